@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "testkit/bmp_writer.h"
+#include "testkit/loopback.h"
+#include "testkit/temp_dir.h"
+#include "testkit/text_render.h"
+
+namespace {
+
+std::filesystem::path SansFont() {
+    auto font = testkit::FindFont("DejaVuSans.ttf");
+    if (font.empty()) font = testkit::FindFont("LiberationSans-Regular.ttf");
+    return font;
+}
+
+TEST(TextRender, HiHasTwoInkBoxesLeftToRight) {
+    const auto font = SansFont();
+    ASSERT_FALSE(font.empty()) << "no sans font installed";
+    const auto r = testkit::RenderText(font, "Hi", {.pixelSize = 40});
+
+    ASSERT_EQ(r.boxes.size(), 2u);
+    const auto& h = r.boxes[0];
+    const auto& i = r.boxes[1];
+    EXPECT_EQ(h.ch, U'H');
+    EXPECT_EQ(i.ch, U'i');
+    EXPECT_LT(h.right, i.left) << "H must end before i begins";
+    // Cap height of a 40 px sans face is about 29 px; i with its dot is about as tall.
+    EXPECT_GT(h.height(), 20);
+    EXPECT_LT(h.height(), 40);
+    EXPECT_GT(h.width(), 15);
+    EXPECT_LT(i.width(), h.width() / 2);
+    EXPECT_EQ(h.bottom, i.bottom) << "both stand on the baseline";
+
+    // The boxes hold exactly the ink of the 1-bit image.
+    int inkInside = 0, inkTotal = 0;
+    for (int y = 0; y < r.bits.height; ++y)
+        for (int x = 0; x < r.bits.width; ++x)
+            if (r.bits.ink(x, y)) {
+                ++inkTotal;
+                for (const auto& b : r.boxes)
+                    if (x >= b.left && x <= b.right && y >= b.top && y <= b.bottom) {
+                        ++inkInside;
+                        break;
+                    }
+            }
+    EXPECT_GT(inkTotal, 100);
+    EXPECT_EQ(inkInside, inkTotal);
+}
+
+TEST(TextRender, SpacesKeepTheirPlaceAndUtf8Decodes) {
+    const auto font = SansFont();
+    ASSERT_FALSE(font.empty());
+    const auto r = testkit::RenderText(font, "a é", {});
+    ASSERT_EQ(r.boxes.size(), 3u);
+    EXPECT_TRUE(r.boxes[1].empty());
+    EXPECT_EQ(r.boxes[2].ch, U'\u00E9');
+    EXPECT_FALSE(r.boxes[2].empty());
+    EXPECT_EQ(testkit::DecodeUtf8("\xE4\xB8\xAD\xFF"), (std::u32string{U'\u4E2D', 0xFFFD}));
+    EXPECT_THROW(testkit::RenderText("/nonexistent.ttf", "x"), std::runtime_error);
+}
+
+TEST(BmpWriter, WritesHeaderAndPaddedBottomUpRows) {
+    testkit::BitImage img;
+    img.width = 9;
+    img.height = 2;
+    img.stride = 2;
+    img.bits = {0x80, 0x00, 0x00, 0x80};  // top row: x=0 ink; bottom row: x=8 ink
+    const std::string bmp = testkit::EncodeBmp(img);
+    ASSERT_EQ(bmp.size(), 14u + 40 + 8 + 2 * 4);
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    EXPECT_EQ(static_cast<uint8_t>(bmp[28]), 1);        // bits per pixel
+    const size_t rows = 14 + 40 + 8;
+    EXPECT_EQ(static_cast<uint8_t>(bmp[rows + 1]), 0x80);  // first stored row is the bottom one
+    EXPECT_EQ(static_cast<uint8_t>(bmp[rows + 4]), 0x80);
+
+    testkit::TempDir dir;
+    testkit::GreyImage grey{3, 1, {0, 128, 255}};
+    testkit::WriteBmp(dir.file("g.bmp"), grey);
+    EXPECT_EQ(std::filesystem::file_size(dir.file("g.bmp")), 14u + 40 + 1024 + 4);
+}
+
+TEST(TempDir, IsRemovedWithItsFiles) {
+    std::filesystem::path kept;
+    {
+        testkit::TempDir dir;
+        kept = dir.write("sub/a.txt", "abc");
+        EXPECT_TRUE(std::filesystem::exists(kept));
+    }
+    EXPECT_FALSE(std::filesystem::exists(kept));
+}
+
+TEST(Loopback, ListenerOnPortZeroCarriesBytes) {
+    testkit::LoopbackListener listener;
+    ASSERT_NE(listener.port(), 0);
+    const int client = testkit::ConnectLoopback(listener.port());
+    ASSERT_GE(client, 0);
+    const int server = listener.accept();
+    ASSERT_GE(server, 0);
+    EXPECT_TRUE(testkit::WriteAll(client, "ping"));
+    EXPECT_EQ(testkit::ReadExactly(server, 4), "ping");
+    ::close(client);
+    EXPECT_EQ(testkit::ReadExactly(server, 1, 1000), "");
+    ::close(server);
+}
+
+}  // namespace
