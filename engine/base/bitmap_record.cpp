@@ -18,8 +18,8 @@ bool BoxInside(const BoxRect& box, int width, int height) {
 }
 
 bool HasImage(const BITMAPPTR* record) {
-    return record != nullptr && record->header != nullptr && record->bits != nullptr &&
-           record->header->biWidth > 0 && record->header->biHeight != 0;
+    return record != nullptr && record->header != nullptr && record->bits != nullptr && record->header->biWidth > 0 &&
+           record->header->biHeight != 0;
 }
 
 int AbsHeight(const BITMAPPTR* record) {
@@ -127,7 +127,8 @@ int BitmapCropBox(const BITMAPPTR* source, BITMAPPTR* destination, BoxRect box, 
     if (bitCount != 8 && bitCount != 24 && bitCount != 32) return 0;
     const uint64_t bytesPerPixel = static_cast<uint64_t>(bitCount) / 8;
     for (int y = 0; y < height; ++y) {
-        const uint8_t* s = source->bits + (static_cast<uint64_t>(box.bottom) + y) * srcStride + box.left * bytesPerPixel;
+        const uint8_t* s =
+            source->bits + (static_cast<uint64_t>(box.bottom) + y) * srcStride + box.left * bytesPerPixel;
         std::memcpy(destination->bits + static_cast<uint64_t>(y) * dstStride, s, width * bytesPerPixel);
     }
     return 1;
@@ -141,7 +142,8 @@ int RegionToGray(const BITMAPPTR* source, BITMAPPTR* destination, BoxRect box, i
     if (!HasImage(source) || destination == nullptr) return 0;
     const tagBITMAPINFOHEADER& sh = *source->header;
     const int bitCount = sh.biBitCount;
-    const bool supported = kind == GreyKind::Rgb565 ? bitCount == 16 : (bitCount == 16 || bitCount == 24 || bitCount == 32);
+    const bool supported =
+        kind == GreyKind::Rgb565 ? bitCount == 16 : (bitCount == 16 || bitCount == 24 || bitCount == 32);
     if (!supported) return 0;
     if (!BoxInside(box, sh.biWidth, AbsHeight(source))) return 0;
     const int width = box.right - box.left + 1;
@@ -167,7 +169,8 @@ int RegionToGray(const BITMAPPTR* source, BITMAPPTR* destination, BoxRect box, i
     const uint64_t dstStride = BitmapStride(width, 8);
     const uint64_t bytesPerPixel = static_cast<uint64_t>(bitCount) / 8;
     for (int y = 0; y < height; ++y) {
-        const uint8_t* s = source->bits + (static_cast<uint64_t>(box.bottom) + y) * srcStride + box.left * bytesPerPixel;
+        const uint8_t* s =
+            source->bits + (static_cast<uint64_t>(box.bottom) + y) * srcStride + box.left * bytesPerPixel;
         uint8_t* d = destination->bits + static_cast<uint64_t>(y) * dstStride;
         for (int x = 0; x < width; ++x, s += bytesPerPixel) {
             if (bitCount == 24) {
@@ -191,8 +194,7 @@ int RegionToGray(const BITMAPPTR* source, BITMAPPTR* destination, BoxRect box, i
 
 }  // namespace
 
-int BitmapRegionToGray8(const BITMAPPTR* source, BITMAPPTR* destination, BoxRect box, int16_t /*value*/,
-                        int allocate) {
+int BitmapRegionToGray8(const BITMAPPTR* source, BITMAPPTR* destination, BoxRect box, int16_t /*value*/, int allocate) {
     return RegionToGray(source, destination, box, allocate, GreyKind::Rgb555);
 }
 

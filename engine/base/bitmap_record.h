@@ -64,7 +64,9 @@ inline uint64_t BitmapStride(int64_t width, int bitCount) {
 }
 
 // Palette entries the engine lays out: 2^bitCount up to 8 bits, none above.
-inline uint32_t BitmapColours(int bitCount) { return bitCount >= 1 && bitCount <= 8 ? 1u << bitCount : 0u; }
+inline uint32_t BitmapColours(int bitCount) {
+    return bitCount >= 1 && bitCount <= 8 ? 1u << bitCount : 0u;
+}
 
 // Block size for an image, or 0 when the dimensions are out of range.
 uint64_t BitmapBlockSize(int64_t width, int64_t height, int bitCount);
@@ -86,8 +88,7 @@ int BitmapCropBox(const BITMAPPTR* source, BITMAPPTR* destination, BoxRect box, 
 // source. 0 for any other depth or a box outside the image.
 int BitmapRegionToGray8(const BITMAPPTR* source, BITMAPPTR* destination, BoxRect box, int16_t value, int allocate);
 // As above for 16-bit 5-6-5 sources.
-int BitmapRegion565ToGray8(const BITMAPPTR* source, BITMAPPTR* destination, BoxRect box, int16_t value,
-                           int allocate);
+int BitmapRegion565ToGray8(const BITMAPPTR* source, BITMAPPTR* destination, BoxRect box, int16_t value, int allocate);
 int BitmapToGray8(const BITMAPPTR* source, BITMAPPTR* destination, int allocate);
 
 int BitmapCopy(const BITMAPPTR* source, BITMAPPTR* destination, int allocate);
@@ -104,8 +105,14 @@ uint8_t* CopyRowsReversed(const uint8_t* pixels, int width, int height, int bitC
 int BitmapFlipRows(BITMAPPTR* record, uint8_t* rowBuffer);
 
 // Header-derived helpers shared by the image code.
-inline int BitmapWidth(const BITMAPPTR* r) { return r->header->biWidth; }
-inline int BitmapHeight(const BITMAPPTR* r) { return r->header->biHeight; }
-inline int BitmapBitCount(const BITMAPPTR* r) { return r->header->biBitCount; }
+inline int BitmapWidth(const BITMAPPTR* r) {
+    return r->header->biWidth;
+}
+inline int BitmapHeight(const BITMAPPTR* r) {
+    return r->header->biHeight;
+}
+inline int BitmapBitCount(const BITMAPPTR* r) {
+    return r->header->biBitCount;
+}
 
 }  // namespace engine

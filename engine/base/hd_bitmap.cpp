@@ -73,7 +73,9 @@ CHDBitmap::CHDBitmap(AttachTo, BITMAPPTR* record) : m_owns(false) {
 CHDBitmap::CHDBitmap(BITMAPPTR record)
     : m_header(record.header), m_palette(record.palette), m_bits(record.bits), m_owns(false) {}
 
-CHDBitmap::~CHDBitmap() { Clear(); }
+CHDBitmap::~CHDBitmap() {
+    Clear();
+}
 
 void CHDBitmap::Clear() {
     if (m_block != nullptr && m_owns) {

@@ -7,8 +7,8 @@
 #include <new>
 
 // jpeglib.h needs size_t and FILE declared first.
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 namespace engine {
 namespace {
@@ -42,7 +42,9 @@ struct MemorySource {
     JOCTET buffer[kIoChunk];
 };
 
-void SourceInit(j_decompress_ptr cinfo) { reinterpret_cast<MemorySource*>(cinfo->src)->started = false; }
+void SourceInit(j_decompress_ptr cinfo) {
+    reinterpret_cast<MemorySource*>(cinfo->src)->started = false;
+}
 
 boolean SourceFill(j_decompress_ptr cinfo) {
     auto* src = reinterpret_cast<MemorySource*>(cinfo->src);
@@ -131,8 +133,8 @@ void DestinationTerm(j_compress_ptr cinfo) {
 }
 
 MemoryDestination* AttachMemoryDestination(j_compress_ptr cinfo, uint8_t* output, size_t capacity) {
-    auto* dest = static_cast<MemoryDestination*>((*cinfo->mem->alloc_small)(
-        reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(MemoryDestination)));
+    auto* dest = static_cast<MemoryDestination*>(
+        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(MemoryDestination)));
     dest->pub.init_destination = DestinationInit;
     dest->pub.empty_output_buffer = DestinationEmpty;
     dest->pub.term_destination = DestinationTerm;

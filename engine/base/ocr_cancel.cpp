@@ -9,8 +9,12 @@ std::atomic<int> g_cancelRequested{0};
 
 }  // namespace
 
-void OcrRequestCancel() { g_cancelRequested.store(1); }
+void OcrRequestCancel() {
+    g_cancelRequested.store(1);
+}
 
-int OcrTestCancel() { return g_cancelRequested.exchange(0) != 0 ? 1 : 0; }
+int OcrTestCancel() {
+    return g_cancelRequested.exchange(0) != 0 ? 1 : 0;
+}
 
 }  // namespace engine

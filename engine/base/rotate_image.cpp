@@ -22,7 +22,9 @@ inline void MapPixel(int angle, int w, int h, int x, int y, int& nx, int& ny) {
     }
 }
 
-inline bool TurnsSides(int angle) { return angle == 90 || angle == 270; }
+inline bool TurnsSides(int angle) {
+    return angle == 90 || angle == 270;
+}
 
 }  // namespace
 
@@ -230,8 +232,8 @@ int BitmapRotateOrtho(const BITMAPPTR* source, BITMAPPTR* destination, int angle
             for (int x = 0; x < w; ++x) {
                 int nx, ny;
                 MapPixel(angle, w, h, x, y, nx, ny);
-                std::memcpy(bits + dstStride * ny + static_cast<uint64_t>(nx) * bytes, row + static_cast<uint64_t>(x) * bytes,
-                            bytes);
+                std::memcpy(bits + dstStride * ny + static_cast<uint64_t>(nx) * bytes,
+                            row + static_cast<uint64_t>(x) * bytes, bytes);
             }
         }
     }

@@ -10,9 +10,9 @@ TEST(BinBase, HueAndBrightnessOfPaletteEntries) {
     CHDBitmap b;
     ASSERT_EQ(b.Create(5, 5, 8), 1);
     tagRGBQUAD* p = b.GetPalette();
-    p[1] = {0, 0, 255, 0};    // red
-    p[2] = {0, 255, 0, 0};    // green
-    p[3] = {255, 0, 0, 0};    // blue
+    p[1] = {0, 0, 255, 0};  // red
+    p[2] = {0, 255, 0, 0};  // green
+    p[3] = {255, 0, 0, 0};  // blue
     CBinBase bin;
     ASSERT_EQ(bin.Attach(&b), 1);
     EXPECT_EQ(bin.GetHue(0), 0);

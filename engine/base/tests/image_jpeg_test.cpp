@@ -43,9 +43,9 @@ TEST_P(JpegReadTest, DecodesLikeDjpeg) {
     for (bool grey : {false, true}) {
         SCOPED_TRACE(grey ? "grey output" : "native output");
         const std::string ref = dir.file(grey ? "g.pnm" : "c.pnm").string();
-        ASSERT_EQ(image_test::Run(std::string("djpeg ") + (grey ? "-grayscale " : "") + "-pnm -outfile " + ref + " " +
-                                  jpg),
-                  0);
+        ASSERT_EQ(
+            image_test::Run(std::string("djpeg ") + (grey ? "-grayscale " : "") + "-pnm -outfile " + ref + " " + jpg),
+            0);
         const Pnm expected = image_test::ReadPnm(ref);
 
         BITMAPPTR* fromFile = JpegReadFile(jpg.c_str(), 1, grey);
@@ -84,8 +84,7 @@ TEST(JpegRead, ColourRowsAreBlueGreenRedWithZeroPadding) {
     if (!image_test::HaveTool("cjpeg")) GTEST_SKIP() << "libjpeg-turbo-progs missing";
     testkit::TempDir dir("skl-jpeg");
     image_test::WritePnm(dir.file("in.pnm"), image_test::MakePnm(3, 2, 3));
-    ASSERT_EQ(image_test::Run("cjpeg -outfile " + dir.file("in.jpg").string() + " " + dir.file("in.pnm").string()),
-              0);
+    ASSERT_EQ(image_test::Run("cjpeg -outfile " + dir.file("in.jpg").string() + " " + dir.file("in.pnm").string()), 0);
     BITMAPPTR* r = JpegReadFile(dir.file("in.jpg").string().c_str(), 1, false);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->header->biSizeImage, 24u);
@@ -99,8 +98,7 @@ TEST(JpegRead, BrokenInputFailsWithoutEndingTheProcess) {
     if (!image_test::HaveTool("cjpeg")) GTEST_SKIP() << "libjpeg-turbo-progs missing";
     testkit::TempDir dir("skl-jpeg");
     image_test::WritePnm(dir.file("in.pnm"), image_test::MakePnm(64, 64, 3));
-    ASSERT_EQ(image_test::Run("cjpeg -outfile " + dir.file("in.jpg").string() + " " + dir.file("in.pnm").string()),
-              0);
+    ASSERT_EQ(image_test::Run("cjpeg -outfile " + dir.file("in.jpg").string() + " " + dir.file("in.pnm").string()), 0);
     const std::string good = image_test::ReadFile(dir.file("in.jpg"));
     auto read = [](const std::string& bytes) {
         return JpegReadMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 1, true);

@@ -15,7 +15,8 @@ TEST(BitmapRecord, StrideAndBlockSizes) {
     struct Case {
         int width, bitCount;
         uint64_t stride;
-    } cases[] = {{1, 1, 4}, {31, 1, 4}, {32, 1, 4}, {33, 1, 8}, {1, 8, 4}, {5, 8, 8}, {1, 24, 4}, {5, 24, 16}, {3, 32, 12}};
+    } cases[] = {{1, 1, 4}, {31, 1, 4}, {32, 1, 4},  {33, 1, 8}, {1, 8, 4},
+                 {5, 8, 8}, {1, 24, 4}, {5, 24, 16}, {3, 32, 12}};
     for (const Case& c : cases) EXPECT_EQ(BitmapStride(c.width, c.bitCount), c.stride) << c.width << "x" << c.bitCount;
     EXPECT_EQ(BitmapBlockSize(1, 1, 1), 40u + 8 + 4);
     EXPECT_EQ(BitmapBlockSize(1, 1, 24), 40u + 4);
@@ -106,8 +107,8 @@ TEST(BitmapRecord, GreyConversionRefusesWhatItCannotFill) {
     ASSERT_EQ(BitmapCreateEx(&src, 4, 4, 24, 0, 0, 1), 1);
     const BoxRect bad[] = {{0, 4, 3, 0}, {-1, 3, 3, 0}, {0, 3, 4, 0}, {2, 3, 1, 0}, {0, 0, 3, 1}};
     for (const BoxRect& b : bad) {
-        EXPECT_EQ(BitmapRegionToGray8(&src, &grey, b, 0, 1), 0) << b.left << "," << b.top << "," << b.right << ","
-                                                                 << b.bottom;
+        EXPECT_EQ(BitmapRegionToGray8(&src, &grey, b, 0, 1), 0)
+            << b.left << "," << b.top << "," << b.right << "," << b.bottom;
         EXPECT_EQ(BitmapCropBox(&src, &grey, b, 0, 1), 0);
     }
     FreeBlock(src);

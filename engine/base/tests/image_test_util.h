@@ -24,16 +24,16 @@ struct Pnm {
     int width = 0, height = 0, channels = 0;
     bool bitImage = false;
     std::vector<uint8_t> pixels;
-    uint8_t at(int x, int y, int c = 0) const {
-        return pixels[(static_cast<size_t>(y) * width + x) * channels + c];
-    }
+    uint8_t at(int x, int y, int c = 0) const { return pixels[(static_cast<size_t>(y) * width + x) * channels + c]; }
 };
 
 inline bool HaveTool(const std::string& name) {
     return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-inline int Run(const std::string& command) { return std::system(command.c_str()); }
+inline int Run(const std::string& command) {
+    return std::system(command.c_str());
+}
 
 inline std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
