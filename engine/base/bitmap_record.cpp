@@ -35,6 +35,22 @@ uint64_t BitmapBlockSize(int64_t width, int64_t height, int bitCount) {
     return kBitmapHeaderSize + 4ull * BitmapColours(bitCount) + BitmapStride(width, bitCount) * height;
 }
 
+void BitmapWriteHeader(tagBITMAPINFOHEADER* header, int width, int height, int bitCount, int xResolution,
+                       int yResolution, uint32_t colours) {
+    header->biSize = kBitmapHeaderSize;
+    header->biWidth = width;
+    header->biHeight = height;
+    header->biPlanes = 1;
+    header->biBitCount = static_cast<uint16_t>(bitCount);
+    header->biCompression = 0;
+    header->biSizeImage =
+        static_cast<uint32_t>(BitmapStride(width, bitCount) * (height < 0 ? -int64_t{height} : height));
+    header->biXPelsPerMeter = xResolution;
+    header->biYPelsPerMeter = yResolution;
+    header->biClrUsed = colours;
+    header->biClrImportant = 0;
+}
+
 int BitmapCreateEx(BITMAPPTR* record, int width, int height, int bitCount, int xResolution, int yResolution,
                    int allocate) {
     if (record == nullptr || !SupportedDepth(bitCount)) return 0;
@@ -57,17 +73,7 @@ int BitmapCreateEx(BITMAPPTR* record, int width, int height, int bitCount, int x
     const uint32_t colours = BitmapColours(bitCount);
     const uint64_t stride = BitmapStride(width, bitCount);
     auto* header = reinterpret_cast<tagBITMAPINFOHEADER*>(block);
-    header->biSize = kBitmapHeaderSize;
-    header->biWidth = width;
-    header->biHeight = height;
-    header->biPlanes = 1;
-    header->biBitCount = static_cast<uint16_t>(bitCount);
-    header->biCompression = 0;
-    header->biSizeImage = static_cast<uint32_t>(stride * height);
-    header->biXPelsPerMeter = xResolution;
-    header->biYPelsPerMeter = yResolution;
-    header->biClrUsed = colours;
-    header->biClrImportant = 0;
+    BitmapWriteHeader(header, width, height, bitCount, xResolution, yResolution, colours);
     auto* palette = reinterpret_cast<tagRGBQUAD*>(block + kBitmapHeaderSize);
     if (bitCount == 1) {
         palette[0] = {0, 0, 0, 0};

@@ -71,6 +71,12 @@ inline uint32_t BitmapColours(int bitCount) {
 // Block size for an image, or 0 when the dimensions are out of range.
 uint64_t BitmapBlockSize(int64_t width, int64_t height, int bitCount);
 
+// Writes the header of a bottom-up width x height image whose rows follow
+// `colours` palette entries: planes 1, no compression, biSizeImage = stride x
+// height.
+void BitmapWriteHeader(tagBITMAPINFOHEADER* header, int width, int height, int bitCount, int xResolution,
+                       int yResolution, uint32_t colours);
+
 // Lays out a block: header, palette (two entries black then white at 1 bit,
 // the grey ramp at 8 bits), every pixel byte 255. allocate = 1 makes a new
 // block with malloc; allocate = 0 fills the block the record already holds.

@@ -98,18 +98,8 @@ int CHDBitmap::CreateBlock(int width, int height, int bitCount, double xDpi, dou
     Clear();
     m_block = block;
     m_owns = true;
-    auto* h = reinterpret_cast<tagBITMAPINFOHEADER*>(m_block);
-    h->biSize = kBitmapHeaderSize;
-    h->biWidth = width;
-    h->biHeight = height;
-    h->biPlanes = 1;
-    h->biBitCount = static_cast<uint16_t>(bitCount);
-    h->biCompression = 0;
-    h->biSizeImage = static_cast<uint32_t>(BitmapStride(width, bitCount) * height);
-    h->biXPelsPerMeter = static_cast<int32_t>(xDpi * 254);
-    h->biYPelsPerMeter = static_cast<int32_t>(yDpi * 254);
-    h->biClrUsed = BitmapColours(bitCount);
-    h->biClrImportant = 0;
+    BitmapWriteHeader(reinterpret_cast<tagBITMAPINFOHEADER*>(m_block), width, height, bitCount,
+                      static_cast<int32_t>(xDpi * 254), static_cast<int32_t>(yDpi * 254), BitmapColours(bitCount));
     AttachBlock();
     return 1;
 }

@@ -31,6 +31,15 @@ void ErrorExit(j_common_ptr cinfo) {
     longjmp(err->jump, 1);
 }
 
+// The library's standard manager with our error exit; the caller sets the
+// jump target right after.
+jpeg_error_mgr* InstallErrorManager(ErrorManager& err, char* message) {
+    jpeg_error_mgr* manager = jpeg_std_error(&err.pub);
+    err.pub.error_exit = ErrorExit;
+    err.message = message;
+    return manager;
+}
+
 // Memory source: hands out the caller's bytes 4,096 at a time through a
 // buffer of its own, like the library's file source.
 struct MemorySource {
@@ -161,9 +170,7 @@ struct ReadState {
 int Decode(ReadState& state, BITMAPPTR* out, const uint8_t* bytes, size_t count, int scaleDenominator, bool grey) {
     if (scaleDenominator <= 0 || scaleDenominator > 16) return 0;
     jpeg_decompress_struct& cinfo = state.cinfo;
-    cinfo.err = jpeg_std_error(&state.err.pub);
-    state.err.pub.error_exit = ErrorExit;
-    state.err.message = state.message;
+    cinfo.err = InstallErrorManager(state.err, state.message);
     if (setjmp(state.err.jump)) {
         return 0;
     }
@@ -201,17 +208,7 @@ int Decode(ReadState& state, BITMAPPTR* out, const uint8_t* bytes, size_t count,
     if (state.block == nullptr) return 0;
     const uint64_t stride = BitmapStride(width, bitCount);
     auto* header = reinterpret_cast<tagBITMAPINFOHEADER*>(state.block);
-    header->biSize = kBitmapHeaderSize;
-    header->biWidth = width;
-    header->biHeight = height;
-    header->biPlanes = 1;
-    header->biBitCount = static_cast<uint16_t>(bitCount);
-    header->biCompression = 0;
-    header->biSizeImage = static_cast<uint32_t>(stride * height);
-    header->biXPelsPerMeter = kJpegResolution;
-    header->biYPelsPerMeter = kJpegResolution;
-    header->biClrUsed = colours;
-    header->biClrImportant = 0;
+    BitmapWriteHeader(header, width, height, bitCount, kJpegResolution, kJpegResolution, colours);
     auto* palette = reinterpret_cast<tagRGBQUAD*>(state.block + kBitmapHeaderSize);
     if (colours > 1 && (cinfo.out_color_space == JCS_GRAYSCALE || cinfo.jpeg_color_space == JCS_GRAYSCALE)) {
         const uint32_t step = 255 / (colours - 1);
@@ -302,9 +299,7 @@ struct WriteState {
 
 int Encode(WriteState& state, const BITMAPPTR* record, int depth, uint8_t* output, size_t capacity) {
     jpeg_compress_struct& cinfo = state.cinfo;
-    cinfo.err = jpeg_std_error(&state.err.pub);
-    state.err.pub.error_exit = ErrorExit;
-    state.err.message = state.message;
+    cinfo.err = InstallErrorManager(state.err, state.message);
     if (setjmp(state.err.jump)) {
         return 0;
     }
