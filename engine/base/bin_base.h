@@ -11,7 +11,7 @@
 
 namespace engine {
 
-class CCNodeTree;
+struct CCNodeTree;
 
 class CBinBase {
 public:
