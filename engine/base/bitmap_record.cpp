@@ -101,6 +101,7 @@ int BitmapCropBox(const BITMAPPTR* source, BITMAPPTR* destination, BoxRect box, 
     const tagBITMAPINFOHEADER& sh = *source->header;
     if (!BoxInside(box, sh.biWidth, AbsHeight(source))) return 0;
     const int bitCount = sh.biBitCount;
+    if (bitCount != 1 && bitCount != 8 && bitCount != 24 && bitCount != 32) return 0;
     const int width = box.right - box.left + 1;
     const int height = box.top - box.bottom + 1;
     if (!BitmapCreateEx(destination, width, height, bitCount, sh.biXPelsPerMeter, sh.biYPelsPerMeter, allocate)) {
@@ -130,7 +131,6 @@ int BitmapCropBox(const BITMAPPTR* source, BITMAPPTR* destination, BoxRect box, 
         }
         return 1;
     }
-    if (bitCount != 8 && bitCount != 24 && bitCount != 32) return 0;
     const uint64_t bytesPerPixel = static_cast<uint64_t>(bitCount) / 8;
     for (int y = 0; y < height; ++y) {
         const uint8_t* s =

@@ -197,7 +197,10 @@ int BitmapRotateOrtho(const BITMAPPTR* source, BITMAPPTR* destination, int angle
     header->biClrImportant = sh.biClrImportant;
     auto* palette = reinterpret_cast<tagRGBQUAD*>(block + kBitmapHeaderSize);
     if (colours != 0) {
-        // A record without palette entries gets the engine's own palette.
+        // A count of 0 means a full palette, as in the bitmap format; the
+        // source's header is given the count too. A record without palette
+        // entries gets the engine's own palette.
+        if (sh.biClrUsed == 0) source->header->biClrUsed = colours;
         const uint32_t given = source->palette != nullptr ? std::min<uint32_t>(sh.biClrUsed, colours) : 0;
         if (given != 0) {
             std::memcpy(palette, source->palette, 4ull * given);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include <jpeglib.h>
 
 #include "base/jpeg_io.h"
 #include "image_test_util.h"
@@ -80,6 +83,28 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, JpegReadTest, ::testing::ValuesIn(kFixtures),
     return name;
 });
 
+TEST(JpegRead, ScaledOutputMatchesDjpeg) {
+    if (!image_test::HaveTool("cjpeg") || !image_test::HaveTool("djpeg")) GTEST_SKIP() << "libjpeg-turbo-progs missing";
+    testkit::TempDir dir("skl-jpeg");
+    image_test::WritePnm(dir.file("in.pnm"), image_test::MakePnm(61, 45, 3));
+    const std::string jpg = dir.file("in.jpg").string();
+    ASSERT_EQ(image_test::Run("cjpeg -outfile " + jpg + " " + dir.file("in.pnm").string()), 0);
+    for (int denominator : {2, 4, 8}) {
+        SCOPED_TRACE(denominator);
+        const std::string ref = dir.file("s.pnm").string();
+        ASSERT_EQ(image_test::Run("djpeg -grayscale -scale 1/" + std::to_string(denominator) + " -pnm -outfile " + ref +
+                                  " " + jpg),
+                  0);
+        const Pnm expected = image_test::ReadPnm(ref);
+        BITMAPPTR* r = JpegReadFile(jpg.c_str(), denominator, true);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->header->biWidth, expected.width);
+        EXPECT_EQ(image_test::PnmFromRecord(*r).pixels, expected.pixels);
+        BitmapFree(r);
+    }
+    EXPECT_EQ(JpegReadFile(jpg.c_str(), 0, true), nullptr);
+}
+
 TEST(JpegRead, ColourRowsAreBlueGreenRedWithZeroPadding) {
     if (!image_test::HaveTool("cjpeg")) GTEST_SKIP() << "libjpeg-turbo-progs missing";
     testkit::TempDir dir("skl-jpeg");
@@ -130,6 +155,54 @@ TEST(JpegRead, BrokenInputFailsWithoutEndingTheProcess) {
     for (size_t i = garbled.size() / 2; i < garbled.size() - 2; i += 7) garbled[i] = static_cast<char>(0xFF);
     BITMAPPTR* maybe = read(garbled);
     if (maybe != nullptr) BitmapFree(maybe);
+}
+
+// A flat four-component (CMYK) JPEG, written with the library directly since
+// cjpeg makes none.
+std::string FlatCmykJpeg(int width, int height, const uint8_t pixel[4]) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 100, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> row(static_cast<size_t>(width) * 4);
+    for (int x = 0; x < width; ++x) std::copy(pixel, pixel + 4, &row[static_cast<size_t>(x) * 4]);
+    JSAMPROW rows[1] = {row.data()};
+    while (cinfo.next_scanline < cinfo.image_height) jpeg_write_scanlines(&cinfo, rows, 1);
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::string bytes(reinterpret_cast<char*>(out), size);
+    std::free(out);
+    return bytes;
+}
+
+TEST(JpegRead, FourComponentPixelsAreScaledByTheFourth) {
+    struct Case {
+        uint8_t pixel[4];
+        int blue, green, red;
+    } cases[] = {
+        {{200, 100, 50, 255}, 50, 100, 200}, {{200, 100, 50, 0}, 0, 0, 0}, {{255, 255, 255, 128}, 128, 128, 128}};
+    for (const Case& c : cases) {
+        const std::string jpeg = FlatCmykJpeg(9, 5, c.pixel);
+        BITMAPPTR* r = JpegReadMemory(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size(), 1, false);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->header->biBitCount, 24);
+        EXPECT_NEAR(r->bits[4 * 3 + 0], c.blue, 2);
+        EXPECT_NEAR(r->bits[4 * 3 + 1], c.green, 2);
+        EXPECT_NEAR(r->bits[4 * 3 + 2], c.red, 2);
+        BitmapFree(r);
+        // The library has no CMYK-to-grey conversion: a failure, not a crash.
+        EXPECT_EQ(JpegReadMemory(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size(), 1, true), nullptr);
+    }
 }
 
 TEST(JpegWrite, RoundTripsThroughFileAndMemoryAtQuality75) {

@@ -176,9 +176,12 @@ TEST(RotateImage, TransformBoxCoversTheTurnedPixels) {
         int code;
         BoxRect in, out;
     } cases[] = {
-        {0, {0, 5, 4, 0}, {0, 5, 4, 0}}, {1, {0, 9, 4, 0}, {0, 9, 9, 5}},  // edge column 9 stays inside the 6 x 10
-                                                                           // result
-        {1, {2, 4, 3, 1}, {1, 7, 4, 6}}, {2, {2, 4, 3, 1}, {6, 4, 7, 1}}, {3, {2, 4, 3, 1}, {1, 3, 4, 2}},
+        {0, {0, 5, 4, 0}, {0, 5, 4, 0}},
+        {1, {0, 9, 4, 0}, {0, 9, 9, 5}},  // edge column 9 stays inside the 6 x 10
+                                          // result
+        {1, {2, 4, 3, 1}, {1, 7, 4, 6}},
+        {2, {2, 4, 3, 1}, {6, 4, 7, 1}},
+        {3, {2, 4, 3, 1}, {1, 3, 4, 2}},
     };
     for (const Case& c : cases) {
         BoxRect b = c.in;
