@@ -1,7 +1,5 @@
 #include "foundation/image/image_bitmap.h"
 
-#include <QPainter>
-#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -191,73 +189,4 @@ QByteArray ImageBitmap::rgbaData(const QImage& image) {
 QSize ImageBitmap::pointSize(const QImage& image) {
     const double ratio = image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1.0;
     return QSize(static_cast<int>(image.width() / ratio), static_cast<int>(image.height() / ratio));
-}
-
-QImage ImageBitmap::imageAdjustWithBrightness_contrast(const QImage& image, int64_t brightness, int64_t contrast) {
-    BITMAPPTR record;
-    if (!createBitmapPTR_image(&record, image)) {
-        releaseBitmapPTR(&record);
-        return {};
-    }
-    uint8_t table[256];
-    for (int64_t i = 0; i < 256; ++i) {
-        int64_t v;
-        if (contrast > 0) {
-            const int64_t divisor = 25500 - 254 * contrast;
-            v = divisor != 0 ? (25500 * (brightness + i) - 32385 * contrast) / divisor
-                             : (brightness + i >= 128 ? 255 : 0);
-        } else {
-            const int64_t d = 256 * (contrast + 100);
-            const int64_t n = (brightness + i) * d - 32640 * contrast;
-            v = n <= 25499 ? 0 : std::min<int64_t>(255, n / 25500);
-        }
-        table[i] = static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255));
-    }
-    const uint64_t stride = bytesPerRowWithWidth_bitCount(static_cast<uint64_t>(record.header->biWidth), 24);
-    const uint64_t rowBytes = static_cast<uint64_t>(record.header->biWidth) * 3;
-    for (int y = 0; y < record.header->biHeight; ++y) {
-        uint8_t* row = record.bits + stride * y;
-        for (uint64_t k = 0; k < rowBytes; ++k) row[k] = table[row[k]];
-    }
-    const QImage adjusted = imageWithBitmapPTR(&record);
-    releaseBitmapPTR(&record);
-    return adjusted;
-}
-
-QSize ImageBitmap::sizeRotatedByDegrees_scalingToFitSize(const QImage& image, double degrees, QSizeF box) {
-    double w = image.width(), h = image.height();
-    if (w <= 0 || h <= 0) return {};
-    if (box.width() <= 0 || box.height() <= 0) box = QSizeF(std::max(w, h), std::max(w, h));
-    const double a = std::fabs(degrees);
-    if (a == 90 || a == 270) std::swap(w, h);
-    const double bw = box.width(), bh = box.height();
-    if (bw / bh < w / h) return QSize(static_cast<int>(std::floor(bw)), static_cast<int>(std::floor(h * bw / w)));
-    return QSize(static_cast<int>(std::floor(w * bh / h)), static_cast<int>(std::floor(bh)));
-}
-
-QSize ImageBitmap::sizeRotatedByDegrees_scalingToMaxLength(const QImage& image, double degrees, double length) {
-    return sizeRotatedByDegrees_scalingToFitSize(image, degrees, QSizeF(length, length));
-}
-
-QImage ImageBitmap::imageRotatedByDegrees_scalingMaxLength(const QImage& image, double degrees, double length) {
-    if (image.isNull()) return {};
-    const QSize target = sizeRotatedByDegrees_scalingToMaxLength(image, degrees, length);
-    if (target == image.size() && static_cast<int64_t>(degrees) % 360 == 0) return image;
-    if (target.isEmpty()) return {};
-    QImage surface(target, QImage::Format_ARGB32_Premultiplied);
-    surface.fill(Qt::transparent);
-    QPainter painter(&surface);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.translate(target.width() / 2.0, target.height() / 2.0);
-    // Positive angles turn the picture clockwise as seen.
-    painter.rotate(degrees);
-    const double a = std::fabs(degrees);
-    const QSizeF drawn = (a == 90 || a == 270) ? QSizeF(target.height(), target.width()) : QSizeF(target);
-    painter.drawImage(QRectF(-drawn.width() / 2, -drawn.height() / 2, drawn.width(), drawn.height()), image);
-    painter.end();
-    return surface;
-}
-
-QImage ImageBitmap::imageScalingMaxLength(const QImage& image, double length) {
-    return imageRotatedByDegrees_scalingMaxLength(image, 0, length);
 }

@@ -2,13 +2,10 @@
 
 // The bridge between application images (QImage) and the recognition
 // engine's image record, BITMAPPTR: laying out records, building a 24-bit
-// record of an image, BMP files of records, raw RGBA pixel data, and a few
-// image operations (brightness and contrast, rotation by right angles with
-// scaling, fitted sizes).
+// record of an image, BMP files of records, raw RGBA pixel data.
 
 #include <QByteArray>
 #include <QImage>
-#include <QSizeF>
 #include <cstdint>
 
 #include "base/bitmap_record.h"
@@ -51,16 +48,4 @@ public:
     static QByteArray rgbaData(const QImage& image);
     // The image's size in points (pixel size over the device pixel ratio).
     static QSize pointSize(const QImage& image);
-
-    // Brightness and contrast through a 256-entry table of each byte of the
-    // 24-bit record; 0 and 0 keep the image.
-    static QImage imageAdjustWithBrightness_contrast(const QImage& image, int64_t brightness, int64_t contrast);
-    // The size of the image (turned by the angle) fitted into the box (a
-    // zero box is the square of the longer side), rounded down.
-    static QSize sizeRotatedByDegrees_scalingToFitSize(const QImage& image, double degrees, QSizeF box);
-    static QSize sizeRotatedByDegrees_scalingToMaxLength(const QImage& image, double degrees, double length);
-    // Turned clockwise by the angle and scaled to the maximum length (0: the
-    // longer side); the image itself when nothing changes.
-    static QImage imageRotatedByDegrees_scalingMaxLength(const QImage& image, double degrees, double length);
-    static QImage imageScalingMaxLength(const QImage& image, double length);
 };

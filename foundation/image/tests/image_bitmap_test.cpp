@@ -124,28 +124,4 @@ TEST(ImageBitmap, BitCountsOfImageRecords) {
     EXPECT_EQ(static_cast<uint8_t>(rgba[3]), 255);
 }
 
-TEST(ImageBitmap, BrightnessContrastAndScaling) {
-    const QImage image = Picture(8, 5);
-    EXPECT_EQ(ImageBitmap::imageAdjustWithBrightness_contrast(image, 0, 0).convertToFormat(QImage::Format_RGB32),
-              image);
-    const QImage brighter = ImageBitmap::imageAdjustWithBrightness_contrast(image, 40, 0);
-    EXPECT_EQ(qRed(brighter.pixel(0, 0)), std::min(255, qRed(image.pixel(0, 0)) + 40));
-
-    const QImage wide(750, 500, QImage::Format_RGB32);
-    EXPECT_EQ(ImageBitmap::imageScalingMaxLength(wide, 375).size(), QSize(375, 250));
-    const QImage small(100, 50, QImage::Format_RGB32);
-    EXPECT_EQ(ImageBitmap::imageScalingMaxLength(small, 375).size(), QSize(375, 187));
-    EXPECT_EQ(ImageBitmap::sizeRotatedByDegrees_scalingToMaxLength(wide, 90, 375), QSize(250, 375));
-
-    // A quarter turn clockwise: the top-left pixel goes to the top right.
-    QImage marked(4, 2, QImage::Format_RGB32);
-    marked.fill(Qt::white);
-    marked.setPixel(0, 0, qRgb(255, 0, 0));
-    const QImage turned = ImageBitmap::imageRotatedByDegrees_scalingMaxLength(marked, 90, 4);
-    ASSERT_EQ(turned.size(), QSize(2, 4));
-    EXPECT_GT(qRed(turned.pixel(1, 0)), 200);
-    EXPECT_LT(qGreen(turned.pixel(1, 0)), 60);
-    EXPECT_EQ(ImageBitmap::imageRotatedByDegrees_scalingMaxLength(marked, 0, 4), marked) << "nothing to do";
-}
-
 }  // namespace
