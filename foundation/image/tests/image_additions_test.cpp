@@ -6,19 +6,12 @@
 #include "foundation/image/image_additions.h"
 #include "testkit/temp_dir.h"
 
+#include "test_picture.h"
+
 namespace {
 
-QImage Picture(int width, int height) {
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, qRgb((x * 37 + y) & 255, (y * 53 + 7) & 255, (x * y) & 255));
-    }
-    return image;
-}
-
 TEST(ImageAdditions, BrightnessAndContrast) {
-    const QImage image = Picture(8, 5);
+    const QImage image = TestPicture(8, 5, QImage::Format_ARGB32_Premultiplied);
     EXPECT_EQ(ImageAdditions::imageAdjustWithBrightness_contrast(image, 0, 0).convertToFormat(image.format()), image);
     const QImage brighter = ImageAdditions::imageAdjustWithBrightness_contrast(image, 40, 0);
     EXPECT_EQ(qRed(brighter.pixel(3, 2)), std::min(255, qRed(image.pixel(3, 2)) + 40));
@@ -51,7 +44,7 @@ TEST(ImageAdditions, ScalingAndTurning) {
 }
 
 TEST(ImageAdditions, CroppingAndStretching) {
-    const QImage image = Picture(10, 6);
+    const QImage image = TestPicture(10, 6, QImage::Format_ARGB32_Premultiplied);
     EXPECT_EQ(ImageAdditions::imageInRect(image, QRect(2, 1, 5, 3)), image.copy(2, 1, 5, 3));
     EXPECT_EQ(ImageAdditions::imageCroppedByRect(image, QRect(2, 1, 5, 3)), image.copy(2, 1, 5, 3));
 
@@ -75,7 +68,7 @@ TEST(ImageAdditions, CroppingAndStretching) {
 }
 
 TEST(ImageAdditions, EncodingsRoundTrip) {
-    const QImage image = Picture(16, 9);
+    const QImage image = TestPicture(16, 9, QImage::Format_ARGB32_Premultiplied);
     const QImage png = ImageAdditions::imageWithData(ImageAdditions::pngRepresentation(image));
     EXPECT_EQ(png.convertToFormat(image.format()), image);
     const QByteArray jpeg = ImageAdditions::jpegRepresentationWithCompressQuality(image, 0.9);
@@ -87,8 +80,8 @@ TEST(ImageAdditions, EncodingsRoundTrip) {
 TEST(ImageAdditions, ResourcesByName) {
     testkit::TempDir dir("skl-images");
     const QString root = QString::fromStdString(dir.path().string());
-    ASSERT_TRUE(Picture(3, 3).save(root + "/button.png"));
-    ASSERT_TRUE(Picture(2, 2).save(root + "/icon.jpg", "JPEG"));
+    ASSERT_TRUE(TestPicture(3, 3, QImage::Format_ARGB32_Premultiplied).save(root + "/button.png"));
+    ASSERT_TRUE(TestPicture(2, 2, QImage::Format_ARGB32_Premultiplied).save(root + "/icon.jpg", "JPEG"));
     EXPECT_EQ(ImageAdditions::imageWithName("button", root).size(), QSize(3, 3));
     EXPECT_EQ(ImageAdditions::imageWithName("icon.jpg", root).size(), QSize(2, 2));
     EXPECT_TRUE(ImageAdditions::imageWithName("icon.x.jpg", root).isNull()) << "two dots";

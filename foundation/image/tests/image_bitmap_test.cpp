@@ -9,21 +9,13 @@
 
 using engine::BITMAPPTR;
 
-namespace {
+#include "test_picture.h"
 
-// An opaque picture with a different colour in every pixel.
-QImage Picture(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, qRgb((x * 37 + y) & 255, (y * 53 + 7) & 255, (x * y) & 255));
-    }
-    return image;
-}
+namespace {
 
 TEST(ImageBitmap, ImageToRecordAndBackWithoutChange) {
     for (QSize size : {QSize(3, 2), QSize(1, 1), QSize(37, 11)}) {
-        const QImage image = Picture(size.width(), size.height());
+        const QImage image = TestPicture(size.width(), size.height());
         BITMAPPTR record;
         ASSERT_TRUE(ImageBitmap::createBitmapPTR_image(&record, image));
         EXPECT_EQ(record.header->biBitCount, 24);
@@ -38,7 +30,7 @@ TEST(ImageBitmap, ImageToRecordAndBackWithoutChange) {
 }
 
 TEST(ImageBitmap, RecordOfASmallImageIsBottomUpBlueGreenRed) {
-    const QImage image = Picture(3, 2);
+    const QImage image = TestPicture(3, 2);
     BITMAPPTR record;
     ASSERT_TRUE(ImageBitmap::createBitmapPTR_image(&record, image));
     EXPECT_EQ(ImageBitmap::bytesPerRowWithWidth_bitCount(3, 24), 12u);
@@ -96,7 +88,7 @@ TEST(ImageBitmap, LayingOutRecords) {
 }
 
 TEST(ImageBitmap, BitCountsOfImageRecords) {
-    const QImage image = Picture(6, 4);
+    const QImage image = TestPicture(6, 4);
     BITMAPPTR record;
     ASSERT_TRUE(ImageBitmap::createBitmapPTR_withBitCount_image(&record, 32, image));
     EXPECT_EQ(record.header->biBitCount, 32);
