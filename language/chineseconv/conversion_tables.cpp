@@ -88,6 +88,29 @@ bool PhraseTable::Open(const engine::DataFileMapping& file) {
     m_outputOffsets = static_cast<uint32_t>(outputOffsets);
     m_outputArea = static_cast<uint32_t>(outputOffsets + 24);
     std::memcpy(m_keyOffsets, keyOffsets, sizeof(keyOffsets));
+    // Every entry's output must lie inside the file.
+    for (int length = kMinKeyLength; length <= kMaxKeyLength; ++length) {
+        const uint32_t count = BlockCount(length);
+        const uint8_t* block = m_base + m_keyArea + (static_cast<uint32_t>(m_keyOffsets[length - 2]) & ~1u);
+        for (uint32_t i = 0; i < count; ++i) {
+            if (!OutputAt(block + static_cast<size_t>(i) * 2 * (length + 2), length, nullptr)) {
+                *this = PhraseTable{};
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool PhraseTable::OutputAt(const uint8_t* entry, int length, std::u16string* output) const {
+    const uint16_t n = ReadU16(entry + 2 * length);
+    const uint16_t k = ReadU16(entry + 2 * length + 2);
+    if (n < kMinKeyLength || n > kMaxPhraseOutputLength) return false;
+    const int32_t start = ReadI32(m_base + m_outputOffsets + 4 * (n - 2));
+    const uint64_t offset = m_outputArea + (static_cast<uint64_t>(start) / 2 + static_cast<uint64_t>(n) * k) * 2;
+    if (!engine::DataFileHasRange(m_size, offset, 2u * n)) return false;
+    if (output == nullptr) return true;
+    for (int i = 0; i < n; ++i) output->push_back(static_cast<char16_t>(ReadU16(m_base + offset + 2 * i) ^ kEntryMask));
     return true;
 }
 
@@ -103,15 +126,7 @@ bool PhraseTable::Find(const uint16_t* key, int length, std::u16string* output) 
     MaskKey(key, length, masked);
     const uint8_t* block = m_base + m_keyArea + (static_cast<uint32_t>(m_keyOffsets[length - 2]) & ~1u);
     const uint8_t* entry = SearchBlock(block, count, 2 * (length + 2), masked, length);
-    if (entry == nullptr) return false;
-    const uint16_t n = ReadU16(entry + 2 * length);
-    const uint16_t k = ReadU16(entry + 2 * length + 2);
-    if (n < kMinKeyLength || n > kMaxPhraseOutputLength) return false;
-    const int32_t start = ReadI32(m_base + m_outputOffsets + 4 * (n - 2));
-    const uint64_t offset = m_outputArea + (static_cast<uint64_t>(start) / 2 + static_cast<uint64_t>(n) * k) * 2;
-    if (!engine::DataFileHasRange(m_size, offset, 2u * n)) return false;
-    for (int i = 0; i < n; ++i) output->push_back(static_cast<char16_t>(ReadU16(m_base + offset + 2 * i) ^ kEntryMask));
-    return true;
+    return entry != nullptr && OutputAt(entry, length, output);
 }
 
 bool WordTable::Open(const engine::DataFileMapping& file) {
@@ -200,9 +215,20 @@ bool BigramModel::Open(const engine::DataFileMapping& file) {
     if (pairArea < 0 || total <= 0 || indexCount < 0) return false;
     const uint64_t indexEnd = kBigramIndexAt + static_cast<uint64_t>(indexCount) * kBigramRecordSize;
     if (indexEnd > file.size || static_cast<uint64_t>(pairArea) > file.size) return false;
+    if ((file.size - static_cast<uint32_t>(pairArea)) % kBigramRecordSize != 0) return false;
+    const uint32_t pairCount = (file.size - static_cast<uint32_t>(pairArea)) / kBigramRecordSize;
+    // Index characters rise and their runs start in order inside the pair area.
+    for (int32_t i = 0; i < indexCount; ++i) {
+        const uint8_t* entry = file.base + kBigramIndexAt + static_cast<size_t>(i) * kBigramRecordSize;
+        const int32_t first = ReadI32(entry + 2);
+        if (first < 0 || static_cast<uint32_t>(first) > pairCount) return false;
+        if (i > 0 && (ReadU16(entry) <= ReadU16(entry - kBigramRecordSize) || first < ReadI32(entry - 4))) {
+            return false;
+        }
+    }
     m_base = file.base;
     m_pairArea = static_cast<uint32_t>(pairArea);
-    m_pairCount = (file.size - m_pairArea) / kBigramRecordSize;
+    m_pairCount = pairCount;
     m_total = total;
     m_indexCount = static_cast<uint32_t>(indexCount);
     return true;

@@ -20,6 +20,10 @@ public:
     bool Find(const uint16_t* key, int length, std::u16string* output) const;
 
 private:
+    // Appends the output of a key entry (when `output` is not null); false
+    // when the entry's output lies outside the file.
+    bool OutputAt(const uint8_t* entry, int length, std::u16string* output) const;
+
     const uint8_t* m_base = nullptr;
     uint32_t m_size = 0;
     uint32_t m_keyArea = 0;
