@@ -12,8 +12,8 @@ enum CodeType : int16_t {
     kCodeGb = 2,
     kCodeSjis = 3,
     kCodeKsc = 4,
-    kCodeTurkish = 16,  // Windows-1254
-    kCodeCyrillic = 17,  // Windows-1251
+    kCodeTurkish = 16,       // Windows-1254
+    kCodeCyrillic = 17,      // Windows-1251
     kCodeCentralFirst = 18,  // 18-24: Windows-1250
     kCodeCentralLast = 24,
     kCodeGreek = 25,  // Windows-1253

@@ -49,8 +49,8 @@ uint16_t ReadEntry(int16_t codeType, int32_t index, int which) {
     return static_cast<uint16_t>(g_table.base[offset] | (g_table.base[offset + 1] << 8));
 }
 
-bool MapTable(const std::string& path, const char* name, uint32_t minimumSize, const uint8_t** base,
-              void** handle, uint32_t* size) {
+bool MapTable(const std::string& path, const char* name, uint32_t minimumSize, const uint8_t** base, void** handle,
+              uint32_t* size) {
     uint32_t mappedSize = 0;
     const uint8_t* mapped = MapDataFile(path.c_str(), name, handle, &mappedSize);
     if (mapped == nullptr) return false;
@@ -101,8 +101,8 @@ int LoadCodeTable(int16_t codeType, const char* dataFolder) {
     if (layout == nullptr) return 1;
     if (dataFolder == nullptr) return 0;
     const std::string path = JoinPath(dataFolder, layout->fileName);
-    if (!MapTable(path, layout->mappingName, static_cast<uint32_t>(layout->entries) * 2, &g_table.base,
-                  &g_table.handle, &g_table.size)) {
+    if (!MapTable(path, layout->mappingName, static_cast<uint32_t>(layout->entries) * 2, &g_table.base, &g_table.handle,
+                  &g_table.size)) {
         return 0;
     }
     g_tableType = codeType;
@@ -114,7 +114,9 @@ void FreeCodeTable() {
     g_tableType = 0;
 }
 
-const DataFileMapping& CurrentCodeTable() { return g_table; }
+const DataFileMapping& CurrentCodeTable() {
+    return g_table;
+}
 
 uint16_t Big5CodeToUnicode(uint16_t code, int16_t outputSet) {
     return ReadEntry(kCodeBig5, CodeTableIndex(kCodeBig5, code), outputSet == kOutputSetGb ? 1 : 0);
@@ -124,7 +126,9 @@ uint16_t GbCodeToUnicode(uint16_t code, int16_t outputSet) {
     return ReadEntry(kCodeGb, CodeTableIndex(kCodeGb, code), outputSet == kOutputSetBig5 ? 1 : 0);
 }
 
-uint16_t SjisCodeToUnicode(uint16_t code) { return ReadEntry(kCodeSjis, CodeTableIndex(kCodeSjis, code), 0); }
+uint16_t SjisCodeToUnicode(uint16_t code) {
+    return ReadEntry(kCodeSjis, CodeTableIndex(kCodeSjis, code), 0);
+}
 
 uint16_t KscCodeToUnicode(uint16_t code) {
     const int32_t index = CodeTableIndex(kCodeKsc, code);
@@ -152,14 +156,12 @@ uint16_t CodeToUnicode(uint16_t c, int16_t t, int16_t outputSet) {
 
 int Big5GbLoad(Big5GbPair* pair, const char* dataFolder) {
     if (pair == nullptr || dataFolder == nullptr) return 0;
-    if (pair->big5GbBase == nullptr &&
-        !MapTable(JoinPath(dataFolder, "BIG5-GB.DAT"), "BIG5-GB", kBig5GbEntries * 2, &pair->big5GbBase,
-                  &pair->big5GbHandle, &pair->big5GbSize)) {
+    if (pair->big5GbBase == nullptr && !MapTable(JoinPath(dataFolder, "BIG5-GB.DAT"), "BIG5-GB", kBig5GbEntries * 2,
+                                                 &pair->big5GbBase, &pair->big5GbHandle, &pair->big5GbSize)) {
         return 0;
     }
-    if (pair->gbBig5Base == nullptr &&
-        !MapTable(JoinPath(dataFolder, "GB-BIG5.DAT"), "GB-BIG5", kGbBig5Entries * 2, &pair->gbBig5Base,
-                  &pair->gbBig5Handle, &pair->gbBig5Size)) {
+    if (pair->gbBig5Base == nullptr && !MapTable(JoinPath(dataFolder, "GB-BIG5.DAT"), "GB-BIG5", kGbBig5Entries * 2,
+                                                 &pair->gbBig5Base, &pair->gbBig5Handle, &pair->gbBig5Size)) {
         return 0;
     }
     return 1;

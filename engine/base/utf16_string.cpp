@@ -30,11 +30,21 @@ uint16_t* UStrCat(uint16_t* dst, const uint16_t* src) {
     return dst;
 }
 
-int UIsUpper(uint16_t u) { return u >= 'A' && u <= 'Z'; }
-int UIsLower(uint16_t u) { return u >= 'a' && u <= 'z'; }
-int UIsAlpha(uint16_t u) { return UIsUpper(u) || UIsLower(u); }
-uint16_t UToUpper(uint16_t u) { return UIsLower(u) ? static_cast<uint16_t>(u - 32) : u; }
-uint16_t UToLower(uint16_t u) { return UIsUpper(u) ? static_cast<uint16_t>(u + 32) : u; }
+int UIsUpper(uint16_t u) {
+    return u >= 'A' && u <= 'Z';
+}
+int UIsLower(uint16_t u) {
+    return u >= 'a' && u <= 'z';
+}
+int UIsAlpha(uint16_t u) {
+    return UIsUpper(u) || UIsLower(u);
+}
+uint16_t UToUpper(uint16_t u) {
+    return UIsLower(u) ? static_cast<uint16_t>(u - 32) : u;
+}
+uint16_t UToLower(uint16_t u) {
+    return UIsUpper(u) ? static_cast<uint16_t>(u + 32) : u;
+}
 
 uint16_t* UStrLwr(uint16_t* s) {
     for (uint16_t* p = s; *p != 0; ++p) *p = UToLower(*p);

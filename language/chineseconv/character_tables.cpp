@@ -2,6 +2,8 @@
 
 namespace chineseconv {
 
+// clang-format off
+
 // (Simplified, Traditional) pairs that take precedence over the direct tables,
 // sorted by the Simplified unit; some keep the character unchanged.
 const CharacterPair kExceptionPairs[kExceptionPairCount] = {
@@ -223,5 +225,7 @@ const OneToManyEntry kOneToMany[kOneToManyCount + 1] = {
     {0x5E84, {0x5E84, 0x838A}},  // 庄:庄莊
     {0, {}},
 };
+
+// clang-format on
 
 }  // namespace chineseconv

@@ -13,7 +13,7 @@ struct CharacterPair {
 };
 
 struct OneToManyEntry {
-    uint16_t key;  // a Simplified character
+    uint16_t key;            // a Simplified character
     uint16_t candidates[6];  // up to five Traditional forms, ended by zero
 };
 
@@ -30,7 +30,11 @@ extern const OneToManyEntry kOneToMany[kOneToManyCount + 1];
 extern const uint16_t kTraditionalTable[kCjkCount];
 extern const uint16_t kSimplifiedTable[kCjkCount];
 
-inline uint16_t ToTraditionalCharacter(uint16_t u) { return IsCjkUnit(u) ? kTraditionalTable[u - kCjkFirst] : u; }
-inline uint16_t ToSimplifiedCharacter(uint16_t u) { return IsCjkUnit(u) ? kSimplifiedTable[u - kCjkFirst] : u; }
+inline uint16_t ToTraditionalCharacter(uint16_t u) {
+    return IsCjkUnit(u) ? kTraditionalTable[u - kCjkFirst] : u;
+}
+inline uint16_t ToSimplifiedCharacter(uint16_t u) {
+    return IsCjkUnit(u) ? kSimplifiedTable[u - kCjkFirst] : u;
+}
 
 }  // namespace chineseconv

@@ -19,19 +19,23 @@ constexpr uint16_t kCjkFirst = 0x4E00;
 constexpr uint16_t kCjkLast = 0x9FA5;
 constexpr int kCjkCount = kCjkLast - kCjkFirst + 1;  // 20,902
 
-constexpr bool IsCjkUnit(uint16_t u) { return u >= kCjkFirst && u <= kCjkLast; }
+constexpr bool IsCjkUnit(uint16_t u) {
+    return u >= kCjkFirst && u <= kCjkLast;
+}
 // Run units: CJK units and the private-use units U+E7C7-U+E7F3, which join
 // a run for segmentation but are never converted.
-constexpr bool IsRunUnit(uint16_t u) { return IsCjkUnit(u) || (u >= 0xE7C7 && u <= 0xE7F3); }
+constexpr bool IsRunUnit(uint16_t u) {
+    return IsCjkUnit(u) || (u >= 0xE7C7 && u <= 0xE7F3);
+}
 
 // Phrase table (ppbge.dat, ppgbe.dat) header offsets.
-constexpr uint32_t kPhraseKeyAreaOffsetAt = 13;  // int8
+constexpr uint32_t kPhraseKeyAreaOffsetAt = 13;   // int8
 constexpr uint32_t kPhraseOutputDistanceAt = 17;  // int32 X: from offset 21 to the output offsets
-constexpr uint32_t kPhraseKeyOffsetsAt = 21;  // 6 x int32
+constexpr uint32_t kPhraseKeyOffsetsAt = 21;      // 6 x int32
 constexpr uint32_t kPhraseHeaderSize = 45;
 // Word table (ppwwbge.dat, ppwwgbe.dat) header offsets.
 constexpr uint32_t kWordEntryAreaOffsetAt = 9;  // int8
-constexpr uint32_t kWordBlockOffsetsAt = 13;  // 6 x int32
+constexpr uint32_t kWordBlockOffsetsAt = 13;    // 6 x int32
 constexpr uint32_t kWordHeaderSize = 37;
 
 // Key lengths of both tables, and output lengths of the phrase table.
@@ -65,8 +69,8 @@ struct ConversionFile {
     const char* mappingName;
 };
 constexpr ConversionFile kConversionFiles[7] = {
-    {"ppbge.dat", "PHRASE2PHRASE"}, {"ppgbe.dat", "PHRASE2PHRASE_GB"}, {"ppwwbge.dat", "WORD2WORD"},
-    {"ppwwgbe.dat", "WORD2WORD_GB"}, {"phbig30.dat", "TW30"},          {"phgbk30.dat", "GB30"},
+    {"ppbge.dat", "PHRASE2PHRASE"},  {"ppgbe.dat", "PHRASE2PHRASE_GB"}, {"ppwwbge.dat", "WORD2WORD"},
+    {"ppwwgbe.dat", "WORD2WORD_GB"}, {"phbig30.dat", "TW30"},           {"phgbk30.dat", "GB30"},
     {"bigram.dat", "BIGRAM"},
 };
 

@@ -64,7 +64,9 @@ void MaskKey(const uint16_t* key, int length, uint16_t* masked) {
     for (int i = 0; i < length; ++i) masked[i] = key[i] ^ kEntryMask;
 }
 
-bool ValidKeyLength(int length) { return length >= kMinKeyLength && length <= kMaxKeyLength; }
+bool ValidKeyLength(int length) {
+    return length >= kMinKeyLength && length <= kMaxKeyLength;
+}
 
 }  // namespace
 

@@ -30,8 +30,12 @@ constexpr Range kFormatRanges[] = {
     {0xE0020, 0xE007F},
 };
 
-bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+bool IsHigh(char16_t u) {
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+bool IsLow(char16_t u) {
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
 
 }  // namespace
 
@@ -89,15 +93,16 @@ std::optional<std::u16string> TraditionalConvertController::convert(const std::s
     std::vector<uint16_t> input(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length));
     input.push_back(0);
     std::vector<uint16_t> output(3 * length + 1, 0);
-    const int converted = TST_Big5_GB_SentenceConvert(input.data(), output.data(),
-                                                      static_cast<int32_t>(output.size()), 1, 0);
+    const int converted =
+        TST_Big5_GB_SentenceConvert(input.data(), output.data(), static_cast<int32_t>(output.size()), 1, 0);
     std::printf("TST_Big5_GB_SentenceConvert=%d\n", converted);
     std::fflush(stdout);
 
     std::optional<std::u16string> result = simplified;
     if (loaded == 1 && converted == 1) {
         // Mode 1 keeps the length: the first `length` units are the result.
-        result = TrimControlAndFormat(std::u16string(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(length)));
+        result =
+            TrimControlAndFormat(std::u16string(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(length)));
     }
     TST_Release();
     return result;

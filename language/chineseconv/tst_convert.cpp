@@ -196,7 +196,9 @@ void ConvertText(const uint16_t* input, size_t n, int mode, int direction, std::
     }
 }
 
-bool ValidDirection(int direction) { return direction == kToTraditional || direction == kToSimplified; }
+bool ValidDirection(int direction) {
+    return direction == kToTraditional || direction == kToSimplified;
+}
 
 }  // namespace
 
@@ -269,7 +271,9 @@ int TST_CharConvert(uint16_t* units, int count, int direction) {
     return 1;
 }
 
-int TST_PhraseIndex(uint16_t character) { return SegmentIndex(character) * 4; }
+int TST_PhraseIndex(uint16_t character) {
+    return SegmentIndex(character) * 4;
+}
 
 uint16_t TST_ToLower(uint16_t u) {
     if ((u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE)) return static_cast<uint16_t>(u + 32);

@@ -31,7 +31,9 @@ void PutU32Be(std::string* out, uint32_t v) {
     out->push_back(static_cast<char>(v));
 }
 
-void SetI32(std::string* out, size_t at, int32_t v) { std::memcpy(out->data() + at, &v, 4); }
+void SetI32(std::string* out, size_t at, int32_t v) {
+    std::memcpy(out->data() + at, &v, 4);
+}
 
 std::u16string Masked(const std::u16string& s) {
     std::u16string m = s;
@@ -42,7 +44,7 @@ std::u16string Masked(const std::u16string& s) {
 // Entries of one key length in ascending order of their masked keys; the
 // first value of a repeated key wins.
 std::map<int, std::map<std::u16string, std::u16string>> ByLengthAndMaskedKey(const std::vector<WordPair>& entries,
-                                                                              bool sameLength) {
+                                                                             bool sameLength) {
     std::map<int, std::map<std::u16string, std::u16string>> blocks;
     for (const auto& e : entries) {
         const int length = static_cast<int>(e.key.size());

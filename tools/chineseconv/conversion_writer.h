@@ -11,7 +11,7 @@
 namespace chineseconv_tools {
 
 struct WordPair {
-    std::u16string key;  // 2-6 CJK units
+    std::u16string key;    // 2-6 CJK units
     std::u16string value;  // 2-7 units (a word table needs the key's length)
 };
 

@@ -40,7 +40,9 @@ constexpr Source kSources[] = {
     {engine::kCodeKsc, "EUC-KR", 0xB0, 0xFD, 0xA1, 0xFE},
 };
 
-bool NeedsPrivateUse(uint32_t cp) { return cp >= 0x10000 || (cp >= 0x9FC4 && cp <= 0x9FCB); }
+bool NeedsPrivateUse(uint32_t cp) {
+    return cp >= 0x10000 || (cp >= 0x9FC4 && cp <= 0x9FCB);
+}
 
 // The first table's value of one code, as described at the top.
 uint16_t EntryFor(const Source& s, int lead, int trail, tools::IconvDecoder& decoder) {

@@ -46,7 +46,9 @@ private:
 
 // The double-byte code for a single decoded BMP character, or 0 when the
 // bytes decode to nothing, to several characters or to one beyond the BMP.
-inline uint32_t SingleCodePoint(const std::vector<uint32_t>& cps) { return cps.size() == 1 ? cps[0] : 0; }
+inline uint32_t SingleCodePoint(const std::vector<uint32_t>& cps) {
+    return cps.size() == 1 ? cps[0] : 0;
+}
 
 // Big5 private-use scheme shared by HKSCS and the Windows end-user range:
 // four runs of Big5 codes laid out one after another from U+E000. Returns

@@ -46,7 +46,9 @@ TEST(SingleByteCodes, TablesAgreeWithIconvAndRoundTrip) {
         int16_t codeType;
         const char* charset;
         int first;
-    } pages[] = {{kCodeTurkish, "CP1254", 0xC0}, {kCodeCyrillic, "CP1251", 0xC0}, {20, "CP1250", 0x80},
+    } pages[] = {{kCodeTurkish, "CP1254", 0xC0},
+                 {kCodeCyrillic, "CP1251", 0xC0},
+                 {20, "CP1250", 0x80},
                  {kCodeGreek, "CP1253", 0xA0}};
     for (const auto& page : pages) {
         tools::IconvDecoder decoder(page.charset);
@@ -72,7 +74,7 @@ TEST(FullWidth, CodesOfEachWidthSet) {
     } cases[] = {
         {'a', kWidthBig5, 0xA2E9}, {'w', kWidthBig5, 0xA340}, {'z', kWidthBig5, 0xA343}, {'A', kWidthBig5, 0xA2CF},
         {'9', kWidthBig5, 0xA2B8}, {'!', kWidthBig5, 0xA149}, {'}', kWidthBig5, 0xA1A2}, {'$', kWidthGb, 0xA1E7},
-        {'a', kWidthSjis, 0x8281}, {'=', kWidthSjis, 0x8181}, {'"', kWidthKsc, 0xA3A2}, {' ', kWidthKsc, ' '},
+        {'a', kWidthSjis, 0x8281}, {'=', kWidthSjis, 0x8181}, {'"', kWidthKsc, 0xA3A2},  {' ', kWidthKsc, ' '},
         {'.', kWidthGb, '.'},
     };
     for (const auto& c : cases) {

@@ -25,7 +25,9 @@ std::string TableBytes(const std::vector<uint16_t>& values) {
     return bytes;
 }
 
-std::string Folder(const testkit::TempDir& dir) { return dir.path().string() + "/"; }
+std::string Folder(const testkit::TempDir& dir) {
+    return dir.path().string() + "/";
+}
 
 class CodeTableTest : public ::testing::Test {
 protected:
@@ -103,8 +105,8 @@ class GeneratedCodeTables : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_dir = new testkit::TempDir("skl-codetables");
-        const std::string command = std::string(CODETABLE_BUILDER) + " " + s_dir->path().string() + " " +
-                                    OPENCC_DICT + " " + OPENCC_DATA_DIR;
+        const std::string command =
+            std::string(CODETABLE_BUILDER) + " " + s_dir->path().string() + " " + OPENCC_DICT + " " + OPENCC_DATA_DIR;
         s_built = std::system(command.c_str()) == 0;
     }
     static void TearDownTestSuite() {
@@ -125,7 +127,9 @@ TEST_F(GeneratedCodeTables, EveryEntryAgreesWithIconvBothWays) {
         int16_t codeType;
         const char* charset;
         int entries;
-    } sets[] = {{kCodeBig5, "BIG5-HKSCS", 6000}, {kCodeGb, "EUC-CN", 6000}, {kCodeSjis, "CP932", 6000},
+    } sets[] = {{kCodeBig5, "BIG5-HKSCS", 6000},
+                {kCodeGb, "EUC-CN", 6000},
+                {kCodeSjis, "CP932", 6000},
                 {kCodeKsc, "EUC-KR", 6000}};
     for (const auto& set : sets) {
         SCOPED_TRACE(set.charset);

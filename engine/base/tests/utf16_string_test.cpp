@@ -10,7 +10,9 @@ namespace {
 using namespace engine;
 
 // u"" literals hold char16_t; the engine works on uint16_t.
-const uint16_t* U(const char16_t* s) { return reinterpret_cast<const uint16_t*>(s); }
+const uint16_t* U(const char16_t* s) {
+    return reinterpret_cast<const uint16_t*>(s);
+}
 
 TEST(UStr, Comparisons) {
     struct Case {
@@ -49,9 +51,10 @@ TEST(UStr, CopyAppendSearch) {
     EXPECT_EQ(UStrCat(buffer, nullptr), nullptr);
 
     uint16_t n[4] = {9, 9, 9, 9};
-    UStrNCpy(n, U(u"a"), 3);
+    const uint16_t source[] = {'a', 0, 'b'};
+    UStrNCpy(n, source, 3);
     EXPECT_EQ(n[0], 'a');
-    EXPECT_EQ(n[1], 0) << "copies past the zero unit";
+    EXPECT_EQ(n[2], 'b') << "copies past the zero unit";
     EXPECT_EQ(n[3], 9) << "adds no terminator";
 
     const uint16_t* hay = U(u"hello world");

@@ -15,8 +15,7 @@ using namespace engine;
 
 std::vector<uint16_t> Utf16Of(const std::string& utf8) {
     std::vector<uint16_t> out(utf8.size() + 1, 0xFFFF);
-    EXPECT_EQ(Utf8ToUtf16(out.data(), reinterpret_cast<const uint8_t*>(utf8.data()),
-                          static_cast<int32_t>(utf8.size())),
+    EXPECT_EQ(Utf8ToUtf16(out.data(), reinterpret_cast<const uint8_t*>(utf8.data()), static_cast<int32_t>(utf8.size())),
               1);
     out.resize(std::find(out.begin(), out.end(), 0) - out.begin());
     return out;
@@ -31,7 +30,9 @@ TEST(Utf8ToUtf16, Sequences) {
         {"\xF0\x9F\x98\x80", {0xD83D, 0xDE00}, "beyond the BMP: surrogate pair, high first"},
         {"A\xC3\xA9\xE4\xB8\xAD", {'A', 0xE9, 0x4E2D}, "one, two and three bytes"},
         {"a\x80z", {'a'}, "a continuation byte in lead position ends the text"},
-        {"\xE4\xB8Zq", {0x138, 'q'}, "(0xE4 - 0xE0) << 6 | 0x38: a short sequence keeps its value so far; the stray byte is dropped"},
+        {"\xE4\xB8Zq",
+         {0x138, 'q'},
+         "(0xE4 - 0xE0) << 6 | 0x38: a short sequence keeps its value so far; the stray byte is dropped"},
         {"\xF7\xBF\xBF\xBFz", {}, "a value above U+10FFFF ends the text"},
     };
     for (const auto& c : cases) EXPECT_EQ(Utf16Of(c.in), c.out) << c.reason;
@@ -63,7 +64,13 @@ TEST(CodePageToUtf8, ConvertsAndStopsCleanly) {
         int result;
         const char* reason;
     } cases[] = {
-        {932, "\x93\xfa\x96\x7b" "a", 32, "\xE6\x97\xA5\xE6\x9C\xAC" "a", 0, "Shift-JIS kanji"},
+        {932,
+         "\x93\xfa\x96\x7b"
+         "a",
+         32,
+         "\xE6\x97\xA5\xE6\x9C\xAC"
+         "a",
+         0, "Shift-JIS kanji"},
         {932, "\xb1", 32, "\xEF\xBD\xB1", 0, "half-width katakana"},
         {932, "\x93\xfa\x96\x7b", 5, "\xE6\x97\xA5", 0, "Shift-JIS output full: result 0"},
         {950, "\xa4\xa4\xa4\xe5", 32, "\xE4\xB8\xAD\xE6\x96\x87", 0, "Big5"},

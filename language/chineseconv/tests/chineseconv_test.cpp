@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,8 @@ Fixture StandardFixture() {
     Fixture f;
     f.words[0] = {{u"头发", u"頭髮"}, {u"干净", u"乾淨"}, {u"一二三四五六", u"壹貳參肆伍陸"}};
     f.phrases[0] = {{u"互联网", u"網際網路"}, {u"干净", u"乾淨"}};
-    f.segments[0] = {u"头发", u"头发长", u"干净", u"互联网", u"皇后在", u"皇后", u"后在", u"后来", u"去后在",
-                     u"一二三四五六七"};
+    f.segments[0] = {u"头发", u"头发长", u"干净", u"互联网", u"皇后在",
+                     u"皇后", u"后在",   u"后来", u"去后在", u"一二三四五六七"};
     f.words[1] = {{u"頭髮", u"头发"}};
     f.segments[1] = {u"頭髮", u"皇后在"};
     // 后 after 皇 and before 在 is the queen, not "after".
@@ -193,6 +194,38 @@ TEST(SentenceConvertState, TruncatedOrHostileFilesFailTheLoad) {
     dir.write("ppgbe.dat", phrase);
     EXPECT_EQ(TST_Initial(dir.path().c_str()), 0);
     TST_Release();
+}
+
+// Corrupted bytes anywhere in a file: the load refuses it or the conversion
+// runs inside the file (the sanitizer build checks every read).
+TEST(SentenceConvertState, CorruptedFilesStayInBounds) {
+    testkit::TempDir dir;
+    StandardFixture().Write(dir);
+    std::mt19937 random(7);
+    const std::u16string sample = u"头发长互联网皇后在一二三四五六七国门后来";
+    for (const auto& file : kConversionFiles) {
+        std::string bytes;
+        {
+            std::ifstream in(dir.file(file.name), std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        for (int round = 0; round < 40; ++round) {
+            std::string bad = bytes;
+            for (int k = 0; k < 4; ++k) {
+                // Half the hits land in the header, where offsets and counts live.
+                const size_t span = round % 2 == 0 ? std::min<size_t>(bad.size(), 64) : bad.size();
+                bad[random() % span] = static_cast<char>(random());
+            }
+            dir.write(file.name, bad);
+            if (TST_Initial(dir.path().c_str()) == 1) {
+                for (int mode : {0, 1}) {
+                    for (int direction : {0, 1}) Convert(sample, mode, direction);
+                }
+            }
+            TST_Release();
+        }
+        dir.write(file.name, bytes);
+    }
 }
 
 TEST(BigramModelFile, LastIndexEntryHasNoCounts) {
