@@ -60,8 +60,14 @@ const uint8_t* SearchBlock(const uint8_t* block, uint32_t count, uint32_t entryB
     return nullptr;
 }
 
-void MaskKey(const uint16_t* key, int length, uint16_t* masked) {
+// Masks `length` key units and searches the block that starts `blockOffset`
+// bytes (rounded down to even) into the area at `area`.
+const uint8_t* FindKey(const uint8_t* area, int32_t blockOffset, uint32_t count, uint32_t entryBytes,
+                       const uint16_t* key, int length) {
+    if (count == 0) return nullptr;
+    uint16_t masked[kMaxKeyLength];
     for (int i = 0; i < length; ++i) masked[i] = key[i] ^ kEntryMask;
+    return SearchBlock(area + (static_cast<uint32_t>(blockOffset) & ~1u), count, entryBytes, masked, length);
 }
 
 bool ValidKeyLength(int length) {
@@ -122,12 +128,9 @@ uint32_t PhraseTable::BlockCount(int length) const {
 }
 
 bool PhraseTable::Find(const uint16_t* key, int length, std::u16string* output) const {
-    const uint32_t count = BlockCount(length);
-    if (count == 0) return false;
-    uint16_t masked[kMaxKeyLength];
-    MaskKey(key, length, masked);
-    const uint8_t* block = m_base + m_keyArea + (static_cast<uint32_t>(m_keyOffsets[length - 2]) & ~1u);
-    const uint8_t* entry = SearchBlock(block, count, 2 * (length + 2), masked, length);
+    if (!ValidKeyLength(length)) return false;
+    const uint8_t* entry =
+        FindKey(m_base + m_keyArea, m_keyOffsets[length - 2], BlockCount(length), 2 * (length + 2), key, length);
     return entry != nullptr && OutputAt(entry, length, output);
 }
 
@@ -152,12 +155,9 @@ uint32_t WordTable::BlockCount(int length) const {
 }
 
 bool WordTable::Find(const uint16_t* key, int length, std::u16string* output) const {
-    const uint32_t count = BlockCount(length);
-    if (count == 0) return false;
-    uint16_t masked[kMaxKeyLength];
-    MaskKey(key, length, masked);
-    const uint8_t* block = m_base + m_entryArea + (static_cast<uint32_t>(m_blockOffsets[length - 2]) & ~1u);
-    const uint8_t* entry = SearchBlock(block, count, 4 * length, masked, length);
+    if (!ValidKeyLength(length)) return false;
+    const uint8_t* entry =
+        FindKey(m_base + m_entryArea, m_blockOffsets[length - 2], BlockCount(length), 4 * length, key, length);
     if (entry == nullptr) return false;
     for (int i = 0; i < length; ++i) {
         output->push_back(static_cast<char16_t>(ReadU16(entry + 2 * (length + i)) ^ kEntryMask));
