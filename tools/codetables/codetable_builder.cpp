@@ -11,7 +11,9 @@
 // as Shift-JIS 0x8840-0x8845 and 0x81C7, and the HKSCS codes that decode to a
 // base letter plus a combining mark) gets U+25A1, the value the engine gives
 // every code without an entry. An HKSCS character beyond 16 bits gets its
-// private-use unit, which the engine turns back into the character.
+// private-use unit, which the engine turns back into the character. Codes
+// outside a table's lead-byte range (Big5 0x85D0, for one) have no entry at
+// all: the engine gives them U+25A1 by its range check.
 //
 // usage: codetable_builder OUTPUT_DIR OPENCC_DICT OPENCC_DATA_DIR
 #include <fstream>
