@@ -323,6 +323,34 @@ TEST(Binarize, KindOneKeepsWhatTheFilterWouldRemove) {
     std::free(record.header);
 }
 
+TEST(Binarize, SmallAndOddPicturesOfEveryDepth) {
+    // Random pictures at the smallest sizes, every depth and kind: each call
+    // ends with a status and stays inside its buffers (sanitizer build).
+    std::mt19937 random(17);
+    for (int bitCount : {8, 16, 24, 32}) {
+        for (auto [w, h] : {std::pair{5, 5}, std::pair{6, 9}, std::pair{31, 7}, std::pair{40, 40}, std::pair{77, 13}}) {
+            for (int16_t kind : {0, 1, 2, 3}) {
+                SCOPED_TRACE(testing::Message() << bitCount << " bits " << w << "x" << h << " kind " << kind);
+                std::vector<uint8_t> pixels(BitmapStride(w, bitCount) * h);
+                const bool blocks = kind % 2 == 0;  // blocks of ink or pure noise
+                for (size_t i = 0; i < pixels.size(); ++i) {
+                    pixels[i] = blocks ? static_cast<uint8_t>((i / 7) % 3 ? 230 : 20) : static_cast<uint8_t>(random());
+                }
+                const BinClipRect all{0, 0, w - 1, h - 1};
+                const int64_t size =
+                    BinarizeBufferEx(w, h, bitCount, pixels.data(), nullptr, nullptr, all, false, kind);
+                ASSERT_GT(size, 0);
+                std::vector<uint8_t> work(static_cast<size_t>(size), 0);
+                std::vector<uint8_t> out(BinarizeOutputSize(w, h), 0);
+                BITMAPPTR output;
+                output.header = reinterpret_cast<tagBITMAPINFOHEADER*>(out.data());
+                EXPECT_EQ(BinarizeBufferEx(w, h, bitCount, pixels.data(), &output, work.data(), all, false, kind), 0);
+                EXPECT_EQ(output.header->biBitCount, 1);
+            }
+        }
+    }
+}
+
 TEST(BinarizeCore, OtsuAndBoxFilter) {
     int64_t empty[256] = {};
     EXPECT_EQ(binarize::OtsuLevel(empty), 127);

@@ -150,11 +150,29 @@ TEST(JpegRead, BrokenInputFailsWithoutEndingTheProcess) {
     EXPECT_EQ(partial->header->biWidth, 64);
     BitmapFree(partial);
 
-    // Garbage in the scan data: either a picture or a failure, never a crash.
-    std::string garbled = good;
-    for (size_t i = garbled.size() / 2; i < garbled.size() - 2; i += 7) garbled[i] = static_cast<char>(0xFF);
-    BITMAPPTR* maybe = read(garbled);
-    if (maybe != nullptr) BitmapFree(maybe);
+    // Cuts anywhere and damaged bytes anywhere: either a picture or a
+    // failure, never a crash or a read outside the input (sanitizer build).
+    std::vector<std::string> damaged;
+    for (size_t cut = 1; cut < good.size(); cut += 23) damaged.push_back(good.substr(0, cut));
+    uint32_t seed = 99;
+    for (int trial = 0; trial < 150; ++trial) {
+        std::string bytes = good;
+        for (int k = 0; k < 1 + trial % 4; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            bytes[(seed >> 8) % bytes.size()] = static_cast<char>(seed >> 24);
+        }
+        damaged.push_back(bytes);
+    }
+    for (const std::string& bytes : damaged) {
+        for (bool grey : {true, false}) {
+            BITMAPPTR* maybe = JpegReadMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 1, grey);
+            if (maybe != nullptr) {
+                EXPECT_EQ(maybe->header->biSizeImage,
+                          BitmapStride(maybe->header->biWidth, maybe->header->biBitCount) * maybe->header->biHeight);
+                BitmapFree(maybe);
+            }
+        }
+    }
 }
 
 // A flat four-component (CMYK) JPEG, written with the library directly since
