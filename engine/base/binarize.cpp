@@ -6,6 +6,7 @@
 
 #include "base/binarize_core.h"
 #include "base/ocr_cancel.h"
+#include "base/utf16_string.h"
 
 namespace engine {
 namespace {
@@ -129,6 +130,48 @@ int64_t BinarizeBufferEx(int width, int height, int bitCount, const uint8_t* pix
 int64_t BinarizeBuffer(int width, int height, int bitCount, const uint8_t* pixels, BITMAPPTR* output, uint8_t* work,
                        BinClipRect clip, bool enlarge) {
     return BinarizeBufferEx(width, height, bitCount, pixels, output, work, clip, enlarge, 0);
+}
+
+int ResultsMostlyTall(uint16_t, const void* list, int format) {
+    if (list == nullptr) return -2;
+    constexpr int kTall = 10;
+    int64_t tall = 0, total = 0;
+    if (format == 1) {
+        constexpr size_t kRecordSize = 40;
+        const auto* record = static_cast<const uint8_t*>(list);
+        for (bool first = true;; first = false, record += kRecordSize) {
+            int16_t mark;
+            std::memcpy(&mark, record + 16, sizeof mark);
+            if (mark < 0) {
+                if (first) return -2;
+                if (mark == -2) break;
+                continue;
+            }
+            int32_t top, bottom;
+            std::memcpy(&top, record + 4, sizeof top);
+            std::memcpy(&bottom, record + 12, sizeof bottom);
+            ++total;
+            tall += static_cast<int64_t>(bottom) - top + 1 > kTall;
+        }
+    } else if (format == 2) {
+        const auto* units = static_cast<const uint16_t*>(list);
+        if (units[0] == 0xFFFE || units[0] == 0xFFFF) return -2;
+        size_t at = 0;
+        while (units[at] != 0xFFFE) {
+            if (units[at] == 0xFFFF) {
+                ++at;
+                continue;
+            }
+            const auto top = static_cast<int16_t>(units[at + 1]);
+            const auto bottom = static_cast<int16_t>(units[at + 3]);
+            ++total;
+            tall += bottom - top + 1 > kTall;
+            at += 4 + static_cast<size_t>(UStrLen(units + at + 4)) + 1;
+        }
+    } else {
+        return -3;
+    }
+    return tall > 0 && 2 * tall >= total ? 1 : -1;
 }
 
 }  // namespace engine

@@ -39,4 +39,13 @@ int64_t BinarizeBufferEx(int width, int height, int bitCount, const uint8_t* pix
 int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, BinClipRect clip, bool enlarge,
                     bool sizeCheck, int16_t kind);
 
+// Whether most recognised entries of a result list are taller than 10
+// pixels. Format 1: 40-byte character records (32-bit left, top, right,
+// bottom; a 16-bit mark at byte 16, negative for a separator, -2 at the end);
+// format 2: phrase records (16-bit left, top, right, bottom, a zero-ended
+// 16-bit text, 0xFFFF after each, 0xFFFE at the end). 1 when the tall entries
+// are at least half of them (and there is one), -1 otherwise, -2 when the list
+// starts with its end or a separator, -3 for another format.
+int ResultsMostlyTall(uint16_t modeWord, const void* list, int format);
+
 }  // namespace engine

@@ -351,6 +351,35 @@ TEST(Binarize, SmallAndOddPicturesOfEveryDepth) {
     }
 }
 
+TEST(Binarize, ResultsMostlyTall) {
+    // Character records: 40 bytes, edges at 0..15, the mark at 16.
+    auto characters = [](std::initializer_list<std::pair<int, int16_t>> entries) {
+        std::vector<uint8_t> list;
+        for (auto [height, mark] : entries) {
+            uint8_t record[40] = {};
+            const int32_t edges[4] = {0, 100, 5, 100 + height - 1};
+            std::memcpy(record, edges, sizeof edges);
+            std::memcpy(record + 16, &mark, sizeof mark);
+            list.insert(list.end(), record, record + 40);
+        }
+        return list;
+    };
+    EXPECT_EQ(ResultsMostlyTall(0, characters({{20, 0}, {5, 0}, {12, 0}, {0, -2}}).data(), 1), 1);
+    EXPECT_EQ(ResultsMostlyTall(0, characters({{20, 0}, {0, -1}, {5, 0}, {5, 0}, {0, -2}}).data(), 1), -1);
+    EXPECT_EQ(ResultsMostlyTall(0, characters({{20, 0}, {5, 0}, {0, -2}}).data(), 1), 1) << "half is enough";
+    EXPECT_EQ(ResultsMostlyTall(0, characters({{0, -2}}).data(), 1), -2);
+    EXPECT_EQ(ResultsMostlyTall(0, characters({{0, -1}, {20, 0}, {0, -2}}).data(), 1), -2);
+
+    // Phrase records: edges, text, 0xFFFF; 0xFFFE at the end.
+    const uint16_t phrases[] = {0, 10, 50, 30, 'a', 'b', 0, 0xFFFF, 0, 10, 50, 15, 'c', 0, 0xFFFF, 0xFFFE};
+    EXPECT_EQ(ResultsMostlyTall(0, phrases, 2), 1);
+    const uint16_t shortOnes[] = {0, 10, 50, 12, 'a', 0, 0xFFFF, 0, 10, 50, 15, 0, 0xFFFF, 0xFFFE};
+    EXPECT_EQ(ResultsMostlyTall(0, shortOnes, 2), -1);
+    const uint16_t empty[] = {0xFFFE};
+    EXPECT_EQ(ResultsMostlyTall(0, empty, 2), -2);
+    EXPECT_EQ(ResultsMostlyTall(0, empty, 3), -3);
+}
+
 TEST(BinarizeCore, OtsuAndBoxFilter) {
     int64_t empty[256] = {};
     EXPECT_EQ(binarize::OtsuLevel(empty), 127);
