@@ -78,12 +78,17 @@ boolean SourceFill(j_decompress_ptr cinfo) {
 void SourceSkip(j_decompress_ptr cinfo, long count) {
     auto* src = reinterpret_cast<MemorySource*>(cinfo->src);
     if (count <= 0) return;
-    while (count > static_cast<long>(src->pub.bytes_in_buffer)) {
-        count -= static_cast<long>(src->pub.bytes_in_buffer);
-        SourceFill(cinfo);
+    const auto n = static_cast<size_t>(count);
+    if (n <= src->pub.bytes_in_buffer) {
+        src->pub.next_input_byte += n;
+        src->pub.bytes_in_buffer -= n;
+        return;
     }
-    src->pub.next_input_byte += count;
-    src->pub.bytes_in_buffer -= static_cast<size_t>(count);
+    // Skip the rest of the buffer and then straight over the caller's bytes;
+    // past their end the next refill ends the image.
+    const size_t beyond = n - src->pub.bytes_in_buffer;
+    src->position += beyond < src->length - src->position ? beyond : src->length - src->position;
+    src->pub.bytes_in_buffer = 0;
 }
 
 void SourceTerm(j_decompress_ptr) {}
