@@ -105,6 +105,32 @@ TEST(JpegRead, ScaledOutputMatchesDjpeg) {
     EXPECT_EQ(JpegReadFile(jpg.c_str(), 0, true), nullptr);
 }
 
+TEST(JpegRead, LongMarkerSegmentsAreSkipped) {
+    if (!image_test::HaveTool("cjpeg")) GTEST_SKIP() << "libjpeg-turbo-progs missing";
+    testkit::TempDir dir("skl-jpeg");
+    image_test::WritePnm(dir.file("in.pnm"), image_test::MakePnm(30, 20, 3));
+    ASSERT_EQ(image_test::Run("cjpeg -outfile " + dir.file("in.jpg").string() + " " + dir.file("in.pnm").string()), 0);
+    const std::string good = image_test::ReadFile(dir.file("in.jpg"));
+    // An application segment of 20,000 bytes right after the start marker,
+    // longer than the reader's 4,096-byte refills.
+    const size_t length = 20000;
+    std::string segment = "\xFF\xEF";
+    segment += static_cast<char>(length >> 8);
+    segment += static_cast<char>(length & 0xFF);
+    segment += std::string(length - 2, 'x');
+    const std::string padded = good.substr(0, 2) + segment + good.substr(2);
+    BITMAPPTR* plain = JpegReadMemory(reinterpret_cast<const uint8_t*>(good.data()), good.size(), 1, false);
+    BITMAPPTR* skipped = JpegReadMemory(reinterpret_cast<const uint8_t*>(padded.data()), padded.size(), 1, false);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(skipped, nullptr);
+    EXPECT_EQ(image_test::PnmFromRecord(*skipped).pixels, image_test::PnmFromRecord(*plain).pixels);
+    BitmapFree(plain);
+    BitmapFree(skipped);
+    // A segment that claims more bytes than there are ends the read cleanly.
+    const std::string cut = good.substr(0, 2) + segment.substr(0, 5000);
+    EXPECT_EQ(JpegReadMemory(reinterpret_cast<const uint8_t*>(cut.data()), cut.size(), 1, false), nullptr);
+}
+
 TEST(JpegRead, ColourRowsAreBlueGreenRedWithZeroPadding) {
     if (!image_test::HaveTool("cjpeg")) GTEST_SKIP() << "libjpeg-turbo-progs missing";
     testkit::TempDir dir("skl-jpeg");
