@@ -6,20 +6,33 @@
 
 namespace engine {
 
-int16_t BoxWidth(const BoxRect& box) { return static_cast<int16_t>(box.right - box.left + 1); }
-int16_t BoxHeight(const BoxRect& box) { return static_cast<int16_t>(box.bottom - box.top + 1); }
-int32_t BoxArea(const BoxRect& box) { return int32_t{BoxWidth(box)} * BoxHeight(box); }
+int16_t BoxWidth(const BoxRect& box) {
+    return static_cast<int16_t>(box.right - box.left + 1);
+}
+int16_t BoxHeight(const BoxRect& box) {
+    return static_cast<int16_t>(box.bottom - box.top + 1);
+}
+int32_t BoxArea(const BoxRect& box) {
+    return int32_t{BoxWidth(box)} * BoxHeight(box);
+}
 
-int32_t BoxOverlapX(BoxRect a, BoxRect b) { return a.right >= b.left && b.right >= a.left ? 1 : 0; }
-int32_t BoxOverlapY(BoxRect a, BoxRect b) { return a.bottom >= b.top && b.bottom >= a.top ? 1 : 0; }
-int32_t BoxOverlap(BoxRect a, BoxRect b) { return BoxOverlapX(a, b) && BoxOverlapY(a, b) ? 1 : 0; }
+int32_t BoxOverlapX(BoxRect a, BoxRect b) {
+    return a.right >= b.left && b.right >= a.left ? 1 : 0;
+}
+int32_t BoxOverlapY(BoxRect a, BoxRect b) {
+    return a.bottom >= b.top && b.bottom >= a.top ? 1 : 0;
+}
+int32_t BoxOverlap(BoxRect a, BoxRect b) {
+    return BoxOverlapX(a, b) && BoxOverlapY(a, b) ? 1 : 0;
+}
 
 int32_t BoxContains(BoxRect a, BoxRect b) {
     return a.left <= b.left && a.right >= b.right && a.top <= b.top && a.bottom >= b.bottom ? 1 : 0;
 }
 
 int16_t BoxOverlapLength(BoxRect a, BoxRect b, int16_t axis) {
-    if (axis == 0) return static_cast<int16_t>(std::min<int32_t>(a.right, b.right) - std::max<int32_t>(a.left, b.left) + 1);
+    if (axis == 0)
+        return static_cast<int16_t>(std::min<int32_t>(a.right, b.right) - std::max<int32_t>(a.left, b.left) + 1);
     return static_cast<int16_t>(std::min<int32_t>(a.bottom, b.bottom) - std::max<int32_t>(a.top, b.top) + 1);
 }
 
@@ -61,7 +74,9 @@ int16_t BoxAreaOverlapClass(BoxRect a, BoxRect b, int16_t pct, int32_t strict) {
     return 0;
 }
 
-int32_t BoxGapBelow(BoxRect a, BoxRect b) { return int32_t{b.top} - a.bottom; }
+int32_t BoxGapBelow(BoxRect a, BoxRect b) {
+    return int32_t{b.top} - a.bottom;
+}
 
 int32_t BoxGap(BoxRect a, BoxRect b, int16_t axis) {
     if (BoxOverlap(a, b)) return -1;
@@ -200,8 +215,8 @@ void QuickSortListByTop(LineWorkArea* work, LineChain* first, LineChain* last, i
     QuickSortList<LineListLinks>(work->lines, first, last, lo, hi, count, key, skip);
 }
 
-void QuickSortListByAxis(LineComponent* first, LineComponent* last, int32_t lo, int32_t hi, int16_t axis,
-                         int32_t count, LineChain* line) {
+void QuickSortListByAxis(LineComponent* first, LineComponent* last, int32_t lo, int32_t hi, int16_t axis, int32_t count,
+                         LineChain* line) {
     if (line == nullptr || (axis != 0 && axis != 1)) return;
     auto key = [axis](const LineComponent* r) -> int32_t { return axis == 0 ? r->box.left : r->box.top; };
     auto skip = [](const LineComponent*, const LineComponent*) { return false; };

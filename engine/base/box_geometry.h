@@ -47,12 +47,14 @@ int32_t BoxCenterGapRelation(BoxRect a, BoxRect b, int16_t axis, int32_t* relati
 // the range, their positions lo and hi, and the number of lines in the list.
 void QuickSortListByTop(LineWorkArea* work, LineChain* first, LineChain* last, int32_t lo, int32_t hi, int32_t count);
 // Sorts the component chain of one line by left (axis 0) or top (axis 1).
-void QuickSortListByAxis(LineComponent* first, LineComponent* last, int32_t lo, int32_t hi, int16_t axis,
-                         int32_t count, LineChain* line);
+void QuickSortListByAxis(LineComponent* first, LineComponent* last, int32_t lo, int32_t hi, int16_t axis, int32_t count,
+                         LineChain* line);
 
 // The box at the start of a record (a BoxRect itself or a record whose first
 // member is `box`).
-inline const BoxRect& RecordBox(const BoxRect& box) { return box; }
+inline const BoxRect& RecordBox(const BoxRect& box) {
+    return box;
+}
 template <class Record>
 const BoxRect& RecordBox(const Record& record) {
     return record.box;

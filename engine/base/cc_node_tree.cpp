@@ -50,8 +50,8 @@ LayoutNode* LastSibling(LayoutNode* first) {
 }  // namespace
 
 int CCNodeTree::Init(CCNodeTree* tree, uint32_t initialCarved, uint32_t growth) {
-    auto* nodes = static_cast<LayoutNode*>(
-        ZeroAlloc(0, static_cast<int32_t>(kCCNodeTreeCapacity * sizeof(LayoutNode))));
+    auto* nodes =
+        static_cast<LayoutNode*>(ZeroAlloc(0, static_cast<int32_t>(kCCNodeTreeCapacity * sizeof(LayoutNode))));
     tree->nodes = nodes;
     if (nodes == nullptr) return 0;
     return LayoutTree::Init(nodes, tree, kCCNodeTreeCapacity, initialCarved, growth);
@@ -64,7 +64,9 @@ void CCNodeTree::Free(CCNodeTree* tree) {
     tree->firstGroup = nullptr;
 }
 
-void CCNodeTree::ChainNodes(LayoutNode* first, uint32_t count) { LayoutTree::ChainNodes(first, count); }
+void CCNodeTree::ChainNodes(LayoutNode* first, uint32_t count) {
+    LayoutTree::ChainNodes(first, count);
+}
 
 void CCNodeTree::InitNode(LayoutNode* node, BoxRect box, int16_t boxValue, int32_t kind, LayoutNode* prev,
                           LayoutNode* next, LayoutNode* parent, LayoutNode* child) {
@@ -76,27 +78,37 @@ LayoutNode* CCNodeTree::TakeNode(CCNodeTree* tree, BoxRect box, int16_t boxValue
     return LayoutTree::TakeNode(tree, box, boxValue, kind, prev, next, parent, child);
 }
 
-void CCNodeTree::PutNode(CCNodeTree* tree, LayoutNode* node) { LayoutTree::PutNode(tree, node); }
+void CCNodeTree::PutNode(CCNodeTree* tree, LayoutNode* node) {
+    LayoutTree::PutNode(tree, node);
+}
 
 LayoutNode* CCNodeTree::InsertGroup(CCNodeTree* tree, LayoutNode* prev, LayoutNode* next, BoxRect box,
                                     int16_t boxValue) {
     return LayoutTree::InsertGroup(tree, prev, next, box, boxValue);
 }
 
-LayoutNode* CCNodeTree::InsertLine(CCNodeTree* tree, LayoutNode* group, LayoutNode* prev, LayoutNode* next,
-                                   BoxRect box, int16_t boxValue) {
+LayoutNode* CCNodeTree::InsertLine(CCNodeTree* tree, LayoutNode* group, LayoutNode* prev, LayoutNode* next, BoxRect box,
+                                   int16_t boxValue) {
     return LayoutTree::InsertLine(tree, group, prev, next, box, boxValue);
 }
 
-LayoutNode* CCNodeTree::InsertChar(CCNodeTree* tree, LayoutNode* line, LayoutNode* prev, LayoutNode* next,
-                                   BoxRect box, int16_t boxValue) {
+LayoutNode* CCNodeTree::InsertChar(CCNodeTree* tree, LayoutNode* line, LayoutNode* prev, LayoutNode* next, BoxRect box,
+                                   int16_t boxValue) {
     return LayoutTree::InsertChar(tree, line, prev, next, box, boxValue);
 }
 
-void CCNodeTree::ReleaseChar(CCNodeTree* tree, LayoutNode* node) { LayoutTree::ReleaseChar(tree, node); }
-void CCNodeTree::ReleaseLine(CCNodeTree* tree, LayoutNode* line) { LayoutTree::ReleaseLine(tree, line); }
-void CCNodeTree::ReleaseGroup(CCNodeTree* tree, LayoutNode* group) { LayoutTree::ReleaseGroup(tree, group); }
-void CCNodeTree::RebuildLineBoxes(CCNodeTree* tree, LayoutNode* group) { LayoutTree::RebuildLineBoxes(tree, group); }
+void CCNodeTree::ReleaseChar(CCNodeTree* tree, LayoutNode* node) {
+    LayoutTree::ReleaseChar(tree, node);
+}
+void CCNodeTree::ReleaseLine(CCNodeTree* tree, LayoutNode* line) {
+    LayoutTree::ReleaseLine(tree, line);
+}
+void CCNodeTree::ReleaseGroup(CCNodeTree* tree, LayoutNode* group) {
+    LayoutTree::ReleaseGroup(tree, group);
+}
+void CCNodeTree::RebuildLineBoxes(CCNodeTree* tree, LayoutNode* group) {
+    LayoutTree::RebuildLineBoxes(tree, group);
+}
 
 void CCNodeTree::MoveNodeUnder(CCNodeTree*, LayoutNode* oldParent, LayoutNode* node, LayoutNode* newParent) {
     LayoutTree::MoveNodeUnder(oldParent, node, newParent);
@@ -270,8 +282,8 @@ int CCNodeTree::MergeOverlappingChars(CCNodeTree* tree) {
                         contained = smaller != 0 && static_cast<float>(v) / static_cast<float>(smaller) == 1.0f;
                         merge = contained;
                     } else {
-                        const bool sameAsR = in.left == a.left && in.top == a.top && in.right == a.right &&
-                                             in.bottom == a.bottom;
+                        const bool sameAsR =
+                            in.left == a.left && in.top == a.top && in.right == a.right && in.bottom == a.bottom;
                         merge = (v > 0 && in.left < in.right && in.bottom < in.top) || sameAsR;
                     }
                     if (merge) {

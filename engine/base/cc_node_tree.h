@@ -21,12 +21,11 @@ struct CCNodeTree : LayoutTree {
     static LayoutNode* TakeNode(CCNodeTree* tree, BoxRect box, int16_t boxValue, int32_t kind, LayoutNode* prev,
                                 LayoutNode* next, LayoutNode* parent, LayoutNode* child);
     static void PutNode(CCNodeTree* tree, LayoutNode* node);
-    static LayoutNode* InsertGroup(CCNodeTree* tree, LayoutNode* prev, LayoutNode* next, BoxRect box,
-                                   int16_t boxValue);
-    static LayoutNode* InsertLine(CCNodeTree* tree, LayoutNode* group, LayoutNode* prev, LayoutNode* next,
-                                  BoxRect box, int16_t boxValue);
-    static LayoutNode* InsertChar(CCNodeTree* tree, LayoutNode* line, LayoutNode* prev, LayoutNode* next,
-                                  BoxRect box, int16_t boxValue);
+    static LayoutNode* InsertGroup(CCNodeTree* tree, LayoutNode* prev, LayoutNode* next, BoxRect box, int16_t boxValue);
+    static LayoutNode* InsertLine(CCNodeTree* tree, LayoutNode* group, LayoutNode* prev, LayoutNode* next, BoxRect box,
+                                  int16_t boxValue);
+    static LayoutNode* InsertChar(CCNodeTree* tree, LayoutNode* line, LayoutNode* prev, LayoutNode* next, BoxRect box,
+                                  int16_t boxValue);
     static void ReleaseChar(CCNodeTree* tree, LayoutNode* node);
     static void ReleaseLine(CCNodeTree* tree, LayoutNode* line);
     static void ReleaseGroup(CCNodeTree* tree, LayoutNode* group);
@@ -57,6 +56,8 @@ struct CCNodeTree : LayoutTree {
 };
 
 // 1 when the node has no children.
-inline int NodeHasNoChildren(const LayoutNode* node) { return node->child == nullptr ? 1 : 0; }
+inline int NodeHasNoChildren(const LayoutNode* node) {
+    return node->child == nullptr ? 1 : 0;
+}
 
 }  // namespace engine

@@ -70,8 +70,7 @@ void MoveUnder(LayoutNode* oldParent, LayoutNode* node, LayoutNode* newParent, b
 
 }  // namespace
 
-int LayoutTree::Init(LayoutNode* nodes, LayoutTree* tree, uint32_t capacity, uint32_t initialCarved,
-                     uint32_t growth) {
+int LayoutTree::Init(LayoutNode* nodes, LayoutTree* tree, uint32_t capacity, uint32_t initialCarved, uint32_t growth) {
     tree->nodes = nodes;
     if (nodes == nullptr) return 0;
     // A request to chain more than the array holds is cut to the array.
@@ -147,8 +146,8 @@ LayoutNode* LayoutTree::InsertGroup(LayoutTree* tree, LayoutNode* prev, LayoutNo
     return node;
 }
 
-LayoutNode* LayoutTree::InsertLine(LayoutTree* tree, LayoutNode* group, LayoutNode* prev, LayoutNode* next,
-                                   BoxRect box, int16_t boxValue) {
+LayoutNode* LayoutTree::InsertLine(LayoutTree* tree, LayoutNode* group, LayoutNode* prev, LayoutNode* next, BoxRect box,
+                                   int16_t boxValue) {
     if (group == nullptr) return nullptr;
     LayoutNode* node = TakeNode(tree, box, boxValue, NodeKindLine, prev, next, group, nullptr);
     if (node == nullptr) return nullptr;
@@ -158,8 +157,8 @@ LayoutNode* LayoutTree::InsertLine(LayoutTree* tree, LayoutNode* group, LayoutNo
     return node;
 }
 
-LayoutNode* LayoutTree::InsertChar(LayoutTree* tree, LayoutNode* line, LayoutNode* prev, LayoutNode* next,
-                                   BoxRect box, int16_t boxValue) {
+LayoutNode* LayoutTree::InsertChar(LayoutTree* tree, LayoutNode* line, LayoutNode* prev, LayoutNode* next, BoxRect box,
+                                   int16_t boxValue) {
     if (line == nullptr) return nullptr;
     LayoutNode* node = TakeNode(tree, box, boxValue, NodeKindChar, prev, next, line, nullptr);
     if (node == nullptr) return nullptr;

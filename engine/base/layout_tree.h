@@ -49,8 +49,12 @@ constexpr uint16_t kFlowHorizontal = 0;
 constexpr uint16_t kFlowVertical = 1;
 constexpr uint16_t kFlowUndecided = 4;
 
-inline uint16_t NodeFlowOrient(const LayoutNode* node) { return static_cast<uint16_t>(node->attr >> 16); }
-inline uint16_t NodeCharSize(const LayoutNode* node) { return static_cast<uint16_t>(node->attr & 0xFFFF); }
+inline uint16_t NodeFlowOrient(const LayoutNode* node) {
+    return static_cast<uint16_t>(node->attr >> 16);
+}
+inline uint16_t NodeCharSize(const LayoutNode* node) {
+    return static_cast<uint16_t>(node->attr & 0xFFFF);
+}
 
 struct LayoutTree {
     LayoutNode* nodes;  // the caller's array; never freed by the pool
@@ -76,12 +80,11 @@ struct LayoutTree {
 
     // Tree. An insert places the node between prev and next (prev null: at
     // the head of the list; next null: at its end).
-    static LayoutNode* InsertGroup(LayoutTree* tree, LayoutNode* prev, LayoutNode* next, BoxRect box,
-                                   int16_t boxValue);
-    static LayoutNode* InsertLine(LayoutTree* tree, LayoutNode* group, LayoutNode* prev, LayoutNode* next,
-                                  BoxRect box, int16_t boxValue);
-    static LayoutNode* InsertChar(LayoutTree* tree, LayoutNode* line, LayoutNode* prev, LayoutNode* next,
-                                  BoxRect box, int16_t boxValue);
+    static LayoutNode* InsertGroup(LayoutTree* tree, LayoutNode* prev, LayoutNode* next, BoxRect box, int16_t boxValue);
+    static LayoutNode* InsertLine(LayoutTree* tree, LayoutNode* group, LayoutNode* prev, LayoutNode* next, BoxRect box,
+                                  int16_t boxValue);
+    static LayoutNode* InsertChar(LayoutTree* tree, LayoutNode* line, LayoutNode* prev, LayoutNode* next, BoxRect box,
+                                  int16_t boxValue);
     static void ReleaseGroup(LayoutTree* tree, LayoutNode* group);
     static void ReleaseLine(LayoutTree* tree, LayoutNode* line);
     static void ReleaseChar(LayoutTree* tree, LayoutNode* node);
@@ -99,8 +102,8 @@ struct LayoutTree {
 // reports.
 constexpr uint32_t kPageTreeNodeCount = 16384;
 constexpr size_t kPageTreeBlockSize = 2365504;
-constexpr size_t kPageTreeNodesOffset = (sizeof(LayoutTree) + alignof(LayoutNode) - 1) / alignof(LayoutNode) *
-                                        alignof(LayoutNode);
+constexpr size_t kPageTreeNodesOffset =
+    (sizeof(LayoutTree) + alignof(LayoutNode) - 1) / alignof(LayoutNode) * alignof(LayoutNode);
 static_assert(kPageTreeNodesOffset + kPageTreeNodeCount * sizeof(LayoutNode) <= kPageTreeBlockSize,
               "the page tree with its nodes must fit the work area the line-finding call reports");
 // The node array behind the tree record at the start of a page-tree block.

@@ -7,9 +7,15 @@
 
 namespace engine {
 
-int32_t NodeBoxOverlapX(BoxRect a, BoxRect b) { return a.right >= b.left && b.right >= a.left ? 1 : 0; }
-int32_t NodeBoxOverlapY(BoxRect a, BoxRect b) { return a.top >= b.bottom && b.top >= a.bottom ? 1 : 0; }
-int32_t NodeBoxOverlap(BoxRect a, BoxRect b) { return NodeBoxOverlapX(a, b) && NodeBoxOverlapY(a, b) ? 1 : 0; }
+int32_t NodeBoxOverlapX(BoxRect a, BoxRect b) {
+    return a.right >= b.left && b.right >= a.left ? 1 : 0;
+}
+int32_t NodeBoxOverlapY(BoxRect a, BoxRect b) {
+    return a.top >= b.bottom && b.top >= a.bottom ? 1 : 0;
+}
+int32_t NodeBoxOverlap(BoxRect a, BoxRect b) {
+    return NodeBoxOverlapX(a, b) && NodeBoxOverlapY(a, b) ? 1 : 0;
+}
 
 int32_t NodeBoxContains(BoxRect a, BoxRect b) {
     return a.left <= b.left && a.right >= b.right && a.top >= b.top && a.bottom <= b.bottom ? 1 : 0;
@@ -20,7 +26,8 @@ int32_t NodeBoxEqual(BoxRect a, BoxRect b) {
 }
 
 int16_t NodeBoxOverlapLength(BoxRect a, BoxRect b, int16_t axis) {
-    if (axis == 0) return static_cast<int16_t>(std::min<int32_t>(a.right, b.right) - std::max<int32_t>(a.left, b.left) + 1);
+    if (axis == 0)
+        return static_cast<int16_t>(std::min<int32_t>(a.right, b.right) - std::max<int32_t>(a.left, b.left) + 1);
     return static_cast<int16_t>(std::min<int32_t>(a.top, b.top) - std::max<int32_t>(a.bottom, b.bottom) + 1);
 }
 
@@ -53,7 +60,9 @@ int16_t NodeBoxAreaOverlapClass(BoxRect a, BoxRect b, int16_t pct, int32_t stric
     return 0;
 }
 
-int32_t NodeBoxGapX(BoxRect a, BoxRect b) { return std::max<int32_t>(a.left, b.left) - std::min<int32_t>(a.right, b.right); }
+int32_t NodeBoxGapX(BoxRect a, BoxRect b) {
+    return std::max<int32_t>(a.left, b.left) - std::min<int32_t>(a.right, b.right);
+}
 int32_t NodeBoxGapY(BoxRect a, BoxRect b) {
     return std::max<int32_t>(a.bottom, b.bottom) - std::min<int32_t>(a.top, b.top);
 }

@@ -13,7 +13,9 @@ namespace {
 
 // The flow a node takes after a turn: vertical becomes horizontal, anything
 // else (horizontal, or undecided, whose box is in the page frame) vertical.
-uint16_t TurnedFlow(uint16_t flow) { return flow == kFlowVertical ? kFlowHorizontal : kFlowVertical; }
+uint16_t TurnedFlow(uint16_t flow) {
+    return flow == kFlowVertical ? kFlowHorizontal : kFlowVertical;
+}
 
 // Selection sort of the top-level list: `better(g, best)` says g replaces best.
 template <class Better>
@@ -33,7 +35,9 @@ void SortGroups(LayoutTree* tree, Better better) {
     }
 }
 
-int64_t BoxAreaOf(const LayoutNode* n) { return int64_t{NodeWidth(n)} * NodeHeight(n); }
+int64_t BoxAreaOf(const LayoutNode* n) {
+    return int64_t{NodeWidth(n)} * NodeHeight(n);
+}
 
 }  // namespace
 

@@ -27,9 +27,9 @@ struct LineComponent {
 
 // One candidate text line: a chain of components.
 struct LineChain {
-    BoxRect box;    // union of the components' boxes
-    int16_t flow;   // flow code copied from the seed component
-    int16_t count;  // components in the chain
+    BoxRect box;           // union of the components' boxes
+    int16_t flow;          // flow code copied from the seed component
+    int16_t count;         // components in the chain
     LineComponent* first;  // null: emptied into another chain
     int32_t refHeight;
     int16_t bodyHeight;  // height of the body band (x-height)

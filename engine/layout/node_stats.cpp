@@ -10,8 +10,12 @@
 
 namespace engine {
 
-void SetNodeFlowOrient(LayoutNode* node, uint16_t flow) { SetAttrHigh16(&node->attr, flow); }
-void SetNodeCharSize(LayoutNode* node, uint16_t size) { SetAttrLow16(&node->attr, size); }
+void SetNodeFlowOrient(LayoutNode* node, uint16_t flow) {
+    SetAttrHigh16(&node->attr, flow);
+}
+void SetNodeCharSize(LayoutNode* node, uint16_t size) {
+    SetAttrLow16(&node->attr, size);
+}
 
 void SetNodeStats(LayoutNode* node, uint16_t flow, int32_t word32, uint16_t word16, int32_t compute) {
     if (node == nullptr) return;

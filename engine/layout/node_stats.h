@@ -15,10 +15,18 @@ struct LineComponent;
 constexpr uint16_t kNotMeasured = 999;
 
 // The statistics words of a group or line node.
-inline uint16_t& lineGap(LayoutNode* node) { return node->cand.codes[0]; }
-inline uint16_t& charGap(LayoutNode* node) { return node->cand.codes[1]; }
-inline uint16_t lineGap(const LayoutNode* node) { return node->cand.codes[0]; }
-inline uint16_t charGap(const LayoutNode* node) { return node->cand.codes[1]; }
+inline uint16_t& lineGap(LayoutNode* node) {
+    return node->cand.codes[0];
+}
+inline uint16_t& charGap(LayoutNode* node) {
+    return node->cand.codes[1];
+}
+inline uint16_t lineGap(const LayoutNode* node) {
+    return node->cand.codes[0];
+}
+inline uint16_t charGap(const LayoutNode* node) {
+    return node->cand.codes[1];
+}
 
 void SetNodeFlowOrient(LayoutNode* node, uint16_t flow);
 void SetNodeCharSize(LayoutNode* node, uint16_t size);

@@ -10,7 +10,9 @@ namespace engine {
 
 namespace {
 
-int32_t NodeSize(const LayoutNode* n) { return std::max(NodeHeight(n), NodeWidth(n)); }
+int32_t NodeSize(const LayoutNode* n) {
+    return std::max(NodeHeight(n), NodeWidth(n));
+}
 
 void UniteBoxes(BoxRect& into, const BoxRect& b) {
     into.left = std::min(into.left, b.left);
@@ -308,8 +310,7 @@ LayoutNode* FindLineBeside(int32_t W, int32_t H, LayoutTree* tree, LayoutNode* R
     return found && found->state == 1 ? found : nullptr;
 }
 
-LayoutNode* FindLineAboveOrBelow(int32_t W, int32_t H, LayoutTree* tree, LayoutNode* R, uint8_t orient,
-                                 uint8_t above) {
+LayoutNode* FindLineAboveOrBelow(int32_t W, int32_t H, LayoutTree* tree, LayoutNode* R, uint8_t orient, uint8_t above) {
     const int32_t w = static_cast<uint16_t>(W), h = static_cast<uint16_t>(H);
     int32_t limit = std::min(orient == 0 || orient == 2 ? h / 5 : w / 5, 2 * NodeHeight(R));
     LayoutNode* choice = nullptr;

@@ -57,10 +57,13 @@ void RelinkNode(LayoutNode* node, LayoutNode* parent, LayoutNode* prev, LayoutNo
 }
 
 void SortChildrenByLeft(LayoutNode* node) {
-    SelectionSort(node, node->child, [](const LayoutNode* r, const LayoutNode* c) { return r->box.left < c->box.left; });
+    SelectionSort(node, node->child,
+                  [](const LayoutNode* r, const LayoutNode* c) { return r->box.left < c->box.left; });
 }
 
-void OrderChildrenByLeft(LayoutNode* node) { SortChildrenByLeft(node); }
+void OrderChildrenByLeft(LayoutNode* node) {
+    SortChildrenByLeft(node);
+}
 
 void SortChildrenByLeftFrom(LayoutNode* node, LayoutNode* from) {
     SelectionSort(node, from, [](const LayoutNode* r, const LayoutNode* c) { return r->box.left < c->box.left; });
@@ -153,7 +156,9 @@ int RotateBoxOutOfFrame(BoxRect* box, uint16_t flow, int16_t W, int16_t H) {
     return RotateBoxRightAngle(box, 3, W, H);
 }
 
-void SetAttrLow16(uint32_t* word, uint16_t value) { *word = (*word & 0xFFFF0000u) | value; }
+void SetAttrLow16(uint32_t* word, uint16_t value) {
+    *word = (*word & 0xFFFF0000u) | value;
+}
 
 void SetAttrHigh16(uint32_t* word, uint16_t value) {
     *word = (*word & 0x0000FFFFu) | (static_cast<uint32_t>(value) << 16);

@@ -17,10 +17,10 @@ void MoveNode(LayoutNode* node, LayoutNode* parent, LayoutNode* prev, LayoutNode
 void RelinkNode(LayoutNode* node, LayoutNode* parent, LayoutNode* prev, LayoutNode* next);
 
 // Stable sorts of a node's children.
-void SortChildrenByLeft(LayoutNode* node);                          // ascending left
-void OrderChildrenByLeft(LayoutNode* node);                         // the same
-void SortChildrenByLeftFrom(LayoutNode* node, LayoutNode* from);    // from `from` to the end
-void SortChildrenByTop(LayoutNode* node);                           // highest top first
+void SortChildrenByLeft(LayoutNode* node);                           // ascending left
+void OrderChildrenByLeft(LayoutNode* node);                          // the same
+void SortChildrenByLeftFrom(LayoutNode* node, LayoutNode* from);     // from `from` to the end
+void SortChildrenByTop(LayoutNode* node);                            // highest top first
 void SortChildrenByPageTop(LayoutNode* node, int16_t W, int16_t H);  // ascending page bottom
 void SortChildrenBySize(LayoutNode* node, int32_t bothSides);        // tallest (or largest side) first
 
@@ -51,8 +51,12 @@ int MoveChildrenSortedByTop(LayoutTree* tree, LayoutNode* src, LayoutNode* dst);
 int MoveFlatChildrenSortedByTop(LayoutTree* tree, LayoutNode* src, LayoutNode* dst);
 
 // Height and width of a node box in the node convention, 32-bit.
-inline int32_t NodeHeight(const LayoutNode* node) { return int32_t{node->box.top} - node->box.bottom + 1; }
-inline int32_t NodeWidth(const LayoutNode* node) { return int32_t{node->box.right} - node->box.left + 1; }
+inline int32_t NodeHeight(const LayoutNode* node) {
+    return int32_t{node->box.top} - node->box.bottom + 1;
+}
+inline int32_t NodeWidth(const LayoutNode* node) {
+    return int32_t{node->box.right} - node->box.left + 1;
+}
 
 // The turn that takes a node's box out of its own frame: flow 1 (vertical)
 // back to the page with type 1 against (H, W); any other flow into the frame
