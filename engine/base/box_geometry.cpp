@@ -36,42 +36,41 @@ int16_t BoxOverlapLength(BoxRect a, BoxRect b, int16_t axis) {
     return static_cast<int16_t>(std::min<int32_t>(a.bottom, b.bottom) - std::max<int32_t>(a.top, b.top) + 1);
 }
 
-namespace {
-
-// 1 when len < 0; 2 when len is below pct per cent of any of the extents; else 0.
-int16_t OverlapClass(int32_t len, int32_t pct, int32_t extentB, int32_t extentA, bool both) {
+int16_t OverlapClassOf(int32_t len, int32_t pct, int32_t extent) {
     if (len < 0) return 1;
-    if (int64_t{len} * 100 < int64_t{pct} * extentB) return 2;
-    if (both && int64_t{len} * 100 < int64_t{pct} * extentA) return 2;
+    return int64_t{len} * 100 < int64_t{pct} * extent ? 2 : 0;
+}
+
+int16_t AreaOverlapClassOf(bool contains, int32_t ow, int32_t oh, int32_t wb, int32_t hb, int16_t pct, int32_t strict) {
+    if (contains) return 0;
+    if (pct == 0) pct = kDefaultAreaOverlapPct;
+    if (ow < 0 || oh < 0) return 1;
+    if (int64_t{ow} * oh * 100 >= int64_t{wb} * hb * pct) return 0;
+    if (strict == 0) return 2;
+    if (int64_t{ow} * 100 >= int64_t{pct} * wb) return 0;
+    if (int64_t{oh} * 100 < int64_t{pct} * hb) return 2;
     return 0;
 }
 
-}  // namespace
-
 int16_t BoxOverlapClassX(BoxRect a, BoxRect b, int16_t pct) {
-    return OverlapClass(BoxOverlapLength(a, b, 0), pct, BoxWidth(b), BoxWidth(a), false);
+    return OverlapClassOf(BoxOverlapLength(a, b, 0), pct, BoxWidth(b));
 }
 int16_t BoxOverlapClassXBoth(BoxRect a, BoxRect b, int16_t pct) {
-    return OverlapClass(BoxOverlapLength(a, b, 0), pct, BoxWidth(b), BoxWidth(a), true);
+    const int16_t c = BoxOverlapClassX(a, b, pct);
+    return c != 0 ? c : OverlapClassOf(BoxOverlapLength(a, b, 0), pct, BoxWidth(a));
 }
 int16_t BoxOverlapClassY(BoxRect a, BoxRect b, int16_t pct) {
-    return OverlapClass(BoxOverlapLength(a, b, 1), pct, BoxHeight(b), BoxHeight(a), false);
+    return OverlapClassOf(BoxOverlapLength(a, b, 1), pct, BoxHeight(b));
 }
 int16_t BoxOverlapClassYBoth(BoxRect a, BoxRect b, int16_t pct) {
-    return OverlapClass(BoxOverlapLength(a, b, 1), pct, BoxHeight(b), BoxHeight(a), true);
+    const int16_t c = BoxOverlapClassY(a, b, pct);
+    return c != 0 ? c : OverlapClassOf(BoxOverlapLength(a, b, 1), pct, BoxHeight(a));
 }
 
 int16_t BoxAreaOverlapClass(BoxRect a, BoxRect b, int16_t pct, int32_t strict) {
-    if (BoxContains(a, b)) return 0;
-    if (pct == 0) pct = kDefaultAreaOverlapPct;
-    const int64_t ow = std::min<int32_t>(a.right, b.right) - std::max<int32_t>(a.left, b.left) + 1;
-    const int64_t oh = std::min<int32_t>(a.bottom, b.bottom) - std::max<int32_t>(a.top, b.top) + 1;
-    if (ow < 0 || oh < 0) return 1;
-    if (ow * oh * 100 >= int64_t{BoxArea(b)} * pct) return 0;
-    if (strict == 0) return 2;
-    if (ow * 100 >= int64_t{pct} * BoxWidth(b)) return 0;
-    if (oh * 100 < int64_t{pct} * BoxHeight(b)) return 2;
-    return 0;
+    const int32_t ow = std::min<int32_t>(a.right, b.right) - std::max<int32_t>(a.left, b.left) + 1;
+    const int32_t oh = std::min<int32_t>(a.bottom, b.bottom) - std::max<int32_t>(a.top, b.top) + 1;
+    return AreaOverlapClassOf(BoxContains(a, b), ow, oh, BoxWidth(b), BoxHeight(b), pct, strict);
 }
 
 int32_t BoxGapBelow(BoxRect a, BoxRect b) {

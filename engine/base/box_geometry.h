@@ -36,6 +36,12 @@ int16_t BoxOverlapClassY(BoxRect a, BoxRect b, int16_t pct);
 int16_t BoxOverlapClassYBoth(BoxRect a, BoxRect b, int16_t pct);
 int16_t BoxAreaOverlapClass(BoxRect a, BoxRect b, int16_t pct, int32_t strict);
 
+// The class rules shared by both box conventions, on measured lengths:
+// overlap length against pct per cent of an extent, and the area class from
+// the overlap width and height and b's width and height.
+int16_t OverlapClassOf(int32_t len, int32_t pct, int32_t extent);
+int16_t AreaOverlapClassOf(bool contains, int32_t ow, int32_t oh, int32_t wb, int32_t hb, int16_t pct, int32_t strict);
+
 int32_t BoxGapBelow(BoxRect a, BoxRect b);  // b.top - a.bottom
 int32_t BoxGap(BoxRect a, BoxRect b, int16_t axis);
 // relation: 0 overlapping, 1 diagonal, 2 side by side along the axis. May be null.

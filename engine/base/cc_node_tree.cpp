@@ -26,22 +26,6 @@ void SortToFront(LayoutNode* parent, Better better, Move move) {
     }
 }
 
-void CopyCandidates(LayoutNode* dst, const LayoutNode* src) {
-    const int n = std::min<int>(src->cand.count, kMaxCandidates);
-    for (int i = 0; i < n; ++i) {
-        dst->cand.codes[i] = src->cand.codes[i];
-        dst->cand.dist[i] = src->cand.dist[i];
-    }
-    dst->cand.count = src->cand.count;
-}
-
-void CopyWords(LayoutNode* dst, const LayoutNode* src) {
-    dst->state = src->state;
-    dst->flag = src->flag;
-    dst->mark = src->mark;
-    dst->attr = src->attr;
-}
-
 LayoutNode* LastSibling(LayoutNode* first) {
     while (first && first->next) first = first->next;
     return first;
@@ -169,10 +153,7 @@ int16_t CCNodeTree::CountChildren(const LayoutNode* node) {
 void CCNodeTree::UpdateBoxFromChildren(CCNodeTree*, LayoutNode* node) {
     BoxRect b{0x7FFF, 0, 0, 0x7FFF};
     for (LayoutNode* c = node->child; c; c = c->next) {
-        b.left = std::min(b.left, c->box.left);
-        b.bottom = std::min(b.bottom, c->box.bottom);
-        b.right = std::max(b.right, c->box.right);
-        b.top = std::max(b.top, c->box.top);
+        UniteNodeBox(b, c->box);
         c->parent = node;
     }
     node->box = b;
@@ -184,19 +165,19 @@ int CCNodeTree::CopyTree(CCNodeTree* src, CCNodeTree* dst) {
     for (LayoutNode* g = src->firstGroup; g; g = g->next) {
         LayoutNode* ng = InsertGroup(dst, lastGroup, nullptr, g->box, g->boxValue);
         if (ng == nullptr) return 0;
-        CopyWords(ng, g);
+        CopyNodeWords(ng, g);
         lastGroup = ng;
         LayoutNode* lastLine = nullptr;
         for (LayoutNode* l = g->child; l; l = l->next) {
             LayoutNode* nl = InsertLine(dst, ng, lastLine, nullptr, l->box, l->boxValue);
             if (nl == nullptr) return 0;
-            CopyWords(nl, l);
+            CopyNodeWords(nl, l);
             lastLine = nl;
             for (LayoutNode* c = l->child; c; c = c->next) {
                 LayoutNode* nc = InsertChar(dst, nl, nullptr, nl->child, c->box, c->boxValue);
                 if (nc == nullptr) return 0;
-                CopyWords(nc, c);
-                CopyCandidates(nc, c);
+                CopyNodeWords(nc, c);
+                CopyNodeCandidates(nc, c);
             }
         }
     }
@@ -208,7 +189,7 @@ int CCNodeTree::DuplicateFirstGroup(CCNodeTree* tree) {
     if (first == nullptr) return 0;
     LayoutNode* ng = InsertGroup(tree, nullptr, first, first->box, first->boxValue);
     if (ng == nullptr) return 0;
-    CopyWords(ng, first);
+    CopyNodeWords(ng, first);
     LayoutNode* last = nullptr;
     for (LayoutNode* l = first->child; l; l = l->next) {
         LayoutNode* nl = InsertLine(tree, ng, last, nullptr, l->box, l->boxValue);
@@ -225,12 +206,12 @@ int CCNodeTree::CopyLineInto(CCNodeTree* tree, LayoutNode* dst, LayoutNode* src)
     if (src == nullptr || dst == nullptr || dst == src) return 0;
     dst->box = src->box;
     dst->boxValue = src->boxValue;
-    CopyWords(dst, src);
+    CopyNodeWords(dst, src);
     for (LayoutNode* c = src->child; c; c = c->next) {
         LayoutNode* nc = InsertChar(tree, dst, nullptr, dst->child, c->box, c->boxValue);
         if (nc == nullptr) return 0;
-        CopyCandidates(nc, c);
-        CopyWords(nc, c);
+        CopyNodeCandidates(nc, c);
+        CopyNodeWords(nc, c);
     }
     return 1;
 }
@@ -248,7 +229,7 @@ int CCNodeTree::GatherCharsIntoLine(CCNodeTree* src, CCNodeTree* dst, BoxRect li
             for (LayoutNode* c = sl->child; c; c = c->next) {
                 LayoutNode* nc = InsertChar(dst, line, nullptr, line->child, c->box, 0);
                 if (nc == nullptr) return 0;
-                CopyCandidates(nc, c);
+                CopyNodeCandidates(nc, c);
                 nc->flag = 1;
             }
         }
@@ -287,8 +268,7 @@ int CCNodeTree::MergeOverlappingChars(CCNodeTree* tree) {
                         merge = (v > 0 && in.left < in.right && in.bottom < in.top) || sameAsR;
                     }
                     if (merge) {
-                        r->box = BoxRect{std::min(a.left, b.left), std::max(a.top, b.top), std::max(a.right, b.right),
-                                         std::min(a.bottom, b.bottom)};
+                        UniteNodeBox(r->box, b);
                         r->mark += p->mark;
                         if (contained) r->flag = 4;
                         ReleaseChar(tree, p);
@@ -323,10 +303,7 @@ int CCNodeTree::MoveCharsInBoxToNewGroup(CCNodeTree* tree, BoxRect area) {
         const int32_t y = (c->box.top + c->box.bottom) / 2;
         if (x >= area.left && x <= area.right && y >= area.bottom && y <= area.top) {
             MoveNodeUnder(tree, src, c, line);
-            run.left = std::min(run.left, c->box.left);
-            run.bottom = std::min(run.bottom, c->box.bottom);
-            run.right = std::max(run.right, c->box.right);
-            run.top = std::max(run.top, c->box.top);
+            UniteNodeBox(run, c->box);
         }
         c = next;
     }

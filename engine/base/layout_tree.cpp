@@ -34,15 +34,6 @@ void LinkBetween(LayoutNode* node, LayoutNode* prev, LayoutNode* next, LayoutNod
     }
 }
 
-void CopyCandidates(LayoutNode* dst, const LayoutNode* src) {
-    const int n = std::min<int>(src->cand.count, kMaxCandidates);
-    for (int i = 0; i < n; ++i) {
-        dst->cand.codes[i] = src->cand.codes[i];
-        dst->cand.dist[i] = src->cand.dist[i];
-    }
-    dst->cand.count = src->cand.count;
-}
-
 void MoveUnder(LayoutNode* oldParent, LayoutNode* node, LayoutNode* newParent, bool keepUnset) {
     const bool wasEmpty = newParent->child == nullptr;
     if (node->next) node->next->prev = node->prev;
@@ -69,6 +60,22 @@ void MoveUnder(LayoutNode* oldParent, LayoutNode* node, LayoutNode* newParent, b
 }
 
 }  // namespace
+
+void CopyNodeCandidates(LayoutNode* dst, const LayoutNode* src) {
+    const int n = std::min<int>(src->cand.count, kMaxCandidates);
+    for (int i = 0; i < n; ++i) {
+        dst->cand.codes[i] = src->cand.codes[i];
+        dst->cand.dist[i] = src->cand.dist[i];
+    }
+    dst->cand.count = src->cand.count;
+}
+
+void CopyNodeWords(LayoutNode* dst, const LayoutNode* src) {
+    dst->mark = src->mark;
+    dst->flag = src->flag;
+    dst->state = src->state;
+    dst->attr = src->attr;
+}
 
 int LayoutTree::Init(LayoutNode* nodes, LayoutTree* tree, uint32_t capacity, uint32_t initialCarved, uint32_t growth) {
     tree->nodes = nodes;
@@ -137,21 +144,32 @@ void LayoutTree::InitNode(LayoutNode* node, BoxRect box, int16_t boxValue, int32
     node->attr = 0;
 }
 
+namespace {
+
+// Takes a node of the given kind and links it under parent (the top level
+// for a null parent) between prev and next.
+LayoutNode* InsertUnder(LayoutTree* tree, LayoutNode* parent, LayoutNode* prev, LayoutNode* next, BoxRect box,
+                        int16_t boxValue, int32_t kind) {
+    LayoutNode* node = LayoutTree::TakeNode(tree, box, boxValue, kind, prev, next, parent, nullptr);
+    if (node == nullptr) return nullptr;
+    LinkBetween(node, prev, next, parent ? &parent->child : &tree->firstGroup);
+    return node;
+}
+
+}  // namespace
+
 LayoutNode* LayoutTree::InsertGroup(LayoutTree* tree, LayoutNode* prev, LayoutNode* next, BoxRect box,
                                     int16_t boxValue) {
-    LayoutNode* node = TakeNode(tree, box, boxValue, NodeKindGroup, prev, next, nullptr, nullptr);
-    if (node == nullptr) return nullptr;
-    LinkBetween(node, prev, next, &tree->firstGroup);
-    tree->groupCount += 1;
+    LayoutNode* node = InsertUnder(tree, nullptr, prev, next, box, boxValue, NodeKindGroup);
+    if (node) tree->groupCount += 1;
     return node;
 }
 
 LayoutNode* LayoutTree::InsertLine(LayoutTree* tree, LayoutNode* group, LayoutNode* prev, LayoutNode* next, BoxRect box,
                                    int16_t boxValue) {
     if (group == nullptr) return nullptr;
-    LayoutNode* node = TakeNode(tree, box, boxValue, NodeKindLine, prev, next, group, nullptr);
+    LayoutNode* node = InsertUnder(tree, group, prev, next, box, boxValue, NodeKindLine);
     if (node == nullptr) return nullptr;
-    LinkBetween(node, prev, next, &group->child);
     node->state = 0;
     tree->lineCount += 1;
     return node;
@@ -160,10 +178,8 @@ LayoutNode* LayoutTree::InsertLine(LayoutTree* tree, LayoutNode* group, LayoutNo
 LayoutNode* LayoutTree::InsertChar(LayoutTree* tree, LayoutNode* line, LayoutNode* prev, LayoutNode* next, BoxRect box,
                                    int16_t boxValue) {
     if (line == nullptr) return nullptr;
-    LayoutNode* node = TakeNode(tree, box, boxValue, NodeKindChar, prev, next, line, nullptr);
-    if (node == nullptr) return nullptr;
-    LinkBetween(node, prev, next, &line->child);
-    tree->charCount += 1;
+    LayoutNode* node = InsertUnder(tree, line, prev, next, box, boxValue, NodeKindChar);
+    if (node) tree->charCount += 1;
     return node;
 }
 
@@ -226,10 +242,7 @@ void LayoutTree::RebuildLineBoxes(LayoutTree* tree, LayoutNode* group) {
         } else {
             BoxRect b{9999, 0, 0, 9999};
             for (LayoutNode* c = line->child; c; c = c->next) {
-                b.left = std::min(b.left, c->box.left);
-                b.bottom = std::min(b.bottom, c->box.bottom);
-                b.right = std::max(b.right, c->box.right);
-                b.top = std::max(b.top, c->box.top);
+                UniteNodeBox(b, c->box);
                 c->kind = NodeKindChar;
                 c->parent = line;
             }
@@ -245,10 +258,7 @@ int LayoutTree::CopyLine(LayoutTree* tree, LayoutNode* dst, LayoutNode* src) {
     while (dst->child) ReleaseChar(tree, dst->child);
     dst->box = src->box;
     dst->boxValue = src->boxValue;
-    dst->mark = src->mark;
-    dst->flag = src->flag;
-    dst->state = src->state;
-    dst->attr = src->attr;
+    CopyNodeWords(dst, src);
     LayoutNode* last = nullptr;
     for (LayoutNode* c = src->child; c; c = c->next) {
         LayoutNode* copy = InsertChar(tree, dst, last, nullptr, c->box, c->boxValue);
@@ -256,11 +266,8 @@ int LayoutTree::CopyLine(LayoutTree* tree, LayoutNode* dst, LayoutNode* src) {
             while (dst->child) ReleaseChar(tree, dst->child);
             return 0;
         }
-        CopyCandidates(copy, c);
-        copy->mark = c->mark;
-        copy->flag = c->flag;
-        copy->state = c->state;
-        copy->attr = c->attr;
+        CopyNodeCandidates(copy, c);
+        CopyNodeWords(copy, c);
         last = copy;
     }
     return 1;
@@ -271,10 +278,7 @@ int LayoutTree::CopyGroup(LayoutTree* tree, LayoutNode* dst, LayoutNode* src) {
     while (dst->child) ReleaseLine(tree, dst->child);
     dst->box = src->box;
     dst->boxValue = src->boxValue;
-    dst->mark = src->mark;
-    dst->flag = src->flag;
-    dst->state = src->state;
-    dst->attr = src->attr;
+    CopyNodeWords(dst, src);
     LayoutNode* last = nullptr;
     for (LayoutNode* line = src->child; line; line = line->next) {
         LayoutNode* copy = InsertLine(tree, dst, last, nullptr, line->box, line->boxValue);

@@ -113,6 +113,12 @@ inline LayoutNode* PageTreeNodes(void* block) {
 // The pool growth step every page tree uses.
 constexpr uint32_t kPageTreeGrowth = 100;
 
+// Copies a node's candidate codes and distances (as many as its count) and
+// the count; the auxiliary words and the reject flag are not copied.
+void CopyNodeCandidates(LayoutNode* dst, const LayoutNode* src);
+// Copies the work words: mark, flag, state and attr.
+void CopyNodeWords(LayoutNode* dst, const LayoutNode* src);
+
 // Debug text dump of a tree to "d:/<name>"; nothing when the file can't be opened.
 void DumpLayoutTree(const char* name, const LayoutTree& tree);
 // The same text written to an open stream.

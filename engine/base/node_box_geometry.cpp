@@ -32,32 +32,18 @@ int16_t NodeBoxOverlapLength(BoxRect a, BoxRect b, int16_t axis) {
 }
 
 int16_t NodeBoxOverlapClassX(BoxRect a, BoxRect b, int16_t pct) {
-    const int32_t len = NodeBoxOverlapLength(a, b, 0);
-    if (len < 0) return 1;
-    if (int64_t{len} * 100 < int64_t{pct} * (int32_t{b.right} - b.left + 1)) return 2;
-    return 0;
+    return OverlapClassOf(NodeBoxOverlapLength(a, b, 0), pct, int32_t{b.right} - b.left + 1);
 }
 
 int16_t NodeBoxOverlapClassY(BoxRect a, BoxRect b, int16_t pct) {
-    const int32_t len = NodeBoxOverlapLength(a, b, 1);
-    if (len < 0) return 1;
-    if (int64_t{len} * 100 < int64_t{pct} * (int32_t{b.top} - b.bottom + 1)) return 2;
-    return 0;
+    return OverlapClassOf(NodeBoxOverlapLength(a, b, 1), pct, int32_t{b.top} - b.bottom + 1);
 }
 
 int16_t NodeBoxAreaOverlapClass(BoxRect a, BoxRect b, int16_t pct, int32_t strict) {
-    if (NodeBoxContains(a, b)) return 0;
-    if (pct == 0) pct = kDefaultAreaOverlapPct;
-    const int64_t ow = std::min<int32_t>(a.right, b.right) - std::max<int32_t>(a.left, b.left) + 1;
-    const int64_t oh = std::min<int32_t>(a.top, b.top) - std::max<int32_t>(a.bottom, b.bottom) + 1;
-    if (ow < 0 || oh < 0) return 1;
-    const int64_t wb = int32_t{b.right} - b.left + 1;
-    const int64_t hb = int32_t{b.top} - b.bottom + 1;
-    if (ow * oh * 100 >= wb * hb * pct) return 0;
-    if (strict == 0) return 2;
-    if (ow * 100 >= wb * pct) return 0;
-    if (oh * 100 < hb * pct) return 2;
-    return 0;
+    const int32_t ow = std::min<int32_t>(a.right, b.right) - std::max<int32_t>(a.left, b.left) + 1;
+    const int32_t oh = std::min<int32_t>(a.top, b.top) - std::max<int32_t>(a.bottom, b.bottom) + 1;
+    return AreaOverlapClassOf(NodeBoxContains(a, b), ow, oh, int32_t{b.right} - b.left + 1,
+                              int32_t{b.top} - b.bottom + 1, pct, strict);
 }
 
 int32_t NodeBoxGapX(BoxRect a, BoxRect b) {
@@ -78,8 +64,8 @@ void NodeBoxUnion(BoxRect a, BoxRect b, BoxRect* out) {
         *out = b;
         return;
     }
-    *out = BoxRect{std::min(a.left, b.left), std::max(a.top, b.top), std::max(a.right, b.right),
-                   std::min(a.bottom, b.bottom)};
+    *out = a;
+    UniteNodeBox(*out, b);
 }
 
 int32_t NodeBoxIntersection(BoxRect a, BoxRect b, BoxRect* out) {
@@ -195,8 +181,8 @@ void NodesUnion(const LayoutNode* p, const LayoutNode* q, BoxRect* out, int32_t 
             RotateBoxRightAngle(&b, 3, static_cast<int16_t>(W), static_cast<int16_t>(H));
         }
     }
-    *out = BoxRect{std::min(a.left, b.left), std::max(a.top, b.top), std::max(a.right, b.right),
-                   std::min(a.bottom, b.bottom)};
+    *out = a;
+    UniteNodeBox(*out, b);
 }
 
 int32_t NodesIntersection(const LayoutNode* p, const LayoutNode* q, BoxRect* out) {

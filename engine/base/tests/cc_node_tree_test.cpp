@@ -15,39 +15,18 @@ using testtree::Box;
 using testtree::BoxText;
 using testtree::CheckTree;
 using testtree::Children;
+using testtree::Lefts;
 
 struct CCTree {
     CCTree() { EXPECT_EQ(CCNodeTree::Init(&tree, 1000, 500), 1); }
     ~CCTree() { CCNodeTree::Free(&tree); }
-    LayoutNode* Group(engine::BoxRect b) {
-        LayoutNode* last = tree.firstGroup;
-        while (last && last->next) last = last->next;
-        return CCNodeTree::InsertGroup(&tree, last, nullptr, b, 0);
-    }
-    LayoutNode* Line(LayoutNode* g, engine::BoxRect b) {
-        LayoutNode* last = g->child;
-        while (last && last->next) last = last->next;
-        return CCNodeTree::InsertLine(&tree, g, last, nullptr, b, 0);
-    }
+    LayoutNode* Group(engine::BoxRect b) { return testtree::AppendGroup(&tree, b); }
+    LayoutNode* Line(LayoutNode* g, engine::BoxRect b) { return testtree::AppendLine(&tree, g, b); }
     LayoutNode* Char(LayoutNode* l, engine::BoxRect b, uint16_t code = 0) {
-        LayoutNode* last = l->child;
-        while (last && last->next) last = last->next;
-        LayoutNode* c = CCNodeTree::InsertChar(&tree, l, last, nullptr, b, 0);
-        if (c && code) {
-            c->cand.count = 1;
-            c->cand.codes[0] = code;
-            c->cand.dist[0] = 3;
-        }
-        return c;
+        return testtree::AppendChar(&tree, l, b, code);
     }
     CCNodeTree tree{};
 };
-
-std::vector<int> Lefts(const LayoutNode* p) {
-    std::vector<int> v;
-    for (auto* c : Children(p)) v.push_back(c->box.left);
-    return v;
-}
 
 std::string Codes(const LayoutNode* line) {
     std::string s;

@@ -15,13 +15,8 @@ using engine::LayoutTree;
 using testtree::Box;
 using testtree::CheckTree;
 using testtree::Children;
+using testtree::Lefts;
 using testtree::PageTree;
-
-std::vector<int> Lefts(const LayoutNode* parent) {
-    std::vector<int> v;
-    for (auto* c : Children(parent)) v.push_back(c->box.left);
-    return v;
-}
 
 std::vector<int> Rights(const LayoutNode* parent) {
     std::vector<int> v;

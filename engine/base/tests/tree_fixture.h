@@ -29,31 +29,38 @@ inline std::string BoxText(const BoxRect& b) {
            std::to_string(b.bottom) + ")";
 }
 
+// Builders that append at the end of each list (a CCNodeTree is a LayoutTree).
+inline LayoutNode* AppendGroup(LayoutTree* tree, BoxRect b) {
+    LayoutNode* last = tree->firstGroup;
+    while (last && last->next) last = last->next;
+    return LayoutTree::InsertGroup(tree, last, nullptr, b, 0);
+}
+inline LayoutNode* AppendLine(LayoutTree* tree, LayoutNode* g, BoxRect b) {
+    LayoutNode* last = g->child;
+    while (last && last->next) last = last->next;
+    return LayoutTree::InsertLine(tree, g, last, nullptr, b, 0);
+}
+// A character with one candidate `code` (distance 3) unless code is 0.
+inline LayoutNode* AppendChar(LayoutTree* tree, LayoutNode* line, BoxRect b, uint16_t code = 0) {
+    LayoutNode* last = line->child;
+    while (last && last->next) last = last->next;
+    LayoutNode* c = LayoutTree::InsertChar(tree, line, last, nullptr, b, 0);
+    if (c && code) {
+        c->cand.count = 1;
+        c->cand.codes[0] = code;
+        c->cand.dist[0] = 3;
+    }
+    return c;
+}
+
 // A page tree over an array of its own.
 struct PageTree {
     explicit PageTree(uint32_t capacity = 256, uint32_t initial = 0, uint32_t growth = 100) : nodes(capacity) {
         LayoutTree::Init(nodes.data(), &tree, capacity, initial == 0 ? capacity : initial, growth);
     }
-    LayoutNode* Group(BoxRect b) {
-        LayoutNode* last = tree.firstGroup;
-        while (last && last->next) last = last->next;
-        return LayoutTree::InsertGroup(&tree, last, nullptr, b, 0);
-    }
-    LayoutNode* Line(LayoutNode* g, BoxRect b) {
-        LayoutNode* last = g->child;
-        while (last && last->next) last = last->next;
-        return LayoutTree::InsertLine(&tree, g, last, nullptr, b, 0);
-    }
-    LayoutNode* Char(LayoutNode* line, BoxRect b, uint16_t code = 0) {
-        LayoutNode* last = line->child;
-        while (last && last->next) last = last->next;
-        LayoutNode* c = LayoutTree::InsertChar(&tree, line, last, nullptr, b, 0);
-        if (c && code) {
-            c->cand.count = 1;
-            c->cand.codes[0] = code;
-        }
-        return c;
-    }
+    LayoutNode* Group(BoxRect b) { return AppendGroup(&tree, b); }
+    LayoutNode* Line(LayoutNode* g, BoxRect b) { return AppendLine(&tree, g, b); }
+    LayoutNode* Char(LayoutNode* line, BoxRect b, uint16_t code = 0) { return AppendChar(&tree, line, b, code); }
     std::vector<LayoutNode> nodes;
     LayoutTree tree{};
 };
@@ -73,6 +80,13 @@ inline std::string Dump(const LayoutTree& tree) {
 inline std::vector<LayoutNode*> Children(const LayoutNode* parent) {
     std::vector<LayoutNode*> v;
     for (LayoutNode* c = parent->child; c; c = c->next) v.push_back(c);
+    return v;
+}
+
+// The left edges of a node's children, in order.
+inline std::vector<int> Lefts(const LayoutNode* parent) {
+    std::vector<int> v;
+    for (LayoutNode* c = parent->child; c; c = c->next) v.push_back(c->box.left);
     return v;
 }
 

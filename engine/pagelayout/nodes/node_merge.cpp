@@ -14,13 +14,6 @@ int32_t NodeSize(const LayoutNode* n) {
     return std::max(NodeHeight(n), NodeWidth(n));
 }
 
-void UniteBoxes(BoxRect& into, const BoxRect& b) {
-    into.left = std::min(into.left, b.left);
-    into.right = std::max(into.right, b.right);
-    into.top = std::max(into.top, b.top);
-    into.bottom = std::min(into.bottom, b.bottom);
-}
-
 // The merge of MergeChildrenByLeft with an optional turn of every moved child.
 template <class Prepare, class KeyLeft>
 void MergeByLeft(LayoutNode* src, LayoutNode* dst, Prepare prepare, KeyLeft keyLeft) {
@@ -120,7 +113,7 @@ int MergeXOverlappingChildren(LayoutTree* tree, LayoutNode* node) {
     while (p && p->next) {
         LayoutNode* q = p->next;
         if (q->box.left < p->box.right) {
-            UniteBoxes(q->box, p->box);
+            UniteNodeBox(q->box, p->box);
             LayoutTree::ReleaseChar(tree, p);
         }
         p = q;

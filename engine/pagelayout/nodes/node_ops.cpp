@@ -25,13 +25,6 @@ void SelectionSort(LayoutNode* node, LayoutNode* cursor, Better better) {
     }
 }
 
-void UniteInto(BoxRect& into, const BoxRect& b) {
-    into.top = std::max(into.top, b.top);
-    into.bottom = std::min(into.bottom, b.bottom);
-    into.left = std::min(into.left, b.left);
-    into.right = std::max(into.right, b.right);
-}
-
 }  // namespace
 
 void MoveNode(LayoutNode* node, LayoutNode* parent, LayoutNode* prev, LayoutNode* next) {
@@ -117,7 +110,7 @@ void UpdateNodeBox(LayoutNode* node, int32_t reset) {
         node->box = c->box;
         c = c->next;
     }
-    for (; c; c = c->next) UniteInto(node->box, c->box);
+    for (; c; c = c->next) UniteNodeBox(node->box, c->box);
 }
 
 void UpdateGroupBox(LayoutNode* node) {
@@ -125,7 +118,7 @@ void UpdateGroupBox(LayoutNode* node) {
     node->box = BoxRect{0x7FFF, 0, 0, 0x7FFF};
     for (LayoutNode* c = node->child; c; c = c->next) {
         UpdateNodeBox(c, 1);
-        UniteInto(node->box, c->box);
+        UniteNodeBox(node->box, c->box);
     }
 }
 

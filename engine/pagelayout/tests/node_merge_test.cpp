@@ -13,13 +13,8 @@ using testtree::Box;
 using testtree::BoxText;
 using testtree::CheckTree;
 using testtree::Children;
+using testtree::Lefts;
 using testtree::PageTree;
-
-std::vector<int> Lefts(const LayoutNode* p) {
-    std::vector<int> v;
-    for (auto* c : Children(p)) v.push_back(c->box.left);
-    return v;
-}
 
 // A line of characters given as (left, right) spans, on rows 0..height-1;
 // spans narrower than 8 columns are dots 4 rows high.
