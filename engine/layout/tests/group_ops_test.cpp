@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "base/tests/tree_fixture.h"
 #include "layout/node_stats.h"
+#include "pagelayout/nodes/node_merge.h"
 #include "pagelayout/nodes/node_ops.h"
 
 namespace {
@@ -234,6 +237,92 @@ TEST(GroupOpsTest, TurnGroupMeasuresAgainAndClearsCallerWords) {
     RotateGroupBoxes(g->child, int16_t{400}, int16_t{500});
     EXPECT_EQ(NodeFlowOrient(g->child), 0);
     CheckTree(t.tree);
+}
+
+// Random moves, merges, splits, sorts and turns keep every tree invariant.
+TEST(GroupOpsTest, RandomStructuralOperationsKeepInvariants) {
+    const int16_t W = 600, H = 500;
+    std::mt19937 rng(4242);
+    PageTree t(600);
+    auto level = [&](int which) {
+        std::vector<LayoutNode*> v;
+        for (LayoutNode* g = t.tree.firstGroup; g; g = g->next) {
+            if (which == 0) v.push_back(g);
+            for (LayoutNode* l = g->child; l && which == 1; l = l->next) v.push_back(l);
+        }
+        return v;
+    };
+    auto pick = [&](const std::vector<LayoutNode*>& v) { return v[rng() % v.size()]; };
+    auto fill = [&] {
+        LayoutNode* g = t.Group(Box(0, 0, 0, 0));
+        if (g == nullptr) return;
+        for (int l = 0, n = 1 + static_cast<int>(rng() % 4); l < n; ++l) {
+            const int bottom = static_cast<int>(rng() % 400);
+            LayoutNode* line = t.Line(g, Box(0, 0, 0, 0));
+            if (line == nullptr) return;
+            for (int c = 0, m = 1 + static_cast<int>(rng() % 8); c < m; ++c) {
+                const int left = static_cast<int>(rng() % 500);
+                t.Char(line, Box(left, bottom + 5 + static_cast<int>(rng() % 25), left + static_cast<int>(rng() % 30),
+                                 bottom));
+            }
+            UpdateNodeBox(line, 1);
+            SetNodeCharSize(line, static_cast<uint16_t>(CalcLineCharSize(line)));
+        }
+        UpdateGroupBox(g);
+        SetNodeStats(g, 0, 0, 0, 1);
+    };
+    for (int i = 0; i < 4; ++i) fill();
+    for (int step = 0; step < 1500; ++step) {
+        const auto groups = level(0), lines = level(1);
+        if (groups.size() < 3 || lines.size() < 4) fill();
+        if (groups.empty() || lines.size() < 2) continue;
+        LayoutNode* g = pick(groups);
+        LayoutNode* a = pick(lines);
+        LayoutNode* b = pick(lines);
+        switch (rng() % 12) {
+            case 0:
+                if (a != b) MergeChildrenByLeft(a, b);
+                break;
+            case 1:
+                if (a != b && NodeFlowOrient(a->parent) == NodeFlowOrient(b->parent)) MergeNodeChildren(a, b, W, H);
+                break;
+            case 2: MergeXOverlappingChildren(&t.tree, a); break;
+            case 3: MergeVerticallyOverlappingLines(&t.tree, g); break;
+            case 4:
+                SetNodeCharSize(a, static_cast<uint16_t>(CalcLineCharSize(a)));
+                SplitLineAtGap(&t.tree, a->parent, a, static_cast<int>(rng() % 500), static_cast<int>(rng() % 500),
+                               static_cast<int>(rng() % 300));
+                break;
+            case 5: JoinOneRowGroupLines(&t.tree, static_cast<int>(rng() % 40)); break;
+            case 6: MergeOverlappingLines(&t.tree, g); break;
+            case 7: TurnGroup(g, W, H); break;
+            case 8: {
+                LayoutNode* h = pick(groups);
+                if (h != g && h->child) MergeTurnedGroupLines(g, h, W, H);
+                break;
+            }
+            case 9:
+                SortGroupsByArea(&t.tree, static_cast<int>(rng() % 2));
+                SortGroupsByPageTop(&t.tree, W, H);
+                break;
+            case 10:
+                SortChildrenBySize(g, static_cast<int>(rng() % 2));
+                SortChildrenByPageTop(g, W, H);
+                break;
+            case 11:
+                if (g->child == nullptr) {
+                    LayoutTree::ReleaseGroup(&t.tree, g);
+                } else if (rng() % 4 == 0) {
+                    LayoutTree::ReleaseLine(&t.tree, a);
+                }
+                break;
+        }
+        CheckTree(t.tree);
+        if (HasFatalFailure() || HasFailure()) {
+            ADD_FAILURE() << "after step " << step;
+            return;
+        }
+    }
 }
 
 }  // namespace
