@@ -40,15 +40,6 @@ constexpr bool MakeBoxRect(int32_t left, int32_t top, int32_t right, int32_t bot
     return true;
 }
 
-// Widens `into` to hold b, in the node convention: smallest left and
-// bottom, largest right and top.
-constexpr void UniteNodeBox(BoxRect& into, const BoxRect& b) {
-    if (b.left < into.left) into.left = b.left;
-    if (b.bottom < into.bottom) into.bottom = b.bottom;
-    if (b.right > into.right) into.right = b.right;
-    if (b.top > into.top) into.top = b.top;
-}
-
 // Box sizes in the node convention, as unsigned 16-bit values.
 inline uint16_t NodeBoxWidth(const BoxRect& box) {
     return static_cast<uint16_t>(box.right - box.left + 1);

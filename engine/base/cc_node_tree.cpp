@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/data_file.h"
+#include "base/node_box_geometry.h"
 
 namespace engine {
 

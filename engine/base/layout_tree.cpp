@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "base/node_box_geometry.h"
+
 namespace engine {
 
 namespace {

@@ -15,6 +15,15 @@
 // share neither rows nor columns.
 namespace engine {
 
+// Widens `into` to hold b, in the node convention: smallest left and
+// bottom, largest right and top.
+constexpr void UniteNodeBox(BoxRect& into, const BoxRect& b) {
+    if (b.left < into.left) into.left = b.left;
+    if (b.bottom < into.bottom) into.bottom = b.bottom;
+    if (b.right > into.right) into.right = b.right;
+    if (b.top > into.top) into.top = b.top;
+}
+
 int32_t NodeBoxOverlapX(BoxRect a, BoxRect b);
 int32_t NodeBoxOverlapY(BoxRect a, BoxRect b);
 int32_t NodeBoxOverlap(BoxRect a, BoxRect b);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/node_box_geometry.h"
 #include "layout/node_stats.h"
 #include "pagelayout/nodes/node_ops.h"
 

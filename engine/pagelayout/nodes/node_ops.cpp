@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/node_box_geometry.h"
+
 namespace engine {
 
 namespace {
