@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "base/node_box_geometry.h"
 #include "base/tests/tree_fixture.h"
 #include "layout/node_stats.h"
 #include "pagelayout/nodes/node_merge.h"
@@ -52,6 +53,37 @@ TEST(GroupOpsTest, SortGroupsByAreaIsStable) {
     SortGroupsByArea(&t.tree, 0);
     EXPECT_EQ(Groups(t.tree), (std::vector<LayoutNode*>{a, c, b, d}));
     CheckTree(t.tree);
+}
+
+TEST(GroupOpsTest, GroupSortsAgreeWithStdStableSort) {
+    std::mt19937 rng(8);
+    const int16_t W = 300, H = 400;
+    for (int round = 0; round < 100; ++round) {
+        PageTree t;
+        std::vector<LayoutNode*> input;
+        for (int i = 0, n = 1 + static_cast<int>(rng() % 15); i < n; ++i) {
+            const int l = static_cast<int>(rng() % 50), b = static_cast<int>(rng() % 50);
+            LayoutNode* g = t.Group(Box(l, b + static_cast<int>(rng() % 4), l + static_cast<int>(rng() % 4), b));
+            if (rng() % 3 == 0) SetNodeFlowOrient(g, 1);
+            input.push_back(g);
+        }
+        const int mode = round % 3;
+        auto key = [&](const LayoutNode* g) -> int64_t {
+            if (mode == 2) return -int64_t{NodePageBox(g, W, H).top};  // highest first
+            const int64_t area = int64_t{NodeWidth(g)} * NodeHeight(g);
+            return mode == 0 ? area : -area;
+        };
+        std::vector<LayoutNode*> expected = input;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](const LayoutNode* a, const LayoutNode* b) { return key(a) < key(b); });
+        if (mode == 2) {
+            SortGroupsByPageTop(&t.tree, W, H);
+        } else {
+            SortGroupsByArea(&t.tree, mode == 0 ? 1 : 0);
+        }
+        EXPECT_EQ(Groups(t.tree), expected) << "mode " << mode;
+        CheckTree(t.tree);
+    }
 }
 
 TEST(GroupOpsTest, SortGroupsByPageTopTurnsVerticalGroupsBack) {
