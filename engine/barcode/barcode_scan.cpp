@@ -4,10 +4,10 @@
 #include <memory>
 #include <new>
 
+#include "barcode/codabar.h"
 #include "barcode/code128.h"
 #include "barcode/code39.h"
 #include "barcode/code93.h"
-#include "barcode/codabar.h"
 #include "barcode/ean13.h"
 #include "barcode/ean8.h"
 #include "barcode/image_rows.h"

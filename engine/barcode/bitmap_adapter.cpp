@@ -22,7 +22,9 @@ void PointRecord(BITMAPPTR* out, uint8_t* block, uint32_t paletteEntries) {
     out->bits = block + kHeaderSize + 4u * paletteEntries;
 }
 
-int Brightness(const tagRGBQUAD& c) { return (299 * c.rgbRed + 587 * c.rgbGreen + 114 * c.rgbBlue + 500) / 1000; }
+int Brightness(const tagRGBQUAD& c) {
+    return (299 * c.rgbRed + 587 * c.rgbGreen + 114 * c.rgbBlue + 500) / 1000;
+}
 
 }  // namespace
 
@@ -38,7 +40,9 @@ BarcodeBitmap::BarcodeBitmap(const tagBITMAPINFOHEADER* packed) {
     m_header->biSizeImage = static_cast<uint32_t>(rows);
 }
 
-BarcodeBitmap::~BarcodeBitmap() { std::free(m_block); }
+BarcodeBitmap::~BarcodeBitmap() {
+    std::free(m_block);
+}
 
 void BarcodeBitmap::Attach() {
     m_header = reinterpret_cast<tagBITMAPINFOHEADER*>(m_block);

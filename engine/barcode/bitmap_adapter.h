@@ -66,7 +66,9 @@ inline uint64_t RowStride(int64_t width, int bitCount) {
 }
 
 // Palette entries of a packed image: 2^bitCount up to 8 bits, none above.
-inline uint32_t PaletteEntries(int bitCount) { return bitCount >= 1 && bitCount <= 8 ? 1u << bitCount : 0u; }
+inline uint32_t PaletteEntries(int bitCount) {
+    return bitCount >= 1 && bitCount <= 8 ? 1u << bitCount : 0u;
+}
 
 // A packed image in one owned block (header, palette, bottom-up rows).
 class BarcodeBitmap {

@@ -184,18 +184,28 @@ int Code128ValuesToText(char* text, int codeSet, const int* values, int k) {
         if (set == kCode128SetA) {
             // Set A: 0 to 63 are space to underscore, 64 the grave accent, and
             // the values of the control characters read as spaces.
-            if (v <= 63) text[n++] = static_cast<char>(32 + v);
-            else if (v == 64) text[n++] = '`';
-            else if (v <= 94) text[n++] = ' ';
-            else if (v == 98) set = kCode128SetB, shift = true;
-            else if (v == 99) set = kCode128SetC;
-            else if (v == 100) set = kCode128SetB;
+            if (v <= 63)
+                text[n++] = static_cast<char>(32 + v);
+            else if (v == 64)
+                text[n++] = '`';
+            else if (v <= 94)
+                text[n++] = ' ';
+            else if (v == 98)
+                set = kCode128SetB, shift = true;
+            else if (v == 99)
+                set = kCode128SetC;
+            else if (v == 100)
+                set = kCode128SetB;
             if (shift && set == kCode128SetA) set = kCode128SetB, shift = false;
         } else if (set == kCode128SetB) {
-            if (v <= 94) text[n++] = static_cast<char>(32 + v);
-            else if (v == 98) set = kCode128SetA, shift = true;
-            else if (v == 99) set = kCode128SetC;
-            else if (v == 101) set = kCode128SetA;
+            if (v <= 94)
+                text[n++] = static_cast<char>(32 + v);
+            else if (v == 98)
+                set = kCode128SetA, shift = true;
+            else if (v == 99)
+                set = kCode128SetC;
+            else if (v == 101)
+                set = kCode128SetA;
             if (shift && set == kCode128SetB) set = kCode128SetA, shift = false;
         } else {
             if (v <= 99) {

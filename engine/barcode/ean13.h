@@ -10,9 +10,17 @@
 
 namespace engine::barcode {
 
-inline constexpr EanSymbolLayout kEan13Layout = {
-    59, {95, 115, 142}, {0, 1, 2, 27, 28, 29, 30, 31, 56, 57, 58}, 11, {0, 2, 28, 30, 56, 58}, 6, {1, 27, 29, 31, 57},
-    5,  4.0,            4.0 / 3.0,                                  4.0};
+inline constexpr EanSymbolLayout kEan13Layout = {59,
+                                                 {95, 115, 142},
+                                                 {0, 1, 2, 27, 28, 29, 30, 31, 56, 57, 58},
+                                                 11,
+                                                 {0, 2, 28, 30, 56, 58},
+                                                 6,
+                                                 {1, 27, 29, 31, 57},
+                                                 5,
+                                                 4.0,
+                                                 4.0 / 3.0,
+                                                 4.0};
 
 // Parities of digits 1 to 6 (L 1, G 2) that encode the first digit 0 to 9.
 inline constexpr std::array<int32_t, 10> kEan13FirstDigitParity = {111111, 112122, 112212, 112221, 121122,

@@ -115,7 +115,9 @@ bool LocateEanSymbolReversed(int32_t* work, int* symbolRuns, const int32_t* runs
 
 bool ClassifyEanModules(int32_t* work, int symbolRuns, const EanSymbolLayout& layout) {
     const int n = layout.runs;
-    const int modules = symbolRuns == n ? layout.modules[0] : symbolRuns == n + 14 ? layout.modules[1] : layout.modules[2];
+    const int modules = symbolRuns == n        ? layout.modules[0]
+                        : symbolRuns == n + 14 ? layout.modules[1]
+                                               : layout.modules[2];
     double sum = 0;
     for (int i = 0; i < symbolRuns; ++i)
         if (i != n) sum += work[i];

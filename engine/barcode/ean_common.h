@@ -10,16 +10,16 @@
 namespace engine::barcode {
 
 struct EanSymbolLayout {
-    int runs;                  // runs of the bare symbol, N
-    int modules[3];            // bare, with 2-digit, with 5-digit add-on
-    int locate[11];            // guard runs used to locate, relative to the start
+    int runs;        // runs of the bare symbol, N
+    int modules[3];  // bare, with 2-digit, with 5-digit add-on
+    int locate[11];  // guard runs used to locate, relative to the start
     int locateCount;
-    int guardBars[6];          // for the module estimate
+    int guardBars[6];  // for the module estimate
     int guardBarCount;
     int guardSpaces[5];
     int guardSpaceCount;
-    double tolerance;          // locating error allowed
-    double addOn2Acceptance;   // add-on errors must stay below these
+    double tolerance;         // locating error allowed
+    double addOn2Acceptance;  // add-on errors must stay below these
     double addOn5Acceptance;
 };
 

@@ -33,10 +33,9 @@ double ScoreWindow(const double* window, const double* reference, int runs, bool
     return error;
 }
 
-bool FindSymbolFrame(bool backward, const int32_t* runs, int count, const SymbolFrameParams& params,
-                     int32_t* elements, SymbolFrame* frame) {
-    if (count < params.minRuns || count > kMaxRuns || params.startRuns > kMaxWindow ||
-        params.stopRuns > kMaxWindow)
+bool FindSymbolFrame(bool backward, const int32_t* runs, int count, const SymbolFrameParams& params, int32_t* elements,
+                     SymbolFrame* frame) {
+    if (count < params.minRuns || count > kMaxRuns || params.startRuns > kMaxWindow || params.stopRuns > kMaxWindow)
         return false;
     double window[kMaxWindow];
     double best = 100.0;

@@ -38,8 +38,8 @@ struct SymbolFrame {
 // Frames the symbol in the run list read forward, or from its end when
 // backward is set, and copies the handed-on runs into elements in reading
 // order.
-bool FindSymbolFrame(bool backward, const int32_t* runs, int count, const SymbolFrameParams& params,
-                     int32_t* elements, SymbolFrame* frame);
+bool FindSymbolFrame(bool backward, const int32_t* runs, int count, const SymbolFrameParams& params, int32_t* elements,
+                     SymbolFrame* frame);
 
 // Error of a window against its reference widths in modules: each scored
 // group (bars at even, spaces at odd positions) is divided by its width sum

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "barcode/barcode_types.h"
+#include "barcode/codabar.h"
 #include "barcode/code128.h"
 #include "barcode/code39.h"
 #include "barcode/code93.h"
-#include "barcode/codabar.h"
 #include "barcode/ean13.h"
 #include "barcode/ean8.h"
 #include "barcode/industrial_2of5.h"
@@ -64,7 +64,9 @@ struct RoundTrip {
     int32_t length;
 };
 
-void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RoundTrip& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DecoderRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
@@ -109,7 +111,10 @@ const RoundTrip kRoundTrips[] = {
     {"Code39Symbols", eb::DecodeCode39, EncodeCode39("A1 $/+%"), "A1 $/+%", 89},
     {"Code93", eb::DecodeCode93, EncodeCode93("TEST93"), "TEST93", 61},
     {"Code93Shortest", eb::DecodeCode93, EncodeCode93("AB-."), "AB-.", 49},
-    {"Code93ShiftIsSpace", eb::DecodeCode93, EncodeCode93("A\x01" "BC"), "A BC", 49},
+    {"Code93ShiftIsSpace", eb::DecodeCode93,
+     EncodeCode93("A\x01"
+                  "BC"),
+     "A BC", 49},
     {"Codabar", eb::DecodeCodabar, EncodeCodabar('A', "40156", 'B'), "A40156B", 55},
     {"CodabarSymbols", eb::DecodeCodabar, EncodeCodabar('C', "12-$34", 'D'), "C12-$34D", 63},
     {"CodabarWideThree", eb::DecodeCodabar, EncodeCodabar('D', "1234", 'D', 3), "D1234D", 47},
@@ -132,7 +137,9 @@ struct Refusal {
     int mode;
 };
 
-std::vector<int32_t> Runs(const Widths& w) { return ToRuns(w, 2); }
+std::vector<int32_t> Runs(const Widths& w) {
+    return ToRuns(w, 2);
+}
 
 std::vector<int32_t> NoiseThen(int noiseRuns, const Widths& w, int trailing = 0) {
     std::vector<int32_t> runs;
@@ -165,8 +172,7 @@ Widths WithBadAddOnParity() {
 const Refusal kRefusals[] = {
     {"Ean13ModeBitClear", eb::DecodeEan13, Runs(EncodeEan13("4006381333931")), eb::kModeAll & ~eb::kModeEan13},
     {"Ean13WrongCheckDigit", eb::DecodeEan13, Runs(WithWrongEanCheck("4006381333931", EncodeEan13)), eb::kModeAll},
-    {"Ean13FourteenNoiseRunsEachSide", eb::DecodeEan13, NoiseThen(14, EncodeEan13("4006381333931"), 14),
-     eb::kModeAll},
+    {"Ean13FourteenNoiseRunsEachSide", eb::DecodeEan13, NoiseThen(14, EncodeEan13("4006381333931"), 14), eb::kModeAll},
     {"Ean8WrongCheckDigit", eb::DecodeEan8, Runs(WithWrongEanCheck("96385074", EncodeEan8)), eb::kModeAll},
     {"Ean8RefusesGSetDigits", eb::DecodeEan8, Runs(WithGSetFirstDigit(EncodeEan8("96385074"))), eb::kModeAll},
     {"UpcEThirteenExtraRuns", eb::DecodeUpcE, NoiseThen(13, EncodeUpcE("01234565")), eb::kModeAll},
@@ -188,7 +194,9 @@ const Refusal kRefusals[] = {
      eb::kModeAll},
 };
 
-void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Refusal& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DecoderRefusal : public ::testing::TestWithParam<Refusal> {};
 
@@ -324,7 +332,9 @@ const Overlong kOverlong[] = {
      EncodeIndustrial25(std::string(40, '3'))},
 };
 
-void PrintTo(const Overlong& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Overlong& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class OverlongReading : public ::testing::TestWithParam<Overlong> {};
 

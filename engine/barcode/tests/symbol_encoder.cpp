@@ -1,16 +1,12 @@
 #include "symbol_encoder.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 
+#include "barcode/codabar.h"
 #include "barcode/code128.h"
 #include "barcode/code39.h"
 #include "barcode/code93.h"
-#include "barcode/codabar.h"
 #include "barcode/ean13.h"
 #include "barcode/ean_common.h"
 #include "barcode/postnet.h"
@@ -208,26 +204,26 @@ std::vector<int32_t> Reversed(std::vector<int32_t> runs) {
     return runs;
 }
 
-Raster RasterFromWidths(const Widths& widths, int scale, int height, int quiet, int margin) {
+testkit::GreyImage ImageFromWidths(const Widths& widths, int scale, int height, int quiet, int margin) {
     int modules = 2 * quiet;
     for (int w : widths) modules += w;
-    Raster r;
+    testkit::GreyImage r;
     r.width = modules * scale;
     r.height = height + 2 * margin;
-    r.dark.assign(static_cast<size_t>(r.width) * r.height, 0);
+    r.pixels.assign(static_cast<size_t>(r.width) * r.height, 255);
     int x = quiet * scale;
     for (size_t i = 0; i < widths.size(); ++i) {
         const int w = widths[i] * scale;
         if (i % 2 == 0) {
             for (int y = margin; y < margin + height; ++y)
-                for (int k = 0; k < w; ++k) r.dark[static_cast<size_t>(y) * r.width + x + k] = 1;
+                for (int k = 0; k < w; ++k) r.pixels[static_cast<size_t>(y) * r.width + x + k] = 0;
         }
         x += w;
     }
     return r;
 }
 
-Raster PostnetRaster(const std::string& digits, int barWidth, int pitch, int tall, int checkDelta) {
+testkit::GreyImage PostnetImage(const std::string& digits, int barWidth, int pitch, int tall, int checkDelta) {
     std::vector<int> classes = {2};
     int sum = 0;
     auto add = [&](int d) {
@@ -243,120 +239,15 @@ Raster PostnetRaster(const std::string& digits, int barWidth, int pitch, int tal
     add(((10 - sum % 10) % 10 + checkDelta) % 10);
     classes.push_back(2);
     const int margin = 6;
-    Raster r;
+    testkit::GreyImage r;
     r.width = 2 * 10 + pitch * static_cast<int>(classes.size());
     r.height = tall + 2 * margin;
-    r.dark.assign(static_cast<size_t>(r.width) * r.height, 0);
+    r.pixels.assign(static_cast<size_t>(r.width) * r.height, 255);
     for (size_t i = 0; i < classes.size(); ++i) {
         const int x0 = 10 + pitch * static_cast<int>(i);
         const int top = classes[i] == 2 ? margin : margin + tall / 2;
         for (int y = top; y < margin + tall; ++y)
-            for (int k = 0; k < barWidth; ++k) r.dark[static_cast<size_t>(y) * r.width + x0 + k] = 1;
-    }
-    return r;
-}
-
-Raster Rotate180(const Raster& raster) {
-    Raster r = raster;
-    std::reverse(r.dark.begin(), r.dark.end());
-    return r;
-}
-
-std::vector<uint8_t> PackedImage(const Raster& raster, int bitCount, int lightBit) {
-    const uint32_t colours = bitCount <= 8 ? 1u << bitCount : 0;
-    const uint64_t stride = ((static_cast<uint64_t>(raster.width) * bitCount + 31) >> 5) << 2;
-    const uint64_t rows = stride * raster.height;
-    std::vector<uint8_t> block(40 + 4 * colours + rows, 0);
-    auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&block[at], &v, 4); };
-    auto put16 = [&](size_t at, uint16_t v) { std::memcpy(&block[at], &v, 2); };
-    put32(0, 40);
-    put32(4, static_cast<uint32_t>(raster.width));
-    put32(8, static_cast<uint32_t>(raster.height));
-    put16(12, 1);
-    put16(14, static_cast<uint16_t>(bitCount));
-    put32(20, static_cast<uint32_t>(rows));
-    put32(32, colours);
-    uint8_t* palette = &block[40];
-    for (uint32_t i = 0; i < colours; ++i) {
-        uint8_t v = bitCount == 8 ? static_cast<uint8_t>(i) : (static_cast<int>(i) == lightBit ? 255 : 0);
-        palette[4 * i] = palette[4 * i + 1] = palette[4 * i + 2] = v;
-    }
-    uint8_t* bits = &block[40 + 4 * colours];
-    for (int y = 0; y < raster.height; ++y) {
-        uint8_t* row = bits + stride * (raster.height - 1 - y);
-        for (int x = 0; x < raster.width; ++x) {
-            const bool dark = raster.at(x, y);
-            if (bitCount == 1) {
-                if ((dark ? 1 - lightBit : lightBit) == 1) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-            } else if (bitCount == 8) {
-                row[x] = dark ? 0 : 255;
-            } else {
-                std::memset(row + x * (bitCount / 8), dark ? 0 : 255, bitCount / 8);
-            }
-        }
-    }
-    return block;
-}
-
-bool HaveZint() { return std::system("zint --version >/dev/null 2>&1") == 0; }
-
-Raster ZintRaster(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
-    static int serial = 0;
-    const auto file = folder / ("zint" + std::to_string(serial++) + ".bmp");
-    std::string command = "zint --filetype=BMP -o '" + file.string() + "'";
-    for (const auto& a : arguments) command += " '" + a + "'";
-    command += " >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) return {};
-    return ReadBmpRaster(file);
-}
-
-Raster ReadBmpRaster(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto get32 = [&](size_t at) {
-        if (at + 4 > data.size()) throw std::runtime_error("short BMP");
-        int32_t v;
-        std::memcpy(&v, &data[at], 4);
-        return v;
-    };
-    auto get16 = [&](size_t at) {
-        if (at + 2 > data.size()) throw std::runtime_error("short BMP");
-        return static_cast<int>(data[at] | data[at + 1] << 8);
-    };
-    const int32_t offset = get32(10);
-    const int32_t headerSize = get32(14);
-    const int32_t width = get32(18);
-    const int32_t signedHeight = get32(22);
-    const int bits = get16(28);
-    const int32_t used = get32(46);
-    const int height = signedHeight < 0 ? -signedHeight : signedHeight;
-    const int colours = bits <= 8 ? (used != 0 ? used : 1 << bits) : 0;
-    std::vector<bool> darkEntry(colours);
-    for (int i = 0; i < colours; ++i) {
-        const size_t at = 14 + headerSize + 4 * i;
-        if (at + 3 > data.size()) throw std::runtime_error("short BMP palette");
-        darkEntry[i] = (299 * data[at + 2] + 587 * data[at + 1] + 114 * data[at]) / 1000 < 128;
-    }
-    const size_t stride = ((static_cast<size_t>(width) * bits + 31) >> 5) << 2;
-    if (static_cast<size_t>(offset) + stride * height > data.size()) throw std::runtime_error("short BMP rows");
-    Raster r;
-    r.width = width;
-    r.height = height;
-    r.dark.assign(static_cast<size_t>(width) * height, 0);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* row = &data[offset + stride * (signedHeight < 0 ? y : height - 1 - y)];
-        for (int x = 0; x < width; ++x) {
-            bool dark;
-            if (bits == 1) {
-                dark = darkEntry[(row[x / 8] >> (7 - x % 8)) & 1];
-            } else if (bits == 8) {
-                dark = darkEntry[row[x]];
-            } else {
-                const uint8_t* p = row + x * (bits / 8);
-                dark = (299 * p[2] + 587 * p[1] + 114 * p[0]) / 1000 < 128;
-            }
-            r.dark[static_cast<size_t>(y) * width + x] = dark;
-        }
+            for (int k = 0; k < barWidth; ++k) r.pixels[static_cast<size_t>(y) * r.width + x0 + k] = 0;
     }
     return r;
 }

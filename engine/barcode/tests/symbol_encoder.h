@@ -1,13 +1,13 @@
 #pragma once
 
 // Test-side symbol makers: element widths in modules (bar first) for every
-// symbology the reader decodes, images made from them, and images made with
-// zint.
+// symbology the reader decodes, and images drawn from them (black on white).
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "testkit/text_render.h"
 
 namespace barcode_test {
 
@@ -36,33 +36,11 @@ Widths EncodeMatrix25(const std::string& digits);
 std::vector<int32_t> ToRuns(const Widths& widths, int scale = 1);
 std::vector<int32_t> Reversed(std::vector<int32_t> runs);
 
-// A dark/light raster, rows top-down; true is dark.
-struct Raster {
-    int width = 0, height = 0;
-    std::vector<uint8_t> dark;
-    bool at(int x, int y) const { return dark[static_cast<size_t>(y) * width + x] != 0; }
-};
-
-// A raster of a width list: bars of `height` rows, `quiet` light modules each
+// An image of a width list: bars of `height` rows, `quiet` light modules each
 // side and a light margin of `margin` rows above and below.
-Raster RasterFromWidths(const Widths& widths, int scale, int height = 40, int quiet = 10, int margin = 4);
-// A POSTNET raster from digits (the check digit is added): bars one pitch
+testkit::GreyImage ImageFromWidths(const Widths& widths, int scale, int height = 40, int quiet = 10, int margin = 4);
+// A POSTNET image from digits (the check digit is added): bars one pitch
 // apart, tall bars `tall` rows high, short bars half that.
-Raster PostnetRaster(const std::string& digits, int barWidth, int pitch, int tall, int checkDelta = 0);
-Raster Rotate180(const Raster& raster);
-
-// A packed image block (header, palette, bottom-up rows) of a raster at 1,
-// 8 or 24 bits; dark pixels black, light white. For 1 bit, lightBit is the
-// bit value of light pixels.
-std::vector<uint8_t> PackedImage(const Raster& raster, int bitCount, int lightBit = 1);
-
-// Runs zint (Debian's zint CLI) with the arguments and reads its BMP output;
-// an empty raster when zint is missing or fails.
-Raster ZintRaster(const std::vector<std::string>& arguments, const std::filesystem::path& folder);
-bool HaveZint();
-
-// Reads a 1-, 8- or 24-bit uncompressed BMP file as a raster (palette
-// brightness below 128 is dark).
-Raster ReadBmpRaster(const std::filesystem::path& file);
+testkit::GreyImage PostnetImage(const std::string& digits, int barWidth, int pitch, int tall, int checkDelta = 0);
 
 }  // namespace barcode_test
