@@ -352,3 +352,40 @@ INSTANTIATE_TEST_SUITE_P(Slots, OverlongReading, ::testing::ValuesIn(kOverlong),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Random rows, zero widths included, never make a decoder read outside its
+// arrays or leave a text without its NUL inside the slot.
+TEST(DecoderRobustness, RandomRunListsAreHandledSafely) {
+    const eb::BarcodeDecoder decoders[] = {
+        eb::DecodeCode128,
+        eb::DecodeEan13,
+        eb::DecodeEan8,
+        eb::DecodeUpcE,
+        eb::DecodeCode93,
+        eb::DecodeCode39,
+        eb::DecodeIndustrialTwoOfFive,
+        eb::DecodeInterleavedTwoOfFive,
+        eb::DecodeCodabar,
+        eb::DecodeTwoOfFive,
+    };
+    uint32_t seed = 7;
+    auto next = [&seed](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    for (int trial = 0; trial < 3000; ++trial) {
+        std::vector<int32_t> runs(next(eb::kMaxRuns + 1));
+        const uint32_t widest = 1 + next(12);
+        for (auto& r : runs) r = static_cast<int32_t>(next(widest + 1));
+        for (auto decoder : decoders) {
+            const Reading r = Decode(decoder, runs);
+            if (r.ok) {
+                EXPECT_GT(r.length, 0);
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -200,4 +200,21 @@ TEST(ScanDriver, OtherDepthsAreNotScanned) {
     EXPECT_EQ(s.text, std::string(eb::kSlotTextSize, '#'));
 }
 
+TEST(ScanDriver, RandomImagesAreScannedSafely) {
+    uint32_t seed = 99;
+    for (int trial = 0; trial < 12; ++trial) {
+        GreyImage noise = Blank(150 + trial * 13, 40 + trial);
+        for (auto& p : noise.pixels) {
+            seed = seed * 1664525u + 1013904223u;
+            p = (seed >> 20) % (trial % 3 + 2) == 0 ? 0 : 255;
+        }
+        for (int bits : {1, 8}) {
+            const Scan s = ReadImage(PackedDib(noise, bits));
+            if (s.ok) {
+                EXPECT_LT(s.text.size(), static_cast<size_t>(eb::kSlotTextSize));
+            }
+        }
+    }
+}
+
 }  // namespace
