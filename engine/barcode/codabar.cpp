@@ -45,11 +45,7 @@ int Chain(int32_t* runs, const SymbolFrame& frame, char* text) {
         !ClassifyNarrowWide(runs, 1, 2, n, 3 * n / 4, n / 4, 0.5, false))
         return -1;
     const int characters = frame.elements / 8;
-    for (int k = 0; k < characters; ++k) {
-        const int v = LookupPattern(runs + 8 * k, 7, kCodabarPatterns.data(), 16);
-        if (v < 0) return -1;
-        text[k + 1] = kCodabarAlphabet[v];
-    }
+    if (!DecodeCharacters(runs, characters, 8, 7, kCodabarPatterns.data(), 16, kCodabarAlphabet, text + 1)) return -1;
     text[0] = kCodabarLetters[frame.startType];
     text[characters + 1] = kCodabarLetters[frame.stopType];
     text[characters + 2] = '\0';

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "barcode/barcode_types.h"
+#include "barcode/module_counts.h"
 
 namespace engine::barcode {
 namespace {
@@ -53,14 +54,19 @@ bool TestStop(const double* r, double* error) {
     return true;
 }
 
-}  // namespace
-
-bool LocateCode128(int32_t* work, int* codeSet, int* symbolRuns, const int32_t* runs, int count) {
+// Finds start and stop in the run list read forward or from its end: the
+// start among the first seven bars, the stop ending among the last seven,
+// each kept when its error is lower by more than 0.5 than the one before.
+// The work array receives the symbol's runs in reading order.
+bool Locate(int32_t* work, int* codeSet, int* symbolRuns, const int32_t* runs, int count, bool reversed,
+            double tolerance) {
+    if (count < kMinRuns || count > kMaxRuns) return false;
+    auto at = [&](int i) { return runs[reversed ? count - 1 - i : i]; };
     double best = 100.0;
     int start = -1, set = -1;
     for (int s = 0; s <= std::min(count - kMinRuns, 12); s += 2) {
         double r[6], error = 0;
-        for (int i = 0; i < 6; ++i) r[i] = runs[s + i];
+        for (int i = 0; i < 6; ++i) r[i] = at(s + i);
         const int candidate = TestStart(r, &error);
         if (candidate >= 0 && best > error + 0.5) {
             best = error;
@@ -68,57 +74,37 @@ bool LocateCode128(int32_t* work, int* codeSet, int* symbolRuns, const int32_t* 
             set = candidate;
         }
     }
-    if (start < 0 || best > 2.0) return false;
+    if (start < 0 || best > tolerance) return false;
     double bestStop = 100.0;
     int stop = -1;
     for (int e = count - 7; e >= std::max(count - 19, 36); e -= 2) {
         double r[7], error = 0;
-        for (int i = 0; i < 7; ++i) r[i] = runs[e + i];
+        for (int i = 0; i < 7; ++i) r[i] = at(e + i);
         if (TestStop(r, &error) && bestStop > error + 0.5) {
             bestStop = error;
             stop = e;
         }
     }
-    if (stop < 0 || bestStop > 2.0) return false;
+    if (stop < 0 || bestStop > tolerance) return false;
     const int t = stop + 6 - start + 1;
     if ((t - 7) % 6 != 0 || t < kMinRuns) return false;
-    for (int i = 0; i < t; ++i) work[i] = runs[start + i];
+    for (int i = 0; i < t; ++i) work[i] = at(start + i);
     *codeSet = set;
     *symbolRuns = t;
     return true;
 }
 
+}  // namespace
+
+bool LocateCode128(int32_t* work, int* codeSet, int* symbolRuns, const int32_t* runs, int count) {
+    return Locate(work, codeSet, symbolRuns, runs, count, false, 2.0);
+}
+
+// Read from the end the limits are the same: starts ending at runs
+// count - 1, count - 3, ... down to max(count - 13, 42), stops beginning at
+// runs 6, 8, ... up to min(count - 37, 18); the tolerance is 3.
 bool LocateCode128Reversed(int32_t* work, int* codeSet, int* symbolRuns, const int32_t* runs, int count) {
-    double best = 100.0;
-    int end = -1, set = -1;
-    for (int e = count - 1; e >= std::max(count - 13, 42); e -= 2) {
-        double r[6], error = 0;
-        for (int i = 0; i < 6; ++i) r[i] = runs[e - i];
-        const int candidate = TestStart(r, &error);
-        if (candidate >= 0 && best > error + 0.5) {
-            best = error;
-            end = e;
-            set = candidate;
-        }
-    }
-    if (end < 0 || best > 3.0) return false;
-    double bestStop = 100.0;
-    int stop = -1;
-    for (int f = 6; f <= std::min(count - 37, 18); f += 2) {
-        double r[7], error = 0;
-        for (int i = 0; i < 7; ++i) r[i] = runs[f - i];
-        if (TestStop(r, &error) && bestStop > error + 0.5) {
-            bestStop = error;
-            stop = f;
-        }
-    }
-    if (stop < 0 || bestStop > 3.0) return false;
-    const int t = end - (stop - 6) + 1;
-    if ((t - 7) % 6 != 0 || t < kMinRuns) return false;
-    for (int i = 0; i < t; ++i) work[i] = runs[end - i];
-    *codeSet = set;
-    *symbolRuns = t;
-    return true;
+    return Locate(work, codeSet, symbolRuns, runs, count, true, 3.0);
 }
 
 bool ClassifyCode128Modules(int32_t* work, int symbolRuns, int codeSet) {
@@ -131,30 +117,7 @@ bool ClassifyCode128Modules(int32_t* work, int symbolRuns, int codeSet) {
     const double b =
         (work[0] + work[2] + work[4] + work[t - 7] + work[t - 5] + work[t - 3] + work[t - 1]) / (setC ? 14.0 : 12.0);
     const double s = (work[1] + work[3] + work[5] + work[t - 6] + work[t - 4] + work[t - 2]) / (setC ? 10.0 : 12.0);
-    if (!(m > 0) || std::fabs(b - m) > 0.5 * m || std::fabs(s - m) > 0.5 * m) return false;
-    double mb = (m + b) / 2.0, ms = (m + s) / 2.0;
-    if (std::fabs(mb - ms) > 2.0) {
-        const double mid = (mb + ms) / 2.0;
-        if (std::fabs(b - m) > std::fabs(s - m))
-            mb = mid;
-        else if (std::fabs(s - m) > std::fabs(b - m))
-            ms = mid;
-    }
-    for (int i = 0; i < t; ++i) {
-        const double unit = i % 2 == 0 ? mb : ms;
-        int bestK = 1;
-        double bestDistance = std::fabs(unit - work[i]);
-        for (int n = 2; n <= 4; ++n) {
-            const double distance = std::fabs(n * unit - work[i]);
-            if (distance < bestDistance) {
-                bestDistance = distance;
-                bestK = n;
-            }
-        }
-        if (bestDistance > m) return false;
-        work[i] = bestK;
-    }
-    return true;
+    return ClassifyModuleCounts(work, t, m, b, s);
 }
 
 bool DecodeCode128Values(const int32_t* work, int symbolRuns, int codeSet, int* values) {

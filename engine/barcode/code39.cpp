@@ -28,11 +28,7 @@ int Chain(int32_t* runs, const SymbolFrame& frame, char* text) {
         !ClassifyNarrowWide(runs, 1, 2, n, 4 * n / 5, n / 5, 0.8, false))
         return -1;
     const int characters = frame.elements / 10;
-    for (int k = 0; k < characters; ++k) {
-        const int v = LookupPattern(runs + 10 * k, 9, kCode39Patterns.data(), 43);
-        if (v < 0) return -1;
-        text[k] = kCode39Alphabet[v];
-    }
+    if (!DecodeCharacters(runs, characters, 10, 9, kCode39Patterns.data(), 43, kCode39Alphabet, text)) return -1;
     text[characters] = '\0';
     return characters;
 }

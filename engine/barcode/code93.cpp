@@ -1,8 +1,7 @@
 #include "barcode/code93.h"
 
-#include <cmath>
-
 #include "barcode/barcode_types.h"
+#include "barcode/module_counts.h"
 #include "barcode/symbol_frame.h"
 
 namespace engine::barcode {
@@ -35,30 +34,7 @@ bool ClassifyModules(int32_t* w, int e) {
     const double a = sum / (9.0 * ((e - 7) / 6) + 10.0);
     const double b = (w[0] + w[2] + w[4] + w[e - 7] + w[e - 5] + w[e - 3] + w[e - 1]) / 13.0;
     const double s = (w[1] + w[3] + w[5] + w[e - 6] + w[e - 4] + w[e - 2]) / 6.0;
-    if (!(a > 0) || std::fabs(b - a) > 0.5 * a || std::fabs(s - a) > 0.5 * a) return false;
-    double barUnit = (a + b) / 2.0, spaceUnit = (s + a) / 2.0;
-    if (std::fabs(barUnit - spaceUnit) > 2.0) {
-        const double mid = (barUnit + spaceUnit) / 2.0;
-        if (std::fabs(b - a) > std::fabs(s - a))
-            barUnit = mid;
-        else if (std::fabs(s - a) > std::fabs(b - a))
-            spaceUnit = mid;
-    }
-    for (int i = 0; i < e; ++i) {
-        const double unit = i % 2 == 0 ? barUnit : spaceUnit;
-        int best = 1;
-        double bestDistance = std::fabs(unit - w[i]);
-        for (int k = 2; k <= 4; ++k) {
-            const double distance = std::fabs(k * unit - w[i]);
-            if (distance < bestDistance) {
-                bestDistance = distance;
-                best = k;
-            }
-        }
-        if (bestDistance > a) return false;
-        w[i] = best;
-    }
-    return true;
+    return ClassifyModuleCounts(w, e, a, b, s);
 }
 
 int Chain(int32_t* runs, const SymbolFrame& frame, char* text) {

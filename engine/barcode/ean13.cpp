@@ -1,20 +1,12 @@
 #include "barcode/ean13.h"
 
-#include <cstring>
-
 #include "barcode/barcode_types.h"
 
 namespace engine::barcode {
 
 bool DecodeEan13Digits(const int32_t* work, int symbolRuns, int* digits) {
     int parities = 0;
-    for (int p = 3; p <= 23; p += 4) {
-        int parity = 0;
-        const int digit = EanDigitLG(EanElementCode(work, p), &parity);
-        if (digit < 0) return false;
-        digits[(p + 1) / 4] = digit;
-        parities = parities * 10 + parity;
-    }
+    if (!DecodeEanSixDigits(work, digits, &parities)) return false;
     digits[0] = -1;
     for (int d = 0; d < 10; ++d)
         if (kEan13FirstDigitParity[d] == parities) digits[0] = d;
@@ -36,20 +28,12 @@ bool CheckEan13Digit(const int* digits) {
 
 bool DecodeEan13(char* text, int32_t* length, const int32_t* runs, int32_t count, int mode) {
     if (!(mode & kModeEan13) || count < kEan13Layout.runs) return false;
-    int32_t work[kMaxRuns];
     int digits[18] = {};
     int symbolRuns = 0;
-    std::memset(work, 0, sizeof work);
-    bool ok = LocateEanSymbol(work, &symbolRuns, runs, count, kEan13Layout) &&
-              ClassifyEanModules(work, symbolRuns, kEan13Layout) && DecodeEan13Digits(work, symbolRuns, digits) &&
-              CheckEan13Digit(digits);
-    if (!ok) {
-        std::memset(work, 0, sizeof work);
-        ok = LocateEanSymbolReversed(work, &symbolRuns, runs, count, kEan13Layout) &&
-             ClassifyEanModules(work, symbolRuns, kEan13Layout) && DecodeEan13Digits(work, symbolRuns, digits) &&
-             CheckEan13Digit(digits);
-    }
-    if (!ok) return false;
+    const auto decode = [](const int32_t* work, int runsOfSymbol, int* d) {
+        return DecodeEan13Digits(work, runsOfSymbol, d) && CheckEan13Digit(d);
+    };
+    if (!ReadEanSymbol(runs, count, kEan13Layout, decode, digits, &symbolRuns)) return false;
     const int digitCount = symbolRuns == 59 ? 13 : symbolRuns == 73 ? 15 : 18;
     // A leading 0 makes the symbol a UPC-A code of one digit fewer.
     const int skip = digits[0] == 0 ? 1 : 0;

@@ -1,7 +1,5 @@
 #include "barcode/ean8.h"
 
-#include <cstring>
-
 #include "barcode/barcode_types.h"
 
 namespace engine::barcode {
@@ -28,20 +26,12 @@ bool CheckEan8Digit(const int* digits) {
 
 bool DecodeEan8(char* text, int32_t* length, const int32_t* runs, int32_t count, int mode) {
     if (!(mode & kModeEan8) || count < kEan8Layout.runs) return false;
-    int32_t work[kMaxRuns];
     int digits[13] = {};
     int symbolRuns = 0;
-    std::memset(work, 0, sizeof work);
-    bool ok = LocateEanSymbol(work, &symbolRuns, runs, count, kEan8Layout) &&
-              ClassifyEanModules(work, symbolRuns, kEan8Layout) && DecodeEan8Digits(work, symbolRuns, digits) &&
-              CheckEan8Digit(digits);
-    if (!ok) {
-        std::memset(work, 0, sizeof work);
-        ok = LocateEanSymbolReversed(work, &symbolRuns, runs, count, kEan8Layout) &&
-             ClassifyEanModules(work, symbolRuns, kEan8Layout) && DecodeEan8Digits(work, symbolRuns, digits) &&
-             CheckEan8Digit(digits);
-    }
-    if (!ok) return false;
+    const auto decode = [](const int32_t* work, int runsOfSymbol, int* d) {
+        return DecodeEan8Digits(work, runsOfSymbol, d) && CheckEan8Digit(d);
+    };
+    if (!ReadEanSymbol(runs, count, kEan8Layout, decode, digits, &symbolRuns)) return false;
     const int digitCount = symbolRuns == 43 ? 8 : symbolRuns == 57 ? 10 : 13;
     return WriteEanResult(text, length, digits, digitCount, symbolRuns);
 }

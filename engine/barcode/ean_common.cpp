@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "barcode/barcode_types.h"
+#include "barcode/module_counts.h"
 
 namespace engine::barcode {
 namespace {
@@ -121,36 +123,11 @@ bool ClassifyEanModules(int32_t* work, int symbolRuns, const EanSymbolLayout& la
     double sum = 0;
     for (int i = 0; i < symbolRuns; ++i)
         if (i != n) sum += work[i];
-    const double m = sum / modules;
     double barSum = 0, spaceSum = 0;
     for (int i = 0; i < layout.guardBarCount; ++i) barSum += work[layout.guardBars[i]];
     for (int i = 0; i < layout.guardSpaceCount; ++i) spaceSum += work[layout.guardSpaces[i]];
-    const double b = barSum / layout.guardBarCount, s = spaceSum / layout.guardSpaceCount;
-    if (!(m > 0) || std::fabs(b - m) > 0.5 * m || std::fabs(s - m) > 0.5 * m) return false;
-    double mb = (m + b) / 2.0, ms = (m + s) / 2.0;
-    if (std::fabs(mb - ms) > 2.0) {
-        const double mid = (mb + ms) / 2.0;
-        if (std::fabs(b - m) > std::fabs(s - m))
-            mb = mid;
-        else if (std::fabs(s - m) > std::fabs(b - m))
-            ms = mid;
-    }
-    for (int i = 0; i < symbolRuns; ++i) {
-        if (i == n) continue;
-        const double unit = i % 2 == 0 ? mb : ms;
-        int bestK = 1;
-        double bestDistance = std::fabs(unit - work[i]);
-        for (int k = 2; k <= 4; ++k) {
-            const double distance = std::fabs(k * unit - work[i]);
-            if (distance < bestDistance) {
-                bestDistance = distance;
-                bestK = k;
-            }
-        }
-        if (bestDistance > m) return false;
-        work[i] = bestK;
-    }
-    return true;
+    return ClassifyModuleCounts(work, symbolRuns, sum / modules, barSum / layout.guardBarCount,
+                                spaceSum / layout.guardSpaceCount, n);
 }
 
 int32_t EanElementCode(const int32_t* work, int p) {
@@ -197,6 +174,30 @@ bool DecodeEanAddOn(const int32_t* work, int bareRuns, int symbolRuns, int* digi
     const int check = (3 * digits[0] + 9 * digits[1] + 3 * digits[2] + 9 * digits[3] + 3 * digits[4]) % 10;
     for (int i = 0; i < 10; ++i)
         if (kEanAddOn5Parity[i] == parities) return i == check;
+    return false;
+}
+
+bool DecodeEanSixDigits(const int32_t* work, int* digits, int* parities) {
+    *parities = 0;
+    for (int p = 3; p <= 23; p += 4) {
+        int parity = 0;
+        const int digit = EanDigitLG(EanElementCode(work, p), &parity);
+        if (digit < 0) return false;
+        digits[(p + 1) / 4] = digit;
+        *parities = *parities * 10 + parity;
+    }
+    return true;
+}
+
+bool ReadEanSymbol(const int32_t* runs, int count, const EanSymbolLayout& layout, EanDigitDecoder decode, int* digits,
+                   int* symbolRuns) {
+    int32_t work[kMaxRuns];
+    for (const bool reversed : {false, true}) {
+        std::memset(work, 0, sizeof work);
+        const bool located = reversed ? LocateEanSymbolReversed(work, symbolRuns, runs, count, layout)
+                                      : LocateEanSymbol(work, symbolRuns, runs, count, layout);
+        if (located && ClassifyEanModules(work, *symbolRuns, layout) && decode(work, *symbolRuns, digits)) return true;
+    }
     return false;
 }
 

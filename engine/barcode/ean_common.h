@@ -54,6 +54,18 @@ int EanDigitL(int32_t code);
 // parities against its value.
 bool DecodeEanAddOn(const int32_t* work, int bareRuns, int symbolRuns, int* digits);
 
+// Six digits from the element codes at work runs 3, 7, ..., 23, each in the
+// L set (parity 1) or else the G set (parity 2), into digits[1..6]; their
+// parities as a decimal number, digit 1's first.
+bool DecodeEanSixDigits(const int32_t* work, int* digits, int* parities);
+
+// Decodes and checks the digits of a located, classified symbol.
+using EanDigitDecoder = bool (*)(const int32_t* work, int symbolRuns, int* digits);
+// The forward attempt (locate, classify, decode) and, when a step fails, the
+// reversed one; symbolRuns receives N, N + 14 or N + 32.
+bool ReadEanSymbol(const int32_t* runs, int count, const EanSymbolLayout& layout, EanDigitDecoder decode, int* digits,
+                   int* symbolRuns);
+
 // Writes digits as ASCII text into a result slot and the run count into the
 // length slot.
 bool WriteEanResult(char* text, int32_t* length, const int* digits, int digitCount, int symbolRuns);

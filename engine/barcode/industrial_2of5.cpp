@@ -32,11 +32,7 @@ int Chain(int32_t* bars, const SymbolFrame& frame, char* text) {
     const int n = frame.elements;
     if (!ClassifyNarrowWide(bars, 0, 1, n, 3 * n / 5, 2 * n / 5, 0.5, true)) return -1;
     const int digits = n / 5;
-    for (int k = 0; k < digits; ++k) {
-        const int d = LookupPattern(bars + 5 * k, 5, kTwoOfFiveDigitPatterns.data(), 10);
-        if (d < 0) return -1;
-        text[k] = static_cast<char>('0' + d);
-    }
+    if (!DecodeCharacters(bars, digits, 5, 5, kTwoOfFiveDigitPatterns.data(), 10, kDigits, text)) return -1;
     text[digits] = '\0';
     return digits;
 }

@@ -44,11 +44,7 @@ int Chain(int32_t* runs, const SymbolFrame& frame, char* text) {
     const int e = frame.elements;
     if (!ClassifyRuns(runs, e)) return -1;
     const int digits = (e - 11) / 6;
-    for (int k = 0; k < digits; ++k) {
-        const int d = LookupPattern(runs + 6 + 6 * k, 5, kTwoOfFiveDigitPatterns.data(), 10);
-        if (d < 0) return -1;
-        text[k] = static_cast<char>('0' + d);
-    }
+    if (!DecodeCharacters(runs + 6, digits, 6, 5, kTwoOfFiveDigitPatterns.data(), 10, kDigits, text)) return -1;
     text[digits] = '\0';
     return digits;
 }

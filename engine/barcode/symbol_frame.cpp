@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "barcode/barcode_types.h"
 
@@ -106,6 +107,16 @@ int LookupPattern(const int32_t* classes, int n, const int32_t* table, int table
     for (int i = 0; i < tableSize; ++i)
         if (table[i] == code) return i;
     return -1;
+}
+
+bool DecodeCharacters(const int32_t* elements, int characters, int step, int width, const int32_t* table, int tableSize,
+                      const char* alphabet, char* text) {
+    for (int k = 0; k < characters; ++k) {
+        const int index = LookupPattern(elements + k * step, width, table, tableSize);
+        if (index < 0) return false;
+        text[k] = alphabet[index];
+    }
+    return true;
 }
 
 bool DecodeFramedSymbol(char* text, int32_t* length, const int32_t* runs, int count, const SymbolFrameParams& params,

@@ -58,6 +58,12 @@ bool ClassifyNarrowWide(int32_t* elements, int first, int step, int count, int n
 // the index of the first equal entry, or -1.
 int LookupPattern(const int32_t* classes, int n, const int32_t* table, int tableSize);
 
+// Decodes `characters` characters of `width` classes each, the k-th starting
+// at elements[k x step], through a pattern table into alphabet[index] at
+// text[0..]; false when a code is not in the table. Writes no NUL.
+bool DecodeCharacters(const int32_t* elements, int characters, int step, int width, const int32_t* table, int tableSize,
+                      const char* alphabet, char* text);
+
 // Runs the decoder's chain forward and then, if it fails, backward. chain
 // classifies and decodes the framed elements into text (at most 39
 // characters, NUL-terminated) and returns its length, or -1. On success the

@@ -9,6 +9,8 @@
 
 namespace engine::barcode {
 
+inline constexpr char kDigits[] = "0123456789";
+
 inline constexpr std::array<int32_t, 10> kTwoOfFiveDigitPatterns = {11221, 21112, 12112, 22111, 11212,
                                                                     21211, 12211, 11122, 21121, 12121};
 
