@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
+
+#include "base/cc_node_tree.h"
 
 namespace engine {
 namespace {
@@ -295,7 +298,38 @@ int CHDBitmap::CopyWithMargin(CHDBitmap* target) const {
 }
 
 int CHDBitmap::WriteBmp(const char* path) const {
-    if (path == nullptr || m_header == nullptr || m_bits == nullptr) return 0;
+    return WriteBmpRows(path, m_bits);
+}
+
+int CHDBitmap::WriteBmpWithBoxes(const char* path, bool characters, const CCNodeTree* tree) const {
+    if (m_header == nullptr || m_bits == nullptr) return 0;
+    if (tree == nullptr || !IsMono()) return WriteBmp(path);
+    const int width = GetWidth(), height = RowCount();
+    const uint64_t stride = GetStride();
+    std::vector<uint8_t> rows(m_bits, m_bits + stride * height);
+    auto clear = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= width || y >= height) return;
+        rows[stride * y + x / 8] = static_cast<uint8_t>(rows[stride * y + x / 8] & ~(0x80 >> (x % 8)));
+    };
+    auto outline = [&](const BoxRect& box) {
+        for (int y = box.bottom; y <= box.top; ++y) {
+            for (int x = box.left; x <= box.right; ++x) {
+                if (y == box.bottom || y == box.top || x == box.left || x == box.right) clear(x, y);
+            }
+        }
+    };
+    for (const LayoutNode* group = CCNodeTree::FirstGroup(tree); group != nullptr; group = group->next) {
+        for (const LayoutNode* line = group->child; line != nullptr; line = line->next) {
+            outline(line->box);
+            if (!characters) continue;
+            for (const LayoutNode* ch = line->child; ch != nullptr; ch = ch->next) outline(ch->box);
+        }
+    }
+    return WriteBmpRows(path, rows.data());
+}
+
+int CHDBitmap::WriteBmpRows(const char* path, const uint8_t* rows) const {
+    if (path == nullptr || m_header == nullptr || rows == nullptr) return 0;
     const uint32_t colours = Colours();
     const uint64_t image = static_cast<uint64_t>(GetStride()) * RowCount();
     const uint32_t offset = 54 + 4 * colours;
@@ -313,7 +347,7 @@ int CHDBitmap::WriteBmp(const char* path) const {
         const uint8_t entry[4] = {q.rgbBlue, q.rgbGreen, q.rgbRed, 0};
         ok = std::fwrite(entry, 1, 4, file) == 4;
     }
-    ok = ok && std::fwrite(m_bits, 1, image, file) == image;
+    ok = ok && std::fwrite(rows, 1, image, file) == image;
     ok = std::fclose(file) == 0 && ok;
     return ok ? 1 : 0;
 }

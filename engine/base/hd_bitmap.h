@@ -11,6 +11,8 @@
 
 namespace engine {
 
+struct CCNodeTree;
+
 class CHDBitmap {
 public:
     struct FormatOnly {};  // format copy: header and palette, rows zero
@@ -88,8 +90,13 @@ public:
 
     // Writes a .bmp file of the object; 1, or 0 when it cannot be written.
     int WriteBmp(const char* path) const;
+    // As WriteBmp, with the outline of every line's box of the tree (and,
+    // with `characters`, of every character's box) drawn black into a copy of
+    // the one-bit rows. Group boxes are not drawn.
+    int WriteBmpWithBoxes(const char* path, bool characters, const CCNodeTree* tree) const;
 
 private:
+    int WriteBmpRows(const char* path, const uint8_t* rows) const;
     void Clear();
     bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < GetWidth() && y < RowCount(); }
     int RowCount() const;

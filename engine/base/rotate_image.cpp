@@ -144,6 +144,11 @@ CHDBitmap* CRotateImage::CropRegion(BoxRect box, int16_t, int orientation, CHDBi
     }
 }
 
+int CRotateImage::TransformNodeBox(LayoutNode* node, int code) {
+    if (node != nullptr) TransformBox(&node->box, code);
+    return 1;
+}
+
 int CRotateImage::TransformBox(BoxRect* box, int code) const {
     if (box == nullptr) return 1;
     const int w = m_width, h = m_height;

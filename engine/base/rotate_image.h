@@ -10,12 +10,14 @@
 
 #include "base/bitmap_record.h"
 #include "base/hd_bitmap.h"
+#include "base/layout_tree.h"
 
 namespace engine {
 
 class CRotateBase {
 public:
     virtual ~CRotateBase() = default;
+    virtual int TransformNodeBox(LayoutNode* node, int code) = 0;
     virtual CHDBitmap* CropRegion(BoxRect box, int16_t value, int orientation, CHDBitmap* target) = 0;
     virtual CHDBitmap* RotateBitmap(CHDBitmap* bitmap, int angle) = 0;
 };
@@ -25,6 +27,8 @@ public:
     // Works on a one-bit source that it does not own.
     explicit CRotateImage(CHDBitmap* source);
 
+    // Maps the node's box in place (TransformBox; its value word is kept); 1.
+    int TransformNodeBox(LayoutNode* node, int code) override;
     // Crops the box out of the source into the caller's empty `target`
     // (made with new) and turns it: 0 a copy, 1 by 90, 2 by 180, 3 by 270,
     // 4 rows reversed, 5 mirrored left to right then turned by 270, other

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/cc_node_tree.h"
 #include "base/hd_bitmap.h"
 #include "image_test_util.h"
 #include "testkit/temp_dir.h"
@@ -160,6 +161,39 @@ TEST(HDBitmap, WriteBmpLayout) {
     EXPECT_EQ(static_cast<uint8_t>(file[62]), 0x5A);
     EXPECT_EQ(static_cast<uint8_t>(file[58]), 255) << "palette entry 1 white";
     EXPECT_EQ(mono.WriteBmp(dir.file("no/such/dir.bmp").string().c_str()), 0);
+}
+
+TEST(HDBitmap, WriteBmpWithBoxesOutlinesLinesAndCharacters) {
+    testkit::TempDir dir("skl-bmp");
+    CHDBitmap mono;
+    ASSERT_EQ(mono.Create(20, 10, 1), 1);
+    std::memset(mono.GetBits(), 0xFF, 40);  // white
+    CCNodeTree tree{};
+    ASSERT_EQ(CCNodeTree::Init(&tree, 100, 100), 1);
+    LayoutNode* group = CCNodeTree::InsertGroup(&tree, nullptr, nullptr, BoxRect{0, 9, 19, 0}, 0);
+    LayoutNode* line = CCNodeTree::InsertLine(&tree, group, nullptr, nullptr, BoxRect{1, 8, 17, 2}, 0);
+    LayoutNode* first = CCNodeTree::InsertChar(&tree, line, nullptr, nullptr, BoxRect{3, 6, 5, 4}, 0);
+    CCNodeTree::InsertChar(&tree, line, first, nullptr, BoxRect{15, 12, 22, 7}, 0);  // partly outside
+
+    // The pixel (x, y) of a written file: rows from offset 62, 4 bytes each.
+    auto ink = [](const std::string& file, int x, int y) {
+        return ((file[62 + 4 * y + x / 8] >> (7 - x % 8)) & 1) == 0;
+    };
+    const auto lines = dir.file("lines.bmp"), chars = dir.file("chars.bmp");
+    ASSERT_EQ(mono.WriteBmpWithBoxes(lines.string().c_str(), false, &tree), 1);
+    ASSERT_EQ(mono.WriteBmpWithBoxes(chars.string().c_str(), true, &tree), 1);
+    const std::string a = image_test::ReadFile(lines), b = image_test::ReadFile(chars);
+    ASSERT_EQ(a.size(), 62u + 40);
+    EXPECT_TRUE(ink(a, 1, 2) && ink(a, 17, 8) && ink(a, 9, 2) && ink(a, 1, 5));
+    EXPECT_FALSE(ink(a, 9, 5)) << "inside the line box";
+    EXPECT_FALSE(ink(a, 0, 0)) << "the group box is not drawn";
+    EXPECT_FALSE(ink(a, 3, 4)) << "characters only with the flag";
+    EXPECT_TRUE(ink(b, 3, 4));
+    EXPECT_TRUE(ink(b, 5, 6));
+    EXPECT_TRUE(ink(b, 15, 9));
+    EXPECT_FALSE(ink(b, 4, 5));
+    EXPECT_EQ(mono.GetBits()[0], 0xFF) << "the object's own rows stay as they were";
+    CCNodeTree::Free(&tree);
 }
 
 }  // namespace

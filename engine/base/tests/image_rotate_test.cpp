@@ -191,6 +191,14 @@ TEST(RotateImage, TransformBoxCoversTheTurnedPixels) {
         EXPECT_EQ(b.right, c.out.right) << c.code;
         EXPECT_EQ(b.bottom, c.out.bottom) << c.code;
     }
+    LayoutNode node{};
+    node.box = BoxRect{2, 4, 3, 1};
+    node.boxValue = 77;
+    EXPECT_EQ(rotator.TransformNodeBox(&node, 1), 1);
+    EXPECT_EQ(node.box.left, 1);
+    EXPECT_EQ(node.box.top, 7);
+    EXPECT_EQ(node.boxValue, 77) << "the value word is kept";
+
     // The mapped box holds exactly the turned pixels of the box.
     const Pnm pic = image_test::MakePnm(10, 6, 1, true);
     std::unique_ptr<CHDBitmap> mono(MonoFromPnm(pic));
