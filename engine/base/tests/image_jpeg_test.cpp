@@ -32,17 +32,23 @@ const Fixture kFixtures[] = {
     {"restart markers", 33, 29, 3, "-restart 1"},
 };
 
+// A JPEG file made by cjpeg from a generated picture; empty on failure.
+std::string MakeJpeg(const testkit::TempDir& dir, int width, int height, int channels,
+                     const std::string& options = "") {
+    image_test::WritePnm(dir.file("in.pnm"), image_test::MakePnm(width, height, channels));
+    const std::string jpg = dir.file("in.jpg").string();
+    if (image_test::Run("cjpeg " + options + " -outfile " + jpg + " " + dir.file("in.pnm").string()) != 0) return {};
+    return jpg;
+}
+
 class JpegReadTest : public ::testing::TestWithParam<Fixture> {};
 
 TEST_P(JpegReadTest, DecodesLikeDjpeg) {
     if (!image_test::HaveTool("cjpeg") || !image_test::HaveTool("djpeg")) GTEST_SKIP() << "libjpeg-turbo-progs missing";
     const Fixture& f = GetParam();
     testkit::TempDir dir("skl-jpeg");
-    image_test::WritePnm(dir.file("in.pnm"), image_test::MakePnm(f.width, f.height, f.channels));
-    const std::string jpg = dir.file("in.jpg").string();
-    ASSERT_EQ(image_test::Run("cjpeg " + std::string(f.cjpegOptions) + " -outfile " + jpg + " " +
-                              dir.file("in.pnm").string()),
-              0);
+    const std::string jpg = MakeJpeg(dir, f.width, f.height, f.channels, f.cjpegOptions);
+    ASSERT_FALSE(jpg.empty());
     for (bool grey : {false, true}) {
         SCOPED_TRACE(grey ? "grey output" : "native output");
         const std::string ref = dir.file(grey ? "g.pnm" : "c.pnm").string();
@@ -86,9 +92,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, JpegReadTest, ::testing::ValuesIn(kFixtures),
 TEST(JpegRead, ScaledOutputMatchesDjpeg) {
     if (!image_test::HaveTool("cjpeg") || !image_test::HaveTool("djpeg")) GTEST_SKIP() << "libjpeg-turbo-progs missing";
     testkit::TempDir dir("skl-jpeg");
-    image_test::WritePnm(dir.file("in.pnm"), image_test::MakePnm(61, 45, 3));
-    const std::string jpg = dir.file("in.jpg").string();
-    ASSERT_EQ(image_test::Run("cjpeg -outfile " + jpg + " " + dir.file("in.pnm").string()), 0);
+    const std::string jpg = MakeJpeg(dir, 61, 45, 3);
+    ASSERT_FALSE(jpg.empty());
     for (int denominator : {2, 4, 8}) {
         SCOPED_TRACE(denominator);
         const std::string ref = dir.file("s.pnm").string();
@@ -108,8 +113,7 @@ TEST(JpegRead, ScaledOutputMatchesDjpeg) {
 TEST(JpegRead, LongMarkerSegmentsAreSkipped) {
     if (!image_test::HaveTool("cjpeg")) GTEST_SKIP() << "libjpeg-turbo-progs missing";
     testkit::TempDir dir("skl-jpeg");
-    image_test::WritePnm(dir.file("in.pnm"), image_test::MakePnm(30, 20, 3));
-    ASSERT_EQ(image_test::Run("cjpeg -outfile " + dir.file("in.jpg").string() + " " + dir.file("in.pnm").string()), 0);
+    ASSERT_FALSE(MakeJpeg(dir, 30, 20, 3).empty());
     const std::string good = image_test::ReadFile(dir.file("in.jpg"));
     // An application segment of 20,000 bytes right after the start marker,
     // longer than the reader's 4,096-byte refills.
@@ -134,8 +138,7 @@ TEST(JpegRead, LongMarkerSegmentsAreSkipped) {
 TEST(JpegRead, ColourRowsAreBlueGreenRedWithZeroPadding) {
     if (!image_test::HaveTool("cjpeg")) GTEST_SKIP() << "libjpeg-turbo-progs missing";
     testkit::TempDir dir("skl-jpeg");
-    image_test::WritePnm(dir.file("in.pnm"), image_test::MakePnm(3, 2, 3));
-    ASSERT_EQ(image_test::Run("cjpeg -outfile " + dir.file("in.jpg").string() + " " + dir.file("in.pnm").string()), 0);
+    ASSERT_FALSE(MakeJpeg(dir, 3, 2, 3).empty());
     BITMAPPTR* r = JpegReadFile(dir.file("in.jpg").string().c_str(), 1, false);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->header->biSizeImage, 24u);
@@ -148,8 +151,7 @@ TEST(JpegRead, ColourRowsAreBlueGreenRedWithZeroPadding) {
 TEST(JpegRead, BrokenInputFailsWithoutEndingTheProcess) {
     if (!image_test::HaveTool("cjpeg")) GTEST_SKIP() << "libjpeg-turbo-progs missing";
     testkit::TempDir dir("skl-jpeg");
-    image_test::WritePnm(dir.file("in.pnm"), image_test::MakePnm(64, 64, 3));
-    ASSERT_EQ(image_test::Run("cjpeg -outfile " + dir.file("in.jpg").string() + " " + dir.file("in.pnm").string()), 0);
+    ASSERT_FALSE(MakeJpeg(dir, 64, 64, 3).empty());
     const std::string good = image_test::ReadFile(dir.file("in.jpg"));
     auto read = [](const std::string& bytes) {
         return JpegReadMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 1, true);
