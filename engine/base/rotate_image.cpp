@@ -1,6 +1,7 @@
 #include "base/rotate_image.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -166,6 +167,61 @@ int CRotateImage::TransformBox(BoxRect* box, int code) const {
     box->top = static_cast<int16_t>(nt);
     box->right = static_cast<int16_t>(nr);
     box->bottom = static_cast<int16_t>(nb);
+    return 1;
+}
+
+CHDBitmap* CRotateImage::RotateByAngle(bool reverse, const CHDBitmap* source, double degrees) {
+    if (source == nullptr || !source->HasBits()) return nullptr;
+    // The engine's pi.
+    const double radians = degrees * 3.1416159 / 180.0;
+    const double c = std::cos(radians);
+    const double s = (reverse ? -1.0 : 1.0) * std::sin(radians);
+    const int w = source->GetWidth(), h = source->GetHeight();
+    const int nw = static_cast<int>(std::fabs(w * c) + std::fabs(h * s));
+    const int nh = static_cast<int>(std::fabs(w * s) + std::fabs(h * c));
+    auto* out = new (std::nothrow) CHDBitmap;
+    if (out == nullptr) return nullptr;
+    if (nw <= 0 || nh <= 0 || !out->Create(nw, nh, source->GetBitCount())) {
+        delete out;
+        return nullptr;
+    }
+    const double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0;
+    const double ncx = (nw - 1) / 2.0, ncy = (nh - 1) / 2.0;
+    for (int y = 0; y < nh; ++y) {
+        for (int x = 0; x < nw; ++x) {
+            // Back into the source around its centre.
+            const double dx = x - ncx, dy = y - ncy;
+            const double sx = cx + dx * c - dy * s;
+            const double sy = cy + dx * s + dy * c;
+            const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
+            if (x0 < 0 || y0 < 0 || x0 + 1 >= w || y0 + 1 >= h) {
+                out->SetPixel(x, y, 255);
+                continue;
+            }
+            const double fx = sx - x0, fy = sy - y0;
+            const double top = source->GetPixel(x0, y0) * (1 - fx) + source->GetPixel(x0 + 1, y0) * fx;
+            const double bottom = source->GetPixel(x0, y0 + 1) * (1 - fx) + source->GetPixel(x0 + 1, y0 + 1) * fx;
+            out->SetPixel(x, y, static_cast<int>(top * (1 - fy) + bottom * fy + 0.5));
+        }
+    }
+    return out;
+}
+
+int LongestRunBeforeZero(int32_t* values, int count, int* start, int* end, int* length) {
+    if (values == nullptr) return 0;
+    int bestStart = -1, bestEnd = -1, best = 0;
+    for (int i = 0; i < count; ++i) {
+        if (values[i] == 0) continue;
+        values[i] = i > 0 && values[i - 1] != 0 ? values[i - 1] + 1 : 1;
+        if (i + 1 < count && values[i + 1] == 0 && values[i] > best) {
+            best = values[i];
+            bestStart = i - best + 1;
+            bestEnd = i;
+        }
+    }
+    if (start != nullptr) *start = bestStart;
+    if (end != nullptr) *end = bestEnd;
+    if (length != nullptr) *length = best;
     return 1;
 }
 

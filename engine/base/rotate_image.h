@@ -45,6 +45,11 @@ public:
     // Mode 1: rows reversed; mode 2: rows mirrored left to right. New object,
     // the argument deleted; null for other modes (argument untouched).
     CHDBitmap* MirrorBitmap(int mode, CHDBitmap* bitmap);
+    // A new image of the source turned by any angle (clockwise as seen;
+    // `reverse` turns the other way), large enough for the turned picture:
+    // each pixel is the bilinear blend of the four source values around the
+    // point it comes from, 255 outside the source. Null when memory runs out.
+    static CHDBitmap* RotateByAngle(bool reverse, const CHDBitmap* source, double degrees);
 
 private:
     CHDBitmap* m_source;
@@ -53,6 +58,12 @@ private:
     int m_height = 0;
     int m_bitCount = 0;
 };
+
+// Replaces each non-zero value by the length of the run of non-zero values
+// ending there, and reports the start, end and length of the longest run that
+// is followed by a zero (-1, -1, 0 when there is none; a run reaching the end
+// of the array does not count). 0 for a null array, else 1.
+int LongestRunBeforeZero(int32_t* values, int count, int* start, int* end, int* length);
 
 // Turns a 1-, 8-, 24- or 32-bit record by 90, 180 or 270 (any other angle
 // copies) into a new malloc'ed block in `destination`. 1, or 0 for a null or

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include "base/rotate_image.h"
 #include "image_test_util.h"
@@ -215,6 +217,48 @@ TEST(RotateImage, TransformBoxCoversTheTurnedPixels) {
             }
         }
     }
+}
+
+TEST(RotateImage, AnyAngle) {
+    CHDBitmap grey;
+    ASSERT_EQ(grey.Create(21, 11, 8), 1);
+    for (int y = 0; y < 11; ++y) {
+        for (int x = 0; x < 21; ++x) grey.SetPixel(x, y, x < 10 ? 40 : 200);
+    }
+    std::unique_ptr<CHDBitmap> same(CRotateImage::RotateByAngle(false, &grey, 0));
+    ASSERT_NE(same, nullptr);
+    EXPECT_EQ(same->GetWidth(), 21);
+    EXPECT_EQ(same->GetPixel(3, 5), 40);
+    EXPECT_EQ(same->GetPixel(15, 5), 200);
+    std::unique_ptr<CHDBitmap> quarter(CRotateImage::RotateByAngle(false, &grey, 90));
+    ASSERT_NE(quarter, nullptr);
+    EXPECT_NEAR(quarter->GetWidth(), 11, 1);
+    EXPECT_NEAR(quarter->GetHeight(), 21, 1);
+    std::unique_ptr<CHDBitmap> tilted(CRotateImage::RotateByAngle(true, &grey, 30));
+    ASSERT_NE(tilted, nullptr);
+    EXPECT_EQ(tilted->GetWidth(), static_cast<int>(21 * std::cos(M_PI / 6) + 11 * std::sin(M_PI / 6)));
+    EXPECT_EQ(tilted->GetPixel(0, 0), 255) << "corners come from outside the source";
+}
+
+TEST(RotateImage, LongestRunBeforeZero) {
+    struct Case {
+        std::vector<int32_t> values, runs;
+        int start, end, length;
+    } cases[] = {
+        {{0, 5, 5, 0, 7, 7, 7, 0, 1}, {0, 1, 2, 0, 1, 2, 3, 0, 1}, 4, 6, 3},
+        {{3, 3, 0, 1, 1, 1}, {1, 2, 0, 1, 2, 3}, 0, 1, 2},  // the longer run reaches the end
+        {{0, 0}, {0, 0}, -1, -1, 0},
+        {{4, 4, 4}, {1, 2, 3}, -1, -1, 0},
+    };
+    for (Case& c : cases) {
+        int start = 9, end = 9, length = 9;
+        ASSERT_EQ(LongestRunBeforeZero(c.values.data(), static_cast<int>(c.values.size()), &start, &end, &length), 1);
+        EXPECT_EQ(c.values, c.runs);
+        EXPECT_EQ(start, c.start);
+        EXPECT_EQ(end, c.end);
+        EXPECT_EQ(length, c.length);
+    }
+    EXPECT_EQ(LongestRunBeforeZero(nullptr, 3, nullptr, nullptr, nullptr), 0);
 }
 
 }  // namespace
