@@ -2,6 +2,8 @@
 
 #include "foundation/settings/settings_controller.h"
 
+#include "character_tables.h"
+
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 #include <QUuid>
@@ -10,29 +12,6 @@
 #include <algorithm>
 
 namespace {
-
-struct ScriptPair {
-    char16_t from;
-    char16_t to;
-};
-
-#include "foundation/helpers/chinese_script_tables.inc"
-
-template <size_t N>
-constexpr bool sortedByFrom(const ScriptPair (&table)[N]) {
-    for (size_t i = 1; i < N; ++i) {
-        if (table[i - 1].from >= table[i].from) return false;
-    }
-    return true;
-}
-static_assert(sortedByFrom(kToTraditional) && sortedByFrom(kToSimplified));
-
-template <size_t N>
-char16_t lookup(const ScriptPair (&table)[N], char16_t c) {
-    const ScriptPair* end = table + N;
-    const ScriptPair* at = std::lower_bound(table, end, c, [](const ScriptPair& p, char16_t v) { return p.from < v; });
-    return at != end && at->from == c ? at->to : c;
-}
 
 bool inRange(char16_t c, char16_t lo, char16_t hi) {
     return c >= lo && c <= hi;
@@ -227,11 +206,11 @@ QString fullShapedStringWithOptions(const QString& text, unsigned options) {
 }
 
 QString traditionalChineseString(const QString& text) {
-    return convertUnits(text, [](char16_t c) { return inRange(c, 0x4E00, 0x9FA5) ? lookup(kToTraditional, c) : c; });
+    return convertUnits(text, [](char16_t c) { return char16_t(chineseconv::ToTraditionalCharacter(c)); });
 }
 
 QString simplifiedChineseString(const QString& text) {
-    return convertUnits(text, [](char16_t c) { return inRange(c, 0x4E00, 0x9FA5) ? lookup(kToSimplified, c) : c; });
+    return convertUnits(text, [](char16_t c) { return char16_t(chineseconv::ToSimplifiedCharacter(c)); });
 }
 
 QString hiraganaString(const QString& text) {

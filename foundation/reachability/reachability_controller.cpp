@@ -91,6 +91,13 @@ std::optional<quint32> RouteReachabilityProbe::flagsForHostName(const QString& h
 
 QXNetworkReachabilityController::QXNetworkReachabilityController() = default;
 
+std::unique_ptr<QXNetworkReachabilityController> QXNetworkReachabilityController::withProbe(
+    std::shared_ptr<ReachabilityProbe> probe) {
+    auto controller = std::make_unique<QXNetworkReachabilityController>();
+    controller->m_probe = probe ? std::move(probe) : std::make_shared<RouteReachabilityProbe>();
+    return controller;
+}
+
 QXNetworkReachabilityController::~QXNetworkReachabilityController() {
     stopNotifier();
 }
@@ -99,8 +106,7 @@ std::unique_ptr<QXNetworkReachabilityController>
 QXNetworkReachabilityController::networkReachabilityControllerWithAddress(const QHostAddress& address,
                                                                           std::shared_ptr<ReachabilityProbe> probe) {
     if (address.isNull()) return nullptr;
-    auto controller = std::make_unique<QXNetworkReachabilityController>();
-    controller->m_probe = probe ? std::move(probe) : std::make_shared<RouteReachabilityProbe>();
+    auto controller = withProbe(std::move(probe));
     controller->m_address = address;
     return controller;
 }
@@ -109,8 +115,7 @@ std::unique_ptr<QXNetworkReachabilityController>
 QXNetworkReachabilityController::networkReachabilityControllerWithHostName(const QString& hostName,
                                                                            std::shared_ptr<ReachabilityProbe> probe) {
     if (hostName.isEmpty()) return nullptr;
-    auto controller = std::make_unique<QXNetworkReachabilityController>();
-    controller->m_probe = probe ? std::move(probe) : std::make_shared<RouteReachabilityProbe>();
+    auto controller = withProbe(std::move(probe));
     controller->m_hostName = hostName;
     return controller;
 }

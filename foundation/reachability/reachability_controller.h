@@ -83,6 +83,7 @@ signals:
     void reachabilityChanged(QXNetworkReachabilityController* controller);
 
 private:
+    static std::unique_ptr<QXNetworkReachabilityController> withProbe(std::shared_ptr<ReachabilityProbe> probe);
     std::optional<quint32> flags() const;
 
     std::shared_ptr<ReachabilityProbe> m_probe;
