@@ -113,7 +113,7 @@ void PageComposer::AddInk(int left, int top, int width, int height) {
         }
 }
 
-ComposedPage PageComposer::Finish(double skewDegrees) const {
+ComposedPage PageComposer::Finish(double skewDegrees, int speckSide) const {
     ComposedPage page;
     page.grey.width = width_;
     page.grey.height = height_;
@@ -136,20 +136,37 @@ ComposedPage PageComposer::Finish(double skewDegrees) const {
     }
     page.truth.lines.assign(lineBlock_.size(), PageBox{});
     page.truth.lineBlock = lineBlock_;
-    for (int y = 0; y < height_; ++y) {
-        for (int x = 0; x < width_; ++x) {
-            const size_t k = static_cast<size_t>(y) * width_ + x;
-            if (label[k] == 0 || page.grey.pixels[k] >= 128) continue;
-            PageBox& b = page.truth.lines[label[k] - 1];
-            if (b.empty()) {
-                b = PageBox{x, y, x, y};
-            } else {
-                b.left = std::min(b.left, x);
-                b.right = std::max(b.right, x);
-                b.top = std::min(b.top, y);
-                b.bottom = std::max(b.bottom, y);
-            }
+    // Ink pieces (8-connected) of each line; tiny ones are left out.
+    std::vector<uint8_t> seen(label.size(), 0);
+    std::vector<size_t> stack, piece;
+    for (size_t start = 0; start < label.size(); ++start) {
+        if (seen[start] || label[start] == 0 || page.grey.pixels[start] >= 128) continue;
+        const int32_t id = label[start];
+        PageBox pb{int(start % width_), int(start / width_), int(start % width_), int(start / width_)};
+        stack.assign(1, start);
+        piece.clear();
+        seen[start] = 1;
+        while (!stack.empty()) {
+            const size_t k = stack.back();
+            stack.pop_back();
+            piece.push_back(k);
+            const int x = int(k % width_), y = int(k / width_);
+            pb = PageBox{std::min(pb.left, x), std::min(pb.top, y), std::max(pb.right, x), std::max(pb.bottom, y)};
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= width_ || ny >= height_) continue;
+                    const size_t n = static_cast<size_t>(ny) * width_ + nx;
+                    if (seen[n] || label[n] != id || page.grey.pixels[n] >= 128) continue;
+                    seen[n] = 1;
+                    stack.push_back(n);
+                }
         }
+        if (pb.width() <= speckSide && pb.height() <= speckSide) continue;
+        PageBox& b = page.truth.lines[id - 1];
+        b = b.empty() ? pb
+                      : PageBox{std::min(b.left, pb.left), std::min(b.top, pb.top), std::max(b.right, pb.right),
+                                std::max(b.bottom, pb.bottom)};
     }
     for (size_t i = 0; i < lineBlock_.size(); ++i) {
         const int blk = lineBlock_[i];
@@ -190,7 +207,7 @@ ComposedPage ComposeRandomPage(const RandomPageOptions& o) {
     PageComposer page(o.width, o.height);
     const int margin = std::max(20, o.width / 30);
     const int columns = std::max(1, o.columns);
-    const int gutter = std::max(3 * o.maxPixelSize, o.width / 12);
+    const int gutter = std::max(2 * o.maxPixelSize, o.width / 15);
     const int colWidth = (o.width - 2 * margin - (columns - 1) * gutter) / columns;
     int lines = 0;
     std::vector<std::pair<int, int>> ruleRows;
@@ -211,7 +228,7 @@ ComposedPage ComposeRandomPage(const RandomPageOptions& o) {
                 text = next;
                 ++words;
             }
-            if (words == 0) continue;
+            if (words < 2) continue;  // a printed line holds more than one word
             const int advance = ShapedAdvance(font, text, px);
             const int x = o.arabic ? x0 + colWidth - advance : x0;
             page.AddLine(font, text, px, x, baseline, col);

@@ -54,7 +54,10 @@ public:
 
     // The page, turned by skewDegrees about its centre (positive turns
     // clockwise on screen), with the ink boxes measured after the turn.
-    ComposedPage Finish(double skewDegrees = 0.0) const;
+    // Connected pieces of a line's ink no larger than speckSide on both sides
+    // (a 3 x 3 dot of small condensed type is below any engine's noise
+    // floor) do not count in its box.
+    ComposedPage Finish(double skewDegrees = 0.0, int speckSide = 3) const;
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -82,7 +85,7 @@ struct RandomPageOptions {
 };
 
 // A page of random words (accents, dotted i and j, commas; Arabic words when
-// asked) in columns.
+// asked) in columns; every line holds at least two words.
 ComposedPage ComposeRandomPage(const RandomPageOptions& options);
 
 // The 1-bit page of a grey page (ink below 128).

@@ -38,13 +38,14 @@ bool Attach(LineWorkArea* work, LineChain* q, LineChain* L, int32_t top, int32_t
 }
 
 // A dot or accent over (or under) a letter: a fragment of at most two small
-// pieces within the letter's columns, no farther from it than half the
+// pieces centred over the letter's columns, no farther from it than half the
 // line's body. The band rules alone miss marks over letters as tall as the
 // whole line, whose measured ascent is then only a pixel or two.
 bool IsMarkOver(const LineChain& q, const LineComponent& c, const LineChain& L) {
     if (q.count > 2 || 2 * LineHeight(q) > L.bodyHeight) return false;
     const int32_t half = CompWidth(c) / 2;
-    if (q.box.left < c.box.left - half || q.box.right > c.box.right + half) return false;
+    const int32_t centre = (q.box.left + q.box.right) / 2;
+    if (centre < c.box.left - half || centre > c.box.right + half) return false;
     const int32_t gap = BoxGapRelation(c.box, q.box, 1, nullptr);
     return gap >= 0 && 2 * gap <= L.bodyHeight;
 }

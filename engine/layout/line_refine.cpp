@@ -1,8 +1,6 @@
 #include "layout/line_refine.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "base/box_geometry.h"
 #include "layout/arabic_lines.h"
@@ -208,7 +206,6 @@ int DropImplausibleLines(LineWorkArea* work, CompSizeStats& stats, int32_t lastR
                           ((l->box.top == 0 || l->box.bottom == lastRow) && 10 * l->refHeight < 4 * ref) ||
                           l->refHeight < ref / 3 || l->count == 1 || l->bodyHeight < (l->refHeight >> 2) ||
                           l->bodyHeight > 4 * l->refHeight || 10 * lh > 12 * LineWidth(*l);
-        if (drop && getenv("LF_DEBUG")) fprintf(stderr, "drop [%d,%d,%d,%d] n=%d body=%d ref=%d refl=%d\n", l->box.left, l->box.top, l->box.right, l->box.bottom, l->count, l->bodyHeight, l->refHeight, ref);
         if (drop) FreeLineChain(work, l);
         l = next;
     }
