@@ -113,7 +113,7 @@ void PageComposer::AddInk(int left, int top, int width, int height) {
         }
 }
 
-ComposedPage PageComposer::Finish(double skewDegrees, int speckSide) const {
+ComposedPage PageComposer::Finish(double skewDegrees, int minPiecePixels) const {
     ComposedPage page;
     page.grey.width = width_;
     page.grey.height = height_;
@@ -162,7 +162,7 @@ ComposedPage PageComposer::Finish(double skewDegrees, int speckSide) const {
                     stack.push_back(n);
                 }
         }
-        if (pb.width() <= speckSide && pb.height() <= speckSide) continue;
+        if (static_cast<int>(piece.size()) < minPiecePixels) continue;
         PageBox& b = page.truth.lines[id - 1];
         b = b.empty() ? pb
                       : PageBox{std::min(b.left, pb.left), std::min(b.top, pb.top), std::max(b.right, pb.right),

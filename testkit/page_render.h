@@ -54,10 +54,10 @@ public:
 
     // The page, turned by skewDegrees about its centre (positive turns
     // clockwise on screen), with the ink boxes measured after the turn.
-    // Connected pieces of a line's ink no larger than speckSide on both sides
-    // (a 3 x 3 dot of small condensed type is below any engine's noise
-    // floor) do not count in its box.
-    ComposedPage Finish(double skewDegrees = 0.0, int speckSide = 3) const;
+    // Connected pieces of a line's ink of fewer than minPiecePixels pixels (a
+    // 3 x 3 dot of small condensed type, a sliver of a mark) are below a line
+    // finder's noise floor and do not count in its box.
+    ComposedPage Finish(double skewDegrees = 0.0, int minPiecePixels = 10) const;
 
     int width() const { return width_; }
     int height() const { return height_; }

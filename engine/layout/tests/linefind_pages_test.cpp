@@ -42,6 +42,22 @@ std::string Describe(const testkit::ComposedPage& page, const linefind_test::Lin
     return s.str();
 }
 
+// Dots, accents and commas sit in their lines: every printed line's ink lies
+// inside the box found for it (a pixel of slack for slivers of a mark).
+// Returns the lines that stick out.
+std::string MarksOutsideLines(const testkit::ComposedPage& page, const linefind_test::LineRun& run) {
+    std::ostringstream out;
+    for (const auto& t : page.truth.lines) {
+        for (const auto& f : run.boxes) {
+            if (testkit::BoxIoU(t, linefind_test::ToPageBox(f)) < 0.8) continue;
+            if (t.left < f.left - 1 || t.right > f.right + 1 || t.top < f.top - 1 || t.bottom > f.bottom + 1)
+                out << " truth [" << t.left << "," << t.top << "," << t.right << "," << t.bottom << "] found ["
+                    << f.left << "," << f.top << "," << f.right << "," << f.bottom << "]";
+        }
+    }
+    return out.str();
+}
+
 struct PageCase {
     const char* name;
     int columns;
@@ -73,6 +89,9 @@ TEST_P(RenderedPages, OneBoxPerPrintedLineInReadingOrder) {
     const auto m = MatchLines(page.truth.lines, run);
     EXPECT_TRUE(m.unmatched.empty() && m.spurious.empty()) << Describe(page, run, m);
     EXPECT_TRUE(RowsInReadingOrder(run, true));
+    // On a skewed page a long line's box grows by the slope, and a dot over
+    // a letter may then not find it as a host; the box still matches.
+    if (c.skew == 0.0) EXPECT_EQ(MarksOutsideLines(page, run), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,5 +107,144 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"SkewThreeDegreesTwoColumns", 2, {"DejaVuSerif.ttf", nullptr}, 40, 50, -3.0, 0, 0, 8},
         PageCase{"SkewTwoDegreesSpecks", 1, {"FreeSerif.ttf", "DejaVuSans.ttf"}, 33, 70, 2.0, 200, 2, 9}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+struct ArabicCase {
+    const char* name;
+    const char* font;
+    int columns;
+    int minPx, maxPx;
+    uint32_t seed;
+};
+
+class ArabicPages : public ::testing::TestWithParam<ArabicCase> {};
+
+TEST_P(ArabicPages, LinesWithTheirMarksRightToLeft) {
+    const ArabicCase& c = GetParam();
+    testkit::RandomPageOptions o;
+    const auto font = testkit::FindFont(c.font);
+    if (font.empty()) GTEST_SKIP() << "Arabic font not installed";
+    o.fonts = {font};
+    o.arabic = true;
+    o.columns = c.columns;
+    o.minPixelSize = c.minPx;
+    o.maxPixelSize = c.maxPx;
+    o.seed = c.seed;
+    const auto page = testkit::ComposeRandomPage(o);
+    EngineImage image(page.grey);
+    const auto run = RunLineFinder(&image.record, 28);
+    ASSERT_EQ(run.status, 0);
+    const auto m = MatchLines(page.truth.lines, run);
+    EXPECT_TRUE(m.unmatched.empty() && m.spurious.empty()) << Describe(page, run, m);
+    EXPECT_TRUE(RowsInReadingOrder(run, false)) << "code 28 reads each row right to left";
+    EXPECT_EQ(MarksOutsideLines(page, run), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, ArabicPages,
+                         ::testing::Values(ArabicCase{"NaskhOneColumn", "NotoNaskhArabic-Regular.ttf", 1, 40, 60, 1},
+                                           ArabicCase{"SansTwoColumns", "NotoSansArabic-Regular.ttf", 2, 40, 50, 2},
+                                           ArabicCase{"KufiSmall", "NotoKufiArabic-Regular.ttf", 1, 33, 40, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PageVariants, PaletteWhiteBlackGivesTheSameLines) {
+    testkit::RandomPageOptions o;
+    o.fonts = Fonts({"DejaVuSans.ttf", "LiberationSerif-Regular.ttf"});
+    if (o.fonts.empty()) GTEST_SKIP() << "fonts not installed";
+    o.columns = 2;
+    o.minPixelSize = 36;
+    o.maxPixelSize = 48;
+    o.seed = 11;
+    const auto page = testkit::ComposeRandomPage(o);
+    EngineImage normal(page.grey, 1);
+    EngineImage inverted(page.grey, 0);  // palette entry 0 white, pixel words inverted
+    const auto a = RunLineFinder(&normal.record, 0);
+    const auto b = RunLineFinder(&inverted.record, 0);
+    ASSERT_EQ(a.status, 0);
+    ASSERT_EQ(b.status, 0);
+    ASSERT_EQ(a.count, b.count);
+    ASSERT_GT(a.count, 10);
+    for (int32_t i = 0; i < a.count; ++i) {
+        EXPECT_EQ(a.boxes[i].left, b.boxes[i].left);
+        EXPECT_EQ(a.boxes[i].top, b.boxes[i].top);
+        EXPECT_EQ(a.boxes[i].right, b.boxes[i].right);
+        EXPECT_EQ(a.boxes[i].bottom, b.boxes[i].bottom);
+    }
+    // The caller's image was normalised in place.
+    EXPECT_EQ(inverted.record.palette[0].rgbRed, 0);
+    EXPECT_EQ(inverted.record.palette[1].rgbRed, 255);
+}
+
+TEST(PageVariants, TwentyThousandSpecksOnASmallPageFinish) {
+    // 20,000 specks of 3 x 4 pixels on a 600 x 800 page: more than 12,000
+    // components on a page whose sides are both under 900 pixels, where the
+    // thinning threshold has no even part to start from.
+    testkit::GreyImage grey;
+    grey.width = 600;
+    grey.height = 800;
+    grey.pixels.assign(600 * 800, 255);
+    int placed = 0;
+    for (int y = 2; y + 4 < 800 && placed < 20000; y += 5)
+        for (int x = 2; x + 3 < 600 && placed < 20000; x += 4, ++placed)
+            for (int dy = 0; dy < 4; ++dy)
+                for (int dx = 0; dx < 3; ++dx) grey.pixels[static_cast<size_t>(y + dy) * 600 + x + dx] = 0;
+    ASSERT_EQ(placed, 20000);
+    EngineImage image(grey);
+    const auto run = RunLineFinder(&image.record, 0);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.count, 0) << "specks make no line";
+}
+
+// Bounded fuzz: random rendered pages with random ink thrown over them, and
+// pages of pure random ink, must end without a fault (the sanitizer build
+// runs this too).
+TEST(PageVariants, RandomPagesAndRandomInkEndCleanly) {
+    const auto fonts = Fonts({"DejaVuSans.ttf", "LiberationSerif-Regular.ttf"});
+    std::mt19937 rng(1234);
+    for (int round = 0; round < 6; ++round) {
+        testkit::GreyImage grey;
+        if (!fonts.empty() && round % 2 == 0) {
+            testkit::RandomPageOptions o;
+            o.fonts = fonts;
+            o.width = 500 + 100 * round;
+            o.height = 400 + 80 * round;
+            o.columns = 1 + round % 3;
+            o.minPixelSize = 20;
+            o.maxPixelSize = 45;
+            o.skewDegrees = round - 3;
+            o.specks = 300;
+            o.rules = 3;
+            o.arabic = round == 4;
+            o.seed = 100 + round;
+            grey = testkit::ComposeRandomPage(o).grey;
+        } else {
+            grey.width = 64 + static_cast<int>(rng() % 400);
+            grey.height = 3 + static_cast<int>(rng() % 300);
+            grey.pixels.assign(static_cast<size_t>(grey.width) * grey.height, 255);
+        }
+        // Random blobs, bars and noise.
+        const int blobs = static_cast<int>(rng() % 200);
+        for (int b = 0; b < blobs; ++b) {
+            const int w = 1 + static_cast<int>(rng() % 40), h = 1 + static_cast<int>(rng() % 40);
+            const int x0 = static_cast<int>(rng() % grey.width), y0 = static_cast<int>(rng() % grey.height);
+            for (int y = y0; y < std::min(grey.height, y0 + h); ++y)
+                for (int x = x0; x < std::min(grey.width, x0 + w); ++x)
+                    if (rng() % 3) grey.pixels[static_cast<size_t>(y) * grey.width + x] = 0;
+        }
+        for (uint16_t language : {uint16_t{0}, uint16_t{28}}) {
+            EngineImage image(grey);
+            const auto run = RunLineFinder(&image.record, language);
+            EXPECT_EQ(run.status, 0) << "round " << round << " language " << language;
+            for (const auto& b : run.boxes) {
+                EXPECT_LE(b.left, b.right);
+                EXPECT_LE(b.top, b.bottom);
+                EXPECT_GE(b.left, 0);
+                EXPECT_LT(b.bottom, grey.height);
+            }
+        }
+    }
+}
 
 }  // namespace
