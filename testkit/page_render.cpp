@@ -191,9 +191,9 @@ BitImage PageBits(const GreyImage& grey) {
 namespace {
 
 const char* const kLatinWords[] = {
-    "jij",    "dia",    "mínimo", "garçon", "ñandú",  "Über",  "façade", "quick,", "jumping", "fix;",
-    "hijo",   "jinete", "élan",   "naïve",  "crème",  "brûlé", "Ångström", "river", "table,",  "page",
-    "minimum", "illicit", "jiujitsu", "wait,", "dollar", "Zürich", "señor", "écrit", "lines",  "height",
+    "jij",     "dia",     "mínimo",   "garçon", "ñandú",  "Über",   "façade",   "quick,", "jumping", "fix;",
+    "hijo",    "jinete",  "élan",     "naïve",  "crème",  "brûlé",  "Ångström", "river",  "table,",  "page",
+    "minimum", "illicit", "jiujitsu", "wait,",  "dollar", "Zürich", "señor",    "écrit",  "lines",   "height",
 };
 const char* const kArabicWords[] = {
     "مرحبا", "بالعالم", "كتاب", "مدينة", "الشمس", "جميلة", "بيت", "قلم", "سيارة", "مكتبة", "شجرة", "نافذة",

@@ -86,8 +86,8 @@ int MergeArabicComponentPieces(LineWorkArea* work) {
     return result;
 }
 
-int ClassifyArabicPair(int32_t th, const LineChain* a, const LineChain* b, int32_t ta, int32_t tb, int32_t,
-                       int32_t, int32_t* join, int32_t* near) {
+int ClassifyArabicPair(int32_t th, const LineChain* a, const LineChain* b, int32_t ta, int32_t tb, int32_t, int32_t,
+                       int32_t* join, int32_t* near) {
     const int32_t gap = GapX(*a, *b);
     const int32_t tMax = std::max(ta, tb), tMin = std::min(ta, tb);
     const int32_t hMax = std::max(LineHeight(*a), LineHeight(*b)), hMin = std::min(LineHeight(*a), LineHeight(*b));
@@ -146,8 +146,8 @@ int ClassifyArabicPair(int32_t th, const LineChain* a, const LineChain* b, int32
     if (10 * compOv >= lim3 && 2 * lineOv > hMin) {
         if (gap <= std::min(2 * th, tMin + tMax)) {
             *near = 1;
-        } else if (thin && 2 * gap <= 3 * std::min(th, tMax) && W(cL) >= 5 && W(cR) >= 5 &&
-                   10 * H(cL) <= 11 * H(cR) && 10 * H(cR) <= 11 * H(cL)) {
+        } else if (thin && 2 * gap <= 3 * std::min(th, tMax) && W(cL) >= 5 && W(cR) >= 5 && 10 * H(cL) <= 11 * H(cR) &&
+                   10 * H(cR) <= 11 * H(cL)) {
             *near = 1;
         }
     }
@@ -213,8 +213,8 @@ void SideAndAlignment(PairTerms* t) {
 
 }  // namespace
 
-int ArabicPairFits(const LineWorkArea* work, const LineChain* a, const LineChain* b, int32_t ta, int32_t tb,
-                   int32_t na, int32_t nb) {
+int ArabicPairFits(const LineWorkArea* work, const LineChain* a, const LineChain* b, int32_t ta, int32_t tb, int32_t na,
+                   int32_t nb) {
     const int32_t th = work->charHeight;
     const int32_t ovY = std::max(a->box.top, b->box.top) < std::min(a->box.bottom, b->box.bottom)
                             ? std::min(a->box.bottom, b->box.bottom) - std::max(a->box.top, b->box.top) + 1
@@ -317,8 +317,7 @@ int ArabicPairFits(const LineWorkArea* work, const LineChain* a, const LineChain
     if (t.side > 0 && t.aligned && 10 * ovY >= 5 * hLo && (10 * tHi <= 16 * tLo || 10 * hHi <= 16 * hLo) &&
         (10 * tLo <= 7 * tHi || 10 * hLo <= 7 * hHi) && ovX > 0)
         return 1;
-    if (consistent && 10 * ovY >= 5 * hLo && (10 * tHi <= 13 * tLo || 10 * hHi <= 13 * hLo) && ovX > 0 &&
-        2 * ovX < wLo)
+    if (consistent && 10 * ovY >= 5 * hLo && (10 * tHi <= 13 * tLo || 10 * hHi <= 13 * hLo) && ovX > 0 && 2 * ovX < wLo)
         return 1;
     if (t.side == 0 && 10 * ovY >= 8 * hLo && (10 * tHi <= 15 * tLo || 10 * hHi <= 17 * hLo) && ovX > 0) return 1;
     if (2 * ovY > tLo && ovX > 0 && (tLo > 15 || nMin >= 3) && 2 * ovX < wLo && (tLo <= th || 3 * tLo >= 2 * tHi) &&
@@ -433,8 +432,7 @@ int AttachArabicMarkLines(LineWorkArea* work) {
             const bool rowsShared = p->box.top <= s->box.bottom && s->box.top <= p->box.bottom;
             const bool rowsInside = p->box.top >= s->box.top && s->box.bottom >= p->box.bottom;
             const bool colsInside = p->box.left >= s->box.left && s->box.right >= p->box.right;
-            if (few && small &&
-                (rowsShared || (p->box.bottom < s->box.top && s->box.top - p->box.bottom <= dBelow))) {
+            if (few && small && (rowsShared || (p->box.bottom < s->box.top && s->box.top - p->box.bottom <= dBelow))) {
                 for (LineComponent* c = s->first; c && c->box.left <= p->box.right; c = c->nextInLine) {
                     if (c->box.right >= p->box.left && p->box.bottom <= c->box.bottom &&
                         c->box.top - p->box.bottom < dBelow && !wideP) {

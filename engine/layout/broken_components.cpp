@@ -25,8 +25,7 @@ void ResetNearest(NearestComponents* out) {
 // The walks of the four-direction search; visit(other) sees every component
 // offered. Returns nothing; `out` holds the nearest ones.
 template <class Visit>
-void WalkNeighbours(LineWorkArea* work, LineComponent* comp, NearestComponents* out, bool skipUndecided,
-                    Visit visit) {
+void WalkNeighbours(LineWorkArea* work, LineComponent* comp, NearestComponents* out, bool skipUndecided, Visit visit) {
     ResetNearest(out);
     LineComponent* head = work->components;
     if (head == nullptr) return;
@@ -81,14 +80,12 @@ int OfferNearestComponent(const LineComponent* comp, LineComponent* other, Neare
 }
 
 int FourNearestComponents(LineWorkArea* work, LineComponent* comp, NearestComponents* out, int32_t skipUndecided) {
-    WalkNeighbours(work, comp, out, skipUndecided != 0,
-                   [&](LineComponent* o) { OfferNearestComponent(comp, o, out); });
+    WalkNeighbours(work, comp, out, skipUndecided != 0, [&](LineComponent* o) { OfferNearestComponent(comp, o, out); });
     return 1;
 }
 
-int MergeNeighbourPart(LineComponent* comp, int32_t which, const NearestComponents& near, bool big,
-                       LineWorkArea* work, bool vertical, int32_t aspectNum, int32_t aspectDen, int32_t maxSpan,
-                       LineComponent** cursor) {
+int MergeNeighbourPart(LineComponent* comp, int32_t which, const NearestComponents& near, bool big, LineWorkArea* work,
+                       bool vertical, int32_t aspectNum, int32_t aspectDen, int32_t maxSpan, LineComponent** cursor) {
     LineComponent* q = near.items[which];
     if (q == nullptr) return 0;
     auto square = [](const LineComponent* c) { return 10 * Longer(c) <= 11 * Shorter(c); };

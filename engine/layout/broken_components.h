@@ -22,9 +22,8 @@ int FourNearestComponents(LineWorkArea* work, LineComponent* comp, NearestCompon
 int OfferNearestComponent(const LineComponent* comp, LineComponent* other, NearestComponents* out);
 int MergeBrokenComponents(LineComponent* comp, LineWorkArea* work, int32_t aspectNum, int32_t aspectDen,
                           int32_t bigSize, int32_t maxSpan, LineComponent** cursor);
-int MergeNeighbourPart(LineComponent* comp, int32_t which, const NearestComponents& near, bool big,
-                       LineWorkArea* work, bool vertical, int32_t aspectNum, int32_t aspectDen, int32_t maxSpan,
-                       LineComponent** cursor);
+int MergeNeighbourPart(LineComponent* comp, int32_t which, const NearestComponents& near, bool big, LineWorkArea* work,
+                       bool vertical, int32_t aspectNum, int32_t aspectDen, int32_t maxSpan, LineComponent** cursor);
 int CollectOverlappingComponents(LineWorkArea* work, LineComponent* comp, LineComponent** cursor);
 // list[1..n] are the overlapping components (list[0] unused).
 int MergeOverlappingComponents(LineWorkArea* work, LineComponent* comp, LineComponent** list, int32_t n,

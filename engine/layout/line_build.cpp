@@ -359,8 +359,8 @@ void GrowLine(LineWorkArea* work, BoxRect* window, LineChain* line, int32_t mode
     }
 }
 
-int16_t ConsiderCandidateRtl(int32_t i, LineComponent** curp, GrowCandidates* cands, LineChain* line,
-                             int32_t sizeLimit, int32_t gapLimit) {
+int16_t ConsiderCandidateRtl(int32_t i, LineComponent** curp, GrowCandidates* cands, LineChain* line, int32_t sizeLimit,
+                             int32_t gapLimit) {
     LineComponent* cur = *curp;
     LineComponent* c = cands->items[i];
     if (cands->states[i] == -1) return 1;

@@ -30,8 +30,8 @@ void GrowLineBothWays(LineWorkArea* work, BoxRect* window, LineChain* line, int3
 // it (from index `from` on) the candidates of its line.
 void ShareBandLines(int32_t i, LineComponent* a, int32_t t, LineComponent* b, int32_t u, GrowCandidates* cands,
                     int32_t from);
-int16_t ConsiderCandidateRtl(int32_t i, LineComponent** cur, GrowCandidates* cands, LineChain* line,
-                             int32_t sizeLimit, int32_t gapLimit);
+int16_t ConsiderCandidateRtl(int32_t i, LineComponent** cur, GrowCandidates* cands, LineChain* line, int32_t sizeLimit,
+                             int32_t gapLimit);
 int IsBelowNeighbour(const LineComponent& a, const LineComponent& b, const LineComponent* row, int32_t size,
                      int32_t minTop);
 // Slope angles between the facing edges of two components (code 28).

@@ -18,7 +18,7 @@ constexpr uint8_t kTraceExamined = 4;  // paper looked at by a trace
 constexpr int32_t kThinComponentLimit = 12000;
 
 struct TraceResult {
-    int32_t startX, startY, startDir;                   // in
+    int32_t startX, startY, startDir;                 // in
     int32_t width, height, left, top, right, bottom;  // out
 };
 

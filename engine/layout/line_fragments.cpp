@@ -75,8 +75,8 @@ int32_t CountInkFreeRows(const LineWorkArea* work, const LineChain* q, const Lin
     return CountInkFreeRowsInBox(work, q->box, c, below);
 }
 
-void FindFragmentHosts(LineWorkArea* work, LineChain* q, LineChain* overlapping[kMaxOverlappingHosts],
-                       LineChain** host, int16_t* overlapCount, int32_t lim) {
+void FindFragmentHosts(LineWorkArea* work, LineChain* q, LineChain* overlapping[kMaxOverlappingHosts], LineChain** host,
+                       int16_t* overlapCount, int32_t lim) {
     const int32_t th = work->charHeight;
     int32_t best = lim;
     const int32_t qLen = LineLength(*q), qThick = LineThickness(*q), qH = LineHeight(*q);

@@ -12,8 +12,8 @@ constexpr int32_t kMaxOverlappingHosts = 5;
 
 void AttachFragmentLines(LineWorkArea* work, int32_t lastRow);
 LineChain* AttachFragmentLine(LineWorkArea* work, LineChain* q, int32_t lastRow, int32_t lim);
-void FindFragmentHosts(LineWorkArea* work, LineChain* q, LineChain* overlapping[kMaxOverlappingHosts],
-                       LineChain** host, int16_t* overlapCount, int32_t lim);
+void FindFragmentHosts(LineWorkArea* work, LineChain* q, LineChain* overlapping[kMaxOverlappingHosts], LineChain** host,
+                       int16_t* overlapCount, int32_t lim);
 void FindNeighbourComponents(LineWorkArea* work, LineChain* q, LineChain* L, LineComponent** vComp,
                              LineComponent** hComp, int32_t lim, int32_t lastRow, int16_t* vDist, int16_t* hDist);
 LineChain* AttachToNearest(LineWorkArea* work, LineChain* q, LineComponent* vComp, LineComponent* hComp,

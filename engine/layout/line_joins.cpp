@@ -175,8 +175,8 @@ int TryJoinLines(LineWorkArea* work, LineChain* a, LineChain* b, LineComponent**
     if (!rtl && S.count == 1) {
         textLike = CompWidth(*S.first) > 3 * LineHeight(S);
     } else if (rtl && S.count <= 2) {
-        textLike = 2 * S.bodyHeight > th || 3 * S.bodyHeight > 2 * L.bodyHeight ? true
-                                                                                : 2 * LineWidth(S) > 3 * LineHeight(S);
+        textLike =
+            2 * S.bodyHeight > th || 3 * S.bodyHeight > 2 * L.bodyHeight ? true : 2 * LineWidth(S) > 3 * LineHeight(S);
     } else {
         textLike = S.count >= 3;
     }
@@ -218,8 +218,8 @@ int TryJoinLines(LineWorkArea* work, LineChain* a, LineChain* b, LineComponent**
     if (!aligned && (10 * LineHeight(L) < 8 * LineHeight(S) || 2 * LineHeight(S) < LineHeight(L) || angle > 30 ||
                      BoxOverlapClassY(L.box, S.box, 30) != 0))
         return 0;
-    const bool join = aligned ? bodyLow <= b->bodyHeight && 10 * b->bodyHeight <= bodyHigh10
-                              : 2 * gap <= reach + nearGap;
+    const bool join =
+        aligned ? bodyLow <= b->bodyHeight && 10 * b->bodyHeight <= bodyHigh10 : 2 * gap <= reach + nearGap;
     if (!join) return 0;
     JoinAndTrackRightmost(work, a, b, rightmost);
     return 1;

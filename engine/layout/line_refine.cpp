@@ -189,8 +189,7 @@ int DropImplausibleLines(LineWorkArea* work, CompSizeStats& stats, int32_t lastR
             secondC = R[i];
         }
     }
-    if (second != 0 && bestC - secondC < std::max(3, n / 5) && second - best > 5 && 2 * secondC > bestC &&
-        secondC > 1)
+    if (second != 0 && bestC - secondC < std::max(3, n / 5) && second - best > 5 && 2 * secondC > bestC && secondC > 1)
         best = second;
     int32_t ref;
     if (R[best] != 0) {
@@ -202,8 +201,7 @@ int DropImplausibleLines(LineWorkArea* work, CompSizeStats& stats, int32_t lastR
     for (LineChain* l = work->lines; l;) {
         LineChain* next = l->next;
         const int32_t lh = LineHeight(*l);
-        const bool drop = lh < 13 ||
-                          ((l->box.top == 0 || l->box.bottom == lastRow) && 10 * l->refHeight < 4 * ref) ||
+        const bool drop = lh < 13 || ((l->box.top == 0 || l->box.bottom == lastRow) && 10 * l->refHeight < 4 * ref) ||
                           l->refHeight < ref / 3 || l->count == 1 || l->bodyHeight < (l->refHeight >> 2) ||
                           l->bodyHeight > 4 * l->refHeight || 10 * lh > 12 * LineWidth(*l);
         if (drop) FreeLineChain(work, l);

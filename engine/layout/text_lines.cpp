@@ -33,11 +33,13 @@ bool UsableImage(const BITMAPPTR* image) {
 }
 
 BoxRect TreeBox(const BoxRect& b, int32_t height) {
-    return BoxRect{b.left, static_cast<int16_t>(height - 1 - b.top), b.right, static_cast<int16_t>(height - 1 - b.bottom)};
+    return BoxRect{b.left, static_cast<int16_t>(height - 1 - b.top), b.right,
+                   static_cast<int16_t>(height - 1 - b.bottom)};
 }
 
 BoxRect TopDown(const BoxRect& b, int32_t height) {
-    return BoxRect{b.left, static_cast<int16_t>(height - 1 - b.top), b.right, static_cast<int16_t>(height - 1 - b.bottom)};
+    return BoxRect{b.left, static_cast<int16_t>(height - 1 - b.top), b.right,
+                   static_cast<int16_t>(height - 1 - b.bottom)};
 }
 
 bool SameRow(const BoxRect& a, const BoxRect& b) {
@@ -88,8 +90,7 @@ uint8_t* UnpackBitsToBytes(LineWorkArea* work, const BITMAPPTR* image) {
     for (int32_t i = 0; i < h; ++i) {
         const uint8_t* src = image->bits + rowBytes * i;
         uint8_t* dst = out + static_cast<size_t>(h - 1 - i) * w;
-        for (int32_t x = 0; x < w; ++x)
-            dst[x] = (src[x >> 3] >> (7 - (x & 7))) & 1 ? kLinePixelPaper : kLinePixelInk;
+        for (int32_t x = 0; x < w; ++x) dst[x] = (src[x >> 3] >> (7 - (x & 7))) & 1 ? kLinePixelPaper : kLinePixelInk;
     }
     return out;
 }

@@ -33,17 +33,16 @@ int32_t FindTextLines(BITMAPPTR* image, void* tree, uint16_t language, int32_t* 
 
 // The CJK page layout is reached through this seam; until it is built it
 // answers the block size to a size query and -1 otherwise.
-using FindTextLinesCJKFn = int32_t (*)(BITMAPPTR* image, void* tree, int32_t flow, int32_t* count,
-                                       LineBoxRecord* boxes, int32_t max);
-int32_t FindTextLinesCJK(BITMAPPTR* image, void* tree, int32_t flow, int32_t* count, LineBoxRecord* boxes,
-                         int32_t max);
+using FindTextLinesCJKFn = int32_t (*)(BITMAPPTR* image, void* tree, int32_t flow, int32_t* count, LineBoxRecord* boxes,
+                                       int32_t max);
+int32_t FindTextLinesCJK(BITMAPPTR* image, void* tree, int32_t flow, int32_t* count, LineBoxRecord* boxes, int32_t max);
 void SetFindTextLinesCJK(FindTextLinesCJKFn fn);  // null restores the default
 
 void InitLineWorkArea(LineWorkArea* work, const BITMAPPTR* image);
 void NormalizeMonoPalette(BITMAPPTR* image);
 uint8_t* UnpackBitsToBytes(LineWorkArea* work, const BITMAPPTR* image);
-int32_t BuildTreeFromLines(LineWorkArea* work, const BITMAPPTR* image, void* tree, int32_t* count,
-                           LineBoxRecord* boxes, int32_t max);
+int32_t BuildTreeFromLines(LineWorkArea* work, const BITMAPPTR* image, void* tree, int32_t* count, LineBoxRecord* boxes,
+                           int32_t max);
 int32_t OrderLinesAndCopyBoxes(void* tree, int32_t flow, const int32_t* count, LineBoxRecord* boxes, int32_t height,
                                int32_t width, bool leftToRight);
 int32_t VoteSparseLines(LineWorkArea* work);

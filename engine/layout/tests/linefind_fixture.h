@@ -31,9 +31,9 @@ struct LineRun {
 LineRun RunLineFinder(engine::BITMAPPTR* image, uint16_t language, int32_t max = engine::kLineBoxCapacity);
 
 struct Match {
-    int matched = 0;                // truth lines with a found line at IoU >= 0.8
-    std::vector<int> unmatched;     // truth indexes without one
-    std::vector<int> spurious;      // found indexes matching no truth line
+    int matched = 0;             // truth lines with a found line at IoU >= 0.8
+    std::vector<int> unmatched;  // truth indexes without one
+    std::vector<int> spurious;   // found indexes matching no truth line
 };
 Match MatchLines(const std::vector<testkit::PageBox>& truth, const LineRun& run, double minIoU = 0.8);
 

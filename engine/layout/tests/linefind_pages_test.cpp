@@ -91,7 +91,9 @@ TEST_P(RenderedPages, OneBoxPerPrintedLineInReadingOrder) {
     EXPECT_TRUE(RowsInReadingOrder(run, true));
     // On a skewed page a long line's box grows by the slope, and a dot over
     // a letter may then not find it as a host; the box still matches.
-    if (c.skew == 0.0) EXPECT_EQ(MarksOutsideLines(page, run), "");
+    if (c.skew == 0.0) {
+        EXPECT_EQ(MarksOutsideLines(page, run), "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

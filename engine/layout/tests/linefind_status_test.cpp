@@ -120,7 +120,9 @@ TEST(LineFinderStatus, TreeMatchesTheBoxRecords) {
         for (engine::LayoutNode* c = l->child; c; c = c->next) {
             EXPECT_GE(c->box.left, l->box.left);
             EXPECT_LE(c->box.right, l->box.right);
-            if (c->next) EXPECT_LE(c->box.left, c->next->box.left) << "characters in chain order";
+            if (c->next) {
+                EXPECT_LE(c->box.left, c->next->box.left) << "characters in chain order";
+            }
         }
     }
     EXPECT_EQ(i, 4);

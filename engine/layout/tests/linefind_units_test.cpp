@@ -89,8 +89,8 @@ struct ComponentCase {
     int pageWidth, pageHeight;
     int x0, y0, x1, y1;  // ink rectangle
     bool ring;
-    int expected;        // components kept
-    int left;            // left edge of the one kept component (when kept)
+    int expected;  // components kept
+    int left;      // left edge of the one kept component (when kept)
 };
 
 TEST(LineComponents, RejectionRulesTable) {
@@ -109,14 +109,17 @@ TEST(LineComponents, RejectionRulesTable) {
         if (c.ring) k.Paper(c.x0 + 4, c.y0 + 4, c.x1 - 4, c.y1 - 4);
         EXPECT_EQ(FindLineComponents(&k.w), 1) << c.reason;
         ASSERT_EQ(k.Listed(), c.expected) << c.reason;
-        if (c.expected == 1) EXPECT_EQ(k.w.components->box.left, c.left) << c.reason;
+        if (c.expected == 1) {
+            EXPECT_EQ(k.w.components->box.left, c.left) << c.reason;
+        }
     }
 }
 
 TEST(LineComponents, ThinningStartsAboveTwelveThousand) {
     for (int n : {12000, 12001}) {
         Work k(2000, 2000);  // t = 4: the first threshold tried is 8
-        for (int i = 0; i < n; ++i) k.Add(i % 1000, (i / 1000) * 10, i % 1000 + (i < 100 ? 10 : 2), (i / 1000) * 10 + 3);
+        for (int i = 0; i < n; ++i)
+            k.Add(i % 1000, (i / 1000) * 10, i % 1000 + (i < 100 ? 10 : 2), (i / 1000) * 10 + 3);
         EXPECT_EQ(ThinLineComponents(&k.w), 0);
         EXPECT_EQ(k.Listed(), n == 12000 ? 12000 : 100) << n;
         EXPECT_EQ(k.w.poolCount, k.Listed());
@@ -153,7 +156,7 @@ TEST(LineComponents, CharSizeEstimates) {
     {
         Work k(900, 900);
         for (int i = 0; i < 5; ++i) k.Add(10 + 30 * i, 10, 10 + 30 * i + 14, 10 + 21);  // 15 x 22
-        k.Add(200, 10, 230, 12);  // 31 x 3
+        k.Add(200, 10, 230, 12);                                                        // 31 x 3
         CompSizeStats stats{};
         int32_t total, small, modes[2];
         ASSERT_EQ(EstimateLineCharSize(&k.w, stats, &total, &small, modes), 1);
@@ -167,8 +170,8 @@ TEST(LineComponents, SlopeAnglesAreTruncatedWholeDegrees) {
     EXPECT_EQ(SlopeDegrees(0, 0, 0), 0);
     EXPECT_EQ(SlopeDegrees(5, 0, 0), 90);
     EXPECT_EQ(SlopeDegrees(0, 5, 0), -90);
-    EXPECT_EQ(SlopeDegrees(10, 0, 57), 9);    // 9.95 degrees
-    EXPECT_EQ(SlopeDegrees(10, 0, 56), 10);   // 10.12 degrees
+    EXPECT_EQ(SlopeDegrees(10, 0, 57), 9);   // 9.95 degrees
+    EXPECT_EQ(SlopeDegrees(10, 0, 56), 10);  // 10.12 degrees
     EXPECT_EQ(SlopeDegrees(0, 10, 56), -10);
 }
 
@@ -329,8 +332,8 @@ TEST(LineRefine, ImplausibleLinesAreDropped) {
         return k.Line(comps, h);
     };
     LineChain* good = row(50, 10, 20);
-    row(100, 1, 20);           // one component
-    row(150, 5, 12);           // 12 rows tall
+    row(100, 1, 20);  // one component
+    row(150, 5, 12);  // 12 rows tall
     LineChain* also = row(200, 8, 20);
     CompSizeStats stats{};
     DropImplausibleLines(&k.w, stats, 399, 0);
