@@ -1,0 +1,23 @@
+#include "api/facade/dictionary_services.h"
+
+namespace engine {
+namespace {
+
+const DictionaryServices*& Installed() {
+    static const DictionaryServices* services = nullptr;
+    return services;
+}
+
+}  // namespace
+
+const DictionaryServices* SetDictionaryServices(const DictionaryServices* services) {
+    const DictionaryServices* before = Installed();
+    Installed() = services;
+    return before;
+}
+
+const DictionaryServices* InstalledDictionaryServices() {
+    return Installed();
+}
+
+}  // namespace engine
