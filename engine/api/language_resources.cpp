@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "api/built_in_services.h"
 #include "api/engine_state.h"
 #include "base/code_table.h"
 
@@ -15,7 +16,12 @@ struct LanguageState {
 };
 
 LanguageState& State() {
-    static LanguageState state;
+    static LanguageState state = [] {
+        LanguageState s;
+        for (int f = 0; f < kLanguageFamilyCount; ++f) s.modules[f] = BuiltInLanguageModule(static_cast<LanguageFamily>(f));
+        s.data = BuiltInLanguageDataServices();
+        return s;
+    }();
     return state;
 }
 

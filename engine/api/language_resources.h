@@ -47,8 +47,8 @@ struct FamilyOpen {
 };
 int FamiliesForLanguage(int16_t code, FamilyOpen out[2]);
 
-// Installs the module of a family (null: the family's module is not built).
-// Returns the ops installed before.
+// Installs the module of a family in place of the built-in one (null: no
+// module). Returns the ops installed before.
 const LanguageModuleOps* SetLanguageModule(LanguageFamily family, const LanguageModuleOps* ops);
 
 // The word-list and phrase-dictionary loaders, all reading from the engine's
@@ -61,8 +61,8 @@ struct LanguageDataServices {
     void (*freePhraseDictionary)();
 };
 
-// Installs the loaders (null: none installed, every load fails). Returns the
-// services installed before.
+// Installs the loaders in place of the built-in ones (null: none, every
+// load fails). Returns the services installed before.
 const LanguageDataServices* SetLanguageDataServices(const LanguageDataServices* services);
 
 // Opens the resources of the mask's language code. 1 when open; 0 when a
@@ -75,6 +75,23 @@ int LoadRecogLanguage(uint32_t modeMask);
 // Closes every open family and releases the word lists, phrase dictionary and
 // code table; safe when nothing is open. Returns 1.
 int FreeRecogLanguages();
+
+// The language resources of one engine call: loaded when the scope is made,
+// closed and released when it ends, on every path (a failed load included).
+class RecogLanguageScope {
+public:
+    explicit RecogLanguageScope(uint32_t modeMask) : m_loaded(LoadRecogLanguage(modeMask) != 0) {}
+    ~RecogLanguageScope() { FreeRecogLanguages(); }
+    RecogLanguageScope(const RecogLanguageScope&) = delete;
+    RecogLanguageScope& operator=(const RecogLanguageScope&) = delete;
+
+    bool loaded() const { return m_loaded; }
+    // 0 when loaded, else -2 (the entry's status for unloadable resources).
+    int status() const { return m_loaded ? 0 : -2; }
+
+private:
+    bool m_loaded;
+};
 
 // True while the family's module is open (since the last FreeRecogLanguages).
 bool IsLanguageFamilyOpen(LanguageFamily family);

@@ -1,10 +1,12 @@
 #include "api/facade/dictionary_services.h"
 
+#include "api/built_in_services.h"
+
 namespace engine {
 namespace {
 
 const DictionaryServices*& Installed() {
-    static const DictionaryServices* services = nullptr;
+    static const DictionaryServices* services = BuiltInDictionaryServices();
     return services;
 }
 

@@ -2,8 +2,8 @@
 
 // The dictionary-form and prefix-prediction calls that the facade serves to
 // the application. The word lists and rules behind them live in the
-// post-processing directory, which installs them here; until it does, both
-// calls report failure (-1).
+// post-processing directory (api/built_in_services.cpp); without them both
+// calls fail.
 
 #include <cstdint>
 

@@ -192,8 +192,10 @@ TEST(Facade, DictionaryFormReturnsJustTheForm) {
 
     // Without installed services the service fails softly.
     Controller none("/tmp");
-    SetDictionaryServices(nullptr);
+    const DictionaryServices* before = SetDictionaryServices(nullptr);
     EXPECT_FALSE(none.prototypeWordFromString(u"word", 5).has_value());
+    EXPECT_FALSE(none.prefixStringWithString(u"wo", 5, 4).has_value());
+    SetDictionaryServices(before);
 }
 
 TEST(Facade, PrefixPredictionReadsLengthPrefixedEntries) {

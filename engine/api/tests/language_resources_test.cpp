@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "api/built_in_services.h"
 #include "api/engine_state.h"
 #include "api/language_resources.h"
 #include "base/code_table.h"
@@ -67,8 +68,11 @@ protected:
     }
     void TearDown() override {
         FreeRecogLanguages();
-        for (int f = 0; f < kLanguageFamilyCount; ++f) SetLanguageModule(static_cast<LanguageFamily>(f), nullptr);
-        SetLanguageDataServices(nullptr);
+        for (int f = 0; f < kLanguageFamilyCount; ++f) {
+            const auto family = static_cast<LanguageFamily>(f);
+            SetLanguageModule(family, BuiltInLanguageModule(family));
+        }
+        SetLanguageDataServices(BuiltInLanguageDataServices());
     }
     // The module opens of one load, without the data loaders' calls.
     static std::vector<std::string> Opens() {
@@ -179,6 +183,34 @@ TEST_F(LanguageResources, MissingModuleOrLoadersFailTheLoad) {
     SetLanguageDataServices(nullptr);
     EXPECT_EQ(LoadRecogLanguage(5), 0);
     EXPECT_FALSE(IsLanguageFamilyOpen(LanguageFamily::English));
+}
+
+TEST_F(LanguageResources, ScopeReleasesOnEveryPath) {
+    {
+        RecogLanguageScope scope(28);
+        EXPECT_TRUE(scope.loaded());
+        EXPECT_EQ(scope.status(), 0);
+        g_calls.clear();
+    }
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"close English", "close Arabic", "dict free", "phrase free"}));
+    g_calls.clear();
+    g_dictResult = 0;
+    {
+        RecogLanguageScope scope(5);
+        EXPECT_EQ(scope.status(), -2);
+    }
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"open English 1", "dict 5", "close English", "dict free",
+                                                 "phrase free"}));
+}
+
+TEST(LanguageResourcesBuiltIn, EmptyResourceFolderFailsTheLoad) {
+    testkit::TempDir dir;
+    ASSERT_EQ(OcrSetResourcePath(dir.path().c_str()), 1);
+    for (uint32_t mask : {0x1005u, 2u, 28u, 0x10003u}) {
+        RecogLanguageScope scope(mask);
+        EXPECT_EQ(scope.status(), -2) << mask;
+    }
+    for (int f = 0; f < kLanguageFamilyCount; ++f) EXPECT_FALSE(IsLanguageFamilyOpen(static_cast<LanguageFamily>(f)));
 }
 
 TEST_F(LanguageResources, CodeTableFollowsTheResourceDirectory) {
