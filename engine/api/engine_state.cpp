@@ -24,8 +24,8 @@ int OcrSetResourcePath(const char* path) {
     const bool hasSeparator = !directory.empty() && (directory.back() == '/' || directory.back() == '\\');
     if (!hasSeparator) directory.push_back('/');
     if (directory.size() > kMaxResourcePathLength) {
-        std::fprintf(stderr, "engine: resource path of %zu characters refused (at most %zu)\n",
-                     directory.size(), kMaxResourcePathLength);
+        std::fprintf(stderr, "engine: resource path of %zu characters refused (at most %zu)\n", directory.size(),
+                     kMaxResourcePathLength);
         return 0;
     }
     ResourceDirectory() = std::move(directory);

@@ -18,7 +18,8 @@ struct LanguageState {
 LanguageState& State() {
     static LanguageState state = [] {
         LanguageState s;
-        for (int f = 0; f < kLanguageFamilyCount; ++f) s.modules[f] = BuiltInLanguageModule(static_cast<LanguageFamily>(f));
+        for (int f = 0; f < kLanguageFamilyCount; ++f)
+            s.modules[f] = BuiltInLanguageModule(static_cast<LanguageFamily>(f));
         s.data = BuiltInLanguageDataServices();
         return s;
     }();

@@ -70,8 +70,7 @@ void OcrDecodeModeMask(uint32_t modeMask, int32_t* options, int32_t* set, int32_
             s = b ? 109 : 108;
             out = s;
             break;
-        default:
-            return;  // code 0: the caller's sets stay
+        default: return;  // code 0: the caller's sets stay
     }
     if (set) *set = s;
     if (outputSet) *outputSet = out;
@@ -127,10 +126,14 @@ OcrParams* OcrSetupParams(OcrParams* out, const OcrImageRequest& request) {
     out->variantB = (set == 104 || set == 105 || set == 109) ? 1 : 0;
     uint16_t word = 0;
     if ((request.options & 1) && set < 110) {
-        if (IsTraditionalSet(set)) word |= 0x0200;
-        else if (IsSimplifiedSet(set)) word |= 0x0300;
-        else if (set == 106 || set == 107) word |= 0x0400;
-        else if (set == 108 || set == 109) word |= 0x0500;
+        if (IsTraditionalSet(set))
+            word |= 0x0200;
+        else if (IsSimplifiedSet(set))
+            word |= 0x0300;
+        else if (set == 106 || set == 107)
+            word |= 0x0400;
+        else if (set == 108 || set == 109)
+            word |= 0x0500;
         word |= 0x10;
     } else if (set == 110) {
         word |= 0x0600;
@@ -161,8 +164,10 @@ int32_t SdkRequestToModeMask(const ScanImageRequest& request) {
     OcrParams params;
     OcrSetupParams(&params, r);
     uint32_t mask = MaskFromParamsExceptFlow(params);
-    if (params.flow & 0x10) mask |= kModeLandscape;
-    else if (params.flow & 0x20) mask |= kModePortrait;
+    if (params.flow & 0x10)
+        mask |= kModeLandscape;
+    else if (params.flow & 0x20)
+        mask |= kModePortrait;
     return static_cast<int32_t>(FinishMask(mask, params));
 }
 

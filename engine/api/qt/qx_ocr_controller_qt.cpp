@@ -17,9 +17,8 @@ QString FromUtf16(const std::u16string& s) {
 void InstallLocalizer() {
     static std::once_flag once;
     std::call_once(once, [] {
-        engine::QXOCRController::setLocalizer([](const std::string& key) {
-            return QXLocalization::localized(QString::fromUtf8(key)).toStdString();
-        });
+        engine::QXOCRController::setLocalizer(
+            [](const std::string& key) { return QXLocalization::localized(QString::fromUtf8(key)).toStdString(); });
     });
 }
 

@@ -25,6 +25,6 @@ public:
     static QString prototypeWordFromString_modeMask(const QString& word, quint32 modeMask);
     // Nothing when the engine fails; an empty list when it predicts nothing.
     static std::optional<QStringList> prefixStringWithString_modeMask_maxPredictionCount(const QString& prefix,
-                                                                                          quint32 modeMask,
-                                                                                          qint64 maxPredictionCount);
+                                                                                         quint32 modeMask,
+                                                                                         qint64 maxPredictionCount);
 };

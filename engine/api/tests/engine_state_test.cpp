@@ -14,10 +14,7 @@ TEST(EngineState, ResourcePathGetsOneSeparator) {
         const char* stored;
     };
     const Case cases[] = {
-        {"/data/ocr", "/data/ocr/"},
-        {"/data/ocr/", "/data/ocr/"},
-        {"C:\\ocr\\", "C:\\ocr\\"},
-        {"", "/"},
+        {"/data/ocr", "/data/ocr/"}, {"/data/ocr/", "/data/ocr/"}, {"C:\\ocr\\", "C:\\ocr\\"}, {"", "/"},
         {"relative", "relative/"},
     };
     for (const auto& c : cases) {

@@ -40,9 +40,9 @@ TEST(Facade, AvailableLanguagesAreTheSortedKeys) {
     ASSERT_EQ(keys.size(), 36u);
     EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
     const std::vector<std::string> first(keys.begin(), keys.begin() + 5);
-    EXPECT_EQ(first, (std::vector<std::string>{"MLS_Arabic", "MLS_ChineseSimplified",
-                                               "MLS_ChineseSimplified(Landscape)", "MLS_ChineseSimplified(Portrait)",
-                                               "MLS_ChineseTraditional"}));
+    EXPECT_EQ(first,
+              (std::vector<std::string>{"MLS_Arabic", "MLS_ChineseSimplified", "MLS_ChineseSimplified(Landscape)",
+                                        "MLS_ChineseSimplified(Portrait)", "MLS_ChineseTraditional"}));
     EXPECT_EQ(keys.back(), "MLS_Vietnamese");
     const auto& table = Controller::sharedInstance().dictionaryOfAvailableOCRLanguages();
     EXPECT_EQ(table.size(), 36u);

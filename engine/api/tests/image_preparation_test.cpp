@@ -73,9 +73,8 @@ TEST(ImagePreparation, WholeImageCropReproducesTheRows) {
             << bits;
         const size_t rowBytes = bits == 1 ? (37 + 7) / 8 : 37u * (bits / 8);
         for (int row = 0; row < image.height; ++row) {
-            EXPECT_EQ(std::memcmp(out.r.bits + row * image.stride(), image.bytes.data() + row * image.stride(),
-                                  rowBytes),
-                      0)
+            EXPECT_EQ(
+                std::memcmp(out.r.bits + row * image.stride(), image.bytes.data() + row * image.stride(), rowBytes), 0)
                 << bits << " row " << row;
         }
     }
@@ -99,12 +98,9 @@ TEST(ImagePreparation, RefusedInputsAllocateNothing) {
         const char* reason;
     };
     const Case cases[] = {
-        {16, 4, 32, {0, 0, 15, 3}, "32 bits"},
-        {16, 4, 4, {0, 0, 15, 3}, "4 bits"},
-        {16, 4, 8, {0, 0, 16, 3}, "right edge outside"},
-        {16, 4, 8, {0, 0, 15, 4}, "bottom edge outside"},
-        {16, 4, 8, {-1, 0, 15, 3}, "negative left"},
-        {16, 4, 8, {5, 0, 4, 3}, "reversed"},
+        {16, 4, 32, {0, 0, 15, 3}, "32 bits"},           {16, 4, 4, {0, 0, 15, 3}, "4 bits"},
+        {16, 4, 8, {0, 0, 16, 3}, "right edge outside"}, {16, 4, 8, {0, 0, 15, 4}, "bottom edge outside"},
+        {16, 4, 8, {-1, 0, 15, 3}, "negative left"},     {16, 4, 8, {5, 0, 4, 3}, "reversed"},
         {0, 4, 8, {0, 0, 0, 0}, "empty image"},
     };
     for (const auto& c : cases) {

@@ -18,8 +18,8 @@ std::vector<std::string> g_calls;
 int g_dictResult = 1;
 int g_phraseResult = 1;
 
-const char* const kNames[] = {"English", "WestEuropean", "Turkish",       "Russian", "CentralEuropean",
-                              "Greek",   "SecondEnglish", "Arabic", "Vietnamese",      "Thai"};
+const char* const kNames[] = {"English", "WestEuropean",  "Turkish", "Russian",    "CentralEuropean",
+                              "Greek",   "SecondEnglish", "Arabic",  "Vietnamese", "Thai"};
 
 template <int F>
 int FakeOpen(int16_t index) {
@@ -126,7 +126,7 @@ TEST_F(LanguageResources, LoadThenFreeRunsTheSpecifiedSequence) {
     EXPECT_TRUE(IsLanguageFamilyOpen(LanguageFamily::English));
     EXPECT_TRUE(IsLanguageFamilyOpen(LanguageFamily::Arabic));
     EXPECT_EQ(FreeRecogLanguages(), 1);
-    const std::vector<std::string> expected = {"open English 1", "open Arabic 2", "dict 28",     "phrase 28",
+    const std::vector<std::string> expected = {"open English 1", "open Arabic 2", "dict 28",   "phrase 28",
                                                "close English",  "close Arabic",  "dict free", "phrase free"};
     EXPECT_EQ(g_calls, expected);
     EXPECT_FALSE(IsLanguageFamilyOpen(LanguageFamily::English));
@@ -160,8 +160,8 @@ TEST_F(LanguageResources, FailedLoadsCloseWhatTheyOpened) {
     g_dictResult = 1;
     g_phraseResult = 0;
     EXPECT_EQ(LoadRecogLanguage(2), 0);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"open English 1", "dict 2", "phrase 2", "close English",
-                                                 "dict free"}));
+    EXPECT_EQ(g_calls,
+              (std::vector<std::string>{"open English 1", "dict 2", "phrase 2", "close English", "dict free"}));
 
     // A family opened by an earlier successful load stays open.
     g_calls.clear();
@@ -199,8 +199,8 @@ TEST_F(LanguageResources, ScopeReleasesOnEveryPath) {
         RecogLanguageScope scope(5);
         EXPECT_EQ(scope.status(), -2);
     }
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"open English 1", "dict 5", "close English", "dict free",
-                                                 "phrase free"}));
+    EXPECT_EQ(g_calls,
+              (std::vector<std::string>{"open English 1", "dict 5", "close English", "dict free", "phrase free"}));
 }
 
 TEST(LanguageResourcesBuiltIn, EmptyResourceFolderFailsTheLoad) {

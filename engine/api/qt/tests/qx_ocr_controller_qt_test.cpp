@@ -22,7 +22,8 @@ TEST(OcrFacadeQt, LanguagesAndMasksThroughQtStrings) {
 }
 
 TEST(OcrFacadeQt, DisplayNamesComeFromTheLocalisationTable) {
-    QXLocalization::installTable(QStringLiteral("Localizable"), {{QStringLiteral("MLS_German"), QStringLiteral("Deutsch")}});
+    QXLocalization::installTable(QStringLiteral("Localizable"),
+                                 {{QStringLiteral("MLS_German"), QStringLiteral("Deutsch")}});
     EXPECT_EQ(QXOCRControllerQt::modeMaskFromString(QStringLiteral("Deutsch")), 0x1007u);
     EXPECT_EQ(QXOCRControllerQt::modeMaskFromString(QStringLiteral("MLS_German")), 0x1007u);
     EXPECT_EQ(QXOCRControllerQt::modeMaskFromString(QStringLiteral("Allemand")), 0u);
