@@ -282,14 +282,14 @@ void PhoneConnectionController::rememberKnownPhoneAddress(const QString& address
     if (parsed.isNull()) return;
     QMutexLocker lock(&m_knownLock);
     for (const QHostAddress& known : m_knownPhoneAddresses)
-        if (known.isEqual(parsed, QHostAddress::TolerantConversion)) return;
+        if (known.isEqual(parsed, QHostAddress::ConvertV4MappedToIPv4)) return;
     m_knownPhoneAddresses.append(parsed);
 }
 
 bool PhoneConnectionController::isKnownPhoneAddress(const QHostAddress& address) const {
     QMutexLocker lock(&m_knownLock);
     for (const QHostAddress& known : m_knownPhoneAddresses)
-        if (known.isEqual(address, QHostAddress::TolerantConversion)) return true;
+        if (known.isEqual(address, QHostAddress::ConvertV4MappedToIPv4)) return true;
     return false;
 }
 

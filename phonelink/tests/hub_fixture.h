@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <QThread>
 #include <memory>
 
 #include "phonelink/phone_connection_controller.h"
@@ -135,6 +136,11 @@ protected:
     void SetUp() override {
         testkit::QtApp();
         facade = std::make_unique<SKLSocketConnectionController>();
+        if (OnNetworkThread()) {
+            // The facade and its sockets on a thread of their own; the hub stays on this one.
+            m_network.start();
+            facade->moveToThread(&m_network);
+        }
         hub = std::make_unique<CountingHub>(*facade, 0);
         hub->setDelegate(&listener);
         hub->setSignatureDelegate(&listener);
@@ -147,9 +153,16 @@ protected:
     void TearDown() override {
         dongle.reset();
         hub.reset();
+        if (m_network.isRunning()) {
+            SKLSocketConnectionController* f = facade.release();
+            QMetaObject::invokeMethod(f, [f] { delete f; }, Qt::BlockingQueuedConnection);
+            m_network.quit();
+            m_network.wait();
+        }
         facade.reset();
         testkit::SpinFor(5);  // let deferred deletions run
     }
+    virtual bool OnNetworkThread() const { return false; }
 
     // Sends a package over the fake dongle as 21-byte reports with filler between.
     void SendOverDongle(const ByteData& package, size_t reportSize = 21, bool filler = true) {
@@ -168,6 +181,7 @@ protected:
     std::unique_ptr<CountingHub> hub;
     platform::FakeHidDeviceManager* hid = nullptr;
     std::unique_ptr<BLEDongleController> dongle;
+    QThread m_network;
 };
 
 }  // namespace skl::phonelink::test
