@@ -43,9 +43,9 @@ struct Measurement {
 };
 
 Measurement Run(CountingHub& hub, uint16_t port, size_t segmentBytes, double secondsWanted) {
-    const ByteData package = protocol::SKLProtocolMessageDataFactory::
-        messageDataWithFileUse_language_segmentIndex_content_fileGuid(1, 1, 0, ByteData(segmentBytes, 0x5A),
-                                                                      "0123abcd-4567-89ef-0123-456789abcdef");
+    const ByteData package =
+        protocol::SKLProtocolMessageDataFactory::messageDataWithFileUse_language_segmentIndex_content_fileGuid(
+            1, 1, 0, ByteData(segmentBytes, 0x5A), "0123abcd-4567-89ef-0123-456789abcdef");
     // Enough packages for about the wanted time at a first guess of 200 MB/s, at least 200.
     uint64_t count = static_cast<uint64_t>(secondsWanted * 200e6 / package.size());
     if (count < 200) count = 200;
@@ -107,10 +107,12 @@ int main(int argc, char** argv) {
             const Measurement m = Run(hub, facade->serverPort(), size, secondsPerSize);
             if (m.seconds <= 0) return 1;
             std::printf("%-14zu %12llu %14.0f %10.1f\n", size, static_cast<unsigned long long>(m.messages),
-                        static_cast<double>(m.messages) / m.seconds, static_cast<double>(m.wireBytes) / m.seconds / 1e6);
+                        static_cast<double>(m.messages) / m.seconds,
+                        static_cast<double>(m.wireBytes) / m.seconds / 1e6);
         }
     }
-    QMetaObject::invokeMethod(facade, [facade] { delete facade; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        facade, [facade] { delete facade; }, Qt::BlockingQueuedConnection);
     network.quit();
     network.wait();
     return 0;

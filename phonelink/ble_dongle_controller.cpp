@@ -27,8 +27,7 @@ std::unique_ptr<platform::HidDeviceManager> PlatformManager() {
             path = standIn.left(colon);
         }
     }
-    LogLine(kLogInfo, "BLEDongleController: reading dongle reports of %zu bytes from %s", reportSize,
-            qPrintable(path));
+    LogLine(kLogInfo, "BLEDongleController: reading dongle reports of %zu bytes from %s", reportSize, qPrintable(path));
     return std::make_unique<platform::DevicePathHidManager>(path.toStdString(), reportSize);
 }
 
@@ -78,9 +77,13 @@ void BLEDongleController::postRawData_length(const uint8_t* bytes, int32_t lengt
     if (m_delegate) m_delegate->rawDataReceive_length(bytes, length);
 }
 
-void BLEDongleController::hidDeviceMatched(const std::string&) { postPlugInOutCallback(true); }
+void BLEDongleController::hidDeviceMatched(const std::string&) {
+    postPlugInOutCallback(true);
+}
 
-void BLEDongleController::hidDeviceRemoved(const std::string&) { postPlugInOutCallback(false); }
+void BLEDongleController::hidDeviceRemoved(const std::string&) {
+    postPlugInOutCallback(false);
+}
 
 void BLEDongleController::hidInputReport(const std::string&, const uint8_t* report, int32_t length) {
     postRawData_length(report, length);

@@ -24,9 +24,13 @@ namespace {
 constexpr uint64_t kFirstTcpCategory = 26;
 constexpr uint64_t kFirstFileCategory = 28;
 
-QString Localized(const char* key) { return QCoreApplication::translate("MLS", key); }
+QString Localized(const char* key) {
+    return QCoreApplication::translate("MLS", key);
+}
 
-QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString FromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 std::optional<QString> Part(const QStringList& parts, qsizetype index) {
     if (index < parts.size()) return parts[index];
@@ -63,21 +67,32 @@ PhoneConnectionController::~PhoneConnectionController() {
 PhoneConnectionController& PhoneConnectionController::sharedInstance() {
     static std::once_flag once;
     static PhoneConnectionController* shared = nullptr;
-    std::call_once(once, [] { shared = new PhoneConnectionController(SKLSocketConnectionController::sharedInstance()); });
+    std::call_once(once,
+                   [] { shared = new PhoneConnectionController(SKLSocketConnectionController::sharedInstance()); });
     return *shared;
 }
 
-void PhoneConnectionController::sharedSetDelegate(PhoneConnectionControllerDelegate* d) { sharedInstance().setDelegate(d); }
+void PhoneConnectionController::sharedSetDelegate(PhoneConnectionControllerDelegate* d) {
+    sharedInstance().setDelegate(d);
+}
 void PhoneConnectionController::sharedSetSignatureDelegate(PhoneConnectionControllerSignatureDelegate* d) {
     sharedInstance().setSignatureDelegate(d);
 }
-ConnectionState PhoneConnectionController::sharedConnectionState() { return sharedInstance().connectionState(); }
-QString PhoneConnectionController::sharedConnectionStateString() { return sharedInstance().connectionStateString(); }
+ConnectionState PhoneConnectionController::sharedConnectionState() {
+    return sharedInstance().connectionState();
+}
+QString PhoneConnectionController::sharedConnectionStateString() {
+    return sharedInstance().connectionStateString();
+}
 QColor PhoneConnectionController::sharedConnectionStateStringColor() {
     return sharedInstance().connectionStateStringColor();
 }
-QString PhoneConnectionController::sharedConnectedDeviceString() { return sharedInstance().connectedDeviceString(); }
-QString PhoneConnectionController::sharedConnectedWirelessSSID() { return sharedInstance().connectedWirelessSSID(); }
+QString PhoneConnectionController::sharedConnectedDeviceString() {
+    return sharedInstance().connectedDeviceString();
+}
+QString PhoneConnectionController::sharedConnectedWirelessSSID() {
+    return sharedInstance().connectedWirelessSSID();
+}
 void PhoneConnectionController::sharedCancelCurrentFileTransferFlow() {
     PhoneConnectionController& hub = sharedInstance();
     if (hub.currentWorkState() == 2) hub.cancelCurrentFileTransferFlow();
@@ -123,7 +138,7 @@ QString PhoneConnectionController::connectedWirelessSSID() const {
 QString PhoneConnectionController::connectedDeviceString() const {
     QString text;
     const std::pair<const char*, const std::optional<QString>*> rows[] = {
-        {"[Phone]\n", &m_currentDeviceName},     {"[Version]\n", &m_currentDeviceVersion},
+        {"[Phone]\n", &m_currentDeviceName},      {"[Version]\n", &m_currentDeviceVersion},
         {"[Platform]\n", &m_currentPlatformName}, {"[AppName]\n", &m_currentAppName},
         {"[AppVersion]\n", &m_currentAppVersion},
     };
@@ -168,7 +183,8 @@ void PhoneConnectionController::receiveDataFromBLE_dataSize(const uint8_t* bytes
     if (!result.package) return;
 
     PackageProblem problem = PackageProblem::None;
-    std::unique_ptr<SKLProtocolDataModel> model = SKLProtocolDataModelFactory::dataModelWithByteData(*result.package, &problem);
+    std::unique_ptr<SKLProtocolDataModel> model =
+        SKLProtocolDataModelFactory::dataModelWithByteData(*result.package, &problem);
     if (!model) {
         // The assembler has already let go of the bytes: a bad package cannot glue itself to the next.
         LogLine(kLogError, "receiveDataFromBLE:dataSize: dongle package of %zu bytes dropped: %s",
@@ -239,12 +255,12 @@ void PhoneConnectionController::post(F work) {
 }
 
 void PhoneConnectionController::socketConnectionController_didServerReceiveData(SKLSocketConnectionController*,
-                                                                               const ByteData& package) {
+                                                                                const ByteData& package) {
     post([this, package] { receiveDataFromTCPIP_dataSize(package.data(), static_cast<int64_t>(package.size())); });
 }
 
 void PhoneConnectionController::socketConnectionController_didClientReceiveData(SKLSocketConnectionController*,
-                                                                               const ByteData& package) {
+                                                                                const ByteData& package) {
     post([this, package] { receiveDataFromTCPIP_dataSize(package.data(), static_cast<int64_t>(package.size())); });
 }
 
@@ -263,7 +279,7 @@ void PhoneConnectionController::socketConnectionControllerDidCloseConnectedFromC
 }
 
 void PhoneConnectionController::socketConnectionController_didServerReadBytes(SKLSocketConnectionController*,
-                                                                             int64_t count) {
+                                                                              int64_t count) {
     post([this, count] { serverConnectionReadBytes(count); });
 }
 

@@ -37,14 +37,17 @@ bool WriteAllBytes(int fd, const uint8_t* data, size_t n) {
 
 }  // namespace
 
-PhoneClient::~PhoneClient() { close(); }
+PhoneClient::~PhoneClient() {
+    close();
+}
 
 bool PhoneClient::connect(const std::string& numericHost, uint16_t port, int timeoutMs) {
     close();
     sockaddr_storage storage{};
     socklen_t length = 0;
     int family = AF_INET;
-    if (auto* v4 = reinterpret_cast<sockaddr_in*>(&storage); ::inet_pton(AF_INET, numericHost.c_str(), &v4->sin_addr) == 1) {
+    if (auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
+        ::inet_pton(AF_INET, numericHost.c_str(), &v4->sin_addr) == 1) {
         v4->sin_family = AF_INET;
         v4->sin_port = htons(port);
         length = sizeof(sockaddr_in);

@@ -51,7 +51,6 @@ private:
 // reportSize bytes, each the report ID followed by payload. The last report is
 // padded with zero bytes after the terminator (the receiver discards them).
 // With filler, a report of nothing but 0xFF goes between every two.
-std::vector<Bytes> HidReports(const Bytes& package, size_t reportSize = 21, bool filler = false,
-                              uint8_t reportId = 0);
+std::vector<Bytes> HidReports(const Bytes& package, size_t reportSize = 21, bool filler = false, uint8_t reportId = 0);
 
 }  // namespace testkit

@@ -16,7 +16,9 @@ bool SKLProtocolDataModel::initWithByteData(ByteView package) {
     return readContent(ContentOf(package, m_header));
 }
 
-bool SKLProtocolDataModel::readContent(ByteView) { return true; }
+bool SKLProtocolDataModel::readContent(ByteView) {
+    return true;
+}
 
 ByteView SKLProtocolDataModel::ContentOf(ByteView package, const SKLProtocolDataHeader& header) {
     const ProtocolRange r = header.rangeOfContent();
@@ -24,7 +26,9 @@ ByteView SKLProtocolDataModel::ContentOf(ByteView package, const SKLProtocolData
     return package.subspan(r.location, r.length);
 }
 
-ByteData SKLProtocolDataModel::contentMessageData() const { return {}; }
+ByteData SKLProtocolDataModel::contentMessageData() const {
+    return {};
+}
 
 ByteData SKLProtocolDataModel::messageData() {
     ByteData content = contentMessageData();

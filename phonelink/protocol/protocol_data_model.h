@@ -38,8 +38,7 @@ public:
     static int64_t checkSumWithByteData_dataSize(ByteView bytes, size_t count);
     // Copies length bytes of data at position into destination and advances
     // the position. Returns false, copying nothing, when the data ends first.
-    static bool getBytes_fromData_currentPosition(void* destination, ByteView data, size_t& position,
-                                                  size_t length);
+    static bool getBytes_fromData_currentPosition(void* destination, ByteView data, size_t& position, size_t length);
     static ProtocolTextEncoding stringEncodingFromProtocolEncodingType(int64_t dataEncoding);
 
 protected:

@@ -62,7 +62,8 @@ ByteData SKLProtocolFileInfoDataModel::contentMessageData() const {
 bool SKLProtocolFileInfoDataModel::readContent(ByteView content) {
     if (content.size() < kFixedLength || content.size() - kFixedLength > kMaxPathBytes) return false;
     const size_t pathBytes = content.size() - kFixedLength;
-    m_filePath = DecodeText(content.subspan(0, pathBytes), stringEncodingFromProtocolEncodingType(m_header.dataEncoding()));
+    m_filePath =
+        DecodeText(content.subspan(0, pathBytes), stringEncodingFromProtocolEncodingType(m_header.dataEncoding()));
     m_fileSize = ReadLittleEndian(content.subspan(pathBytes, 5));
     m_totalSegment = content[pathBytes + 5];
     return true;

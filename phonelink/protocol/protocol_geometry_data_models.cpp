@@ -30,7 +30,9 @@ SKLProtocolPointDataModel::SKLProtocolPointDataModel()
 SKLProtocolPointDataModel::SKLProtocolPointDataModel(ProtocolPoint point, uint64_t category)
     : SKLProtocolDataModel(SKLProtocolDataHeader(kProtocolVersion, 4, category, 0, std::nullopt)), m_point(point) {}
 
-ByteData SKLProtocolPointDataModel::contentMessageData() const { return TwoValues(m_point.x, m_point.y); }
+ByteData SKLProtocolPointDataModel::contentMessageData() const {
+    return TwoValues(m_point.x, m_point.y);
+}
 
 bool SKLProtocolPointDataModel::readContent(ByteView content) {
     return ReadTwoValues(content, m_header.dataSize(), m_point.x, m_point.y);
@@ -42,7 +44,9 @@ SKLProtocolSizeDataModel::SKLProtocolSizeDataModel()
 SKLProtocolSizeDataModel::SKLProtocolSizeDataModel(ProtocolSize size, uint64_t category)
     : SKLProtocolDataModel(SKLProtocolDataHeader(kProtocolVersion, 4, category, 0, std::nullopt)), m_size(size) {}
 
-ByteData SKLProtocolSizeDataModel::contentMessageData() const { return TwoValues(m_size.width, m_size.height); }
+ByteData SKLProtocolSizeDataModel::contentMessageData() const {
+    return TwoValues(m_size.width, m_size.height);
+}
 
 bool SKLProtocolSizeDataModel::readContent(ByteView content) {
     return ReadTwoValues(content, m_header.dataSize(), m_size.width, m_size.height);

@@ -53,11 +53,13 @@ ByteData SKLProtocolMessageDataFactory::messageDataWithStrokeDrawingArea(Protoco
 }
 
 ByteData SKLProtocolMessageDataFactory::messageDataWithPenWidth_penColor(int64_t penWidth,
-                                                                        std::optional<ProtocolColor> penColor) {
+                                                                         std::optional<ProtocolColor> penColor) {
     return SKLProtocolPenStyleDataModel(penColor, 1, penWidth).messageData();
 }
 
-ByteData SKLProtocolMessageDataFactory::messageDataWithClearAllStrokePoint() { return Bare(kStroke, 1); }
+ByteData SKLProtocolMessageDataFactory::messageDataWithClearAllStrokePoint() {
+    return Bare(kStroke, 1);
+}
 
 ByteData SKLProtocolMessageDataFactory::messageDataWithStrokeBeginPoint(ProtocolPoint point) {
     return SKLProtocolStrokePointDataModel({StrokePoint{point, {0, 0}}}, SKLProtocolStrokePointDataModel::kBeginFrame)
@@ -79,7 +81,7 @@ ByteData SKLProtocolMessageDataFactory::messageDataWithQXCommandString_fontStyle
 }
 
 ByteData SKLProtocolMessageDataFactory::messageDataWithSharedLinkString_cloudType(const std::string& link,
-                                                                                 int64_t cloudType) {
+                                                                                  int64_t cloudType) {
     SKLProtocolStringDataModel model(link, CategoryValue(SKLProtocolCategory::CloudShareLink));
     model.header().setDataEncoding(cloudType >= 0 && cloudType <= 2 ? cloudType : 0);
     return model.messageData();
@@ -90,9 +92,9 @@ ByteData SKLProtocolMessageDataFactory::messageDataWithAppMode(int64_t mode) {
 }
 
 ByteData SKLProtocolMessageDataFactory::messageDataWithWifiSSID_sourceIP_port_password(const std::string& ssid,
-                                                                                      const std::string& sourceIP,
-                                                                                      int64_t port,
-                                                                                      const std::string& password) {
+                                                                                       const std::string& sourceIP,
+                                                                                       int64_t port,
+                                                                                       const std::string& password) {
     return SKLProtocolInitConnectDataModel(ssid, sourceIP, port, password).messageData();
 }
 
@@ -100,10 +102,8 @@ ByteData SKLProtocolMessageDataFactory::messageDataWithStatusNotification_conten
     return SKLProtocolStatusNotificationDataModel(subject, content).messageData();
 }
 
-ByteData SKLProtocolMessageDataFactory::messageDataWithNumberOfFile_totalSize_fileUse_fileGuid(uint64_t numberOfFile,
-                                                                                              uint64_t totalSize,
-                                                                                              uint64_t fileUse,
-                                                                                              const std::string& guid) {
+ByteData SKLProtocolMessageDataFactory::messageDataWithNumberOfFile_totalSize_fileUse_fileGuid(
+    uint64_t numberOfFile, uint64_t totalSize, uint64_t fileUse, const std::string& guid) {
     return SKLProtocolRequestToSendDataModel(numberOfFile, totalSize, fileUse, guid).messageData();
 }
 

@@ -4,7 +4,9 @@ namespace skl::protocol {
 
 namespace {
 
-uint8_t ComponentByte(double component) { return static_cast<uint8_t>(TruncateToInt64(component * 255.0) & 0xFF); }
+uint8_t ComponentByte(double component) {
+    return static_cast<uint8_t>(TruncateToInt64(component * 255.0) & 0xFF);
+}
 
 }  // namespace
 
@@ -12,16 +14,20 @@ SKLProtocolPenStyleDataModel::SKLProtocolPenStyleDataModel() : SKLProtocolPenSty
 
 SKLProtocolPenStyleDataModel::SKLProtocolPenStyleDataModel(std::optional<ProtocolColor> penColor, int64_t /*penType*/,
                                                            int64_t penWidth)
-    : SKLProtocolDataModel(SKLProtocolDataHeader(kProtocolVersion, 6, CategoryValue(SKLProtocolCategory::Stroke), 2,
-                                                 std::nullopt)),
+    : SKLProtocolDataModel(
+          SKLProtocolDataHeader(kProtocolVersion, 6, CategoryValue(SKLProtocolCategory::Stroke), 2, std::nullopt)),
       m_penType(1),
       m_penWidth(penWidth),
       m_penColor(penColor) {}
 
 ByteData SKLProtocolPenStyleDataModel::contentMessageData() const {
     const ProtocolColor c = m_penColor.value_or(ProtocolColor{0, 0, 0, 0});
-    return {static_cast<uint8_t>(m_penType & 0xFF), static_cast<uint8_t>(m_penWidth & 0xFF), ComponentByte(c.alpha),
-            ComponentByte(c.red),                   ComponentByte(c.green),                  ComponentByte(c.blue)};
+    return {static_cast<uint8_t>(m_penType & 0xFF),
+            static_cast<uint8_t>(m_penWidth & 0xFF),
+            ComponentByte(c.alpha),
+            ComponentByte(c.red),
+            ComponentByte(c.green),
+            ComponentByte(c.blue)};
 }
 
 bool SKLProtocolPenStyleDataModel::readContent(ByteView content) {

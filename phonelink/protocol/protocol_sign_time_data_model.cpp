@@ -6,11 +6,10 @@ SKLProtocolSignTimeDataModel::SKLProtocolSignTimeDataModel() : SKLProtocolSignTi
 
 SKLProtocolSignTimeDataModel::SKLProtocolSignTimeDataModel(ProtocolRect signTimeTextRect, std::string dateString,
                                                            uint64_t textStyle)
-    : SKLProtocolDataModel(
-          SKLProtocolDataHeader(kProtocolVersion,
-                                static_cast<int64_t>(kFixedLength +
-                                                     EncodeText(dateString, ProtocolTextEncoding::Utf16LittleEndian).size()),
-                                CategoryValue(SKLProtocolCategory::SignTime), 2, std::nullopt)),
+    : SKLProtocolDataModel(SKLProtocolDataHeader(
+          kProtocolVersion,
+          static_cast<int64_t>(kFixedLength + EncodeText(dateString, ProtocolTextEncoding::Utf16LittleEndian).size()),
+          CategoryValue(SKLProtocolCategory::SignTime), 2, std::nullopt)),
       m_textStyle(textStyle),
       m_signTimeTextRect(signTimeTextRect),
       m_dateString(std::move(dateString)) {}

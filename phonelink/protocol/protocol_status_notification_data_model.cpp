@@ -6,9 +6,8 @@ SKLProtocolStatusNotificationDataModel::SKLProtocolStatusNotificationDataModel()
     : SKLProtocolStatusNotificationDataModel(1, 1) {}
 
 SKLProtocolStatusNotificationDataModel::SKLProtocolStatusNotificationDataModel(uint64_t subject, int64_t content)
-    : SKLProtocolDataModel(SKLProtocolDataHeader(kProtocolVersion, 3,
-                                                 CategoryValue(SKLProtocolCategory::StatusNotification), 0,
-                                                 std::nullopt)),
+    : SKLProtocolDataModel(SKLProtocolDataHeader(
+          kProtocolVersion, 3, CategoryValue(SKLProtocolCategory::StatusNotification), 0, std::nullopt)),
       m_subject(subject),
       m_content(content) {}
 

@@ -14,7 +14,9 @@ ProtocolTextEncoding SKLProtocolStringDataModel::textEncoding() const {
     return stringEncodingFromProtocolEncodingType(m_header.dataEncoding());
 }
 
-ByteData SKLProtocolStringDataModel::contentMessageData() const { return EncodeText(m_receivedString, textEncoding()); }
+ByteData SKLProtocolStringDataModel::contentMessageData() const {
+    return EncodeText(m_receivedString, textEncoding());
+}
 
 bool SKLProtocolStringDataModel::readContent(ByteView content) {
     m_receivedString = DecodeText(content, textEncoding());

@@ -4,7 +4,9 @@ namespace skl::protocol {
 
 namespace {
 
-uint8_t OffsetByte(double v) { return static_cast<uint8_t>(TruncateToInt64(v) & 0xFF); }
+uint8_t OffsetByte(double v) {
+    return static_cast<uint8_t>(TruncateToInt64(v) & 0xFF);
+}
 
 }  // namespace
 

@@ -68,11 +68,15 @@ enum class SKLProtocolCategory : uint64_t {
     PlainString = 31,
 };
 
-constexpr uint64_t CategoryValue(SKLProtocolCategory c) { return static_cast<uint64_t>(c); }
+constexpr uint64_t CategoryValue(SKLProtocolCategory c) {
+    return static_cast<uint64_t>(c);
+}
 
 // Categories above this one use the long header (GUID, 32-bit size, no footer).
 inline constexpr uint64_t kLastShortFormCategory = 25;
-constexpr bool IsLongFormCategory(uint64_t category) { return category > kLastShortFormCategory; }
+constexpr bool IsLongFormCategory(uint64_t category) {
+    return category > kLastShortFormCategory;
+}
 
 // Converts a coordinate or size to the integer whose low bytes travel:
 // truncation toward zero, NaN as 0, values beyond 64 bits saturated.

@@ -62,7 +62,9 @@ void AppendUtf16(ByteData& out, char32_t cp) {
     }
 }
 
-ByteView AsBytes(const std::string& s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
+ByteView AsBytes(const std::string& s) {
+    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
 
 }  // namespace
 

@@ -10,7 +10,9 @@ namespace {
 
 const ByteData kHi = {0x04, 0x04, 0x02, 0x02, 0x00, 0x48, 0x69, 0x21, 0x08, 0x00, 0xFE, 0xFE, 0xFE, 0xFE};
 
-ByteData Utf16Text(const std::string& text) { return F::messageDataWithOriginalString_originalStringCategoryType(text, 4); }
+ByteData Utf16Text(const std::string& text) {
+    return F::messageDataWithOriginalString_originalStringCategoryType(text, 4);
+}
 
 TEST_F(HubFixture, WorkedExampleArrivesOverReportsWithFiller) {
     for (size_t reportSize : {3, 6, 21, 64}) {
@@ -24,7 +26,9 @@ TEST_F(HubFixture, WorkedExampleArrivesOverReportsWithFiller) {
     EXPECT_TRUE(hub->dataBuffer().empty());
 
     listener.events.clear();
-    SendOverDongle(Utf16Text("Gr\xC3\xBC\xC3\x9F" "e \xE4\xBD\xA0\xE5\xA5\xBD \xF0\x9F\x98\x80"), 8, true);
+    SendOverDongle(Utf16Text("Gr\xC3\xBC\xC3\x9F"
+                             "e \xE4\xBD\xA0\xE5\xA5\xBD \xF0\x9F\x98\x80"),
+                   8, true);
     EXPECT_EQ(listener.events, QStringList{QString::fromUtf8("text Grüße 你好 😀")});
 }
 
@@ -130,7 +134,8 @@ TEST_F(HubFixture, EveryDongleCategoryReachesItsListener) {
     for (const Row& row : rows) {
         listener.events.clear();
         SendOverDongle(row.package);
-        EXPECT_EQ(listener.events, row.expected.isEmpty() ? QStringList{} : QStringList{row.expected}) << row.expected.toStdString();
+        EXPECT_EQ(listener.events, row.expected.isEmpty() ? QStringList{} : QStringList{row.expected})
+            << row.expected.toStdString();
     }
     // A text while recognising is passed on: only file messages are refused.
     listener.workState = 3;

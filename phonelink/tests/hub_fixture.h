@@ -95,7 +95,13 @@ public:
     }
     void connectionController_receiveQXCommandTextStyle_textRect_textString(PhoneConnectionController*, int64_t style,
                                                                             QRectF r, const QString& t) override {
-        events << QStringLiteral("stamp %1 %2,%3,%4,%5 %6").arg(style).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).arg(t);
+        events << QStringLiteral("stamp %1 %2,%3,%4,%5 %6")
+                      .arg(style)
+                      .arg(r.x())
+                      .arg(r.y())
+                      .arg(r.width())
+                      .arg(r.height())
+                      .arg(t);
     }
 };
 
@@ -107,7 +113,8 @@ public:
     int serverBytes = 0;
 
 protected:
-    void connectToWiftAfterInitConnectWithConnectDataModel(const protocol::SKLProtocolInitConnectDataModel& m) override {
+    void connectToWiftAfterInitConnectWithConnectDataModel(
+        const protocol::SKLProtocolInitConnectDataModel& m) override {
         hooks << "join " + QString::fromStdString(protocol::TrimControlCharacters(m.ssid()));
     }
     void receiveStatusNotification(const protocol::SKLProtocolStatusNotificationDataModel& m) override {
@@ -155,7 +162,8 @@ protected:
         hub.reset();
         if (m_network.isRunning()) {
             SKLSocketConnectionController* f = facade.release();
-            QMetaObject::invokeMethod(f, [f] { delete f; }, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                f, [f] { delete f; }, Qt::BlockingQueuedConnection);
             m_network.quit();
             m_network.wait();
         }

@@ -12,7 +12,9 @@ namespace {
 
 const std::string kGuid = "0123abcd-4567-89ef-0123-456789abcdef";
 
-ByteData Status(uint64_t subject, int64_t content) { return F::messageDataWithStatusNotification_content(subject, content); }
+ByteData Status(uint64_t subject, int64_t content) {
+    return F::messageDataWithStatusNotification_content(subject, content);
+}
 
 // Parameters: the phone's loopback address, and whether the facade runs on a network thread of its own.
 class HubTcp : public HubFixture, public ::testing::WithParamInterface<std::tuple<const char*, bool>> {
@@ -22,7 +24,8 @@ protected:
     void ConnectKnownPhone(testkit::PhoneClient& phone, const std::string& address) {
         SendOverDongle(F::messageDataWithWifiSSID_sourceIP_port_password("Net", address, 1111, "pw"));
         ASSERT_TRUE(phone.connect(address, facade->serverPort()));
-        ASSERT_TRUE(testkit::WaitUntil([&] { return hub->hooks.contains(QString::fromStdString("server open " + address)); }));
+        ASSERT_TRUE(
+            testkit::WaitUntil([&] { return hub->hooks.contains(QString::fromStdString("server open " + address)); }));
     }
     QStringList Statuses() const { return hub->hooks.filter("status"); }
 };
@@ -46,7 +49,8 @@ TEST_P(HubTcp, EveryPackageDispatchedExactlyOnce) {
     // Split byte by byte, with a file segment between two notifications.
     hub->hooks.clear();
     ByteData stream = Status(2, 0);
-    const ByteData segment = F::messageDataWithFileUse_language_segmentIndex_content_fileGuid(1, 1, 4, ByteData(300, 7), kGuid);
+    const ByteData segment =
+        F::messageDataWithFileUse_language_segmentIndex_content_fileGuid(1, 1, 4, ByteData(300, 7), kGuid);
     stream.insert(stream.end(), segment.begin(), segment.end());
     const ByteData last = Status(10, 1);
     stream.insert(stream.end(), last.begin(), last.end());
@@ -71,7 +75,8 @@ TEST_F(HubFixture, UnknownPeerIsRefused) {
     testkit::PhoneClient stranger;
     ASSERT_TRUE(stranger.connect("127.0.0.1", facade->serverPort()));
     stranger.send(Status(2, 0));
-    EXPECT_TRUE(testkit::WaitUntil([&] { return stranger.waitForClose(1); }, 3000)) << "the server drops a peer it does not know";
+    EXPECT_TRUE(testkit::WaitUntil([&] { return stranger.waitForClose(1); }, 3000))
+        << "the server drops a peer it does not know";
     testkit::SpinFor(20);
     EXPECT_TRUE(hub->hooks.isEmpty());
 
@@ -150,7 +155,8 @@ TEST_F(HubFixture, FileMessagesWhileBusyAreAnsweredWithTheirCode) {
     // Not busy: the message goes on to its flow; a status notification is never refused.
     listener.workState = 2;
     hub->hooks.clear();
-    phone.sendBatched({F::messageDataWithFilePath_fileSize_totalSegment_fileGuid("/a.m4a", 10, 1, kGuid), Status(2, 0)}, 2);
+    phone.sendBatched({F::messageDataWithFilePath_fileSize_totalSegment_fileGuid("/a.m4a", 10, 1, kGuid), Status(2, 0)},
+                      2);
     ASSERT_TRUE(testkit::WaitUntil([&] { return hub->hooks.size() >= 2; }));
     EXPECT_EQ(hub->hooks, (QStringList{"file /a.m4a", "status 2 0"}));
 }
@@ -179,7 +185,8 @@ TEST_F(HubFixture, HubConnectsToThePhoneAndFollowsANewAddress) {
     }));
     testkit::PhoneClient phone2;
     phone2.adopt(fd2);
-    EXPECT_TRUE(testkit::WaitUntil([&] { return phone.waitForClose(1); }, 3000)) << "the client for the old port was let go";
+    EXPECT_TRUE(testkit::WaitUntil([&] { return phone.waitForClose(1); }, 3000))
+        << "the client for the old port was let go";
     phone2.send(Status(2, 0));
     ASSERT_TRUE(testkit::WaitUntil([&] { return hub->hooks.contains("status 2 0"); }));
 }

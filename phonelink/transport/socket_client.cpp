@@ -72,7 +72,9 @@ void SKLSocketClient::stopConnection() {
     dropSocket();
 }
 
-bool SKLSocketClient::isConnected() const { return m_socket && m_socket->state() == QAbstractSocket::ConnectedState; }
+bool SKLSocketClient::isConnected() const {
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
 
 bool SKLSocketClient::sendDataToCurrentConnectedServer(protocol::ByteView bytes) {
     if (!isConnected()) return false;

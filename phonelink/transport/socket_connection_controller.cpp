@@ -97,14 +97,15 @@ void SKLSocketConnectionController::closeCurrentConnectedClient() {
 }
 
 void SKLSocketConnectionController::socketServer_didReceiveConnectionFromIP_port(SKLSocketServer*, const QString& ip,
-                                                                                int64_t) {
+                                                                                 int64_t) {
     if (auto* d = m_delegate.load()) d->socketConnectionController_didReceiveConnectionFromClientIP(this, ip);
 }
 
 void SKLSocketConnectionController::socketServer_receivedData(SKLSocketServer*, protocol::ByteView chunk) {
     if (chunk.empty()) return;
     protocol::TcpPackageFramer::Result result = m_serverFramer.receive(chunk);
-    if (auto* d = m_delegate.load()) d->socketConnectionController_didServerReadBytes(this, static_cast<int64_t>(chunk.size()));
+    if (auto* d = m_delegate.load())
+        d->socketConnectionController_didServerReadBytes(this, static_cast<int64_t>(chunk.size()));
     if (result.dropped)
         LogLine(kLogError, "SKLSocketConnectionController: %zu package(s) from the phone dropped: data size above %llu",
                 result.dropped, static_cast<unsigned long long>(protocol::kMaxLongFormDataSize));

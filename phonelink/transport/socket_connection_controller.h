@@ -34,9 +34,7 @@ public:
 // stream cut back into whole long-form packages. The facade and its sockets
 // live on one thread; its operations may be called from any thread and run on
 // that one, so no socket is closed while another thread reads it.
-class SKLSocketConnectionController : public QObject,
-                                      private SKLSocketServerDelegate,
-                                      private SKLSocketClientDelegate {
+class SKLSocketConnectionController : public QObject, private SKLSocketServerDelegate, private SKLSocketClientDelegate {
     Q_OBJECT
 public:
     static constexpr uint16_t kDefaultPort = 1111;
@@ -96,7 +94,8 @@ auto SKLSocketConnectionController::onOwnThread(F f) -> decltype(f()) {
         QMetaObject::invokeMethod(this, f, Qt::BlockingQueuedConnection);
     } else {
         R result{};
-        QMetaObject::invokeMethod(this, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [&] { result = f(); }, Qt::BlockingQueuedConnection);
         return result;
     }
 }

@@ -110,8 +110,8 @@ void SKLSocketServer::closeCurrentConnectedClient() {
 
 bool SKLSocketServer::sendDataToCurrentConnectedClient(protocol::ByteView bytes) {
     if (!m_connection) return false;
-    const qint64 written = m_connection->write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<qint64>(bytes.size()));
+    const qint64 written =
+        m_connection->write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
     if (written < 0) return false;
     return written == static_cast<qint64>(bytes.size());
 }

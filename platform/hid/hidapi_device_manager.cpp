@@ -11,7 +11,9 @@ HidapiDeviceManager::HidapiDeviceManager(int pollIntervalMs, QObject* parent) : 
     connect(&m_timer, &QTimer::timeout, this, [this] { scan(); });
 }
 
-HidapiDeviceManager::~HidapiDeviceManager() { close(); }
+HidapiDeviceManager::~HidapiDeviceManager() {
+    close();
+}
 
 bool HidapiDeviceManager::open(const HidDeviceMatching& matching, HidDeviceListener* listener) {
     if (m_open) return true;
@@ -86,7 +88,9 @@ void HidapiDeviceManager::forget(const std::string& path) {
 DevicePathHidManager::DevicePathHidManager(std::string devicePath, size_t reportSize, QObject* parent)
     : QObject(parent), m_devicePath(std::move(devicePath)), m_reportSize(reportSize) {}
 
-DevicePathHidManager::~DevicePathHidManager() { close(); }
+DevicePathHidManager::~DevicePathHidManager() {
+    close();
+}
 
 bool DevicePathHidManager::open(const HidDeviceMatching&, HidDeviceListener* listener) {
     close();

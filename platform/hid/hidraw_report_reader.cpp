@@ -11,7 +11,9 @@ namespace skl::platform {
 HidrawReportReader::HidrawReportReader(std::string devicePath, size_t reportSize, QObject* parent)
     : QObject(parent), m_devicePath(std::move(devicePath)), m_reportSize(reportSize) {}
 
-HidrawReportReader::~HidrawReportReader() { close(); }
+HidrawReportReader::~HidrawReportReader() {
+    close();
+}
 
 bool HidrawReportReader::open(ReportHandler onReport, EndHandler onEnd) {
     close();

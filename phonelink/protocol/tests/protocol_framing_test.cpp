@@ -69,8 +69,8 @@ TEST(DongleAssembler, CapAndResynchronise) {
 }
 
 ByteData LongPackage(size_t contentBytes, uint8_t fill) {
-    return F::messageDataWithFileUse_language_segmentIndex_content_fileGuid(
-        1, 1, 0, ByteData(contentBytes, fill), "0123abcd-4567-89ef-0123-456789abcdef");
+    return F::messageDataWithFileUse_language_segmentIndex_content_fileGuid(1, 1, 0, ByteData(contentBytes, fill),
+                                                                            "0123abcd-4567-89ef-0123-456789abcdef");
 }
 
 TEST(TcpFramer, SplitsExactlyOnTheDataSize) {
@@ -81,7 +81,7 @@ TEST(TcpFramer, SplitsExactlyOnTheDataSize) {
     struct Row {
         size_t chunk;
         const char* reason;
-    } rows[] = {{stream.size(), "all in one read"}, {1, "byte by byte"}, {42, "header split"},
+    } rows[] = {{stream.size(), "all in one read"},  {1, "byte by byte"},    {42, "header split"},
                 {43, "header whole, content later"}, {1024, "fixed chunks"}, {a.size() + b.size(), "two per write"}};
     for (const Row& row : rows) {
         TcpPackageFramer framer;

@@ -123,7 +123,8 @@ TEST(ProtocolModels, TextStampAndWifiJoin) {
     EXPECT_EQ(join->linkPort(), 2222);
     EXPECT_EQ(TrimControlCharacters(join->password()), "pw");
     // A text longer than its field is cut, so the later fields stay in place.
-    const ByteData longName = F::messageDataWithWifiSSID_sourceIP_port_password(std::string(40, 'x'), "1.2.3.4", 1, "p");
+    const ByteData longName =
+        F::messageDataWithWifiSSID_sourceIP_port_password(std::string(40, 'x'), "1.2.3.4", 1, "p");
     EXPECT_EQ(longName.size(), 5u + 96 + 7);
     EXPECT_EQ(TrimControlCharacters(Parse<SKLProtocolInitConnectDataModel>(longName)->sourceIP()), "1.2.3.4");
 }
@@ -162,16 +163,35 @@ TEST(ProtocolModels, ParserChoosesTheModelByCategory) {
         int64_t encoding;
         C expected;
     } rows[] = {
-        {1, 0, C::StringDataModel},       {2, 9, C::StringDataModel},          {4, 1, C::StringDataModel},
-        {16, 2, C::StringDataModel},      {31, 0, C::StringDataModel},         {3, 0, C::CommandDataModel},
-        {7, 0, C::CommandDataModel},      {10, 0, C::CommandDataModel},        {8, 0, C::PointDataModel},
-        {9, 0, C::SizeDataModel},         {15, 0, C::StrokePointDataModel},    {15, 1, C::DataModel},
-        {15, 2, C::PenStyleDataModel},    {15, 3, C::SizeDataModel},           {15, 4, C::StrokePointDataModel},
-        {17, 0, C::SignTimeDataModel},    {25, 0, C::InitConnectDataModel},    {27, 0, C::StatusNotificationDataModel},
-        {28, 0, C::RequestToSendDataModel}, {29, 0, C::FileInfoDataModel},     {30, 0, C::FileTransferDataModel},
-        {0, 0, C::DataModel},             {5, 0, C::DataModel},                {6, 1, C::DataModel},
-        {11, 0, C::DataModel},            {24, 0, C::DataModel},               {26, 0, C::DataModel},
-        {32, 0, C::DataModel},            {255, 0, C::DataModel},
+        {1, 0, C::StringDataModel},
+        {2, 9, C::StringDataModel},
+        {4, 1, C::StringDataModel},
+        {16, 2, C::StringDataModel},
+        {31, 0, C::StringDataModel},
+        {3, 0, C::CommandDataModel},
+        {7, 0, C::CommandDataModel},
+        {10, 0, C::CommandDataModel},
+        {8, 0, C::PointDataModel},
+        {9, 0, C::SizeDataModel},
+        {15, 0, C::StrokePointDataModel},
+        {15, 1, C::DataModel},
+        {15, 2, C::PenStyleDataModel},
+        {15, 3, C::SizeDataModel},
+        {15, 4, C::StrokePointDataModel},
+        {17, 0, C::SignTimeDataModel},
+        {25, 0, C::InitConnectDataModel},
+        {27, 0, C::StatusNotificationDataModel},
+        {28, 0, C::RequestToSendDataModel},
+        {29, 0, C::FileInfoDataModel},
+        {30, 0, C::FileTransferDataModel},
+        {0, 0, C::DataModel},
+        {5, 0, C::DataModel},
+        {6, 1, C::DataModel},
+        {11, 0, C::DataModel},
+        {24, 0, C::DataModel},
+        {26, 0, C::DataModel},
+        {32, 0, C::DataModel},
+        {255, 0, C::DataModel},
     };
     for (const Row& row : rows)
         EXPECT_EQ(Factory::dataModelFromProtocolCategory_dataEncdoing(row.category, row.encoding), row.expected)
@@ -193,18 +213,12 @@ TEST(ProtocolModels, ContentThatDoesNotFitItsModelIsRefused) {
         size_t contentBytes;
         const char* reason;
     } rows[] = {
-        {3, 0, 0, "a command without its byte"},
-        {7, 0, 9, "a command wider than 64 bits"},
-        {8, 0, 1, "a point of zero-width values"},
-        {9, 0, 18, "a size wider than 64 bits a value"},
-        {15, 2, 5, "a pen style one byte short"},
-        {17, 0, 8, "a text stamp without its whole rectangle"},
-        {25, 0, 95, "a Wi-Fi join one byte short"},
-        {27, 0, 2, "a status notification one byte short"},
-        {28, 0, 7, "a request to send one byte short"},
-        {29, 0, 5, "file information without size and count"},
-        {29, 1, 6 + 4098, "a path over 4,096 bytes"},
-        {30, 0, 2, "a file segment without its three bytes"},
+        {3, 0, 0, "a command without its byte"},        {7, 0, 9, "a command wider than 64 bits"},
+        {8, 0, 1, "a point of zero-width values"},      {9, 0, 18, "a size wider than 64 bits a value"},
+        {15, 2, 5, "a pen style one byte short"},       {17, 0, 8, "a text stamp without its whole rectangle"},
+        {25, 0, 95, "a Wi-Fi join one byte short"},     {27, 0, 2, "a status notification one byte short"},
+        {28, 0, 7, "a request to send one byte short"}, {29, 0, 5, "file information without size and count"},
+        {29, 1, 6 + 4098, "a path over 4,096 bytes"},   {30, 0, 2, "a file segment without its three bytes"},
     };
     for (const Row& row : rows) {
         // A sound frame around a content of the given length.

@@ -21,7 +21,8 @@ std::vector<StrokePoint> Offsets(std::initializer_list<std::pair<double, double>
 
 std::vector<StrokePoint> Steps(size_t n) {
     std::vector<StrokePoint> points;
-    for (size_t i = 0; i < n; ++i) points.push_back({{0, 0}, {static_cast<double>(i + 1), -static_cast<double>(i + 1)}});
+    for (size_t i = 0; i < n; ++i)
+        points.push_back({{0, 0}, {static_cast<double>(i + 1), -static_cast<double>(i + 1)}});
     return points;
 }
 

@@ -51,36 +51,57 @@ TEST(ProtocolWire, GoldenPackagePerCategory) {
         {"connect status 1", [] { return F::messageDataWithConnectStatus(1); }, "0406010000030600fefefefe"},
         {"connect status 0", [] { return F::messageDataWithConnectStatus(0); }, "0406000000020600fefefefe"},
         {"media command", [] { return F::messageDataWithMediaCommandAction(2); }, "040700010002000700fefefefe"},
-        {"laser point", [] { return F::messageDataWithPresentLaserPoint({300, 200}); },
+        {"laser point",
+         [] {
+             return F::messageDataWithPresentLaserPoint({300, 200});
+         },
          "04080004002c01c800ed0a00fefefefe"},
-        {"presentation size", [] { return F::messageDataWithPresentScreenSize({1080, 1920}); },
+        {"presentation size",
+         [] {
+             return F::messageDataWithPresentScreenSize({1080, 1920});
+         },
          "040900040038048007b20a00fefefefe"},
         {"application mode", [] { return F::messageDataWithAppMode(3); }, "040a000100030c0700fefefefe"},
         {"clear all strokes", [] { return F::messageDataWithClearAllStrokePoint(); }, "040f0100000a0600fefefefe"},
-        {"pen style", [] { return F::messageDataWithPenWidth_penColor(5, ProtocolColor{0.5, 0, 1, 1}); },
+        {"pen style",
+         [] {
+             return F::messageDataWithPenWidth_penColor(5, ProtocolColor{0.5, 0, 1, 1});
+         },
          "040f0206000105ff7f00ff740c00fefefefe"},
-        {"drawing area", [] { return F::messageDataWithStrokeDrawingArea({640, 480}); },
+        {"drawing area",
+         [] {
+             return F::messageDataWithStrokeDrawingArea({640, 480});
+         },
          "040f0304008002e0016f0a00fefefefe"},
-        {"stroke begin frame", [] { return F::messageDataWithStrokeBeginPoint({10, 20}); },
+        {"stroke begin frame",
+         [] {
+             return F::messageDataWithStrokeBeginPoint({10, 20});
+         },
          "040f0000000a00140015000000000000000000"},
         {"cloud link is UTF-8 whatever the type",
          [] { return F::messageDataWithSharedLinkString_cloudType("https://x.example/\xC3\xBC", 1); },
          "041001140068747470733a2f2f782e6578616d706c652fc3bc3e1a00fefefefe"},
         {"text stamp is UTF-16 under encoding 2",
-         [] { return F::messageDataWithQXCommandString_fontStyle_inRect("12:30", 2, {10, 20, 300, 40}); },
+         [] {
+             return F::messageDataWithQXCommandString_fontStyle_inRect("12:30", 2, {10, 20, 300, 40});
+         },
          "0411021300020a0014002c012800310032003a0033003000271900fefefefe"},
         {"Wi-Fi join",
          [] { return F::messageDataWithWifiSSID_sourceIP_port_password("HomeNet", "192.168.1.7", 1111, "secret"); },
          "0419006000486f6d654e6574000000000000000000000000000000000000000000000000003139322e3136382e312e370000"
-         "000000000000000000000000000000000057047365637265740000000000000000000000000000000000000000000000000000656600fefefefe"},
-        {"request to send", [] { return F::messageDataWithNumberOfFile_totalSize_fileUse_fileGuid(2, 70000, 1, kGuid); },
+         "000000000000000000000000000000000057047365637265740000000000000000000000000000000000000000000000000000656600f"
+         "efefefe"},
+        {"request to send",
+         [] { return F::messageDataWithNumberOfFile_totalSize_fileUse_fileGuid(2, 70000, 1, kGuid); },
          "041c0030313233616263642d343536372d383965662d303132332d343536373839616263646566080000000200701101000001"},
         {"file information",
          [] { return F::messageDataWithFilePath_fileSize_totalSegment_fileGuid("/a/b.m4a", 70000, 2, kGuid); },
          "041d0130313233616263642d343536372d383965662d303132332d343536373839616263646566160000002f0061002f0062002e00"
          "6d0034006100701101000002"},
         {"file segment",
-         [] { return F::messageDataWithFileUse_language_segmentIndex_content_fileGuid(1, 6, 0, {0, 1, 2}, kGuid); },
+         [] {
+             return F::messageDataWithFileUse_language_segmentIndex_content_fileGuid(1, 6, 0, {0, 1, 2}, kGuid);
+         },
          "041e0030313233616263642d343536372d383965662d30313233"
          "2d34353637383961626364656606000000010600000102"},
     };

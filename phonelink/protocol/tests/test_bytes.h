@@ -8,7 +8,8 @@ namespace skl::protocol::test {
 
 inline ByteData FromHex(const std::string& hex) {
     ByteData out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return out;
 }
 
@@ -22,6 +23,8 @@ inline std::string ToHex(ByteView bytes) {
     return out;
 }
 
-inline ByteData Bytes(const std::string& s) { return ByteData(s.begin(), s.end()); }
+inline ByteData Bytes(const std::string& s) {
+    return ByteData(s.begin(), s.end());
+}
 
 }  // namespace skl::protocol::test

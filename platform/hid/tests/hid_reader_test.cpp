@@ -65,7 +65,8 @@ TEST(HidDevicePath, PseudoTerminalPassesBytesUntouched) {
     EXPECT_EQ(listener.reports[0], (std::vector<uint8_t>{0x00, 0x0D, 0x0A}));
     EXPECT_EQ(listener.reports[1], (std::vector<uint8_t>{0x03, 0xFE, 0xFF}));
     ::close(master);
-    ASSERT_TRUE(testkit::WaitUntil([&] { return !listener.events.empty() && listener.events.back() == "out " + slave; }));
+    ASSERT_TRUE(
+        testkit::WaitUntil([&] { return !listener.events.empty() && listener.events.back() == "out " + slave; }));
 }
 
 TEST(HidDevicePath, MissingPathDoesNotOpen) {
