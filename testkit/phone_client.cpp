@@ -1,5 +1,7 @@
 #include "phone_client.h"
 
+#include "loopback.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -12,30 +14,6 @@
 #include <cstring>
 
 namespace testkit {
-
-namespace {
-
-bool WaitFor(int fd, short events, int timeoutMs) {
-    pollfd p{fd, events, 0};
-    int r;
-    do {
-        r = ::poll(&p, 1, timeoutMs);
-    } while (r < 0 && errno == EINTR);
-    return r > 0;
-}
-
-bool WriteAllBytes(int fd, const uint8_t* data, size_t n) {
-    size_t done = 0;
-    while (done < n) {
-        ssize_t w = ::send(fd, data + done, n - done, MSG_NOSIGNAL);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        done += static_cast<size_t>(w);
-    }
-    return true;
-}
-
-}  // namespace
 
 PhoneClient::~PhoneClient() {
     close();
@@ -66,7 +44,8 @@ bool PhoneClient::connect(const std::string& numericHost, uint16_t port, int tim
     if (r != 0 && errno == EINPROGRESS) {
         int err = 0;
         socklen_t len = sizeof err;
-        if (WaitFor(fd, POLLOUT, timeoutMs) && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0)
+        if (WaitForSocket(fd, POLLOUT, timeoutMs) && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 &&
+            err == 0)
             r = 0;
     }
     if (r != 0) {
@@ -91,7 +70,7 @@ bool PhoneClient::send(const Bytes& bytes, size_t chunk) {
     if (chunk == 0) chunk = bytes.size();
     for (size_t at = 0; at < bytes.size(); at += chunk) {
         const size_t n = std::min(chunk, bytes.size() - at);
-        if (!WriteAllBytes(m_fd, bytes.data() + at, n)) return false;
+        if (!WriteAll(m_fd, bytes.data() + at, n)) return false;
         if (chunk < bytes.size()) ::usleep(200);  // let each piece reach the peer on its own
     }
     return true;
@@ -111,7 +90,7 @@ bool PhoneClient::sendBatched(const std::vector<Bytes>& packages, size_t perWrit
 std::optional<Bytes> PhoneClient::receivePackage(int timeoutMs) {
     uint8_t buffer[65536];
     while (m_received.empty()) {
-        if (m_fd < 0 || !WaitFor(m_fd, POLLIN, timeoutMs)) return std::nullopt;
+        if (m_fd < 0 || !WaitForSocket(m_fd, POLLIN, timeoutMs)) return std::nullopt;
         ssize_t got = ::recv(m_fd, buffer, sizeof buffer, 0);
         if (got <= 0) return std::nullopt;
         auto result = m_framer.receive(skl::protocol::ByteView(buffer, static_cast<size_t>(got)));
@@ -124,7 +103,7 @@ std::optional<Bytes> PhoneClient::receivePackage(int timeoutMs) {
 
 bool PhoneClient::waitForClose(int timeoutMs) {
     uint8_t buffer[4096];
-    while (m_fd >= 0 && WaitFor(m_fd, POLLIN, timeoutMs)) {
+    while (m_fd >= 0 && WaitForSocket(m_fd, POLLIN, timeoutMs)) {
         ssize_t got = ::recv(m_fd, buffer, sizeof buffer, 0);
         if (got == 0 || (got < 0 && errno != EINTR)) return true;
     }

@@ -1,12 +1,8 @@
 #include "socket_client.h"
 
+#include "socket_reading.h"
+
 namespace skl::phonelink {
-
-namespace {
-
-constexpr qint64 kReadChunk = 64 * 1024;
-
-}  // namespace
 
 SKLSocketClient::SKLSocketClient(QString ip, uint32_t port, QObject* parent)
     : QObject(parent), m_ip(std::move(ip)), m_port(port) {}
@@ -48,14 +44,11 @@ void SKLSocketClient::startConnectingServer() {
 
 void SKLSocketClient::readAll() {
     QTcpSocket* socket = m_socket;
-    char buffer[kReadChunk];
-    while (socket && socket == m_socket && socket->bytesAvailable() > 0) {
-        const qint64 got = socket->read(buffer, kReadChunk);
-        if (got <= 0) break;
-        if (m_delegate)
-            m_delegate->socketClient_receivedData(
-                this, protocol::ByteView(reinterpret_cast<const uint8_t*>(buffer), static_cast<size_t>(got)));
-    }
+    ReadAvailableChunks(
+        socket, [this, socket] { return socket == m_socket; },
+        [this](protocol::ByteView chunk) {
+            if (m_delegate) m_delegate->socketClient_receivedData(this, chunk);
+        });
 }
 
 void SKLSocketClient::ended(QTcpSocket* socket) {

@@ -4,6 +4,16 @@
 
 namespace skl::phonelink {
 
+namespace {
+
+void LogDroppedPackages(size_t dropped) {
+    if (dropped)
+        LogLine(kLogError, "SKLSocketConnectionController: %zu package(s) from the phone dropped: data size above %llu",
+                dropped, static_cast<unsigned long long>(protocol::kMaxLongFormDataSize));
+}
+
+}  // namespace
+
 SKLSocketConnectionController::SKLSocketConnectionController(QObject* parent) : QObject(parent) {}
 
 SKLSocketConnectionController::~SKLSocketConnectionController() {
@@ -106,9 +116,7 @@ void SKLSocketConnectionController::socketServer_receivedData(SKLSocketServer*, 
     protocol::TcpPackageFramer::Result result = m_serverFramer.receive(chunk);
     if (auto* d = m_delegate.load())
         d->socketConnectionController_didServerReadBytes(this, static_cast<int64_t>(chunk.size()));
-    if (result.dropped)
-        LogLine(kLogError, "SKLSocketConnectionController: %zu package(s) from the phone dropped: data size above %llu",
-                result.dropped, static_cast<unsigned long long>(protocol::kMaxLongFormDataSize));
+    LogDroppedPackages(result.dropped);
     for (const protocol::ByteData& package : result.packages)
         if (auto* d = m_delegate.load()) d->socketConnectionController_didServerReceiveData(this, package);
 }
@@ -125,9 +133,7 @@ void SKLSocketConnectionController::socketClientConnectServerSuccess(SKLSocketCl
 void SKLSocketConnectionController::socketClient_receivedData(SKLSocketClient*, protocol::ByteView chunk) {
     if (chunk.empty()) return;
     protocol::TcpPackageFramer::Result result = m_clientFramer.receive(chunk);
-    if (result.dropped)
-        LogLine(kLogError, "SKLSocketConnectionController: %zu package(s) from the phone dropped: data size above %llu",
-                result.dropped, static_cast<unsigned long long>(protocol::kMaxLongFormDataSize));
+    LogDroppedPackages(result.dropped);
     for (const protocol::ByteData& package : result.packages)
         if (auto* d = m_delegate.load()) d->socketConnectionController_didClientReceiveData(this, package);
 }

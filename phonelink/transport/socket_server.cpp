@@ -1,14 +1,9 @@
 #include "socket_server.h"
 
 #include "phonelink/phonelink_log.h"
+#include "socket_reading.h"
 
 namespace skl::phonelink {
-
-namespace {
-
-constexpr qint64 kReadChunk = 64 * 1024;
-
-}  // namespace
 
 QString PeerAddressText(const QHostAddress& address) {
     bool mapped = false;
@@ -80,14 +75,11 @@ void SKLSocketServer::handleNewConnection(QTcpSocket* socket) {
 
 void SKLSocketServer::readCurrent() {
     QTcpSocket* socket = m_connection;
-    char buffer[kReadChunk];
-    while (socket && socket == m_connection && socket->bytesAvailable() > 0) {
-        const qint64 got = socket->read(buffer, kReadChunk);
-        if (got <= 0) break;
-        if (m_delegate)
-            m_delegate->socketServer_receivedData(
-                this, protocol::ByteView(reinterpret_cast<const uint8_t*>(buffer), static_cast<size_t>(got)));
-    }
+    ReadAvailableChunks(
+        socket, [this, socket] { return socket == m_connection; },
+        [this](protocol::ByteView chunk) {
+            if (m_delegate) m_delegate->socketServer_receivedData(this, chunk);
+        });
 }
 
 void SKLSocketServer::connectionEnded(QTcpSocket* socket) {

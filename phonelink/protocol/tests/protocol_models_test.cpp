@@ -40,21 +40,24 @@ ByteData StringPackage(uint64_t category, int64_t encoding, const std::string& t
     return m.messageData();
 }
 
+// A category and encoding with the length of content they carry.
+struct ContentRow {
+    uint64_t category;
+    int64_t encoding;
+    size_t contentBytes;
+    const char* reason;
+};
+
 TEST(ProtocolModels, StringsByEncoding) {
     const std::string text = "caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80";  // café 中 😀
-    struct Row {
-        uint64_t category;
-        int64_t encoding;
-        size_t contentBytes;
-        const char* reason;
-    } rows[] = {
+    const ContentRow rows[] = {
         {4, 2, text.size(), "encoding 2 is UTF-8"},
         {4, 1, 2 * 7 + 4, "other encodings are UTF-16LE (the emoji as a surrogate pair)"},
         {4, 0, 2 * 7 + 4, "encoding 0 is UTF-16LE too"},
         {16, 1, text.size(), "a cloud link is UTF-8 whatever the encoding byte"},
         {31, 2, text.size(), "plain string over the long form"},
     };
-    for (const Row& row : rows) {
+    for (const ContentRow& row : rows) {
         const ByteData package = StringPackage(row.category, row.encoding, text);
         auto model = Parse<SKLProtocolStringDataModel>(package);
         ASSERT_TRUE(model) << row.reason;
@@ -207,12 +210,7 @@ TEST(ProtocolModels, ParserChoosesTheModelByCategory) {
 }
 
 TEST(ProtocolModels, ContentThatDoesNotFitItsModelIsRefused) {
-    struct Row {
-        uint64_t category;
-        int64_t encoding;
-        size_t contentBytes;
-        const char* reason;
-    } rows[] = {
+    const ContentRow rows[] = {
         {3, 0, 0, "a command without its byte"},        {7, 0, 9, "a command wider than 64 bits"},
         {8, 0, 1, "a point of zero-width values"},      {9, 0, 18, "a size wider than 64 bits a value"},
         {15, 2, 5, "a pen style one byte short"},       {17, 0, 8, "a text stamp without its whole rectangle"},
@@ -220,7 +218,7 @@ TEST(ProtocolModels, ContentThatDoesNotFitItsModelIsRefused) {
         {28, 0, 7, "a request to send one byte short"}, {29, 0, 5, "file information without size and count"},
         {29, 1, 6 + 4098, "a path over 4,096 bytes"},   {30, 0, 2, "a file segment without its three bytes"},
     };
-    for (const Row& row : rows) {
+    for (const ContentRow& row : rows) {
         // A sound frame around a content of the given length.
         const ByteData package = [&] {
             struct Raw : SKLProtocolDataModel {
