@@ -178,8 +178,8 @@ void PhoneConnectionController::receiveDataFromBLE_dataSize(const uint8_t* bytes
     if (!bytes || size <= 0) return;
     DonglePackageAssembler::Result result = m_assembler.receiveDataFromBLE(ByteView(bytes, static_cast<size_t>(size)));
     if (result.dropped)
-        LogLine(kLogError, "receiveDataFromBLE:dataSize: dongle package over %zu bytes dropped",
-                DonglePackageAssembler::kMaxPackageLength);
+        LogError("receiveDataFromBLE:dataSize:", "dongle package over %zu bytes dropped",
+                 DonglePackageAssembler::kMaxPackageLength);
     if (!result.package) return;
 
     PackageProblem problem = PackageProblem::None;
@@ -187,8 +187,8 @@ void PhoneConnectionController::receiveDataFromBLE_dataSize(const uint8_t* bytes
         SKLProtocolDataModelFactory::dataModelWithByteData(*result.package, &problem);
     if (!model) {
         // The assembler has already let go of the bytes: a bad package cannot glue itself to the next.
-        LogLine(kLogError, "receiveDataFromBLE:dataSize: dongle package of %zu bytes dropped: %s",
-                result.package->size(), DescribePackageProblem(problem));
+        LogError("receiveDataFromBLE:dataSize:", "dongle package of %zu bytes dropped: %s", result.package->size(),
+                 DescribePackageProblem(problem));
         return;
     }
     LogLine(kLogInfo, "receiveDataFromBLE:dataSize: Current Skylatch Protocol Version:%ld",
@@ -232,15 +232,15 @@ void PhoneConnectionController::receiveDataFromTCPIP_dataSize(const uint8_t* byt
     PackageProblem problem = PackageProblem::None;
     std::unique_ptr<SKLProtocolDataModel> model = SKLProtocolDataModelFactory::dataModelWithByteData(package, &problem);
     if (!model) {
-        LogLine(kLogError, "receiveDataFromTCPIP:dataSize: package of %zu bytes dropped: %s", package.size(),
-                DescribePackageProblem(problem));
+        LogError("receiveDataFromTCPIP:dataSize:", "package of %zu bytes dropped: %s", package.size(),
+                 DescribePackageProblem(problem));
         return;
     }
     const uint64_t category = model->header().category();
     if (category < kFirstTcpCategory) {
         // Only the long-form messages travel over TCP; the others come through the dongle.
-        LogLine(kLogError, "receiveDataFromTCPIP:dataSize: category %llu refused over TCP (%zu bytes)",
-                static_cast<unsigned long long>(category), package.size());
+        LogError("receiveDataFromTCPIP:dataSize:", "category %llu refused over TCP (%zu bytes)",
+                 static_cast<unsigned long long>(category), package.size());
         return;
     }
     if (category != CategoryValue(SKLProtocolCategory::FileTransfer))

@@ -2,8 +2,12 @@
 // the connection state and the dispatch of every category to the listeners.
 #include <random>
 
+#include <QFile>
+
+#include "foundation/log/log_controller.h"
 #include "hub_fixture.h"
 #include "phonelink/protocol/protocol_string_data_model.h"
+#include "testkit/temp_dir.h"
 
 namespace skl::phonelink::test {
 namespace {
@@ -180,6 +184,41 @@ TEST_F(HubFixture, RandomReportsNeverBreakTheDonglePath) {
     listener.workState = 0;
     SendOverDongle(kHi);
     EXPECT_EQ(listener.events.value(listener.events.size() - 1), "text Hi");
+}
+
+}  // namespace
+}  // namespace skl::phonelink::test
+
+namespace skl::phonelink::test {
+namespace {
+
+// The process's log, written to a private folder and not to the console.
+QString LogText() {
+    static testkit::TempDir folder("skl-phonelink-log");
+    QXLogController& log = QXLogController::shareLogController();
+    log.setToConsole(false);
+    log.setMask(0xFFFFFFFF);
+    log.setFileName_atPath(QStringLiteral("phonelink"), QString::fromStdString(folder.path().string()));
+    QFile file(log.filePath());
+    if (!file.open(QIODevice::ReadOnly)) return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+TEST_F(HubFixture, DroppedPackagesAreLoggedWithoutThePhonesText) {
+    LogText();  // the log is set up before anything is written
+    ByteData secret = F::messageDataWithOriginalString_originalStringCategoryType("SECRETWORD", 4);
+    secret[secret.size() - 7] ^= 1;  // checksum
+    SendOverDongle(secret);
+    ByteData secretTcp = F::messageDataWithFilePath_fileSize_totalSegment_fileGuid(
+        "/SECRETPATH", 1, 1, "0123abcd-4567-89ef-0123-456789abcdef");
+    secretTcp.pop_back();  // one byte short of its data size
+    hub->receiveDataFromTCPIP_dataSize(secretTcp.data(), static_cast<int64_t>(secretTcp.size()));
+    const QString log = LogText();
+    EXPECT_TRUE(log.contains(QStringLiteral("dongle package of %1 bytes dropped").arg(secret.size())))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("package of %1 bytes dropped").arg(secretTcp.size())));
+    EXPECT_FALSE(log.contains("SECRET"));
+    EXPECT_TRUE(listener.events.isEmpty());
 }
 
 }  // namespace

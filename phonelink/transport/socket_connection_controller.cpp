@@ -8,7 +8,7 @@ namespace {
 
 void LogDroppedPackages(size_t dropped) {
     if (dropped)
-        LogLine(kLogError, "SKLSocketConnectionController: %zu package(s) from the phone dropped: data size above %llu",
+        LogError("SKLSocketConnectionController", "%zu package(s) from the phone dropped: data size above %llu",
                 dropped, static_cast<unsigned long long>(protocol::kMaxLongFormDataSize));
 }
 
@@ -47,7 +47,7 @@ void SKLSocketConnectionController::createServerWithPort(uint16_t port) {
         m_server->setPeerFilter(m_peerFilter);
         int error = 0;
         if (!m_server->startServer(&error)) {
-            LogLine(kLogError, "SKLSocketConnectionController createServerWithPort: port %u not opened (error %d)",
+            LogError("createServerWithPort:", "port %u not opened (error %d)",
                     static_cast<unsigned>(port), error);
             return;
         }

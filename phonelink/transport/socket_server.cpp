@@ -48,7 +48,7 @@ bool SKLSocketServer::stopServer() {
 void SKLSocketServer::acceptPending(QTcpServer* server) {
     while (QTcpSocket* socket = server->nextPendingConnection()) {
         if (m_peerFilter && !m_peerFilter(socket->peerAddress())) {
-            LogLine(kLogError, "SKLSocketServer: connection from %s refused: not the known phone",
+            LogError("SKLSocketServer", "connection from %s refused: not the known phone",
                     qPrintable(PeerAddressText(socket->peerAddress())));
             socket->abort();
             socket->deleteLater();
