@@ -223,3 +223,45 @@ TEST_F(HubFixture, DroppedPackagesAreLoggedWithoutThePhonesText) {
 
 }  // namespace
 }  // namespace skl::phonelink::test
+
+namespace skl::phonelink::test {
+namespace {
+
+struct DongleEvents : BLEDongleControllerDelegate {
+    QStringList events;
+    void rawDataReceive_length(const uint8_t* bytes, int32_t length) override {
+        events << QStringLiteral("report %1 %2").arg(length).arg(length ? bytes[0] : -1);
+    }
+    void devicePlugInOut(bool in) override { events << (in ? "in" : "out"); }
+};
+
+TEST(BLEDongle, MatchesTheDongleAndForwardsEveryEvent) {
+    auto manager = std::make_unique<platform::FakeHidDeviceManager>();
+    platform::FakeHidDeviceManager* hid = manager.get();
+    auto dongle = BLEDongleController::init(std::move(manager));
+    ASSERT_TRUE(dongle);
+    EXPECT_EQ(hid->matching().vendorID, 0x0451);
+    EXPECT_EQ(hid->matching().productID, 0x16B4);
+    EXPECT_EQ(hid->matching().usage, 1);
+    EXPECT_EQ(hid->matching().usagePage, 0x0D);
+
+    hid->plugIn("a");  // no listener yet: dropped
+    DongleEvents events;
+    dongle->setDelegate(&events);
+    // Two dongles: each arrival, removal and report is passed on separately.
+    hid->plugIn("a");
+    hid->plugIn("b");
+    hid->feedReport({7, 1, 2}, "a");
+    hid->feedReport({9}, "b");
+    hid->unplug("a");
+    hid->unplug("b");
+    hid->plugIn("a");
+    EXPECT_EQ(events.events, (QStringList{"in", "in", "report 3 7", "report 1 9", "out", "out", "in"}));
+
+    auto failing = std::make_unique<platform::FakeHidDeviceManager>();
+    failing->failOpen = true;
+    EXPECT_FALSE(BLEDongleController::init(std::move(failing))) << "no controller when HID access cannot be opened";
+}
+
+}  // namespace
+}  // namespace skl::phonelink::test
