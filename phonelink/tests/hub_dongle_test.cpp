@@ -73,6 +73,21 @@ TEST_F(HubFixture, ConnectionStateMovesThroughItsValues) {
     EXPECT_EQ(hub->connectedWirelessSSID(), "");
 }
 
+TEST_F(HubFixture, WifiLinkShowsOnlyWithTheDongleAndBelowBluetooth) {
+    hub->markWifiConnected();
+    EXPECT_EQ(hub->connectionState(), ConnectionState::NoDongle) << "without the dongle the state is 1";
+    hid->plugIn();
+    EXPECT_EQ(hub->connectionState(), ConnectionState::WifiConnected);
+    EXPECT_EQ(hub->connectionStateStringColor(), QColor(52, 199, 89));
+    SendOverDongle(F::messageDataWithOriginalString_originalStringCategoryType("Pixel;14;Android", 2));
+    EXPECT_EQ(hub->connectionState(), ConnectionState::BluetoothConnected);
+    SendOverDongle(F::messageDataWithConnectStatus(0));
+    EXPECT_EQ(hub->connectionState(), ConnectionState::WifiConnected);
+    EXPECT_EQ(hub->connectionStateString(), "MLS_WifiConnected");
+    SendOverDongle(WithVersion(5, "x"));
+    EXPECT_EQ(hub->connectionState(), ConnectionState::ProtocolVersionMismatch);
+}
+
 TEST_F(HubFixture, VersionCheck) {
     hid->plugIn();
     SendOverDongle(F::messageDataWithConnectStatus(1));

@@ -111,6 +111,8 @@ public:
     using PhoneConnectionController::PhoneConnectionController;
     QStringList hooks;
     int serverBytes = 0;
+    // What the Wi-Fi link's test exchange sets once it has passed.
+    void markWifiConnected() { m_isWifiConnected = true; }
 
 protected:
     void connectToWiftAfterInitConnectWithConnectDataModel(
