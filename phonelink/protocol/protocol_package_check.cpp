@@ -7,7 +7,7 @@ namespace skl::protocol {
 namespace {
 
 constexpr size_t kStrokeFrame = 19;
-constexpr size_t kStrokeEndTail = 9;  // end marker, checksum, two zeros, terminator
+constexpr size_t kTerminatorLength = 4;
 
 bool EndsWithTerminator(ByteView package) {
     if (package.size() < 4) return false;
@@ -23,11 +23,11 @@ uint8_t Xor(ByteView bytes) {
 }
 
 PackageProblem CheckStroke(ByteView package) {
-    if (package.size() < kStrokeFrame + kStrokeEndTail) return PackageProblem::TooShort;
+    if (package.size() < kStrokeFrame + kTerminatorLength) return PackageProblem::TooShort;
     if (!EndsWithTerminator(package)) return PackageProblem::MissingTerminator;
+    // Only the begin frame carries a checksum the reader can rely on; four
+    // 0xFE among the offsets end the stroke early, as the link cuts it there.
     if (Xor(package.subspan(0, 9)) != package[9]) return PackageProblem::BadChecksum;
-    const size_t marker = package.size() - kStrokeEndTail;
-    if (package[marker] != 0xFF || package[marker + 1] != 0xFF) return PackageProblem::BadStroke;
     return PackageProblem::None;
 }
 
@@ -63,7 +63,6 @@ const char* DescribePackageProblem(PackageProblem problem) {
         case PackageProblem::BadChecksum: return "checksum does not match";
         case PackageProblem::BadTotalSize: return "total size does not match";
         case PackageProblem::MissingTerminator: return "no terminator";
-        case PackageProblem::BadStroke: return "stroke frames out of shape";
         case PackageProblem::BadContent: return "content does not fit its message";
     }
     return "unknown";

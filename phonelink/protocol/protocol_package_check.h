@@ -13,7 +13,6 @@ enum class PackageProblem {
     BadChecksum,        // short form: checksum byte is not the XOR of what precedes it
     BadTotalSize,       // short form: total-size field does not match
     MissingTerminator,  // short form: does not end with four 0xFE
-    BadStroke,          // stroke frames out of shape
     BadContent,         // the content is too short or too long for its model's fields
 };
 

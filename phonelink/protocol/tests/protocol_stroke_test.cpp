@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "phonelink/protocol/dongle_package_assembler.h"
 #include "phonelink/protocol/protocol_data_model_factory.h"
 #include "phonelink/protocol/protocol_message_data_factory.h"
 #include "test_bytes.h"
@@ -114,6 +115,20 @@ TEST(ProtocolStroke, StrokesReadBack) {
     EXPECT_EQ(ToHex(ByteView(wide).subspan(0, 2)), "c8d4");
 }
 
+TEST(ProtocolStroke, FourFEAmongTheOffsetsEndTheStrokeOnTheDongleLink) {
+    ByteData stroke = F::messageDataWithStrokeBeginPoint({10, 10});
+    const ByteData end = F::messageDataWithStrokeEndPointArray(Offsets({{1, 1}, {-2, -2}, {-2, -2}, {3, 3}}));
+    stroke.insert(stroke.end(), end.begin(), end.end());
+    DonglePackageAssembler assembler;
+    auto first = assembler.receiveDataFromBLE(stroke);
+    ASSERT_TRUE(first.package);
+    EXPECT_EQ(first.package->size(), 19u + 6) << "the package ends at the fourth 0xFE";
+    auto cut = ReadStroke(*first.package);
+    ASSERT_TRUE(cut);
+    ASSERT_EQ(cut->strokePoints().size(), 4u);
+    EXPECT_EQ(cut->strokePoints()[3].currentPoint, (ProtocolPoint{7, 7}));
+}
+
 TEST(ProtocolStroke, UnsoundStrokeFramesAreRefused) {
     ByteData stroke = F::messageDataWithStrokeBeginPoint({1, 2});
     const ByteData end = F::messageDataWithStrokeEndPointArray(Offsets({{1, 1}}));
@@ -125,8 +140,7 @@ TEST(ProtocolStroke, UnsoundStrokeFramesAreRefused) {
     } rows[] = {
         {[](ByteData& b) { b[9] ^= 1; }, PackageProblem::BadChecksum},
         {[](ByteData& b) { b.pop_back(); }, PackageProblem::MissingTerminator},
-        {[](ByteData& b) { b.erase(b.begin() + 19, b.begin() + 22); }, PackageProblem::TooShort},
-        {[](ByteData& b) { b[b.size() - 9] = 0; }, PackageProblem::BadStroke},
+        {[](ByteData& b) { b.erase(b.begin() + 19, b.begin() + 27); }, PackageProblem::TooShort},
     };
     for (const Row& row : rows) {
         ByteData damaged = stroke;
