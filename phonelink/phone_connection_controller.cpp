@@ -333,6 +333,12 @@ bool PhoneConnectionController::refuseWhileBusy(uint64_t category) {
 
 void PhoneConnectionController::generateCommandFromProtocolModel(const SKLProtocolDataModel& model) {
     const uint64_t category = model.header().category();
+    // Every cast below relies on the model being of its category's class.
+    if (!SKLProtocolDataModelFactory::modelMatchesItsCategory(model)) {
+        LogError("generateCommandFromProtocolModel:", "model does not match its category %llu",
+                 static_cast<unsigned long long>(category));
+        return;
+    }
     if (refuseWhileBusy(category)) return;
 
     auto text = [&model] { return FromUtf8(static_cast<const SKLProtocolStringDataModel&>(model).receivedString()); };

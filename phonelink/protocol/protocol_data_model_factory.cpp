@@ -78,4 +78,25 @@ std::unique_ptr<SKLProtocolDataModel> SKLProtocolDataModelFactory::makeModel(SKL
     return std::make_unique<SKLProtocolDataModel>();
 }
 
+bool SKLProtocolDataModelFactory::modelMatchesItsCategory(const SKLProtocolDataModel& model) {
+    using C = SKLProtocolModelClass;
+    const SKLProtocolDataModel* m = &model;
+    switch (dataModelFromProtocolCategory_dataEncdoing(model.header().category(), model.header().dataEncoding())) {
+        case C::StringDataModel: return dynamic_cast<const SKLProtocolStringDataModel*>(m);
+        case C::CommandDataModel: return dynamic_cast<const SKLProtocolCommandDataModel*>(m);
+        case C::PointDataModel: return dynamic_cast<const SKLProtocolPointDataModel*>(m);
+        case C::SizeDataModel: return dynamic_cast<const SKLProtocolSizeDataModel*>(m);
+        case C::PenStyleDataModel: return dynamic_cast<const SKLProtocolPenStyleDataModel*>(m);
+        case C::StrokePointDataModel: return dynamic_cast<const SKLProtocolStrokePointDataModel*>(m);
+        case C::SignTimeDataModel: return dynamic_cast<const SKLProtocolSignTimeDataModel*>(m);
+        case C::InitConnectDataModel: return dynamic_cast<const SKLProtocolInitConnectDataModel*>(m);
+        case C::StatusNotificationDataModel: return dynamic_cast<const SKLProtocolStatusNotificationDataModel*>(m);
+        case C::RequestToSendDataModel: return dynamic_cast<const SKLProtocolRequestToSendDataModel*>(m);
+        case C::FileInfoDataModel: return dynamic_cast<const SKLProtocolFileInfoDataModel*>(m);
+        case C::FileTransferDataModel: return dynamic_cast<const SKLProtocolFileTransferDataModel*>(m);
+        case C::DataModel: return true;
+    }
+    return false;
+}
+
 }  // namespace skl::protocol

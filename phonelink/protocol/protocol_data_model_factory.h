@@ -33,6 +33,8 @@ public:
                                                                        PackageProblem* problem = nullptr);
     static SKLProtocolModelClass dataModelFromProtocolCategory_dataEncdoing(uint64_t category, int64_t dataEncoding);
     static std::unique_ptr<SKLProtocolDataModel> makeModel(SKLProtocolModelClass modelClass);
+    // True when the model is of the class its header's category and encoding call for.
+    static bool modelMatchesItsCategory(const SKLProtocolDataModel& model);
 };
 
 }  // namespace skl::protocol

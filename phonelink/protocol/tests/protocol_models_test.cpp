@@ -207,6 +207,14 @@ TEST(ProtocolModels, ParserChoosesTheModelByCategory) {
     EXPECT_EQ(bare->header().dataEncoding(), 1);
     SKLProtocolDataModel c26(SKLProtocolDataHeader(4, 0, 26, 0, {}));
     EXPECT_TRUE(Factory::dataModelWithByteData(c26.messageData()));
+
+    // A model made by hand for the wrong category is told apart.
+    EXPECT_FALSE(Factory::modelMatchesItsCategory(SKLProtocolDataModel(SKLProtocolDataHeader(4, 0, 4, 0, {}))));
+    EXPECT_TRUE(Factory::modelMatchesItsCategory(SKLProtocolStringDataModel("x", 4)));
+    SKLProtocolSizeDataModel area({1, 2}, 15);
+    EXPECT_FALSE(Factory::modelMatchesItsCategory(area)) << "category 15 with encoding 0 is a stroke";
+    area.header().setDataEncoding(3);
+    EXPECT_TRUE(Factory::modelMatchesItsCategory(area));
 }
 
 TEST(ProtocolModels, ContentThatDoesNotFitItsModelIsRefused) {
