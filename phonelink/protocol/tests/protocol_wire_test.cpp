@@ -104,6 +104,14 @@ TEST(ProtocolWire, GoldenPackagePerCategory) {
          },
          "041e0030313233616263642d343536372d383965662d30313233"
          "2d34353637383961626364656606000000010600000102"},
+        {"plain string, long form",
+         [] {
+             SKLProtocolStringDataModel m("Hi", 31);
+             m.header().setDataEncoding(2);
+             m.header().setGuid(kGuid);
+             return m.messageData();
+         },
+         "041f0230313233616263642d343536372d383965662d303132332d343536373839616263646566020000004869"},
     };
     for (const GoldenRow& row : rows) EXPECT_EQ(ToHex(row.build()), row.hex) << row.name;
 }
