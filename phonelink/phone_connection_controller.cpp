@@ -1,8 +1,8 @@
 #include "phone_connection_controller.h"
 
-#include <QCoreApplication>
 #include <mutex>
 
+#include "foundation/helpers/localized.h"
 #include "phonelink/protocol/protocol_command_data_model.h"
 #include "phonelink/protocol/protocol_data_model_factory.h"
 #include "phonelink/protocol/protocol_file_data_models.h"
@@ -25,7 +25,7 @@ constexpr uint64_t kFirstTcpCategory = 26;
 constexpr uint64_t kFirstFileCategory = 28;
 
 QString Localized(const char* key) {
-    return QCoreApplication::translate("MLS", key);
+    return QXLocalization::localized(QLatin1String(key));
 }
 
 QString FromUtf8(const std::string& text) {

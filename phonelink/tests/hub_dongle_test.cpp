@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include "foundation/helpers/localized.h"
 #include "foundation/log/log_controller.h"
 #include "hub_fixture.h"
 #include "phonelink/protocol/protocol_string_data_model.h"
@@ -45,6 +46,9 @@ TEST_F(HubFixture, ConnectionStateMovesThroughItsValues) {
     SendOverDongle(F::messageDataWithOriginalString_originalStringCategoryType("Notes;2.1", 1));
     EXPECT_EQ(hub->connectionState(), ConnectionState::BluetoothConnected);
     EXPECT_EQ(hub->connectionStateString(), "MLS_BluetoothConnectedPixel");
+    QXLocalization::installTable("Localizable", {{"MLS_BluetoothConnected", "Bluetooth: "}});
+    EXPECT_EQ(hub->connectionStateString(), "Bluetooth: Pixel");
+    QXLocalization::installTable("Localizable", {});
     EXPECT_EQ(hub->connectionStateStringColor(), QColor(0, 122, 255));
     EXPECT_EQ(hub->connectedDeviceString(),
               "[Phone]\nPixel\n[Version]\n14\n[Platform]\nAndroid\n[AppName]\nNotes\n[AppVersion]\n2.1\n");

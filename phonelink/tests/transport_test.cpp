@@ -63,9 +63,10 @@ TEST(SocketServer, BothFamiliesOnePortNewestConnectionWins) {
     // A port in use: the start fails with the IPv4 code and leaves nothing open.
     SKLSocketServer busy;
     busy.setPort(server.port());
-    int error = 0;
+    QXError error;
     EXPECT_FALSE(busy.startServer(&error));
-    EXPECT_EQ(error, SKLSocketServer::kErrorBindIPv4);
+    EXPECT_EQ(error.domain(), "SKLSocketServerErrorDomain");
+    EXPECT_EQ(error.code(), SKLSocketServer::kErrorBindIPv4);
     EXPECT_FALSE(busy.isListening());
     EXPECT_TRUE(busy.stopServer()) << "stopping a server whose start failed is harmless";
 }

@@ -9,7 +9,7 @@ namespace {
 void LogDroppedPackages(size_t dropped) {
     if (dropped)
         LogError("SKLSocketConnectionController", "%zu package(s) from the phone dropped: data size above %llu",
-                dropped, static_cast<unsigned long long>(protocol::kMaxLongFormDataSize));
+                 dropped, static_cast<unsigned long long>(protocol::kMaxLongFormDataSize));
 }
 
 }  // namespace
@@ -45,10 +45,10 @@ void SKLSocketConnectionController::createServerWithPort(uint16_t port) {
         m_server->setPort(port);
         m_server->setDelegate(this);
         m_server->setPeerFilter(m_peerFilter);
-        int error = 0;
+        QXError error;
         if (!m_server->startServer(&error)) {
-            LogError("createServerWithPort:", "port %u not opened (error %d)",
-                    static_cast<unsigned>(port), error);
+            LogError("createServerWithPort:", "port %u not opened (error %lld)", static_cast<unsigned>(port),
+                     static_cast<long long>(error.code()));
             return;
         }
         m_serverPort = m_server->port();

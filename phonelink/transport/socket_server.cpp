@@ -24,11 +24,13 @@ SKLSocketServer::~SKLSocketServer() {
     stopServer();
 }
 
-bool SKLSocketServer::startServer(int* errorCode) {
-    auto fail = [&](int code) {
+const QString SKLSocketServer::kErrorDomain = QStringLiteral("SKLSocketServerErrorDomain");
+
+bool SKLSocketServer::startServer(QXError* error) {
+    auto fail = [&](qint64 code) {
         m_ipv4.close();
         m_ipv6.close();
-        if (errorCode) *errorCode = code;
+        if (error) *error = QXError(kErrorDomain, code);
         return false;
     };
     if (!m_ipv4.listen(QHostAddress::AnyIPv4, m_port)) return fail(kErrorBindIPv4);
@@ -49,7 +51,7 @@ void SKLSocketServer::acceptPending(QTcpServer* server) {
     while (QTcpSocket* socket = server->nextPendingConnection()) {
         if (m_peerFilter && !m_peerFilter(socket->peerAddress())) {
             LogError("SKLSocketServer", "connection from %s refused: not the known phone",
-                    qPrintable(PeerAddressText(socket->peerAddress())));
+                     qPrintable(PeerAddressText(socket->peerAddress())));
             socket->abort();
             socket->deleteLater();
             continue;

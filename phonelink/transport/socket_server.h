@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <functional>
 
+#include "foundation/error/error.h"
 #include "phonelink/protocol/protocol_types.h"
 
 namespace skl::phonelink {
@@ -30,10 +31,11 @@ public:
 class SKLSocketServer : public QObject {
     Q_OBJECT
 public:
-    // Error codes of startServer (domain "SKLSocketServerErrorDomain").
-    static constexpr int kErrorBindIPv4 = 1;
-    static constexpr int kErrorBindIPv6 = 2;
-    static constexpr int kErrorCreateSocket = 3;
+    // Errors of startServer: this domain, no user information.
+    static const QString kErrorDomain;  // "SKLSocketServerErrorDomain"
+    static constexpr qint64 kErrorBindIPv4 = 1;
+    static constexpr qint64 kErrorBindIPv6 = 2;
+    static constexpr qint64 kErrorCreateSocket = 3;
 
     explicit SKLSocketServer(QObject* parent = nullptr);
     ~SKLSocketServer() override;
@@ -47,9 +49,9 @@ public:
     // 0 asks the system for a free port, stored once bound.
     void setPort(uint16_t port) { m_port = port; }
 
-    // Listens on both families; on failure fills errorCode (when given) and
+    // Listens on both families; on failure fills the error (when given) and
     // leaves no socket open.
-    bool startServer(int* errorCode = nullptr);
+    bool startServer(QXError* error = nullptr);
     bool stopServer();
     bool isListening() const { return m_ipv4.isListening(); }
 
