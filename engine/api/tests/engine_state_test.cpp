@@ -55,7 +55,7 @@ TEST(EngineState, CancelRequestIsConsumedOnce) {
     while (OcrTestCancel() != 0) {
     }
     EXPECT_EQ(OcrTestCancel(), 0);
-    OcrRequestCancel();
+    EXPECT_EQ(OcrRequestCancel(), 1);
     OcrRequestCancel();  // requests do not stack
     EXPECT_EQ(OcrTestCancel(), 1);
     EXPECT_EQ(OcrTestCancel(), 0);
