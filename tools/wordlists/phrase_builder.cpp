@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "conversion_writer.h"
 #include "conversion_format.h"
+#include "conversion_writer.h"
 #include "opencc_text.h"
 #include "postproc/phrase/phrase_dictionary.h"
 #include "postproc/wordlists/word_list_file.h"
@@ -28,7 +28,9 @@
 
 namespace {
 
-bool IsHangul(char16_t c) { return c >= 0xAC00 && c <= 0xD7A3; }
+bool IsHangul(char16_t c) {
+    return c >= 0xAC00 && c <= 0xD7A3;
+}
 
 // Hangul syllables from the conjoining jamo hunspell-ko spells them in.
 std::u16string ComposeHangul(const std::u16string& w) {
@@ -93,7 +95,8 @@ bool CheckPhrases(const std::string& folder, int16_t codeType, const std::vector
     size_t altered = 0;
     for (const auto& p : phrases) {
         if (!engine::IsPhraseInDictionary(&d, reinterpret_cast<const uint16_t*>(p.c_str()))) {
-            std::fprintf(stderr, "phrase_builder: a phrase is not found: %s\n", tools::ToUtf8(std::u32string(p.begin(), p.end())).c_str());
+            std::fprintf(stderr, "phrase_builder: a phrase is not found: %s\n",
+                         tools::ToUtf8(std::u32string(p.begin(), p.end())).c_str());
             ok = false;
             break;
         }
@@ -125,7 +128,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto japanesePhrases = Phrases(japanese);
-    if (!wordlists::WriteFileBytes(folder + "phjis30.dat", chineseconv_tools::SegmentDictionaryBytes(japanesePhrases)) ||
+    if (!wordlists::WriteFileBytes(folder + "phjis30.dat",
+                                   chineseconv_tools::SegmentDictionaryBytes(japanesePhrases)) ||
         !CheckPhrases(folder, 3, japanesePhrases)) {
         return 1;
     }
@@ -156,11 +160,11 @@ int main(int argc, char** argv) {
     const auto grammarCheck = wordlists::CheckWideList(folder + "ksc_grammar.dat", endings);
     const auto rootCheck = wordlists::CheckWideList(folder + "ksc_rootword.dat", roots);
     if (!grammarCheck.ok || !rootCheck.ok || !CheckPhrases(folder, 4, koreanPhrases)) {
-        std::fprintf(stderr, "phrase_builder: the Korean files do not read back: %s %s\n",
-                     grammarCheck.message.c_str(), rootCheck.message.c_str());
+        std::fprintf(stderr, "phrase_builder: the Korean files do not read back: %s %s\n", grammarCheck.message.c_str(),
+                     rootCheck.message.c_str());
         return 1;
     }
-    std::printf("phksc30.dat      %8zu phrases, %zu root words, %zu endings\n", koreanPhrases.size(),
-                rootCheck.words, grammarCheck.words);
+    std::printf("phksc30.dat      %8zu phrases, %zu root words, %zu endings\n", koreanPhrases.size(), rootCheck.words,
+                grammarCheck.words);
     return 0;
 }

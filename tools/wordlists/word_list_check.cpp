@@ -10,7 +10,9 @@ namespace {
 
 constexpr size_t kNonWords = 1000;
 
-CheckResult Fail(std::string message) { return CheckResult{false, 0, std::move(message)}; }
+CheckResult Fail(std::string message) {
+    return CheckResult{false, 0, std::move(message)};
+}
 
 CheckResult Check8(const std::string& path, int16_t code, const WordList8& list, int shortest, bool root) {
     engine::DataFileMapping mapping;

@@ -148,8 +148,7 @@ bool Build(const Spec& spec, const std::string& folder, const std::string& tempD
         check = spec.kind == Kind::kRoot ? wordlists::CheckRootList(folder, spec.code, list)
                                          : wordlists::CheckWordList(folder, spec.code, list);
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("%-17s %8zu words, %7zu dropped, %.1f s%s%s\n", spec.file, check.words, dropped, seconds,
                 check.ok ? "" : "  CHECK FAILED: ", check.message.c_str());
     return check.ok;

@@ -12,7 +12,9 @@ namespace {
 
 constexpr int kCompoundBuffer = 64;
 
-bool HeadListed(int16_t code, const char* head) { return DictLookupWord(code, head, 0xFFFF) == 0; }
+bool HeadListed(int16_t code, const char* head) {
+    return DictLookupWord(code, head, 0xFFFF) == 0;
+}
 
 // Head variants: each returns true when one is listed.
 bool GermanHead(int16_t code, char* head, int h) {

@@ -38,10 +38,12 @@ constexpr Ending kTableD[] = {u"う"};
 constexpr Ending kTableE[] = {u"かろ", u"かっ", u"けれ", u"くなる", u"くない", u"しい", u"い", u"く", u"な"};
 constexpr Ending kTableF[] = {u"る"};
 constexpr Ending kTableG[] = {u"である", u"だった", u"ではない", u"でした", u"です", u"たち"};
-constexpr Ending kTableH[] = {u"ます",   u"たい",   u"ない", u"させる", u"られる",
+constexpr Ending kTableH[] = {u"ます",       u"たい", u"ない",   u"させる", u"られる",
                               u"させられる", u"れば", u"られる", u"ろ",     u"て"};
 
-const uint16_t* Units(Ending e) { return reinterpret_cast<const uint16_t*>(e); }
+const uint16_t* Units(Ending e) {
+    return reinterpret_cast<const uint16_t*>(e);
+}
 
 struct Form {
     const uint16_t* w;
@@ -89,8 +91,8 @@ bool CompoundVerb(Form& f) {
     const uint16_t c2 = f.w[f.k];
     const uint16_t z = f.w[f.n - 1];
     const int i = ColumnIn(kRowI, c1);
-    const bool m1 = (i >= 0 && i != 4) || ColumnIn(kRowE, c1) >= 0 || ColumnIn(kVoicedI, c1) >= 0 ||
-                    ColumnIn(kVoicedE, c1) >= 0;
+    const bool m1 =
+        (i >= 0 && i != 4) || ColumnIn(kRowE, c1) >= 0 || ColumnIn(kVoicedI, c1) >= 0 || ColumnIn(kVoicedE, c1) >= 0;
     const bool m2 = IsCjkIdeograph(c2) ? ColumnIn(kRowU, z) >= 0 || ColumnIn(kVoicedU, z) >= 0 : z == u'る';
     if (!m1) {
         f.skip = std::max(f.skip, f.k);

@@ -52,9 +52,13 @@ int ProtoPrefixLen(const uint16_t* a, const uint16_t* b) {
     return i;
 }
 
-bool IsCjkIdeograph(uint16_t c) { return c >= 0x4E00 && c <= 0x9FA5; }
+bool IsCjkIdeograph(uint16_t c) {
+    return c >= 0x4E00 && c <= 0x9FA5;
+}
 
-bool IsHiragana(uint16_t c) { return c >= 0x3040 && c <= 0x309F; }
+bool IsHiragana(uint16_t c) {
+    return c >= 0x3040 && c <= 0x309F;
+}
 
 char* LowerWordForCode(int16_t code, char* s) {
     for (char* p = s; *p != 0; ++p) *p = static_cast<char>(CodePageToLower(code, static_cast<uint8_t>(*p)));

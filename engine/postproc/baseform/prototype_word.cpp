@@ -65,7 +65,9 @@ BaseFormServices SetBaseFormServices(const BaseFormServices& services) {
     return previous;
 }
 
-const BaseFormServices& CurrentBaseFormServices() { return g_services; }
+const BaseFormServices& CurrentBaseFormServices() {
+    return g_services;
+}
 
 int DerivePrototypeWord(uint32_t modeMask, const uint16_t* word, uint16_t* out, int16_t starDictOnly) {
     if (word == nullptr || out == nullptr) return 0;

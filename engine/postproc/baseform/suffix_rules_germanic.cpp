@@ -12,7 +12,9 @@ using rules::StemList;
 using rules::TryCandidate;
 using rules::TryStem;
 
-bool IsPlainVowel(char c) { return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u'; }
+bool IsPlainVowel(char c) {
+    return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u';
+}
 
 // Tries every stem of the list with each replacement in turn, taking the
 // stem from `source`.
@@ -176,14 +178,20 @@ bool NorwegianRules(const RuleWord& w) {
 int16_t EnglishSuffixRules(int16_t code, const char* word, char* out) {
     return rules::RunRules(5, EnglishRules, code, word, out);
 }
-int16_t GermanSuffixRules(int16_t code, const char* word, char* out) { return rules::RunRules(7, GermanRules, code, word, out); }
-int16_t DutchSuffixRules(int16_t code, const char* word, char* out) { return rules::RunRules(8, DutchRules, code, word, out); }
+int16_t GermanSuffixRules(int16_t code, const char* word, char* out) {
+    return rules::RunRules(7, GermanRules, code, word, out);
+}
+int16_t DutchSuffixRules(int16_t code, const char* word, char* out) {
+    return rules::RunRules(8, DutchRules, code, word, out);
+}
 int16_t SwedishSuffixRules(int16_t code, const char* word, char* out) {
     return rules::RunRules(11, SwedishRules, code, word, out);
 }
 int16_t NorwegianSuffixRules(int16_t code, const char* word, char* out) {
     return rules::RunRules(13, NorwegianRules, code, word, out);
 }
-int16_t DanishSuffixRules(int16_t code, const char* word, char* out) { return rules::RunRules(14, DanishRules, code, word, out); }
+int16_t DanishSuffixRules(int16_t code, const char* word, char* out) {
+    return rules::RunRules(14, DanishRules, code, word, out);
+}
 
 }  // namespace engine

@@ -56,8 +56,7 @@ ENDINGS(kFrPlusRe, "re", "");
 ENDINGS(kFrPlusIr, "ir", "ons", "ent", "");
 
 bool FrenchRules(const RuleWord& w) {
-    if (TryGroup(w, {kFr1, 5, kFrPlusEr}) || TryGroup(w, {kFr2, 5, kFrPlusRe}) ||
-        TryGroup(w, {kFr3, 6, kFrPlusIr})) {
+    if (TryGroup(w, {kFr1, 5, kFrPlusEr}) || TryGroup(w, {kFr2, 5, kFrPlusRe}) || TryGroup(w, {kFr3, 6, kFrPlusIr})) {
         return true;
     }
     return w.length >= 4 && (w.BeginsWith("l'") || w.BeginsWith("d'")) && TryCandidate(w, w.word + 2, 0xFFFF);
@@ -135,40 +134,176 @@ const char* const* const kPt3[] = {nullptr, nullptr, kPtIdo, kPtIndo};
 using ConjugationTable = const char* const[50];
 
 ConjugationTable kPtAr = {
-    "ar",    "ares",           "armos",          "ardes",          "arem",     // 0
-    "ei",    "aste",           "\xe1mos",        "astes",          "aram",     // 1
-    "ara",   "aras",           "\xe1ramos",      "\xe1reis",       "aramava",  // 2
-    "avas",  "\xe1wamos",      "\xe1veis",       "avam",           "o",        // 3
-    "as",    "amos",           "ais",            "am",             "arei",     // 4
-    "ar\xe1s", "aremos",       "areis",          "ar\xe3o",        "aria",     // 5
-    "arias", "ar\xed" "amos",  "ar\xed" "eis",   "ariam",          "asse",     // 6
-    "asses", "\xe1ssemos",     "\xe1sseis",      "assem",          "e",        // 7
-    "es",    "emos",           "eis",            "em",             "ar",       // 8
-    "ares",  "armos",          "ardes",          "arem",           "",         // 9
+    "ar",
+    "ares",
+    "armos",
+    "ardes",
+    "arem",  // 0
+    "ei",
+    "aste",
+    "\xe1mos",
+    "astes",
+    "aram",  // 1
+    "ara",
+    "aras",
+    "\xe1ramos",
+    "\xe1reis",
+    "aramava",  // 2
+    "avas",
+    "\xe1wamos",
+    "\xe1veis",
+    "avam",
+    "o",  // 3
+    "as",
+    "amos",
+    "ais",
+    "am",
+    "arei",  // 4
+    "ar\xe1s",
+    "aremos",
+    "areis",
+    "ar\xe3o",
+    "aria",  // 5
+    "arias",
+    "ar\xed"
+    "amos",
+    "ar\xed"
+    "eis",
+    "ariam",
+    "asse",  // 6
+    "asses",
+    "\xe1ssemos",
+    "\xe1sseis",
+    "assem",
+    "e",  // 7
+    "es",
+    "emos",
+    "eis",
+    "em",
+    "ar",  // 8
+    "ares",
+    "armos",
+    "ardes",
+    "arem",
+    "",  // 9
 };
 ConjugationTable kPtEr = {
-    "er",    "eres",           "ermos",          "erdes",          "erem",     // 0
-    "i",     "este",           "emos",           "estes",          "eram",     // 1
-    "era",   "eras",           "\xea" "ramos",   "\xea" "reis",    "eramia",   // 2
-    "ias",   "\xed" "amos",    "\xed" "eis",     "iam",            "o",        // 3
-    "es",    "emos",           "eis",            "em",             "erei",     // 4
-    "er\xe1s", "eremos",       "ereis",          "er\xe3o",        "eria",     // 5
-    "erias", "fr\xed" "amos",  "er\xed" "eis",   "eriam",          "esse",     // 6
-    "esses", "\xeassemos",     "\xeasseis",      "essem",          "a",        // 7
-    "as",    "amos",           "ais",            "am",             "er",       // 8
-    "eres",  "ermos",          "erdes",          "erem",           "",         // 9
+    "er",
+    "eres",
+    "ermos",
+    "erdes",
+    "erem",  // 0
+    "i",
+    "este",
+    "emos",
+    "estes",
+    "eram",  // 1
+    "era",
+    "eras",
+    "\xea"
+    "ramos",
+    "\xea"
+    "reis",
+    "eramia",  // 2
+    "ias",
+    "\xed"
+    "amos",
+    "\xed"
+    "eis",
+    "iam",
+    "o",  // 3
+    "es",
+    "emos",
+    "eis",
+    "em",
+    "erei",  // 4
+    "er\xe1s",
+    "eremos",
+    "ereis",
+    "er\xe3o",
+    "eria",  // 5
+    "erias",
+    "fr\xed"
+    "amos",
+    "er\xed"
+    "eis",
+    "eriam",
+    "esse",  // 6
+    "esses",
+    "\xeassemos",
+    "\xeasseis",
+    "essem",
+    "a",  // 7
+    "as",
+    "amos",
+    "ais",
+    "am",
+    "er",  // 8
+    "eres",
+    "ermos",
+    "erdes",
+    "erem",
+    "",  // 9
 };
 ConjugationTable kPtIr = {
-    "ir",    "ires",           "irmos",          "irdes",          "irem",     // 0
-    "i",     "iste",           "imos",           "istes",          "iram",     // 1
-    "ira",   "iras",           "\xed" "ramos",   "\xed" "reis",    "iramia",   // 2
-    "ias",   "\xed" "amos",    "\xed" "eis",     "iam",            "o",        // 3
-    "es",    "imos",           "is",             "em",             "irei",     // 4
-    "ir\xe1s", "iremos",       "ireis",          "ir\xe3o",        "iria",     // 5
-    "irias", "ir\xed" "amos",  "ir\xed" "eis",   "iriam",          "isse",     // 6
-    "isses", "\xed" "ssemos",  "\xed" "sseis",   "issem",          "a",        // 7
-    "as",    "amos",           "ais",            "am",             "ir",       // 8
-    "ires",  "irmos",          "irdes",          "irem",           "",         // 9
+    "ir",
+    "ires",
+    "irmos",
+    "irdes",
+    "irem",  // 0
+    "i",
+    "iste",
+    "imos",
+    "istes",
+    "iram",  // 1
+    "ira",
+    "iras",
+    "\xed"
+    "ramos",
+    "\xed"
+    "reis",
+    "iramia",  // 2
+    "ias",
+    "\xed"
+    "amos",
+    "\xed"
+    "eis",
+    "iam",
+    "o",  // 3
+    "es",
+    "imos",
+    "is",
+    "em",
+    "irei",  // 4
+    "ir\xe1s",
+    "iremos",
+    "ireis",
+    "ir\xe3o",
+    "iria",  // 5
+    "irias",
+    "ir\xed"
+    "amos",
+    "ir\xed"
+    "eis",
+    "iriam",
+    "isse",  // 6
+    "isses",
+    "\xed"
+    "ssemos",
+    "\xed"
+    "sseis",
+    "issem",
+    "a",  // 7
+    "as",
+    "amos",
+    "ais",
+    "am",
+    "ir",  // 8
+    "ires",
+    "irmos",
+    "irdes",
+    "irem",
+    "",  // 9
 };
 
 bool TryConjugation(const RuleWord& w, const ConjugationTable& table) {
@@ -192,7 +327,9 @@ bool PortugueseRules(const RuleWord& w) {
 
 }  // namespace
 
-int16_t FrenchSuffixRules(int16_t code, const char* word, char* out) { return rules::RunRules(6, FrenchRules, code, word, out); }
+int16_t FrenchSuffixRules(int16_t code, const char* word, char* out) {
+    return rules::RunRules(6, FrenchRules, code, word, out);
+}
 int16_t ItalianSuffixRules(int16_t code, const char* word, char* out) {
     return rules::RunRules(9, ItalianRules, code, word, out);
 }

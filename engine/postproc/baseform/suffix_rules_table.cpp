@@ -25,14 +25,14 @@ const char* FirstMatch(const char* text, int length, const char* const* table) {
 
 ENDINGS(kFiClitic, "kin", "ko", "k\xf6", "han", "h\xe4n", "pa", "p\xe4", "kaan", "k\xe4\xe4n");
 ENDINGS(kFiPossessive, "ni", "si", "nsa", "mme", "nne");
-ENDINGS(kFiCase, "n", "den", "tten", "t", "a", "\xe4", "ta", "t\xe4", "tta", "tt\xe4", "ssa", "ss\xe4", "sta",
-        "st\xe4", "seen", "siin", "lla", "ll\xe4", "lta", "lt\xe4", "lle", "na", "n\xe4", "ksi", "ine");
+ENDINGS(kFiCase, "n", "den", "tten", "t", "a", "\xe4", "ta", "t\xe4", "tta", "tt\xe4", "ssa", "ss\xe4", "sta", "st\xe4",
+        "seen", "siin", "lla", "ll\xe4", "lta", "lt\xe4", "lle", "na", "n\xe4", "ksi", "ine");
 ENDINGS(kFiPlural, "i", "t");
 ENDINGS(kFiPartitive, "ta", "t\xe4", "tta", "tt\xe4");
 ENDINGS(kFiMood, "i", "isi", "ne");
 ENDINGS(kFiPerson, "n", "t", "u", "mme", "tte", "vat");
-ENDINGS(kFiInfinitive, "a", "\xe4", "ta", "t\xe4", "da", "d\xe4", "e", "de", "te", "ma", "m\xe4", "va", "v\xe4",
-        "nut", "nyt");
+ENDINGS(kFiInfinitive, "a", "\xe4", "ta", "t\xe4", "da", "d\xe4", "e", "de", "te", "ma", "m\xe4", "va", "v\xe4", "nut",
+        "nyt");
 
 bool FinnishRules(const RuleWord& w) {
     static const char* const* const passes[3][7] = {
@@ -63,19 +63,19 @@ ENDINGS(kHu2, "ek", "sz", "\xfcnk", "tek", "nek");
 bool HungarianRules(const RuleWord& w) {
     for (const char* const* table : {kHu1, kHu2}) {
         const char* ending = FirstMatch(w.lower, w.length, table);
-        if (ending != nullptr && rules::TryStem(w, w.lower, w.length - static_cast<int>(std::strlen(ending)), "",
-                                                0xFFFF)) {
+        if (ending != nullptr &&
+            rules::TryStem(w, w.lower, w.length - static_cast<int>(std::strlen(ending)), "", 0xFFFF)) {
             return true;
         }
     }
     return false;
 }
 
-ENDINGS(kSk1, "a", "ate", "am", "ame", "al", "ala", "alo", "iam", "iame", "\xe1", "\xe1m", "\xe1\x9a", "am",
-        "\xe1me", "\xe1te", "aj\xfa");
+ENDINGS(kSk1, "a", "ate", "am", "ame", "al", "ala", "alo", "iam", "iame", "\xe1", "\xe1m", "\xe1\x9a", "am", "\xe1me",
+        "\xe1te", "aj\xfa");
 ENDINGS(kSk2, "i", "im", "ime", "il", "ila", "ilo", "ia", "\xed", "\xedm", "\xed\x9a", "\xedme", "\xedte");
-ENDINGS(kSk3, "ne", "nem", "ol", "la", "lo", "neme", "nete", "ne\x9a", "n\xfa", "ie", "iem", "ul", "ula", "ulo",
-        "ieme", "iete", "ie\x9a");
+ENDINGS(kSk3, "ne", "nem", "ol", "la", "lo", "neme", "nete", "ne\x9a", "n\xfa", "ie", "iem", "ul", "ula", "ulo", "ieme",
+        "iete", "ie\x9a");
 ENDINGS(kSk4, "ie", "iem", "el", "ela", "elo", "ieme", "iete", "ie\x9a", "ej\xfa");
 
 bool SlovakRules(const RuleWord& w) {
@@ -86,8 +86,8 @@ bool SlovakRules(const RuleWord& w) {
     static const Group groups[] = {{kSk1, "a\x9d"}, {kSk2, "i\x9d"}, {kSk3, "\xfa\x9d"}, {kSk4, "ie\x9d"}};
     for (const Group& g : groups) {
         const char* ending = FirstMatch(w.lower, w.length, g.endings);
-        if (ending != nullptr && rules::TryStem(w, w.lower, w.length - static_cast<int>(std::strlen(ending)),
-                                                g.infinitive, 0xFFFF)) {
+        if (ending != nullptr &&
+            rules::TryStem(w, w.lower, w.length - static_cast<int>(std::strlen(ending)), g.infinitive, 0xFFFF)) {
             return true;
         }
     }

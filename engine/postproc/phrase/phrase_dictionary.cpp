@@ -40,9 +40,13 @@ bool MapGrammar(const std::string& path) {
 
 }  // namespace
 
-PhraseDictionary& EnginePhraseDictionary() { return g_dictionary; }
+PhraseDictionary& EnginePhraseDictionary() {
+    return g_dictionary;
+}
 
-const uint8_t* LoadedPhraseDictionary() { return g_loaded; }
+const uint8_t* LoadedPhraseDictionary() {
+    return g_loaded;
+}
 
 bool CheckPhraseFile(const uint8_t* base, uint32_t size) {
     if (base == nullptr || size < 4) return false;
@@ -159,6 +163,8 @@ int PhraseBytesCompare(const uint8_t* a, const uint8_t* b, int n) {
     return 0;
 }
 
-const WordListView* KoreanGrammarList() { return g_grammar.base != nullptr ? &g_grammarView : nullptr; }
+const WordListView* KoreanGrammarList() {
+    return g_grammar.base != nullptr ? &g_grammarView : nullptr;
+}
 
 }  // namespace engine

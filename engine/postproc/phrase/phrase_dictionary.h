@@ -22,7 +22,7 @@ struct PhraseDictionary {
     void* handle = nullptr;
     const uint8_t* base = nullptr;  // null while nothing is loaded
     int32_t size = 0;
-    uint32_t count = 0;               // N
+    uint32_t count = 0;                // N
     const uint8_t* offsets = nullptr;  // base + 4
     const uint8_t* data = nullptr;     // offsets + 4N
     uint32_t dataSize = 0;             // bytes of the record area

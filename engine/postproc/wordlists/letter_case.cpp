@@ -3,9 +3,15 @@
 namespace engine {
 namespace {
 
-bool IsCyrillic(int16_t code) { return code == 17; }
-bool IsCentral(int16_t code) { return code >= 18 && code <= 24; }
-bool IsGreek(int16_t code) { return code == 25; }
+bool IsCyrillic(int16_t code) {
+    return code == 17;
+}
+bool IsCentral(int16_t code) {
+    return code >= 18 && code <= 24;
+}
+bool IsGreek(int16_t code) {
+    return code == 25;
+}
 
 }  // namespace
 

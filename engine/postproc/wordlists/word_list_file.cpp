@@ -39,8 +39,8 @@ bool ReadWordList(const uint8_t* base, uint32_t size, WordListLayout layout, Wor
         const int64_t area = size - kEnglishHeaderSize;
         if (!ReadBlocks(base, 26, area, view)) return false;
         const int64_t classes = ReadI32(base + 4 * 30);
-        if (classes < 0 || !DataFileHasRange(static_cast<uint32_t>(area), static_cast<uint64_t>(classes),
-                                             kWordClassHeaderSize)) {
+        if (classes < 0 ||
+            !DataFileHasRange(static_cast<uint32_t>(area), static_cast<uint64_t>(classes), kWordClassHeaderSize)) {
             return false;
         }
         const uint8_t* section = base + kEnglishHeaderSize + classes;

@@ -24,7 +24,7 @@ constexpr uint32_t kWordClassHeaderSize = 120;
 // lies inside the file.
 struct WordListView {
     WordListLayout layout = WordListLayout::kPlain;
-    const uint8_t* words = nullptr;  // start of the word area
+    const uint8_t* words = nullptr;              // start of the word area
     int32_t start[kWordListMaxLength + 1] = {};  // block start, in characters
     int32_t count[kWordListMaxLength + 1] = {};  // words of each length
     // English layout only: the class masks and the first mask of each length.

@@ -161,15 +161,21 @@ int DictLookupRootWord(int16_t code, const char* word, uint16_t classMask) {
     return WordListLookup8(g_root.view, code, word, static_cast<int>(n), classMask, english, true);
 }
 
-const WordListView* LanguageWordList() { return g_language.mapping.base != nullptr ? &g_language.view : nullptr; }
+const WordListView* LanguageWordList() {
+    return g_language.mapping.base != nullptr ? &g_language.view : nullptr;
+}
 
-const WordListView* RootWordList() { return g_root.mapping.base != nullptr ? &g_root.view : nullptr; }
+const WordListView* RootWordList() {
+    return g_root.mapping.base != nullptr ? &g_root.view : nullptr;
+}
 
 bool MapRootWordList(const char* path, const char* tag, WordListLayout layout) {
     FreeList(&g_root);
     return path != nullptr && MapList(path, tag, layout, &g_root);
 }
 
-void FreeRootWordList() { FreeList(&g_root); }
+void FreeRootWordList() {
+    FreeList(&g_root);
+}
 
 }  // namespace engine
