@@ -1,6 +1,7 @@
 #include "word_list_writer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -80,18 +81,20 @@ void WordList8::Add(const std::string& word, uint16_t mask) {
 }
 
 std::vector<std::pair<std::string, uint16_t>> WordList8::Sorted() const {
-    // std::map orders the folded keys by char; the files need unsigned bytes.
-    std::vector<std::pair<std::string, uint16_t>> words;
-    words.reserve(m_words.size());
-    for (const auto& [key, entry] : m_words) words.emplace_back(entry.spelling, entry.mask);
-    std::sort(words.begin(), words.end(), [](const auto& a, const auto& b) {
-        if (a.first.size() != b.first.size()) return a.first.size() < b.first.size();
-        const std::string ka = FoldKey(a.first);
-        const std::string kb = FoldKey(b.first);
-        return std::lexicographical_compare(ka.begin(), ka.end(), kb.begin(), kb.end(), [](char x, char y) {
-            return static_cast<uint8_t>(x) < static_cast<uint8_t>(y);
-        });
+    // The map orders the folded keys by char; the files need unsigned bytes
+    // within each length.
+    std::vector<const std::pair<const std::string, Entry>*> order;
+    order.reserve(m_words.size());
+    for (const auto& item : m_words) order.push_back(&item);
+    std::sort(order.begin(), order.end(), [](const auto* a, const auto* b) {
+        const std::string& ka = a->first;
+        const std::string& kb = b->first;
+        if (ka.size() != kb.size()) return ka.size() < kb.size();
+        return std::memcmp(ka.data(), kb.data(), ka.size()) < 0;
     });
+    std::vector<std::pair<std::string, uint16_t>> words;
+    words.reserve(order.size());
+    for (const auto* item : order) words.emplace_back(item->second.spelling, item->second.mask);
     return words;
 }
 

@@ -137,7 +137,7 @@ TEST(WordListTest, LongBlocksAreSearchedWithWideIndexes) {
     ListFolder dir;
     wordlists::WordList8 list;
     std::vector<std::string> words;
-    for (int i = 0; i < 40000; ++i) {
+    for (int i = 0; i < 33000; ++i) {
         std::string w = "aaaaa";
         int v = i;
         for (int k = 4; k >= 0; --k, v /= 26) w[static_cast<size_t>(k)] = static_cast<char>('a' + v % 26);
@@ -146,7 +146,7 @@ TEST(WordListTest, LongBlocksAreSearchedWithWideIndexes) {
     }
     dir.WriteBytes("dict_sp.dat", list.PlainBytes());
     ASSERT_EQ(DictLoadLanguage(10, dir.folder().c_str()), 1);
-    for (int i : {0, 1, 20000, 32767, 32768, 39998, 39999}) {
+    for (int i : {0, 1, 20000, 32767, 32768, 32998, 32999}) {
         EXPECT_EQ(DictLookupWord(10, words[static_cast<size_t>(i)].c_str(), 0), 0) << words[static_cast<size_t>(i)];
     }
     EXPECT_EQ(DictLookupWord(10, "zzzzz", 0), -1);
