@@ -39,6 +39,22 @@ std::vector<int32_t> BlockEnds(const std::vector<Word>& sorted, int lengths) {
     return ends;
 }
 
+// H[0], H[1] = the header size and the block ends H[2]..H[26].
+std::string BlockHeader(const std::vector<int32_t>& ends, int32_t headerSize) {
+    std::string out;
+    PutI32(&out, 0);
+    PutI32(&out, headerSize);
+    for (int n = 1; n <= kMaxWordLength; ++n) PutI32(&out, ends[static_cast<size_t>(n)]);
+    return out;
+}
+
+std::vector<std::string> Spellings(const std::vector<std::pair<std::string, uint16_t>>& sorted) {
+    std::vector<std::string> words;
+    words.reserve(sorted.size());
+    for (const auto& w : sorted) words.push_back(w.first);
+    return words;
+}
+
 }  // namespace
 
 bool EncodeWord8(const std::u16string& word, int16_t code, std::string* out) {
@@ -99,28 +115,18 @@ std::vector<std::pair<std::string, uint16_t>> WordList8::Sorted() const {
 }
 
 std::string WordList8::PlainBytes() const {
-    const auto sorted = Sorted();
-    std::vector<std::string> words;
-    for (const auto& w : sorted) words.push_back(w.first);
-    const auto ends = BlockEnds(words, kMaxWordLength);
-    std::string out;
-    PutI32(&out, 0);
-    PutI32(&out, 4 * (kMaxWordLength + 2));
-    for (int n = 1; n <= kMaxWordLength; ++n) PutI32(&out, ends[static_cast<size_t>(n)]);
+    const auto words = Spellings(Sorted());
+    std::string out = BlockHeader(BlockEnds(words, kMaxWordLength), 4 * (kMaxWordLength + 2));
     for (const auto& w : words) out += w;
     return out;
 }
 
 std::string WordList8::EnglishBytes() const {
     const auto sorted = Sorted();
-    std::vector<std::string> words;
-    for (const auto& w : sorted) words.push_back(w.first);
+    const auto words = Spellings(sorted);
     const auto ends = BlockEnds(words, kMaxWordLength);
     const int32_t area = ends[kMaxWordLength];
-    std::string out;
-    PutI32(&out, 0);
-    PutI32(&out, 124);
-    for (int n = 1; n <= kMaxWordLength; ++n) PutI32(&out, ends[static_cast<size_t>(n)]);  // H[2]..H[26]
+    std::string out = BlockHeader(ends, 124);
     // H[27]..H[29] repeat the last bound and the word-class section follows
     // the words, so a plain reading sees no words of 26-29 letters.
     for (int i = 27; i <= 30; ++i) PutI32(&out, area);
@@ -149,11 +155,7 @@ std::string WideBytes(const std::vector<std::u16string>& input) {
         return a.size() != b.size() ? a.size() < b.size() : a < b;
     });
     words.erase(std::unique(words.begin(), words.end()), words.end());
-    const auto ends = BlockEnds(words, kMaxWordLength);
-    std::string out;
-    PutI32(&out, 0);
-    PutI32(&out, 4 * (kMaxWordLength + 2));
-    for (int n = 1; n <= kMaxWordLength; ++n) PutI32(&out, ends[static_cast<size_t>(n)]);
+    std::string out = BlockHeader(BlockEnds(words, kMaxWordLength), 4 * (kMaxWordLength + 2));
     for (const auto& w : words) {
         for (char16_t u : w) {
             out.push_back(static_cast<char>(u & 0xFF));

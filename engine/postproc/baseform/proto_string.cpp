@@ -1,5 +1,6 @@
 #include "postproc/baseform/proto_string.h"
 
+#include "base/utf16_string.h"
 #include "postproc/wordlists/letter_case.h"
 
 namespace engine {
@@ -11,11 +12,7 @@ int ProtoStrLen(const uint16_t* s) {
 }
 
 uint16_t* ProtoStrCpy(uint16_t* dst, const uint16_t* src) {
-    int i = 0;
-    do {
-        dst[i] = src[i];
-    } while (src[i++] != 0);
-    return dst;
+    return UStrCpy(dst, src);
 }
 
 uint16_t* ProtoStrNCpy(uint16_t* dst, const uint16_t* src, int n) {
@@ -42,8 +39,7 @@ const uint16_t* ProtoStrStr(const uint16_t* s, const uint16_t* pattern) {
 }
 
 uint16_t* ProtoStrCat(uint16_t* dst, const uint16_t* src) {
-    ProtoStrCpy(dst + ProtoStrLen(dst), src);
-    return dst;
+    return UStrCat(dst, src);
 }
 
 int ProtoPrefixLen(const uint16_t* a, const uint16_t* b) {
