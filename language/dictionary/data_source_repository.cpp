@@ -1,0 +1,192 @@
+#include "data_source_repository.h"
+
+#include "language_id_controllers.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+const QString kEnglish = QStringLiteral("MLS_English");
+const QString kTraditional = QStringLiteral("MLS_ChineseTraditional");
+const QString kSimplified = QStringLiteral("MLS_ChineseSimplified");
+const QString kJapanese = QStringLiteral("MLS_Japanese");
+
+QString base(const QString& language) { return UniversalLanguageIDTranslateController::protoLanguageCodeFromMLSLanguageID(language); }
+
+bool eitherWay(const QString& from, const QString& to, const QString& a, const QString& b) {
+    return (from == a && to == b) || (from == b && to == a);
+}
+
+}  // namespace
+
+QStringList BaseDictionaryDataSourceRepository::
+    arrayOfAvailableLanguagesWithEngineType_interSectWithArray_isFromLanguages_sourceLanguageID(
+        int, const QStringList& languages, bool, const QString&) {
+    return languages;
+}
+
+QString BaseDictionaryDataSourceRepository::dbPathWithEngineType_fromLanguage_toLanguage_error(int, const QString&,
+                                                                                              const QString&,
+                                                                                              ErrorSlot error) {
+    dictionary_error::report(error, className(), dictionary_error::kParameterInvalidity, __LINE__,
+                             QStringLiteral("subclass should override this method."));
+    return QString();
+}
+
+QString BaseDictionaryDataSourceRepository::dbPathOfStarDictWithDictionaryID_error(const QString&, ErrorSlot error) {
+    dictionary_error::report(error, className(), dictionary_error::kParameterInvalidity, __LINE__,
+                             QStringLiteral("subclass should override this method."));
+    return QString();
+}
+
+QString BaseDictionaryDataSourceRepository::dbPathOfLingoesWithDictionaryID_error(const QString&, ErrorSlot error) {
+    dictionary_error::report(error, className(), dictionary_error::kParameterInvalidity, __LINE__,
+                             QStringLiteral("subclass should override this method."));
+    return QString();
+}
+
+bool BaseDictionaryDataSourceRepository::isDictoinaryValidWithEngineType(int) { return false; }
+bool BaseDictionaryDataSourceRepository::isDictoinaryValidWithEngineType_language(int, const QString&) {
+    return false;
+}
+
+DefaultDictionaryDataSourceRepository::DefaultDictionaryDataSourceRepository(QString resourceFolder,
+                                                                             QString documentsFolder)
+    : m_resourceFolder(std::move(resourceFolder)), m_documentsFolder(std::move(documentsFolder)) {}
+
+QString DefaultDictionaryDataSourceRepository::resourceFolder() const {
+    if (!m_resourceFolder.isEmpty()) return m_resourceFolder;
+    if (!QCoreApplication::instance()) return QString();
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("resources"));
+}
+
+QString DefaultDictionaryDataSourceRepository::documentsFolder() const {
+    if (!m_documentsFolder.isEmpty()) return m_documentsFolder;
+    const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
+    return folders.isEmpty() ? QString() : folders.first();
+}
+
+QString DefaultDictionaryDataSourceRepository::dbPathWithEngineType_fromLanguage_toLanguage_error(
+    int engineType, const QString& fromLanguage, const QString& toLanguage, ErrorSlot error) {
+    const QString from = base(fromLanguage);
+    const QString to = base(toLanguage);
+    QString path;
+    QString message;
+    switch (engineType) {
+        case 5: path = dbPathWithDrEyeFromLanguage_toLanguage_error(from, to, error); break;
+        case 7: path = dbPathWithTranStarFromLanguage_toLanguage_error(from, to, error); break;
+        case 8: path = dbPathWithCollinsFromLanguage_toLanguage_error(from, to, error); break;
+        default: message = QStringLiteral("unknown engineType:%1, break.").arg(engineType); break;
+    }
+    if (message.isNull() && !path.isNull() && !QFileInfo::exists(path)) {
+        message = QStringLiteral("dbPath:%1 does not exist").arg(path);
+        path = QString();
+    }
+    if (!message.isNull())
+        dictionary_error::report(error, className(), dictionary_error::kParameterInvalidity, __LINE__, message);
+    return path;
+}
+
+QString DefaultDictionaryDataSourceRepository::dbPathWithDrEyeFromLanguage_toLanguage_error(const QString& from,
+                                                                                          const QString& to,
+                                                                                          ErrorSlot error) {
+    const QString folder = resourceFolder();
+    if (folder.isEmpty()) {
+        dictionary_error::report(error, className(), dictionary_error::kParameterInvalidity, __LINE__,
+                                 QStringLiteral("bundlePath is nil."));
+        return QString();
+    }
+    if (eitherWay(from, to, kEnglish, kTraditional)) return QDir(folder).filePath(QStringLiteral("CHTData"));
+    if (eitherWay(from, to, kEnglish, kSimplified)) return QDir(folder).filePath(QStringLiteral("CHSData"));
+    dictionary_error::report(error, className(), dictionary_error::kParameterInvalidity, __LINE__,
+                             QStringLiteral("unknown Dr.Eye fromLanguage:%1, toLanguage:%2").arg(from, to));
+    return QString();
+}
+
+QString DefaultDictionaryDataSourceRepository::dbPathWithTranStarFromLanguage_toLanguage_error(const QString& from,
+                                                                                             const QString& to,
+                                                                                             ErrorSlot error) {
+    const QString folder = resourceFolder();
+    if (folder.isEmpty()) {
+        dictionary_error::report(error, className(), dictionary_error::kParameterInvalidity, __LINE__,
+                                 QStringLiteral("bundlePath is nil."));
+        return QString();
+    }
+    if (eitherWay(from, to, kEnglish, kSimplified)) return QDir(folder).filePath(QStringLiteral("EnChs"));
+    if (eitherWay(from, to, kJapanese, kSimplified)) return QDir(folder).filePath(QStringLiteral("JpChs"));
+    dictionary_error::report(error, className(), dictionary_error::kParameterInvalidity, __LINE__,
+                             QStringLiteral("unknown TranStar fromLanguage:%1, toLanguage:%2").arg(from, to));
+    return QString();
+}
+
+QString DefaultDictionaryDataSourceRepository::dbPathWithCollinsFromLanguage_toLanguage_error(const QString& from,
+                                                                                            const QString& to,
+                                                                                            ErrorSlot error) {
+    const QString folder = resourceFolder();
+    if (folder.isEmpty()) {
+        dictionary_error::report(error, className(), dictionary_error::kParameterInvalidity, __LINE__,
+                                 QStringLiteral("bundlePath is nil."));
+        return QString();
+    }
+    const QString code = UniversalLanguageIDTranslateController::qxLanguageIDbyMLSLanguageID(from);
+    if (code.isNull()) {
+        dictionary_error::report(error, className(), dictionary_error::kParameterInvalidity, __LINE__,
+                                 QStringLiteral("convertedLanguageCode is nil."));
+        return QString();
+    }
+    struct Row {
+        const char* a;
+        const char* b;
+        bool bothWays;
+        const char* folder;
+    };
+    static const Row kRows[] = {
+        {"MLS_English", "MLS_Spanish", true, "collins.enes"},
+        {"MLS_English", "MLS_ChineseTraditional", true, "collins.encht"},
+        {"MLS_English", "MLS_ChineseSimplified", true, "collins.enchs"},
+        {"MLS_English", "MLS_Italian", true, "collins.enit"},
+        {"MLS_English", "MLS_German", true, "collins.ende"},
+        {"MLS_English", "MLS_French", true, "collins.enfr"},
+        {"MLS_English", "MLS_Portuguese", true, "collins.enpt"},
+        {"MLS_English", "MLS_Polish", true, "collins.enpl"},
+        {"MLS_English", "MLS_Norwegian", true, "collins.enno"},
+        {"MLS_English", "MLS_Arabic", false, "collins.enar"},
+        {"MLS_English", "MLS_Japanese", true, "collins.enja"},
+        {"MLS_English", "MLS_Korean", true, "collins.enko"},
+        {"MLS_English", "MLS_Russian", true, "collins.enru"},
+        {"MLS_Spanish", "MLS_ChineseSimplified", true, "collins.eschs"},
+        {"MLS_Spanish", "MLS_Japanese", true, "collins.esja"},
+    };
+    for (const Row& row : kRows) {
+        const bool match = row.bothWays ? eitherWay(from, to, row.a, row.b) : (from == row.a && to == row.b);
+        if (match) return QDir(folder).filePath(QString::fromLatin1(row.folder) + '/' + code);
+    }
+    dictionary_error::report(error, className(), dictionary_error::kParameterInvalidity, __LINE__,
+                             QStringLiteral("unknown Collins fromLanguage:%1, toLanguage:%2").arg(from, to));
+    return QString();
+}
+
+QString DefaultDictionaryDataSourceRepository::dbPathOfStarDictWithDictionaryID_error(const QString& dictionaryID,
+                                                                                     ErrorSlot error) {
+    const QString documents = documentsFolder();
+    if (documents.isEmpty()) {
+        dictionary_error::replace(error, className(), dictionary_error::kParameterInvalidity, __LINE__,
+                                  QStringLiteral("document path is nil"));
+        return QString();
+    }
+    return QDir(documents).filePath(QStringLiteral("Dictionarys/starDict/") + dictionaryID);
+}
+
+QString DefaultDictionaryDataSourceRepository::dbPathOfLingoesWithDictionaryID_error(const QString& dictionaryID,
+                                                                                   ErrorSlot error) {
+    const QString documents = documentsFolder();
+    if (documents.isEmpty()) {
+        dictionary_error::replace(error, className(), dictionary_error::kParameterInvalidity, __LINE__,
+                                  QStringLiteral("document path is nil"));
+        return QString();
+    }
+    return QDir(documents).filePath(QStringLiteral("Dictionarys/lingoes/") + dictionaryID);
+}
