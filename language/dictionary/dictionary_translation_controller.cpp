@@ -452,6 +452,13 @@ void storeDefault(const QString& key, const QByteArray& data) {
         EngineServices::shared().setDefaultDataSetting(key, data);
 }
 
+// Data that is no archive of the record gives an empty record rather than
+// none, so that every later use finds one.
+template <typename Record>
+std::shared_ptr<Record> orEmpty(std::shared_ptr<Record> record) {
+    return record ? record : std::make_shared<Record>();
+}
+
 QByteArray stored(const QString& key) {
     return EngineServices::shared().dataSetting ? EngineServices::shared().dataSetting(key) : QByteArray();
 }
@@ -478,7 +485,7 @@ void QXDictionaryTranslationController::saveDictionaryLanguagePreference() {
 
 void QXDictionaryTranslationController::loadDictionaryLanguagePreference() {
     const QByteArray data = stored(kDictionaryLanguagePreferenceKey);
-    if (!data.isEmpty()) m_dictionaryPreference = QXLanguagePreference::unarchive(data);
+    if (!data.isEmpty()) m_dictionaryPreference = orEmpty(QXLanguagePreference::unarchive(data));
 }
 
 void QXDictionaryTranslationController::saveTranslationLanguagePreference() {
@@ -487,7 +494,7 @@ void QXDictionaryTranslationController::saveTranslationLanguagePreference() {
 
 void QXDictionaryTranslationController::loadTranslationLanguagePreference() {
     const QByteArray data = stored(kTranslationLanguagePreferenceKey);
-    if (!data.isEmpty()) m_translationPreference = QXLanguagePreference::unarchive(data);
+    if (!data.isEmpty()) m_translationPreference = orEmpty(QXLanguagePreference::unarchive(data));
 }
 
 void QXDictionaryTranslationController::saveStarDictPreference() {
@@ -496,7 +503,7 @@ void QXDictionaryTranslationController::saveStarDictPreference() {
 
 void QXDictionaryTranslationController::loadStarDictPreference() {
     const QByteArray data = stored(kStarDictPreferenceKey);
-    if (!data.isEmpty()) m_starDictPreference = QXSpecialDictionaryPreference::unarchive(data);
+    if (!data.isEmpty()) m_starDictPreference = orEmpty(QXSpecialDictionaryPreference::unarchive(data));
 }
 
 void QXDictionaryTranslationController::saveLingoesPreference() {
@@ -505,7 +512,7 @@ void QXDictionaryTranslationController::saveLingoesPreference() {
 
 void QXDictionaryTranslationController::loadLingoesPreference() {
     const QByteArray data = stored(kLingoesPreferenceKey);
-    if (!data.isEmpty()) m_lingoesPreference = QXSpecialDictionaryPreference::unarchive(data);
+    if (!data.isEmpty()) m_lingoesPreference = orEmpty(QXSpecialDictionaryPreference::unarchive(data));
 }
 
 void QXDictionaryTranslationController::saveDictionaryLanguagePreferenceAsDefault() {
