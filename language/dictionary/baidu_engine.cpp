@@ -25,7 +25,8 @@ QUrl BaiduDictionaryTranslationEngine::dictionaryTranslationURLWithString_fromLa
 QString BaiduDictionaryTranslationEngine::readPage(const HtmlDocument& document, bool isForTranslation) {
     if (isForTranslation) {
         QString text = QStringLiteral("");
-        for (const auto& element : document.elementsByClassName(QStringLiteral("ordinary-output target-output clearfix")))
+        for (const auto& element :
+             document.elementsByClassName(QStringLiteral("ordinary-output target-output clearfix")))
             text += document.textContent(element);
         return text;
     }
@@ -36,9 +37,8 @@ QString BaiduDictionaryTranslationEngine::readPage(const HtmlDocument& document,
 
 QString BaiduDictionaryTranslationEngine::baiduResultHTMLStringWithDictionaryURL_isForTranslation_error(
     const QUrl& url, bool isForTranslation, ErrorSlot error) {
-    const auto operation = m_pages.run(url, 5.0, [isForTranslation](const HtmlDocument& document) {
-        return readPage(document, isForTranslation);
-    });
+    const auto operation = m_pages.run(
+        url, 5.0, [isForTranslation](const HtmlDocument& document) { return readPage(document, isForTranslation); });
     // A load error replaces what the slot holds.
     if (operation->errorForLoadHTML() && error) *error = operation->errorForLoadHTML();
     return operation->resultOfLoadHTML();

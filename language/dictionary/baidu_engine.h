@@ -27,7 +27,7 @@ public:
                                                                                   const QString& toCode,
                                                                                   ErrorSlot error);
     QString baiduResultHTMLStringWithDictionaryURL_isForTranslation_error(const QUrl& url, bool isForTranslation,
-                                                                         ErrorSlot error);
+                                                                          ErrorSlot error);
     // What a loaded page gives in each mode.
     static QString readPage(const HtmlDocument& document, bool isForTranslation);
 

@@ -67,12 +67,15 @@ QString BaseDictionaryTranslationEngine::codeWithLanguage(const QString& languag
     return code.isValid() ? code.toString() : QString();
 }
 
-QString BaseDictionaryTranslationEngine::styledHTMLResultWithDictionaryResult_translationResult_fromLanguage_toLanguage_error(
+QString
+BaseDictionaryTranslationEngine::styledHTMLResultWithDictionaryResult_translationResult_fromLanguage_toLanguage_error(
     const QString& dictionaryResult, const QString& translationResult, const QString&, const QString&,
     ErrorSlot error) {
     QString content;
-    if (!dictionaryResult.isEmpty()) content = dictionaryResult;
-    else if (!translationResult.isEmpty()) content = translationResult;
+    if (!dictionaryResult.isEmpty())
+        content = dictionaryResult;
+    else if (!translationResult.isEmpty())
+        content = translationResult;
     else
         content = EngineServices::shared().localized(QStringLiteral("MLS_DictionaryNoResult"),
                                                      QStringLiteral("QXDictionaryTranslationController"));

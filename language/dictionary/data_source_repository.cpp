@@ -14,7 +14,9 @@ const QString kTraditional = QStringLiteral("MLS_ChineseTraditional");
 const QString kSimplified = QStringLiteral("MLS_ChineseSimplified");
 const QString kJapanese = QStringLiteral("MLS_Japanese");
 
-QString base(const QString& language) { return UniversalLanguageIDTranslateController::protoLanguageCodeFromMLSLanguageID(language); }
+QString base(const QString& language) {
+    return UniversalLanguageIDTranslateController::protoLanguageCodeFromMLSLanguageID(language);
+}
 
 bool eitherWay(const QString& from, const QString& to, const QString& a, const QString& b) {
     return (from == a && to == b) || (from == b && to == a);
@@ -29,8 +31,8 @@ QStringList BaseDictionaryDataSourceRepository::
 }
 
 QString BaseDictionaryDataSourceRepository::dbPathWithEngineType_fromLanguage_toLanguage_error(int, const QString&,
-                                                                                              const QString&,
-                                                                                              ErrorSlot error) {
+                                                                                               const QString&,
+                                                                                               ErrorSlot error) {
     dictionary_error::report(error, className(), dictionary_error::kParameterInvalidity, __LINE__,
                              QStringLiteral("subclass should override this method."));
     return QString();
@@ -48,7 +50,9 @@ QString BaseDictionaryDataSourceRepository::dbPathOfLingoesWithDictionaryID_erro
     return QString();
 }
 
-bool BaseDictionaryDataSourceRepository::isDictoinaryValidWithEngineType(int) { return false; }
+bool BaseDictionaryDataSourceRepository::isDictoinaryValidWithEngineType(int) {
+    return false;
+}
 bool BaseDictionaryDataSourceRepository::isDictoinaryValidWithEngineType_language(int, const QString&) {
     return false;
 }
@@ -91,8 +95,8 @@ QString DefaultDictionaryDataSourceRepository::dbPathWithEngineType_fromLanguage
 }
 
 QString DefaultDictionaryDataSourceRepository::dbPathWithDrEyeFromLanguage_toLanguage_error(const QString& from,
-                                                                                          const QString& to,
-                                                                                          ErrorSlot error) {
+                                                                                            const QString& to,
+                                                                                            ErrorSlot error) {
     const QString folder = resourceFolder();
     if (folder.isEmpty()) {
         dictionary_error::report(error, className(), dictionary_error::kParameterInvalidity, __LINE__,
@@ -107,8 +111,8 @@ QString DefaultDictionaryDataSourceRepository::dbPathWithDrEyeFromLanguage_toLan
 }
 
 QString DefaultDictionaryDataSourceRepository::dbPathWithTranStarFromLanguage_toLanguage_error(const QString& from,
-                                                                                             const QString& to,
-                                                                                             ErrorSlot error) {
+                                                                                               const QString& to,
+                                                                                               ErrorSlot error) {
     const QString folder = resourceFolder();
     if (folder.isEmpty()) {
         dictionary_error::report(error, className(), dictionary_error::kParameterInvalidity, __LINE__,
@@ -123,8 +127,8 @@ QString DefaultDictionaryDataSourceRepository::dbPathWithTranStarFromLanguage_to
 }
 
 QString DefaultDictionaryDataSourceRepository::dbPathWithCollinsFromLanguage_toLanguage_error(const QString& from,
-                                                                                            const QString& to,
-                                                                                            ErrorSlot error) {
+                                                                                              const QString& to,
+                                                                                              ErrorSlot error) {
     const QString folder = resourceFolder();
     if (folder.isEmpty()) {
         dictionary_error::report(error, className(), dictionary_error::kParameterInvalidity, __LINE__,
@@ -170,7 +174,7 @@ QString DefaultDictionaryDataSourceRepository::dbPathWithCollinsFromLanguage_toL
 }
 
 QString DefaultDictionaryDataSourceRepository::dbPathOfStarDictWithDictionaryID_error(const QString& dictionaryID,
-                                                                                     ErrorSlot error) {
+                                                                                      ErrorSlot error) {
     const QString documents = documentsFolder();
     if (documents.isEmpty()) {
         dictionary_error::replace(error, className(), dictionary_error::kParameterInvalidity, __LINE__,
@@ -181,7 +185,7 @@ QString DefaultDictionaryDataSourceRepository::dbPathOfStarDictWithDictionaryID_
 }
 
 QString DefaultDictionaryDataSourceRepository::dbPathOfLingoesWithDictionaryID_error(const QString& dictionaryID,
-                                                                                   ErrorSlot error) {
+                                                                                     ErrorSlot error) {
     const QString documents = documentsFolder();
     if (documents.isEmpty()) {
         dictionary_error::replace(error, className(), dictionary_error::kParameterInvalidity, __LINE__,

@@ -47,7 +47,9 @@ QStringList sorted(QStringList list) {
     return list;
 }
 
-bool isSpecialType(int engineType) { return engineType == 10 || engineType == 11; }
+bool isSpecialType(int engineType) {
+    return engineType == 10 || engineType == 11;
+}
 
 void fail(ErrorSlot error, qint64 code, unsigned long line, const QString& detail) {
     dictionary_error::replace(error, kDomain, code, line, detail);
@@ -71,12 +73,12 @@ QXDictionaryTranslationController::QXDictionaryTranslationController() {
 // Registry ------------------------------------------------------------------
 
 QMap<int, QString> QXDictionaryTranslationController::dictionaryOfDictionaryTranslationEngine() {
-    return {{1, "BingDictionaryTranslationEngine"},     {2, "GoogleDictionaryTranslationEngine"},
-            {3, "YahooDictionaryTranslationEngine"},    {4, "BaiduDictionaryTranslationEngine"},
-            {5, "DrEyeDictionaryTranslationEngine"},    {6, "TarnwellDictionaryTranslationEngine"},
-            {7, "TranStarDictionaryTranslationEngine"}, {8, "CollinsDictionaryTranslationEngine"},
+    return {{1, "BingDictionaryTranslationEngine"},          {2, "GoogleDictionaryTranslationEngine"},
+            {3, "YahooDictionaryTranslationEngine"},         {4, "BaiduDictionaryTranslationEngine"},
+            {5, "DrEyeDictionaryTranslationEngine"},         {6, "TarnwellDictionaryTranslationEngine"},
+            {7, "TranStarDictionaryTranslationEngine"},      {8, "CollinsDictionaryTranslationEngine"},
             {9, "DefaultOnlineDictionaryTranslationEngine"}, {10, "StarDictDictionaryTranslationEngine"},
-            {11, "LingoesDictionaryTranslationEngine"}, {12, "AppleTextToSpeechEngine"}};
+            {11, "LingoesDictionaryTranslationEngine"},      {12, "AppleTextToSpeechEngine"}};
 }
 
 void QXDictionaryTranslationController::registerEngineClass(const QString& className, EngineFactory factory) {
@@ -139,9 +141,9 @@ QStringList QXDictionaryTranslationController::fromLanguages(ListKind kind, int 
                                                     : engine->supportTranslationFromLanguages();
     if (list.isEmpty()) return result;
     if (m_repository)
-        list = m_repository
-                   ->arrayOfAvailableLanguagesWithEngineType_interSectWithArray_isFromLanguages_sourceLanguageID(
-                       engineType, list, true, QString());
+        list =
+            m_repository->arrayOfAvailableLanguagesWithEngineType_interSectWithArray_isFromLanguages_sourceLanguageID(
+                engineType, list, true, QString());
     if (m_availableLanguages) result = sorted(arrayIntersectWithArray_andArray(list, *m_availableLanguages));
     return result;
 }
@@ -154,9 +156,9 @@ QStringList QXDictionaryTranslationController::toLanguages(ListKind kind, int en
                                                     : engine->supportTranslationToLanguagesWithFromLanguage(from);
     if (list.isEmpty()) return {};
     if (m_repository)
-        list = m_repository
-                   ->arrayOfAvailableLanguagesWithEngineType_interSectWithArray_isFromLanguages_sourceLanguageID(
-                       engineType, list, false, QString());
+        list =
+            m_repository->arrayOfAvailableLanguagesWithEngineType_interSectWithArray_isFromLanguages_sourceLanguageID(
+                engineType, list, false, QString());
     return sorted(list);
 }
 
@@ -185,7 +187,7 @@ QStringList QXDictionaryTranslationController::supportTextToSpeechLanguagesWithE
 }
 
 QStringList QXDictionaryTranslationController::arrayIntersectWithArray_andArray(const QStringList& a,
-                                                                               const QStringList& b) {
+                                                                                const QStringList& b) {
     QStringList result;
     for (const QString& item : a)
         if (b.contains(item) && !result.contains(item)) result << item;
@@ -357,18 +359,19 @@ void QXDictionaryTranslationController::styledHTMLResultWithOriginal_error_compl
             return;
         }
         dictionaryResult = dictionaryWithString_fromLanguage_toLanguage_error_engineType(text, from, to, error, type);
-        translationResult =
-            translationWithString_fromLanguage_toLanguage_error_engineType(text, from, to, error, type);
+        translationResult = translationWithString_fromLanguage_toLanguage_error_engineType(text, from, to, error, type);
         if (translationResult.isEmpty()) {
-            const QString forms = PrototypeWordController::prototypeStringFromString_withLanguage_error(text, from, error);
+            const QString forms =
+                PrototypeWordController::prototypeStringFromString_withLanguage_error(text, from, error);
             translationResult =
                 translationWithString_fromLanguage_toLanguage_error_engineType(forms, from, to, error, type);
         }
-        const qint64 fallBack = EngineServices::shared().integerSetting
-                                    ? EngineServices::shared().integerSetting(kUsingOnlineDictionaryWhenOfflineFailedKey)
-                                    : -99;
-        if (dictionaryResult.isEmpty() && !isSpecialType(type) && !isOnlineEngineWithDictionaryTranslationEngineType(type) &&
-            fallBack != 0) {
+        const qint64 fallBack =
+            EngineServices::shared().integerSetting
+                ? EngineServices::shared().integerSetting(kUsingOnlineDictionaryWhenOfflineFailedKey)
+                : -99;
+        if (dictionaryResult.isEmpty() && !isSpecialType(type) &&
+            !isOnlineEngineWithDictionaryTranslationEngineType(type) && fallBack != 0) {
             usedOnlineDictionary = true;
             dictionaryResult = dictionaryWithString_fromLanguage_toLanguage_error_engineType(text, from, to, error, 9);
             translationResult =
@@ -383,8 +386,8 @@ void QXDictionaryTranslationController::styledHTMLResultWithOriginal_error_compl
 }
 
 QString QXDictionaryTranslationController::htmlOfDictionaryWithOriginal_translation_error(const QString& text,
-                                                                                         QString* translation,
-                                                                                         ErrorSlot error) {
+                                                                                          QString* translation,
+                                                                                          ErrorSlot error) {
     QString html;
     styledHTMLResultWithOriginal_error_completion(
         text, error, [&](bool, const QString& styled, const QString&, const QString& translated) {

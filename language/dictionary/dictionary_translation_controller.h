@@ -75,8 +75,7 @@ public:
 
     // Engine names; null instead of empty.
     QStringList supportDictionaryEngineNames() const;
-    QStringList supportedDictionaryEngineNamesWithFromLanguage_toLanguage(const QString& from,
-                                                                          const QString& to) const;
+    QStringList supportedDictionaryEngineNamesWithFromLanguage_toLanguage(const QString& from, const QString& to) const;
     QStringList supportTranslationEngineNames() const;
 
     // Work.
@@ -92,8 +91,7 @@ public:
     void styledHTMLResultWithOriginal_error_completion(const QString& text, ErrorSlot error,
                                                        const StyledCompletion& completion);
     // The styled page; the translation goes to *translation when given.
-    QString htmlOfDictionaryWithOriginal_translation_error(const QString& text, QString* translation,
-                                                           ErrorSlot error);
+    QString htmlOfDictionaryWithOriginal_translation_error(const QString& text, QString* translation, ErrorSlot error);
     void textToSpeechWithString_language_delegate_error(const QString& text, const QString& language,
                                                         TextToSpeechControllerDelegate* delegate, ErrorSlot error);
     void textToSpeechWithURL_error(const QUrl& url, ErrorSlot error);

@@ -22,8 +22,14 @@ bool replace(ErrorSlot slot, const QString& domain, qint64 code, unsigned long l
     return true;
 }
 
-qint64 codeOf(const DictionaryError& error) { return error.code; }
-QString detailOf(const DictionaryError& error) { return error.detail; }
-QString domainOf(const DictionaryError& error) { return error.domain; }
+qint64 codeOf(const DictionaryError& error) {
+    return error.code;
+}
+QString detailOf(const DictionaryError& error) {
+    return error.detail;
+}
+QString domainOf(const DictionaryError& error) {
+    return error.domain;
+}
 
 }  // namespace dictionary_error

@@ -4,8 +4,9 @@
 #include "platform/speech/pcm_output.h"
 #include "platform/speech/process_audio_player.h"
 
+#include "foundation/settings/settings_controller.h"
+
 #include <QHash>
-#include <QMutex>
 
 namespace engine_endpoint {
 
@@ -64,26 +65,20 @@ EngineServices& EngineServices::shared() {
 EngineServices EngineServices::defaults() {
     EngineServices services;
     services.checkWithHostName = [](const QString&) { return true; };
-    // Until the application installs its settings store: values kept in memory.
-    struct MemoryStore {
-        QMutex lock;
-        QHash<QString, QByteArray> stored;
-        QHash<QString, QByteArray> defaults;
+    services.stringSetting = [](const QString& key) {
+        return QXSettingsController::sharedInstance().stringValueWithKey(key);
     };
-    auto store = std::make_shared<MemoryStore>();
-    services.stringSetting = [](const QString&) { return QString(); };
-    services.integerSetting = [](const QString&) -> qint64 { return -99; };
-    services.dataSetting = [store](const QString& key) {
-        QMutexLocker lock(&store->lock);
-        return store->stored.contains(key) ? store->stored.value(key) : store->defaults.value(key);
+    services.integerSetting = [](const QString& key) {
+        return QXSettingsController::sharedInstance().integerValueWithKey(key);
     };
-    services.setDataSetting = [store](const QString& key, const QByteArray& data) {
-        QMutexLocker lock(&store->lock);
-        store->stored.insert(key, data);
+    services.dataSetting = [](const QString& key) {
+        return QXSettingsController::sharedInstance().dataValueWithKey(key);
     };
-    services.setDefaultDataSetting = [store](const QString& key, const QByteArray& data) {
-        QMutexLocker lock(&store->lock);
-        store->defaults.insert(key, data);
+    services.setDataSetting = [](const QString& key, const QByteArray& data) {
+        QXSettingsController::sharedInstance().setDataValue_withKey(data, key);
+    };
+    services.setDefaultDataSetting = [](const QString& key, const QByteArray& data) {
+        QXSettingsController::sharedInstance().setDefaultDataValue_withKey(data, key);
     };
     services.isLocaleCountryCodeCN = [] { return false; };
     services.localized = [](const QString& key, const QString&) { return key; };

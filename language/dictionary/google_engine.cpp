@@ -16,7 +16,9 @@ GoogleDictionaryTranslationEngine& GoogleDictionaryTranslationEngine::sharedInst
 
 GoogleDictionaryTranslationEngine::GoogleDictionaryTranslationEngine() = default;
 
-GoogleDictionaryTranslationEngine::~GoogleDictionaryTranslationEngine() { terminateThreadDownloadTextToSpeechData(); }
+GoogleDictionaryTranslationEngine::~GoogleDictionaryTranslationEngine() {
+    terminateThreadDownloadTextToSpeechData();
+}
 
 QUrl GoogleDictionaryTranslationEngine::dictionaryURLWithString_fromLanguageCode_toLanguageCode_error(
     const QString& text, const QString& fromCode, const QString& toCode, ErrorSlot error) {
@@ -51,7 +53,7 @@ QUrl GoogleDictionaryTranslationEngine::translationURLWithString_fromLanguageCod
 }
 
 QUrl GoogleDictionaryTranslationEngine::textToSpeechURLWithString_languageCode(const QString& text,
-                                                                              const QString& code) {
+                                                                               const QString& code) {
     if (text.isNull() || code.isNull()) return QUrl();
     return engine_endpoint::url(
         engine_endpoint::kGoogleSpeechOrigin, QStringLiteral("/translate_tts"),
@@ -70,8 +72,8 @@ QString GoogleDictionaryTranslationEngine::dictionaryWithString_fromLanguage_toL
         dictionary_error::report(error, className(), dictionary_error::kNetworkFailed, __LINE__);
         return QString();
     }
-    const QUrl url = dictionaryURLWithString_fromLanguageCode_toLanguageCode_error(
-        text, codeWithLanguage(fromLanguage), codeWithLanguage(toLanguage), error);
+    const QUrl url = dictionaryURLWithString_fromLanguageCode_toLanguageCode_error(text, codeWithLanguage(fromLanguage),
+                                                                                   codeWithLanguage(toLanguage), error);
     if (url.isEmpty()) {
         dictionary_error::report(error, className(), dictionary_error::kOperationFailed, __LINE__,
                                  QStringLiteral("dictionaryURL is nil"));
@@ -122,8 +124,8 @@ QString GoogleDictionaryTranslationEngine::translationWithString_fromLanguage_to
         if (translated.isEmpty()) {
             Range whole_page{0, page.size()};
             const QString block = parsingString_withStartTag_additionalTag_endTag_remainRange_ignoreTag(
-                page, QStringLiteral("<span id=result_box"), QStringLiteral(">"), QStringLiteral("</span>"),
-                whole_page, true);
+                page, QStringLiteral("<span id=result_box"), QStringLiteral(">"), QStringLiteral("</span>"), whole_page,
+                true);
             if (block.isNull()) continue;
             translated = stringReplacingHtmlSpecialCharacters(QString(block).replace(QStringLiteral("<br>"), "\n"));
             if (translated.isNull()) continue;
@@ -166,12 +168,12 @@ QStringList GoogleDictionaryTranslationEngine::speechPiecesOfString(const QStrin
 }
 
 QByteArray GoogleDictionaryTranslationEngine::textToSpeechDataWithString_language(const QString& piece,
-                                                                                 const QString& language) {
+                                                                                  const QString& language) {
     return textToSpeechData(piece, language, nullptr);
 }
 
 QByteArray GoogleDictionaryTranslationEngine::textToSpeechData(const QString& piece, const QString& language,
-                                                              const std::atomic<bool>* cancelled) {
+                                                               const std::atomic<bool>* cancelled) {
     if (piece.isNull() || language.isNull()) return QByteArray();
     const QString key = piece + '_' + language;
     QByteArray data = m_cache.objectForKey(key);
@@ -191,7 +193,9 @@ void GoogleDictionaryTranslationEngine::textToSpeechWithString_language_delegate
     launchThreadDownloadTextToSpeechDataWithString_language(text, language);
 }
 
-void GoogleDictionaryTranslationEngine::textToSpeechWithURL(const QUrl& url) { playTextToSpeechURL(url); }
+void GoogleDictionaryTranslationEngine::textToSpeechWithURL(const QUrl& url) {
+    playTextToSpeechURL(url);
+}
 
 void GoogleDictionaryTranslationEngine::textToSpeechStop() {
     stopSpeaking();
@@ -279,8 +283,10 @@ bool GoogleDictionaryTranslationEngine::playTextToSpeechData(const QByteArray& d
             QMutexLocker lock(&m_lock);
             waiting = !m_textToSpeechDatas.isEmpty();
         }
-        if (waiting && !m_audioPlayer->isPlaying()) textToSpeechStart();
-        else if (!waiting) tell(text_to_speech_action::kFinished);
+        if (waiting && !m_audioPlayer->isPlaying())
+            textToSpeechStart();
+        else if (!waiting)
+            tell(text_to_speech_action::kFinished);
     });
     connect(raw, &speech::AudioPlayer::decodeErrorDidOccur, this, [this, raw] {
         if (raw == m_audioPlayer.get()) tell(text_to_speech_action::kDecodeError);

@@ -13,7 +13,9 @@ bool isPlainName(const QString& name) {
     return kName.match(name).hasMatch();
 }
 
-htmlDocPtr doc(void* p) { return static_cast<htmlDocPtr>(p); }
+htmlDocPtr doc(void* p) {
+    return static_cast<htmlDocPtr>(p);
+}
 
 }  // namespace
 
@@ -21,7 +23,9 @@ HtmlDocument::~HtmlDocument() {
     if (m_doc) xmlFreeDoc(doc(m_doc));
 }
 
-HtmlDocument::HtmlDocument(HtmlDocument&& other) noexcept : m_doc(other.m_doc) { other.m_doc = nullptr; }
+HtmlDocument::HtmlDocument(HtmlDocument&& other) noexcept : m_doc(other.m_doc) {
+    other.m_doc = nullptr;
+}
 
 HtmlDocument& HtmlDocument::operator=(HtmlDocument&& other) noexcept {
     if (this != &other) {

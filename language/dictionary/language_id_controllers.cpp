@@ -85,14 +85,14 @@ const char* const kCodeTable[][2] = {
 static_assert(std::size(kCodeTable) == 73);
 
 const char* const kNameTable[][2] = {
-    {"Afrikaans", "af"},  {"Albanian", "sq"},   {"Armenian", "hy"},   {"Azerbaijani", "az"},  {"Basque", "eu"},
-    {"Belarusian", "be"}, {"Bulgarian", "bg"},  {"Catalan", "ca"},    {"Croatian", "hr"},     {"Czech", "cs"},
-    {"Estonian", "et"},   {"Filipino", "tl"},   {"Galician", "gl"},   {"Georgian", "ka"},     {"Greek", "el"},
-    {"Haitian Creole", "ht"}, {"Hindi", "hi"},  {"Hungarian", "hu"},  {"Icelandic", "is"},    {"Indonesian", "id"},
-    {"Irish", "ga"},      {"Latin", "la"},      {"Latvian", "lv"},    {"Lithuanian", "lt"},   {"Macedonian", "mk"},
-    {"Malay", "ms"},      {"Maltese", "mt"},    {"Romanian", "ro"},   {"Serbian", "sr"},      {"Slovak", "sk"},
-    {"Slovenian", "sl"},  {"Swahili", "sw"},    {"Thai", "th"},       {"Turkish", "tr"},      {"Ukrainian", "uk"},
-    {"Vietnamese", "vi"}, {"Welsh", "cy"},
+    {"Afrikaans", "af"},      {"Albanian", "sq"},  {"Armenian", "hy"},  {"Azerbaijani", "az"}, {"Basque", "eu"},
+    {"Belarusian", "be"},     {"Bulgarian", "bg"}, {"Catalan", "ca"},   {"Croatian", "hr"},    {"Czech", "cs"},
+    {"Estonian", "et"},       {"Filipino", "tl"},  {"Galician", "gl"},  {"Georgian", "ka"},    {"Greek", "el"},
+    {"Haitian Creole", "ht"}, {"Hindi", "hi"},     {"Hungarian", "hu"}, {"Icelandic", "is"},   {"Indonesian", "id"},
+    {"Irish", "ga"},          {"Latin", "la"},     {"Latvian", "lv"},   {"Lithuanian", "lt"},  {"Macedonian", "mk"},
+    {"Malay", "ms"},          {"Maltese", "mt"},   {"Romanian", "ro"},  {"Serbian", "sr"},     {"Slovak", "sk"},
+    {"Slovenian", "sl"},      {"Swahili", "sw"},   {"Thai", "th"},      {"Turkish", "tr"},     {"Ukrainian", "uk"},
+    {"Vietnamese", "vi"},     {"Welsh", "cy"},
 };
 static_assert(std::size(kNameTable) == 37);
 
@@ -115,8 +115,8 @@ QHash<QString, QString> UniversalLanguageIDTranslateController::dictionaryOfLang
     for (const char* name : {"MLS_ChineseHongKong", "MLS_ChineseHongKong(Landscape)", "MLS_ChineseHongKong(Portrait)"})
         table.insert(name, "zh-TW");
     table.insert("MLS_Korean+Hanja", "ko");
-    for (const char* code : {"zh-TW_Landscape", "zh-TW_Portrait", "zh-CN_Landscape", "zh-CN_Portrait", "ja_Landscape",
-                             "ja_Portrait"})
+    for (const char* code :
+         {"zh-TW_Landscape", "zh-TW_Portrait", "zh-CN_Landscape", "zh-CN_Portrait", "ja_Landscape", "ja_Portrait"})
         table.insert(code, codeWithoutOrientation(code));
     return table;
 }
@@ -175,8 +175,8 @@ QString PrototypeWordController::prototypeWordFromString_languageID(const QStrin
 }
 
 QString PrototypeWordController::prototypeStringFromString_withLanguage_error(const QString& phrase,
-                                                                            const QString& language,
-                                                                            ErrorSlot error) {
+                                                                              const QString& language,
+                                                                              ErrorSlot error) {
     if (phrase.isNull() || language.isNull()) {
         dictionary_error::replace(error, QStringLiteral("PrototypeWordController"),
                                   dictionary_error::kParameterInvalidity, 63,

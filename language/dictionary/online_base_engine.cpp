@@ -27,8 +27,8 @@ bool isCjkLanguage(const QString& language) {
 }  // namespace
 
 QStringList OnlineBaseDictionaryTranslationEngine::divideString_withLanguage_maxPartLength(const QString& text,
-                                                                                         const QString& language,
-                                                                                         qint64 maxPartLength) {
+                                                                                           const QString& language,
+                                                                                           qint64 maxPartLength) {
     if (text.isEmpty() || maxPartLength <= 0) return {};
     const qsizetype length = text.size();
     const qsizetype maximum = static_cast<qsizetype>(maxPartLength);
@@ -106,9 +106,9 @@ QString OnlineBaseDictionaryTranslationEngine::parsingString_withStartTag_additi
 }
 
 QString OnlineBaseDictionaryTranslationEngine::removeString_withStartTag_endTag_ignoreTag(const QString& text,
-                                                                                        const QString& startTag,
-                                                                                        const QString& endTag,
-                                                                                        bool ignoreTag) {
+                                                                                          const QString& startTag,
+                                                                                          const QString& endTag,
+                                                                                          bool ignoreTag) {
     if (text.isNull() || startTag.isNull() || endTag.isNull()) return text;
     const qsizetype startAt = text.indexOf(startTag, 0, Qt::CaseInsensitive);
     if (startAt < 0) return text;
@@ -169,8 +169,8 @@ QByteArray OnlineBaseDictionaryTranslationEngine::fetchBytes(const QUrl& url, do
 }
 
 QString OnlineBaseDictionaryTranslationEngine::responseStringWithURL_timeoutInterval_error(const QUrl& url,
-                                                                                          double timeoutSeconds,
-                                                                                          ErrorSlot error) {
+                                                                                           double timeoutSeconds,
+                                                                                           ErrorSlot error) {
     const QByteArray body = fetchBytes(url, timeoutSeconds, error);
     if (body.isNull()) return QString();
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -201,8 +201,9 @@ QString OnlineBaseDictionaryTranslationEngine::stringReplacingHtmlSpecialCharact
         if (name.startsWith('#')) {
             bool ok = false;
             const uint code = (name.size() > 1 && (name[1] == 'x' || name[1] == 'X')) ? name.mid(2).toUInt(&ok, 16)
-                                                                                     : name.mid(1).toUInt(&ok, 10);
-            if (ok && code > 0 && code <= 0x10FFFF) replacement = QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
+                                                                                      : name.mid(1).toUInt(&ok, 10);
+            if (ok && code > 0 && code <= 0x10FFFF)
+                replacement = QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
         } else {
             const QByteArray latin = name.toLatin1();
             const htmlEntityDesc* entity = htmlEntityLookup(reinterpret_cast<const xmlChar*>(latin.constData()));

@@ -22,21 +22,22 @@ public:
     // Pieces of at most maxPartLength units (maxPartLength + 1 when no break
     // is found); an empty list for an empty text.
     static QStringList divideString_withLanguage_maxPartLength(const QString& text, const QString& language,
-                                                              qint64 maxPartLength);
+                                                               qint64 maxPartLength);
     // Null when a tag is missing or the text between them is empty; the range
     // moves on to the next block.
     static QString parsingString_withStartTag_endTag_remainRange_ignoreTag(const QString& text, const QString& startTag,
                                                                            const QString& endTag, Range& range,
                                                                            bool ignoreTag);
-    static QString parsingString_withStartTag_additionalTag_endTag_remainRange_ignoreTag(
-        const QString& text, const QString& startTag, const QString& additionalTag, const QString& endTag,
-        Range& range, bool ignoreTag);
+    static QString parsingString_withStartTag_additionalTag_endTag_remainRange_ignoreTag(const QString& text,
+                                                                                         const QString& startTag,
+                                                                                         const QString& additionalTag,
+                                                                                         const QString& endTag,
+                                                                                         Range& range, bool ignoreTag);
     static QString removeString_withStartTag_endTag_ignoreTag(const QString& text, const QString& startTag,
                                                               const QString& endTag, bool ignoreTag);
     // The body of a GET as text (whatever the status), null on failure.
     // Blocks the calling thread, which needs no event loop of its own.
-    static QString responseStringWithURL_timeoutInterval_error(const QUrl& url, double timeoutSeconds,
-                                                               ErrorSlot error);
+    static QString responseStringWithURL_timeoutInterval_error(const QUrl& url, double timeoutSeconds, ErrorSlot error);
     static QString rtlHtmlTagWithHtml(const QString& html);
     // The body of a GET (empty, not null, for an empty body); null on failure
     // or when *cancelled turns true while waiting.

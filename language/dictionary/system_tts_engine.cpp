@@ -16,12 +16,12 @@ QStringList AppleTextToSpeechEngine::supportTextToSpeechLanguages() {
 
 QString AppleTextToSpeechEngine::voiceLangugageCodeFromMLSLanguage(const QString& language) {
     static const QList<QPair<QString, QString>> kTable = {
-        {"MLS_Arabic", "ar-SA"},     {"MLS_Czech", "cs-CZ"},     {"MLS_Danish", "da-DK"},   {"MLS_German", "de-DE"},
-        {"MLS_Greek", "el-GR"},      {"MLS_English", "en-US"},   {"MLS_Spanish", "es-ES"},  {"MLS_Finnish", "fi-FI"},
-        {"MLS_French", "fr-FR"},     {"MLS_Hebrew", "he-IL"},    {"MLS_Hindi", "hi-IN"},    {"MLS_Hungarian", "hu-HU"},
-        {"MLS_Indonesian", "id-ID"}, {"MLS_Italian", "it-IT"},   {"MLS_Korean", "ko-KR"},   {"MLS_Dutch", "nl-NL"},
-        {"MLS_Norwegian", "nb-NO"},  {"MLS_Polish", "pl-PL"},    {"MLS_Portuguese", "pt-PT"}, {"MLS_Romanian", "ro-RO"},
-        {"MLS_Russian", "ru-RU"},    {"MLS_Slovak", "sk-SK"},    {"MLS_Swedish", "sv-SE"},  {"MLS_Thai", "th-TH"},
+        {"MLS_Arabic", "ar-SA"},     {"MLS_Czech", "cs-CZ"},   {"MLS_Danish", "da-DK"},     {"MLS_German", "de-DE"},
+        {"MLS_Greek", "el-GR"},      {"MLS_English", "en-US"}, {"MLS_Spanish", "es-ES"},    {"MLS_Finnish", "fi-FI"},
+        {"MLS_French", "fr-FR"},     {"MLS_Hebrew", "he-IL"},  {"MLS_Hindi", "hi-IN"},      {"MLS_Hungarian", "hu-HU"},
+        {"MLS_Indonesian", "id-ID"}, {"MLS_Italian", "it-IT"}, {"MLS_Korean", "ko-KR"},     {"MLS_Dutch", "nl-NL"},
+        {"MLS_Norwegian", "nb-NO"},  {"MLS_Polish", "pl-PL"},  {"MLS_Portuguese", "pt-PT"}, {"MLS_Romanian", "ro-RO"},
+        {"MLS_Russian", "ru-RU"},    {"MLS_Slovak", "sk-SK"},  {"MLS_Swedish", "sv-SE"},    {"MLS_Thai", "th-TH"},
         {"MLS_Turkish", "tr-TR"},
     };
     for (const auto& [name, locale] : kTable)

@@ -19,16 +19,14 @@ bool inPairs(const QList<QPair<QString, QString>>& pairs, const QString& from, c
 }
 
 const QList<QPair<QString, QString>>& japanesePagePairs() {
-    static const QList<QPair<QString, QString>> pairs = {{kEn, kJa},      {kJa, kEn},      {kJa + kL, kEn},
-                                                         {kJa + kP, kEn}, {kJa, kJa},      {kJa + kL, kJa},
-                                                         {kJa + kP, kJa}};
+    static const QList<QPair<QString, QString>> pairs = {{kEn, kJa}, {kJa, kEn},      {kJa + kL, kEn}, {kJa + kP, kEn},
+                                                         {kJa, kJa}, {kJa + kL, kJa}, {kJa + kP, kJa}};
     return pairs;
 }
 
 const QList<QPair<QString, QString>>& taiwanesePagePairs() {
-    static const QList<QPair<QString, QString>> pairs = {{kHK, kEn},      {kHK + kL, kEn}, {kHK + kP, kEn},
-                                                         {kTC, kEn},      {kTC + kL, kEn}, {kTC + kP, kEn},
-                                                         {kEn, kTC}};
+    static const QList<QPair<QString, QString>> pairs = {{kHK, kEn},      {kHK + kL, kEn}, {kHK + kP, kEn}, {kTC, kEn},
+                                                         {kTC + kL, kEn}, {kTC + kP, kEn}, {kEn, kTC}};
     return pairs;
 }
 
@@ -56,8 +54,8 @@ QUrl YahooDictionaryTranslationEngine::dictionaryURLWithString_fromLanguageCode_
         dictionary_error::report(error, className(), dictionary_error::kParameterInvalidity, __LINE__);
         return QUrl();
     }
-    const bool japanese = (fromCode == kJa && toCode == kEn) || (fromCode == kEn && toCode == kJa) ||
-                          (fromCode == kJa && toCode == kJa);
+    const bool japanese =
+        (fromCode == kJa && toCode == kEn) || (fromCode == kEn && toCode == kJa) || (fromCode == kJa && toCode == kJa);
     const char* reachability =
         japanese ? engine_endpoint::kYahooJapaneseOrigin : engine_endpoint::kYahooTaiwanDictionaryOrigin;
     if (!EngineServices::shared().checkWithHostName(engine_endpoint::origin(reachability).toString())) {
@@ -109,8 +107,8 @@ QString YahooDictionaryTranslationEngine::jpDictionaryWithString_fromLanguage_to
         dictionary_error::report(error, className(), dictionary_error::kParameterInvalidity, __LINE__);
         return QString();
     }
-    const QUrl url = dictionaryURLWithString_fromLanguageCode_toLanguageCode_error(
-        text, codeWithLanguage(fromLanguage), codeWithLanguage(toLanguage), error);
+    const QUrl url = dictionaryURLWithString_fromLanguageCode_toLanguageCode_error(text, codeWithLanguage(fromLanguage),
+                                                                                   codeWithLanguage(toLanguage), error);
     if (url.isEmpty()) {
         dictionary_error::report(error, className(), dictionary_error::kOperationFailed, __LINE__);
         return QString();
@@ -126,8 +124,8 @@ QString YahooDictionaryTranslationEngine::twDictionaryWithString_fromLanguage_to
         dictionary_error::report(error, className(), dictionary_error::kParameterInvalidity, __LINE__);
         return QString();
     }
-    const QUrl url = dictionaryURLWithString_fromLanguageCode_toLanguageCode_error(
-        text, codeWithLanguage(fromLanguage), codeWithLanguage(toLanguage), error);
+    const QUrl url = dictionaryURLWithString_fromLanguageCode_toLanguageCode_error(text, codeWithLanguage(fromLanguage),
+                                                                                   codeWithLanguage(toLanguage), error);
     if (url.isEmpty()) {
         dictionary_error::report(error, className(), dictionary_error::kOperationFailed, __LINE__);
         return QString();
@@ -144,8 +142,8 @@ DefaultOnlineDictionaryTranslationEngine& DefaultOnlineDictionaryTranslationEngi
 
 int DefaultOnlineDictionaryTranslationEngine::engineTypeOfDefaultOnlineEngineWithFromLanguage_toLanguage(
     const QString& fromLanguage, const QString& toLanguage) const {
-    static const QList<QPair<QString, QString>> kYahooPairs = {{kEn, kJa},      {kJa, kEn},      {kJa + kL, kEn},
-                                                               {kJa + kP, kEn}, {kEn, kTC},      {kTC, kEn},
+    static const QList<QPair<QString, QString>> kYahooPairs = {{kEn, kJa},      {kJa, kEn},     {kJa + kL, kEn},
+                                                               {kJa + kP, kEn}, {kEn, kTC},     {kTC, kEn},
                                                                {kTC + kL, kEn}, {kTC + kP, kEn}};
     return inPairs(kYahooPairs, fromLanguage, toLanguage) ? 3 : 2;
 }
@@ -165,9 +163,10 @@ QString DefaultOnlineDictionaryTranslationEngine::translationWithString_fromLang
         text, fromLanguage, toLanguage, error);
 }
 
-QString DefaultOnlineDictionaryTranslationEngine::styledHTMLResultWithDictionaryResult_translationResult_fromLanguage_toLanguage_error(
-    const QString& dictionaryResult, const QString& translationResult, const QString& fromLanguage,
-    const QString& toLanguage, ErrorSlot error) {
+QString DefaultOnlineDictionaryTranslationEngine::
+    styledHTMLResultWithDictionaryResult_translationResult_fromLanguage_toLanguage_error(
+        const QString& dictionaryResult, const QString& translationResult, const QString& fromLanguage,
+        const QString& toLanguage, ErrorSlot error) {
     BaseDictionaryTranslationEngine& engine =
         (!dictionaryResult.isEmpty() &&
          engineTypeOfDefaultOnlineEngineWithFromLanguage_toLanguage(fromLanguage, toLanguage) != 2)

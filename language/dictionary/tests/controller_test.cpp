@@ -49,10 +49,11 @@ TEST_F(ControllerTest, LanguageListsFollowTheInstalledLanguages) {
     EXPECT_TRUE(std::is_sorted(targets.begin(), targets.end()));
 
     // A Portrait source is accepted through the engine's Landscape entry.
-    EXPECT_TRUE(controller.isTranslationEngine_supportFromLanguage_toLanguage(2, "MLS_Japanese(Portrait)", "MLS_English"));
+    EXPECT_TRUE(
+        controller.isTranslationEngine_supportFromLanguage_toLanguage(2, "MLS_Japanese(Portrait)", "MLS_English"));
     EXPECT_FALSE(controller.isTranslationEngine_supportFromLanguage_toLanguage(2, "MLS_Klingon", "MLS_English"));
-    EXPECT_TRUE(controller.isSwitchableTranslationLanguagePairWithFromLangauge_toLanguage_engineType(
-        "MLS_Korean", "MLS_English", 2));
+    EXPECT_TRUE(controller.isSwitchableTranslationLanguagePairWithFromLangauge_toLanguage_engineType("MLS_Korean",
+                                                                                                     "MLS_English", 2));
     EXPECT_FALSE(controller.isSwitchableTranslationLanguagePairWithFromLangauge_toLanguage_engineType(
         "MLS_Korean", "MLS_Arabic", 2));  // Arabic is no installed source
     EXPECT_FALSE(controller.isSwitchableTranslationLanguagePairWithFromLangauge_toLanguage_engineType(
@@ -63,7 +64,8 @@ TEST_F(ControllerTest, LanguageListsFollowTheInstalledLanguages) {
 
 TEST_F(ControllerTest, AnOfflineLookUpThatFindsNothingFallsBackToTheOnlineDictionary) {
     site.route("/m/translate", [](const QUrl&) {
-        return StubSite::Response{200, "text/html", "<div class='gt-cd-c'>n</div><div class='gt-cc'>online entry</div>"};
+        return StubSite::Response{200, "text/html",
+                                  "<div class='gt-cd-c'>n</div><div class='gt-cc'>online entry</div>"};
     });
     site.route("/translate_t", [](const QUrl& url) {
         const QString q = QUrlQuery(url).queryItemValue("q", QUrl::FullyDecoded);
@@ -151,14 +153,14 @@ TEST_F(ControllerTest, AnOfflineDictionaryIsAskedAgainWithBaseForms) {
     Controller::registerEngineClass("DrEyeDictionaryTranslationEngine", [] { return &dictionary; });
     stubbed.services().dictionaryForms = std::make_shared<Forms>();
     EXPECT_EQ(controller.dictionaryWithString_fromLanguage_toLanguage_error_engineType("went", "MLS_English",
-                                                                                         "MLS_German", nullptr, 5),
+                                                                                       "MLS_German", nullptr, 5),
               "go: to move");
     EXPECT_EQ(dictionary.asked, (QStringList{"went", "go"}));
     std::optional<DictionaryError> error;
-    EXPECT_TRUE(controller
-                    .dictionaryWithString_fromLanguage_toLanguage_error_engineType("x", "MLS_English", "MLS_German",
-                                                                                   &error, 3)
-                    .isNull());  // Yahoo has no such pair: its error stands
+    EXPECT_TRUE(
+        controller
+            .dictionaryWithString_fromLanguage_toLanguage_error_engineType("x", "MLS_English", "MLS_German", &error, 3)
+            .isNull());  // Yahoo has no such pair: its error stands
     ASSERT_TRUE(error);
     EXPECT_EQ(dictionary_error::detailOf(*error), "unsupported language");
     Controller::unregisterEngineClass("DrEyeDictionaryTranslationEngine");
@@ -203,7 +205,8 @@ TEST(DataSourceRepository, DatabaseLocations) {
     error.reset();
     repository.dbPathWithEngineType_fromLanguage_toLanguage_error(3, "MLS_English", "MLS_Arabic", &error);
     EXPECT_EQ(dictionary_error::detailOf(*error), "unknown engineType:3, break.");
-    EXPECT_EQ(repository.dbPathOfStarDictWithDictionaryID_error("abc", nullptr), "/home/u/Documents/Dictionarys/starDict/abc");
+    EXPECT_EQ(repository.dbPathOfStarDictWithDictionaryID_error("abc", nullptr),
+              "/home/u/Documents/Dictionarys/starDict/abc");
     EXPECT_TRUE(repository.isDictoinaryValidWithEngineType(0));
     EXPECT_FALSE(BaseDictionaryDataSourceRepository().isDictoinaryValidWithEngineType(4));
 }

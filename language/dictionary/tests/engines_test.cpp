@@ -43,7 +43,8 @@ protected:
 TEST_F(EnginesTest, GoogleTranslationSendsPiecesAndJoinsTheirResultsInOrder) {
     site.route("/translate_t", [](const QUrl& url) {
         const QString q = queryValue(url, "q");
-        return StubSite::Response{200, "text/html", ("<html><span title=\"" + q + "\">[" + q + "]</span></html>").toUtf8()};
+        return StubSite::Response{200, "text/html",
+                                  ("<html><span title=\"" + q + "\">[" + q + "]</span></html>").toUtf8()};
     });
     QString text;
     for (int i = 0; i < 450; ++i) text += QChar('a' + i % 26);
@@ -102,13 +103,15 @@ TEST_F(EnginesTest, GoogleTranslationReadsTitleSpansOrTheResultBox) {
 TEST_F(EnginesTest, GoogleLookUpsFailWithoutNetworkOrArguments) {
     auto& google = GoogleDictionaryTranslationEngine::sharedInstance();
     std::optional<DictionaryError> error;
-    EXPECT_TRUE(google.translationWithString_fromLanguage_toLanguage_error("x", QString(), "MLS_German", &error).isNull());
+    EXPECT_TRUE(
+        google.translationWithString_fromLanguage_toLanguage_error("x", QString(), "MLS_German", &error).isNull());
     ASSERT_TRUE(error);
     EXPECT_EQ(dictionary_error::codeOf(*error), 2);
 
     stubbed.reachable = false;
     error.reset();
-    EXPECT_TRUE(google.dictionaryWithString_fromLanguage_toLanguage_error("x", "MLS_English", "MLS_German", &error).isNull());
+    EXPECT_TRUE(
+        google.dictionaryWithString_fromLanguage_toLanguage_error("x", "MLS_English", "MLS_German", &error).isNull());
     ASSERT_TRUE(error);
     EXPECT_EQ(dictionary_error::codeOf(*error), 3);
     EXPECT_EQ(site.requests().size(), 0);
@@ -125,8 +128,8 @@ TEST_F(EnginesTest, GoogleDictionaryReadsTheDictionarySection) {
     EXPECT_EQ(queryValue(request, "hl"), "de");
 
     page.set("<div class='gt-cd-c'>  </div><div class='gt-cc'>ignored</div>");
-    EXPECT_TRUE(
-        google.dictionaryWithString_fromLanguage_toLanguage_error("dog", "MLS_English", "MLS_German", nullptr).isNull());
+    EXPECT_TRUE(google.dictionaryWithString_fromLanguage_toLanguage_error("dog", "MLS_English", "MLS_German", nullptr)
+                    .isNull());
 }
 
 TEST_F(EnginesTest, GoogleFailedPageLoadEndsTheWaitWithNothing) {
@@ -147,8 +150,9 @@ TEST_F(EnginesTest, BaiduReadsEachModeOfThePage) {
         "<div class='output-wrap'><p class='ordinary-output target-output clearfix'>Guten </p>"
         "<p class='ordinary-output target-output clearfix'>Tag &amp; mehr</p></div>"
         "<div class='output-mod dictionary-wrap'><span>dict</span></div><div id='transDetails'><i>details</i></div>");
-    EXPECT_EQ(baidu.translationWithString_fromLanguage_toLanguage_error("good day", "MLS_English", "MLS_German", nullptr),
-              "Guten Tag & mehr");
+    EXPECT_EQ(
+        baidu.translationWithString_fromLanguage_toLanguage_error("good day", "MLS_English", "MLS_German", nullptr),
+        "Guten Tag & mehr");
     EXPECT_EQ(baidu.dictionaryWithString_fromLanguage_toLanguage_error("day", "MLS_English", "MLS_German", nullptr),
               "<span>dict</span><i>details</i>");
     // The text travels in the page's fragment, in the site's own codes.
@@ -203,8 +207,9 @@ TEST_F(EnginesTest, YahooPicksThePageByLanguagePair) {
     site.route("/search", [](const QUrl& url) {
         QByteArray page;
         if (queryValue(url, "nojs") == "1")
-            page = "<div id=\"cols\"><div id=\"left\">entry<ol class=\" reg searchCenterBottom\"><li>ad</li></ol>"
-                   " &amp; more<ol class=\" reg searchBottom\"><li>ad</li></ol></div><div id=\"right\">side</div>";
+            page =
+                "<div id=\"cols\"><div id=\"left\">entry<ol class=\" reg searchCenterBottom\"><li>ad</li></ol>"
+                " &amp; more<ol class=\" reg searchBottom\"><li>ad</li></ol></div><div id=\"right\">side</div>";
         else
             page = "<!-- DSm2 -->second<!-- /DSm2 --><!-- DSm1 -->first<!-- /DSm1 --><!-- DSm3 -->third<!-- /DSm3 -->";
         return StubSite::Response{200, "text/html; charset=utf-8", page};
@@ -212,16 +217,16 @@ TEST_F(EnginesTest, YahooPicksThePageByLanguagePair) {
     auto& yahoo = YahooDictionaryTranslationEngine::sharedInstance();
     // DSm2 stands before DSm1, so after DSm1 it is out of reach; DSm3 is found.
     EXPECT_EQ(yahoo.dictionaryWithString_fromLanguage_toLanguage_error("cat", "MLS_Japanese(Portrait)", "MLS_Japanese",
-                                                                        nullptr),
+                                                                       nullptr),
               "<!-- DSm1 -->first<!-- /DSm1 --><!-- DSm3 -->third<!-- /DSm3 -->");
     EXPECT_EQ(queryValue(site.requests().last(), "p"), "cat");
-    EXPECT_EQ(yahoo.dictionaryWithString_fromLanguage_toLanguage_error("cat", "MLS_ChineseHongKong", "MLS_English",
-                                                                        nullptr),
-              "entry & more");
+    EXPECT_EQ(
+        yahoo.dictionaryWithString_fromLanguage_toLanguage_error("cat", "MLS_ChineseHongKong", "MLS_English", nullptr),
+        "entry & more");
     std::optional<DictionaryError> error;
-    EXPECT_TRUE(yahoo.dictionaryWithString_fromLanguage_toLanguage_error("cat", "MLS_English", "MLS_ChineseHongKong",
-                                                                          &error)
-                    .isNull());
+    EXPECT_TRUE(
+        yahoo.dictionaryWithString_fromLanguage_toLanguage_error("cat", "MLS_English", "MLS_ChineseHongKong", &error)
+            .isNull());
     ASSERT_TRUE(error);
     EXPECT_EQ(dictionary_error::detailOf(*error), "unsupported language");
 }
@@ -241,22 +246,26 @@ TEST_F(EnginesTest, TheDefaultEngineSplitsBetweenYahooAndGoogle) {
     site.route("/m/translate", dictionary.handler());
     dictionary.set("<div class='gt-cd-c'>n</div><div class='gt-cc'>google entry</div>");
     auto& online = DefaultOnlineDictionaryTranslationEngine::sharedInstance();
-    EXPECT_EQ(online.engineTypeOfDefaultOnlineEngineWithFromLanguage_toLanguage("MLS_ChineseHongKong", "MLS_English"), 2);
-    EXPECT_EQ(online.engineTypeOfDefaultOnlineEngineWithFromLanguage_toLanguage("MLS_Japanese(Landscape)", "MLS_English"),
-              3);
-    EXPECT_EQ(online.dictionaryWithString_fromLanguage_toLanguage_error("dog", "MLS_ChineseHongKong", "MLS_English",
-                                                                         nullptr),
-              "google entry");
+    EXPECT_EQ(online.engineTypeOfDefaultOnlineEngineWithFromLanguage_toLanguage("MLS_ChineseHongKong", "MLS_English"),
+              2);
+    EXPECT_EQ(
+        online.engineTypeOfDefaultOnlineEngineWithFromLanguage_toLanguage("MLS_Japanese(Landscape)", "MLS_English"), 3);
+    EXPECT_EQ(
+        online.dictionaryWithString_fromLanguage_toLanguage_error("dog", "MLS_ChineseHongKong", "MLS_English", nullptr),
+        "google entry");
     EXPECT_EQ(site.requestCount("/m/translate"), 1);
 
-    const QString yahooStyled = online.styledHTMLResultWithDictionaryResult_translationResult_fromLanguage_toLanguage_error(
-        "entry", "", "MLS_English", "MLS_Japanese", nullptr);
-    const QString googleStyled = online.styledHTMLResultWithDictionaryResult_translationResult_fromLanguage_toLanguage_error(
-        "", "translated", "MLS_English", "MLS_Japanese", nullptr);
+    const QString yahooStyled =
+        online.styledHTMLResultWithDictionaryResult_translationResult_fromLanguage_toLanguage_error(
+            "entry", "", "MLS_English", "MLS_Japanese", nullptr);
+    const QString googleStyled =
+        online.styledHTMLResultWithDictionaryResult_translationResult_fromLanguage_toLanguage_error(
+            "", "translated", "MLS_English", "MLS_Japanese", nullptr);
     EXPECT_TRUE(yahooStyled.contains("class=\"yahoo\">entry")) << yahooStyled.toStdString();
     EXPECT_TRUE(googleStyled.contains("class=\"google\">translated")) << googleStyled.toStdString();
-    const QString noResult = online.styledHTMLResultWithDictionaryResult_translationResult_fromLanguage_toLanguage_error(
-        "", "", "MLS_English", "MLS_German", nullptr);
+    const QString noResult =
+        online.styledHTMLResultWithDictionaryResult_translationResult_fromLanguage_toLanguage_error(
+            "", "", "MLS_English", "MLS_German", nullptr);
     EXPECT_TRUE(noResult.contains("MLS_DictionaryNoResult"));
     EXPECT_TRUE(noResult.startsWith("<html>") && noResult.endsWith("</html>"));
 }
@@ -267,8 +276,8 @@ TEST_F(EnginesTest, AGetReturnsTheBodyOfAnErrorPage) {
         QUrl(site.origin() + "/missing"), 5, &error);
     EXPECT_EQ(body, "<html><body>not here</body></html>");
     EXPECT_FALSE(error);
-    EXPECT_TRUE(OnlineBaseDictionaryTranslationEngine::responseStringWithURL_timeoutInterval_error(QUrl(), 5, &error)
-                    .isNull());
+    EXPECT_TRUE(
+        OnlineBaseDictionaryTranslationEngine::responseStringWithURL_timeoutInterval_error(QUrl(), 5, &error).isNull());
     ASSERT_TRUE(error);
     EXPECT_EQ(dictionary_error::codeOf(*error), 2);
 }

@@ -35,8 +35,10 @@ StubSite::StubSite() {
                             socket->write(bytes);
                             socket->disconnectFromHost();
                         };
-                        if (response.delayMs > 0) QTimer::singleShot(response.delayMs, socket, send);
-                        else send();
+                        if (response.delayMs > 0)
+                            QTimer::singleShot(response.delayMs, socket, send);
+                        else
+                            send();
                     });
                 }
             });
@@ -56,7 +58,9 @@ StubSite::~StubSite() {
     m_thread.wait();
 }
 
-QString StubSite::origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+QString StubSite::origin() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
 
 void StubSite::route(const QString& path, Handler handler) {
     QMutexLocker lock(&m_lock);

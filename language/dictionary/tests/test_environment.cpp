@@ -1,6 +1,9 @@
 #include "test_support.h"
 
+#include "foundation/settings/settings_controller.h"
 #include "testkit/temp_dir.h"
+
+#include <QTemporaryDir>
 
 #include <QDir>
 
@@ -37,14 +40,28 @@ StubbedServices::StubbedServices(const StubSite& site) : m_saved(EngineServices:
     services.stringSetting = [origin](const QString& key) {
         return key.startsWith(QStringLiteral("DictionaryEngine_")) ? origin : QString();
     };
-    services.integerSetting = [this](const QString& key) -> qint64 { return integers.value(key, -99); };
+    m_folder = std::make_unique<QTemporaryDir>();
+    m_settings = std::make_unique<QXSettingsController>(m_folder->filePath("settings.skl"));
+    QXSettingsController* settings = m_settings.get();
+    services.integerSetting = [this, settings](const QString& key) -> qint64 {
+        return integers.contains(key) ? integers.value(key) : settings->integerValueWithKey(key);
+    };
+    services.dataSetting = [settings](const QString& key) { return settings->dataValueWithKey(key); };
+    services.setDataSetting = [settings](const QString& key, const QByteArray& data) {
+        settings->setDataValue_withKey(data, key);
+    };
+    services.setDefaultDataSetting = [settings](const QString& key, const QByteArray& data) {
+        settings->setDefaultDataValue_withKey(data, key);
+    };
     services.checkWithHostName = [this](const QString&) { return reachable; };
     services.synthesizerFactory = nullptr;
     services.audioPlayerFactory = nullptr;
     EngineServices::shared() = services;
 }
 
-StubbedServices::~StubbedServices() { EngineServices::shared() = m_saved; }
+StubbedServices::~StubbedServices() {
+    EngineServices::shared() = m_saved;
+}
 
 namespace {
 

@@ -14,8 +14,8 @@ QCoreApplication& testApplication();
 // Runs the event loop until done() or the timeout; returns done().
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
-// Points every engine origin at the stub site and installs in-memory
-// settings, a reachability answer and fake speech; restored by the
+// Points every engine origin at the stub site and installs a settings store
+// of its own, a reachability answer and fake speech; restored by the
 // destructor.
 class StubbedServices {
 public:
@@ -29,4 +29,6 @@ public:
 
 private:
     EngineServices m_saved;
+    std::unique_ptr<class QTemporaryDir> m_folder;
+    std::unique_ptr<class QXSettingsController> m_settings;
 };
