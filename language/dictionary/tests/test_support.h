@@ -8,9 +8,6 @@
 
 #include <functional>
 
-// The application object of the test program (created once, on first use).
-QCoreApplication& testApplication();
-
 // Runs the event loop until done() or the timeout; returns done().
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
