@@ -30,7 +30,8 @@ public:
         static int argc = 1;
         static char name[] = "translation_page_tests";
         static char* argv[] = {name, nullptr};
-        static QApplication app(argc, argv);
+        // Kept to the end of the process: widgets of shared objects may outlive main().
+        new QApplication(argc, argv);
     }
 };
 
