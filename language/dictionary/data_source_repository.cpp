@@ -22,6 +22,13 @@ bool eitherWay(const QString& from, const QString& to, const QString& a, const Q
     return (from == a && to == b) || (from == b && to == a);
 }
 
+// A dictionary identifier names one folder: it may not climb out of the
+// dictionaries' folder or into another.
+bool isPlainFolderName(const QString& name) {
+    return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") && !name.contains('/') &&
+           !name.contains(QChar(0));
+}
+
 }  // namespace
 
 QStringList BaseDictionaryDataSourceRepository::
@@ -181,6 +188,11 @@ QString DefaultDictionaryDataSourceRepository::dbPathOfStarDictWithDictionaryID_
                                   QStringLiteral("document path is nil"));
         return QString();
     }
+    if (!isPlainFolderName(dictionaryID)) {
+        dictionary_error::report(error, className(), dictionary_error::kParameterInvalidity, __LINE__,
+                                 QStringLiteral("dictionaryID is invalid"));
+        return QString();
+    }
     return QDir(documents).filePath(QStringLiteral("Dictionarys/starDict/") + dictionaryID);
 }
 
@@ -190,6 +202,11 @@ QString DefaultDictionaryDataSourceRepository::dbPathOfLingoesWithDictionaryID_e
     if (documents.isEmpty()) {
         dictionary_error::replace(error, className(), dictionary_error::kParameterInvalidity, __LINE__,
                                   QStringLiteral("document path is nil"));
+        return QString();
+    }
+    if (!isPlainFolderName(dictionaryID)) {
+        dictionary_error::report(error, className(), dictionary_error::kParameterInvalidity, __LINE__,
+                                 QStringLiteral("dictionaryID is invalid"));
         return QString();
     }
     return QDir(documents).filePath(QStringLiteral("Dictionarys/lingoes/") + dictionaryID);

@@ -207,6 +207,12 @@ TEST(DataSourceRepository, DatabaseLocations) {
     EXPECT_EQ(dictionary_error::detailOf(*error), "unknown engineType:3, break.");
     EXPECT_EQ(repository.dbPathOfStarDictWithDictionaryID_error("abc", nullptr),
               "/home/u/Documents/Dictionarys/starDict/abc");
+    for (const char* id : {"../../.ssh", "a/b", "..", ""}) {
+        error.reset();
+        EXPECT_TRUE(repository.dbPathOfLingoesWithDictionaryID_error(id, &error).isNull()) << id;
+        ASSERT_TRUE(error) << id;
+        EXPECT_EQ(dictionary_error::detailOf(*error), "dictionaryID is invalid");
+    }
     EXPECT_TRUE(repository.isDictoinaryValidWithEngineType(0));
     EXPECT_FALSE(BaseDictionaryDataSourceRepository().isDictoinaryValidWithEngineType(4));
 }
