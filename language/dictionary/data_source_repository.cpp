@@ -101,47 +101,48 @@ QString DefaultDictionaryDataSourceRepository::dbPathWithEngineType_fromLanguage
     return path;
 }
 
+QString DefaultDictionaryDataSourceRepository::resourceFolderOrReport(ErrorSlot error) const {
+    const QString folder = resourceFolder();
+    if (folder.isEmpty())
+        dictionary_error::report(error, className(), dictionary_error::kParameterInvalidity, __LINE__,
+                                 QStringLiteral("bundlePath is nil."));
+    return folder;
+}
+
+QString DefaultDictionaryDataSourceRepository::pairFolder(const QString& engine, const QList<PairFolder>& pairs,
+                                                          const QString& from, const QString& to, ErrorSlot error) {
+    const QString folder = resourceFolderOrReport(error);
+    if (folder.isEmpty()) return QString();
+    for (const PairFolder& pair : pairs)
+        if (eitherWay(from, to, pair.a, pair.b)) return QDir(folder).filePath(pair.folder);
+    dictionary_error::report(error, className(), dictionary_error::kParameterInvalidity, __LINE__,
+                             QStringLiteral("unknown %1 fromLanguage:%2, toLanguage:%3").arg(engine, from, to));
+    return QString();
+}
+
 QString DefaultDictionaryDataSourceRepository::dbPathWithDrEyeFromLanguage_toLanguage_error(const QString& from,
                                                                                             const QString& to,
                                                                                             ErrorSlot error) {
-    const QString folder = resourceFolder();
-    if (folder.isEmpty()) {
-        dictionary_error::report(error, className(), dictionary_error::kParameterInvalidity, __LINE__,
-                                 QStringLiteral("bundlePath is nil."));
-        return QString();
-    }
-    if (eitherWay(from, to, kEnglish, kTraditional)) return QDir(folder).filePath(QStringLiteral("CHTData"));
-    if (eitherWay(from, to, kEnglish, kSimplified)) return QDir(folder).filePath(QStringLiteral("CHSData"));
-    dictionary_error::report(error, className(), dictionary_error::kParameterInvalidity, __LINE__,
-                             QStringLiteral("unknown Dr.Eye fromLanguage:%1, toLanguage:%2").arg(from, to));
-    return QString();
+    return pairFolder(
+        QStringLiteral("Dr.Eye"),
+        {{kEnglish, kTraditional, QStringLiteral("CHTData")}, {kEnglish, kSimplified, QStringLiteral("CHSData")}}, from,
+        to, error);
 }
 
 QString DefaultDictionaryDataSourceRepository::dbPathWithTranStarFromLanguage_toLanguage_error(const QString& from,
                                                                                                const QString& to,
                                                                                                ErrorSlot error) {
-    const QString folder = resourceFolder();
-    if (folder.isEmpty()) {
-        dictionary_error::report(error, className(), dictionary_error::kParameterInvalidity, __LINE__,
-                                 QStringLiteral("bundlePath is nil."));
-        return QString();
-    }
-    if (eitherWay(from, to, kEnglish, kSimplified)) return QDir(folder).filePath(QStringLiteral("EnChs"));
-    if (eitherWay(from, to, kJapanese, kSimplified)) return QDir(folder).filePath(QStringLiteral("JpChs"));
-    dictionary_error::report(error, className(), dictionary_error::kParameterInvalidity, __LINE__,
-                             QStringLiteral("unknown TranStar fromLanguage:%1, toLanguage:%2").arg(from, to));
-    return QString();
+    return pairFolder(
+        QStringLiteral("TranStar"),
+        {{kEnglish, kSimplified, QStringLiteral("EnChs")}, {kJapanese, kSimplified, QStringLiteral("JpChs")}}, from, to,
+        error);
 }
 
 QString DefaultDictionaryDataSourceRepository::dbPathWithCollinsFromLanguage_toLanguage_error(const QString& from,
                                                                                               const QString& to,
                                                                                               ErrorSlot error) {
-    const QString folder = resourceFolder();
-    if (folder.isEmpty()) {
-        dictionary_error::report(error, className(), dictionary_error::kParameterInvalidity, __LINE__,
-                                 QStringLiteral("bundlePath is nil."));
-        return QString();
-    }
+    const QString folder = resourceFolderOrReport(error);
+    if (folder.isEmpty()) return QString();
     const QString code = UniversalLanguageIDTranslateController::qxLanguageIDbyMLSLanguageID(from);
     if (code.isNull()) {
         dictionary_error::report(error, className(), dictionary_error::kParameterInvalidity, __LINE__,
@@ -180,8 +181,8 @@ QString DefaultDictionaryDataSourceRepository::dbPathWithCollinsFromLanguage_toL
     return QString();
 }
 
-QString DefaultDictionaryDataSourceRepository::dbPathOfStarDictWithDictionaryID_error(const QString& dictionaryID,
-                                                                                      ErrorSlot error) {
+QString DefaultDictionaryDataSourceRepository::specialDictionaryPath(const QString& kindFolder,
+                                                                     const QString& dictionaryID, ErrorSlot error) {
     const QString documents = documentsFolder();
     if (documents.isEmpty()) {
         dictionary_error::replace(error, className(), dictionary_error::kParameterInvalidity, __LINE__,
@@ -193,21 +194,15 @@ QString DefaultDictionaryDataSourceRepository::dbPathOfStarDictWithDictionaryID_
                                  QStringLiteral("dictionaryID is invalid"));
         return QString();
     }
-    return QDir(documents).filePath(QStringLiteral("Dictionarys/starDict/") + dictionaryID);
+    return QDir(documents).filePath(QStringLiteral("Dictionarys/") + kindFolder + '/' + dictionaryID);
+}
+
+QString DefaultDictionaryDataSourceRepository::dbPathOfStarDictWithDictionaryID_error(const QString& dictionaryID,
+                                                                                      ErrorSlot error) {
+    return specialDictionaryPath(QStringLiteral("starDict"), dictionaryID, error);
 }
 
 QString DefaultDictionaryDataSourceRepository::dbPathOfLingoesWithDictionaryID_error(const QString& dictionaryID,
                                                                                      ErrorSlot error) {
-    const QString documents = documentsFolder();
-    if (documents.isEmpty()) {
-        dictionary_error::replace(error, className(), dictionary_error::kParameterInvalidity, __LINE__,
-                                  QStringLiteral("document path is nil"));
-        return QString();
-    }
-    if (!isPlainFolderName(dictionaryID)) {
-        dictionary_error::report(error, className(), dictionary_error::kParameterInvalidity, __LINE__,
-                                 QStringLiteral("dictionaryID is invalid"));
-        return QString();
-    }
-    return QDir(documents).filePath(QStringLiteral("Dictionarys/lingoes/") + dictionaryID);
+    return specialDictionaryPath(QStringLiteral("lingoes"), dictionaryID, error);
 }

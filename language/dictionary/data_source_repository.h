@@ -45,7 +45,17 @@ public:
     QString dbPathOfLingoesWithDictionaryID_error(const QString& dictionaryID, ErrorSlot error) override;
 
 private:
+    struct PairFolder {
+        QString a;
+        QString b;
+        QString folder;
+    };
     QString resourceFolder() const;
+    QString resourceFolderOrReport(ErrorSlot error) const;
+    // The folder of the first pair that matches in either direction.
+    QString pairFolder(const QString& engine, const QList<PairFolder>& pairs, const QString& from, const QString& to,
+                       ErrorSlot error);
+    QString specialDictionaryPath(const QString& kindFolder, const QString& dictionaryID, ErrorSlot error);
     QString documentsFolder() const;
     QString m_resourceFolder;
     QString m_documentsFolder;

@@ -11,6 +11,8 @@
 
 #include <libxml/HTMLparser.h>
 
+#include <optional>
+
 namespace {
 
 const QString kDomain = QStringLiteral("OnlineBaseDictionaryTranslationEngine");
@@ -60,24 +62,54 @@ QStringList OnlineBaseDictionaryTranslationEngine::divideString_withLanguage_max
     return pieces;
 }
 
+namespace {
+
+// Where a tagged block lies: the start tag found inside the range, then the
+// additional tag (when there is one) and the end tag after it.
+struct TagBlock {
+    qsizetype startAt;
+    qsizetype contentFrom;
+    qsizetype endAt;
+};
+
+std::optional<TagBlock> findBlock(const QString& text, const QString& startTag, const QString& additionalTag,
+                                  const QString& endTag, const OnlineBaseDictionaryTranslationEngine::Range& range) {
+    const qsizetype startInWindow =
+        QStringView(text).mid(range.location, range.length).indexOf(startTag, 0, Qt::CaseInsensitive);
+    if (startInWindow < 0) return std::nullopt;
+    const qsizetype startAt = range.location + startInWindow;
+    qsizetype contentFrom = startAt + startTag.size();
+    if (!additionalTag.isNull()) {
+        const qsizetype additionalAt = text.indexOf(additionalTag, contentFrom, Qt::CaseInsensitive);
+        if (additionalAt < 0) return std::nullopt;
+        contentFrom = additionalAt + additionalTag.size();
+    }
+    const qsizetype endAt = text.indexOf(endTag, contentFrom, Qt::CaseInsensitive);
+    if (endAt < 0) return std::nullopt;
+    return TagBlock{startAt, contentFrom, endAt};
+}
+
+// Moves the range past the block and returns its text: between the tags
+// (ignoreTag) or with them.
+QString takeBlock(const QString& text, const TagBlock& block, const QString& endTag,
+                  OnlineBaseDictionaryTranslationEngine::Range& range, bool ignoreTag) {
+    if (ignoreTag) {
+        range = {block.endAt, text.size() - block.endAt};
+        return text.mid(block.contentFrom, block.endAt - block.contentFrom);
+    }
+    const qsizetype after = block.endAt + endTag.size();
+    range = {after, text.size() - after};
+    return text.mid(block.startAt, after - block.startAt);
+}
+
+}  // namespace
+
 QString OnlineBaseDictionaryTranslationEngine::parsingString_withStartTag_endTag_remainRange_ignoreTag(
     const QString& text, const QString& startTag, const QString& endTag, Range& range, bool ignoreTag) {
     if (text.isNull() || startTag.isNull() || endTag.isNull()) return QString();
-    const QStringView window = QStringView(text).mid(range.location, range.length);
-    const qsizetype startInWindow = window.indexOf(startTag, 0, Qt::CaseInsensitive);
-    if (startInWindow < 0) return QString();
-    const qsizetype startAt = range.location + startInWindow;
-    const qsizetype endAt = text.indexOf(endTag, startAt + startTag.size(), Qt::CaseInsensitive);
-    if (endAt < 0) return QString();
-    QString result;
-    if (ignoreTag) {
-        range = {endAt, text.size() - endAt};
-        result = text.mid(startAt + startTag.size(), endAt - startAt - startTag.size());
-    } else {
-        const qsizetype after = endAt + endTag.size();
-        range = {after, text.size() - after};
-        result = text.mid(startAt, after - startAt);
-    }
+    const auto block = findBlock(text, startTag, QString(), endTag, range);
+    if (!block) return QString();
+    const QString result = takeBlock(text, *block, endTag, range, ignoreTag);
     return result.isEmpty() ? QString() : result;
 }
 
@@ -87,22 +119,11 @@ QString OnlineBaseDictionaryTranslationEngine::parsingString_withStartTag_additi
     if (additionalTag.isNull())
         return parsingString_withStartTag_endTag_remainRange_ignoreTag(text, startTag, endTag, range, ignoreTag);
     if (text.isNull() || startTag.isNull() || endTag.isNull()) return QString();
-    const QStringView window = QStringView(text).mid(range.location, range.length);
-    const qsizetype startInWindow = window.indexOf(startTag, 0, Qt::CaseInsensitive);
-    if (startInWindow < 0) return QString();
-    const qsizetype startAt = range.location + startInWindow;
-    const qsizetype additionalAt = text.indexOf(additionalTag, startAt + startTag.size(), Qt::CaseInsensitive);
-    if (additionalAt < 0) return QString();
-    const qsizetype endAt = text.indexOf(endTag, additionalAt + additionalTag.size(), Qt::CaseInsensitive);
-    if (endAt < 0) return QString();
-    if (ignoreTag) {
-        range = {endAt, text.size() - endAt};
-        const qsizetype from = additionalAt + additionalTag.size();
-        return text.mid(from, endAt - from);
-    }
-    const qsizetype after = endAt + endTag.size();
-    range = {after, text.size() - after};
-    return text.mid(startAt, after - startAt);
+    const auto block = findBlock(text, startTag, additionalTag, endTag, range);
+    if (!block) return QString();
+    // This form returns an empty block as it stands.
+    const QString result = takeBlock(text, *block, endTag, range, ignoreTag);
+    return result.isNull() ? QStringLiteral("") : result;
 }
 
 QString OnlineBaseDictionaryTranslationEngine::removeString_withStartTag_endTag_ignoreTag(const QString& text,

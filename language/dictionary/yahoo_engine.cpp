@@ -101,8 +101,8 @@ QString YahooDictionaryTranslationEngine::readTaiwanesePage(const QString& page)
     return stringByRemovingPercentEncoding(entry);
 }
 
-QString YahooDictionaryTranslationEngine::jpDictionaryWithString_fromLanguage_toLanguage_error(
-    const QString& text, const QString& fromLanguage, const QString& toLanguage, ErrorSlot error) {
+QString YahooDictionaryTranslationEngine::fetchEntryPage(const QString& text, const QString& fromLanguage,
+                                                         const QString& toLanguage, ErrorSlot error) {
     if (text.isNull() || fromLanguage.isNull() || toLanguage.isNull()) {
         dictionary_error::report(error, className(), dictionary_error::kParameterInvalidity, __LINE__);
         return QString();
@@ -113,26 +113,19 @@ QString YahooDictionaryTranslationEngine::jpDictionaryWithString_fromLanguage_to
         dictionary_error::report(error, className(), dictionary_error::kOperationFailed, __LINE__);
         return QString();
     }
-    const QString page = responseStringWithURL_timeoutInterval_error(url, 15.0, error);
-    if (page.isEmpty()) return QString();
-    return readJapanesePage(page, toLanguage);
+    return responseStringWithURL_timeoutInterval_error(url, 15.0, error);
+}
+
+QString YahooDictionaryTranslationEngine::jpDictionaryWithString_fromLanguage_toLanguage_error(
+    const QString& text, const QString& fromLanguage, const QString& toLanguage, ErrorSlot error) {
+    const QString page = fetchEntryPage(text, fromLanguage, toLanguage, error);
+    return page.isEmpty() ? QString() : readJapanesePage(page, toLanguage);
 }
 
 QString YahooDictionaryTranslationEngine::twDictionaryWithString_fromLanguage_toLanguage_error(
     const QString& text, const QString& fromLanguage, const QString& toLanguage, ErrorSlot error) {
-    if (text.isNull() || fromLanguage.isNull() || toLanguage.isNull()) {
-        dictionary_error::report(error, className(), dictionary_error::kParameterInvalidity, __LINE__);
-        return QString();
-    }
-    const QUrl url = dictionaryURLWithString_fromLanguageCode_toLanguageCode_error(text, codeWithLanguage(fromLanguage),
-                                                                                   codeWithLanguage(toLanguage), error);
-    if (url.isEmpty()) {
-        dictionary_error::report(error, className(), dictionary_error::kOperationFailed, __LINE__);
-        return QString();
-    }
-    const QString page = responseStringWithURL_timeoutInterval_error(url, 15.0, error);
-    if (page.isEmpty()) return QString();
-    return readTaiwanesePage(page);
+    const QString page = fetchEntryPage(text, fromLanguage, toLanguage, error);
+    return page.isEmpty() ? QString() : readTaiwanesePage(page);
 }
 
 DefaultOnlineDictionaryTranslationEngine& DefaultOnlineDictionaryTranslationEngine::sharedInstance() {

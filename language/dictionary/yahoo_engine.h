@@ -27,6 +27,11 @@ public:
     // The entry of a fetched page; null for a no-result page.
     static QString readJapanesePage(const QString& page, const QString& toLanguage);
     static QString readTaiwanesePage(const QString& page);
+
+private:
+    // The result page of a look-up, null or empty when there is none.
+    QString fetchEntryPage(const QString& text, const QString& fromLanguage, const QString& toLanguage,
+                           ErrorSlot error);
 };
 
 // The online dictionary offered first: English-Japanese and
