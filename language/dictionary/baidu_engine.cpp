@@ -25,14 +25,13 @@ QUrl BaiduDictionaryTranslationEngine::dictionaryTranslationURLWithString_fromLa
 QString BaiduDictionaryTranslationEngine::readPage(const HtmlDocument& document, bool isForTranslation) {
     if (isForTranslation) {
         QString text = QStringLiteral("");
-        for (const auto& element :
-             document.elementsByClassName(QStringLiteral("ordinary-output target-output clearfix")))
-            text += document.textContent(element);
+        for (const auto& element : document.elementsByClassName("ordinary-output target-output clearfix"))
+            text += QString::fromStdString(document.textContent(element));
         return text;
     }
-    const auto dictionary = document.firstElementByClassName(QStringLiteral("output-mod dictionary-wrap"));
-    const auto details = document.elementById(QStringLiteral("transDetails"));
-    return document.innerHtml(dictionary) + document.innerHtml(details);
+    const auto dictionary = document.firstElementByClassName("output-mod dictionary-wrap");
+    const auto details = document.elementById("transDetails");
+    return QString::fromStdString(document.innerHtml(dictionary) + document.innerHtml(details));
 }
 
 QString BaiduDictionaryTranslationEngine::baiduResultHTMLStringWithDictionaryURL_isForTranslation_error(

@@ -81,9 +81,9 @@ QString GoogleDictionaryTranslationEngine::dictionaryWithString_fromLanguage_toL
     }
     const auto operation = m_pages.run(url, 5.0, [](const HtmlDocument& document) -> QString {
         // The dictionary section is there when its heading has text.
-        const auto heading = document.firstElementByClassName(QStringLiteral("gt-cd-c"));
-        if (document.textContent(heading).trimmed().isEmpty()) return QString();
-        return document.innerHtml(document.firstElementByClassName(QStringLiteral("gt-cc")));
+        const auto heading = document.firstElementByClassName("gt-cd-c");
+        if (QString::fromStdString(document.textContent(heading)).trimmed().isEmpty()) return QString();
+        return QString::fromStdString(document.innerHtml(document.firstElementByClassName("gt-cc")));
     });
     // A failed page load is not passed on.
     return operation->resultOfLoadHTML();

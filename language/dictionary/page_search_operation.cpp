@@ -17,7 +17,7 @@ void PageSearchOperation::run() {
         m_result = QString();
         return;
     }
-    m_result = m_reader(HtmlDocument::parse(page));
+    m_result = m_reader(HtmlDocument::parse(std::string_view(page.constData(), static_cast<size_t>(page.size()))));
 }
 
 std::shared_ptr<PageSearchOperation> PageSearchQueue::run(const QUrl& url, double timeoutSeconds,

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QByteArray>
-#include <QList>
-#include <QString>
-
-#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 // A fetched web page read with libxml2's forgiving HTML parser, queried the
-// way the engines read their result pages: elements by class names (every
-// listed class must be present) and by identifier, in document order.
+// way the dictionary engines read their result pages: elements by class names
+// (every listed class must be present) and by identifier, in document order.
+// Text goes in and out as UTF-8. No Qt, so that the sanitizer build runs it
+// on hostile pages.
 class HtmlDocument {
 public:
     // An opaque element of this document; valid while the document lives.
@@ -24,23 +24,23 @@ public:
     HtmlDocument(const HtmlDocument&) = delete;
     HtmlDocument& operator=(const HtmlDocument&) = delete;
 
-    // Parses UTF-8 HTML; a page libxml2 cannot make anything of gives an
-    // invalid document whose queries find nothing.
-    static HtmlDocument parse(const QByteArray& html);
+    // A page libxml2 cannot make anything of gives an invalid document whose
+    // queries find nothing.
+    static HtmlDocument parse(std::string_view html);
     bool isValid() const { return m_doc != nullptr; }
 
     // "a b" finds elements that carry both classes. Names other than letters,
     // digits, "-" and "_" find nothing.
-    QList<Element> elementsByClassName(const QString& classNames) const;
-    Element firstElementByClassName(const QString& classNames) const;
-    Element elementById(const QString& identifier) const;
+    std::vector<Element> elementsByClassName(std::string_view classNames) const;
+    Element firstElementByClassName(std::string_view classNames) const;
+    Element elementById(std::string_view identifier) const;
 
     // The markup of the element's children, as the page would serialise it.
-    QString innerHtml(Element element) const;
+    std::string innerHtml(Element element) const;
     // The text of the element and everything below it.
-    QString textContent(Element element) const;
+    std::string textContent(Element element) const;
 
 private:
-    QList<Element> evaluate(const QByteArray& xpath) const;
+    std::vector<Element> evaluate(const std::string& xpath) const;
     void* m_doc = nullptr;
 };
