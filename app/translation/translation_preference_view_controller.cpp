@@ -12,7 +12,10 @@
 TranslationPreferenceViewController::TranslationPreferenceViewController(
     QXDictionaryTranslationController& controller, std::function<QString(const QString&)> localized, QWidget* parent)
     : QWidget(parent), m_controller(controller) {
-    if (!localized) localized = [](const QString& key) { return EngineServices::shared().localized(key, QString()); };
+    if (!localized)
+        localized = [](const QString& key) {
+            return EngineServices::shared().localized(key, QStringLiteral("TranslationView"));
+        };
     m_translationEngineBox = new QGroupBox(localized("MLS_TRANSLATIONENGINE"), this);
     m_translationEngineSelectMatrix = new QButtonGroup(this);
     auto* row = new QHBoxLayout(m_translationEngineBox);

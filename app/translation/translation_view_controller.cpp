@@ -134,7 +134,7 @@ TranslationViewController::~TranslationViewController() {
 QString TranslationViewController::localized(const QString& key) const {
     if (m_environment.localized) return m_environment.localized(key);
     const auto& services = EngineServices::shared();
-    return services.localized ? services.localized(key, QString()) : key;
+    return services.localized ? services.localized(key, QStringLiteral("TranslationView")) : key;
 }
 
 void TranslationViewController::initializeUI() {

@@ -14,7 +14,7 @@ QUrl BaiduDictionaryTranslationEngine::dictionaryTranslationURLWithString_fromLa
         return QUrl();
     }
     const QUrl origin = engine_endpoint::origin(engine_endpoint::kBaiduPageOrigin);
-    if (!EngineServices::shared().checkWithHostName(origin.toString())) {
+    if (!EngineServices::shared().checkWithHostName(origin.host())) {
         dictionary_error::report(error, className(), dictionary_error::kNetworkFailed, __LINE__);
         return QUrl();
     }

@@ -22,7 +22,7 @@ public:
 // What the engines need from the rest of the application, replaceable as a
 // whole by the application at start-up and by tests.
 struct EngineServices {
-    // Whether the host can be reached (a host name or an origin URL).
+    // Whether the host (a name such as "www.google.com") can be reached.
     std::function<bool(const QString& host)> checkWithHostName;
     // The settings store: a null string / -99 / null data when nothing is
     // stored or registered under the key.

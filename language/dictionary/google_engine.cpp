@@ -68,7 +68,7 @@ QString GoogleDictionaryTranslationEngine::dictionaryWithString_fromLanguage_toL
         return QString();
     }
     if (!EngineServices::shared().checkWithHostName(
-            engine_endpoint::origin(engine_endpoint::kGoogleReachabilityHost).toString())) {
+            engine_endpoint::origin(engine_endpoint::kGoogleReachabilityHost).host())) {
         dictionary_error::report(error, className(), dictionary_error::kNetworkFailed, __LINE__);
         return QString();
     }
@@ -96,7 +96,7 @@ QString GoogleDictionaryTranslationEngine::translationWithString_fromLanguage_to
         return QString();
     }
     if (!EngineServices::shared().checkWithHostName(
-            engine_endpoint::origin(engine_endpoint::kGoogleReachabilityHost).toString())) {
+            engine_endpoint::origin(engine_endpoint::kGoogleReachabilityHost).host())) {
         dictionary_error::report(error, className(), dictionary_error::kNetworkFailed, __LINE__);
         return QString();
     }

@@ -58,7 +58,7 @@ QUrl YahooDictionaryTranslationEngine::dictionaryURLWithString_fromLanguageCode_
         (fromCode == kJa && toCode == kEn) || (fromCode == kEn && toCode == kJa) || (fromCode == kJa && toCode == kJa);
     const char* reachability =
         japanese ? engine_endpoint::kYahooJapaneseOrigin : engine_endpoint::kYahooTaiwanDictionaryOrigin;
-    if (!EngineServices::shared().checkWithHostName(engine_endpoint::origin(reachability).toString())) {
+    if (!EngineServices::shared().checkWithHostName(engine_endpoint::origin(reachability).host())) {
         dictionary_error::report(error, className(), dictionary_error::kNetworkFailed, __LINE__);
         return QUrl();
     }
