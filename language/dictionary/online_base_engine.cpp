@@ -1,5 +1,7 @@
 #include "online_base_engine.h"
 
+#include "foundation/log/log_controller.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -182,6 +184,9 @@ QByteArray OnlineBaseDictionaryTranslationEngine::fetchBytes(const QUrl& url, do
     const bool isHttpError =
         networkError >= QNetworkReply::ContentAccessDenied && networkError <= QNetworkReply::UnknownServerError;
     if (body.isEmpty() && networkError != QNetworkReply::NoError && !isHttpError) {
+        QXLogController::sharedLogWithMask_format(
+            QXLogController::kErrorMask,
+            QXLogController::errorLine(__func__, url.host() + QStringLiteral(": ") + networkMessage));
         dictionary_error::report(error, QStringLiteral("QNetworkReply"), networkError, __LINE__, networkMessage);
         return QByteArray();
     }
