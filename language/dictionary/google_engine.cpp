@@ -2,6 +2,8 @@
 
 #include "engine_services.h"
 
+#include <QCoreApplication>
+
 #include <thread>
 
 struct GoogleDictionaryTranslationEngine::Download {
@@ -10,7 +12,12 @@ struct GoogleDictionaryTranslationEngine::Download {
 };
 
 GoogleDictionaryTranslationEngine& GoogleDictionaryTranslationEngine::sharedInstance() {
-    static GoogleDictionaryTranslationEngine* instance = new GoogleDictionaryTranslationEngine();
+    static GoogleDictionaryTranslationEngine* instance = [] {
+        auto* engine = new GoogleDictionaryTranslationEngine();
+        // Playback and the listener calls belong to the main thread, whoever asks first.
+        if (QCoreApplication::instance()) engine->moveToThread(QCoreApplication::instance()->thread());
+        return engine;
+    }();
     return *instance;
 }
 

@@ -28,8 +28,8 @@ public:
     static constexpr const char* kSubStringTranslateFinishedNotification =
         "OnlineBaseDictionaryTranslationEngine_SubStringTranslateFinishedNotifaction";
 
-    // Lives on the thread that first asks for it (the main thread in the
-    // application): playback and the listener calls happen there.
+    // Lives on the application's main thread: playback and the listener
+    // calls happen there.
     static GoogleDictionaryTranslationEngine& sharedInstance();
     GoogleDictionaryTranslationEngine();
     ~GoogleDictionaryTranslationEngine() override;
