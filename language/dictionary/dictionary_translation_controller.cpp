@@ -301,15 +301,15 @@ QString QXDictionaryTranslationController::dictionaryWithString_fromLanguage_toL
              QStringLiteral("dictionary does not conform to DictionaryProtocol"));
         return QString();
     }
-    if (error) error->reset();
+    dictionary_error::clear(error);
     const QString result = dictionary->dictionaryWithString_fromLanguage_toLanguage_error(text, from, to, error);
     if (!result.isNull()) return result;
-    if ((error && error->has_value()) || isOnlineEngineWithDictionaryTranslationEngineType(engineType))
+    if (dictionary_error::isSet(error) || isOnlineEngineWithDictionaryTranslationEngineType(engineType))
         return QString();
     // An offline dictionary may know the word's dictionary form.
     const QString forms = PrototypeWordController::prototypeStringFromString_withLanguage_error(text, from, error);
     if (forms.isNull()) {
-        if (!error || !error->has_value())
+        if (!dictionary_error::isSet(error))
             fail(error, dictionary_error::kOperationFailed, __LINE__, QStringLiteral("prototypeString is nil"));
         return QString();
     }

@@ -1,30 +1,23 @@
 #pragma once
 
-#include <QString>
+#include "foundation/error/error.h"
 
-#include <optional>
+#include <QString>
 
 // How the dictionary components hand failures back: an error object with the
 // reporting class's name as domain, a code (1 "Operation Failed",
-// 2 "Parameter Invalidity", 3 "Network Failed"), the source line and a detail
-// text, stored into the caller's slot.
-struct DictionaryError {
-    QString domain;
-    qint64 code = 0;
-    QString reason;
-    unsigned long lineNumber = 0;
-    QString detail;
-};
-
-// The caller's error out-argument: nullptr when the caller does not want one;
-// an empty optional when nothing has been reported yet.
-using ErrorSlot = std::optional<DictionaryError>*;
+// 2 "Parameter Invalidity", 3 "Network Failed"), the source line and the
+// detail text as the object concerned, stored into the caller's slot.
+//
+// The slot is the caller's error out-argument: nullptr when the caller does
+// not want one, a null error while nothing has been reported.
+using ErrorSlot = QXError*;
 
 namespace dictionary_error {
 
-constexpr qint64 kOperationFailed = 1;
-constexpr qint64 kParameterInvalidity = 2;
-constexpr qint64 kNetworkFailed = 3;
+constexpr qint64 kOperationFailed = QXError::kOperationFailed;
+constexpr qint64 kParameterInvalidity = QXError::kParameterInvalidity;
+constexpr qint64 kNetworkFailed = QXError::kNetworkFailed;
 
 QString reasonOfCode(qint64 code);
 
@@ -32,10 +25,12 @@ QString reasonOfCode(qint64 code);
 bool report(ErrorSlot slot, const QString& domain, qint64 code, unsigned long line, const QString& detail = QString());
 // The controller's rule: replaces what the slot holds.
 bool replace(ErrorSlot slot, const QString& domain, qint64 code, unsigned long line, const QString& detail = QString());
+// Whether the caller's slot holds an error.
+bool isSet(ErrorSlot slot);
+void clear(ErrorSlot slot);
 
-// Readers that do not depend on how the error is held.
-qint64 codeOf(const DictionaryError& error);
-QString detailOf(const DictionaryError& error);
-QString domainOf(const DictionaryError& error);
+qint64 codeOf(const QXError& error);
+QString detailOf(const QXError& error);
+QString domainOf(const QXError& error);
 
 }  // namespace dictionary_error

@@ -95,35 +95,35 @@ TEST_F(ControllerTest, AnOfflineLookUpThatFindsNothingFallsBackToTheOnlineDictio
 
     // With the fall-back turned off the preference's own (absent) engine styles nothing.
     stubbed.integers.insert(Controller::kUsingOnlineDictionaryWhenOfflineFailedKey, 0);
-    std::optional<DictionaryError> error;
+    QXError error;
     QString translationSlot = "unset";
     EXPECT_TRUE(controller.htmlOfDictionaryWithOriginal_translation_error("dog", &translationSlot, &error).isNull());
     EXPECT_TRUE(translationSlot.isNull());
     ASSERT_TRUE(error);
-    EXPECT_EQ(dictionary_error::detailOf(*error), "does not conform to TranslationProtocol");
+    EXPECT_EQ(dictionary_error::detailOf(error), "does not conform to TranslationProtocol");
     EXPECT_TRUE(controller.htmlOfDictionaryWithOriginal_translation_error("dog", nullptr, nullptr).isNull());
 }
 
 TEST_F(ControllerTest, StyledLookUpsCheckTheirPreference) {
     auto preference = controller.dictionaryLanguagePreference();
-    std::optional<DictionaryError> error;
+    QXError error;
     controller.htmlOfDictionaryWithOriginal_translation_error("", nullptr, &error);
     ASSERT_TRUE(error);
-    EXPECT_EQ(dictionary_error::detailOf(*error), "original cannot be nil or empty");
+    EXPECT_EQ(dictionary_error::detailOf(error), "original cannot be nil or empty");
 
     preference->setEngineType(2);
     preference->setFromLanguage("MLS_English");
-    error.reset();
+    error = QXError();
     EXPECT_TRUE(controller.htmlOfDictionaryWithOriginal_translation_error("dog", nullptr, &error).isNull());
     ASSERT_TRUE(error);
-    EXPECT_EQ(dictionary_error::detailOf(*error), "fromLanguage or toLanguage cannot be nil.");
+    EXPECT_EQ(dictionary_error::detailOf(error), "fromLanguage or toLanguage cannot be nil.");
 
     // A user dictionary type goes on without languages (and finds no class).
     preference->setEngineType(11);
-    error.reset();
+    error = QXError();
     controller.htmlOfDictionaryWithOriginal_translation_error("dog", nullptr, &error);
     ASSERT_TRUE(error);
-    EXPECT_NE(dictionary_error::detailOf(*error), "fromLanguage or toLanguage cannot be nil.");
+    EXPECT_NE(dictionary_error::detailOf(error), "fromLanguage or toLanguage cannot be nil.");
     EXPECT_EQ(site.requests().size(), 0);
 }
 
@@ -156,13 +156,13 @@ TEST_F(ControllerTest, AnOfflineDictionaryIsAskedAgainWithBaseForms) {
                                                                                        "MLS_German", nullptr, 5),
               "go: to move");
     EXPECT_EQ(dictionary.asked, (QStringList{"went", "go"}));
-    std::optional<DictionaryError> error;
+    QXError error;
     EXPECT_TRUE(
         controller
             .dictionaryWithString_fromLanguage_toLanguage_error_engineType("x", "MLS_English", "MLS_German", &error, 3)
             .isNull());  // Yahoo has no such pair: its error stands
     ASSERT_TRUE(error);
-    EXPECT_EQ(dictionary_error::detailOf(*error), "unsupported language");
+    EXPECT_EQ(dictionary_error::detailOf(error), "unsupported language");
     Controller::unregisterEngineClass("DrEyeDictionaryTranslationEngine");
 }
 
@@ -190,28 +190,28 @@ TEST_F(ControllerTest, PreferencesGoThroughTheSettings) {
 
 TEST(DataSourceRepository, DatabaseLocations) {
     DefaultDictionaryDataSourceRepository repository("/nonexistent-resources", "/home/u/Documents");
-    std::optional<DictionaryError> error;
+    QXError error;
     EXPECT_TRUE(repository
                     .dbPathWithEngineType_fromLanguage_toLanguage_error(5, "MLS_ChineseTraditional(Landscape)",
                                                                         "MLS_English", &error)
                     .isNull());
     ASSERT_TRUE(error);
-    EXPECT_EQ(dictionary_error::detailOf(*error), "dbPath:/nonexistent-resources/CHTData does not exist");
-    error.reset();
+    EXPECT_EQ(dictionary_error::detailOf(error), "dbPath:/nonexistent-resources/CHTData does not exist");
+    error = QXError();
     repository.dbPathWithEngineType_fromLanguage_toLanguage_error(8, "MLS_Arabic", "MLS_English", &error);
-    EXPECT_EQ(dictionary_error::detailOf(*error), "unknown Collins fromLanguage:MLS_Arabic, toLanguage:MLS_English");
+    EXPECT_EQ(dictionary_error::detailOf(error), "unknown Collins fromLanguage:MLS_Arabic, toLanguage:MLS_English");
     EXPECT_EQ(repository.dbPathWithCollinsFromLanguage_toLanguage_error("MLS_English", "MLS_Arabic", nullptr),
               "/nonexistent-resources/collins.enar/en");
-    error.reset();
+    error = QXError();
     repository.dbPathWithEngineType_fromLanguage_toLanguage_error(3, "MLS_English", "MLS_Arabic", &error);
-    EXPECT_EQ(dictionary_error::detailOf(*error), "unknown engineType:3, break.");
+    EXPECT_EQ(dictionary_error::detailOf(error), "unknown engineType:3, break.");
     EXPECT_EQ(repository.dbPathOfStarDictWithDictionaryID_error("abc", nullptr),
               "/home/u/Documents/Dictionarys/starDict/abc");
     for (const char* id : {"../../.ssh", "a/b", "..", ""}) {
-        error.reset();
+        error = QXError();
         EXPECT_TRUE(repository.dbPathOfLingoesWithDictionaryID_error(id, &error).isNull()) << id;
         ASSERT_TRUE(error) << id;
-        EXPECT_EQ(dictionary_error::detailOf(*error), "dictionaryID is invalid");
+        EXPECT_EQ(dictionary_error::detailOf(error), "dictionaryID is invalid");
     }
     EXPECT_TRUE(repository.isDictoinaryValidWithEngineType(0));
     EXPECT_FALSE(BaseDictionaryDataSourceRepository().isDictoinaryValidWithEngineType(4));

@@ -52,7 +52,7 @@ TEST_F(EnginesTest, GoogleTranslationSendsPiecesAndJoinsTheirResultsInOrder) {
     auto& google = GoogleDictionaryTranslationEngine::sharedInstance();
     const auto connection = QObject::connect(&google, &GoogleDictionaryTranslationEngine::subStringTranslateFinished,
                                              [&](const QString& piece) { finishedPieces << piece; });
-    std::optional<DictionaryError> error;
+    QXError error;
     const QString result =
         google.translationWithString_fromLanguage_toLanguage_error(text, "MLS_English", "MLS_French", &error);
     QObject::disconnect(connection);
@@ -69,7 +69,7 @@ TEST_F(EnginesTest, GoogleTranslationSendsPiecesAndJoinsTheirResultsInOrder) {
     EXPECT_EQ(sizes, (QList<qsizetype>{201, 201, 48}));
     EXPECT_EQ(result, "[" + text.left(201) + "][" + text.mid(201, 201) + "][" + text.mid(402) + "]");
     EXPECT_EQ(finishedPieces.size(), 3);
-    EXPECT_FALSE(error.has_value());
+    EXPECT_TRUE(error.isNull());
 }
 
 TEST_F(EnginesTest, GoogleTranslationReadsTitleSpansOrTheResultBox) {
@@ -87,12 +87,12 @@ TEST_F(EnginesTest, GoogleTranslationReadsTitleSpansOrTheResultBox) {
         QString expected;
     } cases[] = {{"spans", "Fish & chips\n100% done"}, {"box", "one\ntwo <3"}, {"other", QString()}};
     for (const auto& c : cases) {
-        std::optional<DictionaryError> error;
+        QXError error;
         const QString result =
             google.translationWithString_fromLanguage_toLanguage_error(c.text, "MLS_English", "MLS_German", &error);
         EXPECT_EQ(result, c.expected) << c.text;
         // Pieces without a result are skipped without an error.
-        EXPECT_FALSE(error.has_value()) << c.text;
+        EXPECT_TRUE(error.isNull()) << c.text;
     }
     // A piece without a result does not stop the others.
     const QString text = QString("spans") + QString(300, 'x');
@@ -102,18 +102,18 @@ TEST_F(EnginesTest, GoogleTranslationReadsTitleSpansOrTheResultBox) {
 
 TEST_F(EnginesTest, GoogleLookUpsFailWithoutNetworkOrArguments) {
     auto& google = GoogleDictionaryTranslationEngine::sharedInstance();
-    std::optional<DictionaryError> error;
+    QXError error;
     EXPECT_TRUE(
         google.translationWithString_fromLanguage_toLanguage_error("x", QString(), "MLS_German", &error).isNull());
     ASSERT_TRUE(error);
-    EXPECT_EQ(dictionary_error::codeOf(*error), 2);
+    EXPECT_EQ(dictionary_error::codeOf(error), 2);
 
     stubbed.reachable = false;
-    error.reset();
+    error = QXError();
     EXPECT_TRUE(
         google.dictionaryWithString_fromLanguage_toLanguage_error("x", "MLS_English", "MLS_German", &error).isNull());
     ASSERT_TRUE(error);
-    EXPECT_EQ(dictionary_error::codeOf(*error), 3);
+    EXPECT_EQ(dictionary_error::codeOf(error), 3);
     EXPECT_EQ(site.requests().size(), 0);
 }
 
@@ -135,11 +135,11 @@ TEST_F(EnginesTest, GoogleDictionaryReadsTheDictionarySection) {
 TEST_F(EnginesTest, GoogleFailedPageLoadEndsTheWaitWithNothing) {
     StubbedServices closed(site);
     closed.services().stringSetting = [](const QString&) { return QStringLiteral("http://127.0.0.1:1"); };
-    std::optional<DictionaryError> error;
+    QXError error;
     EXPECT_TRUE(GoogleDictionaryTranslationEngine::sharedInstance()
                     .dictionaryWithString_fromLanguage_toLanguage_error("dog", "MLS_English", "MLS_German", &error)
                     .isNull());
-    EXPECT_FALSE(error.has_value());  // a load error is not passed on
+    EXPECT_TRUE(error.isNull());  // a load error is not passed on
 }
 
 TEST_F(EnginesTest, BaiduReadsEachModeOfThePage) {
@@ -174,13 +174,13 @@ TEST_F(EnginesTest, BaiduReadsEachModeOfThePage) {
 TEST_F(EnginesTest, BaiduLoadFailurePassesTheErrorOn) {
     StubbedServices closed(site);
     closed.services().stringSetting = [](const QString&) { return QStringLiteral("http://127.0.0.1:1"); };
-    std::optional<DictionaryError> error = DictionaryError{"Earlier", 9, "", 0, ""};
+    QXError error("Earlier", 9);
     EXPECT_TRUE(BaiduDictionaryTranslationEngine::sharedInstance()
                     .dictionaryWithString_fromLanguage_toLanguage_error("day", "MLS_English", "MLS_German", &error)
                     .isNull());
     ASSERT_TRUE(error);
     // The load error replaces what the slot held.
-    EXPECT_NE(dictionary_error::domainOf(*error), "Earlier");
+    EXPECT_NE(dictionary_error::domainOf(error), "Earlier");
 }
 
 TEST_F(EnginesTest, ANewBaiduLookUpCancelsTheOneStillWaiting) {
@@ -223,12 +223,12 @@ TEST_F(EnginesTest, YahooPicksThePageByLanguagePair) {
     EXPECT_EQ(
         yahoo.dictionaryWithString_fromLanguage_toLanguage_error("cat", "MLS_ChineseHongKong", "MLS_English", nullptr),
         "entry & more");
-    std::optional<DictionaryError> error;
+    QXError error;
     EXPECT_TRUE(
         yahoo.dictionaryWithString_fromLanguage_toLanguage_error("cat", "MLS_English", "MLS_ChineseHongKong", &error)
             .isNull());
     ASSERT_TRUE(error);
-    EXPECT_EQ(dictionary_error::detailOf(*error), "unsupported language");
+    EXPECT_EQ(dictionary_error::detailOf(error), "unsupported language");
 }
 
 TEST_F(EnginesTest, YahooNoResultPagesGiveNothing) {
@@ -271,7 +271,7 @@ TEST_F(EnginesTest, TheDefaultEngineSplitsBetweenYahooAndGoogle) {
 }
 
 TEST_F(EnginesTest, AGetReturnsTheBodyOfAnErrorPage) {
-    std::optional<DictionaryError> error;
+    QXError error;
     const QString body = OnlineBaseDictionaryTranslationEngine::responseStringWithURL_timeoutInterval_error(
         QUrl(site.origin() + "/missing"), 5, &error);
     EXPECT_EQ(body, "<html><body>not here</body></html>");
@@ -279,7 +279,7 @@ TEST_F(EnginesTest, AGetReturnsTheBodyOfAnErrorPage) {
     EXPECT_TRUE(
         OnlineBaseDictionaryTranslationEngine::responseStringWithURL_timeoutInterval_error(QUrl(), 5, &error).isNull());
     ASSERT_TRUE(error);
-    EXPECT_EQ(dictionary_error::codeOf(*error), 2);
+    EXPECT_EQ(dictionary_error::codeOf(error), 2);
 }
 
 }  // namespace

@@ -59,11 +59,11 @@ TEST(PrototypeWords, ReplacesEachWordByItsBaseForm) {
     EXPECT_EQ(P::prototypeStringFromString_withLanguage_error("", "MLS_English", nullptr), "");
     EXPECT_EQ(P::prototypeStringFromString_withLanguage_error("mice", "MLS_French", nullptr), "mice");
 
-    std::optional<DictionaryError> error;
+    QXError error;
     EXPECT_TRUE(P::prototypeStringFromString_withLanguage_error("mice", QString(), &error).isNull());
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(dictionary_error::codeOf(*error), 2);
-    EXPECT_EQ(dictionary_error::detailOf(*error), "string or language is nil");
+    ASSERT_FALSE(error.isNull());
+    EXPECT_EQ(dictionary_error::codeOf(error), 2);
+    EXPECT_EQ(dictionary_error::detailOf(error), "string or language is nil");
 }
 
 }  // namespace
