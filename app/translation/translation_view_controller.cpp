@@ -3,6 +3,7 @@
 #include "dictionary_translation_controller.h"
 #include "engine_services.h"
 #include "foundation/log/log_controller.h"
+#include "foundation/reachability/reachability_controller.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -59,6 +60,10 @@ TranslationViewController::TranslationViewController(QXDictionaryTranslationCont
                                                      Environment environment, QWidget* parent)
     : QWidget(parent), m_controller(controller), m_environment(std::move(environment)) {
     m_translationOperationQueue.setMaxThreadCount(1);
+    if (!m_environment.checkForInternetConnection)
+        m_environment.checkForInternetConnection = [] {
+            return QXNetworkReachabilityController::checkForInternetConnection();
+        };
     if (!m_environment.runAlert) {
         m_environment.runAlert = [](QWidget* parent, const QString& message, const QString& button) {
             QMessageBox box(parent);

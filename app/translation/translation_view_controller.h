@@ -43,7 +43,7 @@ public:
     // How the page reaches the rest of the application; each may be replaced.
     struct Environment {
         // Whether there is an Internet connection at all.
-        std::function<bool()> checkForInternetConnection = [] { return true; };
+        std::function<bool()> checkForInternetConnection;
         // Shows a modal alert and returns when it is dismissed.
         std::function<void(QWidget* parent, const QString& message, const QString& button)> runAlert;
         // The user-visible text of a localisation key.

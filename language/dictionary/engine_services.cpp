@@ -4,7 +4,10 @@
 #include "platform/speech/pcm_output.h"
 #include "platform/speech/process_audio_player.h"
 
+#include "foundation/helpers/localized.h"
+#include "foundation/reachability/reachability_controller.h"
 #include "foundation/settings/settings_controller.h"
+#include "foundation/system/system_info_controller.h"
 
 #include <QHash>
 
@@ -64,7 +67,9 @@ EngineServices& EngineServices::shared() {
 
 EngineServices EngineServices::defaults() {
     EngineServices services;
-    services.checkWithHostName = [](const QString&) { return true; };
+    services.checkWithHostName = [](const QString& host) {
+        return QXNetworkReachabilityController::checkWithHostName(host);
+    };
     services.stringSetting = [](const QString& key) {
         return QXSettingsController::sharedInstance().stringValueWithKey(key);
     };
@@ -80,8 +85,15 @@ EngineServices EngineServices::defaults() {
     services.setDefaultDataSetting = [](const QString& key, const QByteArray& data) {
         QXSettingsController::sharedInstance().setDefaultDataValue_withKey(data, key);
     };
-    services.isLocaleCountryCodeCN = [] { return false; };
-    services.localized = [](const QString& key, const QString&) { return key; };
+    services.isLocaleCountryCodeCN = [] { return QXSystemInfoController::isLocaleCountryCodeCN(); };
+    // A component's own table first, then the application's.
+    services.localized = [](const QString& key, const QString& table) {
+        if (!table.isEmpty()) {
+            const QString text = QXLocalization::localizedFromTable(key, table);
+            if (text != key) return text;
+        }
+        return QXLocalization::localized(key);
+    };
     services.synthesizerFactory = [] {
         return std::make_unique<speech::EspeakSynthesizer>(std::make_shared<speech::CommandPcmOutput>());
     };

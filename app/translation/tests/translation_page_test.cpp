@@ -119,12 +119,13 @@ TEST_F(TranslationPageTest, ShowsTheTranslationInTheRightPanesAndTakesAScreensho
     type(*page, "Good morning");
     ASSERT_TRUE(waitForResult(*page, "de:Good morning"));
     EXPECT_EQ(delegate.engines, QList<int>{2});
-    EXPECT_EQ(page->sourceLangButton()->currentText(), "MLS_English");
-    EXPECT_EQ(page->destLangButton()->currentText(), "MLS_German");
+    EXPECT_EQ(page->sourceLangButton()->currentData().toString(), "MLS_English");
+    EXPECT_EQ(page->sourceLangButton()->currentText(), "English");
+    EXPECT_EQ(page->destLangButton()->currentData().toString(), "MLS_German");
 
     // A right-to-left target: the destination pane turns right-aligned, the
     // source pane stays left-aligned.
-    page->switchDestLang(page->destLangButton()->findText("MLS_Arabic"));
+    page->switchDestLang(page->destLangButton()->findData("MLS_Arabic"));
     ASSERT_TRUE(waitForResult(*page, QString::fromUtf8("مرحبا ") + "Good morning"));
     EXPECT_TRUE(page->destTextView()->document()->defaultTextOption().alignment() & Qt::AlignRight);
     EXPECT_EQ(page->destTextView()->document()->defaultTextOption().textDirection(), Qt::RightToLeft);
@@ -220,7 +221,8 @@ TEST_F(TranslationPageTest, AnEngineThatGivesNothingIsAskedAFewTimesThenTheAlert
     page->setDelegate(&delegate);
     type(*page, "hello");
     ASSERT_TRUE(waitUntil([&] { return !alerts.isEmpty(); }));
-    EXPECT_EQ(alerts, QStringList{"MLS_TRANSLATEFAILED_TEXT"});
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts[0].startsWith("The translation failed")) << alerts[0].toStdString();
     EXPECT_EQ(translation.site.requestCount("/translate_t"), environment.maximumAttempts);
     EXPECT_EQ(page->destTextView()->toPlainText(), "");
     EXPECT_TRUE(delegate.engines.isEmpty());
@@ -231,7 +233,7 @@ TEST_F(TranslationPageTest, ChoosingLanguages) {
     type(*page, "hello");
     ASSERT_TRUE(waitForResult(*page, "de:hello"));
     // A new source language keeps the result until the next edit.
-    page->switchSourceLang(page->sourceLangButton()->findText("MLS_French"));
+    page->switchSourceLang(page->sourceLangButton()->findData("MLS_French"));
     EXPECT_EQ(controller.translationLanguagePreference()->fromLanguage(), "MLS_French");
     page->waitForOperations();
     QCoreApplication::processEvents();
@@ -239,14 +241,14 @@ TEST_F(TranslationPageTest, ChoosingLanguages) {
     EXPECT_EQ(translation.site.requestCount("/translate_t"), 1);
 
     // An Arabic source right-aligns the source pane; English left-aligns it again.
-    page->switchSourceLang(page->sourceLangButton()->findText("MLS_Arabic"));
+    page->switchSourceLang(page->sourceLangButton()->findData("MLS_Arabic"));
     EXPECT_TRUE(page->sourceTextView()->document()->defaultTextOption().alignment() & Qt::AlignRight);
-    page->switchSourceLang(page->sourceLangButton()->findText("MLS_English"));
+    page->switchSourceLang(page->sourceLangButton()->findData("MLS_English"));
     EXPECT_TRUE(page->sourceTextView()->document()->defaultTextOption().alignment() & Qt::AlignLeft);
 
     // A target the engine does not offer for the new source is replaced by the first offered.
     controller.translationLanguagePreference()->setToLanguage("MLS_Klingon");
-    page->switchSourceLang(page->sourceLangButton()->findText("MLS_German"));
+    page->switchSourceLang(page->sourceLangButton()->findData("MLS_German"));
     const QStringList targets = controller.supportTranslationToLanguagesWithEngineType_fromLanguage(2, "MLS_German");
     EXPECT_EQ(controller.translationLanguagePreference()->toLanguage(), targets.first());
 

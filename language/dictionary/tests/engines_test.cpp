@@ -266,7 +266,7 @@ TEST_F(EnginesTest, TheDefaultEngineSplitsBetweenYahooAndGoogle) {
     const QString noResult =
         online.styledHTMLResultWithDictionaryResult_translationResult_fromLanguage_toLanguage_error(
             "", "", "MLS_English", "MLS_German", nullptr);
-    EXPECT_TRUE(noResult.contains("MLS_DictionaryNoResult"));
+    EXPECT_TRUE(noResult.contains("No result found."));
     EXPECT_TRUE(noResult.startsWith("<html>") && noResult.endsWith("</html>"));
 }
 
