@@ -3,6 +3,8 @@
 #include "dictionary_translation_controller.h"
 #include "engine_services.h"
 #include "foundation/log/log_controller.h"
+#include "foundation/operation/operation.h"
+#include "foundation/operation/operation_queue.h"
 #include "foundation/reachability/reachability_controller.h"
 
 #include <QComboBox>
@@ -51,15 +53,59 @@ QToolButton* toolButton(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-struct TranslationViewController::Operation {
-    QString text;
-    std::atomic<bool> cancelled{false};
+// One translation of the source text on the page's queue. An engine that
+// gives nothing is asked again a few times, with a pause that a newer
+// request cuts short.
+class TranslationViewController::TranslationOperation : public QXOperation {
+public:
+    TranslationOperation(QXDictionaryTranslationController& controller, QString text, int maximumAttempts, int pauseMs)
+        : m_controller(controller),
+          m_text(std::move(text)),
+          m_maximumAttempts(std::max(1, maximumAttempts)),
+          m_pauseMs(pauseMs) {}
+    // Called with the result on the queue's thread unless cancelled.
+    void setDeliver(std::function<void(const QString&)> deliver) { m_deliver = std::move(deliver); }
+
+protected:
+    void main() override {
+        auto preference = m_controller.translationLanguagePreference();
+        const int engineType = preference->engineType();
+        QXLogController::sharedLogWithMask_format(
+            1, QStringLiteral("main Start Translation Of Source String:%1").arg(m_text));
+        QString result;
+        for (int attempt = 0; attempt < m_maximumAttempts; ++attempt) {
+            if (attempt > 0)
+                for (int waited = 0; waited < m_pauseMs && !isCancelled(); waited += 10) QThread::msleep(10);
+            if (isCancelled()) break;
+            // The languages are read at every attempt: a change meanwhile counts.
+            result = m_controller.translationWithString_fromLanguage_toLanguage_error_engineType(
+                m_text, preference->fromLanguage(), preference->toLanguage(), nullptr, engineType);
+            if (!result.isEmpty() || isCancelled()) break;
+        }
+        QXLogController::sharedLogWithMask_format(
+            1, QStringLiteral("main End Translation Of Source String:%1").arg(m_text));
+        if (isCancelled()) {
+            QXLogController::sharedLogWithMask_format(1, "%s IS Canceled", __func__);
+            return;
+        }
+        QXLogController::sharedLogWithMask_format(1, QStringLiteral("main Translation Result:%1").arg(result));
+        if (m_deliver) m_deliver(result);
+    }
+
+private:
+    QXDictionaryTranslationController& m_controller;
+    QString m_text;
+    int m_maximumAttempts;
+    int m_pauseMs;
+    std::function<void(const QString&)> m_deliver;
 };
 
 TranslationViewController::TranslationViewController(QXDictionaryTranslationController& controller,
                                                      Environment environment, QWidget* parent)
-    : QWidget(parent), m_controller(controller), m_environment(std::move(environment)) {
-    m_translationOperationQueue.setMaxThreadCount(1);
+    : QWidget(parent),
+      m_controller(controller),
+      m_environment(std::move(environment)),
+      m_translationOperationQueue(std::make_unique<QXOperationQueue>()) {
     if (!m_environment.checkForInternetConnection)
         m_environment.checkForInternetConnection = [] {
             return QXNetworkReachabilityController::checkForInternetConnection();
@@ -132,8 +178,8 @@ TranslationViewController::TranslationViewController(QXDictionaryTranslationCont
     : TranslationViewController(controller, Environment{}) {}
 
 TranslationViewController::~TranslationViewController() {
-    for (const auto& operation : m_operations) operation->cancelled = true;
-    m_translationOperationQueue.waitForDone();
+    m_translationOperationQueue->cancelAllOperations();
+    m_translationOperationQueue.reset();
 }
 
 QString TranslationViewController::localized(const QString& key) const {
@@ -273,52 +319,36 @@ void TranslationViewController::translateSouceString(const QString& text) {
         showAlertOfNotConnect();
         return;
     }
-    auto operation = std::make_shared<Operation>();
-    operation->text = text;
+    auto operation = std::make_shared<TranslationOperation>(m_controller, text, m_environment.maximumAttempts,
+                                                            m_environment.pauseBetweenAttemptsMs);
+    // The result goes to the main thread; a page gone meanwhile gets nothing.
+    operation->setDeliver([this, weak = std::weak_ptr<TranslationOperation>(operation)](const QString& result) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, weak, result] {
+                if (const auto finished = weak.lock()) deliverResult(finished, result);
+            },
+            Qt::QueuedConnection);
+    });
     QXLogController::sharedLogWithMask_format(1, "%s Translation OpeerationQueu Count:%ld", __func__,
-                                              static_cast<long>(pendingOperationCount()));
+                                              static_cast<long>(m_translationOperationQueue->operationCount()));
     // Only the latest request survives: a running one finishes its current
     // engine call and then drops its result.
-    for (const auto& earlier : m_operations) earlier->cancelled = true;
+    m_translationOperationQueue->cancelAllOperations();
+    m_operations.clear();
     m_operations.append(operation);
-    m_translationOperationQueue.start([this, operation] { runOperation(operation); });
+    m_translationOperationQueue->addOperation(operation);
 }
 
-void TranslationViewController::runOperation(const std::shared_ptr<Operation>& operation) {
-    auto preference = m_controller.translationLanguagePreference();
-    const int engineType = preference->engineType();
-    QXLogController::sharedLogWithMask_format(
-        1, QStringLiteral("runOperation Start Translation Of Source String:%1").arg(operation->text));
-    QString result;
-    // An engine that gives nothing is asked again a few times, with a pause
-    // that a newer request cuts short.
-    for (int attempt = 0; attempt < std::max(1, m_environment.maximumAttempts); ++attempt) {
-        if (attempt > 0) {
-            for (int waited = 0; waited < m_environment.pauseBetweenAttemptsMs && !operation->cancelled; waited += 10)
-                QThread::msleep(10);
-        }
-        if (operation->cancelled) break;
-        result = m_controller.translationWithString_fromLanguage_toLanguage_error_engineType(
-            operation->text, preference->fromLanguage(), preference->toLanguage(), nullptr, engineType);
-        if (!result.isEmpty() || operation->cancelled) break;
-    }
-    QXLogController::sharedLogWithMask_format(
-        1, QStringLiteral("runOperation End Translation Of Source String:%1").arg(operation->text));
-    if (operation->cancelled) {
-        QXLogController::sharedLogWithMask_format(1, "%s IS Canceled", __func__);
-    } else {
-        QXLogController::sharedLogWithMask_format(1, QStringLiteral("runOperation Translation Result:%1").arg(result));
-    }
-    QMetaObject::invokeMethod(
-        this,
-        [this, operation, result] {
-            m_operations.removeAll(operation);
-            if (operation->cancelled) return;
-            refreshDestTextViewWithString(m_sourceTextView->toPlainText().isEmpty() ? QStringLiteral("")
-                                          : result.isEmpty()                        ? QString()
-                                                                                    : result);
-        },
-        Qt::QueuedConnection);
+void TranslationViewController::deliverResult(const std::shared_ptr<TranslationOperation>& operation,
+                                              const QString& result) {
+    m_operations.removeAll(operation);
+    // A request cancelled after its engine call hands over nothing.
+    if (operation->isCancelled()) return;
+    if (m_sourceTextView->toPlainText().isEmpty())
+        refreshDestTextViewWithString(QStringLiteral(""));
+    else
+        refreshDestTextViewWithString(result.isEmpty() ? QString() : result);
 }
 
 void TranslationViewController::refreshDestTextViewWithString(const QString& text) {
@@ -380,5 +410,5 @@ int TranslationViewController::pendingOperationCount() const {
 }
 
 void TranslationViewController::waitForOperations() {
-    m_translationOperationQueue.waitForDone();
+    m_translationOperationQueue->waitUntilAllOperationsAreFinished();
 }

@@ -3,7 +3,6 @@
 #include "base_engine.h"
 
 #include <QPointer>
-#include <QThreadPool>
 #include <QWidget>
 
 #include <atomic>
@@ -15,6 +14,7 @@ class QLabel;
 class QTextEdit;
 class QToolButton;
 class QXDictionaryTranslationController;
+class QXOperationQueue;
 class TranslationViewController;
 
 // The main window's side of the translation page.
@@ -94,17 +94,18 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    struct Operation;
+    class TranslationOperation;
     void initializeUI();
     void scrollToVisibleInTextView(QTextEdit* view);
-    void runOperation(const std::shared_ptr<Operation>& operation);
+    void deliverResult(const std::shared_ptr<TranslationOperation>& operation, const QString& result);
     QString localized(const QString& key) const;
 
     QXDictionaryTranslationController& m_controller;
     Environment m_environment;
     TranslationViewControllerDelegate* m_delegate = nullptr;
-    QThreadPool m_translationOperationQueue;
-    QList<std::shared_ptr<Operation>> m_operations;
+    std::unique_ptr<QXOperationQueue> m_translationOperationQueue;
+    // Operations whose result has not reached the page yet.
+    QList<std::shared_ptr<TranslationOperation>> m_operations;
     bool m_isShowNotConnectAlert = false;
 
     QLabel* m_originalTextField = nullptr;
