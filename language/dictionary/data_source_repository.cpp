@@ -2,10 +2,11 @@
 
 #include "language_id_controllers.h"
 
+#include "foundation/paths/path_controller.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace {
 
@@ -76,8 +77,7 @@ QString DefaultDictionaryDataSourceRepository::resourceFolder() const {
 
 QString DefaultDictionaryDataSourceRepository::documentsFolder() const {
     if (!m_documentsFolder.isEmpty()) return m_documentsFolder;
-    const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
-    return folders.isEmpty() ? QString() : folders.first();
+    return QXPathController::documentsDirectory();
 }
 
 QString DefaultDictionaryDataSourceRepository::dbPathWithEngineType_fromLanguage_toLanguage_error(
