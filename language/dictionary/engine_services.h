@@ -3,6 +3,7 @@
 #include "platform/speech/audio_player.h"
 #include "platform/speech/speech_synthesizer.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QUrl>
 
@@ -44,6 +45,14 @@ struct EngineServices {
     static EngineServices& shared();
     static EngineServices defaults();
 };
+
+// Moves a shared engine to the application's main thread, whoever creates
+// it: playback and the listener calls belong there.
+template <typename Engine>
+Engine* onMainThread(Engine* engine) {
+    if (QCoreApplication::instance()) engine->moveToThread(QCoreApplication::instance()->thread());
+    return engine;
+}
 
 // The web origins of the engines (scheme, host and port), each a setting so
 // that a deployment or a test can move them.

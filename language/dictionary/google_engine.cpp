@@ -2,8 +2,6 @@
 
 #include "engine_services.h"
 
-#include <QCoreApplication>
-
 #include <thread>
 
 struct GoogleDictionaryTranslationEngine::Download {
@@ -12,12 +10,7 @@ struct GoogleDictionaryTranslationEngine::Download {
 };
 
 GoogleDictionaryTranslationEngine& GoogleDictionaryTranslationEngine::sharedInstance() {
-    static GoogleDictionaryTranslationEngine* instance = [] {
-        auto* engine = new GoogleDictionaryTranslationEngine();
-        // Playback and the listener calls belong to the main thread, whoever asks first.
-        if (QCoreApplication::instance()) engine->moveToThread(QCoreApplication::instance()->thread());
-        return engine;
-    }();
+    static GoogleDictionaryTranslationEngine* instance = onMainThread(new GoogleDictionaryTranslationEngine());
     return *instance;
 }
 

@@ -2,15 +2,8 @@
 
 #include "engine_services.h"
 
-#include <QCoreApplication>
-
 AppleTextToSpeechEngine& AppleTextToSpeechEngine::sharedInstance() {
-    static AppleTextToSpeechEngine* instance = [] {
-        auto* engine = new AppleTextToSpeechEngine();
-        // Playback and the listener calls belong to the main thread, whoever asks first.
-        if (QCoreApplication::instance()) engine->moveToThread(QCoreApplication::instance()->thread());
-        return engine;
-    }();
+    static AppleTextToSpeechEngine* instance = onMainThread(new AppleTextToSpeechEngine());
     return *instance;
 }
 
