@@ -24,14 +24,22 @@ bool replace(ErrorSlot slot, const QString& domain, qint64 code, unsigned long l
     return true;
 }
 
-bool isSet(ErrorSlot slot) { return slot && !slot->isNull(); }
+bool isSet(ErrorSlot slot) {
+    return slot && !slot->isNull();
+}
 
 void clear(ErrorSlot slot) {
     if (slot) *slot = QXError();
 }
 
-qint64 codeOf(const QXError& error) { return error.code(); }
-QString detailOf(const QXError& error) { return error.object().toString(); }
-QString domainOf(const QXError& error) { return error.domain(); }
+qint64 codeOf(const QXError& error) {
+    return error.code();
+}
+QString detailOf(const QXError& error) {
+    return error.object().toString();
+}
+QString domainOf(const QXError& error) {
+    return error.domain();
+}
 
 }  // namespace dictionary_error
