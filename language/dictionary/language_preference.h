@@ -18,6 +18,16 @@ struct BaseSpecialDictionaryModel {
         return {name, id};
     }
     bool operator==(const BaseSpecialDictionaryModel&) const = default;
+
+    // "<address>", and the class, address, name and identifier for debugging.
+    QString description() const { return QStringLiteral("<%1>").arg(address()); }
+    QString debugDescription() const {
+        return QStringLiteral("<BaseSpecialDictionaryModel: %1:\":%2\", ID:%3>")
+            .arg(address(), displayName, dictionaryID);
+    }
+
+private:
+    QString address() const { return QStringLiteral("0x%1").arg(quintptr(this), 0, 16); }
 };
 
 // The language to translate from and to, per engine type, and the current

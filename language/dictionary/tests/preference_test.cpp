@@ -42,7 +42,11 @@ TEST(SpecialDictionaryPreference, RemovingTheCurrentDictionaryClearsIt) {
     EXPECT_TRUE(preference.currentDictionaryID().isNull());
     EXPECT_TRUE(preference.dictionaryModelArray().isEmpty());
 
-    preference.dictionaryModelArray() << BaseSpecialDictionaryModel{"A", "a"};
+    const BaseSpecialDictionaryModel model{"A", "a"};
+    EXPECT_TRUE(model.debugDescription().startsWith("<BaseSpecialDictionaryModel: 0x"));
+    EXPECT_TRUE(model.debugDescription().endsWith(":\":A\", ID:a>"));
+    EXPECT_TRUE(model.description().startsWith("<0x"));
+    preference.dictionaryModelArray() << model;
     preference.setCurrentDictionaryID("gone");
     EXPECT_TRUE(preference.currentDictionaryName().isNull());
     const auto copy = QXSpecialDictionaryPreference::unarchive(preference.archive());
