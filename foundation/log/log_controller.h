@@ -6,6 +6,7 @@
 #include <QRecursiveMutex>
 #include <QString>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <memory>
@@ -34,7 +35,7 @@ public:
     QXLogController(const QXLogController&) = delete;
     QXLogController& operator=(const QXLogController&) = delete;
 
-    // Properties (no lock, as plain properties).
+    // Properties (no lock).
     QString atPath() const { return m_atPath; }
     QString fileName() const { return m_fileName; }
     QString filePath() const { return m_filePath; }
@@ -104,8 +105,9 @@ private:
     QString m_fileName;
     QString m_filePath;
     std::unique_ptr<QFile> m_fileHandle;
-    bool m_toConsole = true;
-    bool m_toFile = true;
-    uint32_t m_mask = 1;
+    // Switched from any thread while others log.
+    std::atomic<bool> m_toConsole{true};
+    std::atomic<bool> m_toFile{true};
+    std::atomic<uint32_t> m_mask{1};
     mutable QRecursiveMutex m_lock;
 };

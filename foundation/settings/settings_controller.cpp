@@ -100,7 +100,7 @@ void QXSettingsController::registerDefault(const QString& key, const QVariant& v
     m_defaults.insert(key, value);
 }
 
-void QXSettingsController::store(const QString& key, const QVariant& value) {
+void QXSettingsController::storeValue(const QString& key, const QVariant& value) {
     QMutexLocker locker(&m_lock);
     m_settings->setValue(key, value);
     m_settings->sync();
@@ -123,7 +123,7 @@ void QXSettingsController::setDefaultArrayValue_withKey(const QVariantList& valu
     if (!key.isEmpty()) registerDefault(key, value);
 }
 void QXSettingsController::setArrayValue_withKey(const QVariantList& value, const QString& key) {
-    if (!key.isEmpty()) store(key, value);
+    if (!key.isEmpty()) storeValue(key, value);
 }
 QVariant QXSettingsController::arrayValueWithKey(const QString& key) const {
     return current(key);
@@ -134,7 +134,7 @@ void QXSettingsController::setDefaultDictionaryValue_withKey(const QVariantMap& 
     if (!key.isEmpty()) registerDefault(key, value);
 }
 void QXSettingsController::setDictionaryValue_withKey(const QVariantMap& value, const QString& key) {
-    if (!key.isEmpty()) store(key, value);
+    if (!key.isEmpty()) storeValue(key, value);
 }
 QVariant QXSettingsController::dictionaryValueWithKey(const QString& key) const {
     return current(key);
@@ -145,7 +145,7 @@ void QXSettingsController::setDefaultDataValue_withKey(const QByteArray& value, 
     if (!key.isEmpty() && !value.isNull()) registerDefault(key, value);
 }
 void QXSettingsController::setDataValue_withKey(const QByteArray& value, const QString& key) {
-    if (!key.isEmpty() && !value.isNull()) store(key, value);
+    if (!key.isEmpty() && !value.isNull()) storeValue(key, value);
 }
 QByteArray QXSettingsController::dataValueWithKey(const QString& key) const {
     const QVariant value = current(key);
@@ -158,7 +158,7 @@ void QXSettingsController::setDefaultIntegerValue_withKey(qint64 value, const QS
     if (!key.isEmpty()) registerDefault(key, value);
 }
 void QXSettingsController::setIntegerValue_withKey(qint64 value, const QString& key) {
-    if (!key.isEmpty() && value != kMissingInteger) store(key, value);
+    if (!key.isEmpty() && value != kMissingInteger) storeValue(key, value);
 }
 qint64 QXSettingsController::integerValueWithKey(const QString& key) const {
     const QVariant value = current(key);
@@ -176,7 +176,7 @@ void QXSettingsController::setDefaultStringValue_withKey(const QString& value, c
     if (!key.isEmpty() && !value.isNull()) registerDefault(key, value);
 }
 void QXSettingsController::setStringValue_withKey(const QString& value, const QString& key) {
-    if (!key.isEmpty() && !value.isNull()) store(key, value);
+    if (!key.isEmpty() && !value.isNull()) storeValue(key, value);
 }
 QString QXSettingsController::stringValueWithKey(const QString& key) const {
     const QVariant value = current(key);
@@ -191,7 +191,7 @@ void QXSettingsController::setDefaultDateValue_withKey(const QDateTime& value, c
     if (!key.isEmpty() && value.isValid()) registerDefault(key, value);
 }
 void QXSettingsController::setDateValue_withKey(const QDateTime& value, const QString& key) {
-    if (!key.isEmpty() && value.isValid()) store(key, value);
+    if (!key.isEmpty() && value.isValid()) storeValue(key, value);
 }
 QVariant QXSettingsController::dateValueWithKey(const QString& key) const {
     return current(key);
@@ -202,7 +202,7 @@ void QXSettingsController::setDefaultNumberValue_withKey(const QVariant& value, 
     if (!key.isEmpty() && value.isValid()) registerDefault(key, value);
 }
 void QXSettingsController::setNumberValue_withKey(const QVariant& value, const QString& key) {
-    if (!key.isEmpty() && value.isValid()) store(key, value);
+    if (!key.isEmpty() && value.isValid()) storeValue(key, value);
 }
 QVariant QXSettingsController::numberValueWithKey(const QString& key) const {
     return current(key);

@@ -90,7 +90,7 @@ public:
 
 private:
     void registerDefault(const QString& key, const QVariant& value);
-    void store(const QString& key, const QVariant& value);
+    void storeValue(const QString& key, const QVariant& value);
     QVariant current(const QString& key) const;
 
     mutable QMutex m_lock;

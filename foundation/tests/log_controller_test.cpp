@@ -212,3 +212,27 @@ TEST(LogController, ErrorLineForms) {
     EXPECT_EQ(QXLogController::transferErrorLine(QStringLiteral("lost")),
               QStringLiteral("║ \x1b[bg255,0,0;lost\x1b[;"));
 }
+
+TEST(LogController, LinesFromManyThreadsStayWhole) {
+    testkit::TempDir dir;
+    ClockedLog log;
+    log.setToConsole(false);
+    log.setFileName_atPath(QStringLiteral("app"), folderOf(dir));
+    QList<QThread*> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads << QThread::create([&log, t] {
+            for (int i = 0; i < 200; ++i) log.logWithMask_format(1, "thread %d line %d %s", t, i, "padding-padding");
+        });
+        threads.last()->start();
+    }
+    for (QThread* thread : threads) {
+        thread->wait();
+        delete thread;
+    }
+    const QList<QByteArray> lines = readAll(log.filePath()).split('\n');
+    ASSERT_EQ(lines.size(), 801);  // the last split is empty
+    for (qsizetype i = 0; i < 800; ++i) {
+        EXPECT_TRUE(lines[i].startsWith("[26/12/12 14:12:00:123] thread ")) << lines[i].toStdString();
+        EXPECT_TRUE(lines[i].endsWith("padding-padding\r")) << lines[i].toStdString();
+    }
+}

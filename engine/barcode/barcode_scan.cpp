@@ -1,0 +1,194 @@
+#include "barcode/barcode_scan.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "barcode/codabar.h"
+#include "barcode/code128.h"
+#include "barcode/code39.h"
+#include "barcode/code93.h"
+#include "barcode/ean13.h"
+#include "barcode/ean8.h"
+#include "barcode/image_rows.h"
+#include "barcode/industrial_2of5.h"
+#include "barcode/interleaved_2of5.h"
+#include "barcode/matrix_2of5.h"
+#include "barcode/postnet.h"
+#include "barcode/upce.h"
+
+namespace engine::barcode {
+namespace {
+
+struct DecoderEntry {
+    BarcodeDecoder decode;
+    bool longestWins;  // EAN/UPC: the pass with the longest reading
+};
+
+constexpr DecoderEntry kDecoders[] = {
+    {DecodeCode128, false},
+    {DecodeEan13, true},
+    {DecodeEan8, true},
+    {DecodeUpcE, true},
+    {DecodeCode93, false},
+    {DecodeCode39, false},
+    {DecodeIndustrialTwoOfFive, false},
+    {DecodeInterleavedTwoOfFive, false},
+    {DecodeCodabar, false},
+    {DecodeTwoOfFive, false},
+};
+constexpr int kDecoderCount = sizeof(kDecoders) / sizeof(kDecoders[0]);
+static_assert(kDecoderCount == 10);
+
+struct ScanState {
+    BarcodeResult slots[kDecoderCount][3];
+    BarcodeRunList runList;
+};
+
+// Runs every decoder on one row with the pass's slots; true when any read.
+bool ReadRow(const BITMAPPTR* image, int row, int pass, int mode, ScanState& state) {
+    std::memset(state.runList.runs, 0, sizeof state.runList.runs);
+    ExtractRowRuns(image, state.runList.runs, &state.runList.count, row);
+    bool any = false;
+    for (int d = 0; d < kDecoderCount; ++d) {
+        BarcodeResult& slot = state.slots[d][pass];
+        if (kDecoders[d].decode(slot.text, &slot.length, state.runList.runs, state.runList.count, mode)) any = true;
+    }
+    return any;
+}
+
+bool Agree(const BarcodeResult& a, const BarcodeResult& b) {
+    return a.length != 0 && b.length != 0 && std::strcmp(a.text, b.text) == 0;
+}
+
+int ChoosePass(const BarcodeResult* slots, bool longestWins) {
+    const int l0 = slots[0].length, l1 = slots[1].length, l2 = slots[2].length;
+    if (longestWins) {
+        if (l2 >= l1 && l2 >= l0) return 2;
+        if (l1 >= l0 && l1 >= l2) return 1;
+        return 0;
+    }
+    if (Agree(slots[2], slots[1]) || Agree(slots[2], slots[0])) return 2;
+    if (Agree(slots[1], slots[0])) return 1;
+    return 0;
+}
+
+}  // namespace
+
+int CountRowTransitions(const BITMAPPTR* image, int row) {
+    ScanImage scan;
+    if (!ScanImage::From(image, &scan) || row < 0 || row >= scan.height) return 0;
+    const uint8_t* r = scan.Row(row);
+    int x = 0;
+    while (x < scan.width && !scan.IsDark(r, x)) ++x;
+    int count = 0;
+    bool dark = true;
+    for (; x < scan.width && count < kMaxRuns; ++x) {
+        const bool pixelDark = scan.IsDark(r, x);
+        if (pixelDark != dark) {
+            ++count;
+            dark = pixelDark;
+        }
+    }
+    return count;
+}
+
+void ExtractRowRuns(const BITMAPPTR* image, int32_t* runs, int32_t* count, int row) {
+    *count = 0;
+    ScanImage scan;
+    if (!ScanImage::From(image, &scan) || row < 0 || row >= scan.height) return;
+    const uint8_t* r = scan.Row(row);
+    int x = 0;
+    // Leading light pixels: set bits, or in an 8-bit row only the value 255.
+    if (scan.bitCount == 1) {
+        while (x < scan.width && !scan.IsDark(r, x)) ++x;
+    } else {
+        while (x < scan.width && r[x] == 255) ++x;
+    }
+    int n = 0;
+    int darkWidth = 0, lightWidth = 0;
+    bool dark = true;
+    for (; x < scan.width && n < kMaxRuns; ++x) {
+        if (scan.IsDark(r, x)) {
+            ++darkWidth;
+            if (!dark) {
+                runs[n++] = lightWidth;
+                lightWidth = 0;
+                dark = true;
+            }
+        } else {
+            ++lightWidth;
+            if (dark) {
+                runs[n++] = darkWidth;
+                darkWidth = 0;
+                dark = false;
+            }
+        }
+    }
+    if (n < kMaxRuns && dark) runs[n++] = darkWidth;
+    *count = n;
+}
+
+bool BarcodeReadImage(const BITMAPPTR* image, char* out, int mode) {
+    ScanImage scan;
+    if (!ScanImage::From(image, &scan)) return false;
+    const int height = scan.height;
+    std::unique_ptr<int32_t[]> transitions(new (std::nothrow) int32_t[height]);
+    if (!transitions) return false;
+    int64_t sum = 0;
+    int busyRows = 0;
+    for (int r = 0; r < height; ++r) {
+        transitions[r] = CountRowTransitions(image, r);
+        if (transitions[r] > 16) {
+            sum += transitions[r];
+            ++busyRows;
+        }
+    }
+    if (busyRows == 0) return false;
+    const int64_t threshold = (sum / busyRows) * 9 / 10;
+    auto qualifies = [&](int r) { return transitions[r] >= threshold; };
+
+    std::unique_ptr<ScanState> state(new (std::nothrow) ScanState());
+    if (!state) return false;
+
+    int r0 = -1;
+    for (int r = 0; r < height && r0 < 0; ++r)
+        if (qualifies(r) && ReadRow(image, r, 0, mode, *state)) r0 = r;
+    int r1 = -1;
+    if (r0 >= 0) {
+        for (int r = height - 1; r > r0 && r1 < 0; --r)
+            if (qualifies(r) && ReadRow(image, r, 1, mode, *state)) r1 = r;
+    }
+    if (r0 >= 0 && r1 >= 0) {
+        int m = (r0 + r1) / 2;
+        int step = 1;
+        while (r0 < m && m < r1) {
+            if (qualifies(m) && ReadRow(image, m, 2, mode, *state)) break;
+            m += step;
+            step = step > 0 ? -(step + 1) : 1 - step;
+        }
+    }
+
+    BarcodeResult postnet = {};
+    DecodePostnet(image, postnet.text, &postnet.length, mode);
+
+    int32_t best = 0;
+    for (int d = 0; d < kDecoderCount; ++d) {
+        const BarcodeResult& chosen = state->slots[d][ChoosePass(state->slots[d], kDecoders[d].longestWins)];
+        if (chosen.length > best) {
+            best = chosen.length;
+            std::memcpy(out, chosen.text, kSlotTextSize);
+        }
+    }
+    if (postnet.length > best) {
+        best = postnet.length;
+        std::memcpy(out, postnet.text, kSlotTextSize);
+    }
+    if (best == 0) {
+        std::memset(out, 0, kSlotTextSize);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace engine::barcode

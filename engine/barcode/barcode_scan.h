@@ -1,0 +1,27 @@
+#pragma once
+
+// The scan driver: picks the image rows that cross many bar edges, offers
+// each row's run widths to the run-list decoders in three passes (from the
+// first row, from the last row, outward from the middle), lets the passes
+// vote per decoder, and returns the reading with the largest length; the
+// POSTNET decoder, which reads the image itself, competes last.
+
+#include <cstdint>
+
+#include "barcode/barcode_types.h"
+#include "barcode/bitmap_adapter.h"
+
+namespace engine::barcode {
+
+// Reads a 1- or 8-bit image. On true the chosen reading's 40 text bytes are
+// in out; false with out zeroed when nothing was read, or with out untouched
+// when the image cannot be scanned (other depths, no row with more than 16
+// colour changes, no memory).
+bool BarcodeReadImage(const BITMAPPTR* image, char* out, int mode);
+
+// The row's colour changes after its leading light pixels, 0 to 420.
+int CountRowTransitions(const BITMAPPTR* image, int row);
+// The row's run widths from its first dark run to its last.
+void ExtractRowRuns(const BITMAPPTR* image, int32_t* runs, int32_t* count, int row);
+
+}  // namespace engine::barcode

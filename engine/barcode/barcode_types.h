@@ -1,0 +1,57 @@
+#pragma once
+
+// Shared records of the barcode reader: the symbology mask, the run widths of
+// one image row and the result slots the decoders fill.
+
+#include <cstdint>
+
+namespace engine::barcode {
+
+// BarcodeMode: one bit per symbology.
+enum BarcodeModeBits : uint16_t {
+    kModeCode128 = 0x1,
+    kModeEan13 = 0x2,  // EAN-13 and UPC-A
+    kModeEan8 = 0x4,
+    kModeUpcE = 0x8,
+    kModeCode93 = 0x10,
+    kModeCode39 = 0x20,
+    kModeIndustrial25 = 0x40,
+    kModeInterleaved25 = 0x80,
+    kModeCodabar = 0x100,
+    kModeMatrix25 = 0x200,  // two-of-five with six elements per character
+    kModePostnet = 0x400,   // read from bar heights
+    kModeAll = 0x7FF,
+};
+
+// Every run list and decoder work array holds at most this many entries.
+constexpr int kMaxRuns = 420;
+
+// A result slot's text: at most 39 ASCII characters and a NUL.
+constexpr int kSlotTextSize = 40;
+constexpr int kSlotTextMax = kSlotTextSize - 1;
+
+// The run widths of one image row: entry 0 is the first dark run, then light
+// and dark alternate; the list ends with a dark run unless it was cut at
+// kMaxRuns entries.
+struct BarcodeRunList {
+    int32_t runs[kMaxRuns];
+    int32_t count;
+};
+
+// One decoder's reading: text and the length the vote compares (larger is
+// better). A slot whose length is 0 holds no reading.
+struct BarcodeResult {
+    char text[kSlotTextSize];
+    int32_t length;
+};
+
+// The common form of the run-list decoders. A decoder tests its own mode bit
+// and minimum run count first, never changes the runs, and writes the length
+// slot only on success.
+using BarcodeDecoder = bool (*)(char* text, int32_t* length, const int32_t* runs, int32_t count, int mode);
+
+// Writes a NUL-terminated reading into a result slot. A reading longer than
+// the slot holds is refused (false) and nothing is written.
+bool WriteSlotText(char* slot, const char* text, int textLength);
+
+}  // namespace engine::barcode

@@ -1,0 +1,43 @@
+#include "barcode/code39.h"
+
+#include "barcode/barcode_types.h"
+#include "barcode/symbol_frame.h"
+
+namespace engine::barcode {
+namespace {
+
+static_assert(sizeof(kCode39Alphabet) == 44);
+
+// The start/stop character.
+constexpr double kGuard[9] = {1, 2, 1, 1, 2, 1, 2, 1, 1};
+
+bool ScoreGuard(const double* w, double* error, int*) {
+    for (int wide : {4, 6})
+        for (int other : {0, 2, 3, 5, 7, 8})
+            if (!(w[wide] > w[other])) return false;
+    *error = ScoreWindow(w, kGuard, 9, true, true);
+    return true;
+}
+
+constexpr SymbolFrameParams kParams = {9, 9, ScoreGuard, ScoreGuard, 4, 4, 2.0, 59, 19, 10, 10, 9, 1};
+
+int Chain(int32_t* runs, const SymbolFrame& frame, char* text) {
+    const int n = frame.elements / 2;
+    // The inter-character spaces count as narrow spaces.
+    if (!ClassifyNarrowWide(runs, 0, 2, n, 3 * n / 5, 2 * n / 5, 0.8, false) ||
+        !ClassifyNarrowWide(runs, 1, 2, n, 4 * n / 5, n / 5, 0.8, false))
+        return -1;
+    const int characters = frame.elements / 10;
+    if (!DecodeCharacters(runs, characters, 10, 9, kCode39Patterns.data(), 43, kCode39Alphabet, text)) return -1;
+    text[characters] = '\0';
+    return characters;
+}
+
+}  // namespace
+
+bool DecodeCode39(char* text, int32_t* length, const int32_t* runs, int32_t count, int mode) {
+    if (!(mode & kModeCode39) || count < kParams.minRuns) return false;
+    return DecodeFramedSymbol(text, length, runs, count, kParams, Chain);
+}
+
+}  // namespace engine::barcode

@@ -1,0 +1,256 @@
+// The barcode call end to end: zint-made symbols as 24-bit images, the image
+// preparation, and the refusal of malformed images.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "barcode/barcode_reader.h"
+#include "barcode/barcode_types.h"
+#include "symbol_encoder.h"
+#include "testkit/packed_dib.h"
+#include "testkit/temp_dir.h"
+
+namespace {
+
+using namespace barcode_test;
+using testkit::GreyImage;
+using testkit::PackedDib;
+using testkit::Rotate180;
+namespace eb = engine::barcode;
+
+const eb::tagBITMAPINFOHEADER* Header(const std::vector<uint8_t>& block) {
+    return reinterpret_cast<const eb::tagBITMAPINFOHEADER*>(block.data());
+}
+eb::tagBITMAPINFOHEADER* Header(std::vector<uint8_t>& block) {
+    return reinterpret_cast<eb::tagBITMAPINFOHEADER*>(block.data());
+}
+
+// Reads a packed image; the text, or "<none>" when nothing was read (the
+// output buffer must then be untouched).
+std::string Read(const std::vector<uint8_t>& block, uint16_t mode = eb::kModeAll) {
+    uint16_t out[256];
+    for (auto& u : out) u = 0xABCD;
+    if (!engine::OcrRecogBarcode(Header(block), mode, out)) {
+        for (auto u : out) EXPECT_EQ(u, 0xABCD) << "buffer written without a reading";
+        return "<none>";
+    }
+    std::string text;
+    int i = 0;
+    for (; i < 256 && out[i] != 0; ++i) text += static_cast<char>(out[i]);
+    EXPECT_LE(i, 39);
+    return text;
+}
+
+struct ZintCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string expected;
+};
+
+void PrintTo(const ZintCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const ZintCase kZintCases[] = {
+    {"Ean13", {"-b", "13", "-d", "400638133393"}, "4006381333931"},
+    {"Ean13AddOn2", {"-b", "13", "-d", "978020137962+12"}, "978020137962412"},
+    {"Ean13AddOn5", {"-b", "13", "-d", "978020137962+52495"}, "978020137962452495"},
+    {"UpcA", {"-b", "34", "-d", "03600029145"}, "036000291452"},
+    {"UpcAAddOn5", {"-b", "34", "-d", "03600029145+90000"}, "03600029145290000"},
+    {"Ean8", {"-b", "13", "-d", "9638507"}, "96385074"},
+    {"Ean8AddOn2", {"-b", "13", "-d", "9638507+07"}, "9638507407"},
+    {"UpcE", {"-b", "37", "-d", "0123456"}, "01234565"},
+    {"UpcEAddOn5", {"-b", "37", "-d", "0123456+00321"}, "0123456500321"},
+    {"Code128SetA", {"-b", "20", "--esc", "-d", "\\tABCDEF"}, " ABCDEF"},
+    {"Code128SetB", {"-b", "20", "-d", "Hello World"}, "Hello World"},
+    {"Code128SetC", {"-b", "20", "-d", "12345678"}, "12345678"},
+    {"Code128Shift", {"-b", "20", "--esc", "-d", "abc\\tdef"}, "abc def"},
+    {"Code39", {"-b", "8", "-d", "CODE-39"}, "CODE-39"},
+    {"Code93", {"-b", "25", "-d", "TEST93"}, "TEST93"},
+    {"Codabar", {"-b", "18", "-d", "A40156B"}, "A40156B"},
+    {"Industrial25", {"-b", "7", "-d", "12345678"}, "12345678"},
+    {"Interleaved25", {"-b", "3", "-d", "12345678"}, "12345678"},
+    {"Postnet5", {"-b", "40", "-d", "12345"}, "12345"},
+    {"Postnet9", {"-b", "40", "-d", "123456789"}, "123456789"},
+    {"Postnet11", {"-b", "40", "-d", "12345678901"}, "12345678901"},
+};
+
+class ZintSymbol : public ::testing::TestWithParam<ZintCase> {
+protected:
+    void SetUp() override {
+        if (!testkit::HaveZint()) GTEST_SKIP() << "zint is not installed (scripts/install-deps)";
+    }
+    testkit::TempDir m_dir;
+};
+
+TEST_P(ZintSymbol, ReadsAtOneTwoAndThreePixelsAModuleUprightAndTurned) {
+    const ZintCase& c = GetParam();
+    for (const char* scale : {"0.5", "1", "1.5"}) {
+        auto arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--notext", "--scale", scale});
+        const GreyImage raster = testkit::ZintImage(arguments, m_dir.path());
+        ASSERT_GT(raster.width, 0) << "zint failed";
+        EXPECT_EQ(Read(PackedDib(raster, 24)), c.expected) << "scale " << scale << " upright";
+        EXPECT_EQ(Read(PackedDib(Rotate180(raster), 24)), c.expected) << "scale " << scale << " turned";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Symbologies, ZintSymbol, ::testing::ValuesIn(kZintCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BarcodeReader, WrongCheckCharacterIsNeverRead) {
+    // Our own symbols with a spoiled check, drawn as images.
+    std::string ean = "4006381333931";
+    ean.back() = '2';
+    EXPECT_EQ(Read(PackedDib(ImageFromWidths(EncodeEan13(ean), 2), 24)), "<none>");
+    EXPECT_EQ(Read(PackedDib(ImageFromWidths(EncodeCode128({105, 12, 34, 56, 78}, 5), 2), 24)), "<none>");
+    EXPECT_EQ(Read(PackedDib(ImageFromWidths(EncodeCode93("TEST93", 3), 2), 24)), "<none>");
+    EXPECT_EQ(Read(PackedDib(PostnetImage("12345", 2, 5, 24, 1), 24)), "<none>");
+}
+
+TEST(BarcodeReader, MatrixTwoOfFiveAndGreyAndMonoImages) {
+    const GreyImage raster = ImageFromWidths(EncodeMatrix25("12345670"), 2);
+    EXPECT_EQ(Read(PackedDib(raster, 24)), "12345670");
+    EXPECT_EQ(Read(PackedDib(Rotate180(raster), 8)), "12345670");
+    EXPECT_EQ(Read(PackedDib(raster, 1)), "12345670");
+    EXPECT_EQ(Read(PackedDib(raster, 24), eb::kModeAll & ~eb::kModeMatrix25), "<none>");
+}
+
+TEST(BarcodeReader, MonoImageIsScannedAsStoredWithoutPolarityCheck) {
+    // Bars stored as set bits: on this road bit 1 is light whatever the
+    // palette says, so the bars read as spaces.
+    const GreyImage raster = ImageFromWidths(EncodeEan13("4006381333931"), 2);
+    EXPECT_EQ(Read(PackedDib(raster, 1, 1)), "4006381333931");
+    EXPECT_EQ(Read(PackedDib(raster, 1, 0)), "<none>");
+}
+
+TEST(BarcodeReader, ImageWithoutCodeLeavesTheBufferUntouched) {
+    GreyImage blank;
+    blank.width = 120;
+    blank.height = 30;
+    blank.pixels.assign(120 * 30, 255);
+    EXPECT_EQ(Read(PackedDib(blank, 24)), "<none>");
+}
+
+// Images refused at entry, before anything is read or allocated.
+struct Malformed {
+    const char* name;
+    void (*spoil)(std::vector<uint8_t>& block);
+};
+
+void PrintTo(const Malformed& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const Malformed kMalformed[] = {
+    {"ZeroHeight", [](auto& b) { Header(b)->biHeight = 0; }},
+    {"TopDownHeight", [](auto& b) { Header(b)->biHeight = -Header(b)->biHeight; }},
+    {"ZeroWidth", [](auto& b) { Header(b)->biWidth = 0; }},
+    {"NegativeWidth", [](auto& b) { Header(b)->biWidth = -5; }},
+    {"FourBitPixels", [](auto& b) { Header(b)->biBitCount = 4; }},
+    {"SixteenBitPixels", [](auto& b) { Header(b)->biBitCount = 16; }},
+    {"ZeroBitPixels", [](auto& b) { Header(b)->biBitCount = 0; }},
+    {"ZeroImageSize", [](auto& b) { Header(b)->biSizeImage = 0; }},
+    {"ImageSizeShorterThanRows", [](auto& b) { Header(b)->biSizeImage -= 4; }},
+    {"WidthBeyondImageSize", [](auto& b) { Header(b)->biWidth *= 3; }},
+    {"HugeWidth", [](auto& b) { Header(b)->biWidth = 0x7FFFFFFF; }},
+    {"HugeHeight", [](auto& b) { Header(b)->biHeight = 0x7FFFFFFF; }},
+};
+
+class MalformedImage : public ::testing::TestWithParam<Malformed> {};
+
+TEST_P(MalformedImage, IsRefusedCleanly) {
+    for (int bits : {1, 8, 24}) {
+        std::vector<uint8_t> block = PackedDib(ImageFromWidths(EncodeCode39("CODE-39"), 2), bits);
+        ASSERT_NE(Read(block), "<none>");
+        GetParam().spoil(block);
+        EXPECT_EQ(Read(block), "<none>") << bits << " bits";
+        eb::BITMAPPTR prepared;
+        EXPECT_EQ(eb::PrepareBarcodeBitmap(Header(block), &prepared), -1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, MalformedImage, ::testing::ValuesIn(kMalformed),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BarcodeReader, NullImageIsRefused) {
+    uint16_t out[4] = {1, 2, 3, 4};
+    EXPECT_FALSE(engine::OcrRecogBarcode(nullptr, eb::kModeAll, out));
+    EXPECT_EQ(out[0], 1);
+}
+
+// A 1-bit image with `setShare` percent of its middle-row pixels set.
+std::vector<uint8_t> MonoWithSetShare(int width, int height, int setPerHundred) {
+    GreyImage r;
+    r.width = width;
+    r.height = height;
+    r.pixels.assign(static_cast<size_t>(width) * height, 0);
+    for (int i = 0; i < width * height; ++i)
+        if (i % 100 < setPerHundred) r.pixels[i] = 255;
+    return PackedDib(r, 1, 1);
+}
+
+int CountSetBits(const eb::BITMAPPTR& image) {
+    const int w = image.header->biWidth, h = image.header->biHeight;
+    const int stride = (w + 31) / 32 * 4;
+    int set = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) set += (image.bits[y * stride + x / 8] >> (7 - x % 8)) & 1;
+    return set;
+}
+
+TEST(PrepareBarcodeBitmap, MonoImagesGetLightAsTheirMajorityValue) {
+    struct Row {
+        int setPerHundred;
+        bool inverted;
+    } rows[] = {{30, true}, {47, true}, {48, false}, {70, false}};
+    for (const Row& row : rows) {
+        const auto block = MonoWithSetShare(100, 50, row.setPerHundred);
+        eb::BITMAPPTR out;
+        ASSERT_EQ(eb::PrepareBarcodeBitmap(Header(block), &out), 1);
+        const int set = CountSetBits(out);
+        EXPECT_EQ(set, row.inverted ? 5000 - row.setPerHundred * 50 : row.setPerHundred * 50) << row.setPerHundred;
+        // Padding bits stay as they were (clear).
+        EXPECT_EQ(out.bits[12] & 0x0F, 0);
+        EXPECT_EQ(out.header->biBitCount, 1);
+        std::free(out.header);
+    }
+}
+
+TEST(PrepareBarcodeBitmap, NegativeHeightIsNeverInverted) {
+    auto block = MonoWithSetShare(64, 10, 10);
+    eb::BITMAPPTR record;
+    record.header = Header(block);
+    record.palette = reinterpret_cast<eb::tagRGBQUAD*>(block.data() + 40);
+    record.bits = block.data() + 48;
+    record.header->biHeight = -10;
+    const std::vector<uint8_t> before(block);
+    eb::NormalizeBarcodePolarity(&record);
+    EXPECT_EQ(block, before);
+    eb::NormalizeBarcodePolarity(nullptr);
+}
+
+TEST(PrepareBarcodeBitmap, ColourAndGreyImagesBecomeOneBitWithLightSet) {
+    const GreyImage raster = ImageFromWidths(EncodeCode39("CODE-39"), 2);
+    for (int bits : {8, 24, 32}) {
+        const auto block = PackedDib(raster, bits);
+        eb::tagBITMAPINFOHEADER* prepared = nullptr;
+        ASSERT_EQ(eb::PrepareBarcodeDib(Header(block), &prepared), 0);
+        ASSERT_NE(prepared, nullptr);
+        EXPECT_EQ(prepared->biBitCount, 1);
+        EXPECT_EQ(prepared->biClrUsed, 2u);
+        const auto* bitsOut = reinterpret_cast<const uint8_t*>(prepared) + 48;
+        const int stride = (raster.width + 31) / 32 * 4;
+        for (int y = 0; y < raster.height; ++y)
+            for (int x = 0; x < raster.width; ++x) {
+                const bool light = (bitsOut[(raster.height - 1 - y) * stride + x / 8] >> (7 - x % 8)) & 1;
+                ASSERT_EQ(light, raster.at(x, y) >= 128) << bits << " bits at " << x << "," << y;
+            }
+        std::free(prepared);
+    }
+}
+
+}  // namespace

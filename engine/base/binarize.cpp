@@ -1,0 +1,177 @@
+#include "base/binarize.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/binarize_core.h"
+#include "base/ocr_cancel.h"
+#include "base/utf16_string.h"
+
+namespace engine {
+namespace {
+
+constexpr int kStrategyPixels = 300000;
+constexpr int kLargeSide = 1900;
+constexpr uint64_t kGreyBlockHead = kBitmapHeaderSize + 256 * 4;  // header and grey palette
+
+uint64_t WorkSize(int c, int d, bool enlarge) {
+    const uint64_t e = (static_cast<uint64_t>(c + 1) * 8 + 31) / 32 * 4;
+    const uint64_t image = enlarge ? 9 * d * e + 2 * kGreyBlockHead : 2 * d * e + kGreyBlockHead;
+    uint64_t scratch = std::max<uint64_t>(32 * e + 50208, 8ull * d);
+    if (enlarge) scratch = std::max<uint64_t>(scratch, 2ull * d + static_cast<uint64_t>(c + 1) * d);
+    return image + scratch;
+}
+
+}  // namespace
+
+uint64_t BinarizeOutputSize(int width, int height) {
+    if (width <= 0 || height <= 0) return 0;
+    return kBitmapHeaderSize + 8 + BitmapStride(width, 1) * static_cast<uint64_t>(height);
+}
+
+int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, BinClipRect clip, bool enlarge,
+                    bool sizeCheck, int16_t kind) {
+    if (OcrTestCancel()) return -6;
+    if (source == nullptr || source->header == nullptr || source->bits == nullptr) return -2;
+    const int width = source->header->biWidth;
+    const int height = source->header->biHeight;
+    // Rows must be bottom-up here (the buffer entry points turn top-down
+    // buffers), and boxes are 16-bit.
+    if (width <= 0 || height <= 0 || width > INT16_MAX || height > INT16_MAX) return -2;
+    if (clip.left > clip.right) std::swap(clip.left, clip.right);
+    if (clip.top > clip.bottom) std::swap(clip.top, clip.bottom);
+    if (clip.right < 0 || clip.left > width - 1 || clip.bottom < 0 || clip.top > height - 1) return -2;
+    clip.left = std::max(clip.left, 0);
+    clip.top = std::max(clip.top, 0);
+    clip.right = std::min(clip.right, width - 1);
+    clip.bottom = std::min(clip.bottom, height - 1);
+    const int c = clip.right - clip.left;
+    const int d = clip.bottom - clip.top + 1;
+    if (work == nullptr) return static_cast<int64_t>(WorkSize(c, d, enlarge));
+
+    const BoxRect box{static_cast<int16_t>(clip.left), static_cast<int16_t>(height - 1 - clip.top),
+                      static_cast<int16_t>(clip.right), static_cast<int16_t>(height - 1 - clip.bottom)};
+    const int bitCount = source->header->biBitCount;
+    if (bitCount == 1) {
+        if (output == nullptr || output->header == nullptr) return -2;
+        return BitmapCropBox(source, output, box, 0, 0) ? 0 : -1;
+    }
+    if (bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) return -2;
+    const int64_t pixels = static_cast<int64_t>(c + 1) * d;
+    int strategy = pixels <= kStrategyPixels ? 0 : 1;
+    if (enlarge) {
+        // The 2x grey enlargement is not available in this engine yet: the
+        // caller learns that the conversion failed.
+        return -1;
+    }
+    if (strategy == 1 && enlarge && std::min(width, height) > kLargeSide) strategy = 2;
+
+    BITMAPPTR grey;
+    grey.header = reinterpret_cast<tagBITMAPINFOHEADER*>(work);
+    const int converted =
+        bitCount == 8 ? BitmapCropBox(source, &grey, box, 0, 0) : BitmapRegionToGray8(source, &grey, box, 0, 0);
+    if (!converted) return -1;
+
+    const int W = c + 1, Hg = d;
+    const int stride = static_cast<int>(BitmapStride(W, 8));
+    const binarize::Plane greyPlane{grey.bits, W, Hg, stride};
+    uint8_t* mapBits = work + kGreyBlockHead + static_cast<uint64_t>(stride) * Hg;
+    const binarize::Plane map{mapBits, W, Hg, stride};
+    uint8_t* scratch = mapBits + static_cast<uint64_t>(stride) * Hg;
+    const uint64_t scratchSize = WorkSize(c, d, false) - (scratch - work);
+    binarize::CoreOptions options;
+    options.strategy = strategy;
+    options.kind = kind;
+    options.sizeCheck = sizeCheck;
+    const int core = binarize::ThresholdCore(greyPlane, map, scratch, scratchSize, options);
+    if (core != 0) return core;
+
+    if (output == nullptr || output->header == nullptr) return -2;
+    if (!BitmapCreateEx(output, W, Hg, 1, grey.header->biXPelsPerMeter, grey.header->biYPelsPerMeter, 0)) return -2;
+    const uint64_t outStride = BitmapStride(W, 1);
+    for (int y = 0; y < Hg; ++y) {
+        const uint8_t* labels = map.row(y);
+        uint8_t* bits = output->bits + outStride * y;
+        for (int x = 0; x < W; ++x) {
+            if (labels[x] < 128) bits[x >> 3] = static_cast<uint8_t>(bits[x >> 3] & ~(0x80 >> (x & 7)));
+        }
+    }
+    return 0;
+}
+
+int64_t BinarizeBufferEx(int width, int height, int bitCount, const uint8_t* pixels, BITMAPPTR* output, uint8_t* work,
+                         BinClipRect clip, bool enlarge, int16_t kind) {
+    if (OcrTestCancel()) return -6;
+    if (pixels == nullptr || width <= 0 || height == 0) return -2;
+    if (bitCount != 1 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) return -2;
+    const int rows = height < 0 ? -height : height;
+    if (BitmapBlockSize(width, rows, bitCount) == 0) return -2;
+
+    uint8_t* flipped = nullptr;
+    if (height < 0 && work != nullptr) {
+        flipped = CopyRowsReversed(pixels, width, rows, bitCount);
+        if (flipped == nullptr) return -1;
+    }
+    tagBITMAPINFOHEADER header{};
+    header.biSize = kBitmapHeaderSize;
+    header.biWidth = width;
+    header.biHeight = rows;
+    header.biPlanes = 1;
+    header.biBitCount = static_cast<uint16_t>(bitCount);
+    header.biSizeImage = static_cast<uint32_t>(BitmapStride(width, bitCount) * rows);
+    header.biClrUsed = BitmapColours(bitCount);
+    BITMAPPTR record{&header, nullptr, const_cast<uint8_t*>(flipped != nullptr ? flipped : pixels)};
+    const int64_t result = BinarizeDib(&record, output, work, clip, enlarge, true, kind);
+    std::free(flipped);
+    return result;
+}
+
+int64_t BinarizeBuffer(int width, int height, int bitCount, const uint8_t* pixels, BITMAPPTR* output, uint8_t* work,
+                       BinClipRect clip, bool enlarge) {
+    return BinarizeBufferEx(width, height, bitCount, pixels, output, work, clip, enlarge, 0);
+}
+
+int ResultsMostlyTall(uint16_t, const void* list, int format) {
+    if (list == nullptr) return -2;
+    constexpr int kTall = 10;
+    int64_t tall = 0, total = 0;
+    if (format == 1) {
+        constexpr size_t kRecordSize = 40;
+        const auto* record = static_cast<const uint8_t*>(list);
+        for (bool first = true;; first = false, record += kRecordSize) {
+            int16_t mark;
+            std::memcpy(&mark, record + 16, sizeof mark);
+            if (mark < 0) {
+                if (first) return -2;
+                if (mark == -2) break;
+                continue;
+            }
+            int32_t top, bottom;
+            std::memcpy(&top, record + 4, sizeof top);
+            std::memcpy(&bottom, record + 12, sizeof bottom);
+            ++total;
+            tall += static_cast<int64_t>(bottom) - top + 1 > kTall;
+        }
+    } else if (format == 2) {
+        const auto* units = static_cast<const uint16_t*>(list);
+        if (units[0] == 0xFFFE || units[0] == 0xFFFF) return -2;
+        size_t at = 0;
+        while (units[at] != 0xFFFE) {
+            if (units[at] == 0xFFFF) {
+                ++at;
+                continue;
+            }
+            const auto top = static_cast<int16_t>(units[at + 1]);
+            const auto bottom = static_cast<int16_t>(units[at + 3]);
+            ++total;
+            tall += bottom - top + 1 > kTall;
+            at += 4 + static_cast<size_t>(UStrLen(units + at + 4)) + 1;
+        }
+    } else {
+        return -3;
+    }
+    return tall > 0 && 2 * tall >= total ? 1 : -1;
+}
+
+}  // namespace engine

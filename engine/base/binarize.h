@@ -1,0 +1,51 @@
+#pragma once
+
+// Binarisation of a rectangle of a colour or grey picture into a one-bit,
+// black-on-white record. Regions of local contrast are found, filled and
+// thresholded each on its own grey histogram; components are then removed by
+// contrast, size and shape.
+//
+// The binariser allocates no image memory: call first with a null work area
+// to learn its size, allocate and zero that many bytes, and call again.
+//
+// Results: the work size (size query), 0 success, -1 no memory or a failed
+// conversion, -2 invalid input, -6 cancelled (OcrTestCancel).
+
+#include <cstdint>
+
+#include "base/bitmap_record.h"
+
+namespace engine {
+
+// Picture coordinates (y counted from the top row), edges inclusive.
+struct BinClipRect {
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+};
+
+// Output size for a clipped rectangle of w x h pixels: 40 + 8 + one-bit rows.
+uint64_t BinarizeOutputSize(int width, int height);
+
+// A caller's pixel buffer (rows bottom-up, or top-down with a negative
+// height) of 1, 8, 16 (5-5-5), 24 or 32 (red, green, blue, alpha) bits.
+int64_t BinarizeBuffer(int width, int height, int bitCount, const uint8_t* pixels, BITMAPPTR* output, uint8_t* work,
+                       BinClipRect clip, bool enlarge);
+// As BinarizeBuffer with the caller's input kind (bits 20-22 of the
+// recognition mode); kind & 3 = 1 or 2 relaxes the component filter.
+int64_t BinarizeBufferEx(int width, int height, int bitCount, const uint8_t* pixels, BITMAPPTR* output, uint8_t* work,
+                         BinClipRect clip, bool enlarge, int16_t kind);
+int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, BinClipRect clip, bool enlarge,
+                    bool sizeCheck, int16_t kind);
+
+// Whether most recognised entries of a result list are taller than 10
+// pixels. Format 1: 40-byte character records (32-bit left, top, right,
+// bottom; a 16-bit mark at byte 16, negative for a separator, -2 at the end);
+// format 2: phrase records (16-bit left, top, right, bottom, a zero-ended
+// 16-bit text, 0xFFFF after each, 0xFFFE at the end). 1 when the tall entries
+// are at least half of them (and there is one), -1 otherwise, -2 when the list
+// starts with its end or a separator, -3 for another format.
+int ResultsMostlyTall(uint16_t modeWord, const void* list, int format);
+
+}  // namespace engine

@@ -1,0 +1,636 @@
+#include "base/binarize_core.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/ocr_cancel.h"
+
+namespace engine::binarize {
+namespace {
+
+// Labels of the map. Ink-like values are below 128, background-like values
+// from 128 up; every pass leaves only kInk and kBackground behind.
+constexpr uint8_t kInk = 0;
+constexpr uint8_t kCurrent = 1;  // the component being handled
+constexpr uint8_t kDone = 2;     // ink handled by this pass
+constexpr uint8_t kHole = 3;     // a hole being measured
+constexpr uint8_t kKeptHole = 252;
+constexpr uint8_t kOutside = 253;
+constexpr uint8_t kPaper = 254;  // classified as paper by this pass
+constexpr uint8_t kBackground = 255;
+
+constexpr int kEdgeThreshold = 10;
+
+inline bool IsInk(uint8_t v) {
+    return v < 128;
+}
+
+struct Rect {
+    int x0, y0, x1, y1;
+};
+
+struct Component {
+    Rect box;
+    int count;
+};
+
+// Relabels the 4-connected set of pixels of value `from` that holds the seed
+// to `to`, within `limit`. Repeated row sweeps (down, then up) grow the set
+// until nothing changes, so no stack is needed.
+Component Flood(const Plane& m, int sx, int sy, uint8_t from, uint8_t to, const Rect& limit) {
+    Component c{{sx, sy, sx, sy}, 1};
+    m.at(sx, sy) = to;
+    auto grow = [&](int x, int y) {
+        m.at(x, y) = to;
+        ++c.count;
+        c.box.x0 = std::min(c.box.x0, x);
+        c.box.x1 = std::max(c.box.x1, x);
+        c.box.y0 = std::min(c.box.y0, y);
+        c.box.y1 = std::max(c.box.y1, y);
+    };
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        for (int dir = 0; dir < 2; ++dir) {
+            const int ya = std::max(limit.y0, c.box.y0 - 1);
+            const int yb = std::min(limit.y1, c.box.y1 + 1);
+            for (int i = 0; i <= yb - ya; ++i) {
+                const int y = dir == 0 ? ya + i : yb - i;
+                const int xa = std::max(limit.x0, c.box.x0 - 1);
+                const int xb = std::min(limit.x1, c.box.x1 + 1);
+                const uint8_t* up = y > limit.y0 ? m.row(y - 1) : nullptr;
+                const uint8_t* down = y < limit.y1 ? m.row(y + 1) : nullptr;
+                uint8_t* row = m.row(y);
+                for (int x = xa; x <= xb; ++x) {
+                    if (row[x] != from) continue;
+                    if ((x > limit.x0 && row[x - 1] == to) || (x < limit.x1 && row[x + 1] == to) ||
+                        (up != nullptr && up[x] == to) || (down != nullptr && down[x] == to)) {
+                        grow(x, y);
+                        changed = true;
+                    }
+                }
+                for (int x = xb; x >= xa; --x) {
+                    if (row[x] == from && x < limit.x1 && row[x + 1] == to) {
+                        grow(x, y);
+                        changed = true;
+                    }
+                }
+            }
+        }
+    }
+    return c;
+}
+
+// Replaces `from` by `to` within a rectangle.
+void Relabel(const Plane& m, const Rect& r, uint8_t from, uint8_t to) {
+    for (int y = r.y0; y <= r.y1; ++y) {
+        uint8_t* row = m.row(y);
+        for (int x = r.x0; x <= r.x1; ++x) {
+            if (row[x] == from) row[x] = to;
+        }
+    }
+}
+
+// Back to plain ink and background after a pass.
+void Normalise(const Plane& m) {
+    for (int y = 0; y < m.h; ++y) {
+        uint8_t* row = m.row(y);
+        for (int x = 0; x < m.w; ++x) row[x] = IsInk(row[x]) ? kInk : kBackground;
+    }
+}
+
+Rect Whole(const Plane& m) {
+    return {0, 0, m.w - 1, m.h - 1};
+}
+
+Rect Grown(const Rect& r, const Plane& m) {
+    return {std::max(0, r.x0 - 1), std::max(0, r.y0 - 1), std::min(m.w - 1, r.x1 + 1), std::min(m.h - 1, r.y1 + 1)};
+}
+
+bool Touches(const Plane& m, int x, int y, uint8_t label) {
+    return (x > 0 && m.at(x - 1, y) == label) || (x + 1 < m.w && m.at(x + 1, y) == label) ||
+           (y > 0 && m.at(x, y - 1) == label) || (y + 1 < m.h && m.at(x, y + 1) == label);
+}
+
+// A pixel of the current component with a neighbour outside it.
+bool OnBoundary(const Plane& m, int x, int y) {
+    return x == 0 || y == 0 || x + 1 == m.w || y + 1 == m.h || m.at(x - 1, y) != kCurrent ||
+           m.at(x + 1, y) != kCurrent || m.at(x, y - 1) != kCurrent || m.at(x, y + 1) != kCurrent;
+}
+
+// Calls handle(component) for every ink component in raster order; the
+// component is labelled kCurrent while it is handled, and the handler
+// relabels it (to kDone, kPaper, ...) before the scan goes on.
+template <typename Handler>
+void ForEachComponent(const Plane& m, Handler handle) {
+    const Rect all = Whole(m);
+    for (int y = 0; y < m.h; ++y) {
+        for (int x = 0; x < m.w; ++x) {
+            if (m.at(x, y) != kInk) continue;
+            const Component c = Flood(m, x, y, kInk, kCurrent, all);
+            handle(c);
+            Relabel(m, c.box, kCurrent, kDone);
+        }
+    }
+}
+
+int64_t MeanOf(const int64_t* h, int from, int to, int fallback) {  // levels from..to inclusive
+    int64_t n = 0, s = 0;
+    for (int i = std::max(from, 0); i <= std::min(to, 255); ++i) {
+        n += h[i];
+        s += h[i] * i;
+    }
+    return n > 0 ? s / n : fallback;
+}
+
+// Closes components cut by the picture's edge: along row 2, column W - 3,
+// row H - 3 and column 2, the line between the first and last pixel of each
+// component on it becomes ink.
+void CloseBorders(const Plane& m) {
+    if (m.w < 7 || m.h < 7) return;
+    struct Line {
+        int x0, y0, dx, dy, length;
+    } lines[] = {
+        {2, 2, 1, 0, m.w - 4}, {m.w - 3, 2, 0, 1, m.h - 4}, {2, m.h - 3, 1, 0, m.w - 4}, {2, 2, 0, 1, m.h - 4}};
+    const Rect all = Whole(m);
+    for (const Line& line : lines) {
+        for (int i = 0; i < line.length; ++i) {
+            const int x = line.x0 + i * line.dx, y = line.y0 + i * line.dy;
+            if (m.at(x, y) != kInk) continue;
+            const Component c = Flood(m, x, y, kInk, kCurrent, all);
+            int first = -1, last = -1;
+            for (int k = i; k < line.length; ++k) {
+                if (m.at(line.x0 + k * line.dx, line.y0 + k * line.dy) == kCurrent) {
+                    if (first < 0) first = k;
+                    last = k;
+                }
+            }
+            Relabel(m, c.box, kCurrent, kInk);
+            for (int k = first; k <= last; ++k) {
+                uint8_t& v = m.at(line.x0 + k * line.dx, line.y0 + k * line.dy);
+                if (!IsInk(v)) v = kInk;
+            }
+            i = last;
+        }
+    }
+}
+
+// Fills the holes of every component that fit the limits; larger holes stay
+// background.
+void FillRegions(const Plane& m, int rowLimit, int columnLimit) {
+    ForEachComponent(m, [&](const Component& c) {
+        const Rect around = Grown(c.box, m);
+        // Background reachable from around the component is outside it.
+        for (int y = around.y0; y <= around.y1; ++y) {
+            for (int x = around.x0; x <= around.x1; ++x) {
+                const bool edge = y == around.y0 || y == around.y1 || x == around.x0 || x == around.x1;
+                if (edge && m.at(x, y) == kBackground) Flood(m, x, y, kBackground, kOutside, around);
+            }
+        }
+        for (int y = c.box.y0; y <= c.box.y1; ++y) {
+            for (int x = c.box.x0; x <= c.box.x1; ++x) {
+                if (m.at(x, y) != kBackground || !Touches(m, x, y, kCurrent)) continue;
+                const Component hole = Flood(m, x, y, kBackground, kHole, around);
+                const bool large = hole.box.y1 - hole.box.y0 > rowLimit || hole.box.x1 - hole.box.x0 > columnLimit;
+                Relabel(m, hole.box, kHole, large ? kKeptHole : kCurrent);
+            }
+        }
+        Relabel(m, around, kOutside, kBackground);
+        Relabel(m, around, kKeptHole, kBackground);
+    });
+    Normalise(m);
+}
+
+struct RegionTotals {
+    int64_t distanceSum = 0;
+    int64_t inkCount = 0;
+};
+
+// Thresholds one region (the kCurrent pixels of the component) on its own
+// grey histogram; its pixels become kDone (ink) or kPaper.
+void ThresholdRegion(const Plane& grey, const Plane& m, const Component& c, int kind, RegionTotals& totals) {
+    const int W = grey.w, Hg = grey.h;
+    int64_t hist[256] = {}, edge[256] = {};
+    int64_t n = 0;
+    for (int y = c.box.y0; y <= c.box.y1; ++y) {
+        for (int x = c.box.x0; x <= c.box.x1; ++x) {
+            if (m.at(x, y) != kCurrent) continue;
+            const uint8_t g = grey.at(x, y);
+            ++hist[g];
+            ++n;
+        }
+    }
+    const int T = OtsuLevel(hist);
+    const int lowMean = static_cast<int>(MeanOf(hist, 0, T, T));
+    const int highMean = static_cast<int>(MeanOf(hist, T + 1, 255, T));
+    const int lowMid = static_cast<int>(MeanOf(hist, lowMean + 1, T, T));
+    const int highMid = static_cast<int>(MeanOf(hist, T + 1, highMean, T));
+
+    // The centre band of a wide region across the middle (kind 1 only).
+    int bandLow = c.box.y0, bandHigh = c.box.y1;
+    bool band = false;
+    if ((kind & 3) == 1 && c.box.x1 - c.box.x0 + 1 > W / 4 && 2 * c.box.x0 < W && W < 2 * c.box.x1) {
+        const int minY = c.box.y0, maxY = c.box.y1;
+        if (Hg >= 400 && (maxY - minY) * 10 > Hg && 8 * minY < Hg && Hg < 8 * maxY) {
+            band = true, bandLow = std::max(minY, Hg / 10), bandHigh = std::min(maxY, Hg / 3);
+        } else if (Hg < 400 && (maxY - minY) * 3 > Hg && 3 * minY < Hg && Hg < 3 * maxY) {
+            band = true, bandLow = std::max(minY, Hg / 3), bandHigh = std::min(maxY, Hg);
+        }
+    }
+    int64_t bandHist[256] = {};
+    for (int y = c.box.y0; y <= c.box.y1; ++y) {
+        for (int x = c.box.x0; x <= c.box.x1; ++x) {
+            if (m.at(x, y) != kCurrent) continue;
+            const bool inBand = !band || (y >= bandLow && y <= bandHigh);
+            if (!inBand) continue;
+            if (band) ++bandHist[grey.at(x, y)];
+            if (OnBoundary(m, x, y)) ++edge[grey.at(x, y)];
+        }
+    }
+    const int polarityLevel = band ? OtsuLevel(bandHist) : T;
+
+    bool inverted;
+    if (n > static_cast<int64_t>(W) * Hg / 3) {
+        int64_t above = 0;
+        for (int i = T + 1; i < 256; ++i) above += hist[i];
+        inverted = above < n - above;
+    } else {
+        int64_t dark = 0, light = 0;
+        for (int i = 0; i < 256; ++i) (i <= polarityLevel ? dark : light) += edge[i];
+        inverted = 8 * light / 10 < dark;
+    }
+
+    // Tolerance of the Laplacian per grey level.
+    int thr[256] = {};
+    for (int L = T + 1; L <= highMean; ++L) {
+        thr[L] = static_cast<int>(static_cast<int64_t>(L - T) * (L - T) * (highMid - lowMid) /
+                                  (static_cast<int64_t>(highMean - T) * (highMean - T) + 1));
+    }
+    for (int L = std::max(lowMean, 0); L < T; ++L) {
+        thr[L] = static_cast<int>(static_cast<int64_t>(T - L) * (T - L) * (lowMid - highMid) /
+                                  (static_cast<int64_t>(T - lowMean) * (T - lowMean) + 1));
+    }
+    if (!inverted) {
+        for (int L = lowMid + 1; L < T; ++L) thr[L] = thr[lowMid];
+    } else {
+        for (int L = T; L < highMid; ++L) thr[L] = thr[highMid];
+    }
+
+    for (int y = c.box.y0; y <= c.box.y1; ++y) {
+        for (int x = c.box.x0; x <= c.box.x1; ++x) {
+            if (m.at(x, y) != kCurrent) continue;
+            const int L = grey.at(x, y);
+            auto g = [&](int gx, int gy) {
+                return static_cast<int>(grey.at(std::clamp(gx, 0, W - 1), std::clamp(gy, 0, Hg - 1)));
+            };
+            bool paper;
+            if (!inverted) {
+                const int lap = g(x + 2, y) + g(x - 2, y) + g(x, y + 2) + g(x, y - 2) - 4 * L;
+                paper = L > highMean || (L > lowMean && lap < thr[L]);
+                if (!paper) totals.distanceSum += highMean - L;
+            } else {
+                const int lap = g(x + 1, y) + g(x - 1, y) + g(x, y + 1) + g(x, y - 1) - 4 * L;
+                paper = L <= lowMean || (L <= highMean && thr[L] < lap);
+                if (!paper) totals.distanceSum += L - lowMean;
+            }
+            if (!paper) ++totals.inkCount;
+            m.at(x, y) = paper ? kPaper : kDone;
+        }
+    }
+}
+
+// Mean height of the character-sized components.
+int CharacterHeight(const Plane& m, int strategy) {
+    const int W = m.w, Hg = m.h;
+    const int longSide = std::max(W, Hg);
+    const int least = strategy == 2 ? 20 : 15;
+    const int middleLeast = strategy == 2 ? 35 : 20;
+    int64_t middleSum = 0, middleCount = 0, otherSum = 0, otherCount = 0;
+    ForEachComponent(m, [&](const Component& c) {
+        const int h = c.box.y1 - c.box.y0 + 1;
+        if (h < least || 4 * h >= 3 * longSide) return;
+        if (h >= middleLeast && h < longSide / 10) {
+            middleSum += h, ++middleCount;
+        } else {
+            otherSum += h, ++otherCount;
+        }
+    });
+    Normalise(m);
+    int64_t sum = middleSum, count = middleCount;
+    if (middleCount < 10) sum += otherSum, count += otherCount;
+    if (count < 2) count = 1;
+    const int64_t mean = sum / count;
+    return mean < 16 ? 15 : static_cast<int>(mean);
+}
+
+// Removes components by contrast, size and shape.
+void FinalFilter(const Plane& grey, const Plane& m, int threshold, int H, const CoreOptions& options) {
+    const int W = grey.w, Hg = grey.h;
+    const int kind = options.kind & 3;
+    if (kind == 1) return;
+    int maxW, maxH;
+    if (options.strategy == 0) {
+        maxW = std::min(10 * H, std::max(3 * H, 3 * W / 4));
+        maxH = std::min(10 * H, std::max(3 * H, 19 * Hg / 20));
+    } else {
+        maxW = std::min(20 * H, std::max(10 * H, W / 3));
+        maxH = std::min(10 * H, std::max(5 * H, Hg / 3));
+    }
+    auto g = [&](int x, int y) { return static_cast<int>(grey.at(std::clamp(x, 0, W - 1), std::clamp(y, 0, Hg - 1))); };
+    ForEachComponent(m, [&](const Component& c) {
+        int64_t S = 0, D = 0;
+        for (int y = c.box.y0; y <= c.box.y1; ++y) {
+            for (int x = c.box.x0; x <= c.box.x1; ++x) {
+                if (m.at(x, y) != kCurrent || !OnBoundary(m, x, y)) continue;
+                S += std::abs(g(x, y + 1) - g(x, y - 1)) + std::abs(g(x + 1, y) - g(x - 1, y));
+                ++D;
+            }
+        }
+        const int h = c.box.y1 - c.box.y0 + 1;
+        const int w = c.box.x1 - c.box.x0 + 1;
+        bool remove = false;
+        if (kind == 0 || kind == 3) remove = S < static_cast<int64_t>(threshold) * D;
+        if (options.sizeCheck) {
+            remove = remove || w > maxW || h > maxH;
+            if (options.strategy == 2) {
+                remove = remove || h + w < std::max(8, H / 5) || h <= 2 || w <= 2;
+            } else {
+                remove = remove || h + w < std::max(4, H / 5) || h <= 1 || w <= 1;
+            }
+            remove = remove || (w > 3 * H && 14 * h < w) || (h > 3 * H && 14 * w < h);
+        }
+        if (remove) Relabel(m, c.box, kCurrent, kBackground);
+    });
+    Normalise(m);
+}
+
+void CopyPlane(const Plane& from, const Plane& to) {
+    for (int y = 0; y < from.h; ++y) std::memcpy(to.row(y), from.row(y), static_cast<size_t>(from.w));
+}
+
+}  // namespace
+
+int BoxFilter(const Plane& image, int b, Scratch scratch) {
+    if (b < 3 || b > 200 || image.h < b || image.w < b) return 0;
+    const int W = image.w, r = b / 2;
+    uint8_t* ring = scratch.Take<uint8_t>(static_cast<size_t>(b) * W);
+    int32_t* columns = scratch.Take<int32_t>(static_cast<size_t>(W));
+    if (ring == nullptr || columns == nullptr) return 0;
+    for (int k = 0; k < b; ++k) {
+        std::memcpy(ring + static_cast<size_t>(k) * W, image.row(k), static_cast<size_t>(W));
+        for (int x = 0; x < W; ++x) columns[x] += image.row(k)[x];
+    }
+    const int area = b * b;
+    for (int y = r; y + r <= image.h - 2; ++y) {
+        uint8_t* out = image.row(y);
+        int32_t sum = 0;
+        for (int x = 0; x < b; ++x) sum += columns[x];
+        for (int x = r; x + r < W; ++x) {
+            out[x] = static_cast<uint8_t>(sum / area);
+            if (x + r + 1 < W) sum += columns[x + r + 1] - columns[x - r];
+        }
+        // Slide the window one row on: drop row y - r, add row y + r + 1.
+        const int next = y + r + 1;
+        if (next + 0 > image.h - 1) break;
+        uint8_t* slot = ring + static_cast<size_t>((y - r) % b) * W;
+        const uint8_t* incoming = image.row(next);
+        for (int x = 0; x < W; ++x) columns[x] += incoming[x] - slot[x];
+        std::memcpy(slot, incoming, static_cast<size_t>(W));
+    }
+    return 1;
+}
+
+namespace {
+
+struct Margins {
+    int first, end;  // rows first .. end - 1
+};
+
+Margins RowMargins(int Hg) {
+    return {std::max(1, std::min(Hg / 8, 100)), std::min(Hg - 1, std::max(Hg - Hg / 8, Hg - 100))};
+}
+
+}  // namespace
+
+void EdgeStatistics(const Plane& grey, const Plane& smooth, EdgeStats& stats, Scratch scratch) {
+    const int W = grey.w, Hg = grey.h;
+    const Margins rows = RowMargins(Hg);
+    const int x0 = std::max(1, W / 12), x1 = std::min(W - 2, W - W / 12);
+    uint8_t* previous = scratch.Take<uint8_t>(static_cast<size_t>(W));
+    uint8_t* current = scratch.Take<uint8_t>(static_cast<size_t>(W));
+    stats.C = stats.E = stats.R = stats.starts = stats.edges = 0;
+    if (previous == nullptr || current == nullptr) return;
+    int64_t hist[256] = {};
+    int64_t sum = 0, count = 0, starts = 0;
+    for (int y = rows.first; y < rows.end; ++y) {
+        std::memset(current, 0, static_cast<size_t>(W));
+        const uint8_t* o = grey.row(y);
+        const uint8_t* s = smooth.row(y);
+        for (int x = x0; x <= x1; ++x) {
+            const int d = std::abs(static_cast<int>(o[x]) - static_cast<int>(s[x]));
+            if (d < kEdgeThreshold) continue;
+            current[x] = 1;
+            ++hist[s[x]];
+            sum += d;
+            ++count;
+            if (!previous[x] && !current[x - 1] && !previous[x - 1] && !previous[x + 1]) ++starts;
+        }
+        std::swap(previous, current);
+    }
+    stats.E = static_cast<int>(sum / (count + 1));
+    stats.R = static_cast<int>(count / (starts + 1));
+    stats.starts = static_cast<int>(starts);
+    stats.edges = static_cast<int>(count);
+    int64_t total = 0;
+    for (int i = 0; i < 256; ++i) total += hist[i] * i;
+    const int64_t I = total / (count + 1);
+    int64_t sa = 0, na = 0, sb = 0, nb = 0;
+    for (int i = 0; i < 256; ++i) {
+        if (i > I) {
+            sa += hist[i] * i, na += hist[i];
+        } else {
+            sb += hist[i] * i, nb += hist[i];
+        }
+    }
+    stats.C = static_cast<int>(sa / (na + 1) - sb / (nb + 1));
+}
+
+int EdgeMap(const Plane& map, int threshold, Scratch scratch) {
+    const int W = map.w, Hg = map.h;
+    if (W < 5 || Hg < 5) return 0;
+    // Gradient rows y - 1, y, y + 1 kept in a ring; output row y is written
+    // once gradient row y + 1 is known, so every read sees original values.
+    int32_t* g[3];
+    for (auto& row : g) row = scratch.Take<int32_t>(static_cast<size_t>(W));
+    if (g[0] == nullptr || g[1] == nullptr || g[2] == nullptr) return 0;
+    auto gradient = [&](int y, int32_t* out) {
+        const uint8_t* up = map.row(y - 1);
+        const uint8_t* row = map.row(y);
+        const uint8_t* down = map.row(y + 1);
+        for (int x = 1; x < W - 1; ++x) {
+            out[x] = std::abs(static_cast<int>(row[x + 1]) - static_cast<int>(row[x - 1])) +
+                     std::abs(static_cast<int>(down[x]) - static_cast<int>(up[x]));
+        }
+    };
+    gradient(1, g[1 % 3]);
+    gradient(2, g[2 % 3]);
+    for (int y = 2; y <= Hg - 3; ++y) {
+        gradient(y + 1, g[(y + 1) % 3]);
+        const int32_t* a = g[(y - 1) % 3];
+        const int32_t* b = g[y % 3];
+        const int32_t* c = g[(y + 1) % 3];
+        uint8_t* out = map.row(y);
+        // Row y's own values are no longer read (gradient rows y - 1 .. y + 1
+        // are done), so it can be rewritten now.
+        for (int x = 2; x <= W - 3; ++x) {
+            int64_t s = 0;
+            for (int k = -1; k <= 1; ++k) s += a[x + k] + b[x + k] + c[x + k];
+            out[x] = s >= threshold ? kInk : kBackground;
+        }
+        out[0] = out[1] = out[W - 2] = out[W - 1] = kBackground;
+    }
+    for (int y : {0, 1, Hg - 2, Hg - 1}) std::memset(map.row(y), kBackground, static_cast<size_t>(W));
+    return 1;
+}
+
+void EdgeDensity(const Plane& map, EdgeStats& stats) {
+    const int W = map.w;
+    const Margins rows = RowMargins(map.h);
+    int64_t zeros = 0, starts = 0;
+    for (int y = rows.first; y < rows.end; ++y) {
+        const uint8_t* up = map.row(y - 1);
+        const uint8_t* row = map.row(y);
+        for (int x = 2; x <= W - 3; ++x) {
+            if (!IsInk(row[x])) continue;
+            ++zeros;
+            if (!IsInk(row[x - 1]) && !IsInk(up[x]) && !IsInk(up[x - 1]) && !IsInk(up[x + 1])) ++starts;
+        }
+    }
+    const int64_t area = static_cast<int64_t>(std::max(rows.end - rows.first, 1)) * std::max(W - 4, 1);
+    stats.N = static_cast<int>(starts);
+    stats.P = static_cast<int>(zeros * 100 / area);
+}
+
+int OtsuLevel(const int64_t* h) {
+    int64_t total = 0, weighted = 0;
+    for (int i = 0; i < 256; ++i) total += h[i], weighted += h[i] * i;
+    if (total == 0) return 127;
+    int best = 127;
+    int64_t bestScore = -1;
+    int64_t n = 0, s = 0;
+    for (int t = 0; t < 256; ++t) {
+        if (h[t] == 0) continue;
+        n += h[t];
+        s += h[t] * t;
+        const int64_t nHigh = total - n;
+        const int64_t mLow = s / n;
+        const int64_t mHigh = nHigh > 0 ? (weighted - s) / nHigh : 0;
+        const int64_t score = n * mLow * mLow + nHigh * mHigh * mHigh;
+        if (score > bestScore) bestScore = score, best = t;
+    }
+    return best;
+}
+
+int ThresholdCore(const Plane& grey, const Plane& map, uint8_t* scratchBase, size_t scratchSize,
+                  const CoreOptions& options) {
+    if (OcrTestCancel()) return -6;
+    const int W = grey.w, Hg = grey.h;
+    const Scratch scratch(scratchBase, scratchSize);
+    CopyPlane(grey, map);
+    if (!BoxFilter(map, 5, scratch)) return -2;
+
+    EdgeStats stats;
+    EdgeStatistics(grey, map, stats, scratch);
+    int T1 = stats.C, T2 = stats.E;
+    if (!EdgeMap(map, T1, scratch)) return -2;
+    EdgeDensity(map, stats);
+    const int64_t area = static_cast<int64_t>(W) * Hg;
+    const int C = stats.C, N = stats.N, P = stats.P, R = stats.R;
+
+    auto reEdge = [&]() {
+        CopyPlane(grey, map);
+        BoxFilter(map, 7, scratch);
+        EdgeMap(map, T1, scratch);
+    };
+
+    if (options.strategy == 0) {
+        T2 = stats.E * 12 / 10;
+        FillRegions(map, Hg * 19 / 20, W * 3 / 4);
+        RegionTotals totals;
+        ForEachComponent(map, [&](const Component& c) { ThresholdRegion(grey, map, c, options.kind, totals); });
+        Normalise(map);
+        const int H = CharacterHeight(map, 0);
+        if (std::min(W, Hg) / H < 35) {
+            if ((N > area / 550 && C > 60) || P > 70) {
+                BoxFilter(grey, 5, scratch);
+                T2 = stats.E;
+            } else {
+                BoxFilter(grey, 3, scratch);
+                T2 = stats.E * 11 / 10;
+            }
+        }
+        FinalFilter(grey, map, T2, H, options);
+        return 0;
+    }
+
+    if (options.strategy == 1) {
+        if (P > 60 || N > area / 120 || (N > area / 200 && C > 50)) {
+            BoxFilter(grey, 5, scratch);
+            CopyPlane(grey, map);
+            BoxFilter(map, 7, scratch);
+            EdgeStats again;
+            EdgeStatistics(grey, map, again, scratch);
+            T1 = again.C;
+            T2 = again.E;
+            EdgeMap(map, T1, scratch);
+            BoxFilter(grey, 5, scratch);
+        } else if (N < area / 300) {
+            BoxFilter(grey, R < 5 && C > 90 ? 5 : 3, scratch);
+        } else if (C < (R < 7 ? 40 : 60)) {
+            BoxFilter(grey, 3, scratch);
+        } else if (C < 85) {
+            BoxFilter(grey, 5, scratch);
+        } else {
+            BoxFilter(grey, 5, scratch);
+            reEdge();
+        }
+    } else {
+        if (N < area / 600) {
+            BoxFilter(grey, 3, scratch);
+        } else if (N < area / 300) {
+            BoxFilter(grey, 5, scratch);
+        } else if (N < area / 200) {
+            BoxFilter(grey, 5, scratch);
+            reEdge();
+        } else {
+            BoxFilter(grey, 5, scratch);
+            reEdge();
+            BoxFilter(grey, 5, scratch);
+        }
+    }
+
+    CloseBorders(map);
+    const int limitRows = std::max(Hg / 4, 400), limitColumns = std::max(W / 4, 400);
+    FillRegions(map, limitRows, limitColumns);
+    RegionTotals totals;
+    ForEachComponent(map, [&](const Component& c) { ThresholdRegion(grey, map, c, options.kind, totals); });
+    Normalise(map);
+    const int M = static_cast<int>(totals.distanceSum / std::max<int64_t>(totals.inkCount, 1));
+    const int H = CharacterHeight(map, options.strategy);
+    const int t = std::max(M / 4, 5);
+    if (options.strategy == 2) {
+        const int lo = std::min(t, T2), hi = std::max(t, T2);
+        T2 = N < area / 200 ? (hi + 2 * lo) / 3 : (hi + 3 * lo) / 4;
+    } else if (H < 40) {
+        T2 = std::min(t, T2);
+    } else if (H < 60) {
+        T2 = (t + T2) / 2;
+    } else {
+        T2 = std::max(t, T2);
+    }
+    FinalFilter(grey, map, T2, H, options);
+    return 0;
+}
+
+}  // namespace engine::binarize

@@ -1,0 +1,76 @@
+#pragma once
+
+// The passes of the binariser over an 8-bit grey image and its label map,
+// both carved from the caller's work area. Not part of the engine interface:
+// binarize.h is; the passes are declared here for the binariser and its tests.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace engine::binarize {
+
+// An 8-bit plane: rows of `stride` bytes, row 0 first in memory.
+struct Plane {
+    uint8_t* px = nullptr;
+    int w = 0;
+    int h = 0;
+    int stride = 0;
+    uint8_t* row(int y) const { return px + static_cast<size_t>(y) * stride; }
+    uint8_t& at(int x, int y) const { return px[static_cast<size_t>(y) * stride + x]; }
+};
+
+// Scratch memory handed out front to back; never freed piecewise.
+class Scratch {
+public:
+    Scratch(uint8_t* base, size_t size) : m_base(base), m_size(size) {}
+    // Zeroed bytes for `count` objects of T, or null when the area is short.
+    template <typename T>
+    T* Take(size_t count) {
+        const size_t align = alignof(T);
+        size_t at = (m_used + align - 1) / align * align;
+        const size_t bytes = count * sizeof(T);
+        if (at > m_size || bytes > m_size - at) return nullptr;
+        m_used = at + bytes;
+        T* p = reinterpret_cast<T*>(m_base + at);
+        for (size_t i = 0; i < count; ++i) p[i] = T{};
+        return p;
+    }
+
+private:
+    uint8_t* m_base;
+    size_t m_size;
+    size_t m_used = 0;
+};
+
+// What the edge passes measure: contrast C, mean edge strength E, edge starts,
+// edge pixels, edge pixels per start R, ink starts N, ink density P (%).
+struct EdgeStats {
+    int C = 0, E = 0, starts = 0, edges = 0, R = 0, N = 0, P = 0;
+};
+
+// Mean over a b x b window, in place; 0 (image untouched) unless 3 <= b <= 200
+// and the image is at least b x b, or when the scratch is short.
+int BoxFilter(const Plane& image, int b, Scratch scratch);
+// Edge statistics of the unsmoothed grey against its smoothed copy.
+void EdgeStatistics(const Plane& grey, const Plane& smooth, EdgeStats& stats, Scratch scratch);
+// Turns the smoothed map into 0 (edge) / 255 where the 3 x 3 gradient sum
+// reaches the threshold. 0 when the scratch is short.
+int EdgeMap(const Plane& map, int threshold, Scratch scratch);
+// Ink starts and density of an edge map.
+void EdgeDensity(const Plane& map, EdgeStats& stats);
+// Otsu's threshold of a 256-bin histogram; 127 when it is empty.
+int OtsuLevel(const int64_t* histogram);
+
+// The settings of one run of the threshold core.
+struct CoreOptions {
+    int strategy = 0;  // 0, 1 or 2 (Data model of the binariser)
+    int kind = 0;      // the caller's input kind
+    bool sizeCheck = true;
+};
+
+// Binarises the grey plane: on return, map pixels below 128 are ink. 0, -2
+// when the image is smaller than 5 x 5 or the scratch is short, -6 cancelled.
+int ThresholdCore(const Plane& grey, const Plane& map, uint8_t* scratch, size_t scratchSize,
+                  const CoreOptions& options);
+
+}  // namespace engine::binarize

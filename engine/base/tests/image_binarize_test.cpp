@@ -1,0 +1,415 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/binarize.h"
+#include "base/binarize_core.h"
+#include "base/ocr_cancel.h"
+#include "testkit/text_render.h"
+
+using namespace engine;
+
+namespace {
+
+// A page of rendered text lines, top-down, 255 paper and 0 ink, with the
+// clean one-bit truth; optionally a band whose text is white on black.
+struct Page {
+    int width = 0, height = 0;
+    std::vector<uint8_t> ink;       // coverage 0..255 per pixel (255 full ink)
+    std::vector<uint8_t> inverted;  // 1 inside the white-on-black band
+};
+
+// invertedFromLine >= 0 puts that line and all below it in the band.
+Page MakePage(int width, int height, int pixelSize, int invertedFromLine = -1) {
+    const auto font = testkit::FindFont("DejaVuSans.ttf");
+    Page page{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height, 0),
+              std::vector<uint8_t>(static_cast<size_t>(width) * height, 0)};
+    const char* lines[] = {"The quick brown fox jumps over", "a lazy dog; 0123456789 and more",
+                           "Sphinx of black quartz, judge", "my vow. Pack my box with five",
+                           "dozen liquor jugs, HELLO world"};
+    int y = 6;
+    int invertedFrom = -1;
+    for (int i = 0; y < height - pixelSize; ++i) {
+        if (i == invertedFromLine) invertedFrom = y - pixelSize / 6;
+        testkit::RenderOptions options;
+        options.pixelSize = pixelSize;
+        options.margin = 4;
+        const testkit::RenderedText text = testkit::RenderText(font, lines[i % 5], options);
+        for (int ty = 0; ty < text.grey.height && y + ty < height; ++ty) {
+            for (int tx = 0; tx < text.grey.width && 10 + tx < width; ++tx) {
+                page.ink[static_cast<size_t>(y + ty) * width + 10 + tx] =
+                    static_cast<uint8_t>(255 - text.grey.at(tx, ty));
+            }
+        }
+        y += text.grey.height + pixelSize / 3;
+    }
+    if (invertedFrom >= 0) {
+        for (int yy = invertedFrom; yy < height - 4; ++yy) {
+            for (int x = 4; x < width - 4; ++x) page.inverted[static_cast<size_t>(yy) * width + x] = 1;
+        }
+    }
+    return page;
+}
+
+// The page as a scan would show it: a paper gradient from 235 to 145 across
+// the page, ink at 30, white-on-black inside the band, and noise.
+std::vector<uint8_t> Photograph(const Page& page, int noise, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> jitter(-noise, noise);
+    std::vector<uint8_t> grey(page.ink.size());
+    for (int y = 0; y < page.height; ++y) {
+        for (int x = 0; x < page.width; ++x) {
+            const size_t i = static_cast<size_t>(y) * page.width + x;
+            int paper = 235 - 90 * (x + y) / (page.width + page.height);
+            int ink = 30;
+            if (page.inverted[i]) std::swap(paper, ink), paper = 25, ink = 225;
+            const int a = page.ink[i];
+            const int v = (paper * (255 - a) + ink * a) / 255 + jitter(random);
+            grey[i] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+        }
+    }
+    return grey;
+}
+
+// Runs the size query, then the call, on a top-down 8-bit buffer.
+std::vector<uint8_t> BinarizeTopDown(const std::vector<uint8_t>& grey, int width, int height, BinClipRect clip,
+                                     int64_t* status, int16_t kind = 0) {
+    const int stride = static_cast<int>(BitmapStride(width, 8));
+    std::vector<uint8_t> buffer(static_cast<size_t>(stride) * height);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&buffer[static_cast<size_t>(y) * stride], &grey[static_cast<size_t>(y) * width], width);
+    const int64_t size = BinarizeBufferEx(width, -height, 8, buffer.data(), nullptr, nullptr, clip, false, kind);
+    EXPECT_GT(size, 0);
+    std::vector<uint8_t> work(static_cast<size_t>(size), 0);
+    const int w = std::abs(clip.right - clip.left) + 1, h = std::abs(clip.bottom - clip.top) + 1;
+    std::vector<uint8_t> out(BinarizeOutputSize(w, h), 0);
+    BITMAPPTR record;
+    record.header = reinterpret_cast<tagBITMAPINFOHEADER*>(out.data());
+    *status = BinarizeBufferEx(width, -height, 8, buffer.data(), &record, work.data(), clip, false, kind);
+    return out;
+}
+
+bool OutputInk(const std::vector<uint8_t>& out, int x, int yFromTop) {
+    const auto* h = reinterpret_cast<const tagBITMAPINFOHEADER*>(out.data());
+    const uint8_t* bits = out.data() + 48;
+    const uint64_t stride = BitmapStride(h->biWidth, 1);
+    const int row = h->biHeight - 1 - yFromTop;
+    return ((bits[stride * row + x / 8] >> (7 - x % 8)) & 1) == 0;
+}
+
+struct Agreement {
+    double all = 0;
+    double ink = 0;                 // of the true ink pixels, the share found
+    double invertedBackground = 1;  // of the band's paper, the share left white
+};
+
+Agreement Compare(const Page& page, const std::vector<uint8_t>& out) {
+    int64_t same = 0, truthInk = 0, foundInk = 0, band = 0, bandWhite = 0;
+    for (int y = 0; y < page.height; ++y) {
+        for (int x = 0; x < page.width; ++x) {
+            const size_t i = static_cast<size_t>(y) * page.width + x;
+            const bool truth = page.ink[i] >= 128;
+            const bool got = OutputInk(out, x, y);
+            same += truth == got;
+            truthInk += truth;
+            foundInk += truth && got;
+            if (page.inverted[i] && page.ink[i] == 0) {
+                ++band;
+                bandWhite += !got;
+            }
+        }
+    }
+    Agreement a;
+    a.all = static_cast<double>(same) / (static_cast<double>(page.width) * page.height);
+    a.ink = truthInk ? static_cast<double>(foundInk) / truthInk : 1;
+    if (band) a.invertedBackground = static_cast<double>(bandWhite) / band;
+    return a;
+}
+
+TEST(Binarize, NoisyGradientPageAgreesWithTheCleanRendering) {
+    if (testkit::FindFont("DejaVuSans.ttf").empty()) GTEST_SKIP() << "fonts-dejavu-core missing";
+    struct Case {
+        const char* name;
+        int width, height, pixelSize, noise;
+    } cases[] = {
+        {"small page, strategy 0", 620, 300, 28, 12},
+        {"large page, strategy 1", 760, 560, 34, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Page page = MakePage(c.width, c.height, c.pixelSize);
+        const std::vector<uint8_t> grey = Photograph(page, c.noise, 7);
+        int64_t status = 1;
+        const auto out = BinarizeTopDown(grey, c.width, c.height, {0, 0, c.width - 1, c.height - 1}, &status);
+        ASSERT_EQ(status, 0);
+        const Agreement a = Compare(page, out);
+        EXPECT_GE(a.all, 0.98);
+        EXPECT_GE(a.ink, 0.95);
+    }
+}
+
+TEST(Binarize, WhiteOnBlackTextComesOutBlackOnWhite) {
+    if (testkit::FindFont("DejaVuSans.ttf").empty()) GTEST_SKIP() << "fonts-dejavu-core missing";
+    const int width = 620, height = 320;
+    const Page page = MakePage(width, height, 28, 3);
+    const std::vector<uint8_t> grey = Photograph(page, 10, 3);
+    int64_t status = 1;
+    const auto out = BinarizeTopDown(grey, width, height, {0, 0, width - 1, height - 1}, &status);
+    ASSERT_EQ(status, 0);
+    const Agreement a = Compare(page, out);
+    EXPECT_GE(a.all, 0.98);
+    EXPECT_GE(a.ink, 0.95);
+    EXPECT_GE(a.invertedBackground, 0.97);
+}
+
+BITMAPPTR GreyRecord(const std::vector<uint8_t>& grey, int width, int height) {
+    BITMAPPTR r;
+    BitmapCreateEx(&r, width, height, 8, 0, 0, 1);
+    const uint64_t stride = BitmapStride(width, 8);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(r.bits + stride * (height - 1 - y), &grey[static_cast<size_t>(y) * width], width);
+    return r;
+}
+
+// Size query, then the call, on a record; the output block as the caller
+// would allocate it.
+std::vector<uint8_t> BinarizeRecord(const BITMAPPTR& record, BinClipRect clip, int64_t* status, int16_t kind = 0) {
+    const int64_t size = BinarizeDib(&record, nullptr, nullptr, clip, false, true, kind);
+    EXPECT_GT(size, 0);
+    std::vector<uint8_t> work(static_cast<size_t>(std::max<int64_t>(size, 1)), 0);
+    const int w = std::abs(clip.right - clip.left) + 1, h = std::abs(clip.bottom - clip.top) + 1;
+    std::vector<uint8_t> out(BinarizeOutputSize(w, h), 0);
+    BITMAPPTR output;
+    output.header = reinterpret_cast<tagBITMAPINFOHEADER*>(out.data());
+    *status = BinarizeDib(&record, &output, work.data(), clip, false, true, kind);
+    return out;
+}
+
+TEST(Binarize, DepthsAndRowOrderGiveTheSamePage) {
+    if (testkit::FindFont("DejaVuSans.ttf").empty()) GTEST_SKIP() << "fonts-dejavu-core missing";
+    const int width = 400, height = 150;
+    const Page page = MakePage(width, height, 24);
+    const std::vector<uint8_t> grey = Photograph(page, 8, 11);
+    const BinClipRect all{0, 0, width - 1, height - 1};
+    int64_t status = 1;
+    const auto topDown = BinarizeTopDown(grey, width, height, all, &status);
+    ASSERT_EQ(status, 0);
+
+    BITMAPPTR record = GreyRecord(grey, width, height);
+    EXPECT_EQ(BinarizeRecord(record, all, &status), topDown) << "bottom-up record";
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(BinarizeRecord(record, {width - 1, height - 1, 0, 0}, &status), topDown) << "reversed rectangle";
+    auto clamped = BinarizeRecord(record, {-50, -9, width + 70, height + 3}, &status);
+    clamped.resize(topDown.size());  // the caller's block was sized for the unclamped rectangle
+    EXPECT_EQ(clamped, topDown) << "clamped rectangle";
+    std::free(record.header);
+
+    // A 24-bit picture of the same grey levels.
+    BITMAPPTR colour;
+    ASSERT_EQ(BitmapCreateEx(&colour, width, height, 24, 0, 0, 1), 1);
+    const uint64_t stride = BitmapStride(width, 24);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::memset(colour.bits + stride * (height - 1 - y) + 3 * x, grey[static_cast<size_t>(y) * width + x], 3);
+        }
+    }
+    EXPECT_EQ(BinarizeRecord(colour, all, &status), topDown) << "24-bit grey levels";
+    std::free(colour.header);
+}
+
+TEST(Binarize, ClipRectangleOfAPart) {
+    if (testkit::FindFont("DejaVuSans.ttf").empty()) GTEST_SKIP() << "fonts-dejavu-core missing";
+    const int width = 500, height = 200;
+    const Page page = MakePage(width, height, 26);
+    const std::vector<uint8_t> grey = Photograph(page, 8, 5);
+    BITMAPPTR record = GreyRecord(grey, width, height);
+    int64_t status = 1;
+    const BinClipRect part{5, 40, 300, 140};
+    const auto out = BinarizeRecord(record, part, &status);
+    ASSERT_EQ(status, 0);
+    const auto* h = reinterpret_cast<const tagBITMAPINFOHEADER*>(out.data());
+    ASSERT_EQ(h->biWidth, 296);
+    ASSERT_EQ(h->biHeight, 101);
+    int64_t same = 0;
+    for (int y = 0; y < 101; ++y) {
+        for (int x = 0; x < 296; ++x) {
+            same += OutputInk(out, x, y) == (page.ink[static_cast<size_t>(y + 40) * width + x + 5] >= 128);
+        }
+    }
+    EXPECT_GE(same, 296 * 101 * 97 / 100);
+    std::free(record.header);
+}
+
+TEST(Binarize, InvalidInputAndCancel) {
+    std::vector<uint8_t> grey(64 * 32, 200);
+    BITMAPPTR record = GreyRecord(grey, 64, 32);
+    std::vector<uint8_t> work(1 << 20), out(4096);
+    BITMAPPTR output;
+    output.header = reinterpret_cast<tagBITMAPINFOHEADER*>(out.data());
+    struct Case {
+        const char* reason;
+        BinClipRect clip;
+        int64_t expected;
+    } cases[] = {
+        {"wholly left of the picture", {-9, 0, -1, 10}, -2},
+        {"wholly below the picture", {0, 32, 10, 40}, -2},
+        {"four pixels wide", {10, 0, 13, 31}, -2},
+        {"four rows high", {0, 3, 63, 6}, -2},
+        {"five by five", {0, 0, 4, 4}, 0},
+    };
+    for (const Case& c : cases) {
+        std::fill(work.begin(), work.end(), 0);
+        EXPECT_EQ(BinarizeDib(&record, &output, work.data(), c.clip, false, true, 0), c.expected) << c.reason;
+    }
+    const BinClipRect all{0, 0, 63, 31};
+    EXPECT_EQ(BinarizeDib(nullptr, &output, work.data(), all, false, true, 0), -2);
+    BITMAPPTR noBlock;
+    EXPECT_EQ(BinarizeDib(&record, &noBlock, work.data(), all, false, true, 0), -2) << "output without a block";
+    EXPECT_EQ(BinarizeBuffer(64, 32, 12, grey.data(), &output, work.data(), all, false), -2) << "12 bits";
+    EXPECT_EQ(BinarizeBuffer(64, 32, 8, nullptr, &output, work.data(), all, false), -2);
+
+    OcrRequestCancel();
+    EXPECT_EQ(BinarizeBuffer(64, 32, 8, grey.data(), nullptr, nullptr, all, false), -6) << "the size query too";
+    EXPECT_GT(BinarizeBuffer(64, 32, 8, grey.data(), nullptr, nullptr, all, false), 0) << "the request was cleared";
+    OcrRequestCancel();
+    std::fill(work.begin(), work.end(), 0);
+    EXPECT_EQ(BinarizeDib(&record, &output, work.data(), all, false, true, 0), -6);
+    std::free(record.header);
+}
+
+TEST(Binarize, OneBitPicturesAreOnlyCroppedAndNormalised) {
+    BITMAPPTR mono;
+    ASSERT_EQ(BitmapCreateEx(&mono, 20, 10, 1, 0, 0, 1), 1);
+    mono.palette[0] = {255, 255, 255, 0};  // ink is 1 bits in this picture
+    mono.palette[1] = {0, 0, 0, 0};
+    std::memset(mono.bits, 0, 40);
+    mono.bits[4 * 6] = 0x80;  // stored row 6, column 0: ink
+    int64_t status = 1;
+    // Picture rows 2..5 are stored rows 7..4; columns 0..9.
+    const auto out = BinarizeRecord(mono, {0, 2, 9, 5}, &status);
+    ASSERT_EQ(status, 0);
+    const auto* h = reinterpret_cast<const tagBITMAPINFOHEADER*>(out.data());
+    EXPECT_EQ(h->biWidth, 10);
+    EXPECT_EQ(h->biHeight, 4);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 10; ++x) EXPECT_EQ(OutputInk(out, x, y), x == 0 && y == 1) << x << "," << y;
+    }
+    std::free(mono.header);
+}
+
+TEST(Binarize, KindOneKeepsWhatTheFilterWouldRemove) {
+    // A rule on a light page: a component more than 14 times wider than high.
+    const int width = 300, height = 60;
+    std::vector<uint8_t> grey(static_cast<size_t>(width) * height, 220);
+    for (int x = 60; x < 240; ++x)
+        grey[static_cast<size_t>(30) * width + x] = grey[static_cast<size_t>(31) * width + x] = 40;
+    BITMAPPTR record = GreyRecord(grey, width, height);
+    const BinClipRect all{0, 0, width - 1, height - 1};
+    int64_t status = 1;
+    auto countInk = [&](const std::vector<uint8_t>& out) {
+        int n = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) n += OutputInk(out, x, y);
+        }
+        return n;
+    };
+    EXPECT_EQ(countInk(BinarizeRecord(record, all, &status, 0)), 0);
+    EXPECT_EQ(countInk(BinarizeRecord(record, all, &status, 2)), 0) << "the shape rule holds for kind 2";
+    EXPECT_GE(countInk(BinarizeRecord(record, all, &status, 1)), 300);
+    std::free(record.header);
+}
+
+TEST(Binarize, SmallAndOddPicturesOfEveryDepth) {
+    // Random pictures at the smallest sizes, every depth and kind: each call
+    // ends with a status and stays inside its buffers (sanitizer build).
+    std::mt19937 random(17);
+    for (int bitCount : {8, 16, 24, 32}) {
+        for (auto [w, h] : {std::pair{5, 5}, std::pair{6, 9}, std::pair{31, 7}, std::pair{40, 40}, std::pair{77, 13}}) {
+            for (int16_t kind : {0, 1, 2, 3}) {
+                SCOPED_TRACE(testing::Message() << bitCount << " bits " << w << "x" << h << " kind " << kind);
+                std::vector<uint8_t> pixels(BitmapStride(w, bitCount) * h);
+                const bool blocks = kind % 2 == 0;  // blocks of ink or pure noise
+                for (size_t i = 0; i < pixels.size(); ++i) {
+                    pixels[i] = blocks ? static_cast<uint8_t>((i / 7) % 3 ? 230 : 20) : static_cast<uint8_t>(random());
+                }
+                const BinClipRect all{0, 0, w - 1, h - 1};
+                const int64_t size =
+                    BinarizeBufferEx(w, h, bitCount, pixels.data(), nullptr, nullptr, all, false, kind);
+                ASSERT_GT(size, 0);
+                std::vector<uint8_t> work(static_cast<size_t>(size), 0);
+                std::vector<uint8_t> out(BinarizeOutputSize(w, h), 0);
+                BITMAPPTR output;
+                output.header = reinterpret_cast<tagBITMAPINFOHEADER*>(out.data());
+                EXPECT_EQ(BinarizeBufferEx(w, h, bitCount, pixels.data(), &output, work.data(), all, false, kind), 0);
+                EXPECT_EQ(output.header->biBitCount, 1);
+            }
+        }
+    }
+}
+
+TEST(Binarize, ResultsMostlyTall) {
+    // Character records: 40 bytes, edges at 0..15, the mark at 16.
+    auto characters = [](std::initializer_list<std::pair<int, int16_t>> entries) {
+        std::vector<uint8_t> list;
+        for (auto [height, mark] : entries) {
+            uint8_t record[40] = {};
+            const int32_t edges[4] = {0, 100, 5, 100 + height - 1};
+            std::memcpy(record, edges, sizeof edges);
+            std::memcpy(record + 16, &mark, sizeof mark);
+            list.insert(list.end(), record, record + 40);
+        }
+        return list;
+    };
+    EXPECT_EQ(ResultsMostlyTall(0, characters({{20, 0}, {5, 0}, {12, 0}, {0, -2}}).data(), 1), 1);
+    EXPECT_EQ(ResultsMostlyTall(0, characters({{20, 0}, {0, -1}, {5, 0}, {5, 0}, {0, -2}}).data(), 1), -1);
+    EXPECT_EQ(ResultsMostlyTall(0, characters({{20, 0}, {5, 0}, {0, -2}}).data(), 1), 1) << "half is enough";
+    EXPECT_EQ(ResultsMostlyTall(0, characters({{0, -2}}).data(), 1), -2);
+    EXPECT_EQ(ResultsMostlyTall(0, characters({{0, -1}, {20, 0}, {0, -2}}).data(), 1), -2);
+
+    // Phrase records: edges, text, 0xFFFF; 0xFFFE at the end.
+    const uint16_t phrases[] = {0, 10, 50, 30, 'a', 'b', 0, 0xFFFF, 0, 10, 50, 15, 'c', 0, 0xFFFF, 0xFFFE};
+    EXPECT_EQ(ResultsMostlyTall(0, phrases, 2), 1);
+    const uint16_t shortOnes[] = {0, 10, 50, 12, 'a', 0, 0xFFFF, 0, 10, 50, 15, 0, 0xFFFF, 0xFFFE};
+    EXPECT_EQ(ResultsMostlyTall(0, shortOnes, 2), -1);
+    const uint16_t empty[] = {0xFFFE};
+    EXPECT_EQ(ResultsMostlyTall(0, empty, 2), -2);
+    EXPECT_EQ(ResultsMostlyTall(0, empty, 3), -3);
+}
+
+TEST(BinarizeCore, OtsuAndBoxFilter) {
+    int64_t empty[256] = {};
+    EXPECT_EQ(binarize::OtsuLevel(empty), 127);
+    int64_t two[256] = {};
+    two[30] = 100;
+    two[200] = 300;
+    const int t = binarize::OtsuLevel(two);
+    EXPECT_GE(t, 30);
+    EXPECT_LT(t, 200);
+
+    std::vector<uint8_t> px(8 * 8), scratch(4096);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i * i * 7 % 251);
+    const std::vector<uint8_t> before = px;
+    const binarize::Plane plane{px.data(), 8, 8, 8};
+    EXPECT_EQ(binarize::BoxFilter(plane, 9, {scratch.data(), scratch.size()}), 0) << "window larger than the image";
+    EXPECT_EQ(binarize::BoxFilter(plane, 2, {scratch.data(), scratch.size()}), 0);
+    EXPECT_EQ(px, before);
+    ASSERT_EQ(binarize::BoxFilter(plane, 3, {scratch.data(), scratch.size()}), 1);
+    // Row 1 is the mean of rows 0..2; the first row, the last two rows and
+    // the outer columns keep their values.
+    int sum = 0;
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 3; ++x) sum += before[y * 8 + x];
+    }
+    EXPECT_EQ(px[1 * 8 + 1], sum / 9);
+    EXPECT_EQ(px[0 * 8 + 3], before[0 * 8 + 3]);
+    EXPECT_EQ(px[6 * 8 + 3], before[6 * 8 + 3]);
+    EXPECT_EQ(px[7 * 8 + 3], before[7 * 8 + 3]);
+    EXPECT_EQ(px[3 * 8 + 0], before[3 * 8 + 0]);
+    EXPECT_NE(px[5 * 8 + 3], before[5 * 8 + 3]) << "windows reach the second-to-last row";
+}
+
+}  // namespace

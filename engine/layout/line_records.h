@@ -1,0 +1,90 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "base/box_rect.h"
+
+// Records shared by every stage of the general line finder. All coordinates
+// are pixels of the page image with rows counted downward (top <= bottom).
+namespace engine {
+
+struct LineChain;
+
+// One connected component of the page.
+struct LineComponent {
+    BoxRect box;
+    int16_t flow;        // 4 undecided when made, 2 dropped by the thinning, 0 horizontal
+    int16_t centreX;     // left + width / 2; -1 when taken from the pool
+    int16_t bandBottom;  // the component's estimate of the line's baseline
+    int16_t bandTop;     // the component's estimate of the top of the body band
+    LineChain* line;     // the line holding the component, or null
+    LineComponent* prevInLine;
+    LineComponent* nextInLine;
+    LineComponent* prev;  // work area's component list
+    LineComponent* next;
+};
+
+// One candidate text line: a chain of components.
+struct LineChain {
+    BoxRect box;           // union of the components' boxes
+    int16_t flow;          // flow code copied from the seed component
+    int16_t count;         // components in the chain
+    LineComponent* first;  // null: emptied into another chain
+    int32_t refHeight;
+    int16_t bodyHeight;  // height of the body band (x-height)
+    int16_t ascent;      // height above the body band
+    int16_t descent;     // depth below the baseline
+    LineChain* prev;
+    LineChain* next;
+};
+
+// The line finder's work record for one call.
+struct LineWorkArea {
+    int16_t charWidth;
+    int16_t charHeight;
+    int16_t keepModalSize;
+    int16_t flowPlusOne;
+    LineComponent* components;
+    LineChain* lines;
+    int16_t width;
+    int16_t height;
+    int16_t stride;
+    uint8_t* pixels;      // unpacked image, width x height bytes, owned
+    LineComponent* pool;  // component pool, owned
+    int32_t poolCount;
+    int32_t maxCompHeight;
+};
+
+// The component pool: one allocation with room for 30,000 components.
+constexpr int32_t kLineComponentPoolCount = 30000;
+constexpr int32_t kLineComponentPoolBytes = 1680000;
+static_assert(sizeof(LineComponent) * kLineComponentPoolCount <= kLineComponentPoolBytes,
+              "the component pool must hold 30,000 components");
+
+// Unpacked pixel codes of the line finder.
+constexpr uint8_t kLinePixelInk = 1;
+constexpr uint8_t kLinePixelPaper = 3;
+
+// Size statistics of the components, lent to the size estimate and the line
+// refinement: [1] the size limit, [2..101] counts by width bin (size / 3),
+// [102..201] width sums, [202..301] counts by height bin, [302..401] height sums.
+constexpr int32_t kCompSizeStatsLength = 402;
+using CompSizeStats = std::array<int32_t, kCompSizeStatsLength>;
+constexpr int32_t kCompSizeLimitIndex = 1;
+constexpr int32_t kCompSizeLimit = 300;
+constexpr int32_t kCompWidthCountBase = 2;
+constexpr int32_t kCompWidthSumBase = 102;
+constexpr int32_t kCompHeightCountBase = 202;
+constexpr int32_t kCompHeightSumBase = 302;
+
+// bodyHeight + ascent + descent.
+int16_t LineCharSize(const LineChain& line);
+// Extent along the line: box width for flow 0, else box height.
+int32_t LineLength(const LineChain& line);
+// Box height whatever the flow.
+int32_t LineHeight(const LineChain& line);
+// bandBottom - bandTop.
+int16_t BandHeight(const LineComponent& component);
+
+}  // namespace engine

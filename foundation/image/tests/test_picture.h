@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QImage>
+
+// An opaque picture with a different colour in every pixel.
+inline QImage TestPicture(int width, int height, QImage::Format format = QImage::Format_RGB32) {
+    QImage image(width, height, format);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb((x * 37 + y) & 255, (y * 53 + 7) & 255, (x * y) & 255));
+    }
+    return image;
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "foundation/settings/settings_controller.h"
+#include "foundation/settings/utility_controller.h"
+#include "foundation/system/system_info_controller.h"
+
+#include <QPointF>
+#include <QSizeF>
+#include <QStringList>
+
+#include <optional>
+
+class LoginItems;
+
+// The dictionary component's language preferences, as the preference
+// defaults need them (the language services implement this).
+class TranslationLanguageDefaults {
+public:
+    virtual ~TranslationLanguageDefaults() = default;
+    virtual QStringList supportTranslationEngineNames() const = 0;
+    virtual qint64 engineTypeFromEngineName(const QString& name) const = 0;
+    virtual void setFromLanguage_ofEngineType(const QString& language, qint64 engineType) = 0;
+    virtual void setToLanguage_ofEngineType(const QString& language, qint64 engineType) = 0;
+    virtual void setCurrentEngineType(qint64 engineType) = 0;
+    virtual void saveDictionaryLanguagePreferenceAsDefault() = 0;
+    virtual void saveTranslationLanguagePreferenceAsDefault() = 0;
+    virtual void loadAllSharedPreferenceFromSetting() = 0;
+};
+
+// The application's preferences: one getter and one setter per preference
+// over the shared settings store, and the registration of their defaults.
+// Defaults are registered in memory at every start and never stored.
+class PreferenceController : public QXSettingsController {
+public:
+    // Keys.
+    static const QString kMainWindowOriginKey;
+    static const QString kSelectedVoiceRecognitionLanguagesKey;
+    static const QString kDefaultVoiceFileLocationKey;
+    static const QString kMinimizeModeKey;
+    static const QString kLaunchAtLoginKey;
+    static const QString kAutoUpdateOnOffKey;  // the update component's switch
+    static const QString kCurrentVoiceRecognitionLanguageKey;
+    static const QString kCurrentVoiceRecognitionLanguageBaiduKey;
+    static const QString kVoiceRecognitionEngineKey;
+    static const QString kSignFillInTableKey;
+    static const QString kConvertSpecialSymbolKey;
+    static const QString kFFMpegInstallPathKey;
+
+    // Engine types the defaults choose between.
+    static constexpr qint64 kEngineGoogle = 2;
+    static constexpr qint64 kEngineBaidu = 4;
+    static constexpr qint64 kEngineStarDict = 10;
+    static constexpr qint64 kEngineLingoes = 11;
+    // The main window is 400 x 64.
+    static constexpr double kMainWindowWidth = 400;
+
+    // What the defaults depend on; current() reads the running system.
+    struct Environment {
+        std::optional<QSizeF> mainScreenVisibleSize;  // none without a main screen
+        QString documentsDirectory;
+        AppLanguage appLanguage = 0;
+        LocaleRegion localeRegion = QXSystemInfoController::kDefaultRegion;
+        TranslationLanguageDefaults* dictionary = nullptr;  // none: the translation steps are skipped
+        LoginItems* loginItems = nullptr;                   // none: the user's XDG autostart entries
+        QString program;                                    // the program launched at login
+
+        static Environment current(TranslationLanguageDefaults* dictionary = nullptr);
+    };
+
+    static QPointF mainWindowOrigin();
+    static void setMainWindowOrigin(const QPointF& origin);
+    static QVariantList selectedVoiceRecognitionLanguages();
+    static void setSelectedVoiceRecognitionLanguages(const QVariantList& languages);
+    static QString defaultVoiceFileLocation();
+    static void setDefaultVoiceFileLocation(const QString& folder);
+    static qint64 minimizeMode();
+    static void setMinimizeMode(qint64 mode);
+    static bool launchAtLogin();
+    static void setLaunchAtLogin(bool on);
+    static bool autoUpdate();
+    static void setAutoUpdate(bool on);
+    static qint64 currentVoiceRecognitionLanguage();
+    static void setCurrentVoiceRecognitionLanguage(qint64 language);
+    static qint64 currentVoiceRecognitionLanguageOfBaidu();
+    static void setCurrentVoiceRecognitionLanguageOfBaidu(qint64 language);
+    static qint64 voiceRecognitionEngine();
+    static void setVoiceRecognitionEngine(qint64 engine);
+    static bool signFillInTable();
+    static void setSignFillInTable(bool on);
+    static bool convertSpecialSymbol();
+    static void setConvertSpecialSymbol(bool on);
+    static QString ffmpegInstallPath();
+    static void setFFMpegInstallPathWithString(const QString& path);
+
+    // Registers every default (and creates the default voice folder, and
+    // applies launch at login to the login items). Safe to run again.
+    static void setDefaultPreference();
+    static void setDefaultPreference(const Environment& environment);
+    static void setDefaultLanguagePreference(const Environment& environment);
+
+    static QString stringOfDictionaryTranslationLanguageBySystemLanguage();
+    static QString stringOfDictionaryTranslationLanguageBySystemLanguage(AppLanguage language);
+    static SKLProtocolLanguage baiduVoiceRecognitionLanguageBySystemLanguage();
+    static SKLProtocolLanguage baiduVoiceRecognitionLanguageBySystemLanguage(AppLanguage language);
+    static QStringList defaultSelectedVoiceRecognitionLanguagesOfGoogle();
+    static QStringList defaultVoiceRecognitionLanguagesOfBaidu();
+
+    // The default window origin for a main screen's visible size.
+    static QPointF defaultMainWindowOrigin(const std::optional<QSizeF>& visibleSize);
+    // The folder received voice files go to by default.
+    static QString defaultVoiceFolder(const QString& documentsDirectory);
+    // The stored form of a point, and back.
+    static QByteArray archivedPoint(const QPointF& point);
+    static QPointF unarchivedPoint(const QByteArray& data);
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+// The subcommands of ocrtool. Each takes the arguments after its name and
+// returns the process exit status: 0 success, 1 nothing found, 2 usage or
+// input error.
+
+#include <string>
+#include <vector>
+
+namespace ocrtool {
+
+using Arguments = std::vector<std::string>;
+
+struct Command {
+    const char* name;
+    const char* usage;
+    int (*run)(const Arguments& arguments);
+};
+
+int RunBarcode(const Arguments& arguments);
+
+}  // namespace ocrtool

@@ -1,0 +1,29 @@
+// ocrtool <command> [arguments]: the engine's calls from the shell.
+
+#include <cstdio>
+#include <cstring>
+
+#include "commands.h"
+
+namespace {
+
+const ocrtool::Command kCommands[] = {
+    {"barcode", "barcode IMAGE.bmp [--mode MASK]   read a one-dimensional barcode", ocrtool::RunBarcode},
+};
+
+int Usage() {
+    std::fprintf(stderr, "usage: ocrtool <command> [arguments]\n\ncommands:\n");
+    for (const auto& c : kCommands) std::fprintf(stderr, "  %s\n", c.usage);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage();
+    for (const auto& c : kCommands) {
+        if (std::strcmp(argv[1], c.name) == 0) return c.run(ocrtool::Arguments(argv + 2, argv + argc));
+    }
+    std::fprintf(stderr, "ocrtool: unknown command '%s'\n", argv[1]);
+    return Usage();
+}
