@@ -114,7 +114,9 @@ int LoadRecogLanguage(uint32_t modeMask) {
         const int f = Index(families[i].family);
         if (s.open[f]) continue;
         const LanguageModuleOps* ops = s.modules[f];
-        if (ops == nullptr || ops->open == nullptr) return undo(false);
+        // A module missing from this build counts as one whose Open failed:
+        // its lines find no recogniser. Nothing is opened, so nothing closes.
+        if (ops == nullptr || ops->open == nullptr) continue;
         ops->open(families[i].languageIndex);  // a failed Open is found by its recogniser
         s.open[f] = true;
         openedHere[openedCount++] = families[i].family;

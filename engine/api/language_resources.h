@@ -65,9 +65,10 @@ struct LanguageDataServices {
 // load fails). Returns the services installed before.
 const LanguageDataServices* SetLanguageDataServices(const LanguageDataServices* services);
 
-// Opens the resources of the mask's language code. 1 when open; 0 when a
-// family the code needs has no module, or its word list or phrase dictionary
-// cannot be loaded; a failed load closes and releases what it opened itself.
+// Opens the resources of the mask's language code. 1 when open; 0 when its
+// word list or phrase dictionary cannot be loaded, and then the load closes
+// and releases what it opened itself. A family whose module is not part of
+// this build is passed over, as a module whose Open failed would be.
 // Families already open since the last FreeRecogLanguages are not opened
 // again. Callers return kOcrNoLanguage (-2) on 0.
 int LoadRecogLanguage(uint32_t modeMask);

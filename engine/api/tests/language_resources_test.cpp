@@ -174,10 +174,14 @@ TEST_F(LanguageResources, FailedLoadsCloseWhatTheyOpened) {
     EXPECT_FALSE(IsLanguageFamilyOpen(LanguageFamily::Arabic));
 }
 
-TEST_F(LanguageResources, MissingModuleOrLoadersFailTheLoad) {
+TEST_F(LanguageResources, MissingModuleIsPassedOverMissingLoadersFail) {
     SetLanguageModule(LanguageFamily::Arabic, nullptr);
-    EXPECT_EQ(LoadRecogLanguage(28), 0);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"open English 1", "close English"}));
+    EXPECT_EQ(LoadRecogLanguage(28), 1);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"open English 1", "dict 28", "phrase 28"}));
+    EXPECT_FALSE(IsLanguageFamilyOpen(LanguageFamily::Arabic));
+    g_calls.clear();
+    FreeRecogLanguages();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"close English", "dict free", "phrase free"}));
 
     g_calls.clear();
     SetLanguageDataServices(nullptr);
