@@ -156,7 +156,8 @@ int16_t WriteBmpFile(const char* path, BITMAPPTR image) {
     }
     FILE* file = fopen(path, "wb");
     if (file == nullptr) return -2;
-    bool written = fwrite(head, 1, sizeof head, file) == sizeof head && fwrite(&info, 1, sizeof info, file) == sizeof info;
+    bool written =
+        fwrite(head, 1, sizeof head, file) == sizeof head && fwrite(&info, 1, sizeof info, file) == sizeof info;
     if (colours != 0) written = written && fwrite(palette, 4, colours, file) == colours;
     written = written && fwrite(image.bits, 1, rowBytes, file) == rowBytes;
     if (fclose(file) != 0) written = false;

@@ -37,7 +37,10 @@ struct CellMap {
     std::vector<uint8_t> cells;
 
     explicit CellMap(BoxRect box)
-        : top(box.top), lb(box.left >> 3), rows(box.bottom - box.top + 1), columns((box.right >> 3) - lb + 1),
+        : top(box.top),
+          lb(box.left >> 3),
+          rows(box.bottom - box.top + 1),
+          columns((box.right >> 3) - lb + 1),
           cells(static_cast<size_t>(rows) * columns, 0) {}
     // Marks stored rows r0..r1 and byte columns c0..c1, clipped to the map.
     void Mark(int r0, int r1, int c0, int c1) {
@@ -81,14 +84,10 @@ BoxRect MaskRowBox(const GroupMaskRect& mask, int f, int scale) {
 
 int32_t PaletteBytes(int32_t bitCount) {
     switch (bitCount) {
-        case 8:
-            return 1024;
-        case 4:
-            return 64;
-        case 1:
-            return 8;
-        default:
-            return 0;
+        case 8: return 1024;
+        case 4: return 64;
+        case 1: return 8;
+        default: return 0;
     }
 }
 

@@ -38,8 +38,7 @@ int16_t FillBoxBitsRuns(uint8_t* rows, int16_t stride, int32_t rowCount, BoxRect
 // Sets the box's bits except the 8-pixel cells that components lying wholly
 // inside the box occupy; a box within one byte column is filled completely.
 // 1, or -1 (box missed or no memory).
-int16_t FillBoxBitsExcept(uint8_t* rows, int16_t stride, int32_t rowCount, BoxRect box,
-                          const BoxListEntry* components);
+int16_t FillBoxBitsExcept(uint8_t* rows, int16_t stride, int32_t rowCount, BoxRect box, const BoxListEntry* components);
 // As FillBoxBitsExcept on the fill box, with components given in page
 // coordinates (doubled first when `doubled`), taken only when inside the
 // clip box, and moved into the image relative to the origin box (both in

@@ -15,8 +15,7 @@ namespace {
 GroupingFactory g_groupingFactory = nullptr;
 
 bool IsMonoRecord(const BITMAPPTR* record) {
-    return record != nullptr && record->header != nullptr && record->bits != nullptr &&
-           record->header->biBitCount == 1;
+    return record != nullptr && record->header != nullptr && record->bits != nullptr && record->header->biBitCount == 1;
 }
 
 // A CHDBitmap over the caller's record, owning nothing.

@@ -69,9 +69,9 @@ TEST_F(BmpFile, ReadsNetpbmFilesWithTheirPixels) {
             }
             const std::string pnm = Path("in.pnm"), bmp = Path("in.bmp");
             image_test::WritePnm(pnm, picture);
-            ASSERT_EQ(image_test::Run("ppmtobmp -bpp " + std::to_string(bits) + " '" + pnm + "' > '" + bmp +
-                                      "' 2>/dev/null"),
-                      0);
+            ASSERT_EQ(
+                image_test::Run("ppmtobmp -bpp " + std::to_string(bits) + " '" + pnm + "' > '" + bmp + "' 2>/dev/null"),
+                0);
             ExpectSameAsNetpbm(bmp, std::to_string(bits) + " bits, width " + std::to_string(width));
         }
     }

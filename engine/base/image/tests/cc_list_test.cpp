@@ -52,7 +52,8 @@ std::vector<Component> FloodFill(int w, int h, const std::vector<uint8_t>& ink) 
                 auto [x, y] = stack.back();
                 stack.pop_back();
                 ++count;
-                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+                bottom = std::max(bottom, y);
                 for (int dy = -1; dy <= 1; ++dy) {
                     for (int dx = -1; dx <= 1; ++dx) {
                         const int nx = x + dx, ny = y + dy;
@@ -122,7 +123,8 @@ TEST(ComponentList, SmallShapes) {
         std::vector<uint8_t> ink;  // rows top-down
     } cases[] = {
         {"corner touch joins", 4, 2, {1, 0, 0, 0, 0, 1, 0, 0}},
-        {"U met arms first", 7, 4, {1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1, 0, 1, 1, 1, 1, 1, 0}},
+        {"U met arms first", 7, 4, {1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1,
+                                    1, 0, 0, 0, 0, 0, 1, 0, 1, 1, 1, 1, 1, 0}},
         {"n met arms last", 5, 3, {1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 1, 0, 1, 0, 1}},
         {"all paper", 9, 3, std::vector<uint8_t>(27, 0)},
         {"all ink, odd width", 11, 3, std::vector<uint8_t>(33, 1)},
