@@ -99,19 +99,14 @@ private:
 
 }  // namespace
 
-CCCList::CCCList(CHDBitmap* image)
-    : m_image(image),
-      m_width(image != nullptr ? image->GetWidth() : 0),
-      m_stride(image != nullptr ? image->GetStride() : 0),
-      m_height(image != nullptr ? image->GetHeight() : 0),
-      m_bitCount(image != nullptr ? image->GetBitCount() : 0) {}
+CCCList::CCCList(CHDBitmap* image) : m_dims(image) {}
 
 bool CCCList::Build(CCNodeTree* tree) {
-    if (tree == nullptr || m_image == nullptr || m_image->GetBits() == nullptr || m_bitCount != 1 ||
-        !FitsBoxCoordinates(m_width, m_height)) {
+    if (tree == nullptr || m_dims.image == nullptr || m_dims.image->GetBits() == nullptr || m_dims.bitCount != 1 ||
+        !FitsBoxCoordinates(m_dims.width, m_dims.height)) {
         return false;
     }
-    auto* buffer = static_cast<PixelRun*>(std::malloc(2 * sizeof(PixelRun) * RunJoiner::RunCapacity(m_width)));
+    auto* buffer = static_cast<PixelRun*>(std::malloc(2 * sizeof(PixelRun) * RunJoiner::RunCapacity(m_dims.width)));
     if (buffer == nullptr) return false;
     LayoutNode* group = CCNodeTree::InsertGroup(tree, nullptr, nullptr, BoxRect{}, 0);
     LayoutNode* line = group != nullptr ? CCNodeTree::InsertLine(tree, group, nullptr, nullptr, BoxRect{}, 0) : nullptr;
@@ -119,12 +114,12 @@ bool CCCList::Build(CCNodeTree* tree) {
         std::free(buffer);
         return false;
     }
-    RunJoiner runs(tree, line, buffer, m_width);
+    RunJoiner runs(tree, line, buffer, m_dims.width);
 
-    const uint64_t rowBytes = static_cast<uint64_t>((m_width + 31) / 32) * 4;
-    const uint8_t* bits = m_image->GetBits();
-    const int wholeBytes = m_width / 8;
-    for (int r = 0; r < m_height; ++r) {
+    const uint64_t rowBytes = static_cast<uint64_t>((m_dims.width + 31) / 32) * 4;
+    const uint8_t* bits = m_dims.image->GetBits();
+    const int wholeBytes = m_dims.width / 8;
+    for (int r = 0; r < m_dims.height; ++r) {
         runs.StartRow(r);
         const uint8_t* row = bits + rowBytes * r;
         int open = -1;
@@ -146,11 +141,11 @@ bool CCCList::Build(CCNodeTree* tree) {
                 for (int b = 0; b < 8; ++b) pixel(8 * i + b, (byte & (0x80 >> b)) == 0);
             }
         }
-        for (int b = 0; b < m_width % 8; ++b) pixel(8 * wholeBytes + b, (row[wholeBytes] & (0x80 >> b)) == 0);
-        if (open >= 0) runs.CloseRun(open, m_width);
+        for (int b = 0; b < m_dims.width % 8; ++b) pixel(8 * wholeBytes + b, (row[wholeBytes] & (0x80 >> b)) == 0);
+        if (open >= 0) runs.CloseRun(open, m_dims.width);
     }
     std::free(buffer);
-    line->box = BoxRect{0, int16_t(m_height - 1), int16_t(m_width - 1), 0};
+    line->box = BoxRect{0, int16_t(m_dims.height - 1), int16_t(m_dims.width - 1), 0};
     return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include "base/cc_node_tree.h"
 #include "base/hd_bitmap.h"
+#include "base/image/image_pass_dims.h"
 
 namespace engine {
 
@@ -33,11 +34,7 @@ public:
     bool Build(CCNodeTree* tree) override;
 
 private:
-    CHDBitmap* m_image;
-    int32_t m_width;
-    int32_t m_stride;
-    int32_t m_height;
-    int32_t m_bitCount;
+    ImagePassDims m_dims;
 };
 
 }  // namespace engine

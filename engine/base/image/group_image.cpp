@@ -31,6 +31,21 @@ void FillRow(uint8_t* row, int left, int right) {
     row[rb] |= kRightEdge[right & 7];
 }
 
+// Runs `wide` (row, y) on each row of a clipped box; a box within one byte
+// column is filled whole instead.
+template <class Wide>
+void ForEachBoxRow(uint8_t* rows, int stride, BoxRect box, Wide wide) {
+    const bool narrow = (box.left >> 3) == (box.right >> 3);
+    for (int y = box.top; y <= box.bottom; ++y) {
+        uint8_t* row = rows + static_cast<ptrdiff_t>(stride) * y;
+        if (narrow) {
+            FillRow(row, box.left, box.right);
+        } else {
+            wide(row, y);
+        }
+    }
+}
+
 // Byte cells of a clipped row box that components occupy.
 struct CellMap {
     int top, lb, rows, columns;
@@ -54,12 +69,7 @@ struct CellMap {
 
 void FillExceptCells(uint8_t* rows, int stride, BoxRect box, const CellMap& map) {
     const int lb = box.left >> 3, rb = box.right >> 3;
-    for (int y = box.top; y <= box.bottom; ++y) {
-        uint8_t* row = rows + static_cast<ptrdiff_t>(stride) * y;
-        if (lb == rb) {
-            FillRow(row, box.left, box.right);
-            continue;
-        }
+    ForEachBoxRow(rows, stride, box, [&](uint8_t* row, int y) {
         const uint8_t* marks = map.cells.data() + static_cast<size_t>(y - box.top) * map.columns;
         for (int k = lb; k <= rb; ++k) {
             if (marks[k - lb]) continue;
@@ -71,7 +81,7 @@ void FillExceptCells(uint8_t* rows, int stride, BoxRect box, const CellMap& map)
                 row[k] = 0xFF;
             }
         }
-    }
+    });
 }
 
 // A mask rectangle as a row box of the group image.
@@ -109,16 +119,11 @@ int16_t RestoreBoxBytes(uint8_t* rows, const uint8_t* saved, int16_t stride, int
 
 int16_t FillBoxBitsRuns(uint8_t* rows, int16_t stride, int32_t rowCount, BoxRect box, const uint16_t* runs) {
     if (rows == nullptr || runs == nullptr) return -1;
-    const int top = box.top;
+    const int top = box.top, left = box.left;
     if (!ClipRowBox(&box, stride, rowCount)) return -1;
     const int lb = box.left >> 3, rb = box.right >> 3;
-    for (int y = box.top; y <= box.bottom; ++y) {
-        uint8_t* row = rows + static_cast<ptrdiff_t>(stride) * y;
-        if (lb == rb) {
-            FillRow(row, box.left, box.right);
-            continue;
-        }
-        const int end = box.left + runs[y - top];
+    ForEachBoxRow(rows, stride, box, [&](uint8_t* row, int y) {
+        const int end = left + runs[y - top];
         const int g = end >> 3;
         row[lb] |= kLeftEdge[box.left & 7];
         for (int k = lb + 1; k < rb; ++k) {
@@ -129,7 +134,7 @@ int16_t FillBoxBitsRuns(uint8_t* rows, int16_t stride, int32_t rowCount, BoxRect
             }
         }
         if (g >= rb) row[rb] |= kRightEdge[box.right & 7];
-    }
+    });
     return 1;
 }
 

@@ -21,11 +21,11 @@ int RectH(const LayoutNode* n) {
     return static_cast<int16_t>(std::abs(n->box.top - n->box.bottom) + 1);
 }
 
-// Calls f(group), f(line) and f(char) style walks with the next sibling
-// saved before the visit, so a visit may release its node.
+// Visits a node and its following siblings, each one's next sibling saved
+// before its visit, so a visit may release its node.
 template <class F>
-void ForEachChild(LayoutNode* parent, F f) {
-    for (LayoutNode* n = parent->child; n != nullptr;) {
+void ForEachFrom(LayoutNode* first, F f) {
+    for (LayoutNode* n = first; n != nullptr;) {
         LayoutNode* next = n->next;
         f(n);
         n = next;
@@ -33,22 +33,18 @@ void ForEachChild(LayoutNode* parent, F f) {
 }
 
 template <class F>
+void ForEachChild(LayoutNode* parent, F f) {
+    ForEachFrom(parent->child, f);
+}
+
+template <class F>
 void ForEachGroup(CCNodeTree* tree, F f) {
-    for (LayoutNode* g = tree->firstGroup; g != nullptr;) {
-        LayoutNode* next = g->next;
-        f(g);
-        g = next;
-    }
+    ForEachFrom(tree->firstGroup, f);
 }
 
 }  // namespace
 
-CRemoveNoiseFilter::CRemoveNoiseFilter(CHDBitmap* image)
-    : m_image(image),
-      m_width(image != nullptr ? image->GetWidth() : 0),
-      m_stride(image != nullptr ? image->GetStride() : 0),
-      m_height(image != nullptr ? image->GetHeight() : 0),
-      m_bitCount(image != nullptr ? image->GetBitCount() : 0) {}
+CRemoveNoiseFilter::CRemoveNoiseFilter(CHDBitmap* image) : m_dims(image) {}
 
 void CRemoveNoiseFilter::ReleaseEmptyGroup(CCNodeTree* tree, LayoutNode* group) {
     if (group->child == nullptr) CCNodeTree::ReleaseGroup(tree, group);
@@ -82,8 +78,9 @@ int CRemoveNoiseFilter::Filter(CCNodeTree* tree) {
     return 1;
 }
 
-int CRemoveNoiseFilter::RemoveOutsizedChars(CCNodeTree* tree) {
-    if (tree == nullptr) return 1;
+template <class Release>
+void CRemoveNoiseFilter::RemoveBySize(CCNodeTree* tree, bool releaseEmptied, Release release) {
+    if (tree == nullptr) return;
     ForEachGroup(tree, [&](LayoutNode* group) {
         ForEachChild(group, [&](LayoutNode* line) {
             if (H(line) < 10 || W(line) < 10) {
@@ -91,31 +88,22 @@ int CRemoveNoiseFilter::RemoveOutsizedChars(CCNodeTree* tree) {
                 return;
             }
             ForEachChild(line, [&](LayoutNode* c) {
-                const int w = RectW(c), h = RectH(c);
-                if (w < 2 || h < 2 || w > 300 || h > 256) CCNodeTree::ReleaseChar(tree, c);
+                if (release(RectW(c), RectH(c))) CCNodeTree::ReleaseChar(tree, c);
             });
-            if (line->child == nullptr) CCNodeTree::ReleaseLine(tree, line);
+            if (releaseEmptied && line->child == nullptr) CCNodeTree::ReleaseLine(tree, line);
         });
         ReleaseEmptyGroup(tree, group);
     });
+}
+
+int CRemoveNoiseFilter::RemoveOutsizedChars(CCNodeTree* tree) {
+    RemoveBySize(tree, true, [](int w, int h) { return w < 2 || h < 2 || w > 300 || h > 256; });
     return 1;
 }
 
 int CRemoveNoiseFilter::RemovePageSizedChars(CCNodeTree* tree) {
-    if (tree == nullptr) return 1;
-    ForEachGroup(tree, [&](LayoutNode* group) {
-        ForEachChild(group, [&](LayoutNode* line) {
-            if (H(line) < 10 || W(line) < 10) {
-                CCNodeTree::ReleaseLine(tree, line);
-                return;
-            }
-            ForEachChild(line, [&](LayoutNode* c) {
-                const int w = RectW(c), h = RectH(c);
-                if (w < 2 || h < 2 || (w > m_width - 50 && h > m_height - 50)) CCNodeTree::ReleaseChar(tree, c);
-            });
-        });
-        ReleaseEmptyGroup(tree, group);
-    });
+    RemoveBySize(tree, false,
+                 [&](int w, int h) { return w < 2 || h < 2 || (w > m_dims.width - 50 && h > m_dims.height - 50); });
     return 1;
 }
 
@@ -134,15 +122,15 @@ bool CRemoveNoiseFilter::CleanLine(CCNodeTree* tree, LayoutNode* line, Core core
     int meanHeight = heightCount != 0 ? heightSum / heightCount : 0;
     if (widthCount == 0) meanWidth = meanHeight;
     if (heightCount == 0) meanHeight = meanWidth;
-    const int limit = std::max(3 * std::max(meanWidth, meanHeight), 2 * m_height);
+    const int limit = std::max(3 * std::max(meanWidth, meanHeight), 2 * m_dims.height);
     ForEachChild(line, [&](LayoutNode* c) {
         const int w = W(c), h = H(c);
         bool release = core != Core::NoSpeck && w <= 2 && h <= 2;
         if (!release && (w >= 6 * h || h >= 6 * w) && std::max(w, h) > limit) {
             release = core != Core::Stroke || std::min(w, h) < meanHeight;
         }
-        if (!release && c->box.bottom == 0 && c->box.top == m_height - 1) {
-            release = c->box.left < m_width / 5 || c->box.right > m_width * 4 / 5;
+        if (!release && c->box.bottom == 0 && c->box.top == m_dims.height - 1) {
+            release = c->box.left < m_dims.width / 5 || c->box.right > m_dims.width * 4 / 5;
         }
         if (release) CCNodeTree::ReleaseChar(tree, c);
     });

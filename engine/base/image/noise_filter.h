@@ -8,6 +8,7 @@
 
 #include "base/bin_base.h"
 #include "base/cc_node_tree.h"
+#include "base/image/image_pass_dims.h"
 
 namespace engine {
 
@@ -38,15 +39,15 @@ public:
 
 private:
     enum class Core { Line, Stroke, NoSpeck };
+    // Lines under 10 pixels either way go whole; characters for which
+    // release (w, h) holds go; lines emptied so go too when asked.
+    template <class Release>
+    void RemoveBySize(CCNodeTree* tree, bool releaseEmptied, Release release);
     // Returns false when the line was released.
     bool CleanLine(CCNodeTree* tree, LayoutNode* line, Core core);
     void ReleaseEmptyGroup(CCNodeTree* tree, LayoutNode* group);
 
-    CHDBitmap* m_image;
-    int32_t m_width;
-    int32_t m_stride;
-    int32_t m_height;
-    int32_t m_bitCount;
+    ImagePassDims m_dims;
 };
 
 }  // namespace engine

@@ -119,7 +119,9 @@ TEST(PackedDib, CopyRotatedMatchesPamflip) {
             const BITMAPPTR view = PackedDibView(turned);
             const Pnm expected = image_test::ReadPnm(dir.file("out.pnm"));
             EXPECT_EQ(image_test::PnmFromRecord(view).pixels, expected.pixels);
-            if (type == 1) EXPECT_EQ(std::memcmp(turned, dib, BlockBytes(dib)), 0) << "type 1 is an exact copy";
+            if (type == 1) {
+                EXPECT_EQ(std::memcmp(turned, dib, BlockBytes(dib)), 0) << "type 1 is an exact copy";
+            }
             if (bits == 32 && type != 1) {
                 for (uint32_t i = 3; i < turned->biSizeImage; i += 4) ASSERT_EQ(view.bits[i], 0);
             }
