@@ -14,7 +14,7 @@ namespace {
 
 using engine::BITMAPPTR;
 using engine::ReadBmpFile;
-using page_image_test::BmpSpec;
+using page_image_test::BmpLayout;
 using page_image_test::EncodeBmpBytes;
 using page_image_test::NetpbmReadBmp;
 using page_image_test::Pnm;
@@ -82,7 +82,7 @@ TEST_F(BmpFile, ReadsTopDownLargeHeaderShortPaletteAndSixteenBitFilesAsNetpbmDoe
     for (int i = 0; i < 256; ++i) grey[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(i / 2), 0};
     struct Case {
         const char* reason;
-        BmpSpec spec;
+        BmpLayout layout;
     } cases[] = {
         {"32 bits top-down", {13, -7, 32, 0, 40, 0, {}, 0, PatternRows(13, 7, 32)}},
         {"24 bits top-down, odd width", {11, -5, 24, 0, 40, 0, {}, 0, PatternRows(11, 5, 24)}},
@@ -94,16 +94,16 @@ TEST_F(BmpFile, ReadsTopDownLargeHeaderShortPaletteAndSixteenBitFilesAsNetpbmDoe
     };
     for (const Case& c : cases) {
         const std::string file = Path("case.bmp");
-        page_image_test::WriteBytes(file, EncodeBmpBytes(c.spec));
+        page_image_test::WriteBytes(file, EncodeBmpBytes(c.layout));
         ExpectSameAsNetpbm(file, c.reason);
     }
 }
 
 TEST_F(BmpFile, TopDownRowsAreStoredBottomUp) {
-    BmpSpec spec{3, -2, 24, 0, 40, 0, {}, 0, std::vector<uint8_t>(24, 0)};
-    spec.rows[0] = 11;  // first file row: the top of the picture
-    spec.rows[12] = 22;
-    page_image_test::WriteBytes(Path("td.bmp"), EncodeBmpBytes(spec));
+    BmpLayout layout{3, -2, 24, 0, 40, 0, {}, 0, std::vector<uint8_t>(24, 0)};
+    layout.rows[0] = 11;  // first file row: the top of the picture
+    layout.rows[12] = 22;
+    page_image_test::WriteBytes(Path("td.bmp"), EncodeBmpBytes(layout));
     BITMAPPTR record;
     ASSERT_EQ(ReadBmpFile(Path("td.bmp").c_str(), &record), 0);
     EXPECT_EQ(record.header->biHeight, 2);

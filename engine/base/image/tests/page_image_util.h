@@ -64,7 +64,7 @@ inline bool NetpbmReadBmp(const std::filesystem::path& bmp, Pnm* out) {
 // A BMP file in bytes: 14-byte file header, an info header of headerSize
 // bytes (fields beyond 40 zero), `palette` entries, `gap` spare bytes, then
 // the rows (already padded, in file order).
-struct BmpSpec {
+struct BmpLayout {
     int32_t width = 0;
     int32_t height = 0;  // negative: rows top-down
     uint16_t bitCount = 8;
@@ -80,7 +80,7 @@ inline void Put32(std::vector<uint8_t>& d, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) d[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-inline std::vector<uint8_t> EncodeBmpBytes(const BmpSpec& s) {
+inline std::vector<uint8_t> EncodeBmpBytes(const BmpLayout& s) {
     const uint32_t dataOffset = 14 + s.headerSize + 4 * static_cast<uint32_t>(s.palette.size()) + s.gap;
     std::vector<uint8_t> d(dataOffset + s.rows.size(), 0);
     d[0] = 'B', d[1] = 'M';
