@@ -37,6 +37,24 @@ bool Attach(LineWorkArea* work, LineChain* q, LineChain* L, int32_t top, int32_t
     return MergeLineChains(work, L, q) == 1;
 }
 
+// q attached to c's line when it reaches into the band box bx, or, for a
+// component wider than twice the body, into the box raised to c's own top
+// (bx.top is raised in place). 1 attached, 0 an attach that failed, -1 q
+// lies outside both boxes.
+int AttachInBand(LineWorkArea* work, LineChain* q, LineComponent* c, BoxRect* bx) {
+    LineChain* L = c->line;
+    if (BoxOverlap(*bx, q->box)) return Attach(work, q, L, c->bandTop, c->bandBottom) ? 1 : 0;
+    if (CompWidth(*c) > 2 * L->bodyHeight) {
+        bx->top = static_cast<int16_t>(std::max(0, std::min(bx->top, c->box.top) - L->ascent));
+        if (BoxOverlap(*bx, q->box)) {
+            int32_t t, b;
+            AveragedBand(*c, &t, &b);
+            return Attach(work, q, L, t, b) ? 1 : 0;
+        }
+    }
+    return -1;
+}
+
 // A dot or accent over (or under) a letter: a fragment of at most two small
 // pieces centred over the letter's columns, no farther from it than half the
 // line's body. The band rules alone miss marks over letters as tall as the
@@ -170,15 +188,7 @@ int AttachAcross(LineWorkArea* work, LineChain* q, LineComponent* c, int32_t las
     if (BoxContains(L->box, q->box) && 3 * qh >= 2 * th && 3 * qh < lh) return 0;
     BoxRect bx{std::min(q->box.left, L->box.left), static_cast<int16_t>(std::max(0, c->bandTop - L->ascent)),
                std::max(q->box.right, L->box.right), c->bandBottom};
-    if (BoxOverlap(bx, q->box)) return Attach(work, q, L, c->bandTop, c->bandBottom) ? 1 : 0;
-    if (CompWidth(*c) > 2 * L->bodyHeight) {
-        bx.top = static_cast<int16_t>(std::max(0, std::min(bx.top, c->box.top) - L->ascent));
-        if (BoxOverlap(bx, q->box)) {
-            int32_t t, b;
-            AveragedBand(*c, &t, &b);
-            return Attach(work, q, L, t, b) ? 1 : 0;
-        }
-    }
+    if (const int r = AttachInBand(work, q, c, &bx); r >= 0) return r;
     if (IsMarkOver(*q, *c, *L)) return Attach(work, q, L, c->bandTop, c->bandBottom) ? 1 : 0;
     if (BoxGapRelation(c->box, q->box, 1, nullptr) > slack) return 0;
     if (q->box.top > c->box.bottom) {
@@ -203,16 +213,7 @@ int AttachBeside(LineWorkArea* work, LineChain* q, LineComponent* c, int32_t, in
     }
     bx.top = static_cast<int16_t>(std::max(0, c->bandTop - L->ascent));
     bx.bottom = c->bandBottom;
-    if (BoxOverlap(bx, q->box)) return Attach(work, q, L, c->bandTop, c->bandBottom) ? 1 : 0;
-    if (CompWidth(*c) > 2 * L->bodyHeight) {
-        bx.top = static_cast<int16_t>(std::max(0, std::min(bx.top, c->box.top) - L->ascent));
-        if (BoxOverlap(bx, q->box)) {
-            int32_t t, b;
-            AveragedBand(*c, &t, &b);
-            return Attach(work, q, L, t, b) ? 1 : 0;
-        }
-    }
-    return 0;
+    return std::max(AttachInBand(work, q, c, &bx), 0);
 }
 
 LineChain* AttachToNearest(LineWorkArea* work, LineChain* q, LineComponent* vComp, LineComponent* hComp,

@@ -66,6 +66,7 @@ struct PageCase {
     double skew;
     int specks, rules;
     uint32_t seed;
+    bool arabic = false;  // shaped Arabic-script words, language code 28
 };
 
 class RenderedPages : public ::testing::TestWithParam<PageCase> {};
@@ -82,13 +83,14 @@ TEST_P(RenderedPages, OneBoxPerPrintedLineInReadingOrder) {
     o.specks = c.specks;
     o.rules = c.rules;
     o.seed = c.seed;
+    o.arabic = c.arabic;
     const auto page = testkit::ComposeRandomPage(o);
     EngineImage image(page.grey);
-    const auto run = RunLineFinder(&image.record, 0);
+    const auto run = RunLineFinder(&image.record, c.arabic ? 28 : 0);
     ASSERT_EQ(run.status, 0);
     const auto m = MatchLines(page.truth.lines, run);
     EXPECT_TRUE(m.unmatched.empty() && m.spurious.empty()) << Describe(page, run, m);
-    EXPECT_TRUE(RowsInReadingOrder(run, true));
+    EXPECT_TRUE(RowsInReadingOrder(run, !c.arabic)) << "rows read left to right, right to left for code 28";
     // On a skewed page a long line's box grows by the slope, and a dot over
     // a letter may then not find it as a host; the box still matches.
     if (c.skew == 0.0) {
@@ -110,46 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"SkewTwoDegreesSpecks", 1, {"FreeSerif.ttf", "DejaVuSans.ttf"}, 33, 70, 2.0, 200, 2, 9}),
     [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
-
-namespace {
-
-struct ArabicCase {
-    const char* name;
-    const char* font;
-    int columns;
-    int minPx, maxPx;
-    uint32_t seed;
-};
-
-class ArabicPages : public ::testing::TestWithParam<ArabicCase> {};
-
-TEST_P(ArabicPages, LinesWithTheirMarksRightToLeft) {
-    const ArabicCase& c = GetParam();
-    testkit::RandomPageOptions o;
-    const auto font = testkit::FindFont(c.font);
-    if (font.empty()) GTEST_SKIP() << "Arabic font not installed";
-    o.fonts = {font};
-    o.arabic = true;
-    o.columns = c.columns;
-    o.minPixelSize = c.minPx;
-    o.maxPixelSize = c.maxPx;
-    o.seed = c.seed;
-    const auto page = testkit::ComposeRandomPage(o);
-    EngineImage image(page.grey);
-    const auto run = RunLineFinder(&image.record, 28);
-    ASSERT_EQ(run.status, 0);
-    const auto m = MatchLines(page.truth.lines, run);
-    EXPECT_TRUE(m.unmatched.empty() && m.spurious.empty()) << Describe(page, run, m);
-    EXPECT_TRUE(RowsInReadingOrder(run, false)) << "code 28 reads each row right to left";
-    EXPECT_EQ(MarksOutsideLines(page, run), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Pages, ArabicPages,
-                         ::testing::Values(ArabicCase{"NaskhOneColumn", "NotoNaskhArabic-Regular.ttf", 1, 40, 60, 1},
-                                           ArabicCase{"SansTwoColumns", "NotoSansArabic-Regular.ttf", 2, 40, 50, 2},
-                                           ArabicCase{"KufiSmall", "NotoKufiArabic-Regular.ttf", 1, 33, 40, 3}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Arabic, RenderedPages,
+    ::testing::Values(
+        PageCase{"NaskhOneColumn", 1, {"NotoNaskhArabic-Regular.ttf", nullptr}, 40, 60, 0.0, 0, 0, 1, true},
+        PageCase{"SansTwoColumns", 2, {"NotoSansArabic-Regular.ttf", nullptr}, 40, 50, 0.0, 0, 0, 2, true},
+        PageCase{"KufiSmall", 1, {"NotoKufiArabic-Regular.ttf", nullptr}, 33, 40, 0.0, 0, 0, 3, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PageVariants, PaletteWhiteBlackGivesTheSameLines) {
     testkit::RandomPageOptions o;

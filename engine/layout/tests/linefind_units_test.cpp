@@ -22,6 +22,7 @@ using namespace engine;
 // A work area over a byte image (1 ink, 3 paper) drawn from text rows.
 struct Work {
     LineWorkArea w{};
+    LineComponent* tail = nullptr;  // last listed component made by Add
     explicit Work(int width, int height) {
         w.width = static_cast<int16_t>(width);
         w.height = static_cast<int16_t>(height);
@@ -51,10 +52,9 @@ struct Work {
         c->centreX = static_cast<int16_t>(l + (r - l + 1) / 2);
         c->bandTop = c->box.top;
         c->bandBottom = c->box.bottom;
-        LineComponent* last = w.components;
-        while (last && last->next) last = last->next;
-        c->prev = last;
-        (last ? last->next : w.components) = c;
+        c->prev = tail;
+        (tail ? tail->next : w.components) = c;
+        tail = c;
         return c;
     }
     // A line holding the given components in order, appended to the list.
@@ -265,7 +265,7 @@ TEST(TextLines, NormalizeMonoPaletteTable) {
 
 TEST(TextLines, TreeLeavesTheGroupingStageANodePerLine) {
     // 100 lines of 200 components: more character nodes than the pool holds.
-    Work k(30000, 2000);
+    Work k(2000, 1600);
     for (int i = 0; i < 100; ++i) {
         std::vector<LineComponent*> comps;
         for (int j = 0; j < 200; ++j) comps.push_back(k.Add(j * 10, i * 15, j * 10 + 5, i * 15 + 10));
