@@ -57,7 +57,7 @@ public:
     // Connected pieces of a line's ink of fewer than minPiecePixels pixels (a
     // 3 x 3 dot of small condensed type, a sliver of a mark) are below a line
     // finder's noise floor and do not count in its box.
-    ComposedPage Finish(double skewDegrees = 0.0, int minPiecePixels = 10) const;
+    ComposedPage Finish(double skewDegrees = 0.0, int minPiecePixels = 12) const;
 
     int width() const { return width_; }
     int height() const { return height_; }

@@ -1,6 +1,7 @@
 #include "layout/line_fragments.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "base/box_geometry.h"
 #include "layout/line_chains.h"
@@ -55,17 +56,63 @@ int AttachInBand(LineWorkArea* work, LineChain* q, LineComponent* c, BoxRect* bx
     return -1;
 }
 
-// A dot or accent over (or under) a letter: a fragment of at most two small
-// pieces centred over the letter's columns, no farther from it than half the
+// A dot or accent over (or under) a letter: a fragment of at most two pieces,
+// at most 2/3 of the body tall, centred over the letter's columns, no farther
+// from it than half the
 // line's body. The band rules alone miss marks over letters as tall as the
 // whole line, whose measured ascent is then only a pixel or two.
 bool IsMarkOver(const LineChain& q, const LineComponent& c, const LineChain& L) {
-    if (q.count > 2 || 2 * LineHeight(q) > L.bodyHeight) return false;
+    if (q.count > 2 || 3 * LineHeight(q) > 2 * L.bodyHeight) return false;
     const int32_t half = CompWidth(c) / 2;
     const int32_t centre = (q.box.left + q.box.right) / 2;
     if (centre < c.box.left - half || centre > c.box.right + half) return false;
     const int32_t gap = BoxGapRelation(c.box, q.box, 1, nullptr);
     return gap >= 0 && 2 * gap <= L.bodyHeight;
+}
+
+// A comma or period beside a letter: a fragment of at most two pieces, at
+// most 2/3 of the body tall, within the letter's band (body top less the ascent to baseline plus the
+// descent), no farther from it than half the line's body.
+bool IsMarkBeside(const LineChain& q, const LineComponent& c, const LineChain& L) {
+    if (q.count > 2 || 3 * LineHeight(q) > 2 * L.bodyHeight) return false;
+    const BoxRect band{c.box.left, static_cast<int16_t>(c.bandTop - L.ascent), c.box.right,
+                       static_cast<int16_t>(c.bandBottom + L.descent)};
+    if (!BoxOverlapY(band, q.box) || BoxOverlapX(c.box, q.box)) return false;
+    const int32_t gap = BoxGapRelation(c.box, q.box, 0, nullptr);
+    return gap >= 0 && 2 * gap <= L.bodyHeight;
+}
+
+// The mark's letter: among the lines within lim of the fragment, the
+// component over, under or beside which the fragment sits as a mark, nearest
+// first.
+// The box tests of the host search measure whole line boxes, which a skewed
+// page makes much taller than its lines; a mark looks at its letter only.
+LineChain* AttachMarkToLetter(LineWorkArea* work, LineChain* q, int32_t lim) {
+    if (q->count > 2 || q->first == nullptr) return nullptr;
+    LineComponent* best = nullptr;
+    int32_t bestGap = INT32_MAX;
+    for (LineChain* r = work->lines; r; r = r->next) {
+        if (r->box.top - q->box.bottom > lim) break;
+        if (r == q || r->refHeight != 0 || r->count <= q->count || r->box.bottom + lim < q->box.top) continue;
+        if (r->box.left > q->box.right + lim || r->box.right + lim < q->box.left) continue;
+        for (LineComponent* c = r->first; c; c = c->nextInLine) {
+            int32_t gap;
+            if (IsMarkOver(*q, *c, *r)) {
+                gap = BoxGapRelation(c->box, q->box, 1, nullptr);
+            } else if (IsMarkBeside(*q, *c, *r)) {
+                gap = BoxGapRelation(c->box, q->box, 0, nullptr);
+            } else {
+                continue;
+            }
+            if (gap < bestGap) {
+                bestGap = gap;
+                best = c;
+            }
+        }
+    }
+    if (best == nullptr) return nullptr;
+    LineChain* host = best->line;
+    return Attach(work, q, host, best->bandTop, best->bandBottom) ? host : nullptr;
 }
 
 int16_t Clamp16(int32_t v) {
@@ -189,7 +236,6 @@ int AttachAcross(LineWorkArea* work, LineChain* q, LineComponent* c, int32_t las
     BoxRect bx{std::min(q->box.left, L->box.left), static_cast<int16_t>(std::max(0, c->bandTop - L->ascent)),
                std::max(q->box.right, L->box.right), c->bandBottom};
     if (const int r = AttachInBand(work, q, c, &bx); r >= 0) return r;
-    if (IsMarkOver(*q, *c, *L)) return Attach(work, q, L, c->bandTop, c->bandBottom) ? 1 : 0;
     if (BoxGapRelation(c->box, q->box, 1, nullptr) > slack) return 0;
     if (q->box.top > c->box.bottom) {
         bx.bottom = static_cast<int16_t>(std::min(lastRow, c->bandBottom + slack));
@@ -305,8 +351,8 @@ void AttachFragmentLines(LineWorkArea* work, int32_t lastRow) {
                               (2 * q->bodyHeight <= th || q->count < 5) && 10 * q->bodyHeight < 9 * th;
         if (fragment) {
             const int32_t lim = std::max(th, LineHeight(*q));
-            // The fragment may vanish into its host: the successor is read after.
             LineChain* r = AttachFragmentLine(work, q, lastRow, lim);
+            if (r == nullptr) r = AttachMarkToLetter(work, q, lim);
             if (r == nullptr) {
                 pending = q;
             } else {

@@ -91,11 +91,7 @@ TEST_P(RenderedPages, OneBoxPerPrintedLineInReadingOrder) {
     const auto m = MatchLines(page.truth.lines, run);
     EXPECT_TRUE(m.unmatched.empty() && m.spurious.empty()) << Describe(page, run, m);
     EXPECT_TRUE(RowsInReadingOrder(run, !c.arabic)) << "rows read left to right, right to left for code 28";
-    // On a skewed page a long line's box grows by the slope, and a dot over
-    // a letter may then not find it as a host; the box still matches.
-    if (c.skew == 0.0) {
-        EXPECT_EQ(MarksOutsideLines(page, run), "");
-    }
+    EXPECT_EQ(MarksOutsideLines(page, run), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,6 +11,7 @@
 #include "layout/broken_components.h"
 #include "layout/line_chains.h"
 #include "layout/line_components.h"
+#include "layout/line_fragments.h"
 #include "layout/line_refine.h"
 #include "layout/text_lines.h"
 #include "pagelayout/nodes/node_ops.h"
@@ -340,6 +341,39 @@ TEST(LineRefine, ImplausibleLinesAreDropped) {
     EXPECT_EQ(k.w.lines, good);
     EXPECT_EQ(good->next, also);
     EXPECT_EQ(also->next, nullptr);
+}
+
+TEST(LineFragments, MarksJoinTheLetterTheySitOnOrBeside) {
+    // A line of full-height letters whose measured ascent is only 2 rows, on
+    // a slope that makes its box twice as tall as its letters; over one
+    // letter a dot 5 rows up, after the last letter a comma.
+    Work k(1000, 400);
+    k.w.charHeight = 20;
+    std::vector<LineComponent*> letters;
+    for (int j = 0; j < 10; ++j) letters.push_back(k.Add(100 + 30 * j, 100 + 2 * j, 120 + 30 * j, 119 + 2 * j));
+    LineChain* line = k.Line(letters, 19);
+    line->ascent = line->descent = 2;
+    LineChain* dot = k.Line({k.Add(158, 97, 161, 100)}, 4);
+    LineChain* comma = k.Line({k.Add(394, 132, 397, 140)}, 9);
+    AttachFragmentLines(&k.w, 399);
+    EXPECT_EQ(k.w.lines, line);
+    EXPECT_EQ(line->next, nullptr) << "the dot and the comma joined";
+    (void)dot;
+    (void)comma;
+    EXPECT_EQ(line->count, 12);
+    EXPECT_EQ(line->box.top, 97);
+    EXPECT_EQ(line->box.right, 397);
+
+    // A speck far from any letter stays a line of its own.
+    Work f(1000, 400);
+    f.w.charHeight = 20;
+    std::vector<LineComponent*> row;
+    for (int j = 0; j < 10; ++j) row.push_back(f.Add(100 + 30 * j, 100, 120 + 30 * j, 119));
+    LineChain* host = f.Line(row, 19);
+    f.Line({f.Add(700, 60, 703, 63)}, 4);
+    AttachFragmentLines(&f.w, 399);
+    ASSERT_NE(host->next, nullptr);
+    EXPECT_EQ(host->count, 10);
 }
 
 TEST(BrokenComponents, NeighbourMergesAndTheLiveCount) {
