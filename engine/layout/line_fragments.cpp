@@ -56,13 +56,13 @@ int AttachInBand(LineWorkArea* work, LineChain* q, LineComponent* c, BoxRect* bx
     return -1;
 }
 
-// A dot or accent over (or under) a letter: a fragment of at most two pieces,
+// A dot or accent over (or under) a letter: a fragment of at most three pieces,
 // at most 2/3 of the body tall, centred over the letter's columns, no farther
 // from it than half the
 // line's body. The band rules alone miss marks over letters as tall as the
 // whole line, whose measured ascent is then only a pixel or two.
 bool IsMarkOver(const LineChain& q, const LineComponent& c, const LineChain& L) {
-    if (q.count > 2 || 3 * LineHeight(q) > 2 * L.bodyHeight) return false;
+    if (q.count > kMaxMarkPieces || 3 * LineHeight(q) > 2 * L.bodyHeight) return false;
     const int32_t half = CompWidth(c) / 2;
     const int32_t centre = (q.box.left + q.box.right) / 2;
     if (centre < c.box.left - half || centre > c.box.right + half) return false;
@@ -70,11 +70,11 @@ bool IsMarkOver(const LineChain& q, const LineComponent& c, const LineChain& L) 
     return gap >= 0 && 2 * gap <= L.bodyHeight;
 }
 
-// A comma or period beside a letter: a fragment of at most two pieces, at
+// A comma or period beside a letter: a fragment of at most three pieces, at
 // most 2/3 of the body tall, within the letter's band (body top less the ascent to baseline plus the
 // descent), no farther from it than half the line's body.
 bool IsMarkBeside(const LineChain& q, const LineComponent& c, const LineChain& L) {
-    if (q.count > 2 || 3 * LineHeight(q) > 2 * L.bodyHeight) return false;
+    if (q.count > kMaxMarkPieces || 3 * LineHeight(q) > 2 * L.bodyHeight) return false;
     const BoxRect band{c.box.left, static_cast<int16_t>(c.bandTop - L.ascent), c.box.right,
                        static_cast<int16_t>(c.bandBottom + L.descent)};
     if (!BoxOverlapY(band, q.box) || BoxOverlapX(c.box, q.box)) return false;
@@ -82,13 +82,19 @@ bool IsMarkBeside(const LineChain& q, const LineComponent& c, const LineChain& L
     return gap >= 0 && 2 * gap <= L.bodyHeight;
 }
 
+int16_t Clamp16(int32_t v) {
+    return static_cast<int16_t>(std::clamp(v, -32768, 32767));
+}
+
+}  // namespace
+
 // The mark's letter: among the lines within lim of the fragment, the
 // component over, under or beside which the fragment sits as a mark, nearest
 // first.
 // The box tests of the host search measure whole line boxes, which a skewed
 // page makes much taller than its lines; a mark looks at its letter only.
 LineChain* AttachMarkToLetter(LineWorkArea* work, LineChain* q, int32_t lim) {
-    if (q->count > 2 || q->first == nullptr) return nullptr;
+    if (q->count > kMaxMarkPieces || q->first == nullptr) return nullptr;
     LineComponent* best = nullptr;
     int32_t bestGap = INT32_MAX;
     for (LineChain* r = work->lines; r; r = r->next) {
@@ -115,11 +121,16 @@ LineChain* AttachMarkToLetter(LineWorkArea* work, LineChain* q, int32_t lim) {
     return Attach(work, q, host, best->bandTop, best->bandBottom) ? host : nullptr;
 }
 
-int16_t Clamp16(int32_t v) {
-    return static_cast<int16_t>(std::clamp(v, -32768, 32767));
+void AttachMarkLines(LineWorkArea* work) {
+    for (LineChain* q = work->lines; q;) {
+        LineChain* next = q->next;
+        if (q->count <= kMaxMarkPieces && q->refHeight != -1) {
+            LineChain* host = AttachMarkToLetter(work, q, std::max<int32_t>(work->charHeight, LineHeight(*q)));
+            if (host && next == q) next = host->next;
+        }
+        q = next;
+    }
 }
-
-}  // namespace
 
 int32_t CountInkFreeRowsInBox(const LineWorkArea* work, const BoxRect& box, const LineComponent* c, bool below) {
     const int32_t h = CompHeight(*c);

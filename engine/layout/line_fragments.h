@@ -9,6 +9,7 @@
 namespace engine {
 
 constexpr int32_t kMaxOverlappingHosts = 5;
+constexpr int16_t kMaxMarkPieces = 3;
 
 void AttachFragmentLines(LineWorkArea* work, int32_t lastRow);
 LineChain* AttachFragmentLine(LineWorkArea* work, LineChain* q, int32_t lastRow, int32_t lim);
@@ -20,6 +21,12 @@ LineChain* AttachToNearest(LineWorkArea* work, LineChain* q, LineComponent* vCom
                            int32_t lastRow, int16_t vDist, int16_t hDist);
 int AttachAcross(LineWorkArea* work, LineChain* q, LineComponent* c, int32_t lastRow, int32_t slack);
 int AttachBeside(LineWorkArea* work, LineChain* q, LineComponent* c, int32_t lastRow, int32_t slack);
+// A mark (at most three pieces: dots, accents, commas) over, under or beside
+// a letter of another line joins that line: the nearest such letter within
+// lim. The line, or null.
+LineChain* AttachMarkToLetter(LineWorkArea* work, LineChain* q, int32_t lim);
+// Offers every line of at most three pieces to AttachMarkToLetter.
+void AttachMarkLines(LineWorkArea* work);
 int32_t CountInkFreeRows(const LineWorkArea* work, const LineChain* q, const LineComponent* c, bool below);
 int32_t CountInkFreeRowsInBox(const LineWorkArea* work, const BoxRect& box, const LineComponent* c, bool below);
 

@@ -132,6 +132,7 @@ void RefineTextLines(LineWorkArea* work, CompSizeStats& stats, uint16_t code) {
         JoinArabicLines(work);
         while (AttachArabicMarkLines(work)) {
         }
+        AttachMarkLines(work);
     }
     DropImplausibleLines(work, stats, lastRow, code);
 }

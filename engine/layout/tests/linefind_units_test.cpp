@@ -364,6 +364,19 @@ TEST(LineFragments, MarksJoinTheLetterTheySitOnOrBeside) {
     EXPECT_EQ(line->box.top, 97);
     EXPECT_EQ(line->box.right, 397);
 
+    // The pass code 28 runs after its own mark lines: three dots over a
+    // letter (one line of three pieces) join it.
+    Work a(1000, 400);
+    a.w.charHeight = 20;
+    std::vector<LineComponent*> word;
+    for (int j = 0; j < 6; ++j) word.push_back(a.Add(100 + 40 * j, 100, 135 + 40 * j, 119));
+    LineChain* arabic = a.Line(word, 19);
+    a.Line({a.Add(150, 90, 153, 93), a.Add(156, 90, 159, 93), a.Add(153, 85, 156, 88)}, 4);
+    AttachMarkLines(&a.w);
+    EXPECT_EQ(arabic->next, nullptr);
+    EXPECT_EQ(arabic->count, 9);
+    EXPECT_EQ(arabic->box.top, 85);
+
     // A speck far from any letter stays a line of its own.
     Work f(1000, 400);
     f.w.charHeight = 20;
