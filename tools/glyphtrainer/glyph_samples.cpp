@@ -79,16 +79,16 @@ std::vector<uint8_t> Degrade(const std::vector<uint8_t>& ink, int& w, int h, Var
         case Variant::kErode:
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
-                    if (ink[y * w + x] && (!at(ink, x - 1, y) || !at(ink, x + 1, y) || !at(ink, x, y - 1) ||
-                                           !at(ink, x, y + 1)) &&
+                    if (ink[y * w + x] &&
+                        (!at(ink, x - 1, y) || !at(ink, x + 1, y) || !at(ink, x, y - 1) || !at(ink, x, y + 1)) &&
                         rng.Below(2) == 0)
                         out[y * w + x] = 0;
             break;
         case Variant::kDilate:
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
-                    if (!ink[y * w + x] && (at(ink, x - 1, y) || at(ink, x + 1, y) || at(ink, x, y - 1) ||
-                                            at(ink, x, y + 1)) &&
+                    if (!ink[y * w + x] &&
+                        (at(ink, x - 1, y) || at(ink, x + 1, y) || at(ink, x, y - 1) || at(ink, x, y + 1)) &&
                         rng.Below(2) == 0)
                         out[y * w + x] = 1;
             break;
@@ -173,6 +173,5 @@ std::vector<Sample> Render(const RenderPlan& plan, uint64_t seed, std::vector<st
     }
     return samples;
 }
-
 
 }  // namespace glyphsamples

@@ -24,10 +24,10 @@
 #include <string>
 #include <vector>
 
+#include "glyph_samples.h"
 #include "modules/common/glyph_features.h"
 #include "modules/common/prototype_classifier.h"
 #include "modules/english/english_classes.h"
-#include "glyph_samples.h"
 
 namespace {
 
@@ -187,6 +187,8 @@ struct TableSet {
     std::vector<uint8_t> counts;
     std::vector<uint16_t> starts;
     std::vector<uint8_t> prototypes;
+    int clamped = 0;      // matrix entries beyond 16 bits, clamped
+    bool sumFits = true;  // every projected sum fits 32 bits
     ClassifierTables View() const {
         ClassifierTables t;
         t.classCount = kClassCount;
@@ -217,13 +219,20 @@ ClassifierParams Params(ClassCandidate* list) {
 void Quantise(const std::vector<double>& proj, const std::vector<double>& mean, double scale, TableSet& t) {
     t.matrix.assign(static_cast<size_t>(kProjected) * kFeatureLength, 0);
     t.bias.assign(kProjected, 0);
+    t.clamped = 0;
+    t.sumFits = true;
     for (int i = 0; i < kProjected; ++i) {
         double b = 0;
+        int64_t worst = 0;
         for (int j = 0; j < kFeatureLength; ++j) {
-            const double m = std::clamp(proj[j * kProjected + i] * scale * (1 << kShift), -32767.0, 32767.0);
-            t.matrix[i * kFeatureLength + j] = static_cast<int16_t>(std::lround(m));
+            const double exact = proj[j * kProjected + i] * scale * (1 << kShift);
+            t.clamped += std::abs(exact) > 32767;
+            const auto m = static_cast<int16_t>(std::lround(std::clamp(exact, -32767.0, 32767.0)));
+            t.matrix[i * kFeatureLength + j] = m;
+            worst += 255 * static_cast<int64_t>(std::abs(m));
             b += proj[j * kProjected + i] * scale * mean[j];
         }
+        t.sumFits = t.sumFits && worst <= INT32_MAX;
         t.bias[i] = static_cast<int32_t>(std::lround(b));
     }
 }
@@ -399,7 +408,8 @@ Figures Measure(const std::vector<Sample>& samples, const TableSet& t) {
     f.medianCorrect = Median(correct);
     f.medianWrong = Median(wrong);
     f.within1699 =
-        100.0 * static_cast<double>(std::count_if(correct.begin(), correct.end(), [](uint32_t d) { return d <= 1699; })) /
+        100.0 *
+        static_cast<double>(std::count_if(correct.begin(), correct.end(), [](uint32_t d) { return d <= 1699; })) /
         std::max<size_t>(1, correct.size());
     f.top1 = 100.0 * top1 / std::max(1, f.samples);
     f.top3 = 100.0 * top3 / std::max(1, f.samples);
@@ -412,23 +422,69 @@ struct SetConfig {
     int letterK;
     int markK;
     uint64_t seed;
+    int relevanceRounds;
+    double relevancePower;
 };
+
+// Per-dimension weights that favour the projected dimensions along which a
+// training glyph lies much nearer its own prototypes than the nearest other
+// class that is not a look-alike: (mean wrong gap / mean own gap)^power,
+// normalised to a mean of 1.
+std::vector<double> Relevance(const std::vector<Sample>& train, const TableSet& t, double power) {
+    const ClassifierTables view = t.View();
+    std::vector<double> ownGap(kProjected, 0.0), wrongGap(kProjected, 0.0);
+    ClassCandidate list[kMaxCandidates];
+    const ClassifierParams params = Params(list);
+    int16_t v[kProjected];
+    for (size_t i = 0; i < train.size(); i += 7) {
+        const Sample& s = train[i];
+        ProjectFeatures(v, params, s.features.data(), view);
+        uint32_t bestOwn = UINT32_MAX, bestWrong = UINT32_MAX;
+        const uint8_t* own = nullptr;
+        const uint8_t* wrong = nullptr;
+        for (int c = 0; c < kClassCount; ++c) {
+            const bool isOwn = c == s.cls;
+            if (!isOwn && engine::english::SameOrLookAlike(c, s.cls)) continue;
+            for (int k = 0; k < view.prototypeCount[c]; ++k) {
+                const uint8_t* p = view.prototypes + static_cast<size_t>(view.prototypeStart[c] + k) * kProjected;
+                const uint32_t d = PrototypeDistance(params, v, p, 1, kProjected, view);
+                if (isOwn && d < bestOwn) bestOwn = d, own = p;
+                if (!isOwn && d < bestWrong) bestWrong = d, wrong = p;
+            }
+        }
+        if (own == nullptr || wrong == nullptr) continue;
+        for (int d = 0; d < kProjected; ++d) {
+            ownGap[d] += std::abs(v[d] - view.values[own[d]]);
+            wrongGap[d] += std::abs(v[d] - view.values[wrong[d]]);
+        }
+    }
+    std::vector<double> w(kProjected);
+    double sum = 0;
+    for (int d = 0; d < kProjected; ++d) sum += w[d] = std::pow(wrongGap[d] / std::max(ownGap[d], 1.0), power);
+    for (double& x : w) x *= kProjected / std::max(sum, 1e-9);
+    return w;
+}
 
 TableSet Train(const std::vector<Sample>& train, const std::vector<Sample>& calibrate, const SetConfig& cfg,
                double targetMedian, FILE* log) {
     std::vector<double> mean;
-    const std::vector<double> proj = Discriminant(train, cfg.regularise, cfg.weightPower, mean);
+    std::vector<double> proj = Discriminant(train, cfg.regularise, cfg.weightPower, mean);
     TableSet t;
     double scale = 1000.0;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 3 + cfg.relevanceRounds; ++round) {
         Quantise(proj, mean, scale, t);
         BuildPrototypes(train, cfg.letterK, cfg.markK, cfg.seed, t);
         const Figures f = Measure(calibrate, t);
-        std::fprintf(log, "  scale %.1f: median correct %.0f, median wrong %.0f\n", scale, f.medianCorrect,
-                     f.medianWrong);
+        std::fprintf(log, "  scale %.1f: median correct %.0f, median wrong %.0f, top-1 %.2f %%\n", scale,
+                     f.medianCorrect, f.medianWrong, f.top1);
         if (f.medianCorrect <= 0) break;
+        if (round < cfg.relevanceRounds) {
+            const std::vector<double> w = Relevance(train, t, cfg.relevancePower);
+            for (int j = 0; j < kFeatureLength; ++j)
+                for (int d = 0; d < kProjected; ++d) proj[j * kProjected + d] *= w[d];
+        }
         const double next = scale * targetMedian / f.medianCorrect;
-        if (std::abs(next - scale) < 0.005 * scale) break;
+        if (round >= cfg.relevanceRounds && std::abs(next - scale) < 0.005 * scale) break;
         scale = next;
     }
     return t;
@@ -479,16 +535,42 @@ int main(int argc, char** argv) {
     const bool quick = argc > 3 && std::string(argv[3]) == "--quick";
 
     RenderPlan train;
-    train.fonts = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSansMono.ttf",
-                   "DejaVuSansCondensed.ttf", "LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf",
-                   "LiberationSans-Italic.ttf", "LiberationSerif-Regular.ttf", "LiberationSerif-Bold.ttf",
-                   "LiberationSerif-Italic.ttf", "LiberationMono-Regular.ttf", "LiberationMono-Bold.ttf",
-                   "FreeSans.ttf", "FreeSansBold.ttf", "FreeSansOblique.ttf", "FreeSerif.ttf", "FreeSerifBold.ttf",
-                   "FreeSerifItalic.ttf", "FreeMono.ttf", "FreeMonoBold.ttf", "NimbusSans-Regular.otf",
-                   "NimbusSans-Bold.otf", "NimbusSans-Italic.otf", "NimbusRoman-Regular.otf",
-                   "NimbusRoman-Bold.otf", "NimbusRoman-Italic.otf", "NimbusMonoPS-Regular.otf",
-                   "NimbusSansNarrow-Regular.otf", "C059-Roman.otf", "C059-Bold.otf", "P052-Roman.otf",
-                   "P052-Italic.otf", "URWBookman-Light.otf", "URWBookman-Demi.otf", "URWGothic-Book.otf",
+    train.fonts = {"DejaVuSans.ttf",
+                   "DejaVuSans-Bold.ttf",
+                   "DejaVuSans-Oblique.ttf",
+                   "DejaVuSansMono.ttf",
+                   "DejaVuSansCondensed.ttf",
+                   "LiberationSans-Regular.ttf",
+                   "LiberationSans-Bold.ttf",
+                   "LiberationSans-Italic.ttf",
+                   "LiberationSerif-Regular.ttf",
+                   "LiberationSerif-Bold.ttf",
+                   "LiberationSerif-Italic.ttf",
+                   "LiberationMono-Regular.ttf",
+                   "LiberationMono-Bold.ttf",
+                   "FreeSans.ttf",
+                   "FreeSansBold.ttf",
+                   "FreeSansOblique.ttf",
+                   "FreeSerif.ttf",
+                   "FreeSerifBold.ttf",
+                   "FreeSerifItalic.ttf",
+                   "FreeMono.ttf",
+                   "FreeMonoBold.ttf",
+                   "NimbusSans-Regular.otf",
+                   "NimbusSans-Bold.otf",
+                   "NimbusSans-Italic.otf",
+                   "NimbusRoman-Regular.otf",
+                   "NimbusRoman-Bold.otf",
+                   "NimbusRoman-Italic.otf",
+                   "NimbusMonoPS-Regular.otf",
+                   "NimbusSansNarrow-Regular.otf",
+                   "C059-Roman.otf",
+                   "C059-Bold.otf",
+                   "P052-Roman.otf",
+                   "P052-Italic.otf",
+                   "URWBookman-Light.otf",
+                   "URWBookman-Demi.otf",
+                   "URWGothic-Book.otf",
                    "URWGothic-Demi.otf"};
     train.sizes = {10, 13, 16, 20, 24, 32, 44, 64};
     train.thresholds = {96, 128, 170};
@@ -499,8 +581,8 @@ int main(int argc, char** argv) {
         train.thresholds = {128};
     }
     RenderPlan calibrate;
-    calibrate.fonts = {"DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf", "DejaVuSerif-Italic.ttf", "NotoSerif-Regular.ttf",
-                       "NotoSerif-Bold.ttf", "NotoSerif-Italic.ttf"};
+    calibrate.fonts = {"DejaVuSerif.ttf",       "DejaVuSerif-Bold.ttf", "DejaVuSerif-Italic.ttf",
+                       "NotoSerif-Regular.ttf", "NotoSerif-Bold.ttf",   "NotoSerif-Italic.ttf"};
     calibrate.sizes = quick ? std::vector<int>{20} : std::vector<int>{16, 20, 24, 32};
     calibrate.thresholds = {128};
     RenderPlan heldOut = calibrate;
@@ -517,15 +599,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "glyph_trainer: %zu training, %zu calibration, %zu held-out samples\n", trainSamples.size(),
                  calibrateSamples.size(), heldOutSamples.size());
 
-    constexpr double kTargetMedian = 1050.0;
-    const double power = std::getenv("GT_POWER") ? std::atof(std::getenv("GT_POWER")) : 0.25;
-    const SetConfig configs[2] = {{0.02, power, 10, 3, kSeed + 10}, {0.05, power, 10, 3, kSeed + 20}};
+    // The calibration renderings (sizes 16-32) sit about 7 % above the
+    // measured sizes 28 and 40: this puts the held-out median near 1,150,
+    // where the median distance to the nearest other class clears 2,500.
+    constexpr double kTargetMedian = 1230.0;
+    // Set 0 serves every glyph, set 1 the second opinion: trained alike with
+    // other prototype counts and seeds.
+    const SetConfig configs[2] = {{0.1, 0.75, 6, 3, kSeed + 10, 1, 1.0}, {0.1, 0.75, 8, 3, kSeed + 20, 1, 1.0}};
     TableSet sets[2];
     Figures figures[2];
     for (int s = 0; s < 2; ++s) {
         std::fprintf(stderr, "set %d:\n", s);
         sets[s] = Train(trainSamples, calibrateSamples, configs[s], kTargetMedian, stderr);
         figures[s] = Measure(heldOutSamples, sets[s]);
+        if (!sets[s].sumFits) {
+            std::fprintf(stderr, "glyph_trainer: set %d: a projected sum can overflow 32 bits\n", s);
+            return 1;
+        }
     }
 
     std::ofstream out(argv[1], std::ios::binary);
@@ -564,19 +654,18 @@ int main(int argc, char** argv) {
              << "training sizes: " << Join(train.sizes) << "\n"
              << "thresholds: " << Join(train.thresholds) << "\n"
              << "degradations: erode dilate shear speck (one per rendering)\n"
-             << "calibration fonts (held out): " << Join(calibrate.fonts) << " sizes " << Join(calibrate.sizes)
-             << "\n"
+             << "calibration fonts (held out): " << Join(calibrate.fonts) << " sizes " << Join(calibrate.sizes) << "\n"
              << "measured at sizes: " << Join(heldOut.sizes) << "\n"
              << "samples: " << trainSamples.size() << " training, " << heldOutSamples.size() << " held out\n";
     for (int s = 0; s < 2; ++s) {
         int protos = 0;
         for (uint8_t c : sets[s].counts) protos += c;
-        char line[256];
+        char line[512];
         std::snprintf(line, sizeof line,
                       "set %d: %d prototypes; held out: median correct %.0f, correct <= 1699 %.1f %%, median nearest "
-                      "wrong %.0f, top-1 %.2f %%, top-3 %.2f %%\n",
+                      "wrong %.0f, top-1 %.2f %%, top-3 %.2f %%; matrix entries clamped %d, sums fit 32 bits %s\n",
                       s, protos, figures[s].medianCorrect, figures[s].within1699, figures[s].medianWrong,
-                      figures[s].top1, figures[s].top3);
+                      figures[s].top1, figures[s].top3, sets[s].clamped, sets[s].sumFits ? "yes" : "no");
         manifest << line;
         std::fputs(line, stderr);
     }

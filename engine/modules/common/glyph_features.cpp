@@ -76,8 +76,7 @@ uint8_t NeighbourCodeInner(const uint8_t* n, int r, int c) {
     const uint8_t* mid = n + r * kNormSize + c;
     const uint8_t* down = n + (r + 1) * kNormSize + c;
     return static_cast<uint8_t>((up[-1] ? kUL : 0) | (up[0] ? kU : 0) | (up[1] ? kUR : 0) | (mid[-1] ? kL : 0) |
-                                (mid[1] ? kR : 0) | (down[-1] ? kDL : 0) | (down[0] ? kD : 0) |
-                                (down[1] ? kDR : 0));
+                                (mid[1] ? kR : 0) | (down[-1] ? kDL : 0) | (down[0] ? kD : 0) | (down[1] ? kDR : 0));
 }
 
 // Depth of the first ink pixel from one border, looking at most 32 pixels in.
@@ -98,7 +97,9 @@ int Depth(const uint8_t* norm, int side, int index) {
 
 }  // namespace
 
-uint8_t DirectionValue(int k, uint8_t neighbourCode) { return kDirections.value[k & 3][neighbourCode]; }
+uint8_t DirectionValue(int k, uint8_t neighbourCode) {
+    return kDirections.value[k & 3][neighbourCode];
+}
 
 uint8_t GlyphRatioByte(int width, int height) {
     const int smaller = std::max(1, std::min(width, height));
@@ -134,7 +135,8 @@ void ComputeGlyphFeatures(const uint8_t* norm, int width, int height, uint8_t* f
         for (int i = 0; i < kNormSize; ++i) g_depth[i] = Depth(norm, side, i);
         int q[kNormSize];
         q[0] = (g_depth[0] + g_depth[1]) >> 1;
-        for (int i = 1; i < kNormSize - 1; ++i) q[i] = (g_depth[i - 1] >> 2) + (g_depth[i] >> 1) + (g_depth[i + 1] >> 2);
+        for (int i = 1; i < kNormSize - 1; ++i)
+            q[i] = (g_depth[i - 1] >> 2) + (g_depth[i] >> 1) + (g_depth[i + 1] >> 2);
         q[kNormSize - 1] = (g_depth[kNormSize - 2] + g_depth[kNormSize - 1]) >> 1;
         for (int b = 0; b < 8; ++b) {
             int sum = 0;

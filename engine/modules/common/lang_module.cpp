@@ -1,5 +1,6 @@
 #include "modules/common/lang_module.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,13 +35,21 @@ void DeleteParams(ClassifierParams*& p) {
     p = nullptr;
 }
 
-bool IsAsciiLetter(uint16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsAsciiDigit(uint16_t c) { return c >= '0' && c <= '9'; }
+bool IsAsciiLetter(uint16_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsAsciiDigit(uint16_t c) {
+    return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
-void SetModuleResourceDirectory(const char* directory) { g_resourceDirectory = directory ? directory : ""; }
-const char* ModuleResourceDirectory() { return g_resourceDirectory.c_str(); }
+void SetModuleResourceDirectory(const char* directory) {
+    g_resourceDirectory = directory ? directory : "";
+}
+const char* ModuleResourceDirectory() {
+    return g_resourceDirectory.c_str();
+}
 
 bool LangModule::Open(int16_t languageIndex) {
     if (useCount != 0) {
@@ -127,6 +136,17 @@ bool LangModule::IsLookAlike(uint16_t cls, uint16_t other) const {
     return false;
 }
 
+uint8_t LangModule::CandidateGapRatio(const CharNode& node) const {
+    const int count = std::min<int>(node.candidateCount, kCandidateSlots);
+    if (count <= 1) return 255;
+    const uint32_t first = std::max<uint32_t>(node.distances[0], 1);
+    for (int i = 1; i < count; ++i) {
+        if (IsLookAlike(node.classes[0], node.classes[i])) continue;
+        return static_cast<uint8_t>(std::min<uint32_t>(255, 100u * node.distances[i] / first));
+    }
+    return 255;
+}
+
 int LangModule::NextWord(CharNode* start, CharNode** first, CharNode** after, char* text, bool slant) const {
     auto isMark = [&](const CharNode* n) {
         const uint16_t c = n->classes[0];
@@ -161,7 +181,9 @@ int LangModule::NextWord(CharNode* start, CharNode** first, CharNode** after, ch
     return 1;
 }
 
-int LetterCase(uint8_t c) { return c >= 'A' && c <= 'Z' ? 2 : c >= 'a' && c <= 'z' ? 1 : 0; }
+int LetterCase(uint8_t c) {
+    return c >= 'A' && c <= 'Z' ? 2 : c >= 'a' && c <= 'z' ? 1 : 0;
+}
 
 int CountDigits(const char* word) {
     int n = 0;

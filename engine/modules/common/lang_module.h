@@ -88,6 +88,11 @@ struct LangModule {
     int CheckWordSigned(int16_t languageIndex, const char* word) { return CheckWord(languageIndex, word) ? 1 : -1; }
 
     bool IsLookAlike(uint16_t cls, uint16_t other) const;
+    // 100 x distance / first distance of the first candidate after the first
+    // that is not a look-alike of the first class, at most 255; 255 when
+    // there is no such candidate. A first distance of 0 (a glyph matching a
+    // prototype exactly) counts as 1.
+    uint8_t CandidateGapRatio(const CharNode& node) const;
 
     // Word walk over recognised nodes (first classes still class indexes).
     int NextWord(CharNode* start, CharNode** first, CharNode** after, char* text, bool slant) const;

@@ -34,7 +34,8 @@ bool ReadHeader(ModuleWordList* list) {
         previous = end;
     }
     const int64_t classes = ReadI32(base + 4 * 30);
-    if (classes < 0 || !DataFileHasRange(static_cast<uint32_t>(area), static_cast<uint64_t>(classes), kClassHeaderBytes))
+    if (classes < 0 ||
+        !DataFileHasRange(static_cast<uint32_t>(area), static_cast<uint64_t>(classes), kClassHeaderBytes))
         return false;
     const uint8_t* section = base + kHeaderBytes + classes;
     const int64_t maskCount = (area - classes - kClassHeaderBytes) / 2;

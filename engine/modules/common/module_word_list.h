@@ -30,7 +30,9 @@ struct ModuleWordList {
 // mapped then).
 bool LoadModuleWordList(ModuleWordList* list, const char* path);
 void UnloadModuleWordList(ModuleWordList* list);
-inline bool ModuleWordListLoaded(const ModuleWordList& list) { return list.words != nullptr; }
+inline bool ModuleWordListLoaded(const ModuleWordList& list) {
+    return list.words != nullptr;
+}
 
 // Looks up a zero-terminated word: 0 found (and its mask shares a bit with
 // `mask` when useMasks), -1 not found, -2 no list or no words of that length.

@@ -75,8 +75,8 @@ int16_t Classify(ClassifierParams& params, const uint8_t* features, const uint16
 
 }  // namespace
 
-int16_t ClassifyClassSubset(ClassifierParams& params, const uint8_t* features, const uint16_t* classes,
-                            int listLength, const ClassifierTables& set) {
+int16_t ClassifyClassSubset(ClassifierParams& params, const uint8_t* features, const uint16_t* classes, int listLength,
+                            const ClassifierTables& set) {
     return Classify(params, features, classes, classes != nullptr ? listLength : 0, set, 6);
 }
 
@@ -103,12 +103,13 @@ int16_t ClassifyWithPreRanking(const ClassifierParams& params, const int16_t* pr
     const int half = params.projectedLength / 2;
     for (int i = 0; i < listLength; ++i) {
         const uint16_t cls = classes[i];
-        InsertCandidate(&preCount, pre, cls,
-                        PrototypeDistance(params, projected, ClassPrototypes(set, cls), set.prototypeCount[cls], half,
-                                          set),
-                        kPreRanked);
+        InsertCandidate(
+            &preCount, pre, cls,
+            PrototypeDistance(params, projected, ClassPrototypes(set, cls), set.prototypeCount[cls], half, set),
+            kPreRanked);
     }
-    for (int i = 0; i < preCount; ++i) InsertCandidate(&count, list, pre[i].cls, full(pre[i].cls), params.candidatesKept);
+    for (int i = 0; i < preCount; ++i)
+        InsertCandidate(&count, list, pre[i].cls, full(pre[i].cls), params.candidatesKept);
     delete[] pre;
     return count;
 }

@@ -57,8 +57,8 @@ void InsertCandidate(uint8_t* count, ClassCandidate* list, uint16_t cls, uint32_
 // distances are the prototype distances shifted right by 6. Returns the
 // candidate count (also stored in params.found), -1 when the projection
 // buffer can't be allocated.
-int16_t ClassifyClassSubset(ClassifierParams& params, const uint8_t* features, const uint16_t* classes,
-                            int listLength, const ClassifierTables& set);
+int16_t ClassifyClassSubset(ClassifierParams& params, const uint8_t* features, const uint16_t* classes, int listLength,
+                            const ClassifierTables& set);
 
 // The same over every class 0..classCount-1, with unshifted distances.
 int16_t ClassifyAllClasses(ClassifierParams& params, const uint8_t* features, const ClassifierTables& set);

@@ -33,10 +33,14 @@ constexpr char32_t ClassUnicode(int cls) {
 }
 
 // Class kind bits: 1 letter, 2 digit, 4 mark or symbol.
-constexpr uint8_t ClassKind(int cls) { return cls < 52 ? 1 : cls < 62 ? 2 : 4; }
+constexpr uint8_t ClassKind(int cls) {
+    return cls < 52 ? 1 : cls < 62 ? 2 : 4;
+}
 
 // Category bytes: 3 lower-case letter, 5 capital, 8 digit, 16 mark or symbol.
-constexpr uint8_t ClassCategory(int cls) { return cls < 26 ? 3 : cls < 52 ? 5 : cls < 62 ? 8 : 16; }
+constexpr uint8_t ClassCategory(int cls) {
+    return cls < 26 ? 3 : cls < 52 ? 5 : cls < 62 ? 8 : 16;
+}
 
 // Look-alike groups, members in group order.
 constexpr uint16_t kGroupDash[] = {74, 75};

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "base/data_file.h"
-#include "modules/english/english_classes.h"
 #include "modules/common/glyph_features.h"
+#include "modules/english/english_classes.h"
 #include "modules/english/english_classifier_tables.h"
 
 namespace engine::english {
@@ -70,19 +70,33 @@ bool EndsWith(const std::string& s, const char* tail) {
 
 }  // namespace
 
-modules::LangModule& EnglishModule::State() { return g_module; }
-const modules::ModuleSpec& EnglishModule::Spec() { return kSpec; }
+modules::LangModule& EnglishModule::State() {
+    return g_module;
+}
+const modules::ModuleSpec& EnglishModule::Spec() {
+    return kSpec;
+}
 
-bool EnglishModule::Open(int16_t languageIndex) { return g_module.Open(languageIndex); }
-int EnglishModule::Close() { return g_module.Close(); }
-bool EnglishModule::CreateClassifiers(modules::LineContext* context) { return g_module.CreateClassifiers(context); }
-int EnglishModule::DestroyClassifiers(modules::LineContext* context) { return g_module.DestroyClassifiers(context); }
+bool EnglishModule::Open(int16_t languageIndex) {
+    return g_module.Open(languageIndex);
+}
+int EnglishModule::Close() {
+    return g_module.Close();
+}
+bool EnglishModule::CreateClassifiers(modules::LineContext* context) {
+    return g_module.CreateClassifiers(context);
+}
+int EnglishModule::DestroyClassifiers(modules::LineContext* context) {
+    return g_module.DestroyClassifiers(context);
+}
 
 int16_t EnglishModule::LookupWord(int16_t languageIndex, const char* word, uint16_t mask) {
     return g_module.LookupWord(languageIndex, word, mask);
 }
 
-int EnglishModule::CheckWord(int16_t languageIndex, const char* word) { return g_module.CheckWord(languageIndex, word); }
+int EnglishModule::CheckWord(int16_t languageIndex, const char* word) {
+    return g_module.CheckWord(languageIndex, word);
+}
 
 int16_t EnglishModule::StripAffixes(int16_t languageIndex, const char* word) {
     if (word == nullptr) return -1;
@@ -137,6 +151,9 @@ int16_t EnglishModule::StripAffixes(int16_t languageIndex, const char* word) {
     if (n > 4 && (EndsWith(l, "'s") || EndsWith(l, "s'")) && tryStem(drop(2), 0x1)) return 0;
     return -1;
 }
+
+int OpenEnglishModule(int16_t languageIndex) { return EnglishModule::Open(languageIndex) ? 1 : 0; }
+int CloseEnglishModule() { return EnglishModule::Close(); }
 
 bool EnglishModule::LoadPlainWordList() {
     const std::string path = std::string(modules::ModuleResourceDirectory()) + "dict_eng.dat";

@@ -33,4 +33,9 @@ public:
     static const modules::ModuleSpec& Spec();
 };
 
+// Open and Close in the shape of the engine's language-module table
+// (int results): 1 on success.
+int OpenEnglishModule(int16_t languageIndex);
+int CloseEnglishModule();
+
 }  // namespace engine::english

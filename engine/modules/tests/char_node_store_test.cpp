@@ -27,7 +27,8 @@ struct Tree {
 TEST(CharNodeStore, CarvesTheBlockInStepsAndRunsOut) {
     LayoutTree t;
     ASSERT_TRUE(LayoutTree::Create(&t, 100, 50));
-    for (int i = 0; i < 100; ++i) ASSERT_NE(LayoutTree::TakeNode(&t, {}, 0, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_NE(LayoutTree::TakeNode(&t, {}, 0, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
     EXPECT_EQ(t.carved, 100u);
     ASSERT_NE(LayoutTree::TakeNode(&t, {}, 0, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
     EXPECT_EQ(t.carved, 150u);

@@ -44,8 +44,8 @@ TEST(EnglishClassifier, HeldOutFontsAreRecognised) {
         if (SameOrLookAlike(list[0].cls, s.cls))
             ++top1;
         else
-            misses += glyphsamples::Utf8(ClassUnicode(s.cls)) + "->" + glyphsamples::Utf8(ClassUnicode(list[0].cls)) +
-                      " ";
+            misses +=
+                glyphsamples::Utf8(ClassUnicode(s.cls)) + "->" + glyphsamples::Utf8(ClassUnicode(list[0].cls)) + " ";
         for (int i = 0; i < 3; ++i) top3 += list[i].cls == s.cls;
     }
     EnglishModule::DestroyClassifiers(&context);

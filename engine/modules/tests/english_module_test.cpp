@@ -54,9 +54,9 @@ class EnglishModuleTest : public ::testing::Test {
 protected:
     testkit::TempDir dir{"english-module"};
     void SetUp() override {
-        const std::map<std::string, uint16_t> english = {
-            {"Paris", 0x1}, {"apple", 0x1}, {"stop", 0x4}, {"happy", 0x2}, {"run", 0x4}, {"cat", 0x1},
-            {"dog", 0x8},   {"zero", 0},     {"be", 0x1},  {"ok", 0x1}};
+        const std::map<std::string, uint16_t> english = {{"Paris", 0x1}, {"apple", 0x1}, {"stop", 0x4}, {"happy", 0x2},
+                                                         {"run", 0x4},   {"cat", 0x1},   {"dog", 0x8},  {"zero", 0},
+                                                         {"be", 0x1},    {"ok", 0x1}};
         dir.write("dict_eng.dat", EnglishList(english));
         dir.write("dict_id.dat", EnglishList({{"rumah", 0x8}, {"makan", 0}}));
         modules::SetModuleResourceDirectory((dir.path().string() + "/").c_str());
@@ -115,11 +115,11 @@ TEST_F(EnglishModuleTest, LookupFollowsLetterCaseOfTheEntry) {
         uint16_t mask;
         int expected;
     };
-    for (const Case& c : {Case{"Paris", 0xFFFF, 0}, Case{"paris", 0xFFFF, -1}, Case{"PARIS", 0xFFFF, -1},
-                          Case{"APPLE", 0xFFFF, 0}, Case{"Apple", 0xFFFF, 0}, Case{"apple", 0x2, -1},
-                          Case{"applf", 0xFFFF, -1}, Case{"a", 0, 0}, Case{"A", 0, 0}, Case{"I", 0xFFFF, -2},
-                          Case{"abcdefghijklmnopqrstuvwxy", 0xFFFF, -2}, Case{"abcdefghijk", 0xFFFF, -2},
-                          Case{"zero", 0xFFFF, -1}, Case{"be", 0xFFFF, 0}, Case{"bf", 0xFFFF, -1}})
+    for (const Case& c :
+         {Case{"Paris", 0xFFFF, 0}, Case{"paris", 0xFFFF, -1}, Case{"PARIS", 0xFFFF, -1}, Case{"APPLE", 0xFFFF, 0},
+          Case{"Apple", 0xFFFF, 0}, Case{"apple", 0x2, -1}, Case{"applf", 0xFFFF, -1}, Case{"a", 0, 0}, Case{"A", 0, 0},
+          Case{"I", 0xFFFF, -2}, Case{"abcdefghijklmnopqrstuvwxy", 0xFFFF, -2}, Case{"abcdefghijk", 0xFFFF, -2},
+          Case{"zero", 0xFFFF, -1}, Case{"be", 0xFFFF, 0}, Case{"bf", 0xFFFF, -1}})
         EXPECT_EQ(EnglishModule::LookupWord(1, c.word, c.mask), c.expected) << c.word;
     EXPECT_EQ(EnglishModule::CheckWord(1, "zero"), 0);
     EXPECT_EQ(EnglishModule::State().CheckWordSigned(1, "Paris"), 1);
@@ -188,6 +188,24 @@ TEST(EnglishWordWalk, WordsOfNodes) {
     EXPECT_EQ(modules::LetterCase('Q'), 2);
     EXPECT_EQ(modules::LetterCase('q'), 1);
     EXPECT_EQ(modules::LetterCase('1'), 0);
+}
+
+TEST(EnglishWordWalk, CandidateGapRatioSkipsLookAlikesAndZeroDistances) {
+    LangModule& m = EnglishModule::State();
+    m.InitClassTables();
+    modules::CharNode node{};
+    node.candidateCount = 3;
+    const uint16_t classes[3] = {14, 40, 0};  // o, O (look-alike), a
+    const uint16_t distances[3] = {1000, 1100, 1500};
+    std::copy(classes, classes + 3, node.classes);
+    std::copy(distances, distances + 3, node.distances);
+    EXPECT_EQ(m.CandidateGapRatio(node), 150);
+    node.distances[0] = 0;  // an exact match
+    EXPECT_EQ(m.CandidateGapRatio(node), 255);
+    node.candidateCount = 2;
+    EXPECT_EQ(m.CandidateGapRatio(node), 255);
+    node.candidateCount = 1;
+    EXPECT_EQ(m.CandidateGapRatio(node), 255);
 }
 
 TEST(EnglishClassifiers, CreateAndDestroy) {

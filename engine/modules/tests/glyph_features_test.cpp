@@ -26,11 +26,11 @@ TEST(GlyphFeatures, RatioByte) {
 
 TEST(GlyphFeatures, DirectionValuesFollowTheRule) {
     // One neighbour on the axis gives 3, off the axis 5; none and all give 0.
-    EXPECT_EQ(DirectionValue(0, 8), 3);   // L is on the horizontal axis
-    EXPECT_EQ(DirectionValue(0, 2), 5);   // U is a side of it
+    EXPECT_EQ(DirectionValue(0, 8), 3);  // L is on the horizontal axis
+    EXPECT_EQ(DirectionValue(0, 2), 5);  // U is a side of it
     EXPECT_EQ(DirectionValue(1, 2), 3);
-    EXPECT_EQ(DirectionValue(2, 1), 3);   // UL lies on the falling diagonal
-    EXPECT_EQ(DirectionValue(3, 4), 3);   // UR on the rising one
+    EXPECT_EQ(DirectionValue(2, 1), 3);  // UL lies on the falling diagonal
+    EXPECT_EQ(DirectionValue(3, 4), 3);  // UR on the rising one
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(DirectionValue(k, 0), 0);
         EXPECT_EQ(DirectionValue(k, 255), 0);

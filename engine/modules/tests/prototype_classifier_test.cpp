@@ -127,7 +127,7 @@ TEST(PrototypeClassifier, LookAlikeGroupsOfTheEnglishModule) {
     EXPECT_EQ(counts[74], 1);
     EXPECT_EQ(members[74][0], 75);
     EXPECT_EQ(counts[75], 1);
-    EXPECT_EQ(counts[0], 0);  // a
+    EXPECT_EQ(counts[0], 0);   // a
     EXPECT_EQ(counts[52], 2);  // 0: o O
 }
 
