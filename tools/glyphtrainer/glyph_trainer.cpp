@@ -599,18 +599,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "glyph_trainer: %zu training, %zu calibration, %zu held-out samples\n", trainSamples.size(),
                  calibrateSamples.size(), heldOutSamples.size());
 
-    // The calibration renderings (sizes 16-32) sit about 7 % above the
-    // measured sizes 28 and 40: this puts the held-out median near 1,150,
-    // where the median distance to the nearest other class clears 2,500.
-    constexpr double kTargetMedian = 1230.0;
+    // Median right-class distance aimed at on the calibration renderings
+    // (sizes 16-32), which sit about 7 % above the measured sizes 28 and 40:
+    // this puts the held-out median near 1,130, where at least 90 % of the
+    // right-class distances stay within 1,699 and the median distance to the
+    // nearest other class clears 2,500.
+    const double targetMedian[2] = {1230.0, 1215.0};
     // Set 0 serves every glyph, set 1 the second opinion: trained alike with
-    // other prototype counts and seeds.
-    const SetConfig configs[2] = {{0.1, 0.75, 6, 3, kSeed + 10, 1, 1.0}, {0.1, 0.75, 8, 3, kSeed + 20, 1, 1.0}};
+    // another seed.
+    const SetConfig configs[2] = {{0.1, 0.75, 6, 3, kSeed + 10, 1, 1.0}, {0.1, 0.75, 6, 3, kSeed + 20, 1, 1.0}};
     TableSet sets[2];
     Figures figures[2];
     for (int s = 0; s < 2; ++s) {
         std::fprintf(stderr, "set %d:\n", s);
-        sets[s] = Train(trainSamples, calibrateSamples, configs[s], kTargetMedian, stderr);
+        sets[s] = Train(trainSamples, calibrateSamples, configs[s], targetMedian[s], stderr);
         figures[s] = Measure(heldOutSamples, sets[s]);
         if (!sets[s].sumFits) {
             std::fprintf(stderr, "glyph_trainer: set %d: a projected sum can overflow 32 bits\n", s);

@@ -55,13 +55,14 @@ TEST(EnglishClassifier, HeldOutFontsAreRecognised) {
 }
 
 TEST(EnglishClassifier, CalibrationFiguresHold) {
-    // The recognition rules compare distances with fixed thresholds; these
-    // are the trainer's figures on the held-out fonts.
+    // The recognition rules compare distances with fixed thresholds (1,400 to
+    // 3,300); these are the trainer's figures on the held-out fonts.
     for (const TrainingFigures& f : kTrainingFigures) {
         EXPECT_GE(f.medianCorrect, 900);
         EXPECT_LE(f.medianCorrect, 1200);
         EXPECT_GE(f.within1699, 90.0);
-        EXPECT_GE(f.medianWrong, 1.9 * f.medianCorrect);
+        EXPECT_GE(f.medianWrong, 2500);
+        EXPECT_GE(f.top1, 97.0);
     }
 }
 

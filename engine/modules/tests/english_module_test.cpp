@@ -108,6 +108,18 @@ TEST_F(EnglishModuleTest, CorruptListIsRefused) {
     EXPECT_EQ(EnglishModule::LookupWord(1, "apple", 0xFFFF), -2);
 }
 
+TEST_F(EnglishModuleTest, PlainWordListChecksItsHeader) {
+    EXPECT_TRUE(EnglishModule::LoadPlainWordList());
+    EnglishModule::UnloadPlainWordList();
+    std::string bad = EnglishList({{"apple", 1}});
+    bad[4] = static_cast<char>(0xFF);  // word area far beyond the file
+    bad[5] = static_cast<char>(0xFF);
+    dir.write("dict_eng.dat", bad);
+    EXPECT_FALSE(EnglishModule::LoadPlainWordList());
+    dir.write("dict_eng.dat", bad.substr(0, 50));
+    EXPECT_FALSE(EnglishModule::LoadPlainWordList());
+}
+
 TEST_F(EnglishModuleTest, LookupFollowsLetterCaseOfTheEntry) {
     ASSERT_TRUE(EnglishModule::Open(1));
     struct Case {
