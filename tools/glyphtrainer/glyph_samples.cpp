@@ -13,18 +13,6 @@ namespace {
 using engine::english::kClassCount;
 using namespace engine::modules;
 
-// Deterministic generator (splitmix64), independent of the standard library.
-struct Rng {
-    uint64_t s;
-    uint64_t Next() {
-        uint64_t z = (s += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
-};
-
 struct Glyph {
     int width = 0, height = 0;
     std::vector<uint8_t> pixels;  // 0 ink, 255 paper, bottom row first

@@ -35,24 +35,13 @@ using engine::english::kClassCount;
 using namespace engine::modules;
 using glyphsamples::Render;
 using glyphsamples::RenderPlan;
+using glyphsamples::Rng;
 using glyphsamples::Sample;
 using glyphsamples::Utf8;
 
 constexpr int kProjected = 64;
 constexpr uint8_t kShift = 7;
 constexpr uint64_t kSeed = 20261212;
-
-// Deterministic generator (splitmix64), independent of the standard library.
-struct Rng {
-    uint64_t s;
-    uint64_t Next() {
-        uint64_t z = (s += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
-};
 
 // Eigen-decomposition of a symmetric matrix by cyclic Jacobi rotations.
 // a is n x n row-major and is destroyed; values ascending are not promised.
@@ -604,10 +593,10 @@ int main(int argc, char** argv) {
     // this puts the held-out median near 1,130, where at least 90 % of the
     // right-class distances stay within 1,699 and the median distance to the
     // nearest other class clears 2,500.
-    const double targetMedian[2] = {1230.0, 1215.0};
+    const double targetMedian[2] = {1230.0, 1218.0};
     // Set 0 serves every glyph, set 1 the second opinion: trained alike with
     // another seed.
-    const SetConfig configs[2] = {{0.1, 0.75, 6, 3, kSeed + 10, 1, 1.0}, {0.1, 0.75, 6, 3, kSeed + 20, 1, 1.0}};
+    const SetConfig configs[2] = {{0.1, 0.75, 6, 3, kSeed + 10, 1, 1.0}, {0.1, 0.75, 6, 3, kSeed + 30, 1, 1.0}};
     TableSet sets[2];
     Figures figures[2];
     for (int s = 0; s < 2; ++s) {
