@@ -23,7 +23,9 @@ sockaddr_in LoopbackAddress(uint16_t port) {
     return addr;
 }
 
-bool WaitFor(int fd, short events, int timeoutMs) {
+}  // namespace
+
+bool WaitForSocket(int fd, short events, int timeoutMs) {
     pollfd p{fd, events, 0};
     int r;
     do {
@@ -31,8 +33,6 @@ bool WaitFor(int fd, short events, int timeoutMs) {
     } while (r < 0 && errno == EINTR);
     return r > 0;
 }
-
-}  // namespace
 
 LoopbackListener::LoopbackListener() {
     m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -53,7 +53,7 @@ LoopbackListener::~LoopbackListener() {
 }
 
 int LoopbackListener::accept(int timeoutMs) {
-    if (!WaitFor(m_fd, POLLIN, timeoutMs)) return -1;
+    if (!WaitForSocket(m_fd, POLLIN, timeoutMs)) return -1;
     return ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
 }
 
@@ -70,7 +70,8 @@ int ConnectLoopback(uint16_t port, int timeoutMs) {
     if (r != 0 && errno == EINPROGRESS) {
         int err = 0;
         socklen_t len = sizeof err;
-        if (WaitFor(fd, POLLOUT, timeoutMs) && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) {
+        if (WaitForSocket(fd, POLLOUT, timeoutMs) && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 &&
+            err == 0) {
             r = 0;
         }
     }
@@ -85,7 +86,7 @@ int ConnectLoopback(uint16_t port, int timeoutMs) {
 std::string ReadExactly(int fd, size_t n, int timeoutMs) {
     std::string out;
     char buf[4096];
-    while (out.size() < n && WaitFor(fd, POLLIN, timeoutMs)) {
+    while (out.size() < n && WaitForSocket(fd, POLLIN, timeoutMs)) {
         ssize_t got = ::recv(fd, buf, std::min(sizeof buf, n - out.size()), 0);
         if (got <= 0) break;
         out.append(buf, static_cast<size_t>(got));
@@ -94,9 +95,13 @@ std::string ReadExactly(int fd, size_t n, int timeoutMs) {
 }
 
 bool WriteAll(int fd, const std::string& bytes) {
+    return WriteAll(fd, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+bool WriteAll(int fd, const uint8_t* bytes, size_t n) {
     size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t w = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    while (done < n) {
+        ssize_t w = ::send(fd, bytes + done, n - done, MSG_NOSIGNAL);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) return false;
         done += static_cast<size_t>(w);

@@ -35,5 +35,8 @@ int ConnectLoopback(uint16_t port, int timeoutMs = 5000);
 std::string ReadExactly(int fd, size_t n, int timeoutMs = 5000);
 // Writes all bytes; returns false on error.
 bool WriteAll(int fd, const std::string& bytes);
+bool WriteAll(int fd, const uint8_t* bytes, size_t n);
+// Waits up to timeoutMs for poll events (POLLIN, POLLOUT) on a socket.
+bool WaitForSocket(int fd, short events, int timeoutMs);
 
 }  // namespace testkit
