@@ -37,7 +37,7 @@ void CoreWLanController::setInterface(platform::WifiInterface* interface) {
 }
 
 void CoreWLanController::connectNetworkWithSSID_password_error(const QString& ssid, const QString& password,
-                                                                 QString* error) {
+                                                               QString* error) {
     static const char* const kName = "connectNetworkWithSSID_password_error";
     platform::WifiInterface& wifi = interface();
     if (!wifi.powerOn()) {
@@ -77,9 +77,9 @@ QList<platform::WifiNetwork> CoreWLanController::allNetworksOfCWInterface(platfo
 }
 
 QString CoreWLanController::stringFromSecurityMode(qint64 mode) {
-    static const char* const kNames[] = {"None",          "WEP",         "WPAPersonal",        "WPAPersonalMixed",
-                                         "WPA2Personal",  "Personal",    "DynamicWEP",         "WPAEnterprise",
-                                         "WPAEnterpriseMixed", "WPA2Enterprise", "Enterprise"};
+    static const char* const kNames[] = {
+        "None",       "WEP",           "WPAPersonal",        "WPAPersonalMixed", "WPA2Personal", "Personal",
+        "DynamicWEP", "WPAEnterprise", "WPAEnterpriseMixed", "WPA2Enterprise",   "Enterprise"};
     if (mode >= 0 && mode < static_cast<qint64>(std::size(kNames))) return QString::fromLatin1(kNames[mode]);
     return QStringLiteral("Unknown");
 }

@@ -97,7 +97,8 @@ bool NetworkManagerWifi::setPower(bool on, QString* error) {
 WifiNetwork NetworkManagerWifi::accessPoint(const QString& path) {
     WifiNetwork network;
     network.id = path;
-    network.ssid = QString::fromUtf8(property(m_bus, path, kAccessPointInterface, QStringLiteral("Ssid")).toByteArray());
+    network.ssid =
+        QString::fromUtf8(property(m_bus, path, kAccessPointInterface, QStringLiteral("Ssid")).toByteArray());
     network.securityMode =
         securityModeOf(property(m_bus, path, kAccessPointInterface, QStringLiteral("Flags")).toUInt(),
                        property(m_bus, path, kAccessPointInterface, QStringLiteral("WpaFlags")).toUInt(),
@@ -116,8 +117,8 @@ QList<WifiNetwork> NetworkManagerWifi::accessPoints(const QString& device) {
 QString NetworkManagerWifi::ssid() {
     const QString device = wifiDevice(nullptr);
     if (device.isEmpty()) return {};
-    const auto active = property(m_bus, device, kWirelessInterface, QStringLiteral("ActiveAccessPoint"))
-                            .value<QDBusObjectPath>();
+    const auto active =
+        property(m_bus, device, kWirelessInterface, QStringLiteral("ActiveAccessPoint")).value<QDBusObjectPath>();
     if (active.path().isEmpty() || active.path() == QLatin1String("/")) return {};
     return accessPoint(active.path()).ssid;
 }
