@@ -33,6 +33,7 @@ SpeechServiceConfig SpeechServiceConfig::load(const QString& filePath) {
     config.baiduServerOrigin = file.value(QStringLiteral("baidu/serverOrigin"), config.baiduServerOrigin).toString();
     config.baiduClientIds = file.value(QStringLiteral("baidu/clientIds")).toStringList();
     config.baiduClientSecrets = file.value(QStringLiteral("baidu/clientSecrets")).toStringList();
+    config.ffmpegDownloadAddress = file.value(QStringLiteral("ffmpeg/downloadAddress")).toString();
     return config;
 }
 
@@ -51,6 +52,7 @@ bool SpeechServiceConfig::save(const QString& filePath) const {
     file.setValue(QStringLiteral("baidu/serverOrigin"), baiduServerOrigin);
     file.setValue(QStringLiteral("baidu/clientIds"), baiduClientIds);
     file.setValue(QStringLiteral("baidu/clientSecrets"), baiduClientSecrets);
+    file.setValue(QStringLiteral("ffmpeg/downloadAddress"), ffmpegDownloadAddress);
     // The store writes a new file and renames it over the old one: made
     // under an owner-only mask, it is never readable by others.
     const mode_t previousMask = umask(077);

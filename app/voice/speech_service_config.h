@@ -3,10 +3,9 @@
 #include <QString>
 #include <QStringList>
 
-// Where the two speech services are and the deployment's credentials for
-// them. Kept in a file of its own in the user's config folder, readable by
-// the owner only; every credential is empty until the deployment sets it.
-// Credentials are never logged.
+// The deployment's addresses: where the two speech services and the ffmpeg
+// download page are, and the credentials of the services. Kept in a file of its own in the user's config folder,
+// readable by the owner only; every credential is empty until the deployment sets it. Credentials are never logged.
 struct SpeechServiceConfig {
     QString googleOrigin = QStringLiteral("https://www.google.com");
     QStringList googleApiKeys;
@@ -14,6 +13,8 @@ struct SpeechServiceConfig {
     QString baiduServerOrigin = QStringLiteral("https://vop.baidu.com");
     QStringList baiduClientIds;
     QStringList baiduClientSecrets;  // paired by index with the client ids
+    // The page offering ffmpeg builds as zip archives; none by default.
+    QString ffmpegDownloadAddress;
 
     // <XDG config>/<organisation>/<application>-speech.ini
     static QString defaultFilePath();
