@@ -4,12 +4,12 @@
 #include "foundation/paths/path_controller.h"
 #include "foundation/settings/utility_controller.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 #include <unzip.h>
 
@@ -57,7 +57,9 @@ bool FFMpegInstaller::installFromPickedFile(const QString& path) {
 }
 
 bool FFMpegInstaller::extractDownloadedZipAndInstallWithZipPath(const QString& zipPath) {
+    // A tool left from an earlier archive must not be taken for this one's.
     const QString folder = extractionFolder();
+    QDir(folder).removeRecursively();
     QString error;
     if (!extractZip(zipPath, folder, &error)) {
         logError("extractDownloadedZipAndInstallWithZipPath", error);
@@ -72,20 +74,20 @@ bool FFMpegInstaller::createFFMpegFilePathAndCopyInWithBinaryPath(const QString&
     QDir().mkpath(target.absolutePath());
     if (target.exists()) return false;
     // Copied under a temporary name, checked, then moved into place.
-    QTemporaryFile staged(target.absolutePath() + QStringLiteral("/.ffmpeg-XXXXXX"));
-    QFile source(binaryPath);
-    if (!staged.open() || !source.open(QIODevice::ReadOnly)) return false;
-    while (!source.atEnd()) {
-        const QByteArray chunk = source.read(1 << 20);
-        if (chunk.isEmpty() || staged.write(chunk) != chunk.size()) return false;
-    }
-    staged.close();
-    if (!staged.setPermissions(kExecutableMode) || !runsAsFFMpeg(staged.fileName())) {
+    const QString staged =
+        target.absolutePath() + QStringLiteral("/.ffmpeg-install-%1").arg(QCoreApplication::applicationPid());
+    QFile::remove(staged);
+    const bool copied = QFile::copy(binaryPath, staged) && QFile::setPermissions(staged, kExecutableMode);
+    if (!copied || !runsAsFFMpeg(staged)) {
         logError("createFFMpegFilePathAndCopyInWithBinaryPath", QStringLiteral("Not A Working ffmpeg."));
+        QFile::remove(staged);
         return false;
     }
-    if (!staged.rename(m_installPath)) return false;
-    staged.setAutoRemove(false);
+    // A rename never replaces an existing file here: the target was checked above.
+    if (QFile::exists(m_installPath) || !QFile::rename(staged, m_installPath)) {
+        QFile::remove(staged);
+        return false;
+    }
     return QFile::setPermissions(m_installPath, kExecutableMode);
 }
 
