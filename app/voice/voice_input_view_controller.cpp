@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -37,7 +38,10 @@ QStringList stringsOf(const QVariantList& list) {
 
 VoiceInputViewController::VoiceInputViewController(VoiceRecognitionController& recognizer, VoiceInputDialogs& dialogs,
                                                    QWidget* parent)
-    : QWidget(parent), m_recognizer(recognizer), m_dialogs(dialogs) {
+    : QWidget(parent),
+      m_recognizer(recognizer),
+      m_dialogs(dialogs),
+      m_currentPlayingSound(std::make_unique<speech::ProcessAudioPlayer>()) {
     setObjectName(QStringLiteral("VoiceInputView"));
     auto* layout = new QVBoxLayout(this);
     m_progressBarView = new VoiceInputProgressBarView;
@@ -78,7 +82,7 @@ VoiceInputViewController::VoiceInputViewController(VoiceRecognitionController& r
     connect(m_previewButton, &QPushButton::clicked, this, [this] { previewButtonClicked(); });
     connect(m_languageSelectButton, &QComboBox::activated, this,
             [this](int index) { switchSelectLang(m_languageSelectButton->itemText(index)); });
-    connect(&m_currentPlayingSound, &SoundPlayer::didFinishPlaying, this, [this] { sound_didFinishPlaying(); });
+    setSoundPlayer(std::move(m_currentPlayingSound));
 
     m_ffmpegRequestWindowController =
         new FFMpegRequestWindowController(SpeechServiceConfig::load().ffmpegDownloadAddress, m_dialogs, this);
@@ -211,7 +215,7 @@ void VoiceInputViewController::progressBarViewRequestCancel(VoiceInputProgressBa
 }
 
 void VoiceInputViewController::inputResultTextViewRequestExit(VoiceInputResultTextView*) {
-    m_currentPlayingSound.stop();
+    stopSound();
     m_progressBarView->updateUIToInitialState();
     m_progressBarView->show();
     m_resultTextView->hide();
@@ -233,7 +237,7 @@ void VoiceInputViewController::showOpenFileDialog() {
                                           {QStringLiteral("m4a"), QStringLiteral("mp3"), QStringLiteral("mp4"),
                                            QStringLiteral("wav"), QStringLiteral("wma"), QStringLiteral("aac")},
                                           m_openPanelAccessoryView);
-    m_currentPlayingSound.stop();
+    stopSound();
     const QString path = m_chosenFilePath;
     if (path.isEmpty()) return;
     if (!m_dialogs.askWithAccessory(this, localizedText("MLS_VOICENOTE_LANGUAGELIST_TIP"), m_languageSelectView))
@@ -248,7 +252,7 @@ void VoiceInputViewController::showOpenFileDialog() {
     m_progressBarView->updateUIWhenStartVoiceRecognitionWithFileName(QFileInfo(path).fileName());
     m_openFileButton->setEnabled(false);
     processVoiceFileWithPath_language(path, language);
-    m_currentPlayingSound.stop();
+    stopSound();
 }
 
 void VoiceInputViewController::initializeLanguageSelectButton() {
@@ -298,13 +302,30 @@ void VoiceInputViewController::playButtonClicked() {
 
 void VoiceInputViewController::playSoundAtPath(const QString& path) {
     if (path.isEmpty()) return;
-    if (m_currentPlayingSound.isPlaying()) {
-        m_currentPlayingSound.stop();
+    if (m_currentPlayingSound->isPlaying()) {
+        stopSound();
         return;
     }
-    if (!m_currentPlayingSound.play(path)) return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !m_currentPlayingSound->play(file.readAll())) return;
     setPlayImages(true);
     m_currentPlayingSoundPath = path;
+}
+
+void VoiceInputViewController::setSoundPlayer(std::unique_ptr<speech::AudioPlayer> player) {
+    m_currentPlayingSound = std::move(player);
+    connect(m_currentPlayingSound.get(), &speech::AudioPlayer::didFinishPlaying, this,
+            [this] { sound_didFinishPlaying(); });
+}
+
+void VoiceInputViewController::stopSound() {
+    if (!m_currentPlayingSound->isPlaying()) return;
+    m_currentPlayingSound->stop();
+    sound_didFinishPlaying();
+}
+
+bool VoiceInputViewController::showsPauseImages() const {
+    return m_playButton->property("playing").toBool();
 }
 
 void VoiceInputViewController::sound_didFinishPlaying() {

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "app/voice/ffmpeg_request_window_controller.h"
-#include "app/voice/sound_player.h"
 #include "app/voice/voice_input_subviews.h"
 #include "app/voice/voice_recognition_controller.h"
+
+#include "platform/speech/process_audio_player.h"
 
 #include <QWidget>
 
@@ -65,7 +66,10 @@ public:
     QComboBox* languageSelectButton() const { return m_languageSelectButton; }
     QPushButton* openFileButton() const { return m_openFileButton; }
     FFMpegRequestWindowController* ffmpegRequestWindowController() const { return m_ffmpegRequestWindowController; }
-    bool isPlaying() const { return m_currentPlayingSound.isPlaying(); }
+    bool isPlaying() const { return m_currentPlayingSound->isPlaying(); }
+    bool showsPauseImages() const;
+    // The player of voice files (ffplay unless replaced).
+    void setSoundPlayer(std::unique_ptr<speech::AudioPlayer> player);
 
     // Listener interfaces.
     void recognnitionController_recognizeWithProgressValue(VoiceRecognitionController*, double value) override;
@@ -102,7 +106,8 @@ private:
     QWidget* m_languageSelectView;
     QComboBox* m_languageSelectButton;
     FFMpegRequestWindowController* m_ffmpegRequestWindowController;
-    SoundPlayer m_currentPlayingSound;
+    void stopSound();
+    std::unique_ptr<speech::AudioPlayer> m_currentPlayingSound;
     QString m_currentPlayingSoundPath;
     QString m_chosenFilePath;
 };

@@ -109,7 +109,9 @@ TEST(FFMpegInstall, ArchiveEntriesLeavingTheFolderAreRefused) {
         QString error;
         EXPECT_EQ(FFMpegInstaller::extractZip(archive, target, &error), c.safe) << c.entry;
         EXPECT_FALSE(QFile::exists(Path(dir, "escaped"))) << c.entry;
-        if (!c.safe) EXPECT_FALSE(QFile::exists(QDir(target).filePath("first"))) << "nothing written for " << c.entry;
+        if (!c.safe) {
+            EXPECT_FALSE(QFile::exists(QDir(target).filePath("first"))) << "nothing written for " << c.entry;
+        }
         QDir(target).removeRecursively();
     }
     EXPECT_FALSE(FFMpegInstaller::extractZip(Path(dir, "missing.zip"), target, nullptr));

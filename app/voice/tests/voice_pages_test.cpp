@@ -27,6 +27,7 @@
 #include "phonelink/protocol/protocol_message_data_factory.h"
 #include "phonelink/protocol/protocol_status_notification_data_model.h"
 #include "platform/hid/fake_hid_device_manager.h"
+#include "platform/speech/fake_speech.h"
 #include "platform/wifi/fake_wifi_interface.h"
 #include "testkit/http_stub.h"
 #include "testkit/loopback.h"
@@ -206,6 +207,7 @@ TEST_F(VoicePage, VoiceNoteFromThePhoneEndsAsEditableText) {
 TEST_F(VoicePage, FailuresEndAtRestWithTheirAlert) {
     HttpStub stub([](const HttpStub::Request&) { return HttpStub::Response{503, "busy"}; });
     recognizer.setServiceConfig(ConfigFor(stub));
+    recognizer.setAttemptTimeoutMs(20000);  // the failures come at once
     const QString text = QString::fromStdString(folder.write("notes.txt", "plain text").string());
     Process(text);
     EXPECT_EQ(window.workState, 1u);
@@ -234,6 +236,24 @@ TEST_F(VoicePage, CancelDuringRecognitionEndsWithoutAlert) {
     ASSERT_TRUE(testkit::WaitUntil([&] { return window.workState == 1; }, 5000));
     testkit::SpinFor(20);
     EXPECT_TRUE(dialogs.alerts.isEmpty());
+}
+
+TEST_F(VoicePage, PlayButtonTwiceStopsTheSound) {
+    auto player = std::make_unique<speech::FakeAudioPlayer>();
+    speech::FakeAudioPlayer* fake = player.get();
+    page.setSoundPlayer(std::move(player));
+    const QString note = QString::fromStdString(folder.file("play.wav").string());
+    ASSERT_TRUE(voicetest::MakeVoiceNote(note, 1.0));
+    dialogs.fileToOpen = note;
+    dialogs.answerOk = false;  // the file is chosen, the language question cancelled
+    page.showOpenFileDialog();
+    page.previewButtonClicked();
+    EXPECT_TRUE(fake->isPlaying());
+    EXPECT_TRUE(page.showsPauseImages());
+    page.previewButtonClicked();
+    EXPECT_FALSE(fake->isPlaying());
+    EXPECT_FALSE(page.showsPauseImages());
+    EXPECT_EQ(window.workState, 1u);
 }
 
 TEST_F(VoicePage, ProgressShowsOnlyStepsOfMoreThanOnePoint) {
