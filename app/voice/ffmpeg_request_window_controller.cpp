@@ -1,5 +1,6 @@
 #include "app/voice/ffmpeg_request_window_controller.h"
 
+#include "app/voice/localized_text.h"
 #include "app/voice/voice_input_dialogs.h"
 #include "foundation/helpers/localized.h"
 #include "foundation/paths/path_controller.h"
@@ -14,10 +15,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString localizedText(const char* key) {
-    return QXLocalization::localized(QLatin1String(key));
-}
 
 QLabel* wrappedLabel(const QString& text) {
     auto* label = new QLabel(text);

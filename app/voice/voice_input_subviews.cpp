@@ -1,5 +1,6 @@
 #include "app/voice/voice_input_subviews.h"
 
+#include "app/voice/localized_text.h"
 #include "app/voice/voice_input_dialogs.h"
 #include "foundation/helpers/localized.h"
 #include "foundation/log/log_controller.h"
@@ -13,14 +14,6 @@
 #include <QSaveFile>
 #include <QThread>
 #include <QVBoxLayout>
-
-namespace {
-
-QString localizedText(const char* key) {
-    return QXLocalization::localized(QLatin1String(key));
-}
-
-}  // namespace
 
 // ---- progress view -------------------------------------------------------
 

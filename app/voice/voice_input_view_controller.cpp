@@ -1,6 +1,7 @@
 #include "app/voice/voice_input_view_controller.h"
 
 #include "app/voice/ffmpeg_tool.h"
+#include "app/voice/localized_text.h"
 #include "app/voice/voice_input_dialogs.h"
 #include "foundation/helpers/localized.h"
 #include "foundation/log/log_controller.h"
@@ -19,10 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString localizedText(const char* key) {
-    return QXLocalization::localized(QLatin1String(key));
-}
 
 void logInfo(const QString& message) {
     QXLogController::sharedLogWithMask_format(1, message);

@@ -1,5 +1,6 @@
 #include "app/voice/voice_preference_pages.h"
 
+#include "app/voice/localized_text.h"
 #include "app/voice/voice_recognition_controller.h"
 #include "foundation/helpers/localized.h"
 #include "foundation/settings/preference_controller.h"
@@ -15,14 +16,6 @@
 #include <QRadioButton>
 #include <QUrl>
 #include <QVBoxLayout>
-
-namespace {
-
-QString localizedText(const char* key) {
-    return QXLocalization::localized(QLatin1String(key));
-}
-
-}  // namespace
 
 VoiceNotePreferenceViewController::VoiceNotePreferenceViewController(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);

@@ -63,6 +63,15 @@ HttpResult runRequest(QNetworkAccessManager& network, const QNetworkRequest& req
     return result;
 }
 
+// Whether a reply arrived; a failed transfer is logged.
+bool transferred(const HttpResult& reply) {
+    if (!reply.transferred)
+        QXLogController::sharedLogWithMask_format(
+            QXLogController::kTransferErrorMask,
+            QXLogController::transferErrorLine(QStringLiteral("URL Session Failed:%1").arg(reply.error)));
+    return reply.transferred;
+}
+
 }  // namespace
 
 VoiceRecognitionOperation::VoiceRecognitionOperation(const QString& originalFilePath, const QString& splitFilePath,
@@ -176,13 +185,7 @@ void VoiceRecognitionOperation::sendRecognitionRequest() {
     request.setHeader(QNetworkRequest::ContentLengthHeader, wav.size());
     QNetworkAccessManager network;
     const HttpResult reply = runRequest(network, request, "POST", wav, kTokenTimeoutMs, *this);
-    if (isCancelled()) return;
-    if (!reply.transferred) {
-        QXLogController::sharedLogWithMask_format(
-            QXLogController::kTransferErrorMask,
-            QXLogController::transferErrorLine(QStringLiteral("URL Session Failed:%1").arg(reply.error)));
-        return;
-    }
+    if (isCancelled() || !transferred(reply)) return;
     readReply(reply.body);
 }
 
@@ -205,13 +208,7 @@ void VoiceRecognitionOperation::sendRecognitionRequestToBaidu() {
     const HttpResult reply =
         runRequest(network, request, "POST", SpeechService::baiduRequestBody(accessToken, m_languageID, wav),
                    kTokenTimeoutMs, *this);
-    if (isCancelled()) return;
-    if (!reply.transferred) {
-        QXLogController::sharedLogWithMask_format(
-            QXLogController::kTransferErrorMask,
-            QXLogController::transferErrorLine(QStringLiteral("URL Session Failed:%1").arg(reply.error)));
-        return;
-    }
+    if (isCancelled() || !transferred(reply)) return;
     readReply(reply.body);
 }
 
