@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QGuiApplication>
 
+#include <unistd.h>
+
 #include "foundation/settings/preference_controller.h"
 #include "phonelink/core_wlan_controller.h"
 #include "phonelink/phone_connection_controller.h"
@@ -16,6 +18,7 @@
 #include "phonelink/protocol/protocol_status_notification_data_model.h"
 #include "platform/hid/fake_hid_device_manager.h"
 #include "platform/wifi/fake_wifi_interface.h"
+#include "platform/wifi/network_manager_wifi.h"
 #include "testkit/loopback.h"
 #include "testkit/phone_client.h"
 #include "testkit/private_env.h"
@@ -223,6 +226,80 @@ TEST_F(VoiceLink, CancelTellsThePhoneAndDropsItsConnection) {
         << "the phone's own connection is dropped after the cancel";
 }
 
+TEST_F(VoiceLink, DroppedPhoneIsWaitedForAndResumes) {
+    JoinAndConnect();
+    hub->setLinkTimings(3000, 50, 300);
+    const QByteArray data(9000, 'r');
+    auto file = testkit::VoiceFilePackages("resume.wav", Bytes(data), 3, 36, kGuidA);
+    SendExpecting({testkit::VoiceRequestPackage(1, 9000, kGuidA), file[0], file[1]}, {4, 6, 7});
+    ASSERT_EQ(listener.workState, 2u);
+    testkit::SpinFor(20);
+    const double before = hub->transferFileProgress();
+    phone.close();
+    testkit::SpinFor(100);
+    EXPECT_FALSE(listener.events.contains("stop")) << "the hub waits for the phone to come back";
+
+    // The phone is back and repeats the file information (file[0]; segment 0
+    // was the last one taken): the count restarts after that segment, while
+    // the progress shown holds at its value before the drop.
+    ASSERT_TRUE(phone.connect("127.0.0.1", facade->serverPort()));
+    SendExpecting({file[0]}, {6});
+    EXPECT_GE(hub->totalServerReadBytes(), PhoneConnectionController::kSegmentSize);
+    EXPECT_LE(hub->totalServerReadBytes(),
+              PhoneConnectionController::kSegmentSize + static_cast<int64_t>(file[0].size()));
+    EXPECT_NEAR(hub->transferFileProgress(), before, 0.05);
+    testkit::SpinFor(400);
+    EXPECT_FALSE(listener.events.contains("stop")) << "the reconnection ended the wait";
+    SendExpecting({file[2], file[3]}, {7, 7});
+    ASSERT_TRUE(testkit::WaitUntil([&] { return listener.deliveries.size() == 1; }));
+    QFile joined(listener.deliveries.first().first().toMap().value("filePath").toString());
+    ASSERT_TRUE(joined.open(QIODevice::ReadOnly));
+    EXPECT_EQ(joined.readAll(), data);
+
+    // A phone that does not come back: the transfer stops when the wait is over.
+    SendExpecting({testkit::VoiceRequestPackage(1, 9000, kGuidB),
+                   testkit::VoiceFilePackages("gone.wav", Bytes(data), 3, 36, kGuidB)[0]},
+                  {4, 6});
+    listener.workState = 2;
+    phone.close();
+    EXPECT_TRUE(testkit::WaitUntil([&] { return listener.events.contains("stop"); }, 3000));
+}
+
+TEST_F(VoiceLink, JoinRetriesUntilItsTimeLimit) {
+    hub->setLinkTimings(400, 20, 3000);
+    // The phone's server accepts and drops every connection.
+    for (const auto& report :
+         testkit::HidReports(F::messageDataWithWifiSSID_sourceIP_port_password("Net", "127.0.0.1", 1111, "pw"), 21))
+        hid->feedReport(report);
+    int accepted = 0;
+    testkit::WaitUntil(
+        [&] {
+            const int fd = phoneServer.accept(1);
+            if (fd >= 0) {
+                ++accepted;
+                ::close(fd);
+            }
+            return !hub->isInInitConnectFlow();
+        },
+        3000);
+    EXPECT_FALSE(hub->isInInitConnectFlow());
+    EXPECT_GE(accepted, 2) << "a dropped connection is tried again";
+    testkit::SpinFor(100);
+    int late = 0;
+    testkit::WaitUntil(
+        [&] {
+            const int fd = phoneServer.accept(1);
+            if (fd >= 0) {
+                ++late;
+                ::close(fd);
+            }
+            return false;
+        },
+        200);
+    EXPECT_EQ(late, 0) << "no attempt after the limit";
+    EXPECT_FALSE(hub->isWifiConnected());
+}
+
 TEST(VoiceFileNames, PhoneChosenNamesAreMadeSafe) {
     const struct {
         const char* phonePath;
@@ -269,6 +346,17 @@ TEST(CoreWLan, JoinOrder) {
     EXPECT_EQ(CoreWLanController::stringFromSecurityMode(10), "Enterprise");
     EXPECT_EQ(CoreWLanController::stringFromSecurityMode(CoreWLanController::kSecurityModeUnknown), "Unknown");
     EXPECT_EQ(CoreWLanController::stringFromSecurityMode(11), "Unknown");
+}
+
+TEST(NetworkManager, WithoutItsServiceJoiningFailsWithAnError) {
+    platform::NetworkManagerWifi wifi(
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("skl-no-bus")));
+    QString error;
+    EXPECT_FALSE(wifi.associateToNetwork({"Net", "/ap", 4}, "hunter2", &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(error.contains("hunter2"));
+    EXPECT_TRUE(wifi.ssid().isEmpty());
+    EXPECT_TRUE(wifi.cachedScanResults().isEmpty());
 }
 
 }  // namespace
