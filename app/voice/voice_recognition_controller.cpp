@@ -7,7 +7,10 @@
 #include "foundation/settings/preference_controller.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QRandomGenerator>
 
 #include <cmath>
@@ -103,6 +106,23 @@ QStringList VoiceRecognitionController::googleEngineSupportLanguages() {
 QStringList VoiceRecognitionController::baiduEngineSupportLanguages() {
     return {QStringLiteral("MLS_ChineseSimplified"), QStringLiteral("MLS_ChineseHongKong"),
             QStringLiteral("MLS_ChineseTraditional"), QStringLiteral("MLS_English")};
+}
+
+bool VoiceRecognitionController::checkBaiduEngineReachability(const QString& origin) {
+    QNetworkAccessManager network;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        QNetworkRequest request{QUrl(origin)};
+        request.setTransferTimeout(10000);
+        QNetworkReply* reply = network.head(request);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        if (!reply->isFinished()) loop.exec();
+        const bool answered = reply->error() == QNetworkReply::NoError ||
+                              reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        delete reply;
+        if (answered) return true;
+    }
+    return false;
 }
 
 qint64 VoiceRecognitionController::pieceCountForDuration(double seconds) {

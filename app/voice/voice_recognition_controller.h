@@ -49,6 +49,9 @@ public:
     static double getVoiceFileLengthFromFile(const QString& path);
     static QStringList googleEngineSupportLanguages();
     static QStringList baiduEngineSupportLanguages();
+    // Up to five HEAD requests to the Baidu origin (10 s each), stopping at the
+    // first that is answered; whether one was.
+    static bool checkBaiduEngineReachability(const QString& origin = SpeechServiceConfig().baiduOAuthOrigin);
     // The number of 30-second pieces of a duration: none empty.
     static qint64 pieceCountForDuration(double seconds);
 

@@ -18,6 +18,7 @@
 #include "foundation/paths/path_controller.h"
 #include "foundation/settings/preference_controller.h"
 #include "testkit/http_stub.h"
+#include "testkit/loopback.h"
 #include "testkit/qt_event_loop.h"
 #include "testkit/temp_dir.h"
 #include "voice_fixtures.h"
@@ -207,6 +208,19 @@ TEST_F(Recognition, BaiduTokenThenRecognitionRequest) {
     EXPECT_EQ(body.value("rate").toInt(), 16000);
     EXPECT_EQ(QByteArray::fromBase64(body.value("speech").toString().toLatin1()).size(), body.value("len").toInt());
     PreferenceController::setVoiceRecognitionEngine(0);
+}
+
+TEST(BaiduReachability, AnsweredOriginIsReachable) {
+    testkit::QtApp();
+    HttpStub stub([](const HttpStub::Request&) { return HttpStub::Response{200, {}}; });
+    bool reachable = false;
+    std::thread check([&] { reachable = VoiceRecognitionController::checkBaiduEngineReachability(stub.origin()); });
+    testkit::WaitUntil([&] { return !stub.requests().isEmpty(); });
+    check.join();
+    EXPECT_TRUE(reachable);
+    EXPECT_EQ(stub.requests().first().method, "HEAD");
+    const QString refused = QStringLiteral("http://127.0.0.1:%1").arg(testkit::FreeLoopbackPort());
+    EXPECT_FALSE(VoiceRecognitionController::checkBaiduEngineReachability(refused));
 }
 
 TEST(SpeechReplies, ReadAsTextNoTextOrFailure) {
