@@ -1,10 +1,9 @@
 #include "platform/wifi/network_manager_wifi.h"
 
 #include <QDBusArgument>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
-#include <QDBusReply>
 #include <QDeadlineTimer>
 #include <QThread>
 
@@ -30,10 +29,19 @@ void setError(QString* error, const QString& text) {
     if (error) *error = text;
 }
 
+// One method call on NetworkManager, waited for.
+QDBusMessage call(const QDBusConnection& bus, const QString& path, const QString& interface, const QString& method,
+                  const QVariantList& arguments = {}) {
+    QDBusMessage message = QDBusMessage::createMethodCall(kService, path, interface, method);
+    message.setArguments(arguments);
+    return bus.call(message, QDBus::Block, 30000);
+}
+
 QVariant property(const QDBusConnection& bus, const QString& path, const QString& interface, const QString& name) {
-    QDBusInterface properties(kService, path, QStringLiteral("org.freedesktop.DBus.Properties"), bus);
-    QDBusReply<QDBusVariant> reply = properties.call(QStringLiteral("Get"), interface, name);
-    return reply.isValid() ? reply.value().variant() : QVariant();
+    const QDBusMessage reply =
+        call(bus, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"), {interface, name});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+    return reply.arguments().first().value<QDBusVariant>().variant();
 }
 
 QList<QDBusObjectPath> objectPaths(const QDBusMessage& reply) {
@@ -61,6 +69,7 @@ NetworkManagerWifi::NetworkManagerWifi() : NetworkManagerWifi(QDBusConnection::s
 
 NetworkManagerWifi::NetworkManagerWifi(const QDBusConnection& bus) : m_bus(bus) {
     qDBusRegisterMetaType<ConnectionSettings>();
+    qDBusRegisterMetaType<QByteArrayList>();  // a scan's list of names
 }
 
 QString NetworkManagerWifi::wifiDevice(QString* error) {
@@ -68,8 +77,7 @@ QString NetworkManagerWifi::wifiDevice(QString* error) {
         setError(error, QStringLiteral("No connection to the system bus"));
         return {};
     }
-    QDBusInterface manager(kService, kPath, kService, m_bus);
-    const QDBusMessage reply = manager.call(QStringLiteral("GetDevices"));
+    const QDBusMessage reply = call(m_bus, kPath, kService, QStringLiteral("GetDevices"));
     if (reply.type() != QDBusMessage::ReplyMessage) {
         setError(error, reply.errorMessage());
         return {};
@@ -86,9 +94,9 @@ bool NetworkManagerWifi::powerOn() {
 }
 
 bool NetworkManagerWifi::setPower(bool on, QString* error) {
-    QDBusInterface properties(kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), m_bus);
-    const QDBusMessage reply = properties.call(QStringLiteral("Set"), kService, QStringLiteral("WirelessEnabled"),
-                                               QVariant::fromValue(QDBusVariant(on)));
+    const QDBusMessage reply =
+        call(m_bus, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+             {kService, QStringLiteral("WirelessEnabled"), QVariant::fromValue(QDBusVariant(on))});
     if (reply.type() == QDBusMessage::ReplyMessage) return true;
     setError(error, reply.errorMessage());
     return false;
@@ -108,8 +116,8 @@ WifiNetwork NetworkManagerWifi::accessPoint(const QString& path) {
 
 QList<WifiNetwork> NetworkManagerWifi::accessPoints(const QString& device) {
     QList<WifiNetwork> networks;
-    QDBusInterface wireless(kService, device, kWirelessInterface, m_bus);
-    for (const QDBusObjectPath& path : objectPaths(wireless.call(QStringLiteral("GetAllAccessPoints"))))
+    for (const QDBusObjectPath& path :
+         objectPaths(call(m_bus, device, kWirelessInterface, QStringLiteral("GetAllAccessPoints"))))
         networks << accessPoint(path.path());
     return networks;
 }
@@ -135,8 +143,7 @@ QList<WifiNetwork> NetworkManagerWifi::scanForNetworksWithName(const QString& na
     if (!name.isNull()) {
         options.insert(QStringLiteral("ssids"), QVariant::fromValue(QByteArrayList{name.toUtf8()}));
     }
-    QDBusInterface wireless(kService, device, kWirelessInterface, m_bus);
-    const QDBusMessage reply = wireless.call(QStringLiteral("RequestScan"), options);
+    const QDBusMessage reply = call(m_bus, device, kWirelessInterface, QStringLiteral("RequestScan"), {options});
     if (reply.type() != QDBusMessage::ReplyMessage) setError(error, reply.errorMessage());
     QThread::msleep(static_cast<unsigned long>(m_scanWaitMs));
     QList<WifiNetwork> found;
@@ -158,11 +165,10 @@ bool NetworkManagerWifi::associateToNetwork(const WifiNetwork& network, const QS
         settings[QStringLiteral("802-11-wireless-security")] = {{QStringLiteral("key-mgmt"), QStringLiteral("wpa-psk")},
                                                                 {QStringLiteral("psk"), password}};
     }
-    QDBusInterface manager(kService, kPath, kService, m_bus);
     const QDBusMessage reply =
-        manager.call(QStringLiteral("AddAndActivateConnection"), QVariant::fromValue(settings),
-                     QVariant::fromValue(QDBusObjectPath(device)),
-                     QVariant::fromValue(QDBusObjectPath(network.id.isEmpty() ? QStringLiteral("/") : network.id)));
+        call(m_bus, kPath, kService, QStringLiteral("AddAndActivateConnection"),
+             {QVariant::fromValue(settings), QVariant::fromValue(QDBusObjectPath(device)),
+              QVariant::fromValue(QDBusObjectPath(network.id.isEmpty() ? QStringLiteral("/") : network.id))});
     if (reply.type() == QDBusMessage::ReplyMessage) return true;
     // NetworkManager's error texts name the profile, never its secrets.
     setError(error, reply.errorMessage());
@@ -172,8 +178,7 @@ bool NetworkManagerWifi::associateToNetwork(const WifiNetwork& network, const QS
 void NetworkManagerWifi::disassociate() {
     const QString device = wifiDevice(nullptr);
     if (device.isEmpty()) return;
-    QDBusInterface deviceInterface(kService, device, kDeviceInterface, m_bus);
-    deviceInterface.call(QStringLiteral("Disconnect"));
+    call(m_bus, device, kDeviceInterface, QStringLiteral("Disconnect"));
 }
 
 }  // namespace skl::platform
