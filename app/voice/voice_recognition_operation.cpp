@@ -52,7 +52,9 @@ HttpResult runRequest(QNetworkAccessManager& network, const QNetworkRequest& req
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         result.body = reply->readAll();
         if (reply->error() != QNetworkReply::NoError) {
-            result.error = reply->errorString();
+            // The error's text names the address, and with it the credential:
+            // only its code is kept.
+            result.error = QStringLiteral("network error %1").arg(static_cast<int>(reply->error()));
         } else if (status < 200 || status > 299) {
             result.error = QStringLiteral("HTTP status %1").arg(status);
         } else {

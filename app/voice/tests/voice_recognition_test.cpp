@@ -15,6 +15,7 @@
 #include "app/voice/ffmpeg_tool.h"
 #include "app/voice/speech_service.h"
 #include "app/voice/voice_recognition_controller.h"
+#include "foundation/log/log_controller.h"
 #include "foundation/paths/path_controller.h"
 #include "foundation/settings/preference_controller.h"
 #include "testkit/http_stub.h"
@@ -156,6 +157,12 @@ TEST_F(Recognition, FailingOrStalledServiceEndsWithResult2AfterFiveAttempts) {
         EXPECT_TRUE(QFile::exists(QDir(QXPathController::cachesDirectory()).filePath("Output_0.wav")))
             << "a failed attempt leaves its piece";
     }
+    // The failures were logged, the credential in the request address was not.
+    QFile log(QXLogController::shareLogController().filePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    EXPECT_TRUE(text.contains("Recognize Failed Count:5"));
+    EXPECT_FALSE(text.contains("key-one"));
 }
 
 TEST_F(Recognition, NonAudioFileEndsWithResult1AndNoRequest) {
