@@ -163,11 +163,14 @@ bool PhoneConnectionController::joinCurrentFile() {
     const int64_t count = static_cast<int64_t>(info.totalSegment());
     LogLine(kLogInfo, "%s totalSegment:%lld", kName, static_cast<long long>(count));
 
+    // Without a voice folder there is nowhere to put the note (never the
+    // working directory).
     const QString folder = PreferenceController::defaultVoiceFileLocation();
-    QDir().mkpath(folder);
-    const QString path = unusedPathInFolder(folder, sanitizedVoiceFileName(Text(info.filePath())));
+    const bool haveFolder = !folder.isEmpty() && QDir().mkpath(folder);
+    const QString path =
+        haveFolder ? unusedPathInFolder(folder, sanitizedVoiceFileName(Text(info.filePath()))) : QString();
     QSaveFile out(path);
-    bool ok = out.open(QIODevice::WriteOnly);
+    bool ok = haveFolder && out.open(QIODevice::WriteOnly);
     qint64 length = 0;
     for (int64_t i = 0; ok && i < count; ++i) {
         QFile segment(temporarySegmentPath(guid, i));
