@@ -1,5 +1,7 @@
 #include "modules/common/lang_module.h"
 
+#include "api/engine_state.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -9,8 +11,6 @@
 
 namespace engine::modules {
 namespace {
-
-std::string g_resourceDirectory;
 
 ClassifierParams* NewParams(const ModuleSpec& spec) {
     auto* p = new (std::nothrow) ClassifierParams;
@@ -43,13 +43,6 @@ bool IsAsciiDigit(uint16_t c) {
 }
 
 }  // namespace
-
-void SetModuleResourceDirectory(const char* directory) {
-    g_resourceDirectory = directory ? directory : "";
-}
-const char* ModuleResourceDirectory() {
-    return g_resourceDirectory.c_str();
-}
 
 bool LangModule::Open(int16_t languageIndex) {
     if (useCount != 0) {
@@ -100,8 +93,8 @@ bool LangModule::LoadDictionary(int16_t languageIndex) {
     const char* file = spec.wordListFiles[languageIndex - 1];
     if (file == nullptr) return true;
     if (ModuleWordListLoaded(wordList)) return true;
-    const std::string path = std::string(ModuleResourceDirectory()) + file;
-    if (!LoadModuleWordList(&wordList, path.c_str())) return false;
+    const std::string path = OcrDataFilePath(file);
+    if (path.empty() || !LoadModuleWordList(&wordList, path.c_str())) return false;
     listIndex = languageIndex;
     return true;
 }

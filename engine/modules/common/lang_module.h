@@ -56,11 +56,6 @@ struct LineContext {
     LineMetrics metrics;
 };
 
-// The directory the module's word lists are read from ("" until set; the
-// engine's resource folder, ending in a separator).
-void SetModuleResourceDirectory(const char* directory);
-const char* ModuleResourceDirectory();
-
 struct LangModule {
     explicit LangModule(const ModuleSpec& spec) : spec(spec) {}
 
@@ -80,7 +75,7 @@ struct LangModule {
     bool CreateClassifiers(LineContext* context) const;
     int DestroyClassifiers(LineContext* context) const;
 
-    // Word list.
+    // Word list, read from the engine's resource directory.
     bool LoadDictionary(int16_t languageIndex);
     int UnloadDictionary();
     int16_t LookupWord(int16_t languageIndex, const char* word, uint16_t mask) const;

@@ -3,12 +3,12 @@
 #include <cstdint>
 
 #include "base/data_file.h"
+#include "postproc/wordlists/word_list_file.h"
 
-// A language module's own word list: the English layout of the engine's
-// word-list file (a 124-byte header of 31 little-endian 32-bit values, the
-// n-letter words as n-byte records, a word-class section with one 16-bit
-// mask per word), mapped at the module's first Open and searched in place.
-// Every header value is checked against the file's length when it is mapped.
+// A language module's own word list: a word-list file in the English layout
+// (words of each length in fixed-width records, one 16-bit class mask per
+// word), mapped at the module's first Open, checked against the file's
+// length by the engine's word-list reader and searched in place.
 namespace engine::modules {
 
 constexpr int kModuleWordMin = 2;
@@ -16,13 +16,8 @@ constexpr int kModuleWordMax = 24;
 
 struct ModuleWordList {
     DataFileMapping mapping;
-    // Checked reading of the mapping: block start (bytes from the word area)
-    // and word count per length; masks and the first mask of each length.
-    const uint8_t* words = nullptr;
-    int32_t start[kModuleWordMax + 1] = {};
-    int32_t count[kModuleWordMax + 1] = {};
-    const uint8_t* masks = nullptr;
-    int32_t firstMask[kModuleWordMax + 1] = {};
+    WordListView view;
+    bool loaded = false;
 };
 
 // Maps `path` unless a list is already mapped (then true). False when the
@@ -31,14 +26,14 @@ struct ModuleWordList {
 bool LoadModuleWordList(ModuleWordList* list, const char* path);
 void UnloadModuleWordList(ModuleWordList* list);
 inline bool ModuleWordListLoaded(const ModuleWordList& list) {
-    return list.words != nullptr;
+    return list.loaded;
 }
 
-// Looks up a zero-terminated word: 0 found (and its mask shares a bit with
-// `mask` when useMasks), -1 not found, -2 no list or no words of that length.
-// An entry beginning with a capital matches only with the same letter case;
-// any other entry matches without regard to ASCII case. One-letter words are
-// the caller's business (returns -2).
+// Looks up a zero-terminated word of 2-24 letters: 0 found (and its mask
+// shares a bit with `mask` when useMasks), -1 not found, -2 no list, a length
+// outside 2-24 or no words of that length. An entry beginning with a capital
+// matches only with the same letter case; any other entry matches without
+// regard to ASCII case.
 int16_t LookupModuleWord(const ModuleWordList& list, const char* word, uint16_t mask, bool useMasks);
 
 }  // namespace engine::modules

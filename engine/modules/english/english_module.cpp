@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "api/engine_state.h"
 #include "base/data_file.h"
 #include "modules/common/glyph_features.h"
 #include "modules/english/english_classes.h"
@@ -152,13 +153,17 @@ int16_t EnglishModule::StripAffixes(int16_t languageIndex, const char* word) {
     return -1;
 }
 
-int OpenEnglishModule(int16_t languageIndex) { return EnglishModule::Open(languageIndex) ? 1 : 0; }
-int CloseEnglishModule() { return EnglishModule::Close(); }
+int OpenEnglishModule(int16_t languageIndex) {
+    return EnglishModule::Open(languageIndex) ? 1 : 0;
+}
+int CloseEnglishModule() {
+    return EnglishModule::Close();
+}
 
 bool EnglishModule::LoadPlainWordList() {
-    const std::string path = std::string(modules::ModuleResourceDirectory()) + "dict_eng.dat";
+    const std::string path = OcrDataFilePath("dict_eng.dat");
     if (g_plain.mapping.base == nullptr) {
-        if (!MapDataFile(path.c_str(), "DE10", &g_plain.mapping)) return false;
+        if (path.empty() || !MapDataFile(path.c_str(), "DE10", &g_plain.mapping)) return false;
     }
     // Header values 0..26 must lie in the file and the word area with them.
     const uint32_t size = g_plain.mapping.size;

@@ -1,53 +1,25 @@
 #include <gtest/gtest.h>
-#include <strings.h>
 
 #include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "api/engine_state.h"
 #include "modules/english/english_module.h"
 #include "testkit/temp_dir.h"
+#include "word_list_writer.h"
 
 namespace engine::english {
 namespace {
 
 using modules::LangModule;
 
-// Writes a word list in the English layout: words of each length sorted
-// without regard to case, one 16-bit class mask per word.
+// A word list in the English layout with the given class masks.
 std::string EnglishList(const std::map<std::string, uint16_t>& words) {
-    std::map<int, std::vector<std::pair<std::string, uint16_t>>> byLength;
-    for (const auto& [w, m] : words) byLength[static_cast<int>(w.size())].push_back({w, m});
-    for (auto& [n, v] : byLength)
-        std::sort(v.begin(), v.end(),
-                  [](const auto& a, const auto& b) { return strcasecmp(a.first.c_str(), b.first.c_str()) < 0; });
-    std::vector<int32_t> header(31, 0);
-    header[1] = 124;
-    std::string area;
-    std::vector<uint16_t> masks;
-    std::vector<int32_t> firstMask(30, 0);
-    for (int n = 1; n <= 28; ++n) {
-        if (n <= 29) firstMask[n - 1] = static_cast<int32_t>(masks.size());
-        for (const auto& [w, m] : byLength[n]) {
-            area += w;
-            masks.push_back(m);
-        }
-        if (n + 1 <= 26) header[n + 1] = static_cast<int32_t>(area.size());
-    }
-    header[30] = static_cast<int32_t>(area.size());
-    std::string out;
-    auto put32 = [&](int32_t v) {
-        for (int i = 0; i < 4; ++i) out += static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
-    };
-    for (int32_t v : header) put32(v);
-    out += area;
-    for (int32_t v : firstMask) put32(v);
-    for (uint16_t m : masks) {
-        out += static_cast<char>(m & 0xFF);
-        out += static_cast<char>(m >> 8);
-    }
-    return out;
+    wordlists::WordList8 list;
+    for (const auto& [w, m] : words) list.Add(w, m);
+    return list.EnglishBytes();
 }
 
 class EnglishModuleTest : public ::testing::Test {
@@ -59,11 +31,11 @@ protected:
                                                          {"be", 0x1},    {"ok", 0x1}};
         dir.write("dict_eng.dat", EnglishList(english));
         dir.write("dict_id.dat", EnglishList({{"rumah", 0x8}, {"makan", 0}}));
-        modules::SetModuleResourceDirectory((dir.path().string() + "/").c_str());
+        OcrSetResourcePath(dir.path().string().c_str());
     }
     void TearDown() override {
         while (EnglishModule::State().useCount > 0) EnglishModule::Close();
-        modules::SetModuleResourceDirectory("");
+        OcrSetResourcePath("");
     }
 };
 
@@ -87,7 +59,7 @@ TEST_F(EnglishModuleTest, OpenCountsUsesAndKeepsTheFirstList) {
 }
 
 TEST_F(EnglishModuleTest, OpenWithoutAListStillOpens) {
-    modules::SetModuleResourceDirectory("/nonexistent/");
+    OcrSetResourcePath("/nonexistent/");
     ASSERT_TRUE(EnglishModule::Open(1));
     EXPECT_EQ(EnglishModule::State().useCount, 1);
     EXPECT_EQ(EnglishModule::LookupWord(1, "apple", 0xFFFF), -2);
