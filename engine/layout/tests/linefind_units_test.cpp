@@ -58,6 +58,14 @@ struct Work {
         tail = c;
         return c;
     }
+    // A line of n letters, width w and height h, `step` apart from x0, each
+    // `rise` rows lower than the one before.
+    LineChain* Row(int n, int x0, int step, int w, int top, int h, int rise = 0) {
+        std::vector<LineComponent*> letters;
+        for (int j = 0; j < n; ++j)
+            letters.push_back(Add(x0 + step * j, top + rise * j, x0 + step * j + w - 1, top + rise * j + h - 1));
+        return Line(letters, h);
+    }
     // A line holding the given components in order, appended to the list.
     LineChain* Line(std::vector<LineComponent*> comps, int body = 10) {
         auto* l = static_cast<LineChain*>(std::calloc(1, sizeof(LineChain)));
@@ -349,9 +357,8 @@ TEST(LineFragments, MarksJoinTheLetterTheySitOnOrBeside) {
     // letter a dot 5 rows up, after the last letter a comma.
     Work k(1000, 400);
     k.w.charHeight = 20;
-    std::vector<LineComponent*> letters;
-    for (int j = 0; j < 10; ++j) letters.push_back(k.Add(100 + 30 * j, 100 + 2 * j, 120 + 30 * j, 119 + 2 * j));
-    LineChain* line = k.Line(letters, 19);
+    LineChain* line = k.Row(10, 100, 30, 21, 100, 20, 2);
+    line->bodyHeight = 19;
     line->ascent = line->descent = 2;
     LineChain* dot = k.Line({k.Add(158, 97, 161, 100)}, 4);
     LineChain* comma = k.Line({k.Add(394, 132, 397, 140)}, 9);
@@ -368,9 +375,8 @@ TEST(LineFragments, MarksJoinTheLetterTheySitOnOrBeside) {
     // letter (one line of three pieces) join it.
     Work a(1000, 400);
     a.w.charHeight = 20;
-    std::vector<LineComponent*> word;
-    for (int j = 0; j < 6; ++j) word.push_back(a.Add(100 + 40 * j, 100, 135 + 40 * j, 119));
-    LineChain* arabic = a.Line(word, 19);
+    LineChain* arabic = a.Row(6, 100, 40, 36, 100, 20);
+    arabic->bodyHeight = 19;
     a.Line({a.Add(150, 90, 153, 93), a.Add(156, 90, 159, 93), a.Add(153, 85, 156, 88)}, 4);
     AttachMarkLines(&a.w);
     EXPECT_EQ(arabic->next, nullptr);
@@ -380,9 +386,8 @@ TEST(LineFragments, MarksJoinTheLetterTheySitOnOrBeside) {
     // A speck far from any letter stays a line of its own.
     Work f(1000, 400);
     f.w.charHeight = 20;
-    std::vector<LineComponent*> row;
-    for (int j = 0; j < 10; ++j) row.push_back(f.Add(100 + 30 * j, 100, 120 + 30 * j, 119));
-    LineChain* host = f.Line(row, 19);
+    LineChain* host = f.Row(10, 100, 30, 21, 100, 20);
+    host->bodyHeight = 19;
     f.Line({f.Add(700, 60, 703, 63)}, 4);
     AttachFragmentLines(&f.w, 399);
     ASSERT_NE(host->next, nullptr);
