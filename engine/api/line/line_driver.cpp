@@ -18,14 +18,6 @@ constexpr uint16_t kClassFlagsCjk = kClassCjkTraditional | kClassCjkSimplified;
 
 CjkLineRecognizerFn g_cjkRecognizer = nullptr;
 
-int32_t ImageWidth(const BITMAPPTR& image) {
-    return image.header != nullptr ? image.header->biWidth : 0;
-}
-int32_t ImageHeight(const BITMAPPTR& image) {
-    if (image.header == nullptr) return 0;
-    return image.header->biHeight < 0 ? -image.header->biHeight : image.header->biHeight;
-}
-
 // Reads the line on a work copy with the path the options choose. The copy
 // is returned in *copy (null when it could not be made); 1 when read.
 int ReadWorkLine(LayoutTree* tree, LayoutNode* line, const RecogModeOptions& options, BITMAPPTR image,
@@ -158,8 +150,8 @@ int WriteLineCandidates(LayoutNode* line, const BITMAPPTR& image, const RecogMod
     }
     if (LineReadsReversed(options, line)) LayoutTree::SortChildrenByX(line, 0);
     const int16_t form = LineConversionForm(options);
-    const int32_t width = ImageWidth(image);
-    const int32_t height = ImageHeight(image);
+    const int32_t width = PageWidth(image);
+    const int32_t height = PageHeight(image);
     const bool vertical = NodeFlowOrient(line) == kFlowVertical;
     int32_t count = 0;
     for (LayoutNode* c = line->child; c != nullptr; c = c->next) {

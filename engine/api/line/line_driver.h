@@ -30,6 +30,14 @@ struct CharCandidate {
 };
 static_assert(sizeof(CharCandidate) == 40);
 
+// The page image's sides (0 for an image without a header).
+inline int32_t PageWidth(const BITMAPPTR& image) {
+    return image.header != nullptr ? BitmapWidth(&image) : 0;
+}
+inline int32_t PageHeight(const BITMAPPTR& image) {
+    return image.header != nullptr ? BitmapHeight(&image) : 0;
+}
+
 // The n-th line node over all groups in list order, from 0; null when none.
 LayoutNode* FindLineByIndex(LayoutTree* tree, int32_t n);
 

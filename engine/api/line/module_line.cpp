@@ -95,14 +95,6 @@ Entry ReadEntry(const uint8_t* buffer, int i, bool wide) {
     return e;
 }
 
-int32_t ImageWidth(const BITMAPPTR& image) {
-    return image.header != nullptr ? image.header->biWidth : 0;
-}
-int32_t ImageHeight(const BITMAPPTR& image) {
-    if (image.header == nullptr) return 0;
-    return image.header->biHeight < 0 ? -image.header->biHeight : image.header->biHeight;
-}
-
 // The page box (node convention) of an entry of a line read at `rotation`.
 BoxRect EntryPageBox(const Entry& e, const BoxRect& lineBox, int16_t rotation, int32_t width, int32_t height) {
     const int32_t h = lineBox.top - lineBox.bottom + 1;
@@ -138,8 +130,8 @@ int ModuleResultCount(const uint8_t* buffer, int16_t code) {
 
 void BuildLineFromModuleResult(const BITMAPPTR& image, const RecogModeOptions& options, LayoutTree* tree,
                                LayoutNode* line, const uint8_t* buffer) {
-    const int32_t width = ImageWidth(image);
-    const int32_t height = ImageHeight(image);
+    const int32_t width = PageWidth(image);
+    const int32_t height = PageHeight(image);
     const int16_t rotation = LineCharRotation(options, line);
     const int16_t code = options.language;
     const bool wide = ModuleResultIsWide(code);
@@ -186,7 +178,7 @@ int RecogLineByLangModule(const RecogModeOptions& options, LayoutTree* tree, Lay
 
     BoxRect box = line->box;
     if (NodeFlowOrient(line) == kFlowVertical)
-        RotateBoxRightAngle(&box, 1, static_cast<int16_t>(ImageHeight(image)), static_cast<int16_t>(ImageWidth(image)));
+        RotateBoxRightAngle(&box, 1, static_cast<int16_t>(PageHeight(image)), static_cast<int16_t>(PageWidth(image)));
     if (code == kCodeVietnamese) {
         const int32_t lowered = box.bottom - (box.top - box.bottom) / 10;
         box.bottom = static_cast<int16_t>(std::max<int32_t>(lowered, 1));
@@ -238,8 +230,8 @@ int ModuleResultToCandidates(const uint8_t* buffer, const BITMAPPTR& image, cons
     if (capacity < 1) return 0;
     const int count = ModuleResultCount(buffer, 0);
     const int n = std::min<int>(count, capacity - 1);
-    const int32_t width = ImageWidth(image);
-    const int32_t height = ImageHeight(image);
+    const int32_t width = PageWidth(image);
+    const int32_t height = PageHeight(image);
     const int16_t rotation = line != nullptr ? LineCharRotation(options, line) : options.rotation;
     const BoxRect lineBox = line != nullptr ? line->box : BoxRect{0, 0, 0, 0};
     for (int i = 0; i < n; ++i) {

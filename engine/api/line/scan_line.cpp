@@ -27,10 +27,6 @@ bool Listed(const uint16_t (&table)[N], uint16_t code) {
     return std::find(std::begin(table), std::end(table), code) != std::end(table);
 }
 
-int32_t ImageWidth(const BITMAPPTR& image) {
-    return image.header != nullptr ? image.header->biWidth : 0;
-}
-
 }  // namespace
 
 int IsRotationNeutralCode(int16_t language, uint16_t code) {

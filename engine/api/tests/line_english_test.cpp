@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "api/language_resources.h"
 #include "api/line/line_driver.h"
 #include "base/jpeg_io.h"
+#include "base/tests/tree_fixture.h"
 #include "layout/text_lines.h"
 #include "line_fixture.h"
 #include "testkit/bmp_writer.h"
@@ -85,16 +85,7 @@ TEST_F(LineEnglish, RotationsGiveTextAndBoxes) {
         ASSERT_NE(engine::FindLineByIndex(tree, 0), nullptr);
         ASSERT_EQ(engine::FindLineByIndex(tree, 1), nullptr);
 
-        std::ostringstream before;
-        {
-            char* text = nullptr;
-            size_t n = 0;
-            FILE* out = open_memstream(&text, &n);
-            engine::WriteLayoutTreeDump(out, *tree);
-            std::fclose(out);
-            before << std::string(text, n);
-            std::free(text);
-        }
+        const std::string before = testtree::Dump(*tree);
         const int32_t live = tree->live;
 
         const uint32_t mask = 0x1005 | rotation << 14;
@@ -125,17 +116,7 @@ TEST_F(LineEnglish, RotationsGiveTextAndBoxes) {
         }
         EXPECT_EQ(fromRecords, expected);
 
-        std::ostringstream after;
-        {
-            char* dump = nullptr;
-            size_t n = 0;
-            FILE* out = open_memstream(&dump, &n);
-            engine::WriteLayoutTreeDump(out, *tree);
-            std::fclose(out);
-            after << std::string(dump, n);
-            std::free(dump);
-        }
-        EXPECT_EQ(after.str(), before.str()) << "the page tree is left as it was";
+        EXPECT_EQ(testtree::Dump(*tree), before) << "the page tree is left as it was";
         EXPECT_EQ(tree->live, live);
     }
 }

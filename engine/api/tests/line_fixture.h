@@ -13,6 +13,7 @@
 #include "api/line/line_driver.h"
 #include "base/bitmap_record.h"
 #include "base/layout_tree.h"
+#include "base/tests/tree_fixture.h"
 #include "testkit/packed_dib.h"
 #include "testkit/text_render.h"
 
@@ -58,16 +59,7 @@ struct TestTree {
         }
         return line;
     }
-    std::string Dump() const {
-        char* text = nullptr;
-        size_t size = 0;
-        FILE* out = open_memstream(&text, &size);
-        engine::WriteLayoutTreeDump(out, tree);
-        std::fclose(out);
-        std::string s(text, size);
-        std::free(text);
-        return s;
-    }
+    std::string Dump() const { return testtree::Dump(tree); }
 };
 
 // A 1-bit packed image with its engine record.
