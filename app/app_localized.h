@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+
+// The text of an interface key: the application's own table first, then the
+// shared "Localizable" table; the key itself when neither has it.
+QString AppLocalized(const QString& key);

@@ -1,0 +1,43 @@
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app_test_env.h"
+
+namespace {
+QString g_root;
+}
+
+QString appTestRoot() {
+    return g_root;
+}
+
+int main(int argc, char** argv) {
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/skl-app-XXXXXX"));
+    if (!root.isValid()) return 1;
+    g_root = root.path();
+    const QByteArray base = g_root.toUtf8();
+    for (const char* dir : {"home", "config", "cache", "data", "runtime", "screenshots"})
+        QDir(g_root).mkpath(QString::fromUtf8(dir));
+    QFile::setPermissions(g_root + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setenv("HOME", (base + "/home").constData(), 1);
+    setenv("XDG_CONFIG_HOME", (base + "/config").constData(), 1);
+    setenv("XDG_CACHE_HOME", (base + "/cache").constData(), 1);
+    setenv("XDG_DATA_HOME", (base + "/data").constData(), 1);
+    setenv("XDG_RUNTIME_DIR", (base + "/runtime").constData(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Screenshots go here unless the caller wants to keep them elsewhere.
+    if (!std::getenv("SKL_SCREENSHOT_DIR")) setenv("SKL_SCREENSHOT_DIR", (base + "/screenshots").constData(), 1);
+
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("SklTest"));
+    QCoreApplication::setApplicationName(QStringLiteral("AppTests"));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
