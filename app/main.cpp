@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app_delegate.h"
+#include "app_localized.h"
 #include "foundation/log/log_controller.h"
 #include "foundation/settings/preference_controller.h"
 #include "main_window_controller.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Skylatch"));
     QApplication::setQuitOnLastWindowClosed(false);
     QXLogController::shareLogController();
+    InstallApplicationTexts();
 
     const bool onX11 = !headless && QGuiApplication::platformName() == QLatin1String("xcb");
     std::unique_ptr<skl::platform::KeyEventPoster> poster;

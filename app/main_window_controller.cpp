@@ -217,8 +217,8 @@ QToolButton* MainWindowController::barButton(const QString& text, const QString&
 
 void MainWindowController::buildWindow() {
     MainWindow* window = m_mainWindow;
-    m_voiceInputButton = barButton(QStringLiteral("🎤"), QStringLiteral("MLS_VOICENOTE"), 8, 18);
-    m_translationButton = barButton(QStringLiteral("文A"), QStringLiteral("MLS_TRANSLATE"), 40, 18);
+    m_voiceInputButton = barButton(QStringLiteral("♪"), QStringLiteral("MLS_VOICENOTE"), 8, 18);
+    m_translationButton = barButton(QStringLiteral("A⇄"), QStringLiteral("MLS_TRANSLATE"), 40, 18);
     m_symbolKeyboardButton = barButton(QStringLiteral("⌨"), QStringLiteral("MLS_SymbolKeyboard"), 72, 18);
     m_windowSlideUpButton = barButton(QStringLiteral("▴"), QStringLiteral("MLS_SlideUpMainWindow"), 104, 18);
     m_voiceStatusButton = barButton(QStringLiteral("●"), QStringLiteral("MLS_VOICEINPUTIMG"), 140, 4, 18);
@@ -228,7 +228,7 @@ void MainWindowController::buildWindow() {
         status->setCheckable(true);
         status->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    m_wifiConnectedButton = barButton(QStringLiteral("📶"), QString(), 200, 4, 18);
+    m_wifiConnectedButton = barButton(QStringLiteral("≋"), QString(), 200, 4, 18);
     m_wifiConnectedButton->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_currentConnectionStateTextField = new QLabel(window);
     m_currentConnectionStateTextField->setGeometry(140, 24, 170, 18);

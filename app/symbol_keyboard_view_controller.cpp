@@ -83,7 +83,7 @@ void SymbolKeyboardViewController::generateSymbolKeyboard() {
 }
 
 void SymbolKeyboardViewController::refereshSymbolButtonWithWidth() {
-    m_switchSymbolWidthButton->setText(m_isFullWidth ? QStringLiteral("全") : QStringLiteral("半"));
+    m_switchSymbolWidthButton->setText(m_isFullWidth ? QStringLiteral("FW") : QStringLiteral("HW"));
     m_switchSymbolWidthButton->setToolTip(
         AppLocalized(m_isFullWidth ? QStringLiteral("MLS_FullWidth") : QStringLiteral("MLS_HalfWidth")));
     const QVariantMap list = UtilityController::symbolList();

@@ -81,6 +81,7 @@ class AppFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         testkit::QtApp();
+        InstallApplicationTexts();
         PreferenceController::setDefaultPreference();
         PreferenceController::setConvertSpecialSymbol(false);
         facade = std::make_unique<skl::phonelink::SKLSocketConnectionController>();
