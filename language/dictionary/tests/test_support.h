@@ -1,0 +1,31 @@
+#pragma once
+
+#include "engine_services.h"
+#include "stub_site.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <functional>
+
+// Runs the event loop until done() or the timeout; returns done().
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+
+// Points every engine origin at the stub site and installs a settings store
+// of its own, a reachability answer and fake speech; restored by the
+// destructor.
+class StubbedServices {
+public:
+    explicit StubbedServices(const StubSite& site);
+    ~StubbedServices();
+
+    EngineServices& services() { return EngineServices::shared(); }
+    // Stored integers (the settings' -99 rule for the rest).
+    QHash<QString, qint64> integers;
+    bool reachable = true;
+
+private:
+    EngineServices m_saved;
+    std::unique_ptr<class QTemporaryDir> m_folder;
+    std::unique_ptr<class QXSettingsController> m_settings;
+};

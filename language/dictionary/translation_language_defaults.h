@@ -1,0 +1,37 @@
+#pragma once
+
+#include "dictionary_translation_controller.h"
+
+#include "foundation/settings/preference_controller.h"
+
+// The preference defaults' view of the dictionary component: they fill the
+// translation preference and register both language preferences as defaults.
+class DictionaryTranslationLanguageDefaults : public TranslationLanguageDefaults {
+public:
+    explicit DictionaryTranslationLanguageDefaults(QXDictionaryTranslationController& controller)
+        : m_controller(controller) {}
+
+    QStringList supportTranslationEngineNames() const override { return m_controller.supportTranslationEngineNames(); }
+    qint64 engineTypeFromEngineName(const QString& name) const override {
+        return m_controller.engineTypeFromEngineName(name);
+    }
+    void setFromLanguage_ofEngineType(const QString& language, qint64 engineType) override {
+        m_controller.translationLanguagePreference()->setFromLanguage_ofEngineType(language, int(engineType));
+    }
+    void setToLanguage_ofEngineType(const QString& language, qint64 engineType) override {
+        m_controller.translationLanguagePreference()->setToLanguage_ofEngineType(language, int(engineType));
+    }
+    void setCurrentEngineType(qint64 engineType) override {
+        m_controller.translationLanguagePreference()->setEngineType(int(engineType));
+    }
+    void saveDictionaryLanguagePreferenceAsDefault() override {
+        m_controller.saveDictionaryLanguagePreferenceAsDefault();
+    }
+    void saveTranslationLanguagePreferenceAsDefault() override {
+        m_controller.saveTranslationLanguagePreferenceAsDefault();
+    }
+    void loadAllSharedPreferenceFromSetting() override { m_controller.loadAllSharedPreferenceFromSetting(); }
+
+private:
+    QXDictionaryTranslationController& m_controller;
+};
