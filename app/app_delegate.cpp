@@ -24,7 +24,10 @@ QString AppDelegate::updateFolder() {
 void AppDelegate::applicationDidFinishLaunching() {
     StartCrashReporter();
     if (initlaizeQXDictionaryTranslationController) initlaizeQXDictionaryTranslationController();
-    PreferenceController::setDefaultPreference();
+    if (registerPreferenceDefaults)
+        registerPreferenceDefaults();
+    else
+        PreferenceController::setDefaultPreference();
     skl::phonelink::PhoneConnectionController::sharedSetSignatureDelegate(&SignatureController::sharedInstance());
     QXLogController& log = QXLogController::shareLogController();
     log.setMask(kLogMask);

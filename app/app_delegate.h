@@ -19,6 +19,8 @@ public:
 
     // Configures the dictionary component (set by the language services).
     std::function<void()> initlaizeQXDictionaryTranslationController;
+    // Registers the preference defaults (with the dictionary component's).
+    std::function<void()> registerPreferenceDefaults;
 
     void applicationDidFinishLaunching();
     void autoUpdateFlow();

@@ -9,9 +9,13 @@
 
 // The main window's view of the voice input page. The voice-note subsystem
 // provides the page; until it is part of the build a placeholder stands in.
+class MainWindowController;
+
 class VoiceInputPage {
 public:
     virtual ~VoiceInputPage() = default;
+    // The main window that listens to the page.
+    virtual void attach(MainWindowController*) {}
     virtual QWidget* view() = 0;
     virtual bool isFFMpegInstalled() const = 0;
     virtual void startFileTransferingFlowWithFileName(const QString& name) = 0;
@@ -29,6 +33,7 @@ public:
 class TranslationPage {
 public:
     virtual ~TranslationPage() = default;
+    virtual void attach(MainWindowController*) {}
     virtual QWidget* view() = 0;
     virtual void refreshLanguageButtonState() = 0;
     // The phone's language becomes the translation's "from" language

@@ -8,8 +8,11 @@
 
 #include "app_delegate.h"
 #include "app_localized.h"
+#include "data_source_repository.h"
+#include "dictionary_translation_controller.h"
 #include "foundation/log/log_controller.h"
 #include "foundation/settings/preference_controller.h"
+#include "foundation/settings/utility_controller.h"
 #include "main_window_controller.h"
 #include "phonelink/ble_dongle_controller.h"
 #include "phonelink/phone_connection_controller.h"
@@ -17,6 +20,8 @@
 #include "platform/workspace/x11_workspace.h"
 #include "send_message_and_command_controller.h"
 #include "signature_controller.h"
+#include "translation_language_defaults.h"
+#include "translation_page_adapter.h"
 
 namespace {
 
@@ -44,6 +49,19 @@ public:
     }
 };
 
+// The languages voice notes are recognised in: the interface names of the
+// speech service's languages.
+QStringList SpeechRecognitionLanguages() {
+    QStringList names;
+    const auto& codes = UtilityController::googleLanguageCodeFromSKLProtocolLanguageDictionary();
+    for (auto it = codes.cbegin(); it != codes.cend(); ++it) {
+        const QString name = UtilityController::mlsLanguageFromVoiceSKLProtocolLanguage(it.key());
+        if (!name.isEmpty() && !names.contains(name)) names << name;
+    }
+    names.sort();
+    return names;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,7 +86,12 @@ int main(int argc, char** argv) {
     if (!workspace) workspace = std::make_unique<skl::platform::FakeWorkspace>();
 
     SendMessageAndCommandController injector({poster.get(), {}, {}});
-    PreferenceController::setDefaultPreference();
+    QXDictionaryTranslationController& dictionary = QXDictionaryTranslationController::sharedInstance();
+    DictionaryTranslationLanguageDefaults dictionaryDefaults(dictionary);
+    const auto registerDefaults = [&dictionaryDefaults] {
+        PreferenceController::setDefaultPreference(PreferenceController::Environment::current(&dictionaryDefaults));
+    };
+    registerDefaults();
 
     auto& hub = skl::phonelink::PhoneConnectionController::sharedInstance();
     skl::phonelink::BLEDongleController::sharedSetDelegate(&hub);
@@ -78,11 +101,17 @@ int main(int argc, char** argv) {
     environment.signature = &SignatureController::sharedInstance();
     environment.injector = &injector;
     environment.workspace = workspace.get();
+    environment.translationPage = std::make_unique<TranslationPageAdapter>(dictionary);
     MainWindowController controller(std::move(environment));
     controller.awakeFromNib();
     controller.mainWindow()->show();
 
     AppDelegate delegate(&controller);
+    delegate.registerPreferenceDefaults = registerDefaults;
+    delegate.initlaizeQXDictionaryTranslationController = [&dictionary] {
+        dictionary.setClassOfDataSourceRepository(std::make_shared<DefaultDictionaryDataSourceRepository>());
+        dictionary.setArrayOfAvailableOCRLanguages(SpeechRecognitionLanguages());
+    };
     delegate.applicationDidFinishLaunching();
     return app.exec();
 }

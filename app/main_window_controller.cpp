@@ -150,6 +150,8 @@ MainWindowController::MainWindowController(Environment environment) : m_environm
             box->open();
         };
 
+    m_environment.voicePage->attach(this);
+    m_environment.translationPage->attach(this);
     m_mainWindow = new MainWindow(this);
     m_symbolKeyboardViewController = new SymbolKeyboardViewController;
     m_symbolKeyboardViewController->setDelegate(this);

@@ -130,7 +130,9 @@ protected:
     void SendOverDongle(const skl::protocol::ByteData& package) {
         for (const auto& report : testkit::HidReports(package, 21, true)) hid->feedReport(report);
     }
-    void SendText(const std::string& text) { SendOverDongle(F::messageDataWithOriginalString_originalStringCategoryType(text, 4)); }
+    void SendText(const std::string& text) {
+        SendOverDongle(F::messageDataWithOriginalString_originalStringCategoryType(text, 4));
+    }
     bool WaitForKeystrokes(size_t count, int timeoutMs = 3000) {
         return testkit::WaitUntil([&] { return poster.strokes.size() >= count; }, timeoutMs);
     }

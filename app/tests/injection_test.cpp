@@ -93,7 +93,8 @@ TEST(SendMessageAndCommand, SignImageAndPlainText) {
     injector.controller.sendWord(QStringLiteral("x"));
     injector.controller.copyWordToPasteBoard(QStringLiteral("only copied"));
     EXPECT_EQ(injector.pasted, (QStringList{"<image>", "x", "only copied"}));
-    EXPECT_EQ(injector.poster.keystrokes(), (std::vector<Keystroke>{{VirtualKey::kV, kCommand}, {VirtualKey::kV, kCommand}}));
+    EXPECT_EQ(injector.poster.keystrokes(),
+              (std::vector<Keystroke>{{VirtualKey::kV, kCommand}, {VirtualKey::kV, kCommand}}));
 }
 
 }  // namespace

@@ -70,8 +70,8 @@ TEST_F(AppFixture, LanguageCommandSetsTranslationLanguage) {
     const struct {
         uint64_t id;
         const char* key;
-    } cases[] = {{6, "MLS_English"}, {0, "MLS_Afrikaans"}, {34, "MLS_ChineseHongKong"}, {38, "MLS_Finnish"},
-                 {39, "MLS_English"}, {200, "MLS_English"}};
+    } cases[] = {{6, "MLS_English"},  {0, "MLS_Afrikaans"}, {34, "MLS_ChineseHongKong"},
+                 {38, "MLS_Finnish"}, {39, "MLS_English"},  {200, "MLS_English"}};
     for (const auto& c : cases) {
         controller->connectionController_receiveLanguageCommandWithLanguageID(hub.get(), c.id);
         EXPECT_EQ(translationPage->fromLanguage, QString::fromLatin1(c.key)) << c.id;

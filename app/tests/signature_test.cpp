@@ -63,8 +63,8 @@ protected:
         SendOverDongle(F::messageDataWithPenWidth_penColor(3, skl::protocol::ProtocolColor{0, 0, 1, 1}));
         SendOverDongle(StrokePackage({128, 360}, {1152, 360}, 40));
         SendOverDongle(StrokePackage({640, 72}, {640, 648}, 30));
-        SendOverDongle(F::messageDataWithQXCommandString_fontStyle_inRect("2026-12-12 14:00", 0,
-                                                                           ProtocolRect{40, 600, 400, 80}));
+        SendOverDongle(
+            F::messageDataWithQXCommandString_fontStyle_inRect("2026-12-12 14:00", 0, ProtocolRect{40, 600, 400, 80}));
     }
     QImage WaitForPastedImage() {
         EXPECT_TRUE(WaitForKeystrokes(1));
@@ -121,7 +121,7 @@ TEST_F(Signature, SecondSignatureWithoutNewAreaIsDrawnAtTheSameScale) {
 TEST_F(Signature, StampRectangleIsTurnedAndScaled) {
     signature->connectionController_receiveStrokesPointArray(hub.get(), Line({0, 0}, {100, 0}, 5));
     signature->connectionController_receiveQXCommandTextStyle_textRect_textString(hub.get(), 3, QRectF(10, 20, 100, 30),
-                                                                                 QStringLiteral("t"));
+                                                                                  QStringLiteral("t"));
     EXPECT_EQ(signature->textRect(), QRectF(10, 670, 100, 30));
     const QRectF scaled = signature->scaledTextRect();
     EXPECT_DOUBLE_EQ(scaled.x(), 2.9296875);
@@ -153,7 +153,8 @@ TEST_F(Signature, NothingDrawableHandsOverNoImage) {
     // A stamp of zero width is skipped, the strokes still drawn.
     signature->connectionController_receiveDrawsAreaSize(hub.get(), QSizeF(1280, 720));
     signature->connectionController_receiveStrokesPointArray(hub.get(), Line({0, 0}, {100, 0}, 5));
-    signature->connectionController_receiveQXCommandTextStyle_textRect_textString(hub.get(), 0, QRectF(0, 0, 0, 20), "d");
+    signature->connectionController_receiveQXCommandTextStyle_textRect_textString(hub.get(), 0, QRectF(0, 0, 0, 20),
+                                                                                  "d");
     EXPECT_EQ(listener.received.back(), true);
 }
 
@@ -168,9 +169,12 @@ TEST_F(Signature, OnlyWebLinksAreOpened) {
     const struct {
         const char* link;
         bool opened;
-    } cases[] = {{"https://example.org/share/1", true}, {"HTTP://example.org/x", true},
-                 {"file:///etc/passwd", false},        {"ftp://example.org/a", false},
-                 {"javascript:alert(1)", false},       {"not a link", false},
+    } cases[] = {{"https://example.org/share/1", true},
+                 {"HTTP://example.org/x", true},
+                 {"file:///etc/passwd", false},
+                 {"ftp://example.org/a", false},
+                 {"javascript:alert(1)", false},
+                 {"not a link", false},
                  {"https://", false}};
     for (const auto& c : cases) {
         openedUrls.clear();
