@@ -6,12 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "app_test_env.h"
 
 namespace {
 QString g_root;
 }
+
+namespace apptest {
+int RunReceiver();
+int RunApplicationSide();
+}  // namespace apptest
 
 QString appTestRoot() {
     return g_root;
@@ -31,11 +37,19 @@ int main(int argc, char** argv) {
     setenv("XDG_CACHE_HOME", (base + "/cache").constData(), 1);
     setenv("XDG_DATA_HOME", (base + "/data").constData(), 1);
     setenv("XDG_RUNTIME_DIR", (base + "/runtime").constData(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The X client modes of the Xvfb test keep the platform they are given.
+    const bool xChild = argc >= 2 && std::strncmp(argv[1], "--x-", 4) == 0;
+    if (!xChild) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // Screenshots go here unless the caller wants to keep them elsewhere.
     if (!std::getenv("SKL_SCREENSHOT_DIR")) setenv("SKL_SCREENSHOT_DIR", (base + "/screenshots").constData(), 1);
 
     QApplication app(argc, argv);
+    if (xChild) {
+        const QByteArray mode(argv[1]);
+        if (mode == "--x-receiver") return apptest::RunReceiver();
+        if (mode == "--x-application") return apptest::RunApplicationSide();
+        return 2;
+    }
     QCoreApplication::setOrganizationName(QStringLiteral("SklTest"));
     QCoreApplication::setApplicationName(QStringLiteral("AppTests"));
     ::testing::InitGoogleTest(&argc, argv);
