@@ -1,8 +1,10 @@
 #include "main_window_controller.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -86,6 +88,18 @@ MainWindow::MainWindow(MainWindowController* controller)
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(AppLocalized(QStringLiteral("Skylatch")));
     setWindowIcon(QIcon(QPixmap::fromImage(AppIcon(64))));
+    m_mainMenu = new QMenu(this);
+    m_mainMenu->addAction(AppLocalized(QStringLiteral("MLS_AboutSkylatch")), controller,
+                          &MainWindowController::showSettingWindowWithAboutPage);
+    m_mainMenu->addAction(AppLocalized(QStringLiteral("MLS_Settings")), controller,
+                          &MainWindowController::settingButtonClicked);
+    m_mainMenu->addSeparator();
+    m_mainMenu->addAction(AppLocalized(QStringLiteral("MLS_QuitSkylatch")), controller,
+                          &MainWindowController::closeButtonClicked);
+}
+
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
+    m_mainMenu->popup(event->globalPos());
 }
 
 void MainWindow::mousePressEvent(QMouseEvent* event) {

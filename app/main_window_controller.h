@@ -17,6 +17,7 @@
 #include "symbol_keyboard_view_controller.h"
 
 class QLabel;
+class QMenu;
 class QToolButton;
 class MinimizeWindowController;
 
@@ -38,6 +39,8 @@ class MainWindow : public QWidget {
     Q_OBJECT
 public:
     explicit MainWindow(MainWindowController* controller);
+    // About, Preferences and Quit, on the window's context menu.
+    QMenu* mainMenu() const { return m_mainMenu; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -45,9 +48,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     MainWindowController* m_controller;
+    QMenu* m_mainMenu;
     QPoint m_dragOffset;
     bool m_dragging = false;
 };

@@ -18,6 +18,7 @@
 
 #include "app_localized.h"
 #include "foundation/settings/preference_controller.h"
+#include "foundation/settings/utility_controller.h"
 #include "foundation/support/support_controller.h"
 #include "foundation/system/system_info_controller.h"
 
@@ -210,6 +211,8 @@ PreferenceWindowController::PreferenceWindowController(Environment environment, 
             QXSupportController::reportMailWithLicense_recipients_attachmentFilePaths_additionalInfos(
                 QStringLiteral("active"), {}, {}, additional);
         };
+    if (!m_environment.applyLaunchAtLogin)
+        m_environment.applyLaunchAtLogin = [](bool on) { UtilityController::setLaunchAtLogin(on); };
     setWindowTitle(AppLocalized(QStringLiteral("MLS_SettingView_Preference")));
     resize(520, 460);
     auto* layout = new QVBoxLayout(this);

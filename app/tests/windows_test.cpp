@@ -172,11 +172,12 @@ TEST_F(AppFixture, PreferencePagesRenderAndCancelRestores) {
     // Changes are stored at once; Cancel puts the snapshot back.
     general->launchAtLognCheckBox()->click();
     const bool launch = PreferenceController::launchAtLogin();
-    general->minimizeModeButton(1)->click();
-    EXPECT_EQ(PreferenceController::minimizeMode(), 1);
+    const qint64 mode = PreferenceController::minimizeMode();
+    general->minimizeModeButton(1 - int(mode))->click();
+    EXPECT_EQ(PreferenceController::minimizeMode(), 1 - mode);
     preferences->cancelButtonClicked();
     EXPECT_NE(PreferenceController::launchAtLogin(), launch);
-    EXPECT_EQ(PreferenceController::minimizeMode(), 0);
+    EXPECT_EQ(PreferenceController::minimizeMode(), mode);
     EXPECT_TRUE(loginItemCalls.isEmpty()) << "Cancel leaves the login items alone";
 
     controller->settingButtonClicked();
