@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// Writers of the engine's word-list files (plain, English-with-classes and
+// wide layouts) and the encoding of source words into a language's code page.
+namespace wordlists {
+
+constexpr int kMaxWordLength = 25;
+
+// English word classes, as the suffix rules and the English module ask for
+// them: nouns 1, adjectives and adverbs 2, verbs 4, any other word 8.
+enum WordClass : uint16_t { kNoun = 1, kAdjective = 2, kVerb = 4, kOtherWord = 8 };
+
+// One source word in UTF-16 to the 8-bit page of engine language `code`:
+// every character must have a code there (Romanian comma-below s and t take
+// the page's cedilla letters), non-ASCII letters are stored in the lower case
+// CodePageToLower gives. False when a character does not convert.
+bool EncodeWord8(const std::u16string& word, int16_t code, std::string* out);
+// A wide-list word: ASCII letters lowered, control characters refused.
+bool EncodeWide(const std::u16string& word, std::u16string* out);
+
+// An 8-bit list: words of 1-25 bytes, case duplicates (equal with 'A'-'Z'
+// folded) merged into one record, the all-lower-case spelling kept when there
+// is one. Masks are merged too (English layout).
+class WordList8 {
+public:
+    void Add(const std::string& word, uint16_t mask = kOtherWord);
+    size_t size() const { return m_words.size(); }
+    // The records in file order, with their masks.
+    std::vector<std::pair<std::string, uint16_t>> Sorted() const;
+    std::string PlainBytes() const;
+    std::string EnglishBytes() const;
+
+private:
+    struct Entry {
+        std::string spelling;
+        uint16_t mask = 0;
+    };
+    std::map<std::string, Entry> m_words;  // by folded key
+};
+
+// A wide list: words of 1-25 units in unsigned unit order.
+std::string WideBytes(const std::vector<std::u16string>& words);
+
+// The folded key of an 8-bit word: 'A'-'Z' to 'a'-'z', other bytes as they are.
+std::string FoldKey(const std::string& word);
+
+// Reads UTF-8 text lines; a line's end and '\r' are removed.
+std::vector<std::u16string> Utf8Lines(const std::string& text);
+// UTF-8 to UTF-16; empty when a character lies beyond U+FFFF.
+std::u16string FromUtf8(const std::string& s);
+
+bool WriteFileBytes(const std::string& path, const std::string& bytes);
+bool ReadFileBytes(const std::string& path, std::string* bytes);
+
+}  // namespace wordlists

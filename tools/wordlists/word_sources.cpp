@@ -1,0 +1,114 @@
+#include "word_sources.h"
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "word_list_writer.h"
+
+extern char** environ;
+
+namespace wordlists {
+namespace {
+
+// The whole text from `charset` to UTF-8 with iconv; a line that does not
+// convert is left out.
+bool ToUtf8Text(const std::string& text, const std::string& charset, std::string* out) {
+    iconv_t cd = iconv_open("UTF-8", charset.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    std::istringstream in(text);
+    std::string line;
+    std::string converted;
+    while (std::getline(in, line)) {
+        converted.assign(line.size() * 4 + 4, '\0');
+        char* inPtr = line.data();
+        size_t inLeft = line.size();
+        char* outPtr = converted.data();
+        size_t outLeft = converted.size();
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLeft != 0) continue;
+        out->append(converted.data(), converted.size() - outLeft);
+        out->push_back('\n');
+    }
+    iconv_close(cd);
+    return true;
+}
+
+bool DecodeLines(const std::string& text, const std::string& charset, std::vector<std::u16string>* lines) {
+    std::string utf8;
+    const bool isUtf8 = charset.empty() || charset == "UTF-8";
+    if (!isUtf8 && !ToUtf8Text(text, charset, &utf8)) return false;
+    for (auto& u : Utf8Lines(isUtf8 ? text : utf8)) {
+        if (!u.empty()) lines->push_back(std::move(u));
+    }
+    return true;
+}
+
+// Runs argv with stdout into `outPath`, stderr discarded; true on exit 0 or
+// when the program wrote output before failing on a bad affix.
+bool RunToFile(const std::vector<std::string>& argv, const std::string& outPath) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+bool ReadLines(const std::string& path, const std::string& charset, std::vector<std::u16string>* lines) {
+    std::string text;
+    return ReadFileBytes(path, &text) && DecodeLines(text, charset, lines);
+}
+
+bool ReadHunspellForms(const std::string& unmunch, const std::string& dic, const std::string& aff,
+                       const std::string& charset, const std::string& tempDir, std::vector<std::u16string>* words) {
+    const std::string out = tempDir + "/unmunch.txt";
+    if (!RunToFile({unmunch, dic, aff}, out)) return false;
+    std::vector<std::u16string> lines;
+    const bool ok = ReadLines(out, charset, &lines);
+    std::remove(out.c_str());
+    if (!ok) return false;
+    for (auto& l : lines) {
+        const size_t slash = l.find(u'/');  // a form unmunch left with its flags
+        words->push_back(slash == std::u16string::npos ? std::move(l) : l.substr(0, slash));
+    }
+    return true;
+}
+
+bool ReadHunspellStems(const std::string& dic, const std::string& charset, std::vector<std::u16string>* words) {
+    std::vector<std::u16string> lines;
+    if (!ReadLines(dic, charset, &lines)) return false;
+    for (size_t i = 1; i < lines.size(); ++i) {  // the first line is the count
+        const std::u16string& l = lines[i];
+        const size_t end = l.find_first_of(u"/\t ");
+        words->push_back(l.substr(0, end));
+    }
+    return true;
+}
+
+bool ReadDictdHeadwords(const std::string& index, std::vector<std::u16string>* words) {
+    std::vector<std::u16string> lines;
+    if (!ReadLines(index, "UTF-8", &lines)) return false;
+    for (const auto& l : lines) {
+        const std::u16string head = l.substr(0, l.find(u'\t'));
+        if (!head.empty() && head.rfind(u"00database", 0) != 0) words->push_back(head);
+    }
+    return true;
+}
+
+}  // namespace wordlists
