@@ -278,7 +278,6 @@ void MainWindowController::awakeFromNib() {
     if (m_environment.hub) m_environment.hub->setDelegate(this);
     if (m_environment.signature) m_environment.signature->setDelegate(this);
     initializeUI();
-    QPalette palette = m_currentConnectionStateTextField->palette();
     SetLabelColor(m_currentConnectionStateTextField, QColor(0, 122, 255));
     m_currentConnectionStateTextField->clear();
     m_wifiConnectedButton->hide();

@@ -24,6 +24,13 @@
 
 namespace {
 
+void ShowConnectionState(QLabel* field, const QString& text, const QColor& color) {
+    field->setText(text);
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::WindowText, color);
+    field->setPalette(palette);
+}
+
 QLabel* PlaceholderPage() {
     auto* label = new QLabel(AppLocalized(QStringLiteral("MLS_PageNotInBuild")));
     label->setAlignment(Qt::AlignCenter);
@@ -84,12 +91,9 @@ GeneralPreferenceViewController::GeneralPreferenceViewController(PhoneLinkFacts 
 
 void GeneralPreferenceViewController::loadSettingFromPreference() {
     m_voiceFilePathTextField->setText(PreferenceController::defaultVoiceFileLocation());
-    if (m_facts.connectionStateString) {
-        m_connectionStatusTextField->setText(m_facts.connectionStateString());
-        QPalette palette = m_connectionStatusTextField->palette();
-        palette.setColor(QPalette::WindowText, m_facts.connectionStateStringColor());
-        m_connectionStatusTextField->setPalette(palette);
-    }
+    if (m_facts.connectionStateString)
+        ShowConnectionState(m_connectionStatusTextField, m_facts.connectionStateString(),
+                            m_facts.connectionStateStringColor());
     m_autoUpdateCheckBox->setChecked(PreferenceController::autoUpdate());
     m_launchAtLognCheckBox->setChecked(PreferenceController::launchAtLogin());
     (PreferenceController::minimizeMode() == 1 ? m_dockMode : m_iconMode)->setChecked(true);
@@ -108,11 +112,7 @@ void GeneralPreferenceViewController::setConnectionStateString_color(const QStri
     QMetaObject::invokeMethod(
         this,
         [field, text, color] {
-            if (!field) return;
-            field->setText(text);
-            QPalette palette = field->palette();
-            palette.setColor(QPalette::WindowText, color);
-            field->setPalette(palette);
+            if (field) ShowConnectionState(field, text, color);
         },
         Qt::QueuedConnection);
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testkit/private_home.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -27,16 +29,9 @@ int main(int argc, char** argv) {
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/skl-app-XXXXXX"));
     if (!root.isValid()) return 1;
     g_root = root.path();
+    testkit::UsePrivateHome(g_root);
+    QDir(g_root).mkpath(QStringLiteral("screenshots"));
     const QByteArray base = g_root.toUtf8();
-    for (const char* dir : {"home", "config", "cache", "data", "runtime", "screenshots"})
-        QDir(g_root).mkpath(QString::fromUtf8(dir));
-    QFile::setPermissions(g_root + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    setenv("HOME", (base + "/home").constData(), 1);
-    setenv("XDG_CONFIG_HOME", (base + "/config").constData(), 1);
-    setenv("XDG_CACHE_HOME", (base + "/cache").constData(), 1);
-    setenv("XDG_DATA_HOME", (base + "/data").constData(), 1);
-    setenv("XDG_RUNTIME_DIR", (base + "/runtime").constData(), 1);
     // The X client modes of the Xvfb test keep the platform they are given.
     const bool xChild = argc >= 2 && std::strncmp(argv[1], "--x-", 4) == 0;
     if (!xChild) setenv("QT_QPA_PLATFORM", "offscreen", 1);
