@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "testkit/private_home.h"
-
 #include <cstdlib>
 #include <cstring>
 
@@ -57,7 +55,15 @@ int main(int argc, char** argv) {
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/skl-foundation-XXXXXX"));
     if (!root.isValid()) return 1;
     g_root = root.path();
-    testkit::UsePrivateHome(g_root);
+    const QByteArray base = g_root.toUtf8();
+    for (const char* dir : {"home", "config", "cache", "data", "runtime"}) QDir(g_root).mkpath(QString::fromUtf8(dir));
+    QFile::setPermissions(g_root + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setenv("HOME", (base + "/home").constData(), 1);
+    setenv("XDG_CONFIG_HOME", (base + "/config").constData(), 1);
+    setenv("XDG_CACHE_HOME", (base + "/cache").constData(), 1);
+    setenv("XDG_DATA_HOME", (base + "/data").constData(), 1);
+    setenv("XDG_RUNTIME_DIR", (base + "/runtime").constData(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
     if (argc >= 2 && std::strncmp(argv[1], "--settings-", 11) == 0) {
