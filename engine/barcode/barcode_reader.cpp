@@ -3,9 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "barcode/barcode_scan.h"
 #include "barcode/barcode_types.h"
+#include "base/hd_bitmap.h"
+#include "base/image/image_tools.h"
 
 namespace engine {
 namespace barcode {
@@ -21,6 +24,39 @@ BITMAPPTR RecordOver(tagBITMAPINFOHEADER* header) {
     record.palette = reinterpret_cast<tagRGBQUAD*>(block + kHeaderSize);
     record.bits = block + kHeaderSize + 4u * PaletteEntries(header->biBitCount);
     return record;
+}
+
+// Complements every pixel bit of one-bit rows; padding bits stay.
+void InvertPixelBits(uint8_t* bits, int w, int h) {
+    const uint64_t stride = static_cast<uint64_t>((w + 31) / 32) * 4;
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = bits + stride * y;
+        for (int i = 0; i < w / 8; ++i) row[i] = static_cast<uint8_t>(~row[i]);
+        for (int b = 0; b < w % 8; ++b) row[w / 8] ^= static_cast<uint8_t>(0x80 >> b);
+    }
+}
+
+// The text-line binarisation takes a strip whose middle rows come out mostly
+// dark for light print on a dark ground and inverts it. A symbol whose bars
+// cover most of its middle rows is dark print all the same: when the pixels
+// that came out light (1) are on average darker in the grey image than those
+// that came out dark, the bits are turned back so that 1 stays the light
+// value the scan driver expects.
+void KeepLightAsSet(const CHDBitmap& grey, const uint8_t* greyRows, BITMAPPTR* mono) {
+    const int w = grey.GetWidth(), h = grey.GetHeight();
+    const uint64_t greyStride = BitmapStride(w, 8), monoStride = BitmapStride(w, 1);
+    uint64_t sum[2] = {0, 0}, count[2] = {0, 0};
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* g = greyRows + greyStride * y;
+        const uint8_t* m = mono->bits + monoStride * y;
+        for (int x = 0; x < w; ++x) {
+            const int bit = (m[x >> 3] >> (7 - (x & 7))) & 1;
+            sum[bit] += g[x];
+            count[bit] += 1;
+        }
+    }
+    if (count[0] == 0 || count[1] == 0) return;
+    if (sum[1] * count[0] < sum[0] * count[1]) InvertPixelBits(mono->bits, w, h);
 }
 
 }  // namespace
@@ -45,21 +81,20 @@ void NormalizeBarcodePolarity(BITMAPPTR* image) {
         const uint8_t* row = image->bits + stride * y;
         for (int x = 0; x < w; ++x) ((row[x >> 3] >> (7 - (x & 7))) & 1 ? set : clear) += 1;
     }
-    if (!(clear * 10 > set * 11)) return;
-    for (int y = 0; y < h; ++y) {
-        uint8_t* row = image->bits + stride * y;
-        for (int i = 0; i < w / 8; ++i) row[i] = static_cast<uint8_t>(~row[i]);
-        for (int b = 0; b < w % 8; ++b) row[w / 8] ^= static_cast<uint8_t>(0x80 >> b);
-    }
+    if (clear * 10 > set * 11) InvertPixelBits(image->bits, w, h);
 }
 
 int PrepareBarcodeBitmap(const tagBITMAPINFOHEADER* image, BITMAPPTR* out) {
     if (!IsReadablePackedImage(image) || out == nullptr) return -1;
-    auto bitmap = std::make_unique<BarcodeBitmap>(image);
-    if (!bitmap->HasBlock()) return -1;
+    const BITMAPPTR source = RecordOver(const_cast<tagBITMAPINFOHEADER*>(image));
+    std::unique_ptr<CHDBitmap> bitmap(new (std::nothrow) CHDBitmap(&source));
+    if (bitmap == nullptr || !bitmap->HasBits()) return -1;
     if (bitmap->IsColor()) {
-        auto grey = std::make_unique<BarcodeBitmap>();
-        if (!grey->Create(bitmap->GetWidth(), bitmap->GetHeight(), 8) || !bitmap->ToGray8(*grey)) return -1;
+        std::unique_ptr<CHDBitmap> grey(new (std::nothrow) CHDBitmap);
+        if (grey == nullptr || !grey->Create(bitmap->GetWidth(), bitmap->GetHeight(), 8) ||
+            !bitmap->ToGray8(grey.get())) {
+            return -1;
+        }
         bitmap = std::move(grey);
     } else if (bitmap->IsMono()) {
         if (!bitmap->ExportBitmap(out)) return -1;
@@ -67,7 +102,13 @@ int PrepareBarcodeBitmap(const tagBITMAPINFOHEADER* image, BITMAPPTR* out) {
         return 1;
     }
     // A grey image that could not be binarised is not passed on as 1-bit.
-    if (!BinarizeTextLine(*bitmap) || !bitmap->ExportMonoBitmap(out, 0)) return -1;
+    const uint64_t greyBytes = BitmapStride(bitmap->GetWidth(), 8) * static_cast<uint64_t>(bitmap->GetHeight());
+    std::unique_ptr<uint8_t[]> greyRows(new (std::nothrow) uint8_t[greyBytes]);
+    if (greyRows == nullptr) return -1;
+    std::memcpy(greyRows.get(), bitmap->GetBits(), greyBytes);
+    CImageTools tools(bitmap.get());
+    if (!tools.BinarizeTextLine(1) || !bitmap->ExportMonoBitmap(out, false)) return -1;
+    KeepLightAsSet(*bitmap, greyRows.get(), out);
     return 1;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/binarize_core.h"
+#include "base/image/gray_upsample.h"
 #include "base/ocr_cancel.h"
 #include "base/utf16_string.h"
 
@@ -15,12 +16,23 @@ constexpr int kStrategyPixels = 300000;
 constexpr int kLargeSide = 1900;
 constexpr uint64_t kGreyBlockHead = kBitmapHeaderSize + 256 * 4;  // header and grey palette
 
+uint64_t CoreScratch(uint64_t stride, uint64_t rows) {
+    return std::max<uint64_t>(32 * stride + 50208, 8 * rows);
+}
+
+// Work area: the grey image (doubled when enlarging) with its header and
+// palette, the label map of the same size, then the scratch of the threshold
+// core. When enlarging, the un-enlarged grey crop and its row table lie
+// where the map goes until the doubling is done.
 uint64_t WorkSize(int c, int d, bool enlarge) {
     const uint64_t e = (static_cast<uint64_t>(c + 1) * 8 + 31) / 32 * 4;
     const uint64_t image = enlarge ? 9 * d * e + 2 * kGreyBlockHead : 2 * d * e + kGreyBlockHead;
-    uint64_t scratch = std::max<uint64_t>(32 * e + 50208, 8ull * d);
-    if (enlarge) scratch = std::max<uint64_t>(scratch, 2ull * d + static_cast<uint64_t>(c + 1) * d);
-    return image + scratch;
+    uint64_t scratch = CoreScratch(e, d);
+    if (!enlarge) return image + scratch;
+    scratch = std::max<uint64_t>(scratch, 2ull * d + static_cast<uint64_t>(c + 1) * d);
+    const uint64_t S = BitmapStride(2 * (c + 1), 8);
+    const uint64_t laidOut = kGreyBlockHead + 2 * S * (2ull * d) + CoreScratch(S, 2ull * d);
+    return std::max(image + scratch, laidOut);
 }
 
 }  // namespace
@@ -60,26 +72,26 @@ int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, B
     if (bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) return -2;
     const int64_t pixels = static_cast<int64_t>(c + 1) * d;
     int strategy = pixels <= kStrategyPixels ? 0 : 1;
-    if (enlarge) {
-        // The 2x grey enlargement is not available in this engine yet: the
-        // caller learns that the conversion failed.
-        return -1;
-    }
     if (strategy == 1 && enlarge && std::min(width, height) > kLargeSide) strategy = 2;
 
     BITMAPPTR grey;
     grey.header = reinterpret_cast<tagBITMAPINFOHEADER*>(work);
-    const int converted =
-        bitCount == 8 ? BitmapCropBox(source, &grey, box, 0, 0) : BitmapRegionToGray8(source, &grey, box, 0, 0);
-    if (!converted) return -1;
-
-    const int W = c + 1, Hg = d;
+    const int W = enlarge ? 2 * (c + 1) : c + 1, Hg = enlarge ? 2 * d : d;
     const int stride = static_cast<int>(BitmapStride(W, 8));
-    const binarize::Plane greyPlane{grey.bits, W, Hg, stride};
     uint8_t* mapBits = work + kGreyBlockHead + static_cast<uint64_t>(stride) * Hg;
+    if (enlarge) {
+        std::memset(work, 0, kGreyBlockHead + static_cast<uint64_t>(stride) * Hg);
+        if (CropUpsampleGray2x(source, &grey, box, 0, 0, mapBits) < 0) return -1;
+    } else {
+        const int converted =
+            bitCount == 8 ? BitmapCropBox(source, &grey, box, 0, 0) : BitmapRegionToGray8(source, &grey, box, 0, 0);
+        if (!converted) return -1;
+    }
+
+    const binarize::Plane greyPlane{grey.bits, W, Hg, stride};
     const binarize::Plane map{mapBits, W, Hg, stride};
     uint8_t* scratch = mapBits + static_cast<uint64_t>(stride) * Hg;
-    const uint64_t scratchSize = WorkSize(c, d, false) - (scratch - work);
+    const uint64_t scratchSize = WorkSize(c, d, enlarge) - (scratch - work);
     binarize::CoreOptions options;
     options.strategy = strategy;
     options.kind = kind;

@@ -96,6 +96,21 @@ int BitmapCreate(BITMAPPTR* record, int width, int height, int bitCount, int xRe
     return BitmapCreateEx(record, width, height, bitCount, xResolution, yResolution, 1);
 }
 
+void CopyBitRowAligned(const uint8_t* row, uint64_t rowBytes, int64_t left, uint8_t* out, uint64_t outBytes) {
+    const uint64_t first = static_cast<uint64_t>(left) / 8;
+    const int shift = static_cast<int>(left % 8);
+    for (uint64_t k = 0; k < outBytes; ++k) {
+        const uint64_t at = first + k;
+        const uint8_t a = at < rowBytes ? row[at] : 0;
+        uint8_t byte = a;
+        if (shift > 0) {
+            const uint8_t b = at + 1 < rowBytes ? row[at + 1] : 0;
+            byte = static_cast<uint8_t>((a << shift) | (b >> (8 - shift)));
+        }
+        out[k] = byte;
+    }
+}
+
 int BitmapCropBox(const BITMAPPTR* source, BITMAPPTR* destination, BoxRect box, int16_t /*value*/, int allocate) {
     if (!HasImage(source) || destination == nullptr) return 0;
     const tagBITMAPINFOHEADER& sh = *source->header;
@@ -110,23 +125,15 @@ int BitmapCropBox(const BITMAPPTR* source, BITMAPPTR* destination, BoxRect box, 
     const uint64_t srcStride = BitmapStride(sh.biWidth, bitCount);
     const uint64_t dstStride = BitmapStride(width, bitCount);
     if (bitCount == 1) {
-        const int shift = box.left % 8;
-        const uint64_t firstByte = static_cast<uint64_t>(box.left) / 8;
         const uint64_t outBytes = (static_cast<uint64_t>(width) + 7) / 8;
         const bool invert = source->palette != nullptr && source->palette[0].rgbRed == 255 &&
                             source->palette[0].rgbGreen == 255 && source->palette[0].rgbBlue == 255;
         for (int y = 0; y < height; ++y) {
             const uint8_t* s = source->bits + (static_cast<uint64_t>(box.bottom) + y) * srcStride;
             uint8_t* d = destination->bits + static_cast<uint64_t>(y) * dstStride;
-            for (uint64_t k = 0; k < outBytes; ++k) {
-                const uint64_t at = firstByte + k;
-                const uint8_t a = at < srcStride ? s[at] : 0;
-                uint8_t byte = a;
-                if (shift > 0) {
-                    const uint8_t b = at + 1 < srcStride ? s[at + 1] : 0;
-                    byte = static_cast<uint8_t>((a << shift) | (b >> (8 - shift)));
-                }
-                d[k] = invert ? static_cast<uint8_t>(~byte) : byte;
+            CopyBitRowAligned(s, srcStride, box.left, d, outBytes);
+            if (invert) {
+                for (uint64_t k = 0; k < outBytes; ++k) d[k] = static_cast<uint8_t>(~d[k]);
             }
         }
         return 1;

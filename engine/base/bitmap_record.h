@@ -85,6 +85,11 @@ int BitmapCreateEx(BITMAPPTR* record, int width, int height, int bitCount, int x
                    int allocate);
 int BitmapCreate(BITMAPPTR* record, int width, int height, int bitCount, int xResolution, int yResolution);
 
+// Copies outBytes bytes of a 1-bit row from pixel `left` on, shifted so
+// that pixel `left` becomes the top bit of out[0]. Bytes at or past rowBytes
+// read as 0.
+void CopyBitRowAligned(const uint8_t* row, uint64_t rowBytes, int64_t left, uint8_t* out, uint64_t outBytes);
+
 // Copies a box (node convention) of the source into a new image; source row
 // `bottom` becomes row 0. One-bit images are realigned and normalised to
 // black ink on white. 1 success, 0 failure (bad box, unsupported depth).

@@ -9,8 +9,9 @@ std::atomic<int> g_cancelRequested{0};
 
 }  // namespace
 
-void OcrRequestCancel() {
+int OcrRequestCancel() {
     g_cancelRequested.store(1);
+    return 1;
 }
 
 int OcrTestCancel() {

@@ -4,7 +4,8 @@
 // thread; long operations test it at their entry and stop with status -6.
 namespace engine {
 
-void OcrRequestCancel();
+// Always 1.
+int OcrRequestCancel();
 // 1 when a cancel was requested (and clears the request), else 0.
 int OcrTestCancel();
 

@@ -119,7 +119,12 @@ CHDBitmap* CRotateImage::CropRegion(BoxRect box, int16_t, int orientation, CHDBi
     if (left < 0 || bottom < 0 || left > right || right >= m_width || top >= m_height) return nullptr;
     const int width = right - left + 1;
     const int height = top - bottom + 1;
-    if (!target->Create(width, height, 1)) return nullptr;
+    // From here on the target is consumed: it becomes (part of) the result,
+    // or is deleted when a step fails.
+    if (!target->Create(width, height, 1)) {
+        delete target;
+        return nullptr;
+    }
     const uint8_t* src = m_source->GetBits();
     const uint64_t srcStride = BitmapStride(m_width, 1);
     uint8_t* dst = target->GetBits();
@@ -131,15 +136,20 @@ CHDBitmap* CRotateImage::CropRegion(BoxRect box, int16_t, int orientation, CHDBi
             if (row[x >> 3] & kBitMask[x & 7]) out[(x - left) >> 3] |= kBitMask[(x - left) & 7];
         }
     }
+    // A step that fails leaves its argument in place: delete it.
+    auto step = [](CHDBitmap* from, CHDBitmap* to) {
+        if (to == nullptr) delete from;
+        return to;
+    };
     switch (orientation) {
-        case 0: return RotateBitmap(target, 0);
-        case 1: return RotateBitmap(target, 90);
-        case 2: return RotateBitmap(target, 180);
-        case 3: return RotateBitmap(target, 270);
-        case 4: return MirrorBitmap(1, target);
+        case 0: return step(target, RotateBitmap(target, 0));
+        case 1: return step(target, RotateBitmap(target, 90));
+        case 2: return step(target, RotateBitmap(target, 180));
+        case 3: return step(target, RotateBitmap(target, 270));
+        case 4: return step(target, MirrorBitmap(1, target));
         case 5: {
-            CHDBitmap* mirrored = MirrorBitmap(2, target);
-            return mirrored != nullptr ? RotateBitmap(mirrored, 270) : nullptr;
+            CHDBitmap* mirrored = step(target, MirrorBitmap(2, target));
+            return mirrored != nullptr ? step(mirrored, RotateBitmap(mirrored, 270)) : nullptr;
         }
         default: return target;
     }

@@ -33,7 +33,8 @@ public:
     // (made with new) and turns it: 0 a copy, 1 by 90, 2 by 180, 3 by 270,
     // 4 rows reversed, 5 mirrored left to right then turned by 270, other
     // codes unturned. When turned, the target is consumed and a new object
-    // returned. Null when a step fails or the box leaves the source.
+    // returned. Null when the box leaves the source (the target stays the
+    // caller's) or when a step fails (the target has then been deleted).
     CHDBitmap* CropRegion(BoxRect box, int16_t value, int orientation, CHDBitmap* target) override;
     // Turns a one-bit bitmap made with new by 0, 90, 180 or 270 into a new
     // object and deletes the argument. Null for other angles or when memory

@@ -1,71 +1,87 @@
 #include "image_file.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "base/bitmap_record.h"
+#include "base/image/bmp_file.h"
+#include "base/jpeg_io.h"
 
 namespace ocrtool {
 namespace {
 
-uint32_t Get32(const std::vector<uint8_t>& d, size_t at) {
-    return d[at] | d[at + 1] << 8 | d[at + 2] << 16 | static_cast<uint32_t>(d[at + 3]) << 24;
+bool IsJpegName(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string extension = path.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == "jpg" || extension == "jpeg";
+}
+
+const char* BmpError(int16_t status) {
+    switch (status) {
+        case engine::kBmpCannotOpen: return "cannot open the file";
+        case engine::kBmpNotBmp: return "not a BMP file";
+        case engine::kBmpNoMemory: return "out of memory";
+        case engine::kBmpShortPalette: return "truncated BMP palette";
+        case engine::kBmpShortRows: return "truncated BMP rows";
+        default: return "unsupported BMP layout";
+    }
+}
+
+// Blue, green, red of pixel x of a stored row.
+void PixelColour(const engine::BITMAPPTR& record, const uint8_t* row, int x, uint8_t* out) {
+    const int bits = record.header->biBitCount;
+    if (bits <= 8) {
+        const int index = (row[x * bits / 8] >> (8 - bits - (x * bits) % 8)) & ((1 << bits) - 1);
+        const engine::tagRGBQUAD q = record.palette[index];
+        out[0] = q.rgbBlue, out[1] = q.rgbGreen, out[2] = q.rgbRed;
+    } else if (bits == 16) {
+        const int v = row[2 * x] | row[2 * x + 1] << 8;
+        for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(((v >> (5 * c)) & 31) * 255 / 31);
+    } else {
+        std::memcpy(out, row + x * (bits / 8), 3);
+    }
+}
+
+void ToPacked24(const engine::BITMAPPTR& record, std::vector<uint8_t>* block) {
+    const int width = record.header->biWidth, height = record.header->biHeight;
+    const uint64_t inStride = engine::BitmapStride(width, record.header->biBitCount);
+    const uint64_t outStride = engine::BitmapStride(width, 24);
+    block->assign(engine::kBitmapHeaderSize + outStride * height, 0);
+    auto* header = reinterpret_cast<engine::tagBITMAPINFOHEADER*>(block->data());
+    engine::BitmapWriteHeader(header, width, height, 24, record.header->biXPelsPerMeter, record.header->biYPelsPerMeter,
+                              0);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* in = record.bits + inStride * y;
+        uint8_t* out = block->data() + engine::kBitmapHeaderSize + outStride * y;
+        for (int x = 0; x < width; ++x) PixelColour(record, in, x, out + 3 * x);
+    }
 }
 
 }  // namespace
 
 bool LoadPackedImage24(const std::string& path, std::vector<uint8_t>* block, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = "cannot open " + path;
-        return false;
-    }
-    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (file.size() < 54 || file[0] != 'B' || file[1] != 'M') {
-        *error = "not a BMP file";
-        return false;
-    }
-    const uint64_t dataOffset = Get32(file, 10), headerSize = Get32(file, 14);
-    const auto width = static_cast<int32_t>(Get32(file, 18)), height = static_cast<int32_t>(Get32(file, 22));
-    const int bitCount = file[28] | file[29] << 8;
-    const uint32_t compression = Get32(file, 30), used = Get32(file, 46);
-    if ((bitCount != 1 && bitCount != 8 && bitCount != 24 && bitCount != 32) || compression != 0 || headerSize < 40 ||
-        width <= 0 || width > 32767 || height == 0 || height < -32767 || height > 32767) {
-        *error = "unsupported BMP layout (uncompressed 1, 8, 24 or 32 bits only)";
-        return false;
-    }
-    const int rowsCount = height < 0 ? -height : height;
-    const uint64_t colours = bitCount <= 8 ? 1u << bitCount : 0;
-    const uint64_t filePalette = bitCount <= 8 ? (used != 0 && used <= colours ? used : colours) : 0;
-    const uint64_t stride = ((static_cast<uint64_t>(width) * bitCount + 31) >> 5) << 2;
-    const uint64_t rows = stride * rowsCount;
-    if (14 + headerSize + 4 * filePalette > file.size() || dataOffset + rows > file.size()) {
-        *error = "truncated BMP file";
-        return false;
-    }
-    const uint8_t* palette = &file[14 + headerSize];
-    const uint64_t outStride = ((static_cast<uint64_t>(width) * 24 + 31) >> 5) << 2;
-    block->assign(40 + outStride * rowsCount, 0);
-    uint8_t* header = block->data();
-    const uint32_t fields[] = {40, static_cast<uint32_t>(width), static_cast<uint32_t>(rowsCount)};
-    std::memcpy(header, fields, sizeof fields);
-    const uint16_t planes = 1, bits24 = 24;
-    std::memcpy(header + 12, &planes, 2);
-    std::memcpy(header + 14, &bits24, 2);
-    const auto sizeImage = static_cast<uint32_t>(outStride * rowsCount);
-    std::memcpy(header + 20, &sizeImage, 4);
-    for (int y = 0; y < rowsCount; ++y) {
-        // Stored row y of the output is the picture's y-th row from the bottom.
-        const uint8_t* in = &file[dataOffset + stride * (height < 0 ? rowsCount - 1 - y : y)];
-        uint8_t* out = header + 40 + outStride * y;
-        for (int x = 0; x < width; ++x, out += 3) {
-            if (bitCount >= 24) {
-                std::memcpy(out, in + x * (bitCount / 8), 3);
-                continue;
-            }
-            const unsigned index = bitCount == 1 ? (in[x / 8] >> (7 - x % 8)) & 1 : in[x];
-            if (index < filePalette) std::memcpy(out, palette + 4 * index, 3);
+    if (IsJpegName(path)) {
+        engine::BITMAPPTR* jpeg = engine::JpegReadFile(path.c_str(), 1, false);
+        if (jpeg == nullptr) {
+            *error = "cannot read the JPEG file";
+            return false;
         }
+        ToPacked24(*jpeg, block);
+        engine::BitmapFree(jpeg);
+        return true;
     }
+    engine::BITMAPPTR record;
+    const int16_t status = engine::ReadBmpFile(path.c_str(), &record);
+    if (status != engine::kBmpReadOk) {
+        *error = BmpError(status);
+        return false;
+    }
+    ToPacked24(record, block);
+    engine::BitmapRelease(&record);
     return true;
 }
 

@@ -9,6 +9,9 @@ namespace {
 
 const ocrtool::Command kCommands[] = {
     {"barcode", "barcode IMAGE.bmp [--mode MASK]   read a one-dimensional barcode", ocrtool::RunBarcode},
+    {"version", "version                           print the engine's version", ocrtool::RunVersion},
+    {"languages", "languages                         list the recognition languages and their mode masks",
+     ocrtool::RunLanguages},
 };
 
 int Usage() {

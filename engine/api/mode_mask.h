@@ -1,0 +1,121 @@
+#pragma once
+
+// A recognition call names its language and options in one 32-bit mode mask:
+// the low 7 bits are the engine language code (1-4 the CJK codes), the other
+// bits options. The drivers read the records this file decodes it into.
+
+#include <cstdint>
+
+namespace engine {
+
+// Mode-mask bits.
+constexpr uint32_t kModeLanguageMask = 0x7F;
+constexpr uint32_t kModeOtherChineseSet = 0x80;  // codes 1 and 2: output in the other character set
+constexpr uint32_t kModeCjkClass = 0x100;        // CJK codes: explicit CJK class
+constexpr uint32_t kModeClass1 = 0x200;
+constexpr uint32_t kModeClass2 = 0x400;
+constexpr uint32_t kModeClass4 = 0x800;
+constexpr uint32_t kModeLandscape = 0x1000;
+constexpr uint32_t kModePortrait = 0x2000;
+constexpr uint32_t kModeRotationMask = 0xC000;  // character rotation in quarter turns
+constexpr int kModeRotationShift = 14;
+constexpr uint32_t kModeVariantA = 0x10000;
+constexpr uint32_t kModeVariantB = 0x20000;
+constexpr uint32_t kModeMixedCjkLatin = 0x40000;
+
+// Recognition set numbers (RecogSetCode).
+constexpr int32_t kSetTraditional = 100;
+constexpr int32_t kSetSimplified = 102;
+constexpr int32_t kSetJapanese = 106;
+constexpr int32_t kSetKorean = 108;
+constexpr int32_t kSetEnglish = 110;
+
+// Text flow codes of OcrImageRequest and the flow byte of OcrParams.
+constexpr int32_t kFlowOrientAuto = 1031;
+constexpr int32_t kFlowOrientHorizontal = 1032;
+constexpr int32_t kFlowOrientVertical = 1033;
+constexpr uint8_t kFlowAuto = 0;
+constexpr uint8_t kFlowHorizontal = 16;
+constexpr uint8_t kFlowVertical = 32;
+
+// Input of the SDK-style calls.
+struct OcrImageRequest {
+    int32_t options = 0;  // 1 CJK recogniser, 2, 4, 8 character classes
+    int32_t set = 0;
+    int32_t outputSet = 0;
+    int32_t iFlowOrient = 0;
+    int32_t ImageWidth = 0;
+    int32_t ImageHeight = 0;
+    int32_t bitCount = 0;
+    const uint8_t* pixels = nullptr;
+    uint8_t rightHand = 0;
+};
+
+// Input of the list form of the SDK-style call; the image is a packed
+// bitmap (header, palette and rows in one block).
+struct ScanImageRequest {
+    int32_t options = 0;
+    int32_t unused = 0;
+    int32_t set = 0;
+    int32_t outputSet = 0;
+    int32_t iFlowOrient = 0;
+    uint8_t* image = nullptr;
+};
+
+// Parameters of the scan-eye process and its grouping. modeWord: high byte
+// the language code + 1, low byte 0x10 CJK recogniser, 0x20 class bit 8,
+// 0x40 class bit 2, 0x80 class bit 4.
+struct OcrParams {
+    uint16_t reserved0 = 0;
+    uint8_t flow = 0;
+    uint8_t orientation = 0;
+    int16_t set = 0;
+    int16_t outputSet = 0;
+    uint16_t modeWord = 0;
+    int16_t unwritten = 0;  // OcrSetupParams leaves it as it was
+    int16_t variantA = 0;
+    int16_t reserved1 = 0;
+    int16_t variantB = 0;
+};
+
+// Options of the text-line driver, decoded from a mode mask.
+struct RecogModeOptions {
+    uint16_t reserved0 = 0;
+    uint8_t portrait = 0;
+    uint8_t rotation = 0;
+    int16_t language = 0;
+    int16_t outputSet = 0;  // codes 1 and 2: 16 (Big5) or 32 (GB); else 0
+    uint16_t classFlags = 0;
+    int16_t one = 1;
+    uint16_t variantA = 0;
+    int16_t reserved1 = 0;
+    uint16_t variantB = 0;
+};
+
+// Class flags of RecogModeOptions for the CJK codes.
+constexpr uint16_t kClassCjkTraditional = 0x10;
+constexpr uint16_t kClassCjkSimplified = 0x20;
+constexpr uint16_t kClassMixedLatin = 0x100;
+
+inline int16_t ModeLanguageCode(uint32_t modeMask) {
+    return static_cast<int16_t>(modeMask & kModeLanguageMask);
+}
+
+// Option bits and set numbers of the SDK-style calls. For code 0 the sets are
+// not written.
+void OcrDecodeModeMask(uint32_t modeMask, int32_t* options, int32_t* set, int32_t* outputSet);
+
+// Back from parameters to a mode mask.
+uint32_t ParamsToModeMask(const OcrParams& params);
+
+void DecodeRecogMode(uint32_t modeMask, RecogModeOptions* out);
+
+OcrParams* OcrSetupParams(OcrParams* out, const OcrImageRequest& request);
+
+// The mode mask of a list-form request; -1 when its set lies outside 100-137.
+int32_t SdkRequestToModeMask(const ScanImageRequest& request);
+
+bool IsTraditionalSet(int32_t set);
+bool IsSimplifiedSet(int32_t set);
+
+}  // namespace engine

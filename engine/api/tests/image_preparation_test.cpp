@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "api/engine_state.h"
+#include "api/phrase/image_preparation.h"
+#include "base/binarize.h"
+
+namespace engine {
+namespace {
+
+// A caller's bottom-up buffer of random bytes.
+struct PixelBuffer {
+    int width, height, bitCount;
+    std::vector<uint8_t> bytes;
+    size_t stride() const { return BitmapStride(width, bitCount); }
+    PixelBuffer(int w, int h, int bits, unsigned seed) : width(w), height(h), bitCount(bits) {
+        bytes.resize(stride() * static_cast<size_t>(h));
+        std::mt19937 random(seed);
+        for (auto& b : bytes) b = static_cast<uint8_t>(random());
+    }
+    // Pixel bit of image point (x, y), y from the top.
+    int Bit(int x, int y) const {
+        const uint8_t byte = bytes[static_cast<size_t>(height - 1 - y) * stride() + x / 8];
+        return (byte >> (7 - x % 8)) & 1;
+    }
+};
+
+struct Record {
+    BITMAPPTR r;
+    ~Record() { std::free(r.header); }
+};
+
+int RecordBit(const BITMAPPTR& r, int x, int y) {
+    const size_t stride = BitmapStride(r.header->biWidth, 1);
+    const uint8_t byte = r.bits[static_cast<size_t>(r.header->biHeight - 1 - y) * stride + x / 8];
+    return (byte >> (7 - x % 8)) & 1;
+}
+
+TEST(ImagePreparation, OneBitCropsAtEveryBitOffset) {
+    const PixelBuffer image(61, 9, 1, 7);
+    for (const BinClipRect rect : {BinClipRect{13, 2, 40, 6}, BinClipRect{16, 0, 60, 8}, BinClipRect{0, 0, 60, 8},
+                                   BinClipRect{59, 3, 60, 3}, BinClipRect{5, 4, 5, 4}}) {
+        Record out;
+        ASSERT_TRUE(CropPixelsToBitmap(image.width, image.height, 1, image.bytes.data(), &out.r, rect));
+        const int w = rect.right - rect.left + 1, h = rect.bottom - rect.top + 1;
+        ASSERT_EQ(out.r.header->biWidth, w);
+        ASSERT_EQ(out.r.header->biHeight, h);
+        EXPECT_EQ(out.r.header->biBitCount, 1);
+        EXPECT_EQ(out.r.header->biXPelsPerMeter, 300);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                ASSERT_EQ(RecordBit(out.r, x, y), image.Bit(rect.left + x, rect.top + y))
+                    << "left " << rect.left << " at " << x << "," << y;
+            }
+        }
+        // Padding beyond the copied bytes stays paper.
+        const size_t copied = (static_cast<size_t>(w) + 7) / 8;
+        const size_t stride = BitmapStride(w, 1);
+        for (size_t i = copied; i < stride; ++i) EXPECT_EQ(out.r.bits[i], 0xFF);
+    }
+}
+
+TEST(ImagePreparation, WholeImageCropReproducesTheRows) {
+    for (int bits : {1, 8, 16, 24}) {
+        const PixelBuffer image(37, 5, bits, 11u + bits);
+        Record out;
+        ASSERT_TRUE(CropPixelsToBitmap(image.width, image.height, bits, image.bytes.data(), &out.r,
+                                       {0, 0, image.width - 1, image.height - 1}))
+            << bits;
+        const size_t rowBytes = bits == 1 ? (37 + 7) / 8 : 37u * (bits / 8);
+        for (int row = 0; row < image.height; ++row) {
+            EXPECT_EQ(
+                std::memcmp(out.r.bits + row * image.stride(), image.bytes.data() + row * image.stride(), rowBytes), 0)
+                << bits << " row " << row;
+        }
+    }
+}
+
+TEST(ImagePreparation, DeepCropTakesTheRectangleBottomRowFirst) {
+    const PixelBuffer image(10, 6, 24, 3);
+    Record out;
+    ASSERT_TRUE(CropPixelsToBitmap(10, 6, 24, image.bytes.data(), &out.r, {2, 1, 4, 3}));
+    // Target row 0 is image line 3 (memory row 2 of the source).
+    EXPECT_EQ(std::memcmp(out.r.bits, image.bytes.data() + 2 * image.stride() + 6, 9), 0);
+    const size_t targetStride = BitmapStride(3, 24);
+    EXPECT_EQ(std::memcmp(out.r.bits + 2 * targetStride, image.bytes.data() + 4 * image.stride() + 6, 9), 0);
+}
+
+TEST(ImagePreparation, RefusedInputsAllocateNothing) {
+    const PixelBuffer image(16, 4, 32, 5);
+    struct Case {
+        int width, height, bitCount;
+        BinClipRect rect;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {16, 4, 32, {0, 0, 15, 3}, "32 bits"},           {16, 4, 4, {0, 0, 15, 3}, "4 bits"},
+        {16, 4, 8, {0, 0, 16, 3}, "right edge outside"}, {16, 4, 8, {0, 0, 15, 4}, "bottom edge outside"},
+        {16, 4, 8, {-1, 0, 15, 3}, "negative left"},     {16, 4, 8, {5, 0, 4, 3}, "reversed"},
+        {0, 4, 8, {0, 0, 0, 0}, "empty image"},
+    };
+    for (const auto& c : cases) {
+        BITMAPPTR r;
+        EXPECT_FALSE(CropPixelsToBitmap(c.width, c.height, c.bitCount, image.bytes.data(), &r, c.rect)) << c.reason;
+        EXPECT_EQ(r.header, nullptr) << c.reason;
+    }
+    BITMAPPTR r;
+    EXPECT_FALSE(CropPixelsToBitmap(16, 4, 8, nullptr, &r, {0, 0, 1, 1}));
+    EXPECT_FALSE(CropPixelsToBitmap(16, 4, 8, image.bytes.data(), nullptr, {0, 0, 1, 1}));
+}
+
+TEST(ImagePreparation, CancelBeforeBinarisingEndsTheCallOnce) {
+    const PixelBuffer image(32, 16, 8, 9);
+    const BinClipRect all{0, 0, 31, 15};
+    const int64_t workSize = BinarizeBufferEx(32, 16, 8, image.bytes.data(), nullptr, nullptr, all, false, 0);
+    ASSERT_GT(workSize, 0);
+    std::vector<uint8_t> work(static_cast<size_t>(workSize), 0);
+    BITMAPPTR target;
+    ASSERT_TRUE(BitmapCreate(&target, 32, 16, 1, 300, 300));
+
+    OcrRequestCancel();
+    EXPECT_EQ(BinarizeBufferEx(32, 16, 8, image.bytes.data(), &target, work.data(), all, false, 0), kOcrCancelled);
+    EXPECT_EQ(OcrTestCancel(), 0) << "the request was consumed";
+    std::fill(work.begin(), work.end(), 0);
+    EXPECT_EQ(BinarizeBufferEx(32, 16, 8, image.bytes.data(), &target, work.data(), all, false, 0), 0);
+    std::free(target.header);
+}
+
+}  // namespace
+}  // namespace engine

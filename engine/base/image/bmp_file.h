@@ -1,0 +1,48 @@
+#pragma once
+
+// Windows BMP files: the reader into an image record block, its release, and
+// the two writers. Only uncompressed files are read: 1, 4, 8, 24 and 32 bits
+// per pixel with a palette of up to 2^bitCount entries, and 16 bits (5-5-5)
+// without a palette. Bottom-up and top-down files are read; the block is
+// always bottom-up with a positive height.
+
+#include <cstdint>
+
+#include "base/bitmap_record.h"
+
+namespace engine {
+
+// Statuses of ReadBmpFile.
+constexpr int16_t kBmpReadOk = 0;
+constexpr int16_t kBmpCannotOpen = -1;
+constexpr int16_t kBmpNotBmp = -2;
+constexpr int16_t kBmpNoMemory = -3;
+constexpr int16_t kBmpShortPalette = -4;
+constexpr int16_t kBmpUnsupported = -5;  // a header field outside what the reader accepts
+constexpr int16_t kBmpShortRows = -6;
+
+// Reads the file into one new block: the 40-byte header (biSize 40, height
+// made positive, biSizeImage = height x stride), 2^bitCount palette entries
+// for 8 bits and fewer (entries the file lacks are zero), the rows
+// bottom-up. The record's palette pointer is null above 8 bits. Every header
+// field is checked against the file: sides of 1 to 32,767 pixels,
+// compression 0, header size at least 40 (further header bytes skipped),
+// rows read from the data offset and lying inside the file. On any failure
+// the record holds three null pointers and nothing stays allocated.
+int16_t ReadBmpFile(const char* path, BITMAPPTR* record);
+
+// Frees the record's block and clears its three pointers; nothing for a null
+// record or one without a block.
+void BitmapRelease(BITMAPPTR* record);
+
+// Writes the image as a BMP file: file header, the 40-byte header (a negative
+// height stays negative; biSize, biSizeImage and a colour count beyond the
+// palette are written corrected), the palette for 8 bits and fewer (the
+// default palette when the record has none), the rows. 0 written; -1 no
+// pixel pointer or a header the writer cannot describe; -2 the file cannot be
+// created or written.
+int16_t WriteBmpFile(const char* path, BITMAPPTR image);
+// The same file: a palette is never written above 8 bits per pixel.
+int16_t WriteBmpFileEx(const char* path, BITMAPPTR image);
+
+}  // namespace engine
