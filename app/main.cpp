@@ -6,13 +6,14 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/voice/voice_input_dialogs.h"
+#include "app/voice/voice_recognition_controller.h"
 #include "app_delegate.h"
 #include "app_localized.h"
 #include "data_source_repository.h"
 #include "dictionary_translation_controller.h"
 #include "foundation/log/log_controller.h"
 #include "foundation/settings/preference_controller.h"
-#include "foundation/settings/utility_controller.h"
 #include "main_window_controller.h"
 #include "phonelink/ble_dongle_controller.h"
 #include "phonelink/phone_connection_controller.h"
@@ -22,6 +23,7 @@
 #include "signature_controller.h"
 #include "translation_language_defaults.h"
 #include "translation_page_adapter.h"
+#include "voice_page_adapter.h"
 
 namespace {
 
@@ -48,19 +50,6 @@ public:
         return false;
     }
 };
-
-// The languages voice notes are recognised in: the interface names of the
-// speech service's languages.
-QStringList SpeechRecognitionLanguages() {
-    QStringList names;
-    const auto& codes = UtilityController::googleLanguageCodeFromSKLProtocolLanguageDictionary();
-    for (auto it = codes.cbegin(); it != codes.cend(); ++it) {
-        const QString name = UtilityController::mlsLanguageFromVoiceSKLProtocolLanguage(it.key());
-        if (!name.isEmpty() && !names.contains(name)) names << name;
-    }
-    names.sort();
-    return names;
-}
 
 }  // namespace
 
@@ -102,6 +91,9 @@ int main(int argc, char** argv) {
     environment.injector = &injector;
     environment.workspace = workspace.get();
     environment.translationPage = std::make_unique<TranslationPageAdapter>(dictionary);
+    environment.voicePage = std::make_unique<VoicePageAdapter>(
+        VoiceRecognitionController::sharedInstance(), VoiceInputDialogs::shared(),
+        [] { skl::phonelink::PhoneConnectionController::sharedCancelCurrentFileTransferFlow(); });
     MainWindowController controller(std::move(environment));
     controller.awakeFromNib();
     controller.mainWindow()->show();
@@ -110,7 +102,7 @@ int main(int argc, char** argv) {
     delegate.registerPreferenceDefaults = registerDefaults;
     delegate.initlaizeQXDictionaryTranslationController = [&dictionary] {
         dictionary.setClassOfDataSourceRepository(std::make_shared<DefaultDictionaryDataSourceRepository>());
-        dictionary.setArrayOfAvailableOCRLanguages(SpeechRecognitionLanguages());
+        dictionary.setArrayOfAvailableOCRLanguages(VoiceRecognitionController::googleEngineSupportLanguages());
     };
     delegate.applicationDidFinishLaunching();
     return app.exec();

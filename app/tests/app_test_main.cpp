@@ -1,11 +1,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include "testkit/private_home.h"
+#include "testkit/private_env.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -26,17 +25,15 @@ QString appTestRoot() {
 }
 
 int main(int argc, char** argv) {
-    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/skl-app-XXXXXX"));
-    if (!root.isValid()) return 1;
-    g_root = root.path();
-    testkit::UsePrivateHome(g_root);
-    QDir(g_root).mkpath(QStringLiteral("screenshots"));
-    const QByteArray base = g_root.toUtf8();
     // The X client modes of the Xvfb test keep the platform they are given.
     const bool xChild = argc >= 2 && std::strncmp(argv[1], "--x-", 4) == 0;
-    if (!xChild) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    g_root = testkit::UsePrivateEnvironment();
+    if (xChild) qputenv("QT_QPA_PLATFORM", platform);
+    QDir(g_root).mkpath(QStringLiteral("screenshots"));
     // Screenshots go here unless the caller wants to keep them elsewhere.
-    if (!std::getenv("SKL_SCREENSHOT_DIR")) setenv("SKL_SCREENSHOT_DIR", (base + "/screenshots").constData(), 1);
+    if (!std::getenv("SKL_SCREENSHOT_DIR"))
+        setenv("SKL_SCREENSHOT_DIR", QFile::encodeName(g_root + QStringLiteral("/screenshots")).constData(), 1);
 
     QApplication app(argc, argv);
     if (xChild) {
