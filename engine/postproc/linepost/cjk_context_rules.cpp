@@ -87,9 +87,11 @@ uint16_t ScanForward(const LayoutNode* p) {
     return 0;
 }
 
-void CaseBySize(const RuleContext& x, const Char& ch) {
+// Upper or lower look-alike by the glyph's size; on a turned line a glyph
+// the Latin pass did not read is taken upper case when `turnedUpper`.
+void CaseBySize(const RuleContext& x, const Char& ch, bool turnedUpper) {
     const auto low = static_cast<uint8_t>(FirstCode(ch.p) & 0xFF);
-    if (x.turned && !ch.latinPass) {
+    if (turnedUpper && x.turned && !ch.latinPass) {
         Set(ch.p, ToUpperLookalike(low));
     } else {
         Set(ch.p, Tall(x, ch) ? ToUpperLookalike(low) : ToLowerLookalike(low));
@@ -163,7 +165,7 @@ void ZeroLikeRule(const RuleContext& x, const Char& ch) {
             }
             break;
     }
-    if (IsSingleByte(FirstCode(ch.p))) CaseBySize(x, ch);
+    if (IsSingleByte(FirstCode(ch.p))) CaseBySize(x, ch, true);
 }
 
 void OneLikeRule(const Char& ch) {
@@ -319,7 +321,7 @@ bool ChineseRow(const RuleContext& x, const Char& ch) {
         } else if ((c == 'C' || c == 'c') && s == '(' && r == ')') {
             Set(ch.p, 'C');
         } else {
-            CaseBySize(x, ch);
+            CaseBySize(x, ch, false);
         }
     } else if (c == 'P' || c == 'p') {
         PRule(x, ch);
@@ -371,7 +373,7 @@ bool JapaneseKoreanRow(const RuleContext& x, const Char& ch) {
     const uint16_t c = ch.c, s = ch.s, r = ch.r;
     const CjkCodeForms& f = x.forms;
     if (IsCaseShapeLetter(c)) {
-        CaseBySize(x, ch);
+        CaseBySize(x, ch, false);
     } else if (c == ',' || c == f.fullComma) {
         Set(ch.p, IsCjk(s) || IsCjk(r) ? f.fullComma : uint16_t(','));
     } else if (c == '`') {

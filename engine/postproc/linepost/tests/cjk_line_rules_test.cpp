@@ -150,6 +150,16 @@ TEST(CjkLineRulesTest, ContextRules) {
         {"Chinese: '+' as tall as the text is ten", 1, {kCjk1, {"+", 26, 26}, kCjk2}, {"中", "十", "文"}},
         {"Chinese: a long dash between CJK is one", 1, {kCjk1, {"-", 28, 3, 12}, kCjk2}, {"中", "一", "文"}},
         {"GB: r between CJK is 了", 2, {kCjk1, {"r", 12, 14}, kCjk2}, {"中", "了", "文"}},
+        {"Chinese: a small c on a turned line is taken upper case",
+         1,
+         {kCjk1, {"c", 12, 12}, kCjk2},
+         {"中", "C", "文"},
+         1},
+        {"Japanese: c by its size even on a turned line",
+         3,
+         {{"日", 30, 30}, {"c", 12, 12}, {"本", 30, 30}},
+         {"日", "c", "本"},
+         1},
         {"Chinese: turned parenthesis on a turned line", 1, {kCjk1, {"(", 26, 8}}, {"中", "︵"}, 1},
     };
     for (const Case& c : cases) {
