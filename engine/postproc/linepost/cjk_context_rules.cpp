@@ -134,36 +134,15 @@ void ZeroLikeRule(const RuleContext& x, const Char& ch) {
     const bool cjkCondition = (IsCjk(s1) && (IsCjk(r1) || r1 == 0 || r1 == '%')) || (s1 == 0 && IsCjk(r1));
     const bool digitBeside = IsAsciiDigit(s1) || IsAsciiDigit(r1);
     const int64_t e = x.e, w = ch.w, h = ch.h;
-    switch (x.set) {
-        case CodeSet::Chinese:
-            if (h * 2 < e && w * 2 < e && (x.code == 1 || x.code == 2)) {
-                Set(ch.p, x.forms.fullStop);
-            } else if (digitBeside) {
-                if (h * 3 > e) Set(ch.p, '0');
-            } else if (!IsCjk(s1) && !IsCjk(r1)) {
-                Set(ch.p, 'O');
-            } else if (cjkCondition) {
-                ZeroBetweenCjk(x, ch, s1, r1);
-            }
-            break;
-        case CodeSet::Japanese:
-            if (digitBeside) {
-                if (h * 2 > e) Set(ch.p, '0');
-            } else if (IsSingleByte(s1) && IsSingleByte(r1) && h * 2 > e) {
-                Set(ch.p, 'O');
-            } else if (cjkCondition) {
-                ZeroBetweenCjk(x, ch, s1, r1);
-            }
-            break;
-        case CodeSet::Korean:
-            if (digitBeside) {
-                if (h * 3 > e) Set(ch.p, '0');
-            } else if (!IsCjk(s1) && !IsCjk(r1)) {
-                Set(ch.p, 'O');
-            } else if (cjkCondition) {
-                ZeroBetweenCjk(x, ch, s1, r1);
-            }
-            break;
+    const bool japanese = x.set == CodeSet::Japanese;
+    if (x.set == CodeSet::Chinese && h * 2 < e && w * 2 < e && (x.code == 1 || x.code == 2)) {
+        Set(ch.p, x.forms.fullStop);
+    } else if (digitBeside) {
+        if (h * (japanese ? 2 : 3) > e) Set(ch.p, '0');
+    } else if (japanese ? IsSingleByte(s1) && IsSingleByte(r1) && h * 2 > e : !IsCjk(s1) && !IsCjk(r1)) {
+        Set(ch.p, 'O');
+    } else if (cjkCondition) {
+        ZeroBetweenCjk(x, ch, s1, r1);
     }
     if (IsSingleByte(FirstCode(ch.p))) CaseBySize(x, ch, true);
 }

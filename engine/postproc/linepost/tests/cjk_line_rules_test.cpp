@@ -251,6 +251,19 @@ TEST(CjkLineRulesTest, StrokeNumeralsNeedTheirPieces) {
     testtree::CheckTree(t.tree);
 }
 
+TEST(CjkLineRulesTest, ExhaustedPoolKeepsTheNumeral) {
+    MonoImage image(100, 40);
+    image.InkRect(10, 30, 12, 5);
+    image.InkRect(20, 30, 22, 5);
+    image.InkRect(30, 30, 32, 5);
+    PageTree t(3, 3, 0);
+    LayoutNode* line = t.Line(t.Group(Box(0, 39, 99, 0)), Box(0, 39, 99, 0));
+    t.Char(line, Box(10, 30, 32, 5), Code("三", 1));
+    SplitStrokeNumerals(image.record(), Options(1, 1), &t.tree, line);
+    EXPECT_EQ(FirstCodes(line), Codes(1, {"三"}));
+    testtree::CheckTree(t.tree);
+}
+
 TEST(CjkLineRulesTest, LinesThatPassUnchanged) {
     PageTree t;
     LayoutNode* line = MakeCjkLine(t, 1, {kCjk1, {"o", 24, 26}, {".", 5, 5}, {".", 5, 5}, kCjk2});

@@ -141,6 +141,15 @@ TEST_F(LinePostTest, InsertedSpaceFillsTheBlank) {
     EXPECT_EQ(space->resultFlag, 1);
 }
 
+TEST_F(LinePostTest, ExhaustedPoolInsertsNothing) {
+    PageTree t(13, 13, 0);  // the group, the line and the 11 characters
+    LayoutNode* line = MakeLine(t, "vado dicasa", Gaps({{7, 8}}));
+    ASSERT_EQ(LineText(line), "vado dicasa");
+    PostProcessLine(BITMAPPTR{}, Options(9), &t.tree, line);
+    EXPECT_EQ(LineText(line), "vado dicasa");
+    testtree::CheckTree(t.tree);
+}
+
 TEST_F(LinePostTest, OtherLanguagesPassUnchanged) {
     LoadList(9, {"casa"});
     const std::string text = "vado dicasa C0DE Ab1e";
