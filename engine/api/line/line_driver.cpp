@@ -4,16 +4,15 @@
 #include <cstring>
 
 #include "api/language_resources.h"
-#include "api/line/line_post_stand_in.h"
 #include "api/line/module_line.h"
 #include "base/code_table.h"
 #include "base/ocr_cancel.h"
 #include "pagelayout/nodes/node_ops.h"
+#include "postproc/linepost/line_postprocess.h"
 
 namespace engine {
 namespace {
 
-constexpr uint16_t kLineReadByCjkRecogniser = 128;
 constexpr uint16_t kClassFlagsCjk = kClassCjkTraditional | kClassCjkSimplified;
 
 CjkLineRecognizerFn g_cjkRecognizer = nullptr;
@@ -102,7 +101,7 @@ int RecogLineCJK(LayoutTree* tree, const RecogModeOptions& options, LayoutNode* 
         if (g_cjkRecognizer == nullptr) return 0;
         if (g_cjkRecognizer(tree, line, options, code, options.rotation, flow, image) == 0) return 0;
     }
-    line->state = kLineReadByCjkRecogniser;
+    line->state = kLineReadByCjk;
     MergeTouchingLetterPairs(tree, line, options.rotation, flow);
     return 1;
 }

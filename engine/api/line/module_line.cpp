@@ -8,11 +8,11 @@
 #include "base/code_table.h"
 #include "base/image/mono_crop.h"
 #include "pagelayout/nodes/node_ops.h"
+#include "postproc/linepost/line_postprocess.h"
 
 namespace engine {
 namespace {
 
-constexpr uint16_t kLineReadByModule = 64;
 constexpr int16_t kCodeArabic = 28;
 constexpr int16_t kCodeVietnamese = 30;
 constexpr int16_t kCodeThai = 32;

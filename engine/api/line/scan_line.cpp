@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "api/language_resources.h"
-#include "api/line/line_post_stand_in.h"
+#include "postproc/linepost/line_postprocess.h"
 
 namespace engine {
 namespace {

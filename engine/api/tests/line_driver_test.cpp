@@ -49,16 +49,16 @@ TEST(LineDriver, MaskChoosesPath) {
     // character into 'Z'; code 0 writes the characters as they are; the mixed
     // path reads nothing here.
     const Case cases[] = {
-        {0x0, 0, u"abc", 0, 0},
+        {0x0, 0, u"abd", 0, 0},
         {0x1005, 0, u"ok", 1, 0},
-        {0x1001, 0, u"Zbc", 0, 1},
+        {0x1001, 0, u"Zbd", 0, 1},
         {0x41001, -4, u"", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mask);
         TestTree t;
         LayoutNode* group = t.AddGroup({0, 59, 199, 0});
-        LayoutNode* line = t.AddTextLine(group, u"abc");
+        LayoutNode* line = t.AddTextLine(group, u"abd");
         const std::string before = t.Dump();
         FakeModule::Get().Reset();
         FakeModule::Get().entries = {{'o', 3, 0, 8, 0, 19}, {'k', 4, 12, 20, 0, 19}};
@@ -101,7 +101,7 @@ TEST(LineDriver, WorkLineCopiesTheLineInFrontOfTheFirstGroup) {
     for (uint32_t room : {0u, 1u}) {
         TestTree small(5 + room);
         LayoutNode* g = small.AddGroup({0, 59, 199, 0});
-        LayoutNode* l = small.AddTextLine(g, u"abc");
+        LayoutNode* l = small.AddTextLine(g, u"abd");
         const int32_t live = small.tree.live;
         EXPECT_EQ(engine::MakeWorkLine(&small.tree, l), nullptr);
         EXPECT_EQ(small.tree.live, live);
@@ -118,8 +118,8 @@ TEST(LineDriver, TextLimits) {
     const Case cases[] = {
         {u"a", 1, -4},                     // the first byte reaches the limit
         {u"", 1, 0},                       // an empty line fits
-        {u"abc", 3, -4}, {u"abc", 4, -4},  // exactly limit - 1 bytes still fails
-        {u"abc", 5, 0},  {u"abc", 0, -4},
+        {u"abd", 3, -4}, {u"abd", 4, -4},  // exactly limit - 1 bytes still fails
+        {u"abd", 5, 0},  {u"abd", 0, -4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
@@ -172,14 +172,14 @@ TEST(LineDriver, ReversedLinesAndCandidateBoxes) {
         std::u16string text;
     };
     const Case cases[] = {
-        {engine::kFlowHorizontal, 0, u"abc"}, {engine::kFlowHorizontal, 2, u"cba"},
-        {engine::kFlowHorizontal, 3, u"cba"}, {engine::kFlowVertical, 3, u"abc"},
-        {engine::kFlowVertical, 1, u"cba"},   {engine::kFlowUndecided, 2, u"abc"},
+        {engine::kFlowHorizontal, 0, u"abd"}, {engine::kFlowHorizontal, 2, u"dba"},
+        {engine::kFlowHorizontal, 3, u"dba"}, {engine::kFlowVertical, 3, u"abd"},
+        {engine::kFlowVertical, 1, u"dba"},   {engine::kFlowUndecided, 2, u"abd"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.flow << "/" << c.rotation);
         TestTree t;
-        LayoutNode* line = t.AddTextLine(t.AddGroup({0, 59, 199, 0}), u"abc", 10, 20, c.flow);
+        LayoutNode* line = t.AddTextLine(t.AddGroup({0, 59, 199, 0}), u"abd", 10, 20, c.flow);
         uint16_t text[8];
         ASSERT_EQ(engine::RecogLineToText(&t.tree, line, c.rotation << 14, text, 8, image.record), 0);
         EXPECT_EQ(Text(text), c.text);
@@ -187,7 +187,7 @@ TEST(LineDriver, ReversedLinesAndCandidateBoxes) {
 
     // Records: boxes with rows counted from the top, then the end record.
     TestTree t;
-    LayoutNode* line = t.AddTextLine(t.AddGroup({0, 59, 199, 0}), u"abc");
+    LayoutNode* line = t.AddTextLine(t.AddGroup({0, 59, 199, 0}), u"abd");
     CharCandidate records[8];
     ASSERT_EQ(engine::RecogLineToCandidates(&t.tree, line, 0, records, 8, image.record), 0);
     EXPECT_EQ(records[0].left, 10);
@@ -196,7 +196,7 @@ TEST(LineDriver, ReversedLinesAndCandidateBoxes) {
     EXPECT_EQ(records[0].bottom, 60 - 1 - 20);
     EXPECT_EQ(records[0].count, 1);
     EXPECT_EQ(records[0].codes[0], 'a');
-    EXPECT_EQ(records[2].codes[0], 'c');
+    EXPECT_EQ(records[2].codes[0], 'd');
     EXPECT_EQ(records[3].left, -1);
     EXPECT_EQ(records[3].bottom, -1);
     EXPECT_EQ(records[3].count, 0);
@@ -215,7 +215,7 @@ TEST(LineDriver, CandidateCapacityAndCancel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.capacity);
         TestTree t;
-        LayoutNode* line = t.AddTextLine(t.AddGroup({0, 59, 199, 0}), u"abc");
+        LayoutNode* line = t.AddTextLine(t.AddGroup({0, 59, 199, 0}), u"abd");
         std::vector<CharCandidate> records(static_cast<size_t>(c.capacity) + 1);
         for (auto& r : records) r.left = 1234;
         EXPECT_EQ(engine::RecogLineToCandidates(&t.tree, line, 0, records.data(), c.capacity, image.record), c.status);
@@ -224,7 +224,7 @@ TEST(LineDriver, CandidateCapacityAndCancel) {
     }
 
     TestTree t;
-    LayoutNode* line = t.AddTextLine(t.AddGroup({0, 59, 199, 0}), u"abc");
+    LayoutNode* line = t.AddTextLine(t.AddGroup({0, 59, 199, 0}), u"abd");
     CharCandidate records[8];
     engine::OcrRequestCancel();
     EXPECT_EQ(engine::RecogLineToCandidates(&t.tree, line, 0, records, 8, image.record), -6);

@@ -18,11 +18,11 @@ TEST(PhraseRecords, TwoLinesAndTheirLayout) {
     TestImage image = TestImage::Blank(200, 80);
     TestTree t;
     LayoutNode* group = t.AddGroup({0, 79, 199, 0});
-    t.AddTextLine(group, u"abc", 10, 50);
+    t.AddTextLine(group, u"abd", 10, 50);
     t.AddTextLine(group, u"defgh", 10, 20);
     std::vector<uint16_t> out(64, 0x5555);
     ASSERT_EQ(engine::WritePhraseRecords({}, &t.tree, 0, out.data(), 64, image.record), 0);
-    const std::vector<uint16_t> expected = {10,  80 - 1 - 69, 43,  80 - 1 - 50, 'a', 'b',         'c',
+    const std::vector<uint16_t> expected = {10,  80 - 1 - 69, 43,  80 - 1 - 50, 'a', 'b',         'd',
                                             0,   0xFFFF,      10,  80 - 1 - 39, 67,  80 - 1 - 20, 'd',
                                             'e', 'f',         'g', 'h',         0,   0xFFFF,      0xFFFE};
     EXPECT_EQ(std::vector<uint16_t>(out.begin(), out.begin() + 21), expected);
@@ -33,7 +33,7 @@ TEST(PhraseRecords, CapacityLimits) {
     TestImage image = TestImage::Blank(200, 80);
     TestTree t;
     LayoutNode* group = t.AddGroup({0, 79, 199, 0});
-    t.AddTextLine(group, u"abc", 10, 50);
+    t.AddTextLine(group, u"abd", 10, 50);
     t.AddTextLine(group, u"de", 10, 20);
     struct Case {
         int32_t capacity;
@@ -43,7 +43,7 @@ TEST(PhraseRecords, CapacityLimits) {
     const Case cases[] = {
         {7, {}, 0},
         {8, {'a', 0, 0xFFFF, 0xFFFE}, 7},
-        {10, {'a', 'b', 'c', 0, 0xFFFF, 0xFFFE}, 9},  // the first line cut, no later line
+        {10, {'a', 'b', 'd', 0, 0xFFFF, 0xFFFE}, 9},  // the first line cut, no later line
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.capacity);
@@ -100,7 +100,7 @@ TEST(CandidateList, MarksAndCapacity) {
         TestTree t;
         LayoutNode* group = t.AddGroup({0, 79, 399, 0});
         t.AddTextLine(group, u"ab", 10, 50);
-        t.AddTextLine(group, u"c", 10, 20);
+        t.AddTextLine(group, u"d", 10, 20);
         CharCandidate out[16];
         ASSERT_EQ(engine::WriteCandidateList({5, 7, 0}, &t.tree, 0, out, 16, image.record), 0);
         EXPECT_EQ(out[0].codes[0], 'a');
@@ -109,7 +109,7 @@ TEST(CandidateList, MarksAndCapacity) {
         EXPECT_EQ(out[2].count, static_cast<uint16_t>(-1));
         EXPECT_EQ(out[2].left, 15);
         EXPECT_EQ(out[2].right, 10 + 12 + 9 + 5);
-        EXPECT_EQ(out[3].codes[0], 'c');
+        EXPECT_EQ(out[3].codes[0], 'd');
         EXPECT_EQ(out[4].count, static_cast<uint16_t>(-2));
     }
     {
