@@ -105,7 +105,8 @@ TEST_F(PrefixPrediction, CodePageAndWideLists) {
     EXPECT_EQ(Predict(30, U("VI")).words, (Words{"VI", "VINH", "VIệC", "VIệT"}));
     EXPECT_EQ(Predict(30, U("Vi")).words, (Words{"Vi", "Vinh", "Việc", "Việt"}));
     EXPECT_EQ(Predict(30, U("v")).result, -1);
-    EXPECT_EQ(Predict(30, std::u16string(LanguageWordList()->lengths + 1, u'v')).result, -1) << "longer than the list's longest length";
+    EXPECT_EQ(Predict(30, std::u16string(LanguageWordList()->lengths + 1, u'v')).result, -1)
+        << "longer than the list's longest length";
     EXPECT_EQ(Predict(33, U("vi")).result, -2) << "code 33 has no list";
 }
 
