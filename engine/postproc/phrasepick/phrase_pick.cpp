@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/code_table.h"
+#include "postproc/phrasepick/phrase_rules.h"
 
 namespace engine {
 namespace {
@@ -281,6 +282,9 @@ int PhraseCorrectLine(const BITMAPPTR* image, LayoutTree* tree, LayoutNode* line
     if (SelectPhraseWindow(&search, tree, line, codeType, flow, x, end, y) == 0) return 0;
     if (InitPhraseSearch(&search, image, line, codeType, flow) == 0) return 0;
     BuildPhrasePaths(&search);
+    AddKoreanWordPaths(&search);
+    CollapsePathsToRange(&search);
+    if (ApplySurnameRule(&search) == 0) AddNextWordPath(&search);
     const int r = WritePhraseRecords(&search, doubled, end, out, capacity, rect);
     FreePhraseSearch(&search);
     return r;

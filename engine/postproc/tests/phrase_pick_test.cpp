@@ -9,6 +9,7 @@
 #include "list_fixture.h"
 #include "postproc/baseform/prototype_word.h"
 #include "postproc/phrasepick/phrase_pick.h"
+#include "postproc/phrasepick/phrase_rules.h"
 #include "postproc/phrasepick/phrase_search.h"
 #include "stardict_fixture.h"
 
@@ -18,7 +19,12 @@ using namespace engine;
 
 // Hand-made code tables: GB index k is U+4E00 + k, KSC index k is U+AC00 + k
 // (GB reaches U+6DF1).
+// 李 also keeps its real GB code (C0 EE, index 2991), for the surname list.
+constexpr uint16_t kGbLi = 0xEEC0;
+constexpr int kGbLiIndex = 2991;
+
 uint16_t GbCode(char16_t u) {
+    if (u == u'李') return kGbLi;
     const int k = u - 0x4E00;
     return static_cast<uint16_t>((0xA1 + k / 94) | (0xA1 + k % 94) << 8);
 }
@@ -127,7 +133,10 @@ std::vector<uint16_t> Gb(const char* utf8) {
 class PhrasePick : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir.WriteBytes("tab_gb.dat", TableBytes(2 * 8178, 0x4E00));
+        std::string gb = TableBytes(2 * 8178, 0x4E00);
+        gb[2 * kGbLiIndex] = static_cast<char>(u'李' & 0xFF);
+        gb[2 * kGbLiIndex + 1] = static_cast<char>(u'李' >> 8);
+        m_dir.WriteBytes("tab_gb.dat", gb);
         m_dir.WriteBytes("tab_ks.dat", TableBytes(7332, 0xAC00));
     }
     void TearDown() override {
@@ -330,6 +339,60 @@ TEST_F(PhrasePick, StarDictIndexServesTheLattice) {
     std::vector<PickLine::Record> records;
     ASSERT_EQ(line.Pick(2, 5, -2, &records), 1);
     EXPECT_EQ(records[0].text, "中文");
+}
+
+// The readings of a pick at the first character (or over the whole line
+// when `range`), first to last.
+std::vector<std::string> PickTexts(const char* utf8, bool range = false) {
+    PickLine line;
+    line.AddRun(Gb(utf8));
+    const int width = static_cast<int>(U(utf8).size()) * 32 - 3;
+    std::vector<PickLine::Record> records;
+    line.Pick(2, range ? 0 : 5, range ? width : -2, &records);
+    std::vector<std::string> texts;
+    for (const auto& r : records) texts.push_back(r.text);
+    return texts;
+}
+
+TEST_F(PhrasePick, PathRules) {
+    using Texts = std::vector<std::string>;
+    LoadChinese({"中国人", "中文", "人民好", "中文人民", "国人"});
+    const struct {
+        const char* line;
+        bool range;
+        Texts expected;  // the first readings, in order
+    } cases[] = {
+        {"李中文", false, {"李中文"}},            // surname, window of 3: the name is all three
+        {"李中", false, {"李中"}},                // window of 2: the surname and one character
+        {"李中国人", false, {"李", "李中国人"}},  // a three-character word follows: no name, the next word joins
+        {"中文人民好", false, {"中文人民"}},      // a first word of 4 characters: nothing joined
+        {"中文好", false, {"中文", "中文好"}},    // the next word joins as the second reading
+        {"中文", true, {"中文"}},                 // a range: the single-character path collapses into the phrase
+    };
+    for (const auto& c : cases) {
+        Texts got = PickTexts(c.line, c.range);
+        ASSERT_GE(got.size(), c.expected.size()) << c.line;
+        got.resize(c.expected.size());
+        EXPECT_EQ(got, c.expected) << c.line;
+    }
+    EXPECT_EQ(PickTexts("中文", true).size(), 1u);
+    for (const auto& t : PickTexts("中文人民好")) EXPECT_NE(t, "中文人民好");
+
+    // Surname lists: engine codes keep the lead byte low.
+    EXPECT_EQ(IsCommonSurname(0xEEC0, 1), 1);  // 李, GB C0 EE
+    EXPECT_EQ(IsCommonSurname(0xF5A7, 0), 1);  // 李, Big5 A7 F5
+    EXPECT_EQ(IsCommonSurname(0xD0D6, 1), 0);  // 中, GB D6 D0
+}
+
+TEST_F(PhrasePick, SurnameFollowedByALatinLetter) {
+    LoadChinese({});
+    PickLine line;
+    line.Add(0, 29, {{GbCode(u'李'), 100}});
+    line.Add(32, 61, {{'A', 100}});
+    line.Add(64, 93, {{GbCode(u'中'), 100}});
+    std::vector<PickLine::Record> records;
+    ASSERT_EQ(line.Pick(2, 5, -2, &records), 1);
+    for (const auto& r : records) EXPECT_EQ(r.text, "李");
 }
 
 TEST(PhraseSpacing, Threshold) {
