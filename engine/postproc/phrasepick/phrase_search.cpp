@@ -78,6 +78,31 @@ bool MatchFollowing(PhraseSearch* s, int start, int length, int j, UnitAt unitAt
     return true;
 }
 
+// Inserts the reading of a dictionary word whose first character is
+// candidate j of the span's first cell, when its other characters match.
+template <typename UnitAt>
+void AddMatchingReading(PhraseSearch* s, int start, int length, int j, UnitAt unitAt, PhraseCell* cell) {
+    uint64_t reading = 0;
+    uint16_t mean = 0;
+    if (MatchFollowing(s, start, length, j, unitAt, &reading, &mean)) {
+        InsertReading(cell->codes, cell->distances, &cell->count, reading, mean);
+    }
+}
+
+// Calls visit(j, u) for the candidates of the span's first character that
+// can start a dictionary word: inside the phrase scripts, and up to the first
+// one beyond the distance limit.
+template <typename Visit>
+void ForEachHeadCandidate(PhraseSearch* s, int start, Visit visit) {
+    const PhraseCell* head = PhraseCellAt(s, start, 1);
+    for (int j = 0; j < head->count; ++j) {
+        const auto u = static_cast<uint16_t>(head->codes[j]);
+        if (u <= 0x7F || IsOutsidePhraseScripts(u)) continue;
+        if (head->distances[j] > kMaxCandidateDistance) break;
+        visit(j, u);
+    }
+}
+
 // Conjugated Japanese words: an ideograph stem followed by hiragana is
 // checked through the dictionary-form rules over the first three candidates
 // of each character.
@@ -155,24 +180,16 @@ void ApplyJapaneseRule(PhraseSearch* s, int i, int L, PhraseCell* cell) {
 int MatchPhraseCellCJK(PhraseSearch* s, int i, int L, PhraseCell* cell) {
     ResetCell(cell);
     if (SpanHasForeignCharacter(s, i, L)) return 0;
-    const PhraseCell* head = PhraseCellAt(s, i, 1);
-    for (int j = 0; j < head->count; ++j) {
-        const auto u = static_cast<uint16_t>(head->codes[j]);
-        if (u <= 0x7F || IsOutsidePhraseScripts(u)) continue;
-        if (head->distances[j] > kMaxCandidateDistance) break;
+    ForEachHeadCandidate(s, i, [&](int j, uint16_t u) {
         const uint8_t* record = nullptr;
         const uint8_t* end = nullptr;
-        if (!FindPhraseRun(&EnginePhraseDictionary(), u, &record, &end)) continue;
+        if (!FindPhraseRun(&EnginePhraseDictionary(), u, &record, &end)) return;
         for (; record < end; record += record[0] + 1) {
             if (record[0] != 2 * (L - 1)) continue;
-            uint64_t reading = 0;
-            uint16_t mean = 0;
-            if (MatchFollowing(
-                    s, i, L, j, [record](int m) { return PhraseRecordChar(record, m); }, &reading, &mean)) {
-                InsertReading(cell->codes, cell->distances, &cell->count, reading, mean);
-            }
+            AddMatchingReading(
+                s, i, L, j, [record](int m) { return PhraseRecordChar(record, m); }, cell);
         }
-    }
+    });
     ApplyJapaneseRule(s, i, L, cell);
     ApplyLengthBonus(cell, 30 * L * L);
     return 1;
@@ -185,40 +202,27 @@ int MatchPhraseCellStarDict(PhraseSearch* s, int i, int L, PhraseCell* cell) {
     const int32_t count = StarDictBlock(L, &records);
     if (count == 0) return 0;
     const int64_t size = 2 * L + 8;
-    const PhraseCell* head = PhraseCellAt(s, i, 1);
-    for (int j = 0; j < head->count; ++j) {
-        const auto u = static_cast<uint16_t>(head->codes[j]);
-        if (u <= 0x7F || IsOutsidePhraseScripts(u)) continue;
-        if (head->distances[j] > kMaxCandidateDistance) break;
+    auto startsWith = [&](int32_t k, uint16_t u) { return StarDictIndexCompare(&u, records + k * size, 1); };
+    ForEachHeadCandidate(s, i, [&](int j, uint16_t u) {
         int32_t lo = 0;
         int32_t hi = count - 1;
         int32_t hit = -1;
-        while (lo <= hi) {
+        while (lo <= hi && hit < 0) {
             const int32_t mid = (lo + hi) >> 1;
-            const int c = StarDictIndexCompare(&u, records + mid * size, 1);
-            if (c == 0) {
-                hit = mid;
-                break;
-            }
-            if (c < 0) {
-                hi = mid - 1;
-            } else {
-                lo = mid + 1;
-            }
+            const int c = startsWith(mid, u);
+            if (c == 0) hit = mid;
+            if (c < 0) hi = mid - 1;
+            if (c > 0) lo = mid + 1;
         }
-        if (hit < 0) continue;
+        if (hit < 0) return;
         int32_t first = hit;
-        while (first > 0 && StarDictIndexCompare(&u, records + (first - 1) * size, 1) == 0) --first;
-        for (int32_t k = first; k < count && StarDictIndexCompare(&u, records + k * size, 1) == 0; ++k) {
+        while (first > 0 && startsWith(first - 1, u) == 0) --first;
+        for (int32_t k = first; k < count && startsWith(k, u) == 0; ++k) {
             const uint8_t* record = records + k * size;
-            uint64_t reading = 0;
-            uint16_t mean = 0;
-            if (MatchFollowing(
-                    s, i, L, j, [record](int m) { return StarDictRecordUnit(record, m + 1); }, &reading, &mean)) {
-                InsertReading(cell->codes, cell->distances, &cell->count, reading, mean);
-            }
+            AddMatchingReading(
+                s, i, L, j, [record](int m) { return StarDictRecordUnit(record, m + 1); }, cell);
         }
-    }
+    });
     ApplyJapaneseRule(s, i, L, cell);
     ApplyLengthBonus(cell, 30 * L * L);
     return 1;
