@@ -151,7 +151,8 @@ int16_t PredictFromWideWordList(uint32_t modeMask, const uint16_t* prefix, uint1
                                 int16_t maxCount) {
     if (CheckCall(prefix, output, capacity, maxCount) != 0) return -1;
     const WordListView* list = LanguageWordList();
-    if ((modeMask & 0x7F) == 33 || list == nullptr || list->words == nullptr || list->layout != WordListLayout::kWide) return -2;
+    if ((modeMask & 0x7F) == 33 || list == nullptr || list->words == nullptr || list->layout != WordListLayout::kWide)
+        return -2;
     const int longest = list->lengths;
     const int q = PrefixLength(prefix);
     if (q < 2 || q > longest) return -1;
