@@ -280,6 +280,43 @@ TEST_F(PhrasePick, KoreanWordWindow) {
     EXPECT_EQ(s.rangeMode, 1);
 }
 
+TEST_F(PhrasePick, KoreanWordReadingReplacesThePieces) {
+    std::vector<std::u16string> phrases = {U("가나"), U("다라")};
+    m_dir.WriteBytes("phksc30.dat", chineseconv_tools::SegmentDictionaryBytes(phrases));
+    m_dir.WriteWide("ksc_grammar.dat", {"에서"});
+    m_dir.WriteWide("ksc_rootword.dat", {"마사"});
+    ASSERT_EQ(LoadPhraseDictionary(&EnginePhraseDictionary(), 4, m_dir.folder().c_str()), 1);
+    ASSERT_EQ(LoadCodeTable(kCodeKsc, m_dir.folder().c_str()), 1);
+    PickLine line;
+    int x = 0;
+    for (char16_t u : U("가나에서 다")) {
+        line.Add(x, x + 29, {{u == u' ' ? uint16_t{0x20} : KscCode(u), 100}});
+        x += 32;
+    }
+    std::vector<PickLine::Record> records;
+    ASSERT_EQ(line.Pick(4, 5, -2, &records), 1);
+    // The word bounded by the space reads as one: every other path had the
+    // same characters and was folded into it.
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].text, "가나에서");
+    EXPECT_EQ(records[0].box, (std::vector<int>{0, 20, 125, 49}));
+
+    // The Korean rule alone adds the whole-word path, ahead of the pieces.
+    PhraseSearch s;
+    ASSERT_EQ(SelectPhraseWindow(&s, line.tree(), line.line(), 4, 16, 5, -2, 60), 1);
+    ASSERT_EQ(InitPhraseSearch(&s, line.image(), line.line(), 4, 16), 1);
+    BuildPhrasePaths(&s);
+    const int before = s.pathCount;
+    AddKoreanWordPaths(&s);
+    EXPECT_EQ(PhraseCellAt(&s, 0, 4)->count, 1);
+    EXPECT_EQ(s.paths[0].spans[0], 3 * s.stride);
+    EXPECT_EQ(s.pathCount, std::min(before + 1, 5));
+    const int again = s.pathCount;
+    AddKoreanWordPaths(&s);
+    EXPECT_EQ(s.pathCount, again) << "the window is covered already";
+    FreePhraseSearch(&s);
+}
+
 TEST_F(PhrasePick, ThaiClustersAndWordList) {
     BaseFormServices services = m_services;
     services.thaiLookupWord = [](const uint16_t* w) -> int16_t {
