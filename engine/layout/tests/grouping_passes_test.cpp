@@ -1,0 +1,479 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "base/node_box_geometry.h"
+#include "grouping_tree_kit.h"
+#include "layout/grouping.h"
+#include "layout/node_stats.h"
+#include "pagelayout/nodes/node_ops.h"
+
+namespace {
+
+using namespace engine;
+using grouping_kit::AllocFailure;
+using grouping_kit::LineCounts;
+using grouping_kit::NodeBox;
+using grouping_kit::PageHeader;
+using grouping_kit::TreeIsConsistent;
+using grouping_kit::TreeKit;
+
+TEST(GapLimitTest, FactorsByBand) {
+    struct Case {
+        int16_t v, t;
+        int32_t expected;
+    } cases[] = {{10, 10, 170}, {24, 10, 384}, {40, 10, 560}, {48, 10, 624}, {60, 10, 720}, {3, 10, 170}};
+    for (const Case& c : cases) EXPECT_EQ(GapLimit(c.v, c.t), c.expected) << c.v << "," << c.t;
+}
+
+TEST(GetGroupTest, PageCharSizeEstimate) {
+    struct Case {
+        std::vector<int> sizes;
+        int expected;
+    } cases[] = {{{10, 10, 10, 40}, 10}, {{150, 150, 250}, 150}, {{180, 230}, 205}, {{250, 300}, 0}, {{0, 0}, 0}};
+    for (const Case& c : cases) {
+        TreeKit kit;
+        LayoutNode* g = kit.Group();
+        int x = 0;
+        for (int s : c.sizes) {
+            LayoutNode* l = kit.TextLine(g, x, 0, 1, 5, 5, 6);
+            SetNodeCharSize(l, static_cast<uint16_t>(s));
+            x += 10;
+        }
+        EXPECT_EQ(PageCharSize(&kit.tree), c.expected);
+    }
+}
+
+TEST(GetGroupTest, NoUsableSizeLeavesTreeAlone) {
+    TreeKit kit;
+    LayoutNode* g = kit.Group();
+    kit.TextLine(g, 0, 0, 3, 250, 250, 260);
+    kit.TextLine(g, 0, 400, 3, 250, 250, 260);
+    PageHeader page(2000, 2000);
+    EXPECT_EQ(GetGroup(&kit.tree, 16, 5, page.image), -3);
+    EXPECT_EQ(LineCounts(kit.tree), std::vector<int>{2});
+    EXPECT_EQ(GetGroup(nullptr, 16, 5, page.image), -2);
+    TreeKit empty;
+    EXPECT_EQ(GetGroup(&empty.tree, 16, 5, page.image), 0);
+}
+
+// Two lines in the extraction's group, the second stacked above or beside the
+// seed; page size 10 (limit 140).
+TEST(FormLineGroupsTest, JoinLimits) {
+    struct Case {
+        int seedH, otherH;
+        bool stacked;
+        int gap;
+        bool joins;
+    } cases[] = {
+        {20, 20, true, 18, true},  {20, 20, true, 19, false},   // 9 x 20 / 10
+        {20, 20, false, 14, true}, {20, 20, false, 15, false},  // 7 x 20 / 10
+        {10, 10, true, 15, true},  {10, 10, true, 16, false},   // 15 x h0 below 1.4 S
+        {30, 30, true, 15, true},  {30, 30, true, 16, false},   // 5 x h0 above 2.8 S
+        {20, 31, true, 2, false},  {20, 30, true, 2, true},     // heights more than 1.5 apart never join
+        {20, 20, true, -1, true},                               // overlapping both ways
+    };
+    for (const Case& c : cases) {
+        TreeKit kit;
+        LayoutNode* g = kit.Group();
+        kit.Line(g, {NodeBox(0, 0, 60, c.seedH)});
+        if (c.gap < 0) {
+            kit.Line(g, {NodeBox(10, 0, 60, c.otherH)});
+        } else if (c.stacked) {
+            kit.Line(g, {NodeBox(0, c.seedH - 1 + c.gap, 60, c.otherH)});
+        } else {
+            kit.Line(g, {NodeBox(59 + c.gap, 0, 60, c.otherH)});
+        }
+        ASSERT_EQ(FormLineGroups(&kit.tree, 10, 10), 0);
+        EXPECT_TRUE(TreeIsConsistent(kit.tree));
+        EXPECT_EQ(kit.tree.groupCount, c.joins ? 1u : 2u)
+            << c.seedH << "/" << c.otherH << (c.stacked ? " stacked " : " beside ") << c.gap;
+    }
+}
+
+TEST(FormLineGroupsTest, DensePageGroupsEveryLine) {
+    // More lines than the old node ceiling allowed for: every line is grouped.
+    TreeKit kit(16384);
+    LayoutNode* g = kit.Group();
+    for (int i = 0; i < 1300; ++i) kit.TextLine(g, (i % 10) * 400, (i / 10) * 200, 11, 10, 10, 12);
+    ASSERT_EQ(kit.tree.live, 1 + 1300 * 12);
+    ASSERT_EQ(FormLineGroups(&kit.tree, 10, 10), 0);
+    EXPECT_TRUE(TreeIsConsistent(kit.tree));
+    EXPECT_EQ(kit.tree.lineCount, 1300);
+    EXPECT_EQ(kit.tree.groupCount, 1300u);
+}
+
+TEST(FormLineGroupsTest, PoolExhaustionReleasesNewGroups) {
+    // Room for the extraction's group, its lines and one more node.
+    TreeKit kit(1 + 3 * 4 + 1);
+    LayoutNode* g = kit.Group();
+    for (int i = 0; i < 3; ++i) kit.TextLine(g, 0, i * 500, 3, 10, 10, 12);
+    EXPECT_EQ(FormLineGroups(&kit.tree, 10, 10), -2);
+    EXPECT_TRUE(TreeIsConsistent(kit.tree));
+    EXPECT_EQ(kit.tree.groupCount, 1u);
+    EXPECT_EQ(kit.tree.firstGroup, g);
+    EXPECT_EQ(CountChildren(g), 2u);  // the first line went with the released group
+}
+
+TEST(OrientationTest, TurnVerticalGroupsCases) {
+    PageHeader page(1000, 800);
+    struct Case {
+        const char* name;
+        std::vector<std::vector<BoxRect>> lines;
+        bool turned;
+    } cases[] = {
+        {"one line 12x30", {{NodeBox(0, 0, 12, 30)}}, true},
+        {"one line 15x30", {{NodeBox(0, 0, 15, 30)}}, false},
+        {"stacked characters",
+         {{NodeBox(0, 0, 20, 20)}, {NodeBox(0, 25, 20, 20)}, {NodeBox(0, 50, 20, 20)}, {NodeBox(0, 75, 20, 20)}},
+         false},
+        {"characters side by side",
+         {{NodeBox(0, 0, 20, 20)}, {NodeBox(25, 0, 20, 20)}, {NodeBox(50, 0, 20, 20)}, {NodeBox(75, 0, 20, 20)}},
+         true},
+        {"three characters in a line with a second line",
+         {{NodeBox(0, 0, 8, 30), NodeBox(10, 0, 8, 30), NodeBox(20, 0, 8, 30)}, {NodeBox(100, 0, 8, 30)}},
+         false},
+    };
+    for (const Case& c : cases) {
+        TreeKit kit;
+        LayoutNode* g = kit.Group();
+        for (const auto& l : c.lines) kit.Line(g, l);
+        kit.Measure();
+        EXPECT_EQ(TurnVerticalGroups(&kit.tree, &page.image), c.turned ? 1 : 0) << c.name;
+        EXPECT_EQ(NodeFlowOrient(kit.tree.firstGroup), c.turned ? 1 : 0) << c.name;
+        EXPECT_TRUE(TreeIsConsistent(kit.tree)) << c.name;
+    }
+}
+
+TEST(OrientationTest, EmptyGroupsAreReleased) {
+    PageHeader page(1000, 800);
+    TreeKit kit;
+    kit.Group();
+    LayoutNode* g = kit.Group();
+    kit.Line(g, {NodeBox(0, 0, 40, 20)});
+    kit.Measure();
+    TurnVerticalGroups(&kit.tree, &page.image);
+    EXPECT_TRUE(TreeIsConsistent(kit.tree));
+    EXPECT_EQ(kit.tree.groupCount, 1u);
+}
+
+TEST(OrientationTest, TurnByProfileGapsOnlyUnmeasured) {
+    PageHeader page(1000, 800);
+    // Two columns of characters side by side, tall and narrow: the widest
+    // blank runs across the columns.
+    for (bool measured : {true, false}) {
+        TreeKit kit;
+        LayoutNode* g = kit.Group();
+        for (int i = 0; i < 6; ++i) kit.Line(g, {NodeBox(0, i * 22, 20, 20), NodeBox(40, i * 22, 20, 20)});
+        UpdateGroupBox(g);
+        SetNodeStats(g, 0, 0, 0, 0);
+        SetNodeCharSize(g, 20);
+        if (measured) lineGap(g) = 2;
+        EXPECT_EQ(TurnByProfileGaps(&kit.tree, 20, &page.image), 0);
+        EXPECT_EQ(NodeFlowOrient(g), measured ? 0 : 1);
+        EXPECT_TRUE(TreeIsConsistent(kit.tree));
+    }
+}
+
+TEST(OrientationTest, AbsorbCrossingLineIntoHost) {
+    PageHeader page(1000, 800);
+    TreeKit kit;
+    LayoutNode* host = kit.Group();
+    kit.Line(host, {NodeBox(0, 100, 300, 20)});
+    kit.Line(host, {NodeBox(0, 0, 300, 20)});
+    LayoutNode* single = kit.Group();
+    kit.Line(single, {NodeBox(0, 40, 300, 60)});
+    kit.Measure();
+    EXPECT_EQ(AbsorbCrossingLineGroup(&kit.tree, single, host, &page.image), 1);
+    EXPECT_TRUE(TreeIsConsistent(kit.tree));
+    EXPECT_EQ(kit.tree.groupCount, 1u);
+}
+
+TEST(SplitTest, TwoColumnGroupIsCutVertically) {
+    TreeKit kit;
+    LayoutNode* g = kit.Group();
+    for (int i = 0; i < 6; ++i) {
+        kit.TextLine(g, 0, i * 30, 10, 16, 20, 20);
+        kit.TextLine(g, 300, i * 30, 10, 16, 20, 20);
+    }
+    kit.Measure();
+    EXPECT_EQ(SplitGroupAtGap(&kit.tree, g, 20 / 3), 1);
+    EXPECT_TRUE(TreeIsConsistent(kit.tree));
+    ASSERT_EQ(kit.tree.groupCount, 2u);
+    for (LayoutNode* p = kit.tree.firstGroup; p; p = p->next) {
+        EXPECT_EQ(CountChildren(p), 6u);
+        EXPECT_LT(NodeWidth(p), 250);
+        EXPECT_NE(lineGap(p), kNotMeasured);
+    }
+}
+
+TEST(SplitTest, TwoLinesAreNeverSplitAtGap) {
+    TreeKit kit;
+    LayoutNode* g = kit.Group();
+    kit.TextLine(g, 0, 0, 3, 16, 20, 20);
+    kit.TextLine(g, 500, 0, 3, 16, 20, 20);
+    kit.Measure();
+    EXPECT_EQ(SplitGroupAtGap(&kit.tree, g, 6), 0);
+    EXPECT_EQ(kit.tree.groupCount, 1u);
+}
+
+TEST(SplitTest, HorizontalCutGivesCrossingLineToFirstPart) {
+    TreeKit kit;
+    LayoutNode* a = nullptr;
+    LayoutNode* b = nullptr;
+    LayoutNode* g = kit.Group();
+    LayoutNode* l = kit.TextLine(g, 0, 10, 3, 10, 20, 12);  // rows 10..29
+    ASSERT_EQ(SplitLineAt(&kit.tree, &a, &b, l, 29, 1), 0);
+    EXPECT_EQ(l->parent, a);
+    EXPECT_EQ(b, nullptr);
+    EXPECT_TRUE(TreeIsConsistent(kit.tree, false));
+}
+
+TEST(SplitTest, LineWhollyRightOfCutIsNotDivided) {
+    TreeKit kit;
+    LayoutNode* a = nullptr;
+    LayoutNode* b = nullptr;
+    LayoutNode* g = kit.Group();
+    // The first character starts left of the cut and ends right of it.
+    LayoutNode* l = kit.Line(g, {NodeBox(95, 0, 20, 20), NodeBox(120, 0, 10, 20)});
+    EXPECT_EQ(SplitLineAt(&kit.tree, &a, &b, l, 100, 0), 2);
+    EXPECT_EQ(CountChildren(l), 2u);
+    EXPECT_EQ(l->child->box.left, 95);
+    EXPECT_TRUE(TreeIsConsistent(kit.tree));
+}
+
+// A heading line over two columns of four lines each.
+void BuildHeadingPage(TreeKit& kit, int columnGap) {
+    LayoutNode* heading = kit.Group();
+    kit.TextLine(heading, 0, 200, 30, 16, 20, 20);  // 0..595
+    LayoutNode* left = kit.Group();
+    LayoutNode* right = kit.Group();
+    const int rightLeft = 280 + columnGap;
+    for (int i = 0; i < 4; ++i) {
+        kit.TextLine(left, 0, 150 - i * 30, 14, 16, 20, 20);  // 0..275
+        kit.TextLine(right, rightLeft, 150 - i * 30, 14, 16, 20, 20);
+    }
+    kit.Measure();
+}
+
+TEST(SplitTest, HeadingOverTwoColumnsIsCut) {
+    TreeKit kit;
+    BuildHeadingPage(kit, 40);
+    LayoutNode* heading = kit.tree.firstGroup;
+    EXPECT_EQ(SplitHeadingOverColumns(&kit.tree, heading), 1);
+    EXPECT_TRUE(TreeIsConsistent(kit.tree));
+    EXPECT_EQ(kit.tree.groupCount, 4u);
+    EXPECT_LT(heading->box.right, 300);
+    EXPECT_GT(heading->next->box.left, 290);
+}
+
+TEST(SplitTest, SplitGroupsRevisitsPieces) {
+    TreeKit kit;
+    LayoutNode* g = kit.Group();
+    for (int i = 0; i < 6; ++i) {
+        kit.TextLine(g, 0, i * 30, 10, 16, 20, 20);
+        kit.TextLine(g, 300, i * 30, 10, 16, 20, 20);
+        kit.TextLine(g, 600, i * 30, 10, 16, 20, 20);
+    }
+    kit.Measure();
+    EXPECT_EQ(SplitGroups(&kit.tree, 20), 1);
+    EXPECT_TRUE(TreeIsConsistent(kit.tree));
+    EXPECT_EQ(LineCounts(kit.tree), (std::vector<int>{6, 6, 6}));
+}
+
+TEST(MergeTest, BlocksInOneColumnMergeWhenSizesAgree) {
+    PageHeader page(2000, 2000);
+    for (int lowerSize : {20, 52}) {
+        TreeKit kit;
+        LayoutNode* upper = kit.Group();
+        for (int i = 0; i < 3; ++i) kit.TextLine(upper, 0, 400 - i * 30, 10, 16, 20, 20);
+        LayoutNode* lower = kit.Group();
+        for (int i = 0; i < 3; ++i) kit.TextLine(lower, 0, 250 - i * (lowerSize + 10), 10, 16, lowerSize, 20);
+        kit.Measure();
+        const int merged = MergeNeighbourGroups(&kit.tree, 20, &page.image);
+        EXPECT_TRUE(TreeIsConsistent(kit.tree));
+        EXPECT_EQ(merged, lowerSize == 20 ? 1 : 0) << lowerSize;
+    }
+}
+
+TEST(MergeTest, OverlappingGroupIsAbsorbed) {
+    PageHeader page(2000, 2000);
+    TreeKit kit;
+    LayoutNode* host = kit.Group();
+    for (int i = 0; i < 3; ++i) kit.TextLine(host, 0, 200 - i * 30, 10, 16, 20, 20);
+    LayoutNode* small = kit.Group();
+    kit.TextLine(small, 150, 140, 4, 16, 20, 20);  // sits on the host's middle line
+    kit.Measure();
+    EXPECT_EQ(AbsorbOverlappedGroups(&kit.tree, 20, &page.image), 1);
+    EXPECT_TRUE(TreeIsConsistent(kit.tree));
+    EXPECT_EQ(kit.tree.groupCount, 1u);
+}
+
+TEST(MergeTest, LargerCharactersAreNotAbsorbed) {
+    PageHeader page(2000, 2000);
+    TreeKit kit;
+    LayoutNode* host = kit.Group();
+    for (int i = 0; i < 3; ++i) kit.TextLine(host, 0, 300 - i * 30, 20, 16, 20, 20);
+    LayoutNode* small = kit.Group();
+    kit.TextLine(small, 150, 230, 3, 30, 32, 34);
+    kit.Measure();
+    EXPECT_EQ(AbsorbOverlappedGroups(&kit.tree, 20, &page.image), 0);
+    EXPECT_EQ(kit.tree.groupCount, 2u);
+}
+
+TEST(DropTest, SingleGroupUnchanged) {
+    PageHeader page(1000, 1000);
+    TreeKit kit;
+    LayoutNode* g = kit.Group();
+    kit.TextLine(g, 0, 0, 1, 2, 2, 3);
+    kit.Measure();
+    g->mark = 77;
+    EXPECT_EQ(DropNonTextGroups(&kit.tree, 5, 10, 10, &page.image), 1);
+    EXPECT_EQ(kit.tree.groupCount, 1u);
+    EXPECT_EQ(g->mark, 77);
+}
+
+TEST(DropTest, KeepsTheSeventyLargest) {
+    PageHeader page(3000, 3000);
+    TreeKit kit;
+    for (int i = 0; i < 75; ++i) {
+        LayoutNode* g = kit.Group();
+        kit.TextLine(g, (i % 5) * 600, (i / 5) * 150, 6 + i % 20, 16, 20, 20);
+        kit.TextLine(g, (i % 5) * 600, (i / 5) * 150 + 30, 6 + i % 20, 16, 20, 20);
+    }
+    kit.Measure();
+    std::vector<int> areas;
+    for (LayoutNode* g = kit.tree.firstGroup; g; g = g->next) areas.push_back(NodeWidth(g) * NodeHeight(g));
+    std::sort(areas.rbegin(), areas.rend());
+    EXPECT_EQ(DropNonTextGroups(&kit.tree, 5, 20, 20, &page.image), 1);
+    EXPECT_TRUE(TreeIsConsistent(kit.tree));
+    ASSERT_EQ(kit.tree.groupCount, 70u);
+    int i = 0;
+    for (LayoutNode* g = kit.tree.firstGroup; g; g = g->next, ++i) {
+        EXPECT_EQ(NodeWidth(g) * NodeHeight(g), areas[i]);
+        EXPECT_EQ(g->mark, 2);
+    }
+}
+
+TEST(DropTest, ClassificationTable) {
+    // Page size 10; the first group is the one judged, the second a large
+    // text block far away.
+    struct Case {
+        const char* name;
+        int width;  // of each of the three lines of the judged group
+        int charSize;
+        bool kept;
+    } cases[] = {
+        {"doubtful but alone stays", 40, 12, true},
+        {"wide text", 60, 12, true},
+    };
+    PageHeader page(2000, 2000);
+    for (const Case& c : cases) {
+        TreeKit kit;
+        LayoutNode* g = kit.Group();
+        for (int i = 0; i < 3; ++i)
+            kit.Line(g, {NodeBox(0, i * 15, c.width / 2, 12), NodeBox(c.width / 2, i * 15, c.width / 2, 12)});
+        LayoutNode* text = kit.Group();
+        for (int i = 0; i < 6; ++i) kit.TextLine(text, 1000, 1000 + i * 15, 20, 8, 10, 10);
+        kit.Measure();
+        SetNodeCharSize(g, static_cast<uint16_t>(c.charSize));
+        DropNonTextGroups(&kit.tree, 5, 10, 10, &page.image);
+        EXPECT_EQ(kit.tree.groupCount, c.kept ? 2u : 1u) << c.name;
+        EXPECT_TRUE(TreeIsConsistent(kit.tree));
+    }
+}
+
+TEST(DropTest, ClusterOfDoubtfulGroupsIsReleased) {
+    PageHeader page(2000, 2000);
+    for (int members : {3, 4}) {
+        TreeKit kit;
+        for (int i = 0; i < members; ++i) {
+            LayoutNode* g = kit.Group();
+            for (int k = 0; k < 3; ++k)
+                kit.Line(g, {NodeBox(i * 100, k * 15, 20, 12), NodeBox(i * 100 + 20, k * 15, 20, 12)});
+        }
+        LayoutNode* text = kit.Group();
+        for (int i = 0; i < 6; ++i) kit.TextLine(text, 1000, 1000 + i * 15, 20, 8, 10, 10);
+        kit.Measure();
+        for (LayoutNode* g = kit.tree.firstGroup; g != text; g = g->next) SetNodeCharSize(g, 12);
+        DropNonTextGroups(&kit.tree, 5, 10, 10, &page.image);
+        EXPECT_TRUE(TreeIsConsistent(kit.tree));
+        // Four doubtful groups within reach of each other all go; three stay.
+        EXPECT_EQ(kit.tree.groupCount, members == 4 ? 1u : 4u) << members;
+    }
+}
+
+TEST(DropTest, TextureLines) {
+    PageHeader page(3000, 3000);
+    struct Case {
+        int tiny;
+        int total;
+        int16_t language;
+        bool released;
+    } cases[] = {{10, 25, 5, true}, {9, 25, 5, false}, {25, 25, 5, true}, {25, 25, 28, false}};
+    for (const Case& c : cases) {
+        TreeKit kit;
+        LayoutNode* g = kit.Group();
+        std::vector<BoxRect> chars;
+        // Page size 30: tiny below 10, small below 20; the rest alternate
+        // widely in size so the line is noise-like.
+        for (int i = 0; i < c.total; ++i) {
+            if (i < c.tiny) {
+                chars.push_back(NodeBox(i * 60, 0, 3, 3));
+            } else {
+                const int s = (i % 2) ? 5 : 120;
+                chars.push_back(NodeBox(i * 60, 0, s, s));
+            }
+        }
+        kit.Line(g, chars);
+        LayoutNode* text = kit.Group();
+        for (int i = 0; i < 6; ++i) kit.TextLine(text, 0, 1000 + i * 40, 20, 24, 30, 30);
+        kit.Measure();
+        SetNodeCharSize(g, 30);
+        DropNonTextGroups(&kit.tree, c.language, 30, 30, &page.image);
+        EXPECT_EQ(kit.tree.groupCount, c.released ? 1u : 2u) << c.tiny << "/" << c.total << " lang " << c.language;
+        EXPECT_TRUE(TreeIsConsistent(kit.tree));
+    }
+}
+
+// A random page of groups run through every pass with every allocation made
+// to fail in turn.
+void RandomPage(TreeKit& kit, uint32_t seed) {
+    std::mt19937 rng(seed);
+    LayoutNode* g = kit.Group();
+    const int blocks = 2 + static_cast<int>(rng() % 5);
+    for (int b = 0; b < blocks; ++b) {
+        const int x = static_cast<int>(rng() % 1500), y = static_cast<int>(rng() % 1500);
+        const int h = 10 + static_cast<int>(rng() % 30);
+        const int lines = 1 + static_cast<int>(rng() % 8);
+        const uint16_t flow = (rng() % 4 == 0) ? 1 : 0;
+        for (int l = 0; l < lines; ++l)
+            kit.TextLine(g, x, y + l * (h + 6), 3 + static_cast<int>(rng() % 20), h * 4 / 5, h, h, flow);
+    }
+}
+
+TEST(GroupingStageTest, RandomPagesStayConsistentUnderAllocationFailures) {
+    PageHeader page(2000, 2000);
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        for (int16_t flow : {0, 16}) {
+            for (int fail = -1;; ++fail) {
+                TreeKit kit;
+                RandomPage(kit, seed);
+                bool hit = false;
+                int16_t r;
+                {
+                    AllocFailure failure(fail);
+                    r = GetGroup(&kit.tree, flow, 5, page.image);
+                    hit = failure.hit();
+                }
+                EXPECT_NE(r, -2);
+                EXPECT_TRUE(TreeIsConsistent(kit.tree)) << "seed " << seed << " fail " << fail;
+                EXPECT_LE(kit.tree.groupCount, kMaxPageGroups);
+                if (fail >= 0 && !hit) break;
+                if (fail > 400) break;
+            }
+        }
+    }
+}
+
+}  // namespace
