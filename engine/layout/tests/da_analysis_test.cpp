@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 
@@ -236,7 +237,7 @@ void TwoOverlappingGroups(TreeKit& kit, bool touching) {
     LayoutNode* b = kit.Group();
     kit.Line(b, {NodeBox(90, 125, 100, 10)});
     if (touching) {
-        kit.Line(b, {NodeBox(92, 95, 4, 4), NodeBox(150, 95, 10, 4)});  // overlaps A's line
+        kit.Line(b, {NodeBox(92, 98, 4, 4), NodeBox(150, 98, 10, 4)});  // overlaps A's line
     }
     kit.Line(b, {NodeBox(90, 60, 100, 10)});  // B spans rows 60..134, columns 90..189
     kit.Measure();
@@ -317,7 +318,8 @@ TEST(GroupMasksTest, ListGrowsPastOneHundred) {
     ASSERT_NE(result.masks, nullptr);
     EXPECT_EQ(result.groups[0].maskEnd - result.groups[0].maskFirst, 130);
     EXPECT_EQ(result.groups[1].maskEnd - result.groups[1].maskFirst, 130);
-    for (int i = 0; i < 130; ++i) EXPECT_EQ(result.masks[result.groups[1].maskFirst + i].left, 10 * i - 2 + 2);
+    // A's characters clipped to the overlap, relative to B's box (left 2).
+    for (int i = 0; i < 130; ++i) EXPECT_EQ(result.masks[result.groups[1].maskFirst + i].left, std::max(0, 10 * i - 2));
     DaFreeData(&result);
 
     // Every failing allocation leaves the records without masks.
@@ -381,12 +383,12 @@ struct RenderedPage {
 // Renders a paragraph of lines at (x, y) and records its lines for the
 // fake line finder.
 void AddParagraph(RenderedPage& out, const std::filesystem::path& font, const std::vector<std::string>& lines, int x,
-                  int y) {
+                  int y, int pixelSize = 36) {
     PageBox block{1 << 20, 1 << 20, -1, -1};
     int top = y;
     for (const std::string& text : lines) {
         testkit::RenderOptions options;
-        options.pixelSize = 36;
+        options.pixelSize = pixelSize;
         options.margin = 0;
         const testkit::RenderedText r = testkit::RenderText(font, text, options);
         std::vector<PageBox> line;
@@ -408,14 +410,16 @@ void AddParagraph(RenderedPage& out, const std::filesystem::path& font, const st
     out.blocks.push_back(block);
 }
 
+// A two-row band of random specks and blots, as a picture's texture gives.
 void AddTexture(RenderedPage& out, int x, int y, uint32_t seed) {
     std::mt19937 rng(seed);
-    for (int row = 0; row < 6; ++row) {
+    for (int row = 0; row < 2; ++row) {
         std::vector<PageBox> line;
         for (int i = 0; i < 40; ++i) {
-            const int s = 1 + static_cast<int>(rng() % 3);
-            const PageBox b{x + i * 7 + static_cast<int>(rng() % 3), y + row * 9, 0, 0};
-            const PageBox pb{b.left, b.top, b.left + s - 1, b.top + s - 1};
+            const int s = rng() % 10 < 7 ? 1 + static_cast<int>(rng() % 3) : 20 + static_cast<int>(rng() % 15);
+            const int left = x + i * 12 + static_cast<int>(rng() % 4);
+            const int top = y + row * 40 + static_cast<int>(rng() % 4);
+            const PageBox pb{left, top, left + s - 1, top + s - 1};
             out.page.Paint(pb);
             line.push_back(pb);
         }
@@ -458,16 +462,80 @@ TEST_F(DaAnalysisTest, OverlappingBlocksGetMasksAndReleaseCleanly) {
     if (font.empty()) GTEST_SKIP() << "DejaVuSans.ttf not installed";
     RenderedPage rp;
     g_fake.height = rp.page.grey.height;
-    AddParagraph(rp, font, {"first block of text here", "with a second line of it", "and a third line below"}, 60, 80);
-    // A large heading whose line reaches into the block's box from the left.
-    AddParagraph(rp, font, {"A title"}, 20, 150);
+    AddParagraph(rp, font, {"The quick brown fox jumps over", "the lazy dog", "while the cat sleeps"}, 60, 80);
+    // A block of large type whose box reaches into the paragraph's box
+    // beside its short lines.
+    AddParagraph(rp, font, {"Big", "Type"}, 420, 110, 90);
     rp.page.Pack();
     DaResult result{};
     ASSERT_EQ(DaAnalysis_Conn(&rp.page.image, &result, 1, 5), 0);
-    EXPECT_GE(result.groupCount, 1);
-    for (int k = 0; k < result.groupCount; ++k) EXPECT_LE(result.groups[k].top, result.groups[k].bottom);
+    ASSERT_EQ(result.groupCount, 2);
+    ASSERT_NE(result.masks, nullptr);
+    int erase = 0;
+    for (int k = 0; k < result.groupCount; ++k) {
+        const DaGroupRecord& r = result.groups[k];
+        EXPECT_LE(r.top, r.bottom);
+        EXPECT_LE(r.maskFirst, r.maskEnd);
+        for (int m = r.maskFirst; m < r.maskEnd; ++m) {
+            const GroupMaskRect& mask = result.masks[m];
+            erase += mask.type == kMaskErase;
+            EXPECT_LE(0, mask.left);
+            EXPECT_LE(mask.left, mask.right);
+            EXPECT_LE(mask.right, r.right - r.left);
+            EXPECT_LE(0, mask.top);
+            EXPECT_LE(mask.top, mask.bottom);
+            EXPECT_LE(mask.bottom, r.bottom - r.top);
+        }
+    }
+    EXPECT_GT(erase, 0);
+    EXPECT_EQ(result.groups[1].maskFirst, result.groups[0].maskEnd);
     MaskAllGroupImages(rp.page.image, &result);
     DaFreeData(&result);
+}
+
+TEST_F(DaAnalysisTest, RandomLayoutsDeliverEveryCharacter) {
+    const auto font = testkit::FindFont("DejaVuSans.ttf");
+    if (font.empty()) GTEST_SKIP() << "DejaVuSans.ttf not installed";
+    const std::vector<std::string> words = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf",
+                                            "hotel", "india", "juliet",  "kilo",  "lima", "mike",    "november"};
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+        std::mt19937 rng(seed);
+        g_fake = FakeLines{};
+        RenderedPage rp;
+        g_fake.height = rp.page.grey.height;
+        // Paragraphs in distinct cells of a two-by-three grid.
+        std::vector<int> cells = {0, 1, 2, 3, 4, 5};
+        std::shuffle(cells.begin(), cells.end(), rng);
+        const int paragraphs = 2 + static_cast<int>(rng() % 3);
+        std::vector<PageBox> chars;
+        for (int p = 0; p < paragraphs; ++p) {
+            std::vector<std::string> lines;
+            const int n = 2 + static_cast<int>(rng() % 3);
+            for (int l = 0; l < n; ++l) {
+                std::string line;
+                for (int w = 0; w < 3; ++w) line += (w ? " " : "") + words[rng() % words.size()];
+                lines.push_back(line);
+            }
+            const int size = 28 + static_cast<int>(rng() % 12);
+            const size_t before = g_fake.lines.size();
+            AddParagraph(rp, font, lines, 40 + (cells[p] % 2) * 800, 40 + (cells[p] / 2) * 450, size);
+            for (size_t l = before; l < g_fake.lines.size(); ++l)
+                chars.insert(chars.end(), g_fake.lines[l].begin(), g_fake.lines[l].end());
+        }
+        rp.page.Pack();
+        DaResult result{};
+        ASSERT_EQ(DaAnalysis_Conn(&rp.page.image, &result, 1, 5), 0);
+        EXPECT_EQ(result.groupCount, paragraphs) << "seed " << seed;
+        for (const PageBox& c : chars) {
+            bool delivered = false;
+            for (int k = 0; k < result.groupCount && !delivered; ++k) {
+                const DaGroupRecord& r = result.groups[k];
+                delivered = r.left <= c.left && c.right <= r.right && r.top <= c.top && c.bottom <= r.bottom;
+            }
+            EXPECT_TRUE(delivered) << "seed " << seed << " character at " << c.left << "," << c.top;
+        }
+        DaFreeData(&result);
+    }
 }
 
 TEST_F(DaAnalysisTest, EveryAllocationFailureLeavesAConsistentResult) {

@@ -71,14 +71,14 @@ TEST(FormLineGroupsTest, JoinLimits) {
         {10, 10, true, 15, true},  {10, 10, true, 16, false},   // 15 x h0 below 1.4 S
         {30, 30, true, 15, true},  {30, 30, true, 16, false},   // 5 x h0 above 2.8 S
         {20, 31, true, 2, false},  {20, 30, true, 2, true},     // heights more than 1.5 apart never join
-        {20, 20, true, -1, true},                               // overlapping both ways
+        {30, 30, true, -1, true},                               // one shared row: overlapping both ways
     };
     for (const Case& c : cases) {
         TreeKit kit;
         LayoutNode* g = kit.Group();
         kit.Line(g, {NodeBox(0, 0, 60, c.seedH)});
         if (c.gap < 0) {
-            kit.Line(g, {NodeBox(10, 0, 60, c.otherH)});
+            kit.Line(g, {NodeBox(10, c.seedH - 1, 60, c.otherH)});
         } else if (c.stacked) {
             kit.Line(g, {NodeBox(0, c.seedH - 1 + c.gap, 60, c.otherH)});
         } else {
@@ -92,8 +92,8 @@ TEST(FormLineGroupsTest, JoinLimits) {
 }
 
 TEST(FormLineGroupsTest, DensePageGroupsEveryLine) {
-    // More lines than the old node ceiling allowed for: every line is grouped.
-    TreeKit kit(16384);
+    // More nodes than the old ceiling of 16,384 live nodes: every line is grouped.
+    TreeKit kit(20000);
     LayoutNode* g = kit.Group();
     for (int i = 0; i < 1300; ++i) kit.TextLine(g, (i % 10) * 400, (i / 10) * 200, 11, 10, 10, 12);
     ASSERT_EQ(kit.tree.live, 1 + 1300 * 12);
@@ -242,10 +242,15 @@ TEST(SplitTest, LineWhollyRightOfCutIsNotDivided) {
     EXPECT_TRUE(TreeIsConsistent(kit.tree));
 }
 
-// A heading line over two columns of four lines each.
-void BuildHeadingPage(TreeKit& kit, int columnGap) {
+// A heading line over two columns of four lines each; the heading has a
+// blank of `headingGap` columns around the middle of the column gap.
+void BuildHeadingPage(TreeKit& kit, int columnGap, int headingGap) {
     LayoutNode* heading = kit.Group();
-    kit.TextLine(heading, 0, 200, 30, 16, 20, 20);  // 0..595
+    std::vector<BoxRect> chars;
+    for (int i = 0; i < 14; ++i) chars.push_back(NodeBox(i * 20, 200, 16, 20));  // 0..275
+    const int second = 276 + headingGap;
+    for (int i = 0; i < 14; ++i) chars.push_back(NodeBox(second + i * 20, 200, 16, 20));
+    kit.Line(heading, chars);
     LayoutNode* left = kit.Group();
     LayoutNode* right = kit.Group();
     const int rightLeft = 280 + columnGap;
@@ -257,14 +262,26 @@ void BuildHeadingPage(TreeKit& kit, int columnGap) {
 }
 
 TEST(SplitTest, HeadingOverTwoColumnsIsCut) {
+    // Half a character size is 10: a heading blank of 40 at the cut is cut,
+    // one of 4 (the spacing of its characters) is joined again.
+    for (int headingGap : {40, 4}) {
+        TreeKit kit;
+        BuildHeadingPage(kit, 40, headingGap);
+        LayoutNode* heading = kit.tree.firstGroup;
+        const bool cut = headingGap > 10;
+        EXPECT_EQ(SplitHeadingOverColumns(&kit.tree, heading), cut ? 1 : 0);
+        EXPECT_TRUE(TreeIsConsistent(kit.tree));
+        EXPECT_EQ(kit.tree.groupCount, cut ? 4u : 3u);
+        EXPECT_EQ(CountChildren(heading->child), cut ? 14u : 28u);
+        if (cut) EXPECT_GT(heading->next->box.left, 300);
+    }
+}
+
+TEST(SplitTest, NarrowColumnGapKeepsHeading) {
     TreeKit kit;
-    BuildHeadingPage(kit, 40);
-    LayoutNode* heading = kit.tree.firstGroup;
-    EXPECT_EQ(SplitHeadingOverColumns(&kit.tree, heading), 1);
-    EXPECT_TRUE(TreeIsConsistent(kit.tree));
-    EXPECT_EQ(kit.tree.groupCount, 4u);
-    EXPECT_LT(heading->box.right, 300);
-    EXPECT_GT(heading->next->box.left, 290);
+    BuildHeadingPage(kit, 2, 40);  // columns closer than half a character size
+    EXPECT_EQ(SplitHeadingOverColumns(&kit.tree, kit.tree.firstGroup), 0);
+    EXPECT_EQ(kit.tree.groupCount, 3u);
 }
 
 TEST(SplitTest, SplitGroupsRevisitsPieces) {
@@ -288,7 +305,8 @@ TEST(MergeTest, BlocksInOneColumnMergeWhenSizesAgree) {
         LayoutNode* upper = kit.Group();
         for (int i = 0; i < 3; ++i) kit.TextLine(upper, 0, 400 - i * 30, 10, 16, 20, 20);
         LayoutNode* lower = kit.Group();
-        for (int i = 0; i < 3; ++i) kit.TextLine(lower, 0, 250 - i * (lowerSize + 10), 10, 16, lowerSize, 20);
+        // The lower block starts 15 rows below the upper one (line gap 10).
+        for (int i = 0; i < 3; ++i) kit.TextLine(lower, 0, 326 - (i + 1) * lowerSize - i * 10, 10, 16, lowerSize, 20);
         kit.Measure();
         const int merged = MergeNeighbourGroups(&kit.tree, 20, &page.image);
         EXPECT_TRUE(TreeIsConsistent(kit.tree));
@@ -421,7 +439,7 @@ TEST(DropTest, TextureLines) {
             if (i < c.tiny) {
                 chars.push_back(NodeBox(i * 60, 0, 3, 3));
             } else {
-                const int s = (i % 2) ? 5 : 120;
+                const int s = (i % 2) ? 12 : 120;
                 chars.push_back(NodeBox(i * 60, 0, s, s));
             }
         }
