@@ -47,4 +47,55 @@ int AddKeepEntries(int32_t pairFirst, int32_t pairLast, int32_t* count, int32_t*
                    MaskEntry** cursor);
 int IsThickOverlap(BoxRect box);
 
+// The extended result: a DaResult followed by regions whose boxes (lists A
+// and B) and items are further content to be masked out of the groups, and
+// two linked box lists (erase and keep). Region, list and item boxes are
+// relative to their region's left and top, rows counted downward; the boxes
+// of the linked lists (top <= bottom) count rows from the page's bottom edge
+// and are turned as (top, bottom) = (height - bottom, height - top) where
+// they meet the groups.
+struct DaRegionRecord {
+    int16_t type;  // 0: the region's items are masked too
+    int16_t firstA, endA;
+    int16_t firstB, endB;
+    int16_t firstItem, endItem;
+    int16_t left, top, right, bottom;
+};
+static_assert(sizeof(DaRegionRecord) == 22);
+struct DaItemRecord {
+    int16_t words[6];
+    int16_t left, top, right, bottom;  // relative to the region's left and top
+};
+static_assert(sizeof(DaItemRecord) == 20);
+struct DaResultEx {
+    DaResult base;
+    int16_t regionCount;
+    DaRegionRecord* regions;
+    BoxRect* listA;
+    BoxRect* listB;
+    DaItemRecord* items;
+};
+struct BoxListNode {
+    BoxRect box;
+    BoxListNode* next;
+};
+struct BoxListHeads {
+    BoxListNode* erase;
+    BoxListNode* keep;
+};
+
+// Clips every mask of each group's range to the group's box and makes it
+// relative to the box's left and top. The number of groups.
+int MakeMasksGroupRelative(DaResult* result);
+// Turns the rows of the regions, their list boxes and their items (d =
+// height - 1: (top, bottom) becomes (d - bottom, d - top)).
+void FlipResultRowsEx(DaResultEx* result, int16_t height);
+void FlipBoxListRows(BoxListHeads* lists, int16_t height);
+// Rebuilds the mask list with the existing masks and the content of the
+// regions and lists, every mask in page coordinates (MakeMasksGroupRelative
+// makes them relative). 0, also when nothing was found (the result is then
+// unchanged); -2 without memory, the result then has no mask list and every
+// record's range is -1, -1.
+int ExtendGroupMasks(DaResultEx* result, const BoxListHeads* lists, int16_t height);
+
 }  // namespace engine

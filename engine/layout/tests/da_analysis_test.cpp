@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <random>
+#include <span>
 
 #include "base/image/group_image.h"
 #include "base/image/packed_dib.h"
@@ -570,6 +572,111 @@ TEST_F(DaAnalysisTest, EveryAllocationFailureLeavesAConsistentResult) {
         DaFreeData(&result);
         if (!hit || fail > 500) break;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// --- Extended result ------------------------------------------------------
+
+struct ExFixture {
+    DaGroupRecord groups[2] = {{0, 0, 0, 10, 20, 50, 60, 0, 1, 20}, {0, 0, 0, 100, 100, 140, 130, 1, 1, 20}};
+    DaRegionRecord region{0, 0, 1, 0, 0, 0, 1, 30, 40, 200, 200};
+    BoxRect listA[1] = {{0, 0, 5, 5}};                               // relative to the region: page 30..35, 40..45
+    DaItemRecord items[1] = {{{0, 0, 0, 0, 0, 0}, 80, 70, 90, 80}};  // page 110..120, 110..120
+    DaResultEx ex{};
+
+    explicit ExFixture(bool withMask) {
+        ex.base.groupCount = 2;
+        ex.base.groups = static_cast<DaGroupRecord*>(std::malloc(sizeof(groups)));
+        std::memcpy(ex.base.groups, groups, sizeof(groups));
+        if (withMask) {
+            ex.base.masks = static_cast<GroupMaskRect*>(std::malloc(sizeof(GroupMaskRect)));
+            ex.base.masks[0] = GroupMaskRect{1, 2, 3, 4, kMaskErase};
+        } else {
+            for (auto& g : std::span(ex.base.groups, 2)) g.maskFirst = g.maskEnd = -1;
+        }
+        ex.regionCount = 1;
+        ex.regions = &region;
+        ex.listA = listA;
+        ex.items = items;
+    }
+    ~ExFixture() { DaFreeData(&ex.base); }
+};
+
+TEST(ExtendedMasksTest, RegionsAndListsBecomeMasks) {
+    ExFixture f(true);
+    BoxListNode keep{{12, 300 - 30, 14, 300 - 25}, nullptr};  // from the bottom; turned: 25..30
+    BoxListHeads lists{nullptr, &keep};
+    ASSERT_EQ(ExtendGroupMasks(&f.ex, &lists, 300), 0);
+    const DaResult& r = f.ex.base;
+    ASSERT_NE(r.masks, nullptr);
+    // Group 0: its old mask back in page position, the region box, the keep box.
+    ASSERT_EQ(r.groups[0].maskFirst, 0);
+    ASSERT_EQ(r.groups[0].maskEnd, 3);
+    EXPECT_EQ(r.masks[0].left, 11);
+    EXPECT_EQ(r.masks[0].top, 22);
+    EXPECT_EQ(r.masks[1].left, 30);
+    EXPECT_EQ(r.masks[1].bottom, 45);
+    EXPECT_EQ(r.masks[1].type, kMaskErase);
+    EXPECT_EQ(r.masks[2].top, 25);
+    EXPECT_EQ(r.masks[2].bottom, 30);
+    EXPECT_EQ(r.masks[2].type, kMaskKeep);
+    // Group 1: the item clipped to the group's box.
+    ASSERT_EQ(r.groups[1].maskEnd - r.groups[1].maskFirst, 1);
+    EXPECT_EQ(r.masks[3].left, 110);
+    EXPECT_EQ(r.masks[3].right, 120);
+    EXPECT_EQ(MakeMasksGroupRelative(&f.ex.base), 2);
+    EXPECT_EQ(r.masks[0].left, 1);
+    EXPECT_EQ(r.masks[0].top, 2);
+    EXPECT_EQ(r.masks[3].left, 10);
+    EXPECT_EQ(r.masks[3].top, 10);
+}
+
+TEST(ExtendedMasksTest, NothingToAddLeavesResult) {
+    ExFixture f(false);
+    f.ex.regionCount = 0;
+    ASSERT_EQ(ExtendGroupMasks(&f.ex, nullptr, 300), 0);
+    EXPECT_EQ(f.ex.base.masks, nullptr);
+    EXPECT_EQ(f.ex.base.groups[0].maskFirst, -1);
+}
+
+TEST(ExtendedMasksTest, AllocationFailureDropsEveryRange) {
+    for (int fail = 0;; ++fail) {
+        ExFixture f(true);
+        AllocFailure failure(fail);
+        const int r = ExtendGroupMasks(&f.ex, nullptr, 300);
+        if (!failure.hit()) {
+            EXPECT_EQ(r, 0);
+            break;
+        }
+        EXPECT_EQ(r, -2);
+        if (fail == 0) continue;  // the working list: nothing touched yet
+        EXPECT_EQ(f.ex.base.masks, nullptr);
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(f.ex.base.groups[k].maskFirst, -1);
+            EXPECT_EQ(f.ex.base.groups[k].maskEnd, -1);
+        }
+    }
+}
+
+TEST(ExtendedMasksTest, RowFlips) {
+    ExFixture f(false);
+    FlipResultRowsEx(&f.ex, 300);
+    EXPECT_EQ(f.region.top, 299 - 200);
+    EXPECT_EQ(f.region.bottom, 299 - 40);
+    EXPECT_EQ(f.listA[0].top, 299 - 5);
+    EXPECT_EQ(f.listA[0].bottom, 299);
+    EXPECT_EQ(f.items[0].top, 299 - 80);
+    BoxListNode second{{0, 10, 5, 20}, nullptr};
+    BoxListNode first{{0, 1, 5, 2}, &second};
+    BoxListHeads lists{&first, nullptr};
+    FlipBoxListRows(&lists, 100);
+    EXPECT_EQ(first.box.top, 97);
+    EXPECT_EQ(first.box.bottom, 98);
+    EXPECT_EQ(second.box.top, 79);
+    EXPECT_EQ(second.box.bottom, 89);
 }
 
 }  // namespace
