@@ -233,7 +233,10 @@ TEST(DaCopyDataTest, AllocationFailureLeavesNoCount) {
 
 // Group A: one line reaching into B's box at its left; B: a block whose
 // lines stay clear of A's line.
-void TwoOverlappingGroups(TreeKit& kit, bool touching) {
+// The records and masks of the two groups.
+DaResult MasksOfTwoGroups(bool touching) {
+    PageHeader page(400, 300);
+    TreeKit kit;
     LayoutNode* a = kit.Group();
     kit.Line(a, {NodeBox(0, 100, 30, 20), NodeBox(35, 100, 30, 20), NodeBox(70, 100, 30, 20)});  // 0..99
     LayoutNode* b = kit.Group();
@@ -243,14 +246,14 @@ void TwoOverlappingGroups(TreeKit& kit, bool touching) {
     }
     kit.Line(b, {NodeBox(90, 60, 100, 10)});  // B spans rows 60..134, columns 90..189
     kit.Measure();
+    DaResult result{};
+    EXPECT_EQ(DaCopyData(&kit.tree, &result, page.image), 0);
+    EXPECT_TRUE(TreeIsConsistent(kit.tree));
+    return result;
 }
 
 TEST(GroupMasksTest, OneEraseEntryForAWholeLine) {
-    PageHeader page(400, 300);
-    TreeKit kit;
-    TwoOverlappingGroups(kit, false);
-    DaResult result{};
-    ASSERT_EQ(DaCopyData(&kit.tree, &result, page.image), 0);
+    DaResult result = MasksOfTwoGroups(false);
     ASSERT_NE(result.masks, nullptr);
     EXPECT_EQ(result.groups[0].maskFirst, 0);
     EXPECT_EQ(result.groups[0].maskEnd, 0);
@@ -267,11 +270,7 @@ TEST(GroupMasksTest, OneEraseEntryForAWholeLine) {
 }
 
 TEST(GroupMasksTest, CharactersWhenLinesTouch) {
-    PageHeader page(400, 300);
-    TreeKit kit;
-    TwoOverlappingGroups(kit, true);
-    DaResult result{};
-    ASSERT_EQ(DaCopyData(&kit.tree, &result, page.image), 0);
+    DaResult result = MasksOfTwoGroups(true);
     ASSERT_NE(result.masks, nullptr);
     // A's characters inside the overlap: only the third (70..99).
     EXPECT_EQ(result.groups[1].maskEnd - result.groups[1].maskFirst, 1);
@@ -375,7 +374,9 @@ double IoU(const PageBox& a, const DaGroupRecord& r) {
     return inter / (ua + ub - inter);
 }
 
+// A blank page for the fake line finder; rendered text needs DejaVu Sans.
 struct RenderedPage {
+    RenderedPage() { g_fake.height = page.grey.height; }
     Page page{1600, 1400};
     std::vector<PageBox> blocks;
     std::vector<int> charHeights;
@@ -433,7 +434,6 @@ TEST_F(DaAnalysisTest, RenderedParagraphsBecomeTwoGroups) {
     const auto font = testkit::FindFont("DejaVuSans.ttf");
     if (font.empty()) GTEST_SKIP() << "DejaVuSans.ttf not installed";
     RenderedPage rp;
-    g_fake.height = rp.page.grey.height;
     AddParagraph(rp, font, {"The quick brown fox jumps", "over the lazy dog while", "the cat sleeps in the sun"}, 60,
                  80);
     AddParagraph(rp, font, {"Pack my box with five", "dozen liquor jugs and", "then go home for tea"}, 60, 900);
@@ -463,7 +463,6 @@ TEST_F(DaAnalysisTest, OverlappingBlocksGetMasksAndReleaseCleanly) {
     const auto font = testkit::FindFont("DejaVuSans.ttf");
     if (font.empty()) GTEST_SKIP() << "DejaVuSans.ttf not installed";
     RenderedPage rp;
-    g_fake.height = rp.page.grey.height;
     AddParagraph(rp, font, {"The quick brown fox jumps over", "the lazy dog", "while the cat sleeps"}, 60, 80);
     // A block of large type whose box reaches into the paragraph's box
     // beside its short lines.
@@ -504,7 +503,6 @@ TEST_F(DaAnalysisTest, RandomLayoutsDeliverEveryCharacter) {
         std::mt19937 rng(seed);
         g_fake = FakeLines{};
         RenderedPage rp;
-        g_fake.height = rp.page.grey.height;
         // Paragraphs in distinct cells of a two-by-three grid.
         std::vector<int> cells = {0, 1, 2, 3, 4, 5};
         std::shuffle(cells.begin(), cells.end(), rng);
@@ -544,7 +542,6 @@ TEST_F(DaAnalysisTest, EveryAllocationFailureLeavesAConsistentResult) {
     const auto font = testkit::FindFont("DejaVuSans.ttf");
     if (font.empty()) GTEST_SKIP() << "DejaVuSans.ttf not installed";
     RenderedPage rp;
-    g_fake.height = rp.page.grey.height;
     AddParagraph(rp, font, {"one two three four", "five six seven"}, 60, 80);
     AddParagraph(rp, font, {"eight nine ten"}, 700, 80);
     AddTexture(rp, 1200, 400, 3);
@@ -565,8 +562,8 @@ TEST_F(DaAnalysisTest, EveryAllocationFailureLeavesAConsistentResult) {
             EXPECT_EQ(result.groupCount, 0);
         } else {
             ASSERT_NE(result.groups, nullptr);
-            if (result.masks == nullptr)
-                for (int k = 0; k < result.groupCount; ++k) EXPECT_EQ(result.groups[k].maskFirst, -1);
+            for (int k = 0; k < result.groupCount && result.masks == nullptr; ++k)
+                EXPECT_EQ(result.groups[k].maskFirst, -1);
         }
         MaskAllGroupImages(rp.page.image, &result);
         DaFreeData(&result);

@@ -189,14 +189,18 @@ TEST(OrientationTest, AbsorbCrossingLineIntoHost) {
     EXPECT_EQ(kit.tree.groupCount, 1u);
 }
 
+// One group of six rows of lines, one line per column, columns 300 apart.
+LayoutNode* ColumnsInOneGroup(TreeKit& kit, int columns) {
+    LayoutNode* g = kit.Group();
+    for (int i = 0; i < 6; ++i)
+        for (int c = 0; c < columns; ++c) kit.TextLine(g, c * 300, i * 30, 10, 16, 20, 20);
+    kit.Measure();
+    return g;
+}
+
 TEST(SplitTest, TwoColumnGroupIsCutVertically) {
     TreeKit kit;
-    LayoutNode* g = kit.Group();
-    for (int i = 0; i < 6; ++i) {
-        kit.TextLine(g, 0, i * 30, 10, 16, 20, 20);
-        kit.TextLine(g, 300, i * 30, 10, 16, 20, 20);
-    }
-    kit.Measure();
+    LayoutNode* g = ColumnsInOneGroup(kit, 2);
     EXPECT_EQ(SplitGroupAtGap(&kit.tree, g, 20 / 3), 1);
     EXPECT_TRUE(TreeIsConsistent(kit.tree));
     ASSERT_EQ(kit.tree.groupCount, 2u);
@@ -273,7 +277,9 @@ TEST(SplitTest, HeadingOverTwoColumnsIsCut) {
         EXPECT_TRUE(TreeIsConsistent(kit.tree));
         EXPECT_EQ(kit.tree.groupCount, cut ? 4u : 3u);
         EXPECT_EQ(CountChildren(heading->child), cut ? 14u : 28u);
-        if (cut) EXPECT_GT(heading->next->box.left, 300);
+        if (cut) {
+            EXPECT_GT(heading->next->box.left, 300);
+        }
     }
 }
 
@@ -286,27 +292,27 @@ TEST(SplitTest, NarrowColumnGapKeepsHeading) {
 
 TEST(SplitTest, SplitGroupsRevisitsPieces) {
     TreeKit kit;
-    LayoutNode* g = kit.Group();
-    for (int i = 0; i < 6; ++i) {
-        kit.TextLine(g, 0, i * 30, 10, 16, 20, 20);
-        kit.TextLine(g, 300, i * 30, 10, 16, 20, 20);
-        kit.TextLine(g, 600, i * 30, 10, 16, 20, 20);
-    }
-    kit.Measure();
+    ColumnsInOneGroup(kit, 3);
     EXPECT_EQ(SplitGroups(&kit.tree, 20), 1);
     EXPECT_TRUE(TreeIsConsistent(kit.tree));
     EXPECT_EQ(LineCounts(kit.tree), (std::vector<int>{6, 6, 6}));
+}
+
+// A group of `lines` lines of characters h high, each line `step` rows
+// below the one before; the first line's top is at row `top`.
+LayoutNode* Block(TreeKit& kit, int left, int top, int lines, int chars, int h, int step) {
+    LayoutNode* g = kit.Group();
+    for (int i = 0; i < lines; ++i) kit.TextLine(g, left, top - h + 1 - i * step, chars, h * 4 / 5, h, h);
+    return g;
 }
 
 TEST(MergeTest, BlocksInOneColumnMergeWhenSizesAgree) {
     PageHeader page(2000, 2000);
     for (int lowerSize : {20, 52}) {
         TreeKit kit;
-        LayoutNode* upper = kit.Group();
-        for (int i = 0; i < 3; ++i) kit.TextLine(upper, 0, 400 - i * 30, 10, 16, 20, 20);
-        LayoutNode* lower = kit.Group();
+        Block(kit, 0, 419, 3, 10, 20, 30);
         // The lower block starts 15 rows below the upper one (line gap 10).
-        for (int i = 0; i < 3; ++i) kit.TextLine(lower, 0, 326 - (i + 1) * lowerSize - i * 10, 10, 16, lowerSize, 20);
+        Block(kit, 0, 325, 3, 10, lowerSize, lowerSize + 10);
         kit.Measure();
         const int merged = MergeNeighbourGroups(&kit.tree, 20, &page.image);
         EXPECT_TRUE(TreeIsConsistent(kit.tree));
@@ -314,29 +320,20 @@ TEST(MergeTest, BlocksInOneColumnMergeWhenSizesAgree) {
     }
 }
 
-TEST(MergeTest, OverlappingGroupIsAbsorbed) {
+TEST(MergeTest, OverlappingGroupAbsorbedUnlessItsCharactersAreLarger) {
+    // A small group sitting on the host's middle line; with characters more
+    // than 1.5 times the host's it is never absorbed.
     PageHeader page(2000, 2000);
-    TreeKit kit;
-    LayoutNode* host = kit.Group();
-    for (int i = 0; i < 3; ++i) kit.TextLine(host, 0, 200 - i * 30, 10, 16, 20, 20);
-    LayoutNode* small = kit.Group();
-    kit.TextLine(small, 150, 140, 4, 16, 20, 20);  // sits on the host's middle line
-    kit.Measure();
-    EXPECT_EQ(AbsorbOverlappedGroups(&kit.tree, 20, &page.image), 1);
-    EXPECT_TRUE(TreeIsConsistent(kit.tree));
-    EXPECT_EQ(kit.tree.groupCount, 1u);
-}
-
-TEST(MergeTest, LargerCharactersAreNotAbsorbed) {
-    PageHeader page(2000, 2000);
-    TreeKit kit;
-    LayoutNode* host = kit.Group();
-    for (int i = 0; i < 3; ++i) kit.TextLine(host, 0, 300 - i * 30, 20, 16, 20, 20);
-    LayoutNode* small = kit.Group();
-    kit.TextLine(small, 150, 230, 3, 30, 32, 34);
-    kit.Measure();
-    EXPECT_EQ(AbsorbOverlappedGroups(&kit.tree, 20, &page.image), 0);
-    EXPECT_EQ(kit.tree.groupCount, 2u);
+    for (int size : {20, 32}) {
+        TreeKit kit;
+        Block(kit, 0, 219, 3, 20, 20, 30);
+        Block(kit, 150, 139 + size, 1, 3, size, 0);
+        kit.Measure();
+        const bool absorbed = size == 20;
+        EXPECT_EQ(AbsorbOverlappedGroups(&kit.tree, 20, &page.image), absorbed ? 1 : 0) << size;
+        EXPECT_TRUE(TreeIsConsistent(kit.tree));
+        EXPECT_EQ(kit.tree.groupCount, absorbed ? 1u : 2u) << size;
+    }
 }
 
 TEST(DropTest, SingleGroupUnchanged) {
