@@ -155,7 +155,7 @@ bool CrossingFits(const LayoutNode* g, LayoutNode* h, int32_t hLines, bool simil
         for (const LayoutNode* c = h->child->child; c; c = c->next) {
             BoxRect cb = c->box;
             RotateBoxOutOfFrame(&cb, NodeFlowOrient(h), W, H);
-            ++tot;
+            if (NodeBoxOverlapLength(g->box, cb, 1) == RectHeight(cb)) ++tot;
             for (const LayoutNode* lg = g->child; lg; lg = lg->next) {
                 if (NodeBoxOverlapLength(lg->box, cb, 1) == RectHeight(cb)) {
                     ++cnt;

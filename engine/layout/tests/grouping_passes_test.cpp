@@ -4,6 +4,7 @@
 
 #include "base/node_box_geometry.h"
 #include "grouping_tree_kit.h"
+#include "layout/group_ops.h"
 #include "layout/grouping.h"
 #include "layout/node_stats.h"
 #include "pagelayout/nodes/node_ops.h"
@@ -334,6 +335,23 @@ TEST(MergeTest, OverlappingGroupAbsorbedUnlessItsCharactersAreLarger) {
         EXPECT_TRUE(TreeIsConsistent(kit.tree));
         EXPECT_EQ(kit.tree.groupCount, absorbed ? 1u : 2u) << size;
     }
+}
+
+TEST(MergeTest, VerticalGroupInsideHorizontalLinesIsTurnedAndAbsorbed) {
+    PageHeader page(2000, 2000);
+    TreeKit kit;
+    Block(kit, 0, 219, 3, 20, 20, 30);
+    // One character in each of the first two lines, one above the other,
+    // gathered as a vertical group.
+    LayoutNode* v = kit.Group();
+    kit.Line(v, {NodeBox(161, 200, 14, 18), NodeBox(161, 170, 14, 18)});
+    kit.Measure();
+    TurnGroup(v, &page.image);
+    ASSERT_EQ(NodeFlowOrient(v), kFlowVertical);
+    EXPECT_EQ(AbsorbOverlappedGroups(&kit.tree, 20, &page.image), 1);
+    EXPECT_TRUE(TreeIsConsistent(kit.tree));
+    ASSERT_EQ(kit.tree.groupCount, 1u);
+    for (LayoutNode* l = kit.tree.firstGroup->child; l; l = l->next) EXPECT_EQ(NodeFlowOrient(l), 0);
 }
 
 TEST(DropTest, SingleGroupUnchanged) {
