@@ -18,13 +18,8 @@ namespace {
 
 constexpr int32_t kMaskGrowth = 100;
 
-int32_t NoLineFinder(BITMAPPTR*, void*, int32_t, int32_t*, void*, int32_t, uint16_t) {
-    return -1;
-}
-void NoPalette(BITMAPPTR*) {}
-
-DaLineFinderFn g_findLines = NoLineFinder;
-DaPaletteFn g_normalize = NoPalette;
+DaLineFinderFn g_findLines = GetLine_Skew;
+DaPaletteFn g_normalize = NormalizeMonoPalette;
 
 void WriteBanner() {
     std::fputs("\n--------------------------------- [DaAnalysis_Conn] Execution time -------------\n", stdout);
@@ -33,8 +28,8 @@ void WriteBanner() {
 }  // namespace
 
 void SetDaLineFinder(DaLineFinderFn find, DaPaletteFn normalize) {
-    g_findLines = find ? find : NoLineFinder;
-    g_normalize = normalize ? normalize : NoPalette;
+    g_findLines = find ? find : GetLine_Skew;
+    g_normalize = normalize ? normalize : NormalizeMonoPalette;
 }
 
 int DaAnalysis_Conn(BITMAPPTR* image, DaResult* result, int16_t orientation, int16_t language) {
@@ -55,15 +50,15 @@ int DaAnalysis_Conn(BITMAPPTR* image, DaResult* result, int16_t orientation, int
     if (language >= 4) flow = kDaFlowHorizontal;
 
     int32_t lineCount = 0;
-    int32_t boxes[kDaLineBoxCount * 4] = {};
+    LineBoxRecord boxes[kLineBoxCapacity] = {};
     const int32_t size =
-        g_findLines(image, nullptr, flow, &lineCount, boxes, kDaLineBoxCount, static_cast<uint16_t>(language));
+        g_findLines(image, nullptr, flow, &lineCount, boxes, kLineBoxCapacity, static_cast<uint16_t>(language));
     if (size <= 0) return -2;
     void* block = ZeroAlloc(0, size);
     if (block == nullptr) return -2;
     auto* tree = static_cast<LayoutTree*>(block);
     int status = 0;
-    if (g_findLines(image, block, flow, &lineCount, boxes, kDaLineBoxCount, static_cast<uint16_t>(language)) < 0) {
+    if (g_findLines(image, block, flow, &lineCount, boxes, kLineBoxCapacity, static_cast<uint16_t>(language)) < 0) {
         status = -3;
     } else if (GetGroup(tree, flow, language, *image) == -2 || GetLayout(tree, language, *image) == -2 ||
                DaCopyData(tree, result, *image) == -2) {

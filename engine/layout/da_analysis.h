@@ -6,22 +6,22 @@
 #include "base/box_rect.h"
 #include "base/layout_tree.h"
 #include "layout/da_result.h"
+#include "layout/text_lines.h"
 
 // Document analysis: a 1-bit page becomes the list of its text groups in
 // reading order, with the erase and keep masks of overlapping groups.
 namespace engine {
 
-// Line finding as the driver calls it: with a null tree the size of the
-// page-tree block it needs (<= 0: failure); with a block, >= 0 on success.
-// `boxes` holds `max` line-box records of 16 bytes.
-using DaLineFinderFn = int32_t (*)(BITMAPPTR* image, void* tree, int32_t flow, int32_t* count, void* boxes, int32_t max,
-                                   uint16_t language);
+// Line finding as the driver calls it (GetLine_Skew by default): with a null
+// tree the size of the page-tree block it needs (<= 0: failure); with a
+// block, >= 0 on success.
+using DaLineFinderFn = int32_t (*)(BITMAPPTR* image, void* tree, int32_t flow, int32_t* count, LineBoxRecord* boxes,
+                                   int32_t max, uint16_t language);
 using DaPaletteFn = void (*)(BITMAPPTR* image);
-// Installs the line finder and the palette normaliser the driver uses; null
-// restores the built-in ones.
+// Installs the line finder and the palette normaliser (NormalizeMonoPalette
+// by default) the driver uses; null restores the defaults.
 void SetDaLineFinder(DaLineFinderFn find, DaPaletteFn normalize);
 
-constexpr int32_t kDaLineBoxCount = 512;
 constexpr int16_t kDaFlowAutomatic = 0;
 constexpr int16_t kDaFlowHorizontal = 16;
 constexpr int16_t kDaFlowVertical = 32;

@@ -16,6 +16,7 @@
 #include "layout/node_stats.h"
 #include "pagelayout/nodes/node_ops.h"
 #include "testkit/packed_dib.h"
+#include "testkit/page_render.h"
 #include "testkit/text_render.h"
 
 namespace {
@@ -42,7 +43,7 @@ struct FakeLines {
 };
 FakeLines g_fake;
 
-int32_t FakeLineFinder(BITMAPPTR*, void* block, int32_t flow, int32_t* count, void*, int32_t, uint16_t) {
+int32_t FakeLineFinder(BITMAPPTR*, void* block, int32_t flow, int32_t* count, LineBoxRecord*, int32_t, uint16_t) {
     g_fake.lastFlow = flow;
     if (block == nullptr) return static_cast<int32_t>(kPageTreeBlockSize);
     if (g_fake.failFill) return -1;
@@ -144,9 +145,6 @@ TEST_F(DaAnalysisTest, LineFindingFailures) {
     DaResult result{};
     g_fake.failFill = true;
     EXPECT_EQ(DaAnalysis_Conn(&page.image, &result, 1, 5), -3);
-    EXPECT_EQ(result.groups, nullptr);
-    SetDaLineFinder(nullptr, nullptr);
-    EXPECT_EQ(DaAnalysis_Conn(&page.image, &result, 1, 5), -2);
     EXPECT_EQ(result.groups, nullptr);
 }
 
@@ -674,6 +672,91 @@ TEST(ExtendedMasksTest, RowFlips) {
     EXPECT_EQ(first.box.bottom, 98);
     EXPECT_EQ(second.box.top, 79);
     EXPECT_EQ(second.box.bottom, 89);
+}
+
+}  // namespace
+
+namespace {
+
+// --- Whole pages through the real line finder -----------------------------
+
+struct ComposedEngineImage {
+    explicit ComposedEngineImage(const testkit::GreyImage& grey) {
+        block = testkit::PackedDib(grey, 1);
+        image = PackedDibView(reinterpret_cast<PackedDib>(block.data()));
+    }
+    std::vector<uint8_t> block;
+    BITMAPPTR image{};
+};
+
+TEST(DaAnalysisPageTest, TwoParagraphsAndATexture) {
+    const auto font = testkit::FindFont("DejaVuSans.ttf");
+    if (font.empty()) GTEST_SKIP() << "DejaVuSans.ttf not installed";
+    testkit::PageComposer composer(1400, 1600);
+    const int px = 40;
+    const char* first[] = {"The quick brown fox jumps over", "the lazy dog while the cat", "sleeps in the warm sun"};
+    const char* second[] = {"Pack my box with five dozen", "liquor jugs and then go home", "for a cup of tea"};
+    for (int i = 0; i < 3; ++i) composer.AddLine(font, first[i], px, 80, 150 + i * 60, 0);
+    for (int i = 0; i < 3; ++i) composer.AddLine(font, second[i], px, 80, 1100 + i * 60, 1);
+    // A band of random texture beside the text: specks and blots, which line
+    // finding keeps as two lines and the grouping releases.
+    std::mt19937 rng(5);
+    for (int row = 0; row < 2; ++row) {
+        for (int i = 0; i < 16; ++i) {
+            const int s = rng() % 10 < 6 ? 5 + static_cast<int>(rng() % 4) : 20 + static_cast<int>(rng() % 15);
+            composer.AddInk(1000 + i * 24 + static_cast<int>(rng() % 4), 600 + row * 45 + static_cast<int>(rng() % 4),
+                            s, s);
+        }
+    }
+    const testkit::ComposedPage page = composer.Finish();
+
+    // Line finding leaves the texture to the grouping stage.
+    {
+        ComposedEngineImage copy(page.grey);
+        int32_t count = 0;
+        std::vector<LineBoxRecord> boxes(kLineBoxCapacity);
+        std::vector<uint8_t> block(
+            static_cast<size_t>(GetLine_Skew(&copy.image, nullptr, 16, &count, boxes.data(), kLineBoxCapacity, 5)));
+        ASSERT_GE(GetLine_Skew(&copy.image, block.data(), 16, &count, boxes.data(), kLineBoxCapacity, 5), 0);
+        bool textureLine = false;
+        for (int i = 0; i < count; ++i) {
+            textureLine = textureLine || (boxes[i].left >= 990 && boxes[i].top >= 590);
+        }
+        EXPECT_TRUE(textureLine);
+    }
+
+    // The character size the records should show: the mean over the lines of
+    // their characters larger than 15 pixels.
+    double sizeSum = 0;
+    int sizeLines = 0;
+    for (const char* text : {first[0], first[1], first[2], second[0], second[1], second[2]}) {
+        testkit::RenderOptions options;
+        options.pixelSize = px;
+        int sum = 0, n = 0;
+        for (const testkit::InkBox& b : testkit::RenderText(font, text, options).boxes) {
+            const int s = std::max(b.width(), b.height());
+            if (s > 15) sum += s, ++n;
+        }
+        sizeSum += double(sum) / n;
+        ++sizeLines;
+    }
+    const double expectedSize = sizeSum / sizeLines;
+
+    ComposedEngineImage engineImage(page.grey);
+    DaResult result{};
+    ASSERT_EQ(DaAnalysis_Conn(&engineImage.image, &result, 1, 5), 0);
+    ASSERT_EQ(result.groupCount, 2);
+    for (int k = 0; k < 2; ++k) {
+        const DaGroupRecord& r = result.groups[k];
+        const testkit::PageBox found{r.left, r.top, r.right, r.bottom};
+        double best = 0;
+        for (const testkit::PageBox& b : page.truth.blocks) best = std::max(best, testkit::BoxIoU(b, found));
+        EXPECT_GE(best, 0.8) << k;
+        EXPECT_NEAR(r.charSize, expectedSize, 3.0) << k;
+        EXPECT_LT(r.right, 1000);  // the texture is not delivered
+    }
+    MaskAllGroupImages(engineImage.image, &result);
+    DaFreeData(&result);
 }
 
 }  // namespace
