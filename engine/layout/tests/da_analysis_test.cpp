@@ -759,4 +759,36 @@ TEST(DaAnalysisPageTest, TwoParagraphsAndATexture) {
     DaFreeData(&result);
 }
 
+TEST(DaAnalysisPageTest, RandomPagesDeliverEveryLine) {
+    const auto font = testkit::FindFont("DejaVuSans.ttf");
+    if (font.empty()) GTEST_SKIP() << "DejaVuSans.ttf not installed";
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+        testkit::RandomPageOptions options;
+        options.fonts = {font};
+        options.columns = 1 + static_cast<int>(seed % 2);
+        options.seed = seed;
+        options.maxPixelSize = 60;
+        const testkit::ComposedPage page = testkit::ComposeRandomPage(options);
+        ComposedEngineImage engineImage(page.grey);
+        DaResult result{};
+        ASSERT_EQ(DaAnalysis_Conn(&engineImage.image, &result, 1, 5), 0);
+        EXPECT_GE(result.groupCount, options.columns);
+        // Every printed line lies (at least 90 % of it) inside a delivered group.
+        for (size_t i = 0; i < page.truth.lines.size(); ++i) {
+            const testkit::PageBox& line = page.truth.lines[i];
+            double best = 0;
+            for (int k = 0; k < result.groupCount; ++k) {
+                const DaGroupRecord& r = result.groups[k];
+                const int l = std::max(line.left, int{r.left}), t = std::max(line.top, int{r.top});
+                const int rr = std::min(line.right, int{r.right}), b = std::min(line.bottom, int{r.bottom});
+                if (rr >= l && b >= t)
+                    best = std::max(best, double(rr - l + 1) * (b - t + 1) / (double(line.width()) * line.height()));
+            }
+            EXPECT_GE(best, 0.9) << "seed " << seed << " line " << i;
+        }
+        MaskAllGroupImages(engineImage.image, &result);
+        DaFreeData(&result);
+    }
+}
+
 }  // namespace
