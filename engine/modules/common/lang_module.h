@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "base/bitmap_record.h"
 #include "modules/common/char_node_store.h"
 #include "modules/common/module_word_list.h"
 #include "modules/common/prototype_classifier.h"
@@ -88,6 +89,37 @@ struct LangModule {
     // there is no such candidate. A first distance of 0 (a glyph matching a
     // prototype exactly) counts as 1.
     uint8_t CandidateGapRatio(const CharNode& node) const;
+
+    // Recognition calls. RecognizeLine writes the line result (a 16-bit
+    // count, then 10-byte entries: code, confidence, left, right, top, bottom
+    // with rows counted from the image's top) and returns 1, or returns 0 and
+    // leaves the buffer untouched. RecognizeGlyph writes count, codes and the
+    // first candidate's confidence.
+    int RecognizeLine(uint8_t* result, uint8_t classFlags, int16_t languageIndex, BITMAPPTR image);
+    int RecognizeGlyph(uint8_t* result, uint16_t shapeKind, uint8_t classFlags, int16_t languageIndex, BITMAPPTR image);
+    int RecognizeGlyphImpl(LineContext& context, CharNode* node, uint16_t shapeKind, uint8_t classFlags,
+                           int16_t languageIndex);
+
+    // The line pipeline and its stages.
+    bool RecognizeLineImpl(LineContext& context, BITMAPPTR image, LayoutTree* tree, uint8_t classFlags,
+                           int16_t languageIndex);
+    static void SortLineChars(LayoutTree* tree, CharNode* line);
+    static void DropTinyComponents(LayoutTree* tree);
+    static void DropSpecks(LayoutTree* tree, CharNode* line, int* count);
+    static void LabelsToByteImage(const uint16_t* labels, uint8_t* bytes, int width, int height, int stride);
+    static bool BuildNodeBitmaps(CharNode* line, const uint16_t* labels, int width, int height);
+    static bool RemoveStrayBands(LayoutTree* tree, CharNode* line, int gapLimit, int typicalHeight);
+    static uint8_t IsLineSlanted(LayoutTree* tree, const uint16_t* labels, int width, int height);
+    static void JoinComponentParts(CharNode* line, LayoutTree* tree, uint8_t slanted, uint16_t* labels, int width,
+                                   int height, int typicalWidth, int typicalHeight, int componentCount);
+    bool RecognizeAllComponents(LineContext& context, CharNode* line, LayoutTree* tree, int widthEstimate,
+                                int heightEstimate, uint8_t classFlags) const;
+    bool InsertWordSpaces(CharNode* line, LayoutTree* tree, int typicalWidth, bool slant);
+    bool EstimateLineMetrics(LineContext& context, CharNode* line, int resolve, bool measure, bool slant) const;
+    void MapClassesToCodes(CharNode* line) const;
+
+    // Character-gap threshold of the last line whose word spaces were set.
+    uint16_t charGapLimit = 0;
 
     // Word walk over recognised nodes (first classes still class indexes).
     int NextWord(CharNode* start, CharNode** first, CharNode** after, char* text, bool slant) const;

@@ -74,6 +74,15 @@ bool EndsWith(const std::string& s, const char* tail) {
 modules::LangModule& EnglishModule::State() {
     return g_module;
 }
+int EnglishModule::RecognizeLine(uint8_t* result, uint8_t classFlags, int16_t languageIndex, BITMAPPTR image) {
+    return g_module.RecognizeLine(result, classFlags, languageIndex, image);
+}
+
+int EnglishModule::RecognizeGlyph(uint8_t* result, uint16_t shapeKind, uint8_t classFlags, int16_t languageIndex,
+                                  BITMAPPTR image) {
+    return g_module.RecognizeGlyph(result, shapeKind, classFlags, languageIndex, image);
+}
+
 const modules::ModuleSpec& EnglishModule::Spec() {
     return kSpec;
 }

@@ -1,0 +1,901 @@
+#include "modules/common/line_recognition.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "modules/common/glyph_features.h"
+
+namespace engine::modules {
+namespace {
+
+int RowBytes(int width) {
+    return ((width + 31) / 32) * 4;
+}
+
+bool IsInk(const uint8_t* row, int x) {
+    return ((row[x >> 3] >> (7 - (x & 7))) & 1) == 0;
+}
+
+int Width(const CharNode* n) {
+    return n->right - n->left + 1;
+}
+int Height(const CharNode* n) {
+    return n->top - n->bottom + 1;
+}
+
+CharNode* FirstLine(const LayoutTree* tree) {
+    return tree->firstGroup ? tree->firstGroup->firstChild : nullptr;
+}
+
+struct Run {
+    int32_t row, start, end;  // end inclusive
+    int32_t label;            // provisional label
+};
+
+int32_t FindRoot(std::vector<int32_t>& parent, int32_t a) {
+    while (parent[a] != a) {
+        parent[a] = parent[parent[a]];
+        a = parent[a];
+    }
+    return a;
+}
+
+// Class sets named by the characters of their codes.
+bool CodeIn(uint16_t code, const char* set) {
+    return code != 0 && code < 128 && std::strchr(set, static_cast<char>(code)) != nullptr;
+}
+constexpr const char* kNarrowCodes = "fijlrtI1`!^()[{]};:,./\\|";
+constexpr const char* kSmallMarkCodes = "`^*-'\",.";
+constexpr const char* kFlatMarkCodes = "`^*-'\",_=~";
+constexpr const char* kSlantStrokeCodes = "bdfhijmnpqrtuBDEFHIJLPTU018!()-_=+[]:|";
+constexpr uint16_t kTradeMark = 0x99;
+
+uint16_t CodeOf(const LangModule& module, uint16_t cls) {
+    return cls < module.spec.classCount ? module.spec.alphabet[cls] : 0;
+}
+
+// 2 vertical strokes, 1 round letters, digits and marks, 0 other letters.
+int GapClass(const LangModule& module, const CharNode* n) {
+    if (n->space) return 0;
+    const uint16_t code = CodeOf(module, n->classes[0]);
+    if (CodeIn(code, "lI1|")) return 2;
+    if (CodeIn(code, "oO") || (code >= '0' && code <= '9')) return 1;
+    if (code > 32 && code < 127 && !((code | 32) >= 'a' && (code | 32) <= 'z')) return 1;
+    return 0;
+}
+
+}  // namespace
+
+bool LineImageSize(const BITMAPPTR& image, int32_t* width, int32_t* height) {
+    if (image.header == nullptr || image.bits == nullptr || image.header->biBitCount != 1) return false;
+    const int32_t w = image.header->biWidth;
+    const int32_t h = image.header->biHeight;
+    if (w <= 0 || h <= 0 || w >= kMaxBitmapSide || h >= kMaxBitmapSide) return false;
+    if (static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > kMaxBitmapPixels) return false;
+    *width = w;
+    *height = h;
+    return true;
+}
+
+bool ExtractComponents(LayoutTree* tree, LabelImage* labels, const BITMAPPTR& image) {
+    int32_t width = 0, height = 0;
+    if (!LineImageSize(image, &width, &height)) return false;
+    try {
+        const int stride = RowBytes(width);
+        std::vector<Run> runs;
+        std::vector<int32_t> parent;
+        size_t previousBegin = 0, previousEnd = 0;
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t* row = image.bits + static_cast<size_t>(y) * stride;
+            const size_t rowBegin = runs.size();
+            size_t resume = previousBegin;
+            int32_t x = 0;
+            while (x < width) {
+                // Whole bytes of background are passed at once.
+                if ((x & 7) == 0 && x + 8 <= width && row[x >> 3] == 0xFF) {
+                    x += 8;
+                    continue;
+                }
+                if (!IsInk(row, x)) {
+                    ++x;
+                    continue;
+                }
+                const int32_t start = x;
+                while (x < width && ((x & 7) == 0 && x + 8 <= width && row[x >> 3] == 0x00)) x += 8;
+                while (x < width && IsInk(row, x)) {
+                    ++x;
+                    while (x < width && (x & 7) == 0 && x + 8 <= width && row[x >> 3] == 0x00) x += 8;
+                }
+                const int32_t end = x - 1;
+                int32_t label = -1;
+                for (size_t i = resume; i < previousEnd; ++i) {
+                    const Run& p = runs[i];
+                    if (p.end + 1 < start) {
+                        resume = i + 1;
+                        continue;
+                    }
+                    if (p.start > end + 1) break;
+                    if (label < 0) {
+                        label = FindRoot(parent, p.label);
+                    } else {
+                        const int32_t other = FindRoot(parent, p.label);
+                        if (other != label) parent[std::max(other, label)] = std::min(other, label);
+                        label = std::min(other, label);
+                    }
+                }
+                if (label < 0) {
+                    label = static_cast<int32_t>(parent.size());
+                    parent.push_back(label);
+                }
+                runs.push_back({y, start, end, label});
+            }
+            previousBegin = rowBegin;
+            previousEnd = runs.size();
+        }
+        if (runs.empty()) return false;
+
+        CharNode* group = LayoutTree::InsertGroup(tree, nullptr, tree->firstGroup, BoxRect{0, 0, 0, 0}, 0);
+        if (group == nullptr) return false;
+        CharNode* line = LayoutTree::InsertLine(tree, group, nullptr, nullptr, BoxRect{0, 0, 0, 0}, 0);
+        if (line == nullptr) {
+            LayoutTree::ReleaseGroup(tree, group);
+            return false;
+        }
+        // Components in order of their first run; the store's capacity
+        // bounds their number and later ones are dropped.
+        std::vector<CharNode*> nodes(parent.size(), nullptr);
+        std::vector<uint8_t> dropped(parent.size(), 0);
+        CharNode* last = nullptr;
+        int32_t nextLabel = 1;
+        for (const Run& r : runs) {
+            const int32_t root = FindRoot(parent, r.label);
+            if (dropped[root]) continue;
+            CharNode* n = nodes[root];
+            if (n == nullptr) {
+                const BoxRect box{static_cast<int16_t>(r.start), static_cast<int16_t>(r.row),
+                                  static_cast<int16_t>(r.end), static_cast<int16_t>(r.row)};
+                n = LayoutTree::InsertChar(tree, line, last, nullptr, box, 0);
+                if (n == nullptr || nextLabel > 0xFFFF) {
+                    if (n) LayoutTree::ReleaseChar(tree, n);
+                    dropped[root] = 1;
+                    continue;
+                }
+                n->label = nextLabel++;
+                labels->lastLabel = n->label;
+                nodes[root] = n;
+                last = n;
+            }
+            n->left = std::min<int16_t>(n->left, static_cast<int16_t>(r.start));
+            n->right = std::max<int16_t>(n->right, static_cast<int16_t>(r.end));
+            n->top = static_cast<int16_t>(r.row);
+            n->pixelCount += r.end - r.start + 1;
+            uint16_t* out = labels->labels + static_cast<size_t>(r.row) * width;
+            for (int32_t c = r.start; c <= r.end; ++c) out[c] = static_cast<uint16_t>(n->label);
+        }
+        if (line->firstChild == nullptr) {
+            LayoutTree::ReleaseGroup(tree, group);
+            return false;
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+int CheckFragmentation(const CharNode* line) {
+    int n = 0;
+    for (const CharNode* c = line->firstChild; c; c = c->next) ++n;
+    if (n > 1024) return 2;
+    if (n == 0) return 0;
+    const int width = line->right - line->left + 1;
+    return 5 * width < 48 * n ? 1 : 0;
+}
+
+void FillPinholes(uint8_t* image, int width, int height, int stride) {
+    if (width < 3 || height < 3) return;
+    auto* copy = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(stride) * height));
+    if (copy == nullptr) return;
+    std::memcpy(copy, image, static_cast<size_t>(stride) * height);
+    for (int y = 1; y < height - 1; ++y) {
+        for (int x = 1; x < width - 1; ++x) {
+            if (copy[static_cast<size_t>(y) * stride + x] == 0) continue;
+            int ink = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if ((dx || dy) && copy[static_cast<size_t>(y + dy) * stride + x + dx] == 0) ++ink;
+            if (ink >= 5) image[static_cast<size_t>(y) * stride + x] = 0;
+        }
+    }
+    std::free(copy);
+}
+
+void PackByteImage(const BITMAPPTR& image, const uint8_t* bytes, int width, int height, int imageStride,
+                   int byteStride) {
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = image.bits + static_cast<size_t>(y) * imageStride;
+        const uint8_t* in = bytes + static_cast<size_t>(y) * byteStride;
+        for (int x = 0; x < width; ++x) {
+            const uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
+            if (in[x])
+                row[x >> 3] |= bit;
+            else
+                row[x >> 3] &= static_cast<uint8_t>(~bit);
+        }
+    }
+}
+
+void UnpackBitImage(const BITMAPPTR& image, uint8_t* bytes) {
+    int32_t width = 0, height = 0;
+    if (!LineImageSize(image, &width, &height)) return;
+    const int stride = RowBytes(width);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = image.bits + static_cast<size_t>(y) * stride;
+        for (int x = 0; x < width; ++x)
+            if (IsInk(row, x)) bytes[static_cast<size_t>(y) * width + x] = 0;
+    }
+}
+
+bool MeasureGlyphSizes(const CharNode* line, uint16_t* width, uint16_t* height) {
+    if (line == nullptr || line->firstChild == nullptr) return false;
+    int64_t sum = 0, count = 0;
+    for (const CharNode* c = line->firstChild; c; c = c->next)
+        if (!c->space && Height(c) > 4) sum += Height(c), ++count;
+    const int64_t a = count ? sum / count : 1;
+    sum = count = 0;
+    for (const CharNode* c = line->firstChild; c; c = c->next)
+        if (!c->space && 2 * Height(c) > a && Height(c) < 3 * a) sum += Height(c), ++count;
+    const int64_t hh = count ? sum / count : a;
+    int64_t total = 0, k = 0, narrowSum = 0, narrowCount = 0;
+    for (const CharNode* c = line->firstChild; c; c = c->next) {
+        if (c->space || 4 * Width(c) <= hh) continue;
+        total += Width(c);
+        ++k;
+        if (Width(c) < 2 * hh) narrowSum += Width(c), ++narrowCount;
+    }
+    const int64_t cw = narrowCount ? narrowSum / narrowCount : 3 * hh / 4;
+    const int64_t limit = std::min(5 * a / 3, 2 * cw);
+    sum = count = 0;
+    for (const CharNode* c = line->firstChild; c; c = c->next)
+        if (3 * Width(c) > 2 * cw && Width(c) < limit) sum += Width(c), ++count;
+    *width = static_cast<uint16_t>(count ? sum / count : 3 * hh / 4);
+    *height = static_cast<uint16_t>(hh);
+    return k > 0 && 13 * a < 10 * (total / k);
+}
+
+int SelectCandidateClasses(const LangModule& module, const GlyphRecord& glyph, uint16_t* classes, uint8_t classFlags) {
+    const ModuleSpec& spec = module.spec;
+    auto allowed = [&](int c) { return (spec.kindBits[c] & classFlags) != 0; };
+    int n = 0;
+    auto addByCodes = [&](const char* codes, bool tradeMark) {
+        for (const char* p = codes; *p; ++p)
+            for (int c = 0; c < spec.classCount; ++c)
+                if (spec.alphabet[c] == static_cast<uint8_t>(*p) && allowed(c)) classes[n++] = static_cast<uint16_t>(c);
+        if (tradeMark)
+            for (int c = 0; c < spec.classCount; ++c)
+                if (spec.alphabet[c] == kTradeMark && allowed(c)) classes[n++] = static_cast<uint16_t>(c);
+    };
+    if (glyph.hint == kHintSmall) {
+        addByCodes(kSmallMarkCodes, true);
+    } else if (glyph.hint == kHintFlat) {
+        addByCodes(kFlatMarkCodes, true);
+    } else if (glyph.hint == kHintNarrow) {
+        for (int c = 0; c < spec.classCount; ++c)
+            if (allowed(c) && CodeIn(spec.alphabet[c], kNarrowCodes)) classes[n++] = static_cast<uint16_t>(c);
+        if (classFlags & 1)
+            for (int c = 0; c < spec.classCount; ++c)
+                if (spec.alphabet[c] == 'J') classes[n++] = static_cast<uint16_t>(c);
+    } else {
+        for (int c = 0; c < spec.classCount; ++c)
+            if (allowed(c)) classes[n++] = static_cast<uint16_t>(c);
+    }
+    return n;
+}
+
+int16_t ClassifyGlyph(const LangModule& module, LineContext& context, const GlyphRecord& glyph, CandidateList* out,
+                      uint8_t classFlags) {
+    if (context.first == nullptr || glyph.width == 0 || glyph.height == 0 || glyph.bitmap == nullptr) return -1;
+    uint8_t norm[kNormPixels];
+    if (!NormalizeGlyph64(glyph.width, glyph.height, glyph.bitmap, norm)) return -1;
+    uint8_t features[kFeatureLength];
+    ComputeGlyphFeatures(norm, glyph.width, glyph.height, features);
+    uint16_t classes[kMaxModuleClasses];
+    const int listLength = SelectCandidateClasses(module, glyph, classes, classFlags);
+    if (listLength <= 0) return -1;
+    const int16_t found = ClassifyClassSubset(*context.first, features, classes, listLength, module.spec.sets[0]);
+    if (found <= 0) return -1;
+    const int count = std::min<int>(found, kCandidateSlots);
+    out->count = static_cast<uint16_t>(count);
+    for (int i = 0; i < count; ++i) {
+        out->classes[i] = context.first->candidates[i].cls;
+        out->distances[i] = static_cast<uint16_t>(context.first->candidates[i].distance & 0xFFFF);
+    }
+    out->status = 1;
+    return static_cast<int16_t>(count);
+}
+
+namespace {
+
+int16_t RecognizeWithHint(const LangModule& module, LineContext& context, CharNode* node, uint16_t hint,
+                          uint8_t classFlags) {
+    auto asSpace = [&](int16_t result) {
+        node->space = 1;
+        node->candidateCount = 1;
+        node->classes[0] = 32;
+        node->distances[0] = 1;
+        node->status = 1;
+        return result;
+    };
+    if (node->space) return asSpace(0);
+    const GlyphRecord glyph{static_cast<uint16_t>(Width(node)), static_cast<uint16_t>(Height(node)), hint,
+                            node->bitmap};
+    CandidateList list;
+    const int16_t found = ClassifyGlyph(module, context, glyph, &list, classFlags);
+    if (found <= 0) return asSpace(found < 0 ? found : -1);
+    node->candidateCount = list.count;
+    std::memcpy(node->classes, list.classes, sizeof node->classes);
+    for (int i = 0; i < list.count; ++i) node->distances[i] = list.distances[i];
+    node->status = list.status;
+    return found;
+}
+
+}  // namespace
+
+int16_t RecognizeNode(const LangModule& module, LineContext& context, CharNode* node, int widthEstimate,
+                      int heightEstimate, uint8_t classFlags) {
+    const int w = Width(node), h = Height(node);
+    uint16_t hint = 0;
+    if (2 * h > heightEstimate)
+        hint = (3 * w < h && 2 * w < widthEstimate) ? kHintNarrow : 0;
+    else
+        hint = 2 * w > widthEstimate ? kHintFlat : kHintSmall;
+    return RecognizeWithHint(module, context, node, hint, classFlags);
+}
+
+int16_t RecognizeNodeWithShape(const LangModule& module, LineContext& context, CharNode* node, uint16_t shapeKind,
+                               uint8_t classFlags) {
+    const uint16_t hint = shapeKind == 1 ? kHintNarrow : shapeKind == 2 ? kHintFlat : shapeKind == 3 ? kHintSmall : 0;
+    return RecognizeWithHint(module, context, node, hint, classFlags);
+}
+
+bool DetectSlant(const LangModule& module, const CharNode* line) {
+    auto count = [&](bool all, int64_t* n, int64_t* up, int64_t* down) {
+        for (const CharNode* c = line->firstChild; c; c = c->next) {
+            if (c->space || c->bitmap == nullptr) continue;
+            if (!all && (!CodeIn(CodeOf(module, c->classes[0]), kSlantStrokeCodes) || c->distances[0] > 1699)) continue;
+            const int w = Width(c), h = Height(c);
+            auto ink = [&](int x, int y) { return c->bitmap[static_cast<size_t>(y) * w + x] == 0; };
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    if (!ink(x, y)) continue;
+                    if (x == 0 || x == w - 1) {
+                        ++*n;
+                        continue;
+                    }
+                    if (y > 0 && y < h - 1) {
+                        bool inner = true;
+                        for (int dy = -1; dy <= 1 && inner; ++dy)
+                            for (int dx = -1; dx <= 1; ++dx)
+                                if (!ink(x + dx, y + dy)) inner = false;
+                        if (inner) continue;
+                    }
+                    ++*n;
+                    if (y < h - 1 && ink(x + 1, y + 1)) ++*up;
+                    if (y > 0 && ink(x + 1, y - 1)) ++*down;
+                }
+            }
+        }
+    };
+    int64_t n = 0, up = 0, down = 0;
+    count(false, &n, &up, &down);
+    if (n > 0) {
+        const int64_t a = 1000 * (up - down) / n;
+        return a > 70 || (up > 100 && a > 50);
+    }
+    count(true, &n, &up, &down);
+    return n > 0 && 1000 * (up - down) / n > 100;
+}
+
+// ---------------------------------------------------------------------------
+// The pipeline's own stages.
+
+void LangModule::SortLineChars(LayoutTree*, CharNode* line) {
+    int sorted = 0;
+    for (;;) {
+        CharNode* rest = line->firstChild;
+        for (int i = 0; i < sorted && rest; ++i) rest = rest->next;
+        if (rest == nullptr) break;
+        CharNode* pick = rest;
+        for (CharNode* c = rest->next; c; c = c->next)
+            if (c->left >= pick->left) pick = c;
+        LayoutTree::MoveNodeUnder(line, pick, line);
+        ++sorted;
+    }
+}
+
+void LangModule::DropTinyComponents(LayoutTree* tree) {
+    CharNode* line = FirstLine(tree);
+    if (line == nullptr) return;
+    for (CharNode* c = line->firstChild; c;) {
+        CharNode* next = c->next;
+        if (Width(c) <= 2 && Height(c) <= 2) LayoutTree::ReleaseChar(tree, c);
+        c = next;
+    }
+}
+
+void LangModule::DropSpecks(LayoutTree* tree, CharNode* line, int* count) {
+    int n = 0;
+    for (CharNode* c = line ? line->firstChild : nullptr; c; c = c->next) ++n;
+    *count = n;
+    if (n <= 200) return;
+    for (CharNode* c = line->firstChild; c;) {
+        CharNode* next = c->next;
+        if (Width(c) <= 4 && Height(c) <= 4) LayoutTree::ReleaseChar(tree, c);
+        c = next;
+    }
+}
+
+void LangModule::LabelsToByteImage(const uint16_t* labels, uint8_t* bytes, int width, int height, int stride) {
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (labels[static_cast<size_t>(y) * width + x] != 0) bytes[static_cast<size_t>(y) * stride + x] = 0;
+}
+
+bool LangModule::BuildNodeBitmaps(CharNode* line, const uint16_t* labels, int width, int height) {
+    if (line == nullptr || line->firstChild == nullptr) return false;
+    for (CharNode* c = line->firstChild; c; c = c->next) {
+        const int w = Width(c), h = Height(c);
+        if (c->left < 0 || c->bottom < 0 || c->right >= width || c->top >= height || w <= 0 || h <= 0) return false;
+        auto* bitmap = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(w) * h));
+        if (bitmap == nullptr) return false;
+        std::memset(bitmap, 255, static_cast<size_t>(w) * h);
+        const auto label = static_cast<int16_t>(c->label);
+        for (int y = 0; y < h; ++y) {
+            const uint16_t* row = labels + static_cast<size_t>(c->bottom + y) * width + c->left;
+            for (int x = 0; x < w; ++x)
+                if (static_cast<int16_t>(row[x]) == label) bitmap[static_cast<size_t>(y) * w + x] = 0;
+        }
+        std::free(c->bitmap);
+        c->bitmap = bitmap;
+    }
+    return true;
+}
+
+bool LangModule::RemoveStrayBands(LayoutTree*, CharNode*, int, int) {
+    // Stray bands at the top and bottom of a line: not removed yet.
+    return true;
+}
+
+uint8_t LangModule::IsLineSlanted(LayoutTree* tree, const uint16_t* labels, int width, int height) {
+    const CharNode* line = FirstLine(tree);
+    int64_t total = 0, up = 0, down = 0;
+    for (const CharNode* c = line ? line->firstChild : nullptr; c; c = c->next) {
+        for (int y = c->bottom + 1; y <= c->top - 1; ++y) {
+            for (int x = c->left; x <= c->right - 1; ++x) {
+                if (x < 0 || x + 1 >= width || y < 1 || y + 1 >= height) continue;
+                if (labels[static_cast<size_t>(y) * width + x] == 0) continue;
+                ++total;
+                up += labels[static_cast<size_t>(y + 1) * width + x + 1] != 0;
+                down += labels[static_cast<size_t>(y - 1) * width + x + 1] != 0;
+            }
+        }
+    }
+    return total != 0 && (up - down) * 1000 / total > 31 ? 1 : 0;
+}
+
+void LangModule::JoinComponentParts(CharNode* line, LayoutTree* tree, uint8_t, uint16_t* labels, int width, int height,
+                                    int typicalWidth, int typicalHeight, int componentCount) {
+    const int W = std::max(typicalWidth, 1), H = std::max(typicalHeight, 1);
+    const int f = std::max(3, W * H / 100);
+    if (componentCount >= 3) {
+        for (CharNode* c = line->firstChild; c;) {
+            CharNode* next = c->next;
+            if (Width(c) > 7 * W || (Width(c) > 2 * W && Width(c) > 10 * Height(c))) LayoutTree::ReleaseChar(tree, c);
+            c = next;
+        }
+    }
+    auto join = [&](CharNode* s, CharNode* p) {
+        for (int y = p->bottom; y <= p->top; ++y) {
+            if (y < 0 || y >= height) continue;
+            for (int x = std::max<int>(p->left, 0); x <= std::min<int>(p->right, width - 1); ++x) {
+                uint16_t& l = labels[static_cast<size_t>(y) * width + x];
+                if (l == p->label) l = static_cast<uint16_t>(s->label);
+            }
+        }
+        s->left = std::min(s->left, p->left);
+        s->right = std::max(s->right, p->right);
+        s->top = std::max(s->top, p->top);
+        s->bottom = std::min(s->bottom, p->bottom);
+        s->pixelCount += p->pixelCount;
+        LayoutTree::ReleaseChar(tree, p);
+    };
+    // Pieces of one glyph: parts stacked above each other (the dot of "i",
+    // the parts of ":" and "="), and pieces that overlap for most of their
+    // width.
+    for (CharNode* s = line->firstChild; s; s = s->next) {
+        for (CharNode* p = s->next; p;) {
+            if (std::max(s->left, p->left) - std::min(s->right, p->right) > W) break;
+            const int ov = std::min(s->right, p->right) - std::max(s->left, p->left) + 1;
+            const bool stacked = std::max(s->bottom, p->bottom) > std::min(s->top, p->top);
+            bool qualifies = false;
+            if (stacked) {
+                const CharNode* q = p->top >= s->top ? p : s;
+                const CharNode* r = q == p ? s : p;
+                const int d = std::max(s->left, p->left) - std::min(s->right, p->right);
+                const bool inkEnough =
+                    s->pixelCount > f &&
+                    (p->pixelCount > f || (2 * p->pixelCount > f && 2 * Width(p) >= Width(s) && p->right <= s->right));
+                const bool columns = d < 0 || (d == 0 && (q->right >= r->right || q->left >= r->left));
+                const bool within = (p->left >= s->left && p->right <= s->right) ||
+                                    (r->left - q->left < W / 3 && std::abs(p->right - s->right) < W / 2);
+                const int maxWidth = std::max(Width(s), Width(p));
+                const int L = 3 * maxWidth <= 2 * W ? H / 2 : H / 3;
+                qualifies = inkEnough && columns && within && q->bottom - r->top < L;
+                if (qualifies) s->joined = 1;
+            } else if (ov >= 0) {
+                const int J = std::min(Width(s), Width(p)), K = std::max(Width(s), Width(p));
+                qualifies = 4 * ov >= 3 * J || (4 * J > K && 3 * ov >= 2 * J) || J < 3;
+            } else if (ov == -1) {
+                qualifies = 3 * (std::max(s->top, p->top) - std::min(s->bottom, p->bottom)) <= H;
+            }
+            if (!qualifies) {
+                p = p->next;
+                continue;
+            }
+            join(s, p);
+            p = s->next;
+        }
+    }
+    // Debris.
+    for (CharNode* c = line->firstChild; c;) {
+        CharNode* next = c->next;
+        bool release = false;
+        if (c->pixelCount <= f) {
+            release = true;
+        } else if (c->pixelCount <= 3 * f) {
+            auto shares = [&](const CharNode* o) { return o && o->bottom < c->top && o->top > c->bottom; };
+            release = c->top == line->top || !(shares(c->prev) || shares(c->next));
+        }
+        if (release) LayoutTree::ReleaseChar(tree, c);
+        c = next;
+    }
+}
+
+bool LangModule::RecognizeAllComponents(LineContext& context, CharNode* line, LayoutTree*, int widthEstimate,
+                                        int heightEstimate, uint8_t classFlags) const {
+    for (CharNode* c = line->firstChild; c; c = c->next)
+        if (!c->merged) RecognizeNode(*this, context, c, widthEstimate, heightEstimate, classFlags);
+    return true;
+}
+
+bool LangModule::InsertWordSpaces(CharNode* line, LayoutTree* tree, int typicalWidth, bool slant) {
+    const int W = typicalWidth;
+    const int X = line->right - line->left + 1;
+    if (X <= 0) return false;
+    std::vector<int32_t> coverage;
+    try {
+        coverage.assign(static_cast<size_t>(X), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    int m = 0;
+    for (const CharNode* c = line->firstChild; c; c = c->next) {
+        ++m;
+        if (c->left < line->left || c->right > line->right) continue;
+        for (int x = c->left; x < c->right; ++x) ++coverage[x - line->left];
+    }
+    std::vector<int> gaps;
+    int x = 0;
+    while (x < X && coverage[x] == 0) ++x;
+    while (x < X && gaps.size() < 256) {
+        while (x < X && coverage[x] != 0) ++x;
+        const int start = x;
+        while (x < X && coverage[x] == 0) ++x;
+        if (x < X && x > start) gaps.push_back(x - start);
+    }
+    const int G = static_cast<int>(gaps.size());
+    int64_t total = 0;
+    int b = 0;
+    for (int g : gaps) total += g, b = std::max(b, g);
+    const int c = G ? static_cast<int>(total / G) : 0;
+    int g = (5 * c + 1) / 3;
+    if (4 * g < W) g = W / 4;
+    int T = g;
+    if (m >= 2 * G && slant) {
+        int u = g / 2;
+        if (5 * u < W) u = (W + 2) / 5;
+        T = u;
+        g = 9 * u / 8;
+        if (g == u) ++g;
+    } else if (G > 0) {
+        int64_t smallSum = 0, smallCount = 0, mediumSum = 0, mediumCount = 0;
+        for (int gap : gaps) {
+            if (gap <= g)
+                smallSum += gap, ++smallCount;
+            else if (gap <= 3 * g)
+                mediumSum += gap, ++mediumCount;
+        }
+        const int w = smallCount ? static_cast<int>(smallSum / smallCount) + 1 : 0;
+        const int A = mediumCount ? static_cast<int>(mediumSum / mediumCount) : 0;
+        if (w && A) {
+            int C = (w + A) / 2;
+            if (C > 3 * w) {
+                T = 3 * w;
+            } else {
+                C = std::max(C, w + 3);
+                T = std::max(C, 3 * w / 2);
+            }
+        }
+        const int E = mediumCount < 2 ? 3 * w : (w + 2 * A) / 3 + 1;
+        if (2 * E < W && W < 12 * c && m < 2 * G && 5 * b < 12 * c)
+            g = W / 2;
+        else
+            g = E < 2 * w ? 2 * w : std::min(4 * w, E);
+    }
+
+    auto category = [&](const CharNode* n) {
+        return n->space || n->classes[0] >= spec.classCount ? 0 : spec.categories[n->classes[0]];
+    };
+    auto isBar = [&](const CharNode* n) {
+        if (n->space) return false;
+        const uint16_t code = CodeOf(*this, n->classes[0]);
+        if (Width(n) < W && Height(n) > W && GapClass(*this, n) == 2) return true;
+        if (code == '7' && 3 * Width(n) < Height(n)) return true;
+        return slant && code == 'J' && 3 * Width(n) < Height(n);
+    };
+    int R = 0, k = 0, z = 0;
+    CharNode* lastSpace = nullptr;
+    for (CharNode* q = line->firstChild; q; q = q->next) {
+        if (q->space) continue;
+        ++k;
+        if (GapClass(*this, q) != 0) ++z;
+        CharNode* p = q->prev;
+        if (p == nullptr) continue;
+        const int A = std::max(0, q->left - std::max<int>(R, p->right));
+        R = std::max<int>(R, p->right);
+        if (A <= T) continue;
+        const bool pBar = isBar(p) && (GapClass(*this, q) != 0 || (q->distances[0] >= 1901 && 2 * z >= k));
+        const bool qBar = isBar(q) && (GapClass(*this, p) != 0 || (p->distances[0] >= 2101 && 2 * z >= k));
+        bool insert = A > g;
+        if (!insert) {
+            const bool repeat = k > 1 || (lastSpace && A > Width(lastSpace));
+            const bool barOk =
+                (!pBar || (category(q) == 5 && 2 * A > T + g)) && (!qBar || (category(p) == 5 && 2 * A > T + g));
+            const bool wide = W < 40 || (12 * A >= 7 * g && (p->prev != nullptr || 2 * A >= W));
+            insert = repeat && q->next != nullptr && barOk && wide;
+        }
+        if (!insert) continue;
+        const BoxRect box{static_cast<int16_t>(p->right + 1), q->top, static_cast<int16_t>(q->left - 1), q->bottom};
+        CharNode* space = LayoutTree::InsertChar(tree, line, p, q, box, q->value);
+        if (space == nullptr) break;
+        space->space = 1;
+        space->candidateCount = 1;
+        std::memset(space->classes, 0, sizeof space->classes);
+        for (uint16_t& d : space->distances) d = 4112;
+        space->positionFlags = 0;
+        const int sw = std::max(1, Width(space)), sh = std::max(1, Height(space));
+        space->bitmap = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(sw) * sh, 1));
+        if (space->bitmap == nullptr) return false;
+        if (k <= 1 && lastSpace && Width(lastSpace) <= g) LayoutTree::ReleaseChar(tree, lastSpace);
+        k = z = 0;
+        lastSpace = space;
+    }
+    charGapLimit = static_cast<uint16_t>(std::max(T, 0));
+    return true;
+}
+
+bool LangModule::EstimateLineMetrics(LineContext& context, CharNode* line, int, bool measure, bool) const {
+    if (line == nullptr || line->firstChild == nullptr) return false;
+    if (measure) {
+        uint16_t w = 0, h = 0;
+        MeasureGlyphSizes(line, &w, &h);
+        context.metrics.typicalWidth = static_cast<int16_t>(w);
+        context.metrics.typicalHeight = static_cast<int16_t>(h);
+        // Reference rows from the glyphs of at least half the typical
+        // height: the highest top, the commonest top, the commonest bottom
+        // and the lowest bottom.
+        std::vector<int> tops, bottoms;
+        for (const CharNode* c = line->firstChild; c; c = c->next) {
+            if (c->space || 2 * Height(c) <= h) continue;
+            tops.push_back(c->top);
+            bottoms.push_back(c->bottom);
+        }
+        if (!tops.empty()) {
+            auto mode = [](std::vector<int> v) {
+                std::sort(v.begin(), v.end());
+                int best = v[0], bestCount = 0;
+                for (size_t i = 0; i < v.size();) {
+                    size_t j = i;
+                    while (j < v.size() && v[j] == v[i]) ++j;
+                    if (static_cast<int>(j - i) > bestCount) bestCount = static_cast<int>(j - i), best = v[i];
+                    i = j;
+                }
+                return best;
+            };
+            context.metrics.top = static_cast<int16_t>(*std::max_element(tops.begin(), tops.end()));
+            context.metrics.xHeight = static_cast<int16_t>(mode(tops));
+            context.metrics.baseline = static_cast<int16_t>(mode(bottoms));
+            context.metrics.descender = static_cast<int16_t>(*std::min_element(bottoms.begin(), bottoms.end()));
+        }
+    }
+    return true;
+}
+
+void LangModule::MapClassesToCodes(CharNode* line) const {
+    for (CharNode* l = line; l; l = l->next) {
+        for (CharNode* c = l->firstChild; c; c = c->next) {
+            if (c->space || c->candidateCount == 0) continue;
+            for (int i = 0; i < std::min<int>(c->candidateCount, kCandidateSlots); ++i)
+                c->classes[i] = CodeOf(*this, c->classes[i]);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The line pipeline.
+
+bool LangModule::RecognizeLineImpl(LineContext& context, BITMAPPTR image, LayoutTree* tree, uint8_t classFlags,
+                                   int16_t languageIndex) {
+    (void)languageIndex;
+    int32_t width = 0, height = 0;
+    if (!LineImageSize(image, &width, &height)) return false;
+    if (!LayoutTree::Create(tree, 100, 50)) return false;
+    LabelImage labels;
+    labels.width = width;
+    labels.height = height;
+    const size_t pixels = static_cast<size_t>(width) * height;
+    labels.labels = static_cast<uint16_t*>(std::calloc(pixels, sizeof(uint16_t)));
+    if (labels.labels == nullptr) return false;
+    auto fail = [&]() {
+        std::free(labels.labels);
+        return false;
+    };
+    if (!ExtractComponents(tree, &labels, image)) return fail();
+    DropTinyComponents(tree);
+    CharNode* line = FirstLine(tree);
+    if (line == nullptr || line->firstChild == nullptr) return fail();
+    line->left = line->bottom = 32767;
+    SortLineChars(tree, line);
+
+    const int fragmentation = CheckFragmentation(line);
+    if (fragmentation == 2) return fail();
+    if (fragmentation == 1) {
+        const int S = (width + 31) / 32 * 32;
+        auto* bytes = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(S) * height));
+        if (bytes) {
+            std::memset(bytes, 1, static_cast<size_t>(S) * height);
+            LabelsToByteImage(labels.labels, bytes, width, height, S);
+            FillPinholes(bytes, width, height, S);
+            PackByteImage(image, bytes, width, height, RowBytes(width), S);
+            std::free(bytes);
+            LayoutTree::Destroy(tree);
+            if (!LayoutTree::Create(tree, 100, 50)) return fail();
+            std::memset(labels.labels, 0, pixels * sizeof(uint16_t));
+            if (!ExtractComponents(tree, &labels, image)) return fail();
+            line = FirstLine(tree);
+            if (line == nullptr || line->firstChild == nullptr) return fail();
+            line->left = line->bottom = 32767;
+            SortLineChars(tree, line);
+        }
+    }
+
+    int componentCount = 0;
+    DropSpecks(tree, line, &componentCount);
+    uint16_t W = 0, H = 0;
+    MeasureGlyphSizes(line, &W, &H);
+    RemoveStrayBands(tree, line, H / 4, H);
+    const uint8_t slantedComponents = IsLineSlanted(tree, labels.labels, width, height);
+    MeasureGlyphSizes(line, &W, &H);
+    JoinComponentParts(line, tree, slantedComponents, labels.labels, width, height, W, H, componentCount);
+    RemoveStrayBands(tree, line, H / 16, H);
+    if (line->firstChild == nullptr) return fail();
+    const bool bitmaps = BuildNodeBitmaps(line, labels.labels, width, height);
+    std::free(labels.labels);
+    labels.labels = nullptr;
+    if (!bitmaps) return false;
+
+    MeasureGlyphSizes(line, &W, &H);
+    RecognizeAllComponents(context, line, tree, W, H, classFlags);
+    const bool slant = DetectSlant(*this, line);
+    InsertWordSpaces(line, tree, W, slant);
+    if (!EstimateLineMetrics(context, line, 0, true, slant)) return false;
+    // Still to come, in this order: touching glyphs split, broken glyphs
+    // merged, position conflicts resolved, shape rules, word-list merging,
+    // unsure glyphs split, stroke pairs merged, ambiguous glyphs reclassified,
+    // joined glyphs trimmed, noise nodes removed, dictionary correction and
+    // word case, address rules.
+    if (!EstimateLineMetrics(context, line, 1, false, slant)) return false;
+    MapClassesToCodes(line);
+    if (line->firstChild == nullptr) return false;
+    // The closing passes over codes (word hypotheses, case changes, joined
+    // words, brackets, digits and quotes) come here.
+    return true;
+}
+
+int LangModule::RecognizeLine(uint8_t* result, uint8_t classFlags, int16_t languageIndex, BITMAPPTR image) {
+    if (result == nullptr) return 0;
+    int32_t width = 0, height = 0;
+    if (!LineImageSize(image, &width, &height)) return 0;
+    LineContext context;
+    if (!CreateClassifiers(&context)) return 0;
+    LayoutTree tree;
+    if (!RecognizeLineImpl(context, image, &tree, classFlags, languageIndex)) {
+        LayoutTree::Destroy(&tree);
+        DestroyClassifiers(&context);
+        return 0;
+    }
+    int count = 0;
+    const CharNode* line = FirstLine(&tree);
+    auto put16 = [](uint8_t* p, int16_t v) {
+        p[0] = static_cast<uint8_t>(v & 0xFF);
+        p[1] = static_cast<uint8_t>((static_cast<uint16_t>(v) >> 8) & 0xFF);
+    };
+    for (const CharNode* c = line ? line->firstChild : nullptr; c && count < kMaxLineEntries; c = c->next) {
+        uint8_t* e = result + 2 + kLineEntryBytes * count;
+        if (c->space) {
+            e[0] = 32;
+            e[1] = 0;
+        } else {
+            e[0] = static_cast<uint8_t>(c->classes[0] & 0xFF);
+            e[1] = c->distances[0] > 4095 ? 255 : static_cast<uint8_t>(c->distances[0] >> 5);
+        }
+        put16(e + 2, c->left);
+        put16(e + 4, c->right);
+        put16(e + 6, static_cast<int16_t>(height - 1 - c->top));
+        put16(e + 8, static_cast<int16_t>(height - 1 - c->bottom));
+        ++count;
+    }
+    put16(result, static_cast<int16_t>(count));
+    LayoutTree::Destroy(&tree);
+    DestroyClassifiers(&context);
+    return 1;
+}
+
+int LangModule::RecognizeGlyphImpl(LineContext& context, CharNode* node, uint16_t shapeKind, uint8_t classFlags,
+                                   int16_t) {
+    RecognizeNodeWithShape(*this, context, node, shapeKind, classFlags);
+    if (node->space) {
+        node->candidateCount = 1;
+        node->classes[0] = 32;
+        node->distances[0] = 0;
+        return 1;
+    }
+    for (int i = 0; i < std::min<int>(node->candidateCount, kCandidateSlots); ++i)
+        node->classes[i] = CodeOf(*this, node->classes[i]);
+    return 1;
+}
+
+int LangModule::RecognizeGlyph(uint8_t* result, uint16_t shapeKind, uint8_t classFlags, int16_t languageIndex,
+                               BITMAPPTR image) {
+    if (result == nullptr) return 0;
+    int32_t width = 0, height = 0;
+    if (!LineImageSize(image, &width, &height) || width > kMaxBoxCoordinate || height > kMaxBoxCoordinate) return 0;
+    LineContext context;
+    if (!CreateClassifiers(&context)) return 0;
+    auto* bytes = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(width) * height));
+    if (bytes == nullptr) {
+        DestroyClassifiers(&context);
+        return 0;
+    }
+    std::memset(bytes, 255, static_cast<size_t>(width) * height);
+    UnpackBitImage(image, bytes);
+    CharNode node{};
+    node.left = 0;
+    node.right = static_cast<int16_t>(width - 1);
+    node.top = static_cast<int16_t>(height - 1);
+    node.bottom = 0;
+    node.bitmap = bytes;
+    node.distances[0] = kUnrecognisedDistance;
+    RecognizeGlyphImpl(context, &node, shapeKind, classFlags, languageIndex);
+    const int n = std::min<int>(node.candidateCount, kCandidateSlots);
+    result[0] = static_cast<uint8_t>(n);
+    for (int i = 0; i < n; ++i) result[1 + i] = static_cast<uint8_t>(node.classes[i] & 0xFF);
+    result[1 + n] = node.distances[0] > 4095 ? 255 : static_cast<uint8_t>(node.distances[0] >> 5);
+    std::free(bytes);
+    DestroyClassifiers(&context);
+    return 1;
+}
+
+}  // namespace engine::modules

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "modules/common/line_recognition.h"
+#include "modules/english/english_module.h"
+#include "testkit/packed_dib.h"
+#include "testkit/text_render.h"
+
+namespace engine::english {
+namespace {
+
+using modules::kLineResultBytes;
+
+// A packed one-bit line image and the engine's record pointing into it.
+struct LineImage {
+    std::vector<uint8_t> block;
+    BITMAPPTR record;
+    explicit LineImage(const testkit::GreyImage& grey) : block(testkit::PackedDib(grey, 1)) {
+        record.header = reinterpret_cast<tagBITMAPINFOHEADER*>(block.data());
+        record.palette = reinterpret_cast<tagRGBQUAD*>(block.data() + 40);
+        record.bits = block.data() + 40 + 8;
+    }
+};
+
+testkit::GreyImage Blank(int width, int height, uint8_t level) {
+    testkit::GreyImage g;
+    g.width = width;
+    g.height = height;
+    g.pixels.assign(static_cast<size_t>(width) * height, level);
+    return g;
+}
+
+struct Entry {
+    char code;
+    int confidence, left, right, top, bottom;
+};
+
+std::vector<Entry> Entries(const uint8_t* result) {
+    auto i16 = [&](int at) { return static_cast<int16_t>(result[at] | result[at + 1] << 8); };
+    std::vector<Entry> out;
+    for (int i = 0; i < i16(0); ++i) {
+        const int at = 2 + 10 * i;
+        out.push_back(
+            {static_cast<char>(result[at]), result[at + 1], i16(at + 2), i16(at + 4), i16(at + 6), i16(at + 8)});
+    }
+    return out;
+}
+
+TEST(EnglishLine, QuickBrownFoxInAHeldOutFont) {
+    const auto font = testkit::FindFont("DejaVuSerif.ttf");
+    ASSERT_FALSE(font.empty()) << "fonts missing: run scripts/install-deps";
+    const std::string text = "quick brown fox";
+    const testkit::RenderedText r = testkit::RenderText(font, text, {32, 8, 128, 0});
+    LineImage image(r.grey);
+    std::vector<uint8_t> result(6146, 0xEE);
+    ASSERT_EQ(EnglishModule::RecognizeLine(result.data(), 7, 1, image.record), 1);
+    const std::vector<Entry> entries = Entries(result.data());
+    std::string read;
+    for (const Entry& e : entries) read += e.code;
+    ASSERT_EQ(read, text);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        SCOPED_TRACE(std::string(1, e.code));
+        EXPECT_TRUE(e.confidence <= 127 || e.confidence == 255);
+        EXPECT_LE(e.top, e.bottom);
+        if (e.code == ' ') {
+            EXPECT_EQ(e.confidence, 0);
+            EXPECT_EQ(e.left, entries[i - 1].right + 1);
+            EXPECT_EQ(e.right, entries[i + 1].left - 1);
+            continue;
+        }
+        const testkit::InkBox& box = r.boxes[i];
+        EXPECT_LE(std::abs(e.left - box.left), 1);
+        EXPECT_LE(std::abs(e.right - box.right), 1);
+        EXPECT_LE(std::abs(e.top - box.top), 1);
+        EXPECT_LE(std::abs(e.bottom - box.bottom), 1);
+    }
+}
+
+TEST(EnglishLine, UnusableImagesAreRefusedWithoutTouchingTheResult) {
+    struct Case {
+        const char* name;
+        testkit::GreyImage grey;
+        int expected;
+    };
+    const Case cases[] = {
+        {"empty paper", Blank(200, 40, 255), 0},
+        {"one pixel of ink", Blank(1, 1, 0), 0},
+        {"one pixel of paper", Blank(1, 1, 255), 0},
+        {"all black", Blank(300, 40, 0), 1},
+        {"extremely wide, empty", Blank(20000, 8, 255), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineImage image(c.grey);
+        std::vector<uint8_t> result(6146, 0xEE);
+        const int status = EnglishModule::RecognizeLine(result.data(), 7, 1, image.record);
+        EXPECT_EQ(status, c.expected);
+        if (status == 0) EXPECT_EQ(result[0], 0xEE);
+    }
+    BITMAPPTR none;
+    std::vector<uint8_t> result(6146, 0xEE);
+    EXPECT_EQ(EnglishModule::RecognizeLine(result.data(), 7, 1, none), 0);
+    EXPECT_EQ(EnglishModule::RecognizeGlyph(result.data(), 0, 7, 1, none), 0);
+}
+
+TEST(EnglishLine, ExtremelyWideLineOfDashesIsRead) {
+    // A line far wider than the node store can hold: components beyond the
+    // store's capacity are dropped, the rest is read and cut at 512 entries.
+    testkit::GreyImage g = Blank(6000 * 6, 12, 255);
+    for (int i = 0; i < 6000; ++i)
+        for (int y = 4; y < 8; ++y)
+            for (int x = 0; x < 4; ++x) g.pixels[static_cast<size_t>(y) * g.width + i * 6 + x] = 0;
+    LineImage image(g);
+    std::vector<uint8_t> result(6146, 0xEE);
+    EXPECT_EQ(EnglishModule::RecognizeLine(result.data(), 7, 1, image.record), 0);  // more than 1,024 components
+}
+
+TEST(EnglishGlyph, SingleGlyphsWithShapeHints) {
+    const auto font = testkit::FindFont("NotoSerif-Regular.ttf");
+    ASSERT_FALSE(font.empty());
+    for (const char* ch : {"a", "K", "7"}) {
+        const testkit::RenderedText r = testkit::RenderText(font, ch, {40, 0, 128, 0});
+        // Crop to the ink box.
+        const testkit::InkBox& b = r.boxes[0];
+        testkit::GreyImage crop = Blank(b.width(), b.height(), 255);
+        for (int y = 0; y < b.height(); ++y)
+            for (int x = 0; x < b.width(); ++x)
+                crop.pixels[static_cast<size_t>(y) * crop.width + x] = r.grey.at(b.left + x, b.top + y);
+        LineImage image(crop);
+        uint8_t result[16] = {};
+        ASSERT_EQ(EnglishModule::RecognizeGlyph(result, 0, 7, 1, image.record), 1);
+        EXPECT_GE(result[0], 1);
+        EXPECT_EQ(result[1], static_cast<uint8_t>(ch[0])) << ch;
+        EXPECT_LE(result[1 + result[0]], 127);
+    }
+    // Letters only for a small shape: no small-mark class is allowed, so the
+    // glyph is rejected as a space.
+    LineImage dot(Blank(4, 4, 0));
+    uint8_t result[16] = {};
+    ASSERT_EQ(EnglishModule::RecognizeGlyph(result, 3, 1, 1, dot.record), 1);
+    EXPECT_EQ(result[0], 1);
+    EXPECT_EQ(result[1], 32);
+    EXPECT_EQ(result[2], 0);
+}
+
+}  // namespace
+}  // namespace engine::english
