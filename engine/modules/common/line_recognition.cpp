@@ -69,6 +69,23 @@ int GapClass(const LangModule& module, const CharNode* n) {
 
 }  // namespace
 
+// Where a class's glyph sits on the line, in the bits of the position flags.
+uint16_t ShapePropsOfCode(uint16_t code) {
+    uint16_t p = 0;
+    const bool upper = code >= 'A' && code <= 'Z', digit = code >= '0' && code <= '9';
+    if (CodeIn(code, "copsuvwxzCOPSUVWXZ")) p |= 1;
+    if (CodeIn(code, "acemnoprstuvwxz*-=+;:") || code == 0xA9 || code == 0xAE) p |= 2;
+    if (CodeIn(code, "bdfhijklt!#$%&*()+[{]}<>?/\\@|") || upper || digit || code == 0xA5) p |= 4;
+    if (CodeIn(code, "fgjpqyJ()[]/\\@")) p |= 8;
+    if (CodeIn(code, "`^-'\",.") || code == kTradeMark) p |= 16;
+    if (CodeIn(code, "~-_,.")) p |= 32;
+    if (CodeIn(code, kNarrowCodes)) p |= 64;
+    if (CodeIn(code, "`~^'\"") || code == kTradeMark) p |= 128;
+    if (CodeIn(code, "_,.")) p |= 256;
+    if (code == '-') p |= 512;
+    return p;
+}
+
 bool LineImageSize(const BITMAPPTR& image, int32_t* width, int32_t* height) {
     if (image.header == nullptr || image.bits == nullptr || image.header->biBitCount != 1) return false;
     const int32_t w = image.header->biWidth;
@@ -398,6 +415,114 @@ bool DetectSlant(const LangModule& module, const CharNode* line) {
     return n > 0 && 1000 * (up - down) / n > 100;
 }
 
+uint16_t ClassifyBoxPosition(int left, int top, int right, int bottom, const LineMetrics& rows, int a, int b,
+                             bool slant) {
+    const int w = right - left + 1, h = top - bottom + 1, T = top, B = bottom;
+    const int A = rows.top, X = rows.xHeight, S = rows.baseline, D = rows.descender;
+    const int xh = X - S, asc = A - X, desc = S - D;
+    uint16_t flags = 0;
+    bool marks = false;
+    if ((2 * w <= a || (8 * w <= 5 * a && w < 2 * h)) && h - 1 < (b + 1) / 2) {
+        flags = 16;
+        marks = true;
+    } else if (2 * h < b) {
+        flags = 32;
+        marks = true;
+    }
+    if (!marks) {
+        const int t = ((h - 1 >= (asc + 2) / 3 + xh || (A == X && h - 1 >= 7 * (A - S) / 8)) &&
+                       (T > X + (asc + 1) / 2 || (A == X && T >= A - h / 6)))
+                          ? 4
+                          : 0;
+        if (h >= (desc + 2) / 3 + xh && ((S != D && B < S - desc / 2) || 3 * B < 3 * S - b)) {
+            flags = static_cast<uint16_t>(t + 8);
+        } else if (t == 4) {
+            flags = 4;
+        } else if (T >= A - (asc + 1) / 2 || (B <= S - desc / 2 && (S != D || 5 * B <= 5 * S - xh)) ||
+                   ((A == X || h >= asc / 2 + xh) && 8 * h >= 7 * xh)) {
+            if ((A != X && h >= A - S) || (S != D && h >= desc + xh))
+                flags = 1024;
+            else if (A > X && h - 1 < xh)
+                flags = 2048;
+            else
+                flags = 0;
+        } else {
+            flags = 2;
+        }
+        if ((w - 1 < h / 2 && w - 1 < a / 2) || w - 1 < h / 4 || (slant && 5 * w <= 3 * a && 8 * w <= 3 * h))
+            flags |= 64;
+        if (!(A != X && w < 2 * h && T >= X && a >= 2 * w && 10 * h < 8 * b)) return flags;
+    }
+    const int r = A == X ? A - b / 8 : X;
+    if (T >= r) {
+        flags |= 128;
+    } else if (3 * T > 3 * S + xh && (4 * B > 4 * S + xh || 2 * T > 2 * S + xh)) {
+        if (!(xh <= 5 * w && w <= h - 1)) flags |= 512;
+    } else {
+        flags |= 256;
+    }
+    return flags;
+}
+
+bool FitsPosition(uint16_t p, uint16_t code, uint16_t P) {
+    if (P == 0) return true;
+    if (P & (16 | 32)) {
+        if ((P & 32) && !(p & 32)) return false;
+        if (!(P & 32) && (P & 16) && !(p & 16)) return false;
+        if (P & 128) return (p & 128) != 0;
+        if (P & 256) return (p & 256) != 0;
+        if (P & 512) return code == '-';
+        return true;
+    }
+    for (uint16_t bit : {4, 8, 2})
+        if ((P & bit) && !(p & bit)) return false;
+    if (P & 64) return (p & 64) != 0;
+    if (P & 1024) return (p & (4 | 8)) != 0;
+    if (P & 2048) return (p & 2) != 0 || !(p & (4 | 8));
+    return true;
+}
+
+void ResolvePositionConflict(const LangModule& module, CharNode* node) {
+    if (node->space) return;
+    const int n = std::min<int>(node->candidateCount, kCandidateSlots);
+    const uint16_t P = node->positionFlags;
+    auto fits = [&](int i) {
+        const uint16_t code = CodeOf(module, node->classes[i]);
+        return FitsPosition(ShapePropsOfCode(code), code, P);
+    };
+    int i = 0;
+    while (i < n && !fits(i)) ++i;
+    if (i == 0) return;
+    if (i < n) {
+        const uint32_t d0 = node->distances[0];
+        const uint16_t c0 = CodeOf(module, node->classes[0]), ci = CodeOf(module, node->classes[i]);
+        uint32_t r = 11;
+        if (node->positionSource != 0) {
+            r = 18;
+            if (!(P & 16) && (!(P & 32) || c0 == '~' || c0 == '"')) {
+                if ((P & 2) && (ShapePropsOfCode(c0) & 8))
+                    r = 11;
+                else
+                    r = d0 <= 999 ? 15 : 11 + (d0 < 1400 ? 1 : 0) + (CodeIn(c0, "cgoprsuvwxzCGOPSUVWXZ09-_',") ? 2 : 0);
+                if ((P & 128) && c0 == '"' && ci == '~') r = 10;
+            }
+        }
+        if ((ShapePropsOfCode(ci) & 16) && !(P & 16) && ci != '-') r = ci == ',' ? 12 : 11;
+        if (module.IsLookAlike(node->classes[0], node->classes[i])) r = 20;
+        if (10u * node->distances[i] < r * d0) {
+            const uint16_t cls = node->classes[i], dist = node->distances[i];
+            for (int k = i; k > 0; --k) {
+                node->classes[k] = node->classes[k - 1];
+                node->distances[k] = node->distances[k - 1];
+            }
+            node->classes[0] = cls;
+            node->distances[0] = dist;
+            return;
+        }
+    }
+    node->positionSource = 1;
+}
+
 // ---------------------------------------------------------------------------
 // The pipeline's own stages.
 
@@ -686,7 +811,8 @@ bool LangModule::InsertWordSpaces(CharNode* line, LayoutTree* tree, int typicalW
     return true;
 }
 
-bool LangModule::EstimateLineMetrics(LineContext& context, CharNode* line, int, bool measure, bool) const {
+bool LangModule::EstimateLineMetrics(LineContext& context, CharNode* line, int resolve, bool measure,
+                                     bool slant) const {
     if (line == nullptr || line->firstChild == nullptr) return false;
     if (measure) {
         uint16_t w = 0, h = 0;
@@ -719,7 +845,14 @@ bool LangModule::EstimateLineMetrics(LineContext& context, CharNode* line, int, 
             context.metrics.baseline = static_cast<int16_t>(mode(bottoms));
             context.metrics.descender = static_cast<int16_t>(*std::min_element(bottoms.begin(), bottoms.end()));
         }
+        for (CharNode* c = line->firstChild; c; c = c->next) {
+            if (c->space) continue;
+            c->positionFlags = ClassifyBoxPosition(c->left, c->top, c->right, c->bottom, context.metrics, w, h, slant);
+            c->positionSource = c->positionFlags ? 128 : 0;
+        }
     }
+    if (resolve == 1)
+        for (CharNode* c = line->firstChild; c; c = c->next) ResolvePositionConflict(*this, c);
     return true;
 }
 
@@ -806,7 +939,7 @@ bool LangModule::RecognizeLineImpl(LineContext& context, BITMAPPTR image, Layout
     // unsure glyphs split, stroke pairs merged, ambiguous glyphs reclassified,
     // joined glyphs trimmed, noise nodes removed, dictionary correction and
     // word case, address rules.
-    if (!EstimateLineMetrics(context, line, 1, false, slant)) return false;
+    if (!EstimateLineMetrics(context, line, 1, true, slant)) return false;
     MapClassesToCodes(line);
     if (line->firstChild == nullptr) return false;
     // The closing passes over codes (word hypotheses, case changes, joined

@@ -68,6 +68,17 @@ int16_t RecognizeNodeWithShape(const LangModule& module, LineContext& context, C
 // True for a line whose strokes lean to the right.
 bool DetectSlant(const LangModule& module, const CharNode* line);
 
+// Position flags of a glyph box on a line with the given reference rows and
+// width and height estimates; the bits of ShapePropsOfCode.
+uint16_t ClassifyBoxPosition(int left, int top, int right, int bottom, const LineMetrics& rows, int widthEstimate,
+                             int heightEstimate, bool slant);
+uint16_t ShapePropsOfCode(uint16_t code);
+bool FitsPosition(uint16_t props, uint16_t code, uint16_t flags);
+// Moves a candidate that fits the node's position to the front when its
+// distance is close enough to the first one's; marks the node's position
+// source 1 when none does.
+void ResolvePositionConflict(const LangModule& module, CharNode* node);
+
 // Result buffer sizes of the line call.
 constexpr int kMaxLineEntries = 512;
 constexpr int kLineEntryBytes = 10;

@@ -107,16 +107,18 @@ TEST(EnglishLine, UnusableImagesAreRefusedWithoutTouchingTheResult) {
     EXPECT_EQ(EnglishModule::RecognizeGlyph(result.data(), 0, 7, 1, none), 0);
 }
 
-TEST(EnglishLine, ExtremelyWideLineOfDashesIsRead) {
-    // A line far wider than the node store can hold: components beyond the
-    // store's capacity are dropped, the rest is read and cut at 512 entries.
-    testkit::GreyImage g = Blank(6000 * 6, 12, 255);
+TEST(EnglishLine, ExtremelyWideLineIsCutAt512Entries) {
+    // 6,000 dashes over 48,000 columns: the node store keeps the first ones
+    // it can hold, the line is read and its result cut at 512 entries.
+    testkit::GreyImage g = Blank(6000 * 8, 12, 255);
     for (int i = 0; i < 6000; ++i)
-        for (int y = 4; y < 8; ++y)
-            for (int x = 0; x < 4; ++x) g.pixels[static_cast<size_t>(y) * g.width + i * 6 + x] = 0;
+        for (int y = 4; y < 7; ++y)
+            for (int x = 0; x < 6; ++x) g.pixels[static_cast<size_t>(y) * g.width + i * 8 + x] = 0;
     LineImage image(g);
     std::vector<uint8_t> result(6146, 0xEE);
-    EXPECT_EQ(EnglishModule::RecognizeLine(result.data(), 7, 1, image.record), 0);  // more than 1,024 components
+    ASSERT_EQ(EnglishModule::RecognizeLine(result.data(), 7, 1, image.record), 1);
+    EXPECT_EQ(result[0] | result[1] << 8, 512);
+    EXPECT_EQ(result[kLineResultBytes], 0xEE);  // nothing written past the last entry
 }
 
 TEST(EnglishGlyph, SingleGlyphsWithShapeHints) {
