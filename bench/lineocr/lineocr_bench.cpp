@@ -110,6 +110,7 @@ int main(int argc, char** argv) {
         useTesseract = false;
     }
     testkit::TempDir dir("lineocr-bench");
+    engine::english::EnglishModule::Open(1);  // the word list is not consulted yet
     size_t reference = 0, engineErrors = 0, tessErrors = 0;
     double engineMs = 0, tessMs = 0;
     for (int i = 0; i < 20; ++i) {
@@ -151,6 +152,7 @@ int main(int argc, char** argv) {
             if (useTesseract) std::printf("  tesseract: %s\n", tessText.c_str());
         }
     }
+    engine::english::EnglishModule::Close();
     std::printf("lines 20, characters %zu\n", reference);
     std::printf("engine     CER %6.2f %%  %8.2f ms/line\n", 100.0 * engineErrors / reference, engineMs / 20);
     if (useTesseract)

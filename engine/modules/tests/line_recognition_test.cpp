@@ -10,9 +10,6 @@
 #include "testkit/text_render.h"
 
 namespace engine::english {
-namespace {
-
-using modules::kLineResultBytes;
 
 // A packed one-bit line image and the engine's record pointing into it.
 struct LineImage {
@@ -24,6 +21,10 @@ struct LineImage {
         record.bits = block.data() + 40 + 8;
     }
 };
+
+namespace {
+
+using modules::kLineResultBytes;
 
 testkit::GreyImage Blank(int width, int height, uint8_t level) {
     testkit::GreyImage g;
@@ -151,3 +152,140 @@ TEST(EnglishGlyph, SingleGlyphsWithShapeHints) {
 
 }  // namespace
 }  // namespace engine::english
+
+namespace engine::modules {
+namespace {
+
+// A line image from rows of text, top row first: '#' is ink.
+testkit::GreyImage Art(const std::vector<std::string>& rows) {
+    testkit::GreyImage g;
+    g.width = static_cast<int>(rows[0].size());
+    g.height = static_cast<int>(rows.size());
+    for (const std::string& r : rows)
+        for (char c : r) g.pixels.push_back(c == '#' ? 0 : 255);
+    return g;
+}
+
+struct Extraction {
+    english::LineImage image;
+    LayoutTree tree;
+    std::vector<uint16_t> labels;
+    LabelImage record;
+    bool found = false;
+    explicit Extraction(const std::vector<std::string>& rows) : image(Art(rows)) {
+        EXPECT_TRUE(LayoutTree::Create(&tree, 100, 50));
+        labels.assign(rows.size() * rows[0].size(), 0);
+        record.labels = labels.data();
+        record.width = static_cast<int32_t>(rows[0].size());
+        record.height = static_cast<int32_t>(rows.size());
+        found = ExtractComponents(&tree, &record, image.record);
+    }
+    ~Extraction() { LayoutTree::Destroy(&tree); }
+    std::vector<CharNode*> Components() const {
+        std::vector<CharNode*> out;
+        for (CharNode* c = tree.firstGroup->firstChild->firstChild; c; c = c->next) out.push_back(c);
+        return out;
+    }
+    // Label of a pixel given in the art's coordinates (row 0 the top).
+    uint16_t LabelAt(int x, int artRow) const {
+        return labels[static_cast<size_t>(record.height - 1 - artRow) * record.width + x];
+    }
+};
+
+TEST(LineComponents, EightConnectedPiecesAndTheirBoxes) {
+    Extraction corner({"..........#.", ".........#..", "#......#####"});
+    ASSERT_TRUE(corner.found);
+    const auto parts = corner.Components();
+    ASSERT_EQ(parts.size(), 2u);  // the lone pixel at the left, then the run touching at corners
+    EXPECT_EQ(parts[0]->left, 0);
+    EXPECT_EQ(parts[1]->left, 7);
+    EXPECT_EQ(parts[1]->right, 11);  // a run that ends with the row closes at the last column
+    EXPECT_EQ(parts[1]->top, 2);
+    EXPECT_EQ(parts[1]->bottom, 0);
+    EXPECT_EQ(parts[1]->pixelCount, 7);
+
+    Extraction u({"#...#", "#...#", "#####"});
+    ASSERT_EQ(u.Components().size(), 1u);
+    const uint16_t label = u.LabelAt(0, 0);
+    EXPECT_NE(label, 0);
+    EXPECT_EQ(u.LabelAt(4, 0), label);
+    EXPECT_EQ(u.LabelAt(2, 2), label);
+    EXPECT_EQ(u.LabelAt(2, 0), 0);
+
+    Extraction blank({".....", "....."});
+    EXPECT_FALSE(blank.found);
+    EXPECT_TRUE(LayoutTree::IsEmpty(&blank.tree));
+}
+
+TEST(LineComponents, FragmentationAndPinholes) {
+    LayoutTree tree;
+    ASSERT_TRUE(LayoutTree::Create(&tree, 100, 50));
+    CharNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, {0, 0, 0, 0}, 0);
+    CharNode* line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, {0, 9, 95, 0}, 0);
+    CharNode* last = nullptr;
+    for (int i = 0; i < 10; ++i) last = LayoutTree::InsertChar(&tree, line, last, nullptr, {0, 1, 1, 0}, 0);
+    EXPECT_EQ(CheckFragmentation(line), 0);  // 480 >= 480
+    LayoutTree::InsertChar(&tree, line, last, nullptr, {0, 1, 1, 0}, 0);
+    EXPECT_EQ(CheckFragmentation(line), 1);  // 480 < 528
+    LayoutTree::Destroy(&tree);
+
+    // 0 ink: a hole ringed by 8 inks fills, one with 4 stays, the border never changes.
+    std::vector<uint8_t> bytes = {
+        0, 0, 0, 1, 1, 1,  //
+        0, 1, 0, 1, 1, 0,  //
+        0, 0, 0, 0, 1, 0,  //
+        1, 0, 1, 0, 0, 0,
+    };
+    FillPinholes(bytes.data(), 6, 4, 6);
+    EXPECT_EQ(bytes[7], 0);
+    EXPECT_EQ(bytes[10], 1);  // neighbours: 4 ink
+    EXPECT_EQ(bytes[18], 1);  // border
+}
+
+TEST(LinePositions, MarksAndConflicts) {
+    LineMetrics rows;
+    rows.top = 30;       // capitals and ascenders
+    rows.xHeight = 20;   // top of the x-height
+    rows.baseline = 6;   // baseline
+    rows.descender = 0;  // descenders
+    // A comma at the baseline and an apostrophe at the top line.
+    const uint16_t comma = ClassifyBoxPosition(10, 7, 12, 3, rows, 14, 24, false);
+    EXPECT_EQ(comma & (16 | 256), 16 | 256);
+    EXPECT_TRUE(FitsPosition(ShapePropsOfCode(','), ',', comma));
+    EXPECT_TRUE(FitsPosition(ShapePropsOfCode('.'), '.', comma));
+    EXPECT_FALSE(FitsPosition(ShapePropsOfCode('\''), '\'', comma));
+    const uint16_t apostrophe = ClassifyBoxPosition(10, 30, 12, 25, rows, 14, 24, false);
+    EXPECT_EQ(apostrophe & (16 | 128), 16 | 128);
+    // An x-height body and a glyph reaching the top line.
+    EXPECT_EQ(ClassifyBoxPosition(10, 20, 22, 6, rows, 14, 24, false) & 2, 2);
+    EXPECT_EQ(ClassifyBoxPosition(10, 30, 22, 6, rows, 14, 24, false) & 4, 4);
+    for (uint16_t code : {'a', 'A', '-', '.'}) EXPECT_TRUE(FitsPosition(ShapePropsOfCode(code), code, 0));
+    EXPECT_TRUE(FitsPosition(ShapePropsOfCode('-'), '-', 16 | 512));
+    EXPECT_FALSE(FitsPosition(ShapePropsOfCode('.'), '.', 16 | 512));
+
+    // "o" reaching the top line with "O" second: a look-alike moves up within twice the distance.
+    LangModule& module = english::EnglishModule::State();
+    ASSERT_TRUE(module.InitClassTables());
+    CharNode node{};
+    node.candidateCount = 2;
+    node.classes[0] = 14;  // o
+    node.classes[1] = 40;  // O
+    node.distances[0] = 1000;
+    node.distances[1] = 1990;
+    node.positionFlags = 4;
+    node.positionSource = 128;
+    ResolvePositionConflict(module, &node);
+    EXPECT_EQ(node.classes[0], 40);
+    EXPECT_EQ(node.distances[0], 1990);
+    // Nothing fits: the order stays and the conflict is marked.
+    node.classes[0] = 14;
+    node.classes[1] = 2;  // c
+    node.distances[0] = 1000;
+    node.positionFlags = 4;
+    ResolvePositionConflict(module, &node);
+    EXPECT_EQ(node.classes[0], 14);
+    EXPECT_EQ(node.positionSource, 1);
+}
+
+}  // namespace
+}  // namespace engine::modules
