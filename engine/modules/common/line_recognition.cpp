@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "modules/common/glyph_features.h"
@@ -52,6 +54,9 @@ constexpr const char* kSmallMarkCodes = "`^*-'\",.";
 constexpr const char* kFlatMarkCodes = "`^*-'\",_=~";
 constexpr const char* kSlantStrokeCodes = "bdfhijmnpqrtuBDEFHIJLPTU018!()-_=+[]:|";
 constexpr uint16_t kTradeMark = 0x99;
+constexpr const char* kAnchorCodes = "abdeghkmnquyABDEFGHKMNQRTUY2345689";
+constexpr const char* kReferenceCodes = "abcdeghkmnoqrsuvwxyzABCDEFGHIKMNOPQRSTUVWXYZ02345689&";
+constexpr const char* kAmbiguousCodes = "cgoprsuvwxzCGOPSUVWXZ09-_',.";
 
 uint16_t CodeOf(const LangModule& module, uint16_t cls) {
     return cls < module.spec.classCount ? module.spec.alphabet[cls] : 0;
@@ -503,7 +508,7 @@ void ResolvePositionConflict(const LangModule& module, CharNode* node) {
                 if ((P & 2) && (ShapePropsOfCode(c0) & 8))
                     r = 11;
                 else
-                    r = d0 <= 999 ? 15 : 11 + (d0 < 1400 ? 1 : 0) + (CodeIn(c0, "cgoprsuvwxzCGOPSUVWXZ09-_',") ? 2 : 0);
+                    r = d0 <= 999 ? 15 : 11 + (d0 < 1400 ? 1 : 0) + (CodeIn(c0, kAmbiguousCodes) ? 2 : 0);
                 if ((P & 128) && c0 == '"' && ci == '~') r = 10;
             }
         }
@@ -811,6 +816,260 @@ bool LangModule::InsertWordSpaces(CharNode* line, LayoutTree* tree, int typicalW
     return true;
 }
 
+namespace {
+
+uint16_t FirstDistance(const CharNode* n) {
+    return n->distances[0];
+}
+uint16_t SecondDistance(const CharNode* n) {
+    return n->candidateCount >= 2 ? n->distances[1] : 0xFFFF;
+}
+
+// The index of the greatest count in c[from..to]; ties go to the highest
+// index when `highest`, else the lowest.
+int PeakIndex(const std::vector<int>& c, int from, int to, bool highest) {
+    int best = from;
+    for (int i = from; i <= to; ++i)
+        if (c[i] > c[best] || (highest && c[i] == c[best])) best = i;
+    return best;
+}
+
+bool HasPositionShape(uint16_t flags) {
+    const bool top = (flags & 4) != 0, descends = (flags & 8) != 0;
+    return (flags & 2) != 0 || top != descends;
+}
+
+}  // namespace
+
+bool FindReferenceLines(const LangModule& module, const CharNode* line, LineMetrics* rows, int H) {
+    const CharNode* first = line->firstChild;
+    if (first == nullptr) return true;
+    auto takesPart = [&](const CharNode* c) { return !c->space && 2 * Height(c) > H; };
+    int lo = first->top, hi = first->top, blo = first->bottom, bhi = first->bottom;
+    for (const CharNode* c = first->next; c; c = c->next) {
+        if (!takesPart(c)) continue;
+        lo = std::min<int>(lo, c->top), hi = std::max<int>(hi, c->top);
+        blo = std::min<int>(blo, c->bottom), bhi = std::max<int>(bhi, c->bottom);
+    }
+    std::vector<int> c, d;
+    try {
+        c.assign(static_cast<size_t>(hi - lo + 1), 0);
+        d.assign(static_cast<size_t>(bhi - blo + 1), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    int n = 0, nb = 0;
+    for (const CharNode* g = first; g; g = g->next) {
+        if (!takesPart(g)) continue;
+        if (g->top >= lo && g->top <= hi) ++c[g->top - lo], ++n;
+        if (g->bottom >= blo && g->bottom <= bhi) ++d[g->bottom - blo], ++nb;
+    }
+    const int top = hi - lo, bottomEnd = bhi - blo;
+    const int g = PeakIndex(c, 0, top, false);
+    const int q = c[g] / 4 + 1;
+    int A = 0, X = 0;
+    if (4 * (top - g) < H) {
+        A = lo + g;
+        X = A;
+        for (int i = g - H / 8; i >= 1; --i) {
+            if (c[i - 1] <= n / 10 && c[i] <= q) {
+                const int best = PeakIndex(c, 0, i - 1, true);
+                if (c[best] >= 1 && c[best] >= n / 20) X = lo + best;
+                break;
+            }
+        }
+    } else {
+        X = lo + g;
+        A = X;
+        const int firstK = g + H / 8 + 1;
+        const int lastK = std::max(firstK, g + 1 + ((top + 1) - g) / 2);
+        int valley = -1;
+        for (int k = firstK; k <= lastK; ++k) {
+            if (k < 1 || k > top) {
+                valley = -1;
+                break;
+            }
+            valley = k;
+            if (c[k] <= n / 10 && c[k - 1] <= q) break;
+        }
+        if (valley >= 1 && valley + 1 <= top) {
+            const int best = PeakIndex(c, valley + 1, top, true);
+            if (c[best] >= 1 && c[best] >= n / 20) A = lo + best;
+        }
+    }
+    const int gb = PeakIndex(d, 0, bottomEnd, false);
+    const int qb = d[gb] / 4 + 1;
+    int S = 0, D = 0;
+    if (H < 4 * gb) {
+        S = D = blo + gb;
+        for (int i = gb - H / 6; i >= 1; --i) {
+            if (d[i - 1] <= nb / 10 && d[i] <= qb) {
+                const int best = PeakIndex(d, 0, i - 1, true);
+                if (d[best] >= 1) D = blo + best;
+                break;
+            }
+        }
+    } else {
+        D = S = blo + gb;
+        for (int k = gb + H / 6 + 1; k <= bottomEnd; ++k) {
+            if (k >= 1 && d[k] <= nb / 8 && d[k - 1] <= qb) {
+                const int best = PeakIndex(d, k, bottomEnd, false);
+                if (d[best] > nb / 10) S = blo + best;
+                break;
+            }
+        }
+    }
+    if (A == X) {
+        auto raise = [&](bool confident) {
+            int t = 0, x = 0;
+            for (const CharNode* e = first; e; e = e->next) {
+                if (e->space) continue;
+                const uint16_t props = ShapePropsOfCode(CodeOf(module, e->classes[0]));
+                if (confident ? !(12 * FirstDistance(e) < 10 * SecondDistance(e) && !(props & 1))
+                              : FirstDistance(e) > 1699)
+                    continue;
+                t += (props & 4) != 0;
+                x += (props & (2 | 8)) != 0;
+            }
+            return std::pair<int, int>(t, x);
+        };
+        auto [t, x] = raise(true);
+        bool raised = false;
+        if (3 * t < x) A = X + (X - S) / 3, raised = true;
+        if (x < 4 && t < 3) {
+            std::tie(t, x) = raise(false);
+            if (3 * t < x && !raised) A = X + (X - S) / 3;
+        }
+    }
+    rows->top = static_cast<int16_t>(A);
+    rows->xHeight = static_cast<int16_t>(X);
+    rows->baseline = static_cast<int16_t>(S);
+    rows->descender = static_cast<int16_t>(D);
+    return true;
+}
+
+void LocalReferenceLines(LineMetrics* out, const CharNode* r, const LineMetrics& rows, int Ha) {
+    *out = rows;
+    int A = rows.top, X = rows.xHeight, S = rows.baseline, D = rows.descender;
+    const uint16_t F = r->positionFlags;
+    const int Tr = r->top, Br = r->bottom, hr = Height(r);
+    if (F & (2 | 4)) {
+        const int shiftBottom = Br - S;
+        S += shiftBottom, D += shiftBottom;
+        const int shiftTop = (F & 4) ? Tr - A : Tr - X;
+        A += shiftTop, X += shiftTop;
+        if ((F & 4) && 3 * (A - X) > hr)
+            X = A - hr / 4;
+        else if ((F & 2) && 2 * (A - X) > hr)
+            A = X + (2 * hr) / 5;
+        D = std::min(D, S - (X - S) / 3);
+    } else if (F & 8) {
+        const int shiftTop = Tr - X, shiftBottom = Br - D;
+        A += shiftTop, X += shiftTop, S += shiftBottom, D += shiftBottom;
+        if (hr < 3 * (A - X)) A = X + hr / 3;
+    }
+    if (A == X) {
+        if (F & (2 | 8))
+            A = X + Ha / 4;
+        else if (F & 4)
+            X = X - Ha / 4;
+    }
+    if (S == D && (F & 8)) S = D + Ha / 4;
+    out->top = static_cast<int16_t>(A);
+    out->xHeight = static_cast<int16_t>(X);
+    out->baseline = static_cast<int16_t>(S);
+    out->descender = static_cast<int16_t>(D);
+}
+
+uint16_t ComputePositionClass(const LangModule& module, int left, int top, int right, int bottom, const CharNode* prev,
+                              const CharNode* next, const LineMetrics& rows, int Wa, int Ha, bool slant) {
+    auto codeIn = [&](const CharNode* n, const char* set) { return CodeIn(CodeOf(module, n->classes[0]), set); };
+    auto usable = [&](const CharNode* n) {
+        return !n->space && (n->positionSource == 128 || n->positionSource == 255) &&
+               HasPositionShape(n->positionFlags) && (FirstDistance(n) < 1600 || n->positionSource == 255);
+    };
+    const CharNode* backward = nullptr;
+    const CharNode* secondary = nullptr;
+    int i = 1, j = 100, walked = 0;
+    for (const CharNode* n = prev; n; n = n->prev, ++walked) {
+        const int step = walked + 1;
+        if (!usable(n)) continue;
+        if (secondary == nullptr && codeIn(n, kReferenceCodes)) secondary = n, j = step;
+        if (codeIn(n, kAnchorCodes)) {
+            backward = n;
+            i = step;
+            break;
+        }
+    }
+    if (backward == nullptr) i = walked + 1;
+    int k = 0;
+    bool forward = false;
+    for (const CharNode* n = next; n; n = n->next) {
+        ++k;
+        if (!n->space && n->positionSource == 255 && HasPositionShape(n->positionFlags) && FirstDistance(n) <= 1699 &&
+            codeIn(n, kAnchorCodes)) {
+            forward = true;
+            break;
+        }
+    }
+    if (i > 3 && 3 * j <= i) {
+        backward = secondary;
+        i = 3 * j;
+    }
+    LineMetrics local = rows;
+    if (backward && (!forward || i < k)) {
+        LocalReferenceLines(&local, backward, rows, Ha);
+    } else {
+        for (const CharNode* n = next; n; n = n->next) {
+            if (!usable(n)) continue;
+            if (n->positionSource == 255 || (FirstDistance(n) < 1600 && codeIn(n, kAnchorCodes))) {
+                if (n->left - left < 10 * Ha) LocalReferenceLines(&local, n, rows, Ha);
+                break;
+            }
+        }
+    }
+    return ClassifyBoxPosition(left, top, right, bottom, local, Wa, Ha, slant);
+}
+
+void AssignPositionClasses(const LangModule& module, CharNode* line, const LineMetrics& rows, int Wa, int Ha,
+                           bool slant) {
+    int f = 0, capitals = 0, glyphs = 0, anchors = 0;
+    for (const CharNode* c = line->firstChild; c; c = c->next) {
+        ++f;
+        if (c->space) continue;
+        ++glyphs;
+        const uint16_t cls = c->classes[0];
+        if (cls < module.spec.classCount && module.spec.categories[cls] == 5) ++capitals;
+    }
+    auto anchorClass = [&](const CharNode* c) { return CodeIn(CodeOf(module, c->classes[0]), kAnchorCodes); };
+    auto makeAnchor = [&](CharNode* c) {
+        c->positionFlags = ShapePropsOfCode(CodeOf(module, c->classes[0]));
+        c->positionSource = 255;
+        ++anchors;
+    };
+    for (CharNode* c = line->firstChild; c; c = c->next) {
+        if (c->space) continue;
+        c->positionFlags = 0;
+        c->positionSource = 0;
+        if (14 * FirstDistance(c) < 10 * SecondDistance(c) && anchorClass(c) && 2 * Height(c) > Ha &&
+            !(8 * f < 10 * capitals && CodeOf(module, c->classes[0]) == 'n'))
+            makeAnchor(c);
+    }
+    if (10 * anchors < glyphs)
+        for (CharNode* c = line->firstChild; c; c = c->next)
+            if (!c->space && c->positionSource != 255 && 13 * FirstDistance(c) < 10 * SecondDistance(c) &&
+                anchorClass(c) && 2 * Height(c) > Ha)
+                makeAnchor(c);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (CharNode* c = line->firstChild; c; c = c->next) {
+            if (c->space || c->positionSource == 255 || (pass == 0 && c->positionSource != 0)) continue;
+            c->positionFlags = ComputePositionClass(module, c->left, c->top, c->right, c->bottom, c->prev, c->next,
+                                                    rows, Wa, Ha, slant);
+            c->positionSource = c->positionFlags ? 128 : 0;
+        }
+    }
+}
+
 bool LangModule::EstimateLineMetrics(LineContext& context, CharNode* line, int resolve, bool measure,
                                      bool slant) const {
     if (line == nullptr || line->firstChild == nullptr) return false;
@@ -819,37 +1078,8 @@ bool LangModule::EstimateLineMetrics(LineContext& context, CharNode* line, int r
         MeasureGlyphSizes(line, &w, &h);
         context.metrics.typicalWidth = static_cast<int16_t>(w);
         context.metrics.typicalHeight = static_cast<int16_t>(h);
-        // Reference rows from the glyphs of at least half the typical
-        // height: the highest top, the commonest top, the commonest bottom
-        // and the lowest bottom.
-        std::vector<int> tops, bottoms;
-        for (const CharNode* c = line->firstChild; c; c = c->next) {
-            if (c->space || 2 * Height(c) <= h) continue;
-            tops.push_back(c->top);
-            bottoms.push_back(c->bottom);
-        }
-        if (!tops.empty()) {
-            auto mode = [](std::vector<int> v) {
-                std::sort(v.begin(), v.end());
-                int best = v[0], bestCount = 0;
-                for (size_t i = 0; i < v.size();) {
-                    size_t j = i;
-                    while (j < v.size() && v[j] == v[i]) ++j;
-                    if (static_cast<int>(j - i) > bestCount) bestCount = static_cast<int>(j - i), best = v[i];
-                    i = j;
-                }
-                return best;
-            };
-            context.metrics.top = static_cast<int16_t>(*std::max_element(tops.begin(), tops.end()));
-            context.metrics.xHeight = static_cast<int16_t>(mode(tops));
-            context.metrics.baseline = static_cast<int16_t>(mode(bottoms));
-            context.metrics.descender = static_cast<int16_t>(*std::min_element(bottoms.begin(), bottoms.end()));
-        }
-        for (CharNode* c = line->firstChild; c; c = c->next) {
-            if (c->space) continue;
-            c->positionFlags = ClassifyBoxPosition(c->left, c->top, c->right, c->bottom, context.metrics, w, h, slant);
-            c->positionSource = c->positionFlags ? 128 : 0;
-        }
+        if (!FindReferenceLines(*this, line, &context.metrics, h)) return false;
+        AssignPositionClasses(*this, line, context.metrics, w, h, slant);
     }
     if (resolve == 1)
         for (CharNode* c = line->firstChild; c; c = c->next) ResolvePositionConflict(*this, c);

@@ -73,6 +73,18 @@ bool DetectSlant(const LangModule& module, const CharNode* line);
 uint16_t ClassifyBoxPosition(int left, int top, int right, int bottom, const LineMetrics& rows, int widthEstimate,
                              int heightEstimate, bool slant);
 uint16_t ShapePropsOfCode(uint16_t code);
+// The four reference rows of a line from the tops and bottoms of its glyphs
+// taller than half of H; false only without memory.
+bool FindReferenceLines(const LangModule& module, const CharNode* line, LineMetrics* rows, int H);
+// Rows moved to a reference glyph's own top and bottom.
+void LocalReferenceLines(LineMetrics* out, const CharNode* reference, const LineMetrics& rows, int heightEstimate);
+// Position flags of a box judged against the nearest confident neighbours.
+uint16_t ComputePositionClass(const LangModule& module, int left, int top, int right, int bottom, const CharNode* prev,
+                              const CharNode* next, const LineMetrics& rows, int widthEstimate, int heightEstimate,
+                              bool slant);
+// Anchors take their class's position; the others are computed.
+void AssignPositionClasses(const LangModule& module, CharNode* line, const LineMetrics& rows, int widthEstimate,
+                           int heightEstimate, bool slant);
 bool FitsPosition(uint16_t props, uint16_t code, uint16_t flags);
 // Moves a candidate that fits the node's position to the front when its
 // distance is close enough to the first one's; marks the node's position
