@@ -316,6 +316,155 @@ int SelectCandidateClasses(const LangModule& module, const GlyphRecord& glyph, u
     return n;
 }
 
+void PromoteInCandidateList(CandidateList* list, int index) {
+    if (index <= 0 || index >= list->count) return;
+    const uint16_t cls = list->classes[index], distance = list->distances[index];
+    for (int k = index; k > 0; --k) {
+        list->classes[k] = list->classes[k - 1];
+        list->distances[k] = list->distances[k - 1];
+    }
+    list->classes[0] = cls;
+    list->distances[0] = distance;
+}
+
+void CheckLookAlikeShapes(const LangModule& module, const uint8_t* norm, const GlyphRecord& glyph, CandidateList* list,
+                          bool strict) {
+    const int n = std::min<int>(list->count, kCandidateSlots);
+    if (n < 2) return;
+    const uint16_t* c = list->classes;
+    const uint16_t* d = list->distances;
+    auto code = [&](int i) { return CodeOf(module, c[i]); };
+    auto indexOf = [&](char ch) {
+        for (int i = 0; i < n; ++i)
+            if (code(i) == static_cast<uint8_t>(ch)) return i;
+        return -1;
+    };
+    auto within = [&](int i, uint32_t r) { return i >= 0 && 10u * d[i] <= r * d[0]; };
+    auto N = [&](int x, int y) { return norm[y * kNormSize + x] != 0; };
+    const int w = glyph.width, h = glyph.height;
+    auto ink = [&](int x, int y) { return glyph.bitmap[static_cast<size_t>(y) * w + x] == 0; };
+    const uint16_t c0 = code(0);
+
+    if (c0 == 'c' || c0 == 'C') {
+        const int e = indexOf('e');
+        if (!within(e, strict ? 11 : 13)) return;
+        int columns = 0;
+        for (int x = 5; x <= 58; ++x) {
+            int runs = N(x, 0) ? 1 : 0, lastEnd = 0;
+            for (int k = 0; k <= 31 && runs < 2; ++k) {
+                if (N(x, k) && !N(x, k + 1)) lastEnd = k;
+                if (!N(x, k) && N(x, k + 1) && (lastEnd == 0 || k - lastEnd >= 3)) ++runs;
+            }
+            if (runs >= 2) ++columns;
+        }
+        if (columns > 10) PromoteInCandidateList(list, e);
+        return;
+    }
+    if (c0 == 'G') {
+        const int upper = indexOf('C'), lower = indexOf('c');
+        const int first = upper < 0 ? lower : lower < 0 ? upper : std::min(upper, lower);
+        if (first != 1 || 10u * d[1] > 13u * d[0]) return;
+        int64_t U = 0, L = 0;
+        for (int x = 32; x < 64; ++x)
+            for (int y = 0; y < 64; ++y) (y >= 32 ? U : L) += N(x, y);
+        if (0 < U - L && 51 * (U - L) < 10 * L && upper >= 0) {
+            PromoteInCandidateList(list, upper);
+            list->distances[0] = static_cast<uint16_t>(list->distances[1] - 1);
+        }
+        return;
+    }
+    if (c0 == 'A') {
+        const int r = indexOf('R');
+        if (!within(r, 13) || h <= 2) return;
+        std::vector<int> span(static_cast<size_t>(h), 0);
+        for (int y = 0; y < h; ++y) {
+            int firstInk = -1, lastInk = -1;
+            for (int x = 0; x < w; ++x)
+                if (ink(x, y)) lastInk = x, firstInk = firstInk < 0 ? x : firstInk;
+            span[y] = firstInk < 0 ? 0 : lastInk - firstInk + 1;
+        }
+        int changes = 0, previous = 0;
+        for (int y = 0; y <= h - 3; ++y) {
+            const int o = span[y + 1] > span[y] || (y == 0 && span[y + 1] == span[y]) ? 1
+                          : span[y + 1] < span[y]                                     ? -1
+                                                                                      : 0;
+            if (y > 0 && o != previous) ++changes;
+            previous = o;
+        }
+        if (changes < 2) return;
+        for (int y = h - 1; y > 5 * h / 6; --y) {
+            int count = 0;
+            for (int x = 0; x < w; ++x) count += ink(x, y);
+            if (5 * count > 4 * w) {
+                PromoteInCandidateList(list, r);
+                return;
+            }
+        }
+        const int hh = indexOf('H');
+        if (!within(hh, 12)) return;
+        int empty = 0;
+        for (int x = 8; x <= 55; ++x) {
+            bool any = false;
+            for (int y = 0; y <= 15; ++y) any = any || N(x, y);
+            empty += !any;
+        }
+        if (empty >= 13) PromoteInCandidateList(list, hh);
+        return;
+    }
+    if (c0 == 'Q') {
+        const int o = indexOf('O');
+        if (!within(o, 13) || w < 2 || h < 3) return;
+        std::vector<int> columnInk(static_cast<size_t>(w), 0), rowInk(static_cast<size_t>(h), 0);
+        std::vector<int> columnSpan(static_cast<size_t>(w), 0), rowSpan(static_cast<size_t>(h), 0);
+        for (int x = 0; x < w; ++x) {
+            int firstInk = -1, lastInk = -1;
+            for (int y = 0; y < h; ++y)
+                if (ink(x, y)) ++columnInk[x], ++rowInk[y], lastInk = y, firstInk = firstInk < 0 ? y : firstInk;
+            columnSpan[x] = firstInk < 0 ? 0 : lastInk - firstInk + 1;
+        }
+        for (int y = 0; y < h; ++y) {
+            int firstInk = -1, lastInk = -1;
+            for (int x = 0; x < w; ++x)
+                if (ink(x, y)) lastInk = x, firstInk = firstInk < 0 ? x : firstInk;
+            rowSpan[y] = firstInk < 0 ? 0 : lastInk - firstInk + 1;
+        }
+        int64_t left = 0, right = 0, lower = 0, upper = 0;
+        for (int x = 0; x < w / 2; ++x) left += columnInk[x];
+        for (int x = w / 2 + (w % 2); x < w; ++x) right += columnInk[x];
+        for (int y = 0; y < h / 2; ++y) lower += rowInk[y];
+        for (int y = h / 2 + (h % 2); y < h; ++y) upper += rowInk[y];
+        if (std::abs(right - left) > left / (w / 2) || std::abs(lower - upper) > upper / (h / 3)) return;
+        auto riseAfterFall = [](const std::vector<int>& p) {
+            size_t k = 0;
+            for (; k + 1 < p.size(); ++k)
+                if (p[k + 1] <= p[k] - 3 && p[k + 1] >= 3) break;
+            for (; k + 1 < p.size(); ++k)
+                if (p[k + 1] >= p[k] + 3 && p[k] >= 3) return true;
+            return false;
+        };
+        if (!riseAfterFall(columnSpan) && !riseAfterFall(rowSpan)) PromoteInCandidateList(list, o);
+        return;
+    }
+    if (c0 == 'F') {
+        int e = indexOf('E');
+        if (e != 1 && e != 2) return;
+        if (d[e] > 2100 || !within(e, 13)) return;
+        const int columns = 2 * w / 3;
+        if (columns == 0) return;
+        int64_t sum = 0;
+        for (int x = 0; x < columns; ++x) {
+            int lowest = h;
+            for (int y = 0; y < h; ++y)
+                if (ink(x, y)) {
+                    lowest = y;
+                    break;
+                }
+            sum += lowest;
+        }
+        if (6 * sum < static_cast<int64_t>(h) * columns) PromoteInCandidateList(list, e);
+    }
+}
+
 int16_t ClassifyGlyph(const LangModule& module, LineContext& context, const GlyphRecord& glyph, CandidateList* out,
                       uint8_t classFlags) {
     if (context.first == nullptr || glyph.width == 0 || glyph.height == 0 || glyph.bitmap == nullptr) return -1;
@@ -335,6 +484,7 @@ int16_t ClassifyGlyph(const LangModule& module, LineContext& context, const Glyp
         out->distances[i] = static_cast<uint16_t>(context.first->candidates[i].distance & 0xFFFF);
     }
     out->status = 1;
+    CheckLookAlikeShapes(module, norm, glyph, out, false);
     return static_cast<int16_t>(count);
 }
 

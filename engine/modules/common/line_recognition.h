@@ -58,6 +58,11 @@ struct CandidateList {
     int32_t status = 0;
 };
 
+void PromoteInCandidateList(CandidateList* list, int index);
+// Pixel tests that re-rank the classic confusions c/e, G/C, A/R, A/H, Q/O
+// and F/E; `norm` is the 64 x 64 normalised glyph (1 ink, row 0 the lowest).
+void CheckLookAlikeShapes(const LangModule& module, const uint8_t* norm, const GlyphRecord& glyph, CandidateList* list,
+                          bool strict);
 int SelectCandidateClasses(const LangModule& module, const GlyphRecord& glyph, uint16_t* classes, uint8_t classFlags);
 int16_t ClassifyGlyph(const LangModule& module, LineContext& context, const GlyphRecord& glyph, CandidateList* out,
                       uint8_t classFlags);
