@@ -112,6 +112,7 @@ struct LangModule {
     static uint8_t IsLineSlanted(LayoutTree* tree, const uint16_t* labels, int width, int height);
     static void JoinComponentParts(CharNode* line, LayoutTree* tree, uint8_t slanted, uint16_t* labels, int width,
                                    int height, int typicalWidth, int typicalHeight, int componentCount);
+    static int32_t InkGapLeftOf(const CharNode* earlier, const CharNode* later, const uint16_t* labels, int width);
     bool RecognizeAllComponents(LineContext& context, CharNode* line, LayoutTree* tree, int widthEstimate,
                                 int heightEstimate, uint8_t classFlags) const;
     bool InsertWordSpaces(CharNode* line, LayoutTree* tree, int typicalWidth, bool slant);

@@ -748,26 +748,54 @@ bool LangModule::RemoveStrayBands(LayoutTree*, CharNode*, int, int) {
     return true;
 }
 
-uint8_t LangModule::IsLineSlanted(LayoutTree* tree, const uint16_t* labels, int width, int height) {
-    const CharNode* line = FirstLine(tree);
+namespace {
+
+// Slant counts of the labelled pixels inside a box.
+struct SlantCounts {
     int64_t total = 0, up = 0, down = 0;
-    for (const CharNode* c = line ? line->firstChild : nullptr; c; c = c->next) {
-        for (int y = c->bottom + 1; y <= c->top - 1; ++y) {
-            for (int x = c->left; x <= c->right - 1; ++x) {
-                if (x < 0 || x + 1 >= width || y < 1 || y + 1 >= height) continue;
-                if (labels[static_cast<size_t>(y) * width + x] == 0) continue;
-                ++total;
-                up += labels[static_cast<size_t>(y + 1) * width + x + 1] != 0;
-                down += labels[static_cast<size_t>(y - 1) * width + x + 1] != 0;
-            }
+};
+
+SlantCounts MeasureSlant(const CharNode* c, const uint16_t* labels, int width, int height) {
+    SlantCounts m;
+    auto at = [&](int x, int y) {
+        return x >= 0 && x < width && y >= 0 && y < height && labels[static_cast<size_t>(y) * width + x] != 0;
+    };
+    for (int y = c->bottom + 1; y <= c->top - 1; ++y) {
+        for (int x = c->left; x <= c->right - 1; ++x) {
+            if (!at(x, y)) continue;
+            ++m.total;
+            m.up += at(x + 1, y + 1);
+            m.down += at(x + 1, y - 1);
         }
     }
-    return total != 0 && (up - down) * 1000 / total > 31 ? 1 : 0;
+    return m;
 }
 
-void LangModule::JoinComponentParts(CharNode* line, LayoutTree* tree, uint8_t, uint16_t* labels, int width, int height,
-                                    int typicalWidth, int typicalHeight, int componentCount) {
-    const int W = std::max(typicalWidth, 1), H = std::max(typicalHeight, 1);
+}  // namespace
+
+uint8_t LangModule::IsLineSlanted(LayoutTree* tree, const uint16_t* labels, int width, int height) {
+    const CharNode* line = FirstLine(tree);
+    SlantCounts sum;
+    for (const CharNode* c = line ? line->firstChild : nullptr; c; c = c->next) {
+        const SlantCounts m = MeasureSlant(c, labels, width, height);
+        sum.total += m.total, sum.up += m.up, sum.down += m.down;
+    }
+    return sum.total != 0 && (sum.up - sum.down) * 1000 / sum.total > 31 ? 1 : 0;
+}
+
+int32_t LangModule::InkGapLeftOf(const CharNode* s, const CharNode* p, const uint16_t* labels, int width) {
+    auto rowValue = [&](int y) {
+        if (p->left <= s->left || y < s->bottom || y > s->top) return 0;
+        for (int x = p->left - 1; x >= s->left; --x)
+            if (x >= 0 && x < width && labels[static_cast<size_t>(y) * width + x] != 0) return x;
+        return 0;
+    };
+    return p->left - 1 - std::max(rowValue(p->bottom), rowValue(p->top));
+}
+
+void LangModule::JoinComponentParts(CharNode* line, LayoutTree* tree, uint8_t slanted, uint16_t* labels, int width,
+                                    int height, int typicalWidth, int typicalHeight, int componentCount) {
+    const int W = typicalWidth, H = typicalHeight;
     const int f = std::max(3, W * H / 100);
     if (componentCount >= 3) {
         for (CharNode* c = line->firstChild; c;) {
@@ -777,11 +805,10 @@ void LangModule::JoinComponentParts(CharNode* line, LayoutTree* tree, uint8_t, u
         }
     }
     auto join = [&](CharNode* s, CharNode* p) {
-        for (int y = p->bottom; y <= p->top; ++y) {
-            if (y < 0 || y >= height) continue;
+        for (int y = std::max<int>(p->bottom, 0); y <= std::min<int>(p->top, height - 1); ++y) {
             for (int x = std::max<int>(p->left, 0); x <= std::min<int>(p->right, width - 1); ++x) {
                 uint16_t& l = labels[static_cast<size_t>(y) * width + x];
-                if (l == p->label) l = static_cast<uint16_t>(s->label);
+                if (static_cast<int32_t>(l) == p->label) l = static_cast<uint16_t>(s->label);
             }
         }
         s->left = std::min(s->left, p->left);
@@ -791,15 +818,23 @@ void LangModule::JoinComponentParts(CharNode* line, LayoutTree* tree, uint8_t, u
         s->pixelCount += p->pixelCount;
         LayoutTree::ReleaseChar(tree, p);
     };
-    // Pieces of one glyph: parts stacked above each other (the dot of "i",
-    // the parts of ":" and "="), and pieces that overlap for most of their
-    // width.
+    // 1 qualifies, 0 does not, -1 ends the stage.
+    auto slantTest = [&](const CharNode* s, const CharNode* p) {
+        if (Height(s) < 3) return -1;
+        const SlantCounts ms = MeasureSlant(s, labels, width, height);
+        if (ms.total == 0) return -1;
+        if ((ms.up - ms.down) * 1000 / ms.total <= 150) return 1;
+        if (Height(p) < 3) return -1;
+        const SlantCounts mp = MeasureSlant(p, labels, width, height);
+        if (mp.total == 0) return -1;
+        return (mp.up - mp.down) * 1000 / mp.total <= 150 ? 1 : 0;
+    };
     for (CharNode* s = line->firstChild; s; s = s->next) {
         for (CharNode* p = s->next; p;) {
             if (std::max(s->left, p->left) - std::min(s->right, p->right) > W) break;
             const int ov = std::min(s->right, p->right) - std::max(s->left, p->left) + 1;
             const bool stacked = std::max(s->bottom, p->bottom) > std::min(s->top, p->top);
-            bool qualifies = false;
+            int verdict = 0;
             if (stacked) {
                 const CharNode* q = p->top >= s->top ? p : s;
                 const CharNode* r = q == p ? s : p;
@@ -807,20 +842,42 @@ void LangModule::JoinComponentParts(CharNode* line, LayoutTree* tree, uint8_t, u
                 const bool inkEnough =
                     s->pixelCount > f &&
                     (p->pixelCount > f || (2 * p->pixelCount > f && 2 * Width(p) >= Width(s) && p->right <= s->right));
-                const bool columns = d < 0 || (d == 0 && (q->right >= r->right || q->left >= r->left));
+                const bool columns = d < 0 || (d == 0 && (q->right >= r->right || q->left >= r->left)) ||
+                                     (5 * d < W && slanted && q->right > r->right && 2 * Width(r) < W);
                 const bool within = (p->left >= s->left && p->right <= s->right) ||
                                     (r->left - q->left < W / 3 && std::abs(p->right - s->right) < W / 2);
                 const int maxWidth = std::max(Width(s), Width(p));
-                const int L = 3 * maxWidth <= 2 * W ? H / 2 : H / 3;
-                qualifies = inkEnough && columns && within && q->bottom - r->top < L;
-                if (qualifies) s->joined = 1;
+                const int L = 3 * maxWidth <= 2 * W                              ? H / 2
+                              : q->top == line->top || r->bottom == line->bottom ? H / 4
+                                                                                 : H / 3;
+                const bool close =
+                    q->bottom - r->top < L ||
+                    (std::abs(Height(p) * Width(p) - Height(s) * Width(s)) < W * H / 8 &&
+                     std::abs(s->top - p->top) <= H && Height(s) * Width(s) < W * H / 4 && 3 * maxWidth < 2 * W);
+                if (inkEnough && columns && within && close) {
+                    verdict = 1;
+                    s->joined = 1;
+                }
             } else if (ov >= 0) {
                 const int J = std::min(Width(s), Width(p)), K = std::max(Width(s), Width(p));
-                qualifies = 4 * ov >= 3 * J || (4 * J > K && 3 * ov >= 2 * J) || J < 3;
+                bool provisional = 4 * ov >= 3 * J || (4 * J > K && 3 * ov >= 2 * J) || J < 3;
+                if (!provisional && 7 * ov >= 3 * J)
+                    provisional =
+                        !slanted && (Width(s) < 3 * Width(p) || H < 2 * Height(p) || H < 4 * (p->bottom - s->bottom));
+                if (provisional) {
+                    verdict = 1;
+                    if (3 * Width(p) < Width(s) && 3 * Height(p) < H && 4 * std::abs(p->bottom - s->bottom) < H &&
+                        p->left > s->left + W / 2 && p->right > s->right - W / 4)
+                        verdict = 4 * InkGapLeftOf(s, p, labels, width) < W ? 1 : 0;
+                    if (verdict == 1 && Height(s) >= H && Height(p) >= H && 7 * std::abs(Height(s) - Height(p)) < H &&
+                        6 * std::abs(Width(s) - Width(p)) < W)
+                        verdict = slantTest(s, p);
+                    if (verdict < 0) return;  // without the debris step
+                }
             } else if (ov == -1) {
-                qualifies = 3 * (std::max(s->top, p->top) - std::min(s->bottom, p->bottom)) <= H;
+                verdict = 3 * (std::max(s->top, p->top) - std::min(s->bottom, p->bottom)) <= H ? 1 : 0;
             }
-            if (!qualifies) {
+            if (verdict != 1) {
                 p = p->next;
                 continue;
             }
@@ -828,7 +885,6 @@ void LangModule::JoinComponentParts(CharNode* line, LayoutTree* tree, uint8_t, u
             p = s->next;
         }
     }
-    // Debris.
     for (CharNode* c = line->firstChild; c;) {
         CharNode* next = c->next;
         bool release = false;

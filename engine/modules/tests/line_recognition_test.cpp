@@ -109,12 +109,12 @@ TEST(EnglishLine, UnusableImagesAreRefusedWithoutTouchingTheResult) {
 }
 
 TEST(EnglishLine, ExtremelyWideLineIsCutAt512Entries) {
-    // 6,000 dashes over 48,000 columns: the node store keeps the first ones
+    // 6,000 bars over 48,000 columns: the node store keeps the first ones
     // it can hold, the line is read and its result cut at 512 entries.
-    testkit::GreyImage g = Blank(6000 * 8, 12, 255);
+    testkit::GreyImage g = Blank(6000 * 8, 16, 255);
     for (int i = 0; i < 6000; ++i)
-        for (int y = 4; y < 7; ++y)
-            for (int x = 0; x < 6; ++x) g.pixels[static_cast<size_t>(y) * g.width + i * 8 + x] = 0;
+        for (int y = 3; y < 13; ++y)
+            for (int x = 0; x < 3; ++x) g.pixels[static_cast<size_t>(y) * g.width + i * 8 + x] = 0;
     LineImage image(g);
     std::vector<uint8_t> result(6146, 0xEE);
     ASSERT_EQ(EnglishModule::RecognizeLine(result.data(), 7, 1, image.record), 1);
