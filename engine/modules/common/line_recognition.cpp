@@ -743,8 +743,70 @@ bool LangModule::BuildNodeBitmaps(CharNode* line, const uint16_t* labels, int wi
     return true;
 }
 
-bool LangModule::RemoveStrayBands(LayoutTree*, CharNode*, int, int) {
-    // Stray bands at the top and bottom of a line: not removed yet.
+bool LangModule::RemoveStrayBands(LayoutTree* tree, CharNode* line, int a, int H) {
+    if (line == nullptr || line->firstChild == nullptr) return true;
+    const int F = line->top - line->bottom + 1, X = line->right - line->left + 1;
+    if (F <= 0 || X <= 0) return true;
+    const int N = std::max(2, X / 128);
+    std::vector<int32_t> profile;
+    std::vector<CharNode*> strip;
+    try {
+        profile.resize(static_cast<size_t>(F));
+        strip.reserve(64);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    CharNode* start = line->firstChild;
+    for (int i = 0; i < N && start; ++i) {
+        const int end = line->left + static_cast<int>((static_cast<int64_t>(i) + 1) * X / N);
+        std::fill(profile.begin(), profile.end(), 0);
+        strip.clear();
+        CharNode* c = start;
+        for (; c && c->right < end; c = c->next) {
+            try {
+                strip.push_back(c);
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+            if (c->space || Width(c) * Height(c) < 7) continue;
+            for (int y = c->bottom; y <= c->top; ++y)
+                if (y - line->bottom >= 0 && y - line->bottom < F) profile[y - line->bottom] += Width(c);
+        }
+        CharNode* nextStart = c;
+        const bool endsLine = nextStart == nullptr;
+        int j = 0;
+        while (j < F && profile[j] == 0) ++j;
+        int k = j;
+        while (k < F && profile[k] != 0) ++k;
+        int l = k;
+        while (l < F && profile[l] == 0) ++l;
+        int t1 = F - 1;
+        while (t1 > 0 && profile[t1] == 0) --t1;
+        int t2 = t1;
+        while (t2 > 0 && profile[t2] != 0) --t2;
+        int t3 = t2;
+        while (t3 > 0 && profile[t3] == 0) --t3;
+        if (k - j < F - l && j < F / 8 && l - k > a / 2 && k - j < (4 * F) / 10) {
+            for (CharNode* s : strip) {
+                const int top = s->top - line->bottom;
+                if (top > k) continue;
+                bool release = true;
+                if (top >= k - 1 && Width(s) > 5 * Height(s)) {
+                    const CharNode* p = s->prev;
+                    const CharNode* n = s->next;
+                    release = !(p && n && p->right < s->left && s->right < n->left && 4 * (p->bottom - s->top) < H &&
+                                4 * (n->bottom - s->top) < H);
+                }
+                if (release) LayoutTree::ReleaseChar(tree, s);
+            }
+            if (endsLine) break;
+        } else if (t1 - t2 < t3 && (F - 1 - t1) + 1 < F / 8 && t2 - t3 > a && t1 - t2 < (4 * F) / 10) {
+            for (CharNode* s : strip)
+                if (s->top - line->bottom >= t2) LayoutTree::ReleaseChar(tree, s);
+            if (endsLine) break;
+        }
+        start = nextStart;
+    }
     return true;
 }
 

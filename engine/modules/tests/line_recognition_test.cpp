@@ -242,6 +242,57 @@ TEST(LineComponents, FragmentationAndPinholes) {
     EXPECT_EQ(bytes[18], 1);  // border
 }
 
+// A tree with one line of the given boxes (left, top, right, bottom).
+struct LineFixture {
+    LayoutTree tree;
+    CharNode* line = nullptr;
+    explicit LineFixture(const std::vector<BoxRect>& boxes) {
+        EXPECT_TRUE(LayoutTree::Create(&tree, 100, 50));
+        CharNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, {0, 0, 0, 0}, 0);
+        line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, {0, 0, 0, 0}, 0);
+        line->left = line->bottom = 32767;
+        CharNode* last = nullptr;
+        for (const BoxRect& b : boxes) {
+            last = LayoutTree::InsertChar(&tree, line, last, nullptr, b, 0);
+            last->pixelCount = (b.right - b.left + 1) * (b.top - b.bottom + 1);
+        }
+        LangModule::SortLineChars(&tree, line);
+    }
+    ~LineFixture() { LayoutTree::Destroy(&tree); }
+    int Count() const {
+        int n = 0;
+        for (CharNode* c = line->firstChild; c; c = c->next) ++n;
+        return n;
+    }
+};
+
+TEST(LineComponents, SortingSpecksAndStrayBands) {
+    LineFixture sorted({{40, 30, 49, 10}, {0, 30, 9, 10}, {20, 30, 29, 10}});
+    EXPECT_EQ(sorted.line->firstChild->left, 0);
+    EXPECT_EQ(sorted.line->firstChild->next->left, 20);
+    EXPECT_EQ(sorted.line->left, 0);
+    EXPECT_EQ(sorted.line->right, 49);
+    EXPECT_EQ(sorted.line->bottom, 10);
+
+    for (int count : {200, 201}) {
+        std::vector<BoxRect> boxes;
+        for (int i = 0; i < count; ++i)
+            boxes.push_back(i % 2 ? BoxRect{static_cast<int16_t>(10 * i), 4, static_cast<int16_t>(10 * i + 3), 1}
+                                  : BoxRect{static_cast<int16_t>(10 * i), 20, static_cast<int16_t>(10 * i + 5), 1});
+        LineFixture specks(boxes);
+        int n = 0;
+        LangModule::DropSpecks(&specks.tree, specks.line, &n);
+        EXPECT_EQ(n, count);
+        EXPECT_EQ(specks.Count(), count == 200 ? 200 : 101);
+    }
+
+    // A rule under the letters, two empty rows below them: released; the letters stay.
+    LineFixture band({{0, 1, 127, 0}, {10, 30, 19, 10}, {40, 30, 49, 10}, {90, 30, 99, 10}});
+    EXPECT_TRUE(LangModule::RemoveStrayBands(&band.tree, band.line, 5, 20));
+    EXPECT_EQ(band.Count(), 3);
+    EXPECT_EQ(band.line->firstChild->left, 10);
+}
+
 TEST(LinePositions, MarksAndConflicts) {
     LineMetrics rows;
     rows.top = 30;       // capitals and ascenders
