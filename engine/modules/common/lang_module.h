@@ -19,6 +19,17 @@ constexpr int kMaxModuleClasses = 256;
 constexpr int kMaxWordText = 25;
 
 struct LangModule;
+struct LineContext;
+
+// The stages of the line pipeline that a module brings itself; a null entry
+// is passed over. The closing pass's result is the pipeline's result.
+struct LineHooks {
+    void (*mergeStrokePairs)(LangModule& module, LineContext& context, CharNode* line, LayoutTree* tree, int width,
+                             int height, bool slant, BITMAPPTR image, uint8_t classFlags, int16_t languageIndex);
+    void (*splitAtCaseChange)(LangModule& module, CharNode* line, LayoutTree* tree, bool slant);
+    void (*splitJoinedWords)(LangModule& module, CharNode* line, LayoutTree* tree, int16_t languageIndex, bool slant);
+    bool (*fixBracketsDigitsQuotes)(LangModule& module, CharNode* line, LayoutTree* tree, int16_t languageIndex);
+};
 
 struct ModuleSpec {
     int32_t classCount;
@@ -43,6 +54,8 @@ struct ModuleSpec {
     // Affix stripping consulted by CheckWord when a word is not listed
     // (null: none); returns 0 when a stem was found.
     int16_t (*stripAffixes)(LangModule& module, int16_t index, const char* word);
+    // The module's own line stages (null: none).
+    const LineHooks* lineHooks;
 };
 
 // The per-call working record of a recognition call.
@@ -112,12 +125,26 @@ struct LangModule {
     static uint8_t IsLineSlanted(LayoutTree* tree, const uint16_t* labels, int width, int height);
     static void JoinComponentParts(CharNode* line, LayoutTree* tree, uint8_t slanted, uint16_t* labels, int width,
                                    int height, int typicalWidth, int typicalHeight, int componentCount);
+    void TrimJoinedGlyphs(LineContext& context, CharNode* line, int width, int height, uint8_t classFlags,
+                          bool slant) const;
     static int32_t InkGapLeftOf(const CharNode* earlier, const CharNode* later, const uint16_t* labels, int width);
     bool RecognizeAllComponents(LineContext& context, CharNode* line, LayoutTree* tree, int widthEstimate,
                                 int heightEstimate, uint8_t classFlags) const;
     bool InsertWordSpaces(CharNode* line, LayoutTree* tree, int typicalWidth, bool slant);
     bool EstimateLineMetrics(LineContext& context, CharNode* line, int resolve, bool measure, bool slant) const;
     void MapClassesToCodes(CharNode* line) const;
+
+    // Stages of the pipeline still to be filled in: each leaves the line as
+    // it is.
+    void SplitTouchingGlyphs(LineContext&, LayoutTree*, int, bool, int, uint8_t, BITMAPPTR, bool, int16_t) {}
+    void MergeBrokenGlyphsPass(LineContext&, CharNode*, LayoutTree*, int, int, bool, BITMAPPTR, uint8_t, int16_t) {}
+    void ApplyShapeRules(LineContext&, LayoutTree*, CharNode*, int, int, bool, int) {}
+    void MergeByWordList(LineContext&, CharNode*, LayoutTree*, int, int, bool, BITMAPPTR, uint8_t, int16_t) {}
+    bool SplitUnsureGlyphs(LineContext&, CharNode*, LayoutTree*, int, int, bool, uint8_t, int16_t) { return false; }
+    void CorrectWordsByDictionary(CharNode*, LayoutTree*, LineContext&, bool, int16_t) {}
+    void HarmoniseWordCase(CharNode*, LayoutTree*, bool, int16_t) {}
+    void ApplyAddressRules(CharNode*, LayoutTree*, int) {}
+    void CorrectWordsByHypotheses(CharNode*, LayoutTree*, int16_t) {}
 
     // Character-gap threshold of the last line whose word spaces were set.
     uint16_t charGapLimit = 0;

@@ -678,6 +678,267 @@ void ResolvePositionConflict(const LangModule& module, CharNode* node) {
     node->positionSource = 1;
 }
 
+bool RecognizeBitmap(const LangModule& module, LineContext& context, const uint8_t* bitmap, int left, int top,
+                     int right, int bottom, CandidateList* out, int widthEstimate, int heightEstimate,
+                     uint8_t classFlags) {
+    const int w = right - left + 1, h = std::abs(bottom - top) + 1;
+    if (w <= 0 || w > 0xFFFF || h > 0xFFFF) return false;
+    uint16_t hint = 0;
+    if (2 * h > heightEstimate)
+        hint = (3 * w < h && 2 * w < widthEstimate) ? kHintNarrow : 0;
+    else
+        hint = 2 * w > widthEstimate ? kHintFlat : kHintSmall;
+    const GlyphRecord glyph{static_cast<uint16_t>(w), static_cast<uint16_t>(h), hint, bitmap};
+    CandidateList list;
+    if (ClassifyGlyph(module, context, glyph, &list, classFlags) <= 0) return false;
+    out->count = list.count;
+    out->status = list.status;
+    std::memcpy(out->classes, list.classes, sizeof out->classes);
+    std::memcpy(out->distances, list.distances, sizeof out->distances);
+    return true;
+}
+
+uint16_t FittingCandidateDistance(const LangModule& module, const uint16_t* classes, const uint16_t* distances,
+                                  int count, uint16_t flags) {
+    for (int i = 0; i < count; ++i) {
+        const uint16_t code = CodeOf(module, classes[i]);
+        if (FitsPosition(ShapePropsOfCode(code), code, flags)) return distances[i];
+    }
+    return static_cast<uint16_t>(std::min<uint32_t>(0xFFFF, 2u * distances[0]));
+}
+
+namespace {
+
+constexpr const char* kReplaceableCodes = "chjlnruvxABGHIUX7~$%^={};?/\\|";
+constexpr const char* kReplacingCodes = "()+:&@";
+
+int Category(const LangModule& module, const CharNode* n) {
+    const uint16_t cls = n->classes[0];
+    return cls < module.spec.classCount ? module.spec.categories[cls] : 0;
+}
+
+}  // namespace
+
+bool ReclassifyAmbiguousGlyphs(LangModule& module, LineContext& context, CharNode* line, LayoutTree* tree, int, int,
+                               bool slant, uint8_t classFlags, int16_t languageIndex) {
+    if (context.second == nullptr) return true;
+    const ModuleSpec& spec = module.spec;
+    bool found = false;
+    CharNode* wordAfter = line->firstChild;
+    for (CharNode* node = line->firstChild; node;) {
+        CharNode* next = node->next;
+        if (node == wordAfter) {
+            CharNode *first = nullptr, *after = nullptr;
+            char text[kMaxWordText + 1] = {};
+            module.NextWord(node, &first, &after, text, slant);
+            found = first != nullptr && module.CheckWordSigned(languageIndex, text) > 0;
+            wordAfter = after;
+        }
+        if (node->space || node->candidateCount == 0) {
+            node = next;
+            continue;
+        }
+        const int n = std::min<int>(node->candidateCount, kCandidateSlots);
+        const uint16_t code0 = CodeOf(module, node->classes[0]);
+        const uint32_t limit = (!found || (Category(module, node) == 16 && code0 != '/')) ? 120 : 100;
+        if (module.CandidateGapRatio(*node) >= limit) {
+            node = next;
+            continue;
+        }
+        uint16_t classes[kMaxModuleClasses];
+        int count = 0;
+        auto consider = [&](uint16_t cls) {
+            const uint16_t code = CodeOf(module, cls);
+            if (node->positionSource != 0 && node->positionSource != 1 &&
+                !FitsPosition(ShapePropsOfCode(code), code, node->positionFlags))
+                return;
+            if (code == '\'') {
+                const CharNode* nx = node->next;
+                const CharNode* pv = node->prev;
+                if (nx && nx->classes[0] < 52 && 4 * (node->bottom - nx->bottom) < Height(nx)) return;
+                if (pv && pv->classes[0] < 52 && 4 * (node->bottom - pv->bottom) < Height(pv)) return;
+            }
+            classes[count++] = cls;
+        };
+        if (12u * node->distances[0] < 10u * node->distances[n - 1]) {
+            for (int i = 0; i < n; ++i) consider(node->classes[i]);
+        } else {
+            for (int c = 0; c < spec.classCount; ++c)
+                if (spec.kindBits[c] & classFlags) consider(static_cast<uint16_t>(c));
+        }
+        if (count < 2 || node->bitmap == nullptr) {
+            node = next;
+            continue;
+        }
+        uint8_t norm[kNormPixels];
+        if (!NormalizeGlyph64(Width(node), Height(node), node->bitmap, norm)) {
+            node = next;
+            continue;
+        }
+        uint8_t features[kFeatureLength];
+        ComputeGlyphFeatures(norm, Width(node), Height(node), features);
+        const int16_t got = ClassifyClassSubset(*context.second, features, classes, count, spec.sets[1]);
+        if (got < 0) return false;
+        CandidateList list;
+        list.count = static_cast<uint16_t>(std::min<int>(got, kCandidateSlots));
+        for (int i = 0; i < list.count; ++i) {
+            list.classes[i] = context.second->candidates[i].cls;
+            list.distances[i] = static_cast<uint16_t>(context.second->candidates[i].distance & 0xFFFF);
+        }
+        const GlyphRecord glyph{static_cast<uint16_t>(Width(node)), static_cast<uint16_t>(Height(node)), 0,
+                                node->bitmap};
+        CheckLookAlikeShapes(module, norm, glyph, &list, true);
+        if (list.count > 0 && list.classes[0] != node->classes[0] &&
+            (CodeIn(code0, kReplaceableCodes) || CodeIn(CodeOf(module, list.classes[0]), kReplacingCodes))) {
+            std::memcpy(node->classes, list.classes, sizeof node->classes);
+            std::memcpy(node->distances, list.distances, sizeof node->distances);
+            node->candidateCount = list.count;
+        }
+        if (node->candidateCount == 0) {
+            if (wordAfter == node) wordAfter = next;
+            LayoutTree::ReleaseChar(tree, node);
+        }
+        node = next;
+    }
+    return true;
+}
+
+void RemoveNoiseNodes(const LangModule& module, LayoutTree* tree, CharNode* line, int, int He) {
+    auto code = [&](const CharNode* n) { return n->space ? 0 : CodeOf(module, n->classes[0]); };
+    auto isMark = [&](const CharNode* n) { return Category(module, n) == 16; };
+    auto isLetter = [&](const CharNode* n) { return Category(module, n) < 6; };
+    auto isDigit = [&](const CharNode* n) { return Category(module, n) == 8; };
+    while (CharNode* c = line->firstChild) {
+        const uint16_t d0 = c->distances[0];
+        if (!c->space && d0 <= 3300 && (d0 <= 2500 || (c->keepMark && c->positionSource != 1 && !isMark(c)))) break;
+        LayoutTree::ReleaseChar(tree, c);
+    }
+    CharNode* last = line->firstChild;
+    while (last && last->next) last = last->next;
+    while (last) {
+        const uint16_t d0 = last->distances[0];
+        const bool keep =
+            !last->space && d0 <= 3300 &&
+            (d0 <= 2300 || (last->keepMark && last->positionSource != 1 && (d0 <= 2500 || !isMark(last)))) &&
+            (d0 <= 1900 || code(last) != '-' || (last->prev && !last->prev->space));
+        if (keep) break;
+        CharNode* prev = last->prev;
+        LayoutTree::ReleaseChar(tree, last);
+        last = prev;
+    }
+    int64_t sum = 0, n = 0;
+    for (const CharNode* c = line->firstChild; c; c = c->next) sum += c->right - c->left, ++n;
+    for (CharNode* c = line->firstChild; c;) {
+        CharNode* next = c->next;
+        bool release = false;
+        if (c->space && c->prev == nullptr) {
+            release = true;
+        } else if (!c->space && code(c) == '\'') {
+            const CharNode* P = c->prev;
+            const CharNode* N = c->next;
+            const int T = c->top;
+            auto letterNotA = [&](const CharNode* x) { return isLetter(x) && CodeOf(module, x->classes[0]) != 'a'; };
+            const CharNode* L = P;
+            while (L && !letterNotA(L)) L = L->prev;
+            const CharNode* R = N;
+            while (R && !letterNotA(R)) R = R->next;
+            auto plain = [&](const CharNode* x) {
+                return x && !x->space && (!(x->positionFlags & 4) || !isLetter(x)) && code(x) != '\'';
+            };
+            release = !(P && !P->space) && !(N && !N->space);
+            release = release || (plain(P) && T <= P->top + He / 16);
+            release = release || (P && T < P->top - He / 16);
+            release = release || (plain(N) && T <= N->top + He / 16);
+            release = release || (N && T < N->top - He / 16 && CodeOf(module, N->classes[0]) != 'a');
+            release = release || (L && R && n * (c->left - L->right) > sum && n * (R->left - c->right) > sum);
+        }
+        if (release) LayoutTree::ReleaseChar(tree, c);
+        c = next;
+    }
+    for (CharNode* S = line->firstChild; S;) {
+        CharNode* next = S->next;
+        CharNode* P = S->prev;
+        CharNode* N = S->next;
+        if (!S->space || P == nullptr || N == nullptr) {
+            S = next;
+            continue;
+        }
+        const int width = Width(S);
+        bool release = false;
+        const uint16_t pc = CodeOf(module, P->classes[0]), nc = CodeOf(module, N->classes[0]);
+        if (!P->space && !N->space && isDigit(P) && isDigit(N)) {
+            release = (pc == '1' || nc == '1') && 2 * width < He;
+        } else if (!P->space && !N->space && isMark(P) && isMark(N) && nc != '(' && pc != ')') {
+            const bool stays = (pc == '.' || pc == ',') && 23 * Height(P) < 10 * Height(N);
+            release = !stays && 2 * width < He;
+        } else {
+            release = nc == '.' || nc == ',' || nc == '-' || pc == '-';
+        }
+        if (release) LayoutTree::ReleaseChar(tree, S);
+        S = next;
+    }
+}
+
+void LangModule::TrimJoinedGlyphs(LineContext& context, CharNode* line, int W, int H, uint8_t classFlags,
+                                  bool slant) const {
+    for (CharNode* c = line->firstChild; c; c = c->next) {
+        if (!c->joined || c->space || c->distances[0] < 1901 || c->bitmap == nullptr) continue;
+        const uint16_t code = CodeOf(*this, c->classes[0]);
+        const int w = Width(c), h = Height(c);
+        if (3 * w <= 2 * W && CodeIn(code, "ij:;?!")) continue;
+        if (slant && ((code == 'i' && c->distances[0] <= 2099) || (code == 'j' && c->distances[0] < 2100))) return;
+        auto rowInk = [&](int y) {
+            for (int x = 0; x < w; ++x)
+                if (c->bitmap[static_cast<size_t>(y) * w + x] == 0) return true;
+            return false;
+        };
+        int blank = 1;
+        while (blank < h && rowInk(blank)) ++blank;
+        if (blank >= h) continue;
+        const int u = blank - 1;
+        int t = blank + 1;
+        while (t < h && !rowInk(t)) ++t;
+        if (t >= h) t = u + 2;
+        const bool lower = u > h - t;
+        const int from = lower ? 0 : t, to = lower ? u : h - 1;
+        if (to < from) continue;
+        const int ph = to - from + 1;
+        auto* part = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(w) * ph));
+        if (part == nullptr) return;
+        std::memcpy(part, c->bitmap + static_cast<size_t>(from) * w, static_cast<size_t>(w) * ph);
+        int64_t ink = 0;
+        for (size_t i = 0; i < static_cast<size_t>(w) * ph; ++i) ink += part[i] == 0;
+        if (5 * ink < 4 * static_cast<int64_t>(c->pixelCount)) {
+            std::free(part);
+            return;
+        }
+        const int top = c->bottom + to, bottom = c->bottom + from;
+        CandidateList list;
+        if (!RecognizeBitmap(*this, context, part, c->left, top, c->right, bottom, &list, W, H, classFlags)) {
+            std::free(part);
+            return;
+        }
+        const uint16_t flags =
+            ComputePositionClass(*this, c->left, top, c->right, bottom, c->prev, c->next, context.metrics, W, H, false);
+        const uint16_t distance = FittingCandidateDistance(*this, list.classes, list.distances, list.count, flags);
+        if (distance >= c->distances[0]) {
+            std::free(part);
+            continue;
+        }
+        std::free(c->bitmap);
+        c->bitmap = part;
+        c->top = static_cast<int16_t>(top);
+        c->bottom = static_cast<int16_t>(bottom);
+        c->candidateCount = list.count;
+        std::memcpy(c->classes, list.classes, sizeof c->classes);
+        std::memcpy(c->distances, list.distances, sizeof c->distances);
+        c->status = list.status;
+        c->pixelCount = static_cast<int32_t>(ink);
+        c->positionFlags = flags;
+        ResolvePositionConflict(*this, c);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The pipeline's own stages.
 
@@ -1427,21 +1688,40 @@ bool LangModule::RecognizeLineImpl(LineContext& context, BITMAPPTR image, Layout
     labels.labels = nullptr;
     if (!bitmaps) return false;
 
-    MeasureGlyphSizes(line, &W, &H);
+    const bool wide = MeasureGlyphSizes(line, &W, &H);
     RecognizeAllComponents(context, line, tree, W, H, classFlags);
     const bool slant = DetectSlant(*this, line);
     InsertWordSpaces(line, tree, W, slant);
     if (!EstimateLineMetrics(context, line, 0, true, slant)) return false;
-    // Still to come, in this order: touching glyphs split, broken glyphs
-    // merged, position conflicts resolved, shape rules, word-list merging,
-    // unsure glyphs split, stroke pairs merged, ambiguous glyphs reclassified,
-    // joined glyphs trimmed, noise nodes removed, dictionary correction and
-    // word case, address rules.
+    W = std::max<uint16_t>(W, static_cast<uint16_t>(2 * H / 3));
+    SplitTouchingGlyphs(context, tree, 0, slant, W, classFlags, image, wide, languageIndex);
+    MeasureGlyphSizes(line, &W, &H);
+    W = std::max<uint16_t>(W, static_cast<uint16_t>(2 * H / 3));
+    MergeBrokenGlyphsPass(context, line, tree, W, H, slant, image, classFlags, languageIndex);
     if (!EstimateLineMetrics(context, line, 1, true, slant)) return false;
+    ApplyShapeRules(context, tree, line, H, W, slant, 0);
+    MergeByWordList(context, line, tree, W, H, slant, image, classFlags, languageIndex);
+    const bool splitUnsure = SplitUnsureGlyphs(context, line, tree, W, H, slant, classFlags, languageIndex);
+    const LineHooks* hooks = spec.lineHooks;
+    if (hooks && hooks->mergeStrokePairs)
+        hooks->mergeStrokePairs(*this, context, line, tree, W, H, slant, image, classFlags, languageIndex);
+    if (splitUnsure && !EstimateLineMetrics(context, line, 1, true, slant)) return false;
+    if (!ReclassifyAmbiguousGlyphs(*this, context, line, tree, W, H, slant, classFlags, languageIndex)) return false;
+    if (!EstimateLineMetrics(context, line, 1, false, slant)) return false;
+    TrimJoinedGlyphs(context, line, W, H, classFlags, slant);
+    ApplyShapeRules(context, tree, line, H, W, slant, 1);
+    ApplyShapeRules(context, tree, line, H, W, slant, 1);
+    RemoveNoiseNodes(*this, tree, line, W, H);
+    CorrectWordsByDictionary(line, tree, context, slant, languageIndex);
+    HarmoniseWordCase(line, tree, slant, languageIndex);
+    ApplyAddressRules(line, tree, W);
     MapClassesToCodes(line);
     if (line->firstChild == nullptr) return false;
-    // The closing passes over codes (word hypotheses, case changes, joined
-    // words, brackets, digits and quotes) come here.
+    CorrectWordsByHypotheses(line, tree, languageIndex);
+    if (hooks && hooks->splitAtCaseChange) hooks->splitAtCaseChange(*this, line, tree, slant);
+    if (hooks && hooks->splitJoinedWords) hooks->splitJoinedWords(*this, line, tree, languageIndex, slant);
+    if (hooks && hooks->fixBracketsDigitsQuotes)
+        return hooks->fixBracketsDigitsQuotes(*this, line, tree, languageIndex);
     return true;
 }
 

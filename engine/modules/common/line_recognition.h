@@ -70,6 +70,24 @@ int16_t RecognizeNode(const LangModule& module, LineContext& context, CharNode* 
                       int heightEstimate, uint8_t classFlags);
 int16_t RecognizeNodeWithShape(const LangModule& module, LineContext& context, CharNode* node, uint16_t shapeKind,
                                uint8_t classFlags);
+// Recognises a box that is not a node yet; false (list untouched) when the
+// glyph cannot be classified.
+bool RecognizeBitmap(const LangModule& module, LineContext& context, const uint8_t* bitmap, int left, int top,
+                     int right, int bottom, CandidateList* out, int widthEstimate, int heightEstimate,
+                     uint8_t classFlags);
+// The distance of the first candidate that fits the position flags, else
+// twice the first distance.
+uint16_t FittingCandidateDistance(const LangModule& module, const uint16_t* classes, const uint16_t* distances,
+                                  int count, uint16_t flags);
+// Classifies once more, with the second classifier set, the glyphs whose
+// first candidate is not clearly ahead; false only without memory.
+bool ReclassifyAmbiguousGlyphs(LangModule& module, LineContext& context, CharNode* line, LayoutTree* tree,
+                               int widthEstimate, int heightEstimate, bool slant, uint8_t classFlags,
+                               int16_t languageIndex);
+// Drops poorly recognised glyphs at the line's ends, stray apostrophes and
+// spaces that do not separate words.
+void RemoveNoiseNodes(const LangModule& module, LayoutTree* tree, CharNode* line, int widthEstimate,
+                      int heightEstimate);
 // True for a line whose strokes lean to the right.
 bool DetectSlant(const LangModule& module, const CharNode* line);
 

@@ -31,6 +31,15 @@ int16_t StripHook(modules::LangModule&, int16_t index, const char* word) {
     return index == 1 ? EnglishModule::StripAffixes(index, word) : -1;
 }
 
+// The English line stages that come after the shared ones: not filled in
+// yet, so each leaves the line as it is.
+const modules::LineHooks kLineHooks = {
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
 const modules::ModuleSpec kSpec = {
     kClassCount,
     kClassAlphabet,
@@ -48,6 +57,7 @@ const modules::ModuleSpec kSpec = {
     1,
     "aA",
     StripHook,
+    &kLineHooks,
 };
 
 modules::LangModule g_module(kSpec);
