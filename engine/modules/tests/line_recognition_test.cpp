@@ -293,6 +293,75 @@ TEST(LineComponents, SortingSpecksAndStrayBands) {
     EXPECT_EQ(band.line->firstChild->left, 10);
 }
 
+TEST(LineNoise, EndsSpacesAndLowConfidence) {
+    LangModule& module = english::EnglishModule::State();
+    constexpr uint16_t k1 = 53, k2 = 54, k3 = 55, k4 = 56, kDash = 74, kA = 26;
+    struct Glyph {
+        int16_t left, right;
+        uint16_t cls;
+        uint16_t distance;
+        bool space;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Glyph> glyphs;
+        std::string kept;  // one letter a glyph: g glyph, s space
+    };
+    // Height estimate 30: a space narrower than 15 columns between "1" and "2" goes.
+    const Case cases[] = {
+        {"poor first glyph", {{0, 9, kA, 3400, false}, {20, 29, kA, 1000, false}, {40, 49, kA, 1000, false}}, "gg"},
+        {"trailing dash after a space",
+         {{0, 9, kA, 1000, false}, {20, 29, kA, 1000, false}, {30, 39, 0, 4112, true}, {40, 49, kDash, 2000, false}},
+         "gg"},
+        {"narrow space between 1 and 2",
+         {{0, 9, kA, 1000, false}, {20, 29, k1, 1000, false}, {30, 39, 0, 4112, true}, {40, 49, k2, 1000, false}},
+         "ggg"},
+        {"narrow space between 3 and 4",
+         {{0, 9, kA, 1000, false}, {20, 29, k3, 1000, false}, {30, 39, 0, 4112, true}, {40, 49, k4, 1000, false}},
+         "ggsg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<BoxRect> boxes;
+        for (const Glyph& g : c.glyphs) boxes.push_back({g.left, 30, g.right, 1});
+        LineFixture fixture(boxes);
+        CharNode* node = fixture.line->firstChild;
+        for (const Glyph& g : c.glyphs) {
+            node->classes[0] = g.cls;
+            node->distances[0] = g.distance;
+            node->candidateCount = 1;
+            node->space = g.space;
+            node->positionSource = 128;
+            node = node->next;
+        }
+        RemoveNoiseNodes(module, &fixture.tree, fixture.line, 20, 30);
+        std::string kept;
+        for (CharNode* n = fixture.line->firstChild; n; n = n->next) kept += n->space ? 's' : 'g';
+        EXPECT_EQ(kept, c.kept);
+    }
+}
+
+TEST(LineWordSpaces, WideGapGetsASpaceNarrowOnesDoNot) {
+    LangModule& module = english::EnglishModule::State();
+    std::vector<BoxRect> boxes;
+    for (int16_t left : {0, 13, 26, 39, 69, 82, 95}) boxes.push_back({left, 20, static_cast<int16_t>(left + 9), 1});
+    LineFixture fixture(boxes);
+    for (CharNode* n = fixture.line->firstChild; n; n = n->next) {
+        n->classes[0] = 0;  // a
+        n->distances[0] = 1000;
+        n->candidateCount = 1;
+    }
+    ASSERT_TRUE(module.InsertWordSpaces(fixture.line, &fixture.tree, 10, false));
+    std::string kept;
+    for (CharNode* n = fixture.line->firstChild; n; n = n->next) kept += n->space ? 's' : 'g';
+    EXPECT_EQ(kept, "ggggsggg");
+    const CharNode* space = fixture.line->firstChild->next->next->next->next;
+    EXPECT_EQ(space->left, 49);
+    EXPECT_EQ(space->right, 68);
+    EXPECT_GE(module.charGapLimit, 4);
+    EXPECT_LT(module.charGapLimit, 30);
+}
+
 TEST(LinePositions, MarksAndConflicts) {
     LineMetrics rows;
     rows.top = 30;       // capitals and ascenders
