@@ -316,15 +316,24 @@ int SelectCandidateClasses(const LangModule& module, const GlyphRecord& glyph, u
     return n;
 }
 
+namespace {
+
+// The candidate at index moves to the front; the ones before it move back.
+void MoveCandidateToFront(uint16_t* classes, uint16_t* distances, int index) {
+    const uint16_t cls = classes[index], distance = distances[index];
+    for (int k = index; k > 0; --k) {
+        classes[k] = classes[k - 1];
+        distances[k] = distances[k - 1];
+    }
+    classes[0] = cls;
+    distances[0] = distance;
+}
+
+}  // namespace
+
 void PromoteInCandidateList(CandidateList* list, int index) {
     if (index <= 0 || index >= list->count) return;
-    const uint16_t cls = list->classes[index], distance = list->distances[index];
-    for (int k = index; k > 0; --k) {
-        list->classes[k] = list->classes[k - 1];
-        list->distances[k] = list->distances[k - 1];
-    }
-    list->classes[0] = cls;
-    list->distances[0] = distance;
+    MoveCandidateToFront(list->classes, list->distances, index);
 }
 
 void CheckLookAlikeShapes(const LangModule& module, const uint8_t* norm, const GlyphRecord& glyph, CandidateList* list,
@@ -665,13 +674,7 @@ void ResolvePositionConflict(const LangModule& module, CharNode* node) {
         if ((ShapePropsOfCode(ci) & 16) && !(P & 16) && ci != '-') r = ci == ',' ? 12 : 11;
         if (module.IsLookAlike(node->classes[0], node->classes[i])) r = 20;
         if (10u * node->distances[i] < r * d0) {
-            const uint16_t cls = node->classes[i], dist = node->distances[i];
-            for (int k = i; k > 0; --k) {
-                node->classes[k] = node->classes[k - 1];
-                node->distances[k] = node->distances[k - 1];
-            }
-            node->classes[0] = cls;
-            node->distances[0] = dist;
+            MoveCandidateToFront(node->classes, node->distances, i);
             return;
         }
     }
