@@ -6,6 +6,7 @@
 #include "modules/english/english_module.h"
 #include "postproc/baseform/prototype_word.h"
 #include "postproc/phrase/phrase_dictionary.h"
+#include "postproc/prediction/prefix_prediction.h"
 #include "postproc/wordlists/word_lists.h"
 
 namespace engine {
@@ -21,10 +22,15 @@ const LanguageDataServices kLanguageData = {
     [] { FreePhraseDictionary(&EnginePhraseDictionary()); },
 };
 
-// The dictionary form of a word with the mask's language loaded for the call:
-// 1 written, 0 none, -2 language not loadable, -1 otherwise (a missing word
-// list, or an output too small for the word or the rules).
-int PrototypeWord(uint32_t modeMask, const uint16_t* word, uint16_t* output, int32_t outputCapacity) {
+const DictionaryServices kDictionary = {
+    OcrPrototypeWord,
+    OcrPrefixPrediction,
+};
+
+}  // namespace
+
+int OcrPrototypeWord(uint32_t modeMask, const uint16_t* word, uint16_t* output, int32_t outputCapacity) {
+    if (word == nullptr || output == nullptr) return -1;
     const int32_t length = OcrUStrLen(word);
     if (outputCapacity < std::max(length + 1, kMinPrototypeOutput)) return -1;
     RecogLanguageScope scope(modeMask);
@@ -33,12 +39,18 @@ int PrototypeWord(uint32_t modeMask, const uint16_t* word, uint16_t* output, int
     return r == 1 ? 1 : r == 0 ? 0 : -1;
 }
 
-const DictionaryServices kDictionary = {
-    PrototypeWord,
-    nullptr,  // prefix prediction is not part of this build yet
-};
-
-}  // namespace
+int OcrPrefixPrediction(uint32_t modeMask, const uint16_t* prefix, uint16_t* output, int32_t outputCapacity,
+                        int16_t maxCount) {
+    if (output == nullptr || outputCapacity < 1) return -1;
+    output[0] = 0;
+    if (prefix == nullptr || maxCount < 1) return -1;
+    int32_t length = 0;
+    while (length <= kMaxPredictionPrefix && prefix[length] != 0) ++length;
+    if (length > kMaxPredictionPrefix) return -1;
+    RecogLanguageScope scope(modeMask);
+    if (!scope.loaded()) return kOcrNoLanguage;
+    return PredictWithLoadedLanguage(modeMask, prefix, output, outputCapacity, maxCount);
+}
 
 // A language module joins the engine by returning its Open/Close pair here.
 const LanguageModuleOps* BuiltInLanguageModule(LanguageFamily family) {

@@ -15,4 +15,15 @@ const LanguageModuleOps* BuiltInLanguageModule(LanguageFamily family);
 const LanguageDataServices* BuiltInLanguageDataServices();
 const DictionaryServices* BuiltInDictionaryServices();
 
+// The engine's dictionary services, each loading the mask's language for the
+// call. The dictionary form: 1 written (zero-ended, within outputCapacity
+// units), 0 none, -2 language not loadable, -1 otherwise (a missing word list,
+// or an output too small for the word or the rules; at least 40 units).
+int OcrPrototypeWord(uint32_t modeMask, const uint16_t* word, uint16_t* output, int32_t outputCapacity);
+// Predictions of the prefix (see postproc/prediction/prefix_prediction.h):
+// the byte count of the records, -1 a prefix that cannot be predicted (longer
+// than 259 units, a count below 1, no room), -2 no dictionary or language.
+int OcrPrefixPrediction(uint32_t modeMask, const uint16_t* prefix, uint16_t* output, int32_t outputCapacity,
+                        int16_t maxCount);
+
 }  // namespace engine

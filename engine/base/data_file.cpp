@@ -56,8 +56,17 @@ void UnmapDataFile(DataFileMapping* mapping) {
     mapping->size = 0;
 }
 
+namespace {
+ZeroAllocFailureHook g_zeroAllocFailure = nullptr;
+}  // namespace
+
+void SetZeroAllocFailureHook(ZeroAllocFailureHook hook) {
+    g_zeroAllocFailure = hook;
+}
+
 void* ZeroAlloc(int32_t /*kind*/, int32_t byteCount) {
     if (byteCount < 0) return nullptr;
+    if (g_zeroAllocFailure && g_zeroAllocFailure()) return nullptr;
     // A request for 0 bytes still yields a distinct block, so null always
     // means failure.
     return std::calloc(1, byteCount == 0 ? 1 : static_cast<size_t>(byteCount));

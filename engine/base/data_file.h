@@ -40,4 +40,9 @@ constexpr bool DataFileHasRange(uint32_t size, uint64_t offset, uint64_t length)
 // accepted and not used.
 void* ZeroAlloc(int32_t kind, int32_t byteCount);
 
+// Test seam: while a hook is installed, ZeroAlloc asks it before each
+// allocation and fails (returns null) when it answers true. Null removes it.
+using ZeroAllocFailureHook = bool (*)();
+void SetZeroAllocFailureHook(ZeroAllocFailureHook hook);
+
 }  // namespace engine

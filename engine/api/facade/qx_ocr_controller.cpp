@@ -140,7 +140,8 @@ std::optional<std::vector<std::u16string>> QXOCRController::prefixStringWithStri
     const DictionaryServices* s = services();
     if (s == nullptr || s->prefixPrediction == nullptr) return std::nullopt;
 
-    const size_t capacity = static_cast<size_t>(maxPredictionCount) * kPredictionSlotUnits;
+    const size_t capacity =
+        std::min<size_t>(static_cast<size_t>(maxPredictionCount) * kPredictionSlotUnits + 1, kMaxPredictionBufferUnits);
     std::vector<uint16_t> result(capacity, 0);
     uint16_t input[kMaxPredictionPrefixUnits + 1] = {};
     std::copy(prefix.begin(), prefix.end(), input);

@@ -27,11 +27,14 @@ public:
     // word must leave room for its own zero unit.
     static constexpr int32_t kPrototypeOutputUnits = 1024;
     static constexpr size_t kMaxPrototypeWordUnits = kPrototypeOutputUnits - 1;
-    // Every requested prediction gets this many units of result buffer: a
-    // length unit and up to 29 units of text, so a longer prefix can have no
-    // prediction.
-    static constexpr int32_t kPredictionSlotUnits = 30;
-    static constexpr size_t kMaxPredictionPrefixUnits = kPredictionSlotUnits - 1;
+    // Every requested prediction gets room for the longest record the engine
+    // writes (a length unit and a phrase of up to 128 units), plus one unit
+    // for the list's end; the engine's byte count stops at 32,767 bytes, so
+    // the buffer never needs more than kMaxPredictionBufferUnits.
+    static constexpr int32_t kPredictionSlotUnits = 129;
+    static constexpr int32_t kMaxPredictionBufferUnits = 32767 / 2 + 1;
+    // The longest prefix the engine measures.
+    static constexpr size_t kMaxPredictionPrefixUnits = 259;
     static constexpr int64_t kMaxPredictionCount = 32767;
 
     // The application's localisation lookup: the display text of a key, or

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "api/engine_state.h"
 #include "api/facade/qx_ocr_controller.h"
@@ -51,8 +52,10 @@ TEST_F(DictionaryForm, FacadeDerivesTheFormThroughTheEngine) {
     }
     // Each call releases what it loaded.
     for (int f = 0; f < kLanguageFamilyCount; ++f) EXPECT_FALSE(IsLanguageFamilyOpen(static_cast<LanguageFamily>(f)));
-    // Prediction is not in this build: the service fails softly.
-    EXPECT_FALSE(controller.prefixStringWithString(u"ru", 0x1005, 4).has_value());
+    // Prediction runs through the engine on the same list.
+    const auto predicted = controller.prefixStringWithString(u"Ru", 0x1005, 4);
+    ASSERT_TRUE(predicted.has_value());
+    EXPECT_EQ(*predicted, std::vector<std::u16string>{u"Run"});
 }
 
 }  // namespace

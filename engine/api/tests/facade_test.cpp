@@ -205,7 +205,7 @@ TEST(Facade, PrefixPredictionReadsLengthPrefixedEntries) {
     auto list = c.prefixStringWithString(u"ca", 6, 5);
     ASSERT_TRUE(list.has_value());
     EXPECT_EQ(*list, (std::vector<std::u16string>{u"cat", u"cart"}));
-    EXPECT_EQ(FakeDictionary::lastCapacity, 150);
+    EXPECT_EQ(FakeDictionary::lastCapacity, 5 * 129 + 1);
     EXPECT_EQ(FakeDictionary::lastCount, 5);
     EXPECT_EQ(FakeDictionary::lastWord, u"ca");
 
@@ -238,7 +238,7 @@ TEST(Facade, PrefixPredictionValidatesCountsAndLengths) {
 
     EXPECT_FALSE(c.prefixStringWithString(u"a", 6, -1).has_value());
     EXPECT_FALSE(c.prefixStringWithString(u"a", 6, 32768).has_value());
-    EXPECT_FALSE(c.prefixStringWithString(std::u16string(30, u'a'), 6, 3).has_value());
+    EXPECT_FALSE(c.prefixStringWithString(std::u16string(260, u'a'), 6, 3).has_value());
     FakeDictionary::lastCount = -5;
     list = c.prefixStringWithString(u"a", 6, 0);
     ASSERT_TRUE(list.has_value());

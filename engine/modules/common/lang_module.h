@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "base/bitmap_record.h"
 #include "modules/common/char_node_store.h"
 #include "modules/common/module_word_list.h"
 #include "modules/common/prototype_classifier.h"
@@ -18,6 +19,17 @@ constexpr int kMaxModuleClasses = 256;
 constexpr int kMaxWordText = 25;
 
 struct LangModule;
+struct LineContext;
+
+// The stages of the line pipeline that a module brings itself; a null entry
+// is passed over. The closing pass's result is the pipeline's result.
+struct LineHooks {
+    void (*mergeStrokePairs)(LangModule& module, LineContext& context, CharNode* line, LayoutTree* tree, int width,
+                             int height, bool slant, BITMAPPTR image, uint8_t classFlags, int16_t languageIndex);
+    void (*splitAtCaseChange)(LangModule& module, CharNode* line, LayoutTree* tree, bool slant);
+    void (*splitJoinedWords)(LangModule& module, CharNode* line, LayoutTree* tree, int16_t languageIndex, bool slant);
+    bool (*fixBracketsDigitsQuotes)(LangModule& module, CharNode* line, LayoutTree* tree, int16_t languageIndex);
+};
 
 struct ModuleSpec {
     int32_t classCount;
@@ -42,6 +54,8 @@ struct ModuleSpec {
     // Affix stripping consulted by CheckWord when a word is not listed
     // (null: none); returns 0 when a stem was found.
     int16_t (*stripAffixes)(LangModule& module, int16_t index, const char* word);
+    // The module's own line stages (null: none).
+    const LineHooks* lineHooks;
 };
 
 // The per-call working record of a recognition call.
@@ -88,6 +102,52 @@ struct LangModule {
     // there is no such candidate. A first distance of 0 (a glyph matching a
     // prototype exactly) counts as 1.
     uint8_t CandidateGapRatio(const CharNode& node) const;
+
+    // Recognition calls. RecognizeLine writes the line result (a 16-bit
+    // count, then 10-byte entries: code, confidence, left, right, top, bottom
+    // with rows counted from the image's top) and returns 1, or returns 0 and
+    // leaves the buffer untouched. RecognizeGlyph writes count, codes and the
+    // first candidate's confidence.
+    int RecognizeLine(uint8_t* result, uint8_t classFlags, int16_t languageIndex, BITMAPPTR image);
+    int RecognizeGlyph(uint8_t* result, uint16_t shapeKind, uint8_t classFlags, int16_t languageIndex, BITMAPPTR image);
+    int RecognizeGlyphImpl(LineContext& context, CharNode* node, uint16_t shapeKind, uint8_t classFlags,
+                           int16_t languageIndex);
+
+    // The line pipeline and its stages.
+    bool RecognizeLineImpl(LineContext& context, BITMAPPTR image, LayoutTree* tree, uint8_t classFlags,
+                           int16_t languageIndex);
+    static void SortLineChars(LayoutTree* tree, CharNode* line);
+    static void DropTinyComponents(LayoutTree* tree);
+    static void DropSpecks(LayoutTree* tree, CharNode* line, int* count);
+    static void LabelsToByteImage(const uint16_t* labels, uint8_t* bytes, int width, int height, int stride);
+    static bool BuildNodeBitmaps(CharNode* line, const uint16_t* labels, int width, int height);
+    static bool RemoveStrayBands(LayoutTree* tree, CharNode* line, int gapLimit, int typicalHeight);
+    static uint8_t IsLineSlanted(LayoutTree* tree, const uint16_t* labels, int width, int height);
+    static void JoinComponentParts(CharNode* line, LayoutTree* tree, uint8_t slanted, uint16_t* labels, int width,
+                                   int height, int typicalWidth, int typicalHeight, int componentCount);
+    void TrimJoinedGlyphs(LineContext& context, CharNode* line, int width, int height, uint8_t classFlags,
+                          bool slant) const;
+    static int32_t InkGapLeftOf(const CharNode* earlier, const CharNode* later, const uint16_t* labels, int width);
+    bool RecognizeAllComponents(LineContext& context, CharNode* line, LayoutTree* tree, int widthEstimate,
+                                int heightEstimate, uint8_t classFlags) const;
+    bool InsertWordSpaces(CharNode* line, LayoutTree* tree, int typicalWidth, bool slant);
+    bool EstimateLineMetrics(LineContext& context, CharNode* line, int resolve, bool measure, bool slant) const;
+    void MapClassesToCodes(CharNode* line) const;
+
+    // Stages of the pipeline still to be filled in: each leaves the line as
+    // it is.
+    void SplitTouchingGlyphs(LineContext&, LayoutTree*, int, bool, int, uint8_t, BITMAPPTR, bool, int16_t) {}
+    void MergeBrokenGlyphsPass(LineContext&, CharNode*, LayoutTree*, int, int, bool, BITMAPPTR, uint8_t, int16_t) {}
+    void ApplyShapeRules(LineContext&, LayoutTree*, CharNode*, int, int, bool, int) {}
+    void MergeByWordList(LineContext&, CharNode*, LayoutTree*, int, int, bool, BITMAPPTR, uint8_t, int16_t) {}
+    bool SplitUnsureGlyphs(LineContext&, CharNode*, LayoutTree*, int, int, bool, uint8_t, int16_t) { return false; }
+    void CorrectWordsByDictionary(CharNode*, LayoutTree*, LineContext&, bool, int16_t) {}
+    void HarmoniseWordCase(CharNode*, LayoutTree*, bool, int16_t) {}
+    void ApplyAddressRules(CharNode*, LayoutTree*, int) {}
+    void CorrectWordsByHypotheses(CharNode*, LayoutTree*, int16_t) {}
+
+    // Character-gap threshold of the last line whose word spaces were set.
+    uint16_t charGapLimit = 0;
 
     // Word walk over recognised nodes (first classes still class indexes).
     int NextWord(CharNode* start, CharNode** first, CharNode** after, char* text, bool slant) const;

@@ -31,6 +31,15 @@ int16_t StripHook(modules::LangModule&, int16_t index, const char* word) {
     return index == 1 ? EnglishModule::StripAffixes(index, word) : -1;
 }
 
+// The English line stages that come after the shared ones: not filled in
+// yet, so each leaves the line as it is.
+const modules::LineHooks kLineHooks = {
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
 const modules::ModuleSpec kSpec = {
     kClassCount,
     kClassAlphabet,
@@ -48,6 +57,7 @@ const modules::ModuleSpec kSpec = {
     1,
     "aA",
     StripHook,
+    &kLineHooks,
 };
 
 modules::LangModule g_module(kSpec);
@@ -74,6 +84,15 @@ bool EndsWith(const std::string& s, const char* tail) {
 modules::LangModule& EnglishModule::State() {
     return g_module;
 }
+int EnglishModule::RecognizeLine(uint8_t* result, uint8_t classFlags, int16_t languageIndex, BITMAPPTR image) {
+    return g_module.RecognizeLine(result, classFlags, languageIndex, image);
+}
+
+int EnglishModule::RecognizeGlyph(uint8_t* result, uint16_t shapeKind, uint8_t classFlags, int16_t languageIndex,
+                                  BITMAPPTR image) {
+    return g_module.RecognizeGlyph(result, shapeKind, classFlags, languageIndex, image);
+}
+
 const modules::ModuleSpec& EnglishModule::Spec() {
     return kSpec;
 }

@@ -29,6 +29,12 @@ public:
     static bool LoadPlainWordList();
     static void UnloadPlainWordList();
 
+    // The line and glyph recognition calls (result layouts in
+    // modules/common/lang_module.h): 1 when the result was written.
+    static int RecognizeLine(uint8_t* result, uint8_t classFlags, int16_t languageIndex, BITMAPPTR image);
+    static int RecognizeGlyph(uint8_t* result, uint16_t shapeKind, uint8_t classFlags, int16_t languageIndex,
+                              BITMAPPTR image);
+
     static modules::LangModule& State();
     static const modules::ModuleSpec& Spec();
 };

@@ -52,6 +52,7 @@ bool ReadWordList(const uint8_t* base, uint32_t size, WordListLayout layout, Wor
             view->firstMask[n] = static_cast<int32_t>(first);
         }
         view->words = base + kEnglishHeaderSize;
+        view->lengths = 25;
         view->masks = section + kWordClassHeaderSize;
         return true;
     }
@@ -62,6 +63,7 @@ bool ReadWordList(const uint8_t* base, uint32_t size, WordListLayout layout, Wor
     const int64_t areaChars = layout == WordListLayout::kWide ? areaBytes / 2 : areaBytes;
     if (!ReadBlocks(base, static_cast<int>(headerSize / 4) - 1, areaChars, view)) return false;
     view->words = base + headerSize;
+    view->lengths = static_cast<int32_t>(headerSize / 4) - 2;
     return true;
 }
 

@@ -27,6 +27,7 @@ struct WordListView {
     const uint8_t* words = nullptr;              // start of the word area
     int32_t start[kWordListMaxLength + 1] = {};  // block start, in characters
     int32_t count[kWordListMaxLength + 1] = {};  // words of each length
+    int32_t lengths = 0;                         // word lengths the header has blocks for
     // English layout only: the class masks and the first mask of each length.
     const uint8_t* masks = nullptr;
     int32_t firstMask[kWordListMaxLength + 1] = {};

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstdint>
+
+#include "base/bitmap_record.h"
+#include "modules/common/char_node_store.h"
+#include "modules/common/lang_module.h"
+
+// The stages of line recognition shared by every language module: connected
+// components of a one-bit line image, the fragmented-line repair, the glyph
+// size estimates, glyph recognition and the line result format.
+//
+// Line images are one bit a pixel, rows padded to 32 bits, the first stored
+// row the line's lowest; a 0 bit is ink. Node rows count upward from that row.
+namespace engine::modules {
+
+// Width x height 16-bit labels, rows in the line image's order; 0 no ink.
+struct LabelImage {
+    uint16_t* labels = nullptr;
+    int32_t width = 0, height = 0;
+    int32_t lastLabel = 0;
+};
+
+// The size of a one-bit line image, false when the record is unusable
+// (no header or bits, not one bit a pixel, a side outside 1..65535).
+bool LineImageSize(const BITMAPPTR& image, int32_t* width, int32_t* height);
+
+// One group with one line whose children are the 8-connected ink components,
+// in order of their first row and then first column; every ink pixel of a
+// component carries its label. False (tree unchanged) without ink or memory.
+bool ExtractComponents(LayoutTree* tree, LabelImage* labels, const BITMAPPTR& image);
+// 2 more than 1,024 components, 1 fragmented (5 x width < 48 x count), else 0.
+int CheckFragmentation(const CharNode* line);
+void FillPinholes(uint8_t* image, int width, int height, int stride);
+void PackByteImage(const BITMAPPTR& image, const uint8_t* bytes, int width, int height, int imageStride,
+                   int byteStride);
+// Writes 0 into the byte of every ink pixel (width bytes a row).
+void UnpackBitImage(const BITMAPPTR& image, uint8_t* bytes);
+
+// Typical glyph width and height of a line; true when the glyphs are wide
+// for their height; false also without children (outputs untouched).
+bool MeasureGlyphSizes(const CharNode* line, uint16_t* width, uint16_t* height);
+
+// Shape hints of the glyph recogniser.
+constexpr uint16_t kHintFlat = 256, kHintNarrow = 512, kHintSmall = 1024;
+
+// The glyph record the classifier reads.
+struct GlyphRecord {
+    uint16_t width = 0, height = 0, hint = 0;
+    const uint8_t* bitmap = nullptr;  // 0 ink, row 0 the lowest
+};
+
+struct CandidateList {
+    uint16_t count = 0;
+    uint16_t classes[kCandidateSlots] = {};
+    uint16_t auxiliary[kCandidateSlots] = {};
+    uint16_t distances[kCandidateSlots] = {};
+    int32_t status = 0;
+};
+
+void PromoteInCandidateList(CandidateList* list, int index);
+// Pixel tests that re-rank the classic confusions c/e, G/C, A/R, A/H, Q/O
+// and F/E; `norm` is the 64 x 64 normalised glyph (1 ink, row 0 the lowest).
+void CheckLookAlikeShapes(const LangModule& module, const uint8_t* norm, const GlyphRecord& glyph, CandidateList* list,
+                          bool strict);
+int SelectCandidateClasses(const LangModule& module, const GlyphRecord& glyph, uint16_t* classes, uint8_t classFlags);
+int16_t ClassifyGlyph(const LangModule& module, LineContext& context, const GlyphRecord& glyph, CandidateList* out,
+                      uint8_t classFlags);
+int16_t RecognizeNode(const LangModule& module, LineContext& context, CharNode* node, int widthEstimate,
+                      int heightEstimate, uint8_t classFlags);
+int16_t RecognizeNodeWithShape(const LangModule& module, LineContext& context, CharNode* node, uint16_t shapeKind,
+                               uint8_t classFlags);
+// Recognises a box that is not a node yet; false (list untouched) when the
+// glyph cannot be classified.
+bool RecognizeBitmap(const LangModule& module, LineContext& context, const uint8_t* bitmap, int left, int top,
+                     int right, int bottom, CandidateList* out, int widthEstimate, int heightEstimate,
+                     uint8_t classFlags);
+// The distance of the first candidate that fits the position flags, else
+// twice the first distance.
+uint16_t FittingCandidateDistance(const LangModule& module, const uint16_t* classes, const uint16_t* distances,
+                                  int count, uint16_t flags);
+// Classifies once more, with the second classifier set, the glyphs whose
+// first candidate is not clearly ahead; false only without memory.
+bool ReclassifyAmbiguousGlyphs(LangModule& module, LineContext& context, CharNode* line, LayoutTree* tree,
+                               int widthEstimate, int heightEstimate, bool slant, uint8_t classFlags,
+                               int16_t languageIndex);
+// Drops poorly recognised glyphs at the line's ends, stray apostrophes and
+// spaces that do not separate words.
+void RemoveNoiseNodes(const LangModule& module, LayoutTree* tree, CharNode* line, int widthEstimate,
+                      int heightEstimate);
+// True for a line whose strokes lean to the right.
+bool DetectSlant(const LangModule& module, const CharNode* line);
+
+// Position flags of a glyph box on a line with the given reference rows and
+// width and height estimates; the bits of ShapePropsOfCode.
+uint16_t ClassifyBoxPosition(int left, int top, int right, int bottom, const LineMetrics& rows, int widthEstimate,
+                             int heightEstimate, bool slant);
+uint16_t ShapePropsOfCode(uint16_t code);
+// The four reference rows of a line from the tops and bottoms of its glyphs
+// taller than half of H; false only without memory.
+bool FindReferenceLines(const LangModule& module, const CharNode* line, LineMetrics* rows, int H);
+// Rows moved to a reference glyph's own top and bottom.
+void LocalReferenceLines(LineMetrics* out, const CharNode* reference, const LineMetrics& rows, int heightEstimate);
+// Position flags of a box judged against the nearest confident neighbours.
+uint16_t ComputePositionClass(const LangModule& module, int left, int top, int right, int bottom, const CharNode* prev,
+                              const CharNode* next, const LineMetrics& rows, int widthEstimate, int heightEstimate,
+                              bool slant);
+// Anchors take their class's position; the others are computed.
+void AssignPositionClasses(const LangModule& module, CharNode* line, const LineMetrics& rows, int widthEstimate,
+                           int heightEstimate, bool slant);
+bool FitsPosition(uint16_t props, uint16_t code, uint16_t flags);
+// Moves a candidate that fits the node's position to the front when its
+// distance is close enough to the first one's; marks the node's position
+// source 1 when none does.
+void ResolvePositionConflict(const LangModule& module, CharNode* node);
+
+// Result buffer sizes of the line call.
+constexpr int kMaxLineEntries = 512;
+constexpr int kLineEntryBytes = 10;
+constexpr int kLineResultBytes = 2 + kMaxLineEntries * kLineEntryBytes;
+
+}  // namespace engine::modules

@@ -1,0 +1,411 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "modules/common/line_recognition.h"
+#include "modules/english/english_module.h"
+#include "testkit/packed_dib.h"
+#include "testkit/text_render.h"
+
+namespace engine::english {
+
+// A packed one-bit line image and the engine's record pointing into it.
+struct LineImage {
+    std::vector<uint8_t> block;
+    BITMAPPTR record;
+    explicit LineImage(const testkit::GreyImage& grey) : block(testkit::PackedDib(grey, 1)) {
+        record.header = reinterpret_cast<tagBITMAPINFOHEADER*>(block.data());
+        record.palette = reinterpret_cast<tagRGBQUAD*>(block.data() + 40);
+        record.bits = block.data() + 40 + 8;
+    }
+};
+
+namespace {
+
+using modules::kLineResultBytes;
+
+testkit::GreyImage Blank(int width, int height, uint8_t level) {
+    testkit::GreyImage g;
+    g.width = width;
+    g.height = height;
+    g.pixels.assign(static_cast<size_t>(width) * height, level);
+    return g;
+}
+
+struct Entry {
+    char code;
+    int confidence, left, right, top, bottom;
+};
+
+std::vector<Entry> Entries(const uint8_t* result) {
+    auto i16 = [&](int at) { return static_cast<int16_t>(result[at] | result[at + 1] << 8); };
+    std::vector<Entry> out;
+    for (int i = 0; i < i16(0); ++i) {
+        const int at = 2 + 10 * i;
+        out.push_back(
+            {static_cast<char>(result[at]), result[at + 1], i16(at + 2), i16(at + 4), i16(at + 6), i16(at + 8)});
+    }
+    return out;
+}
+
+TEST(EnglishLine, QuickBrownFoxInAHeldOutFont) {
+    const auto font = testkit::FindFont("DejaVuSerif.ttf");
+    ASSERT_FALSE(font.empty()) << "fonts missing: run scripts/install-deps";
+    const std::string text = "quick brown fox";
+    const testkit::RenderedText r = testkit::RenderText(font, text, {32, 8, 128, 0});
+    LineImage image(r.grey);
+    std::vector<uint8_t> result(6146, 0xEE);
+    ASSERT_EQ(EnglishModule::RecognizeLine(result.data(), 7, 1, image.record), 1);
+    const std::vector<Entry> entries = Entries(result.data());
+    std::string read;
+    for (const Entry& e : entries) read += e.code;
+    ASSERT_EQ(read, text);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        SCOPED_TRACE(std::string(1, e.code));
+        EXPECT_TRUE(e.confidence <= 127 || e.confidence == 255);
+        EXPECT_LE(e.top, e.bottom);
+        if (e.code == ' ') {
+            EXPECT_EQ(e.confidence, 0);
+            EXPECT_EQ(e.left, entries[i - 1].right + 1);
+            EXPECT_EQ(e.right, entries[i + 1].left - 1);
+            continue;
+        }
+        const testkit::InkBox& box = r.boxes[i];
+        EXPECT_LE(std::abs(e.left - box.left), 1);
+        EXPECT_LE(std::abs(e.right - box.right), 1);
+        EXPECT_LE(std::abs(e.top - box.top), 1);
+        EXPECT_LE(std::abs(e.bottom - box.bottom), 1);
+    }
+}
+
+TEST(EnglishLine, UnusableImagesAreRefusedWithoutTouchingTheResult) {
+    struct Case {
+        const char* name;
+        testkit::GreyImage grey;
+        int expected;
+    };
+    const Case cases[] = {
+        {"empty paper", Blank(200, 40, 255), 0},
+        {"one pixel of ink", Blank(1, 1, 0), 0},
+        {"one pixel of paper", Blank(1, 1, 255), 0},
+        {"all black", Blank(300, 40, 0), 1},
+        {"extremely wide, empty", Blank(20000, 8, 255), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineImage image(c.grey);
+        std::vector<uint8_t> result(6146, 0xEE);
+        const int status = EnglishModule::RecognizeLine(result.data(), 7, 1, image.record);
+        EXPECT_EQ(status, c.expected);
+        if (status == 0) EXPECT_EQ(result[0], 0xEE);
+    }
+    BITMAPPTR none;
+    std::vector<uint8_t> result(6146, 0xEE);
+    EXPECT_EQ(EnglishModule::RecognizeLine(result.data(), 7, 1, none), 0);
+    EXPECT_EQ(EnglishModule::RecognizeGlyph(result.data(), 0, 7, 1, none), 0);
+}
+
+TEST(EnglishLine, ExtremelyWideLineIsCutAt512Entries) {
+    // 6,000 bars over 48,000 columns: the node store keeps the first ones
+    // it can hold, the line is read and its result cut at 512 entries.
+    testkit::GreyImage g = Blank(6000 * 8, 16, 255);
+    for (int i = 0; i < 6000; ++i)
+        for (int y = 3; y < 13; ++y)
+            for (int x = 0; x < 3; ++x) g.pixels[static_cast<size_t>(y) * g.width + i * 8 + x] = 0;
+    LineImage image(g);
+    std::vector<uint8_t> result(6146, 0xEE);
+    ASSERT_EQ(EnglishModule::RecognizeLine(result.data(), 7, 1, image.record), 1);
+    EXPECT_EQ(result[0] | result[1] << 8, 512);
+    EXPECT_EQ(result[kLineResultBytes], 0xEE);  // nothing written past the last entry
+}
+
+TEST(EnglishGlyph, SingleGlyphsWithShapeHints) {
+    const auto font = testkit::FindFont("NotoSerif-Regular.ttf");
+    ASSERT_FALSE(font.empty());
+    for (const char* ch : {"a", "K", "7"}) {
+        const testkit::RenderedText r = testkit::RenderText(font, ch, {40, 0, 128, 0});
+        // Crop to the ink box.
+        const testkit::InkBox& b = r.boxes[0];
+        testkit::GreyImage crop = Blank(b.width(), b.height(), 255);
+        for (int y = 0; y < b.height(); ++y)
+            for (int x = 0; x < b.width(); ++x)
+                crop.pixels[static_cast<size_t>(y) * crop.width + x] = r.grey.at(b.left + x, b.top + y);
+        LineImage image(crop);
+        uint8_t result[16] = {};
+        ASSERT_EQ(EnglishModule::RecognizeGlyph(result, 0, 7, 1, image.record), 1);
+        EXPECT_GE(result[0], 1);
+        EXPECT_EQ(result[1], static_cast<uint8_t>(ch[0])) << ch;
+        EXPECT_LE(result[1 + result[0]], 127);
+    }
+    // Letters only for a small shape: no small-mark class is allowed, so the
+    // glyph is rejected as a space.
+    LineImage dot(Blank(4, 4, 0));
+    uint8_t result[16] = {};
+    ASSERT_EQ(EnglishModule::RecognizeGlyph(result, 3, 1, 1, dot.record), 1);
+    EXPECT_EQ(result[0], 1);
+    EXPECT_EQ(result[1], 32);
+    EXPECT_EQ(result[2], 0);
+}
+
+}  // namespace
+}  // namespace engine::english
+
+namespace engine::modules {
+namespace {
+
+// A line image from rows of text, top row first: '#' is ink.
+testkit::GreyImage Art(const std::vector<std::string>& rows) {
+    testkit::GreyImage g;
+    g.width = static_cast<int>(rows[0].size());
+    g.height = static_cast<int>(rows.size());
+    for (const std::string& r : rows)
+        for (char c : r) g.pixels.push_back(c == '#' ? 0 : 255);
+    return g;
+}
+
+struct Extraction {
+    english::LineImage image;
+    LayoutTree tree;
+    std::vector<uint16_t> labels;
+    LabelImage record;
+    bool found = false;
+    explicit Extraction(const std::vector<std::string>& rows) : image(Art(rows)) {
+        EXPECT_TRUE(LayoutTree::Create(&tree, 100, 50));
+        labels.assign(rows.size() * rows[0].size(), 0);
+        record.labels = labels.data();
+        record.width = static_cast<int32_t>(rows[0].size());
+        record.height = static_cast<int32_t>(rows.size());
+        found = ExtractComponents(&tree, &record, image.record);
+    }
+    ~Extraction() { LayoutTree::Destroy(&tree); }
+    std::vector<CharNode*> Components() const {
+        std::vector<CharNode*> out;
+        for (CharNode* c = tree.firstGroup->firstChild->firstChild; c; c = c->next) out.push_back(c);
+        return out;
+    }
+    // Label of a pixel given in the art's coordinates (row 0 the top).
+    uint16_t LabelAt(int x, int artRow) const {
+        return labels[static_cast<size_t>(record.height - 1 - artRow) * record.width + x];
+    }
+};
+
+TEST(LineComponents, EightConnectedPiecesAndTheirBoxes) {
+    Extraction corner({"..........#.", ".........#..", "#......#####"});
+    ASSERT_TRUE(corner.found);
+    const auto parts = corner.Components();
+    ASSERT_EQ(parts.size(), 2u);  // the lone pixel at the left, then the run touching at corners
+    EXPECT_EQ(parts[0]->left, 0);
+    EXPECT_EQ(parts[1]->left, 7);
+    EXPECT_EQ(parts[1]->right, 11);  // a run that ends with the row closes at the last column
+    EXPECT_EQ(parts[1]->top, 2);
+    EXPECT_EQ(parts[1]->bottom, 0);
+    EXPECT_EQ(parts[1]->pixelCount, 7);
+
+    Extraction u({"#...#", "#...#", "#####"});
+    ASSERT_EQ(u.Components().size(), 1u);
+    const uint16_t label = u.LabelAt(0, 0);
+    EXPECT_NE(label, 0);
+    EXPECT_EQ(u.LabelAt(4, 0), label);
+    EXPECT_EQ(u.LabelAt(2, 2), label);
+    EXPECT_EQ(u.LabelAt(2, 0), 0);
+
+    Extraction blank({".....", "....."});
+    EXPECT_FALSE(blank.found);
+    EXPECT_TRUE(LayoutTree::IsEmpty(&blank.tree));
+}
+
+TEST(LineComponents, FragmentationAndPinholes) {
+    LayoutTree tree;
+    ASSERT_TRUE(LayoutTree::Create(&tree, 100, 50));
+    CharNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, {0, 0, 0, 0}, 0);
+    CharNode* line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, {0, 9, 95, 0}, 0);
+    CharNode* last = nullptr;
+    for (int i = 0; i < 10; ++i) last = LayoutTree::InsertChar(&tree, line, last, nullptr, {0, 1, 1, 0}, 0);
+    EXPECT_EQ(CheckFragmentation(line), 0);  // 480 >= 480
+    LayoutTree::InsertChar(&tree, line, last, nullptr, {0, 1, 1, 0}, 0);
+    EXPECT_EQ(CheckFragmentation(line), 1);  // 480 < 528
+    LayoutTree::Destroy(&tree);
+
+    // 0 ink: a hole ringed by 8 inks fills, one with 4 stays, the border never changes.
+    std::vector<uint8_t> bytes = {
+        0, 0, 0, 1, 1, 1,  //
+        0, 1, 0, 1, 1, 0,  //
+        0, 0, 0, 0, 1, 0,  //
+        1, 0, 1, 0, 0, 0,
+    };
+    FillPinholes(bytes.data(), 6, 4, 6);
+    EXPECT_EQ(bytes[7], 0);
+    EXPECT_EQ(bytes[10], 1);  // neighbours: 4 ink
+    EXPECT_EQ(bytes[18], 1);  // border
+}
+
+// A tree with one line of the given boxes (left, top, right, bottom).
+struct LineFixture {
+    LayoutTree tree;
+    CharNode* line = nullptr;
+    explicit LineFixture(const std::vector<BoxRect>& boxes) {
+        EXPECT_TRUE(LayoutTree::Create(&tree, 100, 50));
+        CharNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, {0, 0, 0, 0}, 0);
+        line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, {0, 0, 0, 0}, 0);
+        line->left = line->bottom = 32767;
+        CharNode* last = nullptr;
+        for (const BoxRect& b : boxes) {
+            last = LayoutTree::InsertChar(&tree, line, last, nullptr, b, 0);
+            last->pixelCount = (b.right - b.left + 1) * (b.top - b.bottom + 1);
+        }
+        LangModule::SortLineChars(&tree, line);
+    }
+    ~LineFixture() { LayoutTree::Destroy(&tree); }
+    int Count() const {
+        int n = 0;
+        for (CharNode* c = line->firstChild; c; c = c->next) ++n;
+        return n;
+    }
+};
+
+TEST(LineComponents, SortingSpecksAndStrayBands) {
+    LineFixture sorted({{40, 30, 49, 10}, {0, 30, 9, 10}, {20, 30, 29, 10}});
+    EXPECT_EQ(sorted.line->firstChild->left, 0);
+    EXPECT_EQ(sorted.line->firstChild->next->left, 20);
+    EXPECT_EQ(sorted.line->left, 0);
+    EXPECT_EQ(sorted.line->right, 49);
+    EXPECT_EQ(sorted.line->bottom, 10);
+
+    for (int count : {200, 201}) {
+        std::vector<BoxRect> boxes;
+        for (int i = 0; i < count; ++i)
+            boxes.push_back(i % 2 ? BoxRect{static_cast<int16_t>(10 * i), 4, static_cast<int16_t>(10 * i + 3), 1}
+                                  : BoxRect{static_cast<int16_t>(10 * i), 20, static_cast<int16_t>(10 * i + 5), 1});
+        LineFixture specks(boxes);
+        int n = 0;
+        LangModule::DropSpecks(&specks.tree, specks.line, &n);
+        EXPECT_EQ(n, count);
+        EXPECT_EQ(specks.Count(), count == 200 ? 200 : 101);
+    }
+
+    // A rule under the letters, two empty rows below them: released; the letters stay.
+    LineFixture band({{0, 1, 127, 0}, {10, 30, 19, 10}, {40, 30, 49, 10}, {90, 30, 99, 10}});
+    EXPECT_TRUE(LangModule::RemoveStrayBands(&band.tree, band.line, 5, 20));
+    EXPECT_EQ(band.Count(), 3);
+    EXPECT_EQ(band.line->firstChild->left, 10);
+}
+
+TEST(LineNoise, EndsSpacesAndLowConfidence) {
+    LangModule& module = english::EnglishModule::State();
+    constexpr uint16_t k1 = 53, k2 = 54, k3 = 55, k4 = 56, kDash = 74, kA = 26;
+    struct Glyph {
+        int16_t left, right;
+        uint16_t cls;
+        uint16_t distance;
+        bool space;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Glyph> glyphs;
+        std::string kept;  // one letter a glyph: g glyph, s space
+    };
+    // Height estimate 30: a space narrower than 15 columns between "1" and "2" goes.
+    const Case cases[] = {
+        {"poor first glyph", {{0, 9, kA, 3400, false}, {20, 29, kA, 1000, false}, {40, 49, kA, 1000, false}}, "gg"},
+        {"trailing dash after a space",
+         {{0, 9, kA, 1000, false}, {20, 29, kA, 1000, false}, {30, 39, 0, 4112, true}, {40, 49, kDash, 2000, false}},
+         "gg"},
+        {"narrow space between 1 and 2",
+         {{0, 9, kA, 1000, false}, {20, 29, k1, 1000, false}, {30, 39, 0, 4112, true}, {40, 49, k2, 1000, false}},
+         "ggg"},
+        {"narrow space between 3 and 4",
+         {{0, 9, kA, 1000, false}, {20, 29, k3, 1000, false}, {30, 39, 0, 4112, true}, {40, 49, k4, 1000, false}},
+         "ggsg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<BoxRect> boxes;
+        for (const Glyph& g : c.glyphs) boxes.push_back({g.left, 30, g.right, 1});
+        LineFixture fixture(boxes);
+        CharNode* node = fixture.line->firstChild;
+        for (const Glyph& g : c.glyphs) {
+            node->classes[0] = g.cls;
+            node->distances[0] = g.distance;
+            node->candidateCount = 1;
+            node->space = g.space;
+            node->positionSource = 128;
+            node = node->next;
+        }
+        RemoveNoiseNodes(module, &fixture.tree, fixture.line, 20, 30);
+        std::string kept;
+        for (CharNode* n = fixture.line->firstChild; n; n = n->next) kept += n->space ? 's' : 'g';
+        EXPECT_EQ(kept, c.kept);
+    }
+}
+
+TEST(LineWordSpaces, WideGapGetsASpaceNarrowOnesDoNot) {
+    LangModule& module = english::EnglishModule::State();
+    std::vector<BoxRect> boxes;
+    for (int16_t left : {0, 13, 26, 39, 69, 82, 95}) boxes.push_back({left, 20, static_cast<int16_t>(left + 9), 1});
+    LineFixture fixture(boxes);
+    for (CharNode* n = fixture.line->firstChild; n; n = n->next) {
+        n->classes[0] = 0;  // a
+        n->distances[0] = 1000;
+        n->candidateCount = 1;
+    }
+    ASSERT_TRUE(module.InsertWordSpaces(fixture.line, &fixture.tree, 10, false));
+    std::string kept;
+    for (CharNode* n = fixture.line->firstChild; n; n = n->next) kept += n->space ? 's' : 'g';
+    EXPECT_EQ(kept, "ggggsggg");
+    const CharNode* space = fixture.line->firstChild->next->next->next->next;
+    EXPECT_EQ(space->left, 49);
+    EXPECT_EQ(space->right, 68);
+    EXPECT_GE(module.charGapLimit, 4);
+    EXPECT_LT(module.charGapLimit, 30);
+}
+
+TEST(LinePositions, MarksAndConflicts) {
+    LineMetrics rows;
+    rows.top = 30;       // capitals and ascenders
+    rows.xHeight = 20;   // top of the x-height
+    rows.baseline = 6;   // baseline
+    rows.descender = 0;  // descenders
+    // A comma at the baseline and an apostrophe at the top line.
+    const uint16_t comma = ClassifyBoxPosition(10, 7, 12, 3, rows, 14, 24, false);
+    EXPECT_EQ(comma & (16 | 256), 16 | 256);
+    EXPECT_TRUE(FitsPosition(ShapePropsOfCode(','), ',', comma));
+    EXPECT_TRUE(FitsPosition(ShapePropsOfCode('.'), '.', comma));
+    EXPECT_FALSE(FitsPosition(ShapePropsOfCode('\''), '\'', comma));
+    const uint16_t apostrophe = ClassifyBoxPosition(10, 30, 12, 25, rows, 14, 24, false);
+    EXPECT_EQ(apostrophe & (16 | 128), 16 | 128);
+    // An x-height body and a glyph reaching the top line.
+    EXPECT_EQ(ClassifyBoxPosition(10, 20, 22, 6, rows, 14, 24, false) & 2, 2);
+    EXPECT_EQ(ClassifyBoxPosition(10, 30, 22, 6, rows, 14, 24, false) & 4, 4);
+    for (uint16_t code : {'a', 'A', '-', '.'}) EXPECT_TRUE(FitsPosition(ShapePropsOfCode(code), code, 0));
+    EXPECT_TRUE(FitsPosition(ShapePropsOfCode('-'), '-', 16 | 512));
+    EXPECT_FALSE(FitsPosition(ShapePropsOfCode('.'), '.', 16 | 512));
+
+    // "o" reaching the top line with "O" second: a look-alike moves up within twice the distance.
+    LangModule& module = english::EnglishModule::State();
+    ASSERT_TRUE(module.InitClassTables());
+    CharNode node{};
+    node.candidateCount = 2;
+    node.classes[0] = 14;  // o
+    node.classes[1] = 40;  // O
+    node.distances[0] = 1000;
+    node.distances[1] = 1990;
+    node.positionFlags = 4;
+    node.positionSource = 128;
+    ResolvePositionConflict(module, &node);
+    EXPECT_EQ(node.classes[0], 40);
+    EXPECT_EQ(node.distances[0], 1990);
+    // Nothing fits: the order stays and the conflict is marked.
+    node.classes[0] = 14;
+    node.classes[1] = 2;  // c
+    node.distances[0] = 1000;
+    node.positionFlags = 4;
+    ResolvePositionConflict(module, &node);
+    EXPECT_EQ(node.classes[0], 14);
+    EXPECT_EQ(node.positionSource, 1);
+}
+
+}  // namespace
+}  // namespace engine::modules

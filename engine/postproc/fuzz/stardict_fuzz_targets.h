@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Fuzz entry points over the StarDict readers: each takes one input as the
+// file it reads. The fuzzers and the corpus replay test call them.
+namespace engine {
+
+// The input as a StarDict .idx, sorted into an index that is then opened and
+// searched.
+int FuzzStarDictSortIdx(const uint8_t* data, size_t size);
+// The input as a sorted index, opened over a small .dict and searched, read
+// and predicted from.
+int FuzzStarDictIndex(const uint8_t* data, size_t size);
+
+}  // namespace engine
