@@ -150,7 +150,7 @@ TEST(LayoutStageTest, ClassifyGroupSizesMarksLargeGroups) {
     // When large type covers more of the page than ordinary type, the page
     // size grows by half and the groups near it become ordinary.
     LayoutPage q;
-    LayoutNode* big = q.Block({50, 1550, 1000, 8, 28});
+    LayoutNode* big = q.Block({50, 1550, 1000, 8, 32});
     LayoutNode* huge = q.Block({50, 1000, 1000, 2, 60});
     LayoutNode* small = q.Block({50, 400, 300, 2, 20});
     a = b = 20;
