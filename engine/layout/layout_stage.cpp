@@ -17,7 +17,7 @@ int32_t GroupArea8(const LayoutNode* g) {
 
 }  // namespace
 
-int16_t GetLayout(LayoutTree* tree, int32_t language, BITMAPPTR image) {
+int16_t GetLayout(LayoutTree* tree, int16_t language, BITMAPPTR image) {
     if (tree == nullptr) return -2;
     int32_t sum = 0, n = 0;
     for (const LayoutNode* g = tree->firstGroup; g; g = g->next) {

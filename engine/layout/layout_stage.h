@@ -15,7 +15,7 @@ namespace engine {
 
 // -2 for a null tree, else 0; every group of the page stays in the tree or is
 // released by a named pass.
-int16_t GetLayout(LayoutTree* tree, int32_t language, BITMAPPTR image);
+int16_t GetLayout(LayoutTree* tree, int16_t language, BITMAPPTR image);
 
 int32_t ClassifyGroupSizes(LayoutTree* tree, int16_t* sizeA, int16_t* sizeB, int32_t language);
 int32_t BuildLayoutTables(LayoutTree* tree, LayoutEntry* regions, int32_t* regionCount, LayoutEntry* columns,

@@ -109,7 +109,7 @@ struct LayoutPage {
         }
     }
 
-    int16_t Layout(int32_t language = 5) { return GetLayout(&page.tree, language, image); }
+    int16_t Layout(int16_t language = 5) { return GetLayout(&page.tree, language, image); }
 
     std::vector<LayoutNode*> Groups() const {
         std::vector<LayoutNode*> v;

@@ -93,7 +93,7 @@ TEST(LayoutFuzzTest, RandomPagesThroughTheWholeStage) {
         LayoutPage p;
         RandomPage(p, rng);
         const int chars = p.page.tree.charCount;
-        ASSERT_EQ(p.Layout(static_cast<int32_t>(rng() % 30)), 0);
+        ASSERT_EQ(p.Layout(static_cast<int16_t>(rng() % 30)), 0);
         testtree::CheckTree(p.page.tree);
         EXPECT_LE(p.page.tree.charCount, chars);
         if (HasFatalFailure()) return;
