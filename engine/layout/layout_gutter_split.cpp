@@ -44,8 +44,8 @@ void GiveBack(int32_t* count, const LayoutEntry* entry) {
 
 }  // namespace
 
-int32_t SplitColumnAtRow(LayoutTree* tree, LayoutEntry* column, LayoutEntry* columns, int32_t* columnCount,
-                         int16_t row, int32_t byBottom) {
+int32_t SplitColumnAtRow(LayoutTree* tree, LayoutEntry* column, LayoutEntry* columns, int32_t* columnCount, int16_t row,
+                         int32_t byBottom) {
     LayoutEntry* made = nullptr;
     for (LayoutNode* g = column->firstGroup; g;) {
         LayoutNode* next = g->next;
@@ -248,8 +248,7 @@ int32_t AttachLineToPart(LayoutTree* tree, LayoutNode** slot, LayoutNode* line) 
 int32_t SplitLineAtCut(LayoutTree* tree, LayoutNode** first, LayoutNode** second, LayoutNode* line, int32_t cut) {
     if (line->box.right <= cut) return AttachLineToPart(tree, first, line);
     if (line->box.left > cut) return AttachLineToPart(tree, second, line);
-    LayoutNode* right =
-        LayoutTree::InsertLine(tree, line->parent, line, line->next, BoxRect{0, 0, 0, 0}, 0);
+    LayoutNode* right = LayoutTree::InsertLine(tree, line->parent, line, line->next, BoxRect{0, 0, 0, 0}, 0);
     if (right == nullptr) return -2;
     for (LayoutNode* ch = line->child; ch;) {
         LayoutNode* next = ch->next;

@@ -118,10 +118,9 @@ void MarkShortLines(LayoutEntry* regions, int32_t regionCount) {
         for (LayoutEntry* c = regions[r].firstColumn; c; c = c->next) {
             LayoutNode* first = c->firstGroup;
             if (first == nullptr) continue;
-            first->mark = (first->next == nullptr && CountChildren(first) == 1 &&
-                           NodeWidth(first) < 5 * NodeCharSize(first))
-                              ? 1
-                              : 0;
+            first->mark =
+                (first->next == nullptr && CountChildren(first) == 1 && NodeWidth(first) < 5 * NodeCharSize(first)) ? 1
+                                                                                                                    : 0;
         }
     }
 }
@@ -160,8 +159,7 @@ bool MergeStackedColumns(LayoutTree* tree, LayoutEntry* R, LayoutEntry* Q, int32
             if (!NodeBoxOverlapX(E->box, w->box) || E->firstGroup == nullptr) continue;
             if (!GrowthAdmits(w, E->box.top)) continue;
             const bool unmarked = E->firstGroup->mark == 0 && w->firstGroup->mark == 0;
-            const bool likeWidth =
-                EntryWidth(E) * 6 >= EntryWidth(w) * 5 && EntryWidth(w) * 6 >= EntryWidth(E) * 5;
+            const bool likeWidth = EntryWidth(E) * 6 >= EntryWidth(w) * 5 && EntryWidth(w) * 6 >= EntryWidth(E) * 5;
             if (!unmarked && !likeWidth) continue;
             ++k;
             D = E;

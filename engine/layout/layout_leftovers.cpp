@@ -46,8 +46,7 @@ void UnlinkRegionFromChain(LayoutEntry* r) {
 
 // The heading case: g takes in the single column of r. False when a
 // multi-line region beside a vertical heading keeps it out.
-bool HeadingAbsorbsColumn(LayoutTree* tree, LayoutEntry* regions, int32_t regionCount, LayoutEntry* r,
-                          LayoutNode* g) {
+bool HeadingAbsorbsColumn(LayoutTree* tree, LayoutEntry* regions, int32_t regionCount, LayoutEntry* r, LayoutNode* g) {
     if (NodeFlowOrient(g) == kFlowVertical) {
         for (int32_t k = 1; k <= regionCount; ++k) {
             const LayoutEntry* o = &regions[k];
@@ -75,8 +74,8 @@ bool HeadingAbsorbsColumn(LayoutTree* tree, LayoutEntry* regions, int32_t region
 }
 
 // Tries to put g into a column of r; true when it was attached.
-bool AttachToRegion(LayoutTree* tree, LayoutEntry* regions, int32_t regionCount, LayoutEntry* columns,
-                    LayoutEntry* r, LayoutNode* g, int16_t W, int16_t H) {
+bool AttachToRegion(LayoutTree* tree, LayoutEntry* regions, int32_t regionCount, LayoutEntry* columns, LayoutEntry* r,
+                    LayoutNode* g, int16_t W, int16_t H) {
     const uint16_t gf = NodeFlowOrient(g);
     const int32_t gs = NodeCharSize(g);
     const bool wide = NodeWidth(g) >= 4 * gs;
@@ -107,8 +106,8 @@ bool AttachToRegion(LayoutTree* tree, LayoutEntry* regions, int32_t regionCount,
     LayoutEntry* only = r->firstColumn;
     if (only->next == nullptr && same && only->firstGroup) {
         const int32_t cs = EntrySize(only);
-        const bool growthFits = (only->growth == 1 && g->box.top < only->box.top) ||
-                                (only->growth == 2 && g->box.top > only->box.top);
+        const bool growthFits =
+            (only->growth == 1 && g->box.top < only->box.top) || (only->growth == 2 && g->box.top > only->box.top);
         if (growthFits && NodeBoxGap(only->box, g->box, 1) <= 2 * cs && 2 * cs < gs && gs < 10 * cs) {
             HeadingAbsorbsColumn(tree, regions, regionCount, r, g);
             return false;
@@ -209,8 +208,7 @@ void SortEntryChain(LayoutEntry* parent, LayoutEntry* first, int16_t W, int16_t 
     });
     if (parent) head = parent->firstColumn;
     SelectionSweep(
-        parent, head,
-        [&](const LayoutEntry* p, const LayoutEntry* q) { return sameFlow(p, q) && SameRowBand(p, q); },
+        parent, head, [&](const LayoutEntry* p, const LayoutEntry* q) { return sameFlow(p, q) && SameRowBand(p, q); },
         [&](const LayoutEntry* q, const LayoutEntry* b) {
             return ChainLeft(q, regionsChain, W, H) < ChainLeft(b, regionsChain, W, H);
         });

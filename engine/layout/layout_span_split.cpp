@@ -101,8 +101,8 @@ void MoveToTarget(LayoutEntry* regions, int32_t* regionCount, LayoutEntry* c, in
 
 // Cuts column c at H: its upper groups go to a new column of R. -2 when the
 // column table is full.
-int32_t CutColumnAtGroup(LayoutTree* tree, LayoutEntry* R, LayoutEntry* c, const LayoutNode* H,
-                         LayoutEntry* regions, int32_t* regionCount, LayoutEntry* columns, int32_t* columnCount) {
+int32_t CutColumnAtGroup(LayoutTree* tree, LayoutEntry* R, LayoutEntry* c, const LayoutNode* H, LayoutEntry* regions,
+                         int32_t* regionCount, LayoutEntry* columns, int32_t* columnCount) {
     if (AllocLayoutEntry(columns, columnCount, nullptr, nullptr, nullptr) != 0) return -2;
     LayoutEntry* N = &columns[*columnCount];
     N->growth = 1;

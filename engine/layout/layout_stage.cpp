@@ -74,8 +74,7 @@ int32_t ClassifyGroupSizes(LayoutTree* tree, int16_t* sizeA, int16_t* sizeB, int
     for (LayoutNode* g = first; g; g = g->next) {
         if (sizeClass(g) == kSizeClassLarge && CountChildren(g) >= 10) sizeClass(g) = kSizeClassOrdinary;
     }
-    if (sums[kSizeClassLarge] > sums[kSizeClassOrdinary] ||
-        counts[kSizeClassLarge] > counts[kSizeClassOrdinary]) {
+    if (sums[kSizeClassLarge] > sums[kSizeClassOrdinary] || counts[kSizeClassLarge] > counts[kSizeClassOrdinary]) {
         *sizeA = static_cast<int16_t>((*sizeA * 3) >> 1);
         *sizeB = static_cast<int16_t>((*sizeB * 3) >> 1);
         const int32_t larger = *sizeA > *sizeB ? *sizeA : *sizeB;

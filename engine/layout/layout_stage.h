@@ -71,8 +71,8 @@ int16_t SplitVerticalGutter(LayoutTree* tree, int32_t index, LayoutEntry* region
                             LayoutEntry* columns, int32_t* columnCount);
 int16_t SplitHorizontalGutter(LayoutTree* tree, int32_t index, LayoutEntry* regions, int32_t* regionCount,
                               LayoutEntry* columns, int32_t* columnCount);
-int32_t SplitColumnAtRow(LayoutTree* tree, LayoutEntry* column, LayoutEntry* columns, int32_t* columnCount,
-                         int16_t row, int32_t byBottom);
+int32_t SplitColumnAtRow(LayoutTree* tree, LayoutEntry* column, LayoutEntry* columns, int32_t* columnCount, int16_t row,
+                         int32_t byBottom);
 int32_t MergeFollowingColumns(LayoutTree* tree, LayoutEntry* column, LayoutEntry* stop, int32_t* columnCount);
 
 }  // namespace engine

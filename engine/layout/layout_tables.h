@@ -17,11 +17,11 @@ constexpr int32_t kLayoutTableSize = 71;
 constexpr int32_t kLayoutMaxEntries = kLayoutTableSize - 1;
 
 struct LayoutEntry {
-    BoxRect box;       // union of the groups (columns) or columns (regions); all zero when empty
-    int16_t boxValue;  // the value of the group or column the box was started from
-    int16_t growth;    // 0 free; 1 partners at or above its top; 2 at or below; 3 closed
-    LayoutNode* firstGroup;  // columns: first group, chained through prev/next
-    int32_t index;           // own position in the table, 1 to 70
+    BoxRect box;               // union of the groups (columns) or columns (regions); all zero when empty
+    int16_t boxValue;          // the value of the group or column the box was started from
+    int16_t growth;            // 0 free; 1 partners at or above its top; 2 at or below; 3 closed
+    LayoutNode* firstGroup;    // columns: first group, chained through prev/next
+    int32_t index;             // own position in the table, 1 to 70
     LayoutEntry* firstColumn;  // regions: first column
     LayoutEntry* region;       // columns: the region whose chain holds it
     LayoutEntry* prev;
@@ -62,8 +62,7 @@ bool BoxIsZero(const BoxRect& box);
 // A column with one group whose first line has no next line.
 bool IsSingleLineColumn(const LayoutEntry* column);
 
-int32_t AllocLayoutEntry(LayoutEntry* table, int32_t* count, LayoutEntry* parent, LayoutEntry* prev,
-                         LayoutEntry* next);
+int32_t AllocLayoutEntry(LayoutEntry* table, int32_t* count, LayoutEntry* parent, LayoutEntry* prev, LayoutEntry* next);
 void MoveGroupToColumn(LayoutTree* tree, LayoutEntry* columns, int32_t index, LayoutNode* group);
 int32_t SplitColumnsByOverlap(LayoutTree* tree, LayoutEntry* region, LayoutEntry* stop, LayoutEntry* columns,
                               int32_t* columnCount);

@@ -73,9 +73,7 @@ std::vector<std::pair<const char*, Pass>> Passes() {
              MergeAlignedRegions(&p.page.tree, p.regions, &p.regionCount, p.columns, &p.columnCount, p.W, p.H);
          }},
         {"AttachStrayGroups",
-         [](LayoutPage& p) {
-             AttachStrayGroups(&p.page.tree, p.regions, &p.regionCount, p.columns, &p.columnCount);
-         }},
+         [](LayoutPage& p) { AttachStrayGroups(&p.page.tree, p.regions, &p.regionCount, p.columns, &p.columnCount); }},
     };
 }
 

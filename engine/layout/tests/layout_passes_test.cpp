@@ -9,8 +9,8 @@
 namespace {
 
 using namespace engine;
-using layouttest::CheckTables;
 using layouttest::BlockSpec;
+using layouttest::CheckTables;
 using layouttest::LayoutPage;
 
 void Join(LayoutPage& p, const uint16_t* filter = nullptr) {
@@ -29,8 +29,7 @@ TEST(ColumnJoinTest, JoinColumnsAlongLines) {
     const Case cases[] = {
         {"side by side, 3 sizes apart", {100, 1500, 300, 4, 20}, {460, 1500, 300, 4, 20}, 0, true},
         {"a one-word column beside a block", {100, 1500, 300, 4, 20}, {460, 1500, 40, 1, 20}, 0, false},
-        {"growth 2 refuses a partner whose top lies above", {100, 1480, 300, 4, 20}, {460, 1500, 300, 4, 20}, 2,
-         false},
+        {"growth 2 refuses a partner whose top lies above", {100, 1480, 300, 4, 20}, {460, 1500, 300, 4, 20}, 2, false},
         {"growth 1 takes a partner whose top lies above", {100, 1480, 300, 4, 20}, {460, 1500, 300, 4, 20}, 1, true},
     };
     for (const Case& c : cases) {

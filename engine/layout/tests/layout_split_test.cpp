@@ -136,8 +136,7 @@ TEST(VerticalGutterTest, NothingToDo) {
         p.Line(1060, 20, kClosedBridge, c.flow);
         OneColumn(p);
         const int32_t regionCount = p.regionCount;
-        EXPECT_EQ(SplitVerticalGutter(&p.page.tree, c.index, p.regions, &p.regionCount, p.columns, &p.columnCount),
-                  2)
+        EXPECT_EQ(SplitVerticalGutter(&p.page.tree, c.index, p.regions, &p.regionCount, p.columns, &p.columnCount), 2)
             << c.reason;
         EXPECT_EQ(p.regionCount, regionCount) << c.reason;
         CheckTables(p, c.reason);
@@ -182,9 +181,7 @@ struct GutterPage {
     int16_t Split() {
         return SplitHorizontalGutter(&p.page.tree, 1, p.regions, &p.regionCount, p.columns, &p.columnCount);
     }
-    std::vector<int> ColumnsOf() {
-        return {columnIndex(g), columnIndex(h), columnIndex(k)};
-    }
+    std::vector<int> ColumnsOf() { return {columnIndex(g), columnIndex(h), columnIndex(k)}; }
 };
 
 TEST(HorizontalGutterTest, APairBridgedBelowOrAboveIsSeparated) {
@@ -287,7 +284,8 @@ TEST(SpanningGroupTest, NoCandidate) {
         LayoutPage p;
         p.Block({100, 1500, 300, 5, 20});
         p.Block({500, 1500, 300, 5, 20});
-        LayoutNode* heading = p.Line(c.headingTop, c.headingSize, {{c.headingLeft, c.headingLeft + c.headingWidth - 1}});
+        LayoutNode* heading =
+            p.Line(c.headingTop, c.headingSize, {{c.headingLeft, c.headingLeft + c.headingWidth - 1}});
         sizeClass(heading) = kSizeClassLarge;
         p.Block({100, 1260, 300, 5, 20});
         p.Block({500, 1260, 300, 5, 20});
@@ -297,8 +295,7 @@ TEST(SpanningGroupTest, NoCandidate) {
         MoveColumnToRegion(p.regions, 1, &p.columns[2], &p.regionCount);
         UpdateRegionBox(&p.regions[1]);
         EXPECT_EQ(FindSpanningGroup(&p.page.tree, &p.regions[1]), nullptr) << c.reason;
-        EXPECT_EQ(SplitRegionAtSpanningGroup(&p.page.tree, 1, p.regions, &p.regionCount, p.columns, &p.columnCount),
-                  2)
+        EXPECT_EQ(SplitRegionAtSpanningGroup(&p.page.tree, 1, p.regions, &p.regionCount, p.columns, &p.columnCount), 2)
             << c.reason;
         CheckTables(p, c.reason);
     }

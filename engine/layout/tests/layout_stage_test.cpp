@@ -91,9 +91,7 @@ const OrderCase kOrderCases[] = {
       {430, 1260, 340, 6, 20},
       {810, 1260, 340, 6, 20}},
      {{3}, {0}, {1}, {2}, {4}, {5}, {6}}},
-    {"a caption beside a column stays its own group",
-     {{50, 1500, 500, 12, 20}, {800, 1400, 200, 1, 20}},
-     {{0}, {1}}},
+    {"a caption beside a column stays its own group", {{50, 1500, 500, 12, 20}, {800, 1400, 200, 1, 20}}, {{0}, {1}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Pages, LayoutOrderTest, ::testing::ValuesIn(kOrderCases));

@@ -137,10 +137,8 @@ TEST(LayoutTablesTest, IsSeparatedByLargeGroup) {
         LayoutNode* heading = p.Block({c.headingLeft, c.headingTop, c.headingWidth, 1, 20});
         sizeClass(heading) = kSizeClassLarge;
         p.PlaceEachInOwnColumn();
-        EXPECT_EQ(IsSeparatedByLargeGroup(&p.page.tree, &p.columns[1], &p.columns[2], nullptr), c.expected)
-            << c.reason;
-        EXPECT_EQ(IsSeparatedByLargeGroup(&p.page.tree, &p.regions[1], &p.regions[2], nullptr), c.expected)
-            << c.reason;
+        EXPECT_EQ(IsSeparatedByLargeGroup(&p.page.tree, &p.columns[1], &p.columns[2], nullptr), c.expected) << c.reason;
+        EXPECT_EQ(IsSeparatedByLargeGroup(&p.page.tree, &p.regions[1], &p.regions[2], nullptr), c.expected) << c.reason;
     }
 }
 

@@ -126,7 +126,9 @@ inline RenderedPage RenderPage(const PageSpec& spec, engine::LayoutTree* tree, c
 
 // Intersection over union of two boxes in the same convention.
 inline double BoxIoU(const engine::BoxRect& a, const engine::BoxRect& b) {
-    auto span = [](int lo1, int hi1, int lo2, int hi2) { return std::max(0, std::min(hi1, hi2) - std::max(lo1, lo2) + 1); };
+    auto span = [](int lo1, int hi1, int lo2, int hi2) {
+        return std::max(0, std::min(hi1, hi2) - std::max(lo1, lo2) + 1);
+    };
     auto lo = [](int x, int y) { return std::min(x, y); };
     auto hi = [](int x, int y) { return std::max(x, y); };
     const double ix = span(a.left, a.right, b.left, b.right);
@@ -163,11 +165,7 @@ inline std::vector<PageSpec> LayoutPages() {
           {420, 420, 340, 6, 24},
           {800, 420, 340, 6, 24}},
          {{3}, {0}, {1}, {2}, {4}, {5}, {6}}},
-        {"a caption beside a column",
-         1200,
-         1600,
-         {{60, 80, 600, 16, 24}, {900, 300, 220, 1, 24}},
-         {{0}, {1}}},
+        {"a caption beside a column", 1200, 1600, {{60, 80, 600, 16, 24}, {900, 300, 220, 1, 24}}, {{0}, {1}}},
     };
 }
 
