@@ -98,8 +98,6 @@ void PhoneConnectionController::sharedCancelCurrentFileTransferFlow() {
     if (hub.currentWorkState() == 2) hub.cancelCurrentFileTransferFlow();
 }
 
-void PhoneConnectionController::cancelCurrentFileTransferFlow() {}
-
 // ---- state -------------------------------------------------------------
 
 ConnectionState PhoneConnectionController::connectionState() const {

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
+#include <QTimer>
 #include <memory>
 #include <optional>
 
@@ -97,8 +99,47 @@ public:
     // subject 8 with the refusal's code.
     void sendStatusNotificationOfErrorCode(int64_t code);
 
-    // Cancels a voice-file transfer (filled in with the transfer flow).
+    // Cancels a voice-file transfer: the listener is told to stop, the phone
+    // by a cancel notification.
     virtual void cancelCurrentFileTransferFlow();
+
+    // ---- Wi-Fi link ----
+    static constexpr int kInitConnectLimitMs = 60000;
+    static constexpr int kInitConnectRetryDelayMs = 3000;
+    static constexpr int kWaitForRetryMs = 210000;
+    void retryInitConnectServerTimeOut();
+    void sendStatusNotificationAfterInitConnect();
+    void sendStatusNotificationAfterTestConnect();
+    void sendStatusNotificationAfterRequestToSend();
+    void sendStatusNotificationAfterFileInfo();
+    void sendStatusNotificationAfterFileTransfer();
+    void sendStatusNotificationOfCancel();
+    // The port of the phone's own server (1111; tests use a free port) and the
+    // waits of the link, shortened by tests.
+    void setPhoneServerPort(uint16_t port) { m_phoneServerPort = port; }
+    void setLinkTimings(int initConnectLimitMs, int retryDelayMs, int waitForRetryMs);
+    bool isInCancelTransferFlow() const { return m_isInCancelTransferFlow; }
+    bool isInTestConnectFlow() const { return m_isInTestConnectFlow; }
+    bool isWaitingForRetry() const { return m_isWaitingForRetry; }
+    const QString& retryInitConnectIP() const { return m_retryInitConnectIP; }
+
+    // ---- voice-file transfer ----
+    static constexpr int64_t kSegmentSize = 4194304;
+    static constexpr int64_t kNotFound = 0x7FFFFFFFFFFFFFFF;
+    void initializeCurrentFileTransferState();
+    void waitForRetryTimeOut();
+    void deleteWaitForRetryTimer();
+    // The temporary file of one segment of a transfer.
+    static QString temporarySegmentPath(const QString& fileGuid, int64_t index);
+    // The phone's file name made safe for the voice folder: the last path
+    // component, without separators or control characters, never "." or
+    // ".."; "VoiceNote" when nothing is left.
+    static QString sanitizedVoiceFileName(const QString& phonePath);
+    // A path in the folder that no file has yet: "name.ext", "name 2.ext", ...
+    static QString unusedPathInFolder(const QString& folder, const QString& fileName);
+    double transferFileProgress() const { return m_transferFileProgress; }
+    int64_t totalServerReadBytes() const { return m_totalServerReadBytes; }
+    int64_t previousServerReadBytes() const { return m_previousServerReadBytes; }
 
     bool isBLEDongleConnected() const { return m_isBLEDongleConnected; }
     bool isBluetoothConnected() const { return m_isBluetoothConnected; }
@@ -115,18 +156,20 @@ public:
     SKLSocketConnectionController& facade() { return m_facade; }
 
 protected:
-    // Hooks of the flows that build on the hub: the Wi-Fi join and status
-    // notifications, and the voice-file transfer. They do nothing yet.
-    virtual void connectToWiftAfterInitConnectWithConnectDataModel(const protocol::SKLProtocolInitConnectDataModel&) {}
-    virtual void receiveStatusNotification(const protocol::SKLProtocolStatusNotificationDataModel&) {}
-    virtual void receiveRequestToSend(const protocol::SKLProtocolRequestToSendDataModel&) {}
-    virtual void receiveFileInfo(const protocol::SKLProtocolFileInfoDataModel&) {}
-    virtual void receiveFileTransfer(const protocol::SKLProtocolFileTransferDataModel&) {}
-    virtual void serverConnectionOpened(const QString& /*clientIP*/) {}
-    virtual void serverConnectionClosed() {}
-    virtual void serverConnectionReadBytes(int64_t /*count*/) {}
-    virtual void clientConnectionOpened() {}
-    virtual void clientConnectionClosed() {}
+    // The flows that build on the hub: the Wi-Fi join and status
+    // notifications (phone_connection_controller_wifi.cpp), and the voice-file
+    // transfer (phone_connection_controller_transfer.cpp). Virtual so tests can
+    // watch the dispatch alone.
+    virtual void connectToWiftAfterInitConnectWithConnectDataModel(const protocol::SKLProtocolInitConnectDataModel&);
+    virtual void receiveStatusNotification(const protocol::SKLProtocolStatusNotificationDataModel&);
+    virtual void receiveRequestToSend(const protocol::SKLProtocolRequestToSendDataModel&);
+    virtual void receiveFileInfo(const protocol::SKLProtocolFileInfoDataModel&);
+    virtual void receiveFileTransfer(const protocol::SKLProtocolFileTransferDataModel&);
+    virtual void serverConnectionOpened(const QString& clientIP);
+    virtual void serverConnectionClosed();
+    virtual void serverConnectionReadBytes(int64_t count);
+    virtual void clientConnectionOpened();
+    virtual void clientConnectionClosed();
 
     bool m_isWifiConnected = false;
     bool m_isInInitConnectFlow = false;
@@ -163,6 +206,33 @@ private:
     std::optional<QString> m_currentDeviceName, m_currentDeviceVersion, m_currentPlatformName;
     QString m_currrenctConnectedClientIP;
     mutable QMutex m_knownLock;
+
+    // Wi-Fi link.
+    void connectToPhoneAfterJoin();
+    uint16_t m_phoneServerPort = kPhonePort;
+    int m_initConnectLimitMs = kInitConnectLimitMs;
+    int m_retryDelayMs = kInitConnectRetryDelayMs;
+    int m_waitForRetryMs = kWaitForRetryMs;
+    QTimer* m_retryInitConnectServerTimer = nullptr;
+    QString m_retryInitConnectIP;
+    bool m_isInCancelTransferFlow = false;
+    bool m_isInTestConnectFlow = false;
+
+    // Voice-file transfer.
+    bool joinCurrentFile();  // false: the file could not be written
+    void deliverFilesWhenRequestComplete();
+    void removeTemporarySegments(const QString& fileGuid, int64_t count);
+    std::unique_ptr<protocol::SKLProtocolRequestToSendDataModel> m_currentSendRequestModel;
+    std::unique_ptr<protocol::SKLProtocolFileInfoDataModel> m_currentFileInfoModel;
+    std::unique_ptr<protocol::SKLProtocolFileTransferDataModel> m_currentFileTransferModel;
+    std::unique_ptr<protocol::SKLProtocolFileTransferDataModel> m_fileTransferModelToBeContinue;
+    QSet<int64_t> m_receivedSegments;  // of the current file
+    ReceivedVoiceFiles m_fileDataDictionary;
+    int64_t m_totalServerReadBytes = 0;
+    int64_t m_previousServerReadBytes = kNotFound;
+    double m_transferFileProgress = 0;
+    bool m_isWaitingForRetry = true;
+    QTimer* m_timerForWaitRetry = nullptr;
     QList<QHostAddress> m_knownPhoneAddresses;
 };
 

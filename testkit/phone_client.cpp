@@ -1,6 +1,9 @@
 #include "phone_client.h"
 
 #include "loopback.h"
+#include "phonelink/protocol/protocol_message_data_factory.h"
+
+#include <algorithm>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -134,6 +137,29 @@ std::vector<Bytes> HidReports(const Bytes& package, size_t reportSize, bool fill
         reports.push_back(std::move(report));
     }
     return reports;
+}
+
+std::vector<Bytes> VoiceFilePackages(const std::string& phonePath, const Bytes& file, size_t segmentCount,
+                                     int64_t language, const std::string& guid) {
+    using F = skl::protocol::SKLProtocolMessageDataFactory;
+    std::vector<Bytes> packages;
+    packages.push_back(
+        F::messageDataWithFilePath_fileSize_totalSegment_fileGuid(phonePath, file.size(), segmentCount, guid));
+    const size_t step = segmentCount ? (file.size() + segmentCount - 1) / segmentCount : 0;
+    for (size_t i = 0; i < segmentCount; ++i) {
+        const size_t begin = std::min(file.size(), i * step);
+        const size_t end = std::min(file.size(), begin + step);
+        const Bytes part(file.begin() + static_cast<std::ptrdiff_t>(begin),
+                         file.begin() + static_cast<std::ptrdiff_t>(end));
+        packages.push_back(F::messageDataWithFileUse_language_segmentIndex_content_fileGuid(
+            1, language, static_cast<int64_t>(i), part, guid));
+    }
+    return packages;
+}
+
+Bytes VoiceRequestPackage(uint64_t numberOfFiles, uint64_t totalSize, const std::string& guid) {
+    return skl::protocol::SKLProtocolMessageDataFactory::messageDataWithNumberOfFile_totalSize_fileUse_fileGuid(
+        numberOfFiles, totalSize, 1, guid);
 }
 
 }  // namespace testkit

@@ -53,4 +53,12 @@ private:
 // With filler, a report of nothing but 0xFF goes between every two.
 std::vector<Bytes> HidReports(const Bytes& package, size_t reportSize = 21, bool filler = false, uint8_t reportId = 0);
 
+// One voice file as the phone sends it: the file information (category 29)
+// and the file cut into segmentCount segments (category 30) of nearly equal
+// size, all under the file's GUID. The request to send (category 28) comes
+// from VoiceRequestPackage.
+std::vector<Bytes> VoiceFilePackages(const std::string& phonePath, const Bytes& file, size_t segmentCount,
+                                     int64_t language, const std::string& guid);
+Bytes VoiceRequestPackage(uint64_t numberOfFiles, uint64_t totalSize, const std::string& guid);
+
 }  // namespace testkit

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "api/engine_state.h"
+#include "modules/english/english_module.h"
 #include "postproc/baseform/prototype_word.h"
 #include "postproc/phrase/phrase_dictionary.h"
 #include "postproc/wordlists/word_lists.h"
@@ -40,8 +41,9 @@ const DictionaryServices kDictionary = {
 }  // namespace
 
 // A language module joins the engine by returning its Open/Close pair here.
-const LanguageModuleOps* BuiltInLanguageModule(LanguageFamily /*family*/) {
-    return nullptr;
+const LanguageModuleOps* BuiltInLanguageModule(LanguageFamily family) {
+    static const LanguageModuleOps kEnglish = {english::OpenEnglishModule, english::CloseEnglishModule};
+    return family == LanguageFamily::English ? &kEnglish : nullptr;
 }
 
 const LanguageDataServices* BuiltInLanguageDataServices() {

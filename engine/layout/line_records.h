@@ -54,6 +54,7 @@ struct LineWorkArea {
     LineComponent* pool;  // component pool, owned
     int32_t poolCount;
     int32_t maxCompHeight;
+    int32_t liveCount;  // listed components once broken pieces were merged (pool records are never reused)
 };
 
 // The component pool: one allocation with room for 30,000 components.

@@ -1,0 +1,159 @@
+#include "app/voice/voice_input_subviews.h"
+
+#include "app/voice/localized_text.h"
+#include "app/voice/voice_input_dialogs.h"
+#include "foundation/helpers/localized.h"
+#include "foundation/log/log_controller.h"
+#include "foundation/settings/preference_controller.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QThread>
+#include <QVBoxLayout>
+
+// ---- progress view -------------------------------------------------------
+
+VoiceInputProgressBarView::VoiceInputProgressBarView(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    m_currentStateTextField = new QLabel;
+    m_currentStateTextField->setAlignment(Qt::AlignCenter);
+    m_fileNameTextField = new QLabel;
+    m_progressIndicator = new QProgressBar;
+    m_progressIndicator->setRange(0, 100);
+    m_progressIndicator->setTextVisible(false);
+    m_currentProgressTextField = new QLabel;
+    m_cancelButton = new QPushButton;
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_progressIndicator, 1);
+    row->addWidget(m_currentProgressTextField);
+    row->addWidget(m_cancelButton);
+    layout->addStretch();
+    layout->addWidget(m_currentStateTextField);
+    layout->addWidget(m_fileNameTextField);
+    layout->addLayout(row);
+    layout->addStretch();
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancelButtonClicked(); });
+    updateUIToInitialState();
+}
+
+void VoiceInputProgressBarView::updateUIToInitialState() {
+    hideProgressBarAndFileName();
+    m_currentStateTextField->setText(localizedText("MLS_VOICENOTE_WAIT_TEXT"));
+    m_cancelButton->setText(localizedText("MLS_CANCEL_Button_TEXT"));
+}
+
+void VoiceInputProgressBarView::startWithState(const char* stateKey, const QString& name) {
+    m_previousProgress = 0;
+    m_progressIndicator->setValue(0);
+    m_currentProgressTextField->setText(QStringLiteral("%1 %").arg(0.0, 0, 'f', 2));
+    showProgressBarAndFileName();
+    m_fileNameTextField->setText(name);
+    m_currentStateTextField->setText(localizedText(stateKey));
+}
+
+void VoiceInputProgressBarView::updateUIWhenStartFileTransferWithFileName(const QString& name) {
+    startWithState("MLS_VOICENOTE_RECEIVING_PB", name);
+}
+
+void VoiceInputProgressBarView::updateUIWhenStartVoiceRecognitionWithFileName(const QString& name) {
+    startWithState("MLS_VOICENOTE_CONVERTING_PB", name);
+}
+
+void VoiceInputProgressBarView::updateUIWithProgressValue(double value) {
+    // Values from other threads are shown in the order they came.
+    if (thread() != QThread::currentThread()) {
+        QMetaObject::invokeMethod(
+            this, [this, value] { updateUIWithProgressValue(value); }, Qt::QueuedConnection);
+        return;
+    }
+    if (!(value - m_previousProgress > 1.0)) return;
+    QXLogController::sharedLogWithMask_format(1, QStringLiteral("updateUIWithProgressValue: %1").arg(value));
+    m_previousProgress = value;
+    m_currentProgressTextField->setText(QStringLiteral("%1 %").arg(value, 0, 'f', 2));
+    m_progressIndicator->setValue(static_cast<int>(value));
+}
+
+void VoiceInputProgressBarView::showProgressBarAndFileName() {
+    for (QWidget* w : {static_cast<QWidget*>(m_cancelButton), static_cast<QWidget*>(m_progressIndicator),
+                       static_cast<QWidget*>(m_currentProgressTextField), static_cast<QWidget*>(m_fileNameTextField)})
+        w->setVisible(true);
+}
+
+void VoiceInputProgressBarView::hideProgressBarAndFileName() {
+    for (QWidget* w : {static_cast<QWidget*>(m_cancelButton), static_cast<QWidget*>(m_progressIndicator),
+                       static_cast<QWidget*>(m_currentProgressTextField), static_cast<QWidget*>(m_fileNameTextField)})
+        w->setVisible(false);
+}
+
+void VoiceInputProgressBarView::cancelButtonClicked() {
+    if (m_delegate) m_delegate->progressBarViewRequestCancel(this);
+}
+
+// ---- result view ---------------------------------------------------------
+
+VoiceInputResultTextView::VoiceInputResultTextView(VoiceInputDialogs& dialogs, QWidget* parent)
+    : QWidget(parent), m_dialogs(dialogs) {
+    auto* layout = new QVBoxLayout(this);
+    m_fileNameTextField = new QLabel;
+    m_resultTextView = new QPlainTextEdit;
+    auto* save = new QPushButton(QStringLiteral("Save"));
+    save->setObjectName(QStringLiteral("saveButton"));
+    save->setToolTip(localizedText("MLS_VOICENOTE_SAVETEXT"));
+    auto* information = new QPushButton(QStringLiteral("i"));
+    information->setObjectName(QStringLiteral("informationButton"));
+    auto* exit = new QPushButton(localizedText("MLS_VOICENOTE_LEAVE"));
+    exit->setObjectName(QStringLiteral("exitButton"));
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_fileNameTextField, 1);
+    row->addWidget(information);
+    row->addWidget(save);
+    row->addWidget(exit);
+    layout->addLayout(row);
+    layout->addWidget(m_resultTextView, 1);
+    connect(save, &QPushButton::clicked, this, [this] { saveButtonClicked(); });
+    connect(information, &QPushButton::clicked, this, [this] { messageButtonClicked(); });
+    connect(exit, &QPushButton::clicked, this, [this] { exitButtonClicked(); });
+}
+
+void VoiceInputResultTextView::updateUIWithFileName_fileLength_recognizeResult(const QString& name,
+                                                                               const QString& length,
+                                                                               const QString& text) {
+    m_fileNameTextField->setText(name);
+    m_resultTextView->setPlainText(text);
+    m_currentFileLength = length;
+}
+
+bool VoiceInputResultTextView::saveText(const QString& text, const QString& path) {
+    QSaveFile file(path);
+    const QByteArray bytes = text.toUtf8();
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+bool VoiceInputResultTextView::saveButtonClicked() {
+    const QString path = m_dialogs.saveFile(this, PreferenceController::defaultVoiceFileLocation());
+    if (path.isEmpty()) return false;
+    const QString text = m_resultTextView->toPlainText();
+    if (saveText(text, path)) return true;
+    QXLogController::sharedLogWithMask_format(
+        QXLogController::kErrorMask,
+        QXLogController::errorLine("saveButtonClicked:",
+                                   QStringLiteral("Save Failed, %1 characters").arg(text.size())));
+    m_dialogs.alert(this, QStringLiteral("The text could not be saved."), path);
+    return false;
+}
+
+void VoiceInputResultTextView::messageButtonClicked() {
+    m_dialogs.alert(this,
+                    QStringLiteral("%1\n%2").arg(
+                        localizedText("MLS_VoiceFileName") + QStringLiteral(":") + m_fileNameTextField->text(),
+                        localizedText("MLS_VoiceFileDuration") + QStringLiteral(":") + m_currentFileLength),
+                    QString());
+}
+
+void VoiceInputResultTextView::exitButtonClicked() {
+    if (m_delegate) m_delegate->inputResultTextViewRequestExit(this);
+}

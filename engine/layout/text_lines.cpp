@@ -1,0 +1,312 @@
+#include "layout/text_lines.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "base/box_geometry.h"
+#include "base/ocr_cancel.h"
+#include "layout/arabic_lines.h"
+#include "layout/line_build.h"
+#include "layout/line_chains.h"
+#include "layout/line_components.h"
+#include "layout/line_refine.h"
+#include "layout/node_stats.h"
+#include "pagelayout/nodes/node_ops.h"
+
+namespace engine {
+namespace {
+
+int32_t DefaultFindTextLinesCJK(BITMAPPTR* image, void* tree, int32_t, int32_t*, LineBoxRecord*, int32_t) {
+    if (image == nullptr || image->header == nullptr) return -1;
+    if (tree == nullptr) return kPageTreeSizeQuery;
+    return -1;
+}
+
+FindTextLinesCJKFn g_findTextLinesCJK = DefaultFindTextLinesCJK;
+
+// The image can be described in 16-bit coordinates and read.
+bool UsableImage(const BITMAPPTR* image) {
+    if (image == nullptr || image->header == nullptr || image->bits == nullptr) return false;
+    return FitsBoxCoordinates(image->header->biWidth, image->header->biHeight);
+}
+
+BoxRect TreeBox(const BoxRect& b, int32_t height) {
+    return BoxRect{b.left, static_cast<int16_t>(height - 1 - b.top), b.right,
+                   static_cast<int16_t>(height - 1 - b.bottom)};
+}
+
+BoxRect TopDown(const BoxRect& b, int32_t height) {
+    return BoxRect{b.left, static_cast<int16_t>(height - 1 - b.top), b.right,
+                   static_cast<int16_t>(height - 1 - b.bottom)};
+}
+
+bool SameRow(const BoxRect& a, const BoxRect& b) {
+    return BoxOverlapClassY(a, b, 60) == 0 || BoxOverlapClassY(b, a, 60) == 0;
+}
+
+bool SameBox(const BoxRect& a, const BoxRect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+}  // namespace
+
+int32_t FindTextLinesCJK(BITMAPPTR* image, void* tree, int32_t flow, int32_t* count, LineBoxRecord* boxes,
+                         int32_t max) {
+    return g_findTextLinesCJK(image, tree, flow, count, boxes, max);
+}
+
+void SetFindTextLinesCJK(FindTextLinesCJKFn fn) {
+    g_findTextLinesCJK = fn ? fn : DefaultFindTextLinesCJK;
+}
+
+void InitLineWorkArea(LineWorkArea* work, const BITMAPPTR* image) {
+    std::memset(work, 0, sizeof(*work));
+    work->keepModalSize = -1;
+    work->width = static_cast<int16_t>(image->header->biWidth);
+    work->height = static_cast<int16_t>(image->header->biHeight);
+    work->stride = static_cast<int16_t>(((work->width * 8 + 31) & ~31) / 8);
+}
+
+void NormalizeMonoPalette(BITMAPPTR* image) {
+    if (image == nullptr || image->header == nullptr || image->palette == nullptr || image->bits == nullptr) return;
+    tagRGBQUAD* pal = image->palette;
+    if (!(pal[0].rgbBlue > pal[1].rgbBlue && pal[0].rgbGreen > pal[1].rgbGreen && pal[0].rgbRed > pal[1].rgbRed))
+        return;
+    const int64_t words = (int64_t{image->header->biWidth} + 31) / 32 * std::abs(int64_t{image->header->biHeight});
+    auto* w = reinterpret_cast<unsigned char*>(image->bits);
+    for (int64_t i = 0; i < words * 4; ++i) w[i] = static_cast<unsigned char>(~w[i]);
+    pal[0].rgbBlue = pal[0].rgbGreen = pal[0].rgbRed = 0;
+    pal[1].rgbBlue = pal[1].rgbGreen = pal[1].rgbRed = 255;
+}
+
+uint8_t* UnpackBitsToBytes(LineWorkArea* work, const BITMAPPTR* image) {
+    const int32_t w = work->width, h = work->height;
+    if (w <= 0 || h <= 0) return nullptr;
+    const uint64_t rowBytes = BitmapStride(w, image->header->biBitCount);
+    auto* out = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(w) * h));
+    if (out == nullptr) return nullptr;
+    for (int32_t i = 0; i < h; ++i) {
+        const uint8_t* src = image->bits + rowBytes * i;
+        uint8_t* dst = out + static_cast<size_t>(h - 1 - i) * w;
+        for (int32_t x = 0; x < w; ++x) dst[x] = (src[x >> 3] >> (7 - (x & 7))) & 1 ? kLinePixelPaper : kLinePixelInk;
+    }
+    return out;
+}
+
+int32_t BuildTreeFromLines(LineWorkArea* work, const BITMAPPTR* image, void* block, int32_t* count,
+                           LineBoxRecord* boxes, int32_t max) {
+    if (count) *count = 0;
+    if (boxes && max > 0) std::memset(boxes, 0, sizeof(LineBoxRecord) * static_cast<size_t>(max));
+    if (image == nullptr || image->header == nullptr || block == nullptr) return -1;
+    auto* tree = static_cast<LayoutTree*>(block);
+    if (!LayoutTree::Init(PageTreeNodes(block), tree, kPageTreeNodeCount, kPageTreeNodeCount, kPageTreeGrowth))
+        return -1;
+    if (work->lines == nullptr) return 0;
+    LayoutNode* group = LayoutTree::InsertGroup(tree, nullptr, nullptr, BoxRect{0, 0, 0, 0}, 0);
+    if (group == nullptr) return -1;
+    const int32_t H = work->height;
+    int32_t lines = 0;
+    for (LineChain* l = work->lines; l; l = l->next) ++lines;
+    // The grouping stage needs one node per line of its own.
+    const int64_t charLimit = int64_t{kPageTreeNodeCount} - lines - 1;
+    int32_t result = 0;
+    int32_t i = 0;
+    bool haveBox = false;
+    BoxRect groupBox{0, 0, 0, 0};
+    LayoutNode* prevLine = nullptr;
+    for (LineChain* l = work->lines; l; l = l->next) {
+        LayoutNode* node = LayoutTree::InsertLine(tree, group, prevLine, nullptr, l->box, 0);
+        if (node == nullptr) {
+            result = 1;
+            break;
+        }
+        node->box = TreeBox(l->box, H);
+        prevLine = node;
+        if (boxes && i < max) boxes[i] = LineBoxRecord{l->box.left, l->box.top, l->box.right, l->box.bottom};
+        ++i;
+        if (i >= max) break;
+        SetNodeFlowOrient(node, 0);
+        SetNodeCharSize(node, static_cast<uint16_t>(LineCharSize(*l)));
+        LayoutNode* prevChar = nullptr;
+        for (LineComponent* c = l->first; c; c = c->nextInLine) {
+            if (tree->live >= charLimit) {
+                result = 1;
+                break;
+            }
+            LayoutNode* ch = LayoutTree::InsertChar(tree, node, prevChar, nullptr, TreeBox(c->box, H), 0);
+            if (ch == nullptr) {
+                result = 1;
+                break;
+            }
+            prevChar = ch;
+        }
+        const BoxRect& b = node->box;
+        if (!haveBox) {
+            groupBox = b;
+            haveBox = true;
+        } else {
+            groupBox.left = std::min(groupBox.left, b.left);
+            groupBox.bottom = std::min(groupBox.bottom, b.bottom);
+            groupBox.right = std::max(groupBox.right, b.right);
+            groupBox.top = std::max(groupBox.top, b.top);
+        }
+        if (result != 0) break;
+    }
+    if (count) *count = std::min(i, std::max(max, 0));
+    group->box = groupBox;
+    SetNodeFlowOrient(group, 0);
+    return result;
+}
+
+int32_t OrderLinesAndCopyBoxes(void* block, int32_t flow, const int32_t* count, LineBoxRecord* boxes, int32_t H,
+                               int32_t W, bool leftToRight) {
+    if (block == nullptr) return -1;
+    auto* tree = static_cast<LayoutTree*>(block);
+    LayoutNode* group = tree->firstGroup;
+    if (group == nullptr) return -1;
+    for (LayoutNode* L = group->child; L;) {
+        const BoxRect boxL = TopDown(L->box, H);
+        LayoutNode* best = L;
+        BoxRect bestBox = boxL;
+        for (LayoutNode* M = L; M; M = M->next) {
+            if (NodeFlowOrient(M) != NodeFlowOrient(L)) continue;
+            const BoxRect boxM = TopDown(M->box, H);
+            if (!SameRow(boxL, boxM)) continue;
+            const bool candidate = leftToRight ? boxM.left < bestBox.left : boxM.right > bestBox.right;
+            if (candidate && (SameBox(bestBox, boxL) || SameRow(bestBox, boxM))) {
+                best = M;
+                bestBox = boxM;
+            }
+        }
+        if (best != L) {
+            RelinkNode(best, group, L->prev, L);
+            L = best;
+        } else {
+            L = L->next;
+        }
+    }
+    const int32_t n = count ? *count : 0;
+    int32_t i = 0;
+    for (LayoutNode* L = group->child; L && i < n && boxes; L = L->next, ++i) {
+        BoxRect b = L->box;
+        if (flow == 32 || NodeFlowOrient(L) == kFlowVertical)
+            RotateBoxRightAngle(&b, 1, static_cast<int16_t>(H), static_cast<int16_t>(W));
+        boxes[i] = LineBoxRecord{b.left, H - 1 - b.top, b.right, H - 1 - b.bottom};
+    }
+    return 0;
+}
+
+int32_t VoteSparseLines(LineWorkArea* work) {
+    int32_t lines = 0, sparse = 0;
+    for (LineChain* l = work->lines; l; l = l->next) {
+        ++lines;
+        const int32_t len = LineLength(*l);
+        if (len <= 0) continue;
+        auto* block = static_cast<int32_t*>(std::calloc(static_cast<size_t>(len) * 3, sizeof(int32_t)));
+        if (block == nullptr) return -2;
+        int32_t* A = block;
+        int32_t* T = block + len;
+        int32_t* B = block + 2 * len;
+        for (LineComponent* c = l->first; c; c = c->nextInLine) {
+            const int32_t k = c->box.left - l->box.left;
+            if (k < 0 || k >= len) continue;
+            const int32_t prevTop = T[k] != 0 ? T[k] : work->height;
+            const int32_t prevBottom = B[k];
+            T[k] = T[k] == 0 ? c->box.top : std::min<int32_t>(T[k], c->box.top);
+            B[k] = std::max<int32_t>(B[k], c->box.bottom);
+            int32_t h = CompHeight(*c);
+            if (prevBottom >= prevTop) {
+                const BoxRect span{c->box.left, static_cast<int16_t>(prevTop), c->box.right,
+                                   static_cast<int16_t>(prevBottom)};
+                if (BoxOverlap(span, c->box))
+                    h -= std::min<int32_t>(prevBottom, c->box.bottom) - std::max<int32_t>(prevTop, c->box.top) + 1;
+            }
+            for (int32_t x = c->box.left; x <= c->box.right; ++x) {
+                const int32_t j = x - l->box.left;
+                if (j >= 0 && j < len) A[j] += h;
+            }
+        }
+        int64_t sum = 0;
+        int32_t runs = 0;
+        for (int32_t x = 0; x < len;) {
+            if (A[x] <= 0) {
+                ++x;
+                continue;
+            }
+            int32_t peak = 0;
+            while (x < len && A[x] > 0) peak = std::max(peak, A[x++]);
+            sum += LineHeight(*l) - peak;
+            ++runs;
+        }
+        std::free(block);
+        if (sum > 0 && 2 * sum > int64_t{LineHeight(*l)} * runs) ++sparse;
+    }
+    return 10 * sparse < 2 * lines ? 2 : 1;
+}
+
+int32_t FindTextLines(BITMAPPTR* image, void* tree, uint16_t language, int32_t* count, LineBoxRecord* boxes,
+                      int32_t max) {
+    if (tree == nullptr) return kPageTreeSizeQuery;
+    if (image == nullptr || image->header == nullptr) return -1;
+    if (image->header->biBitCount != 1) return -12;
+    if (!UsableImage(image) || image->palette == nullptr) return -1;
+    NormalizeMonoPalette(image);
+    LineWorkArea work;
+    InitLineWorkArea(&work, image);
+    CompSizeStats stats{};
+    int32_t status = 0;
+    work.pixels = UnpackBitsToBytes(&work, image);
+    if (work.pixels == nullptr) status = -2;
+    if (status == 0) {
+        work.pool = static_cast<LineComponent*>(std::malloc(kLineComponentPoolBytes));
+        if (work.pool == nullptr) status = -2;
+    }
+    if (status == 0) {
+        FindLineComponents(&work);
+        if (work.poolCount > 0) {
+            if (ThinLineComponents(&work) == -2) status = -2;
+            int32_t total = 0, small = 0, modes[2] = {0, 0};
+            if (status == 0) {
+                work.keepModalSize = 1;
+                if (!EstimateLineCharSize(&work, stats, &total, &small, modes)) status = -2;
+            }
+            if (status == 0) {
+                work.charHeight = static_cast<int16_t>((3 * work.charHeight) >> 1);
+                if (language == kLanguageRightToLeft) MergeArabicComponentPieces(&work);
+                work.flowPlusOne = 1;
+                for (LineComponent* c = work.components; c; c = c->next) c->flow = 0;
+                if (language == kLanguageRightToLeft) {
+                    BuildLinesRightToLeft(&work, 15);
+                } else {
+                    BuildLinesLeftToRight(&work, 15);
+                }
+                if (work.lines) RefineTextLines(&work, stats, language);
+            }
+        }
+    }
+    if (BuildTreeFromLines(&work, image, tree, count, boxes, max) < 0) status = -1;
+    FreeLineWorkArea(&work);
+    return status;
+}
+
+int32_t GetLine_Skew(BITMAPPTR* image, void* tree, int32_t flow, int32_t* count, LineBoxRecord* boxes, int32_t max,
+                     uint16_t language) {
+    if (OcrTestCancel()) return -6;
+    int32_t result;
+    int32_t flowUsed;
+    if (language >= 1 && language <= 4) {
+        flowUsed = language == 4 ? flow + 1 : flow;
+        result = FindTextLinesCJK(image, tree, flowUsed, count, boxes, max);
+    } else {
+        result = FindTextLines(image, tree, language, count, boxes, max);
+        flowUsed = kLineFinderFlow;
+    }
+    if (result == 0 && image && image->header)
+        OrderLinesAndCopyBoxes(tree, flowUsed, count, boxes, image->header->biHeight, image->header->biWidth,
+                               language != kLanguageRightToLeft);
+    return result;
+}
+
+}  // namespace engine

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+
+#include "base/bitmap_record.h"
+#include "base/layout_tree.h"
+#include "layout/line_records.h"
+
+// Text-line extraction: a 1-bit page becomes a page tree of one group of
+// lines of characters, built in a caller's block, and one box per line.
+namespace engine {
+
+// One line box of the output, rows counted downward, edges inclusive.
+struct LineBoxRecord {
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+};
+static_assert(sizeof(LineBoxRecord) == 16);
+
+// Every engine caller passes an array of this many records.
+constexpr int32_t kLineBoxCapacity = 512;
+constexpr int32_t kPageTreeSizeQuery = static_cast<int32_t>(kPageTreeBlockSize);
+// The flow the general line finder works with (horizontal lines).
+constexpr int32_t kLineFinderFlow = 16;
+constexpr uint16_t kLanguageRightToLeft = 28;
+
+int32_t GetLine_Skew(BITMAPPTR* image, void* tree, int32_t flow, int32_t* count, LineBoxRecord* boxes, int32_t max,
+                     uint16_t language);
+int32_t FindTextLines(BITMAPPTR* image, void* tree, uint16_t language, int32_t* count, LineBoxRecord* boxes,
+                      int32_t max);
+
+// The CJK page layout is reached through this seam; until it is built it
+// answers the block size to a size query and -1 otherwise.
+using FindTextLinesCJKFn = int32_t (*)(BITMAPPTR* image, void* tree, int32_t flow, int32_t* count, LineBoxRecord* boxes,
+                                       int32_t max);
+int32_t FindTextLinesCJK(BITMAPPTR* image, void* tree, int32_t flow, int32_t* count, LineBoxRecord* boxes, int32_t max);
+void SetFindTextLinesCJK(FindTextLinesCJKFn fn);  // null restores the default
+
+void InitLineWorkArea(LineWorkArea* work, const BITMAPPTR* image);
+void NormalizeMonoPalette(BITMAPPTR* image);
+uint8_t* UnpackBitsToBytes(LineWorkArea* work, const BITMAPPTR* image);
+int32_t BuildTreeFromLines(LineWorkArea* work, const BITMAPPTR* image, void* tree, int32_t* count, LineBoxRecord* boxes,
+                           int32_t max);
+int32_t OrderLinesAndCopyBoxes(void* tree, int32_t flow, const int32_t* count, LineBoxRecord* boxes, int32_t height,
+                               int32_t width, bool leftToRight);
+int32_t VoteSparseLines(LineWorkArea* work);
+
+}  // namespace engine

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+
+#include "base/box_rect.h"
+
+// The node store of one line inside a language module: a fixed block of
+// 1,024 nodes recycled through a free list. One group, one line and the
+// line's character nodes; boxes count rows upward from the line image's
+// bottom row (top >= bottom).
+namespace engine::modules {
+
+constexpr int kCandidateSlots = 10;
+constexpr uint16_t kUnrecognisedDistance = 10000;
+
+enum NodeKind : int32_t { kCharKind = 1, kLineKind = 4, kGroupKind = 8 };
+
+struct CharNode {
+    uint16_t positionFlags;
+    uint8_t positionSource;
+    uint8_t keepMark;
+    int16_t left, top, right, bottom;
+    int16_t value;
+    int32_t kind;
+    uint16_t candidateCount;
+    uint16_t classes[kCandidateSlots];
+    uint16_t auxiliary[kCandidateSlots];
+    uint16_t distances[kCandidateSlots];
+    int32_t status;
+    int32_t pixelCount;
+    int32_t label;
+    uint8_t joined;
+    uint8_t space;
+    uint8_t merged;
+    uint8_t* bitmap;  // owned, malloc'd: one byte a pixel, 0 ink, rows from the bottom
+    CharNode* prev;
+    CharNode* next;
+    CharNode* parent;
+    CharNode* firstChild;
+};
+
+constexpr uint32_t kNodeCapacity = 1024;
+
+class LayoutTree {
+public:
+    CharNode* block = nullptr;
+    CharNode* freeHead = nullptr;
+    CharNode* firstGroup = nullptr;
+    uint32_t capacity = 0;
+    uint32_t growthStep = 0;
+    uint32_t carved = 0;
+    int32_t live = 0;
+    int32_t groups = 0;
+    int32_t lines = 0;
+    int32_t characters = 0;
+
+    static bool Create(LayoutTree* tree, uint32_t primeCount, uint32_t growthStep);
+    static void Destroy(LayoutTree* tree);
+    static CharNode* TakeNode(LayoutTree* tree, const BoxRect& box, int16_t value, int32_t kind, CharNode* prev,
+                              CharNode* next, CharNode* parent, CharNode* firstChild);
+    static CharNode* InsertGroup(LayoutTree* tree, CharNode* prevGroup, CharNode* nextGroup, const BoxRect& box,
+                                 int16_t value);
+    static CharNode* InsertLine(LayoutTree* tree, CharNode* group, CharNode* prevLine, CharNode* nextLine,
+                                const BoxRect& box, int16_t value);
+    static CharNode* InsertChar(LayoutTree* tree, CharNode* line, CharNode* prevChar, CharNode* nextChar,
+                                const BoxRect& box, int16_t value);
+    static void ReleaseChar(LayoutTree* tree, CharNode* node);
+    static void ReleaseLine(LayoutTree* tree, CharNode* line);
+    static void ReleaseGroup(LayoutTree* tree, CharNode* group);
+    static void MoveNodeUnder(CharNode* oldParent, CharNode* node, CharNode* newParent);
+    static void SortChildrenByX(CharNode* node, bool ascending);
+    static void RebuildLineBoxes(LayoutTree* tree, CharNode* group);
+    static CharNode* FirstGroup(const LayoutTree* tree) { return tree->firstGroup; }
+    static bool IsEmpty(const LayoutTree* tree) { return tree->firstGroup == nullptr; }
+    static bool HasNoChildren(const CharNode* node) { return node->firstChild == nullptr; }
+    static void FreeNode(LayoutTree* tree, CharNode* node);
+    static int32_t GroupCount(const LayoutTree* tree) { return tree->groups; }
+    static int32_t LineCount(const LayoutTree* tree) { return tree->lines; }
+    static int32_t CharCount(const LayoutTree* tree) { return tree->characters; }
+};
+
+}  // namespace engine::modules

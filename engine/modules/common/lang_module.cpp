@@ -1,0 +1,203 @@
+#include "modules/common/lang_module.h"
+
+#include "api/engine_state.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace engine::modules {
+namespace {
+
+ClassifierParams* NewParams(const ModuleSpec& spec) {
+    auto* p = new (std::nothrow) ClassifierParams;
+    if (p == nullptr) return nullptr;
+    p->classCount = spec.classCount;
+    p->featureLength = spec.featureLength;
+    p->projectedLength = spec.projectedLength;
+    p->candidatesKept = spec.candidatesKept;
+    p->shift = spec.shift;
+    p->candidates = new (std::nothrow) ClassCandidate[static_cast<size_t>(spec.candidatesKept)];
+    if (p->candidates == nullptr) {
+        delete p;
+        return nullptr;
+    }
+    return p;
+}
+
+void DeleteParams(ClassifierParams*& p) {
+    if (p == nullptr) return;
+    delete[] p->candidates;
+    delete p;
+    p = nullptr;
+}
+
+bool IsAsciiLetter(uint16_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsAsciiDigit(uint16_t c) {
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+bool LangModule::Open(int16_t languageIndex) {
+    if (useCount != 0) {
+        ++useCount;
+        return true;
+    }
+    const bool built = InitClassTables();
+    LoadDictionary(languageIndex);
+    ++useCount;
+    return built;
+}
+
+int LangModule::Close() {
+    --useCount;
+    if (useCount == 0) {
+        FreeClassTables();
+        UnloadDictionary();
+    }
+    return 1;
+}
+
+bool LangModule::InitClassTables() {
+    const int n = std::min<int>(spec.classCount, kMaxModuleClasses);
+    BuildLookAlikeGroups(lookAlikes, lookAlikeCount, n, spec.groups, spec.groupCount);
+    for (int c = 0; c < n; ++c) categories[c] = spec.categories[c];
+    return true;
+}
+
+bool LangModule::CreateClassifiers(LineContext* context) const {
+    context->first = NewParams(spec);
+    if (context->first == nullptr) return false;
+    context->second = NewParams(spec);
+    if (context->second == nullptr) {
+        DeleteParams(context->first);
+        return false;
+    }
+    return true;
+}
+
+int LangModule::DestroyClassifiers(LineContext* context) const {
+    DeleteParams(context->first);
+    DeleteParams(context->second);
+    return 1;
+}
+
+bool LangModule::LoadDictionary(int16_t languageIndex) {
+    if (languageIndex < 1 || languageIndex > spec.wordListFileCount) return true;
+    const char* file = spec.wordListFiles[languageIndex - 1];
+    if (file == nullptr) return true;
+    if (ModuleWordListLoaded(wordList)) return true;
+    const std::string path = OcrDataFilePath(file);
+    if (path.empty() || !LoadModuleWordList(&wordList, path.c_str())) return false;
+    listIndex = languageIndex;
+    return true;
+}
+
+int LangModule::UnloadDictionary() {
+    UnloadModuleWordList(&wordList);
+    listIndex = 0;
+    return 1;
+}
+
+int16_t LangModule::LookupWord(int16_t languageIndex, const char* word, uint16_t mask) const {
+    if (!ModuleWordListLoaded(wordList) || word == nullptr) return -2;
+    const size_t n = std::strlen(word);
+    if (n == 1) {
+        const char* ones = spec.oneLetterWords ? spec.oneLetterWords : "";
+        return std::strchr(ones, word[0]) != nullptr ? 0 : -2;
+    }
+    const bool masks = spec.maskedIndex != 0 && languageIndex == spec.maskedIndex;
+    return LookupModuleWord(wordList, word, mask, masks);
+}
+
+int LangModule::CheckWord(int16_t languageIndex, const char* word) {
+    if (LookupWord(languageIndex, word, 0xFFFF) == 0) return 1;
+    if (spec.stripAffixes != nullptr && spec.stripAffixes(*this, languageIndex, word) == 0) return 1;
+    return 0;
+}
+
+bool LangModule::IsLookAlike(uint16_t cls, uint16_t other) const {
+    if (cls >= kMaxModuleClasses) return false;
+    for (int i = 0; i < lookAlikeCount[cls]; ++i)
+        if (lookAlikes[cls][i] == other) return true;
+    return false;
+}
+
+uint8_t LangModule::CandidateGapRatio(const CharNode& node) const {
+    const int count = std::min<int>(node.candidateCount, kCandidateSlots);
+    if (count <= 1) return 255;
+    const uint32_t first = std::max<uint32_t>(node.distances[0], 1);
+    for (int i = 1; i < count; ++i) {
+        if (IsLookAlike(node.classes[0], node.classes[i])) continue;
+        return static_cast<uint8_t>(std::min<uint32_t>(255, 100u * node.distances[i] / first));
+    }
+    return 255;
+}
+
+int LangModule::NextWord(CharNode* start, CharNode** first, CharNode** after, char* text, bool slant) const {
+    auto isMark = [&](const CharNode* n) {
+        const uint16_t c = n->classes[0];
+        return c < spec.classCount && (spec.kindBits[c] & 4) != 0;
+    };
+    auto letterOf = [&](const CharNode* n) {
+        const uint16_t c = n->classes[0];
+        uint16_t code = c < spec.classCount ? spec.alphabet[c] : 0;
+        if (code >= 'A' && code <= 'Z') code = static_cast<uint16_t>(code + 32);
+        return static_cast<char>(code & 0xFF);
+    };
+    CharNode* n = start;
+    while (n && (n->space || isMark(n))) n = n->next;
+    text[0] = 0;
+    if (n == nullptr) {
+        *first = *after = nullptr;
+        return 1;
+    }
+    *first = n;
+    int length = 0;
+    for (; n; n = n->next) {
+        if (n->space) break;
+        if (isMark(n)) {
+            const bool slash = spec.alphabet[n->classes[0]] == '/';
+            const CharNode* nx = n->next;
+            if (!(slant && slash && nx && !nx->space && !isMark(nx))) break;
+        }
+        if (length < kMaxWordText) text[length++] = letterOf(n);
+    }
+    text[length] = 0;
+    *after = n ? n->next : nullptr;
+    return 1;
+}
+
+int LetterCase(uint8_t c) {
+    return c >= 'A' && c <= 'Z' ? 2 : c >= 'a' && c <= 'z' ? 1 : 0;
+}
+
+int CountDigits(const char* word) {
+    int n = 0;
+    for (; *word; ++word) n += IsAsciiDigit(static_cast<uint8_t>(*word));
+    return n;
+}
+
+int IsWordSeparator(uint16_t previous, uint16_t code, uint16_t next) {
+    if (IsAsciiLetter(code) || IsAsciiDigit(code) || code == '(' || code == '/' || code == '\\') return 0;
+    if (code == '\'' && IsAsciiLetter(previous) && IsAsciiLetter(next)) return 0;
+    return 1;
+}
+
+int IsWordBreakWithBrackets(uint16_t code) {
+    if (IsAsciiLetter(code) || IsAsciiDigit(code)) return 0;
+    return code == '(' || code == ')' || code == '/' || code == '[' || code == '\\' ? 0 : 1;
+}
+
+int IsNumberBreak(uint16_t code) {
+    if (IsAsciiLetter(code) || IsAsciiDigit(code)) return 0;
+    return code == '$' || code == '%' || code == ',' ? 0 : 1;
+}
+
+}  // namespace engine::modules

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+
+#include "modules/common/char_node_store.h"
+#include "modules/common/module_word_list.h"
+#include "modules/common/prototype_classifier.h"
+
+// The frame every language module repeats: Open/Close with a use count, the
+// class tables built at the first Open, the module's mapped word list, the
+// per-call classifier records and the word functions over recognised nodes.
+// A module describes itself with a ModuleSpec (its classes, look-alike
+// groups, classifier sets, word-list files and hooks) and keeps one LangModule
+// instance as its module-wide state.
+namespace engine::modules {
+
+constexpr int kMaxModuleClasses = 256;
+constexpr int kMaxWordText = 25;
+
+struct LangModule;
+
+struct ModuleSpec {
+    int32_t classCount;
+    const uint16_t* alphabet;      // output code of each class
+    const uint8_t* kindBits;       // 1 letter, 2 digit, 4 mark or symbol
+    const uint8_t* categories;     // category byte of each class
+    const LookAlikeGroup* groups;  // look-alike groups
+    int32_t groupCount;
+    const ClassifierTables* sets;  // classifier sets 0 and 1
+    int32_t featureLength;
+    int32_t projectedLength;
+    int32_t candidatesKept;
+    uint8_t shift;
+    // Word-list file names by language index (1-based); null entries and
+    // indexes beyond the count map nothing.
+    const char* const* wordListFiles;
+    int32_t wordListFileCount;
+    // Language index whose list carries word-class masks (0: none).
+    int16_t maskedIndex;
+    // One-letter words found whenever a list is mapped (zero-terminated).
+    const char* oneLetterWords;
+    // Affix stripping consulted by CheckWord when a word is not listed
+    // (null: none); returns 0 when a stem was found.
+    int16_t (*stripAffixes)(LangModule& module, int16_t index, const char* word);
+};
+
+// The per-call working record of a recognition call.
+struct LineMetrics {
+    int16_t top = 0, xHeight = 0, baseline = 0, descender = 0;
+    int16_t typicalWidth = 0, typicalHeight = 0;
+};
+
+struct LineContext {
+    ClassifierParams* first = nullptr;
+    ClassifierParams* second = nullptr;
+    LineMetrics metrics;
+};
+
+struct LangModule {
+    explicit LangModule(const ModuleSpec& spec) : spec(spec) {}
+
+    const ModuleSpec& spec;
+    uint16_t useCount = 0;
+    int16_t listIndex = 0;  // language index whose list is mapped
+    ModuleWordList wordList;
+    uint8_t categories[kMaxModuleClasses] = {};
+    uint8_t lookAlikeCount[kMaxModuleClasses] = {};
+    uint16_t lookAlikes[kMaxModuleClasses][kMaxLookAlikes] = {};
+
+    // Lifecycle.
+    bool Open(int16_t languageIndex);
+    int Close();
+    bool InitClassTables();
+    void FreeClassTables() {}
+    bool CreateClassifiers(LineContext* context) const;
+    int DestroyClassifiers(LineContext* context) const;
+
+    // Word list, read from the engine's resource directory.
+    bool LoadDictionary(int16_t languageIndex);
+    int UnloadDictionary();
+    int16_t LookupWord(int16_t languageIndex, const char* word, uint16_t mask) const;
+    int CheckWord(int16_t languageIndex, const char* word);
+    int CheckWordSigned(int16_t languageIndex, const char* word) { return CheckWord(languageIndex, word) ? 1 : -1; }
+
+    bool IsLookAlike(uint16_t cls, uint16_t other) const;
+    // 100 x distance / first distance of the first candidate after the first
+    // that is not a look-alike of the first class, at most 255; 255 when
+    // there is no such candidate. A first distance of 0 (a glyph matching a
+    // prototype exactly) counts as 1.
+    uint8_t CandidateGapRatio(const CharNode& node) const;
+
+    // Word walk over recognised nodes (first classes still class indexes).
+    int NextWord(CharNode* start, CharNode** first, CharNode** after, char* text, bool slant) const;
+};
+
+// 2 for "A"-"Z", 1 for "a"-"z", 0 otherwise.
+int LetterCase(uint8_t c);
+int CountDigits(const char* word);
+// 0 when `code` belongs to a word (letters, digits, "(", "/", "\", and an
+// apostrophe between two letters), else 1.
+int IsWordSeparator(uint16_t previous, uint16_t code, uint16_t next);
+int IsWordBreakWithBrackets(uint16_t code);
+int IsNumberBreak(uint16_t code);
+
+}  // namespace engine::modules

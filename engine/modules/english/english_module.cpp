@@ -1,0 +1,189 @@
+#include "modules/english/english_module.h"
+
+#include <cstring>
+#include <string>
+
+#include "api/engine_state.h"
+#include "base/data_file.h"
+#include "modules/common/glyph_features.h"
+#include "modules/english/english_classes.h"
+#include "modules/english/english_classifier_tables.h"
+
+namespace engine::english {
+namespace {
+
+struct ClassBytes {
+    uint8_t kind[kClassCount];
+    uint8_t category[kClassCount];
+    constexpr ClassBytes() : kind(), category() {
+        for (int c = 0; c < kClassCount; ++c) {
+            kind[c] = ClassKind(c);
+            category[c] = ClassCategory(c);
+        }
+    }
+};
+constexpr ClassBytes kClassBytes;
+
+constexpr const char* kWordListFiles[] = {"dict_eng.dat", "dict_id.dat", "dict_my.dat"};
+
+// Only English strips affixes.
+int16_t StripHook(modules::LangModule&, int16_t index, const char* word) {
+    return index == 1 ? EnglishModule::StripAffixes(index, word) : -1;
+}
+
+const modules::ModuleSpec kSpec = {
+    kClassCount,
+    kClassAlphabet,
+    kClassBytes.kind,
+    kClassBytes.category,
+    kLookAlikeGroups,
+    kLookAlikeGroupCount,
+    kClassifierSets,
+    modules::kFeatureLength,
+    64,
+    modules::kMaxCandidates,
+    7,
+    kWordListFiles,
+    3,
+    1,
+    "aA",
+    StripHook,
+};
+
+modules::LangModule g_module(kSpec);
+
+// The plain-layout reading of the English list.
+struct PlainWordList {
+    DataFileMapping mapping;
+    int32_t header[25] = {};
+    const uint8_t* words = nullptr;
+} g_plain;
+
+int32_t ReadI32(const uint8_t* p) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+}
+
+bool EndsWith(const std::string& s, const char* tail) {
+    const size_t n = std::strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+}  // namespace
+
+modules::LangModule& EnglishModule::State() {
+    return g_module;
+}
+const modules::ModuleSpec& EnglishModule::Spec() {
+    return kSpec;
+}
+
+bool EnglishModule::Open(int16_t languageIndex) {
+    return g_module.Open(languageIndex);
+}
+int EnglishModule::Close() {
+    return g_module.Close();
+}
+bool EnglishModule::CreateClassifiers(modules::LineContext* context) {
+    return g_module.CreateClassifiers(context);
+}
+int EnglishModule::DestroyClassifiers(modules::LineContext* context) {
+    return g_module.DestroyClassifiers(context);
+}
+
+int16_t EnglishModule::LookupWord(int16_t languageIndex, const char* word, uint16_t mask) {
+    return g_module.LookupWord(languageIndex, word, mask);
+}
+
+int EnglishModule::CheckWord(int16_t languageIndex, const char* word) {
+    return g_module.CheckWord(languageIndex, word);
+}
+
+int16_t EnglishModule::StripAffixes(int16_t languageIndex, const char* word) {
+    if (word == nullptr) return -1;
+    const std::string w(word);
+    const size_t n = w.size();
+    if (n < 3 || n > 30) return -1;
+    std::string l = w;
+    for (char& c : l)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    auto tryStem = [&](const std::string& stem, uint16_t mask) {
+        return g_module.LookupWord(languageIndex, stem.c_str(), mask) == 0;
+    };
+    auto drop = [&](size_t k) { return w.substr(0, n - k); };
+    auto doubled = [&](size_t suffix) { return l[n - suffix - 1] == l[n - suffix - 2]; };
+
+    if (EndsWith(l, "s")) {
+        if (tryStem(drop(1), 0x5)) return 0;
+        if (EndsWith(l, "es")) {
+            if (tryStem(drop(2), 0x5)) return 0;
+            if (EndsWith(l, "ies") && n > 3 && tryStem(drop(3) + "y", 0x5)) return 0;
+        }
+    }
+    if (EndsWith(l, "ed")) {
+        if (tryStem(drop(1), 0x5) || tryStem(drop(2), 0x5)) return 0;
+        if (EndsWith(l, "ied") && n > 3 && tryStem(drop(3) + "y", 0x5)) return 0;
+        if (n > 4 && doubled(2) && tryStem(drop(3), 0x5)) return 0;
+    }
+    if (EndsWith(l, "er")) {
+        if (tryStem(drop(1), 0x2) || tryStem(drop(2), 0x2)) return 0;
+        if (EndsWith(l, "ier") && n > 3 && tryStem(drop(3) + "y", 0x2)) return 0;
+        if (n > 4 && doubled(2) && tryStem(drop(3), 0x2)) return 0;
+    }
+    if (EndsWith(l, "ly") && tryStem(drop(2), 0x2)) return 0;
+    if (n > 4 && EndsWith(l, "est")) {
+        if (tryStem(drop(2), 0x2) || tryStem(drop(3), 0x2)) return 0;
+        if (EndsWith(l, "iest") && tryStem(drop(4) + "y", 0x2)) return 0;
+        if (n > 5 && doubled(3) && tryStem(drop(4), 0x2)) return 0;
+    }
+    if (n > 4 && EndsWith(l, "ing")) {
+        if (tryStem(drop(3), 0x5) || tryStem(drop(3) + "e", 0x5)) return 0;
+        if (n > 5 && doubled(3) && tryStem(drop(4), 0x5)) return 0;
+    }
+    if (n > 5) {
+        if (EndsWith(l, "able")) {
+            if (tryStem(drop(4), 0x2)) return 0;
+            if (l.compare(0, 2, "un") == 0 && tryStem(drop(4).substr(2), 0x2)) return 0;
+        }
+        if (EndsWith(l, "ness") && tryStem(drop(4), 0x7)) return 0;
+        if (EndsWith(l, "less") && tryStem(drop(4), 0x7)) return 0;
+    }
+    if (n > 3 && l.compare(0, 2, "un") == 0 && tryStem(w.substr(2), 0x2)) return 0;
+    if (n > 4 && (EndsWith(l, "'s") || EndsWith(l, "s'")) && tryStem(drop(2), 0x1)) return 0;
+    return -1;
+}
+
+int OpenEnglishModule(int16_t languageIndex) {
+    return EnglishModule::Open(languageIndex) ? 1 : 0;
+}
+int CloseEnglishModule() {
+    return EnglishModule::Close();
+}
+
+bool EnglishModule::LoadPlainWordList() {
+    const std::string path = OcrDataFilePath("dict_eng.dat");
+    if (g_plain.mapping.base == nullptr) {
+        if (path.empty() || !MapDataFile(path.c_str(), "DE10", &g_plain.mapping)) return false;
+    }
+    // Header values 0..26 must lie in the file and the word area with them.
+    const uint32_t size = g_plain.mapping.size;
+    if (size < 27 * 4) {
+        UnloadPlainWordList();
+        return false;
+    }
+    const int32_t area = ReadI32(g_plain.mapping.base + 4);
+    if (area < 27 * 4 || static_cast<uint32_t>(area) > size) {
+        UnloadPlainWordList();
+        return false;
+    }
+    for (int i = 0; i < 25; ++i) g_plain.header[i] = ReadI32(g_plain.mapping.base + 4 * (i + 2));
+    g_plain.words = g_plain.mapping.base + area;
+    return true;
+}
+
+void EnglishModule::UnloadPlainWordList() {
+    UnmapDataFile(&g_plain.mapping);
+    g_plain = PlainWordList{};
+}
+
+}  // namespace engine::english

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+
+#include "modules/common/lang_module.h"
+
+// The English module: English (engine language codes 1-5), Indonesian (27)
+// and Malay (31). Language index 1 English ("dict_eng.dat"), 2 Indonesian
+// ("dict_id.dat"), 3 Malay ("dict_my.dat"). Module-wide state lives from the
+// first Open to the last Close; the engine serialises every call.
+namespace engine::english {
+
+class EnglishModule {
+public:
+    static bool Open(int16_t languageIndex);
+    static int Close();
+
+    static bool CreateClassifiers(modules::LineContext* context);
+    static int DestroyClassifiers(modules::LineContext* context);
+
+    // 0 found, -1 not found, -2 no list or no words of that length.
+    static int16_t LookupWord(int16_t languageIndex, const char* word, uint16_t mask);
+    // 1 when the word or (English) one of its stems is listed.
+    static int CheckWord(int16_t languageIndex, const char* word);
+    // 0 when a stem of the word was found, -1 otherwise.
+    static int16_t StripAffixes(int16_t languageIndex, const char* word);
+
+    // The English list read in the plain layout (offered; nothing calls it).
+    static bool LoadPlainWordList();
+    static void UnloadPlainWordList();
+
+    static modules::LangModule& State();
+    static const modules::ModuleSpec& Spec();
+};
+
+// Open and Close in the shape of the engine's language-module table
+// (int results): 1 on success.
+int OpenEnglishModule(int16_t languageIndex);
+int CloseEnglishModule();
+
+}  // namespace engine::english

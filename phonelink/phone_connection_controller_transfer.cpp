@@ -1,0 +1,297 @@
+// The voice-file transfer of the hub: a request to send, then per file its
+// information and its segments, each answered by a status notification. The
+// segments of a file are kept per transfer and joined into the voice folder
+// once every one of them has arrived.
+#include "phone_connection_controller.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QThread>
+
+#include "foundation/paths/path_controller.h"
+#include "foundation/settings/preference_controller.h"
+#include "phonelink/protocol/protocol_file_data_models.h"
+#include "phonelink_log.h"
+
+namespace skl::phonelink {
+
+using namespace protocol;
+
+namespace {
+
+QString Text(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString GuidOf(const SKLProtocolDataModel& model) {
+    return Text(model.header().guid().value_or(std::string()));
+}
+
+const char* MainThreadText() {
+    return QThread::currentThread() == QCoreApplication::instance()->thread() ? "YES" : "NO";
+}
+
+}  // namespace
+
+QString PhoneConnectionController::temporarySegmentPath(const QString& fileGuid, int64_t index) {
+    // Only the GUID's letters, digits and dashes reach the file name.
+    QString guid;
+    for (QChar c : fileGuid)
+        if (c.isLetterOrNumber() || c == QLatin1Char('-')) guid.append(c);
+    return QDir(QXPathController::cachesDirectory())
+        .filePath(QStringLiteral("Skylatch_VoiceFileTempSegment %1 %2").arg(guid).arg(index));
+}
+
+QString PhoneConnectionController::sanitizedVoiceFileName(const QString& phonePath) {
+    QString name = phonePath;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    name = name.section(QLatin1Char('/'), -1);
+    QString clean;
+    for (QChar c : name)
+        if (c.category() != QChar::Other_Control) clean.append(c);
+    clean = clean.trimmed();
+    if (clean.isEmpty() || clean == QLatin1String(".") || clean == QLatin1String(".."))
+        clean = QStringLiteral("VoiceNote");
+    return clean;
+}
+
+QString PhoneConnectionController::unusedPathInFolder(const QString& folder, const QString& fileName) {
+    const QDir dir(folder);
+    QString path = dir.filePath(fileName);
+    if (!QFileInfo::exists(path)) return path;
+    const QFileInfo info(fileName);
+    const QString base = info.completeBaseName().isEmpty() ? fileName : info.completeBaseName();
+    const QString suffix =
+        info.completeBaseName().isEmpty() || info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+    for (int n = 2;; ++n) {
+        path = dir.filePath(QStringLiteral("%1 %2%3").arg(base).arg(n).arg(suffix));
+        if (!QFileInfo::exists(path)) return path;
+    }
+}
+
+void PhoneConnectionController::initializeCurrentFileTransferState() {
+    LogLine(kLogInfo, "initializeCurrentFileTransferState ");
+    if (m_currentFileInfoModel)
+        removeTemporarySegments(GuidOf(*m_currentFileInfoModel),
+                                static_cast<int64_t>(m_currentFileInfoModel->totalSegment()));
+    m_fileTransferModelToBeContinue.reset();
+    m_currentFileInfoModel.reset();
+    m_currentFileTransferModel.reset();
+    m_receivedSegments.clear();
+    m_totalServerReadBytes = 0;
+    m_previousServerReadBytes = kNotFound;
+}
+
+void PhoneConnectionController::removeTemporarySegments(const QString& fileGuid, int64_t count) {
+    for (int64_t i = 0; i < count; ++i) QFile::remove(temporarySegmentPath(fileGuid, i));
+}
+
+// ---- messages ----------------------------------------------------------
+
+void PhoneConnectionController::receiveRequestToSend(const SKLProtocolRequestToSendDataModel& model) {
+    m_isWaitingForRetry = true;
+    LogLine(kLogInfo, "receiveRequestToSend RequestToSend");
+    LogLine(kLogInfo, "receiveRequestToSend fileGUID:%s, numberOfFile:%llu, totalSize:%llu, fileUse:%llu",
+            qPrintable(GuidOf(model)), static_cast<unsigned long long>(model.numberOfFile()),
+            static_cast<unsigned long long>(model.totalSize()), static_cast<unsigned long long>(model.fileUse()));
+    m_currentSendRequestModel = std::make_unique<SKLProtocolRequestToSendDataModel>(model);
+    sendStatusNotificationAfterRequestToSend();
+}
+
+void PhoneConnectionController::receiveFileInfo(const SKLProtocolFileInfoDataModel& model) {
+    sendStatusNotificationAfterFileInfo();
+    const QString guid = GuidOf(model);
+    if (m_currentFileInfoModel && GuidOf(*m_currentFileInfoModel) == guid) {
+        // The phone resumes this file after a dropped connection.
+        if (m_previousServerReadBytes == kNotFound) m_previousServerReadBytes = m_totalServerReadBytes;
+        m_totalServerReadBytes = m_fileTransferModelToBeContinue
+                                     ? (m_fileTransferModelToBeContinue->currentSegment() + 1) * kSegmentSize
+                                     : 0;
+    } else {
+        initializeCurrentFileTransferState();
+    }
+    LogLine(kLogInfo, "receiveFileInfo fileGUID:%s filePath:%s, fileSize:%llu, totalSegment:%llu", qPrintable(guid),
+            qPrintable(Text(model.filePath())), static_cast<unsigned long long>(model.fileSize()),
+            static_cast<unsigned long long>(model.totalSegment()));
+    m_currentFileInfoModel = std::make_unique<SKLProtocolFileInfoDataModel>(model);
+    if (m_delegate)
+        m_delegate->connectionController_startTransferFileWithName(this,
+                                                                   sanitizedVoiceFileName(Text(model.filePath())));
+}
+
+void PhoneConnectionController::receiveFileTransfer(const SKLProtocolFileTransferDataModel& model) {
+    sendStatusNotificationAfterFileTransfer();
+    const int64_t index = model.currentSegment();
+    LogLine(kLogInfo, "receiveFileTransfer fileLanguage:%lld, fileUse:%lld, currentSegment:%lld",
+            static_cast<long long>(model.fileLanguage()), static_cast<long long>(model.fileUse()),
+            static_cast<long long>(index));
+
+    // A segment belongs to the file in progress; others have nowhere to go.
+    if (m_currentFileInfoModel && index >= 0 && index < static_cast<int64_t>(m_currentFileInfoModel->totalSegment())) {
+        QSaveFile segment(temporarySegmentPath(GuidOf(*m_currentFileInfoModel), index));
+        const ByteData& bytes = model.content();
+        if (segment.open(QIODevice::WriteOnly) &&
+            segment.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) ==
+                static_cast<qint64>(bytes.size()) &&
+            segment.commit()) {
+            m_receivedSegments.insert(index);
+        } else {
+            LogError("receiveFileTransfer", "segment %lld could not be written", static_cast<long long>(index));
+        }
+
+        const bool resent = m_fileTransferModelToBeContinue && m_currentFileTransferModel &&
+                            GuidOf(*m_fileTransferModelToBeContinue) == GuidOf(*m_currentFileTransferModel) &&
+                            index <= m_fileTransferModelToBeContinue->currentSegment();
+        if (!resent) {
+            m_currentFileTransferModel = std::make_unique<SKLProtocolFileTransferDataModel>(model);
+            m_fileTransferModelToBeContinue.reset();
+        }
+        if (m_receivedSegments.size() == static_cast<qsizetype>(m_currentFileInfoModel->totalSegment()) &&
+            !joinCurrentFile())
+            return;
+    }
+    deliverFilesWhenRequestComplete();
+}
+
+bool PhoneConnectionController::joinCurrentFile() {
+    static const char* const kName = "receiveFileTransfer";
+    const SKLProtocolFileInfoDataModel& info = *m_currentFileInfoModel;
+    const QString guid = GuidOf(info);
+    const int64_t count = static_cast<int64_t>(info.totalSegment());
+    LogLine(kLogInfo, "%s totalSegment:%lld", kName, static_cast<long long>(count));
+
+    // Without a voice folder there is nowhere to put the note (never the
+    // working directory).
+    const QString folder = PreferenceController::defaultVoiceFileLocation();
+    const bool haveFolder = !folder.isEmpty() && QDir().mkpath(folder);
+    const QString path =
+        haveFolder ? unusedPathInFolder(folder, sanitizedVoiceFileName(Text(info.filePath()))) : QString();
+    QSaveFile out(path);
+    bool ok = haveFolder && out.open(QIODevice::WriteOnly);
+    qint64 length = 0;
+    for (int64_t i = 0; ok && i < count; ++i) {
+        QFile segment(temporarySegmentPath(guid, i));
+        LogLine(kLogInfo, "%s currentSegmentFilePath:%s", kName, qPrintable(segment.fileName()));
+        ok = segment.open(QIODevice::ReadOnly);
+        const QByteArray bytes = ok ? segment.readAll() : QByteArray();
+        ok = ok && out.write(bytes) == bytes.size();
+        length += bytes.size();
+        LogLine(kLogInfo, "%s currentSegment: %lld", kName, static_cast<long long>(i));
+    }
+    ok = ok && out.commit();
+    removeTemporarySegments(guid, count);
+    const int64_t language = m_currentFileTransferModel ? m_currentFileTransferModel->fileLanguage() : 0;
+    m_currentFileInfoModel.reset();
+    m_currentFileTransferModel.reset();
+    m_fileTransferModelToBeContinue.reset();
+    m_receivedSegments.clear();
+
+    if (!ok) {
+        // Nothing half-written is handed on: the transfer ends as failed.
+        LogError(kName, "Open of outAudioFile for writing failed!");
+        m_fileDataDictionary.clear();
+        m_currentSendRequestModel.reset();
+        if (m_delegate) m_delegate->connectionControllerStopTransferFile(this);
+        return false;
+    }
+    LogLine(kLogInfo, "%s File Legnth:%lld", kName, static_cast<long long>(length));
+    LogLine(kLogInfo, "%s total Receive Bytes:%llu", kName, static_cast<unsigned long long>(info.fileSize()));
+    LogLine(kLogInfo, "%s Combine Segment To Path.", kName);
+    m_fileDataDictionary.insert(guid, QVariantMap{{QStringLiteral("filePath"), path},
+                                                  {QStringLiteral("fileLanguage"), static_cast<qint64>(language)}});
+    return true;
+}
+
+void PhoneConnectionController::deliverFilesWhenRequestComplete() {
+    const qsizetype expected =
+        m_currentSendRequestModel ? static_cast<qsizetype>(m_currentSendRequestModel->numberOfFile()) : 0;
+    if (m_fileDataDictionary.size() != expected) return;
+    const ReceivedVoiceFiles files = m_fileDataDictionary;
+    m_fileDataDictionary.clear();
+    m_currentSendRequestModel.reset();
+    if (m_delegate) m_delegate->connectionController_receiveVoiceRecognizeFiles(this, files);
+}
+
+// ---- the server connection ---------------------------------------------
+
+void PhoneConnectionController::serverConnectionReadBytes(int64_t count) {
+    if (!m_currentFileInfoModel) return;
+    m_totalServerReadBytes += count;
+    const int64_t fileSize = static_cast<int64_t>(m_currentFileInfoModel->fileSize());
+    const int64_t shown = m_previousServerReadBytes != kNotFound ? m_previousServerReadBytes : m_totalServerReadBytes;
+    m_transferFileProgress = fileSize > 0 ? static_cast<double>(shown) / static_cast<double>(fileSize) : 0.0;
+    if (m_totalServerReadBytes >= m_previousServerReadBytes) m_previousServerReadBytes = kNotFound;
+    LogLine(kLogInfo, "socketConnectionController:didServerReadBytes: totalServerReadBytes:%lld",
+            static_cast<long long>(m_totalServerReadBytes));
+    if (m_totalServerReadBytes > fileSize) {
+        LogError("socketConnectionController:didServerReadBytes:", "totalServerReadBytes Overflow.");
+        LogLine(kLogInfo, "didServerReadBytes TotalSegments:%llu",
+                static_cast<unsigned long long>(m_currentFileInfoModel->totalSegment()));
+        LogLine(kLogInfo, "didServerReadBytes Current File GUID:%s", qPrintable(GuidOf(*m_currentFileInfoModel)));
+        LogLine(kLogInfo, "didServerReadBytes Current Segment:%lld",
+                static_cast<long long>(m_currentFileTransferModel ? m_currentFileTransferModel->currentSegment() : -1));
+        LogLine(kLogInfo, "didServerReadBytes currentFileBytes:%lld", static_cast<long long>(fileSize));
+        LogLine(kLogInfo, "didServerReadBytes totalServerReadBytes:%lld",
+                static_cast<long long>(m_totalServerReadBytes));
+    }
+    if (m_delegate) m_delegate->connectionController_receiveVoiceRecognizeProgress(this, m_transferFileProgress);
+}
+
+void PhoneConnectionController::serverConnectionOpened(const QString&) {
+    deleteWaitForRetryTimer();
+    m_isInTestConnectFlow = false;
+}
+
+void PhoneConnectionController::serverConnectionClosed() {
+    static const char* const kName = "socketConnectionControllerDidCloseConnectedFromClient:";
+    if (m_currentFileTransferModel)
+        m_fileTransferModelToBeContinue =
+            std::make_unique<SKLProtocolFileTransferDataModel>(*m_currentFileTransferModel);
+    if (currentWorkState() == 2) {
+        if (m_isWaitingForRetry) {
+            LogLine(kLogInfo, "%s isWaitingForRetry == YES", kName);
+            LogLine(kLogInfo, "%s Thread Main: %s", kName, MainThreadText());
+            deleteWaitForRetryTimer();
+            m_timerForWaitRetry = new QTimer(this);
+            m_timerForWaitRetry->setSingleShot(true);
+            connect(m_timerForWaitRetry, &QTimer::timeout, this, [this] { waitForRetryTimeOut(); });
+            m_timerForWaitRetry->start(m_waitForRetryMs);
+        } else {
+            LogLine(kLogInfo, "%s isWaitingForRetry == NO", kName);
+            LogLine(kLogInfo, "%s Thread Main: %s", kName, MainThreadText());
+            if (m_delegate) m_delegate->connectionControllerStopTransferFile(this);
+            deleteWaitForRetryTimer();
+        }
+        m_isWaitingForRetry = true;
+    }
+    LogLine(kLogInfo, "%s Close Connect", kName);
+}
+
+void PhoneConnectionController::waitForRetryTimeOut() {
+    LogLine(kLogInfo, "waitForRetryTimeOut Thread Main: %s", MainThreadText());
+    if (m_timerForWaitRetry) m_timerForWaitRetry->deleteLater();
+    m_timerForWaitRetry = nullptr;
+    if (m_delegate) m_delegate->connectionControllerStopTransferFile(this);
+}
+
+void PhoneConnectionController::deleteWaitForRetryTimer() {
+    LogLine(kLogInfo, "deleteWaitForRetryTimer Thread Main: %s", MainThreadText());
+    if (!m_timerForWaitRetry) return;
+    m_timerForWaitRetry->stop();
+    m_timerForWaitRetry->deleteLater();
+    m_timerForWaitRetry = nullptr;
+}
+
+void PhoneConnectionController::cancelCurrentFileTransferFlow() {
+    m_isInCancelTransferFlow = true;
+    m_isWaitingForRetry = false;
+    deleteWaitForRetryTimer();
+    initializeCurrentFileTransferState();
+    if (m_delegate) m_delegate->connectionControllerStopTransferFile(this);
+    if (!m_currrenctConnectedClientIP.isEmpty()) connectToPhone(m_currrenctConnectedClientIP, m_phoneServerPort);
+}
+
+}  // namespace skl::phonelink

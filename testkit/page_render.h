@@ -1,0 +1,94 @@
+#pragma once
+
+// Pages of text for layout tests: lines shaped with HarfBuzz and drawn with
+// FreeType at chosen places, in blocks (columns), with specks and rule
+// lines, optionally skewed, and with the ink box of every printed line and
+// block as ground truth.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "text_render.h"
+
+namespace testkit {
+
+// An ink box in page pixels, rows counted from the top, edges inclusive.
+struct PageBox {
+    int left = 0, top = 0, right = -1, bottom = -1;
+    bool empty() const { return right < left || bottom < top; }
+    int width() const { return empty() ? 0 : right - left + 1; }
+    int height() const { return empty() ? 0 : bottom - top + 1; }
+};
+
+// Intersection over union of two boxes (0 when either is empty).
+double BoxIoU(const PageBox& a, const PageBox& b);
+
+struct PageTruth {
+    std::vector<PageBox> lines;  // in the order they were added
+    std::vector<int> lineBlock;  // block of each line
+    std::vector<PageBox> blocks;
+};
+
+struct ComposedPage {
+    GreyImage grey;  // 255 paper, 0 ink
+    PageTruth truth;
+};
+
+// Shapes a line of UTF-8 text (the script and direction are taken from the
+// text) and returns its advance width in pixels.
+int ShapedAdvance(const std::filesystem::path& font, const std::string& utf8, int pixelSize);
+
+class PageComposer {
+public:
+    PageComposer(int width, int height);
+
+    // Draws a shaped line whose pen starts at x on the baseline y; the line
+    // counts as one printed line of `block`. Returns the index of the line.
+    // Throws std::runtime_error when the font cannot be loaded.
+    int AddLine(const std::filesystem::path& font, const std::string& utf8, int pixelSize, int x, int baseline,
+                int block = 0);
+    // Ink that belongs to no line (specks, rules, frames).
+    void AddInk(int left, int top, int width, int height);
+
+    // The page, turned by skewDegrees about its centre (positive turns
+    // clockwise on screen), with the ink boxes measured after the turn.
+    // Connected pieces of a line's ink of fewer than minPiecePixels pixels (a
+    // 3 x 3 dot of small condensed type, a sliver of a mark) are below a line
+    // finder's noise floor and do not count in its box.
+    ComposedPage Finish(double skewDegrees = 0.0, int minPiecePixels = 12) const;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    int width_, height_;
+    std::vector<uint8_t> grey_;
+    std::vector<int32_t> label_;  // 0 none, k + 1 for line k
+    std::vector<int> lineBlock_;
+};
+
+struct RandomPageOptions {
+    int width = 1200;
+    int height = 1500;
+    int columns = 1;
+    std::vector<std::filesystem::path> fonts;  // one is chosen per column
+    int minPixelSize = 33;                     // 8 pt at 300 dpi
+    int maxPixelSize = 100;                    // 24 pt at 300 dpi
+    double skewDegrees = 0.0;
+    int specks = 0;  // random ink dots of 1 to 3 pixels
+    int rules = 0;   // thin horizontal rule lines between lines
+    bool arabic = false;
+    uint32_t seed = 1;
+    int maxLines = 0;  // 0: as many as fit
+};
+
+// A page of random words (accents, dotted i and j, commas; Arabic words when
+// asked) in columns; every line holds at least two words.
+ComposedPage ComposeRandomPage(const RandomPageOptions& options);
+
+// The 1-bit page of a grey page (ink below 128).
+BitImage PageBits(const GreyImage& grey);
+
+}  // namespace testkit

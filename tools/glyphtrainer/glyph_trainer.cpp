@@ -1,0 +1,672 @@
+// Trains the English module's prototype classifier from Debian fonts and
+// writes its two table sets as compiled C++ constants, with a manifest of
+// what went in and the calibration figures measured on fonts kept out of
+// training.
+//
+//   glyph_trainer <out.cpp> <manifest.txt> [--quick]
+//
+// Glyphs are rendered with FreeType (testkit), cropped to their ink and
+// stored as the line pipeline stores them (one byte a pixel, 0 ink, bottom row
+// first), then passed through the engine's own normalisation, feature and
+// classifier code. The projection is a regularised linear discriminant
+// analysis; prototypes are per-class k-medians in the engine's integer
+// projected space; distances are scaled so the module's fixed thresholds
+// hold. Everything is seeded: the same manifest gives the same tables.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "glyph_samples.h"
+#include "modules/common/glyph_features.h"
+#include "modules/common/prototype_classifier.h"
+#include "modules/english/english_classes.h"
+
+namespace {
+
+using engine::english::kClassCount;
+using namespace engine::modules;
+using glyphsamples::Render;
+using glyphsamples::RenderPlan;
+using glyphsamples::Rng;
+using glyphsamples::Sample;
+using glyphsamples::Utf8;
+
+constexpr int kProjected = 64;
+constexpr uint8_t kShift = 7;
+constexpr uint64_t kSeed = 20261212;
+
+// Eigen-decomposition of a symmetric matrix by cyclic Jacobi rotations.
+// a is n x n row-major and is destroyed; values ascending are not promised.
+void Jacobi(std::vector<double>& a, int n, std::vector<double>& values, std::vector<double>& vectors) {
+    vectors.assign(static_cast<size_t>(n) * n, 0.0);
+    for (int i = 0; i < n; ++i) vectors[i * n + i] = 1.0;
+    for (int sweep = 0; sweep < 60; ++sweep) {
+        double off = 0;
+        for (int i = 0; i < n; ++i)
+            for (int j = i + 1; j < n; ++j) off += a[i * n + j] * a[i * n + j];
+        if (off < 1e-22) break;
+        for (int p = 0; p < n; ++p) {
+            for (int q = p + 1; q < n; ++q) {
+                const double apq = a[p * n + q];
+                if (std::abs(apq) < 1e-300) continue;
+                const double theta = (a[q * n + q] - a[p * n + p]) / (2 * apq);
+                const double t = (theta >= 0 ? 1 : -1) / (std::abs(theta) + std::sqrt(theta * theta + 1));
+                const double c = 1 / std::sqrt(t * t + 1), s = t * c;
+                for (int k = 0; k < n; ++k) {
+                    const double akp = a[k * n + p], akq = a[k * n + q];
+                    a[k * n + p] = c * akp - s * akq;
+                    a[k * n + q] = s * akp + c * akq;
+                }
+                for (int k = 0; k < n; ++k) {
+                    const double apk = a[p * n + k], aqk = a[q * n + k];
+                    a[p * n + k] = c * apk - s * aqk;
+                    a[q * n + k] = s * apk + c * aqk;
+                }
+                for (int k = 0; k < n; ++k) {
+                    const double vkp = vectors[k * n + p], vkq = vectors[k * n + q];
+                    vectors[k * n + p] = c * vkp - s * vkq;
+                    vectors[k * n + q] = s * vkp + c * vkq;
+                }
+            }
+        }
+    }
+    values.resize(n);
+    for (int i = 0; i < n; ++i) values[i] = a[i * n + i];
+}
+
+// The discriminant directions: columns of a kFeatureLength x kProjected
+// matrix, scaled so the within-class spread is 1 along each.
+std::vector<double> Discriminant(const std::vector<Sample>& samples, double regularise, double weightPower,
+                                 std::vector<double>& mean) {
+    const int n = kFeatureLength;
+    std::vector<double> classMean(static_cast<size_t>(kClassCount) * n, 0.0);
+    std::vector<int> count(kClassCount, 0);
+    for (const Sample& s : samples) {
+        ++count[s.cls];
+        for (int j = 0; j < n; ++j) classMean[s.cls * n + j] += s.features[j];
+    }
+    int classes = 0;
+    mean.assign(n, 0.0);
+    for (int c = 0; c < kClassCount; ++c) {
+        if (count[c] == 0) continue;
+        ++classes;
+        for (int j = 0; j < n; ++j) {
+            classMean[c * n + j] /= count[c];
+            mean[j] += classMean[c * n + j];
+        }
+    }
+    for (double& m : mean) m /= std::max(1, classes);
+    std::vector<double> sw(static_cast<size_t>(n) * n, 0.0), sb(static_cast<size_t>(n) * n, 0.0);
+    std::vector<double> d(n);
+    for (const Sample& s : samples) {
+        for (int j = 0; j < n; ++j) d[j] = s.features[j] - classMean[s.cls * n + j];
+        for (int i = 0; i < n; ++i) {
+            if (d[i] == 0) continue;
+            double* row = &sw[static_cast<size_t>(i) * n];
+            for (int j = i; j < n; ++j) row[j] += d[i] * d[j];
+        }
+    }
+    for (int i = 0; i < n; ++i)
+        for (int j = i; j < n; ++j) sw[j * n + i] = sw[i * n + j] /= static_cast<double>(samples.size());
+    for (int c = 0; c < kClassCount; ++c) {
+        if (count[c] == 0) continue;
+        for (int j = 0; j < n; ++j) d[j] = classMean[c * n + j] - mean[j];
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) sb[i * n + j] += d[i] * d[j] / classes;
+    }
+    double trace = 0;
+    for (int i = 0; i < n; ++i) trace += sw[i * n + i];
+    for (int i = 0; i < n; ++i) sw[i * n + i] += regularise * trace / n;
+
+    // Whiten the within-class scatter, then take the leading directions of
+    // the whitened between-class scatter.
+    std::vector<double> wValues, wVectors;
+    Jacobi(sw, n, wValues, wVectors);
+    std::vector<double> whiten(static_cast<size_t>(n) * n);
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < n; ++k) whiten[i * n + k] = wVectors[i * n + k] / std::sqrt(std::max(wValues[k], 1e-9));
+    std::vector<double> tmp(static_cast<size_t>(n) * n, 0.0), bw(static_cast<size_t>(n) * n, 0.0);
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < n; ++k) {
+            const double a = sb[i * n + k];
+            if (a == 0) continue;
+            for (int j = 0; j < n; ++j) tmp[i * n + j] += a * whiten[k * n + j];
+        }
+    for (int k = 0; k < n; ++k)
+        for (int i = 0; i < n; ++i) {
+            const double a = whiten[k * n + i];
+            for (int j = 0; j < n; ++j) bw[i * n + j] += a * tmp[k * n + j];
+        }
+    std::vector<double> bValues, bVectors;
+    Jacobi(bw, n, bValues, bVectors);
+    std::vector<int> order(n);
+    for (int i = 0; i < n; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return bValues[a] > bValues[b]; });
+    std::vector<double> proj(static_cast<size_t>(n) * kProjected, 0.0);
+    for (int o = 0; o < kProjected; ++o) {
+        const int e = order[o];
+        // Fix the sign so the output does not depend on rotation order noise.
+        double biggest = 0;
+        for (int k = 0; k < n; ++k)
+            if (std::abs(bVectors[k * n + e]) > std::abs(biggest)) biggest = bVectors[k * n + e];
+        // Directions that separate the classes more count more.
+        const double weight = std::pow(std::max(bValues[e], 1e-9) / std::max(bValues[order[0]], 1e-9), weightPower);
+        const double sign = (biggest < 0 ? -1 : 1) * weight;
+        for (int i = 0; i < n; ++i) {
+            double v = 0;
+            for (int k = 0; k < n; ++k) v += whiten[i * n + k] * bVectors[k * n + e];
+            proj[i * kProjected + o] = sign * v;
+        }
+    }
+    return proj;
+}
+
+struct TableSet {
+    std::vector<int16_t> matrix;
+    std::vector<int32_t> bias;
+    std::vector<int16_t> values;
+    std::vector<uint8_t> counts;
+    std::vector<uint16_t> starts;
+    std::vector<uint8_t> prototypes;
+    int clamped = 0;      // matrix entries beyond 16 bits, clamped
+    bool sumFits = true;  // every projected sum fits 32 bits
+    ClassifierTables View() const {
+        ClassifierTables t;
+        t.classCount = kClassCount;
+        t.featureLength = kFeatureLength;
+        t.projectedLength = kProjected;
+        t.prototypeCount = counts.data();
+        t.prototypeStart = starts.data();
+        t.prototypes = prototypes.data();
+        t.matrix = matrix.data();
+        t.bias = bias.data();
+        t.values = values.data();
+        return t;
+    }
+};
+
+ClassifierParams Params(ClassCandidate* list) {
+    ClassifierParams p;
+    p.classCount = kClassCount;
+    p.featureLength = kFeatureLength;
+    p.projectedLength = kProjected;
+    p.candidatesKept = kMaxCandidates;
+    p.shift = kShift;
+    p.candidates = list;
+    return p;
+}
+
+// Integer matrix and biases for the projection scaled by `scale`.
+void Quantise(const std::vector<double>& proj, const std::vector<double>& mean, double scale, TableSet& t) {
+    t.matrix.assign(static_cast<size_t>(kProjected) * kFeatureLength, 0);
+    t.bias.assign(kProjected, 0);
+    t.clamped = 0;
+    t.sumFits = true;
+    for (int i = 0; i < kProjected; ++i) {
+        double b = 0;
+        int64_t worst = 0;
+        for (int j = 0; j < kFeatureLength; ++j) {
+            const double exact = proj[j * kProjected + i] * scale * (1 << kShift);
+            t.clamped += std::abs(exact) > 32767;
+            const auto m = static_cast<int16_t>(std::lround(std::clamp(exact, -32767.0, 32767.0)));
+            t.matrix[i * kFeatureLength + j] = m;
+            worst += 255 * static_cast<int64_t>(std::abs(m));
+            b += proj[j * kProjected + i] * scale * mean[j];
+        }
+        t.sumFits = t.sumFits && worst <= INT32_MAX;
+        t.bias[i] = static_cast<int32_t>(std::lround(b));
+    }
+}
+
+using Point = std::vector<int32_t>;
+
+int32_t L1(const int32_t* a, const int32_t* b) {
+    int32_t d = 0;
+    for (int i = 0; i < kProjected; ++i) d += std::abs(a[i] - b[i]);
+    return d;
+}
+
+// Per-class k-medians in the projected space, seeded k-means++ style.
+std::vector<Point> Cluster(const std::vector<Point>& pts, int k, Rng& rng) {
+    std::vector<Point> centres;
+    if (pts.empty()) return centres;
+    k = std::min<int>(k, static_cast<int>(pts.size()));
+    centres.push_back(pts[rng.Below(static_cast<int>(pts.size()))]);
+    std::vector<int64_t> best(pts.size(), INT64_MAX);
+    while (static_cast<int>(centres.size()) < k) {
+        int64_t total = 0;
+        for (size_t i = 0; i < pts.size(); ++i) {
+            const int64_t d = L1(pts[i].data(), centres.back().data());
+            best[i] = std::min(best[i], d);
+            total += best[i];
+        }
+        if (total == 0) break;
+        int64_t pick = static_cast<int64_t>(rng.Next() % static_cast<uint64_t>(total));
+        size_t chosen = 0;
+        for (size_t i = 0; i < pts.size(); ++i) {
+            pick -= best[i];
+            if (pick < 0) {
+                chosen = i;
+                break;
+            }
+        }
+        centres.push_back(pts[chosen]);
+    }
+    std::vector<int> owner(pts.size(), 0);
+    for (int iter = 0; iter < 12; ++iter) {
+        for (size_t i = 0; i < pts.size(); ++i) {
+            int32_t bd = INT32_MAX;
+            for (size_t c = 0; c < centres.size(); ++c) {
+                const int32_t d = L1(pts[i].data(), centres[c].data());
+                if (d < bd) bd = d, owner[i] = static_cast<int>(c);
+            }
+        }
+        std::vector<Point> next;
+        for (size_t c = 0; c < centres.size(); ++c) {
+            std::vector<const Point*> members;
+            for (size_t i = 0; i < pts.size(); ++i)
+                if (owner[i] == static_cast<int>(c)) members.push_back(&pts[i]);
+            if (members.empty()) continue;
+            Point m(kProjected);
+            std::vector<int32_t> col(members.size());
+            for (int d = 0; d < kProjected; ++d) {
+                for (size_t i = 0; i < members.size(); ++i) col[i] = (*members[i])[d];
+                std::nth_element(col.begin(), col.begin() + col.size() / 2, col.end());
+                m[d] = col[col.size() / 2];
+            }
+            next.push_back(std::move(m));
+        }
+        centres = std::move(next);
+    }
+    return centres;
+}
+
+std::vector<Point> Project(const std::vector<Sample>& samples, const TableSet& t) {
+    const ClassifierTables view = t.View();
+    ClassCandidate list[kMaxCandidates];
+    const ClassifierParams params = Params(list);
+    std::vector<Point> out(samples.size(), Point(kProjected));
+    int16_t v[kProjected];
+    for (size_t i = 0; i < samples.size(); ++i) {
+        ProjectFeatures(v, params, samples[i].features.data(), view);
+        for (int d = 0; d < kProjected; ++d) out[i][d] = v[d];
+    }
+    return out;
+}
+
+// Prototypes of every class and the value table that quantises them.
+void BuildPrototypes(const std::vector<Sample>& samples, int letterK, int markK, uint64_t seed, TableSet& t) {
+    const std::vector<Point> projected = Project(samples, t);
+    std::vector<std::vector<Point>> byClass(kClassCount);
+    for (size_t i = 0; i < samples.size(); ++i) byClass[samples[i].cls].push_back(projected[i]);
+    Rng rng{seed};
+    std::vector<std::vector<Point>> centres(kClassCount);
+    std::vector<int32_t> all;
+    for (int c = 0; c < kClassCount; ++c) {
+        centres[c] = Cluster(byClass[c], c < 62 ? letterK : markK, rng);
+        for (const Point& p : centres[c]) all.insert(all.end(), p.begin(), p.end());
+    }
+    std::sort(all.begin(), all.end());
+    t.values.assign(256, 0);
+    for (int i = 0; i < 256; ++i) {
+        const size_t at = std::min(all.size() - 1, static_cast<size_t>((i + 0.5) / 256.0 * all.size()));
+        t.values[i] = static_cast<int16_t>(std::clamp<int32_t>(all[at], -32767, 32767));
+    }
+    t.counts.assign(kClassCount, 0);
+    t.starts.assign(kClassCount, 0);
+    t.prototypes.clear();
+    uint16_t start = 0;
+    for (int c = 0; c < kClassCount; ++c) {
+        t.starts[c] = start;
+        t.counts[c] = static_cast<uint8_t>(centres[c].size());
+        start = static_cast<uint16_t>(start + centres[c].size());
+        for (const Point& p : centres[c]) {
+            for (int d = 0; d < kProjected; ++d) {
+                const auto it = std::lower_bound(t.values.begin(), t.values.end(), p[d]);
+                int idx = static_cast<int>(it - t.values.begin());
+                if (idx == 256) idx = 255;
+                if (idx > 0 && std::abs(t.values[idx - 1] - p[d]) <= std::abs(t.values[idx] - p[d])) --idx;
+                t.prototypes.push_back(static_cast<uint8_t>(idx));
+            }
+        }
+    }
+}
+
+struct Figures {
+    double medianCorrect = 0;
+    double within1699 = 0;
+    double medianWrong = 0;
+    double top1 = 0;
+    double top3 = 0;
+    int samples = 0;
+    std::vector<std::string> misses;
+};
+
+double Median(std::vector<uint32_t> v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+Figures Measure(const std::vector<Sample>& samples, const TableSet& t) {
+    const ClassifierTables view = t.View();
+    ClassCandidate list[kMaxCandidates];
+    ClassifierParams params = Params(list);
+    std::vector<uint16_t> all(kClassCount);
+    for (int c = 0; c < kClassCount; ++c) all[c] = static_cast<uint16_t>(c);
+    std::vector<uint32_t> correct, wrong;
+    int top1 = 0, top3 = 0;
+    Figures f;
+    for (const Sample& s : samples) {
+        params.candidatesKept = kMaxCandidates;
+        const int n = ClassifyClassSubset(params, s.features.data(), all.data(), kClassCount, view);
+        // The distance of the right class itself, and of the nearest class
+        // that is neither it nor one of its look-alikes.
+        int16_t v[kProjected];
+        ProjectFeatures(v, params, s.features.data(), view);
+        uint32_t own = 0xFFFFFFFF, other = 0xFFFFFFFF;
+        for (int c = 0; c < kClassCount; ++c) {
+            const uint32_t d =
+                PrototypeDistance(params, v, view.prototypes + static_cast<size_t>(view.prototypeStart[c]) * kProjected,
+                                  view.prototypeCount[c], kProjected, view) >>
+                6;
+            if (c == s.cls)
+                own = d;
+            else if (!engine::english::SameOrLookAlike(c, s.cls))
+                other = std::min(other, d);
+        }
+        correct.push_back(own);
+        wrong.push_back(other);
+        if (n > 0 && engine::english::SameOrLookAlike(list[0].cls, s.cls))
+            ++top1;
+        else if (n > 0)
+            f.misses.push_back(Utf8(engine::english::ClassUnicode(s.cls)) + "->" +
+                               Utf8(engine::english::ClassUnicode(list[0].cls)));
+        for (int i = 0; i < std::min(n, 3); ++i)
+            if (list[i].cls == s.cls) ++top3;
+    }
+    f.samples = static_cast<int>(samples.size());
+    f.medianCorrect = Median(correct);
+    f.medianWrong = Median(wrong);
+    f.within1699 =
+        100.0 *
+        static_cast<double>(std::count_if(correct.begin(), correct.end(), [](uint32_t d) { return d <= 1699; })) /
+        std::max<size_t>(1, correct.size());
+    f.top1 = 100.0 * top1 / std::max(1, f.samples);
+    f.top3 = 100.0 * top3 / std::max(1, f.samples);
+    return f;
+}
+
+struct SetConfig {
+    double regularise;
+    double weightPower;
+    int letterK;
+    int markK;
+    uint64_t seed;
+    int relevanceRounds;
+    double relevancePower;
+};
+
+// Per-dimension weights that favour the projected dimensions along which a
+// training glyph lies much nearer its own prototypes than the nearest other
+// class that is not a look-alike: (mean wrong gap / mean own gap)^power,
+// normalised to a mean of 1.
+std::vector<double> Relevance(const std::vector<Sample>& train, const TableSet& t, double power) {
+    const ClassifierTables view = t.View();
+    std::vector<double> ownGap(kProjected, 0.0), wrongGap(kProjected, 0.0);
+    ClassCandidate list[kMaxCandidates];
+    const ClassifierParams params = Params(list);
+    int16_t v[kProjected];
+    for (size_t i = 0; i < train.size(); i += 7) {
+        const Sample& s = train[i];
+        ProjectFeatures(v, params, s.features.data(), view);
+        uint32_t bestOwn = UINT32_MAX, bestWrong = UINT32_MAX;
+        const uint8_t* own = nullptr;
+        const uint8_t* wrong = nullptr;
+        for (int c = 0; c < kClassCount; ++c) {
+            const bool isOwn = c == s.cls;
+            if (!isOwn && engine::english::SameOrLookAlike(c, s.cls)) continue;
+            for (int k = 0; k < view.prototypeCount[c]; ++k) {
+                const uint8_t* p = view.prototypes + static_cast<size_t>(view.prototypeStart[c] + k) * kProjected;
+                const uint32_t d = PrototypeDistance(params, v, p, 1, kProjected, view);
+                if (isOwn && d < bestOwn) bestOwn = d, own = p;
+                if (!isOwn && d < bestWrong) bestWrong = d, wrong = p;
+            }
+        }
+        if (own == nullptr || wrong == nullptr) continue;
+        for (int d = 0; d < kProjected; ++d) {
+            ownGap[d] += std::abs(v[d] - view.values[own[d]]);
+            wrongGap[d] += std::abs(v[d] - view.values[wrong[d]]);
+        }
+    }
+    std::vector<double> w(kProjected);
+    double sum = 0;
+    for (int d = 0; d < kProjected; ++d) sum += w[d] = std::pow(wrongGap[d] / std::max(ownGap[d], 1.0), power);
+    for (double& x : w) x *= kProjected / std::max(sum, 1e-9);
+    return w;
+}
+
+TableSet Train(const std::vector<Sample>& train, const std::vector<Sample>& calibrate, const SetConfig& cfg,
+               double targetMedian, FILE* log) {
+    std::vector<double> mean;
+    std::vector<double> proj = Discriminant(train, cfg.regularise, cfg.weightPower, mean);
+    TableSet t;
+    double scale = 1000.0;
+    for (int round = 0; round < 3 + cfg.relevanceRounds; ++round) {
+        Quantise(proj, mean, scale, t);
+        BuildPrototypes(train, cfg.letterK, cfg.markK, cfg.seed, t);
+        const Figures f = Measure(calibrate, t);
+        std::fprintf(log, "  scale %.1f: median correct %.0f, median wrong %.0f, top-1 %.2f %%\n", scale,
+                     f.medianCorrect, f.medianWrong, f.top1);
+        if (f.medianCorrect <= 0) break;
+        if (round < cfg.relevanceRounds) {
+            const std::vector<double> w = Relevance(train, t, cfg.relevancePower);
+            for (int j = 0; j < kFeatureLength; ++j)
+                for (int d = 0; d < kProjected; ++d) proj[j * kProjected + d] *= w[d];
+        }
+        const double next = scale * targetMedian / f.medianCorrect;
+        if (round >= cfg.relevanceRounds && std::abs(next - scale) < 0.005 * scale) break;
+        scale = next;
+    }
+    return t;
+}
+
+template <typename T>
+void WriteArray(std::ostream& out, const char* type, const std::string& name, const std::vector<T>& v) {
+    out << "const " << type << " " << name << "[" << v.size() << "] = {";
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (i % 24 == 0) out << "\n   ";
+        out << " " << static_cast<int64_t>(v[i]) << ",";
+    }
+    out << "\n};\n";
+}
+
+uint64_t Hash(uint64_t h, const void* data, size_t n) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+    return h;
+}
+
+uint64_t HashSet(uint64_t h, const TableSet& t) {
+    h = Hash(h, t.matrix.data(), t.matrix.size() * 2);
+    h = Hash(h, t.bias.data(), t.bias.size() * 4);
+    h = Hash(h, t.values.data(), t.values.size() * 2);
+    h = Hash(h, t.counts.data(), t.counts.size());
+    return Hash(h, t.prototypes.data(), t.prototypes.size());
+}
+
+std::string Join(const std::vector<std::string>& v) {
+    std::string s;
+    for (const auto& x : v) s += (s.empty() ? "" : " ") + x;
+    return s;
+}
+std::string Join(const std::vector<int>& v) {
+    std::string s;
+    for (int x : v) s += (s.empty() ? "" : " ") + std::to_string(x);
+    return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: glyph_trainer <out.cpp> <manifest.txt> [--quick]\n");
+        return 2;
+    }
+    const bool quick = argc > 3 && std::string(argv[3]) == "--quick";
+
+    RenderPlan train;
+    train.fonts = {"DejaVuSans.ttf",
+                   "DejaVuSans-Bold.ttf",
+                   "DejaVuSans-Oblique.ttf",
+                   "DejaVuSansMono.ttf",
+                   "DejaVuSansCondensed.ttf",
+                   "LiberationSans-Regular.ttf",
+                   "LiberationSans-Bold.ttf",
+                   "LiberationSans-Italic.ttf",
+                   "LiberationSerif-Regular.ttf",
+                   "LiberationSerif-Bold.ttf",
+                   "LiberationSerif-Italic.ttf",
+                   "LiberationMono-Regular.ttf",
+                   "LiberationMono-Bold.ttf",
+                   "FreeSans.ttf",
+                   "FreeSansBold.ttf",
+                   "FreeSansOblique.ttf",
+                   "FreeSerif.ttf",
+                   "FreeSerifBold.ttf",
+                   "FreeSerifItalic.ttf",
+                   "FreeMono.ttf",
+                   "FreeMonoBold.ttf",
+                   "NimbusSans-Regular.otf",
+                   "NimbusSans-Bold.otf",
+                   "NimbusSans-Italic.otf",
+                   "NimbusRoman-Regular.otf",
+                   "NimbusRoman-Bold.otf",
+                   "NimbusRoman-Italic.otf",
+                   "NimbusMonoPS-Regular.otf",
+                   "NimbusSansNarrow-Regular.otf",
+                   "C059-Roman.otf",
+                   "C059-Bold.otf",
+                   "P052-Roman.otf",
+                   "P052-Italic.otf",
+                   "URWBookman-Light.otf",
+                   "URWBookman-Demi.otf",
+                   "URWGothic-Book.otf",
+                   "URWGothic-Demi.otf"};
+    train.sizes = {10, 13, 16, 20, 24, 32, 44, 64};
+    train.thresholds = {96, 128, 170};
+    train.degrade = true;
+    if (quick) {
+        train.fonts.resize(4);
+        train.sizes = {16, 32};
+        train.thresholds = {128};
+    }
+    RenderPlan calibrate;
+    calibrate.fonts = {"DejaVuSerif.ttf",       "DejaVuSerif-Bold.ttf", "DejaVuSerif-Italic.ttf",
+                       "NotoSerif-Regular.ttf", "NotoSerif-Bold.ttf",   "NotoSerif-Italic.ttf"};
+    calibrate.sizes = quick ? std::vector<int>{20} : std::vector<int>{16, 20, 24, 32};
+    calibrate.thresholds = {128};
+    RenderPlan heldOut = calibrate;
+    heldOut.sizes = {28, 40};
+
+    std::vector<std::string> missing;
+    const std::vector<Sample> trainSamples = Render(train, kSeed, &missing);
+    const std::vector<Sample> calibrateSamples = Render(calibrate, kSeed + 1, &missing);
+    const std::vector<Sample> heldOutSamples = Render(heldOut, kSeed + 2, &missing);
+    if (!missing.empty()) {
+        std::fprintf(stderr, "glyph_trainer: fonts missing (run scripts/install-deps): %s\n", Join(missing).c_str());
+        return 1;
+    }
+    std::fprintf(stderr, "glyph_trainer: %zu training, %zu calibration, %zu held-out samples\n", trainSamples.size(),
+                 calibrateSamples.size(), heldOutSamples.size());
+
+    // Median right-class distance aimed at on the calibration renderings
+    // (sizes 16-32), which sit about 7 % above the measured sizes 28 and 40:
+    // this puts the held-out median near 1,130, where at least 90 % of the
+    // right-class distances stay within 1,699 and the median distance to the
+    // nearest other class clears 2,500.
+    const double targetMedian[2] = {1230.0, 1218.0};
+    // Set 0 serves every glyph, set 1 the second opinion: trained alike with
+    // another seed.
+    const SetConfig configs[2] = {{0.1, 0.75, 6, 3, kSeed + 10, 1, 1.0}, {0.1, 0.75, 6, 3, kSeed + 30, 1, 1.0}};
+    TableSet sets[2];
+    Figures figures[2];
+    for (int s = 0; s < 2; ++s) {
+        std::fprintf(stderr, "set %d:\n", s);
+        sets[s] = Train(trainSamples, calibrateSamples, configs[s], targetMedian[s], stderr);
+        figures[s] = Measure(heldOutSamples, sets[s]);
+        if (!sets[s].sumFits) {
+            std::fprintf(stderr, "glyph_trainer: set %d: a projected sum can overflow 32 bits\n", s);
+            return 1;
+        }
+    }
+
+    std::ofstream out(argv[1], std::ios::binary);
+    out << "// Generated by tools/glyphtrainer from rendered fonts; do not edit.\n"
+           "#include \"modules/english/english_classifier_tables.h\"\n\n"
+           "namespace engine::english {\nnamespace {\n\n";
+    for (int s = 0; s < 2; ++s) {
+        const std::string p = "kSet" + std::to_string(s);
+        WriteArray(out, "uint8_t", p + "Counts", sets[s].counts);
+        WriteArray(out, "uint16_t", p + "Starts", sets[s].starts);
+        WriteArray(out, "uint8_t", p + "Prototypes", sets[s].prototypes);
+        WriteArray(out, "int16_t", p + "Matrix", sets[s].matrix);
+        WriteArray(out, "int32_t", p + "Bias", sets[s].bias);
+        WriteArray(out, "int16_t", p + "Values", sets[s].values);
+    }
+    out << "\n}  // namespace\n\nconst modules::ClassifierTables kClassifierSets[2] = {\n";
+    for (int s = 0; s < 2; ++s) {
+        const std::string p = "kSet" + std::to_string(s);
+        out << "    {" << kClassCount << ", " << kFeatureLength << ", " << kProjected << ", " << p << "Counts, " << p
+            << "Starts, " << p << "Prototypes, " << p << "Matrix, " << p << "Bias, " << p << "Values},\n";
+    }
+    out << "};\n\n";
+    out << "const TrainingFigures kTrainingFigures[2] = {\n";
+    for (const Figures& f : figures)
+        out << "    {" << f.medianCorrect << ", " << f.within1699 << ", " << f.medianWrong << ", " << f.top1 << ", "
+            << f.top3 << "},\n";
+    out << "};\n\n}  // namespace engine::english\n";
+    if (!out) return 1;
+
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (const TableSet& t : sets) hash = HashSet(hash, t);
+    std::ofstream manifest(argv[2], std::ios::binary);
+    manifest << "glyph trainer manifest\n"
+             << "seed " << kSeed << (quick ? " quick" : "") << "\n"
+             << "training fonts: " << Join(train.fonts) << "\n"
+             << "training sizes: " << Join(train.sizes) << "\n"
+             << "thresholds: " << Join(train.thresholds) << "\n"
+             << "degradations: erode dilate shear speck (one per rendering)\n"
+             << "calibration fonts (held out): " << Join(calibrate.fonts) << " sizes " << Join(calibrate.sizes) << "\n"
+             << "measured at sizes: " << Join(heldOut.sizes) << "\n"
+             << "samples: " << trainSamples.size() << " training, " << heldOutSamples.size() << " held out\n";
+    for (int s = 0; s < 2; ++s) {
+        int protos = 0;
+        for (uint8_t c : sets[s].counts) protos += c;
+        char line[512];
+        std::snprintf(line, sizeof line,
+                      "set %d: %d prototypes; held out: median correct %.0f, correct <= 1699 %.1f %%, median nearest "
+                      "wrong %.0f, top-1 %.2f %%, top-3 %.2f %%; matrix entries clamped %d, sums fit 32 bits %s\n",
+                      s, protos, figures[s].medianCorrect, figures[s].within1699, figures[s].medianWrong,
+                      figures[s].top1, figures[s].top3, sets[s].clamped, sets[s].sumFits ? "yes" : "no");
+        manifest << line;
+        std::fputs(line, stderr);
+    }
+    std::map<std::string, int> missCount;
+    for (const auto& m : figures[0].misses) ++missCount[m];
+    std::string misses;
+    for (const auto& [k, n] : missCount) misses += k + "x" + std::to_string(n) + " ";
+    std::fprintf(stderr, "set 0 top-1 misses: %s\n", misses.c_str());
+    char hashText[32];
+    std::snprintf(hashText, sizeof hashText, "%016llx", static_cast<unsigned long long>(hash));
+    manifest << "tables hash " << hashText << "\n";
+    return manifest ? 0 : 1;
+}
