@@ -15,12 +15,6 @@ namespace {
 
 constexpr int32_t kColumnVisitLimit = 4 * kLayoutTableSize;
 
-BoxRect Union(const BoxRect& a, const BoxRect& b) {
-    BoxRect out;
-    NodeBoxUnion(a, b, &out);
-    return out;
-}
-
 int32_t BoxWidth(const BoxRect& b) {
     return int32_t{b.right} - b.left + 1;
 }
@@ -35,11 +29,6 @@ bool IsLinkedIn(const LayoutEntry* region, const LayoutEntry* column) {
         if (c == column) return true;
     }
     return false;
-}
-
-// Gives the newest entry back when it is the one named and holds nothing.
-void GiveBack(int32_t* count, const LayoutEntry* entry) {
-    if (entry->index == *count && entry->firstGroup == nullptr && entry->firstColumn == nullptr) *count -= 1;
 }
 
 }  // namespace
@@ -71,7 +60,7 @@ int32_t MergeFollowingColumns(LayoutTree* tree, LayoutEntry* column, LayoutEntry
     while (column->next && column->next != stop) {
         LayoutEntry* n = column->next;
         if (MergeColumnInto(n, column) != 1) break;
-        GiveBack(columnCount, n);
+        GiveBackLayoutEntry(columnCount, n);
     }
     return 1;
 }
@@ -108,7 +97,7 @@ HorizontalGutter FindHorizontalGutter(const LayoutEntry* c) {
         if (MarkNarrow(g) || MarkLines(g) < 3) continue;
         for (const LayoutNode* h = c->firstGroup; h; h = h->next) {
             if (h == g || NodeBoxOverlapY(g->box, h->box) != 1 || NodeBoxOverlapX(g->box, h->box) != 0) continue;
-            const BoxRect U = Union(h->box, g->box);
+            const BoxRect U = LayoutUnionBox(h->box, g->box);
             const LayoutNode* k = nullptr;
             int32_t kd = 0;
             for (const LayoutNode* x = c->firstGroup; x; x = x->next) {
@@ -446,8 +435,8 @@ int16_t CutGutterColumn(LayoutTree* tree, LayoutEntry* R, LayoutEntry* regions, 
         N->firstColumn = nullptr;
         if (N->prev) N->prev->next = N->next;
         N->prev = N->next = nullptr;
-        GiveBack(columnCount, C);
-        GiveBack(regionCount, N);
+        GiveBackLayoutEntry(columnCount, C);
+        GiveBackLayoutEntry(regionCount, N);
         return 2;
     }
     N->box = C->box;

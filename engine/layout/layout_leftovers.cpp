@@ -18,25 +18,6 @@ BoxRect Turned(BoxRect b, int16_t W, int16_t H) {
     return b;
 }
 
-BoxRect Union(const BoxRect& a, const BoxRect& b) {
-    BoxRect out;
-    NodeBoxUnion(a, b, &out);
-    return out;
-}
-
-BoxRect GapBox(const BoxRect& a, const BoxRect& b) {
-    BoxRect g;
-    g.left = a.left < b.left ? a.left : b.left;
-    g.right = a.right > b.right ? a.right : b.right;
-    g.top = a.bottom > b.bottom ? a.bottom : b.bottom;
-    g.bottom = a.top < b.top ? a.top : b.top;
-    return g;
-}
-
-bool RegionHoldsGroups(const LayoutEntry* r) {
-    return r->firstColumn && r->firstColumn->firstGroup;
-}
-
 void UnlinkRegionFromChain(LayoutEntry* r) {
     if (r->prev) r->prev->next = r->next;
     if (r->next) r->next->prev = r->prev;
@@ -99,7 +80,7 @@ bool AttachToRegion(LayoutTree* tree, LayoutEntry* regions, int32_t regionCount,
             count = 1;
         } else if (NodeBoxOverlapY(cb, acc) && !NodeBoxOverlapX(cb, acc)) {
             ++count;
-            acc = Union(acc, cb);
+            acc = LayoutUnionBox(acc, cb);
         }
     }
     if (count > 1) return false;
@@ -334,7 +315,7 @@ void JoinStrayGroups(LayoutTree* tree, LayoutEntry* regions, int32_t regionCount
                 if (!NodeBoxOverlapX(g->box, h->box) && !NodeBoxOverlapY(g->box, h->box)) continue;
                 const int32_t d = NodeBoxGap(g->box, h->box, 1);
                 if (d == 999 || d >= limit) continue;
-                const BoxRect gap = GapBox(g->box, h->box);
+                const BoxRect gap = LayoutGapBox(g->box, h->box);
                 bool blocked = false;
                 for (int32_t r = 1; r <= regionCount && !blocked; ++r) {
                     const LayoutEntry* region = &regions[r];
@@ -360,7 +341,7 @@ bool IsSingleColumnRegionOf(const LayoutEntry* r, uint16_t flow) {
 }
 
 void TakeGroup(LayoutTree* tree, LayoutEntry* columns, LayoutEntry* r, LayoutNode* g) {
-    r->box = Union(r->box, g->box);
+    r->box = LayoutUnionBox(r->box, g->box);
     MoveGroupToColumn(tree, columns, r->firstColumn->index, g);
 }
 
@@ -415,7 +396,7 @@ bool AttachToNearestStack(LayoutTree* tree, LayoutEntry* regions, int32_t region
             floor = bestGap;
         }
         if (found) {
-            const BoxRect U = Union(found->box, g->box);
+            const BoxRect U = LayoutUnionBox(found->box, g->box);
             bool clear = true;
             for (int32_t r = 1; r <= regionCount && clear; ++r) {
                 const LayoutEntry* o = &regions[r];

@@ -8,31 +8,12 @@ namespace engine {
 
 namespace {
 
-bool HasFirstGroup(const LayoutEntry* r) {
-    return r->firstColumn && r->firstColumn->firstGroup;
-}
-
 // Extents of a box along and across the lines of a flow.
 int32_t AlongExtent(const BoxRect& b, uint16_t flow) {
     return flow == kFlowHorizontal ? int32_t{b.right} - b.left + 1 : int32_t{b.top} - b.bottom + 1;
 }
 int32_t AcrossExtent(const BoxRect& b, uint16_t flow) {
     return flow == kFlowHorizontal ? int32_t{b.top} - b.bottom + 1 : int32_t{b.right} - b.left + 1;
-}
-
-BoxRect Union(const BoxRect& a, const BoxRect& b) {
-    BoxRect out;
-    NodeBoxUnion(a, b, &out);
-    return out;
-}
-
-BoxRect GapBox(const BoxRect& a, const BoxRect& b) {
-    BoxRect g;
-    g.left = a.left < b.left ? a.left : b.left;
-    g.right = a.right > b.right ? a.right : b.right;
-    g.top = a.bottom > b.bottom ? a.bottom : b.bottom;
-    g.bottom = a.top < b.top ? a.top : b.top;
-    return g;
 }
 
 }  // namespace
@@ -44,14 +25,14 @@ void MergeSideRegions(LayoutTree* tree, LayoutEntry* regions, int32_t* regionCou
     (void)columnCount;
     for (int32_t ii = 1; ii <= *regionCount; ++ii) {
         LayoutEntry* i = &regions[ii];
-        if (i->growth == 3 || !HasFirstGroup(i)) continue;
+        if (i->growth == 3 || !RegionHoldsGroups(i)) continue;
         const int32_t s = EntrySize(i);
         const uint16_t f = EntryFlow(i);
         const int32_t Ei = AcrossExtent(i->box, f);
         for (int32_t jj = 1; jj <= *regionCount; ++jj) {
             LayoutEntry* j = &regions[jj];
-            if (jj == ii || j->growth == 3 || !HasFirstGroup(j) || EntryFlow(j) != f) continue;
-            if (!HasFirstGroup(i)) break;
+            if (jj == ii || j->growth == 3 || !RegionHoldsGroups(j) || EntryFlow(j) != f) continue;
+            if (!RegionHoldsGroups(i)) break;
             const int32_t m = NodeBoxGap(i->box, j->box, static_cast<int16_t>(f));
             if (m == 999 || m > 4 * s) continue;
             const int32_t sj = EntrySize(j);
@@ -79,19 +60,19 @@ void AbsorbContainedRegions(LayoutTree* tree, LayoutEntry* regions, int32_t* reg
     (void)columnCount;
     for (int32_t ii = 1; ii <= *regionCount; ++ii) {
         LayoutEntry* i = &regions[ii];
-        if (i->growth == 3 || CountEntryColumns(i) != 1 || !HasFirstGroup(i) || EntryFlow(i) == kFlowVertical) {
+        if (i->growth == 3 || CountEntryColumns(i) != 1 || !RegionHoldsGroups(i) || EntryFlow(i) == kFlowVertical) {
             continue;
         }
         for (;;) {
             LayoutEntry* found = nullptr;
             for (int32_t jj = 1; jj <= *regionCount && !found; ++jj) {
                 LayoutEntry* j = &regions[jj];
-                if (jj == ii || j->growth == 3 || CountEntryColumns(j) != 1 || !HasFirstGroup(j)) continue;
+                if (jj == ii || j->growth == 3 || CountEntryColumns(j) != 1 || !RegionHoldsGroups(j)) continue;
                 if (EntryFlow(j) != EntryFlow(i) || !NodeBoxContains(i->box, j->box)) continue;
                 found = j;
             }
             if (found == nullptr || IsSeparatedByLargeGroup(tree, i, found, nullptr) == 1) break;
-            i->box = Union(i->box, found->box);
+            i->box = LayoutUnionBox(i->box, found->box);
             MergeColumnInto(found->firstColumn, i->firstColumn);
         }
     }
@@ -111,9 +92,9 @@ AlignedCandidate FindAlignedCandidate(LayoutEntry* regions, int32_t regionCount,
     int32_t best = 999;
     for (int32_t jj = 1; jj <= regionCount; ++jj) {
         LayoutEntry* j = &regions[jj];
-        if (j == i || j->growth == 3 || !HasFirstGroup(j) || EntryFlow(j) != flow) continue;
+        if (j == i || j->growth == 3 || !RegionHoldsGroups(j) || EntryFlow(j) != flow) continue;
         if (NodeBoxOverlapX(j->box, out.K) == 0 && NodeBoxOverlapClassY(j->box, out.K, 95) == 0) {
-            out.K = Union(out.K, j->box);
+            out.K = LayoutUnionBox(out.K, j->box);
             continue;
         }
         const int32_t Lj = AlongExtent(j->box, flow);
@@ -150,7 +131,7 @@ bool ThirdRegionBetween(LayoutEntry* regions, int32_t regionCount, const LayoutE
     if (!multiLine) return false;
     for (int32_t u = 1; u <= regionCount; ++u) {
         const LayoutEntry* r = &regions[u];
-        if (r == i || r == c || !HasFirstGroup(r) || EntryFlow(r) != kFlowHorizontal) continue;
+        if (r == i || r == c || !RegionHoldsGroups(r) || EntryFlow(r) != kFlowHorizontal) continue;
         if (NodeBoxOverlapX(r->box, wider->box) && NodeBoxOverlapY(r->box, narrower->box)) return true;
     }
     return false;
@@ -158,7 +139,7 @@ bool ThirdRegionBetween(LayoutEntry* regions, int32_t regionCount, const LayoutE
 
 bool VerticalRegionInGap(LayoutEntry* regions, int32_t regionCount, const BoxRect& gap, int16_t W, int16_t H) {
     for (int32_t v = 1; v <= regionCount; ++v) {
-        if (!HasFirstGroup(&regions[v]) || EntryFlow(&regions[v]) != kFlowVertical) continue;
+        if (!RegionHoldsGroups(&regions[v]) || EntryFlow(&regions[v]) != kFlowVertical) continue;
         BoxRect turned = regions[v].box;
         RotateBoxRightAngle(&turned, 1, H, W);
         if (NodeBoxOverlapClassY(gap, turned, 100) == 0) return true;
@@ -174,7 +155,7 @@ void MergeAlignedRegions(LayoutTree* tree, LayoutEntry* regions, int32_t* region
     (void)columnCount;
     for (int32_t ii = 1; ii <= *regionCount; ++ii) {
         LayoutEntry* i = &regions[ii];
-        if (i->growth == 3 || !HasFirstGroup(i)) continue;
+        if (i->growth == 3 || !RegionHoldsGroups(i)) continue;
         const int32_t nColumns = CountEntryColumns(i);
         const uint16_t flow = EntryFlow(i);
         if (nColumns >= 3 || flow == kFlowVertical) continue;
@@ -193,7 +174,7 @@ void MergeAlignedRegions(LayoutTree* tree, LayoutEntry* regions, int32_t* region
             Ab = EntryArea(body);
         }
         for (;;) {
-            if (!HasFirstGroup(i)) break;
+            if (!RegionHoldsGroups(i)) break;
             const int32_t Li = AlongExtent(i->box, flow);
             const AlignedCandidate found = FindAlignedCandidate(regions, *regionCount, i, flow);
             LayoutEntry* c = found.region;
@@ -207,8 +188,8 @@ void MergeAlignedRegions(LayoutTree* tree, LayoutEntry* regions, int32_t* region
             if (ThirdRegionBetween(regions, *regionCount, i, c, Li)) break;
             if (labelMode && 2 * Wb < EntryWidth(c) && 2 * EntryArea(c) < Ab) break;
             if (IsSeparatedByLargeGroup(tree, i, c, nullptr) == 1) break;
-            if (VerticalRegionInGap(regions, *regionCount, GapBox(i->box, c->box), W, H)) break;
-            i->box = Union(i->box, c->box);
+            if (VerticalRegionInGap(regions, *regionCount, LayoutGapBox(i->box, c->box), W, H)) break;
+            i->box = LayoutUnionBox(i->box, c->box);
             MergeColumnInto(c->firstColumn, i->firstColumn);
             if (labelMode && i->firstColumn->next && NodeBoxOverlapX(i->firstColumn->box, i->firstColumn->next->box)) {
                 MergeColumnInto(i->firstColumn->next, i->firstColumn);

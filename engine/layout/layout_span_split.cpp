@@ -279,8 +279,8 @@ int32_t SplitVerticalFirstColumns(LayoutTree* tree, int32_t index, LayoutEntry* 
                 g = next;
             }
             if (C->firstGroup == nullptr) {
-                if (C->index == *columnCount) *columnCount -= 1;
-                if (N->index == *regionCount && N->firstColumn == nullptr) *regionCount -= 1;
+                GiveBackLayoutEntry(columnCount, C);
+                GiveBackLayoutEntry(regionCount, N);
                 N = nullptr;
             }
         }

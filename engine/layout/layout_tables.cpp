@@ -75,9 +75,34 @@ bool BoxIsZero(const BoxRect& box) {
     return box.left == 0 && box.top == 0 && box.right == 0 && box.bottom == 0;
 }
 
+BoxRect LayoutUnionBox(const BoxRect& a, const BoxRect& b) {
+    BoxRect out;
+    NodeBoxUnion(a, b, &out);
+    return out;
+}
+
+BoxRect LayoutGapBox(const BoxRect& a, const BoxRect& b) {
+    BoxRect g;
+    g.left = a.left < b.left ? a.left : b.left;
+    g.right = a.right > b.right ? a.right : b.right;
+    g.top = a.bottom > b.bottom ? a.bottom : b.bottom;
+    g.bottom = a.top < b.top ? a.top : b.top;
+    return g;
+}
+
+bool RegionHoldsGroups(const LayoutEntry* region) {
+    return region && region->firstColumn && region->firstColumn->firstGroup;
+}
+
 bool IsSingleLineColumn(const LayoutEntry* column) {
     const LayoutNode* g = column ? column->firstGroup : nullptr;
     return g && g->next == nullptr && g->child && g->child->next == nullptr;
+}
+
+void GiveBackLayoutEntry(int32_t* count, const LayoutEntry* entry) {
+    if (entry && entry->index == *count && entry->firstGroup == nullptr && entry->firstColumn == nullptr) {
+        *count -= 1;
+    }
 }
 
 int32_t AllocLayoutEntry(LayoutEntry* table, int32_t* count, LayoutEntry* parent, LayoutEntry* prev,
@@ -139,14 +164,6 @@ bool SharesColumnWidth(const BoxRect& a, const BoxRect& b) {
     return NodeBoxOverlapClassX(a, b, 80) == 0 || NodeBoxOverlapClassX(b, a, 80) == 0;
 }
 
-// Gives back the newest entry of a table when it is the one named and holds
-// nothing; any other entry stays taken.
-void GiveBackEntry(int32_t* count, const LayoutEntry* entry) {
-    if (entry && entry->index == *count && entry->firstGroup == nullptr && entry->firstColumn == nullptr) {
-        *count -= 1;
-    }
-}
-
 }  // namespace
 
 int32_t SplitColumnsByOverlap(LayoutTree* tree, LayoutEntry* region, LayoutEntry* stop, LayoutEntry* columns,
@@ -191,7 +208,7 @@ int32_t SplitColumnsByOverlap(LayoutTree* tree, LayoutEntry* region, LayoutEntry
             UniteNodeBox(region->box, c->box);
             result = 0;
         } else {
-            GiveBackEntry(columnCount, made);
+            GiveBackLayoutEntry(columnCount, made);
         }
     }
     return result;
@@ -331,11 +348,7 @@ int32_t IsSeparatedByLargeGroup(const LayoutTree* tree, const LayoutEntry* first
     const LayoutNode* ref = EntryFirstGroup(first);
     if (ref == nullptr) return 0;
     const uint16_t flow = NodeFlowOrient(ref);
-    BoxRect gap;
-    gap.left = first->box.left < other.left ? first->box.left : other.left;
-    gap.right = first->box.right > other.right ? first->box.right : other.right;
-    gap.top = first->box.bottom > other.bottom ? first->box.bottom : other.bottom;
-    gap.bottom = first->box.top < other.top ? first->box.top : other.top;
+    const BoxRect gap = LayoutGapBox(first->box, other);
     for (const LayoutNode* L = tree->firstGroup; L; L = L->next) {
         if (sizeClass(L) != kSizeClassLarge || NodeFlowOrient(L) != flow) continue;
         if (ColumnSpansGroup(first, L) != 0) continue;

@@ -59,8 +59,20 @@ int32_t EntryArea(const LayoutEntry* entry);
 int32_t CountEntryColumns(const LayoutEntry* region);
 int32_t CountEntryGroups(const LayoutEntry* column);
 bool BoxIsZero(const BoxRect& box);
+// The union of two boxes (an all-zero box starts an empty union).
+BoxRect LayoutUnionBox(const BoxRect& a, const BoxRect& b);
+// The band between two boxes: left and right the outer edges, top the higher
+// bottom edge, bottom the lower top edge (for boxes one above the other, the
+// rows between them).
+BoxRect LayoutGapBox(const BoxRect& a, const BoxRect& b);
+// A region whose first column holds a group.
+bool RegionHoldsGroups(const LayoutEntry* region);
 // A column with one group whose first line has no next line.
 bool IsSingleLineColumn(const LayoutEntry* column);
+
+// Gives the newest entry of a table back when it is the one named and holds
+// nothing; any other entry stays taken (entries are never freed one by one).
+void GiveBackLayoutEntry(int32_t* count, const LayoutEntry* entry);
 
 int32_t AllocLayoutEntry(LayoutEntry* table, int32_t* count, LayoutEntry* parent, LayoutEntry* prev, LayoutEntry* next);
 void MoveGroupToColumn(LayoutTree* tree, LayoutEntry* columns, int32_t index, LayoutNode* group);
