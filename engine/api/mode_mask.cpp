@@ -114,9 +114,9 @@ void DecodeRecogMode(uint32_t modeMask, RecogModeOptions* out) {
 OcrParams* OcrSetupParams(OcrParams* out, const OcrImageRequest& request) {
     if (out == nullptr) return out;
     switch (request.iFlowOrient) {
-        case kFlowOrientHorizontal: out->flow = kFlowHorizontal; break;
-        case kFlowOrientVertical: out->flow = kFlowVertical; break;
-        case kFlowOrientAuto: out->flow = kFlowAuto; break;
+        case kFlowOrientHorizontal: out->flow = kParamsFlowHorizontal; break;
+        case kFlowOrientVertical: out->flow = kParamsFlowVertical; break;
+        case kFlowOrientAuto: out->flow = kParamsFlowAuto; break;
         default: break;  // the flow byte stays
     }
     out->orientation = 0;

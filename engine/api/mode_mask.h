@@ -34,9 +34,9 @@ constexpr int32_t kSetEnglish = 110;
 constexpr int32_t kFlowOrientAuto = 1031;
 constexpr int32_t kFlowOrientHorizontal = 1032;
 constexpr int32_t kFlowOrientVertical = 1033;
-constexpr uint8_t kFlowAuto = 0;
-constexpr uint8_t kFlowHorizontal = 16;
-constexpr uint8_t kFlowVertical = 32;
+constexpr uint8_t kParamsFlowAuto = 0;
+constexpr uint8_t kParamsFlowHorizontal = 16;
+constexpr uint8_t kParamsFlowVertical = 32;
 
 // Input of the SDK-style calls.
 struct OcrImageRequest {

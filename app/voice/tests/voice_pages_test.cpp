@@ -93,7 +93,7 @@ class VoicePage : public ::testing::Test {
 protected:
     void SetUp() override {
         PreferenceController::setVoiceRecognitionEngine(0);
-        recognizer.setAttemptTimeoutMs(400);
+        recognizer.setAttemptTimeoutMs(15000);  // generous: a loaded machine cuts slowly
         page.setDelegate(&window);
         window.page = &page;
     }

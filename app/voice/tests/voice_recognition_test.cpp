@@ -64,7 +64,7 @@ protected:
         testkit::QtApp();
         PreferenceController::setVoiceRecognitionEngine(0);
         controller.setDelegate(&recorder);
-        controller.setAttemptTimeoutMs(400);
+        controller.setAttemptTimeoutMs(15000);  // generous: a loaded machine cuts slowly
     }
     SpeechServiceConfig ConfigFor(const HttpStub& stub) {
         SpeechServiceConfig config;

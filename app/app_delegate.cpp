@@ -1,0 +1,69 @@
+#include "app_delegate.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QThreadPool>
+
+#include "app_localized.h"
+#include "foundation/log/log_controller.h"
+#include "foundation/paths/path_controller.h"
+#include "foundation/settings/preference_controller.h"
+#include "phonelink/phone_connection_controller.h"
+#include "signature_controller.h"
+
+void StartCrashReporter() {
+    QXLogController::sharedLogWithMask_format(1, "%s Crash reports are not collected", Q_FUNC_INFO);
+}
+
+QString AppDelegate::updateFolder() {
+    return QXPathController::documentsDirectory() + QStringLiteral("/Tarnwell/AutoUpdate");
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    StartCrashReporter();
+    if (initlaizeQXDictionaryTranslationController) initlaizeQXDictionaryTranslationController();
+    if (registerPreferenceDefaults)
+        registerPreferenceDefaults();
+    else
+        PreferenceController::setDefaultPreference();
+    skl::phonelink::PhoneConnectionController::sharedSetSignatureDelegate(&SignatureController::sharedInstance());
+    QXLogController& log = QXLogController::shareLogController();
+    log.setMask(kLogMask);
+    log.setToFile(false);
+    log.setFileName_atPath(QStringLiteral("SkylatchMac"), QXPathController::documentsDirectory());
+    log.logWithMask_format(1, "%s Log File Path:%s", Q_FUNC_INFO, qPrintable(QXPathController::documentsDirectory()));
+    // The process holds no activity of its own on Linux: nothing here keeps
+    // the system awake or throttled.
+    autoUpdateFlow();
+}
+
+void AppDelegate::autoUpdateFlow() {
+    QXLogController::sharedLogWithMask_format(1, "%s Auto Update Flow", Q_FUNC_INFO);
+    const QString folder = updateFolder();
+    if (!QDir(folder).exists()) QDir().mkpath(folder);
+    const QString version = QXUpdateProc::productVersionFromShortVersion(QCoreApplication::applicationVersion());
+    m_updateProc = QXUpdateProc::getSharedQXUpdateProc();
+    m_updateProc->setProductID_withProductVersion_withProductSaveDirectory(QString::fromLatin1(kUpdateProductID),
+                                                                           version, folder);
+    m_updateProc->updateWithDelegate(this);
+}
+
+void AppDelegate::UpdateFileReady(QXUpdateProc*) {
+    if (m_updateProc) m_updateProc->showDefaultUpdateWindowWithProductName(AppLocalized(QStringLiteral("Skylatch")));
+}
+
+void AppDelegate::windowClosedCancelAction() {
+    QXLogController::sharedLogWithMask_format(1, "%s", Q_FUNC_INFO);
+}
+
+void AppDelegate::windowClosedUpdateAction() {
+    QXLogController::sharedLogWithMask_format(1, "%s", Q_FUNC_INFO);
+    // Tell the desktop's other parts (a running installer) before quitting.
+    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/"), QStringLiteral("com.skylatch.Application"),
+                                                     QStringLiteral("TerminateNotification"));
+    signal << QStringLiteral("Skylatch");
+    QDBusConnection::sessionBus().send(signal);
+    QCoreApplication::quit();
+}

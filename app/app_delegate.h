@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "update_proc.h"
+
+class MainWindowController;
+
+// The application's start-up steps after the main window is up: crash
+// reports, language services, preference defaults, the signature listener,
+// the log, and the update check; and the quit for an update.
+class AppDelegate : public QXUpdateProcDelegate {
+public:
+    static constexpr const char* kUpdateProductID = "SKLMAC";
+    static constexpr uint32_t kLogMask = 919;
+
+    explicit AppDelegate(MainWindowController* mainWindowController) : m_mainWindowController(mainWindowController) {}
+
+    // Configures the dictionary component (set by the language services).
+    std::function<void()> initlaizeQXDictionaryTranslationController;
+    // Registers the preference defaults (with the dictionary component's).
+    std::function<void()> registerPreferenceDefaults;
+
+    void applicationDidFinishLaunching();
+    void autoUpdateFlow();
+    // <documents>/Tarnwell/AutoUpdate.
+    static QString updateFolder();
+
+    void UpdateFileReady(QXUpdateProc* sender) override;
+    void windowClosedCancelAction() override;
+    void windowClosedUpdateAction() override;
+
+    QXUpdateProc* updateProc() const { return m_updateProc; }
+
+private:
+    MainWindowController* m_mainWindowController;
+    QXUpdateProc* m_updateProc = nullptr;
+};
+
+// The crash-report client: a stand-in that only notes that crash reports
+// are not collected.
+void StartCrashReporter();

@@ -1,0 +1,109 @@
+// Skylatch: the phone's text, keys, signatures and pointer, typed into the
+// application in front.
+#include <QApplication>
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "app/voice/voice_input_dialogs.h"
+#include "app/voice/voice_recognition_controller.h"
+#include "app_delegate.h"
+#include "app_localized.h"
+#include "data_source_repository.h"
+#include "dictionary_translation_controller.h"
+#include "foundation/log/log_controller.h"
+#include "foundation/settings/preference_controller.h"
+#include "main_window_controller.h"
+#include "phonelink/ble_dongle_controller.h"
+#include "phonelink/phone_connection_controller.h"
+#include "platform/keyevents/xtest_key_event_poster.h"
+#include "platform/workspace/x11_workspace.h"
+#include "send_message_and_command_controller.h"
+#include "signature_controller.h"
+#include "translation_language_defaults.h"
+#include "translation_page_adapter.h"
+#include "voice_page_adapter.h"
+
+namespace {
+
+// Without a display the windows are drawn off screen; the phone link and
+// the services run all the same.
+bool ChooseHeadlessWhenThereIsNoDisplay() {
+    const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+    if (noDisplay && !std::getenv("QT_QPA_PLATFORM")) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        std::fprintf(stderr,
+                     "skylatch: no display; running headless (phone link and services live, windows off screen, "
+                     "keystrokes not posted)\n");
+        return true;
+    }
+    return false;
+}
+
+// Headless: keystrokes are logged instead of posted.
+class LoggingKeyEventPoster : public skl::platform::KeyEventPoster {
+public:
+    bool postKeystroke(uint16_t key, uint64_t modifiers) override {
+        QXLogController::sharedLogWithMask_format(1, "Keystroke %u modifiers 0x%llx (not posted: no display)",
+                                                  unsigned(key), static_cast<unsigned long long>(modifiers));
+        return false;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool headless = ChooseHeadlessWhenThereIsNoDisplay();
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarnwell"));
+    QCoreApplication::setApplicationName(QStringLiteral("skylatch"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SKL_APP_VERSION));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Skylatch"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QXLogController::shareLogController();
+    InstallApplicationTexts();
+
+    const bool onX11 = !headless && QGuiApplication::platformName() == QLatin1String("xcb");
+    std::unique_ptr<skl::platform::KeyEventPoster> poster;
+    std::unique_ptr<skl::platform::Workspace> workspace;
+    if (onX11) {
+        poster = skl::platform::XTestKeyEventPoster::open();
+        workspace = skl::platform::X11Workspace::open();
+    }
+    if (!poster) poster = std::make_unique<LoggingKeyEventPoster>();
+    if (!workspace) workspace = std::make_unique<skl::platform::FakeWorkspace>();
+
+    SendMessageAndCommandController injector({poster.get(), {}, {}});
+    QXDictionaryTranslationController& dictionary = QXDictionaryTranslationController::sharedInstance();
+    DictionaryTranslationLanguageDefaults dictionaryDefaults(dictionary);
+    const auto registerDefaults = [&dictionaryDefaults] {
+        PreferenceController::setDefaultPreference(PreferenceController::Environment::current(&dictionaryDefaults));
+    };
+    registerDefaults();
+
+    auto& hub = skl::phonelink::PhoneConnectionController::sharedInstance();
+    skl::phonelink::BLEDongleController::sharedSetDelegate(&hub);
+
+    MainWindowController::Environment environment;
+    environment.hub = &hub;
+    environment.signature = &SignatureController::sharedInstance();
+    environment.injector = &injector;
+    environment.workspace = workspace.get();
+    environment.translationPage = std::make_unique<TranslationPageAdapter>(dictionary);
+    environment.voicePage = std::make_unique<VoicePageAdapter>(
+        VoiceRecognitionController::sharedInstance(), VoiceInputDialogs::shared(),
+        [] { skl::phonelink::PhoneConnectionController::sharedCancelCurrentFileTransferFlow(); });
+    MainWindowController controller(std::move(environment));
+    controller.awakeFromNib();
+    controller.mainWindow()->show();
+
+    AppDelegate delegate(&controller);
+    delegate.registerPreferenceDefaults = registerDefaults;
+    delegate.initlaizeQXDictionaryTranslationController = [&dictionary] {
+        dictionary.setClassOfDataSourceRepository(std::make_shared<DefaultDictionaryDataSourceRepository>());
+        dictionary.setArrayOfAvailableOCRLanguages(VoiceRecognitionController::googleEngineSupportLanguages());
+    };
+    delegate.applicationDidFinishLaunching();
+    return app.exec();
+}

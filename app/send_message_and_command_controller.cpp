@@ -1,0 +1,130 @@
+#include "send_message_and_command_controller.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+
+using skl::platform::KeyModifier::kCommand;
+using skl::platform::KeyModifier::kCommandAlternate;
+using skl::platform::KeyModifier::kNone;
+namespace VirtualKey = skl::platform::VirtualKey;
+
+namespace {
+
+QVariantMap ReadList(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    return document.isObject() ? document.object().toVariantMap() : QVariantMap{};
+}
+
+}  // namespace
+
+SendMessageAndCommandController::SendMessageAndCommandController(Environment environment)
+    : m_environment(std::move(environment)) {
+    if (!m_environment.setClipboardText)
+        m_environment.setClipboardText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
+    if (!m_environment.setClipboardImage)
+        m_environment.setClipboardImage = [](const QImage& image) { QGuiApplication::clipboard()->setImage(image); };
+}
+
+void SendMessageAndCommandController::sendWord(const QString& text) {
+    copyWordToPasteBoard(text);
+    pushKeyWithCommand(VirtualKey::kV);
+}
+
+void SendMessageAndCommandController::sendWordWithVoiceCommand_languageID(const QString& text, uint64_t languageID) {
+    const QVariant commands = voiceCommandListWithLanguageID(languageID);
+    const QVariant symbols = symbolReplaceListWithLanguageID(languageID);
+    if (commands.isValid()) {
+        const QVariantMap list = commands.toMap();
+        for (auto it = list.cbegin(); it != list.cend(); ++it) {
+            if (text.compare(it.key(), Qt::CaseInsensitive) != 0) continue;
+            switch (it.value().toLongLong()) {
+                case 1: pushKey(VirtualKey::kDelete); break;
+                case 2: pushKeyWithCommand(VirtualKey::kZ); break;
+                case 3: pushKey(VirtualKey::kReturn); break;
+                default: break;
+            }
+            return;
+        }
+    }
+    QString converted = text;
+    if (symbols.isValid()) converted = replacingSymbolNames(converted, symbols.toMap());
+    sendWord(converted);
+}
+
+QString SendMessageAndCommandController::replacingSymbolNames(const QString& text, const QVariantMap& list) {
+    QStringList names = list.keys();
+    std::stable_sort(names.begin(), names.end(),
+                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    QString result = text;
+    for (const QString& name : names) {
+        if (name.isEmpty()) continue;
+        result.replace(name, list.value(name).toString(), Qt::CaseInsensitive);
+    }
+    return result;
+}
+
+void SendMessageAndCommandController::sendSignImage(const QImage& image) {
+    copyImageToPasteBoard(image);
+    pushKeyWithCommand(VirtualKey::kV);
+}
+
+void SendMessageAndCommandController::sendMediaCommand(uint64_t command) {
+    switch (command) {
+        case 1: pushKeyWithCommand(VirtualKey::kZ); break;
+        case 2: pushKeyWithCommandAlt(VirtualKey::kP); break;
+        case 3: pushKey(VirtualKey::kEscape); break;
+        default: break;
+    }
+}
+
+void SendMessageAndCommandController::copyWordToPasteBoard(const QString& text) {
+    m_environment.setClipboardText(text);
+}
+
+void SendMessageAndCommandController::copyImageToPasteBoard(const QImage& image) {
+    m_environment.setClipboardImage(image);
+}
+
+void SendMessageAndCommandController::pushKey(uint16_t key) {
+    if (m_environment.poster) m_environment.poster->postKeystroke(key, kNone);
+}
+
+void SendMessageAndCommandController::pushKeyWithCommand(uint16_t key) {
+    if (m_environment.poster) m_environment.poster->postKeystroke(key, kCommand);
+}
+
+void SendMessageAndCommandController::pushKeyWithCommandAlt(uint16_t key) {
+    if (m_environment.poster) m_environment.poster->postKeystroke(key, kCommandAlternate);
+}
+
+QString SendMessageAndCommandController::dictionaryKeyFromLangaugeID(uint64_t languageID) {
+    switch (languageID) {
+        case 32: return QStringLiteral("zh-Hans");
+        case 33:
+        case 34: return QStringLiteral("zh-Hant");
+        case 35: return QStringLiteral("ja");
+        default: return QStringLiteral("en");
+    }
+}
+
+QVariantMap SendMessageAndCommandController::voiceCommandDictionary() const {
+    return ReadList(m_environment.voiceCommandPath);
+}
+
+QVariantMap SendMessageAndCommandController::symbolReplaceDictionary() const {
+    return ReadList(m_environment.symbolReplacePath);
+}
+
+QVariant SendMessageAndCommandController::voiceCommandListWithLanguageID(uint64_t languageID) const {
+    return voiceCommandDictionary().value(dictionaryKeyFromLangaugeID(languageID));
+}
+
+QVariant SendMessageAndCommandController::symbolReplaceListWithLanguageID(uint64_t languageID) const {
+    return symbolReplaceDictionary().value(dictionaryKeyFromLangaugeID(languageID));
+}

@@ -1,0 +1,205 @@
+// Phone messages reaching the main window through the hub over the (fake)
+// dongle: text typed by clipboard and Control-V after the pause, spoken
+// command words and symbol names, key commands, work state, app mode,
+// language, alerts and the front-application record.
+#include <QPushButton>
+#include <QToolButton>
+
+#include "app_fixture.h"
+
+namespace apptest {
+namespace {
+
+TEST_F(AppFixture, TextIsPastedAfterHalfASecond) {
+    poster.clock.restart();
+    SendText("Hi");
+    ASSERT_TRUE(WaitForKeystrokes(1));
+    ASSERT_EQ(poster.strokes.size(), 1u);
+    const TimedPoster::Stroke& paste = poster.strokes[0];
+    EXPECT_EQ(paste.key, VirtualKey::kV);
+    EXPECT_EQ(paste.modifiers, kCommand) << "Command-V is Control-V here";
+    EXPECT_EQ(paste.clipboardText, QStringLiteral("Hi")) << "the text is on the clipboard before the paste key";
+    EXPECT_GE(paste.atMs, 500);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Hi"));
+}
+
+TEST_F(AppFixture, OrderIsKeptBetweenTextAndKeyCommands) {
+    SendText("one");
+    SendOverDongle(F::messageDataWithMediaCommandAction(3));
+    SendText("two");
+    ASSERT_TRUE(WaitForKeystrokes(3));
+    ASSERT_EQ(poster.strokes.size(), 3u);
+    EXPECT_EQ(poster.strokes[0].clipboardText, QStringLiteral("one"));
+    EXPECT_EQ(poster.strokes[1].key, VirtualKey::kEscape);
+    EXPECT_EQ(poster.strokes[2].clipboardText, QStringLiteral("two"));
+}
+
+TEST_F(AppFixture, ThreeKeyCommandsPostTheirKeys) {
+    for (int64_t command : {1, 2, 3, 0, 4}) SendOverDongle(F::messageDataWithMediaCommandAction(command));
+    ASSERT_TRUE(WaitForKeystrokes(3));
+    testkit::SpinFor(50);
+    const std::vector<std::pair<uint16_t, uint64_t>> expected = {
+        {VirtualKey::kZ, kCommand}, {VirtualKey::kP, kCommandAlternate}, {VirtualKey::kEscape, kNone}};
+    EXPECT_EQ(poster.keys(), expected) << "0 and 4 post nothing";
+}
+
+TEST_F(AppFixture, SpokenSymbolNamesAndCommandsWithThePreferenceOn) {
+    PreferenceController::setConvertSpecialSymbol(true);
+    SendText("Hello comma world question mark");
+    ASSERT_TRUE(WaitForKeystrokes(1));
+    EXPECT_EQ(poster.strokes[0].clipboardText, QStringLiteral("Hello , world ?"));
+    SendText("New Line");
+    ASSERT_TRUE(WaitForKeystrokes(2));
+    EXPECT_EQ(poster.strokes[1].key, VirtualKey::kReturn);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Hello , world ?")) << "a command pastes nothing";
+
+    // The phone's language selects the lists.
+    controller->connectionController_receiveLanguageCommandWithLanguageID(hub.get(), 32);
+    SendText("你好逗号");
+    ASSERT_TRUE(WaitForKeystrokes(3));
+    EXPECT_EQ(poster.strokes[2].clipboardText, QStringLiteral("你好，"));
+}
+
+TEST_F(AppFixture, WithThePreferenceOffTextIsPastedAsItIs) {
+    SendText("comma");
+    ASSERT_TRUE(WaitForKeystrokes(1));
+    EXPECT_EQ(poster.strokes[0].clipboardText, QStringLiteral("comma"));
+}
+
+TEST_F(AppFixture, LanguageCommandSetsTranslationLanguage) {
+    const struct {
+        uint64_t id;
+        const char* key;
+    } cases[] = {{6, "MLS_English"},  {0, "MLS_Afrikaans"}, {34, "MLS_ChineseHongKong"},
+                 {38, "MLS_Finnish"}, {39, "MLS_English"},  {200, "MLS_English"}};
+    for (const auto& c : cases) {
+        controller->connectionController_receiveLanguageCommandWithLanguageID(hub.get(), c.id);
+        EXPECT_EQ(translationPage->fromLanguage, QString::fromLatin1(c.key)) << c.id;
+        EXPECT_EQ(controller->currentVoiceInputLanguageID(), c.id);
+    }
+}
+
+TEST_F(AppFixture, AppModeSwitchesTheIndicators) {
+    controller->appModeTextField()->setText(QStringLiteral("Net"));
+    const struct {
+        uint64_t mode;
+        bool sign, voice, present;
+    } cases[] = {{1, true, false, false}, {2, false, true, false}, {3, false, false, true}, {4, false, false, false}};
+    for (const auto& c : cases) {
+        SendOverDongle(F::messageDataWithAppMode(static_cast<int64_t>(c.mode)));
+        EXPECT_EQ(controller->signStatusButton()->isChecked(), c.sign) << c.mode;
+        EXPECT_EQ(controller->voiceStatusButton()->isChecked(), c.voice) << c.mode;
+        EXPECT_EQ(controller->presentStatusButton()->isChecked(), c.present) << c.mode;
+    }
+    EXPECT_EQ(controller->appModeTextField()->text(), QStringLiteral("Net")) << "mode 4 keeps the text";
+    SendOverDongle(F::messageDataWithAppMode(0));
+    EXPECT_TRUE(controller->appModeTextField()->text().isEmpty());
+}
+
+TEST_F(AppFixture, WorkStateFollowsTransferPagesAndPreferences) {
+    EXPECT_EQ(controller->connectionControllerRequestCurrentWorkState(hub.get()), 1u);
+    controller->connectionController_startTransferFileWithName(hub.get(), QStringLiteral("note.m4a"));
+    EXPECT_EQ(controller->currentWorkState(), WorkState::ReceivingVoiceFile);
+    EXPECT_EQ(controller->currentDisplayedViewController(), voicePage->view());
+    EXPECT_EQ(controller->mainWindow()->height(), 500);
+
+    controller->settingButtonClicked();
+    EXPECT_EQ(controller->currentWorkState(), WorkState::ReceivingVoiceFile) << "no preferences during a transfer";
+    voicePage->ffmpegInstalled = false;
+    EXPECT_EQ(controller->connectionControllerRequestCurrentWorkState(hub.get()), 6u);
+    voicePage->ffmpegInstalled = true;
+
+    controller->connectionControllerStopTransferFile(hub.get());
+    EXPECT_EQ(controller->currentWorkState(), WorkState::Idle);
+    EXPECT_EQ(voicePage->events, (QStringList{"start note.m4a", "stop"}));
+
+    controller->voiceInputViewControllerStartVoiceRecognition();
+    controller->settingButtonClicked();
+    EXPECT_EQ(controller->currentWorkState(), WorkState::PreferencesOpen);
+    controller->preferenceWindowController()->cancelButtonClicked();
+    EXPECT_EQ(controller->currentWorkState(), WorkState::Idle);
+
+    // Back to the bar alone: the top edge stays.
+    const int top = controller->mainWindow()->geometry().top();
+    controller->windowSlideUpButtonClicked();
+    EXPECT_EQ(controller->mainWindow()->geometry().top(), top);
+    EXPECT_EQ(controller->mainWindow()->size(), QSize(400, 64));
+}
+
+TEST_F(AppFixture, VoiceFilesAndRefusalsReachTheVoicePage) {
+    skl::phonelink::ReceivedVoiceFiles files;
+    files.insert(QStringLiteral("guid"), QVariantMap{{QStringLiteral("filePath"), QStringLiteral("/v/a.m4a")},
+                                                     {QStringLiteral("fileLanguage"), 36}});
+    controller->connectionController_receiveVoiceRecognizeProgress(hub.get(), 0.5);
+    controller->connectionController_receiveVoiceRecognizeFiles(hub.get(), files);
+    controller->requestSendExceptionInConnectionController(hub.get());
+    EXPECT_EQ(voicePage->events, (QStringList{"progress 0.5", "file /v/a.m4a 36", "install"}));
+}
+
+TEST_F(AppFixture, UpdateAlertsOneAtATime) {
+    EXPECT_TRUE(controller->connectionControllerRequestUpdateComputerApp(hub.get()));
+    EXPECT_TRUE(controller->connectionControllerRequestUpdateMobileApp(hub.get()));
+    testkit::SpinFor(20);
+    ASSERT_EQ(alerts.size(), 1) << "a second request while one is up shows nothing";
+    ASSERT_TRUE(pendingAlert);
+    pendingAlert(1);
+    EXPECT_FALSE(controller->isShowingAlert());
+    controller->connectionControllerRequestUpdateMobileApp(hub.get());
+    testkit::SpinFor(20);
+    EXPECT_EQ(alerts.size(), 2);
+}
+
+TEST_F(AppFixture, DonglePlugAndTestConnectSheets) {
+    hid->plugIn();
+    hid->unplug();
+    testkit::SpinFor(20);
+    EXPECT_TRUE(alerts.contains(AppLocalized(QStringLiteral("MLS_DongleConnected"))));
+    EXPECT_TRUE(alerts.contains(AppLocalized(QStringLiteral("MLS_DongleNotConnected"))));
+    alerts.clear();
+    controller->connectionControllerReceiveTestConnect(hub.get());  // no phone over Bluetooth
+    testkit::SpinFor(20);
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+TEST_F(AppFixture, TranslationTextGoesToThePreviousApplicationOnly) {
+    controller->translationViewController_requestTextOutString(QStringLiteral("none recorded"));
+    workspace.setFrontApplication({QStringLiteral("skylatch"), 1});
+    workspace.setFrontApplication({QStringLiteral("Gedit"), 2});
+    controller->translationViewController_requestTextOutString(QStringLiteral("from myself"));
+    testkit::SpinFor(700);
+    EXPECT_TRUE(poster.strokes.empty()) << "dropped while this application was in front before";
+
+    workspace.setFrontApplication({QStringLiteral("skylatch"), 1});
+    EXPECT_EQ(controller->previousApp().bundleIdentifier, QStringLiteral("Gedit"));
+    controller->translationViewController_requestTextOutString(QStringLiteral("translated"));
+    ASSERT_TRUE(WaitForKeystrokes(1));
+    EXPECT_EQ(poster.strokes[0].clipboardText, QStringLiteral("translated"));
+    ASSERT_FALSE(workspace.activated().empty());
+    EXPECT_EQ(workspace.activated().back().bundleIdentifier, QStringLiteral("Gedit")) << "focus handed back first";
+
+    controller->translationViewController_requestCopyString(QStringLiteral("copied"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("copied"));
+    EXPECT_EQ(poster.strokes.size(), 1u);
+}
+
+TEST_F(AppFixture, SymbolKeyboardKeysAndSymbols) {
+    workspace.setFrontApplication({QStringLiteral("Gedit"), 2});
+    workspace.setFrontApplication({QStringLiteral("skylatch"), 1});
+    SymbolKeyboardViewController* keyboard = controller->symbolKeyboardViewController();
+    keyboard->onRedoKeyClicked();
+    keyboard->onInsertSpaceKeyClicked();
+    keyboard->onDeleteKeyClicked();
+    keyboard->onEnterKeyClicked();
+    keyboard->commonSymbolButtonArray()[0]->click();
+    ASSERT_TRUE(WaitForKeystrokes(5));
+    const std::vector<std::pair<uint16_t, uint64_t>> expected = {{VirtualKey::kZ, kCommand},
+                                                                 {VirtualKey::kSpace, kNone},
+                                                                 {VirtualKey::kDelete, kNone},
+                                                                 {VirtualKey::kReturn, kNone},
+                                                                 {VirtualKey::kV, kCommand}};
+    EXPECT_EQ(poster.keys(), expected);
+    EXPECT_EQ(poster.strokes[4].clipboardText, QStringLiteral(","));
+}
+
+}  // namespace
+}  // namespace apptest
