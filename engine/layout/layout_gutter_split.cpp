@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "base/node_box_geometry.h"
+#include "layout/grouping.h"
 #include "layout/layout_stage.h"
 #include "layout/node_stats.h"
 #include "pagelayout/nodes/node_ops.h"
@@ -215,49 +216,6 @@ int16_t SplitHorizontalGutter(LayoutTree* tree, int32_t index, LayoutEntry* regi
 
 namespace {
 
-// A line goes to a part group of the cut: the slot's group is made right
-// after the line's group on first use.
-int32_t AttachLineToPart(LayoutTree* tree, LayoutNode** slot, LayoutNode* line) {
-    LayoutNode* group = line->parent;
-    if (*slot == group) return 0;
-    if (*slot == nullptr) {
-        LayoutNode* made = LayoutTree::InsertGroup(tree, group, group->next, line->box, line->boxValue);
-        if (made == nullptr) return -2;
-        SetNodeStats(made, NodeFlowOrient(line), 0, 0, 0);
-        *slot = made;
-    }
-    RelinkNode(line, *slot, nullptr, (*slot)->child);
-    UpdateGroupBox(*slot);
-    return 0;
-}
-
-// Sends a line left of the cut to the first part and one right of it to the
-// second; a line across the cut is divided by its characters. 2 when the
-// line stays where it is, -2 when no node could be had.
-int32_t SplitLineAtCut(LayoutTree* tree, LayoutNode** first, LayoutNode** second, LayoutNode* line, int32_t cut) {
-    if (line->box.right <= cut) return AttachLineToPart(tree, first, line);
-    if (line->box.left > cut) return AttachLineToPart(tree, second, line);
-    LayoutNode* right = LayoutTree::InsertLine(tree, line->parent, line, line->next, BoxRect{0, 0, 0, 0}, 0);
-    if (right == nullptr) return -2;
-    for (LayoutNode* ch = line->child; ch;) {
-        LayoutNode* next = ch->next;
-        if (ch->box.right > cut) MoveNode(ch, right, nullptr, right->child);
-        ch = next;
-    }
-    UpdateNodeBox(line, 1);
-    if (line->child == nullptr) {
-        while (right->child) MoveNode(right->child, line, nullptr, line->child);
-        UpdateNodeBox(line, 1);
-        LayoutTree::ReleaseLine(tree, right);
-        return 2;
-    }
-    SetNodeFlowOrient(right, NodeFlowOrient(line));
-    UpdateNodeBox(right, 1);
-    if (AttachLineToPart(tree, first, line) != 0) return -2;
-    if (AttachLineToPart(tree, second, right) != 0) return -2;
-    return 0;
-}
-
 void MoveLinesBack(LayoutNode* part, LayoutNode* X) {
     while (LayoutNode* line = part->child) RelinkNode(line, X, nullptr, X->child);
 }
@@ -366,7 +324,7 @@ int16_t CutBridgingGroup(LayoutTree* tree, int32_t index, LayoutEntry* regions, 
     // with the line that followed it.
     for (LayoutNode* line = X->child; line;) {
         LayoutNode* next = line->next;
-        if (SplitLineAtCut(tree, &first, &second, line, splitX) == -2) break;
+        if (SplitLineAt(tree, &first, &second, line, splitX, 0) == -2) break;
         line = next;
     }
     if (first == nullptr && second == nullptr) return 2;
