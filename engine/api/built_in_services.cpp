@@ -54,7 +54,8 @@ int OcrPrefixPrediction(uint32_t modeMask, const uint16_t* prefix, uint16_t* out
 
 // A language module joins the engine by returning its Open/Close pair here.
 const LanguageModuleOps* BuiltInLanguageModule(LanguageFamily family) {
-    static const LanguageModuleOps kEnglish = {english::OpenEnglishModule, english::CloseEnglishModule};
+    static const LanguageModuleOps kEnglish = {english::OpenEnglishModule, english::CloseEnglishModule,
+                                               english::EnglishModule::RecognizeLine};
     return family == LanguageFamily::English ? &kEnglish : nullptr;
 }
 

@@ -78,6 +78,10 @@ int FamiliesForLanguage(int16_t code, FamilyOpen out[2]) {
     }
 }
 
+const LanguageModuleOps* InstalledLanguageModule(LanguageFamily family) {
+    return State().modules[Index(family)];
+}
+
 const LanguageModuleOps* SetLanguageModule(LanguageFamily family, const LanguageModuleOps* ops) {
     const LanguageModuleOps* before = State().modules[Index(family)];
     State().modules[Index(family)] = ops;

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "base/bitmap_record.h"
+
 namespace engine {
 
 // One flag per module family, in the order the families are opened and
@@ -34,9 +36,16 @@ constexpr int kLanguageFamilyCount = 10;
 // are passed kNoLanguageIndex.
 constexpr int16_t kNoLanguageIndex = 0;
 
+// A module's line reading: fills `buffer` (a 16-bit entry count, then the
+// line's glyph entries) from one cropped 1-bit line image and returns 1, or
+// returns 0 with the buffer unread. Modules without a language index ignore
+// it. Null: the module reads no lines.
+using RecognizeLineFn = int (*)(uint8_t* buffer, uint8_t classFlags, int16_t languageIndex, BITMAPPTR lineImage);
+
 struct LanguageModuleOps {
     int (*open)(int16_t languageIndex);  // result not tested by the loader
     int (*close)();
+    RecognizeLineFn recognizeLine = nullptr;
 };
 
 // The families a language code opens, in opening order, with the index each
@@ -93,6 +102,9 @@ public:
 private:
     bool m_loaded;
 };
+
+// The module installed for a family (null when none).
+const LanguageModuleOps* InstalledLanguageModule(LanguageFamily family);
 
 // True while the family's module is open (since the last FreeRecogLanguages).
 bool IsLanguageFamilyOpen(LanguageFamily family);

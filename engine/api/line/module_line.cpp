@@ -1,0 +1,253 @@
+#include "api/line/module_line.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "api/language_resources.h"
+#include "base/code_table.h"
+#include "base/image/mono_crop.h"
+#include "pagelayout/nodes/node_ops.h"
+#include "postproc/linepost/line_postprocess.h"
+
+namespace engine {
+namespace {
+
+constexpr int16_t kCodeArabic = 28;
+constexpr int16_t kCodeVietnamese = 30;
+constexpr int16_t kCodeThai = 32;
+constexpr int kNarrowEntrySize = 10;
+constexpr int kWideEntrySize = 12;
+constexpr uint8_t kUnknownCode = 127;
+constexpr uint16_t kUnknownDistance = 255;
+
+struct ModuleChoice {
+    LanguageFamily family;
+    int16_t languageIndex;
+    int32_t classFlagsOverride;  // -1: the caller's
+};
+
+// The module that reads the lines of a language code; false for codes
+// without one.
+bool ModuleForCode(int16_t code, ModuleChoice* out) {
+    if ((code >= 1 && code <= 5) || code == 27 || code == 31) {
+        *out = {LanguageFamily::English, static_cast<int16_t>(code == 27 ? 2 : code == 31 ? 3 : 1), -1};
+    } else if (code >= 6 && code <= 15) {
+        *out = {LanguageFamily::WestEuropean, static_cast<int16_t>(code - 4), -1};
+    } else if (code == 16) {
+        *out = {LanguageFamily::Turkish, 2, -1};
+    } else if (code == 17) {
+        *out = {LanguageFamily::Russian, 2, -1};
+    } else if (code >= 18 && code <= 24) {
+        *out = {LanguageFamily::CentralEuropean, static_cast<int16_t>(code - 16), -1};
+    } else if (code == 25) {
+        *out = {LanguageFamily::Greek, 2, -1};
+    } else if (code == 26) {
+        *out = {LanguageFamily::SecondEnglish, kNoLanguageIndex, -1};
+    } else if (code == 29) {
+        *out = {LanguageFamily::SecondEnglish, kNoLanguageIndex, 20};
+    } else if (code == kCodeArabic) {
+        *out = {LanguageFamily::Arabic, 2, -1};
+    } else if (code == kCodeVietnamese) {
+        *out = {LanguageFamily::Vietnamese, 2, -1};
+    } else if (code == kCodeThai) {
+        *out = {LanguageFamily::Thai, 2, -1};
+    } else {
+        return false;
+    }
+    return true;
+}
+
+uint16_t ReadU16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+int16_t ReadI16(const uint8_t* p) {
+    return static_cast<int16_t>(ReadU16(p));
+}
+
+struct Entry {
+    uint16_t code;
+    uint16_t confidence;
+    int16_t left, right, top, bottom;  // rows counted down from the line image's top
+};
+
+Entry ReadEntry(const uint8_t* buffer, int i, bool wide) {
+    Entry e{};
+    if (wide) {
+        const uint8_t* p = buffer + 2 + i * kWideEntrySize;
+        e.code = ReadU16(p);
+        e.confidence = ReadU16(p + 2);
+        p += 4;
+        e.left = ReadI16(p);
+        e.right = ReadI16(p + 2);
+        e.top = ReadI16(p + 4);
+        e.bottom = ReadI16(p + 6);
+    } else {
+        const uint8_t* p = buffer + 2 + i * kNarrowEntrySize;
+        e.code = p[0];
+        e.confidence = p[1];
+        p += 2;
+        e.left = ReadI16(p);
+        e.right = ReadI16(p + 2);
+        e.top = ReadI16(p + 4);
+        e.bottom = ReadI16(p + 6);
+    }
+    return e;
+}
+
+// The page box (node convention) of an entry of a line read at `rotation`.
+BoxRect EntryPageBox(const Entry& e, const BoxRect& lineBox, int16_t rotation, int32_t width, int32_t height) {
+    const int32_t h = lineBox.top - lineBox.bottom + 1;
+    int32_t x0 = lineBox.left;
+    int32_t y0 = lineBox.bottom;
+    if (rotation == 2) {
+        x0 = width - 1 - lineBox.right;
+        y0 = height - 1 - lineBox.top;
+    } else if (rotation == 1) {
+        x0 = height - 1 - lineBox.right;
+        y0 = width - 1 - lineBox.top;
+    }
+    BoxRect box{static_cast<int16_t>(x0 + e.left), static_cast<int16_t>(y0 + (h - 1 - e.top)),
+                static_cast<int16_t>(x0 + e.right), static_cast<int16_t>(y0 + (h - 1 - e.bottom))};
+    if (rotation == 1) {
+        RotateBoxRightAngle(&box, 2, static_cast<int16_t>(height), static_cast<int16_t>(width));
+    } else if (rotation == 2) {
+        RotateBoxRightAngle(&box, 2, static_cast<int16_t>(width), static_cast<int16_t>(height));
+    }
+    return box;
+}
+
+}  // namespace
+
+bool ModuleResultIsWide(int16_t code) {
+    return code == kCodeArabic || code == kCodeVietnamese || code == kCodeThai;
+}
+
+int ModuleResultCount(const uint8_t* buffer, int16_t code) {
+    const int limit = code == kCodeArabic ? kModuleResultMaxEntriesArabic : kModuleResultMaxEntries;
+    return std::min<int>(ReadU16(buffer), limit);
+}
+
+void BuildLineFromModuleResult(const BITMAPPTR& image, const RecogModeOptions& options, LayoutTree* tree,
+                               LayoutNode* line, const uint8_t* buffer) {
+    const int32_t width = PageWidth(image);
+    const int32_t height = PageHeight(image);
+    const int16_t rotation = LineCharRotation(options, line);
+    const int16_t code = options.language;
+    const bool wide = ModuleResultIsWide(code);
+    const BoxRect lineBox = line->box;
+
+    while (line->child != nullptr) LayoutTree::ReleaseChar(tree, line->child);
+
+    const int n = ModuleResultCount(buffer, code);
+    for (int i = 0; i < n; ++i) {
+        const Entry e = ReadEntry(buffer, i, wide);
+        const BoxRect box = EntryPageBox(e, lineBox, rotation, width, height);
+        LayoutNode* c = LayoutTree::InsertChar(tree, line, nullptr, line->child, box, 0);
+        if (c == nullptr) break;
+        c->kind = NodeKindChar;
+        c->resultFlag = 1;
+        c->cand.count = 1;
+        if (e.code < 32) {
+            c->cand.codes[0] = kUnknownCode;
+            c->cand.dist[0] = kUnknownDistance;
+        } else {
+            c->cand.codes[0] = e.code;
+            c->cand.dist[0] = e.confidence;
+        }
+    }
+
+    BoxRect u{32767, 0, 0, 32767};
+    for (LayoutNode* c = line->child; c != nullptr; c = c->next) {
+        u.left = std::min(u.left, c->box.left);
+        u.right = std::max(u.right, c->box.right);
+        u.top = std::max(u.top, c->box.top);
+        u.bottom = std::min(u.bottom, c->box.bottom);
+    }
+    line->box = u;
+    line->resultFlag = 1;
+    if (code != kCodeArabic) LayoutTree::SortChildrenByX(line, 1);
+}
+
+int RecogLineByLangModule(const RecogModeOptions& options, LayoutTree* tree, LayoutNode* line, uint32_t classFlags,
+                          BITMAPPTR image) {
+    if (tree == nullptr || line == nullptr) return 0;
+    line->resultFlag = 0;
+    const int16_t code = options.language;
+    const int16_t rotation = LineCharRotation(options, line);
+
+    BoxRect box = line->box;
+    if (NodeFlowOrient(line) == kFlowVertical)
+        RotateBoxRightAngle(&box, 1, static_cast<int16_t>(PageHeight(image)), static_cast<int16_t>(PageWidth(image)));
+    if (code == kCodeVietnamese) {
+        const int32_t lowered = box.bottom - (box.top - box.bottom) / 10;
+        box.bottom = static_cast<int16_t>(std::max<int32_t>(lowered, 1));
+    }
+
+    ModuleChoice choice{};
+    const LanguageModuleOps* ops = nullptr;
+    if (ModuleForCode(code, &choice)) ops = InstalledLanguageModule(choice.family);
+    if (ops == nullptr || ops->recognizeLine == nullptr) return 0;
+
+    BITMAPPTR lineImage;
+    if (CropRotateBitmap(box, rotation, &lineImage, image) < 0) return 0;
+    auto* buffer = static_cast<uint8_t*>(std::calloc(kModuleResultBufferSize, 1));
+    if (buffer == nullptr) {
+        std::free(lineImage.header);
+        return 0;
+    }
+    const uint32_t flags =
+        choice.classFlagsOverride >= 0 ? static_cast<uint32_t>(choice.classFlagsOverride) : classFlags;
+    const int read = ops->recognizeLine(buffer, static_cast<uint8_t>(flags), choice.languageIndex, lineImage);
+    std::free(lineImage.header);
+    if (read == 0) {
+        std::free(buffer);
+        return 0;
+    }
+
+    line->resultFlag = 1;
+    BuildLineFromModuleResult(image, options, tree, line, buffer);
+    const int n = ModuleResultCount(buffer, code);
+    std::free(buffer);
+
+    if (n > 20 && n * 6 >= line->box.right - line->box.left + 1) return 0;
+    // Arabic lines: the Latin-word re-reading and the ordering passes join
+    // here when the Arabic module does.
+    line->state = kLineReadByModule;
+    return 1;
+}
+
+int ModuleResultToBytes(const uint8_t* buffer, uint8_t* bytes, int32_t limit) {
+    if (limit < 1) return 1;
+    const int n = std::min<int>(ModuleResultCount(buffer, 0), limit - 1);
+    for (int i = 0; i < n; ++i) bytes[i] = buffer[2 + i * kNarrowEntrySize];
+    bytes[n] = 0;
+    return 1;
+}
+
+int ModuleResultToCandidates(const uint8_t* buffer, const BITMAPPTR& image, const RecogModeOptions& options,
+                             LayoutNode* line, CharCandidate* records, int32_t capacity) {
+    if (capacity < 1) return 0;
+    const int count = ModuleResultCount(buffer, 0);
+    const int n = std::min<int>(count, capacity - 1);
+    const int32_t width = PageWidth(image);
+    const int32_t height = PageHeight(image);
+    const int16_t rotation = line != nullptr ? LineCharRotation(options, line) : options.rotation;
+    const BoxRect lineBox = line != nullptr ? line->box : BoxRect{0, 0, 0, 0};
+    for (int i = 0; i < n; ++i) {
+        const Entry e = ReadEntry(buffer, i, false);
+        const BoxRect box = EntryPageBox(e, lineBox, rotation, width, height);
+        CharCandidate& r = records[i];
+        std::memset(&r, 0, sizeof r);
+        r.count = 1;
+        r.codes[0] = options.language > 15 ? CodeToUnicode(e.code, options.language, 0) : e.code;
+        r.left = box.left;
+        r.right = box.right;
+        r.top = height - 1 - box.top;
+        r.bottom = height - 1 - box.bottom;
+    }
+    WriteCandidateEnd(&records[n]);
+    return n == count ? 1 : 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,116 @@
+#include "api/line/phrase_records.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace engine {
+namespace {
+
+constexpr int32_t kWorkRecords = 512;
+
+CharCandidate* AllocateWorkRecords() {
+    return static_cast<CharCandidate*>(std::calloc(kWorkRecords, sizeof(CharCandidate)));
+}
+
+}  // namespace
+
+int32_t MapWorkX(const WorkImagePlacement& placement, int32_t x) {
+    return (placement.doubled > 0 ? x / 2 : x) + placement.originX;
+}
+
+int32_t MapWorkY(const WorkImagePlacement& placement, int32_t y) {
+    return (placement.doubled > 0 ? y / 2 : y) + placement.originY;
+}
+
+uint32_t LineModeMask(uint32_t modeMask, const LayoutNode* line) {
+    const uint32_t base = modeMask & ~(kModeLandscape | kModePortrait);
+    return base | (NodeFlowOrient(line) == kFlowVertical ? kModePortrait : kModeLandscape);
+}
+
+int WritePhraseRecords(const WorkImagePlacement& placement, LayoutTree* tree, uint32_t modeMask, uint16_t* output,
+                       int32_t capacity, BITMAPPTR image) {
+    if (tree == nullptr || output == nullptr || capacity < 1) return -1;
+    output[0] = kPhraseListEnd;
+    CharCandidate* work = AllocateWorkRecords();
+    if (work == nullptr) return -1;
+
+    int32_t n = 0;
+    bool full = false;
+    for (LayoutNode* group = tree->firstGroup; group != nullptr && !full; group = group->next) {
+        for (LayoutNode* line = group->child; line != nullptr && !full; line = line->next) {
+            if (RecogLineToCandidates(tree, line, LineModeMask(modeMask, line), work, kWorkRecords, image) < 0)
+                continue;
+            if (n >= capacity - 7) {
+                full = true;
+                break;
+            }
+            const int32_t boxAt = n;
+            n += 4;
+            int16_t left = 32767, top = 32767, right = 0, bottom = 0;
+            for (const CharCandidate* r = work; r->left != -1; ++r) {
+                if (n >= capacity - 3) break;
+                if (r->left < left) left = static_cast<int16_t>(r->left);
+                if (r->top < top) top = static_cast<int16_t>(r->top);
+                if (r->right > right) right = static_cast<int16_t>(r->right);
+                if (r->bottom > bottom) bottom = static_cast<int16_t>(r->bottom);
+                output[n++] = r->codes[0];
+            }
+            output[boxAt] = static_cast<uint16_t>(MapWorkX(placement, left));
+            output[boxAt + 1] = static_cast<uint16_t>(MapWorkY(placement, top));
+            output[boxAt + 2] = static_cast<uint16_t>(MapWorkX(placement, right));
+            output[boxAt + 3] = static_cast<uint16_t>(MapWorkY(placement, bottom));
+            output[n++] = 0;
+            output[n++] = kPhraseRecordSeparator;
+            if (n >= capacity - 1) full = true;
+        }
+    }
+    std::free(work);
+    output[n] = kPhraseListEnd;
+    return 0;
+}
+
+int WriteCandidateList(const WorkImagePlacement& placement, LayoutTree* tree, uint32_t modeMask, CharCandidate* output,
+                       int32_t capacity, BITMAPPTR image) {
+    if (tree == nullptr || output == nullptr || capacity < 2) return -1;
+    output[0].count = kCandidateListEnd;
+    CharCandidate* work = AllocateWorkRecords();
+    if (work == nullptr) return -1;
+
+    int32_t i = 0;
+    bool full = false;
+    for (LayoutNode* group = tree->firstGroup; group != nullptr && !full; group = group->next) {
+        for (LayoutNode* line = group->child; line != nullptr && !full; line = line->next) {
+            if (RecogLineToCandidates(tree, line, LineModeMask(modeMask, line), work, kWorkRecords, image) < 0)
+                continue;
+            int16_t left = 32767, top = 32767, right = 0, bottom = 0;
+            for (const CharCandidate* r = work; r->left != -1; ++r) {
+                CharCandidate mapped = *r;
+                mapped.left = static_cast<uint16_t>(MapWorkX(placement, r->left));
+                mapped.top = static_cast<uint16_t>(MapWorkY(placement, r->top));
+                mapped.right = static_cast<uint16_t>(MapWorkX(placement, r->right));
+                mapped.bottom = static_cast<uint16_t>(MapWorkY(placement, r->bottom));
+                if (mapped.left < left) left = static_cast<int16_t>(mapped.left);
+                if (mapped.top < top) top = static_cast<int16_t>(mapped.top);
+                if (mapped.right > right) right = static_cast<int16_t>(mapped.right);
+                if (mapped.bottom > bottom) bottom = static_cast<int16_t>(mapped.bottom);
+                output[i++] = mapped;
+                if (i >= capacity - 1) break;
+            }
+            CharCandidate& mark = output[i];
+            mark.left = left;
+            mark.top = top;
+            mark.right = right;
+            mark.bottom = bottom;
+            mark.count = kCandidateLineEnd;
+            ++i;
+            if (i >= capacity - 1) full = true;
+        }
+    }
+    std::free(work);
+    if (i == 0) return -4;
+    output[i - 1].count = kCandidateListEnd;
+    return 0;
+}
+
+}  // namespace engine

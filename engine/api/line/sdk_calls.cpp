@@ -1,0 +1,173 @@
+#include "api/line/sdk_calls.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace engine {
+namespace {
+
+ScanEyeProcessFn g_process = nullptr;
+
+uint32_t ReadU32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+}  // namespace
+
+ScanEyeProcessFn SetScanEyeProcess(ScanEyeProcessFn fn) {
+    ScanEyeProcessFn before = g_process;
+    g_process = fn;
+    return before;
+}
+
+int32_t RunScanEyeProcess(PackedDib* image, OcrParams* params, bool rightHand, ScanResult* scan) {
+    if (g_process == nullptr) return kSdkFailure;
+    return g_process(image, params, rightHand, scan);
+}
+
+void ScanResultToCharBoxes(const uint16_t* list, CharBoxRecord* records, int32_t capacity, uint16_t width,
+                           uint16_t height, int32_t orientation) {
+    if (records == nullptr || capacity < 1) return;
+    int32_t n = 0;
+    for (const uint16_t* p = list; p != nullptr && p[0] != 0xFFFF && n < capacity - 1; p += p[4] + 5) {
+        const uint16_t u0 = p[0], u1 = p[1], u2 = p[2], u3 = p[3];
+        const auto w1 = static_cast<uint16_t>(width - 1), h1 = static_cast<uint16_t>(height - 1);
+        CharBoxRecord& r = records[n++];
+        r.code = p[4] > 0 ? p[5] : 0;
+        switch (orientation) {
+            case 2: r = {r.code, static_cast<uint16_t>(w1 - u3), u0, static_cast<uint16_t>(w1 - u1), u2}; break;
+            case 3:
+                r = {r.code, static_cast<uint16_t>(w1 - u2), static_cast<uint16_t>(h1 - u3),
+                     static_cast<uint16_t>(w1 - u0), static_cast<uint16_t>(h1 - u1)};
+                break;
+            case 4: r = {r.code, u1, static_cast<uint16_t>(h1 - u2), u3, static_cast<uint16_t>(h1 - u0)}; break;
+            default: r = {r.code, u0, u1, u2, u3}; break;
+        }
+    }
+    records[n] = CharBoxRecord{0, 0, 0, 0, 0};
+}
+
+void MakeRecogResult(PackedDib image, int32_t* status, OcrParams* params, const ScanResult& scan,
+                     const OcrImageRequest&, RecogResult* result) {
+    *result = RecogResult();
+    if (*status > 4) return;
+    if (*status < 1) {
+        // The process could not copy the image: nothing to turn or measure.
+        *status = kSdkFailure;
+        return;
+    }
+    const int32_t type = *status;
+    if (DibCopyRotated(&result->image, static_cast<uint32_t>(type), image) == 0 || result->image == nullptr) {
+        *status = -1;
+        return;
+    }
+    result->width = result->image->biWidth;
+    result->height = result->image->biHeight < 0 ? -result->image->biHeight : result->image->biHeight;
+    result->records = static_cast<CharBoxRecord*>(std::calloc(1, kRecogResultBufferSize));
+    if (result->records == nullptr) {
+        // A failure, not an orientation type the caller would take for success.
+        std::free(result->image);
+        result->image = nullptr;
+        *status = -1;
+        return;
+    }
+    params->flow = scan.flow;
+    ScanResultToCharBoxes(scan.list, result->records, kRecogResultRecords, static_cast<uint16_t>(result->width),
+                          static_cast<uint16_t>(result->height), type);
+    result->orientation = type;
+    *status = 0;
+}
+
+int FreeScanResult(ScanResult* scan) {
+    if (scan != nullptr && scan->list != nullptr) {
+        std::free(scan->list);
+        scan->list = nullptr;
+    }
+    return 1;
+}
+
+int FreeRecogResult(RecogResult* result) {
+    if (result == nullptr) return -1;
+    std::free(result->image);
+    std::free(result->records);
+    *result = RecogResult();
+    return 0;
+}
+
+int32_t OcrRecogImageRequest(const OcrImageRequest& request, RecogResult* result) {
+    if (result != nullptr) *result = RecogResult();
+    if (request.pixels == nullptr) return kSdkNoImage;
+    if (request.options == 0) return kSdkNoOptions;
+    if (result == nullptr) return -1;
+    OcrParams params;
+    OcrSetupParams(&params, request);
+    int32_t unused = 0;
+    PackedDib image = DibFromPixels(request.ImageWidth, request.ImageHeight, request.bitCount, request.pixels,
+                                    request.iFlowOrient, &unused);
+    if (image == nullptr) return -1;
+    ScanResult scan;
+    int32_t status = RunScanEyeProcess(&image, &params, request.rightHand != 0, &scan);
+    MakeRecogResult(image, &status, &params, scan, request, result);
+    std::free(image);
+    FreeScanResult(&scan);
+    return status;
+}
+
+int32_t OcrRecogSinglePhrase(int32_t imageWidth, int32_t imageHeight, int32_t bitCount, const uint8_t* pixels,
+                             uint32_t mode, int32_t iFlowOrient, int32_t rightHand, uint16_t* pResult,
+                             int32_t nResultSize, uint16_t* pImageSize, uint8_t* pImageBits, size_t imageBitsCapacity) {
+    OcrImageRequest request;
+    OcrDecodeModeMask(mode, &request.options, &request.set, &request.outputSet);
+    request.iFlowOrient = iFlowOrient;
+    request.ImageWidth = imageWidth;
+    request.ImageHeight = imageHeight;
+    request.bitCount = bitCount;
+    request.pixels = pixels;
+    request.rightHand = rightHand != 0 ? 1 : 0;
+    RecogResult result;
+    const int32_t status = OcrRecogImageRequest(request, &result);
+    if (status == 0) {
+        if (pResult != nullptr && nResultSize >= 1) {
+            int32_t used = 0;
+            for (const CharBoxRecord* r = result.records; r->code != 0; ++r) {
+                if (used + 5 >= nResultSize - 1) break;
+                std::memcpy(pResult + used, r, sizeof *r);
+                used += 5;
+            }
+            pResult[used] = 0;
+        }
+        if (pImageSize != nullptr && pImageBits != nullptr) {
+            const BITMAPPTR view = PackedDibView(result.image);
+            const uint64_t rows =
+                BitmapStride(result.width, view.header->biBitCount) * static_cast<uint64_t>(result.height);
+            if (rows <= imageBitsCapacity) {
+                std::memcpy(pImageBits, view.bits, rows);
+                pImageSize[0] = static_cast<uint16_t>(result.width);
+                pImageSize[1] = static_cast<uint16_t>(result.height);
+            } else {
+                pImageSize[0] = pImageSize[1] = 0;
+            }
+        }
+    }
+    FreeRecogResult(&result);
+    return status;
+}
+
+int32_t OcrRecogSinglePhraseBmp(const uint8_t* bmp, size_t size, uint32_t mode, int32_t iFlowOrient, int32_t rightHand,
+                                uint16_t* pResult, int32_t nResultSize, uint16_t* pImageSize, uint8_t* pImageBits,
+                                size_t imageBitsCapacity) {
+    constexpr size_t kFileHeader = 14;
+    if (bmp == nullptr || size < kFileHeader + kBitmapHeaderSize) return kSdkNoImage;
+    const auto width = static_cast<int32_t>(ReadU32(bmp + 18));
+    const auto height = static_cast<int32_t>(ReadU32(bmp + 22));
+    const int32_t bitCount = bmp[28] | bmp[29] << 8;
+    if (width <= 0 || height <= 0 || width > kMaxBitmapSide || height > kMaxBitmapSide) return kSdkNoImage;
+    const uint64_t rowsAt = kFileHeader + kBitmapHeaderSize + 4ull * BitmapColours(bitCount);
+    const uint64_t rows = BitmapStride(width, bitCount) * static_cast<uint64_t>(height);
+    if (rows == 0 || rowsAt + rows > size) return kSdkNoImage;
+    return OcrRecogSinglePhrase(width, height, bitCount, bmp + rowsAt, mode, iFlowOrient, rightHand, pResult,
+                                nResultSize, pImageSize, pImageBits, imageBitsCapacity);
+}
+
+}  // namespace engine

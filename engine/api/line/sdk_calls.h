@@ -1,0 +1,86 @@
+#pragma once
+
+// The SDK-style calls: a small image holding one line of text is read by the
+// scan-eye process, and its characters come back as CharBoxRecords (a code
+// and its box) in the orientation of the reading.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "api/mode_mask.h"
+#include "base/image/packed_dib.h"
+
+namespace engine {
+
+// The scan-eye process's result: the flow code of the reading (16
+// horizontal, 32 vertical) and its character list (per character left, top,
+// right, bottom, count, the count codes; 0xFFFF after the last), malloc'd.
+struct ScanResult {
+    uint8_t flow = 0;
+    uint16_t* list = nullptr;
+};
+
+// One character: its first code and its box in the turned image. A list ends
+// with a record whose code is 0.
+struct CharBoxRecord {
+    uint16_t code;
+    uint16_t left;
+    uint16_t top;
+    uint16_t right;
+    uint16_t bottom;
+};
+static_assert(sizeof(CharBoxRecord) == 10);
+
+constexpr size_t kRecogResultBufferSize = 32768;
+constexpr int32_t kRecogResultRecords = static_cast<int32_t>(kRecogResultBufferSize / sizeof(CharBoxRecord));
+
+// Orientation types: 1 upright, 2 turned by 90 degrees, 3 by 180, 4 by 270.
+struct RecogResult {
+    int32_t orientation = 0;
+    PackedDib image = nullptr;  // the process's image turned by the orientation; owned
+    int32_t words[2] = {0, 0};
+    int32_t width = 0;
+    int32_t height = 0;
+    CharBoxRecord* records = nullptr;  // kRecogResultBufferSize bytes; owned
+};
+
+// Status words of the SDK-style calls.
+constexpr int32_t kSdkNoImage = -100;
+constexpr int32_t kSdkNoOptions = -102;
+constexpr int32_t kSdkFailure = 0xE000;
+
+// The scan-eye process: reads the line of `image` (which it may replace by
+// the image it worked on, freeing the old one) into `scan`. Returns the
+// chosen character rotation + 1 (1-4), a failure word (0xE000 and up), or 0
+// when it could not copy the image.
+using ScanEyeProcessFn = int32_t (*)(PackedDib* image, OcrParams* params, bool rightHand, ScanResult* scan);
+// Installs the process (null: none, every call fails with kSdkFailure);
+// returns the one installed before.
+ScanEyeProcessFn SetScanEyeProcess(ScanEyeProcessFn fn);
+int32_t RunScanEyeProcess(PackedDib* image, OcrParams* params, bool rightHand, ScanResult* scan);
+
+// 0 success, -100 no pixels, -102 no option bits, -1 no memory, or the
+// process's failure word. The characters are written into pResult (units,
+// five per character, then one 0 unit, within nResultSize); when pImageSize
+// and pImageBits are given and the turned image's rows fit in
+// imageBitsCapacity bytes, its rows and size are written too (else the size
+// is written as 0, 0).
+int32_t OcrRecogSinglePhrase(int32_t imageWidth, int32_t imageHeight, int32_t bitCount, const uint8_t* pixels,
+                             uint32_t mode, int32_t iFlowOrient, int32_t rightHand, uint16_t* pResult,
+                             int32_t nResultSize, uint16_t* pImageSize, uint8_t* pImageBits, size_t imageBitsCapacity);
+// As OcrRecogSinglePhrase on a whole BMP file of `size` bytes in memory;
+// -100 for a missing, short or empty image.
+int32_t OcrRecogSinglePhraseBmp(const uint8_t* bmp, size_t size, uint32_t mode, int32_t iFlowOrient, int32_t rightHand,
+                                uint16_t* pResult, int32_t nResultSize, uint16_t* pImageSize, uint8_t* pImageBits,
+                                size_t imageBitsCapacity);
+
+int32_t OcrRecogImageRequest(const OcrImageRequest& request, RecogResult* result);
+void MakeRecogResult(PackedDib image, int32_t* status, OcrParams* params, const ScanResult& scan,
+                     const OcrImageRequest& request, RecogResult* result);
+// Writes at most `capacity` records, the end record included.
+void ScanResultToCharBoxes(const uint16_t* list, CharBoxRecord* records, int32_t capacity, uint16_t width,
+                           uint16_t height, int32_t orientation);
+int FreeScanResult(ScanResult* scan);
+int FreeRecogResult(RecogResult* result);
+
+}  // namespace engine

@@ -1,0 +1,146 @@
+// A rendered English line read end to end: binarised page, line finder,
+// driver and the English module; and the same through `ocrtool line`.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "api/engine_state.h"
+#include "api/language_resources.h"
+#include "api/line/line_driver.h"
+#include "base/jpeg_io.h"
+#include "base/tests/tree_fixture.h"
+#include "layout/text_lines.h"
+#include "line_fixture.h"
+#include "testkit/bmp_writer.h"
+#include "testkit/temp_dir.h"
+#include "word_list_writer.h"
+
+namespace {
+
+using engine::CharCandidate;
+using linedriver_test::TestImage;
+
+const char kSentence[] = "Quick brown foxes jump";
+
+// A resource folder with the sentence's words in the English list.
+void WriteWordList(testkit::TempDir& dir) {
+    wordlists::WordList8 list;
+    for (const char* word : {"quick", "brown", "foxes", "jump", "fox"}) list.Add(word, 1);
+    for (size_t n = 2; n <= 25; ++n) list.Add(std::string(n, 'q'), 8);
+    dir.write("dict_eng.dat", list.EnglishBytes());
+}
+
+testkit::GreyImage Turned180(const testkit::GreyImage& grey) {
+    testkit::GreyImage out = grey;
+    std::reverse(out.pixels.begin(), out.pixels.end());
+    return out;
+}
+
+bool HaveEnglishLineReading() {
+    const engine::LanguageModuleOps* ops = engine::InstalledLanguageModule(engine::LanguageFamily::English);
+    return ops != nullptr && ops->recognizeLine != nullptr;
+}
+
+struct LineEnglish : ::testing::Test {
+    void SetUp() override {
+        font = testkit::FindFont("DejaVuSans.ttf");
+        if (font.empty()) GTEST_SKIP() << "fonts-dejavu-core missing";
+        if (!HaveEnglishLineReading()) GTEST_SKIP() << "the English module reads no lines in this build";
+        WriteWordList(dir);
+        engine::OcrSetResourcePath(dir.path().string().c_str());
+        testkit::RenderOptions options;
+        options.pixelSize = 40;
+        options.margin = 20;
+        rendered = testkit::RenderText(font, kSentence, options);
+    }
+    void TearDown() override { engine::FreeRecogLanguages(); }
+
+    std::filesystem::path font;
+    testkit::TempDir dir;
+    testkit::RenderedText rendered;
+};
+
+TEST_F(LineEnglish, RotationsGiveTextAndBoxes) {
+    const std::u16string expected = u"Quick brown foxes jump";
+    for (uint32_t rotation = 0; rotation < 4; ++rotation) {
+        SCOPED_TRACE(rotation);
+        // Horizontal lines are read upright for rotations 0 and 1, upside down
+        // for 2 and 3.
+        const bool turned = rotation >= 2;
+        TestImage image(turned ? Turned180(rendered.grey) : rendered.grey);
+        const int width = rendered.grey.width, height = rendered.grey.height;
+
+        int32_t count = 0;
+        const int32_t size = engine::GetLine_Skew(&image.record, nullptr, 0, &count, nullptr, 512, 5);
+        ASSERT_GT(size, 0);
+        std::vector<uint8_t> block(static_cast<size_t>(size), 0);
+        std::vector<engine::LineBoxRecord> boxes(512);
+        ASSERT_GE(engine::GetLine_Skew(&image.record, block.data(), 0, &count, boxes.data(), 512, 5), 0);
+        auto* tree = reinterpret_cast<engine::LayoutTree*>(block.data());
+        ASSERT_NE(engine::FindLineByIndex(tree, 0), nullptr);
+        ASSERT_EQ(engine::FindLineByIndex(tree, 1), nullptr);
+
+        const std::string before = testtree::Dump(*tree);
+        const int32_t live = tree->live;
+
+        const uint32_t mask = 0x1005 | rotation << 14;
+        CharCandidate records[128];
+        ASSERT_EQ(engine::RecogLineResult(tree, 0, mask, records, 128, image.record), 0);
+        uint16_t text[128];
+        ASSERT_EQ(engine::RecogLineText(tree, 0, mask, text, 128, image.record), 0);
+        EXPECT_EQ(linedriver_test::Text(text), expected);
+
+        // One record per letter and space, in reading order, each box the
+        // letter's ink box (spaces aside) in the image as it was read.
+        std::u16string fromRecords;
+        size_t ink = 0;
+        for (const CharCandidate* r = records; r->left != -1; ++r) {
+            fromRecords.push_back(static_cast<char16_t>(r->codes[0]));
+            if (r->codes[0] == ' ') continue;
+            while (ink < rendered.boxes.size() && rendered.boxes[ink].empty()) ++ink;
+            ASSERT_LT(ink, rendered.boxes.size());
+            testkit::InkBox b = rendered.boxes[ink++];
+            if (turned) {
+                b = {b.ch, width - 1 - b.right, height - 1 - b.bottom, width - 1 - b.left, height - 1 - b.top};
+            }
+            EXPECT_LE(r->top, r->bottom);
+            EXPECT_NEAR(r->left, b.left, 1) << static_cast<char>(r->codes[0]);
+            EXPECT_NEAR(r->right, b.right, 1) << static_cast<char>(r->codes[0]);
+            EXPECT_NEAR(r->top, b.top, 1) << static_cast<char>(r->codes[0]);
+            EXPECT_NEAR(r->bottom, b.bottom, 1) << static_cast<char>(r->codes[0]);
+        }
+        EXPECT_EQ(fromRecords, expected);
+
+        EXPECT_EQ(testtree::Dump(*tree), before) << "the page tree is left as it was";
+        EXPECT_EQ(tree->live, live);
+    }
+}
+
+TEST_F(LineEnglish, OcrtoolReadsBmpAndJpeg) {
+    testkit::WriteBmp(dir.path() / "line.bmp", rendered.grey);
+    std::vector<uint8_t> grey = testkit::PackedDib(rendered.grey, 8);
+    engine::BITMAPPTR record;
+    record.header = reinterpret_cast<engine::tagBITMAPINFOHEADER*>(grey.data());
+    record.palette = reinterpret_cast<engine::tagRGBQUAD*>(grey.data() + engine::kBitmapHeaderSize);
+    record.bits = grey.data() + engine::kBitmapHeaderSize + 256 * sizeof(engine::tagRGBQUAD);
+    ASSERT_EQ(engine::JpegWriteFile(&record, (dir.path() / "line.jpg").string().c_str()), 1);
+
+    for (const char* file : {"line.bmp", "line.jpg"}) {
+        SCOPED_TRACE(file);
+        const std::filesystem::path out = dir.path() / "out.txt";
+        const std::string command = std::string(OCRTOOL_PATH) + " line '" + (dir.path() / file).string() +
+                                    "' --lang 5 --resources '" + dir.path().string() + "' > '" + out.string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::ifstream in(out);
+        std::string line;
+        std::getline(in, line);
+        EXPECT_EQ(line, kSentence);
+    }
+}
+
+}  // namespace

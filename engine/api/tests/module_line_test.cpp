@@ -1,0 +1,168 @@
+// The module path: the crop handed to the module, the entries turned into
+// character nodes, the glyph-density rejection, and the entry limits.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "api/line/module_line.h"
+#include "line_fixture.h"
+
+namespace {
+
+using engine::LayoutNode;
+using linedriver_test::FakeEntry;
+using linedriver_test::FakeModule;
+using linedriver_test::FakeModuleScope;
+using linedriver_test::TestImage;
+using linedriver_test::TestTree;
+
+engine::RecogModeOptions Options(uint32_t mask) {
+    engine::RecogModeOptions options;
+    engine::DecodeRecogMode(mask, &options);
+    return options;
+}
+
+std::vector<FakeEntry> Glyphs(int n, int pitch) {
+    std::vector<FakeEntry> entries;
+    for (int i = 0; i < n; ++i)
+        entries.push_back({static_cast<uint16_t>('a' + i % 26), 5, static_cast<int16_t>(i * pitch),
+                           static_cast<int16_t>(i * pitch + pitch - 2), 2, 17});
+    return entries;
+}
+
+TEST(ModuleLine, EntriesBecomePageCharacters) {
+    FakeModuleScope module;
+    TestImage image = TestImage::Blank(300, 80);
+    TestTree t;
+    LayoutNode* line = t.AddLine(t.AddGroup({0, 79, 299, 0}), {10, 39, 150, 20});
+    t.AddChar(line, {10, 39, 20, 20}, 'q');
+    FakeModule::Get().entries = {{'x', 7, 2, 5, 1, 10}, {9, 3, 8, 12, 0, 19}, {' ', 0, 6, 7, 0, 19}};
+    ASSERT_EQ(engine::RecogLineByLangModule(Options(0x1005), &t.tree, line, 7, image.record), 1);
+    EXPECT_EQ(FakeModule::Get().imageWidth, 141);
+    EXPECT_EQ(FakeModule::Get().imageHeight, 20);
+    EXPECT_EQ(line->state, 64);
+    EXPECT_EQ(line->resultFlag, 1);
+    // Sorted by left edge: 'x' (12), ' ' (16), the code-9 glyph (18).
+    LayoutNode* c = line->child;
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->cand.codes[0], 'x');
+    EXPECT_EQ(c->cand.dist[0], 7);
+    EXPECT_EQ(c->box.left, 12);
+    EXPECT_EQ(c->box.right, 15);
+    EXPECT_EQ(c->box.top, 20 + 19 - 1);
+    EXPECT_EQ(c->box.bottom, 20 + 19 - 10);
+    EXPECT_EQ(c->resultFlag, 1);
+    EXPECT_EQ(c->kind, engine::NodeKindChar);
+    c = c->next;
+    EXPECT_EQ(c->cand.codes[0], ' ');
+    c = c->next;
+    EXPECT_EQ(c->cand.codes[0], 127);
+    EXPECT_EQ(c->cand.dist[0], 255);
+    EXPECT_EQ(c->next, nullptr);
+    EXPECT_EQ(line->box.left, 12);
+    EXPECT_EQ(line->box.right, 22);
+    EXPECT_EQ(line->box.top, 39);
+    EXPECT_EQ(line->box.bottom, 20);
+}
+
+TEST(ModuleLine, EmptyReadingFailuresAndDensity) {
+    FakeModuleScope module;
+    TestImage image = TestImage::Blank(300, 80);
+    {
+        // No entries: a reading without characters and the empty union box.
+        TestTree t;
+        LayoutNode* line = t.AddTextLine(t.AddGroup({0, 79, 299, 0}), u"ab");
+        ASSERT_EQ(engine::RecogLineByLangModule(Options(0x1005), &t.tree, line, 7, image.record), 1);
+        EXPECT_EQ(line->child, nullptr);
+        EXPECT_EQ(line->box.left, 32767);
+        EXPECT_EQ(line->box.top, 0);
+        EXPECT_EQ(line->box.right, 0);
+        EXPECT_EQ(line->box.bottom, 32767);
+    }
+    {
+        // A module that fails: the line keeps its characters, read flag 0.
+        FakeModule::Get().result = 0;
+        TestTree t;
+        LayoutNode* line = t.AddTextLine(t.AddGroup({0, 79, 299, 0}), u"ab");
+        line->resultFlag = 3;
+        EXPECT_EQ(engine::RecogLineByLangModule(Options(0x1005), &t.tree, line, 7, image.record), 0);
+        EXPECT_EQ(line->resultFlag, 0);
+        EXPECT_EQ(line->child->cand.codes[0], 'a');
+        FakeModule::Get().result = 1;
+    }
+    {
+        // A code without a module, and a line outside the image.
+        TestTree t;
+        LayoutNode* line = t.AddTextLine(t.AddGroup({0, 79, 299, 0}), u"ab");
+        EXPECT_EQ(engine::RecogLineByLangModule(Options(0x1006), &t.tree, line, 7, image.record), 0);
+        line->box = {400, 39, 500, 20};
+        EXPECT_EQ(engine::RecogLineByLangModule(Options(0x1005), &t.tree, line, 7, image.record), 0);
+        EXPECT_EQ(line->child->cand.codes[0], 'a');
+    }
+    // 25 glyphs on a line 140 pixels wide are too dense; 20 are not.
+    for (int n : {25, 20}) {
+        SCOPED_TRACE(n);
+        FakeModule::Get().entries = Glyphs(n, 140 / n);
+        FakeModule::Get().entries.back().right = 139;
+        TestTree t;
+        LayoutNode* line = t.AddLine(t.AddGroup({0, 79, 299, 0}), {10, 39, 149, 20});
+        const int status = engine::RecogLineByLangModule(Options(0x1005), &t.tree, line, 7, image.record);
+        EXPECT_EQ(line->box.right - line->box.left + 1, 140);
+        EXPECT_EQ(status, n == 25 ? 0 : 1);
+        EXPECT_EQ(line->state, n == 25 ? 0 : 64);
+    }
+}
+
+TEST(ModuleLine, EntryCountIsClampedToTheBuffer) {
+    FakeModuleScope module;
+    TestImage image = TestImage::Blank(6000, 40);
+    FakeModule::Get().entries = Glyphs(600, 10);
+    FakeModule::Get().count = 40000;
+    TestTree t(2048);
+    LayoutNode* line = t.AddLine(t.AddGroup({0, 39, 5999, 0}), {0, 39, 5999, 0});
+    engine::RecogLineByLangModule(Options(0x1005), &t.tree, line, 7, image.record);
+    int n = 0;
+    for (LayoutNode* c = line->child; c != nullptr; c = c->next) ++n;
+    EXPECT_EQ(n, 512);
+
+    uint8_t buffer[engine::kModuleResultBufferSize] = {};
+    buffer[0] = 0x2C;  // 300
+    buffer[1] = 0x01;
+    EXPECT_EQ(engine::ModuleResultCount(buffer, 28), 256);
+    EXPECT_EQ(engine::ModuleResultCount(buffer, 5), 300);
+}
+
+TEST(ModuleLine, ModuleTableAndCrop) {
+    TestImage image = TestImage::Blank(300, 120);
+    {
+        // Code 29: the second English module with class flags 20.
+        FakeModuleScope module(engine::LanguageFamily::SecondEnglish);
+        TestTree t;
+        LayoutNode* line = t.AddTextLine(t.AddGroup({0, 119, 299, 0}), u"ab");
+        engine::RecogLineByLangModule(Options(0x101D), &t.tree, line, 7, image.record);
+        EXPECT_EQ(FakeModule::Get().calls, 1);
+        EXPECT_EQ(FakeModule::Get().classFlags, 20);
+    }
+    {
+        // Vietnamese: rows 100 down to 40 are cropped from row 34 up.
+        FakeModuleScope module(engine::LanguageFamily::Vietnamese);
+        TestTree t;
+        LayoutNode* line = t.AddLine(t.AddGroup({0, 119, 299, 0}), {10, 100, 60, 40});
+        engine::RecogLineByLangModule(Options(0x101E), &t.tree, line, 7, image.record);
+        EXPECT_EQ(FakeModule::Get().languageIndex, 2);
+        EXPECT_EQ(FakeModule::Get().imageHeight, 100 - 34 + 1);
+    }
+    {
+        // Indonesian through the English module with index 2.
+        FakeModuleScope module;
+        TestTree t;
+        LayoutNode* line = t.AddTextLine(t.AddGroup({0, 119, 299, 0}), u"ab");
+        engine::RecogLineByLangModule(Options(0x101B), &t.tree, line, 3, image.record);
+        EXPECT_EQ(FakeModule::Get().languageIndex, 2);
+        EXPECT_EQ(FakeModule::Get().classFlags, 3);
+    }
+}
+
+}  // namespace
