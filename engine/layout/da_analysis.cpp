@@ -8,7 +8,7 @@
 #include "base/node_box_geometry.h"
 #include "base/ocr_cancel.h"
 #include "base/page_image_size.h"
-#include "layout/get_layout.h"
+#include "layout/layout_stage.h"
 #include "layout/grouping.h"
 #include "pagelayout/nodes/node_ops.h"
 

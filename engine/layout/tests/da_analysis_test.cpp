@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 #include <span>
+#include <string>
 
 #include "base/image/group_image.h"
 #include "base/image/packed_dib.h"
@@ -372,6 +373,30 @@ double IoU(const PageBox& a, const DaGroupRecord& r) {
     return inter / (ua + ub - inter);
 }
 
+PageBox UnionOf(const std::vector<PageBox>& boxes) {
+    PageBox u{1 << 20, 1 << 20, -1, -1};
+    for (const PageBox& b : boxes)
+        u = {std::min(u.left, b.left), std::min(u.top, b.top), std::max(u.right, b.right),
+             std::max(u.bottom, b.bottom)};
+    return u;
+}
+
+bool Holds(const DaGroupRecord& r, const PageBox& c) {
+    return r.left <= c.left && c.right <= r.right && r.top <= c.top && c.bottom <= r.bottom;
+}
+
+// Every character box lies inside some delivered group.
+void ExpectEveryCharacterDelivered(const DaResult& result, const std::vector<std::vector<PageBox>>& lines,
+                                   const std::string& where) {
+    for (const auto& line : lines) {
+        for (const PageBox& c : line) {
+            bool delivered = false;
+            for (int k = 0; k < result.groupCount && !delivered; ++k) delivered = Holds(result.groups[k], c);
+            EXPECT_TRUE(delivered) << where << " character at " << c.left << "," << c.top;
+        }
+    }
+}
+
 // A blank page for the fake line finder; rendered text needs DejaVu Sans.
 struct RenderedPage {
     RenderedPage() { g_fake.height = page.grey.height; }
@@ -428,47 +453,70 @@ void AddTexture(RenderedPage& out, int x, int y, uint32_t seed) {
     }
 }
 
-TEST_F(DaAnalysisTest, RenderedParagraphsBecomeTwoGroups) {
+// Two paragraphs stacked in one column come out as that column's one group.
+TEST_F(DaAnalysisTest, RenderedParagraphsInOneColumnBecomeOneGroup) {
     const auto font = testkit::FindFont("DejaVuSans.ttf");
     if (font.empty()) GTEST_SKIP() << "DejaVuSans.ttf not installed";
     RenderedPage rp;
     AddParagraph(rp, font, {"The quick brown fox jumps", "over the lazy dog while", "the cat sleeps in the sun"}, 60,
                  80);
     AddParagraph(rp, font, {"Pack my box with five", "dozen liquor jugs and", "then go home for tea"}, 60, 900);
+    const auto textLines = g_fake.lines;
     AddTexture(rp, 1200, 400, 7);
     rp.page.Pack();
     DaResult result{};
     ASSERT_EQ(DaAnalysis_Conn(&rp.page.image, &result, 1, 5), 0);
-    ASSERT_EQ(result.groupCount, 2);
+    ASSERT_EQ(result.groupCount, 1);
     int64_t sum = 0;
     int n = 0;
     for (int h : rp.charHeights)
         if (h > 15) sum += h, ++n;
     const double meanSize = double(sum) / n;
-    for (int k = 0; k < 2; ++k) {
-        const DaGroupRecord& r = result.groups[k];
-        double best = 0;
-        for (const PageBox& b : rp.blocks) best = std::max(best, IoU(b, r));
-        EXPECT_GE(best, 0.8) << k;
-        EXPECT_NEAR(r.charSize, meanSize, meanSize * 0.25);
-        EXPECT_LT(r.right, 1200);  // the texture is not delivered
-    }
+    const DaGroupRecord& r = result.groups[0];
+    EXPECT_GE(IoU(UnionOf(rp.blocks), r), 0.95);
+    EXPECT_NEAR(r.charSize, meanSize, meanSize * 0.25);
+    EXPECT_LT(r.right, 1200);  // the texture is not delivered
+    EXPECT_EQ(result.masks, nullptr);
+    ExpectEveryCharacterDelivered(result, textLines, "");
     MaskAllGroupImages(rp.page.image, &result);
     DaFreeData(&result);
 }
 
+// A block of large type whose box reaches into a paragraph's box beside its
+// short lines. With the paragraph the page's only column, the large type
+// joins that column; with a second column beside it, it stays a group of its
+// own, comes first, and the two overlapping groups get masks.
 TEST_F(DaAnalysisTest, OverlappingBlocksGetMasksAndReleaseCleanly) {
     const auto font = testkit::FindFont("DejaVuSans.ttf");
     if (font.empty()) GTEST_SKIP() << "DejaVuSans.ttf not installed";
+    {
+        g_fake = FakeLines{};
+        RenderedPage rp;
+        AddParagraph(rp, font, {"The quick brown fox jumps over", "the lazy dog", "while the cat sleeps"}, 60, 80);
+        AddParagraph(rp, font, {"Big", "Type"}, 420, 110, 90);
+        rp.page.Pack();
+        DaResult result{};
+        ASSERT_EQ(DaAnalysis_Conn(&rp.page.image, &result, 1, 5), 0);
+        ASSERT_EQ(result.groupCount, 1);
+        EXPECT_GE(IoU(UnionOf(rp.blocks), result.groups[0]), 0.95);
+        EXPECT_EQ(result.masks, nullptr);
+        ExpectEveryCharacterDelivered(result, g_fake.lines, "one column");
+        MaskAllGroupImages(rp.page.image, &result);
+        DaFreeData(&result);
+    }
+    g_fake = FakeLines{};
     RenderedPage rp;
     AddParagraph(rp, font, {"The quick brown fox jumps over", "the lazy dog", "while the cat sleeps"}, 60, 80);
-    // A block of large type whose box reaches into the paragraph's box
-    // beside its short lines.
     AddParagraph(rp, font, {"Big", "Type"}, 420, 110, 90);
+    AddParagraph(rp, font, {"Pack my box with five", "dozen liquor jugs and", "then go home for tea"}, 1000, 80);
     rp.page.Pack();
     DaResult result{};
     ASSERT_EQ(DaAnalysis_Conn(&rp.page.image, &result, 1, 5), 0);
-    ASSERT_EQ(result.groupCount, 2);
+    ASSERT_EQ(result.groupCount, 3);
+    // The large type first, then the columns from left to right.
+    const int blockOf[3] = {1, 0, 2};
+    for (int k = 0; k < 3; ++k) EXPECT_GE(IoU(rp.blocks[blockOf[k]], result.groups[k]), 0.95) << k;
+    ExpectEveryCharacterDelivered(result, g_fake.lines, "two columns");
     ASSERT_NE(result.masks, nullptr);
     int erase = 0;
     for (int k = 0; k < result.groupCount; ++k) {
@@ -487,7 +535,22 @@ TEST_F(DaAnalysisTest, OverlappingBlocksGetMasksAndReleaseCleanly) {
         }
     }
     EXPECT_GT(erase, 0);
+    // The paragraph erases the large type's first line where it reaches into
+    // the paragraph's box; the paragraph's own lines stay clear of the large
+    // type's box, and the lone column has nothing to mask.
+    EXPECT_EQ(result.groups[0].maskEnd, result.groups[0].maskFirst);
+    ASSERT_EQ(result.groups[1].maskEnd - result.groups[1].maskFirst, 1);
+    EXPECT_EQ(result.groups[2].maskEnd, result.groups[2].maskFirst);
+    const DaGroupRecord& paragraph = result.groups[1];
+    const GroupMaskRect& erased = result.masks[paragraph.maskFirst];
+    EXPECT_EQ(erased.type, kMaskErase);
+    const PageBox big = UnionOf(g_fake.lines[3]);  // "Big", inside the paragraph's columns
+    EXPECT_EQ(paragraph.left + erased.left, big.left);
+    EXPECT_EQ(paragraph.left + erased.right, big.right);
+    EXPECT_EQ(paragraph.top + erased.top, big.top);
+    EXPECT_EQ(paragraph.top + erased.bottom, std::min(big.bottom, int{paragraph.bottom}));
     EXPECT_EQ(result.groups[1].maskFirst, result.groups[0].maskEnd);
+    EXPECT_EQ(result.groups[2].maskFirst, result.groups[1].maskEnd);
     MaskAllGroupImages(rp.page.image, &result);
     DaFreeData(&result);
 }
@@ -501,11 +564,12 @@ TEST_F(DaAnalysisTest, RandomLayoutsDeliverEveryCharacter) {
         std::mt19937 rng(seed);
         g_fake = FakeLines{};
         RenderedPage rp;
-        // Paragraphs in distinct cells of a two-by-three grid.
+        // Paragraphs in distinct cells of a two-by-three grid; the paragraphs
+        // of one grid column make one column of text.
         std::vector<int> cells = {0, 1, 2, 3, 4, 5};
         std::shuffle(cells.begin(), cells.end(), rng);
         const int paragraphs = 2 + static_cast<int>(rng() % 3);
-        std::vector<PageBox> chars;
+        std::vector<PageBox> columnBlocks[2];
         for (int p = 0; p < paragraphs; ++p) {
             std::vector<std::string> lines;
             const int n = 2 + static_cast<int>(rng() % 3);
@@ -515,23 +579,36 @@ TEST_F(DaAnalysisTest, RandomLayoutsDeliverEveryCharacter) {
                 lines.push_back(line);
             }
             const int size = 28 + static_cast<int>(rng() % 12);
-            const size_t before = g_fake.lines.size();
             AddParagraph(rp, font, lines, 40 + (cells[p] % 2) * 800, 40 + (cells[p] / 2) * 450, size);
-            for (size_t l = before; l < g_fake.lines.size(); ++l)
-                chars.insert(chars.end(), g_fake.lines[l].begin(), g_fake.lines[l].end());
+            columnBlocks[cells[p] % 2].push_back(rp.blocks.back());
         }
         rp.page.Pack();
         DaResult result{};
         ASSERT_EQ(DaAnalysis_Conn(&rp.page.image, &result, 1, 5), 0);
-        EXPECT_EQ(result.groupCount, paragraphs) << "seed " << seed;
-        for (const PageBox& c : chars) {
-            bool delivered = false;
-            for (int k = 0; k < result.groupCount && !delivered; ++k) {
-                const DaGroupRecord& r = result.groups[k];
-                delivered = r.left <= c.left && c.right <= r.right && r.top <= c.top && c.bottom <= r.bottom;
-            }
-            EXPECT_TRUE(delivered) << "seed " << seed << " character at " << c.left << "," << c.top;
+        std::vector<PageBox> columns;
+        for (const auto& blocks : columnBlocks)
+            if (!blocks.empty()) columns.push_back(UnionOf(blocks));
+        ASSERT_EQ(result.groupCount, static_cast<int>(columns.size())) << "seed " << seed;
+        // Each group is one column's union of paragraphs; a column wholly
+        // below another comes after it, and columns starting on the same
+        // row band run from left to right.
+        std::vector<PageBox> found;
+        for (int k = 0; k < result.groupCount; ++k) {
+            const DaGroupRecord& r = result.groups[k];
+            const PageBox* best = nullptr;
+            double bestIoU = 0;
+            for (const PageBox& c : columns)
+                if (IoU(c, r) > bestIoU) bestIoU = IoU(c, r), best = &c;
+            EXPECT_GE(bestIoU, 0.95) << "seed " << seed << " group " << k;
+            if (best) found.push_back(*best);
         }
+        for (size_t k = 1; k < found.size(); ++k) {
+            const PageBox& a = found[k - 1];
+            const PageBox& b = found[k];
+            EXPECT_FALSE(a.top > b.bottom) << "seed " << seed << ": a column above came second";
+            if (std::abs(a.top - b.top) < 20) EXPECT_LT(a.left, b.left) << "seed " << seed;
+        }
+        ExpectEveryCharacterDelivered(result, g_fake.lines, "seed " + std::to_string(seed));
         DaFreeData(&result);
     }
 }
@@ -745,16 +822,20 @@ TEST(DaAnalysisPageTest, TwoParagraphsAndATexture) {
     ComposedEngineImage engineImage(page.grey);
     DaResult result{};
     ASSERT_EQ(DaAnalysis_Conn(&engineImage.image, &result, 1, 5), 0);
-    ASSERT_EQ(result.groupCount, 2);
-    for (int k = 0; k < 2; ++k) {
-        const DaGroupRecord& r = result.groups[k];
-        const testkit::PageBox found{r.left, r.top, r.right, r.bottom};
-        double best = 0;
-        for (const testkit::PageBox& b : page.truth.blocks) best = std::max(best, testkit::BoxIoU(b, found));
-        EXPECT_GE(best, 0.8) << k;
-        EXPECT_NEAR(r.charSize, expectedSize, 3.0) << k;
-        EXPECT_LT(r.right, 1000);  // the texture is not delivered
-    }
+    // The two paragraphs share one column: one group, their union.
+    ASSERT_EQ(result.groupCount, 1);
+    const DaGroupRecord& r = result.groups[0];
+    const testkit::PageBox found{r.left, r.top, r.right, r.bottom};
+    testkit::PageBox both = page.truth.blocks.at(0);
+    for (const testkit::PageBox& b : page.truth.blocks)
+        both = {std::min(both.left, b.left), std::min(both.top, b.top), std::max(both.right, b.right),
+                std::max(both.bottom, b.bottom)};
+    EXPECT_GE(testkit::BoxIoU(both, found), 0.8);
+    EXPECT_NEAR(r.charSize, expectedSize, 3.0);
+    EXPECT_LT(r.right, 1000);  // the texture is not delivered
+    for (const testkit::PageBox& line : page.truth.lines)
+        EXPECT_TRUE(r.left <= line.left && line.right <= r.right && r.top <= line.top && line.bottom <= r.bottom)
+            << line.left << "," << line.top;
     MaskAllGroupImages(engineImage.image, &result);
     DaFreeData(&result);
 }
