@@ -81,13 +81,13 @@ const std::vector<Spec>& Specs() {
     return specs;
 }
 
-bool ReadSource(const Spec& spec, const std::string& tempDir, std::vector<std::u16string>* words) {
-    switch (spec.source) {
-        case Source::kDict: return wordlists::ReadLines(spec.path, spec.charset, words);
-        case Source::kDictd: return wordlists::ReadDictdHeadwords(spec.path, words);
-        case Source::kHunspellStems: return wordlists::ReadHunspellStems(spec.path + ".dic", spec.charset, words);
+bool ReadSource(const Spec& listSpec, const std::string& tempDir, std::vector<std::u16string>* words) {
+    switch (listSpec.source) {
+        case Source::kDict: return wordlists::ReadLines(listSpec.path, listSpec.charset, words);
+        case Source::kDictd: return wordlists::ReadDictdHeadwords(listSpec.path, words);
+        case Source::kHunspellStems: return wordlists::ReadHunspellStems(listSpec.path + ".dic", listSpec.charset, words);
         case Source::kHunspellForms:
-            return wordlists::ReadHunspellForms(kUnmunch, spec.path + ".dic", spec.path + ".aff", spec.charset, tempDir,
+            return wordlists::ReadHunspellForms(kUnmunch, listSpec.path + ".dic", listSpec.path + ".aff", listSpec.charset, tempDir,
                                                 words);
     }
     return false;
@@ -95,24 +95,24 @@ bool ReadSource(const Spec& spec, const std::string& tempDir, std::vector<std::u
 
 // A compound tail: German nouns (capitalised in the source), any Swedish or
 // Finnish word; 4 letters or more.
-bool IsRootWord(const Spec& spec, const std::u16string& word) {
+bool IsRootWord(const Spec& listSpec, const std::u16string& word) {
     if (word.size() < 4) return false;
-    return spec.code != 7 || (word[0] >= u'A' && word[0] <= u'Z') || word[0] == u'Ä' || word[0] == u'Ö' ||
+    return listSpec.code != 7 || (word[0] >= u'A' && word[0] <= u'Z') || word[0] == u'Ä' || word[0] == u'Ö' ||
            word[0] == u'Ü';
 }
 
-bool Build(const Spec& spec, const std::string& folder, const std::string& tempDir,
+bool Build(const Spec& listSpec, const std::string& folder, const std::string& tempDir,
            const std::map<std::string, uint16_t>& englishClasses) {
     const auto started = std::chrono::steady_clock::now();
     std::vector<std::u16string> source;
-    if (!ReadSource(spec, tempDir, &source)) {
-        std::fprintf(stderr, "wordlist_builder: cannot read %s\n", spec.path.c_str());
+    if (!ReadSource(listSpec, tempDir, &source)) {
+        std::fprintf(stderr, "wordlist_builder: cannot read %s\n", listSpec.path.c_str());
         return false;
     }
-    const std::string path = folder + spec.file;
+    const std::string path = folder + listSpec.file;
     size_t dropped = 0;
     wordlists::CheckResult check;
-    if (spec.kind == Kind::kWide) {
+    if (listSpec.kind == Kind::kWide) {
         std::vector<std::u16string> words;
         for (const auto& w : source) {
             std::u16string e;
@@ -128,28 +128,28 @@ bool Build(const Spec& spec, const std::string& folder, const std::string& tempD
         WordList8 list;
         for (const auto& w : source) {
             std::string e;
-            if (spec.kind == Kind::kRoot && !IsRootWord(spec, w)) continue;
-            if (!wordlists::EncodeWord8(w, spec.code, &e) || e.size() > wordlists::kMaxWordLength) {
+            if (listSpec.kind == Kind::kRoot && !IsRootWord(listSpec, w)) continue;
+            if (!wordlists::EncodeWord8(w, listSpec.code, &e) || e.size() > wordlists::kMaxWordLength) {
                 ++dropped;
                 continue;
             }
             uint16_t mask = wordlists::kOtherWord;
-            if (spec.code == 5) {
+            if (listSpec.code == 5) {
                 const auto it = englishClasses.find(wordlists::FoldKey(e));
                 if (it != englishClasses.end()) mask = it->second;
-            } else if (spec.kind == Kind::kEnglish) {
+            } else if (listSpec.kind == Kind::kEnglish) {
                 mask = 0xFFFF;
             }
             list.Add(e, mask);
         }
-        const std::string bytes = spec.kind == Kind::kEnglish ? list.EnglishBytes() : list.PlainBytes();
+        const std::string bytes = listSpec.kind == Kind::kEnglish ? list.EnglishBytes() : list.PlainBytes();
         if (!wordlists::WriteFileBytes(path, bytes)) return false;
         // A root list is read together with its language's word list.
-        check = spec.kind == Kind::kRoot ? wordlists::CheckRootList(folder, spec.code, list)
-                                         : wordlists::CheckWordList(folder, spec.code, list);
+        check = listSpec.kind == Kind::kRoot ? wordlists::CheckRootList(folder, listSpec.code, list)
+                                         : wordlists::CheckWordList(folder, listSpec.code, list);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("%-17s %8zu words, %7zu dropped, %.1f s%s%s\n", spec.file, check.words, dropped, seconds,
+    std::printf("%-17s %8zu words, %7zu dropped, %.1f s%s%s\n", listSpec.file, check.words, dropped, seconds,
                 check.ok ? "" : "  CHECK FAILED: ", check.message.c_str());
     return check.ok;
 }
@@ -197,9 +197,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool ok = true;
-    for (const Spec& spec : Specs()) {
-        if (!only.empty() && only.count(spec.file) == 0) continue;
-        ok = Build(spec, folder, tempDir, classes) && ok;
+    for (const Spec& listSpec : Specs()) {
+        if (!only.empty() && only.count(listSpec.file) == 0) continue;
+        ok = Build(listSpec, folder, tempDir, classes) && ok;
     }
     std::filesystem::remove_all(tempDir);
     return ok ? 0 : 1;

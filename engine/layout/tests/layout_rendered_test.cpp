@@ -15,31 +15,31 @@ using renderedlayout::RenderPage;
 class RenderedLayoutTest : public ::testing::TestWithParam<PageSpec> {};
 
 TEST_P(RenderedLayoutTest, GroupsComeOutInReadingOrder) {
-    const PageSpec& spec = GetParam();
+    const PageSpec& pageSpec = GetParam();
     const auto font = testkit::FindFont("DejaVuSans.ttf");
     if (font.empty()) GTEST_SKIP() << "DejaVuSans.ttf is not installed";
     testtree::PageTree page(16384);
-    const renderedlayout::RenderedPage rendered = RenderPage(spec, &page.tree, font);
+    const renderedlayout::RenderedPage rendered = RenderPage(pageSpec, &page.tree, font);
     tagBITMAPINFOHEADER header{};
-    header.biWidth = spec.width;
-    header.biHeight = spec.height;
+    header.biWidth = pageSpec.width;
+    header.biHeight = pageSpec.height;
     BITMAPPTR image;
     image.header = &header;
     ASSERT_EQ(GetLayout(&page.tree, 5, image), 0);
     testtree::CheckTree(page.tree);
-    EXPECT_EQ(page.tree.charCount, rendered.chars) << spec.name << ": no text released";
+    EXPECT_EQ(page.tree.charCount, rendered.chars) << pageSpec.name << ": no text released";
     std::vector<BoxRect> got;
     for (LayoutNode* g = page.tree.firstGroup; g; g = g->next) {
         BoxRect b = g->box;  // back to image rows
-        const int16_t top = static_cast<int16_t>(spec.height - 1 - b.top);
-        b.bottom = static_cast<int16_t>(spec.height - 1 - b.bottom);
+        const int16_t top = static_cast<int16_t>(pageSpec.height - 1 - b.top);
+        b.bottom = static_cast<int16_t>(pageSpec.height - 1 - b.bottom);
         b.top = top;
         got.push_back(b);
     }
-    ASSERT_EQ(got.size(), spec.order.size()) << spec.name;
+    ASSERT_EQ(got.size(), pageSpec.order.size()) << pageSpec.name;
     for (size_t i = 0; i < got.size(); ++i) {
-        BoxRect want = rendered.truth[spec.order[i].front()];
-        for (int id : spec.order[i]) {
+        BoxRect want = rendered.truth[pageSpec.order[i].front()];
+        for (int id : pageSpec.order[i]) {
             const BoxRect& t = rendered.truth[id];
             want.left = std::min(want.left, t.left);
             want.right = std::max(want.right, t.right);
@@ -47,7 +47,7 @@ TEST_P(RenderedLayoutTest, GroupsComeOutInReadingOrder) {
             want.bottom = std::max(want.bottom, t.bottom);
         }
         EXPECT_GE(renderedlayout::BoxIoU(got[i], want), 0.8)
-            << spec.name << " group " << i << ": " << testtree::BoxText(got[i]) << " want " << testtree::BoxText(want);
+            << pageSpec.name << " group " << i << ": " << testtree::BoxText(got[i]) << " want " << testtree::BoxText(want);
     }
 }
 

@@ -51,20 +51,20 @@ inline const char* kSentence =
 
 // Builds the page image and its tree. The tree must have a node pool large
 // enough for every character.
-inline RenderedPage RenderPage(const PageSpec& spec, engine::LayoutTree* tree, const std::filesystem::path& font) {
+inline RenderedPage RenderPage(const PageSpec& pageSpec, engine::LayoutTree* tree, const std::filesystem::path& font) {
     using namespace engine;
     RenderedPage out;
-    out.bits.width = spec.width;
-    out.bits.height = spec.height;
-    out.bits.stride = (spec.width + 7) / 8;
-    out.bits.bits.assign(static_cast<size_t>(out.bits.stride) * spec.height, 0);
-    const int H = spec.height;
+    out.bits.width = pageSpec.width;
+    out.bits.height = pageSpec.height;
+    out.bits.stride = (pageSpec.width + 7) / 8;
+    out.bits.bits.assign(static_cast<size_t>(out.bits.stride) * pageSpec.height, 0);
+    const int H = pageSpec.height;
     auto nodeBox = [&](int l, int t, int r, int b) {
         return BoxRect{static_cast<int16_t>(l), static_cast<int16_t>(H - 1 - t), static_cast<int16_t>(r),
                        static_cast<int16_t>(H - 1 - b)};
     };
     LayoutNode* lastGroup = nullptr;
-    for (const Paragraph& para : spec.paragraphs) {
+    for (const Paragraph& para : pageSpec.paragraphs) {
         testkit::RenderOptions options;
         options.pixelSize = para.pixelSize;
         const testkit::RenderedText text = testkit::RenderText(font, kSentence, options);
@@ -97,7 +97,7 @@ inline RenderedPage RenderPage(const PageSpec& spec, engine::LayoutTree* tree, c
                 const testkit::InkBox& b = text.boxes[i];
                 if (b.empty()) continue;
                 const int l = b.left + dx, r = b.right + dx, t = b.top + dy, bo = b.bottom + dy;
-                if (l < 0 || r >= spec.width || t < 0 || bo >= spec.height) continue;
+                if (l < 0 || r >= pageSpec.width || t < 0 || bo >= pageSpec.height) continue;
                 for (int y = b.top; y <= b.bottom; ++y) {
                     for (int x = b.left; x <= b.right; ++x) {
                         if (!text.bits.ink(x, y)) continue;

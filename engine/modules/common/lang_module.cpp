@@ -12,15 +12,15 @@
 namespace engine::modules {
 namespace {
 
-ClassifierParams* NewParams(const ModuleSpec& spec) {
+ClassifierParams* NewParams(const ModuleSpec& moduleSpec) {
     auto* p = new (std::nothrow) ClassifierParams;
     if (p == nullptr) return nullptr;
-    p->classCount = spec.classCount;
-    p->featureLength = spec.featureLength;
-    p->projectedLength = spec.projectedLength;
-    p->candidatesKept = spec.candidatesKept;
-    p->shift = spec.shift;
-    p->candidates = new (std::nothrow) ClassCandidate[static_cast<size_t>(spec.candidatesKept)];
+    p->classCount = moduleSpec.classCount;
+    p->featureLength = moduleSpec.featureLength;
+    p->projectedLength = moduleSpec.projectedLength;
+    p->candidatesKept = moduleSpec.candidatesKept;
+    p->shift = moduleSpec.shift;
+    p->candidates = new (std::nothrow) ClassCandidate[static_cast<size_t>(moduleSpec.candidatesKept)];
     if (p->candidates == nullptr) {
         delete p;
         return nullptr;
@@ -65,16 +65,16 @@ int LangModule::Close() {
 }
 
 bool LangModule::InitClassTables() {
-    const int n = std::min<int>(spec.classCount, kMaxModuleClasses);
-    BuildLookAlikeGroups(lookAlikes, lookAlikeCount, n, spec.groups, spec.groupCount);
-    for (int c = 0; c < n; ++c) categories[c] = spec.categories[c];
+    const int n = std::min<int>(moduleSpec.classCount, kMaxModuleClasses);
+    BuildLookAlikeGroups(lookAlikes, lookAlikeCount, n, moduleSpec.groups, moduleSpec.groupCount);
+    for (int c = 0; c < n; ++c) categories[c] = moduleSpec.categories[c];
     return true;
 }
 
 bool LangModule::CreateClassifiers(LineContext* context) const {
-    context->first = NewParams(spec);
+    context->first = NewParams(moduleSpec);
     if (context->first == nullptr) return false;
-    context->second = NewParams(spec);
+    context->second = NewParams(moduleSpec);
     if (context->second == nullptr) {
         DeleteParams(context->first);
         return false;
@@ -89,8 +89,8 @@ int LangModule::DestroyClassifiers(LineContext* context) const {
 }
 
 bool LangModule::LoadDictionary(int16_t languageIndex) {
-    if (languageIndex < 1 || languageIndex > spec.wordListFileCount) return true;
-    const char* file = spec.wordListFiles[languageIndex - 1];
+    if (languageIndex < 1 || languageIndex > moduleSpec.wordListFileCount) return true;
+    const char* file = moduleSpec.wordListFiles[languageIndex - 1];
     if (file == nullptr) return true;
     if (ModuleWordListLoaded(wordList)) return true;
     const std::string path = OcrDataFilePath(file);
@@ -109,16 +109,16 @@ int16_t LangModule::LookupWord(int16_t languageIndex, const char* word, uint16_t
     if (!ModuleWordListLoaded(wordList) || word == nullptr) return -2;
     const size_t n = std::strlen(word);
     if (n == 1) {
-        const char* ones = spec.oneLetterWords ? spec.oneLetterWords : "";
+        const char* ones = moduleSpec.oneLetterWords ? moduleSpec.oneLetterWords : "";
         return std::strchr(ones, word[0]) != nullptr ? 0 : -2;
     }
-    const bool masks = spec.maskedIndex != 0 && languageIndex == spec.maskedIndex;
+    const bool masks = moduleSpec.maskedIndex != 0 && languageIndex == moduleSpec.maskedIndex;
     return LookupModuleWord(wordList, word, mask, masks);
 }
 
 int LangModule::CheckWord(int16_t languageIndex, const char* word) {
     if (LookupWord(languageIndex, word, 0xFFFF) == 0) return 1;
-    if (spec.stripAffixes != nullptr && spec.stripAffixes(*this, languageIndex, word) == 0) return 1;
+    if (moduleSpec.stripAffixes != nullptr && moduleSpec.stripAffixes(*this, languageIndex, word) == 0) return 1;
     return 0;
 }
 
@@ -143,11 +143,11 @@ uint8_t LangModule::CandidateGapRatio(const CharNode& node) const {
 int LangModule::NextWord(CharNode* start, CharNode** first, CharNode** after, char* text, bool slant) const {
     auto isMark = [&](const CharNode* n) {
         const uint16_t c = n->classes[0];
-        return c < spec.classCount && (spec.kindBits[c] & 4) != 0;
+        return c < moduleSpec.classCount && (moduleSpec.kindBits[c] & 4) != 0;
     };
     auto letterOf = [&](const CharNode* n) {
         const uint16_t c = n->classes[0];
-        uint16_t code = c < spec.classCount ? spec.alphabet[c] : 0;
+        uint16_t code = c < moduleSpec.classCount ? moduleSpec.alphabet[c] : 0;
         if (code >= 'A' && code <= 'Z') code = static_cast<uint16_t>(code + 32);
         return static_cast<char>(code & 0xFF);
     };
@@ -163,7 +163,7 @@ int LangModule::NextWord(CharNode* start, CharNode** first, CharNode** after, ch
     for (; n; n = n->next) {
         if (n->space) break;
         if (isMark(n)) {
-            const bool slash = spec.alphabet[n->classes[0]] == '/';
+            const bool slash = moduleSpec.alphabet[n->classes[0]] == '/';
             const CharNode* nx = n->next;
             if (!(slant && slash && nx && !nx->space && !isMark(nx))) break;
         }

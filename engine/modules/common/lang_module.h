@@ -71,9 +71,9 @@ struct LineContext {
 };
 
 struct LangModule {
-    explicit LangModule(const ModuleSpec& spec) : spec(spec) {}
+    explicit LangModule(const ModuleSpec& moduleSpec) : moduleSpec(moduleSpec) {}
 
-    const ModuleSpec& spec;
+    const ModuleSpec& moduleSpec;
     uint16_t useCount = 0;
     int16_t listIndex = 0;  // language index whose list is mapped
     ModuleWordList wordList;

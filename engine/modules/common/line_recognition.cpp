@@ -59,7 +59,7 @@ constexpr const char* kReferenceCodes = "abcdeghkmnoqrsuvwxyzABCDEFGHIKMNOPQRSTU
 constexpr const char* kAmbiguousCodes = "cgoprsuvwxzCGOPSUVWXZ09-_',.";
 
 uint16_t CodeOf(const LangModule& module, uint16_t cls) {
-    return cls < module.spec.classCount ? module.spec.alphabet[cls] : 0;
+    return cls < module.moduleSpec.classCount ? module.moduleSpec.alphabet[cls] : 0;
 }
 
 // 2 vertical strokes, 1 round letters, digits and marks, 0 other letters.
@@ -288,29 +288,29 @@ bool MeasureGlyphSizes(const CharNode* line, uint16_t* width, uint16_t* height) 
 }
 
 int SelectCandidateClasses(const LangModule& module, const GlyphRecord& glyph, uint16_t* classes, uint8_t classFlags) {
-    const ModuleSpec& spec = module.spec;
-    auto allowed = [&](int c) { return (spec.kindBits[c] & classFlags) != 0; };
+    const ModuleSpec& moduleSpec = module.moduleSpec;
+    auto allowed = [&](int c) { return (moduleSpec.kindBits[c] & classFlags) != 0; };
     int n = 0;
     auto addByCodes = [&](const char* codes, bool tradeMark) {
         for (const char* p = codes; *p; ++p)
-            for (int c = 0; c < spec.classCount; ++c)
-                if (spec.alphabet[c] == static_cast<uint8_t>(*p) && allowed(c)) classes[n++] = static_cast<uint16_t>(c);
+            for (int c = 0; c < moduleSpec.classCount; ++c)
+                if (moduleSpec.alphabet[c] == static_cast<uint8_t>(*p) && allowed(c)) classes[n++] = static_cast<uint16_t>(c);
         if (tradeMark)
-            for (int c = 0; c < spec.classCount; ++c)
-                if (spec.alphabet[c] == kTradeMark && allowed(c)) classes[n++] = static_cast<uint16_t>(c);
+            for (int c = 0; c < moduleSpec.classCount; ++c)
+                if (moduleSpec.alphabet[c] == kTradeMark && allowed(c)) classes[n++] = static_cast<uint16_t>(c);
     };
     if (glyph.hint == kHintSmall) {
         addByCodes(kSmallMarkCodes, true);
     } else if (glyph.hint == kHintFlat) {
         addByCodes(kFlatMarkCodes, true);
     } else if (glyph.hint == kHintNarrow) {
-        for (int c = 0; c < spec.classCount; ++c)
-            if (allowed(c) && CodeIn(spec.alphabet[c], kNarrowCodes)) classes[n++] = static_cast<uint16_t>(c);
+        for (int c = 0; c < moduleSpec.classCount; ++c)
+            if (allowed(c) && CodeIn(moduleSpec.alphabet[c], kNarrowCodes)) classes[n++] = static_cast<uint16_t>(c);
         if (classFlags & 1)
-            for (int c = 0; c < spec.classCount; ++c)
-                if (spec.alphabet[c] == 'J') classes[n++] = static_cast<uint16_t>(c);
+            for (int c = 0; c < moduleSpec.classCount; ++c)
+                if (moduleSpec.alphabet[c] == 'J') classes[n++] = static_cast<uint16_t>(c);
     } else {
-        for (int c = 0; c < spec.classCount; ++c)
+        for (int c = 0; c < moduleSpec.classCount; ++c)
             if (allowed(c)) classes[n++] = static_cast<uint16_t>(c);
     }
     return n;
@@ -484,7 +484,7 @@ int16_t ClassifyGlyph(const LangModule& module, LineContext& context, const Glyp
     uint16_t classes[kMaxModuleClasses];
     const int listLength = SelectCandidateClasses(module, glyph, classes, classFlags);
     if (listLength <= 0) return -1;
-    const int16_t found = ClassifyClassSubset(*context.first, features, classes, listLength, module.spec.sets[0]);
+    const int16_t found = ClassifyClassSubset(*context.first, features, classes, listLength, module.moduleSpec.sets[0]);
     if (found <= 0) return -1;
     const int count = std::min<int>(found, kCandidateSlots);
     out->count = static_cast<uint16_t>(count);
@@ -717,7 +717,7 @@ constexpr const char* kReplacingCodes = "()+:&@";
 
 int Category(const LangModule& module, const CharNode* n) {
     const uint16_t cls = n->classes[0];
-    return cls < module.spec.classCount ? module.spec.categories[cls] : 0;
+    return cls < module.moduleSpec.classCount ? module.moduleSpec.categories[cls] : 0;
 }
 
 }  // namespace
@@ -725,7 +725,7 @@ int Category(const LangModule& module, const CharNode* n) {
 bool ReclassifyAmbiguousGlyphs(LangModule& module, LineContext& context, CharNode* line, LayoutTree* tree, int, int,
                                bool slant, uint8_t classFlags, int16_t languageIndex) {
     if (context.second == nullptr) return true;
-    const ModuleSpec& spec = module.spec;
+    const ModuleSpec& moduleSpec = module.moduleSpec;
     bool found = false;
     CharNode* wordAfter = line->firstChild;
     for (CharNode* node = line->firstChild; node;) {
@@ -766,8 +766,8 @@ bool ReclassifyAmbiguousGlyphs(LangModule& module, LineContext& context, CharNod
         if (12u * node->distances[0] < 10u * node->distances[n - 1]) {
             for (int i = 0; i < n; ++i) consider(node->classes[i]);
         } else {
-            for (int c = 0; c < spec.classCount; ++c)
-                if (spec.kindBits[c] & classFlags) consider(static_cast<uint16_t>(c));
+            for (int c = 0; c < moduleSpec.classCount; ++c)
+                if (moduleSpec.kindBits[c] & classFlags) consider(static_cast<uint16_t>(c));
         }
         if (count < 2 || node->bitmap == nullptr) {
             node = next;
@@ -780,7 +780,7 @@ bool ReclassifyAmbiguousGlyphs(LangModule& module, LineContext& context, CharNod
         }
         uint8_t features[kFeatureLength];
         ComputeGlyphFeatures(norm, Width(node), Height(node), features);
-        const int16_t got = ClassifyClassSubset(*context.second, features, classes, count, spec.sets[1]);
+        const int16_t got = ClassifyClassSubset(*context.second, features, classes, count, moduleSpec.sets[1]);
         if (got < 0) return false;
         CandidateList list;
         list.count = static_cast<uint16_t>(std::min<int>(got, kCandidateSlots));
@@ -1298,7 +1298,7 @@ bool LangModule::InsertWordSpaces(CharNode* line, LayoutTree* tree, int typicalW
     }
 
     auto category = [&](const CharNode* n) {
-        return n->space || n->classes[0] >= spec.classCount ? 0 : spec.categories[n->classes[0]];
+        return n->space || n->classes[0] >= moduleSpec.classCount ? 0 : moduleSpec.categories[n->classes[0]];
     };
     auto isBar = [&](const CharNode* n) {
         if (n->space) return false;
@@ -1571,7 +1571,7 @@ void AssignPositionClasses(const LangModule& module, CharNode* line, const LineM
         if (c->space) continue;
         ++glyphs;
         const uint16_t cls = c->classes[0];
-        if (cls < module.spec.classCount && module.spec.categories[cls] == 5) ++capitals;
+        if (cls < module.moduleSpec.classCount && module.moduleSpec.categories[cls] == 5) ++capitals;
     }
     auto anchorClass = [&](const CharNode* c) { return CodeIn(CodeOf(module, c->classes[0]), kAnchorCodes); };
     auto makeAnchor = [&](CharNode* c) {
@@ -1705,7 +1705,7 @@ bool LangModule::RecognizeLineImpl(LineContext& context, BITMAPPTR image, Layout
     ApplyShapeRules(context, tree, line, H, W, slant, 0);
     MergeByWordList(context, line, tree, W, H, slant, image, classFlags, languageIndex);
     const bool splitUnsure = SplitUnsureGlyphs(context, line, tree, W, H, slant, classFlags, languageIndex);
-    const LineHooks* hooks = spec.lineHooks;
+    const LineHooks* hooks = moduleSpec.lineHooks;
     if (hooks && hooks->mergeStrokePairs)
         hooks->mergeStrokePairs(*this, context, line, tree, W, H, slant, image, classFlags, languageIndex);
     if (splitUnsure && !EstimateLineMetrics(context, line, 1, true, slant)) return false;
