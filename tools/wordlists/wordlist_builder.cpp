@@ -85,10 +85,11 @@ bool ReadSource(const Spec& listSpec, const std::string& tempDir, std::vector<st
     switch (listSpec.source) {
         case Source::kDict: return wordlists::ReadLines(listSpec.path, listSpec.charset, words);
         case Source::kDictd: return wordlists::ReadDictdHeadwords(listSpec.path, words);
-        case Source::kHunspellStems: return wordlists::ReadHunspellStems(listSpec.path + ".dic", listSpec.charset, words);
+        case Source::kHunspellStems:
+            return wordlists::ReadHunspellStems(listSpec.path + ".dic", listSpec.charset, words);
         case Source::kHunspellForms:
-            return wordlists::ReadHunspellForms(kUnmunch, listSpec.path + ".dic", listSpec.path + ".aff", listSpec.charset, tempDir,
-                                                words);
+            return wordlists::ReadHunspellForms(kUnmunch, listSpec.path + ".dic", listSpec.path + ".aff",
+                                                listSpec.charset, tempDir, words);
     }
     return false;
 }
@@ -146,7 +147,7 @@ bool Build(const Spec& listSpec, const std::string& folder, const std::string& t
         if (!wordlists::WriteFileBytes(path, bytes)) return false;
         // A root list is read together with its language's word list.
         check = listSpec.kind == Kind::kRoot ? wordlists::CheckRootList(folder, listSpec.code, list)
-                                         : wordlists::CheckWordList(folder, listSpec.code, list);
+                                             : wordlists::CheckWordList(folder, listSpec.code, list);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("%-17s %8zu words, %7zu dropped, %.1f s%s%s\n", listSpec.file, check.words, dropped, seconds,

@@ -47,7 +47,8 @@ TEST_P(RenderedLayoutTest, GroupsComeOutInReadingOrder) {
             want.bottom = std::max(want.bottom, t.bottom);
         }
         EXPECT_GE(renderedlayout::BoxIoU(got[i], want), 0.8)
-            << pageSpec.name << " group " << i << ": " << testtree::BoxText(got[i]) << " want " << testtree::BoxText(want);
+            << pageSpec.name << " group " << i << ": " << testtree::BoxText(got[i]) << " want "
+            << testtree::BoxText(want);
     }
 }
 

@@ -294,7 +294,8 @@ int SelectCandidateClasses(const LangModule& module, const GlyphRecord& glyph, u
     auto addByCodes = [&](const char* codes, bool tradeMark) {
         for (const char* p = codes; *p; ++p)
             for (int c = 0; c < moduleSpec.classCount; ++c)
-                if (moduleSpec.alphabet[c] == static_cast<uint8_t>(*p) && allowed(c)) classes[n++] = static_cast<uint16_t>(c);
+                if (moduleSpec.alphabet[c] == static_cast<uint8_t>(*p) && allowed(c))
+                    classes[n++] = static_cast<uint16_t>(c);
         if (tradeMark)
             for (int c = 0; c < moduleSpec.classCount; ++c)
                 if (moduleSpec.alphabet[c] == kTradeMark && allowed(c)) classes[n++] = static_cast<uint16_t>(c);
