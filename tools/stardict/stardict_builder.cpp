@@ -42,7 +42,7 @@ bool DecodeNumber(const std::string& text, uint64_t* value) {
 }
 
 bool ReadDict(const std::string& base, std::string* text) {
-    for (const std::string path : {base + ".dict.dz", base + ".dict"}) {
+    for (const std::string& path : {base + ".dict.dz", base + ".dict"}) {
         if (!std::filesystem::exists(path)) continue;
         gzFile f = gzopen(path.c_str(), "rb");  // reads plain files unchanged
         if (f == nullptr) return false;

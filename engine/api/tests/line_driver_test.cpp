@@ -65,7 +65,9 @@ TEST(LineDriver, MaskChoosesPath) {
         g_cjkCalls = 0;
         uint16_t text[32] = {0xAAAA};
         EXPECT_EQ(engine::RecogLineToText(&t.tree, line, c.mask, text, 32, image.record), c.status);
-        if (c.status == 0) EXPECT_EQ(Text(text), c.text);
+        if (c.status == 0) {
+            EXPECT_EQ(Text(text), c.text);
+        }
         EXPECT_EQ(FakeModule::Get().calls, c.moduleCalls);
         EXPECT_EQ(g_cjkCalls, c.cjkCalls);
         if (c.moduleCalls > 0) {
@@ -127,7 +129,9 @@ TEST(LineDriver, TextLimits) {
         LayoutNode* line = t.AddTextLine(t.AddGroup({0, 59, 199, 0}), c.line);
         std::vector<uint16_t> text(8, 0xAAAA);
         EXPECT_EQ(engine::RecogLineToText(&t.tree, line, 0, text.data(), c.size, image.record), c.status);
-        if (c.status == 0) EXPECT_EQ(Text(text.data()), c.line);
+        if (c.status == 0) {
+            EXPECT_EQ(Text(text.data()), c.line);
+        }
         EXPECT_EQ(t.tree.live, 2 + static_cast<int32_t>(c.line.size()));
     }
     TestTree t;

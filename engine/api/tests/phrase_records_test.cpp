@@ -50,9 +50,10 @@ TEST(PhraseRecords, CapacityLimits) {
         std::vector<uint16_t> out(static_cast<size_t>(c.capacity) + 1, 0x5555);
         ASSERT_EQ(engine::WritePhraseRecords({}, &t.tree, 0, out.data(), c.capacity, image.record), 0);
         EXPECT_EQ(out[c.end], 0xFFFE);
-        if (!c.text.empty())
+        if (!c.text.empty()) {
             EXPECT_EQ(std::vector<uint16_t>(out.begin() + 4, out.begin() + 4 + static_cast<long>(c.text.size())),
                       c.text);
+        }
         EXPECT_EQ(out[static_cast<size_t>(c.capacity)], 0x5555);
     }
     uint16_t untouched = 0x5555;

@@ -606,7 +606,9 @@ TEST_F(DaAnalysisTest, RandomLayoutsDeliverEveryCharacter) {
             const PageBox& a = found[k - 1];
             const PageBox& b = found[k];
             EXPECT_FALSE(a.top > b.bottom) << "seed " << seed << ": a column above came second";
-            if (std::abs(a.top - b.top) < 20) EXPECT_LT(a.left, b.left) << "seed " << seed;
+            if (std::abs(a.top - b.top) < 20) {
+                EXPECT_LT(a.left, b.left) << "seed " << seed;
+            }
         }
         ExpectEveryCharacterDelivered(result, g_fake.lines, "seed " + std::to_string(seed));
         DaFreeData(&result);

@@ -100,7 +100,9 @@ TEST(EnglishLine, UnusableImagesAreRefusedWithoutTouchingTheResult) {
         std::vector<uint8_t> result(6146, 0xEE);
         const int status = EnglishModule::RecognizeLine(result.data(), 7, 1, image.record);
         EXPECT_EQ(status, c.expected);
-        if (status == 0) EXPECT_EQ(result[0], 0xEE);
+        if (status == 0) {
+            EXPECT_EQ(result[0], 0xEE);
+        }
     }
     BITMAPPTR none;
     std::vector<uint8_t> result(6146, 0xEE);
