@@ -1,5 +1,4 @@
 #include "dictionary_translation_controller.h"
-#include "stub_site.h"
 #include "test_support.h"
 #include "translation_preference_view_controller.h"
 #include "translation_view_controller.h"
@@ -19,6 +18,8 @@
 #include <cstdlib>
 
 namespace {
+
+using testkit::HttpStub;
 
 class WidgetsEnvironment : public ::testing::Environment {
 public:
@@ -41,21 +42,21 @@ public:
 // A translation site that writes every text back marked with its target
 // language, after a delay the test may set.
 struct TranslationSite {
-    StubSite site;
+    HttpStub site{HttpStub::Mode::OwnThread};
     QMutex lock;
     int delayMs = 0;
     bool answerNothing = false;
 
     TranslationSite() {
-        site.route("/translate_t", [this](const QUrl& url) {
+        site.route("/translate_t", [this](const HttpStub::Request& request) {
             QMutexLocker locker(&lock);
-            const QUrlQuery query(url);
+            const QUrlQuery query(request.url);
             const QString text = query.queryItemValue("q", QUrl::FullyDecoded);
             const QString target = query.queryItemValue("tl", QUrl::FullyDecoded);
             QString translated = target == "ar" ? QString::fromUtf8("مرحبا ") + text : target + ":" + text;
             QByteArray page = ("<span title=\"" + text + "\">" + translated.toHtmlEscaped() + "</span>").toUtf8();
             if (answerNothing) page = "<html>busy</html>";
-            return StubSite::Response{200, "text/html; charset=utf-8", page, delayMs};
+            return HttpStub::Response{200, page, "text/html; charset=utf-8", delayMs};
         });
     }
 };
@@ -185,8 +186,8 @@ TEST_F(TranslationPageTest, LongTextIsCutToTenThousandCharacters) {
     // 10,000 letters without a break go out in pieces of at most 201, each
     // coming back with its "de:" mark.
     qsizetype sent = 0;
-    for (const QUrl& url : translation.site.requests()) {
-        const qsizetype piece = QUrlQuery(url).queryItemValue("q", QUrl::FullyDecoded).size();
+    for (const HttpStub::Request& request : translation.site.requests()) {
+        const qsizetype piece = QUrlQuery(request.url).queryItemValue("q", QUrl::FullyDecoded).size();
         EXPECT_LE(piece, 201);
         sent += piece;
     }

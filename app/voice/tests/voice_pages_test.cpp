@@ -224,7 +224,7 @@ TEST_F(VoicePage, FailuresEndAtRestWithTheirAlert) {
 }
 
 TEST_F(VoicePage, CancelDuringRecognitionEndsWithoutAlert) {
-    HttpStub stub([](const HttpStub::Request&) { return HttpStub::Response{200, {}, true}; });
+    HttpStub stub([](const HttpStub::Request&) { return HttpStub::Response::stalled(); });
     recognizer.setServiceConfig(ConfigFor(stub));
     recognizer.setAttemptTimeoutMs(20000);
     const QString note = QString::fromStdString(folder.file("cancel.wav").string());

@@ -137,11 +137,12 @@ TEST_F(Recognition, FailingOrStalledServiceEndsWithResult2AfterFiveAttempts) {
         Recorder fresh;
         controller.setDelegate(&fresh);
         HttpStub stub([&](const HttpStub::Request&) {
-            return stall ? HttpStub::Response{200, {}, true} : HttpStub::Response{500, "{\"error\":{}}"};
+            return stall ? HttpStub::Response::stalled() : HttpStub::Response{500, "{\"error\":{}}"};
         });
         controller.setServiceConfig(ConfigFor(stub));
-        // A failing service answers at once; a stalled one meets the time-out.
-        controller.setAttemptTimeoutMs(stall ? 400 : 20000);
+        // A failing service answers at once; a stalled one meets the time-out,
+        // long enough for a loaded machine to cut and send a piece.
+        controller.setAttemptTimeoutMs(stall ? 2500 : 20000);
         std::thread run([&] { controller.voiceRecognitionWithFilePath_languageCode(s_note, 36); });
         EXPECT_TRUE(testkit::WaitUntil([&] { return fresh.ends() == 1; }, 20000));
         run.join();
@@ -175,7 +176,7 @@ TEST_F(Recognition, NonAudioFileEndsWithResult1AndNoRequest) {
 }
 
 TEST_F(Recognition, CancelEndsWithResult3AndStartsNoFurtherPiece) {
-    HttpStub stub([](const HttpStub::Request&) { return HttpStub::Response{200, {}, true}; });
+    HttpStub stub([](const HttpStub::Request&) { return HttpStub::Response::stalled(); });
     controller.setServiceConfig(ConfigFor(stub));
     controller.setAttemptTimeoutMs(20000);
     Recognize(s_note, 36, [&] {

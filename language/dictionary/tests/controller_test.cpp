@@ -9,11 +9,12 @@
 
 namespace {
 
+using testkit::HttpStub;
 using Controller = QXDictionaryTranslationController;
 
 class ControllerTest : public ::testing::Test {
 protected:
-    StubSite site;
+    HttpStub site{HttpStub::Mode::OwnThread};
     StubbedServices stubbed{site};
     Controller controller;
 };
@@ -64,13 +65,13 @@ TEST_F(ControllerTest, LanguageListsFollowTheInstalledLanguages) {
 }
 
 TEST_F(ControllerTest, AnOfflineLookUpThatFindsNothingFallsBackToTheOnlineDictionary) {
-    site.route("/m/translate", [](const QUrl&) {
-        return StubSite::Response{200, "text/html",
-                                  "<div class='gt-cd-c'>n</div><div class='gt-cc'>online entry</div>"};
+    site.route("/m/translate", [](const HttpStub::Request&) {
+        return HttpStub::Response{200, "<div class='gt-cd-c'>n</div><div class='gt-cc'>online entry</div>",
+                                  "text/html"};
     });
-    site.route("/translate_t", [](const QUrl& url) {
-        const QString q = QUrlQuery(url).queryItemValue("q", QUrl::FullyDecoded);
-        return StubSite::Response{200, "text/html", ("<span title=\"x\">T:" + q + "</span>").toUtf8()};
+    site.route("/translate_t", [](const HttpStub::Request& request) {
+        const QString q = QUrlQuery(request.url).queryItemValue("q", QUrl::FullyDecoded);
+        return HttpStub::Response{200, ("<span title=\"x\">T:" + q + "</span>").toUtf8(), "text/html"};
     });
     auto preference = controller.dictionaryLanguagePreference();
     preference->setEngineType(5);  // an offline dictionary this system does not have

@@ -12,6 +12,8 @@
 
 namespace {
 
+using testkit::HttpStub;
+
 QString queryValue(const QUrl& url, const QString& key) {
     return QUrlQuery(url).queryItemValue(key, QUrl::FullyDecoded);
 }
@@ -21,10 +23,10 @@ struct SwappablePage {
     QMutex lock;
     QByteArray body;
     int delayMs = 0;
-    StubSite::Handler handler() {
-        return [this](const QUrl&) {
+    HttpStub::Handler handler() {
+        return [this](const HttpStub::Request&) {
             QMutexLocker locker(&lock);
-            return StubSite::Response{200, "text/html; charset=utf-8", body, delayMs};
+            return HttpStub::Response{200, body, "text/html; charset=utf-8", delayMs};
         };
     }
     void set(const QByteArray& page, int delay = 0) {
@@ -36,15 +38,15 @@ struct SwappablePage {
 
 class EnginesTest : public ::testing::Test {
 protected:
-    StubSite site;
+    HttpStub site{HttpStub::Mode::OwnThread};
     StubbedServices stubbed{site};
 };
 
 TEST_F(EnginesTest, GoogleTranslationSendsPiecesAndJoinsTheirResultsInOrder) {
-    site.route("/translate_t", [](const QUrl& url) {
-        const QString q = queryValue(url, "q");
-        return StubSite::Response{200, "text/html",
-                                  ("<html><span title=\"" + q + "\">[" + q + "]</span></html>").toUtf8()};
+    site.route("/translate_t", [](const HttpStub::Request& request) {
+        const QString q = queryValue(request.url, "q");
+        return HttpStub::Response{200, ("<html><span title=\"" + q + "\">[" + q + "]</span></html>").toUtf8(),
+                                  "text/html"};
     });
     QString text;
     for (int i = 0; i < 450; ++i) text += QChar('a' + i % 26);
@@ -57,14 +59,14 @@ TEST_F(EnginesTest, GoogleTranslationSendsPiecesAndJoinsTheirResultsInOrder) {
         google.translationWithString_fromLanguage_toLanguage_error(text, "MLS_English", "MLS_French", &error);
     QObject::disconnect(connection);
 
-    const QList<QUrl> requests = site.requests();
+    const QList<HttpStub::Request> requests = site.requests();
     ASSERT_EQ(requests.size(), 3);
     QList<qsizetype> sizes;
-    for (const QUrl& url : requests) {
-        sizes << queryValue(url, "q").size();
-        EXPECT_EQ(queryValue(url, "sl"), "en");
-        EXPECT_EQ(queryValue(url, "tl"), "fr");
-        EXPECT_EQ(queryValue(url, "hl"), "zh-tw");
+    for (const HttpStub::Request& request : requests) {
+        sizes << queryValue(request.url, "q").size();
+        EXPECT_EQ(queryValue(request.url, "sl"), "en");
+        EXPECT_EQ(queryValue(request.url, "tl"), "fr");
+        EXPECT_EQ(queryValue(request.url, "hl"), "zh-tw");
     }
     EXPECT_EQ(sizes, (QList<qsizetype>{201, 201, 48}));
     EXPECT_EQ(result, "[" + text.left(201) + "][" + text.mid(201, 201) + "][" + text.mid(402) + "]");
@@ -73,13 +75,13 @@ TEST_F(EnginesTest, GoogleTranslationSendsPiecesAndJoinsTheirResultsInOrder) {
 }
 
 TEST_F(EnginesTest, GoogleTranslationReadsTitleSpansOrTheResultBox) {
-    site.route("/translate_t", [](const QUrl& url) {
-        const QString q = queryValue(url, "q");
+    site.route("/translate_t", [](const HttpStub::Request& request) {
+        const QString q = queryValue(request.url, "q");
         QByteArray page = "<html><body>nothing here</body></html>";
         if (q.startsWith("spans"))
             page = "<span title=\"a\">Fish &amp; chips<br></span><SPAN TITLE=\"b\">100%25 done</span>";
         if (q.startsWith("box")) page = "<span id=result_box class=\"short_text\">one<br>two &lt;3</span>";
-        return StubSite::Response{200, "text/html", page};
+        return HttpStub::Response{200, page, "text/html"};
     });
     auto& google = GoogleDictionaryTranslationEngine::sharedInstance();
     const struct {
@@ -124,7 +126,7 @@ TEST_F(EnginesTest, GoogleDictionaryReadsTheDictionarySection) {
     page.set("<div class='gt-cd gt-cd-c'>noun</div><div class='gt-cc'><b>Hund</b> dog</div>");
     EXPECT_EQ(google.dictionaryWithString_fromLanguage_toLanguage_error("dog", "MLS_English", "MLS_German", nullptr),
               "<b>Hund</b> dog");
-    const QUrl request = site.requests().last();
+    const QUrl request = site.requests().last().url;
     EXPECT_EQ(queryValue(request, "hl"), "de");
 
     page.set("<div class='gt-cd-c'>  </div><div class='gt-cc'>ignored</div>");
@@ -204,22 +206,22 @@ TEST_F(EnginesTest, ANewBaiduLookUpCancelsTheOneStillWaiting) {
 }
 
 TEST_F(EnginesTest, YahooPicksThePageByLanguagePair) {
-    site.route("/search", [](const QUrl& url) {
+    site.route("/search", [](const HttpStub::Request& request) {
         QByteArray page;
-        if (queryValue(url, "nojs") == "1")
+        if (queryValue(request.url, "nojs") == "1")
             page =
                 "<div id=\"cols\"><div id=\"left\">entry<ol class=\" reg searchCenterBottom\"><li>ad</li></ol>"
                 " &amp; more<ol class=\" reg searchBottom\"><li>ad</li></ol></div><div id=\"right\">side</div>";
         else
             page = "<!-- DSm2 -->second<!-- /DSm2 --><!-- DSm1 -->first<!-- /DSm1 --><!-- DSm3 -->third<!-- /DSm3 -->";
-        return StubSite::Response{200, "text/html; charset=utf-8", page};
+        return HttpStub::Response{200, page, "text/html; charset=utf-8"};
     });
     auto& yahoo = YahooDictionaryTranslationEngine::sharedInstance();
     // DSm2 stands before DSm1, so after DSm1 it is out of reach; DSm3 is found.
     EXPECT_EQ(yahoo.dictionaryWithString_fromLanguage_toLanguage_error("cat", "MLS_Japanese(Portrait)", "MLS_Japanese",
                                                                        nullptr),
               "<!-- DSm1 -->first<!-- /DSm1 --><!-- DSm3 -->third<!-- /DSm3 -->");
-    EXPECT_EQ(queryValue(site.requests().last(), "p"), "cat");
+    EXPECT_EQ(queryValue(site.requests().last().url, "p"), "cat");
     EXPECT_EQ(
         yahoo.dictionaryWithString_fromLanguage_toLanguage_error("cat", "MLS_ChineseHongKong", "MLS_English", nullptr),
         "entry & more");

@@ -49,7 +49,7 @@ public:
 };
 
 TEST(PrototypeWords, ReplacesEachWordByItsBaseForm) {
-    StubSite site;
+    testkit::HttpStub site(testkit::HttpStub::Mode::OwnThread);
     StubbedServices stubbed(site);
     stubbed.services().dictionaryForms = std::make_shared<FakeDictionaryForms>();
     using P = PrototypeWordController;

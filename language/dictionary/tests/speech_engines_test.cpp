@@ -12,6 +12,8 @@
 
 namespace {
 
+using testkit::HttpStub;
+
 struct RecordingDelegate : TextToSpeechControllerDelegate {
     void textToSpeechController_action(void*, int action) override { actions << action; }
     QList<int> actions;
@@ -20,9 +22,9 @@ struct RecordingDelegate : TextToSpeechControllerDelegate {
 class GoogleSpeechTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        site.route("/translate_tts", [this](const QUrl& url) {
-            const QString q = QUrlQuery(url).queryItemValue("q", QUrl::FullyDecoded);
-            return StubSite::Response{200, "audio/mpeg", "MP3:" + q.toUtf8(), delayMs};
+        site.route("/translate_tts", [this](const HttpStub::Request& request) {
+            const QString q = QUrlQuery(request.url).queryItemValue("q", QUrl::FullyDecoded);
+            return HttpStub::Response{200, "MP3:" + q.toUtf8(), "audio/mpeg", delayMs};
         });
         stubbed.services().audioPlayerFactory = [this] {
             auto player = std::make_unique<speech::FakeAudioPlayer>();
@@ -33,7 +35,7 @@ protected:
     }
     void TearDown() override { engine.textToSpeechStop(); }
 
-    StubSite site;
+    HttpStub site{HttpStub::Mode::OwnThread};
     StubbedServices stubbed{site};
     GoogleDictionaryTranslationEngine& engine = GoogleDictionaryTranslationEngine::sharedInstance();
     QList<speech::FakeAudioPlayer*> players;
@@ -47,7 +49,7 @@ TEST_F(GoogleSpeechTest, FetchesPiecesPlaysThemInTurnAndCachesThem) {
     ASSERT_TRUE(waitUntil([&] { return players.size() == 1; }));
     EXPECT_EQ(delegate.actions, (QList<int>{text_to_speech_action::kStarted}));
     EXPECT_EQ(players[0]->clips, (QList<QByteArray>{"MP3:" + QByteArray(99, 'a')}));
-    const QUrl request = site.requests().first();
+    const QUrl request = site.requests().first().url;
     EXPECT_EQ(QUrlQuery(request).queryItemValue("tl"), "en");
 
     players[0]->finish();
@@ -90,7 +92,7 @@ protected:
     }
     void TearDown() override { engine.setDelegate(nullptr); }
 
-    StubSite site;
+    HttpStub site{HttpStub::Mode::OwnThread};
     StubbedServices stubbed{site};
     AppleTextToSpeechEngine& engine = AppleTextToSpeechEngine::sharedInstance();
     QList<speech::FakeSpeechSynthesizer*> synthesizers;
@@ -134,7 +136,7 @@ TEST_F(SystemSpeechTest, StopTellsTheListenerEvenWhenIdle) {
 }
 
 TEST(SystemSpeechReal, EspeakSpeaksThroughTheEngine) {
-    StubSite site;
+    HttpStub site{HttpStub::Mode::OwnThread};
     StubbedServices stubbed(site);
     auto output = std::make_shared<speech::BufferPcmOutput>();
     stubbed.services().synthesizerFactory = [output] { return std::make_unique<speech::EspeakSynthesizer>(output); };

@@ -11,7 +11,7 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
     return done();
 }
 
-StubbedServices::StubbedServices(const StubSite& site) : m_saved(EngineServices::shared()) {
+StubbedServices::StubbedServices(const testkit::HttpStub& site) : m_saved(EngineServices::shared()) {
     EngineServices services = EngineServices::defaults();
     const QString origin = site.origin();
     services.stringSetting = [origin](const QString& key) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine_services.h"
-#include "stub_site.h"
+#include "testkit/http_stub.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,7 +16,7 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 // destructor.
 class StubbedServices {
 public:
-    explicit StubbedServices(const StubSite& site);
+    explicit StubbedServices(const testkit::HttpStub& site);
     ~StubbedServices();
 
     EngineServices& services() { return EngineServices::shared(); }
