@@ -1,4 +1,4 @@
-#include "api/qt/qx_ocr_controller_qt.h"
+#include "app/ocr/qx_ocr_controller_qt.h"
 
 #include <mutex>
 

@@ -4,7 +4,7 @@
 #include <QHash>
 
 #include "api/engine_state.h"
-#include "api/qt/qx_ocr_controller_qt.h"
+#include "app/ocr/qx_ocr_controller_qt.h"
 #include "foundation/helpers/localized.h"
 
 namespace {
