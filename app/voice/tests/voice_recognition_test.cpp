@@ -12,12 +12,12 @@
 
 #include <thread>
 
+#include "app/settings/preference_controller.h"
 #include "app/voice/ffmpeg_tool.h"
 #include "app/voice/speech_service.h"
 #include "app/voice/voice_recognition_controller.h"
 #include "foundation/log/log_controller.h"
 #include "foundation/paths/path_controller.h"
-#include "foundation/settings/preference_controller.h"
 #include "testkit/http_stub.h"
 #include "testkit/loopback.h"
 #include "testkit/qt_event_loop.h"
