@@ -1,7 +1,9 @@
 #include "app/ocr/engine_services_setup.h"
 
 #include <QFileInfo>
+#include <mutex>
 
+#include "api/engine_state.h"
 #include "api/facade/qx_ocr_controller.h"
 #include "app/ocr/qx_ocr_controller_qt.h"
 #include "foundation/log/log_controller.h"
@@ -28,8 +30,13 @@ void wireEngineServices(const QString& resourceDirectory) {
     if (!resourceDirectory.isEmpty())
         engine::QXOCRController::setSharedResourceDirectory(resourceDirectory.toStdString());
     const std::string folder = engine::QXOCRController::sharedResourceDirectory();
-    // Made now, over the folder: the engine's data path is set once.
-    QXOCRControllerQt::sharedInstance();
+    // The shared facade sets the engine's data path when it is made; if an
+    // earlier call made it already, the path is set here.
+    {
+        engine::QXOCRController& shared = QXOCRControllerQt::sharedInstance();
+        std::lock_guard<std::recursive_mutex> guard(shared.lock());
+        engine::OcrSetResourcePath((folder + "/").c_str());
+    }
     TraditionalConvertController::setResourceDirectory(folder);
     EngineServices::shared().dictionaryForms = std::make_shared<EngineDictionaryForms>();
     QXLogController::sharedLogWithMask_format(1, "%s Engine resources: %s", Q_FUNC_INFO, folder.c_str());
