@@ -6,10 +6,10 @@
 #include <QDir>
 #include <QThreadPool>
 
+#include "app/settings/preference_controller.h"
 #include "app_localized.h"
 #include "foundation/log/log_controller.h"
 #include "foundation/paths/path_controller.h"
-#include "foundation/settings/preference_controller.h"
 #include "phonelink/phone_connection_controller.h"
 #include "signature_controller.h"
 
@@ -34,8 +34,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     log.setToFile(false);
     log.setFileName_atPath(QStringLiteral("SkylatchMac"), QXPathController::documentsDirectory());
     log.logWithMask_format(1, "%s Log File Path:%s", Q_FUNC_INFO, qPrintable(QXPathController::documentsDirectory()));
-    // The process holds no activity of its own on Linux: nothing here keeps
-    // the system awake or throttled.
+    // A user-initiated activity that still lets the system sleep when idle.
+    m_activeProcess =
+        QXProcessActivity::beginActivityWithOptions_reason(kActivityOptions, QStringLiteral("ImportantProcess"));
     autoUpdateFlow();
 }
 

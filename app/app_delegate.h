@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
+
+#include "foundation/operation/threads_and_timers.h"
 
 #include "update_proc.h"
 
@@ -9,11 +12,12 @@ class MainWindowController;
 
 // The application's start-up steps after the main window is up: crash
 // reports, language services, preference defaults, the signature listener,
-// the log, and the update check; and the quit for an update.
+// the log, the process activity and the update check; and the quit for an update.
 class AppDelegate : public QXUpdateProcDelegate {
 public:
     static constexpr const char* kUpdateProductID = "SKLMAC";
     static constexpr uint32_t kLogMask = 919;
+    static constexpr uint64_t kActivityOptions = QXProcessActivity::kUserInitiatedAllowingIdleSystemSleep;
 
     explicit AppDelegate(MainWindowController* mainWindowController) : m_mainWindowController(mainWindowController) {}
 
@@ -32,10 +36,13 @@ public:
     void windowClosedUpdateAction() override;
 
     QXUpdateProc* updateProc() const { return m_updateProc; }
+    // The activity begun at launch, held for the life of the process.
+    const std::shared_ptr<QXProcessActivity::Token>& activeProcess() const { return m_activeProcess; }
 
 private:
     MainWindowController* m_mainWindowController;
     QXUpdateProc* m_updateProc = nullptr;
+    std::shared_ptr<QXProcessActivity::Token> m_activeProcess;
 };
 
 // The crash-report client: a stand-in that only notes that crash reports

@@ -6,14 +6,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/settings/preference_controller.h"
 #include "app/voice/voice_input_dialogs.h"
 #include "app/voice/voice_recognition_controller.h"
 #include "app_delegate.h"
-#include "app_localized.h"
-#include "data_source_repository.h"
+#include "application_services.h"
 #include "dictionary_translation_controller.h"
 #include "foundation/log/log_controller.h"
-#include "foundation/settings/preference_controller.h"
 #include "main_window_controller.h"
 #include "phonelink/ble_dongle_controller.h"
 #include "phonelink/phone_connection_controller.h"
@@ -62,7 +61,7 @@ int main(int argc, char** argv) {
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Skylatch"));
     QApplication::setQuitOnLastWindowClosed(false);
     QXLogController::shareLogController();
-    InstallApplicationTexts();
+    WireApplicationServices();
 
     const bool onX11 = !headless && QGuiApplication::platformName() == QLatin1String("xcb");
     std::unique_ptr<skl::platform::KeyEventPoster> poster;
@@ -100,10 +99,7 @@ int main(int argc, char** argv) {
 
     AppDelegate delegate(&controller);
     delegate.registerPreferenceDefaults = registerDefaults;
-    delegate.initlaizeQXDictionaryTranslationController = [&dictionary] {
-        dictionary.setClassOfDataSourceRepository(std::make_shared<DefaultDictionaryDataSourceRepository>());
-        dictionary.setArrayOfAvailableOCRLanguages(VoiceRecognitionController::googleEngineSupportLanguages());
-    };
+    delegate.initlaizeQXDictionaryTranslationController = [&dictionary] { InitializeDictionaryComponent(dictionary); };
     delegate.applicationDidFinishLaunching();
     return app.exec();
 }

@@ -13,10 +13,10 @@
 #include <QUrl>
 #include <array>
 
+#include "app/settings/preference_controller.h"
 #include "app_icon.h"
 #include "app_localized.h"
 #include "foundation/log/log_controller.h"
-#include "foundation/settings/preference_controller.h"
 #include "minimize_window_controller.h"
 #include "present_window_controller.h"
 #include "send_message_and_command_controller.h"

@@ -16,9 +16,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/settings/preference_controller.h"
+#include "app/settings/utility_controller.h"
 #include "app_localized.h"
-#include "foundation/settings/preference_controller.h"
-#include "foundation/settings/utility_controller.h"
 #include "foundation/support/support_controller.h"
 #include "foundation/system/system_info_controller.h"
 

@@ -5,9 +5,9 @@
 #include <QScreen>
 #include <QToolButton>
 
+#include "app/settings/preference_controller.h"
+#include "app/settings/utility_controller.h"
 #include "app_localized.h"
-#include "foundation/settings/preference_controller.h"
-#include "foundation/settings/utility_controller.h"
 #include "window_geometry.h"
 
 namespace {

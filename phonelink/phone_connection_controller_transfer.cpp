@@ -12,7 +12,7 @@
 #include <QThread>
 
 #include "foundation/paths/path_controller.h"
-#include "foundation/settings/preference_controller.h"
+#include "foundation/settings/voice_file_location.h"
 #include "phonelink/protocol/protocol_file_data_models.h"
 #include "phonelink_log.h"
 
@@ -165,7 +165,7 @@ bool PhoneConnectionController::joinCurrentFile() {
 
     // Without a voice folder there is nowhere to put the note (never the
     // working directory).
-    const QString folder = PreferenceController::defaultVoiceFileLocation();
+    const QString folder = QXVoiceFileLocation::defaultVoiceFileLocation();
     const bool haveFolder = !folder.isEmpty() && QDir().mkpath(folder);
     const QString path =
         haveFolder ? unusedPathInFolder(folder, sanitizedVoiceFileName(Text(info.filePath()))) : QString();

@@ -7,9 +7,9 @@
 #include <QGuiApplication>
 #include <memory>
 
+#include "app/settings/preference_controller.h"
 #include "app_localized.h"
 #include "app_test_env.h"
-#include "foundation/settings/preference_controller.h"
 #include "main_window_controller.h"
 #include "phonelink/ble_dongle_controller.h"
 #include "phonelink/phone_connection_controller.h"

@@ -8,8 +8,8 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include "app/settings/utility_controller.h"
 #include "app_fixture.h"
-#include "foundation/settings/utility_controller.h"
 #include "foundation/support/support_controller.h"
 #include "minimize_window_controller.h"
 #include "present_window_controller.h"

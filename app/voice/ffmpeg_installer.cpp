@@ -1,8 +1,8 @@
 #include "app/voice/ffmpeg_installer.h"
 
+#include "app/settings/utility_controller.h"
 #include "foundation/log/log_controller.h"
 #include "foundation/paths/path_controller.h"
-#include "foundation/settings/utility_controller.h"
 
 #include <QCoreApplication>
 #include <QDir>

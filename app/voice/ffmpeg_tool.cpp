@@ -1,6 +1,6 @@
 #include "app/voice/ffmpeg_tool.h"
 
-#include "foundation/settings/utility_controller.h"
+#include "app/settings/utility_controller.h"
 
 #include <QFileInfo>
 #include <QProcess>

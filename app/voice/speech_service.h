@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/settings/utility_controller.h"
+#include "app/settings/utility_controller.h"
 
 #include <QByteArray>
 #include <QString>

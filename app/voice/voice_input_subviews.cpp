@@ -1,10 +1,10 @@
 #include "app/voice/voice_input_subviews.h"
 
+#include "app/settings/preference_controller.h"
 #include "app/voice/localized_text.h"
 #include "app/voice/voice_input_dialogs.h"
 #include "foundation/helpers/localized.h"
 #include "foundation/log/log_controller.h"
-#include "foundation/settings/preference_controller.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

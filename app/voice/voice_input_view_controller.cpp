@@ -1,12 +1,12 @@
 #include "app/voice/voice_input_view_controller.h"
 
+#include "app/settings/preference_controller.h"
 #include "app/voice/ffmpeg_tool.h"
 #include "app/voice/localized_text.h"
 #include "app/voice/voice_input_dialogs.h"
 #include "foundation/helpers/localized.h"
 #include "foundation/log/log_controller.h"
 #include "foundation/paths/path_controller.h"
-#include "foundation/settings/preference_controller.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "app/voice/voice_preference_pages.h"
 
+#include "app/settings/preference_controller.h"
 #include "app/voice/localized_text.h"
 #include "app/voice/voice_recognition_controller.h"
 #include "foundation/helpers/localized.h"
-#include "foundation/settings/preference_controller.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>

@@ -1,10 +1,11 @@
 #include "app/voice/voice_recognition_controller.h"
 
+#include "app/ocr/qx_ocr_controller_qt.h"
+#include "app/settings/preference_controller.h"
 #include "app/voice/ffmpeg_tool.h"
 #include "app/voice/speech_service.h"
 #include "foundation/log/log_controller.h"
 #include "foundation/paths/path_controller.h"
-#include "foundation/settings/preference_controller.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -71,36 +72,16 @@ double VoiceRecognitionController::getVoiceFileLengthFromFile(const QString& pat
 }
 
 QStringList VoiceRecognitionController::googleEngineSupportLanguages() {
-    return {QStringLiteral("MLS_Arabic"),
-            QStringLiteral("MLS_ChineseSimplified"),
-            QStringLiteral("MLS_ChineseTraditional"),
-            QStringLiteral("MLS_Croatian"),
-            QStringLiteral("MLS_Czech"),
-            QStringLiteral("MLS_Danish"),
-            QStringLiteral("MLS_Dutch"),
-            QStringLiteral("MLS_English"),
-            QStringLiteral("MLS_Finnish"),
-            QStringLiteral("MLS_French"),
-            QStringLiteral("MLS_German"),
-            QStringLiteral("MLS_Greek"),
-            QStringLiteral("MLS_Hungarian"),
-            QStringLiteral("MLS_Indonesian"),
-            QStringLiteral("MLS_Italian"),
-            QStringLiteral("MLS_Japanese"),
-            QStringLiteral("MLS_Korean"),
-            QStringLiteral("MLS_Malay"),
-            QStringLiteral("MLS_Norwegian"),
-            QStringLiteral("MLS_Polish"),
-            QStringLiteral("MLS_Portuguese"),
-            QStringLiteral("MLS_Romanian"),
-            QStringLiteral("MLS_Russian"),
-            QStringLiteral("MLS_Slovak"),
-            QStringLiteral("MLS_Slovenian"),
-            QStringLiteral("MLS_Spanish"),
-            QStringLiteral("MLS_Swedish"),
-            QStringLiteral("MLS_Thai"),
-            QStringLiteral("MLS_Turkish"),
-            QStringLiteral("MLS_Vietnamese")};
+    // The recognition engine's languages without the orientation variants.
+    static const QStringList kOrientations = {
+        QStringLiteral("MLS_ChineseTraditional(Landscape)"), QStringLiteral("MLS_ChineseTraditional(Portrait)"),
+        QStringLiteral("MLS_ChineseSimplified(Landscape)"),  QStringLiteral("MLS_ChineseSimplified(Portrait)"),
+        QStringLiteral("MLS_Japanese(Landscape)"),           QStringLiteral("MLS_Japanese(Portrait)")};
+    QStringList languages;
+    for (const QString& language : QXOCRControllerQt::arrayOfAvailableOCRLanguages()) {
+        if (!kOrientations.contains(language)) languages << language;
+    }
+    return languages;
 }
 
 QStringList VoiceRecognitionController::baiduEngineSupportLanguages() {

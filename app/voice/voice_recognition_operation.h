@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/settings/utility_controller.h"
 #include "app/voice/speech_service_config.h"
 #include "foundation/operation/operation.h"
-#include "foundation/settings/utility_controller.h"
 
 #include <QMutex>
 #include <QWaitCondition>

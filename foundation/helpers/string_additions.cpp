@@ -2,8 +2,6 @@
 
 #include "foundation/settings/settings_controller.h"
 
-#include "character_tables.h"
-
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 #include <QUuid>
@@ -203,14 +201,6 @@ QString fullShapedStringWithOptions(const QString& text, unsigned options) {
         const unsigned needed = alphanumeric ? kShapeAlphanumeric : kShapeSymbols;
         return (options & needed) ? char16_t(c + 0xFEE0) : c;
     });
-}
-
-QString traditionalChineseString(const QString& text) {
-    return convertUnits(text, [](char16_t c) { return char16_t(chineseconv::ToTraditionalCharacter(c)); });
-}
-
-QString simplifiedChineseString(const QString& text) {
-    return convertUnits(text, [](char16_t c) { return char16_t(chineseconv::ToSimplifiedCharacter(c)); });
 }
 
 QString hiraganaString(const QString& text) {

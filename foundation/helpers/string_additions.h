@@ -59,8 +59,6 @@ enum ShapeOption : unsigned { kShapeAlphanumeric = 1, kShapeSymbols = 2 };
 // unit changed, else a new text of the same length.
 QString semiShapedStringWithOptions(const QString& text, unsigned options);
 QString fullShapedStringWithOptions(const QString& text, unsigned options);
-QString traditionalChineseString(const QString& text);
-QString simplifiedChineseString(const QString& text);
 QString hiraganaString(const QString& text);
 QString katakanaString(const QString& text);
 

@@ -7,6 +7,8 @@
 #include <QEventLoop>
 #include <QMutex>
 
+#include <utility>
+
 namespace {
 
 bool onMainThread() {
@@ -132,3 +134,20 @@ void setIdleInhibitor(IdleInhibitor* replacement) {
 }
 
 }  // namespace QXApplicationIdle
+
+namespace QXProcessActivity {
+
+Token::Token(uint64_t options, QString reason, quint32 inhibition)
+    : m_options(options), m_reason(std::move(reason)), m_inhibition(inhibition) {}
+
+Token::~Token() {
+    if (m_inhibition != 0) QXApplicationIdle::resumeIdleMechanismWithID(m_inhibition);
+}
+
+std::shared_ptr<Token> beginActivityWithOptions_reason(uint64_t options, const QString& reason) {
+    const bool keepAwake = (options & (kIdleSystemSleepDisabled | kIdleDisplaySleepDisabled)) != 0;
+    const quint32 inhibition = keepAwake ? QXApplicationIdle::pauseIdleMechanismWithReason(reason) : 0;
+    return std::make_shared<Token>(options, reason, inhibition);
+}
+
+}  // namespace QXProcessActivity

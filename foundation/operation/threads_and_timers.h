@@ -3,7 +3,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 
 // Cancellation checks on threads, waiting without blocking the main
 // thread's event handling, block timers, and keeping the system awake.
@@ -61,3 +63,39 @@ void resumeIdleMechanismWithID(quint32 id);
 void setIdleInhibitor(IdleInhibitor* inhibitor);
 
 }  // namespace QXApplicationIdle
+
+// A process activity: what the process is doing and what the system may do
+// meanwhile, held until its token is destroyed. On Linux nothing throttles
+// or suspends a background process, so the only option with an effect is
+// kIdleSystemSleepDisabled, which holds an idle inhibition for the activity.
+namespace QXProcessActivity {
+
+inline constexpr uint64_t kIdleDisplaySleepDisabled = 1ULL << 40;
+inline constexpr uint64_t kIdleSystemSleepDisabled = 1ULL << 20;
+inline constexpr uint64_t kSuddenTerminationDisabled = 1ULL << 14;
+inline constexpr uint64_t kAutomaticTerminationDisabled = 1ULL << 15;
+inline constexpr uint64_t kUserInitiated = 0x00FFFFFFULL | kIdleSystemSleepDisabled;
+inline constexpr uint64_t kUserInitiatedAllowingIdleSystemSleep = kUserInitiated & ~kIdleSystemSleepDisabled;
+
+class Token {
+public:
+    Token(uint64_t options, QString reason, quint32 inhibition);
+    ~Token();
+    Token(const Token&) = delete;
+    Token& operator=(const Token&) = delete;
+
+    uint64_t options() const { return m_options; }
+    const QString& reason() const { return m_reason; }
+    // The idle inhibition held for the activity; 0 when none.
+    quint32 inhibition() const { return m_inhibition; }
+
+private:
+    uint64_t m_options;
+    QString m_reason;
+    quint32 m_inhibition;
+};
+
+// Begins an activity; it lasts as long as the returned token.
+std::shared_ptr<Token> beginActivityWithOptions_reason(uint64_t options, const QString& reason);
+
+}  // namespace QXProcessActivity

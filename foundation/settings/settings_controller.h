@@ -35,7 +35,8 @@ public:
     QXSettingsController& operator=(const QXSettingsController&) = delete;
 
     // The shared store, created once per process on first use. Class-level
-    // operations of subclasses (PreferenceController) reach this instance.
+    // operations of subclasses (the application's PreferenceController)
+    // reach this instance.
     static QXSettingsController& sharedInstance();
 
     // The file behind the store.

@@ -163,5 +163,25 @@ TEST(Operations, IdleMechanism) {
     QXApplicationIdle::resumeIdleMechanismWithID(id);
     EXPECT_EQ(fake.released, QList<quint32>{id});
     EXPECT_EQ(QXApplicationIdle::pauseIdleMechanismWithReason(QString()), 0u);
+
+    // An activity that allows idle sleep holds no inhibition; one that keeps
+    // the system awake holds one until its token goes.
+    fake.released.clear();
+    {
+        const auto activity = QXProcessActivity::beginActivityWithOptions_reason(
+            QXProcessActivity::kUserInitiatedAllowingIdleSystemSleep, QStringLiteral("ImportantProcess"));
+        EXPECT_EQ(QXProcessActivity::kUserInitiatedAllowingIdleSystemSleep, 0x00EFFFFFu);
+        EXPECT_EQ(activity->inhibition(), 0u);
+        EXPECT_EQ(activity->reason(), QStringLiteral("ImportantProcess"));
+    }
+    EXPECT_TRUE(fake.released.isEmpty());
+    quint32 held = 0;
+    {
+        const auto activity = QXProcessActivity::beginActivityWithOptions_reason(QXProcessActivity::kUserInitiated,
+                                                                                 QStringLiteral("Transfer"));
+        held = activity->inhibition();
+        EXPECT_NE(held, 0u);
+    }
+    EXPECT_EQ(fake.released, QList<quint32>{held});
     QXApplicationIdle::setIdleInhibitor(nullptr);
 }

@@ -75,9 +75,6 @@ TEST(StringAdditions, WidthAndScriptConversions) {
     const QString unchanged = QString::fromLatin1("xyz");  // heap data, so sharing shows
     EXPECT_TRUE(semiShapedStringWithOptions(unchanged, 3).isSharedWith(unchanged));
 
-    EXPECT_EQ(traditionalChineseString(u16({0x4E1C, u'a'})), u16({0x6771, u'a'}));
-    EXPECT_EQ(simplifiedChineseString(u16({0x6771, 0x8AAA})), u16({0x4E1C, 0x8BF4}));
-    EXPECT_EQ(simplifiedChineseString(u16({0x4E2D})), u16({0x4E2D}));
     EXPECT_EQ(hiraganaString(u16({0x30A2, 0x30F6, 0x30F7})), u16({0x3042, 0x3096, 0x30F7}));
     EXPECT_EQ(katakanaString(u16({0x3042, u'x'})), u16({0x30A2, u'x'}));
     EXPECT_TRUE(katakanaString(QString()).isNull());

@@ -1,8 +1,24 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
 #include "dictionary_translation_controller.h"
 
-#include "foundation/settings/preference_controller.h"
+// The dictionary component's language preferences, as the preference
+// defaults need them (implemented below).
+class TranslationLanguageDefaults {
+public:
+    virtual ~TranslationLanguageDefaults() = default;
+    virtual QStringList supportTranslationEngineNames() const = 0;
+    virtual qint64 engineTypeFromEngineName(const QString& name) const = 0;
+    virtual void setFromLanguage_ofEngineType(const QString& language, qint64 engineType) = 0;
+    virtual void setToLanguage_ofEngineType(const QString& language, qint64 engineType) = 0;
+    virtual void setCurrentEngineType(qint64 engineType) = 0;
+    virtual void saveDictionaryLanguagePreferenceAsDefault() = 0;
+    virtual void saveTranslationLanguagePreferenceAsDefault() = 0;
+    virtual void loadAllSharedPreferenceFromSetting() = 0;
+};
 
 // The preference defaults' view of the dictionary component: they fill the
 // translation preference and register both language preferences as defaults.

@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "foundation/settings/preference_controller.h"
+#include "foundation/settings/voice_file_location.h"
 #include "phonelink/core_wlan_controller.h"
 #include "phonelink/phone_connection_controller.h"
 #include "phonelink/protocol/protocol_data_model_factory.h"
@@ -73,7 +73,7 @@ class VoiceLink : public ::testing::Test {
 protected:
     void SetUp() override {
         testkit::QtApp();
-        PreferenceController::setDefaultVoiceFileLocation(QString::fromStdString(voiceFolder.path().string()));
+        QXVoiceFileLocation::setDefaultVoiceFileLocation(QString::fromStdString(voiceFolder.path().string()));
         CoreWLanController::setInterface(&wifi);
         facade = std::make_unique<SKLSocketConnectionController>();
         hub = std::make_unique<PhoneConnectionController>(*facade, 0);
@@ -198,7 +198,7 @@ TEST_F(VoiceLink, UnwritableVoiceFolderReportsFailureInsteadOfDelivering) {
     JoinAndConnect();
     const QString blocked = QString::fromStdString(voiceFolder.file("blocked").string());
     QFile(blocked).open(QIODevice::WriteOnly);  // a file where the folder should be
-    PreferenceController::setDefaultVoiceFileLocation(blocked);
+    QXVoiceFileLocation::setDefaultVoiceFileLocation(blocked);
     auto packages = std::vector<testkit::Bytes>{testkit::VoiceRequestPackage(1, 100, kGuidA)};
     for (auto& p : testkit::VoiceFilePackages("n.wav", Bytes(QByteArray(100, 'n')), 1, 36, kGuidA))
         packages.push_back(p);

@@ -16,11 +16,11 @@
 #include <QRadioButton>
 #include <QStandardPaths>
 
+#include "app/settings/preference_controller.h"
 #include "app/voice/voice_input_view_controller.h"
 #include "app/voice/voice_preference_pages.h"
 #include "fake_dialogs.h"
 #include "foundation/helpers/localized.h"
-#include "foundation/settings/preference_controller.h"
 #include "phonelink/core_wlan_controller.h"
 #include "phonelink/phone_connection_controller.h"
 #include "phonelink/protocol/protocol_data_model_factory.h"

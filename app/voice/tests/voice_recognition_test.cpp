@@ -12,12 +12,13 @@
 
 #include <thread>
 
+#include "app/ocr/engine_services_setup.h"
+#include "app/settings/preference_controller.h"
 #include "app/voice/ffmpeg_tool.h"
 #include "app/voice/speech_service.h"
 #include "app/voice/voice_recognition_controller.h"
 #include "foundation/log/log_controller.h"
 #include "foundation/paths/path_controller.h"
-#include "foundation/settings/preference_controller.h"
 #include "testkit/http_stub.h"
 #include "testkit/loopback.h"
 #include "testkit/qt_event_loop.h"
@@ -215,6 +216,24 @@ TEST_F(Recognition, BaiduTokenThenRecognitionRequest) {
     EXPECT_EQ(body.value("cuid").toString(), "com.tarnwell.skylatch");
     EXPECT_EQ(body.value("rate").toInt(), 16000);
     EXPECT_EQ(QByteArray::fromBase64(body.value("speech").toString().toLatin1()).size(), body.value("len").toInt());
+    PreferenceController::setVoiceRecognitionEngine(0);
+}
+
+TEST_F(Recognition, BaiduTaiwanResultComesBackInTraditionalCharacters) {
+    // The start-up wiring gives the converter the build's tables.
+    EngineServicesSetup::wireEngineServices(QStringLiteral(SKL_TEST_RESOURCE_DIR));
+    PreferenceController::setVoiceRecognitionEngine(1);
+    HttpStub stub([](const HttpStub::Request& request) {
+        if (request.url.path() == "/oauth/2.0/token") return HttpStub::Response{200, "{\"access_token\":\"tok\"}"};
+        return HttpStub::Response{200, "{\"err_no\":0,\"result\":[\"我的头发\"]}"};
+    });
+    controller.setServiceConfig(ConfigFor(stub));
+    const QString shortNote = QString::fromStdString(s_folder->file("short-tw.wav").string());
+    ASSERT_TRUE(voicetest::MakeVoiceNote(shortNote, 3.0));
+    Recognize(shortNote, UtilityController::kTraditionalChineseTaiwan);
+    ASSERT_EQ(recorder.finished.size(), 1);
+    EXPECT_TRUE(recorder.finished.first().endsWith(QStringLiteral("|我的頭髮\n\n")))
+        << recorder.finished.first().toStdString();
     PreferenceController::setVoiceRecognitionEngine(0);
 }
 

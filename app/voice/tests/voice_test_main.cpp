@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QDir>
 
+#include "app/settings/preference_controller.h"
 #include "foundation/log/log_controller.h"
-#include "foundation/settings/preference_controller.h"
 #include "testkit/private_env.h"
 
 int main(int argc, char** argv) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "character_tables.h"
+#include "chinese_string_conversion.h"
 #include "conversion_format.h"
 #include "conversion_tables.h"
 #include "conversion_writer.h"
@@ -266,6 +267,24 @@ TEST(CharacterTables, TellingRowsAndSizes) {
     EXPECT_EQ(unchanged, 149);
     EXPECT_EQ(kOneToMany[kOneToManyCount].key, 0);
     EXPECT_EQ(kOneToMany[kOneToManyCount - 1].key, u'庄');
+}
+
+TEST(CharacterTables, WholeStringConversions) {
+    struct Case {
+        std::u16string_view text;
+        std::optional<std::u16string> traditional, simplified;
+    };
+    const Case cases[] = {
+        {u"\u4E1Ca", u"\u6771a", u"\u4E1Ca"},                 // 东 -> 東; Latin stays
+        {u"\u6771\u8AAA", u"\u6771\u8AAA", u"\u4E1C\u8BF4"},  // 東說 -> 东说
+        {u"\u4E2D", u"\u4E2D", u"\u4E2D"},                    // 中 is both
+        {u"\u9FA6\u3400", u"\u9FA6\u3400", u"\u9FA6\u3400"},  // outside U+4E00-U+9FA5
+        {u"", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(traditionalChineseString(c.text), c.traditional);
+        EXPECT_EQ(simplifiedChineseString(c.text), c.simplified);
+    }
 }
 
 TEST(LibraryHelpers, PhraseIndexAndFolding) {

@@ -220,23 +220,3 @@ TEST(DataSourceRepository, DatabaseLocations) {
 }
 
 }  // namespace
-
-namespace {
-
-TEST_F(ControllerTest, ThePreferenceDefaultsFillTheTranslationPreference) {
-    DictionaryTranslationLanguageDefaults defaults(controller);
-    PreferenceController::Environment environment;
-    environment.dictionary = &defaults;
-    environment.localeRegion = QXSystemInfoController::kRegionChina;
-    PreferenceController::setDefaultLanguagePreference(environment);
-    auto preference = controller.translationLanguagePreference();
-    EXPECT_EQ(preference->engineType(), 4);
-    EXPECT_EQ(preference->fromLanguageOfEngineType(2), "MLS_English");
-    EXPECT_EQ(preference->fromLanguageOfEngineType(4), "MLS_English");
-    EXPECT_FALSE(preference->toLanguageOfEngineType(4).isNull());
-    // Registered as the default: a new controller starts from it.
-    QXDictionaryTranslationController fresh;
-    EXPECT_EQ(fresh.translationLanguagePreference()->engineType(), 4);
-}
-
-}  // namespace

@@ -1,4 +1,4 @@
-#include "foundation/image/image_bitmap.h"
+#include "app/ocr/image_bitmap.h"
 
 #include <algorithm>
 #include <cmath>

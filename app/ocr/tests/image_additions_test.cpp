@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QImage>
 
-#include "foundation/image/image_additions.h"
+#include "app/ocr/image_additions.h"
 #include "testkit/temp_dir.h"
 
 #include "test_picture.h"

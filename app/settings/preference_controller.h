@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/settings/utility_controller.h"
 #include "foundation/settings/settings_controller.h"
-#include "foundation/settings/utility_controller.h"
 #include "foundation/system/system_info_controller.h"
 
 #include <QPointF>
@@ -11,21 +11,7 @@
 #include <optional>
 
 class LoginItems;
-
-// The dictionary component's language preferences, as the preference
-// defaults need them (the language services implement this).
-class TranslationLanguageDefaults {
-public:
-    virtual ~TranslationLanguageDefaults() = default;
-    virtual QStringList supportTranslationEngineNames() const = 0;
-    virtual qint64 engineTypeFromEngineName(const QString& name) const = 0;
-    virtual void setFromLanguage_ofEngineType(const QString& language, qint64 engineType) = 0;
-    virtual void setToLanguage_ofEngineType(const QString& language, qint64 engineType) = 0;
-    virtual void setCurrentEngineType(qint64 engineType) = 0;
-    virtual void saveDictionaryLanguagePreferenceAsDefault() = 0;
-    virtual void saveTranslationLanguagePreferenceAsDefault() = 0;
-    virtual void loadAllSharedPreferenceFromSetting() = 0;
-};
+class TranslationLanguageDefaults;
 
 // The application's preferences: one getter and one setter per preference
 // over the shared settings store, and the registration of their defaults.

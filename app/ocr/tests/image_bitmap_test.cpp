@@ -4,8 +4,8 @@
 #include <QImage>
 #include <cstring>
 
+#include "app/ocr/image_bitmap.h"
 #include "base/bitmap_record.h"
-#include "foundation/image/image_bitmap.h"
 
 using engine::BITMAPPTR;
 

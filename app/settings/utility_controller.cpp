@@ -1,4 +1,4 @@
-#include "foundation/settings/utility_controller.h"
+#include "app/settings/utility_controller.h"
 
 #include "foundation/paths/path_controller.h"
 #include "foundation/system/login_items.h"

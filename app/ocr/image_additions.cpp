@@ -1,4 +1,4 @@
-#include "foundation/image/image_additions.h"
+#include "app/ocr/image_additions.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/image/image_bitmap.h"
+#include "app/ocr/image_bitmap.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "api/qt/qx_ocr_controller_qt.h"
+#include "app/ocr/qx_ocr_controller_qt.h"
 
 #include <mutex>
 
@@ -30,7 +30,9 @@ engine::QXOCRController& QXOCRControllerQt::sharedInstance() {
 }
 
 QStringList QXOCRControllerQt::arrayOfAvailableOCRLanguages() {
-    sharedInstance();
+    // The language table needs no engine: the shared facade (and with it the
+    // engine's data path) is left to the start-up wiring.
+    InstallLocalizer();
     QStringList keys;
     for (const auto& key : engine::QXOCRController::arrayOfAvailableOCRLanguages()) keys << QString::fromStdString(key);
     return keys;

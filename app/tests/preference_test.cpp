@@ -1,10 +1,14 @@
+#include "app/settings/preference_controller.h"
+#include "app/settings/utility_controller.h"
 #include "foundation/helpers/localized.h"
-#include "foundation/settings/preference_controller.h"
-#include "foundation/settings/utility_controller.h"
+#include "foundation/settings/voice_file_location.h"
 #include "foundation/system/login_items.h"
 
-#include "foundation_test_env.h"
+#include "app_test_env.h"
+#include "dictionary_translation_controller.h"
+#include "language_preference.h"
 #include "testkit/temp_dir.h"
+#include "translation_language_defaults.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -139,7 +143,7 @@ TEST(VoiceLanguageTables, EveryNameHasEnglishText) {
 
 TEST(VoiceLanguageTables, FixedFfmpegLocation) {
     EXPECT_EQ(UtilityController::ffmpegFilePath(),
-              foundationTestRoot() + QStringLiteral("/home/Documents/Tarnwell/Skylatch/ffmpeg"));
+              appTestRoot() + QStringLiteral("/home/Documents/Tarnwell/Skylatch/ffmpeg"));
 }
 
 TEST(Preferences_, TranslationTargetBySystemLanguage) {
@@ -200,8 +204,9 @@ TEST_F(Preferences, RegisteredDefaults) {
     EXPECT_TRUE(PreferenceController::ffmpegInstallPath().isNull());
 
     const QString voice = PreferenceController::defaultVoiceFileLocation();
-    EXPECT_TRUE(voice.endsWith(QStringLiteral("/Documents/Tarnwell/Skylatch/Voice")));
+    EXPECT_TRUE(voice.endsWith(QStringLiteral("/Documents/Tarnwell/Skylatch/Voice"))) << voice.toStdString();
     EXPECT_TRUE(QFileInfo(voice).isDir());
+    EXPECT_EQ(QXVoiceFileLocation::defaultVoiceFileLocation(), voice) << "the folder the phone link saves to";
     // Nothing of it is stored.
     EXPECT_TRUE(QXSettingsController::sharedInstance().allSettingsDict().isEmpty());
 
@@ -263,4 +268,21 @@ TEST_F(Preferences, LaunchAtLoginFollowsThePreference) {
     for (const LoginItems::Item& item : loginItems.items())
         otherKept |= item.location == QLatin1String("/usr/bin/other tool");
     EXPECT_TRUE(otherKept);
+}
+
+TEST_F(Preferences, TheDefaultsFillTheDictionaryComponentsTranslationPreference) {
+    QXDictionaryTranslationController controller;
+    DictionaryTranslationLanguageDefaults defaults(controller);
+    PreferenceController::Environment env;
+    env.dictionary = &defaults;
+    env.localeRegion = QXSystemInfoController::kRegionChina;
+    PreferenceController::setDefaultLanguagePreference(env);
+    auto preference = controller.translationLanguagePreference();
+    EXPECT_EQ(preference->engineType(), 4);
+    EXPECT_EQ(preference->fromLanguageOfEngineType(2), "MLS_English");
+    EXPECT_EQ(preference->fromLanguageOfEngineType(4), "MLS_English");
+    EXPECT_FALSE(preference->toLanguageOfEngineType(4).isNull());
+    // Registered as the default: a new controller starts from it.
+    QXDictionaryTranslationController fresh;
+    EXPECT_EQ(fresh.translationLanguagePreference()->engineType(), 4);
 }

@@ -4,15 +4,33 @@
 #include <QHash>
 
 #include "api/engine_state.h"
-#include "api/qt/qx_ocr_controller_qt.h"
+#include "app/ocr/engine_services_setup.h"
+#include "app/ocr/qx_ocr_controller_qt.h"
 #include "foundation/helpers/localized.h"
+#include "language/chineseconv/traditional_convert_controller.h"
 
 namespace {
 
-TEST(OcrFacadeQt, LanguagesAndMasksThroughQtStrings) {
-    engine::QXOCRController::setSharedResourceDirectory("/srv/ocr");
-    const QStringList keys = QXOCRControllerQt::arrayOfAvailableOCRLanguages();
+TEST(OcrFacadeQt, StartUpWiringSetsTheFoldersAndTheDictionaryForms) {
+    // The shared facade was made before the wiring, over the default folder.
+    QXOCRControllerQt::sharedInstance();
+    EngineServicesSetup::wireEngineServices(QStringLiteral("/srv/ocr"));
     EXPECT_STREQ(engine::OcrResourcePath(), "/srv/ocr/");
+    EXPECT_EQ(TraditionalConvertController::resourceDirectory(), "/srv/ocr");
+    EXPECT_EQ(EngineServicesSetup::applicationResourceDirectory(), QStringLiteral("/srv/ocr"));
+    ASSERT_NE(EngineServices::shared().dictionaryForms, nullptr);
+    EXPECT_EQ(EngineServices::shared().dictionaryForms->modeMaskFromString(QStringLiteral("MLS_English")), 0x1005);
+    // No word list in the folder, and masks beyond 32 bits name no language.
+    EXPECT_TRUE(EngineServices::shared()
+                    .dictionaryForms->prototypeWordFromString_modeMask(QStringLiteral("running"), 5)
+                    .isNull());
+    EXPECT_TRUE(EngineServices::shared()
+                    .dictionaryForms->prototypeWordFromString_modeMask(QStringLiteral("running"), 0x100000005LL)
+                    .isNull());
+}
+
+TEST(OcrFacadeQt, LanguagesAndMasksThroughQtStrings) {
+    const QStringList keys = QXOCRControllerQt::arrayOfAvailableOCRLanguages();
     ASSERT_EQ(keys.size(), 36);
     EXPECT_EQ(keys.first(), QStringLiteral("MLS_Arabic"));
     EXPECT_EQ(keys.last(), QStringLiteral("MLS_Vietnamese"));
