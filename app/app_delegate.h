@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+#include "phonelink/phone_link_preferences.h"
 #include "update_proc.h"
 
 class MainWindowController;
@@ -37,6 +38,9 @@ private:
     MainWindowController* m_mainWindowController;
     QXUpdateProc* m_updateProc = nullptr;
 };
+
+// The preferences the phone link reads, from the application's settings.
+skl::phonelink::PhoneLinkPreferences ApplicationPhoneLinkPreferences();
 
 // The crash-report client: a stand-in that only notes that crash reports
 // are not collected.

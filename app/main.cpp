@@ -15,8 +15,8 @@
 #include "foundation/log/log_controller.h"
 #include "foundation/settings/preference_controller.h"
 #include "main_window_controller.h"
-#include "phonelink/ble_dongle_controller.h"
 #include "phonelink/phone_connection_controller.h"
+#include "phonelink/transport/ble_dongle_controller.h"
 #include "platform/keyevents/xtest_key_event_poster.h"
 #include "platform/workspace/x11_workspace.h"
 #include "send_message_and_command_controller.h"
@@ -82,8 +82,8 @@ int main(int argc, char** argv) {
     };
     registerDefaults();
 
-    auto& hub = skl::phonelink::PhoneConnectionController::sharedInstance();
-    skl::phonelink::BLEDongleController::sharedSetDelegate(&hub);
+    auto& hub = skl::phonelink::PhoneConnectionController::sharedInstance(ApplicationPhoneLinkPreferences());
+    skl::phonelink::BLEDongleController::sharedSetDelegate(&hub.dongleLink());
 
     MainWindowController::Environment environment;
     environment.hub = &hub;

@@ -163,7 +163,7 @@ TEST_F(HubFixture, FileMessagesWhileBusyAreAnsweredWithTheirCode) {
 
 TEST_F(HubFixture, HubConnectsToThePhoneAndFollowsANewAddress) {
     testkit::LoopbackListener first, second;
-    hub->connectToPhone("127.0.0.1", first.port());
+    hub->tcpLink().connectToPhone("127.0.0.1", first.port());
     testkit::PhoneClient phone;
     int fd = -1;
     ASSERT_TRUE(testkit::WaitUntil([&] {
@@ -177,7 +177,7 @@ TEST_F(HubFixture, HubConnectsToThePhoneAndFollowsANewAddress) {
     EXPECT_TRUE(hub->isKnownPhoneAddress(QHostAddress("127.0.0.1")));
 
     // A new port for the phone: the old client is replaced, not reused.
-    hub->connectToPhone("127.0.0.1", second.port());
+    hub->tcpLink().connectToPhone("127.0.0.1", second.port());
     int fd2 = -1;
     ASSERT_TRUE(testkit::WaitUntil([&] {
         fd2 = second.accept(1);
