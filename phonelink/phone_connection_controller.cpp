@@ -13,7 +13,6 @@ using namespace protocol;
 
 namespace {
 
-constexpr uint64_t kFirstTcpCategory = 26;
 constexpr uint64_t kFirstFileCategory = 28;
 
 QString Localized(const char* key) {
@@ -198,7 +197,7 @@ void PhoneConnectionController::phoneLink_didReceivePackage(PhoneLink& link, Byt
     } else {
         // Only the long-form messages travel over TCP; the others come through the dongle.
         const uint64_t category = header.category();
-        if (category < kFirstTcpCategory) {
+        if (!IsLongFormCategory(category)) {
             LogError(operation, "category %llu refused over TCP (%zu bytes)", static_cast<unsigned long long>(category),
                      package.size());
             return;
