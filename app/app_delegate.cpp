@@ -13,6 +13,10 @@
 #include "phonelink/phone_connection_controller.h"
 #include "signature_controller.h"
 
+skl::phonelink::PhoneLinkPreferences ApplicationPhoneLinkPreferences() {
+    return {[] { return PreferenceController::defaultVoiceFileLocation(); }};
+}
+
 void StartCrashReporter() {
     QXLogController::sharedLogWithMask_format(1, "%s Crash reports are not collected", Q_FUNC_INFO);
 }

@@ -6,6 +6,7 @@
 
 #include "foundation/operation/threads_and_timers.h"
 
+#include "phonelink/phone_link_preferences.h"
 #include "update_proc.h"
 
 class MainWindowController;
@@ -44,6 +45,9 @@ private:
     QXUpdateProc* m_updateProc = nullptr;
     std::shared_ptr<QXProcessActivity::Token> m_activeProcess;
 };
+
+// The preferences the phone link reads, from the application's settings.
+skl::phonelink::PhoneLinkPreferences ApplicationPhoneLinkPreferences();
 
 // The crash-report client: a stand-in that only notes that crash reports
 // are not collected.

@@ -14,8 +14,8 @@
 #include "dictionary_translation_controller.h"
 #include "foundation/log/log_controller.h"
 #include "main_window_controller.h"
-#include "phonelink/ble_dongle_controller.h"
 #include "phonelink/phone_connection_controller.h"
+#include "phonelink/transport/ble_dongle_controller.h"
 #include "platform/keyevents/xtest_key_event_poster.h"
 #include "platform/workspace/x11_workspace.h"
 #include "send_message_and_command_controller.h"
@@ -81,8 +81,8 @@ int main(int argc, char** argv) {
     };
     registerDefaults();
 
-    auto& hub = skl::phonelink::PhoneConnectionController::sharedInstance();
-    skl::phonelink::BLEDongleController::sharedSetDelegate(&hub);
+    auto& hub = skl::phonelink::PhoneConnectionController::sharedInstance(ApplicationPhoneLinkPreferences());
+    skl::phonelink::BLEDongleController::sharedSetDelegate(&hub.dongleLink());
 
     MainWindowController::Environment environment;
     environment.hub = &hub;

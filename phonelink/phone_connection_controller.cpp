@@ -3,17 +3,9 @@
 #include <mutex>
 
 #include "foundation/helpers/localized.h"
-#include "phonelink/protocol/protocol_command_data_model.h"
-#include "phonelink/protocol/protocol_data_model_factory.h"
-#include "phonelink/protocol/protocol_file_data_models.h"
-#include "phonelink/protocol/protocol_geometry_data_models.h"
-#include "phonelink/protocol/protocol_init_connect_data_model.h"
 #include "phonelink/protocol/protocol_message_data_factory.h"
-#include "phonelink/protocol/protocol_pen_style_data_model.h"
-#include "phonelink/protocol/protocol_sign_time_data_model.h"
-#include "phonelink/protocol/protocol_status_notification_data_model.h"
-#include "phonelink/protocol/protocol_string_data_model.h"
 #include "phonelink_log.h"
+#include "phonelink_text.h"
 
 namespace skl::phonelink {
 
@@ -21,15 +13,10 @@ using namespace protocol;
 
 namespace {
 
-constexpr uint64_t kFirstTcpCategory = 26;
 constexpr uint64_t kFirstFileCategory = 28;
 
 QString Localized(const char* key) {
     return QXLocalization::localized(QLatin1String(key));
-}
-
-QString FromUtf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 std::optional<QString> Part(const QStringList& parts, qsizetype index) {
@@ -52,23 +39,46 @@ int64_t BusyErrorCode(uint64_t workState) {
 }  // namespace
 
 PhoneConnectionController::PhoneConnectionController(SKLSocketConnectionController& facade, uint16_t serverPort,
-                                                     QObject* parent)
-    : QObject(parent), m_facade(facade) {
-    m_facade.setDelegate(this);
-    m_facade.setServerPeerFilter([this](const QHostAddress& peer) { return isKnownPhoneAddress(peer); });
-    m_facade.createServerWithPort(serverPort);
+                                                     PhoneLinkPreferences preferences, QObject* parent)
+    : QObject(parent),
+      m_tcpLink(facade, serverPort),
+      m_wifiLink(m_tcpLink, {[this] {
+                                 if (m_delegate) m_delegate->connectionControllerStateChanged(this);
+                             },
+                             [this] { m_voiceFileTransfer.stopWaitingForRetry(); }}),
+      m_voiceFileTransfer(m_tcpLink, std::move(preferences),
+                          {[this] { return currentWorkState(); },
+                           [this](const QString& name) {
+                               if (m_delegate) m_delegate->connectionController_startTransferFileWithName(this, name);
+                           },
+                           [this] {
+                               if (m_delegate) m_delegate->connectionControllerStopTransferFile(this);
+                           },
+                           [this](double progress) {
+                               if (m_delegate)
+                                   m_delegate->connectionController_receiveVoiceRecognizeProgress(this, progress);
+                           },
+                           [this](const ReceivedVoiceFiles& files) {
+                               if (m_delegate) m_delegate->connectionController_receiveVoiceRecognizeFiles(this, files);
+                           }}) {
+    m_dongleLink.setLinkDelegate(this);
+    m_tcpLink.setLinkDelegate(this);
+    m_tcpLink.setConnectionDelegate(this);
 }
 
 PhoneConnectionController::~PhoneConnectionController() {
-    m_facade.setDelegate(nullptr);
-    m_facade.setServerPeerFilter({});
+    m_dongleLink.setLinkDelegate(nullptr);
+    m_tcpLink.setLinkDelegate(nullptr);
+    m_tcpLink.setConnectionDelegate(nullptr);
 }
 
-PhoneConnectionController& PhoneConnectionController::sharedInstance() {
+PhoneConnectionController& PhoneConnectionController::sharedInstance(PhoneLinkPreferences preferences) {
     static std::once_flag once;
     static PhoneConnectionController* shared = nullptr;
-    std::call_once(once,
-                   [] { shared = new PhoneConnectionController(SKLSocketConnectionController::sharedInstance()); });
+    std::call_once(once, [&preferences] {
+        shared = new PhoneConnectionController(SKLSocketConnectionController::sharedInstance(), kPhonePort,
+                                               std::move(preferences));
+    });
     return *shared;
 }
 
@@ -104,7 +114,7 @@ ConnectionState PhoneConnectionController::connectionState() const {
     if (!m_isBLEDongleConnected) return ConnectionState::NoDongle;
     if (m_isProtocolVersionMismatch) return ConnectionState::ProtocolVersionMismatch;
     if (m_isBluetoothConnected) return ConnectionState::BluetoothConnected;
-    if (m_isWifiConnected) return ConnectionState::WifiConnected;
+    if (m_wifiLink.isWifiConnected()) return ConnectionState::WifiConnected;
     return ConnectionState::DongleWithoutPhone;
 }
 
@@ -129,8 +139,9 @@ QColor PhoneConnectionController::connectionStateStringColor() const {
 }
 
 QString PhoneConnectionController::connectedWirelessSSID() const {
-    if (!m_currentConnectedWirelessSSID) return QString();
-    return QStringLiteral("%1:%2").arg(Localized("MLS_WifiConnected_Router"), *m_currentConnectedWirelessSSID);
+    const std::optional<QString>& ssid = m_wifiLink.currentConnectedWirelessSSID();
+    if (!ssid) return QString();
+    return QStringLiteral("%1:%2").arg(Localized("MLS_WifiConnected_Router"), *ssid);
 }
 
 QString PhoneConnectionController::connectedDeviceString() const {
@@ -157,167 +168,63 @@ void PhoneConnectionController::forgetPhoneNames() {
     m_currentPlatformName.reset();
 }
 
-// ---- the dongle path ---------------------------------------------------
+// ---- the router --------------------------------------------------------
 
-void PhoneConnectionController::rawDataReceive_length(const uint8_t* bytes, int32_t length) {
-    if (!bytes || length < 1) return;  // not even a report ID
-    receiveDataFromBLE_dataSize(bytes + 1, length - 1);
-}
-
-bool PhoneConnectionController::checkFillInBuffer_dataSize(const uint8_t* bytes, int64_t size) {
-    return DonglePackageAssembler::checkFillInBuffer(ByteView(bytes, size > 0 ? static_cast<size_t>(size) : 0));
-}
-
-uint64_t PhoneConnectionController::checkTerminate_dataSize(const uint8_t* bytes, int64_t size) {
-    return m_assembler.checkTerminate(ByteView(bytes, size > 0 ? static_cast<size_t>(size) : 0));
-}
-
-void PhoneConnectionController::receiveDataFromBLE_dataSize(const uint8_t* bytes, int64_t size) {
-    if (!bytes || size <= 0) return;
-    DonglePackageAssembler::Result result = m_assembler.receiveDataFromBLE(ByteView(bytes, static_cast<size_t>(size)));
-    if (result.dropped)
-        LogError("receiveDataFromBLE:dataSize:", "dongle package over %zu bytes dropped",
-                 DonglePackageAssembler::kMaxPackageLength);
-    if (!result.package) return;
-
-    PackageProblem problem = PackageProblem::None;
-    std::unique_ptr<SKLProtocolDataModel> model =
-        SKLProtocolDataModelFactory::dataModelWithByteData(*result.package, &problem);
-    if (!model) {
-        // The assembler has already let go of the bytes: a bad package cannot glue itself to the next.
-        LogError("receiveDataFromBLE:dataSize:", "dongle package of %zu bytes dropped: %s", result.package->size(),
-                 DescribePackageProblem(problem));
-        return;
-    }
-    LogLine(kLogInfo, "receiveDataFromBLE:dataSize: Current Skylatch Protocol Version:%ld",
-            static_cast<long>(kProtocolVersion));
-    LogLine(kLogInfo, "receiveDataFromBLE:dataSize: Receive Message Skylatch Protocol Version:%ld",
-            static_cast<long>(model->header().protocolVersion()));
-    checkVersionAndDispatch(*model);
-}
-
-void PhoneConnectionController::checkVersionAndDispatch(const SKLProtocolDataModel& model) {
-    const int64_t version = model.header().protocolVersion();
-    if (version != kProtocolVersion) {
-        const bool computerOld = version > kProtocolVersion;
-        LogLine(kLogInfo, computerOld ? "receiveDataFromBLE:dataSize: Computer Version Is Old , Request Update Computer"
-                                      : "receiveDataFromBLE:dataSize: Mobile Version Is Old , Request Update Mobile");
-        m_isProtocolVersionMismatch = true;
-        m_assembler.clear();
-        if (m_delegate) {
-            m_delegate->connectionControllerStateChanged(this);
-            const bool handled = computerOld ? m_delegate->connectionControllerRequestUpdateComputerApp(this)
-                                             : m_delegate->connectionControllerRequestUpdateMobileApp(this);
-            if (handled) return;
-        }
-    }
-    m_isProtocolVersionMismatch = false;
-    generateCommandFromProtocolModel(model);
-    m_assembler.clear();
-}
-
-void PhoneConnectionController::devicePlugInOut(bool pluggedIn) {
+void PhoneConnectionController::phoneLink_devicePlugInOut(PhoneLink&, bool pluggedIn) {
     m_isBLEDongleConnected = pluggedIn;
     if (m_delegate) m_delegate->connectionController_receiveDevicePluginOut(this, pluggedIn);
     if (!pluggedIn) forgetPhoneNames();
     if (m_delegate) m_delegate->connectionControllerStateChanged(this);
 }
 
-// ---- the TCP path ------------------------------------------------------
-
-void PhoneConnectionController::receiveDataFromTCPIP_dataSize(const uint8_t* bytes, int64_t size) {
-    const ByteView package(bytes, bytes && size > 0 ? static_cast<size_t>(size) : 0);
+void PhoneConnectionController::phoneLink_didReceivePackage(PhoneLink& link, ByteView package) {
+    const bool dongle = link.kind() == PhoneLink::Kind::Dongle;
+    const char* operation = dongle ? "receiveDataFromBLE:dataSize:" : "receiveDataFromTCPIP:dataSize:";
     PackageProblem problem = PackageProblem::None;
-    std::unique_ptr<SKLProtocolDataModel> model = SKLProtocolDataModelFactory::dataModelWithByteData(package, &problem);
+    const std::optional<SKLProtocolModel> model = SKLProtocolDataModelFactory::modelWithByteData(package, &problem);
     if (!model) {
-        LogError("receiveDataFromTCPIP:dataSize:", "package of %zu bytes dropped: %s", package.size(),
+        LogError(operation, "%s package of %zu bytes dropped: %s", dongle ? "dongle" : "TCP", package.size(),
                  DescribePackageProblem(problem));
         return;
     }
-    const uint64_t category = model->header().category();
-    if (category < kFirstTcpCategory) {
+    const SKLProtocolDataHeader& header = BaseModel(*model).header();
+    if (dongle) {
+        // Only dongle packages are checked for the protocol version.
+        LogLine(kLogInfo, "%s Current Skylatch Protocol Version:%ld", operation, static_cast<long>(kProtocolVersion));
+        LogLine(kLogInfo, "%s Receive Message Skylatch Protocol Version:%ld", operation,
+                static_cast<long>(header.protocolVersion()));
+        if (!checkProtocolVersion(header.protocolVersion())) return;
+    } else {
         // Only the long-form messages travel over TCP; the others come through the dongle.
-        LogError("receiveDataFromTCPIP:dataSize:", "category %llu refused over TCP (%zu bytes)",
-                 static_cast<unsigned long long>(category), package.size());
-        return;
+        const uint64_t category = header.category();
+        if (!IsLongFormCategory(category)) {
+            LogError(operation, "category %llu refused over TCP (%zu bytes)", static_cast<unsigned long long>(category),
+                     package.size());
+            return;
+        }
+        if (category != CategoryValue(SKLProtocolCategory::FileTransfer))
+            LogLine(kLogInfo, "%s Current Data Category:%llu, %zu bytes", operation,
+                    static_cast<unsigned long long>(category), package.size());
     }
-    if (category != CategoryValue(SKLProtocolCategory::FileTransfer))
-        LogLine(kLogInfo, "receiveDataFromTCPIP:dataSize: Current Data Category:%llu, %zu bytes",
-                static_cast<unsigned long long>(category), package.size());
     generateCommandFromProtocolModel(*model);
 }
 
-template <class F>
-void PhoneConnectionController::post(F work) {
-    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+bool PhoneConnectionController::checkProtocolVersion(int64_t version) {
+    if (version != kProtocolVersion) {
+        const bool computerOld = version > kProtocolVersion;
+        LogLine(kLogInfo, computerOld ? "receiveDataFromBLE:dataSize: Computer Version Is Old , Request Update Computer"
+                                      : "receiveDataFromBLE:dataSize: Mobile Version Is Old , Request Update Mobile");
+        m_isProtocolVersionMismatch = true;
+        if (m_delegate) {
+            m_delegate->connectionControllerStateChanged(this);
+            const bool handled = computerOld ? m_delegate->connectionControllerRequestUpdateComputerApp(this)
+                                             : m_delegate->connectionControllerRequestUpdateMobileApp(this);
+            if (handled) return false;
+        }
+    }
+    m_isProtocolVersionMismatch = false;
+    return true;
 }
-
-void PhoneConnectionController::socketConnectionController_didServerReceiveData(SKLSocketConnectionController*,
-                                                                                const ByteData& package) {
-    post([this, package] { receiveDataFromTCPIP_dataSize(package.data(), static_cast<int64_t>(package.size())); });
-}
-
-void PhoneConnectionController::socketConnectionController_didClientReceiveData(SKLSocketConnectionController*,
-                                                                                const ByteData& package) {
-    post([this, package] { receiveDataFromTCPIP_dataSize(package.data(), static_cast<int64_t>(package.size())); });
-}
-
-void PhoneConnectionController::socketConnectionController_didReceiveConnectionFromClientIP(
-    SKLSocketConnectionController*, const QString& ip) {
-    post([this, ip] {
-        LogLine(kLogInfo, "socketConnectionController:didReceiveConnectionFromClientIP: Receive Connection From IP:%s",
-                qPrintable(ip));
-        m_currrenctConnectedClientIP = ip;
-        serverConnectionOpened(ip);
-    });
-}
-
-void PhoneConnectionController::socketConnectionControllerDidCloseConnectedFromClient(SKLSocketConnectionController*) {
-    post([this] { serverConnectionClosed(); });
-}
-
-void PhoneConnectionController::socketConnectionController_didServerReadBytes(SKLSocketConnectionController*,
-                                                                              int64_t count) {
-    post([this, count] { serverConnectionReadBytes(count); });
-}
-
-void PhoneConnectionController::socketConnectionControllerConnectToServerSuccess(SKLSocketConnectionController*) {
-    post([this] { clientConnectionOpened(); });
-}
-
-void PhoneConnectionController::socketConnectionControllerDidCloseConnectedFromServer(SKLSocketConnectionController*) {
-    post([this] { clientConnectionClosed(); });
-}
-
-// ---- the known phone ---------------------------------------------------
-
-void PhoneConnectionController::rememberKnownPhoneAddress(const QString& address) {
-    const QHostAddress parsed(address.trimmed());
-    if (parsed.isNull()) return;
-    QMutexLocker lock(&m_knownLock);
-    for (const QHostAddress& known : m_knownPhoneAddresses)
-        if (known.isEqual(parsed, QHostAddress::ConvertV4MappedToIPv4)) return;
-    m_knownPhoneAddresses.append(parsed);
-}
-
-bool PhoneConnectionController::isKnownPhoneAddress(const QHostAddress& address) const {
-    QMutexLocker lock(&m_knownLock);
-    for (const QHostAddress& known : m_knownPhoneAddresses)
-        if (known.isEqual(address, QHostAddress::ConvertV4MappedToIPv4)) return true;
-    return false;
-}
-
-void PhoneConnectionController::connectToPhone(const QString& address, uint16_t port) {
-    rememberKnownPhoneAddress(address);
-    m_facade.connectServerOfIP_port(address, port);
-}
-
-void PhoneConnectionController::sendStatusNotificationOfErrorCode(int64_t code) {
-    m_facade.sendDataToCurrentConnectedClient(SKLProtocolMessageDataFactory::messageDataWithStatusNotification_content(
-        static_cast<uint64_t>(StatusNotificationSubject::ErrorCode), code));
-}
-
-// ---- dispatch ----------------------------------------------------------
 
 bool PhoneConnectionController::refuseWhileBusy(uint64_t category) {
     if (category < kFirstFileCategory) return false;
@@ -329,146 +236,257 @@ bool PhoneConnectionController::refuseWhileBusy(uint64_t category) {
     return true;
 }
 
-void PhoneConnectionController::generateCommandFromProtocolModel(const SKLProtocolDataModel& model) {
-    const uint64_t category = model.header().category();
-    // Every cast below relies on the model being of its category's class.
-    if (!SKLProtocolDataModelFactory::modelMatchesItsCategory(model)) {
-        LogError("generateCommandFromProtocolModel:", "model does not match its category %llu",
-                 static_cast<unsigned long long>(category));
-        return;
-    }
-    if (refuseWhileBusy(category)) return;
-
-    auto text = [&model] { return FromUtf8(static_cast<const SKLProtocolStringDataModel&>(model).receivedString()); };
-    auto command = [&model] {
-        return static_cast<uint64_t>(static_cast<const SKLProtocolCommandDataModel&>(model).command());
-    };
-    PhoneConnectionControllerDelegate* d = m_delegate;
-
-    switch (static_cast<SKLProtocolCategory>(category)) {
-        case SKLProtocolCategory::ApplicationInfo: {
-            const QString info = text();
-            const QStringList parts = info.split(QLatin1Char(';'));
-            m_currentAppName = Part(parts, 0);
-            m_currentAppVersion = Part(parts, 1);
-            if (d) d->connectionController_receiveApplicationInfo(this, info);
-            break;
-        }
-        case SKLProtocolCategory::DeviceInfo: {
-            const QString info = text();
-            const QStringList parts = info.split(QLatin1Char(';'));
-            m_currentDeviceName = Part(parts, 0);
-            m_currentDeviceVersion = Part(parts, 1);
-            m_currentPlatformName = Part(parts, 2);
-            m_isBluetoothConnected = true;
-            if (d) d->connectionController_receiveDeviceInfo(this, info);
-            break;
-        }
-        case SKLProtocolCategory::LanguageCommand:
-            if (d) d->connectionController_receiveLanguageCommandWithLanguageID(this, command());
-            break;
-        case SKLProtocolCategory::Text:
-            if (d) d->connectionController_receiveText(this, text());
-            break;
-        case SKLProtocolCategory::DebugRequest:
-            if (d) d->connectionControllerReceiveDebugRequest(this);
-            break;
-        case SKLProtocolCategory::ConnectStatus:
-            LogLine(kLogInfo, "generateCommandFromProtocolModel: TestConnect");
-            if (model.header().dataEncoding() != 0) {
-                m_isBluetoothConnected = true;
-            } else {
-                m_isBluetoothConnected = false;
-                forgetPhoneNames();
-            }
-            if (d) d->connectionControllerStateChanged(this);
-            if (d) d->connectionControllerReceiveTestConnect(this);
-            break;
-        case SKLProtocolCategory::MediaCommand:
-            if (d) d->connectionController_receiveMediaCommand(this, command());
-            break;
-        case SKLProtocolCategory::LaserPoint:
-            if (d) {
-                const ProtocolPoint p = static_cast<const SKLProtocolPointDataModel&>(model).point();
-                d->connectionController_requestSetPoint(this, QPointF(p.x, p.y));
-            }
-            break;
-        case SKLProtocolCategory::PresentScreenSize:
-            if (d) {
-                const ProtocolSize s = static_cast<const SKLProtocolSizeDataModel&>(model).size();
-                d->connectionController_requestSwitchPresentMode(this, QSizeF(s.width, s.height));
-            }
-            break;
-        case SKLProtocolCategory::AppMode:
-            if (d) d->connectionController_receiveAppModeChange(this, command());
-            break;
-        case SKLProtocolCategory::Stroke: dispatchStroke(model); break;
-        case SKLProtocolCategory::CloudShareLink:
-            if (m_signatureDelegate)
-                m_signatureDelegate->connectionController_receiveCloudSharesLink_withCloudType(
-                    this, text(), model.header().dataEncoding());
-            break;
-        case SKLProtocolCategory::SignTime:
-            if (m_signatureDelegate) {
-                const auto& stamp = static_cast<const SKLProtocolSignTimeDataModel&>(model);
-                const ProtocolRect r = stamp.signTimeTextRect();
-                m_signatureDelegate->connectionController_receiveQXCommandTextStyle_textRect_textString(
-                    this, static_cast<int64_t>(stamp.textStyle()), QRectF(r.x, r.y, r.width, r.height),
-                    FromUtf8(stamp.dateString()));
-            }
-            break;
-        case SKLProtocolCategory::InitConnect: {
-            LogLine(kLogInfo, "generateCommandFromProtocolModel: InitialConnect");
-            const auto& join = static_cast<const SKLProtocolInitConnectDataModel&>(model);
-            m_isInInitConnectFlow = true;
-            // The phone announced its address over the dongle: it may connect to the server.
-            rememberKnownPhoneAddress(FromUtf8(TrimControlCharacters(join.sourceIP())));
-            connectToWiftAfterInitConnectWithConnectDataModel(join);
-            break;
-        }
-        case SKLProtocolCategory::StatusNotification:
-            receiveStatusNotification(static_cast<const SKLProtocolStatusNotificationDataModel&>(model));
-            break;
-        case SKLProtocolCategory::RequestToSend:
-            receiveRequestToSend(static_cast<const SKLProtocolRequestToSendDataModel&>(model));
-            break;
-        case SKLProtocolCategory::FileInfo:
-            receiveFileInfo(static_cast<const SKLProtocolFileInfoDataModel&>(model));
-            break;
-        case SKLProtocolCategory::FileTransfer:
-            receiveFileTransfer(static_cast<const SKLProtocolFileTransferDataModel&>(model));
-            break;
-        default: break;
-    }
+void PhoneConnectionController::sendStatusNotificationOfErrorCode(int64_t code) {
+    m_tcpLink.sendOnServerConnection(SKLProtocolMessageDataFactory::messageDataWithStatusNotification_content(
+        static_cast<uint64_t>(StatusNotificationSubject::ErrorCode), code));
 }
 
-void PhoneConnectionController::dispatchStroke(const SKLProtocolDataModel& model) {
+// ---- the routes --------------------------------------------------------
+
+// A category, the model the parser reads it with, and the one handler that
+// takes it. The model is checked against the parser's choice when the table
+// is compiled, and against the message's own alternative when it is routed.
+struct PhoneConnectionController::Route {
+    SKLProtocolCategory category;
+    void (*handle)(PhoneConnectionController&, const SKLProtocolModel&);
+};
+
+namespace {
+
+template <SKLProtocolCategory C, class Model, auto Handler>
+constexpr auto On() {
+    static_assert(ModelIndexForCategory(CategoryValue(C), 0) == ModelIndexOf<Model>(),
+                  "the parser reads this category with another model");
+    return [](PhoneConnectionController& hub, const SKLProtocolModel& model) {
+        if (const Model* m = std::get_if<Model>(&model)) {
+            (hub.*Handler)(*m);
+        } else {
+            LogError("generateCommandFromProtocolModel:", "model does not match its category %llu",
+                     static_cast<unsigned long long>(CategoryValue(C)));
+        }
+    };
+}
+
+}  // namespace
+
+const PhoneConnectionController::Route* PhoneConnectionController::routeFor(uint64_t category) {
+    using C = SKLProtocolCategory;
+    using PC = PhoneConnectionController;
+    static const Route kRoutes[] = {
+        {C::ApplicationInfo, On<C::ApplicationInfo, SKLProtocolStringDataModel, &PC::receiveApplicationInfo>()},
+        {C::DeviceInfo, On<C::DeviceInfo, SKLProtocolStringDataModel, &PC::receiveDeviceInfo>()},
+        {C::LanguageCommand, On<C::LanguageCommand, SKLProtocolCommandDataModel, &PC::receiveLanguageCommand>()},
+        {C::Text, On<C::Text, SKLProtocolStringDataModel, &PC::receiveText>()},
+        {C::DebugRequest, On<C::DebugRequest, SKLProtocolDataModel, &PC::receiveDebugRequest>()},
+        {C::ConnectStatus, On<C::ConnectStatus, SKLProtocolDataModel, &PC::receiveConnectStatus>()},
+        {C::MediaCommand, On<C::MediaCommand, SKLProtocolCommandDataModel, &PC::receiveMediaCommand>()},
+        {C::LaserPoint, On<C::LaserPoint, SKLProtocolPointDataModel, &PC::receiveLaserPoint>()},
+        {C::PresentScreenSize, On<C::PresentScreenSize, SKLProtocolSizeDataModel, &PC::receivePresentScreenSize>()},
+        {C::AppMode, On<C::AppMode, SKLProtocolCommandDataModel, &PC::receiveAppMode>()},
+        {C::Stroke, [](PC& hub, const SKLProtocolModel& model) { hub.receiveStroke(model); }},
+        {C::CloudShareLink, On<C::CloudShareLink, SKLProtocolStringDataModel, &PC::receiveCloudShareLink>()},
+        {C::SignTime, On<C::SignTime, SKLProtocolSignTimeDataModel, &PC::receiveSignTime>()},
+        {C::InitConnect, On<C::InitConnect, SKLProtocolInitConnectDataModel, &PC::receiveInitConnect>()},
+        {C::StatusNotification,
+         On<C::StatusNotification, SKLProtocolStatusNotificationDataModel, &PC::receiveStatusNotification>()},
+        {C::RequestToSend, On<C::RequestToSend, SKLProtocolRequestToSendDataModel, &PC::receiveRequestToSend>()},
+        {C::FileInfo, On<C::FileInfo, SKLProtocolFileInfoDataModel, &PC::receiveFileInfo>()},
+        {C::FileTransfer, On<C::FileTransfer, SKLProtocolFileTransferDataModel, &PC::receiveFileTransfer>()},
+    };
+    for (const Route& route : kRoutes)
+        if (CategoryValue(route.category) == category) return &route;
+    return nullptr;  // the plain string and unknown categories reach no one
+}
+
+void PhoneConnectionController::generateCommandFromProtocolModel(const SKLProtocolModel& model) {
+    const uint64_t category = BaseModel(model).header().category();
+    if (refuseWhileBusy(category)) return;
+    if (const Route* route = routeFor(category)) route->handle(*this, model);
+}
+
+// ---- the handlers ------------------------------------------------------
+
+void PhoneConnectionController::receiveApplicationInfo(const SKLProtocolStringDataModel& model) {
+    const QString info = FromUtf8(model.receivedString());
+    const QStringList parts = info.split(QLatin1Char(';'));
+    m_currentAppName = Part(parts, 0);
+    m_currentAppVersion = Part(parts, 1);
+    if (m_delegate) m_delegate->connectionController_receiveApplicationInfo(this, info);
+}
+
+void PhoneConnectionController::receiveDeviceInfo(const SKLProtocolStringDataModel& model) {
+    const QString info = FromUtf8(model.receivedString());
+    const QStringList parts = info.split(QLatin1Char(';'));
+    m_currentDeviceName = Part(parts, 0);
+    m_currentDeviceVersion = Part(parts, 1);
+    m_currentPlatformName = Part(parts, 2);
+    m_isBluetoothConnected = true;
+    if (m_delegate) m_delegate->connectionController_receiveDeviceInfo(this, info);
+}
+
+void PhoneConnectionController::receiveLanguageCommand(const SKLProtocolCommandDataModel& model) {
+    if (m_delegate)
+        m_delegate->connectionController_receiveLanguageCommandWithLanguageID(this,
+                                                                              static_cast<uint64_t>(model.command()));
+}
+
+void PhoneConnectionController::receiveText(const SKLProtocolStringDataModel& model) {
+    if (m_delegate) m_delegate->connectionController_receiveText(this, FromUtf8(model.receivedString()));
+}
+
+void PhoneConnectionController::receiveDebugRequest(const SKLProtocolDataModel&) {
+    if (m_delegate) m_delegate->connectionControllerReceiveDebugRequest(this);
+}
+
+void PhoneConnectionController::receiveConnectStatus(const SKLProtocolDataModel& model) {
+    LogLine(kLogInfo, "generateCommandFromProtocolModel: TestConnect");
+    if (model.header().dataEncoding() != 0) {
+        m_isBluetoothConnected = true;
+    } else {
+        m_isBluetoothConnected = false;
+        forgetPhoneNames();
+    }
+    if (m_delegate) m_delegate->connectionControllerStateChanged(this);
+    if (m_delegate) m_delegate->connectionControllerReceiveTestConnect(this);
+}
+
+void PhoneConnectionController::receiveMediaCommand(const SKLProtocolCommandDataModel& model) {
+    if (m_delegate) m_delegate->connectionController_receiveMediaCommand(this, static_cast<uint64_t>(model.command()));
+}
+
+void PhoneConnectionController::receiveLaserPoint(const SKLProtocolPointDataModel& model) {
+    const ProtocolPoint p = model.point();
+    if (m_delegate) m_delegate->connectionController_requestSetPoint(this, QPointF(p.x, p.y));
+}
+
+void PhoneConnectionController::receivePresentScreenSize(const SKLProtocolSizeDataModel& model) {
+    const ProtocolSize s = model.size();
+    if (m_delegate) m_delegate->connectionController_requestSwitchPresentMode(this, QSizeF(s.width, s.height));
+}
+
+void PhoneConnectionController::receiveAppMode(const SKLProtocolCommandDataModel& model) {
+    if (m_delegate) m_delegate->connectionController_receiveAppModeChange(this, static_cast<uint64_t>(model.command()));
+}
+
+// A stroke message: its data encoding chose the model (points, clear, pen,
+// drawing area); a points model of any other encoding reaches no one.
+void PhoneConnectionController::receiveStroke(const SKLProtocolModel& model) {
     PhoneConnectionControllerSignatureDelegate* s = m_signatureDelegate;
     if (!s) return;
-    switch (model.header().dataEncoding()) {
-        case 0:
-            s->connectionController_receiveStrokesPointArray(
-                this, static_cast<const SKLProtocolStrokePointDataModel&>(model).strokePoints());
-            break;
-        case 1: s->connectionControllerRequestCleanStrokesData(this); break;
-        case 2: {
-            const auto& pen = static_cast<const SKLProtocolPenStyleDataModel&>(model);
+    struct Visitor {
+        PhoneConnectionController* hub;
+        PhoneConnectionControllerSignatureDelegate* s;
+        void operator()(const SKLProtocolStrokePointDataModel& m) const {
+            if (m.header().dataEncoding() == 0) s->connectionController_receiveStrokesPointArray(hub, m.strokePoints());
+        }
+        void operator()(const SKLProtocolPenStyleDataModel& pen) const {
             QColor color;
             if (pen.penColor()) {
                 const ProtocolColor c = *pen.penColor();
                 color = QColor::fromRgbF(static_cast<float>(c.red), static_cast<float>(c.green),
                                          static_cast<float>(c.blue), static_cast<float>(c.alpha));
             }
-            s->connectionController_receiveStrokesPenStyle_penType_penWidth(this, color, pen.penType(), pen.penWidth());
-            break;
+            s->connectionController_receiveStrokesPenStyle_penType_penWidth(hub, color, pen.penType(), pen.penWidth());
         }
-        case 3: {
-            const ProtocolSize size = static_cast<const SKLProtocolSizeDataModel&>(model).size();
-            s->connectionController_receiveDrawsAreaSize(this, QSizeF(size.width, size.height));
-            break;
+        void operator()(const SKLProtocolSizeDataModel& m) const {
+            const ProtocolSize size = m.size();
+            s->connectionController_receiveDrawsAreaSize(hub, QSizeF(size.width, size.height));
         }
-        default: break;
-    }
+        void operator()(const SKLProtocolDataModel& m) const {
+            if (m.header().dataEncoding() == 1) s->connectionControllerRequestCleanStrokesData(hub);
+        }
+    };
+    std::visit(
+        [visitor = Visitor{this, s}](const auto& m) {
+            using M = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<M, SKLProtocolStrokePointDataModel> ||
+                          std::is_same_v<M, SKLProtocolPenStyleDataModel> ||
+                          std::is_same_v<M, SKLProtocolSizeDataModel> || std::is_same_v<M, SKLProtocolDataModel>)
+                visitor(m);
+        },
+        model);
+}
+
+void PhoneConnectionController::receiveCloudShareLink(const SKLProtocolStringDataModel& model) {
+    if (m_signatureDelegate)
+        m_signatureDelegate->connectionController_receiveCloudSharesLink_withCloudType(
+            this, FromUtf8(model.receivedString()), model.header().dataEncoding());
+}
+
+void PhoneConnectionController::receiveSignTime(const SKLProtocolSignTimeDataModel& stamp) {
+    if (!m_signatureDelegate) return;
+    const ProtocolRect r = stamp.signTimeTextRect();
+    m_signatureDelegate->connectionController_receiveQXCommandTextStyle_textRect_textString(
+        this, static_cast<int64_t>(stamp.textStyle()), QRectF(r.x, r.y, r.width, r.height),
+        FromUtf8(stamp.dateString()));
+}
+
+void PhoneConnectionController::receiveInitConnect(const SKLProtocolInitConnectDataModel& join) {
+    LogLine(kLogInfo, "generateCommandFromProtocolModel: InitialConnect");
+    m_wifiLink.beginInitConnectFlow();
+    // The phone announced its address over the dongle: it may connect to the server.
+    m_tcpLink.rememberKnownPhoneAddress(FromUtf8(TrimControlCharacters(join.sourceIP())));
+    connectToWiftAfterInitConnectWithConnectDataModel(join);
+}
+
+// ---- the flows ---------------------------------------------------------
+
+void PhoneConnectionController::connectToWiftAfterInitConnectWithConnectDataModel(
+    const SKLProtocolInitConnectDataModel& model) {
+    m_wifiLink.connectToWiftAfterInitConnectWithConnectDataModel(model);
+}
+
+void PhoneConnectionController::receiveStatusNotification(const SKLProtocolStatusNotificationDataModel& model) {
+    m_wifiLink.receiveStatusNotification(model);
+}
+
+void PhoneConnectionController::receiveRequestToSend(const SKLProtocolRequestToSendDataModel& model) {
+    m_voiceFileTransfer.receiveRequestToSend(model);
+}
+
+void PhoneConnectionController::receiveFileInfo(const SKLProtocolFileInfoDataModel& model) {
+    m_voiceFileTransfer.receiveFileInfo(model);
+}
+
+void PhoneConnectionController::receiveFileTransfer(const SKLProtocolFileTransferDataModel& model) {
+    m_voiceFileTransfer.receiveFileTransfer(model);
+}
+
+void PhoneConnectionController::tcpLink_serverConnectionOpened(const QString& clientIP) {
+    m_currrenctConnectedClientIP = clientIP;
+    serverConnectionOpened(clientIP);
+}
+
+void PhoneConnectionController::serverConnectionOpened(const QString&) {
+    m_voiceFileTransfer.serverConnectionOpened();
+    m_wifiLink.serverConnectionOpened();
+}
+
+void PhoneConnectionController::serverConnectionClosed() {
+    m_voiceFileTransfer.serverConnectionClosed();
+}
+
+void PhoneConnectionController::serverConnectionReadBytes(int64_t count) {
+    m_voiceFileTransfer.serverConnectionReadBytes(count);
+}
+
+void PhoneConnectionController::clientConnectionOpened() {
+    m_wifiLink.clientConnectionOpened();
+}
+
+void PhoneConnectionController::clientConnectionClosed() {
+    m_wifiLink.clientConnectionClosed();
+}
+
+void PhoneConnectionController::cancelCurrentFileTransferFlow() {
+    m_wifiLink.beginCancelTransferFlow();
+    m_voiceFileTransfer.cancel();
+    if (!m_currrenctConnectedClientIP.isEmpty()) m_tcpLink.connectToPhone(m_currrenctConnectedClientIP);
+}
+
+void PhoneConnectionController::setLinkTimings(int initConnectLimitMs, int retryDelayMs, int waitForRetryMs) {
+    m_wifiLink.setTimings(initConnectLimitMs, retryDelayMs);
+    m_voiceFileTransfer.setWaitForRetryMs(waitForRetryMs);
 }
 
 }  // namespace skl::phonelink

@@ -1,5 +1,7 @@
 #include "phonelink_log.h"
 
+#include <syslog.h>
+#include <unistd.h>
 #include <cstdarg>
 #include <cstdio>
 
@@ -8,6 +10,8 @@
 namespace skl::phonelink {
 
 namespace {
+
+constexpr const char* kSystemLogSocket = "/dev/log";
 
 QString Format(const char* format, va_list args) {
     char line[1024];
@@ -23,6 +27,21 @@ void LogLine(uint64_t mask, const char* format, ...) {
     const QString message = Format(format, args);
     va_end(args);
     QXLogController::sharedLogWithMask_format(mask, message);
+}
+
+void SystemLogLine(const char* format, ...) {
+    // Without the system log's socket there is nowhere to write: skip the
+    // formatting and the connection attempt syslog would make for each line.
+    static const bool available = [] {
+        if (::access(kSystemLogSocket, W_OK) != 0) return false;
+        ::openlog(nullptr, LOG_NDELAY, LOG_USER);
+        return true;
+    }();
+    if (!available) return;
+    va_list args;
+    va_start(args, format);
+    vsyslog(LOG_DEBUG, format, args);
+    va_end(args);
 }
 
 void LogError(const char* operation, const char* format, ...) {

@@ -1,7 +1,6 @@
 #include "app/settings/preference_controller.h"
 
 #include "foundation/paths/path_controller.h"
-#include "foundation/settings/voice_file_location.h"
 #include "foundation/system/login_items.h"
 #include "language/dictionary/translation_language_defaults.h"
 
@@ -19,8 +18,7 @@
 const QString PreferenceController::kMainWindowOriginKey = PREFERENCE_KEY("MainWindowOrigin");
 const QString PreferenceController::kSelectedVoiceRecognitionLanguagesKey =
     PREFERENCE_KEY("SelectedVoiceRecognitionLanguages");
-const QString PreferenceController::kDefaultVoiceFileLocationKey =
-    QString::fromLatin1(QXVoiceFileLocation::kDefaultVoiceFileLocationKey);
+const QString PreferenceController::kDefaultVoiceFileLocationKey = PREFERENCE_KEY("DefaultVoiceFileLocation");
 const QString PreferenceController::kMinimizeModeKey = PREFERENCE_KEY("MinimizeMode");
 const QString PreferenceController::kLaunchAtLoginKey = PREFERENCE_KEY("LaunchAtLogin");
 const QString PreferenceController::kAutoUpdateOnOffKey = QStringLiteral("QXAutoUpdateOnOffKey");
@@ -131,10 +129,10 @@ void PreferenceController::setSelectedVoiceRecognitionLanguages(const QVariantLi
 }
 
 QString PreferenceController::defaultVoiceFileLocation() {
-    return QXVoiceFileLocation::defaultVoiceFileLocation();
+    return store().stringValueWithKey(kDefaultVoiceFileLocationKey);
 }
 void PreferenceController::setDefaultVoiceFileLocation(const QString& folder) {
-    QXVoiceFileLocation::setDefaultVoiceFileLocation(folder);
+    store().setStringValue_withKey(folder, kDefaultVoiceFileLocationKey);
 }
 
 qint64 PreferenceController::minimizeMode() {

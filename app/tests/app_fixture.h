@@ -8,12 +8,13 @@
 #include <memory>
 
 #include "app/settings/preference_controller.h"
+#include "app_delegate.h"
 #include "app_localized.h"
 #include "app_test_env.h"
 #include "main_window_controller.h"
-#include "phonelink/ble_dongle_controller.h"
 #include "phonelink/phone_connection_controller.h"
 #include "phonelink/protocol/protocol_message_data_factory.h"
+#include "phonelink/transport/ble_dongle_controller.h"
 #include "platform/hid/fake_hid_device_manager.h"
 #include "platform/keyevents/key_event_poster.h"
 #include "platform/workspace/workspace.h"
@@ -85,12 +86,13 @@ protected:
         PreferenceController::setDefaultPreference();
         PreferenceController::setConvertSpecialSymbol(false);
         facade = std::make_unique<skl::phonelink::SKLSocketConnectionController>();
-        hub = std::make_unique<skl::phonelink::PhoneConnectionController>(*facade, 0);
+        hub =
+            std::make_unique<skl::phonelink::PhoneConnectionController>(*facade, 0, ApplicationPhoneLinkPreferences());
         auto manager = std::make_unique<skl::platform::FakeHidDeviceManager>();
         hid = manager.get();
         dongle = skl::phonelink::BLEDongleController::init(std::move(manager));
         ASSERT_TRUE(dongle);
-        dongle->setDelegate(hub.get());
+        dongle->setDelegate(&hub->dongleLink());
         injector = std::make_unique<SendMessageAndCommandController>(
             SendMessageAndCommandController::Environment{&poster, {}, {}});
         signature = std::make_unique<SignatureController>([this](const QUrl& url) {

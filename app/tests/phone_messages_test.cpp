@@ -23,6 +23,19 @@ TEST_F(AppFixture, TextIsPastedAfterHalfASecond) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Hi"));
 }
 
+TEST_F(AppFixture, TextReachesTheKeysFromTheDongleLinkOnly) {
+    // The same text package handed in by either link: the router passes it
+    // on from the dongle and refuses its category from TCP.
+    const skl::protocol::ByteData text = F::messageDataWithOriginalString_originalStringCategoryType("Hi", 4);
+    hub->tcpLink().receiveDataFromTCPIP_dataSize(text.data(), static_cast<int64_t>(text.size()));
+    testkit::SpinFor(700);
+    EXPECT_TRUE(poster.strokes.empty()) << "TCP carries no text messages";
+    SendOverDongle(text);
+    ASSERT_TRUE(WaitForKeystrokes(1));
+    EXPECT_EQ(poster.strokes[0].key, VirtualKey::kV);
+    EXPECT_EQ(poster.strokes[0].clipboardText, QStringLiteral("Hi"));
+}
+
 TEST_F(AppFixture, OrderIsKeptBetweenTextAndKeyCommands) {
     SendText("one");
     SendOverDongle(F::messageDataWithMediaCommandAction(3));

@@ -1,9 +1,9 @@
 #include "app/settings/preference_controller.h"
 #include "app/settings/utility_controller.h"
 #include "foundation/helpers/localized.h"
-#include "foundation/settings/voice_file_location.h"
 #include "foundation/system/login_items.h"
 
+#include "app_delegate.h"
 #include "app_test_env.h"
 #include "dictionary_translation_controller.h"
 #include "language_preference.h"
@@ -206,7 +206,7 @@ TEST_F(Preferences, RegisteredDefaults) {
     const QString voice = PreferenceController::defaultVoiceFileLocation();
     EXPECT_TRUE(voice.endsWith(QStringLiteral("/Documents/Tarnwell/Skylatch/Voice"))) << voice.toStdString();
     EXPECT_TRUE(QFileInfo(voice).isDir());
-    EXPECT_EQ(QXVoiceFileLocation::defaultVoiceFileLocation(), voice) << "the folder the phone link saves to";
+    EXPECT_EQ(ApplicationPhoneLinkPreferences().voiceFileLocation(), voice) << "the folder the phone link saves to";
     // Nothing of it is stored.
     EXPECT_TRUE(QXSettingsController::sharedInstance().allSettingsDict().isEmpty());
 

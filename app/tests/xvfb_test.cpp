@@ -60,11 +60,11 @@ int RunApplicationSide() {
     poster.inner = xtest.get();
     PreferenceController::setDefaultPreference();
     skl::phonelink::SKLSocketConnectionController facade;
-    skl::phonelink::PhoneConnectionController hub(facade, 0);
+    skl::phonelink::PhoneConnectionController hub(facade, 0, ApplicationPhoneLinkPreferences());
     auto manager = std::make_unique<skl::platform::FakeHidDeviceManager>();
     skl::platform::FakeHidDeviceManager* hid = manager.get();
     auto dongle = skl::phonelink::BLEDongleController::init(std::move(manager));
-    dongle->setDelegate(&hub);
+    dongle->setDelegate(&hub.dongleLink());
     SendMessageAndCommandController injector({&poster, {}, {}});
     auto workspace = skl::platform::X11Workspace::open();
     MainWindowController::Environment environment;

@@ -28,7 +28,7 @@ TEST_F(HubFixture, WorkedExampleArrivesOverReportsWithFiller) {
     // A report of only the ID and 0xFF bytes changes nothing, nor does an empty one.
     hid->feedReport({0x00, 0xFF, 0xFF, 0xFF});
     hid->feedReport({});
-    EXPECT_TRUE(hub->dataBuffer().empty());
+    EXPECT_TRUE(hub->dongleLink().dataBuffer().empty());
 
     listener.events.clear();
     SendOverDongle(Utf16Text("Gr\xC3\xBC\xC3\x9F"
@@ -101,7 +101,7 @@ TEST_F(HubFixture, VersionCheck) {
     EXPECT_EQ(listener.events, (QStringList{"state 5", "update computer"})) << "not dispatched";
     EXPECT_EQ(hub->connectionState(), ConnectionState::ProtocolVersionMismatch);
     EXPECT_EQ(hub->connectionStateString(), "MLS_BluetoothConnected(Protocol Version Mismatch)");
-    EXPECT_TRUE(hub->dataBuffer().empty());
+    EXPECT_TRUE(hub->dongleLink().dataBuffer().empty());
     listener.events.clear();
     SendOverDongle(WithVersion(3, "older"));
     EXPECT_EQ(listener.events, (QStringList{"state 5", "update mobile"}));
@@ -184,7 +184,7 @@ TEST_F(HubFixture, BadDonglePackagesAreDroppedAndDoNotGlue) {
         listener.events.clear();
         SendOverDongle(bad);
         EXPECT_TRUE(listener.events.isEmpty());
-        EXPECT_TRUE(hub->dataBuffer().empty()) << "a bad package is not kept to glue onto the next";
+        EXPECT_TRUE(hub->dongleLink().dataBuffer().empty()) << "a bad package is not kept to glue onto the next";
         SendOverDongle(kHi);
         EXPECT_EQ(listener.events, QStringList{"text Hi"});
     }
@@ -231,7 +231,7 @@ TEST_F(HubFixture, DroppedPackagesAreLoggedWithoutThePhonesText) {
     ByteData secretTcp = F::messageDataWithFilePath_fileSize_totalSegment_fileGuid(
         "/SECRETPATH", 1, 1, "0123abcd-4567-89ef-0123-456789abcdef");
     secretTcp.pop_back();  // one byte short of its data size
-    hub->receiveDataFromTCPIP_dataSize(secretTcp.data(), static_cast<int64_t>(secretTcp.size()));
+    hub->tcpLink().receiveDataFromTCPIP_dataSize(secretTcp.data(), static_cast<int64_t>(secretTcp.size()));
     const QString log = LogText();
     EXPECT_TRUE(log.contains(QStringLiteral("dongle package of %1 bytes dropped").arg(secret.size())))
         << log.toStdString();

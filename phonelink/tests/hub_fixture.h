@@ -112,7 +112,9 @@ public:
     QStringList hooks;
     int serverBytes = 0;
     // What the Wi-Fi link's test exchange sets once it has passed.
-    void markWifiConnected() { m_isWifiConnected = true; }
+    void markWifiConnected() {
+        PhoneConnectionController::receiveStatusNotification(protocol::SKLProtocolStatusNotificationDataModel(2, 0));
+    }
 
 protected:
     void connectToWiftAfterInitConnectWithConnectDataModel(
@@ -157,7 +159,7 @@ protected:
         hid = manager.get();
         dongle = BLEDongleController::init(std::move(manager));
         ASSERT_TRUE(dongle);
-        dongle->setDelegate(hub.get());
+        dongle->setDelegate(&hub->dongleLink());
     }
     void TearDown() override {
         dongle.reset();

@@ -161,9 +161,48 @@ TEST_F(HubFixture, FileMessagesWhileBusyAreAnsweredWithTheirCode) {
     EXPECT_EQ(hub->hooks, (QStringList{"file /a.m4a", "status 2 0"}));
 }
 
+TEST_F(HubFixture, OneCategoryTakesTheSameRouteOverEitherLink) {
+    // A file segment whose content ends in four 0xFE is also whole on the
+    // dongle link, where that run ends a package.
+    const ByteData segment = F::messageDataWithFileUse_language_segmentIndex_content_fileGuid(
+        1, 36, 2, ByteData{9, 8, 7, 0xFE, 0xFE, 0xFE, 0xFE}, kGuid);
+    SendOverDongle(segment);
+    EXPECT_EQ(hub->hooks, QStringList{"segment 2 7"}) << "through the dongle link";
+
+    SendOverDongle(F::messageDataWithWifiSSID_sourceIP_port_password("Net", "127.0.0.1", 1111, "pw"));
+    hub->hooks.clear();
+    testkit::PhoneClient phone;
+    ASSERT_TRUE(phone.connect("127.0.0.1", facade->serverPort()));
+    ASSERT_TRUE(testkit::WaitUntil([&] { return hub->hooks.contains("server open 127.0.0.1"); }));
+    phone.send(segment);
+    ASSERT_TRUE(testkit::WaitUntil([&] { return hub->hooks.filter("segment").size() == 1; }));
+    EXPECT_EQ(hub->hooks.filter("segment"), QStringList{"segment 2 7"}) << "over TCP";
+
+    // The links differ only where they must: the busy gate holds for both,
+    // the version check is the dongle's, the category filter is TCP's.
+    listener.workState = 4;
+    hub->hooks.clear();
+    SendOverDongle(segment);
+    phone.send(segment);
+    std::optional<ByteData> reply;
+    ASSERT_TRUE(testkit::WaitUntil([&] { return (reply = phone.receivePackage(1)).has_value(); }));
+    testkit::SpinFor(20);
+    EXPECT_TRUE(hub->hooks.filter("segment").isEmpty());
+    listener.workState = 0;
+    ByteData newer = segment;
+    newer[0] = 5;
+    SendOverDongle(newer);
+    EXPECT_TRUE(hub->hooks.filter("segment").isEmpty()) << "another version is not dispatched from the dongle";
+    listener.events.clear();
+    phone.send(newer);
+    ASSERT_TRUE(testkit::WaitUntil([&] { return hub->hooks.filter("segment").size() == 1; }))
+        << "TCP packages are not version-checked";
+    EXPECT_TRUE(listener.events.filter("update").isEmpty());
+}
+
 TEST_F(HubFixture, HubConnectsToThePhoneAndFollowsANewAddress) {
     testkit::LoopbackListener first, second;
-    hub->connectToPhone("127.0.0.1", first.port());
+    hub->tcpLink().connectToPhone("127.0.0.1", first.port());
     testkit::PhoneClient phone;
     int fd = -1;
     ASSERT_TRUE(testkit::WaitUntil([&] {
@@ -177,7 +216,7 @@ TEST_F(HubFixture, HubConnectsToThePhoneAndFollowsANewAddress) {
     EXPECT_TRUE(hub->isKnownPhoneAddress(QHostAddress("127.0.0.1")));
 
     // A new port for the phone: the old client is replaced, not reused.
-    hub->connectToPhone("127.0.0.1", second.port());
+    hub->tcpLink().connectToPhone("127.0.0.1", second.port());
     int fd2 = -1;
     ASSERT_TRUE(testkit::WaitUntil([&] {
         fd2 = second.accept(1);

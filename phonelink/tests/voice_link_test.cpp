@@ -10,7 +10,6 @@
 
 #include <unistd.h>
 
-#include "foundation/settings/voice_file_location.h"
 #include "phonelink/core_wlan_controller.h"
 #include "phonelink/phone_connection_controller.h"
 #include "phonelink/protocol/protocol_data_model_factory.h"
@@ -73,17 +72,17 @@ class VoiceLink : public ::testing::Test {
 protected:
     void SetUp() override {
         testkit::QtApp();
-        QXVoiceFileLocation::setDefaultVoiceFileLocation(QString::fromStdString(voiceFolder.path().string()));
         CoreWLanController::setInterface(&wifi);
         facade = std::make_unique<SKLSocketConnectionController>();
-        hub = std::make_unique<PhoneConnectionController>(*facade, 0);
+        hub = std::make_unique<PhoneConnectionController>(*facade, 0,
+                                                          PhoneLinkPreferences{[this] { return voiceFolderPath; }});
         hub->setDelegate(&listener);
-        hub->setPhoneServerPort(phoneServer.port());
+        hub->tcpLink().setPhoneServerPort(phoneServer.port());
         hub->setLinkTimings(3000, 50, 3000);
         auto manager = std::make_unique<platform::FakeHidDeviceManager>();
         hid = manager.get();
         dongle = BLEDongleController::init(std::move(manager));
-        dongle->setDelegate(hub.get());
+        dongle->setDelegate(&hub->dongleLink());
         hid->plugIn();
         ASSERT_TRUE(testkit::WaitUntil([&] { return hub->isBLEDongleConnected(); }));
     }
@@ -135,6 +134,7 @@ protected:
     }
 
     testkit::TempDir voiceFolder{"skl-voice"};
+    QString voiceFolderPath = QString::fromStdString(voiceFolder.path().string());
     platform::FakeWifiInterface wifi;
     testkit::LoopbackListener phoneServer;
     Listener listener;
@@ -174,7 +174,7 @@ TEST_F(VoiceLink, JoinThenTwoFilesOfOneRequestJoinedAndDeliveredTogether) {
     EXPECT_NE(fa.fileName(), fb.fileName()) << "a second note of the same name does not replace the first";
     EXPECT_TRUE(fa.fileName().endsWith("/note.wav"));
     EXPECT_TRUE(fb.fileName().endsWith("/note 2.wav"));
-    EXPECT_FALSE(QFile::exists(PhoneConnectionController::temporarySegmentPath(QString::fromStdString(kGuidA), 0)))
+    EXPECT_FALSE(QFile::exists(VoiceFileTransfer::temporarySegmentPath(QString::fromStdString(kGuidA), 0)))
         << "temporary segments are removed once joined";
 }
 
@@ -198,7 +198,7 @@ TEST_F(VoiceLink, UnwritableVoiceFolderReportsFailureInsteadOfDelivering) {
     JoinAndConnect();
     const QString blocked = QString::fromStdString(voiceFolder.file("blocked").string());
     QFile(blocked).open(QIODevice::WriteOnly);  // a file where the folder should be
-    QXVoiceFileLocation::setDefaultVoiceFileLocation(blocked);
+    voiceFolderPath = blocked;
     auto packages = std::vector<testkit::Bytes>{testkit::VoiceRequestPackage(1, 100, kGuidA)};
     for (auto& p : testkit::VoiceFilePackages("n.wav", Bytes(QByteArray(100, 'n')), 1, 36, kGuidA))
         packages.push_back(p);
@@ -234,7 +234,7 @@ TEST_F(VoiceLink, DroppedPhoneIsWaitedForAndResumes) {
     SendExpecting({testkit::VoiceRequestPackage(1, 9000, kGuidA), file[0], file[1]}, {4, 6, 7});
     ASSERT_EQ(listener.workState, 2u);
     testkit::SpinFor(20);
-    const double before = hub->transferFileProgress();
+    const double before = hub->voiceFileTransfer().transferFileProgress();
     phone.close();
     testkit::SpinFor(100);
     EXPECT_FALSE(listener.events.contains("stop")) << "the hub waits for the phone to come back";
@@ -244,10 +244,10 @@ TEST_F(VoiceLink, DroppedPhoneIsWaitedForAndResumes) {
     // the progress shown holds at its value before the drop.
     ASSERT_TRUE(phone.connect("127.0.0.1", facade->serverPort()));
     SendExpecting({file[0]}, {6});
-    EXPECT_GE(hub->totalServerReadBytes(), PhoneConnectionController::kSegmentSize);
-    EXPECT_LE(hub->totalServerReadBytes(),
-              PhoneConnectionController::kSegmentSize + static_cast<int64_t>(file[0].size()));
-    EXPECT_NEAR(hub->transferFileProgress(), before, 0.05);
+    EXPECT_GE(hub->voiceFileTransfer().totalServerReadBytes(), VoiceFileTransfer::kSegmentSize);
+    EXPECT_LE(hub->voiceFileTransfer().totalServerReadBytes(),
+              VoiceFileTransfer::kSegmentSize + static_cast<int64_t>(file[0].size()));
+    EXPECT_NEAR(hub->voiceFileTransfer().transferFileProgress(), before, 0.05);
     testkit::SpinFor(400);
     EXPECT_FALSE(listener.events.contains("stop")) << "the reconnection ended the wait";
     SendExpecting({file[2], file[3]}, {7, 7});
@@ -314,7 +314,7 @@ TEST(VoiceFileNames, PhoneChosenNamesAreMadeSafe) {
         {"memo\n.wav", "memo.wav"},
     };
     for (const auto& c : kCases)
-        EXPECT_EQ(PhoneConnectionController::sanitizedVoiceFileName(QString::fromUtf8(c.phonePath)),
+        EXPECT_EQ(VoiceFileTransfer::sanitizedVoiceFileName(QString::fromUtf8(c.phonePath)),
                   QString::fromUtf8(c.expected))
             << c.phonePath;
 }

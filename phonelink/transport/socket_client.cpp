@@ -1,5 +1,6 @@
 #include "socket_client.h"
 
+#include "phonelink/phonelink_log.h"
 #include "socket_reading.h"
 
 namespace skl::phonelink {
@@ -73,6 +74,8 @@ bool SKLSocketClient::sendDataToCurrentConnectedServer(protocol::ByteView bytes)
     if (!isConnected()) return false;
     const qint64 written =
         m_socket->write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    if (written < 0) return false;
+    SystemLogLine("Send Bytes:%ld", static_cast<long>(written));
     return written == static_cast<qint64>(bytes.size());
 }
 

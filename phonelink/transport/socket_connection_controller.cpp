@@ -12,6 +12,12 @@ void LogDroppedPackages(size_t dropped) {
                  dropped, static_cast<unsigned long long>(protocol::kMaxLongFormDataSize));
 }
 
+// The system-log lines of one package framed on a side: its data size only.
+void LogPackageRead(const char* side, const protocol::ByteData& package) {
+    SystemLogLine("%s Start Reading Package", side);
+    SystemLogLine("Data Size:%ld", static_cast<long>(package.size() - protocol::TcpPackageFramer::kHeaderLength));
+}
+
 }  // namespace
 
 SKLSocketConnectionController::SKLSocketConnectionController(QObject* parent) : QObject(parent) {}
@@ -117,8 +123,10 @@ void SKLSocketConnectionController::socketServer_receivedData(SKLSocketServer*, 
     if (auto* d = m_delegate.load())
         d->socketConnectionController_didServerReadBytes(this, static_cast<int64_t>(chunk.size()));
     LogDroppedPackages(result.dropped);
-    for (const protocol::ByteData& package : result.packages)
+    for (const protocol::ByteData& package : result.packages) {
+        LogPackageRead("Server", package);
         if (auto* d = m_delegate.load()) d->socketConnectionController_didServerReceiveData(this, package);
+    }
 }
 
 void SKLSocketConnectionController::socketServerDidDisconnectedFromCurrentClient(SKLSocketServer*) {
@@ -134,8 +142,10 @@ void SKLSocketConnectionController::socketClient_receivedData(SKLSocketClient*, 
     if (chunk.empty()) return;
     protocol::TcpPackageFramer::Result result = m_clientFramer.receive(chunk);
     LogDroppedPackages(result.dropped);
-    for (const protocol::ByteData& package : result.packages)
+    for (const protocol::ByteData& package : result.packages) {
+        LogPackageRead("Client", package);
         if (auto* d = m_delegate.load()) d->socketConnectionController_didClientReceiveData(this, package);
+    }
 }
 
 void SKLSocketConnectionController::socketClientDidCloseConnected(SKLSocketClient*) {

@@ -107,6 +107,7 @@ bool SKLSocketServer::sendDataToCurrentConnectedClient(protocol::ByteView bytes)
     const qint64 written =
         m_connection->write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
     if (written < 0) return false;
+    SystemLogLine("Send Bytes:%ld", static_cast<long>(written));
     return written == static_cast<qint64>(bytes.size());
 }
 

@@ -124,15 +124,15 @@ TEST_F(VoicePage, VoiceNoteFromThePhoneEndsAsEditableText) {
     skl::phonelink::CoreWLanController::setInterface(&wifi);
     testkit::LoopbackListener phoneServer;
     skl::phonelink::SKLSocketConnectionController facade;
-    PhoneConnectionController hub(facade, 0);
+    const QString voiceFolder = QString::fromStdString(folder.file("voice").string());
+    PhoneConnectionController hub(facade, 0, {[voiceFolder] { return voiceFolder; }});
     hub.setDelegate(&window);
-    hub.setPhoneServerPort(phoneServer.port());
+    hub.tcpLink().setPhoneServerPort(phoneServer.port());
     auto manager = std::make_unique<skl::platform::FakeHidDeviceManager>();
     auto* hid = manager.get();
     auto dongle = skl::phonelink::BLEDongleController::init(std::move(manager));
-    dongle->setDelegate(&hub);
+    dongle->setDelegate(&hub.dongleLink());
     hid->plugIn();
-    PreferenceController::setDefaultVoiceFileLocation(QString::fromStdString(folder.file("voice").string()));
 
     int count = 0;
     HttpStub stub([&](const HttpStub::Request&) {

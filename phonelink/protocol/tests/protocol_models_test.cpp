@@ -159,12 +159,28 @@ TEST(ProtocolModels, LongFormMessages) {
     EXPECT_EQ(seg->content(), bytes);
 }
 
+// The position of each model in SKLProtocolModel, by name.
+struct C {
+    static constexpr size_t DataModel = ModelIndexOf<SKLProtocolDataModel>();
+    static constexpr size_t StringDataModel = ModelIndexOf<SKLProtocolStringDataModel>();
+    static constexpr size_t CommandDataModel = ModelIndexOf<SKLProtocolCommandDataModel>();
+    static constexpr size_t PointDataModel = ModelIndexOf<SKLProtocolPointDataModel>();
+    static constexpr size_t SizeDataModel = ModelIndexOf<SKLProtocolSizeDataModel>();
+    static constexpr size_t PenStyleDataModel = ModelIndexOf<SKLProtocolPenStyleDataModel>();
+    static constexpr size_t StrokePointDataModel = ModelIndexOf<SKLProtocolStrokePointDataModel>();
+    static constexpr size_t SignTimeDataModel = ModelIndexOf<SKLProtocolSignTimeDataModel>();
+    static constexpr size_t InitConnectDataModel = ModelIndexOf<SKLProtocolInitConnectDataModel>();
+    static constexpr size_t StatusNotificationDataModel = ModelIndexOf<SKLProtocolStatusNotificationDataModel>();
+    static constexpr size_t RequestToSendDataModel = ModelIndexOf<SKLProtocolRequestToSendDataModel>();
+    static constexpr size_t FileInfoDataModel = ModelIndexOf<SKLProtocolFileInfoDataModel>();
+    static constexpr size_t FileTransferDataModel = ModelIndexOf<SKLProtocolFileTransferDataModel>();
+};
+
 TEST(ProtocolModels, ParserChoosesTheModelByCategory) {
-    using C = SKLProtocolModelClass;
     struct Row {
         uint64_t category;
         int64_t encoding;
-        C expected;
+        size_t expected;
     } rows[] = {
         {1, 0, C::StringDataModel},
         {2, 9, C::StringDataModel},
@@ -197,7 +213,7 @@ TEST(ProtocolModels, ParserChoosesTheModelByCategory) {
         {255, 0, C::DataModel},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(Factory::dataModelFromProtocolCategory_dataEncdoing(row.category, row.encoding), row.expected)
+        EXPECT_EQ(ModelIndexForCategory(row.category, row.encoding), row.expected)
             << row.category << "/" << row.encoding;
 
     // Bare categories parse to a header-only model.
@@ -208,13 +224,14 @@ TEST(ProtocolModels, ParserChoosesTheModelByCategory) {
     SKLProtocolDataModel c26(SKLProtocolDataHeader(4, 0, 26, 0, {}));
     EXPECT_TRUE(Factory::dataModelWithByteData(c26.messageData()));
 
-    // A model made by hand for the wrong category is told apart.
-    EXPECT_FALSE(Factory::modelMatchesItsCategory(SKLProtocolDataModel(SKLProtocolDataHeader(4, 0, 4, 0, {}))));
-    EXPECT_TRUE(Factory::modelMatchesItsCategory(SKLProtocolStringDataModel("x", 4)));
-    SKLProtocolSizeDataModel area({1, 2}, 15);
-    EXPECT_FALSE(Factory::modelMatchesItsCategory(area)) << "category 15 with encoding 0 is a stroke";
-    area.header().setDataEncoding(3);
-    EXPECT_TRUE(Factory::modelMatchesItsCategory(area));
+    // The parsed message holds the model its category and encoding call for.
+    auto area = Factory::modelWithByteData(F::messageDataWithStrokeDrawingArea({300, 200}));
+    ASSERT_TRUE(area);
+    EXPECT_TRUE(std::holds_alternative<SKLProtocolSizeDataModel>(*area));
+    EXPECT_EQ(BaseModel(*area).header().category(), 15u);
+    auto text = Factory::modelWithByteData(F::messageDataWithOriginalString_originalStringCategoryType("x", 4));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(std::get<SKLProtocolStringDataModel>(*text).receivedString(), "x");
 }
 
 TEST(ProtocolModels, ContentThatDoesNotFitItsModelIsRefused) {

@@ -4,7 +4,7 @@
 #include <QString>
 #include <mutex>
 
-#include "phonelink_log.h"
+#include "phonelink/phonelink_log.h"
 #include "platform/hid/hidapi_device_manager.h"
 
 namespace skl::phonelink {

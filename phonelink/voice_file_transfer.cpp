@@ -1,20 +1,15 @@
-// The voice-file transfer of the hub: a request to send, then per file its
-// information and its segments, each answered by a status notification. The
-// segments of a file are kept per transfer and joined into the voice folder
-// once every one of them has arrived.
-#include "phone_connection_controller.h"
+#include "voice_file_transfer.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QThread>
 
 #include "foundation/paths/path_controller.h"
-#include "foundation/settings/voice_file_location.h"
-#include "phonelink/protocol/protocol_file_data_models.h"
+#include "phonelink/protocol/protocol_message_data_factory.h"
+#include "phonelink/protocol/protocol_status_notification_data_model.h"
 #include "phonelink_log.h"
+#include "phonelink_text.h"
 
 namespace skl::phonelink {
 
@@ -22,21 +17,21 @@ using namespace protocol;
 
 namespace {
 
-QString Text(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QString GuidOf(const SKLProtocolDataModel& model) {
-    return Text(model.header().guid().value_or(std::string()));
+    return FromUtf8(model.header().guid().value_or(std::string()));
 }
 
-const char* MainThreadText() {
-    return QThread::currentThread() == QCoreApplication::instance()->thread() ? "YES" : "NO";
+ByteData Notification(StatusNotificationSubject subject) {
+    return SKLProtocolMessageDataFactory::messageDataWithStatusNotification_content(static_cast<uint64_t>(subject), 0);
 }
 
 }  // namespace
 
-QString PhoneConnectionController::temporarySegmentPath(const QString& fileGuid, int64_t index) {
+VoiceFileTransfer::VoiceFileTransfer(TcpLink& tcp, PhoneLinkPreferences preferences, Listener listener,
+                                     QObject* parent)
+    : QObject(parent), m_tcp(tcp), m_preferences(std::move(preferences)), m_listener(std::move(listener)) {}
+
+QString VoiceFileTransfer::temporarySegmentPath(const QString& fileGuid, int64_t index) {
     // Only the GUID's letters, digits and dashes reach the file name.
     QString guid;
     for (QChar c : fileGuid)
@@ -45,7 +40,7 @@ QString PhoneConnectionController::temporarySegmentPath(const QString& fileGuid,
         .filePath(QStringLiteral("Skylatch_VoiceFileTempSegment %1 %2").arg(guid).arg(index));
 }
 
-QString PhoneConnectionController::sanitizedVoiceFileName(const QString& phonePath) {
+QString VoiceFileTransfer::sanitizedVoiceFileName(const QString& phonePath) {
     QString name = phonePath;
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     name = name.section(QLatin1Char('/'), -1);
@@ -58,7 +53,7 @@ QString PhoneConnectionController::sanitizedVoiceFileName(const QString& phonePa
     return clean;
 }
 
-QString PhoneConnectionController::unusedPathInFolder(const QString& folder, const QString& fileName) {
+QString VoiceFileTransfer::unusedPathInFolder(const QString& folder, const QString& fileName) {
     const QDir dir(folder);
     QString path = dir.filePath(fileName);
     if (!QFileInfo::exists(path)) return path;
@@ -72,7 +67,7 @@ QString PhoneConnectionController::unusedPathInFolder(const QString& folder, con
     }
 }
 
-void PhoneConnectionController::initializeCurrentFileTransferState() {
+void VoiceFileTransfer::initializeCurrentFileTransferState() {
     LogLine(kLogInfo, "initializeCurrentFileTransferState ");
     if (m_currentFileInfoModel)
         removeTemporarySegments(GuidOf(*m_currentFileInfoModel),
@@ -85,13 +80,13 @@ void PhoneConnectionController::initializeCurrentFileTransferState() {
     m_previousServerReadBytes = kNotFound;
 }
 
-void PhoneConnectionController::removeTemporarySegments(const QString& fileGuid, int64_t count) {
+void VoiceFileTransfer::removeTemporarySegments(const QString& fileGuid, int64_t count) {
     for (int64_t i = 0; i < count; ++i) QFile::remove(temporarySegmentPath(fileGuid, i));
 }
 
 // ---- messages ----------------------------------------------------------
 
-void PhoneConnectionController::receiveRequestToSend(const SKLProtocolRequestToSendDataModel& model) {
+void VoiceFileTransfer::receiveRequestToSend(const SKLProtocolRequestToSendDataModel& model) {
     m_isWaitingForRetry = true;
     LogLine(kLogInfo, "receiveRequestToSend RequestToSend");
     LogLine(kLogInfo, "receiveRequestToSend fileGUID:%s, numberOfFile:%llu, totalSize:%llu, fileUse:%llu",
@@ -101,7 +96,7 @@ void PhoneConnectionController::receiveRequestToSend(const SKLProtocolRequestToS
     sendStatusNotificationAfterRequestToSend();
 }
 
-void PhoneConnectionController::receiveFileInfo(const SKLProtocolFileInfoDataModel& model) {
+void VoiceFileTransfer::receiveFileInfo(const SKLProtocolFileInfoDataModel& model) {
     sendStatusNotificationAfterFileInfo();
     const QString guid = GuidOf(model);
     if (m_currentFileInfoModel && GuidOf(*m_currentFileInfoModel) == guid) {
@@ -114,15 +109,14 @@ void PhoneConnectionController::receiveFileInfo(const SKLProtocolFileInfoDataMod
         initializeCurrentFileTransferState();
     }
     LogLine(kLogInfo, "receiveFileInfo fileGUID:%s filePath:%s, fileSize:%llu, totalSegment:%llu", qPrintable(guid),
-            qPrintable(Text(model.filePath())), static_cast<unsigned long long>(model.fileSize()),
+            qPrintable(FromUtf8(model.filePath())), static_cast<unsigned long long>(model.fileSize()),
             static_cast<unsigned long long>(model.totalSegment()));
     m_currentFileInfoModel = std::make_unique<SKLProtocolFileInfoDataModel>(model);
-    if (m_delegate)
-        m_delegate->connectionController_startTransferFileWithName(this,
-                                                                   sanitizedVoiceFileName(Text(model.filePath())));
+    if (m_listener.startTransferFileWithName)
+        m_listener.startTransferFileWithName(sanitizedVoiceFileName(FromUtf8(model.filePath())));
 }
 
-void PhoneConnectionController::receiveFileTransfer(const SKLProtocolFileTransferDataModel& model) {
+void VoiceFileTransfer::receiveFileTransfer(const SKLProtocolFileTransferDataModel& model) {
     sendStatusNotificationAfterFileTransfer();
     const int64_t index = model.currentSegment();
     LogLine(kLogInfo, "receiveFileTransfer fileLanguage:%lld, fileUse:%lld, currentSegment:%lld",
@@ -156,7 +150,7 @@ void PhoneConnectionController::receiveFileTransfer(const SKLProtocolFileTransfe
     deliverFilesWhenRequestComplete();
 }
 
-bool PhoneConnectionController::joinCurrentFile() {
+bool VoiceFileTransfer::joinCurrentFile() {
     static const char* const kName = "receiveFileTransfer";
     const SKLProtocolFileInfoDataModel& info = *m_currentFileInfoModel;
     const QString guid = GuidOf(info);
@@ -165,10 +159,10 @@ bool PhoneConnectionController::joinCurrentFile() {
 
     // Without a voice folder there is nowhere to put the note (never the
     // working directory).
-    const QString folder = QXVoiceFileLocation::defaultVoiceFileLocation();
+    const QString folder = m_preferences.voiceFileLocation ? m_preferences.voiceFileLocation() : QString();
     const bool haveFolder = !folder.isEmpty() && QDir().mkpath(folder);
     const QString path =
-        haveFolder ? unusedPathInFolder(folder, sanitizedVoiceFileName(Text(info.filePath()))) : QString();
+        haveFolder ? unusedPathInFolder(folder, sanitizedVoiceFileName(FromUtf8(info.filePath()))) : QString();
     QSaveFile out(path);
     bool ok = haveFolder && out.open(QIODevice::WriteOnly);
     qint64 length = 0;
@@ -194,7 +188,7 @@ bool PhoneConnectionController::joinCurrentFile() {
         LogError(kName, "Open of outAudioFile for writing failed!");
         m_fileDataDictionary.clear();
         m_currentSendRequestModel.reset();
-        if (m_delegate) m_delegate->connectionControllerStopTransferFile(this);
+        stopAtListener();
         return false;
     }
     LogLine(kLogInfo, "%s File Legnth:%lld", kName, static_cast<long long>(length));
@@ -205,19 +199,19 @@ bool PhoneConnectionController::joinCurrentFile() {
     return true;
 }
 
-void PhoneConnectionController::deliverFilesWhenRequestComplete() {
+void VoiceFileTransfer::deliverFilesWhenRequestComplete() {
     const qsizetype expected =
         m_currentSendRequestModel ? static_cast<qsizetype>(m_currentSendRequestModel->numberOfFile()) : 0;
     if (m_fileDataDictionary.size() != expected) return;
     const ReceivedVoiceFiles files = m_fileDataDictionary;
     m_fileDataDictionary.clear();
     m_currentSendRequestModel.reset();
-    if (m_delegate) m_delegate->connectionController_receiveVoiceRecognizeFiles(this, files);
+    if (m_listener.files) m_listener.files(files);
 }
 
 // ---- the server connection ---------------------------------------------
 
-void PhoneConnectionController::serverConnectionReadBytes(int64_t count) {
+void VoiceFileTransfer::serverConnectionReadBytes(int64_t count) {
     if (!m_currentFileInfoModel) return;
     m_totalServerReadBytes += count;
     const int64_t fileSize = static_cast<int64_t>(m_currentFileInfoModel->fileSize());
@@ -237,20 +231,15 @@ void PhoneConnectionController::serverConnectionReadBytes(int64_t count) {
         LogLine(kLogInfo, "didServerReadBytes totalServerReadBytes:%lld",
                 static_cast<long long>(m_totalServerReadBytes));
     }
-    if (m_delegate) m_delegate->connectionController_receiveVoiceRecognizeProgress(this, m_transferFileProgress);
+    if (m_listener.progress) m_listener.progress(m_transferFileProgress);
 }
 
-void PhoneConnectionController::serverConnectionOpened(const QString&) {
-    deleteWaitForRetryTimer();
-    m_isInTestConnectFlow = false;
-}
-
-void PhoneConnectionController::serverConnectionClosed() {
+void VoiceFileTransfer::serverConnectionClosed() {
     static const char* const kName = "socketConnectionControllerDidCloseConnectedFromClient:";
     if (m_currentFileTransferModel)
         m_fileTransferModelToBeContinue =
             std::make_unique<SKLProtocolFileTransferDataModel>(*m_currentFileTransferModel);
-    if (currentWorkState() == 2) {
+    if (m_listener.workState && m_listener.workState() == 2) {
         if (m_isWaitingForRetry) {
             LogLine(kLogInfo, "%s isWaitingForRetry == YES", kName);
             LogLine(kLogInfo, "%s Thread Main: %s", kName, MainThreadText());
@@ -262,7 +251,7 @@ void PhoneConnectionController::serverConnectionClosed() {
         } else {
             LogLine(kLogInfo, "%s isWaitingForRetry == NO", kName);
             LogLine(kLogInfo, "%s Thread Main: %s", kName, MainThreadText());
-            if (m_delegate) m_delegate->connectionControllerStopTransferFile(this);
+            stopAtListener();
             deleteWaitForRetryTimer();
         }
         m_isWaitingForRetry = true;
@@ -270,14 +259,14 @@ void PhoneConnectionController::serverConnectionClosed() {
     LogLine(kLogInfo, "%s Close Connect", kName);
 }
 
-void PhoneConnectionController::waitForRetryTimeOut() {
+void VoiceFileTransfer::waitForRetryTimeOut() {
     LogLine(kLogInfo, "waitForRetryTimeOut Thread Main: %s", MainThreadText());
     if (m_timerForWaitRetry) m_timerForWaitRetry->deleteLater();
     m_timerForWaitRetry = nullptr;
-    if (m_delegate) m_delegate->connectionControllerStopTransferFile(this);
+    stopAtListener();
 }
 
-void PhoneConnectionController::deleteWaitForRetryTimer() {
+void VoiceFileTransfer::deleteWaitForRetryTimer() {
     LogLine(kLogInfo, "deleteWaitForRetryTimer Thread Main: %s", MainThreadText());
     if (!m_timerForWaitRetry) return;
     m_timerForWaitRetry->stop();
@@ -285,13 +274,29 @@ void PhoneConnectionController::deleteWaitForRetryTimer() {
     m_timerForWaitRetry = nullptr;
 }
 
-void PhoneConnectionController::cancelCurrentFileTransferFlow() {
-    m_isInCancelTransferFlow = true;
+void VoiceFileTransfer::cancel() {
     m_isWaitingForRetry = false;
     deleteWaitForRetryTimer();
     initializeCurrentFileTransferState();
-    if (m_delegate) m_delegate->connectionControllerStopTransferFile(this);
-    if (!m_currrenctConnectedClientIP.isEmpty()) connectToPhone(m_currrenctConnectedClientIP, m_phoneServerPort);
+    stopAtListener();
+}
+
+void VoiceFileTransfer::stopAtListener() {
+    if (m_listener.stopTransferFile) m_listener.stopTransferFile();
+}
+
+// ---- replies -----------------------------------------------------------
+
+void VoiceFileTransfer::sendStatusNotificationAfterRequestToSend() {
+    m_tcp.sendOnServerConnection(Notification(StatusNotificationSubject::RequestToSendReceived));
+}
+
+void VoiceFileTransfer::sendStatusNotificationAfterFileInfo() {
+    m_tcp.sendOnServerConnection(Notification(StatusNotificationSubject::FileInfoReceived));
+}
+
+void VoiceFileTransfer::sendStatusNotificationAfterFileTransfer() {
+    m_tcp.sendOnServerConnection(Notification(StatusNotificationSubject::FileTransferReceived));
 }
 
 }  // namespace skl::phonelink

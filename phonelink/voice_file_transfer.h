@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "phone_connection_controller_delegate.h"
+#include "phone_link_preferences.h"
+#include "phonelink/protocol/protocol_file_data_models.h"
+#include "phonelink/transport/tcp_link.h"
+
+namespace skl::phonelink {
+
+// The voice-file transfer over the Wi-Fi link: a request to send, then per
+// file its information and its segments, each answered by a status
+// notification on the server connection. Segments are kept per transfer in
+// temporary files and joined into the voice folder once every one of them
+// has arrived; when every file of the request is in, the listener gets them
+// together. A dropped phone is waited for, and may resume its file. Lives on
+// the hub's thread.
+class VoiceFileTransfer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int64_t kSegmentSize = 4194304;
+    static constexpr int64_t kNotFound = 0x7FFFFFFFFFFFFFFF;
+    static constexpr int kWaitForRetryMs = 210000;
+
+    // What the transfer asks of and tells the hub's main listener.
+    struct Listener {
+        std::function<uint64_t()> workState;
+        std::function<void(const QString& fileName)> startTransferFileWithName;
+        std::function<void()> stopTransferFile;
+        std::function<void(double)> progress;
+        std::function<void(const ReceivedVoiceFiles&)> files;
+    };
+
+    VoiceFileTransfer(TcpLink& tcp, PhoneLinkPreferences preferences, Listener listener, QObject* parent = nullptr);
+
+    void receiveRequestToSend(const protocol::SKLProtocolRequestToSendDataModel& model);
+    void receiveFileInfo(const protocol::SKLProtocolFileInfoDataModel& model);
+    void receiveFileTransfer(const protocol::SKLProtocolFileTransferDataModel& model);
+
+    // The server connection: bytes read (progress), the phone back, the phone gone.
+    void serverConnectionReadBytes(int64_t count);
+    void serverConnectionOpened() { deleteWaitForRetryTimer(); }
+    void serverConnectionClosed();
+    // The phone cancelled: a dropped connection is no longer waited for.
+    void stopWaitingForRetry() { m_isWaitingForRetry = false; }
+    // The user cancelled: the state is forgotten and the listener told to stop.
+    void cancel();
+
+    void initializeCurrentFileTransferState();
+    void waitForRetryTimeOut();
+    void deleteWaitForRetryTimer();
+    void sendStatusNotificationAfterRequestToSend();
+    void sendStatusNotificationAfterFileInfo();
+    void sendStatusNotificationAfterFileTransfer();
+
+    // The temporary file of one segment of a transfer.
+    static QString temporarySegmentPath(const QString& fileGuid, int64_t index);
+    // The phone's file name made safe for the voice folder: the last path
+    // component, without separators or control characters, never "." or
+    // ".."; "VoiceNote" when nothing is left.
+    static QString sanitizedVoiceFileName(const QString& phonePath);
+    // A path in the folder that no file has yet: "name.ext", "name 2.ext", ...
+    static QString unusedPathInFolder(const QString& folder, const QString& fileName);
+
+    void setWaitForRetryMs(int ms) { m_waitForRetryMs = ms; }
+    double transferFileProgress() const { return m_transferFileProgress; }
+    int64_t totalServerReadBytes() const { return m_totalServerReadBytes; }
+    int64_t previousServerReadBytes() const { return m_previousServerReadBytes; }
+    bool isWaitingForRetry() const { return m_isWaitingForRetry; }
+
+private:
+    bool joinCurrentFile();  // false: the file could not be written
+    void deliverFilesWhenRequestComplete();
+    void removeTemporarySegments(const QString& fileGuid, int64_t count);
+    void stopAtListener();
+
+    TcpLink& m_tcp;
+    PhoneLinkPreferences m_preferences;
+    Listener m_listener;
+    std::unique_ptr<protocol::SKLProtocolRequestToSendDataModel> m_currentSendRequestModel;
+    std::unique_ptr<protocol::SKLProtocolFileInfoDataModel> m_currentFileInfoModel;
+    std::unique_ptr<protocol::SKLProtocolFileTransferDataModel> m_currentFileTransferModel;
+    std::unique_ptr<protocol::SKLProtocolFileTransferDataModel> m_fileTransferModelToBeContinue;
+    QSet<int64_t> m_receivedSegments;  // of the current file
+    ReceivedVoiceFiles m_fileDataDictionary;
+    int64_t m_totalServerReadBytes = 0;
+    int64_t m_previousServerReadBytes = kNotFound;
+    double m_transferFileProgress = 0;
+    bool m_isWaitingForRetry = true;
+    int m_waitForRetryMs = kWaitForRetryMs;
+    QTimer* m_timerForWaitRetry = nullptr;
+};
+
+}  // namespace skl::phonelink
