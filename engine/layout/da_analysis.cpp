@@ -6,11 +6,11 @@
 
 #include "base/data_file.h"
 #include "base/node_box_geometry.h"
+#include "base/node_ops.h"
 #include "base/ocr_cancel.h"
 #include "base/page_image_size.h"
-#include "layout/layout_stage.h"
 #include "layout/grouping.h"
-#include "pagelayout/nodes/node_ops.h"
+#include "layout/layout_stage.h"
 
 namespace engine {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "base/node_box_geometry.h"
+#include "base/node_ops.h"
 #include "base/page_image_size.h"
 #include "layout/group_ops.h"
-#include "pagelayout/nodes/node_ops.h"
 
 namespace engine {
 

@@ -7,15 +7,15 @@
 #include <span>
 #include <string>
 
-#include "base/image/group_image.h"
 #include "base/image/packed_dib.h"
 #include "base/node_box_geometry.h"
+#include "base/node_ops.h"
 #include "base/ocr_cancel.h"
 #include "grouping_tree_kit.h"
 #include "layout/da_analysis.h"
+#include "layout/group_image.h"
 #include "layout/group_ops.h"
 #include "layout/node_stats.h"
-#include "pagelayout/nodes/node_ops.h"
 #include "testkit/packed_dib.h"
 #include "testkit/page_render.h"
 #include "testkit/text_render.h"

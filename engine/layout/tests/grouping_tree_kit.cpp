@@ -5,8 +5,8 @@
 
 #include "base/data_file.h"
 #include "base/node_box_geometry.h"
+#include "base/node_ops.h"
 #include "layout/node_stats.h"
-#include "pagelayout/nodes/node_ops.h"
 
 namespace grouping_kit {
 
