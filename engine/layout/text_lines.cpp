@@ -57,8 +57,10 @@ int32_t FindTextLinesCJK(BITMAPPTR* image, void* tree, int32_t flow, int32_t* co
     return g_findTextLinesCJK(image, tree, flow, count, boxes, max);
 }
 
-void SetFindTextLinesCJK(FindTextLinesCJKFn fn) {
+FindTextLinesCJKFn SetFindTextLinesCJK(FindTextLinesCJKFn fn) {
+    const FindTextLinesCJKFn before = g_findTextLinesCJK;
     g_findTextLinesCJK = fn ? fn : DefaultFindTextLinesCJK;
+    return before;
 }
 
 void InitLineWorkArea(LineWorkArea* work, const BITMAPPTR* image) {

@@ -11,6 +11,7 @@
 #include "base/node_box_geometry.h"
 #include "base/node_ops.h"
 #include "base/ocr_cancel.h"
+#include "base/scoped_injection.h"
 #include "grouping_tree_kit.h"
 #include "layout/da_analysis.h"
 #include "layout/group_image.h"
@@ -73,11 +74,8 @@ int32_t FakeLineFinder(BITMAPPTR*, void* block, int32_t flow, int32_t* count, Li
 
 class DaAnalysisTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        g_fake = FakeLines{};
-        SetDaLineFinder(FakeLineFinder, nullptr);
-    }
-    void TearDown() override { SetDaLineFinder(nullptr, nullptr); }
+    void SetUp() override { g_fake = FakeLines{}; }
+    ScopedInjection finder{SetDaLineFinder, FakeLineFinder};
 };
 
 // A white 1-bit page with the given ink boxes painted black.

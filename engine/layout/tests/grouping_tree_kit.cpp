@@ -130,14 +130,12 @@ bool FailNow() {
 }
 }  // namespace
 
-AllocFailure::AllocFailure(int n) {
+AllocFailure::AllocFailure(int n) : m_hook(SetZeroAllocFailureHook, FailNow) {
     g_countdown = n;
     g_hit = false;
-    SetZeroAllocFailureHook(FailNow);
 }
 
 AllocFailure::~AllocFailure() {
-    SetZeroAllocFailureHook(nullptr);
     g_countdown = -1;
 }
 
