@@ -13,10 +13,6 @@
 // share neither rows nor columns.
 namespace engine {
 
-struct LineWorkArea;
-struct LineChain;
-struct LineComponent;
-
 constexpr int32_t kNoGap = 999;
 constexpr int16_t kDefaultAreaOverlapPct = 78;
 
@@ -48,13 +44,6 @@ int32_t BoxGap(BoxRect a, BoxRect b, int16_t axis);
 int32_t BoxGapRelation(BoxRect a, BoxRect b, int16_t axis, int32_t* relation);
 // Distance between the box centres along the axis; relation as above, not null.
 int32_t BoxCenterGapRelation(BoxRect a, BoxRect b, int16_t axis, int32_t* relation);
-
-// Sorts the line list of a work area by top edge: first and last record of
-// the range, their positions lo and hi, and the number of lines in the list.
-void QuickSortListByTop(LineWorkArea* work, LineChain* first, LineChain* last, int32_t lo, int32_t hi, int32_t count);
-// Sorts the component chain of one line by left (axis 0) or top (axis 1).
-void QuickSortListByAxis(LineComponent* first, LineComponent* last, int32_t lo, int32_t hi, int16_t axis, int32_t count,
-                         LineChain* line);
 
 // The box at the start of a record (a BoxRect itself or a record whose first
 // member is `box`).

@@ -60,8 +60,10 @@ namespace {
 ZeroAllocFailureHook g_zeroAllocFailure = nullptr;
 }  // namespace
 
-void SetZeroAllocFailureHook(ZeroAllocFailureHook hook) {
+ZeroAllocFailureHook SetZeroAllocFailureHook(ZeroAllocFailureHook hook) {
+    const ZeroAllocFailureHook before = g_zeroAllocFailure;
     g_zeroAllocFailure = hook;
+    return before;
 }
 
 void* ZeroAlloc(int32_t /*kind*/, int32_t byteCount) {

@@ -42,7 +42,8 @@ void* ZeroAlloc(int32_t kind, int32_t byteCount);
 
 // Test seam: while a hook is installed, ZeroAlloc asks it before each
 // allocation and fails (returns null) when it answers true. Null removes it.
+// Returns the hook it replaces.
 using ZeroAllocFailureHook = bool (*)();
-void SetZeroAllocFailureHook(ZeroAllocFailureHook hook);
+ZeroAllocFailureHook SetZeroAllocFailureHook(ZeroAllocFailureHook hook);
 
 }  // namespace engine

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/box_geometry.h"
-#include "pagelayout/nodes/node_ops.h"
+#include "base/node_ops.h"
 
 namespace engine {
 

@@ -6,11 +6,11 @@
 
 #include "base/data_file.h"
 #include "base/node_box_geometry.h"
+#include "base/node_ops.h"
 #include "base/ocr_cancel.h"
 #include "base/page_image_size.h"
-#include "layout/layout_stage.h"
 #include "layout/grouping.h"
-#include "pagelayout/nodes/node_ops.h"
+#include "layout/layout_stage.h"
 
 namespace engine {
 
@@ -27,9 +27,16 @@ void WriteBanner() {
 
 }  // namespace
 
-void SetDaLineFinder(DaLineFinderFn find, DaPaletteFn normalize) {
+DaLineFinderFn SetDaLineFinder(DaLineFinderFn find) {
+    const DaLineFinderFn before = g_findLines;
     g_findLines = find ? find : GetLine_Skew;
+    return before;
+}
+
+DaPaletteFn SetDaPaletteNormalizer(DaPaletteFn normalize) {
+    const DaPaletteFn before = g_normalize;
     g_normalize = normalize ? normalize : NormalizeMonoPalette;
+    return before;
 }
 
 int DaAnalysis_Conn(BITMAPPTR* image, DaResult* result, int16_t orientation, int16_t language) {

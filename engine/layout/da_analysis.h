@@ -18,9 +18,11 @@ namespace engine {
 using DaLineFinderFn = int32_t (*)(BITMAPPTR* image, void* tree, int32_t flow, int32_t* count, LineBoxRecord* boxes,
                                    int32_t max, uint16_t language);
 using DaPaletteFn = void (*)(BITMAPPTR* image);
-// Installs the line finder and the palette normaliser (NormalizeMonoPalette
-// by default) the driver uses; null restores the defaults.
-void SetDaLineFinder(DaLineFinderFn find, DaPaletteFn normalize);
+// Install the line finder and the palette normaliser (NormalizeMonoPalette
+// by default) the driver uses; null restores the default. Each returns the
+// one it replaces.
+DaLineFinderFn SetDaLineFinder(DaLineFinderFn find);
+DaPaletteFn SetDaPaletteNormalizer(DaPaletteFn normalize);
 
 constexpr int16_t kDaFlowAutomatic = 0;
 constexpr int16_t kDaFlowHorizontal = 16;

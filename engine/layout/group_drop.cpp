@@ -2,10 +2,10 @@
 #include <cmath>
 
 #include "base/node_box_geometry.h"
+#include "base/node_ops.h"
 #include "layout/group_ops.h"
 #include "layout/grouping.h"
-#include "pagelayout/nodes/node_merge.h"
-#include "pagelayout/nodes/node_ops.h"
+#include "layout/node_merge.h"
 
 namespace engine {
 

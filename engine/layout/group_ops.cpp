@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "base/node_box_geometry.h"
+#include "base/node_ops.h"
+#include "layout/node_merge.h"
 #include "layout/node_stats.h"
-#include "pagelayout/nodes/node_merge.h"
-#include "pagelayout/nodes/node_ops.h"
 
 namespace engine {
 

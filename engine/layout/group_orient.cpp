@@ -1,10 +1,10 @@
 #include <cstdlib>
 
 #include "base/node_box_geometry.h"
+#include "base/node_ops.h"
 #include "layout/group_ops.h"
 #include "layout/grouping.h"
 #include "layout/node_stats.h"
-#include "pagelayout/nodes/node_ops.h"
 
 namespace engine {
 

@@ -5,10 +5,10 @@
 #include <initializer_list>
 
 #include "base/node_box_geometry.h"
+#include "base/node_ops.h"
 #include "layout/grouping.h"
 #include "layout/layout_stage.h"
 #include "layout/node_stats.h"
-#include "pagelayout/nodes/node_ops.h"
 
 namespace engine {
 

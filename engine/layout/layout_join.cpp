@@ -1,9 +1,9 @@
 // Column joining: pieces of text that continue each other along the lines,
 // and regions stacked across the lines, joined column by column.
 #include "base/node_box_geometry.h"
+#include "base/node_ops.h"
 #include "layout/layout_stage.h"
 #include "layout/node_stats.h"
-#include "pagelayout/nodes/node_ops.h"
 
 namespace engine {
 

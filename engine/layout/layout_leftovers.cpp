@@ -4,10 +4,10 @@
 #include <cstdint>
 
 #include "base/node_box_geometry.h"
+#include "base/node_ops.h"
 #include "layout/group_ops.h"
 #include "layout/layout_stage.h"
 #include "layout/node_stats.h"
-#include "pagelayout/nodes/node_ops.h"
 
 namespace engine {
 

@@ -1,8 +1,8 @@
 // Region merging: halves of a text band, regions inside another, and single
 // columns stacked across the lines.
 #include "base/node_box_geometry.h"
+#include "base/node_ops.h"
 #include "layout/layout_stage.h"
-#include "pagelayout/nodes/node_ops.h"
 
 namespace engine {
 

@@ -1,8 +1,8 @@
 // Regions cut at a group of the tree's list that lies across their columns,
 // and the first columns of vertical regions cut into bands that overlap in x.
 #include "base/node_box_geometry.h"
+#include "base/node_ops.h"
 #include "layout/layout_stage.h"
-#include "pagelayout/nodes/node_ops.h"
 
 namespace engine {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "base/node_box_geometry.h"
+#include "base/node_ops.h"
 #include "base/page_image_size.h"
 #include "layout/group_ops.h"
-#include "pagelayout/nodes/node_ops.h"
 
 namespace engine {
 
@@ -19,6 +19,9 @@ int32_t GroupArea8(const LayoutNode* g) {
 
 int16_t GetLayout(LayoutTree* tree, int16_t language, BITMAPPTR image) {
     if (tree == nullptr) return -2;
+    // The page's typical character size in two means. The first leaves out
+    // groups whose characters are over 200 pixels (banner headings, pictures
+    // taken for text), which would pull it far above the body text.
     int32_t sum = 0, n = 0;
     for (const LayoutNode* g = tree->firstGroup; g; g = g->next) {
         if (NodeCharSize(g) <= 200) {
@@ -27,6 +30,8 @@ int16_t GetLayout(LayoutTree* tree, int16_t language, BITMAPPTR image) {
         }
     }
     const int32_t firstMean = n ? sum / n : 0;
+    // The second keeps only groups up to 1.5 times the first mean, so that a
+    // few headings do not raise the size of the body text.
     sum = 0;
     n = 0;
     for (const LayoutNode* g = tree->firstGroup; g; g = g->next) {
@@ -64,6 +69,7 @@ int32_t ClassifyGroupSizes(LayoutTree* tree, int16_t* sizeA, int16_t* sizeB, int
     const int32_t S = *sizeA > *sizeB ? *sizeA : *sizeB;
     int64_t sums[3] = {0, 0, 0};
     int32_t counts[3] = {0, 0, 0};
+    // Large: characters more than 1.5 times the page size (headings).
     for (LayoutNode* g = first; g; g = g->next) {
         columnIndex(g) = 0;
         const int32_t cls = NodeCharSize(g) * 10 > S * 15 ? kSizeClassLarge : kSizeClassOrdinary;
@@ -71,9 +77,15 @@ int32_t ClassifyGroupSizes(LayoutTree* tree, int16_t* sizeA, int16_t* sizeB, int
         counts[cls] += 1;
         sums[cls] += GroupArea8(g);
     }
+    // Ten lines or more are body text, whatever their size.
     for (LayoutNode* g = first; g; g = g->next) {
         if (sizeClass(g) == kSizeClassLarge && CountChildren(g) >= 10) sizeClass(g) = kSizeClassOrdinary;
     }
+    // When large type covers more of the page, or makes more groups, than
+    // ordinary type, the page size was measured on the minority: both sizes
+    // grow by half, and a group stays large only above F / 10 times the
+    // larger of them: 1.7 for language codes 4 and above, 1.2 below 4 (Chinese
+    // and Japanese).
     if (sums[kSizeClassLarge] > sums[kSizeClassOrdinary] || counts[kSizeClassLarge] > counts[kSizeClassOrdinary]) {
         *sizeA = static_cast<int16_t>((*sizeA * 3) >> 1);
         *sizeB = static_cast<int16_t>((*sizeB * 3) >> 1);
@@ -90,13 +102,19 @@ int32_t ClassifyGroupSizes(LayoutTree* tree, int16_t* sizeA, int16_t* sizeB, int
 
 namespace {
 
+// Whether column c takes group g. R / 10 is the largest ratio between the
+// character sizes of g and of some group already in c.
 bool ColumnAccepts(const LayoutTree* tree, const LayoutEntry* c, const LayoutNode* g, int32_t R) {
+    // growth 3: a closed column takes nothing; 1 and 2: only groups whose top
+    // is at or above (1), or at or below (2), the column's top.
     if (c->growth == 3 || c->firstGroup == nullptr) return false;
     if (c->growth == 1 && g->box.top < c->box.top) return false;
     if (c->growth == 2 && g->box.top > c->box.top) return false;
     const uint16_t flow = NodeFlowOrient(g);
     if (NodeFlowOrient(c->firstGroup) != flow) return false;
     const int32_t d = NodeBoxGap(c->box, g->box, static_cast<int16_t>(flow));
+    // 999: the boxes share neither rows nor columns, so there is no gap along
+    // the lines; beyond eight characters of the column the group is too far.
     if (d == 999 || d > 8 * NodeCharSize(c->firstGroup)) return false;
     const int32_t sg = NodeCharSize(g);
     for (const LayoutNode* h = c->firstGroup; h; h = h->next) {
@@ -122,6 +140,8 @@ int32_t BuildLayoutTables(LayoutTree* tree, LayoutEntry* regions, int32_t* regio
                           int32_t* columnCount, int32_t language) {
     *regionCount = 0;
     *columnCount = 0;
+    // Sizes that may share a column: within 2 times for language codes 4 and
+    // above, 1.5 times below 4 (Chinese and Japanese).
     const int32_t R = language >= 4 ? 20 : 15;
     for (LayoutNode* g = tree->firstGroup; g;) {
         LayoutNode* next = g->next;
@@ -271,6 +291,7 @@ int16_t RunLayoutPasses(LayoutTree* tree, int32_t language, int16_t referenceSiz
     if (SplitLayoutRegions(tree, regions, regionCount, columns, columnCount) == -2) return -2;
     if (AttachLargeGroups(tree, regions, regionCount, columns, columnCount, W, H) == 1) {
         MergeStackedRegions(tree, regions, regionCount, columns, columnCount);
+        // Chinese and Japanese (codes 3 and below) also set text in vertical columns.
         if (language <= 3) {
             const uint16_t vertical = kFlowVertical;
             JoinColumnsAlongLines(tree, referenceSize, regions, regionCount, columns, columnCount, &vertical);

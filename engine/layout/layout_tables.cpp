@@ -1,7 +1,7 @@
 #include "layout/layout_tables.h"
 
 #include "base/node_box_geometry.h"
-#include "pagelayout/nodes/node_ops.h"
+#include "base/node_ops.h"
 
 namespace engine {
 

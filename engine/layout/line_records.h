@@ -88,4 +88,11 @@ int32_t LineHeight(const LineChain& line);
 // bandBottom - bandTop.
 int16_t BandHeight(const LineComponent& component);
 
+// Sorts the line list of a work area by top edge: first and last record of
+// the range, their positions lo and hi, and the number of lines in the list.
+void QuickSortListByTop(LineWorkArea* work, LineChain* first, LineChain* last, int32_t lo, int32_t hi, int32_t count);
+// Sorts the component chain of one line by left (axis 0) or top (axis 1).
+void QuickSortListByAxis(LineComponent* first, LineComponent* last, int32_t lo, int32_t hi, int16_t axis, int32_t count,
+                         LineChain* line);
+
 }  // namespace engine

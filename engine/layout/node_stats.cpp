@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "base/data_file.h"
+#include "base/node_ops.h"
 #include "layout/line_records.h"
-#include "pagelayout/nodes/node_merge.h"
-#include "pagelayout/nodes/node_ops.h"
+#include "layout/node_merge.h"
 
 namespace engine {
 

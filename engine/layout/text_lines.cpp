@@ -6,6 +6,7 @@
 #include <new>
 
 #include "base/box_geometry.h"
+#include "base/node_ops.h"
 #include "base/ocr_cancel.h"
 #include "layout/arabic_lines.h"
 #include "layout/line_build.h"
@@ -13,7 +14,6 @@
 #include "layout/line_components.h"
 #include "layout/line_refine.h"
 #include "layout/node_stats.h"
-#include "pagelayout/nodes/node_ops.h"
 
 namespace engine {
 namespace {
@@ -57,8 +57,10 @@ int32_t FindTextLinesCJK(BITMAPPTR* image, void* tree, int32_t flow, int32_t* co
     return g_findTextLinesCJK(image, tree, flow, count, boxes, max);
 }
 
-void SetFindTextLinesCJK(FindTextLinesCJKFn fn) {
+FindTextLinesCJKFn SetFindTextLinesCJK(FindTextLinesCJKFn fn) {
+    const FindTextLinesCJKFn before = g_findTextLinesCJK;
     g_findTextLinesCJK = fn ? fn : DefaultFindTextLinesCJK;
+    return before;
 }
 
 void InitLineWorkArea(LineWorkArea* work, const BITMAPPTR* image) {

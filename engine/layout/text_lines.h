@@ -36,7 +36,8 @@ int32_t FindTextLines(BITMAPPTR* image, void* tree, uint16_t language, int32_t* 
 using FindTextLinesCJKFn = int32_t (*)(BITMAPPTR* image, void* tree, int32_t flow, int32_t* count, LineBoxRecord* boxes,
                                        int32_t max);
 int32_t FindTextLinesCJK(BITMAPPTR* image, void* tree, int32_t flow, int32_t* count, LineBoxRecord* boxes, int32_t max);
-void SetFindTextLinesCJK(FindTextLinesCJKFn fn);  // null restores the default
+// Installs the seam; null restores the default. Returns the one it replaces.
+FindTextLinesCJKFn SetFindTextLinesCJK(FindTextLinesCJKFn fn);
 
 void InitLineWorkArea(LineWorkArea* work, const BITMAPPTR* image);
 void NormalizeMonoPalette(BITMAPPTR* image);

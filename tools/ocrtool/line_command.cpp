@@ -9,7 +9,7 @@
 #include "api/engine_state.h"
 #include "api/language_resources.h"
 #include "api/line/line_driver.h"
-#include "base/binarize.h"
+#include "base/image/binarize.h"
 #include "base/utf8_convert.h"
 #include "commands.h"
 #include "image_file.h"

@@ -6,6 +6,7 @@
 #include "api/engine_state.h"
 #include "app/ocr/engine_services_setup.h"
 #include "app/ocr/qx_ocr_controller_qt.h"
+#include "base/scoped_injection.h"
 #include "foundation/helpers/localized.h"
 #include "language/chineseconv/traditional_convert_controller.h"
 
@@ -65,13 +66,12 @@ const engine::DictionaryServices kFake = {
 };
 
 TEST(OcrFacadeQt, DictionaryServicesKeepUtf16Text) {
-    const auto* before = engine::SetDictionaryServices(&kFake);
+    engine::ScopedInjection services(engine::SetDictionaryServices, &kFake);
     EXPECT_EQ(QXOCRControllerQt::prototypeWordFromString_modeMask(QStringLiteral("étés"), 6), QStringLiteral("été"));
     EXPECT_TRUE(QXOCRControllerQt::prototypeWordFromString_modeMask(QStringLiteral("é"), 6).isNull());
     const auto list = QXOCRControllerQt::prefixStringWithString_modeMask_maxPredictionCount(QStringLiteral("x"), 6, 4);
     ASSERT_TRUE(list.has_value());
     EXPECT_EQ(*list, (QStringList{QStringLiteral("ét"), QString(QChar(0x4E00))}));
-    engine::SetDictionaryServices(before);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 // recognition languages as tables of "MLS_" keys and mode masks.
 //
 // This part uses no Qt: keys are UTF-8, words UTF-16. The Qt adapter
-// (engine/api/qt) takes and returns QString, QStringList and QImage.
+// (app/ocr) takes and returns QString, QStringList and QImage.
 
 #include <cstdint>
 #include <functional>

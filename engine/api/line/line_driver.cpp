@@ -6,8 +6,8 @@
 #include "api/language_resources.h"
 #include "api/line/module_line.h"
 #include "base/code_table.h"
+#include "base/node_ops.h"
 #include "base/ocr_cancel.h"
-#include "pagelayout/nodes/node_ops.h"
 #include "postproc/linepost/line_postprocess.h"
 
 namespace engine {

@@ -7,7 +7,7 @@
 #include "api/language_resources.h"
 #include "base/code_table.h"
 #include "base/image/mono_crop.h"
-#include "pagelayout/nodes/node_ops.h"
+#include "base/node_ops.h"
 #include "postproc/linepost/line_postprocess.h"
 
 namespace engine {

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "base/binarize.h"
 #include "base/bitmap_record.h"
+#include "base/image/binarize.h"
 
 namespace engine {
 

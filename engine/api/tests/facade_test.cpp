@@ -8,6 +8,7 @@
 
 #include "api/engine_state.h"
 #include "api/facade/qx_ocr_controller.h"
+#include "base/scoped_injection.h"
 
 namespace engine {
 namespace {
@@ -192,10 +193,9 @@ TEST(Facade, DictionaryFormReturnsJustTheForm) {
 
     // Without installed services the service fails softly.
     Controller none("/tmp");
-    const DictionaryServices* before = SetDictionaryServices(nullptr);
+    ScopedInjection noServices(SetDictionaryServices, nullptr);
     EXPECT_FALSE(none.prototypeWordFromString(u"word", 5).has_value());
     EXPECT_FALSE(none.prefixStringWithString(u"wo", 5, 4).has_value());
-    SetDictionaryServices(before);
 }
 
 TEST(Facade, PrefixPredictionReadsLengthPrefixedEntries) {

@@ -7,7 +7,7 @@
 
 #include "api/engine_state.h"
 #include "api/phrase/image_preparation.h"
-#include "base/binarize.h"
+#include "base/image/binarize.h"
 
 namespace engine {
 namespace {

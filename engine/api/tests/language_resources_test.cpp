@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "api/engine_state.h"
 #include "api/language_resources.h"
 #include "base/code_table.h"
+#include "base/scoped_injection.h"
 #include "testkit/temp_dir.h"
 
 namespace engine {
@@ -58,22 +60,18 @@ protected:
     void SetUp() override {
         using Modules = FakeModules<0, 1, 2, 3, 4, 5, 6, 7, 8, 9>;
         for (int f = 0; f < kLanguageFamilyCount; ++f) {
-            SetLanguageModule(static_cast<LanguageFamily>(f), &Modules::ops[f]);
+            m_modules.push_back(
+                std::make_unique<ScopedInjection>(SetLanguageModule, static_cast<LanguageFamily>(f), &Modules::ops[f]));
         }
-        SetLanguageDataServices(&kFakeData);
+        m_data = std::make_unique<ScopedInjection>(SetLanguageDataServices, &kFakeData);
         FreeRecogLanguages();
         g_calls.clear();
         g_dictResult = 1;
         g_phraseResult = 1;
     }
-    void TearDown() override {
-        FreeRecogLanguages();
-        for (int f = 0; f < kLanguageFamilyCount; ++f) {
-            const auto family = static_cast<LanguageFamily>(f);
-            SetLanguageModule(family, BuiltInLanguageModule(family));
-        }
-        SetLanguageDataServices(BuiltInLanguageDataServices());
-    }
+    // Closes what the fakes opened; the guards then put back the modules and
+    // loaders installed before.
+    void TearDown() override { FreeRecogLanguages(); }
     // The module opens of one load, without the data loaders' calls.
     static std::vector<std::string> Opens() {
         std::vector<std::string> opens;
@@ -82,6 +80,9 @@ protected:
         }
         return opens;
     }
+
+    std::vector<std::unique_ptr<ScopedInjection>> m_modules;
+    std::unique_ptr<ScopedInjection> m_data;
 };
 
 TEST_F(LanguageResources, EachCodeOpensItsFamiliesInOrder) {
@@ -175,7 +176,7 @@ TEST_F(LanguageResources, FailedLoadsCloseWhatTheyOpened) {
 }
 
 TEST_F(LanguageResources, MissingModuleIsPassedOverMissingLoadersFail) {
-    SetLanguageModule(LanguageFamily::Arabic, nullptr);
+    ScopedInjection noArabic(SetLanguageModule, LanguageFamily::Arabic, nullptr);
     EXPECT_EQ(LoadRecogLanguage(28), 1);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"open English 1", "dict 28", "phrase 28"}));
     EXPECT_FALSE(IsLanguageFamilyOpen(LanguageFamily::Arabic));
@@ -184,7 +185,7 @@ TEST_F(LanguageResources, MissingModuleIsPassedOverMissingLoadersFail) {
     EXPECT_EQ(g_calls, (std::vector<std::string>{"close English", "dict free", "phrase free"}));
 
     g_calls.clear();
-    SetLanguageDataServices(nullptr);
+    ScopedInjection noLoaders(SetLanguageDataServices, nullptr);
     EXPECT_EQ(LoadRecogLanguage(5), 0);
     EXPECT_FALSE(IsLanguageFamilyOpen(LanguageFamily::English));
 }

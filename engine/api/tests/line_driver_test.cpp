@@ -8,6 +8,7 @@
 #include "api/line/line_driver.h"
 #include "base/code_table.h"
 #include "base/ocr_cancel.h"
+#include "base/scoped_injection.h"
 #include "line_fixture.h"
 
 namespace {
@@ -29,9 +30,8 @@ int FakeCjk(engine::LayoutTree*, LayoutNode* line, const engine::RecogModeOption
 }
 
 struct CjkScope {
-    engine::CjkLineRecognizerFn before;
-    CjkScope() : before(engine::SetCjkLineRecognizer(FakeCjk)) { g_cjkCalls = 0; }
-    ~CjkScope() { engine::SetCjkLineRecognizer(before); }
+    engine::ScopedInjection cjk{engine::SetCjkLineRecognizer, FakeCjk};
+    CjkScope() { g_cjkCalls = 0; }
 };
 
 TEST(LineDriver, MaskChoosesPath) {
@@ -261,10 +261,11 @@ TEST(LineDriver, LineNumberEntriesReleaseTheirResources) {
     // Loaders that fail: -2, and nothing stays open.
     const engine::LanguageDataServices failing = {[](int16_t, const char*) { return 0; }, [] { return 1; },
                                                   [](int16_t, const char*) { return 1; }, [] {}};
-    const engine::LanguageDataServices* before = engine::SetLanguageDataServices(&failing);
-    EXPECT_EQ(engine::RecogLineText(&t.tree, 0, 0x1005, text, 8, image.record), -2);
-    EXPECT_FALSE(engine::IsLanguageFamilyOpen(engine::LanguageFamily::English));
-    engine::SetLanguageDataServices(before);
+    {
+        engine::ScopedInjection loaders(engine::SetLanguageDataServices, &failing);
+        EXPECT_EQ(engine::RecogLineText(&t.tree, 0, 0x1005, text, 8, image.record), -2);
+        EXPECT_FALSE(engine::IsLanguageFamilyOpen(engine::LanguageFamily::English));
+    }
     EXPECT_EQ(t.tree.live, 7);
 }
 

@@ -63,16 +63,14 @@ FakeModule& FakeModule::Get() {
 }
 
 FakeModuleScope::FakeModuleScope(engine::LanguageFamily family)
-    : m_family(family),
-      m_modulesBefore(engine::SetLanguageModule(family, &kFakeOps)),
-      m_dataBefore(engine::SetLanguageDataServices(&kFakeData)) {
+    : m_module(engine::SetLanguageModule, family, &kFakeOps), m_data(engine::SetLanguageDataServices, &kFakeData) {
     FakeModule::Get().Reset();
 }
 
+// Closes what the fake module opened before the guards put the previous
+// module and loaders back.
 FakeModuleScope::~FakeModuleScope() {
     engine::FreeRecogLanguages();
-    engine::SetLanguageModule(m_family, m_modulesBefore);
-    engine::SetLanguageDataServices(m_dataBefore);
 }
 
 std::u16string Text(const uint16_t* text) {

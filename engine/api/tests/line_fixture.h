@@ -13,6 +13,7 @@
 #include "api/line/line_driver.h"
 #include "base/bitmap_record.h"
 #include "base/layout_tree.h"
+#include "base/scoped_injection.h"
 #include "base/tests/tree_fixture.h"
 #include "testkit/packed_dib.h"
 #include "testkit/text_render.h"
@@ -114,9 +115,8 @@ public:
     ~FakeModuleScope();
 
 private:
-    engine::LanguageFamily m_family;
-    const engine::LanguageModuleOps* m_modulesBefore;
-    const engine::LanguageDataServices* m_dataBefore;
+    engine::ScopedInjection m_module;
+    engine::ScopedInjection m_data;
 };
 
 // The text of a zero-ended UTF-16 buffer.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "api/line/scan_line.h"
+#include "base/scoped_injection.h"
 #include "line_fixture.h"
 
 namespace {
@@ -34,12 +35,10 @@ int FakeCjk(engine::LayoutTree*, LayoutNode* line, const engine::RecogModeOption
 
 struct ScanLine : ::testing::Test {
     void SetUp() override {
-        before = engine::SetCjkLineRecognizer(FakeCjk);
         g_rotations.clear();
         g_code = 0x4E2D;
     }
-    void TearDown() override { engine::SetCjkLineRecognizer(before); }
-    engine::CjkLineRecognizerFn before = nullptr;
+    engine::ScopedInjection cjk{engine::SetCjkLineRecognizer, FakeCjk};
     TestImage image = TestImage::Blank(200, 60);
 };
 

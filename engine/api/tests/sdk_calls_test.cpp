@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "api/line/sdk_calls.h"
+#include "base/scoped_injection.h"
 
 namespace {
 
@@ -32,13 +33,11 @@ struct SdkCalls : ::testing::Test {
         g_process = FakeProcess();
         // Two characters: 'A' (10, 20, 30, 40) with two candidates, 'B'.
         g_process.list = {10, 20, 30, 40, 2, 'A', 'a', 50, 5, 60, 35, 1, 'B', 0xFFFF};
-        before = engine::SetScanEyeProcess(Process);
         pixels.assign(static_cast<size_t>(engine::BitmapStride(kWidth, 24)) * kHeight, 0xFF);
     }
-    void TearDown() override { engine::SetScanEyeProcess(before); }
 
     static constexpr int kWidth = 40, kHeight = 100;
-    engine::ScanEyeProcessFn before = nullptr;
+    engine::ScopedInjection process{engine::SetScanEyeProcess, Process};
     std::vector<uint8_t> pixels;
 };
 

@@ -5,8 +5,8 @@
 #include <random>
 
 #include "base/box_geometry.h"
+#include "base/node_ops.h"
 #include "base/tests/tree_fixture.h"
-#include "pagelayout/nodes/node_ops.h"
 
 namespace {
 

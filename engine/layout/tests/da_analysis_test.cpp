@@ -7,15 +7,16 @@
 #include <span>
 #include <string>
 
-#include "base/image/group_image.h"
 #include "base/image/packed_dib.h"
 #include "base/node_box_geometry.h"
+#include "base/node_ops.h"
 #include "base/ocr_cancel.h"
+#include "base/scoped_injection.h"
 #include "grouping_tree_kit.h"
 #include "layout/da_analysis.h"
+#include "layout/group_image.h"
 #include "layout/group_ops.h"
 #include "layout/node_stats.h"
-#include "pagelayout/nodes/node_ops.h"
 #include "testkit/packed_dib.h"
 #include "testkit/page_render.h"
 #include "testkit/text_render.h"
@@ -73,11 +74,8 @@ int32_t FakeLineFinder(BITMAPPTR*, void* block, int32_t flow, int32_t* count, Li
 
 class DaAnalysisTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        g_fake = FakeLines{};
-        SetDaLineFinder(FakeLineFinder, nullptr);
-    }
-    void TearDown() override { SetDaLineFinder(nullptr, nullptr); }
+    void SetUp() override { g_fake = FakeLines{}; }
+    ScopedInjection finder{SetDaLineFinder, FakeLineFinder};
 };
 
 // A white 1-bit page with the given ink boxes painted black.

@@ -5,10 +5,10 @@
 #include <random>
 
 #include "base/node_box_geometry.h"
+#include "base/node_ops.h"
 #include "base/tests/tree_fixture.h"
+#include "layout/node_merge.h"
 #include "layout/node_stats.h"
-#include "pagelayout/nodes/node_merge.h"
-#include "pagelayout/nodes/node_ops.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <random>
 
 #include "base/node_box_geometry.h"
+#include "base/node_ops.h"
 #include "grouping_tree_kit.h"
 #include "layout/group_ops.h"
 #include "layout/grouping.h"
 #include "layout/node_stats.h"
-#include "pagelayout/nodes/node_ops.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "base/data_file.h"
 #include "base/node_box_geometry.h"
+#include "base/node_ops.h"
 #include "layout/node_stats.h"
-#include "pagelayout/nodes/node_ops.h"
 
 namespace grouping_kit {
 
@@ -130,14 +130,12 @@ bool FailNow() {
 }
 }  // namespace
 
-AllocFailure::AllocFailure(int n) {
+AllocFailure::AllocFailure(int n) : m_hook(SetZeroAllocFailureHook, FailNow) {
     g_countdown = n;
     g_hit = false;
-    SetZeroAllocFailureHook(FailNow);
 }
 
 AllocFailure::~AllocFailure() {
-    SetZeroAllocFailureHook(nullptr);
     g_countdown = -1;
 }
 

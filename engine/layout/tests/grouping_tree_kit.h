@@ -7,6 +7,7 @@
 
 #include "base/bitmap_record.h"
 #include "base/layout_tree.h"
+#include "base/scoped_injection.h"
 
 // Hand-built page trees for the grouping tests, the invariant checker run
 // after every pass, and the allocation-failure injector.
@@ -61,6 +62,9 @@ public:
     AllocFailure& operator=(const AllocFailure&) = delete;
     // True when the failing allocation was reached.
     bool hit() const;
+
+private:
+    engine::ScopedInjection m_hook;
 };
 
 int GroupCount(const LayoutTree& tree);

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "base/bitmap_record.h"
+#include "base/node_ops.h"
 #include "base/tests/tree_fixture.h"
 #include "layout/layout_stage.h"
 #include "layout/layout_tables.h"
 #include "layout/node_stats.h"
-#include "pagelayout/nodes/node_ops.h"
 
 namespace layouttest {
 

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "base/box_geometry.h"
+#include "base/node_ops.h"
 #include "layout/broken_components.h"
 #include "layout/line_chains.h"
 #include "layout/line_components.h"
 #include "layout/line_fragments.h"
 #include "layout/line_refine.h"
 #include "layout/text_lines.h"
-#include "pagelayout/nodes/node_ops.h"
 
 namespace {
 

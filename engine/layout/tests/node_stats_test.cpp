@@ -4,9 +4,9 @@
 
 #include <vector>
 
+#include "base/node_ops.h"
 #include "base/tests/tree_fixture.h"
 #include "layout/line_records.h"
-#include "pagelayout/nodes/node_ops.h"
 
 namespace {
 

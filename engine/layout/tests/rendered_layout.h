@@ -14,8 +14,8 @@
 
 #include "base/box_rect.h"
 #include "base/layout_tree.h"
+#include "base/node_ops.h"
 #include "layout/node_stats.h"
-#include "pagelayout/nodes/node_ops.h"
 #include "testkit/text_render.h"
 
 namespace renderedlayout {

@@ -1,6 +1,6 @@
 #include "modules/common/lang_module.h"
 
-#include "api/engine_state.h"
+#include "base/resource_path.h"
 
 #include <algorithm>
 #include <cstdio>

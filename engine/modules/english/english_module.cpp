@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "api/engine_state.h"
 #include "base/data_file.h"
+#include "base/resource_path.h"
 #include "modules/common/glyph_features.h"
 #include "modules/english/english_classes.h"
 #include "modules/english/english_classifier_tables.h"

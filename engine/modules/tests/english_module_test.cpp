@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "api/engine_state.h"
+#include "base/resource_path.h"
 #include "modules/english/english_module.h"
 #include "testkit/temp_dir.h"
 #include "word_list_writer.h"

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "api/mode_mask.h"
 #include "base/bitmap_record.h"
 #include "base/layout_tree.h"
+#include "base/recog_mode.h"
 
 // Repairs of the Latin letters, digits and punctuation inside lines that a
 // CJK recogniser read (engine codes 0-4): dot pairs and stroke numerals on

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "api/mode_mask.h"
 #include "base/bitmap_record.h"
 #include "base/layout_tree.h"
+#include "base/recog_mode.h"
 
 // The language corrections every recognised line gets before its text is
 // read out. French, German, Italian and Spanish lines have glued function

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/scoped_injection.h"
 #include "conversion_writer.h"
 #include "list_fixture.h"
 #include "postproc/baseform/japanese_form.h"
@@ -42,13 +43,14 @@ TEST(JapaneseFormTest, CompoundVerbAsksForTheSecondVerb) {
     static const std::u16string known = U("始める");
     BaseFormServices services;
     services.starDictLookup = [](const uint16_t* w) { return known == reinterpret_cast<const char16_t*>(w) ? 0 : -1; };
-    const BaseFormServices previous = SetBaseFormServices(services);
-    Check({"書き始める", 0, "書き始める"});
-    // An open index without it: the compound check fails.
-    services.starDictLookup = [](const uint16_t*) { return -1; };
-    SetBaseFormServices(services);
-    Check({"書き始める", 3, ""});
-    SetBaseFormServices(previous);
+    {
+        ScopedInjection withIndex(SetBaseFormServices, services);
+        Check({"書き始める", 0, "書き始める"});
+        // An open index without it: the compound check fails.
+        services.starDictLookup = [](const uint16_t*) { return -1; };
+        ScopedInjection withoutIt(SetBaseFormServices, services);
+        Check({"書き始める", 3, ""});
+    }
 
     // ...or through the phrase dictionary when no index is open.
     ListFolder dir;

@@ -5,6 +5,7 @@
 
 #include "base/code_page.h"
 #include "base/code_table.h"
+#include "base/scoped_injection.h"
 #include "conversion_writer.h"
 #include "list_fixture.h"
 #include "postproc/baseform/prototype_word.h"
@@ -142,7 +143,6 @@ protected:
     void TearDown() override {
         FreeCodeTable();
         StarDictCloseMapping();
-        SetBaseFormServices(m_services);
     }
     void LoadChinese(std::initializer_list<const char*> phrases) {
         std::vector<std::u16string> words;
@@ -153,7 +153,9 @@ protected:
     }
 
     ListFolder m_dir;
-    BaseFormServices m_services = CurrentBaseFormServices();
+    // Puts back the services found at the start, whatever a test or an opened
+    // index installs meanwhile.
+    ScopedInjection m_services{SetBaseFormServices, CurrentBaseFormServices()};
 };
 
 TEST(PhraseScripts, InsideAndOutside) {
@@ -318,11 +320,11 @@ TEST_F(PhrasePick, KoreanWordReadingReplacesThePieces) {
 }
 
 TEST_F(PhrasePick, ThaiClustersAndWordList) {
-    BaseFormServices services = m_services;
+    BaseFormServices services = CurrentBaseFormServices();
     services.thaiLookupWord = [](const uint16_t* w) -> int16_t {
         return std::u16string(reinterpret_cast<const char16_t*>(w)) == u"\u0E01\u0E34\u0E48\u0E19" ? 0 : -1;
     };
-    SetBaseFormServices(services);
+    ScopedInjection thai(SetBaseFormServices, services);
     PickLine line;
     // ก with two marks stacked in one box, then น.
     line.Add(0, 29, {{0x0E01, 10}});

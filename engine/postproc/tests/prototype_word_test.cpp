@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/scoped_injection.h"
 #include "conversion_writer.h"
 #include "list_fixture.h"
 #include "postproc/baseform/proto_string.h"
@@ -10,16 +11,6 @@
 namespace {
 
 using namespace engine;
-
-// Installs fake word services for one test and restores the previous ones.
-class ServicesScope {
-public:
-    explicit ServicesScope(const BaseFormServices& s) : m_previous(SetBaseFormServices(s)) {}
-    ~ServicesScope() { SetBaseFormServices(m_previous); }
-
-private:
-    BaseFormServices m_previous;
-};
 
 bool Is(const uint16_t* w, const char* utf8) {
     return U(utf8) == reinterpret_cast<const char16_t*>(w);
@@ -38,7 +29,7 @@ TEST(PrototypeWordTest, StarDictIsAskedFirst) {
         ++calls;
         return Is(w, "Zugzwang") ? 0 : -1;
     };
-    ServicesScope scope(s);
+    ScopedInjection services(SetBaseFormServices, s);
     ListFolder dir;
     int r = 0;
     EXPECT_EQ(Derive(7, "Zugzwang", &r), "Zugzwang");  // no German list needed
@@ -98,7 +89,7 @@ TEST(PrototypeWordTest, ModuleRoadsForArabicThaiVietnamese) {
         return 3;
     };
     s.thaiLookupWord = [](const uint16_t* w) -> int16_t { return Is(w, "ภาษา") ? 0 : -1; };
-    ServicesScope scope(s);
+    ScopedInjection services(SetBaseFormServices, s);
     int r = 0;
     EXPECT_EQ(Derive(28, "كتاب", &r), "كتاب");
     EXPECT_EQ(Derive(28, "الكتاب", &r), "كتاب");

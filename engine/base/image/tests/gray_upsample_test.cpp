@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "base/binarize.h"
+#include "base/image/binarize.h"
 #include "testkit/text_render.h"
 
 namespace {

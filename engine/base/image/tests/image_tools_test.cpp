@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/image/mono_crop.h"
+#include "base/scoped_injection.h"
 #include "page_image_util.h"
 
 namespace {
@@ -50,19 +51,20 @@ protected:
         g_seen = {};
     }
     void TearDown() override {
-        SetGroupingFactory(nullptr);
         CCNodeTree::Free(&m_tree);
         image_test::FreeBlock(m_record);
     }
     image_test::Pnm m_page;
     BITMAPPTR m_record;
     CCNodeTree m_tree{};
+    // No grouping installed until a test installs one.
+    ScopedInjection m_grouping{SetGroupingFactory, nullptr};
 };
 
 TEST_F(ImageTools, GroupComponentsRunsTheInstalledGroupingOnce) {
     EXPECT_EQ(PrepGroupComponents(&m_tree, nullptr, 0x1D05, 35, &m_record), 0) << "no grouping installed";
     ASSERT_EQ(PrepBuildComponents(&m_tree, &m_record), 1);
-    SetGroupingFactory(MakeEmptying);
+    ScopedInjection emptying(SetGroupingFactory, MakeEmptying);
     const auto* params = reinterpret_cast<const OcrParams*>(&g_seen);
     EXPECT_EQ(PrepGroupComponents(&m_tree, params, 0x1D05, 35, &m_record), 0) << "the grouping emptied the tree";
     EXPECT_EQ(g_seen.made, 1);
@@ -70,7 +72,7 @@ TEST_F(ImageTools, GroupComponentsRunsTheInstalledGroupingOnce) {
     EXPECT_EQ(g_seen.params, params);
     EXPECT_EQ(g_seen.flowCode, 35);
     EXPECT_EQ(g_seen.mode, 0x1D00) << "the mode word is masked";
-    SetGroupingFactory(MakeKeeping);
+    ScopedInjection keeping(SetGroupingFactory, MakeKeeping);
     EXPECT_EQ(PrepGroupComponents(&m_tree, nullptr, 0, 35, &m_record), 1);
     EXPECT_EQ(g_seen.deleted, 2);
 }

@@ -1,4 +1,4 @@
-#include "base/image/group_image.h"
+#include "layout/group_image.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "page_image_util.h"
+#include "base/tests/image_test_util.h"
 #include "testkit/temp_dir.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "base/binarize.h"
+#include "base/image/binarize.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,11 +1,11 @@
-#include "pagelayout/nodes/node_merge.h"
+#include "layout/node_merge.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "base/node_box_geometry.h"
+#include "base/node_ops.h"
 #include "layout/node_stats.h"
-#include "pagelayout/nodes/node_ops.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "base/image/group_image.h"
+#include "layout/group_image.h"
 
 #include <algorithm>
 #include <cstdlib>

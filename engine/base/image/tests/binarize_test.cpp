@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "base/binarize.h"
 #include "base/binarize_core.h"
+#include "base/image/binarize.h"
 #include "base/ocr_cancel.h"
 #include "testkit/text_render.h"
 

@@ -1,4 +1,4 @@
-#include "pagelayout/nodes/node_ops.h"
+#include "base/node_ops.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "pagelayout/nodes/node_merge.h"
+#include "layout/node_merge.h"
 
 #include <gtest/gtest.h>
 
+#include "base/node_ops.h"
 #include "base/tests/tree_fixture.h"
 #include "layout/node_stats.h"
-#include "pagelayout/nodes/node_ops.h"
 
 namespace {
 
