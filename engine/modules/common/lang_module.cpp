@@ -44,6 +44,25 @@ bool IsAsciiDigit(uint16_t c) {
 
 }  // namespace
 
+uint16_t ClassCode(const ModuleSpec& spec, uint16_t cls) {
+    return cls < spec.classCount ? spec.alphabet[cls] : 0;
+}
+uint16_t ClassShapeProps(const ModuleSpec& spec, uint16_t cls) {
+    return cls < spec.classCount && spec.shapeProps ? spec.shapeProps[cls] : 0;
+}
+uint8_t ClassGapValue(const ModuleSpec& spec, uint16_t cls) {
+    return cls < spec.classCount && spec.gapClasses ? spec.gapClasses[cls] : uint8_t{kGapLetter};
+}
+bool HasClassRole(const ModuleSpec& spec, uint16_t cls, ClassRole role) {
+    return cls < spec.classCount && spec.classRoles && (spec.classRoles[cls] & role) != 0;
+}
+uint8_t ClassCategory(const ModuleSpec& spec, uint16_t cls) {
+    return cls < spec.classCount ? spec.categories[cls] : 0;
+}
+bool IsLetterClass(const ModuleSpec& spec, uint16_t cls) {
+    return cls < spec.classCount && (spec.kindBits[cls] & 1) != 0;
+}
+
 bool LangModule::Open(int16_t languageIndex) {
     if (useCount != 0) {
         ++useCount;
@@ -65,6 +84,10 @@ int LangModule::Close() {
 }
 
 bool LangModule::InitClassTables() {
+    // A module brings all of its rule tables; the shared stages have none of
+    // their own to fall back on.
+    if (moduleSpec.shapeProps == nullptr || moduleSpec.gapClasses == nullptr || moduleSpec.classRoles == nullptr)
+        return false;
     const int n = std::min<int>(moduleSpec.classCount, kMaxModuleClasses);
     BuildLookAlikeGroups(lookAlikes, lookAlikeCount, n, moduleSpec.groups, moduleSpec.groupCount);
     for (int c = 0; c < n; ++c) categories[c] = moduleSpec.categories[c];

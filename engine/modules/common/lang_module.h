@@ -31,6 +31,23 @@ struct LineHooks {
     bool (*fixBracketsDigitsQuotes)(LangModule& module, CharNode* line, LayoutTree* tree, int16_t languageIndex);
 };
 
+// Roles a class plays in the shared line stages: bits of
+// ModuleSpec::classRoles.
+enum ClassRole : uint8_t {
+    kSlantStrokeRole = 1,        // upright strokes that show whether a line is italic
+    kPositionAnchorRole = 2,     // glyphs whose box fixes the line's reference rows
+    kPositionReferenceRole = 4,  // fallback references for the reference rows
+    kPositionAmbiguousRole = 8,  // classes whose shape says little about their position
+    kReplaceableRole = 16,       // the second classifier set may replace these
+    kReplacingRole = 32,         // the second classifier set is believed for these
+};
+
+// Gap classes of ModuleSpec::gapClasses, read by the word-space stage.
+enum GapClassValue : uint8_t { kGapLetter = 0, kGapRound = 1, kGapVerticalStroke = 2 };
+
+// Everything a module tells the shared stages about itself. Every table is
+// the module's own: a null table means "no class has this property", never
+// another module's table.
 struct ModuleSpec {
     int32_t classCount;
     const uint16_t* alphabet;      // output code of each class
@@ -56,7 +73,27 @@ struct ModuleSpec {
     int16_t (*stripAffixes)(LangModule& module, int16_t index, const char* word);
     // The module's own line stages (null: none).
     const LineHooks* lineHooks;
+
+    // Per-class rule tables (classCount entries each).
+    const uint16_t* shapeProps;  // ClassShapeProps: where each class sits on a line
+    const uint8_t* gapClasses;   // GapClassValue of each class
+    const uint8_t* classRoles;   // ClassRole bits of each class
+    // The classes a small or a flat mark glyph is classified against, in the
+    // order they are tried.
+    const uint16_t* smallMarkClasses;
+    int32_t smallMarkCount;
+    const uint16_t* flatMarkClasses;
+    int32_t flatMarkCount;
 };
+
+// Lookups in a module's tables; a class outside the module, or a table the
+// module does not have, gives 0 / false.
+uint16_t ClassCode(const ModuleSpec& spec, uint16_t cls);
+uint16_t ClassShapeProps(const ModuleSpec& spec, uint16_t cls);
+uint8_t ClassGapValue(const ModuleSpec& spec, uint16_t cls);
+bool HasClassRole(const ModuleSpec& spec, uint16_t cls, ClassRole role);
+uint8_t ClassCategory(const ModuleSpec& spec, uint16_t cls);
+bool IsLetterClass(const ModuleSpec& spec, uint16_t cls);
 
 // The per-call working record of a recognition call.
 struct LineMetrics {

@@ -45,51 +45,28 @@ int32_t FindRoot(std::vector<int32_t>& parent, int32_t a) {
     return a;
 }
 
-// Class sets named by the characters of their codes.
+// True when `code` is one of the characters of `set`.
 bool CodeIn(uint16_t code, const char* set) {
     return code != 0 && code < 128 && std::strchr(set, static_cast<char>(code)) != nullptr;
 }
-constexpr const char* kNarrowCodes = "fijlrtI1`!^()[{]};:,./\\|";
-constexpr const char* kSmallMarkCodes = "`^*-'\",.";
-constexpr const char* kFlatMarkCodes = "`^*-'\",_=~";
-constexpr const char* kSlantStrokeCodes = "bdfhijmnpqrtuBDEFHIJLPTU018!()-_=+[]:|";
-constexpr uint16_t kTradeMark = 0x99;
-constexpr const char* kAnchorCodes = "abdeghkmnquyABDEFGHKMNQRTUY2345689";
-constexpr const char* kReferenceCodes = "abcdeghkmnoqrsuvwxyzABCDEFGHIKMNOPQRSTUVWXYZ02345689&";
-constexpr const char* kAmbiguousCodes = "cgoprsuvwxzCGOPSUVWXZ09-_',.";
 
 uint16_t CodeOf(const LangModule& module, uint16_t cls) {
-    return cls < module.moduleSpec.classCount ? module.moduleSpec.alphabet[cls] : 0;
+    return ClassCode(module.moduleSpec, cls);
 }
 
-// 2 vertical strokes, 1 round letters, digits and marks, 0 other letters.
+uint16_t PropsOf(const LangModule& module, uint16_t cls) {
+    return ClassShapeProps(module.moduleSpec, cls);
+}
+
+bool HasRole(const LangModule& module, uint16_t cls, ClassRole role) {
+    return HasClassRole(module.moduleSpec, cls, role);
+}
+
 int GapClass(const LangModule& module, const CharNode* n) {
-    if (n->space) return 0;
-    const uint16_t code = CodeOf(module, n->classes[0]);
-    if (CodeIn(code, "lI1|")) return 2;
-    if (CodeIn(code, "oO") || (code >= '0' && code <= '9')) return 1;
-    if (code > 32 && code < 127 && !((code | 32) >= 'a' && (code | 32) <= 'z')) return 1;
-    return 0;
+    return n->space ? int{kGapLetter} : ClassGapValue(module.moduleSpec, n->classes[0]);
 }
 
 }  // namespace
-
-// Where a class's glyph sits on the line, in the bits of the position flags.
-uint16_t ShapePropsOfCode(uint16_t code) {
-    uint16_t p = 0;
-    const bool upper = code >= 'A' && code <= 'Z', digit = code >= '0' && code <= '9';
-    if (CodeIn(code, "copsuvwxzCOPSUVWXZ")) p |= 1;
-    if (CodeIn(code, "acemnoprstuvwxz*-=+;:") || code == 0xA9 || code == 0xAE) p |= 2;
-    if (CodeIn(code, "bdfhijklt!#$%&*()+[{]}<>?/\\@|") || upper || digit || code == 0xA5) p |= 4;
-    if (CodeIn(code, "fgjpqyJ()[]/\\@")) p |= 8;
-    if (CodeIn(code, "`^-'\",.") || code == kTradeMark) p |= 16;
-    if (CodeIn(code, "~-_,.")) p |= 32;
-    if (CodeIn(code, kNarrowCodes)) p |= 64;
-    if (CodeIn(code, "`~^'\"") || code == kTradeMark) p |= 128;
-    if (CodeIn(code, "_,.")) p |= 256;
-    if (code == '-') p |= 512;
-    return p;
-}
 
 bool LineImageSize(const BITMAPPTR& image, int32_t* width, int32_t* height) {
     if (image.header == nullptr || image.bits == nullptr || image.header->biBitCount != 1) return false;
@@ -289,24 +266,19 @@ bool MeasureGlyphSizes(const CharNode* line, uint16_t* width, uint16_t* height) 
 
 int SelectCandidateClasses(const LangModule& module, const GlyphRecord& glyph, uint16_t* classes, uint8_t classFlags) {
     const ModuleSpec& moduleSpec = module.moduleSpec;
-    auto allowed = [&](int c) { return (moduleSpec.kindBits[c] & classFlags) != 0; };
+    auto allowed = [&](int c) { return c < moduleSpec.classCount && (moduleSpec.kindBits[c] & classFlags) != 0; };
     int n = 0;
-    auto addByCodes = [&](const char* codes, bool tradeMark) {
-        for (const char* p = codes; *p; ++p)
-            for (int c = 0; c < moduleSpec.classCount; ++c)
-                if (moduleSpec.alphabet[c] == static_cast<uint8_t>(*p) && allowed(c))
-                    classes[n++] = static_cast<uint16_t>(c);
-        if (tradeMark)
-            for (int c = 0; c < moduleSpec.classCount; ++c)
-                if (moduleSpec.alphabet[c] == kTradeMark && allowed(c)) classes[n++] = static_cast<uint16_t>(c);
+    auto addListed = [&](const uint16_t* list, int count) {
+        for (int i = 0; list && i < count; ++i)
+            if (allowed(list[i])) classes[n++] = list[i];
     };
     if (glyph.hint == kHintSmall) {
-        addByCodes(kSmallMarkCodes, true);
+        addListed(moduleSpec.smallMarkClasses, moduleSpec.smallMarkCount);
     } else if (glyph.hint == kHintFlat) {
-        addByCodes(kFlatMarkCodes, true);
+        addListed(moduleSpec.flatMarkClasses, moduleSpec.flatMarkCount);
     } else if (glyph.hint == kHintNarrow) {
         for (int c = 0; c < moduleSpec.classCount; ++c)
-            if (allowed(c) && CodeIn(moduleSpec.alphabet[c], kNarrowCodes)) classes[n++] = static_cast<uint16_t>(c);
+            if (allowed(c) && (PropsOf(module, static_cast<uint16_t>(c)) & 64)) classes[n++] = static_cast<uint16_t>(c);
         if (classFlags & 1)
             for (int c = 0; c < moduleSpec.classCount; ++c)
                 if (moduleSpec.alphabet[c] == 'J') classes[n++] = static_cast<uint16_t>(c);
@@ -505,7 +477,7 @@ int16_t RecognizeWithHint(const LangModule& module, LineContext& context, CharNo
     auto asSpace = [&](int16_t result) {
         node->space = 1;
         node->candidateCount = 1;
-        node->classes[0] = 32;
+        node->classes[0] = kSpaceCode;
         node->distances[0] = 1;
         node->status = 1;
         return result;
@@ -546,7 +518,7 @@ bool DetectSlant(const LangModule& module, const CharNode* line) {
     auto count = [&](bool all, int64_t* n, int64_t* up, int64_t* down) {
         for (const CharNode* c = line->firstChild; c; c = c->next) {
             if (c->space || c->bitmap == nullptr) continue;
-            if (!all && (!CodeIn(CodeOf(module, c->classes[0]), kSlantStrokeCodes) || c->distances[0] > 1699)) continue;
+            if (!all && (!HasRole(module, c->classes[0], kSlantStrokeRole) || c->distances[0] > 1699)) continue;
             const int w = Width(c), h = Height(c);
             auto ink = [&](int x, int y) { return c->bitmap[static_cast<size_t>(y) * w + x] == 0; };
             for (int y = 0; y < h; ++y) {
@@ -652,8 +624,7 @@ void ResolvePositionConflict(const LangModule& module, CharNode* node) {
     const int n = std::min<int>(node->candidateCount, kCandidateSlots);
     const uint16_t P = node->positionFlags;
     auto fits = [&](int i) {
-        const uint16_t code = CodeOf(module, node->classes[i]);
-        return FitsPosition(ShapePropsOfCode(code), code, P);
+        return FitsPosition(PropsOf(module, node->classes[i]), CodeOf(module, node->classes[i]), P);
     };
     int i = 0;
     while (i < n && !fits(i)) ++i;
@@ -665,14 +636,16 @@ void ResolvePositionConflict(const LangModule& module, CharNode* node) {
         if (node->positionSource != 0) {
             r = 18;
             if (!(P & 16) && (!(P & 32) || c0 == '~' || c0 == '"')) {
-                if ((P & 2) && (ShapePropsOfCode(c0) & 8))
+                if ((P & 2) && (PropsOf(module, node->classes[0]) & 8))
                     r = 11;
                 else
-                    r = d0 <= 999 ? 15 : 11 + (d0 < 1400 ? 1 : 0) + (CodeIn(c0, kAmbiguousCodes) ? 2 : 0);
+                    r = d0 <= 999 ? 15
+                                  : 11 + (d0 < 1400 ? 1 : 0) +
+                                        (HasRole(module, node->classes[0], kPositionAmbiguousRole) ? 2 : 0);
                 if ((P & 128) && c0 == '"' && ci == '~') r = 10;
             }
         }
-        if ((ShapePropsOfCode(ci) & 16) && !(P & 16) && ci != '-') r = ci == ',' ? 12 : 11;
+        if ((PropsOf(module, node->classes[i]) & 16) && !(P & 16) && ci != '-') r = ci == ',' ? 12 : 11;
         if (module.IsLookAlike(node->classes[0], node->classes[i])) r = 20;
         if (10u * node->distances[i] < r * d0) {
             MoveCandidateToFront(node->classes, node->distances, i);
@@ -704,17 +677,12 @@ bool RecognizeBitmap(const LangModule& module, LineContext& context, const uint8
 
 uint16_t FittingCandidateDistance(const LangModule& module, const uint16_t* classes, const uint16_t* distances,
                                   int count, uint16_t flags) {
-    for (int i = 0; i < count; ++i) {
-        const uint16_t code = CodeOf(module, classes[i]);
-        if (FitsPosition(ShapePropsOfCode(code), code, flags)) return distances[i];
-    }
+    for (int i = 0; i < count; ++i)
+        if (FitsPosition(PropsOf(module, classes[i]), CodeOf(module, classes[i]), flags)) return distances[i];
     return static_cast<uint16_t>(std::min<uint32_t>(0xFFFF, 2u * distances[0]));
 }
 
 namespace {
-
-constexpr const char* kReplaceableCodes = "chjlnruvxABGHIUX7~$%^={};?/\\|";
-constexpr const char* kReplacingCodes = "()+:&@";
 
 int Category(const LangModule& module, const CharNode* n) {
     const uint16_t cls = n->classes[0];
@@ -754,13 +722,15 @@ bool ReclassifyAmbiguousGlyphs(LangModule& module, LineContext& context, CharNod
         auto consider = [&](uint16_t cls) {
             const uint16_t code = CodeOf(module, cls);
             if (node->positionSource != 0 && node->positionSource != 1 &&
-                !FitsPosition(ShapePropsOfCode(code), code, node->positionFlags))
+                !FitsPosition(PropsOf(module, cls), code, node->positionFlags))
                 return;
             if (code == '\'') {
                 const CharNode* nx = node->next;
                 const CharNode* pv = node->prev;
-                if (nx && nx->classes[0] < 52 && 4 * (node->bottom - nx->bottom) < Height(nx)) return;
-                if (pv && pv->classes[0] < 52 && 4 * (node->bottom - pv->bottom) < Height(pv)) return;
+                if (nx && IsLetterClass(moduleSpec, nx->classes[0]) && 4 * (node->bottom - nx->bottom) < Height(nx))
+                    return;
+                if (pv && IsLetterClass(moduleSpec, pv->classes[0]) && 4 * (node->bottom - pv->bottom) < Height(pv))
+                    return;
             }
             classes[count++] = cls;
         };
@@ -793,7 +763,7 @@ bool ReclassifyAmbiguousGlyphs(LangModule& module, LineContext& context, CharNod
                                 node->bitmap};
         CheckLookAlikeShapes(module, norm, glyph, &list, true);
         if (list.count > 0 && list.classes[0] != node->classes[0] &&
-            (CodeIn(code0, kReplaceableCodes) || CodeIn(CodeOf(module, list.classes[0]), kReplacingCodes))) {
+            (HasRole(module, node->classes[0], kReplaceableRole) || HasRole(module, list.classes[0], kReplacingRole))) {
             std::memcpy(node->classes, list.classes, sizeof node->classes);
             std::memcpy(node->distances, list.distances, sizeof node->distances);
             node->candidateCount = list.count;
@@ -807,29 +777,60 @@ bool ReclassifyAmbiguousGlyphs(LangModule& module, LineContext& context, CharNod
     return true;
 }
 
-void RemoveNoiseNodes(const LangModule& module, LayoutTree* tree, CharNode* line, int, int He) {
-    auto code = [&](const CharNode* n) { return n->space ? 0 : CodeOf(module, n->classes[0]); };
-    auto isMark = [&](const CharNode* n) { return Category(module, n) == 16; };
-    auto isLetter = [&](const CharNode* n) { return Category(module, n) < 6; };
-    auto isDigit = [&](const CharNode* n) { return Category(module, n) == 8; };
+namespace {
+
+// Distances (classifier units) that judge a glyph at a line end. Beyond
+// kNoiseDistance a glyph is noise wherever it is; up to the "sure" limits it
+// stays; between them only a glyph the shape rules kept (and that is not a
+// mark) stays. The end of a line is judged more strictly than its start,
+// since trailing specks and smudges are more common there.
+constexpr uint16_t kNoiseDistance = 3300;
+constexpr uint16_t kSureAtLineStart = 2500;
+constexpr uint16_t kSureAtLineEnd = 2300;
+constexpr uint16_t kKeptMarkAtLineEnd = 2500;  // a kept mark at the end up to here
+// A trailing "-" after a space is a hyphen only when it is recognised this well.
+constexpr uint16_t kSureTrailingDash = 1900;
+
+// Line start: drops glyphs until the first that is recognised well enough.
+void DropNoiseAtLineStart(const LangModule& module, LayoutTree* tree, CharNode* line) {
     while (CharNode* c = line->firstChild) {
         const uint16_t d0 = c->distances[0];
-        if (!c->space && d0 <= 3300 && (d0 <= 2500 || (c->keepMark && c->positionSource != 1 && !isMark(c)))) break;
+        const bool kept = c->keepMark && c->positionSource != 1 && Category(module, c) != 16;
+        if (!c->space && d0 <= kNoiseDistance && (d0 <= kSureAtLineStart || kept)) break;
         LayoutTree::ReleaseChar(tree, c);
     }
+}
+
+// Line end: walks back and drops glyphs until the first that is recognised
+// well enough.
+void DropNoiseAtLineEnd(const LangModule& module, LayoutTree* tree, CharNode* line) {
     CharNode* last = line->firstChild;
     while (last && last->next) last = last->next;
     while (last) {
         const uint16_t d0 = last->distances[0];
-        const bool keep =
-            !last->space && d0 <= 3300 &&
-            (d0 <= 2300 || (last->keepMark && last->positionSource != 1 && (d0 <= 2500 || !isMark(last)))) &&
-            (d0 <= 1900 || code(last) != '-' || (last->prev && !last->prev->space));
-        if (keep) break;
+        const bool isMark = Category(module, last) == 16;
+        const bool kept = last->keepMark && last->positionSource != 1 && (d0 <= kKeptMarkAtLineEnd || !isMark);
+        const bool dashAfterSpace = CodeOf(module, last->classes[0]) == '-' && !(last->prev && !last->prev->space);
+        if (!last->space && d0 <= kNoiseDistance && (d0 <= kSureAtLineEnd || kept) &&
+            (d0 <= kSureTrailingDash || !dashAfterSpace))
+            break;
         CharNode* prev = last->prev;
         LayoutTree::ReleaseChar(tree, last);
         last = prev;
     }
+}
+
+// Apostrophes that are not between letters at the top of the line: stray
+// marks between words, or specks beside glyphs of the same height.
+void DropStrayApostrophes(const LangModule& module, LayoutTree* tree, CharNode* line, int He) {
+    auto code = [&](const CharNode* n) { return n->space ? 0 : CodeOf(module, n->classes[0]); };
+    auto isLetter = [&](const CharNode* n) { return Category(module, n) < 6; };
+    // The neighbours L and R: letters other than "a"; a space node left by
+    // a failed classification (first class the space code) counts as one.
+    auto letterNotA = [&](const CharNode* x) {
+        if (x->space) return x->classes[0] == kSpaceCode;
+        return isLetter(x) && CodeOf(module, x->classes[0]) != 'a';
+    };
     int64_t sum = 0, n = 0;
     for (const CharNode* c = line->firstChild; c; c = c->next) sum += c->right - c->left, ++n;
     for (CharNode* c = line->firstChild; c;) {
@@ -841,7 +842,6 @@ void RemoveNoiseNodes(const LangModule& module, LayoutTree* tree, CharNode* line
             const CharNode* P = c->prev;
             const CharNode* N = c->next;
             const int T = c->top;
-            auto letterNotA = [&](const CharNode* x) { return isLetter(x) && CodeOf(module, x->classes[0]) != 'a'; };
             const CharNode* L = P;
             while (L && !letterNotA(L)) L = L->prev;
             const CharNode* R = N;
@@ -859,6 +859,12 @@ void RemoveNoiseNodes(const LangModule& module, LayoutTree* tree, CharNode* line
         if (release) LayoutTree::ReleaseChar(tree, c);
         c = next;
     }
+}
+
+// Spaces inside numbers and between marks when they are narrow, and spaces
+// before ".", "," or "-" and after "-".
+void DropWrongSpaces(const LangModule& module, LayoutTree* tree, CharNode* line, int He) {
+    auto code = [&](const CharNode* n) { return n->space ? 0 : CodeOf(module, n->classes[0]); };
     for (CharNode* S = line->firstChild; S;) {
         CharNode* next = S->next;
         CharNode* P = S->prev;
@@ -869,10 +875,11 @@ void RemoveNoiseNodes(const LangModule& module, LayoutTree* tree, CharNode* line
         }
         const int width = Width(S);
         bool release = false;
-        const uint16_t pc = CodeOf(module, P->classes[0]), nc = CodeOf(module, N->classes[0]);
-        if (!P->space && !N->space && isDigit(P) && isDigit(N)) {
+        const uint16_t pc = code(P), nc = code(N);
+        if (!P->space && !N->space && Category(module, P) == 8 && Category(module, N) == 8) {
             release = (pc == '1' || nc == '1') && 2 * width < He;
-        } else if (!P->space && !N->space && isMark(P) && isMark(N) && nc != '(' && pc != ')') {
+        } else if (!P->space && !N->space && Category(module, P) == 16 && Category(module, N) == 16 && nc != '(' &&
+                   pc != ')') {
             const bool stays = (pc == '.' || pc == ',') && 23 * Height(P) < 10 * Height(N);
             release = !stays && 2 * width < He;
         } else {
@@ -881,6 +888,15 @@ void RemoveNoiseNodes(const LangModule& module, LayoutTree* tree, CharNode* line
         if (release) LayoutTree::ReleaseChar(tree, S);
         S = next;
     }
+}
+
+}  // namespace
+
+void RemoveNoiseNodes(const LangModule& module, LayoutTree* tree, CharNode* line, int, int He) {
+    DropNoiseAtLineStart(module, tree, line);
+    DropNoiseAtLineEnd(module, tree, line);
+    DropStrayApostrophes(module, tree, line, He);
+    DropWrongSpaces(module, tree, line, He);
 }
 
 void LangModule::TrimJoinedGlyphs(LineContext& context, CharNode* line, int W, int H, uint8_t classFlags,
@@ -1457,7 +1473,7 @@ bool FindReferenceLines(const LangModule& module, const CharNode* line, LineMetr
             int t = 0, x = 0;
             for (const CharNode* e = first; e; e = e->next) {
                 if (e->space) continue;
-                const uint16_t props = ShapePropsOfCode(CodeOf(module, e->classes[0]));
+                const uint16_t props = PropsOf(module, e->classes[0]);
                 if (confident ? !(12 * FirstDistance(e) < 10 * SecondDistance(e) && !(props & 1))
                               : FirstDistance(e) > 1699)
                     continue;
@@ -1516,7 +1532,7 @@ void LocalReferenceLines(LineMetrics* out, const CharNode* r, const LineMetrics&
 
 uint16_t ComputePositionClass(const LangModule& module, int left, int top, int right, int bottom, const CharNode* prev,
                               const CharNode* next, const LineMetrics& rows, int Wa, int Ha, bool slant) {
-    auto codeIn = [&](const CharNode* n, const char* set) { return CodeIn(CodeOf(module, n->classes[0]), set); };
+    auto hasRole = [&](const CharNode* n, ClassRole role) { return HasRole(module, n->classes[0], role); };
     auto usable = [&](const CharNode* n) {
         return !n->space && (n->positionSource == 128 || n->positionSource == 255) &&
                HasPositionShape(n->positionFlags) && (FirstDistance(n) < 1600 || n->positionSource == 255);
@@ -1527,8 +1543,8 @@ uint16_t ComputePositionClass(const LangModule& module, int left, int top, int r
     for (const CharNode* n = prev; n; n = n->prev, ++walked) {
         const int step = walked + 1;
         if (!usable(n)) continue;
-        if (secondary == nullptr && codeIn(n, kReferenceCodes)) secondary = n, j = step;
-        if (codeIn(n, kAnchorCodes)) {
+        if (secondary == nullptr && hasRole(n, kPositionReferenceRole)) secondary = n, j = step;
+        if (hasRole(n, kPositionAnchorRole)) {
             backward = n;
             i = step;
             break;
@@ -1540,7 +1556,7 @@ uint16_t ComputePositionClass(const LangModule& module, int left, int top, int r
     for (const CharNode* n = next; n; n = n->next) {
         ++k;
         if (!n->space && n->positionSource == 255 && HasPositionShape(n->positionFlags) && FirstDistance(n) <= 1699 &&
-            codeIn(n, kAnchorCodes)) {
+            hasRole(n, kPositionAnchorRole)) {
             forward = true;
             break;
         }
@@ -1555,7 +1571,7 @@ uint16_t ComputePositionClass(const LangModule& module, int left, int top, int r
     } else {
         for (const CharNode* n = next; n; n = n->next) {
             if (!usable(n)) continue;
-            if (n->positionSource == 255 || (FirstDistance(n) < 1600 && codeIn(n, kAnchorCodes))) {
+            if (n->positionSource == 255 || (FirstDistance(n) < 1600 && hasRole(n, kPositionAnchorRole))) {
                 if (n->left - left < 10 * Ha) LocalReferenceLines(&local, n, rows, Ha);
                 break;
             }
@@ -1574,9 +1590,9 @@ void AssignPositionClasses(const LangModule& module, CharNode* line, const LineM
         const uint16_t cls = c->classes[0];
         if (cls < module.moduleSpec.classCount && module.moduleSpec.categories[cls] == 5) ++capitals;
     }
-    auto anchorClass = [&](const CharNode* c) { return CodeIn(CodeOf(module, c->classes[0]), kAnchorCodes); };
+    auto anchorClass = [&](const CharNode* c) { return HasRole(module, c->classes[0], kPositionAnchorRole); };
     auto makeAnchor = [&](CharNode* c) {
-        c->positionFlags = ShapePropsOfCode(CodeOf(module, c->classes[0]));
+        c->positionFlags = PropsOf(module, c->classes[0]);
         c->positionSource = 255;
         ++anchors;
     };
@@ -1773,7 +1789,7 @@ int LangModule::RecognizeGlyphImpl(LineContext& context, CharNode* node, uint16_
     RecognizeNodeWithShape(*this, context, node, shapeKind, classFlags);
     if (node->space) {
         node->candidateCount = 1;
-        node->classes[0] = 32;
+        node->classes[0] = kSpaceCode;
         node->distances[0] = 0;
         return 1;
     }

@@ -41,6 +41,10 @@ void UnpackBitImage(const BITMAPPTR& image, uint8_t* bytes);
 // for their height; false also without children (outputs untouched).
 bool MeasureGlyphSizes(const CharNode* line, uint16_t* width, uint16_t* height);
 
+// The first class of a node whose glyph could not be classified: the space
+// code, which is written out as it is.
+constexpr uint16_t kSpaceCode = 32;
+
 // Shape hints of the glyph recogniser.
 constexpr uint16_t kHintFlat = 256, kHintNarrow = 512, kHintSmall = 1024;
 
@@ -92,10 +96,9 @@ void RemoveNoiseNodes(const LangModule& module, LayoutTree* tree, CharNode* line
 bool DetectSlant(const LangModule& module, const CharNode* line);
 
 // Position flags of a glyph box on a line with the given reference rows and
-// width and height estimates; the bits of ShapePropsOfCode.
+// width and height estimates; the bits of the module's shape props.
 uint16_t ClassifyBoxPosition(int left, int top, int right, int bottom, const LineMetrics& rows, int widthEstimate,
                              int heightEstimate, bool slant);
-uint16_t ShapePropsOfCode(uint16_t code);
 // The four reference rows of a line from the tops and bottoms of its glyphs
 // taller than half of H; false only without memory.
 bool FindReferenceLines(const LangModule& module, const CharNode* line, LineMetrics* rows, int H);

@@ -365,6 +365,13 @@ TEST(LineWordSpaces, WideGapGetsASpaceNarrowOnesDoNot) {
 }
 
 TEST(LinePositions, MarksAndConflicts) {
+    // The English module's shape props of the class with this code.
+    const ModuleSpec& spec = english::EnglishModule::Spec();
+    auto ShapePropsOfCode = [&](uint16_t code) {
+        for (int c = 0; c < spec.classCount; ++c)
+            if (spec.alphabet[c] == code) return ClassShapeProps(spec, static_cast<uint16_t>(c));
+        return uint16_t{0};
+    };
     LineMetrics rows;
     rows.top = 30;       // capitals and ascenders
     rows.xHeight = 20;   // top of the x-height
