@@ -48,142 +48,189 @@ void PromoteInCandidateList(CandidateList* list, int index) {
 
 namespace {
 
+// One glyph and its candidates as the look-alike rules see them.
+struct LookAlikeView {
+    const LangModule& module;
+    const uint8_t* norm;  // 64 x 64, 1 ink, row 0 the lowest
+    const GlyphRecord& glyph;
+    CandidateList* list;
+    int n;  // candidates
+
+    uint16_t code(int i) const { return CodeOf(module, list->classes[i]); }
+    int indexOf(char ch) const {
+        for (int i = 0; i < n; ++i)
+            if (code(i) == static_cast<uint8_t>(ch)) return i;
+        return -1;
+    }
+    // The candidate at i is within r tenths of the first distance.
+    bool within(int i, uint32_t r) const { return i >= 0 && 10u * list->distances[i] <= r * list->distances[0]; }
+    bool N(int x, int y) const { return norm[y * kNormSize + x] != 0; }
+    bool ink(int x, int y) const { return glyph.bitmap[static_cast<size_t>(y) * glyph.width + x] == 0; }
+};
+
+// "c" or "C" against "e": two ink runs in the lower half of many columns.
+void CheckCorE(const LookAlikeView& v, bool strict) {
+    CandidateList* list = v.list;
+    auto indexOf = [&](char ch) { return v.indexOf(ch); };
+    auto within = [&](int i, uint32_t r) { return v.within(i, r); };
+    auto N = [&](int x, int y) { return v.N(x, y); };
+    const int e = indexOf('e');
+    if (!within(e, strict ? 11 : 13)) return;
+    int columns = 0;
+    for (int x = 5; x <= 58; ++x) {
+        int runs = N(x, 0) ? 1 : 0, lastEnd = 0;
+        for (int k = 0; k <= 31 && runs < 2; ++k) {
+            if (N(x, k) && !N(x, k + 1)) lastEnd = k;
+            if (!N(x, k) && N(x, k + 1) && (lastEnd == 0 || k - lastEnd >= 3)) ++runs;
+        }
+        if (runs >= 2) ++columns;
+    }
+    if (columns > 10) PromoteInCandidateList(list, e);
+}
+
+// "G" against "C" or "c": little more ink in the upper right than in the lower right.
+void CheckGorC(const LookAlikeView& v) {
+    CandidateList* list = v.list;
+    const uint16_t* d = list->distances;
+    auto indexOf = [&](char ch) { return v.indexOf(ch); };
+    auto N = [&](int x, int y) { return v.N(x, y); };
+    const int upper = indexOf('C'), lower = indexOf('c');
+    const int first = upper < 0 ? lower : lower < 0 ? upper : std::min(upper, lower);
+    if (first != 1 || 10u * d[1] > 13u * d[0]) return;
+    int64_t U = 0, L = 0;
+    for (int x = 32; x < 64; ++x)
+        for (int y = 0; y < 64; ++y) (y >= 32 ? U : L) += N(x, y);
+    if (0 < U - L && 51 * (U - L) < 10 * L && upper >= 0) {
+        PromoteInCandidateList(list, upper);
+        list->distances[0] = static_cast<uint16_t>(list->distances[1] - 1);
+    }
+}
+
+// "A" against "R" (a full top row) and then "H" (an open bottom).
+void CheckAorRorH(const LookAlikeView& v) {
+    CandidateList* list = v.list;
+    const int w = v.glyph.width, h = v.glyph.height;
+    auto indexOf = [&](char ch) { return v.indexOf(ch); };
+    auto within = [&](int i, uint32_t r) { return v.within(i, r); };
+    auto N = [&](int x, int y) { return v.N(x, y); };
+    auto ink = [&](int x, int y) { return v.ink(x, y); };
+    const int r = indexOf('R');
+    if (!within(r, 13) || h <= 2) return;
+    std::vector<int> span(static_cast<size_t>(h), 0);
+    for (int y = 0; y < h; ++y) {
+        int firstInk = -1, lastInk = -1;
+        for (int x = 0; x < w; ++x)
+            if (ink(x, y)) lastInk = x, firstInk = firstInk < 0 ? x : firstInk;
+        span[y] = firstInk < 0 ? 0 : lastInk - firstInk + 1;
+    }
+    int changes = 0, previous = 0;
+    for (int y = 0; y <= h - 3; ++y) {
+        const int o = span[y + 1] > span[y] || (y == 0 && span[y + 1] == span[y]) ? 1 : span[y + 1] < span[y] ? -1 : 0;
+        if (y > 0 && o != previous) ++changes;
+        previous = o;
+    }
+    if (changes < 2) return;
+    for (int y = h - 1; y > 5 * h / 6; --y) {
+        int count = 0;
+        for (int x = 0; x < w; ++x) count += ink(x, y);
+        if (5 * count > 4 * w) {
+            PromoteInCandidateList(list, r);
+            return;
+        }
+    }
+    const int hh = indexOf('H');
+    if (!within(hh, 12)) return;
+    int empty = 0;
+    for (int x = 8; x <= 55; ++x) {
+        bool any = false;
+        for (int y = 0; y <= 15; ++y) any = any || N(x, y);
+        empty += !any;
+    }
+    if (empty >= 13) PromoteInCandidateList(list, hh);
+}
+
+// "Q" against "O": a balanced glyph whose outline never dips and rises again.
+void CheckQorO(const LookAlikeView& v) {
+    CandidateList* list = v.list;
+    const int w = v.glyph.width, h = v.glyph.height;
+    auto indexOf = [&](char ch) { return v.indexOf(ch); };
+    auto within = [&](int i, uint32_t r) { return v.within(i, r); };
+    auto ink = [&](int x, int y) { return v.ink(x, y); };
+    const int o = indexOf('O');
+    if (!within(o, 13) || w < 2 || h < 3) return;
+    std::vector<int> columnInk(static_cast<size_t>(w), 0), rowInk(static_cast<size_t>(h), 0);
+    std::vector<int> columnSpan(static_cast<size_t>(w), 0), rowSpan(static_cast<size_t>(h), 0);
+    for (int x = 0; x < w; ++x) {
+        int firstInk = -1, lastInk = -1;
+        for (int y = 0; y < h; ++y)
+            if (ink(x, y)) ++columnInk[x], ++rowInk[y], lastInk = y, firstInk = firstInk < 0 ? y : firstInk;
+        columnSpan[x] = firstInk < 0 ? 0 : lastInk - firstInk + 1;
+    }
+    for (int y = 0; y < h; ++y) {
+        int firstInk = -1, lastInk = -1;
+        for (int x = 0; x < w; ++x)
+            if (ink(x, y)) lastInk = x, firstInk = firstInk < 0 ? x : firstInk;
+        rowSpan[y] = firstInk < 0 ? 0 : lastInk - firstInk + 1;
+    }
+    int64_t left = 0, right = 0, lower = 0, upper = 0;
+    for (int x = 0; x < w / 2; ++x) left += columnInk[x];
+    for (int x = w / 2 + (w % 2); x < w; ++x) right += columnInk[x];
+    for (int y = 0; y < h / 2; ++y) lower += rowInk[y];
+    for (int y = h / 2 + (h % 2); y < h; ++y) upper += rowInk[y];
+    if (std::abs(right - left) > left / (w / 2) || std::abs(lower - upper) > upper / (h / 3)) return;
+    auto riseAfterFall = [](const std::vector<int>& p) {
+        size_t k = 0;
+        for (; k + 1 < p.size(); ++k)
+            if (p[k + 1] <= p[k] - 3 && p[k + 1] >= 3) break;
+        for (; k + 1 < p.size(); ++k)
+            if (p[k + 1] >= p[k] + 3 && p[k] >= 3) return true;
+        return false;
+    };
+    if (!riseAfterFall(columnSpan) && !riseAfterFall(rowSpan)) PromoteInCandidateList(list, o);
+}
+
+// "F" against "E": ink low in the left two thirds.
+void CheckForE(const LookAlikeView& v) {
+    CandidateList* list = v.list;
+    const uint16_t* d = list->distances;
+    const int w = v.glyph.width, h = v.glyph.height;
+    auto indexOf = [&](char ch) { return v.indexOf(ch); };
+    auto within = [&](int i, uint32_t r) { return v.within(i, r); };
+    auto ink = [&](int x, int y) { return v.ink(x, y); };
+    int e = indexOf('E');
+    if (e != 1 && e != 2) return;
+    if (d[e] > 2100 || !within(e, 13)) return;
+    const int columns = 2 * w / 3;
+    if (columns == 0) return;
+    int64_t sum = 0;
+    for (int x = 0; x < columns; ++x) {
+        int lowest = h;
+        for (int y = 0; y < h; ++y)
+            if (ink(x, y)) {
+                lowest = y;
+                break;
+            }
+        sum += lowest;
+    }
+    if (6 * sum < static_cast<int64_t>(h) * columns) PromoteInCandidateList(list, e);
+}
+
 void CheckLookAlikeShapesUnguarded(const LangModule& module, const uint8_t* norm, const GlyphRecord& glyph,
                                    CandidateList* list, bool strict) {
     const int n = std::min<int>(list->count, kCandidateSlots);
     if (n < 2) return;
-    const uint16_t* c = list->classes;
-    const uint16_t* d = list->distances;
-    auto code = [&](int i) { return CodeOf(module, c[i]); };
-    auto indexOf = [&](char ch) {
-        for (int i = 0; i < n; ++i)
-            if (code(i) == static_cast<uint8_t>(ch)) return i;
-        return -1;
-    };
-    auto within = [&](int i, uint32_t r) { return i >= 0 && 10u * d[i] <= r * d[0]; };
-    auto N = [&](int x, int y) { return norm[y * kNormSize + x] != 0; };
-    const int w = glyph.width, h = glyph.height;
-    auto ink = [&](int x, int y) { return glyph.bitmap[static_cast<size_t>(y) * w + x] == 0; };
-    const uint16_t c0 = code(0);
-
-    if (c0 == 'c' || c0 == 'C') {
-        const int e = indexOf('e');
-        if (!within(e, strict ? 11 : 13)) return;
-        int columns = 0;
-        for (int x = 5; x <= 58; ++x) {
-            int runs = N(x, 0) ? 1 : 0, lastEnd = 0;
-            for (int k = 0; k <= 31 && runs < 2; ++k) {
-                if (N(x, k) && !N(x, k + 1)) lastEnd = k;
-                if (!N(x, k) && N(x, k + 1) && (lastEnd == 0 || k - lastEnd >= 3)) ++runs;
-            }
-            if (runs >= 2) ++columns;
-        }
-        if (columns > 10) PromoteInCandidateList(list, e);
-        return;
-    }
-    if (c0 == 'G') {
-        const int upper = indexOf('C'), lower = indexOf('c');
-        const int first = upper < 0 ? lower : lower < 0 ? upper : std::min(upper, lower);
-        if (first != 1 || 10u * d[1] > 13u * d[0]) return;
-        int64_t U = 0, L = 0;
-        for (int x = 32; x < 64; ++x)
-            for (int y = 0; y < 64; ++y) (y >= 32 ? U : L) += N(x, y);
-        if (0 < U - L && 51 * (U - L) < 10 * L && upper >= 0) {
-            PromoteInCandidateList(list, upper);
-            list->distances[0] = static_cast<uint16_t>(list->distances[1] - 1);
-        }
-        return;
-    }
-    if (c0 == 'A') {
-        const int r = indexOf('R');
-        if (!within(r, 13) || h <= 2) return;
-        std::vector<int> span(static_cast<size_t>(h), 0);
-        for (int y = 0; y < h; ++y) {
-            int firstInk = -1, lastInk = -1;
-            for (int x = 0; x < w; ++x)
-                if (ink(x, y)) lastInk = x, firstInk = firstInk < 0 ? x : firstInk;
-            span[y] = firstInk < 0 ? 0 : lastInk - firstInk + 1;
-        }
-        int changes = 0, previous = 0;
-        for (int y = 0; y <= h - 3; ++y) {
-            const int o = span[y + 1] > span[y] || (y == 0 && span[y + 1] == span[y]) ? 1
-                          : span[y + 1] < span[y]                                     ? -1
-                                                                                      : 0;
-            if (y > 0 && o != previous) ++changes;
-            previous = o;
-        }
-        if (changes < 2) return;
-        for (int y = h - 1; y > 5 * h / 6; --y) {
-            int count = 0;
-            for (int x = 0; x < w; ++x) count += ink(x, y);
-            if (5 * count > 4 * w) {
-                PromoteInCandidateList(list, r);
-                return;
-            }
-        }
-        const int hh = indexOf('H');
-        if (!within(hh, 12)) return;
-        int empty = 0;
-        for (int x = 8; x <= 55; ++x) {
-            bool any = false;
-            for (int y = 0; y <= 15; ++y) any = any || N(x, y);
-            empty += !any;
-        }
-        if (empty >= 13) PromoteInCandidateList(list, hh);
-        return;
-    }
-    if (c0 == 'Q') {
-        const int o = indexOf('O');
-        if (!within(o, 13) || w < 2 || h < 3) return;
-        std::vector<int> columnInk(static_cast<size_t>(w), 0), rowInk(static_cast<size_t>(h), 0);
-        std::vector<int> columnSpan(static_cast<size_t>(w), 0), rowSpan(static_cast<size_t>(h), 0);
-        for (int x = 0; x < w; ++x) {
-            int firstInk = -1, lastInk = -1;
-            for (int y = 0; y < h; ++y)
-                if (ink(x, y)) ++columnInk[x], ++rowInk[y], lastInk = y, firstInk = firstInk < 0 ? y : firstInk;
-            columnSpan[x] = firstInk < 0 ? 0 : lastInk - firstInk + 1;
-        }
-        for (int y = 0; y < h; ++y) {
-            int firstInk = -1, lastInk = -1;
-            for (int x = 0; x < w; ++x)
-                if (ink(x, y)) lastInk = x, firstInk = firstInk < 0 ? x : firstInk;
-            rowSpan[y] = firstInk < 0 ? 0 : lastInk - firstInk + 1;
-        }
-        int64_t left = 0, right = 0, lower = 0, upper = 0;
-        for (int x = 0; x < w / 2; ++x) left += columnInk[x];
-        for (int x = w / 2 + (w % 2); x < w; ++x) right += columnInk[x];
-        for (int y = 0; y < h / 2; ++y) lower += rowInk[y];
-        for (int y = h / 2 + (h % 2); y < h; ++y) upper += rowInk[y];
-        if (std::abs(right - left) > left / (w / 2) || std::abs(lower - upper) > upper / (h / 3)) return;
-        auto riseAfterFall = [](const std::vector<int>& p) {
-            size_t k = 0;
-            for (; k + 1 < p.size(); ++k)
-                if (p[k + 1] <= p[k] - 3 && p[k + 1] >= 3) break;
-            for (; k + 1 < p.size(); ++k)
-                if (p[k + 1] >= p[k] + 3 && p[k] >= 3) return true;
-            return false;
-        };
-        if (!riseAfterFall(columnSpan) && !riseAfterFall(rowSpan)) PromoteInCandidateList(list, o);
-        return;
-    }
-    if (c0 == 'F') {
-        int e = indexOf('E');
-        if (e != 1 && e != 2) return;
-        if (d[e] > 2100 || !within(e, 13)) return;
-        const int columns = 2 * w / 3;
-        if (columns == 0) return;
-        int64_t sum = 0;
-        for (int x = 0; x < columns; ++x) {
-            int lowest = h;
-            for (int y = 0; y < h; ++y)
-                if (ink(x, y)) {
-                    lowest = y;
-                    break;
-                }
-            sum += lowest;
-        }
-        if (6 * sum < static_cast<int64_t>(h) * columns) PromoteInCandidateList(list, e);
-    }
+    const LookAlikeView view{module, norm, glyph, list, n};
+    const uint16_t c0 = view.code(0);
+    if (c0 == 'c' || c0 == 'C')
+        CheckCorE(view, strict);
+    else if (c0 == 'G')
+        CheckGorC(view);
+    else if (c0 == 'A')
+        CheckAorRorH(view);
+    else if (c0 == 'Q')
+        CheckQorO(view);
+    else if (c0 == 'F')
+        CheckForE(view);
 }
 
 }  // namespace
