@@ -392,21 +392,30 @@ int32_t LangModule::InkGapLeftOf(const CharNode* s, const CharNode* p, const uin
     return p->left - 1 - std::max(rowValue(p->bottom), rowValue(p->top));
 }
 
-void LangModule::JoinComponentParts(LineContext& context, uint8_t slanted, uint16_t* labels, int componentCount) {
-    CharNode* line = context.line;
-    LayoutTree* tree = context.tree;
-    int32_t width = 0, height = 0;
-    LineImageSize(context.image, &width, &height);
-    const int W = context.glyphWidth, H = context.glyphHeight;
-    const int f = std::max(3, W * H / 100);
-    if (componentCount >= 3) {
+namespace {
+
+// The joining of glyph parts over one line: the pieces of "i", "j", ":",
+// "=" and of broken strokes become one component each.
+struct PartJoiner {
+    CharNode* line;
+    LayoutTree* tree;
+    uint16_t* labels;
+    int width, height;  // of the label image
+    int W, H;           // typical glyph width and height
+    int f;              // ink of a speck
+    uint8_t slanted;
+
+    // Components far wider than a glyph (rules, underlines) go.
+    void DropWideBars() {
         for (CharNode* c = line->firstChild; c;) {
             CharNode* next = c->next;
             if (Width(c) > 7 * W || (Width(c) > 2 * W && Width(c) > 10 * Height(c))) LayoutTree::ReleaseChar(tree, c);
             c = next;
         }
     }
-    auto join = [&](CharNode* s, CharNode* p) {
+
+    // p becomes part of s: its labels, box and ink.
+    void Join(CharNode* s, CharNode* p) {
         for (int y = std::max<int>(p->bottom, 0); y <= std::min<int>(p->top, height - 1); ++y) {
             for (int x = std::max<int>(p->left, 0); x <= std::min<int>(p->right, width - 1); ++x) {
                 uint16_t& l = labels[static_cast<size_t>(y) * width + x];
@@ -419,9 +428,11 @@ void LangModule::JoinComponentParts(LineContext& context, uint8_t slanted, uint1
         s->bottom = std::min(s->bottom, p->bottom);
         s->pixelCount += p->pixelCount;
         LayoutTree::ReleaseChar(tree, p);
-    };
-    // 1 qualifies, 0 does not, -1 ends the stage.
-    auto slantTest = [&](const CharNode* s, const CharNode* p) {
+    }
+
+    // Two full-height parts side by side join unless both lean: 1 join, 0
+    // not, -1 ends the stage.
+    int SlantVerdict(const CharNode* s, const CharNode* p) const {
         if (Height(s) < 3) return -1;
         const SlantCounts ms = MeasureSlant(s, labels, width, height);
         if (ms.total == 0) return -1;
@@ -430,75 +441,100 @@ void LangModule::JoinComponentParts(LineContext& context, uint8_t slanted, uint1
         const SlantCounts mp = MeasureSlant(p, labels, width, height);
         if (mp.total == 0) return -1;
         return (mp.up - mp.down) * 1000 / mp.total <= 150 ? 1 : 0;
-    };
-    for (CharNode* s = line->firstChild; s; s = s->next) {
-        for (CharNode* p = s->next; p;) {
-            if (std::max(s->left, p->left) - std::min(s->right, p->right) > W) break;
-            const int ov = std::min(s->right, p->right) - std::max(s->left, p->left) + 1;
-            const bool stacked = std::max(s->bottom, p->bottom) > std::min(s->top, p->top);
-            int verdict = 0;
-            if (stacked) {
-                const CharNode* q = p->top >= s->top ? p : s;
-                const CharNode* r = q == p ? s : p;
-                const int d = std::max(s->left, p->left) - std::min(s->right, p->right);
-                const bool inkEnough =
-                    s->pixelCount > f &&
-                    (p->pixelCount > f || (2 * p->pixelCount > f && 2 * Width(p) >= Width(s) && p->right <= s->right));
-                const bool columns = d < 0 || (d == 0 && (q->right >= r->right || q->left >= r->left)) ||
-                                     (5 * d < W && slanted && q->right > r->right && 2 * Width(r) < W);
-                const bool within = (p->left >= s->left && p->right <= s->right) ||
-                                    (r->left - q->left < W / 3 && std::abs(p->right - s->right) < W / 2);
-                const int maxWidth = std::max(Width(s), Width(p));
-                const int L = 3 * maxWidth <= 2 * W                              ? H / 2
-                              : q->top == line->top || r->bottom == line->bottom ? H / 4
-                                                                                 : H / 3;
-                const bool close =
-                    q->bottom - r->top < L ||
-                    (std::abs(Height(p) * Width(p) - Height(s) * Width(s)) < W * H / 8 &&
-                     std::abs(s->top - p->top) <= H && Height(s) * Width(s) < W * H / 4 && 3 * maxWidth < 2 * W);
-                if (inkEnough && columns && within && close) {
-                    verdict = 1;
-                    s->joined = 1;
+    }
+
+    // Parts one above the other (a dot over its stem, the halves of "=").
+    bool StackedJoin(CharNode* s, const CharNode* p) const {
+        const CharNode* q = p->top >= s->top ? p : s;
+        const CharNode* r = q == p ? s : p;
+        const int d = std::max(s->left, p->left) - std::min(s->right, p->right);
+        const bool inkEnough =
+            s->pixelCount > f &&
+            (p->pixelCount > f || (2 * p->pixelCount > f && 2 * Width(p) >= Width(s) && p->right <= s->right));
+        const bool columns = d < 0 || (d == 0 && (q->right >= r->right || q->left >= r->left)) ||
+                             (5 * d < W && slanted && q->right > r->right && 2 * Width(r) < W);
+        const bool within = (p->left >= s->left && p->right <= s->right) ||
+                            (r->left - q->left < W / 3 && std::abs(p->right - s->right) < W / 2);
+        const int maxWidth = std::max(Width(s), Width(p));
+        const int L = 3 * maxWidth <= 2 * W ? H / 2 : q->top == line->top || r->bottom == line->bottom ? H / 4 : H / 3;
+        const bool close = q->bottom - r->top < L ||
+                           (std::abs(Height(p) * Width(p) - Height(s) * Width(s)) < W * H / 8 &&
+                            std::abs(s->top - p->top) <= H && Height(s) * Width(s) < W * H / 4 && 3 * maxWidth < 2 * W);
+        return inkEnough && columns && within && close;
+    }
+
+    // Parts whose columns overlap by ov: 1 join, 0 not, -1 ends the stage.
+    int OverlapVerdict(const CharNode* s, const CharNode* p, int ov) const {
+        const int J = std::min(Width(s), Width(p)), K = std::max(Width(s), Width(p));
+        bool provisional = 4 * ov >= 3 * J || (4 * J > K && 3 * ov >= 2 * J) || J < 3;
+        if (!provisional && 7 * ov >= 3 * J)
+            provisional = !slanted && (Width(s) < 3 * Width(p) || H < 2 * Height(p) || H < 4 * (p->bottom - s->bottom));
+        if (!provisional) return 0;
+        int verdict = 1;
+        if (3 * Width(p) < Width(s) && 3 * Height(p) < H && 4 * std::abs(p->bottom - s->bottom) < H &&
+            p->left > s->left + W / 2 && p->right > s->right - W / 4)
+            verdict = 4 * LangModule::InkGapLeftOf(s, p, labels, width) < W ? 1 : 0;
+        if (verdict == 1 && Height(s) >= H && Height(p) >= H && 7 * std::abs(Height(s) - Height(p)) < H &&
+            6 * std::abs(Width(s) - Width(p)) < W)
+            verdict = SlantVerdict(s, p);
+        return verdict;
+    }
+
+    // Joins every qualifying later part into each component; false when the
+    // stage ends early.
+    bool JoinPairs() {
+        for (CharNode* s = line->firstChild; s; s = s->next) {
+            for (CharNode* p = s->next; p;) {
+                if (std::max(s->left, p->left) - std::min(s->right, p->right) > W) break;
+                const int ov = std::min(s->right, p->right) - std::max(s->left, p->left) + 1;
+                const bool stacked = std::max(s->bottom, p->bottom) > std::min(s->top, p->top);
+                int verdict = 0;
+                if (stacked) {
+                    verdict = StackedJoin(s, p) ? 1 : 0;
+                    if (verdict == 1) s->joined = 1;
+                } else if (ov >= 0) {
+                    verdict = OverlapVerdict(s, p, ov);
+                    if (verdict < 0) return false;
+                } else if (ov == -1) {
+                    verdict = 3 * (std::max(s->top, p->top) - std::min(s->bottom, p->bottom)) <= H ? 1 : 0;
                 }
-            } else if (ov >= 0) {
-                const int J = std::min(Width(s), Width(p)), K = std::max(Width(s), Width(p));
-                bool provisional = 4 * ov >= 3 * J || (4 * J > K && 3 * ov >= 2 * J) || J < 3;
-                if (!provisional && 7 * ov >= 3 * J)
-                    provisional =
-                        !slanted && (Width(s) < 3 * Width(p) || H < 2 * Height(p) || H < 4 * (p->bottom - s->bottom));
-                if (provisional) {
-                    verdict = 1;
-                    if (3 * Width(p) < Width(s) && 3 * Height(p) < H && 4 * std::abs(p->bottom - s->bottom) < H &&
-                        p->left > s->left + W / 2 && p->right > s->right - W / 4)
-                        verdict = 4 * InkGapLeftOf(s, p, labels, width) < W ? 1 : 0;
-                    if (verdict == 1 && Height(s) >= H && Height(p) >= H && 7 * std::abs(Height(s) - Height(p)) < H &&
-                        6 * std::abs(Width(s) - Width(p)) < W)
-                        verdict = slantTest(s, p);
-                    if (verdict < 0) return;  // without the debris step
+                if (verdict != 1) {
+                    p = p->next;
+                    continue;
                 }
-            } else if (ov == -1) {
-                verdict = 3 * (std::max(s->top, p->top) - std::min(s->bottom, p->bottom)) <= H ? 1 : 0;
+                Join(s, p);
+                p = s->next;
             }
-            if (verdict != 1) {
-                p = p->next;
-                continue;
+        }
+        return true;
+    }
+
+    // Debris: specks, and small bits at the line's top or beside nothing.
+    void DropDebris() {
+        for (CharNode* c = line->firstChild; c;) {
+            CharNode* next = c->next;
+            bool release = false;
+            if (c->pixelCount <= f) {
+                release = true;
+            } else if (c->pixelCount <= 3 * f) {
+                auto shares = [&](const CharNode* o) { return o && o->bottom < c->top && o->top > c->bottom; };
+                release = c->top == line->top || !(shares(c->prev) || shares(c->next));
             }
-            join(s, p);
-            p = s->next;
+            if (release) LayoutTree::ReleaseChar(tree, c);
+            c = next;
         }
     }
-    for (CharNode* c = line->firstChild; c;) {
-        CharNode* next = c->next;
-        bool release = false;
-        if (c->pixelCount <= f) {
-            release = true;
-        } else if (c->pixelCount <= 3 * f) {
-            auto shares = [&](const CharNode* o) { return o && o->bottom < c->top && o->top > c->bottom; };
-            release = c->top == line->top || !(shares(c->prev) || shares(c->next));
-        }
-        if (release) LayoutTree::ReleaseChar(tree, c);
-        c = next;
-    }
+};
+
+}  // namespace
+
+void LangModule::JoinComponentParts(LineContext& context, uint8_t slanted, uint16_t* labels, int componentCount) {
+    int32_t width = 0, height = 0;
+    LineImageSize(context.image, &width, &height);
+    const int W = context.glyphWidth, H = context.glyphHeight;
+    PartJoiner joiner{context.line, context.tree, labels, width, height, W, H, std::max(3, W * H / 100), slanted};
+    if (componentCount >= 3) joiner.DropWideBars();
+    if (joiner.JoinPairs()) joiner.DropDebris();
 }
 
 void LangModule::TrimJoinedGlyphs(LineContext& context) const {
