@@ -144,27 +144,13 @@ bool HasPositionShape(uint16_t flags) {
 
 }  // namespace
 
-bool FindReferenceLines(const LangModule& module, const CharNode* line, LineMetrics* rows, int H) {
-    const CharNode* first = line->firstChild;
-    if (first == nullptr) return true;
-    auto takesPart = [&](const CharNode* c) { return !c->space && 2 * Height(c) > H; };
-    int lo = first->top, hi = first->top, blo = first->bottom, bhi = first->bottom;
-    for (const CharNode* c = first->next; c; c = c->next) {
-        if (!takesPart(c)) continue;
-        lo = std::min<int>(lo, c->top), hi = std::max<int>(hi, c->top);
-        blo = std::min<int>(blo, c->bottom), bhi = std::max<int>(bhi, c->bottom);
-    }
-    std::vector<int> c(static_cast<size_t>(hi - lo + 1), 0), d(static_cast<size_t>(bhi - blo + 1), 0);
-    int n = 0, nb = 0;
-    for (const CharNode* g = first; g; g = g->next) {
-        if (!takesPart(g)) continue;
-        if (g->top >= lo && g->top <= hi) ++c[g->top - lo], ++n;
-        if (g->bottom >= blo && g->bottom <= bhi) ++d[g->bottom - blo], ++nb;
-    }
-    const int top = hi - lo, bottomEnd = bhi - blo;
+namespace {
+
+// The top line A and the x-height line X from the histogram c of glyph tops
+// (n glyphs, the first row lo, the last index top).
+void FindTopRows(const std::vector<int>& c, int n, int lo, int top, int H, int& A, int& X) {
     const int g = PeakIndex(c, 0, top, false);
     const int q = c[g] / 4 + 1;
-    int A = 0, X = 0;
     if (4 * (top - g) < H) {
         A = lo + g;
         X = A;
@@ -194,9 +180,13 @@ bool FindReferenceLines(const LangModule& module, const CharNode* line, LineMetr
             if (c[best] >= 1 && c[best] >= n / 20) A = lo + best;
         }
     }
+}
+
+// The baseline S and the descender line D from the histogram d of glyph
+// bottoms (nb glyphs, the first row blo, the last index bottomEnd).
+void FindBottomRows(const std::vector<int>& d, int nb, int blo, int bottomEnd, int H, int& S, int& D) {
     const int gb = PeakIndex(d, 0, bottomEnd, false);
     const int qb = d[gb] / 4 + 1;
-    int S = 0, D = 0;
     if (H < 4 * gb) {
         S = D = blo + gb;
         for (int i = gb - H / 6; i >= 1; --i) {
@@ -216,28 +206,56 @@ bool FindReferenceLines(const LangModule& module, const CharNode* line, LineMetr
             }
         }
     }
-    if (A == X) {
-        auto raise = [&](bool confident) {
-            int t = 0, x = 0;
-            for (const CharNode* e = first; e; e = e->next) {
-                if (e->space) continue;
-                const uint16_t props = PropsOf(module, e->classes[0]);
-                if (confident ? !(12 * FirstDistance(e) < 10 * SecondDistance(e) && !(props & 1))
-                              : FirstDistance(e) > 1699)
-                    continue;
-                t += (props & 4) != 0;
-                x += (props & (2 | 8)) != 0;
-            }
-            return std::pair<int, int>(t, x);
-        };
-        auto [t, x] = raise(true);
-        bool raised = false;
-        if (3 * t < x) A = X + (X - S) / 3, raised = true;
-        if (x < 4 && t < 3) {
-            std::tie(t, x) = raise(false);
-            if (3 * t < x && !raised) A = X + (X - S) / 3;
+}
+
+// One top line only: when the confident glyphs are mostly x-height ones, the
+// line found was the x-height and the top line goes a third of it higher.
+void RaiseSingleTopLine(const LangModule& module, const CharNode* first, int X, int S, int& A) {
+    auto raise = [&](bool confident) {
+        int t = 0, x = 0;
+        for (const CharNode* e = first; e; e = e->next) {
+            if (e->space) continue;
+            const uint16_t props = PropsOf(module, e->classes[0]);
+            if (confident ? !(12 * FirstDistance(e) < 10 * SecondDistance(e) && !(props & 1)) : FirstDistance(e) > 1699)
+                continue;
+            t += (props & 4) != 0;
+            x += (props & (2 | 8)) != 0;
         }
+        return std::pair<int, int>(t, x);
+    };
+    auto [t, x] = raise(true);
+    bool raised = false;
+    if (3 * t < x) A = X + (X - S) / 3, raised = true;
+    if (x < 4 && t < 3) {
+        std::tie(t, x) = raise(false);
+        if (3 * t < x && !raised) A = X + (X - S) / 3;
     }
+}
+
+}  // namespace
+
+bool FindReferenceLines(const LangModule& module, const CharNode* line, LineMetrics* rows, int H) {
+    const CharNode* first = line->firstChild;
+    if (first == nullptr) return true;
+    auto takesPart = [&](const CharNode* c) { return !c->space && 2 * Height(c) > H; };
+    int lo = first->top, hi = first->top, blo = first->bottom, bhi = first->bottom;
+    for (const CharNode* c = first->next; c; c = c->next) {
+        if (!takesPart(c)) continue;
+        lo = std::min<int>(lo, c->top), hi = std::max<int>(hi, c->top);
+        blo = std::min<int>(blo, c->bottom), bhi = std::max<int>(bhi, c->bottom);
+    }
+    std::vector<int> c(static_cast<size_t>(hi - lo + 1), 0), d(static_cast<size_t>(bhi - blo + 1), 0);
+    int n = 0, nb = 0;
+    for (const CharNode* g = first; g; g = g->next) {
+        if (!takesPart(g)) continue;
+        if (g->top >= lo && g->top <= hi) ++c[g->top - lo], ++n;
+        if (g->bottom >= blo && g->bottom <= bhi) ++d[g->bottom - blo], ++nb;
+    }
+    const int top = hi - lo, bottomEnd = bhi - blo;
+    int A = 0, X = 0, S = 0, D = 0;
+    FindTopRows(c, n, lo, top, H, A, X);
+    FindBottomRows(d, nb, blo, bottomEnd, H, S, D);
+    if (A == X) RaiseSingleTopLine(module, first, X, S, A);
     rows->top = static_cast<int16_t>(A);
     rows->xHeight = static_cast<int16_t>(X);
     rows->baseline = static_cast<int16_t>(S);
