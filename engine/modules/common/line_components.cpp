@@ -280,8 +280,7 @@ bool LangModule::BuildNodeBitmaps(CharNode* line, const uint16_t* labels, int wi
             for (int x = 0; x < w; ++x)
                 if (static_cast<int16_t>(row[x]) == label) bitmap[static_cast<size_t>(y) * w + x] = 0;
         }
-        std::free(c->bitmap);
-        c->bitmap = bitmap.release();
+        SetNodeBitmap(c, std::move(bitmap));
     }
     return true;
 }
@@ -574,8 +573,7 @@ void LangModule::TrimJoinedGlyphs(LineContext& context) const {
             ComputePositionClass(*this, c->left, top, c->right, bottom, c->prev, c->next, context.metrics, W, H, false);
         const uint16_t distance = FittingCandidateDistance(*this, list.classes, list.distances, list.count, flags);
         if (distance >= c->distances[0]) continue;
-        std::free(c->bitmap);
-        c->bitmap = part.release();
+        SetNodeBitmap(c, std::move(part));
         c->top = static_cast<int16_t>(top);
         c->bottom = static_cast<int16_t>(bottom);
         c->candidateCount = list.count;

@@ -83,6 +83,12 @@ inline NodeBitmap NewNodeBitmap(size_t bytes, uint8_t fill) {
     return NodeBitmap(p);
 }
 
+// Hands a bitmap to a node, which lets go of the one it had.
+inline void SetNodeBitmap(CharNode* node, NodeBitmap bitmap) {
+    NodeBitmap previous(node->bitmap);
+    node->bitmap = bitmap.release();
+}
+
 // Runs a stage whose shortage of memory ends only that stage: the line goes
 // on as the stage left it. False when the stage ran out of memory.
 template <typename Stage>

@@ -142,7 +142,7 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         for (uint16_t& d : space->distances) d = 4112;
         space->positionFlags = 0;
         const int sw = std::max(1, Width(space)), sh = std::max(1, Height(space));
-        space->bitmap = NewNodeBitmap(static_cast<size_t>(sw) * sh, 0).release();
+        SetNodeBitmap(space, NewNodeBitmap(static_cast<size_t>(sw) * sh, 0));
         if (k <= 1 && lastSpace && Width(lastSpace) <= g) LayoutTree::ReleaseChar(tree, lastSpace);
         k = z = 0;
         lastSpace = space;
