@@ -369,13 +369,72 @@ uint16_t FittingCandidateDistance(const LangModule& module, const uint16_t* clas
     return static_cast<uint16_t>(std::min<uint32_t>(0xFFFF, 2u * distances[0]));
 }
 
+namespace {
+
+// The classes a node's second opinion chooses from: its own candidates when
+// the last is well behind the first, else every class the flags allow; only
+// classes that fit the node's measured position, and no apostrophe beside a
+// letter at the same height.
+int SecondOpinionClasses(const LangModule& module, const CharNode* node, uint8_t classFlags, uint16_t* classes) {
+    const ModuleSpec& moduleSpec = module.moduleSpec;
+    int count = 0;
+    auto consider = [&](uint16_t cls) {
+        const uint16_t code = CodeOf(module, cls);
+        if (node->positionSource != 0 && node->positionSource != 1 &&
+            !FitsPosition(PropsOf(module, cls), code, node->positionFlags))
+            return;
+        if (code == '\'') {
+            const CharNode* nx = node->next;
+            const CharNode* pv = node->prev;
+            if (nx && IsLetterClass(moduleSpec, nx->classes[0]) && 4 * (node->bottom - nx->bottom) < Height(nx)) return;
+            if (pv && IsLetterClass(moduleSpec, pv->classes[0]) && 4 * (node->bottom - pv->bottom) < Height(pv)) return;
+        }
+        classes[count++] = cls;
+    };
+    const int n = std::min<int>(node->candidateCount, kCandidateSlots);
+    if (12u * node->distances[0] < 10u * node->distances[n - 1]) {
+        for (int i = 0; i < n; ++i) consider(node->classes[i]);
+    } else {
+        for (int c = 0; c < moduleSpec.classCount; ++c)
+            if (moduleSpec.kindBits[c] & classFlags) consider(static_cast<uint16_t>(c));
+    }
+    return count;
+}
+
+// Classifies the node again over `classes` with the second classifier set;
+// the new answer replaces the old one when the old first class may be
+// replaced or the new one is believed. False when the classifier fails.
+bool TakeSecondOpinion(LineContext& context, CharNode* node, const uint16_t* classes, int count) {
+    const LangModule& module = *context.module;
+    uint8_t norm[kNormPixels];
+    if (!NormalizeGlyph64(Width(node), Height(node), node->bitmap, norm)) return true;
+    uint8_t features[kFeatureLength];
+    ComputeGlyphFeatures(norm, Width(node), Height(node), features);
+    const int16_t got = ClassifyClassSubset(*context.second, features, classes, count, module.moduleSpec.sets[1]);
+    if (got < 0) return false;
+    CandidateList list;
+    list.count = static_cast<uint16_t>(std::min<int>(got, kCandidateSlots));
+    for (int i = 0; i < list.count; ++i) {
+        list.classes[i] = context.second->candidates[i].cls;
+        list.distances[i] = static_cast<uint16_t>(context.second->candidates[i].distance & 0xFFFF);
+    }
+    const GlyphRecord glyph{static_cast<uint16_t>(Width(node)), static_cast<uint16_t>(Height(node)), 0, node->bitmap};
+    CheckLookAlikeShapes(module, norm, glyph, &list, true);
+    if (list.count > 0 && list.classes[0] != node->classes[0] &&
+        (HasRole(module, node->classes[0], kReplaceableRole) || HasRole(module, list.classes[0], kReplacingRole))) {
+        std::memcpy(node->classes, list.classes, sizeof node->classes);
+        std::memcpy(node->distances, list.distances, sizeof node->distances);
+        node->candidateCount = list.count;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool ReclassifyAmbiguousGlyphs(LineContext& context) {
     if (context.second == nullptr) return true;
     LangModule& module = *context.module;
     CharNode* line = context.line;
-    const bool slant = context.slant;
-    const uint8_t classFlags = context.classFlags;
-    const ModuleSpec& moduleSpec = module.moduleSpec;
     bool found = false;
     CharNode* wordAfter = line->firstChild;
     for (CharNode* node = line->firstChild; node;) {
@@ -383,7 +442,7 @@ bool ReclassifyAmbiguousGlyphs(LineContext& context) {
         if (node == wordAfter) {
             CharNode *first = nullptr, *after = nullptr;
             char text[kMaxWordText + 1] = {};
-            module.NextWord(node, &first, &after, text, slant);
+            module.NextWord(node, &first, &after, text, context.slant);
             found = first != nullptr && module.CheckWordSigned(context.languageIndex, text) > 0;
             wordAfter = after;
         }
@@ -391,7 +450,8 @@ bool ReclassifyAmbiguousGlyphs(LineContext& context) {
             node = next;
             continue;
         }
-        const int n = std::min<int>(node->candidateCount, kCandidateSlots);
+        // Glyphs clearly ahead of their nearest other candidate keep their
+        // reading; unlisted words and marks need a wider lead.
         const uint16_t code0 = CodeOf(module, node->classes[0]);
         const uint32_t limit = (!found || (Category(module, node) == 16 && code0 != '/')) ? 120 : 100;
         if (module.CandidateGapRatio(*node) >= limit) {
@@ -399,56 +459,12 @@ bool ReclassifyAmbiguousGlyphs(LineContext& context) {
             continue;
         }
         uint16_t classes[kMaxModuleClasses];
-        int count = 0;
-        auto consider = [&](uint16_t cls) {
-            const uint16_t code = CodeOf(module, cls);
-            if (node->positionSource != 0 && node->positionSource != 1 &&
-                !FitsPosition(PropsOf(module, cls), code, node->positionFlags))
-                return;
-            if (code == '\'') {
-                const CharNode* nx = node->next;
-                const CharNode* pv = node->prev;
-                if (nx && IsLetterClass(moduleSpec, nx->classes[0]) && 4 * (node->bottom - nx->bottom) < Height(nx))
-                    return;
-                if (pv && IsLetterClass(moduleSpec, pv->classes[0]) && 4 * (node->bottom - pv->bottom) < Height(pv))
-                    return;
-            }
-            classes[count++] = cls;
-        };
-        if (12u * node->distances[0] < 10u * node->distances[n - 1]) {
-            for (int i = 0; i < n; ++i) consider(node->classes[i]);
-        } else {
-            for (int c = 0; c < moduleSpec.classCount; ++c)
-                if (moduleSpec.kindBits[c] & classFlags) consider(static_cast<uint16_t>(c));
-        }
+        const int count = SecondOpinionClasses(module, node, context.classFlags, classes);
         if (count < 2 || node->bitmap == nullptr) {
             node = next;
             continue;
         }
-        uint8_t norm[kNormPixels];
-        if (!NormalizeGlyph64(Width(node), Height(node), node->bitmap, norm)) {
-            node = next;
-            continue;
-        }
-        uint8_t features[kFeatureLength];
-        ComputeGlyphFeatures(norm, Width(node), Height(node), features);
-        const int16_t got = ClassifyClassSubset(*context.second, features, classes, count, moduleSpec.sets[1]);
-        if (got < 0) return false;
-        CandidateList list;
-        list.count = static_cast<uint16_t>(std::min<int>(got, kCandidateSlots));
-        for (int i = 0; i < list.count; ++i) {
-            list.classes[i] = context.second->candidates[i].cls;
-            list.distances[i] = static_cast<uint16_t>(context.second->candidates[i].distance & 0xFFFF);
-        }
-        const GlyphRecord glyph{static_cast<uint16_t>(Width(node)), static_cast<uint16_t>(Height(node)), 0,
-                                node->bitmap};
-        CheckLookAlikeShapes(module, norm, glyph, &list, true);
-        if (list.count > 0 && list.classes[0] != node->classes[0] &&
-            (HasRole(module, node->classes[0], kReplaceableRole) || HasRole(module, list.classes[0], kReplacingRole))) {
-            std::memcpy(node->classes, list.classes, sizeof node->classes);
-            std::memcpy(node->distances, list.distances, sizeof node->distances);
-            node->candidateCount = list.count;
-        }
+        if (!TakeSecondOpinion(context, node, classes, count)) return false;
         if (node->candidateCount == 0) {
             if (wordAfter == node) wordAfter = next;
             LayoutTree::ReleaseChar(context.tree, node);

@@ -47,8 +47,9 @@ enum ClassRole : uint8_t {
 enum GapClassValue : uint8_t { kGapLetter = 0, kGapRound = 1, kGapVerticalStroke = 2 };
 
 // Everything a module tells the shared stages about itself. Every table is
-// the module's own: a null table means "no class has this property", never
-// another module's table.
+// the module's own; the shared stages have none to fall back on. A module
+// without its shape props, gap classes or class roles does not open; null
+// mark lists mean that the module has no mark classes.
 struct ModuleSpec {
     int32_t classCount;
     const uint16_t* alphabet;      // output code of each class
