@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <new>
 
 namespace engine::modules {
 namespace {
@@ -109,13 +108,7 @@ uint8_t GlyphRatioByte(int width, int height) {
 
 bool NormalizeGlyph64(int width, int height, const uint8_t* glyph, uint8_t* out) {
     if (width < 1 || height < 1 || glyph == nullptr || out == nullptr) return false;
-    auto* rowMap = new (std::nothrow) uint16_t[kNormSize];
-    auto* colMap = new (std::nothrow) uint16_t[kNormSize];
-    if (rowMap == nullptr || colMap == nullptr) {
-        delete[] rowMap;
-        delete[] colMap;
-        return false;
-    }
+    std::array<uint16_t, kNormSize> rowMap{}, colMap{};
     for (int d = 0; d < kNormSize; ++d) {
         rowMap[d] = static_cast<uint16_t>(((d * (height - 1) * 256) / 64 + 128) >> 8);
         colMap[d] = static_cast<uint16_t>(((d * (width - 1) * 256) / 64 + 128) >> 8);
@@ -124,8 +117,6 @@ bool NormalizeGlyph64(int width, int height, const uint8_t* glyph, uint8_t* out)
         const uint8_t* src = glyph + static_cast<size_t>(rowMap[r]) * static_cast<size_t>(width);
         for (int c = 0; c < kNormSize; ++c) out[r * kNormSize + c] = src[colMap[c]] == 0 ? 1 : 0;
     }
-    delete[] rowMap;
-    delete[] colMap;
     return true;
 }
 

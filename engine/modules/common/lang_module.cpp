@@ -6,33 +6,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
 namespace engine::modules {
 namespace {
 
-ClassifierParams* NewParams(const ModuleSpec& moduleSpec) {
-    auto* p = new (std::nothrow) ClassifierParams;
-    if (p == nullptr) return nullptr;
-    p->classCount = moduleSpec.classCount;
-    p->featureLength = moduleSpec.featureLength;
-    p->projectedLength = moduleSpec.projectedLength;
-    p->candidatesKept = moduleSpec.candidatesKept;
-    p->shift = moduleSpec.shift;
-    p->candidates = new (std::nothrow) ClassCandidate[static_cast<size_t>(moduleSpec.candidatesKept)];
-    if (p->candidates == nullptr) {
-        delete p;
-        return nullptr;
-    }
-    return p;
-}
-
-void DeleteParams(ClassifierParams*& p) {
-    if (p == nullptr) return;
-    delete[] p->candidates;
-    delete p;
-    p = nullptr;
+std::unique_ptr<ClassifierRecord> NewClassifierRecord(const ModuleSpec& moduleSpec) {
+    auto record = std::make_unique<ClassifierRecord>();
+    record->classCount = moduleSpec.classCount;
+    record->featureLength = moduleSpec.featureLength;
+    record->projectedLength = moduleSpec.projectedLength;
+    record->candidatesKept = moduleSpec.candidatesKept;
+    record->shift = moduleSpec.shift;
+    record->storage.resize(static_cast<size_t>(std::max(0, moduleSpec.candidatesKept)));
+    record->candidates = record->storage.data();
+    return record;
 }
 
 bool IsAsciiLetter(uint16_t c) {
@@ -43,6 +33,25 @@ bool IsAsciiDigit(uint16_t c) {
 }
 
 }  // namespace
+
+uint16_t ClassCode(const ModuleSpec& spec, uint16_t cls) {
+    return cls < spec.classCount ? spec.alphabet[cls] : 0;
+}
+uint16_t ClassShapeProps(const ModuleSpec& spec, uint16_t cls) {
+    return cls < spec.classCount && spec.shapeProps ? spec.shapeProps[cls] : 0;
+}
+uint8_t ClassGapValue(const ModuleSpec& spec, uint16_t cls) {
+    return cls < spec.classCount && spec.gapClasses ? spec.gapClasses[cls] : uint8_t{kGapLetter};
+}
+bool HasClassRole(const ModuleSpec& spec, uint16_t cls, ClassRole role) {
+    return cls < spec.classCount && spec.classRoles && (spec.classRoles[cls] & role) != 0;
+}
+uint8_t ClassCategory(const ModuleSpec& spec, uint16_t cls) {
+    return cls < spec.classCount ? spec.categories[cls] : 0;
+}
+bool IsLetterClass(const ModuleSpec& spec, uint16_t cls) {
+    return cls < spec.classCount && (spec.kindBits[cls] & 1) != 0;
+}
 
 bool LangModule::Open(int16_t languageIndex) {
     if (useCount != 0) {
@@ -65,6 +74,10 @@ int LangModule::Close() {
 }
 
 bool LangModule::InitClassTables() {
+    // A module brings all of its rule tables; the shared stages have none of
+    // their own to fall back on.
+    if (moduleSpec.shapeProps == nullptr || moduleSpec.gapClasses == nullptr || moduleSpec.classRoles == nullptr)
+        return false;
     const int n = std::min<int>(moduleSpec.classCount, kMaxModuleClasses);
     BuildLookAlikeGroups(lookAlikes, lookAlikeCount, n, moduleSpec.groups, moduleSpec.groupCount);
     for (int c = 0; c < n; ++c) categories[c] = moduleSpec.categories[c];
@@ -72,19 +85,19 @@ bool LangModule::InitClassTables() {
 }
 
 bool LangModule::CreateClassifiers(LineContext* context) const {
-    context->first = NewParams(moduleSpec);
-    if (context->first == nullptr) return false;
-    context->second = NewParams(moduleSpec);
-    if (context->second == nullptr) {
-        DeleteParams(context->first);
+    try {
+        context->first = NewClassifierRecord(moduleSpec);
+        context->second = NewClassifierRecord(moduleSpec);
+        return true;
+    } catch (const std::bad_alloc&) {
+        DestroyClassifiers(context);
         return false;
     }
-    return true;
 }
 
 int LangModule::DestroyClassifiers(LineContext* context) const {
-    DeleteParams(context->first);
-    DeleteParams(context->second);
+    context->first.reset();
+    context->second.reset();
     return 1;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "base/bitmap_record.h"
 #include "modules/common/char_node_store.h"
@@ -24,13 +26,30 @@ struct LineContext;
 // The stages of the line pipeline that a module brings itself; a null entry
 // is passed over. The closing pass's result is the pipeline's result.
 struct LineHooks {
-    void (*mergeStrokePairs)(LangModule& module, LineContext& context, CharNode* line, LayoutTree* tree, int width,
-                             int height, bool slant, BITMAPPTR image, uint8_t classFlags, int16_t languageIndex);
-    void (*splitAtCaseChange)(LangModule& module, CharNode* line, LayoutTree* tree, bool slant);
-    void (*splitJoinedWords)(LangModule& module, CharNode* line, LayoutTree* tree, int16_t languageIndex, bool slant);
-    bool (*fixBracketsDigitsQuotes)(LangModule& module, CharNode* line, LayoutTree* tree, int16_t languageIndex);
+    void (*mergeStrokePairs)(LineContext& context);
+    void (*splitAtCaseChange)(LineContext& context);
+    void (*splitJoinedWords)(LineContext& context);
+    bool (*fixBracketsDigitsQuotes)(LineContext& context);
 };
 
+// Roles a class plays in the shared line stages: bits of
+// ModuleSpec::classRoles.
+enum ClassRole : uint8_t {
+    kSlantStrokeRole = 1,        // upright strokes that show whether a line is italic
+    kPositionAnchorRole = 2,     // glyphs whose box fixes the line's reference rows
+    kPositionReferenceRole = 4,  // fallback references for the reference rows
+    kPositionAmbiguousRole = 8,  // classes whose shape says little about their position
+    kReplaceableRole = 16,       // the second classifier set may replace these
+    kReplacingRole = 32,         // the second classifier set is believed for these
+};
+
+// Gap classes of ModuleSpec::gapClasses, read by the word-space stage.
+enum GapClassValue : uint8_t { kGapLetter = 0, kGapRound = 1, kGapVerticalStroke = 2 };
+
+// Everything a module tells the shared stages about itself. Every table is
+// the module's own; the shared stages have none to fall back on. A module
+// without its shape props, gap classes or class roles does not open; null
+// mark lists mean that the module has no mark classes.
 struct ModuleSpec {
     int32_t classCount;
     const uint16_t* alphabet;      // output code of each class
@@ -56,7 +75,27 @@ struct ModuleSpec {
     int16_t (*stripAffixes)(LangModule& module, int16_t index, const char* word);
     // The module's own line stages (null: none).
     const LineHooks* lineHooks;
+
+    // Per-class rule tables (classCount entries each).
+    const uint16_t* shapeProps;  // ClassShapeProps: where each class sits on a line
+    const uint8_t* gapClasses;   // GapClassValue of each class
+    const uint8_t* classRoles;   // ClassRole bits of each class
+    // The classes a small or a flat mark glyph is classified against, in the
+    // order they are tried.
+    const uint16_t* smallMarkClasses;
+    int32_t smallMarkCount;
+    const uint16_t* flatMarkClasses;
+    int32_t flatMarkCount;
 };
+
+// Lookups in a module's tables; a class outside the module, or a table the
+// module does not have, gives 0 / false.
+uint16_t ClassCode(const ModuleSpec& spec, uint16_t cls);
+uint16_t ClassShapeProps(const ModuleSpec& spec, uint16_t cls);
+uint8_t ClassGapValue(const ModuleSpec& spec, uint16_t cls);
+bool HasClassRole(const ModuleSpec& spec, uint16_t cls, ClassRole role);
+uint8_t ClassCategory(const ModuleSpec& spec, uint16_t cls);
+bool IsLetterClass(const ModuleSpec& spec, uint16_t cls);
 
 // The per-call working record of a recognition call.
 struct LineMetrics {
@@ -64,10 +103,29 @@ struct LineMetrics {
     int16_t typicalWidth = 0, typicalHeight = 0;
 };
 
+// One classifier's settings with its own candidate list.
+struct ClassifierRecord : ClassifierParams {
+    std::vector<ClassCandidate> storage;
+};
+
+// Everything one recognition call works on, handed to every stage and hook:
+// the module and its tables, the classifier records, the line being
+// recognised with the caller's arguments, and what the pipeline has measured
+// so far.
 struct LineContext {
-    ClassifierParams* first = nullptr;
-    ClassifierParams* second = nullptr;
+    LangModule* module = nullptr;
+    std::unique_ptr<ClassifierRecord> first;   // prototype set 0
+    std::unique_ptr<ClassifierRecord> second;  // prototype set 1
     LineMetrics metrics;
+
+    LayoutTree* tree = nullptr;
+    CharNode* line = nullptr;
+    BITMAPPTR image{};
+    uint8_t classFlags = 0;  // 1 letters, 2 digits, 4 marks and symbols
+    int16_t languageIndex = 0;
+    bool slant = false;  // the line is italic
+    // The pipeline's current typical glyph width and height (W and H).
+    int glyphWidth = 0, glyphHeight = 0;
 };
 
 struct LangModule {
@@ -110,41 +168,37 @@ struct LangModule {
     // first candidate's confidence.
     int RecognizeLine(uint8_t* result, uint8_t classFlags, int16_t languageIndex, BITMAPPTR image);
     int RecognizeGlyph(uint8_t* result, uint16_t shapeKind, uint8_t classFlags, int16_t languageIndex, BITMAPPTR image);
-    int RecognizeGlyphImpl(LineContext& context, CharNode* node, uint16_t shapeKind, uint8_t classFlags,
-                           int16_t languageIndex);
+    int RecognizeGlyphImpl(LineContext& context, CharNode* node, uint16_t shapeKind);
 
-    // The line pipeline and its stages.
-    bool RecognizeLineImpl(LineContext& context, BITMAPPTR image, LayoutTree* tree, uint8_t classFlags,
-                           int16_t languageIndex);
+    // The line pipeline over context.image, context.tree and the caller's
+    // arguments in the context, and its stages.
+    bool RecognizeLineImpl(LineContext& context);
     static void SortLineChars(LayoutTree* tree, CharNode* line);
     static void DropTinyComponents(LayoutTree* tree);
     static void DropSpecks(LayoutTree* tree, CharNode* line, int* count);
     static void LabelsToByteImage(const uint16_t* labels, uint8_t* bytes, int width, int height, int stride);
     static bool BuildNodeBitmaps(CharNode* line, const uint16_t* labels, int width, int height);
-    static bool RemoveStrayBands(LayoutTree* tree, CharNode* line, int gapLimit, int typicalHeight);
-    static uint8_t IsLineSlanted(LayoutTree* tree, const uint16_t* labels, int width, int height);
-    static void JoinComponentParts(CharNode* line, LayoutTree* tree, uint8_t slanted, uint16_t* labels, int width,
-                                   int height, int typicalWidth, int typicalHeight, int componentCount);
-    void TrimJoinedGlyphs(LineContext& context, CharNode* line, int width, int height, uint8_t classFlags,
-                          bool slant) const;
+    static bool RemoveStrayBands(LineContext& context, int gapLimit);
+    static uint8_t IsLineSlanted(const LineContext& context, const uint16_t* labels, int width, int height);
+    static void JoinComponentParts(LineContext& context, uint8_t slanted, uint16_t* labels, int componentCount);
+    void TrimJoinedGlyphs(LineContext& context) const;
     static int32_t InkGapLeftOf(const CharNode* earlier, const CharNode* later, const uint16_t* labels, int width);
-    bool RecognizeAllComponents(LineContext& context, CharNode* line, LayoutTree* tree, int widthEstimate,
-                                int heightEstimate, uint8_t classFlags) const;
-    bool InsertWordSpaces(CharNode* line, LayoutTree* tree, int typicalWidth, bool slant);
-    bool EstimateLineMetrics(LineContext& context, CharNode* line, int resolve, bool measure, bool slant) const;
+    bool RecognizeAllComponents(LineContext& context) const;
+    bool InsertWordSpaces(LineContext& context);
+    bool EstimateLineMetrics(LineContext& context, int resolve, bool measure) const;
     void MapClassesToCodes(CharNode* line) const;
 
     // Stages of the pipeline still to be filled in: each leaves the line as
     // it is.
-    void SplitTouchingGlyphs(LineContext&, LayoutTree*, int, bool, int, uint8_t, BITMAPPTR, bool, int16_t) {}
-    void MergeBrokenGlyphsPass(LineContext&, CharNode*, LayoutTree*, int, int, bool, BITMAPPTR, uint8_t, int16_t) {}
-    void ApplyShapeRules(LineContext&, LayoutTree*, CharNode*, int, int, bool, int) {}
-    void MergeByWordList(LineContext&, CharNode*, LayoutTree*, int, int, bool, BITMAPPTR, uint8_t, int16_t) {}
-    bool SplitUnsureGlyphs(LineContext&, CharNode*, LayoutTree*, int, int, bool, uint8_t, int16_t) { return false; }
-    void CorrectWordsByDictionary(CharNode*, LayoutTree*, LineContext&, bool, int16_t) {}
-    void HarmoniseWordCase(CharNode*, LayoutTree*, bool, int16_t) {}
-    void ApplyAddressRules(CharNode*, LayoutTree*, int) {}
-    void CorrectWordsByHypotheses(CharNode*, LayoutTree*, int16_t) {}
+    void SplitTouchingGlyphs(LineContext&, int /*pass*/, bool /*wide*/) {}
+    void MergeBrokenGlyphsPass(LineContext&) {}
+    void ApplyShapeRules(LineContext&, int /*round*/) {}
+    void MergeByWordList(LineContext&) {}
+    bool SplitUnsureGlyphs(LineContext&) { return false; }
+    void CorrectWordsByDictionary(LineContext&) {}
+    void HarmoniseWordCase(LineContext&) {}
+    void ApplyAddressRules(LineContext&) {}
+    void CorrectWordsByHypotheses(LineContext&) {}
 
     // Character-gap threshold of the last line whose word spaces were set.
     uint16_t charGapLimit = 0;

@@ -27,7 +27,8 @@ bool LineImageSize(const BITMAPPTR& image, int32_t* width, int32_t* height);
 
 // One group with one line whose children are the 8-connected ink components,
 // in order of their first row and then first column; every ink pixel of a
-// component carries its label. False (tree unchanged) without ink or memory.
+// component carries its label. False (tree unchanged) without ink; a
+// shortage of memory throws std::bad_alloc.
 bool ExtractComponents(LayoutTree* tree, LabelImage* labels, const BITMAPPTR& image);
 // 2 more than 1,024 components, 1 fragmented (5 x width < 48 x count), else 0.
 int CheckFragmentation(const CharNode* line);
@@ -40,6 +41,10 @@ void UnpackBitImage(const BITMAPPTR& image, uint8_t* bytes);
 // Typical glyph width and height of a line; true when the glyphs are wide
 // for their height; false also without children (outputs untouched).
 bool MeasureGlyphSizes(const CharNode* line, uint16_t* width, uint16_t* height);
+
+// The first class of a node whose glyph could not be classified: the space
+// code, which is written out as it is.
+constexpr uint16_t kSpaceCode = 32;
 
 // Shape hints of the glyph recogniser.
 constexpr uint16_t kHintFlat = 256, kHintNarrow = 512, kHintSmall = 1024;
@@ -64,40 +69,34 @@ void PromoteInCandidateList(CandidateList* list, int index);
 void CheckLookAlikeShapes(const LangModule& module, const uint8_t* norm, const GlyphRecord& glyph, CandidateList* list,
                           bool strict);
 int SelectCandidateClasses(const LangModule& module, const GlyphRecord& glyph, uint16_t* classes, uint8_t classFlags);
-int16_t ClassifyGlyph(const LangModule& module, LineContext& context, const GlyphRecord& glyph, CandidateList* out,
-                      uint8_t classFlags);
-int16_t RecognizeNode(const LangModule& module, LineContext& context, CharNode* node, int widthEstimate,
-                      int heightEstimate, uint8_t classFlags);
-int16_t RecognizeNodeWithShape(const LangModule& module, LineContext& context, CharNode* node, uint16_t shapeKind,
-                               uint8_t classFlags);
+// The glyph functions classify with the context's module, classifier
+// records and class flags.
+int16_t ClassifyGlyph(LineContext& context, const GlyphRecord& glyph, CandidateList* out);
+int16_t RecognizeNode(LineContext& context, CharNode* node, int widthEstimate, int heightEstimate);
+int16_t RecognizeNodeWithShape(LineContext& context, CharNode* node, uint16_t shapeKind);
 // Recognises a box that is not a node yet; false (list untouched) when the
 // glyph cannot be classified.
-bool RecognizeBitmap(const LangModule& module, LineContext& context, const uint8_t* bitmap, int left, int top,
-                     int right, int bottom, CandidateList* out, int widthEstimate, int heightEstimate,
-                     uint8_t classFlags);
+bool RecognizeBitmap(LineContext& context, const uint8_t* bitmap, int left, int top, int right, int bottom,
+                     CandidateList* out, int widthEstimate, int heightEstimate);
 // The distance of the first candidate that fits the position flags, else
 // twice the first distance.
 uint16_t FittingCandidateDistance(const LangModule& module, const uint16_t* classes, const uint16_t* distances,
                                   int count, uint16_t flags);
 // Classifies once more, with the second classifier set, the glyphs whose
 // first candidate is not clearly ahead; false only without memory.
-bool ReclassifyAmbiguousGlyphs(LangModule& module, LineContext& context, CharNode* line, LayoutTree* tree,
-                               int widthEstimate, int heightEstimate, bool slant, uint8_t classFlags,
-                               int16_t languageIndex);
+bool ReclassifyAmbiguousGlyphs(LineContext& context);
 // Drops poorly recognised glyphs at the line's ends, stray apostrophes and
-// spaces that do not separate words.
-void RemoveNoiseNodes(const LangModule& module, LayoutTree* tree, CharNode* line, int widthEstimate,
-                      int heightEstimate);
+// spaces that do not separate words (judged against context.glyphHeight).
+void RemoveNoiseNodes(LineContext& context);
 // True for a line whose strokes lean to the right.
 bool DetectSlant(const LangModule& module, const CharNode* line);
 
 // Position flags of a glyph box on a line with the given reference rows and
-// width and height estimates; the bits of ShapePropsOfCode.
+// width and height estimates; the bits of the module's shape props.
 uint16_t ClassifyBoxPosition(int left, int top, int right, int bottom, const LineMetrics& rows, int widthEstimate,
                              int heightEstimate, bool slant);
-uint16_t ShapePropsOfCode(uint16_t code);
 // The four reference rows of a line from the tops and bottoms of its glyphs
-// taller than half of H; false only without memory.
+// taller than half of H; true (a shortage of memory throws std::bad_alloc).
 bool FindReferenceLines(const LangModule& module, const CharNode* line, LineMetrics* rows, int H);
 // Rows moved to a reference glyph's own top and bottom.
 void LocalReferenceLines(LineMetrics* out, const CharNode* reference, const LineMetrics& rows, int heightEstimate);

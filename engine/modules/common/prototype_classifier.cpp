@@ -1,8 +1,8 @@
 #include "modules/common/prototype_classifier.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
-#include <new>
 
 namespace engine::modules {
 
@@ -55,8 +55,9 @@ const uint8_t* ClassPrototypes(const ClassifierTables& set, int cls) {
 
 int16_t Classify(ClassifierParams& params, const uint8_t* features, const uint16_t* classes, int listLength,
                  const ClassifierTables& set, int distanceShift) {
-    auto* projected = new (std::nothrow) int16_t[static_cast<size_t>(std::max(1, params.projectedLength))];
-    if (projected == nullptr) return -1;
+    std::array<int16_t, kMaxProjectedLength> projectedBuffer{};
+    if (params.projectedLength > kMaxProjectedLength) return -1;
+    int16_t* projected = projectedBuffer.data();
     ProjectFeatures(projected, params, features, set);
     uint8_t count = 0;
     for (int i = 0; i < listLength; ++i) {
@@ -69,7 +70,6 @@ int16_t Classify(ClassifierParams& params, const uint8_t* features, const uint16
                         params.candidatesKept);
     }
     params.found = count;
-    delete[] projected;
     return count;
 }
 
@@ -97,20 +97,18 @@ int16_t ClassifyWithPreRanking(const ClassifierParams& params, const int16_t* pr
         return count;
     }
     constexpr int kPreRanked = 40;
-    auto* pre = new (std::nothrow) ClassCandidate[kPreRanked];
-    if (pre == nullptr) return -1;
+    std::array<ClassCandidate, kPreRanked> pre{};
     uint8_t preCount = 0;
     const int half = params.projectedLength / 2;
     for (int i = 0; i < listLength; ++i) {
         const uint16_t cls = classes[i];
         InsertCandidate(
-            &preCount, pre, cls,
+            &preCount, pre.data(), cls,
             PrototypeDistance(params, projected, ClassPrototypes(set, cls), set.prototypeCount[cls], half, set),
             kPreRanked);
     }
     for (int i = 0; i < preCount; ++i)
         InsertCandidate(&count, list, pre[i].cls, full(pre[i].cls), params.candidatesKept);
-    delete[] pre;
     return count;
 }
 

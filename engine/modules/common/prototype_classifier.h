@@ -28,6 +28,8 @@ struct ClassCandidate {
 };
 
 constexpr int kMaxCandidates = 10;
+// The longest projected feature vector a classifier set may have.
+constexpr int kMaxProjectedLength = 256;
 
 // One classifier's settings and its candidate list.
 struct ClassifierParams {
@@ -55,8 +57,8 @@ void InsertCandidate(uint8_t* count, ClassCandidate* list, uint16_t cls, uint32_
 
 // Classifies against the listed classes in their order; the candidates'
 // distances are the prototype distances shifted right by 6. Returns the
-// candidate count (also stored in params.found), -1 when the projection
-// buffer can't be allocated.
+// candidate count (also stored in params.found), -1 when the projected
+// length is beyond kMaxProjectedLength.
 int16_t ClassifyClassSubset(ClassifierParams& params, const uint8_t* features, const uint16_t* classes, int listLength,
                             const ClassifierTables& set);
 
@@ -65,8 +67,7 @@ int16_t ClassifyAllClasses(ClassifierParams& params, const uint8_t* features, co
 
 // Ranks already projected values; above 80 classes the 40 best by the first
 // half of the dimensions are compared in full. Unshifted distances into
-// `list` (capacity params.candidatesKept); -1 when the pre-ranking list can't
-// be allocated.
+// `list` (capacity params.candidatesKept).
 int16_t ClassifyWithPreRanking(const ClassifierParams& params, const int16_t* projected, const uint16_t* classes,
                                int listLength, ClassCandidate* list, const ClassifierTables& set);
 

@@ -12,17 +12,83 @@
 namespace engine::english {
 namespace {
 
-struct ClassBytes {
+constexpr bool CodeIn(uint16_t code, const char* set) {
+    for (const char* p = set; *p; ++p)
+        if (code != 0 && static_cast<uint8_t>(*p) == code) return true;
+    return false;
+}
+
+constexpr uint16_t kTradeMark = 0x99;
+constexpr const char* kNarrowCodes = "fijlrtI1`!^()[{]};:,./\\|";
+
+// Where a class's glyph sits on the line, in the bits of the position flags.
+constexpr uint16_t ShapePropsOfCode(uint16_t code) {
+    uint16_t p = 0;
+    const bool upper = code >= 'A' && code <= 'Z', digit = code >= '0' && code <= '9';
+    if (CodeIn(code, "copsuvwxzCOPSUVWXZ")) p |= 1;
+    if (CodeIn(code, "acemnoprstuvwxz*-=+;:") || code == 0xA9 || code == 0xAE) p |= 2;
+    if (CodeIn(code, "bdfhijklt!#$%&*()+[{]}<>?/\\@|") || upper || digit || code == 0xA5) p |= 4;
+    if (CodeIn(code, "fgjpqyJ()[]/\\@")) p |= 8;
+    if (CodeIn(code, "`^-'\",.") || code == kTradeMark) p |= 16;
+    if (CodeIn(code, "~-_,.")) p |= 32;
+    if (CodeIn(code, kNarrowCodes)) p |= 64;
+    if (CodeIn(code, "`~^'\"") || code == kTradeMark) p |= 128;
+    if (CodeIn(code, "_,.")) p |= 256;
+    if (code == '-') p |= 512;
+    return p;
+}
+
+// Vertical strokes 2; round letters, digits and the ASCII marks 1; other
+// letters and the symbols beyond ASCII 0.
+constexpr uint8_t GapValueOfCode(uint16_t code) {
+    if (CodeIn(code, "lI1|")) return modules::kGapVerticalStroke;
+    if (CodeIn(code, "oO") || (code >= '0' && code <= '9')) return modules::kGapRound;
+    if (code > 32 && code < 127 && !((code | 32) >= 'a' && (code | 32) <= 'z')) return modules::kGapRound;
+    return modules::kGapLetter;
+}
+
+constexpr uint8_t RolesOfCode(uint16_t code) {
+    uint8_t roles = 0;
+    if (CodeIn(code, "bdfhijmnpqrtuBDEFHIJLPTU018!()-_=+[]:|")) roles |= modules::kSlantStrokeRole;
+    if (CodeIn(code, "abdeghkmnquyABDEFGHKMNQRTUY2345689")) roles |= modules::kPositionAnchorRole;
+    if (CodeIn(code, "abcdeghkmnoqrsuvwxyzABCDEFGHIKMNOPQRSTUVWXYZ02345689&")) roles |= modules::kPositionReferenceRole;
+    if (CodeIn(code, "cgoprsuvwxzCGOPSUVWXZ09-_',.")) roles |= modules::kPositionAmbiguousRole;
+    if (CodeIn(code, "chjlnruvxABGHIUX7~$%^={};?/\\|")) roles |= modules::kReplaceableRole;
+    if (CodeIn(code, "()+:&@")) roles |= modules::kReplacingRole;
+    return roles;
+}
+
+constexpr uint16_t ClassOfCode(uint16_t code) {
+    for (int c = 0; c < kClassCount; ++c)
+        if (kClassAlphabet[c] == code) return static_cast<uint16_t>(c);
+    return 255;
+}
+
+struct ClassTables {
     uint8_t kind[kClassCount];
     uint8_t category[kClassCount];
-    constexpr ClassBytes() : kind(), category() {
+    uint16_t shapeProps[kClassCount];
+    uint8_t gapClass[kClassCount];
+    uint8_t roles[kClassCount];
+    constexpr ClassTables() : kind(), category(), shapeProps(), gapClass(), roles() {
         for (int c = 0; c < kClassCount; ++c) {
             kind[c] = ClassKind(c);
             category[c] = ClassCategory(c);
+            shapeProps[c] = ShapePropsOfCode(kClassAlphabet[c]);
+            gapClass[c] = GapValueOfCode(kClassAlphabet[c]);
+            roles[c] = RolesOfCode(kClassAlphabet[c]);
         }
     }
 };
-constexpr ClassBytes kClassBytes;
+constexpr ClassTables kClassTables;
+
+// The mark classes tried for small and for flat glyphs, in this order.
+constexpr uint16_t kSmallMarkClasses[] = {ClassOfCode('`'), ClassOfCode('^'),  ClassOfCode('*'),
+                                          ClassOfCode('-'), ClassOfCode('\''), ClassOfCode('"'),
+                                          ClassOfCode(','), ClassOfCode('.'),  ClassOfCode(kTradeMark)};
+constexpr uint16_t kFlatMarkClasses[] = {ClassOfCode('`'),  ClassOfCode('^'), ClassOfCode('*'),       ClassOfCode('-'),
+                                         ClassOfCode('\''), ClassOfCode('"'), ClassOfCode(','),       ClassOfCode('_'),
+                                         ClassOfCode('='),  ClassOfCode('~'), ClassOfCode(kTradeMark)};
 
 constexpr const char* kWordListFiles[] = {"dict_eng.dat", "dict_id.dat", "dict_my.dat"};
 
@@ -41,23 +107,30 @@ const modules::LineHooks kLineHooks = {
 };
 
 const modules::ModuleSpec kSpec = {
-    kClassCount,
-    kClassAlphabet,
-    kClassBytes.kind,
-    kClassBytes.category,
-    kLookAlikeGroups,
-    kLookAlikeGroupCount,
-    kClassifierSets,
-    modules::kFeatureLength,
-    64,
-    modules::kMaxCandidates,
-    7,
-    kWordListFiles,
-    3,
-    1,
-    "aA",
-    StripHook,
-    &kLineHooks,
+    .classCount = kClassCount,
+    .alphabet = kClassAlphabet,
+    .kindBits = kClassTables.kind,
+    .categories = kClassTables.category,
+    .groups = kLookAlikeGroups,
+    .groupCount = kLookAlikeGroupCount,
+    .sets = kClassifierSets,
+    .featureLength = modules::kFeatureLength,
+    .projectedLength = 64,
+    .candidatesKept = modules::kMaxCandidates,
+    .shift = 7,
+    .wordListFiles = kWordListFiles,
+    .wordListFileCount = 3,
+    .maskedIndex = 1,
+    .oneLetterWords = "aA",
+    .stripAffixes = StripHook,
+    .lineHooks = &kLineHooks,
+    .shapeProps = kClassTables.shapeProps,
+    .gapClasses = kClassTables.gapClass,
+    .classRoles = kClassTables.roles,
+    .smallMarkClasses = kSmallMarkClasses,
+    .smallMarkCount = 9,
+    .flatMarkClasses = kFlatMarkClasses,
+    .flatMarkCount = 11,
 };
 
 modules::LangModule g_module(kSpec);

@@ -261,6 +261,16 @@ struct LineFixture {
         LangModule::SortLineChars(&tree, line);
     }
     ~LineFixture() { LayoutTree::Destroy(&tree); }
+    // A recognition context over this line with the given glyph estimates.
+    LineContext Context(LangModule* module, int glyphWidth, int glyphHeight) {
+        LineContext context;
+        context.module = module;
+        context.tree = &tree;
+        context.line = line;
+        context.glyphWidth = glyphWidth;
+        context.glyphHeight = glyphHeight;
+        return context;
+    }
     int Count() const {
         int n = 0;
         for (CharNode* c = line->firstChild; c; c = c->next) ++n;
@@ -290,7 +300,8 @@ TEST(LineComponents, SortingSpecksAndStrayBands) {
 
     // A rule under the letters, two empty rows below them: released; the letters stay.
     LineFixture band({{0, 1, 127, 0}, {10, 30, 19, 10}, {40, 30, 49, 10}, {90, 30, 99, 10}});
-    EXPECT_TRUE(LangModule::RemoveStrayBands(&band.tree, band.line, 5, 20));
+    LineContext bandContext = band.Context(nullptr, 10, 20);
+    EXPECT_TRUE(LangModule::RemoveStrayBands(bandContext, 5));
     EXPECT_EQ(band.Count(), 3);
     EXPECT_EQ(band.line->firstChild->left, 10);
 }
@@ -336,7 +347,8 @@ TEST(LineNoise, EndsSpacesAndLowConfidence) {
             node->positionSource = 128;
             node = node->next;
         }
-        RemoveNoiseNodes(module, &fixture.tree, fixture.line, 20, 30);
+        LineContext context = fixture.Context(&module, 20, 30);
+        RemoveNoiseNodes(context);
         std::string kept;
         for (CharNode* n = fixture.line->firstChild; n; n = n->next) kept += n->space ? 's' : 'g';
         EXPECT_EQ(kept, c.kept);
@@ -353,7 +365,8 @@ TEST(LineWordSpaces, WideGapGetsASpaceNarrowOnesDoNot) {
         n->distances[0] = 1000;
         n->candidateCount = 1;
     }
-    ASSERT_TRUE(module.InsertWordSpaces(fixture.line, &fixture.tree, 10, false));
+    LineContext context = fixture.Context(&module, 10, 20);
+    ASSERT_TRUE(module.InsertWordSpaces(context));
     std::string kept;
     for (CharNode* n = fixture.line->firstChild; n; n = n->next) kept += n->space ? 's' : 'g';
     EXPECT_EQ(kept, "ggggsggg");
@@ -365,6 +378,13 @@ TEST(LineWordSpaces, WideGapGetsASpaceNarrowOnesDoNot) {
 }
 
 TEST(LinePositions, MarksAndConflicts) {
+    // The English module's shape props of the class with this code.
+    const ModuleSpec& spec = english::EnglishModule::Spec();
+    auto ShapePropsOfCode = [&](uint16_t code) {
+        for (int c = 0; c < spec.classCount; ++c)
+            if (spec.alphabet[c] == code) return ClassShapeProps(spec, static_cast<uint16_t>(c));
+        return uint16_t{0};
+    };
     LineMetrics rows;
     rows.top = 30;       // capitals and ascenders
     rows.xHeight = 20;   // top of the x-height

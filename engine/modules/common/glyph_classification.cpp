@@ -1,0 +1,493 @@
+// Glyph classification: the candidate classes of a glyph, the classifier,
+// the look-alike pixel tests, the second opinion on ambiguous glyphs, the
+// slant of a line and the mapping of classes to codes.
+#include "modules/common/line_recognition.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "modules/common/glyph_features.h"
+#include "modules/common/line_stage_support.h"
+
+namespace engine::modules {
+
+using namespace line_support;
+
+int SelectCandidateClasses(const LangModule& module, const GlyphRecord& glyph, uint16_t* classes, uint8_t classFlags) {
+    const ModuleSpec& moduleSpec = module.moduleSpec;
+    auto allowed = [&](int c) { return c < moduleSpec.classCount && (moduleSpec.kindBits[c] & classFlags) != 0; };
+    int n = 0;
+    auto addListed = [&](const uint16_t* list, int count) {
+        for (int i = 0; list && i < count; ++i)
+            if (allowed(list[i])) classes[n++] = list[i];
+    };
+    if (glyph.hint == kHintSmall) {
+        addListed(moduleSpec.smallMarkClasses, moduleSpec.smallMarkCount);
+    } else if (glyph.hint == kHintFlat) {
+        addListed(moduleSpec.flatMarkClasses, moduleSpec.flatMarkCount);
+    } else if (glyph.hint == kHintNarrow) {
+        for (int c = 0; c < moduleSpec.classCount; ++c)
+            if (allowed(c) && (PropsOf(module, static_cast<uint16_t>(c)) & 64)) classes[n++] = static_cast<uint16_t>(c);
+        if (classFlags & 1)
+            for (int c = 0; c < moduleSpec.classCount; ++c)
+                if (moduleSpec.alphabet[c] == 'J') classes[n++] = static_cast<uint16_t>(c);
+    } else {
+        for (int c = 0; c < moduleSpec.classCount; ++c)
+            if (allowed(c)) classes[n++] = static_cast<uint16_t>(c);
+    }
+    return n;
+}
+
+void PromoteInCandidateList(CandidateList* list, int index) {
+    if (index <= 0 || index >= list->count) return;
+    MoveCandidateToFront(list->classes, list->distances, index);
+}
+
+namespace {
+
+// One glyph and its candidates as the look-alike rules see them.
+struct LookAlikeView {
+    const LangModule& module;
+    const uint8_t* norm;  // 64 x 64, 1 ink, row 0 the lowest
+    const GlyphRecord& glyph;
+    CandidateList* list;
+    int n;  // candidates
+
+    uint16_t code(int i) const { return CodeOf(module, list->classes[i]); }
+    int indexOf(char ch) const {
+        for (int i = 0; i < n; ++i)
+            if (code(i) == static_cast<uint8_t>(ch)) return i;
+        return -1;
+    }
+    // The candidate at i is within r tenths of the first distance.
+    bool within(int i, uint32_t r) const { return i >= 0 && 10u * list->distances[i] <= r * list->distances[0]; }
+    bool N(int x, int y) const { return norm[y * kNormSize + x] != 0; }
+    bool ink(int x, int y) const { return glyph.bitmap[static_cast<size_t>(y) * glyph.width + x] == 0; }
+};
+
+// "c" or "C" against "e": two ink runs in the lower half of many columns.
+void CheckCorE(const LookAlikeView& v, bool strict) {
+    CandidateList* list = v.list;
+    auto indexOf = [&](char ch) { return v.indexOf(ch); };
+    auto within = [&](int i, uint32_t r) { return v.within(i, r); };
+    auto N = [&](int x, int y) { return v.N(x, y); };
+    const int e = indexOf('e');
+    if (!within(e, strict ? 11 : 13)) return;
+    int columns = 0;
+    for (int x = 5; x <= 58; ++x) {
+        int runs = N(x, 0) ? 1 : 0, lastEnd = 0;
+        for (int k = 0; k <= 31 && runs < 2; ++k) {
+            if (N(x, k) && !N(x, k + 1)) lastEnd = k;
+            if (!N(x, k) && N(x, k + 1) && (lastEnd == 0 || k - lastEnd >= 3)) ++runs;
+        }
+        if (runs >= 2) ++columns;
+    }
+    if (columns > 10) PromoteInCandidateList(list, e);
+}
+
+// "G" against "C" or "c": little more ink in the upper right than in the lower right.
+void CheckGorC(const LookAlikeView& v) {
+    CandidateList* list = v.list;
+    const uint16_t* d = list->distances;
+    auto indexOf = [&](char ch) { return v.indexOf(ch); };
+    auto N = [&](int x, int y) { return v.N(x, y); };
+    const int upper = indexOf('C'), lower = indexOf('c');
+    const int first = upper < 0 ? lower : lower < 0 ? upper : std::min(upper, lower);
+    if (first != 1 || 10u * d[1] > 13u * d[0]) return;
+    int64_t U = 0, L = 0;
+    for (int x = 32; x < 64; ++x)
+        for (int y = 0; y < 64; ++y) (y >= 32 ? U : L) += N(x, y);
+    if (0 < U - L && 51 * (U - L) < 10 * L && upper >= 0) {
+        PromoteInCandidateList(list, upper);
+        list->distances[0] = static_cast<uint16_t>(list->distances[1] - 1);
+    }
+}
+
+// "A" against "R" (a full top row) and then "H" (an open bottom).
+void CheckAorRorH(const LookAlikeView& v) {
+    CandidateList* list = v.list;
+    const int w = v.glyph.width, h = v.glyph.height;
+    auto indexOf = [&](char ch) { return v.indexOf(ch); };
+    auto within = [&](int i, uint32_t r) { return v.within(i, r); };
+    auto N = [&](int x, int y) { return v.N(x, y); };
+    auto ink = [&](int x, int y) { return v.ink(x, y); };
+    const int r = indexOf('R');
+    if (!within(r, 13) || h <= 2) return;
+    std::vector<int> span(static_cast<size_t>(h), 0);
+    for (int y = 0; y < h; ++y) {
+        int firstInk = -1, lastInk = -1;
+        for (int x = 0; x < w; ++x)
+            if (ink(x, y)) lastInk = x, firstInk = firstInk < 0 ? x : firstInk;
+        span[y] = firstInk < 0 ? 0 : lastInk - firstInk + 1;
+    }
+    int changes = 0, previous = 0;
+    for (int y = 0; y <= h - 3; ++y) {
+        const int o = span[y + 1] > span[y] || (y == 0 && span[y + 1] == span[y]) ? 1 : span[y + 1] < span[y] ? -1 : 0;
+        if (y > 0 && o != previous) ++changes;
+        previous = o;
+    }
+    if (changes < 2) return;
+    for (int y = h - 1; y > 5 * h / 6; --y) {
+        int count = 0;
+        for (int x = 0; x < w; ++x) count += ink(x, y);
+        if (5 * count > 4 * w) {
+            PromoteInCandidateList(list, r);
+            return;
+        }
+    }
+    const int hh = indexOf('H');
+    if (!within(hh, 12)) return;
+    int empty = 0;
+    for (int x = 8; x <= 55; ++x) {
+        bool any = false;
+        for (int y = 0; y <= 15; ++y) any = any || N(x, y);
+        empty += !any;
+    }
+    if (empty >= 13) PromoteInCandidateList(list, hh);
+}
+
+// "Q" against "O": a balanced glyph whose outline never dips and rises again.
+void CheckQorO(const LookAlikeView& v) {
+    CandidateList* list = v.list;
+    const int w = v.glyph.width, h = v.glyph.height;
+    auto indexOf = [&](char ch) { return v.indexOf(ch); };
+    auto within = [&](int i, uint32_t r) { return v.within(i, r); };
+    auto ink = [&](int x, int y) { return v.ink(x, y); };
+    const int o = indexOf('O');
+    if (!within(o, 13) || w < 2 || h < 3) return;
+    std::vector<int> columnInk(static_cast<size_t>(w), 0), rowInk(static_cast<size_t>(h), 0);
+    std::vector<int> columnSpan(static_cast<size_t>(w), 0), rowSpan(static_cast<size_t>(h), 0);
+    for (int x = 0; x < w; ++x) {
+        int firstInk = -1, lastInk = -1;
+        for (int y = 0; y < h; ++y)
+            if (ink(x, y)) ++columnInk[x], ++rowInk[y], lastInk = y, firstInk = firstInk < 0 ? y : firstInk;
+        columnSpan[x] = firstInk < 0 ? 0 : lastInk - firstInk + 1;
+    }
+    for (int y = 0; y < h; ++y) {
+        int firstInk = -1, lastInk = -1;
+        for (int x = 0; x < w; ++x)
+            if (ink(x, y)) lastInk = x, firstInk = firstInk < 0 ? x : firstInk;
+        rowSpan[y] = firstInk < 0 ? 0 : lastInk - firstInk + 1;
+    }
+    int64_t left = 0, right = 0, lower = 0, upper = 0;
+    for (int x = 0; x < w / 2; ++x) left += columnInk[x];
+    for (int x = w / 2 + (w % 2); x < w; ++x) right += columnInk[x];
+    for (int y = 0; y < h / 2; ++y) lower += rowInk[y];
+    for (int y = h / 2 + (h % 2); y < h; ++y) upper += rowInk[y];
+    if (std::abs(right - left) > left / (w / 2) || std::abs(lower - upper) > upper / (h / 3)) return;
+    auto riseAfterFall = [](const std::vector<int>& p) {
+        size_t k = 0;
+        for (; k + 1 < p.size(); ++k)
+            if (p[k + 1] <= p[k] - 3 && p[k + 1] >= 3) break;
+        for (; k + 1 < p.size(); ++k)
+            if (p[k + 1] >= p[k] + 3 && p[k] >= 3) return true;
+        return false;
+    };
+    if (!riseAfterFall(columnSpan) && !riseAfterFall(rowSpan)) PromoteInCandidateList(list, o);
+}
+
+// "F" against "E": ink low in the left two thirds.
+void CheckForE(const LookAlikeView& v) {
+    CandidateList* list = v.list;
+    const uint16_t* d = list->distances;
+    const int w = v.glyph.width, h = v.glyph.height;
+    auto indexOf = [&](char ch) { return v.indexOf(ch); };
+    auto within = [&](int i, uint32_t r) { return v.within(i, r); };
+    auto ink = [&](int x, int y) { return v.ink(x, y); };
+    int e = indexOf('E');
+    if (e != 1 && e != 2) return;
+    if (d[e] > 2100 || !within(e, 13)) return;
+    const int columns = 2 * w / 3;
+    if (columns == 0) return;
+    int64_t sum = 0;
+    for (int x = 0; x < columns; ++x) {
+        int lowest = h;
+        for (int y = 0; y < h; ++y)
+            if (ink(x, y)) {
+                lowest = y;
+                break;
+            }
+        sum += lowest;
+    }
+    if (6 * sum < static_cast<int64_t>(h) * columns) PromoteInCandidateList(list, e);
+}
+
+void CheckLookAlikeShapesUnguarded(const LangModule& module, const uint8_t* norm, const GlyphRecord& glyph,
+                                   CandidateList* list, bool strict) {
+    const int n = std::min<int>(list->count, kCandidateSlots);
+    if (n < 2) return;
+    const LookAlikeView view{module, norm, glyph, list, n};
+    const uint16_t c0 = view.code(0);
+    if (c0 == 'c' || c0 == 'C')
+        CheckCorE(view, strict);
+    else if (c0 == 'G')
+        CheckGorC(view);
+    else if (c0 == 'A')
+        CheckAorRorH(view);
+    else if (c0 == 'Q')
+        CheckQorO(view);
+    else if (c0 == 'F')
+        CheckForE(view);
+}
+
+}  // namespace
+
+void CheckLookAlikeShapes(const LangModule& module, const uint8_t* norm, const GlyphRecord& glyph, CandidateList* list,
+                          bool strict) {
+    // A rule without memory for its profiles changes nothing.
+    EndsOnMemoryShortage([&] { CheckLookAlikeShapesUnguarded(module, norm, glyph, list, strict); });
+}
+
+int16_t ClassifyGlyph(LineContext& context, const GlyphRecord& glyph, CandidateList* out) {
+    const LangModule& module = *context.module;
+    if (context.first == nullptr || glyph.width == 0 || glyph.height == 0 || glyph.bitmap == nullptr) return -1;
+    uint8_t norm[kNormPixels];
+    if (!NormalizeGlyph64(glyph.width, glyph.height, glyph.bitmap, norm)) return -1;
+    uint8_t features[kFeatureLength];
+    ComputeGlyphFeatures(norm, glyph.width, glyph.height, features);
+    uint16_t classes[kMaxModuleClasses];
+    const int listLength = SelectCandidateClasses(module, glyph, classes, context.classFlags);
+    if (listLength <= 0) return -1;
+    const int16_t found = ClassifyClassSubset(*context.first, features, classes, listLength, module.moduleSpec.sets[0]);
+    if (found <= 0) return -1;
+    const int count = std::min<int>(found, kCandidateSlots);
+    out->count = static_cast<uint16_t>(count);
+    for (int i = 0; i < count; ++i) {
+        out->classes[i] = context.first->candidates[i].cls;
+        out->distances[i] = static_cast<uint16_t>(context.first->candidates[i].distance & 0xFFFF);
+    }
+    out->status = 1;
+    CheckLookAlikeShapes(module, norm, glyph, out, false);
+    return static_cast<int16_t>(count);
+}
+
+namespace {
+
+int16_t RecognizeWithHint(LineContext& context, CharNode* node, uint16_t hint) {
+    auto asSpace = [&](int16_t result) {
+        node->space = 1;
+        node->candidateCount = 1;
+        node->classes[0] = kSpaceCode;
+        node->distances[0] = 1;
+        node->status = 1;
+        return result;
+    };
+    if (node->space) return asSpace(0);
+    const GlyphRecord glyph{static_cast<uint16_t>(Width(node)), static_cast<uint16_t>(Height(node)), hint,
+                            node->bitmap};
+    CandidateList list;
+    const int16_t found = ClassifyGlyph(context, glyph, &list);
+    if (found <= 0) return asSpace(found < 0 ? found : -1);
+    node->candidateCount = list.count;
+    std::memcpy(node->classes, list.classes, sizeof node->classes);
+    for (int i = 0; i < list.count; ++i) node->distances[i] = list.distances[i];
+    node->status = list.status;
+    return found;
+}
+
+}  // namespace
+
+int16_t RecognizeNode(LineContext& context, CharNode* node, int widthEstimate, int heightEstimate) {
+    const int w = Width(node), h = Height(node);
+    uint16_t hint = 0;
+    if (2 * h > heightEstimate)
+        hint = (3 * w < h && 2 * w < widthEstimate) ? kHintNarrow : 0;
+    else
+        hint = 2 * w > widthEstimate ? kHintFlat : kHintSmall;
+    return RecognizeWithHint(context, node, hint);
+}
+
+int16_t RecognizeNodeWithShape(LineContext& context, CharNode* node, uint16_t shapeKind) {
+    const uint16_t hint = shapeKind == 1 ? kHintNarrow : shapeKind == 2 ? kHintFlat : shapeKind == 3 ? kHintSmall : 0;
+    return RecognizeWithHint(context, node, hint);
+}
+
+bool DetectSlant(const LangModule& module, const CharNode* line) {
+    auto count = [&](bool all, int64_t* n, int64_t* up, int64_t* down) {
+        for (const CharNode* c = line->firstChild; c; c = c->next) {
+            if (c->space || c->bitmap == nullptr) continue;
+            if (!all && (!HasRole(module, c->classes[0], kSlantStrokeRole) || c->distances[0] > 1699)) continue;
+            const int w = Width(c), h = Height(c);
+            auto ink = [&](int x, int y) { return c->bitmap[static_cast<size_t>(y) * w + x] == 0; };
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    if (!ink(x, y)) continue;
+                    if (x == 0 || x == w - 1) {
+                        ++*n;
+                        continue;
+                    }
+                    if (y > 0 && y < h - 1) {
+                        bool inner = true;
+                        for (int dy = -1; dy <= 1 && inner; ++dy)
+                            for (int dx = -1; dx <= 1; ++dx)
+                                if (!ink(x + dx, y + dy)) inner = false;
+                        if (inner) continue;
+                    }
+                    ++*n;
+                    if (y < h - 1 && ink(x + 1, y + 1)) ++*up;
+                    if (y > 0 && ink(x + 1, y - 1)) ++*down;
+                }
+            }
+        }
+    };
+    int64_t n = 0, up = 0, down = 0;
+    count(false, &n, &up, &down);
+    if (n > 0) {
+        const int64_t a = 1000 * (up - down) / n;
+        return a > 70 || (up > 100 && a > 50);
+    }
+    count(true, &n, &up, &down);
+    return n > 0 && 1000 * (up - down) / n > 100;
+}
+
+bool RecognizeBitmap(LineContext& context, const uint8_t* bitmap, int left, int top, int right, int bottom,
+                     CandidateList* out, int widthEstimate, int heightEstimate) {
+    const int w = right - left + 1, h = std::abs(bottom - top) + 1;
+    if (w <= 0 || w > 0xFFFF || h > 0xFFFF) return false;
+    uint16_t hint = 0;
+    if (2 * h > heightEstimate)
+        hint = (3 * w < h && 2 * w < widthEstimate) ? kHintNarrow : 0;
+    else
+        hint = 2 * w > widthEstimate ? kHintFlat : kHintSmall;
+    const GlyphRecord glyph{static_cast<uint16_t>(w), static_cast<uint16_t>(h), hint, bitmap};
+    CandidateList list;
+    if (ClassifyGlyph(context, glyph, &list) <= 0) return false;
+    out->count = list.count;
+    out->status = list.status;
+    std::memcpy(out->classes, list.classes, sizeof out->classes);
+    std::memcpy(out->distances, list.distances, sizeof out->distances);
+    return true;
+}
+
+uint16_t FittingCandidateDistance(const LangModule& module, const uint16_t* classes, const uint16_t* distances,
+                                  int count, uint16_t flags) {
+    for (int i = 0; i < count; ++i)
+        if (FitsPosition(PropsOf(module, classes[i]), CodeOf(module, classes[i]), flags)) return distances[i];
+    return static_cast<uint16_t>(std::min<uint32_t>(0xFFFF, 2u * distances[0]));
+}
+
+namespace {
+
+// The classes a node's second opinion chooses from: its own candidates when
+// the last is well behind the first, else every class the flags allow; only
+// classes that fit the node's measured position, and no apostrophe beside a
+// letter at the same height.
+int SecondOpinionClasses(const LangModule& module, const CharNode* node, uint8_t classFlags, uint16_t* classes) {
+    const ModuleSpec& moduleSpec = module.moduleSpec;
+    int count = 0;
+    auto consider = [&](uint16_t cls) {
+        const uint16_t code = CodeOf(module, cls);
+        if (node->positionSource != 0 && node->positionSource != 1 &&
+            !FitsPosition(PropsOf(module, cls), code, node->positionFlags))
+            return;
+        if (code == '\'') {
+            const CharNode* nx = node->next;
+            const CharNode* pv = node->prev;
+            if (nx && IsLetterClass(moduleSpec, nx->classes[0]) && 4 * (node->bottom - nx->bottom) < Height(nx)) return;
+            if (pv && IsLetterClass(moduleSpec, pv->classes[0]) && 4 * (node->bottom - pv->bottom) < Height(pv)) return;
+        }
+        classes[count++] = cls;
+    };
+    const int n = std::min<int>(node->candidateCount, kCandidateSlots);
+    if (12u * node->distances[0] < 10u * node->distances[n - 1]) {
+        for (int i = 0; i < n; ++i) consider(node->classes[i]);
+    } else {
+        for (int c = 0; c < moduleSpec.classCount; ++c)
+            if (moduleSpec.kindBits[c] & classFlags) consider(static_cast<uint16_t>(c));
+    }
+    return count;
+}
+
+// Classifies the node again over `classes` with the second classifier set;
+// the new answer replaces the old one when the old first class may be
+// replaced or the new one is believed. False when the classifier fails.
+bool TakeSecondOpinion(LineContext& context, CharNode* node, const uint16_t* classes, int count) {
+    const LangModule& module = *context.module;
+    uint8_t norm[kNormPixels];
+    if (!NormalizeGlyph64(Width(node), Height(node), node->bitmap, norm)) return true;
+    uint8_t features[kFeatureLength];
+    ComputeGlyphFeatures(norm, Width(node), Height(node), features);
+    const int16_t got = ClassifyClassSubset(*context.second, features, classes, count, module.moduleSpec.sets[1]);
+    if (got < 0) return false;
+    CandidateList list;
+    list.count = static_cast<uint16_t>(std::min<int>(got, kCandidateSlots));
+    for (int i = 0; i < list.count; ++i) {
+        list.classes[i] = context.second->candidates[i].cls;
+        list.distances[i] = static_cast<uint16_t>(context.second->candidates[i].distance & 0xFFFF);
+    }
+    const GlyphRecord glyph{static_cast<uint16_t>(Width(node)), static_cast<uint16_t>(Height(node)), 0, node->bitmap};
+    CheckLookAlikeShapes(module, norm, glyph, &list, true);
+    if (list.count > 0 && list.classes[0] != node->classes[0] &&
+        (HasRole(module, node->classes[0], kReplaceableRole) || HasRole(module, list.classes[0], kReplacingRole))) {
+        std::memcpy(node->classes, list.classes, sizeof node->classes);
+        std::memcpy(node->distances, list.distances, sizeof node->distances);
+        node->candidateCount = list.count;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ReclassifyAmbiguousGlyphs(LineContext& context) {
+    if (context.second == nullptr) return true;
+    LangModule& module = *context.module;
+    CharNode* line = context.line;
+    bool found = false;
+    CharNode* wordAfter = line->firstChild;
+    for (CharNode* node = line->firstChild; node;) {
+        CharNode* next = node->next;
+        if (node == wordAfter) {
+            CharNode *first = nullptr, *after = nullptr;
+            char text[kMaxWordText + 1] = {};
+            module.NextWord(node, &first, &after, text, context.slant);
+            found = first != nullptr && module.CheckWordSigned(context.languageIndex, text) > 0;
+            wordAfter = after;
+        }
+        if (node->space || node->candidateCount == 0) {
+            node = next;
+            continue;
+        }
+        // Glyphs clearly ahead of their nearest other candidate keep their
+        // reading; unlisted words and marks need a wider lead.
+        const uint16_t code0 = CodeOf(module, node->classes[0]);
+        const uint32_t limit = (!found || (Category(module, node) == 16 && code0 != '/')) ? 120 : 100;
+        if (module.CandidateGapRatio(*node) >= limit) {
+            node = next;
+            continue;
+        }
+        uint16_t classes[kMaxModuleClasses];
+        const int count = SecondOpinionClasses(module, node, context.classFlags, classes);
+        if (count < 2 || node->bitmap == nullptr) {
+            node = next;
+            continue;
+        }
+        if (!TakeSecondOpinion(context, node, classes, count)) return false;
+        if (node->candidateCount == 0) {
+            if (wordAfter == node) wordAfter = next;
+            LayoutTree::ReleaseChar(context.tree, node);
+        }
+        node = next;
+    }
+    return true;
+}
+
+bool LangModule::RecognizeAllComponents(LineContext& context) const {
+    for (CharNode* c = context.line->firstChild; c; c = c->next)
+        if (!c->merged) RecognizeNode(context, c, context.glyphWidth, context.glyphHeight);
+    return true;
+}
+
+void LangModule::MapClassesToCodes(CharNode* line) const {
+    for (CharNode* l = line; l; l = l->next) {
+        for (CharNode* c = l->firstChild; c; c = c->next) {
+            if (c->space || c->candidateCount == 0) continue;
+            for (int i = 0; i < std::min<int>(c->candidateCount, kCandidateSlots); ++i)
+                c->classes[i] = CodeOf(*this, c->classes[i]);
+        }
+    }
+}
+
+}  // namespace engine::modules

@@ -1,0 +1,405 @@
+// Reference lines of a line and the position of its glyphs: where a box
+// sits on the line, which classes fit it, and the anchors the rows are
+// judged from.
+#include "modules/common/line_recognition.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "modules/common/glyph_features.h"
+#include "modules/common/line_stage_support.h"
+
+namespace engine::modules {
+
+using namespace line_support;
+
+uint16_t ClassifyBoxPosition(int left, int top, int right, int bottom, const LineMetrics& rows, int a, int b,
+                             bool slant) {
+    const int w = right - left + 1, h = top - bottom + 1, T = top, B = bottom;
+    const int A = rows.top, X = rows.xHeight, S = rows.baseline, D = rows.descender;
+    const int xh = X - S, asc = A - X, desc = S - D;
+    uint16_t flags = 0;
+    bool marks = false;
+    if ((2 * w <= a || (8 * w <= 5 * a && w < 2 * h)) && h - 1 < (b + 1) / 2) {
+        flags = 16;
+        marks = true;
+    } else if (2 * h < b) {
+        flags = 32;
+        marks = true;
+    }
+    if (!marks) {
+        const int t = ((h - 1 >= (asc + 2) / 3 + xh || (A == X && h - 1 >= 7 * (A - S) / 8)) &&
+                       (T > X + (asc + 1) / 2 || (A == X && T >= A - h / 6)))
+                          ? 4
+                          : 0;
+        if (h >= (desc + 2) / 3 + xh && ((S != D && B < S - desc / 2) || 3 * B < 3 * S - b)) {
+            flags = static_cast<uint16_t>(t + 8);
+        } else if (t == 4) {
+            flags = 4;
+        } else if (T >= A - (asc + 1) / 2 || (B <= S - desc / 2 && (S != D || 5 * B <= 5 * S - xh)) ||
+                   ((A == X || h >= asc / 2 + xh) && 8 * h >= 7 * xh)) {
+            if ((A != X && h >= A - S) || (S != D && h >= desc + xh))
+                flags = 1024;
+            else if (A > X && h - 1 < xh)
+                flags = 2048;
+            else
+                flags = 0;
+        } else {
+            flags = 2;
+        }
+        if ((w - 1 < h / 2 && w - 1 < a / 2) || w - 1 < h / 4 || (slant && 5 * w <= 3 * a && 8 * w <= 3 * h))
+            flags |= 64;
+        if (!(A != X && w < 2 * h && T >= X && a >= 2 * w && 10 * h < 8 * b)) return flags;
+    }
+    const int r = A == X ? A - b / 8 : X;
+    if (T >= r) {
+        flags |= 128;
+    } else if (3 * T > 3 * S + xh && (4 * B > 4 * S + xh || 2 * T > 2 * S + xh)) {
+        if (!(xh <= 5 * w && w <= h - 1)) flags |= 512;
+    } else {
+        flags |= 256;
+    }
+    return flags;
+}
+
+bool FitsPosition(uint16_t p, uint16_t code, uint16_t P) {
+    if (P == 0) return true;
+    if (P & (16 | 32)) {
+        if ((P & 32) && !(p & 32)) return false;
+        if (!(P & 32) && (P & 16) && !(p & 16)) return false;
+        if (P & 128) return (p & 128) != 0;
+        if (P & 256) return (p & 256) != 0;
+        if (P & 512) return code == '-';
+        return true;
+    }
+    for (uint16_t bit : {4, 8, 2})
+        if ((P & bit) && !(p & bit)) return false;
+    if (P & 64) return (p & 64) != 0;
+    if (P & 1024) return (p & (4 | 8)) != 0;
+    if (P & 2048) return (p & 2) != 0 || !(p & (4 | 8));
+    return true;
+}
+
+void ResolvePositionConflict(const LangModule& module, CharNode* node) {
+    if (node->space) return;
+    const int n = std::min<int>(node->candidateCount, kCandidateSlots);
+    const uint16_t P = node->positionFlags;
+    auto fits = [&](int i) {
+        return FitsPosition(PropsOf(module, node->classes[i]), CodeOf(module, node->classes[i]), P);
+    };
+    int i = 0;
+    while (i < n && !fits(i)) ++i;
+    if (i == 0) return;
+    if (i < n) {
+        const uint32_t d0 = node->distances[0];
+        const uint16_t c0 = CodeOf(module, node->classes[0]), ci = CodeOf(module, node->classes[i]);
+        uint32_t r = 11;
+        if (node->positionSource != 0) {
+            r = 18;
+            if (!(P & 16) && (!(P & 32) || c0 == '~' || c0 == '"')) {
+                if ((P & 2) && (PropsOf(module, node->classes[0]) & 8))
+                    r = 11;
+                else
+                    r = d0 <= 999 ? 15
+                                  : 11 + (d0 < 1400 ? 1 : 0) +
+                                        (HasRole(module, node->classes[0], kPositionAmbiguousRole) ? 2 : 0);
+                if ((P & 128) && c0 == '"' && ci == '~') r = 10;
+            }
+        }
+        if ((PropsOf(module, node->classes[i]) & 16) && !(P & 16) && ci != '-') r = ci == ',' ? 12 : 11;
+        if (module.IsLookAlike(node->classes[0], node->classes[i])) r = 20;
+        if (10u * node->distances[i] < r * d0) {
+            MoveCandidateToFront(node->classes, node->distances, i);
+            return;
+        }
+    }
+    node->positionSource = 1;
+}
+
+namespace {
+
+uint16_t FirstDistance(const CharNode* n) {
+    return n->distances[0];
+}
+uint16_t SecondDistance(const CharNode* n) {
+    return n->candidateCount >= 2 ? n->distances[1] : 0xFFFF;
+}
+
+// The index of the greatest count in c[from..to]; ties go to the highest
+// index when `highest`, else the lowest.
+int PeakIndex(const std::vector<int>& c, int from, int to, bool highest) {
+    int best = from;
+    for (int i = from; i <= to; ++i)
+        if (c[i] > c[best] || (highest && c[i] == c[best])) best = i;
+    return best;
+}
+
+bool HasPositionShape(uint16_t flags) {
+    const bool top = (flags & 4) != 0, descends = (flags & 8) != 0;
+    return (flags & 2) != 0 || top != descends;
+}
+
+}  // namespace
+
+namespace {
+
+// The top line A and the x-height line X from the histogram c of glyph tops
+// (n glyphs, the first row lo, the last index top).
+void FindTopRows(const std::vector<int>& c, int n, int lo, int top, int H, int& A, int& X) {
+    const int g = PeakIndex(c, 0, top, false);
+    const int q = c[g] / 4 + 1;
+    if (4 * (top - g) < H) {
+        A = lo + g;
+        X = A;
+        for (int i = g - H / 8; i >= 1; --i) {
+            if (c[i - 1] <= n / 10 && c[i] <= q) {
+                const int best = PeakIndex(c, 0, i - 1, true);
+                if (c[best] >= 1 && c[best] >= n / 20) X = lo + best;
+                break;
+            }
+        }
+    } else {
+        X = lo + g;
+        A = X;
+        const int firstK = g + H / 8 + 1;
+        const int lastK = std::max(firstK, g + 1 + ((top + 1) - g) / 2);
+        int valley = -1;
+        for (int k = firstK; k <= lastK; ++k) {
+            if (k < 1 || k > top) {
+                valley = -1;
+                break;
+            }
+            valley = k;
+            if (c[k] <= n / 10 && c[k - 1] <= q) break;
+        }
+        if (valley >= 1 && valley + 1 <= top) {
+            const int best = PeakIndex(c, valley + 1, top, true);
+            if (c[best] >= 1 && c[best] >= n / 20) A = lo + best;
+        }
+    }
+}
+
+// The baseline S and the descender line D from the histogram d of glyph
+// bottoms (nb glyphs, the first row blo, the last index bottomEnd).
+void FindBottomRows(const std::vector<int>& d, int nb, int blo, int bottomEnd, int H, int& S, int& D) {
+    const int gb = PeakIndex(d, 0, bottomEnd, false);
+    const int qb = d[gb] / 4 + 1;
+    if (H < 4 * gb) {
+        S = D = blo + gb;
+        for (int i = gb - H / 6; i >= 1; --i) {
+            if (d[i - 1] <= nb / 10 && d[i] <= qb) {
+                const int best = PeakIndex(d, 0, i - 1, true);
+                if (d[best] >= 1) D = blo + best;
+                break;
+            }
+        }
+    } else {
+        D = S = blo + gb;
+        for (int k = gb + H / 6 + 1; k <= bottomEnd; ++k) {
+            if (k >= 1 && d[k] <= nb / 8 && d[k - 1] <= qb) {
+                const int best = PeakIndex(d, k, bottomEnd, false);
+                if (d[best] > nb / 10) S = blo + best;
+                break;
+            }
+        }
+    }
+}
+
+// One top line only: when the confident glyphs are mostly x-height ones, the
+// line found was the x-height and the top line goes a third of it higher.
+void RaiseSingleTopLine(const LangModule& module, const CharNode* first, int X, int S, int& A) {
+    auto raise = [&](bool confident) {
+        int t = 0, x = 0;
+        for (const CharNode* e = first; e; e = e->next) {
+            if (e->space) continue;
+            const uint16_t props = PropsOf(module, e->classes[0]);
+            if (confident ? !(12 * FirstDistance(e) < 10 * SecondDistance(e) && !(props & 1)) : FirstDistance(e) > 1699)
+                continue;
+            t += (props & 4) != 0;
+            x += (props & (2 | 8)) != 0;
+        }
+        return std::pair<int, int>(t, x);
+    };
+    auto [t, x] = raise(true);
+    bool raised = false;
+    if (3 * t < x) A = X + (X - S) / 3, raised = true;
+    if (x < 4 && t < 3) {
+        std::tie(t, x) = raise(false);
+        if (3 * t < x && !raised) A = X + (X - S) / 3;
+    }
+}
+
+}  // namespace
+
+bool FindReferenceLines(const LangModule& module, const CharNode* line, LineMetrics* rows, int H) {
+    const CharNode* first = line->firstChild;
+    if (first == nullptr) return true;
+    auto takesPart = [&](const CharNode* c) { return !c->space && 2 * Height(c) > H; };
+    int lo = first->top, hi = first->top, blo = first->bottom, bhi = first->bottom;
+    for (const CharNode* c = first->next; c; c = c->next) {
+        if (!takesPart(c)) continue;
+        lo = std::min<int>(lo, c->top), hi = std::max<int>(hi, c->top);
+        blo = std::min<int>(blo, c->bottom), bhi = std::max<int>(bhi, c->bottom);
+    }
+    std::vector<int> c(static_cast<size_t>(hi - lo + 1), 0), d(static_cast<size_t>(bhi - blo + 1), 0);
+    int n = 0, nb = 0;
+    for (const CharNode* g = first; g; g = g->next) {
+        if (!takesPart(g)) continue;
+        if (g->top >= lo && g->top <= hi) ++c[g->top - lo], ++n;
+        if (g->bottom >= blo && g->bottom <= bhi) ++d[g->bottom - blo], ++nb;
+    }
+    const int top = hi - lo, bottomEnd = bhi - blo;
+    int A = 0, X = 0, S = 0, D = 0;
+    FindTopRows(c, n, lo, top, H, A, X);
+    FindBottomRows(d, nb, blo, bottomEnd, H, S, D);
+    if (A == X) RaiseSingleTopLine(module, first, X, S, A);
+    rows->top = static_cast<int16_t>(A);
+    rows->xHeight = static_cast<int16_t>(X);
+    rows->baseline = static_cast<int16_t>(S);
+    rows->descender = static_cast<int16_t>(D);
+    return true;
+}
+
+void LocalReferenceLines(LineMetrics* out, const CharNode* r, const LineMetrics& rows, int Ha) {
+    *out = rows;
+    int A = rows.top, X = rows.xHeight, S = rows.baseline, D = rows.descender;
+    const uint16_t F = r->positionFlags;
+    const int Tr = r->top, Br = r->bottom, hr = Height(r);
+    if (F & (2 | 4)) {
+        const int shiftBottom = Br - S;
+        S += shiftBottom, D += shiftBottom;
+        const int shiftTop = (F & 4) ? Tr - A : Tr - X;
+        A += shiftTop, X += shiftTop;
+        if ((F & 4) && 3 * (A - X) > hr)
+            X = A - hr / 4;
+        else if ((F & 2) && 2 * (A - X) > hr)
+            A = X + (2 * hr) / 5;
+        D = std::min(D, S - (X - S) / 3);
+    } else if (F & 8) {
+        const int shiftTop = Tr - X, shiftBottom = Br - D;
+        A += shiftTop, X += shiftTop, S += shiftBottom, D += shiftBottom;
+        if (hr < 3 * (A - X)) A = X + hr / 3;
+    }
+    if (A == X) {
+        if (F & (2 | 8))
+            A = X + Ha / 4;
+        else if (F & 4)
+            X = X - Ha / 4;
+    }
+    if (S == D && (F & 8)) S = D + Ha / 4;
+    out->top = static_cast<int16_t>(A);
+    out->xHeight = static_cast<int16_t>(X);
+    out->baseline = static_cast<int16_t>(S);
+    out->descender = static_cast<int16_t>(D);
+}
+
+uint16_t ComputePositionClass(const LangModule& module, int left, int top, int right, int bottom, const CharNode* prev,
+                              const CharNode* next, const LineMetrics& rows, int Wa, int Ha, bool slant) {
+    auto hasRole = [&](const CharNode* n, ClassRole role) { return HasRole(module, n->classes[0], role); };
+    auto usable = [&](const CharNode* n) {
+        return !n->space && (n->positionSource == 128 || n->positionSource == 255) &&
+               HasPositionShape(n->positionFlags) && (FirstDistance(n) < 1600 || n->positionSource == 255);
+    };
+    const CharNode* backward = nullptr;
+    const CharNode* secondary = nullptr;
+    int i = 1, j = 100, walked = 0;
+    for (const CharNode* n = prev; n; n = n->prev, ++walked) {
+        const int step = walked + 1;
+        if (!usable(n)) continue;
+        if (secondary == nullptr && hasRole(n, kPositionReferenceRole)) secondary = n, j = step;
+        if (hasRole(n, kPositionAnchorRole)) {
+            backward = n;
+            i = step;
+            break;
+        }
+    }
+    if (backward == nullptr) i = walked + 1;
+    int k = 0;
+    bool forward = false;
+    for (const CharNode* n = next; n; n = n->next) {
+        ++k;
+        if (!n->space && n->positionSource == 255 && HasPositionShape(n->positionFlags) && FirstDistance(n) <= 1699 &&
+            hasRole(n, kPositionAnchorRole)) {
+            forward = true;
+            break;
+        }
+    }
+    if (i > 3 && 3 * j <= i) {
+        backward = secondary;
+        i = 3 * j;
+    }
+    LineMetrics local = rows;
+    if (backward && (!forward || i < k)) {
+        LocalReferenceLines(&local, backward, rows, Ha);
+    } else {
+        for (const CharNode* n = next; n; n = n->next) {
+            if (!usable(n)) continue;
+            if (n->positionSource == 255 || (FirstDistance(n) < 1600 && hasRole(n, kPositionAnchorRole))) {
+                if (n->left - left < 10 * Ha) LocalReferenceLines(&local, n, rows, Ha);
+                break;
+            }
+        }
+    }
+    return ClassifyBoxPosition(left, top, right, bottom, local, Wa, Ha, slant);
+}
+
+void AssignPositionClasses(const LangModule& module, CharNode* line, const LineMetrics& rows, int Wa, int Ha,
+                           bool slant) {
+    int f = 0, capitals = 0, glyphs = 0, anchors = 0;
+    for (const CharNode* c = line->firstChild; c; c = c->next) {
+        ++f;
+        if (c->space) continue;
+        ++glyphs;
+        const uint16_t cls = c->classes[0];
+        if (cls < module.moduleSpec.classCount && module.moduleSpec.categories[cls] == 5) ++capitals;
+    }
+    auto anchorClass = [&](const CharNode* c) { return HasRole(module, c->classes[0], kPositionAnchorRole); };
+    auto makeAnchor = [&](CharNode* c) {
+        c->positionFlags = PropsOf(module, c->classes[0]);
+        c->positionSource = 255;
+        ++anchors;
+    };
+    for (CharNode* c = line->firstChild; c; c = c->next) {
+        if (c->space) continue;
+        c->positionFlags = 0;
+        c->positionSource = 0;
+        if (14 * FirstDistance(c) < 10 * SecondDistance(c) && anchorClass(c) && 2 * Height(c) > Ha &&
+            !(8 * f < 10 * capitals && CodeOf(module, c->classes[0]) == 'n'))
+            makeAnchor(c);
+    }
+    if (10 * anchors < glyphs)
+        for (CharNode* c = line->firstChild; c; c = c->next)
+            if (!c->space && c->positionSource != 255 && 13 * FirstDistance(c) < 10 * SecondDistance(c) &&
+                anchorClass(c) && 2 * Height(c) > Ha)
+                makeAnchor(c);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (CharNode* c = line->firstChild; c; c = c->next) {
+            if (c->space || c->positionSource == 255 || (pass == 0 && c->positionSource != 0)) continue;
+            c->positionFlags = ComputePositionClass(module, c->left, c->top, c->right, c->bottom, c->prev, c->next,
+                                                    rows, Wa, Ha, slant);
+            c->positionSource = c->positionFlags ? 128 : 0;
+        }
+    }
+}
+
+bool LangModule::EstimateLineMetrics(LineContext& context, int resolve, bool measure) const {
+    CharNode* line = context.line;
+    const bool slant = context.slant;
+    if (line == nullptr || line->firstChild == nullptr) return false;
+    if (measure) {
+        uint16_t w = 0, h = 0;
+        MeasureGlyphSizes(line, &w, &h);
+        context.metrics.typicalWidth = static_cast<int16_t>(w);
+        context.metrics.typicalHeight = static_cast<int16_t>(h);
+        if (!FindReferenceLines(*this, line, &context.metrics, h)) return false;
+        AssignPositionClasses(*this, line, context.metrics, w, h, slant);
+    }
+    if (resolve == 1)
+        for (CharNode* c = line->firstChild; c; c = c->next) ResolvePositionConflict(*this, c);
+    return true;
+}
+
+}  // namespace engine::modules

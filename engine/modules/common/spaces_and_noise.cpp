@@ -1,0 +1,280 @@
+// Word spaces between glyphs and the removal of noise: poorly recognised
+// glyphs at the line's ends, stray apostrophes and spaces that do not
+// separate words.
+#include "modules/common/line_recognition.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "modules/common/glyph_features.h"
+#include "modules/common/line_stage_support.h"
+
+namespace engine::modules {
+
+using namespace line_support;
+
+namespace {
+
+int GapClass(const LangModule& module, const CharNode* n) {
+    return n->space ? int{kGapLetter} : ClassGapValue(module.moduleSpec, n->classes[0]);
+}
+
+// The gap limits of a line: gaps up to charGap are inside words; gaps wider
+// than wordGap always separate words.
+struct GapLimits {
+    int charGap = 0, wordGap = 0;
+};
+
+// The limits from the widths of the gaps between the line's ink columns
+// (at most 256 gaps) and the typical glyph width W.
+GapLimits MeasureGapLimits(const CharNode* line, int W, bool slant) {
+    const int X = line->right - line->left + 1;
+    std::vector<int32_t> coverage(static_cast<size_t>(X), 0);
+    int m = 0;
+    for (const CharNode* c = line->firstChild; c; c = c->next) {
+        ++m;
+        if (c->left < line->left || c->right > line->right) continue;
+        for (int x = c->left; x < c->right; ++x) ++coverage[x - line->left];
+    }
+    std::vector<int> gaps;
+    int x = 0;
+    while (x < X && coverage[x] == 0) ++x;
+    while (x < X && gaps.size() < 256) {
+        while (x < X && coverage[x] != 0) ++x;
+        const int start = x;
+        while (x < X && coverage[x] == 0) ++x;
+        if (x < X && x > start) gaps.push_back(x - start);
+    }
+    const int G = static_cast<int>(gaps.size());
+    int64_t total = 0;
+    int b = 0;
+    for (int g : gaps) total += g, b = std::max(b, g);
+    const int c = G ? static_cast<int>(total / G) : 0;
+    int g = (5 * c + 1) / 3;
+    if (4 * g < W) g = W / 4;
+    int T = g;
+    if (m >= 2 * G && slant) {
+        int u = g / 2;
+        if (5 * u < W) u = (W + 2) / 5;
+        T = u;
+        g = 9 * u / 8;
+        if (g == u) ++g;
+    } else if (G > 0) {
+        int64_t smallSum = 0, smallCount = 0, mediumSum = 0, mediumCount = 0;
+        for (int gap : gaps) {
+            if (gap <= g)
+                smallSum += gap, ++smallCount;
+            else if (gap <= 3 * g)
+                mediumSum += gap, ++mediumCount;
+        }
+        const int w = smallCount ? static_cast<int>(smallSum / smallCount) + 1 : 0;
+        const int A = mediumCount ? static_cast<int>(mediumSum / mediumCount) : 0;
+        if (w && A) {
+            int C = (w + A) / 2;
+            if (C > 3 * w) {
+                T = 3 * w;
+            } else {
+                C = std::max(C, w + 3);
+                T = std::max(C, 3 * w / 2);
+            }
+        }
+        const int E = mediumCount < 2 ? 3 * w : (w + 2 * A) / 3 + 1;
+        if (2 * E < W && W < 12 * c && m < 2 * G && 5 * b < 12 * c)
+            g = W / 2;
+        else
+            g = E < 2 * w ? 2 * w : std::min(4 * w, E);
+    }
+    return {T, g};
+}
+
+}  // namespace
+
+bool LangModule::InsertWordSpaces(LineContext& context) {
+    CharNode* line = context.line;
+    LayoutTree* tree = context.tree;
+    const int W = context.glyphWidth;
+    const bool slant = context.slant;
+    if (line->right - line->left + 1 <= 0) return false;
+    const GapLimits limits = MeasureGapLimits(line, W, slant);
+    const int T = limits.charGap, g = limits.wordGap;
+
+    auto category = [&](const CharNode* n) {
+        return n->space || n->classes[0] >= moduleSpec.classCount ? 0 : moduleSpec.categories[n->classes[0]];
+    };
+    auto isBar = [&](const CharNode* n) {
+        if (n->space) return false;
+        const uint16_t code = CodeOf(*this, n->classes[0]);
+        if (Width(n) < W && Height(n) > W && GapClass(*this, n) == 2) return true;
+        if (code == '7' && 3 * Width(n) < Height(n)) return true;
+        return slant && code == 'J' && 3 * Width(n) < Height(n);
+    };
+    int R = 0, k = 0, z = 0;
+    CharNode* lastSpace = nullptr;
+    for (CharNode* q = line->firstChild; q; q = q->next) {
+        if (q->space) continue;
+        ++k;
+        if (GapClass(*this, q) != 0) ++z;
+        CharNode* p = q->prev;
+        if (p == nullptr) continue;
+        const int A = std::max(0, q->left - std::max<int>(R, p->right));
+        R = std::max<int>(R, p->right);
+        if (A <= T) continue;
+        const bool pBar = isBar(p) && (GapClass(*this, q) != 0 || (q->distances[0] >= 1901 && 2 * z >= k));
+        const bool qBar = isBar(q) && (GapClass(*this, p) != 0 || (p->distances[0] >= 2101 && 2 * z >= k));
+        bool insert = A > g;
+        if (!insert) {
+            const bool repeat = k > 1 || (lastSpace && A > Width(lastSpace));
+            const bool barOk =
+                (!pBar || (category(q) == 5 && 2 * A > T + g)) && (!qBar || (category(p) == 5 && 2 * A > T + g));
+            const bool wide = W < 40 || (12 * A >= 7 * g && (p->prev != nullptr || 2 * A >= W));
+            insert = repeat && q->next != nullptr && barOk && wide;
+        }
+        if (!insert) continue;
+        const BoxRect box{static_cast<int16_t>(p->right + 1), q->top, static_cast<int16_t>(q->left - 1), q->bottom};
+        CharNode* space = LayoutTree::InsertChar(tree, line, p, q, box, q->value);
+        if (space == nullptr) break;
+        space->space = 1;
+        space->candidateCount = 1;
+        std::memset(space->classes, 0, sizeof space->classes);
+        for (uint16_t& d : space->distances) d = 4112;
+        space->positionFlags = 0;
+        const int sw = std::max(1, Width(space)), sh = std::max(1, Height(space));
+        SetNodeBitmap(space, NewNodeBitmap(static_cast<size_t>(sw) * sh, 0));
+        if (k <= 1 && lastSpace && Width(lastSpace) <= g) LayoutTree::ReleaseChar(tree, lastSpace);
+        k = z = 0;
+        lastSpace = space;
+    }
+    charGapLimit = static_cast<uint16_t>(std::max(T, 0));
+    return true;
+}
+
+namespace {
+
+// Distances (classifier units) that judge a glyph at a line end. Beyond
+// kNoiseDistance a glyph is noise wherever it is; up to the "sure" limits it
+// stays; between them only a glyph the shape rules kept (and that is not a
+// mark) stays. The end of a line is judged more strictly than its start,
+// since trailing specks and smudges are more common there.
+constexpr uint16_t kNoiseDistance = 3300;
+constexpr uint16_t kSureAtLineStart = 2500;
+constexpr uint16_t kSureAtLineEnd = 2300;
+constexpr uint16_t kKeptMarkAtLineEnd = 2500;  // a kept mark at the end up to here
+// A trailing "-" after a space is a hyphen only when it is recognised this well.
+constexpr uint16_t kSureTrailingDash = 1900;
+
+// Line start: drops glyphs until the first that is recognised well enough.
+void DropNoiseAtLineStart(const LangModule& module, LayoutTree* tree, CharNode* line) {
+    while (CharNode* c = line->firstChild) {
+        const uint16_t d0 = c->distances[0];
+        const bool kept = c->keepMark && c->positionSource != 1 && Category(module, c) != 16;
+        if (!c->space && d0 <= kNoiseDistance && (d0 <= kSureAtLineStart || kept)) break;
+        LayoutTree::ReleaseChar(tree, c);
+    }
+}
+
+// Line end: walks back and drops glyphs until the first that is recognised
+// well enough.
+void DropNoiseAtLineEnd(const LangModule& module, LayoutTree* tree, CharNode* line) {
+    CharNode* last = line->firstChild;
+    while (last && last->next) last = last->next;
+    while (last) {
+        const uint16_t d0 = last->distances[0];
+        const bool isMark = Category(module, last) == 16;
+        const bool kept = last->keepMark && last->positionSource != 1 && (d0 <= kKeptMarkAtLineEnd || !isMark);
+        const bool dashAfterSpace = CodeOf(module, last->classes[0]) == '-' && !(last->prev && !last->prev->space);
+        if (!last->space && d0 <= kNoiseDistance && (d0 <= kSureAtLineEnd || kept) &&
+            (d0 <= kSureTrailingDash || !dashAfterSpace))
+            break;
+        CharNode* prev = last->prev;
+        LayoutTree::ReleaseChar(tree, last);
+        last = prev;
+    }
+}
+
+// Apostrophes that are not between letters at the top of the line: stray
+// marks between words, or specks beside glyphs of the same height.
+void DropStrayApostrophes(const LangModule& module, LayoutTree* tree, CharNode* line, int He) {
+    auto code = [&](const CharNode* n) { return n->space ? 0 : CodeOf(module, n->classes[0]); };
+    auto isLetter = [&](const CharNode* n) { return Category(module, n) < 6; };
+    // The neighbours L and R: letters other than "a"; a space node left by
+    // a failed classification (first class the space code) counts as one.
+    auto letterNotA = [&](const CharNode* x) {
+        if (x->space) return x->classes[0] == kSpaceCode;
+        return isLetter(x) && CodeOf(module, x->classes[0]) != 'a';
+    };
+    int64_t sum = 0, n = 0;
+    for (const CharNode* c = line->firstChild; c; c = c->next) sum += c->right - c->left, ++n;
+    for (CharNode* c = line->firstChild; c;) {
+        CharNode* next = c->next;
+        bool release = false;
+        if (c->space && c->prev == nullptr) {
+            release = true;
+        } else if (!c->space && code(c) == '\'') {
+            const CharNode* P = c->prev;
+            const CharNode* N = c->next;
+            const int T = c->top;
+            const CharNode* L = P;
+            while (L && !letterNotA(L)) L = L->prev;
+            const CharNode* R = N;
+            while (R && !letterNotA(R)) R = R->next;
+            auto plain = [&](const CharNode* x) {
+                return x && !x->space && (!(x->positionFlags & 4) || !isLetter(x)) && code(x) != '\'';
+            };
+            release = !(P && !P->space) && !(N && !N->space);
+            release = release || (plain(P) && T <= P->top + He / 16);
+            release = release || (P && T < P->top - He / 16);
+            release = release || (plain(N) && T <= N->top + He / 16);
+            release = release || (N && T < N->top - He / 16 && CodeOf(module, N->classes[0]) != 'a');
+            release = release || (L && R && n * (c->left - L->right) > sum && n * (R->left - c->right) > sum);
+        }
+        if (release) LayoutTree::ReleaseChar(tree, c);
+        c = next;
+    }
+}
+
+// Spaces inside numbers and between marks when they are narrow, and spaces
+// before ".", "," or "-" and after "-".
+void DropWrongSpaces(const LangModule& module, LayoutTree* tree, CharNode* line, int He) {
+    auto code = [&](const CharNode* n) { return n->space ? 0 : CodeOf(module, n->classes[0]); };
+    for (CharNode* S = line->firstChild; S;) {
+        CharNode* next = S->next;
+        CharNode* P = S->prev;
+        CharNode* N = S->next;
+        if (!S->space || P == nullptr || N == nullptr) {
+            S = next;
+            continue;
+        }
+        const int width = Width(S);
+        bool release = false;
+        const uint16_t pc = code(P), nc = code(N);
+        if (!P->space && !N->space && Category(module, P) == 8 && Category(module, N) == 8) {
+            release = (pc == '1' || nc == '1') && 2 * width < He;
+        } else if (!P->space && !N->space && Category(module, P) == 16 && Category(module, N) == 16 && nc != '(' &&
+                   pc != ')') {
+            const bool stays = (pc == '.' || pc == ',') && 23 * Height(P) < 10 * Height(N);
+            release = !stays && 2 * width < He;
+        } else {
+            release = nc == '.' || nc == ',' || nc == '-' || pc == '-';
+        }
+        if (release) LayoutTree::ReleaseChar(tree, S);
+        S = next;
+    }
+}
+
+}  // namespace
+
+void RemoveNoiseNodes(LineContext& context) {
+    const LangModule& module = *context.module;
+    LayoutTree* tree = context.tree;
+    CharNode* line = context.line;
+    const int He = context.glyphHeight;
+    DropNoiseAtLineStart(module, tree, line);
+    DropNoiseAtLineEnd(module, tree, line);
+    DropStrayApostrophes(module, tree, line, He);
+    DropWrongSpaces(module, tree, line, He);
+}
+
+}  // namespace engine::modules
