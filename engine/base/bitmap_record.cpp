@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/engine_status.h"
+
 namespace engine {
 namespace {
 
@@ -279,7 +281,7 @@ uint8_t* CopyRowsReversed(const uint8_t* pixels, int width, int height, int bitC
 }
 
 int BitmapFlipRows(BITMAPPTR* record, uint8_t* rowBuffer) {
-    if (rowBuffer == nullptr) return -1;
+    if (rowBuffer == nullptr) return kStatusBadArgument;
     if (!HasImage(record)) return 1;
     const int height = AbsHeight(record);
     const uint64_t stride = BitmapStride(record->header->biWidth, record->header->biBitCount);

@@ -128,7 +128,7 @@ void BitmapRelease(BITMAPPTR* record) {
 }
 
 int16_t WriteBmpFile(const char* path, BITMAPPTR image) {
-    if (image.bits == nullptr || image.header == nullptr) return -1;
+    if (image.bits == nullptr || image.header == nullptr) return kBmpWriteNoPixels;
     tagBITMAPINFOHEADER info = *image.header;
     const int bitCount = info.biBitCount;
     const int64_t height = info.biHeight;
@@ -137,7 +137,7 @@ int16_t WriteBmpFile(const char* path, BITMAPPTR image) {
     const uint32_t colours = BitmapColours(bitCount);
     const uint64_t rowBytes = stride * rows;
     const uint64_t dataOffset = kFileHeaderSize + kBitmapHeaderSize + 4ull * colours;
-    if (stride == 0 || rows == 0 || dataOffset + rowBytes > UINT32_MAX) return -1;
+    if (stride == 0 || rows == 0 || dataOffset + rowBytes > UINT32_MAX) return kBmpWriteNoPixels;
     info.biSize = kBitmapHeaderSize;
     info.biSizeImage = static_cast<uint32_t>(rowBytes);
     if (info.biClrUsed > colours) info.biClrUsed = colours;
@@ -155,13 +155,13 @@ int16_t WriteBmpFile(const char* path, BITMAPPTR image) {
         }
     }
     FILE* file = fopen(path, "wb");
-    if (file == nullptr) return -2;
+    if (file == nullptr) return kBmpCannotCreate;
     bool written =
         fwrite(head, 1, sizeof head, file) == sizeof head && fwrite(&info, 1, sizeof info, file) == sizeof info;
     if (colours != 0) written = written && fwrite(palette, 4, colours, file) == colours;
     written = written && fwrite(image.bits, 1, rowBytes, file) == rowBytes;
     if (fclose(file) != 0) written = false;
-    return written ? 0 : -2;
+    return written ? kBmpReadOk : kBmpCannotCreate;
 }
 
 int16_t WriteBmpFileEx(const char* path, BITMAPPTR image) {
