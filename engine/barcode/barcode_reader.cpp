@@ -16,15 +16,9 @@ namespace barcode {
 namespace {
 
 constexpr int32_t kMaxSide = 32767;
-constexpr uint32_t kHeaderSize = 40;
 
 BITMAPPTR RecordOver(tagBITMAPINFOHEADER* header) {
-    auto* block = reinterpret_cast<uint8_t*>(header);
-    BITMAPPTR record;
-    record.header = header;
-    record.palette = reinterpret_cast<tagRGBQUAD*>(block + kHeaderSize);
-    record.bits = block + kHeaderSize + 4u * PaletteEntries(header->biBitCount);
-    return record;
+    return BitmapRecordInBlock(reinterpret_cast<uint8_t*>(header), PaletteEntries(header->biBitCount));
 }
 
 // Complements every pixel bit of one-bit rows; padding bits stay.

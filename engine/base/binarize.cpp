@@ -76,7 +76,7 @@ int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, B
     if (strategy == 1 && enlarge && std::min(width, height) > kLargeSide) strategy = 2;
 
     BITMAPPTR grey;
-    grey.header = reinterpret_cast<tagBITMAPINFOHEADER*>(work);
+    grey.header = BitmapHeaderInBlock(work);
     const int W = enlarge ? 2 * (c + 1) : c + 1, Hg = enlarge ? 2 * d : d;
     const int stride = static_cast<int>(BitmapStride(W, 8));
     uint8_t* mapBits = work + kGreyBlockHead + static_cast<uint64_t>(stride) * Hg;

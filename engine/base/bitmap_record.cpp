@@ -74,9 +74,10 @@ int BitmapCreateEx(BITMAPPTR* record, int width, int height, int bitCount, int x
     }
     const uint32_t colours = BitmapColours(bitCount);
     const uint64_t stride = BitmapStride(width, bitCount);
-    auto* header = reinterpret_cast<tagBITMAPINFOHEADER*>(block);
+    const BITMAPPTR created = BitmapRecordInBlock(block, colours);
+    tagBITMAPINFOHEADER* header = created.header;
     BitmapWriteHeader(header, width, height, bitCount, xResolution, yResolution, colours);
-    auto* palette = reinterpret_cast<tagRGBQUAD*>(block + kBitmapHeaderSize);
+    tagRGBQUAD* palette = created.palette;
     if (bitCount == 1) {
         palette[0] = {0, 0, 0, 0};
         palette[1] = {255, 255, 255, 0};
@@ -86,11 +87,8 @@ int BitmapCreateEx(BITMAPPTR* record, int width, int height, int bitCount, int x
             palette[i] = {v, v, v, 0};
         }
     }
-    uint8_t* bits = block + kBitmapHeaderSize + 4ull * colours;
-    std::memset(bits, 255, stride * height);
-    record->header = header;
-    record->palette = palette;
-    record->bits = bits;
+    std::memset(created.bits, 255, stride * height);
+    *record = created;
     return 1;
 }
 
@@ -243,19 +241,17 @@ int BitmapCopy(const BITMAPPTR* source, BITMAPPTR* destination, int allocate) {
     }
     const uint32_t colours = BitmapColours(sh.biBitCount);
     std::memcpy(block, source->header, kBitmapHeaderSize);
-    auto* header = reinterpret_cast<tagBITMAPINFOHEADER*>(block);
+    const BITMAPPTR copy = BitmapRecordInBlock(block, colours);
+    tagBITMAPINFOHEADER* header = copy.header;
     header->biClrUsed = colours;
-    auto* palette = reinterpret_cast<tagRGBQUAD*>(block + kBitmapHeaderSize);
+    tagRGBQUAD* palette = copy.palette;
     if (colours != 0) {
         if (source->palette != nullptr && sh.biClrUsed != 0) {
             std::memcpy(palette, source->palette, 4ull * std::min<uint32_t>(colours, sh.biClrUsed));
         }
     }
-    uint8_t* bits = block + kBitmapHeaderSize + 4ull * colours;
-    std::memcpy(bits, source->bits, BitmapStride(sh.biWidth, sh.biBitCount) * height);
-    destination->header = header;
-    destination->palette = palette;
-    destination->bits = bits;
+    std::memcpy(copy.bits, source->bits, BitmapStride(sh.biWidth, sh.biBitCount) * height);
+    *destination = copy;
     return 1;
 }
 

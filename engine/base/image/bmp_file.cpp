@@ -93,16 +93,17 @@ int16_t ReadBmpFile(const char* path, BITMAPPTR* record) {
         std::free(block);
         return status;
     };
-    auto* header = reinterpret_cast<tagBITMAPINFOHEADER*>(block);
+    const BITMAPPTR laidOut = BitmapRecordInBlock(block, colours);
+    tagBITMAPINFOHEADER* header = laidOut.header;
     *header = info;
     header->biSize = kBitmapHeaderSize;
     header->biHeight = static_cast<int32_t>(rows);
     header->biSizeImage = static_cast<uint32_t>(rowBytes);
-    auto* palette = reinterpret_cast<tagRGBQUAD*>(block + kBitmapHeaderSize);
+    tagRGBQUAD* palette = laidOut.palette;
     if (filePaletteEntries != 0 && !ReadAt(file, paletteAt, palette, 4 * filePaletteEntries)) {
         return fail(kBmpShortPalette);
     }
-    uint8_t* bits = block + kBitmapHeaderSize + 4ull * colours;
+    uint8_t* bits = laidOut.bits;
     if (height > 0) {
         if (!ReadAt(file, dataOffset, bits, rowBytes)) return fail(kBmpShortRows);
     } else {

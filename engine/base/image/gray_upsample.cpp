@@ -31,7 +31,7 @@ int16_t CropUpsampleGray2x(const BITMAPPTR* source, BITMAPPTR* destination, BoxR
     if (sh.biBitCount == 1) return BitmapCropBox(source, destination, box, value, 0) ? kStatusOk : kStatusBadArgument;
     if (scratch == nullptr || destination->header == nullptr) return kStatusBadArgument;
     BITMAPPTR crop;
-    crop.header = reinterpret_cast<tagBITMAPINFOHEADER*>(scratch);
+    crop.header = BitmapHeaderInBlock(scratch);
     int cropped = 0;
     if (sh.biBitCount == 16 || sh.biBitCount == 24 || sh.biBitCount == 32) {
         cropped = BitmapRegionToGray8(source, &crop, box, value, 0);

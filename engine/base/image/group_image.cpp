@@ -259,13 +259,14 @@ int16_t MakeGroupImage(BITMAPPTR page, BITMAPPTR** out, const DaGroupRecord* gro
         std::free(record);
         return kStatusFailed;
     }
-    auto* header = reinterpret_cast<tagBITMAPINFOHEADER*>(block);
+    const BITMAPPTR laidOut = BitmapRecordInBlock(block, BitmapColours(1));
+    tagBITMAPINFOHEADER* header = laidOut.header;
     *header = *page.header;
     header->biWidth = w;
     header->biHeight = h;
     header->biSizeImage = static_cast<uint32_t>(stride * h);
-    if (page.palette != nullptr) std::memcpy(block + kBitmapHeaderSize, page.palette, 8);
-    *record = {header, reinterpret_cast<tagRGBQUAD*>(block + kBitmapHeaderSize), block + kBitmapHeaderSize + 8};
+    if (page.palette != nullptr) std::memcpy(laidOut.palette, page.palette, 8);
+    *record = laidOut;
     CopyBoxBits(&page, record, rowBox);
     *out = record;
     return MaskGroupImage(record, 0, group, masks);

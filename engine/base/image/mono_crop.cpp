@@ -27,19 +27,20 @@ bool NewMonoBlock(const BITMAPPTR& source, int width, int height, uint8_t fill, 
     const uint64_t stride = BitmapStride(width, 1);
     auto* block = static_cast<uint8_t*>(std::malloc(kMonoHead + stride * height));
     if (block == nullptr) return false;
-    auto* header = reinterpret_cast<tagBITMAPINFOHEADER*>(block);
+    const BITMAPPTR laidOut = BitmapRecordInBlock(block, BitmapColours(1));
+    tagBITMAPINFOHEADER* header = laidOut.header;
     *header = *source.header;
     header->biWidth = width;
     header->biHeight = height;
     header->biSizeImage = static_cast<uint32_t>(stride * height);
     if (source.palette != nullptr) {
-        std::memcpy(block + kBitmapHeaderSize, source.palette, 8);
+        std::memcpy(laidOut.palette, source.palette, 8);
     } else {
         const tagRGBQUAD blackWhite[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
-        std::memcpy(block + kBitmapHeaderSize, blackWhite, 8);
+        std::memcpy(laidOut.palette, blackWhite, 8);
     }
-    std::memset(block + kMonoHead, fill, stride * height);
-    *out = {header, reinterpret_cast<tagRGBQUAD*>(block + kBitmapHeaderSize), block + kMonoHead};
+    std::memset(laidOut.bits, fill, stride * height);
+    *out = laidOut;
     return true;
 }
 
