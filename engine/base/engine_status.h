@@ -2,11 +2,13 @@
 
 // Status codes returned by engine functions. Zero or a positive count means
 // success; long operations test the caller's cancel request between steps.
-// A few families give some numbers a narrower meaning of their own and name
-// them beside their functions: the binariser (base/binarize.h), the layout
+// A few families give some numbers a meaning of their own and name them
+// beside their functions: the binariser (base/binarize.h), the layout
 // analysis (layout/da_analysis.h), BMP files (base/image/bmp_file.h), the
-// StarDict index (postproc/stardict/stardict.h) and the word lists
-// (postproc/wordlists/word_lists.h).
+// StarDict index (postproc/stardict/stardict.h), the word lists
+// (postproc/wordlists/word_list_file.h), the base-form rules
+// (postproc/baseform/suffix_rules.h, prototype_word.h) and the barcode
+// decoders (barcode/barcode_types.h).
 namespace engine {
 
 constexpr int kStatusOk = 0;

@@ -287,7 +287,7 @@ int32_t FindTextLines(BITMAPPTR* image, void* tree, uint16_t language, int32_t* 
             }
         }
     }
-    if (BuildTreeFromLines(&work, image, tree, count, boxes, max) < 0) status = -1;
+    if (BuildTreeFromLines(&work, image, tree, count, boxes, max) < 0) status = kStatusBadArgument;
     FreeLineWorkArea(&work);
     return status;
 }

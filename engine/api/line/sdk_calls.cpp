@@ -61,7 +61,7 @@ void MakeRecogResult(PackedDib image, int32_t* status, OcrParams* params, const 
     }
     const int32_t type = *status;
     if (DibCopyRotated(&result->image, static_cast<uint32_t>(type), image) == 0 || result->image == nullptr) {
-        *status = -1;
+        *status = kStatusBadArgument;
         return;
     }
     result->width = result->image->biWidth;
@@ -71,7 +71,7 @@ void MakeRecogResult(PackedDib image, int32_t* status, OcrParams* params, const 
         // A failure, not an orientation type the caller would take for success.
         std::free(result->image);
         result->image = nullptr;
-        *status = -1;
+        *status = kStatusBadArgument;
         return;
     }
     params->flow = scan.flow;
