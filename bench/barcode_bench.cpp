@@ -177,8 +177,7 @@ std::string ReadWithEngine(const GreyImage& image, double* seconds) {
     const std::vector<uint8_t> block = testkit::PackedDib(image, 24);
     uint16_t out[256] = {};
     const auto start = Clock::now();
-    const bool ok = engine::OcrRecogBarcode(reinterpret_cast<const engine::barcode::tagBITMAPINFOHEADER*>(block.data()),
-                                            engine::barcode::kModeAll, out);
+    const bool ok = engine::OcrRecogBarcode(engine::BitmapHeaderInBlock(block.data()), engine::barcode::kModeAll, out);
     *seconds += std::chrono::duration<double>(Clock::now() - start).count();
     std::string text;
     for (int i = 0; ok && i < 256 && out[i] != 0; ++i) text.push_back(static_cast<char>(out[i]));

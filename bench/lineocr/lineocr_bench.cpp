@@ -77,9 +77,7 @@ std::string Trim(std::string s) {
 std::string EngineRead(const testkit::GreyImage& grey) {
     std::vector<uint8_t> block = testkit::PackedDib(grey, 1);
     engine::BITMAPPTR record;
-    record.header = reinterpret_cast<engine::tagBITMAPINFOHEADER*>(block.data());
-    record.palette = reinterpret_cast<engine::tagRGBQUAD*>(block.data() + 40);
-    record.bits = block.data() + 48;
+    record = engine::BitmapRecordInBlock(block.data(), engine::BitmapColours(1));
     std::vector<uint8_t> result(6146, 0);
     if (!engine::english::EnglishModule::RecognizeLine(result.data(), 7, 1, record)) return {};
     std::string text;

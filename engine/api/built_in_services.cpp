@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "api/engine_state.h"
+#include "base/engine_status.h"
 #include "modules/english/english_module.h"
 #include "postproc/baseform/prototype_word.h"
 #include "postproc/phrase/phrase_dictionary.h"
@@ -30,25 +31,25 @@ const DictionaryServices kDictionary = {
 }  // namespace
 
 int OcrPrototypeWord(uint32_t modeMask, const uint16_t* word, uint16_t* output, int32_t outputCapacity) {
-    if (word == nullptr || output == nullptr) return -1;
+    if (word == nullptr || output == nullptr) return kStatusBadArgument;
     const int32_t length = OcrUStrLen(word);
-    if (outputCapacity < std::max(length + 1, kMinPrototypeOutput)) return -1;
+    if (outputCapacity < std::max(length + 1, kMinPrototypeOutput)) return kStatusBadArgument;
     RecogLanguageScope scope(modeMask);
-    if (!scope.loaded()) return kOcrNoLanguage;
+    if (!scope.loaded()) return kStatusFailed;
     const int r = DerivePrototypeWord(modeMask, word, output, 0);
-    return r == 1 ? 1 : r == 0 ? 0 : -1;
+    return r == 1 || r == 0 ? r : kPrototypeNoWordList;
 }
 
 int OcrPrefixPrediction(uint32_t modeMask, const uint16_t* prefix, uint16_t* output, int32_t outputCapacity,
                         int16_t maxCount) {
-    if (output == nullptr || outputCapacity < 1) return -1;
+    if (output == nullptr || outputCapacity < 1) return kStatusBadArgument;
     output[0] = 0;
-    if (prefix == nullptr || maxCount < 1) return -1;
+    if (prefix == nullptr || maxCount < 1) return kStatusBadArgument;
     int32_t length = 0;
     while (length <= kMaxPredictionPrefix && prefix[length] != 0) ++length;
-    if (length > kMaxPredictionPrefix) return -1;
+    if (length > kMaxPredictionPrefix) return kStatusBadArgument;
     RecogLanguageScope scope(modeMask);
-    if (!scope.loaded()) return kOcrNoLanguage;
+    if (!scope.loaded()) return kStatusFailed;
     return PredictWithLoadedLanguage(modeMask, prefix, output, outputCapacity, maxCount);
 }
 

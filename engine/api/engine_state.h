@@ -12,21 +12,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/engine_status.h"
 #include "base/ocr_cancel.h"
 #include "base/resource_path.h"
 
 namespace engine {
 
-// Engine status codes shared by the interface's entry points.
-constexpr int kOcrOk = 0;
-constexpr int kOcrNoArgument = -1;      // a required argument is missing, or no memory
-constexpr int kOcrNoLanguage = -2;      // language resources not loadable, or no tree
-constexpr int kOcrNotFound = -3;        // the requested line, group or content does not exist
-constexpr int kOcrNothingRead = -4;     // nothing recognised, or the text did not fit
-constexpr int kOcrCancelled = -6;       // cancelled through OcrRequestCancel
-constexpr int kOcrNotOneBit = -12;      // a 1-bit image was required
-constexpr int kOcrSdkNoImage = -100;    // SDK-style calls: no pixels or an empty image
-constexpr int kOcrSdkNoOptions = -102;  // SDK-style calls: no option bits
 
 // "OcrEngine Version : " and the engine's build date: 31 characters and a
 // zero byte, so `buffer` must hold kOcrVersionSize bytes.

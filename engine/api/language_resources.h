@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "base/bitmap_record.h"
+#include "base/engine_status.h"
 
 namespace engine {
 
@@ -79,7 +80,7 @@ const LanguageDataServices* SetLanguageDataServices(const LanguageDataServices* 
 // and releases what it opened itself. A family whose module is not part of
 // this build is passed over, as a module whose Open failed would be.
 // Families already open since the last FreeRecogLanguages are not opened
-// again. Callers return kOcrNoLanguage (-2) on 0.
+// again. Callers return kStatusFailed (-2) on 0.
 int LoadRecogLanguage(uint32_t modeMask);
 
 // Closes every open family and releases the word lists, phrase dictionary and
@@ -97,7 +98,7 @@ public:
 
     bool loaded() const { return m_loaded; }
     // 0 when loaded, else -2 (the entry's status for unloadable resources).
-    int status() const { return m_loaded ? 0 : -2; }
+    int status() const { return m_loaded ? kStatusOk : kStatusFailed; }
 
 private:
     bool m_loaded;

@@ -1,5 +1,7 @@
 #include "api/mode_mask.h"
 
+#include "base/engine_status.h"
+
 namespace engine {
 namespace {
 
@@ -124,7 +126,7 @@ OcrParams* OcrSetupParams(OcrParams* out, const OcrImageRequest& request) {
 }
 
 int32_t SdkRequestToModeMask(const ScanImageRequest& request) {
-    if (request.set < 100 || request.set > 137) return -1;
+    if (request.set < 100 || request.set > 137) return kStatusBadArgument;
     OcrImageRequest r;
     r.options = request.options;
     r.set = request.set;

@@ -7,6 +7,7 @@
 
 #include "barcode/barcode_scan.h"
 #include "barcode/barcode_types.h"
+#include "base/engine_status.h"
 #include "base/hd_bitmap.h"
 #include "base/image/image_tools.h"
 
@@ -15,15 +16,9 @@ namespace barcode {
 namespace {
 
 constexpr int32_t kMaxSide = 32767;
-constexpr uint32_t kHeaderSize = 40;
 
 BITMAPPTR RecordOver(tagBITMAPINFOHEADER* header) {
-    auto* block = reinterpret_cast<uint8_t*>(header);
-    BITMAPPTR record;
-    record.header = header;
-    record.palette = reinterpret_cast<tagRGBQUAD*>(block + kHeaderSize);
-    record.bits = block + kHeaderSize + 4u * PaletteEntries(header->biBitCount);
-    return record;
+    return BitmapRecordInBlock(reinterpret_cast<uint8_t*>(header), PaletteEntries(header->biBitCount));
 }
 
 // Complements every pixel bit of one-bit rows; padding bits stay.
@@ -85,36 +80,36 @@ void NormalizeBarcodePolarity(BITMAPPTR* image) {
 }
 
 int PrepareBarcodeBitmap(const tagBITMAPINFOHEADER* image, BITMAPPTR* out) {
-    if (!IsReadablePackedImage(image) || out == nullptr) return -1;
+    if (!IsReadablePackedImage(image) || out == nullptr) return kStatusBadArgument;
     const BITMAPPTR source = RecordOver(const_cast<tagBITMAPINFOHEADER*>(image));
     std::unique_ptr<CHDBitmap> bitmap(new (std::nothrow) CHDBitmap(&source));
-    if (bitmap == nullptr || !bitmap->HasBits()) return -1;
+    if (bitmap == nullptr || !bitmap->HasBits()) return kStatusBadArgument;
     if (bitmap->IsColor()) {
         std::unique_ptr<CHDBitmap> grey(new (std::nothrow) CHDBitmap);
         if (grey == nullptr || !grey->Create(bitmap->GetWidth(), bitmap->GetHeight(), 8) ||
             !bitmap->ToGray8(grey.get())) {
-            return -1;
+            return kStatusBadArgument;
         }
         bitmap = std::move(grey);
     } else if (bitmap->IsMono()) {
-        if (!bitmap->ExportBitmap(out)) return -1;
+        if (!bitmap->ExportBitmap(out)) return kStatusBadArgument;
         NormalizeBarcodePolarity(out);
         return 1;
     }
     // A grey image that could not be binarised is not passed on as 1-bit.
     const uint64_t greyBytes = BitmapStride(bitmap->GetWidth(), 8) * static_cast<uint64_t>(bitmap->GetHeight());
     std::unique_ptr<uint8_t[]> greyRows(new (std::nothrow) uint8_t[greyBytes]);
-    if (greyRows == nullptr) return -1;
+    if (greyRows == nullptr) return kStatusBadArgument;
     std::memcpy(greyRows.get(), bitmap->GetBits(), greyBytes);
     CImageTools tools(bitmap.get());
-    if (!tools.BinarizeTextLine(1) || !bitmap->ExportMonoBitmap(out, false)) return -1;
+    if (!tools.BinarizeTextLine(1) || !bitmap->ExportMonoBitmap(out, false)) return kStatusBadArgument;
     KeepLightAsSet(*bitmap, greyRows.get(), out);
     return 1;
 }
 
 int PrepareBarcodeDib(const tagBITMAPINFOHEADER* image, tagBITMAPINFOHEADER** newImage) {
     BITMAPPTR record;
-    if (PrepareBarcodeBitmap(image, &record) != 1) return -1;
+    if (PrepareBarcodeBitmap(image, &record) != 1) return kStatusBadArgument;
     *newImage = record.header;
     return 0;
 }

@@ -23,6 +23,9 @@ enum BarcodeModeBits : uint16_t {
     kModeAll = 0x7FF,
 };
 
+// A decoder's result when the runs do not read as its symbology.
+constexpr int kNotDecoded = -1;
+
 // Every run list and decoder work array holds at most this many entries.
 constexpr int kMaxRuns = 420;
 

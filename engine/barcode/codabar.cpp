@@ -43,9 +43,10 @@ int Chain(int32_t* runs, const SymbolFrame& frame, char* text) {
     const int n = frame.elements / 2;
     if (!ClassifyNarrowWide(runs, 0, 2, n, 3 * n / 4, n / 4, 0.5, false) ||
         !ClassifyNarrowWide(runs, 1, 2, n, 3 * n / 4, n / 4, 0.5, false))
-        return -1;
+        return kNotDecoded;
     const int characters = frame.elements / 8;
-    if (!DecodeCharacters(runs, characters, 8, 7, kCodabarPatterns.data(), 16, kCodabarAlphabet, text + 1)) return -1;
+    if (!DecodeCharacters(runs, characters, 8, 7, kCodabarPatterns.data(), 16, kCodabarAlphabet, text + 1))
+        return kNotDecoded;
     text[0] = kCodabarLetters[frame.startType];
     text[characters + 1] = kCodabarLetters[frame.stopType];
     text[characters + 2] = '\0';

@@ -34,11 +34,11 @@ int TestStart(const double* r, double* error) {
         barModules = 6;
         spaceModules = 5;
     } else {
-        return -1;
+        return kNotDecoded;
     }
     const double barUnit = (r[0] + r[2] + r[4]) / barModules;
     const double spaceUnit = (r[1] + r[3] + r[5]) / spaceModules;
-    if (!(barUnit > 0) || !(spaceUnit > 0)) return -1;
+    if (!(barUnit > 0) || !(spaceUnit > 0)) return kNotDecoded;
     *error = 0;
     for (int i = 0; i < 6; ++i) *error += std::fabs(r[i] / (i % 2 == 0 ? barUnit : spaceUnit) - kStartWidths[set][i]);
     return set;

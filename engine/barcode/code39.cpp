@@ -26,9 +26,10 @@ int Chain(int32_t* runs, const SymbolFrame& frame, char* text) {
     // The inter-character spaces count as narrow spaces.
     if (!ClassifyNarrowWide(runs, 0, 2, n, 3 * n / 5, 2 * n / 5, 0.8, false) ||
         !ClassifyNarrowWide(runs, 1, 2, n, 4 * n / 5, n / 5, 0.8, false))
-        return -1;
+        return kNotDecoded;
     const int characters = frame.elements / 10;
-    if (!DecodeCharacters(runs, characters, 10, 9, kCode39Patterns.data(), 43, kCode39Alphabet, text)) return -1;
+    if (!DecodeCharacters(runs, characters, 10, 9, kCode39Patterns.data(), 43, kCode39Alphabet, text))
+        return kNotDecoded;
     text[characters] = '\0';
     return characters;
 }

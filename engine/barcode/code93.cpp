@@ -41,13 +41,13 @@ int Chain(int32_t* runs, const SymbolFrame& frame, char* text) {
     const int e = frame.elements;
     const int count = (e - 13) / 6;
     // A reading with more characters than the value array holds is refused.
-    if (count > kCode93MaxValues || !ClassifyModules(runs, e)) return -1;
+    if (count > kCode93MaxValues || !ClassifyModules(runs, e)) return kNotDecoded;
     int values[kCode93MaxValues];
     for (int j = 0; j < count; ++j) {
         values[j] = LookupPattern(runs + 6 + 6 * j, 6, kCode93Patterns.data(), 47);
-        if (values[j] < 0) return -1;
+        if (values[j] < 0) return kNotDecoded;
     }
-    if (!CheckCode93Characters(values, count)) return -1;
+    if (!CheckCode93Characters(values, count)) return kNotDecoded;
     for (int j = 0; j < count - 2; ++j) text[j] = kCode93Alphabet[values[j]];
     text[count - 2] = '\0';
     return count - 2;

@@ -30,9 +30,9 @@ constexpr SymbolFrameParams kParams = {5, 5, ScoreStart, ScoreStop, 4, 4, 1.0, 5
 
 int Chain(int32_t* bars, const SymbolFrame& frame, char* text) {
     const int n = frame.elements;
-    if (!ClassifyNarrowWide(bars, 0, 1, n, 3 * n / 5, 2 * n / 5, 0.5, true)) return -1;
+    if (!ClassifyNarrowWide(bars, 0, 1, n, 3 * n / 5, 2 * n / 5, 0.5, true)) return kNotDecoded;
     const int digits = n / 5;
-    if (!DecodeCharacters(bars, digits, 5, 5, kTwoOfFiveDigitPatterns.data(), 10, kDigits, text)) return -1;
+    if (!DecodeCharacters(bars, digits, 5, 5, kTwoOfFiveDigitPatterns.data(), 10, kDigits, text)) return kNotDecoded;
     text[digits] = '\0';
     return digits;
 }

@@ -32,7 +32,7 @@ int Chain(int32_t* runs, const SymbolFrame& frame, char* text) {
     const int n = frame.elements / 2;  // elements of each group
     if (!ClassifyNarrowWide(runs, 0, 2, n, 3 * n / 5, 2 * n / 5, 0.5, false) ||
         !ClassifyNarrowWide(runs, 1, 2, n, 3 * n / 5, 2 * n / 5, 0.5, false))
-        return -1;
+        return kNotDecoded;
     const int pairs = frame.elements / 10;
     for (int k = 0; k < pairs; ++k) {
         int32_t bars[5], spaces[5];
@@ -42,7 +42,7 @@ int Chain(int32_t* runs, const SymbolFrame& frame, char* text) {
         }
         const int first = LookupPattern(bars, 5, kTwoOfFiveDigitPatterns.data(), 10);
         const int second = LookupPattern(spaces, 5, kTwoOfFiveDigitPatterns.data(), 10);
-        if (first < 0 || second < 0) return -1;
+        if (first < 0 || second < 0) return kNotDecoded;
         text[2 * k] = static_cast<char>('0' + first);
         text[2 * k + 1] = static_cast<char>('0' + second);
     }

@@ -42,9 +42,10 @@ bool ClassifyRuns(int32_t* w, int e) {
 
 int Chain(int32_t* runs, const SymbolFrame& frame, char* text) {
     const int e = frame.elements;
-    if (!ClassifyRuns(runs, e)) return -1;
+    if (!ClassifyRuns(runs, e)) return kNotDecoded;
     const int digits = (e - 11) / 6;
-    if (!DecodeCharacters(runs + 6, digits, 6, 5, kTwoOfFiveDigitPatterns.data(), 10, kDigits, text)) return -1;
+    if (!DecodeCharacters(runs + 6, digits, 6, 5, kTwoOfFiveDigitPatterns.data(), 10, kDigits, text))
+        return kNotDecoded;
     text[digits] = '\0';
     return digits;
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/engine_status.h"
 #include "base/ocr_cancel.h"
 
 namespace engine::binarize {
@@ -534,16 +535,16 @@ int OtsuLevel(const int64_t* h) {
 
 int ThresholdCore(const Plane& grey, const Plane& map, uint8_t* scratchBase, size_t scratchSize,
                   const CoreOptions& options) {
-    if (OcrTestCancel()) return -6;
+    if (OcrTestCancel()) return kStatusCancelled;
     const int W = grey.w, Hg = grey.h;
     const Scratch scratch(scratchBase, scratchSize);
     CopyPlane(grey, map);
-    if (!BoxFilter(map, 5, scratch)) return -2;
+    if (!BoxFilter(map, 5, scratch)) return kBinarizeBadInput;
 
     EdgeStats stats;
     EdgeStatistics(grey, map, stats, scratch);
     int T1 = stats.C, T2 = stats.E;
-    if (!EdgeMap(map, T1, scratch)) return -2;
+    if (!EdgeMap(map, T1, scratch)) return kBinarizeBadInput;
     EdgeDensity(map, stats);
     const int64_t area = static_cast<int64_t>(W) * Hg;
     const int C = stats.C, N = stats.N, P = stats.P, R = stats.R;

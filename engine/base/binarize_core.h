@@ -7,6 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace engine {
+
+// Results of the binarisation calls besides a work size or 0.
+constexpr int kBinarizeFailed = -1;    // no memory, or a conversion failed
+constexpr int kBinarizeBadInput = -2;  // invalid input
+
+}  // namespace engine
+
 namespace engine::binarize {
 
 // An 8-bit plane: rows of `stride` bytes, row 0 first in memory.

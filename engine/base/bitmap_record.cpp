@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/engine_status.h"
+
 namespace engine {
 namespace {
 
@@ -72,9 +74,10 @@ int BitmapCreateEx(BITMAPPTR* record, int width, int height, int bitCount, int x
     }
     const uint32_t colours = BitmapColours(bitCount);
     const uint64_t stride = BitmapStride(width, bitCount);
-    auto* header = reinterpret_cast<tagBITMAPINFOHEADER*>(block);
+    const BITMAPPTR created = BitmapRecordInBlock(block, colours);
+    tagBITMAPINFOHEADER* header = created.header;
     BitmapWriteHeader(header, width, height, bitCount, xResolution, yResolution, colours);
-    auto* palette = reinterpret_cast<tagRGBQUAD*>(block + kBitmapHeaderSize);
+    tagRGBQUAD* palette = created.palette;
     if (bitCount == 1) {
         palette[0] = {0, 0, 0, 0};
         palette[1] = {255, 255, 255, 0};
@@ -84,11 +87,8 @@ int BitmapCreateEx(BITMAPPTR* record, int width, int height, int bitCount, int x
             palette[i] = {v, v, v, 0};
         }
     }
-    uint8_t* bits = block + kBitmapHeaderSize + 4ull * colours;
-    std::memset(bits, 255, stride * height);
-    record->header = header;
-    record->palette = palette;
-    record->bits = bits;
+    std::memset(created.bits, 255, stride * height);
+    *record = created;
     return 1;
 }
 
@@ -241,19 +241,17 @@ int BitmapCopy(const BITMAPPTR* source, BITMAPPTR* destination, int allocate) {
     }
     const uint32_t colours = BitmapColours(sh.biBitCount);
     std::memcpy(block, source->header, kBitmapHeaderSize);
-    auto* header = reinterpret_cast<tagBITMAPINFOHEADER*>(block);
+    const BITMAPPTR copy = BitmapRecordInBlock(block, colours);
+    tagBITMAPINFOHEADER* header = copy.header;
     header->biClrUsed = colours;
-    auto* palette = reinterpret_cast<tagRGBQUAD*>(block + kBitmapHeaderSize);
+    tagRGBQUAD* palette = copy.palette;
     if (colours != 0) {
         if (source->palette != nullptr && sh.biClrUsed != 0) {
             std::memcpy(palette, source->palette, 4ull * std::min<uint32_t>(colours, sh.biClrUsed));
         }
     }
-    uint8_t* bits = block + kBitmapHeaderSize + 4ull * colours;
-    std::memcpy(bits, source->bits, BitmapStride(sh.biWidth, sh.biBitCount) * height);
-    destination->header = header;
-    destination->palette = palette;
-    destination->bits = bits;
+    std::memcpy(copy.bits, source->bits, BitmapStride(sh.biWidth, sh.biBitCount) * height);
+    *destination = copy;
     return 1;
 }
 
@@ -279,7 +277,7 @@ uint8_t* CopyRowsReversed(const uint8_t* pixels, int width, int height, int bitC
 }
 
 int BitmapFlipRows(BITMAPPTR* record, uint8_t* rowBuffer) {
-    if (rowBuffer == nullptr) return -1;
+    if (rowBuffer == nullptr) return kStatusBadArgument;
     if (!HasImage(record)) return 1;
     const int height = AbsHeight(record);
     const uint64_t stride = BitmapStride(record->header->biWidth, record->header->biBitCount);

@@ -71,6 +71,23 @@ inline uint32_t BitmapColours(int bitCount) {
 // Block size for an image, or 0 when the dimensions are out of range.
 uint64_t BitmapBlockSize(int64_t width, int64_t height, int bitCount);
 
+// The three-pointer record over one block laid out as the 40-byte header,
+// `colours` palette entries and the rows; all null for a null block. The
+// header need not be written yet. Nothing is read or checked: the caller
+// owns the block's size.
+inline tagBITMAPPTR BitmapRecordInBlock(uint8_t* block, uint32_t colours) {
+    if (block == nullptr) return {};
+    return {reinterpret_cast<tagBITMAPINFOHEADER*>(block), reinterpret_cast<tagRGBQUAD*>(block + kBitmapHeaderSize),
+            block + kBitmapHeaderSize + 4ull * colours};
+}
+// The header at the start of a block (null for a null block).
+inline tagBITMAPINFOHEADER* BitmapHeaderInBlock(uint8_t* block) {
+    return reinterpret_cast<tagBITMAPINFOHEADER*>(block);
+}
+inline const tagBITMAPINFOHEADER* BitmapHeaderInBlock(const uint8_t* block) {
+    return reinterpret_cast<const tagBITMAPINFOHEADER*>(block);
+}
+
 // Writes the header of a bottom-up width x height image whose rows follow
 // `colours` palette entries: planes 1, no compression, biSizeImage = stride x
 // height.

@@ -6,9 +6,13 @@ const char* StatusText(int status) {
     if (status >= 0) return "success";
     switch (status) {
         case kStatusBadArgument: return "bad argument or out of memory";
-        case kStatusFailed:
-        case kStatusStepFailed: return "a processing step failed";
+        case kStatusFailed: return "a processing step failed";
+        case kStatusNotFound: return "not found";
+        case kStatusNoResult: return "nothing recognised or no room for the result";
         case kStatusCancelled: return "cancelled by the caller";
+        case kStatusNotMonochrome: return "the image is not 1 bit per pixel";
+        case kStatusNoImage: return "no image";
+        case kStatusNoOptions: return "no recognition options";
         default: return "failure";
     }
 }

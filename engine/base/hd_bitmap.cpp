@@ -39,14 +39,12 @@ CHDBitmap::CHDBitmap(const BITMAPPTR* record) {
     m_block = static_cast<uint8_t*>(std::calloc(1, size));
     if (m_block == nullptr) return;
     std::memcpy(m_block, record->header, kBitmapHeaderSize);
-    auto* header = reinterpret_cast<tagBITMAPINFOHEADER*>(m_block);
-    const uint32_t colours = BitmapColours(header->biBitCount);
-    header->biClrUsed = colours;
-    if (colours != 0 && record->palette != nullptr) {
-        std::memcpy(m_block + kBitmapHeaderSize, record->palette, 4ull * colours);
-    }
+    const uint32_t colours = BitmapColours(record->header->biBitCount);
+    const BITMAPPTR copy = BitmapRecordInBlock(m_block, colours);
+    copy.header->biClrUsed = colours;
+    if (colours != 0 && record->palette != nullptr) std::memcpy(copy.palette, record->palette, 4ull * colours);
     const uint64_t rows = size - kBitmapHeaderSize - 4ull * colours;
-    std::memcpy(m_block + kBitmapHeaderSize + 4ull * colours, record->bits, rows);
+    std::memcpy(copy.bits, record->bits, rows);
     AttachBlock();
 }
 
@@ -58,10 +56,9 @@ CHDBitmap::CHDBitmap(const CHDBitmap& other, FormatOnly) {
     if (m_block == nullptr) return;
     std::memcpy(m_block, other.m_header, kBitmapHeaderSize);
     const uint32_t colours = BitmapColours(other.GetBitCount());
-    reinterpret_cast<tagBITMAPINFOHEADER*>(m_block)->biClrUsed = colours;
-    if (colours != 0 && other.m_palette != nullptr) {
-        std::memcpy(m_block + kBitmapHeaderSize, other.m_palette, 4ull * colours);
-    }
+    const BITMAPPTR copy = BitmapRecordInBlock(m_block, colours);
+    copy.header->biClrUsed = colours;
+    if (colours != 0 && other.m_palette != nullptr) std::memcpy(copy.palette, other.m_palette, 4ull * colours);
     AttachBlock();
 }
 
@@ -69,8 +66,9 @@ CHDBitmap::CHDBitmap(AttachTo, BITMAPPTR* record) : m_owns(false) {
     if (record == nullptr || record->header == nullptr) return;
     m_header = record->header;
     m_header->biClrUsed = BitmapColours(m_header->biBitCount);
-    m_palette = reinterpret_cast<tagRGBQUAD*>(reinterpret_cast<uint8_t*>(m_header) + kBitmapHeaderSize);
-    m_bits = reinterpret_cast<uint8_t*>(m_palette) + 4ull * m_header->biClrUsed;
+    const BITMAPPTR view = BitmapRecordInBlock(reinterpret_cast<uint8_t*>(m_header), m_header->biClrUsed);
+    m_palette = view.palette;
+    m_bits = view.bits;
 }
 
 CHDBitmap::CHDBitmap(BITMAPPTR record)
@@ -101,8 +99,8 @@ int CHDBitmap::CreateBlock(int width, int height, int bitCount, double xDpi, dou
     Clear();
     m_block = block;
     m_owns = true;
-    BitmapWriteHeader(reinterpret_cast<tagBITMAPINFOHEADER*>(m_block), width, height, bitCount,
-                      static_cast<int32_t>(xDpi * 254), static_cast<int32_t>(yDpi * 254), BitmapColours(bitCount));
+    BitmapWriteHeader(BitmapHeaderInBlock(m_block), width, height, bitCount, static_cast<int32_t>(xDpi * 254),
+                      static_cast<int32_t>(yDpi * 254), BitmapColours(bitCount));
     AttachBlock();
     return 1;
 }
@@ -129,9 +127,10 @@ void CHDBitmap::SetDefaultPalette() {
 
 int CHDBitmap::AttachBlock() {
     if (m_block == nullptr) return 0;
-    m_header = reinterpret_cast<tagBITMAPINFOHEADER*>(m_block);
-    m_palette = reinterpret_cast<tagRGBQUAD*>(m_block + kBitmapHeaderSize);
-    m_bits = m_block + kBitmapHeaderSize + 4ull * BitmapColours(m_header->biBitCount);
+    const BITMAPPTR view = BitmapRecordInBlock(m_block, BitmapColours(BitmapHeaderInBlock(m_block)->biBitCount));
+    m_header = view.header;
+    m_palette = view.palette;
+    m_bits = view.bits;
     return 1;
 }
 

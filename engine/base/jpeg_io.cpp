@@ -212,9 +212,10 @@ int Decode(ReadState& state, BITMAPPTR* out, const uint8_t* bytes, size_t count,
     state.block = static_cast<uint8_t*>(std::calloc(1, blockSize));
     if (state.block == nullptr) return 0;
     const uint64_t stride = BitmapStride(width, bitCount);
-    auto* header = reinterpret_cast<tagBITMAPINFOHEADER*>(state.block);
+    const BITMAPPTR laidOut = BitmapRecordInBlock(state.block, colours);
+    tagBITMAPINFOHEADER* header = laidOut.header;
     BitmapWriteHeader(header, width, height, bitCount, kJpegResolution, kJpegResolution, colours);
-    auto* palette = reinterpret_cast<tagRGBQUAD*>(state.block + kBitmapHeaderSize);
+    tagRGBQUAD* palette = laidOut.palette;
     if (colours > 1 && (cinfo.out_color_space == JCS_GRAYSCALE || cinfo.jpeg_color_space == JCS_GRAYSCALE)) {
         const uint32_t step = 255 / (colours - 1);
         for (uint32_t i = 0; i < colours; ++i) {
@@ -222,7 +223,7 @@ int Decode(ReadState& state, BITMAPPTR* out, const uint8_t* bytes, size_t count,
             palette[i] = {v, v, v, 0};
         }
     }
-    uint8_t* bits = state.block + kBitmapHeaderSize + 4ull * colours;
+    uint8_t* bits = laidOut.bits;
 
     const uint64_t sampleLength = static_cast<uint64_t>(width) * components;
     JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,

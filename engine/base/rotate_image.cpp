@@ -254,7 +254,8 @@ int BitmapRotateOrtho(const BITMAPPTR* source, BITMAPPTR* destination, int angle
     const uint64_t srcStride = BitmapStride(w, bitCount);
     const uint64_t dstStride = BitmapStride(nw, bitCount);
 
-    auto* header = reinterpret_cast<tagBITMAPINFOHEADER*>(block);
+    const BITMAPPTR laidOut = BitmapRecordInBlock(block, colours);
+    tagBITMAPINFOHEADER* header = laidOut.header;
     header->biSize = kBitmapHeaderSize;
     header->biWidth = nw;
     header->biHeight = nh;
@@ -266,7 +267,7 @@ int BitmapRotateOrtho(const BITMAPPTR* source, BITMAPPTR* destination, int angle
     header->biYPelsPerMeter = sh.biYPelsPerMeter;
     header->biClrUsed = colours;
     header->biClrImportant = sh.biClrImportant;
-    auto* palette = reinterpret_cast<tagRGBQUAD*>(block + kBitmapHeaderSize);
+    tagRGBQUAD* palette = laidOut.palette;
     if (colours != 0) {
         // A count of 0 means a full palette, as in the bitmap format; the
         // source's header is given the count too. A record without palette
@@ -283,7 +284,7 @@ int BitmapRotateOrtho(const BITMAPPTR* source, BITMAPPTR* destination, int angle
         }
         for (uint32_t i = given == 0 ? colours : given; i < colours; ++i) palette[i] = {0, 0, 0, 0};
     }
-    uint8_t* bits = block + kBitmapHeaderSize + 4ull * colours;
+    uint8_t* bits = laidOut.bits;
 
     if (angle == 0) {
         std::memcpy(bits, source->bits, srcStride * h);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/data_file.h"
+#include "base/engine_status.h"
 #include "base/node_box_geometry.h"
 #include "base/node_ops.h"
 #include "base/ocr_cancel.h"
@@ -40,8 +41,9 @@ DaPaletteFn SetDaPaletteNormalizer(DaPaletteFn normalize) {
 }
 
 int DaAnalysis_Conn(BITMAPPTR* image, DaResult* result, int16_t orientation, int16_t language) {
-    if (OcrTestCancel()) return -6;
-    if (image == nullptr || image->header == nullptr || result == nullptr || image->header->biBitCount != 1) return -12;
+    if (OcrTestCancel()) return kStatusCancelled;
+    if (image == nullptr || image->header == nullptr || result == nullptr || image->header->biBitCount != 1)
+        return kDaStatusBadImage;
     WriteBanner();
     g_normalize(image);
     result->groupCount = 0;
@@ -60,16 +62,17 @@ int DaAnalysis_Conn(BITMAPPTR* image, DaResult* result, int16_t orientation, int
     LineBoxRecord boxes[kLineBoxCapacity] = {};
     const int32_t size =
         g_findLines(image, nullptr, flow, &lineCount, boxes, kLineBoxCapacity, static_cast<uint16_t>(language));
-    if (size <= 0) return -2;
+    if (size <= 0) return kStatusFailed;
     void* block = ZeroAlloc(0, size);
-    if (block == nullptr) return -2;
+    if (block == nullptr) return kStatusFailed;
     auto* tree = static_cast<LayoutTree*>(block);
     int status = 0;
     if (g_findLines(image, block, flow, &lineCount, boxes, kLineBoxCapacity, static_cast<uint16_t>(language)) < 0) {
-        status = -3;
-    } else if (GetGroup(tree, flow, language, *image) == -2 || GetLayout(tree, language, *image) == -2 ||
-               DaCopyData(tree, result, *image) == -2) {
-        status = -2;
+        status = kDaStatusNoLines;
+    } else if (GetGroup(tree, flow, language, *image) == kStatusFailed ||
+               GetLayout(tree, language, *image) == kStatusFailed ||
+               DaCopyData(tree, result, *image) == kStatusFailed) {
+        status = kStatusFailed;
     }
     std::free(block);
     return status;
@@ -84,7 +87,7 @@ void DaFreeData(DaResult* result) {
 }
 
 int DaCopyData(LayoutTree* tree, DaResult* result, BITMAPPTR image) {
-    if (tree == nullptr || result == nullptr) return -2;
+    if (tree == nullptr || result == nullptr) return kStatusFailed;
     const int16_t W = PageImageWidth(&image);
     const int16_t H = PageImageHeight(&image);
     for (LayoutNode* g = tree->firstGroup; g;) {
@@ -98,7 +101,7 @@ int DaCopyData(LayoutTree* tree, DaResult* result, BITMAPPTR image) {
     // count is written only together with the array.
     auto* groups = static_cast<DaGroupRecord*>(
         ZeroAlloc(0, (count > 0 ? count : 1) * static_cast<int32_t>(sizeof(DaGroupRecord))));
-    if (groups == nullptr) return -2;
+    if (groups == nullptr) return kStatusFailed;
     result->groups = groups;
     result->groupCount = count;
     int32_t k = 0;
@@ -159,7 +162,7 @@ int AppendMaskEntry(int32_t* count, int32_t* capacity, MaskEntry** list, MaskEnt
     if (*count >= *capacity) {
         const int32_t grown = *capacity + kMaskGrowth;
         auto* bigger = static_cast<MaskEntry*>(ZeroAlloc(0, grown * static_cast<int32_t>(sizeof(MaskEntry))));
-        if (bigger == nullptr) return -2;
+        if (bigger == nullptr) return kStatusFailed;
         std::memcpy(bigger, *list, static_cast<size_t>(*capacity) * sizeof(MaskEntry));
         std::free(*list);
         *list = bigger;
@@ -184,11 +187,11 @@ int CollectGroupCrossings(LayoutNode* groupA, LayoutNode* groupB, int16_t indexB
         for (LayoutNode* lb = groupB->child; lb && !touched; lb = lb->next)
             touched = NodeBoxOverlap(lb->box, l->box) != 0;
         if (!touched) {
-            if (append(l->box) != 0) return -2;
+            if (append(l->box) != 0) return kStatusFailed;
             continue;
         }
         for (LayoutNode* c = l->child; c; c = c->next)
-            if (NodeBoxOverlap(c->box, overlap) && append(c->box) != 0) return -2;
+            if (NodeBoxOverlap(c->box, overlap) && append(c->box) != 0) return kStatusFailed;
     }
     return 0;
 }
@@ -203,7 +206,7 @@ int AddKeepEntries(int32_t pairFirst, int32_t pairLast, int32_t* count, int32_t*
         for (int32_t f = pairFirst; f <= pairLast; ++f) {
             if ((*list)[f].owner == (*list)[e].owner || !NodeBoxOverlap((*list)[e].box, (*list)[f].box)) continue;
             **cursor = MaskEntry{(*list)[f].box, kMaskKeep, (*list)[e].owner};
-            if (AppendMaskEntry(count, capacity, list, cursor) != 0) return -2;
+            if (AppendMaskEntry(count, capacity, list, cursor) != 0) return kStatusFailed;
         }
     }
     return 0;
@@ -212,7 +215,7 @@ int AddKeepEntries(int32_t pairFirst, int32_t pairLast, int32_t* count, int32_t*
 int BuildGroupMasks(LayoutTree* tree, DaResult* result) {
     int32_t capacity = kMaskGrowth;
     auto* list = static_cast<MaskEntry*>(ZeroAlloc(0, capacity * static_cast<int32_t>(sizeof(MaskEntry))));
-    if (list == nullptr) return -2;
+    if (list == nullptr) return kStatusFailed;
     int32_t count = 0;
     MaskEntry* cursor = list;
     int16_t i = 0;
@@ -227,7 +230,7 @@ int BuildGroupMasks(LayoutTree* tree, DaResult* result) {
                 CollectGroupCrossings(b, a, i, o, &count, &capacity, &list, &cursor, &pairCount) != 0 ||
                 AddKeepEntries(first, first + pairCount, &count, &capacity, &list, &cursor) != 0) {
                 std::free(list);
-                return -2;
+                return kStatusFailed;
             }
         }
     }
@@ -238,7 +241,7 @@ int BuildGroupMasks(LayoutTree* tree, DaResult* result) {
     auto* masks = static_cast<GroupMaskRect*>(ZeroAlloc(0, count * static_cast<int32_t>(sizeof(GroupMaskRect))));
     if (masks == nullptr) {
         std::free(list);
-        return -2;
+        return kStatusFailed;
     }
     int16_t written = 0;
     int16_t k = 0;

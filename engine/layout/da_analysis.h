@@ -4,6 +4,7 @@
 
 #include "base/bitmap_record.h"
 #include "base/box_rect.h"
+#include "base/engine_status.h"
 #include "base/layout_tree.h"
 #include "layout/da_result.h"
 #include "layout/text_lines.h"
@@ -28,8 +29,11 @@ constexpr int16_t kDaFlowAutomatic = 0;
 constexpr int16_t kDaFlowHorizontal = 16;
 constexpr int16_t kDaFlowVertical = 32;
 
-// 0, -2 no memory or a stage failed, -3 line finding failed, -6 cancelled,
-// -12 not a 1-bit image.
+// 0, -2 no memory or a stage failed (kStatusFailed), -3 line finding failed
+// (kDaStatusNoLines), -6 cancelled (kStatusCancelled), -12 a missing image or
+// result, or not a 1-bit image (kDaStatusBadImage).
+constexpr int kDaStatusNoLines = -3;
+constexpr int kDaStatusBadImage = -12;
 int DaAnalysis_Conn(BITMAPPTR* image, DaResult* result, int16_t orientation, int16_t language);
 void DaFreeData(DaResult* result);
 int DaCopyData(LayoutTree* tree, DaResult* result, BITMAPPTR image);

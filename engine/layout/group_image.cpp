@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/engine_status.h"
+
 namespace engine {
 namespace {
 
@@ -102,13 +104,13 @@ int32_t PaletteBytes(int32_t bitCount) {
 }
 
 int16_t FillBoxBits(uint8_t* rows, int16_t stride, int32_t rowCount, BoxRect box) {
-    if (rows == nullptr || !ClipRowBox(&box, stride, rowCount)) return -1;
+    if (rows == nullptr || !ClipRowBox(&box, stride, rowCount)) return kStatusBadArgument;
     for (int y = box.top; y <= box.bottom; ++y) FillRow(rows + static_cast<ptrdiff_t>(stride) * y, box.left, box.right);
     return 1;
 }
 
 int16_t RestoreBoxBytes(uint8_t* rows, const uint8_t* saved, int16_t stride, int32_t rowCount, BoxRect box) {
-    if (rows == nullptr || saved == nullptr || !ClipRowBox(&box, stride, rowCount)) return -1;
+    if (rows == nullptr || saved == nullptr || !ClipRowBox(&box, stride, rowCount)) return kStatusBadArgument;
     const int lb = box.left >> 3, rb = box.right >> 3;
     for (int y = box.top; y <= box.bottom; ++y) {
         const ptrdiff_t at = static_cast<ptrdiff_t>(stride) * y + lb;
@@ -118,9 +120,9 @@ int16_t RestoreBoxBytes(uint8_t* rows, const uint8_t* saved, int16_t stride, int
 }
 
 int16_t FillBoxBitsRuns(uint8_t* rows, int16_t stride, int32_t rowCount, BoxRect box, const uint16_t* runs) {
-    if (rows == nullptr || runs == nullptr) return -1;
+    if (rows == nullptr || runs == nullptr) return kStatusBadArgument;
     const int top = box.top, left = box.left;
-    if (!ClipRowBox(&box, stride, rowCount)) return -1;
+    if (!ClipRowBox(&box, stride, rowCount)) return kStatusBadArgument;
     const int lb = box.left >> 3, rb = box.right >> 3;
     ForEachBoxRow(rows, stride, box, [&](uint8_t* row, int y) {
         const int end = left + runs[y - top];
@@ -140,7 +142,7 @@ int16_t FillBoxBitsRuns(uint8_t* rows, int16_t stride, int32_t rowCount, BoxRect
 
 int16_t FillBoxBitsExcept(uint8_t* rows, int16_t stride, int32_t rowCount, BoxRect box,
                           const BoxListEntry* components) {
-    if (rows == nullptr || !ClipRowBox(&box, stride, rowCount)) return -1;
+    if (rows == nullptr || !ClipRowBox(&box, stride, rowCount)) return kStatusBadArgument;
     CellMap map(box);
     for (const BoxListEntry* c = components; c != nullptr; c = c->next) {
         const BoxRect& b = c->box;
@@ -153,7 +155,7 @@ int16_t FillBoxBitsExcept(uint8_t* rows, int16_t stride, int32_t rowCount, BoxRe
 
 int16_t FillBoxBitsExceptScaled(uint8_t* rows, int16_t stride, int32_t rowCount, BoxRect clip,
                                 const BoxListEntry* components, BoxRect fill, BoxRect origin, int32_t doubled) {
-    if (rows == nullptr || !ClipRowBox(&fill, stride, rowCount)) return -1;
+    if (rows == nullptr || !ClipRowBox(&fill, stride, rowCount)) return kStatusBadArgument;
     CellMap map(fill);
     const int originWidth = origin.right - origin.left + 1, originHeight = origin.bottom - origin.top + 1;
     const int scale = doubled ? 2 : 1;
@@ -174,14 +176,14 @@ int16_t FillBoxBitsExceptScaled(uint8_t* rows, int16_t stride, int32_t rowCount,
 int16_t CopyBoxBits(const BITMAPPTR* source, BITMAPPTR* destination, BoxRect box) {
     if (source == nullptr || destination == nullptr || source->header == nullptr || destination->header == nullptr ||
         source->bits == nullptr || destination->bits == nullptr) {
-        return -1;
+        return kStatusBadArgument;
     }
     const int srcStride = static_cast<int>(BitmapStride(source->header->biWidth, source->header->biBitCount));
     const int dstStride = static_cast<int>(BitmapStride(destination->header->biWidth, destination->header->biBitCount));
     const int srcWidth = source->header->biWidth;
     const int dstWidth = destination->header->biWidth, dstRows = destination->header->biHeight;
     const int left = box.left, top = box.top;
-    if (!ClipRowBox(&box, srcStride, source->header->biHeight)) return -1;
+    if (!ClipRowBox(&box, srcStride, source->header->biHeight)) return kStatusBadArgument;
     box.right = static_cast<int16_t>(std::min<int>({box.right, srcWidth - 1, left + dstWidth - 1}));
     box.bottom = static_cast<int16_t>(std::min<int>(box.bottom, top + dstRows - 1));
     for (int y = box.top; y <= box.bottom; ++y) {
@@ -195,7 +197,7 @@ int16_t CopyBoxBits(const BITMAPPTR* source, BITMAPPTR* destination, BoxRect box
 }
 
 int16_t MaskGroupImage(BITMAPPTR* image, int32_t doubled, const DaGroupRecord* group, const GroupMaskRect* masks) {
-    if (image == nullptr || image->header == nullptr || image->header->biBitCount != 1) return -12;
+    if (image == nullptr || image->header == nullptr || image->header->biBitCount != 1) return kStatusNotMonochrome;
     if (group == nullptr || image->bits == nullptr || group->maskEnd - group->maskFirst <= 0 || masks == nullptr ||
         group->maskFirst < 0) {
         return 0;
@@ -211,7 +213,7 @@ int16_t MaskGroupImage(BITMAPPTR* image, int32_t doubled, const DaGroupRecord* g
     uint8_t* saved = nullptr;
     if (keeps) {
         saved = static_cast<uint8_t*>(std::malloc(bytes));
-        if (saved == nullptr) return -2;
+        if (saved == nullptr) return kStatusFailed;
         std::memcpy(saved, image->bits, bytes);
     }
     for (const GroupMaskRect* m = first; m != end; ++m) {
@@ -238,31 +240,33 @@ int16_t HalveGroupRecord(int32_t flag, DaGroupRecord* group, GroupMaskRect* mask
 }
 
 int16_t MakeGroupImage(BITMAPPTR page, BITMAPPTR** out, const DaGroupRecord* group, const GroupMaskRect* masks) {
-    if (page.header == nullptr || page.header->biBitCount != 1) return -12;
-    if (out == nullptr || group == nullptr || page.bits == nullptr) return -1;
+    if (page.header == nullptr || page.header->biBitCount != 1) return kStatusNotMonochrome;
+    if (out == nullptr || group == nullptr || page.bits == nullptr) return kStatusBadArgument;
     const int pageHeight = page.header->biHeight;
     // The group's box in stored rows of the page, clipped to it.
     BoxRect rowBox{group->left, int16_t(pageHeight - 1 - group->bottom), group->right,
                    int16_t(pageHeight - 1 - group->top)};
-    if (!ClipRowBox(&rowBox, static_cast<int>(BitmapStride(page.header->biWidth, 1)), pageHeight)) return -1;
+    if (!ClipRowBox(&rowBox, static_cast<int>(BitmapStride(page.header->biWidth, 1)), pageHeight))
+        return kStatusBadArgument;
     rowBox.right = static_cast<int16_t>(std::min<int>(rowBox.right, page.header->biWidth - 1));
-    if (rowBox.left > rowBox.right) return -1;
+    if (rowBox.left > rowBox.right) return kStatusBadArgument;
     auto* record = static_cast<BITMAPPTR*>(std::calloc(1, sizeof(BITMAPPTR)));
-    if (record == nullptr) return -2;
+    if (record == nullptr) return kStatusFailed;
     const int w = rowBox.right - rowBox.left + 1, h = rowBox.bottom - rowBox.top + 1;
     const uint64_t stride = BitmapStride(w, 1);
     auto* block = static_cast<uint8_t*>(std::calloc(1, kBitmapHeaderSize + PaletteBytes(1) + stride * h));
     if (block == nullptr) {
         std::free(record);
-        return -2;
+        return kStatusFailed;
     }
-    auto* header = reinterpret_cast<tagBITMAPINFOHEADER*>(block);
+    const BITMAPPTR laidOut = BitmapRecordInBlock(block, BitmapColours(1));
+    tagBITMAPINFOHEADER* header = laidOut.header;
     *header = *page.header;
     header->biWidth = w;
     header->biHeight = h;
     header->biSizeImage = static_cast<uint32_t>(stride * h);
-    if (page.palette != nullptr) std::memcpy(block + kBitmapHeaderSize, page.palette, 8);
-    *record = {header, reinterpret_cast<tagRGBQUAD*>(block + kBitmapHeaderSize), block + kBitmapHeaderSize + 8};
+    if (page.palette != nullptr) std::memcpy(laidOut.palette, page.palette, 8);
+    *record = laidOut;
     CopyBoxBits(&page, record, rowBox);
     *out = record;
     return MaskGroupImage(record, 0, group, masks);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/data_file.h"
+#include "base/engine_status.h"
 #include "layout/da_analysis.h"
 
 namespace engine {
@@ -101,11 +102,11 @@ int ExtendGroupMasks(DaResultEx* ex, const BoxListHeads* lists, int16_t height) 
     DaResult* result = &ex->base;
     if (result->groups == nullptr) return 0;
     WorkList work;
-    if (!work.Start()) return -2;
+    if (!work.Start()) return kStatusFailed;
     auto fail = [&]() {
         std::free(work.entries);
         DropMasks(result);
-        return -2;
+        return kStatusFailed;
     };
     for (int16_t k = 0; k < result->groupCount; ++k) {
         const DaGroupRecord& g = result->groups[k];

@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "base/engine_status.h"
 #include "base/node_box_geometry.h"
 #include "base/node_ops.h"
 #include "layout/group_ops.h"
@@ -15,7 +16,7 @@ namespace {
 int WidestCharGap(const LayoutNode* group, int32_t axis, int32_t* gap) {
     int32_t* profile = nullptr;
     int32_t count = 0;
-    if (AllocProfile(group, axis, &profile, &count) != 0) return -2;
+    if (AllocProfile(group, axis, &profile, &count) != 0) return kStatusFailed;
     AddGrandchildExtents(group, axis, profile, count);
     int32_t pos = -1, len = 0;
     AnalyzeProfileRuns(profile, count, 0, nullptr, nullptr, nullptr, nullptr, &pos, &len);
@@ -81,8 +82,8 @@ int TurnByProfileGaps(LayoutTree* tree, int16_t size, const BITMAPPTR* image) {
             lineGap(g) != kNotMeasured)
             continue;
         int32_t gx = 0, gy = 0;
-        if (WidestCharGap(g, 1, &gx) != 0) return -2;
-        if (WidestCharGap(g, 0, &gy) != 0) return -2;
+        if (WidestCharGap(g, 1, &gx) != 0) return kStatusFailed;
+        if (WidestCharGap(g, 0, &gy) != 0) return kStatusFailed;
         if (gx > gy) TurnGroup(g, image);
     }
     return 0;

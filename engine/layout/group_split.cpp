@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/engine_status.h"
 #include "base/node_box_geometry.h"
 #include "base/node_ops.h"
 #include "layout/grouping.h"
@@ -23,7 +24,7 @@ struct ProfileRuns {
 int CharProfileRuns(const LayoutNode* group, int32_t axis, ProfileRuns* out) {
     int32_t* profile = nullptr;
     int32_t count = 0;
-    if (AllocProfile(group, axis, &profile, &count) != 0) return -2;
+    if (AllocProfile(group, axis, &profile, &count) != 0) return kStatusFailed;
     AddGrandchildExtents(group, axis, profile, count);
     AnalyzeProfileRuns(profile, count, 0, &out->meanRun, nullptr, nullptr, &out->meanGap, &out->gapPos, &out->gapLen);
     std::free(profile);
@@ -71,7 +72,7 @@ int SplitGroups(LayoutTree* tree, int16_t size) {
             int r = SplitGroupAtGap(tree, g, third);
             if (r == 1) {
                 back = 2;
-            } else if (r != -2) {
+            } else if (r != kStatusFailed) {
                 r = SplitAtColumnGap(tree, g, third);
                 if (r == 1) {
                     back = 3;
@@ -97,7 +98,7 @@ int AttachLineToGroup(LayoutTree* tree, LayoutNode** slot, LayoutNode* line) {
     if (*slot == nullptr) {
         LayoutNode* own = line->parent;
         *slot = LayoutTree::InsertGroup(tree, own, own->next, line->box, line->boxValue);
-        if (*slot == nullptr) return -2;
+        if (*slot == nullptr) return kStatusFailed;
         SetNodeStats(*slot, NodeFlowOrient(line), 0, 0, 0);
     }
     RelinkNode(line, *slot, nullptr, (*slot)->child);
@@ -114,7 +115,7 @@ int SplitLineAt(LayoutTree* tree, LayoutNode** slotA, LayoutNode** slotB, Layout
         return AttachLineToGroup(tree, line->box.top >= cut ? slotA : slotB, line);
     }
     LayoutNode* part = LayoutTree::InsertLine(tree, line->parent, line, line->next, BoxRect{0, 0, 0, 0}, 0);
-    if (part == nullptr) return -2;
+    if (part == nullptr) return kStatusFailed;
     for (LayoutNode* c = line->child; c;) {
         LayoutNode* next = c->next;
         if (c->box.right > cut) MoveNode(c, part, nullptr, part->child);
@@ -129,7 +130,7 @@ int SplitLineAt(LayoutTree* tree, LayoutNode** slotA, LayoutNode** slotB, Layout
     }
     SetNodeFlowOrient(part, NodeFlowOrient(line));
     UpdateNodeBox(part, 1);
-    if (AttachLineToGroup(tree, slotA, line) != 0 || AttachLineToGroup(tree, slotB, part) != 0) return -2;
+    if (AttachLineToGroup(tree, slotA, line) != 0 || AttachLineToGroup(tree, slotB, part) != 0) return kStatusFailed;
     return 0;
 }
 
@@ -142,13 +143,13 @@ int SplitGroupAtGap(LayoutTree* tree, LayoutNode* g, int16_t third) {
     const int32_t limY = GapLimit(static_cast<int16_t>(gY), third);
     int32_t limX = GapLimit(static_cast<int16_t>(gX), third);
     ProfileRuns rows;
-    if (CharProfileRuns(g, 0, &rows) != 0) return -2;
+    if (CharProfileRuns(g, 0, &rows) != 0) return kStatusFailed;
     const int32_t height = NodeHeight(g);
     if (height <= 2 * rows.meanRun + rows.meanGap + 1) return 0;
     if (NodeFlowOrient(g) == 0 && (5 * height <= 6 * (3 * rows.meanRun + 2 * rows.meanGap) || CountChildren(g) == 3))
         limX = GapLimit(static_cast<int16_t>(2 * gX), third);
     ProfileRuns cols;
-    if (CharProfileRuns(g, 1, &cols) != 0) return -2;
+    if (CharProfileRuns(g, 1, &cols) != 0) return kStatusFailed;
     const int32_t wx = cols.gapLen, wy = rows.gapLen;
     const bool bigX = 10 * wx > limX;
     const bool bigY = 10 * wy > limY;
@@ -165,7 +166,7 @@ int SplitGroupAtGap(LayoutTree* tree, LayoutNode* g, int16_t third) {
     for (LayoutNode* l = g->child; l;) {
         LayoutNode* next = l->next;
         const int r = SplitLineAt(tree, &a, &b, l, cut, axis);
-        if (r == -2) break;
+        if (r == kStatusFailed) break;
         if (r == 2 && (a || (b && l->box.left < cut)) && AttachLineToGroup(tree, &b, l) != 0) break;
         l = next;
     }
@@ -195,7 +196,7 @@ int SplitGroupAtGap(LayoutTree* tree, LayoutNode* g, int16_t third) {
                 const bool pickA = larger < 6 ? 2 * nA <= nB : 3 * nA <= nB;
                 LayoutNode* s = pickA ? a : b;
                 ProfileRuns sr;
-                if (CharProfileRuns(s, 0, &sr) != 0) return -2;
+                if (CharProfileRuns(s, 0, &sr) != 0) return kStatusFailed;
                 undo = NodeWidth(s) <= 3 * (sr.meanRun + sr.meanGap) && sr.meanGap != 0;
             }
         }
@@ -307,7 +308,7 @@ int SplitLinesAtColumn(LayoutTree* tree, LayoutNode* g, LayoutNode** slot, int32
         }
         LayoutNode* own = g;
         const int r = SplitLineAt(tree, &own, slot, l, cut, 0);
-        if (r == -2) return -2;
+        if (r == kStatusFailed) return kStatusFailed;
         if (r == 2) {
             if (*slot == nullptr) return 2;
             l = next;
@@ -357,7 +358,7 @@ int SplitHeadingOverColumns(LayoutTree* tree, LayoutNode* g) {
     const int32_t cut = (std::max(c1->box.left, c2->box.left) + std::min(c1->box.right, c2->box.right)) >> 1;
     LayoutNode* piece = nullptr;
     int result = 0;
-    if (SplitLinesAtColumn(tree, g, &piece, cut, half) == -2) return -2;
+    if (SplitLinesAtColumn(tree, g, &piece, cut, half) == kStatusFailed) return kStatusFailed;
     LayoutNode* stop = nullptr;
     if (piece) {
         UpdateGroupBox(g);
@@ -372,7 +373,7 @@ int SplitHeadingOverColumns(LayoutTree* tree, LayoutNode* g) {
             if (x->box.right > mm) c = mid > mm + 1 ? mid : mm + 1;
             if (c != 0) {
                 LayoutNode* outer = nullptr;
-                if (SplitLinesAtColumn(tree, x, &outer, c, half) == -2) return -2;
+                if (SplitLinesAtColumn(tree, x, &outer, c, half) == kStatusFailed) return kStatusFailed;
                 if (outer) UpdateGroupBox(x);
             }
         }

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "base/engine_status.h"
 #include "base/node_box_geometry.h"
 #include "base/node_ops.h"
 #include "layout/group_ops.h"
@@ -32,12 +33,12 @@ int32_t PageCharSize(const LayoutTree* tree) {
 }
 
 int16_t GetGroup(LayoutTree* tree, int16_t flow, int16_t language, BITMAPPTR image) {
-    if (tree == nullptr) return -2;
+    if (tree == nullptr) return kStatusFailed;
     if (tree->firstGroup == nullptr) return 0;
     const int32_t size = PageCharSize(tree);
-    if (size == 0) return -3;
+    if (size == 0) return kStatusNotFound;
     const auto s = static_cast<int16_t>(size);
-    if (FormLineGroups(tree, s, s) == -2) return -2;
+    if (FormLineGroups(tree, s, s) == kStatusFailed) return kStatusFailed;
     GroupTextLines(tree, flow, language, s, s, image);
     return 0;
 }
@@ -57,7 +58,7 @@ int FormLineGroups(LayoutTree* tree, int16_t sizeV, int16_t sizeH) {
         LayoutNode* group = LayoutTree::InsertGroup(tree, source, source->next, seed->box, seed->boxValue);
         if (group == nullptr) {
             while (source->next) LayoutTree::ReleaseGroup(tree, source->next);
-            return -2;
+            return kStatusFailed;
         }
         RelinkNode(seed, group, nullptr, nullptr);
         LayoutNode* last = seed;

@@ -4,6 +4,7 @@
 // gutter or moves the bridged side to a region of its own.
 #include <initializer_list>
 
+#include "base/engine_status.h"
 #include "base/node_box_geometry.h"
 #include "base/node_ops.h"
 #include "layout/grouping.h"
@@ -42,7 +43,8 @@ int32_t SplitColumnAtRow(LayoutTree* tree, LayoutEntry* column, LayoutEntry* col
         const bool stays = byBottom ? g->box.bottom >= row : g->box.top >= row;
         if (!stays) {
             if (made == nullptr) {
-                if (AllocLayoutEntry(columns, columnCount, column->region, column, column->next) != 0) return -2;
+                if (AllocLayoutEntry(columns, columnCount, column->region, column, column->next) != 0)
+                    return kStatusFailed;
                 made = &columns[*columnCount];
                 made->growth = 2;
             }
@@ -203,7 +205,7 @@ int16_t SplitHorizontalGutter(LayoutTree* tree, int32_t index, LayoutEntry* regi
             continue;
         }
         const int32_t split = SplitColumnsByOverlap(tree, R, stop, columns, columnCount);
-        if (split == -2) return -2;
+        if (split == kStatusFailed) return kStatusFailed;
         if (split == 2) {
             MergeFollowingColumns(tree, c, stop, columnCount);
         } else {
@@ -324,7 +326,7 @@ int16_t CutBridgingGroup(LayoutTree* tree, int32_t index, LayoutEntry* regions, 
     // with the line that followed it.
     for (LayoutNode* line = X->child; line;) {
         LayoutNode* next = line->next;
-        if (SplitLineAt(tree, &first, &second, line, splitX, 0) == -2) break;
+        if (SplitLineAt(tree, &first, &second, line, splitX, 0) == kStatusFailed) break;
         line = next;
     }
     if (first == nullptr && second == nullptr) return 2;
@@ -365,7 +367,7 @@ int16_t CutGutterColumn(LayoutTree* tree, LayoutEntry* R, LayoutEntry* regions, 
     const int16_t near = above ? 1 : 2;
     const int16_t far = above ? 2 : 1;
     K->growth = far;
-    if (*regionCount >= kLayoutMaxEntries || *columnCount >= kLayoutMaxEntries) return -2;
+    if (*regionCount >= kLayoutMaxEntries || *columnCount >= kLayoutMaxEntries) return kStatusFailed;
     DetachFollower(R);
     AllocLayoutEntry(regions, regionCount, nullptr, R, nullptr);
     LayoutEntry* N = &regions[*regionCount];
@@ -410,7 +412,8 @@ int16_t CutGutterColumn(LayoutTree* tree, LayoutEntry* R, LayoutEntry* regions, 
                 if (NodeBoxOverlapX(g->box, g1->box) == 0) {
                     if (made == nullptr) {
                         LayoutEntry* highest = &regions[*regionCount];
-                        if (*regionCount >= kLayoutMaxEntries || *columnCount >= kLayoutMaxEntries) return -2;
+                        if (*regionCount >= kLayoutMaxEntries || *columnCount >= kLayoutMaxEntries)
+                            return kStatusFailed;
                         DetachFollower(highest);
                         AllocLayoutEntry(regions, regionCount, nullptr, highest, nullptr);
                         LayoutEntry* region = &regions[*regionCount];

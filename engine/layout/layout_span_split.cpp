@@ -1,5 +1,6 @@
 // Regions cut at a group of the tree's list that lies across their columns,
 // and the first columns of vertical regions cut into bands that overlap in x.
+#include "base/engine_status.h"
 #include "base/node_box_geometry.h"
 #include "base/node_ops.h"
 #include "layout/layout_stage.h"
@@ -103,7 +104,7 @@ void MoveToTarget(LayoutEntry* regions, int32_t* regionCount, LayoutEntry* c, in
 // column table is full.
 int32_t CutColumnAtGroup(LayoutTree* tree, LayoutEntry* R, LayoutEntry* c, const LayoutNode* H, LayoutEntry* regions,
                          int32_t* regionCount, LayoutEntry* columns, int32_t* columnCount) {
-    if (AllocLayoutEntry(columns, columnCount, nullptr, nullptr, nullptr) != 0) return -2;
+    if (AllocLayoutEntry(columns, columnCount, nullptr, nullptr, nullptr) != 0) return kStatusFailed;
     LayoutEntry* N = &columns[*columnCount];
     N->growth = 1;
     for (LayoutNode* g = c->firstGroup; g;) {
@@ -160,9 +161,9 @@ int16_t SplitRegionAtSpanningGroup(LayoutTree* tree, int32_t index, LayoutEntry*
             if (lower && !upper) {
                 target = &below;
             } else if (lower && upper) {
-                if (CutColumnAtGroup(tree, R, c, H, regions, regionCount, columns, columnCount) == -2) {
+                if (CutColumnAtGroup(tree, R, c, H, regions, regionCount, columns, columnCount) == kStatusFailed) {
                     RestoreUnplaced(R);
-                    return -2;
+                    return kStatusFailed;
                 }
                 target = &below;
             }
@@ -228,7 +229,7 @@ int16_t SplitRegionAtSpanningGroup(LayoutTree* tree, int32_t index, LayoutEntry*
     } else {
         steps = 0;
         for (LayoutEntry* v = R; v && steps < kChainWalkLimit; v = v->next, ++steps) {
-            if (SplitColumnsByOverlap(tree, v, nullptr, columns, columnCount) == -2) return -2;
+            if (SplitColumnsByOverlap(tree, v, nullptr, columns, columnCount) == kStatusFailed) return kStatusFailed;
             const int32_t vi = v->index;
             if (vi != R->index && vi != below && vi != left && vi != right) break;
         }
@@ -260,9 +261,9 @@ int32_t SplitVerticalFirstColumns(LayoutTree* tree, int32_t index, LayoutEntry* 
                     UniteNodeBox(K->box, g->box);
                 } else {
                     if (N == nullptr) {
-                        if (AllocLayoutEntry(regions, regionCount, nullptr, v, v->next) != 0) return -2;
+                        if (AllocLayoutEntry(regions, regionCount, nullptr, v, v->next) != 0) return kStatusFailed;
                         N = &regions[*regionCount];
-                        if (AllocLayoutEntry(columns, columnCount, N, nullptr, nullptr) != 0) return -2;
+                        if (AllocLayoutEntry(columns, columnCount, N, nullptr, nullptr) != 0) return kStatusFailed;
                         C = &columns[*columnCount];
                         result = 1;
                     }

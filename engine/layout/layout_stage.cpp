@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/engine_status.h"
 #include "base/node_box_geometry.h"
 #include "base/node_ops.h"
 #include "base/page_image_size.h"
@@ -18,7 +19,7 @@ int32_t GroupArea8(const LayoutNode* g) {
 }  // namespace
 
 int16_t GetLayout(LayoutTree* tree, int16_t language, BITMAPPTR image) {
-    if (tree == nullptr) return -2;
+    if (tree == nullptr) return kStatusFailed;
     // The page's typical character size in two means. The first leaves out
     // groups whose characters are over 200 pixels (banner headings, pictures
     // taken for text), which would pull it far above the body text.
@@ -164,7 +165,7 @@ int32_t BuildLayoutTables(LayoutTree* tree, LayoutEntry* regions, int32_t* regio
                 // The groups placed so far keep their columns; the passes
                 // still need the regions' boxes.
                 SetRegionBoxes(regions, *regionCount);
-                return -2;
+                return kStatusFailed;
             }
             chosen = *columnCount;
         }
@@ -285,10 +286,11 @@ int16_t RunLayoutPasses(LayoutTree* tree, int32_t language, int16_t referenceSiz
                         int32_t* regionCount, LayoutEntry* columns, int32_t* columnCount, int16_t W, int16_t H) {
     JoinColumnsAlongLines(tree, referenceSize, regions, regionCount, columns, columnCount, nullptr);
     for (int32_t i = 1; i <= *regionCount; ++i) {
-        if (SplitColumnsByOverlap(tree, &regions[i], nullptr, columns, columnCount) == -2) return -2;
+        if (SplitColumnsByOverlap(tree, &regions[i], nullptr, columns, columnCount) == kStatusFailed)
+            return kStatusFailed;
     }
     MergeStackedRegions(tree, regions, regionCount, columns, columnCount);
-    if (SplitLayoutRegions(tree, regions, regionCount, columns, columnCount) == -2) return -2;
+    if (SplitLayoutRegions(tree, regions, regionCount, columns, columnCount) == kStatusFailed) return kStatusFailed;
     if (AttachLargeGroups(tree, regions, regionCount, columns, columnCount, W, H) == 1) {
         MergeStackedRegions(tree, regions, regionCount, columns, columnCount);
         // Chinese and Japanese (codes 3 and below) also set text in vertical columns.
@@ -314,15 +316,15 @@ int16_t SplitLayoutRegions(LayoutTree* tree, LayoutEntry* regions, int32_t* regi
     int16_t result = 2;
     for (int32_t i = 1; i <= *regionCount; ++i) {
         const int16_t r = SplitRegionAtSpanningGroup(tree, i, regions, regionCount, columns, columnCount);
-        if (r == -2) return -2;
+        if (r == kStatusFailed) return kStatusFailed;
         if (r == 1) result = 1;
     }
     for (int32_t j = 1; j <= *regionCount; ++j) {
         int16_t r = SplitVerticalGutter(tree, j, regions, regionCount, columns, columnCount);
-        if (r == -2) return -2;
+        if (r == kStatusFailed) return kStatusFailed;
         if (r == 1) result = 1;
         r = SplitHorizontalGutter(tree, j, regions, regionCount, columns, columnCount);
-        if (r == -2) return -2;
+        if (r == kStatusFailed) return kStatusFailed;
         if (r == 1) result = 1;
     }
     return result;

@@ -1,5 +1,6 @@
 #include "layout/layout_tables.h"
 
+#include "base/engine_status.h"
 #include "base/node_box_geometry.h"
 #include "base/node_ops.h"
 
@@ -107,7 +108,7 @@ void GiveBackLayoutEntry(int32_t* count, const LayoutEntry* entry) {
 
 int32_t AllocLayoutEntry(LayoutEntry* table, int32_t* count, LayoutEntry* parent, LayoutEntry* prev,
                          LayoutEntry* next) {
-    if (*count >= kLayoutMaxEntries || *count < 0) return -2;
+    if (*count >= kLayoutMaxEntries || *count < 0) return kStatusFailed;
     if (*count == 0) prev = nullptr;
     *count += 1;
     LayoutEntry* e = &table[*count];
@@ -184,7 +185,7 @@ int32_t SplitColumnsByOverlap(LayoutTree* tree, LayoutEntry* region, LayoutEntry
                 UniteNodeBox(c->box, h->box);
             } else {
                 if (made == nullptr) {
-                    if (AllocLayoutEntry(columns, columnCount, region, c, c->next) != 0) return -2;
+                    if (AllocLayoutEntry(columns, columnCount, region, c, c->next) != 0) return kStatusFailed;
                     made = &columns[*columnCount];
                 }
                 MoveGroupToColumn(tree, columns, made->index, h);

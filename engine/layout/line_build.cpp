@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/box_geometry.h"
+#include "base/engine_status.h"
 #include "layout/line_chains.h"
 #include "layout/line_components.h"
 
@@ -236,7 +237,7 @@ int16_t BuildLines(LineWorkArea* work, int16_t gapFactor, bool rightToLeft) {
         LineChain* line = NewLine(work, p);
         if (line == nullptr) {
             FreeEmptiedLines(work);
-            return -2;
+            return kStatusFailed;
         }
         if (line->flow != 0) continue;
         const int32_t sz = std::max<int32_t>(work->charHeight, H(p));

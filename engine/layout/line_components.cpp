@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/box_geometry.h"
+#include "base/engine_status.h"
 
 namespace engine {
 namespace {
@@ -208,7 +209,7 @@ int ThinLineComponents(LineWorkArea* work) {
     work->poolCount = count;
     work->liveCount = count;
     auto* shrunk = static_cast<LineComponent*>(std::realloc(pool, sizeof(LineComponent) * std::max(count, 1)));
-    if (shrunk == nullptr) return -2;
+    if (shrunk == nullptr) return kStatusFailed;
     work->pool = shrunk;
     for (int32_t i = 0; i < count; ++i) {
         shrunk[i].prev = i > 0 ? &shrunk[i - 1] : nullptr;

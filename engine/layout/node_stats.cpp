@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/data_file.h"
+#include "base/engine_status.h"
 #include "base/node_ops.h"
 #include "layout/line_records.h"
 #include "layout/node_merge.h"
@@ -90,12 +91,12 @@ int MeasureCharGaps(LayoutNode* node) {
 }
 
 int AllocProfile(const LayoutNode* node, int32_t axis, int32_t** profile, int32_t* count) {
-    if (profile == nullptr || count == nullptr || node == nullptr) return -2;
+    if (profile == nullptr || count == nullptr || node == nullptr) return kStatusFailed;
     const int32_t extent = axis == 0 ? NodeHeight(node) : NodeWidth(node);
     // A box with no extent (edges out of order) has no profile.
-    if (extent < 1) return -2;
+    if (extent < 1) return kStatusFailed;
     auto* p = static_cast<int32_t*>(ZeroAlloc(0, (extent + 1) * static_cast<int32_t>(sizeof(int32_t))));
-    if (p == nullptr) return -2;
+    if (p == nullptr) return kStatusFailed;
     *profile = p;
     *count = extent + 1;
     return 0;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "base/box_geometry.h"
+#include "base/engine_status.h"
 #include "base/node_ops.h"
 #include "base/ocr_cancel.h"
 #include "layout/arabic_lines.h"
@@ -19,9 +20,9 @@ namespace engine {
 namespace {
 
 int32_t DefaultFindTextLinesCJK(BITMAPPTR* image, void* tree, int32_t, int32_t*, LineBoxRecord*, int32_t) {
-    if (image == nullptr || image->header == nullptr) return -1;
+    if (image == nullptr || image->header == nullptr) return kStatusBadArgument;
     if (tree == nullptr) return kPageTreeSizeQuery;
-    return -1;
+    return kStatusBadArgument;
 }
 
 FindTextLinesCJKFn g_findTextLinesCJK = DefaultFindTextLinesCJK;
@@ -101,13 +102,13 @@ int32_t BuildTreeFromLines(LineWorkArea* work, const BITMAPPTR* image, void* blo
                            LineBoxRecord* boxes, int32_t max) {
     if (count) *count = 0;
     if (boxes && max > 0) std::memset(boxes, 0, sizeof(LineBoxRecord) * static_cast<size_t>(max));
-    if (image == nullptr || image->header == nullptr || block == nullptr) return -1;
+    if (image == nullptr || image->header == nullptr || block == nullptr) return kStatusBadArgument;
     auto* tree = static_cast<LayoutTree*>(block);
     if (!LayoutTree::Init(PageTreeNodes(block), tree, kPageTreeNodeCount, kPageTreeNodeCount, kPageTreeGrowth))
-        return -1;
+        return kStatusBadArgument;
     if (work->lines == nullptr) return 0;
     LayoutNode* group = LayoutTree::InsertGroup(tree, nullptr, nullptr, BoxRect{0, 0, 0, 0}, 0);
-    if (group == nullptr) return -1;
+    if (group == nullptr) return kStatusBadArgument;
     const int32_t H = work->height;
     int32_t lines = 0;
     for (LineChain* l = work->lines; l; l = l->next) ++lines;
@@ -164,10 +165,10 @@ int32_t BuildTreeFromLines(LineWorkArea* work, const BITMAPPTR* image, void* blo
 
 int32_t OrderLinesAndCopyBoxes(void* block, int32_t flow, const int32_t* count, LineBoxRecord* boxes, int32_t H,
                                int32_t W, bool leftToRight) {
-    if (block == nullptr) return -1;
+    if (block == nullptr) return kStatusBadArgument;
     auto* tree = static_cast<LayoutTree*>(block);
     LayoutNode* group = tree->firstGroup;
-    if (group == nullptr) return -1;
+    if (group == nullptr) return kStatusBadArgument;
     for (LayoutNode* L = group->child; L;) {
         const BoxRect boxL = TopDown(L->box, H);
         LayoutNode* best = L;
@@ -207,7 +208,7 @@ int32_t VoteSparseLines(LineWorkArea* work) {
         const int32_t len = LineLength(*l);
         if (len <= 0) continue;
         auto* block = static_cast<int32_t*>(std::calloc(static_cast<size_t>(len) * 3, sizeof(int32_t)));
-        if (block == nullptr) return -2;
+        if (block == nullptr) return kStatusFailed;
         int32_t* A = block;
         int32_t* T = block + len;
         int32_t* B = block + 2 * len;
@@ -251,28 +252,28 @@ int32_t VoteSparseLines(LineWorkArea* work) {
 int32_t FindTextLines(BITMAPPTR* image, void* tree, uint16_t language, int32_t* count, LineBoxRecord* boxes,
                       int32_t max) {
     if (tree == nullptr) return kPageTreeSizeQuery;
-    if (image == nullptr || image->header == nullptr) return -1;
-    if (image->header->biBitCount != 1) return -12;
-    if (!UsableImage(image) || image->palette == nullptr) return -1;
+    if (image == nullptr || image->header == nullptr) return kStatusBadArgument;
+    if (image->header->biBitCount != 1) return kStatusNotMonochrome;
+    if (!UsableImage(image) || image->palette == nullptr) return kStatusBadArgument;
     NormalizeMonoPalette(image);
     LineWorkArea work;
     InitLineWorkArea(&work, image);
     CompSizeStats stats{};
     int32_t status = 0;
     work.pixels = UnpackBitsToBytes(&work, image);
-    if (work.pixels == nullptr) status = -2;
+    if (work.pixels == nullptr) status = kStatusFailed;
     if (status == 0) {
         work.pool = static_cast<LineComponent*>(std::malloc(kLineComponentPoolBytes));
-        if (work.pool == nullptr) status = -2;
+        if (work.pool == nullptr) status = kStatusFailed;
     }
     if (status == 0) {
         FindLineComponents(&work);
         if (work.poolCount > 0) {
-            if (ThinLineComponents(&work) == -2) status = -2;
+            if (ThinLineComponents(&work) == kStatusFailed) status = kStatusFailed;
             int32_t total = 0, small = 0, modes[2] = {0, 0};
             if (status == 0) {
                 work.keepModalSize = 1;
-                if (!EstimateLineCharSize(&work, stats, &total, &small, modes)) status = -2;
+                if (!EstimateLineCharSize(&work, stats, &total, &small, modes)) status = kStatusFailed;
             }
             if (status == 0) {
                 work.charHeight = static_cast<int16_t>((3 * work.charHeight) >> 1);
@@ -288,14 +289,14 @@ int32_t FindTextLines(BITMAPPTR* image, void* tree, uint16_t language, int32_t* 
             }
         }
     }
-    if (BuildTreeFromLines(&work, image, tree, count, boxes, max) < 0) status = -1;
+    if (BuildTreeFromLines(&work, image, tree, count, boxes, max) < 0) status = kStatusBadArgument;
     FreeLineWorkArea(&work);
     return status;
 }
 
 int32_t GetLine_Skew(BITMAPPTR* image, void* tree, int32_t flow, int32_t* count, LineBoxRecord* boxes, int32_t max,
                      uint16_t language) {
-    if (OcrTestCancel()) return -6;
+    if (OcrTestCancel()) return kStatusCancelled;
     int32_t result;
     int32_t flowUsed;
     if (language >= 1 && language <= 4) {

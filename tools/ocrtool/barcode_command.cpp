@@ -30,8 +30,7 @@ const Symbology kSymbologies[] = {
 
 bool Read(const std::vector<uint8_t>& image, uint16_t mode, std::string* text) {
     uint16_t out[256] = {};
-    if (!engine::OcrRecogBarcode(reinterpret_cast<const eb::tagBITMAPINFOHEADER*>(image.data()), mode, out))
-        return false;
+    if (!engine::OcrRecogBarcode(engine::BitmapHeaderInBlock(image.data()), mode, out)) return false;
     text->clear();
     for (int i = 0; i < 256 && out[i] != 0; ++i) text->push_back(static_cast<char>(out[i]));
     return true;

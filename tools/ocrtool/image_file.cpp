@@ -51,7 +51,7 @@ void ToPacked24(const engine::BITMAPPTR& record, std::vector<uint8_t>* block) {
     const uint64_t inStride = engine::BitmapStride(width, record.header->biBitCount);
     const uint64_t outStride = engine::BitmapStride(width, 24);
     block->assign(engine::kBitmapHeaderSize + outStride * height, 0);
-    auto* header = reinterpret_cast<engine::tagBITMAPINFOHEADER*>(block->data());
+    engine::tagBITMAPINFOHEADER* header = engine::BitmapHeaderInBlock(block->data());
     engine::BitmapWriteHeader(header, width, height, 24, record.header->biXPelsPerMeter, record.header->biYPelsPerMeter,
                               0);
     for (int y = 0; y < height; ++y) {

@@ -9,6 +9,7 @@
 #include "api/engine_state.h"
 #include "api/language_resources.h"
 #include "api/line/line_driver.h"
+#include "base/engine_status.h"
 #include "base/image/binarize.h"
 #include "base/utf8_convert.h"
 #include "commands.h"
@@ -77,7 +78,7 @@ int RunLine(const Arguments& arguments) {
         std::fprintf(stderr, "ocrtool line: %s\n", error.c_str());
         return 2;
     }
-    const auto* header = reinterpret_cast<const engine::tagBITMAPINFOHEADER*>(picture.data());
+    const engine::tagBITMAPINFOHEADER* header = engine::BitmapHeaderInBlock(picture.data());
     const int width = header->biWidth, height = header->biHeight;
     const uint8_t* pixels = picture.data() + engine::kBitmapHeaderSize;
 
@@ -90,10 +91,7 @@ int RunLine(const Arguments& arguments) {
     }
     std::vector<uint8_t> work(static_cast<size_t>(workSize), 0);
     std::vector<uint8_t> mono(engine::BinarizeOutputSize(width, height), 0);
-    engine::BITMAPPTR image;
-    image.header = reinterpret_cast<engine::tagBITMAPINFOHEADER*>(mono.data());
-    image.palette = reinterpret_cast<engine::tagRGBQUAD*>(mono.data() + engine::kBitmapHeaderSize);
-    image.bits = mono.data() + engine::kBitmapHeaderSize + 2 * sizeof(engine::tagRGBQUAD);
+    engine::BITMAPPTR image = engine::BitmapRecordInBlock(mono.data(), engine::BitmapColours(1));
     const int64_t binarised = engine::BinarizeBuffer(width, height, 24, pixels, &image, work.data(), all, false);
     if (binarised != 0) {
         std::fprintf(stderr, "ocrtool line: binarisation failed (%lld)\n", static_cast<long long>(binarised));
@@ -106,7 +104,8 @@ int RunLine(const Arguments& arguments) {
     const int32_t treeSize =
         engine::GetLine_Skew(&image, nullptr, 0, &count, nullptr, engine::kLineBoxCapacity, language);
     if (treeSize <= 0) {
-        std::fprintf(stderr, "ocrtool line: line finding failed (%d)\n", treeSize);
+        std::fprintf(stderr, "ocrtool line: line finding failed: %s (%d)\n",
+                     treeSize == 0 ? "no work area size" : engine::StatusText(treeSize), treeSize);
         return 2;
     }
     std::vector<uint8_t> treeBlock(static_cast<size_t>(treeSize), 0);
@@ -114,7 +113,7 @@ int RunLine(const Arguments& arguments) {
     const int32_t found =
         engine::GetLine_Skew(&image, treeBlock.data(), 0, &count, boxes.data(), engine::kLineBoxCapacity, language);
     if (found < 0) {
-        std::fprintf(stderr, "ocrtool line: line finding failed (%d)\n", found);
+        std::fprintf(stderr, "ocrtool line: line finding failed: %s (%d)\n", engine::StatusText(found), found);
         return 2;
     }
     auto* tree = reinterpret_cast<engine::LayoutTree*>(treeBlock.data());

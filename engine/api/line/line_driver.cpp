@@ -6,6 +6,7 @@
 #include "api/language_resources.h"
 #include "api/line/module_line.h"
 #include "base/code_table.h"
+#include "base/engine_status.h"
 #include "base/node_ops.h"
 #include "base/ocr_cancel.h"
 #include "postproc/linepost/line_postprocess.h"
@@ -185,17 +186,17 @@ namespace {
 // One body for both node entries: text when `text` is given, else records.
 int RecogLineTo(LayoutTree* tree, LayoutNode* line, uint32_t modeMask, uint16_t* text, int32_t size,
                 CharCandidate* records, int32_t capacity, BITMAPPTR image) {
-    if (line == nullptr) return -3;
+    if (line == nullptr) return kStatusNotFound;
     RecogModeOptions options;
     DecodeRecogMode(modeMask, &options);
     const int16_t code = ModeLanguageCode(modeMask);
 
     uint8_t* bytes = nullptr;
     if (text != nullptr) {
-        if (size < 1) return -4;
+        if (size < 1) return kStatusNoResult;
         const size_t byteSize = (static_cast<size_t>(size) * 2 + 3) / 4 * 4;
         bytes = static_cast<uint8_t*>(std::malloc(byteSize));
-        if (bytes == nullptr) return -1;
+        if (bytes == nullptr) return kStatusBadArgument;
         bytes[0] = 0;
     }
 
@@ -207,10 +208,10 @@ int RecogLineTo(LayoutTree* tree, LayoutNode* line, uint32_t modeMask, uint16_t*
                                   : WriteLineCandidates(copy, image, options, records, capacity);
     }
 
-    int status = 0;
+    int status = kStatusOk;
     if (text != nullptr) {
         if (written == 0) {
-            status = -4;
+            status = kStatusNoResult;
         } else {
             // Every character fitted: its 16-bit code (in the order written)
             // becomes one unit.
@@ -222,7 +223,7 @@ int RecogLineTo(LayoutTree* tree, LayoutNode* line, uint32_t modeMask, uint16_t*
         }
         std::free(bytes);
     } else {
-        status = written == 1 ? 0 : -4;
+        status = written == 1 ? kStatusOk : kStatusNoResult;
     }
     ReleaseWorkLine(tree, copy);
     return status;
@@ -232,34 +233,34 @@ int RecogLineTo(LayoutTree* tree, LayoutNode* line, uint32_t modeMask, uint16_t*
 
 int RecogLineToText(LayoutTree* tree, LayoutNode* line, uint32_t modeMask, uint16_t* text, int32_t size,
                     BITMAPPTR image) {
-    if (text == nullptr) return line == nullptr ? -3 : -4;
+    if (text == nullptr) return line == nullptr ? kStatusNotFound : kStatusNoResult;
     return RecogLineTo(tree, line, modeMask, text, size, nullptr, 0, image);
 }
 
 int RecogLineToCandidates(LayoutTree* tree, LayoutNode* line, uint32_t modeMask, CharCandidate* records,
                           int32_t capacity, BITMAPPTR image) {
-    if (OcrTestCancel() != 0) return -6;
-    if (line == nullptr) return -3;
-    if (records == nullptr || capacity < 1) return -4;
+    if (OcrTestCancel() != 0) return kStatusCancelled;
+    if (line == nullptr) return kStatusNotFound;
+    if (records == nullptr || capacity < 1) return kStatusNoResult;
     return RecogLineTo(tree, line, modeMask, nullptr, 0, records, capacity, image);
 }
 
 int RecogLineText(LayoutTree* tree, int32_t n, uint32_t modeMask, uint16_t* text, int32_t size, BITMAPPTR image) {
-    if (tree == nullptr) return -1;
+    if (tree == nullptr) return kStatusBadArgument;
     RecogLanguageScope languages(modeMask);
-    if (!languages.loaded()) return -2;
+    if (!languages.loaded()) return kStatusFailed;
     LayoutNode* line = FindLineByIndex(tree, n);
-    if (line == nullptr) return -3;
+    if (line == nullptr) return kStatusNotFound;
     return RecogLineToText(tree, line, modeMask, text, size, image);
 }
 
 int RecogLineResult(LayoutTree* tree, int32_t n, uint32_t modeMask, CharCandidate* records, int32_t capacity,
                     BITMAPPTR image) {
-    if (tree == nullptr) return -1;
+    if (tree == nullptr) return kStatusBadArgument;
     RecogLanguageScope languages(modeMask);
-    if (!languages.loaded()) return -2;
+    if (!languages.loaded()) return kStatusFailed;
     LayoutNode* line = FindLineByIndex(tree, n);
-    if (line == nullptr) return -3;
+    if (line == nullptr) return kStatusNotFound;
     return RecogLineToCandidates(tree, line, modeMask, records, capacity, image);
 }
 

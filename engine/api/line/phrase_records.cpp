@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/engine_status.h"
+
 namespace engine {
 namespace {
 
@@ -30,10 +32,10 @@ uint32_t LineModeMask(uint32_t modeMask, const LayoutNode* line) {
 
 int WritePhraseRecords(const WorkImagePlacement& placement, LayoutTree* tree, uint32_t modeMask, uint16_t* output,
                        int32_t capacity, BITMAPPTR image) {
-    if (tree == nullptr || output == nullptr || capacity < 1) return -1;
+    if (tree == nullptr || output == nullptr || capacity < 1) return kStatusBadArgument;
     output[0] = kPhraseListEnd;
     CharCandidate* work = AllocateWorkRecords();
-    if (work == nullptr) return -1;
+    if (work == nullptr) return kStatusBadArgument;
 
     int32_t n = 0;
     bool full = false;
@@ -72,10 +74,10 @@ int WritePhraseRecords(const WorkImagePlacement& placement, LayoutTree* tree, ui
 
 int WriteCandidateList(const WorkImagePlacement& placement, LayoutTree* tree, uint32_t modeMask, CharCandidate* output,
                        int32_t capacity, BITMAPPTR image) {
-    if (tree == nullptr || output == nullptr || capacity < 2) return -1;
+    if (tree == nullptr || output == nullptr || capacity < 2) return kStatusBadArgument;
     output[0].count = kCandidateListEnd;
     CharCandidate* work = AllocateWorkRecords();
-    if (work == nullptr) return -1;
+    if (work == nullptr) return kStatusBadArgument;
 
     int32_t i = 0;
     bool full = false;
@@ -108,7 +110,7 @@ int WriteCandidateList(const WorkImagePlacement& placement, LayoutTree* tree, ui
         }
     }
     std::free(work);
-    if (i == 0) return -4;
+    if (i == 0) return kStatusNoResult;
     output[i - 1].count = kCandidateListEnd;
     return 0;
 }

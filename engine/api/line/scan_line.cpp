@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "api/language_resources.h"
+#include "base/engine_status.h"
 #include "postproc/linepost/line_postprocess.h"
 
 namespace engine {
@@ -110,11 +111,11 @@ int RecogCCTreeLines(BITMAPPTR* image, CCNodeTree* tree, const OcrParams& params
                      uint16_t* list, int32_t capacity) {
     const uint32_t mask = ParamsToModeMask(params);
     RecogLanguageScope languages(mask);
-    if (!languages.loaded()) return -2;
-    if (tree == nullptr || tree->firstGroup == nullptr || tree->firstGroup->child == nullptr) return -3;
+    if (!languages.loaded()) return kStatusFailed;
+    if (tree == nullptr || tree->firstGroup == nullptr || tree->firstGroup->child == nullptr) return kStatusNotFound;
     LayoutNode* line = tree->firstGroup->child;
     auto* records = static_cast<CharCandidate*>(std::calloc(kScanLineRecords, sizeof(CharCandidate)));
-    if (records == nullptr) return -1;
+    if (records == nullptr) return kStatusBadArgument;
     const int rc = RecogScanLine(tree, line, mask, records, kScanLineRecords, direction, *image);
     if (rc >= 0 && list != nullptr && capacity >= 1) {
         int32_t used = 0;

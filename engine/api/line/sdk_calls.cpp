@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/engine_status.h"
+
 namespace engine {
 namespace {
 
@@ -59,7 +61,7 @@ void MakeRecogResult(PackedDib image, int32_t* status, OcrParams* params, const 
     }
     const int32_t type = *status;
     if (DibCopyRotated(&result->image, static_cast<uint32_t>(type), image) == 0 || result->image == nullptr) {
-        *status = -1;
+        *status = kStatusBadArgument;
         return;
     }
     result->width = result->image->biWidth;
@@ -69,7 +71,7 @@ void MakeRecogResult(PackedDib image, int32_t* status, OcrParams* params, const 
         // A failure, not an orientation type the caller would take for success.
         std::free(result->image);
         result->image = nullptr;
-        *status = -1;
+        *status = kStatusBadArgument;
         return;
     }
     params->flow = scan.flow;
@@ -88,7 +90,7 @@ int FreeScanResult(ScanResult* scan) {
 }
 
 int FreeRecogResult(RecogResult* result) {
-    if (result == nullptr) return -1;
+    if (result == nullptr) return kStatusBadArgument;
     std::free(result->image);
     std::free(result->records);
     *result = RecogResult();
@@ -97,15 +99,15 @@ int FreeRecogResult(RecogResult* result) {
 
 int32_t OcrRecogImageRequest(const OcrImageRequest& request, RecogResult* result) {
     if (result != nullptr) *result = RecogResult();
-    if (request.pixels == nullptr) return kSdkNoImage;
-    if (request.options == 0) return kSdkNoOptions;
-    if (result == nullptr) return -1;
+    if (request.pixels == nullptr) return kStatusNoImage;
+    if (request.options == 0) return kStatusNoOptions;
+    if (result == nullptr) return kStatusBadArgument;
     OcrParams params;
     OcrSetupParams(&params, request);
     int32_t unused = 0;
     PackedDib image = DibFromPixels(request.ImageWidth, request.ImageHeight, request.bitCount, request.pixels,
                                     request.iFlowOrient, &unused);
-    if (image == nullptr) return -1;
+    if (image == nullptr) return kStatusBadArgument;
     ScanResult scan;
     int32_t status = RunScanEyeProcess(&image, &params, request.rightHand != 0, &scan);
     MakeRecogResult(image, &status, &params, scan, request, result);
@@ -158,14 +160,14 @@ int32_t OcrRecogSinglePhraseBmp(const uint8_t* bmp, size_t size, uint32_t mode, 
                                 uint16_t* pResult, int32_t nResultSize, uint16_t* pImageSize, uint8_t* pImageBits,
                                 size_t imageBitsCapacity) {
     constexpr size_t kFileHeader = 14;
-    if (bmp == nullptr || size < kFileHeader + kBitmapHeaderSize) return kSdkNoImage;
+    if (bmp == nullptr || size < kFileHeader + kBitmapHeaderSize) return kStatusNoImage;
     const auto width = static_cast<int32_t>(ReadU32(bmp + 18));
     const auto height = static_cast<int32_t>(ReadU32(bmp + 22));
     const int32_t bitCount = bmp[28] | bmp[29] << 8;
-    if (width <= 0 || height <= 0 || width > kMaxBitmapSide || height > kMaxBitmapSide) return kSdkNoImage;
+    if (width <= 0 || height <= 0 || width > kMaxBitmapSide || height > kMaxBitmapSide) return kStatusNoImage;
     const uint64_t rowsAt = kFileHeader + kBitmapHeaderSize + 4ull * BitmapColours(bitCount);
     const uint64_t rows = BitmapStride(width, bitCount) * static_cast<uint64_t>(height);
-    if (rows == 0 || rowsAt + rows > size) return kSdkNoImage;
+    if (rows == 0 || rowsAt + rows > size) return kStatusNoImage;
     return OcrRecogSinglePhrase(width, height, bitCount, bmp + rowsAt, mode, iFlowOrient, rightHand, pResult,
                                 nResultSize, pImageSize, pImageBits, imageBitsCapacity);
 }

@@ -45,8 +45,6 @@ struct RecogResult {
 };
 
 // Status words of the SDK-style calls.
-constexpr int32_t kSdkNoImage = -100;
-constexpr int32_t kSdkNoOptions = -102;
 constexpr int32_t kSdkFailure = 0xE000;
 
 // The scan-eye process: reads the line of `image` (which it may replace by

@@ -7,6 +7,7 @@
 
 #include "api/engine_state.h"
 #include "api/phrase/image_preparation.h"
+#include "base/engine_status.h"
 #include "base/image/binarize.h"
 
 namespace engine {
@@ -123,7 +124,7 @@ TEST(ImagePreparation, CancelBeforeBinarisingEndsTheCallOnce) {
     ASSERT_TRUE(BitmapCreate(&target, 32, 16, 1, 300, 300));
 
     OcrRequestCancel();
-    EXPECT_EQ(BinarizeBufferEx(32, 16, 8, image.bytes.data(), &target, work.data(), all, false, 0), kOcrCancelled);
+    EXPECT_EQ(BinarizeBufferEx(32, 16, 8, image.bytes.data(), &target, work.data(), all, false, 0), kStatusCancelled);
     EXPECT_EQ(OcrTestCancel(), 0) << "the request was consumed";
     std::fill(work.begin(), work.end(), 0);
     EXPECT_EQ(BinarizeBufferEx(32, 16, 8, image.bytes.data(), &target, work.data(), all, false, 0), 0);

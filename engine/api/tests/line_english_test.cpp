@@ -125,9 +125,7 @@ TEST_F(LineEnglish, OcrtoolReadsBmpAndJpeg) {
     testkit::WriteBmp(dir.path() / "line.bmp", rendered.grey);
     std::vector<uint8_t> grey = testkit::PackedDib(rendered.grey, 8);
     engine::BITMAPPTR record;
-    record.header = reinterpret_cast<engine::tagBITMAPINFOHEADER*>(grey.data());
-    record.palette = reinterpret_cast<engine::tagRGBQUAD*>(grey.data() + engine::kBitmapHeaderSize);
-    record.bits = grey.data() + engine::kBitmapHeaderSize + 256 * sizeof(engine::tagRGBQUAD);
+    record = engine::BitmapRecordInBlock(grey.data(), engine::BitmapColours(8));
     ASSERT_EQ(engine::JpegWriteFile(&record, (dir.path() / "line.jpg").string().c_str()), 1);
 
     for (const char* file : {"line.bmp", "line.jpg"}) {

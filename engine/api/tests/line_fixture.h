@@ -69,9 +69,7 @@ struct TestImage {
     engine::BITMAPPTR record;
 
     explicit TestImage(const testkit::GreyImage& grey) : block(testkit::PackedDib(grey, 1, 1)) {
-        record.header = reinterpret_cast<engine::tagBITMAPINFOHEADER*>(block.data());
-        record.palette = reinterpret_cast<engine::tagRGBQUAD*>(block.data() + engine::kBitmapHeaderSize);
-        record.bits = block.data() + engine::kBitmapHeaderSize + 2 * sizeof(engine::tagRGBQUAD);
+        record = engine::BitmapRecordInBlock(block.data(), engine::BitmapColours(1));
     }
     static TestImage Blank(int width, int height) {
         testkit::GreyImage grey;

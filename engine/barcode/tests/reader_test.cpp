@@ -22,10 +22,10 @@ using testkit::Rotate180;
 namespace eb = engine::barcode;
 
 const eb::tagBITMAPINFOHEADER* Header(const std::vector<uint8_t>& block) {
-    return reinterpret_cast<const eb::tagBITMAPINFOHEADER*>(block.data());
+    return engine::BitmapHeaderInBlock(block.data());
 }
 eb::tagBITMAPINFOHEADER* Header(std::vector<uint8_t>& block) {
-    return reinterpret_cast<eb::tagBITMAPINFOHEADER*>(block.data());
+    return engine::BitmapHeaderInBlock(block.data());
 }
 
 // Reads a packed image; the text, or "<none>" when nothing was read (the
@@ -222,10 +222,7 @@ TEST(PrepareBarcodeBitmap, MonoImagesGetLightAsTheirMajorityValue) {
 
 TEST(PrepareBarcodeBitmap, NegativeHeightIsNeverInverted) {
     auto block = MonoWithSetShare(64, 10, 10);
-    eb::BITMAPPTR record;
-    record.header = Header(block);
-    record.palette = reinterpret_cast<eb::tagRGBQUAD*>(block.data() + 40);
-    record.bits = block.data() + 48;
+    eb::BITMAPPTR record = engine::BitmapRecordInBlock(block.data(), engine::BitmapColours(1));
     record.header->biHeight = -10;
     const std::vector<uint8_t> before(block);
     eb::NormalizeBarcodePolarity(&record);

@@ -22,12 +22,8 @@ using testkit::Rotate180;
 namespace eb = engine::barcode;
 
 eb::BITMAPPTR RecordOf(std::vector<uint8_t>& block) {
-    eb::BITMAPPTR r;
-    r.header = reinterpret_cast<eb::tagBITMAPINFOHEADER*>(block.data());
-    r.palette = reinterpret_cast<eb::tagRGBQUAD*>(block.data() + 40);
-    const int bits = r.header->biBitCount;
-    r.bits = block.data() + 40 + 4 * (bits <= 8 ? 1 << bits : 0);
-    return r;
+    return engine::BitmapRecordInBlock(block.data(),
+                                       engine::BitmapColours(engine::BitmapHeaderInBlock(block.data())->biBitCount));
 }
 
 // Stacks rasters of equal width top to bottom (the first ends up in the

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/engine_status.h"
+
 namespace engine {
 namespace {
 
@@ -149,7 +151,7 @@ int CBinTextLine::EdgeTexture(const uint8_t* source) {
     if (magnitudes == nullptr || mask == nullptr) {
         std::free(magnitudes);
         std::free(mask);
-        return -1;
+        return kStatusBadArgument;
     }
     int level = ContrastLevel();
     const BinRegion whole{nullptr, 0, m_width - 1, m_height - 1, 0, 0};

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/binarize_core.h"
+#include "base/engine_status.h"
 #include "base/image/gray_upsample.h"
 #include "base/ocr_cancel.h"
 #include "base/utf16_string.h"
@@ -44,16 +45,16 @@ uint64_t BinarizeOutputSize(int width, int height) {
 
 int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, BinClipRect clip, bool enlarge,
                     bool sizeCheck, int16_t kind) {
-    if (OcrTestCancel()) return -6;
-    if (source == nullptr || source->header == nullptr || source->bits == nullptr) return -2;
+    if (OcrTestCancel()) return kStatusCancelled;
+    if (source == nullptr || source->header == nullptr || source->bits == nullptr) return kBinarizeBadInput;
     const int width = source->header->biWidth;
     const int height = source->header->biHeight;
     // Rows must be bottom-up here (the buffer entry points turn top-down
     // buffers), and boxes are 16-bit.
-    if (width <= 0 || height <= 0 || width > INT16_MAX || height > INT16_MAX) return -2;
+    if (width <= 0 || height <= 0 || width > INT16_MAX || height > INT16_MAX) return kBinarizeBadInput;
     if (clip.left > clip.right) std::swap(clip.left, clip.right);
     if (clip.top > clip.bottom) std::swap(clip.top, clip.bottom);
-    if (clip.right < 0 || clip.left > width - 1 || clip.bottom < 0 || clip.top > height - 1) return -2;
+    if (clip.right < 0 || clip.left > width - 1 || clip.bottom < 0 || clip.top > height - 1) return kBinarizeBadInput;
     clip.left = std::max(clip.left, 0);
     clip.top = std::max(clip.top, 0);
     clip.right = std::min(clip.right, width - 1);
@@ -66,26 +67,26 @@ int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, B
                       static_cast<int16_t>(clip.right), static_cast<int16_t>(height - 1 - clip.bottom)};
     const int bitCount = source->header->biBitCount;
     if (bitCount == 1) {
-        if (output == nullptr || output->header == nullptr) return -2;
-        return BitmapCropBox(source, output, box, 0, 0) ? 0 : -1;
+        if (output == nullptr || output->header == nullptr) return kBinarizeBadInput;
+        return BitmapCropBox(source, output, box, 0, 0) ? kStatusOk : kBinarizeFailed;
     }
-    if (bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) return -2;
+    if (bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) return kBinarizeBadInput;
     const int64_t pixels = static_cast<int64_t>(c + 1) * d;
     int strategy = pixels <= kStrategyPixels ? 0 : 1;
     if (strategy == 1 && enlarge && std::min(width, height) > kLargeSide) strategy = 2;
 
     BITMAPPTR grey;
-    grey.header = reinterpret_cast<tagBITMAPINFOHEADER*>(work);
+    grey.header = BitmapHeaderInBlock(work);
     const int W = enlarge ? 2 * (c + 1) : c + 1, Hg = enlarge ? 2 * d : d;
     const int stride = static_cast<int>(BitmapStride(W, 8));
     uint8_t* mapBits = work + kGreyBlockHead + static_cast<uint64_t>(stride) * Hg;
     if (enlarge) {
         std::memset(work, 0, kGreyBlockHead + static_cast<uint64_t>(stride) * Hg);
-        if (CropUpsampleGray2x(source, &grey, box, 0, 0, mapBits) < 0) return -1;
+        if (CropUpsampleGray2x(source, &grey, box, 0, 0, mapBits) < 0) return kBinarizeFailed;
     } else {
         const int converted =
             bitCount == 8 ? BitmapCropBox(source, &grey, box, 0, 0) : BitmapRegionToGray8(source, &grey, box, 0, 0);
-        if (!converted) return -1;
+        if (!converted) return kBinarizeFailed;
     }
 
     const binarize::Plane greyPlane{grey.bits, W, Hg, stride};
@@ -99,8 +100,9 @@ int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, B
     const int core = binarize::ThresholdCore(greyPlane, map, scratch, scratchSize, options);
     if (core != 0) return core;
 
-    if (output == nullptr || output->header == nullptr) return -2;
-    if (!BitmapCreateEx(output, W, Hg, 1, grey.header->biXPelsPerMeter, grey.header->biYPelsPerMeter, 0)) return -2;
+    if (output == nullptr || output->header == nullptr) return kBinarizeBadInput;
+    if (!BitmapCreateEx(output, W, Hg, 1, grey.header->biXPelsPerMeter, grey.header->biYPelsPerMeter, 0))
+        return kBinarizeBadInput;
     const uint64_t outStride = BitmapStride(W, 1);
     for (int y = 0; y < Hg; ++y) {
         const uint8_t* labels = map.row(y);
@@ -114,16 +116,16 @@ int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, B
 
 int64_t BinarizeBufferEx(int width, int height, int bitCount, const uint8_t* pixels, BITMAPPTR* output, uint8_t* work,
                          BinClipRect clip, bool enlarge, int16_t kind) {
-    if (OcrTestCancel()) return -6;
-    if (pixels == nullptr || width <= 0 || height == 0) return -2;
-    if (bitCount != 1 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) return -2;
+    if (OcrTestCancel()) return kStatusCancelled;
+    if (pixels == nullptr || width <= 0 || height == 0) return kBinarizeBadInput;
+    if (bitCount != 1 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) return kBinarizeBadInput;
     const int rows = height < 0 ? -height : height;
-    if (BitmapBlockSize(width, rows, bitCount) == 0) return -2;
+    if (BitmapBlockSize(width, rows, bitCount) == 0) return kBinarizeBadInput;
 
     uint8_t* flipped = nullptr;
     if (height < 0 && work != nullptr) {
         flipped = CopyRowsReversed(pixels, width, rows, bitCount);
-        if (flipped == nullptr) return -1;
+        if (flipped == nullptr) return kBinarizeFailed;
     }
     tagBITMAPINFOHEADER header{};
     header.biSize = kBitmapHeaderSize;
@@ -145,7 +147,7 @@ int64_t BinarizeBuffer(int width, int height, int bitCount, const uint8_t* pixel
 }
 
 int ResultsMostlyTall(uint16_t, const void* list, int format) {
-    if (list == nullptr) return -2;
+    if (list == nullptr) return kResultsEmpty;
     constexpr int kTall = 10;
     int64_t tall = 0, total = 0;
     if (format == 1) {
@@ -155,7 +157,7 @@ int ResultsMostlyTall(uint16_t, const void* list, int format) {
             int16_t mark;
             std::memcpy(&mark, record + 16, sizeof mark);
             if (mark < 0) {
-                if (first) return -2;
+                if (first) return kResultsEmpty;
                 if (mark == -2) break;
                 continue;
             }
@@ -167,7 +169,7 @@ int ResultsMostlyTall(uint16_t, const void* list, int format) {
         }
     } else if (format == 2) {
         const auto* units = static_cast<const uint16_t*>(list);
-        if (units[0] == 0xFFFE || units[0] == 0xFFFF) return -2;
+        if (units[0] == 0xFFFE || units[0] == 0xFFFF) return kResultsEmpty;
         size_t at = 0;
         while (units[at] != 0xFFFE) {
             if (units[at] == 0xFFFF) {
@@ -181,9 +183,9 @@ int ResultsMostlyTall(uint16_t, const void* list, int format) {
             at += 4 + static_cast<size_t>(UStrLen(units + at + 4)) + 1;
         }
     } else {
-        return -3;
+        return kResultsUnknownFormat;
     }
-    return tall > 0 && 2 * tall >= total ? 1 : -1;
+    return tall > 0 && 2 * tall >= total ? kResultsMostlyTall : kResultsNotTall;
 }
 
 }  // namespace engine

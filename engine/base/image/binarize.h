@@ -9,10 +9,12 @@
 // to learn its size, allocate and zero that many bytes, and call again.
 //
 // Results: the work size (size query), 0 success, -1 no memory or a failed
-// conversion, -2 invalid input, -6 cancelled (OcrTestCancel).
+// conversion (kBinarizeFailed), -2 invalid input (kBinarizeBadInput), -6
+// cancelled (kStatusCancelled, OcrTestCancel).
 
 #include <cstdint>
 
+#include "base/binarize_core.h"
 #include "base/bitmap_record.h"
 
 namespace engine {
@@ -47,5 +49,9 @@ int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, B
 // are at least half of them (and there is one), -1 otherwise, -2 when the list
 // starts with its end or a separator, -3 for another format.
 int ResultsMostlyTall(uint16_t modeWord, const void* list, int format);
+constexpr int kResultsMostlyTall = 1;
+constexpr int kResultsNotTall = -1;
+constexpr int kResultsEmpty = -2;
+constexpr int kResultsUnknownFormat = -3;
 
 }  // namespace engine

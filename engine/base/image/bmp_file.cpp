@@ -93,16 +93,17 @@ int16_t ReadBmpFile(const char* path, BITMAPPTR* record) {
         std::free(block);
         return status;
     };
-    auto* header = reinterpret_cast<tagBITMAPINFOHEADER*>(block);
+    const BITMAPPTR laidOut = BitmapRecordInBlock(block, colours);
+    tagBITMAPINFOHEADER* header = laidOut.header;
     *header = info;
     header->biSize = kBitmapHeaderSize;
     header->biHeight = static_cast<int32_t>(rows);
     header->biSizeImage = static_cast<uint32_t>(rowBytes);
-    auto* palette = reinterpret_cast<tagRGBQUAD*>(block + kBitmapHeaderSize);
+    tagRGBQUAD* palette = laidOut.palette;
     if (filePaletteEntries != 0 && !ReadAt(file, paletteAt, palette, 4 * filePaletteEntries)) {
         return fail(kBmpShortPalette);
     }
-    uint8_t* bits = block + kBitmapHeaderSize + 4ull * colours;
+    uint8_t* bits = laidOut.bits;
     if (height > 0) {
         if (!ReadAt(file, dataOffset, bits, rowBytes)) return fail(kBmpShortRows);
     } else {
@@ -128,7 +129,7 @@ void BitmapRelease(BITMAPPTR* record) {
 }
 
 int16_t WriteBmpFile(const char* path, BITMAPPTR image) {
-    if (image.bits == nullptr || image.header == nullptr) return -1;
+    if (image.bits == nullptr || image.header == nullptr) return kBmpWriteNoPixels;
     tagBITMAPINFOHEADER info = *image.header;
     const int bitCount = info.biBitCount;
     const int64_t height = info.biHeight;
@@ -137,7 +138,7 @@ int16_t WriteBmpFile(const char* path, BITMAPPTR image) {
     const uint32_t colours = BitmapColours(bitCount);
     const uint64_t rowBytes = stride * rows;
     const uint64_t dataOffset = kFileHeaderSize + kBitmapHeaderSize + 4ull * colours;
-    if (stride == 0 || rows == 0 || dataOffset + rowBytes > UINT32_MAX) return -1;
+    if (stride == 0 || rows == 0 || dataOffset + rowBytes > UINT32_MAX) return kBmpWriteNoPixels;
     info.biSize = kBitmapHeaderSize;
     info.biSizeImage = static_cast<uint32_t>(rowBytes);
     if (info.biClrUsed > colours) info.biClrUsed = colours;
@@ -155,13 +156,13 @@ int16_t WriteBmpFile(const char* path, BITMAPPTR image) {
         }
     }
     FILE* file = fopen(path, "wb");
-    if (file == nullptr) return -2;
+    if (file == nullptr) return kBmpCannotCreate;
     bool written =
         fwrite(head, 1, sizeof head, file) == sizeof head && fwrite(&info, 1, sizeof info, file) == sizeof info;
     if (colours != 0) written = written && fwrite(palette, 4, colours, file) == colours;
     written = written && fwrite(image.bits, 1, rowBytes, file) == rowBytes;
     if (fclose(file) != 0) written = false;
-    return written ? 0 : -2;
+    return written ? kBmpReadOk : kBmpCannotCreate;
 }
 
 int16_t WriteBmpFileEx(const char* path, BITMAPPTR image) {

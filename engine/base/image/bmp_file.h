@@ -42,6 +42,8 @@ void BitmapRelease(BITMAPPTR* record);
 // pixel pointer or a header the writer cannot describe; -2 the file cannot be
 // created or written.
 int16_t WriteBmpFile(const char* path, BITMAPPTR image);
+constexpr int16_t kBmpWriteNoPixels = -1;
+constexpr int16_t kBmpCannotCreate = -2;
 // The same file: a palette is never written above 8 bits per pixel.
 int16_t WriteBmpFileEx(const char* path, BITMAPPTR image);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/engine_status.h"
 #include "base/image/mono_crop.h"
 
 namespace engine {
@@ -23,27 +24,28 @@ uint64_t UpsampleScratchSize(int width, int height) {
 
 int16_t CropUpsampleGray2x(const BITMAPPTR* source, BITMAPPTR* destination, BoxRect box, int16_t value, int32_t,
                            uint8_t* scratch) {
-    if (source == nullptr || source->header == nullptr || source->bits == nullptr || destination == nullptr) return -1;
+    if (source == nullptr || source->header == nullptr || source->bits == nullptr || destination == nullptr)
+        return kStatusBadArgument;
     const tagBITMAPINFOHEADER& sh = *source->header;
-    if (!ClipNodeBox(&box, sh.biWidth, sh.biHeight)) return -1;
-    if (sh.biBitCount == 1) return BitmapCropBox(source, destination, box, value, 0) ? 0 : -1;
-    if (scratch == nullptr || destination->header == nullptr) return -1;
+    if (!ClipNodeBox(&box, sh.biWidth, sh.biHeight)) return kStatusBadArgument;
+    if (sh.biBitCount == 1) return BitmapCropBox(source, destination, box, value, 0) ? kStatusOk : kStatusBadArgument;
+    if (scratch == nullptr || destination->header == nullptr) return kStatusBadArgument;
     BITMAPPTR crop;
-    crop.header = reinterpret_cast<tagBITMAPINFOHEADER*>(scratch);
+    crop.header = BitmapHeaderInBlock(scratch);
     int cropped = 0;
     if (sh.biBitCount == 16 || sh.biBitCount == 24 || sh.biBitCount == 32) {
         cropped = BitmapRegionToGray8(source, &crop, box, value, 0);
     } else if (sh.biBitCount == 8) {
         cropped = BitmapCropBox(source, &crop, box, value, 0);
     }
-    if (!cropped) return -1;
+    if (!cropped) return kStatusBadArgument;
     const int w = crop.header->biWidth, h = crop.header->biHeight;
     uint8_t* table = scratch + kGreyHead + BitmapStride(w, 8) * h;
     if (!BitmapCreateEx(destination, 2 * w, 2 * h, 8, 2 * crop.header->biXPelsPerMeter,
                         2 * crop.header->biYPelsPerMeter, 0)) {
-        return -1;
+        return kStatusBadArgument;
     }
-    return UpsampleGray2x(&crop, destination, 2, table) ? 1 : -1;
+    return UpsampleGray2x(&crop, destination, 2, table) ? 1 : kStatusBadArgument;
 }
 
 int UpsampleGray2x(const BITMAPPTR* source, BITMAPPTR* destination, int16_t, uint8_t* rowTable) {

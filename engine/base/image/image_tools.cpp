@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "base/engine_status.h"
 #include "base/image/bin_text_line.h"
 #include "base/image/cc_list.h"
 #include "base/image/mono_crop.h"
@@ -111,11 +112,11 @@ int PrepGroupComponents(CCNodeTree* tree, const OcrParams* params, uint16_t mode
 }
 
 int PrepCropRegion(BoxRect box, int16_t value, int16_t orientation, BITMAPPTR* out, BITMAPPTR* record) {
-    if (!IsMonoRecord(record) || out == nullptr) return -1;
+    if (!IsMonoRecord(record) || out == nullptr) return kStatusBadArgument;
     CHDBitmap bitmap = Wrap(record);
     CImageTools tools(&bitmap);
     std::unique_ptr<CHDBitmap> cut(tools.CropRegion(box, value, orientation, new (std::nothrow) CHDBitmap));
-    if (cut == nullptr || !cut->ExportBitmap(out)) return -1;
+    if (cut == nullptr || !cut->ExportBitmap(out)) return kStatusBadArgument;
     return 1;
 }
 

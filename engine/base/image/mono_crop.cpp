@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/engine_status.h"
 #include "base/rotate_image.h"
 
 namespace engine {
@@ -26,19 +27,20 @@ bool NewMonoBlock(const BITMAPPTR& source, int width, int height, uint8_t fill, 
     const uint64_t stride = BitmapStride(width, 1);
     auto* block = static_cast<uint8_t*>(std::malloc(kMonoHead + stride * height));
     if (block == nullptr) return false;
-    auto* header = reinterpret_cast<tagBITMAPINFOHEADER*>(block);
+    const BITMAPPTR laidOut = BitmapRecordInBlock(block, BitmapColours(1));
+    tagBITMAPINFOHEADER* header = laidOut.header;
     *header = *source.header;
     header->biWidth = width;
     header->biHeight = height;
     header->biSizeImage = static_cast<uint32_t>(stride * height);
     if (source.palette != nullptr) {
-        std::memcpy(block + kBitmapHeaderSize, source.palette, 8);
+        std::memcpy(laidOut.palette, source.palette, 8);
     } else {
         const tagRGBQUAD blackWhite[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
-        std::memcpy(block + kBitmapHeaderSize, blackWhite, 8);
+        std::memcpy(laidOut.palette, blackWhite, 8);
     }
-    std::memset(block + kMonoHead, fill, stride * height);
-    *out = {header, reinterpret_cast<tagRGBQUAD*>(block + kBitmapHeaderSize), block + kMonoHead};
+    std::memset(laidOut.bits, fill, stride * height);
+    *out = laidOut;
     return true;
 }
 
@@ -46,7 +48,7 @@ int16_t TurnAndFinish(int16_t type, BITMAPPTR* out) {
     if (TurnMonoImage(out, type * 90) == 1) return 1;
     std::free(out->header);
     *out = {};
-    return -1;
+    return kStatusBadArgument;
 }
 
 }  // namespace
@@ -60,10 +62,10 @@ bool ClipNodeBox(BoxRect* box, int32_t width, int32_t height) {
 }
 
 int16_t CropRotateBitmap(BoxRect box, int16_t type, BITMAPPTR* out, BITMAPPTR source) {
-    if (out == nullptr || type < 0 || type > 3 || !ValidMonoSource(source)) return -1;
-    if (!ClipNodeBox(&box, source.header->biWidth, source.header->biHeight)) return -1;
+    if (out == nullptr || type < 0 || type > 3 || !ValidMonoSource(source)) return kStatusBadArgument;
+    if (!ClipNodeBox(&box, source.header->biWidth, source.header->biHeight)) return kStatusBadArgument;
     const int w = box.right - box.left + 1, h = box.top - box.bottom + 1;
-    if (!NewMonoBlock(source, w, h, 0, out)) return -1;
+    if (!NewMonoBlock(source, w, h, 0, out)) return kStatusBadArgument;
     const uint64_t srcStride = BitmapStride(source.header->biWidth, 1), dstStride = BitmapStride(w, 1);
     for (int i = box.bottom; i <= box.top; ++i) {
         const uint8_t* row = source.bits + srcStride * i;
@@ -76,11 +78,12 @@ int16_t CropRotateBitmap(BoxRect box, int16_t type, BITMAPPTR* out, BITMAPPTR so
 }
 
 int16_t CropRotateNodeImage(const LayoutNode* node, int16_t type, BITMAPPTR* out, BITMAPPTR source) {
-    if (node == nullptr || out == nullptr || type < 0 || type > 3 || !ValidMonoSource(source)) return -1;
+    if (node == nullptr || out == nullptr || type < 0 || type > 3 || !ValidMonoSource(source))
+        return kStatusBadArgument;
     BoxRect box = node->box;
-    if (!ClipNodeBox(&box, source.header->biWidth, source.header->biHeight)) return -1;
+    if (!ClipNodeBox(&box, source.header->biWidth, source.header->biHeight)) return kStatusBadArgument;
     const int w = box.right - box.left + 1, h = box.top - box.bottom + 1;
-    if (!NewMonoBlock(source, w, h, 255, out)) return -1;
+    if (!NewMonoBlock(source, w, h, 255, out)) return kStatusBadArgument;
     const uint64_t srcStride = BitmapStride(source.header->biWidth, 1), dstStride = BitmapStride(w, 1);
     for (const LayoutNode* child = node->child; child != nullptr; child = child->next) {
         // Only the part of a child inside the node's (clipped) box counts.
@@ -98,8 +101,8 @@ int16_t CropRotateNodeImage(const LayoutNode* node, int16_t type, BITMAPPTR* out
 }
 
 int16_t TurnMonoImage(BITMAPPTR* image, int32_t angle) {
-    if (image == nullptr || image->header == nullptr || image->bits == nullptr) return -1;
-    if (angle != 0 && angle != 90 && angle != 180 && angle != 270) return -1;
+    if (image == nullptr || image->header == nullptr || image->bits == nullptr) return kStatusBadArgument;
+    if (angle != 0 && angle != 90 && angle != 180 && angle != 270) return kStatusBadArgument;
     const tagBITMAPINFOHEADER old = *image->header;
     tagRGBQUAD palette[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
     if (image->palette != nullptr) std::memcpy(palette, image->palette, sizeof palette);
@@ -109,7 +112,7 @@ int16_t TurnMonoImage(BITMAPPTR* image, int32_t angle) {
     mono.biClrUsed = 2;
     const BITMAPPTR view{&mono, palette, image->bits};
     BITMAPPTR turned;
-    if (!BitmapRotateOrtho(&view, &turned, angle)) return -1;
+    if (!BitmapRotateOrtho(&view, &turned, angle)) return kStatusBadArgument;
     auto* header = turned.header;
     const int32_t width = header->biWidth, height = header->biHeight;
     const uint32_t size = header->biSizeImage;

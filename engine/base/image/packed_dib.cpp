@@ -23,9 +23,7 @@ int16_t AngleOfType(uint32_t type) {
 
 BITMAPPTR PackedDibView(PackedDib dib) {
     if (dib == nullptr) return {};
-    auto* block = reinterpret_cast<uint8_t*>(dib);
-    const uint32_t colours = BitmapColours(dib->biBitCount);
-    return {dib, reinterpret_cast<tagRGBQUAD*>(block + kBitmapHeaderSize), block + kBitmapHeaderSize + 4ull * colours};
+    return BitmapRecordInBlock(reinterpret_cast<uint8_t*>(dib), BitmapColours(dib->biBitCount));
 }
 
 uint64_t PackedDibSize(const tagBITMAPINFOHEADER* header) {
@@ -41,17 +39,15 @@ int DibCreate(BITMAPPTR* out, int32_t width, int32_t height, int32_t bitCount, i
     auto* block = static_cast<uint8_t*>(ZeroAlloc(0, static_cast<int32_t>(size)));
     if (block == nullptr) return 0;
     const uint32_t colours = BitmapColours(bitCount);
-    auto* header = reinterpret_cast<tagBITMAPINFOHEADER*>(block);
-    BitmapWriteHeader(header, width, height, bitCount, xRes, yRes, colours);
-    auto* palette = reinterpret_cast<tagRGBQUAD*>(block + kBitmapHeaderSize);
+    const BITMAPPTR record = BitmapRecordInBlock(block, colours);
+    BitmapWriteHeader(record.header, width, height, bitCount, xRes, yRes, colours);
     if (colours == 2) {
-        palette[1] = {255, 255, 255, 0};
+        record.palette[1] = {255, 255, 255, 0};
     } else if (colours == 256) {
-        for (uint32_t i = 0; i < 256; ++i) palette[i] = {uint8_t(i), uint8_t(i), uint8_t(i), 0};
+        for (uint32_t i = 0; i < 256; ++i) record.palette[i] = {uint8_t(i), uint8_t(i), uint8_t(i), 0};
     }
-    uint8_t* bits = block + kBitmapHeaderSize + 4ull * colours;
-    std::memset(bits, 255, header->biSizeImage);
-    *out = {header, palette, bits};
+    std::memset(record.bits, 255, record.header->biSizeImage);
+    *out = record;
     return 1;
 }
 

@@ -55,7 +55,7 @@ TEST(BitmapRecord, CreateLaysOutHeaderPaletteAndWhitePixels) {
 TEST(BitmapRecord, CreateInPlaceUsesTheCallersBlock) {
     std::vector<uint8_t> area(BitmapBlockSize(7, 4, 8));
     BITMAPPTR r;
-    r.header = reinterpret_cast<tagBITMAPINFOHEADER*>(area.data());
+    r.header = engine::BitmapHeaderInBlock(area.data());
     ASSERT_EQ(BitmapCreateEx(&r, 7, 4, 8, 0, 0, 0), 1);
     EXPECT_EQ(reinterpret_cast<uint8_t*>(r.header), area.data());
     EXPECT_EQ(r.header->biWidth, 7);

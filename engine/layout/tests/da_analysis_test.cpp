@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "base/engine_status.h"
 #include "base/image/packed_dib.h"
 #include "base/node_box_geometry.h"
 #include "base/node_ops.h"
@@ -48,7 +49,7 @@ FakeLines g_fake;
 int32_t FakeLineFinder(BITMAPPTR*, void* block, int32_t flow, int32_t* count, LineBoxRecord*, int32_t, uint16_t) {
     g_fake.lastFlow = flow;
     if (block == nullptr) return static_cast<int32_t>(kPageTreeBlockSize);
-    if (g_fake.failFill) return -1;
+    if (g_fake.failFill) return kStatusBadArgument;
     auto* tree = static_cast<LayoutTree*>(block);
     LayoutTree::Init(PageTreeNodes(block), tree, kPageTreeNodeCount, 0, kPageTreeGrowth);
     LayoutNode* g = LayoutTree::InsertGroup(tree, nullptr, nullptr, BoxRect{}, 0);

@@ -8,9 +8,7 @@
 namespace linefind_test {
 
 EngineImage::EngineImage(const testkit::GreyImage& grey, int lightBit) : block(testkit::PackedDib(grey, 1, lightBit)) {
-    record.header = reinterpret_cast<engine::tagBITMAPINFOHEADER*>(block.data());
-    record.palette = reinterpret_cast<engine::tagRGBQUAD*>(block.data() + engine::kBitmapHeaderSize);
-    record.bits = block.data() + engine::kBitmapHeaderSize + 2 * sizeof(engine::tagRGBQUAD);
+    record = engine::BitmapRecordInBlock(block.data(), engine::BitmapColours(1));
 }
 
 LineRun RunLineFinder(engine::BITMAPPTR* image, uint16_t language, int32_t max) {

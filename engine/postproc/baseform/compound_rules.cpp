@@ -65,9 +65,9 @@ bool FinnishHead(int16_t code, char* head, int h) {
 
 int16_t RootRules(int16_t code, const char* word, char* out, int maxLength, int maxTail,
                   bool (*headVariants)(int16_t, char*, int)) {
-    if (word == nullptr || out == nullptr) return -1;
+    if (word == nullptr || out == nullptr) return kNoBaseForm;
     const int n = static_cast<int>(std::strlen(word));
-    if (n < 8 || n > maxLength) return -1;
+    if (n < 8 || n > maxLength) return kNoBaseForm;
     char lower[kCompoundBuffer];
     std::memcpy(lower, word, static_cast<size_t>(n) + 1);
     LowerWordForCode(code, lower);
@@ -82,19 +82,19 @@ int16_t RootRules(int16_t code, const char* word, char* out, int maxLength, int 
             return 0;
         }
     }
-    return -1;
+    return kNoBaseForm;
 }
 
 }  // namespace
 
 int16_t GermanRootRules(int16_t code, const char* word, char* out) {
-    return code == 7 ? RootRules(code, word, out, 29, 13, GermanHead) : -1;
+    return code == 7 ? RootRules(code, word, out, 29, 13, GermanHead) : kNoBaseForm;
 }
 int16_t SwedishRootRules(int16_t code, const char* word, char* out) {
-    return code == 11 ? RootRules(code, word, out, 29, 14, SwedishHead) : -1;
+    return code == 11 ? RootRules(code, word, out, 29, 14, SwedishHead) : kNoBaseForm;
 }
 int16_t FinnishRootRules(int16_t code, const char* word, char* out) {
-    return code == 15 ? RootRules(code, word, out, 39, 14, FinnishHead) : -1;
+    return code == 15 ? RootRules(code, word, out, 39, 14, FinnishHead) : kNoBaseForm;
 }
 
 int16_t ApplyRootRules(int16_t code, const char* word, char* out) {
@@ -102,7 +102,7 @@ int16_t ApplyRootRules(int16_t code, const char* word, char* out) {
         case 7: return GermanRootRules(code, word, out);
         case 11: return SwedishRootRules(code, word, out);
         case 15: return FinnishRootRules(code, word, out);
-        default: return -1;
+        default: return kNoBaseForm;
     }
 }
 
@@ -121,7 +121,7 @@ int16_t ApplySuffixRules(int16_t code, const char* word, char* out) {
         case 15: return FinnishSuffixRules(code, word, out);
         case 19: return HungarianSuffixRules(code, word, out);
         case 23: return SlovakSuffixRules(code, word, out);
-        default: return -1;
+        default: return kNoBaseForm;
     }
 }
 

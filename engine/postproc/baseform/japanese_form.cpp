@@ -4,6 +4,7 @@
 
 #include "postproc/baseform/proto_string.h"
 #include "postproc/baseform/prototype_word.h"
+#include "postproc/baseform/suffix_rules.h"
 
 namespace engine {
 namespace {
@@ -157,9 +158,9 @@ bool EndingRules(Form& f) {
 }  // namespace
 
 int16_t DeriveJapaneseDictionaryForm(int16_t code, const uint16_t* word, uint16_t* out) {
-    if (code != 3 || word == nullptr || out == nullptr) return -1;
+    if (code != 3 || word == nullptr || out == nullptr) return kNoBaseForm;
     const int n = ProtoStrLen(word);
-    if (n < 2 || n > 8) return -1;
+    if (n < 2 || n > 8) return kNoBaseForm;
     if (!IsCjkIdeograph(word[0])) return 1;
     const int k = IsCjkIdeograph(word[1]) ? 3 : 2;
     if (!IsCjkIdeograph(word[1]) && !IsHiragana(word[1])) return static_cast<int16_t>(k);

@@ -4,6 +4,7 @@
 
 #include "base/code_page.h"
 #include "base/code_table.h"
+#include "base/engine_status.h"
 #include "postproc/baseform/japanese_form.h"
 #include "postproc/baseform/proto_string.h"
 #include "postproc/baseform/suffix_rules.h"
@@ -45,7 +46,7 @@ int DeriveOnCodePage(int16_t c, const uint16_t* word, uint16_t* out) {
     work[n] = 0;
     char base[kBaseFormSize];
     const int r = DictLookupWord(c, work, 0xFFFF);
-    if (r == -2) return -1;
+    if (r == kWordListNoLookup) return kPrototypeNoWordList;
     if (r == 0) {
         std::memcpy(base, work, std::strlen(work) + 1);  // a listed word has 2-25 bytes
     } else if (ApplySuffixRules(c, work, base) != 0 && ApplyRootRules(c, work, base) != 0) {
@@ -92,8 +93,8 @@ int DerivePrototypeWord(uint32_t modeMask, const uint16_t* word, uint16_t* out, 
         int16_t (*lookup)(const uint16_t*) = c == 28   ? g_services.arabicLookupWord
                                              : c == 30 ? g_services.vietnameseLookupWord
                                                        : g_services.thaiLookupWord;
-        const int16_t r = lookup != nullptr ? lookup(word) : -2;
-        if (r == -2) return -1;
+        const int16_t r = lookup != nullptr ? lookup(word) : kWordListNoLookup;
+        if (r == kWordListNoLookup) return kPrototypeNoWordList;
         if (r == 0) {
             ProtoStrCpy(out, word);
             return 1;
@@ -107,12 +108,12 @@ int DerivePrototypeWord(uint32_t modeMask, const uint16_t* word, uint16_t* out, 
 }
 
 int PhraseDictLookupWord(int16_t /*code*/, const uint16_t* word) {
-    if (word == nullptr) return -1;
+    if (word == nullptr) return kStatusBadArgument;
     const int n = ProtoStrLen(word);
-    if (n <= 1) return -1;
+    if (n <= 1) return kStatusBadArgument;
     const uint8_t* p = nullptr;
     const uint8_t* end = nullptr;
-    if (!FindPhraseRun(&EnginePhraseDictionary(), word[0], &p, &end)) return -1;
+    if (!FindPhraseRun(&EnginePhraseDictionary(), word[0], &p, &end)) return kStatusBadArgument;
     int best = 0;
     for (; p < end; p += 1 + p[0]) {
         if (p[0] != 2 * (n - 1)) continue;
@@ -125,19 +126,19 @@ int PhraseDictLookupWord(int16_t /*code*/, const uint16_t* word) {
 }
 
 int16_t KoreanGrammarLookup(int16_t /*code*/, const uint16_t* word, uint16_t /*mask*/) {
-    return word != nullptr ? WideWordLookup(KoreanGrammarList(), word) : -2;
+    return word != nullptr ? WideWordLookup(KoreanGrammarList(), word) : kWordListNoLookup;
 }
 
 int16_t KoreanRootLookup(int16_t /*code*/, const uint16_t* word, uint16_t /*mask*/) {
     const WordListView* root = RootWordList();
-    if (word == nullptr || root == nullptr || root->layout != WordListLayout::kWide) return -2;
+    if (word == nullptr || root == nullptr || root->layout != WordListLayout::kWide) return kWordListNoLookup;
     return WideWordLookup(root, word);
 }
 
 int16_t StripKoreanAffix(int16_t code, const uint16_t* word, uint16_t* out) {
-    if (word == nullptr || out == nullptr || code != 4) return -1;
+    if (word == nullptr || out == nullptr || code != 4) return kNoBaseForm;
     const int n = ProtoStrLen(word);
-    if (n < 3 || n > 29) return -1;
+    if (n < 3 || n > 29) return kNoBaseForm;
     const int kmax = n == 3 ? 1 : n == 4 ? 2 : 3;
     for (int k = 1; k <= kmax; ++k) {
         if (InGrammarList(word, k) && PhraseFound(word + k, n - k)) {
@@ -149,13 +150,13 @@ int16_t StripKoreanAffix(int16_t code, const uint16_t* word, uint16_t* out) {
             return 0;
         }
     }
-    return -1;
+    return kNoBaseForm;
 }
 
 int16_t CheckKoreanCompound(int16_t code, const uint16_t* word, uint16_t* out) {
-    if (word == nullptr || out == nullptr || code != 4) return -1;
+    if (word == nullptr || out == nullptr || code != 4) return kNoBaseForm;
     const int n = ProtoStrLen(word);
-    if (n < 4 || n > 19) return -1;
+    if (n < 4 || n > 19) return kNoBaseForm;
     for (int t = 2; t <= 5 && n - t >= 2; ++t) {
         const int h = n - t;
         uint16_t tail[8];
@@ -170,7 +171,7 @@ int16_t CheckKoreanCompound(int16_t code, const uint16_t* word, uint16_t* out) {
             return 0;
         }
     }
-    return -1;
+    return kNoBaseForm;
 }
 
 }  // namespace engine

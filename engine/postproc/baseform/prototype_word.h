@@ -36,6 +36,7 @@ constexpr int kMaxPrototypeInput = 255;
 // 1: a base form (possibly the word itself) is in `out`; 0: none; -1: the
 // language's word list is missing. `out` is written only on 1; it must hold
 // the word and its terminator, and at least 40 units on the 8-bit road.
+constexpr int kPrototypeNoWordList = -1;
 int DerivePrototypeWord(uint32_t modeMask, const uint16_t* word, uint16_t* out, int16_t starDictOnly);
 
 // 0 when the whole word is a phrase of the loaded phrase dictionary;

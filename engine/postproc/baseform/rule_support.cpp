@@ -1,6 +1,7 @@
 #include "postproc/baseform/rule_support.h"
 
 #include "postproc/baseform/proto_string.h"
+#include "postproc/baseform/suffix_rules.h"
 #include "postproc/wordlists/word_lists.h"
 
 namespace engine::rules {
@@ -75,8 +76,8 @@ namespace engine::rules {
 
 int16_t RunRules(int16_t own, bool (*body)(const RuleWord&), int16_t code, const char* word, char* out) {
     RuleWord w;
-    if (code != own || !w.Init(code, word, out)) return -1;
-    return body(w) ? 0 : -1;
+    if (code != own || !w.Init(code, word, out)) return kNoBaseForm;
+    return body(w) ? 0 : kNoBaseForm;
 }
 
 }  // namespace engine::rules

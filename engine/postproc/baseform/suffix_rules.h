@@ -9,6 +9,7 @@
 // bytes long or no candidate is listed (`out` untouched).
 namespace engine {
 
+constexpr int16_t kNoBaseForm = -1;  // the rules found no listed base form
 int16_t EnglishSuffixRules(int16_t code, const char* word, char* out);
 int16_t GermanSuffixRules(int16_t code, const char* word, char* out);
 int16_t DutchSuffixRules(int16_t code, const char* word, char* out);

@@ -4,6 +4,7 @@
 
 #include "base/code_page.h"
 #include "base/code_table.h"
+#include "base/engine_status.h"
 #include "base/utf16_string.h"
 #include "postproc/phrase/phrase_dictionary.h"
 #include "postproc/stardict/stardict.h"
@@ -63,9 +64,9 @@ int PrefixLength(const uint16_t* prefix) {
 
 // -1 (with an empty output) when the call cannot run at all, else 0.
 int16_t CheckCall(const uint16_t* prefix, uint16_t* output, int32_t capacity, int16_t maxCount) {
-    if (output == nullptr || capacity < 1) return -1;
+    if (output == nullptr || capacity < 1) return kStatusBadArgument;
     output[0] = 0;
-    if (prefix == nullptr || maxCount < 1 || PrefixLength(prefix) > kMaxPredictionPrefix) return -1;
+    if (prefix == nullptr || maxCount < 1 || PrefixLength(prefix) > kMaxPredictionPrefix) return kStatusBadArgument;
     return 0;
 }
 
@@ -121,10 +122,10 @@ struct CaseFlags {
 
 int16_t PredictFromStarDict(uint32_t /*modeMask*/, const uint16_t* prefix, uint16_t* output, int32_t capacity,
                             int16_t maxCount) {
-    if (CheckCall(prefix, output, capacity, maxCount) != 0) return -1;
-    if (!StarDictIsOpen()) return -2;
+    if (CheckCall(prefix, output, capacity, maxCount) != 0) return kStatusBadArgument;
+    if (!StarDictIsOpen()) return kStatusFailed;
     const int q = PrefixLength(prefix);
-    if (q < 1 || q > kStarDictMaxWord) return -1;
+    if (q < 1 || q > kStarDictMaxWord) return kStatusBadArgument;
     CaseFlags flags;
     flags.all = std::all_of(prefix, prefix + q, IsAsciiUpper);
     flags.first = IsAsciiUpper(prefix[0]);
@@ -149,13 +150,13 @@ int16_t PredictFromStarDict(uint32_t /*modeMask*/, const uint16_t* prefix, uint1
 
 int16_t PredictFromWideWordList(uint32_t modeMask, const uint16_t* prefix, uint16_t* output, int32_t capacity,
                                 int16_t maxCount) {
-    if (CheckCall(prefix, output, capacity, maxCount) != 0) return -1;
+    if (CheckCall(prefix, output, capacity, maxCount) != 0) return kStatusBadArgument;
     const WordListView* list = LanguageWordList();
     if ((modeMask & 0x7F) == 33 || list == nullptr || list->words == nullptr || list->layout != WordListLayout::kWide)
-        return -2;
+        return kStatusFailed;
     const int longest = list->lengths;
     const int q = PrefixLength(prefix);
-    if (q < 2 || q > longest) return -1;
+    if (q < 2 || q > longest) return kStatusBadArgument;
     CaseFlags flags;
     flags.all = std::none_of(prefix, prefix + q, [](uint16_t u) { return u >= 'a' && u <= 'z'; });
     flags.first = IsAsciiUpper(prefix[0]);
@@ -189,12 +190,12 @@ int16_t PredictFromWideWordList(uint32_t modeMask, const uint16_t* prefix, uint1
 
 int16_t PredictFromWordList(uint32_t modeMask, const uint16_t* prefix, uint16_t* output, int32_t capacity,
                             int16_t maxCount) {
-    if (CheckCall(prefix, output, capacity, maxCount) != 0) return -1;
+    if (CheckCall(prefix, output, capacity, maxCount) != 0) return kStatusBadArgument;
     const WordListView* list = LanguageWordList();
-    if (list == nullptr || list->words == nullptr || list->layout == WordListLayout::kWide) return -2;
+    if (list == nullptr || list->words == nullptr || list->layout == WordListLayout::kWide) return kStatusFailed;
     const auto code = static_cast<int16_t>(modeMask & 0x7F);
     const int q = PrefixLength(prefix);
-    if (q < 2 || q > kLongest8Bit) return -1;
+    if (q < 2 || q > kLongest8Bit) return kStatusBadArgument;
     uint8_t typed[kLongest8Bit];
     uint8_t search[kLongest8Bit];
     for (int i = 0; i < q; ++i) {
@@ -233,11 +234,11 @@ int16_t PredictFromWordList(uint32_t modeMask, const uint16_t* prefix, uint16_t*
 
 int16_t PredictFromPhraseDictionary(uint32_t /*modeMask*/, const uint16_t* prefix, uint16_t* output, int32_t capacity,
                                     int16_t maxCount) {
-    if (CheckCall(prefix, output, capacity, maxCount) != 0) return -1;
+    if (CheckCall(prefix, output, capacity, maxCount) != 0) return kStatusBadArgument;
     const int q = PrefixLength(prefix);
-    if (q == 0 || std::any_of(prefix, prefix + q, [](uint16_t u) { return u <= 255; })) return -1;
-    if (PhraseFirstCharIndex(prefix[0]) == kNoPhraseIndex) return -1;
-    if (LoadedPhraseDictionary() == nullptr) return -2;
+    if (q == 0 || std::any_of(prefix, prefix + q, [](uint16_t u) { return u <= 255; })) return kStatusBadArgument;
+    if (PhraseFirstCharIndex(prefix[0]) == kNoPhraseIndex) return kStatusBadArgument;
+    if (LoadedPhraseDictionary() == nullptr) return kStatusFailed;
     const uint8_t* record = nullptr;
     const uint8_t* end = nullptr;
     PredictionWriter writer(output, capacity, maxCount);

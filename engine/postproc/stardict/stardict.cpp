@@ -8,6 +8,7 @@
 #include "base/data_file.h"
 #include "base/utf8_convert.h"
 #include "postproc/baseform/prototype_word.h"
+#include "postproc/wordlists/word_list_file.h"
 
 namespace engine {
 namespace {
@@ -73,7 +74,7 @@ bool ReadIndex(OpenDictionary* d) {
 
 int BaseFormLookup(const uint16_t* word) {
     StarDictEntry entry;
-    return StarDictLookup(word, &entry) == 0 ? 0 : -1;
+    return StarDictLookup(word, &entry) == 0 ? kWordFound : kWordNotFound;
 }
 
 // The base-form service asks the index only while one is open.
@@ -110,13 +111,13 @@ int32_t SearchBlock(const uint16_t* folded, int n, int* lastSign) {
 // Common start of both look-ups: the folded phrase and its length, or the
 // failure status.
 int PrepareLookup(const uint16_t* phrase, uint16_t* folded, int* n) {
-    if (g_open.index.base == nullptr) return -2;
-    if (phrase == nullptr) return -3;
+    if (g_open.index.base == nullptr) return kStarDictNotOpen;
+    if (phrase == nullptr) return kStarDictBadArgument;
     *n = WordLength(phrase);
-    if (*n < 1 || *n > kStarDictMaxWord) return -3;
+    if (*n < 1 || *n > kStarDictMaxWord) return kStarDictBadArgument;
     for (int i = 0; i < *n; ++i) folded[i] = StarDictFoldUnit(phrase[i]);
     folded[*n] = 0;
-    if (g_open.count[*n] == 0) return -4;
+    if (g_open.count[*n] == 0) return kStarDictNoWordsOfLength;
     return 0;
 }
 
@@ -131,12 +132,12 @@ void FillEntry(const uint8_t* record, int n, StarDictEntry* entry) {
 // Reads the whole .idx into records; the status of StarDictSortIdxFile.
 int ReadIdx(const char* path, StarDictEntry** entries, size_t* count) {
     FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) return -1;
+    if (f == nullptr) return kStarDictSourceUnreadable;
     long size = -1;
     if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
     if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
         std::fclose(f);
-        return -1;
+        return kStarDictSourceUnreadable;
     }
     const size_t bytes = static_cast<size_t>(size);
     auto* data = static_cast<uint8_t*>(std::malloc(bytes > 0 ? bytes : 1));
@@ -145,14 +146,14 @@ int ReadIdx(const char* path, StarDictEntry** entries, size_t* count) {
         std::free(data);
         std::free(records);
         std::fclose(f);
-        return -3;
+        return kStarDictNoMemory;
     }
     const size_t read = std::fread(data, 1, bytes, f);
     std::fclose(f);
     if (read != bytes) {
         std::free(data);
         std::free(records);
-        return -1;
+        return kStarDictSourceUnreadable;
     }
 
     static uint16_t units[kStarDictMaxHeadwordBytes + 2];
@@ -168,7 +169,7 @@ int ReadIdx(const char* path, StarDictEntry** entries, size_t* count) {
         while (at < bytes && data[at] != 0) ++at;
         const size_t length = at - start;
         if (length > kStarDictMaxHeadwordBytes || bytes - at < 9) {
-            status = -4;
+            status = kStarDictMalformedSource;
             break;
         }
         Utf8ToUtf16(units, data + start, static_cast<int32_t>(length));
@@ -229,7 +230,7 @@ int StarDictIndexCompare(const uint16_t* text, const uint8_t* record, int n) {
 }
 
 int StarDictSortIdxFile(const char* sourcePath, const char* targetPath) {
-    if (sourcePath == nullptr || targetPath == nullptr) return -1;
+    if (sourcePath == nullptr || targetPath == nullptr) return kStarDictSourceUnreadable;
     StarDictEntry* records = nullptr;
     size_t count = 0;
     const int status = ReadIdx(sourcePath, &records, &count);
@@ -250,13 +251,13 @@ int StarDictSortIdxFile(const char* sourcePath, const char* targetPath) {
     // The offsets are 32-bit: an index that could not be addressed is refused.
     if (total > 0x7FFFFFFFu - kStarDictHeaderSize) {
         std::free(records);
-        return -3;
+        return kStarDictNoMemory;
     }
 
     FILE* f = std::fopen(targetPath, "wb");
     if (f == nullptr) {
         std::free(records);
-        return -2;
+        return kStarDictTargetNotCreated;
     }
     bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
     uint8_t record[2 * kStarDictMaxWord + 8];
@@ -275,7 +276,7 @@ int StarDictSortIdxFile(const char* sourcePath, const char* targetPath) {
     if (std::fclose(f) != 0) ok = false;
     if (!ok) {
         std::remove(targetPath);
-        return -2;
+        return kStarDictTargetNotCreated;
     }
     return 0;
 }
@@ -317,7 +318,7 @@ int StarDictLookup(const uint16_t* phrase, StarDictEntry* result) {
     if (status != 0) return status;
     int sign = 0;
     const int32_t hit = SearchBlock(folded, n, &sign);
-    if (hit < 0) return sign < 0 ? -5 : -1;
+    if (hit < 0) return sign < 0 ? kStarDictNotFoundProbedAfter : kStarDictNotFoundProbedBefore;
     if (result != nullptr) {
         const uint8_t* record = g_open.block[n] + static_cast<int64_t>(hit) * (2 * n + 8);
         result->offset = static_cast<int32_t>(ReadU32(record + 2 * n));
@@ -331,10 +332,10 @@ int StarDictLookupAll(const uint16_t* phrase, StarDictEntry results[3]) {
     int n = 0;
     const int status = PrepareLookup(phrase, folded, &n);
     if (status != 0) return status;
-    if (results == nullptr) return -3;
+    if (results == nullptr) return kStarDictBadArgument;
     int sign = 0;
     const int32_t hit = SearchBlock(folded, n, &sign);
-    if (hit < 0) return sign < 0 ? 0 : -1;
+    if (hit < 0) return sign < 0 ? 0 : kStarDictNotFoundProbedBefore;
     const uint8_t* records = g_open.block[n];
     const int64_t record = 2 * n + 8;
     // The equal run around the hit, those before it first: at most 3 entries.

@@ -34,6 +34,10 @@ struct StarDictEntry {
 // .idx (it ends inside an entry, or a headword is longer than
 // kStarDictMaxHeadwordBytes). On every failure no target is written.
 int StarDictSortIdxFile(const char* sourcePath, const char* targetPath);
+constexpr int kStarDictSourceUnreadable = -1;
+constexpr int kStarDictTargetNotCreated = -2;
+constexpr int kStarDictNoMemory = -3;
+constexpr int kStarDictMalformedSource = -4;
 
 // 1 when both files are mapped and the index is a well-formed sorted index
 // (magic, data offset, block bounds inside the file); else 0 with nothing
@@ -46,6 +50,11 @@ bool StarDictIsOpen();
 // -3 phrase length outside 1-40; -4 no words of that length; -5 / -1 not
 // found, the last entry probed sorting after / before the phrase.
 int StarDictLookup(const uint16_t* phrase, StarDictEntry* result);
+constexpr int kStarDictNotFoundProbedBefore = -1;
+constexpr int kStarDictNotOpen = -2;
+constexpr int kStarDictBadArgument = -3;  // no phrase or result array, or a length outside 1-40
+constexpr int kStarDictNoWordsOfLength = -4;
+constexpr int kStarDictNotFoundProbedAfter = -5;
 // 1-3: the entries equal to the phrase (up to 3, consecutive, in index order)
 // with every field set; 0 / -1 not found as -5 / -1 above; -2, -3, -4 as above.
 int StarDictLookupAll(const uint16_t* phrase, StarDictEntry results[3]);

@@ -7,6 +7,7 @@
 #include "list_fixture.h"
 #include "postproc/baseform/japanese_form.h"
 #include "postproc/baseform/prototype_word.h"
+#include "postproc/stardict/stardict.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ TEST(JapaneseFormTest, CompoundVerbAsksForTheSecondVerb) {
         ScopedInjection withIndex(SetBaseFormServices, services);
         Check({"書き始める", 0, "書き始める"});
         // An open index without it: the compound check fails.
-        services.starDictLookup = [](const uint16_t*) { return -1; };
+        services.starDictLookup = [](const uint16_t*) { return engine::kStarDictNotFoundProbedBefore; };
         ScopedInjection withoutIt(SetBaseFormServices, services);
         Check({"書き始める", 3, ""});
     }

@@ -83,12 +83,12 @@ uint16_t WordListMask(const WordListView& view, int n, int32_t k) {
 }
 
 int16_t WideWordLookup(const WordListView* view, const uint16_t* word) {
-    if (view == nullptr || word == nullptr || view->layout != WordListLayout::kWide) return -2;
+    if (view == nullptr || word == nullptr || view->layout != WordListLayout::kWide) return kWordListNoLookup;
     int n = 0;
     while (n <= 25 && word[n] != 0) ++n;
-    if (n < 1 || n > 25) return -2;
+    if (n < 1 || n > 25) return kWordListNoLookup;
     const int32_t count = WordListCount(*view, n);
-    if (count == 0) return -2;
+    if (count == 0) return kWordListNoLookup;
     int32_t lo = 0;
     int32_t hi = count - 1;
     int32_t mid = hi >> 1;
@@ -109,7 +109,7 @@ int16_t WideWordLookup(const WordListView* view, const uint16_t* word) {
         if (next == mid) break;
         mid = next;
     }
-    return -1;
+    return kWordNotFound;
 }
 
 }  // namespace engine

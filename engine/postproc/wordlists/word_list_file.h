@@ -50,4 +50,9 @@ uint16_t WordListMask(const WordListView& view, int n, int32_t k);
 // found, -2 no list, length outside 1-25 or no words of that length.
 int16_t WideWordLookup(const WordListView* view, const uint16_t* word);
 
+// Look-up results of the word lists (8-bit and wide).
+constexpr int kWordFound = 0;
+constexpr int kWordNotFound = -1;
+constexpr int kWordListNoLookup = -2;  // no list, or no words of that length
+
 }  // namespace engine

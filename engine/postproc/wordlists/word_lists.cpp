@@ -78,11 +78,11 @@ int FoldedCompare(const uint8_t* a, const uint8_t* b, int n) {
 
 int WordListLookup8(const WordListView& view, int16_t code, const char* word, int n, uint16_t mask, bool useMasks,
                     bool anyOnAll) {
-    if (view.layout == WordListLayout::kWide || n < 1 || n > 25) return -2;
+    if (view.layout == WordListLayout::kWide || n < 1 || n > 25) return kWordListNoLookup;
     uint8_t key[32];
     for (int i = 0; i < n; ++i) key[i] = CodePageToLower(code, static_cast<uint8_t>(word[i]));
     const int32_t count = WordListCount(view, n);
-    if (count == 0) return -2;
+    if (count == 0) return kWordListNoLookup;
     int32_t lo = 0;
     int32_t hi = count - 1;
     int32_t mid = (count - 1) / 2;
@@ -91,7 +91,7 @@ int WordListLookup8(const WordListView& view, int16_t code, const char* word, in
         if (c == 0) {
             if (!useMasks || view.masks == nullptr) return 0;
             if (anyOnAll && mask == 0xFFFF) return 0;
-            return (WordListMask(view, n, mid) & mask) != 0 ? 0 : -1;
+            return (WordListMask(view, n, mid) & mask) != 0 ? kWordFound : kWordNotFound;
         }
         if (c < 0) {
             hi = mid - 1;
@@ -100,7 +100,7 @@ int WordListLookup8(const WordListView& view, int16_t code, const char* word, in
         }
         mid = (lo + hi) >> 1;
     }
-    return -1;
+    return kWordNotFound;
 }
 
 const LanguageWordListFiles* FindLanguageWordLists(int16_t code) {
@@ -144,19 +144,19 @@ int DictFreeAll() {
 }
 
 int DictLookupWord(int16_t code, const char* word, uint16_t classMask) {
-    if (word == nullptr) return -1;
+    if (word == nullptr) return kWordNotFound;
     const size_t n = std::strlen(word);
-    if (n > 25 || n < 2) return -1;
-    if (g_language.mapping.base == nullptr) return -2;
+    if (n > 25 || n < 2) return kWordNotFound;
+    if (g_language.mapping.base == nullptr) return kWordListNoLookup;
     const bool english = code >= 0 && code <= 5;
     return WordListLookup8(g_language.view, code, word, static_cast<int>(n), classMask, english, false);
 }
 
 int DictLookupRootWord(int16_t code, const char* word, uint16_t classMask) {
-    if (word == nullptr) return -2;
+    if (word == nullptr) return kWordListNoLookup;
     const size_t n = std::strlen(word);
-    if (n > 25 || n < 4) return -2;
-    if (g_root.mapping.base == nullptr) return -2;
+    if (n > 25 || n < 4) return kWordListNoLookup;
+    if (g_root.mapping.base == nullptr) return kWordListNoLookup;
     const bool english = code >= 0 && code <= 5;
     return WordListLookup8(g_root.view, code, word, static_cast<int>(n), classMask, english, true);
 }

@@ -88,13 +88,13 @@ std::vector<uint8_t> BinarizeTopDown(const std::vector<uint8_t>& grey, int width
     const int w = std::abs(clip.right - clip.left) + 1, h = std::abs(clip.bottom - clip.top) + 1;
     std::vector<uint8_t> out(BinarizeOutputSize(w, h), 0);
     BITMAPPTR record;
-    record.header = reinterpret_cast<tagBITMAPINFOHEADER*>(out.data());
+    record.header = engine::BitmapHeaderInBlock(out.data());
     *status = BinarizeBufferEx(width, -height, 8, buffer.data(), &record, work.data(), clip, false, kind);
     return out;
 }
 
 bool OutputInk(const std::vector<uint8_t>& out, int x, int yFromTop) {
-    const auto* h = reinterpret_cast<const tagBITMAPINFOHEADER*>(out.data());
+    const auto* h = engine::BitmapHeaderInBlock(out.data());
     const uint8_t* bits = out.data() + 48;
     const uint64_t stride = BitmapStride(h->biWidth, 1);
     const int row = h->biHeight - 1 - yFromTop;
@@ -184,7 +184,7 @@ std::vector<uint8_t> BinarizeRecord(const BITMAPPTR& record, BinClipRect clip, i
     const int w = std::abs(clip.right - clip.left) + 1, h = std::abs(clip.bottom - clip.top) + 1;
     std::vector<uint8_t> out(BinarizeOutputSize(w, h), 0);
     BITMAPPTR output;
-    output.header = reinterpret_cast<tagBITMAPINFOHEADER*>(out.data());
+    output.header = engine::BitmapHeaderInBlock(out.data());
     *status = BinarizeDib(&record, &output, work.data(), clip, false, true, kind);
     return out;
 }
@@ -231,7 +231,7 @@ TEST(Binarize, ClipRectangleOfAPart) {
     const BinClipRect part{5, 40, 300, 140};
     const auto out = BinarizeRecord(record, part, &status);
     ASSERT_EQ(status, 0);
-    const auto* h = reinterpret_cast<const tagBITMAPINFOHEADER*>(out.data());
+    const auto* h = engine::BitmapHeaderInBlock(out.data());
     ASSERT_EQ(h->biWidth, 296);
     ASSERT_EQ(h->biHeight, 101);
     int64_t same = 0;
@@ -249,7 +249,7 @@ TEST(Binarize, InvalidInputAndCancel) {
     BITMAPPTR record = GreyRecord(grey, 64, 32);
     std::vector<uint8_t> work(1 << 20), out(4096);
     BITMAPPTR output;
-    output.header = reinterpret_cast<tagBITMAPINFOHEADER*>(out.data());
+    output.header = engine::BitmapHeaderInBlock(out.data());
     struct Case {
         const char* reason;
         BinClipRect clip;
@@ -292,7 +292,7 @@ TEST(Binarize, OneBitPicturesAreOnlyCroppedAndNormalised) {
     // Picture rows 2..5 are stored rows 7..4; columns 0..9.
     const auto out = BinarizeRecord(mono, {0, 2, 9, 5}, &status);
     ASSERT_EQ(status, 0);
-    const auto* h = reinterpret_cast<const tagBITMAPINFOHEADER*>(out.data());
+    const auto* h = engine::BitmapHeaderInBlock(out.data());
     EXPECT_EQ(h->biWidth, 10);
     EXPECT_EQ(h->biHeight, 4);
     for (int y = 0; y < 4; ++y) {
@@ -343,7 +343,7 @@ TEST(Binarize, SmallAndOddPicturesOfEveryDepth) {
                 std::vector<uint8_t> work(static_cast<size_t>(size), 0);
                 std::vector<uint8_t> out(BinarizeOutputSize(w, h), 0);
                 BITMAPPTR output;
-                output.header = reinterpret_cast<tagBITMAPINFOHEADER*>(out.data());
+                output.header = engine::BitmapHeaderInBlock(out.data());
                 EXPECT_EQ(BinarizeBufferEx(w, h, bitCount, pixels.data(), &output, work.data(), all, false, kind), 0);
                 EXPECT_EQ(output.header->biBitCount, 1);
             }

@@ -39,7 +39,7 @@ TEST(GrayUpsample, FourByFourComputesOnlyTheInnerBytes) {
     BITMAPPTR source = GreyRecord(4, 4, bytes);
     std::vector<uint8_t> buffer(UpsampleScratchSize(4, 4) + 40 + 1024 + 8 * 8, 0);
     BITMAPPTR dest;
-    dest.header = reinterpret_cast<tagBITMAPINFOHEADER*>(buffer.data());
+    dest.header = engine::BitmapHeaderInBlock(buffer.data());
     uint8_t* scratch = buffer.data() + 40 + 1024 + 64;
     ASSERT_EQ(CropUpsampleGray2x(&source, &dest, BoxRect{0, 3, 3, 0}, 0, 0, scratch), 1);
     EXPECT_EQ(dest.header->biWidth, 8);
@@ -65,7 +65,7 @@ TEST(GrayUpsample, PaddingBytesAreWrittenFromTheSourceRow) {
     BITMAPPTR source = GreyRecord(5, 6, bytes);
     std::vector<uint8_t> buffer(40 + 1024 + 12 * 12, 0xAB), scratch(UpsampleScratchSize(5, 6), 0);
     BITMAPPTR dest;
-    dest.header = reinterpret_cast<tagBITMAPINFOHEADER*>(buffer.data());
+    dest.header = engine::BitmapHeaderInBlock(buffer.data());
     ASSERT_EQ(CropUpsampleGray2x(&source, &dest, BoxRect{0, 5, 4, 0}, 0, 0, scratch.data()), 1);
     for (int i = 0; i < 12; ++i) {
         EXPECT_NE(dest.bits[12 * i + 10], 0xAB) << i;
@@ -79,7 +79,7 @@ TEST(GrayUpsample, OneBitSourcesAreOnlyCroppedAndBadInputFails) {
     ASSERT_EQ(BitmapCreateEx(&mono, 20, 10, 1, 0, 0, 1), 1);
     std::vector<uint8_t> out(BinarizeOutputSize(8, 5), 0);
     BITMAPPTR dest;
-    dest.header = reinterpret_cast<tagBITMAPINFOHEADER*>(out.data());
+    dest.header = engine::BitmapHeaderInBlock(out.data());
     EXPECT_EQ(CropUpsampleGray2x(&mono, &dest, BoxRect{2, 6, 9, 2}, 0, 0, nullptr), 0);
     EXPECT_EQ(dest.header->biWidth, 8);
     EXPECT_EQ(CropUpsampleGray2x(&mono, &dest, BoxRect{30, 6, 40, 2}, 0, 0, nullptr), -1) << "box misses";
@@ -133,7 +133,7 @@ TEST(GrayUpsample, BinarizeDibDoublesSmallText) {
     ASSERT_GT(size, BinarizeDib(&record, nullptr, nullptr, all, false, true, 0));
     std::vector<uint8_t> work(static_cast<size_t>(size), 0), out(BinarizeOutputSize(2 * w, 2 * h), 0);
     BITMAPPTR output;
-    output.header = reinterpret_cast<tagBITMAPINFOHEADER*>(out.data());
+    output.header = engine::BitmapHeaderInBlock(out.data());
     ASSERT_EQ(BinarizeDib(&record, &output, work.data(), all, true, true, 0), 0);
     EXPECT_EQ(output.header->biWidth, 2 * w);
     EXPECT_EQ(output.header->biHeight, 2 * h);

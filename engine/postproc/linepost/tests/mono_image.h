@@ -16,11 +16,10 @@ public:
     MonoImage(int width, int height) : m_width(width), m_height(height) {
         m_stride = static_cast<int>(engine::BitmapStride(width, 1));
         m_block.assign(48 + static_cast<size_t>(m_stride) * height, 0xFF);
-        auto* h = reinterpret_cast<engine::tagBITMAPINFOHEADER*>(m_block.data());
-        engine::BitmapWriteHeader(h, width, height, 1, 0, 0, 2);
+        m_record = engine::BitmapRecordInBlock(m_block.data(), engine::BitmapColours(1));
+        engine::BitmapWriteHeader(m_record.header, width, height, 1, 0, 0, 2);
         const engine::tagRGBQUAD palette[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
-        std::copy_n(reinterpret_cast<const uint8_t*>(palette), 8, m_block.data() + 40);
-        m_record = {h, reinterpret_cast<engine::tagRGBQUAD*>(m_block.data() + 40), m_block.data() + 48};
+        std::copy_n(palette, 2, m_record.palette);
     }
 
     // Ink at column x of row y (from the bottom).
