@@ -398,7 +398,7 @@ TEST(VoiceTransferState, InterruptedTransfersTable) {
             case Then::Drop: hub.serverConnectionClosed(); break;
             case Then::DropAndWaitRunsOut:
                 hub.serverConnectionClosed();
-                testkit::SpinFor(100);
+                EXPECT_TRUE(testkit::WaitUntil([&] { return !hub.voiceFileTransfer().isWaitTimerRunning(); }));
                 break;
             case Then::OtherFileInfo:
                 hub.feed(testkit::VoiceFilePackages("b.wav", Bytes(QByteArray(100, 'b')), 1, 36, kGuidB)[0]);
