@@ -21,6 +21,13 @@ void StartCrashReporter() {
     QXLogController::sharedLogWithMask_format(1, "%s Crash reports are not collected", Q_FUNC_INFO);
 }
 
+uint32_t AppDelegate::logMask() {
+    const QByteArray value = qgetenv("SKL_LOG_MASK").trimmed();
+    bool ok = false;
+    const uint mask = value.toUInt(&ok, 0);
+    return ok ? mask : kLogMask;
+}
+
 QString AppDelegate::updateFolder() {
     return QXPathController::documentsDirectory() + QStringLiteral("/Tarnwell/AutoUpdate");
 }
@@ -34,7 +41,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         PreferenceController::setDefaultPreference();
     skl::phonelink::PhoneConnectionController::sharedSetSignatureDelegate(&SignatureController::sharedInstance());
     QXLogController& log = QXLogController::shareLogController();
-    log.setMask(kLogMask);
+    log.setMask(logMask());
     log.setToFile(false);
     log.setFileName_atPath(QStringLiteral("SkylatchMac"), QXPathController::documentsDirectory());
     log.logWithMask_format(1, "%s Log File Path:%s", Q_FUNC_INFO, qPrintable(QXPathController::documentsDirectory()));

@@ -18,6 +18,9 @@ class AppDelegate : public QXUpdateProcDelegate {
 public:
     static constexpr const char* kUpdateProductID = "SKLMAC";
     static constexpr uint32_t kLogMask = 919;
+    // The log's mask: kLogMask, or the number in SKL_LOG_MASK (decimal or
+    // 0x-hexadecimal; e.g. 927 adds the debug lines, which show the phone's text).
+    static uint32_t logMask();
     static constexpr uint64_t kActivityOptions = QXProcessActivity::kUserInitiatedAllowingIdleSystemSleep;
 
     explicit AppDelegate(MainWindowController* mainWindowController) : m_mainWindowController(mainWindowController) {}

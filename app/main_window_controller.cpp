@@ -612,8 +612,12 @@ void MainWindowController::connectionController_receiveLanguageCommandWithLangua
 }
 
 void MainWindowController::connectionController_receiveText(PhoneConnectionController*, const QString& text) {
+    // A phone used as a keyboard types passwords: the length only, the text
+    // itself under the debug mask.
     QXLogController::sharedLogWithMask_format(
-        1, QStringLiteral("%1 Receive Text:%2").arg(QLatin1String(Q_FUNC_INFO), text));
+        1, QStringLiteral("%1 Receive Text Length:%2").arg(QLatin1String(Q_FUNC_INFO)).arg(text.size()));
+    QXLogController::sharedLogWithMask_format(
+        QXLogController::kDebugMask, QStringLiteral("%1 Receive Text:%2").arg(QLatin1String(Q_FUNC_INFO), text));
     SendMessageAndCommandController* injector = m_environment.injector;
     QPointer<MainWindowController> self(this);
     // The language is the one in force when the text arrived.
@@ -649,6 +653,11 @@ void MainWindowController::connectionController_startTransferFileWithName(PhoneC
 void MainWindowController::connectionControllerStopTransferFile(PhoneConnectionController*) {
     setCurrentWorkState(WorkState::Idle);
     m_environment.voicePage->stopFileTransferingFlow();
+}
+
+void MainWindowController::connectionControllerTransferFileFailed(PhoneConnectionController*) {
+    setCurrentWorkState(WorkState::Idle);
+    m_environment.voicePage->failFileTransferingFlow();
 }
 
 void MainWindowController::connectionController_receiveVoiceRecognizeProgress(PhoneConnectionController*,

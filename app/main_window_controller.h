@@ -164,6 +164,7 @@ public:
     void connectionController_startTransferFileWithName(skl::phonelink::PhoneConnectionController*,
                                                         const QString& name) override;
     void connectionControllerStopTransferFile(skl::phonelink::PhoneConnectionController*) override;
+    void connectionControllerTransferFileFailed(skl::phonelink::PhoneConnectionController*) override;
     void connectionController_receiveVoiceRecognizeProgress(skl::phonelink::PhoneConnectionController*,
                                                             double progress) override;
     void connectionController_receiveVoiceRecognizeFiles(skl::phonelink::PhoneConnectionController*,

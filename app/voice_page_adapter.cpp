@@ -41,6 +41,13 @@ void VoicePageAdapter::stopFileTransferingFlow() {
     });
 }
 
+void VoicePageAdapter::failFileTransferingFlow() {
+    QPointer<VoiceInputViewController> page = m_page;
+    QMetaObject::invokeMethod(page, [page] {
+        if (page) page->failFileTransferingFlow();
+    });
+}
+
 void VoicePageAdapter::updateVoiceFileProgress(double progress) {
     QPointer<VoiceInputViewController> page = m_page;
     QMetaObject::invokeMethod(page, [page, progress] {

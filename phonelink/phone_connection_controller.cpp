@@ -60,7 +60,8 @@ PhoneConnectionController::PhoneConnectionController(SKLSocketConnectionControll
                            },
                            [this](const ReceivedVoiceFiles& files) {
                                if (m_delegate) m_delegate->connectionController_receiveVoiceRecognizeFiles(this, files);
-                           }}) {
+                           },
+                           [this] { voiceFileTransferFailed(); }}) {
     m_dongleLink.setLinkDelegate(this);
     m_tcpLink.setLinkDelegate(this);
     m_tcpLink.setConnectionDelegate(this);
@@ -482,6 +483,14 @@ void PhoneConnectionController::cancelCurrentFileTransferFlow() {
     m_wifiLink.beginCancelTransferFlow();
     m_voiceFileTransfer.cancel();
     if (!m_currrenctConnectedClientIP.isEmpty()) m_tcpLink.connectToPhone(m_currrenctConnectedClientIP);
+}
+
+// The note could not be written: the phone is told the way a cancel tells it
+// (the protocol has no failure reply for a segment), then the page.
+void PhoneConnectionController::voiceFileTransferFailed() {
+    m_wifiLink.beginCancelTransferFlow();
+    if (!m_currrenctConnectedClientIP.isEmpty()) m_tcpLink.connectToPhone(m_currrenctConnectedClientIP);
+    if (m_delegate) m_delegate->connectionControllerTransferFileFailed(this);
 }
 
 void PhoneConnectionController::setLinkTimings(int initConnectLimitMs, int retryDelayMs, int waitForRetryMs) {

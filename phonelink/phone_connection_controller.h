@@ -88,6 +88,8 @@ public:
     // Cancels a voice-file transfer: the listener is told to stop, the phone
     // by a cancel notification.
     virtual void cancelCurrentFileTransferFlow();
+    // A segment or the joined note could not be written.
+    void voiceFileTransferFailed();
 
     // The waits of the Wi-Fi link and the transfer, shortened by tests.
     void setLinkTimings(int initConnectLimitMs, int retryDelayMs, int waitForRetryMs);

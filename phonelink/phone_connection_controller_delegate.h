@@ -45,6 +45,11 @@ public:
     virtual void connectionController_requestSwitchPresentMode(PhoneConnectionController*, QSizeF) {}
     virtual void connectionController_startTransferFileWithName(PhoneConnectionController*, const QString&) {}
     virtual void connectionControllerStopTransferFile(PhoneConnectionController*) {}
+    // The received voice note could not be written; the phone has been told.
+    // A listener without its own report stops the transfer.
+    virtual void connectionControllerTransferFileFailed(PhoneConnectionController* hub) {
+        connectionControllerStopTransferFile(hub);
+    }
     virtual void connectionController_receiveVoiceRecognizeProgress(PhoneConnectionController*, double) {}
     virtual void connectionController_receiveVoiceRecognizeFiles(PhoneConnectionController*,
                                                                  const ReceivedVoiceFiles&) {}

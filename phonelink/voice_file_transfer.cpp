@@ -27,8 +27,7 @@ ByteData Notification(StatusNotificationSubject subject) {
 
 }  // namespace
 
-VoiceFileTransfer::VoiceFileTransfer(TcpLink& tcp, PhoneLinkPreferences preferences, Listener listener,
-                                     QObject* parent)
+VoiceFileTransfer::VoiceFileTransfer(TcpLink& tcp, PhoneLinkPreferences preferences, Listener listener, QObject* parent)
     : QObject(parent), m_tcp(tcp), m_preferences(std::move(preferences)), m_listener(std::move(listener)) {}
 
 QString VoiceFileTransfer::temporarySegmentPath(const QString& fileGuid, int64_t index) {
@@ -80,6 +79,22 @@ void VoiceFileTransfer::initializeCurrentFileTransferState() {
     m_previousServerReadBytes = kNotFound;
 }
 
+void VoiceFileTransfer::forgetTransfer() {
+    initializeCurrentFileTransferState();
+    m_fileDataDictionary.clear();
+    m_currentSendRequestModel.reset();
+    m_transferFileProgress = 0;
+}
+
+void VoiceFileTransfer::failTransfer() {
+    deleteWaitForRetryTimer();
+    forgetTransfer();
+    if (m_listener.failed)
+        m_listener.failed();
+    else
+        stopAtListener();
+}
+
 void VoiceFileTransfer::removeTemporarySegments(const QString& fileGuid, int64_t count) {
     for (int64_t i = 0; i < count; ++i) QFile::remove(temporarySegmentPath(fileGuid, i));
 }
@@ -117,7 +132,6 @@ void VoiceFileTransfer::receiveFileInfo(const SKLProtocolFileInfoDataModel& mode
 }
 
 void VoiceFileTransfer::receiveFileTransfer(const SKLProtocolFileTransferDataModel& model) {
-    sendStatusNotificationAfterFileTransfer();
     const int64_t index = model.currentSegment();
     LogLine(kLogInfo, "receiveFileTransfer fileLanguage:%lld, fileUse:%lld, currentSegment:%lld",
             static_cast<long long>(model.fileLanguage()), static_cast<long long>(model.fileUse()),
@@ -125,16 +139,14 @@ void VoiceFileTransfer::receiveFileTransfer(const SKLProtocolFileTransferDataMod
 
     // A segment belongs to the file in progress; others have nowhere to go.
     if (m_currentFileInfoModel && index >= 0 && index < static_cast<int64_t>(m_currentFileInfoModel->totalSegment())) {
-        QSaveFile segment(temporarySegmentPath(GuidOf(*m_currentFileInfoModel), index));
-        const ByteData& bytes = model.content();
-        if (segment.open(QIODevice::WriteOnly) &&
-            segment.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) ==
-                static_cast<qint64>(bytes.size()) &&
-            segment.commit()) {
-            m_receivedSegments.insert(index);
-        } else {
+        // The phone hears of a segment only once it is on disk: one that
+        // cannot be written ends the transfer instead of being acknowledged.
+        if (!writeSegment(GuidOf(*m_currentFileInfoModel), index, model.content())) {
             LogError("receiveFileTransfer", "segment %lld could not be written", static_cast<long long>(index));
+            failTransfer();
+            return;
         }
+        m_receivedSegments.insert(index);
 
         const bool resent = m_fileTransferModelToBeContinue && m_currentFileTransferModel &&
                             GuidOf(*m_fileTransferModelToBeContinue) == GuidOf(*m_currentFileTransferModel) &&
@@ -144,10 +156,24 @@ void VoiceFileTransfer::receiveFileTransfer(const SKLProtocolFileTransferDataMod
             m_fileTransferModelToBeContinue.reset();
         }
         if (m_receivedSegments.size() == static_cast<qsizetype>(m_currentFileInfoModel->totalSegment()) &&
-            !joinCurrentFile())
+            !joinCurrentFile()) {
+            failTransfer();
             return;
+        }
     }
+    sendStatusNotificationAfterFileTransfer();
     deliverFilesWhenRequestComplete();
+}
+
+bool VoiceFileTransfer::writeSegment(const QString& fileGuid, int64_t index, const ByteData& bytes) {
+    // The caches folder need not exist yet (a fresh home).
+    if (QXPathController::cachesDirectory().isEmpty() || !QDir().mkpath(QXPathController::cachesDirectory()))
+        return false;
+    QSaveFile segment(temporarySegmentPath(fileGuid, index));
+    return segment.open(QIODevice::WriteOnly) &&
+           segment.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) ==
+               static_cast<qint64>(bytes.size()) &&
+           segment.commit();
 }
 
 bool VoiceFileTransfer::joinCurrentFile() {
@@ -184,11 +210,8 @@ bool VoiceFileTransfer::joinCurrentFile() {
     m_receivedSegments.clear();
 
     if (!ok) {
-        // Nothing half-written is handed on: the transfer ends as failed.
+        // Nothing half-written is handed on: the caller ends the transfer as failed.
         LogError(kName, "Open of outAudioFile for writing failed!");
-        m_fileDataDictionary.clear();
-        m_currentSendRequestModel.reset();
-        stopAtListener();
         return false;
     }
     LogLine(kLogInfo, "%s File Legnth:%lld", kName, static_cast<long long>(length));
@@ -239,8 +262,11 @@ void VoiceFileTransfer::serverConnectionClosed() {
     if (m_currentFileTransferModel)
         m_fileTransferModelToBeContinue =
             std::make_unique<SKLProtocolFileTransferDataModel>(*m_currentFileTransferModel);
+    // The phone may come back only for a request or a file under way.
+    const bool resumable = m_currentSendRequestModel || m_currentFileInfoModel;
+    bool waiting = false;
     if (m_listener.workState && m_listener.workState() == 2) {
-        if (m_isWaitingForRetry) {
+        if (m_isWaitingForRetry && resumable) {
             LogLine(kLogInfo, "%s isWaitingForRetry == YES", kName);
             LogLine(kLogInfo, "%s Thread Main: %s", kName, MainThreadText());
             deleteWaitForRetryTimer();
@@ -248,6 +274,7 @@ void VoiceFileTransfer::serverConnectionClosed() {
             m_timerForWaitRetry->setSingleShot(true);
             connect(m_timerForWaitRetry, &QTimer::timeout, this, [this] { waitForRetryTimeOut(); });
             m_timerForWaitRetry->start(m_waitForRetryMs);
+            waiting = true;
         } else {
             LogLine(kLogInfo, "%s isWaitingForRetry == NO", kName);
             LogLine(kLogInfo, "%s Thread Main: %s", kName, MainThreadText());
@@ -256,6 +283,9 @@ void VoiceFileTransfer::serverConnectionClosed() {
         }
         m_isWaitingForRetry = true;
     }
+    // Nothing will resume this transfer: its state goes with the connection,
+    // so later bytes are not taken for its progress.
+    if (!waiting) forgetTransfer();
     LogLine(kLogInfo, "%s Close Connect", kName);
 }
 
@@ -263,6 +293,7 @@ void VoiceFileTransfer::waitForRetryTimeOut() {
     LogLine(kLogInfo, "waitForRetryTimeOut Thread Main: %s", MainThreadText());
     if (m_timerForWaitRetry) m_timerForWaitRetry->deleteLater();
     m_timerForWaitRetry = nullptr;
+    forgetTransfer();
     stopAtListener();
 }
 
@@ -277,7 +308,7 @@ void VoiceFileTransfer::deleteWaitForRetryTimer() {
 void VoiceFileTransfer::cancel() {
     m_isWaitingForRetry = false;
     deleteWaitForRetryTimer();
-    initializeCurrentFileTransferState();
+    forgetTransfer();
     stopAtListener();
 }
 

@@ -34,6 +34,9 @@ public:
         std::function<void()> stopTransferFile;
         std::function<void(double)> progress;
         std::function<void(const ReceivedVoiceFiles&)> files;
+        // A segment or the joined note could not be written: the transfer is
+        // over and was not acknowledged; the phone is to be told.
+        std::function<void()> failed;
     };
 
     VoiceFileTransfer(TcpLink& tcp, PhoneLinkPreferences preferences, Listener listener, QObject* parent = nullptr);
@@ -72,9 +75,20 @@ public:
     int64_t totalServerReadBytes() const { return m_totalServerReadBytes; }
     int64_t previousServerReadBytes() const { return m_previousServerReadBytes; }
     bool isWaitingForRetry() const { return m_isWaitingForRetry; }
+    // Whether a request or a file is in progress (or waits for its phone).
+    bool hasTransferState() const {
+        return m_currentSendRequestModel || m_currentFileInfoModel || !m_fileDataDictionary.isEmpty();
+    }
+    bool isWaitTimerRunning() const { return m_timerForWaitRetry != nullptr; }
 
 private:
+    bool writeSegment(const QString& fileGuid, int64_t index, const protocol::ByteData& bytes);
     bool joinCurrentFile();  // false: the file could not be written
+    // Forgets the request, its files and the file in progress.
+    void forgetTransfer();
+    // A segment or the note could not be written: nothing is acknowledged,
+    // the transfer is forgotten and the listener told.
+    void failTransfer();
     void deliverFilesWhenRequestComplete();
     void removeTemporarySegments(const QString& fileGuid, int64_t count);
     void stopAtListener();

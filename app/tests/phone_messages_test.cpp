@@ -2,10 +2,15 @@
 // dongle: text typed by clipboard and Control-V after the pause, spoken
 // command words and symbol names, key commands, work state, app mode,
 // language, alerts and the front-application record.
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QToolButton>
 
 #include "app_fixture.h"
+#include "foundation/log/log_controller.h"
+
+#include <cstring>
 
 namespace apptest {
 namespace {
@@ -34,6 +39,61 @@ TEST_F(AppFixture, TextReachesTheKeysFromTheDongleLinkOnly) {
     ASSERT_TRUE(WaitForKeystrokes(1));
     EXPECT_EQ(poster.strokes[0].key, VirtualKey::kV);
     EXPECT_EQ(poster.strokes[0].clipboardText, QStringLiteral("Hi"));
+}
+
+// Text from a phone used as a keyboard may be a password: at the
+// application's log mask only its length reaches the log; the text itself
+// needs the debug lines turned on.
+TEST_F(AppFixture, TypedTextReachesTheLogOnlyWithDebugLines) {
+    QXLogController& log = QXLogController::shareLogController();
+    const QString folder = appTestRoot() + QStringLiteral("/log");
+    QDir().mkpath(folder);
+    log.setFileName_atPath(QStringLiteral("AppTests"), folder);  // kept if a test set it before
+    const uint32_t mask = log.mask();
+    const bool toFile = log.toFile(), toConsole = log.toConsole();
+    log.setToFile(true);
+    log.setToConsole(false);
+    const auto logText = [&log] {
+        QFile file(log.filePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const struct {
+        uint32_t mask;
+        const char* text;
+        bool textLogged;
+    } kCases[] = {
+        {AppDelegate::kLogMask, "hunter2-at-default", false},
+        {AppDelegate::kLogMask | QXLogController::kDebugMask, "hunter2-with-debug", true},
+    };
+    size_t strokes = 0;
+    for (const auto& c : kCases) {
+        log.setMask(c.mask);
+        const qsizetype before = logText().size();
+        SendText(c.text);
+        ASSERT_TRUE(WaitForKeystrokes(++strokes));
+        const QByteArray added = logText().mid(before);
+        EXPECT_TRUE(added.contains("Receive Text Length:" + QByteArray::number(qsizetype(std::strlen(c.text)))))
+            << added.toStdString();
+        EXPECT_EQ(added.contains(c.text), c.textLogged) << added.toStdString();
+    }
+    log.setMask(mask);
+    log.setToFile(toFile);
+    log.setToConsole(toConsole);
+}
+
+TEST(AppLogMask, DefaultOrTheUsersNumber) {
+    const struct {
+        const char* value;  // null: unset
+        uint32_t mask;
+    } kCases[] = {{nullptr, 919}, {"927", 927}, {"0x39f", 0x39f}, {" 1 ", 1}, {"all", 919}, {"", 919}};
+    for (const auto& c : kCases) {
+        if (c.value)
+            qputenv("SKL_LOG_MASK", c.value);
+        else
+            qunsetenv("SKL_LOG_MASK");
+        EXPECT_EQ(AppDelegate::logMask(), c.mask) << (c.value ? c.value : "unset");
+    }
+    qunsetenv("SKL_LOG_MASK");
 }
 
 TEST_F(AppFixture, OrderIsKeptBetweenTextAndKeyCommands) {
@@ -125,6 +185,11 @@ TEST_F(AppFixture, WorkStateFollowsTransferPagesAndPreferences) {
     controller->connectionControllerStopTransferFile(hub.get());
     EXPECT_EQ(controller->currentWorkState(), WorkState::Idle);
     EXPECT_EQ(voicePage->events, (QStringList{"start note.m4a", "stop"}));
+    // A note that could not be saved ends the same way, with the page told why.
+    controller->connectionController_startTransferFileWithName(hub.get(), QStringLiteral("lost.m4a"));
+    controller->connectionControllerTransferFileFailed(hub.get());
+    EXPECT_EQ(controller->currentWorkState(), WorkState::Idle);
+    EXPECT_EQ(voicePage->events, (QStringList{"start note.m4a", "stop", "start lost.m4a", "failed"}));
 
     controller->voiceInputViewControllerStartVoiceRecognition();
     controller->settingButtonClicked();

@@ -141,6 +141,13 @@ void VoiceInputViewController::stopFileTransferingFlow() {
     if (m_delegate) m_delegate->voiceInputViewControllerReset(this);
 }
 
+void VoiceInputViewController::failFileTransferingFlow() {
+    stopFileTransferingFlow();
+    QXLogController::sharedLogWithMask_format(QXLogController::kErrorMask,
+                                              QStringLiteral("Receive Voice File Failed: not saved."));
+    m_dialogs.alert(this, localizedText("MLS_ERROR_VOICEFILEWRITE"), QString());
+}
+
 // ---- recognition -----------------------------------------------------------
 
 void VoiceInputViewController::processVoiceFileWithPath_language(const QString& path, SKLProtocolLanguage language) {

@@ -50,6 +50,8 @@ public:
     void startFileTransferingFlowWithFileName(const QString& name);
     void updateVoiceFileProgress(double fraction);
     void stopFileTransferingFlow();
+    // The phone's note could not be saved: back at rest, with an alert (main thread).
+    void failFileTransferingFlow();
     void processVoiceFileWithPath_language(const QString& path, SKLProtocolLanguage language);
     void requestInstallFFMpeg();
     static bool isFFMpegInstalled();

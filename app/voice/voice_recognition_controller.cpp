@@ -195,6 +195,9 @@ void VoiceRecognitionController::voiceRecognitionWithFilePath_languageCode(const
         if (m_delegate) m_delegate->recognnitionController_recognizeCanceledWithResult(this, FileError);
         return;
     }
+    // The pieces are cut into the caches folder, which a fresh home lacks.
+    if (!QDir().mkpath(QXPathController::cachesDirectory()))
+        logError("voiceRecognitionWithFilePath:languageCode:", QStringLiteral("Caches folder not created."));
     m_totalSplitFileCount = pieceCountForDuration(duration);
     logInfo(QStringLiteral("voiceRecognitionWithFilePath:languageCode: Total Split File Count:%1")
                 .arg(m_totalSplitFileCount.load()));

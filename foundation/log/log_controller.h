@@ -28,6 +28,9 @@ public:
     // Mask bits of the two error line kinds every component writes.
     static constexpr uint64_t kErrorMask = 256;
     static constexpr uint64_t kTransferErrorMask = 128;
+    // Lines that may carry the user's own content (text typed on the phone);
+    // not in the application's mask unless the user turns it on.
+    static constexpr uint64_t kDebugMask = 8;
     static constexpr qint64 kRolloverBytes = 0x200000;
 
     QXLogController();

@@ -176,6 +176,30 @@ TEST_F(HubFixture, WifiJoinAnnouncesThePhone) {
     EXPECT_FALSE(hub->isKnownPhoneAddress(QHostAddress("192.168.7.10")));
 }
 
+TEST_F(HubFixture, KnownPhonesAreTheLastAnnouncedAndTheConnectedOne) {
+    const QStringList kCandidates = {"192.168.7.9", "192.168.7.10", "127.0.0.2"};
+    const struct {
+        const char* step;  // "announce" over the dongle, or "connect" to the phone's server
+        const char* address;
+        QStringList accepted;
+    } kSteps[] = {
+        {"announce", "192.168.7.9", {"192.168.7.9"}},   {"connect", "127.0.0.2", {"192.168.7.9", "127.0.0.2"}},
+        {"announce", "192.168.7.10", {"192.168.7.10"}}, {"announce", "192.168.7.10", {"192.168.7.10"}},
+        {"connect", "192.168.7.10", {"192.168.7.10"}},  {"announce", "no address", {"192.168.7.10"}},
+        {"announce", "192.168.7.9", {"192.168.7.9"}},
+    };
+    for (const auto& step : kSteps) {
+        if (QByteArray(step.step) == "announce")
+            SendOverDongle(F::messageDataWithWifiSSID_sourceIP_port_password("Net", step.address, 1111, "pw"));
+        else
+            hub->tcpLink().connectToPhone(QString::fromLatin1(step.address), 1);  // refused: nothing listens
+        QStringList accepted;
+        for (const QString& candidate : kCandidates)
+            if (hub->isKnownPhoneAddress(QHostAddress(candidate))) accepted << candidate;
+        EXPECT_EQ(accepted, step.accepted) << step.step << " " << step.address;
+    }
+}
+
 TEST_F(HubFixture, BadDonglePackagesAreDroppedAndDoNotGlue) {
     ByteData badChecksum = kHi;
     badChecksum[7] ^= 0x40;

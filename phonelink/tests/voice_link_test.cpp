@@ -6,10 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegularExpression>
 
 #include <unistd.h>
 
+#include "foundation/paths/path_controller.h"
 #include "phonelink/core_wlan_controller.h"
 #include "phonelink/phone_connection_controller.h"
 #include "phonelink/protocol/protocol_data_model_factory.h"
@@ -42,7 +45,19 @@ struct Listener : PhoneConnectionControllerDelegate {
         events << "start " + name;
         workState = 2;
     }
-    void connectionControllerStopTransferFile(PhoneConnectionController*) override { events << "stop"; }
+    // Like the main window: back at rest once a transfer has ended.
+    void connectionControllerStopTransferFile(PhoneConnectionController*) override {
+        events << "stop";
+        workState = 1;
+    }
+    void connectionControllerTransferFileFailed(PhoneConnectionController*) override {
+        events << "failed";
+        workState = 1;
+    }
+    void connectionController_receiveVoiceRecognizeProgress(PhoneConnectionController*, double) override {
+        ++progressReports;
+    }
+    int progressReports = 0;
     void connectionController_receiveVoiceRecognizeFiles(PhoneConnectionController*,
                                                          const ReceivedVoiceFiles& files) override {
         deliveries << files;
@@ -194,7 +209,63 @@ TEST_F(VoiceLink, MissingMiddleSegmentIsNeverJoined) {
     EXPECT_EQ(joined.readAll(), data);
 }
 
-TEST_F(VoiceLink, UnwritableVoiceFolderReportsFailureInsteadOfDelivering) {
+// The caches folder replaced by a file for one test, as it was afterwards.
+struct BlockedCachesFolder {
+    QString path = QXPathController::cachesDirectory();
+    BlockedCachesFolder() {
+        QDir(path).removeRecursively();
+        QFile(path).open(QIODevice::WriteOnly);
+    }
+    ~BlockedCachesFolder() {
+        QFile::remove(path);
+        QDir().mkpath(path);
+    }
+};
+
+// The hub tells the phone of a failed transfer on its own connection to the
+// phone's server, then the phone's connection is dropped; the phone never
+// heard an acknowledgement of the failed segment.
+void ExpectFailureToldToThePhone(testkit::LoopbackListener& phoneServer, testkit::PhoneClient& phone) {
+    const int fd = AcceptSpinning(phoneServer);
+    ASSERT_GE(fd, 0) << "the hub connects to the phone to tell it";
+    testkit::PhoneClient phoneSide;
+    phoneSide.adopt(fd);
+    std::optional<testkit::Bytes> note;
+    ASSERT_TRUE(testkit::WaitUntil([&] { return (note = phoneSide.receivePackage(1)).has_value(); }));
+    EXPECT_EQ(Subject(note), 10);
+    EXPECT_FALSE(phone.receivePackage(50).has_value()) << "no acknowledgement on the phone's connection";
+    phoneSide.close();
+    EXPECT_TRUE(testkit::WaitUntil([&] { return phone.waitForClose(1); }));
+}
+
+TEST_F(VoiceLink, WithoutACachesFolderTheNoteIsStillJoined) {
+    JoinAndConnect();
+    ASSERT_TRUE(QDir(QXPathController::cachesDirectory()).removeRecursively());
+    ASSERT_FALSE(QFileInfo::exists(QXPathController::cachesDirectory()));
+    QByteArray data(9000, 'f');
+    for (int i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 13);
+    auto packages = std::vector<testkit::Bytes>{testkit::VoiceRequestPackage(1, 9000, kGuidA)};
+    for (auto& p : testkit::VoiceFilePackages("fresh.wav", Bytes(data), 3, 36, kGuidA)) packages.push_back(p);
+    SendExpecting(packages, {4, 6, 7, 7, 7});
+    ASSERT_TRUE(testkit::WaitUntil([&] { return listener.deliveries.size() == 1; }));
+    QFile joined(listener.deliveries.first().first().toMap().value("filePath").toString());
+    ASSERT_TRUE(joined.open(QIODevice::ReadOnly));
+    EXPECT_EQ(joined.readAll(), data);
+}
+
+TEST_F(VoiceLink, UnwritableSegmentIsAFailureNeverAnAcknowledgement) {
+    JoinAndConnect();
+    BlockedCachesFolder blocked;
+    auto file = testkit::VoiceFilePackages("lost.wav", Bytes(QByteArray(9000, 'l')), 3, 36, kGuidA);
+    SendExpecting({testkit::VoiceRequestPackage(1, 9000, kGuidA), file[0]}, {4, 6});
+    ASSERT_TRUE(phone.send(file[1]));
+    ExpectFailureToldToThePhone(phoneServer, phone);
+    EXPECT_EQ(listener.events.filter(QRegularExpression("^(stop|failed)$")), QStringList{"failed"});
+    EXPECT_TRUE(listener.deliveries.isEmpty());
+    EXPECT_FALSE(hub->voiceFileTransfer().hasTransferState());
+}
+
+TEST_F(VoiceLink, UnwritableVoiceFolderIsAFailureNeverAnAcknowledgement) {
     JoinAndConnect();
     const QString blocked = QString::fromStdString(voiceFolder.file("blocked").string());
     QFile(blocked).open(QIODevice::WriteOnly);  // a file where the folder should be
@@ -202,8 +273,10 @@ TEST_F(VoiceLink, UnwritableVoiceFolderReportsFailureInsteadOfDelivering) {
     auto packages = std::vector<testkit::Bytes>{testkit::VoiceRequestPackage(1, 100, kGuidA)};
     for (auto& p : testkit::VoiceFilePackages("n.wav", Bytes(QByteArray(100, 'n')), 1, 36, kGuidA))
         packages.push_back(p);
-    SendExpecting(packages, {4, 6, 7});
-    ASSERT_TRUE(testkit::WaitUntil([&] { return listener.events.contains("stop"); }));
+    SendExpecting({packages[0], packages[1]}, {4, 6});
+    ASSERT_TRUE(phone.send(packages[2]));  // the last segment: the note is joined and cannot be written
+    ExpectFailureToldToThePhone(phoneServer, phone);
+    EXPECT_EQ(listener.events.filter(QRegularExpression("^(stop|failed)$")), QStringList{"failed"});
     EXPECT_TRUE(listener.deliveries.isEmpty());
 }
 
@@ -263,6 +336,90 @@ TEST_F(VoiceLink, DroppedPhoneIsWaitedForAndResumes) {
     listener.workState = 2;
     phone.close();
     EXPECT_TRUE(testkit::WaitUntil([&] { return listener.events.contains("stop"); }, 3000));
+}
+
+// A hub driven by hand: packages handed to its TCP link, connection events called.
+class DrivenHub : public PhoneConnectionController {
+public:
+    using PhoneConnectionController::PhoneConnectionController;
+    using PhoneConnectionController::serverConnectionClosed;
+    using PhoneConnectionController::serverConnectionReadBytes;
+    void feed(const testkit::Bytes& package) {
+        tcpLink().receiveDataFromTCPIP_dataSize(package.data(), static_cast<int64_t>(package.size()));
+    }
+};
+
+// What is left of a transfer after it was interrupted: only a transfer the
+// phone can still resume keeps its state; later bytes count for no dead file.
+TEST(VoiceTransferState, InterruptedTransfersTable) {
+    testkit::QtApp();
+    enum class Then { Drop, DropAndWaitRunsOut, OtherFileInfo, DropThenSameFileInfo };
+    const struct {
+        const char* name;
+        bool fileUnderWay;
+        uint64_t workStateAtDrop;
+        bool phoneCancelled;
+        Then then;
+        bool stateKept;
+        bool stopped;
+        bool waiting;
+        bool firstSegmentKept;
+        int64_t readBytesAfter;  // the count after 1000 more bytes; 0: not counted
+    } kCases[] = {
+        {"drop while receiving", true, 2, false, Then::Drop, true, false, true, true, 1000},
+        {"drop after the phone cancelled", true, 2, true, Then::Drop, false, true, false, false, 0},
+        {"drop outside receiving", true, 1, false, Then::Drop, false, false, false, false, 0},
+        {"wait runs out", true, 2, false, Then::DropAndWaitRunsOut, false, true, false, false, 0},
+        {"another file's information", true, 2, false, Then::OtherFileInfo, true, false, false, false, 1000},
+        {"resumed file", true, 2, false, Then::DropThenSameFileInfo, true, false, true, true,
+         VoiceFileTransfer::kSegmentSize + 1000},
+        {"drop while receiving, nothing under way", false, 2, false, Then::Drop, false, true, false, false, 0},
+    };
+    testkit::TempDir voiceFolder{"skl-voice-state"};
+    const QString folder = QString::fromStdString(voiceFolder.path().string());
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SKLSocketConnectionController facade;
+        Listener listener;
+        DrivenHub hub(facade, 0, PhoneLinkPreferences{[folder] { return folder; }});
+        hub.setDelegate(&listener);
+        hub.setLinkTimings(3000, 50, 20);
+        const auto fileA = testkit::VoiceFilePackages("a.wav", Bytes(QByteArray(9000, 'a')), 3, 36, kGuidA);
+        QFile::remove(VoiceFileTransfer::temporarySegmentPath(QString::fromStdString(kGuidA), 0));
+        if (c.fileUnderWay) {
+            hub.feed(testkit::VoiceRequestPackage(1, 9000, kGuidA));
+            hub.feed(fileA[0]);
+            hub.feed(fileA[1]);
+            ASSERT_TRUE(QFile::exists(VoiceFileTransfer::temporarySegmentPath(QString::fromStdString(kGuidA), 0)));
+        }
+        listener.workState = c.workStateAtDrop;
+        if (c.phoneCancelled) hub.feed(F::messageDataWithStatusNotification_content(10, 1));
+        switch (c.then) {
+            case Then::Drop: hub.serverConnectionClosed(); break;
+            case Then::DropAndWaitRunsOut:
+                hub.serverConnectionClosed();
+                EXPECT_TRUE(testkit::WaitUntil([&] { return !hub.voiceFileTransfer().isWaitTimerRunning(); }));
+                break;
+            case Then::OtherFileInfo:
+                hub.feed(testkit::VoiceFilePackages("b.wav", Bytes(QByteArray(100, 'b')), 1, 36, kGuidB)[0]);
+                break;
+            case Then::DropThenSameFileInfo:
+                hub.serverConnectionClosed();
+                hub.feed(fileA[0]);
+                break;
+        }
+        const VoiceFileTransfer& transfer = hub.voiceFileTransfer();
+        EXPECT_EQ(transfer.hasTransferState(), c.stateKept);
+        EXPECT_EQ(listener.events.contains("stop"), c.stopped);
+        EXPECT_EQ(transfer.isWaitTimerRunning(), c.waiting);
+        EXPECT_EQ(QFile::exists(VoiceFileTransfer::temporarySegmentPath(QString::fromStdString(kGuidA), 0)),
+                  c.firstSegmentKept);
+        const int reportsBefore = listener.progressReports;
+        hub.serverConnectionReadBytes(1000);
+        EXPECT_EQ(transfer.totalServerReadBytes(), c.readBytesAfter);
+        EXPECT_EQ(listener.progressReports > reportsBefore, c.readBytesAfter != 0) << "progress of a dead file";
+        hub.setDelegate(nullptr);
+    }
 }
 
 TEST_F(VoiceLink, JoinRetriesUntilItsTimeLimit) {

@@ -38,7 +38,8 @@ public:
     // access could not be opened. When SKL_DONGLE_DEVICE names a path (with
     // an optional ":reportSize", 21 by default), reports are read from that
     // path instead, so a named pipe or pseudo-terminal can stand in for the
-    // dongle when testing by hand.
+    // dongle when testing by hand; end of file there is an unplug, and the
+    // path is reopened like a re-plugged dongle (docs/dongle.md).
     static BLEDongleController* sharedInstance();
     // Sets the listener of the shared controller, making it if needed.
     static void sharedSetDelegate(BLEDongleControllerDelegate* delegate);

@@ -28,15 +28,14 @@ void TcpLink::rememberKnownPhoneAddress(const QString& address) {
     const QHostAddress parsed(address.trimmed());
     if (parsed.isNull()) return;
     QMutexLocker lock(&m_knownLock);
-    for (const QHostAddress& known : m_knownPhoneAddresses)
-        if (known.isEqual(parsed, QHostAddress::ConvertV4MappedToIPv4)) return;
-    m_knownPhoneAddresses.append(parsed);
+    m_announcedPhone = parsed;
+    m_connectedPhone.clear();
 }
 
 bool TcpLink::isKnownPhoneAddress(const QHostAddress& address) const {
     QMutexLocker lock(&m_knownLock);
-    for (const QHostAddress& known : m_knownPhoneAddresses)
-        if (known.isEqual(address, QHostAddress::ConvertV4MappedToIPv4)) return true;
+    for (const QHostAddress* known : {&m_announcedPhone, &m_connectedPhone})
+        if (!known->isNull() && known->isEqual(address, QHostAddress::ConvertV4MappedToIPv4)) return true;
     return false;
 }
 
@@ -47,7 +46,11 @@ void TcpLink::connectToPhone(const QString& address) {
 }
 
 void TcpLink::connectToPhone(const QString& address, uint16_t port) {
-    rememberKnownPhoneAddress(address);
+    const QHostAddress parsed(address.trimmed());
+    if (!parsed.isNull()) {
+        QMutexLocker lock(&m_knownLock);
+        m_connectedPhone = parsed;
+    }
     m_facade.connectServerOfIP_port(address, port);
 }
 

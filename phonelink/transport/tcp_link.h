@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QHostAddress>
-#include <QList>
 #include <QMutex>
 #include <QObject>
 
@@ -44,8 +43,9 @@ public:
     // One whole package, as the facade framed it.
     void receiveDataFromTCPIP_dataSize(const uint8_t* bytes, int64_t size);
 
-    // The phone the link knows: the address it announced over the dongle, or
-    // an address the link itself connects to. Safe from any thread.
+    // The phones the link accepts on its server: the one last announced over
+    // the dongle and the one the link last connected to. A new announcement
+    // forgets both earlier addresses. Safe from any thread.
     void rememberKnownPhoneAddress(const QString& address);
     bool isKnownPhoneAddress(const QHostAddress& address) const;
 
@@ -82,7 +82,8 @@ private:
     TcpLinkConnectionDelegate* m_connectionDelegate = nullptr;
     uint16_t m_phoneServerPort = kPhonePort;
     mutable QMutex m_knownLock;
-    QList<QHostAddress> m_knownPhoneAddresses;
+    QHostAddress m_announcedPhone;
+    QHostAddress m_connectedPhone;
 };
 
 }  // namespace skl::phonelink

@@ -2,6 +2,8 @@
 
 #include <hidapi.h>
 
+#include <sys/stat.h>
+
 #include <set>
 
 namespace skl::platform {
@@ -86,7 +88,10 @@ void HidapiDeviceManager::forget(const std::string& path) {
 }
 
 DevicePathHidManager::DevicePathHidManager(std::string devicePath, size_t reportSize, QObject* parent)
-    : QObject(parent), m_devicePath(std::move(devicePath)), m_reportSize(reportSize) {}
+    : QObject(parent), m_devicePath(std::move(devicePath)), m_reportSize(reportSize) {
+    m_reopenTimer.setInterval(1000);
+    connect(&m_reopenTimer, &QTimer::timeout, this, [this] { reopen(); });
+}
 
 DevicePathHidManager::~DevicePathHidManager() {
     close();
@@ -95,30 +100,56 @@ DevicePathHidManager::~DevicePathHidManager() {
 bool DevicePathHidManager::open(const HidDeviceMatching&, HidDeviceListener* listener) {
     close();
     m_listener = listener;
-    m_reader = new HidrawReportReader(m_devicePath, m_reportSize, this);
-    const bool opened = m_reader->open(
-        [this](const uint8_t* report, int32_t length) {
-            if (m_listener) m_listener->hidInputReport(m_devicePath, report, length);
-        },
-        [this] {
-            if (m_listener) m_listener->hidDeviceRemoved(m_devicePath);
-        });
-    if (!opened) {
-        delete m_reader;
-        m_reader = nullptr;
-        return false;
-    }
+    if (!openReader()) return false;
     QTimer::singleShot(0, this, [this] {
         if (m_listener && m_reader && m_reader->isOpen()) m_listener->hidDeviceMatched(m_devicePath);
     });
     return true;
 }
 
-void DevicePathHidManager::close() {
+bool DevicePathHidManager::openReader() {
+    closeReader();
+    m_reader = new HidrawReportReader(m_devicePath, m_reportSize, this);
+    const bool opened = m_reader->open(
+        [this](const uint8_t* report, int32_t length) {
+            if (m_listener) m_listener->hidInputReport(m_devicePath, report, length);
+        },
+        [this] { readerEnded(); });
+    if (!opened) {
+        delete m_reader;
+        m_reader = nullptr;
+    }
+    return opened;
+}
+
+void DevicePathHidManager::closeReader() {
     if (!m_reader) return;
     m_reader->close();
     m_reader->deleteLater();
     m_reader = nullptr;
+}
+
+void DevicePathHidManager::readerEnded() {
+    closeReader();
+    if (m_listener) m_listener->hidDeviceRemoved(m_devicePath);
+    // Runs inside the reader's own read: the listener may have closed us.
+    if (!m_listener) return;
+    struct stat info {};
+    const bool regularFile = ::stat(m_devicePath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    if (!regularFile) m_reopenTimer.start();
+}
+
+void DevicePathHidManager::reopen() {
+    if (!m_listener) return;
+    if (!openReader()) return;  // not back yet
+    m_reopenTimer.stop();
+    m_listener->hidDeviceMatched(m_devicePath);
+}
+
+void DevicePathHidManager::close() {
+    m_reopenTimer.stop();
+    closeReader();
+    m_listener = nullptr;
 }
 
 }  // namespace skl::platform

@@ -36,8 +36,11 @@ private:
 
 // Stands in for the HID manager with one device path, such as a named pipe or
 // a pseudo-terminal, so the dongle path can be driven by hand: the "device"
-// arrives when the path opens and goes away at end of file. A stream has no
-// report boundaries, so reports are cut at reportSize bytes.
+// arrives when the path opens and goes away at end of file or on a read
+// error. After that the path is opened again every reopenIntervalMs, and the
+// device arrives anew once it opens, as a re-plugged dongle would (a regular
+// file is read once). A stream has no report boundaries, so reports are cut
+// at reportSize bytes.
 class DevicePathHidManager : public QObject, public HidDeviceManager {
     Q_OBJECT
 public:
@@ -46,12 +49,19 @@ public:
 
     bool open(const HidDeviceMatching& matching, HidDeviceListener* listener) override;
     void close() override;
+    void setReopenIntervalMs(int ms) { m_reopenTimer.setInterval(ms); }
 
 private:
+    bool openReader();
+    void closeReader();
+    void readerEnded();
+    void reopen();
+
     std::string m_devicePath;
     size_t m_reportSize;
     HidDeviceListener* m_listener = nullptr;
     HidrawReportReader* m_reader = nullptr;
+    QTimer m_reopenTimer;
 };
 
 }  // namespace skl::platform

@@ -221,6 +221,13 @@ TEST_F(VoicePage, FailuresEndAtRestWithTheirAlert) {
     EXPECT_EQ(stub.requests().size(), 5);
     EXPECT_FALSE(page.progressBarView()->cancelButton()->isVisibleTo(&page));
     Screenshot(page, "voice_page_rest");
+
+    // A note from the phone that could not be saved.
+    dialogs.alerts.clear();
+    window.workState = 2;
+    page.failFileTransferingFlow();
+    EXPECT_EQ(window.workState, 1u);
+    EXPECT_EQ(dialogs.alerts, QStringList{L("MLS_ERROR_VOICEFILEWRITE") + "|"});
 }
 
 TEST_F(VoicePage, CancelDuringRecognitionEndsWithoutAlert) {

@@ -100,6 +100,8 @@ TEST_F(Recognition, ThreePiecesRecognisedInOrderAndJoined) {
                                            "\"}],\"final\":true}],\"result_index\":0}\n"};
     });
     controller.setServiceConfig(ConfigFor(stub));
+    // A fresh home has no caches folder for the pieces yet.
+    ASSERT_TRUE(QDir(QXPathController::cachesDirectory()).removeRecursively());
     Recognize(s_note, 36);
     ASSERT_EQ(recorder.finished.size(), 1);
     EXPECT_TRUE(recorder.finished.first().startsWith("note.wav|00:01:05.")) << recorder.finished.first().toStdString();

@@ -47,6 +47,54 @@ TEST(HidDevicePath, PipeStandsInForADongle) {
     EXPECT_EQ(listener.events[1], "out " + fifo);
 }
 
+TEST(HidDevicePath, EndOfFileIsAnUnplugAndTheNextWriterAReplug) {
+    testkit::QtApp();
+    testkit::TempDir dir;
+    const std::string fifo = dir.file("dongle").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    RecordingListener listener;
+    DevicePathHidManager manager(fifo, 2);
+    manager.setReopenIntervalMs(20);
+    ASSERT_TRUE(manager.open({}, &listener));
+    const uint8_t bytes[] = {1, 2, 3, 4};
+    for (int plug = 0; plug < 2; ++plug) {
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        ASSERT_EQ(::write(writer, bytes + 2 * plug, 2), 2);
+        ASSERT_TRUE(testkit::WaitUntil([&] { return listener.reports.size() == size_t(plug + 1); }));
+        ::close(writer);
+        ASSERT_TRUE(testkit::WaitUntil([&] { return listener.events.size() == size_t(2 * plug + 3); }))
+            << "plug " << plug;
+    }
+    EXPECT_EQ(listener.reports[1], (std::vector<uint8_t>{3, 4})) << "reports read after the replug";
+    testkit::SpinFor(150);  // no writer: the reopened path stays quiet
+    EXPECT_EQ(listener.events,
+              (std::vector<std::string>{"in " + fifo, "out " + fifo, "in " + fifo, "out " + fifo, "in " + fifo}));
+    manager.close();
+    testkit::SpinFor(60);
+    EXPECT_EQ(listener.events.size(), 5u) << "a closed manager opens nothing";
+}
+
+TEST(HidDevicePath, RegularFileIsReadOnce) {
+    testkit::QtApp();
+    testkit::TempDir dir;
+    const std::string path = dir.file("reports").string();
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "abcd", 4), 4);
+        ::close(fd);
+    }
+    RecordingListener listener;
+    DevicePathHidManager manager(path, 2);
+    manager.setReopenIntervalMs(20);
+    ASSERT_TRUE(manager.open({}, &listener));
+    ASSERT_TRUE(testkit::WaitUntil([&] { return listener.events.size() >= 2; }));
+    testkit::SpinFor(100);
+    EXPECT_EQ(listener.reports.size(), 2u);
+    EXPECT_EQ(listener.events, (std::vector<std::string>{"in " + path, "out " + path}));
+}
+
 TEST(HidDevicePath, PseudoTerminalPassesBytesUntouched) {
     testkit::QtApp();
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
