@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "app_fixture.h"
+#include "app/tests/app_fixture.h"
 
 namespace apptest {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine_services.h"
+#include "language/dictionary/engine_services.h"
 
 #include "platform/speech/espeak_synthesizer.h"
 #include "platform/speech/pcm_output.h"

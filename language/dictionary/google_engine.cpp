@@ -1,6 +1,6 @@
-#include "google_engine.h"
+#include "language/dictionary/google_engine.h"
 
-#include "engine_services.h"
+#include "language/dictionary/engine_services.h"
 
 #include <thread>
 

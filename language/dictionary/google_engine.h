@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data_cache_controller.h"
-#include "online_base_engine.h"
-#include "page_search_operation.h"
+#include "language/dictionary/data_cache_controller.h"
+#include "language/dictionary/online_base_engine.h"
+#include "language/dictionary/page_search_operation.h"
 
 #include "platform/speech/audio_player.h"
 

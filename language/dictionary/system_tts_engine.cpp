@@ -1,6 +1,6 @@
-#include "system_tts_engine.h"
+#include "language/dictionary/system_tts_engine.h"
 
-#include "engine_services.h"
+#include "language/dictionary/engine_services.h"
 
 AppleTextToSpeechEngine& AppleTextToSpeechEngine::sharedInstance() {
     static AppleTextToSpeechEngine* instance = onMainThread(new AppleTextToSpeechEngine());

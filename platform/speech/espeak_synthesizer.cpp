@@ -1,6 +1,6 @@
-#include "espeak_synthesizer.h"
+#include "platform/speech/espeak_synthesizer.h"
 
-#include "pcm_output.h"
+#include "platform/speech/pcm_output.h"
 
 #include <QMetaObject>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "speech_synthesizer.h"
+#include "platform/speech/speech_synthesizer.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio_player.h"
-#include "speech_synthesizer.h"
+#include "platform/speech/audio_player.h"
+#include "platform/speech/speech_synthesizer.h"
 
 #include <QStringList>
 

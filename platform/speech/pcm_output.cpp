@@ -1,4 +1,4 @@
-#include "pcm_output.h"
+#include "platform/speech/pcm_output.h"
 
 #include <QProcess>
 

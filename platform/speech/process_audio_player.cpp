@@ -1,4 +1,4 @@
-#include "process_audio_player.h"
+#include "platform/speech/process_audio_player.h"
 
 #include <QProcess>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio_player.h"
+#include "platform/speech/audio_player.h"
 
 #include <QStringList>
 

@@ -17,9 +17,10 @@
 #include <QStandardPaths>
 
 #include "app/settings/preference_controller.h"
+#include "app/voice/tests/fake_dialogs.h"
+#include "app/voice/tests/voice_fixtures.h"
 #include "app/voice/voice_input_view_controller.h"
 #include "app/voice/voice_preference_pages.h"
-#include "fake_dialogs.h"
 #include "foundation/helpers/localized.h"
 #include "phonelink/core_wlan_controller.h"
 #include "phonelink/phone_connection_controller.h"
@@ -34,7 +35,6 @@
 #include "testkit/phone_client.h"
 #include "testkit/qt_event_loop.h"
 #include "testkit/temp_dir.h"
-#include "voice_fixtures.h"
 
 namespace {
 

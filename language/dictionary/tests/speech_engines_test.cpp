@@ -1,6 +1,6 @@
-#include "google_engine.h"
-#include "system_tts_engine.h"
-#include "test_support.h"
+#include "language/dictionary/google_engine.h"
+#include "language/dictionary/system_tts_engine.h"
+#include "language/dictionary/tests/test_support.h"
 
 #include "platform/speech/espeak_synthesizer.h"
 #include "platform/speech/fake_speech.h"
