@@ -95,8 +95,8 @@ EngineServices EngineServices::defaults() {
         return QXLocalization::localized(key);
     };
     services.synthesizerFactory = [] {
-        return std::make_unique<speech::EspeakSynthesizer>(std::make_shared<speech::CommandPcmOutput>());
+        return std::make_unique<skl::speech::EspeakSynthesizer>(std::make_shared<skl::speech::CommandPcmOutput>());
     };
-    services.audioPlayerFactory = [] { return std::make_unique<speech::ProcessAudioPlayer>(); };
+    services.audioPlayerFactory = [] { return std::make_unique<skl::speech::ProcessAudioPlayer>(); };
     return services;
 }

@@ -88,7 +88,7 @@ private:
     PageSearchQueue m_pages;
     QXDataCacheController m_cache{50};
     TextToSpeechControllerDelegate* m_delegate = nullptr;
-    std::unique_ptr<speech::AudioPlayer> m_audioPlayer;
+    std::unique_ptr<skl::speech::AudioPlayer> m_audioPlayer;
     mutable QMutex m_lock;
     std::shared_ptr<Download> m_download;
     std::thread m_downloadThread;

@@ -6,7 +6,7 @@
 
 #include <espeak-ng/speak_lib.h>
 
-namespace speech {
+namespace skl::speech {
 namespace {
 
 // espeak-ng keeps one synthesiser per process.
@@ -165,4 +165,4 @@ bool EspeakSynthesizer::isSpeaking() const {
     return m_speaking;
 }
 
-}  // namespace speech
+}  // namespace skl::speech

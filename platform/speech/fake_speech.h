@@ -5,7 +5,7 @@
 
 #include <QStringList>
 
-namespace speech {
+namespace skl::speech {
 
 // A synthesizer that only records what it was asked; finish() ends the text
 // as the real one does, through the signal.
@@ -76,4 +76,4 @@ private:
     bool m_playing = false;
 };
 
-}  // namespace speech
+}  // namespace skl::speech

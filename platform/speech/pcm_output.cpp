@@ -2,7 +2,7 @@
 
 #include <QProcess>
 
-namespace speech {
+namespace skl::speech {
 
 bool BufferPcmOutput::begin(int sampleRate) {
     std::lock_guard lock(m_mutex);
@@ -74,4 +74,4 @@ void CommandPcmOutput::end(bool completed) {
     m_process.reset();
 }
 
-}  // namespace speech
+}  // namespace skl::speech

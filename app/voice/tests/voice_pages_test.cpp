@@ -239,8 +239,8 @@ TEST_F(VoicePage, CancelDuringRecognitionEndsWithoutAlert) {
 }
 
 TEST_F(VoicePage, PlayButtonTwiceStopsTheSound) {
-    auto player = std::make_unique<speech::FakeAudioPlayer>();
-    speech::FakeAudioPlayer* fake = player.get();
+    auto player = std::make_unique<skl::speech::FakeAudioPlayer>();
+    skl::speech::FakeAudioPlayer* fake = player.get();
     page.setSoundPlayer(std::move(player));
     const QString note = QString::fromStdString(folder.file("play.wav").string());
     ASSERT_TRUE(voicetest::MakeVoiceNote(note, 1.0));
