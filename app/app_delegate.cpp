@@ -1,4 +1,4 @@
-#include "app_delegate.h"
+#include "app/app_delegate.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -6,12 +6,12 @@
 #include <QDir>
 #include <QThreadPool>
 
+#include "app/app_localized.h"
 #include "app/settings/preference_controller.h"
-#include "app_localized.h"
+#include "app/signature_controller.h"
 #include "foundation/log/log_controller.h"
 #include "foundation/paths/path_controller.h"
 #include "phonelink/phone_connection_controller.h"
-#include "signature_controller.h"
 
 skl::phonelink::PhoneLinkPreferences ApplicationPhoneLinkPreferences() {
     return {[] { return PreferenceController::defaultVoiceFileLocation(); }};

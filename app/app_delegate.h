@@ -6,8 +6,8 @@
 
 #include "foundation/operation/threads_and_timers.h"
 
+#include "app/update_proc.h"
 #include "phonelink/phone_link_preferences.h"
-#include "update_proc.h"
 
 class MainWindowController;
 

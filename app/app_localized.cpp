@@ -1,4 +1,4 @@
-#include "app_localized.h"
+#include "app/app_localized.h"
 
 #include <QFile>
 #include <QJsonDocument>

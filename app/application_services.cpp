@@ -1,12 +1,12 @@
-#include "application_services.h"
+#include "app/application_services.h"
 
 #include <memory>
 
+#include "app/app_localized.h"
 #include "app/ocr/engine_services_setup.h"
 #include "app/voice/voice_recognition_controller.h"
-#include "app_localized.h"
-#include "data_source_repository.h"
-#include "dictionary_translation_controller.h"
+#include "language/dictionary/data_source_repository.h"
+#include "language/dictionary/dictionary_translation_controller.h"
 
 void WireApplicationServices(const QString& resourceDirectory) {
     InstallApplicationTexts();

@@ -1,4 +1,4 @@
-#include "injection_queue.h"
+#include "app/injection_queue.h"
 
 InjectionQueue::InjectionQueue(QObject* parent) : QObject(parent) {
     m_timer.setSingleShot(true);

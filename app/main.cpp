@@ -6,23 +6,23 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/app_delegate.h"
+#include "app/application_services.h"
+#include "app/main_window_controller.h"
+#include "app/send_message_and_command_controller.h"
 #include "app/settings/preference_controller.h"
+#include "app/signature_controller.h"
+#include "app/translation_page_adapter.h"
 #include "app/voice/voice_input_dialogs.h"
 #include "app/voice/voice_recognition_controller.h"
-#include "app_delegate.h"
-#include "application_services.h"
-#include "dictionary_translation_controller.h"
+#include "app/voice_page_adapter.h"
 #include "foundation/log/log_controller.h"
-#include "main_window_controller.h"
+#include "language/dictionary/dictionary_translation_controller.h"
+#include "language/dictionary/translation_language_defaults.h"
 #include "phonelink/phone_connection_controller.h"
 #include "phonelink/transport/ble_dongle_controller.h"
 #include "platform/keyevents/xtest_key_event_poster.h"
 #include "platform/workspace/x11_workspace.h"
-#include "send_message_and_command_controller.h"
-#include "signature_controller.h"
-#include "translation_language_defaults.h"
-#include "translation_page_adapter.h"
-#include "voice_page_adapter.h"
 
 namespace {
 

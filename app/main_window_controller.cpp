@@ -1,4 +1,4 @@
-#include "main_window_controller.h"
+#include "app/main_window_controller.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -13,14 +13,14 @@
 #include <QUrl>
 #include <array>
 
+#include "app/app_icon.h"
+#include "app/app_localized.h"
+#include "app/minimize_window_controller.h"
+#include "app/present_window_controller.h"
+#include "app/send_message_and_command_controller.h"
 #include "app/settings/preference_controller.h"
-#include "app_icon.h"
-#include "app_localized.h"
+#include "app/window_geometry.h"
 #include "foundation/log/log_controller.h"
-#include "minimize_window_controller.h"
-#include "present_window_controller.h"
-#include "send_message_and_command_controller.h"
-#include "window_geometry.h"
 
 using skl::phonelink::ConnectionState;
 using skl::phonelink::PhoneConnectionController;

@@ -7,14 +7,14 @@
 #include <functional>
 #include <memory>
 
-#include "app_pages.h"
-#include "injection_queue.h"
+#include "app/app_pages.h"
+#include "app/injection_queue.h"
+#include "app/preference_window_controller.h"
+#include "app/present_window_controller.h"
+#include "app/signature_controller.h"
+#include "app/symbol_keyboard_view_controller.h"
 #include "phonelink/phone_connection_controller.h"
 #include "platform/workspace/workspace.h"
-#include "preference_window_controller.h"
-#include "present_window_controller.h"
-#include "signature_controller.h"
-#include "symbol_keyboard_view_controller.h"
 
 class QLabel;
 class QMenu;

@@ -1,10 +1,10 @@
-#include "minimize_window_controller.h"
+#include "app/minimize_window_controller.h"
 
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 
-#include "app_icon.h"
+#include "app/app_icon.h"
 
 MinimizeWindow::MinimizeWindow() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("MinimizeWindow"));

@@ -1,4 +1,4 @@
-#include "preference_window_controller.h"
+#include "app/preference_window_controller.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -16,9 +16,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/app_localized.h"
 #include "app/settings/preference_controller.h"
 #include "app/settings/utility_controller.h"
-#include "app_localized.h"
 #include "foundation/support/support_controller.h"
 #include "foundation/system/system_info_controller.h"
 

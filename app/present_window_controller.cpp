@@ -1,4 +1,4 @@
-#include "present_window_controller.h"
+#include "app/present_window_controller.h"
 
 #include <QKeyEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "send_message_and_command_controller.h"
+#include "app/send_message_and_command_controller.h"
 
 #include <QClipboard>
 #include <QFile>

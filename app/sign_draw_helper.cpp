@@ -1,4 +1,4 @@
-#include "sign_draw_helper.h"
+#include "app/sign_draw_helper.h"
 
 #include <algorithm>
 #include <cmath>

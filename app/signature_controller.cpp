@@ -1,4 +1,4 @@
-#include "signature_controller.h"
+#include "app/signature_controller.h"
 
 #include <QDesktopServices>
 #include <QFontMetricsF>

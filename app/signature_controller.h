@@ -9,8 +9,8 @@
 #include <functional>
 #include <vector>
 
+#include "app/sign_draw_helper.h"
 #include "phonelink/phone_connection_controller_delegate.h"
-#include "sign_draw_helper.h"
 
 class SignatureController;
 

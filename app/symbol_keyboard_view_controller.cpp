@@ -1,14 +1,14 @@
-#include "symbol_keyboard_view_controller.h"
+#include "app/symbol_keyboard_view_controller.h"
 
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
 
+#include "app/app_localized.h"
 #include "app/settings/preference_controller.h"
 #include "app/settings/utility_controller.h"
-#include "app_localized.h"
-#include "window_geometry.h"
+#include "app/window_geometry.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "translation_page_adapter.h"
+#include "app/translation_page_adapter.h"
 
-#include "app_localized.h"
-#include "dictionary_translation_controller.h"
-#include "language_preference.h"
-#include "main_window_controller.h"
+#include "app/app_localized.h"
+#include "app/main_window_controller.h"
+#include "language/dictionary/dictionary_translation_controller.h"
+#include "language/dictionary/language_preference.h"
 
 TranslationPageAdapter::TranslationPageAdapter(QXDictionaryTranslationController& controller)
     : m_controller(controller),

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "app_pages.h"
-#include "translation_preference_view_controller.h"
-#include "translation_view_controller.h"
+#include "app/app_pages.h"
+#include "app/translation/translation_preference_view_controller.h"
+#include "app/translation/translation_view_controller.h"
 
 class QXDictionaryTranslationController;
 

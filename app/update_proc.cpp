@@ -1,4 +1,4 @@
-#include "update_proc.h"
+#include "app/update_proc.h"
 
 #include <QDesktopServices>
 #include <QJsonDocument>
@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <QNetworkReply>
 
-#include "app_localized.h"
+#include "app/app_localized.h"
 #include "foundation/settings/settings_controller.h"
 
 QXUpdateProc* QXUpdateProc::getSharedQXUpdateProc() {

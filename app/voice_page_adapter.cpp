@@ -1,10 +1,10 @@
-#include "voice_page_adapter.h"
+#include "app/voice_page_adapter.h"
 
 #include <QMetaObject>
 #include <QVBoxLayout>
 
+#include "app/main_window_controller.h"
 #include "app/voice/voice_preference_pages.h"
-#include "main_window_controller.h"
 
 VoicePageAdapter::VoicePageAdapter(VoiceRecognitionController& recognizer, VoiceInputDialogs& dialogs,
                                    std::function<void()> cancelTransfer)

@@ -3,8 +3,8 @@
 #include <QPointer>
 #include <functional>
 
+#include "app/app_pages.h"
 #include "app/voice/voice_input_view_controller.h"
-#include "app_pages.h"
 
 class VoiceRecognitionController;
 class VoiceInputDialogs;

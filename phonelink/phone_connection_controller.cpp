@@ -1,11 +1,11 @@
-#include "phone_connection_controller.h"
+#include "phonelink/phone_connection_controller.h"
 
 #include <mutex>
 
 #include "foundation/helpers/localized.h"
+#include "phonelink/phonelink_log.h"
+#include "phonelink/phonelink_text.h"
 #include "phonelink/protocol/protocol_message_data_factory.h"
-#include "phonelink_log.h"
-#include "phonelink_text.h"
 
 namespace skl::phonelink {
 

@@ -3,13 +3,13 @@
 #include <QObject>
 #include <optional>
 
-#include "phone_connection_controller_delegate.h"
-#include "phone_link_preferences.h"
+#include "phonelink/phone_connection_controller_delegate.h"
+#include "phonelink/phone_link_preferences.h"
 #include "phonelink/protocol/protocol_data_model_factory.h"
 #include "phonelink/transport/dongle_link.h"
 #include "phonelink/transport/tcp_link.h"
-#include "voice_file_transfer.h"
-#include "wifi_link.h"
+#include "phonelink/voice_file_transfer.h"
+#include "phonelink/wifi_link.h"
 
 namespace skl::phonelink {
 

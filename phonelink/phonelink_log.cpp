@@ -1,4 +1,4 @@
-#include "phonelink_log.h"
+#include "phonelink/phonelink_log.h"
 
 #include <syslog.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "phonelink_text.h"
+#include "phonelink/phonelink_text.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "voice_file_transfer.h"
+#include "phonelink/voice_file_transfer.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,10 +6,10 @@
 #include <QSaveFile>
 
 #include "foundation/paths/path_controller.h"
+#include "phonelink/phonelink_log.h"
+#include "phonelink/phonelink_text.h"
 #include "phonelink/protocol/protocol_message_data_factory.h"
 #include "phonelink/protocol/protocol_status_notification_data_model.h"
-#include "phonelink_log.h"
-#include "phonelink_text.h"
 
 namespace skl::phonelink {
 

@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "phone_connection_controller_delegate.h"
-#include "phone_link_preferences.h"
+#include "phonelink/phone_connection_controller_delegate.h"
+#include "phonelink/phone_link_preferences.h"
 #include "phonelink/protocol/protocol_file_data_models.h"
 #include "phonelink/transport/tcp_link.h"
 

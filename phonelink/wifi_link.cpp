@@ -1,4 +1,4 @@
-#include "wifi_link.h"
+#include "phonelink/wifi_link.h"
 
 #include <QPointer>
 #include <QThreadPool>

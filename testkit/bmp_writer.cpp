@@ -1,4 +1,4 @@
-#include "bmp_writer.h"
+#include "testkit/bmp_writer.h"
 
 #include <cstdint>
 #include <fstream>
@@ -78,7 +78,11 @@ std::string EncodeBmp(const BitImage& image) {
     });
 }
 
-void WriteBmp(const std::filesystem::path& file, const GreyImage& image) { WriteFile(file, EncodeBmp(image)); }
-void WriteBmp(const std::filesystem::path& file, const BitImage& image) { WriteFile(file, EncodeBmp(image)); }
+void WriteBmp(const std::filesystem::path& file, const GreyImage& image) {
+    WriteFile(file, EncodeBmp(image));
+}
+void WriteBmp(const std::filesystem::path& file, const BitImage& image) {
+    WriteFile(file, EncodeBmp(image));
+}
 
 }  // namespace testkit

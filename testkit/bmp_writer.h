@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "text_render.h"
+#include "testkit/text_render.h"
 
 namespace testkit {
 

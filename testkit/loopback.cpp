@@ -1,4 +1,4 @@
-#include "loopback.h"
+#include "testkit/loopback.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

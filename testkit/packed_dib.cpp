@@ -1,4 +1,4 @@
-#include "packed_dib.h"
+#include "testkit/packed_dib.h"
 
 #include <algorithm>
 #include <cstdlib>

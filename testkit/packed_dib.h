@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "text_render.h"
+#include "testkit/text_render.h"
 
 namespace testkit {
 

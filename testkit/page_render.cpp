@@ -1,4 +1,4 @@
-#include "page_render.h"
+#include "testkit/page_render.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

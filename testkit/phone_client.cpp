@@ -1,7 +1,7 @@
-#include "phone_client.h"
+#include "testkit/phone_client.h"
 
-#include "loopback.h"
 #include "phonelink/protocol/protocol_message_data_factory.h"
+#include "testkit/loopback.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "temp_dir.h"
+#include "testkit/temp_dir.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "text_render.h"
+#include "testkit/text_render.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -7,19 +7,19 @@
 #include <QGuiApplication>
 #include <memory>
 
+#include "app/app_delegate.h"
+#include "app/app_localized.h"
+#include "app/main_window_controller.h"
+#include "app/send_message_and_command_controller.h"
 #include "app/settings/preference_controller.h"
-#include "app_delegate.h"
-#include "app_localized.h"
-#include "app_test_env.h"
-#include "main_window_controller.h"
+#include "app/signature_controller.h"
+#include "app/tests/app_test_env.h"
 #include "phonelink/phone_connection_controller.h"
 #include "phonelink/protocol/protocol_message_data_factory.h"
 #include "phonelink/transport/ble_dongle_controller.h"
 #include "platform/hid/fake_hid_device_manager.h"
 #include "platform/keyevents/key_event_poster.h"
 #include "platform/workspace/workspace.h"
-#include "send_message_and_command_controller.h"
-#include "signature_controller.h"
 #include "testkit/phone_client.h"
 #include "testkit/qt_event_loop.h"
 

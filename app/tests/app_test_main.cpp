@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app_test_env.h"
+#include "app/tests/app_test_env.h"
 
 namespace {
 QString g_root;

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app_test_env.h"
+#include "app/send_message_and_command_controller.h"
+#include "app/tests/app_test_env.h"
 #include "platform/keyevents/key_event_poster.h"
-#include "send_message_and_command_controller.h"
 
 namespace {
 

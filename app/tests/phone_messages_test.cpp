@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "app_fixture.h"
+#include "app/tests/app_fixture.h"
 #include "foundation/log/log_controller.h"
 
 #include <cstring>

@@ -3,12 +3,12 @@
 #include "foundation/helpers/localized.h"
 #include "foundation/system/login_items.h"
 
-#include "app_delegate.h"
-#include "app_test_env.h"
-#include "dictionary_translation_controller.h"
-#include "language_preference.h"
+#include "app/app_delegate.h"
+#include "app/tests/app_test_env.h"
+#include "language/dictionary/dictionary_translation_controller.h"
+#include "language/dictionary/language_preference.h"
+#include "language/dictionary/translation_language_defaults.h"
 #include "testkit/temp_dir.h"
-#include "translation_language_defaults.h"
 
 #include <QDir>
 #include <QFileInfo>

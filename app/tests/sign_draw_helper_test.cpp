@@ -2,7 +2,7 @@
 // and the outline's width and pointed ends.
 #include <gtest/gtest.h>
 
-#include "sign_draw_helper.h"
+#include "app/sign_draw_helper.h"
 
 namespace {
 

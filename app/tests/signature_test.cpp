@@ -4,7 +4,7 @@
 #include <QClipboard>
 #include <QPainter>
 
-#include "app_fixture.h"
+#include "app/tests/app_fixture.h"
 
 namespace apptest {
 namespace {

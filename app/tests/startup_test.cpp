@@ -6,15 +6,15 @@
 #include <QString>
 #include <filesystem>
 
+#include "app/app_delegate.h"
+#include "app/application_services.h"
 #include "app/ocr/engine_services_setup.h"
-#include "app_delegate.h"
-#include "application_services.h"
-#include "dictionary_translation_controller.h"
 #include "language/chineseconv/conversion_format.h"
 #include "language/chineseconv/traditional_convert_controller.h"
-#include "language_id_controllers.h"
+#include "language/dictionary/dictionary_translation_controller.h"
+#include "language/dictionary/language_id_controllers.h"
 #include "testkit/temp_dir.h"
-#include "word_list_writer.h"
+#include "tools/wordlists/word_list_writer.h"
 
 namespace apptest {
 namespace {

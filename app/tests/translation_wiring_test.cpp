@@ -3,11 +3,11 @@
 // and copy requests reach the front application through the main window.
 #include <QTextEdit>
 
-#include "app_fixture.h"
-#include "dictionary_translation_controller.h"
-#include "language_preference.h"
-#include "translation_language_defaults.h"
-#include "translation_page_adapter.h"
+#include "app/tests/app_fixture.h"
+#include "app/translation_page_adapter.h"
+#include "language/dictionary/dictionary_translation_controller.h"
+#include "language/dictionary/language_preference.h"
+#include "language/dictionary/translation_language_defaults.h"
 
 namespace apptest {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "present_window_controller.h"
-#include "update_proc.h"
+#include "app/present_window_controller.h"
+#include "app/update_proc.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "app/voice/voice_input_dialogs.h"
 #include "app/voice/voice_recognition_controller.h"
 
-#include "app_fixture.h"
-#include "voice_page_adapter.h"
+#include "app/tests/app_fixture.h"
+#include "app/voice_page_adapter.h"
 
 namespace apptest {
 namespace {

@@ -8,12 +8,12 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include "app/minimize_window_controller.h"
+#include "app/present_window_controller.h"
 #include "app/settings/utility_controller.h"
-#include "app_fixture.h"
+#include "app/tests/app_fixture.h"
+#include "app/window_geometry.h"
 #include "foundation/support/support_controller.h"
-#include "minimize_window_controller.h"
-#include "present_window_controller.h"
-#include "window_geometry.h"
 
 namespace apptest {
 namespace {

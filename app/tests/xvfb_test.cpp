@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app_fixture.h"
+#include "app/tests/app_fixture.h"
 #include "platform/keyevents/xtest_key_event_poster.h"
 #include "platform/workspace/x11_workspace.h"
 

@@ -1,7 +1,7 @@
-#include "translation_preference_view_controller.h"
+#include "app/translation/translation_preference_view_controller.h"
 
-#include "dictionary_translation_controller.h"
-#include "engine_services.h"
+#include "language/dictionary/dictionary_translation_controller.h"
+#include "language/dictionary/engine_services.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>

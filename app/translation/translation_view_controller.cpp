@@ -1,11 +1,11 @@
-#include "translation_view_controller.h"
+#include "app/translation/translation_view_controller.h"
 
-#include "dictionary_translation_controller.h"
-#include "engine_services.h"
 #include "foundation/log/log_controller.h"
 #include "foundation/operation/operation.h"
 #include "foundation/operation/operation_queue.h"
 #include "foundation/reachability/reachability_controller.h"
+#include "language/dictionary/dictionary_translation_controller.h"
+#include "language/dictionary/engine_services.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base_engine.h"
+#include "language/dictionary/base_engine.h"
 
 #include <QPointer>
 #include <QWidget>

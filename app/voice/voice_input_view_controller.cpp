@@ -38,7 +38,7 @@ VoiceInputViewController::VoiceInputViewController(VoiceRecognitionController& r
     : QWidget(parent),
       m_recognizer(recognizer),
       m_dialogs(dialogs),
-      m_currentPlayingSound(std::make_unique<speech::ProcessAudioPlayer>()) {
+      m_currentPlayingSound(std::make_unique<skl::speech::ProcessAudioPlayer>()) {
     setObjectName(QStringLiteral("VoiceInputView"));
     auto* layout = new QVBoxLayout(this);
     m_progressBarView = new VoiceInputProgressBarView;
@@ -316,9 +316,9 @@ void VoiceInputViewController::playSoundAtPath(const QString& path) {
     m_currentPlayingSoundPath = path;
 }
 
-void VoiceInputViewController::setSoundPlayer(std::unique_ptr<speech::AudioPlayer> player) {
+void VoiceInputViewController::setSoundPlayer(std::unique_ptr<skl::speech::AudioPlayer> player) {
     m_currentPlayingSound = std::move(player);
-    connect(m_currentPlayingSound.get(), &speech::AudioPlayer::didFinishPlaying, this,
+    connect(m_currentPlayingSound.get(), &skl::speech::AudioPlayer::didFinishPlaying, this,
             [this] { sound_didFinishPlaying(); });
 }
 

@@ -71,7 +71,7 @@ public:
     bool isPlaying() const { return m_currentPlayingSound->isPlaying(); }
     bool showsPauseImages() const;
     // The player of voice files (ffplay unless replaced).
-    void setSoundPlayer(std::unique_ptr<speech::AudioPlayer> player);
+    void setSoundPlayer(std::unique_ptr<skl::speech::AudioPlayer> player);
 
     // Listener interfaces.
     void recognnitionController_recognizeWithProgressValue(VoiceRecognitionController*, double value) override;
@@ -109,7 +109,7 @@ private:
     QComboBox* m_languageSelectButton;
     FFMpegRequestWindowController* m_ffmpegRequestWindowController;
     void stopSound();
-    std::unique_ptr<speech::AudioPlayer> m_currentPlayingSound;
+    std::unique_ptr<skl::speech::AudioPlayer> m_currentPlayingSound;
     QString m_currentPlayingSoundPath;
     QString m_chosenFilePath;
 };

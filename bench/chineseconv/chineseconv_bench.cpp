@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "opencc_text.h"
-#include "tst_convert.h"
+#include "language/chineseconv/tst_convert.h"
+#include "tools/opencc/opencc_text.h"
 
 namespace {
 

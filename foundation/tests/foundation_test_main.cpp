@@ -1,5 +1,5 @@
 #include "foundation/settings/settings_controller.h"
-#include "foundation_test_env.h"
+#include "foundation/tests/foundation_test_env.h"
 
 #include <QGuiApplication>
 #include <QProcess>

@@ -1,6 +1,6 @@
 #include "foundation/settings/settings_controller.h"
 
-#include "foundation_test_env.h"
+#include "foundation/tests/foundation_test_env.h"
 #include "testkit/temp_dir.h"
 
 #include <QFile>

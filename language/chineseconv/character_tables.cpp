@@ -1,4 +1,4 @@
-#include "character_tables.h"
+#include "language/chineseconv/character_tables.h"
 
 namespace chineseconv {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "conversion_format.h"
+#include "language/chineseconv/conversion_format.h"
 
 // The constant tables of the character-by-character conversion.
 namespace chineseconv {

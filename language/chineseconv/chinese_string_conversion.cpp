@@ -1,6 +1,6 @@
-#include "chinese_string_conversion.h"
+#include "language/chineseconv/chinese_string_conversion.h"
 
-#include "character_tables.h"
+#include "language/chineseconv/character_tables.h"
 
 namespace chineseconv {
 namespace {

@@ -1,8 +1,8 @@
-#include "conversion_tables.h"
+#include "language/chineseconv/conversion_tables.h"
 
 #include <cstring>
 
-#include "conversion_format.h"
+#include "language/chineseconv/conversion_format.h"
 
 namespace chineseconv {
 

@@ -1,9 +1,9 @@
-#include "traditional_convert_controller.h"
+#include "language/chineseconv/traditional_convert_controller.h"
 
 #include <cstdio>
 #include <vector>
 
-#include "tst_convert.h"
+#include "language/chineseconv/tst_convert.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tst_convert.h"
+#include "language/chineseconv/tst_convert.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "base/data_file.h"
-#include "character_tables.h"
-#include "conversion_format.h"
-#include "conversion_tables.h"
+#include "language/chineseconv/character_tables.h"
+#include "language/chineseconv/conversion_format.h"
+#include "language/chineseconv/conversion_tables.h"
 
 using namespace chineseconv;
 

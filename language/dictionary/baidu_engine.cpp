@@ -1,6 +1,6 @@
-#include "baidu_engine.h"
+#include "language/dictionary/baidu_engine.h"
 
-#include "engine_services.h"
+#include "language/dictionary/engine_services.h"
 
 BaiduDictionaryTranslationEngine& BaiduDictionaryTranslationEngine::sharedInstance() {
     static BaiduDictionaryTranslationEngine* instance = new BaiduDictionaryTranslationEngine();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "online_base_engine.h"
-#include "page_search_operation.h"
+#include "language/dictionary/online_base_engine.h"
+#include "language/dictionary/page_search_operation.h"
 
 // The Baidu translation site's page for both look-ups and translations
 // (pieces of at most 5000 characters), read out of the page by class name.

@@ -1,6 +1,6 @@
-#include "base_engine.h"
+#include "language/dictionary/base_engine.h"
 
-#include "engine_services.h"
+#include "language/dictionary/engine_services.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "data_cache_controller.h"
+#include "language/dictionary/data_cache_controller.h"
 
 QByteArray QXDataCacheController::objectForKey(const QString& key) {
     QMutexLocker lock(&m_lock);

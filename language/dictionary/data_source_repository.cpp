@@ -1,6 +1,6 @@
-#include "data_source_repository.h"
+#include "language/dictionary/data_source_repository.h"
 
-#include "language_id_controllers.h"
+#include "language/dictionary/language_id_controllers.h"
 
 #include "foundation/paths/path_controller.h"
 

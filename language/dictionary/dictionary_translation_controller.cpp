@@ -1,11 +1,11 @@
-#include "dictionary_translation_controller.h"
+#include "language/dictionary/dictionary_translation_controller.h"
 
-#include "baidu_engine.h"
-#include "engine_services.h"
-#include "google_engine.h"
-#include "language_id_controllers.h"
-#include "system_tts_engine.h"
-#include "yahoo_engine.h"
+#include "language/dictionary/baidu_engine.h"
+#include "language/dictionary/engine_services.h"
+#include "language/dictionary/google_engine.h"
+#include "language/dictionary/language_id_controllers.h"
+#include "language/dictionary/system_tts_engine.h"
+#include "language/dictionary/yahoo_engine.h"
 
 #include <QHash>
 #include <QMutex>

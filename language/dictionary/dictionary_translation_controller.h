@@ -1,8 +1,8 @@
 #pragma once
 
-#include "base_engine.h"
-#include "data_source_repository.h"
-#include "language_preference.h"
+#include "language/dictionary/base_engine.h"
+#include "language/dictionary/data_source_repository.h"
+#include "language/dictionary/language_preference.h"
 
 #include <QMap>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "engine_error.h"
+#include "language/dictionary/engine_error.h"
 
 namespace dictionary_error {
 

@@ -1,4 +1,4 @@
-#include "engine_services.h"
+#include "language/dictionary/engine_services.h"
 
 #include "platform/speech/espeak_synthesizer.h"
 #include "platform/speech/pcm_output.h"
@@ -95,8 +95,8 @@ EngineServices EngineServices::defaults() {
         return QXLocalization::localized(key);
     };
     services.synthesizerFactory = [] {
-        return std::make_unique<speech::EspeakSynthesizer>(std::make_shared<speech::CommandPcmOutput>());
+        return std::make_unique<skl::speech::EspeakSynthesizer>(std::make_shared<skl::speech::CommandPcmOutput>());
     };
-    services.audioPlayerFactory = [] { return std::make_unique<speech::ProcessAudioPlayer>(); };
+    services.audioPlayerFactory = [] { return std::make_unique<skl::speech::ProcessAudioPlayer>(); };
     return services;
 }

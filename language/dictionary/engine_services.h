@@ -37,8 +37,8 @@ struct EngineServices {
     // The user-visible text of a localisation key.
     std::function<QString(const QString& key, const QString& table)> localized;
     std::shared_ptr<DictionaryFormService> dictionaryForms;
-    speech::SpeechSynthesizerFactory synthesizerFactory;
-    speech::AudioPlayerFactory audioPlayerFactory;
+    skl::speech::SpeechSynthesizerFactory synthesizerFactory;
+    skl::speech::AudioPlayerFactory audioPlayerFactory;
 
     // The services in use; the defaults read the settings store and use the
     // system's speech engine and player.

@@ -1,6 +1,6 @@
-#include "google_engine.h"
+#include "language/dictionary/google_engine.h"
 
-#include "engine_services.h"
+#include "language/dictionary/engine_services.h"
 
 #include <thread>
 
@@ -273,10 +273,10 @@ bool GoogleDictionaryTranslationEngine::playTextToSpeechData(const QByteArray& d
         m_audioPlayer.reset();
     }
     const auto& factory = EngineServices::shared().audioPlayerFactory;
-    std::unique_ptr<speech::AudioPlayer> player = factory ? factory() : nullptr;
+    std::unique_ptr<skl::speech::AudioPlayer> player = factory ? factory() : nullptr;
     if (!player) return false;
-    speech::AudioPlayer* raw = player.get();
-    connect(raw, &speech::AudioPlayer::didFinishPlaying, this, [this, raw](bool) {
+    skl::speech::AudioPlayer* raw = player.get();
+    connect(raw, &skl::speech::AudioPlayer::didFinishPlaying, this, [this, raw](bool) {
         if (raw != m_audioPlayer.get()) return;
         bool waiting;
         {
@@ -288,7 +288,7 @@ bool GoogleDictionaryTranslationEngine::playTextToSpeechData(const QByteArray& d
         else if (!waiting)
             tell(text_to_speech_action::kFinished);
     });
-    connect(raw, &speech::AudioPlayer::decodeErrorDidOccur, this, [this, raw] {
+    connect(raw, &skl::speech::AudioPlayer::decodeErrorDidOccur, this, [this, raw] {
         if (raw == m_audioPlayer.get()) tell(text_to_speech_action::kDecodeError);
     });
     m_audioPlayer = std::move(player);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data_cache_controller.h"
-#include "online_base_engine.h"
-#include "page_search_operation.h"
+#include "language/dictionary/data_cache_controller.h"
+#include "language/dictionary/online_base_engine.h"
+#include "language/dictionary/page_search_operation.h"
 
 #include "platform/speech/audio_player.h"
 
@@ -88,7 +88,7 @@ private:
     PageSearchQueue m_pages;
     QXDataCacheController m_cache{50};
     TextToSpeechControllerDelegate* m_delegate = nullptr;
-    std::unique_ptr<speech::AudioPlayer> m_audioPlayer;
+    std::unique_ptr<skl::speech::AudioPlayer> m_audioPlayer;
     mutable QMutex m_lock;
     std::shared_ptr<Download> m_download;
     std::thread m_downloadThread;

@@ -1,6 +1,6 @@
-#include "language_id_controllers.h"
+#include "language/dictionary/language_id_controllers.h"
 
-#include "engine_services.h"
+#include "language/dictionary/engine_services.h"
 
 #include <QStringList>
 

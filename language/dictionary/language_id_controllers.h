@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine_error.h"
+#include "language/dictionary/engine_error.h"
 
 #include <QHash>
 #include <QString>

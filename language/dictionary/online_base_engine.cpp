@@ -1,4 +1,4 @@
-#include "online_base_engine.h"
+#include "language/dictionary/online_base_engine.h"
 
 #include "foundation/log/log_controller.h"
 

@@ -1,6 +1,6 @@
-#include "page_search_operation.h"
+#include "language/dictionary/page_search_operation.h"
 
-#include "online_base_engine.h"
+#include "language/dictionary/online_base_engine.h"
 
 PageSearchOperation::PageSearchOperation(QUrl url, double timeoutSeconds, Reader reader)
     : m_url(std::move(url)), m_timeoutSeconds(timeoutSeconds), m_reader(std::move(reader)) {}

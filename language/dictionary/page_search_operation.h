@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine_error.h"
-#include "html_document.h"
+#include "language/dictionary/engine_error.h"
+#include "language/dictionary/html/html_document.h"
 
 #include <QList>
 #include <QMutex>

@@ -1,6 +1,6 @@
-#include "system_tts_engine.h"
+#include "language/dictionary/system_tts_engine.h"
 
-#include "engine_services.h"
+#include "language/dictionary/engine_services.h"
 
 AppleTextToSpeechEngine& AppleTextToSpeechEngine::sharedInstance() {
     static AppleTextToSpeechEngine* instance = onMainThread(new AppleTextToSpeechEngine());
@@ -37,14 +37,14 @@ QString AppleTextToSpeechEngine::voiceLangugageCodeFromMLSLanguage(const QString
 
 namespace {
 
-QString voiceOfLocale(const QList<speech::VoiceInfo>& voices, const QString& locale) {
+QString voiceOfLocale(const QList<skl::speech::VoiceInfo>& voices, const QString& locale) {
     if (locale.isNull()) return QString();
     for (const auto& voice : voices)
         if (QString(voice.locale).replace('_', '-') == locale) return voice.identifier;
     return QString();
 }
 
-std::unique_ptr<speech::SpeechSynthesizer> newSynthesizer() {
+std::unique_ptr<skl::speech::SpeechSynthesizer> newSynthesizer() {
     const auto& factory = EngineServices::shared().synthesizerFactory;
     return factory ? factory() : nullptr;
 }
@@ -55,7 +55,7 @@ bool AppleTextToSpeechEngine::supportTTSWithMLSLanguage(const QString& language)
     const QString locale = voiceLangugageCodeFromMLSLanguage(language);
     if (locale.isNull()) return false;
     const auto synthesizer = m_currentSynthesizer ? nullptr : newSynthesizer();
-    const speech::SpeechSynthesizer* asked = m_currentSynthesizer ? m_currentSynthesizer.get() : synthesizer.get();
+    const skl::speech::SpeechSynthesizer* asked = m_currentSynthesizer ? m_currentSynthesizer.get() : synthesizer.get();
     return asked && !voiceOfLocale(asked->availableVoices(), locale).isNull();
 }
 
@@ -79,7 +79,7 @@ void AppleTextToSpeechEngine::ttsWithString_ttsLanguage(const QString& text, con
     }
     m_currentSynthesizer = newSynthesizer();
     if (!m_currentSynthesizer) return;
-    connect(m_currentSynthesizer.get(), &speech::SpeechSynthesizer::didFinishSpeaking, this,
+    connect(m_currentSynthesizer.get(), &skl::speech::SpeechSynthesizer::didFinishSpeaking, this,
             &AppleTextToSpeechEngine::speechSynthesizer_didFinishSpeaking);
     // No matching voice leaves the default voice speaking.
     const QString voice =

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base_engine.h"
+#include "language/dictionary/base_engine.h"
 
 #include "platform/speech/speech_synthesizer.h"
 
@@ -42,7 +42,7 @@ public:
     void willResignActive();
     void didBecomeActive();
 
-    speech::SpeechSynthesizer* currentSynthesizer() const { return m_currentSynthesizer.get(); }
+    skl::speech::SpeechSynthesizer* currentSynthesizer() const { return m_currentSynthesizer.get(); }
     bool isTextToSpeechStopSpeakingAtBoundary() const { return m_stopped; }
     TextToSpeechControllerDelegate* delegate() const { return m_delegate; }
     void setDelegate(TextToSpeechControllerDelegate* delegate) { m_delegate = delegate; }
@@ -50,7 +50,7 @@ public:
 private:
     void speechSynthesizer_didFinishSpeaking(bool finishedNormally);
 
-    std::unique_ptr<speech::SpeechSynthesizer> m_currentSynthesizer;
+    std::unique_ptr<skl::speech::SpeechSynthesizer> m_currentSynthesizer;
     bool m_stopped = false;
     TextToSpeechControllerDelegate* m_delegate = nullptr;
 };

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "dictionary_translation_controller.h"
+#include "language/dictionary/dictionary_translation_controller.h"
 
 // The dictionary component's language preferences, as the preference
 // defaults need them (implemented below).

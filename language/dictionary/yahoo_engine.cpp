@@ -1,7 +1,7 @@
-#include "yahoo_engine.h"
+#include "language/dictionary/yahoo_engine.h"
 
-#include "engine_services.h"
-#include "google_engine.h"
+#include "language/dictionary/engine_services.h"
+#include "language/dictionary/google_engine.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "online_base_engine.h"
+#include "language/dictionary/online_base_engine.h"
 
 // A dictionary-only engine over two Yahoo dictionary search sites: the
 // Japanese one (English and Japanese) and the Taiwanese one (Chinese

@@ -1,4 +1,4 @@
-#include "dongle_package_assembler.h"
+#include "phonelink/protocol/dongle_package_assembler.h"
 
 namespace skl::protocol {
 

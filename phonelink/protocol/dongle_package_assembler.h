@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "protocol_types.h"
+#include "phonelink/protocol/protocol_types.h"
 
 namespace skl::protocol {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol_data_model.h"
+#include "phonelink/protocol/protocol_data_model.h"
 
 namespace skl::protocol {
 

@@ -1,10 +1,10 @@
-#include "protocol_data_header.h"
+#include "phonelink/protocol/protocol_data_header.h"
 
 #include <cmath>
 #include <limits>
 #include <random>
 
-#include "text_encoding.h"
+#include "phonelink/protocol/text_encoding.h"
 
 namespace skl::protocol {
 

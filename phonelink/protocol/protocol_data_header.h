@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "protocol_types.h"
+#include "phonelink/protocol/protocol_types.h"
 
 namespace skl::protocol {
 

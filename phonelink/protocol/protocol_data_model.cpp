@@ -1,4 +1,4 @@
-#include "protocol_data_model.h"
+#include "phonelink/protocol/protocol_data_model.h"
 
 #include <cstring>
 

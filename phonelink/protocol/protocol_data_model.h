@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "protocol_data_header.h"
-#include "text_encoding.h"
+#include "phonelink/protocol/protocol_data_header.h"
+#include "phonelink/protocol/text_encoding.h"
 
 namespace skl::protocol {
 

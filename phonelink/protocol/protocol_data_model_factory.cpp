@@ -1,4 +1,4 @@
-#include "protocol_data_model_factory.h"
+#include "phonelink/protocol/protocol_data_model_factory.h"
 
 #include <array>
 #include <utility>

@@ -4,16 +4,16 @@
 #include <optional>
 #include <variant>
 
-#include "protocol_command_data_model.h"
-#include "protocol_file_data_models.h"
-#include "protocol_geometry_data_models.h"
-#include "protocol_init_connect_data_model.h"
-#include "protocol_package_check.h"
-#include "protocol_pen_style_data_model.h"
-#include "protocol_sign_time_data_model.h"
-#include "protocol_status_notification_data_model.h"
-#include "protocol_string_data_model.h"
-#include "protocol_stroke_point_data_model.h"
+#include "phonelink/protocol/protocol_command_data_model.h"
+#include "phonelink/protocol/protocol_file_data_models.h"
+#include "phonelink/protocol/protocol_geometry_data_models.h"
+#include "phonelink/protocol/protocol_init_connect_data_model.h"
+#include "phonelink/protocol/protocol_package_check.h"
+#include "phonelink/protocol/protocol_pen_style_data_model.h"
+#include "phonelink/protocol/protocol_sign_time_data_model.h"
+#include "phonelink/protocol/protocol_status_notification_data_model.h"
+#include "phonelink/protocol/protocol_string_data_model.h"
+#include "phonelink/protocol/protocol_stroke_point_data_model.h"
 
 namespace skl::protocol {
 

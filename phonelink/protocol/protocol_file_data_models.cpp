@@ -1,4 +1,4 @@
-#include "protocol_file_data_models.h"
+#include "phonelink/protocol/protocol_file_data_models.h"
 
 #include <algorithm>
 

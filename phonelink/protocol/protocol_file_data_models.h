@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "protocol_data_model.h"
+#include "phonelink/protocol/protocol_data_model.h"
 
 // The three long-form messages of a voice-file transfer. One GUID, given by
 // the caller, serves every message of one transfer.

@@ -1,4 +1,4 @@
-#include "protocol_geometry_data_models.h"
+#include "phonelink/protocol/protocol_geometry_data_models.h"
 
 namespace skl::protocol {
 

@@ -1,4 +1,4 @@
-#include "protocol_init_connect_data_model.h"
+#include "phonelink/protocol/protocol_init_connect_data_model.h"
 
 namespace skl::protocol {
 

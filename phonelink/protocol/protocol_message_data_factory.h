@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol_stroke_point_data_model.h"
+#include "phonelink/protocol/protocol_stroke_point_data_model.h"
 
 namespace skl::protocol {
 

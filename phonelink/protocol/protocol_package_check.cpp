@@ -1,6 +1,6 @@
-#include "protocol_package_check.h"
+#include "phonelink/protocol/protocol_package_check.h"
 
-#include "protocol_data_header.h"
+#include "phonelink/protocol/protocol_data_header.h"
 
 namespace skl::protocol {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol_types.h"
+#include "phonelink/protocol/protocol_types.h"
 
 namespace skl::protocol {
 

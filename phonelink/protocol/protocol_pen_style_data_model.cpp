@@ -1,4 +1,4 @@
-#include "protocol_pen_style_data_model.h"
+#include "phonelink/protocol/protocol_pen_style_data_model.h"
 
 namespace skl::protocol {
 

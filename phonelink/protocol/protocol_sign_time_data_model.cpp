@@ -1,4 +1,4 @@
-#include "protocol_sign_time_data_model.h"
+#include "phonelink/protocol/protocol_sign_time_data_model.h"
 
 namespace skl::protocol {
 

@@ -1,4 +1,4 @@
-#include "protocol_status_notification_data_model.h"
+#include "phonelink/protocol/protocol_status_notification_data_model.h"
 
 namespace skl::protocol {
 

@@ -1,4 +1,4 @@
-#include "protocol_string_data_model.h"
+#include "phonelink/protocol/protocol_string_data_model.h"
 
 namespace skl::protocol {
 

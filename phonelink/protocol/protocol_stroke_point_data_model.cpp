@@ -1,4 +1,4 @@
-#include "protocol_stroke_point_data_model.h"
+#include "phonelink/protocol/protocol_stroke_point_data_model.h"
 
 namespace skl::protocol {
 

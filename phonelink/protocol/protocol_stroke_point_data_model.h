@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "protocol_data_model.h"
+#include "phonelink/protocol/protocol_data_model.h"
 
 namespace skl::protocol {
 

@@ -1,4 +1,4 @@
-#include "tcp_package_framer.h"
+#include "phonelink/protocol/tcp_package_framer.h"
 
 namespace skl::protocol {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "protocol_package_check.h"
+#include "phonelink/protocol/protocol_package_check.h"
 
 namespace skl::protocol {
 

@@ -1,4 +1,4 @@
-#include "text_encoding.h"
+#include "phonelink/protocol/text_encoding.h"
 
 namespace skl::protocol {
 

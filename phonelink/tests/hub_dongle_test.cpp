@@ -6,8 +6,8 @@
 
 #include "foundation/helpers/localized.h"
 #include "foundation/log/log_controller.h"
-#include "hub_fixture.h"
 #include "phonelink/protocol/protocol_string_data_model.h"
+#include "phonelink/tests/hub_fixture.h"
 #include "testkit/temp_dir.h"
 
 namespace skl::phonelink::test {

@@ -3,8 +3,8 @@
 // is cut, and file messages are refused with a reply while the application is busy.
 #include <random>
 
-#include "hub_fixture.h"
 #include "phonelink/protocol/protocol_data_model_factory.h"
+#include "phonelink/tests/hub_fixture.h"
 #include "testkit/loopback.h"
 
 namespace skl::phonelink::test {

@@ -1,4 +1,4 @@
-#include "ble_dongle_controller.h"
+#include "phonelink/transport/ble_dongle_controller.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "dongle_link.h"
+#include "phonelink/transport/dongle_link.h"
 
 #include "phonelink/phonelink_log.h"
 

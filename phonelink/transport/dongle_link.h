@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ble_dongle_controller.h"
-#include "phone_link.h"
 #include "phonelink/protocol/dongle_package_assembler.h"
+#include "phonelink/transport/ble_dongle_controller.h"
+#include "phonelink/transport/phone_link.h"
 
 namespace skl::phonelink {
 

@@ -1,7 +1,7 @@
-#include "socket_client.h"
+#include "phonelink/transport/socket_client.h"
 
 #include "phonelink/phonelink_log.h"
-#include "socket_reading.h"
+#include "phonelink/transport/socket_reading.h"
 
 namespace skl::phonelink {
 

@@ -1,4 +1,4 @@
-#include "socket_connection_controller.h"
+#include "phonelink/transport/socket_connection_controller.h"
 
 #include "phonelink/phonelink_log.h"
 

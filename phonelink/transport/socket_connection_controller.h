@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "phonelink/protocol/tcp_package_framer.h"
-#include "socket_client.h"
-#include "socket_server.h"
+#include "phonelink/transport/socket_client.h"
+#include "phonelink/transport/socket_server.h"
 
 namespace skl::phonelink {
 

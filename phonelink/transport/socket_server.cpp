@@ -1,7 +1,7 @@
-#include "socket_server.h"
+#include "phonelink/transport/socket_server.h"
 
 #include "phonelink/phonelink_log.h"
-#include "socket_reading.h"
+#include "phonelink/transport/socket_reading.h"
 
 namespace skl::phonelink {
 

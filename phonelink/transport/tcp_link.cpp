@@ -1,4 +1,4 @@
-#include "tcp_link.h"
+#include "phonelink/transport/tcp_link.h"
 
 #include "phonelink/phonelink_log.h"
 

@@ -4,8 +4,8 @@
 #include <QMutex>
 #include <QObject>
 
-#include "phone_link.h"
-#include "socket_connection_controller.h"
+#include "phonelink/transport/phone_link.h"
+#include "phonelink/transport/socket_connection_controller.h"
 
 namespace skl::phonelink {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "hid_device_manager.h"
+#include "platform/hid/hid_device_manager.h"
 
 namespace skl::platform {
 

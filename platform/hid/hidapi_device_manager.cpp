@@ -1,4 +1,4 @@
-#include "hidapi_device_manager.h"
+#include "platform/hid/hidapi_device_manager.h"
 
 #include <hidapi.h>
 

@@ -5,8 +5,8 @@
 #include <map>
 #include <memory>
 
-#include "hid_device_manager.h"
-#include "hidraw_report_reader.h"
+#include "platform/hid/hid_device_manager.h"
+#include "platform/hid/hidraw_report_reader.h"
 
 namespace skl::platform {
 

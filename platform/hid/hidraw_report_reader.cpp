@@ -1,4 +1,4 @@
-#include "hidraw_report_reader.h"
+#include "platform/hid/hidraw_report_reader.h"
 
 #include <fcntl.h>
 #include <termios.h>

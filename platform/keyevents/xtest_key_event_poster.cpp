@@ -1,4 +1,4 @@
-#include "xtest_key_event_poster.h"
+#include "platform/keyevents/xtest_key_event_poster.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "key_event_poster.h"
+#include "platform/keyevents/key_event_poster.h"
 
 namespace skl::platform {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-namespace speech {
+namespace skl::speech {
 
 // Plays one encoded audio clip (MP3, WAV ...). The end of playback and decode
 // failures arrive as signals on the owning thread.
@@ -28,4 +28,4 @@ signals:
 
 using AudioPlayerFactory = std::function<std::unique_ptr<AudioPlayer>()>;
 
-}  // namespace speech
+}  // namespace skl::speech

@@ -1,12 +1,12 @@
-#include "espeak_synthesizer.h"
+#include "platform/speech/espeak_synthesizer.h"
 
-#include "pcm_output.h"
+#include "platform/speech/pcm_output.h"
 
 #include <QMetaObject>
 
 #include <espeak-ng/speak_lib.h>
 
-namespace speech {
+namespace skl::speech {
 namespace {
 
 // espeak-ng keeps one synthesiser per process.
@@ -165,4 +165,4 @@ bool EspeakSynthesizer::isSpeaking() const {
     return m_speaking;
 }
 
-}  // namespace speech
+}  // namespace skl::speech

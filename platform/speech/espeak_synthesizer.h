@@ -1,6 +1,6 @@
 #pragma once
 
-#include "speech_synthesizer.h"
+#include "platform/speech/speech_synthesizer.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-namespace speech {
+namespace skl::speech {
 
 class PcmOutput;
 
@@ -49,4 +49,4 @@ private:
     bool m_paused = false;
 };
 
-}  // namespace speech
+}  // namespace skl::speech

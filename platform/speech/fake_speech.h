@@ -1,11 +1,11 @@
 #pragma once
 
-#include "audio_player.h"
-#include "speech_synthesizer.h"
+#include "platform/speech/audio_player.h"
+#include "platform/speech/speech_synthesizer.h"
 
 #include <QStringList>
 
-namespace speech {
+namespace skl::speech {
 
 // A synthesizer that only records what it was asked; finish() ends the text
 // as the real one does, through the signal.
@@ -76,4 +76,4 @@ private:
     bool m_playing = false;
 };
 
-}  // namespace speech
+}  // namespace skl::speech

@@ -1,8 +1,8 @@
-#include "pcm_output.h"
+#include "platform/speech/pcm_output.h"
 
 #include <QProcess>
 
-namespace speech {
+namespace skl::speech {
 
 bool BufferPcmOutput::begin(int sampleRate) {
     std::lock_guard lock(m_mutex);
@@ -74,4 +74,4 @@ void CommandPcmOutput::end(bool completed) {
     m_process.reset();
 }
 
-}  // namespace speech
+}  // namespace skl::speech

@@ -11,7 +11,7 @@
 
 class QProcess;
 
-namespace speech {
+namespace skl::speech {
 
 // Where synthesised 16-bit mono samples go. Called from the synthesis thread.
 class PcmOutput {
@@ -61,4 +61,4 @@ private:
     std::unique_ptr<QProcess> m_process;
 };
 
-}  // namespace speech
+}  // namespace skl::speech

@@ -1,8 +1,8 @@
-#include "process_audio_player.h"
+#include "platform/speech/process_audio_player.h"
 
 #include <QProcess>
 
-namespace speech {
+namespace skl::speech {
 
 ProcessAudioPlayer::ProcessAudioPlayer(QString program, QStringList arguments, QObject* parent)
     : AudioPlayer(parent), m_program(std::move(program)), m_arguments(std::move(arguments)) {}
@@ -50,4 +50,4 @@ bool ProcessAudioPlayer::isPlaying() const {
     return m_process != nullptr;
 }
 
-}  // namespace speech
+}  // namespace skl::speech

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "audio_player.h"
+#include "platform/speech/audio_player.h"
 
 #include <QStringList>
 
 class QProcess;
 
-namespace speech {
+namespace skl::speech {
 
 // Plays a clip through a Debian player that reads it from standard input
 // (ffplay by default). A player that exits with an error is a decode error.
@@ -30,4 +30,4 @@ private:
     QProcess* m_process = nullptr;
 };
 
-}  // namespace speech
+}  // namespace skl::speech

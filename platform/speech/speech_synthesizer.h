@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-namespace speech {
+namespace skl::speech {
 
 // One installed voice: its identifier (what startSpeaking takes) and its
 // locale in the "ll-RR" form ("en-US", "zh-HK").
@@ -42,4 +42,4 @@ signals:
 
 using SpeechSynthesizerFactory = std::function<std::unique_ptr<SpeechSynthesizer>()>;
 
-}  // namespace speech
+}  // namespace skl::speech

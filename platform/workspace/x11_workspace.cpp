@@ -1,4 +1,4 @@
-#include "x11_workspace.h"
+#include "platform/workspace/x11_workspace.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -3,7 +3,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "workspace.h"
+#include "platform/workspace/workspace.h"
 
 namespace skl::platform {
 

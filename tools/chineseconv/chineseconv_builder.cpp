@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "conversion_format.h"
 #include "conversion_writer.h"
+#include "language/chineseconv/conversion_format.h"
 #include "opencc_text.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <set>
 
-#include "conversion_format.h"
+#include "language/chineseconv/conversion_format.h"
 
 namespace chineseconv_tools {
 

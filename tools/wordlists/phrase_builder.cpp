@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "conversion_format.h"
 #include "conversion_writer.h"
+#include "language/chineseconv/conversion_format.h"
 #include "opencc_text.h"
 #include "postproc/phrase/phrase_dictionary.h"
 #include "postproc/wordlists/word_list_file.h"

@@ -6,7 +6,7 @@
 #include "app/ocr/image_additions.h"
 #include "testkit/temp_dir.h"
 
-#include "test_picture.h"
+#include "app/ocr/tests/test_picture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 using engine::BITMAPPTR;
 
-#include "test_picture.h"
+#include "app/ocr/tests/test_picture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "dictionary_translation_controller.h"
-#include "test_support.h"
-#include "translation_preference_view_controller.h"
-#include "translation_view_controller.h"
+#include "app/translation/translation_preference_view_controller.h"
+#include "app/translation/translation_view_controller.h"
+#include "language/dictionary/dictionary_translation_controller.h"
+#include "language/dictionary/tests/test_support.h"
 
 #include "testkit/temp_dir.h"
 

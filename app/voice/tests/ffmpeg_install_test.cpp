@@ -11,7 +11,7 @@
 
 #include "app/voice/ffmpeg_installer.h"
 #include "app/voice/ffmpeg_request_window_controller.h"
-#include "fake_dialogs.h"
+#include "app/voice/tests/fake_dialogs.h"
 #include "testkit/temp_dir.h"
 
 namespace {

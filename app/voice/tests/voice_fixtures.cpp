@@ -1,4 +1,4 @@
-#include "voice_fixtures.h"
+#include "app/voice/tests/voice_fixtures.h"
 
 #include <QFile>
 #include <QProcess>

@@ -17,9 +17,10 @@
 #include <QStandardPaths>
 
 #include "app/settings/preference_controller.h"
+#include "app/voice/tests/fake_dialogs.h"
+#include "app/voice/tests/voice_fixtures.h"
 #include "app/voice/voice_input_view_controller.h"
 #include "app/voice/voice_preference_pages.h"
-#include "fake_dialogs.h"
 #include "foundation/helpers/localized.h"
 #include "phonelink/core_wlan_controller.h"
 #include "phonelink/phone_connection_controller.h"
@@ -34,7 +35,6 @@
 #include "testkit/phone_client.h"
 #include "testkit/qt_event_loop.h"
 #include "testkit/temp_dir.h"
-#include "voice_fixtures.h"
 
 namespace {
 
@@ -246,8 +246,8 @@ TEST_F(VoicePage, CancelDuringRecognitionEndsWithoutAlert) {
 }
 
 TEST_F(VoicePage, PlayButtonTwiceStopsTheSound) {
-    auto player = std::make_unique<speech::FakeAudioPlayer>();
-    speech::FakeAudioPlayer* fake = player.get();
+    auto player = std::make_unique<skl::speech::FakeAudioPlayer>();
+    skl::speech::FakeAudioPlayer* fake = player.get();
     page.setSoundPlayer(std::move(player));
     const QString note = QString::fromStdString(folder.file("play.wav").string());
     ASSERT_TRUE(voicetest::MakeVoiceNote(note, 1.0));

@@ -16,6 +16,7 @@
 #include "app/settings/preference_controller.h"
 #include "app/voice/ffmpeg_tool.h"
 #include "app/voice/speech_service.h"
+#include "app/voice/tests/voice_fixtures.h"
 #include "app/voice/voice_recognition_controller.h"
 #include "foundation/log/log_controller.h"
 #include "foundation/paths/path_controller.h"
@@ -23,7 +24,6 @@
 #include "testkit/loopback.h"
 #include "testkit/qt_event_loop.h"
 #include "testkit/temp_dir.h"
-#include "voice_fixtures.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "character_tables.h"
-#include "chinese_string_conversion.h"
-#include "conversion_format.h"
-#include "conversion_tables.h"
-#include "conversion_writer.h"
+#include "language/chineseconv/character_tables.h"
+#include "language/chineseconv/chinese_string_conversion.h"
+#include "language/chineseconv/conversion_format.h"
+#include "language/chineseconv/conversion_tables.h"
+#include "language/chineseconv/traditional_convert_controller.h"
+#include "language/chineseconv/tst_convert.h"
 #include "testkit/temp_dir.h"
-#include "traditional_convert_controller.h"
-#include "tst_convert.h"
+#include "tools/chineseconv/conversion_writer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "html_document.h"
+#include "language/dictionary/html/html_document.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/HTMLtree.h>

@@ -1,6 +1,6 @@
-#include "dictionary_translation_controller.h"
-#include "test_support.h"
-#include "translation_language_defaults.h"
+#include "language/dictionary/dictionary_translation_controller.h"
+#include "language/dictionary/tests/test_support.h"
+#include "language/dictionary/translation_language_defaults.h"
 
 #include <QMutex>
 #include <QUrlQuery>

@@ -1,7 +1,7 @@
-#include "baidu_engine.h"
-#include "google_engine.h"
-#include "test_support.h"
-#include "yahoo_engine.h"
+#include "language/dictionary/baidu_engine.h"
+#include "language/dictionary/google_engine.h"
+#include "language/dictionary/tests/test_support.h"
+#include "language/dictionary/yahoo_engine.h"
 
 #include <QMutex>
 #include <QUrlQuery>

@@ -1,5 +1,5 @@
-#include "language_id_controllers.h"
-#include "test_support.h"
+#include "language/dictionary/language_id_controllers.h"
+#include "language/dictionary/tests/test_support.h"
 
 #include <gtest/gtest.h>
 

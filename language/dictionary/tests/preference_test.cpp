@@ -1,4 +1,4 @@
-#include "language_preference.h"
+#include "language/dictionary/language_preference.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "google_engine.h"
-#include "system_tts_engine.h"
-#include "test_support.h"
+#include "language/dictionary/google_engine.h"
+#include "language/dictionary/system_tts_engine.h"
+#include "language/dictionary/tests/test_support.h"
 
 #include "platform/speech/espeak_synthesizer.h"
 #include "platform/speech/fake_speech.h"
@@ -27,7 +27,7 @@ protected:
             return HttpStub::Response{200, "MP3:" + q.toUtf8(), "audio/mpeg", delayMs};
         });
         stubbed.services().audioPlayerFactory = [this] {
-            auto player = std::make_unique<speech::FakeAudioPlayer>();
+            auto player = std::make_unique<skl::speech::FakeAudioPlayer>();
             players << player.get();
             return player;
         };
@@ -38,7 +38,7 @@ protected:
     HttpStub site{HttpStub::Mode::OwnThread};
     StubbedServices stubbed{site};
     GoogleDictionaryTranslationEngine& engine = GoogleDictionaryTranslationEngine::sharedInstance();
-    QList<speech::FakeAudioPlayer*> players;
+    QList<skl::speech::FakeAudioPlayer*> players;
     int delayMs = 0;
     RecordingDelegate delegate;
 };
@@ -84,7 +84,7 @@ class SystemSpeechTest : public ::testing::Test {
 protected:
     void SetUp() override {
         stubbed.services().synthesizerFactory = [this] {
-            auto synthesizer = std::make_unique<speech::FakeSpeechSynthesizer>(QList<speech::VoiceInfo>{
+            auto synthesizer = std::make_unique<skl::speech::FakeSpeechSynthesizer>(QList<skl::speech::VoiceInfo>{
                 {"english", "en_US", "English"}, {"cantonese", "zh_HK", "Cantonese"}, {"german", "de-DE", "German"}});
             synthesizers << synthesizer.get();
             return synthesizer;
@@ -95,7 +95,7 @@ protected:
     HttpStub site{HttpStub::Mode::OwnThread};
     StubbedServices stubbed{site};
     AppleTextToSpeechEngine& engine = AppleTextToSpeechEngine::sharedInstance();
-    QList<speech::FakeSpeechSynthesizer*> synthesizers;
+    QList<skl::speech::FakeSpeechSynthesizer*> synthesizers;
     RecordingDelegate delegate;
 };
 
@@ -138,8 +138,10 @@ TEST_F(SystemSpeechTest, StopTellsTheListenerEvenWhenIdle) {
 TEST(SystemSpeechReal, EspeakSpeaksThroughTheEngine) {
     HttpStub site{HttpStub::Mode::OwnThread};
     StubbedServices stubbed(site);
-    auto output = std::make_shared<speech::BufferPcmOutput>();
-    stubbed.services().synthesizerFactory = [output] { return std::make_unique<speech::EspeakSynthesizer>(output); };
+    auto output = std::make_shared<skl::speech::BufferPcmOutput>();
+    stubbed.services().synthesizerFactory = [output] {
+        return std::make_unique<skl::speech::EspeakSynthesizer>(output);
+    };
     RecordingDelegate delegate;
     auto& engine = AppleTextToSpeechEngine::sharedInstance();
     engine.textToSpeechWithString_language_delegate("word", "MLS_German", &delegate);

@@ -1,4 +1,4 @@
-#include "test_support.h"
+#include "language/dictionary/tests/test_support.h"
 
 #include "foundation/settings/settings_controller.h"
 

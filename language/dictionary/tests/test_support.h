@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine_services.h"
+#include "language/dictionary/engine_services.h"
 #include "testkit/http_stub.h"
 
 #include <QCoreApplication>

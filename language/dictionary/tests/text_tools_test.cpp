@@ -1,6 +1,6 @@
-#include "data_cache_controller.h"
-#include "google_engine.h"
-#include "online_base_engine.h"
+#include "language/dictionary/data_cache_controller.h"
+#include "language/dictionary/google_engine.h"
+#include "language/dictionary/online_base_engine.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "phonelink/protocol/protocol_data_model_factory.h"
 #include "phonelink/protocol/protocol_message_data_factory.h"
 #include "phonelink/protocol/tcp_package_framer.h"
-#include "test_bytes.h"
+#include "phonelink/protocol/tests/test_bytes.h"
 
 namespace skl::protocol {
 namespace {

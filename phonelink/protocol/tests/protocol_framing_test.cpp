@@ -4,7 +4,7 @@
 #include "phonelink/protocol/dongle_package_assembler.h"
 #include "phonelink/protocol/protocol_message_data_factory.h"
 #include "phonelink/protocol/tcp_package_framer.h"
-#include "test_bytes.h"
+#include "phonelink/protocol/tests/test_bytes.h"
 
 namespace skl::protocol {
 namespace {

@@ -13,7 +13,7 @@
 #include "phonelink/protocol/protocol_sign_time_data_model.h"
 #include "phonelink/protocol/protocol_status_notification_data_model.h"
 #include "phonelink/protocol/protocol_string_data_model.h"
-#include "test_bytes.h"
+#include "phonelink/protocol/tests/test_bytes.h"
 
 namespace skl::protocol {
 namespace {

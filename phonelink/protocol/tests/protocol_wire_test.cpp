@@ -10,7 +10,7 @@
 #include "phonelink/protocol/protocol_data_model.h"
 #include "phonelink/protocol/protocol_message_data_factory.h"
 #include "phonelink/protocol/protocol_string_data_model.h"
-#include "test_bytes.h"
+#include "phonelink/protocol/tests/test_bytes.h"
 
 namespace skl::protocol {
 namespace {

@@ -27,8 +27,8 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000) {
 
 // Records every didFinishSpeaking.
 struct FinishRecorder {
-    explicit FinishRecorder(speech::SpeechSynthesizer* synthesizer) {
-        QObject::connect(synthesizer, &speech::SpeechSynthesizer::didFinishSpeaking,
+    explicit FinishRecorder(skl::speech::SpeechSynthesizer* synthesizer) {
+        QObject::connect(synthesizer, &skl::speech::SpeechSynthesizer::didFinishSpeaking,
                          [this](bool normally) { flags.push_back(normally); });
     }
     int count() const { return int(flags.size()); }
@@ -43,9 +43,9 @@ double rms(const std::vector<int16_t>& samples) {
 
 TEST(EspeakSynthesizer, SpeaksAWordIntoABufferAndReportsTheEnd) {
     app();
-    ASSERT_TRUE(speech::EspeakSynthesizer::isAvailable());
-    auto output = std::make_shared<speech::BufferPcmOutput>();
-    speech::EspeakSynthesizer synthesizer(output);
+    ASSERT_TRUE(skl::speech::EspeakSynthesizer::isAvailable());
+    auto output = std::make_shared<skl::speech::BufferPcmOutput>();
+    skl::speech::EspeakSynthesizer synthesizer(output);
     FinishRecorder finished(&synthesizer);
     ASSERT_TRUE(synthesizer.startSpeaking("hello", QString()));
     EXPECT_TRUE(synthesizer.isSpeaking());
@@ -62,8 +62,8 @@ TEST(EspeakSynthesizer, SpeaksAWordIntoABufferAndReportsTheEnd) {
 
 TEST(EspeakSynthesizer, StopEndsAtOnceAndReportsNothing) {
     app();
-    auto output = std::make_shared<speech::BufferPcmOutput>();
-    speech::EspeakSynthesizer synthesizer(output);
+    auto output = std::make_shared<skl::speech::BufferPcmOutput>();
+    skl::speech::EspeakSynthesizer synthesizer(output);
     FinishRecorder finished(&synthesizer);
     QString longText;
     for (int i = 0; i < 200; ++i) longText += "this sentence takes a while to say. ";
@@ -79,8 +79,8 @@ TEST(EspeakSynthesizer, StopEndsAtOnceAndReportsNothing) {
 
 TEST(EspeakSynthesizer, PauseHoldsAtAWordAndContinueFinishes) {
     app();
-    auto output = std::make_shared<speech::BufferPcmOutput>();
-    speech::EspeakSynthesizer synthesizer(output);
+    auto output = std::make_shared<skl::speech::BufferPcmOutput>();
+    skl::speech::EspeakSynthesizer synthesizer(output);
     FinishRecorder finished(&synthesizer);
     synthesizer.pauseSpeaking();
     synthesizer.startSpeaking("one two three four five six seven eight nine ten", QString());
@@ -96,7 +96,7 @@ TEST(EspeakSynthesizer, PauseHoldsAtAWordAndContinueFinishes) {
 
 TEST(EspeakSynthesizer, VoicesCarryLocales) {
     app();
-    speech::EspeakSynthesizer synthesizer(std::make_shared<speech::BufferPcmOutput>());
+    skl::speech::EspeakSynthesizer synthesizer(std::make_shared<skl::speech::BufferPcmOutput>());
     const auto voices = synthesizer.availableVoices();
     ASSERT_FALSE(voices.isEmpty());
     bool english = false;
@@ -109,7 +109,7 @@ TEST(EspeakSynthesizer, VoicesCarryLocales) {
     } cases[] = {{"en-us", "en-US"}, {"de", "de-DE"},    {"cmn", "zh-CN"}, {"yue", "zh-HK"},
                  {"ja", "ja-JP"},    {"pt_BR", "pt-BR"}, {"nb", "nb-NO"}};
     for (const auto& c : cases)
-        EXPECT_EQ(speech::EspeakSynthesizer::localeOfEspeakLanguage(c.espeak), c.locale) << c.espeak;
+        EXPECT_EQ(skl::speech::EspeakSynthesizer::localeOfEspeakLanguage(c.espeak), c.locale) << c.espeak;
 }
 
 }  // namespace
