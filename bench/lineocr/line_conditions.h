@@ -1,0 +1,50 @@
+#pragma once
+
+// The images of the corpus bench: one rendered line of text on a white page,
+// then the condition of its set applied (a border of a chosen height, blur,
+// grey paper, noise, a tight crop). Every step is deterministic: the noise
+// comes from a seed the caller gives.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "testkit/text_render.h"
+
+namespace lineocr {
+
+enum class Condition {
+    kClean,  // black text on white paper, a white border as tall as the text around the ink
+    kBlur,   // clean, then a Gaussian blur of 1 pixel
+    kGrey,   // clean, on grey paper with grey ink
+    kNoise,  // clean, then Gaussian noise of 24 grey levels
+    kTight,  // a white border half the text height around the ink
+    kCrop,   // cut to the ink with 1 pixel of white around it
+};
+
+struct ConditionInfo {
+    Condition condition;
+    const char* name;
+};
+
+inline constexpr ConditionInfo kConditions[] = {
+    {Condition::kClean, "clean"}, {Condition::kBlur, "blur"},   {Condition::kGrey, "grey"},
+    {Condition::kNoise, "noise"}, {Condition::kTight, "tight"}, {Condition::kCrop, "crop"},
+};
+
+// Renders text at pixelSize (the text height: the em of the face) and applies
+// the condition; seed feeds the noise. Throws std::runtime_error when the font
+// cannot be loaded.
+testkit::GreyImage RenderLine(const std::string& fontFile, const std::string& text, int pixelSize, Condition condition,
+                              uint32_t seed);
+
+// The steps, for reuse and checks.
+testkit::GreyImage GaussianBlur(const testkit::GreyImage& image, double sigma);
+// Maps white to paper and black to ink, linearly in between.
+testkit::GreyImage Recolour(const testkit::GreyImage& image, int paper, int ink);
+testkit::GreyImage AddNoise(const testkit::GreyImage& image, double sigma, uint32_t seed);
+// The smallest box holding every pixel darker than white, grown by border
+// white pixels on each side; an image without ink is returned as it is.
+testkit::GreyImage CropToInk(const testkit::GreyImage& image, int border);
+
+}  // namespace lineocr

@@ -1,0 +1,468 @@
+// English line recognition on a corpus of ordinary English lines, read by
+// `ocrtool line IMAGE --lang 5` and by tesseract (`-l eng --psm 7`, one
+// thread) side by side, one process a line for both, so both times include
+// the process start. The lines are rendered in faces kept out of the
+// classifier's training and calibration (README.md beside this file) at
+// 12 to 40 pixels, clean, degraded (blur, grey paper, noise) and cropped
+// tightly.
+//
+// usage: lineocr_corpus_bench [-j N] [--all-faces] [--sizes 12,16,...]
+//            [--conditions clean,blur,...] [--corpus FILE] [--ocrtool PATH]
+//            [--resources DIR] [--tesseract PATH] [--no-tesseract]
+//            [--keep DIR] [--verbose]
+//
+// Prints, per set (a size and a condition, all faces pooled) and per face,
+// the character error rate (edit distance / reference length, in code
+// points), the lines that gave no text, and the wall and CPU time per line.
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "line_conditions.h"
+#include "testkit/bmp_writer.h"
+#include "testkit/temp_dir.h"
+#include "testkit/text_render.h"
+#include "timed_process.h"
+
+namespace {
+
+// Sans and serif text faces from Debian packages that are neither training
+// nor calibration faces of the English classifier.
+const char* const kFaces[] = {
+    "Carlito-Regular.ttf", "OpenSans-Regular.ttf", "Lato-Regular.ttf",        "NotoSans-Regular.ttf",
+    "Caladea-Regular.ttf", "LinLibertine_R.otf",   "GentiumPlus-Regular.ttf",
+};
+constexpr int kFaceCount = static_cast<int>(std::size(kFaces));
+const int kDefaultSizes[] = {12, 16, 20, 24, 32, 40};
+
+struct Options {
+    std::string corpus = LINEOCR_CORPUS;
+    std::string ocrtool = OCRTOOL_PATH;
+    std::string resources = SKL_RESOURCE_DIR;
+    std::string tesseract = "tesseract";
+    bool useTesseract = true;
+    bool allFaces = false;
+    bool verbose = false;
+    std::string keep;
+    int workers = 1;
+    std::vector<int> sizes{std::begin(kDefaultSizes), std::end(kDefaultSizes)};
+    std::vector<lineocr::ConditionInfo> conditions{std::begin(lineocr::kConditions), std::end(lineocr::kConditions)};
+};
+
+struct Read {
+    std::u32string text;  // normalised
+    bool ran = false;
+    int exitStatus = -1;
+    int signal = 0;
+    double wallMs = 0, cpuMs = 0;
+};
+
+struct Job {
+    int set = 0, line = 0, face = 0;
+    std::string name;  // image file stem
+    Read engine, tesseract;
+    std::string error;  // rendering failure
+};
+
+// Typographic forms a reader may choose for the corpus's ASCII characters
+// count as those characters, for both readers alike; runs of white space
+// count as one space.
+std::u32string Normalise(const std::string& utf8) {
+    std::u32string out;
+    for (char32_t c : testkit::DecodeUtf8(utf8)) {
+        switch (c) {
+            case U'\u2018':
+            case U'\u2019':
+            case U'\u201A':
+            case U'\u201B':
+            case U'\u2032': c = U'\''; break;
+            case U'\u201C':
+            case U'\u201D':
+            case U'\u201E':
+            case U'\u201F':
+            case U'\u2033': c = U'"'; break;
+            case U'\u2010':
+            case U'\u2011':
+            case U'\u2012':
+            case U'\u2013':
+            case U'\u2014':
+            case U'\u2212': c = U'-'; break;
+            case U'\uFB00': out += U"ff"; continue;
+            case U'\uFB01': out += U"fi"; continue;
+            case U'\uFB02': out += U"fl"; continue;
+            case U'\uFB03': out += U"ffi"; continue;
+            case U'\uFB04': out += U"ffl"; continue;
+            case U'\u2026': out += U"..."; continue;
+            case U'\t':
+            case U'\n':
+            case U'\r':
+            case U'\f':
+            case U'\u00A0': c = U' '; break;
+            default: break;
+        }
+        if (c == U' ' && (out.empty() || out.back() == U' ')) continue;
+        out.push_back(c);
+    }
+    while (!out.empty() && out.back() == U' ') out.pop_back();
+    return out;
+}
+
+std::string Utf8(const std::u32string& text) {
+    std::string out;
+    for (char32_t c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | c >> 18);
+            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+size_t EditDistance(const std::u32string& a, const std::u32string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1] ? 1u : 0u)});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+
+Read Run(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
+    const lineocr::ProcessResult p = lineocr::RunTimed(argv, env);
+    Read r;
+    r.ran = p.started;
+    r.exitStatus = p.exitStatus;
+    r.signal = p.signal;
+    r.wallMs = p.wallMs;
+    r.cpuMs = p.cpuMs;
+    // ocrtool prints one line of text per line it finds: a line split in two
+    // reads as its parts joined by a space.
+    if (p.exitStatus == 0) r.text = Normalise(p.output);
+    return r;
+}
+
+std::vector<int> ParseSizes(const std::string& list) {
+    std::vector<int> sizes;
+    std::stringstream in(list);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        const int size = std::atoi(item.c_str());
+        if (size < 6 || size > 200) return {};
+        sizes.push_back(size);
+    }
+    return sizes;
+}
+
+std::vector<lineocr::ConditionInfo> ParseConditions(const std::string& list) {
+    std::vector<lineocr::ConditionInfo> conditions;
+    std::stringstream in(list);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        const auto* found = std::find_if(std::begin(lineocr::kConditions), std::end(lineocr::kConditions),
+                                         [&](const lineocr::ConditionInfo& c) { return item == c.name; });
+        if (found == std::end(lineocr::kConditions)) return {};
+        conditions.push_back(*found);
+    }
+    return conditions;
+}
+
+bool ParseOptions(int argc, char** argv, Options* o) {
+    o->workers = std::max(1u, std::thread::hardware_concurrency() / 2);
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "-j" && hasValue) {
+            o->workers = std::atoi(argv[++i]);
+            if (o->workers < 1) return false;
+        } else if (a == "--all-faces") {
+            o->allFaces = true;
+        } else if (a == "--sizes" && hasValue) {
+            o->sizes = ParseSizes(argv[++i]);
+            if (o->sizes.empty()) return false;
+        } else if (a == "--conditions" && hasValue) {
+            o->conditions = ParseConditions(argv[++i]);
+            if (o->conditions.empty()) return false;
+        } else if (a == "--corpus" && hasValue) {
+            o->corpus = argv[++i];
+        } else if (a == "--ocrtool" && hasValue) {
+            o->ocrtool = argv[++i];
+        } else if (a == "--resources" && hasValue) {
+            o->resources = argv[++i];
+        } else if (a == "--tesseract" && hasValue) {
+            o->tesseract = argv[++i];
+        } else if (a == "--no-tesseract") {
+            o->useTesseract = false;
+        } else if (a == "--keep" && hasValue) {
+            o->keep = argv[++i];
+        } else if (a == "--verbose") {
+            o->verbose = true;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> ReadCorpus(const std::string& file) {
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+}
+
+// The faces must stay out of the classifier's training and calibration: a
+// face named in the trainer's manifest makes the measurement meaningless.
+bool FacesHeldOut() {
+    std::ifstream in(ENGLISH_TABLES_MANIFEST);
+    if (!in) return true;  // a build without the tables: nothing to compare with
+    std::stringstream text;
+    text << in.rdbuf();
+    bool ok = true;
+    for (const char* face : kFaces) {
+        const std::string stem = std::filesystem::path(face).stem().string();
+        if (text.str().find(stem) != std::string::npos) {
+            std::fprintf(stderr, "face %s is named in %s: pick another evaluation face\n", face,
+                         ENGLISH_TABLES_MANIFEST);
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+struct Tally {
+    size_t lines = 0, chars = 0;
+    size_t errors[2] = {0, 0};
+    size_t empty[2] = {0, 0};
+    double wallMs[2] = {0, 0}, cpuMs[2] = {0, 0};
+
+    void Add(const Job& job, size_t referenceLength, size_t engineErrors, size_t tessErrors) {
+        ++lines;
+        chars += referenceLength;
+        errors[0] += engineErrors;
+        errors[1] += tessErrors;
+        const Read* reads[2] = {&job.engine, &job.tesseract};
+        for (int t = 0; t < 2; ++t) {
+            empty[t] += reads[t]->text.empty();
+            wallMs[t] += reads[t]->wallMs;
+            cpuMs[t] += reads[t]->cpuMs;
+        }
+    }
+};
+
+void PrintRow(const char* label, const Tally& t, bool withTesseract) {
+    std::printf("%-22s %5zu %6zu |", label, t.lines, t.chars);
+    for (int k = 0; k < (withTesseract ? 2 : 1); ++k) {
+        std::printf(" %7.2f %% %5zu %8.1f %7.1f |", 100.0 * t.errors[k] / std::max<size_t>(1, t.chars), t.empty[k],
+                    t.wallMs[k] / std::max<size_t>(1, t.lines), t.cpuMs[k] / std::max<size_t>(1, t.lines));
+    }
+    std::printf("\n");
+}
+
+void PrintHeader(const char* first, bool withTesseract) {
+    std::printf("%-22s %5s %6s |%s", first, "lines", "chars", "  engine CER  empty  ms/line  cpu ms |");
+    if (withTesseract) std::printf("%s", " tesser CER  empty  ms/line  cpu ms |");
+    std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!ParseOptions(argc, argv, &o)) {
+        std::fprintf(
+            stderr,
+            "usage: %s [-j N] [--all-faces] [--sizes 12,16,...] [--conditions clean,blur,grey,noise,tight,crop]\n"
+            "          [--corpus FILE] [--ocrtool PATH] [--resources DIR] [--tesseract PATH]\n"
+            "          [--no-tesseract] [--keep DIR] [--verbose]\n",
+            argv[0]);
+        return 2;
+    }
+    if (!FacesHeldOut()) return 1;
+    const std::vector<std::string> corpus = ReadCorpus(o.corpus);
+    if (corpus.empty()) {
+        std::fprintf(stderr, "no lines in corpus %s\n", o.corpus.c_str());
+        return 1;
+    }
+    std::vector<std::string> facePaths;
+    for (const char* face : kFaces) {
+        facePaths.push_back(testkit::FindFont(face).string());
+        if (facePaths.back().empty()) {
+            std::fprintf(stderr, "face %s missing: run scripts/install-deps\n", face);
+            return 1;
+        }
+    }
+    if (!std::filesystem::exists(o.ocrtool)) {
+        std::fprintf(stderr, "ocrtool not found at %s: build it or pass --ocrtool\n", o.ocrtool.c_str());
+        return 1;
+    }
+    std::string tessVersion;
+    if (o.useTesseract) {
+        const lineocr::ProcessResult v = lineocr::RunTimed({o.tesseract, "--version"});
+        if (v.exitStatus != 0) {
+            std::fprintf(stderr, "tesseract not found; run scripts/install-deps or pass --no-tesseract\n");
+            o.useTesseract = false;
+        } else {
+            tessVersion = v.output.substr(0, v.output.find('\n'));
+        }
+    }
+
+    std::optional<testkit::TempDir> temp;
+    std::filesystem::path dir;
+    if (o.keep.empty()) {
+        temp.emplace("lineocr-corpus");
+        dir = temp->path();
+    } else {
+        dir = o.keep;
+        std::filesystem::create_directories(dir);
+    }
+
+    // Sets are a size and a condition. Each set reads every corpus line once,
+    // in the faces taken in turn (shifted from set to set so every line meets
+    // every face), or in every face with --all-faces.
+    std::vector<Job> jobs;
+    const int setCount = static_cast<int>(o.conditions.size() * o.sizes.size());
+    for (int set = 0; set < setCount; ++set) {
+        for (int line = 0; line < static_cast<int>(corpus.size()); ++line) {
+            for (int k = 0; k < (o.allFaces ? kFaceCount : 1); ++k) {
+                Job job;
+                job.set = set;
+                job.line = line;
+                job.face = o.allFaces ? k : (line + set) % kFaceCount;
+                jobs.push_back(job);
+            }
+        }
+    }
+    const auto setCondition = [&](int set) { return o.conditions[set / o.sizes.size()]; };
+    const auto setSize = [&](int set) { return o.sizes[set % o.sizes.size()]; };
+
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> done{0};
+    const auto work = [&] {
+        for (size_t i = next++; i < jobs.size(); i = next++) {
+            Job& job = jobs[i];
+            const int size = setSize(job.set);
+            const lineocr::ConditionInfo condition = setCondition(job.set);
+            char name[128];
+            std::snprintf(name, sizeof name, "%02dpx-%s-%s-%03d", size, condition.name,
+                          std::filesystem::path(kFaces[job.face]).stem().string().c_str(), job.line + 1);
+            job.name = name;
+            const std::filesystem::path image = dir / (job.name + ".bmp");
+            try {
+                const uint32_t seed = 20261212u + 7919u * static_cast<uint32_t>(job.set) +
+                                      104729u * static_cast<uint32_t>(job.line) + static_cast<uint32_t>(job.face);
+                testkit::WriteBmp(
+                    image, lineocr::RenderLine(facePaths[job.face], corpus[job.line], size, condition.condition, seed));
+            } catch (const std::exception& e) {
+                job.error = e.what();
+                continue;
+            }
+            job.engine = Run({o.ocrtool, "line", image.string(), "--lang", "5", "--resources", o.resources});
+            if (o.useTesseract) {
+                job.tesseract =
+                    Run({o.tesseract, image.string(), "stdout", "-l", "eng", "--psm", "7"}, {"OMP_THREAD_LIMIT=1"});
+            }
+            if (o.keep.empty()) std::filesystem::remove(image);
+            const size_t finished = ++done;
+            if (finished % 500 == 0) std::fprintf(stderr, "%zu / %zu lines\n", finished, jobs.size());
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int w = 0; w < o.workers; ++w) threads.emplace_back(work);
+    for (std::thread& t : threads) t.join();
+
+    // Tallies.
+    std::vector<std::u32string> references;
+    for (const std::string& line : corpus) references.push_back(Normalise(line));
+    std::vector<Tally> sets(static_cast<size_t>(setCount)), faces(kFaceCount);
+    Tally all;
+    std::map<std::string, int> engineFailures, tessFailures;  // status -> count, beyond "no text"
+    std::vector<std::string> misreads;
+    for (const Job& job : jobs) {
+        if (!job.error.empty()) {
+            std::fprintf(stderr, "%s: %s\n", job.name.c_str(), job.error.c_str());
+            return 1;
+        }
+        const std::u32string& ref = references[job.line];
+        const size_t engineErrors = EditDistance(job.engine.text, ref);
+        const size_t tessErrors = o.useTesseract ? EditDistance(job.tesseract.text, ref) : 0;
+        sets[job.set].Add(job, ref.size(), engineErrors, tessErrors);
+        faces[job.face].Add(job, ref.size(), engineErrors, tessErrors);
+        all.Add(job, ref.size(), engineErrors, tessErrors);
+        const auto failure = [](const Read& r) -> std::string {
+            if (!r.ran) return "not started";
+            if (r.signal != 0) return "signal " + std::to_string(r.signal);
+            if (r.exitStatus != 0 && r.exitStatus != 1) return "exit status " + std::to_string(r.exitStatus);
+            return {};
+        };
+        if (const std::string f = failure(job.engine); !f.empty()) ++engineFailures[f];
+        if (o.useTesseract) {
+            if (const std::string f = failure(job.tesseract); !f.empty()) ++tessFailures[f];
+        }
+        if (o.verbose && (engineErrors != 0 || tessErrors != 0)) {
+            misreads.push_back(job.name + "\n  text:      " + Utf8(ref) + "\n  engine:    " + Utf8(job.engine.text) +
+                               (o.useTesseract ? "\n  tesseract: " + Utf8(job.tesseract.text) : std::string()));
+        }
+    }
+
+    std::printf("corpus %zu lines; faces", corpus.size());
+    for (const char* face : kFaces) std::printf(" %s", std::filesystem::path(face).stem().string().c_str());
+    std::printf("\n%s; engine: %s line IMAGE --lang 5",
+                o.allFaces ? "every face in every set" : "one face a line, in turn",
+                std::filesystem::path(o.ocrtool).filename().string().c_str());
+    if (o.useTesseract) std::printf("; %s -l eng --psm 7, OMP_THREAD_LIMIT=1", tessVersion.c_str());
+    std::printf("; %d workers\n", o.workers);
+    std::printf("CER = edit distance / reference length; empty = no text; ms/line = wall time of the process\n\n");
+    PrintHeader("set", o.useTesseract);
+    for (int set = 0; set < setCount; ++set) {
+        char label[64];
+        std::snprintf(label, sizeof label, "%2d px %s", setSize(set), setCondition(set).name);
+        PrintRow(label, sets[set], o.useTesseract);
+    }
+    std::printf("\n");
+    PrintHeader("face (all sets)", o.useTesseract);
+    for (int f = 0; f < kFaceCount; ++f) {
+        PrintRow(std::filesystem::path(kFaces[f]).stem().string().c_str(), faces[f], o.useTesseract);
+    }
+    PrintRow("all", all, o.useTesseract);
+    for (const auto& [what, count] : engineFailures)
+        std::printf("engine: %d lines ended with %s\n", count, what.c_str());
+    for (const auto& [what, count] : tessFailures)
+        std::printf("tesseract: %d lines ended with %s\n", count, what.c_str());
+    if (o.verbose) {
+        std::printf("\n");
+        for (const std::string& m : misreads) std::printf("%s\n", m.c_str());
+    }
+    return 0;
+}
