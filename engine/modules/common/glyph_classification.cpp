@@ -243,16 +243,17 @@ void CheckLookAlikeShapes(const LangModule& module, const uint8_t* norm, const G
 
 int16_t ClassifyGlyph(LineContext& context, const GlyphRecord& glyph, CandidateList* out) {
     const LangModule& module = *context.module;
-    if (context.first == nullptr || glyph.width == 0 || glyph.height == 0 || glyph.bitmap == nullptr) return -1;
+    if (context.first == nullptr || glyph.width == 0 || glyph.height == 0 || glyph.bitmap == nullptr)
+        return kNotClassified;
     uint8_t norm[kNormPixels];
-    if (!NormalizeGlyph64(glyph.width, glyph.height, glyph.bitmap, norm)) return -1;
+    if (!NormalizeGlyph64(glyph.width, glyph.height, glyph.bitmap, norm)) return kNotClassified;
     uint8_t features[kFeatureLength];
     ComputeGlyphFeatures(norm, glyph.width, glyph.height, features);
     uint16_t classes[kMaxModuleClasses];
     const int listLength = SelectCandidateClasses(module, glyph, classes, context.classFlags);
-    if (listLength <= 0) return -1;
+    if (listLength <= 0) return kNotClassified;
     const int16_t found = ClassifyClassSubset(*context.first, features, classes, listLength, module.moduleSpec.sets[0]);
-    if (found <= 0) return -1;
+    if (found <= 0) return kNotClassified;
     const int count = std::min<int>(found, kCandidateSlots);
     out->count = static_cast<uint16_t>(count);
     for (int i = 0; i < count; ++i) {

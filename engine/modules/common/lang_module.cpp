@@ -119,11 +119,11 @@ int LangModule::UnloadDictionary() {
 }
 
 int16_t LangModule::LookupWord(int16_t languageIndex, const char* word, uint16_t mask) const {
-    if (!ModuleWordListLoaded(wordList) || word == nullptr) return -2;
+    if (!ModuleWordListLoaded(wordList) || word == nullptr) return kWordListNoLookup;
     const size_t n = std::strlen(word);
     if (n == 1) {
         const char* ones = moduleSpec.oneLetterWords ? moduleSpec.oneLetterWords : "";
-        return std::strchr(ones, word[0]) != nullptr ? 0 : -2;
+        return std::strchr(ones, word[0]) != nullptr ? kWordFound : kWordListNoLookup;
     }
     const bool masks = moduleSpec.maskedIndex != 0 && languageIndex == moduleSpec.maskedIndex;
     return LookupModuleWord(wordList, word, mask, masks);

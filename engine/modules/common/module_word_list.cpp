@@ -24,13 +24,13 @@ void UnloadModuleWordList(ModuleWordList* list) {
 }
 
 int16_t LookupModuleWord(const ModuleWordList& list, const char* word, uint16_t mask, bool useMasks) {
-    if (!list.loaded || word == nullptr) return -2;
+    if (!list.loaded || word == nullptr) return kWordListNoLookup;
     const size_t n = std::strlen(word);
-    if (n < kModuleWordMin || n > kModuleWordMax) return -2;
+    if (n < kModuleWordMin || n > kModuleWordMax) return kWordListNoLookup;
     const int length = static_cast<int>(n);
     // Blocks are searched with 16-bit signed indexes.
     const int32_t count = std::min<int32_t>(WordListCount(list.view, length), 32768);
-    if (count == 0) return -2;
+    if (count == 0) return kWordListNoLookup;
     int lo = 0, hi = count - 1, mid = hi / 2;
     while (lo <= hi) {
         const auto* entry = reinterpret_cast<const char*>(WordListRecord(list.view, length, mid));
@@ -40,24 +40,24 @@ int16_t LookupModuleWord(const ModuleWordList& list, const char* word, uint16_t 
                 cmp = 0;
             } else {
                 cmp = strncasecmp(word, entry, n);
-                if (cmp == 0) return -1;  // listed only with another letter case
+                if (cmp == 0) return kWordNotFound;  // listed only with another letter case
             }
         } else {
             cmp = strncasecmp(word, entry, n);
         }
         if (cmp == 0) {
-            if (!useMasks) return 0;
-            return (WordListMask(list.view, length, mid) & mask) != 0 ? 0 : -1;
+            if (!useMasks) return kWordFound;
+            return (WordListMask(list.view, length, mid) & mask) != 0 ? kWordFound : kWordNotFound;
         }
         if (cmp < 0)
             hi = mid - 1;
         else
             lo = mid + 1;
         const int next = (lo + hi) / 2;
-        if (next == mid) return -1;
+        if (next == mid) return kWordNotFound;
         mid = next;
     }
-    return -1;
+    return kWordNotFound;
 }
 
 }  // namespace engine::modules

@@ -56,7 +56,7 @@ const uint8_t* ClassPrototypes(const ClassifierTables& set, int cls) {
 int16_t Classify(ClassifierParams& params, const uint8_t* features, const uint16_t* classes, int listLength,
                  const ClassifierTables& set, int distanceShift) {
     std::array<int16_t, kMaxProjectedLength> projectedBuffer{};
-    if (params.projectedLength > kMaxProjectedLength) return -1;
+    if (params.projectedLength > kMaxProjectedLength) return kNotClassified;
     int16_t* projected = projectedBuffer.data();
     ProjectFeatures(projected, params, features, set);
     uint8_t count = 0;

@@ -55,10 +55,13 @@ uint32_t PrototypeDistance(const ClassifierParams& params, const int16_t* projec
 // a candidate not better than the last of a full list is dropped.
 void InsertCandidate(uint8_t* count, ClassCandidate* list, uint16_t cls, uint32_t distance, int capacity);
 
+// No candidate: the glyph or the class list cannot be classified.
+constexpr int16_t kNotClassified = -1;
+
 // Classifies against the listed classes in their order; the candidates'
 // distances are the prototype distances shifted right by 6. Returns the
-// candidate count (also stored in params.found), -1 when the projected
-// length is beyond kMaxProjectedLength.
+// candidate count (also stored in params.found), kNotClassified when the
+// projected length is beyond kMaxProjectedLength.
 int16_t ClassifyClassSubset(ClassifierParams& params, const uint8_t* features, const uint16_t* classes, int listLength,
                             const ClassifierTables& set);
 

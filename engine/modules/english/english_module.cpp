@@ -192,10 +192,10 @@ int EnglishModule::CheckWord(int16_t languageIndex, const char* word) {
 }
 
 int16_t EnglishModule::StripAffixes(int16_t languageIndex, const char* word) {
-    if (word == nullptr) return -1;
+    if (word == nullptr) return kWordNotFound;
     const std::string w(word);
     const size_t n = w.size();
-    if (n < 3 || n > 30) return -1;
+    if (n < 3 || n > 30) return kWordNotFound;
     std::string l = w;
     for (char& c : l)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
@@ -206,43 +206,43 @@ int16_t EnglishModule::StripAffixes(int16_t languageIndex, const char* word) {
     auto doubled = [&](size_t suffix) { return l[n - suffix - 1] == l[n - suffix - 2]; };
 
     if (EndsWith(l, "s")) {
-        if (tryStem(drop(1), 0x5)) return 0;
+        if (tryStem(drop(1), 0x5)) return kWordFound;
         if (EndsWith(l, "es")) {
-            if (tryStem(drop(2), 0x5)) return 0;
-            if (EndsWith(l, "ies") && n > 3 && tryStem(drop(3) + "y", 0x5)) return 0;
+            if (tryStem(drop(2), 0x5)) return kWordFound;
+            if (EndsWith(l, "ies") && n > 3 && tryStem(drop(3) + "y", 0x5)) return kWordFound;
         }
     }
     if (EndsWith(l, "ed")) {
-        if (tryStem(drop(1), 0x5) || tryStem(drop(2), 0x5)) return 0;
-        if (EndsWith(l, "ied") && n > 3 && tryStem(drop(3) + "y", 0x5)) return 0;
-        if (n > 4 && doubled(2) && tryStem(drop(3), 0x5)) return 0;
+        if (tryStem(drop(1), 0x5) || tryStem(drop(2), 0x5)) return kWordFound;
+        if (EndsWith(l, "ied") && n > 3 && tryStem(drop(3) + "y", 0x5)) return kWordFound;
+        if (n > 4 && doubled(2) && tryStem(drop(3), 0x5)) return kWordFound;
     }
     if (EndsWith(l, "er")) {
-        if (tryStem(drop(1), 0x2) || tryStem(drop(2), 0x2)) return 0;
-        if (EndsWith(l, "ier") && n > 3 && tryStem(drop(3) + "y", 0x2)) return 0;
-        if (n > 4 && doubled(2) && tryStem(drop(3), 0x2)) return 0;
+        if (tryStem(drop(1), 0x2) || tryStem(drop(2), 0x2)) return kWordFound;
+        if (EndsWith(l, "ier") && n > 3 && tryStem(drop(3) + "y", 0x2)) return kWordFound;
+        if (n > 4 && doubled(2) && tryStem(drop(3), 0x2)) return kWordFound;
     }
-    if (EndsWith(l, "ly") && tryStem(drop(2), 0x2)) return 0;
+    if (EndsWith(l, "ly") && tryStem(drop(2), 0x2)) return kWordFound;
     if (n > 4 && EndsWith(l, "est")) {
-        if (tryStem(drop(2), 0x2) || tryStem(drop(3), 0x2)) return 0;
-        if (EndsWith(l, "iest") && tryStem(drop(4) + "y", 0x2)) return 0;
-        if (n > 5 && doubled(3) && tryStem(drop(4), 0x2)) return 0;
+        if (tryStem(drop(2), 0x2) || tryStem(drop(3), 0x2)) return kWordFound;
+        if (EndsWith(l, "iest") && tryStem(drop(4) + "y", 0x2)) return kWordFound;
+        if (n > 5 && doubled(3) && tryStem(drop(4), 0x2)) return kWordFound;
     }
     if (n > 4 && EndsWith(l, "ing")) {
-        if (tryStem(drop(3), 0x5) || tryStem(drop(3) + "e", 0x5)) return 0;
-        if (n > 5 && doubled(3) && tryStem(drop(4), 0x5)) return 0;
+        if (tryStem(drop(3), 0x5) || tryStem(drop(3) + "e", 0x5)) return kWordFound;
+        if (n > 5 && doubled(3) && tryStem(drop(4), 0x5)) return kWordFound;
     }
     if (n > 5) {
         if (EndsWith(l, "able")) {
-            if (tryStem(drop(4), 0x2)) return 0;
-            if (l.compare(0, 2, "un") == 0 && tryStem(drop(4).substr(2), 0x2)) return 0;
+            if (tryStem(drop(4), 0x2)) return kWordFound;
+            if (l.compare(0, 2, "un") == 0 && tryStem(drop(4).substr(2), 0x2)) return kWordFound;
         }
-        if (EndsWith(l, "ness") && tryStem(drop(4), 0x7)) return 0;
-        if (EndsWith(l, "less") && tryStem(drop(4), 0x7)) return 0;
+        if (EndsWith(l, "ness") && tryStem(drop(4), 0x7)) return kWordFound;
+        if (EndsWith(l, "less") && tryStem(drop(4), 0x7)) return kWordFound;
     }
-    if (n > 3 && l.compare(0, 2, "un") == 0 && tryStem(w.substr(2), 0x2)) return 0;
-    if (n > 4 && (EndsWith(l, "'s") || EndsWith(l, "s'")) && tryStem(drop(2), 0x1)) return 0;
-    return -1;
+    if (n > 3 && l.compare(0, 2, "un") == 0 && tryStem(w.substr(2), 0x2)) return kWordFound;
+    if (n > 4 && (EndsWith(l, "'s") || EndsWith(l, "s'")) && tryStem(drop(2), 0x1)) return kWordFound;
+    return kWordNotFound;
 }
 
 int OpenEnglishModule(int16_t languageIndex) {
