@@ -328,7 +328,12 @@ TEST_F(VoicePage, OpenedFileOverOneGibibyteIsRefused) {
     EXPECT_EQ(window.workState, 1u);
     EXPECT_EQ(dialogs.openedExtensions, (QStringList{"m4a", "mp3", "mp4", "wav", "wma", "aac"}));
 
-    // Exactly 1 GiB is accepted (and then found not to be audio).
+    // Exactly 1 GiB is accepted (and then found not to be audio, with a key
+    // set so that the run starts).
+    SpeechServiceConfig config;
+    config.googleOrigin = QStringLiteral("http://127.0.0.1:9");
+    config.googleApiKeys = {"key"};
+    recognizer.setServiceConfig(config);
     dialogs.alerts.clear();
     ASSERT_TRUE(file.resize(VoiceInputViewController::kMaximumFileSize));
     page.showOpenFileDialog();
