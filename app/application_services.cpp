@@ -1,5 +1,8 @@
 #include "app/application_services.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <memory>
 
 #include "app/app_localized.h"
@@ -8,9 +11,21 @@
 #include "language/dictionary/data_source_repository.h"
 #include "language/dictionary/dictionary_translation_controller.h"
 
+QString InstalledResourceDirectory() {
+#ifdef SKL_INSTALLED_RESOURCE_DIR_FROM_BIN
+    if (QCoreApplication::instance() == nullptr) return QString();
+    const QString folder = QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                                           QStringLiteral(SKL_INSTALLED_RESOURCE_DIR_FROM_BIN));
+    if (QFileInfo(folder).isDir()) return folder;
+#endif
+    return QString();
+}
+
 void WireApplicationServices(const QString& resourceDirectory) {
     InstallApplicationTexts();
-    EngineServicesSetup::wireEngineServices(resourceDirectory);
+    QString folder = resourceDirectory;
+    if (folder.isEmpty() && qEnvironmentVariableIsEmpty("SKL_RESOURCE_DIR")) folder = InstalledResourceDirectory();
+    EngineServicesSetup::wireEngineServices(folder);
 }
 
 void InitializeDictionaryComponent(QXDictionaryTranslationController& dictionary) {

@@ -34,8 +34,20 @@ FFMpegRequestWindowController::FFMpegRequestWindowController(const QString& down
     first->addWidget(wrappedLabel(localizedText("MLS_FFW_STEP1_TIP")));
     auto* firstButtons = new QHBoxLayout;
     auto* download = new QPushButton(QStringLiteral("ffmpeg…"));
-    download->setEnabled(!m_downloadAddress.isEmpty());
+    download->setObjectName(QStringLiteral("downloadButton"));
     auto* next = new QPushButton(localizedText("MLS_FFW_DOWNLOADED"));
+    // Without a download page the distribution's package is the way to get
+    // the tool; the guide says so instead of offering a button that leads
+    // nowhere.
+    if (m_downloadAddress.isEmpty()) {
+        download->hide();
+        QLabel* hint = wrappedLabel(
+            QStringLiteral("Install your distribution's ffmpeg package (on Debian: sudo apt install ffmpeg), then "
+                           "press \u201c%1\u201d.")
+                .arg(next->text()));
+        hint->setObjectName(QStringLiteral("packageHint"));
+        first->addWidget(hint);
+    }
     auto* cancel = new QPushButton(localizedText("MLS_CANCEL_Button_TEXT"));
     firstButtons->addWidget(download);
     firstButtons->addStretch();

@@ -37,6 +37,29 @@ SpeechServiceConfig SpeechServiceConfig::load(const QString& filePath) {
     return config;
 }
 
+QStringList SpeechServiceConfig::missingKeysForEngine(qint64 engine) const {
+    const auto blank = [](const QStringList& values) {
+        for (const QString& value : values)
+            if (!value.trimmed().isEmpty()) return false;
+        return true;
+    };
+    QStringList missing;
+    if (engine == 0) {
+        if (blank(googleApiKeys)) missing << QStringLiteral("google/apiKeys");
+    } else {
+        if (blank(baiduClientIds)) missing << QStringLiteral("baidu/clientIds");
+        if (blank(baiduClientSecrets)) missing << QStringLiteral("baidu/clientSecrets");
+    }
+    return missing;
+}
+
+QString SpeechServiceConfig::missingKeysMessage(const QStringList& keys, const QString& filePath) {
+    return QStringLiteral(
+               "Voice notes need a speech-service key, and none is set: add %1 to %2 (see the README's "
+               "section on the speech services), then send the note again.")
+        .arg(keys.join(QStringLiteral(" and ")), filePath);
+}
+
 bool SpeechServiceConfig::save(const QString& filePath) const {
     QDir().mkpath(QFileInfo(filePath).absolutePath());
     // The file exists with owner-only permissions before a secret goes in.

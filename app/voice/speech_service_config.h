@@ -23,4 +23,12 @@ struct SpeechServiceConfig {
     static SpeechServiceConfig load(const QString& filePath = defaultFilePath());
     // Writes the file with owner-only permissions.
     bool save(const QString& filePath = defaultFilePath()) const;
+
+    // The keys the engine (SpeechService::kEngineGoogle or Baidu) needs that
+    // are empty, as the file names them ("google/apiKeys"); empty when the
+    // engine has its credentials.
+    QStringList missingKeysForEngine(qint64 engine) const;
+    // What the voice page says when the engine's credentials are missing:
+    // the keys and the file they go in.
+    static QString missingKeysMessage(const QStringList& keys, const QString& filePath = defaultFilePath());
 };

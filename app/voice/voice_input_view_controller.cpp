@@ -155,6 +155,23 @@ void VoiceInputViewController::processVoiceFileWithPath_language(const QString& 
         QMetaObject::invokeMethod(this, [this] { requestInstallFFMpeg(); });
         return;
     }
+    // Without the service's key every request would fail; the user is told
+    // which key is missing and where it goes rather than that the network is
+    // down.
+    const QStringList missingKeys =
+        m_recognizer.serviceConfig().missingKeysForEngine(PreferenceController::voiceRecognitionEngine());
+    if (!missingKeys.isEmpty()) {
+        QXLogController::sharedLogWithMask_format(QXLogController::kErrorMask,
+                                                  QStringLiteral("Recognize Not Started: No Speech Service Key (%1).")
+                                                      .arg(missingKeys.join(QLatin1Char(' '))));
+        QMetaObject::invokeMethod(this, [this, missingKeys] {
+            m_progressBarView->updateUIToInitialState();
+            m_openFileButton->setEnabled(true);
+            m_dialogs.alert(this, SpeechServiceConfig::missingKeysMessage(missingKeys), QString());
+        });
+        if (m_delegate) m_delegate->voiceInputViewControllerReset(this);
+        return;
+    }
     if (m_delegate) m_delegate->voiceInputViewControllerStartVoiceRecognition(this);
     const QString name = QFileInfo(path).fileName();
     QMetaObject::invokeMethod(this, [this, name] {

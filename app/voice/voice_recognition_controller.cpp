@@ -116,6 +116,11 @@ void VoiceRecognitionController::setServiceConfig(const SpeechServiceConfig& con
     m_config = config;
 }
 
+SpeechServiceConfig VoiceRecognitionController::serviceConfig() const {
+    QMutexLocker locker(&m_lock);
+    return m_config;
+}
+
 void VoiceRecognitionController::initializeCurrentRecognizeProgress() {
     m_totalSplitFileCount = 0;
     m_currentSplitFinishedFileCount = 0;

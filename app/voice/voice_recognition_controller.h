@@ -57,6 +57,7 @@ public:
 
     void setDelegate(VocieRecognitionControllerDelegate* delegate) { m_delegate = delegate; }
     void setServiceConfig(const SpeechServiceConfig& config);
+    SpeechServiceConfig serviceConfig() const;
     void setAttemptTimeoutMs(int ms) { m_attemptTimeoutMs = ms; }
 
     // Recognises the file; blocks the calling thread until the run has ended.

@@ -3,7 +3,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "api/engine_state.h"
@@ -42,6 +44,19 @@ std::string ToUtf8(const uint16_t* text) {
     return out;
 }
 
+// The installed tree's resource folder, found from this program's own place;
+// empty when ocrtool runs from the build tree.
+std::string InstalledResourceFolder() {
+#ifdef SKL_INSTALLED_RESOURCE_DIR_FROM_BIN
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return std::string();
+    const std::filesystem::path folder = self.parent_path() / SKL_INSTALLED_RESOURCE_DIR_FROM_BIN;
+    if (std::filesystem::is_directory(folder, error)) return folder.lexically_normal().string();
+#endif
+    return std::string();
+}
+
 }  // namespace
 
 int RunLine(const Arguments& arguments) {
@@ -67,6 +82,7 @@ int RunLine(const Arguments& arguments) {
         return 2;
     }
     if (resources.empty() && std::getenv("SKL_RESOURCE_DIR") != nullptr) resources = std::getenv("SKL_RESOURCE_DIR");
+    if (resources.empty()) resources = InstalledResourceFolder();
 #ifdef SKL_DEFAULT_RESOURCE_DIR
     if (resources.empty()) resources = SKL_DEFAULT_RESOURCE_DIR;
 #endif

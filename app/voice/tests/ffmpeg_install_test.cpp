@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
 #include <QStandardPaths>
 
 #include <zip.h>
@@ -147,6 +149,25 @@ TEST(FFMpegGuide, DebianToolCountsAndCancelSaysNo) {
     EXPECT_EQ(listener.results.last(), false);
     EXPECT_EQ(dialogs.alerts.size(), 1);
     EXPECT_EQ(dialogs.openedExtensions, (QStringList{"zip", QString()}));
+}
+
+TEST(FFMpegGuide, WithoutDownloadPageItNamesTheDistributionPackage) {
+    FakeDialogs dialogs;
+    for (const QString& address : {QString(), QStringLiteral("https://downloads.example/ffmpeg")}) {
+        SCOPED_TRACE(address.toStdString());
+        FFMpegRequestWindowController guide(address, dialogs);
+        guide.showWindow();
+        auto* download = guide.firstStepWindow()->findChild<QPushButton*>(QStringLiteral("downloadButton"));
+        auto* hint = guide.firstStepWindow()->findChild<QLabel*>(QStringLiteral("packageHint"));
+        ASSERT_NE(download, nullptr);
+        EXPECT_EQ(download->isVisible(), !address.isEmpty());
+        EXPECT_EQ(hint != nullptr, address.isEmpty());
+        if (hint) {
+            EXPECT_TRUE(hint->isVisible());
+            EXPECT_TRUE(hint->text().contains(QStringLiteral("apt install ffmpeg"))) << hint->text().toStdString();
+        }
+        guide.cancelButtonClicked();
+    }
 }
 
 }  // namespace

@@ -230,6 +230,45 @@ TEST_F(VoicePage, FailuresEndAtRestWithTheirAlert) {
     EXPECT_EQ(dialogs.alerts, QStringList{L("MLS_ERROR_VOICEFILEWRITE") + "|"});
 }
 
+TEST_F(VoicePage, MissingSpeechKeyIsNamedWithItsFileNotReportedAsNetwork) {
+    HttpStub stub([](const HttpStub::Request&) { return HttpStub::Response{200, "{}"}; });
+    const QString note = QString::fromStdString(folder.file("first.wav").string());
+    ASSERT_TRUE(voicetest::MakeVoiceNote(note, 2.0));
+    struct Case {
+        qint64 engine;
+        QStringList googleKeys, baiduIds, baiduSecrets;
+        QString named;
+    };
+    const Case cases[] = {
+        {0, {}, {}, {}, "google/apiKeys"},
+        {0, {" "}, {"id"}, {"secret"}, "google/apiKeys"},
+        {1, {"key"}, {}, {}, "baidu/clientIds and baidu/clientSecrets"},
+        {1, {}, {"id"}, {}, "baidu/clientSecrets"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named.toStdString() + " engine " + std::to_string(c.engine));
+        PreferenceController::setVoiceRecognitionEngine(c.engine);
+        SpeechServiceConfig config = ConfigFor(stub);
+        config.baiduOAuthOrigin = config.baiduServerOrigin = stub.origin();
+        config.googleApiKeys = c.googleKeys;
+        config.baiduClientIds = c.baiduIds;
+        config.baiduClientSecrets = c.baiduSecrets;
+        recognizer.setServiceConfig(config);
+        dialogs.alerts.clear();
+        window.workState = 3;
+        page.processVoiceFileWithPath_language(note, 36);
+        ASSERT_TRUE(testkit::WaitUntil([&] { return !dialogs.alerts.isEmpty(); }, 5000));
+        ASSERT_EQ(dialogs.alerts.size(), 1);
+        const QString alert = dialogs.alerts.first();
+        EXPECT_TRUE(alert.contains(c.named)) << alert.toStdString();
+        EXPECT_TRUE(alert.contains(SpeechServiceConfig::defaultFilePath())) << alert.toStdString();
+        EXPECT_FALSE(alert.contains(L("MLS_NetworkNotReachable")));
+        EXPECT_EQ(window.workState, 1u) << "the page is back at rest";
+        EXPECT_TRUE(page.openFileButton()->isEnabled());
+    }
+    EXPECT_TRUE(stub.requests().empty()) << "nothing is sent without a key";
+}
+
 TEST_F(VoicePage, CancelDuringRecognitionEndsWithoutAlert) {
     HttpStub stub([](const HttpStub::Request&) { return HttpStub::Response::stalled(); });
     recognizer.setServiceConfig(ConfigFor(stub));
@@ -296,7 +335,12 @@ TEST_F(VoicePage, OpenedFileOverOneGibibyteIsRefused) {
     EXPECT_EQ(window.workState, 1u);
     EXPECT_EQ(dialogs.openedExtensions, (QStringList{"m4a", "mp3", "mp4", "wav", "wma", "aac"}));
 
-    // Exactly 1 GiB is accepted (and then found not to be audio).
+    // Exactly 1 GiB is accepted (and then found not to be audio, with a key
+    // set so that the run starts).
+    SpeechServiceConfig config;
+    config.googleOrigin = QStringLiteral("http://127.0.0.1:9");
+    config.googleApiKeys = {"key"};
+    recognizer.setServiceConfig(config);
     dialogs.alerts.clear();
     ASSERT_TRUE(file.resize(VoiceInputViewController::kMaximumFileSize));
     page.showOpenFileDialog();
