@@ -78,9 +78,7 @@ public:
         return true;
     }
     // A count of elements each at least `minimum` bytes long.
-    bool count(size_t minimum, uint32_t* n) {
-        return readU32(n) && *n <= (m_size - m_pos) / minimum;
-    }
+    bool count(size_t minimum, uint32_t* n) { return readU32(n) && *n <= (m_size - m_pos) / minimum; }
     // A QString or QByteArray: a byte length (all ones for null), the bytes.
     bool bytes(bool text, std::string_view* out = nullptr) {
         uint32_t length = 0;
@@ -124,7 +122,8 @@ public:
         static constexpr char16_t kOffsetMarker[] = u"OffsetFromUtc";
         bool marker = id.size() == 2 * (sizeof(kOffsetMarker) / 2 - 1);
         for (size_t i = 0; marker && i < id.size() / 2; ++i) {
-            const auto unit = static_cast<char16_t>(static_cast<uint8_t>(id[2 * i]) << 8 | static_cast<uint8_t>(id[2 * i + 1]));
+            const auto unit =
+                static_cast<char16_t>(static_cast<uint8_t>(id[2 * i]) << 8 | static_cast<uint8_t>(id[2 * i + 1]));
             marker = unit == kOffsetMarker[i];
         }
         if (!marker) return true;

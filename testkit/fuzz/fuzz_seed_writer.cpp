@@ -132,15 +132,16 @@ void CodeTableSeeds() {
 
 wordlists::WordList8 SampleWords() {
     wordlists::WordList8 list;
-    for (const char* word : {"a", "an", "apple", "Berlin", "boxes", "cat", "dogs", "kind", "unkind", "word",
-                             "zebra", "quick", "brown", "foxes", "jumped", "interesting", "Haus", "straat"})
+    for (const char* word : {"a", "an", "apple", "Berlin", "boxes", "cat", "dogs", "kind", "unkind", "word", "zebra",
+                             "quick", "brown", "foxes", "jumped", "interesting", "Haus", "straat"})
         list.Add(word, static_cast<uint16_t>(1 + (word[0] & 7)));
     return list;
 }
 
 void WordListSeeds() {
     const wordlists::WordList8 list = SampleWords();
-    const std::vector<std::u16string> wide = {u"ab", u"\u0627\u0644", u"\u0e01\u0e02\u0e03", u"vi\u1ec7t", u"\uac00\ub098"};
+    const std::vector<std::u16string> wide = {u"ab", u"\u0627\u0644", u"\u0e01\u0e02\u0e03", u"vi\u1ec7t",
+                                              u"\uac00\ub098"};
     // Codes in order: English, French, German, Russian, Arabic, Vietnamese, Thai.
     Put("engine/postproc/fuzz/corpus/word_list", "english", std::string(1, '\0') + list.EnglishBytes());
     Put("engine/postproc/fuzz/corpus/word_list", "french", std::string(1, '\1') + list.PlainBytes());
@@ -168,8 +169,10 @@ void WordListSeeds() {
         }
         Put("engine/postproc/fuzz/corpus/phrase_dictionary", "phrases-" + std::to_string(kind), input);
     }
-    Put("engine/postproc/fuzz/corpus/phrase_dictionary", "korean-grammar", std::string(1, '\4') + wordlists::WideBytes(wide));
-    Put("engine/postproc/fuzz/corpus/phrase_dictionary", "korean-root", std::string(1, '\5') + wordlists::WideBytes(wide));
+    Put("engine/postproc/fuzz/corpus/phrase_dictionary", "korean-grammar",
+        std::string(1, '\4') + wordlists::WideBytes(wide));
+    Put("engine/postproc/fuzz/corpus/phrase_dictionary", "korean-root",
+        std::string(1, '\5') + wordlists::WideBytes(wide));
 }
 
 void ConversionSeeds() {
@@ -179,9 +182,12 @@ void ConversionSeeds() {
     w::BigramCounts counts;
     counts.AddText(u"中国人民发展");
     const std::string files[7] = {
-        w::PhraseTableBytes(phrases), w::PhraseTableBytes(phrases),
-        w::WordTableBytes(words),     w::WordTableBytes(words),
-        "",                           "",
+        w::PhraseTableBytes(phrases),
+        w::PhraseTableBytes(phrases),
+        w::WordTableBytes(words),
+        w::WordTableBytes(words),
+        "",
+        "",
         w::BigramBytes(counts),
     };
     const char* names[7] = {"ppbge", "ppgbe", "ppwwbge", "ppwwgbe", "phbig30", "phgbk30", "bigram"};
@@ -216,7 +222,8 @@ std::string Ean13Row(const std::string& digits, int moduleWidth) {
     };
     std::string modules = std::string(10, '0') + "101";
     const char* parity = kParity[digits[0] - '0'];
-    for (int i = 1; i <= 6; ++i) modules += parity[i - 1] == 'L' ? std::string(kL[digits[i] - '0']) : g(kL[digits[i] - '0']);
+    for (int i = 1; i <= 6; ++i)
+        modules += parity[i - 1] == 'L' ? std::string(kL[digits[i] - '0']) : g(kL[digits[i] - '0']);
     modules += "01010";
     for (int i = 7; i <= 12; ++i) modules += r(kL[digits[i] - '0']);
     modules += "101" + std::string(10, '0');

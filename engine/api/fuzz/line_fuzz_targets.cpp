@@ -49,7 +49,8 @@ int FuzzLineReader(const uint8_t* data, size_t size) {
 
     // The picture as 24-bit rows, bottom-up, white where the input ends.
     const int bytesPerPixel = form == 2 ? 3 : 1;
-    const size_t inputStride = form == 0 ? static_cast<size_t>(width + 7) / 8 : static_cast<size_t>(width) * bytesPerPixel;
+    const size_t inputStride =
+        form == 0 ? static_cast<size_t>(width + 7) / 8 : static_cast<size_t>(width) * bytesPerPixel;
     const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
     std::vector<uint8_t> pixels(stride * static_cast<size_t>(height), 255);
     for (int y = 0; y < height && input.Remaining() > 0; ++y) {
@@ -61,7 +62,8 @@ int FuzzLineReader(const uint8_t* data, size_t size) {
                 if (at < row.size() && (static_cast<uint8_t>(row[at]) & (0x80 >> (x % 8))) != 0)
                     out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = 0;
             } else if (form == 1) {
-                if (static_cast<size_t>(x) < row.size()) out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = static_cast<uint8_t>(row[x]);
+                if (static_cast<size_t>(x) < row.size())
+                    out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = static_cast<uint8_t>(row[x]);
             } else {
                 for (int c = 0; c < 3; ++c) {
                     const size_t at = static_cast<size_t>(3 * x + c);

@@ -22,7 +22,8 @@ uint32_t SumBlock(const BITMAPPTR& record) {
     if (record.header == nullptr) return 0;
     const tagBITMAPINFOHEADER& h = *record.header;
     uint32_t sum = 0;
-    const uint64_t rows = BitmapStride(h.biWidth, h.biBitCount) * static_cast<uint64_t>(h.biHeight < 0 ? -static_cast<int64_t>(h.biHeight) : h.biHeight);
+    const uint64_t rows = BitmapStride(h.biWidth, h.biBitCount) *
+                          static_cast<uint64_t>(h.biHeight < 0 ? -static_cast<int64_t>(h.biHeight) : h.biHeight);
     for (uint64_t i = 0; i < rows; ++i) sum += record.bits[i];
     if (record.palette != nullptr) {
         for (uint32_t i = 0; i < BitmapColours(h.biBitCount); ++i) sum += record.palette[i].rgbRed;

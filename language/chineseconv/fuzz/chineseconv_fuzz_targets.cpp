@@ -39,16 +39,24 @@ const std::vector<std::string>& PartnerFiles() {
 
 int FuzzConversionFiles(const uint8_t* data, size_t size) {
     static const std::u16string kSentences[] = {
-        u"中国人民发展计算机头发", u"中國人民發展電腦頭髮", u"abc中国123かなカナ한국", u"中", u"", u"发发发发发发发发发发",
+        u"中国人民发展计算机头发", u"中國人民發展電腦頭髮", u"abc中国123かなカナ한국", u"中", u"",
+        u"发发发发发发发发发发",
     };
     fuzzkit::InputReader input(data, size);
     const int slot = input.Byte() % 7;
     const fuzzkit::TempFolder& folder = fuzzkit::TempFolder::Shared();
     const std::vector<std::string>& partners = PartnerFiles();
+    // The partners are written once; a slot the last input filled gets its
+    // partner back.
+    static int s_filled = -1;
     for (int i = 0; i < 7; ++i) {
-        const std::string_view bytes = i == slot ? input.Rest() : std::string_view(partners[i]);
-        if (!folder.Write(kConversionFiles[i].name, bytes)) return 0;
+        if (i == slot) {
+            if (!folder.Write(kConversionFiles[i].name, input.Rest())) return 0;
+        } else if (s_filled == -1 || i == s_filled) {
+            if (!folder.Write(kConversionFiles[i].name, partners[i])) return 0;
+        }
     }
+    s_filled = slot;
     if (TST_Initial(folder.Path().c_str()) == 1) {
         std::vector<uint16_t> output(256);
         for (const std::u16string& sentence : kSentences) {

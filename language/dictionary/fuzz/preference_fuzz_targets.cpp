@@ -12,7 +12,8 @@ int FuzzPreferenceRecord(const uint8_t* data, size_t size) {
         if (preference == nullptr) return 0;
         (void)preference->fromLanguage();
         (void)preference->toLanguage();
-        for (const int type : preference->fromLanguageDictionary().keys()) (void)preference->fromLanguageOfEngineType(type);
+        for (const int type : preference->fromLanguageDictionary().keys())
+            (void)preference->fromLanguageOfEngineType(type);
         for (const int type : preference->toLanguageDictionary().keys()) (void)preference->toLanguageOfEngineType(type);
         (void)QXLanguagePreference::unarchive(preference->archive());
     } else {

@@ -24,7 +24,8 @@ int FuzzResultPage(const uint8_t* data, size_t size) {
 
     const HtmlDocument document = HtmlDocument::parse(page);
     int elements = 0;
-    for (const HtmlDocument::Element& element : document.elementsByClassName("ordinary-output target-output clearfix")) {
+    for (const HtmlDocument::Element& element :
+         document.elementsByClassName("ordinary-output target-output clearfix")) {
         if (++elements > 32) break;
         Read(document, element);
     }
