@@ -15,6 +15,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
+// Under AddressSanitizer an allocation above 2 GiB fails the replay, as
+// libFuzzer's memory limit fails the fuzzer: an input that makes a reader
+// reserve gigabytes is a finding even where the system would lend them.
+extern "C" const char* __asan_default_options() {
+    return "max_allocation_size_mb=2048:allocator_may_return_null=0";
+}
+
 namespace {
 
 bool ReplayFile(const std::filesystem::path& path) {
