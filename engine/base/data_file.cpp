@@ -26,16 +26,40 @@ const uint8_t* MapDataFile(const char* path, const char* /*tag*/, void** /*handl
         ::close(fd);
         return nullptr;
     }
+#ifdef SKL_FUZZ
+    // Fuzzing build: the file is read into a heap block of exactly its size,
+    // so that the address sanitizer sees a read past its end even where a
+    // mapping would still have the rest of the last page.
+    auto* block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(st.st_size)));
+    size_t got = 0;
+    while (block != nullptr && got < static_cast<size_t>(st.st_size)) {
+        const ssize_t n = ::read(fd, block + got, static_cast<size_t>(st.st_size) - got);
+        if (n <= 0) {
+            std::free(block);
+            block = nullptr;
+            break;
+        }
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (block == nullptr) return nullptr;
+    void* base = block;
+#else
     void* base = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
     ::close(fd);
     if (base == MAP_FAILED) return nullptr;
+#endif
     if (size != nullptr) *size = static_cast<uint32_t>(st.st_size);
     return static_cast<const uint8_t*>(base);
 }
 
 void UnmapDataFile(const void* base, void* /*handle*/, int32_t size) {
     if (base == nullptr || size <= 0) return;
+#ifdef SKL_FUZZ
+    std::free(const_cast<void*>(base));
+#else
     ::munmap(const_cast<void*>(base), static_cast<size_t>(size));
+#endif
 }
 
 bool MapDataFile(const char* path, const char* tag, DataFileMapping* mapping) {

@@ -1,5 +1,7 @@
 #include "foundation/settings/settings_controller.h"
 
+#include "foundation/settings/typed_settings_check.h"
+
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QIODevice>
@@ -15,7 +17,11 @@ constexpr quint32 kFormatVersion = 1;
 
 bool readTyped(QIODevice& device, QSettings::SettingsMap& map) {
     if (device.size() == 0) return true;
-    QDataStream in(&device);
+    // Counts and lengths are checked against the file before Qt reserves room
+    // for what they claim.
+    const QByteArray bytes = device.readAll();
+    if (!typedSettingsFitTheirSize(bytes.constData(), static_cast<size_t>(bytes.size()))) return false;
+    QDataStream in(bytes);
     in.setVersion(QDataStream::Qt_6_4);
     quint32 magic = 0, version = 0;
     in >> magic >> version;
@@ -72,6 +78,10 @@ bool leadingInteger(const QString& text, qint64* out) {
 }
 
 }  // namespace
+
+bool readTypedSettings(QIODevice& device, QSettings::SettingsMap& map) {
+    return readTyped(device, map);
+}
 
 QXSettingsController::QXSettingsController() {
     QString organisation = QCoreApplication::organizationName();

@@ -98,3 +98,10 @@ private:
     std::unique_ptr<QSettings> m_settings;
     QHash<QString, QVariant> m_defaults;
 };
+
+class QIODevice;
+
+// The reader QSettings calls for the store's file: the device's bytes into
+// `map`. False for a file that is not a typed settings file, or one whose
+// counts and lengths its size cannot hold. Declared for the fuzz target.
+bool readTypedSettings(QIODevice& device, QSettings::SettingsMap& map);

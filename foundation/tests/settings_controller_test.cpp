@@ -1,9 +1,13 @@
 #include "foundation/settings/settings_controller.h"
 
+#include "foundation/settings/typed_settings_check.h"
 #include "foundation/tests/foundation_test_env.h"
 #include "testkit/temp_dir.h"
 
+#include <QBuffer>
+#include <QDataStream>
 #include <QFile>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -100,4 +104,100 @@ TEST(SettingsShared, SharedStoreLivesInPrivateConfigFolder) {
     EXPECT_EQ(&shared, &QXSettingsController::sharedInstance());
     EXPECT_TRUE(shared.fileName().startsWith(foundationTestRoot() + QStringLiteral("/config/")))
         << shared.fileName().toStdString();
+}
+
+namespace {
+
+// A typed settings file: magic, version and the map, as the store writes it.
+QByteArray typedFile(const QMap<QString, QVariant>& map) {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << quint32(0x534B4C53) << quint32(1) << map;
+    return bytes;
+}
+
+// Magic, version, one entry with an empty key, then `value` as raw bytes.
+QByteArray oneEntry(const QByteArray& value) {
+    return QByteArray("SKLS\0\0\0\1\0\0\0\1\0\0\0\0", 16) + value;
+}
+
+}  // namespace
+
+TEST_F(SettingsStore, FileClaimingMoreThanItHoldsIsRefusedBeforeQtReservesIt) {
+    // 25 bytes whose list claims 0x21000000 elements: Qt alone would reserve
+    // gigabytes for it.
+    const QByteArray hostile = oneEntry(QByteArray("\0\0\0\x09\0\x21\0\0\0", 9));
+    ASSERT_EQ(hostile.size(), 25);
+    {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(hostile);
+    }
+    QXSettingsController store(path());
+    EXPECT_FALSE(store.hasStoredValue(QString()));
+    EXPECT_TRUE(store.allSettingsDict().isEmpty());
+}
+
+TEST_F(SettingsStore, TypedFileCheckRefusesWhatItsSizeCannotHold) {
+    struct Case {
+        const char* what;
+        QByteArray value;  // the entry's value, after its key
+    };
+    const Case refused[] = {
+        {"list count", QByteArray("\0\0\0\x09\0\0\0\0\x02\0\0\0\x02\0\0\0\0", 17)},
+        {"string list count", QByteArray("\0\0\0\x0B\0\x7F\xFF\xFF\xFF", 9)},
+        {"string length", QByteArray("\0\0\0\x0A\0\0\0\0\x10ab", 11)},
+        {"byte array length", QByteArray("\0\0\0\x0C\0\xFF\xFF\xFF\x00", 9)},
+        {"map count", QByteArray("\0\0\0\x08\0\0\0\x10\0", 9)},
+        {"odd string length", QByteArray("\0\0\0\x0A\0\0\0\0\x03"
+                                         "abc",
+                                         12)},
+        {"user type", QByteArray("\0\1\0\0\0\0\0\0\x04"
+                                 "Foo\0",
+                                 13)},
+        {"truncated double", QByteArray("\0\0\0\x06\0\1\2\3", 8)},
+    };
+    for (const Case& c : refused) {
+        const QByteArray file = oneEntry(c.value);
+        EXPECT_FALSE(typedSettingsFitTheirSize(file.constData(), static_cast<size_t>(file.size()))) << c.what;
+    }
+
+    // Lists nested deeper than the store ever writes.
+    QVariant nested = QVariantList{};
+    for (int i = 0; i < kTypedSettingsMaxDepth + 1; ++i) nested = QVariantList{nested};
+    const QByteArray deep = typedFile({{QStringLiteral("deep"), nested}});
+    EXPECT_FALSE(typedSettingsFitTheirSize(deep.constData(), static_cast<size_t>(deep.size())));
+}
+
+TEST_F(SettingsStore, EveryValueTypeTheStoreHoldsPassesTheCheckAndReadsBack) {
+    QMap<QString, QVariant> map;
+    map.insert(QStringLiteral("integer"), qint64(-5));
+    map.insert(QStringLiteral("int"), 7);
+    map.insert(QStringLiteral("unsigned"), 7u);
+    map.insert(QStringLiteral("double"), 2.5);
+    map.insert(QStringLiteral("float"), 1.5f);
+    map.insert(QStringLiteral("bool"), true);
+    map.insert(QStringLiteral("text"), QStringLiteral("héllo"));
+    map.insert(QStringLiteral("null text"), QString());
+    map.insert(QStringLiteral("data"), QByteArray("\0\1\2", 3));
+    map.insert(QStringLiteral("list"), QVariantList{1, QStringLiteral("two"), QVariantMap{{"k", 3.0}}});
+    map.insert(QStringLiteral("strings"), QStringList{"a", "b"});
+    map.insert(QStringLiteral("utc"), QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC));
+    map.insert(QStringLiteral("local"), QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)));
+    map.insert(QStringLiteral("offset"), QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::OffsetFromUTC, -7200));
+    map.insert(QStringLiteral("zone"),
+               QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), QTimeZone(QByteArrayLiteral("Europe/Helsinki"))));
+    map.insert(QStringLiteral("invalid"), QVariant());
+    const QByteArray file = typedFile(map);
+    EXPECT_TRUE(typedSettingsFitTheirSize(file.constData(), static_cast<size_t>(file.size())));
+
+    QBuffer device;
+    device.setData(file);
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    QSettings::SettingsMap read;
+    ASSERT_TRUE(readTypedSettings(device, read));
+    EXPECT_EQ(read.size(), map.size());
+    EXPECT_EQ(read.value(QStringLiteral("list")), map.value(QStringLiteral("list")));
+    EXPECT_EQ(read.value(QStringLiteral("zone")), map.value(QStringLiteral("zone")));
 }

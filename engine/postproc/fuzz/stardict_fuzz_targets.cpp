@@ -1,4 +1,4 @@
-#include "fuzz/stardict_fuzz_targets.h"
+#include "postproc/fuzz/stardict_fuzz_targets.h"
 
 #include <unistd.h>
 

@@ -1,0 +1,116 @@
+#include "api/fuzz/line_fuzz_targets.h"
+
+#include <string>
+#include <vector>
+
+#include "api/engine_state.h"
+#include "api/language_resources.h"
+#include "api/line/line_driver.h"
+#include "api/mode_mask.h"
+#include "base/image/binarize.h"
+#include "layout/text_lines.h"
+#include "testkit/fuzz/fuzz_input.h"
+#include "tools/wordlists/word_list_writer.h"
+
+namespace engine {
+namespace {
+
+// The resource folder with a small English word list, written once.
+const char* ResourceFolder() {
+    static const std::string folder = [] {
+        const fuzzkit::TempFolder& temp = fuzzkit::TempFolder::Shared();
+        wordlists::WordList8 list;
+        for (const char* word : {"quick", "brown", "foxes", "jump", "fox", "the", "line", "read"}) list.Add(word, 1);
+        for (size_t n = 2; n <= 25; ++n) list.Add(std::string(n, 'q'), 8);
+        temp.Write("dict_eng.dat", list.EnglishBytes());
+        return temp.Path();
+    }();
+    return folder.c_str();
+}
+
+}  // namespace
+
+int FuzzLineReader(const uint8_t* data, size_t size) {
+    static const uint32_t kModes[] = {0,
+                                      kModePortrait,
+                                      1u << kModeRotationShift,
+                                      2u << kModeRotationShift,
+                                      3u << kModeRotationShift,
+                                      kModeMixedCjkLatin,
+                                      kModeClass1,
+                                      kModeVariantA};
+    fuzzkit::InputReader input(data, size);
+    const uint8_t flags = input.Byte();
+    const int form = (flags & 3) % 3;
+    const bool enlarge = (flags & 4) != 0;
+    const uint32_t mask = 1u | kModeLandscape | kModes[(flags >> 3) & 7];
+    const int width = 8 + input.U16() % 632;
+    const int height = 8 + input.Byte();
+
+    // The picture as 24-bit rows, bottom-up, white where the input ends.
+    const int bytesPerPixel = form == 2 ? 3 : 1;
+    const size_t inputStride =
+        form == 0 ? static_cast<size_t>(width + 7) / 8 : static_cast<size_t>(width) * bytesPerPixel;
+    const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+    std::vector<uint8_t> pixels(stride * static_cast<size_t>(height), 255);
+    for (int y = 0; y < height && input.Remaining() > 0; ++y) {
+        const std::string_view row = input.Take(inputStride);
+        uint8_t* out = pixels.data() + stride * static_cast<size_t>(height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            if (form == 0) {
+                const size_t at = static_cast<size_t>(x) / 8;
+                if (at < row.size() && (static_cast<uint8_t>(row[at]) & (0x80 >> (x % 8))) != 0)
+                    out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = 0;
+            } else if (form == 1) {
+                if (static_cast<size_t>(x) < row.size())
+                    out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = static_cast<uint8_t>(row[x]);
+            } else {
+                for (int c = 0; c < 3; ++c) {
+                    const size_t at = static_cast<size_t>(3 * x + c);
+                    if (at < row.size()) out[3 * x + c] = static_cast<uint8_t>(row[at]);
+                }
+            }
+        }
+    }
+
+    const BinClipRect all{0, 0, width - 1, height - 1};
+    const int64_t workSize = BinarizeBuffer(width, height, 24, pixels.data(), nullptr, nullptr, all, enlarge);
+    if (workSize <= 0 || workSize > (int64_t{1} << 28)) return 0;
+    std::vector<uint8_t> work(static_cast<size_t>(workSize), 0);
+    const uint64_t monoSize = BinarizeOutputSize(enlarge ? 2 * width : width, enlarge ? 2 * height : height);
+    std::vector<uint8_t> mono(monoSize, 0);
+    BITMAPPTR image;
+    image.header = reinterpret_cast<tagBITMAPINFOHEADER*>(mono.data());
+    image.palette = reinterpret_cast<tagRGBQUAD*>(mono.data() + kBitmapHeaderSize);
+    image.bits = mono.data() + kBitmapHeaderSize + 2 * sizeof(tagRGBQUAD);
+    if (BinarizeBuffer(width, height, 24, pixels.data(), &image, work.data(), all, enlarge) != 0) return 0;
+
+    const auto language = static_cast<uint16_t>(mask & kModeLanguageMask);
+    int32_t count = 0;
+    const int32_t treeSize = GetLine_Skew(&image, nullptr, 0, &count, nullptr, kLineBoxCapacity, language);
+    if (treeSize <= 0) return 0;
+    std::vector<uint8_t> treeBlock(static_cast<size_t>(treeSize), 0);
+    std::vector<LineBoxRecord> boxes(kLineBoxCapacity);
+    if (GetLine_Skew(&image, treeBlock.data(), 0, &count, boxes.data(), kLineBoxCapacity, language) < 0) return 0;
+    auto* tree = reinterpret_cast<LayoutTree*>(treeBlock.data());
+
+    OcrSetResourcePath(ResourceFolder());
+    {
+        RecogLanguageScope languages(mask);
+        if (languages.loaded()) {
+            std::vector<uint16_t> text(512);
+            std::vector<CharCandidate> records(64);
+            int lines = 0;
+            for (LayoutNode* group = tree->firstGroup; group != nullptr && lines < 16; group = group->next) {
+                for (LayoutNode* line = group->child; line != nullptr && lines < 16; line = line->next, ++lines) {
+                    (void)RecogLineToText(tree, line, mask, text.data(), static_cast<int32_t>(text.size()), image);
+                    (void)RecogLineToCandidates(tree, line, mask, records.data(), static_cast<int32_t>(records.size()),
+                                                image);
+                }
+            }
+        }
+    }
+    return 0;
+}
+
+}  // namespace engine

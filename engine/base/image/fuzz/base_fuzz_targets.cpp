@@ -1,0 +1,140 @@
+#include "base/image/fuzz/base_fuzz_targets.h"
+
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <string>
+
+#include "base/bitmap_record.h"
+#include "base/code_table.h"
+#include "base/image/bmp_file.h"
+#include "base/jpeg_io.h"
+#include "testkit/fuzz/fuzz_input.h"
+
+namespace engine {
+namespace {
+
+constexpr uint64_t kMaxFuzzPixels = 1u << 22;
+
+uint32_t SumBlock(const BITMAPPTR& record) {
+    if (record.header == nullptr) return 0;
+    const tagBITMAPINFOHEADER& h = *record.header;
+    uint32_t sum = 0;
+    const uint64_t rows = BitmapStride(h.biWidth, h.biBitCount) *
+                          static_cast<uint64_t>(h.biHeight < 0 ? -static_cast<int64_t>(h.biHeight) : h.biHeight);
+    for (uint64_t i = 0; i < rows; ++i) sum += record.bits[i];
+    if (record.palette != nullptr) {
+        for (uint32_t i = 0; i < BitmapColours(h.biBitCount); ++i) sum += record.palette[i].rgbRed;
+    }
+    return sum;
+}
+
+// The image's sides as libjpeg reads them from the header; false when it
+// does not get that far.
+struct HeaderError {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+void HeaderErrorExit(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<HeaderError*>(cinfo->err)->jump, 1);
+}
+
+void HeaderMessage(j_common_ptr, int) {}
+
+bool JpegPixels(const uint8_t* data, size_t size, uint64_t* pixels) {
+    jpeg_decompress_struct cinfo;
+    HeaderError err;
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = HeaderErrorExit;
+    err.pub.emit_message = HeaderMessage;
+    jpeg_create_decompress(&cinfo);
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+    *pixels = static_cast<uint64_t>(cinfo.image_width) * cinfo.image_height;
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+}  // namespace
+
+int FuzzBmpFile(const uint8_t* data, size_t size) {
+    const fuzzkit::TempFolder& folder = fuzzkit::TempFolder::Shared();
+    if (!folder.Write("input.bmp", {reinterpret_cast<const char*>(data), size})) return 0;
+    BITMAPPTR record;
+    if (ReadBmpFile(folder.FilePath("input.bmp").c_str(), &record) != kBmpReadOk) return 0;
+    volatile uint32_t sum = SumBlock(record);
+    (void)sum;
+    if (WriteBmpFile(folder.FilePath("output.bmp").c_str(), record) == 0) {
+        BITMAPPTR again;
+        if (ReadBmpFile(folder.FilePath("output.bmp").c_str(), &again) == kBmpReadOk) BitmapRelease(&again);
+    }
+    BitmapRelease(&record);
+    return 0;
+}
+
+int FuzzJpeg(const uint8_t* data, size_t size) {
+    uint64_t pixels = 0;
+    if (size == 0 || !JpegPixels(data, size, &pixels) || pixels > kMaxFuzzPixels) return 0;
+    static const int kScales[] = {1, 2, 4, 8};
+    const int scale = kScales[data[size - 1] & 3];
+    for (const bool grey : {false, true}) {
+        BITMAPPTR* record = JpegReadMemory(data, size, grey ? scale : 1, grey);
+        if (record == nullptr) continue;
+        volatile uint32_t sum = SumBlock(*record);
+        (void)sum;
+        BitmapFree(record);
+    }
+    return 0;
+}
+
+int FuzzCodeTable(const uint8_t* data, size_t size) {
+    fuzzkit::InputReader input(data, size);
+    const int kind = input.Byte() % 6;
+    const uint32_t length = input.U32() % (4 * 18526 * 2 + 64);
+    const std::string_view body = input.Rest();
+    std::string file(length, '\0');
+    if (!body.empty()) {
+        for (uint32_t i = 0; i < length; ++i) file[i] = body[i % body.size()];
+    }
+    const fuzzkit::TempFolder& folder = fuzzkit::TempFolder::Shared();
+    if (kind < 4) {
+        const auto codeType = static_cast<int16_t>(kind + 1);
+        const CodeTableLayout* layout = FindCodeTableLayout(codeType);
+        if (layout == nullptr || !folder.Write(layout->fileName, file)) return 0;
+        if (LoadCodeTable(codeType, folder.Path().c_str()) == 1) {
+            uint32_t sum = 0;
+            for (uint32_t code = 0x80; code <= 0xFFFF; ++code) {
+                sum += CodeToUnicode(static_cast<uint16_t>(code), codeType, kOutputSetBig5);
+                sum += CodeToUnicode(static_cast<uint16_t>(code), codeType, kOutputSetGb);
+            }
+            volatile uint32_t keep = sum;
+            (void)keep;
+        }
+        FreeCodeTable();
+        folder.Remove(layout->fileName);
+        return 0;
+    }
+    // The Big5/GB pair: the fuzzed file beside a well-formed partner.
+    const char* fuzzed = kind == 4 ? "BIG5-GB.DAT" : "GB-BIG5.DAT";
+    const char* partner = kind == 4 ? "GB-BIG5.DAT" : "BIG5-GB.DAT";
+    if (!folder.Write(fuzzed, file) || !folder.Write(partner, std::string(4 * 18526, '\x01'))) return 0;
+    Big5GbPair pair;
+    if (Big5GbLoad(&pair, folder.Path().c_str()) == 1) {
+        uint32_t sum = 0;
+        for (uint32_t i = 0; i < pair.big5GbSize; ++i) sum += pair.big5GbBase[i];
+        for (uint32_t i = 0; i < pair.gbBig5Size; ++i) sum += pair.gbBig5Base[i];
+        volatile uint32_t keep = sum;
+        (void)keep;
+    }
+    Big5GbUnload(&pair);
+    return 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,375 @@
+// Writes the seed inputs of the fuzz targets from files the project's own
+// writers make: `fuzz_seed_writer SOURCE_ROOT` fills each target's corpus
+// folder with small well-formed inputs (names "seed-*"; other files there,
+// the regression cases of past findings, are left alone).
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/bitmap_record.h"
+#include "base/jpeg_io.h"
+#include "phonelink/protocol/protocol_message_data_factory.h"
+#include "testkit/text_render.h"
+#include "tools/chineseconv/conversion_writer.h"
+#include "tools/wordlists/word_list_writer.h"
+
+#ifdef SKL_SEEDS_WITH_QT
+#include <QDataStream>
+#include <QDateTime>
+#include <QIODevice>
+#include <QVariant>
+
+#include "language/dictionary/language_preference.h"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using skl::protocol::ByteData;
+using Factory = skl::protocol::SKLProtocolMessageDataFactory;
+
+fs::path g_root;
+int g_written = 0;
+
+void Put(const std::string& folder, const std::string& name, const std::string& bytes) {
+    const fs::path dir = g_root / folder;
+    fs::create_directories(dir);
+    std::ofstream out(dir / ("seed-" + name), std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ++g_written;
+}
+
+std::string Bytes(const ByteData& data) {
+    return std::string(data.begin(), data.end());
+}
+
+void U16(std::string* out, uint32_t v) {
+    out->push_back(static_cast<char>(v & 0xFF));
+    out->push_back(static_cast<char>(v >> 8 & 0xFF));
+}
+
+void U32(std::string* out, uint32_t v) {
+    U16(out, v & 0xFFFF);
+    U16(out, v >> 16);
+}
+
+void U32Be(std::string* out, uint32_t v) {
+    for (int i = 3; i >= 0; --i) out->push_back(static_cast<char>(v >> (8 * i)));
+}
+
+// A BMP file: bits per pixel 1, 4, 8, 16, 24 or 32, a grey palette up to 8
+// bits, rows of a simple pattern; a negative height is stored top-down.
+std::string Bmp(int width, int height, int bits) {
+    const int rows = height < 0 ? -height : height;
+    const uint32_t colours = bits <= 8 ? 1u << bits : 0;
+    const uint32_t stride = ((static_cast<uint32_t>(width) * bits + 31) / 32) * 4;
+    const uint32_t offset = 14 + 40 + 4 * colours;
+    std::string out = "BM";
+    U32(&out, offset + stride * rows);
+    U32(&out, 0);
+    U32(&out, offset);
+    U32(&out, 40);
+    U32(&out, static_cast<uint32_t>(width));
+    U32(&out, static_cast<uint32_t>(height));
+    U16(&out, 1);
+    U16(&out, static_cast<uint32_t>(bits));
+    U32(&out, 0);
+    U32(&out, stride * rows);
+    U32(&out, 2835);
+    U32(&out, 2835);
+    U32(&out, colours);
+    U32(&out, 0);
+    for (uint32_t i = 0; i < colours; ++i) {
+        const auto v = static_cast<char>(colours == 1 ? 0 : i * 255 / (colours - 1));
+        out += std::string{v, v, v, 0};
+    }
+    for (int y = 0; y < rows; ++y) {
+        for (uint32_t x = 0; x < stride; ++x) out.push_back(static_cast<char>((x * 37 + y * 11) & 0xFF));
+    }
+    return out;
+}
+
+std::string Jpeg(int width, int height, int bits) {
+    engine::BITMAPPTR record;
+    if (!engine::BitmapCreate(&record, width, height, bits, 2835, 2835)) return {};
+    const uint64_t stride = engine::BitmapStride(width, bits);
+    for (uint64_t i = 0; i < stride * height; ++i) record.bits[i] = static_cast<uint8_t>((i * 7) & 0xFF);
+    std::vector<uint8_t> out(65536);
+    const size_t n = engine::JpegWriteMemory(&record, out.data(), out.size());
+    std::free(record.header);
+    return std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+void ImageSeeds() {
+    Put("engine/base/image/fuzz/corpus/bmp_file", "1bit.bmp", Bmp(19, 5, 1));
+    Put("engine/base/image/fuzz/corpus/bmp_file", "4bit.bmp", Bmp(7, 3, 4));
+    Put("engine/base/image/fuzz/corpus/bmp_file", "8bit.bmp", Bmp(9, 4, 8));
+    Put("engine/base/image/fuzz/corpus/bmp_file", "16bit.bmp", Bmp(3, 3, 16));
+    Put("engine/base/image/fuzz/corpus/bmp_file", "24bit.bmp", Bmp(5, 2, 24));
+    Put("engine/base/image/fuzz/corpus/bmp_file", "32bit-topdown.bmp", Bmp(2, -3, 32));
+    Put("engine/base/image/fuzz/corpus/jpeg", "grey.jpg", Jpeg(16, 8, 8));
+    Put("engine/base/image/fuzz/corpus/jpeg", "colour.jpg", Jpeg(9, 7, 24));
+}
+
+void CodeTableSeeds() {
+    // [file][length][bytes repeated to the length], each table at its size.
+    const uint32_t sizes[] = {4 * 18526, 4 * 8178, 2 * 20034, 2 * 7332, 2 * 18526, 2 * 8178};
+    const char* names[] = {"big5", "gb", "sjis", "ksc", "big5-gb", "gb-big5"};
+    for (int kind = 0; kind < 6; ++kind) {
+        std::string input(1, static_cast<char>(kind));
+        U32(&input, sizes[kind]);
+        for (int i = 0; i < 64; ++i) U16(&input, 0x4E00 + i * 5);
+        Put("engine/base/image/fuzz/corpus/code_table", names[kind], input);
+        std::string shortFile(1, static_cast<char>(kind));
+        U32(&shortFile, sizes[kind] / 2 - 2);
+        Put("engine/base/image/fuzz/corpus/code_table", std::string(names[kind]) + "-short", shortFile + "ab");
+    }
+}
+
+wordlists::WordList8 SampleWords() {
+    wordlists::WordList8 list;
+    for (const char* word : {"a", "an", "apple", "Berlin", "boxes", "cat", "dogs", "kind", "unkind", "word", "zebra",
+                             "quick", "brown", "foxes", "jumped", "interesting", "Haus", "straat"})
+        list.Add(word, static_cast<uint16_t>(1 + (word[0] & 7)));
+    return list;
+}
+
+void WordListSeeds() {
+    const wordlists::WordList8 list = SampleWords();
+    const std::vector<std::u16string> wide = {u"ab", u"\u0627\u0644", u"\u0e01\u0e02\u0e03", u"vi\u1ec7t",
+                                              u"\uac00\ub098"};
+    // Codes in order: English, French, German, Russian, Arabic, Vietnamese, Thai.
+    Put("engine/postproc/fuzz/corpus/word_list", "english", std::string(1, '\0') + list.EnglishBytes());
+    Put("engine/postproc/fuzz/corpus/word_list", "french", std::string(1, '\1') + list.PlainBytes());
+    Put("engine/postproc/fuzz/corpus/word_list", "german", std::string(1, '\2') + list.PlainBytes());
+    Put("engine/postproc/fuzz/corpus/word_list", "russian", std::string(1, '\3') + list.PlainBytes());
+    Put("engine/postproc/fuzz/corpus/word_list", "arabic", std::string(1, '\4') + wordlists::WideBytes(wide));
+    Put("engine/postproc/fuzz/corpus/word_list", "thai", std::string(1, '\6') + wordlists::WideBytes(wide));
+    Put("engine/postproc/fuzz/corpus/root_word_list", "plain", std::string(1, '\0') + list.PlainBytes());
+    Put("engine/postproc/fuzz/corpus/root_word_list", "wide", std::string(1, '\1') + wordlists::WideBytes(wide));
+    for (int kind = 0; kind < 3; ++kind)
+        Put("engine/modules/fuzz/corpus/module_word_list", "english-" + std::to_string(kind),
+            std::string(1, static_cast<char>(kind)) + list.EnglishBytes());
+
+    // Phrase files in the short form: N, k, k offsets, the records.
+    for (int kind = 0; kind < 4; ++kind) {
+        std::string input(1, static_cast<char>(kind));
+        U32Be(&input, 32265);
+        input += std::string{0, 4};  // k = 4 (little-endian)
+        for (const uint32_t offset : {0u, 6u, 6u, 9u}) U32Be(&input, offset);
+        // Runs of U+3041 (two phrases) and U+3043 (one).
+        for (const uint16_t c : {0x3042, 0x4E00, 0x3044}) {
+            input.push_back(2);
+            input.push_back(static_cast<char>(c >> 8));
+            input.push_back(static_cast<char>(c & 0xFF));
+        }
+        Put("engine/postproc/fuzz/corpus/phrase_dictionary", "phrases-" + std::to_string(kind), input);
+    }
+    Put("engine/postproc/fuzz/corpus/phrase_dictionary", "korean-grammar",
+        std::string(1, '\4') + wordlists::WideBytes(wide));
+    Put("engine/postproc/fuzz/corpus/phrase_dictionary", "korean-root",
+        std::string(1, '\5') + wordlists::WideBytes(wide));
+}
+
+void ConversionSeeds() {
+    namespace w = chineseconv_tools;
+    const std::vector<w::WordPair> phrases = {{u"中国", u"中國"}, {u"头发", u"頭髮"}, {u"计算机", u"電腦"}};
+    const std::vector<w::WordPair> words = {{u"中国", u"中國"}, {u"发展", u"發展"}};
+    w::BigramCounts counts;
+    counts.AddText(u"中国人民发展");
+    const std::string files[7] = {
+        w::PhraseTableBytes(phrases),
+        w::PhraseTableBytes(phrases),
+        w::WordTableBytes(words),
+        w::WordTableBytes(words),
+        "",
+        "",
+        w::BigramBytes(counts),
+    };
+    const char* names[7] = {"ppbge", "ppgbe", "ppwwbge", "ppwwgbe", "phbig30", "phgbk30", "bigram"};
+    for (int slot = 0; slot < 7; ++slot) {
+        std::string file = files[slot];
+        if (slot == 4 || slot == 5) {
+            // A segmentation dictionary whose offset table stops after the
+            // first characters: short, and still well formed.
+            U32Be(&file, 4);
+            for (const uint32_t offset : {0u, 5u, 5u, 5u}) U32Be(&file, offset);
+            file += std::string{4, 0x30, 0x42, 0x30, 0x43};
+        }
+        Put("language/chineseconv/fuzz/corpus/conversion_files", names[slot],
+            std::string(1, static_cast<char>(slot)) + file);
+    }
+}
+
+std::string Ean13Row(const std::string& digits, int moduleWidth) {
+    static const char* kL[] = {"0001101", "0011001", "0010011", "0111101", "0100011",
+                               "0110001", "0101111", "0111011", "0110111", "0001011"};
+    static const char* kParity[] = {"LLLLLL", "LLGLGG", "LLGGLG", "LLGGGL", "LGLLGG",
+                                    "LGGLLG", "LGGGLL", "LGLGLG", "LGLGGL", "LGGLGL"};
+    auto g = [](const char* l) {
+        std::string r;
+        for (int i = 6; i >= 0; --i) r.push_back(l[i] == '0' ? '1' : '0');
+        return r;
+    };
+    auto r = [](const char* l) {
+        std::string out;
+        for (int i = 0; i < 7; ++i) out.push_back(l[i] == '0' ? '1' : '0');
+        return out;
+    };
+    std::string modules = std::string(10, '0') + "101";
+    const char* parity = kParity[digits[0] - '0'];
+    for (int i = 1; i <= 6; ++i)
+        modules += parity[i - 1] == 'L' ? std::string(kL[digits[i] - '0']) : g(kL[digits[i] - '0']);
+    modules += "01010";
+    for (int i = 7; i <= 12; ++i) modules += r(kL[digits[i] - '0']);
+    modules += "101" + std::string(10, '0');
+    std::string pixels;
+    for (const char m : modules) pixels += std::string(static_cast<size_t>(moduleWidth), m);
+    return pixels;
+}
+
+void BarcodeSeeds() {
+    // [flags: 1 bit, rows copied][width][height][all symbologies][one row]
+    const std::string row = Ean13Row("5901234123457", 2);
+    const int width = static_cast<int>(row.size());
+    std::string oneBit(1, '\x04');
+    U16(&oneBit, static_cast<uint32_t>(width - 1));
+    oneBit.push_back(23);
+    U16(&oneBit, 0);
+    // The palette (black, white) is the reader's; 1 is white here, so bars
+    // are clear bits.
+    for (int x = 0; x < width; x += 8) {
+        uint8_t byte = 0;
+        for (int b = 0; b < 8 && x + b < width; ++b)
+            if (row[static_cast<size_t>(x + b)] == '0') byte = static_cast<uint8_t>(byte | (0x80 >> b));
+        oneBit.push_back(static_cast<char>(byte));
+    }
+    Put("engine/barcode/fuzz/corpus/barcode", "ean13-1bit", oneBit);
+    std::string grey(1, '\x05');
+    U16(&grey, static_cast<uint32_t>(width - 1));
+    grey.push_back(15);
+    U16(&grey, 0);
+    for (const char m : row) grey.push_back(m == '1' ? '\x10' : '\xF0');
+    Put("engine/barcode/fuzz/corpus/barcode", "ean13-8bit", grey);
+}
+
+void LineSeeds() {
+    const fs::path font = testkit::FindFont("DejaVuSans.ttf");
+    if (font.empty()) {
+        std::fprintf(stderr, "DejaVuSans.ttf missing: no line-reader seeds\n");
+        return;
+    }
+    int n = 0;
+    for (const char* text : {"Quick brown foxes", "the line read"}) {
+        testkit::RenderOptions options;
+        options.pixelSize = 18 + 6 * n;
+        options.margin = 6;
+        const testkit::RenderedText rendered = testkit::RenderText(font, text, options);
+        const testkit::BitImage& bits = rendered.bits;
+        if (bits.width > 639 || bits.height > 263) continue;
+        // [1 bit per pixel, mode][width - 8][height - 8][rows]
+        std::string input(1, static_cast<char>(n == 0 ? 0 : 0x08));
+        U16(&input, static_cast<uint32_t>(bits.width - 8));
+        input.push_back(static_cast<char>(bits.height - 8));
+        input.append(bits.bits.begin(), bits.bits.end());
+        Put("engine/api/fuzz/corpus/line_reader", "text-" + std::to_string(n++), input);
+    }
+}
+
+void ProtocolSeeds() {
+    const std::vector<skl::protocol::StrokePoint> points = {{{1, 2}, {0, 0}}, {{3, 5}, {2, 3}}, {{8, 13}, {5, 8}}};
+    const std::vector<std::pair<std::string, ByteData>> packages = {
+        {"connect", Factory::messageDataWithConnectStatus(1)},
+        {"text", Factory::messageDataWithOriginalString_originalStringCategoryType("héllo 文字", 4)},
+        {"media", Factory::messageDataWithMediaCommandAction(3)},
+        {"laser", Factory::messageDataWithPresentLaserPoint({0.25, 0.75})},
+        {"screen", Factory::messageDataWithPresentScreenSize({1280, 800})},
+        {"pen", Factory::messageDataWithPenWidth_penColor(3, skl::protocol::ProtocolColor{1, 0, 0, 1})},
+        {"stroke-begin", Factory::messageDataWithStrokeBeginPoint({10, 20})},
+        {"stroke-move", Factory::messageDataWithStrokeMovePointArray(points)},
+        {"stroke-end", Factory::messageDataWithStrokeEndPointArray(points)},
+        {"command", Factory::messageDataWithQXCommandString_fontStyle_inRect("cmd", 1, {1, 2, 3, 4})},
+        {"link", Factory::messageDataWithSharedLinkString_cloudType("https://example.invalid/x", 1)},
+        {"wifi", Factory::messageDataWithWifiSSID_sourceIP_port_password("net", "192.168.1.2", 1111, "pw")},
+        {"status", Factory::messageDataWithStatusNotification_content(2, 1)},
+        {"file-count", Factory::messageDataWithNumberOfFile_totalSize_fileUse_fileGuid(
+                           1, 10, 1, "01234567-89ab-cdef-0123-456789abcdef")},
+        {"file-info", Factory::messageDataWithFilePath_fileSize_totalSegment_fileGuid(
+                          "/a/b.wav", 10, 1, "01234567-89ab-cdef-0123-456789abcdef")},
+        {"file-segment", Factory::messageDataWithFileUse_language_segmentIndex_content_fileGuid(
+                             1, 2, 0, ByteData{1, 2, 3, 4, 5}, "01234567-89ab-cdef-0123-456789abcdef")},
+    };
+    std::string tcp(1, '\x11');
+    std::string dongle(1, '\x2A');
+    for (const auto& [name, package] : packages) {
+        Put("phonelink/protocol/fuzz/corpus/protocol_package", name, Bytes(package));
+        tcp += Bytes(package);
+        if (package.size() < 300) dongle += Bytes(package) + std::string(7, '\xFF');
+    }
+    Put("phonelink/protocol/fuzz/corpus/tcp_framing", "stream", tcp);
+    Put("phonelink/protocol/fuzz/corpus/dongle_framing", "reports", dongle);
+}
+
+#ifdef SKL_SEEDS_WITH_QT
+std::string Settings(const QMap<QString, QVariant>& map) {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << quint32(0x534B4C53) << quint32(1) << map;
+    return bytes.toStdString();
+}
+
+void QtSeeds() {
+    QMap<QString, QVariant> map;
+    map.insert(QStringLiteral("number"), qint64(42));
+    map.insert(QStringLiteral("text"), QStringLiteral("Grüße"));
+    map.insert(QStringLiteral("data"), QByteArray("\x01\x02\x03", 3));
+    map.insert(QStringLiteral("flag"), true);
+    map.insert(QStringLiteral("real"), 2.5);
+    map.insert(QStringLiteral("list"), QVariantList{1, QStringLiteral("two"), QVariantList{3.0}});
+    map.insert(QStringLiteral("map"), QVariantMap{{QStringLiteral("a"), 1}, {QStringLiteral("b"), QStringList{"x"}}});
+    map.insert(QStringLiteral("date"), QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC));
+    map.insert(QStringLiteral("offset"), QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::OffsetFromUTC, 3600));
+    Put("foundation/settings/fuzz/corpus/typed_settings", "values", Settings(map));
+    Put("foundation/settings/fuzz/corpus/typed_settings", "empty-map", Settings({}));
+
+    QXLanguagePreference languages;
+    languages.setEngineType(2);
+    languages.setFromLanguage_ofEngineType(QStringLiteral("en"), 2);
+    languages.setToLanguage_ofEngineType(QStringLiteral("zh-TW"), 2);
+    languages.setFromLanguage_ofEngineType(QStringLiteral("ja"), 3);
+    Put("language/dictionary/fuzz/corpus/preference_record", "languages", "\0" + languages.archive().toStdString());
+    QXSpecialDictionaryPreference dictionaries;
+    dictionaries.dictionaryModelArray().append({QStringLiteral("Finnish"), QStringLiteral("fin-eng")});
+    dictionaries.dictionaryModelArray().append({QStringLiteral("Mine"), QStringLiteral("mine")});
+    dictionaries.setCurrentDictionaryID(QStringLiteral("mine"));
+    Put("language/dictionary/fuzz/corpus/preference_record", "dictionaries",
+        "\x01" + dictionaries.archive().toStdString());
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seed_writer SOURCE_ROOT\n");
+        return 2;
+    }
+    g_root = argv[1];
+    ImageSeeds();
+    CodeTableSeeds();
+    WordListSeeds();
+    ConversionSeeds();
+    BarcodeSeeds();
+    LineSeeds();
+    ProtocolSeeds();
+#ifdef SKL_SEEDS_WITH_QT
+    QtSeeds();
+#endif
+    std::printf("wrote %d seeds\n", g_written);
+    return 0;
+}
