@@ -1,11 +1,29 @@
 #include "api/phrase/image_preparation.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "layout/text_lines.h"
 
 namespace engine {
 namespace {
 
 constexpr int kWorkResolution = 300;
+// Pictures this large are doubled without a probe at scale 1.
+constexpr int64_t kProbeLargePicture = 5100000;
+// Lines at most this thick on average are read doubled.
+constexpr int32_t kThinLine = 45;
+// Thicker boxes are not counted in the mean.
+constexpr int32_t kThickestCountedLine = 300;
+
+void ReleaseRecord(BITMAPPTR* record) {
+    std::free(record->header);
+    record->header = nullptr;
+    record->palette = nullptr;
+    record->bits = nullptr;
+}
 
 }  // namespace
 
@@ -34,6 +52,85 @@ bool CropPixelsToBitmap(int width, int height, int bitCount, const uint8_t* pixe
         CopyBitRowAligned(source, sourceStride, rect.left, target, (static_cast<size_t>(w) + 7) / 8);
     }
     return true;
+}
+
+int32_t FlowCodeOfMask(uint32_t modeMask) {
+    const bool horizontal = (modeMask & 0x1000u) != 0, vertical = (modeMask & 0x2000u) != 0;
+    if (horizontal && vertical) return 0;
+    return vertical ? 32 : 16;
+}
+
+int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, bool doubled,
+                          int16_t inputKind, BITMAPPTR* record) {
+    if (pixels == nullptr || record == nullptr || width <= 0 || height <= 0) return -1;
+    const int scale = doubled ? 2 : 1;
+    const int w = (std::abs(rect.right - rect.left) + 1) * scale, h = (std::abs(rect.bottom - rect.top) + 1) * scale;
+    if (!BitmapCreate(record, w, h, 1, kWorkResolution, kWorkResolution)) return -1;
+    const int64_t size = BinarizeBufferEx(width, height, bitCount, pixels, nullptr, nullptr, rect, doubled, 0);
+    if (size <= 0) {
+        ReleaseRecord(record);
+        return size < 0 ? static_cast<int32_t>(size) : -1;
+    }
+    std::vector<uint8_t> work;
+    try {
+        work.assign(static_cast<size_t>(size), 0);
+    } catch (const std::bad_alloc&) {
+        ReleaseRecord(record);
+        return -1;
+    }
+    const int64_t status =
+        BinarizeBufferEx(width, height, bitCount, pixels, record, work.data(), rect, doubled, inputKind);
+    if (status < 0) {
+        ReleaseRecord(record);
+        return static_cast<int32_t>(status);
+    }
+    return 0;
+}
+
+int32_t ProbeLineScale(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, uint32_t modeMask,
+                       BITMAPPTR* image, uint8_t** tree) {
+    if (image == nullptr || tree == nullptr) return -1;
+    if (static_cast<int64_t>(width) * height >= kProbeLargePicture) return 2;
+    const auto inputKind = static_cast<int16_t>((modeMask >> 20) & 7);
+    const int32_t binarised = BinarizeWorkImage(width, height, bitCount, pixels, rect, false, inputKind, image);
+    if (binarised < 0) return binarised;
+    const auto language = static_cast<uint16_t>(modeMask & 0x7F);
+    const int32_t flow = FlowCodeOfMask(modeMask);
+    int32_t count = 0;
+    std::vector<LineBoxRecord> boxes(kLineBoxCapacity);
+    const int32_t treeSize = GetLine_Skew(image, nullptr, flow, &count, nullptr, kLineBoxCapacity, language);
+    if (treeSize <= 0) {
+        ReleaseRecord(image);
+        return -1;
+    }
+    auto* block = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(treeSize), 1));
+    if (block == nullptr) {
+        ReleaseRecord(image);
+        return -1;
+    }
+    if (GetLine_Skew(image, block, flow, &count, boxes.data(), kLineBoxCapacity, language) < 0) {
+        std::free(block);
+        ReleaseRecord(image);
+        *tree = nullptr;
+        return 1;
+    }
+    *tree = block;
+    if (count <= 0) return 0;
+    uint16_t sum = 0;  // kept in sixteen bits
+    for (int32_t i = 0; i < std::min(count, kLineBoxCapacity); ++i) {
+        const LineBoxRecord& box = boxes[static_cast<size_t>(i)];
+        const int32_t across = box.bottom - box.top + 1, along = box.right - box.left + 1;
+        const int32_t thickness = flow == 16 ? across : flow == 32 ? along : std::min(across, along);
+        if (thickness <= kThickestCountedLine) sum = static_cast<uint16_t>(sum + thickness);
+    }
+    if (sum == 0) return 0;
+    if (sum <= kThinLine * count) {
+        std::free(block);
+        *tree = nullptr;
+        ReleaseRecord(image);
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace engine
