@@ -40,7 +40,8 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
 // binarised at scale 1 and its lines are found.
 // 2: the picture has 5,100,000 pixels or more; nothing was made.
 // 1: the caller is to double (mean line thickness across the flow of 45
-//    pixels or less, or line finding failed); nothing is handed back.
+//    pixels or less, no line found, or line finding failed); nothing is
+//    handed back.
 // 0: the caller works at scale 1 with `image` and `tree` (a malloc'd line
 //    tree block) handed back; it frees both.
 // Negative: a failure status; neither output may be used.
