@@ -1,9 +1,11 @@
-// ocrtool line IMAGE --lang CODE [--resources DIR]: binarises an image of
-// text lines, finds its lines and prints the text of each, one a line.
+// ocrtool line IMAGE --lang CODE [--resources DIR]: prepares an image of
+// text lines as the engine's calls do, finds its lines and prints the text
+// of each, one a line.
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -11,8 +13,8 @@
 #include "api/engine_state.h"
 #include "api/language_resources.h"
 #include "api/line/line_driver.h"
+#include "api/phrase/image_preparation.h"
 #include "base/engine_status.h"
-#include "base/image/binarize.h"
 #include "base/utf8_convert.h"
 #include "commands.h"
 #include "image_file.h"
@@ -98,41 +100,55 @@ int RunLine(const Arguments& arguments) {
     const int width = header->biWidth, height = header->biHeight;
     const uint8_t* pixels = picture.data() + engine::kBitmapHeaderSize;
 
-    // Binarise the whole picture.
+    // The work image and its lines, prepared as the engine's own calls do:
+    // the picture is binarised at its size, and read doubled with grey
+    // interpolation when its lines are thin.
     const engine::BinClipRect all{0, 0, width - 1, height - 1};
-    const int64_t workSize = engine::BinarizeBuffer(width, height, 24, pixels, nullptr, nullptr, all, false);
-    if (workSize <= 0) {
-        std::fprintf(stderr, "ocrtool line: the image cannot be binarised (%lld)\n", static_cast<long long>(workSize));
+    engine::BITMAPPTR image;
+    uint8_t* probedTree = nullptr;
+    const int32_t scale = engine::ProbeLineScale(width, height, 24, pixels, all, mask, &image, &probedTree);
+    if (scale < 0) {
+        std::fprintf(stderr, "ocrtool line: the image cannot be prepared: %s (%d)\n", engine::StatusText(scale), scale);
         return 2;
     }
-    std::vector<uint8_t> work(static_cast<size_t>(workSize), 0);
-    std::vector<uint8_t> mono(engine::BinarizeOutputSize(width, height), 0);
-    engine::BITMAPPTR image = engine::BitmapRecordInBlock(mono.data(), engine::BitmapColours(1));
-    const int64_t binarised = engine::BinarizeBuffer(width, height, 24, pixels, &image, work.data(), all, false);
-    if (binarised != 0) {
-        std::fprintf(stderr, "ocrtool line: binarisation failed (%lld)\n", static_cast<long long>(binarised));
-        return 2;
+    std::unique_ptr<uint8_t, decltype(&std::free)> ownedTree(probedTree, &std::free);
+    std::unique_ptr<engine::tagBITMAPINFOHEADER, decltype(&std::free)> ownedImage(nullptr, &std::free);
+    if (scale == 0) {
+        ownedImage.reset(image.header);
+    } else {
+        const auto inputKind = static_cast<int16_t>((mask >> 20) & 7);
+        const int32_t binarised = engine::BinarizeWorkImage(width, height, 24, pixels, all, true, inputKind, &image);
+        if (binarised < 0) {
+            std::fprintf(stderr, "ocrtool line: binarisation failed: %s (%d)\n", engine::StatusText(binarised),
+                         binarised);
+            return 2;
+        }
+        ownedImage.reset(image.header);
+        const auto language = static_cast<uint16_t>(mask & engine::kModeLanguageMask);
+        const int32_t flow = engine::FlowCodeOfMask(mask);
+        int32_t count = 0;
+        const int32_t treeSize =
+            engine::GetLine_Skew(&image, nullptr, flow, &count, nullptr, engine::kLineBoxCapacity, language);
+        if (treeSize <= 0) {
+            std::fprintf(stderr, "ocrtool line: line finding failed: %s (%d)\n",
+                         treeSize == 0 ? "no work area size" : engine::StatusText(treeSize), treeSize);
+            return 2;
+        }
+        ownedTree.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(treeSize), 1)));
+        if (ownedTree == nullptr) {
+            std::fprintf(stderr, "ocrtool line: out of memory\n");
+            return 2;
+        }
+        std::vector<engine::LineBoxRecord> boxes(engine::kLineBoxCapacity);
+        const int32_t found = engine::GetLine_Skew(&image, ownedTree.get(), flow, &count, boxes.data(),
+                                                   engine::kLineBoxCapacity, language);
+        if (found < 0) {
+            std::fprintf(stderr, "ocrtool line: line finding failed: %s (%d)\n", engine::StatusText(found), found);
+            return 2;
+        }
     }
-
-    // Find the lines.
     const auto language = static_cast<uint16_t>(mask & engine::kModeLanguageMask);
-    int32_t count = 0;
-    const int32_t treeSize =
-        engine::GetLine_Skew(&image, nullptr, 0, &count, nullptr, engine::kLineBoxCapacity, language);
-    if (treeSize <= 0) {
-        std::fprintf(stderr, "ocrtool line: line finding failed: %s (%d)\n",
-                     treeSize == 0 ? "no work area size" : engine::StatusText(treeSize), treeSize);
-        return 2;
-    }
-    std::vector<uint8_t> treeBlock(static_cast<size_t>(treeSize), 0);
-    std::vector<engine::LineBoxRecord> boxes(engine::kLineBoxCapacity);
-    const int32_t found =
-        engine::GetLine_Skew(&image, treeBlock.data(), 0, &count, boxes.data(), engine::kLineBoxCapacity, language);
-    if (found < 0) {
-        std::fprintf(stderr, "ocrtool line: line finding failed: %s (%d)\n", engine::StatusText(found), found);
-        return 2;
-    }
-    auto* tree = reinterpret_cast<engine::LayoutTree*>(treeBlock.data());
+    auto* tree = reinterpret_cast<engine::LayoutTree*>(ownedTree.get());
 
     // Recognise every line.
     engine::RecogLanguageScope languages(mask);

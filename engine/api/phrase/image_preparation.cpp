@@ -1,11 +1,29 @@
 #include "api/phrase/image_preparation.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "layout/text_lines.h"
 
 namespace engine {
 namespace {
 
 constexpr int kWorkResolution = 300;
+// Pictures this large are doubled without a probe at scale 1.
+constexpr int64_t kProbeLargePicture = 5100000;
+// Lines at most this thick on average are read doubled.
+constexpr int32_t kThinLine = 45;
+// Thicker boxes are not counted in the mean.
+constexpr int32_t kThickestCountedLine = 300;
+
+void ReleaseRecord(BITMAPPTR* record) {
+    std::free(record->header);
+    record->header = nullptr;
+    record->palette = nullptr;
+    record->bits = nullptr;
+}
 
 }  // namespace
 
@@ -34,6 +52,181 @@ bool CropPixelsToBitmap(int width, int height, int bitCount, const uint8_t* pixe
         CopyBitRowAligned(source, sourceStride, rect.left, target, (static_cast<size_t>(w) + 7) / 8);
     }
     return true;
+}
+
+int32_t FlowCodeOfMask(uint32_t modeMask) {
+    const bool horizontal = (modeMask & 0x1000u) != 0, vertical = (modeMask & 0x2000u) != 0;
+    if (horizontal && vertical) return 0;
+    return vertical ? 32 : 16;
+}
+
+namespace {
+
+// A picture cut tightly around its text leaves the binariser no paper to
+// measure ink against, and strokes that reach the outer rows are lost. The
+// rectangle is therefore binarised inside a border of paper (the picture's
+// own edge colour) as wide as the text is tall, up to kMostPaperBorder
+// pixels, and the result is cut back to the rectangle.
+constexpr int kLeastPaperBorder = 8;
+constexpr int kMostPaperBorder = 64;
+
+int GreyOfPixel(const uint8_t* pixel, int bitCount) {
+    switch (bitCount) {
+        case 8: return pixel[0];
+        case 16: {
+            const int v = pixel[0] | pixel[1] << 8;
+            return ((v & 31) + ((v >> 5) & 31) + ((v >> 10) & 31)) * 255 / 93;
+        }
+        default: return (pixel[0] + pixel[1] + pixel[2]) / 3;
+    }
+}
+
+// The pixel of the rectangle's outer ring with the median grey level: the
+// paper of a line cut out of a page.
+const uint8_t* PaperPixel(const uint8_t* pixels, int height, size_t stride, int bytes, int bitCount,
+                          const BinClipRect& rect) {
+    std::vector<std::pair<int, const uint8_t*>> ring;
+    auto add = [&](int x, int y) {
+        const uint8_t* p = pixels + static_cast<size_t>(height - 1 - y) * stride + static_cast<size_t>(x) * bytes;
+        ring.emplace_back(GreyOfPixel(p, bitCount), p);
+    };
+    for (int x = rect.left; x <= rect.right; ++x) add(x, rect.top), add(x, rect.bottom);
+    for (int y = rect.top; y <= rect.bottom; ++y) add(rect.left, y), add(rect.right, y);
+    std::nth_element(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(ring.size() / 2), ring.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    return ring[ring.size() / 2].second;
+}
+
+int32_t BinarizeScaled(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, bool doubled,
+                       int16_t inputKind, BITMAPPTR* record) {
+    const int scale = doubled ? 2 : 1;
+    const int w = (std::abs(rect.right - rect.left) + 1) * scale, h = (std::abs(rect.bottom - rect.top) + 1) * scale;
+    if (!BitmapCreate(record, w, h, 1, kWorkResolution, kWorkResolution)) return -1;
+    const int64_t size = BinarizeBufferEx(width, height, bitCount, pixels, nullptr, nullptr, rect, doubled, 0);
+    if (size <= 0) {
+        ReleaseRecord(record);
+        return size < 0 ? static_cast<int32_t>(size) : -1;
+    }
+    std::vector<uint8_t> work;
+    try {
+        work.assign(static_cast<size_t>(size), 0);
+    } catch (const std::bad_alloc&) {
+        ReleaseRecord(record);
+        return -1;
+    }
+    const int64_t status =
+        BinarizeBufferEx(width, height, bitCount, pixels, record, work.data(), rect, doubled, inputKind);
+    if (status < 0) {
+        ReleaseRecord(record);
+        return static_cast<int32_t>(status);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, bool doubled,
+                          int16_t inputKind, BITMAPPTR* record) {
+    if (pixels == nullptr || record == nullptr || width <= 0 || height <= 0) return -1;
+    if (rect.left > rect.right) std::swap(rect.left, rect.right);
+    if (rect.top > rect.bottom) std::swap(rect.top, rect.bottom);
+    const bool inside = rect.left >= 0 && rect.top >= 0 && rect.right < width && rect.bottom < height;
+    if (!inside || (bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)) {
+        // The binariser clamps, refuses or crops such input itself.
+        return BinarizeScaled(width, height, bitCount, pixels, rect, doubled, inputKind, record);
+    }
+
+    const int w = rect.right - rect.left + 1, h = rect.bottom - rect.top + 1;
+    const int border = std::clamp(h, kLeastPaperBorder, kMostPaperBorder);
+    const int paddedWidth = w + 2 * border, paddedHeight = h + 2 * border;
+    const int bytes = bitCount / 8;
+    const size_t stride = BitmapStride(width, bitCount), paddedStride = BitmapStride(paddedWidth, bitCount);
+    std::vector<uint8_t> padded;
+    try {
+        padded.resize(paddedStride * static_cast<size_t>(paddedHeight));
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    const uint8_t* paper = PaperPixel(pixels, height, stride, bytes, bitCount, rect);
+    for (int x = 0; x < paddedWidth; ++x) std::memcpy(padded.data() + static_cast<size_t>(x) * bytes, paper, bytes);
+    for (int y = 1; y < paddedHeight; ++y) {
+        std::memcpy(padded.data() + paddedStride * y, padded.data(), paddedStride);
+    }
+    for (int y = 0; y < h; ++y) {  // picture rows from the top, stored bottom-up
+        const uint8_t* from =
+            pixels + static_cast<size_t>(height - 1 - (rect.top + y)) * stride + static_cast<size_t>(rect.left) * bytes;
+        uint8_t* to = padded.data() + static_cast<size_t>(paddedHeight - 1 - (border + y)) * paddedStride +
+                      static_cast<size_t>(border) * bytes;
+        std::memcpy(to, from, static_cast<size_t>(w) * bytes);
+    }
+
+    BITMAPPTR whole;
+    const int32_t status = BinarizeScaled(paddedWidth, paddedHeight, bitCount, padded.data(),
+                                          {0, 0, paddedWidth - 1, paddedHeight - 1}, doubled, inputKind, &whole);
+    if (status < 0) return status;
+    const int scale = doubled ? 2 : 1;
+    if (!BitmapCreate(record, w * scale, h * scale, 1, kWorkResolution, kWorkResolution)) {
+        ReleaseRecord(&whole);
+        return -1;
+    }
+    const size_t wholeStride = BitmapStride(paddedWidth * scale, 1), outStride = BitmapStride(w * scale, 1);
+    for (int y = 0; y < h * scale; ++y) {
+        CopyBitRowAligned(whole.bits + wholeStride * static_cast<size_t>(border * scale + y), wholeStride,
+                          border * scale, record->bits + outStride * y, (static_cast<size_t>(w) * scale + 7) / 8);
+    }
+    ReleaseRecord(&whole);
+    return 0;
+}
+
+int32_t ProbeLineScale(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, uint32_t modeMask,
+                       BITMAPPTR* image, uint8_t** tree) {
+    if (image == nullptr || tree == nullptr) return -1;
+    if (static_cast<int64_t>(width) * height >= kProbeLargePicture) return 2;
+    const auto inputKind = static_cast<int16_t>((modeMask >> 20) & 7);
+    const int32_t binarised = BinarizeWorkImage(width, height, bitCount, pixels, rect, false, inputKind, image);
+    if (binarised < 0) return binarised;
+    const auto language = static_cast<uint16_t>(modeMask & 0x7F);
+    const int32_t flow = FlowCodeOfMask(modeMask);
+    int32_t count = 0;
+    std::vector<LineBoxRecord> boxes(kLineBoxCapacity);
+    const int32_t treeSize = GetLine_Skew(image, nullptr, flow, &count, nullptr, kLineBoxCapacity, language);
+    if (treeSize <= 0) {
+        ReleaseRecord(image);
+        return -1;
+    }
+    auto* block = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(treeSize), 1));
+    if (block == nullptr) {
+        ReleaseRecord(image);
+        return -1;
+    }
+    if (GetLine_Skew(image, block, flow, &count, boxes.data(), kLineBoxCapacity, language) < 0) {
+        std::free(block);
+        ReleaseRecord(image);
+        *tree = nullptr;
+        return 1;
+    }
+    // Text too small for scale 1 leaves no line at all: it is read doubled.
+    if (count <= 0) {
+        std::free(block);
+        ReleaseRecord(image);
+        return 1;
+    }
+    *tree = block;
+    uint16_t sum = 0;  // kept in sixteen bits
+    for (int32_t i = 0; i < std::min(count, kLineBoxCapacity); ++i) {
+        const LineBoxRecord& box = boxes[static_cast<size_t>(i)];
+        const int32_t across = box.bottom - box.top + 1, along = box.right - box.left + 1;
+        const int32_t thickness = flow == 16 ? across : flow == 32 ? along : std::min(across, along);
+        if (thickness <= kThickestCountedLine) sum = static_cast<uint16_t>(sum + thickness);
+    }
+    if (sum == 0) return 0;
+    if (sum <= kThinLine * count) {
+        std::free(block);
+        *tree = nullptr;
+        ReleaseRecord(image);
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace engine

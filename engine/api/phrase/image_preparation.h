@@ -24,4 +24,28 @@ namespace engine {
 bool CropPixelsToBitmap(int width, int height, int bitCount, const uint8_t* pixels, BITMAPPTR* record,
                         BinClipRect rect);
 
+// The flow code of a mode mask: 0 (automatic) when both 0x1000 and 0x2000
+// are set, 32 (vertical) for 0x2000 alone, else 16 (horizontal).
+int32_t FlowCodeOfMask(uint32_t modeMask);
+
+// Binarises `rect` of a caller's bottom-up buffer (8, 16, 24 or 32 bits per
+// pixel) into a new 1-bit work image at 300 x 300 dpi, doubled in both
+// directions with grey interpolation when `doubled`. 0, or -1 (no memory, no
+// work size) or the binarisation's negative status; on failure nothing is
+// left allocated. The caller frees the record's block (free(record->header)).
+int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, bool doubled,
+                          int16_t inputKind, BITMAPPTR* record);
+
+// Whether a picture is read at its own size or doubled: the rectangle is
+// binarised at scale 1 and its lines are found.
+// 2: the picture has 5,100,000 pixels or more; nothing was made.
+// 1: the caller is to double (mean line thickness across the flow of 45
+//    pixels or less, no line found, or line finding failed); nothing is
+//    handed back.
+// 0: the caller works at scale 1 with `image` and `tree` (a malloc'd line
+//    tree block) handed back; it frees both.
+// Negative: a failure status; neither output may be used.
+int32_t ProbeLineScale(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, uint32_t modeMask,
+                       BITMAPPTR* image, uint8_t** tree);
+
 }  // namespace engine

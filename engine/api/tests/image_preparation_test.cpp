@@ -9,6 +9,7 @@
 #include "api/phrase/image_preparation.h"
 #include "base/engine_status.h"
 #include "base/image/binarize.h"
+#include "testkit/text_render.h"
 
 namespace engine {
 namespace {
@@ -129,6 +130,95 @@ TEST(ImagePreparation, CancelBeforeBinarisingEndsTheCallOnce) {
     std::fill(work.begin(), work.end(), 0);
     EXPECT_EQ(BinarizeBufferEx(32, 16, 8, image.bytes.data(), &target, work.data(), all, false, 0), 0);
     std::free(target.header);
+}
+
+// A rendered grey line as a caller's bottom-up 24-bit buffer.
+struct GreyLine {
+    int width = 0, height = 0;
+    std::vector<uint8_t> bytes;
+};
+
+GreyLine RenderLine(int pixelSize, int margin) {
+    testkit::RenderOptions options;
+    options.pixelSize = pixelSize;
+    options.margin = margin;
+    const testkit::GreyImage grey =
+        testkit::RenderText(testkit::FindFont("DejaVuSans.ttf"), "Sample line of plain text", options).grey;
+    GreyLine line{grey.width, grey.height, {}};
+    const size_t stride = BitmapStride(grey.width, 24);
+    line.bytes.assign(stride * static_cast<size_t>(grey.height), 0);
+    for (int y = 0; y < grey.height; ++y) {
+        for (int x = 0; x < grey.width; ++x) {
+            std::memset(&line.bytes[static_cast<size_t>(grey.height - 1 - y) * stride + 3 * static_cast<size_t>(x)],
+                        grey.at(x, y), 3);
+        }
+    }
+    return line;
+}
+
+int InkCount(const BITMAPPTR& r) {
+    int ink = 0;
+    for (int y = 0; y < r.header->biHeight; ++y) {
+        for (int x = 0; x < r.header->biWidth; ++x) ink += RecordBit(r, x, y) == 0 ? 1 : 0;
+    }
+    return ink;
+}
+
+TEST(ImagePreparation, TightCropsBinariseLikeWideBorders) {
+    if (testkit::FindFont("DejaVuSans.ttf").empty()) GTEST_SKIP() << "DejaVuSans.ttf is not installed";
+    for (const bool doubled : {false, true}) {
+        for (const int size : {16, 32}) {
+            SCOPED_TRACE(testing::Message() << "size " << size << (doubled ? " doubled" : ""));
+            const GreyLine wide = RenderLine(size, size), tight = RenderLine(size, 1);
+            Record wideImage, tightImage;
+            ASSERT_EQ(BinarizeWorkImage(wide.width, wide.height, 24, wide.bytes.data(),
+                                        {0, 0, wide.width - 1, wide.height - 1}, doubled, 0, &wideImage.r),
+                      0);
+            ASSERT_EQ(BinarizeWorkImage(tight.width, tight.height, 24, tight.bytes.data(),
+                                        {0, 0, tight.width - 1, tight.height - 1}, doubled, 0, &tightImage.r),
+                      0);
+            const int scale = doubled ? 2 : 1;
+            EXPECT_EQ(tightImage.r.header->biWidth, tight.width * scale);
+            EXPECT_EQ(tightImage.r.header->biHeight, tight.height * scale);
+            const int wideInk = InkCount(wideImage.r), tightInk = InkCount(tightImage.r);
+            ASSERT_GT(wideInk, 0);
+            EXPECT_NEAR(tightInk, wideInk, wideInk / 20);
+        }
+    }
+}
+
+TEST(ImagePreparation, ProbeLineScaleDoublesThinOrMissingLines) {
+    if (testkit::FindFont("DejaVuSans.ttf").empty()) GTEST_SKIP() << "DejaVuSans.ttf is not installed";
+    struct Case {
+        int pixelSize;
+        int32_t expected;
+    };
+    // 20 px text makes lines far thinner than 45 rows, 80 px far thicker; at
+    // 8 px nothing survives binarisation at scale 1.
+    for (const Case& c : {Case{20, 1}, Case{80, 0}, Case{8, 1}}) {
+        SCOPED_TRACE(c.pixelSize);
+        const GreyLine line = RenderLine(c.pixelSize, c.pixelSize);
+        BITMAPPTR image;
+        uint8_t* tree = nullptr;
+        EXPECT_EQ(ProbeLineScale(line.width, line.height, 24, line.bytes.data(),
+                                 {0, 0, line.width - 1, line.height - 1}, 5 | 0x1000, &image, &tree),
+                  c.expected);
+        if (c.expected == 0) {
+            ASSERT_NE(tree, nullptr);
+            ASSERT_NE(image.header, nullptr);
+            EXPECT_EQ(image.header->biWidth, line.width);
+            std::free(tree);
+            std::free(image.header);
+        } else {
+            EXPECT_EQ(tree, nullptr);
+        }
+    }
+    // A picture of 5,100,000 pixels is doubled without a probe.
+    std::vector<uint8_t> large(static_cast<size_t>(BitmapStride(2550, 8)) * 2000, 255);
+    BITMAPPTR image;
+    uint8_t* tree = nullptr;
+    EXPECT_EQ(ProbeLineScale(2550, 2000, 8, large.data(), {0, 0, 2549, 1999}, 5, &image, &tree), 2);
+    EXPECT_EQ(tree, nullptr);
 }
 
 }  // namespace

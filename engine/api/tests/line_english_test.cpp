@@ -141,4 +141,27 @@ TEST_F(LineEnglish, OcrtoolReadsBmpAndJpeg) {
     }
 }
 
+// Small text is read doubled, and a line cut out with a one-pixel border
+// reads as with a wide one.
+TEST_F(LineEnglish, OcrtoolReadsSmallTextAndTightCrops) {
+    struct Case {
+        int pixelSize, margin;
+    };
+    for (const Case& c : {Case{16, 16}, Case{16, 1}, Case{20, 20}, Case{20, 1}, Case{40, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.pixelSize << " px, border " << c.margin);
+        testkit::RenderOptions options;
+        options.pixelSize = c.pixelSize;
+        options.margin = c.margin;
+        testkit::WriteBmp(dir.path() / "small.bmp", testkit::RenderText(font, kSentence, options).grey);
+        const std::filesystem::path out = dir.path() / "out.txt";
+        const std::string command = std::string(OCRTOOL_PATH) + " line '" + (dir.path() / "small.bmp").string() +
+                                    "' --lang 5 --resources '" + dir.path().string() + "' > '" + out.string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::ifstream in(out);
+        std::string line;
+        std::getline(in, line);
+        EXPECT_EQ(line, kSentence);
+    }
+}
+
 }  // namespace
