@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "base/resource_path.h"
+#include "base/scoped_injection.h"
 #include "modules/common/line_recognition.h"
+#include "modules/common/line_stage_support.h"
 #include "modules/common/word_correction.h"
 #include "modules/english/english_module.h"
+#include "modules/english/word_lattice.h"
 #include "testkit/temp_dir.h"
 #include "word_list_writer.h"
 
@@ -242,6 +245,67 @@ TEST_F(WordCorrection, HypothesisMergesAndSplitsGlyphs) {
     EXPECT_EQ(c->next->classes[0], 'l');
     EXPECT_EQ(c->next->distances[0], 1800);
     EXPECT_EQ(c->next->right, dRight);
+}
+
+// Reads the glyphs of a word cut into 10-pixel segments at 0, 10, 20 ...:
+// one segment is the letter of "rnodern" at its place, the two segments of
+// "rn" an "m" a little worse than "r" and "n" apart, every other span a poor
+// "x".
+int16_t ReadRnodern(LineContext&, CharNode* glyph, int, int) {
+    const int start = glyph->left / 10, span = (glyph->right - glyph->left) / 10 + 1;
+    auto set = [&](std::vector<std::pair<char, uint16_t>> candidates) {
+        glyph->candidateCount = static_cast<uint16_t>(candidates.size());
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            const ModuleSpec& spec = english::EnglishModule::Spec();
+            for (int c = 0; c < spec.classCount; ++c)
+                if (spec.alphabet[c] == static_cast<uint8_t>(candidates[i].first)) glyph->classes[i] = c;
+            glyph->distances[i] = candidates[i].second;
+        }
+    };
+    if (span == 1)
+        set({{"rnodern"[start], 1000}, {'x', 2000}});
+    else if (span == 2 && start == 0)
+        set({{'m', 1100}, {'x', 3000}});
+    else
+        set({{'x', 3000}});
+    return 1;
+}
+
+TEST_F(WordCorrection, LatticeReadsACutWordAgain) {
+    ScopedInjection recognizer(english::SetLatticeRecognizer, &ReadRnodern);
+    auto makeWord = [&] {
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        CharNode* word = LayoutTree::InsertChar(&tree, line, nullptr, nullptr, {0, 19, 69, 0}, 0);
+        line_support::SetNodeBitmap(word, line_support::NewNodeBitmap(70 * 20, 0));
+        return word;
+    };
+    const int16_t edges[] = {10, 20, 30, 40, 50, 60, 70};
+    LineContext context = Context();
+
+    CharNode* word = makeWord();
+    ASSERT_EQ(english::EnglishModule::SearchWordLattice(context, word, 6, edges, 10, 20, 1), 1);
+    EXPECT_EQ(Text(), "modern");
+    EXPECT_EQ(line->firstChild->left, 0);
+    EXPECT_EQ(line->firstChild->right, 19);
+    EXPECT_EQ(line->firstChild->distances[0], 1100);
+    EXPECT_EQ(line->firstChild->pixelCount, 20 * 20);
+    EXPECT_EQ(word->left, 60);  // the node keeps the last glyph
+    EXPECT_EQ(word->right, 69);
+
+    // Outside the search's contract: nothing changes.
+    word = makeWord();
+    const int16_t backwards[] = {10, 5, 70};
+    EXPECT_EQ(english::EnglishModule::SearchWordLattice(context, word, 2, backwards, 10, 20, 1), 0);
+    const int16_t beyond[] = {10, 80};
+    EXPECT_EQ(english::EnglishModule::SearchWordLattice(context, word, 1, beyond, 10, 20, 1), 0);
+    EXPECT_EQ(line->firstChild, word);
+    EXPECT_EQ(word->next, nullptr);
+
+    // Without the word list the cheapest covering is read as it is.
+    EnglishModule::Close();
+    word = makeWord();
+    ASSERT_EQ(english::EnglishModule::SearchWordLattice(context, word, 6, edges, 10, 20, 1), 1);
+    EXPECT_EQ(Text(), "rnodern");
 }
 
 }  // namespace
