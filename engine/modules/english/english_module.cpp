@@ -103,9 +103,9 @@ int16_t StripHook(modules::LangModule&, int16_t index, const char* word) {
 // yet, so each leaves the line as it is.
 const modules::LineHooks kLineHooks = {
     nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    EnglishModule::SplitAtCaseChange,
+    EnglishModule::SplitJoinedWords,
+    EnglishModule::FixBracketsDigitsQuotes,
 };
 
 // What the recogniser reads for glyphs that were cut or joined wrongly, and

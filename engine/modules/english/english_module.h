@@ -44,6 +44,10 @@ public:
     static int SearchWordLattice(modules::LineContext& context, modules::CharNode* node, int lastSegment,
                                  const int16_t* rightEdges, int widthEstimate, int heightEstimate,
                                  int16_t languageIndex);
+    // Closing passes of a recognised line (candidates hold codes).
+    static void SplitAtCaseChange(modules::LineContext& context);
+    static void SplitJoinedWords(modules::LineContext& context);
+    static bool FixBracketsDigitsQuotes(modules::LineContext& context);
     static modules::LangModule& State();
     static const modules::ModuleSpec& Spec();
 };

@@ -351,6 +351,9 @@ void ApplyLatticeResult(LineContext& context, LatticeWork& work, CharNode* node,
         }
         std::swap(target->classes[0], target->classes[result.choices[j]]);
         target->pixelCount = InkCount(target);
+        target->positionFlags = modules::ComputePositionClass(
+            module, target->left, target->top, target->right, target->bottom, target->prev, target->next,
+            context.metrics, widthEstimate, heightEstimate, context.slant);
     }
 }
 

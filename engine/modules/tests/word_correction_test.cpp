@@ -84,6 +84,30 @@ protected:
                           : static_cast<char>(EnglishModule::Spec().alphabet[n->classes[0]]);
         return s;
     }
+    // Glyphs with codes as classes at the given left edges ("_" a space).
+    void Glyphs(const std::string& text, const std::vector<int>& lefts, int width = 10) {
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        CharNode* last = nullptr;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const int16_t left = static_cast<int16_t>(lefts[i]);
+            last = LayoutTree::InsertChar(&tree, line, last, nullptr,
+                                          {left, 20, static_cast<int16_t>(left + width - 1), 0}, 0);
+            last->space = text[i] == '_';
+            last->candidateCount = 1;
+            last->classes[0] = last->space ? 0 : static_cast<uint8_t>(text[i]);
+            last->distances[0] = 1000;
+        }
+    }
+    // Left edges of glyphs 10 wide, `gap` apart except `wide` before glyph `at`.
+    static std::vector<int> Lefts(size_t count, int gap, size_t at = 0, int wide = 0) {
+        std::vector<int> lefts;
+        int x = 0;
+        for (size_t i = 0; i < count; ++i) {
+            if (i > 0) x += 9 + (i == at ? wide : gap);
+            lefts.push_back(x);
+        }
+        return lefts;
+    }
     LineContext Context() {
         LineContext c;
         c.module = &module();
@@ -245,6 +269,71 @@ TEST_F(WordCorrection, HypothesisMergesAndSplitsGlyphs) {
     EXPECT_EQ(c->next->classes[0], 'l');
     EXPECT_EQ(c->next->distances[0], 1800);
     EXPECT_EQ(c->next->right, dRight);
+}
+
+TEST_F(WordCorrection, SpacesWhereTheCaseChangesAcrossAWideGap) {
+    module().charGapLimit = 5;
+    struct Case {
+        int gap;
+        bool slant;
+        const char* expected;
+    };
+    for (const Case& c : {Case{5, false, "ab Cd"}, Case{4, false, "abCd"}, Case{4, true, "ab Cd"}}) {
+        SCOPED_TRACE(c.gap);
+        Glyphs("abCd", Lefts(4, 1, 2, c.gap));
+        LineContext context = Context();
+        context.slant = c.slant;
+        english::EnglishModule::SplitAtCaseChange(context);
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
+TEST_F(WordCorrection, RunTogetherWordsSplitAtTheirWidestGap) {
+    module().charGapLimit = 4;
+    struct Case {
+        const char* text;
+        std::vector<int> lefts;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"catapple", Lefts(8, 1, 3, 6), "cat apple"},
+        {"catapple-x", Lefts(10, 1, 3, 6), "catapple-x"},  // ended by a hyphen
+        {"catapple", Lefts(8, 1, 3, 3), "catapple"},       // 10 x 3 is not above 8 x 4
+        {"ofcats", Lefts(6, 1, 2, 2), "of cats"},          // the prefix rule ignores the limit
+        {"cat", Lefts(3, 1, 1, 8), "cat"},                 // a valid word
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Glyphs(c.text, c.lefts);
+        LineContext context = Context();
+        english::EnglishModule::SplitJoinedWords(context);
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
+TEST_F(WordCorrection, BracketsDigitsAndQuotes) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"1O0ls", "10015"}, {"Ol3", "Ol3"},         {"10x", "10x"},       {"EcatJ", "[cat]"},
+        {"(ats", "cats"},   {"modern-", "modern-"}, {"$l,2O0", "$1,200"},
+    };
+    for (const auto& [input, expected] : cases) {
+        SCOPED_TRACE(input);
+        Glyphs(input, Lefts(input.size(), 1));
+        LineContext context = Context();
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), expected);
+    }
+    for (int gap : {9, 10}) {
+        SCOPED_TRACE(gap);
+        Glyphs("''", {0, 3 + gap}, 3);
+        for (CharNode* n = line->firstChild; n; n = n->next) n->positionFlags = 128;
+        LineContext context = Context();
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), gap == 9 ? "\"" : "''");
+        if (gap == 9) {
+            EXPECT_EQ(line->firstChild->right, 3 + gap + 2);
+        }
+    }
 }
 
 // Reads the glyphs of a word cut into 10-pixel segments at 0, 10, 20 ...:
