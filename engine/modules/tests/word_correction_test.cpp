@@ -186,6 +186,14 @@ TEST_F(WordCorrection, DictionaryPicksALowerCandidateThatMakesAWord) {
         {"second candidate makes a word", {{{'c', 1000}}, {{'e', 1000}, {'a', 1100}}, {{'t', 1000}}}, "cat"},
         {"beyond the distance limit", {{{'c', 1000}}, {{'e', 1000}, {'a', 1180}}, {{'t', 1000}}}, "cet"},
         {"margin too wide", {{{'c', 1000}}, {{'e', 1000}, {'a', 1300}}, {{'t', 1000}}}, "cet"},
+        // The two cases of one letter first: the limit comes from the smaller
+        // distance (1000 x 149 / 128 = 1164), not from 1300 (1513).
+        {"case pair limits by the smaller distance",
+         {{{'c', 1000}}, {{'E', 1300}, {'e', 1000}, {'a', 1200}}, {{'t', 1000}}},
+         "cEt"},
+        {"without a case pair the first distance counts",
+         {{{'c', 1000}}, {{'E', 1300}, {'a', 1200}}, {{'t', 1000}}},
+         "cat"},
         {"two digits are never corrected",
          {{{'h', 1000}}, {{'e', 1000}}, {{'1', 1000}, {'l', 1010}}, {{'1', 1000}, {'l', 1010}}, {{'o', 1000}}},
          "he11o"},
