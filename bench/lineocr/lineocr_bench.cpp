@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/resource_path.h"
 #include "modules/english/english_module.h"
 #include "testkit/bmp_writer.h"
 #include "testkit/packed_dib.h"
@@ -108,7 +109,10 @@ int main(int argc, char** argv) {
         useTesseract = false;
     }
     testkit::TempDir dir("lineocr-bench");
-    engine::english::EnglishModule::Open(1);  // the word list is not consulted yet
+    engine::OcrSetResourcePath(SKL_RESOURCE_DIR);
+    engine::english::EnglishModule::Open(1);
+    if (engine::english::EnglishModule::LookupWord(1, "the", 0xFFFF) == -2)
+        std::fprintf(stderr, "no English word list in %s: words are not corrected\n", SKL_RESOURCE_DIR);
     size_t reference = 0, engineErrors = 0, tessErrors = 0;
     double engineMs = 0, tessMs = 0;
     for (int i = 0; i < 20; ++i) {

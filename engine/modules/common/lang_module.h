@@ -22,6 +22,8 @@ constexpr int kMaxWordText = 25;
 
 struct LangModule;
 struct LineContext;
+struct WordCorrectionSpec;
+struct WordHypothesis;
 
 // The stages of the line pipeline that a module brings itself; a null entry
 // is passed over. The closing pass's result is the pipeline's result.
@@ -75,6 +77,9 @@ struct ModuleSpec {
     int16_t (*stripAffixes)(LangModule& module, int16_t index, const char* word);
     // The module's own line stages (null: none).
     const LineHooks* lineHooks;
+    // Class sets and confusions of the word corrections (null: words are
+    // not corrected).
+    const WordCorrectionSpec* wordCorrection;
 
     // Per-class rule tables (classCount entries each).
     const uint16_t* shapeProps;  // ClassShapeProps: where each class sits on a line
@@ -195,10 +200,18 @@ struct LangModule {
     void ApplyShapeRules(LineContext&, int /*round*/) {}
     void MergeByWordList(LineContext&) {}
     bool SplitUnsureGlyphs(LineContext&) { return false; }
-    void CorrectWordsByDictionary(LineContext&) {}
-    void HarmoniseWordCase(LineContext&) {}
-    void ApplyAddressRules(LineContext&) {}
-    void CorrectWordsByHypotheses(LineContext&) {}
+
+    // Word corrections against the word list (first classes still class
+    // indexes, except in CorrectWordsByHypotheses, which runs on codes).
+    int TrySubstitution(CharNode* node, const char* word, int position, bool slant, int16_t languageIndex);
+    void CorrectWordsByDictionary(LineContext& context);
+    void HarmoniseWordCase(LineContext& context);
+    void ApplyAddressRules(LineContext& context);
+    void CorrectWordsByHypotheses(LineContext& context);
+    // Corrections of one word's text: -1 no list, word too long or nothing
+    // found; 0 the word is known; 1 one hypothesis of cost 0; 2 otherwise.
+    int WordHypotheses(int16_t languageIndex, const char* word, WordHypothesis* list, int32_t* count);
+    int GenerateWordHypotheses(int16_t languageIndex, const char* word, WordHypothesis* list, int32_t* count);
 
     // Character-gap threshold of the last line whose word spaces were set.
     uint16_t charGapLimit = 0;

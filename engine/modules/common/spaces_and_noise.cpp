@@ -97,9 +97,12 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
     LayoutTree* tree = context.tree;
     const int W = context.glyphWidth;
     const bool slant = context.slant;
+    // Set for every line, so that no line reads an earlier line's limit.
+    charGapLimit = 0;
     if (line->right - line->left + 1 <= 0) return false;
     const GapLimits limits = MeasureGapLimits(line, W, slant);
     const int T = limits.charGap, g = limits.wordGap;
+    charGapLimit = static_cast<uint16_t>(std::max(T, 0));
 
     auto category = [&](const CharNode* n) {
         return n->space || n->classes[0] >= moduleSpec.classCount ? 0 : moduleSpec.categories[n->classes[0]];
@@ -147,7 +150,6 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         k = z = 0;
         lastSpace = space;
     }
-    charGapLimit = static_cast<uint16_t>(std::max(T, 0));
     return true;
 }
 

@@ -1,11 +1,13 @@
 #include "modules/english/english_module.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "base/data_file.h"
 #include "base/resource_path.h"
 #include "modules/common/glyph_features.h"
+#include "modules/common/word_correction.h"
 #include "modules/english/english_classes.h"
 #include "modules/english/english_classifier_tables.h"
 
@@ -101,9 +103,105 @@ int16_t StripHook(modules::LangModule&, int16_t index, const char* word) {
 // yet, so each leaves the line as it is.
 const modules::LineHooks kLineHooks = {
     nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    EnglishModule::SplitAtCaseChange,
+    EnglishModule::SplitJoinedWords,
+    EnglishModule::FixBracketsDigitsQuotes,
+};
+
+// What the recogniser reads for glyphs that were cut or joined wrongly, and
+// for single letters of similar shape.
+constexpr modules::WordConfusion kWordConfusions[] = {
+    // One glyph read for two letters.
+    {"d", "ci"},
+    {"d", "cl"},
+    {"a", "ct"},
+    {"H", "ff"},
+    {"A", "fi"},
+    {"h", "fi"},
+    {"A", "fl"},
+    {"h", "fr"},
+    {"A", "ft"},
+    {"h", "ft"},
+    {"m", "in"},
+    {"U", "li"},
+    {"U", "ll"},
+    {"u", "ll"},
+    {"m", "re"},
+    {"m", "ni"},
+    {"n", "ri"},
+    {"m", "rn"},
+    {"m", "ro"},
+    {"n", "rr"},
+    {"U", "ti"},
+    {"d", "ti"},
+    {"d", "tl"},
+    {"b", "tr"},
+    {"h", "tr"},
+    // Two or three glyphs read for one letter.
+    {"ci", "d"},
+    {"cl", "d"},
+    {"ii", "n"},
+    {"lt", "n"},
+    {"lz", "n"},
+    {"in", "m"},
+    {"ln", "m"},
+    {"nz", "m"},
+    {"rn", "m"},
+    {"\\/", "v"},
+    {"vv", "w"},
+    {"IV", "W"},
+    {"iii", "m"},
+    // Two glyphs read for two other letters.
+    {"hl", "fu"},
+    {"ht", "fu"},
+    {"hJ", "fu"},
+    {"II", "ll"},
+    {"(m", "on"},
+    {"cm", "on"},
+    {"rm", "on"},
+    {"lx", "ri"},
+    {"nn", "rm"},
+    {"dz", "th"},
+    {"hn", "tm"},
+    // Three glyphs read for two letters, two for three, three for three.
+    {"nun", "mm"},
+    {"nvn", "mm"},
+    {"lun", "nm"},
+    {"lwz", "nm"},
+    {"luz", "rm"},
+    {"hz", "fin"},
+    {"dvz", "inn"},
+    // One letter read for another.
+    {"h", "b"},
+    {"c", "e"},
+    {"l", "f"},
+    {"t", "f"},
+    {"E", "f"},
+    {"y", "g"},
+    {"l", "i"},
+    {"i", "l"},
+    {"j", "l"},
+    {"I", "l"},
+    {"J", "l"},
+    {"0", "o"},
+    {"n", "o"},
+    {"u", "o"},
+    {"v", "o"},
+    {"r", "t"},
+    {"v", "u"},
+    {"v", "y"},
+    {"5", "s"},
+    {"l", "I"},
+    {"j", "i"},
+    {"J", "i"},
+};
+
+const modules::WordCorrectionSpec kWordCorrection = {
+    .lenientCodes = "cgoprsuvwxzCGOPSUVWXZ09-_',.",
+    .caseShapeCodes = "ckopsvwxzCKOPSVWXZ",
+    .joinMarkCodes = "`~!$%^*=[{]};'\",?/\\|",
+    .confusions = kWordConfusions,
+    .confusionCount = static_cast<int32_t>(std::size(kWordConfusions)),
 };
 
 const modules::ModuleSpec kSpec = {
@@ -124,6 +222,7 @@ const modules::ModuleSpec kSpec = {
     .oneLetterWords = "aA",
     .stripAffixes = StripHook,
     .lineHooks = &kLineHooks,
+    .wordCorrection = &kWordCorrection,
     .shapeProps = kClassTables.shapeProps,
     .gapClasses = kClassTables.gapClass,
     .classRoles = kClassTables.roles,

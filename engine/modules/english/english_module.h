@@ -35,6 +35,19 @@ public:
     static int RecognizeGlyph(uint8_t* result, uint16_t shapeKind, uint8_t classFlags, int16_t languageIndex,
                               BITMAPPTR image);
 
+    // Reads a badly cut word again from its segments 0..lastSegment
+    // (rightEdges[i]: the right edge of segment i as an offset from the
+    // node's left edge) and writes the best reading back as character nodes.
+    // 1 when a reading was written back; 0 when the arguments are outside
+    // the search (more than 80 segments, edges beyond the node) or memory
+    // ran short (the glyphs written back by then stay).
+    static int SearchWordLattice(modules::LineContext& context, modules::CharNode* node, int lastSegment,
+                                 const int16_t* rightEdges, int widthEstimate, int heightEstimate,
+                                 int16_t languageIndex);
+    // Closing passes of a recognised line (candidates hold codes).
+    static void SplitAtCaseChange(modules::LineContext& context);
+    static void SplitJoinedWords(modules::LineContext& context);
+    static bool FixBracketsDigitsQuotes(modules::LineContext& context);
     static modules::LangModule& State();
     static const modules::ModuleSpec& Spec();
 };

@@ -1,0 +1,187 @@
+// The first closing pass: a word that the word list rejects takes its best
+// corrected text, with the glyphs merged or split as the correction says.
+// Runs once the candidates hold codes.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "modules/common/line_recognition.h"
+#include "modules/common/line_stage_support.h"
+#include "modules/common/word_correction.h"
+
+namespace engine::modules {
+
+using namespace line_support;
+
+namespace {
+
+constexpr int kMaxClosingWord = 253;
+constexpr uint16_t kSplitGlyphDistance = 1800;
+
+uint16_t CodeOfNode(const CharNode* n) {
+    return n->space ? kSpaceCode : n->classes[0];
+}
+
+void SetCode(CharNode* n, char code) {
+    n->classes[0] = static_cast<uint8_t>(code);
+}
+
+void UniteVertically(CharNode* into, const CharNode* other) {
+    into->top = std::max(into->top, other->top);
+    into->bottom = std::min(into->bottom, other->bottom);
+}
+
+// A glyph node after `after` holding `code`; null when the node block is
+// exhausted.
+CharNode* NewGlyphAfter(LayoutTree* tree, CharNode* line, CharNode* after, const BoxRect& box, int16_t value,
+                        char code) {
+    CharNode* n = LayoutTree::InsertChar(tree, line, after, after->next, box, value);
+    if (n == nullptr) return nullptr;
+    n->candidateCount = 1;
+    SetCode(n, code);
+    n->distances[0] = kSplitGlyphDistance;
+    return n;
+}
+
+// Applies the substitutions of `h` to the word of `length` glyphs that
+// starts at `first`.
+void ApplyHypothesis(LayoutTree* tree, CharNode* line, CharNode* first, int length, const WordHypothesis& h) {
+    const char* T = h.text;
+    const int textLength = static_cast<int>(std::strlen(T));
+    auto at = [&](int x) { return x >= 0 && x < textLength ? T[x] : '\0'; };
+    CharNode* cursor = first;
+    int c = 0, d = 0;
+    for (int s = 0; s < h.substitutionCount && cursor && c < length; ++s) {
+        const int f = h.substitutions[s].position;
+        if (f < c || f >= length) break;
+        for (int step = c; step < f && cursor; ++step) cursor = cursor->next;
+        if (cursor == nullptr) break;
+        const int x = d + (f - c);
+        CharNode* g0 = cursor;
+        CharNode* g1 = g0->next;
+        CharNode* g2 = g1 ? g1->next : nullptr;
+        int consumed = 0, produced = 0;
+        CharNode* last = g0;
+        switch (h.substitutions[s].kind) {
+            case 11:
+                SetCode(g0, at(x));
+                consumed = produced = 1;
+                break;
+            case 12:
+                if (g1 == nullptr) return;
+                SetCode(g0, at(x));
+                g0->right = g1->right;
+                UniteVertically(g0, g1);
+                LayoutTree::ReleaseChar(tree, g1);
+                consumed = 2, produced = 1;
+                break;
+            case 13:
+                if (g2 == nullptr) return;
+                SetCode(g0, at(x));
+                g0->right = g2->right;
+                UniteVertically(g0, g1);
+                UniteVertically(g0, g2);
+                LayoutTree::ReleaseChar(tree, g1);
+                LayoutTree::ReleaseChar(tree, g2);
+                consumed = 3, produced = 1;
+                break;
+            case 21: {
+                SetCode(g0, at(x));
+                const int16_t m = static_cast<int16_t>((g0->left + g0->right) / 2);
+                const BoxRect box{m, g0->top, g0->right, g0->bottom};
+                g0->right = m;
+                last = NewGlyphAfter(tree, line, g0, box, g0->value, at(x + 1));
+                if (last == nullptr) return;
+                consumed = 1, produced = 2;
+                break;
+            }
+            case 22:
+                if (g1 == nullptr) return;
+                SetCode(g0, at(x));
+                SetCode(g1, at(x + 1));
+                last = g1;
+                consumed = produced = 2;
+                break;
+            case 23: {
+                if (g2 == nullptr) return;
+                const int16_t m = static_cast<int16_t>((g0->left + g2->right) / 2);
+                SetCode(g0, at(x));
+                g0->right = m;
+                UniteVertically(g0, g1);
+                SetCode(g1, at(x + 1));
+                g1->left = m;
+                g1->right = g2->right;
+                UniteVertically(g1, g2);
+                LayoutTree::ReleaseChar(tree, g2);
+                last = g1;
+                consumed = 3, produced = 2;
+                break;
+            }
+            case 32: {
+                if (g1 == nullptr) return;
+                const int span = g1->right + 1 - g0->left;
+                const int16_t formerRight = g1->right;
+                SetCode(g0, at(x));
+                g0->right = static_cast<int16_t>(g0->left + span / 3);
+                SetCode(g1, at(x + 1));
+                g1->left = g0->right;
+                g1->right = static_cast<int16_t>(g0->left + 2 * span / 3);
+                const BoxRect box{g1->right, g1->top, formerRight, g1->bottom};
+                last = NewGlyphAfter(tree, line, g1, box, g1->value, at(x + 2));
+                if (last == nullptr) return;
+                consumed = 2, produced = 3;
+                break;
+            }
+            case 33:
+                if (g2 == nullptr) return;
+                SetCode(g0, at(x));
+                SetCode(g1, at(x + 1));
+                SetCode(g2, at(x + 2));
+                last = g2;
+                consumed = produced = 3;
+                break;
+            default: last = nullptr; break;
+        }
+        c = f + consumed;
+        d = x + produced;
+        cursor = last ? last->next : g0;
+    }
+}
+
+}  // namespace
+
+void LangModule::CorrectWordsByHypotheses(LineContext& context) {
+    CharNode* line = context.line;
+    if (line == nullptr || moduleSpec.wordCorrection == nullptr) return;
+    std::string word;
+    CharNode* first = nullptr;
+    for (CharNode* n = line->firstChild; n;) {
+        const uint16_t code = CodeOfNode(n);
+        const uint16_t previous = n->space ? kSpaceCode : n->prev ? n->prev->classes[0] : 0;
+        const uint16_t following = n->space ? kSpaceCode : n->next ? n->next->classes[0] : 0;
+        const bool lastNode = n->next == nullptr;
+        const bool wordCharacter = !IsWordSeparator(previous, code, following);
+        if (wordCharacter) {
+            if (word.empty()) first = n;
+            if (static_cast<int>(word.size()) < kMaxClosingWord) word.push_back(static_cast<char>(code & 0xFF));
+            if (!lastNode) {
+                n = n->next;
+                continue;
+            }
+        } else if (code == '-' && lastNode) {
+            return;  // a word broken at the line's end stays as it is
+        }
+        // The word ends at n.
+        CharNode* resume = n->next;
+        if (word.size() >= 2) {
+            std::vector<WordHypothesis> list(kMaxWordHypotheses);
+            int32_t count = 0;
+            if (WordHypotheses(context.languageIndex, word.c_str(), list.data(), &count) > 0)
+                ApplyHypothesis(context.tree, line, first, static_cast<int>(word.size()), list[0]);
+        }
+        word.clear();
+        n = resume;
+    }
+}
+
+}  // namespace engine::modules

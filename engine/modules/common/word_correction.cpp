@@ -1,0 +1,191 @@
+// Word corrections against the module's word list while the candidates are
+// still class indexes: a lower-ranked candidate that makes an unknown word
+// known, and the letter case of known words.
+#include "modules/common/word_correction.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "modules/common/line_recognition.h"
+#include "modules/common/line_stage_support.h"
+
+namespace engine::modules {
+
+using namespace line_support;
+
+namespace {
+
+constexpr int kMaxCorrectedWord = 24;
+constexpr int kMaxJoinedWord = 23;
+
+uint8_t Lowered(uint16_t code) {
+    return static_cast<uint8_t>(code >= 'A' && code <= 'Z' ? code + 32 : code);
+}
+
+bool IsCategoryLetter(int category) {
+    return category == 3 || category == 5;
+}
+
+// The nodes of a word: from its first node, `count` nodes on.
+CharNode* NodeAt(CharNode* first, int index) {
+    for (; first && index > 0; --index) first = first->next;
+    return first;
+}
+
+// The class of the module whose code is `code`; classCount when none.
+uint16_t ClassWithCode(const ModuleSpec& spec, uint16_t code) {
+    for (int c = 0; c < spec.classCount; ++c)
+        if (spec.alphabet[c] == code) return static_cast<uint16_t>(c);
+    return static_cast<uint16_t>(spec.classCount);
+}
+
+}  // namespace
+
+int LangModule::TrySubstitution(CharNode* node, const char* word, int position, bool slant, int16_t languageIndex) {
+    const WordCorrectionSpec* spec = moduleSpec.wordCorrection;
+    if (spec == nullptr || node == nullptr) return 0;
+    char copy[kMaxWordText + 8] = {};
+    std::strncpy(copy, word, sizeof copy - 1);
+    const int length = static_cast<int>(std::strlen(copy));
+    if (position < 0 || position >= length) return 0;
+    const int count = std::min<int>(node->candidateCount, kCandidateSlots);
+    const uint16_t first = CodeOf(*this, node->classes[0]);
+
+    uint32_t limit = 2300;
+    if (copy[position] != '/') {
+        uint32_t d = node->distances[0];
+        if (count >= 2) {
+            const uint16_t second = CodeOf(*this, node->classes[1]);
+            if (first != second && LetterCase(static_cast<uint8_t>(first)) != 0 && Lowered(first) == Lowered(second))
+                d = std::min<uint32_t>(d, node->distances[1]);
+        }
+        const bool lenient = CodeIn(first, spec->lenientCodes) || (node->positionFlags & 0x40) ||
+                             CodeIn(first, "568") || (slant && first == '/');
+        const uint32_t e = lenient ? 9 : 7;
+        limit = d * (e * static_cast<uint32_t>(length) + 128) / 128;
+    }
+    if (count < 2) return 0;
+    const int firstCategory = Category(*this, node);
+    for (int i = 1; i < count; ++i) {
+        const uint16_t cls = node->classes[i];
+        const uint16_t code = CodeOf(*this, cls);
+        if (first == 'c' && code == 'e') limit = limit * 11 / 10;
+        bool used = true;
+        if (node->positionSource >= 2 && !FitsPosition(PropsOf(*this, cls), code, node->positionFlags)) {
+            const bool doubtful = 10u * node->distances[i] >= 9u * node->distances[0] ||
+                                  (node->distances[0] <= 3300 && CodeIn(code, spec->caseShapeCodes));
+            if (doubtful) used = (first != code && CodeIn(first, "trc") && CodeIn(code, "trc")) || firstCategory == 16;
+        }
+        if (!used || !IsCategoryLetter(ClassCategory(moduleSpec, cls)) || node->distances[i] >= limit) continue;
+        copy[position] = static_cast<char>(Lowered(code));
+        if (CheckWord(languageIndex, copy)) {
+            MoveCandidateToFront(node->classes, node->distances, i);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void LangModule::CorrectWordsByDictionary(LineContext& context) {
+    const WordCorrectionSpec* spec = moduleSpec.wordCorrection;
+    if (spec == nullptr || context.line == nullptr) return;
+    const bool slant = context.slant;
+    const int16_t index = context.languageIndex;
+    CharNode* start = context.line->firstChild;
+    while (start) {
+        CharNode *first = nullptr, *after = nullptr;
+        char text[kMaxWordText + 1];
+        NextWord(start, &first, &after, text, slant);
+        if (first == nullptr) break;
+        start = after;
+        const int n = static_cast<int>(std::strlen(text));
+        if (n < 2 || n > kMaxCorrectedWord || CountDigits(text) > 1 || CheckWord(index, text)) continue;
+
+        bool corrected = false;
+        CharNode* node = first;
+        for (int i = 0; i < n && node && !corrected; ++i, node = node->next) {
+            const uint16_t code = CodeOf(*this, node->classes[0]);
+            int limit = 120;
+            if (slant && code == '/')
+                limit = 180;
+            else if (CodeIn(code, spec->lenientCodes) || (PropsOf(*this, node->classes[0]) & 0x40) ||
+                     (node->positionFlags & 0x40) || CodeIn(code, "568"))
+                limit = 160;
+            if (CandidateGapRatio(*node) < limit) corrected = TrySubstitution(node, text, i, slant, index) != 0;
+        }
+        if (corrected || n > kMaxJoinedWord) continue;
+
+        // A mark right after the word may stand for a letter that joins it
+        // with the word that follows.
+        CharNode* last = NodeAt(first, n - 1);
+        CharNode* m = last ? last->next : nullptr;
+        if (m == nullptr || m->space) continue;
+        const uint16_t markCode = CodeOf(*this, m->classes[0]);
+        if (!CodeIn(markCode, spec->joinMarkCodes) || (markCode != '/' && CandidateGapRatio(*m) > 119)) continue;
+        CharNode* next = m->next;
+        const bool letterFollows = next && !next->space && next->classes[0] < moduleSpec.classCount &&
+                                   (moduleSpec.kindBits[next->classes[0]] & 3) != 0;
+        char joined[2 * kMaxWordText + 4];
+        if (letterFollows) {
+            CharNode *nextFirst = nullptr, *nextAfter = nullptr;
+            char following[kMaxWordText + 1];
+            NextWord(next, &nextFirst, &nextAfter, following, slant);
+            const int k = static_cast<int>(std::strlen(following));
+            if (n + k > kMaxJoinedWord || CountDigits(following) > 0) continue;
+            std::snprintf(joined, sizeof joined, "%s%c%s", text, static_cast<char>(markCode), following);
+            if (TrySubstitution(m, joined, n, slant, index)) start = nextAfter;
+        } else {
+            std::snprintf(joined, sizeof joined, "%s%c", text, static_cast<char>(markCode));
+            TrySubstitution(m, joined, n, slant, index);
+        }
+    }
+}
+
+void LangModule::HarmoniseWordCase(LineContext& context) {
+    if (moduleSpec.wordCorrection == nullptr || context.line == nullptr) return;
+    // Gives a node the class `cls` as its first candidate.
+    auto give = [](CharNode* node, uint16_t cls) {
+        const int count = std::min<int>(node->candidateCount, kCandidateSlots);
+        if (count == 0) return;
+        for (int i = 1; i < count; ++i) {
+            if (node->classes[i] == cls) {
+                MoveCandidateToFront(node->classes, node->distances, i);
+                return;
+            }
+        }
+        node->classes[count - 1] = cls;
+        node->distances[count - 1] = 1;
+        MoveCandidateToFront(node->classes, node->distances, count - 1);
+    };
+    CharNode* start = context.line->firstChild;
+    while (start) {
+        CharNode *first = nullptr, *after = nullptr;
+        char text[kMaxWordText + 1];
+        NextWord(start, &first, &after, text, context.slant);
+        if (first == nullptr) break;
+        start = after;
+        const int n = static_cast<int>(std::strlen(text));
+        if (n < 4 || !CheckWord(context.languageIndex, text)) continue;
+        int upper = 0, lower = 0;
+        CharNode* node = first->next;
+        for (int i = 1; i < n && node; ++i, node = node->next) {
+            upper += Category(*this, node) == 5;
+            lower += Category(*this, node) == 3;
+        }
+        if (upper == lower) continue;
+        node = first;
+        for (int i = 0; i < n && node; ++i, node = node->next) {
+            const int category = Category(*this, node);
+            const uint16_t code = CodeOf(*this, node->classes[0]);
+            uint16_t other = static_cast<uint16_t>(moduleSpec.classCount);
+            if (upper > lower && category == 3)
+                other = ClassWithCode(moduleSpec, static_cast<uint16_t>(code - 32));
+            else if (upper < lower && i > 0 && category == 5)
+                other = ClassWithCode(moduleSpec, Lowered(code));
+            if (other < moduleSpec.classCount) give(node, other);
+        }
+    }
+}
+
+}  // namespace engine::modules

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+
+#include "modules/common/lang_module.h"
+
+// Word corrections shared by the language modules: a lower-ranked candidate
+// that turns an unknown word into a listed one, the letter case of listed
+// words, and corrected texts for words whose glyphs were cut or joined
+// wrongly ("rn" read for "m"). Each module configures them with its own class
+// sets and confusion pairs.
+namespace engine::modules {
+
+// What the recogniser produced (seen) and what it may stand for (meant).
+struct WordConfusion {
+    const char* seen;
+    const char* meant;
+};
+
+// 10 x letters meant + letters seen: 11, 12, 13, 21, 22, 23, 32 or 33.
+constexpr int ConfusionKind(const WordConfusion& pair) {
+    int seen = 0, meant = 0;
+    while (pair.seen[seen] != 0) ++seen;
+    while (pair.meant[meant] != 0) ++meant;
+    return 10 * meant + seen;
+}
+
+// A module's word-correction tables, as the codes of the classes concerned.
+struct WordCorrectionSpec {
+    // Glyphs whose first candidate is trusted less (a wider distance limit).
+    const char* lenientCodes;
+    // Letters whose two cases share one shape.
+    const char* caseShapeCodes;
+    // Marks that may stand for a letter between two parts of a word.
+    const char* joinMarkCodes;
+    // Confusion pairs; within one kind they are tried in this order.
+    const WordConfusion* confusions;
+    int32_t confusionCount;
+};
+
+constexpr int kMaxWordHypotheses = 20;
+constexpr int kMaxSubstitutions = 5;
+constexpr int kMaxHypothesisWord = 29;
+
+struct WordSubstitution {
+    uint16_t position;  // letter of the word the hypotheses were made for
+    uint16_t kind;      // ConfusionKind of the pair used
+};
+
+// A corrected word: cost 0 for the word itself or one multi-letter change,
+// 3 for each single-letter change.
+struct WordHypothesis {
+    char text[32];
+    int32_t cost;
+    WordSubstitution substitutions[kMaxSubstitutions];
+    uint16_t substitutionCount;
+};
+
+// Inserts in ascending order of cost after the records of equal cost; a list
+// holds at most kMaxWordHypotheses, and a record that would come after the
+// last place is not inserted.
+void InsertWordHypothesis(WordHypothesis* list, int32_t* count, const char* text, int32_t cost,
+                          const WordSubstitution* substitutions, int substitutionCount);
+
+}  // namespace engine::modules

@@ -1,0 +1,161 @@
+// Corrected texts for a word that the word list rejects: multi-letter
+// confusions first, then one or two single-letter changes, each possibly
+// combined with one multi-letter change.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "modules/common/word_correction.h"
+
+namespace engine::modules {
+
+namespace {
+
+constexpr int kMaxOptions = 19;
+constexpr int kMaxSingleLetterPositions = 16;
+
+struct WordOption {
+    int kind;
+    const WordConfusion* pair;
+};
+
+// The options of every position: multi-letter ones (kinds 21, 12, 22, 32,
+// 13, 23, 33 in that order) and single-letter ones (kind 11).
+struct PositionOptions {
+    std::vector<WordOption> multi;
+    std::vector<WordOption> single;
+};
+
+bool SeenAt(const std::string& word, size_t p, const char* seen) {
+    const size_t s = std::strlen(seen);
+    return p + s <= word.size() && word.compare(p, s, seen) == 0;
+}
+
+std::vector<PositionOptions> CollectOptions(const WordCorrectionSpec& spec, const std::string& word) {
+    std::vector<PositionOptions> options(word.size());
+    auto add = [&](std::vector<WordOption>& list, size_t p, int kind) {
+        for (int i = 0; i < spec.confusionCount && static_cast<int>(list.size()) < kMaxOptions; ++i) {
+            const WordConfusion& pair = spec.confusions[i];
+            if (ConfusionKind(pair) == kind && SeenAt(word, p, pair.seen)) list.push_back({kind, &pair});
+        }
+    };
+    for (size_t p = 0; p < word.size(); ++p) {
+        for (int kind : {21, 12, 22, 32, 13, 23, 33}) add(options[p].multi, p, kind);
+        add(options[p].single, p, 11);
+    }
+    return options;
+}
+
+std::string Replaced(const std::string& text, size_t p, const WordConfusion& pair) {
+    return text.substr(0, p) + pair.meant + text.substr(p + std::strlen(pair.seen));
+}
+
+}  // namespace
+
+void InsertWordHypothesis(WordHypothesis* list, int32_t* count, const char* text, int32_t cost,
+                          const WordSubstitution* substitutions, int substitutionCount) {
+    int place = *count;
+    for (int i = *count - 1; i >= 0 && list[i].cost > cost; --i) {
+        if (i + 1 < kMaxWordHypotheses) list[i + 1] = list[i];
+        place = i;
+    }
+    if (place >= kMaxWordHypotheses) return;
+    WordHypothesis& h = list[place];
+    h = WordHypothesis{};
+    std::strncpy(h.text, text, sizeof h.text - 1);
+    h.cost = cost;
+    const int k = std::clamp(substitutionCount, 0, kMaxSubstitutions);
+    std::copy(substitutions, substitutions + k, h.substitutions);
+    std::sort(h.substitutions, h.substitutions + k,
+              [](const WordSubstitution& a, const WordSubstitution& b) { return a.position < b.position; });
+    h.substitutionCount = static_cast<uint16_t>(k);
+    *count = std::min(*count + 1, kMaxWordHypotheses);
+}
+
+int LangModule::WordHypotheses(int16_t languageIndex, const char* word, WordHypothesis* list, int32_t* count) {
+    *count = 0;
+    if (!ModuleWordListLoaded(wordList) || std::strlen(word) > kMaxHypothesisWord) return -1;
+    if (CheckWord(languageIndex, word)) {
+        InsertWordHypothesis(list, count, word, 0, nullptr, 0);
+        return 0;
+    }
+    GenerateWordHypotheses(languageIndex, word, list, count);
+    if (*count == 0) return -1;
+    return *count == 1 && list[0].cost == 0 ? 1 : 2;
+}
+
+int LangModule::GenerateWordHypotheses(int16_t languageIndex, const char* word, WordHypothesis* list, int32_t* count) {
+    const WordCorrectionSpec* spec = moduleSpec.wordCorrection;
+    const std::string original(word);
+    const int n = static_cast<int>(original.size());
+    if (spec == nullptr || n < 2 || n > 30) return 0;
+    std::vector<PositionOptions> options;
+    try {
+        options = CollectOptions(*spec, original);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+
+    // One multi-letter change.
+    for (int p = 0; p < n; ++p) {
+        for (const WordOption& o : options[p].multi) {
+            const std::string text = Replaced(original, p, *o.pair);
+            if (!CheckWord(languageIndex, text.c_str())) continue;
+            const WordSubstitution s{static_cast<uint16_t>(p), static_cast<uint16_t>(o.kind)};
+            InsertWordHypothesis(list, count, text.c_str(), 0, &s, 1);
+            return 1;
+        }
+    }
+
+    // One or two single-letter changes, the longer words also two.
+    std::vector<int> positions;
+    for (int p = 0; p < n && static_cast<int>(positions.size()) < kMaxSingleLetterPositions; ++p)
+        if (!options[p].single.empty()) positions.push_back(p);
+    const int k = static_cast<int>(positions.size());
+    const int maxChanges = n >= 8 ? 2 : 1;
+    for (int J = 1; J <= maxChanges; ++J) {
+        for (uint32_t mask = 1; mask < (1u << k); ++mask) {
+            if (std::popcount(mask) != J) continue;
+            std::vector<int> chosen;
+            for (int i = 0; i < k; ++i)
+                if (mask & (1u << i)) chosen.push_back(positions[i]);
+            std::vector<size_t> pick(chosen.size(), 0);
+            while (true) {
+                std::string text = original;
+                std::vector<WordSubstitution> subs;
+                for (size_t c = 0; c < chosen.size(); ++c) {
+                    text[chosen[c]] = options[chosen[c]].single[pick[c]].pair->meant[0];
+                    subs.push_back({static_cast<uint16_t>(chosen[c]), 11});
+                }
+                if (CheckWord(languageIndex, text.c_str())) {
+                    InsertWordHypothesis(list, count, text.c_str(), 3 * J, subs.data(), static_cast<int>(subs.size()));
+                } else {
+                    for (int q = 0; q < n; ++q) {
+                        for (const WordOption& o : options[q].multi) {
+                            const int s = static_cast<int>(std::strlen(o.pair->seen));
+                            if (2 * (J + s) > n + 1) continue;
+                            if (std::any_of(chosen.begin(), chosen.end(), [&](int c) { return c >= q && c < q + s; }))
+                                continue;
+                            const std::string combined = Replaced(text, q, *o.pair);
+                            if (!CheckWord(languageIndex, combined.c_str())) continue;
+                            std::vector<WordSubstitution> all = subs;
+                            all.push_back({static_cast<uint16_t>(q), static_cast<uint16_t>(o.kind)});
+                            InsertWordHypothesis(list, count, combined.c_str(), 3 * J, all.data(),
+                                                 static_cast<int>(all.size()));
+                        }
+                    }
+                }
+                // The last chosen position varies fastest.
+                int c = static_cast<int>(chosen.size()) - 1;
+                while (c >= 0 && ++pick[c] == options[chosen[c]].single.size()) pick[c--] = 0;
+                if (c < 0) break;
+            }
+        }
+    }
+    return 0;
+}
+
+}  // namespace engine::modules

@@ -1,0 +1,298 @@
+// The English module's own closing passes over a recognised line (the
+// candidates hold codes): spaces where a word changes case across a wide gap,
+// run-together words split at their gaps, and brackets, digits and quotes
+// repaired.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "modules/common/line_recognition.h"
+#include "modules/common/line_stage_support.h"
+#include "modules/english/english_module.h"
+
+namespace engine::english {
+
+using modules::CharNode;
+using modules::LayoutTree;
+using modules::LineContext;
+using namespace modules::line_support;
+
+namespace {
+
+constexpr size_t kMaxWordChars = 253;
+constexpr int kMaxPiece = 30;
+
+uint16_t CodeOfNode(const CharNode* n) {
+    return n->space ? modules::kSpaceCode : n->classes[0];
+}
+
+bool IsSeparator(const CharNode* n) {
+    const uint16_t previous = n->space ? modules::kSpaceCode : n->prev ? n->prev->classes[0] : 0;
+    const uint16_t next = n->space ? modules::kSpaceCode : n->next ? n->next->classes[0] : 0;
+    return modules::IsWordSeparator(previous, CodeOfNode(n), next) != 0;
+}
+
+bool IsLower(uint16_t c) {
+    return c >= 'a' && c <= 'z';
+}
+bool IsUpper(uint16_t c) {
+    return c >= 'A' && c <= 'Z';
+}
+
+// A space node in front of `glyph` covering (left, glyph's left - 1); null
+// when the node block is exhausted.
+CharNode* InsertSpaceBefore(LineContext& context, CharNode* glyph, int left) {
+    const BoxRect box{static_cast<int16_t>(left), glyph->top, static_cast<int16_t>(glyph->left - 1), glyph->bottom};
+    CharNode* space = LayoutTree::InsertChar(context.tree, context.line, glyph->prev, glyph, box, glyph->value);
+    if (space == nullptr) return nullptr;
+    space->space = 1;
+    space->candidateCount = 1;
+    std::memset(space->classes, 0, sizeof space->classes);
+    space->distances[0] = 1;
+    return space;
+}
+
+std::string TextOf(const std::vector<CharNode*>& word, size_t from = 0, size_t to = std::string::npos) {
+    std::string s;
+    for (size_t i = from; i < std::min(to, word.size()); ++i)
+        s.push_back(static_cast<char>(CodeOfNode(word[i]) & 0xFF));
+    return s;
+}
+
+bool Valid(LineContext& context, const std::string& word) {
+    return context.module->CheckWord(context.languageIndex, word.c_str()) != 0;
+}
+
+}  // namespace
+
+void EnglishModule::SplitAtCaseChange(LineContext& context) {
+    if (context.line == nullptr) return;
+    const int limit = context.module->charGapLimit;
+    auto treat = [&](const std::vector<CharNode*>& word) {
+        for (size_t j = 1; j < word.size(); ++j) {
+            if (!IsUpper(CodeOfNode(word[j])) || !IsLower(CodeOfNode(word[j - 1]))) continue;
+            CharNode* node = word[j];
+            const int g = node->prev ? node->left - node->prev->right : 0;
+            const bool wide = context.slant ? 3 * g >= 2 * limit : 10 * g >= 8 * limit + 5;
+            if (!wide) continue;
+            const int left = node->prev ? node->prev->right + 1 : node->left - 1;
+            if (InsertSpaceBefore(context, node, left) == nullptr) return;
+        }
+    };
+    std::vector<CharNode*> word;
+    for (CharNode* n = context.line->firstChild; n;) {
+        CharNode* next = n->next;
+        if (!IsSeparator(n) || word.size() < 2) {
+            if (word.size() < kMaxWordChars) word.push_back(n);
+            if (next != nullptr) {
+                n = next;
+                continue;
+            }
+            if (word.size() < 2) break;
+        }
+        treat(word);
+        word.clear();
+        n = next;
+    }
+}
+
+void EnglishModule::SplitJoinedWords(LineContext& context) {
+    if (context.line == nullptr) return;
+    const int limit = context.module->charGapLimit;
+    const bool S = context.slant;
+    int ended = 0;  // words ended so far, the empty ones included
+    auto spaceBefore = [&](CharNode* glyph) {
+        const int left = glyph->prev ? std::min(glyph->prev->right + 1, glyph->left - 1) : glyph->left - 1;
+        return InsertSpaceBefore(context, glyph, left) != nullptr;
+    };
+    auto treat = [&](const std::vector<CharNode*>& word, bool hyphenEnded, bool atLineEnd, bool firstOfLine) {
+        const int n = static_cast<int>(word.size());
+        const std::string text = TextOf(word);
+        if (n < 3 || (n <= kMaxPiece && Valid(context, text))) return;
+        if ((text.rfind("if", 0) == 0 || text.rfind("of", 0) == 0) && (S || word[2]->left - word[1]->right >= 2) &&
+            Valid(context, text.substr(2))) {
+            spaceBefore(word[2]);
+            return;
+        }
+        std::vector<int> gap;
+        if (!EndsOnMemoryShortage([&] { gap.resize(n - 1); })) return;
+        int sum = 0;
+        for (int i = 0; i + 1 < n; ++i) sum += gap[i] = std::max(0, word[i + 1]->left - word[i]->right);
+        const int average = sum / (n - 1);
+        int m = 0, G = gap[0];
+        for (int i = 1; i + 1 < n; ++i) {
+            if (gap[i] > G || (gap[i] >= G - 1 && CodeOfNode(word[i + 1]) == 'i' && i >= 2)) m = i, G = gap[i];
+        }
+        if (G >= 2 || (G >= 1 && S)) {
+            const int h = m + 1;
+            if (h <= kMaxPiece && n - h <= kMaxPiece && Valid(context, text.substr(0, h)) &&
+                Valid(context, text.substr(h))) {
+                const bool refused = hyphenEnded || ((firstOfLine || atLineEnd) && h <= 2 && n - h < 3);
+                if (!refused && 10 * G > 8 * limit) {
+                    spaceBefore(word[h]);
+                    return;
+                }
+            }
+        }
+        if (n < 13 || Valid(context, text)) return;
+        int o = n, shortPieces = 0;
+        std::vector<int> splits;
+        while (o > 0) {
+            int found = 0;
+            for (int p = std::min(kMaxPiece, o); p >= 2 && found == 0; --p) {
+                const int start = o - p;
+                const bool gapBefore = start == 0 || (gap[start - 1] > average && (gap[start - 1] >= 2 || S));
+                if (gapBefore && Valid(context, text.substr(start, p))) found = p;
+            }
+            if (found == 0) break;
+            shortPieces += found < 3;
+            if (o - found > 0) splits.push_back(o - found);
+            o -= found;
+        }
+        if (splits.size() < 2 || shortPieces >= 2) return;
+        for (int at : splits)
+            if (!spaceBefore(word[at])) return;
+    };
+    std::vector<CharNode*> word;
+    for (CharNode* n = context.line->firstChild; n;) {
+        CharNode* next = n->next;
+        const bool separator = IsSeparator(n);
+        if (!separator) {
+            if (word.size() < kMaxWordChars) word.push_back(n);
+            if (next != nullptr) {
+                n = next;
+                continue;
+            }
+        }
+        const bool firstOfLine = ended == 0;
+        ++ended;
+        treat(word, separator && CodeOfNode(n) == '-', next == nullptr && !separator, firstOfLine);
+        word.clear();
+        n = next;
+    }
+}
+
+namespace {
+
+// Walks the words of a line whose characters are those `isWordChar` accepts;
+// a "-" at the line's end ends the walk without its word.
+template <typename IsWordChar, typename Treat>
+void WalkWords(CharNode* line, IsWordChar isWordChar, Treat treat) {
+    std::vector<CharNode*> word;
+    for (CharNode* n = line->firstChild; n;) {
+        CharNode* next = n->next;
+        if (!n->space && isWordChar(CodeOfNode(n))) {
+            if (next == nullptr && CodeOfNode(n) == '-') return;
+            if (word.size() < kMaxWordChars) word.push_back(n);
+            if (next != nullptr) {
+                n = next;
+                continue;
+            }
+        }
+        if (!word.empty()) treat(word);
+        word.clear();
+        n = next;
+    }
+}
+
+bool IsAlnum(uint16_t c) {
+    return IsLower(c) || IsUpper(c) || (c >= '0' && c <= '9');
+}
+
+// The letters read as digits in a number, as (source, digit).
+constexpr const char* kDigitLookAlikes[] = {"o0", "O0", "l1", "I1", "z2", "s5", "b6"};
+
+char DigitFor(uint16_t c) {
+    for (const char* pair : kDigitLookAlikes)
+        if (pair[0] == c) return pair[1];
+    return 0;
+}
+
+}  // namespace
+
+bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
+    CharNode* line = context.line;
+    if (line == nullptr) return true;
+
+    WalkWords(
+        line, [](uint16_t c) { return IsAlnum(c) || CodeIn(c, "()/[\\-"); },
+        [&](const std::vector<CharNode*>& word) {
+            std::string text = TextOf(word);
+            if (text.find_first_of("()[EJ") == std::string::npos || Valid(context, text)) return;
+            const bool openE = text.front() == 'E';
+            const bool closeJ = text.back() == 'J' && std::count(text.begin(), text.end(), 'J') == 1;
+            if (openE || closeJ) {
+                if (openE) text.front() = '[';
+                if (closeJ) text.back() = ']';
+                std::string bare;
+                for (char c : text)
+                    if (!CodeIn(static_cast<uint8_t>(c), "()[]")) bare.push_back(c);
+                bool caseChange = false;
+                for (size_t i = 1; i < bare.size(); ++i)
+                    caseChange = caseChange ||
+                                 (IsLower(static_cast<uint8_t>(bare[i - 1])) && IsUpper(static_cast<uint8_t>(bare[i])));
+                if (bare.empty() || !Valid(context, bare) || caseChange) return;
+                if (openE) word.front()->classes[0] = '[';
+                if (closeJ) word.back()->classes[0] = ']';
+                return;
+            }
+            std::string changed = text, untouched;
+            std::vector<size_t> at;
+            for (size_t i = 0; i < text.size(); ++i) {
+                if (text[i] == '(' || text[i] == '[') {
+                    changed[i] = text[i] == '(' ? 'c' : 'I';
+                    at.push_back(i);
+                } else {
+                    untouched.push_back(text[i]);
+                }
+            }
+            if (at.empty() || !Valid(context, changed) || (!untouched.empty() && Valid(context, untouched))) return;
+            for (size_t i : at) word[i]->classes[0] = static_cast<uint8_t>(changed[i]);
+        });
+
+    bool memory = true;
+    WalkWords(
+        line, [](uint16_t c) { return IsAlnum(c) || CodeIn(c, "$%,-"); },
+        [&](const std::vector<CharNode*>& word) {
+            if (!memory) return;
+            const std::string text = TextOf(word);
+            if (std::count_if(text.begin(), text.end(),
+                              [](char c) { return CodeIn(static_cast<uint8_t>(c), "$%,0123456789"); }) < 2)
+                return;
+            std::vector<uint16_t> mapped;
+            if (!EndsOnMemoryShortage([&] { mapped.resize(text.size()); })) {
+                memory = false;
+                return;
+            }
+            for (size_t i = 0; i < text.size(); ++i) {
+                const uint8_t c = static_cast<uint8_t>(text[i]);
+                if (CodeIn(c, "$%,0123456789")) {
+                    mapped[i] = c;
+                } else if (DigitFor(c) != 0) {
+                    mapped[i] = static_cast<uint8_t>(DigitFor(c));
+                } else {
+                    return;
+                }
+            }
+            for (size_t i = 0; i < text.size(); ++i) word[i]->classes[0] = mapped[i];
+        });
+    if (!memory) return false;
+
+    auto raised = [](const CharNode* n) {
+        return !n->space && CodeIn(n->classes[0], "'.") && (n->positionFlags & 128);
+    };
+    for (CharNode* p = line->firstChild; p && p->next; p = p->next) {
+        CharNode* q = p->next;
+        if (!raised(p) || !raised(q) || q->left - p->right - 1 > 3 * Width(p)) continue;
+        p->classes[0] = 0x22;
+        p->right = q->right;
+        p->top = std::max(p->top, q->top);
+        p->bottom = std::min(p->bottom, q->bottom);
+        LayoutTree::ReleaseChar(context.tree, q);
+    }
+    return true;
+}
+
+}  // namespace engine::english

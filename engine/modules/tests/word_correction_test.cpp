@@ -1,0 +1,409 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/resource_path.h"
+#include "base/scoped_injection.h"
+#include "modules/common/line_recognition.h"
+#include "modules/common/line_stage_support.h"
+#include "modules/common/word_correction.h"
+#include "modules/english/english_module.h"
+#include "modules/english/word_lattice.h"
+#include "testkit/temp_dir.h"
+#include "word_list_writer.h"
+
+namespace engine::modules {
+namespace {
+
+using english::EnglishModule;
+
+// The English module opened over a small word list of its own.
+class WordCorrection : public ::testing::Test {
+protected:
+    testkit::TempDir dir{"word-correction"};
+    LayoutTree tree;
+    CharNode* line = nullptr;
+
+    void SetUp() override {
+        wordlists::WordList8 list;
+        for (const char* w : {"modern", "letters", "cntrance", "entrance", "entrnce", "cat", "cats", "about", "uncle",
+                              "hello", "apple", "xabcd"})
+            list.Add(w, 0x1);
+        dir.write("dict_eng.dat", list.EnglishBytes());
+        OcrSetResourcePath(dir.path().string().c_str());
+        ASSERT_TRUE(EnglishModule::Open(1));
+        ASSERT_TRUE(LayoutTree::Create(&tree, 100, 50));
+        CharNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, {0, 0, 0, 0}, 0);
+        line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, {0, 0, 0, 0}, 0);
+    }
+    void TearDown() override {
+        LayoutTree::Destroy(&tree);
+        while (EnglishModule::State().useCount > 0) EnglishModule::Close();
+        OcrSetResourcePath("");
+    }
+    LangModule& module() { return EnglishModule::State(); }
+
+    static uint16_t ClassOf(char code) {
+        const ModuleSpec& spec = EnglishModule::Spec();
+        for (int c = 0; c < spec.classCount; ++c)
+            if (spec.alphabet[c] == static_cast<uint8_t>(code)) return static_cast<uint16_t>(c);
+        ADD_FAILURE() << "no class for " << code;
+        return 0;
+    }
+
+    // A glyph 10 wide after the last one, 3 apart; candidates as codes with
+    // their distances. A space for " ". Class indexes unless `codes`.
+    CharNode* Add(const std::vector<std::pair<char, uint16_t>>& candidates, bool codes = false) {
+        CharNode* last = line->firstChild;
+        while (last && last->next) last = last->next;
+        const int16_t left = last ? static_cast<int16_t>(last->right + 3) : 0;
+        CharNode* n =
+            LayoutTree::InsertChar(&tree, line, last, nullptr, {left, 20, static_cast<int16_t>(left + 9), 0}, 0);
+        if (candidates.size() == 1 && candidates[0].first == ' ') {
+            n->space = 1;
+            return n;
+        }
+        n->candidateCount = static_cast<uint16_t>(candidates.size());
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            n->classes[i] = codes ? static_cast<uint8_t>(candidates[i].first) : ClassOf(candidates[i].first);
+            n->distances[i] = candidates[i].second;
+        }
+        return n;
+    }
+    void AddWord(const std::string& text, bool codes = false) {
+        for (char c : text) Add({{c, 1000}}, codes);
+    }
+    // The first candidates read as text (codes or classes).
+    std::string Text(bool codes = false) const {
+        std::string s;
+        for (const CharNode* n = line->firstChild; n; n = n->next)
+            s += n->space ? ' '
+                 : codes  ? static_cast<char>(n->classes[0])
+                          : static_cast<char>(EnglishModule::Spec().alphabet[n->classes[0]]);
+        return s;
+    }
+    // Glyphs with codes as classes at the given left edges ("_" a space).
+    void Glyphs(const std::string& text, const std::vector<int>& lefts, int width = 10) {
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        CharNode* last = nullptr;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const int16_t left = static_cast<int16_t>(lefts[i]);
+            last = LayoutTree::InsertChar(&tree, line, last, nullptr,
+                                          {left, 20, static_cast<int16_t>(left + width - 1), 0}, 0);
+            last->space = text[i] == '_';
+            last->candidateCount = 1;
+            last->classes[0] = last->space ? 0 : static_cast<uint8_t>(text[i]);
+            last->distances[0] = 1000;
+        }
+    }
+    // Left edges of glyphs 10 wide, `gap` apart except `wide` before glyph `at`.
+    static std::vector<int> Lefts(size_t count, int gap, size_t at = 0, int wide = 0) {
+        std::vector<int> lefts;
+        int x = 0;
+        for (size_t i = 0; i < count; ++i) {
+            if (i > 0) x += 9 + (i == at ? wide : gap);
+            lefts.push_back(x);
+        }
+        return lefts;
+    }
+    LineContext Context() {
+        LineContext c;
+        c.module = &module();
+        c.tree = &tree;
+        c.line = line;
+        c.languageIndex = 1;
+        c.glyphWidth = 10;
+        c.glyphHeight = 20;
+        return c;
+    }
+};
+
+TEST_F(WordCorrection, HypothesesForRunTogetherAndMisreadLetters) {
+    std::vector<WordHypothesis> list(kMaxWordHypotheses);
+    int32_t count = -5;
+    // "rn" for "m": one multi-letter change, nothing else tried.
+    EXPECT_EQ(module().WordHypotheses(1, "rnodern", list.data(), &count), 1);
+    ASSERT_EQ(count, 1);
+    EXPECT_STREQ(list[0].text, "modern");
+    EXPECT_EQ(list[0].cost, 0);
+    ASSERT_EQ(list[0].substitutionCount, 1);
+    EXPECT_EQ(list[0].substitutions[0].position, 0);
+    EXPECT_EQ(list[0].substitutions[0].kind, 12);
+
+    EXPECT_EQ(module().WordHypotheses(1, "modern", list.data(), &count), 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_STREQ(list[0].text, "modern");
+
+    // A 7-letter word gets single changes only.
+    EXPECT_EQ(module().WordHypotheses(1, "lettcrs", list.data(), &count), 2);
+    ASSERT_EQ(count, 1);
+    EXPECT_STREQ(list[0].text, "letters");
+    EXPECT_EQ(list[0].cost, 3);
+    EXPECT_EQ(module().WordHypotheses(1, "cntrncc", list.data(), &count), -1);  // "entrnce" needs two
+    EXPECT_EQ(count, 0);
+
+    // An 8-letter word also gets two, listed after every single one.
+    EXPECT_EQ(module().WordHypotheses(1, "cntrancc", list.data(), &count), 2);
+    ASSERT_EQ(count, 2);
+    EXPECT_STREQ(list[0].text, "cntrance");
+    EXPECT_EQ(list[0].cost, 3);
+    EXPECT_STREQ(list[1].text, "entrance");
+    EXPECT_EQ(list[1].cost, 6);
+    ASSERT_EQ(list[1].substitutionCount, 2);
+    EXPECT_EQ(list[1].substitutions[0].position, 0);
+    EXPECT_EQ(list[1].substitutions[1].position, 7);
+
+    EXPECT_EQ(module().WordHypotheses(1, std::string(30, 'a').c_str(), list.data(), &count), -1);
+    EnglishModule::Close();
+    EXPECT_EQ(module().WordHypotheses(1, "rnodern", list.data(), &count), -1);
+    EXPECT_EQ(count, 0);
+}
+
+TEST(WordHypothesisList, OrderedByCostFirstFoundKept) {
+    std::vector<WordHypothesis> list(kMaxWordHypotheses);
+    int32_t count = 0;
+    const WordSubstitution subs[] = {{7, 11}, {2, 12}};
+    for (int i = 0; i < 21; ++i) InsertWordHypothesis(list.data(), &count, std::to_string(i).c_str(), 3, subs, 2);
+    ASSERT_EQ(count, 20);
+    EXPECT_STREQ(list[19].text, "19");                // the 21st of equal cost is not inserted
+    EXPECT_EQ(list[0].substitutions[0].position, 2);  // sorted by position
+    InsertWordHypothesis(list.data(), &count, "cheap", 0, nullptr, 0);
+    EXPECT_EQ(count, 20);
+    EXPECT_STREQ(list[0].text, "cheap");
+    EXPECT_STREQ(list[1].text, "0");
+    EXPECT_STREQ(list[19].text, "18");
+}
+
+TEST_F(WordCorrection, DictionaryPicksALowerCandidateThatMakesAWord) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::pair<char, uint16_t>>> glyphs;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"second candidate makes a word", {{{'c', 1000}}, {{'e', 1000}, {'a', 1100}}, {{'t', 1000}}}, "cat"},
+        {"beyond the distance limit", {{{'c', 1000}}, {{'e', 1000}, {'a', 1180}}, {{'t', 1000}}}, "cet"},
+        {"margin too wide", {{{'c', 1000}}, {{'e', 1000}, {'a', 1300}}, {{'t', 1000}}}, "cet"},
+        // The two cases of one letter first: the limit comes from the smaller
+        // distance (1000 x 149 / 128 = 1164), not from 1300 (1513).
+        {"case pair limits by the smaller distance",
+         {{{'c', 1000}}, {{'E', 1300}, {'e', 1000}, {'a', 1200}}, {{'t', 1000}}},
+         "cEt"},
+        {"without a case pair the first distance counts",
+         {{{'c', 1000}}, {{'E', 1300}, {'a', 1200}}, {{'t', 1000}}},
+         "cat"},
+        {"two digits are never corrected",
+         {{{'h', 1000}}, {{'e', 1000}}, {{'1', 1000}, {'l', 1010}}, {{'1', 1000}, {'l', 1010}}, {{'o', 1000}}},
+         "he11o"},
+        {"a mark joins two parts of a word",
+         {{{'a', 1000}}, {{'b', 1000}}, {{'/', 1000}, {'o', 2000}}, {{'u', 1000}}, {{'t', 1000}}},
+         "about"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        for (const auto& g : c.glyphs) Add(g);
+        LineContext context = Context();
+        module().CorrectWordsByDictionary(context);
+        EXPECT_EQ(Text(), c.expected);
+    }
+}
+
+TEST_F(WordCorrection, KnownWordsTakeTheCaseOfMostLetters) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"CATs", "CATS"},    // capitals win, the lower-case one is raised
+        {"cAtS", "CATS"},    // the first letter is raised too
+        {"CaTs", "Cats"},    // lower case wins; the first capital stays
+        {"xABcd", "xABcd"},  // two and two: nothing changes
+        {"cAt", "cAt"},      // shorter than four letters
+    };
+    for (const auto& [input, expected] : cases) {
+        SCOPED_TRACE(input);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        AddWord(input);
+        LineContext context = Context();
+        module().HarmoniseWordCase(context);
+        EXPECT_EQ(Text(), expected);
+        EXPECT_EQ(line->firstChild->next->next->distances[0] == 1, input == "CaTs" || input == "cAtS");
+    }
+}
+
+TEST_F(WordCorrection, AddressLines) {
+    AddWord("ll");
+    AddWord("www.a,b");
+    Add({{' ', 0}});
+    AddWord("x,y");
+    LineContext context = Context();
+    module().ApplyAddressRules(context);
+    EXPECT_EQ(Text(), "//www.a.b x.y");
+
+    while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+    AddWord("a@b");
+    Add({{' ', 0}});
+    AddWord(".c,d");
+    line->firstChild->next->next->next->right -= 4;  // a narrow space beside the dot
+    context = Context();
+    module().ApplyAddressRules(context);
+    EXPECT_EQ(Text(), "a@b.c.d");
+
+    while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+    AddWord("ll");
+    AddWord("x,y");
+    context = Context();
+    module().ApplyAddressRules(context);
+    EXPECT_EQ(Text(), "llx,y");  // no address
+}
+
+TEST_F(WordCorrection, HypothesisMergesAndSplitsGlyphs) {
+    AddWord("rnodern", true);
+    Add({{' ', 0}});
+    AddWord("unde", true);
+    const int16_t rLeft = line->firstChild->left, nRight = line->firstChild->next->right;
+    CharNode* d = line->firstChild;
+    for (int i = 0; i < 10; ++i) d = d->next;
+    const int16_t dLeft = d->left, dRight = d->right;
+    LineContext context = Context();
+    module().CorrectWordsByHypotheses(context);
+    EXPECT_EQ(Text(true), "modern uncle");
+    EXPECT_EQ(line->firstChild->left, rLeft);
+    EXPECT_EQ(line->firstChild->right, nRight);
+    CharNode* c = line->firstChild;
+    for (int i = 0; i < 9; ++i) c = c->next;
+    ASSERT_EQ(c->classes[0], 'c');
+    EXPECT_EQ(c->left, dLeft);
+    EXPECT_EQ(c->right, (dLeft + dRight) / 2);
+    EXPECT_EQ(c->next->classes[0], 'l');
+    EXPECT_EQ(c->next->distances[0], 1800);
+    EXPECT_EQ(c->next->right, dRight);
+}
+
+TEST_F(WordCorrection, SpacesWhereTheCaseChangesAcrossAWideGap) {
+    module().charGapLimit = 5;
+    struct Case {
+        int gap;
+        bool slant;
+        const char* expected;
+    };
+    for (const Case& c : {Case{5, false, "ab Cd"}, Case{4, false, "abCd"}, Case{4, true, "ab Cd"}}) {
+        SCOPED_TRACE(c.gap);
+        Glyphs("abCd", Lefts(4, 1, 2, c.gap));
+        LineContext context = Context();
+        context.slant = c.slant;
+        english::EnglishModule::SplitAtCaseChange(context);
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
+TEST_F(WordCorrection, RunTogetherWordsSplitAtTheirWidestGap) {
+    module().charGapLimit = 4;
+    struct Case {
+        const char* text;
+        std::vector<int> lefts;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"catapple", Lefts(8, 1, 3, 6), "cat apple"},
+        {"catapple-x", Lefts(10, 1, 3, 6), "catapple-x"},  // ended by a hyphen
+        {"catapple", Lefts(8, 1, 3, 3), "catapple"},       // 10 x 3 is not above 8 x 4
+        {"ofcats", Lefts(6, 1, 2, 2), "of cats"},          // the prefix rule ignores the limit
+        {"cat", Lefts(3, 1, 1, 8), "cat"},                 // a valid word
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Glyphs(c.text, c.lefts);
+        LineContext context = Context();
+        english::EnglishModule::SplitJoinedWords(context);
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
+TEST_F(WordCorrection, BracketsDigitsAndQuotes) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"1O0ls", "10015"}, {"Ol3", "Ol3"},         {"10x", "10x"},       {"EcatJ", "[cat]"},
+        {"(ats", "cats"},   {"modern-", "modern-"}, {"$l,2O0", "$1,200"},
+    };
+    for (const auto& [input, expected] : cases) {
+        SCOPED_TRACE(input);
+        Glyphs(input, Lefts(input.size(), 1));
+        LineContext context = Context();
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), expected);
+    }
+    for (int gap : {9, 10}) {
+        SCOPED_TRACE(gap);
+        Glyphs("''", {0, 3 + gap}, 3);
+        for (CharNode* n = line->firstChild; n; n = n->next) n->positionFlags = 128;
+        LineContext context = Context();
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), gap == 9 ? "\"" : "''");
+        if (gap == 9) {
+            EXPECT_EQ(line->firstChild->right, 3 + gap + 2);
+        }
+    }
+}
+
+// Reads the glyphs of a word cut into 10-pixel segments at 0, 10, 20 ...:
+// one segment is the letter of "rnodern" at its place, the two segments of
+// "rn" an "m" a little worse than "r" and "n" apart, every other span a poor
+// "x".
+int16_t ReadRnodern(LineContext&, CharNode* glyph, int, int) {
+    const int start = glyph->left / 10, span = (glyph->right - glyph->left) / 10 + 1;
+    auto set = [&](std::vector<std::pair<char, uint16_t>> candidates) {
+        glyph->candidateCount = static_cast<uint16_t>(candidates.size());
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            const ModuleSpec& spec = english::EnglishModule::Spec();
+            for (int c = 0; c < spec.classCount; ++c)
+                if (spec.alphabet[c] == static_cast<uint8_t>(candidates[i].first)) glyph->classes[i] = c;
+            glyph->distances[i] = candidates[i].second;
+        }
+    };
+    if (span == 1)
+        set({{"rnodern"[start], 1000}, {'x', 2000}});
+    else if (span == 2 && start == 0)
+        set({{'m', 1100}, {'x', 3000}});
+    else
+        set({{'x', 3000}});
+    return 1;
+}
+
+TEST_F(WordCorrection, LatticeReadsACutWordAgain) {
+    ScopedInjection recognizer(english::SetLatticeRecognizer, &ReadRnodern);
+    auto makeWord = [&] {
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        CharNode* word = LayoutTree::InsertChar(&tree, line, nullptr, nullptr, {0, 19, 69, 0}, 0);
+        line_support::SetNodeBitmap(word, line_support::NewNodeBitmap(70 * 20, 0));
+        return word;
+    };
+    const int16_t edges[] = {10, 20, 30, 40, 50, 60, 70};
+    LineContext context = Context();
+
+    CharNode* word = makeWord();
+    ASSERT_EQ(english::EnglishModule::SearchWordLattice(context, word, 6, edges, 10, 20, 1), 1);
+    EXPECT_EQ(Text(), "modern");
+    EXPECT_EQ(line->firstChild->left, 0);
+    EXPECT_EQ(line->firstChild->right, 19);
+    EXPECT_EQ(line->firstChild->distances[0], 1100);
+    EXPECT_EQ(line->firstChild->pixelCount, 20 * 20);
+    EXPECT_EQ(word->left, 60);  // the node keeps the last glyph
+    EXPECT_EQ(word->right, 69);
+
+    // Outside the search's contract: nothing changes.
+    word = makeWord();
+    const int16_t backwards[] = {10, 5, 70};
+    EXPECT_EQ(english::EnglishModule::SearchWordLattice(context, word, 2, backwards, 10, 20, 1), 0);
+    const int16_t beyond[] = {10, 80};
+    EXPECT_EQ(english::EnglishModule::SearchWordLattice(context, word, 1, beyond, 10, 20, 1), 0);
+    EXPECT_EQ(line->firstChild, word);
+    EXPECT_EQ(word->next, nullptr);
+
+    // Without the word list the cheapest covering is read as it is.
+    EnglishModule::Close();
+    word = makeWord();
+    ASSERT_EQ(english::EnglishModule::SearchWordLattice(context, word, 6, edges, 10, 20, 1), 1);
+    EXPECT_EQ(Text(), "rnodern");
+}
+
+}  // namespace
+}  // namespace engine::modules
