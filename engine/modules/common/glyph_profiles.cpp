@@ -134,7 +134,10 @@ bool DeslantGlyph(CharNode* node) {
     constexpr int64_t kTan15 = 17560;  // tan 15 degrees in 16.16
     if (node->bitmap == nullptr) return true;
     const int w0 = Width(node), h = Height(node);
-    const int s = static_cast<int>((static_cast<int64_t>(h - 1) * kTan15) >> 16);
+    // The sheared bitmap is one column wider than the shear itself needs:
+    // every ink pixel becomes two pixels wide, and without that column the
+    // rightmost ink of the lowest rows would be lost.
+    const int s = static_cast<int>((static_cast<int64_t>(h - 1) * kTan15) >> 16) + 1;
     const int g = w0 + s;
     if (node->right + s > kMaxBoxCoordinate) return false;
     NodeBitmap sheared;
