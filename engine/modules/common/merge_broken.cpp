@@ -355,7 +355,7 @@ bool LangModule::MergeBrokenGlyphsPass(LineContext& context) {
         int q = kNoScore, l = kNoScore, v = kNoScore;
         Union pairT, triple;
         bool tripleMade = false;
-        if (t != nullptr && !t->space && 10 * std::abs(s->left - t->right) < 17 * H) {
+        if (t != nullptr && t != wordAfter && !t->space && 10 * std::abs(s->left - t->right) < 17 * H) {
             const int e = t->left - s->right, x = std::abs(s->left - t->right);
             const int ah = std::max(s->top, t->top) - std::min(s->bottom, t->bottom);
             const bool dropped = e >= 2 && ((2 * e - 2 >= 3 * F && (e > 2 || 3 * x >= 2 * ah) &&
