@@ -45,6 +45,15 @@ enum ClassRole : uint8_t {
     kReplacingRole = 32,         // the second classifier set is believed for these
 };
 
+// Output codes of the classes the glyph repairs treat apart (zero-terminated
+// strings of codes).
+struct GlyphRepairClasses {
+    const char* brokenLeft;      // may be the left piece of a broken glyph
+    const char* brokenRight;     // may be the right piece of a broken glyph
+    const char* wordSeparators;  // end a word for the merge passes
+    const char* looseLeft;       // relax one acceptance rule of a merge
+};
+
 // Gap classes of ModuleSpec::gapClasses, read by the word-space stage.
 enum GapClassValue : uint8_t { kGapLetter = 0, kGapRound = 1, kGapVerticalStroke = 2 };
 
@@ -91,6 +100,9 @@ struct ModuleSpec {
     int32_t smallMarkCount;
     const uint16_t* flatMarkClasses;
     int32_t flatMarkCount;
+    // Classes the merging and splitting of glyphs treat apart, by their
+    // output codes (null: the module does not repair glyphs).
+    const GlyphRepairClasses* repairClasses = nullptr;
 };
 
 // Lookups in a module's tables; a class outside the module, or a table the
@@ -193,10 +205,11 @@ struct LangModule {
     bool EstimateLineMetrics(LineContext& context, int resolve, bool measure) const;
     void MapClassesToCodes(CharNode* line) const;
 
+    // Glyph repairs (a failed recognition of a trial ends the pass).
+    void SplitTouchingGlyphs(LineContext& context, int pass, bool wide);
+    bool MergeBrokenGlyphsPass(LineContext& context);
     // Stages of the pipeline still to be filled in: each leaves the line as
     // it is.
-    void SplitTouchingGlyphs(LineContext&, int /*pass*/, bool /*wide*/) {}
-    void MergeBrokenGlyphsPass(LineContext&) {}
     void ApplyShapeRules(LineContext&, int /*round*/) {}
     void MergeByWordList(LineContext&) {}
     bool SplitUnsureGlyphs(LineContext&) { return false; }

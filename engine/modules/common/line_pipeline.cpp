@@ -115,9 +115,9 @@ bool LangModule::RecognizeLineImpl(LineContext& context) {
     EndsOnMemoryShortage([&] { InsertWordSpaces(context); });
     if (!EstimateLineMetrics(context, 0, true)) return false;
     context.glyphWidth = std::max(context.glyphWidth, 2 * context.glyphHeight / 3);
-    SplitTouchingGlyphs(context, 0, wide);
+    EndsOnMemoryShortage([&] { SplitTouchingGlyphs(context, 0, wide); });
     MeasureForRepairs(context, true);
-    MergeBrokenGlyphsPass(context);
+    EndsOnMemoryShortage([&] { MergeBrokenGlyphsPass(context); });
     if (!EstimateLineMetrics(context, 1, true)) return false;
     ApplyShapeRules(context, 0);
     MergeByWordList(context);

@@ -204,6 +204,14 @@ const modules::WordCorrectionSpec kWordCorrection = {
     .confusionCount = static_cast<int32_t>(std::size(kWordConfusions)),
 };
 
+// Classes the merging and splitting of glyphs treat apart.
+constexpr modules::GlyphRepairClasses kRepairClasses = {
+    .brokenLeft = "clrvILV1^([]'.`|",
+    .brokenRight = "lnvIV1^)[]'<`|",
+    .wordSeparators = "!#$%&*=+;?\"@",
+    .looseLeft = "cgijlopsuvwxzCGIOPSUVWXZ0179()-_[]',./`\\|",
+};
+
 const modules::ModuleSpec kSpec = {
     .classCount = kClassCount,
     .alphabet = kClassAlphabet,
@@ -230,6 +238,7 @@ const modules::ModuleSpec kSpec = {
     .smallMarkCount = 9,
     .flatMarkClasses = kFlatMarkClasses,
     .flatMarkCount = 11,
+    .repairClasses = &kRepairClasses,
 };
 
 modules::LangModule g_module(kSpec);

@@ -1,0 +1,240 @@
+// Projection profiles, cut columns, slant correction and the bitmaps of
+// glyph pieces and unions.
+#include "modules/common/glyph_profiles.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace engine::modules {
+
+using namespace line_support;
+
+namespace {
+
+inline bool Ink(const uint8_t* bitmap, int width, int x, int y) {
+    return bitmap[static_cast<size_t>(y) * width + x] == 0;
+}
+
+}  // namespace
+
+void TopMarginProfile(const uint8_t* bitmap, int width, int height, uint16_t* out) {
+    for (int x = 0; x < width; ++x) {
+        out[x] = static_cast<uint16_t>(height);
+        for (int y = height - 1; y >= 0; --y)
+            if (Ink(bitmap, width, x, y)) {
+                out[x] = static_cast<uint16_t>(height - 1 - y);
+                break;
+            }
+    }
+}
+
+void BottomMarginProfile(const uint8_t* bitmap, int width, int height, uint16_t* out) {
+    for (int x = 0; x < width; ++x) {
+        out[x] = static_cast<uint16_t>(height);
+        for (int y = 0; y < height; ++y)
+            if (Ink(bitmap, width, x, y)) {
+                out[x] = static_cast<uint16_t>(y);
+                break;
+            }
+    }
+}
+
+void RowInkCounts(const uint8_t* bitmap, int width, int height, uint16_t* inout) {
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (Ink(bitmap, width, x, y)) ++inout[y];
+}
+
+void ColumnInkCounts(const uint8_t* bitmap, int width, int height, uint16_t* inout) {
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (Ink(bitmap, width, x, y)) ++inout[x];
+}
+
+void RowInkSpans(const uint8_t* bitmap, int width, int height, uint16_t* out) {
+    for (int y = 0; y < height; ++y) {
+        int first = -1, last = -1;
+        for (int x = 0; x < width; ++x)
+            if (Ink(bitmap, width, x, y)) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        out[y] = static_cast<uint16_t>(first < 0 ? 0 : last - first + 1);
+    }
+}
+
+void ColumnInkSpans(const uint8_t* bitmap, int width, int height, uint16_t* out) {
+    for (int x = 0; x < width; ++x) {
+        int first = -1, last = -1;
+        for (int y = 0; y < height; ++y)
+            if (Ink(bitmap, width, x, y)) {
+                if (first < 0) first = y;
+                last = y;
+            }
+        out[x] = static_cast<uint16_t>(first < 0 ? 0 : last - first + 1);
+    }
+}
+
+int FindCutColumns(uint16_t* cuts, const CharNode* node, int W, const uint16_t* ink, const uint16_t* span, bool wide) {
+    if (node->left >= node->right || node->bottom >= node->top) return 0;
+    const int n = Width(node), h = Height(node);
+    const int g = wide ? W >> 2 : W >> 1;
+    std::vector<uint8_t> mark(static_cast<size_t>(n), 0);
+    for (int i = g; i < n - 1 && i < n - g; ++i) {
+        const bool solid = std::abs(span[i] - ink[i]) < ink[i] / 2 || ink[i] <= 2;
+        if (2 * std::abs(span[i] - span[i + 1]) > h && solid) {
+            mark[ink[i] < ink[i + 1] ? i : i + 1] = 2;
+        } else if ((4 * ink[i] <= h && span[i] < h / 3 && solid) || (6 * ink[i] <= h && 2 * span[i] > h)) {
+            mark[i] = 1;
+        }
+    }
+    // One cut per run of thin columns, at its thinnest column.
+    for (int i = std::max(g, 0); i < n;) {
+        if (mark[i] != 1) {
+            ++i;
+            continue;
+        }
+        int pick = i;
+        int j = i;
+        for (; j < n && mark[j] != 0; ++j) {
+            if (ink[j] < ink[pick] || (ink[j] == ink[pick] && j != pick && 2 * j < n)) pick = j;
+        }
+        if (pick != 0) mark[pick] = 2;
+        i = j;
+    }
+    // Cuts closer than a quarter of W: the thinner stays, the earlier on a tie.
+    int previous = 0;
+    for (int x = 0; x < n; ++x) {
+        if (mark[x] != 2) continue;
+        if (4 * (x - previous) < W) {
+            if (previous != 0 && ink[x] >= ink[previous]) {
+                mark[x] = 0;
+                continue;
+            }
+            mark[previous] = 0;
+        }
+        previous = x;
+    }
+    int count = 0;
+    for (int x = 0; x < n && count < kMaxCutColumns; ++x)
+        if (mark[x] == 2) cuts[count++] = static_cast<uint16_t>(x);
+    return count;
+}
+
+int32_t CountInk(const uint8_t* bitmap, int width, int height) {
+    if (bitmap == nullptr) return 0;
+    const size_t n = static_cast<size_t>(width) * height;
+    return static_cast<int32_t>(std::count(bitmap, bitmap + n, uint8_t{0}));
+}
+
+bool DeslantGlyph(CharNode* node) {
+    constexpr int64_t kTan15 = 17560;  // tan 15 degrees in 16.16
+    if (node->bitmap == nullptr) return true;
+    const int w0 = Width(node), h = Height(node);
+    // The sheared bitmap is one column wider than the shear itself needs:
+    // every ink pixel becomes two pixels wide, and without that column the
+    // rightmost ink of the lowest rows would be lost.
+    const int s = static_cast<int>((static_cast<int64_t>(h - 1) * kTan15) >> 16) + 1;
+    const int g = w0 + s;
+    if (node->right + s > kMaxBoxCoordinate) return false;
+    NodeBitmap sheared;
+    try {
+        sheared = NewNodeBitmap(static_cast<size_t>(g) * h, 255);
+    } catch (const std::bad_alloc&) {
+        return false;  // the node keeps its bitmap and box
+    }
+    const uint8_t* B = node->bitmap;
+    for (int i = 0; i < h; ++i) {
+        const int64_t o = static_cast<int64_t>(h - 1 - i) * kTan15;
+        uint8_t* row = sheared.get() + static_cast<size_t>(i) * g;
+        for (int x = 0; x < w0; ++x) {
+            if (B[static_cast<size_t>(i) * w0 + x] != 0) continue;
+            const int64_t at = o + (static_cast<int64_t>(x) << 16);
+            if (at < 0 || at >= (static_cast<int64_t>(g - 1) << 16)) continue;
+            const int c = static_cast<int>(o >> 16) + x;
+            row[c] = 0;
+            row[c + 1] = 0;
+        }
+    }
+    int a = g, z = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < g; ++x)
+            if (sheared[static_cast<size_t>(y) * g + x] == 0) {
+                a = std::min(a, x);
+                z = std::max(z, x);
+            }
+    bool ok = true;
+    if (z <= a || (a == 0 && z == g - 1)) {
+        SetNodeBitmap(node, std::move(sheared));
+        node->right = static_cast<int16_t>(node->right + s);
+    } else {
+        const int kept = z - a + 1;
+        try {
+            NodeBitmap trimmed = NewNodeBitmap(static_cast<size_t>(kept) * h, 255);
+            for (int y = 0; y < h; ++y)
+                std::memcpy(trimmed.get() + static_cast<size_t>(y) * kept,
+                            sheared.get() + static_cast<size_t>(y) * g + a, static_cast<size_t>(kept));
+            SetNodeBitmap(node, std::move(trimmed));
+            node->right = static_cast<int16_t>(node->left + (z - a));
+        } catch (const std::bad_alloc&) {
+            // Without memory for the trimmed copy the sheared bitmap stays,
+            // with the box grown to match it.
+            SetNodeBitmap(node, std::move(sheared));
+            node->right = static_cast<int16_t>(node->right + s);
+            ok = false;
+        }
+    }
+    node->pixelCount = CountInk(node->bitmap, Width(node), Height(node));
+    return ok;
+}
+
+NodeBitmap CropBitmapColumns(const uint8_t* bitmap, const BoxRect& box, int a, int b, BoxRect* piece) {
+    const int w = box.right - box.left + 1, h = box.top - box.bottom + 1;
+    a = std::max(a, 0);
+    b = std::min(b, w - 1);
+    if (bitmap == nullptr || a > b) return nullptr;
+    int low = h, high = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = a; x <= b; ++x)
+            if (Ink(bitmap, w, x, y)) {
+                low = std::min(low, y);
+                high = std::max(high, y);
+                break;
+            }
+    if (high < 0) return nullptr;
+    const int pw = b - a + 1, ph = high - low + 1;
+    NodeBitmap out = NewNodeBitmap(static_cast<size_t>(pw) * ph, 255);
+    for (int y = 0; y < ph; ++y)
+        std::memcpy(out.get() + static_cast<size_t>(y) * pw, bitmap + static_cast<size_t>(y + low) * w + a,
+                    static_cast<size_t>(pw));
+    piece->left = static_cast<int16_t>(box.left + a);
+    piece->right = static_cast<int16_t>(box.left + b);
+    piece->bottom = static_cast<int16_t>(box.bottom + low);
+    piece->top = static_cast<int16_t>(box.bottom + high);
+    return out;
+}
+
+NodeBitmap UniteGlyphBitmaps(BoxRect* out, const BoxRect& a, const BoxRect& b, const uint8_t* A, const uint8_t* B) {
+    BoxRect u{std::min(a.left, b.left), std::max(a.top, b.top), std::max(a.right, b.right),
+              std::min(a.bottom, b.bottom)};
+    const int uw = u.right - u.left + 1, uh = u.top - u.bottom + 1;
+    NodeBitmap bits = NewNodeBitmap(static_cast<size_t>(uw) * uh, 255);
+    const int aw = a.right - a.left + 1, ah = a.top - a.bottom + 1;
+    const int bw = b.right - b.left + 1, bh = b.top - b.bottom + 1;
+    if (A != nullptr)
+        for (int y = 0; y < ah; ++y)
+            std::memcpy(bits.get() + static_cast<size_t>(y + a.bottom - u.bottom) * uw + (a.left - u.left),
+                        A + static_cast<size_t>(y) * aw, static_cast<size_t>(aw));
+    if (B != nullptr)
+        for (int y = 0; y < bh; ++y)
+            for (int x = 0; x < bw; ++x)
+                if (B[static_cast<size_t>(y) * bw + x] == 0)
+                    bits[static_cast<size_t>(y + b.bottom - u.bottom) * uw + (x + b.left - u.left)] = 0;
+    *out = u;
+    return bits;
+}
+
+}  // namespace engine::modules

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+
+#include "modules/common/char_node_store.h"
+#include "modules/common/line_stage_support.h"
+
+// Pixel tools of the glyph repairs: projection profiles of a glyph bitmap,
+// the columns where a touching glyph may be cut, slant correction, and the
+// bitmaps of glyph pieces and of united glyphs.
+//
+// Glyph bitmaps are the nodes' format: one byte a pixel, 0 ink, any other
+// value paper, width bytes a row, row 0 the box's bottom row.
+namespace engine::modules {
+
+// Per column: paper rows above the highest ink pixel (the height when the
+// column has no ink).
+void TopMarginProfile(const uint8_t* bitmap, int width, int height, uint16_t* out);
+// Per column: the index of the lowest ink row (the height without ink).
+void BottomMarginProfile(const uint8_t* bitmap, int width, int height, uint16_t* out);
+// Add each row's / column's number of ink pixels to what `inout` holds.
+void RowInkCounts(const uint8_t* bitmap, int width, int height, uint16_t* inout);
+void ColumnInkCounts(const uint8_t* bitmap, int width, int height, uint16_t* inout);
+// Per row / column: the extent of its ink (last - first + 1), 0 without ink.
+void RowInkSpans(const uint8_t* bitmap, int width, int height, uint16_t* out);
+void ColumnInkSpans(const uint8_t* bitmap, int width, int height, uint16_t* out);
+
+constexpr int kMaxCutColumns = 100;
+// Columns (0 = the node's left column, ascending) where the node's glyph may
+// be cut; the number found, 0-100. `wide` narrows the margins kept free at
+// the glyph's ends.
+int FindCutColumns(uint16_t* cuts, const CharNode* node, int widthEstimate, const uint16_t* inkCounts,
+                   const uint16_t* inkSpans, bool wide);
+// Shears a glyph leaning right upright (15 degrees) and trims its empty
+// columns; the box keeps its left edge. False when memory ran out; the node
+// then keeps a bitmap that matches its box.
+bool DeslantGlyph(CharNode* node);
+
+// Ink pixels of a node bitmap.
+int32_t CountInk(const uint8_t* bitmap, int width, int height);
+
+// Columns a..b of a glyph with its box: the piece's box has the columns'
+// left and right and top and bottom shrunk to the piece's ink. Null when
+// the columns hold no ink; a shortage of memory throws std::bad_alloc.
+line_support::NodeBitmap CropBitmapColumns(const uint8_t* bitmap, const BoxRect& box, int a, int b, BoxRect* piece);
+// The bitmap of the union of two boxes: a whole, then b's ink. A shortage
+// of memory throws std::bad_alloc.
+line_support::NodeBitmap UniteGlyphBitmaps(BoxRect* out, const BoxRect& a, const BoxRect& b, const uint8_t* bitmapA,
+                                           const uint8_t* bitmapB);
+
+}  // namespace engine::modules

@@ -1,0 +1,471 @@
+// Uniting the pieces of broken glyphs: pairs (and triples) of neighbours
+// inside unknown words are recognised as one glyph and kept united when the
+// union reads better than the pieces or makes the word known.
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "modules/common/glyph_profiles.h"
+#include "modules/common/glyph_repairs.h"
+#include "modules/common/line_stage_support.h"
+
+namespace engine::modules {
+
+using namespace line_support;
+
+namespace {
+
+constexpr uint16_t kNoScore = 65535;
+constexpr uint8_t kMergeSource = 128;
+
+uint16_t NodeScore(const LangModule& module, const CharNode* n) {
+    return FittingCandidateDistance(module, n->classes, n->distances, std::min<int>(n->candidateCount, kCandidateSlots),
+                                    n->positionFlags);
+}
+
+BoxRect BoxOf(const CharNode* n) {
+    return BoxRect{n->left, n->top, n->right, n->bottom};
+}
+
+int BoxWidth(const BoxRect& b) {
+    return b.right - b.left + 1;
+}
+
+uint16_t Letter(const LangModule& module, const CharNode* n) {
+    return CodeOf(module, n->classes[0]);
+}
+
+int Lower(int c) {
+    return c >= 'A' && c <= 'Z' ? c + 32 : c;
+}
+
+bool IsStrokeLetter(uint16_t c) {
+    return c == '1' || c == 'I' || c == 'l' || c == '|';
+}
+
+// A recognised union of glyph boxes.
+struct Union {
+    NodeBitmap bits;
+    BoxRect box{};
+    CandidateList list;
+    uint16_t flags = 0;
+};
+
+// Unites two boxes and recognises the union; false when the union cannot be
+// made or recognised: the pass ends.
+bool Recognise(LineContext& context, const BoxRect& a, const BoxRect& b, const uint8_t* A, const uint8_t* B,
+               const CharNode* prev, const CharNode* next, Union* out) {
+    try {
+        out->bits = UniteGlyphBitmaps(&out->box, a, b, A, B);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!RecognizeBitmap(context, out->bits.get(), out->box.left, out->box.top, out->box.right, out->box.bottom,
+                         &out->list, context.glyphWidth, context.glyphHeight))
+        return false;
+    out->flags = ComputePositionClass(*context.module, out->box.left, out->box.top, out->box.right, out->box.bottom,
+                                      prev, next, context.metrics, context.metrics.typicalWidth,
+                                      context.metrics.typicalHeight, context.slant);
+    return true;
+}
+
+uint16_t UnionScore(const LangModule& module, const Union& u) {
+    return FittingCandidateDistance(module, u.list.classes, u.list.distances,
+                                    std::min<int>(u.list.count, kCandidateSlots), u.flags);
+}
+
+// The class whose code is `code`, or -1.
+int ClassWithCode(const LangModule& module, uint16_t code) {
+    for (int c = 0; c < module.moduleSpec.classCount; ++c)
+        if (CodeOf(module, static_cast<uint16_t>(c)) == code) return c;
+    return -1;
+}
+
+// The class of `code` becomes the union's first candidate.
+void PutFirst(const LangModule& module, CandidateList* list, uint16_t code) {
+    const int cls = ClassWithCode(module, code);
+    if (cls < 0) return;
+    int count = std::min<int>(list->count, kCandidateSlots);
+    for (int i = 0; i < count; ++i)
+        if (list->classes[i] == cls) {
+            PromoteInCandidateList(list, i);
+            return;
+        }
+    const int slot = count < kCandidateSlots ? count : kCandidateSlots - 1;
+    if (count < kCandidateSlots) list->count = static_cast<uint16_t>(count + 1);
+    list->classes[slot] = static_cast<uint16_t>(cls);
+    list->distances[slot] = 1;
+    PromoteInCandidateList(list, slot);
+}
+
+// r takes the union; `others` are released.
+void TakeUnion(LayoutTree* tree, CharNode* r, Union&& u, bool keepJoined, CharNode* s, CharNode* t) {
+    r->left = u.box.left, r->top = u.box.top, r->right = u.box.right, r->bottom = u.box.bottom;
+    r->joined = keepJoined ? static_cast<uint8_t>(r->joined || s->joined) : 0;
+    r->merged = 1;
+    LayoutTree::ReleaseChar(tree, s);
+    if (t != nullptr) LayoutTree::ReleaseChar(tree, t);
+    SetNodeBitmap(r, std::move(u.bits));
+    r->candidateCount = u.list.count;
+    std::memcpy(r->classes, u.list.classes, sizeof r->classes);
+    std::memcpy(r->distances, u.list.distances, sizeof r->distances);
+    r->status = u.list.status;
+    r->positionFlags = u.flags;
+    r->positionSource = u.flags != 0 ? kMergeSource : 0;
+    r->pixelCount = CountInk(r->bitmap, Width(r), Height(r));
+}
+
+bool IsSeparator(const LangModule& module, const CharNode* n) {
+    return CodeIn(Letter(module, n), module.moduleSpec.repairClasses->wordSeparators);
+}
+
+// The word from `start` on (leading separators and spaces skipped); the
+// number of its letters, of which the first 25 are stored.
+int WordFromNode(const LangModule& module, CharNode* start, CharNode** first, CharNode** after, char* text) {
+    CharNode* n = start;
+    while (n != nullptr && (n->space || IsSeparator(module, n))) n = n->next;
+    *first = n;
+    int count = 0;
+    for (; n != nullptr && !n->space && !IsSeparator(module, n); n = n->next) {
+        if (count < kMaxWordText) text[count] = static_cast<char>(Lower(Letter(module, n) & 0xFF));
+        ++count;
+    }
+    text[std::min(count, kMaxWordText)] = 0;
+    *after = n != nullptr ? n->next : nullptr;
+    return count;
+}
+
+// r's word without r's letter; the union's letter goes in at *position.
+int WordWithMergedPair(const LangModule& module, const CharNode* r, char* text, int* position) {
+    const CharNode* start = r;
+    while (start->prev != nullptr && !start->prev->space && !IsSeparator(module, start->prev)) start = start->prev;
+    int count = 0;
+    *position = 0;
+    for (const CharNode* n = start; n != nullptr && !n->space && count < kMaxWordText; n = n->next) {
+        if (n != start && IsSeparator(module, n)) break;
+        if (n == r) {
+            *position = count;
+            continue;
+        }
+        text[count++] = static_cast<char>(Lower(Letter(module, n) & 0xFF));
+    }
+    text[count] = 0;
+    return count;
+}
+
+bool MergedWordTest(LineContext& context, const CharNode* r, const CharNode* s, int g, int limit,
+                    const CandidateList& list) {
+    const LangModule& module = *context.module;
+    char text[kMaxWordText + 2] = {};
+    int position = 0;
+    const int n = WordWithMergedPair(module, r, text, &position);
+    const int c = Lower(CodeOf(module, list.classes[0]) & 0xFF);
+    if (position < n) text[position] = static_cast<char>(c);
+    const int m = list.distances[0];
+    const int T = n < 11 ? limit : limit + 300;
+    const int cr = Lower(Letter(module, r) & 0xFF), cs = Lower(Letter(module, s) & 0xFF);
+    const int dr = r->distances[0], ds = s->distances[0];
+    const bool sameR = c == cr && (5 * dr < 4 * m || (dr < m && g > 1));
+    const bool sameS = c == cs && (5 * ds < 4 * m || (ds < m && g > 1));
+    const bool markPiece = (Category(module, r) == 16 || Category(module, s) == 16) && g > 3;
+    return n > 2 && context.module->CheckWord(context.languageIndex, text) == 1 && m < T && !sameR && !sameS &&
+           !markPiece;
+}
+
+bool HasCandidate(const LangModule& module, const CharNode* n, const char* codes) {
+    for (int i = 0; i < std::min<int>(n->candidateCount, kCandidateSlots); ++i)
+        if (CodeIn(CodeOf(module, n->classes[i]), codes)) return true;
+    return false;
+}
+
+}  // namespace
+
+int16_t InkGapBetween(const CharNode* r, const CharNode* s, int T, int16_t* sameRow) {
+    const int none = 2 * T;
+    *sameRow = static_cast<int16_t>(none);
+    if (r->bitmap == nullptr || s->bitmap == nullptr) return static_cast<int16_t>(none);
+    // Rows of both boxes, indexed from the lower bottom.
+    const int low = std::min(r->bottom, s->bottom), high = std::max(r->top, s->top);
+    constexpr int kAbsent = -32768;
+    std::vector<int> right, left;
+    try {
+        right.assign(static_cast<size_t>(high - low + 1), kAbsent);
+        left.assign(static_cast<size_t>(high - low + 1), kAbsent);
+    } catch (const std::bad_alloc&) {
+        return static_cast<int16_t>(none);
+    }
+    const int wr = Width(r), ws = Width(s);
+    for (int y = r->bottom; y <= r->top; ++y) {
+        const uint8_t* row = r->bitmap + static_cast<size_t>(y - r->bottom) * wr;
+        int x = wr - 1;
+        while (x >= 0 && row[x] != 0) --x;
+        right[y - low] = r->left + x;  // r.left - 1 without ink
+    }
+    for (int y = s->bottom; y <= s->top; ++y) {
+        const uint8_t* row = s->bitmap + static_cast<size_t>(y - s->bottom) * ws;
+        int x = 0;
+        while (x < ws && row[x] != 0) ++x;
+        left[y - low] = s->left + x;  // s.left + w(s) without ink
+    }
+    const int k = T / 15;
+    int gap = none, same = none;
+    for (int y = low; y <= high; ++y) {
+        if (left[y - low] == kAbsent) continue;
+        for (int y2 = std::max(low, y - k - 1); y2 <= std::min(high, y + k + 1); ++y2) {
+            if (right[y2 - low] == kAbsent) continue;
+            const int d = left[y - low] - right[y2 - low] - 1;
+            gap = std::min(gap, d);
+            if (y2 == y) same = std::min(same, d);
+        }
+    }
+    *sameRow = static_cast<int16_t>(std::clamp(same, -32768, 32767));
+    return static_cast<int16_t>(std::clamp(gap, -32768, 32767));
+}
+
+bool IsQuotePair(const LangModule& module, const CharNode* r, const CharNode* s, int H) {
+    return HasCandidate(module, r, "'.`,I") && HasCandidate(module, s, "'.`,I") && 4 * Height(r) <= 3 * H &&
+           4 * Height(s) <= 3 * H;
+}
+
+bool LangModule::MergeBrokenGlyphsPass(LineContext& context) {
+    if (moduleSpec.repairClasses == nullptr || context.line == nullptr) return true;
+    const GlyphRepairClasses& sets = *moduleSpec.repairClasses;
+    const LangModule& module = *this;
+    const int W = context.glyphWidth, H = context.glyphHeight;
+    // The line's top row; at least 1 so that "no gap measured" (2T) is never a
+    // real gap of 0 on a one-row line.
+    const int T = std::max<int>(context.line->top, 1);
+    char word[kMaxWordText + 1] = {};
+    bool reset = true, known = false;
+    int L = 0;
+    CharNode* wordAfter = nullptr;
+    CharNode* r = context.line->firstChild;
+    while (r != nullptr && r->next != nullptr) {
+        CharNode* s = r->next;
+        if (r->space) {
+            reset = true;
+            r = s;
+            continue;
+        }
+        if (s->space) {
+            reset = true;
+            r = s->next;
+            continue;
+        }
+        if (reset || r == wordAfter) {
+            CharNode* first = nullptr;
+            L = WordFromNode(module, r, &first, &wordAfter, word);
+            known = L >= 2 && L <= 24 && CheckWord(context.languageIndex, word) == 1;
+            reset = false;
+        }
+        // Pairs are examined inside unknown words only, never across the
+        // border to the next word.
+        if (known || s == wordAfter || r->bitmap == nullptr || s->bitmap == nullptr) {
+            r = s;
+            continue;
+        }
+        const bool fewDigits = CountDigits(word) <= 1;
+        const bool wordTrial = L >= 3 && L <= 24 && fewDigits;
+        const uint16_t a = Letter(module, r), b = Letter(module, s);
+        const int m = s->left - r->right - 1;
+        int16_t G0 = 0;
+        const int G = InkGapBetween(r, s, T, &G0);
+        const int uw = std::abs(s->right - r->left) + 1;
+        const int uh = std::max(r->top, s->top) - std::min(r->bottom, s->bottom) + 1;
+        const int o = std::max(r->bottom, s->bottom) - std::min(r->top, s->top);
+        const bool narrow = 4 * uw < 7 * uh;
+        const int wmax = std::max(Width(r), Width(s));
+        const int J = NodeScore(module, r), K = NodeScore(module, s);
+        const int F = (G == 2 * T && m < 0 && o > 0 && narrow) ? m : G;
+        const int inkR = r->pixelCount, inkS = s->pixelCount;
+
+        // 1. Plausible by geometry and scores.
+        bool plausible = false;
+        if (3 * F >= 2 * wmax && ((2 * uw >= H && F >= wmax) || std::min(inkR, inkS) > 10)) {
+        } else if (2 * o > H) {
+        } else if (F >= 4 && (Width(s) < F || 2 * H < 10 * F || m > 3 || F >= 6) &&
+                   !(a == ',' && b == ',' && m <= 3 && 30 * std::abs(inkR - inkS) < inkR)) {
+        } else if (10 * uw >= 18 * H || (F > 1 && !narrow)) {
+        } else if (J > 1599 || K > 1599 || (J >= 1000 && CodeIn(a, sets.brokenLeft)) ||
+                   (K >= 1000 && CodeIn(b, sets.brokenRight))) {
+            if (a == 't' && b == 't') {
+            } else if (o < 1) {
+                plausible = true;
+            } else {
+                const CharNode* p = Width(r) * Height(r) > Width(s) * Height(s) ? r : s;
+                plausible = 3 * uw < 5 * Width(p) && 3 * uw < 5 * H;
+            }
+        }
+        // 2. Forced trials.
+        int U = 0;
+        bool quoteMode = false;
+        if ((r->positionFlags & 128) && (s->positionFlags & 128) && IsQuotePair(module, r, s, H)) {
+            quoteMode = true, U = 1;
+        } else if (CodeIn(a, ",.") && CodeIn(b, ",.")) {
+            U = 1;
+        } else if ((a == '`' || a == '\\' ||
+                    (r->prev != nullptr && !r->prev->space && Height(r) < 2 * Width(r) && CodeIn(a, "1lI"))) &&
+                   CodeIn(b, ",.") && r->top + r->bottom < 2 * s->bottom) {
+            U = 1;
+        } else if ((a == '(' || a == 'L') && b == ')') {
+            U = 1;
+        } else if ((r->positionFlags & 2) && b == '.' &&
+                   Width(s) < 2 * (std::min(r->right, s->right) - std::max(r->left, s->left)) && r->top < s->bottom &&
+                   10 * (s->bottom - r->top) < 4 * Height(r)) {
+            U = 2;
+        }
+        // 3. Two more ways to be plausible.
+        if (U == 0) {
+            if (m <= 1 && a == 'h' && (s->positionFlags & 128) && (s->positionFlags & 16) &&
+                s->top < r->top - Height(r) / 10) {
+                plausible = true, U = 3;
+            }
+            if (!plausible && a == 'T' && b == 'M' && Height(r) >= 4 * F && 10 * Height(r) < 9 * H &&
+                10 * Height(s) < 9 * H) {
+                auto beside = [&](const CharNode* p) {
+                    return p != nullptr && 2 * H < 3 * Height(p) &&
+                           ((p->positionFlags & 6) || ((p->positionFlags & 8) && 10 * Height(r) < 7 * Height(p))) &&
+                           std::abs(r->bottom - (p->top + p->bottom) / 2) < std::abs(p->bottom - r->bottom);
+                };
+                plausible = beside(r->prev) || beside(s);
+            }
+        }
+        // 4. Neither forced nor plausible: a word trial only.
+        if (U == 0 && !plausible) {
+            if (uw < H && L >= 3 && L <= 24) {
+                Union u;
+                if (!Recognise(context, BoxOf(r), BoxOf(s), r->bitmap, s->bitmap, r->prev, s->next, &u)) return false;
+                if (fewDigits && MergedWordTest(context, r, s, G0, 2100, u.list)) {
+                    TakeUnion(context.tree, r, std::move(u), true, s, nullptr);
+                }
+            }
+            r = r->next;
+            continue;
+        }
+        // 5. Full trial of the pair.
+        Union pair;
+        if (!Recognise(context, BoxOf(r), BoxOf(s), r->bitmap, s->bitmap, r->prev, s->next, &pair)) return false;
+        int p = F < 1 ? pair.list.distances[0] : UnionScore(module, pair);
+        if (wordTrial && MergedWordTest(context, r, s, G0, 2100, pair.list)) p = p * 5 / 6;
+        // 6. The triple with s's next node.
+        CharNode* t = s->next;
+        int q = kNoScore, l = kNoScore, v = kNoScore;
+        Union pairT, triple;
+        bool tripleMade = false;
+        if (t != nullptr && t != wordAfter && !t->space && 10 * std::abs(s->left - t->right) < 17 * H) {
+            const int e = t->left - s->right, x = std::abs(s->left - t->right);
+            const int ah = std::max(s->top, t->top) - std::min(s->bottom, t->bottom);
+            const bool dropped = e >= 2 && ((2 * e - 2 >= 3 * F && (e > 2 || 3 * x >= 2 * ah) &&
+                                             (e > 4 || (3 * W < 4 * x && 4 * Width(t) >= x))) ||
+                                            (3 * x >= 5 * ah && 2 * ah >= H));
+            if (!dropped) {
+                if (!Recognise(context, BoxOf(s), BoxOf(t), s->bitmap, t->bitmap, r, t->next, &pairT)) return false;
+                q = UnionScore(module, pairT);
+                if (10 * std::abs(r->left - t->right) < 17 * H) {
+                    if (!Recognise(context, pair.box, BoxOf(t), pair.bits.get(), t->bitmap, r->prev, t->next, &triple))
+                        return false;
+                    l = UnionScore(module, triple);
+                    tripleMade = true;
+                }
+                v = NodeScore(module, t);
+            }
+        }
+        const uint16_t c = CodeOf(module, pair.list.classes[0]);
+        const bool pairRoute = ((105 * p < 100 * q || 2 * p < J + q) && p < l) || U != 0;
+        if (pairRoute) {
+            // 8. Score rule A.
+            const bool sMark = (s->positionFlags & (256 | 512)) != 0;
+            const int JK = J + K;
+            const bool ruleA =
+                ((F <= 1 || (p <= 1899 && F <= 2)) && 185 * p < 100 * JK && (200 * p < 100 * JK || !sMark) &&
+                 (p <= 2499 || 2 * p < JK)) ||
+                (p < J && p < K) ||
+                (J >= 1901 && p <= 2499 && (100 * p < 90 * J || (J >= 2301 && p <= 2099 && 100 * p < 91 * J))) ||
+                (K >= 1901 && p <= 2099 && (CodeIn(a, sets.looseLeft) || J > 1399 || (G0 < 2 && K <= 2100)) &&
+                 (100 * p < 65 * K || (100 * p < 89 * K && !sMark) ||
+                  (G0 > 0 && K > 2100 && !sMark && 100 * p < 93 * K))) ||
+                (K > 2500 && p <= 2299 && G0 > 0 && !sMark && 100 * p < 83 * K && (r->positionFlags & 64) &&
+                 J > 1000) ||
+                (p <= 1799 && std::max(J, K) >= 1901 && F < 1 && std::min(J, K) > 1000);
+            bool keep = false;
+            if (ruleA) {
+                if (quoteMode) PutFirst(module, &pair.list, '"');
+                const uint16_t cu = CodeOf(module, pair.list.classes[0]);
+                bool openBefore = false;
+                for (const CharNode* n = r->prev; n != nullptr; n = n->prev)
+                    if (!n->space && Letter(module, n) == '(') openBefore = true;
+                keep = true;
+                if ((cu == 'a' && a == 'o' && b == '.') || (cu == '7' && a == '"' && (b == '1' || b == 'l')) ||
+                    (F >= 1 && JK < 2 * p && a == 'r' && ((b == 't' && cu == 'n') || (b == 'n' && cu == 'm'))) ||
+                    (cu == 'J' && a == '.' && b == ')' && openBefore))
+                    keep = false;
+                else if (cu == 'L' && IsStrokeLetter(a))
+                    keep = !CodeIn(b, ".,_") || J > 1599 || K > 1599 || G0 < 2;
+            } else {
+                const bool vv = (c == 'W' || c == 'w') && (a == 'V' || a == 'v') && (b == 'V' || b == 'v');
+                const bool quotePair = (r->positionFlags & 128) && (s->positionFlags & 128) &&
+                                       IsQuotePair(module, r, s, H) && 3 * Width(r) >= m;
+                const bool rule7 = Height(r) >= 4 * F && 10 * Height(r) < 9 * H && 10 * Height(s) < 9 * H && a == 'T' &&
+                                   b == 'M' && ClassWithCode(module, c) >= 0 && c > 127;
+                const bool rule8 =
+                    m <= 1 && F < 2 && p <= 2299 &&
+                    ((Lower(c) == Lower(b) && p < K && K >= 1901) || (Lower(c) == Lower(a) && p < J && J >= 1901));
+                if (r->right >= s->left && p <= 2099 && 14 * p < 10 * JK &&
+                    (vv || (c == 'm' && a == 'r' && b == 'n'))) {
+                    keep = true;
+                } else if (quotePair) {
+                    PutFirst(module, &pair.list, '"');
+                    keep = true;
+                } else if (c == '"' && CodeIn(a, ".,") && CodeIn(b, ".,") &&
+                           ((r->positionFlags == 144 && s->positionFlags == 144) || r->positionFlags == 2176)) {
+                    keep = true;
+                } else if ((c == 'O' || c == 'o') && b == ')' && (a == 'L' || a == '(')) {
+                    keep = true;
+                } else if (10 * p < 11 * K && (c == 'K' || c == 'k') && b == '<' && IsStrokeLetter(a)) {
+                    keep = true;
+                } else if (p <= 1399 && G0 <= 1 && c == 'L' && CodeIn(b, "-_") && IsStrokeLetter(a)) {
+                    keep = true;
+                } else if (rule7 || rule8) {
+                    keep = true;
+                } else if (c == a && sMark && p < J && G0 < 3) {
+                    keep = true;
+                } else if (U == 2 || U == 3) {
+                    keep = true;
+                }
+            }
+            if (!keep) {
+                r = s;
+                continue;
+            }
+            if (t != nullptr && tripleMade && s->right >= t->right && 10 * l < 12 * p) {
+                TakeUnion(context.tree, r, std::move(triple), false, s, t);
+                r = r->next;
+                continue;
+            }
+            TakeUnion(context.tree, r, std::move(pair), true, s, nullptr);
+            continue;  // r stays and meets its new neighbour
+        }
+        // 12. The triple route.
+        const uint16_t tc = tripleMade ? CodeOf(module, triple.list.classes[0]) : 0;
+        const uint16_t stc = CodeOf(module, pairT.list.classes[0]);
+        const bool rnException = l != kNoScore && tc == 'm' && a == 'r' && stc == 'n' && G0 <= 1;
+        bool refused = (l >= p || l >= q) && !rnException && (2 * l >= p + v || 2 * l >= J + q);
+        if (l > 2299 && !(tc == '@' && l <= 3299)) refused = true;
+        const int sum3 = J + K + v;
+        if (33 * l >= 10 * sum3 && (3 * l >= sum3 || 15 * H < 10 * BoxWidth(triple.box)) &&
+            13 * l >= 10 * std::max({J, K, v}))
+            refused = true;
+        if (refused || !tripleMade) {
+            r = s;
+            continue;
+        }
+        TakeUnion(context.tree, r, std::move(triple), false, s, t);
+        r = r->next;
+    }
+    return true;
+}
+
+}  // namespace engine::modules

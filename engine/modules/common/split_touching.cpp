@@ -1,0 +1,428 @@
+// Cutting touching glyphs apart: at the cut columns of their column profiles
+// or, failing those, at their best ink valley.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "modules/common/glyph_profiles.h"
+#include "modules/common/glyph_repairs.h"
+#include "modules/common/line_stage_support.h"
+
+namespace engine::modules {
+
+using namespace line_support;
+
+namespace {
+
+constexpr uint16_t kNoScore = 65535;
+constexpr uint8_t kSplitSource = 64;
+
+// A column range of a node, cut, recognised and positioned.
+struct Piece {
+    NodeBitmap bits;
+    BoxRect box{};
+    CandidateList list;
+    uint16_t flags = 0;
+    uint16_t score = kNoScore;
+};
+
+uint16_t NodeScore(const LangModule& module, const CharNode* n) {
+    return FittingCandidateDistance(module, n->classes, n->distances, std::min<int>(n->candidateCount, kCandidateSlots),
+                                    n->positionFlags);
+}
+
+BoxRect BoxOf(const CharNode* n) {
+    return BoxRect{n->left, n->top, n->right, n->bottom};
+}
+
+uint16_t PositionOf(const LineContext& context, const BoxRect& box, const CharNode* prev, const CharNode* next,
+                    bool slant) {
+    return ComputePositionClass(*context.module, box.left, box.top, box.right, box.bottom, prev, next, context.metrics,
+                                context.metrics.typicalWidth, context.metrics.typicalHeight, slant);
+}
+
+// Columns a..b of the node as a recognised piece; false when the piece
+// cannot be made (no ink, no memory) or recognised: a failed trial.
+bool MakePiece(LineContext& context, const CharNode* p, int a, int b, const CharNode* prev, const CharNode* next, int W,
+               int H, Piece* out) {
+    try {
+        out->bits = CropBitmapColumns(p->bitmap, BoxOf(p), a, b, &out->box);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!out->bits) return false;
+    if (!RecognizeBitmap(context, out->bits.get(), out->box.left, out->box.top, out->box.right, out->box.bottom,
+                         &out->list, W, H))
+        return false;
+    out->flags = PositionOf(context, out->box, prev, next, false);
+    out->score = FittingCandidateDistance(*context.module, out->list.classes, out->list.distances,
+                                          std::min<int>(out->list.count, kCandidateSlots), out->flags);
+    return true;
+}
+
+uint16_t LetterOf(const LangModule& module, uint16_t cls) {
+    return CodeOf(module, cls);
+}
+
+bool IsVee(uint16_t code) {
+    return code == 'V' || code == 'v';
+}
+
+// The node takes a piece: bitmap, box, candidates, position.
+void TakePiece(CharNode* node, Piece&& piece) {
+    SetNodeBitmap(node, std::move(piece.bits));
+    node->left = piece.box.left, node->top = piece.box.top;
+    node->right = piece.box.right, node->bottom = piece.box.bottom;
+    node->candidateCount = piece.list.count;
+    std::memcpy(node->classes, piece.list.classes, sizeof node->classes);
+    std::memcpy(node->distances, piece.list.distances, sizeof node->distances);
+    node->status = piece.list.status;
+    node->positionFlags = piece.flags;
+    node->positionSource = piece.flags != 0 ? kSplitSource : 0;
+    node->pixelCount = CountInk(node->bitmap, Width(node), Height(node));
+}
+
+// A new node before p holding the piece; null when the store is full.
+CharNode* InsertSplitPiece(LayoutTree* tree, CharNode* p, Piece&& piece) {
+    CharNode* node = LayoutTree::InsertChar(tree, p->parent, p->prev, p, piece.box, p->value);
+    if (node == nullptr) return nullptr;
+    TakePiece(node, std::move(piece));
+    return node;
+}
+
+// A node made from columns a..b of p, recognised whole; `prev` and `next`
+// are its neighbours for the position flags. Null when no node or no
+// bitmap could be made.
+CharNode* CutNodeBefore(LineContext& context, CharNode* p, int a, int b, const CharNode* prev, int W, int H) {
+    BoxRect box{};
+    NodeBitmap bits;
+    try {
+        bits = CropBitmapColumns(p->bitmap, BoxOf(p), a, b, &box);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    if (!bits) return nullptr;
+    CharNode* node = LayoutTree::InsertChar(context.tree, p->parent, p->prev, p, box, p->value);
+    if (node == nullptr) return nullptr;
+    SetNodeBitmap(node, std::move(bits));
+    RecognizeNode(context, node, W, H);
+    node->positionFlags = PositionOf(context, box, prev, p->next, false);
+    node->positionSource = node->positionFlags != 0 ? kSplitSource : 0;
+    node->pixelCount = CountInk(node->bitmap, Width(node), Height(node));
+    return node;
+}
+
+// p keeps columns a..end, recognised whole.
+void KeepRightPart(LineContext& context, CharNode* p, int a, const CharNode* prev, int W, int H) {
+    BoxRect box{};
+    NodeBitmap bits;
+    try {
+        bits = CropBitmapColumns(p->bitmap, BoxOf(p), a, Width(p) - 1, &box);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    if (!bits) return;
+    SetNodeBitmap(p, std::move(bits));
+    p->left = box.left, p->top = box.top, p->right = box.right, p->bottom = box.bottom;
+    RecognizeNode(context, p, W, H);
+    p->positionFlags = PositionOf(context, box, prev, p->next, false);
+    p->positionSource = p->positionFlags != 0 ? kSplitSource : 0;
+    p->pixelCount = CountInk(p->bitmap, Width(p), Height(p));
+}
+
+// Pieces at the first `count` cuts; p keeps the last one.
+void CutAtColumns(LineContext& context, CharNode* p, const uint16_t* cuts, int count, int W, int H) {
+    const CharNode* before = p->prev;
+    int a = 0;
+    for (int i = 0; i < count; ++i) {
+        if (CutNodeBefore(context, p, a, cuts[i], before, W, H) == nullptr) break;
+        a = cuts[i];
+    }
+    KeepRightPart(context, p, a, before, W, H);
+}
+
+bool CheckWordWithPieces(LineContext& context, uint16_t* scores, const uint16_t* classes, int count, char* text,
+                         int position) {
+    LangModule& module = *context.module;
+    for (int i = 0; i < count; ++i) {
+        const uint8_t category = ClassCategory(module.moduleSpec, classes[i]);
+        if (category == 8 || category == 16) return false;
+        text[position + i] = static_cast<char>(std::tolower(LetterOf(module, classes[i]) & 0xFF));
+    }
+    if (module.CheckWord(context.languageIndex, text) != 1) return false;
+    for (int i = 0; i < count; ++i) scores[i] = static_cast<uint16_t>(scores[i] * 5 / 6);
+    return true;
+}
+
+// The greedy cut over three or more cut columns.
+void GreedyCut(LineContext& context, CharNode* p, const uint16_t* cuts, int k, int W, int H, uint16_t Y) {
+    const LangModule& module = *context.module;
+    const char* brokenLeft = module.moduleSpec.repairClasses->brokenLeft;
+    const CharNode* before = p->prev;
+    const int n = Width(p);
+    int a = 0;
+    bool made = false;
+    for (int j = 0; j < k; ++j) {
+        const int m = cuts[j];
+        Piece P;
+        if (!MakePiece(context, p, a, m, p->prev, p->next, W, H, &P)) continue;
+        const int v = P.score;
+        if (!(((v <= 1900 && v <= Y) || 2 * (m - a) >= 3 * W) && (Y > 1699 || 3 * m <= 2 * W || v <= Y))) continue;
+        if ((v >= 1401 && v <= 1899) || CodeIn(LetterOf(module, P.list.classes[0]), brokenLeft)) {
+            const int D = j + 1 < k ? cuts[j + 1] : n - 1;
+            if (D - a < 2 * W) {
+                Piece P2;
+                if (!MakePiece(context, p, a, D, p->prev, p->next, W, H, &P2)) continue;
+                const int vx = P2.score;
+                bool take = vx < v;
+                if (!take && 10 * vx < 12 * v) {
+                    Piece Q;
+                    if (!MakePiece(context, p, m, D, p->prev, p->next, W, H, &Q)) continue;
+                    take = 2 * vx < Q.score + v;
+                }
+                if (take) {
+                    if (j + 1 < k) {
+                        if (InsertSplitPiece(context.tree, p, std::move(P2)) != nullptr) {
+                            made = true;
+                            a = D;
+                        }
+                    } else {
+                        TakePiece(p, std::move(P2));
+                        return;
+                    }
+                    ++j;
+                    continue;
+                }
+            }
+        }
+        if (InsertSplitPiece(context.tree, p, std::move(P)) != nullptr) {
+            made = true;
+            a = m;
+        }
+    }
+    if (made) KeepRightPart(context, p, a, before, W, H);
+}
+
+}  // namespace
+
+int CountDigitsOutside(const char* text, int position, int slots) {
+    int count = 0;
+    for (int i = 0; text[i] != 0; ++i)
+        if ((i < position || i >= position + slots) && text[i] >= '0' && text[i] <= '9') ++count;
+    return count;
+}
+
+void WordTemplateForSplit(const LangModule& module, const CharNode* p, char* text, int* position, int* length,
+                          int slots) {
+    auto stops = [&](const CharNode* n) { return n->space || Category(module, n) == 16; };
+    const CharNode* start = p;
+    while (start->prev != nullptr && !stops(start->prev)) start = start->prev;
+    char letters[kMaxWordText + 1] = {};
+    int count = 0, at = 0;
+    for (const CharNode* n = start; n != nullptr && count < kMaxWordText; n = n->next) {
+        if (n != p && stops(n)) break;
+        if (n == p) at = count;
+        letters[count++] = static_cast<char>(std::tolower(CodeOf(module, n->classes[0]) & 0xFF));
+        if (n == p && stops(n)) break;
+    }
+    int out = 0;
+    for (int i = 0; i < count; ++i) {
+        if (i == at)
+            for (int s = 0; s < slots; ++s) text[out++] = letters[i];
+        else
+            text[out++] = letters[i];
+    }
+    text[out] = 0;
+    *position = at;
+    *length = count;
+}
+
+int TryCutColumns(LineContext& context, uint16_t* cuts, int count, CharNode* p, int W, int H) {
+    const LangModule& module = *context.module;
+    const int w = Width(p);
+    const bool wide = w > 2 * H;
+    const int Y = NodeScore(module, p);
+    const int Z = wide ? 2500 : 1900, T = wide ? Y : 2500;
+    if (count == 1) {
+        const int c = cuts[0];
+        Piece A, B;
+        if (!MakePiece(context, p, 0, c, p->prev, p->next, W, H, &A)) return 0;
+        const int a = A.score;
+        if (110 * a > 100 * Y || a > T) return 0;
+        if (!MakePiece(context, p, c, w - 1, p->prev, p->next, W, H, &B)) return 0;
+        const int b = B.score;
+        if (a + b > 2 * Z || 100 * (a + b) > 190 * Y || a > Y || b > Y || (a > 2100 && b > 2100) || b > T) return 0;
+        if (IsVee(LetterOf(module, A.list.classes[0])) && IsVee(LetterOf(module, B.list.classes[0]))) return 0;
+        return 1;
+    }
+    const int c1 = cuts[0], c2 = cuts[1];
+    Piece A, C, AB, BC, B;
+    if (!MakePiece(context, p, 0, c1, p->prev, p->next, W, H, &A)) return 0;
+    const int a = A.score;
+    const bool aBad = a > Y || a > T;
+    if (!MakePiece(context, p, c2, w - 1, p->prev, p->next, W, H, &C)) return 0;
+    const int c = C.score;
+    const bool cBad = c > Y || c > T;
+    int ab = kNoScore;
+    if (!cBad) {
+        if (!MakePiece(context, p, 0, c2, p->prev, p->next, W, H, &AB)) return 0;
+        ab = AB.score;
+    }
+    auto rightCut = [&]() {  // AB | C
+        if (ab + c < 2 * Z && 100 * (ab + c) < 190 * Y && ab < Y && c < Y && ab < T && c < T) {
+            cuts[0] = static_cast<uint16_t>(c2);
+            return 1;
+        }
+        return 0;
+    };
+    int bc = kNoScore;
+    auto leftCut = [&]() {  // A | BC
+        return (a + bc < 2 * Z && 100 * (a + bc) < 190 * Y && 110 * a < 100 * Y && 110 * bc > 100 * Y && a < T &&
+                bc < T)
+                   ? 1
+                   : 0;
+    };
+    if (aBad) return rightCut();
+    if (!MakePiece(context, p, c1, w - 1, p->prev, p->next, W, H, &BC)) return 0;
+    bc = BC.score;
+    if (cBad) return leftCut();
+    if (!MakePiece(context, p, c1, c2, p->prev, p->next, W, H, &B)) return 0;
+    const int b = B.score;
+    const int X = a + b + c;
+    if (b <= Y && b <= T && (ab + c) / 2 >= X / 3 && (a + bc) / 2 >= X / 3)
+        return (X <= 3 * Z && 100 * X <= 290 * Y && 110 * a <= 100 * Y && 110 * b <= 100 * Y) ? 2 : 0;
+    return (ab + c) / 2 >= (a + bc) / 2 ? leftCut() : rightCut();
+}
+
+bool SplitAtInkValley(LineContext& context, CharNode* p, int W, int H, const uint16_t* ink, uint16_t Y0, int kind) {
+    LangModule& module = *context.module;
+    char text[kMaxWordText + 8] = {};
+    int position = 0, length = 0;
+    WordTemplateForSplit(module, p, text, &position, &length, 2);
+    const int n = Width(p);
+    int64_t sum = 0;
+    for (int x = 0; x < n; ++x) sum += ink[x];
+    const int mean = static_cast<int>(sum / n);
+    const int M = kind == 0 ? 2500 : 2100;
+    int g = kind == 0 ? W / 3 : n / 4;
+    if (p->joined) g /= 2;
+    g = std::max(g, 2);
+    const int t = std::min(5 * mean, 3 * Height(p)) / 4;
+    const int step = std::max((W + 10) / 16, 1);
+    const int f = kind <= 1 ? 15 : kind == 2 ? 10 : 11;
+    int hiBest = Y0, loBest = f * Y0 / 16;
+    Piece bestL, bestR;
+    bool found = false, bestWord = false;
+    for (int x = g; x < n - g; x += step) {
+        if (ink[x] >= t) continue;
+        Piece L, R;
+        if (!MakePiece(context, p, 0, x, p->prev, p->next, W, H, &L)) continue;
+        uint16_t scores[2] = {L.score, 0};
+        if (scores[0] > Y0 || 2 * scores[0] > 3 * hiBest || ((L.flags & 16) && !(L.flags & 512))) continue;
+        if (!MakePiece(context, p, x, n - 1, p->prev, p->next, W, H, &R)) continue;
+        scores[1] = R.score;
+        bool word = false;
+        if (length > 1 && CountDigitsOutside(text, position, 2) == 0) {
+            const uint16_t classes[2] = {L.list.classes[0], R.list.classes[0]};
+            word = CheckWordWithPieces(context, scores, classes, 2, text, position);
+        }
+        const int lo = std::min(scores[0], scores[1]), hi = std::max(scores[0], scores[1]);
+        if (lo + 2 * hi >= loBest + 2 * hiBest || hi >= Y0 || hi >= M || lo > 2099 ||
+            LetterOf(module, L.list.classes[0]) == ':' || LetterOf(module, R.list.classes[0]) == ':')
+            continue;
+        L.score = scores[0], R.score = scores[1];
+        bestL = std::move(L), bestR = std::move(R);
+        found = true, bestWord = word;
+        loBest = lo, hiBest = hi;
+        if (scores[0] <= 1599 && scores[1] <= 1599) break;
+    }
+    if (!found) return false;
+    const uint16_t whole = LetterOf(module, p->classes[0]);
+    const uint16_t left = LetterOf(module, bestL.list.classes[0]), right = LetterOf(module, bestR.list.classes[0]);
+    if ((whole == 'W' || whole == 'w') && IsVee(left) && IsVee(right)) return false;
+    if (whole == 'm' && left == 'r' && right == 'n') return false;
+    const uint16_t l = bestL.score, r = bestR.score;
+    CharNode* node = InsertSplitPiece(context.tree, p, std::move(bestL));
+    if (node == nullptr) return false;
+    ResolvePositionConflict(module, node);
+    TakePiece(p, std::move(bestR));
+    ResolvePositionConflict(module, p);
+    if (bestWord && l <= 1599 && r <= 1599) {
+        node->distances[0] = l;
+        p->distances[0] = r;
+    }
+    return true;
+}
+
+bool SplitGlyphNode(LineContext& context, CharNode* p, int W, int H, bool wide) {
+    if (p->bitmap == nullptr) return false;
+    const int w = Width(p), h = Height(p);
+    std::vector<uint16_t> counts, spans;
+    try {
+        counts.assign(static_cast<size_t>(w), 0);
+        spans.assign(static_cast<size_t>(w), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    ColumnInkCounts(p->bitmap, w, h, counts.data());
+    ColumnInkSpans(p->bitmap, w, h, spans.data());
+    const uint16_t Y = NodeScore(*context.module, p);
+    uint16_t cuts[kMaxCutColumns];
+    const int k = FindCutColumns(cuts, p, W, counts.data(), spans.data(), wide);
+    if (k >= 3) {
+        GreedyCut(context, p, cuts, k, W, H, Y);
+        return true;
+    }
+    if (k >= 1) {
+        const int c = TryCutColumns(context, cuts, k, p, W, H);
+        if (c != 0) {
+            CutAtColumns(context, p, cuts, c, W, H);
+            return true;
+        }
+    }
+    return SplitAtInkValley(context, p, W, H, counts.data(), Y, 0);
+}
+
+void LangModule::SplitTouchingGlyphs(LineContext& context, int /*pass*/, bool wide) {
+    if (moduleSpec.repairClasses == nullptr) return;
+    for (CharNode* group = context.tree->firstGroup; group; group = group->next) {
+        for (CharNode* line = group->firstChild; line; line = line->next) {
+            uint16_t w16 = 0, h16 = 0;
+            if (!MeasureGlyphSizes(line, &w16, &h16)) continue;
+            const int H = h16, W = std::max<int>(w16, 2 * H / 3);
+            for (CharNode* r = line->firstChild; r; r = r->next) {
+                if (r->merged || r->space || r->bitmap == nullptr) continue;
+                auto gapTo = [](const CharNode* n, int gap) {
+                    return n == nullptr || n->space ? 100 : std::max(gap, 0);
+                };
+                const int gl = gapTo(r->prev, r->prev ? r->left - r->prev->right : 0);
+                const int gr = gapTo(r->next, r->next ? r->next->left - r->right : 0);
+                const int g = gl >= 100 && gr >= 100 ? 0 : std::min(gl, gr);
+                const int s = NodeScore(*this, r);
+                const int wr = Width(r);
+                const uint16_t code = CodeOf(*this, r->classes[0]);
+                const int count = std::min<int>(r->candidateCount, kCandidateSlots);
+                const int d0 = r->distances[0], d1 = count > 1 ? r->distances[1] : 0;
+                bool split = false;
+                if ((3 * wr > 5 * H && s > 1600) || 2 * wr > 5 * H) {
+                    split = !((code == 'M' || code == 'W') && s <= 1699 && wr < 2 * H);
+                } else if (90 * wr < 100 * H || wr < 4 * g || (6 * g >= H && wr < 2 * H) || s < 1900) {
+                    split = false;
+                } else if (code == '&') {
+                    split = s > 2500 || (s >= 2101 && count >= 2 && 10 * d1 < 11 * d0);
+                } else if (code == 'm' || code == 'M') {
+                    split = s > 2500 || (count >= 2 && 10 * d1 < 12 * d0);
+                } else {
+                    split = true;
+                }
+                if (!split) continue;
+                if (context.slant) DeslantGlyph(r);
+                SplitGlyphNode(context, r, W, H, wide);
+            }
+        }
+    }
+}
+
+}  // namespace engine::modules

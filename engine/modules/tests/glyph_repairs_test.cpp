@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "modules/common/glyph_profiles.h"
+#include "modules/common/glyph_repairs.h"
+#include "modules/common/line_recognition.h"
+#include "modules/english/english_module.h"
+#include "testkit/packed_dib.h"
+#include "testkit/text_render.h"
+
+namespace engine::modules {
+namespace {
+
+// A node bitmap drawn as rows of text, the first string the TOP row; '#' is
+// ink.
+struct Glyph {
+    int width = 0, height = 0;
+    std::vector<uint8_t> bits;
+    explicit Glyph(const std::vector<std::string>& rows)
+        : width(static_cast<int>(rows[0].size())), height(static_cast<int>(rows.size())) {
+        bits.assign(static_cast<size_t>(width) * height, 255);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (rows[height - 1 - y][x] == '#') bits[static_cast<size_t>(y) * width + x] = 0;
+    }
+};
+
+// A node owning a malloc'd copy of a glyph at the given box origin.
+CharNode NodeOf(const Glyph& g, int left, int bottom) {
+    CharNode n{};
+    n.left = static_cast<int16_t>(left);
+    n.bottom = static_cast<int16_t>(bottom);
+    n.right = static_cast<int16_t>(left + g.width - 1);
+    n.top = static_cast<int16_t>(bottom + g.height - 1);
+    n.bitmap = line_support::NewNodeBitmap(g.bits.size(), 255).release();
+    std::memcpy(n.bitmap, g.bits.data(), g.bits.size());
+    return n;
+}
+
+struct NodeGuard {
+    CharNode& n;
+    ~NodeGuard() { std::free(n.bitmap); }
+};
+
+TEST(GlyphProfiles, SixProfilesOfOneGlyph) {
+    const Glyph g({"#...", "#.#.", "###.", "...."});
+    std::vector<uint16_t> top(4), bottom(4), colCount(4, 0), colSpan(4), rowCount(4, 0), rowSpan(4);
+    TopMarginProfile(g.bits.data(), 4, 4, top.data());
+    BottomMarginProfile(g.bits.data(), 4, 4, bottom.data());
+    ColumnInkCounts(g.bits.data(), 4, 4, colCount.data());
+    ColumnInkSpans(g.bits.data(), 4, 4, colSpan.data());
+    RowInkCounts(g.bits.data(), 4, 4, rowCount.data());
+    RowInkSpans(g.bits.data(), 4, 4, rowSpan.data());
+    EXPECT_EQ(top, (std::vector<uint16_t>{0, 2, 1, 4}));
+    EXPECT_EQ(bottom, (std::vector<uint16_t>{1, 1, 1, 4}));
+    EXPECT_EQ(colCount, (std::vector<uint16_t>{3, 1, 2, 0}));
+    EXPECT_EQ(colSpan, (std::vector<uint16_t>{3, 1, 2, 0}));
+    EXPECT_EQ(rowCount, (std::vector<uint16_t>{0, 3, 2, 1}));  // rows from the bottom
+    EXPECT_EQ(rowSpan, (std::vector<uint16_t>{0, 3, 3, 1}));
+}
+
+struct CutCase {
+    const char* name;
+    std::vector<uint16_t> ink, span;
+    int height, W;
+    bool wide;
+    std::vector<uint16_t> cuts;
+};
+
+TEST(GlyphProfiles, CutColumnsFromColumnProfiles) {
+    const std::vector<CutCase> cases = {
+        {"all solid and equally high",
+         {10, 10, 10, 10, 10, 10, 10, 10},
+         {10, 10, 10, 10, 10, 10, 10, 10},
+         10,
+         4,
+         false,
+         {}},
+        // A run of thin columns gives one cut, at its thinnest column.
+        {"one cut per thin run",
+         {10, 10, 10, 2, 1, 2, 10, 10, 10, 10},
+         {10, 10, 10, 2, 1, 2, 10, 10, 10, 10},
+         10,
+         8,
+         true,
+         {4}},
+        // Two thin runs closer than W / 4: the thinner cut stays.
+        {"close cuts keep the thinner",
+         {10, 10, 10, 2, 10, 1, 10, 10, 10, 10, 10, 10},
+         {10, 10, 10, 2, 10, 1, 10, 10, 10, 10, 10, 10},
+         10,
+         12,
+         true,
+         {5}},
+        // Equal counts: the earlier cut stays.
+        {"close equal cuts keep the earlier",
+         {10, 10, 10, 1, 10, 1, 10, 10, 10, 10, 10, 10},
+         {10, 10, 10, 1, 10, 1, 10, 10, 10, 10, 10, 10},
+         10,
+         12,
+         true,
+         {3}},
+        // Nothing within the margin W / 2 of the left edge.
+        {"left margin kept free", {10, 1, 10, 10, 10, 10, 10, 10}, {10, 1, 10, 10, 10, 10, 10, 10}, 10, 4, false, {}},
+        {"one column wide", {10}, {10}, 10, 4, false, {}},
+    };
+    for (const CutCase& c : cases) {
+        CharNode node{};
+        node.left = 0;
+        node.right = static_cast<int16_t>(c.ink.size() - 1);
+        node.bottom = 0;
+        node.top = static_cast<int16_t>(c.height - 1);
+        uint16_t cuts[kMaxCutColumns];
+        const int n = FindCutColumns(cuts, &node, c.W, c.ink.data(), c.span.data(), c.wide);
+        EXPECT_EQ(std::vector<uint16_t>(cuts, cuts + n), c.cuts) << c.name;
+    }
+}
+
+TEST(GlyphProfiles, DeslantShearsAndKeepsTheLeftEdge) {
+    {  // One row: no shear, ink two pixels wide, box matches the bitmap.
+        const Glyph g({"#"});
+        CharNode n = NodeOf(g, 5, 0);
+        NodeGuard guard{n};
+        ASSERT_TRUE(DeslantGlyph(&n));
+        EXPECT_EQ(n.left, 5);
+        EXPECT_EQ(n.right, 6);
+        EXPECT_EQ(n.pixelCount, 2);
+    }
+    {  // A vertical stroke of 41 rows: the bottom row moves right by 10.
+        std::vector<std::string> rows(41, "#");
+        CharNode n = NodeOf(Glyph(rows), 3, 0);
+        NodeGuard guard{n};
+        ASSERT_TRUE(DeslantGlyph(&n));
+        EXPECT_EQ(n.left, 3);
+        const int w = n.right - n.left + 1;
+        EXPECT_EQ(w, 12);
+        EXPECT_EQ(n.bitmap[0 * w + 10], 0);  // bottom row
+        EXPECT_EQ(n.bitmap[40 * w + 0], 0);  // top row stays
+        EXPECT_EQ(n.pixelCount, 82);
+    }
+    {  // Empty columns on the left are cut off, the left edge stays.
+        const Glyph g({"..#", "..#", "..#", "..#", "..#"});
+        CharNode n = NodeOf(g, 7, 2);
+        NodeGuard guard{n};
+        ASSERT_TRUE(DeslantGlyph(&n));
+        EXPECT_EQ(n.left, 7);
+        EXPECT_EQ(n.right - n.left + 1, 3);  // shear 1 plus the doubled pixel
+        EXPECT_EQ(n.pixelCount, 10);
+    }
+}
+
+TEST(GlyphProfiles, UnionCopiesTheFirstWholeAndTheSecondsInkOnly) {
+    const Glyph a({"##", "##"}), b({"#.", ".."});
+    const BoxRect boxA{0, 1, 1, 0}, boxB{1, 2, 2, 1};
+    BoxRect u{};
+    auto bits = UniteGlyphBitmaps(&u, boxA, boxB, a.bits.data(), b.bits.data());
+    EXPECT_EQ(u.left, 0);
+    EXPECT_EQ(u.right, 2);
+    EXPECT_EQ(u.bottom, 0);
+    EXPECT_EQ(u.top, 2);
+    // Row 1 (middle): a's ink at 0 and 1; b's paper at column 2 stays paper.
+    EXPECT_EQ(bits[1 * 3 + 1], 0);
+    EXPECT_EQ(bits[1 * 3 + 2], 255);
+    EXPECT_EQ(bits[2 * 3 + 1], 0);  // b's ink on top
+    EXPECT_EQ(CountInk(bits.get(), 3, 3), 5);
+}
+
+TEST(GlyphProfiles, CropKeepsTheColumnsAndShrinksToInk) {
+    const Glyph g({"#..", "#.#", "..#"});
+    line_support::NodeBitmap bits;
+    BoxRect piece{};
+    bits = CropBitmapColumns(g.bits.data(), BoxRect{10, 12, 12, 10}, 0, 0, &piece);
+    ASSERT_TRUE(bits);
+    EXPECT_EQ(piece.left, 10);
+    EXPECT_EQ(piece.right, 10);
+    EXPECT_EQ(piece.bottom, 11);
+    EXPECT_EQ(piece.top, 12);
+    EXPECT_FALSE(CropBitmapColumns(g.bits.data(), BoxRect{10, 12, 12, 10}, 1, 1, &piece));  // no ink
+}
+
+TEST(InkGap, MeasuresOneRowNodesAndOverlaps) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> r, s;
+        int sLeft, lineTop, gap, sameRow;
+    };
+    const std::vector<Case> cases = {
+        {"one-row line", {"##"}, {"##"}, 5, 0, 2, 2},
+        {"touching", {"##", "##"}, {"##", "##"}, 2, 1, 0, 0},
+        {"overlapping ink", {"##", "##"}, {"##", "##"}, 1, 1, -1, -1},
+        {"ink compared over neighbouring rows", {"#", "."}, {".", "#"}, 4, 30, 3, 4},
+    };
+    for (const Case& c : cases) {
+        CharNode r = NodeOf(Glyph(c.r), 0, 0), s = NodeOf(Glyph(c.s), c.sLeft, 0);
+        NodeGuard gr{r}, gs{s};
+        int16_t same = 0;
+        EXPECT_EQ(InkGapBetween(&r, &s, std::max(c.lineTop, 1), &same), c.gap) << c.name;
+        EXPECT_EQ(same, c.sameRow) << c.name;
+    }
+}
+
+// Lines in a font the classifier was not trained on, read through the
+// whole pipeline.
+std::string ReadLine(const std::string& fontName, const std::string& text, int spacing,
+                     void (*damage)(testkit::GreyImage&) = nullptr) {
+    const auto font = testkit::FindFont(fontName);
+    if (font.empty()) return "<font missing>";
+    testkit::RenderedText r = testkit::RenderText(font, text, {32, 8, 128, spacing});
+    if (damage) damage(r.grey);
+    std::vector<uint8_t> block = testkit::PackedDib(r.grey, 1);
+    BITMAPPTR record;
+    record.header = reinterpret_cast<tagBITMAPINFOHEADER*>(block.data());
+    record.palette = reinterpret_cast<tagRGBQUAD*>(block.data() + 40);
+    record.bits = block.data() + 40 + 8;
+    std::vector<uint8_t> result(kLineResultBytes, 0);
+    if (english::EnglishModule::RecognizeLine(result.data(), 7, 1, record) != 1) return "<failed>";
+    std::string out;
+    const int count = result[0] | result[1] << 8;
+    for (int i = 0; i < count; ++i) out += static_cast<char>(result[2 + 10 * i]);
+    return out;
+}
+
+TEST(GlyphRepairLines, TouchingLettersAreCutApart) {
+    ASSERT_TRUE(english::EnglishModule::Open(1));
+    // -2 px tracking: r|n, t|t and l|i touch.
+    const std::string read = ReadLine("Carlito-Regular.ttf", "modern burn little", -2);
+    english::EnglishModule::Close();
+    ASSERT_NE(read, "<font missing>") << "fonts missing: run scripts/install-deps";
+    EXPECT_NE(read.find(" burn "), std::string::npos) << read;
+    for (const char* wrong : {"VV", "vv", "Vv", "vV", "rnodern"})
+        EXPECT_EQ(read.find(wrong), std::string::npos) << read;
+}
+
+}  // namespace
+}  // namespace engine::modules
