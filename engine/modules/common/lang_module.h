@@ -22,6 +22,19 @@ constexpr int kMaxWordText = 25;
 
 struct LangModule;
 struct LineContext;
+struct CharNode;
+
+// What the shape rules tell a module's class rules about a glyph: the
+// context mask (0, 1 letters, 8 digits), its position flags, the categories
+// of its neighbours and the line's measures.
+struct ClassRuleInput {
+    uint8_t mask = 0;
+    uint16_t positionFlags = 0;
+    uint16_t left = 0, right = 0;
+    int glyphHeight = 0, glyphWidth = 0;
+    bool slant = false;
+    bool walkedLeft = false;
+};
 
 // The stages of the line pipeline that a module brings itself; a null entry
 // is passed over. The closing pass's result is the pipeline's result.
@@ -30,6 +43,10 @@ struct LineHooks {
     void (*splitAtCaseChange)(LineContext& context);
     void (*splitJoinedWords)(LineContext& context);
     bool (*fixBracketsDigitsQuotes)(LineContext& context);
+    // The module's class rules, run by the shape rules on every glyph that
+    // is not a mark judged by its geometry; may unite the glyph with its
+    // right neighbour.
+    void (*applyClassRules)(LineContext& context, CharNode* node, const ClassRuleInput& input) = nullptr;
 };
 
 // Roles a class plays in the shared line stages: bits of
@@ -41,6 +58,14 @@ enum ClassRole : uint8_t {
     kPositionAmbiguousRole = 8,  // classes whose shape says little about their position
     kReplaceableRole = 16,       // the second classifier set may replace these
     kReplacingRole = 32,         // the second classifier set is believed for these
+};
+
+// Class sets of the shape rules: bits of ModuleSpec::ruleClasses.
+enum RuleClass : uint8_t {
+    kGeometryMarkClass = 1,  // marks judged by their geometry alone
+    kStopMarkClass = 2,      // a neighbour search that meets one reports no category
+    kAmbiguousClass = 4,     // neighbours not trusted for their category
+    kContextClass = 8,       // first classes whose context weighs more
 };
 
 // Gap classes of ModuleSpec::gapClasses, read by the word-space stage.
@@ -80,6 +105,7 @@ struct ModuleSpec {
     const uint16_t* shapeProps;  // ClassShapeProps: where each class sits on a line
     const uint8_t* gapClasses;   // GapClassValue of each class
     const uint8_t* classRoles;   // ClassRole bits of each class
+    const uint8_t* ruleClasses;  // RuleClass bits of each class (null: none)
     // The classes a small or a flat mark glyph is classified against, in the
     // order they are tried.
     const uint16_t* smallMarkClasses;
@@ -192,12 +218,12 @@ struct LangModule {
     // it is.
     void SplitTouchingGlyphs(LineContext&, int /*pass*/, bool /*wide*/) {}
     void MergeBrokenGlyphsPass(LineContext&) {}
-    void ApplyShapeRules(LineContext&, int /*round*/) {}
+    void ApplyShapeRules(LineContext& context, int round);
     void MergeByWordList(LineContext&) {}
     bool SplitUnsureGlyphs(LineContext&) { return false; }
     void CorrectWordsByDictionary(LineContext&) {}
     void HarmoniseWordCase(LineContext&) {}
-    void ApplyAddressRules(LineContext&) {}
+    void ApplyAddressRules(LineContext& context);
     void CorrectWordsByHypotheses(LineContext&) {}
 
     // Character-gap threshold of the last line whose word spaces were set.

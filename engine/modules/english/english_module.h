@@ -35,6 +35,11 @@ public:
     static int RecognizeGlyph(uint8_t* result, uint16_t shapeKind, uint8_t classFlags, int16_t languageIndex,
                               BITMAPPTR image);
 
+    // The class rules the shared shape rules run on every glyph that is not
+    // a mark judged by its geometry.
+    static void ApplyClassRules(modules::LineContext& context, modules::CharNode* node,
+                                const modules::ClassRuleInput& input);
+
     static modules::LangModule& State();
     static const modules::ModuleSpec& Spec();
 };
