@@ -374,7 +374,12 @@ int TryMergeWithNext(LineContext& context, CharNode* node, CharNode* next, const
     if (!EndsOnMemoryShortage([&] { united = UniteBitmaps(node, next, &left, &top, &right, &bottom); })) return 0;
     CandidateList list;
     const int W = context.glyphWidth, H = context.glyphHeight;
-    if (!RecognizeBitmap(context, united.get(), left, top, right, bottom, &list, W, H)) return 0;
+    // The union is read as a letter or a digit whatever the caller asked for.
+    const uint8_t callerFlags = context.classFlags;
+    context.classFlags = 3;
+    const bool recognised = RecognizeBitmap(context, united.get(), left, top, right, bottom, &list, W, H);
+    context.classFlags = callerFlags;
+    if (!recognised) return 0;
     const uint16_t P = ComputePositionClass(module, left, top, right, bottom, node->prev, next->next, context.metrics,
                                             W, H, context.slant);
     const int count = std::min<int>(list.count, kCandidateSlots);

@@ -375,6 +375,48 @@ TEST(EnglishClassRules, StrokesAndRoundsInContext) {
     }
 }
 
+// A node bitmap with the given rows inked ('#' ink), the first string the top row.
+uint8_t* Bitmap(const std::vector<std::string>& rows) {
+    const int h = static_cast<int>(rows.size()), w = static_cast<int>(rows[0].size());
+    auto* b = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(w) * h));
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) b[r * w + c] = rows[h - 1 - r][c] == '#' ? 0 : 255;
+    return b;
+}
+
+TEST(EnglishClassRules, StrokeBeforeAngleBracketIsUnited) {
+    // At typical height 40 a gap of 3 forces the union; a gap of 10 (Q) keeps them apart.
+    for (int gap : {3, 10}) {
+        RuleLine line;
+        ASSERT_TRUE(line.module.CreateClassifiers(&line.context));
+        line.context.glyphHeight = 40;
+        line.context.glyphWidth = 20;
+        std::vector<std::string> stroke(40, "####"), angle(20, std::string(12, '.'));
+        for (int r = 0; r < 20; ++r) angle[r][r < 10 ? 11 - r : r - 8] = '#';
+        CharNode* l = line.Add({"l", {900}, 4, 40});
+        l->bitmap = Bitmap(stroke);
+        CharNode* a = line.Add({"<", {900}, 12, 20}, gap - 1);  // left - right = gap
+        a->bitmap = Bitmap(angle);
+        a->bottom = 10;
+        a->top = 29;
+        const int16_t right = a->right;
+        line.Rules();
+        line.module.DestroyClassifiers(&line.context);
+        if (gap == 3) {
+            ASSERT_EQ(line.line->firstChild, l);
+            EXPECT_EQ(l->next, nullptr);
+            EXPECT_EQ(l->merged, 1);
+            EXPECT_EQ(l->right, right);
+            EXPECT_EQ(l->top, 39);
+            EXPECT_EQ(l->bottom, 0);
+            EXPECT_EQ(l->pixelCount, 4 * 40 + 20);
+        } else {
+            EXPECT_EQ(l->next, a);
+            EXPECT_EQ(l->merged, 0);
+        }
+    }
+}
+
 TEST(EnglishClassRules, LeaningStrokeIsASlash) {
     // A stroke climbing to the right, its upper left quarter empty.
     const int w = 8, h = 16;
