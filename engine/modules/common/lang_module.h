@@ -24,6 +24,19 @@ struct LangModule;
 struct LineContext;
 struct WordCorrectionSpec;
 struct WordHypothesis;
+struct CharNode;
+
+// What the shape rules tell a module's class rules about a glyph: the
+// context mask (0, 1 letters, 8 digits), its position flags, the categories
+// of its neighbours and the line's measures.
+struct ClassRuleInput {
+    uint8_t mask = 0;
+    uint16_t positionFlags = 0;
+    uint16_t left = 0, right = 0;
+    int glyphHeight = 0, glyphWidth = 0;
+    bool slant = false;
+    bool walkedLeft = false;
+};
 
 // The stages of the line pipeline that a module brings itself; a null entry
 // is passed over. The closing pass's result is the pipeline's result.
@@ -32,6 +45,10 @@ struct LineHooks {
     void (*splitAtCaseChange)(LineContext& context);
     void (*splitJoinedWords)(LineContext& context);
     bool (*fixBracketsDigitsQuotes)(LineContext& context);
+    // The module's class rules, run by the shape rules on every glyph that
+    // is not a mark judged by its geometry; may unite the glyph with its
+    // right neighbour.
+    void (*applyClassRules)(LineContext& context, CharNode* node, const ClassRuleInput& input) = nullptr;
 };
 
 // Roles a class plays in the shared line stages: bits of
@@ -52,6 +69,14 @@ struct GlyphRepairClasses {
     const char* brokenRight;     // may be the right piece of a broken glyph
     const char* wordSeparators;  // end a word for the merge passes
     const char* looseLeft;       // relax one acceptance rule of a merge
+};
+
+// Class sets of the shape rules: bits of ModuleSpec::ruleClasses.
+enum RuleClass : uint8_t {
+    kGeometryMarkClass = 1,  // marks judged by their geometry alone
+    kStopMarkClass = 2,      // a neighbour search that meets one reports no category
+    kAmbiguousClass = 4,     // neighbours not trusted for their category
+    kContextClass = 8,       // first classes whose context weighs more
 };
 
 // Gap classes of ModuleSpec::gapClasses, read by the word-space stage.
@@ -94,6 +119,7 @@ struct ModuleSpec {
     const uint16_t* shapeProps;  // ClassShapeProps: where each class sits on a line
     const uint8_t* gapClasses;   // GapClassValue of each class
     const uint8_t* classRoles;   // ClassRole bits of each class
+    const uint8_t* ruleClasses;  // RuleClass bits of each class (null: none)
     // The classes a small or a flat mark glyph is classified against, in the
     // order they are tried.
     const uint16_t* smallMarkClasses;
@@ -210,7 +236,7 @@ struct LangModule {
     bool MergeBrokenGlyphsPass(LineContext& context);
     // Stages of the pipeline still to be filled in: each leaves the line as
     // it is.
-    void ApplyShapeRules(LineContext&, int /*round*/) {}
+    void ApplyShapeRules(LineContext& context, int round);
     void MergeByWordList(LineContext&) {}
     bool SplitUnsureGlyphs(LineContext&) { return false; }
 

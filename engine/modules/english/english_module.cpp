@@ -66,19 +66,31 @@ constexpr uint16_t ClassOfCode(uint16_t code) {
     return 255;
 }
 
+// The class sets of the shape rules.
+constexpr uint8_t RuleClassesOfCode(uint16_t code) {
+    uint8_t sets = 0;
+    if (CodeIn(code, "@#&()-_+:',.?/")) sets |= modules::kGeometryMarkClass;
+    if (CodeIn(code, "!@#$%^&*()-_=+[{]};:\"<,>.?/\\")) sets |= modules::kStopMarkClass;
+    if (CodeIn(code, "hloIOZ01`~'|")) sets |= modules::kAmbiguousClass;
+    if (CodeIn(code, "bhjloBIJOSZ015|")) sets |= modules::kContextClass;
+    return sets;
+}
+
 struct ClassTables {
     uint8_t kind[kClassCount];
     uint8_t category[kClassCount];
     uint16_t shapeProps[kClassCount];
     uint8_t gapClass[kClassCount];
     uint8_t roles[kClassCount];
-    constexpr ClassTables() : kind(), category(), shapeProps(), gapClass(), roles() {
+    uint8_t ruleClasses[kClassCount];
+    constexpr ClassTables() : kind(), category(), shapeProps(), gapClass(), roles(), ruleClasses() {
         for (int c = 0; c < kClassCount; ++c) {
             kind[c] = ClassKind(c);
             category[c] = ClassCategory(c);
             shapeProps[c] = ShapePropsOfCode(kClassAlphabet[c]);
             gapClass[c] = GapValueOfCode(kClassAlphabet[c]);
             roles[c] = RolesOfCode(kClassAlphabet[c]);
+            ruleClasses[c] = RuleClassesOfCode(kClassAlphabet[c]);
         }
     }
 };
@@ -99,13 +111,14 @@ int16_t StripHook(modules::LangModule&, int16_t index, const char* word) {
     return index == 1 ? EnglishModule::StripAffixes(index, word) : -1;
 }
 
-// The English line stages that come after the shared ones: not filled in
-// yet, so each leaves the line as it is.
+// The English line stages beside the shared ones; a null stage is not
+// filled in yet and leaves the line as it is.
 const modules::LineHooks kLineHooks = {
-    nullptr,
-    EnglishModule::SplitAtCaseChange,
-    EnglishModule::SplitJoinedWords,
-    EnglishModule::FixBracketsDigitsQuotes,
+    .mergeStrokePairs = nullptr,
+    .splitAtCaseChange = EnglishModule::SplitAtCaseChange,
+    .splitJoinedWords = EnglishModule::SplitJoinedWords,
+    .fixBracketsDigitsQuotes = EnglishModule::FixBracketsDigitsQuotes,
+    .applyClassRules = EnglishModule::ApplyClassRules,
 };
 
 // What the recogniser reads for glyphs that were cut or joined wrongly, and
@@ -234,6 +247,7 @@ const modules::ModuleSpec kSpec = {
     .shapeProps = kClassTables.shapeProps,
     .gapClasses = kClassTables.gapClass,
     .classRoles = kClassTables.roles,
+    .ruleClasses = kClassTables.ruleClasses,
     .smallMarkClasses = kSmallMarkClasses,
     .smallMarkCount = 9,
     .flatMarkClasses = kFlatMarkClasses,

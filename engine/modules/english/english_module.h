@@ -48,6 +48,11 @@ public:
     static void SplitAtCaseChange(modules::LineContext& context);
     static void SplitJoinedWords(modules::LineContext& context);
     static bool FixBracketsDigitsQuotes(modules::LineContext& context);
+    // The class rules the shared shape rules run on every glyph that is not
+    // a mark judged by its geometry.
+    static void ApplyClassRules(modules::LineContext& context, modules::CharNode* node,
+                                const modules::ClassRuleInput& input);
+
     static modules::LangModule& State();
     static const modules::ModuleSpec& Spec();
 };

@@ -1,0 +1,513 @@
+// The candidate shape rules: marks judged by their geometry, the category
+// and case rules from the neighbours' categories, the module's class rules,
+// and the address-line pass.
+#include "modules/common/shape_rules.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "modules/common/line_recognition.h"
+#include "modules/common/line_stage_support.h"
+
+namespace engine::modules {
+
+using namespace line_support;
+
+namespace {
+
+int Count(const CharNode* n) {
+    return std::min<int>(n->candidateCount, kCandidateSlots);
+}
+
+int BoxHeight(const CharNode* n) {
+    return static_cast<uint16_t>(std::abs(n->top - n->bottom)) + 1;
+}
+
+bool Fits(const LangModule& module, const CharNode* n, uint16_t cls) {
+    return FitsPosition(PropsOf(module, cls), CodeOf(module, cls), n->positionFlags);
+}
+
+bool IsStop(const LangModule& module, const CharNode* n) {
+    return HasRuleClass(module, n->classes[0], kStopMarkClass);
+}
+bool IsAmbiguous(const LangModule& module, const CharNode* n) {
+    return HasRuleClass(module, n->classes[0], kAmbiguousClass);
+}
+
+bool IsUncertain(const LangModule& module, const CharNode* u) {
+    if (IsAmbiguous(module, u) || u->positionSource == 1) return true;
+    const uint32_t d0 = u->distances[0], d1 = u->distances[1];
+    return d0 > 1700 && d1 * 10 < d0 * 12 && (u->positionFlags & 4) != 0;
+}
+
+// The category seen from `start` going one way, walking past uncertain nodes.
+uint8_t CertainCategory(const LangModule& module, const CharNode* start, bool leftward, bool* walked) {
+    if (start == nullptr || start->space || IsStop(module, start)) return 0;
+    const CharNode* cur = start;
+    while (IsUncertain(module, cur)) {
+        *walked = true;
+        cur = leftward ? cur->prev : cur->next;
+        if (cur == nullptr || cur->space) return 0;
+    }
+    return IsStop(module, cur) ? 0 : static_cast<uint8_t>(Category(module, cur));
+}
+
+// The simpler test of the fallback: only the ambiguous classes are walked
+// past, and the first of them with a category other than a mark counts when
+// nothing better is found.
+uint8_t FallbackCategory(const LangModule& module, const CharNode* start, bool leftward) {
+    if (start == nullptr || start->space || IsStop(module, start)) return 0;
+    if (!IsAmbiguous(module, start)) return static_cast<uint8_t>(Category(module, start));
+    uint8_t remembered = 0;
+    const CharNode* cur = start;
+    while (cur != nullptr && !cur->space && IsAmbiguous(module, cur)) {
+        const int cat = Category(module, cur);
+        if (remembered == 0 && cat != 16) remembered = static_cast<uint8_t>(cat);
+        cur = leftward ? cur->prev : cur->next;
+    }
+    if (cur == nullptr || cur->space) return remembered;
+    return IsStop(module, cur) ? remembered : static_cast<uint8_t>(Category(module, cur));
+}
+
+// Ink count of every row of a node bitmap (row 0 the bottom).
+std::vector<int> RowInk(const CharNode* n) {
+    const int w = Width(n), h = BoxHeight(n);
+    std::vector<int> ink(static_cast<size_t>(h), 0);
+    if (n->bitmap == nullptr) return ink;
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) ink[r] += n->bitmap[static_cast<size_t>(r) * w + c] == 0;
+    return ink;
+}
+
+int SlantOf(const CharNode* n) {
+    int32_t slant = 0, up = 0;
+    if (n->bitmap != nullptr) MeasureSlant(n->bitmap, Width(n), BoxHeight(n), &slant, &up);
+    return slant;
+}
+
+bool IsAddressStart(const LangModule& module, const CharNode* n) {
+    if (NodeCode(module, n) == '@') return true;
+    const CharNode* m = n;
+    for (int i = 0; i < 3; ++i, m = m->next)
+        if (m == nullptr || m->space || !CodeIn(NodeCode(module, m), "wW")) return false;
+    return true;
+}
+
+const CharNode* FirstAddressMark(const LangModule& module, const CharNode* line) {
+    for (const CharNode* n = line->firstChild; n; n = n->next)
+        if (!n->space && IsAddressStart(module, n)) return n;
+    return nullptr;
+}
+
+// The slash of an italic line: an i whose dot stands apart, else a stroke
+// read from its neighbours.
+void SlashRule(const LangModule& module, CharNode* n, const CharNode* p) {
+    const int h = BoxHeight(n), w = Width(n);
+    const int iPos = FindCandidate(module, n, 'i', 0);
+    const int slant = SlantOf(n);
+    bool promoted = false;
+    if (slant <= 199 && iPos >= 0) {
+        std::vector<int> ink;
+        if (!EndsOnMemoryShortage([&] { ink = RowInk(n); })) return;
+        int r = 0;
+        while (r < h && ink[r] == 0) ++r;
+        int run1End = r;
+        while (run1End < h && ink[run1End] > 0) ++run1End;  // first empty row above run 1
+        int run2Start = run1End;
+        while (run2Start < h && ink[run2Start] == 0) ++run2Start;
+        if (r < h && run1End < h && run2Start < h) {
+            int run2End = run2Start;
+            while (run2End < h && ink[run2End] > 0) ++run2End;
+            const int run2Height = run2End - run2Start;
+            const int gap = run2Start - run1End;
+            if (run2End == h && run2Height * 10 > h && gap >= 2) {
+                PromoteCandidate(n, iPos);
+                promoted = true;
+            }
+        }
+    }
+    if (promoted || slant > 189 || h * 10 <= w * 19) return;
+    if (p != nullptr && !p->space && Category(module, p) == 16) {
+        if (slant > 150 || (p->distances[0] <= 999 && slant >= 121)) return;
+    }
+    const NeighbourInfo info = NeighbourCategories(module, n, n->prev, n->next);
+    const int L = info.left, R = info.right;
+    uint16_t want = 'l';
+    if (((L == 0 || L == 5) && R == 5) || (L == 5 && R == 0))
+        want = 'I';
+    else if ((R == 8 && (L == 0 || L == 8)) || (L == 8 && R == 0))
+        want = '1';
+    const int k = FindCandidate(module, n, want, 0);
+    if (k > 0) PromoteCandidate(n, k);
+}
+
+// The mark rules; true when the node was united with its neighbour and is
+// to be visited again.
+bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addressFlag) {
+    const LangModule& module = *context.module;
+    const uint16_t code = NodeCode(module, n);
+    const int w = Width(n), h = BoxHeight(n);
+    const int fill = w * h > 0 ? static_cast<int>(static_cast<int64_t>(n->pixelCount) * 100 / (w * h)) : 0;
+    switch (code) {
+        case '.':
+            if (2 * h >= 5 * w)
+                PromoteIfPresent(module, n, ',');
+            else if (3 * h > 5 * w)
+                PromoteIfCloser(module, n, ',', 15);
+            break;
+        case ',':
+            if (w >= h && fill > 65)
+                PromoteIfCloser(module, n, '.', 15);
+            else if (3 * h <= 5 * w && fill >= 86)
+                PromoteIfCloser(module, n, '.', 15);
+            else if (n->positionFlags & 128)
+                ForceCode(module, n, '\'', 1, false);
+            break;
+        case '-':
+            if (w * 10 / h > 11) break;
+            if (!*addressFlag && FirstAddressMark(module, context.line) != nullptr) *addressFlag = true;
+            if (!*addressFlag) ForceCode(module, n, '.', 1, false);
+            break;
+        case '/':
+            if (context.slant) SlashRule(module, n, p);
+            break;
+        case '(': {
+            CharNode* m = n->next;
+            const int Q = context.glyphHeight / 4;
+            if (m != nullptr && !m->space && NodeCode(module, m) == ')' && m->left - n->right < Q) {
+                static constexpr uint16_t kRound[] = {'0', 'O', 'o'};
+                return TryMergeWithNext(context, n, m, kRound, 3, m->left - n->right < 2) == 1;
+            }
+            for (const CharNode* r = n; r; r = r->next)
+                if (!r->space && NodeCode(module, r) == ')') return false;
+            const CharNode* b1 = n->prev;
+            const CharNode* b2 = b1 ? b1->prev : nullptr;
+            if (NodeCode(module, b1) == 'e' && CodeIn(NodeCode(module, b2), "Tt")) ForceCode(module, n, 'l', 1);
+            break;
+        }
+        default: break;
+    }
+    return false;
+}
+
+// The category rule: a glyph whose category disagrees with its context
+// takes a candidate of the context's category when it is close enough.
+void CategoryRule(const LangModule& module, CharNode* n, int mask, const NeighbourInfo& info) {
+    const int L = info.left, R = info.right;
+    const uint16_t c0 = n->classes[0];
+    const int count = Count(n);
+    int f = 110;
+    if (CodeOf(module, c0) == '"') {
+        const auto letter = [&](const CharNode* x) {
+            const uint16_t c = NodeCode(module, x);
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        };
+        if (n->prev == nullptr || n->next == nullptr || !letter(n->prev) || !letter(n->next)) f = 100;
+    }
+    if (L == 8 && R == 8) f += 5;
+    if (info.fallbackUsed) f = 105;
+    if (HasRuleClass(module, c0, kContextClass))
+        f = 100 + (f - 100) * (L != 0 && R != 0 ? 4 : 3);
+    else if (n->distances[0] < 1400 || (L != 0 && R != 0))
+        f += 5;
+    const bool c0Fits = Fits(module, n, c0);
+    if (!c0Fits) f += 5;
+    const uint32_t d0 = n->distances[0];
+    for (int k = 1; k < count; ++k) {
+        const uint16_t cls = n->classes[k];
+        if (((ClassCategory(module.moduleSpec, cls) & mask) || HasRuleClass(module, cls, kGeometryMarkClass)) &&
+            Fits(module, n, cls)) {
+            if (n->distances[k] * 100u < f * d0) PromoteCandidate(n, k);
+            return;
+        }
+    }
+    if (info.fallbackUsed || (c0Fits && mask != 8)) f = 100;
+    for (int k = 1; k < count; ++k) {
+        if (ClassCategory(module.moduleSpec, n->classes[k]) & mask) {
+            if (n->distances[k] * 100u < f * d0) PromoteCandidate(n, k);
+            return;
+        }
+    }
+}
+
+// The case rules: a lower-case letter between capitals, a capital between
+// lower-case letters.
+void CaseRules(const LangModule& module, CharNode* n, int category, const NeighbourInfo& info) {
+    const int L = info.left, R = info.right;
+    const int count = Count(n);
+    const bool lowerAmongCapitals = category == 3 && (L == 0 || L == 5) && R == 5;
+    const bool capitalAmongLower = category == 5 && L == 3 && (R == 0 || R == 3);
+    if (!lowerAmongCapitals && !capitalAmongLower) return;
+    const int wanted = lowerAmongCapitals ? 5 : 3;
+    int k = 1;
+    for (; k < count; ++k) {
+        const uint16_t cls = n->classes[k];
+        if (!(ClassCategory(module.moduleSpec, cls) == wanted || HasRuleClass(module, cls, kGeometryMarkClass)))
+            continue;
+        if (!Fits(module, n, cls)) continue;
+        if (capitalAmongLower && CodeOf(module, cls) == '/' && SlantOf(n) < 100) continue;
+        break;
+    }
+    const bool found = k < count;
+    int g = 11 + ((lowerAmongCapitals ? L : R) != 0 ? 1 : 0);
+    if ((found && module.IsLookAlike(n->classes[0], n->classes[k])) || !Fits(module, n, n->classes[0])) ++g;
+    if (found && static_cast<uint32_t>(n->distances[k]) * 10 < static_cast<uint32_t>(n->distances[0]) * g) {
+        PromoteCandidate(n, k);
+        return;
+    }
+    if (capitalAmongLower) n->keepMark = 0;
+}
+
+// Union of two node bitmaps over the union of their boxes.
+NodeBitmap UniteBitmaps(const CharNode* a, const CharNode* b, int* left, int* top, int* right, int* bottom) {
+    *left = std::min(a->left, b->left);
+    *right = std::max(a->right, b->right);
+    *top = std::max(a->top, b->top);
+    *bottom = std::min(a->bottom, b->bottom);
+    const int w = *right - *left + 1, h = *top - *bottom + 1;
+    NodeBitmap out = NewNodeBitmap(static_cast<size_t>(w) * h, 255);
+    for (const CharNode* n : {a, b}) {
+        if (n->bitmap == nullptr) continue;
+        const int nw = Width(n), nh = n->top - n->bottom + 1;
+        for (int r = 0; r < nh; ++r)
+            for (int c = 0; c < nw; ++c)
+                if (n->bitmap[static_cast<size_t>(r) * nw + c] == 0)
+                    out[static_cast<size_t>(r + n->bottom - *bottom) * w + (c + n->left - *left)] = 0;
+    }
+    return out;
+}
+
+}  // namespace
+
+void PromoteCandidate(CharNode* node, int index) {
+    if (index > 0 && index < kCandidateSlots) MoveCandidateToFront(node->classes, node->distances, index);
+}
+
+uint16_t ClassOfCodeIn(const ModuleSpec& spec, uint16_t code) {
+    for (int c = 0; c < spec.classCount; ++c)
+        if (spec.alphabet[c] == code) return static_cast<uint16_t>(c);
+    return static_cast<uint16_t>(spec.classCount);
+}
+
+uint16_t NodeCode(const LangModule& module, const CharNode* node) {
+    if (node == nullptr) return 0;
+    if (node->space) return 32;
+    return CodeOf(module, node->classes[0]);
+}
+
+bool HasRuleClass(const LangModule& module, uint16_t cls, RuleClass set) {
+    const ModuleSpec& spec = module.moduleSpec;
+    return spec.ruleClasses != nullptr && cls < spec.classCount && (spec.ruleClasses[cls] & set) != 0;
+}
+
+int FindCandidate(const LangModule& module, const CharNode* node, uint16_t code, int from) {
+    for (int k = from; k < Count(node); ++k)
+        if (CodeOf(module, node->classes[k]) == code) return k;
+    return -1;
+}
+
+int PromoteIfPresent(const LangModule& module, CharNode* node, uint16_t code) {
+    const int k = FindCandidate(module, node, code);
+    if (k < 0) return 0;
+    PromoteCandidate(node, k);
+    return 1;
+}
+
+int PromoteIfCloser(const LangModule& module, CharNode* node, uint16_t code, int ratio) {
+    const uint32_t d0 = node->distances[0];
+    const uint32_t f = d0 < 1400 ? ratio + 1 : ratio;
+    const int k = FindCandidate(module, node, code);
+    if (k < 0 || static_cast<uint32_t>(node->distances[k]) * 10 >= d0 * f) return 0;
+    PromoteCandidate(node, k);
+    return 1;
+}
+
+void ForceCode(const LangModule& module, CharNode* node, uint16_t code, int from, bool searchFirst) {
+    const int count = Count(node);
+    if (count == 0) return;
+    const uint16_t cls = ClassOfCodeIn(module.moduleSpec, code);
+    if (cls >= module.moduleSpec.classCount) return;
+    int k = searchFirst ? FindCandidate(module, node, code, from) : -1;
+    if (k < 0) {
+        k = count - 1;
+        node->classes[k] = cls;
+        node->distances[k] = 1;
+    }
+    if (k > 0) PromoteCandidate(node, k);
+}
+
+NeighbourInfo NeighbourCategories(const LangModule& module, const CharNode* node, const CharNode* previous,
+                                  const CharNode* next) {
+    NeighbourInfo info;
+    info.left = CertainCategory(module, previous, true, &info.walkedLeft);
+    info.right = CertainCategory(module, next, false, &info.walkedRight);
+    if (info.left != 0 || info.right != 0) return info;
+    info.fallbackUsed = true;
+    info.left = FallbackCategory(module, node->prev, true);
+    info.right = FallbackCategory(module, node->next, false);
+    return info;
+}
+
+void MeasureSlant(const uint8_t* bitmap, int width, int height, int32_t* slant, int32_t* upRight) {
+    if (bitmap == nullptr || height < 3 || width < 3) return;
+    int64_t n = 0, up = 0, down = 0;
+    const auto ink = [&](int r, int c) { return bitmap[static_cast<size_t>(r) * width + c] == 0; };
+    for (int r = 1; r <= height - 2; ++r)
+        for (int c = 1; c <= width - 2; ++c) {
+            if (!ink(r, c)) continue;
+            ++n;
+            up += ink(r + 1, c + 1);
+            down += ink(r - 1, c + 1);
+        }
+    if (n == 0) return;
+    *slant = static_cast<int32_t>((up - down) * 1000 / n);
+    *upRight += static_cast<int32_t>(up);
+}
+
+int TryMergeWithNext(LineContext& context, CharNode* node, CharNode* next, const uint16_t* allowedCodes,
+                     int allowedCount, bool force, bool capitalFOnly) {
+    const LangModule& module = *context.module;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    NodeBitmap united;
+    if (!EndsOnMemoryShortage([&] { united = UniteBitmaps(node, next, &left, &top, &right, &bottom); })) return 0;
+    CandidateList list;
+    const int W = context.glyphWidth, H = context.glyphHeight;
+    // The union is read as a letter or a digit whatever the caller asked for.
+    const uint8_t callerFlags = context.classFlags;
+    context.classFlags = 3;
+    const bool recognised = RecognizeBitmap(context, united.get(), left, top, right, bottom, &list, W, H);
+    context.classFlags = callerFlags;
+    if (!recognised) return 0;
+    const uint16_t P = ComputePositionClass(module, left, top, right, bottom, node->prev, next->next, context.metrics,
+                                            W, H, context.slant);
+    const int count = std::min<int>(list.count, kCandidateSlots);
+    const uint16_t s = FittingCandidateDistance(module, list.classes, list.distances, count, P);
+    if (!(s < 2100 || force || (list.distances[0] <= 1899 && next->left - node->right <= 2))) return 0;
+    if (capitalFOnly && CodeOf(module, list.classes[0]) != 'F') return 0;
+    const auto allowed = [&](uint16_t cls) {
+        const uint16_t code = CodeOf(module, cls);
+        for (int i = 0; i < allowedCount; ++i)
+            if (allowedCodes[i] == code) return true;
+        return false;
+    };
+    if (!allowed(list.classes[0]) && count >= 2 && allowedCount != 0) {
+        int handled = 0;
+        for (int k = 1; k < count && handled < allowedCount; ++k) {
+            if (!allowed(list.classes[k])) continue;
+            ++handled;
+            const uint16_t cls = list.classes[k];
+            const uint16_t d = static_cast<uint16_t>(list.distances[k] * 9u / 10);
+            int to = 0;
+            while (to < k && list.distances[to] <= d) ++to;
+            for (int j = k; j > to; --j) {
+                list.classes[j] = list.classes[j - 1];
+                list.distances[j] = list.distances[j - 1];
+            }
+            list.classes[to] = cls;
+            list.distances[to] = d;
+        }
+    }
+    const int w = right - left + 1, h = top - bottom + 1;
+    int32_t ink = 0;
+    for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) ink += united[i] == 0;
+    node->joined = static_cast<uint8_t>(node->joined || next->joined);
+    node->merged = 1;
+    LayoutTree::ReleaseChar(context.tree, next);
+    SetNodeBitmap(node, std::move(united));
+    node->left = static_cast<int16_t>(left);
+    node->right = static_cast<int16_t>(right);
+    node->top = static_cast<int16_t>(top);
+    node->bottom = static_cast<int16_t>(bottom);
+    node->candidateCount = static_cast<uint16_t>(count);
+    std::memcpy(node->classes, list.classes, sizeof node->classes);
+    std::memcpy(node->distances, list.distances, sizeof node->distances);
+    node->status = list.status;
+    node->positionFlags = P;
+    node->positionSource = P != 0 ? 128 : 0;
+    node->pixelCount = ink;
+    return 1;
+}
+
+void LangModule::ApplyShapeRules(LineContext& context, int /*round*/) {
+    CharNode* line = context.line;
+    if (line == nullptr || line->firstChild == nullptr) return;
+    context.module = this;
+    bool addressFlag = false;
+    const LineHooks* hooks = moduleSpec.lineHooks;
+    CharNode* p = nullptr;
+    for (CharNode* n = line->firstChild; n != nullptr; p = n, n = n->next) {
+        if (n->space) continue;
+        for (;;) {
+            n->keepMark = 1;
+            const uint16_t c0 = n->classes[0];
+            if (HasRuleClass(*this, c0, kGeometryMarkClass)) {
+                if (MarkRule(context, n, p, &addressFlag)) continue;
+                break;
+            }
+            const NeighbourInfo info = NeighbourCategories(*this, n, p, n->next);
+            const int L = info.left, R = info.right;
+            uint8_t mask = 0;
+            if (L != 0 || R != 0) {
+                if ((L == 0 || (L & 1)) && (R == 0 || (R & 1)))
+                    mask = 1;
+                else if ((L == 0 || L == 8) && (R == 0 || R == 8))
+                    mask = 8;
+                const int category = ClassCategory(moduleSpec, c0);
+                if (mask != 0 && (category & mask) == 0) CategoryRule(*this, n, mask, info);
+                CaseRules(*this, n, category, info);
+            }
+            const int width = Width(n);
+            if (hooks != nullptr && hooks->applyClassRules != nullptr) {
+                ClassRuleInput input;
+                input.mask = mask;
+                input.positionFlags = n->positionFlags;
+                input.left = static_cast<uint16_t>(L);
+                input.right = static_cast<uint16_t>(R);
+                input.glyphHeight = context.glyphHeight;
+                input.glyphWidth = context.glyphWidth;
+                input.slant = context.slant;
+                input.walkedLeft = info.walkedLeft;
+                hooks->applyClassRules(context, n, input);
+            }
+            if (Width(n) == width) break;
+        }
+    }
+}
+
+void LangModule::ApplyAddressRules(LineContext& context) {
+    CharNode* line = context.line;
+    if (line == nullptr) return;
+    const CharNode* mark = FirstAddressMark(*this, line);
+    if (mark == nullptr) return;
+    const bool atSign = NodeCode(*this, mark) == '@';
+    if (!atSign) {
+        CharNode* b1 = mark->prev;
+        CharNode* b2 = b1 ? b1->prev : nullptr;
+        if (b1 && b2 && !b1->space && !b2->space) {
+            const uint16_t t = NodeCode(*this, b1), u = NodeCode(*this, b2);
+            bool second = true;
+            if (CodeIn(t, "1Il|")) {
+                if (CodeIn(u, "/1Il|"))
+                    ForceCode(*this, b1, '/', 0);
+                else
+                    second = false;
+            }
+            if (second && CodeIn(u, "1Il|") && CodeIn(t, "/1Il|")) ForceCode(*this, b2, '/', 0);
+        }
+    }
+    for (CharNode* n = line->firstChild; n != nullptr;) {
+        CharNode* next = n->next;
+        if (n->space) {
+            const bool besideMark = CodeIn(NodeCode(*this, n->prev), ".@") || CodeIn(NodeCode(*this, n->next), ".@");
+            if (besideMark && atSign && Width(n) * 10 < context.glyphWidth * 8)
+                LayoutTree::ReleaseChar(context.tree, n);
+        } else if (NodeCode(*this, n) == ',') {
+            ForceCode(*this, n, '.', 1);
+        }
+        n = next;
+    }
+}
+
+}  // namespace engine::modules

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+
+#include "modules/common/char_node_store.h"
+#include "modules/common/lang_module.h"
+
+// The candidate shape rules shared by the language modules: the moves that
+// re-rank a node's candidates, the neighbour categories a rule judges a
+// glyph by, the slant of a glyph bitmap and the union of a glyph with its
+// right neighbour. Classes are named by their output codes; a code the
+// module has no class for is never found and never forced.
+namespace engine::modules {
+
+// The class of an output code in the module's alphabet; classCount when the
+// module has none.
+uint16_t ClassOfCodeIn(const ModuleSpec& spec, uint16_t code);
+// The code of a node's first class: 0 without a node, 32 for a space.
+uint16_t NodeCode(const LangModule& module, const CharNode* node);
+bool HasRuleClass(const LangModule& module, uint16_t cls, RuleClass set);
+
+// Candidate `index` moves to the front with its distance; the ones before it
+// move back one place.
+void PromoteCandidate(CharNode* node, int index);
+// Position of `code` among candidates from..count-1, -1 when absent.
+int FindCandidate(const LangModule& module, const CharNode* node, uint16_t code, int from = 1);
+// Moves `code` to the front when it is a candidate after the first.
+int PromoteIfPresent(const LangModule& module, CharNode* node, uint16_t code);
+// Moves `code` to the front when its distance x 10 is below the first
+// distance x ratio (ratio + 1 when the first distance is under 1400).
+int PromoteIfCloser(const LangModule& module, CharNode* node, uint16_t code, int ratio);
+// Makes `code` first: promoted when found at `from` or later, otherwise
+// written into the last slot with distance 1. A node without candidates is
+// left alone; searchFirst false writes the last slot straight away.
+void ForceCode(const LangModule& module, CharNode* node, uint16_t code, int from, bool searchFirst = true);
+
+struct NeighbourInfo {
+    uint8_t left = 0, right = 0;  // categories, 0 none
+    bool fallbackUsed = false, walkedLeft = false, walkedRight = false;
+};
+NeighbourInfo NeighbourCategories(const LangModule& module, const CharNode* node, const CharNode* previous,
+                                  const CharNode* next);
+
+// (up-right - down-right) x 1000 / ink over the interior pixels of a bitmap
+// (0 ink, row 0 the bottom); `slant` is written only when there is interior
+// ink, and the up-right count is added to *upRight.
+void MeasureSlant(const uint8_t* bitmap, int width, int height, int32_t* slant, int32_t* upRight);
+
+// Unites `node` with `next` when their union recognises well enough (or
+// `force`); allowed classes get a 10 % bonus when not first. 1 when united.
+int TryMergeWithNext(LineContext& context, CharNode* node, CharNode* next, const uint16_t* allowedCodes,
+                     int allowedCount, bool force, bool capitalFOnly = false);
+
+}  // namespace engine::modules

@@ -1,0 +1,411 @@
+// The English class rules: the confusions of the vertical strokes (1, I, J,
+// l, |), the round O, o and 0, i and j, 1 and 7, the brackets, and stroke
+// pieces that form one letter with their right neighbour (F, K).
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "modules/common/line_stage_support.h"
+#include "modules/common/shape_rules.h"
+#include "modules/english/english_module.h"
+
+namespace engine::english {
+
+using modules::CharNode;
+using modules::ClassRuleInput;
+using modules::FindCandidate;
+using modules::ForceCode;
+using modules::LangModule;
+using modules::LineContext;
+using modules::NodeCode;
+using modules::PromoteCandidate;
+using modules::PromoteIfCloser;
+using modules::PromoteIfPresent;
+
+namespace {
+
+constexpr const char* kConfusable = "lI1Oo0";
+constexpr const char* kConsonants = "bcdfghjklmnpqrstvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+bool IsLetterCode(uint16_t code) {
+    return (code >= 0x41 && code <= 0x5A) || (code >= 0x61 && code <= 0x7A);
+}
+bool IsDigitCode(uint16_t code) {
+    return code >= 0x30 && code <= 0x39;
+}
+bool In(uint16_t code, const char* set) {
+    return modules::line_support::CodeIn(code, set);
+}
+bool IsSpaceOrMissing(const CharNode* n) {
+    return n == nullptr || n->space;
+}
+int Height(const CharNode* n) {
+    return static_cast<uint16_t>(std::abs(n->top - n->bottom)) + 1;
+}
+int Width(const CharNode* n) {
+    return n->right - n->left + 1;
+}
+int Count(const CharNode* n) {
+    return std::min<int>(n->candidateCount, modules::kCandidateSlots);
+}
+
+// One pass of the rules over one glyph.
+struct ClassRules {
+    LineContext& context;
+    const LangModule& module;
+    CharNode* n;
+    const ClassRuleInput& in;
+
+    int L() const { return in.left; }
+    int R() const { return in.right; }
+    int Q() const { return in.glyphHeight / 4; }
+    uint16_t Code(const CharNode* x) const { return NodeCode(module, x); }
+    int CategoryOf(const CharNode* x) const { return modules::ClassCategory(module.moduleSpec, x->classes[0]); }
+    bool Consonant(const CharNode* x) const { return x != nullptr && !x->space && In(Code(x), kConsonants); }
+    int Slant() const {
+        int32_t slant = 0, up = 0;
+        if (n->bitmap) modules::MeasureSlant(n->bitmap, Width(n), Height(n), &slant, &up);
+        return slant;
+    }
+
+    void Run();
+    bool SlashTest();
+    bool FollowsLoneF() const;
+    void Tail();
+    void StrokeChecks();
+    bool NumberContext(uint16_t wanted);
+    void WordEnds(uint16_t* c, uint16_t* d, const CharNode** M) const;
+    bool StrokeTop(bool oneToSeven, bool* decision) const;
+    int Merge(CharNode* m, const uint16_t* allowed, int count, bool force, bool fOnly = false) {
+        return modules::TryMergeWithNext(context, n, m, allowed, count, force, fOnly);
+    }
+};
+
+// A stroke leaning right with an empty upper left is a slash.
+bool ClassRules::SlashTest() {
+    const int k = FindCandidate(module, n, '/');
+    if (k < 0 || in.slant || n->distances[k] * 10u > n->distances[0] * 13u || n->bitmap == nullptr) return false;
+    if (Slant() < 75) return false;
+    const int w = Width(n), h = Height(n);
+    for (int c = 0; c < std::max(1, w / 4); ++c) {
+        int empty = 0;
+        for (int r = h - 1; r >= 0 && n->bitmap[static_cast<size_t>(r) * w + c] != 0; --r) ++empty;
+        if (empty < h / 3) return false;
+    }
+    PromoteCandidate(n, k);
+    return true;
+}
+
+// A stroke after a lone f or F at a word's end is the l of "fl".
+bool ClassRules::FollowsLoneF() const {
+    const CharNode* p = n->prev;
+    if (p == nullptr || !In(Code(p), "fF")) return false;
+    if (!(IsSpaceOrMissing(n->next) || R() == 0 || R() == 16)) return false;
+    const CharNode* pp = p->prev;
+    return IsSpaceOrMissing(pp) || !IsLetterCode(Code(pp));
+}
+
+void ClassRules::WordEnds(uint16_t* c, uint16_t* d, const CharNode** M) const {
+    *c = Code(n->prev);
+    const CharNode* m = n->next;
+    while (m != nullptr && In(Code(m), kConfusable) && m->next != nullptr) m = m->next;
+    *M = m;
+    *d = Code(m);
+}
+
+// A digit-like glyph in a number: after a dash, between dashes, after a
+// digit that follows a dash, or in a number after "SBN".
+bool ClassRules::NumberContext(uint16_t wanted) {
+    uint16_t c = 0, d = 0;
+    const CharNode* M = nullptr;
+    WordEnds(&c, &d, &M);
+    const CharNode* p = n->prev;
+    const CharNode* pp = p ? p->prev : nullptr;
+    if (!IsLetterCode(c) && !IsLetterCode(d) &&
+        ((In(c, "-_") && pp != nullptr) || (In(d, "-_") && M != nullptr && M->next != nullptr))) {
+        PromoteIfPresent(module, n, wanted);
+        return true;
+    }
+    if (wanted == '0') {
+        if (!IsDigitCode(c)) return true;
+        const CharNode* p3 = pp ? pp->prev : nullptr;
+        const CharNode* p4 = p3 ? p3->prev : nullptr;
+        if (pp != nullptr && In(Code(pp), "-_"))
+            PromoteIfPresent(module, n, '0');
+        else if (Code(pp) == 'N' && Code(p3) == 'B' && Code(p4) == 'S')
+            PromoteIfPresent(module, n, '0');
+        return true;
+    }
+    if (IsDigitCode(c) && pp != nullptr && In(Code(pp), "-_")) {
+        PromoteIfPresent(module, n, '1');
+    } else if (c == 'N' && Code(pp) == 'B' && pp && Code(pp->prev) == 'S' && n->next != nullptr) {
+        const uint16_t next = Code(n->next);
+        if (next != 0 && (IsDigitCode(next) || In(next, kConfusable))) PromoteIfPresent(module, n, '1');
+    }
+    return false;
+}
+
+void ClassRules::StrokeChecks() {
+    int promoted = 0;
+    if (in.mask == 8)
+        promoted = PromoteIfCloser(module, n, '1', 30);
+    else if (R() == 8 || L() == 8)
+        promoted = PromoteIfCloser(module, n, '1', 10);
+    else if (in.positionFlags & 2)
+        promoted = PromoteIfCloser(module, n, 'i', 15);
+    if (!promoted) NumberContext('1');
+}
+
+// Unites the stroke with a right neighbour that completes it: "()" as a
+// round letter, "<" as K, ":" as F.
+void ClassRules::Tail() {
+    CharNode* m = n->next;
+    if (IsSpaceOrMissing(m)) return;
+    const int gap = m->left - n->right;
+    if (Count(n) > 1 && modules::ClassCode(module.moduleSpec, n->classes[1]) == '(' && Code(m) == ')' && gap < Q()) {
+        static constexpr uint16_t kRound[] = {'0', 'O', 'o', 'D'};
+        if (Merge(m, kRound, 4, gap < 2)) return;
+    }
+    if (Code(m) == '<' && gap < Q()) {
+        static constexpr uint16_t kK[] = {'K', 'k'};
+        Merge(m, kK, 2, gap * 14 <= in.glyphHeight || gap < 4, false);
+    } else if (Code(m) == ':' && gap < Q()) {
+        static constexpr uint16_t kF[] = {'F'};
+        Merge(m, kF, 1, false, true);
+    }
+}
+
+// The ink profile of the top of a stroke: a 7 carries a bar. False when the
+// measure ends early; otherwise *decision tells whether to swap.
+bool ClassRules::StrokeTop(bool oneToSeven, bool* decision) const {
+    if (n->bitmap == nullptr) return false;
+    const int w = Width(n), h = Height(n);
+    std::vector<int64_t> ink;
+    if (!modules::line_support::EndsOnMemoryShortage([&] { ink.assign(static_cast<size_t>(h), 0); })) return false;
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) ink[r] += n->bitmap[static_cast<size_t>(r) * w + c] == 0;
+    int lim = 2 * h / 3;
+    if (lim == 0) return false;
+    int64_t Sl = 0;
+    for (int r = 0; r < lim; ++r) {
+        if (r >= h / 2 && ink[r + 1] >= 3 * ink[r]) {
+            lim = r;
+            break;
+        }
+        Sl += ink[r];
+    }
+    if (lim == 0) return false;
+    const int64_t maxInk = *std::max_element(ink.begin(), ink.end());
+    const int64_t A = Sl * 10 / lim, X = maxInk * 530;
+    int32_t slantLow = 0, UR = 0;
+    modules::MeasureSlant(n->bitmap, w, lim + 1, &slantLow, &UR);
+    int64_t V = ink[h - 1], T = 0, J = 0;
+    bool taken = false;
+    for (int i = h - 2; i >= 0;) {
+        if ((V >= 4 && (ink[i] - V) * 10 <= 4 * A) || taken) {
+            T += V;
+            ++J;
+            taken = true;
+        }
+        if (i < lim) break;
+        if ((ink[i + 1] - ink[i]) * 10 >= A) break;
+        V = ink[i];
+        --i;
+    }
+    if (J == 0) return false;
+    const int64_t Ta = T * 10 / J, thr = UR < 20 ? 120 : 70, F5 = 5 * h / 3;
+    const bool S = in.slant;
+    if (oneToSeven) {
+        const bool bar = X >= 160 * A && A > F5 && Ta >= 2 * A;
+        if (slantLow > thr && !S)
+            *decision = bar || (A < F5 && 18 * Ta >= 63 * A);
+        else if (slantLow >= 201 && S)
+            *decision = bar || (A < F5 && 21 * Ta > 70 * A);
+        else
+            *decision = false;
+    } else {
+        const bool plain = X <= 160 * A && A > F5 && Ta <= 2 * A;
+        if (slantLow < thr && !S)
+            *decision = plain || (A < F5 && 18 * Ta <= 63 * A);
+        else if (slantLow <= 199 && S)
+            *decision = plain || (A < F5 && 21 * Ta < 70 * A);
+        else
+            *decision = false;
+    }
+    return true;
+}
+
+void ClassRules::Run() {
+    const uint16_t code = Code(n);
+    const uint32_t d0 = n->distances[0];
+    const uint16_t PF = in.positionFlags;
+    switch (code) {
+        case '1':
+        case 'I':
+        case 'J':
+        case 'l':
+        case '|': break;
+        case 'O':
+            if (L() == 0 && R() == 0 && Code(n->prev) == '(' && Code(n->next) == ')') {
+                PromoteIfPresent(module, n, '0');
+                return;
+            }
+            NumberContext('0');
+            return;
+        case 'o': {
+            const uint16_t c = Code(n->prev), d = Code(n->next);
+            if ((c == '-' && (d == 0 || d == 32 || d == '-')) || ((c == 0 || c == 32) && d == '-'))
+                PromoteIfPresent(module, n, '0');
+            return;
+        }
+        case '^':
+            if (!(PF & 16)) PromoteIfCloser(module, n, 'A', 20);
+            return;
+        case 'i':
+            if (PF & 8) PromoteIfCloser(module, n, 'j', 15);
+            return;
+        case 'j':
+            if (!(PF & 8)) PromoteIfCloser(module, n, 'i', (PF & 64) ? 14 : 11);
+            return;
+        case '=':
+            if (Height(n) > Width(n)) PromoteIfCloser(module, n, ':', 20);
+            return;
+        case '[': {
+            for (const CharNode* r = n; r != nullptr && !r->space; r = r->next)
+                if (Code(r) == ']') return;
+            int promoted = 0;
+            if (!(PF & 64))
+                promoted = PromoteIfCloser(module, n, 'E', 15);
+            else if (!(PF & 8) && (IsSpaceOrMissing(n->next) || ((L() & 1) && (R() & 1))))
+                promoted = PromoteIfCloser(module, n, 't', 78);
+            CharNode* m = n->next;
+            if (!promoted && !IsSpaceOrMissing(m) && Code(m) == ')' && m->left - n->right < Q()) {
+                static constexpr uint16_t kRound[] = {'0', 'O', 'o', 'D'};
+                Merge(m, kRound, 4, m->left - n->right < 2, false);
+            }
+            return;
+        }
+        case ']': {
+            if (PF & 8) return;
+            for (const CharNode* r = n->prev; r != nullptr; r = r->prev)
+                if (!r->space && Code(r) == '[') return;
+            if (in.mask == 8) {
+                PromoteIfCloser(module, n, '1', 19);
+            } else if (in.mask == 1) {
+                const CharNode* pp = n->prev ? n->prev->prev : nullptr;
+                if ((L() == 3 && R() == 3) ||
+                    (L() == 5 && IsSpaceOrMissing(pp) && (R() == 3 || IsSpaceOrMissing(n->next))))
+                    PromoteIfPresent(module, n, 'l');
+                else
+                    PromoteIfCloser(module, n, 'l', 19);
+            } else {
+                int k = 1;
+                while (k < Count(n) && !In(modules::ClassCode(module.moduleSpec, n->classes[k]), "l1")) ++k;
+                if (k < Count(n) && n->distances[k] * 10u < d0 * 13u) PromoteCandidate(n, k);
+            }
+            return;
+        }
+        case '7': {
+            const int k = FindCandidate(module, n, '1');
+            if (k < 0) return;
+            const uint32_t dk = n->distances[k];
+            if (dk * 10 > d0 * 13 && (dk > 1599 || dk * 10 >= d0 * 16)) return;
+            bool promote = false;
+            if (StrokeTop(false, &promote) && promote) PromoteCandidate(n, k);
+            return;
+        }
+        default: return;
+    }
+
+    // The stroke family.
+    if (SlashTest()) return;
+    switch (code) {
+        case '1': {
+            if (FollowsLoneF()) {
+                PromoteIfPresent(module, n, 'l');
+                return;
+            }
+            if (L() == 3 && R() == 3) PromoteIfCloser(module, n, 'l', 25);
+            const int k = FindCandidate(module, n, '7');
+            if (k < 0 || n->distances[k] * 10u > n->distances[0] * 13u) return;
+            if (!(PF & 64) && ((L() == 8 && R() != 3 && R() != 5) || (R() == 8 && L() != 3 && L() != 5))) {
+                bool promote = false;
+                if (!StrokeTop(true, &promote)) return;
+                if (promote) PromoteCandidate(n, k);
+            }
+            break;
+        }
+        case 'I': {
+            if (FollowsLoneF()) {
+                PromoteIfPresent(module, n, 'l');
+                return;
+            }
+            const CharNode* p = n->prev;
+            if ((L() == 3 && R() != 5) || (L() != 0 && R() == 3))
+                PromoteIfCloser(module, n, 'l', 30);
+            else if (R() == 3 &&
+                     (IsSpaceOrMissing(p) || modules::HasRuleClass(module, p->classes[0], modules::kStopMarkClass)) &&
+                     !Consonant(n->next))
+                PromoteIfCloser(module, n, 'l', 11);
+            StrokeChecks();
+            break;
+        }
+        case 'l': {
+            const CharNode* p = n->prev;
+            const CharNode* pp = p ? p->prev : nullptr;
+            const bool afterCapital =
+                L() == 5 && R() != 3 && (Code(p) != 'F' || (!IsSpaceOrMissing(pp) && IsLetterCode(Code(pp))));
+            if ((R() == 5 && L() != 3) || afterCapital) {
+                const bool weak = R() == 0 && L() != 0 && in.walkedLeft && p != nullptr && !p->space &&
+                                  CategoryOf(p) != 5 && d0 <= 1399;
+                PromoteIfCloser(module, n, 'I', weak ? 9 : 15);
+            } else if (IsSpaceOrMissing(p) && (R() == 3 || R() == 5) && Consonant(n->next)) {
+                PromoteIfCloser(module, n, 'I', 11);
+            } else if (L() == 0 && R() == 0) {
+                const CharNode* near = nullptr;
+                for (const CharNode* x = p; x && !near; x = x->prev)
+                    if (!x->space && CategoryOf(x) != 16) near = x;
+                for (const CharNode* x = n->next; x && !near; x = x->next)
+                    if (!x->space && CategoryOf(x) != 16) near = x;
+                if (near != nullptr && (CategoryOf(near) & 1))
+                    PromoteIfCloser(module, n, 'I', 14);
+                else if (near != nullptr && CategoryOf(near) == 8)
+                    PromoteIfCloser(module, n, '1', 14);
+            }
+            StrokeChecks();
+            break;
+        }
+        case '|':
+            if (in.mask == 8) {
+                const int k = FindCandidate(module, n, '1');
+                if (k >= 0) {
+                    PromoteCandidate(n, k);
+                } else if (Count(n) > 0) {
+                    const uint16_t one = modules::ClassOfCodeIn(module.moduleSpec, '1');
+                    if (one < module.moduleSpec.classCount) {
+                        n->classes[0] = one;
+                        n->distances[0] = static_cast<uint16_t>(std::min<uint32_t>(0xFFFF, 2u * n->distances[0]));
+                    }
+                }
+            } else {
+                int k = 1;
+                while (k < Count(n) && !In(modules::ClassCode(module.moduleSpec, n->classes[k]), "lI")) ++k;
+                if (k < Count(n)) PromoteCandidate(n, k);
+            }
+            break;
+        default:  // J
+            break;
+    }
+    Tail();
+}
+
+}  // namespace
+
+void EnglishModule::ApplyClassRules(LineContext& context, CharNode* node, const ClassRuleInput& input) {
+    if (node == nullptr || context.module == nullptr) return;
+    ClassRules rules{context, *context.module, node, input};
+    rules.Run();
+}
+
+}  // namespace engine::english

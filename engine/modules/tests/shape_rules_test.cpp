@@ -1,0 +1,439 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "modules/common/line_recognition.h"
+#include "modules/common/shape_rules.h"
+#include "modules/english/english_module.h"
+
+namespace engine::modules {
+namespace {
+
+using english::EnglishModule;
+
+uint16_t Cls(char code) {
+    return ClassOfCodeIn(EnglishModule::Spec(), static_cast<uint8_t>(code));
+}
+
+struct Glyph {
+    std::string candidates;           // codes, first is the reading
+    std::vector<uint16_t> distances;  // one per candidate
+    int width = 10, height = 20;
+    uint16_t flags = 0;
+    int fill = 50;  // per cent of the box inked (pixel count only)
+};
+
+// One line of injected glyphs laid out left to right; ' ' is a space node.
+struct RuleLine {
+    LayoutTree tree;
+    CharNode* line = nullptr;
+    LineContext context;
+    LangModule& module = EnglishModule::State();
+    std::vector<CharNode*> nodes;
+    int x = 0;
+
+    RuleLine() {
+        EXPECT_TRUE(module.InitClassTables());
+        EXPECT_TRUE(LayoutTree::Create(&tree, 100, 50));
+        CharNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, {0, 0, 0, 0}, 0);
+        line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, {0, 0, 0, 0}, 0);
+        context.module = &module;
+        context.tree = &tree;
+        context.line = line;
+        context.glyphHeight = 20;
+        context.glyphWidth = 10;
+    }
+    ~RuleLine() { LayoutTree::Destroy(&tree); }
+
+    CharNode* Add(const Glyph& g, int gap = 2) {
+        const BoxRect box{static_cast<int16_t>(x + gap), static_cast<int16_t>(g.height - 1),
+                          static_cast<int16_t>(x + gap + g.width - 1), 0};
+        x = box.right + 1;
+        CharNode* n = LayoutTree::InsertChar(&tree, line, nodes.empty() ? nullptr : nodes.back(), nullptr, box, 0);
+        if (g.candidates == " ") {
+            n->space = 1;
+        } else {
+            n->candidateCount = static_cast<uint16_t>(g.candidates.size());
+            for (size_t i = 0; i < g.candidates.size(); ++i) {
+                n->classes[i] = Cls(g.candidates[i]);
+                n->distances[i] = i < g.distances.size() ? g.distances[i] : static_cast<uint16_t>(3000 + 100 * i);
+            }
+            n->positionFlags = g.flags;
+            n->positionSource = 128;
+            n->pixelCount = g.width * g.height * g.fill / 100;
+        }
+        nodes.push_back(n);
+        return n;
+    }
+    // Plain glyphs from a string, each certain of its reading; hyphens long
+    // enough to stay hyphens.
+    void AddText(const std::string& text) {
+        for (char c : text) {
+            if (c == ' ')
+                Add(Glyph{" ", {}});
+            else if (c == '-')
+                Add(Glyph{"-", {800}, 10, 3});
+            else
+                Add(Glyph{std::string(1, c), {800}});
+        }
+    }
+    char Reading(size_t i) const { return static_cast<char>(ClassCode(module.moduleSpec, nodes[i]->classes[0])); }
+    std::string Text() const {
+        std::string s;
+        for (const CharNode* n = line->firstChild; n; n = n->next)
+            s += n->space ? ' ' : static_cast<char>(ClassCode(module.moduleSpec, n->classes[0]));
+        return s;
+    }
+    void Rules() { module.ApplyShapeRules(context, 0); }
+};
+
+TEST(ShapeRules, CandidateMoves) {
+    const LangModule& module = EnglishModule::State();
+    CharNode n{};
+    auto reset = [&](uint16_t d0, uint16_t d1) {
+        n = CharNode{};
+        n.candidateCount = 3;
+        n.classes[0] = Cls('.');
+        n.classes[1] = Cls(',');
+        n.classes[2] = Cls('\'');
+        n.distances[0] = d0;
+        n.distances[1] = d1;
+        n.distances[2] = 5000;
+    };
+    // Ratio 15: below 1.5 times the first, 1.6 when the first is under 1400.
+    struct {
+        uint16_t d0, d1;
+        int promoted;
+    } const cases[] = {{1400, 2099, 1}, {1400, 2100, 0}, {1000, 1599, 1}, {1000, 1600, 0}};
+    for (const auto& c : cases) {
+        reset(c.d0, c.d1);
+        EXPECT_EQ(PromoteIfCloser(module, &n, ',', 15), c.promoted) << c.d0 << " " << c.d1;
+        EXPECT_EQ(n.classes[0], c.promoted ? Cls(',') : Cls('.'));
+        if (c.promoted) {
+            EXPECT_EQ(n.classes[1], Cls('.'));
+        }
+    }
+    // Forcing a missing class writes it into the last slot with distance 1.
+    reset(1000, 1200);
+    ForceCode(module, &n, '-', 1);
+    EXPECT_EQ(n.classes[0], Cls('-'));
+    EXPECT_EQ(n.distances[0], 1);
+    EXPECT_EQ(n.classes[1], Cls('.'));
+    EXPECT_EQ(n.classes[2], Cls(','));
+    // A node without candidates is never forced.
+    n = CharNode{};
+    ForceCode(module, &n, '.', 1);
+    EXPECT_EQ(n.candidateCount, 0);
+    EXPECT_EQ(n.distances[0], 0);
+}
+
+TEST(ShapeRules, MarksByGeometry) {
+    struct Case {
+        const char* name;
+        Glyph glyph;
+        char expected;
+        uint16_t firstDistance;
+    } const cases[] = {
+        {"tall full stop", {".,", {1000, 3000}, 4, 10}, ',', 3000},
+        {"full stop 4x7, comma within 1.6", {".,", {1000, 1590}, 4, 7}, ',', 1590},
+        {"full stop 4x7, comma too far", {".,", {1000, 1610}, 4, 7}, '.', 1000},
+        {"full stop 4x7, comma within 1.5 over 1400", {".,", {1500, 2240}, 4, 7}, ',', 2240},
+        {"full stop 4x6 stays", {".,", {1000, 1100}, 4, 6}, '.', 1000},
+        {"wide full comma", {",.", {1000, 1500}, 8, 6, 0, 70}, '.', 1500},
+        {"raised comma", {",.", {1000, 1500}, 8, 6, 128, 60}, '\'', 1},
+        {"low comma stays", {",.", {1000, 1500}, 8, 6, 0, 60}, ',', 1000},
+    };
+    for (const Case& c : cases) {
+        RuleLine line;
+        line.AddText("ab");
+        line.Add(c.glyph);
+        line.AddText("cd");
+        line.Rules();
+        EXPECT_EQ(line.Reading(2), c.expected) << c.name;
+        EXPECT_EQ(line.nodes[2]->distances[0], c.firstDistance) << c.name;
+        EXPECT_EQ(line.nodes[2]->keepMark, 1) << c.name;
+    }
+}
+
+TEST(ShapeRules, ShortHyphenIsAFullStopOutsideAddresses) {
+    const Glyph hyphen{"-", {900}, 11, 10};
+    struct Case {
+        const char* before;
+        const char* after;
+        char expected;
+    } const cases[] = {
+        {"ab", "cd", '.'},  {"wWw", "cd", '-'}, {"ab", "wwW", '-'},
+        {"a@b", "cd", '-'}, {"ab", "x@y", '-'}, {"ww", "cd", '.'},
+    };
+    for (const Case& c : cases) {
+        RuleLine line;
+        line.AddText(c.before);
+        CharNode* h = line.Add(hyphen);
+        line.AddText(c.after);
+        line.Rules();
+        EXPECT_EQ(static_cast<char>(ClassCode(line.module.moduleSpec, h->classes[0])), c.expected)
+            << c.before << "-" << c.after;
+    }
+    // A long hyphen stays; a hyphen without candidates is never forced.
+    RuleLine line;
+    line.AddText("ab");
+    CharNode* longer = line.Add({"-", {900}, 13, 10});
+    CharNode* empty = line.Add({"-", {900}, 11, 10});
+    empty->candidateCount = 0;
+    line.Rules();
+    EXPECT_EQ(line.Text(), "ab--");
+    EXPECT_EQ(longer->distances[0], 900);
+    EXPECT_EQ(empty->distances[0], 900);
+}
+
+TEST(ShapeRules, ParenthesisAfterTe) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    } const cases[] = {{"Te(", "Tel"}, {"te(", "tel"}, {"Te( a)", "Te( a)"}, {"Ta(", "Ta("}};
+    for (const Case& c : cases) {
+        RuleLine line;
+        line.AddText(c.text);
+        line.Rules();
+        EXPECT_EQ(line.Text(), c.expected);
+    }
+}
+
+TEST(ShapeRules, CapitalBetweenLowerCase) {
+    struct Case {
+        uint16_t second;
+        char expected;
+        uint8_t keep;
+    } const cases[] = {{1190, 'b', 1}, {1210, 'B', 0}};
+    for (const Case& c : cases) {
+        RuleLine line;
+        line.AddText("a");
+        CharNode* b = line.Add({"Bb", {1000, c.second}});
+        line.AddText("c");
+        line.Rules();
+        EXPECT_EQ(static_cast<char>(ClassCode(line.module.moduleSpec, b->classes[0])), c.expected) << c.second;
+        EXPECT_EQ(b->keepMark, c.keep);
+    }
+    // A lower-case letter between capitals becomes the capital.
+    RuleLine line;
+    line.AddText("A");
+    line.Add({"cC", {1000, 1150}});
+    line.AddText("D");
+    line.Rules();
+    EXPECT_EQ(line.Text(), "ACD");
+}
+
+TEST(ShapeRules, DigitInLettersAndLetterInDigits) {
+    RuleLine line;
+    line.AddText("ab");
+    line.Add({"5S", {1000, 1100}});
+    line.AddText("c 12");
+    line.Add({"Zz2", {1000, 2000, 1250}});
+    line.AddText("3");
+    line.Rules();
+    EXPECT_EQ(line.Text(), "abSc 1223");
+}
+
+TEST(ShapeRules, NeighboursPastUncertainGlyphs) {
+    const LangModule& module = EnglishModule::State();
+    {
+        RuleLine line;
+        line.AddText("BlXoC");
+        const NeighbourInfo info = NeighbourCategories(module, line.nodes[2], line.nodes[1], line.nodes[3]);
+        EXPECT_EQ(info.left, 5);
+        EXPECT_EQ(info.right, 5);
+        EXPECT_TRUE(info.walkedLeft);
+        EXPECT_TRUE(info.walkedRight);
+        EXPECT_FALSE(info.fallbackUsed);
+    }
+    {
+        RuleLine line;
+        line.AddText(" lX1 ");
+        const NeighbourInfo info = NeighbourCategories(module, line.nodes[2], line.nodes[1], line.nodes[3]);
+        EXPECT_TRUE(info.fallbackUsed);
+        EXPECT_EQ(info.left, 3);
+        EXPECT_EQ(info.right, 8);
+    }
+    {
+        // A stop mark beside the glyph ends the search.
+        RuleLine line;
+        line.AddText("a.X!b");
+        const NeighbourInfo info = NeighbourCategories(module, line.nodes[2], line.nodes[1], line.nodes[3]);
+        EXPECT_EQ(info.left, 0);
+        EXPECT_EQ(info.right, 0);
+        EXPECT_TRUE(info.fallbackUsed);
+    }
+}
+
+TEST(ShapeRules, AddressLines) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    } const cases[] = {
+        {"llwww.a,b", "//www.a.b"},
+        {"1/www", "//www"},
+        {"a1www", "a1www"},
+        {"x,y", "x,y"},
+    };
+    for (const Case& c : cases) {
+        RuleLine line;
+        line.AddText(c.text);
+        line.module.ApplyAddressRules(line.context);
+        EXPECT_EQ(line.Text(), c.expected);
+    }
+    // Narrow spaces beside a full stop go in an e-mail line, stay in a web line.
+    for (const char* mark : {"@", "www"}) {
+        RuleLine line;
+        line.AddText(std::string("ab") + mark + "c");
+        line.Add({" ", {}}, 0);
+        line.AddText(".d");
+        line.nodes[line.nodes.size() - 3]->right = static_cast<int16_t>(line.nodes[line.nodes.size() - 3]->left + 6);
+        line.module.ApplyAddressRules(line.context);
+        EXPECT_EQ(line.Text(), std::string("ab") + mark + (mark[0] == '@' ? "c.d" : "c .d"));
+    }
+}
+
+TEST(ShapeRules, SlashOfAnItalicLine) {
+    // A stem, two empty rows and a dot reaching the top.
+    const int w = 3, h = 20;
+    for (bool italic : {true, false}) {
+        RuleLine line;
+        line.context.slant = italic;
+        line.AddText("ab");
+        CharNode* n = line.Add({"/il", {1000, 1300, 1400}, w, h});
+        auto* bitmap = static_cast<uint8_t*>(std::malloc(w * h));
+        std::memset(bitmap, 255, w * h);
+        for (int r = 0; r < h; ++r)
+            if (r < 14 || r >= 16) bitmap[r * w + 1] = 0;
+        n->bitmap = bitmap;
+        line.Rules();
+        EXPECT_EQ(line.Reading(2), italic ? 'i' : '/');
+    }
+}
+
+TEST(ShapeRules, MeasureSlantOfADiagonal) {
+    const int w = 8, h = 8;
+    std::vector<uint8_t> bitmap(w * h, 255);
+    for (int i = 0; i < 8; ++i) bitmap[i * w + i] = 0;  // rising to the right
+    int32_t slant = 0, up = 0;
+    MeasureSlant(bitmap.data(), w, h, &slant, &up);
+    EXPECT_EQ(slant, 1000);
+    EXPECT_EQ(up, 6);
+    for (int i = 0; i < 8; ++i) bitmap[i * w + i] = 255, bitmap[i * w + (7 - i)] = 0;  // falling
+    MeasureSlant(bitmap.data(), w, h, &slant, &up);
+    EXPECT_EQ(slant, -1000);
+    std::vector<uint8_t> blank(w * h, 255);
+    slant = 5;
+    MeasureSlant(blank.data(), w, h, &slant, &up);
+    EXPECT_EQ(slant, 5);
+}
+
+TEST(EnglishClassRules, StrokesAndRoundsInContext) {
+    struct Case {
+        const char* name;
+        const char* before;
+        Glyph glyph;
+        const char* after;
+        char expected;
+        uint16_t firstDistance;
+    } const cases[] = {
+        {"1 between lower case, l within 2.6", "a", {"1l", {1000, 2590}}, "c", 'l', 2590},
+        {"1 between lower case, l too far", "a", {"1l", {1000, 2610}}, "c", '1', 1000},
+        {"1 after a lone f", " f", {"1l", {1000, 5000}}, " ", 'l', 5000},
+        {"| among digits without 1", "2", {"|x", {1000, 3000}}, "3", '1', 2000},
+        {"| among digits with 1", "2", {"|1", {1000, 3000}}, "3", '1', 3000},
+        {"| among letters", "a", {"|I", {1000, 3000}}, "b", 'I', 3000},
+        {"I before a vowel", " ", {"Il", {1000, 1190}}, "a", 'l', 1190},
+        {"I before a vowel, l too far", " ", {"Il", {1000, 1210}}, "a", 'I', 1000},
+        {"I before a consonant", " ", {"Il", {1000, 1050}}, "n", 'I', 1000},
+        {"l between capitals", "A", {"lI", {1500, 2200}}, "B", 'I', 2200},
+        {"l after a dash and before a digit", "4-", {"l1", {1000, 9000}}, "", '1', 9000},
+        {"O between hyphens", "1-", {"O0", {1000, 9000}}, "-2", '0', 9000},
+        {"o between space and hyphen", " ", {"o0", {1000, 9000}}, "-", '0', 9000},
+        {"O after SBN and a digit", "SBN2", {"O0", {1000, 9000}}, "", '0', 9000},
+        {"O in a word", "SAN2", {"O0", {1000, 9000}}, "", 'O', 1000},
+        {"[ closed later in the word", "", {"[E", {1000, 1500}, 6, 20, 0}, "ab]", '[', 1000},
+        {"[ without a partner", "", {"[E", {1000, 1500}, 6, 20, 0}, "ab", 'E', 1500},
+        {"= as wide as high", "a", {"=:", {1000, 1500}, 10, 10}, "b", '=', 1000},
+        {"= taller than wide", "a", {"=:", {1000, 1500}, 8, 10}, "b", ':', 1500},
+        {"i with a descender", "a", {"ij", {1000, 1500}, 4, 20, 8}, "b", 'j', 1500},
+        {"j without a descender", "a", {"ji", {1000, 1150}, 4, 20, 0}, "b", 'i', 1150},
+        {"^ that is not small", "", {"^A", {1000, 2000}}, "", 'A', 2000},
+    };
+    for (const Case& c : cases) {
+        RuleLine line;
+        line.AddText(c.before);
+        CharNode* n = line.Add(c.glyph);
+        line.AddText(c.after);
+        line.Rules();
+        EXPECT_EQ(static_cast<char>(ClassCode(line.module.moduleSpec, n->classes[0])), c.expected) << c.name;
+        EXPECT_EQ(n->distances[0], c.firstDistance) << c.name;
+    }
+}
+
+// A node bitmap with the given rows inked ('#' ink), the first string the top row.
+uint8_t* Bitmap(const std::vector<std::string>& rows) {
+    const int h = static_cast<int>(rows.size()), w = static_cast<int>(rows[0].size());
+    auto* b = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(w) * h));
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) b[r * w + c] = rows[h - 1 - r][c] == '#' ? 0 : 255;
+    return b;
+}
+
+TEST(EnglishClassRules, StrokeBeforeAngleBracketIsUnited) {
+    // At typical height 40 a gap of 3 forces the union; a gap of 10 (Q) keeps them apart.
+    for (int gap : {3, 10}) {
+        RuleLine line;
+        ASSERT_TRUE(line.module.CreateClassifiers(&line.context));
+        line.context.glyphHeight = 40;
+        line.context.glyphWidth = 20;
+        std::vector<std::string> stroke(40, "####"), angle(20, std::string(12, '.'));
+        for (int r = 0; r < 20; ++r) angle[r][r < 10 ? 11 - r : r - 8] = '#';
+        CharNode* l = line.Add({"l", {900}, 4, 40});
+        l->bitmap = Bitmap(stroke);
+        CharNode* a = line.Add({"<", {900}, 12, 20}, gap - 1);  // left - right = gap
+        a->bitmap = Bitmap(angle);
+        a->bottom = 10;
+        a->top = 29;
+        const int16_t right = a->right;
+        line.Rules();
+        line.module.DestroyClassifiers(&line.context);
+        if (gap == 3) {
+            ASSERT_EQ(line.line->firstChild, l);
+            EXPECT_EQ(l->next, nullptr);
+            EXPECT_EQ(l->merged, 1);
+            EXPECT_EQ(l->right, right);
+            EXPECT_EQ(l->top, 39);
+            EXPECT_EQ(l->bottom, 0);
+            EXPECT_EQ(l->pixelCount, 4 * 40 + 20);
+        } else {
+            EXPECT_EQ(l->next, a);
+            EXPECT_EQ(l->merged, 0);
+        }
+    }
+}
+
+TEST(EnglishClassRules, LeaningStrokeIsASlash) {
+    // A stroke climbing to the right, its upper left quarter empty.
+    const int w = 8, h = 16;
+    for (bool italic : {false, true}) {
+        RuleLine line;
+        line.context.slant = italic;
+        line.AddText(" ");
+        CharNode* n = line.Add({"l/", {1000, 1290}, w, h});
+        line.AddText(" ");
+        auto* bitmap = static_cast<uint8_t*>(std::malloc(w * h));
+        std::memset(bitmap, 255, w * h);
+        for (int r = 0; r < h; ++r) bitmap[r * w + r / 2] = 0;
+        n->bitmap = bitmap;
+        line.Rules();
+        EXPECT_EQ(static_cast<char>(ClassCode(line.module.moduleSpec, n->classes[0])), italic ? 'l' : '/');
+    }
+}
+
+}  // namespace
+}  // namespace engine::modules
