@@ -136,7 +136,7 @@ bool ReadPrepared(const tagBITMAPINFOHEADER* image, bool doubled, int mode, char
     BITMAPPTR prepared;
     if (PrepareBitmap(image, &prepared, doubled) != 1) return false;
     const BITMAPPTR record = RecordOver(prepared.header);
-    const bool found = BarcodeReadImage(&record, text, mode);
+    const bool found = doubled ? BarcodeReadImageConfirmed(&record, text, mode) : BarcodeReadImage(&record, text, mode);
     std::free(prepared.header);
     return found;
 }
