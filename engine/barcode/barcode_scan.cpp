@@ -43,6 +43,7 @@ static_assert(kDecoderCount == 10);
 
 struct ScanState {
     BarcodeResult slots[kDecoderCount][3];
+    int32_t rowRuns[kDecoderCount][3];  // runs of the row each slot was read on
     BarcodeRunList runList;
 };
 
@@ -53,7 +54,10 @@ bool ReadRow(const BITMAPPTR* image, int row, int pass, int mode, ScanState& sta
     bool any = false;
     for (int d = 0; d < kDecoderCount; ++d) {
         BarcodeResult& slot = state.slots[d][pass];
-        if (kDecoders[d].decode(slot.text, &slot.length, state.runList.runs, state.runList.count, mode)) any = true;
+        if (kDecoders[d].decode(slot.text, &slot.length, state.runList.runs, state.runList.count, mode)) {
+            state.rowRuns[d][pass] = state.runList.count;
+            any = true;
+        }
     }
     return any;
 }
@@ -62,10 +66,17 @@ bool Agree(const BarcodeResult& a, const BarcodeResult& b) {
     return a.length != 0 && b.length != 0 && std::strcmp(a.text, b.text) == 0;
 }
 
-// The pass whose reading another pass confirms; -1 when no two agree.
-int ConfirmedPass(const BarcodeResult* slots) {
-    if (Agree(slots[2], slots[1]) || Agree(slots[2], slots[0])) return 2;
-    if (Agree(slots[1], slots[0])) return 1;
+// The pass whose reading another pass confirms, counting only readings that
+// cover every run of their row (a symbol inside a longer row may be a piece
+// of another symbol); -1 when no two agree.
+int ConfirmedPass(const BarcodeResult* slots, const int32_t* rowRuns) {
+    BarcodeResult whole[3];
+    for (int p = 0; p < 3; ++p) {
+        whole[p] = slots[p];
+        if (whole[p].length != rowRuns[p]) whole[p].length = 0;
+    }
+    if (Agree(whole[2], whole[1]) || Agree(whole[2], whole[0])) return 2;
+    if (Agree(whole[1], whole[0])) return 1;
     return -1;
 }
 
@@ -184,7 +195,7 @@ bool ReadImage(const BITMAPPTR* image, char* out, int mode, bool confirmed) {
 
     int32_t best = 0;
     for (int d = 0; d < kDecoderCount; ++d) {
-        const int pass = confirmed && kDecoders[d].unchecked ? ConfirmedPass(state->slots[d])
+        const int pass = confirmed && kDecoders[d].unchecked ? ConfirmedPass(state->slots[d], state->rowRuns[d])
                                                              : ChoosePass(state->slots[d], kDecoders[d].longestWins);
         if (pass < 0) continue;
         const BarcodeResult& chosen = state->slots[d][pass];
