@@ -1,10 +1,13 @@
-// The barcode reader side by side with zbarimg (Debian zbar-tools) on one
-// generated set of zint-made symbols, clean and degraded (blur, noise, low
-// resolution, small rotation). Reports the decode rate and the time per
-// image of both. Symbologies zbar does not read are scored for the engine
-// against ground truth only.
+// The barcode reader side by side with zbarimg (Debian zbar-tools) on
+// zint-made symbols of seeded random data in eleven symbologies, drawn at
+// 0.66, 1, 1.5 and 2 pixels per module, clean, blurred, noisy, dim and
+// tilted by 3 and 6 degrees. Every symbol is drawn at six pixels per module
+// and reduced by area averaging, as a camera or scanner would see it.
+// Prints, per set, the symbols read, the wrong readings and the time per
+// image of both readers on the same images. Symbologies zbar does not read
+// are scored for the engine only.
 //
-// usage: barcode_bench [--zbar PATH]
+// usage: barcode_bench [--zbar PATH] [--seed N] [--count N]
 
 #include <algorithm>
 #include <chrono>
@@ -26,60 +29,159 @@ namespace {
 using testkit::GreyImage;
 using Clock = std::chrono::steady_clock;
 
-struct Symbol {
-    const char* name;
+struct Random {
+    uint32_t state;
+    uint32_t Next() {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    }
+    int Below(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
+    std::string Digits(int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s.push_back(static_cast<char>('0' + Below(10)));
+        return s;
+    }
+    std::string From(const char* alphabet, int n) {
+        const int size = static_cast<int>(std::strlen(alphabet));
+        std::string s;
+        for (int i = 0; i < n; ++i) s.push_back(alphabet[Below(size)]);
+        return s;
+    }
+};
+
+// Modulo-10 check digit of the EAN/UPC family: weight 3 on the last digit.
+char UpcCheck(const std::string& digits) {
+    int sum = 0;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        const int weight = (digits.size() - i) % 2 == 1 ? 3 : 1;
+        sum += weight * (digits[i] - '0');
+    }
+    return static_cast<char>('0' + (10 - sum % 10) % 10);
+}
+
+// UPC-E digits (number system 0, six data digits) expanded to UPC-A.
+std::string ExpandUpcE(const std::string& d) {
+    const char last = d[5];
+    std::string body;
+    if (last <= '2')
+        body = d.substr(0, 2) + last + "0000" + d.substr(2, 3);
+    else if (last == '3')
+        body = d.substr(0, 3) + "00000" + d.substr(3, 2);
+    else if (last == '4')
+        body = d.substr(0, 4) + "00000" + d.substr(4, 1);
+    else
+        body = d.substr(0, 5) + "0000" + last;
+    return "0" + body;
+}
+
+struct Sample {
     std::vector<std::string> zint;
     std::string expected;
-    std::string zbarExpected;  // empty: zbar does not read this symbology
+    bool zbarReads;
 };
 
-const Symbol kSymbols[] = {
-    {"EAN-13", {"-b", "13", "-d", "400638133393"}, "4006381333931", "4006381333931"},
-    {"EAN-13+2", {"-b", "13", "-d", "978020137962+12"}, "978020137962412", "978020137962412"},
-    {"EAN-13+5", {"-b", "13", "-d", "978020137962+52495"}, "978020137962452495", "978020137962452495"},
-    {"UPC-A", {"-b", "34", "-d", "03600029145"}, "036000291452", "036000291452"},
-    {"EAN-8", {"-b", "13", "-d", "9638507"}, "96385074", "96385074"},
-    {"UPC-E", {"-b", "37", "-d", "0123456"}, "01234565", "01234565"},
-    {"Code 128 A", {"-b", "20", "--esc", "-d", "\\tABCDEF"}, " ABCDEF", "\tABCDEF"},
-    {"Code 128 B", {"-b", "20", "-d", "Hello World"}, "Hello World", "Hello World"},
-    {"Code 128 C", {"-b", "20", "-d", "12345678"}, "12345678", "12345678"},
-    {"Code 39", {"-b", "8", "-d", "CODE-39"}, "CODE-39", "CODE-39"},
-    {"Code 93", {"-b", "25", "-d", "TEST93"}, "TEST93", "TEST93"},
-    {"Codabar", {"-b", "18", "-d", "A40156B"}, "A40156B", "A40156B"},
-    {"Interleaved 2/5", {"-b", "3", "-d", "12345678"}, "12345678", "12345678"},
-    {"Industrial 2/5", {"-b", "7", "-d", "12345678"}, "12345678", ""},
-    {"POSTNET", {"-b", "40", "-d", "123456789"}, "123456789", ""},
+struct Symbology {
+    const char* name;
+    bool zbarReads;
+    Sample (*make)(Random&);
 };
 
-// Degradations of a clean symbol image.
-GreyImage Blur(const GreyImage& in) {
-    GreyImage out = in;
-    for (int y = 0; y < in.height; ++y)
-        for (int x = 0; x < in.width; ++x) {
-            int sum = 0, n = 0;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int xx = x + dx, yy = y + dy;
-                    if (xx < 0 || yy < 0 || xx >= in.width || yy >= in.height) continue;
-                    sum += in.at(xx, yy);
-                    ++n;
-                }
-            out.pixels[static_cast<size_t>(y) * in.width + x] = static_cast<uint8_t>(sum / n);
+const Symbology kSymbologies[] = {
+    {"EAN-13", true,
+     [](Random& r) {
+         const std::string d = std::to_string(1 + r.Below(9)) + r.Digits(11);
+         return Sample{{"-b", "13", "-d", d}, d + UpcCheck(d), true};
+     }},
+    {"UPC-A", true,
+     [](Random& r) {
+         const std::string d = r.Digits(11);
+         return Sample{{"-b", "34", "-d", d}, d + UpcCheck(d), true};
+     }},
+    {"EAN-8", true,
+     [](Random& r) {
+         const std::string d = r.Digits(7);
+         return Sample{{"-b", "13", "-d", d}, d + UpcCheck(d), true};
+     }},
+    {"UPC-E", true,
+     [](Random& r) {
+         std::string d = r.Digits(6);
+         if (d[5] == '3' && d[2] <= '2') d[2] = '3';  // keep the short forms zint writes unchanged
+         if (d[5] <= '2' && d[1] == '0' && d[0] == '0') d[0] = '1';
+         return Sample{{"-b", "37", "-d", "0" + d}, "0" + d + UpcCheck(ExpandUpcE(d)), true};
+     }},
+    {"Code 128", true,
+     [](Random& r) {
+         const std::string d = r.From("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", 6 + r.Below(5));
+         return Sample{{"-b", "20", "-d", d}, d, true};
+     }},
+    {"Code 39", true,
+     [](Random& r) {
+         const std::string d = r.From("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-", 5 + r.Below(4));
+         return Sample{{"-b", "8", "-d", d}, d, true};
+     }},
+    {"Code 93", true,
+     [](Random& r) {
+         const std::string d = r.From("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 5 + r.Below(4));
+         return Sample{{"-b", "25", "-d", d}, d, true};
+     }},
+    {"Codabar", true,
+     [](Random& r) {
+         const std::string d = "A" + r.Digits(5 + r.Below(4)) + "B";
+         return Sample{{"-b", "18", "-d", d}, d, true};
+     }},
+    {"Interleaved 2/5", true,
+     [](Random& r) {
+         const std::string d = r.Digits(2 * (3 + r.Below(3)));
+         return Sample{{"-b", "3", "-d", d}, d, true};
+     }},
+    {"Industrial 2/5", false,
+     [](Random& r) {
+         const std::string d = r.Digits(5 + r.Below(4));
+         return Sample{{"-b", "7", "-d", d}, d, false};
+     }},
+    {"Matrix 2/5", false,
+     [](Random& r) {
+         const std::string d = r.Digits(5 + r.Below(4));
+         return Sample{{"-b", "2", "-d", d}, d, false};
+     }},
+};
+
+constexpr double kDrawn = 6.0;  // pixels per module of the zint drawing
+
+// Reduces by area averaging: each output pixel is the mean of the source
+// area it covers.
+GreyImage Reduce(const GreyImage& in, double factor) {
+    auto weights = [](int inSize, int outSize, double f) {
+        std::vector<std::vector<std::pair<int, double>>> w(outSize);
+        for (int o = 0; o < outSize; ++o) {
+            const double a = o / f, b = (o + 1) / f;
+            for (int i = static_cast<int>(std::floor(a)); i < std::ceil(b) && i < inSize; ++i) {
+                const double overlap = std::min<double>(b, i + 1) - std::max<double>(a, i);
+                if (overlap > 0) w[o].push_back({i, overlap * f});
+            }
+        }
+        return w;
+    };
+    GreyImage out;
+    out.width = std::max(1, static_cast<int>(in.width * factor));
+    out.height = std::max(1, static_cast<int>(in.height * factor));
+    const auto wx = weights(in.width, out.width, factor), wy = weights(in.height, out.height, factor);
+    std::vector<double> rows(static_cast<size_t>(out.height) * in.width, 0.0);
+    for (int y = 0; y < out.height; ++y)
+        for (const auto& [iy, w] : wy[y])
+            for (int x = 0; x < in.width; ++x) rows[static_cast<size_t>(y) * in.width + x] += w * in.at(x, iy);
+    out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            double v = 0;
+            for (const auto& [ix, w] : wx[x]) v += w * rows[static_cast<size_t>(y) * in.width + ix];
+            out.pixels[static_cast<size_t>(y) * out.width + x] =
+                static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
         }
     return out;
 }
 
-GreyImage Noise(const GreyImage& in, uint32_t seed) {
-    GreyImage out = in;
-    for (auto& p : out.pixels) {
-        seed = seed * 1664525u + 1013904223u;
-        const int delta = static_cast<int>((seed >> 24) % 121) - 60;
-        p = static_cast<uint8_t>(std::clamp(p + delta, 0, 255));
-    }
-    return out;
-}
-
-uint8_t Sample(const GreyImage& in, double x, double y) {
+uint8_t Bilinear(const GreyImage& in, double x, double y) {
     const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
     const double fx = x - x0, fy = y - y0;
     auto at = [&](int xx, int yy) {
@@ -90,19 +192,8 @@ uint8_t Sample(const GreyImage& in, double x, double y) {
     return static_cast<uint8_t>(std::lround(v));
 }
 
-GreyImage Scale(const GreyImage& in, double factor) {
-    GreyImage out;
-    out.width = std::max(1, static_cast<int>(in.width * factor));
-    out.height = std::max(1, static_cast<int>(in.height * factor));
-    out.pixels.resize(static_cast<size_t>(out.width) * out.height);
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x)
-            out.pixels[static_cast<size_t>(y) * out.width + x] =
-                Sample(in, (x + 0.5) / factor - 0.5, (y + 0.5) / factor - 0.5);
-    return out;
-}
-
 GreyImage Rotate(const GreyImage& in, double degrees) {
+    if (degrees == 0) return in;
     const double a = degrees * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
     GreyImage out;
     out.width = static_cast<int>(in.width * std::fabs(c) + in.height * std::fabs(s)) + 2;
@@ -113,7 +204,7 @@ GreyImage Rotate(const GreyImage& in, double degrees) {
         for (int x = 0; x < out.width; ++x) {
             const double dx = x - cxOut, dy = y - cyOut;
             out.pixels[static_cast<size_t>(y) * out.width + x] =
-                Sample(in, c * dx + s * dy + cxIn, -s * dx + c * dy + cyIn);
+                Bilinear(in, c * dx + s * dy + cxIn, -s * dx + c * dy + cyIn);
         }
     return out;
 }
@@ -129,70 +220,123 @@ GreyImage Pad(const GreyImage& in, int margin) {
     return out;
 }
 
+// Separable 1-2-1 blur, applied twice: a spread of about one pixel.
+GreyImage Blur(const GreyImage& in) {
+    GreyImage out = in;
+    for (int pass = 0; pass < 2; ++pass) {
+        GreyImage tmp = out;
+        for (int y = 0; y < in.height; ++y)
+            for (int x = 0; x < in.width; ++x) {
+                const int l = out.at(std::max(0, x - 1), y), m = out.at(x, y),
+                          r = out.at(std::min(in.width - 1, x + 1), y);
+                tmp.pixels[static_cast<size_t>(y) * in.width + x] = static_cast<uint8_t>((l + 2 * m + r + 2) / 4);
+            }
+        for (int y = 0; y < in.height; ++y)
+            for (int x = 0; x < in.width; ++x) {
+                const int u = tmp.at(x, std::max(0, y - 1)), m = tmp.at(x, y),
+                          d = tmp.at(x, std::min(in.height - 1, y + 1));
+                out.pixels[static_cast<size_t>(y) * in.width + x] = static_cast<uint8_t>((u + 2 * m + d + 2) / 4);
+            }
+    }
+    return out;
+}
+
+GreyImage Noise(const GreyImage& in, uint32_t seed) {
+    GreyImage out = in;
+    Random r{seed};
+    for (auto& p : out.pixels) p = static_cast<uint8_t>(std::clamp(p + r.Below(121) - 60, 0, 255));
+    return out;
+}
+
+// Low contrast on a grey ground: black becomes 70, white 150.
+GreyImage Dim(const GreyImage& in) {
+    GreyImage out = in;
+    for (auto& p : out.pixels) p = static_cast<uint8_t>(70 + p * 80 / 255);
+    return out;
+}
+
+enum class Effect { kClean, kBlur, kNoise, kDim, kTilt3, kTilt6 };
 struct Condition {
     const char* name;
-    GreyImage (*apply)(const GreyImage&);
+    Effect effect;
 };
+const Condition kConditions[] = {{"clean", Effect::kClean}, {"blurred", Effect::kBlur},   {"noisy", Effect::kNoise},
+                                 {"dim", Effect::kDim},     {"tilted 3", Effect::kTilt3}, {"tilted 6", Effect::kTilt6}};
+const double kScales[] = {0.66, 1.0, 1.5, 2.0};
 
-const Condition kConditions[] = {
-    {"clean", [](const GreyImage& g) { return g; }},
-    {"blur", [](const GreyImage& g) { return Blur(Blur(g)); }},
-    {"noise", [](const GreyImage& g) { return Noise(g, 12345); }},
-    {"low resolution", [](const GreyImage& g) { return Scale(g, 0.7); }},
-    {"rotated 3 deg", [](const GreyImage& g) { return Rotate(g, 3.0); }},
-};
+GreyImage Degrade(const GreyImage& drawn, double pixelsPerModule, Effect effect, uint32_t seed) {
+    const double tilt = effect == Effect::kTilt3 ? 3.0 : effect == Effect::kTilt6 ? 6.0 : 0.0;
+    GreyImage image = Reduce(Rotate(Pad(drawn, static_cast<int>(10 * kDrawn)), tilt), pixelsPerModule / kDrawn);
+    if (effect == Effect::kBlur) image = Blur(image);
+    if (effect == Effect::kNoise) image = Noise(image, seed);
+    if (effect == Effect::kDim) image = Dim(image);
+    return image;
+}
 
 struct Score {
-    int images = 0, read = 0;
+    int images = 0, read = 0, wrong = 0;
     double seconds = 0;
+    void Add(const std::string& text, const std::string& expected, double s) {
+        ++images;
+        seconds += s;
+        const bool right =
+            text == expected || (expected.size() == 13 && expected[0] == '0' && text == expected.substr(1));
+        read += right;
+        wrong += !right && !text.empty();
+    }
 };
 
 std::string RunZbar(const std::string& zbar, const std::string& file, double* seconds) {
-    const std::string command = zbar +
-                                " -q --raw -Sean2.enable -Sean5.enable -Supca.enable -Supce.enable -Sisbn10.disable '" +
-                                file + "' 2>/dev/null";
+    const std::string command =
+        zbar + " -q --raw -Supca.enable -Supce.enable -Sisbn10.disable '" + file + "' 2>/dev/null";
     const auto start = Clock::now();
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return {};
-    std::vector<std::string> lines;
-    std::string line;
-    for (int c; (c = std::fgetc(pipe)) != EOF;) {
-        if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
-        } else {
-            line.push_back(static_cast<char>(c));
-        }
-    }
+    std::string text;
+    for (int c; (c = std::fgetc(pipe)) != EOF;)
+        if (c != '\n' || !text.empty()) text.push_back(static_cast<char>(c));
     pclose(pipe);
-    *seconds += std::chrono::duration<double>(Clock::now() - start).count();
-    // An EAN/UPC add-on comes as a symbol of its own: the main symbol first.
-    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
-    std::string joined;
-    for (const auto& l : lines) joined += l;
-    return joined;
+    *seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
 }
 
 std::string ReadWithEngine(const GreyImage& image, double* seconds) {
-    const std::vector<uint8_t> block = testkit::PackedDib(image, 24);
+    const std::vector<uint8_t> block = testkit::PackedDib(image, 8);
     uint16_t out[256] = {};
     const auto start = Clock::now();
     const bool ok = engine::OcrRecogBarcode(engine::BitmapHeaderInBlock(block.data()), engine::barcode::kModeAll, out);
-    *seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    *seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::string text;
     for (int i = 0; ok && i < 256 && out[i] != 0; ++i) text.push_back(static_cast<char>(out[i]));
     return text;
+}
+
+std::string Cell(const Score& s) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%3d/%-3d %2d %7.2f", s.read, s.images, s.wrong,
+                  s.images ? 1000.0 * s.seconds / s.images : 0.0);
+    return buffer;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string zbar = "zbarimg";
+    uint32_t seed = 1;
+    int count = 4;
+    bool verbose = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--zbar") == 0 && i + 1 < argc) {
             zbar = argv[++i];
+        } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
+            seed = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (std::strcmp(argv[i], "--count") == 0 && i + 1 < argc) {
+            count = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--misses") == 0) {
+            verbose = true;
         } else {
-            std::fprintf(stderr, "usage: barcode_bench [--zbar PATH]\n");
+            std::fprintf(stderr, "usage: barcode_bench [--zbar PATH] [--seed N] [--count N] [--misses]\n");
             return 2;
         }
     }
@@ -202,72 +346,74 @@ int main(int argc, char** argv) {
     }
     const bool haveZbar = std::system((zbar + " --version >/dev/null 2>&1").c_str()) == 0;
     testkit::TempDir dir;
-    std::map<std::string, Score> engineAll, engineShared, zbarShared;
-    std::map<std::string, std::pair<int, int>> perSymbol;  // engine read / images
+    Random random{seed};
+    // Set key: scale index * conditions + condition index.
+    constexpr int kConditionCount = sizeof kConditions / sizeof kConditions[0];
+    std::map<int, Score> engineAll, engineShared, zbarShared;
+    std::map<std::string, std::pair<Score, Score>> bySymbology;  // engine, zbar on shared sets
     std::vector<std::string> misses;
     int serial = 0;
-    for (const Symbol& symbol : kSymbols) {
-        for (const char* scale : {"0.5", "1", "1.5"}) {
-            auto arguments = symbol.zint;
-            arguments.insert(arguments.end(), {"--notext", "--scale", scale});
-            const GreyImage clean = testkit::ZintImage(arguments, dir.path());
-            if (clean.width == 0) {
-                std::fprintf(stderr, "zint failed for %s\n", symbol.name);
+    for (const Symbology& symbology : kSymbologies) {
+        for (int n = 0; n < count; ++n) {
+            const Sample sample = symbology.make(random);
+            auto arguments = sample.zint;
+            arguments.insert(arguments.end(), {"--notext", "--scale", std::to_string(kDrawn / 2)});
+            const GreyImage drawn = testkit::ZintImage(arguments, dir.path());
+            if (drawn.width == 0) {
+                std::fprintf(stderr, "zint failed for %s %s\n", symbology.name, sample.expected.c_str());
                 continue;
             }
-            for (const Condition& condition : kConditions) {
-                for (bool turned : {false, true}) {
-                    GreyImage image = condition.apply(Pad(clean, 8));
-                    if (turned) image = testkit::Rotate180(image);
+            for (int s = 0; s < 4; ++s)
+                for (int c = 0; c < kConditionCount; ++c) {
+                    const int key = s * kConditionCount + c;
+                    const GreyImage image = Degrade(drawn, kScales[s], kConditions[c].effect, random.Next());
                     double seconds = 0;
-                    const bool ours = ReadWithEngine(image, &seconds) == symbol.expected;
-                    Score& all = engineAll[condition.name];
-                    ++all.images;
-                    all.read += ours;
-                    all.seconds += seconds;
-                    auto& per = perSymbol[symbol.name];
-                    ++per.second;
-                    per.first += ours;
-                    if (!ours)
-                        misses.push_back(std::string(symbol.name) + " at " + scale + " " + condition.name +
-                                         (turned ? " turned" : ""));
-                    if (symbol.zbarExpected.empty() || !haveZbar) continue;
-                    Score& shared = engineShared[condition.name];
-                    ++shared.images;
-                    shared.read += ours;
-                    shared.seconds += seconds;
+                    const std::string ours = ReadWithEngine(image, &seconds);
+                    engineAll[key].Add(ours, sample.expected, seconds);
+                    if (verbose && ours != sample.expected)
+                        misses.push_back(std::string(symbology.name) + " " + sample.expected + " at " +
+                                         std::to_string(kScales[s]).substr(0, 4) + " " + kConditions[c].name +
+                                         (ours.empty() ? "" : " read as " + ours));
+                    if (!symbology.zbarReads || !haveZbar) continue;
+                    engineShared[key].Add(ours, sample.expected, seconds);
+                    bySymbology[symbology.name].first.Add(ours, sample.expected, seconds);
                     const std::string file = (dir.path() / ("bench-" + std::to_string(serial++) + ".bmp")).string();
                     testkit::WriteBmp(file, image);
-                    Score& z = zbarShared[condition.name];
-                    ++z.images;
-                    z.read += RunZbar(zbar, file, &z.seconds) == symbol.zbarExpected;
+                    double zbarSeconds = 0;
+                    const std::string theirs = RunZbar(zbar, file, &zbarSeconds);
+                    zbarShared[key].Add(theirs, sample.expected, zbarSeconds);
+                    bySymbology[symbology.name].second.Add(theirs, sample.expected, zbarSeconds);
                 }
-            }
         }
     }
-    std::printf("Barcode reader against zbarimg: zint symbols at 1, 2 and 3 pixels a module, upright and turned\n\n");
-    std::printf("%-16s %22s %22s %22s\n", "condition", "engine, all symbols", "engine, zbar's set",
+    std::printf("Barcode reader against zbarimg: %d zint symbols per symbology, seed %u\n", count, seed);
+    std::printf("cells: read/images, wrong readings, ms per image\n\n");
+    std::printf("%-5s %-9s %24s %24s %24s\n", "px/mod", "condition", "engine, all symbologies", "engine, zbar's set",
                 "zbarimg, zbar's set");
-    for (const Condition& condition : kConditions) {
-        auto cell = [](const Score& s) {
-            char buffer[64];
-            std::snprintf(buffer, sizeof buffer, "%3d/%-3d %7.2f ms", s.read, s.images,
-                          s.images ? 1000.0 * s.seconds / s.images : 0.0);
-            return std::string(buffer);
-        };
-        std::printf("%-16s %22s %22s %22s\n", condition.name, cell(engineAll[condition.name]).c_str(),
-                    cell(engineShared[condition.name]).c_str(),
-                    haveZbar ? cell(zbarShared[condition.name]).c_str() : "(zbarimg missing)");
+    Score totals[3];
+    for (int s = 0; s < 4; ++s)
+        for (int c = 0; c < kConditionCount; ++c) {
+            const int key = s * kConditionCount + c;
+            std::printf("%-5.2f  %-9s %24s %24s %24s%s\n", kScales[s], kConditions[c].name,
+                        Cell(engineAll[key]).c_str(), Cell(engineShared[key]).c_str(),
+                        haveZbar ? Cell(zbarShared[key]).c_str() : "(no zbarimg)",
+                        haveZbar && engineShared[key].read < zbarShared[key].read ? "  <" : "");
+            for (int t = 0; t < 3; ++t) {
+                const Score& from = t == 0 ? engineAll[key] : t == 1 ? engineShared[key] : zbarShared[key];
+                totals[t].images += from.images;
+                totals[t].read += from.read;
+                totals[t].wrong += from.wrong;
+                totals[t].seconds += from.seconds;
+            }
+        }
+    std::printf("%-16s %24s %24s %24s\n", "all", Cell(totals[0]).c_str(), Cell(totals[1]).c_str(),
+                Cell(totals[2]).c_str());
+    std::printf("\nzbarimg times include starting its process for every image.\n\nBy symbology (all sets):\n");
+    for (const Symbology& symbology : kSymbologies) {
+        if (!symbology.zbarReads) continue;
+        const auto& [ours, theirs] = bySymbology[symbology.name];
+        std::printf("  %-16s engine %s   zbarimg %s\n", symbology.name, Cell(ours).c_str(), Cell(theirs).c_str());
     }
-    std::printf("\nzbarimg times include starting its process for every image.\n\nEngine by symbology:\n");
-    for (const Symbol& symbol : kSymbols) {
-        const auto& p = perSymbol[symbol.name];
-        std::printf("  %-16s %3d/%-3d%s\n", symbol.name, p.first, p.second,
-                    symbol.zbarExpected.empty() ? "  (zbar does not read it)" : "");
-    }
-    if (!misses.empty()) {
-        std::printf("\nEngine misses:\n");
-        for (const auto& m : misses) std::printf("  %s\n", m.c_str());
-    }
+    for (const auto& m : misses) std::printf("  miss: %s\n", m.c_str());
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "barcode/barcode_types.h"
 #include "base/engine_status.h"
 #include "base/hd_bitmap.h"
+#include "base/image/gray_upsample.h"
 #include "base/image/image_tools.h"
 
 namespace engine {
@@ -16,6 +17,8 @@ namespace barcode {
 namespace {
 
 constexpr int32_t kMaxSide = 32767;
+// Grey images up to this many pixels get a second reading at twice the size.
+constexpr uint64_t kMaxDoubledPixels = uint64_t{1} << 22;
 
 BITMAPPTR RecordOver(tagBITMAPINFOHEADER* header) {
     return BitmapRecordInBlock(reinterpret_cast<uint8_t*>(header), PaletteEntries(header->biBitCount));
@@ -79,7 +82,24 @@ void NormalizeBarcodePolarity(BITMAPPTR* image) {
     if (clear * 10 > set * 11) InvertPixelBits(image->bits, w, h);
 }
 
-int PrepareBarcodeBitmap(const tagBITMAPINFOHEADER* image, BITMAPPTR* out) {
+namespace {
+
+// The grey image doubled in both directions with the engine's cubic
+// doubling; null when memory runs out.
+std::unique_ptr<CHDBitmap> DoubledGrey(const CHDBitmap& grey) {
+    const int w = grey.GetWidth(), h = grey.GetHeight();
+    std::unique_ptr<CHDBitmap> doubled(new (std::nothrow) CHDBitmap);
+    std::unique_ptr<uint8_t*[]> rowTable(new (std::nothrow) uint8_t*[h]);
+    if (doubled == nullptr || rowTable == nullptr || !doubled->Create(2 * w, 2 * h, 8)) return nullptr;
+    const BITMAPPTR source{grey.GetHeader(), grey.GetPalette(), grey.GetBits()};
+    BITMAPPTR target{doubled->GetHeader(), doubled->GetPalette(), doubled->GetBits()};
+    if (!UpsampleGray2x(&source, &target, 2, reinterpret_cast<uint8_t*>(rowTable.get()))) return nullptr;
+    return doubled;
+}
+
+// The preparation; `doubled` reads a grey or colour image at twice its size
+// so that bars of about one pixel survive the binarisation.
+int PrepareBitmap(const tagBITMAPINFOHEADER* image, BITMAPPTR* out, bool doubled) {
     if (!IsReadablePackedImage(image) || out == nullptr) return kStatusBadArgument;
     const BITMAPPTR source = RecordOver(const_cast<tagBITMAPINFOHEADER*>(image));
     std::unique_ptr<CHDBitmap> bitmap(new (std::nothrow) CHDBitmap(&source));
@@ -92,9 +112,13 @@ int PrepareBarcodeBitmap(const tagBITMAPINFOHEADER* image, BITMAPPTR* out) {
         }
         bitmap = std::move(grey);
     } else if (bitmap->IsMono()) {
-        if (!bitmap->ExportBitmap(out)) return kStatusBadArgument;
+        if (doubled || !bitmap->ExportBitmap(out)) return kStatusBadArgument;
         NormalizeBarcodePolarity(out);
         return 1;
+    }
+    if (doubled) {
+        bitmap = DoubledGrey(*bitmap);
+        if (bitmap == nullptr) return kStatusBadArgument;
     }
     // A grey image that could not be binarised is not passed on as 1-bit.
     const uint64_t greyBytes = BitmapStride(bitmap->GetWidth(), 8) * static_cast<uint64_t>(bitmap->GetHeight());
@@ -105,6 +129,22 @@ int PrepareBarcodeBitmap(const tagBITMAPINFOHEADER* image, BITMAPPTR* out) {
     if (!tools.BinarizeTextLine(1) || !bitmap->ExportMonoBitmap(out, false)) return kStatusBadArgument;
     KeepLightAsSet(*bitmap, greyRows.get(), out);
     return 1;
+}
+
+// Prepares and scans; the block made for the scan is freed before return.
+bool ReadPrepared(const tagBITMAPINFOHEADER* image, bool doubled, int mode, char* text) {
+    BITMAPPTR prepared;
+    if (PrepareBitmap(image, &prepared, doubled) != 1) return false;
+    const BITMAPPTR record = RecordOver(prepared.header);
+    const bool found = doubled ? BarcodeReadImageConfirmed(&record, text, mode) : BarcodeReadImage(&record, text, mode);
+    std::free(prepared.header);
+    return found;
+}
+
+}  // namespace
+
+int PrepareBarcodeBitmap(const tagBITMAPINFOHEADER* image, BITMAPPTR* out) {
+    return PrepareBitmap(image, out, false);
 }
 
 int PrepareBarcodeDib(const tagBITMAPINFOHEADER* image, tagBITMAPINFOHEADER** newImage) {
@@ -119,17 +159,23 @@ int PrepareBarcodeDib(const tagBITMAPINFOHEADER* image, tagBITMAPINFOHEADER** ne
 bool OcrRecogBarcode(const barcode::tagBITMAPINFOHEADER* image, uint16_t mode, uint16_t* out) {
     using namespace barcode;
     if (image == nullptr || out == nullptr || !IsReadablePackedImage(image)) return false;
-    tagBITMAPINFOHEADER* converted = nullptr;
-    if (image->biBitCount != 1 && PrepareBarcodeDib(image, &converted) != 0) return false;
-    BITMAPPTR record = RecordOver(converted != nullptr ? converted : const_cast<tagBITMAPINFOHEADER*>(image));
     char text[255] = {};
-    const bool found = BarcodeReadImage(&record, text, mode);
+    bool found = false;
+    if (image->biBitCount == 1) {
+        const BITMAPPTR record = RecordOver(const_cast<tagBITMAPINFOHEADER*>(image));
+        found = BarcodeReadImage(&record, text, mode);
+    } else {
+        found = ReadPrepared(image, false, mode, text);
+        // Bars of about one pixel merge in the binarisation; the image at
+        // twice its size keeps them apart.
+        const uint64_t pixels = static_cast<uint64_t>(image->biWidth) * static_cast<uint64_t>(image->biHeight);
+        if (!found && pixels <= kMaxDoubledPixels) found = ReadPrepared(image, true, mode, text);
+    }
     if (found) {
         int i = 0;
         for (; i < kSlotTextMax && text[i] != '\0'; ++i) out[i] = static_cast<uint8_t>(text[i]);
         out[i] = 0;
     }
-    std::free(converted);
     return found;
 }
 

@@ -23,25 +23,27 @@ namespace {
 struct DecoderEntry {
     BarcodeDecoder decode;
     bool longestWins;  // EAN/UPC: the pass with the longest reading
+    bool unchecked;    // two of five: no check character guards a reading
 };
 
 constexpr DecoderEntry kDecoders[] = {
-    {DecodeCode128, false},
-    {DecodeEan13, true},
-    {DecodeEan8, true},
-    {DecodeUpcE, true},
-    {DecodeCode93, false},
-    {DecodeCode39, false},
-    {DecodeIndustrialTwoOfFive, false},
-    {DecodeInterleavedTwoOfFive, false},
-    {DecodeCodabar, false},
-    {DecodeTwoOfFive, false},
+    {DecodeCode128, false, false},
+    {DecodeEan13, true, false},
+    {DecodeEan8, true, false},
+    {DecodeUpcE, true, false},
+    {DecodeCode93, false, false},
+    {DecodeCode39, false, false},
+    {DecodeIndustrialTwoOfFive, false, true},
+    {DecodeInterleavedTwoOfFive, false, true},
+    {DecodeCodabar, false, false},
+    {DecodeTwoOfFive, false, true},
 };
 constexpr int kDecoderCount = sizeof(kDecoders) / sizeof(kDecoders[0]);
 static_assert(kDecoderCount == 10);
 
 struct ScanState {
     BarcodeResult slots[kDecoderCount][3];
+    int32_t rowRuns[kDecoderCount][3];  // runs of the row each slot was read on
     BarcodeRunList runList;
 };
 
@@ -52,13 +54,30 @@ bool ReadRow(const BITMAPPTR* image, int row, int pass, int mode, ScanState& sta
     bool any = false;
     for (int d = 0; d < kDecoderCount; ++d) {
         BarcodeResult& slot = state.slots[d][pass];
-        if (kDecoders[d].decode(slot.text, &slot.length, state.runList.runs, state.runList.count, mode)) any = true;
+        if (kDecoders[d].decode(slot.text, &slot.length, state.runList.runs, state.runList.count, mode)) {
+            state.rowRuns[d][pass] = state.runList.count;
+            any = true;
+        }
     }
     return any;
 }
 
 bool Agree(const BarcodeResult& a, const BarcodeResult& b) {
     return a.length != 0 && b.length != 0 && std::strcmp(a.text, b.text) == 0;
+}
+
+// The pass whose reading another pass confirms, counting only readings that
+// cover every run of their row (a symbol inside a longer row may be a piece
+// of another symbol); -1 when no two agree.
+int ConfirmedPass(const BarcodeResult* slots, const int32_t* rowRuns) {
+    BarcodeResult whole[3];
+    for (int p = 0; p < 3; ++p) {
+        whole[p] = slots[p];
+        if (whole[p].length != rowRuns[p]) whole[p].length = 0;
+    }
+    if (Agree(whole[2], whole[1]) || Agree(whole[2], whole[0])) return 2;
+    if (Agree(whole[1], whole[0])) return 1;
+    return -1;
 }
 
 int ChoosePass(const BarcodeResult* slots, bool longestWins) {
@@ -129,7 +148,9 @@ void ExtractRowRuns(const BITMAPPTR* image, int32_t* runs, int32_t* count, int r
     *count = n;
 }
 
-bool BarcodeReadImage(const BITMAPPTR* image, char* out, int mode) {
+namespace {
+
+bool ReadImage(const BITMAPPTR* image, char* out, int mode, bool confirmed) {
     ScanImage scan;
     if (!ScanImage::From(image, &scan)) return false;
     const int height = scan.height;
@@ -170,11 +191,14 @@ bool BarcodeReadImage(const BITMAPPTR* image, char* out, int mode) {
     }
 
     BarcodeResult postnet = {};
-    DecodePostnet(image, postnet.text, &postnet.length, mode);
+    if (!confirmed) DecodePostnet(image, postnet.text, &postnet.length, mode);
 
     int32_t best = 0;
     for (int d = 0; d < kDecoderCount; ++d) {
-        const BarcodeResult& chosen = state->slots[d][ChoosePass(state->slots[d], kDecoders[d].longestWins)];
+        const int pass = confirmed && kDecoders[d].unchecked ? ConfirmedPass(state->slots[d], state->rowRuns[d])
+                                                             : ChoosePass(state->slots[d], kDecoders[d].longestWins);
+        if (pass < 0) continue;
+        const BarcodeResult& chosen = state->slots[d][pass];
         if (chosen.length > best) {
             best = chosen.length;
             std::memcpy(out, chosen.text, kSlotTextSize);
@@ -189,6 +213,16 @@ bool BarcodeReadImage(const BITMAPPTR* image, char* out, int mode) {
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool BarcodeReadImage(const BITMAPPTR* image, char* out, int mode) {
+    return ReadImage(image, out, mode, false);
+}
+
+bool BarcodeReadImageConfirmed(const BITMAPPTR* image, char* out, int mode) {
+    return ReadImage(image, out, mode, true);
 }
 
 }  // namespace engine::barcode

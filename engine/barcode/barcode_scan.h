@@ -18,6 +18,11 @@ namespace engine::barcode {
 // when the image cannot be scanned (other depths, no row with more than 16
 // colour changes, no memory).
 bool BarcodeReadImage(const BITMAPPTR* image, char* out, int mode);
+// The same scan for an enlarged image, where a row of merged bars can look
+// like a short two-of-five symbol: a two-of-five reading, which has no check
+// character, counts only when it covers every run of its row and two of the
+// three passes read the same text; the bar-height reader is left out.
+bool BarcodeReadImageConfirmed(const BITMAPPTR* image, char* out, int mode);
 
 // The row's colour changes after its leading light pixels, 0 to 420.
 int CountRowTransitions(const BITMAPPTR* image, int row);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -80,9 +82,7 @@ const ZintCase kZintCases[] = {
 
 class ZintSymbol : public ::testing::TestWithParam<ZintCase> {
 protected:
-    void SetUp() override {
-        if (!testkit::HaveZint()) GTEST_SKIP() << "zint is not installed (scripts/install-deps)";
-    }
+    void SetUp() override { ASSERT_TRUE(testkit::HaveZint()) << "zint is not installed (scripts/install-deps)"; }
     testkit::TempDir m_dir;
 };
 
@@ -99,6 +99,96 @@ TEST_P(ZintSymbol, ReadsAtOneTwoAndThreePixelsAModuleUprightAndTurned) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Symbologies, ZintSymbol, ::testing::ValuesIn(kZintCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Reduces a picture by area averaging, as a scanner or camera sees a symbol
+// finer than its pixels.
+GreyImage Reduce(const GreyImage& in, double factor) {
+    auto weights = [](int inSize, int outSize, double f) {
+        std::vector<std::vector<std::pair<int, double>>> w(outSize);
+        for (int o = 0; o < outSize; ++o) {
+            const double a = o / f, b = (o + 1) / f;
+            for (int i = static_cast<int>(std::floor(a)); i < std::ceil(b) && i < inSize; ++i) {
+                const double overlap = std::min<double>(b, i + 1) - std::max<double>(a, i);
+                if (overlap > 0) w[o].push_back({i, overlap * f});
+            }
+        }
+        return w;
+    };
+    GreyImage out;
+    out.width = static_cast<int>(in.width * factor);
+    out.height = static_cast<int>(in.height * factor);
+    const auto wx = weights(in.width, out.width, factor), wy = weights(in.height, out.height, factor);
+    out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            double v = 0;
+            for (const auto& [iy, wv] : wy[y])
+                for (const auto& [ix, wh] : wx[x]) v += wv * wh * in.at(ix, iy);
+            out.pixels[static_cast<size_t>(y) * out.width + x] = static_cast<uint8_t>(std::lround(v));
+        }
+    return out;
+}
+
+GreyImage WithMargin(const GreyImage& in, int margin) {
+    GreyImage out;
+    out.width = in.width + 2 * margin;
+    out.height = in.height + 2 * margin;
+    out.pixels.assign(static_cast<size_t>(out.width) * out.height, 255);
+    for (int y = 0; y < in.height; ++y)
+        std::copy_n(&in.pixels[static_cast<size_t>(y) * in.width], in.width,
+                    &out.pixels[static_cast<size_t>(y + margin) * out.width + margin]);
+    return out;
+}
+
+struct LowResolutionCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string expected;
+    std::vector<double> reads;  // pixels per module at which the symbol reads
+};
+
+void PrintTo(const LowResolutionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Symbols drawn at six pixels per module and reduced. At one and a half
+// pixels per module narrow bars of one pixel lie beside two-pixel ones; the
+// smallest scale that reads is one pixel per module.
+const LowResolutionCase kLowResolution[] = {
+    {"Ean13", {"-b", "13", "-d", "400638133393"}, "4006381333931", {1.0, 1.25, 1.5}},
+    {"UpcA", {"-b", "34", "-d", "03600029145"}, "036000291452", {1.0, 1.25, 1.5}},
+    {"Ean8", {"-b", "13", "-d", "9638507"}, "96385074", {1.0, 1.25, 1.5}},
+    {"UpcE", {"-b", "37", "-d", "0123456"}, "01234565", {1.0, 1.25, 1.5}},
+    {"Code128", {"-b", "20", "-d", "Hello World"}, "Hello World", {1.0, 1.25, 1.5}},
+    {"Code39", {"-b", "8", "-d", "CODE-39"}, "CODE-39", {1.0, 1.25}},
+    {"Code93", {"-b", "25", "-d", "TEST93"}, "TEST93", {1.0, 1.25, 1.5}},
+    {"Codabar", {"-b", "18", "-d", "A40156B"}, "A40156B", {1.0, 1.25, 1.5}},
+    {"Interleaved25", {"-b", "3", "-d", "12345678"}, "12345678", {1.0, 1.25, 1.5}},
+};
+
+class LowResolution : public ::testing::TestWithParam<LowResolutionCase> {
+protected:
+    void SetUp() override { ASSERT_TRUE(testkit::HaveZint()) << "zint is not installed (scripts/install-deps)"; }
+    testkit::TempDir m_dir;
+};
+
+TEST_P(LowResolution, ReadsDownToOnePixelAModuleAndNeverMisreadsBelow) {
+    const LowResolutionCase& c = GetParam();
+    auto arguments = c.arguments;
+    arguments.insert(arguments.end(), {"--notext", "--scale", "3"});
+    const GreyImage drawn = WithMargin(testkit::ZintImage(arguments, m_dir.path()), 60);
+    ASSERT_GT(drawn.width, 120) << "zint failed";
+    for (const double scale : c.reads) {
+        const GreyImage image = Reduce(drawn, scale / 6);
+        EXPECT_EQ(Read(PackedDib(image, 8)), c.expected) << scale << " pixels a module";
+        EXPECT_EQ(Read(PackedDib(Rotate180(image), 24)), c.expected) << scale << " pixels a module, turned";
+    }
+    const std::string below = Read(PackedDib(Reduce(drawn, 0.66 / 6), 8));
+    EXPECT_TRUE(below == "<none>" || below == c.expected) << "misread at 0.66 pixels a module: " << below;
+}
+
+INSTANTIATE_TEST_SUITE_P(Symbologies, LowResolution, ::testing::ValuesIn(kLowResolution),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BarcodeReader, WrongCheckCharacterIsNeverRead) {
