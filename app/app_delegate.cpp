@@ -13,6 +13,8 @@
 #include "foundation/paths/path_controller.h"
 #include "phonelink/phone_connection_controller.h"
 
+using namespace skl::foundation;
+
 skl::phonelink::PhoneLinkPreferences ApplicationPhoneLinkPreferences() {
     return {[] { return PreferenceController::defaultVoiceFileLocation(); }};
 }

@@ -21,7 +21,8 @@ public:
     // The log's mask: kLogMask, or the number in SKL_LOG_MASK (decimal or
     // 0x-hexadecimal; e.g. 927 adds the debug lines, which show the phone's text).
     static uint32_t logMask();
-    static constexpr uint64_t kActivityOptions = QXProcessActivity::kUserInitiatedAllowingIdleSystemSleep;
+    static constexpr uint64_t kActivityOptions =
+        skl::foundation::QXProcessActivity::kUserInitiatedAllowingIdleSystemSleep;
 
     explicit AppDelegate(MainWindowController* mainWindowController) : m_mainWindowController(mainWindowController) {}
 
@@ -41,12 +42,12 @@ public:
 
     QXUpdateProc* updateProc() const { return m_updateProc; }
     // The activity begun at launch, held for the life of the process.
-    const std::shared_ptr<QXProcessActivity::Token>& activeProcess() const { return m_activeProcess; }
+    const std::shared_ptr<skl::foundation::QXProcessActivity::Token>& activeProcess() const { return m_activeProcess; }
 
 private:
     MainWindowController* m_mainWindowController;
     QXUpdateProc* m_updateProc = nullptr;
-    std::shared_ptr<QXProcessActivity::Token> m_activeProcess;
+    std::shared_ptr<skl::foundation::QXProcessActivity::Token> m_activeProcess;
 };
 
 // The preferences the phone link reads, from the application's settings.

@@ -6,6 +6,8 @@
 
 #include "foundation/helpers/localized.h"
 
+using namespace skl::foundation;
+
 QString AppLocalized(const QString& key) {
     const QString text = QXLocalization::localizedFromTable(key, QStringLiteral("Application"));
     return text != key ? text : QXLocalization::localized(key);

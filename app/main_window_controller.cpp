@@ -22,6 +22,8 @@
 #include "app/window_geometry.h"
 #include "foundation/log/log_controller.h"
 
+using namespace skl::foundation;
+
 using skl::phonelink::ConnectionState;
 using skl::phonelink::PhoneConnectionController;
 namespace VirtualKey = skl::platform::VirtualKey;

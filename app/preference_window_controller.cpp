@@ -22,6 +22,8 @@
 #include "foundation/support/support_controller.h"
 #include "foundation/system/system_info_controller.h"
 
+using namespace skl::foundation;
+
 namespace {
 
 void ShowConnectionState(QLabel* field, const QString& text, const QColor& color) {

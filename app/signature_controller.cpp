@@ -9,6 +9,8 @@
 
 #include "foundation/log/log_controller.h"
 
+using namespace skl::foundation;
+
 namespace {
 
 QString SizeText(QSizeF s) {

@@ -9,6 +9,8 @@
 #include "app/app_localized.h"
 #include "foundation/settings/settings_controller.h"
 
+using namespace skl::foundation;
+
 QXUpdateProc* QXUpdateProc::getSharedQXUpdateProc() {
     static QXUpdateProc* shared = new QXUpdateProc;
     return shared;

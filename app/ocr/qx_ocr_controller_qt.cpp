@@ -4,6 +4,8 @@
 
 #include "foundation/helpers/localized.h"
 
+using namespace skl::foundation;
+
 namespace {
 
 std::u16string ToUtf16(const QString& s) {

@@ -13,6 +13,8 @@
 
 #include <array>
 
+using namespace skl::foundation;
+
 #define PREFERENCE_KEY(name) QStringLiteral("PreferenceController_" name)
 
 const QString PreferenceController::kMainWindowOriginKey = PREFERENCE_KEY("MainWindowOrigin");

@@ -10,13 +10,15 @@
 
 #include <optional>
 
+namespace skl::foundation {
 class LoginItems;
+}
 class TranslationLanguageDefaults;
 
 // The application's preferences: one getter and one setter per preference
 // over the shared settings store, and the registration of their defaults.
 // Defaults are registered in memory at every start and never stored.
-class PreferenceController : public QXSettingsController {
+class PreferenceController : public skl::foundation::QXSettingsController {
 public:
     // Keys.
     static const QString kMainWindowOriginKey;
@@ -44,10 +46,10 @@ public:
     struct Environment {
         std::optional<QSizeF> mainScreenVisibleSize;  // none without a main screen
         QString documentsDirectory;
-        AppLanguage appLanguage = 0;
-        LocaleRegion localeRegion = QXSystemInfoController::kDefaultRegion;
+        skl::foundation::AppLanguage appLanguage = 0;
+        skl::foundation::LocaleRegion localeRegion = skl::foundation::QXSystemInfoController::kDefaultRegion;
         TranslationLanguageDefaults* dictionary = nullptr;  // none: the translation steps are skipped
-        LoginItems* loginItems = nullptr;                   // none: the user's XDG autostart entries
+        skl::foundation::LoginItems* loginItems = nullptr;  // none: the user's XDG autostart entries
         QString program;                                    // the program launched at login
 
         static Environment current(TranslationLanguageDefaults* dictionary = nullptr);
@@ -85,9 +87,9 @@ public:
     static void setDefaultLanguagePreference(const Environment& environment);
 
     static QString stringOfDictionaryTranslationLanguageBySystemLanguage();
-    static QString stringOfDictionaryTranslationLanguageBySystemLanguage(AppLanguage language);
+    static QString stringOfDictionaryTranslationLanguageBySystemLanguage(skl::foundation::AppLanguage language);
     static SKLProtocolLanguage baiduVoiceRecognitionLanguageBySystemLanguage();
-    static SKLProtocolLanguage baiduVoiceRecognitionLanguageBySystemLanguage(AppLanguage language);
+    static SKLProtocolLanguage baiduVoiceRecognitionLanguageBySystemLanguage(skl::foundation::AppLanguage language);
     static QStringList defaultSelectedVoiceRecognitionLanguagesOfGoogle();
     static QStringList defaultVoiceRecognitionLanguagesOfBaidu();
 

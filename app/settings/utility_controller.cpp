@@ -12,6 +12,8 @@
 
 #include <array>
 
+using namespace skl::foundation;
+
 namespace {
 
 struct VoiceLanguage {

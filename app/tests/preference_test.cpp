@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace skl::foundation;
+
 namespace {
 
 class RecordingDictionary : public TranslationLanguageDefaults {

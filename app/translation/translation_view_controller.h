@@ -14,7 +14,9 @@ class QLabel;
 class QTextEdit;
 class QToolButton;
 class QXDictionaryTranslationController;
+namespace skl::foundation {
 class QXOperationQueue;
+}
 class TranslationViewController;
 
 // The main window's side of the translation page.
@@ -103,7 +105,7 @@ private:
     QXDictionaryTranslationController& m_controller;
     Environment m_environment;
     TranslationViewControllerDelegate* m_delegate = nullptr;
-    std::unique_ptr<QXOperationQueue> m_translationOperationQueue;
+    std::unique_ptr<skl::foundation::QXOperationQueue> m_translationOperationQueue;
     // Operations whose result has not reached the page yet.
     QList<std::shared_ptr<TranslationOperation>> m_operations;
     bool m_isShowNotConnectAlert = false;

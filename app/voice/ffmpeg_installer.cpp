@@ -13,6 +13,8 @@
 
 #include <unzip.h>
 
+using namespace skl::foundation;
+
 namespace {
 
 constexpr QFileDevice::Permissions kExecutableMode =

@@ -14,6 +14,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+using namespace skl::foundation;
+
 namespace {
 
 QLabel* wrappedLabel(const QString& text) {

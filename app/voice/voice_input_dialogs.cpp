@@ -12,6 +12,8 @@
 
 #include <atomic>
 
+using namespace skl::foundation;
+
 namespace {
 
 std::atomic<VoiceInputDialogs*> g_dialogs{nullptr};

@@ -15,6 +15,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+using namespace skl::foundation;
+
 // ---- progress view -------------------------------------------------------
 
 VoiceInputProgressBarView::VoiceInputProgressBarView(QWidget* parent) : QWidget(parent) {

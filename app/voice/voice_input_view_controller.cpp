@@ -19,6 +19,8 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 
+using namespace skl::foundation;
+
 namespace {
 
 void logInfo(const QString& message) {

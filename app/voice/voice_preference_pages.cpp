@@ -17,6 +17,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+using namespace skl::foundation;
+
 VoiceNotePreferenceViewController::VoiceNotePreferenceViewController(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     m_engineSelectBox = new QGroupBox(localizedText("MLS_RECOGENGINE"));

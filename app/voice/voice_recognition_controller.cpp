@@ -17,6 +17,8 @@
 #include <cmath>
 #include <mutex>
 
+using namespace skl::foundation;
+
 namespace {
 
 void logInfo(const QString& message) {

@@ -76,7 +76,7 @@ private:
     bool runPiece(qint64 index, SKLProtocolLanguage language, const QString& path, quint64* endResult);
 
     VocieRecognitionControllerDelegate* m_delegate = nullptr;
-    QXOperationQueue m_voiceRecognitionRequestQueue;
+    skl::foundation::QXOperationQueue m_voiceRecognitionRequestQueue;
     mutable QMutex m_lock;
     SpeechServiceConfig m_config;
     QString m_currentRecognizingFilePath;

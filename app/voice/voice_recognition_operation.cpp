@@ -15,6 +15,8 @@
 
 #include <csignal>
 
+using namespace skl::foundation;
+
 namespace {
 
 constexpr int kCancelPollMs = 20;

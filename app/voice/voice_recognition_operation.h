@@ -24,7 +24,7 @@ public:
 // the controller's queue; finishes when the reply has been read or failed,
 // or at once when cancelled (a running ffmpeg is terminated, a reply that
 // still arrives is dropped).
-class VoiceRecognitionOperation : public QXOperation {
+class VoiceRecognitionOperation : public skl::foundation::QXOperation {
 public:
     VoiceRecognitionOperation(const QString& originalFilePath, const QString& splitFilePath, const QString& apiKey,
                               qint64 startTime, qint64 fileIndex, SKLProtocolLanguage languageID,

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+namespace skl::foundation {
+
 // The typed settings store: a per-user, per-application key-value file in the
 // XDG config folder, with a registered default under every stored value.
 //
@@ -98,3 +100,5 @@ private:
     std::unique_ptr<QSettings> m_settings;
     QHash<QString, QVariant> m_defaults;
 };
+
+}  // namespace skl::foundation

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+using namespace skl::foundation;
+
 namespace {
 
 const QString kEnglish = QStringLiteral("MLS_English");

@@ -1,5 +1,7 @@
 #include "language/dictionary/engine_error.h"
 
+using namespace skl::foundation;
+
 namespace dictionary_error {
 
 QString reasonOfCode(qint64 code) {

@@ -11,13 +11,13 @@
 //
 // The slot is the caller's error out-argument: nullptr when the caller does
 // not want one, a null error while nothing has been reported.
-using ErrorSlot = QXError*;
+using ErrorSlot = skl::foundation::QXError*;
 
 namespace dictionary_error {
 
-constexpr qint64 kOperationFailed = QXError::kOperationFailed;
-constexpr qint64 kParameterInvalidity = QXError::kParameterInvalidity;
-constexpr qint64 kNetworkFailed = QXError::kNetworkFailed;
+constexpr qint64 kOperationFailed = skl::foundation::QXError::kOperationFailed;
+constexpr qint64 kParameterInvalidity = skl::foundation::QXError::kParameterInvalidity;
+constexpr qint64 kNetworkFailed = skl::foundation::QXError::kNetworkFailed;
 
 QString reasonOfCode(qint64 code);
 
@@ -29,8 +29,8 @@ bool replace(ErrorSlot slot, const QString& domain, qint64 code, unsigned long l
 bool isSet(ErrorSlot slot);
 void clear(ErrorSlot slot);
 
-qint64 codeOf(const QXError& error);
-QString detailOf(const QXError& error);
-QString domainOf(const QXError& error);
+qint64 codeOf(const skl::foundation::QXError& error);
+QString detailOf(const skl::foundation::QXError& error);
+QString domainOf(const skl::foundation::QXError& error);
 
 }  // namespace dictionary_error

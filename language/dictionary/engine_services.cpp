@@ -11,6 +11,8 @@
 
 #include <QHash>
 
+using namespace skl::foundation;
+
 namespace engine_endpoint {
 
 const char* const kGoogleReachabilityHost = "DictionaryEngine_GoogleReachabilityHost";

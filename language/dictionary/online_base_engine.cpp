@@ -15,6 +15,8 @@
 
 #include <optional>
 
+using namespace skl::foundation;
+
 namespace {
 
 const QString kDomain = QStringLiteral("OnlineBaseDictionaryTranslationEngine");

@@ -27,7 +27,7 @@ public:
 
     // What the reader made of the page; null after a failed load.
     QString resultOfLoadHTML() const { return m_result; }
-    const QXError& errorForLoadHTML() const { return m_error; }
+    const skl::foundation::QXError& errorForLoadHTML() const { return m_error; }
 
 private:
     QUrl m_url;
@@ -35,7 +35,7 @@ private:
     Reader m_reader;
     std::atomic<bool> m_cancelled{false};
     QString m_result;
-    QXError m_error;
+    skl::foundation::QXError m_error;
 };
 
 // The page look-ups of one engine: starting one cancels those before it.

@@ -36,6 +36,8 @@
 #include "testkit/qt_event_loop.h"
 #include "testkit/temp_dir.h"
 
+using namespace skl::foundation;
+
 namespace {
 
 using skl::phonelink::PhoneConnectionController;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace skl::foundation;
+
 namespace {
 
 using testkit::HttpStub;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace skl::foundation;
+
 namespace {
 
 using Ids = UniversalLanguageIDTranslateController;

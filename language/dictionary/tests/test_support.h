@@ -8,6 +8,10 @@
 
 #include <functional>
 
+namespace skl::foundation {
+class QXSettingsController;
+}
+
 // Runs the event loop until done() or the timeout; returns done().
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
@@ -27,5 +31,5 @@ public:
 private:
     EngineServices m_saved;
     std::unique_ptr<class QTemporaryDir> m_folder;
-    std::unique_ptr<class QXSettingsController> m_settings;
+    std::unique_ptr<skl::foundation::QXSettingsController> m_settings;
 };
