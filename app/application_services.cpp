@@ -8,6 +8,8 @@
 #include "language/dictionary/data_source_repository.h"
 #include "language/dictionary/dictionary_translation_controller.h"
 
+using namespace skl::dictionary;
+
 void WireApplicationServices(const QString& resourceDirectory) {
     InstallApplicationTexts();
     EngineServicesSetup::wireEngineServices(resourceDirectory);

@@ -2,7 +2,9 @@
 
 #include <QString>
 
+namespace skl::dictionary {
 class QXDictionaryTranslationController;
+}
 
 // The process-wide services the application wires before its windows come
 // up: the interface texts, and the recognition engine with what hangs on it
@@ -12,4 +14,4 @@ void WireApplicationServices(const QString& resourceDirectory = QString());
 
 // The dictionary component's configuration at launch: its data-source
 // repository and, as its languages, the Google speech languages.
-void InitializeDictionaryComponent(QXDictionaryTranslationController& dictionary);
+void InitializeDictionaryComponent(skl::dictionary::QXDictionaryTranslationController& dictionary);

@@ -5,6 +5,8 @@
 #include "language/dictionary/dictionary_translation_controller.h"
 #include "language/dictionary/language_preference.h"
 
+using namespace skl::dictionary;
+
 TranslationPageAdapter::TranslationPageAdapter(QXDictionaryTranslationController& controller)
     : m_controller(controller),
       m_page(new TranslationViewController(controller)),

@@ -10,6 +10,8 @@
 #include "language/chineseconv/conversion_format.h"
 #include "language/chineseconv/traditional_convert_controller.h"
 
+using namespace skl::dictionary;
+
 using namespace skl::foundation;
 
 qint64 EngineDictionaryForms::modeMaskFromString(const QString& language) {

@@ -11,7 +11,7 @@
 #include "language/dictionary/engine_services.h"
 
 // The dictionary forms of words through the shared engine facade.
-class EngineDictionaryForms : public DictionaryFormService {
+class EngineDictionaryForms : public skl::dictionary::DictionaryFormService {
 public:
     qint64 modeMaskFromString(const QString& language) override;
     QString prototypeWordFromString_modeMask(const QString& word, qint64 modeMask) override;

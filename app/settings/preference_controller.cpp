@@ -13,6 +13,8 @@
 
 #include <array>
 
+using namespace skl::dictionary;
+
 using namespace skl::foundation;
 
 #define PREFERENCE_KEY(name) QStringLiteral("PreferenceController_" name)

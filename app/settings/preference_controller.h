@@ -13,7 +13,9 @@
 namespace skl::foundation {
 class LoginItems;
 }
+namespace skl::dictionary {
 class TranslationLanguageDefaults;
+}
 
 // The application's preferences: one getter and one setter per preference
 // over the shared settings store, and the registration of their defaults.
@@ -48,11 +50,11 @@ public:
         QString documentsDirectory;
         skl::foundation::AppLanguage appLanguage = 0;
         skl::foundation::LocaleRegion localeRegion = skl::foundation::QXSystemInfoController::kDefaultRegion;
-        TranslationLanguageDefaults* dictionary = nullptr;  // none: the translation steps are skipped
-        skl::foundation::LoginItems* loginItems = nullptr;  // none: the user's XDG autostart entries
-        QString program;                                    // the program launched at login
+        skl::dictionary::TranslationLanguageDefaults* dictionary = nullptr;  // none: the translation steps are skipped
+        skl::foundation::LoginItems* loginItems = nullptr;                   // none: the user's XDG autostart entries
+        QString program;                                                     // the program launched at login
 
-        static Environment current(TranslationLanguageDefaults* dictionary = nullptr);
+        static Environment current(skl::dictionary::TranslationLanguageDefaults* dictionary = nullptr);
     };
 
     static QPointF mainWindowOrigin();

@@ -9,6 +9,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+using namespace skl::dictionary;
+
 TranslationPreferenceViewController::TranslationPreferenceViewController(
     QXDictionaryTranslationController& controller, std::function<QString(const QString&)> localized, QWidget* parent)
     : QWidget(parent), m_controller(controller) {

@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace skl::dictionary;
+
 using namespace skl::foundation;
 
 namespace {

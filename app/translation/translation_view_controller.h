@@ -13,7 +13,9 @@ class QComboBox;
 class QLabel;
 class QTextEdit;
 class QToolButton;
+namespace skl::dictionary {
 class QXDictionaryTranslationController;
+}
 namespace skl::foundation {
 class QXOperationQueue;
 }
@@ -37,7 +39,7 @@ public:
 // characters) into the source pane and the page translates it as it changes,
 // with the engine and languages of the dictionary component's translation
 // preference, into the destination pane.
-class TranslationViewController : public QWidget, public TextToSpeechControllerDelegate {
+class TranslationViewController : public QWidget, public skl::dictionary::TextToSpeechControllerDelegate {
     Q_OBJECT
 public:
     static constexpr int kMaximumSourceLength = 10000;
@@ -56,9 +58,9 @@ public:
         int pauseBetweenAttemptsMs = 1000;
     };
 
-    TranslationViewController(QXDictionaryTranslationController& controller, Environment environment,
+    TranslationViewController(skl::dictionary::QXDictionaryTranslationController& controller, Environment environment,
                               QWidget* parent = nullptr);
-    explicit TranslationViewController(QXDictionaryTranslationController& controller);
+    explicit TranslationViewController(skl::dictionary::QXDictionaryTranslationController& controller);
     ~TranslationViewController() override;
 
     TranslationViewControllerDelegate* delegate() const { return m_delegate; }
@@ -102,7 +104,7 @@ private:
     void deliverResult(const std::shared_ptr<TranslationOperation>& operation, const QString& result);
     QString localized(const QString& key) const;
 
-    QXDictionaryTranslationController& m_controller;
+    skl::dictionary::QXDictionaryTranslationController& m_controller;
     Environment m_environment;
     TranslationViewControllerDelegate* m_delegate = nullptr;
     std::unique_ptr<skl::foundation::QXOperationQueue> m_translationOperationQueue;

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace skl::dictionary {
+
 using namespace skl::foundation;
 
 namespace {
@@ -208,3 +210,5 @@ QString DefaultDictionaryDataSourceRepository::dbPathOfLingoesWithDictionaryID_e
                                                                                      ErrorSlot error) {
     return specialDictionaryPath(QStringLiteral("lingoes"), dictionaryID, error);
 }
+
+}  // namespace skl::dictionary

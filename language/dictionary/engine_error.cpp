@@ -1,5 +1,7 @@
 #include "language/dictionary/engine_error.h"
 
+namespace skl::dictionary {
+
 using namespace skl::foundation;
 
 namespace dictionary_error {
@@ -45,3 +47,5 @@ QString domainOf(const QXError& error) {
 }
 
 }  // namespace dictionary_error
+
+}  // namespace skl::dictionary

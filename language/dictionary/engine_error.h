@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace skl::dictionary {
+
 // How the dictionary components hand failures back: an error object with the
 // reporting class's name as domain, a code (1 "Operation Failed",
 // 2 "Parameter Invalidity", 3 "Network Failed"), the source line and the
@@ -34,3 +36,5 @@ QString detailOf(const skl::foundation::QXError& error);
 QString domainOf(const skl::foundation::QXError& error);
 
 }  // namespace dictionary_error
+
+}  // namespace skl::dictionary

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+namespace skl::dictionary {
+
 // One look-up of a result page: the page is fetched and read with the HTML
 // parser on the calling thread. A newer look-up of the same engine cancels
 // the ones still waiting (see PageSearchQueue).
@@ -49,3 +51,5 @@ private:
     QMutex m_lock;
     QList<std::shared_ptr<PageSearchOperation>> m_running;
 };
+
+}  // namespace skl::dictionary

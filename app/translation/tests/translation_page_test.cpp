@@ -17,6 +17,8 @@
 
 #include <cstdlib>
 
+using namespace skl::dictionary;
+
 namespace {
 
 using testkit::HttpStub;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace skl::dictionary;
+
 using namespace skl::foundation;
 
 namespace {

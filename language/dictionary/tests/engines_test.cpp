@@ -10,6 +10,8 @@
 
 #include <thread>
 
+using namespace skl::dictionary;
+
 using namespace skl::foundation;
 
 namespace {

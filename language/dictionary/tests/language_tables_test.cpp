@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace skl::dictionary;
+
 using namespace skl::foundation;
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include <QTemporaryDir>
 
+using namespace skl::dictionary;
+
 using namespace skl::foundation;
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs) {

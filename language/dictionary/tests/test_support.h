@@ -23,13 +23,13 @@ public:
     explicit StubbedServices(const testkit::HttpStub& site);
     ~StubbedServices();
 
-    EngineServices& services() { return EngineServices::shared(); }
+    skl::dictionary::EngineServices& services() { return skl::dictionary::EngineServices::shared(); }
     // Stored integers (the settings' -99 rule for the rest).
     QHash<QString, qint64> integers;
     bool reachable = true;
 
 private:
-    EngineServices m_saved;
+    skl::dictionary::EngineServices m_saved;
     std::unique_ptr<class QTemporaryDir> m_folder;
     std::unique_ptr<skl::foundation::QXSettingsController> m_settings;
 };
