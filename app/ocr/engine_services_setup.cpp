@@ -45,7 +45,7 @@ void wireEngineServices(const QString& resourceDirectory) {
     EngineServices::shared().dictionaryForms = std::make_shared<EngineDictionaryForms>();
     QXLogController::sharedLogWithMask_format(1, "%s Engine resources: %s", Q_FUNC_INFO, folder.c_str());
     // Without its tables the converter hands Simplified text back unchanged.
-    for (const auto& file : chineseconv::kConversionFiles) {
+    for (const auto& file : skl::chineseconv::kConversionFiles) {
         const QString path = QString::fromStdString(folder) + QLatin1Char('/') + QLatin1String(file.name);
         if (!QFileInfo::exists(path))
             QXLogController::sharedLogWithMask_format(1, "%s Missing data file: %s", Q_FUNC_INFO, qPrintable(path));
