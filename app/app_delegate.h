@@ -9,6 +9,8 @@
 #include "app/update_proc.h"
 #include "phonelink/phone_link_preferences.h"
 
+namespace skl::app {
+
 class MainWindowController;
 
 // The application's start-up steps after the main window is up: crash
@@ -56,3 +58,5 @@ skl::phonelink::PhoneLinkPreferences ApplicationPhoneLinkPreferences();
 // The crash-report client: a stand-in that only notes that crash reports
 // are not collected.
 void StartCrashReporter();
+
+}  // namespace skl::app

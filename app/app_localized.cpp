@@ -6,6 +6,8 @@
 
 #include "foundation/helpers/localized.h"
 
+namespace skl::app {
+
 using namespace skl::foundation;
 
 QString AppLocalized(const QString& key) {
@@ -21,3 +23,5 @@ void InstallApplicationTexts() {
     for (auto it = object.begin(); it != object.end(); ++it) entries.insert(it.key(), it->toString());
     QXLocalization::installTable(QStringLiteral("Localizable"), entries);
 }
+
+}  // namespace skl::app

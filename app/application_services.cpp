@@ -8,6 +8,8 @@
 #include "language/dictionary/data_source_repository.h"
 #include "language/dictionary/dictionary_translation_controller.h"
 
+namespace skl::app {
+
 using namespace skl::dictionary;
 
 void WireApplicationServices(const QString& resourceDirectory) {
@@ -19,3 +21,5 @@ void InitializeDictionaryComponent(QXDictionaryTranslationController& dictionary
     dictionary.setClassOfDataSourceRepository(std::make_shared<DefaultDictionaryDataSourceRepository>());
     dictionary.setArrayOfAvailableOCRLanguages(VoiceRecognitionController::googleEngineSupportLanguages());
 }
+
+}  // namespace skl::app

@@ -9,6 +9,8 @@
 
 #include "foundation/log/log_controller.h"
 
+namespace skl::app {
+
 using namespace skl::foundation;
 
 namespace {
@@ -175,3 +177,5 @@ void SignatureController::clearStroke() {
     m_writeStrokeArray.clear();
     m_strokeImage = QImage();
 }
+
+}  // namespace skl::app

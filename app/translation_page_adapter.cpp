@@ -5,6 +5,8 @@
 #include "language/dictionary/dictionary_translation_controller.h"
 #include "language/dictionary/language_preference.h"
 
+namespace skl::app {
+
 using namespace skl::dictionary;
 
 TranslationPageAdapter::TranslationPageAdapter(QXDictionaryTranslationController& controller)
@@ -54,3 +56,5 @@ void TranslationPageAdapter::translationViewController_didTranslateResultWithEng
                                                                                     int engineType) {
     if (m_window) m_window->translationViewController_didTranslateResultWithEngine(engineType);
 }
+
+}  // namespace skl::app

@@ -10,6 +10,8 @@ namespace skl::dictionary {
 class QXDictionaryTranslationController;
 }
 
+namespace skl::app {
+
 // The translation subsystem's page and preference page as the main window
 // uses them; the page's requests go to the main window.
 class TranslationPageAdapter : public TranslationPage, public TranslationViewControllerDelegate {
@@ -38,3 +40,5 @@ private:
     QPointer<TranslationViewController> m_page;
     QPointer<TranslationPreferenceViewController> m_preferencePage;
 };
+
+}  // namespace skl::app

@@ -9,6 +9,8 @@
 #include "app/app_localized.h"
 #include "foundation/settings/settings_controller.h"
 
+namespace skl::app {
+
 using namespace skl::foundation;
 
 QXUpdateProc* QXUpdateProc::getSharedQXUpdateProc() {
@@ -72,3 +74,5 @@ void QXUpdateProc::showDefaultUpdateWindowWithProductName(const QString& product
     });
     box->open();
 }
+
+}  // namespace skl::app

@@ -10,6 +10,8 @@
 #include "language/chineseconv/conversion_format.h"
 #include "language/chineseconv/traditional_convert_controller.h"
 
+namespace skl::app {
+
 using namespace skl::dictionary;
 
 using namespace skl::foundation;
@@ -53,3 +55,5 @@ void wireEngineServices(const QString& resourceDirectory) {
 }
 
 }  // namespace EngineServicesSetup
+
+}  // namespace skl::app

@@ -10,6 +10,8 @@
 
 #include "language/dictionary/engine_services.h"
 
+namespace skl::app {
+
 // The dictionary forms of words through the shared engine facade.
 class EngineDictionaryForms : public skl::dictionary::DictionaryFormService {
 public:
@@ -30,3 +32,5 @@ QString applicationResourceDirectory();
 void wireEngineServices(const QString& resourceDirectory = QString());
 
 }  // namespace EngineServicesSetup
+
+}  // namespace skl::app

@@ -4,6 +4,8 @@
 
 #include "foundation/helpers/localized.h"
 
+namespace skl::app {
+
 using namespace skl::foundation;
 
 namespace {
@@ -68,3 +70,5 @@ std::optional<QStringList> QXOCRControllerQt::prefixStringWithString_modeMask_ma
     for (const auto& s : *list) out << FromUtf16(s);
     return out;
 }
+
+}  // namespace skl::app

@@ -13,6 +13,8 @@
 
 #include <array>
 
+namespace skl::app {
+
 using namespace skl::dictionary;
 
 using namespace skl::foundation;
@@ -305,3 +307,5 @@ void PreferenceController::setDefaultLanguagePreference(const Environment& envir
     dictionary->saveTranslationLanguagePreferenceAsDefault();
     dictionary->loadAllSharedPreferenceFromSetting();
 }
+
+}  // namespace skl::app

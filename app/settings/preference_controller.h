@@ -17,6 +17,8 @@ namespace skl::dictionary {
 class TranslationLanguageDefaults;
 }
 
+namespace skl::app {
+
 // The application's preferences: one getter and one setter per preference
 // over the shared settings store, and the registration of their defaults.
 // Defaults are registered in memory at every start and never stored.
@@ -103,3 +105,5 @@ public:
     static QByteArray archivedPoint(const QPointF& point);
     static QPointF unarchivedPoint(const QByteArray& data);
 };
+
+}  // namespace skl::app

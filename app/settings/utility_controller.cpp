@@ -12,6 +12,8 @@
 
 #include <array>
 
+namespace skl::app {
+
 using namespace skl::foundation;
 
 namespace {
@@ -243,3 +245,5 @@ void UtilityController::setLaunchAtLogin(bool on) {
     XdgAutostartLoginItems items;
     setLaunchAtLogin(on, items);
 }
+
+}  // namespace skl::app

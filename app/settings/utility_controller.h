@@ -8,6 +8,8 @@ namespace skl::foundation {
 class LoginItems;
 }
 
+namespace skl::app {
+
 // The voice-note language number the phone sends with each voice file and
 // the voice preferences store (1-89).
 using SKLProtocolLanguage = qint64;
@@ -58,3 +60,5 @@ public:
     static bool isLaunchAtLogin();
     static void setLaunchAtLogin(bool on);
 };
+
+}  // namespace skl::app

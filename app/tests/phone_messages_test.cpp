@@ -12,6 +12,8 @@
 
 #include <cstring>
 
+using namespace skl::app;
+
 using namespace skl::foundation;
 
 namespace apptest {

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace skl::app;
+
 using namespace skl::dictionary;
 
 using namespace skl::foundation;

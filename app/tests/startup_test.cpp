@@ -16,6 +16,8 @@
 #include "testkit/temp_dir.h"
 #include "tools/wordlists/word_list_writer.h"
 
+using namespace skl::app;
+
 using namespace skl::dictionary;
 
 namespace apptest {

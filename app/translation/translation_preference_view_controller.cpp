@@ -9,6 +9,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+namespace skl::app {
+
 using namespace skl::dictionary;
 
 TranslationPreferenceViewController::TranslationPreferenceViewController(
@@ -47,3 +49,5 @@ void TranslationPreferenceViewController::loadSettingFromPreference() {
 void TranslationPreferenceViewController::engineSelectMatrixChanged(int column) {
     m_controller.translationLanguagePreference()->setEngineType(column == 0 ? 2 : 4);
 }
+
+}  // namespace skl::app

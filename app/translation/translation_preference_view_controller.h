@@ -11,6 +11,8 @@ namespace skl::dictionary {
 class QXDictionaryTranslationController;
 }
 
+namespace skl::app {
+
 // The preference window's page that chooses the translation engine: one row
 // of two choices, Google (engine type 2) and Baidu (4).
 class TranslationPreferenceViewController : public QWidget {
@@ -34,3 +36,5 @@ private:
     QGroupBox* m_translationEngineBox = nullptr;
     QButtonGroup* m_translationEngineSelectMatrix = nullptr;
 };
+
+}  // namespace skl::app

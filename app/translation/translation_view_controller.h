@@ -19,6 +19,9 @@ class QXDictionaryTranslationController;
 namespace skl::foundation {
 class QXOperationQueue;
 }
+
+namespace skl::app {
+
 class TranslationViewController;
 
 // The main window's side of the translation page.
@@ -125,3 +128,5 @@ private:
     QToolButton* m_ttsButton = nullptr;
     QToolButton* m_destCopyButton = nullptr;
 };
+
+}  // namespace skl::app

@@ -13,6 +13,8 @@
 
 #include <unzip.h>
 
+namespace skl::app {
+
 using namespace skl::foundation;
 
 namespace {
@@ -161,3 +163,5 @@ bool FFMpegInstaller::extractZip(const QString& zipPath, const QString& folder, 
     if (!ok && error) *error = QStringLiteral("Extraction failed");
     return ok;
 }
+
+}  // namespace skl::app

@@ -14,6 +14,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+namespace skl::app {
+
 using namespace skl::foundation;
 
 namespace {
@@ -130,3 +132,5 @@ bool FFMpegRequestWindowController::setInstallDirectory() {
     if (zip && !installed) m_dialogs.alert(m_secondStepWindow, QString(), localizedText("MLS_FFW_ERRORFILE"));
     return installed;
 }
+
+}  // namespace skl::app

@@ -12,6 +12,8 @@
 
 #include <atomic>
 
+namespace skl::app {
+
 using namespace skl::foundation;
 
 namespace {
@@ -76,3 +78,5 @@ VoiceInputDialogs& VoiceInputDialogs::shared() {
 void VoiceInputDialogs::setShared(VoiceInputDialogs* dialogs) {
     g_dialogs.store(dialogs);
 }
+
+}  // namespace skl::app

@@ -19,6 +19,8 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 
+namespace skl::app {
+
 using namespace skl::foundation;
 
 namespace {
@@ -343,3 +345,5 @@ void VoiceInputViewController::requestWindowController_didClosedWithInstallSucce
                                                                                    bool installed) {
     if (installed) m_dialogs.alert(this, QString(), localizedText("MLS_FFW_STEP3"));
 }
+
+}  // namespace skl::app

@@ -17,6 +17,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+namespace skl::app {
+
 using namespace skl::foundation;
 
 VoiceNotePreferenceViewController::VoiceNotePreferenceViewController(QWidget* parent) : QWidget(parent) {
@@ -232,3 +234,5 @@ void VoiceInputPreferenceViewController::symbolConvertCheckBoxClicked() {
 void VoiceInputPreferenceViewController::showVoiceCommandListButtonClicked() {
     if (!m_voiceCommandListAddress.isEmpty()) QDesktopServices::openUrl(QUrl(m_voiceCommandListAddress));
 }
+
+}  // namespace skl::app

@@ -17,6 +17,8 @@
 #include <cmath>
 #include <mutex>
 
+namespace skl::app {
+
 using namespace skl::foundation;
 
 namespace {
@@ -297,3 +299,5 @@ bool VoiceRecognitionController::runPiece(qint64 index, SKLProtocolLanguage lang
         }
     }
 }
+
+}  // namespace skl::app

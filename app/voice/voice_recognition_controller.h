@@ -10,6 +10,8 @@
 #include <atomic>
 #include <memory>
 
+namespace skl::app {
+
 class VoiceRecognitionController;
 
 // The listener of a recognition run; messages come from the recognising
@@ -89,3 +91,5 @@ private:
     std::atomic<bool> m_userCanceled{false};
     int m_attemptTimeoutMs = kAttemptTimeoutMs;
 };
+
+}  // namespace skl::app

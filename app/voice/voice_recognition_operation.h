@@ -10,6 +10,8 @@
 #include <atomic>
 #include <optional>
 
+namespace skl::app {
+
 class VoiceRecognitionOperation;
 
 class VoiceRecognitionOperationDelegate {
@@ -83,3 +85,5 @@ private:
     bool m_done = false;
     qint64 m_splitFileTaskPid = 0;  // the running ffmpeg, 0 when none
 };
+
+}  // namespace skl::app

@@ -10,6 +10,8 @@
 #include "foundation/helpers/localized.h"
 #include "language/chineseconv/traditional_convert_controller.h"
 
+using namespace skl::app;
+
 using namespace skl::dictionary;
 
 using namespace skl::foundation;

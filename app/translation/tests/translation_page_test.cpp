@@ -17,6 +17,8 @@
 
 #include <cstdlib>
 
+using namespace skl::app;
+
 using namespace skl::dictionary;
 
 namespace {

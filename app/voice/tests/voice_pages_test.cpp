@@ -36,6 +36,8 @@
 #include "testkit/qt_event_loop.h"
 #include "testkit/temp_dir.h"
 
+using namespace skl::app;
+
 using namespace skl::foundation;
 
 namespace {
