@@ -13,6 +13,10 @@
 #include "foundation/paths/path_controller.h"
 #include "phonelink/phone_connection_controller.h"
 
+namespace skl::app {
+
+using namespace skl::foundation;
+
 skl::phonelink::PhoneLinkPreferences ApplicationPhoneLinkPreferences() {
     return {[] { return PreferenceController::defaultVoiceFileLocation(); }};
 }
@@ -79,3 +83,5 @@ void AppDelegate::windowClosedUpdateAction() {
     QDBusConnection::sessionBus().send(signal);
     QCoreApplication::quit();
 }
+
+}  // namespace skl::app

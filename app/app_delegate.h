@@ -9,6 +9,8 @@
 #include "app/update_proc.h"
 #include "phonelink/phone_link_preferences.h"
 
+namespace skl::app {
+
 class MainWindowController;
 
 // The application's start-up steps after the main window is up: crash
@@ -21,7 +23,8 @@ public:
     // The log's mask: kLogMask, or the number in SKL_LOG_MASK (decimal or
     // 0x-hexadecimal; e.g. 927 adds the debug lines, which show the phone's text).
     static uint32_t logMask();
-    static constexpr uint64_t kActivityOptions = QXProcessActivity::kUserInitiatedAllowingIdleSystemSleep;
+    static constexpr uint64_t kActivityOptions =
+        skl::foundation::QXProcessActivity::kUserInitiatedAllowingIdleSystemSleep;
 
     explicit AppDelegate(MainWindowController* mainWindowController) : m_mainWindowController(mainWindowController) {}
 
@@ -41,12 +44,12 @@ public:
 
     QXUpdateProc* updateProc() const { return m_updateProc; }
     // The activity begun at launch, held for the life of the process.
-    const std::shared_ptr<QXProcessActivity::Token>& activeProcess() const { return m_activeProcess; }
+    const std::shared_ptr<skl::foundation::QXProcessActivity::Token>& activeProcess() const { return m_activeProcess; }
 
 private:
     MainWindowController* m_mainWindowController;
     QXUpdateProc* m_updateProc = nullptr;
-    std::shared_ptr<QXProcessActivity::Token> m_activeProcess;
+    std::shared_ptr<skl::foundation::QXProcessActivity::Token> m_activeProcess;
 };
 
 // The preferences the phone link reads, from the application's settings.
@@ -55,3 +58,5 @@ skl::phonelink::PhoneLinkPreferences ApplicationPhoneLinkPreferences();
 // The crash-report client: a stand-in that only notes that crash reports
 // are not collected.
 void StartCrashReporter();
+
+}  // namespace skl::app

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+namespace skl::app {
+
 QImage AppIcon(int size) {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -25,3 +27,5 @@ QImage AppIcon(int size) {
     painter.drawEllipse(QPointF(phone.center().x(), phone.bottom() - size * 0.08), size * 0.03, size * 0.03);
     return image;
 }
+
+}  // namespace skl::app

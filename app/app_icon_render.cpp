@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
         }
         const QString folder = root.filePath(QStringLiteral("%1x%1/apps").arg(size));
         const QString file = QDir(folder).filePath(QStringLiteral("skylatch.png"));
-        if (!QDir().mkpath(folder) || !AppIcon(size).save(file)) {
+        if (!QDir().mkpath(folder) || !skl::app::AppIcon(size).save(file)) {
             std::fprintf(stderr, "app_icon_render: cannot write %s\n", qPrintable(file));
             return 1;
         }

@@ -6,6 +6,10 @@
 
 #include "foundation/helpers/localized.h"
 
+namespace skl::app {
+
+using namespace skl::foundation;
+
 QString AppLocalized(const QString& key) {
     const QString text = QXLocalization::localizedFromTable(key, QStringLiteral("Application"));
     return text != key ? text : QXLocalization::localized(key);
@@ -19,3 +23,5 @@ void InstallApplicationTexts() {
     for (auto it = object.begin(); it != object.end(); ++it) entries.insert(it.key(), it->toString());
     QXLocalization::installTable(QStringLiteral("Localizable"), entries);
 }
+
+}  // namespace skl::app

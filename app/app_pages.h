@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace skl::app {
+
 // The main window's view of the voice input page. The voice-note subsystem
 // provides the page; until it is part of the build a placeholder stands in.
 class MainWindowController;
@@ -85,3 +87,5 @@ public:
 private:
     QPointer<QWidget> m_view;
 };
+
+}  // namespace skl::app

@@ -11,6 +11,10 @@
 #include "language/dictionary/data_source_repository.h"
 #include "language/dictionary/dictionary_translation_controller.h"
 
+namespace skl::app {
+
+using namespace skl::dictionary;
+
 QString InstalledResourceDirectory() {
 #ifdef SKL_INSTALLED_RESOURCE_DIR_FROM_BIN
     if (QCoreApplication::instance() == nullptr) return QString();
@@ -32,3 +36,5 @@ void InitializeDictionaryComponent(QXDictionaryTranslationController& dictionary
     dictionary.setClassOfDataSourceRepository(std::make_shared<DefaultDictionaryDataSourceRepository>());
     dictionary.setArrayOfAvailableOCRLanguages(VoiceRecognitionController::googleEngineSupportLanguages());
 }
+
+}  // namespace skl::app

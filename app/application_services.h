@@ -2,7 +2,11 @@
 
 #include <QString>
 
+namespace skl::dictionary {
 class QXDictionaryTranslationController;
+}
+
+namespace skl::app {
 
 // The process-wide services the application wires before its windows come
 // up: the interface texts, and the recognition engine with what hangs on it
@@ -18,4 +22,6 @@ QString InstalledResourceDirectory();
 
 // The dictionary component's configuration at launch: its data-source
 // repository and, as its languages, the Google speech languages.
-void InitializeDictionaryComponent(QXDictionaryTranslationController& dictionary);
+void InitializeDictionaryComponent(skl::dictionary::QXDictionaryTranslationController& dictionary);
+
+}  // namespace skl::app

@@ -1,5 +1,7 @@
 #include "app/injection_queue.h"
 
+namespace skl::app {
+
 InjectionQueue::InjectionQueue(QObject* parent) : QObject(parent) {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -20,3 +22,5 @@ void InjectionQueue::startNext() {
     if (m_jobs.empty()) return;
     m_timer.start(m_jobs.front().pauseMs);
 }
+
+}  // namespace skl::app

@@ -5,6 +5,8 @@
 #include <deque>
 #include <functional>
 
+namespace skl::app {
+
 // Runs typing jobs one after another on its thread, each after its own
 // pause, without blocking the event loop: a job waits for the one before it
 // to finish, then for its pause, so text and keys reach the front
@@ -25,3 +27,5 @@ private:
     std::deque<Job> m_jobs;
     QTimer m_timer;
 };
+
+}  // namespace skl::app

@@ -24,6 +24,12 @@
 #include "platform/keyevents/xtest_key_event_poster.h"
 #include "platform/workspace/x11_workspace.h"
 
+using namespace skl::app;
+
+using namespace skl::dictionary;
+
+using namespace skl::foundation;
+
 namespace {
 
 // Without a display the windows are drawn off screen; the phone link and

@@ -22,6 +22,10 @@
 #include "app/window_geometry.h"
 #include "foundation/log/log_controller.h"
 
+namespace skl::app {
+
+using namespace skl::foundation;
+
 using skl::phonelink::ConnectionState;
 using skl::phonelink::PhoneConnectionController;
 namespace VirtualKey = skl::platform::VirtualKey;
@@ -726,3 +730,5 @@ void MainWindowController::connectionController_requestSetPoint(PhoneConnectionC
 void MainWindowController::connectionController_requestSwitchPresentMode(PhoneConnectionController*, QSizeF size) {
     showPresentWindowWithSize(size);
 }
+
+}  // namespace skl::app

@@ -19,6 +19,9 @@
 class QLabel;
 class QMenu;
 class QToolButton;
+
+namespace skl::app {
+
 class MinimizeWindowController;
 
 class SendMessageAndCommandController;
@@ -252,3 +255,5 @@ private:
     bool m_isSymbolKeyboardShown = false;
     InjectionQueue m_injectionQueue;
 };
+
+}  // namespace skl::app

@@ -6,6 +6,8 @@
 
 #include "app/app_icon.h"
 
+namespace skl::app {
+
 MinimizeWindow::MinimizeWindow() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("MinimizeWindow"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -59,3 +61,5 @@ void MinimizeWindowController::deminimizeMainWindow() {
     m_mainWindow->show();
     m_mainWindow->raise();
 }
+
+}  // namespace skl::app

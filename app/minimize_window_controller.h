@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QWidget>
 
+namespace skl::app {
+
 class MinimizeWindow;
 
 class MinimizeWindowDelegate {
@@ -54,3 +56,5 @@ private:
     QRect m_mainWindowFrameBeforeMinimize;
     bool m_isMinimized = false;
 };
+
+}  // namespace skl::app

@@ -22,6 +22,10 @@
 #include "foundation/support/support_controller.h"
 #include "foundation/system/system_info_controller.h"
 
+namespace skl::app {
+
+using namespace skl::foundation;
+
 namespace {
 
 void ShowConnectionState(QLabel* field, const QString& text, const QColor& color) {
@@ -288,3 +292,5 @@ void PreferenceWindowController::showGeneralPage() {
 void PreferenceWindowController::showAboutPage() {
     m_tabView->setCurrentIndex(m_tabView->count() - 1);
 }
+
+}  // namespace skl::app

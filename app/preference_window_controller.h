@@ -13,6 +13,9 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QTextEdit;
+
+namespace skl::app {
+
 class PreferenceWindowController;
 
 // What the preference pages show of the phone link.
@@ -144,3 +147,5 @@ private:
 // The server the manual and the application's installer are downloaded
 // from (the "DownloadServer" setting; none by default).
 QString DownloadServer();
+
+}  // namespace skl::app

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QRadialGradient>
 
+namespace skl::app {
+
 void PresentTrackView::paintEvent(QPaintEvent*) {
     if (m_laserPointRect.isEmpty()) return;
     QPainter painter(this);
@@ -46,3 +48,5 @@ void PresentWindowController::keyPressEvent(QKeyEvent* event) {
 void PresentWindowController::resizeEvent(QResizeEvent*) {
     m_presentTrackView->setGeometry(rect());
 }
+
+}  // namespace skl::app

@@ -3,6 +3,8 @@
 #include <QRectF>
 #include <QWidget>
 
+namespace skl::app {
+
 // Draws the laser dot of the presentation pointer into its rectangle (top-left
 // origin); an empty rectangle draws nothing.
 class PresentTrackView : public QWidget {
@@ -37,3 +39,5 @@ protected:
 private:
     PresentTrackView* m_presentTrackView;
 };
+
+}  // namespace skl::app

@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <algorithm>
 
+namespace skl::app {
+
 using skl::platform::KeyModifier::kCommand;
 using skl::platform::KeyModifier::kCommandAlternate;
 using skl::platform::KeyModifier::kNone;
@@ -128,3 +130,5 @@ QVariant SendMessageAndCommandController::voiceCommandListWithLanguageID(uint64_
 QVariant SendMessageAndCommandController::symbolReplaceListWithLanguageID(uint64_t languageID) const {
     return symbolReplaceDictionary().value(dictionaryKeyFromLangaugeID(languageID));
 }
+
+}  // namespace skl::app

@@ -7,6 +7,8 @@
 
 #include "platform/keyevents/key_event_poster.h"
 
+namespace skl::app {
+
 // Types into the front application without talking to it: text or an image
 // goes on the clipboard and a paste keystroke (Control-V) follows, or single
 // keystrokes are posted. Phone text can first pass through the spoken
@@ -54,3 +56,5 @@ public:
 private:
     Environment m_environment;
 };
+
+}  // namespace skl::app

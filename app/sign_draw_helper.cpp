@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <new>
 
+namespace skl::app {
+
 namespace {
 
 float Clamp(float x, float lo, float hi) {
@@ -148,3 +150,5 @@ void SDHFreeOutline(SDHOutline** outlines) {
     delete[] * outlines;
     *outlines = nullptr;
 }
+
+}  // namespace skl::app

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace skl::app {
+
 // Stroke smoothing for signatures: pen points become cubic curve segments
 // that join at midpoints, and each segment an outline whose width follows the
 // pen's speed (points farther apart draw wider), with pointed stroke ends.
@@ -81,3 +83,5 @@ void SDHSetScale(int64_t scale);
 // SDHFreeOutline (null when there is none).
 int SDHBuildOutline(SDHOutline** outlines);
 void SDHFreeOutline(SDHOutline** outlines);
+
+}  // namespace skl::app

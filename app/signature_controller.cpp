@@ -9,6 +9,10 @@
 
 #include "foundation/log/log_controller.h"
 
+namespace skl::app {
+
+using namespace skl::foundation;
+
 namespace {
 
 QString SizeText(QSizeF s) {
@@ -173,3 +177,5 @@ void SignatureController::clearStroke() {
     m_writeStrokeArray.clear();
     m_strokeImage = QImage();
 }
+
+}  // namespace skl::app

@@ -12,6 +12,8 @@
 #include "app/sign_draw_helper.h"
 #include "phonelink/phone_connection_controller_delegate.h"
 
+namespace skl::app {
+
 class SignatureController;
 
 // Receives each rendered signature (a null image when nothing was drawn).
@@ -94,3 +96,5 @@ private:
     QImage m_strokeImage;
     SignDrawHelper m_helper;
 };
+
+}  // namespace skl::app

@@ -10,6 +10,8 @@
 #include "app/settings/utility_controller.h"
 #include "app/window_geometry.h"
 
+namespace skl::app {
+
 namespace {
 
 QString SymbolTitle(const QVariantMap& list, int index, bool fullWidth) {
@@ -136,3 +138,5 @@ void SymbolKeyboardViewController::showSymbolKeyboard() {
 void SymbolKeyboardViewController::hideSymbolKeyboard() {
     m_symbolKeyboard->hide();
 }
+
+}  // namespace skl::app

@@ -6,6 +6,9 @@
 
 class QPushButton;
 class QToolButton;
+
+namespace skl::app {
+
 class SymbolKeyboardViewController;
 
 // The main window's side of the symbol keyboard (the name is spelled so).
@@ -72,3 +75,5 @@ private:
     QToolButton* m_switchSymbolWidthButton = nullptr;
     QToolButton* m_showSymbolkeyboardButton = nullptr;
 };
+
+}  // namespace skl::app

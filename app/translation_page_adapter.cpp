@@ -5,6 +5,10 @@
 #include "language/dictionary/dictionary_translation_controller.h"
 #include "language/dictionary/language_preference.h"
 
+namespace skl::app {
+
+using namespace skl::dictionary;
+
 TranslationPageAdapter::TranslationPageAdapter(QXDictionaryTranslationController& controller)
     : m_controller(controller),
       m_page(new TranslationViewController(controller)),
@@ -52,3 +56,5 @@ void TranslationPageAdapter::translationViewController_didTranslateResultWithEng
                                                                                     int engineType) {
     if (m_window) m_window->translationViewController_didTranslateResultWithEngine(engineType);
 }
+
+}  // namespace skl::app

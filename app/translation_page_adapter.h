@@ -6,13 +6,17 @@
 #include "app/translation/translation_preference_view_controller.h"
 #include "app/translation/translation_view_controller.h"
 
+namespace skl::dictionary {
 class QXDictionaryTranslationController;
+}
+
+namespace skl::app {
 
 // The translation subsystem's page and preference page as the main window
 // uses them; the page's requests go to the main window.
 class TranslationPageAdapter : public TranslationPage, public TranslationViewControllerDelegate {
 public:
-    explicit TranslationPageAdapter(QXDictionaryTranslationController& controller);
+    explicit TranslationPageAdapter(skl::dictionary::QXDictionaryTranslationController& controller);
     ~TranslationPageAdapter() override;
 
     void attach(MainWindowController* window) override { m_window = window; }
@@ -31,8 +35,10 @@ public:
     TranslationViewController* page() const { return m_page; }
 
 private:
-    QXDictionaryTranslationController& m_controller;
+    skl::dictionary::QXDictionaryTranslationController& m_controller;
     MainWindowController* m_window = nullptr;
     QPointer<TranslationViewController> m_page;
     QPointer<TranslationPreferenceViewController> m_preferencePage;
 };
+
+}  // namespace skl::app

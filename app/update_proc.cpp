@@ -9,6 +9,10 @@
 #include "app/app_localized.h"
 #include "foundation/settings/settings_controller.h"
 
+namespace skl::app {
+
+using namespace skl::foundation;
+
 QXUpdateProc* QXUpdateProc::getSharedQXUpdateProc() {
     static QXUpdateProc* shared = new QXUpdateProc;
     return shared;
@@ -70,3 +74,5 @@ void QXUpdateProc::showDefaultUpdateWindowWithProductName(const QString& product
     });
     box->open();
 }
+
+}  // namespace skl::app

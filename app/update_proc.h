@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <functional>
 
+namespace skl::app {
+
 // The update component's listener.
 class QXUpdateProcDelegate {
 public:
@@ -44,3 +46,5 @@ private:
     QNetworkAccessManager* m_network = nullptr;
     QUrl m_offeredUrl;
 };
+
+}  // namespace skl::app

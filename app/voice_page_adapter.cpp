@@ -6,6 +6,8 @@
 #include "app/main_window_controller.h"
 #include "app/voice/voice_preference_pages.h"
 
+namespace skl::app {
+
 VoicePageAdapter::VoicePageAdapter(VoiceRecognitionController& recognizer, VoiceInputDialogs& dialogs,
                                    std::function<void()> cancelTransfer)
     : m_page(new VoiceInputViewController(recognizer, dialogs)) {
@@ -85,3 +87,5 @@ void VoicePageAdapter::voiceInputViewControllerStartResultEditing(VoiceInputView
 void VoicePageAdapter::voiceInputViewControllerReset(VoiceInputViewController*) {
     if (m_window) m_window->voiceInputViewControllerReset();
 }
+
+}  // namespace skl::app

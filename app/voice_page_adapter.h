@@ -6,6 +6,8 @@
 #include "app/app_pages.h"
 #include "app/voice/voice_input_view_controller.h"
 
+namespace skl::app {
+
 class VoiceRecognitionController;
 class VoiceInputDialogs;
 
@@ -43,3 +45,5 @@ private:
     class VoiceNotePreferenceViewController* m_notePreferences = nullptr;
     class VoiceInputPreferenceViewController* m_inputPreferences = nullptr;
 };
+
+}  // namespace skl::app

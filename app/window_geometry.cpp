@@ -4,6 +4,8 @@
 #include <QScreen>
 #include <cmath>
 
+namespace skl::app {
+
 namespace WindowGeometry {
 
 int mainScreenHeight() {
@@ -21,3 +23,5 @@ QPointF storedOriginFromTopLeft(QPoint topLeft, int screenHeight) {
 }
 
 }  // namespace WindowGeometry
+
+}  // namespace skl::app

@@ -3,6 +3,8 @@
 #include <QPoint>
 #include <QPointF>
 
+namespace skl::app {
+
 constexpr int kEditingKeyWidth = 28;
 
 // The stored main-window origin is the window's top-left corner with the y
@@ -14,3 +16,5 @@ int mainScreenHeight();
 QPoint topLeftFromStoredOrigin(QPointF origin, int screenHeight = mainScreenHeight());
 QPointF storedOriginFromTopLeft(QPoint topLeft, int screenHeight = mainScreenHeight());
 }  // namespace WindowGeometry
+
+}  // namespace skl::app

@@ -7,6 +7,8 @@
 #include "phonelink/phonelink_text.h"
 #include "phonelink/protocol/protocol_message_data_factory.h"
 
+using namespace skl::foundation;
+
 namespace skl::phonelink {
 
 using namespace protocol;

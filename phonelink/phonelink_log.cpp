@@ -7,6 +7,8 @@
 
 #include "foundation/log/log_controller.h"
 
+using namespace skl::foundation;
+
 namespace skl::phonelink {
 
 namespace {

@@ -11,6 +11,8 @@
 #include "phonelink/protocol/protocol_message_data_factory.h"
 #include "phonelink/protocol/protocol_status_notification_data_model.h"
 
+using namespace skl::foundation;
+
 namespace skl::phonelink {
 
 using namespace protocol;

@@ -10,6 +10,12 @@
 #include "language/chineseconv/conversion_format.h"
 #include "language/chineseconv/traditional_convert_controller.h"
 
+namespace skl::app {
+
+using namespace skl::dictionary;
+
+using namespace skl::foundation;
+
 qint64 EngineDictionaryForms::modeMaskFromString(const QString& language) {
     return QXOCRControllerQt::modeMaskFromString(language);
 }
@@ -41,7 +47,7 @@ void wireEngineServices(const QString& resourceDirectory) {
     EngineServices::shared().dictionaryForms = std::make_shared<EngineDictionaryForms>();
     QXLogController::sharedLogWithMask_format(1, "%s Engine resources: %s", Q_FUNC_INFO, folder.c_str());
     // Without its tables the converter hands Simplified text back unchanged.
-    for (const auto& file : chineseconv::kConversionFiles) {
+    for (const auto& file : skl::chineseconv::kConversionFiles) {
         const QString path = QString::fromStdString(folder) + QLatin1Char('/') + QLatin1String(file.name);
         if (!QFileInfo::exists(path))
             QXLogController::sharedLogWithMask_format(1, "%s Missing data file: %s", Q_FUNC_INFO, qPrintable(path));
@@ -49,3 +55,5 @@ void wireEngineServices(const QString& resourceDirectory) {
 }
 
 }  // namespace EngineServicesSetup
+
+}  // namespace skl::app

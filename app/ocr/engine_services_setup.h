@@ -10,8 +10,10 @@
 
 #include "language/dictionary/engine_services.h"
 
+namespace skl::app {
+
 // The dictionary forms of words through the shared engine facade.
-class EngineDictionaryForms : public DictionaryFormService {
+class EngineDictionaryForms : public skl::dictionary::DictionaryFormService {
 public:
     qint64 modeMaskFromString(const QString& language) override;
     QString prototypeWordFromString_modeMask(const QString& word, qint64 modeMask) override;
@@ -30,3 +32,5 @@ QString applicationResourceDirectory();
 void wireEngineServices(const QString& resourceDirectory = QString());
 
 }  // namespace EngineServicesSetup
+
+}  // namespace skl::app

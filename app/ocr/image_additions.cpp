@@ -11,6 +11,8 @@
 
 #include "app/ocr/image_bitmap.h"
 
+namespace skl::app {
+
 namespace {
 
 QByteArray Encode(const QImage& image, const char* format, int quality) {
@@ -244,3 +246,5 @@ QImage ImageAdditions::imageExpandedWithFixedCornerCap_newSize(const QImage& ima
     painter.end();
     return out;
 }
+
+}  // namespace skl::app

@@ -13,6 +13,8 @@
 #include <QString>
 #include <cstdint>
 
+namespace skl::app {
+
 class ImageAdditions {
 public:
     // The pixel size of the image.
@@ -66,3 +68,5 @@ public:
     // their length, the centre both ways.
     static QImage imageExpandedWithFixedCornerCap_newSize(const QImage& image, int cap, QSize size);
 };
+
+}  // namespace skl::app

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace skl::app {
+
 using engine::BITMAPPTR;
 using engine::tagBITMAPINFOHEADER;
 using engine::tagRGBQUAD;
@@ -190,3 +192,5 @@ QSize ImageBitmap::pointSize(const QImage& image) {
     const double ratio = image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1.0;
     return QSize(static_cast<int>(image.width() / ratio), static_cast<int>(image.height() / ratio));
 }
+
+}  // namespace skl::app

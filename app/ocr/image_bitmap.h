@@ -10,6 +10,8 @@
 
 #include "base/bitmap_record.h"
 
+namespace skl::app {
+
 class ImageBitmap {
 public:
     // Bytes per stored row: ((width x bitCount + 31) >> 5) x 4.
@@ -49,3 +51,5 @@ public:
     // The image's size in points (pixel size over the device pixel ratio).
     static QSize pointSize(const QImage& image);
 };
+
+}  // namespace skl::app

@@ -4,6 +4,10 @@
 
 #include "foundation/helpers/localized.h"
 
+namespace skl::app {
+
+using namespace skl::foundation;
+
 namespace {
 
 std::u16string ToUtf16(const QString& s) {
@@ -66,3 +70,5 @@ std::optional<QStringList> QXOCRControllerQt::prefixStringWithString_modeMask_ma
     for (const auto& s : *list) out << FromUtf16(s);
     return out;
 }
+
+}  // namespace skl::app

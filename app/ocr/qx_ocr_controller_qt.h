@@ -10,6 +10,8 @@
 
 #include "api/facade/qx_ocr_controller.h"
 
+namespace skl::app {
+
 class QXOCRControllerQt {
 public:
     // The shared engine facade; its first use routes language-name look-ups
@@ -28,3 +30,5 @@ public:
                                                                                          quint32 modeMask,
                                                                                          qint64 maxPredictionCount);
 };
+
+}  // namespace skl::app

@@ -13,6 +13,12 @@
 
 #include <array>
 
+namespace skl::app {
+
+using namespace skl::dictionary;
+
+using namespace skl::foundation;
+
 #define PREFERENCE_KEY(name) QStringLiteral("PreferenceController_" name)
 
 const QString PreferenceController::kMainWindowOriginKey = PREFERENCE_KEY("MainWindowOrigin");
@@ -301,3 +307,5 @@ void PreferenceController::setDefaultLanguagePreference(const Environment& envir
     dictionary->saveTranslationLanguagePreferenceAsDefault();
     dictionary->loadAllSharedPreferenceFromSetting();
 }
+
+}  // namespace skl::app

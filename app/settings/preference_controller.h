@@ -10,13 +10,19 @@
 
 #include <optional>
 
+namespace skl::foundation {
 class LoginItems;
+}
+namespace skl::dictionary {
 class TranslationLanguageDefaults;
+}
+
+namespace skl::app {
 
 // The application's preferences: one getter and one setter per preference
 // over the shared settings store, and the registration of their defaults.
 // Defaults are registered in memory at every start and never stored.
-class PreferenceController : public QXSettingsController {
+class PreferenceController : public skl::foundation::QXSettingsController {
 public:
     // Keys.
     static const QString kMainWindowOriginKey;
@@ -44,13 +50,13 @@ public:
     struct Environment {
         std::optional<QSizeF> mainScreenVisibleSize;  // none without a main screen
         QString documentsDirectory;
-        AppLanguage appLanguage = 0;
-        LocaleRegion localeRegion = QXSystemInfoController::kDefaultRegion;
-        TranslationLanguageDefaults* dictionary = nullptr;  // none: the translation steps are skipped
-        LoginItems* loginItems = nullptr;                   // none: the user's XDG autostart entries
-        QString program;                                    // the program launched at login
+        skl::foundation::AppLanguage appLanguage = 0;
+        skl::foundation::LocaleRegion localeRegion = skl::foundation::QXSystemInfoController::kDefaultRegion;
+        skl::dictionary::TranslationLanguageDefaults* dictionary = nullptr;  // none: the translation steps are skipped
+        skl::foundation::LoginItems* loginItems = nullptr;                   // none: the user's XDG autostart entries
+        QString program;                                                     // the program launched at login
 
-        static Environment current(TranslationLanguageDefaults* dictionary = nullptr);
+        static Environment current(skl::dictionary::TranslationLanguageDefaults* dictionary = nullptr);
     };
 
     static QPointF mainWindowOrigin();
@@ -85,9 +91,9 @@ public:
     static void setDefaultLanguagePreference(const Environment& environment);
 
     static QString stringOfDictionaryTranslationLanguageBySystemLanguage();
-    static QString stringOfDictionaryTranslationLanguageBySystemLanguage(AppLanguage language);
+    static QString stringOfDictionaryTranslationLanguageBySystemLanguage(skl::foundation::AppLanguage language);
     static SKLProtocolLanguage baiduVoiceRecognitionLanguageBySystemLanguage();
-    static SKLProtocolLanguage baiduVoiceRecognitionLanguageBySystemLanguage(AppLanguage language);
+    static SKLProtocolLanguage baiduVoiceRecognitionLanguageBySystemLanguage(skl::foundation::AppLanguage language);
     static QStringList defaultSelectedVoiceRecognitionLanguagesOfGoogle();
     static QStringList defaultVoiceRecognitionLanguagesOfBaidu();
 
@@ -99,3 +105,5 @@ public:
     static QByteArray archivedPoint(const QPointF& point);
     static QPointF unarchivedPoint(const QByteArray& data);
 };
+
+}  // namespace skl::app

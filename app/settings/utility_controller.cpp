@@ -12,6 +12,10 @@
 
 #include <array>
 
+namespace skl::app {
+
+using namespace skl::foundation;
+
 namespace {
 
 struct VoiceLanguage {
@@ -241,3 +245,5 @@ void UtilityController::setLaunchAtLogin(bool on) {
     XdgAutostartLoginItems items;
     setLaunchAtLogin(on, items);
 }
+
+}  // namespace skl::app

@@ -4,7 +4,11 @@
 #include <QString>
 #include <QVariantMap>
 
+namespace skl::foundation {
 class LoginItems;
+}
+
+namespace skl::app {
 
 // The voice-note language number the phone sends with each voice file and
 // the voice preferences store (1-89).
@@ -49,10 +53,12 @@ public:
 
     // Launch at login over the user's login items, for this program (by
     // default the running executable).
-    static bool isLaunchAtLogin(LoginItems& items, const QString& program = QString());
-    static void setLaunchAtLogin(bool on, LoginItems& items, const QString& program = QString());
+    static bool isLaunchAtLogin(skl::foundation::LoginItems& items, const QString& program = QString());
+    static void setLaunchAtLogin(bool on, skl::foundation::LoginItems& items, const QString& program = QString());
     // The last item that refers to the program; false when there is none.
-    static bool itemRefInLoginItems(LoginItems& items, const QString& program, QString* itemId);
+    static bool itemRefInLoginItems(skl::foundation::LoginItems& items, const QString& program, QString* itemId);
     static bool isLaunchAtLogin();
     static void setLaunchAtLogin(bool on);
 };
+
+}  // namespace skl::app

@@ -23,6 +23,8 @@
 #include "testkit/phone_client.h"
 #include "testkit/qt_event_loop.h"
 
+using namespace skl::app;
+
 namespace apptest {
 
 using F = skl::protocol::SKLProtocolMessageDataFactory;

@@ -10,6 +10,8 @@
 #include "app/tests/app_test_env.h"
 #include "platform/keyevents/key_event_poster.h"
 
+using namespace skl::app;
+
 namespace {
 
 using skl::platform::KeyModifier::kCommand;

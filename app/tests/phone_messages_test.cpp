@@ -12,6 +12,10 @@
 
 #include <cstring>
 
+using namespace skl::app;
+
+using namespace skl::foundation;
+
 namespace apptest {
 namespace {
 

@@ -15,6 +15,12 @@
 
 #include <gtest/gtest.h>
 
+using namespace skl::app;
+
+using namespace skl::dictionary;
+
+using namespace skl::foundation;
+
 namespace {
 
 class RecordingDictionary : public TranslationLanguageDefaults {

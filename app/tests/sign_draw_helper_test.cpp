@@ -4,6 +4,8 @@
 
 #include "app/sign_draw_helper.h"
 
+using namespace skl::app;
+
 namespace {
 
 TEST(SignDrawHelper, PointsCloserThanTwoAreDroppedPerAxisTruncated) {

@@ -6,6 +6,8 @@
 
 #include "app/tests/app_fixture.h"
 
+using namespace skl::app;
+
 namespace apptest {
 namespace {
 

@@ -16,6 +16,10 @@
 #include "testkit/temp_dir.h"
 #include "tools/wordlists/word_list_writer.h"
 
+using namespace skl::app;
+
+using namespace skl::dictionary;
+
 namespace apptest {
 namespace {
 
@@ -28,7 +32,7 @@ namespace {
 class StartUpFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const auto& file : chineseconv::kConversionFiles) {
+        for (const auto& file : skl::chineseconv::kConversionFiles) {
             std::filesystem::copy_file(std::filesystem::path(SKL_TEST_RESOURCE_DIR) / file.name, m_dir.file(file.name));
         }
         wordlists::WordList8 list;

@@ -9,6 +9,10 @@
 #include "language/dictionary/language_preference.h"
 #include "language/dictionary/translation_language_defaults.h"
 
+using namespace skl::app;
+
+using namespace skl::dictionary;
+
 namespace apptest {
 namespace {
 

@@ -8,6 +8,8 @@
 #include "app/present_window_controller.h"
 #include "app/update_proc.h"
 
+using namespace skl::app;
+
 namespace {
 
 TEST(UpdateProc, ProductVersionAndFeed) {

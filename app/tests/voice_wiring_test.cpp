@@ -7,6 +7,8 @@
 #include "app/tests/app_fixture.h"
 #include "app/voice_page_adapter.h"
 
+using namespace skl::app;
+
 namespace apptest {
 namespace {
 

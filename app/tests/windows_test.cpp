@@ -15,6 +15,8 @@
 #include "app/window_geometry.h"
 #include "foundation/support/support_controller.h"
 
+using namespace skl::app;
+
 namespace apptest {
 namespace {
 

@@ -16,6 +16,8 @@
 #include "platform/keyevents/xtest_key_event_poster.h"
 #include "platform/workspace/x11_workspace.h"
 
+using namespace skl::app;
+
 namespace apptest {
 
 // A window with a text field that has the keyboard focus; prints READY when

@@ -9,6 +9,10 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+namespace skl::app {
+
+using namespace skl::dictionary;
+
 TranslationPreferenceViewController::TranslationPreferenceViewController(
     QXDictionaryTranslationController& controller, std::function<QString(const QString&)> localized, QWidget* parent)
     : QWidget(parent), m_controller(controller) {
@@ -45,3 +49,5 @@ void TranslationPreferenceViewController::loadSettingFromPreference() {
 void TranslationPreferenceViewController::engineSelectMatrixChanged(int column) {
     m_controller.translationLanguagePreference()->setEngineType(column == 0 ? 2 : 4);
 }
+
+}  // namespace skl::app

@@ -7,14 +7,18 @@
 class QButtonGroup;
 class QGroupBox;
 class QRadioButton;
+namespace skl::dictionary {
 class QXDictionaryTranslationController;
+}
+
+namespace skl::app {
 
 // The preference window's page that chooses the translation engine: one row
 // of two choices, Google (engine type 2) and Baidu (4).
 class TranslationPreferenceViewController : public QWidget {
     Q_OBJECT
 public:
-    explicit TranslationPreferenceViewController(QXDictionaryTranslationController& controller,
+    explicit TranslationPreferenceViewController(skl::dictionary::QXDictionaryTranslationController& controller,
                                                  std::function<QString(const QString&)> localized = {},
                                                  QWidget* parent = nullptr);
 
@@ -28,7 +32,9 @@ public:
     QRadioButton* cellAtColumn(int column) const;
 
 private:
-    QXDictionaryTranslationController& m_controller;
+    skl::dictionary::QXDictionaryTranslationController& m_controller;
     QGroupBox* m_translationEngineBox = nullptr;
     QButtonGroup* m_translationEngineSelectMatrix = nullptr;
 };
+
+}  // namespace skl::app

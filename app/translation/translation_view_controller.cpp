@@ -20,6 +20,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace skl::app {
+
+using namespace skl::dictionary;
+
+using namespace skl::foundation;
+
 namespace {
 
 bool isRightToLeftLanguage(const QString& language) {
@@ -412,3 +418,5 @@ int TranslationViewController::pendingOperationCount() const {
 void TranslationViewController::waitForOperations() {
     m_translationOperationQueue->waitUntilAllOperationsAreFinished();
 }
+
+}  // namespace skl::app

@@ -13,8 +13,15 @@ class QComboBox;
 class QLabel;
 class QTextEdit;
 class QToolButton;
+namespace skl::dictionary {
 class QXDictionaryTranslationController;
+}
+namespace skl::foundation {
 class QXOperationQueue;
+}
+
+namespace skl::app {
+
 class TranslationViewController;
 
 // The main window's side of the translation page.
@@ -35,7 +42,7 @@ public:
 // characters) into the source pane and the page translates it as it changes,
 // with the engine and languages of the dictionary component's translation
 // preference, into the destination pane.
-class TranslationViewController : public QWidget, public TextToSpeechControllerDelegate {
+class TranslationViewController : public QWidget, public skl::dictionary::TextToSpeechControllerDelegate {
     Q_OBJECT
 public:
     static constexpr int kMaximumSourceLength = 10000;
@@ -54,9 +61,9 @@ public:
         int pauseBetweenAttemptsMs = 1000;
     };
 
-    TranslationViewController(QXDictionaryTranslationController& controller, Environment environment,
+    TranslationViewController(skl::dictionary::QXDictionaryTranslationController& controller, Environment environment,
                               QWidget* parent = nullptr);
-    explicit TranslationViewController(QXDictionaryTranslationController& controller);
+    explicit TranslationViewController(skl::dictionary::QXDictionaryTranslationController& controller);
     ~TranslationViewController() override;
 
     TranslationViewControllerDelegate* delegate() const { return m_delegate; }
@@ -100,10 +107,10 @@ private:
     void deliverResult(const std::shared_ptr<TranslationOperation>& operation, const QString& result);
     QString localized(const QString& key) const;
 
-    QXDictionaryTranslationController& m_controller;
+    skl::dictionary::QXDictionaryTranslationController& m_controller;
     Environment m_environment;
     TranslationViewControllerDelegate* m_delegate = nullptr;
-    std::unique_ptr<QXOperationQueue> m_translationOperationQueue;
+    std::unique_ptr<skl::foundation::QXOperationQueue> m_translationOperationQueue;
     // Operations whose result has not reached the page yet.
     QList<std::shared_ptr<TranslationOperation>> m_operations;
     bool m_isShowNotConnectAlert = false;
@@ -121,3 +128,5 @@ private:
     QToolButton* m_ttsButton = nullptr;
     QToolButton* m_destCopyButton = nullptr;
 };
+
+}  // namespace skl::app

@@ -13,6 +13,10 @@
 
 #include <unzip.h>
 
+namespace skl::app {
+
+using namespace skl::foundation;
+
 namespace {
 
 constexpr QFileDevice::Permissions kExecutableMode =
@@ -159,3 +163,5 @@ bool FFMpegInstaller::extractZip(const QString& zipPath, const QString& folder, 
     if (!ok && error) *error = QStringLiteral("Extraction failed");
     return ok;
 }
+
+}  // namespace skl::app

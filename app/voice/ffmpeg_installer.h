@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace skl::app {
+
 // Puts the ffmpeg tool in place for voice notes. Only what the user picked
 // (the tool itself, or a zip archive with the tool at its top level) is
 // installed, and only when it runs as ffmpeg; Debian's ffmpeg on PATH needs
@@ -33,3 +35,5 @@ public:
 private:
     QString m_installPath;
 };
+
+}  // namespace skl::app

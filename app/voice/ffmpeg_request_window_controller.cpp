@@ -14,6 +14,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+namespace skl::app {
+
+using namespace skl::foundation;
+
 namespace {
 
 QLabel* wrappedLabel(const QString& text) {
@@ -140,3 +144,5 @@ bool FFMpegRequestWindowController::setInstallDirectory() {
     if (zip && !installed) m_dialogs.alert(m_secondStepWindow, QString(), localizedText("MLS_FFW_ERRORFILE"));
     return installed;
 }
+
+}  // namespace skl::app

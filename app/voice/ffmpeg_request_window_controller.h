@@ -9,6 +9,9 @@
 class QLabel;
 class QPushButton;
 class QProgressBar;
+
+namespace skl::app {
+
 class VoiceInputDialogs;
 class FFMpegRequestWindowController;
 
@@ -53,3 +56,5 @@ private:
     QPointer<QWidget> m_firstStepWindow, m_secondStepWindow;
     QProgressBar* m_busyView = nullptr;
 };
+
+}  // namespace skl::app

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+namespace skl::app {
+
 namespace {
 
 // The leading decimal number of a text ("05.32" -> 5.32f), 0 when none.
@@ -71,3 +73,5 @@ QStringList FFMpegTool::cutArguments(qint64 startSeconds, const QString& input, 
             QStringLiteral("-af"),         QStringLiteral("volume=256/256"),
             QStringLiteral("-y"),          output};
 }
+
+}  // namespace skl::app

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace skl::app {
+
 // The ffmpeg command-line tool, run as a child process with an argument list
 // (never through a shell): the duration query and the cut of one piece.
 class FFMpegTool {
@@ -23,3 +25,5 @@ public:
     // 30 seconds from start as 16 kHz mono signed 16-bit WAV, overwriting output.
     static QStringList cutArguments(qint64 startSeconds, const QString& input, const QString& output);
 };
+
+}  // namespace skl::app

@@ -6,6 +6,8 @@
 #include <QStringDecoder>
 #include <QUrlQuery>
 
+namespace skl::app {
+
 namespace SpeechService {
 
 namespace {
@@ -107,3 +109,5 @@ QByteArray baiduRequestBody(const QString& token, SKLProtocolLanguage language, 
 }
 
 }  // namespace SpeechService
+
+}  // namespace skl::app

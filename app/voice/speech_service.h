@@ -6,6 +6,8 @@
 #include <QString>
 #include <QUrl>
 
+namespace skl::app {
+
 // What the speech services are sent and what is read from their replies.
 namespace SpeechService {
 
@@ -35,3 +37,5 @@ QString baiduLanguage(SKLProtocolLanguage language);
 QByteArray baiduRequestBody(const QString& token, SKLProtocolLanguage language, const QByteArray& wav);
 
 }  // namespace SpeechService
+
+}  // namespace skl::app

@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+namespace skl::app {
+
 namespace {
 
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -83,3 +85,5 @@ bool SpeechServiceConfig::save(const QString& filePath) const {
     umask(previousMask);
     return file.status() == QSettings::NoError && QFile::setPermissions(filePath, kOwnerOnly);
 }
+
+}  // namespace skl::app

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace skl::app {
+
 // The deployment's addresses: where the two speech services and the ffmpeg
 // download page are, and the credentials of the services. Kept in a file of its own in the user's config folder,
 // readable by the owner only; every credential is empty until the deployment sets it. Credentials are never logged.
@@ -32,3 +34,5 @@ struct SpeechServiceConfig {
     // the keys and the file they go in.
     static QString missingKeysMessage(const QStringList& keys, const QString& filePath = defaultFilePath());
 };
+
+}  // namespace skl::app

@@ -12,6 +12,10 @@
 
 #include <atomic>
 
+namespace skl::app {
+
+using namespace skl::foundation;
+
 namespace {
 
 std::atomic<VoiceInputDialogs*> g_dialogs{nullptr};
@@ -74,3 +78,5 @@ VoiceInputDialogs& VoiceInputDialogs::shared() {
 void VoiceInputDialogs::setShared(VoiceInputDialogs* dialogs) {
     g_dialogs.store(dialogs);
 }
+
+}  // namespace skl::app

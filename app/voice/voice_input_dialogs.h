@@ -5,6 +5,8 @@
 
 class QWidget;
 
+namespace skl::app {
+
 // The dialogs and alerts the voice pages show. The default shows Qt's modal
 // dialogs; tests answer them without a modal loop.
 class VoiceInputDialogs {
@@ -25,3 +27,5 @@ public:
     static VoiceInputDialogs& shared();
     static void setShared(VoiceInputDialogs* dialogs);  // null: back to the default
 };
+
+}  // namespace skl::app

@@ -15,6 +15,10 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+namespace skl::app {
+
+using namespace skl::foundation;
+
 // ---- progress view -------------------------------------------------------
 
 VoiceInputProgressBarView::VoiceInputProgressBarView(QWidget* parent) : QWidget(parent) {
@@ -157,3 +161,5 @@ void VoiceInputResultTextView::messageButtonClicked() {
 void VoiceInputResultTextView::exitButtonClicked() {
     if (m_delegate) m_delegate->inputResultTextViewRequestExit(this);
 }
+
+}  // namespace skl::app

@@ -6,6 +6,9 @@ class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+
+namespace skl::app {
+
 class VoiceInputProgressBarView;
 class VoiceInputResultTextView;
 class VoiceInputDialogs;
@@ -84,3 +87,5 @@ private:
     QString m_currentFileLength;
     VoiceInputResultTextViewDelegate* m_delegate = nullptr;
 };
+
+}  // namespace skl::app

@@ -19,6 +19,10 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 
+namespace skl::app {
+
+using namespace skl::foundation;
+
 namespace {
 
 void logInfo(const QString& message) {
@@ -358,3 +362,5 @@ void VoiceInputViewController::requestWindowController_didClosedWithInstallSucce
                                                                                    bool installed) {
     if (installed) m_dialogs.alert(this, QString(), localizedText("MLS_FFW_STEP3"));
 }
+
+}  // namespace skl::app

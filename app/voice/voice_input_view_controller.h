@@ -11,6 +11,9 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+
+namespace skl::app {
+
 class VoiceInputDialogs;
 class VoiceInputViewController;
 
@@ -113,3 +116,5 @@ private:
     QString m_currentPlayingSoundPath;
     QString m_chosenFilePath;
 };
+
+}  // namespace skl::app

@@ -17,6 +17,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+namespace skl::app {
+
+using namespace skl::foundation;
+
 VoiceNotePreferenceViewController::VoiceNotePreferenceViewController(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     m_engineSelectBox = new QGroupBox(localizedText("MLS_RECOGENGINE"));
@@ -230,3 +234,5 @@ void VoiceInputPreferenceViewController::symbolConvertCheckBoxClicked() {
 void VoiceInputPreferenceViewController::showVoiceCommandListButtonClicked() {
     if (!m_voiceCommandListAddress.isEmpty()) QDesktopServices::openUrl(QUrl(m_voiceCommandListAddress));
 }
+
+}  // namespace skl::app

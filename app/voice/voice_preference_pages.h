@@ -10,6 +10,8 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 
+namespace skl::app {
+
 // The voice-note preference page: the speech service (Google or Baidu) and,
 // for Google, the user's voice-note languages edited between a "supported"
 // and a "selected" list. Every change is stored at once.
@@ -76,3 +78,5 @@ private:
     QCheckBox* m_symbolConvertCheckBox;
     QPushButton* m_showVoiceCommandListButton;
 };
+
+}  // namespace skl::app

@@ -17,6 +17,10 @@
 #include <cmath>
 #include <mutex>
 
+namespace skl::app {
+
+using namespace skl::foundation;
+
 namespace {
 
 void logInfo(const QString& message) {
@@ -300,3 +304,5 @@ bool VoiceRecognitionController::runPiece(qint64 index, SKLProtocolLanguage lang
         }
     }
 }
+
+}  // namespace skl::app

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <memory>
 
+namespace skl::app {
+
 class VoiceRecognitionController;
 
 // The listener of a recognition run; messages come from the recognising
@@ -77,7 +79,7 @@ private:
     bool runPiece(qint64 index, SKLProtocolLanguage language, const QString& path, quint64* endResult);
 
     VocieRecognitionControllerDelegate* m_delegate = nullptr;
-    QXOperationQueue m_voiceRecognitionRequestQueue;
+    skl::foundation::QXOperationQueue m_voiceRecognitionRequestQueue;
     mutable QMutex m_lock;
     SpeechServiceConfig m_config;
     QString m_currentRecognizingFilePath;
@@ -90,3 +92,5 @@ private:
     std::atomic<bool> m_userCanceled{false};
     int m_attemptTimeoutMs = kAttemptTimeoutMs;
 };
+
+}  // namespace skl::app

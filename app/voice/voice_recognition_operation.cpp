@@ -15,6 +15,10 @@
 
 #include <csignal>
 
+namespace skl::app {
+
+using namespace skl::foundation;
+
 namespace {
 
 constexpr int kCancelPollMs = 20;
@@ -237,3 +241,5 @@ void VoiceRecognitionOperation::readReply(const QByteArray& body) {
     QFile::remove(m_splitFilePath);
     m_isRecognizeSucceed = true;
 }
+
+}  // namespace skl::app

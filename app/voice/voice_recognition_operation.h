@@ -10,6 +10,8 @@
 #include <atomic>
 #include <optional>
 
+namespace skl::app {
+
 class VoiceRecognitionOperation;
 
 class VoiceRecognitionOperationDelegate {
@@ -24,7 +26,7 @@ public:
 // the controller's queue; finishes when the reply has been read or failed,
 // or at once when cancelled (a running ffmpeg is terminated, a reply that
 // still arrives is dropped).
-class VoiceRecognitionOperation : public QXOperation {
+class VoiceRecognitionOperation : public skl::foundation::QXOperation {
 public:
     VoiceRecognitionOperation(const QString& originalFilePath, const QString& splitFilePath, const QString& apiKey,
                               qint64 startTime, qint64 fileIndex, SKLProtocolLanguage languageID,
@@ -83,3 +85,5 @@ private:
     bool m_done = false;
     qint64 m_splitFileTaskPid = 0;  // the running ffmpeg, 0 when none
 };
+
+}  // namespace skl::app

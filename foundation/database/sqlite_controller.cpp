@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+namespace skl::foundation {
+
 const QString QXSQLiteController::kDomain = QStringLiteral("QXSQLiteController");
 const QString QXSQLiteController::kVersionTableCommand = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS Version(Row INTEGER PRIMARY KEY AUTOINCREMENT, Major INTEGER, Minor "
@@ -402,3 +404,5 @@ QByteArray QXSQLiteController::dataFromStatement_column(sqlite3_stmt* statement,
     if (blob == nullptr) return {};
     return QByteArray(static_cast<const char*>(blob), sqlite3_column_bytes(statement, column));
 }
+
+}  // namespace skl::foundation

@@ -13,6 +13,8 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+namespace skl::foundation {
+
 // One prepared statement, finalised when the object goes away.
 class QXSQLiteStatement {
 public:
@@ -134,3 +136,5 @@ private:
     sqlite3* m_db = nullptr;
     std::atomic<sqlite3*> m_interruptible{nullptr};
 };
+
+}  // namespace skl::foundation

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace skl::foundation {
+
 namespace QXAES256 {
 namespace {
 
@@ -79,3 +81,5 @@ QByteArray shareInitializationVector() {
 }
 
 }  // namespace QXAES256
+
+}  // namespace skl::foundation

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace skl::foundation {
+
 // AES-256 in cipher block chaining mode with PKCS #7 padding (OpenSSL EVP).
 // The key block is the key text's UTF-8 bytes cut after 32 bytes or filled
 // up with zero bytes; the vector block is the first 16 bytes of the vector,
@@ -28,3 +30,5 @@ void setShareInitializationVector(const QByteArray& vector);
 QByteArray shareInitializationVector();
 
 }  // namespace QXAES256
+
+}  // namespace skl::foundation

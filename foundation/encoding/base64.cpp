@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace skl::foundation {
+
 namespace QXBase64 {
 
 const char kStandardAlphabet[65] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -86,3 +88,5 @@ QByteArray dataWithBase64EncodedWebSafeString(const QString& text) {
 }
 
 }  // namespace QXBase64
+
+}  // namespace skl::foundation

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace skl::foundation {
+
 // Base64 with the standard alphabet of RFC 4648 and its URL-safe alphabet,
 // with "=" padding.
 namespace QXBase64 {
@@ -23,3 +25,5 @@ QByteArray dataWithBase64EncodedStandardString(const QString& text);
 QByteArray dataWithBase64EncodedWebSafeString(const QString& text);
 
 }  // namespace QXBase64
+
+}  // namespace skl::foundation

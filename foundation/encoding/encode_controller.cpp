@@ -6,6 +6,8 @@
 
 #include <utility>
 
+namespace skl::foundation {
+
 int QXEncodeController::intValueOfHexChar(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'z') return c - 'a' + 10;
@@ -116,3 +118,5 @@ bool QXEncodeController::RC4Works_dataLen_key(uint8_t* buffer, int length, QXRC4
     key->y = y;
     return true;
 }
+
+}  // namespace skl::foundation

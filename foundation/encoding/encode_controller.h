@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace skl::foundation {
+
 // The RC4 state: a permutation of 0..255 and the two stream indexes.
 struct QXRC4Key {
     uint8_t state[256];
@@ -43,3 +45,5 @@ public:
     // Encrypts or decrypts in place; consecutive calls continue one key stream.
     static bool RC4Works_dataLen_key(uint8_t* buffer, int length, QXRC4Key* key);
 };
+
+}  // namespace skl::foundation

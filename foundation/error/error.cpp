@@ -1,5 +1,7 @@
 #include "foundation/error/error.h"
 
+namespace skl::foundation {
+
 const QString QXError::kOperationFailedReason = QStringLiteral("Operation Failed");
 const QString QXError::kParameterInvalidityReason = QStringLiteral("Parameter Invalidity");
 const QString QXError::kNetworkFailedReason = QStringLiteral("Network Failed");
@@ -167,3 +169,5 @@ QString QXError::detailDescription() const {
     }
     return text + QStringLiteral(" UserInfo={") + entries.join(QStringLiteral(", ")) + QStringLiteral("}}");
 }
+
+}  // namespace skl::foundation

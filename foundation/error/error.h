@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace skl::foundation {
+
 // An error object of our components: a domain (the name of the reporting
 // class), an integer code and a user-information dictionary holding the
 // failure reason, the source line of the report and, optionally, the object
@@ -92,4 +94,6 @@ private:
     std::shared_ptr<const Data> d;
 };
 
-Q_DECLARE_METATYPE(QXError)
+}  // namespace skl::foundation
+
+Q_DECLARE_METATYPE(skl::foundation::QXError)

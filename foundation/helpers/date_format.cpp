@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+namespace skl::foundation {
+
 namespace QXDate {
 namespace {
 
@@ -71,3 +73,5 @@ QDateTime dateFromString_format_timeZone(const QString& text, const QString& for
 }
 
 }  // namespace QXDate
+
+}  // namespace skl::foundation

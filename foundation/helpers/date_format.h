@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTimeZone>
 
+namespace skl::foundation {
+
 // Date texts of our components: Unicode date patterns ("yy/MM/dd HH:mm:ss:SSS"),
 // formatted in the local time zone with the fixed "en-US" locale unless a zone
 // or locale is given.
@@ -23,3 +25,5 @@ QDateTime dateFromString_format(const QString& text, const QString& format);
 QDateTime dateFromString_format_timeZone(const QString& text, const QString& format, const QTimeZone& zone);
 
 }  // namespace QXDate
+
+}  // namespace skl::foundation

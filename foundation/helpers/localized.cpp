@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QMutex>
 
+namespace skl::foundation {
+
 namespace QXLocalization {
 namespace {
 
@@ -53,3 +55,5 @@ void installTable(const QString& table, const QHash<QString, QString>& entries) 
 }
 
 }  // namespace QXLocalization
+
+}  // namespace skl::foundation

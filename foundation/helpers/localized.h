@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QString>
 
+namespace skl::foundation {
+
 // User-interface texts by key ("MLS_English"). The default table is
 // "Localizable", read from the application's resources
 // (":/localization/<table>.json", an object of key to text); a key without
@@ -17,3 +19,5 @@ QString localizedFromTable(const QString& key, const QString& table);
 void installTable(const QString& table, const QHash<QString, QString>& entries);
 
 }  // namespace QXLocalization
+
+}  // namespace skl::foundation

@@ -9,6 +9,8 @@
 #include <syslog.h>
 #include <algorithm>
 
+namespace skl::foundation {
+
 namespace {
 
 bool inRange(char16_t c, char16_t lo, char16_t hi) {
@@ -346,3 +348,5 @@ void fixPrefferedLanguagesWithDefaultLanguage(const QString& language, QXSetting
 }
 
 }  // namespace QXPreferredLanguages
+
+}  // namespace skl::foundation

@@ -10,6 +10,8 @@
 
 #include <limits>
 
+namespace skl::foundation {
+
 class QXSettingsController;
 
 // A range of indexes: location and length.
@@ -102,3 +104,5 @@ void fixPrefferedLanguagesWithDefaultLanguage(const QString& language, QXSetting
                                               const QStringList& systemLanguages);
 
 }  // namespace QXPreferredLanguages
+
+}  // namespace skl::foundation

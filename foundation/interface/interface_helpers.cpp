@@ -8,6 +8,8 @@
 #include <QFontDatabase>
 #include <QStorageInfo>
 
+namespace skl::foundation {
+
 namespace QXInterface {
 
 QColor colorWithHexString(const QString& text) {
@@ -120,3 +122,5 @@ quint64 QXFileManager::diskFreeSizeWithPath(const QString& path) {
 bool QXFileManager::hasEnoughDiskSpaceWithSize(quint64 bytes) {
     return diskFreeSizeWithPath(QXPathController::documentsDirectory()) >= bytes;
 }
+
+}  // namespace skl::foundation

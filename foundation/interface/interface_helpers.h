@@ -6,6 +6,8 @@
 #include <QFont>
 #include <QString>
 
+namespace skl::foundation {
+
 // Colours from "#RRGGBB" text and a system font sized in pixels.
 namespace QXInterface {
 
@@ -40,3 +42,5 @@ public:
     static quint64 diskFreeSizeWithPath(const QString& path);
     static bool hasEnoughDiskSpaceWithSize(quint64 bytes);
 };
+
+}  // namespace skl::foundation

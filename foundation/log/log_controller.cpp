@@ -13,6 +13,8 @@
 
 #include <unistd.h>
 
+namespace skl::foundation {
+
 namespace {
 
 // The cost-timer table is one for the whole process; it exists only while
@@ -266,3 +268,5 @@ QString QXLogController::errorLine(const char* operation, const QString& message
 QString QXLogController::transferErrorLine(const QString& message) {
     return QStringLiteral("║ \x1b[bg255,0,0;%1\x1b[;").arg(message);
 }
+
+}  // namespace skl::foundation

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace skl::foundation {
+
 // The one log of the process. A line is kept only when the caller's mask
 // shares a bit with the log's mask; it goes to standard output, to a dated
 // text file in the folder given once at start-up, or to both.
@@ -114,3 +116,5 @@ private:
     std::atomic<uint32_t> m_mask{1};
     mutable QRecursiveMutex m_lock;
 };
+
+}  // namespace skl::foundation

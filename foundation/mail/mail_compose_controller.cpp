@@ -6,6 +6,8 @@
 #include <QStandardPaths>
 #include <QUrlQuery>
 
+namespace skl::foundation {
+
 namespace {
 
 QString xdgEmail() {
@@ -67,3 +69,5 @@ void QXMailComposeWindowController::openComposeWindow() {
 bool QXMailComposeWindowController::canSendMail() {
     return DesktopMailHandOff().canCompose();
 }
+
+}  // namespace skl::foundation

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace skl::foundation {
+
 // One message handed to the user's mail program; nothing is sent by us.
 struct QXMailMessage {
     QString subject;
@@ -63,3 +65,5 @@ private:
     QStringList m_mailToRecipients;
     QList<QUrl> m_attachFileURLs;
 };
+
+}  // namespace skl::foundation

@@ -4,6 +4,8 @@
 
 #include <QMutexLocker>
 
+namespace skl::foundation {
+
 QXOperation::QXOperation(QObject* parent) : QObject(parent) {}
 
 QXOperation::~QXOperation() = default;
@@ -37,3 +39,5 @@ void QXOperation::start() {
 void QXOperation::waitWithTimeInterval(double seconds) {
     QXThread::waitWithTimeInterval(seconds);
 }
+
+}  // namespace skl::foundation

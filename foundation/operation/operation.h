@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+namespace skl::foundation {
+
 // The base of background operations. A plain operation does its work in
 // main() and is finished when main() returns. A concurrent operation (a
 // subclass that sets privateConcurrent) starts asynchronous work in start(),
@@ -63,3 +65,5 @@ private:
     std::atomic<bool> m_internalCancel{false};
     QRecursiveMutex m_lock;
 };
+
+}  // namespace skl::foundation

@@ -2,6 +2,8 @@
 
 #include <QEventLoop>
 
+namespace skl::foundation {
+
 namespace {
 
 class BlockOperation : public QXOperation {
@@ -92,3 +94,5 @@ void QXOperationQueue::run() {
         }
     }
 }
+
+}  // namespace skl::foundation

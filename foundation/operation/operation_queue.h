@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+namespace skl::foundation {
+
 // A queue that runs its operations one at a time, in order, on a worker
 // thread of its own. A concurrent operation occupies the queue until it
 // reports finished.
@@ -38,3 +40,5 @@ private:
     bool m_stopping = false;
     std::unique_ptr<QThread> m_thread;
 };
+
+}  // namespace skl::foundation

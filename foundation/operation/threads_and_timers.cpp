@@ -9,6 +9,8 @@
 
 #include <utility>
 
+namespace skl::foundation {
+
 namespace {
 
 bool onMainThread() {
@@ -151,3 +153,5 @@ std::shared_ptr<Token> beginActivityWithOptions_reason(uint64_t options, const Q
 }
 
 }  // namespace QXProcessActivity
+
+}  // namespace skl::foundation

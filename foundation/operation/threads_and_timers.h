@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+namespace skl::foundation {
+
 // Cancellation checks on threads, waiting without blocking the main
 // thread's event handling, block timers, and keeping the system awake.
 namespace QXThread {
@@ -99,3 +101,5 @@ private:
 std::shared_ptr<Token> beginActivityWithOptions_reason(uint64_t options, const QString& reason);
 
 }  // namespace QXProcessActivity
+
+}  // namespace skl::foundation

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
+namespace skl::foundation {
+
 namespace {
 
 QString firstLocation(QStandardPaths::StandardLocation location) {
@@ -31,3 +33,5 @@ QString QXPathController::homeDirectory() {
 QString QXPathController::tempDirectory() {
     return QDir::tempPath();
 }
+
+}  // namespace skl::foundation

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace skl::foundation {
+
 // The user's standard folders (XDG locations through QStandardPaths).
 // Each returns an absolute path, or a null string when there is none.
 class QXPathController {
@@ -13,3 +15,5 @@ public:
     static QString homeDirectory();
     static QString tempDirectory();
 };
+
+}  // namespace skl::foundation

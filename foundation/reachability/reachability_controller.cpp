@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace skl::foundation {
+
 namespace {
 
 // Whether the kernel has a route to the address: connecting a UDP socket
@@ -189,3 +191,5 @@ bool QXNetworkReachabilityController::checkForInternetConnection() {
 bool QXNetworkReachabilityController::checkForLocalWiFi() {
     return networkReachabilityControllerForLocalWiFi()->status() != 0;
 }
+
+}  // namespace skl::foundation

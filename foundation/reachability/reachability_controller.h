@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+namespace skl::foundation {
+
 // Reachability flags, as the network configuration reports them.
 enum QXReachabilityFlag : quint32 {
     kReachabilityReachable = 0x2,
@@ -92,3 +94,5 @@ private:
     std::unique_ptr<QTimer> m_notifier;
     std::optional<quint32> m_lastFlags;
 };
+
+}  // namespace skl::foundation

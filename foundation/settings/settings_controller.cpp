@@ -8,6 +8,8 @@
 
 #include <mutex>
 
+namespace skl::foundation {
+
 namespace {
 
 // The file is a QDataStream of the whole key-value map, behind a short magic,
@@ -243,3 +245,5 @@ void QXSettingsController::removeAllSettings() {
     QMutexLocker locker(&m_lock);
     m_settings->clear();
 }
+
+}  // namespace skl::foundation

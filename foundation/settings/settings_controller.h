@@ -3,12 +3,15 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
+#include <QIODevice>
 #include <QMutex>
 #include <QSettings>
 #include <QString>
 #include <QVariant>
 
 #include <memory>
+
+namespace skl::foundation {
 
 // The typed settings store: a per-user, per-application key-value file in the
 // XDG config folder, with a registered default under every stored value.
@@ -99,9 +102,9 @@ private:
     QHash<QString, QVariant> m_defaults;
 };
 
-class QIODevice;
-
 // The reader QSettings calls for the store's file: the device's bytes into
 // `map`. False for a file that is not a typed settings file, or one whose
 // counts and lengths its size cannot hold. Declared for the fuzz target.
 bool readTypedSettings(QIODevice& device, QSettings::SettingsMap& map);
+
+}  // namespace skl::foundation

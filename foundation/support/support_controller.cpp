@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+namespace skl::foundation {
+
 const QString QXSupportController::kAdditionalInfoPrevMessageKey =
     QStringLiteral("QXSupportControllerAdditionalInfoKey_PrevMessage");
 const QString QXSupportController::kAdditionalInfoPostMessageKey =
@@ -230,3 +232,5 @@ bool QXSupportController::reportMailWithLicense_recipients_attachmentFilePaths_a
 bool QXSupportController::reportMailWithLicense(const QString& license) {
     return reportMailWithLicense_recipients_attachmentFilePaths_additionalInfos(license, {}, {}, {});
 }
+
+}  // namespace skl::foundation

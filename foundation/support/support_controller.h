@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+namespace skl::foundation {
+
 // Where the support facts come from. current() reads the running system:
 // the application information (":/resources/Info.json" when present, with
 // the application's name and version from QCoreApplication underneath),
@@ -61,3 +63,5 @@ public:
     static QString deviceModelFromDmi(const QString& dmiFolder);
     static std::optional<QString> uuidFromMachineId(const QString& machineIdPath);
 };
+
+}  // namespace skl::foundation

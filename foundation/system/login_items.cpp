@@ -6,6 +6,8 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
+namespace skl::foundation {
+
 namespace {
 
 // The program of an Exec= line: its first word, with the quoting of the
@@ -88,3 +90,5 @@ bool XdgAutostartLoginItems::remove(const Item& item) {
     if (item.id.isEmpty() || item.id.contains(u'/')) return false;
     return QFile::remove(QDir(m_folder).filePath(item.id));
 }
+
+}  // namespace skl::foundation

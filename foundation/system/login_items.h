@@ -5,6 +5,8 @@
 
 #include <memory>
 
+namespace skl::foundation {
+
 // The user's login items: programs started when the user logs in. On Linux
 // these are XDG autostart entries (<XDG config>/autostart/*.desktop).
 class LoginItems {
@@ -35,3 +37,5 @@ private:
     QString m_folder;
     QString m_entryName;
 };
+
+}  // namespace skl::foundation

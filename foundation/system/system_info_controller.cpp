@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace skl::foundation {
+
 namespace {
 
 constexpr std::array<const char*, QXSystemInfoController::kLanguageCount> kLanguageTags = {
@@ -212,3 +214,5 @@ LocaleRegion QXSystemInfoController::regionWithCountryCode(const QString& countr
 LocaleRegion QXSystemInfoController::locale() {
     return regionWithCountryCode(QXSystemLocaleFacts::current().countryCode);
 }
+
+}  // namespace skl::foundation

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace skl::foundation {
+
 // The interface-language index 0-32 derived from the system language.
 using AppLanguage = qint64;
 // The index 0-248 of the locale's country code in a fixed list of 249 keys.
@@ -45,3 +47,5 @@ public:
     static LocaleRegion regionWithCountryCode(const QString& countryCode);
     static QString localeStringWithFacts(const QXSystemLocaleFacts& facts);
 };
+
+}  // namespace skl::foundation

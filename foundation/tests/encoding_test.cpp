@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace skl::foundation;
+
 namespace {
 
 QByteArray bytes(const char* hex) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace skl::foundation;
+
 namespace {
 
 QXError make(const QString& domain, qint64 code, const QVariant& object = {}) {

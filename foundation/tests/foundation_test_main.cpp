@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+using namespace skl::foundation;
+
 namespace {
 
 QString g_root;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace skl::foundation;
+
 TEST(InterfaceHelpers, Colours) {
     struct Case {
         const char* text;

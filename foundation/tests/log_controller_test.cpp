@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+using namespace skl::foundation;
+
 namespace {
 
 class ClockedLog : public QXLogController {

@@ -10,6 +10,8 @@
 
 #include <atomic>
 
+using namespace skl::foundation;
+
 namespace {
 
 // Finishes from a timer on the thread that started it, like an operation

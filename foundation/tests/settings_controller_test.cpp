@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace skl::foundation;
+
 namespace {
 
 class SettingsStore : public ::testing::Test {

@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+using namespace skl::foundation;
+
 namespace {
 
 class SQLiteWrapper : public ::testing::Test {

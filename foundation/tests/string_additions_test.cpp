@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace skl::foundation;
+
 using namespace QXString;
 
 namespace {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace skl::foundation;
+
 namespace {
 
 class RecordingHandOff : public MailHandOff {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace skl::foundation;
+
 namespace {
 
 QXSystemLocaleFacts fromEnv(const char* lcAll, const char* lang, const char* language) {

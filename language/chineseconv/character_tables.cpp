@@ -1,6 +1,6 @@
 #include "language/chineseconv/character_tables.h"
 
-namespace chineseconv {
+namespace skl::chineseconv {
 
 // clang-format off
 
@@ -228,4 +228,4 @@ const OneToManyEntry kOneToMany[kOneToManyCount + 1] = {
 
 // clang-format on
 
-}  // namespace chineseconv
+}  // namespace skl::chineseconv

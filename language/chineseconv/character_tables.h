@@ -5,7 +5,7 @@
 #include "language/chineseconv/conversion_format.h"
 
 // The constant tables of the character-by-character conversion.
-namespace chineseconv {
+namespace skl::chineseconv {
 
 struct CharacterPair {
     uint16_t simplified;
@@ -37,4 +37,4 @@ inline uint16_t ToSimplifiedCharacter(uint16_t u) {
     return IsCjkUnit(u) ? kSimplifiedTable[u - kCjkFirst] : u;
 }
 
-}  // namespace chineseconv
+}  // namespace skl::chineseconv

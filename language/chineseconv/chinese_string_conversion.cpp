@@ -2,7 +2,7 @@
 
 #include "language/chineseconv/character_tables.h"
 
-namespace chineseconv {
+namespace skl::chineseconv {
 namespace {
 
 template <typename F>
@@ -23,4 +23,4 @@ std::optional<std::u16string> simplifiedChineseString(std::u16string_view text) 
     return ConvertUnits(text, ToSimplifiedCharacter);
 }
 
-}  // namespace chineseconv
+}  // namespace skl::chineseconv

@@ -8,9 +8,9 @@
 // through the direct tables (no word tables, no data files): every unit in
 // U+4E00-U+9FA5 becomes its table entry, every other unit stays. Nothing for
 // an empty string; otherwise a string of the same length.
-namespace chineseconv {
+namespace skl::chineseconv {
 
 std::optional<std::u16string> traditionalChineseString(std::u16string_view text);
 std::optional<std::u16string> simplifiedChineseString(std::u16string_view text);
 
-}  // namespace chineseconv
+}  // namespace skl::chineseconv

@@ -4,7 +4,7 @@
 
 // The layout facts shared by the conversion library and the tool that
 // writes its data files (tools/chineseconv).
-namespace chineseconv {
+namespace skl::chineseconv {
 
 // Direction 0: Simplified to Traditional; direction 1: Traditional to Simplified.
 constexpr int kToTraditional = 0;
@@ -74,4 +74,4 @@ constexpr ConversionFile kConversionFiles[7] = {
     {"bigram.dat", "BIGRAM"},
 };
 
-}  // namespace chineseconv
+}  // namespace skl::chineseconv

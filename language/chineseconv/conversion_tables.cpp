@@ -4,7 +4,7 @@
 
 #include "language/chineseconv/conversion_format.h"
 
-namespace chineseconv {
+namespace skl::chineseconv {
 
 namespace {
 
@@ -290,4 +290,4 @@ int32_t BigramModel::Bigram(uint16_t x, uint16_t y) const {
     return 0;
 }
 
-}  // namespace chineseconv
+}  // namespace skl::chineseconv

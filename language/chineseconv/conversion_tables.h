@@ -8,7 +8,7 @@
 // Read-only views over the mapped data files of the conversion. Each Open
 // checks the header, every block and every offset against the file's
 // length and refuses a file that does not fit; lookups then stay inside it.
-namespace chineseconv {
+namespace skl::chineseconv {
 
 // ppbge.dat / ppgbe.dat: keys of 2-6 units to outputs of 2-7 units.
 class PhraseTable {
@@ -83,4 +83,4 @@ private:
     uint32_t m_indexCount = 0;
 };
 
-}  // namespace chineseconv
+}  // namespace skl::chineseconv

@@ -11,7 +11,7 @@
 #include "language/chineseconv/conversion_format.h"
 #include "language/chineseconv/conversion_tables.h"
 
-using namespace chineseconv;
+using namespace skl::chineseconv;
 
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include "language/dictionary/engine_services.h"
 
+namespace skl::dictionary {
+
 BaiduDictionaryTranslationEngine& BaiduDictionaryTranslationEngine::sharedInstance() {
     static BaiduDictionaryTranslationEngine* instance = new BaiduDictionaryTranslationEngine();
     return *instance;
@@ -82,3 +84,5 @@ QString BaiduDictionaryTranslationEngine::translationWithString_fromLanguage_toL
     if (!translatedAny) return QString();
     return stringByRemovingPercentEncoding(whole);
 }
+
+}  // namespace skl::dictionary

@@ -3,6 +3,8 @@
 #include "language/dictionary/online_base_engine.h"
 #include "language/dictionary/page_search_operation.h"
 
+namespace skl::dictionary {
+
 // The Baidu translation site's page for both look-ups and translations
 // (pieces of at most 5000 characters), read out of the page by class name.
 class BaiduDictionaryTranslationEngine : public OnlineBaseDictionaryTranslationEngine,
@@ -34,3 +36,5 @@ public:
 private:
     PageSearchQueue m_pages;
 };
+
+}  // namespace skl::dictionary

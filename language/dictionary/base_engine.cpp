@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+namespace skl::dictionary {
+
 QByteArray BaseDictionaryTranslationEngine::resource(const QString& fileName) {
     QFile file(QStringLiteral(":/dictionary/") + fileName);
     if (!file.open(QIODevice::ReadOnly)) return QByteArray();
@@ -103,3 +105,5 @@ BaseDictionaryTranslationEngine::styledHTMLResultWithDictionaryResult_translatio
     const QString footerText = QString::fromUtf8(footer).replace(QStringLiteral("%@"), QString());
     return QStringLiteral("<html>%1%2%3</html>").arg(QString::fromUtf8(header), bodyText, footerText);
 }
+
+}  // namespace skl::dictionary

@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <QVariantMap>
 
+namespace skl::dictionary {
+
 // The listener of the speech engines. action: 0 speech audio ready and
 // playback starting, 1 speaking finished, 3 audio cannot be decoded,
 // 4 speaking stopped.
@@ -91,3 +93,5 @@ public:
     virtual void textToSpeechWithURL(const QUrl& url) = 0;
     virtual void textToSpeechStop() = 0;
 };
+
+}  // namespace skl::dictionary

@@ -1,5 +1,7 @@
 #include "language/dictionary/data_cache_controller.h"
 
+namespace skl::dictionary {
+
 QByteArray QXDataCacheController::objectForKey(const QString& key) {
     QMutexLocker lock(&m_lock);
     const qsizetype position = m_cacheAge.indexOf(key);
@@ -28,3 +30,5 @@ QStringList QXDataCacheController::cacheAge() const {
     QMutexLocker lock(&m_lock);
     return m_cacheAge;
 }
+
+}  // namespace skl::dictionary

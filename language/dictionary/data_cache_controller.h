@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace skl::dictionary {
+
 // A least-recently-used cache of data under text keys: reading or storing a
 // key makes it the most recent; storing past the capacity drops the least
 // recent one.
@@ -31,3 +33,5 @@ private:
     QStringList m_cacheAge;
     QHash<QString, QByteArray> m_cacheDictionary;
 };
+
+}  // namespace skl::dictionary

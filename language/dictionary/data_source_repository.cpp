@@ -8,6 +8,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace skl::dictionary {
+
+using namespace skl::foundation;
+
 namespace {
 
 const QString kEnglish = QStringLiteral("MLS_English");
@@ -206,3 +210,5 @@ QString DefaultDictionaryDataSourceRepository::dbPathOfLingoesWithDictionaryID_e
                                                                                      ErrorSlot error) {
     return specialDictionaryPath(QStringLiteral("lingoes"), dictionaryID, error);
 }
+
+}  // namespace skl::dictionary

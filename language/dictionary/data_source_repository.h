@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace skl::dictionary {
+
 // The application's hook into the dictionary component: which engine types
 // are valid, how an engine's language lists are narrowed and where the
 // offline dictionaries keep their databases. The base refuses everything.
@@ -60,3 +62,5 @@ private:
     QString m_resourceFolder;
     QString m_documentsFolder;
 };
+
+}  // namespace skl::dictionary

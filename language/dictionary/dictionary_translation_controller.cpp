@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+namespace skl::dictionary {
+
 namespace {
 
 const QString kDomain = QStringLiteral("QXDictionaryTranslationController");
@@ -525,3 +527,5 @@ void QXDictionaryTranslationController::saveDictionaryLanguagePreferenceAsDefaul
 void QXDictionaryTranslationController::saveTranslationLanguagePreferenceAsDefault() {
     if (m_translationPreference) storeDefault(kTranslationLanguagePreferenceKey, m_translationPreference->archive());
 }
+
+}  // namespace skl::dictionary

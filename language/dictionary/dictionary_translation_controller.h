@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+namespace skl::dictionary {
+
 // The one entry point of the dictionary, translation and speech component: a
 // registry of engine classes by engine type, the languages each offers, the
 // look-ups, translations and speech run through them, the styled page of a
@@ -150,3 +152,5 @@ private:
     std::shared_ptr<QXSpecialDictionaryPreference> m_starDictPreference;
     std::shared_ptr<QXSpecialDictionaryPreference> m_lingoesPreference;
 };
+
+}  // namespace skl::dictionary

@@ -1,5 +1,9 @@
 #include "language/dictionary/engine_error.h"
 
+namespace skl::dictionary {
+
+using namespace skl::foundation;
+
 namespace dictionary_error {
 
 QString reasonOfCode(qint64 code) {
@@ -43,3 +47,5 @@ QString domainOf(const QXError& error) {
 }
 
 }  // namespace dictionary_error
+
+}  // namespace skl::dictionary

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace skl::dictionary {
+
 // How the dictionary components hand failures back: an error object with the
 // reporting class's name as domain, a code (1 "Operation Failed",
 // 2 "Parameter Invalidity", 3 "Network Failed"), the source line and the
@@ -11,13 +13,13 @@
 //
 // The slot is the caller's error out-argument: nullptr when the caller does
 // not want one, a null error while nothing has been reported.
-using ErrorSlot = QXError*;
+using ErrorSlot = skl::foundation::QXError*;
 
 namespace dictionary_error {
 
-constexpr qint64 kOperationFailed = QXError::kOperationFailed;
-constexpr qint64 kParameterInvalidity = QXError::kParameterInvalidity;
-constexpr qint64 kNetworkFailed = QXError::kNetworkFailed;
+constexpr qint64 kOperationFailed = skl::foundation::QXError::kOperationFailed;
+constexpr qint64 kParameterInvalidity = skl::foundation::QXError::kParameterInvalidity;
+constexpr qint64 kNetworkFailed = skl::foundation::QXError::kNetworkFailed;
 
 QString reasonOfCode(qint64 code);
 
@@ -29,8 +31,10 @@ bool replace(ErrorSlot slot, const QString& domain, qint64 code, unsigned long l
 bool isSet(ErrorSlot slot);
 void clear(ErrorSlot slot);
 
-qint64 codeOf(const QXError& error);
-QString detailOf(const QXError& error);
-QString domainOf(const QXError& error);
+qint64 codeOf(const skl::foundation::QXError& error);
+QString detailOf(const skl::foundation::QXError& error);
+QString domainOf(const skl::foundation::QXError& error);
 
 }  // namespace dictionary_error
+
+}  // namespace skl::dictionary

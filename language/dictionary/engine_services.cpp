@@ -11,6 +11,10 @@
 
 #include <QHash>
 
+namespace skl::dictionary {
+
+using namespace skl::foundation;
+
 namespace engine_endpoint {
 
 const char* const kGoogleReachabilityHost = "DictionaryEngine_GoogleReachabilityHost";
@@ -100,3 +104,5 @@ EngineServices EngineServices::defaults() {
     services.audioPlayerFactory = [] { return std::make_unique<skl::speech::ProcessAudioPlayer>(); };
     return services;
 }
+
+}  // namespace skl::dictionary

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+namespace skl::dictionary {
+
 // The OCR engine's word services as the dictionary components use them: the
 // mode mask of a language and the dictionary (base) form of a word.
 class DictionaryFormService {
@@ -75,3 +77,5 @@ QUrl origin(const char* key);
 QUrl url(const char* key, const QString& path, const QString& query = QString(), const QString& fragment = QString());
 
 }  // namespace engine_endpoint
+
+}  // namespace skl::dictionary

@@ -4,6 +4,8 @@
 
 #include <thread>
 
+namespace skl::dictionary {
+
 struct GoogleDictionaryTranslationEngine::Download {
     std::atomic<bool> cancelled{false};
     std::atomic<bool> finished{false};
@@ -321,3 +323,5 @@ void GoogleDictionaryTranslationEngine::stopSpeaking() {
 void GoogleDictionaryTranslationEngine::tell(int action) {
     if (m_delegate) m_delegate->textToSpeechController_action(this, action);
 }
+
+}  // namespace skl::dictionary

@@ -14,6 +14,8 @@
 #include <memory>
 #include <thread>
 
+namespace skl::dictionary {
+
 // The Google translation site as dictionary (its result page, read by class
 // name), translator (one page per piece of at most 200 characters, cut out of
 // the HTML) and source of speech audio (pieces of at most 100 characters,
@@ -94,3 +96,5 @@ private:
     std::thread m_downloadThread;
     QList<QByteArray> m_textToSpeechDatas;
 };
+
+}  // namespace skl::dictionary

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+namespace skl::dictionary {
+
 namespace {
 
 // MLS name and code, one to one.
@@ -191,3 +193,5 @@ QString PrototypeWordController::prototypeStringFromString_withLanguage_error(co
     result.chop(1);
     return result;
 }
+
+}  // namespace skl::dictionary

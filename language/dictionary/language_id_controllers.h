@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QString>
 
+namespace skl::dictionary {
+
 // Translation between the application's language identifiers ("MLS_English",
 // also localisation keys), the short codes of the dictionary data and web
 // services ("en", "zh-TW") and English language names. Every lookup gives a
@@ -37,3 +39,5 @@ public:
     static QString prototypeStringFromString_withLanguage_error(const QString& phrase, const QString& language,
                                                                 ErrorSlot error);
 };
+
+}  // namespace skl::dictionary

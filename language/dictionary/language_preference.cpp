@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+namespace skl::dictionary {
+
 namespace {
 
 const QString kArchiveClass = QStringLiteral("$class");
@@ -152,3 +154,5 @@ std::shared_ptr<QXSpecialDictionaryPreference> QXSpecialDictionaryPreference::un
     if (current.isString()) preference->m_currentDictionaryID = current.toString();
     return preference;
 }
+
+}  // namespace skl::dictionary

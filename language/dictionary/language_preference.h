@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace skl::dictionary {
+
 // A user-added dictionary (StarDict or Lingoes): the name shown and the
 // identifier, which is also its folder name.
 struct BaseSpecialDictionaryModel {
@@ -88,3 +90,5 @@ private:
     QList<BaseSpecialDictionaryModel> m_models;
     QString m_currentDictionaryID;
 };
+
+}  // namespace skl::dictionary

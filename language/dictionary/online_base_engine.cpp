@@ -15,6 +15,10 @@
 
 #include <optional>
 
+namespace skl::dictionary {
+
+using namespace skl::foundation;
+
 namespace {
 
 const QString kDomain = QStringLiteral("OnlineBaseDictionaryTranslationEngine");
@@ -258,3 +262,5 @@ QString OnlineBaseDictionaryTranslationEngine::stringByRemovingPercentEncoding(c
 QString OnlineBaseDictionaryTranslationEngine::percentEscaped(const QString& text) {
     return QString::fromLatin1(text.toUtf8().toPercentEncoding());
 }
+
+}  // namespace skl::dictionary

@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+namespace skl::dictionary {
+
 // The web engines' shared tools: cutting a text into request-sized pieces,
 // cutting text out of HTML between tags, a synchronous GET.
 class OnlineBaseDictionaryTranslationEngine : public BaseDictionaryTranslationEngine {
@@ -51,3 +53,5 @@ public:
     // Text percent-escaped as UTF-8 for a query or fragment.
     static QString percentEscaped(const QString& text);
 };
+
+}  // namespace skl::dictionary

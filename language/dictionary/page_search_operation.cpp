@@ -2,6 +2,8 @@
 
 #include "language/dictionary/online_base_engine.h"
 
+namespace skl::dictionary {
+
 PageSearchOperation::PageSearchOperation(QUrl url, double timeoutSeconds, Reader reader)
     : m_url(std::move(url)), m_timeoutSeconds(timeoutSeconds), m_reader(std::move(reader)) {}
 
@@ -35,3 +37,5 @@ std::shared_ptr<PageSearchOperation> PageSearchQueue::run(const QUrl& url, doubl
     }
     return operation;
 }
+
+}  // namespace skl::dictionary

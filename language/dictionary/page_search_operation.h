@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+namespace skl::dictionary {
+
 // One look-up of a result page: the page is fetched and read with the HTML
 // parser on the calling thread. A newer look-up of the same engine cancels
 // the ones still waiting (see PageSearchQueue).
@@ -27,7 +29,7 @@ public:
 
     // What the reader made of the page; null after a failed load.
     QString resultOfLoadHTML() const { return m_result; }
-    const QXError& errorForLoadHTML() const { return m_error; }
+    const skl::foundation::QXError& errorForLoadHTML() const { return m_error; }
 
 private:
     QUrl m_url;
@@ -35,7 +37,7 @@ private:
     Reader m_reader;
     std::atomic<bool> m_cancelled{false};
     QString m_result;
-    QXError m_error;
+    skl::foundation::QXError m_error;
 };
 
 // The page look-ups of one engine: starting one cancels those before it.
@@ -49,3 +51,5 @@ private:
     QMutex m_lock;
     QList<std::shared_ptr<PageSearchOperation>> m_running;
 };
+
+}  // namespace skl::dictionary

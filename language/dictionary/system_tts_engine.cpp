@@ -2,6 +2,8 @@
 
 #include "language/dictionary/engine_services.h"
 
+namespace skl::dictionary {
+
 AppleTextToSpeechEngine& AppleTextToSpeechEngine::sharedInstance() {
     static AppleTextToSpeechEngine* instance = onMainThread(new AppleTextToSpeechEngine());
     return *instance;
@@ -108,3 +110,5 @@ void AppleTextToSpeechEngine::speechSynthesizer_didFinishSpeaking(bool) {
     if (m_delegate) m_delegate->textToSpeechController_action(this, text_to_speech_action::kFinished);
     m_stopped = false;
 }
+
+}  // namespace skl::dictionary

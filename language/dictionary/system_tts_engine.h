@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace skl::dictionary {
+
 // The system speech engine (engine type 12): reads text aloud with the
 // desktop's speech synthesizer, choosing the voice by the locale of the
 // requested language.
@@ -54,3 +56,5 @@ private:
     bool m_stopped = false;
     TextToSpeechControllerDelegate* m_delegate = nullptr;
 };
+
+}  // namespace skl::dictionary

@@ -5,6 +5,8 @@
 
 #include "language/dictionary/dictionary_translation_controller.h"
 
+namespace skl::dictionary {
+
 // The dictionary component's language preferences, as the preference
 // defaults need them (implemented below).
 class TranslationLanguageDefaults {
@@ -51,3 +53,5 @@ public:
 private:
     QXDictionaryTranslationController& m_controller;
 };
+
+}  // namespace skl::dictionary

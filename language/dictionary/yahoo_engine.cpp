@@ -3,6 +3,8 @@
 #include "language/dictionary/engine_services.h"
 #include "language/dictionary/google_engine.h"
 
+namespace skl::dictionary {
+
 namespace {
 
 const QString kEn = QStringLiteral("MLS_English");
@@ -168,3 +170,5 @@ QString DefaultOnlineDictionaryTranslationEngine::
     return engine.styledHTMLResultWithDictionaryResult_translationResult_fromLanguage_toLanguage_error(
         dictionaryResult, translationResult, fromLanguage, toLanguage, error);
 }
+
+}  // namespace skl::dictionary

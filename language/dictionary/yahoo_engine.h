@@ -2,6 +2,8 @@
 
 #include "language/dictionary/online_base_engine.h"
 
+namespace skl::dictionary {
+
 // A dictionary-only engine over two Yahoo dictionary search sites: the
 // Japanese one (English and Japanese) and the Taiwanese one (Chinese
 // traditional and English). Entries are cut out of the HTML between markers.
@@ -58,3 +60,5 @@ public:
         const QString& dictionaryResult, const QString& translationResult, const QString& fromLanguage,
         const QString& toLanguage, ErrorSlot error) override;
 };
+
+}  // namespace skl::dictionary

@@ -10,6 +10,8 @@
 #include "phonelink/tests/hub_fixture.h"
 #include "testkit/temp_dir.h"
 
+using namespace skl::foundation;
+
 namespace skl::phonelink::test {
 namespace {
 

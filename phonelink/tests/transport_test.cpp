@@ -9,6 +9,8 @@
 #include "testkit/phone_client.h"
 #include "testkit/qt_event_loop.h"
 
+using namespace skl::foundation;
+
 namespace skl::phonelink {
 namespace {
 

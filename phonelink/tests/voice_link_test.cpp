@@ -27,6 +27,8 @@
 #include "testkit/qt_event_loop.h"
 #include "testkit/temp_dir.h"
 
+using namespace skl::foundation;
+
 namespace skl::phonelink {
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include "phonelink/phonelink_log.h"
 
+using namespace skl::foundation;
+
 namespace skl::phonelink {
 
 namespace {

@@ -3,6 +3,8 @@
 #include "phonelink/phonelink_log.h"
 #include "phonelink/transport/socket_reading.h"
 
+using namespace skl::foundation;
+
 namespace skl::phonelink {
 
 QString PeerAddressText(const QHostAddress& address) {

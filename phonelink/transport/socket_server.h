@@ -51,7 +51,7 @@ public:
 
     // Listens on both families; on failure fills the error (when given) and
     // leaves no socket open.
-    bool startServer(QXError* error = nullptr);
+    bool startServer(foundation::QXError* error = nullptr);
     bool stopServer();
     bool isListening() const { return m_ipv4.isListening(); }
 

@@ -337,13 +337,13 @@ void QtSeeds() {
     Put("foundation/settings/fuzz/corpus/typed_settings", "values", Settings(map));
     Put("foundation/settings/fuzz/corpus/typed_settings", "empty-map", Settings({}));
 
-    QXLanguagePreference languages;
+    skl::dictionary::QXLanguagePreference languages;
     languages.setEngineType(2);
     languages.setFromLanguage_ofEngineType(QStringLiteral("en"), 2);
     languages.setToLanguage_ofEngineType(QStringLiteral("zh-TW"), 2);
     languages.setFromLanguage_ofEngineType(QStringLiteral("ja"), 3);
     Put("language/dictionary/fuzz/corpus/preference_record", "languages", "\0" + languages.archive().toStdString());
-    QXSpecialDictionaryPreference dictionaries;
+    skl::dictionary::QXSpecialDictionaryPreference dictionaries;
     dictionaries.dictionaryModelArray().append({QStringLiteral("Finnish"), QStringLiteral("fin-eng")});
     dictionaries.dictionaryModelArray().append({QStringLiteral("Mine"), QStringLiteral("mine")});
     dictionaries.setCurrentDictionaryID(QStringLiteral("mine"));

@@ -37,7 +37,7 @@ using chineseconv_tools::WordPair;
 bool IsCjkWord(const std::u32string& w, size_t maxLength) {
     if (w.size() < 2 || w.size() > maxLength) return false;
     for (char32_t c : w) {
-        if (c > 0xFFFF || !chineseconv::IsCjkUnit(static_cast<uint16_t>(c))) return false;
+        if (c > 0xFFFF || !skl::chineseconv::IsCjkUnit(static_cast<uint16_t>(c))) return false;
     }
     return true;
 }
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
         std::cerr << "chineseconv_builder: cannot read opencc's phrase tables\n";
         return 1;
     }
-    const size_t longest = chineseconv::kMaxSegmentLength;
+    const size_t longest = skl::chineseconv::kMaxSegmentLength;
     std::set<std::u32string> simplifiedSet, traditionalSet;
     for (const auto& e : st) {
         if (IsCjkWord(e.key, longest)) simplifiedSet.insert(e.key);
@@ -112,13 +112,13 @@ int main(int argc, char** argv) {
     std::vector<std::u16string> words[2];
     std::set<std::u16string> corpus;
     for (size_t i = 0; i < simplified.size(); ++i) {
-        pairs[chineseconv::kToTraditional].push_back({ToU16(simplified[i]), ToU16(toTraditional[i])});
-        words[chineseconv::kToTraditional].push_back(ToU16(simplified[i]));
+        pairs[skl::chineseconv::kToTraditional].push_back({ToU16(simplified[i]), ToU16(toTraditional[i])});
+        words[skl::chineseconv::kToTraditional].push_back(ToU16(simplified[i]));
         corpus.insert(ToU16(toTraditional[i]));
     }
     for (size_t i = 0; i < traditional.size(); ++i) {
-        pairs[chineseconv::kToSimplified].push_back({ToU16(traditional[i]), ToU16(toSimplified[i])});
-        words[chineseconv::kToSimplified].push_back(ToU16(traditional[i]));
+        pairs[skl::chineseconv::kToSimplified].push_back({ToU16(traditional[i]), ToU16(toSimplified[i])});
+        words[skl::chineseconv::kToSimplified].push_back(ToU16(traditional[i]));
         corpus.insert(ToU16(traditional[i]));
     }
     chineseconv_tools::BigramCounts counts;

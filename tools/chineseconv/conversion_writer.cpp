@@ -8,7 +8,7 @@
 
 namespace chineseconv_tools {
 
-using namespace chineseconv;
+using namespace skl::chineseconv;
 
 namespace {
 

@@ -76,7 +76,7 @@ bool ReadIpadic(const std::string& folder, std::vector<std::u16string>* words) {
 std::vector<std::u16string> Phrases(const std::vector<std::u16string>& words) {
     std::set<std::u16string> unique;
     for (const auto& w : words) {
-        if (w.size() >= 2 && w.size() <= static_cast<size_t>(chineseconv::kMaxSegmentLength) &&
+        if (w.size() >= 2 && w.size() <= static_cast<size_t>(skl::chineseconv::kMaxSegmentLength) &&
             engine::PhraseFirstCharIndex(w[0]) != engine::kNoPhraseIndex) {
             unique.insert(w);
         }

@@ -8,6 +8,8 @@
 
 #include "app/ocr/tests/test_picture.h"
 
+using namespace skl::app;
+
 namespace {
 
 TEST(ImageAdditions, BrightnessAndContrast) {

@@ -11,6 +11,8 @@ using engine::BITMAPPTR;
 
 #include "app/ocr/tests/test_picture.h"
 
+using namespace skl::app;
+
 namespace {
 
 TEST(ImageBitmap, ImageToRecordAndBackWithoutChange) {

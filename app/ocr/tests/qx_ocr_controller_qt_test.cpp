@@ -10,6 +10,12 @@
 #include "foundation/helpers/localized.h"
 #include "language/chineseconv/traditional_convert_controller.h"
 
+using namespace skl::app;
+
+using namespace skl::dictionary;
+
+using namespace skl::foundation;
+
 namespace {
 
 TEST(OcrFacadeQt, StartUpWiringSetsTheFoldersAndTheDictionaryForms) {

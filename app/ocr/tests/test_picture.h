@@ -2,6 +2,8 @@
 
 #include <QImage>
 
+using namespace skl::app;
+
 // An opaque picture with a different colour in every pixel.
 inline QImage TestPicture(int width, int height, QImage::Format format = QImage::Format_RGB32) {
     QImage image(width, height, format);

@@ -17,6 +17,10 @@
 
 #include <cstdlib>
 
+using namespace skl::app;
+
+using namespace skl::dictionary;
+
 namespace {
 
 using testkit::HttpStub;

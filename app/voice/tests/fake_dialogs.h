@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+using namespace skl::app;
+
 // Dialogs answered from a script; alerts are recorded.
 struct FakeDialogs : VoiceInputDialogs {
     QString fileToOpen;

@@ -16,6 +16,8 @@
 #include "app/voice/tests/fake_dialogs.h"
 #include "testkit/temp_dir.h"
 
+using namespace skl::app;
+
 namespace {
 
 QString Path(const testkit::TempDir& dir, const char* name) {

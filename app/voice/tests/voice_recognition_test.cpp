@@ -25,6 +25,10 @@
 #include "testkit/qt_event_loop.h"
 #include "testkit/temp_dir.h"
 
+using namespace skl::app;
+
+using namespace skl::foundation;
+
 namespace {
 
 using testkit::HttpStub;

@@ -7,6 +7,10 @@
 #include "foundation/log/log_controller.h"
 #include "testkit/private_env.h"
 
+using namespace skl::app;
+
+using namespace skl::foundation;
+
 int main(int argc, char** argv) {
     const QString root = testkit::UsePrivateEnvironment();
     QApplication app(argc, argv);

@@ -6,6 +6,8 @@
 
 #include "foundation/settings/settings_controller.h"
 
+using namespace skl::foundation;
+
 namespace {
 
 void Touch(const QVariant& value) {

@@ -8,7 +8,7 @@
 #include "testkit/fuzz/fuzz_input.h"
 #include "tools/chineseconv/conversion_writer.h"
 
-namespace chineseconv {
+namespace skl::chineseconv {
 namespace {
 
 // Well-formed files for the slots the input does not fill, made once.
@@ -79,4 +79,4 @@ int FuzzConversionFiles(const uint8_t* data, size_t size) {
     return 0;
 }
 
-}  // namespace chineseconv
+}  // namespace skl::chineseconv

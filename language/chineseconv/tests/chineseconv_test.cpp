@@ -20,7 +20,7 @@
 
 namespace {
 
-using namespace chineseconv;
+using namespace skl::chineseconv;
 using chineseconv_tools::WordPair;
 
 // The contents of a hand-made set of the seven files.

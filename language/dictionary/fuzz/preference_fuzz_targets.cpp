@@ -4,6 +4,8 @@
 
 #include "language/dictionary/language_preference.h"
 
+using namespace skl::dictionary;
+
 int FuzzPreferenceRecord(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const QByteArray archive(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));

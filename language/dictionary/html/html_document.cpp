@@ -6,6 +6,8 @@
 
 #include <climits>
 
+namespace skl::dictionary {
+
 namespace {
 
 bool isPlainName(std::string_view name) {
@@ -110,3 +112,5 @@ std::string HtmlDocument::textContent(Element element) const {
     xmlFree(content);
     return text;
 }
+
+}  // namespace skl::dictionary

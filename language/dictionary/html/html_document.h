@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+namespace skl::dictionary {
+
 // A fetched web page read with libxml2's forgiving HTML parser, queried the
 // way the dictionary engines read their result pages: elements by class names
 // (every listed class must be present) and by identifier, in document order.
@@ -44,3 +46,5 @@ private:
     std::vector<Element> evaluate(const std::string& xpath) const;
     void* m_doc = nullptr;
 };
+
+}  // namespace skl::dictionary

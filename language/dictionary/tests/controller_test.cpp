@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+using namespace skl::dictionary;
+
+using namespace skl::foundation;
+
 namespace {
 
 using testkit::HttpStub;

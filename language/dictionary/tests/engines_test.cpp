@@ -10,6 +10,10 @@
 
 #include <thread>
 
+using namespace skl::dictionary;
+
+using namespace skl::foundation;
+
 namespace {
 
 using testkit::HttpStub;

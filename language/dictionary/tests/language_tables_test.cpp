@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+using namespace skl::dictionary;
+
+using namespace skl::foundation;
+
 namespace {
 
 using Ids = UniversalLanguageIDTranslateController;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace skl::dictionary;
+
 namespace {
 
 using testkit::HttpStub;

@@ -4,6 +4,10 @@
 
 #include <QTemporaryDir>
 
+using namespace skl::dictionary;
+
+using namespace skl::foundation;
+
 bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();

@@ -8,6 +8,10 @@
 
 #include <functional>
 
+namespace skl::foundation {
+class QXSettingsController;
+}
+
 // Runs the event loop until done() or the timeout; returns done().
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
@@ -19,13 +23,13 @@ public:
     explicit StubbedServices(const testkit::HttpStub& site);
     ~StubbedServices();
 
-    EngineServices& services() { return EngineServices::shared(); }
+    skl::dictionary::EngineServices& services() { return skl::dictionary::EngineServices::shared(); }
     // Stored integers (the settings' -99 rule for the rest).
     QHash<QString, qint64> integers;
     bool reachable = true;
 
 private:
-    EngineServices m_saved;
+    skl::dictionary::EngineServices m_saved;
     std::unique_ptr<class QTemporaryDir> m_folder;
-    std::unique_ptr<class QXSettingsController> m_settings;
+    std::unique_ptr<skl::foundation::QXSettingsController> m_settings;
 };

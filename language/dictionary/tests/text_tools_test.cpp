@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace skl::dictionary;
+
 namespace {
 
 using Engine = OnlineBaseDictionaryTranslationEngine;

@@ -5,7 +5,7 @@
 
 #include "language/dictionary/html/html_document.h"
 
-namespace dictionary_html {
+namespace skl::dictionary {
 namespace {
 
 void Read(const HtmlDocument& document, HtmlDocument::Element element) {
@@ -42,4 +42,4 @@ int FuzzResultPage(const uint8_t* data, size_t size) {
     return 0;
 }
 
-}  // namespace dictionary_html
+}  // namespace skl::dictionary

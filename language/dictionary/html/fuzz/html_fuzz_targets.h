@@ -4,7 +4,7 @@
 #include <cstdint>
 
 // Fuzz entry point of the web dictionaries' result-page reader.
-namespace dictionary_html {
+namespace skl::dictionary {
 
 // Up to the first newline: one more class-name and identifier query; the
 // rest: the page, parsed and queried the way the dictionary engines read
@@ -12,4 +12,4 @@ namespace dictionary_html {
 // text).
 int FuzzResultPage(const uint8_t* data, size_t size);
 
-}  // namespace dictionary_html
+}  // namespace skl::dictionary

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace skl::dictionary;
+
 namespace {
 
 TEST(HtmlDocument, FindsElementsByEveryClassAndById) {
