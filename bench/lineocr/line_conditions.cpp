@@ -1,4 +1,4 @@
-#include "line_conditions.h"
+#include "bench/lineocr/line_conditions.h"
 
 #include <algorithm>
 #include <cmath>

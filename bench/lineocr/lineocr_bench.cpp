@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/resource_path.h"
+#include "bench/lineocr/edit_distance.h"
 #include "modules/english/english_module.h"
 #include "testkit/bmp_writer.h"
 #include "testkit/packed_dib.h"
@@ -52,21 +53,6 @@ const char* const kLines[20] = {
 };
 
 const char* const kFonts[] = {"DejaVuSerif.ttf", "NotoSerif-Regular.ttf", "DejaVuSerif-Bold.ttf", "NotoSerif-Bold.ttf"};
-
-size_t EditDistance(const std::string& a, const std::string& b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1] ? 1u : 0u)});
-            diagonal = up;
-        }
-    }
-    return row[b.size()];
-}
 
 std::string Trim(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\f')) s.pop_back();
@@ -129,7 +115,7 @@ int main(int argc, char** argv) {
         const auto t0 = Clock::now();
         const std::string engineText = EngineRead(r.grey);
         engineMs += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-        engineErrors += EditDistance(engineText, kLines[i]);
+        engineErrors += EditDistance(engineText, std::string(kLines[i]));
 
         std::string tessText;
         if (useTesseract) {
@@ -147,7 +133,7 @@ int main(int argc, char** argv) {
                 ss << in.rdbuf();
                 tessText = Trim(ss.str());
             }
-            tessErrors += EditDistance(tessText, kLines[i]);
+            tessErrors += EditDistance(tessText, std::string(kLines[i]));
         }
         if (verbose) {
             std::printf("%-11s %2d px  %s\n  engine:    %s\n", font.c_str(), size, kLines[i], engineText.c_str());

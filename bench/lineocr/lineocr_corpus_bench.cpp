@@ -29,11 +29,12 @@
 #include <thread>
 #include <vector>
 
-#include "line_conditions.h"
+#include "bench/lineocr/edit_distance.h"
+#include "bench/lineocr/line_conditions.h"
+#include "bench/lineocr/timed_process.h"
 #include "testkit/bmp_writer.h"
 #include "testkit/temp_dir.h"
 #include "testkit/text_render.h"
-#include "timed_process.h"
 
 namespace {
 
@@ -138,21 +139,6 @@ std::string Utf8(const std::u32string& text) {
         }
     }
     return out;
-}
-
-size_t EditDistance(const std::u32string& a, const std::u32string& b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1] ? 1u : 0u)});
-            diagonal = up;
-        }
-    }
-    return row[b.size()];
 }
 
 Read Run(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {

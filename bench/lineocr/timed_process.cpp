@@ -1,4 +1,4 @@
-#include "timed_process.h"
+#include "bench/lineocr/timed_process.h"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -12,6 +12,7 @@
 #include "barcode/barcode_reader.h"
 #include "barcode/barcode_types.h"
 #include "symbol_encoder.h"
+#include "testkit/grey_image_ops.h"
 #include "testkit/packed_dib.h"
 #include "testkit/temp_dir.h"
 
@@ -101,46 +102,6 @@ TEST_P(ZintSymbol, ReadsAtOneTwoAndThreePixelsAModuleUprightAndTurned) {
 INSTANTIATE_TEST_SUITE_P(Symbologies, ZintSymbol, ::testing::ValuesIn(kZintCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Reduces a picture by area averaging, as a scanner or camera sees a symbol
-// finer than its pixels.
-GreyImage Reduce(const GreyImage& in, double factor) {
-    auto weights = [](int inSize, int outSize, double f) {
-        std::vector<std::vector<std::pair<int, double>>> w(outSize);
-        for (int o = 0; o < outSize; ++o) {
-            const double a = o / f, b = (o + 1) / f;
-            for (int i = static_cast<int>(std::floor(a)); i < std::ceil(b) && i < inSize; ++i) {
-                const double overlap = std::min<double>(b, i + 1) - std::max<double>(a, i);
-                if (overlap > 0) w[o].push_back({i, overlap * f});
-            }
-        }
-        return w;
-    };
-    GreyImage out;
-    out.width = static_cast<int>(in.width * factor);
-    out.height = static_cast<int>(in.height * factor);
-    const auto wx = weights(in.width, out.width, factor), wy = weights(in.height, out.height, factor);
-    out.pixels.resize(static_cast<size_t>(out.width) * out.height);
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x) {
-            double v = 0;
-            for (const auto& [iy, wv] : wy[y])
-                for (const auto& [ix, wh] : wx[x]) v += wv * wh * in.at(ix, iy);
-            out.pixels[static_cast<size_t>(y) * out.width + x] = static_cast<uint8_t>(std::lround(v));
-        }
-    return out;
-}
-
-GreyImage WithMargin(const GreyImage& in, int margin) {
-    GreyImage out;
-    out.width = in.width + 2 * margin;
-    out.height = in.height + 2 * margin;
-    out.pixels.assign(static_cast<size_t>(out.width) * out.height, 255);
-    for (int y = 0; y < in.height; ++y)
-        std::copy_n(&in.pixels[static_cast<size_t>(y) * in.width], in.width,
-                    &out.pixels[static_cast<size_t>(y + margin) * out.width + margin]);
-    return out;
-}
-
 struct LowResolutionCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -177,14 +138,14 @@ TEST_P(LowResolution, ReadsDownToOnePixelAModuleAndNeverMisreadsBelow) {
     const LowResolutionCase& c = GetParam();
     auto arguments = c.arguments;
     arguments.insert(arguments.end(), {"--notext", "--scale", "3"});
-    const GreyImage drawn = WithMargin(testkit::ZintImage(arguments, m_dir.path()), 60);
+    const GreyImage drawn = testkit::WithWhiteMargin(testkit::ZintImage(arguments, m_dir.path()), 60);
     ASSERT_GT(drawn.width, 120) << "zint failed";
     for (const double scale : c.reads) {
-        const GreyImage image = Reduce(drawn, scale / 6);
+        const GreyImage image = testkit::ReduceByAreaAveraging(drawn, scale / 6);
         EXPECT_EQ(Read(PackedDib(image, 8)), c.expected) << scale << " pixels a module";
         EXPECT_EQ(Read(PackedDib(Rotate180(image), 24)), c.expected) << scale << " pixels a module, turned";
     }
-    const std::string below = Read(PackedDib(Reduce(drawn, 0.66 / 6), 8));
+    const std::string below = Read(PackedDib(testkit::ReduceByAreaAveraging(drawn, 0.66 / 6), 8));
     EXPECT_TRUE(below == "<none>" || below == c.expected) << "misread at 0.66 pixels a module: " << below;
 }
 
