@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "modules/common/char_node_store.h"
@@ -9,6 +10,19 @@
 // The steps of the passes that cut touching glyphs apart and unite broken
 // ones, open to the module tests.
 namespace engine::modules {
+
+// The score of a node that has none: worse than any distance.
+constexpr uint16_t kNoScore = 65535;
+
+// The distance of a node's first candidate that fits its position.
+inline uint16_t NodeScore(const LangModule& module, const CharNode* n) {
+    return FittingCandidateDistance(module, n->classes, n->distances, std::min<int>(n->candidateCount, kCandidateSlots),
+                                    n->positionFlags);
+}
+
+inline BoxRect BoxOf(const CharNode* n) {
+    return BoxRect{n->left, n->top, n->right, n->bottom};
+}
 
 // Splits a node at its cut columns or at an ink valley; false when the node
 // stays whole.

@@ -18,17 +18,7 @@ using namespace line_support;
 
 namespace {
 
-constexpr uint16_t kNoScore = 65535;
 constexpr uint8_t kMergeSource = 128;
-
-uint16_t NodeScore(const LangModule& module, const CharNode* n) {
-    return FittingCandidateDistance(module, n->classes, n->distances, std::min<int>(n->candidateCount, kCandidateSlots),
-                                    n->positionFlags);
-}
-
-BoxRect BoxOf(const CharNode* n) {
-    return BoxRect{n->left, n->top, n->right, n->bottom};
-}
 
 int BoxWidth(const BoxRect& b) {
     return b.right - b.left + 1;

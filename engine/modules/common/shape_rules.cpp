@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "modules/common/glyph_profiles.h"
+#include "modules/common/glyph_repairs.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
 
@@ -260,25 +262,6 @@ void CaseRules(const LangModule& module, CharNode* n, int category, const Neighb
     if (capitalAmongLower) n->keepMark = 0;
 }
 
-// Union of two node bitmaps over the union of their boxes.
-NodeBitmap UniteBitmaps(const CharNode* a, const CharNode* b, int* left, int* top, int* right, int* bottom) {
-    *left = std::min(a->left, b->left);
-    *right = std::max(a->right, b->right);
-    *top = std::max(a->top, b->top);
-    *bottom = std::min(a->bottom, b->bottom);
-    const int w = *right - *left + 1, h = *top - *bottom + 1;
-    NodeBitmap out = NewNodeBitmap(static_cast<size_t>(w) * h, 255);
-    for (const CharNode* n : {a, b}) {
-        if (n->bitmap == nullptr) continue;
-        const int nw = Width(n), nh = n->top - n->bottom + 1;
-        for (int r = 0; r < nh; ++r)
-            for (int c = 0; c < nw; ++c)
-                if (n->bitmap[static_cast<size_t>(r) * nw + c] == 0)
-                    out[static_cast<size_t>(r + n->bottom - *bottom) * w + (c + n->left - *left)] = 0;
-    }
-    return out;
-}
-
 }  // namespace
 
 void PromoteCandidate(CharNode* node, int index) {
@@ -369,9 +352,12 @@ void MeasureSlant(const uint8_t* bitmap, int width, int height, int32_t* slant, 
 int TryMergeWithNext(LineContext& context, CharNode* node, CharNode* next, const uint16_t* allowedCodes,
                      int allowedCount, bool force, bool capitalFOnly) {
     const LangModule& module = *context.module;
-    int left = 0, top = 0, right = 0, bottom = 0;
+    BoxRect box{};
     NodeBitmap united;
-    if (!EndsOnMemoryShortage([&] { united = UniteBitmaps(node, next, &left, &top, &right, &bottom); })) return 0;
+    if (!EndsOnMemoryShortage(
+            [&] { united = UniteGlyphBitmaps(&box, BoxOf(node), BoxOf(next), node->bitmap, next->bitmap); }))
+        return 0;
+    const int left = box.left, top = box.top, right = box.right, bottom = box.bottom;
     CandidateList list;
     const int W = context.glyphWidth, H = context.glyphHeight;
     // The union is read as a letter or a digit whatever the caller asked for.

@@ -16,7 +16,6 @@ using namespace line_support;
 
 namespace {
 
-constexpr uint16_t kNoScore = 65535;
 constexpr uint8_t kSplitSource = 64;
 
 // A column range of a node, cut, recognised and positioned.
@@ -27,15 +26,6 @@ struct Piece {
     uint16_t flags = 0;
     uint16_t score = kNoScore;
 };
-
-uint16_t NodeScore(const LangModule& module, const CharNode* n) {
-    return FittingCandidateDistance(module, n->classes, n->distances, std::min<int>(n->candidateCount, kCandidateSlots),
-                                    n->positionFlags);
-}
-
-BoxRect BoxOf(const CharNode* n) {
-    return BoxRect{n->left, n->top, n->right, n->bottom};
-}
 
 uint16_t PositionOf(const LineContext& context, const BoxRect& box, const CharNode* prev, const CharNode* next,
                     bool slant) {
