@@ -29,7 +29,7 @@ namespace {
 using namespace engine;
 using Clock = std::chrono::steady_clock;
 using renderedlayout::BoxIoU;
-using renderedlayout::PageSpec;
+using renderedlayout::PagePlan;
 
 struct Score {
     int found = 0;  // expected groups matched at IoU >= 0.8
@@ -38,9 +38,9 @@ struct Score {
     double msPerPage = 0;
 };
 
-std::vector<BoxRect> ExpectedGroups(const PageSpec& pageSpec, const std::vector<BoxRect>& truth) {
+std::vector<BoxRect> ExpectedGroups(const PagePlan& pagePlan, const std::vector<BoxRect>& truth) {
     std::vector<BoxRect> out;
-    for (const auto& ids : pageSpec.order) {
+    for (const auto& ids : pagePlan.order) {
         BoxRect u = truth[ids.front()];
         for (int id : ids) {
             const BoxRect& t = truth[id];
@@ -83,7 +83,7 @@ Score ScoreBoxes(const std::vector<BoxRect>& expected, const std::vector<BoxRect
     return s;
 }
 
-Score RunEngine(const PageSpec& pageSpec, const std::filesystem::path& font, int runs, testkit::BitImage* bits,
+Score RunEngine(const PagePlan& pagePlan, const std::filesystem::path& font, int runs, testkit::BitImage* bits,
                 std::vector<BoxRect>* truth) {
     std::vector<LayoutNode> nodes(16384);
     LayoutTree tree{};
@@ -92,10 +92,10 @@ Score RunEngine(const PageSpec& pageSpec, const std::filesystem::path& font, int
     for (int run = 0; run < runs; ++run) {
         LayoutTree::Init(nodes.data(), &tree, static_cast<uint32_t>(nodes.size()), static_cast<uint32_t>(nodes.size()),
                          100);
-        renderedlayout::RenderedPage page = renderedlayout::RenderPage(pageSpec, &tree, font);
+        renderedlayout::RenderedPage page = renderedlayout::RenderPage(pagePlan, &tree, font);
         tagBITMAPINFOHEADER header{};
-        header.biWidth = pageSpec.width;
-        header.biHeight = pageSpec.height;
+        header.biWidth = pagePlan.width;
+        header.biHeight = pagePlan.height;
         BITMAPPTR image;
         image.header = &header;
         const auto start = Clock::now();
@@ -105,17 +105,17 @@ Score RunEngine(const PageSpec& pageSpec, const std::filesystem::path& font, int
             *bits = page.bits;
             *truth = page.truth;
             for (LayoutNode* g = tree.firstGroup; g; g = g->next) {
-                got.push_back(BoxRect{g->box.left, static_cast<int16_t>(pageSpec.height - 1 - g->box.top), g->box.right,
-                                      static_cast<int16_t>(pageSpec.height - 1 - g->box.bottom)});
+                got.push_back(BoxRect{g->box.left, static_cast<int16_t>(pagePlan.height - 1 - g->box.top), g->box.right,
+                                      static_cast<int16_t>(pagePlan.height - 1 - g->box.bottom)});
             }
         }
     }
-    Score s = ScoreBoxes(ExpectedGroups(pageSpec, *truth), got);
+    Score s = ScoreBoxes(ExpectedGroups(pagePlan, *truth), got);
     s.msPerPage = 1000.0 * seconds / runs;
     return s;
 }
 
-Score RunTesseract(const std::string& tesseract, const PageSpec& pageSpec, const std::vector<BoxRect>& truth,
+Score RunTesseract(const std::string& tesseract, const PagePlan& pagePlan, const std::vector<BoxRect>& truth,
                    const testkit::BitImage& bits, const testkit::TempDir& dir) {
     const auto image = dir.file("page.bmp");
     testkit::WriteBmp(image, bits);
@@ -139,7 +139,7 @@ Score RunTesseract(const std::string& tesseract, const PageSpec& pageSpec, const
                               static_cast<int16_t>(std::stoi((*it)[4]) - 1)});
     }
     const double ms = s.msPerPage;
-    s = ScoreBoxes(ExpectedGroups(pageSpec, truth), got);
+    s = ScoreBoxes(ExpectedGroups(pagePlan, truth), got);
     s.msPerPage = ms;
     return s;
 }
@@ -163,14 +163,14 @@ int main(int argc, char** argv) {
     testkit::TempDir dir("skl-layout-bench");
     std::printf("%-52s %18s %8s %10s | %18s %8s %10s\n", "page", "engine found", "order", "ms/page", "tesseract found",
                 "order", "ms/page");
-    for (const PageSpec& pageSpec : renderedlayout::LayoutPages()) {
+    for (const PagePlan& pagePlan : renderedlayout::LayoutPages()) {
         testkit::BitImage bits;
         std::vector<BoxRect> truth;
-        const Score e = RunEngine(pageSpec, font, runs, &bits, &truth);
-        std::printf("%-52s %15d/%-2d %8s %10.3f", pageSpec.name, e.found, e.total, e.orderMatches ? "yes" : "no",
+        const Score e = RunEngine(pagePlan, font, runs, &bits, &truth);
+        std::printf("%-52s %15d/%-2d %8s %10.3f", pagePlan.name, e.found, e.total, e.orderMatches ? "yes" : "no",
                     e.msPerPage);
         if (haveTesseract) {
-            const Score t = RunTesseract(tesseract, pageSpec, truth, bits, dir);
+            const Score t = RunTesseract(tesseract, pagePlan, truth, bits, dir);
             std::printf(" | %15d/%-2d %8s %10.1f\n", t.found, t.total, t.orderMatches ? "yes" : "no", t.msPerPage);
         } else {
             std::printf(" | %18s\n", "(tesseract not found)");

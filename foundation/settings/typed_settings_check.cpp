@@ -130,10 +130,10 @@ public:
         return bytes(true) && skip(4) && bytes(true) && bytes(true) && skip(4) && bytes(true);
     }
     bool dateTime() {
-        uint8_t spec = 0;
-        if (!skip(8 + 4) || !readU8(&spec)) return false;
-        if (spec == 2) return skip(4);
-        if (spec == 3) return timeZone();
+        uint8_t timeKind = 0;
+        if (!skip(8 + 4) || !readU8(&timeKind)) return false;
+        if (timeKind == 2) return skip(4);
+        if (timeKind == 3) return timeZone();
         return true;
     }
     bool variant(int depth) {

@@ -37,7 +37,7 @@ const std::string kUnmunch = "/usr/bin/unmunch";
 enum class Source { kDict, kHunspellForms, kHunspellStems, kDictd };
 enum class Kind { kPlain, kEnglish, kWide, kRoot };
 
-struct Spec {
+struct ListSource {
     const char* file;
     int16_t code;
     Kind kind;
@@ -46,8 +46,8 @@ struct Spec {
     std::string charset;  // of the source
 };
 
-const std::vector<Spec>& Specs() {
-    static const std::vector<Spec> specs = {
+const std::vector<ListSource>& ListSources() {
+    static const std::vector<ListSource> sources = {
         {"dict_eng.dat", 5, Kind::kEnglish, Source::kDict, kDict + "american-english", "UTF-8"},
         {"dict_fr.dat", 6, Kind::kPlain, Source::kDict, kDict + "french", "UTF-8"},
         {"dict_ger.dat", 7, Kind::kPlain, Source::kDict, kDict + "ngerman", "UTF-8"},
@@ -78,42 +78,42 @@ const std::vector<Spec>& Specs() {
         {"dict_vn.dat", 30, Kind::kWide, Source::kHunspellForms, kHunspell + "vi_VN", "UTF-8"},
         {"dict_th.dat", 32, Kind::kWide, Source::kHunspellForms, kHunspell + "th_TH", "UTF-8"},
     };
-    return specs;
+    return sources;
 }
 
-bool ReadSource(const Spec& listSpec, const std::string& tempDir, std::vector<std::u16string>* words) {
-    switch (listSpec.source) {
-        case Source::kDict: return wordlists::ReadLines(listSpec.path, listSpec.charset, words);
-        case Source::kDictd: return wordlists::ReadDictdHeadwords(listSpec.path, words);
+bool ReadSource(const ListSource& listSource, const std::string& tempDir, std::vector<std::u16string>* words) {
+    switch (listSource.source) {
+        case Source::kDict: return wordlists::ReadLines(listSource.path, listSource.charset, words);
+        case Source::kDictd: return wordlists::ReadDictdHeadwords(listSource.path, words);
         case Source::kHunspellStems:
-            return wordlists::ReadHunspellStems(listSpec.path + ".dic", listSpec.charset, words);
+            return wordlists::ReadHunspellStems(listSource.path + ".dic", listSource.charset, words);
         case Source::kHunspellForms:
-            return wordlists::ReadHunspellForms(kUnmunch, listSpec.path + ".dic", listSpec.path + ".aff",
-                                                listSpec.charset, tempDir, words);
+            return wordlists::ReadHunspellForms(kUnmunch, listSource.path + ".dic", listSource.path + ".aff",
+                                                listSource.charset, tempDir, words);
     }
     return false;
 }
 
 // A compound tail: German nouns (capitalised in the source), any Swedish or
 // Finnish word; 4 letters or more.
-bool IsRootWord(const Spec& listSpec, const std::u16string& word) {
+bool IsRootWord(const ListSource& listSource, const std::u16string& word) {
     if (word.size() < 4) return false;
-    return listSpec.code != 7 || (word[0] >= u'A' && word[0] <= u'Z') || word[0] == u'Ä' || word[0] == u'Ö' ||
+    return listSource.code != 7 || (word[0] >= u'A' && word[0] <= u'Z') || word[0] == u'Ä' || word[0] == u'Ö' ||
            word[0] == u'Ü';
 }
 
-bool Build(const Spec& listSpec, const std::string& folder, const std::string& tempDir,
+bool Build(const ListSource& listSource, const std::string& folder, const std::string& tempDir,
            const std::map<std::string, uint16_t>& englishClasses) {
     const auto started = std::chrono::steady_clock::now();
     std::vector<std::u16string> source;
-    if (!ReadSource(listSpec, tempDir, &source)) {
-        std::fprintf(stderr, "wordlist_builder: cannot read %s\n", listSpec.path.c_str());
+    if (!ReadSource(listSource, tempDir, &source)) {
+        std::fprintf(stderr, "wordlist_builder: cannot read %s\n", listSource.path.c_str());
         return false;
     }
-    const std::string path = folder + listSpec.file;
+    const std::string path = folder + listSource.file;
     size_t dropped = 0;
     wordlists::CheckResult check;
-    if (listSpec.kind == Kind::kWide) {
+    if (listSource.kind == Kind::kWide) {
         std::vector<std::u16string> words;
         for (const auto& w : source) {
             std::u16string e;
@@ -129,28 +129,28 @@ bool Build(const Spec& listSpec, const std::string& folder, const std::string& t
         WordList8 list;
         for (const auto& w : source) {
             std::string e;
-            if (listSpec.kind == Kind::kRoot && !IsRootWord(listSpec, w)) continue;
-            if (!wordlists::EncodeWord8(w, listSpec.code, &e) || e.size() > wordlists::kMaxWordLength) {
+            if (listSource.kind == Kind::kRoot && !IsRootWord(listSource, w)) continue;
+            if (!wordlists::EncodeWord8(w, listSource.code, &e) || e.size() > wordlists::kMaxWordLength) {
                 ++dropped;
                 continue;
             }
             uint16_t mask = wordlists::kOtherWord;
-            if (listSpec.code == 5) {
+            if (listSource.code == 5) {
                 const auto it = englishClasses.find(wordlists::FoldKey(e));
                 if (it != englishClasses.end()) mask = it->second;
-            } else if (listSpec.kind == Kind::kEnglish) {
+            } else if (listSource.kind == Kind::kEnglish) {
                 mask = 0xFFFF;
             }
             list.Add(e, mask);
         }
-        const std::string bytes = listSpec.kind == Kind::kEnglish ? list.EnglishBytes() : list.PlainBytes();
+        const std::string bytes = listSource.kind == Kind::kEnglish ? list.EnglishBytes() : list.PlainBytes();
         if (!wordlists::WriteFileBytes(path, bytes)) return false;
         // A root list is read together with its language's word list.
-        check = listSpec.kind == Kind::kRoot ? wordlists::CheckRootList(folder, listSpec.code, list)
-                                             : wordlists::CheckWordList(folder, listSpec.code, list);
+        check = listSource.kind == Kind::kRoot ? wordlists::CheckRootList(folder, listSource.code, list)
+                                               : wordlists::CheckWordList(folder, listSource.code, list);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("%-17s %8zu words, %7zu dropped, %.1f s%s%s\n", listSpec.file, check.words, dropped, seconds,
+    std::printf("%-17s %8zu words, %7zu dropped, %.1f s%s%s\n", listSource.file, check.words, dropped, seconds,
                 check.ok ? "" : "  CHECK FAILED: ", check.message.c_str());
     return check.ok;
 }
@@ -198,9 +198,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool ok = true;
-    for (const Spec& listSpec : Specs()) {
-        if (!only.empty() && only.count(listSpec.file) == 0) continue;
-        ok = Build(listSpec, folder, tempDir, classes) && ok;
+    for (const ListSource& listSource : ListSources()) {
+        if (!only.empty() && only.count(listSource.file) == 0) continue;
+        ok = Build(listSource, folder, tempDir, classes) && ok;
     }
     std::filesystem::remove_all(tempDir);
     return ok ? 0 : 1;

@@ -23,7 +23,7 @@ namespace layouttest {
 using namespace engine;
 using testtree::Box;
 
-struct BlockSpec {
+struct BlockPlan {
     int left;
     int top;  // node convention: the block's highest row
     int width;
@@ -53,7 +53,7 @@ struct LayoutPage {
 
     // A block of `lines` lines of characters of the given size, a half size
     // apart, appended to the tree's group list.
-    LayoutNode* Block(const BlockSpec& s) {
+    LayoutNode* Block(const BlockPlan& s) {
         const int pitch = s.size + s.size / 2;
         const int bottom = s.top - (s.lines - 1) * pitch - s.size + 1;
         LayoutNode* g = page.Group(Box(s.left, s.top, s.left + s.width - 1, bottom));

@@ -9,7 +9,7 @@
 namespace {
 
 using namespace engine;
-using layouttest::BlockSpec;
+using layouttest::BlockPlan;
 using layouttest::CheckTables;
 using layouttest::LayoutPage;
 
@@ -21,8 +21,8 @@ void Join(LayoutPage& p, const uint16_t* filter = nullptr) {
 TEST(ColumnJoinTest, JoinColumnsAlongLines) {
     struct Case {
         const char* reason;
-        BlockSpec a;
-        BlockSpec b;
+        BlockPlan a;
+        BlockPlan b;
         int16_t growthA;
         bool joined;
     };

@@ -11,7 +11,7 @@
 namespace {
 
 using namespace engine;
-using layouttest::BlockSpec;
+using layouttest::BlockPlan;
 using layouttest::CountChars;
 using layouttest::LayoutPage;
 using testtree::BoxText;
@@ -33,7 +33,7 @@ std::string Describe(const std::vector<BoxRect>& boxes) {
 // output group must be made of, in reading order.
 struct OrderCase {
     const char* reason;
-    std::vector<BlockSpec> blocks;
+    std::vector<BlockPlan> blocks;
     std::vector<std::vector<int>> expected;
 };
 
@@ -44,7 +44,7 @@ TEST_P(LayoutOrderTest, GroupsComeOutInReadingOrder) {
     LayoutPage p;
     std::vector<BoxRect> boxes;
     int chars = 0;
-    for (const BlockSpec& b : c.blocks) {
+    for (const BlockPlan& b : c.blocks) {
         LayoutNode* g = p.Block(b);
         boxes.push_back(g->box);
         chars += CountChars(g);

@@ -30,7 +30,7 @@ struct Paragraph {
     int pixelSize;
 };
 
-struct PageSpec {
+struct PagePlan {
     const char* name;
     int width;
     int height;
@@ -51,20 +51,20 @@ inline const char* kSentence =
 
 // Builds the page image and its tree. The tree must have a node pool large
 // enough for every character.
-inline RenderedPage RenderPage(const PageSpec& pageSpec, engine::LayoutTree* tree, const std::filesystem::path& font) {
+inline RenderedPage RenderPage(const PagePlan& pagePlan, engine::LayoutTree* tree, const std::filesystem::path& font) {
     using namespace engine;
     RenderedPage out;
-    out.bits.width = pageSpec.width;
-    out.bits.height = pageSpec.height;
-    out.bits.stride = (pageSpec.width + 7) / 8;
-    out.bits.bits.assign(static_cast<size_t>(out.bits.stride) * pageSpec.height, 0);
-    const int H = pageSpec.height;
+    out.bits.width = pagePlan.width;
+    out.bits.height = pagePlan.height;
+    out.bits.stride = (pagePlan.width + 7) / 8;
+    out.bits.bits.assign(static_cast<size_t>(out.bits.stride) * pagePlan.height, 0);
+    const int H = pagePlan.height;
     auto nodeBox = [&](int l, int t, int r, int b) {
         return BoxRect{static_cast<int16_t>(l), static_cast<int16_t>(H - 1 - t), static_cast<int16_t>(r),
                        static_cast<int16_t>(H - 1 - b)};
     };
     LayoutNode* lastGroup = nullptr;
-    for (const Paragraph& para : pageSpec.paragraphs) {
+    for (const Paragraph& para : pagePlan.paragraphs) {
         testkit::RenderOptions options;
         options.pixelSize = para.pixelSize;
         const testkit::RenderedText text = testkit::RenderText(font, kSentence, options);
@@ -97,7 +97,7 @@ inline RenderedPage RenderPage(const PageSpec& pageSpec, engine::LayoutTree* tre
                 const testkit::InkBox& b = text.boxes[i];
                 if (b.empty()) continue;
                 const int l = b.left + dx, r = b.right + dx, t = b.top + dy, bo = b.bottom + dy;
-                if (l < 0 || r >= pageSpec.width || t < 0 || bo >= pageSpec.height) continue;
+                if (l < 0 || r >= pagePlan.width || t < 0 || bo >= pagePlan.height) continue;
                 for (int y = b.top; y <= b.bottom; ++y) {
                     for (int x = b.left; x <= b.right; ++x) {
                         if (!text.bits.ink(x, y)) continue;
@@ -141,7 +141,7 @@ inline double BoxIoU(const engine::BoxRect& a, const engine::BoxRect& b) {
 
 // The pages both the tests and the measurement use; sizes in pixels of a
 // 1200 x 1600 page, rows top-down.
-inline std::vector<PageSpec> LayoutPages() {
+inline std::vector<PagePlan> LayoutPages() {
     return {
         {"two columns", 1200, 1600, {{60, 80, 500, 12, 24}, {640, 80, 500, 12, 24}}, {{0}, {1}}},
         {"heading over two columns",

@@ -152,7 +152,7 @@ void ApplyHypothesis(LayoutTree* tree, CharNode* line, CharNode* first, int leng
 
 void LangModule::CorrectWordsByHypotheses(LineContext& context) {
     CharNode* line = context.line;
-    if (line == nullptr || moduleSpec.wordCorrection == nullptr) return;
+    if (line == nullptr || description.wordCorrection == nullptr) return;
     std::string word;
     CharNode* first = nullptr;
     for (CharNode* n = line->firstChild; n;) {

@@ -17,25 +17,25 @@ namespace engine::modules {
 using namespace line_support;
 
 int SelectCandidateClasses(const LangModule& module, const GlyphRecord& glyph, uint16_t* classes, uint8_t classFlags) {
-    const ModuleSpec& moduleSpec = module.moduleSpec;
-    auto allowed = [&](int c) { return c < moduleSpec.classCount && (moduleSpec.kindBits[c] & classFlags) != 0; };
+    const ModuleDescription& description = module.description;
+    auto allowed = [&](int c) { return c < description.classCount && (description.kindBits[c] & classFlags) != 0; };
     int n = 0;
     auto addListed = [&](const uint16_t* list, int count) {
         for (int i = 0; list && i < count; ++i)
             if (allowed(list[i])) classes[n++] = list[i];
     };
     if (glyph.hint == kHintSmall) {
-        addListed(moduleSpec.smallMarkClasses, moduleSpec.smallMarkCount);
+        addListed(description.smallMarkClasses, description.smallMarkCount);
     } else if (glyph.hint == kHintFlat) {
-        addListed(moduleSpec.flatMarkClasses, moduleSpec.flatMarkCount);
+        addListed(description.flatMarkClasses, description.flatMarkCount);
     } else if (glyph.hint == kHintNarrow) {
-        for (int c = 0; c < moduleSpec.classCount; ++c)
+        for (int c = 0; c < description.classCount; ++c)
             if (allowed(c) && (PropsOf(module, static_cast<uint16_t>(c)) & 64)) classes[n++] = static_cast<uint16_t>(c);
         if (classFlags & 1)
-            for (int c = 0; c < moduleSpec.classCount; ++c)
-                if (moduleSpec.alphabet[c] == 'J') classes[n++] = static_cast<uint16_t>(c);
+            for (int c = 0; c < description.classCount; ++c)
+                if (description.alphabet[c] == 'J') classes[n++] = static_cast<uint16_t>(c);
     } else {
-        for (int c = 0; c < moduleSpec.classCount; ++c)
+        for (int c = 0; c < description.classCount; ++c)
             if (allowed(c)) classes[n++] = static_cast<uint16_t>(c);
     }
     return n;
@@ -252,7 +252,8 @@ int16_t ClassifyGlyph(LineContext& context, const GlyphRecord& glyph, CandidateL
     uint16_t classes[kMaxModuleClasses];
     const int listLength = SelectCandidateClasses(module, glyph, classes, context.classFlags);
     if (listLength <= 0) return kNotClassified;
-    const int16_t found = ClassifyClassSubset(*context.first, features, classes, listLength, module.moduleSpec.sets[0]);
+    const int16_t found =
+        ClassifyClassSubset(*context.first, features, classes, listLength, module.description.sets[0]);
     if (found <= 0) return kNotClassified;
     const int count = std::min<int>(found, kCandidateSlots);
     out->count = static_cast<uint16_t>(count);
@@ -377,7 +378,7 @@ namespace {
 // classes that fit the node's measured position, and no apostrophe beside a
 // letter at the same height.
 int SecondOpinionClasses(const LangModule& module, const CharNode* node, uint8_t classFlags, uint16_t* classes) {
-    const ModuleSpec& moduleSpec = module.moduleSpec;
+    const ModuleDescription& description = module.description;
     int count = 0;
     auto consider = [&](uint16_t cls) {
         const uint16_t code = CodeOf(module, cls);
@@ -387,8 +388,10 @@ int SecondOpinionClasses(const LangModule& module, const CharNode* node, uint8_t
         if (code == '\'') {
             const CharNode* nx = node->next;
             const CharNode* pv = node->prev;
-            if (nx && IsLetterClass(moduleSpec, nx->classes[0]) && 4 * (node->bottom - nx->bottom) < Height(nx)) return;
-            if (pv && IsLetterClass(moduleSpec, pv->classes[0]) && 4 * (node->bottom - pv->bottom) < Height(pv)) return;
+            if (nx && IsLetterClass(description, nx->classes[0]) && 4 * (node->bottom - nx->bottom) < Height(nx))
+                return;
+            if (pv && IsLetterClass(description, pv->classes[0]) && 4 * (node->bottom - pv->bottom) < Height(pv))
+                return;
         }
         classes[count++] = cls;
     };
@@ -396,8 +399,8 @@ int SecondOpinionClasses(const LangModule& module, const CharNode* node, uint8_t
     if (12u * node->distances[0] < 10u * node->distances[n - 1]) {
         for (int i = 0; i < n; ++i) consider(node->classes[i]);
     } else {
-        for (int c = 0; c < moduleSpec.classCount; ++c)
-            if (moduleSpec.kindBits[c] & classFlags) consider(static_cast<uint16_t>(c));
+        for (int c = 0; c < description.classCount; ++c)
+            if (description.kindBits[c] & classFlags) consider(static_cast<uint16_t>(c));
     }
     return count;
 }
@@ -411,7 +414,7 @@ bool TakeSecondOpinion(LineContext& context, CharNode* node, const uint16_t* cla
     if (!NormalizeGlyph64(Width(node), Height(node), node->bitmap, norm)) return true;
     uint8_t features[kFeatureLength];
     ComputeGlyphFeatures(norm, Width(node), Height(node), features);
-    const int16_t got = ClassifyClassSubset(*context.second, features, classes, count, module.moduleSpec.sets[1]);
+    const int16_t got = ClassifyClassSubset(*context.second, features, classes, count, module.description.sets[1]);
     if (got < 0) return false;
     CandidateList list;
     list.count = static_cast<uint16_t>(std::min<int>(got, kCandidateSlots));

@@ -13,14 +13,14 @@
 namespace engine::modules {
 namespace {
 
-std::unique_ptr<ClassifierRecord> NewClassifierRecord(const ModuleSpec& moduleSpec) {
+std::unique_ptr<ClassifierRecord> NewClassifierRecord(const ModuleDescription& description) {
     auto record = std::make_unique<ClassifierRecord>();
-    record->classCount = moduleSpec.classCount;
-    record->featureLength = moduleSpec.featureLength;
-    record->projectedLength = moduleSpec.projectedLength;
-    record->candidatesKept = moduleSpec.candidatesKept;
-    record->shift = moduleSpec.shift;
-    record->storage.resize(static_cast<size_t>(std::max(0, moduleSpec.candidatesKept)));
+    record->classCount = description.classCount;
+    record->featureLength = description.featureLength;
+    record->projectedLength = description.projectedLength;
+    record->candidatesKept = description.candidatesKept;
+    record->shift = description.shift;
+    record->storage.resize(static_cast<size_t>(std::max(0, description.candidatesKept)));
     record->candidates = record->storage.data();
     return record;
 }
@@ -34,23 +34,28 @@ bool IsAsciiDigit(uint16_t c) {
 
 }  // namespace
 
-uint16_t ClassCode(const ModuleSpec& spec, uint16_t cls) {
-    return cls < spec.classCount ? spec.alphabet[cls] : 0;
+uint16_t ClassCode(const ModuleDescription& description, uint16_t cls) {
+    return cls < description.classCount ? description.alphabet[cls] : 0;
 }
-uint16_t ClassShapeProps(const ModuleSpec& spec, uint16_t cls) {
-    return cls < spec.classCount && spec.shapeProps ? spec.shapeProps[cls] : 0;
+uint16_t ClassWithCode(const ModuleDescription& description, uint16_t code) {
+    for (int c = 0; c < description.classCount; ++c)
+        if (description.alphabet[c] == code) return static_cast<uint16_t>(c);
+    return static_cast<uint16_t>(description.classCount);
 }
-uint8_t ClassGapValue(const ModuleSpec& spec, uint16_t cls) {
-    return cls < spec.classCount && spec.gapClasses ? spec.gapClasses[cls] : uint8_t{kGapLetter};
+uint16_t ClassShapeProps(const ModuleDescription& description, uint16_t cls) {
+    return cls < description.classCount && description.shapeProps ? description.shapeProps[cls] : 0;
 }
-bool HasClassRole(const ModuleSpec& spec, uint16_t cls, ClassRole role) {
-    return cls < spec.classCount && spec.classRoles && (spec.classRoles[cls] & role) != 0;
+uint8_t ClassGapValue(const ModuleDescription& description, uint16_t cls) {
+    return cls < description.classCount && description.gapClasses ? description.gapClasses[cls] : uint8_t{kGapLetter};
 }
-uint8_t ClassCategory(const ModuleSpec& spec, uint16_t cls) {
-    return cls < spec.classCount ? spec.categories[cls] : 0;
+bool HasClassRole(const ModuleDescription& description, uint16_t cls, ClassRole role) {
+    return cls < description.classCount && description.classRoles && (description.classRoles[cls] & role) != 0;
 }
-bool IsLetterClass(const ModuleSpec& spec, uint16_t cls) {
-    return cls < spec.classCount && (spec.kindBits[cls] & 1) != 0;
+uint8_t ClassCategory(const ModuleDescription& description, uint16_t cls) {
+    return cls < description.classCount ? description.categories[cls] : 0;
+}
+bool IsLetterClass(const ModuleDescription& description, uint16_t cls) {
+    return cls < description.classCount && (description.kindBits[cls] & 1) != 0;
 }
 
 bool LangModule::Open(int16_t languageIndex) {
@@ -76,18 +81,18 @@ int LangModule::Close() {
 bool LangModule::InitClassTables() {
     // A module brings all of its rule tables; the shared stages have none of
     // their own to fall back on.
-    if (moduleSpec.shapeProps == nullptr || moduleSpec.gapClasses == nullptr || moduleSpec.classRoles == nullptr)
+    if (description.shapeProps == nullptr || description.gapClasses == nullptr || description.classRoles == nullptr)
         return false;
-    const int n = std::min<int>(moduleSpec.classCount, kMaxModuleClasses);
-    BuildLookAlikeGroups(lookAlikes, lookAlikeCount, n, moduleSpec.groups, moduleSpec.groupCount);
-    for (int c = 0; c < n; ++c) categories[c] = moduleSpec.categories[c];
+    const int n = std::min<int>(description.classCount, kMaxModuleClasses);
+    BuildLookAlikeGroups(lookAlikes, lookAlikeCount, n, description.groups, description.groupCount);
+    for (int c = 0; c < n; ++c) categories[c] = description.categories[c];
     return true;
 }
 
 bool LangModule::CreateClassifiers(LineContext* context) const {
     try {
-        context->first = NewClassifierRecord(moduleSpec);
-        context->second = NewClassifierRecord(moduleSpec);
+        context->first = NewClassifierRecord(description);
+        context->second = NewClassifierRecord(description);
         return true;
     } catch (const std::bad_alloc&) {
         DestroyClassifiers(context);
@@ -102,8 +107,8 @@ int LangModule::DestroyClassifiers(LineContext* context) const {
 }
 
 bool LangModule::LoadDictionary(int16_t languageIndex) {
-    if (languageIndex < 1 || languageIndex > moduleSpec.wordListFileCount) return true;
-    const char* file = moduleSpec.wordListFiles[languageIndex - 1];
+    if (languageIndex < 1 || languageIndex > description.wordListFileCount) return true;
+    const char* file = description.wordListFiles[languageIndex - 1];
     if (file == nullptr) return true;
     if (ModuleWordListLoaded(wordList)) return true;
     const std::string path = OcrDataFilePath(file);
@@ -122,16 +127,16 @@ int16_t LangModule::LookupWord(int16_t languageIndex, const char* word, uint16_t
     if (!ModuleWordListLoaded(wordList) || word == nullptr) return kWordListNoLookup;
     const size_t n = std::strlen(word);
     if (n == 1) {
-        const char* ones = moduleSpec.oneLetterWords ? moduleSpec.oneLetterWords : "";
+        const char* ones = description.oneLetterWords ? description.oneLetterWords : "";
         return std::strchr(ones, word[0]) != nullptr ? kWordFound : kWordListNoLookup;
     }
-    const bool masks = moduleSpec.maskedIndex != 0 && languageIndex == moduleSpec.maskedIndex;
+    const bool masks = description.maskedIndex != 0 && languageIndex == description.maskedIndex;
     return LookupModuleWord(wordList, word, mask, masks);
 }
 
 int LangModule::CheckWord(int16_t languageIndex, const char* word) {
     if (LookupWord(languageIndex, word, 0xFFFF) == 0) return 1;
-    if (moduleSpec.stripAffixes != nullptr && moduleSpec.stripAffixes(*this, languageIndex, word) == 0) return 1;
+    if (description.stripAffixes != nullptr && description.stripAffixes(*this, languageIndex, word) == 0) return 1;
     return 0;
 }
 
@@ -156,11 +161,11 @@ uint8_t LangModule::CandidateGapRatio(const CharNode& node) const {
 int LangModule::NextWord(CharNode* start, CharNode** first, CharNode** after, char* text, bool slant) const {
     auto isMark = [&](const CharNode* n) {
         const uint16_t c = n->classes[0];
-        return c < moduleSpec.classCount && (moduleSpec.kindBits[c] & 4) != 0;
+        return c < description.classCount && (description.kindBits[c] & 4) != 0;
     };
     auto letterOf = [&](const CharNode* n) {
         const uint16_t c = n->classes[0];
-        uint16_t code = c < moduleSpec.classCount ? moduleSpec.alphabet[c] : 0;
+        uint16_t code = c < description.classCount ? description.alphabet[c] : 0;
         if (code >= 'A' && code <= 'Z') code = static_cast<uint16_t>(code + 32);
         return static_cast<char>(code & 0xFF);
     };
@@ -176,7 +181,7 @@ int LangModule::NextWord(CharNode* start, CharNode** first, CharNode** after, ch
     for (; n; n = n->next) {
         if (n->space) break;
         if (isMark(n)) {
-            const bool slash = moduleSpec.alphabet[n->classes[0]] == '/';
+            const bool slash = description.alphabet[n->classes[0]] == '/';
             const CharNode* nx = n->next;
             if (!(slant && slash && nx && !nx->space && !isMark(nx))) break;
         }

@@ -12,7 +12,7 @@
 // The frame every language module repeats: Open/Close with a use count, the
 // class tables built at the first Open, the module's mapped word list, the
 // per-call classifier records and the word functions over recognised nodes.
-// A module describes itself with a ModuleSpec (its classes, look-alike
+// A module describes itself with a ModuleDescription (its classes, look-alike
 // groups, classifier sets, word-list files and hooks) and keeps one LangModule
 // instance as its module-wide state.
 namespace engine::modules {
@@ -22,7 +22,7 @@ constexpr int kMaxWordText = 25;
 
 struct LangModule;
 struct LineContext;
-struct WordCorrectionSpec;
+struct WordCorrectionTables;
 struct WordHypothesis;
 struct CharNode;
 
@@ -52,7 +52,7 @@ struct LineHooks {
 };
 
 // Roles a class plays in the shared line stages: bits of
-// ModuleSpec::classRoles.
+// ModuleDescription::classRoles.
 enum ClassRole : uint8_t {
     kSlantStrokeRole = 1,        // upright strokes that show whether a line is italic
     kPositionAnchorRole = 2,     // glyphs whose box fixes the line's reference rows
@@ -71,7 +71,7 @@ struct GlyphRepairClasses {
     const char* looseLeft;       // relax one acceptance rule of a merge
 };
 
-// Class sets of the shape rules: bits of ModuleSpec::ruleClasses.
+// Class sets of the shape rules: bits of ModuleDescription::ruleClasses.
 enum RuleClass : uint8_t {
     kGeometryMarkClass = 1,  // marks judged by their geometry alone
     kStopMarkClass = 2,      // a neighbour search that meets one reports no category
@@ -79,14 +79,14 @@ enum RuleClass : uint8_t {
     kContextClass = 8,       // first classes whose context weighs more
 };
 
-// Gap classes of ModuleSpec::gapClasses, read by the word-space stage.
+// Gap classes of ModuleDescription::gapClasses, read by the word-space stage.
 enum GapClassValue : uint8_t { kGapLetter = 0, kGapRound = 1, kGapVerticalStroke = 2 };
 
 // Everything a module tells the shared stages about itself. Every table is
 // the module's own; the shared stages have none to fall back on. A module
 // without its shape props, gap classes or class roles does not open; null
 // mark lists mean that the module has no mark classes.
-struct ModuleSpec {
+struct ModuleDescription {
     int32_t classCount;
     const uint16_t* alphabet;      // output code of each class
     const uint8_t* kindBits;       // 1 letter, 2 digit, 4 mark or symbol
@@ -113,7 +113,7 @@ struct ModuleSpec {
     const LineHooks* lineHooks;
     // Class sets and confusions of the word corrections (null: words are
     // not corrected).
-    const WordCorrectionSpec* wordCorrection;
+    const WordCorrectionTables* wordCorrection;
 
     // Per-class rule tables (classCount entries each).
     const uint16_t* shapeProps;  // ClassShapeProps: where each class sits on a line
@@ -133,12 +133,14 @@ struct ModuleSpec {
 
 // Lookups in a module's tables; a class outside the module, or a table the
 // module does not have, gives 0 / false.
-uint16_t ClassCode(const ModuleSpec& spec, uint16_t cls);
-uint16_t ClassShapeProps(const ModuleSpec& spec, uint16_t cls);
-uint8_t ClassGapValue(const ModuleSpec& spec, uint16_t cls);
-bool HasClassRole(const ModuleSpec& spec, uint16_t cls, ClassRole role);
-uint8_t ClassCategory(const ModuleSpec& spec, uint16_t cls);
-bool IsLetterClass(const ModuleSpec& spec, uint16_t cls);
+uint16_t ClassCode(const ModuleDescription& description, uint16_t cls);
+// The class whose output code is `code`; classCount when the module has none.
+uint16_t ClassWithCode(const ModuleDescription& description, uint16_t code);
+uint16_t ClassShapeProps(const ModuleDescription& description, uint16_t cls);
+uint8_t ClassGapValue(const ModuleDescription& description, uint16_t cls);
+bool HasClassRole(const ModuleDescription& description, uint16_t cls, ClassRole role);
+uint8_t ClassCategory(const ModuleDescription& description, uint16_t cls);
+bool IsLetterClass(const ModuleDescription& description, uint16_t cls);
 
 // The per-call working record of a recognition call.
 struct LineMetrics {
@@ -172,9 +174,9 @@ struct LineContext {
 };
 
 struct LangModule {
-    explicit LangModule(const ModuleSpec& moduleSpec) : moduleSpec(moduleSpec) {}
+    explicit LangModule(const ModuleDescription& description) : description(description) {}
 
-    const ModuleSpec& moduleSpec;
+    const ModuleDescription& description;
     uint16_t useCount = 0;
     int16_t listIndex = 0;  // language index whose list is mapped
     ModuleWordList wordList;

@@ -122,7 +122,7 @@ bool LangModule::RecognizeLineImpl(LineContext& context) {
     ApplyShapeRules(context, 0);
     MergeByWordList(context);
     const bool splitUnsure = SplitUnsureGlyphs(context);
-    const LineHooks* hooks = moduleSpec.lineHooks;
+    const LineHooks* hooks = description.lineHooks;
     if (hooks && hooks->mergeStrokePairs) hooks->mergeStrokePairs(context);
     if (splitUnsure && !EstimateLineMetrics(context, 1, true)) return false;
     if (!ReclassifyAmbiguousGlyphs(context)) return false;

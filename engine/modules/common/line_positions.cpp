@@ -354,7 +354,7 @@ void AssignPositionClasses(const LangModule& module, CharNode* line, const LineM
         if (c->space) continue;
         ++glyphs;
         const uint16_t cls = c->classes[0];
-        if (cls < module.moduleSpec.classCount && module.moduleSpec.categories[cls] == 5) ++capitals;
+        if (cls < module.description.classCount && module.description.categories[cls] == 5) ++capitals;
     }
     auto anchorClass = [&](const CharNode* c) { return HasRole(module, c->classes[0], kPositionAnchorRole); };
     auto makeAnchor = [&](CharNode* c) {

@@ -43,18 +43,18 @@ inline bool CodeIn(uint16_t code, const char* set) {
 
 // A class's code, shape props and roles in the module's own tables.
 inline uint16_t CodeOf(const LangModule& module, uint16_t cls) {
-    return ClassCode(module.moduleSpec, cls);
+    return ClassCode(module.description, cls);
 }
 inline uint16_t PropsOf(const LangModule& module, uint16_t cls) {
-    return ClassShapeProps(module.moduleSpec, cls);
+    return ClassShapeProps(module.description, cls);
 }
 inline bool HasRole(const LangModule& module, uint16_t cls, ClassRole role) {
-    return HasClassRole(module.moduleSpec, cls, role);
+    return HasClassRole(module.description, cls, role);
 }
 // The category byte of a node's first class (3 lower case, 5 capital, 8
 // digit, 16 mark or symbol).
 inline int Category(const LangModule& module, const CharNode* n) {
-    return ClassCategory(module.moduleSpec, n->classes[0]);
+    return ClassCategory(module.description, n->classes[0]);
 }
 
 // The candidate at index moves to the front; the ones before it move back.

@@ -67,17 +67,10 @@ uint16_t UnionScore(const LangModule& module, const Union& u) {
                                     std::min<int>(u.list.count, kCandidateSlots), u.flags);
 }
 
-// The class whose code is `code`, or -1.
-int ClassWithCode(const LangModule& module, uint16_t code) {
-    for (int c = 0; c < module.moduleSpec.classCount; ++c)
-        if (CodeOf(module, static_cast<uint16_t>(c)) == code) return c;
-    return -1;
-}
-
 // The class of `code` becomes the union's first candidate.
 void PutFirst(const LangModule& module, CandidateList* list, uint16_t code) {
-    const int cls = ClassWithCode(module, code);
-    if (cls < 0) return;
+    const int cls = ClassWithCode(module.description, code);
+    if (cls >= module.description.classCount) return;
     int count = std::min<int>(list->count, kCandidateSlots);
     for (int i = 0; i < count; ++i)
         if (list->classes[i] == cls) {
@@ -109,7 +102,7 @@ void TakeUnion(LayoutTree* tree, CharNode* r, Union&& u, bool keepJoined, CharNo
 }
 
 bool IsSeparator(const LangModule& module, const CharNode* n) {
-    return CodeIn(Letter(module, n), module.moduleSpec.repairClasses->wordSeparators);
+    return CodeIn(Letter(module, n), module.description.repairClasses->wordSeparators);
 }
 
 // The word from `start` on (leading separators and spaces skipped); the
@@ -221,8 +214,8 @@ bool IsQuotePair(const LangModule& module, const CharNode* r, const CharNode* s,
 }
 
 bool LangModule::MergeBrokenGlyphsPass(LineContext& context) {
-    if (moduleSpec.repairClasses == nullptr || context.line == nullptr) return true;
-    const GlyphRepairClasses& sets = *moduleSpec.repairClasses;
+    if (description.repairClasses == nullptr || context.line == nullptr) return true;
+    const GlyphRepairClasses& sets = *description.repairClasses;
     const LangModule& module = *this;
     const int W = context.glyphWidth, H = context.glyphHeight;
     // The line's top row; at least 1 so that "no gap measured" (2T) is never a
@@ -399,7 +392,8 @@ bool LangModule::MergeBrokenGlyphsPass(LineContext& context) {
                 const bool quotePair = (r->positionFlags & 128) && (s->positionFlags & 128) &&
                                        IsQuotePair(module, r, s, H) && 3 * Width(r) >= m;
                 const bool rule7 = Height(r) >= 4 * F && 10 * Height(r) < 9 * H && 10 * Height(s) < 9 * H && a == 'T' &&
-                                   b == 'M' && ClassWithCode(module, c) >= 0 && c > 127;
+                                   b == 'M' && ClassWithCode(module.description, c) < module.description.classCount &&
+                                   c > 127;
                 const bool rule8 =
                     m <= 1 && F < 2 && p <= 2299 &&
                     ((Lower(c) == Lower(b) && p < K && K >= 1901) || (Lower(c) == Lower(a) && p < J && J >= 1901));

@@ -219,7 +219,7 @@ void CategoryRule(const LangModule& module, CharNode* n, int mask, const Neighbo
     const uint32_t d0 = n->distances[0];
     for (int k = 1; k < count; ++k) {
         const uint16_t cls = n->classes[k];
-        if (((ClassCategory(module.moduleSpec, cls) & mask) || HasRuleClass(module, cls, kGeometryMarkClass)) &&
+        if (((ClassCategory(module.description, cls) & mask) || HasRuleClass(module, cls, kGeometryMarkClass)) &&
             Fits(module, n, cls)) {
             if (n->distances[k] * 100u < f * d0) PromoteCandidate(n, k);
             return;
@@ -227,7 +227,7 @@ void CategoryRule(const LangModule& module, CharNode* n, int mask, const Neighbo
     }
     if (info.fallbackUsed || (c0Fits && mask != 8)) f = 100;
     for (int k = 1; k < count; ++k) {
-        if (ClassCategory(module.moduleSpec, n->classes[k]) & mask) {
+        if (ClassCategory(module.description, n->classes[k]) & mask) {
             if (n->distances[k] * 100u < f * d0) PromoteCandidate(n, k);
             return;
         }
@@ -246,7 +246,7 @@ void CaseRules(const LangModule& module, CharNode* n, int category, const Neighb
     int k = 1;
     for (; k < count; ++k) {
         const uint16_t cls = n->classes[k];
-        if (!(ClassCategory(module.moduleSpec, cls) == wanted || HasRuleClass(module, cls, kGeometryMarkClass)))
+        if (!(ClassCategory(module.description, cls) == wanted || HasRuleClass(module, cls, kGeometryMarkClass)))
             continue;
         if (!Fits(module, n, cls)) continue;
         if (capitalAmongLower && CodeOf(module, cls) == '/' && SlantOf(n) < 100) continue;
@@ -268,12 +268,6 @@ void PromoteCandidate(CharNode* node, int index) {
     if (index > 0 && index < kCandidateSlots) MoveCandidateToFront(node->classes, node->distances, index);
 }
 
-uint16_t ClassOfCodeIn(const ModuleSpec& spec, uint16_t code) {
-    for (int c = 0; c < spec.classCount; ++c)
-        if (spec.alphabet[c] == code) return static_cast<uint16_t>(c);
-    return static_cast<uint16_t>(spec.classCount);
-}
-
 uint16_t NodeCode(const LangModule& module, const CharNode* node) {
     if (node == nullptr) return 0;
     if (node->space) return 32;
@@ -281,8 +275,9 @@ uint16_t NodeCode(const LangModule& module, const CharNode* node) {
 }
 
 bool HasRuleClass(const LangModule& module, uint16_t cls, RuleClass set) {
-    const ModuleSpec& spec = module.moduleSpec;
-    return spec.ruleClasses != nullptr && cls < spec.classCount && (spec.ruleClasses[cls] & set) != 0;
+    const ModuleDescription& description = module.description;
+    return description.ruleClasses != nullptr && cls < description.classCount &&
+           (description.ruleClasses[cls] & set) != 0;
 }
 
 int FindCandidate(const LangModule& module, const CharNode* node, uint16_t code, int from) {
@@ -310,8 +305,8 @@ int PromoteIfCloser(const LangModule& module, CharNode* node, uint16_t code, int
 void ForceCode(const LangModule& module, CharNode* node, uint16_t code, int from, bool searchFirst) {
     const int count = Count(node);
     if (count == 0) return;
-    const uint16_t cls = ClassOfCodeIn(module.moduleSpec, code);
-    if (cls >= module.moduleSpec.classCount) return;
+    const uint16_t cls = ClassWithCode(module.description, code);
+    if (cls >= module.description.classCount) return;
     int k = searchFirst ? FindCandidate(module, node, code, from) : -1;
     if (k < 0) {
         k = count - 1;
@@ -421,7 +416,7 @@ void LangModule::ApplyShapeRules(LineContext& context, int /*round*/) {
     if (line == nullptr || line->firstChild == nullptr) return;
     context.module = this;
     bool addressFlag = false;
-    const LineHooks* hooks = moduleSpec.lineHooks;
+    const LineHooks* hooks = description.lineHooks;
     CharNode* p = nullptr;
     for (CharNode* n = line->firstChild; n != nullptr; p = n, n = n->next) {
         if (n->space) continue;
@@ -440,7 +435,7 @@ void LangModule::ApplyShapeRules(LineContext& context, int /*round*/) {
                     mask = 1;
                 else if ((L == 0 || L == 8) && (R == 0 || R == 8))
                     mask = 8;
-                const int category = ClassCategory(moduleSpec, c0);
+                const int category = ClassCategory(description, c0);
                 if (mask != 0 && (category & mask) == 0) CategoryRule(*this, n, mask, info);
                 CaseRules(*this, n, category, info);
             }

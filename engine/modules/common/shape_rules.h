@@ -12,9 +12,6 @@
 // module has no class for is never found and never forced.
 namespace engine::modules {
 
-// The class of an output code in the module's alphabet; classCount when the
-// module has none.
-uint16_t ClassOfCodeIn(const ModuleSpec& spec, uint16_t code);
 // The code of a node's first class: 0 without a node, 32 for a space.
 uint16_t NodeCode(const LangModule& module, const CharNode* node);
 bool HasRuleClass(const LangModule& module, uint16_t cls, RuleClass set);

@@ -19,7 +19,7 @@ using namespace line_support;
 namespace {
 
 int GapClass(const LangModule& module, const CharNode* n) {
-    return n->space ? int{kGapLetter} : ClassGapValue(module.moduleSpec, n->classes[0]);
+    return n->space ? int{kGapLetter} : ClassGapValue(module.description, n->classes[0]);
 }
 
 // The gap limits of a line: gaps up to charGap are inside words; gaps wider
@@ -105,7 +105,7 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
     charGapLimit = static_cast<uint16_t>(std::max(T, 0));
 
     auto category = [&](const CharNode* n) {
-        return n->space || n->classes[0] >= moduleSpec.classCount ? 0 : moduleSpec.categories[n->classes[0]];
+        return n->space || n->classes[0] >= description.classCount ? 0 : description.categories[n->classes[0]];
     };
     auto isBar = [&](const CharNode* n) {
         if (n->space) return false;

@@ -137,7 +137,7 @@ bool CheckWordWithPieces(LineContext& context, uint16_t* scores, const uint16_t*
                          int position) {
     LangModule& module = *context.module;
     for (int i = 0; i < count; ++i) {
-        const uint8_t category = ClassCategory(module.moduleSpec, classes[i]);
+        const uint8_t category = ClassCategory(module.description, classes[i]);
         if (category == 8 || category == 16) return false;
         text[position + i] = static_cast<char>(std::tolower(LetterOf(module, classes[i]) & 0xFF));
     }
@@ -149,7 +149,7 @@ bool CheckWordWithPieces(LineContext& context, uint16_t* scores, const uint16_t*
 // The greedy cut over three or more cut columns.
 void GreedyCut(LineContext& context, CharNode* p, const uint16_t* cuts, int k, int W, int H, uint16_t Y) {
     const LangModule& module = *context.module;
-    const char* brokenLeft = module.moduleSpec.repairClasses->brokenLeft;
+    const char* brokenLeft = module.description.repairClasses->brokenLeft;
     const CharNode* before = p->prev;
     const int n = Width(p);
     int a = 0;
@@ -376,7 +376,7 @@ bool SplitGlyphNode(LineContext& context, CharNode* p, int W, int H, bool wide) 
 }
 
 void LangModule::SplitTouchingGlyphs(LineContext& context, int /*pass*/, bool wide) {
-    if (moduleSpec.repairClasses == nullptr) return;
+    if (description.repairClasses == nullptr) return;
     for (CharNode* group = context.tree->firstGroup; group; group = group->next) {
         for (CharNode* line = group->firstChild; line; line = line->next) {
             uint16_t w16 = 0, h16 = 0;

@@ -33,18 +33,11 @@ CharNode* NodeAt(CharNode* first, int index) {
     return first;
 }
 
-// The class of the module whose code is `code`; classCount when none.
-uint16_t ClassWithCode(const ModuleSpec& spec, uint16_t code) {
-    for (int c = 0; c < spec.classCount; ++c)
-        if (spec.alphabet[c] == code) return static_cast<uint16_t>(c);
-    return static_cast<uint16_t>(spec.classCount);
-}
-
 }  // namespace
 
 int LangModule::TrySubstitution(CharNode* node, const char* word, int position, bool slant, int16_t languageIndex) {
-    const WordCorrectionSpec* spec = moduleSpec.wordCorrection;
-    if (spec == nullptr || node == nullptr) return 0;
+    const WordCorrectionTables* tables = description.wordCorrection;
+    if (tables == nullptr || node == nullptr) return 0;
     char copy[kMaxWordText + 8] = {};
     std::strncpy(copy, word, sizeof copy - 1);
     const int length = static_cast<int>(std::strlen(copy));
@@ -60,7 +53,7 @@ int LangModule::TrySubstitution(CharNode* node, const char* word, int position, 
             if (first != second && LetterCase(static_cast<uint8_t>(first)) != 0 && Lowered(first) == Lowered(second))
                 d = std::min<uint32_t>(d, node->distances[1]);
         }
-        const bool lenient = CodeIn(first, spec->lenientCodes) || (node->positionFlags & 0x40) ||
+        const bool lenient = CodeIn(first, tables->lenientCodes) || (node->positionFlags & 0x40) ||
                              CodeIn(first, "568") || (slant && first == '/');
         const uint32_t e = lenient ? 9 : 7;
         limit = d * (e * static_cast<uint32_t>(length) + 128) / 128;
@@ -74,10 +67,10 @@ int LangModule::TrySubstitution(CharNode* node, const char* word, int position, 
         bool used = true;
         if (node->positionSource >= 2 && !FitsPosition(PropsOf(*this, cls), code, node->positionFlags)) {
             const bool doubtful = 10u * node->distances[i] >= 9u * node->distances[0] ||
-                                  (node->distances[0] <= 3300 && CodeIn(code, spec->caseShapeCodes));
+                                  (node->distances[0] <= 3300 && CodeIn(code, tables->caseShapeCodes));
             if (doubtful) used = (first != code && CodeIn(first, "trc") && CodeIn(code, "trc")) || firstCategory == 16;
         }
-        if (!used || !IsCategoryLetter(ClassCategory(moduleSpec, cls)) || node->distances[i] >= limit) continue;
+        if (!used || !IsCategoryLetter(ClassCategory(description, cls)) || node->distances[i] >= limit) continue;
         copy[position] = static_cast<char>(Lowered(code));
         if (CheckWord(languageIndex, copy)) {
             MoveCandidateToFront(node->classes, node->distances, i);
@@ -88,8 +81,8 @@ int LangModule::TrySubstitution(CharNode* node, const char* word, int position, 
 }
 
 void LangModule::CorrectWordsByDictionary(LineContext& context) {
-    const WordCorrectionSpec* spec = moduleSpec.wordCorrection;
-    if (spec == nullptr || context.line == nullptr) return;
+    const WordCorrectionTables* tables = description.wordCorrection;
+    if (tables == nullptr || context.line == nullptr) return;
     const bool slant = context.slant;
     const int16_t index = context.languageIndex;
     CharNode* start = context.line->firstChild;
@@ -109,7 +102,7 @@ void LangModule::CorrectWordsByDictionary(LineContext& context) {
             int limit = 120;
             if (slant && code == '/')
                 limit = 180;
-            else if (CodeIn(code, spec->lenientCodes) || (PropsOf(*this, node->classes[0]) & 0x40) ||
+            else if (CodeIn(code, tables->lenientCodes) || (PropsOf(*this, node->classes[0]) & 0x40) ||
                      (node->positionFlags & 0x40) || CodeIn(code, "568"))
                 limit = 160;
             if (CandidateGapRatio(*node) < limit) corrected = TrySubstitution(node, text, i, slant, index) != 0;
@@ -122,10 +115,10 @@ void LangModule::CorrectWordsByDictionary(LineContext& context) {
         CharNode* m = last ? last->next : nullptr;
         if (m == nullptr || m->space) continue;
         const uint16_t markCode = CodeOf(*this, m->classes[0]);
-        if (!CodeIn(markCode, spec->joinMarkCodes) || (markCode != '/' && CandidateGapRatio(*m) > 119)) continue;
+        if (!CodeIn(markCode, tables->joinMarkCodes) || (markCode != '/' && CandidateGapRatio(*m) > 119)) continue;
         CharNode* next = m->next;
-        const bool letterFollows = next && !next->space && next->classes[0] < moduleSpec.classCount &&
-                                   (moduleSpec.kindBits[next->classes[0]] & 3) != 0;
+        const bool letterFollows = next && !next->space && next->classes[0] < description.classCount &&
+                                   (description.kindBits[next->classes[0]] & 3) != 0;
         char joined[2 * kMaxWordText + 4];
         if (letterFollows) {
             CharNode *nextFirst = nullptr, *nextAfter = nullptr;
@@ -143,7 +136,7 @@ void LangModule::CorrectWordsByDictionary(LineContext& context) {
 }
 
 void LangModule::HarmoniseWordCase(LineContext& context) {
-    if (moduleSpec.wordCorrection == nullptr || context.line == nullptr) return;
+    if (description.wordCorrection == nullptr || context.line == nullptr) return;
     // Gives a node the class `cls` as its first candidate.
     auto give = [](CharNode* node, uint16_t cls) {
         const int count = std::min<int>(node->candidateCount, kCandidateSlots);
@@ -178,12 +171,12 @@ void LangModule::HarmoniseWordCase(LineContext& context) {
         for (int i = 0; i < n && node; ++i, node = node->next) {
             const int category = Category(*this, node);
             const uint16_t code = CodeOf(*this, node->classes[0]);
-            uint16_t other = static_cast<uint16_t>(moduleSpec.classCount);
+            uint16_t other = static_cast<uint16_t>(description.classCount);
             if (upper > lower && category == 3)
-                other = ClassWithCode(moduleSpec, static_cast<uint16_t>(code - 32));
+                other = ClassWithCode(description, static_cast<uint16_t>(code - 32));
             else if (upper < lower && i > 0 && category == 5)
-                other = ClassWithCode(moduleSpec, Lowered(code));
-            if (other < moduleSpec.classCount) give(node, other);
+                other = ClassWithCode(description, Lowered(code));
+            if (other < description.classCount) give(node, other);
         }
     }
 }

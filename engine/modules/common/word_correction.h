@@ -26,7 +26,7 @@ constexpr int ConfusionKind(const WordConfusion& pair) {
 }
 
 // A module's word-correction tables, as the codes of the classes concerned.
-struct WordCorrectionSpec {
+struct WordCorrectionTables {
     // Glyphs whose first candidate is trusted less (a wider distance limit).
     const char* lenientCodes;
     // Letters whose two cases share one shape.

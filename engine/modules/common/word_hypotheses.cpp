@@ -34,11 +34,11 @@ bool SeenAt(const std::string& word, size_t p, const char* seen) {
     return p + s <= word.size() && word.compare(p, s, seen) == 0;
 }
 
-std::vector<PositionOptions> CollectOptions(const WordCorrectionSpec& spec, const std::string& word) {
+std::vector<PositionOptions> CollectOptions(const WordCorrectionTables& tables, const std::string& word) {
     std::vector<PositionOptions> options(word.size());
     auto add = [&](std::vector<WordOption>& list, size_t p, int kind) {
-        for (int i = 0; i < spec.confusionCount && static_cast<int>(list.size()) < kMaxOptions; ++i) {
-            const WordConfusion& pair = spec.confusions[i];
+        for (int i = 0; i < tables.confusionCount && static_cast<int>(list.size()) < kMaxOptions; ++i) {
+            const WordConfusion& pair = tables.confusions[i];
             if (ConfusionKind(pair) == kind && SeenAt(word, p, pair.seen)) list.push_back({kind, &pair});
         }
     };
@@ -88,13 +88,13 @@ int LangModule::WordHypotheses(int16_t languageIndex, const char* word, WordHypo
 }
 
 int LangModule::GenerateWordHypotheses(int16_t languageIndex, const char* word, WordHypothesis* list, int32_t* count) {
-    const WordCorrectionSpec* spec = moduleSpec.wordCorrection;
+    const WordCorrectionTables* tables = description.wordCorrection;
     const std::string original(word);
     const int n = static_cast<int>(original.size());
-    if (spec == nullptr || n < 2 || n > 30) return 0;
+    if (tables == nullptr || n < 2 || n > 30) return 0;
     std::vector<PositionOptions> options;
     try {
-        options = CollectOptions(*spec, original);
+        options = CollectOptions(*tables, original);
     } catch (const std::bad_alloc&) {
         return 0;
     }

@@ -61,7 +61,7 @@ struct ClassRules {
     int R() const { return in.right; }
     int Q() const { return in.glyphHeight / 4; }
     uint16_t Code(const CharNode* x) const { return NodeCode(module, x); }
-    int CategoryOf(const CharNode* x) const { return modules::ClassCategory(module.moduleSpec, x->classes[0]); }
+    int CategoryOf(const CharNode* x) const { return modules::ClassCategory(module.description, x->classes[0]); }
     bool Consonant(const CharNode* x) const { return x != nullptr && !x->space && In(Code(x), kConsonants); }
     int Slant() const {
         int32_t slant = 0, up = 0;
@@ -163,7 +163,7 @@ void ClassRules::Tail() {
     CharNode* m = n->next;
     if (IsSpaceOrMissing(m)) return;
     const int gap = m->left - n->right;
-    if (Count(n) > 1 && modules::ClassCode(module.moduleSpec, n->classes[1]) == '(' && Code(m) == ')' && gap < Q()) {
+    if (Count(n) > 1 && modules::ClassCode(module.description, n->classes[1]) == '(' && Code(m) == ')' && gap < Q()) {
         static constexpr uint16_t kRound[] = {'0', 'O', 'o', 'D'};
         if (Merge(m, kRound, 4, gap < 2)) return;
     }
@@ -301,7 +301,7 @@ void ClassRules::Run() {
                     PromoteIfCloser(module, n, 'l', 19);
             } else {
                 int k = 1;
-                while (k < Count(n) && !In(modules::ClassCode(module.moduleSpec, n->classes[k]), "l1")) ++k;
+                while (k < Count(n) && !In(modules::ClassCode(module.description, n->classes[k]), "l1")) ++k;
                 if (k < Count(n) && n->distances[k] * 10u < d0 * 13u) PromoteCandidate(n, k);
             }
             return;
@@ -382,15 +382,15 @@ void ClassRules::Run() {
                 if (k >= 0) {
                     PromoteCandidate(n, k);
                 } else if (Count(n) > 0) {
-                    const uint16_t one = modules::ClassOfCodeIn(module.moduleSpec, '1');
-                    if (one < module.moduleSpec.classCount) {
+                    const uint16_t one = modules::ClassWithCode(module.description, '1');
+                    if (one < module.description.classCount) {
                         n->classes[0] = one;
                         n->distances[0] = static_cast<uint16_t>(std::min<uint32_t>(0xFFFF, 2u * n->distances[0]));
                     }
                 }
             } else {
                 int k = 1;
-                while (k < Count(n) && !In(modules::ClassCode(module.moduleSpec, n->classes[k]), "lI")) ++k;
+                while (k < Count(n) && !In(modules::ClassCode(module.description, n->classes[k]), "lI")) ++k;
                 if (k < Count(n)) PromoteCandidate(n, k);
             }
             break;

@@ -209,7 +209,7 @@ constexpr modules::WordConfusion kWordConfusions[] = {
     {"J", "i"},
 };
 
-const modules::WordCorrectionSpec kWordCorrection = {
+const modules::WordCorrectionTables kWordCorrection = {
     .lenientCodes = "cgoprsuvwxzCGOPSUVWXZ09-_',.",
     .caseShapeCodes = "ckopsvwxzCKOPSVWXZ",
     .joinMarkCodes = "`~!$%^*=[{]};'\",?/\\|",
@@ -225,7 +225,7 @@ constexpr modules::GlyphRepairClasses kRepairClasses = {
     .looseLeft = "cgijlopsuvwxzCGIOPSUVWXZ0179()-_[]',./`\\|",
 };
 
-const modules::ModuleSpec kSpec = {
+const modules::ModuleDescription kDescription = {
     .classCount = kClassCount,
     .alphabet = kClassAlphabet,
     .kindBits = kClassTables.kind,
@@ -255,7 +255,7 @@ const modules::ModuleSpec kSpec = {
     .repairClasses = &kRepairClasses,
 };
 
-modules::LangModule g_module(kSpec);
+modules::LangModule g_module(kDescription);
 
 // The plain-layout reading of the English list.
 struct PlainWordList {
@@ -288,8 +288,8 @@ int EnglishModule::RecognizeGlyph(uint8_t* result, uint16_t shapeKind, uint8_t c
     return g_module.RecognizeGlyph(result, shapeKind, classFlags, languageIndex, image);
 }
 
-const modules::ModuleSpec& EnglishModule::Spec() {
-    return kSpec;
+const modules::ModuleDescription& EnglishModule::Description() {
+    return kDescription;
 }
 
 bool EnglishModule::Open(int16_t languageIndex) {

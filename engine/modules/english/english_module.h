@@ -54,7 +54,7 @@ public:
                                 const modules::ClassRuleInput& input);
 
     static modules::LangModule& State();
-    static const modules::ModuleSpec& Spec();
+    static const modules::ModuleDescription& Description();
 };
 
 // Open and Close in the shape of the engine's language-module table

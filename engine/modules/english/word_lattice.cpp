@@ -318,12 +318,6 @@ PathWord EnumeratePathWords(const LangModule& module, LatticeWork& work, const L
 void ApplyLatticeResult(LineContext& context, LatticeWork& work, CharNode* node, int lastSegment, const int16_t* edges,
                         int widthEstimate, int heightEstimate, const LatticeResult& result) {
     const LangModule& module = *context.module;
-    const modules::ModuleSpec& spec = module.moduleSpec;
-    auto classOf = [&](uint16_t code) {
-        for (int c = 0; c < spec.classCount; ++c)
-            if (spec.alphabet[c] == code) return static_cast<uint16_t>(c);
-        return uint16_t{255};
-    };
     if (result.ids.size() == 1) {
         (g_recognizer ? g_recognizer : modules::RecognizeNode)(context, node, widthEstimate, heightEstimate);
         return;
@@ -346,7 +340,7 @@ void ApplyLatticeResult(LineContext& context, LatticeWork& work, CharNode* node,
         SetNodeBitmap(target, std::move(bitmap));
         target->candidateCount = ln.count;
         for (int i = 0; i < ln.count; ++i) {
-            target->classes[i] = classOf(ln.codes[i]);
+            target->classes[i] = modules::ClassWithCode(module.description, ln.codes[i]);
             target->distances[i] = ln.distances[i];
         }
         std::swap(target->classes[0], target->classes[result.choices[j]]);

@@ -379,12 +379,8 @@ TEST(LineWordSpaces, WideGapGetsASpaceNarrowOnesDoNot) {
 
 TEST(LinePositions, MarksAndConflicts) {
     // The English module's shape props of the class with this code.
-    const ModuleSpec& spec = english::EnglishModule::Spec();
-    auto ShapePropsOfCode = [&](uint16_t code) {
-        for (int c = 0; c < spec.classCount; ++c)
-            if (spec.alphabet[c] == code) return ClassShapeProps(spec, static_cast<uint16_t>(c));
-        return uint16_t{0};
-    };
+    const ModuleDescription& english = english::EnglishModule::Description();
+    auto ShapePropsOfCode = [&](uint16_t code) { return ClassShapeProps(english, ClassWithCode(english, code)); };
     LineMetrics rows;
     rows.top = 30;       // capitals and ascenders
     rows.xHeight = 20;   // top of the x-height

@@ -84,21 +84,21 @@ struct TinyClassifier {
     }
 };
 
-ModuleSpec GreekSpec(const TinyClassifier& classifier) {
-    ModuleSpec spec{};
-    spec.classCount = kClasses;
-    spec.alphabet = kAlphabet;
-    spec.kindBits = kKinds;
-    spec.categories = kCategories;
-    spec.sets = classifier.sets;
-    spec.featureLength = kFeatureLength;
-    spec.projectedLength = kProjected;
-    spec.candidatesKept = kMaxCandidates;
-    spec.shift = 0;
-    spec.shapeProps = kShapeProps;
-    spec.gapClasses = kGapClasses;
-    spec.classRoles = kRoles;
-    return spec;  // no marks, word lists or line hooks
+ModuleDescription GreekDescription(const TinyClassifier& classifier) {
+    ModuleDescription description{};
+    description.classCount = kClasses;
+    description.alphabet = kAlphabet;
+    description.kindBits = kKinds;
+    description.categories = kCategories;
+    description.sets = classifier.sets;
+    description.featureLength = kFeatureLength;
+    description.projectedLength = kProjected;
+    description.candidatesKept = kMaxCandidates;
+    description.shift = 0;
+    description.shapeProps = kShapeProps;
+    description.gapClasses = kGapClasses;
+    description.classRoles = kRoles;
+    return description;  // no marks, word lists or line hooks
 }
 
 struct PackedLine {
@@ -114,8 +114,8 @@ struct PackedLine {
 TEST(SecondModule, ReadsALineOfItsOwnClasses) {
     ASSERT_FALSE(Font().empty()) << "fonts missing: run scripts/install-deps";
     const TinyClassifier classifier;
-    const ModuleSpec spec = GreekSpec(classifier);
-    LangModule module(spec);
+    const ModuleDescription description = GreekDescription(classifier);
+    LangModule module(description);
     ASSERT_TRUE(module.Open(0));
 
     const std::string text = "αβγ δεα βε";
@@ -136,8 +136,8 @@ TEST(SecondModule, ReadsALineOfItsOwnClasses) {
 TEST(SecondModule, UsesOnlyItsOwnTables) {
     ASSERT_FALSE(Font().empty());
     const TinyClassifier classifier;
-    const ModuleSpec spec = GreekSpec(classifier);
-    LangModule module(spec);
+    const ModuleDescription description = GreekDescription(classifier);
+    LangModule module(description);
     ASSERT_TRUE(module.Open(0));
     // Small and flat glyphs: the module has no mark classes, so nothing is
     // tried (the English marks are not this module's).
@@ -149,20 +149,20 @@ TEST(SecondModule, UsesOnlyItsOwnTables) {
     EXPECT_EQ(SelectCandidateClasses(module, {2, 20, kHintNarrow, dot}, classes, 7), 0);
     EXPECT_EQ(SelectCandidateClasses(module, {20, 20, 0, dot}, classes, 7), kClasses);
     for (uint16_t c = 0; c < kClasses; ++c) {
-        EXPECT_EQ(ClassShapeProps(spec, c), kShapeProps[c]);
-        EXPECT_EQ(HasClassRole(spec, c, kPositionAnchorRole), (kRoles[c] & kPositionAnchorRole) != 0);
-        EXPECT_FALSE(HasClassRole(spec, c, kSlantStrokeRole));
+        EXPECT_EQ(ClassShapeProps(description, c), kShapeProps[c]);
+        EXPECT_EQ(HasClassRole(description, c, kPositionAnchorRole), (kRoles[c] & kPositionAnchorRole) != 0);
+        EXPECT_FALSE(HasClassRole(description, c, kSlantStrokeRole));
     }
     // Classes beyond the module's own count have no properties at all.
-    EXPECT_EQ(ClassShapeProps(spec, kClasses), 0);
-    EXPECT_EQ(ClassCode(spec, 32), 0);
+    EXPECT_EQ(ClassShapeProps(description, kClasses), 0);
+    EXPECT_EQ(ClassCode(description, 32), 0);
     module.Close();
 
     // A module that leaves out its rule tables does not open: the shared
     // stages have no tables of their own to fall back on.
     for (int missing = 0; missing < 3; ++missing) {
         SCOPED_TRACE(missing);
-        ModuleSpec incomplete = spec;
+        ModuleDescription incomplete = description;
         if (missing == 0) incomplete.shapeProps = nullptr;
         if (missing == 1) incomplete.gapClasses = nullptr;
         if (missing == 2) incomplete.classRoles = nullptr;

@@ -16,7 +16,7 @@ namespace {
 using english::EnglishModule;
 
 uint16_t Cls(char code) {
-    return ClassOfCodeIn(EnglishModule::Spec(), static_cast<uint8_t>(code));
+    return ClassWithCode(EnglishModule::Description(), static_cast<uint8_t>(code));
 }
 
 struct Glyph {
@@ -81,11 +81,11 @@ struct RuleLine {
                 Add(Glyph{std::string(1, c), {800}});
         }
     }
-    char Reading(size_t i) const { return static_cast<char>(ClassCode(module.moduleSpec, nodes[i]->classes[0])); }
+    char Reading(size_t i) const { return static_cast<char>(ClassCode(module.description, nodes[i]->classes[0])); }
     std::string Text() const {
         std::string s;
         for (const CharNode* n = line->firstChild; n; n = n->next)
-            s += n->space ? ' ' : static_cast<char>(ClassCode(module.moduleSpec, n->classes[0]));
+            s += n->space ? ' ' : static_cast<char>(ClassCode(module.description, n->classes[0]));
         return s;
     }
     void Rules() { module.ApplyShapeRules(context, 0); }
@@ -175,7 +175,7 @@ TEST(ShapeRules, ShortHyphenIsAFullStopOutsideAddresses) {
         CharNode* h = line.Add(hyphen);
         line.AddText(c.after);
         line.Rules();
-        EXPECT_EQ(static_cast<char>(ClassCode(line.module.moduleSpec, h->classes[0])), c.expected)
+        EXPECT_EQ(static_cast<char>(ClassCode(line.module.description, h->classes[0])), c.expected)
             << c.before << "-" << c.after;
     }
     // A long hyphen stays; a hyphen without candidates is never forced.
@@ -215,7 +215,7 @@ TEST(ShapeRules, CapitalBetweenLowerCase) {
         CharNode* b = line.Add({"Bb", {1000, c.second}});
         line.AddText("c");
         line.Rules();
-        EXPECT_EQ(static_cast<char>(ClassCode(line.module.moduleSpec, b->classes[0])), c.expected) << c.second;
+        EXPECT_EQ(static_cast<char>(ClassCode(line.module.description, b->classes[0])), c.expected) << c.second;
         EXPECT_EQ(b->keepMark, c.keep);
     }
     // A lower-case letter between capitals becomes the capital.
@@ -370,7 +370,7 @@ TEST(EnglishClassRules, StrokesAndRoundsInContext) {
         CharNode* n = line.Add(c.glyph);
         line.AddText(c.after);
         line.Rules();
-        EXPECT_EQ(static_cast<char>(ClassCode(line.module.moduleSpec, n->classes[0])), c.expected) << c.name;
+        EXPECT_EQ(static_cast<char>(ClassCode(line.module.description, n->classes[0])), c.expected) << c.name;
         EXPECT_EQ(n->distances[0], c.firstDistance) << c.name;
     }
 }
@@ -431,7 +431,7 @@ TEST(EnglishClassRules, LeaningStrokeIsASlash) {
         for (int r = 0; r < h; ++r) bitmap[r * w + r / 2] = 0;
         n->bitmap = bitmap;
         line.Rules();
-        EXPECT_EQ(static_cast<char>(ClassCode(line.module.moduleSpec, n->classes[0])), italic ? 'l' : '/');
+        EXPECT_EQ(static_cast<char>(ClassCode(line.module.description, n->classes[0])), italic ? 'l' : '/');
     }
 }
 

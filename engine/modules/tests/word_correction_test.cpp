@@ -46,9 +46,9 @@ protected:
     LangModule& module() { return EnglishModule::State(); }
 
     static uint16_t ClassOf(char code) {
-        const ModuleSpec& spec = EnglishModule::Spec();
-        for (int c = 0; c < spec.classCount; ++c)
-            if (spec.alphabet[c] == static_cast<uint8_t>(code)) return static_cast<uint16_t>(c);
+        const ModuleDescription& english = EnglishModule::Description();
+        const uint16_t cls = ClassWithCode(english, static_cast<uint8_t>(code));
+        if (cls < english.classCount) return cls;
         ADD_FAILURE() << "no class for " << code;
         return 0;
     }
@@ -81,7 +81,7 @@ protected:
         for (const CharNode* n = line->firstChild; n; n = n->next)
             s += n->space ? ' '
                  : codes  ? static_cast<char>(n->classes[0])
-                          : static_cast<char>(EnglishModule::Spec().alphabet[n->classes[0]]);
+                          : static_cast<char>(EnglishModule::Description().alphabet[n->classes[0]]);
         return s;
     }
     // Glyphs with codes as classes at the given left edges ("_" a space).
@@ -353,9 +353,8 @@ int16_t ReadRnodern(LineContext&, CharNode* glyph, int, int) {
     auto set = [&](std::vector<std::pair<char, uint16_t>> candidates) {
         glyph->candidateCount = static_cast<uint16_t>(candidates.size());
         for (size_t i = 0; i < candidates.size(); ++i) {
-            const ModuleSpec& spec = english::EnglishModule::Spec();
-            for (int c = 0; c < spec.classCount; ++c)
-                if (spec.alphabet[c] == static_cast<uint8_t>(candidates[i].first)) glyph->classes[i] = c;
+            glyph->classes[i] =
+                ClassWithCode(english::EnglishModule::Description(), static_cast<uint8_t>(candidates[i].first));
             glyph->distances[i] = candidates[i].second;
         }
     };
