@@ -60,6 +60,19 @@ struct LineEnglish : ::testing::Test {
     }
     void TearDown() override { engine::FreeRecogLanguages(); }
 
+    // The first line `ocrtool line` prints for an image of the test folder;
+    // the tool must end with status 0.
+    std::string OcrtoolFirstLine(const char* file) {
+        const std::filesystem::path out = dir.path() / "out.txt";
+        const std::string command = std::string(OCRTOOL_PATH) + " line '" + (dir.path() / file).string() +
+                                    "' --lang 5 --resources '" + dir.path().string() + "' > '" + out.string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        std::ifstream in(out);
+        std::string line;
+        std::getline(in, line);
+        return line;
+    }
+
     std::filesystem::path font;
     testkit::TempDir dir;
     testkit::RenderedText rendered;
@@ -130,14 +143,7 @@ TEST_F(LineEnglish, OcrtoolReadsBmpAndJpeg) {
 
     for (const char* file : {"line.bmp", "line.jpg"}) {
         SCOPED_TRACE(file);
-        const std::filesystem::path out = dir.path() / "out.txt";
-        const std::string command = std::string(OCRTOOL_PATH) + " line '" + (dir.path() / file).string() +
-                                    "' --lang 5 --resources '" + dir.path().string() + "' > '" + out.string() + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-        std::ifstream in(out);
-        std::string line;
-        std::getline(in, line);
-        EXPECT_EQ(line, kSentence);
+        EXPECT_EQ(OcrtoolFirstLine(file), kSentence);
     }
 }
 
@@ -153,14 +159,7 @@ TEST_F(LineEnglish, OcrtoolReadsSmallTextAndTightCrops) {
         options.pixelSize = c.pixelSize;
         options.margin = c.margin;
         testkit::WriteBmp(dir.path() / "small.bmp", testkit::RenderText(font, kSentence, options).grey);
-        const std::filesystem::path out = dir.path() / "out.txt";
-        const std::string command = std::string(OCRTOOL_PATH) + " line '" + (dir.path() / "small.bmp").string() +
-                                    "' --lang 5 --resources '" + dir.path().string() + "' > '" + out.string() + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-        std::ifstream in(out);
-        std::string line;
-        std::getline(in, line);
-        EXPECT_EQ(line, kSentence);
+        EXPECT_EQ(OcrtoolFirstLine("small.bmp"), kSentence);
     }
 }
 
