@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
+#include "base/box_rect.h"
 #include "base/engine_status.h"
 
 namespace engine {
@@ -170,6 +172,133 @@ int32_t OcrRecogSinglePhraseBmp(const uint8_t* bmp, size_t size, uint32_t mode, 
     if (rows == 0 || rowsAt + rows > size) return kStatusNoImage;
     return OcrRecogSinglePhrase(width, height, bitCount, bmp + rowsAt, mode, iFlowOrient, rightHand, pResult,
                                 nResultSize, pImageSize, pImageBits, imageBitsCapacity);
+}
+
+namespace {
+
+uint8_t g_scanHand = 1;
+int32_t g_scanOptionWord = 2;
+
+}  // namespace
+
+void OcrSetScanOptions(int32_t optionWord, uint8_t rightHand) {
+    g_scanOptionWord = optionWord;
+    g_scanHand = rightHand & 1;
+}
+
+uint8_t OcrScanHandFlag() {
+    return g_scanHand;
+}
+
+int32_t OcrScanOptionWord() {
+    return g_scanOptionWord;
+}
+
+int OcrSdkStub(void*) {
+    return 1;
+}
+
+void ClearCharList(COCRCharList* list) {
+    if (list == nullptr) return;
+    for (SDKPosition at = list->GetHeadPosition(); at != nullptr;) delete list->GetNext(at);
+    list->RemoveAll();
+}
+
+void ScanResultToCharList(const uint16_t* scanList, COCRCharList* list) {
+    if (list == nullptr) return;
+    ClearCharList(list);
+    for (const uint16_t* p = scanList; p != nullptr && p[0] != 0xFFFF; p += p[4] + 5) {
+        const BoxRect box{static_cast<int16_t>(p[0]), static_cast<int16_t>(p[1]), static_cast<int16_t>(p[2]),
+                          static_cast<int16_t>(p[3])};
+        if (RectWidth(box) == 0 || RectHeight(box) == 0) continue;
+        const uint16_t count = p[4] < 10 ? p[4] : 10;
+        const uint16_t first = count > 0 ? p[5] : 0;
+        auto* c = new (std::nothrow) COCRChar(first, 12);
+        if (c == nullptr) return;
+        c->candidateCount = count;
+        c->auxiliaryValue = 1;
+        c->left = box.left;
+        c->top = box.top;
+        c->right = box.right;
+        c->bottom = box.bottom;
+        std::memset(c->candidateCodes, 0, sizeof c->candidateCodes);
+        std::memset(c->firstAuxiliary, 0, sizeof c->firstAuxiliary);
+        std::memset(c->secondAuxiliary, 0, sizeof c->secondAuxiliary);
+        std::memcpy(c->candidateCodes, p + 5, count * sizeof(uint16_t));
+        c->chosenCode = first;
+        if (list->AddTail(c) == nullptr) {
+            delete c;
+            return;
+        }
+    }
+}
+
+int FreeRecogResultList(RecogResult* result) {
+    if (result == nullptr) return kStatusBadArgument;
+    std::free(result->image);
+    ClearCharList(result->list);
+    delete result->list;
+    *result = RecogResult();
+    return 0;
+}
+
+void MakeRecogResultList(PackedDib image, int32_t* status, OcrParams* params, const ScanResult& scan,
+                         const OcrImageRequest&, RecogResult* result) {
+    *result = RecogResult();
+    if (*status > 4) return;
+    if (*status < 1) {
+        // The process could not copy the image: nothing to turn.
+        *status = kSdkFailure;
+        return;
+    }
+    const int32_t type = *status;
+    if (DibCopyRotated(&result->image, static_cast<uint32_t>(type), image) == 0 || result->image == nullptr) {
+        *status = kStatusBadArgument;
+        return;
+    }
+    result->width = result->image->biWidth;
+    result->height = result->image->biHeight < 0 ? -result->image->biHeight : result->image->biHeight;
+    result->list = new (std::nothrow) COCRCharList(10);
+    if (result->list == nullptr) {
+        std::free(result->image);
+        result->image = nullptr;
+        *status = kStatusBadArgument;
+        return;
+    }
+    params->flow = scan.flow;
+    ScanResultToCharList(scan.list, result->list);
+    result->orientation = type;
+    *status = 0;
+}
+
+int32_t OcrRecogScanImageList(const ScanImageRequest& request, RecogResult* result) {
+    if (result != nullptr) *result = RecogResult();
+    const auto* header = reinterpret_cast<const tagBITMAPINFOHEADER*>(request.image);
+    if (header == nullptr || PackedDibSize(header) == 0) return kStatusNoImage;
+    if (request.options == 0) return kStatusNoOptions;
+    if (result == nullptr) return kStatusBadArgument;
+    OcrImageRequest image;
+    image.options = request.options;
+    image.set = request.set;
+    image.outputSet = request.outputSet;
+    image.iFlowOrient = request.iFlowOrient;
+    image.ImageWidth = header->biWidth;
+    image.ImageHeight = header->biHeight;
+    image.bitCount = header->biBitCount;
+    image.pixels = request.image + kBitmapHeaderSize + 4ull * BitmapColours(header->biBitCount);
+    image.rightHand = g_scanHand;
+    OcrParams params;
+    OcrSetupParams(&params, image);
+    int32_t unused = 0;
+    PackedDib dib =
+        DibFromPixels(image.ImageWidth, image.ImageHeight, image.bitCount, image.pixels, image.iFlowOrient, &unused);
+    if (dib == nullptr) return kStatusBadArgument;
+    ScanResult scan;
+    int32_t status = RunScanEyeProcess(&dib, &params, image.rightHand != 0, &scan);
+    MakeRecogResultList(dib, &status, &params, scan, image, result);
+    std::free(dib);
+    FreeScanResult(&scan);
+    return status;
 }
 
 }  // namespace engine

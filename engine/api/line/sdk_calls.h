@@ -9,6 +9,7 @@
 
 #include "api/mode_mask.h"
 #include "base/image/packed_dib.h"
+#include "base/ocr_char.h"
 
 namespace engine {
 
@@ -42,6 +43,7 @@ struct RecogResult {
     int32_t width = 0;
     int32_t height = 0;
     CharBoxRecord* records = nullptr;  // kRecogResultBufferSize bytes; owned
+    COCRCharList* list = nullptr;      // the list form's characters; owned with its elements
 };
 
 // Status words of the SDK-style calls.
@@ -80,5 +82,30 @@ void ScanResultToCharBoxes(const uint16_t* list, CharBoxRecord* records, int32_t
                            uint16_t height, int32_t orientation);
 int FreeScanResult(ScanResult* scan);
 int FreeRecogResult(RecogResult* result);
+
+// The list form: the characters come back as COCRChar objects in a list, with
+// their boxes as the process gave them (not turned). The request's image is a
+// packed bitmap; rightHand is the scan-hand flag of OcrSetScanOptions.
+// -100 for no image (or one whose header does not describe a usable bitmap),
+// -102 for no option bits, else as OcrRecogImageRequest.
+int32_t OcrRecogScanImageList(const ScanImageRequest& request, RecogResult* result);
+void MakeRecogResultList(PackedDib image, int32_t* status, OcrParams* params, const ScanResult& scan,
+                         const OcrImageRequest& request, RecogResult* result);
+// Empties `list`, then appends one element (kind 12) per character of the
+// scan's list whose box has a width and a height; at most 10 codes are kept.
+void ScanResultToCharList(const uint16_t* scanList, COCRCharList* list);
+// Destroys every element, then drops the nodes.
+void ClearCharList(COCRCharList* list);
+// -1 for a null record, else 0 after freeing the image copy, the elements and
+// the list, and clearing the record.
+int FreeRecogResultList(RecogResult* result);
+
+// The scan options: the scan-hand flag (its low bit is kept; initially 1)
+// that the list form passes as rightHand, and an option word (initially 2)
+// that nothing reads.
+void OcrSetScanOptions(int32_t optionWord, uint8_t rightHand);
+uint8_t OcrScanHandFlag();
+int32_t OcrScanOptionWord();
+int OcrSdkStub(void* unused);
 
 }  // namespace engine

@@ -146,4 +146,80 @@ TEST_F(SdkCalls, BmpFiles) {
     EXPECT_EQ(engine::OcrRecogSinglePhraseBmp(nullptr, 0, 0x1005, 1032, 0, out, 32, nullptr, nullptr, 0), -100);
 }
 
+// The list form: a packed bitmap in, COCRChar objects out, boxes as the
+// process gave them, the scan-hand flag as rightHand.
+TEST_F(SdkCalls, ListForm) {
+    // A third character whose box has no width (right = left - 1) is left out.
+    g_process.list = {10, 20, 30, 40, 2, 'A', 'a', 50, 5, 60, 35, 1, 'B', 70, 5, 69, 35, 1, 'C', 0xFFFF};
+    g_process.status = 2;
+    engine::BITMAPPTR dib{};
+    ASSERT_EQ(engine::DibCreate(&dib, kWidth, kHeight, 24, 300, 300), 1);
+    engine::ScanImageRequest request;
+    request.options = 1;
+    request.set = engine::kSetTraditional;
+    request.iFlowOrient = engine::kFlowOrientHorizontal;
+    request.image = reinterpret_cast<uint8_t*>(dib.header);
+
+    struct Case {
+        uint8_t hand;  // scan-hand flag given to OcrSetScanOptions
+        bool rightHand;
+    };
+    EXPECT_EQ(engine::OcrScanHandFlag(), 1) << "right hand until set";
+    EXPECT_EQ(engine::OcrScanOptionWord(), 2);
+    for (const Case& c : {Case{0, false}, Case{3, true}, Case{2, false}, Case{1, true}}) {
+        SCOPED_TRACE(c.hand);
+        engine::OcrSetScanOptions(7, c.hand);
+        engine::RecogResult result;
+        ASSERT_EQ(engine::OcrRecogScanImageList(request, &result), 0);
+        EXPECT_EQ(g_process.rightHand, c.rightHand);
+        EXPECT_EQ(result.orientation, 2);
+        EXPECT_EQ(result.width, kHeight);
+        EXPECT_EQ(result.height, kWidth);
+        EXPECT_EQ(result.records, nullptr);
+        ASSERT_NE(result.list, nullptr);
+        ASSERT_EQ(result.list->GetCount(), 2);
+        engine::SDKPosition at = result.list->GetHeadPosition();
+        const engine::COCRChar* a = result.list->GetNext(at);
+        const engine::COCRChar* b = result.list->GetNext(at);
+        EXPECT_EQ(a->kind, 12);
+        EXPECT_EQ(a->candidateCount, 2);
+        EXPECT_EQ(a->candidateCodes[0], 'A');
+        EXPECT_EQ(a->candidateCodes[1], 'a');
+        EXPECT_EQ(a->candidateCodes[2], 0);
+        EXPECT_EQ(a->chosenCode, 'A');
+        EXPECT_EQ(a->auxiliaryValue, 1);
+        EXPECT_EQ(a->firstAuxiliary[0], 0);
+        EXPECT_EQ((std::vector<int32_t>{a->left, a->top, a->right, a->bottom}), (std::vector<int32_t>{10, 20, 30, 40}))
+            << "not turned";
+        EXPECT_EQ(b->candidateCodes[0], 'B');
+        EXPECT_EQ(engine::FreeRecogResultList(&result), 0);
+        EXPECT_EQ(result.list, nullptr);
+        EXPECT_EQ(result.image, nullptr);
+    }
+    EXPECT_EQ(engine::OcrScanOptionWord(), 7);
+    engine::OcrSetScanOptions(2, 1);
+
+    // Filling a list again replaces what it held.
+    engine::COCRCharList list(10);
+    engine::ScanResultToCharList(g_process.list.data(), &list);
+    engine::ScanResultToCharList(g_process.list.data(), &list);
+    EXPECT_EQ(list.GetCount(), 2);
+    engine::ClearCharList(&list);
+    EXPECT_TRUE(list.IsEmpty());
+
+    engine::RecogResult result;
+    g_process.status = 0xE104;
+    EXPECT_EQ(engine::OcrRecogScanImageList(request, &result), 0xE104);
+    EXPECT_EQ(result.list, nullptr);
+    g_process.status = 0;  // the process could not copy the image
+    EXPECT_EQ(engine::OcrRecogScanImageList(request, &result), engine::kSdkFailure);
+    request.options = 0;
+    EXPECT_EQ(engine::OcrRecogScanImageList(request, &result), -102);
+    request.image = nullptr;
+    EXPECT_EQ(engine::OcrRecogScanImageList(request, &result), -100);
+    EXPECT_EQ(engine::FreeRecogResultList(nullptr), -1);
+    EXPECT_EQ(engine::OcrSdkStub(nullptr), 1);
+    std::free(dib.header);
+}
+
 }  // namespace
