@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "api/phrase/phrase_calls.h"
+#include "base/engine_status.h"
 #include "layout/text_lines.h"
 
 namespace engine {
@@ -178,8 +180,12 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
     return 0;
 }
 
-int32_t ProbeLineScale(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, uint32_t modeMask,
-                       BITMAPPTR* image, uint8_t** tree) {
+namespace {
+
+// The probe; `retry` decides whether line finding that fails at scale 1
+// asks for the doubled picture (1) or fails the probe (-3).
+int32_t ProbeScale(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, uint32_t modeMask,
+                   BITMAPPTR* image, uint8_t** tree, bool retry) {
     if (image == nullptr || tree == nullptr) return -1;
     if (static_cast<int64_t>(width) * height >= kProbeLargePicture) return 2;
     const auto inputKind = static_cast<int16_t>((modeMask >> 20) & 7);
@@ -203,7 +209,7 @@ int32_t ProbeLineScale(int width, int height, int bitCount, const uint8_t* pixel
         std::free(block);
         ReleaseRecord(image);
         *tree = nullptr;
-        return 1;
+        return retry ? 1 : kStatusNotFound;
     }
     // Text too small for scale 1 leaves no line at all: it is read doubled.
     if (count <= 0) {
@@ -226,6 +232,39 @@ int32_t ProbeLineScale(int width, int height, int bitCount, const uint8_t* pixel
         ReleaseRecord(image);
         return 1;
     }
+    return 0;
+}
+
+}  // namespace
+
+int32_t ProbeLineScale(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, uint32_t modeMask,
+                       BITMAPPTR* image, uint8_t** tree) {
+    return ProbeScale(width, height, bitCount, pixels, rect, modeMask, image, tree, true);
+}
+
+int32_t ProbeLineScaleNoRetry(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect,
+                              uint32_t modeMask, BITMAPPTR* image, uint8_t** tree) {
+    return ProbeScale(width, height, bitCount, pixels, rect, modeMask, image, tree, false);
+}
+
+int32_t FindPhraseLines(BITMAPPTR* image, uint32_t modeMask, uint8_t** tree) {
+    if (tree == nullptr) return kStatusBadArgument;
+    *tree = nullptr;
+    if (image == nullptr || image->header == nullptr) return kStatusBadArgument;
+    const auto language = static_cast<uint16_t>(modeMask & 0x7F);
+    const int32_t flow = FlowCodeOfMask(modeMask);
+    int32_t count = 0;
+    const int32_t treeSize = GetLine_Skew(image, nullptr, flow, &count, nullptr, kLineBoxCapacity, language);
+    if (treeSize <= 0) return kStatusBadArgument;
+    auto* block = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(treeSize), 1));
+    if (block == nullptr) return kStatusBadArgument;
+    std::vector<LineBoxRecord> boxes(kLineBoxCapacity);
+    const int32_t found = GetLine_Skew(image, block, flow, &count, boxes.data(), kLineBoxCapacity, language);
+    if (found < 0) {
+        std::free(block);
+        return found;
+    }
+    *tree = block;
     return 0;
 }
 
