@@ -1,0 +1,105 @@
+// Every text line of a rectangle, as phrase records or as candidate lists:
+// the rectangle is cut out (1-bit pictures) or binarised at the scale the
+// probe chooses, its lines are found, and each line is read with the
+// language resources open for the call.
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "api/language_resources.h"
+#include "api/line/phrase_records.h"
+#include "api/phrase/image_preparation.h"
+#include "api/phrase/phrase_calls.h"
+#include "base/engine_status.h"
+
+namespace engine {
+namespace {
+
+// The work image and line tree of one call, released on every path.
+struct RegionWork {
+    BITMAPPTR image{};
+    uint8_t* tree = nullptr;
+    int32_t scale = 0;  // > 0 doubled, 0 scale 1 made here, -1 the probe's own
+
+    RegionWork() = default;
+    RegionWork(const RegionWork&) = delete;
+    RegionWork& operator=(const RegionWork&) = delete;
+    ~RegionWork() {
+        std::free(image.header);
+        std::free(tree);
+    }
+};
+
+// The rectangle kept inside the picture on the sides a caller overshoots:
+// negative left and top, right and bottom past the last column and row.
+BinClipRect ClampRectangle(BinClipRect rect, int32_t width, int32_t height) {
+    rect.left = std::max(rect.left, 0);
+    rect.top = std::max(rect.top, 0);
+    if (rect.right >= width) rect.right = width - 1;
+    if (rect.bottom >= height) rect.bottom = height - 1;
+    return rect;
+}
+
+using ProbeFn = int32_t (*)(int, int, int, const uint8_t*, BinClipRect, uint32_t, BITMAPPTR*, uint8_t**);
+
+// Makes the work image and line tree of `rect`. `probe` chooses the scale:
+// 0 keeps the probe's image and tree, 1 doubles, 2 reads at scale 1. 0, or
+// the failure status of the call.
+int32_t PrepareRegion(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels, BinClipRect rect,
+                      uint32_t modeMask, ProbeFn probe, RegionWork* work) {
+    if (bitCount == 1) {
+        if (!CropPixelsToBitmap(width, height, bitCount, pixels, &work->image, rect)) return kStatusBadArgument;
+        work->scale = 0;
+    } else {
+        const int32_t r = probe(width, height, bitCount, pixels, rect, modeMask, &work->image, &work->tree);
+        if (r < 0) return r;
+        if (r == 0) {
+            work->scale = -1;
+            return kStatusOk;
+        }
+        work->scale = r == 1 ? 1 : 0;
+        const int32_t made =
+            BinarizeWorkImage(width, height, bitCount, pixels, rect, work->scale == 1, 0, &work->image);
+        if (made < 0) return made;
+    }
+    // Line finding that fails on the work image made here leaves no line to
+    // read.
+    if (FindPhraseLines(&work->image, modeMask, &work->tree) < 0) return kStatusNotFound;
+    return kStatusOk;
+}
+
+}  // namespace
+
+int32_t OcrRecogPhraseImage(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels, BinClipRect rect,
+                            int32_t, uint32_t modeMask, uint16_t* output, int32_t capacity) {
+    if (output != nullptr && capacity >= 1) output[0] = kPhraseListEnd;
+    if (output == nullptr || capacity <= 0) return kStatusBadArgument;
+    rect = ClampRectangle(rect, width, height);
+    RegionWork work;
+    const int32_t prepared =
+        PrepareRegion(width, height, bitCount, pixels, rect, modeMask, ProbeLineScaleNoRetry, &work);
+    if (prepared < 0) return prepared;
+    RecogLanguageScope language(modeMask);
+    if (!language.loaded()) return language.status();
+    const WorkImagePlacement placement{rect.left, rect.top, work.scale};
+    return WritePhraseRecords(placement, reinterpret_cast<LayoutTree*>(work.tree), modeMask, output, capacity,
+                              work.image);
+}
+
+int32_t RecogRegionCandidates(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels, BinClipRect rect,
+                              int32_t, uint32_t modeMask, CharCandidate* output, int32_t capacity) {
+    if (output != nullptr && capacity >= 1) output[0].count = kCandidateListEnd;
+    // A line needs one slot for a character and one for its mark.
+    if (output == nullptr || capacity < 2) return kStatusBadArgument;
+    rect = ClampRectangle(rect, width, height);
+    RegionWork work;
+    const int32_t prepared = PrepareRegion(width, height, bitCount, pixels, rect, modeMask, ProbeLineScale, &work);
+    if (prepared < 0) return prepared;
+    RecogLanguageScope language(modeMask);
+    if (!language.loaded()) return language.status();
+    const WorkImagePlacement placement{rect.left, rect.top, work.scale};
+    return WriteCandidateList(placement, reinterpret_cast<LayoutTree*>(work.tree), modeMask, output, capacity,
+                              work.image);
+}
+
+}  // namespace engine
