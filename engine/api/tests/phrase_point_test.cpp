@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sys/wait.h>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "api/phrase/phrase_calls.h"
 #include "base/engine_status.h"
 #include "phrase_page.h"
+#include "testkit/bmp_writer.h"
 #include "testkit/temp_dir.h"
 
 namespace {
@@ -273,6 +277,37 @@ TEST_F(PhraseCalls, ProbeScale) {
     EXPECT_EQ(engine::ProbeLineScaleNoRetry(2000, 3000, 8, large.data(), {0, 0, 1999, 2999}, kEnglish, &image, &tree),
               2);
     EXPECT_EQ(tree, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// `ocrtool word` prints the word at a point and its box.
+TEST_F(PhraseCalls, OcrtoolPrintsTheWordAtAPoint) {
+    const TextPage page = Page({"Quick brown foxes jump"}, 28);
+    testkit::WriteBmp(dir.path() / "page.bmp", page.grey);
+    const phrase_test::WordOnPage& brown = page.At(0, 1);
+    const std::filesystem::path out = dir.path() / "out.txt";
+    auto run = [&](int x, int y) {
+        const std::string command = std::string(OCRTOOL_PATH) + " word '" + (dir.path() / "page.bmp").string() +
+                                    "' " + std::to_string(x) + " " + std::to_string(y) + " --lang 5 --resources '" +
+                                    dir.path().string() + "' > '" + out.string() + "'";
+        const int status = std::system(command.c_str());
+        std::ifstream in(out);
+        std::string line;
+        std::getline(in, line);
+        return std::make_pair(WEXITSTATUS(status), line);
+    };
+    const auto [status, line] = run(brown.CentreX(), brown.CentreY());
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(line.substr(0, line.find('\t')), "brown");
+    int left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_EQ(std::sscanf(line.c_str() + line.find('\t') + 1, "%d %d %d %d", &left, &top, &right, &bottom), 4);
+    EXPECT_NEAR(left, brown.box.left, 2);
+    EXPECT_NEAR(bottom, brown.box.bottom, 2);
+    // Paper far from the line: nothing found, status 1.
+    EXPECT_EQ(run(2, page.grey.height - 2).first, 1);
 }
 
 }  // namespace
