@@ -16,6 +16,7 @@
 #include "api/phrase/image_preparation.h"
 #include "base/engine_status.h"
 #include "base/utf8_convert.h"
+#include "command_support.h"
 #include "commands.h"
 #include "image_file.h"
 #include "layout/text_lines.h"
@@ -24,40 +25,6 @@ namespace ocrtool {
 namespace {
 
 constexpr int32_t kTextUnits = 1024;
-
-bool ParseMask(const std::string& text, uint32_t* mask) {
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(text.c_str(), &end, 0);
-    if (text.empty() || end == nullptr || *end != '\0' || value == 0 || value > 0xFFFFFFFFul) return false;
-    // A bare language code reads horizontal lines; a larger value is a whole
-    // mode mask.
-    *mask = value <= engine::kModeLanguageMask ? static_cast<uint32_t>(value) | engine::kModeLandscape
-                                               : static_cast<uint32_t>(value);
-    return true;
-}
-
-std::string ToUtf8(const uint16_t* text) {
-    std::string out;
-    for (; *text != 0; ++text) {
-        uint8_t bytes[3];
-        const int n = engine::EncodeUtf8Unit(bytes, *text);
-        out.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
-    }
-    return out;
-}
-
-// The installed tree's resource folder, found from this program's own place;
-// empty when ocrtool runs from the build tree.
-std::string InstalledResourceFolder() {
-#ifdef SKL_INSTALLED_RESOURCE_DIR_FROM_BIN
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return std::string();
-    const std::filesystem::path folder = self.parent_path() / SKL_INSTALLED_RESOURCE_DIR_FROM_BIN;
-    if (std::filesystem::is_directory(folder, error)) return folder.lexically_normal().string();
-#endif
-    return std::string();
-}
 
 }  // namespace
 
@@ -83,11 +50,7 @@ int RunLine(const Arguments& arguments) {
         std::fprintf(stderr, "usage: ocrtool line IMAGE --lang CODE [--resources DIR]\n");
         return 2;
     }
-    if (resources.empty() && std::getenv("SKL_RESOURCE_DIR") != nullptr) resources = std::getenv("SKL_RESOURCE_DIR");
-    if (resources.empty()) resources = InstalledResourceFolder();
-#ifdef SKL_DEFAULT_RESOURCE_DIR
-    if (resources.empty()) resources = SKL_DEFAULT_RESOURCE_DIR;
-#endif
+    resources = ResourceFolder(resources);
     engine::OcrSetResourcePath(resources.c_str());
 
     std::vector<uint8_t> picture;

@@ -1,0 +1,313 @@
+// The word under a point and the text between two points, read end to end
+// from rendered English pages: binarisation, line finding, the line choice,
+// the English module and the word cutting.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sys/wait.h>
+#include <string>
+#include <vector>
+
+#include "api/engine_state.h"
+#include "api/language_resources.h"
+#include "api/phrase/image_preparation.h"
+#include "api/phrase/phrase_calls.h"
+#include "base/engine_status.h"
+#include "phrase_page.h"
+#include "testkit/bmp_writer.h"
+#include "testkit/temp_dir.h"
+
+namespace {
+
+using phrase_test::PackedPage;
+using phrase_test::PhraseRecordOut;
+using phrase_test::ReadRecords;
+using phrase_test::TextPage;
+
+constexpr uint32_t kEnglish = 5 | 0x1000;
+constexpr int32_t kUnits = 2048;
+
+bool HaveEnglishLineReading() {
+    const engine::LanguageModuleOps* ops = engine::InstalledLanguageModule(engine::LanguageFamily::English);
+    return ops != nullptr && ops->recognizeLine != nullptr;
+}
+
+std::vector<std::string> Texts(const std::vector<PhraseRecordOut>& records) {
+    std::vector<std::string> texts;
+    for (const PhraseRecordOut& r : records) texts.push_back(r.text);
+    return texts;
+}
+
+struct PhraseCalls : ::testing::Test {
+    void SetUp() override {
+        font = testkit::FindFont("DejaVuSans.ttf");
+        if (font.empty()) GTEST_SKIP() << "fonts-dejavu-core missing";
+        if (!HaveEnglishLineReading()) GTEST_SKIP() << "the English module reads no lines in this build";
+        engine::OcrSetResourcePath(dir.path().string().c_str());
+    }
+    void TearDown() override { engine::FreeRecogLanguages(); }
+
+    TextPage Page(const std::vector<std::string>& lines, int pixelSize, int blankBelow = 0) {
+        phrase_test::WriteEnglishWords(dir, lines);
+        return phrase_test::RenderPage(font, lines, pixelSize, blankBelow);
+    }
+
+    // The point call; records and status.
+    int32_t AtPoint(const PackedPage& page, int x, int x2, int y, int32_t doubling,
+                    std::vector<PhraseRecordOut>* records, int32_t* rect = nullptr, uint32_t mask = kEnglish) {
+        std::vector<uint16_t> out(kUnits, 0x5555);
+        const int32_t status = engine::OcrRecogPhraseAtPoint(
+            page.width, page.height, page.bitCount, page.pixels(), static_cast<int16_t>(x), static_cast<int16_t>(x2),
+            static_cast<int16_t>(y), doubling, mask, out.data(), kUnits, rect);
+        *records = out[0] == 0x5555 ? std::vector<PhraseRecordOut>() : ReadRecords(out.data(), kUnits);
+        return status;
+    }
+
+    int32_t Between(const PackedPage& page, int x1, int y1, int x2, int y2, std::vector<PhraseRecordOut>* records) {
+        std::vector<uint16_t> out(kUnits, 0x5555);
+        const int32_t status = engine::OcrRecogPhraseBetweenPoints(
+            page.width, page.height, page.bitCount, page.pixels(), static_cast<int16_t>(x1), static_cast<int16_t>(y1),
+            static_cast<int16_t>(x2), static_cast<int16_t>(y2), 0, kEnglish, out.data(), kUnits);
+        *records = out[0] == 0x5555 ? std::vector<PhraseRecordOut>() : ReadRecords(out.data(), kUnits);
+        return status;
+    }
+
+    std::filesystem::path font;
+    testkit::TempDir dir;
+};
+
+// Every word of a page, pointed at its centre, comes back with its ink box
+// in the caller's pixels, from 1-bit and 24-bit pictures, doubled or not.
+TEST_F(PhraseCalls, WordAtItsCentreWithItsBox) {
+    const TextPage page = Page({"Quick brown foxes jump", "over the lazy dog"}, 36);
+    struct Case {
+        int bitCount;
+        int32_t doubling;
+    };
+    for (const Case c : {Case{1, 0}, Case{1, 1}, Case{24, 0}, Case{24, 1}}) {
+        const PackedPage packed = phrase_test::Pack(page.grey, c.bitCount);
+        // A 1-bit picture is never doubled.
+        const bool doubled = c.bitCount != 1 && c.doubling > 0;
+        for (size_t line = 0; line < page.lines.size(); ++line) {
+            for (const phrase_test::WordOnPage& word : page.lines[line]) {
+                SCOPED_TRACE(testing::Message() << c.bitCount << " bit, doubling " << c.doubling << ", " << word.text);
+                std::vector<PhraseRecordOut> records;
+                int32_t rect[4] = {0, 0, 0, 0};
+                const int32_t height = AtPoint(packed, word.CentreX(), 0, word.CentreY(), c.doubling, &records, rect);
+                ASSERT_GT(height, 0);
+                ASSERT_FALSE(records.empty());
+                EXPECT_EQ(records[0].text, word.text);
+                const int tolerance = doubled ? 2 : 1;
+                EXPECT_NEAR(records[0].box[0], word.box.left, tolerance);
+                EXPECT_NEAR(records[0].box[1], word.box.top, tolerance);
+                EXPECT_NEAR(records[0].box[2], word.box.right, tolerance);
+                EXPECT_NEAR(records[0].box[3], word.box.bottom, tolerance);
+                for (int k = 0; k < 4; ++k) EXPECT_EQ(rect[k], records[0].box[k]);
+                // The height is the line's in work-image rows.
+                const int lineHeight = page.lineBoxes[line].height();
+                EXPECT_NEAR(height, doubled ? 2 * lineHeight : lineHeight, doubled ? 8 : 4);
+            }
+        }
+    }
+}
+
+// What the point picks: hyphenated words and apostrophes whole, a single
+// letter joined to the next word, the strict, loose and range choices.
+TEST_F(PhraseCalls, WordPicks) {
+    const TextPage page = Page({"use state-of-the-art tools", "I don't know", "a cat sat", "a cat"}, 48);
+    const PackedPage packed = phrase_test::Pack(page.grey, 24);
+    auto word = [&](size_t line, size_t index) { return page.At(line, index); };
+    struct Case {
+        const char* name;
+        int x, x2, y;
+        int32_t status;  // > 0: a line height
+        std::vector<std::string> texts;
+    };
+    const phrase_test::WordOnPage state = word(0, 1), dont = word(1, 1), a = word(2, 0), cat = word(2, 1),
+                                  sat = word(2, 2), lone = word(3, 0), loneCat = word(3, 1);
+    // The "of" of state-of-the-art lies at about a third of the word.
+    const int ofX = state.box.left + (state.box.right - state.box.left) * 7 / 20;
+    const int gapX = (cat.box.right + sat.box.left) / 2;
+    const std::vector<Case> cases = {
+        {"inside a hyphenated word", ofX, 0, state.CentreY(), 1, {"state-of-the-art", "state-of-the-art tools"}},
+        {"an apostrophe before a letter", dont.CentreX(), 0, dont.CentreY(), 1, {"don't", "don't know"}},
+        {"a single letter joins the next word", a.CentreX(), 0, a.CentreY(), 1, {"a cat", "a cat sat"}},
+        {"a single letter and one word", lone.CentreX(), 0, lone.CentreY(), 1, {"a cat"}},
+        {"a word followed by nothing", sat.CentreX(), 0, sat.CentreY(), 1, {"sat"}},
+        {"strict, between two words", gapX, 0, cat.CentreY(), engine::kStatusNoResult, {}},
+        {"loose, just after a word", cat.box.right + 3, -2, cat.CentreY(), 1, {"cat", "cat sat"}},
+        {"range over two words", a.box.left, loneCat.box.right, lone.CentreY(), 1, {"a cat"}},
+        {"range over one word", cat.box.left + 1, cat.box.right - 1, cat.CentreY(), 1, {"cat"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<PhraseRecordOut> records;
+        const int32_t status = AtPoint(packed, c.x, c.x2, c.y, 0, &records);
+        if (c.status > 0) {
+            EXPECT_GT(status, 0);
+        } else {
+            EXPECT_EQ(status, c.status);
+        }
+        EXPECT_EQ(Texts(records), c.texts);
+        EXPECT_FALSE(engine::IsLanguageFamilyOpen(engine::LanguageFamily::English)) << "resources freed";
+    }
+}
+
+// A drag over three lines gives the tail of the first, the whole middle and
+// the head of the last, in either direction; a drag along one line gives
+// the words between its ends.
+TEST_F(PhraseCalls, TextBetweenTwoPoints) {
+    const TextPage page =
+        Page({"alpha beta gamma", "delta epsilon zeta", "theta iota kappa", "one two three four five six"}, 36, 400);
+    const PackedPage packed = phrase_test::Pack(page.grey, 24);
+    const phrase_test::WordOnPage beta = page.At(0, 1), iota = page.At(2, 1), two = page.At(3, 1), five = page.At(3, 4);
+    struct Case {
+        const char* name;
+        int x1, y1, x2, y2;
+        int32_t status;
+        std::vector<std::string> texts;
+    };
+    const std::vector<Case> cases = {
+        {"three lines",
+         beta.CentreX(),
+         beta.CentreY(),
+         iota.CentreX(),
+         iota.CentreY(),
+         0,
+         {"beta gamma", "delta epsilon zeta", "theta iota"}},
+        {"three lines backwards",
+         iota.CentreX(),
+         iota.CentreY(),
+         beta.CentreX(),
+         beta.CentreY(),
+         0,
+         {"beta gamma", "delta epsilon zeta", "theta iota"}},
+        {"one line", two.CentreX(), two.CentreY(), five.CentreX(), five.CentreY(), 0, {"two three four five"}},
+        {"one line backwards",
+         five.CentreX(),
+         five.CentreY(),
+         two.CentreX(),
+         two.CentreY(),
+         0,
+         {"two three four five"}},
+        {"an end far from any line",
+         beta.CentreX(),
+         beta.CentreY(),
+         beta.CentreX(),
+         packed.height - 20,
+         engine::kStatusNotFound,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<PhraseRecordOut> records;
+        EXPECT_EQ(Between(packed, c.x1, c.y1, c.x2, c.y2, &records), c.status);
+        EXPECT_EQ(Texts(records), c.texts);
+    }
+}
+
+// Arguments the calls refuse before touching the output, and a point whose
+// doubled coordinates leave the range of the work image's coordinates.
+TEST_F(PhraseCalls, RefusedArguments) {
+    std::vector<uint16_t> out(16, 0x5555);
+    std::vector<uint8_t> pixels(static_cast<size_t>(engine::BitmapStride(20000, 8)) * 8, 255);
+    // x = 17,000 doubled is 34,000.
+    EXPECT_EQ(
+        engine::OcrRecogPhraseAtPoint(20000, 8, 8, pixels.data(), 17000, 0, 4, 1, kEnglish, out.data(), 16, nullptr),
+        engine::kStatusBadArgument);
+    EXPECT_EQ(engine::OcrRecogPhraseAtPoint(20000, 8, 8, pixels.data(), 10, 0, 4, 1, kEnglish, nullptr, 16, nullptr),
+              engine::kStatusBadArgument);
+    EXPECT_EQ(engine::OcrRecogPhraseAtPoint(20000, 8, 8, pixels.data(), 10, 0, 4, 1, kEnglish, out.data(), 0, nullptr),
+              engine::kStatusBadArgument);
+    EXPECT_EQ(engine::OcrRecogPhraseBetweenPoints(20000, 8, 8, pixels.data(), 1, 1, 2, 2, 0, kEnglish, nullptr, 16),
+              engine::kStatusBadArgument);
+    EXPECT_EQ(out[0], 0x5555);
+}
+
+// A blank picture has no line at the point: -3, and the output untouched.
+TEST_F(PhraseCalls, BlankPictureHasNoLine) {
+    testkit::GreyImage blank;
+    blank.width = 300;
+    blank.height = 200;
+    blank.pixels.assign(300 * 200, 255);
+    for (int bitCount : {1, 24}) {
+        SCOPED_TRACE(bitCount);
+        const PackedPage packed = phrase_test::Pack(blank, bitCount);
+        std::vector<PhraseRecordOut> records;
+        EXPECT_EQ(AtPoint(packed, 150, 0, 100, 1, &records), engine::kStatusNotFound);
+        EXPECT_TRUE(records.empty());
+        EXPECT_EQ(Between(packed, 10, 10, 200, 150, &records), engine::kStatusNotFound);
+        EXPECT_TRUE(records.empty());
+    }
+}
+
+// The probe reads pages of thin lines doubled, of thick lines at their own
+// size, and very large pictures doubled without a look.
+TEST_F(PhraseCalls, ProbeScale) {
+    struct Case {
+        int pixelSize;
+        int32_t expected;
+    };
+    for (const Case c : {Case{20, 1}, Case{52, 0}}) {
+        const TextPage page = Page({"Quick brown foxes", "jump over the", "lazy old dog"}, c.pixelSize);
+        const PackedPage packed = phrase_test::Pack(page.grey, 24);
+        for (bool retry : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.pixelSize << " px, retry " << retry);
+            engine::BITMAPPTR image{};
+            uint8_t* tree = nullptr;
+            const engine::BinClipRect all{0, 0, packed.width - 1, packed.height - 1};
+            const int32_t r = retry ? engine::ProbeLineScale(packed.width, packed.height, 24, packed.pixels(), all,
+                                                             kEnglish, &image, &tree)
+                                    : engine::ProbeLineScaleNoRetry(packed.width, packed.height, 24, packed.pixels(),
+                                                                    all, kEnglish, &image, &tree);
+            EXPECT_EQ(r, c.expected);
+            if (r == 0) {
+                ASSERT_NE(tree, nullptr);
+                std::free(tree);
+                std::free(image.header);
+            }
+        }
+    }
+    std::vector<uint8_t> large(static_cast<size_t>(engine::BitmapStride(2000, 8)) * 3000, 255);
+    engine::BITMAPPTR image{};
+    uint8_t* tree = nullptr;
+    EXPECT_EQ(engine::ProbeLineScaleNoRetry(2000, 3000, 8, large.data(), {0, 0, 1999, 2999}, kEnglish, &image, &tree),
+              2);
+    EXPECT_EQ(tree, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// `ocrtool word` prints the word at a point and its box.
+TEST_F(PhraseCalls, OcrtoolPrintsTheWordAtAPoint) {
+    const TextPage page = Page({"Quick brown foxes jump"}, 28);
+    testkit::WriteBmp(dir.path() / "page.bmp", page.grey);
+    const phrase_test::WordOnPage& brown = page.At(0, 1);
+    const std::filesystem::path out = dir.path() / "out.txt";
+    auto run = [&](int x, int y) {
+        const std::string command = std::string(OCRTOOL_PATH) + " word '" + (dir.path() / "page.bmp").string() +
+                                    "' " + std::to_string(x) + " " + std::to_string(y) + " --lang 5 --resources '" +
+                                    dir.path().string() + "' > '" + out.string() + "'";
+        const int status = std::system(command.c_str());
+        std::ifstream in(out);
+        std::string line;
+        std::getline(in, line);
+        return std::make_pair(WEXITSTATUS(status), line);
+    };
+    const auto [status, line] = run(brown.CentreX(), brown.CentreY());
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(line.substr(0, line.find('\t')), "brown");
+    int left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_EQ(std::sscanf(line.c_str() + line.find('\t') + 1, "%d %d %d %d", &left, &top, &right, &bottom), 4);
+    EXPECT_NEAR(left, brown.box.left, 2);
+    EXPECT_NEAR(bottom, brown.box.bottom, 2);
+    // Paper far from the line: nothing found, status 1.
+    EXPECT_EQ(run(2, page.grey.height - 2).first, 1);
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#include "command_support.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "api/mode_mask.h"
+#include "base/utf8_convert.h"
+
+namespace ocrtool {
+namespace {
+
+// The installed tree's resource folder, found from this program's own place;
+// empty when ocrtool runs from the build tree.
+std::string InstalledResourceFolder() {
+#ifdef SKL_INSTALLED_RESOURCE_DIR_FROM_BIN
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return std::string();
+    const std::filesystem::path folder = self.parent_path() / SKL_INSTALLED_RESOURCE_DIR_FROM_BIN;
+    if (std::filesystem::is_directory(folder, error)) return folder.lexically_normal().string();
+#endif
+    return std::string();
+}
+
+}  // namespace
+
+bool ParseMask(const std::string& text, uint32_t* mask) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text.c_str(), &end, 0);
+    if (text.empty() || end == nullptr || *end != '\0' || value == 0 || value > 0xFFFFFFFFul) return false;
+    *mask = value <= engine::kModeLanguageMask ? static_cast<uint32_t>(value) | engine::kModeLandscape
+                                               : static_cast<uint32_t>(value);
+    return true;
+}
+
+std::string ToUtf8(const uint16_t* text) {
+    std::string out;
+    for (; *text != 0; ++text) {
+        uint8_t bytes[3];
+        const int n = engine::EncodeUtf8Unit(bytes, *text);
+        out.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+    }
+    return out;
+}
+
+std::string ResourceFolder(const std::string& given) {
+    std::string resources = given;
+    if (resources.empty() && std::getenv("SKL_RESOURCE_DIR") != nullptr) resources = std::getenv("SKL_RESOURCE_DIR");
+    if (resources.empty()) resources = InstalledResourceFolder();
+#ifdef SKL_DEFAULT_RESOURCE_DIR
+    if (resources.empty()) resources = SKL_DEFAULT_RESOURCE_DIR;
+#endif
+    return resources;
+}
+
+}  // namespace ocrtool

@@ -1,0 +1,23 @@
+#pragma once
+
+// Helpers the recognition subcommands share: the --lang argument, the
+// resource folder and UTF-8 output.
+
+#include <cstdint>
+#include <string>
+
+namespace ocrtool {
+
+// A bare language code reads horizontal lines; a larger value is a whole
+// mode mask. False for anything else.
+bool ParseMask(const std::string& text, uint32_t* mask);
+
+// The engine's text (zero-ended UTF-16 units) as UTF-8.
+std::string ToUtf8(const uint16_t* text);
+
+// The resource folder to use: `given` (from --resources) when not empty, else
+// $SKL_RESOURCE_DIR, the installed tree's folder beside the program, or the
+// build's folder.
+std::string ResourceFolder(const std::string& given);
+
+}  // namespace ocrtool

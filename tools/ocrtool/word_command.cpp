@@ -1,0 +1,88 @@
+// ocrtool word IMAGE X Y --lang CODE [--resources DIR]: prints the word (for
+// Chinese, Japanese, Korean and Thai the phrase) at the point (X, Y) of the
+// image, y counted from the top, and its box in image pixels:
+// WORD<tab>LEFT TOP RIGHT BOTTOM.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "api/engine_state.h"
+#include "api/phrase/phrase_calls.h"
+#include "base/bitmap_record.h"
+#include "base/engine_status.h"
+#include "command_support.h"
+#include "commands.h"
+#include "image_file.h"
+
+namespace ocrtool {
+namespace {
+
+constexpr int32_t kResultUnits = 4096;
+
+bool ParseCoordinate(const std::string& text, int16_t* value) {
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || v < 0 || v > 32767) return false;
+    *value = static_cast<int16_t>(v);
+    return true;
+}
+
+}  // namespace
+
+int RunWord(const Arguments& arguments) {
+    std::string resources;
+    std::vector<std::string> positional;
+    uint32_t mask = 0;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--lang" && i + 1 < arguments.size()) {
+            if (!ParseMask(arguments[++i], &mask)) {
+                std::fprintf(stderr, "ocrtool word: bad language code '%s'\n", arguments[i].c_str());
+                return 2;
+            }
+        } else if (arguments[i] == "--resources" && i + 1 < arguments.size()) {
+            resources = arguments[++i];
+        } else {
+            positional.push_back(arguments[i]);
+        }
+    }
+    int16_t x = 0, y = 0;
+    if (positional.size() != 3 || mask == 0 || !ParseCoordinate(positional[1], &x) ||
+        !ParseCoordinate(positional[2], &y)) {
+        std::fprintf(stderr, "usage: ocrtool word IMAGE X Y --lang CODE [--resources DIR]\n");
+        return 2;
+    }
+    resources = ResourceFolder(resources);
+    engine::OcrSetResourcePath(resources.c_str());
+
+    std::vector<uint8_t> picture;
+    std::string error;
+    if (!LoadPackedImage24(positional[0], &picture, &error)) {
+        std::fprintf(stderr, "ocrtool word: %s\n", error.c_str());
+        return 2;
+    }
+    const engine::tagBITMAPINFOHEADER* header = engine::BitmapHeaderInBlock(picture.data());
+    const int width = header->biWidth, height = header->biHeight;
+    if (x >= width || y >= height) {
+        std::fprintf(stderr, "ocrtool word: the point lies outside the %dx%d image\n", width, height);
+        return 2;
+    }
+    const uint8_t* pixels = picture.data() + engine::kBitmapHeaderSize;
+
+    // The engine chooses the work scale, as for a snapshot.
+    std::vector<uint16_t> result(kResultUnits);
+    const int32_t status = engine::RecogPhraseAtPointAutoScale(width, height, 24, pixels, x, 0, y, 0, mask,
+                                                               result.data(), kResultUnits, nullptr);
+    if (status == engine::kStatusNotFound || status == engine::kStatusNoResult) return 1;
+    if (status < 0) {
+        std::fprintf(stderr, "ocrtool word: %s (%d)\n", engine::StatusText(status), status);
+        return status == engine::kStatusFailed ? 2 : 1;
+    }
+    if (result[0] == 0xFFFE) return 1;
+    // The first record: its box, then its text.
+    std::printf("%s\t%u %u %u %u\n", ToUtf8(result.data() + 4).c_str(), result[0], result[1], result[2], result[3]);
+    return 0;
+}
+
+}  // namespace ocrtool
