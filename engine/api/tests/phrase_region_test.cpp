@@ -14,9 +14,9 @@
 #include "api/phrase/phrase_calls.h"
 #include "base/layout_tree.h"
 #include "base/scoped_injection.h"
-#include "english_page.h"
 #include "layout/text_lines.h"
 #include "line_fixture.h"
+#include "phrase_page.h"
 #include "testkit/packed_dib.h"
 #include "testkit/temp_dir.h"
 
@@ -170,70 +170,62 @@ TEST_F(ChineseRegion, CapacityAndLanguages) {
     EXPECT_EQ(one[0].count, engine::kCandidateListEnd);
 }
 
-// The text of one phrase record starting at `at`; `at` moves to the next.
-struct Record {
-    uint16_t left, top, right, bottom;
-    std::string text;
-};
-std::vector<Record> Records(const std::vector<uint16_t>& out) {
-    std::vector<Record> records;
-    size_t at = 0;
-    while (at < out.size() && out[at] != engine::kPhraseListEnd) {
-        Record r{out[at], out[at + 1], out[at + 2], out[at + 3], {}};
-        at += 4;
-        while (at + 1 < out.size() && !(out[at] == 0 && out[at + 1] == engine::kPhraseRecordSeparator)) {
-            r.text.push_back(static_cast<char>(out[at++]));
-        }
-        at += 2;
-        records.push_back(r);
-    }
-    return records;
+bool HaveEnglishLineReading() {
+    const engine::LanguageModuleOps* ops = engine::InstalledLanguageModule(engine::LanguageFamily::English);
+    return ops != nullptr && ops->recognizeLine != nullptr;
 }
+
+const std::vector<std::string> kLines = {"Quick brown foxes jump", "over lazy dogs and", "then rest quietly"};
 
 struct EnglishPhraseImage : ::testing::Test {
     void SetUp() override {
-        std::string why;
-        if (!phrase_test::CanReadEnglish(&why)) GTEST_SKIP() << why;
-        phrase_test::UseEnglishResources(dir);
-        page = phrase_test::RenderEnglishPage(900, 260, 32, 30, 60);
+        const std::filesystem::path font = testkit::FindFont("DejaVuSans.ttf");
+        if (font.empty()) GTEST_SKIP() << "fonts-dejavu-core missing";
+        if (!HaveEnglishLineReading()) GTEST_SKIP() << "the English module reads no lines in this build";
+        phrase_test::WriteEnglishWords(dir, kLines);
+        engine::OcrSetResourcePath(dir.path().string().c_str());
+        page = phrase_test::RenderPage(font, kLines, 32);
     }
+    void TearDown() override { engine::FreeRecogLanguages(); }
+
     testkit::TempDir dir;
-    phrase_test::EnglishPage page;
+    phrase_test::TextPage page;
 };
 
 TEST_F(EnglishPhraseImage, OneRecordPerLine) {
-    const testkit::GreyImage& grey = page.page.grey;
-    const std::vector<testkit::PageBox>& truth = page.page.truth.lines;
+    const testkit::GreyImage& grey = page.grey;
+    const std::vector<testkit::PageBox>& truth = page.lineBoxes;
     struct Case {
         const char* reason;
         int bitCount;
         engine::BinClipRect rect;
         size_t firstLine;
     };
+    const engine::BinClipRect lastTwo{10, truth[1].top - 6, grey.width - 20, grey.height - 1};
     const Case cases[] = {
         {"24 bits, the whole picture (clamped)", 24, {0, 0, grey.width, grey.height}, 0},
         {"8 bits, the whole picture", 8, {0, 0, grey.width - 1, grey.height - 1}, 0},
-        {"1 bit, cut out without binarising", 1, {0, 0, grey.width - 1, grey.height - 1}, 0},
-        {"the last two lines", 24, {10, truth[1].top - 6, grey.width - 20, grey.height - 1}, 1},
-        {"1 bit, the last two lines", 1, {10, truth[1].top - 6, grey.width - 20, grey.height - 1}, 1},
+        {"1 bit, cut out without binarising", 1, {-5, -5, grey.width - 1, grey.height - 1}, 0},
+        {"the last two lines", 24, lastTwo, 1},
+        {"1 bit, the last two lines", 1, lastTwo, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
-        std::vector<uint8_t> block = testkit::PackedDib(grey, c.bitCount);
-        const uint8_t* pixels = block.data() + 40 + 4 * (c.bitCount <= 8 ? 1 << c.bitCount : 0);
+        const phrase_test::PackedPage packed = phrase_test::Pack(grey, c.bitCount);
         std::vector<uint16_t> out(400, 0x5555);
-        ASSERT_EQ(engine::OcrRecogPhraseImage(grey.width, grey.height, c.bitCount, pixels, c.rect, 0, 0x1005,
+        ASSERT_EQ(engine::OcrRecogPhraseImage(grey.width, grey.height, c.bitCount, packed.pixels(), c.rect, 0, 0x1005,
                                               out.data(), static_cast<int32_t>(out.size())),
                   0);
-        const std::vector<Record> records = Records(out);
+        const std::vector<phrase_test::PhraseRecordOut> records =
+            phrase_test::ReadRecords(out.data(), static_cast<int32_t>(out.size()));
         ASSERT_EQ(records.size(), truth.size() - c.firstLine);
         for (size_t i = 0; i < records.size(); ++i) {
             const testkit::PageBox& line = truth[c.firstLine + i];
-            EXPECT_EQ(records[i].text, page.lines[c.firstLine + i]);
-            EXPECT_NEAR(records[i].left, line.left, 1);
-            EXPECT_NEAR(records[i].top, line.top, 1);
-            EXPECT_NEAR(records[i].right, line.right, 1);
-            EXPECT_NEAR(records[i].bottom, line.bottom, 1);
+            EXPECT_EQ(records[i].text, kLines[c.firstLine + i]);
+            EXPECT_NEAR(records[i].box[0], line.left, 1);
+            EXPECT_NEAR(records[i].box[1], line.top, 1);
+            EXPECT_NEAR(records[i].box[2], line.right, 1);
+            EXPECT_NEAR(records[i].box[3], line.bottom, 1);
         }
     }
 }
@@ -243,27 +235,22 @@ TEST_F(EnglishPhraseImage, EmptyPicturesAndFailures) {
     white.width = 300;
     white.height = 100;
     white.pixels.assign(300 * 100, 255);
-    std::vector<uint8_t> block = testkit::PackedDib(white, 24);
+    const phrase_test::PackedPage blank = phrase_test::Pack(white, 24);
     std::vector<uint16_t> out(64, 0x5555);
-    EXPECT_EQ(engine::OcrRecogPhraseImage(300, 100, 24, block.data() + 40, {0, 0, 299, 99}, 0, 0x1005, out.data(), 64),
-              0);
+    EXPECT_EQ(engine::OcrRecogPhraseImage(300, 100, 24, blank.pixels(), {0, 0, 299, 99}, 0, 0x1005, out.data(), 64), 0);
     EXPECT_EQ(out[0], engine::kPhraseListEnd);
 
-    std::vector<uint8_t> text = testkit::PackedDib(page.page.grey, 24);
-    const engine::BinClipRect all{0, 0, page.page.grey.width - 1, page.page.grey.height - 1};
-    EXPECT_EQ(engine::OcrRecogPhraseImage(page.page.grey.width, page.page.grey.height, 24, text.data() + 40, all, 0,
-                                          0x1005, nullptr, 64),
-              -1);
+    const phrase_test::PackedPage text = phrase_test::Pack(page.grey, 24);
+    const engine::BinClipRect all{0, 0, text.width - 1, text.height - 1};
+    EXPECT_EQ(engine::OcrRecogPhraseImage(text.width, text.height, 24, text.pixels(), all, 0, 0x1005, nullptr, 64), -1);
     out[0] = 0x5555;
-    EXPECT_EQ(engine::OcrRecogPhraseImage(page.page.grey.width, page.page.grey.height, 24, text.data() + 40, all, 0,
-                                          0x1005, out.data(), 0),
+    EXPECT_EQ(engine::OcrRecogPhraseImage(text.width, text.height, 24, text.pixels(), all, 0, 0x1005, out.data(), 0),
               -1);
     EXPECT_EQ(out[0], 0x5555) << "no unit written into a buffer of no units";
     // No word list in the resource folder: the language cannot be opened.
     testkit::TempDir empty;
     engine::OcrSetResourcePath(empty.path().string().c_str());
-    EXPECT_EQ(engine::OcrRecogPhraseImage(page.page.grey.width, page.page.grey.height, 24, text.data() + 40, all, 0,
-                                          0x1005, out.data(), 64),
+    EXPECT_EQ(engine::OcrRecogPhraseImage(text.width, text.height, 24, text.pixels(), all, 0, 0x1005, out.data(), 64),
               -2);
     EXPECT_EQ(out[0], engine::kPhraseListEnd);
 }
