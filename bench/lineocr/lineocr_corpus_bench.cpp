@@ -30,7 +30,9 @@
 #include <vector>
 
 #include "bench/lineocr/edit_distance.h"
+#include "bench/lineocr/evaluation_faces.h"
 #include "bench/lineocr/line_conditions.h"
+#include "bench/lineocr/normalise.h"
 #include "bench/lineocr/timed_process.h"
 #include "testkit/bmp_writer.h"
 #include "testkit/temp_dir.h"
@@ -38,13 +40,8 @@
 
 namespace {
 
-// Sans and serif text faces from Debian packages that are neither training
-// nor calibration faces of the English classifier.
-const char* const kFaces[] = {
-    "Carlito-Regular.ttf", "OpenSans-Regular.ttf", "Lato-Regular.ttf",        "NotoSans-Regular.ttf",
-    "Caladea-Regular.ttf", "LinLibertine_R.otf",   "GentiumPlus-Regular.ttf",
-};
-constexpr int kFaceCount = static_cast<int>(std::size(kFaces));
+const auto& kFaces = lineocr::kEvaluationFaces;
+constexpr int kFaceCount = lineocr::kEvaluationFaceCount;
 const int kDefaultSizes[] = {12, 16, 20, 24, 32, 40};
 
 struct Options {
@@ -76,48 +73,7 @@ struct Job {
     std::string error;  // rendering failure
 };
 
-// Typographic forms a reader may choose for the corpus's ASCII characters
-// count as those characters, for both readers alike; runs of white space
-// count as one space.
-std::u32string Normalise(const std::string& utf8) {
-    std::u32string out;
-    for (char32_t c : testkit::DecodeUtf8(utf8)) {
-        switch (c) {
-            case U'\u2018':
-            case U'\u2019':
-            case U'\u201A':
-            case U'\u201B':
-            case U'\u2032': c = U'\''; break;
-            case U'\u201C':
-            case U'\u201D':
-            case U'\u201E':
-            case U'\u201F':
-            case U'\u2033': c = U'"'; break;
-            case U'\u2010':
-            case U'\u2011':
-            case U'\u2012':
-            case U'\u2013':
-            case U'\u2014':
-            case U'\u2212': c = U'-'; break;
-            case U'\uFB00': out += U"ff"; continue;
-            case U'\uFB01': out += U"fi"; continue;
-            case U'\uFB02': out += U"fl"; continue;
-            case U'\uFB03': out += U"ffi"; continue;
-            case U'\uFB04': out += U"ffl"; continue;
-            case U'\u2026': out += U"..."; continue;
-            case U'\t':
-            case U'\n':
-            case U'\r':
-            case U'\f':
-            case U'\u00A0': c = U' '; break;
-            default: break;
-        }
-        if (c == U' ' && (out.empty() || out.back() == U' ')) continue;
-        out.push_back(c);
-    }
-    while (!out.empty() && out.back() == U' ') out.pop_back();
-    return out;
-}
+using lineocr::Normalise;
 
 std::string Utf8(const std::u32string& text) {
     std::string out;
@@ -228,25 +184,6 @@ std::vector<std::string> ReadCorpus(const std::string& file) {
     return lines;
 }
 
-// The faces must stay out of the classifier's training and calibration: a
-// face named in the trainer's manifest makes the measurement meaningless.
-bool FacesHeldOut() {
-    std::ifstream in(ENGLISH_TABLES_MANIFEST);
-    if (!in) return true;  // a build without the tables: nothing to compare with
-    std::stringstream text;
-    text << in.rdbuf();
-    bool ok = true;
-    for (const char* face : kFaces) {
-        const std::string stem = std::filesystem::path(face).stem().string();
-        if (text.str().find(stem) != std::string::npos) {
-            std::fprintf(stderr, "face %s is named in %s: pick another evaluation face\n", face,
-                         ENGLISH_TABLES_MANIFEST);
-            ok = false;
-        }
-    }
-    return ok;
-}
-
 struct Tally {
     size_t lines = 0, chars = 0;
     size_t errors[2] = {0, 0};
@@ -295,7 +232,7 @@ int main(int argc, char** argv) {
             argv[0]);
         return 2;
     }
-    if (!FacesHeldOut()) return 1;
+    if (!lineocr::FacesHeldOut(ENGLISH_TABLES_MANIFEST)) return 1;
     const std::vector<std::string> corpus = ReadCorpus(o.corpus);
     if (corpus.empty()) {
         std::fprintf(stderr, "no lines in corpus %s\n", o.corpus.c_str());

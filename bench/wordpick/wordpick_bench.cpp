@@ -1,0 +1,452 @@
+// The word under a point, read the way a user would: pages of corpus lines
+// rendered in the evaluation faces at 12 to 32 pixels, every word picked at
+// the centre of its ink by a new process of `ocrtool word PAGE X Y --lang 5`,
+// beside tesseract's word at the same point (`tesseract PAGE stdout -l eng
+// tsv`, one process a page, the word whose box holds the point).
+//
+// usage: wordpick_bench [-j N] [--sizes 12,16,...] [--lines N] [--pages N]
+//            [--corpus FILE] [--ocrtool PATH] [--resources DIR]
+//            [--tesseract PATH] [--no-tesseract] [--verbose]
+//
+// Prints per size and per face: the words picked, the word accuracy (the
+// pick equals the word), the character error rate of the picks (edit
+// distance / word length, in code points) and the time per pick.
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/lineocr/edit_distance.h"
+#include "bench/lineocr/evaluation_faces.h"
+#include "bench/lineocr/normalise.h"
+#include "bench/lineocr/timed_process.h"
+#include "testkit/bmp_writer.h"
+#include "testkit/temp_dir.h"
+#include "testkit/text_render.h"
+
+namespace {
+
+const int kDefaultSizes[] = {12, 16, 20, 24, 32};
+
+struct Options {
+    std::string corpus = LINEOCR_CORPUS;
+    std::string ocrtool = OCRTOOL_PATH;
+    std::string resources = SKL_RESOURCE_DIR;
+    std::string tesseract = "tesseract";
+    bool useTesseract = true;
+    bool verbose = false;
+    int workers = 1;
+    int linesPerPage = 6;
+    int pagesPerSet = 2;  // pages of one face and size
+    std::vector<int> sizes{std::begin(kDefaultSizes), std::end(kDefaultSizes)};
+};
+
+// A word of a page: the corpus token without the punctuation around it, and
+// its ink box (rows from the top).
+struct PageWord {
+    std::string text;
+    int left = 0, top = 0, right = -1, bottom = -1;
+    int CentreX() const { return (left + right) / 2; }
+    int CentreY() const { return (top + bottom) / 2; }
+};
+
+struct Page {
+    int face = 0, size = 0, index = 0;
+    std::string name;
+    std::vector<PageWord> words;
+    std::vector<std::string> engineWords, tessWords;
+    std::vector<double> engineMs;
+    double tessMs = 0;
+    int engineFailures = 0, tessFailures = 0;
+    std::string error;
+};
+
+bool IsWordChar(char32_t c) {
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9');
+}
+
+// The token without leading and trailing punctuation; empty when what is left
+// is not a word the point call reads whole (letters and digits, with inner
+// apostrophes and hyphens between them) or is a single character (a single
+// letter is picked together with the word after it).
+std::u32string BenchWord(const std::u32string& token, size_t* first) {
+    size_t a = 0, b = token.size();
+    while (a < b && !IsWordChar(token[a])) ++a;
+    while (b > a && !IsWordChar(token[b - 1])) --b;
+    *first = a;
+    const std::u32string word = token.substr(a, b - a);
+    if (word.size() < 2) return {};
+    for (size_t i = 0; i < word.size(); ++i) {
+        if (IsWordChar(word[i])) continue;
+        if ((word[i] == U'\'' || word[i] == U'-') && i > 0 && i + 1 < word.size() && IsWordChar(word[i - 1]) &&
+            IsWordChar(word[i + 1])) {
+            continue;
+        }
+        return {};
+    }
+    return word;
+}
+
+std::string Utf8(const std::u32string& text) {
+    std::string out;
+    for (char32_t c : text) out += static_cast<char>(c < 0x80 ? c : '?');
+    return out;
+}
+
+// Renders the lines one under another (a pitch of 1.8 times the size) and
+// lists their bench words with their ink boxes.
+testkit::GreyImage RenderPage(const std::string& font, const std::vector<std::string>& lines, int size,
+                              std::vector<PageWord>* words) {
+    testkit::RenderOptions options;
+    options.pixelSize = size;
+    options.margin = 0;
+    std::vector<testkit::RenderedText> rendered;
+    int width = 0;
+    for (const std::string& line : lines) {
+        rendered.push_back(testkit::RenderText(font, line, options));
+        width = std::max(width, rendered.back().grey.width);
+    }
+    const int margin = std::max(size, 16), pitch = size * 18 / 10;
+    testkit::GreyImage page;
+    page.width = width + 2 * margin;
+    page.height = 2 * margin + pitch * static_cast<int>(lines.size());
+    page.pixels.assign(static_cast<size_t>(page.width) * page.height, 255);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const testkit::RenderedText& r = rendered[i];
+        const int x0 = margin, y0 = margin + pitch * static_cast<int>(i);
+        for (int y = 0; y < r.grey.height && y0 + y < page.height; ++y) {
+            for (int x = 0; x < r.grey.width; ++x) {
+                page.pixels[static_cast<size_t>(y0 + y) * page.width + x0 + x] = r.grey.at(x, y);
+            }
+        }
+        // Tokens are the runs between spaces; the boxes follow the code points.
+        const std::u32string text = testkit::DecodeUtf8(lines[i]);
+        for (size_t start = 0; start < text.size();) {
+            size_t end = text.find(U' ', start);
+            if (end == std::u32string::npos) end = text.size();
+            size_t first = 0;
+            const std::u32string word = BenchWord(text.substr(start, end - start), &first);
+            if (!word.empty()) {
+                PageWord w;
+                w.text = Utf8(word);
+                bool any = false;
+                for (size_t k = start + first; k < start + first + word.size() && k < r.boxes.size(); ++k) {
+                    const testkit::InkBox& b = r.boxes[k];
+                    if (b.empty()) continue;
+                    w.left = any ? std::min(w.left, b.left + x0) : b.left + x0;
+                    w.top = any ? std::min(w.top, b.top + y0) : b.top + y0;
+                    w.right = any ? std::max(w.right, b.right + x0) : b.right + x0;
+                    w.bottom = any ? std::max(w.bottom, b.bottom + y0) : b.bottom + y0;
+                    any = true;
+                }
+                if (any) words->push_back(w);
+            }
+            start = end + 1;
+        }
+    }
+    return page;
+}
+
+// tesseract's words (level 5 rows of its TSV) with their boxes.
+std::vector<PageWord> ParseTsv(const std::string& tsv) {
+    std::vector<PageWord> words;
+    std::istringstream in(tsv);
+    std::string row;
+    std::getline(in, row);  // header
+    while (std::getline(in, row)) {
+        std::vector<std::string> cells;
+        std::istringstream fields(row);
+        for (std::string cell; std::getline(fields, cell, '\t');) cells.push_back(cell);
+        if (cells.size() < 12 || cells[0] != "5") continue;
+        PageWord w;
+        w.left = std::atoi(cells[6].c_str());
+        w.top = std::atoi(cells[7].c_str());
+        w.right = w.left + std::atoi(cells[8].c_str()) - 1;
+        w.bottom = w.top + std::atoi(cells[9].c_str()) - 1;
+        w.text = cells[11];
+        words.push_back(w);
+    }
+    return words;
+}
+
+// A read word compared as the page word is: typographic forms folded, the
+// punctuation around it dropped.
+std::u32string Compared(const std::string& utf8) {
+    const std::u32string text = lineocr::Normalise(utf8);
+    size_t a = 0, b = text.size();
+    while (a < b && !IsWordChar(text[a])) ++a;
+    while (b > a && !IsWordChar(text[b - 1])) --b;
+    return text.substr(a, b - a);
+}
+
+struct Tally {
+    size_t words = 0, chars = 0;
+    size_t exact[2] = {0, 0}, errors[2] = {0, 0}, failures[2] = {0, 0};
+    double ms[2] = {0, 0};
+    size_t pages = 0;
+
+    void Add(const Page& p) {
+        ++pages;
+        ms[1] += p.tessMs;
+        failures[0] += static_cast<size_t>(p.engineFailures);
+        failures[1] += static_cast<size_t>(p.tessFailures);
+        for (size_t i = 0; i < p.words.size(); ++i) {
+            const std::u32string ref = testkit::DecodeUtf8(p.words[i].text);
+            ++words;
+            chars += ref.size();
+            ms[0] += p.engineMs[i];
+            const std::string* reads[2] = {&p.engineWords[i], &p.tessWords[i]};
+            for (int k = 0; k < 2; ++k) {
+                const std::u32string got = Compared(*reads[k]);
+                exact[k] += got == ref;
+                errors[k] += EditDistance(got, ref);
+            }
+        }
+    }
+};
+
+void PrintHeader(const char* first, bool withTesseract) {
+    std::printf("%-22s %6s %6s |%s", first, "words", "chars", " engine acc    CER  ms/word |");
+    if (withTesseract) std::printf("%s", " tesser acc    CER  ms/word |");
+    std::printf("\n");
+}
+
+void PrintRow(const std::string& label, const Tally& t, bool withTesseract) {
+    std::printf("%-22s %6zu %6zu |", label.c_str(), t.words, t.chars);
+    const double words = static_cast<double>(std::max<size_t>(1, t.words));
+    for (int k = 0; k < (withTesseract ? 2 : 1); ++k) {
+        std::printf(" %8.2f %% %6.2f %% %8.1f |", 100.0 * t.exact[k] / words,
+                    100.0 * t.errors[k] / std::max<size_t>(1, t.chars), t.ms[k] / words);
+    }
+    std::printf("\n");
+}
+
+std::vector<int> ParseSizes(const std::string& list) {
+    std::vector<int> sizes;
+    std::stringstream in(list);
+    for (std::string item; std::getline(in, item, ',');) {
+        const int size = std::atoi(item.c_str());
+        if (size < 6 || size > 200) return {};
+        sizes.push_back(size);
+    }
+    return sizes;
+}
+
+bool ParseOptions(int argc, char** argv, Options* o) {
+    o->workers = std::max(1u, std::thread::hardware_concurrency() / 2);
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "-j" && hasValue) {
+            o->workers = std::atoi(argv[++i]);
+            if (o->workers < 1) return false;
+        } else if (a == "--sizes" && hasValue) {
+            o->sizes = ParseSizes(argv[++i]);
+            if (o->sizes.empty()) return false;
+        } else if (a == "--lines" && hasValue) {
+            o->linesPerPage = std::atoi(argv[++i]);
+            if (o->linesPerPage < 1) return false;
+        } else if (a == "--pages" && hasValue) {
+            o->pagesPerSet = std::atoi(argv[++i]);
+            if (o->pagesPerSet < 1) return false;
+        } else if (a == "--corpus" && hasValue) {
+            o->corpus = argv[++i];
+        } else if (a == "--ocrtool" && hasValue) {
+            o->ocrtool = argv[++i];
+        } else if (a == "--resources" && hasValue) {
+            o->resources = argv[++i];
+        } else if (a == "--tesseract" && hasValue) {
+            o->tesseract = argv[++i];
+        } else if (a == "--no-tesseract") {
+            o->useTesseract = false;
+        } else if (a == "--verbose") {
+            o->verbose = true;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> ReadCorpus(const std::string& file) {
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!ParseOptions(argc, argv, &o)) {
+        std::fprintf(stderr,
+                     "usage: %s [-j N] [--sizes 12,16,...] [--lines N] [--pages N] [--corpus FILE]\n"
+                     "          [--ocrtool PATH] [--resources DIR] [--tesseract PATH] [--no-tesseract] [--verbose]\n",
+                     argv[0]);
+        return 2;
+    }
+    if (!lineocr::FacesHeldOut(ENGLISH_TABLES_MANIFEST)) return 1;
+    const std::vector<std::string> corpus = ReadCorpus(o.corpus);
+    if (corpus.empty()) {
+        std::fprintf(stderr, "no lines in corpus %s\n", o.corpus.c_str());
+        return 1;
+    }
+    std::vector<std::string> facePaths;
+    for (const char* face : lineocr::kEvaluationFaces) {
+        facePaths.push_back(testkit::FindFont(face).string());
+        if (facePaths.back().empty()) {
+            std::fprintf(stderr, "face %s missing: run scripts/install-deps\n", face);
+            return 1;
+        }
+    }
+    if (!std::filesystem::exists(o.ocrtool)) {
+        std::fprintf(stderr, "ocrtool not found at %s: build it or pass --ocrtool\n", o.ocrtool.c_str());
+        return 1;
+    }
+    std::string tessVersion;
+    if (o.useTesseract) {
+        const lineocr::ProcessResult v = lineocr::RunTimed({o.tesseract, "--version"});
+        if (v.exitStatus != 0) {
+            std::fprintf(stderr, "tesseract not found; run scripts/install-deps or pass --no-tesseract\n");
+            o.useTesseract = false;
+        } else {
+            tessVersion = v.output.substr(0, v.output.find('\n'));
+        }
+    }
+    testkit::TempDir dir("wordpick");
+
+    // A set is a face and a size; its pages take the corpus lines in turn,
+    // shifted from set to set.
+    std::vector<Page> pages;
+    int set = 0;
+    for (int size : o.sizes) {
+        for (int face = 0; face < lineocr::kEvaluationFaceCount; ++face, ++set) {
+            for (int k = 0; k < o.pagesPerSet; ++k) {
+                Page p;
+                p.face = face;
+                p.size = size;
+                p.index = set * o.pagesPerSet + k;
+                pages.push_back(p);
+            }
+        }
+    }
+
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i = next++; i < pages.size(); i = next++) {
+            Page& p = pages[i];
+            char name[128];
+            std::snprintf(name, sizeof name, "%02dpx-%s-%03d", p.size,
+                          std::filesystem::path(lineocr::kEvaluationFaces[p.face]).stem().string().c_str(), p.index);
+            p.name = name;
+            std::vector<std::string> lines;
+            for (int l = 0; l < o.linesPerPage; ++l) {
+                lines.push_back(corpus[(static_cast<size_t>(p.index) * o.linesPerPage + l) % corpus.size()]);
+            }
+            const std::filesystem::path image = dir.path() / (p.name + ".bmp");
+            try {
+                testkit::WriteBmp(image, RenderPage(facePaths[p.face], lines, p.size, &p.words));
+            } catch (const std::exception& e) {
+                p.error = e.what();
+                continue;
+            }
+            for (const PageWord& w : p.words) {
+                const lineocr::ProcessResult r =
+                    lineocr::RunTimed({o.ocrtool, "word", image.string(), std::to_string(w.CentreX()),
+                                       std::to_string(w.CentreY()), "--lang", "5", "--resources", o.resources});
+                p.engineMs.push_back(r.wallMs);
+                if (r.exitStatus != 0 && r.exitStatus != 1) ++p.engineFailures;
+                p.engineWords.push_back(r.exitStatus == 0 ? r.output.substr(0, r.output.find('\t')) : std::string());
+            }
+            std::vector<PageWord> tess;
+            if (o.useTesseract) {
+                const lineocr::ProcessResult r = lineocr::RunTimed(
+                    {o.tesseract, image.string(), "stdout", "-l", "eng", "tsv"}, {"OMP_THREAD_LIMIT=1"});
+                p.tessMs = r.wallMs;
+                if (r.exitStatus != 0) ++p.tessFailures;
+                tess = ParseTsv(r.output);
+            }
+            for (const PageWord& w : p.words) {
+                std::string found;
+                for (const PageWord& t : tess) {
+                    if (t.left <= w.CentreX() && w.CentreX() <= t.right && t.top <= w.CentreY() &&
+                        w.CentreY() <= t.bottom) {
+                        found = t.text;
+                        break;
+                    }
+                }
+                p.tessWords.push_back(found);
+            }
+            std::filesystem::remove(image);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int w = 0; w < o.workers; ++w) threads.emplace_back(work);
+    for (std::thread& t : threads) t.join();
+
+    std::vector<Tally> sizes(o.sizes.size()), faces(lineocr::kEvaluationFaceCount);
+    Tally all;
+    for (const Page& p : pages) {
+        if (!p.error.empty()) {
+            std::fprintf(stderr, "%s: %s\n", p.name.c_str(), p.error.c_str());
+            return 1;
+        }
+        const size_t s = static_cast<size_t>(std::find(o.sizes.begin(), o.sizes.end(), p.size) - o.sizes.begin());
+        sizes[s].Add(p);
+        faces[static_cast<size_t>(p.face)].Add(p);
+        all.Add(p);
+    }
+
+    std::printf("%zu pages of %d corpus lines; faces", pages.size(), o.linesPerPage);
+    for (const char* face : lineocr::kEvaluationFaces) {
+        std::printf(" %s", std::filesystem::path(face).stem().string().c_str());
+    }
+    std::printf("\nengine: %s word PAGE X Y --lang 5, one process a word",
+                std::filesystem::path(o.ocrtool).filename().string().c_str());
+    if (o.useTesseract) {
+        std::printf(
+            "; %s PAGE stdout -l eng tsv, one process a page (ms/word = page time / words), "
+            "OMP_THREAD_LIMIT=1",
+            tessVersion.c_str());
+    }
+    std::printf("; %d workers\n", o.workers);
+    std::printf(
+        "acc = picked word equals the word; CER = edit distance / word length; words of one character "
+        "and tokens with inner punctuation are not picked\n\n");
+    PrintHeader("size (all faces)", o.useTesseract);
+    for (size_t s = 0; s < o.sizes.size(); ++s) PrintRow(std::to_string(o.sizes[s]) + " px", sizes[s], o.useTesseract);
+    std::printf("\n");
+    PrintHeader("face (all sizes)", o.useTesseract);
+    for (int f = 0; f < lineocr::kEvaluationFaceCount; ++f) {
+        PrintRow(std::filesystem::path(lineocr::kEvaluationFaces[f]).stem().string(), faces[static_cast<size_t>(f)],
+                 o.useTesseract);
+    }
+    PrintRow("all", all, o.useTesseract);
+    if (all.failures[0] != 0) std::printf("engine: %zu picks ended with a failure status\n", all.failures[0]);
+    if (all.failures[1] != 0) std::printf("tesseract: %zu pages ended with a failure status\n", all.failures[1]);
+    if (o.verbose) {
+        std::printf("\n");
+        for (const Page& p : pages) {
+            for (size_t i = 0; i < p.words.size(); ++i) {
+                const std::u32string ref = testkit::DecodeUtf8(p.words[i].text);
+                if (Compared(p.engineWords[i]) == ref && (!o.useTesseract || Compared(p.tessWords[i]) == ref)) continue;
+                std::printf("%s (%d, %d) %s: engine '%s'", p.name.c_str(), p.words[i].CentreX(), p.words[i].CentreY(),
+                            p.words[i].text.c_str(), p.engineWords[i].c_str());
+                if (o.useTesseract) std::printf(", tesseract '%s'", p.tessWords[i].c_str());
+                std::printf("\n");
+            }
+        }
+    }
+    return 0;
+}
