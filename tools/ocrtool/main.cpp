@@ -11,6 +11,8 @@ const ocrtool::Command kCommands[] = {
     {"barcode", "barcode IMAGE.bmp [--mode MASK]   read a one-dimensional barcode", ocrtool::RunBarcode},
     {"line", "line IMAGE --lang CODE [--resources DIR]   print the text of the image's lines", ocrtool::RunLine},
     {"word", "word IMAGE X Y --lang CODE [--resources DIR]   print the word at a point of the image", ocrtool::RunWord},
+    {"snapshot", "snapshot IMAGE [--angle DEGREES] --lang CODE [--resources DIR]   print the lines of a turned picture",
+     ocrtool::RunSnapshot},
     {"version", "version                           print the engine's version", ocrtool::RunVersion},
     {"languages", "languages                         list the recognition languages and their mode masks",
      ocrtool::RunLanguages},

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -445,6 +446,30 @@ TEST_F(SnapshotPages, Cases) {
         const int32_t status = c.call();
         EXPECT_TRUE(c.holds(status)) << status;
         EXPECT_TRUE(c.after());
+    }
+}
+
+// ocrtool snapshot prints the lines of a turned picture with their boxes in
+// the upright picture.
+TEST_F(SnapshotPages, OcrtoolReadsATurnedPicture) {
+    const std::string path = Save(page.grey, 270, "turned.bmp", false);
+    const std::filesystem::path out = dir.file("out.txt");
+    const std::string command = std::string(OCRTOOL_PATH) + " snapshot '" + path + "' --angle 270 --lang 5" +
+                                " --resources '" + dir.path().string() + "' > '" + out.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(out);
+    std::vector<std::string> printed;
+    for (std::string line; std::getline(in, line);) printed.push_back(line);
+    ASSERT_EQ(printed.size(), kLines.size());
+    for (size_t i = 0; i < kLines.size(); ++i) {
+        const size_t tab = printed[i].find('\t');
+        ASSERT_NE(tab, std::string::npos);
+        EXPECT_EQ(printed[i].substr(0, tab), kLines[i]);
+        PhraseRecordOut line{};
+        ASSERT_EQ(std::sscanf(printed[i].c_str() + tab + 1, "%d %d %d %d", &line.box[0], &line.box[1], &line.box[2],
+                              &line.box[3]),
+                  4);
+        ExpectBox(line.box, page.lineBoxes[i], 1);
     }
 }
 
