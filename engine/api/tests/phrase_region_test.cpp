@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -227,6 +228,31 @@ TEST_F(EnglishPhraseImage, OneRecordPerLine) {
             EXPECT_NEAR(records[i].box[2], line.right, 1);
             EXPECT_NEAR(records[i].box[3], line.bottom, 1);
         }
+    }
+}
+
+// Lines thicker than 45 pixels are read at their own size, on the work
+// image and line tree the scale probe made.
+TEST_F(EnglishPhraseImage, LargeTypeAtItsOwnSize) {
+    const phrase_test::TextPage large = phrase_test::RenderPage(testkit::FindFont("DejaVuSans.ttf"), kLines, 60);
+    const phrase_test::PackedPage packed = phrase_test::Pack(large.grey, 24);
+    engine::BITMAPPTR probed{};
+    uint8_t* tree = nullptr;
+    ASSERT_EQ(engine::ProbeLineScaleNoRetry(packed.width, packed.height, 24, packed.pixels(),
+                                            {0, 0, packed.width - 1, packed.height - 1}, 0x1005, &probed, &tree),
+              0);
+    std::free(probed.header);
+    std::free(tree);
+    std::vector<uint16_t> out(400);
+    ASSERT_EQ(engine::OcrRecogPhraseImage(packed.width, packed.height, 24, packed.pixels(),
+                                          {0, 0, packed.width - 1, packed.height - 1}, 0, 0x1005, out.data(), 400),
+              0);
+    const std::vector<phrase_test::PhraseRecordOut> records = phrase_test::ReadRecords(out.data(), 400);
+    ASSERT_EQ(records.size(), kLines.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].text, kLines[i]);
+        EXPECT_NEAR(records[i].box[0], large.lineBoxes[i].left, 1);
+        EXPECT_NEAR(records[i].box[3], large.lineBoxes[i].bottom, 1);
     }
 }
 
