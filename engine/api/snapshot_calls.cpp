@@ -105,9 +105,10 @@ void ForEachRecordBox(uint16_t* out, int32_t capacity, Fn fn) {
     int32_t at = 0;
     while (at + 4 <= capacity && out[at] != kPhraseListEnd) {
         fn(out + at);
+        // The text ends at the first 0 followed by the separator.
         at += 4;
-        while (at < capacity && out[at] != kPhraseRecordSeparator) ++at;
-        ++at;
+        while (at + 1 < capacity && !(out[at] == 0 && out[at + 1] == kPhraseRecordSeparator)) ++at;
+        at += 2;
     }
 }
 
