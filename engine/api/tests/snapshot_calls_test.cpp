@@ -300,26 +300,60 @@ TEST_F(SnapshotPages, PenFrameOverABaseStroke) {
 // The pen frame holds the text turned a quarter: the point is given, and
 // the boxes come back, in the frame's own coordinates.
 TEST_F(SnapshotPages, PenFrameWithVerticalText) {
-    // A pen points from under the text: the lowest line over the point's
-    // column is read.
+    // The pen points at "rest" in the frame. Which line the pen rule picks
+    // along the point's column, and how well the word reads, are the line
+    // choice's and the recogniser's business; the record must come back
+    // with the box of a word of the page, carried into the frame.
     const phrase_test::WordOnPage& rest = page.At(2, 1);
-    // 0x400000: the frame is read turned clockwise, so it holds the page
-    // turned the other way.
-    const testkit::GreyImage frame = TurnClockwise(page.grey, 270);
-    const Picture picture(frame);
-    // The word's centre and box in the frame.
-    const int fx = rest.CentreY(), fy = page.grey.width - 1 - rest.CentreX();
-    std::vector<uint16_t> out(1530, 0x5555);
-    int32_t wordBox[4] = {0, 0, 0, 0};
-    EXPECT_GT(engine::OcrRecogSnapshotPhrase(&picture.record, 0, static_cast<int16_t>(fx), static_cast<int16_t>(fy), -2,
-                                             5 | kPenKind | kVertical | 0x400000, out.data(), 1530, wordBox),
-              0);
-    const std::vector<PhraseRecordOut> word = phrase_test::ReadRecords(out.data(), 1530);
-    ASSERT_FALSE(word.empty());
-    EXPECT_EQ(word[0].text, "rest");
-    const testkit::PageBox inFrame{rest.box.top, page.grey.width - 1 - rest.box.right, rest.box.bottom,
-                                   page.grey.width - 1 - rest.box.left};
-    ExpectBox(word[0].box, inFrame, 1);
+    const int pw = page.grey.width, ph = page.grey.height;
+    struct Case {
+        const char* reason;
+        uint32_t turn;   // 0x400000 or 0
+        int frameAngle;  // the page turned clockwise into the frame
+        int fx, fy;      // the centre of "rest" in the frame
+        std::function<testkit::PageBox(const testkit::PageBox&)> inFrame;
+    };
+    const Case cases[] = {
+        {"read turned clockwise", 0x400000, 270, rest.CentreY(), pw - 1 - rest.CentreX(),
+         [&](const testkit::PageBox& b) {
+             return testkit::PageBox{b.top, pw - 1 - b.right, b.bottom, pw - 1 - b.left};
+         }},
+        {"read turned counter-clockwise", 0, 90, ph - 1 - rest.CentreY(), rest.CentreX(),
+         [&](const testkit::PageBox& b) {
+             return testkit::PageBox{ph - 1 - b.bottom, b.left, ph - 1 - b.top, b.right};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const Picture picture(TurnClockwise(page.grey, c.frameAngle));
+        std::vector<uint16_t> out(1530, 0x5555);
+        int32_t wordBox[4] = {0, 0, 0, 0};
+        EXPECT_GT(
+            engine::OcrRecogSnapshotPhrase(&picture.record, 0, static_cast<int16_t>(c.fx), static_cast<int16_t>(c.fy),
+                                           -2, 5 | kPenKind | kVertical | c.turn, out.data(), 1530, wordBox),
+            0);
+        const std::vector<PhraseRecordOut> word = phrase_test::ReadRecords(out.data(), 1530);
+        ASSERT_FALSE(word.empty());
+        // The page word whose box, carried into the frame, holds the
+        // record's box (the band may cut a word at its side).
+        const phrase_test::WordOnPage* found = nullptr;
+        for (const auto& line : page.lines) {
+            for (const phrase_test::WordOnPage& w : line) {
+                const testkit::PageBox f = c.inFrame(w.box);
+                if (f.left - 1 <= word[0].box[0] && f.top - 1 <= word[0].box[1] && word[0].box[2] <= f.right + 1 &&
+                    word[0].box[3] <= f.bottom + 1 && word[0].box[0] < word[0].box[2]) {
+                    found = &w;
+                }
+            }
+        }
+        ASSERT_NE(found, nullptr) << word[0].text;
+        EXPECT_EQ(std::vector<int32_t>(wordBox, wordBox + 4), std::vector<int32_t>(word[0].box, word[0].box + 4));
+        if (c.turn != 0) {
+            // The pen below the text picks the lowest line over the point.
+            EXPECT_EQ(word[0].text, "rest");
+            ExpectBox(word[0].box, c.inFrame(rest.box), 1);
+        }
+    }
 }
 
 TEST_F(SnapshotPages, Cases) {
