@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sys/wait.h>
 #include <string>
 #include <vector>
 
@@ -290,8 +290,8 @@ TEST_F(PhraseCalls, OcrtoolPrintsTheWordAtAPoint) {
     const phrase_test::WordOnPage& brown = page.At(0, 1);
     const std::filesystem::path out = dir.path() / "out.txt";
     auto run = [&](int x, int y) {
-        const std::string command = std::string(OCRTOOL_PATH) + " word '" + (dir.path() / "page.bmp").string() +
-                                    "' " + std::to_string(x) + " " + std::to_string(y) + " --lang 5 --resources '" +
+        const std::string command = std::string(OCRTOOL_PATH) + " word '" + (dir.path() / "page.bmp").string() + "' " +
+                                    std::to_string(x) + " " + std::to_string(y) + " --lang 5 --resources '" +
                                     dir.path().string() + "' > '" + out.string() + "'";
         const int status = std::system(command.c_str());
         std::ifstream in(out);
