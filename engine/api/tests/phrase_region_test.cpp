@@ -217,6 +217,7 @@ TEST_F(EnglishPhraseImage, OneRecordPerLine) {
         ASSERT_EQ(engine::OcrRecogPhraseImage(grey.width, grey.height, c.bitCount, packed.pixels(), c.rect, 0, 0x1005,
                                               out.data(), static_cast<int32_t>(out.size())),
                   0);
+        EXPECT_FALSE(engine::IsLanguageFamilyOpen(engine::LanguageFamily::English));
         const std::vector<phrase_test::PhraseRecordOut> records =
             phrase_test::ReadRecords(out.data(), static_cast<int32_t>(out.size()));
         ASSERT_EQ(records.size(), truth.size() - c.firstLine);

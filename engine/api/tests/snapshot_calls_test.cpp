@@ -480,6 +480,7 @@ TEST_F(SnapshotPages, Cases) {
         const int32_t status = c.call();
         EXPECT_TRUE(c.holds(status)) << status;
         EXPECT_TRUE(c.after());
+        EXPECT_FALSE(engine::IsLanguageFamilyOpen(engine::LanguageFamily::English)) << "closed on every path";
     }
 }
 
