@@ -432,7 +432,7 @@ bool ReadWithoutDictionary(const LatticeSearch& s, const LatticePath& path, uint
     } else if (wordLike) {
         if (digits > 0)
             for (int j = 0; j < n; ++j) {
-                if (!IsDigitGlyph(kind[j])) continue;
+                if (kind[j] != Glyph::kDigit) continue;
                 const int k = nextLetter(j);
                 if (k > 0) choice[j] = static_cast<uint16_t>(k);
             }
