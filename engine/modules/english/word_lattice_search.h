@@ -78,6 +78,8 @@ static_assert(sizeof(LatticeNode) * kLatticeMaxSpan * kLatticeSegments <= kResul
 static_assert(sizeof(LatticeResult) * kMaxResults <= kRankingAt - kResultsAt);
 static_assert(sizeof(RankCell) * kRankRows * kLatticeSegments <= kPathsAt - kRankingAt);
 static_assert(sizeof(LatticePath) * kMaxPaths <= kLatticeWorkBytes - kPathsAt);
+static_assert(kResultsAt % alignof(LatticeResult) == 0 && kRankingAt % alignof(RankCell) == 0 &&
+              kPathsAt % alignof(LatticePath) == 0);
 
 // The call's context: the regions, what the steps found and the caller's
 // arguments.
