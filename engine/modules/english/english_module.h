@@ -42,8 +42,9 @@ public:
     // the recogniser's; the language index selects the word-class masks and
     // (1, English) the suffix pass. 1 when a reading was written back; 0,
     // with the line as it was, when the arguments are outside the search
-    // (more than 80 segments, edges not rising or beyond the node) or memory
-    // ran short. Also the module's `searchWordLattice` line hook.
+    // (more than 80 segments, edges not rising or beyond the node, a context
+    // without classifier records) or memory ran short. Also the module's
+    // `searchWordLattice` line hook.
     static int SearchWordLattice(modules::LineContext& context, modules::CharNode* node, int lastSegment,
                                  const int16_t* rightEdges, int widthEstimate, int heightEstimate,
                                  int16_t languageIndex);

@@ -327,6 +327,8 @@ int EnglishModule::SearchWordLattice(LineContext& context, CharNode* node, int l
     if (context.module == nullptr || context.tree == nullptr || node == nullptr || node->parent == nullptr ||
         node->bitmap == nullptr || rightEdges == nullptr || lastSegment < 0 || lastSegment >= kLatticeSegments)
         return 0;
+    // The engine's recogniser classifies with the context's records.
+    if (g_recognizer == nullptr && context.first == nullptr) return 0;
     for (int i = 0; i <= lastSegment; ++i)
         if (rightEdges[i] < 1 || rightEdges[i] > Width(node) || (i > 0 && rightEdges[i] <= rightEdges[i - 1])) return 0;
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "modules/english/english_module.h"
 #include "modules/english/word_lattice.h"
 #include "testkit/temp_dir.h"
+#include "testkit/text_render.h"
 #include "word_list_writer.h"
 
 namespace engine::modules {
@@ -446,6 +448,53 @@ TEST_F(WordLattice, ShortageLeavesTheLineAsItWas) {
 TEST_F(WordLattice, OfferedAsTheModulesLineHook) {
     ASSERT_NE(EnglishModule::Description().lineHooks, nullptr);
     EXPECT_EQ(EnglishModule::Description().lineHooks->searchWordLattice, &EnglishModule::SearchWordLattice);
+}
+
+// The engine's own recogniser over a rendered word whose "m" is cut in two
+// and whose other letters are one segment each.
+TEST_F(WordLattice, RenderedWordWithTheEnginesRecogniser) {
+    ScopedInjection engineRecognizer(english::SetLatticeRecognizer, nullptr);
+    const auto font = testkit::FindFont("LiberationSans-Regular.ttf");
+    ASSERT_FALSE(font.empty()) << "fonts missing: run scripts/install-deps";
+    for (int pixels : {24, 32, 40}) {
+        SCOPED_TRACE(pixels);
+        const testkit::RenderedText r = testkit::RenderText(font, "modern", {pixels, 4, 128, 2});
+        int left = r.bits.width, right = -1, top = r.bits.height, bottom = -1;
+        for (const testkit::InkBox& b : r.boxes) {
+            left = std::min(left, b.left), right = std::max(right, b.right);
+            top = std::min(top, b.top), bottom = std::max(bottom, b.bottom);
+        }
+        const int width = right - left + 1, height = bottom - top + 1;
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        word = LayoutTree::InsertChar(&tree, line, nullptr, nullptr,
+                                      {0, static_cast<int16_t>(height - 1), static_cast<int16_t>(width - 1), 0}, 0);
+        line_support::NodeBitmap bits = line_support::NewNodeBitmap(static_cast<size_t>(width) * height, 255);
+        for (int y = 0; y < height; ++y)  // row 0 is the lowest
+            for (int x = 0; x < width; ++x)
+                if (r.bits.ink(left + x, bottom - y)) bits[static_cast<size_t>(y) * width + x] = 0;
+        line_support::SetNodeBitmap(word, std::move(bits));
+        const testkit::InkBox& m = r.boxes[0];
+        edges = {static_cast<int16_t>((m.left + m.right) / 2 - left + 1)};
+        for (size_t i = 0; i + 1 < r.boxes.size(); ++i)
+            edges.push_back(static_cast<int16_t>((r.boxes[i].right + r.boxes[i + 1].left) / 2 - left + 1));
+        edges.push_back(static_cast<int16_t>(width));
+
+        LineContext context = Context();
+        EXPECT_EQ(EnglishModule::SearchWordLattice(context, word, static_cast<int>(edges.size()) - 1, edges.data(), 10,
+                                                   20, 1),
+                  0);  // no classifier records
+        EXPECT_EQ(word->next, nullptr);
+        ASSERT_TRUE(EnglishModule::CreateClassifiers(&context));
+        context.classFlags = 7;
+        const int widthEstimate = m.width() * 2 / 3, heightEstimate = m.height() * 3 / 2;
+        EXPECT_EQ(EnglishModule::SearchWordLattice(context, word, static_cast<int>(edges.size()) - 1, edges.data(),
+                                                   widthEstimate, heightEstimate, 1),
+                  1);
+        EnglishModule::DestroyClassifiers(&context);
+        EXPECT_EQ(Text(), "modern");
+        EXPECT_EQ(word->left, edges[edges.size() - 2]);    // the "n"
+        EXPECT_EQ(line->firstChild->right, edges[1] - 1);  // the "m"
+    }
 }
 
 }  // namespace
