@@ -49,6 +49,12 @@ struct LineHooks {
     // is not a mark judged by its geometry; may unite the glyph with its
     // right neighbour.
     void (*applyClassRules)(LineContext& context, CharNode* node, const ClassRuleInput& input) = nullptr;
+    // Reads a badly cut word node again from runs of its segments 0..last
+    // (cumulative right edges from the node's left edge) and writes the best
+    // reading back as character nodes; 1 when it did. Offered to the
+    // module's own stages; the shared pipeline does not run it.
+    int (*searchWordLattice)(LineContext& context, CharNode* node, int lastSegment, const int16_t* rightEdges,
+                             int widthEstimate, int heightEstimate, int16_t languageIndex) = nullptr;
 };
 
 // Roles a class plays in the shared line stages: bits of

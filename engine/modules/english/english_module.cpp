@@ -8,6 +8,7 @@
 #include "base/resource_path.h"
 #include "modules/common/glyph_features.h"
 #include "modules/common/word_correction.h"
+#include "modules/english/affix_stems.h"
 #include "modules/english/english_classes.h"
 #include "modules/english/english_classifier_tables.h"
 
@@ -112,13 +113,15 @@ int16_t StripHook(modules::LangModule&, int16_t index, const char* word) {
 }
 
 // The English line stages beside the shared ones; a null stage is not
-// filled in yet and leaves the line as it is.
+// filled in yet and leaves the line as it is. The word-lattice search is
+// the English module's own.
 const modules::LineHooks kLineHooks = {
     .mergeStrokePairs = nullptr,
     .splitAtCaseChange = EnglishModule::SplitAtCaseChange,
     .splitJoinedWords = EnglishModule::SplitJoinedWords,
     .fixBracketsDigitsQuotes = EnglishModule::FixBracketsDigitsQuotes,
     .applyClassRules = EnglishModule::ApplyClassRules,
+    .searchWordLattice = EnglishModule::SearchWordLattice,
 };
 
 // What the recogniser reads for glyphs that were cut or joined wrongly, and
@@ -313,58 +316,65 @@ int EnglishModule::CheckWord(int16_t languageIndex, const char* word) {
     return g_module.CheckWord(languageIndex, word);
 }
 
-int16_t EnglishModule::StripAffixes(int16_t languageIndex, const char* word) {
-    if (word == nullptr) return kWordNotFound;
+bool WalkAffixStems(const char* word, const AffixStemVisitor& visit) {
+    if (word == nullptr) return false;
     const std::string w(word);
     const size_t n = w.size();
-    if (n < 3 || n > 30) return kWordNotFound;
+    if (n < 3) return false;
     std::string l = w;
     for (char& c : l)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    auto tryStem = [&](const std::string& stem, uint16_t mask) {
-        return g_module.LookupWord(languageIndex, stem.c_str(), mask) == 0;
-    };
+    auto tryStem = [&](const std::string& stem, uint16_t mask) { return visit(stem.c_str(), mask, false); };
     auto drop = [&](size_t k) { return w.substr(0, n - k); };
     auto doubled = [&](size_t suffix) { return l[n - suffix - 1] == l[n - suffix - 2]; };
 
     if (EndsWith(l, "s")) {
-        if (tryStem(drop(1), 0x5)) return kWordFound;
+        if (tryStem(drop(1), 0x5)) return true;
         if (EndsWith(l, "es")) {
-            if (tryStem(drop(2), 0x5)) return kWordFound;
-            if (EndsWith(l, "ies") && n > 3 && tryStem(drop(3) + "y", 0x5)) return kWordFound;
+            if (tryStem(drop(2), 0x5)) return true;
+            if (EndsWith(l, "ies") && n > 3 && tryStem(drop(3) + "y", 0x5)) return true;
         }
     }
     if (EndsWith(l, "ed")) {
-        if (tryStem(drop(1), 0x5) || tryStem(drop(2), 0x5)) return kWordFound;
-        if (EndsWith(l, "ied") && n > 3 && tryStem(drop(3) + "y", 0x5)) return kWordFound;
-        if (n > 4 && doubled(2) && tryStem(drop(3), 0x5)) return kWordFound;
+        if (tryStem(drop(1), 0x5) || tryStem(drop(2), 0x5)) return true;
+        if (EndsWith(l, "ied") && n > 3 && tryStem(drop(3) + "y", 0x5)) return true;
+        if (n > 4 && doubled(2) && tryStem(drop(3), 0x5)) return true;
     }
     if (EndsWith(l, "er")) {
-        if (tryStem(drop(1), 0x2) || tryStem(drop(2), 0x2)) return kWordFound;
-        if (EndsWith(l, "ier") && n > 3 && tryStem(drop(3) + "y", 0x2)) return kWordFound;
-        if (n > 4 && doubled(2) && tryStem(drop(3), 0x2)) return kWordFound;
+        if (tryStem(drop(1), 0x2) || tryStem(drop(2), 0x2)) return true;
+        if (EndsWith(l, "ier") && n > 3 && tryStem(drop(3) + "y", 0x2)) return true;
+        if (n > 4 && doubled(2) && tryStem(drop(3), 0x2)) return true;
     }
-    if (EndsWith(l, "ly") && tryStem(drop(2), 0x2)) return kWordFound;
+    if (EndsWith(l, "ly") && tryStem(drop(2), 0x2)) return true;
     if (n > 4 && EndsWith(l, "est")) {
-        if (tryStem(drop(2), 0x2) || tryStem(drop(3), 0x2)) return kWordFound;
-        if (EndsWith(l, "iest") && tryStem(drop(4) + "y", 0x2)) return kWordFound;
-        if (n > 5 && doubled(3) && tryStem(drop(4), 0x2)) return kWordFound;
+        if (tryStem(drop(2), 0x2) || tryStem(drop(3), 0x2)) return true;
+        if (EndsWith(l, "iest") && tryStem(drop(4) + "y", 0x2)) return true;
+        if (n > 5 && doubled(3) && tryStem(drop(4), 0x2)) return true;
     }
     if (n > 4 && EndsWith(l, "ing")) {
-        if (tryStem(drop(3), 0x5) || tryStem(drop(3) + "e", 0x5)) return kWordFound;
-        if (n > 5 && doubled(3) && tryStem(drop(4), 0x5)) return kWordFound;
+        if (tryStem(drop(3), 0x5) || tryStem(drop(3) + "e", 0x5)) return true;
+        if (n > 5 && doubled(3) && tryStem(drop(4), 0x5)) return true;
     }
     if (n > 5) {
         if (EndsWith(l, "able")) {
-            if (tryStem(drop(4), 0x2)) return kWordFound;
-            if (l.compare(0, 2, "un") == 0 && tryStem(drop(4).substr(2), 0x2)) return kWordFound;
+            if (tryStem(drop(4), 0x2)) return true;
+            if (l.compare(0, 2, "un") == 0 && tryStem(drop(4).substr(2), 0x2)) return true;
         }
-        if (EndsWith(l, "ness") && tryStem(drop(4), 0x7)) return kWordFound;
-        if (EndsWith(l, "less") && tryStem(drop(4), 0x7)) return kWordFound;
+        if ((EndsWith(l, "ness") || EndsWith(l, "less")) && visit(drop(4).c_str(), 0x7, true)) return true;
     }
-    if (n > 3 && l.compare(0, 2, "un") == 0 && tryStem(w.substr(2), 0x2)) return kWordFound;
-    if (n > 4 && (EndsWith(l, "'s") || EndsWith(l, "s'")) && tryStem(drop(2), 0x1)) return kWordFound;
-    return kWordNotFound;
+    if (n > 3 && l.compare(0, 2, "un") == 0 && tryStem(w.substr(2), 0x2)) return true;
+    if (n > 4 && (EndsWith(l, "'s") || EndsWith(l, "s'")) && tryStem(drop(2), 0x1)) return true;
+    return false;
+}
+
+int16_t EnglishModule::StripAffixes(int16_t languageIndex, const char* word) {
+    if (word == nullptr) return kWordNotFound;
+    const size_t n = std::strlen(word);
+    if (n < 3 || n > 30) return kWordNotFound;
+    const bool found = WalkAffixStems(word, [&](const char* stem, uint16_t mask, bool) {
+        return g_module.LookupWord(languageIndex, stem, mask) == 0;
+    });
+    return found ? kWordFound : kWordNotFound;
 }
 
 int OpenEnglishModule(int16_t languageIndex) {

@@ -37,13 +37,29 @@ public:
 
     // Reads a badly cut word again from its segments 0..lastSegment
     // (rightEdges[i]: the right edge of segment i as an offset from the
-    // node's left edge) and writes the best reading back as character nodes.
-    // 1 when a reading was written back; 0 when the arguments are outside
-    // the search (more than 80 segments, edges beyond the node) or memory
-    // ran short (the glyphs written back by then stay).
+    // node's left edge) and writes the best reading back as character nodes
+    // in front of the node, which keeps the last glyph. The estimates are
+    // the recogniser's; the language index selects the word-class masks and
+    // (1, English) the suffix pass. 1 when a reading was written back; 0,
+    // with the line as it was, when the arguments are outside the search
+    // (more than 80 segments, edges not rising or beyond the node, a context
+    // without classifier records) or memory ran short. Also the module's
+    // `searchWordLattice` line hook.
     static int SearchWordLattice(modules::LineContext& context, modules::CharNode* node, int lastSegment,
                                  const int16_t* rightEdges, int widthEstimate, int heightEstimate,
                                  int16_t languageIndex);
+    // The word-list look-up as a closeness score: 0 when the word is listed
+    // with a class mask that meets `mask` (and for any one-letter word); the
+    // word's length when it is listed under other classes; otherwise the
+    // longest beginning (+1) it shares with a listed word of its length, at
+    // least 1; -2 without a list or words of that length, or for a length
+    // outside 2-25. Letter case is ignored. `flag`, when given, is cleared.
+    static int16_t WordCloseness(int16_t languageIndex, const char* word, uint16_t mask, uint8_t* flag = nullptr);
+    // The affix rules of StripAffixes scored with WordCloseness: 0 when a
+    // stem is listed exactly; the score of a -ness or -less stem; otherwise
+    // the best score of the stems tried (-1 when none was); -1 for words
+    // outside 3-29 letters.
+    static int16_t StripAffixesCloseness(int16_t languageIndex, const char* word);
     // Closing passes of a recognised line (candidates hold codes).
     static void SplitAtCaseChange(modules::LineContext& context);
     static void SplitJoinedWords(modules::LineContext& context);

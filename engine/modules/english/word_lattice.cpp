@@ -1,15 +1,19 @@
-// The word-lattice search of the English module.
+// The word-lattice search of the English module: the lattice of segment
+// runs, the ranking of the cheapest coverings and the write-back of the
+// chosen reading. The reading of the coverings is in word_lattice_words.cpp.
 #include "modules/english/word_lattice.h"
 
 #include <algorithm>
-#include <cstring>
-#include <new>
-#include <string>
-#include <vector>
+#include <cstdlib>
+#include <memory>
+#include <utility>
 
+#include "base/data_file.h"
+#include "modules/common/glyph_profiles.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/english/english_module.h"
+#include "modules/english/word_lattice_search.h"
 
 namespace engine::english {
 
@@ -18,338 +22,297 @@ using modules::LangModule;
 using modules::LayoutTree;
 using modules::LineContext;
 using namespace modules::line_support;
+using namespace lattice;
 
 namespace {
 
 LatticeRecognizer g_recognizer = nullptr;
 
-constexpr int kCellEntries = 5;
-constexpr int kMaxRows = kLatticeSegments / 2 + 1;
-constexpr int kMaxPaths = 10;
-constexpr int kMaxWordNodes = 25;
-constexpr uint16_t kCandidateLimit = 3300;
-constexpr int64_t kMissing = 10000000;
-constexpr int64_t kNoWord = 99999999;
-// Look-ups one path may spend on its combinations.
-constexpr int kMaxLookUpsPerPath = 200000;
+// Recognition statuses that ask for the single-segment fixes.
+constexpr int32_t kFixableStatus = 0x802;
 
-struct CellEntry {
-    int64_t cost;
-    uint8_t span;
-    uint8_t predecessorRank;
-};
-struct Cell {
-    CellEntry entries[kCellEntries];
-    int count = 0;
-    void Offer(const CellEntry& e) {
-        int at = count;
-        while (at > 0 && entries[at - 1].cost > e.cost) --at;
-        if (at >= kCellEntries) return;
-        for (int i = std::min(count, kCellEntries - 1); i > at; --i) entries[i] = entries[i - 1];
-        entries[at] = e;
-        count = std::min(count + 1, kCellEntries);
-    }
-};
-
-struct LatticePath {
-    int64_t cost = 0;
-    std::vector<int> ids;  // (span - 1) x 80 + start segment, in reading order
-};
-
-struct LatticeResult {
-    int64_t cost = 0;
-    uint16_t flags = 0;  // 0 dictionary word, 256 reading without one
-    std::vector<int> ids;
-    std::vector<int> choices;
-};
-
-// The search's work area, allocated (and checked) once per call.
-struct LatticeWork {
-    std::vector<LatticeNode> nodes;  // kLatticeMaxSpan rows of kLatticeSegments
-    std::vector<Cell> cells;         // kMaxRows rows of kLatticeSegments
-    LatticeWork() : nodes(kLatticeMaxSpan * kLatticeSegments), cells(kMaxRows * kLatticeSegments) {}
-    LatticeNode& Node(int id) { return nodes[id]; }
-    Cell& At(int row, int end) { return cells[row * kLatticeSegments + end]; }
-};
-
-int SpanOf(int id) {
-    return id / kLatticeSegments + 1;
+int16_t Recognize(LineContext& context, CharNode* node, int widthEstimate, int heightEstimate) {
+    return (g_recognizer ? g_recognizer : modules::RecognizeNode)(context, node, widthEstimate, heightEstimate);
 }
 
-bool IsLetter(uint16_t c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool IsDigit(uint16_t c) {
-    return c >= '0' && c <= '9';
-}
-uint16_t Lower(uint16_t c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<uint16_t>(c + 32) : c;
+// Columns of the span of `id`, relative to the word node's left edge.
+void SpanColumns(const LatticeSearch& s, int id, int* from, int* to) {
+    const int start = StartOf(id), end = start + SpanOf(id) - 1;
+    *from = start == 0 ? 0 : s.rightEdges[start - 1];
+    *to = end == s.lastSegment ? Width(s.node) - 1 : s.rightEdges[end] - 1;
 }
 
-// Letters whose two cases share a shape, and the digit and letter pairs
-// that look alike.
-bool IsLookAlikeChar(uint16_t a, uint16_t b) {
-    if (a == b) return true;
-    static constexpr const char* kGroups[] = {"1l", "cC", "kK", "0oO", "pP", "sS", "vV", "wW", "xX", "zZ"};
-    for (const char* g : kGroups)
-        if (CodeIn(a, g) && CodeIn(b, g)) return true;
+// A temporary glyph node of the line, released on every way out.
+class TemporaryNode {
+public:
+    TemporaryNode(LayoutTree* tree, CharNode* node) : m_tree(tree), m_node(node) {}
+    ~TemporaryNode() { LayoutTree::ReleaseChar(m_tree, m_node); }
+    TemporaryNode(const TemporaryNode&) = delete;
+    TemporaryNode& operator=(const TemporaryNode&) = delete;
+    CharNode* get() const { return m_node; }
+
+private:
+    LayoutTree* m_tree;
+    CharNode* m_node;
+};
+
+bool HasClass(const CharNode* n, uint16_t cls) {
+    for (int i = 0; i < n->candidateCount; ++i)
+        if (n->classes[i] == cls) return true;
     return false;
 }
 
-// The columns [from, to] of the node's bitmap, trimmed to their ink rows;
-// false when they hold no ink.
-bool CropColumns(const CharNode* node, int from, int to, LatticeNode* box, NodeBitmap* out) {
-    const int w = Width(node), h = Height(node);
-    from = std::max(from, 0), to = std::min(to, w - 1);
-    if (node->bitmap == nullptr || from > to) return false;
-    int low = h, high = -1;
-    for (int y = 0; y < h; ++y)
-        for (int x = from; x <= to; ++x)
-            if (node->bitmap[y * w + x] == 0) low = std::min(low, y), high = std::max(high, y);
-    if (high < 0) return false;
-    const int cw = to - from + 1, ch = high - low + 1;
-    NodeBitmap bitmap = NewNodeBitmap(static_cast<size_t>(cw) * ch, 255);
-    for (int y = 0; y < ch; ++y) std::memcpy(bitmap.get() + y * cw, node->bitmap + (y + low) * w + from, cw);
-    box->left = static_cast<int16_t>(node->left + from);
-    box->right = static_cast<int16_t>(node->left + to);
-    box->bottom = static_cast<int16_t>(node->bottom + low);
-    box->top = static_cast<int16_t>(node->bottom + high);
-    *out = std::move(bitmap);
-    return true;
+// The recogniser's usual slips on one segment: a round "0" at x-height is
+// an "o", a "2" inside a word an "a", and an "I" may be an "r".
+void FixSingleSegment(const LatticeSearch& s, CharNode* glyph, int segment) {
+    if ((glyph->status & kFixableStatus) == 0) return;
+    const modules::ModuleDescription& description = s.context->module->description;
+    const uint16_t first = CodeOf(*s.context->module, glyph->classes[0]);
+    if (first == '0') {
+        const CharNode* line = s.node->parent;
+        const int lineHeight = line->top - line->bottom + 1;
+        const uint16_t o = modules::ClassWithCode(description, 'o');
+        if (o < description.classCount && 100 * (line->top - glyph->top) > 15 * lineHeight &&
+            10 * Height(glyph) < 13 * Width(glyph))
+            glyph->classes[0] = o;
+    } else if (first == '2') {
+        const uint16_t a = modules::ClassWithCode(description, 'a');
+        if (a < description.classCount && segment != 0 && segment != s.lastSegment && !HasClass(glyph, a))
+            glyph->classes[0] = a;
+    } else if (first == 'I') {
+        const uint16_t r = modules::ClassWithCode(description, 'r');
+        if (r >= description.classCount || HasClass(glyph, r)) return;
+        // "r" goes in front with the first distance; the first two move
+        // down one place and a third candidate, if any, drops out.
+        if (glyph->candidateCount < 3) ++glyph->candidateCount;
+        for (int i = 2; i > 0; --i) {
+            glyph->classes[i] = glyph->classes[i - 1];
+            glyph->distances[i] = glyph->distances[i - 1];
+        }
+        glyph->classes[0] = r;
+    }
 }
 
-int32_t InkCount(const CharNode* n) {
-    const size_t size = static_cast<size_t>(Width(n)) * Height(n);
-    return n->bitmap ? static_cast<int32_t>(std::count(n->bitmap, n->bitmap + size, uint8_t{0})) : 0;
+void RejectSpan(LatticeNode& ln, const CharNode* word, int from, int to) {
+    ln.left = static_cast<int16_t>(word->left + from);
+    ln.right = static_cast<int16_t>(word->left + to);
+    ln.top = word->top;
+    ln.bottom = word->bottom;
+    ln.count = 0;
+    ln.bestDistance = kRejectedSpan;
 }
 
-// Columns of the span of `id` relative to the node's left edge.
-void SpanColumns(const CharNode* node, int id, int lastSegment, const int16_t* edges, int* from, int* to) {
-    const int span = SpanOf(id), start = id % kLatticeSegments, end = start + span - 1;
-    *from = start == 0 ? 0 : edges[start - 1];
-    *to = end == lastSegment ? Width(node) - 1 : edges[end] - 1;
-}
-
-void BuildLatticeNodes(LineContext& context, LatticeWork& work, CharNode* node, int lastSegment, const int16_t* edges,
-                       int widthEstimate, int heightEstimate) {
+// Recognises every run of one to four segments. A run at least twice as
+// wide as the word is high, without ink or that the recogniser cannot read
+// stays rejected.
+void BuildLatticeNodes(LatticeSearch& s) {
+    LineContext& context = *s.context;
     const LangModule& module = *context.module;
+    CharNode* word = s.node;
+    const engine::BoxRect wordBox{word->left, word->top, word->right, word->bottom};
     for (int span = 1; span <= kLatticeMaxSpan; ++span) {
-        for (int s = 0; s + span - 1 <= lastSegment; ++s) {
-            const int id = (span - 1) * kLatticeSegments + s;
-            LatticeNode& ln = work.Node(id);
+        for (int start = 0; start + span - 1 <= s.lastSegment; ++start) {
+            const int id = NodeId(span, start);
+            LatticeNode& ln = s.Node(id);
             int from = 0, to = 0;
-            SpanColumns(node, id, lastSegment, edges, &from, &to);
-            if (span >= 2 && to - from + 1 >= 2 * Height(node)) continue;
-            NodeBitmap bitmap;
-            if (!CropColumns(node, from, to, &ln, &bitmap)) continue;
-            const engine::BoxRect box{ln.left, ln.top, ln.right, ln.bottom};
-            CharNode* glyph = LayoutTree::InsertChar(context.tree, node->parent, node->prev, node, box, node->value);
-            if (glyph == nullptr) continue;
-            SetNodeBitmap(glyph, std::move(bitmap));
-            glyph->distances[0] = modules::kUnrecognisedDistance;
-            (g_recognizer ? g_recognizer : modules::RecognizeNode)(context, glyph, widthEstimate, heightEstimate);
-            ln.count = static_cast<uint16_t>(std::clamp<int>(glyph->candidateCount, 1, kLatticeCandidates));
+            SpanColumns(s, id, &from, &to);
+            RejectSpan(ln, word, from, to);
+            if (span >= 2 && to - from + 1 >= 2 * Height(word)) continue;
+            engine::BoxRect box{};
+            NodeBitmap bits = modules::CropBitmapColumns(word->bitmap, wordBox, from, to, &box);
+            if (!bits) continue;
+            TemporaryNode glyph(context.tree,
+                                LayoutTree::InsertChar(context.tree, word->parent, word->prev, word, box, word->value));
+            if (glyph.get() == nullptr) continue;
+            SetNodeBitmap(glyph.get(), std::move(bits));
+            glyph.get()->status = 0;
+            if (Recognize(context, glyph.get(), s.widthEstimate, s.heightEstimate) < 0 || glyph.get()->space ||
+                glyph.get()->candidateCount == 0)
+                continue;
+            if (span == 1) FixSingleSegment(s, glyph.get(), start);
+            ln.left = box.left, ln.top = box.top, ln.right = box.right, ln.bottom = box.bottom;
+            ln.count = static_cast<uint16_t>(std::min<int>(glyph.get()->candidateCount, kLatticeCandidates));
             for (int i = 0; i < ln.count; ++i) {
-                ln.codes[i] = CodeOf(module, glyph->classes[i]);
-                ln.distances[i] = glyph->distances[i];
+                ln.codes[i] = CodeOf(module, glyph.get()->classes[i]);
+                ln.distances[i] = glyph.get()->distances[i];
             }
             ln.bestDistance = ln.distances[0];
-            LayoutTree::ReleaseChar(context.tree, glyph);
         }
     }
 }
 
-int64_t NodeCost(LatticeWork& work, int id) {
-    return static_cast<int64_t>(SpanOf(id)) * work.Node(id).bestDistance;
+int32_t NodeCost(const LatticeSearch& s, int id) {
+    return SpanOf(id) * s.Node(id).bestDistance;
 }
 
-void RankPartialPaths(LatticeWork& work, int lastSegment) {
-    int64_t single = 0;
-    for (int e = 0; e <= lastSegment; ++e) {
-        single += NodeCost(work, e);
-        work.At(0, e).Offer({single, 1, 0});
+void Offer(RankCell& cell, const RankEntry& e) {
+    int at = cell.count;
+    while (at > 0 && cell.entries[at - 1].cost > e.cost) --at;
+    if (at >= kCellEntries) return;
+    for (int i = std::min(cell.count, kCellEntries - 1); i > at; --i) cell.entries[i] = cell.entries[i - 1];
+    cell.entries[at] = e;
+    cell.count = std::min(cell.count + 1, kCellEntries);
+}
+
+// Cell (d, e): the five cheapest ways to cover segments 0..e with exactly d
+// nodes of two or more segments. Rejected multi-segment runs take no part.
+void RankPartialPaths(LatticeSearch& s) {
+    int32_t single = 0;
+    for (int e = 0; e <= s.lastSegment; ++e) {
+        single += NodeCost(s, NodeId(1, e));
+        Offer(s.Cell(0, e), {single, 1, 0});
     }
-    for (int d = 1; d < kMaxRows; ++d) {
-        for (int e = 2 * d - 1; e <= lastSegment; ++e) {
-            Cell& cell = work.At(d, e);
+    for (int d = 1; d < kRankRows; ++d) {
+        for (int e = 2 * d - 1; e <= s.lastSegment; ++e) {
+            RankCell& cell = s.Cell(d, e);
             if (e >= 1) {
-                const Cell& before = work.At(d, e - 1);
+                const RankCell& before = s.Cell(d, e - 1);
                 for (int r = 0; r < before.count; ++r)
-                    cell.Offer({before.entries[r].cost + NodeCost(work, e), 1, static_cast<uint8_t>(r)});
+                    Offer(cell, {before.entries[r].cost + NodeCost(s, NodeId(1, e)), 1, static_cast<uint16_t>(r)});
             }
             for (int k = 2; k <= kLatticeMaxSpan; ++k) {
                 const int start = e - k + 1;
                 if (start < 0) continue;
-                const int id = (k - 1) * kLatticeSegments + start;
-                if (work.Node(id).bestDistance >= kRejectedSpan) continue;
+                const int id = NodeId(k, start);
+                if (s.Node(id).count == 0) continue;
                 if (start == 0) {
-                    if (d == 1) cell.Offer({NodeCost(work, id), static_cast<uint8_t>(k), 0});
+                    if (d == 1) Offer(cell, {NodeCost(s, id), static_cast<uint16_t>(k), 0});
                     continue;
                 }
-                const Cell& before = work.At(d - 1, start - 1);
+                const RankCell& before = s.Cell(d - 1, start - 1);
                 for (int r = 0; r < before.count; ++r)
-                    cell.Offer({before.entries[r].cost + NodeCost(work, id), static_cast<uint8_t>(k),
-                                static_cast<uint8_t>(r)});
+                    Offer(cell, {before.entries[r].cost + NodeCost(s, id), static_cast<uint16_t>(k),
+                                 static_cast<uint16_t>(r)});
             }
         }
     }
 }
 
-std::vector<LatticePath> CollectBestPaths(LatticeWork& work, int lastSegment) {
-    struct Found {
-        int64_t cost;
-        int row, rank;
-    };
-    std::vector<Found> found;
-    for (int d = 0; d < kMaxRows; ++d) {
-        const Cell& cell = work.At(d, lastSegment);
-        for (int r = 0; r < cell.count; ++r)
-            if (cell.entries[r].cost < kMissing) found.push_back({cell.entries[r].cost, d, r});
+// The ten cheapest coverings of all segments, traced back into their nodes.
+void CollectBestPaths(LatticeSearch& s) {
+    s.pathCount = 0;
+    for (int d = 0; d < kRankRows; ++d) {
+        const RankCell& cell = s.Cell(d, s.lastSegment);
+        for (int r = 0; r < cell.count; ++r) {
+            const int32_t cost = cell.entries[r].cost;
+            int at = s.pathCount;
+            while (at > 0 && s.paths[at - 1].cost > cost) --at;
+            if (at >= kMaxPaths) continue;
+            for (int i = std::min(s.pathCount, kMaxPaths - 1); i > at; --i) s.paths[i] = s.paths[i - 1];
+            LatticePath& path = s.paths[at];
+            path.row = static_cast<uint16_t>(d);
+            path.rank = static_cast<uint16_t>(r);
+            path.cost = cost;
+            s.pathCount = std::min(s.pathCount + 1, kMaxPaths);
+        }
     }
-    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.cost < b.cost; });
-    if (found.size() > kMaxPaths) found.resize(kMaxPaths);
-    std::vector<LatticePath> paths;
-    for (const Found& f : found) {
-        LatticePath path;
-        path.cost = f.cost;
-        int row = f.row, end = lastSegment, rank = f.rank;
-        while (end >= 0) {
-            const CellEntry& e = work.At(row, end).entries[rank];
+    for (int p = 0; p < s.pathCount; ++p) {
+        LatticePath& path = s.paths[p];
+        uint16_t reversed[kLatticeSegments];
+        int count = 0, row = path.row, rank = path.rank, end = s.lastSegment;
+        while (end >= 0 && count < kLatticeSegments) {
+            const RankEntry& e = s.Cell(row, end).entries[rank];
             const int start = end - e.span + 1;
-            path.ids.push_back((e.span - 1) * kLatticeSegments + start);
+            reversed[count++] = static_cast<uint16_t>(NodeId(e.span, start));
             if (e.span > 1) --row;
             rank = e.predecessorRank;
             end = start - 1;
         }
-        std::reverse(path.ids.begin(), path.ids.end());
-        paths.push_back(std::move(path));
+        path.nodeCount = static_cast<uint16_t>(count);
+        for (int i = 0; i < count; ++i) path.ids[i] = reversed[count - 1 - i];
+        path.wordCount = 0;
+        path.bestWord.cost = kNoWord;
     }
-    return paths;
+    s.referenceCost = s.pathCount > 0 ? std::max<int32_t>(s.paths[0].cost, 1) : 1;
 }
 
-// The candidate indexes of each node worth reading; false when a node keeps
-// nothing.
-bool SelectPathCandidates(LatticeWork& work, const LatticePath& path, std::vector<std::vector<int>>* kept) {
-    const int n = static_cast<int>(path.ids.size());
-    kept->assign(n, {});
-    for (int j = 0; j < n; ++j) {
-        const LatticeNode& ln = work.Node(path.ids[j]);
-        for (int i = 0; i < ln.count && ln.distances[i] <= kCandidateLimit; ++i) {
-            const uint16_t c = ln.codes[i];
-            bool keep;
-            if (IsLetter(c)) {
-                keep = std::none_of((*kept)[j].begin(), (*kept)[j].end(),
-                                    [&](int k) { return Lower(ln.codes[k]) == Lower(c); });
-            } else if (IsDigit(c)) {
-                keep = n == 1;
-            } else if (c == '\'' && j > 0) {
-                const LatticeNode& prev = work.Node(path.ids[j - 1]);
-                keep = ln.bottom < prev.top + (prev.bottom - prev.top + 1) * 8 / 10;
-            } else {
-                keep = j == n - 1;
-            }
-            if (keep) (*kept)[j].push_back(i);
+// Gives a glyph node of the reading its bitmap, box and candidates. A span
+// the recogniser could not read becomes a space, as the recogniser makes it.
+void FillGlyph(const LatticeSearch& s, CharNode* target, const engine::BoxRect& box, NodeBitmap bitmap,
+               const LatticeNode& ln, int choice) {
+    const modules::ModuleDescription& description = s.context->module->description;
+    target->left = box.left, target->top = box.top, target->right = box.right, target->bottom = box.bottom;
+    SetNodeBitmap(target, std::move(bitmap));
+    if (ln.count == 0) {
+        target->space = 1;
+        target->candidateCount = 1;
+        target->classes[0] = modules::kSpaceCode;
+        target->distances[0] = 1;
+        target->status = 1;
+    } else {
+        target->space = 0;
+        target->candidateCount = ln.count;
+        for (int i = 0; i < ln.count; ++i) {
+            const uint16_t cls = modules::ClassWithCode(description, ln.codes[i]);
+            target->classes[i] = cls < description.classCount ? cls : 255;
+            target->distances[i] = ln.distances[i];
         }
-        if ((*kept)[j].empty()) return false;
+        std::swap(target->classes[0], target->classes[choice]);
+    }
+    target->pixelCount = modules::CountInk(target->bitmap, Width(target), Height(target));
+}
+
+// Writes the reading into the node store: a node for every glyph but the
+// last in front of the word node, which keeps the last glyph. All or
+// nothing: false, with the line unchanged, when a node cannot be had.
+bool ApplyLatticeResult(LatticeSearch& s, const LatticeResult& result) {
+    LineContext& context = *s.context;
+    CharNode* word = s.node;
+    const int n = result.count;
+    if (n == 1) {
+        Recognize(context, word, s.widthEstimate, s.heightEstimate);
+        return true;
+    }
+    const engine::BoxRect wordBox{word->left, word->top, word->right, word->bottom};
+    NodeBitmap bitmaps[kLatticeSegments];
+    engine::BoxRect boxes[kLatticeSegments];
+    for (int j = 0; j < n; ++j) {
+        int from = 0, to = 0;
+        SpanColumns(s, result.ids[j], &from, &to);
+        bitmaps[j] = modules::CropBitmapColumns(word->bitmap, wordBox, from, to, &boxes[j]);
+        if (!bitmaps[j]) {
+            boxes[j] = {static_cast<int16_t>(word->left + from), word->top, static_cast<int16_t>(word->left + to),
+                        word->bottom};
+            bitmaps[j] = NewNodeBitmap(static_cast<size_t>(to - from + 1) * Height(word), 255);
+        }
+    }
+    CharNode* glyphs[kLatticeSegments];
+    for (int j = 0; j + 1 < n; ++j) {
+        glyphs[j] = LayoutTree::InsertChar(context.tree, word->parent, word->prev, word, boxes[j], word->value);
+        if (glyphs[j] == nullptr) {
+            while (j > 0) LayoutTree::ReleaseChar(context.tree, glyphs[--j]);
+            return false;
+        }
+    }
+    glyphs[n - 1] = word;
+    for (int j = 0; j < n; ++j)
+        FillGlyph(s, glyphs[j], boxes[j], std::move(bitmaps[j]), s.Node(result.ids[j]), result.choices[j]);
+    for (int j = 0; j < n; ++j) {
+        CharNode* g = glyphs[j];
+        g->positionFlags =
+            modules::ComputePositionClass(*context.module, g->left, g->top, g->right, g->bottom, g->prev, g->next,
+                                          context.metrics, s.widthEstimate, s.heightEstimate, context.slant);
     }
     return true;
 }
 
-struct PathWord {
-    int64_t cost = kNoWord;
-    std::vector<int> choices;
+// Without any reading, the cheapest covering with every first candidate.
+void AddCheapestReading(LatticeSearch& s) {
+    const LatticePath& path = s.paths[0];
+    LatticeResult& r = s.results[0];
+    r.cost = path.cost;
+    r.flags = kPlainReading;
+    r.count = path.nodeCount;
+    for (int j = 0; j < path.nodeCount; ++j) {
+        r.ids[j] = path.ids[j];
+        r.choices[j] = 0;
+    }
+    s.resultCount = 1;
+}
+
+struct FreeBlock {
+    void operator()(void* p) const { std::free(p); }
 };
-
-// The cheapest combination of the kept candidates that the word list holds.
-PathWord EnumeratePathWords(const LangModule& module, LatticeWork& work, const LatticePath& path,
-                            const std::vector<std::vector<int>>& kept, int segmentCount, int64_t referenceCost,
-                            int16_t languageIndex) {
-    PathWord best;
-    const int n = static_cast<int>(path.ids.size());
-    if (n > kMaxWordNodes) return best;
-    std::vector<size_t> at(n, 0);
-    int changed = 0, lookUps = 0;
-    while (true) {
-        int64_t cost = 0;
-        std::string word;
-        bool digit = false;
-        for (int j = 0; j < n; ++j) {
-            const LatticeNode& ln = work.Node(path.ids[j]);
-            const int i = kept[j][at[j]];
-            cost += static_cast<int64_t>(SpanOf(path.ids[j])) * ln.distances[i];
-            word.push_back(static_cast<char>(ln.codes[i] & 0xFF));
-            digit = digit || IsDigit(ln.codes[i]);
-        }
-        const bool withinLimits = cost < 2300LL * segmentCount && 100 * cost < 145 * referenceCost && cost < best.cost;
-        if (withinLimits && !(digit && n > 1)) {
-            if (++lookUps > kMaxLookUpsPerPath) break;
-            if (module.LookupWord(languageIndex, word.c_str(), 0xFFFF) == 0) {
-                if (n == 2 || n == 3) {
-                    for (int i = 1; i < n; ++i) {
-                        const uint16_t a = static_cast<uint8_t>(word[i - 1]), b = static_cast<uint8_t>(word[i]);
-                        if (IsLookAlikeChar(a, Lower(a) == a ? a - 32 : a + 32) ||
-                            IsLookAlikeChar(b, Lower(b) == b ? b - 32 : b + 32))
-                            continue;
-                        const bool up = b >= 'A' && b <= 'Z' && a >= 'a' && a <= 'z';
-                        const bool down = i >= 2 && b >= 'a' && b <= 'z' && a >= 'A' && a <= 'Z';
-                        if (up || down) cost += 500;
-                    }
-                }
-                if (cost < best.cost) {
-                    best.cost = cost;
-                    best.choices.clear();
-                    for (int j = 0; j < n; ++j) best.choices.push_back(kept[j][at[j]]);
-                }
-            }
-        }
-        // The next combination: the last node fastest; past the limits the
-        // rest of the changed node's (dearer) candidates are skipped.
-        int p = !withinLimits && changed > 0 ? changed - 1 : n - 1;
-        for (int j = p + 1; j < n; ++j) at[j] = 0;
-        while (p >= 0 && ++at[p] == kept[p].size()) at[p--] = 0;
-        if (p < 0) break;
-        changed = p;
-    }
-    return best;
-}
-
-// The first reading goes into the node store: a node for every glyph of the
-// reading in front of `node`, which keeps the last one.
-void ApplyLatticeResult(LineContext& context, LatticeWork& work, CharNode* node, int lastSegment, const int16_t* edges,
-                        int widthEstimate, int heightEstimate, const LatticeResult& result) {
-    const LangModule& module = *context.module;
-    if (result.ids.size() == 1) {
-        (g_recognizer ? g_recognizer : modules::RecognizeNode)(context, node, widthEstimate, heightEstimate);
-        return;
-    }
-    for (size_t j = 0; j < result.ids.size(); ++j) {
-        const LatticeNode& ln = work.Node(result.ids[j]);
-        int from = 0, to = 0;
-        SpanColumns(node, result.ids[j], lastSegment, edges, &from, &to);
-        LatticeNode box;
-        NodeBitmap bitmap;
-        if (!CropColumns(node, from, to, &box, &bitmap)) bitmap = NewNodeBitmap(1, 255), box = ln;
-        CharNode* target = node;
-        if (j + 1 < result.ids.size()) {
-            target = LayoutTree::InsertChar(context.tree, node->parent, node->prev, node,
-                                            {box.left, box.top, box.right, box.bottom}, node->value);
-            if (target == nullptr) return;
-        } else {
-            node->left = box.left, node->top = box.top, node->right = box.right, node->bottom = box.bottom;
-        }
-        SetNodeBitmap(target, std::move(bitmap));
-        target->candidateCount = ln.count;
-        for (int i = 0; i < ln.count; ++i) {
-            target->classes[i] = modules::ClassWithCode(module.description, ln.codes[i]);
-            target->distances[i] = ln.distances[i];
-        }
-        std::swap(target->classes[0], target->classes[result.choices[j]]);
-        target->pixelCount = InkCount(target);
-        target->positionFlags = modules::ComputePositionClass(
-            module, target->left, target->top, target->right, target->bottom, target->prev, target->next,
-            context.metrics, widthEstimate, heightEstimate, context.slant);
-    }
-}
 
 }  // namespace
 
@@ -364,33 +327,40 @@ int EnglishModule::SearchWordLattice(LineContext& context, CharNode* node, int l
     if (context.module == nullptr || context.tree == nullptr || node == nullptr || node->parent == nullptr ||
         node->bitmap == nullptr || rightEdges == nullptr || lastSegment < 0 || lastSegment >= kLatticeSegments)
         return 0;
+    // The engine's recogniser classifies with the context's records.
+    if (g_recognizer == nullptr && context.first == nullptr) return 0;
     for (int i = 0; i <= lastSegment; ++i)
         if (rightEdges[i] < 1 || rightEdges[i] > Width(node) || (i > 0 && rightEdges[i] <= rightEdges[i - 1])) return 0;
-    const LangModule& module = *context.module;
-    return EndsOnMemoryShortage([&] {
-        LatticeWork work;
-        BuildLatticeNodes(context, work, node, lastSegment, rightEdges, widthEstimate, heightEstimate);
-        RankPartialPaths(work, lastSegment);
-        const std::vector<LatticePath> paths = CollectBestPaths(work, lastSegment);
-        if (paths.empty()) return;
-        const int64_t referenceCost = std::max<int64_t>(paths[0].cost, 1);
-        std::vector<LatticeResult> results;
-        for (const LatticePath& path : paths) {
-            std::vector<std::vector<int>> kept;
-            if (!SelectPathCandidates(work, path, &kept)) continue;
-            if (!results.empty() && path.cost >= results[0].cost) continue;
-            const PathWord word =
-                EnumeratePathWords(module, work, path, kept, lastSegment + 1, referenceCost, languageIndex);
-            if (word.cost >= kNoWord) continue;
-            if (results.empty() || word.cost < results[0].cost)
-                results.assign(1, {word.cost, 0, path.ids, word.choices});
-        }
-        if (results.empty())
-            results.push_back({paths[0].cost, 256, paths[0].ids, std::vector<int>(paths[0].ids.size(), 0)});
-        ApplyLatticeResult(context, work, node, lastSegment, rightEdges, widthEstimate, heightEstimate, results[0]);
-    })
-               ? 1
-               : 0;
+
+    const std::unique_ptr<void, FreeBlock> area(ZeroAlloc(0, kLatticeWorkBytes));
+    if (area == nullptr) return 0;
+    auto* base = static_cast<uint8_t*>(area.get());
+    LatticeSearch s;
+    s.nodes = reinterpret_cast<LatticeNode*>(base + kNodesAt);
+    s.results = reinterpret_cast<LatticeResult*>(base + kResultsAt);
+    s.ranking = reinterpret_cast<RankCell*>(base + kRankingAt);
+    s.paths = reinterpret_cast<LatticePath*>(base + kPathsAt);
+    s.segmentCount = lastSegment + 1;
+    s.context = &context;
+    s.node = node;
+    s.lastSegment = lastSegment;
+    s.rightEdges = rightEdges;
+    s.widthEstimate = widthEstimate;
+    s.heightEstimate = heightEstimate;
+    s.languageIndex = languageIndex;
+
+    bool written = false;
+    EndsOnMemoryShortage([&] {
+        BuildLatticeNodes(s);
+        RankPartialPaths(s);
+        CollectBestPaths(s);
+        SearchPathWords(s);
+        ScorePathsWithoutDictionary(s);
+        if (s.resultCount == 0) AddCheapestReading(s);
+        ChooseLatticeResult(s);
+        written = ApplyLatticeResult(s, s.results[0]);
+    });
+    return written ? 1 : 0;
 }
 
 }  // namespace engine::english

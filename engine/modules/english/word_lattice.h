@@ -14,14 +14,18 @@ constexpr int kLatticeSegments = 80;
 constexpr int kLatticeMaxSpan = 4;
 constexpr int kLatticeCandidates = 10;
 constexpr int32_t kRejectedSpan = 999999;
+// The search's work area: one zeroed block per call.
+constexpr int32_t kLatticeWorkBytes = 204800;
 
-// One run of segments recognised as a glyph.
+// One run of segments recognised as a glyph; it lives in the zeroed work
+// area. A span too wide to be a glyph, without ink, or that the recogniser
+// could not read has no candidates and best distance kRejectedSpan.
 struct LatticeNode {
-    int16_t left = 0, top = 0, right = 0, bottom = 0;
-    uint16_t count = 0;
-    uint16_t codes[kLatticeCandidates] = {};
-    uint16_t distances[kLatticeCandidates] = {};
-    int32_t bestDistance = kRejectedSpan;
+    int16_t left, top, right, bottom;  // the span's ink, rows upward
+    uint16_t count;
+    uint16_t codes[kLatticeCandidates];  // output codes, best first
+    uint16_t distances[kLatticeCandidates];
+    int32_t bestDistance;
 };
 
 // Recognises a temporary glyph node (box and bitmap set) into its
