@@ -159,6 +159,29 @@ TEST(ShapeRules, MarksByGeometry) {
     }
 }
 
+// A letter or digit floating above the baseline is a mark read as a letter.
+TEST(ShapeRules, RaisedLetterIsAMark) {
+    struct Case {
+        const char* name;
+        Glyph glyph;
+        char expected;
+    } const cases[] = {
+        {"raised f, comma close: an apostrophe", {"f,rt", {1525, 1765, 1792, 1885}, 4, 10, 128 | 64}, '\''},
+        {"raised f, comma too far", {"f,rt", {1525, 2300, 2400, 2500}, 4, 10, 128 | 64}, 'f'},
+        {"f on the line, comma close", {"f,rt", {1525, 1765, 1792, 1885}, 4, 10, 64}, 'f'},
+        {"raised digit, a double quote close", {"7\"1", {1000, 1200, 1300}, 6, 10, 128}, '"'},
+        {"raised letter without a mark", {"rtf", {1000, 1100, 1200}, 6, 10, 128}, 'r'},
+    };
+    for (const Case& c : cases) {
+        RuleLine line;
+        line.AddText("It");
+        CharNode* n = line.Add(c.glyph);
+        line.AddText("s");
+        line.Rules();
+        EXPECT_EQ(static_cast<char>(ClassCode(line.module.description, n->classes[0])), c.expected) << c.name;
+    }
+}
+
 TEST(ShapeRules, ShortHyphenIsAFullStopOutsideAddresses) {
     const Glyph hyphen{"-", {900}, 11, 10};
     struct Case {
