@@ -367,6 +367,16 @@ TEST(EnglishClassRules, StrokesAndRoundsInContext) {
         {"1 between lower case, l within 2.6", "a", {"1l", {1000, 2590}}, "c", 'l', 2590},
         {"1 between lower case, l too far", "a", {"1l", {1000, 2610}}, "c", '1', 1000},
         {"1 after a lone f", " f", {"1l", {1000, 5000}}, " ", 'l', 5000},
+        {"1 ending a word of letters", " wi", {"1l", {1000, 2400}}, " ", 'l', 2400},
+        {"1 ending a word before a mark", " wi", {"1l", {1000, 2400}}, ".", 'l', 2400},
+        {"1 after a lone capital", " A", {"1l", {1000, 2400}}, " ", '1', 1000},
+        // Ascenders stand above the capitals: a stroke taller than the
+        // capital beside it is an l, one of its height may be an I.
+        {"I taller than the capital before it", " A", {"Il", {1000, 1400}, 4, 23}, " ", 'l', 1400},
+        {"I taller than the capital past a stroke", " Al", {"Il", {1000, 1400}, 4, 23}, " ", 'l', 1400},
+        {"I as tall as the capital before it", " A", {"Il", {1000, 1400}, 4, 21}, " ", 'I', 1000},
+        {"l taller than the capital before it", " A", {"lI", {1500, 2200}, 4, 23}, " ", 'l', 1500},
+        {"l as tall as the capital before it", " A", {"lI", {1500, 2200}, 4, 20}, " ", 'I', 2200},
         {"| among digits without 1", "2", {"|x", {1000, 3000}}, "3", '1', 2000},
         {"| among digits with 1", "2", {"|1", {1000, 3000}}, "3", '1', 3000},
         {"| among letters", "a", {"|I", {1000, 3000}}, "b", 'I', 3000},

@@ -321,8 +321,27 @@ TEST_F(WordCorrection, RunTogetherWordsSplitAtTheirWidestGap) {
 
 TEST_F(WordCorrection, BracketsDigitsAndQuotes) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"1O0ls", "10015"}, {"Ol3", "Ol3"},         {"10x", "10x"},       {"EcatJ", "[cat]"},
-        {"(ats", "cats"},   {"modern-", "modern-"}, {"$l,2O0", "$1,200"},
+        {"1O0ls", "10015"},
+        {"Ol3", "Ol3"},
+        {"10x", "10x"},
+        {"EcatJ", "[cat]"},
+        {"(ats", "cats"},
+        {"modern-", "modern-"},
+        {"$l,2O0", "$1,200"},
+        // Ranges, times and decimal points; one digit leading round letters;
+        // the plural of a number.
+        {"220-24O", "220-240"},
+        {"1O:OO.", "10:00."},
+        {"9:OO", "9:00"},
+        {"1OO", "100"},
+        {"3.l4", "3.14"},
+        {"1970s", "1970s"},
+        {"1970s.", "1970s."},
+        {"l97Os", "19705"},
+        {"1s", "1s"},
+        {"2b", "2b"},
+        {"5591-AX-207", "5591-AX-207"},
+        {"1O-", "1O-"},
     };
     for (const auto& [input, expected] : cases) {
         SCOPED_TRACE(input);
