@@ -210,7 +210,15 @@ void DropNoiseAtLineEnd(const LangModule& module, LayoutTree* tree, CharNode* li
         const bool isMark = Category(module, last) == 16;
         const bool kept = last->keepMark && last->positionSource != 1 && (d0 <= kKeptMarkAtLineEnd || !isMark);
         const bool dashAfterSpace = CodeOf(module, last->classes[0]) == '-' && !(last->prev && !last->prev->space);
-        if (!last->space && d0 <= kNoiseDistance && (d0 <= kSureAtLineEnd || kept) &&
+        // A full stop or comma right after a word, small and on the baseline
+        // where the line's metrics put one, ends the sentence: small text
+        // gives such a dot a poor distance.
+        const uint16_t code = CodeOf(module, last->classes[0]);
+        const bool placedStop = !last->space && CodeIn(code, ".,") && last->positionSource != 1 &&
+                                (last->positionFlags & 16) != 0 &&
+                                FitsPosition(PropsOf(module, last->classes[0]), code, last->positionFlags) &&
+                                last->prev != nullptr && !last->prev->space;
+        if (!last->space && d0 <= kNoiseDistance && (d0 <= kSureAtLineEnd || kept || placedStop) &&
             (d0 <= kSureTrailingDash || !dashAfterSpace))
             break;
         CharNode* prev = last->prev;

@@ -316,6 +316,7 @@ TEST(LineNoise, EndsSpacesAndLowConfidence) {
         uint16_t cls;
         uint16_t distance;
         bool space;
+        uint16_t flags = 0;
     };
     struct Case {
         const char* name;
@@ -334,6 +335,17 @@ TEST(LineNoise, EndsSpacesAndLowConfidence) {
         {"narrow space between 3 and 4",
          {{0, 9, kA, 1000, false}, {20, 29, k3, 1000, false}, {30, 39, 0, 4112, true}, {40, 49, k4, 1000, false}},
          "ggsg"},
+        // A poorly recognised full stop at the end: kept where a full stop
+        // sits (small, on the baseline, right after a word).
+        {"full stop on the baseline after a word",
+         {{0, 9, kA, 1000, false}, {20, 29, kA, 1000, false}, {31, 34, kStop, 2630, false, 16 | 256}},
+         "ggg"},
+        {"full stop without a place",
+         {{0, 9, kA, 1000, false}, {20, 29, kA, 1000, false}, {31, 34, kStop, 2630, false}},
+         "gg"},
+        {"full stop on the baseline after a space",
+         {{0, 9, kA, 1000, false}, {20, 29, 0, 4112, true}, {31, 34, kStop, 2630, false, 16 | 256}},
+         "g"},
         {"narrow space between a colon and a dollar sign",
          {{0, 9, kA, 1000, false},
           {20, 29, kColon, 1000, false},
@@ -359,6 +371,7 @@ TEST(LineNoise, EndsSpacesAndLowConfidence) {
             node->candidateCount = 1;
             node->space = g.space;
             node->positionSource = 128;
+            node->positionFlags = g.flags;
             node = node->next;
         }
         LineContext context = fixture.Context(&module, 20, 30);

@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         wordlists::WordList8 list;
         for (const char* w : {"modern", "letters", "cntrance", "entrance", "entrnce", "cat", "cats", "about", "uncle",
-                              "hello", "apple", "xabcd"})
+                              "hello", "apple", "xabcd", "qwertyuiopasdfghjklzxcvl"})
             list.Add(w, 0x1);
         dir.write("dict_eng.dat", list.EnglishBytes());
         OcrSetResourcePath(dir.path().string().c_str());
@@ -208,6 +208,26 @@ TEST_F(WordCorrection, DictionaryPicksALowerCandidateThatMakesAWord) {
         LineContext context = Context();
         module().CorrectWordsByDictionary(context);
         EXPECT_EQ(Text(), c.expected);
+    }
+}
+
+// A mark after a word may be its last letter: tried after 23 letters, but
+// not when a following word would make the join longer than 23.
+TEST_F(WordCorrection, MarkAfterALongWordStandsForALetter) {
+    const std::string w23 = "qwertyuiopasdfghjklzxcv";
+    struct Case {
+        std::string word, after;
+        char expected;
+    } const cases[] = {{w23, "", 'l'}, {w23, "ab", '!'}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word.size());
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        AddWord(c.word);
+        CharNode* mark = Add({{'!', 1000}, {'l', 1050}, {'x', 1100}});
+        AddWord(c.after);
+        LineContext context = Context();
+        module().CorrectWordsByDictionary(context);
+        EXPECT_EQ(static_cast<char>(EnglishModule::Description().alphabet[mark->classes[0]]), c.expected);
     }
 }
 
