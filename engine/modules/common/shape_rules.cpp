@@ -153,12 +153,17 @@ bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addres
     const int w = Width(n), h = BoxHeight(n);
     const int fill = w * h > 0 ? static_cast<int>(static_cast<int64_t>(n->pixelCount) * 100 / (w * h)) : 0;
     switch (code) {
-        case '.':
+        case '.': {
+            // A dot whose foot hangs clearly below the baseline (a third of
+            // its height, two rows at least) is the tail of a comma.
+            const LineMetrics& rows = context.metrics;
+            const bool hangs = rows.xHeight > rows.baseline && rows.baseline - n->bottom >= std::max(2, (h + 2) / 3);
             if (2 * h >= 5 * w)
                 PromoteIfPresent(module, n, ',');
-            else if (3 * h > 5 * w)
+            else if (3 * h > 5 * w || hangs)
                 PromoteIfCloser(module, n, ',', 15);
             break;
+        }
         case ',':
             if (w >= h && fill > 65)
                 PromoteIfCloser(module, n, '.', 15);

@@ -159,6 +159,27 @@ TEST(ShapeRules, MarksByGeometry) {
     }
 }
 
+// A full stop whose foot hangs below the baseline is a comma.
+TEST(ShapeRules, DotHangingBelowTheBaselineIsAComma) {
+    struct Case {
+        int16_t baseline;
+        uint16_t comma;
+        char expected;
+    } const cases[] = {{3, 1400, ','}, {3, 1700, '.'}, {1, 1400, '.'}, {0, 1400, '.'}};
+    for (const Case& c : cases) {
+        RuleLine line;
+        line.context.metrics.top = 20;
+        line.context.metrics.xHeight = 13;
+        line.context.metrics.baseline = c.baseline;
+        line.AddText("ab");
+        CharNode* n = line.Add({".,", {1000, c.comma}, 4, 5});
+        line.AddText(" cd");
+        line.Rules();
+        EXPECT_EQ(static_cast<char>(ClassCode(line.module.description, n->classes[0])), c.expected)
+            << c.baseline << " " << c.comma;
+    }
+}
+
 // A letter or digit floating above the baseline is a mark read as a letter.
 TEST(ShapeRules, RaisedLetterIsAMark) {
     struct Case {
