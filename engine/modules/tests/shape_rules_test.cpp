@@ -405,6 +405,15 @@ TEST(EnglishClassRules, StrokesAndRoundsInContext) {
         {"I before a vowel, l too far", " ", {"Il", {1000, 1210}}, "a", 'I', 1000},
         {"I before a consonant", " ", {"Il", {1000, 1050}}, "n", 'I', 1000},
         {"l between capitals", "A", {"lI", {1500, 2200}}, "B", 'I', 2200},
+        // Past an uncertain l to a capital, before a space: ratio 9 under
+        // 1400, 15 above.
+        {"l after l after a capital, I within 1.0", " Al", {"lI", {1300, 1290}}, " ", 'I', 1290},
+        {"l after l after a capital, I beyond 1.0", " Al", {"lI", {1300, 1310}}, " ", 'l', 1300},
+        {"l after l after a capital, first over 1399", " Al", {"lI", {1500, 2200}}, " ", 'I', 2200},
+        {"] among digits", "2", {"]1", {1000, 1850}}, "3", '1', 1850},
+        {"] closing a bracket", "[2", {"]1", {1000, 1850}}, "3", ']', 1000},
+        {"] with a descender", "2", {"]1", {1000, 1850}, 10, 20, 8}, "3", ']', 1000},
+        {"] between lower case", "a", {"]l", {1000, 5000}}, "b", 'l', 5000},
         {"l after a dash and before a digit", "4-", {"l1", {1000, 9000}}, "", '1', 9000},
         {"O between hyphens", "1-", {"O0", {1000, 9000}}, "-2", '0', 9000},
         {"o between space and hyphen", " ", {"o0", {1000, 9000}}, "-", '0', 9000},

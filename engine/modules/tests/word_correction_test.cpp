@@ -299,6 +299,19 @@ TEST_F(WordCorrection, HypothesisMergesAndSplitsGlyphs) {
     EXPECT_EQ(c->next->right, dRight);
 }
 
+// A word broken by a hyphen at the line's end waits for its other half.
+TEST_F(WordCorrection, HypothesesLeaveAWordHyphenatedAtTheLineEnd) {
+    for (const auto& [input, expected] : std::vector<std::pair<std::string, std::string>>{
+             {"rnodern-", "rnodern-"}, {"rnodern-a", "modern-a"}, {"rnodern", "modern"}}) {
+        SCOPED_TRACE(input);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        AddWord(input, true);
+        LineContext context = Context();
+        module().CorrectWordsByHypotheses(context);
+        EXPECT_EQ(Text(true), expected);
+    }
+}
+
 TEST_F(WordCorrection, SpacesWhereTheCaseChangesAcrossAWideGap) {
     module().charGapLimit = 5;
     struct Case {
