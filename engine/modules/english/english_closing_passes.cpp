@@ -257,7 +257,8 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
     // range, a time, a decimal point) and are left as they are. A word with
     // one digit is read as a number only when it begins with that digit and
     // its letters are round or stroke look-alikes (o, O, l, I: "1OO"), and a
-    // final "s" after true digits is a plural ("1970s"), not a 5.
+    // final "s" after digits (or the round O of old-style figures) is a
+    // plural ("1970s"), not a 5.
     bool memory = true;
     WalkWords(
         line, [](uint16_t c) { return IsAlnum(c) || CodeIn(c, "$%,-:."); },
@@ -274,7 +275,10 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
                 if (!isNumberChar(c) && !isJoiner(c) && !CodeIn(static_cast<uint8_t>(c), "oOlI")) roundOnly = false;
             size_t last = text.size();
             while (last > 0 && isJoiner(text[last - 1])) --last;
-            const bool plural = last > 0 && text[last - 1] == 's';
+            bool plural = last > 0 && text[last - 1] == 's';
+            for (size_t i = 0; plural && i + 1 < last; ++i)
+                if (!isNumberChar(text[i]) && !isJoiner(text[i]) && !CodeIn(static_cast<uint8_t>(text[i]), "oO"))
+                    plural = false;
             const bool digitFirst = !text.empty() && text[0] >= '0' && text[0] <= '9';
             if (numberChars < 2 && !(digits >= 1 && digitFirst && roundOnly)) return;
             std::vector<uint16_t> mapped;
@@ -282,19 +286,16 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
                 memory = false;
                 return;
             }
-            int changes = 0;
             for (size_t i = 0; i < text.size(); ++i) {
                 const uint8_t c = static_cast<uint8_t>(text[i]);
-                if (isNumberChar(text[i]) || isJoiner(text[i])) {
+                if (isNumberChar(text[i]) || isJoiner(text[i]) || (plural && i + 1 == last)) {
                     mapped[i] = c;
                 } else if (DigitFor(c) != 0) {
                     mapped[i] = static_cast<uint8_t>(DigitFor(c));
-                    ++changes;
                 } else {
                     return;
                 }
             }
-            if (plural && changes == 1) return;
             for (size_t i = 0; i < text.size(); ++i) word[i]->classes[0] = mapped[i];
         });
     if (!memory) return false;

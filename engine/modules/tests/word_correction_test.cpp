@@ -370,6 +370,7 @@ TEST_F(WordCorrection, BracketsDigitsAndQuotes) {
         {"3.l4", "3.14"},
         {"1970s", "1970s"},
         {"1970s.", "1970s."},
+        {"197Os.", "1970s."},
         {"l97Os", "19705"},
         {"1s", "1s"},
         {"2b", "2b"},
