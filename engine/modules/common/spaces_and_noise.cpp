@@ -131,17 +131,21 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         // leave them inside a word: after a comma, colon or semicolon before
         // a letter, and where letters meet digits, a gap of at least twice
         // the mean gap inside words (at a letter-digit meeting also at least
-        // the character limit, and not for a letter that looks like a digit,
-        // as the O of a misread "1OO"). Numbers (1,000 10:45) and words with
-        // digits (6C 14th) have tight gaps there.
+        // the character limit). Not for a letter that looks like a digit, as
+        // the O of a misread "1OO" or a stroke that may be a 1. Numbers
+        // (1,000 10:45) and words with digits (6C 14th) have tight gaps there.
         bool typeset = false;
         const int w = limits.inWord;
         if (w > 0 && A >= 2 * w) {
             const int pc = category(p), qc = category(q);
-            if (CodeIn(CodeOf(*this, p->classes[0]), ",:;") && (qc & 1))
-                typeset = true;
-            else if (((pc & 1) && qc == 8) || (pc == 8 && (qc & 1)))
-                typeset = A >= T && !CodeIn(CodeOf(*this, (pc & 1) ? p->classes[0] : q->classes[0]), "oOlIzsb");
+            const uint16_t letter = CodeOf(*this, (pc & 1) ? p->classes[0] : q->classes[0]);
+            if (CodeIn(letter, "oOQDlIzZsSbBG|")) {
+                typeset = false;
+            } else if (CodeIn(CodeOf(*this, p->classes[0]), ",:;")) {
+                typeset = (qc & 1) != 0;
+            } else if (((pc & 1) && qc == 8) || (pc == 8 && (qc & 1))) {
+                typeset = A >= T;
+            }
         }
         if (A <= T && !typeset) continue;
         const bool pBar = isBar(p) && (GapClass(*this, q) != 0 || (q->distances[0] >= 1901 && 2 * z >= k));
@@ -166,10 +170,14 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         const int sw = std::max(1, Width(space)), sh = std::max(1, Height(space));
         SetNodeBitmap(space, NewNodeBitmap(static_cast<size_t>(sw) * sh, 0));
         // A lone glyph between two spaces: the earlier space goes again when
-        // its gap (its width + 1 columns) was not wider than g, that is when
-        // only the weaker test put it in; a gap wider than g always keeps its
-        // space, so one-letter words ("a", "I") keep theirs.
-        if (k <= 1 && lastSpace && Width(lastSpace) + 1 <= g) LayoutTree::ReleaseChar(tree, lastSpace);
+        // it is no wider than g. A lone letter or digit (a one-letter word,
+        // a one-digit number) keeps it when its gap (its width + 1 columns)
+        // was wider than g, as only then did the stronger test put it in; a
+        // lone mark hugs its neighbours.
+        if (k <= 1 && lastSpace && Width(lastSpace) <= g) {
+            const bool loneWord = category(p) != 16 && Width(lastSpace) + 1 > g;
+            if (!loneWord) LayoutTree::ReleaseChar(tree, lastSpace);
+        }
         k = z = 0;
         lastSpace = space;
     }

@@ -447,6 +447,7 @@ TEST(LineWordSpaces, GapsAgainstTheLimits) {
         {"a gap above T may separate words", "aaaaaaaaaa", {2, 8, 2, 12, 2, 2, 12, 2, 2}, "ggsggsgggsggg", 6},
         {"overlapping glyphs: T is W / 4", "aaaa", {-1, -1, -1}, "gggg", 2},
         {"a lone glyph keeps a space wider than g", "aaaaaaa", {2, 2, 10, 12, 2, 2}, "gggsgsggg", 7},
+        {"a lone mark after a space wider than g", "aaa%aaa", {2, 2, 10, 12, 2, 2}, "ggggsggg", 7},
         {"a lone glyph after a space no wider than g", "aaaaaaa", {2, 2, 8, 12, 2, 2}, "ggggsggg", 6},
         {"letters meeting digits at a gap of T", "aaa444aaaaa", {2, 2, 7, 2, 2, 12, 2, 2, 12, 2}, "gggsgggsgggsgg", 7},
         {"a digit before a look-alike letter at a gap of T",
