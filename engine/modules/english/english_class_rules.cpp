@@ -369,14 +369,13 @@ void ClassRules::Run() {
                 return;
             }
             const CharNode* p = n->prev;
-            if (TallerThanCapitals())
-                PromoteIfCloser(module, n, 'l', 15);
-            else if ((L() == 3 && R() != 5) || (L() != 0 && R() == 3))
+            if ((L() == 3 && R() != 5) || (L() != 0 && R() == 3))
                 PromoteIfCloser(module, n, 'l', 30);
             else if (R() == 3 &&
                      (IsSpaceOrMissing(p) || modules::HasRuleClass(module, p->classes[0], modules::kStopMarkClass)) &&
                      !Consonant(n->next))
                 PromoteIfCloser(module, n, 'l', 11);
+            if (Code(n) == 'I' && TallerThanCapitals()) PromoteIfCloser(module, n, 'l', 15);
             StrokeChecks();
             break;
         }
