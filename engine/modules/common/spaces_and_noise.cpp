@@ -266,9 +266,15 @@ void DropStrayApostrophes(const LangModule& module, LayoutTree* tree, CharNode* 
             };
             release = !(P && !P->space) && !(N && !N->space);
             release = release || (plain(P) && T <= P->top + He / 16);
-            release = release || (P && T < P->top - He / 16);
+            // An apostrophe stands at the height of the capitals, below the
+            // ascenders of lower-case letters beside it ("I'll", "he'd").
+            auto lowBy = [&](const CharNode* x) {
+                const bool ascender = !x->space && Category(module, x) == 3 && (x->positionFlags & 4) != 0;
+                return ascender ? He / 8 : He / 16;
+            };
+            release = release || (P && T < P->top - lowBy(P));
             release = release || (plain(N) && T <= N->top + He / 16);
-            release = release || (N && T < N->top - He / 16 && CodeOf(module, N->classes[0]) != 'a');
+            release = release || (N && T < N->top - lowBy(N) && CodeOf(module, N->classes[0]) != 'a');
             release = release || (L && R && n * (c->left - L->right) > sum && n * (R->left - c->right) > sum);
         }
         if (release) LayoutTree::ReleaseChar(tree, c);

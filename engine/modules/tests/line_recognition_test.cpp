@@ -404,6 +404,28 @@ TEST(LineWordSpaces, WideGapGetsASpaceNarrowOnesDoNot) {
     EXPECT_LT(module.charGapLimit, 30);
 }
 
+// An apostrophe at the height of the capitals between ascenders stays ("I'll");
+// one well below the ascenders is a speck.
+TEST(LineNoise, ApostropheBelowAscenders) {
+    LangModule& module = english::EnglishModule::State();
+    for (int top : {36, 33}) {
+        LineFixture fixture({{0, 36, 9, 12}, {12, 36, 15, 28}, {18, 38, 27, 12}, {30, 38, 39, 12}});
+        const char codes[] = "I'll";
+        int i = 0;
+        for (CharNode* n = fixture.line->firstChild; n; n = n->next, ++i) {
+            n->classes[0] = ClassWithCode(module.description, static_cast<uint8_t>(codes[i]));
+            n->distances[0] = 1000;
+            n->candidateCount = 1;
+            n->positionSource = 128;
+            n->positionFlags = codes[i] == '\'' ? 128 : 4 | 64;
+        }
+        fixture.line->firstChild->next->top = static_cast<int16_t>(top);
+        LineContext context = fixture.Context(&module, 20, 30);
+        RemoveNoiseNodes(context);
+        EXPECT_EQ(fixture.Count(), top == 36 ? 4 : 3) << top;
+    }
+}
+
 // Glyphs 10 wide and 20 high, one a character of `text`, with the given
 // gaps (left of the next minus right of this one) between them; spaces
 // inserted with typical width 10. Returns one letter a node: g glyph, s
