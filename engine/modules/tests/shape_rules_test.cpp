@@ -480,6 +480,38 @@ TEST(EnglishClassRules, StrokeBeforeAngleBracketIsUnited) {
     }
 }
 
+TEST(ShapeRules, ParenthesesCloseTogetherAreUnited) {
+    // A gap of 1 forces the union whatever it scores; at a gap of Q (10)
+    // the two stay apart.
+    for (int gap : {1, 10}) {
+        RuleLine line;
+        ASSERT_TRUE(line.module.CreateClassifiers(&line.context));
+        line.context.glyphHeight = 40;
+        line.context.glyphWidth = 20;
+        std::vector<std::string> open(30, std::string(8, '.')), close(30, std::string(8, '.'));
+        for (int r = 0; r < 30; ++r) {
+            const int c = std::abs(r - 15) / 3;  // 5 at the ends, 0 in the middle
+            open[r][c] = open[r][c + 1] = '#';
+            close[r][7 - c] = close[r][6 - c] = '#';
+        }
+        CharNode* o = line.Add({"(", {900}, 8, 30});
+        o->bitmap = Bitmap(open);
+        CharNode* c = line.Add({")", {900}, 8, 30}, gap - 1);  // left - right = gap
+        c->bitmap = Bitmap(close);
+        const int16_t right = c->right;
+        line.Rules();
+        line.module.DestroyClassifiers(&line.context);
+        if (gap == 1) {
+            EXPECT_EQ(o->next, nullptr);
+            EXPECT_EQ(o->merged, 1);
+            EXPECT_EQ(o->right, right);
+        } else {
+            EXPECT_EQ(o->next, c);
+            EXPECT_EQ(o->merged, 0);
+        }
+    }
+}
+
 TEST(EnglishClassRules, LeaningStrokeIsASlash) {
     // A stroke climbing to the right, its upper left quarter empty.
     const int w = 8, h = 16;
