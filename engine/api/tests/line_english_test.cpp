@@ -30,7 +30,9 @@ const char kSentence[] = "Quick brown foxes jump";
 // A resource folder with the sentence's words in the English list.
 void WriteWordList(testkit::TempDir& dir) {
     wordlists::WordList8 list;
-    for (const char* word : {"quick", "brown", "foxes", "jump", "fox"}) list.Add(word, 1);
+    for (const char* word :
+         {"quick", "brown", "foxes", "jump", "fox", "it", "call", "bob", "or", "ann", "hello", "world"})
+        list.Add(word, 1);
     for (size_t n = 2; n <= 25; ++n) list.Add(std::string(n, 'q'), 8);
     dir.write("dict_eng.dat", list.EnglishBytes());
 }
@@ -160,6 +162,28 @@ TEST_F(LineEnglish, OcrtoolReadsSmallTextAndTightCrops) {
         options.margin = c.margin;
         testkit::WriteBmp(dir.path() / "small.bmp", testkit::RenderText(font, kSentence, options).grey);
         EXPECT_EQ(OcrtoolFirstLine("small.bmp"), kSentence);
+    }
+}
+
+// Apostrophe, colon, comma, full stop, brackets, a number and capitals, in
+// the faces the classifier never saw, read exactly.
+TEST_F(LineEnglish, OcrtoolReadsMarksAndDigitsInUnseenFaces) {
+    const char* const faces[] = {
+        "Carlito-Regular.ttf", "OpenSans-Regular.ttf", "Lato-Regular.ttf",        "NotoSans-Regular.ttf",
+        "Caladea-Regular.ttf", "LinLibertine_R.otf",   "GentiumPlus-Regular.ttf",
+    };
+    const char* const lines[] = {"It's 10:45, call Bob (or Ann).", "hello world"};
+    testkit::RenderOptions options;
+    options.pixelSize = 32;
+    options.margin = 32;
+    for (const char* face : faces) {
+        const std::filesystem::path path = testkit::FindFont(face);
+        ASSERT_FALSE(path.empty()) << face << " missing: run scripts/install-deps";
+        for (const char* text : lines) {
+            SCOPED_TRACE(testing::Message() << face << ": " << text);
+            testkit::WriteBmp(dir.path() / "face.bmp", testkit::RenderText(path, text, options).grey);
+            EXPECT_EQ(OcrtoolFirstLine("face.bmp"), text);
+        }
     }
 }
 

@@ -153,12 +153,17 @@ bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addres
     const int w = Width(n), h = BoxHeight(n);
     const int fill = w * h > 0 ? static_cast<int>(static_cast<int64_t>(n->pixelCount) * 100 / (w * h)) : 0;
     switch (code) {
-        case '.':
+        case '.': {
+            // A dot whose foot hangs clearly below the baseline (a third of
+            // its height, two rows at least) is the tail of a comma.
+            const LineMetrics& rows = context.metrics;
+            const bool hangs = rows.xHeight > rows.baseline && rows.baseline - n->bottom >= std::max(2, (h + 2) / 3);
             if (2 * h >= 5 * w)
                 PromoteIfPresent(module, n, ',');
-            else if (3 * h > 5 * w)
+            else if (3 * h > 5 * w || hangs)
                 PromoteIfCloser(module, n, ',', 15);
             break;
+        }
         case ',':
             if (w >= h && fill > 65)
                 PromoteIfCloser(module, n, '.', 15);
@@ -190,6 +195,29 @@ bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addres
             break;
         }
         default: break;
+    }
+    return false;
+}
+
+// A letter or digit that floats above the x-height line without reaching
+// the baseline (the raised position flag) is a mark read as a letter, the
+// apostrophe of a serif face read as "f" for one: the first small mark among
+// its candidates takes its place when it is close enough, and the mark rules
+// then judge it. True when a mark was promoted.
+bool RaisedLetterRule(const LangModule& module, CharNode* n) {
+    const uint16_t c0 = n->classes[0];
+    if (!(n->positionFlags & 128) || (PropsOf(module, c0) & 128) != 0) return false;
+    const int category = ClassCategory(module.description, c0);
+    if (category != 3 && category != 5 && category != 8) return false;
+    for (int k = 1; k < Count(n); ++k) {
+        const uint16_t cls = n->classes[k];
+        if (ClassCategory(module.description, cls) != 16 || !(PropsOf(module, cls) & 16) || CodeOf(module, cls) == '-')
+            continue;
+        const uint32_t d0 = n->distances[0];
+        const uint32_t ratio = d0 < 1400 ? 16 : 15;
+        if (static_cast<uint32_t>(n->distances[k]) * 10 >= d0 * ratio) return false;
+        PromoteCandidate(n, k);
+        return true;
     }
     return false;
 }
@@ -422,6 +450,7 @@ void LangModule::ApplyShapeRules(LineContext& context, int /*round*/) {
         if (n->space) continue;
         for (;;) {
             n->keepMark = 1;
+            if (RaisedLetterRule(*this, n)) continue;
             const uint16_t c0 = n->classes[0];
             if (HasRuleClass(*this, c0, kGeometryMarkClass)) {
                 if (MarkRule(context, n, p, &addressFlag)) continue;

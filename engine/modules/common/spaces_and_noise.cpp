@@ -26,6 +26,7 @@ int GapClass(const LangModule& module, const CharNode* n) {
 // than wordGap always separate words.
 struct GapLimits {
     int charGap = 0, wordGap = 0;
+    int inWord = 0;  // the mean of the gaps up to the first word threshold, plus 1; 0 without any
 };
 
 // The limits from the widths of the gaps between the line's ink columns
@@ -56,6 +57,7 @@ GapLimits MeasureGapLimits(const CharNode* line, int W, bool slant) {
     int g = (5 * c + 1) / 3;
     if (4 * g < W) g = W / 4;
     int T = g;
+    int inWordGap = 0;
     if (m >= 2 * G && slant) {
         int u = g / 2;
         if (5 * u < W) u = (W + 2) / 5;
@@ -71,6 +73,7 @@ GapLimits MeasureGapLimits(const CharNode* line, int W, bool slant) {
                 mediumSum += gap, ++mediumCount;
         }
         const int w = smallCount ? static_cast<int>(smallSum / smallCount) + 1 : 0;
+        inWordGap = w;
         const int A = mediumCount ? static_cast<int>(mediumSum / mediumCount) : 0;
         if (w && A) {
             int C = (w + A) / 2;
@@ -87,7 +90,7 @@ GapLimits MeasureGapLimits(const CharNode* line, int W, bool slant) {
         else
             g = E < 2 * w ? 2 * w : std::min(4 * w, E);
     }
-    return {T, g};
+    return {T, g, inWordGap};
 }
 
 }  // namespace
@@ -124,10 +127,30 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         if (p == nullptr) continue;
         const int A = std::max(0, q->left - std::max<int>(R, p->right));
         R = std::max<int>(R, p->right);
-        if (A <= T) continue;
+        // Gaps that typesetting makes word gaps though the limits alone would
+        // leave them inside a word: after a comma, colon or semicolon before
+        // a letter, and where letters meet digits, a gap of at least twice
+        // the mean gap inside words (at a letter-digit meeting also at least
+        // the character limit). Not for a letter that looks like a digit, as
+        // the O of a misread "1OO" or a stroke that may be a 1. Numbers
+        // (1,000 10:45) and words with digits (6C 14th) have tight gaps there.
+        bool typeset = false;
+        const int w = limits.inWord;
+        if (w > 0 && A >= 2 * w) {
+            const int pc = category(p), qc = category(q);
+            const uint16_t letter = CodeOf(*this, (pc & 1) ? p->classes[0] : q->classes[0]);
+            if (CodeIn(letter, "oOQDlIzZsSbBG|")) {
+                typeset = false;
+            } else if (CodeIn(CodeOf(*this, p->classes[0]), ",:;")) {
+                typeset = (qc & 1) != 0;
+            } else if (((pc & 1) && qc == 8) || (pc == 8 && (qc & 1))) {
+                typeset = A >= T;
+            }
+        }
+        if (A <= T && !typeset) continue;
         const bool pBar = isBar(p) && (GapClass(*this, q) != 0 || (q->distances[0] >= 1901 && 2 * z >= k));
         const bool qBar = isBar(q) && (GapClass(*this, p) != 0 || (p->distances[0] >= 2101 && 2 * z >= k));
-        bool insert = A > g;
+        bool insert = A > g || typeset;
         if (!insert) {
             const bool repeat = k > 1 || (lastSpace && A > Width(lastSpace));
             const bool barOk =
@@ -146,7 +169,15 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         space->positionFlags = 0;
         const int sw = std::max(1, Width(space)), sh = std::max(1, Height(space));
         SetNodeBitmap(space, NewNodeBitmap(static_cast<size_t>(sw) * sh, 0));
-        if (k <= 1 && lastSpace && Width(lastSpace) <= g) LayoutTree::ReleaseChar(tree, lastSpace);
+        // A lone glyph between two spaces: the earlier space goes again when
+        // it is no wider than g. A lone letter or digit (a one-letter word,
+        // a one-digit number) keeps it when its gap (its width + 1 columns)
+        // was wider than g, as only then did the stronger test put it in; a
+        // lone mark hugs its neighbours.
+        if (k <= 1 && lastSpace && Width(lastSpace) <= g) {
+            const bool loneWord = category(p) != 16 && Width(lastSpace) + 1 > g;
+            if (!loneWord) LayoutTree::ReleaseChar(tree, lastSpace);
+        }
         k = z = 0;
         lastSpace = space;
     }
@@ -187,7 +218,15 @@ void DropNoiseAtLineEnd(const LangModule& module, LayoutTree* tree, CharNode* li
         const bool isMark = Category(module, last) == 16;
         const bool kept = last->keepMark && last->positionSource != 1 && (d0 <= kKeptMarkAtLineEnd || !isMark);
         const bool dashAfterSpace = CodeOf(module, last->classes[0]) == '-' && !(last->prev && !last->prev->space);
-        if (!last->space && d0 <= kNoiseDistance && (d0 <= kSureAtLineEnd || kept) &&
+        // A full stop or comma right after a word, small and on the baseline
+        // where the line's metrics put one, ends the sentence: small text
+        // gives such a dot a poor distance.
+        const uint16_t code = CodeOf(module, last->classes[0]);
+        const bool placedStop = !last->space && CodeIn(code, ".,") && last->positionSource != 1 &&
+                                (last->positionFlags & 16) != 0 &&
+                                FitsPosition(PropsOf(module, last->classes[0]), code, last->positionFlags) &&
+                                last->prev != nullptr && !last->prev->space;
+        if (!last->space && d0 <= kNoiseDistance && (d0 <= kSureAtLineEnd || kept || placedStop) &&
             (d0 <= kSureTrailingDash || !dashAfterSpace))
             break;
         CharNode* prev = last->prev;
@@ -227,9 +266,15 @@ void DropStrayApostrophes(const LangModule& module, LayoutTree* tree, CharNode* 
             };
             release = !(P && !P->space) && !(N && !N->space);
             release = release || (plain(P) && T <= P->top + He / 16);
-            release = release || (P && T < P->top - He / 16);
+            // An apostrophe stands at the height of the capitals, below the
+            // ascenders of lower-case letters beside it ("I'll", "he'd").
+            auto lowBy = [&](const CharNode* x) {
+                const bool ascender = !x->space && Category(module, x) == 3 && (x->positionFlags & 4) != 0;
+                return ascender ? He / 8 : He / 16;
+            };
+            release = release || (P && T < P->top - lowBy(P));
             release = release || (plain(N) && T <= N->top + He / 16);
-            release = release || (N && T < N->top - He / 16 && CodeOf(module, N->classes[0]) != 'a');
+            release = release || (N && T < N->top - lowBy(N) && CodeOf(module, N->classes[0]) != 'a');
             release = release || (L && R && n * (c->left - L->right) > sum && n * (R->left - c->right) > sum);
         }
         if (release) LayoutTree::ReleaseChar(tree, c);
@@ -256,7 +301,11 @@ void DropWrongSpaces(const LangModule& module, LayoutTree* tree, CharNode* line,
             release = (pc == '1' || nc == '1') && 2 * width < He;
         } else if (!P->space && !N->space && Category(module, P) == 16 && Category(module, N) == 16 && nc != '(' &&
                    pc != ')') {
-            const bool stays = (pc == '.' || pc == ',') && 23 * Height(P) < 10 * Height(N);
+            // A space after a full stop or comma before a tall mark, and after
+            // a colon, semicolon, "!" or "?" before a mark that opens
+            // something ("$", "(", a quote), separates words.
+            const bool stays = ((pc == '.' || pc == ',') && 23 * Height(P) < 10 * Height(N)) ||
+                               (CodeIn(pc, ":;!?") && !CodeIn(nc, ".,:;!?)"));
             release = !stays && 2 * width < He;
         } else {
             release = nc == '.' || nc == ',' || nc == '-' || pc == '-';

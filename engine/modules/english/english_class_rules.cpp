@@ -70,6 +70,7 @@ struct ClassRules {
     }
 
     void Run();
+    bool TallerThanCapitals() const;
     bool SlashTest();
     bool FollowsLoneF() const;
     void Tail();
@@ -95,6 +96,26 @@ bool ClassRules::SlashTest() {
     }
     PromoteCandidate(n, k);
     return true;
+}
+
+// Whether the stroke rises clearly above a capital of its word (the nearest
+// glyph on either side that is not a stroke): it is then an ascender, an l,
+// not the capital I, in every face whose ascenders stand above its capitals.
+// A face whose ascenders and capitals are of one height gives no answer.
+bool ClassRules::TallerThanCapitals() const {
+    const auto capitalTop = [&](const CharNode* x, bool leftward) -> const CharNode* {
+        while (x != nullptr && !x->space && In(Code(x), "lI1|")) x = leftward ? x->prev : x->next;
+        if (IsSpaceOrMissing(x) || CategoryOf(x) != 5 || In(Code(x), "J")) return nullptr;
+        return x;
+    };
+    for (const CharNode* cap : {capitalTop(n->prev, true), capitalTop(n->next, false)}) {
+        if (cap == nullptr) continue;
+        const int capHeight = Height(cap);
+        const int tolerance = std::max(2, (capHeight + 19) / 20);
+        const bool sameBaseline = std::abs(std::min(n->top, n->bottom) - std::min(cap->top, cap->bottom)) <= tolerance;
+        if (sameBaseline && std::max(n->top, n->bottom) - std::max(cap->top, cap->bottom) >= tolerance) return true;
+    }
+    return false;
 }
 
 // A stroke after a lone f or F at a word's end is the l of "fl".
@@ -326,7 +347,13 @@ void ClassRules::Run() {
                 PromoteIfPresent(module, n, 'l');
                 return;
             }
-            if (L() == 3 && R() == 3) PromoteIfCloser(module, n, 'l', 25);
+            // Between lower-case letters, or ending a word of two letters or
+            // more ("wil1", "Al1"), a stroke is an l.
+            const CharNode* p = n->prev;
+            const auto letter = [&](const CharNode* x) { return !IsSpaceOrMissing(x) && (CategoryOf(x) & 1); };
+            const bool wordEnd = IsSpaceOrMissing(n->next) || CategoryOf(n->next) == 16;
+            const bool endsLetters = wordEnd && letter(p) && letter(p->prev);
+            if ((L() == 3 && R() == 3) || endsLetters) PromoteIfCloser(module, n, 'l', 25);
             const int k = FindCandidate(module, n, '7');
             if (k < 0 || n->distances[k] * 10u > n->distances[0] * 13u) return;
             if (!(PF & 64) && ((L() == 8 && R() != 3 && R() != 5) || (R() == 8 && L() != 3 && L() != 5))) {
@@ -348,6 +375,7 @@ void ClassRules::Run() {
                      (IsSpaceOrMissing(p) || modules::HasRuleClass(module, p->classes[0], modules::kStopMarkClass)) &&
                      !Consonant(n->next))
                 PromoteIfCloser(module, n, 'l', 11);
+            if (Code(n) == 'I' && TallerThanCapitals()) PromoteIfCloser(module, n, 'l', 15);
             StrokeChecks();
             break;
         }
@@ -356,7 +384,7 @@ void ClassRules::Run() {
             const CharNode* pp = p ? p->prev : nullptr;
             const bool afterCapital =
                 L() == 5 && R() != 3 && (Code(p) != 'F' || (!IsSpaceOrMissing(pp) && IsLetterCode(Code(pp))));
-            if ((R() == 5 && L() != 3) || afterCapital) {
+            if (((R() == 5 && L() != 3) || afterCapital) && !TallerThanCapitals()) {
                 const bool weak = R() == 0 && L() != 0 && in.walkedLeft && p != nullptr && !p->space &&
                                   CategoryOf(p) != 5 && d0 <= 1399;
                 PromoteIfCloser(module, n, 'I', weak ? 9 : 15);

@@ -252,15 +252,35 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
             for (size_t i : at) word[i]->classes[0] = static_cast<uint8_t>(changed[i]);
         });
 
+    // A number word: digits, "$", "%" and "," with letters that look like
+    // digits. Hyphens, colons and full stops may stand between its parts (a
+    // range, a time, a decimal point) and are left as they are. A word with
+    // one digit is read as a number only when it begins with that digit and
+    // its letters are round or stroke look-alikes (o, O, l, I: "1OO"), and a
+    // final "s" after digits (or the round O of old-style figures) is a
+    // plural ("1970s"), not a 5.
     bool memory = true;
     WalkWords(
-        line, [](uint16_t c) { return IsAlnum(c) || CodeIn(c, "$%,-"); },
+        line, [](uint16_t c) { return IsAlnum(c) || CodeIn(c, "$%,-:."); },
         [&](const std::vector<CharNode*>& word) {
             if (!memory) return;
             const std::string text = TextOf(word);
-            if (std::count_if(text.begin(), text.end(),
-                              [](char c) { return CodeIn(static_cast<uint8_t>(c), "$%,0123456789"); }) < 2)
-                return;
+            const auto isNumberChar = [](char c) { return CodeIn(static_cast<uint8_t>(c), "$%,0123456789"); };
+            const auto isJoiner = [](char c) { return CodeIn(static_cast<uint8_t>(c), "-:."); };
+            const auto numberChars = std::count_if(text.begin(), text.end(), isNumberChar);
+            const auto digits = std::count_if(text.begin(), text.end(),
+                                              [](char c) { return CodeIn(static_cast<uint8_t>(c), "0123456789"); });
+            bool roundOnly = true;
+            for (char c : text)
+                if (!isNumberChar(c) && !isJoiner(c) && !CodeIn(static_cast<uint8_t>(c), "oOlI")) roundOnly = false;
+            size_t last = text.size();
+            while (last > 0 && isJoiner(text[last - 1])) --last;
+            bool plural = last > 0 && text[last - 1] == 's';
+            for (size_t i = 0; plural && i + 1 < last; ++i)
+                if (!isNumberChar(text[i]) && !isJoiner(text[i]) && !CodeIn(static_cast<uint8_t>(text[i]), "oO"))
+                    plural = false;
+            const bool digitFirst = !text.empty() && text[0] >= '0' && text[0] <= '9';
+            if (numberChars < 2 && !(digits >= 1 && digitFirst && roundOnly)) return;
             std::vector<uint16_t> mapped;
             if (!EndsOnMemoryShortage([&] { mapped.resize(text.size()); })) {
                 memory = false;
@@ -268,7 +288,7 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
             }
             for (size_t i = 0; i < text.size(); ++i) {
                 const uint8_t c = static_cast<uint8_t>(text[i]);
-                if (CodeIn(c, "$%,0123456789")) {
+                if (isNumberChar(text[i]) || isJoiner(text[i]) || (plural && i + 1 == last)) {
                     mapped[i] = c;
                 } else if (DigitFor(c) != 0) {
                     mapped[i] = static_cast<uint8_t>(DigitFor(c));

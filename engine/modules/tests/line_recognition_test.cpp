@@ -309,11 +309,14 @@ TEST(LineComponents, SortingSpecksAndStrayBands) {
 TEST(LineNoise, EndsSpacesAndLowConfidence) {
     LangModule& module = english::EnglishModule::State();
     constexpr uint16_t k1 = 53, k2 = 54, k3 = 55, k4 = 56, kDash = 74, kA = 26;
+    const uint16_t kColon = ClassWithCode(module.description, ':'), kDollar = ClassWithCode(module.description, '$'),
+                   kStop = ClassWithCode(module.description, '.');
     struct Glyph {
         int16_t left, right;
         uint16_t cls;
         uint16_t distance;
         bool space;
+        uint16_t flags = 0;
     };
     struct Case {
         const char* name;
@@ -332,6 +335,29 @@ TEST(LineNoise, EndsSpacesAndLowConfidence) {
         {"narrow space between 3 and 4",
          {{0, 9, kA, 1000, false}, {20, 29, k3, 1000, false}, {30, 39, 0, 4112, true}, {40, 49, k4, 1000, false}},
          "ggsg"},
+        // A poorly recognised full stop at the end: kept where a full stop
+        // sits (small, on the baseline, right after a word).
+        {"full stop on the baseline after a word",
+         {{0, 9, kA, 1000, false}, {20, 29, kA, 1000, false}, {31, 34, kStop, 2630, false, 16 | 256}},
+         "ggg"},
+        {"full stop without a place",
+         {{0, 9, kA, 1000, false}, {20, 29, kA, 1000, false}, {31, 34, kStop, 2630, false}},
+         "gg"},
+        {"full stop on the baseline after a space",
+         {{0, 9, kA, 1000, false}, {20, 29, 0, 4112, true}, {31, 34, kStop, 2630, false, 16 | 256}},
+         "g"},
+        {"narrow space between a colon and a dollar sign",
+         {{0, 9, kA, 1000, false},
+          {20, 29, kColon, 1000, false},
+          {30, 39, 0, 4112, true},
+          {40, 49, kDollar, 1000, false}},
+         "ggsg"},
+        {"narrow space between a colon and a full stop",
+         {{0, 9, kA, 1000, false},
+          {20, 29, kColon, 1000, false},
+          {30, 39, 0, 4112, true},
+          {40, 49, kStop, 1000, false}},
+         "ggg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -345,6 +371,7 @@ TEST(LineNoise, EndsSpacesAndLowConfidence) {
             node->candidateCount = 1;
             node->space = g.space;
             node->positionSource = 128;
+            node->positionFlags = g.flags;
             node = node->next;
         }
         LineContext context = fixture.Context(&module, 20, 30);
@@ -375,6 +402,90 @@ TEST(LineWordSpaces, WideGapGetsASpaceNarrowOnesDoNot) {
     EXPECT_EQ(space->right, 68);
     EXPECT_GE(module.charGapLimit, 4);
     EXPECT_LT(module.charGapLimit, 30);
+}
+
+// An apostrophe at the height of the capitals between ascenders stays ("I'll");
+// one well below the ascenders is a speck.
+TEST(LineNoise, ApostropheBelowAscenders) {
+    LangModule& module = english::EnglishModule::State();
+    for (int top : {36, 33}) {
+        LineFixture fixture({{0, 36, 9, 12}, {12, 36, 15, 28}, {18, 38, 27, 12}, {30, 38, 39, 12}});
+        const char codes[] = "I'll";
+        int i = 0;
+        for (CharNode* n = fixture.line->firstChild; n; n = n->next, ++i) {
+            n->classes[0] = ClassWithCode(module.description, static_cast<uint8_t>(codes[i]));
+            n->distances[0] = 1000;
+            n->candidateCount = 1;
+            n->positionSource = 128;
+            n->positionFlags = codes[i] == '\'' ? 128 : 4 | 64;
+        }
+        fixture.line->firstChild->next->top = static_cast<int16_t>(top);
+        LineContext context = fixture.Context(&module, 20, 30);
+        RemoveNoiseNodes(context);
+        EXPECT_EQ(fixture.Count(), top == 36 ? 4 : 3) << top;
+    }
+}
+
+// Glyphs 10 wide and 20 high, one a character of `text`, with the given
+// gaps (left of the next minus right of this one) between them; spaces
+// inserted with typical width 10. Returns one letter a node: g glyph, s
+// space.
+std::string SpacesFor(const std::string& text, const std::vector<int>& gaps, uint16_t* limit) {
+    LangModule& module = english::EnglishModule::State();
+    std::vector<BoxRect> boxes;
+    int left = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        boxes.push_back({static_cast<int16_t>(left), 20, static_cast<int16_t>(left + 9), 1});
+        if (i < gaps.size()) left += 9 + gaps[i];
+    }
+    LineFixture fixture(boxes);
+    size_t i = 0;
+    for (CharNode* n = fixture.line->firstChild; n; n = n->next, ++i) {
+        n->classes[0] = ClassWithCode(module.description, static_cast<uint8_t>(text[i]));
+        n->distances[0] = 1000;
+        n->candidateCount = 1;
+    }
+    LineContext context = fixture.Context(&module, 10, 20);
+    EXPECT_TRUE(module.InsertWordSpaces(context));
+    *limit = module.charGapLimit;
+    std::string kept;
+    for (CharNode* n = fixture.line->firstChild; n; n = n->next) kept += n->space ? 's' : 'g';
+    return kept;
+}
+
+TEST(LineWordSpaces, GapsAgainstTheLimits) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<int> gaps;
+        const char* expected;
+        int limit;
+    };
+    // Gaps of 2 inside words and 12 between them give a character limit T
+    // of 7 and a word limit g of 10 (with a gap of 10 before a lone glyph, g
+    // is 9).
+    const std::vector<Case> cases = {
+        {"a gap of T stays inside the word", "aaaaaaaaaa", {2, 2, 7, 12, 2, 2, 12, 2, 2}, "ggggsgggsggg", 7},
+        {"a gap above T may separate words", "aaaaaaaaaa", {2, 8, 2, 12, 2, 2, 12, 2, 2}, "ggsggsgggsggg", 6},
+        {"overlapping glyphs: T is W / 4", "aaaa", {-1, -1, -1}, "gggg", 2},
+        {"a lone glyph keeps a space wider than g", "aaaaaaa", {2, 2, 10, 12, 2, 2}, "gggsgsggg", 7},
+        {"a lone mark after a space wider than g", "aaa%aaa", {2, 2, 10, 12, 2, 2}, "ggggsggg", 7},
+        {"a lone glyph after a space no wider than g", "aaaaaaa", {2, 2, 8, 12, 2, 2}, "ggggsggg", 6},
+        {"letters meeting digits at a gap of T", "aaa444aaaaa", {2, 2, 7, 2, 2, 12, 2, 2, 12, 2}, "gggsgggsgggsgg", 7},
+        {"a digit before a look-alike letter at a gap of T",
+         "aaa4Oaaaaaa",
+         {2, 2, 2, 7, 2, 12, 2, 2, 12, 2},
+         "ggggggsgggsgg",
+         7},
+        {"letters at a gap of T", "aaaaaaaaaaa", {2, 2, 7, 2, 2, 12, 2, 2, 12, 2}, "ggggggsgggsgg", 7},
+        {"a comma before a letter", "aa,aaaaaaaa", {2, 2, 7, 2, 2, 12, 2, 2, 12, 2}, "gggsgggsgggsgg", 7},
+        {"a comma before a digit", "aa,44aaaaaa", {2, 2, 7, 2, 2, 12, 2, 2, 12, 2}, "ggggggsgggsgg", 7},
+    };
+    for (const Case& c : cases) {
+        uint16_t limit = 0;
+        EXPECT_EQ(SpacesFor(c.text, c.gaps, &limit), c.expected) << c.name;
+        EXPECT_EQ(limit, c.limit) << c.name;
+    }
 }
 
 TEST(LinePositions, MarksAndConflicts) {

@@ -159,6 +159,50 @@ TEST(ShapeRules, MarksByGeometry) {
     }
 }
 
+// A full stop whose foot hangs below the baseline is a comma.
+TEST(ShapeRules, DotHangingBelowTheBaselineIsAComma) {
+    struct Case {
+        int16_t baseline;
+        uint16_t comma;
+        char expected;
+    } const cases[] = {{3, 1400, ','}, {3, 1700, '.'}, {1, 1400, '.'}, {0, 1400, '.'}};
+    for (const Case& c : cases) {
+        RuleLine line;
+        line.context.metrics.top = 20;
+        line.context.metrics.xHeight = 13;
+        line.context.metrics.baseline = c.baseline;
+        line.AddText("ab");
+        CharNode* n = line.Add({".,", {1000, c.comma}, 4, 5});
+        line.AddText(" cd");
+        line.Rules();
+        EXPECT_EQ(static_cast<char>(ClassCode(line.module.description, n->classes[0])), c.expected)
+            << c.baseline << " " << c.comma;
+    }
+}
+
+// A letter or digit floating above the baseline is a mark read as a letter.
+TEST(ShapeRules, RaisedLetterIsAMark) {
+    struct Case {
+        const char* name;
+        Glyph glyph;
+        char expected;
+    } const cases[] = {
+        {"raised f, comma close: an apostrophe", {"f,rt", {1525, 1765, 1792, 1885}, 4, 10, 128 | 64}, '\''},
+        {"raised f, comma too far", {"f,rt", {1525, 2300, 2400, 2500}, 4, 10, 128 | 64}, 'f'},
+        {"f on the line, comma close", {"f,rt", {1525, 1765, 1792, 1885}, 4, 10, 64}, 'f'},
+        {"raised digit, a double quote close", {"7\"1", {1000, 1200, 1300}, 6, 10, 128}, '"'},
+        {"raised letter without a mark", {"rtf", {1000, 1100, 1200}, 6, 10, 128}, 'r'},
+    };
+    for (const Case& c : cases) {
+        RuleLine line;
+        line.AddText("It");
+        CharNode* n = line.Add(c.glyph);
+        line.AddText("s");
+        line.Rules();
+        EXPECT_EQ(static_cast<char>(ClassCode(line.module.description, n->classes[0])), c.expected) << c.name;
+    }
+}
+
 TEST(ShapeRules, ShortHyphenIsAFullStopOutsideAddresses) {
     const Glyph hyphen{"-", {900}, 11, 10};
     struct Case {
@@ -344,6 +388,16 @@ TEST(EnglishClassRules, StrokesAndRoundsInContext) {
         {"1 between lower case, l within 2.6", "a", {"1l", {1000, 2590}}, "c", 'l', 2590},
         {"1 between lower case, l too far", "a", {"1l", {1000, 2610}}, "c", '1', 1000},
         {"1 after a lone f", " f", {"1l", {1000, 5000}}, " ", 'l', 5000},
+        {"1 ending a word of letters", " wi", {"1l", {1000, 2400}}, " ", 'l', 2400},
+        {"1 ending a word before a mark", " wi", {"1l", {1000, 2400}}, ".", 'l', 2400},
+        {"1 after a lone capital", " A", {"1l", {1000, 2400}}, " ", '1', 1000},
+        // Ascenders stand above the capitals: a stroke taller than the
+        // capital beside it is an l, one of its height may be an I.
+        {"I taller than the capital before it", " A", {"Il", {1000, 1400}, 4, 23}, " ", 'l', 1400},
+        {"I taller than the capital past a stroke", " Al", {"Il", {1000, 1400}, 4, 23}, " ", 'l', 1400},
+        {"I as tall as the capital before it", " A", {"Il", {1000, 1400}, 4, 21}, " ", 'I', 1000},
+        {"l taller than the capital before it", " A", {"lI", {1500, 2200}, 4, 23}, " ", 'l', 1500},
+        {"l as tall as the capital before it", " A", {"lI", {1500, 2200}, 4, 20}, " ", 'I', 2200},
         {"| among digits without 1", "2", {"|x", {1000, 3000}}, "3", '1', 2000},
         {"| among digits with 1", "2", {"|1", {1000, 3000}}, "3", '1', 3000},
         {"| among letters", "a", {"|I", {1000, 3000}}, "b", 'I', 3000},
@@ -351,6 +405,15 @@ TEST(EnglishClassRules, StrokesAndRoundsInContext) {
         {"I before a vowel, l too far", " ", {"Il", {1000, 1210}}, "a", 'I', 1000},
         {"I before a consonant", " ", {"Il", {1000, 1050}}, "n", 'I', 1000},
         {"l between capitals", "A", {"lI", {1500, 2200}}, "B", 'I', 2200},
+        // Past an uncertain l to a capital, before a space: ratio 9 under
+        // 1400, 15 above.
+        {"l after l after a capital, I within 1.0", " Al", {"lI", {1300, 1290}}, " ", 'I', 1290},
+        {"l after l after a capital, I beyond 1.0", " Al", {"lI", {1300, 1310}}, " ", 'l', 1300},
+        {"l after l after a capital, first over 1399", " Al", {"lI", {1500, 2200}}, " ", 'I', 2200},
+        {"] among digits", "2", {"]1", {1000, 1850}}, "3", '1', 1850},
+        {"] closing a bracket", "[2", {"]1", {1000, 1850}}, "3", ']', 1000},
+        {"] with a descender", "2", {"]1", {1000, 1850}, 10, 20, 8}, "3", ']', 1000},
+        {"] between lower case", "a", {"]l", {1000, 5000}}, "b", 'l', 5000},
         {"l after a dash and before a digit", "4-", {"l1", {1000, 9000}}, "", '1', 9000},
         {"O between hyphens", "1-", {"O0", {1000, 9000}}, "-2", '0', 9000},
         {"o between space and hyphen", " ", {"o0", {1000, 9000}}, "-", '0', 9000},
@@ -413,6 +476,38 @@ TEST(EnglishClassRules, StrokeBeforeAngleBracketIsUnited) {
         } else {
             EXPECT_EQ(l->next, a);
             EXPECT_EQ(l->merged, 0);
+        }
+    }
+}
+
+TEST(ShapeRules, ParenthesesCloseTogetherAreUnited) {
+    // A gap of 1 forces the union whatever it scores; at a gap of Q (10)
+    // the two stay apart.
+    for (int gap : {1, 10}) {
+        RuleLine line;
+        ASSERT_TRUE(line.module.CreateClassifiers(&line.context));
+        line.context.glyphHeight = 40;
+        line.context.glyphWidth = 20;
+        std::vector<std::string> open(30, std::string(8, '.')), close(30, std::string(8, '.'));
+        for (int r = 0; r < 30; ++r) {
+            const int c = std::abs(r - 15) / 3;  // 5 at the ends, 0 in the middle
+            open[r][c] = open[r][c + 1] = '#';
+            close[r][7 - c] = close[r][6 - c] = '#';
+        }
+        CharNode* o = line.Add({"(", {900}, 8, 30});
+        o->bitmap = Bitmap(open);
+        CharNode* c = line.Add({")", {900}, 8, 30}, gap - 1);  // left - right = gap
+        c->bitmap = Bitmap(close);
+        const int16_t right = c->right;
+        line.Rules();
+        line.module.DestroyClassifiers(&line.context);
+        if (gap == 1) {
+            EXPECT_EQ(o->next, nullptr);
+            EXPECT_EQ(o->merged, 1);
+            EXPECT_EQ(o->right, right);
+        } else {
+            EXPECT_EQ(o->next, c);
+            EXPECT_EQ(o->merged, 0);
         }
     }
 }

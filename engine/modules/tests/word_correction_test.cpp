@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         wordlists::WordList8 list;
         for (const char* w : {"modern", "letters", "cntrance", "entrance", "entrnce", "cat", "cats", "about", "uncle",
-                              "hello", "apple", "xabcd"})
+                              "hello", "apple", "xabcd", "qwertyuiopasdfghjklzxcvl"})
             list.Add(w, 0x1);
         dir.write("dict_eng.dat", list.EnglishBytes());
         OcrSetResourcePath(dir.path().string().c_str());
@@ -211,6 +211,26 @@ TEST_F(WordCorrection, DictionaryPicksALowerCandidateThatMakesAWord) {
     }
 }
 
+// A mark after a word may be its last letter: tried after 23 letters, but
+// not when a following word would make the join longer than 23.
+TEST_F(WordCorrection, MarkAfterALongWordStandsForALetter) {
+    const std::string w23 = "qwertyuiopasdfghjklzxcv";
+    struct Case {
+        std::string word, after;
+        char expected;
+    } const cases[] = {{w23, "", 'l'}, {w23, "ab", '!'}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word.size());
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        AddWord(c.word);
+        CharNode* mark = Add({{'!', 1000}, {'l', 1050}, {'x', 1100}});
+        AddWord(c.after);
+        LineContext context = Context();
+        module().CorrectWordsByDictionary(context);
+        EXPECT_EQ(static_cast<char>(EnglishModule::Description().alphabet[mark->classes[0]]), c.expected);
+    }
+}
+
 TEST_F(WordCorrection, KnownWordsTakeTheCaseOfMostLetters) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"CATs", "CATS"},    // capitals win, the lower-case one is raised
@@ -279,6 +299,19 @@ TEST_F(WordCorrection, HypothesisMergesAndSplitsGlyphs) {
     EXPECT_EQ(c->next->right, dRight);
 }
 
+// A word broken by a hyphen at the line's end waits for its other half.
+TEST_F(WordCorrection, HypothesesLeaveAWordHyphenatedAtTheLineEnd) {
+    for (const auto& [input, expected] : std::vector<std::pair<std::string, std::string>>{
+             {"rnodern-", "rnodern-"}, {"rnodern-a", "modern-a"}, {"rnodern", "modern"}}) {
+        SCOPED_TRACE(input);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        AddWord(input, true);
+        LineContext context = Context();
+        module().CorrectWordsByHypotheses(context);
+        EXPECT_EQ(Text(true), expected);
+    }
+}
+
 TEST_F(WordCorrection, SpacesWhereTheCaseChangesAcrossAWideGap) {
     module().charGapLimit = 5;
     struct Case {
@@ -321,8 +354,28 @@ TEST_F(WordCorrection, RunTogetherWordsSplitAtTheirWidestGap) {
 
 TEST_F(WordCorrection, BracketsDigitsAndQuotes) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"1O0ls", "10015"}, {"Ol3", "Ol3"},         {"10x", "10x"},       {"EcatJ", "[cat]"},
-        {"(ats", "cats"},   {"modern-", "modern-"}, {"$l,2O0", "$1,200"},
+        {"1O0ls", "10015"},
+        {"Ol3", "Ol3"},
+        {"10x", "10x"},
+        {"EcatJ", "[cat]"},
+        {"(ats", "cats"},
+        {"modern-", "modern-"},
+        {"$l,2O0", "$1,200"},
+        // Ranges, times and decimal points; one digit leading round letters;
+        // the plural of a number.
+        {"220-24O", "220-240"},
+        {"1O:OO.", "10:00."},
+        {"9:OO", "9:00"},
+        {"1OO", "100"},
+        {"3.l4", "3.14"},
+        {"1970s", "1970s"},
+        {"1970s.", "1970s."},
+        {"197Os.", "1970s."},
+        {"l97Os", "19705"},
+        {"1s", "1s"},
+        {"2b", "2b"},
+        {"5591-AX-207", "5591-AX-207"},
+        {"1O-", "1O-"},
     };
     for (const auto& [input, expected] : cases) {
         SCOPED_TRACE(input);
