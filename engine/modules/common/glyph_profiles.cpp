@@ -18,7 +18,24 @@ inline bool Ink(const uint8_t* bitmap, int width, int x, int y) {
     return bitmap[static_cast<size_t>(y) * width + x] == 0;
 }
 
+TrialBitmapAllocator g_trialAllocator = nullptr;
+
+// A trial bitmap of `bytes` bytes (at least one), every byte `fill`.
+NodeBitmap NewTrialBitmap(size_t bytes, uint8_t fill) {
+    if (g_trialAllocator == nullptr) return NewNodeBitmap(bytes, fill);
+    auto* p = static_cast<uint8_t*>(g_trialAllocator(bytes == 0 ? 1 : bytes));
+    if (p == nullptr) throw std::bad_alloc();
+    std::memset(p, fill, bytes);
+    return NodeBitmap(p);
+}
+
 }  // namespace
+
+TrialBitmapAllocator SetTrialBitmapAllocator(TrialBitmapAllocator allocator) {
+    const TrialBitmapAllocator previous = g_trialAllocator;
+    g_trialAllocator = allocator;
+    return previous;
+}
 
 void TopMarginProfile(const uint8_t* bitmap, int width, int height, uint16_t* out) {
     for (int x = 0; x < width; ++x) {
@@ -206,7 +223,7 @@ NodeBitmap CropBitmapColumns(const uint8_t* bitmap, const BoxRect& box, int a, i
             }
     if (high < 0) return nullptr;
     const int pw = b - a + 1, ph = high - low + 1;
-    NodeBitmap out = NewNodeBitmap(static_cast<size_t>(pw) * ph, 255);
+    NodeBitmap out = NewTrialBitmap(static_cast<size_t>(pw) * ph, 255);
     for (int y = 0; y < ph; ++y)
         std::memcpy(out.get() + static_cast<size_t>(y) * pw, bitmap + static_cast<size_t>(y + low) * w + a,
                     static_cast<size_t>(pw));
@@ -221,7 +238,7 @@ NodeBitmap UniteGlyphBitmaps(BoxRect* out, const BoxRect& a, const BoxRect& b, c
     BoxRect u{std::min(a.left, b.left), std::max(a.top, b.top), std::max(a.right, b.right),
               std::min(a.bottom, b.bottom)};
     const int uw = u.right - u.left + 1, uh = u.top - u.bottom + 1;
-    NodeBitmap bits = NewNodeBitmap(static_cast<size_t>(uw) * uh, 255);
+    NodeBitmap bits = NewTrialBitmap(static_cast<size_t>(uw) * uh, 255);
     const int aw = a.right - a.left + 1, ah = a.top - a.bottom + 1;
     const int bw = b.right - b.left + 1, bh = b.top - b.bottom + 1;
     if (A != nullptr)

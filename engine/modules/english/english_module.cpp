@@ -111,10 +111,9 @@ int16_t StripHook(modules::LangModule&, int16_t index, const char* word) {
     return index == 1 ? EnglishModule::StripAffixes(index, word) : -1;
 }
 
-// The English line stages beside the shared ones; a null stage is not
-// filled in yet and leaves the line as it is.
+// The English line stages beside the shared ones.
 const modules::LineHooks kLineHooks = {
-    .mergeStrokePairs = nullptr,
+    .mergeStrokePairs = EnglishModule::MergeStrokePairs,
     .splitAtCaseChange = EnglishModule::SplitAtCaseChange,
     .splitJoinedWords = EnglishModule::SplitJoinedWords,
     .fixBracketsDigitsQuotes = EnglishModule::FixBracketsDigitsQuotes,

@@ -44,6 +44,9 @@ public:
     static int SearchWordLattice(modules::LineContext& context, modules::CharNode* node, int lastSegment,
                                  const int16_t* rightEdges, int widthEstimate, int heightEstimate,
                                  int16_t languageIndex);
+    // Unites strokes inside unknown words into the "n", "m" or "h" they were
+    // broken off; false when a recognition of a union failed.
+    static bool MergeStrokePairs(modules::LineContext& context);
     // Closing passes of a recognised line (candidates hold codes).
     static void SplitAtCaseChange(modules::LineContext& context);
     static void SplitJoinedWords(modules::LineContext& context);

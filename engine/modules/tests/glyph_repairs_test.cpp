@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -203,13 +204,13 @@ TEST(InkGap, MeasuresOneRowNodesAndOverlaps) {
 }
 
 // Lines in a font the classifier was not trained on, read through the
-// whole pipeline.
+// whole pipeline at 32 px; `damage` may change the rendered line first.
 std::string ReadLine(const std::string& fontName, const std::string& text, int spacing,
-                     void (*damage)(testkit::GreyImage&) = nullptr) {
+                     const std::function<void(testkit::RenderedText&)>& damage = {}) {
     const auto font = testkit::FindFont(fontName);
     if (font.empty()) return "<font missing>";
     testkit::RenderedText r = testkit::RenderText(font, text, {32, 8, 128, spacing});
-    if (damage) damage(r.grey);
+    if (damage) damage(r);
     std::vector<uint8_t> block = testkit::PackedDib(r.grey, 1);
     BITMAPPTR record;
     record.header = reinterpret_cast<tagBITMAPINFOHEADER*>(block.data());
@@ -223,15 +224,41 @@ std::string ReadLine(const std::string& fontName, const std::string& text, int s
     return out;
 }
 
-TEST(GlyphRepairLines, TouchingLettersAreCutApart) {
+// Paper over one column of every "m" and "n": at a quarter of an "m" (its
+// first arch) and at the middle of an "n" (its arch).
+void BreakArches(testkit::RenderedText& r) {
+    for (const testkit::InkBox& b : r.boxes) {
+        if (b.empty() || (b.ch != U'm' && b.ch != U'n')) continue;
+        const int x = b.ch == U'm' ? b.left + b.width() / 4 : b.left + b.width() / 2;
+        for (int y = b.top; y <= b.bottom; ++y) r.grey.pixels[static_cast<size_t>(y) * r.grey.width + x] = 255;
+    }
+}
+
+const char* const kEvaluationFaces[] = {"Carlito-Regular.ttf", "OpenSans-Regular.ttf", "Lato-Regular.ttf",
+                                        "NotoSans-Regular.ttf", "Caladea-Regular.ttf", "LinLibertine_R.otf",
+                                        "GentiumPlus-Regular.ttf"};
+
+TEST(GlyphRepairLines, ExactReadsInEvaluationFaces) {
     ASSERT_TRUE(english::EnglishModule::Open(1));
-    // -2 px tracking: r|n, t|t and l|i touch.
-    const std::string read = ReadLine("Carlito-Regular.ttf", "modern burn little", -2);
+    struct Case {
+        const char* name;
+        const char* text;
+        int spacing;
+        void (*damage)(testkit::RenderedText&);
+    };
+    const Case cases[] = {
+        {"touching r|n, t|t, l|i", "modern burn little", -2, nullptr},
+        {"touching and broken arches", "modern burn little", -2, BreakArches},
+        {"plain", "hello world", 0, nullptr},
+    };
+    for (const char* face : kEvaluationFaces) {
+        for (const Case& c : cases) {
+            const std::string read = ReadLine(face, c.text, c.spacing, c.damage);
+            ASSERT_NE(read, "<font missing>") << "fonts missing: run scripts/install-deps";
+            EXPECT_EQ(read, c.text) << face << ": " << c.name;
+        }
+    }
     english::EnglishModule::Close();
-    ASSERT_NE(read, "<font missing>") << "fonts missing: run scripts/install-deps";
-    EXPECT_NE(read.find(" burn "), std::string::npos) << read;
-    for (const char* wrong : {"VV", "vv", "Vv", "vV", "rnodern"})
-        EXPECT_EQ(read.find(wrong), std::string::npos) << read;
 }
 
 }  // namespace
