@@ -450,7 +450,10 @@ bool LangModule::MergeBrokenGlyphsPass(LineContext& context) {
         // 12. The triple route.
         const uint16_t tc = tripleMade ? CodeOf(module, triple.list.classes[0]) : 0;
         const uint16_t stc = CodeOf(module, pairT.list.classes[0]);
-        const bool rnException = l != kNoScore && tc == 'm' && a == 'r' && stc == 'n' && G0 <= 1;
+        // An "r" close to an "n" may be an "m" broken at its first arch, but
+        // only when the "m" reads better than the "r" and the "n" do: the
+        // same test that refuses a pair "r" "n" read as "m".
+        const bool rnException = l != kNoScore && tc == 'm' && a == 'r' && stc == 'n' && G0 <= 1 && 2 * l <= J + q;
         bool refused = (l >= p || l >= q) && !rnException && (2 * l >= p + v || 2 * l >= J + q);
         if (l > 2299 && !(tc == '@' && l <= 3299)) refused = true;
         const int sum3 = J + K + v;
