@@ -478,7 +478,11 @@ bool LangModule::MergeByWordList(LineContext& context) {
             return PairStep::kFail;
         int16_t G0 = 0;
         InkGapBetween(r, s, T, &G0);
-        if (CountDigits(word.text) <= 1 && MergedWordTest(context, r, s, G0, 2600, u.list)) {
+        // The word decides only between readings that fit where the union
+        // sits on the line: two strokes as tall as an "l" are no "n".
+        const uint16_t cls = u.list.classes[0];
+        const bool fits = FitsPosition(PropsOf(*this, cls), CodeOf(*this, cls), u.flags);
+        if (fits && CountDigits(word.text) <= 1 && MergedWordTest(context, r, s, G0, 2600, u.list)) {
             TakeUnion(context.tree, r, std::move(u), true, s, nullptr);
             // A union made for the word alone is never trusted more than this.
             r->distances[0] = std::min<uint16_t>(r->distances[0], 2300);

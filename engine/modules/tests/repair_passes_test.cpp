@@ -177,6 +177,7 @@ TEST_F(RepairPasses, MergeByWordListUnitesWhenTheWordBecomesKnown) {
         {"a long word has a higher limit", "rnodernisation", 0, {{'m', 2800}}, 1, 1000, "modernisation"},
         {"a two-letter word is never tried", "rn", 0, {{'m', 1000}}, 1, 1000, "rn"},
         {"union as wide as the line is high", "rnodern", 0, {{'m', 1000}}, 5, 1000, "rnodern"},
+        {"union read as a letter that does not fit its place", "rnodern", 0, {{'M', 2000}}, 1, 1000, "rnodern"},
         {"union read as its left piece", "catts", 2, {{'t', 1100}}, 1, 1000, "cats"},
         {"union read as its clearly better left piece", "catts", 2, {{'t', 1100}}, 1, 800, "catts"},
     };
