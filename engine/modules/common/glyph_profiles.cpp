@@ -18,7 +18,24 @@ inline bool Ink(const uint8_t* bitmap, int width, int x, int y) {
     return bitmap[static_cast<size_t>(y) * width + x] == 0;
 }
 
+TrialBitmapAllocator g_trialAllocator = nullptr;
+
+// A trial bitmap of `bytes` bytes (at least one), every byte `fill`.
+NodeBitmap NewTrialBitmap(size_t bytes, uint8_t fill) {
+    if (g_trialAllocator == nullptr) return NewNodeBitmap(bytes, fill);
+    auto* p = static_cast<uint8_t*>(g_trialAllocator(bytes == 0 ? 1 : bytes));
+    if (p == nullptr) throw std::bad_alloc();
+    std::memset(p, fill, bytes);
+    return NodeBitmap(p);
+}
+
 }  // namespace
+
+TrialBitmapAllocator SetTrialBitmapAllocator(TrialBitmapAllocator allocator) {
+    const TrialBitmapAllocator previous = g_trialAllocator;
+    g_trialAllocator = allocator;
+    return previous;
+}
 
 void TopMarginProfile(const uint8_t* bitmap, int width, int height, uint16_t* out) {
     for (int x = 0; x < width; ++x) {
@@ -191,25 +208,74 @@ bool DeslantGlyph(CharNode* node) {
     return ok;
 }
 
+namespace {
+
+// Paper over the stubs of a neighbour that a cut left in a piece: parts of
+// the piece's ink, 8-connected within the piece, that reach a cut edge and
+// are less than a third of the piece's largest part. `cutLeft` and
+// `cutRight` say which edges are cuts (the node's own edges are not).
+void DropCutStubs(uint8_t* bits, int w, int h, bool cutLeft, bool cutRight) {
+    if (!cutLeft && !cutRight) return;
+    std::vector<int32_t> label(static_cast<size_t>(w) * h, -1);
+    std::vector<int32_t> sizes;
+    std::vector<uint8_t> atCut;
+    std::vector<int32_t> stack;
+    for (int start = 0; start < w * h; ++start) {
+        if (bits[start] != 0 || label[start] >= 0) continue;
+        const auto id = static_cast<int32_t>(sizes.size());
+        sizes.push_back(0);
+        atCut.push_back(0);
+        label[start] = id;
+        stack.assign(1, start);
+        while (!stack.empty()) {
+            const int at = stack.back();
+            stack.pop_back();
+            ++sizes[id];
+            const int x = at % w, y = at / w;
+            if ((cutLeft && x == 0) || (cutRight && x == w - 1)) atCut[id] = 1;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                    const int n = ny * w + nx;
+                    if (bits[n] == 0 && label[n] < 0) {
+                        label[n] = id;
+                        stack.push_back(n);
+                    }
+                }
+        }
+    }
+    if (sizes.size() < 2) return;
+    const int32_t largest = *std::max_element(sizes.begin(), sizes.end());
+    for (int i = 0; i < w * h; ++i)
+        if (label[i] >= 0 && atCut[label[i]] && 3 * sizes[label[i]] < largest) bits[i] = 255;
+}
+
+}  // namespace
+
 NodeBitmap CropBitmapColumns(const uint8_t* bitmap, const BoxRect& box, int a, int b, BoxRect* piece) {
     const int w = box.right - box.left + 1, h = box.top - box.bottom + 1;
     a = std::max(a, 0);
     b = std::min(b, w - 1);
     if (bitmap == nullptr || a > b) return nullptr;
+    const int pw = b - a + 1;
+    NodeBitmap columns = NewTrialBitmap(static_cast<size_t>(pw) * h, 255);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(columns.get() + static_cast<size_t>(y) * pw, bitmap + static_cast<size_t>(y) * w + a,
+                    static_cast<size_t>(pw));
+    DropCutStubs(columns.get(), pw, h, a > 0, b < w - 1);
     int low = h, high = -1;
     for (int y = 0; y < h; ++y)
-        for (int x = a; x <= b; ++x)
-            if (Ink(bitmap, w, x, y)) {
+        for (int x = 0; x < pw; ++x)
+            if (columns[static_cast<size_t>(y) * pw + x] == 0) {
                 low = std::min(low, y);
                 high = std::max(high, y);
                 break;
             }
     if (high < 0) return nullptr;
-    const int pw = b - a + 1, ph = high - low + 1;
-    NodeBitmap out = NewNodeBitmap(static_cast<size_t>(pw) * ph, 255);
-    for (int y = 0; y < ph; ++y)
-        std::memcpy(out.get() + static_cast<size_t>(y) * pw, bitmap + static_cast<size_t>(y + low) * w + a,
-                    static_cast<size_t>(pw));
+    const int ph = high - low + 1;
+    NodeBitmap out = NewTrialBitmap(static_cast<size_t>(pw) * ph, 255);
+    std::memcpy(out.get(), columns.get() + static_cast<size_t>(low) * pw, static_cast<size_t>(pw) * ph);
     piece->left = static_cast<int16_t>(box.left + a);
     piece->right = static_cast<int16_t>(box.left + b);
     piece->bottom = static_cast<int16_t>(box.bottom + low);
@@ -221,7 +287,7 @@ NodeBitmap UniteGlyphBitmaps(BoxRect* out, const BoxRect& a, const BoxRect& b, c
     BoxRect u{std::min(a.left, b.left), std::max(a.top, b.top), std::max(a.right, b.right),
               std::min(a.bottom, b.bottom)};
     const int uw = u.right - u.left + 1, uh = u.top - u.bottom + 1;
-    NodeBitmap bits = NewNodeBitmap(static_cast<size_t>(uw) * uh, 255);
+    NodeBitmap bits = NewTrialBitmap(static_cast<size_t>(uw) * uh, 255);
     const int aw = a.right - a.left + 1, ah = a.top - a.bottom + 1;
     const int bw = b.right - b.left + 1, bh = b.top - b.bottom + 1;
     if (A != nullptr)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "modules/common/char_node_store.h"
@@ -38,6 +39,12 @@ bool DeslantGlyph(CharNode* node);
 
 // Ink pixels of a node bitmap.
 int32_t CountInk(const uint8_t* bitmap, int width, int height);
+
+// The allocation of the bitmaps of glyph pieces and unions: malloc unless a
+// test installs another; a null result is a shortage of memory.
+using TrialBitmapAllocator = void* (*)(size_t bytes);
+// Returns the allocator it replaces; null restores malloc.
+TrialBitmapAllocator SetTrialBitmapAllocator(TrialBitmapAllocator allocator);
 
 // Columns a..b of a glyph with its box: the piece's box has the columns'
 // left and right and top and bottom shrunk to the piece's ink. Null when

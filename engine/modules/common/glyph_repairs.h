@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 #include "modules/common/char_node_store.h"
 #include "modules/common/lang_module.h"
 #include "modules/common/line_recognition.h"
+#include "modules/common/line_stage_support.h"
 
 // The steps of the passes that cut touching glyphs apart and unite broken
 // ones, open to the module tests.
@@ -23,6 +25,56 @@ inline uint16_t NodeScore(const LangModule& module, const CharNode* n) {
 inline BoxRect BoxOf(const CharNode* n) {
     return BoxRect{n->left, n->top, n->right, n->bottom};
 }
+
+// Recognises a trial glyph (a union of neighbours or a piece of a node) into
+// a candidate list; false when it cannot be classified. The engine's
+// recogniser unless a test installs another.
+using TrialRecognizer = bool (*)(LineContext& context, const uint8_t* bitmap, const BoxRect& box, CandidateList* out,
+                                 int widthEstimate, int heightEstimate);
+// Returns the recogniser it replaces; null restores the engine's.
+TrialRecognizer SetTrialRecognizer(TrialRecognizer recognizer);
+bool RecognizeTrial(LineContext& context, const uint8_t* bitmap, const BoxRect& box, CandidateList* out,
+                    int widthEstimate, int heightEstimate);
+
+// Two (or three) neighbours united and recognised as one glyph.
+struct GlyphUnion {
+    line_support::NodeBitmap bits;
+    BoxRect box{};
+    CandidateList list;
+    uint16_t flags = 0;  // position flags of the union's box
+};
+// Unites boxes a and b with their bitmaps and recognises the union; its
+// position is judged between `prev` and `next`. False when the union cannot
+// be made or recognised: the merge pass ends.
+bool RecogniseUnion(LineContext& context, const BoxRect& a, const BoxRect& b, const uint8_t* bitmapA,
+                    const uint8_t* bitmapB, const CharNode* prev, const CharNode* next, GlyphUnion* out);
+// r takes the union and s (and t, when given) are released; r's joined flag
+// becomes r's or s's when `keepJoined`, else 0.
+void TakeUnion(LayoutTree* tree, CharNode* r, GlyphUnion&& u, bool keepJoined, CharNode* s, CharNode* t);
+
+// The word the merge passes are in: its letters (at most 25 stored), their
+// number, whether the word list knows it, and the node after its end.
+struct MergeWord {
+    char text[kMaxWordText + 1] = {};
+    int length = 0;
+    bool known = false;
+    CharNode* after = nullptr;
+};
+enum class PairStep {
+    kStay,     // r stays: it meets its (new) right neighbour next
+    kAdvance,  // r moves to its next node
+    kFail,     // the pass ends with false
+};
+// The merge passes' walk: calls `visit` for every pair of neighbours (r, s)
+// inside a word the word list does not know, never across a space or into
+// the next word. False when `visit` ended the walk.
+bool WalkPairsInUnknownWords(LineContext& context,
+                             const std::function<PairStep(CharNode* r, CharNode* s, const MergeWord& word)>& visit);
+// True when the word with the pair's union read as the first class of
+// `list` is known and the union is not merely one of its pieces read again
+// (`sameRowGap`: the pair's ink gap in equal rows).
+bool MergedWordTest(LineContext& context, const CharNode* r, const CharNode* s, int sameRowGap, int limit,
+                    const CandidateList& list);
 
 // Splits a node at its cut columns or at an ink valley; false when the node
 // stays whole.

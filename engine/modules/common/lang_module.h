@@ -41,7 +41,8 @@ struct ClassRuleInput {
 // The stages of the line pipeline that a module brings itself; a null entry
 // is passed over. The closing pass's result is the pipeline's result.
 struct LineHooks {
-    void (*mergeStrokePairs)(LineContext& context);
+    // False when a recognition of a union failed (the pipeline goes on).
+    bool (*mergeStrokePairs)(LineContext& context);
     void (*splitAtCaseChange)(LineContext& context);
     void (*splitJoinedWords)(LineContext& context);
     bool (*fixBracketsDigitsQuotes)(LineContext& context);
@@ -242,11 +243,13 @@ struct LangModule {
     // Glyph repairs (a failed recognition of a trial ends the pass).
     void SplitTouchingGlyphs(LineContext& context, int pass, bool wide);
     bool MergeBrokenGlyphsPass(LineContext& context);
-    // Stages of the pipeline still to be filled in: each leaves the line as
-    // it is.
+    // Unites neighbours inside unknown words when the union makes the word
+    // known.
+    bool MergeByWordList(LineContext& context);
+    // Cuts glyphs whose reading is unsure at their best ink valley; true when
+    // at least one glyph was cut.
+    bool SplitUnsureGlyphs(LineContext& context);
     void ApplyShapeRules(LineContext& context, int round);
-    void MergeByWordList(LineContext&) {}
-    bool SplitUnsureGlyphs(LineContext&) { return false; }
 
     // Word corrections against the word list (first classes still class
     // indexes, except in CorrectWordsByHypotheses, which runs on codes).

@@ -120,6 +120,8 @@ bool LangModule::RecognizeLineImpl(LineContext& context) {
     EndsOnMemoryShortage([&] { MergeBrokenGlyphsPass(context); });
     if (!EstimateLineMetrics(context, 1, true)) return false;
     ApplyShapeRules(context, 0);
+    // The repairs' results are not examined: a failed trial ends only its
+    // pass.
     MergeByWordList(context);
     const bool splitUnsure = SplitUnsureGlyphs(context);
     const LineHooks* hooks = description.lineHooks;

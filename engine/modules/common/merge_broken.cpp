@@ -36,33 +36,7 @@ bool IsStrokeLetter(uint16_t c) {
     return c == '1' || c == 'I' || c == 'l' || c == '|';
 }
 
-// A recognised union of glyph boxes.
-struct Union {
-    NodeBitmap bits;
-    BoxRect box{};
-    CandidateList list;
-    uint16_t flags = 0;
-};
-
-// Unites two boxes and recognises the union; false when the union cannot be
-// made or recognised: the pass ends.
-bool Recognise(LineContext& context, const BoxRect& a, const BoxRect& b, const uint8_t* A, const uint8_t* B,
-               const CharNode* prev, const CharNode* next, Union* out) {
-    try {
-        out->bits = UniteGlyphBitmaps(&out->box, a, b, A, B);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    if (!RecognizeBitmap(context, out->bits.get(), out->box.left, out->box.top, out->box.right, out->box.bottom,
-                         &out->list, context.glyphWidth, context.glyphHeight))
-        return false;
-    out->flags = ComputePositionClass(*context.module, out->box.left, out->box.top, out->box.right, out->box.bottom,
-                                      prev, next, context.metrics, context.metrics.typicalWidth,
-                                      context.metrics.typicalHeight, context.slant);
-    return true;
-}
-
-uint16_t UnionScore(const LangModule& module, const Union& u) {
+uint16_t UnionScore(const LangModule& module, const GlyphUnion& u) {
     return FittingCandidateDistance(module, u.list.classes, u.list.distances,
                                     std::min<int>(u.list.count, kCandidateSlots), u.flags);
 }
@@ -82,23 +56,6 @@ void PutFirst(const LangModule& module, CandidateList* list, uint16_t code) {
     list->classes[slot] = static_cast<uint16_t>(cls);
     list->distances[slot] = 1;
     PromoteInCandidateList(list, slot);
-}
-
-// r takes the union; `others` are released.
-void TakeUnion(LayoutTree* tree, CharNode* r, Union&& u, bool keepJoined, CharNode* s, CharNode* t) {
-    r->left = u.box.left, r->top = u.box.top, r->right = u.box.right, r->bottom = u.box.bottom;
-    r->joined = keepJoined ? static_cast<uint8_t>(r->joined || s->joined) : 0;
-    r->merged = 1;
-    LayoutTree::ReleaseChar(tree, s);
-    if (t != nullptr) LayoutTree::ReleaseChar(tree, t);
-    SetNodeBitmap(r, std::move(u.bits));
-    r->candidateCount = u.list.count;
-    std::memcpy(r->classes, u.list.classes, sizeof r->classes);
-    std::memcpy(r->distances, u.list.distances, sizeof r->distances);
-    r->status = u.list.status;
-    r->positionFlags = u.flags;
-    r->positionSource = u.flags != 0 ? kMergeSource : 0;
-    r->pixelCount = CountInk(r->bitmap, Width(r), Height(r));
 }
 
 bool IsSeparator(const LangModule& module, const CharNode* n) {
@@ -139,6 +96,58 @@ int WordWithMergedPair(const LangModule& module, const CharNode* r, char* text, 
     return count;
 }
 
+bool HasCandidate(const LangModule& module, const CharNode* n, const char* codes) {
+    for (int i = 0; i < std::min<int>(n->candidateCount, kCandidateSlots); ++i)
+        if (CodeIn(CodeOf(module, n->classes[i]), codes)) return true;
+    return false;
+}
+
+TrialRecognizer g_trialRecognizer = nullptr;
+
+}  // namespace
+
+TrialRecognizer SetTrialRecognizer(TrialRecognizer recognizer) {
+    const TrialRecognizer previous = g_trialRecognizer;
+    g_trialRecognizer = recognizer;
+    return previous;
+}
+
+bool RecognizeTrial(LineContext& context, const uint8_t* bitmap, const BoxRect& box, CandidateList* out, int W, int H) {
+    if (g_trialRecognizer != nullptr) return g_trialRecognizer(context, bitmap, box, out, W, H);
+    return RecognizeBitmap(context, bitmap, box.left, box.top, box.right, box.bottom, out, W, H);
+}
+
+bool RecogniseUnion(LineContext& context, const BoxRect& a, const BoxRect& b, const uint8_t* A, const uint8_t* B,
+                    const CharNode* prev, const CharNode* next, GlyphUnion* out) {
+    try {
+        out->bits = UniteGlyphBitmaps(&out->box, a, b, A, B);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!RecognizeTrial(context, out->bits.get(), out->box, &out->list, context.glyphWidth, context.glyphHeight))
+        return false;
+    out->flags = ComputePositionClass(*context.module, out->box.left, out->box.top, out->box.right, out->box.bottom,
+                                      prev, next, context.metrics, context.metrics.typicalWidth,
+                                      context.metrics.typicalHeight, context.slant);
+    return true;
+}
+
+void TakeUnion(LayoutTree* tree, CharNode* r, GlyphUnion&& u, bool keepJoined, CharNode* s, CharNode* t) {
+    r->left = u.box.left, r->top = u.box.top, r->right = u.box.right, r->bottom = u.box.bottom;
+    r->joined = keepJoined ? static_cast<uint8_t>(r->joined || s->joined) : 0;
+    r->merged = 1;
+    LayoutTree::ReleaseChar(tree, s);
+    if (t != nullptr) LayoutTree::ReleaseChar(tree, t);
+    SetNodeBitmap(r, std::move(u.bits));
+    r->candidateCount = u.list.count;
+    std::memcpy(r->classes, u.list.classes, sizeof r->classes);
+    std::memcpy(r->distances, u.list.distances, sizeof r->distances);
+    r->status = u.list.status;
+    r->positionFlags = u.flags;
+    r->positionSource = u.flags != 0 ? kMergeSource : 0;
+    r->pixelCount = CountInk(r->bitmap, Width(r), Height(r));
+}
+
 bool MergedWordTest(LineContext& context, const CharNode* r, const CharNode* s, int g, int limit,
                     const CandidateList& list) {
     const LangModule& module = *context.module;
@@ -158,13 +167,46 @@ bool MergedWordTest(LineContext& context, const CharNode* r, const CharNode* s, 
            !markPiece;
 }
 
-bool HasCandidate(const LangModule& module, const CharNode* n, const char* codes) {
-    for (int i = 0; i < std::min<int>(n->candidateCount, kCandidateSlots); ++i)
-        if (CodeIn(CodeOf(module, n->classes[i]), codes)) return true;
-    return false;
+bool WalkPairsInUnknownWords(LineContext& context,
+                             const std::function<PairStep(CharNode* r, CharNode* s, const MergeWord& word)>& visit) {
+    LangModule& module = *context.module;
+    if (module.description.repairClasses == nullptr || context.line == nullptr) return true;
+    MergeWord word;
+    bool reset = true;
+    CharNode* r = context.line->firstChild;
+    while (r != nullptr && r->next != nullptr) {
+        CharNode* s = r->next;
+        if (r->space) {
+            reset = true;
+            r = s;
+            continue;
+        }
+        if (s->space) {
+            reset = true;
+            r = s->next;
+            continue;
+        }
+        if (reset || r == word.after) {
+            CharNode* first = nullptr;
+            word.length = WordFromNode(module, r, &first, &word.after, word.text);
+            word.known =
+                word.length >= 2 && word.length <= 24 && module.CheckWord(context.languageIndex, word.text) == 1;
+            reset = false;
+        }
+        // Pairs are examined inside unknown words only, never across the
+        // border to the next word.
+        if (word.known || s == word.after || r->bitmap == nullptr || s->bitmap == nullptr) {
+            r = s;
+            continue;
+        }
+        switch (visit(r, s, word)) {
+            case PairStep::kFail: return false;
+            case PairStep::kAdvance: r = r->next; break;
+            case PairStep::kStay: break;
+        }
+    }
+    return true;
 }
-
-}  // namespace
 
 int16_t InkGapBetween(const CharNode* r, const CharNode* s, int T, int16_t* sameRow) {
     const int none = 2 * T;
@@ -221,36 +263,10 @@ bool LangModule::MergeBrokenGlyphsPass(LineContext& context) {
     // The line's top row; at least 1 so that "no gap measured" (2T) is never a
     // real gap of 0 on a one-row line.
     const int T = std::max<int>(context.line->top, 1);
-    char word[kMaxWordText + 1] = {};
-    bool reset = true, known = false;
-    int L = 0;
-    CharNode* wordAfter = nullptr;
-    CharNode* r = context.line->firstChild;
-    while (r != nullptr && r->next != nullptr) {
-        CharNode* s = r->next;
-        if (r->space) {
-            reset = true;
-            r = s;
-            continue;
-        }
-        if (s->space) {
-            reset = true;
-            r = s->next;
-            continue;
-        }
-        if (reset || r == wordAfter) {
-            CharNode* first = nullptr;
-            L = WordFromNode(module, r, &first, &wordAfter, word);
-            known = L >= 2 && L <= 24 && CheckWord(context.languageIndex, word) == 1;
-            reset = false;
-        }
-        // Pairs are examined inside unknown words only, never across the
-        // border to the next word.
-        if (known || s == wordAfter || r->bitmap == nullptr || s->bitmap == nullptr) {
-            r = s;
-            continue;
-        }
-        const bool fewDigits = CountDigits(word) <= 1;
+    return WalkPairsInUnknownWords(context, [&](CharNode* r, CharNode* s, const MergeWord& word) {
+        const int L = word.length;
+        const CharNode* wordAfter = word.after;
+        const bool fewDigits = CountDigits(word.text) <= 1;
         const bool wordTrial = L >= 3 && L <= 24 && fewDigits;
         const uint16_t a = Letter(module, r), b = Letter(module, s);
         const int m = s->left - r->right - 1;
@@ -319,24 +335,25 @@ bool LangModule::MergeBrokenGlyphsPass(LineContext& context) {
         // 4. Neither forced nor plausible: a word trial only.
         if (U == 0 && !plausible) {
             if (uw < H && L >= 3 && L <= 24) {
-                Union u;
-                if (!Recognise(context, BoxOf(r), BoxOf(s), r->bitmap, s->bitmap, r->prev, s->next, &u)) return false;
+                GlyphUnion u;
+                if (!RecogniseUnion(context, BoxOf(r), BoxOf(s), r->bitmap, s->bitmap, r->prev, s->next, &u))
+                    return PairStep::kFail;
                 if (fewDigits && MergedWordTest(context, r, s, G0, 2100, u.list)) {
                     TakeUnion(context.tree, r, std::move(u), true, s, nullptr);
                 }
             }
-            r = r->next;
-            continue;
+            return PairStep::kAdvance;
         }
         // 5. Full trial of the pair.
-        Union pair;
-        if (!Recognise(context, BoxOf(r), BoxOf(s), r->bitmap, s->bitmap, r->prev, s->next, &pair)) return false;
+        GlyphUnion pair;
+        if (!RecogniseUnion(context, BoxOf(r), BoxOf(s), r->bitmap, s->bitmap, r->prev, s->next, &pair))
+            return PairStep::kFail;
         int p = F < 1 ? pair.list.distances[0] : UnionScore(module, pair);
         if (wordTrial && MergedWordTest(context, r, s, G0, 2100, pair.list)) p = p * 5 / 6;
         // 6. The triple with s's next node.
         CharNode* t = s->next;
         int q = kNoScore, l = kNoScore, v = kNoScore;
-        Union pairT, triple;
+        GlyphUnion pairT, triple;
         bool tripleMade = false;
         if (t != nullptr && t != wordAfter && !t->space && 10 * std::abs(s->left - t->right) < 17 * H) {
             const int e = t->left - s->right, x = std::abs(s->left - t->right);
@@ -345,11 +362,13 @@ bool LangModule::MergeBrokenGlyphsPass(LineContext& context) {
                                              (e > 4 || (3 * W < 4 * x && 4 * Width(t) >= x))) ||
                                             (3 * x >= 5 * ah && 2 * ah >= H));
             if (!dropped) {
-                if (!Recognise(context, BoxOf(s), BoxOf(t), s->bitmap, t->bitmap, r, t->next, &pairT)) return false;
+                if (!RecogniseUnion(context, BoxOf(s), BoxOf(t), s->bitmap, t->bitmap, r, t->next, &pairT))
+                    return PairStep::kFail;
                 q = UnionScore(module, pairT);
                 if (10 * std::abs(r->left - t->right) < 17 * H) {
-                    if (!Recognise(context, pair.box, BoxOf(t), pair.bits.get(), t->bitmap, r->prev, t->next, &triple))
-                        return false;
+                    if (!RecogniseUnion(context, pair.box, BoxOf(t), pair.bits.get(), t->bitmap, r->prev, t->next,
+                                        &triple))
+                        return PairStep::kFail;
                     l = UnionScore(module, triple);
                     tripleMade = true;
                 }
@@ -420,36 +439,56 @@ bool LangModule::MergeBrokenGlyphsPass(LineContext& context) {
                     keep = true;
                 }
             }
-            if (!keep) {
-                r = s;
-                continue;
-            }
+            if (!keep) return PairStep::kAdvance;
             if (t != nullptr && tripleMade && s->right >= t->right && 10 * l < 12 * p) {
                 TakeUnion(context.tree, r, std::move(triple), false, s, t);
-                r = r->next;
-                continue;
+                return PairStep::kAdvance;
             }
             TakeUnion(context.tree, r, std::move(pair), true, s, nullptr);
-            continue;  // r stays and meets its new neighbour
+            return PairStep::kStay;  // r meets its new neighbour
         }
         // 12. The triple route.
         const uint16_t tc = tripleMade ? CodeOf(module, triple.list.classes[0]) : 0;
         const uint16_t stc = CodeOf(module, pairT.list.classes[0]);
-        const bool rnException = l != kNoScore && tc == 'm' && a == 'r' && stc == 'n' && G0 <= 1;
+        // An "r" close to an "n" may be an "m" broken at its first arch, but
+        // only when the "m" reads better than the "r" and the "n" do: the
+        // same test that refuses a pair "r" "n" read as "m".
+        const bool rnException = l != kNoScore && tc == 'm' && a == 'r' && stc == 'n' && G0 <= 1 && 2 * l <= J + q;
         bool refused = (l >= p || l >= q) && !rnException && (2 * l >= p + v || 2 * l >= J + q);
         if (l > 2299 && !(tc == '@' && l <= 3299)) refused = true;
         const int sum3 = J + K + v;
         if (33 * l >= 10 * sum3 && (3 * l >= sum3 || 15 * H < 10 * BoxWidth(triple.box)) &&
             13 * l >= 10 * std::max({J, K, v}))
             refused = true;
-        if (refused || !tripleMade) {
-            r = s;
-            continue;
-        }
+        if (refused || !tripleMade) return PairStep::kAdvance;
         TakeUnion(context.tree, r, std::move(triple), false, s, t);
-        r = r->next;
-    }
-    return true;
+        return PairStep::kAdvance;
+    });
+}
+
+bool LangModule::MergeByWordList(LineContext& context) {
+    if (description.repairClasses == nullptr || context.line == nullptr) return true;
+    const int H = context.glyphHeight;
+    const int T = std::max<int>(context.line->top, 1);
+    return WalkPairsInUnknownWords(context, [&](CharNode* r, CharNode* s, const MergeWord& word) {
+        const int uw = std::abs(s->right - r->left) + 1;
+        if (uw >= H || word.length < 3 || word.length > 24) return PairStep::kAdvance;
+        GlyphUnion u;
+        if (!RecogniseUnion(context, BoxOf(r), BoxOf(s), r->bitmap, s->bitmap, r->prev, s->next, &u))
+            return PairStep::kFail;
+        int16_t G0 = 0;
+        InkGapBetween(r, s, T, &G0);
+        // The word decides only between readings that fit where the union
+        // sits on the line: two strokes as tall as an "l" are no "n".
+        const uint16_t cls = u.list.classes[0];
+        const bool fits = FitsPosition(PropsOf(*this, cls), CodeOf(*this, cls), u.flags);
+        if (fits && CountDigits(word.text) <= 1 && MergedWordTest(context, r, s, G0, 2600, u.list)) {
+            TakeUnion(context.tree, r, std::move(u), true, s, nullptr);
+            // A union made for the word alone is never trusted more than this.
+            r->distances[0] = std::min<uint16_t>(r->distances[0], 2300);
+        }
+        return PairStep::kAdvance;
+    });
 }
 
 }  // namespace engine::modules

@@ -43,9 +43,7 @@ bool MakePiece(LineContext& context, const CharNode* p, int a, int b, const Char
         return false;
     }
     if (!out->bits) return false;
-    if (!RecognizeBitmap(context, out->bits.get(), out->box.left, out->box.top, out->box.right, out->box.bottom,
-                         &out->list, W, H))
-        return false;
+    if (!RecognizeTrial(context, out->bits.get(), out->box, &out->list, W, H)) return false;
     out->flags = PositionOf(context, out->box, prev, next, false);
     out->score = FittingCandidateDistance(*context.module, out->list.classes, out->list.distances,
                                           std::min<int>(out->list.count, kCandidateSlots), out->flags);
@@ -413,6 +411,65 @@ void LangModule::SplitTouchingGlyphs(LineContext& context, int /*pass*/, bool wi
             }
         }
     }
+}
+
+bool LangModule::SplitUnsureGlyphs(LineContext& context) {
+    if (description.repairClasses == nullptr || context.line == nullptr) return false;
+    const int W = context.glyphWidth, H = context.glyphHeight;
+    constexpr uint16_t kTradeMark = 0x99;
+    bool splitAny = false;
+    char text[kMaxWordText + 1] = {};
+    bool known = false;
+    CharNode* wordStart = context.line->firstChild;
+    for (CharNode* r = context.line->firstChild; r != nullptr; r = r->next) {
+        if (r == wordStart) {
+            CharNode* first = nullptr;
+            NextWord(r, &first, &wordStart, text, context.slant);
+            known = text[0] != 0 && CheckWordSigned(context.languageIndex, text) == 1;
+        }
+        if (r->space || r->bitmap == nullptr) continue;
+        const int count = std::min<int>(r->candidateCount, kCandidateSlots);
+        const int d0 = r->distances[0], d1 = count > 1 ? r->distances[1] : 0;
+        if (d0 <= (r->merged ? 2300 : 1000)) continue;
+        auto gapTo = [](const CharNode* n, int gap) { return n == nullptr || n->space ? 100 : std::max(gap, 0); };
+        const int gl = gapTo(r->prev, r->prev ? r->left - r->prev->right : 0);
+        const int gr = gapTo(r->next, r->next ? r->next->left - r->right : 0);
+        const int t = gl >= 100 && gr >= 100 ? 0 : 3 * std::min(gl, gr);
+        const int category = Category(*this, r);
+        int v = r->positionSource == 1 ? d0 * 12 / 10 : d0;
+        if (known && category != 16) v = v * 5 / 6;
+        const uint16_t code = CodeOf(*this, r->classes[0]);
+        if (code == '"') continue;
+        const int B = code == 'h' ? 1700 : code == kTradeMark ? 1400 : r->keepMark ? 1900 : 1800;
+        const int wr = Width(r);
+        const bool hb = code == 'h' || code == 'b';
+        bool split = false;
+        if ((3 * wr > 5 * H && v > 1600) || 2 * wr > 5 * H) {
+            split = true;
+        } else if (20 * wr < 10 * W || wr < t || (r->positionFlags & (16 | 32 | 64)) || count <= 1 || v < B) {
+            split = false;
+        } else if (code == '&') {
+            split = v > 2500 || (v >= 2101 && count >= 2 && 10 * d1 < 11 * d0);
+        } else if (hb) {
+            split = 10 * d1 < 11 * d0 || (!known && 10 * d1 < 12 * d0 && category != 16);
+        } else if (code == kTradeMark) {
+            split = (r->positionFlags & 2048) == 0;
+        } else {
+            split = true;
+        }
+        if (!split) continue;
+        const int kind = !known && category != 16 && hb ? 1 : code == '&' ? 2 : 3;
+        std::vector<uint16_t> ink;
+        try {
+            ink.assign(static_cast<size_t>(wr), 0);
+        } catch (const std::bad_alloc&) {
+            continue;
+        }
+        ColumnInkCounts(r->bitmap, wr, Height(r), ink.data());
+        if (SplitAtInkValley(context, r, W, H, ink.data(), static_cast<uint16_t>(std::min(v, 65535)), kind))
+            splitAny = true;
+    }
+    return splitAny;
 }
 
 }  // namespace engine::modules

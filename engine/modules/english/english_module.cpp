@@ -112,11 +112,10 @@ int16_t StripHook(modules::LangModule&, int16_t index, const char* word) {
     return index == 1 ? EnglishModule::StripAffixes(index, word) : -1;
 }
 
-// The English line stages beside the shared ones; a null stage is not
-// filled in yet and leaves the line as it is. The word-lattice search is
-// the English module's own.
+// The English line stages beside the shared ones. The word-lattice search
+// is the English module's own.
 const modules::LineHooks kLineHooks = {
-    .mergeStrokePairs = nullptr,
+    .mergeStrokePairs = EnglishModule::MergeStrokePairs,
     .splitAtCaseChange = EnglishModule::SplitAtCaseChange,
     .splitJoinedWords = EnglishModule::SplitJoinedWords,
     .fixBracketsDigitsQuotes = EnglishModule::FixBracketsDigitsQuotes,

@@ -60,6 +60,9 @@ public:
     // the best score of the stems tried (-1 when none was); -1 for words
     // outside 3-29 letters.
     static int16_t StripAffixesCloseness(int16_t languageIndex, const char* word);
+    // Unites strokes inside unknown words into the "n", "m" or "h" they were
+    // broken off; false when a recognition of a union failed.
+    static bool MergeStrokePairs(modules::LineContext& context);
     // Closing passes of a recognised line (candidates hold codes).
     static void SplitAtCaseChange(modules::LineContext& context);
     static void SplitJoinedWords(modules::LineContext& context);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -181,6 +183,31 @@ TEST(GlyphProfiles, CropKeepsTheColumnsAndShrinksToInk) {
     EXPECT_FALSE(CropBitmapColumns(g.bits.data(), BoxRect{10, 12, 12, 10}, 1, 1, &piece));  // no ink
 }
 
+TEST(GlyphProfiles, CropLeavesOutANeighboursStubAtTheCut) {
+    // A stem with its foot and, at the bottom left, the end of the glyph
+    // before it.
+    const Glyph g({".....##...", ".....##...", ".....##...", ".....##...", ".....##...", ".....##...", "..##.##...",
+                   "..##.#####"});
+    const BoxRect box{0, 7, 9, 0};
+    struct Case {
+        const char* name;
+        int a, b, ink;
+    };
+    const std::vector<Case> cases = {
+        {"cut through the stub: left out", 3, 9, 19},
+        {"the node's own edge is no cut: kept", 0, 9, 23},
+        {"cut at both sides: stub left out, foot cut", 3, 8, 18},
+    };
+    for (const Case& c : cases) {
+        BoxRect piece{};
+        auto bits = CropBitmapColumns(g.bits.data(), box, c.a, c.b, &piece);
+        ASSERT_TRUE(bits) << c.name;
+        const int w = piece.right - piece.left + 1, h = piece.top - piece.bottom + 1;
+        EXPECT_EQ(CountInk(bits.get(), w, h), c.ink) << c.name;
+        EXPECT_EQ(h, 8) << c.name;
+    }
+}
+
 TEST(InkGap, MeasuresOneRowNodesAndOverlaps) {
     struct Case {
         const char* name;
@@ -203,13 +230,13 @@ TEST(InkGap, MeasuresOneRowNodesAndOverlaps) {
 }
 
 // Lines in a font the classifier was not trained on, read through the
-// whole pipeline.
+// whole pipeline at 32 px; `damage` may change the rendered line first.
 std::string ReadLine(const std::string& fontName, const std::string& text, int spacing,
-                     void (*damage)(testkit::GreyImage&) = nullptr) {
+                     const std::function<void(testkit::RenderedText&)>& damage = {}) {
     const auto font = testkit::FindFont(fontName);
     if (font.empty()) return "<font missing>";
     testkit::RenderedText r = testkit::RenderText(font, text, {32, 8, 128, spacing});
-    if (damage) damage(r.grey);
+    if (damage) damage(r);
     std::vector<uint8_t> block = testkit::PackedDib(r.grey, 1);
     BITMAPPTR record;
     record.header = reinterpret_cast<tagBITMAPINFOHEADER*>(block.data());
@@ -223,15 +250,75 @@ std::string ReadLine(const std::string& fontName, const std::string& text, int s
     return out;
 }
 
-TEST(GlyphRepairLines, TouchingLettersAreCutApart) {
+// Paper over one column of every "m" and "n": at a quarter of an "m" (its
+// first arch) and at the middle of an "n" (its arch).
+void BreakArches(testkit::RenderedText& r) {
+    for (const testkit::InkBox& b : r.boxes) {
+        if (b.empty() || (b.ch != U'm' && b.ch != U'n')) continue;
+        const int x = b.ch == U'm' ? b.left + b.width() / 4 : b.left + b.width() / 2;
+        for (int y = b.top; y <= b.bottom; ++y) r.grey.pixels[static_cast<size_t>(y) * r.grey.width + x] = 255;
+    }
+}
+
+const char* const kEvaluationFaces[] = {"Carlito-Regular.ttf",    "OpenSans-Regular.ttf", "Lato-Regular.ttf",
+                                        "NotoSans-Regular.ttf",   "Caladea-Regular.ttf",  "LinLibertine_R.otf",
+                                        "GentiumPlus-Regular.ttf"};
+
+enum Faces : unsigned {
+    kCarlito = 1,
+    kOpenSans = 2,
+    kLato = 4,
+    kNotoSans = 8,
+    kCaladea = 16,
+    kLibertine = 32,
+    kGentium = 64,
+    kEveryFace = 127,
+};
+
+// Lines at 32 px: tracked tighter, letters touch; with their arches broken,
+// "m" and "n" fall apart. Each case is read exactly in the faces it names;
+// in every face no "W", "w" or "m" comes out as "VV", "vv" or "rn".
+TEST(GlyphRepairLines, ReadsInEvaluationFaces) {
     ASSERT_TRUE(english::EnglishModule::Open(1));
-    // -2 px tracking: r|n, t|t and l|i touch.
-    const std::string read = ReadLine("Carlito-Regular.ttf", "modern burn little", -2);
+    struct Case {
+        const char* name;
+        const char* text;
+        int spacing;
+        void (*damage)(testkit::RenderedText&);
+        // Faces read exactly. Not yet in the others: in the serif faces a
+        // touching "rn" reads as a clean "m" (and "modem" and "bum" are words
+        // too) and "tl" as "d"; in Lato "ttl" is one glyph narrower than the
+        // touching pass examines; at -2 px the word spaces of Libertine and
+        // Gentium, and the one of Open Sans's "hello world", are not found.
+        unsigned exactIn;
+    };
+    const Case cases[] = {
+        {"touching r|n, t|t, l|i", "modern burn little", -2, nullptr, kCarlito | kOpenSans | kNotoSans},
+        {"touching, arches broken", "modern burn little", -2, BreakArches, kCarlito | kOpenSans | kNotoSans},
+        {"plain", "hello world", 0, nullptr, kEveryFace & ~kOpenSans},
+        {"W, w and m", "We swim with my mom", 0, nullptr, kEveryFace},
+        {"W, w and m", "Wow, we were wrong", 0, nullptr, kEveryFace},
+        {"W, w and m touching", "We swim with my mom", -2, nullptr, kOpenSans | kLato | kNotoSans},
+        {"W, w and m touching", "Wow, we were wrong", -2, nullptr, kOpenSans | kLato | kNotoSans},
+    };
+    for (unsigned f = 0; f < std::size(kEvaluationFaces); ++f) {
+        const char* face = kEvaluationFaces[f];
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(face) + ": " + c.name + " \"" + c.text + "\"");
+            const std::string read = ReadLine(face, c.text, c.spacing, c.damage);
+            ASSERT_NE(read, "<font missing>") << "fonts missing: run scripts/install-deps";
+            if (c.exactIn & (1u << f)) {
+                EXPECT_EQ(read, c.text);
+            }
+            for (const char* split : {"VV", "vv", "Vv", "vV"}) {
+                EXPECT_EQ(read.find(split), std::string::npos) << read;
+            }
+            if (std::string(c.text).find("rn") == std::string::npos) {
+                EXPECT_EQ(read.find("rn"), std::string::npos) << read;
+            }
+        }
+    }
     english::EnglishModule::Close();
-    ASSERT_NE(read, "<font missing>") << "fonts missing: run scripts/install-deps";
-    EXPECT_NE(read.find(" burn "), std::string::npos) << read;
-    for (const char* wrong : {"VV", "vv", "Vv", "vV", "rnodern"})
-        EXPECT_EQ(read.find(wrong), std::string::npos) << read;
 }
 
 }  // namespace

@@ -1,0 +1,81 @@
+// The last merge of the English line: strokes that a thin or faint print
+// broke off an "n", "m" or "h" are united with the rest of their letter.
+#include <algorithm>
+
+#include "modules/common/glyph_repairs.h"
+#include "modules/common/line_stage_support.h"
+#include "modules/english/english_module.h"
+
+namespace engine::english {
+
+using namespace modules;
+using namespace modules::line_support;
+
+namespace {
+
+constexpr uint16_t kXHeight = 2, kAscender = 4;
+
+uint16_t CodeAt(const CharNode* n, int slot) {
+    return ClassCode(EnglishModule::Description(), n->classes[slot]);
+}
+
+// A glyph narrower than `percent` percent of its height.
+bool Narrow(const CharNode* n, int percent) {
+    return 100 * Width(n) < percent * Height(n);
+}
+
+// Whether s may be a stroke of one of `strokes`: its first class is one, or
+// its second class (closer than its first) is one, when `secondNarrow`
+// holds. `withTwo`: a second class "2" counts as well, when `twoNarrow` holds.
+bool MayBeStroke(const CharNode* s, const char* strokes, bool secondNarrow, bool withTwo, bool twoNarrow) {
+    if (CodeIn(CodeAt(s, 0), strokes)) return true;
+    if (s->candidateCount < 2 || s->distances[1] >= s->distances[0]) return false;
+    const uint16_t second = CodeAt(s, 1);
+    if (CodeIn(second, strokes)) return secondNarrow;
+    return withTwo && second == '2' && twoNarrow;
+}
+
+// The letter a pair (r, s) should read as when united; 0 when no rule
+// applies.
+uint16_t ExpectedLetter(const CharNode* r, const CharNode* s) {
+    const uint16_t a = CodeAt(r, 0);
+    const int m = s->left - r->right - 1;
+    const bool close = 5 * m <= Height(r);
+    const bool bothX = (r->positionFlags & kXHeight) && (s->positionFlags & kXHeight);
+    // Two strokes of an "n".
+    if (CodeIn(a, "il1I") && bothX && close && MayBeStroke(s, "il1I", true, true, Narrow(r, 75))) return 'n';
+    // An "n" or "u" and the last stroke of an "m".
+    if ((a == 'n' || a == 'u') && bothX && close && MayBeStroke(s, "l1I", Narrow(s, 85), false, false)) {
+        const CharNode* t = s->next;
+        const bool sIsStroke = CodeIn(CodeAt(s, 0), "l1I");
+        bool givesWay = false;
+        if (a == 'u' && sIsStroke && t != nullptr && t->candidateCount >= 2 && t->distances[1] < t->distances[0] &&
+            t->classes[1] != 0) {
+            const uint16_t second = CodeAt(t, 1);
+            givesWay = CodeIn(second, "il1I") || (second == '2' && Narrow(t, 75));
+        }
+        if (!givesWay) return 'm';
+    }
+    // The stem of an "h" and its arch.
+    if (CodeIn(a, "l1I") && (r->positionFlags & kAscender) && (s->positionFlags & kXHeight) && close &&
+        MayBeStroke(s, "l1I", true, true, Narrow(r, 75)))
+        return 'h';
+    return 0;
+}
+
+}  // namespace
+
+bool EnglishModule::MergeStrokePairs(LineContext& context) {
+    return WalkPairsInUnknownWords(context, [&](CharNode* r, CharNode* s, const MergeWord&) {
+        const uint16_t expected = ExpectedLetter(r, s);
+        if (expected == 0) return PairStep::kAdvance;
+        GlyphUnion u;
+        if (!RecogniseUnion(context, BoxOf(r), BoxOf(s), r->bitmap, s->bitmap, r->prev, s->next, &u))
+            return PairStep::kFail;
+        if (u.list.count == 0 || CodeOf(*context.module, u.list.classes[0]) != expected) return PairStep::kAdvance;
+        TakeUnion(context.tree, r, std::move(u), true, s, nullptr);
+        return PairStep::kStay;
+    });
+}
+
+}  // namespace engine::english

@@ -1,0 +1,453 @@
+// The merge and split passes of a recognised line, node by node: every
+// trial glyph (a union of neighbours or a piece of a node) is read by an
+// injected recogniser, so each case states the candidates the pass decides
+// on.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/resource_path.h"
+#include "base/scoped_injection.h"
+#include "modules/common/glyph_profiles.h"
+#include "modules/common/glyph_repairs.h"
+#include "modules/common/line_recognition.h"
+#include "modules/common/line_stage_support.h"
+#include "modules/english/english_module.h"
+#include "testkit/temp_dir.h"
+#include "word_list_writer.h"
+
+namespace engine::modules {
+namespace {
+
+using english::EnglishModule;
+using Reading = std::vector<std::pair<char, uint16_t>>;
+
+// What the injected recogniser reads for a trial box.
+std::function<Reading(const BoxRect&)> g_read;
+int g_trials = 0;
+
+bool ReadTrial(LineContext&, const uint8_t*, const BoxRect& box, CandidateList* out, int, int) {
+    ++g_trials;
+    const Reading reading = g_read ? g_read(box) : Reading{};
+    if (reading.empty()) return false;  // the glyph cannot be classified
+    *out = CandidateList{};
+    out->count = static_cast<uint16_t>(reading.size());
+    for (size_t i = 0; i < reading.size(); ++i) {
+        out->classes[i] = ClassWithCode(EnglishModule::Description(), static_cast<uint8_t>(reading[i].first));
+        out->distances[i] = reading[i].second;
+    }
+    return true;
+}
+
+void* NoMemory(size_t) {
+    return nullptr;
+}
+
+// Fails the allocation numbered g_failAt (1-based) and every later one.
+int g_allocations = 0, g_failAt = 0;
+void* FailLater(size_t bytes) {
+    return ++g_allocations >= g_failAt ? nullptr : std::malloc(bytes);
+}
+
+// The English module over a small word list, one line of glyph nodes whose
+// trials are read by ReadTrial.
+class RepairPasses : public ::testing::Test {
+protected:
+    testkit::TempDir dir{"repair-passes"};
+    LayoutTree tree;
+    CharNode* line = nullptr;
+    ScopedInjection reader{SetTrialRecognizer, &ReadTrial};
+
+    void SetUp() override {
+        wordlists::WordList8 list;
+        for (const char* w : {"modern", "modernisation", "burn", "hello", "own", "cats", "them", "wax"})
+            list.Add(w, 0x1);
+        dir.write("dict_eng.dat", list.EnglishBytes());
+        OcrSetResourcePath(dir.path().string().c_str());
+        ASSERT_TRUE(EnglishModule::Open(1));
+        ASSERT_TRUE(LayoutTree::Create(&tree, 100, 50));
+        CharNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, {0, 0, 0, 0}, 0);
+        line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, {0, 40, 0, 0}, 0);
+        g_read = nullptr;
+        g_trials = 0;
+    }
+    void TearDown() override {
+        g_read = nullptr;
+        LayoutTree::Destroy(&tree);
+        while (EnglishModule::State().useCount > 0) EnglishModule::Close();
+        OcrSetResourcePath("");
+    }
+
+    static uint16_t ClassOf(char code) {
+        return ClassWithCode(EnglishModule::Description(), static_cast<uint8_t>(code));
+    }
+
+    // A glyph after the last one, `gap` columns apart (negative: the boxes
+    // overlap), solid ink unless `rows` draws it (first string the top row).
+    CharNode* Add(const Reading& reading, int gap, int width = 10, int height = 20, uint16_t flags = 2,
+                  const std::vector<std::string>& rows = {}) {
+        CharNode* last = line->firstChild;
+        while (last && last->next) last = last->next;
+        const int left = last ? last->right + 1 + gap : 0;
+        const BoxRect box{static_cast<int16_t>(left), static_cast<int16_t>(height - 1),
+                          static_cast<int16_t>(left + width - 1), 0};
+        CharNode* n = LayoutTree::InsertChar(&tree, line, last, nullptr, box, 0);
+        if (reading.empty()) {
+            n->space = 1;
+            return n;
+        }
+        auto bits = line_support::NewNodeBitmap(static_cast<size_t>(width) * height, 0);
+        for (size_t y = 0; y < rows.size(); ++y)
+            for (int x = 0; x < width; ++x) bits[(height - 1 - y) * width + x] = rows[y][x] == '#' ? 0 : 255;
+        line_support::SetNodeBitmap(n, std::move(bits));
+        n->pixelCount = CountInk(n->bitmap, width, height);
+        n->candidateCount = static_cast<uint16_t>(reading.size());
+        for (size_t i = 0; i < reading.size(); ++i) {
+            n->classes[i] = ClassOf(reading[i].first);
+            n->distances[i] = reading[i].second;
+        }
+        n->positionFlags = flags;
+        n->positionSource = 255;
+        return n;
+    }
+    // One glyph per letter, each read as that letter at `distance`, `gap`
+    // apart; "_" a space.
+    void AddWord(const std::string& text, uint16_t distance = 1000, int gap = 3) {
+        for (char c : text) c == '_' ? (void)Add({}, gap) : (void)Add({{c, distance}}, gap);
+    }
+    std::string Text() const {
+        std::string s;
+        for (const CharNode* n = line->firstChild; n; n = n->next)
+            s += n->space ? '_' : static_cast<char>(EnglishModule::Description().alphabet[n->classes[0]]);
+        return s;
+    }
+    int Count() const {
+        int n = 0;
+        for (const CharNode* c = line->firstChild; c; c = c->next) ++n;
+        return n;
+    }
+    CharNode* At(int index) const {
+        CharNode* n = line->firstChild;
+        while (index-- > 0 && n) n = n->next;
+        return n;
+    }
+    LineContext Context() {
+        LineContext c;
+        c.module = &EnglishModule::State();
+        c.tree = &tree;
+        c.line = line;
+        c.languageIndex = 1;
+        c.glyphWidth = 10;
+        c.glyphHeight = 20;
+        c.metrics.top = 29;
+        c.metrics.xHeight = 19;
+        c.metrics.baseline = 0;
+        c.metrics.descender = -9;
+        c.metrics.typicalWidth = 10;
+        c.metrics.typicalHeight = 20;
+        return c;
+    }
+};
+
+// Reads `pair` for the union of glyphs a and b (their boxes' outer edges),
+// a poor "x" for any other trial.
+std::function<Reading(const BoxRect&)> UnionOf(const CharNode* a, const CharNode* b, Reading pair) {
+    const int left = a->left, right = b->right;
+    return [=](const BoxRect& box) { return box.left == left && box.right == right ? pair : Reading{{'x', 3000}}; };
+}
+
+TEST_F(RepairPasses, MergeByWordListUnitesWhenTheWordBecomesKnown) {
+    struct Case {
+        const char* name;
+        std::string word;       // glyphs 8 wide
+        int pairAt;             // the pair whose union is read
+        Reading union_;         // what the union reads
+        int gap;                // between the glyphs
+        uint16_t leftDistance;  // of the pair's left glyph
+        std::string after;      // the line afterwards
+    };
+    const std::vector<Case> cases = {
+        {"unknown word becomes known", "rnodern", 0, {{'m', 2500}}, 1, 1000, "modern"},
+        {"known word left alone", "burn", 2, {{'m', 1000}}, 1, 1000, "burn"},
+        {"union not below the limit", "rnodern", 0, {{'m', 2600}}, 1, 1000, "rnodern"},
+        {"a long word has a higher limit", "rnodernisation", 0, {{'m', 2800}}, 1, 1000, "modernisation"},
+        {"a two-letter word is never tried", "rn", 0, {{'m', 1000}}, 1, 1000, "rn"},
+        {"union as wide as the line is high", "rnodern", 0, {{'m', 1000}}, 5, 1000, "rnodern"},
+        {"union read as a letter that does not fit its place", "rnodern", 0, {{'M', 2000}}, 1, 1000, "rnodern"},
+        {"union read as its left piece", "catts", 2, {{'t', 1100}}, 1, 1000, "cats"},
+        {"union read as its clearly better left piece", "catts", 2, {{'t', 1100}}, 1, 800, "catts"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        for (char ch : c.word) Add({{ch, 1000}}, c.gap, 8);
+        CharNode* r = At(c.pairAt);
+        CharNode* s = r->next;
+        r->distances[0] = c.leftDistance;
+        const int unionRight = s->right;
+        g_read = UnionOf(r, s, c.union_);
+        LineContext context = Context();
+        EXPECT_TRUE(EnglishModule::State().MergeByWordList(context));
+        EXPECT_EQ(Text(), c.after);
+        if (c.after.size() < c.word.size()) {
+            EXPECT_LE(r->distances[0], 2300);  // a union is never trusted more than that
+            EXPECT_EQ(r->right, unionRight);
+            EXPECT_TRUE(r->merged);
+        }
+    }
+}
+
+TEST_F(RepairPasses, StrokePairsUniteOnlyIntoTheExpectedLetter) {
+    struct Case {
+        const char* name;
+        Reading left, right;
+        uint16_t leftFlags, rightFlags;
+        Reading union_;
+        std::string after;
+    };
+    const std::vector<Case> cases = {
+        {"two strokes read as n", {{'i', 1500}}, {{'l', 1500}}, 2, 2, {{'n', 1200}}, "nxxd"},
+        {"two strokes read as h where n is expected", {{'i', 1500}}, {{'l', 1500}}, 2, 2, {{'h', 1200}}, "ilxxd"},
+        {"n and a stroke read as m", {{'n', 1500}}, {{'I', 1500}}, 2, 2, {{'m', 1200}}, "mxxd"},
+        {"stroke closer as its second class", {{'n', 1500}}, {{'c', 1900}, {'l', 1500}}, 2, 2, {{'m', 1200}}, "mxxd"},
+        {"tall stem and a stroke read as h", {{'l', 1500}}, {{'l', 1500}}, 4, 2, {{'h', 1200}}, "hxxd"},
+        {"no rule for a round letter", {{'o', 1500}}, {{'l', 1500}}, 2, 2, {{'n', 1200}}, "olxxd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        CharNode* r = Add(c.left, 0, 4, 20, c.leftFlags);
+        CharNode* s = Add(c.right, 2, 4, 20, c.rightFlags);
+        AddWord("xxd");
+        g_read = UnionOf(r, s, c.union_);
+        LineContext context = Context();
+        EXPECT_TRUE(EnglishModule::MergeStrokePairs(context));
+        EXPECT_EQ(Text(), c.after);
+    }
+}
+
+TEST_F(RepairPasses, BrokenGlyphRulesForRAndN) {
+    // "r" and "n" read together as "m" only a little worse than apart: kept
+    // when the boxes touch, refused when a column lies between them.
+    for (int gap : {-1, 1}) {
+        SCOPED_TRACE(gap);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        CharNode* r = Add({{'r', 1000}}, 0, 8);
+        CharNode* n = Add({{'n', 1000}}, gap, 12);
+        g_read = UnionOf(r, n, {{'m', 1100}});
+        LineContext context = Context();
+        EXPECT_TRUE(EnglishModule::State().MergeBrokenGlyphsPass(context));
+        EXPECT_EQ(Text(), gap < 0 ? "m" : "rn");
+    }
+    // A dot above a stem is united even though the union reads worse.
+    while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+    CharNode* stem = Add({{'l', 900}}, 0, 3, 14, 2);
+    CharNode* dot = Add({{'.', 900}}, -3, 3, 3, 256);
+    dot->bottom = 17, dot->top = 19;
+    g_read = UnionOf(stem, dot, {{'i', 2600}});
+    LineContext context = Context();
+    EXPECT_TRUE(EnglishModule::State().MergeBrokenGlyphsPass(context));
+    EXPECT_EQ(Text(), "i");
+    // A line whose words are all known is left alone.
+    while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+    AddWord("burn_them", 1900, -1);
+    g_read = [](const BoxRect&) { return Reading{{'m', 100}}; };
+    g_trials = 0;
+    EXPECT_TRUE(EnglishModule::State().MergeBrokenGlyphsPass(context));
+    EXPECT_EQ(Text(), "burn_them");
+    EXPECT_EQ(g_trials, 0);
+}
+
+// Two 8-column blocks joined by a 4-column bar along their top: ink valleys
+// at columns 8-11.
+const std::vector<std::string> kTwoBlocks = [] {
+    std::vector<std::string> rows(20, "########....########");
+    rows[0] = rows[1] = std::string(20, '#');
+    return rows;
+}();
+
+TEST_F(RepairPasses, UnsureGlyphsSplitAtAnInkValley) {
+    struct Case {
+        const char* name;
+        Reading whole;
+        Reading left, right;  // what every left and right piece reads
+        bool merged;
+        std::string before, after;  // glyphs around the node; "#" the node
+        bool split;
+        std::string read;
+    };
+    const std::vector<Case> cases = {
+        {"pieces clearly better",
+         {{'d', 2400}, {'a', 2500}},
+         {{'o', 900}},
+         {{'d', 900}},
+         false,
+         "m#ern",
+         "",
+         true,
+         "modern"},
+        {"pieces no better than the whole",
+         {{'d', 2400}, {'a', 2500}},
+         {{'o', 2200}},
+         {{'d', 2200}},
+         false,
+         "m#ern",
+         "",
+         false,
+         "mdern"},
+        {"merged glyph not unsure enough",
+         {{'d', 2200}, {'a', 2500}},
+         {{'o', 900}},
+         {{'d', 900}},
+         true,
+         "m#ern",
+         "",
+         false,
+         "mdern"},
+        {"w never becomes v v", {{'w', 2400}, {'a', 2500}}, {{'v', 900}}, {{'v', 900}}, false, "#ax", "", false, "wax"},
+        {"m never becomes r n",
+         {{'m', 2400}, {'a', 2500}},
+         {{'r', 900}},
+         {{'n', 900}},
+         false,
+         "the#",
+         "",
+         false,
+         "them"},
+        {"the known word lowers both piece scores",
+         {{'d', 2400}, {'a', 2500}},
+         {{'o', 2200}},
+         {{'w', 2200}},
+         false,
+         "#n",
+         "",
+         true,
+         "own"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        CharNode* node = nullptr;
+        for (char ch : c.before) {
+            if (ch == '#') {
+                node = Add(c.whole, 3, 20, 20, 2, kTwoBlocks);
+                node->merged = c.merged;
+            } else {
+                AddWord(std::string(1, ch), 900);
+            }
+        }
+        const int nodeLeft = node->left;
+        g_read = [&](const BoxRect& box) { return box.left == nodeLeft ? c.left : c.right; };
+        LineContext context = Context();
+        context.glyphWidth = 20;
+        EXPECT_EQ(EnglishModule::State().SplitUnsureGlyphs(context), c.split);
+        EXPECT_EQ(Text(), c.read);
+        if (c.split) {
+            EXPECT_EQ(node->prev->left, nodeLeft);
+            EXPECT_EQ(node->prev->right, node->left);  // the pieces share their cut column
+            EXPECT_EQ(node->prev->pixelCount + node->pixelCount, 160 + 160 + 8 + (node->left - nodeLeft - 8 + 1) * 2);
+        }
+    }
+}
+
+TEST_F(RepairPasses, FailedTrialsEndThePassAndLeaveTheLineWhole) {
+    auto setUp = [&] {
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        Add({{'r', 1700}}, 0, 8);
+        Add({{'n', 1700}}, -1, 12);
+        AddWord("odern", 1000);
+        Add({{'d', 2400}, {'a', 2500}}, 3, 20, 20, 2, kTwoBlocks);
+        AddWord("d");
+        Add({{'i', 1500}}, 3, 4);
+        Add({{'l', 1500}}, 2, 4);
+        AddWord("xd");
+    };
+    const std::string untouched = "rnodernddilxd";
+    struct Pass {
+        const char* name;
+        std::function<bool(LineContext&)> run;
+        bool result;  // of a pass whose trials all fail
+    };
+    const std::vector<Pass> passes = {
+        {"merge broken glyphs", [](LineContext& c) { return EnglishModule::State().MergeBrokenGlyphsPass(c); }, false},
+        {"merge by word list", [](LineContext& c) { return EnglishModule::State().MergeByWordList(c); }, false},
+        {"stroke pairs", [](LineContext& c) { return EnglishModule::MergeStrokePairs(c); }, false},
+        {"split unsure glyphs", [](LineContext& c) { return EnglishModule::State().SplitUnsureGlyphs(c); }, false},
+    };
+    g_read = [](const BoxRect& box) {
+        return box.left == 0 && box.right > 12 ? Reading{{'m', 900}} : Reading{{'o', 900}};
+    };
+    for (const Pass& pass : passes) {
+        SCOPED_TRACE(pass.name);
+        {  // No memory for any trial bitmap.
+            ScopedInjection noMemory(SetTrialBitmapAllocator, &NoMemory);
+            setUp();
+            LineContext context = Context();
+            EXPECT_EQ(pass.run(context), pass.result);
+            EXPECT_EQ(Text(), untouched);
+        }
+        {  // A recogniser that cannot classify anything.
+            auto read = std::exchange(g_read, nullptr);
+            setUp();
+            LineContext context = Context();
+            EXPECT_EQ(pass.run(context), pass.result);
+            EXPECT_EQ(Text(), untouched);
+            g_read = read;
+        }
+        // Memory running out at every later trial: whatever was made stays
+        // consistent (the sanitizer build checks for leaks and stray reads).
+        for (g_failAt = 2; g_failAt < 40; ++g_failAt) {
+            g_allocations = 0;
+            ScopedInjection lateShortage(SetTrialBitmapAllocator, &FailLater);
+            setUp();
+            LineContext context = Context();
+            pass.run(context);
+            for (const CharNode* n = line->firstChild; n; n = n->next) {
+                ASSERT_NE(n->bitmap, nullptr);
+                ASSERT_EQ(n->pixelCount, CountInk(n->bitmap, n->right - n->left + 1, n->top - n->bottom + 1));
+            }
+        }
+    }
+}
+
+TEST_F(RepairPasses, OneRowLinesAndOnePixelGlyphsAreSafe) {
+    ScopedInjection engineReader(SetTrialRecognizer, nullptr);
+    struct Case {
+        const char* name;
+        int width, height, gap;
+    };
+    const std::vector<Case> cases = {
+        {"one-row glyphs", 6, 1, 0},
+        {"one-pixel glyphs", 1, 1, 0},
+        {"one-pixel glyphs touching", 1, 1, -1},
+        {"one-column glyphs", 1, 20, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        line->top = static_cast<int16_t>(c.height - 1);
+        for (int i = 0; i < 6; ++i) Add({{'l', 2600}, {'i', 2700}}, c.gap, c.width, c.height, 2);
+        LineContext context = Context();
+        ASSERT_TRUE(EnglishModule::CreateClassifiers(&context));
+        context.glyphHeight = c.height;
+        context.glyphWidth = c.width;
+        EnglishModule::State().SplitTouchingGlyphs(context, 0, false);
+        EnglishModule::State().MergeBrokenGlyphsPass(context);
+        EnglishModule::State().MergeByWordList(context);
+        EnglishModule::State().SplitUnsureGlyphs(context);
+        EnglishModule::MergeStrokePairs(context);
+        for (const CharNode* n = line->firstChild; n; n = n->next) {
+            ASSERT_NE(n->bitmap, nullptr);
+            EXPECT_GE(n->top, n->bottom);
+            EXPECT_GE(n->right, n->left);
+        }
+        EnglishModule::DestroyClassifiers(&context);
+    }
+}
+
+}  // namespace
+}  // namespace engine::modules
