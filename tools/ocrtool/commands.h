@@ -19,6 +19,7 @@ struct Command {
 
 int RunBarcode(const Arguments& arguments);
 int RunLine(const Arguments& arguments);
+int RunPhrase(const Arguments& arguments);
 int RunVersion(const Arguments& arguments);
 int RunLanguages(const Arguments& arguments);
 

@@ -10,6 +10,8 @@ namespace {
 const ocrtool::Command kCommands[] = {
     {"barcode", "barcode IMAGE.bmp [--mode MASK]   read a one-dimensional barcode", ocrtool::RunBarcode},
     {"line", "line IMAGE --lang CODE [--resources DIR]   print the text of the image's lines", ocrtool::RunLine},
+    {"phrase", "phrase IMAGE --lang CODE [--resources DIR]   print the text of a strip's central line",
+     ocrtool::RunPhrase},
     {"version", "version                           print the engine's version", ocrtool::RunVersion},
     {"languages", "languages                         list the recognition languages and their mode masks",
      ocrtool::RunLanguages},
