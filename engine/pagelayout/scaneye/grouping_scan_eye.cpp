@@ -46,8 +46,7 @@ bool CGroupingScanEye::Group(CCNodeTree* tree) {
         if (empty()) return false;
     }
     if (arabic) {
-        while (MergeLinePass(tree) == 1) {
-        }
+        RepeatMergePass([&] { return MergeLinePass(tree); });
         while (AttachArabicMarks(tree)) {
         }
         MergeColumnRuns(tree);

@@ -28,6 +28,22 @@ constexpr int32_t kLineMarkNoPair = 9999;
 // Every group carries this mark once overlapping components are merged.
 constexpr int32_t kGroupMarkMerged = 1002;
 
+// The line merge passes are repeated while they report a change. Every merge
+// removes a line, but a transfer of single characters can report a change
+// without removing one, so the repetition is bounded.
+constexpr int kMergePassLimit = 64;
+// Runs pass() until it reports no change (a result other than 1), at most
+// kMergePassLimit times; returns the number of runs.
+template <class Pass>
+int RepeatMergePass(Pass pass) {
+    int runs = 0;
+    while (runs < kMergePassLimit) {
+        ++runs;
+        if (pass() != 1) break;
+    }
+    return runs;
+}
+
 inline int32_t BoxW(const LayoutNode* n) {
     return NodeBoxWidth(n->box);
 }

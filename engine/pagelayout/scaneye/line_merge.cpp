@@ -12,9 +12,6 @@ namespace engine {
 
 namespace {
 
-// A pass that keeps reporting a change while removing no line ends here.
-constexpr int kMergePassLimit = 64;
-
 int32_t RowOverlap(const LayoutNode* a, const LayoutNode* b) {
     return std::min(a->box.top, b->box.top) - std::max(a->box.bottom, b->box.bottom);
 }
@@ -38,8 +35,7 @@ int CGroupingScanEye::FormAndMergeLines(CCNodeTree* tree, CHDBitmap*) {
     if (languageWord != kScanEyeArabic) {
         // Every merge removes a line, but a Thai transfer can report a
         // change without removing one: the repetition is bounded.
-        for (int pass = 0; pass < kMergePassLimit && MergeLinePass(tree) == 1; ++pass) {
-        }
+        RepeatMergePass([&] { return MergeLinePass(tree); });
     }
     return 1;
 }
