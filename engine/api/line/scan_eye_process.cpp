@@ -7,6 +7,7 @@
 #include "api/line/scan_line.h"
 #include "barcode/barcode_reader.h"
 #include "base/cc_node_tree.h"
+#include "base/data_file.h"
 #include "base/hd_bitmap.h"
 #include "base/image/packed_dib.h"
 #include "base/image/scan_eye_image.h"
@@ -70,7 +71,7 @@ int32_t CScanEyeProcess::Run(BITMAPPTR image, OcrParams* runParams, bool rightHa
     if (CCNodeTree::IsEmpty(tree) != 0) return kSdkNothingLeft;
     if (PrepGroupComponents(tree, params, params->modeWord, flowCode, &image) == 0) return kSdkGroupingFailed;
     auto f = static_cast<uint8_t>(flowCode & 0xFF);
-    result->list = static_cast<uint16_t*>(std::calloc(kScanResultUnits, sizeof(uint16_t)));
+    result->list = static_cast<uint16_t*>(ZeroAlloc(0, kScanResultUnits * sizeof(uint16_t)));
     if (result->list == nullptr) return kSdkNoBuffer;
     if (RecogCCTreeLines(&image, tree, *params, &f, 0, result->list, kScanResultUnits) < 0) return kSdkLineFailed;
     result->flow = (f == 0 || f == 2) ? 16 : 32;
@@ -130,7 +131,7 @@ int32_t RegroupBoxList(PackedDib* image, OcrParams* params, int32_t rightHand, c
         if (!scanEye->Regroup(tree)) return kSdkNoTree;
     }
     MergeRepeatedSpaces(tree);
-    scan->list = static_cast<uint16_t*>(std::calloc(kScanResultUnits, sizeof(uint16_t)));
+    scan->list = static_cast<uint16_t*>(ZeroAlloc(0, kScanResultUnits * sizeof(uint16_t)));
     if (scan->list == nullptr) return kSdkNoBuffer;
     int32_t used = 0;
     if (LayoutNode* first = FirstLineOf(tree)) {
