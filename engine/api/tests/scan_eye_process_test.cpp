@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "base/image/packed_dib.h"
 #include "base/scoped_injection.h"
 #include "layout/box_list_lines.h"
+#include "testkit/bmp_writer.h"
 #include "testkit/packed_dib.h"
 #include "testkit/strip_render.h"
 #include "testkit/temp_dir.h"
@@ -87,6 +89,18 @@ TEST_F(ScanEyeProcess, ReadsTheCentralLineOfAStrip) {
             EXPECT_LE(b[3], strip.central.bottom + 1) << r.text[i];
         }
     }
+}
+
+TEST_F(ScanEyeProcess, OcrtoolPhrasePrintsTheCentralLine) {
+    testkit::WriteBmp(dir.path() / "strip.bmp", strip.grey);
+    const std::filesystem::path out = dir.path() / "out.txt";
+    const std::string command = std::string(OCRTOOL_PATH) + " phrase '" + (dir.path() / "strip.bmp").string() +
+                                "' --lang 5 --resources '" + dir.path().string() + "' > '" + out.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(out);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, kText);
 }
 
 TEST_F(ScanEyeProcess, SpecksOnlyLeaveNothing) {
