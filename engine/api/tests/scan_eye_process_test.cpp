@@ -185,6 +185,20 @@ TEST_F(ScanEyeProcess, AGroupingThatLeavesNothingFails) {
     EXPECT_EQ(ReadStrip(strip.grey, 1).status, engine::kSdkGroupingFailed);
 }
 
+TEST(ScanEyeFlow, FlowCodeOfHandAndFlowByte) {
+    struct Case {
+        bool rightHand;
+        uint8_t flow;
+        int32_t code;
+    };
+    const Case cases[] = {{true, 16, 18}, {false, 32, 33}, {true, 0, 19}, {false, 0, 35}, {false, 16, 34}};
+    for (const Case& c : cases) {
+        engine::OcrParams params;
+        params.flow = c.flow;
+        EXPECT_EQ(engine::ScanEyeFlowCode(c.rightHand, params), c.code) << c.rightHand << " " << int{c.flow};
+    }
+}
+
 // ---- Line rectangles.
 
 constexpr int kWidth = 300, kHeight = 60;

@@ -36,7 +36,7 @@ void RepairColumns(BITMAPPTR* image) {
         const uint8_t* row = image->bits + stride * static_cast<uint64_t>(y);
         for (int32_t c = 1; c <= width - 2; ++c) {
             const bool p = Pixel(row, c);
-            if (p != Pixel(row, c - 1) || p != Pixel(row, c + 1)) ++counts[c];
+            if (p != Pixel(row, c - 1) && p != Pixel(row, c + 1)) ++counts[c];
         }
     }
     for (int32_t c = 1; c <= width - 2; ++c) {

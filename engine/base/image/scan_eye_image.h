@@ -10,7 +10,7 @@ namespace engine {
 // Palette entry 0 black, entry 1 white (fourth bytes kept), and every byte
 // of every row inverted, padding included, so the picture looks the same.
 void ForceBlackWhite(BITMAPPTR* image);
-// A column (not the first or last) whose pixel differs from a neighbour's in
+// A column (not the first or last) whose pixel differs from both neighbours in
 // every row is inverted back, except in the first and last row. Nothing is
 // done when the count array cannot be had.
 void RepairColumns(BITMAPPTR* image);
