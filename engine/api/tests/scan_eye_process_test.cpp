@@ -323,6 +323,24 @@ TEST(LineRects, BoundsAndFailures) {
     EXPECT_EQ(Extract(list, 1).first, 0);
     EXPECT_EQ(Extract(list, 11).units.size(), 5u);
 
+    // Failed allocations: the tree (0xE100), the scan buffer or the image
+    // copy (0xE002), or the conversion's own failure word.
+    std::set<int32_t> seen;
+    {
+        engine::ScopedInjection hook(engine::SetZeroAllocFailureHook, FailNth);
+        for (g_failAt = 1; g_failAt < 50; ++g_failAt) {
+            g_calls = 0;
+            const Rects r = Extract(list);
+            if (g_calls < g_failAt) break;
+            seen.insert(r.status);
+            if (r.status != 0) {
+                EXPECT_TRUE(r.units.empty()) << std::hex << r.status;
+            }
+        }
+    }
+    EXPECT_EQ(seen.count(engine::kSdkNothingLeft), 1u);
+    EXPECT_EQ(seen.count(engine::kSdkNoBuffer), 1u);
+
     // No pixels: the image copy fails.
     EXPECT_EQ(engine::OcrExtractLineRects(kWidth, kHeight, 24, nullptr, kEnglish, engine::kFlowOrientHorizontal, 1,
                                           list.data(), nullptr, 0),

@@ -117,6 +117,54 @@ TEST(GroupingStrips, KeepsTheCentralLineWithItsMarks) {
     }
 }
 
+TEST(GroupingStrips, EveryLanguageVariantOnTheSameStrips) {
+    // The script variants (Japanese, Korean, Thai, Arabic) run their own
+    // stages on Latin and random strips: each pass ends with a tree whose
+    // boxes and links hold together.
+    const auto font = testkit::FindFont("DejaVuSans.ttf");
+    ASSERT_FALSE(font.empty());
+    std::vector<testkit::GreyImage> images;
+    images.push_back(testkit::RenderStrip(font, "Quick brown foxes jump").grey);
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        testkit::StripOptions options;
+        options.pixelSize = 20 + 6 * static_cast<int>(seed);
+        options.specks = 40;
+        options.seed = seed;
+        options.fill = 0.4 + 0.05 * seed;
+        images.push_back(testkit::RenderStrip(font, "a;b, c: 1.2 -- 'q' i j !", options).grey);
+    }
+    for (uint16_t modeWord : {0x0300, 0x0400, 0x0500, 0x0600, 0x1D00, 0x2100}) {
+        for (const testkit::GreyImage& image : images) {
+            SCOPED_TRACE(testing::Message() << std::hex << modeWord << " " << std::dec << image.width);
+            StripTree st(image, modeWord);
+            CGroupingScanEye grouping(st.bitmap.get());
+            grouping.paramsModeWord = &modeWord;
+            grouping.languageWord = modeWord;
+            grouping.modeValue = 16 + 3;
+            const bool kept = grouping.Group(&st.tree);
+            EXPECT_EQ(kept, CCNodeTree::IsEmpty(&st.tree) == 0);
+            int chars = 0;
+            for (const LayoutNode* g = st.tree.firstGroup; g != nullptr; g = g->next) {
+                for (const LayoutNode* l = g->child; l != nullptr; l = l->next) {
+                    EXPECT_EQ(l->parent, g);
+                    for (const LayoutNode* c = l->child; c != nullptr; c = c->next) {
+                        EXPECT_EQ(c->parent, l);
+                        EXPECT_LE(c->box.left, c->box.right);
+                        EXPECT_LE(c->box.bottom, c->box.top);
+                        ++chars;
+                    }
+                }
+            }
+            EXPECT_EQ(chars, st.tree.charCount);
+            // Regrouping what is left changes nothing essential either.
+            if (kept) {
+                grouping.Regroup(&st.tree);
+                EXPECT_LE(LiveLines(st.tree), 1);
+            }
+        }
+    }
+}
+
 TEST(GroupingStrips, AnAllNoiseTreeGivesFalse) {
     const testkit::GreyImage specks = testkit::SpeckStrip(300, 80, 20, 7);
     StripTree st(specks, 0x0600);
