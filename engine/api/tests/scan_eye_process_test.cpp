@@ -275,6 +275,9 @@ TEST(LineRects, ParserCases) {
     unended.push_back(kEnd);
     std::vector<uint16_t> beyond = LineOf("ab", 20, 20);
     beyond[4 + 5 + 3] = 200;  // below the image: clamped to its last row
+    std::vector<uint16_t> zeros = LineOf("abcd", 20, 20);
+    zeros.insert(zeros.end(), {0, 0, 0, 0, 'z'});
+    const std::vector<uint16_t> flat = {20, 0, 200, 0, 20, 0, 40, 0, 'f', 50, 0, 70, 0, 'l', 80, 0, 100, 0, 'a'};
 
     struct Case {
         const char* what;
@@ -291,6 +294,8 @@ TEST(LineRects, ParserCases) {
         {"duplicate line", Join({LineOf("abcd", 20, 20), LineOf("bc", 40, 20)}), 0, "abcd"},
         {"no list terminator after the last character", unended, 0, "abcd"},
         {"clamped row", Join({beyond}), 0, "ab"},
+        {"all-zero characters dropped", Join({zeros}), 0, "abcd"},
+        {"a line of flat boxes on the first row dropped", Join({flat, LineOf("wxyz", 20, 30)}), 0, "wxyz"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -305,6 +310,25 @@ TEST(LineRects, ParserCases) {
         if (std::string(c.what) == "clamped row" && r.units.size() >= 10) {
             EXPECT_EQ(r.units[9], kHeight - 1);
         }
+    }
+}
+
+TEST(LineRects, EdgeLinesGoAtNineTenths) {
+    for (int flat : {9, 8}) {
+        SCOPED_TRACE(flat);
+        std::vector<uint16_t> list = {0, 0, 250, 30};
+        for (int i = 0; i < 10; ++i) {
+            const auto x = static_cast<uint16_t>(10 + 24 * i);
+            const uint16_t top = i < flat ? 0 : 10, bottom = i < flat ? 0 : 30;
+            list.insert(list.end(), {x, top, static_cast<uint16_t>(x + 20), bottom, 'e'});
+        }
+        list.insert(list.end(), {kLine, kEnd});
+        engine::CCNodeTree tree{};
+        ASSERT_EQ(engine::CCNodeTree::Init(&tree, 1000, 500), 1);
+        ASSERT_EQ(engine::ParseBoxList(&tree, list.data(), kWidth, kHeight), engine::BoxListParse::Ok);
+        engine::DropEdgeLines(&tree, kHeight);
+        EXPECT_EQ(tree.firstGroup->child == nullptr, flat == 9);
+        engine::CCNodeTree::Free(&tree);
     }
 }
 

@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
+#include "base/bitmap_record.h"
 #include "base/cc_node_tree.h"
 #include "base/data_file.h"
+#include "base/hd_bitmap.h"
 #include "base/scoped_injection.h"
 #include "pagelayout/scaneye/grouping_scan_eye.h"
 
@@ -469,6 +473,105 @@ TEST(ScanEyeChaining, SplitStopsWhenNoNodeIsLeft) {
     const int before = Count(line);
     EXPECT_FALSE(engine::SplitLineByChainLabel(&t.tree, line));
     EXPECT_EQ(Count(line), before) << "nothing was moved or lost";
+}
+
+// ---- Wide characters.
+
+// A one-bit image, white, with ink drawn in stored rows (node rows).
+struct Page {
+    Page(int width, int height) : stride(engine::BitmapStride(width, 1)), block(48 + stride * height, 0xFF) {
+        engine::BITMAPPTR record = engine::BitmapRecordInBlock(block.data(), 2);
+        std::fill(block.begin(), block.begin() + 48, 0);
+        record.header->biSize = 40;
+        record.header->biWidth = width;
+        record.header->biHeight = height;
+        record.header->biBitCount = 1;
+        record.palette[1] = {255, 255, 255, 0};
+        bitmap = std::make_unique<engine::CHDBitmap>(record);
+    }
+    void Fill(int x0, int y0, int x1, int y1) {
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) block[48 + y * stride + x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
+        }
+    }
+    uint64_t stride;
+    std::vector<uint8_t> block;
+    std::unique_ptr<engine::CHDBitmap> bitmap;
+};
+
+TEST(ScanEyeWideChars, TouchingCharactersAreCutAtTheThinnestColumn) {
+    struct Case {
+        int neighbourGap;  // on both sides
+        int pieces;
+    };
+    for (const Case& c : {Case{0, 2}, Case{12, 1}}) {
+        SCOPED_TRACE(c.neighbourGap);
+        Page page(120, 40);
+        // Two blocks 20 wide joined by a bridge two rows thick (columns 30-33).
+        page.Fill(20, 5, 39, 34);
+        page.Fill(44, 5, 63, 34);
+        page.Fill(40, 19, 43, 20);
+        const int leftNeighbour = 20 - c.neighbourGap - 16, rightNeighbour = 63 + c.neighbourGap + 1;
+        page.Fill(leftNeighbour, 5, leftNeighbour + 15, 34);
+        page.Fill(rightNeighbour, 5, rightNeighbour + 15, 34);
+        Tree t;
+        LayoutNode* line = t.Line({Box(leftNeighbour, 5, leftNeighbour + 15, 34), Box(20, 5, 63, 34),
+                                   Box(rightNeighbour, 5, rightNeighbour + 15, 34)});
+        Grouping g(0x0600, 120, 40);
+        EXPECT_TRUE(engine::SplitWideChars(g, &t.tree, page.bitmap.get()));
+        ASSERT_EQ(Count(line), 2 + c.pieces);
+        if (c.pieces == 2) {
+            const LayoutNode* left = line->child->next;
+            const LayoutNode* right = left->next;
+            EXPECT_EQ(left->box.left, 20);
+            EXPECT_EQ(left->box.right, 40);  // the first bridge column, least ink
+            EXPECT_EQ(right->box.left, 40);
+            EXPECT_EQ(right->box.right, 63);
+            EXPECT_EQ(right->box.top, 34);
+        }
+    }
+}
+
+TEST(ScanEyeWideChars, InkProfilesAndShrinking) {
+    Page page(40, 20);
+    page.Fill(5, 2, 5, 9);  // a column of 8
+    page.Fill(7, 4, 7, 4);  // one pixel
+    uint16_t ink[5] = {}, extent[5] = {};
+    const BoxRect box = Box(5, 0, 9, 19);
+    engine::ColumnInkCounts(page.block.data() + 48, 40, box, ink);
+    engine::ColumnInkExtents(page.block.data() + 48, 40, box, extent);
+    EXPECT_EQ(std::vector<uint16_t>(ink, ink + 5), (std::vector<uint16_t>{8, 0, 1, 0, 0}));
+    EXPECT_EQ(std::vector<uint16_t>(extent, extent + 5), (std::vector<uint16_t>{8, 8, 1, 1, 1}));
+    BoxRect shrunk = box;
+    engine::ShrinkBoxToInk(page.block.data() + 48, 40, 20, &shrunk);
+    EXPECT_EQ(shrunk.left, 5);
+    EXPECT_EQ(shrunk.right, 7);
+    EXPECT_EQ(shrunk.bottom, 2);
+    EXPECT_EQ(shrunk.top, 9);
+    // No ink at all: one column and one row.
+    BoxRect blank = Box(20, 5, 30, 15);
+    engine::ShrinkBoxToInk(page.block.data() + 48, 40, 20, &blank);
+    EXPECT_EQ(blank.left, blank.right);
+    EXPECT_EQ(blank.bottom, blank.top);
+}
+
+TEST(ScanEyeWideChars, LineDropsTowardsItsEnd) {
+    Grouping g;
+    engine::LineSideStats s{};
+    s.height = 30;
+    s.charCount = 9;
+    // Nine characters: the first compared with the last.
+    std::vector<BoxRect> chars;
+    for (int i = 0; i < 9; ++i) chars.push_back(Box(i * 30, 80 - i * 5, i * 30 + 20, 109 - i * 5));
+    Tree t;
+    LayoutNode* line = t.Line(chars);
+    int32_t out = 0;
+    EXPECT_TRUE(engine::LineDropsAtEnd(g, line, line, s, &out));
+    EXPECT_EQ(out, (40 + 69) / 2);
+    s.height = 90;  // a drop of 40 is less than half of 90
+    EXPECT_FALSE(engine::LineDropsAtEnd(g, line, line, s, &out));
+    s.height = 20;  // lines of small characters are not judged
+    EXPECT_FALSE(engine::LineDropsAtEnd(g, line, line, s, &out));
 }
 
 // ---- Line ends.
