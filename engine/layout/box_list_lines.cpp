@@ -1,6 +1,7 @@
 #include "layout/box_list_lines.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/node_ops.h"
 
@@ -10,7 +11,11 @@ namespace {
 BoxRect ReadBox(const uint16_t* p, int32_t width, int32_t height) {
     auto x = [width](uint16_t v) { return static_cast<int16_t>(std::min<int32_t>(v, width - 1)); };
     auto y = [height](uint16_t v) { return static_cast<int16_t>(std::max<int32_t>(height - 1 - v, 0)); };
-    return BoxRect{x(p[0]), y(p[1]), x(p[2]), y(p[3])};
+    BoxRect box{x(p[0]), y(p[1]), x(p[2]), y(p[3])};
+    // Edges given the wrong way round are put in order.
+    if (box.left > box.right) std::swap(box.left, box.right);
+    if (box.top < box.bottom) std::swap(box.top, box.bottom);
+    return box;
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ enum class BoxListParse {
 
 // Builds one group of lines and characters under an empty tree. Boxes are
 // clipped to the image (width x height) and turned to the node convention
-// (y' = height - 1 - y, at least 0); a tab code is kept as a space; each
+// (y' = height - 1 - y, at least 0), edges given the wrong way round put in
+// order; a tab code is kept as a space; each
 // character has one candidate, its code.
 BoxListParse ParseBoxList(CCNodeTree* tree, const uint16_t* list, int32_t width, int32_t height);
 

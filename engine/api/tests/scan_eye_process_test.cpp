@@ -275,6 +275,9 @@ TEST(LineRects, ParserCases) {
     unended.push_back(kEnd);
     std::vector<uint16_t> beyond = LineOf("ab", 20, 20);
     beyond[4 + 5 + 3] = 200;  // below the image: clamped to its last row
+    std::vector<uint16_t> swapped = LineOf("abcd", 20, 20);
+    std::swap(swapped[4 + 5], swapped[4 + 5 + 2]);      // b: left and right
+    std::swap(swapped[4 + 5 + 1], swapped[4 + 5 + 3]);  // b: top and bottom
     std::vector<uint16_t> zeros = LineOf("abcd", 20, 20);
     zeros.insert(zeros.end(), {0, 0, 0, 0, 'z'});
     const std::vector<uint16_t> flat = {20, 0, 200, 0, 20, 0, 40, 0, 'f', 50, 0, 70, 0, 'l', 80, 0, 100, 0, 'a'};
@@ -295,6 +298,7 @@ TEST(LineRects, ParserCases) {
         {"no list terminator after the last character", unended, 0, "abcd"},
         {"clamped row", Join({beyond}), 0, "ab"},
         {"all-zero characters dropped", Join({zeros}), 0, "abcd"},
+        {"edges given the wrong way round", Join({swapped}), 0, "abcd"},
         {"a line of flat boxes on the first row dropped", Join({flat, LineOf("wxyz", 20, 30)}), 0, "wxyz"},
     };
     for (const Case& c : cases) {
