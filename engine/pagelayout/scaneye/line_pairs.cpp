@@ -350,6 +350,10 @@ int MergeTest(const LayoutNode* a, const LayoutNode* b, int32_t hA, int32_t hB, 
                                   (Tiny(m) && Thin(c) && 3 * (m->box.bottom - c->box.top) < BoxH(c));
                     }
                 }
+                // A dot or accent resting on a character at most 5 rows away
+                // belongs to it however tall the pair is (the dot of a j,
+                // whose descender makes the pair taller than 1.4 h).
+                if (!matched && 10 * v >= 13 * h && vg >= 0 && vg <= 5 && Tiny(c) != Tiny(m)) matched = true;
                 if (matched) {
                     ++e;
                     break;

@@ -692,6 +692,13 @@ TEST(ScanEyeLinePairs, KeepMostCentralLine) {
     EXPECT_EQ(t.Lines(), 1);
 }
 
+// A j (rows 0-29, its descender included) among five characters 22 high.
+std::vector<BoxRect> JLine() {
+    std::vector<BoxRect> chars = {Box(0, 0, 9, 29)};
+    for (int i = 1; i <= 5; ++i) chars.push_back(Square(i * 30, 8, 22));
+    return chars;
+}
+
 TEST(ScanEyeMergeTests, DefaultAndJapanese) {
     struct Case {
         const char* what;
@@ -711,6 +718,11 @@ TEST(ScanEyeMergeTests, DefaultAndJapanese) {
          {Square(0, 0, 20), Square(30, 0, 20)},
          {Box(2, 22, 10, 26), Box(100, 60, 110, 70)},
          0},
+        // The dot of a j (a tall character with a descender): 4 rows above
+        // it, it belongs to it although the pair is more than 1.4 h tall;
+        // 6 rows above, it does not.
+        {"dot of a j", false, JLine(), {Box(6, 33, 9, 36)}, 1},
+        {"dot of a j too far", false, JLine(), {Box(6, 35, 9, 38)}, 0},
         // A tiny square mark above a character taller than 15: gap under
         // min(15, h / 2) matches even with the pair 1.6 h tall.
         {"Japanese mark above", true, {Box(0, 0, 19, 24)}, {Box(15, 34, 22, 40)}, 1},

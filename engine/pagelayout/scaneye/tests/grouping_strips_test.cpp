@@ -66,7 +66,7 @@ struct StripCase {
 TEST(GroupingStrips, KeepsTheCentralLineWithItsMarks) {
     const StripCase cases[] = {
         {"DejaVuSans.ttf", "Quick brown foxes jump", 0x0600, 32, 0.55},
-        {"DejaVuSans.ttf", "naive cafe: i j ; e", 0x0600, 28, 0.45},
+        {"DejaVuSans.ttf", "na\xc3\xafve caf\xc3\xa9: i j ; \xc3\xa9t\xc3\xa9 \xc3\xa0 \xc3\xb6l", 0x0600, 28, 0.45},
         {"DejaVuSerif.ttf", "Deja vu, resume", 0x0600, 40, 0.68},
         {"NotoSansCJK-Regular.ttc", "\xe4\xb8\xad\xe6\x96\x87\xe8\xaf\x86\xe5\x88\xab\xe6\xb5\x8b\xe8\xaf\x95", 0x0300,
          36, 0.55},
@@ -104,15 +104,19 @@ TEST(GroupingStrips, KeepsTheCentralLineWithItsMarks) {
         EXPECT_LT(got.right, strip.grey.width - 3) << "the bar at the right border stays out";
         EXPECT_EQ(line->mark, Children(line));
         // Every piece of ink of the central line (dots, accents, marks) lies
-        // in one of the kept characters.
+        // in a kept character: the kept characters over each glyph's columns
+        // reach from its lowest to its highest ink row.
         for (const testkit::InkBox& b : strip.boxes) {
             if (b.empty()) continue;
-            const int cy = H - 1 - (b.top + b.bottom) / 2, cx = (b.left + b.right) / 2;
-            bool covered = false;
-            for (const LayoutNode* ch = line->child; ch != nullptr && !covered; ch = ch->next) {
-                covered = ch->box.left <= cx && cx <= ch->box.right && ch->box.bottom <= cy && cy <= ch->box.top;
+            const int top = H - 1 - b.top, bottom = H - 1 - b.bottom;  // node rows
+            int reachTop = -1, reachBottom = 1 << 30;
+            for (const LayoutNode* ch = line->child; ch != nullptr; ch = ch->next) {
+                if (ch->box.right < b.left || ch->box.left > b.right) continue;
+                reachTop = std::max<int>(reachTop, ch->box.top);
+                reachBottom = std::min<int>(reachBottom, ch->box.bottom);
             }
-            EXPECT_TRUE(covered) << "character " << static_cast<uint32_t>(b.ch) << " at " << cx;
+            EXPECT_GE(reachTop, top) << "character " << static_cast<uint32_t>(b.ch) << " at " << b.left;
+            EXPECT_LE(reachBottom, bottom) << "character " << static_cast<uint32_t>(b.ch) << " at " << b.left;
         }
     }
 }
