@@ -506,27 +506,27 @@ TEST(ScanEyeWideChars, TouchingCharactersAreCutAtTheThinnestColumn) {
     };
     for (const Case& c : {Case{0, 2}, Case{12, 1}}) {
         SCOPED_TRACE(c.neighbourGap);
-        Page page(120, 40);
-        // Two blocks 20 wide joined by a bridge two rows thick (columns 30-33).
-        page.Fill(20, 5, 39, 34);
-        page.Fill(44, 5, 63, 34);
-        page.Fill(40, 19, 43, 20);
-        const int leftNeighbour = 20 - c.neighbourGap - 16, rightNeighbour = 63 + c.neighbourGap + 1;
+        Page page(140, 40);
+        // Two blocks 20 wide joined by a bridge two rows thick (columns 60-63).
+        page.Fill(40, 5, 59, 34);
+        page.Fill(64, 5, 83, 34);
+        page.Fill(60, 19, 63, 20);
+        const int leftNeighbour = 40 - c.neighbourGap - 16, rightNeighbour = 83 + c.neighbourGap + 1;
         page.Fill(leftNeighbour, 5, leftNeighbour + 15, 34);
         page.Fill(rightNeighbour, 5, rightNeighbour + 15, 34);
         Tree t;
-        LayoutNode* line = t.Line({Box(leftNeighbour, 5, leftNeighbour + 15, 34), Box(20, 5, 63, 34),
+        LayoutNode* line = t.Line({Box(leftNeighbour, 5, leftNeighbour + 15, 34), Box(40, 5, 83, 34),
                                    Box(rightNeighbour, 5, rightNeighbour + 15, 34)});
-        Grouping g(0x0600, 120, 40);
+        Grouping g(0x0600, 140, 40);
         EXPECT_TRUE(engine::SplitWideChars(g, &t.tree, page.bitmap.get()));
         ASSERT_EQ(Count(line), 2 + c.pieces);
         if (c.pieces == 2) {
             const LayoutNode* left = line->child->next;
             const LayoutNode* right = left->next;
-            EXPECT_EQ(left->box.left, 20);
-            EXPECT_EQ(left->box.right, 40);  // the first bridge column, least ink
-            EXPECT_EQ(right->box.left, 40);
-            EXPECT_EQ(right->box.right, 63);
+            EXPECT_EQ(left->box.left, 40);
+            EXPECT_EQ(left->box.right, 60);  // the first bridge column, least ink
+            EXPECT_EQ(right->box.left, 60);
+            EXPECT_EQ(right->box.right, 83);
             EXPECT_EQ(right->box.top, 34);
         }
     }
