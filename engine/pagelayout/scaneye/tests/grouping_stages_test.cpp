@@ -804,6 +804,15 @@ TEST(ScanEyeFusion, ColumnsAndMoves) {
         EXPECT_EQ(line->child->box.right, 19);
         EXPECT_EQ(line->child->box.top, 14);
     }
+    {
+        // A stale line box narrower than its characters: the profile follows
+        // the characters.
+        Tree t;
+        LayoutNode* line = t.Line({Box(0, 0, 9, 9), Box(40, 0, 49, 9)});
+        line->box.right = 4;
+        g.FuseOverlappingChars(&t.tree, line);
+        EXPECT_EQ(Count(line), 2);
+    }
     for (int shared : {4, 5}) {
         Tree t;
         LayoutNode* line = t.Line({Box(0, 0, 9, 9), Box(10 - shared, 0, 19 - shared, 9)});
