@@ -21,6 +21,7 @@ int RunBarcode(const Arguments& arguments);
 int RunLine(const Arguments& arguments);
 int RunWord(const Arguments& arguments);
 int RunSnapshot(const Arguments& arguments);
+int RunPhrase(const Arguments& arguments);
 int RunVersion(const Arguments& arguments);
 int RunLanguages(const Arguments& arguments);
 

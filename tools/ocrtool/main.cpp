@@ -13,6 +13,8 @@ const ocrtool::Command kCommands[] = {
     {"word", "word IMAGE X Y --lang CODE [--resources DIR]   print the word at a point of the image", ocrtool::RunWord},
     {"snapshot", "snapshot IMAGE [--angle DEGREES] --lang CODE [--resources DIR]   print the lines of a turned picture",
      ocrtool::RunSnapshot},
+    {"phrase", "phrase IMAGE --lang CODE [--resources DIR]   print the text of a strip's central line",
+     ocrtool::RunPhrase},
     {"version", "version                           print the engine's version", ocrtool::RunVersion},
     {"languages", "languages                         list the recognition languages and their mode masks",
      ocrtool::RunLanguages},

@@ -10,7 +10,7 @@
 namespace engine {
 namespace {
 
-ScanEyeProcessFn g_process = nullptr;
+ScanEyeProcessFn g_process = RunScanEyeProcess;
 
 uint32_t ReadU32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -25,7 +25,7 @@ ScanEyeProcessFn SetScanEyeProcess(ScanEyeProcessFn fn) {
     return before;
 }
 
-int32_t RunScanEyeProcess(PackedDib* image, OcrParams* params, bool rightHand, ScanResult* scan) {
+int32_t CallScanEyeProcess(PackedDib* image, OcrParams* params, bool rightHand, ScanResult* scan) {
     if (g_process == nullptr) return kSdkFailure;
     return g_process(image, params, rightHand, scan);
 }
@@ -111,7 +111,7 @@ int32_t OcrRecogImageRequest(const OcrImageRequest& request, RecogResult* result
                                     request.iFlowOrient, &unused);
     if (image == nullptr) return kStatusBadArgument;
     ScanResult scan;
-    int32_t status = RunScanEyeProcess(&image, &params, request.rightHand != 0, &scan);
+    int32_t status = CallScanEyeProcess(&image, &params, request.rightHand != 0, &scan);
     MakeRecogResult(image, &status, &params, scan, request, result);
     std::free(image);
     FreeScanResult(&scan);

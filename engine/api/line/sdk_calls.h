@@ -55,9 +55,12 @@ constexpr int32_t kSdkFailure = 0xE000;
 // when it could not copy the image.
 using ScanEyeProcessFn = int32_t (*)(PackedDib* image, OcrParams* params, bool rightHand, ScanResult* scan);
 // Installs the process (null: none, every call fails with kSdkFailure);
-// returns the one installed before.
+// returns the one installed before. RunScanEyeProcess is installed at start.
 ScanEyeProcessFn SetScanEyeProcess(ScanEyeProcessFn fn);
+// The engine's scan-eye process (api/line/scan_eye_process.h).
 int32_t RunScanEyeProcess(PackedDib* image, OcrParams* params, bool rightHand, ScanResult* scan);
+// Runs the installed process.
+int32_t CallScanEyeProcess(PackedDib* image, OcrParams* params, bool rightHand, ScanResult* scan);
 
 // 0 success, -100 no pixels, -102 no option bits, -1 no memory, or the
 // process's failure word. The characters are written into pResult (units,

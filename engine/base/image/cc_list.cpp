@@ -1,7 +1,10 @@
 #include "base/image/cc_list.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+
+#include "base/data_file.h"
 
 namespace engine {
 namespace {
@@ -106,7 +109,8 @@ bool CCCList::Build(CCNodeTree* tree) {
         !FitsBoxCoordinates(m_dims.width, m_dims.height)) {
         return false;
     }
-    auto* buffer = static_cast<PixelRun*>(std::malloc(2 * sizeof(PixelRun) * RunJoiner::RunCapacity(m_dims.width)));
+    const uint64_t bytes = 2 * sizeof(PixelRun) * static_cast<uint64_t>(RunJoiner::RunCapacity(m_dims.width));
+    auto* buffer = bytes <= INT32_MAX ? static_cast<PixelRun*>(ZeroAlloc(0, static_cast<int32_t>(bytes))) : nullptr;
     if (buffer == nullptr) return false;
     LayoutNode* group = CCNodeTree::InsertGroup(tree, nullptr, nullptr, BoxRect{}, 0);
     LayoutNode* line = group != nullptr ? CCNodeTree::InsertLine(tree, group, nullptr, nullptr, BoxRect{}, 0) : nullptr;
