@@ -294,7 +294,7 @@ int32_t OcrRecogScanImageList(const ScanImageRequest& request, RecogResult* resu
         DibFromPixels(image.ImageWidth, image.ImageHeight, image.bitCount, image.pixels, image.iFlowOrient, &unused);
     if (dib == nullptr) return kStatusBadArgument;
     ScanResult scan;
-    int32_t status = RunScanEyeProcess(&dib, &params, image.rightHand != 0, &scan);
+    int32_t status = CallScanEyeProcess(&dib, &params, image.rightHand != 0, &scan);
     MakeRecogResultList(dib, &status, &params, scan, image, result);
     std::free(dib);
     FreeScanResult(&scan);
