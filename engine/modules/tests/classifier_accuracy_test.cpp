@@ -124,8 +124,8 @@ TEST(EnglishClassifier, EvaluationFacesAreRecognised) {
     // glyphs and as the glyphs of small lines.
     const std::vector<Sample> samples = Rendered(glyphsamples::EvaluationFaces(), {28, 40}, {12, 16}, 11);
     const Readings r = Read(samples, 0);
-    EXPECT_GE(r.top1, 93.0) << r.misses;
-    EXPECT_GE(r.top3, 97.0);
+    EXPECT_GE(r.top1, 96.0) << r.misses;
+    EXPECT_GE(r.top3, 99.0);
 }
 
 TEST(EnglishClassifier, TablesMatchTheirManifest) {
