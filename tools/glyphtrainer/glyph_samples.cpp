@@ -211,6 +211,19 @@ testkit::GreyImage Blur(const testkit::GreyImage& in, double sigma) {
     return out;
 }
 
+// A grey line with Gaussian noise of `sigma` grey levels.
+testkit::GreyImage Noisy(const testkit::GreyImage& in, double sigma, Rng& rng) {
+    testkit::GreyImage out = in;
+    for (uint8_t& p : out.pixels) {
+        // Box-Muller from two uniform numbers in (0, 1].
+        const double u1 = (static_cast<double>(rng.Next() >> 11) + 1) / 9007199254740992.0;
+        const double u2 = static_cast<double>(rng.Next() >> 11) / 9007199254740992.0;
+        const double g = std::sqrt(-2 * std::log(u1)) * std::cos(6.283185307179586 * u2);
+        p = static_cast<uint8_t>(std::clamp(std::lround(p + sigma * g), 0L, 255L));
+    }
+    return out;
+}
+
 // Words of every kind a text line holds, drawn evenly from the classes of
 // each kind so that rare classes are seen as often as common ones.
 std::string RandomLine(Rng& rng, int words) {
@@ -431,8 +444,12 @@ std::vector<Sample> RenderLines(const LinePlan& plan, uint64_t seed, std::vector
                 opt.margin = size;
                 const testkit::RenderedText rt = testkit::RenderText(path, text, opt);
                 const bool blur = plan.blurEvery > 0 && n % plan.blurEvery == plan.blurEvery - 1;
+                const bool noise = !blur && plan.noiseEvery > 1 && n % plan.noiseEvery == plan.noiseEvery - 2;
                 FreeRecord work;
-                const int scale = WorkImage(blur ? Blur(rt.grey, 1.0) : rt.grey, &work);
+                const int scale = WorkImage(blur    ? Blur(rt.grey, 1.0)
+                                            : noise ? Noisy(rt.grey, 24, rng)
+                                                    : rt.grey,
+                                            &work);
                 if (tally)
                     tally->glyphs += static_cast<int>(std::count_if(
                         rt.boxes.begin(), rt.boxes.end(), [](const testkit::InkBox& b) { return !b.empty(); }));

@@ -51,6 +51,9 @@ struct LinePlan {
     int linesPerSize = 1;
     int wordsPerLine = 8;
     int blurEvery = 0;  // every n-th line is blurred (sigma 1 pixel) first; 0 none
+    // The line before every n-th one gets Gaussian noise of 24 grey levels
+    // (seeded) on paper and ink alike; 0 none.
+    int noiseEvery = 0;
     // Glyphs that hold touching characters are also cut between the
     // characters' ink boxes, as the split pass cuts them, and every piece
     // that matches its character's ink box becomes a sample.

@@ -648,8 +648,9 @@ int main(int argc, char** argv) {
     LinePlan trainLines;
     trainLines.fonts = train.fonts;
     trainLines.sizes = {10, 11, 12, 13, 14, 15, 16, 18, 20, 22, 24, 28};
-    trainLines.linesPerSize = 3;
-    trainLines.blurEvery = 3;
+    trainLines.linesPerSize = 4;
+    trainLines.blurEvery = 4;
+    trainLines.noiseEvery = 4;
     trainLines.cutTouching = true;
     if (quick) {
         trainLines.fonts.resize(4);
@@ -757,9 +758,9 @@ int main(int argc, char** argv) {
              << "thresholds: " << Join(train.thresholds) << "\n"
              << "degradations: erode dilate shear speck (one per rendering)\n"
              << "line glyphs: training fonts at sizes " << Join(trainLines.sizes) << ", " << trainLines.linesPerSize
-             << " lines of " << trainLines.wordsPerLine << " random words each, every " << trainLines.blurEvery
-             << "rd blurred; " << trainTally.matched << " of " << trainTally.glyphs << " glyphs cut whole, "
-             << trainTally.pieces << " pieces cut from touching glyphs\n"
+             << " lines of " << trainLines.wordsPerLine << " random words each, one in " << trainLines.blurEvery
+             << " blurred, one in " << trainLines.noiseEvery << " noisy; " << trainTally.matched << " of "
+             << trainTally.glyphs << " glyphs cut whole, " << trainTally.pieces << " pieces cut from touching glyphs\n"
              << "calibration fonts: " << Join(calibrate.fonts) << "; glyphs at sizes " << Join(calibrate.sizes)
              << ", line glyphs at sizes " << Join(calibrateLines.sizes) << "\n"
              << "measured on the calibration fonts: glyphs at sizes " << Join(measure.sizes)
