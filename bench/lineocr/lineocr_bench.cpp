@@ -1,6 +1,7 @@
 // English line recognition side by side with tesseract (Debian tesseract-ocr
-// with tesseract-ocr-eng) on 20 rendered lines in fonts kept out of the
-// classifier's training (DejaVu Serif, Noto Serif), 20-40 pixels.
+// with tesseract-ocr-eng) on 20 rendered lines in evaluation faces, which
+// neither trained nor calibrated the classifier (Carlito, Open Sans, Lato,
+// Noto Sans, Caladea, Linux Libertine, Gentium Plus), 20-40 pixels.
 //
 // usage: lineocr_bench [--tesseract PATH] [--no-tesseract] [--verbose]
 //
@@ -52,7 +53,10 @@ const char* const kLines[20] = {
     "Mix 2 cups flour with 1/2 cup sugar",
 };
 
-const char* const kFonts[] = {"DejaVuSerif.ttf", "NotoSerif-Regular.ttf", "DejaVuSerif-Bold.ttf", "NotoSerif-Bold.ttf"};
+const char* const kFonts[] = {"Carlito-Regular.ttf",    "OpenSans-Regular.ttf", "Lato-Regular.ttf",
+                              "NotoSans-Regular.ttf",   "Caladea-Regular.ttf",  "LinLibertine_R.otf",
+                              "GentiumPlus-Regular.ttf"};
+constexpr int kFontCount = static_cast<int>(sizeof kFonts / sizeof kFonts[0]);
 
 std::string Trim(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\f')) s.pop_back();
@@ -102,7 +106,7 @@ int main(int argc, char** argv) {
     size_t reference = 0, engineErrors = 0, tessErrors = 0;
     double engineMs = 0, tessMs = 0;
     for (int i = 0; i < 20; ++i) {
-        const std::string font = kFonts[i % 4];
+        const std::string font = kFonts[i % kFontCount];
         const auto path = testkit::FindFont(font);
         if (path.empty()) {
             std::fprintf(stderr, "font %s missing: run scripts/install-deps\n", font.c_str());
@@ -136,7 +140,7 @@ int main(int argc, char** argv) {
             tessErrors += EditDistance(tessText, std::string(kLines[i]));
         }
         if (verbose) {
-            std::printf("%-11s %2d px  %s\n  engine:    %s\n", font.c_str(), size, kLines[i], engineText.c_str());
+            std::printf("%-23s %2d px  %s\n  engine:    %s\n", font.c_str(), size, kLines[i], engineText.c_str());
             if (useTesseract) std::printf("  tesseract: %s\n", tessText.c_str());
         }
     }

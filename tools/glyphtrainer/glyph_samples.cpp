@@ -2,12 +2,33 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "api/phrase/image_preparation.h"
+#include "base/recog_mode.h"
+#include "modules/common/line_recognition.h"
 
 #include "modules/common/glyph_features.h"
 #include "modules/english/english_classes.h"
 #include "testkit/text_render.h"
 
 namespace glyphsamples {
+const std::vector<std::string>& CalibrationFaces() {
+    static const std::vector<std::string> faces = {"DejaVuSerif.ttf",        "DejaVuSerif-Bold.ttf",
+                                                   "DejaVuSerif-Italic.ttf", "NotoSerif-Regular.ttf",
+                                                   "NotoSerif-Bold.ttf",     "NotoSerif-Italic.ttf"};
+    return faces;
+}
+
+const std::vector<std::string>& EvaluationFaces() {
+    static const std::vector<std::string> faces = {
+        "Carlito-Regular.ttf", "OpenSans-Regular.ttf", "Lato-Regular.ttf",       "NotoSans-Regular.ttf",
+        "Caladea-Regular.ttf", "LinLibertine_R.otf",   "GentiumPlus-Regular.ttf"};
+    return faces;
+}
+
 namespace {
 
 using engine::english::kClassCount;
@@ -156,6 +177,337 @@ std::vector<Sample> Render(const RenderPlan& plan, uint64_t seed, std::vector<st
                         if (Features(CropInk(degraded, vw, h), s.features)) samples.push_back(std::move(s));
                     }
                 }
+            }
+        }
+    }
+    return samples;
+}
+
+namespace {
+
+// A grey line (rows top-down) blurred with a Gaussian of `sigma` pixels.
+testkit::GreyImage Blur(const testkit::GreyImage& in, double sigma) {
+    const int r = static_cast<int>(std::ceil(3 * sigma));
+    std::vector<double> k(static_cast<size_t>(2 * r + 1));
+    double sum = 0;
+    for (int i = -r; i <= r; ++i) sum += k[static_cast<size_t>(i + r)] = std::exp(-i * i / (2 * sigma * sigma));
+    for (double& v : k) v /= sum;
+    const int w = in.width, h = in.height;
+    std::vector<double> across(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double v = 0;
+            for (int i = -r; i <= r; ++i) v += k[static_cast<size_t>(i + r)] * in.at(std::clamp(x + i, 0, w - 1), y);
+            across[static_cast<size_t>(y) * w + x] = v;
+        }
+    testkit::GreyImage out = in;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double v = 0;
+            for (int i = -r; i <= r; ++i)
+                v += k[static_cast<size_t>(i + r)] * across[static_cast<size_t>(std::clamp(y + i, 0, h - 1)) * w + x];
+            out.pixels[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+        }
+    return out;
+}
+
+// A grey line with Gaussian noise of `sigma` grey levels.
+testkit::GreyImage Noisy(const testkit::GreyImage& in, double sigma, Rng& rng) {
+    testkit::GreyImage out = in;
+    for (uint8_t& p : out.pixels) {
+        // Box-Muller from two uniform numbers in (0, 1].
+        const double u1 = (static_cast<double>(rng.Next() >> 11) + 1) / 9007199254740992.0;
+        const double u2 = static_cast<double>(rng.Next() >> 11) / 9007199254740992.0;
+        const double g = std::sqrt(-2 * std::log(u1)) * std::cos(6.283185307179586 * u2);
+        p = static_cast<uint8_t>(std::clamp(std::lround(p + sigma * g), 0L, 255L));
+    }
+    return out;
+}
+
+// Words of every kind a text line holds, drawn evenly from the classes of
+// each kind so that rare classes are seen as often as common ones.
+std::string RandomLine(Rng& rng, int words) {
+    auto pick = [&](int first, int count) { return Utf8(engine::english::ClassUnicode(first + rng.Below(count))); };
+    std::string line;
+    for (int w = 0; w < words; ++w) {
+        std::string word;
+        const int kind = rng.Below(20);
+        const int length = 2 + rng.Below(7);
+        if (kind < 9) {  // lower case
+            for (int i = 0; i < length; ++i) word += pick(0, 26);
+        } else if (kind < 12) {  // capitalised
+            word += pick(26, 26);
+            for (int i = 1; i < length; ++i) word += pick(0, 26);
+        } else if (kind < 14) {  // capitals
+            for (int i = 0; i < length; ++i) word += pick(26, 26);
+        } else if (kind < 16) {  // digits
+            for (int i = 0; i < length; ++i) word += pick(52, 10);
+        } else if (kind < 18) {  // a word between marks
+            word = pick(62, kClassCount - 62);
+            for (int i = 0; i < length; ++i) word += pick(0, 26);
+            word += pick(62, kClassCount - 62);
+        } else {  // marks and symbols alone
+            for (int i = 0; i < 1 + rng.Below(3); ++i) word += pick(62, kClassCount - 62);
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return line;
+}
+
+// The caller's picture for the engine: 24 bits a pixel, rows bottom-up,
+// each row padded to 4 bytes.
+std::vector<uint8_t> Picture24(const testkit::GreyImage& grey) {
+    const size_t stride = (static_cast<size_t>(grey.width) * 3 + 3) / 4 * 4;
+    std::vector<uint8_t> out(stride * grey.height, 255);
+    for (int y = 0; y < grey.height; ++y)
+        for (int x = 0; x < grey.width; ++x)
+            std::memset(&out[static_cast<size_t>(grey.height - 1 - y) * stride + static_cast<size_t>(x) * 3],
+                        grey.at(x, y), 3);
+    return out;
+}
+
+struct FreeRecord {
+    engine::BITMAPPTR record{};
+    ~FreeRecord() { std::free(record.header); }
+};
+
+// The one-bit work image of a line picture, as the engine's own line calls
+// make it: binarised at its size, or doubled with grey interpolation when
+// its lines are thin. Returns the scale (1 or 2), 0 on failure.
+int WorkImage(const testkit::GreyImage& grey, FreeRecord* work) {
+    const std::vector<uint8_t> picture = Picture24(grey);
+    const engine::BinClipRect all{0, 0, grey.width - 1, grey.height - 1};
+    uint8_t* tree = nullptr;
+    const uint32_t mask = 5 | engine::kModeLandscape;
+    const int32_t scale =
+        engine::ProbeLineScale(grey.width, grey.height, 24, picture.data(), all, mask, &work->record, &tree);
+    std::free(tree);
+    if (scale == 0) return 1;
+    if (scale != 1) return 0;
+    if (engine::BinarizeWorkImage(grey.width, grey.height, 24, picture.data(), all, true, 0, &work->record) < 0)
+        return 0;
+    return 2;
+}
+
+// The line pipeline's glyph preparation, up to the node bitmaps the first
+// recognition reads. False when the line gives no glyphs.
+bool PrepareLineGlyphs(engine::modules::LineContext& context, std::vector<uint16_t>& labelStore) {
+    using engine::modules::LangModule;
+    int32_t width = 0, height = 0;
+    if (!engine::modules::LineImageSize(context.image, &width, &height)) return false;
+    labelStore.assign(static_cast<size_t>(width) * height, 0);
+    engine::modules::LabelImage labels{labelStore.data(), width, height, 0};
+    if (!engine::modules::ExtractComponents(context.tree, &labels, context.image)) return false;
+    LangModule::DropTinyComponents(context.tree);
+    context.line = context.tree->firstGroup ? context.tree->firstGroup->firstChild : nullptr;
+    if (context.line == nullptr || context.line->firstChild == nullptr) return false;
+    context.line->left = context.line->bottom = 32767;
+    LangModule::SortLineChars(context.tree, context.line);
+    // A fragmented line is mended by the pipeline before its glyphs are
+    // cut; it teaches nothing about clean glyphs and is left out.
+    if (engine::modules::CheckFragmentation(context.line) != 0) return false;
+    int componentCount = 0;
+    LangModule::DropSpecks(context.tree, context.line, &componentCount);
+    uint16_t W = 0, H = 0;
+    engine::modules::MeasureGlyphSizes(context.line, &W, &H);
+    context.glyphWidth = W, context.glyphHeight = H;
+    LangModule::RemoveStrayBands(context, H / 4);
+    const uint8_t slanted = LangModule::IsLineSlanted(context, labels.labels, width, height);
+    engine::modules::MeasureGlyphSizes(context.line, &W, &H);
+    context.glyphWidth = W, context.glyphHeight = H;
+    LangModule::JoinComponentParts(context, slanted, labels.labels, componentCount);
+    LangModule::RemoveStrayBands(context, H / 16);
+    if (context.line->firstChild == nullptr) return false;
+    return LangModule::BuildNodeBitmaps(context.line, labels.labels, width, height);
+}
+
+// Cuts a glyph that holds two or more whole characters between their ink
+// boxes (half way through each gap) and crops every piece to its ink rows,
+// as the split pass does; pieces that match their character's box become
+// samples.
+void CutTouching(const engine::modules::CharNode& c, const std::vector<testkit::InkBox>& boxes,
+                 const std::vector<bool>& taken, const int* classOfCode, int scale, int height, int tolerance,
+                 std::vector<Sample>* samples) {
+    struct Part {
+        int left, right, top, bottom, cls;
+    };
+    std::vector<Part> parts;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const testkit::InkBox& b = boxes[i];
+        if (b.empty() || taken[i]) continue;
+        const Part p{b.left * scale, b.right * scale + scale - 1, height - 1 - b.top * scale,
+                     height - 1 - (b.bottom * scale + scale - 1), b.ch < 0x2200 ? classOfCode[b.ch] : -1};
+        if (p.left < c.left - tolerance || p.right > c.right + tolerance || p.bottom > c.top || p.top < c.bottom)
+            continue;
+        parts.push_back(p);
+    }
+    if (parts.size() < 2) return;
+    const int w = c.right - c.left + 1, h = c.top - c.bottom + 1;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        const Part& p = parts[k];
+        if (p.cls < 0) continue;
+        const int from = std::max<int>(c.left, k == 0 ? c.left : (parts[k - 1].right + p.left) / 2 + 1);
+        const int to = std::min<int>(c.right, k + 1 == parts.size() ? c.right : (p.right + parts[k + 1].left) / 2);
+        if (to < from) continue;
+        int low = h, high = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = from - c.left; x <= to - c.left; ++x)
+                if (c.bitmap[static_cast<size_t>(y) * w + x] == 0) low = std::min(low, y), high = std::max(high, y);
+        if (high < 0) continue;
+        if (std::abs(from - p.left) > tolerance || std::abs(to - p.right) > tolerance ||
+            std::abs(c.bottom + high - p.top) > tolerance || std::abs(c.bottom + low - p.bottom) > tolerance)
+            continue;
+        Glyph g;
+        g.width = to - from + 1;
+        g.height = high - low + 1;
+        g.pixels.resize(static_cast<size_t>(g.width) * g.height);
+        for (int y = 0; y < g.height; ++y)
+            std::memcpy(&g.pixels[static_cast<size_t>(y) * g.width],
+                        c.bitmap + static_cast<size_t>(low + y) * w + (from - c.left), static_cast<size_t>(g.width));
+        Sample s{p.cls, {}};
+        if (Features(g, s.features)) samples->push_back(std::move(s));
+    }
+}
+
+// Why the characters that were not cut whole were missed: a glyph box that
+// spreads over another character's box holds touching characters; a
+// character met by several glyph boxes is broken.
+void CountMisses(const engine::modules::CharNode* line, const std::vector<testkit::InkBox>& boxes,
+                 const std::vector<bool>& taken, int scale, int height, LineTally* tally) {
+    struct Box {
+        int left, right, bottom, top;
+    };
+    auto overlap = [](const Box& a, const Box& b) {
+        const int w = std::min(a.right, b.right) - std::max(a.left, b.left) + 1;
+        const int h = std::min(a.top, b.top) - std::max(a.bottom, b.bottom) + 1;
+        return w > 0 && h > 0 && 3 * w > std::min(a.right - a.left + 1, b.right - b.left + 1);
+    };
+    std::vector<Box> truth(boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const testkit::InkBox& b = boxes[i];
+        truth[i] = {b.left * scale, b.right * scale + scale - 1, height - 1 - (b.bottom * scale + scale - 1),
+                    height - 1 - b.top * scale};
+    }
+    if (tally->touchingGlyphs) {
+        for (const engine::modules::CharNode* c = line->firstChild; c; c = c->next) {
+            if (c->bitmap == nullptr || c->space) continue;
+            const Box g{c->left, c->right, c->bottom, c->top};
+            int met = 0;
+            for (size_t j = 0; j < boxes.size(); ++j) met += !boxes[j].empty() && overlap(g, truth[j]);
+            if (met < 2) continue;
+            Glyph glyph;
+            glyph.width = c->right - c->left + 1;
+            glyph.height = c->top - c->bottom + 1;
+            glyph.pixels.assign(c->bitmap, c->bitmap + static_cast<size_t>(glyph.width) * glyph.height);
+            Sample s{-1, {}};
+            if (Features(glyph, s.features)) tally->touchingGlyphs->push_back(std::move(s));
+        }
+    }
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        if (boxes[i].empty() || taken[i]) continue;
+        int pieces = 0;
+        bool shared = false;
+        for (const engine::modules::CharNode* c = line->firstChild; c; c = c->next) {
+            const Box g{c->left, c->right, c->bottom, c->top};
+            if (c->bitmap == nullptr || !overlap(g, truth[i])) continue;
+            ++pieces;
+            for (size_t j = 0; j < boxes.size(); ++j)
+                if (j != i && !boxes[j].empty() && overlap(g, truth[j])) shared = true;
+        }
+        if (shared)
+            ++tally->touching;
+        else if (pieces > 1)
+            ++tally->broken;
+    }
+}
+
+}  // namespace
+
+std::vector<Sample> RenderLines(const LinePlan& plan, uint64_t seed, std::vector<std::string>* missing,
+                                LineTally* tally) {
+    std::vector<Sample> samples;
+    Rng rng{seed};
+    int classOfCode[0x2200] = {};
+    for (int& c : classOfCode) c = -1;
+    for (int c = 0; c < kClassCount; ++c) classOfCode[engine::english::ClassUnicode(c)] = c;
+    for (const std::string& font : plan.fonts) {
+        const auto path = testkit::FindFont(font);
+        if (path.empty()) {
+            if (missing) missing->push_back(font);
+            continue;
+        }
+        for (int size : plan.sizes) {
+            for (int n = 0; n < plan.linesPerSize; ++n) {
+                const std::string text = RandomLine(rng, plan.wordsPerLine);
+                testkit::RenderOptions opt;
+                opt.pixelSize = size;
+                opt.margin = size;
+                const testkit::RenderedText rt = testkit::RenderText(path, text, opt);
+                const bool blur = plan.blurEvery > 0 && n % plan.blurEvery == plan.blurEvery - 1;
+                const bool noise = !blur && plan.noiseEvery > 1 && n % plan.noiseEvery == plan.noiseEvery - 2;
+                FreeRecord work;
+                const int scale = WorkImage(blur    ? Blur(rt.grey, 1.0)
+                                            : noise ? Noisy(rt.grey, 24, rng)
+                                                    : rt.grey,
+                                            &work);
+                if (tally)
+                    tally->glyphs += static_cast<int>(std::count_if(
+                        rt.boxes.begin(), rt.boxes.end(), [](const testkit::InkBox& b) { return !b.empty(); }));
+                if (scale == 0) continue;
+                engine::modules::LineContext context;
+                engine::modules::LayoutTree tree;
+                context.tree = &tree;
+                context.image = work.record;
+                std::vector<uint16_t> labels;
+                bool prepared = false;
+                std::vector<bool> taken(rt.boxes.size(), false);
+                try {
+                    prepared =
+                        engine::modules::LayoutTree::Create(&tree, 100, 50) && PrepareLineGlyphs(context, labels);
+                } catch (const std::bad_alloc&) {
+                }
+                if (prepared) {
+                    const int height = rt.grey.height * scale;
+                    const int tolerance = scale + 1;
+                    std::fill(taken.begin(), taken.end(), false);
+                    for (const engine::modules::CharNode* c = context.line->firstChild; c; c = c->next) {
+                        if (c->bitmap == nullptr || c->space) continue;
+                        // The character whose ink box this node matches on
+                        // every side: a whole glyph, neither broken nor
+                        // touching its neighbour.
+                        for (size_t i = 0; i < rt.boxes.size(); ++i) {
+                            const testkit::InkBox& b = rt.boxes[i];
+                            if (b.empty() || taken[i] || b.ch >= 0x2200 || classOfCode[b.ch] < 0) continue;
+                            const int left = b.left * scale, right = b.right * scale + scale - 1;
+                            const int top = height - 1 - b.top * scale,
+                                      bottom = height - 1 - (b.bottom * scale + scale - 1);
+                            if (std::abs(c->left - left) > tolerance || std::abs(c->right - right) > tolerance ||
+                                std::abs(c->top - top) > tolerance || std::abs(c->bottom - bottom) > tolerance)
+                                continue;
+                            Glyph g;
+                            g.width = c->right - c->left + 1;
+                            g.height = c->top - c->bottom + 1;
+                            g.pixels.assign(c->bitmap, c->bitmap + static_cast<size_t>(g.width) * g.height);
+                            Sample s{classOfCode[b.ch], {}};
+                            if (Features(g, s.features)) {
+                                samples.push_back(std::move(s));
+                                taken[i] = true;
+                                if (tally) ++tally->matched;
+                            }
+                            break;
+                        }
+                    }
+                    if (plan.cutTouching) {
+                        for (const engine::modules::CharNode* c = context.line->firstChild; c; c = c->next) {
+                            if (c->bitmap == nullptr || c->space) continue;
+                            const int before = static_cast<int>(samples.size());
+                            CutTouching(*c, rt.boxes, taken, classOfCode, scale, height, tolerance, &samples);
+                            if (tally) tally->pieces += static_cast<int>(samples.size()) - before;
+                        }
+                    }
+                }
+                if (prepared && tally) CountMisses(context.line, rt.boxes, taken, scale, rt.grey.height * scale, tally);
+                engine::modules::LayoutTree::Destroy(&tree);
             }
         }
     }

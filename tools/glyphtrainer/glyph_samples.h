@@ -39,6 +39,49 @@ struct RenderPlan {
 // that are not installed are listed in *missing and skipped.
 std::vector<Sample> Render(const RenderPlan& plan, uint64_t seed, std::vector<std::string>* missing);
 
+// Lines of random words of the classes, rendered grey with a white border as
+// tall as the text, prepared as the engine prepares a line picture (doubled
+// when its text is small, binarised) and cut into glyphs by the line
+// pipeline's own stages. Every glyph whose box matches the ink box of one
+// rendered character on every side (a whole glyph, neither broken nor
+// touching) becomes a sample of that character's class.
+struct LinePlan {
+    std::vector<std::string> fonts;
+    std::vector<int> sizes;  // em sizes in pixels
+    int linesPerSize = 1;
+    int wordsPerLine = 8;
+    int blurEvery = 0;  // every n-th line is blurred (sigma 1 pixel) first; 0 none
+    // The line before every n-th one gets Gaussian noise of 24 grey levels
+    // (seeded) on paper and ink alike; 0 none.
+    int noiseEvery = 0;
+    // Glyphs that hold touching characters are also cut between the
+    // characters' ink boxes, as the split pass cuts them, and every piece
+    // that matches its character's ink box becomes a sample.
+    bool cutTouching = false;
+};
+
+struct LineTally {
+    int glyphs = 0;    // characters with ink rendered
+    int matched = 0;   // of these, cut by the pipeline as one whole glyph
+    int touching = 0;  // in one glyph with a neighbour
+    int broken = 0;    // in pieces
+    int pieces = 0;    // samples cut from touching glyphs
+    // Glyphs the pipeline cut over two or more characters (class -1), when
+    // asked for.
+    std::vector<Sample>* touchingGlyphs = nullptr;
+};
+
+std::vector<Sample> RenderLines(const LinePlan& plan, uint64_t seed, std::vector<std::string>* missing,
+                                LineTally* tally);
+
+// The faces the classifier's distance scale is calibrated and checked on:
+// used neither for training nor for the line benches' evaluation.
+const std::vector<std::string>& CalibrationFaces();
+
+// The faces the line benches and the recognition tests read: kept out of
+// training and calibration alike.
+const std::vector<std::string>& EvaluationFaces();
+
 std::string Utf8(char32_t c);
 
 }  // namespace glyphsamples

@@ -4,6 +4,7 @@
 // training.
 //
 //   glyph_trainer <out.cpp> <manifest.txt> [--quick]
+//   glyph_trainer - - --tally [calibration|evaluation]   (how small lines are cut)
 //
 // Glyphs are rendered with FreeType (testkit), cropped to their ink and
 // stored as the line pipeline stores them (one byte a pixel, 0 ink, bottom row
@@ -28,12 +29,16 @@
 #include "modules/common/glyph_features.h"
 #include "modules/common/prototype_classifier.h"
 #include "modules/english/english_classes.h"
+#include "modules/english/english_classifier_tables.h"
 
 namespace {
 
 using engine::english::kClassCount;
 using namespace engine::modules;
+using glyphsamples::LinePlan;
+using glyphsamples::LineTally;
 using glyphsamples::Render;
+using glyphsamples::RenderLines;
 using glyphsamples::RenderPlan;
 using glyphsamples::Rng;
 using glyphsamples::Sample;
@@ -405,6 +410,20 @@ Figures Measure(const std::vector<Sample>& samples, const TableSet& t) {
     return f;
 }
 
+// The first candidate's distance of every sample over all classes.
+std::vector<uint32_t> FirstDistances(const std::vector<Sample>& samples, const TableSet& t) {
+    const ClassifierTables view = t.View();
+    ClassCandidate list[kMaxCandidates];
+    ClassifierParams params = Params(list);
+    std::vector<uint16_t> all(kClassCount);
+    for (int c = 0; c < kClassCount; ++c) all[c] = static_cast<uint16_t>(c);
+    std::vector<uint32_t> out;
+    for (const Sample& s : samples)
+        if (ClassifyClassSubset(params, s.features.data(), all.data(), kClassCount, view) > 0)
+            out.push_back(list[0].distance);
+    return out;
+}
+
 struct SetConfig {
     double regularise;
     double weightPower;
@@ -514,14 +533,68 @@ std::string Join(const std::vector<int>& v) {
     return s;
 }
 
+// How many characters of rendered lines reach the classifier as one whole
+// glyph, per size, in the calibration or evaluation faces (nothing is
+// trained): where small text is lost before classification.
+int TallyLines(const std::string& which) {
+    LinePlan plan;
+    plan.fonts = which == "calibration" ? glyphsamples::CalibrationFaces() : glyphsamples::EvaluationFaces();
+    plan.linesPerSize = 4;
+    for (int size : {10, 12, 14, 16, 20, 24, 32}) {
+        for (int blur = 0; blur < 2; ++blur) {
+            plan.sizes = {size};
+            plan.blurEvery = blur;
+            LineTally tally;
+            std::vector<Sample> touching;
+            tally.touchingGlyphs = &touching;
+            std::vector<std::string> missing;
+            const std::vector<Sample> samples = RenderLines(plan, kSeed, &missing, &tally);
+            TableSet compiled;  // the committed tables
+            const ClassifierTables& t = engine::english::kClassifierSets[0];
+            const int prototypes = t.prototypeStart[kClassCount - 1] + t.prototypeCount[kClassCount - 1];
+            compiled.matrix.assign(t.matrix, t.matrix + kProjected * kFeatureLength);
+            compiled.bias.assign(t.bias, t.bias + kProjected);
+            compiled.values.assign(t.values, t.values + 256);
+            compiled.counts.assign(t.prototypeCount, t.prototypeCount + kClassCount);
+            compiled.starts.assign(t.prototypeStart, t.prototypeStart + kClassCount);
+            compiled.prototypes.assign(t.prototypes, t.prototypes + prototypes * kProjected);
+            const Figures f = Measure(samples, compiled);
+            // The first distance of glyphs that hold two or more characters:
+            // the split pass tries only those at 1,900 or beyond.
+            std::vector<uint32_t> firsts = FirstDistances(touching, compiled);
+            const auto below = std::count_if(firsts.begin(), firsts.end(), [](uint32_t d) { return d < 1900; });
+            const std::vector<uint32_t> whole = FirstDistances(samples, compiled);
+            const auto wholeBeyond = std::count_if(whole.begin(), whole.end(), [](uint32_t d) { return d >= 1900; });
+            std::printf(
+                "%2d px%s: %5d glyphs, whole %5.1f %%, touching %5.1f %%, broken %5.1f %%; whole ones read right %5.1f "
+                "%%, median distance %4.0f, %4.1f %% at 1900 or beyond; %zu touching glyphs, median first distance "
+                "%4.0f, %4.1f %% below 1900\n",
+                size, blur ? " blur " : " clean", tally.glyphs, 100.0 * tally.matched / std::max(1, tally.glyphs),
+                100.0 * tally.touching / std::max(1, tally.glyphs), 100.0 * tally.broken / std::max(1, tally.glyphs),
+                f.top1, f.medianCorrect, 100.0 * wholeBeyond / std::max<size_t>(1, whole.size()), firsts.size(),
+                Median(firsts), 100.0 * below / std::max<size_t>(1, firsts.size()));
+            if (size <= 16) {
+                std::map<std::string, int> missCount;
+                for (const auto& m : f.misses) ++missCount[m];
+                std::string misses;
+                for (const auto& [k, n] : missCount) misses += k + "x" + std::to_string(n) + " ";
+                std::printf("    misses: %s\n", misses.c_str());
+            }
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: glyph_trainer <out.cpp> <manifest.txt> [--quick]\n");
+        std::fprintf(stderr,
+                     "usage: glyph_trainer <out.cpp> <manifest.txt> [--quick | --tally [calibration|evaluation]]\n");
         return 2;
     }
     const bool quick = argc > 3 && std::string(argv[3]) == "--quick";
+    if (argc > 3 && std::string(argv[3]) == "--tally") return TallyLines(argc > 4 ? argv[4] : "evaluation");
 
     RenderPlan train;
     train.fonts = {"DejaVuSans.ttf",
@@ -569,40 +642,82 @@ int main(int argc, char** argv) {
         train.sizes = {16, 32};
         train.thresholds = {128};
     }
+    // Lines at the sizes of screen text, cut into glyphs by the engine's own
+    // preparation and line stages: what the classifier is handed there
+    // (doubled, binarised glyphs) rather than glyphs rendered at that size.
+    LinePlan trainLines;
+    trainLines.fonts = train.fonts;
+    trainLines.sizes = {10, 11, 12, 13, 14, 15, 16, 18, 20, 22, 24, 28};
+    trainLines.linesPerSize = 4;
+    trainLines.blurEvery = 4;
+    trainLines.noiseEvery = 4;
+    trainLines.cutTouching = true;
+    if (quick) {
+        trainLines.fonts.resize(4);
+        trainLines.sizes = {12, 16};
+    }
+
+    // The distance scale is calibrated on faces of its own, isolated glyphs
+    // and line glyphs alike, and measured on other sizes of those faces.
     RenderPlan calibrate;
-    calibrate.fonts = {"DejaVuSerif.ttf",       "DejaVuSerif-Bold.ttf", "DejaVuSerif-Italic.ttf",
-                       "NotoSerif-Regular.ttf", "NotoSerif-Bold.ttf",   "NotoSerif-Italic.ttf"};
+    calibrate.fonts = glyphsamples::CalibrationFaces();
     calibrate.sizes = quick ? std::vector<int>{20} : std::vector<int>{16, 20, 24, 32};
     calibrate.thresholds = {128};
-    RenderPlan heldOut = calibrate;
-    heldOut.sizes = {28, 40};
+    LinePlan calibrateLines;
+    calibrateLines.fonts = calibrate.fonts;
+    calibrateLines.sizes = quick ? std::vector<int>{14} : std::vector<int>{12, 14, 16, 20};
+    calibrateLines.linesPerSize = 2;
+    RenderPlan measure = calibrate;
+    measure.sizes = {28, 40};
+    LinePlan measureLines = calibrateLines;
+    measureLines.sizes = {13, 18};
+
+    // The evaluation faces measure reading of unseen type: none of them may
+    // train or calibrate.
+    for (const std::string& face : glyphsamples::EvaluationFaces()) {
+        for (const auto* fonts : {&train.fonts, &calibrate.fonts}) {
+            if (std::find(fonts->begin(), fonts->end(), face) != fonts->end()) {
+                std::fprintf(stderr, "glyph_trainer: %s is an evaluation face\n", face.c_str());
+                return 1;
+            }
+        }
+    }
 
     std::vector<std::string> missing;
-    const std::vector<Sample> trainSamples = Render(train, kSeed, &missing);
-    const std::vector<Sample> calibrateSamples = Render(calibrate, kSeed + 1, &missing);
-    const std::vector<Sample> heldOutSamples = Render(heldOut, kSeed + 2, &missing);
+    std::vector<Sample> trainSamples = Render(train, kSeed, &missing);
+    LineTally trainTally;
+    const std::vector<Sample> trainLineSamples = RenderLines(trainLines, kSeed + 3, &missing, &trainTally);
+    trainSamples.insert(trainSamples.end(), trainLineSamples.begin(), trainLineSamples.end());
+    std::vector<Sample> calibrateSamples = Render(calibrate, kSeed + 1, &missing);
+    const std::vector<Sample> calibrateLineSamples = RenderLines(calibrateLines, kSeed + 4, &missing, nullptr);
+    calibrateSamples.insert(calibrateSamples.end(), calibrateLineSamples.begin(), calibrateLineSamples.end());
+    std::vector<Sample> measureSamples = Render(measure, kSeed + 2, &missing);
+    const std::vector<Sample> measureLineSamples = RenderLines(measureLines, kSeed + 5, &missing, nullptr);
+    measureSamples.insert(measureSamples.end(), measureLineSamples.begin(), measureLineSamples.end());
     if (!missing.empty()) {
         std::fprintf(stderr, "glyph_trainer: fonts missing (run scripts/install-deps): %s\n", Join(missing).c_str());
         return 1;
     }
-    std::fprintf(stderr, "glyph_trainer: %zu training, %zu calibration, %zu held-out samples\n", trainSamples.size(),
-                 calibrateSamples.size(), heldOutSamples.size());
+    std::fprintf(
+        stderr,
+        "glyph_trainer: %zu training samples (%zu from lines: %d of %d rendered glyphs cut whole, %d pieces cut "
+        "from touching ones), %zu "
+        "calibration, %zu measured\n",
+        trainSamples.size(), trainLineSamples.size(), trainTally.matched, trainTally.glyphs, trainTally.pieces,
+        calibrateSamples.size(), measureSamples.size());
 
-    // Median right-class distance aimed at on the calibration renderings
-    // (sizes 16-32), which sit about 7 % above the measured sizes 28 and 40:
-    // this puts the held-out median near 1,130, where at least 90 % of the
-    // right-class distances stay within 1,699 and the median distance to the
-    // nearest other class clears 2,500.
-    const double targetMedian[2] = {1230.0, 1218.0};
-    // Set 0 serves every glyph, set 1 the second opinion: trained alike with
-    // another seed.
+    // Median right-class distance aimed at on the calibration samples: the
+    // recognition rules call a glyph within 1,699 confidently read and one
+    // beyond 2,500 doubtful, so the right class's median sits well inside
+    // the first and the nearest other class's median beyond the second.
+    const double targetMedian[2] = {1150.0, 1150.0};
     const SetConfig configs[2] = {{0.1, 0.75, 6, 3, kSeed + 10, 1, 1.0}, {0.1, 0.75, 6, 3, kSeed + 30, 1, 1.0}};
     TableSet sets[2];
     Figures figures[2];
     for (int s = 0; s < 2; ++s) {
         std::fprintf(stderr, "set %d:\n", s);
         sets[s] = Train(trainSamples, calibrateSamples, configs[s], targetMedian[s], stderr);
-        figures[s] = Measure(heldOutSamples, sets[s]);
+        figures[s] = Measure(measureSamples, sets[s]);
         if (!sets[s].sumFits) {
             std::fprintf(stderr, "glyph_trainer: set %d: a projected sum can overflow 32 bits\n", s);
             return 1;
@@ -630,11 +745,6 @@ int main(int argc, char** argv) {
         out << "    {" << kClassCount << ", " << kFeatureLength << ", " << kProjected << ", " << p << "Counts, " << p
             << "Starts, " << p << "Prototypes, " << p << "Matrix, " << p << "Bias, " << p << "Values},\n";
     }
-    out << "};\n\n";
-    out << "const TrainingFigures kTrainingFigures[2] = {\n";
-    for (const Figures& f : figures)
-        out << "    {" << f.medianCorrect << ", " << f.within1699 << ", " << f.medianWrong << ", " << f.top1 << ", "
-            << f.top3 << "},\n";
     out << "};\n\n}  // namespace engine::english\n";
     if (!out) return 1;
 
@@ -647,15 +757,22 @@ int main(int argc, char** argv) {
              << "training sizes: " << Join(train.sizes) << "\n"
              << "thresholds: " << Join(train.thresholds) << "\n"
              << "degradations: erode dilate shear speck (one per rendering)\n"
-             << "calibration fonts (held out): " << Join(calibrate.fonts) << " sizes " << Join(calibrate.sizes) << "\n"
-             << "measured at sizes: " << Join(heldOut.sizes) << "\n"
-             << "samples: " << trainSamples.size() << " training, " << heldOutSamples.size() << " held out\n";
+             << "line glyphs: training fonts at sizes " << Join(trainLines.sizes) << ", " << trainLines.linesPerSize
+             << " lines of " << trainLines.wordsPerLine << " random words each, one in " << trainLines.blurEvery
+             << " blurred, one in " << trainLines.noiseEvery << " noisy; " << trainTally.matched << " of "
+             << trainTally.glyphs << " glyphs cut whole, " << trainTally.pieces << " pieces cut from touching glyphs\n"
+             << "calibration fonts: " << Join(calibrate.fonts) << "; glyphs at sizes " << Join(calibrate.sizes)
+             << ", line glyphs at sizes " << Join(calibrateLines.sizes) << "\n"
+             << "measured on the calibration fonts: glyphs at sizes " << Join(measure.sizes)
+             << ", line glyphs at sizes " << Join(measureLines.sizes) << "\n"
+             << "samples: " << trainSamples.size() << " training, " << calibrateSamples.size() << " calibration, "
+             << measureSamples.size() << " measured\n";
     for (int s = 0; s < 2; ++s) {
         int protos = 0;
         for (uint8_t c : sets[s].counts) protos += c;
         char line[512];
         std::snprintf(line, sizeof line,
-                      "set %d: %d prototypes; held out: median correct %.0f, correct <= 1699 %.1f %%, median nearest "
+                      "set %d: %d prototypes; measured: median correct %.0f, correct <= 1699 %.1f %%, median nearest "
                       "wrong %.0f, top-1 %.2f %%, top-3 %.2f %%; matrix entries clamped %d, sums fit 32 bits %s\n",
                       s, protos, figures[s].medianCorrect, figures[s].within1699, figures[s].medianWrong,
                       figures[s].top1, figures[s].top3, sets[s].clamped, sets[s].sumFits ? "yes" : "no");

@@ -8,14 +8,4 @@ namespace engine::english {
 
 extern const modules::ClassifierTables kClassifierSets[2];
 
-// What the trainer measured on fonts kept out of training, per set.
-struct TrainingFigures {
-    double medianCorrect;  // median distance to the right class
-    double within1699;     // percent of right-class distances <= 1699
-    double medianWrong;    // median distance to the nearest class that is not a look-alike
-    double top1;           // percent right or look-alike in first place
-    double top3;           // percent with the right class among the first three
-};
-extern const TrainingFigures kTrainingFigures[2];
-
 }  // namespace engine::english

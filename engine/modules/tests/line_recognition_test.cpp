@@ -50,8 +50,8 @@ std::vector<Entry> Entries(const uint8_t* result) {
     return out;
 }
 
-TEST(EnglishLine, QuickBrownFoxInAHeldOutFont) {
-    const auto font = testkit::FindFont("DejaVuSerif.ttf");
+TEST(EnglishLine, QuickBrownFoxInAnEvaluationFace) {
+    const auto font = testkit::FindFont("NotoSans-Regular.ttf");
     ASSERT_FALSE(font.empty()) << "fonts missing: run scripts/install-deps";
     const std::string text = "quick brown fox";
     const testkit::RenderedText r = testkit::RenderText(font, text, {32, 8, 128, 0});
@@ -125,7 +125,7 @@ TEST(EnglishLine, ExtremelyWideLineIsCutAt512Entries) {
 }
 
 TEST(EnglishGlyph, SingleGlyphsWithShapeHints) {
-    const auto font = testkit::FindFont("NotoSerif-Regular.ttf");
+    const auto font = testkit::FindFont("Caladea-Regular.ttf");
     ASSERT_FALSE(font.empty());
     for (const char* ch : {"a", "K", "7"}) {
         const testkit::RenderedText r = testkit::RenderText(font, ch, {40, 0, 128, 0});
