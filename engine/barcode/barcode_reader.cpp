@@ -7,6 +7,7 @@
 
 #include "barcode/barcode_scan.h"
 #include "barcode/barcode_types.h"
+#include "barcode/row_threshold.h"
 #include "base/engine_status.h"
 #include "base/hd_bitmap.h"
 #include "base/image/gray_upsample.h"
@@ -99,7 +100,10 @@ std::unique_ptr<CHDBitmap> DoubledGrey(const CHDBitmap& grey) {
 
 // The preparation; `doubled` reads a grey or colour image at twice its size
 // so that bars of about one pixel survive the binarisation.
-int PrepareBitmap(const tagBITMAPINFOHEADER* image, BITMAPPTR* out, bool doubled) {
+enum class Preparation { kSpecified, kDoubled, kDoubledRows };
+
+int PrepareBitmap(const tagBITMAPINFOHEADER* image, BITMAPPTR* out, Preparation preparation) {
+    const bool doubled = preparation != Preparation::kSpecified;
     if (!IsReadablePackedImage(image) || out == nullptr) return kStatusBadArgument;
     const BITMAPPTR source = RecordOver(const_cast<tagBITMAPINFOHEADER*>(image));
     std::unique_ptr<CHDBitmap> bitmap(new (std::nothrow) CHDBitmap(&source));
@@ -120,6 +124,20 @@ int PrepareBitmap(const tagBITMAPINFOHEADER* image, BITMAPPTR* out, bool doubled
         bitmap = DoubledGrey(*bitmap);
         if (bitmap == nullptr) return kStatusBadArgument;
     }
+    if (preparation == Preparation::kDoubledRows) {
+        // The enlarged image is thresholded row by row: the text-line
+        // binarisation fills one-pixel gaps and takes a strip with more ink
+        // than paper for light print on dark, both of which merge bars.
+        const uint64_t bytes = BitmapStride(bitmap->GetWidth(), 8) * static_cast<uint64_t>(bitmap->GetHeight());
+        std::unique_ptr<uint8_t[]> map(new (std::nothrow) uint8_t[bytes]);
+        if (map == nullptr ||
+            !BinarizeBarcodeRows(bitmap->GetBits(), bitmap->GetWidth(), bitmap->GetHeight(), bitmap->GetStride(),
+                                 map.get()) ||
+            !bitmap->SetMonoFromBytes(map.get()) || !bitmap->ExportMonoBitmap(out, false)) {
+            return kStatusBadArgument;
+        }
+        return 1;
+    }
     // A grey image that could not be binarised is not passed on as 1-bit.
     const uint64_t greyBytes = BitmapStride(bitmap->GetWidth(), 8) * static_cast<uint64_t>(bitmap->GetHeight());
     std::unique_ptr<uint8_t[]> greyRows(new (std::nothrow) uint8_t[greyBytes]);
@@ -132,11 +150,12 @@ int PrepareBitmap(const tagBITMAPINFOHEADER* image, BITMAPPTR* out, bool doubled
 }
 
 // Prepares and scans; the block made for the scan is freed before return.
-bool ReadPrepared(const tagBITMAPINFOHEADER* image, bool doubled, int mode, char* text) {
+bool ReadPrepared(const tagBITMAPINFOHEADER* image, Preparation preparation, int mode, char* text) {
     BITMAPPTR prepared;
-    if (PrepareBitmap(image, &prepared, doubled) != 1) return false;
+    if (PrepareBitmap(image, &prepared, preparation) != 1) return false;
     const BITMAPPTR record = RecordOver(prepared.header);
-    const bool found = doubled ? BarcodeReadImageConfirmed(&record, text, mode) : BarcodeReadImage(&record, text, mode);
+    const bool found = preparation != Preparation::kSpecified ? BarcodeReadImageConfirmed(&record, text, mode)
+                                                              : BarcodeReadImage(&record, text, mode);
     std::free(prepared.header);
     return found;
 }
@@ -144,7 +163,7 @@ bool ReadPrepared(const tagBITMAPINFOHEADER* image, bool doubled, int mode, char
 }  // namespace
 
 int PrepareBarcodeBitmap(const tagBITMAPINFOHEADER* image, BITMAPPTR* out) {
-    return PrepareBitmap(image, out, false);
+    return PrepareBitmap(image, out, Preparation::kSpecified);
 }
 
 int PrepareBarcodeDib(const tagBITMAPINFOHEADER* image, tagBITMAPINFOHEADER** newImage) {
@@ -165,11 +184,12 @@ bool OcrRecogBarcode(const barcode::tagBITMAPINFOHEADER* image, uint16_t mode, u
         const BITMAPPTR record = RecordOver(const_cast<tagBITMAPINFOHEADER*>(image));
         found = BarcodeReadImage(&record, text, mode);
     } else {
-        found = ReadPrepared(image, false, mode, text);
+        found = ReadPrepared(image, Preparation::kSpecified, mode, text);
         // Bars of about one pixel merge in the binarisation; the image at
         // twice its size keeps them apart.
         const uint64_t pixels = static_cast<uint64_t>(image->biWidth) * static_cast<uint64_t>(image->biHeight);
-        if (!found && pixels <= kMaxDoubledPixels) found = ReadPrepared(image, true, mode, text);
+        if (!found && pixels <= kMaxDoubledPixels) found = ReadPrepared(image, Preparation::kDoubled, mode, text);
+        if (!found && pixels <= kMaxDoubledPixels) found = ReadPrepared(image, Preparation::kDoubledRows, mode, text);
     }
     if (found) {
         int i = 0;
