@@ -66,30 +66,38 @@ bool Agree(const BarcodeResult& a, const BarcodeResult& b) {
     return a.length != 0 && b.length != 0 && std::strcmp(a.text, b.text) == 0;
 }
 
-// The pass whose reading another pass confirms, counting only readings that
-// cover every run of their row (a symbol inside a longer row may be a piece
-// of another symbol); -1 when no two agree.
+// The pass whose reading another pass confirms; -1 when no two agree.
+int AgreeingPass(const BarcodeResult* slots) {
+    if (Agree(slots[2], slots[1]) || Agree(slots[2], slots[0])) return 2;
+    if (Agree(slots[1], slots[0])) return 1;
+    return -1;
+}
+
+// The same, counting only readings that cover every run of their row (a
+// symbol inside a longer row may be a piece of another symbol).
 int ConfirmedPass(const BarcodeResult* slots, const int32_t* rowRuns) {
     BarcodeResult whole[3];
     for (int p = 0; p < 3; ++p) {
         whole[p] = slots[p];
         if (whole[p].length != rowRuns[p]) whole[p].length = 0;
     }
-    if (Agree(whole[2], whole[1]) || Agree(whole[2], whole[0])) return 2;
-    if (Agree(whole[1], whole[0])) return 1;
-    return -1;
+    return AgreeingPass(whole);
 }
 
-int ChoosePass(const BarcodeResult* slots, bool longestWins) {
+// The pass a decoder's reading is taken from, or -1 for none. A two-of-five
+// reading, which no check character guards, needs a second pass that reads
+// the same text: a row that crosses only part of a tilted symbol can look
+// like a shorter symbol of the same code.
+int ChoosePass(const DecoderEntry& decoder, const BarcodeResult* slots, const int32_t* rowRuns, bool confirmed) {
     const int l0 = slots[0].length, l1 = slots[1].length, l2 = slots[2].length;
-    if (longestWins) {
+    if (decoder.longestWins) {
         if (l2 >= l1 && l2 >= l0) return 2;
         if (l1 >= l0 && l1 >= l2) return 1;
         return 0;
     }
-    if (Agree(slots[2], slots[1]) || Agree(slots[2], slots[0])) return 2;
-    if (Agree(slots[1], slots[0])) return 1;
-    return 0;
+    if (decoder.unchecked) return confirmed ? ConfirmedPass(slots, rowRuns) : AgreeingPass(slots);
+    const int agreeing = AgreeingPass(slots);
+    return agreeing >= 0 ? agreeing : 0;
 }
 
 }  // namespace
@@ -195,8 +203,7 @@ bool ReadImage(const BITMAPPTR* image, char* out, int mode, bool confirmed) {
 
     int32_t best = 0;
     for (int d = 0; d < kDecoderCount; ++d) {
-        const int pass = confirmed && kDecoders[d].unchecked ? ConfirmedPass(state->slots[d], state->rowRuns[d])
-                                                             : ChoosePass(state->slots[d], kDecoders[d].longestWins);
+        const int pass = ChoosePass(kDecoders[d], state->slots[d], state->rowRuns[d], confirmed);
         if (pass < 0) continue;
         const BarcodeResult& chosen = state->slots[d][pass];
         if (chosen.length > best) {
