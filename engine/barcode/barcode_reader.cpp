@@ -150,12 +150,13 @@ int PrepareBitmap(const tagBITMAPINFOHEADER* image, BITMAPPTR* out, Preparation 
 }
 
 // Prepares and scans; the block made for the scan is freed before return.
-bool ReadPrepared(const tagBITMAPINFOHEADER* image, Preparation preparation, int mode, char* text) {
+bool ReadPrepared(const tagBITMAPINFOHEADER* image, Preparation preparation, int mode, char* text,
+                  BarcodeReading* reading) {
     BITMAPPTR prepared;
     if (PrepareBitmap(image, &prepared, preparation) != 1) return false;
     const BITMAPPTR record = RecordOver(prepared.header);
-    const bool found = preparation != Preparation::kSpecified ? BarcodeReadImageConfirmed(&record, text, mode)
-                                                              : BarcodeReadImage(&record, text, mode);
+    const bool found = preparation != Preparation::kSpecified ? BarcodeReadImageConfirmed(&record, text, mode, reading)
+                                                              : BarcodeReadImage(&record, text, mode, reading);
     std::free(prepared.header);
     return found;
 }
@@ -184,12 +185,23 @@ bool OcrRecogBarcode(const barcode::tagBITMAPINFOHEADER* image, uint16_t mode, u
         const BITMAPPTR record = RecordOver(const_cast<tagBITMAPINFOHEADER*>(image));
         found = BarcodeReadImage(&record, text, mode);
     } else {
-        found = ReadPrepared(image, Preparation::kSpecified, mode, text);
+        BarcodeReading reading;
+        found = ReadPrepared(image, Preparation::kSpecified, mode, text, &reading);
         // Bars of about one pixel merge in the binarisation; the image at
-        // twice its size keeps them apart.
+        // twice its size keeps them apart. A reading without a check
+        // character may be a piece of a symbol whose other rows merged: a
+        // longer reading at twice the size replaces it.
         const uint64_t pixels = static_cast<uint64_t>(image->biWidth) * static_cast<uint64_t>(image->biHeight);
-        if (!found && pixels <= kMaxDoubledPixels) found = ReadPrepared(image, Preparation::kDoubled, mode, text);
-        if (!found && pixels <= kMaxDoubledPixels) found = ReadPrepared(image, Preparation::kDoubledRows, mode, text);
+        for (const Preparation enlarged : {Preparation::kDoubled, Preparation::kDoubledRows}) {
+            if ((found && !reading.unchecked) || pixels > kMaxDoubledPixels) break;
+            char again[255] = {};
+            BarcodeReading second;
+            if (ReadPrepared(image, enlarged, mode, again, &second) && (!found || second.length > reading.length)) {
+                std::memcpy(text, again, kSlotTextSize);
+                reading = second;
+                found = true;
+            }
+        }
     }
     if (found) {
         int i = 0;

@@ -24,20 +24,23 @@ struct DecoderEntry {
     BarcodeDecoder decode;
     bool longestWins;  // EAN/UPC: the pass with the longest reading
     bool unchecked;    // two of five: no check character guards a reading
+    bool weakCheck;    // UPC-E: the parity pattern is the only check
 };
 
 constexpr DecoderEntry kDecoders[] = {
-    {DecodeCode128, false, false},
-    {DecodeEan13, true, false},
-    {DecodeEan8, true, false},
-    {DecodeUpcE, true, false},
-    {DecodeCode93, false, false},
-    {DecodeCode39, false, false},
-    {DecodeIndustrialTwoOfFive, false, true},
-    {DecodeInterleavedTwoOfFive, false, true},
-    {DecodeCodabar, false, false},
-    {DecodeTwoOfFive, false, true},
+    {DecodeCode128, false, false, false},
+    {DecodeEan13, true, false, false},
+    {DecodeEan8, true, false, false},
+    {DecodeUpcE, true, false, true},
+    {DecodeCode93, false, false, false},
+    {DecodeCode39, false, false, false},
+    {DecodeIndustrialTwoOfFive, false, true, false},
+    {DecodeInterleavedTwoOfFive, false, true, false},
+    {DecodeCodabar, false, false, false},
+    {DecodeTwoOfFive, false, true, false},
 };
+// Digits of a UPC-E symbol without its add-on.
+constexpr size_t kUpcEDigits = 8;
 constexpr int kDecoderCount = sizeof(kDecoders) / sizeof(kDecoders[0]);
 static_assert(kDecoderCount == 10);
 
@@ -89,6 +92,21 @@ int ConfirmedPass(const BarcodeResult* slots, const int32_t* rowRuns) {
 // the same text: a row that crosses only part of a tilted symbol can look
 // like a shorter symbol of the same code.
 int ChoosePass(const DecoderEntry& decoder, const BarcodeResult* slots, const int32_t* rowRuns, bool confirmed) {
+    if (decoder.weakCheck) {
+        // Only a reading that another pass repeats, the longest of those, and
+        // none when two passes read different symbols (add-ons aside).
+        for (int p = 0; p < 3; ++p)
+            for (int q = p + 1; q < 3; ++q)
+                if (slots[p].length != 0 && slots[q].length != 0 &&
+                    std::strncmp(slots[p].text, slots[q].text, kUpcEDigits) != 0)
+                    return -1;
+        int best = -1;
+        for (int p = 2; p >= 0; --p) {
+            const bool repeated = Agree(slots[p], slots[(p + 1) % 3]) || Agree(slots[p], slots[(p + 2) % 3]);
+            if (repeated && (best < 0 || slots[p].length > slots[best].length)) best = p;
+        }
+        return best;
+    }
     const int l0 = slots[0].length, l1 = slots[1].length, l2 = slots[2].length;
     if (decoder.longestWins) {
         if (l2 >= l1 && l2 >= l0) return 2;
@@ -158,7 +176,7 @@ void ExtractRowRuns(const BITMAPPTR* image, int32_t* runs, int32_t* count, int r
 
 namespace {
 
-bool ReadImage(const BITMAPPTR* image, char* out, int mode, bool confirmed) {
+bool ReadImage(const BITMAPPTR* image, char* out, int mode, bool confirmed, BarcodeReading* reading) {
     ScanImage scan;
     if (!ScanImage::From(image, &scan)) return false;
     const int height = scan.height;
@@ -202,19 +220,23 @@ bool ReadImage(const BITMAPPTR* image, char* out, int mode, bool confirmed) {
     if (!confirmed) DecodePostnet(image, postnet.text, &postnet.length, mode);
 
     int32_t best = 0;
+    bool unchecked = false;
     for (int d = 0; d < kDecoderCount; ++d) {
         const int pass = ChoosePass(kDecoders[d], state->slots[d], state->rowRuns[d], confirmed);
         if (pass < 0) continue;
         const BarcodeResult& chosen = state->slots[d][pass];
         if (chosen.length > best) {
             best = chosen.length;
+            unchecked = kDecoders[d].unchecked;
             std::memcpy(out, chosen.text, kSlotTextSize);
         }
     }
     if (postnet.length > best) {
         best = postnet.length;
+        unchecked = false;
         std::memcpy(out, postnet.text, kSlotTextSize);
     }
+    if (reading != nullptr) *reading = {best, unchecked};
     if (best == 0) {
         std::memset(out, 0, kSlotTextSize);
         return false;
@@ -224,12 +246,12 @@ bool ReadImage(const BITMAPPTR* image, char* out, int mode, bool confirmed) {
 
 }  // namespace
 
-bool BarcodeReadImage(const BITMAPPTR* image, char* out, int mode) {
-    return ReadImage(image, out, mode, false);
+bool BarcodeReadImage(const BITMAPPTR* image, char* out, int mode, BarcodeReading* reading) {
+    return ReadImage(image, out, mode, false, reading);
 }
 
-bool BarcodeReadImageConfirmed(const BITMAPPTR* image, char* out, int mode) {
-    return ReadImage(image, out, mode, true);
+bool BarcodeReadImageConfirmed(const BITMAPPTR* image, char* out, int mode, BarcodeReading* reading) {
+    return ReadImage(image, out, mode, true, reading);
 }
 
 }  // namespace engine::barcode
