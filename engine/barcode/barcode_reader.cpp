@@ -190,13 +190,18 @@ bool OcrRecogBarcode(const barcode::tagBITMAPINFOHEADER* image, uint16_t mode, u
         // Bars of about one pixel merge in the binarisation; the image at
         // twice its size keeps them apart. A reading without a check
         // character may be a piece of a symbol whose other rows merged: a
-        // longer reading at twice the size replaces it.
+        // longer reading at twice the size replaces it. A UPC-E reading,
+        // whose parity pattern is its only check, gives way to a reading of
+        // the same length at twice the size thresholded row by row, whose
+        // widths the text-line binarisation has not reshaped.
         const uint64_t pixels = static_cast<uint64_t>(image->biWidth) * static_cast<uint64_t>(image->biHeight);
         for (const Preparation enlarged : {Preparation::kDoubled, Preparation::kDoubledRows}) {
-            if ((found && !reading.unchecked) || pixels > kMaxDoubledPixels) break;
+            if ((found && !reading.unchecked && !reading.weakCheck) || pixels > kMaxDoubledPixels) break;
             char again[255] = {};
             BarcodeReading second;
-            if (ReadPrepared(image, enlarged, mode, again, &second) && (!found || second.length > reading.length)) {
+            if (!ReadPrepared(image, enlarged, mode, again, &second)) continue;
+            const bool sameLengthWins = reading.weakCheck && enlarged == Preparation::kDoubledRows;
+            if (!found || second.length > reading.length || (sameLengthWins && second.length == reading.length)) {
                 std::memcpy(text, again, kSlotTextSize);
                 reading = second;
                 found = true;

@@ -220,7 +220,7 @@ bool ReadImage(const BITMAPPTR* image, char* out, int mode, bool confirmed, Barc
     if (!confirmed) DecodePostnet(image, postnet.text, &postnet.length, mode);
 
     int32_t best = 0;
-    bool unchecked = false;
+    bool unchecked = false, weakCheck = false;
     for (int d = 0; d < kDecoderCount; ++d) {
         const int pass = ChoosePass(kDecoders[d], state->slots[d], state->rowRuns[d], confirmed);
         if (pass < 0) continue;
@@ -228,15 +228,16 @@ bool ReadImage(const BITMAPPTR* image, char* out, int mode, bool confirmed, Barc
         if (chosen.length > best) {
             best = chosen.length;
             unchecked = kDecoders[d].unchecked;
+            weakCheck = kDecoders[d].weakCheck;
             std::memcpy(out, chosen.text, kSlotTextSize);
         }
     }
     if (postnet.length > best) {
         best = postnet.length;
-        unchecked = false;
+        unchecked = weakCheck = false;
         std::memcpy(out, postnet.text, kSlotTextSize);
     }
-    if (reading != nullptr) *reading = {best, unchecked};
+    if (reading != nullptr) *reading = {best, unchecked, weakCheck};
     if (best == 0) {
         std::memset(out, 0, kSlotTextSize);
         return false;
