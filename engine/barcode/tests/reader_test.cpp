@@ -11,6 +11,7 @@
 
 #include "barcode/barcode_reader.h"
 #include "barcode/barcode_types.h"
+#include "barcode/row_threshold.h"
 #include "symbol_encoder.h"
 #include "testkit/grey_image_ops.h"
 #include "testkit/packed_dib.h"
@@ -350,6 +351,46 @@ TEST(PrepareBarcodeBitmap, ColourAndGreyImagesBecomeOneBitWithLightSet) {
             }
         std::free(prepared);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BarcodeRows, NarrowBarsOfLittleContrastKeepTheirPlaces) {
+    // One row (repeated down the image): a wide bar, bars and spaces a pixel
+    // wide that blur left at 100 and 155, a wide space; and a faint band
+    // whose contrast is below a sixth of the image's range.
+    const std::vector<uint8_t> row = {255, 255, 0, 0,   0,   100, 155, 100, 155, 100, 255,
+                                      255, 255, 0, 255, 255, 200, 210, 200, 210, 255};
+    const std::vector<uint8_t> expected = {255, 255, 0, 0,   0,   0,   255, 0,   255, 0,  255,
+                                           255, 255, 0, 255, 255, 255, 255, 255, 255, 255};
+    const int width = static_cast<int>(row.size()), height = 3;
+    std::vector<uint8_t> grey, map(row.size() * height, 7);
+    for (int y = 0; y < height; ++y) grey.insert(grey.end(), row.begin(), row.end());
+    ASSERT_TRUE(eb::BinarizeBarcodeRows(grey.data(), width, height, width, map.data()));
+    for (int y = 0; y < height; ++y)
+        EXPECT_EQ(std::vector<uint8_t>(map.begin() + y * width, map.begin() + (y + 1) * width), expected) << y;
+}
+
+TEST(BarcodeRows, RowsWithoutContrastAreLight) {
+    // Rows of paper with faint marks under a symbol's contrast; the symbol
+    // row stays two-tone.
+    const int width = 8;
+    const std::vector<uint8_t> paper = {250, 240, 250, 245, 250, 240, 250, 245};
+    const std::vector<uint8_t> bars = {255, 0, 255, 0, 255, 0, 255, 0};
+    std::vector<uint8_t> grey;
+    for (const auto* row : {&paper, &paper, &bars, &bars, &paper, &paper})
+        grey.insert(grey.end(), row->begin(), row->end());
+    std::vector<uint8_t> map(grey.size());
+    ASSERT_TRUE(eb::BinarizeBarcodeRows(grey.data(), width, 6, width, map.data()));
+    for (int x = 0; x < width; ++x) {
+        EXPECT_EQ(map[x], 255) << x;
+        EXPECT_EQ(map[5 * width + x], 255) << x;
+        for (int y : {2, 3}) EXPECT_EQ(map[y * width + x], x % 2 == 0 ? 255 : 0) << x << "," << y;
+    }
+    EXPECT_FALSE(eb::BinarizeBarcodeRows(nullptr, width, 4, width, map.data()));
+    EXPECT_FALSE(eb::BinarizeBarcodeRows(grey.data(), width, 4, width - 1, map.data()));
 }
 
 }  // namespace
