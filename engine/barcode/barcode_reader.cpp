@@ -98,8 +98,10 @@ std::unique_ptr<CHDBitmap> DoubledGrey(const CHDBitmap& grey) {
     return doubled;
 }
 
-// The preparation; `doubled` reads a grey or colour image at twice its size
-// so that bars of about one pixel survive the binarisation.
+// The preparations of a grey or colour image: the text-line binarisation of
+// the image itself; the same at twice the size, so that bars of about one
+// pixel survive it; and the image at twice the size thresholded row by row
+// at the midpoint between each row's paper and ink.
 enum class Preparation { kSpecified, kDoubled, kDoubledRows };
 
 int PrepareBitmap(const tagBITMAPINFOHEADER* image, BITMAPPTR* out, Preparation preparation) {
