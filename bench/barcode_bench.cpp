@@ -7,7 +7,8 @@
 // image of both readers on the same images. Symbologies zbar does not read
 // are scored for the engine only.
 //
-// usage: barcode_bench [--zbar PATH] [--seed N] [--count N]
+// usage: barcode_bench [--zbar PATH] [--seed N] [--count N] [--misses]
+// (--misses lists every symbol the engine did not read, and its misreadings)
 
 #include <algorithm>
 #include <chrono>

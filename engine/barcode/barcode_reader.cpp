@@ -7,6 +7,7 @@
 
 #include "barcode/barcode_scan.h"
 #include "barcode/barcode_types.h"
+#include "barcode/row_threshold.h"
 #include "base/engine_status.h"
 #include "base/hd_bitmap.h"
 #include "base/image/gray_upsample.h"
@@ -97,9 +98,14 @@ std::unique_ptr<CHDBitmap> DoubledGrey(const CHDBitmap& grey) {
     return doubled;
 }
 
-// The preparation; `doubled` reads a grey or colour image at twice its size
-// so that bars of about one pixel survive the binarisation.
-int PrepareBitmap(const tagBITMAPINFOHEADER* image, BITMAPPTR* out, bool doubled) {
+// The preparations of a grey or colour image: the text-line binarisation of
+// the image itself; the same at twice the size, so that bars of about one
+// pixel survive it; and the image at twice the size thresholded row by row
+// at the midpoint between each row's paper and ink.
+enum class Preparation { kSpecified, kDoubled, kDoubledRows };
+
+int PrepareBitmap(const tagBITMAPINFOHEADER* image, BITMAPPTR* out, Preparation preparation) {
+    const bool doubled = preparation != Preparation::kSpecified;
     if (!IsReadablePackedImage(image) || out == nullptr) return kStatusBadArgument;
     const BITMAPPTR source = RecordOver(const_cast<tagBITMAPINFOHEADER*>(image));
     std::unique_ptr<CHDBitmap> bitmap(new (std::nothrow) CHDBitmap(&source));
@@ -120,6 +126,20 @@ int PrepareBitmap(const tagBITMAPINFOHEADER* image, BITMAPPTR* out, bool doubled
         bitmap = DoubledGrey(*bitmap);
         if (bitmap == nullptr) return kStatusBadArgument;
     }
+    if (preparation == Preparation::kDoubledRows) {
+        // The enlarged image is thresholded row by row: the text-line
+        // binarisation fills one-pixel gaps and takes a strip with more ink
+        // than paper for light print on dark, both of which merge bars.
+        const uint64_t bytes = BitmapStride(bitmap->GetWidth(), 8) * static_cast<uint64_t>(bitmap->GetHeight());
+        std::unique_ptr<uint8_t[]> map(new (std::nothrow) uint8_t[bytes]);
+        if (map == nullptr ||
+            !BinarizeBarcodeRows(bitmap->GetBits(), bitmap->GetWidth(), bitmap->GetHeight(), bitmap->GetStride(),
+                                 map.get()) ||
+            !bitmap->SetMonoFromBytes(map.get()) || !bitmap->ExportMonoBitmap(out, false)) {
+            return kStatusBadArgument;
+        }
+        return 1;
+    }
     // A grey image that could not be binarised is not passed on as 1-bit.
     const uint64_t greyBytes = BitmapStride(bitmap->GetWidth(), 8) * static_cast<uint64_t>(bitmap->GetHeight());
     std::unique_ptr<uint8_t[]> greyRows(new (std::nothrow) uint8_t[greyBytes]);
@@ -132,11 +152,13 @@ int PrepareBitmap(const tagBITMAPINFOHEADER* image, BITMAPPTR* out, bool doubled
 }
 
 // Prepares and scans; the block made for the scan is freed before return.
-bool ReadPrepared(const tagBITMAPINFOHEADER* image, bool doubled, int mode, char* text) {
+bool ReadPrepared(const tagBITMAPINFOHEADER* image, Preparation preparation, int mode, char* text,
+                  BarcodeReading* reading) {
     BITMAPPTR prepared;
-    if (PrepareBitmap(image, &prepared, doubled) != 1) return false;
+    if (PrepareBitmap(image, &prepared, preparation) != 1) return false;
     const BITMAPPTR record = RecordOver(prepared.header);
-    const bool found = doubled ? BarcodeReadImageConfirmed(&record, text, mode) : BarcodeReadImage(&record, text, mode);
+    const bool found = preparation != Preparation::kSpecified ? BarcodeReadImageConfirmed(&record, text, mode, reading)
+                                                              : BarcodeReadImage(&record, text, mode, reading);
     std::free(prepared.header);
     return found;
 }
@@ -144,7 +166,7 @@ bool ReadPrepared(const tagBITMAPINFOHEADER* image, bool doubled, int mode, char
 }  // namespace
 
 int PrepareBarcodeBitmap(const tagBITMAPINFOHEADER* image, BITMAPPTR* out) {
-    return PrepareBitmap(image, out, false);
+    return PrepareBitmap(image, out, Preparation::kSpecified);
 }
 
 int PrepareBarcodeDib(const tagBITMAPINFOHEADER* image, tagBITMAPINFOHEADER** newImage) {
@@ -165,11 +187,28 @@ bool OcrRecogBarcode(const barcode::tagBITMAPINFOHEADER* image, uint16_t mode, u
         const BITMAPPTR record = RecordOver(const_cast<tagBITMAPINFOHEADER*>(image));
         found = BarcodeReadImage(&record, text, mode);
     } else {
-        found = ReadPrepared(image, false, mode, text);
+        BarcodeReading reading;
+        found = ReadPrepared(image, Preparation::kSpecified, mode, text, &reading);
         // Bars of about one pixel merge in the binarisation; the image at
-        // twice its size keeps them apart.
+        // twice its size keeps them apart. A reading without a check
+        // character may be a piece of a symbol whose other rows merged: a
+        // longer reading at twice the size replaces it. A UPC-E reading,
+        // whose parity pattern is its only check, gives way to a reading of
+        // the same length at twice the size thresholded row by row, whose
+        // widths the text-line binarisation has not reshaped.
         const uint64_t pixels = static_cast<uint64_t>(image->biWidth) * static_cast<uint64_t>(image->biHeight);
-        if (!found && pixels <= kMaxDoubledPixels) found = ReadPrepared(image, true, mode, text);
+        for (const Preparation enlarged : {Preparation::kDoubled, Preparation::kDoubledRows}) {
+            if ((found && !reading.unchecked && !reading.weakCheck) || pixels > kMaxDoubledPixels) break;
+            char again[255] = {};
+            BarcodeReading second;
+            if (!ReadPrepared(image, enlarged, mode, again, &second)) continue;
+            const bool sameLengthWins = reading.weakCheck && enlarged == Preparation::kDoubledRows;
+            if (!found || second.length > reading.length || (sameLengthWins && second.length == reading.length)) {
+                std::memcpy(text, again, kSlotTextSize);
+                reading = second;
+                found = true;
+            }
+        }
     }
     if (found) {
         int i = 0;

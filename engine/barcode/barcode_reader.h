@@ -17,7 +17,9 @@ namespace engine {
 // a 0 unit (at most 40 units). False leaves out untouched: no image, nothing
 // read, or an image refused at entry (width or height not positive or above
 // 32,767, a depth other than 1, 8, 24 or 32, an image-size field of 0 or
-// smaller than the rows).
+// smaller than the rows). A grey or colour image that reads nothing, or
+// only a code without a strong check, is read again at twice its size: once
+// through the text-line binarisation and once thresholded row by row.
 bool OcrRecogBarcode(const barcode::tagBITMAPINFOHEADER* image, uint16_t mode, uint16_t* out);
 
 namespace barcode {

@@ -24,20 +24,23 @@ struct DecoderEntry {
     BarcodeDecoder decode;
     bool longestWins;  // EAN/UPC: the pass with the longest reading
     bool unchecked;    // two of five: no check character guards a reading
+    bool weakCheck;    // UPC-E: the parity pattern is the only check
 };
 
 constexpr DecoderEntry kDecoders[] = {
-    {DecodeCode128, false, false},
-    {DecodeEan13, true, false},
-    {DecodeEan8, true, false},
-    {DecodeUpcE, true, false},
-    {DecodeCode93, false, false},
-    {DecodeCode39, false, false},
-    {DecodeIndustrialTwoOfFive, false, true},
-    {DecodeInterleavedTwoOfFive, false, true},
-    {DecodeCodabar, false, false},
-    {DecodeTwoOfFive, false, true},
+    {DecodeCode128, false, false, false},
+    {DecodeEan13, true, false, false},
+    {DecodeEan8, true, false, false},
+    {DecodeUpcE, true, false, true},
+    {DecodeCode93, false, false, false},
+    {DecodeCode39, false, false, false},
+    {DecodeIndustrialTwoOfFive, false, true, false},
+    {DecodeInterleavedTwoOfFive, false, true, false},
+    {DecodeCodabar, false, false, false},
+    {DecodeTwoOfFive, false, true, false},
 };
+// Digits of a UPC-E symbol without its add-on.
+constexpr size_t kUpcEDigits = 8;
 constexpr int kDecoderCount = sizeof(kDecoders) / sizeof(kDecoders[0]);
 static_assert(kDecoderCount == 10);
 
@@ -66,30 +69,53 @@ bool Agree(const BarcodeResult& a, const BarcodeResult& b) {
     return a.length != 0 && b.length != 0 && std::strcmp(a.text, b.text) == 0;
 }
 
-// The pass whose reading another pass confirms, counting only readings that
-// cover every run of their row (a symbol inside a longer row may be a piece
-// of another symbol); -1 when no two agree.
+// The pass whose reading another pass confirms; -1 when no two agree.
+int AgreeingPass(const BarcodeResult* slots) {
+    if (Agree(slots[2], slots[1]) || Agree(slots[2], slots[0])) return 2;
+    if (Agree(slots[1], slots[0])) return 1;
+    return -1;
+}
+
+// The same, counting only readings that cover every run of their row (a
+// symbol inside a longer row may be a piece of another symbol).
 int ConfirmedPass(const BarcodeResult* slots, const int32_t* rowRuns) {
     BarcodeResult whole[3];
     for (int p = 0; p < 3; ++p) {
         whole[p] = slots[p];
         if (whole[p].length != rowRuns[p]) whole[p].length = 0;
     }
-    if (Agree(whole[2], whole[1]) || Agree(whole[2], whole[0])) return 2;
-    if (Agree(whole[1], whole[0])) return 1;
-    return -1;
+    return AgreeingPass(whole);
 }
 
-int ChoosePass(const BarcodeResult* slots, bool longestWins) {
+// The pass a decoder's reading is taken from, or -1 for none. A two-of-five
+// reading, which no check character guards, needs a second pass that reads
+// the same text: a row that crosses only part of a tilted symbol can look
+// like a shorter symbol of the same code.
+int ChoosePass(const DecoderEntry& decoder, const BarcodeResult* slots, const int32_t* rowRuns, bool confirmed) {
+    if (decoder.weakCheck) {
+        // Only a reading that another pass repeats, the longest of those, and
+        // none when two passes read different symbols (add-ons aside).
+        for (int p = 0; p < 3; ++p)
+            for (int q = p + 1; q < 3; ++q)
+                if (slots[p].length != 0 && slots[q].length != 0 &&
+                    std::strncmp(slots[p].text, slots[q].text, kUpcEDigits) != 0)
+                    return -1;
+        int best = -1;
+        for (int p = 2; p >= 0; --p) {
+            const bool repeated = Agree(slots[p], slots[(p + 1) % 3]) || Agree(slots[p], slots[(p + 2) % 3]);
+            if (repeated && (best < 0 || slots[p].length > slots[best].length)) best = p;
+        }
+        return best;
+    }
     const int l0 = slots[0].length, l1 = slots[1].length, l2 = slots[2].length;
-    if (longestWins) {
+    if (decoder.longestWins) {
         if (l2 >= l1 && l2 >= l0) return 2;
         if (l1 >= l0 && l1 >= l2) return 1;
         return 0;
     }
-    if (Agree(slots[2], slots[1]) || Agree(slots[2], slots[0])) return 2;
-    if (Agree(slots[1], slots[0])) return 1;
-    return 0;
+    if (decoder.unchecked) return confirmed ? ConfirmedPass(slots, rowRuns) : AgreeingPass(slots);
+    const int agreeing = AgreeingPass(slots);
+    return agreeing >= 0 ? agreeing : 0;
 }
 
 }  // namespace
@@ -150,7 +176,7 @@ void ExtractRowRuns(const BITMAPPTR* image, int32_t* runs, int32_t* count, int r
 
 namespace {
 
-bool ReadImage(const BITMAPPTR* image, char* out, int mode, bool confirmed) {
+bool ReadImage(const BITMAPPTR* image, char* out, int mode, bool confirmed, BarcodeReading* reading) {
     ScanImage scan;
     if (!ScanImage::From(image, &scan)) return false;
     const int height = scan.height;
@@ -194,20 +220,24 @@ bool ReadImage(const BITMAPPTR* image, char* out, int mode, bool confirmed) {
     if (!confirmed) DecodePostnet(image, postnet.text, &postnet.length, mode);
 
     int32_t best = 0;
+    bool unchecked = false, weakCheck = false;
     for (int d = 0; d < kDecoderCount; ++d) {
-        const int pass = confirmed && kDecoders[d].unchecked ? ConfirmedPass(state->slots[d], state->rowRuns[d])
-                                                             : ChoosePass(state->slots[d], kDecoders[d].longestWins);
+        const int pass = ChoosePass(kDecoders[d], state->slots[d], state->rowRuns[d], confirmed);
         if (pass < 0) continue;
         const BarcodeResult& chosen = state->slots[d][pass];
         if (chosen.length > best) {
             best = chosen.length;
+            unchecked = kDecoders[d].unchecked;
+            weakCheck = kDecoders[d].weakCheck;
             std::memcpy(out, chosen.text, kSlotTextSize);
         }
     }
     if (postnet.length > best) {
         best = postnet.length;
+        unchecked = weakCheck = false;
         std::memcpy(out, postnet.text, kSlotTextSize);
     }
+    if (reading != nullptr) *reading = {best, unchecked, weakCheck};
     if (best == 0) {
         std::memset(out, 0, kSlotTextSize);
         return false;
@@ -217,12 +247,12 @@ bool ReadImage(const BITMAPPTR* image, char* out, int mode, bool confirmed) {
 
 }  // namespace
 
-bool BarcodeReadImage(const BITMAPPTR* image, char* out, int mode) {
-    return ReadImage(image, out, mode, false);
+bool BarcodeReadImage(const BITMAPPTR* image, char* out, int mode, BarcodeReading* reading) {
+    return ReadImage(image, out, mode, false, reading);
 }
 
-bool BarcodeReadImageConfirmed(const BITMAPPTR* image, char* out, int mode) {
-    return ReadImage(image, out, mode, true);
+bool BarcodeReadImageConfirmed(const BITMAPPTR* image, char* out, int mode, BarcodeReading* reading) {
+    return ReadImage(image, out, mode, true, reading);
 }
 
 }  // namespace engine::barcode

@@ -13,16 +13,26 @@
 
 namespace engine::barcode {
 
+// What a scan read: the chosen reading's length (0 for none) and whether it
+// came from a decoder without a check character (the two-of-five codes) or
+// with only a weak one (UPC-E, checked by its parity pattern alone).
+struct BarcodeReading {
+    int32_t length = 0;
+    bool unchecked = false;
+    bool weakCheck = false;
+};
+
 // Reads a 1- or 8-bit image. On true the chosen reading's 40 text bytes are
 // in out; false with out zeroed when nothing was read, or with out untouched
 // when the image cannot be scanned (other depths, no row with more than 16
-// colour changes, no memory).
-bool BarcodeReadImage(const BITMAPPTR* image, char* out, int mode);
+// colour changes, no memory). A UPC-E reading counts only when two passes
+// read it, and a two-of-five reading likewise: their checks are weak or
+// missing. `reading`, when given, receives what was read.
+bool BarcodeReadImage(const BITMAPPTR* image, char* out, int mode, BarcodeReading* reading = nullptr);
 // The same scan for an enlarged image, where a row of merged bars can look
-// like a short two-of-five symbol: a two-of-five reading, which has no check
-// character, counts only when it covers every run of its row and two of the
-// three passes read the same text; the bar-height reader is left out.
-bool BarcodeReadImageConfirmed(const BITMAPPTR* image, char* out, int mode);
+// like a short two-of-five symbol: a two-of-five reading counts only when it
+// covers every run of its row as well; the bar-height reader is left out.
+bool BarcodeReadImageConfirmed(const BITMAPPTR* image, char* out, int mode, BarcodeReading* reading = nullptr);
 
 // The row's colour changes after its leading light pixels, 0 to 420.
 int CountRowTransitions(const BITMAPPTR* image, int row);

@@ -12,10 +12,14 @@ namespace {
 constexpr double kStart[4] = {1, 1, 1, 1};
 constexpr double kStop[3] = {2, 1, 1};
 
+// The four start runs are all narrow: no bar more than twice as wide as a
+// space and no space more than twice as wide as a bar. (Blur and ink
+// spread can leave narrow bars thinner than narrow spaces; the scoring
+// measures bars and spaces each against their own mean.)
 bool ScoreStart(const double* w, double* error, int*) {
     for (int bar : {0, 2})
         for (int space : {1, 3})
-            if (!(w[bar] >= w[space])) return false;
+            if (!(w[bar] <= 2 * w[space] && w[space] <= 2 * w[bar])) return false;
     *error = ScoreWindow(w, kStart, 4, true, true);
     return true;
 }

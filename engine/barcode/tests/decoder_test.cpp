@@ -124,6 +124,7 @@ const RoundTrip kRoundTrips[] = {
     {"Interleaved25Shortest", eb::DecodeInterleavedTwoOfFive, EncodeInterleaved25("9081"), "9081", 27},
     {"Matrix25", eb::DecodeTwoOfFive, EncodeMatrix25("12345670"), "12345670", 59},
     {"Matrix25Shortest", eb::DecodeTwoOfFive, EncodeMatrix25("4321"), "4321", 35},
+    {"Matrix25WideThreeGuardFour", eb::DecodeTwoOfFive, EncodeMatrix25("12345670", 3, 4), "12345670", 59},
 };
 
 INSTANTIATE_TEST_SUITE_P(AllSymbologies, DecoderRoundTrip, ::testing::ValuesIn(kRoundTrips),
@@ -277,12 +278,38 @@ TEST(TwoOfFive, HalfwayBarIsWideForIndustrialAndNarrowForInterleaved) {
     EXPECT_FALSE(Decode(eb::DecodeInterleavedTwoOfFive, interleaved).ok);
 }
 
-TEST(TwoOfFive, SixElementSpacingEstimateHoldsAtThreePixelsAModule) {
-    // The narrow space comes from the six guard spaces divided by six; at
-    // three pixels a module a wide space (6) must not tie with a narrow one.
-    const Reading r = Decode(eb::DecodeTwoOfFive, ToRuns(EncodeMatrix25("98765432"), 3));
-    EXPECT_TRUE(r.ok);
-    EXPECT_EQ(r.text, "98765432");
+// Runs with ink spread: every bar `spread` pixels wider, every space as
+// much narrower.
+std::vector<int32_t> Spread(std::vector<int32_t> runs, int spread) {
+    for (size_t i = 0; i < runs.size(); ++i) runs[i] += i % 2 == 0 ? spread : -spread;
+    return runs;
+}
+
+TEST(TwoOfFive, SixElementCodeReadsAtEitherRatioAndThroughInkSpread) {
+    // Wide elements of two or three modules, the guard bar two to four
+    // modules; at three pixels a module a wide space (6) must not tie with a
+    // narrow one, and bars a pixel fatter (spaces a pixel thinner) still read.
+    struct Case {
+        int wide, guardBar, spread;
+    } cases[] = {{2, 2, 0}, {3, 4, 0}, {3, 3, 0}, {2, 2, 1}, {3, 4, 1}, {3, 3, -1}};
+    for (const Case& c : cases) {
+        const Reading r =
+            Decode(eb::DecodeTwoOfFive, Spread(ToRuns(EncodeMatrix25("98765432", c.wide, c.guardBar), 3), c.spread));
+        EXPECT_EQ(r.text, "98765432") << c.wide << " " << c.guardBar << " " << c.spread;
+    }
+    // A guard bar six narrow bars wide is no guard.
+    EXPECT_FALSE(Decode(eb::DecodeTwoOfFive, ToRuns(EncodeMatrix25("98765432", 3, 6), 3)).ok);
+}
+
+TEST(TwoOfFive, InterleavedStartReadsWithNarrowBarsThinnerThanNarrowSpaces) {
+    // Blur leaves narrow bars thinner than narrow spaces (3 and 5 pixels at
+    // four pixels a module); the start's four runs are still all narrow.
+    const std::vector<int32_t> runs = Spread(ToRuns(EncodeInterleaved25("761625"), 4), -1);
+    EXPECT_EQ(Decode(eb::DecodeInterleavedTwoOfFive, runs).text, "761625");
+    // A start whose space is more than twice as wide as its bars is not one.
+    std::vector<int32_t> wideSpace = ToRuns(EncodeInterleaved25("761625"), 4);
+    wideSpace[1] = 9;
+    EXPECT_FALSE(Decode(eb::DecodeInterleavedTwoOfFive, wideSpace).ok);
 }
 
 TEST(TwoOfFive, InterleavedTextHasAnEvenNumberOfDigits) {

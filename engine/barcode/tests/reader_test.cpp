@@ -11,6 +11,7 @@
 
 #include "barcode/barcode_reader.h"
 #include "barcode/barcode_types.h"
+#include "barcode/row_threshold.h"
 #include "symbol_encoder.h"
 #include "testkit/grey_image_ops.h"
 #include "testkit/packed_dib.h"
@@ -76,6 +77,7 @@ const ZintCase kZintCases[] = {
     {"Codabar", {"-b", "18", "-d", "A40156B"}, "A40156B"},
     {"Industrial25", {"-b", "7", "-d", "12345678"}, "12345678"},
     {"Interleaved25", {"-b", "3", "-d", "12345678"}, "12345678"},
+    {"Matrix25", {"-b", "2", "-d", "12345670"}, "12345670"},
     {"Postnet5", {"-b", "40", "-d", "12345"}, "12345"},
     {"Postnet9", {"-b", "40", "-d", "123456789"}, "123456789"},
     {"Postnet11", {"-b", "40", "-d", "12345678901"}, "12345678901"},
@@ -106,27 +108,68 @@ struct LowResolutionCase {
     const char* name;
     std::vector<std::string> arguments;
     std::string expected;
-    std::vector<double> reads;  // pixels per module at which the symbol reads
 };
 
 void PrintTo(const LowResolutionCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-// Symbols drawn at six pixels per module and reduced. At one and a half
-// pixels per module narrow bars of one pixel lie beside two-pixel ones; the
-// smallest scale that reads is one pixel per module.
+// Symbols drawn at six pixels per module and reduced; one pixel per module
+// is the smallest scale at which every symbology reads.
 const LowResolutionCase kLowResolution[] = {
-    {"Ean13", {"-b", "13", "-d", "400638133393"}, "4006381333931", {1.0, 1.25, 1.5}},
-    {"UpcA", {"-b", "34", "-d", "03600029145"}, "036000291452", {1.0, 1.25, 1.5}},
-    {"Ean8", {"-b", "13", "-d", "9638507"}, "96385074", {1.0, 1.25, 1.5}},
-    {"UpcE", {"-b", "37", "-d", "0123456"}, "01234565", {1.0, 1.25, 1.5}},
-    {"Code128", {"-b", "20", "-d", "Hello World"}, "Hello World", {1.0, 1.25, 1.5}},
-    {"Code39", {"-b", "8", "-d", "CODE-39"}, "CODE-39", {1.0, 1.25}},
-    {"Code93", {"-b", "25", "-d", "TEST93"}, "TEST93", {1.0, 1.25, 1.5}},
-    {"Codabar", {"-b", "18", "-d", "A40156B"}, "A40156B", {1.0, 1.25, 1.5}},
-    {"Interleaved25", {"-b", "3", "-d", "12345678"}, "12345678", {1.0, 1.25, 1.5}},
+    {"Ean13", {"-b", "13", "-d", "400638133393"}, "4006381333931"},
+    {"UpcA", {"-b", "34", "-d", "03600029145"}, "036000291452"},
+    {"Ean8", {"-b", "13", "-d", "9638507"}, "96385074"},
+    {"UpcE", {"-b", "37", "-d", "0123456"}, "01234565"},
+    {"Code128", {"-b", "20", "-d", "Hello World"}, "Hello World"},
+    {"Code39", {"-b", "8", "-d", "CODE-39"}, "CODE-39"},
+    {"Code93", {"-b", "25", "-d", "TEST93"}, "TEST93"},
+    {"Codabar", {"-b", "18", "-d", "A40156B"}, "A40156B"},
+    {"Interleaved25", {"-b", "3", "-d", "12345678"}, "12345678"},
+    {"Industrial25", {"-b", "7", "-d", "12345678"}, "12345678"},
+    {"Matrix25", {"-b", "2", "-d", "12345670"}, "12345670"},
 };
+
+// The page turned by `degrees` about its centre (bilinear, white outside).
+GreyImage Tilted(const GreyImage& in, double degrees) {
+    const double a = degrees * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
+    GreyImage out;
+    out.width = static_cast<int>(in.width * c + in.height * s) + 2;
+    out.height = static_cast<int>(in.width * s + in.height * c) + 2;
+    out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+    auto at = [&](int x, int y) {
+        return x < 0 || y < 0 || x >= in.width || y >= in.height ? 255.0 : static_cast<double>(in.at(x, y));
+    };
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            const double dx = x - out.width / 2.0, dy = y - out.height / 2.0;
+            const double sx = c * dx + s * dy + in.width / 2.0, sy = -s * dx + c * dy + in.height / 2.0;
+            const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
+            const double fx = sx - x0, fy = sy - y0;
+            const double v = at(x0, y0) * (1 - fx) * (1 - fy) + at(x0 + 1, y0) * fx * (1 - fy) +
+                             at(x0, y0 + 1) * (1 - fx) * fy + at(x0 + 1, y0 + 1) * fx * fy;
+            out.pixels[static_cast<size_t>(y) * out.width + x] = static_cast<uint8_t>(std::lround(v));
+        }
+    return out;
+}
+
+// A 1-2-1 blur across and down, twice: a spread of about one pixel.
+GreyImage Blurred(const GreyImage& in) {
+    GreyImage out = in;
+    for (int pass = 0; pass < 4; ++pass) {
+        const GreyImage from = out;
+        const bool across = pass % 2 == 0;
+        for (int y = 0; y < in.height; ++y)
+            for (int x = 0; x < in.width; ++x) {
+                const int before = across ? from.at(std::max(0, x - 1), y) : from.at(x, std::max(0, y - 1));
+                const int after =
+                    across ? from.at(std::min(in.width - 1, x + 1), y) : from.at(x, std::min(in.height - 1, y + 1));
+                out.pixels[static_cast<size_t>(y) * in.width + x] =
+                    static_cast<uint8_t>((before + 2 * from.at(x, y) + after + 2) / 4);
+            }
+    }
+    return out;
+}
 
 class LowResolution : public ::testing::TestWithParam<LowResolutionCase> {
 protected:
@@ -134,19 +177,28 @@ protected:
     testkit::TempDir m_dir;
 };
 
-TEST_P(LowResolution, ReadsDownToOnePixelAModuleAndNeverMisreadsBelow) {
+TEST_P(LowResolution, ReadsDownToOnePixelAModuleTiltedAndBlurredAndNeverMisreadsBelow) {
     const LowResolutionCase& c = GetParam();
     auto arguments = c.arguments;
     arguments.insert(arguments.end(), {"--notext", "--scale", "3"});
     const GreyImage drawn = testkit::WithWhiteMargin(testkit::ZintImage(arguments, m_dir.path()), 60);
     ASSERT_GT(drawn.width, 120) << "zint failed";
-    for (const double scale : c.reads) {
+    for (const double scale : {1.0, 1.25, 1.5}) {
         const GreyImage image = testkit::ReduceByAreaAveraging(drawn, scale / 6);
         EXPECT_EQ(Read(PackedDib(image, 8)), c.expected) << scale << " pixels a module";
         EXPECT_EQ(Read(PackedDib(Rotate180(image), 24)), c.expected) << scale << " pixels a module, turned";
     }
-    const std::string below = Read(PackedDib(testkit::ReduceByAreaAveraging(drawn, 0.66 / 6), 8));
-    EXPECT_TRUE(below == "<none>" || below == c.expected) << "misread at 0.66 pixels a module: " << below;
+    // Bars of one pixel crossed at a slant, and bars of two pixels blurred.
+    for (const double degrees : {3.0, 6.0}) {
+        const GreyImage tilted = testkit::ReduceByAreaAveraging(Tilted(drawn, degrees), 1.0 / 6);
+        EXPECT_EQ(Read(PackedDib(tilted, 8)), c.expected) << "one pixel a module, tilted " << degrees;
+    }
+    const GreyImage blurred = Blurred(testkit::ReduceByAreaAveraging(drawn, 2.0 / 6));
+    EXPECT_EQ(Read(PackedDib(blurred, 8)), c.expected) << "two pixels a module, blurred";
+    for (const double below : {0.66, 0.85}) {
+        const std::string text = Read(PackedDib(testkit::ReduceByAreaAveraging(drawn, below / 6), 8));
+        EXPECT_TRUE(text == "<none>" || text == c.expected) << "misread at " << below << " pixels a module: " << text;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Symbologies, LowResolution, ::testing::ValuesIn(kLowResolution),
@@ -299,6 +351,46 @@ TEST(PrepareBarcodeBitmap, ColourAndGreyImagesBecomeOneBitWithLightSet) {
             }
         std::free(prepared);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BarcodeRows, NarrowBarsOfLittleContrastKeepTheirPlaces) {
+    // One row (repeated down the image): a wide bar, bars and spaces a pixel
+    // wide that blur left at 100 and 155, a wide space; and a faint band
+    // whose contrast is below a sixth of the image's range.
+    const std::vector<uint8_t> row = {255, 255, 0, 0,   0,   100, 155, 100, 155, 100, 255,
+                                      255, 255, 0, 255, 255, 200, 210, 200, 210, 255};
+    const std::vector<uint8_t> expected = {255, 255, 0, 0,   0,   0,   255, 0,   255, 0,  255,
+                                           255, 255, 0, 255, 255, 255, 255, 255, 255, 255};
+    const int width = static_cast<int>(row.size()), height = 3;
+    std::vector<uint8_t> grey, map(row.size() * height, 7);
+    for (int y = 0; y < height; ++y) grey.insert(grey.end(), row.begin(), row.end());
+    ASSERT_TRUE(eb::BinarizeBarcodeRows(grey.data(), width, height, width, map.data()));
+    for (int y = 0; y < height; ++y)
+        EXPECT_EQ(std::vector<uint8_t>(map.begin() + y * width, map.begin() + (y + 1) * width), expected) << y;
+}
+
+TEST(BarcodeRows, RowsWithoutContrastAreLight) {
+    // Rows of paper with faint marks under a symbol's contrast; the symbol
+    // row stays two-tone.
+    const int width = 8;
+    const std::vector<uint8_t> paper = {250, 240, 250, 245, 250, 240, 250, 245};
+    const std::vector<uint8_t> bars = {255, 0, 255, 0, 255, 0, 255, 0};
+    std::vector<uint8_t> grey;
+    for (const auto* row : {&paper, &paper, &bars, &bars, &paper, &paper})
+        grey.insert(grey.end(), row->begin(), row->end());
+    std::vector<uint8_t> map(grey.size());
+    ASSERT_TRUE(eb::BinarizeBarcodeRows(grey.data(), width, 6, width, map.data()));
+    for (int x = 0; x < width; ++x) {
+        EXPECT_EQ(map[x], 255) << x;
+        EXPECT_EQ(map[5 * width + x], 255) << x;
+        for (int y : {2, 3}) EXPECT_EQ(map[y * width + x], x % 2 == 0 ? 255 : 0) << x << "," << y;
+    }
+    EXPECT_FALSE(eb::BinarizeBarcodeRows(nullptr, width, 4, width, map.data()));
+    EXPECT_FALSE(eb::BinarizeBarcodeRows(grey.data(), width, 4, width - 1, map.data()));
 }
 
 }  // namespace

@@ -137,6 +137,31 @@ TEST(ScanDriver, CodeOnOneRowOnlyIsReadByTheFirstPass) {
     EXPECT_EQ(s.text, "12345678");
 }
 
+TEST(ScanDriver, CodesWithoutStrongCheckNeedTwoPassesThatAgree) {
+    // Interleaved 2 of 5 has no check character and UPC-E only its parity
+    // pattern: a reading on one row only is not taken, the same symbol on
+    // many rows is.
+    struct Case {
+        const char* name;
+        Widths widths;
+        std::string text;
+    } cases[] = {{"Interleaved25", EncodeInterleaved25("761625"), "761625"},
+                 {"UpcE", EncodeUpcE("01234565"), "01234565"}};
+    for (const Case& c : cases) {
+        const GreyImage row = ImageFromWidths(c.widths, 2, 1, 10, 0);
+        EXPECT_FALSE(ReadImage(PackedDib(Stack({Blank(row.width, 5), row, Blank(row.width, 5)}), 1)).ok) << c.name;
+        const GreyImage tall = ImageFromWidths(c.widths, 2, 12, 10, 2);
+        EXPECT_EQ(ReadImage(PackedDib(tall, 1)).text, c.text) << c.name;
+    }
+}
+
+TEST(ScanDriver, UpcEPassesThatReadDifferentSymbolsReadNothing) {
+    const GreyImage upper = ImageFromWidths(EncodeUpcE("01234565"), 2, 6, 10, 0);
+    const GreyImage lower = ImageFromWidths(EncodeUpcE("11234562"), 2, 6, 10, 0);
+    const Scan s = ReadImage(PackedDib(Stack({upper, Blank(upper.width, 8), lower}), 1));
+    EXPECT_FALSE(s.ok);
+}
+
 TEST(ScanDriver, DisagreeingPassesWithoutMiddleReadingKeepTheFirstPass) {
     // Stored row 0 is the bottom of the picture: pass 0 meets the lower code
     // first, pass 1 the upper one, and the blank middle reads nothing.

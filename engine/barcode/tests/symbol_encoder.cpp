@@ -183,13 +183,13 @@ Widths EncodeInterleaved25(const std::string& digits, int wide) {
     return w;
 }
 
-Widths EncodeMatrix25(const std::string& digits) {
-    Widths w = {2, 1, 1, 1, 1, 1};
+Widths EncodeMatrix25(const std::string& digits, int wide, int guardBar) {
+    Widths w = {guardBar, 1, 1, 1, 1, 1};
     for (char c : digits) {
-        AppendCode(w, eb::kTwoOfFiveDigitPatterns[c - '0'], 5);
+        AppendCode(w, eb::kTwoOfFiveDigitPatterns[c - '0'], 5, wide);
         w.push_back(1);
     }
-    w.insert(w.end(), {2, 1, 1, 1, 1});
+    w.insert(w.end(), {guardBar, 1, 1, 1, 1});
     return w;
 }
 

@@ -30,7 +30,9 @@ Widths EncodeCode93(const std::string& text, int kDelta = 0);
 Widths EncodeCodabar(char start, const std::string& text, char stop, int wide = 2);
 Widths EncodeIndustrial25(const std::string& digits, int wide = 3);
 Widths EncodeInterleaved25(const std::string& digits, int wide = 3);
-Widths EncodeMatrix25(const std::string& digits);
+// Matrix 2 of 5: wide elements of `wide` modules, the guard's wide bar
+// `guardBar` modules (printers make it one module wider than a wide bar).
+Widths EncodeMatrix25(const std::string& digits, int wide = 2, int guardBar = 2);
 
 // The run list of a width list at `scale` pixels per module.
 std::vector<int32_t> ToRuns(const Widths& widths, int scale = 1);
