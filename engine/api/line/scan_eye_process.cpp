@@ -8,6 +8,7 @@
 #include "barcode/barcode_reader.h"
 #include "base/cc_node_tree.h"
 #include "base/data_file.h"
+#include "base/engine_status.h"
 #include "base/hd_bitmap.h"
 #include "base/image/packed_dib.h"
 #include "base/image/scan_eye_image.h"
@@ -152,10 +153,35 @@ int32_t RegroupBoxList(PackedDib* image, OcrParams* params, int32_t rightHand, c
     return 1;
 }
 
+namespace {
+
+using ConvertFn = void (*)(PackedDib image, int32_t* status, OcrParams* params, const ScanResult& scan,
+                           const OcrImageRequest& request, RecogResult* result);
+
+// Copies the request's pixels, regroups the box list over the copy and
+// converts the first line into `converted`; kSdkNoBuffer when the pixels
+// cannot be copied (nothing is converted then).
+int32_t RegroupRequest(const OcrImageRequest& request, int32_t rightHand, const uint16_t* boxList, ConvertFn convert,
+                       RecogResult* converted) {
+    OcrParams params;
+    OcrSetupParams(&params, request);
+    int32_t unused = 0;
+    PackedDib image =
+        DibFromPixels(request.ImageWidth, request.ImageHeight, request.bitCount, request.pixels, 0, &unused);
+    if (image == nullptr) return kSdkNoBuffer;
+    ScanResult scan;
+    int32_t status = RegroupBoxList(&image, &params, rightHand, boxList, &scan);
+    convert(image, &status, &params, scan, request, converted);
+    std::free(image);
+    FreeScanResult(&scan);
+    return status;
+}
+
+}  // namespace
+
 int32_t OcrExtractLineRects(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels, uint32_t modeMask,
                             int32_t iFlowOrient, int32_t rightHand, const uint16_t* boxList, uint16_t* result,
                             int32_t resultSize) {
-    int32_t status = kSdkFailure;
     OcrImageRequest request;
     OcrDecodeModeMask(modeMask, &request.options, &request.set, &request.outputSet);
     request.iFlowOrient = iFlowOrient;
@@ -164,17 +190,8 @@ int32_t OcrExtractLineRects(int32_t width, int32_t height, int32_t bitCount, con
     request.bitCount = bitCount;
     request.pixels = pixels;
     request.rightHand = rightHand != 0 ? 1 : 0;
-    OcrParams params;
-    OcrSetupParams(&params, request);
-    int32_t unused = 0;
-    PackedDib image = DibFromPixels(width, height, bitCount, pixels, 0, &unused);
-    if (image == nullptr) return kSdkNoBuffer;
-    ScanResult scan;
-    status = RegroupBoxList(&image, &params, rightHand, boxList, &scan);
     RecogResult converted;
-    MakeRecogResult(image, &status, &params, scan, request, &converted);
-    std::free(image);
-    FreeScanResult(&scan);
+    const int32_t status = RegroupRequest(request, rightHand, boxList, MakeRecogResult, &converted);
     if (status == 0 && result != nullptr && resultSize >= 1) {
         int32_t used = 0;
         for (const CharBoxRecord* r = converted.records; r != nullptr && r->code != 0; ++r) {
@@ -187,6 +204,25 @@ int32_t OcrExtractLineRects(int32_t width, int32_t height, int32_t bitCount, con
     }
     FreeRecogResult(&converted);
     return status;
+}
+
+int32_t OcrExtractLineRectsToList(const ScanImageRequest& request, const uint16_t* boxList, RecogResult* recogResult) {
+    if (recogResult != nullptr) *recogResult = RecogResult();
+    const auto* header = reinterpret_cast<const tagBITMAPINFOHEADER*>(request.image);
+    if (header == nullptr || PackedDibSize(header) == 0) return kStatusNoImage;
+    if (request.options == 0) return kStatusNoOptions;
+    if (recogResult == nullptr) return kStatusBadArgument;
+    OcrImageRequest image;
+    image.options = request.options;
+    image.set = request.set;
+    image.outputSet = request.outputSet;
+    image.iFlowOrient = request.iFlowOrient;
+    image.ImageWidth = header->biWidth;
+    image.ImageHeight = header->biHeight;
+    image.bitCount = header->biBitCount;
+    image.pixels = request.image + kBitmapHeaderSize + 4ull * BitmapColours(header->biBitCount);
+    image.rightHand = OcrScanHandFlag();
+    return RegroupRequest(image, image.rightHand, boxList, MakeRecogResultList, recogResult);
 }
 
 }  // namespace engine

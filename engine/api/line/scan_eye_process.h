@@ -61,4 +61,12 @@ int32_t OcrExtractLineRects(int32_t width, int32_t height, int32_t bitCount, con
                             int32_t iFlowOrient, int32_t rightHand, const uint16_t* boxList, uint16_t* result,
                             int32_t resultSize);
 
+// The same for a request that carries its own packed bitmap, with the
+// scan-hand flag (OcrSetScanOptions) as rightHand: the characters come back
+// in `recogResult` as a list of COCRChar (boxes as given, rows counted
+// down), which the caller frees with FreeRecogResultList. -100 for no image
+// (or a header that describes no usable bitmap), -102 for no option bits,
+// else as OcrExtractLineRects.
+int32_t OcrExtractLineRectsToList(const ScanImageRequest& request, const uint16_t* boxList, RecogResult* recogResult);
+
 }  // namespace engine

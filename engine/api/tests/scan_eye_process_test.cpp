@@ -375,4 +375,120 @@ TEST(LineRects, BoundsAndFailures) {
               engine::kSdkNoBuffer);
 }
 
+// The list form: the request carries its own packed bitmap.
+struct ListRects {
+    int32_t status;
+    std::string codes;
+    std::vector<std::vector<int32_t>> boxes;  // left, top, right, bottom per character
+    bool cleared;                             // no image and no list left in the record
+};
+
+ListRects ExtractToList(const std::vector<uint16_t>& list, int bitCount = 24, int32_t options = 1) {
+    const testkit::GreyImage white{kWidth, kHeight, std::vector<uint8_t>(size_t{kWidth} * kHeight, 0xFF)};
+    std::vector<uint8_t> block = testkit::PackedDib(white, bitCount);
+    engine::ScanImageRequest request;
+    request.options = options;
+    request.iFlowOrient = engine::kFlowOrientHorizontal;
+    request.image = block.data();
+    engine::RecogResult result;
+    result.width = -1;  // stale contents are cleared on every path
+    ListRects r;
+    r.status = engine::OcrExtractLineRectsToList(request, list.data(), &result);
+    r.cleared = result.image == nullptr && result.list == nullptr && result.width == 0;
+    if (result.list != nullptr) {
+        for (engine::SDKPosition at = result.list->GetHeadPosition(); at != nullptr;) {
+            const engine::COCRChar* c = result.list->GetNext(at);
+            r.codes.push_back(static_cast<char>(c->chosenCode));
+            r.boxes.push_back({c->left, c->top, c->right, c->bottom});
+            EXPECT_EQ(c->kind, 12);
+            EXPECT_EQ(c->candidateCount, 1);
+        }
+    }
+    if (r.status == 0) {
+        EXPECT_EQ(result.orientation, 1);
+        EXPECT_EQ(result.width, kWidth);
+        EXPECT_EQ(result.height, kHeight);
+    }
+    EXPECT_EQ(engine::FreeRecogResultList(&result), 0);
+    return r;
+}
+
+TEST(LineRectsList, Statuses) {
+    const std::vector<uint16_t> twoLines = Join({LineOf("abcd", 20, 20), LineOf("wxyz", 20, 45)});
+    struct Case {
+        const char* what;
+        std::vector<uint16_t> list;
+        int bitCount;
+        int32_t options;
+        int32_t status;
+        std::string codes;
+    };
+    const Case cases[] = {
+        {"two lines, 24-bit image", twoLines, 24, 1, 0, "abcd"},
+        {"two lines, 8-bit image with palette", twoLines, 8, 1, 0, "abcd"},
+        {"two lines, 1-bit image", twoLines, 1, 1, 0, "abcd"},
+        {"empty list", {kEnd}, 24, 1, engine::kSdkEmptyBoxList, ""},
+        {"lines without characters", {20, 20, 100, 39, kLine, kEnd}, 24, 1, engine::kSdkNoTree, ""},
+        {"no option bits", twoLines, 24, 0, -102, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ListRects r = ExtractToList(c.list, c.bitCount, c.options);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.codes, c.codes);
+        EXPECT_EQ(r.cleared, c.status != 0);
+        if (c.status == 0 && !r.boxes.empty()) {
+            // Boxes come back as given (rows from the top).
+            EXPECT_EQ(r.boxes[0], (std::vector<int32_t>{20, 20, 35, 39}));
+        }
+    }
+
+    // No image, and a header that describes no bitmap: -100.
+    engine::ScanImageRequest request;
+    request.options = 1;
+    engine::RecogResult result;
+    EXPECT_EQ(engine::OcrExtractLineRectsToList(request, twoLines.data(), &result), -100);
+    std::vector<uint8_t> header(engine::kBitmapHeaderSize, 0);
+    request.image = header.data();
+    EXPECT_EQ(engine::OcrExtractLineRectsToList(request, twoLines.data(), &result), -100);
+}
+
+TEST(LineRectsList, AllocationFailures) {
+    const std::vector<uint16_t> list = Join({LineOf("abcd", 20, 20), LineOf("wxyz", 20, 45)});
+    // Nothing is allocated before the request is checked.
+    {
+        engine::ScopedInjection hook(engine::SetZeroAllocFailureHook, FailNth);
+        g_failAt = 1, g_calls = 0;
+        engine::ScanImageRequest request;
+        request.options = 1;
+        engine::RecogResult result;
+        EXPECT_EQ(engine::OcrExtractLineRectsToList(request, list.data(), &result), -100);
+        EXPECT_EQ(g_calls, 0);
+    }
+    // The image copy and the scan buffer (0xE002), the tree (0xE100), or the
+    // conversion's own failure word; nothing is left in the record.
+    const std::set<int32_t> known = {engine::kSdkNoBuffer, engine::kSdkNothingLeft, engine::kSdkNoTree, -1};
+    std::set<int32_t> seen;
+    {
+        engine::ScopedInjection hook(engine::SetZeroAllocFailureHook, FailNth);
+        for (g_failAt = 1; g_failAt < 50; ++g_failAt) {
+            g_calls = 0;
+            const ListRects r = ExtractToList(list);
+            if (g_calls < g_failAt) {
+                EXPECT_EQ(r.status, 0);
+                EXPECT_EQ(r.codes, "abcd");
+                break;
+            }
+            seen.insert(r.status);
+            if (r.status != 0) {
+                EXPECT_TRUE(known.count(r.status) == 1) << std::hex << r.status << " at call " << std::dec << g_failAt;
+                EXPECT_TRUE(r.cleared);
+            }
+        }
+    }
+    EXPECT_LT(g_failAt, 50);
+    EXPECT_EQ(seen.count(engine::kSdkNothingLeft), 1u);
+    EXPECT_EQ(seen.count(engine::kSdkNoBuffer), 1u);
+}
+
 }  // namespace
