@@ -87,6 +87,13 @@ void Jacobi(std::vector<double>& a, int n, std::vector<double>& values, std::vec
     for (int i = 0; i < n; ++i) values[i] = a[i * n + i];
 }
 
+// The first class of the look-alike group that holds `cls`, or `cls`.
+int LookAlikeRepresentative(int cls) {
+    for (int c = 0; c < cls; ++c)
+        if (engine::english::SameOrLookAlike(c, cls)) return c;
+    return cls;
+}
+
 // The discriminant directions: columns of a kFeatureLength x kProjected
 // matrix, scaled so the within-class spread is 1 along each.
 std::vector<double> Discriminant(const std::vector<Sample>& samples, double regularise, double weightPower,
@@ -111,8 +118,19 @@ std::vector<double> Discriminant(const std::vector<Sample>& samples, double regu
     for (double& m : mean) m /= std::max(1, classes);
     std::vector<double> sw(static_cast<size_t>(n) * n, 0.0), sb(static_cast<size_t>(n) * n, 0.0);
     std::vector<double> d(n);
+    // Spread within a look-alike group counts as spread within a class.
+    std::vector<double> pooledMean(static_cast<size_t>(kClassCount) * n, 0.0);
+    std::vector<int> pooledCount(kClassCount, 0);
+    for (int c = 0; c < kClassCount; ++c) {
+        const int g = LookAlikeRepresentative(c);
+        pooledCount[g] += count[c];
+        for (int j = 0; j < n; ++j) pooledMean[g * n + j] += classMean[c * n + j] * count[c];
+    }
+    for (int g = 0; g < kClassCount; ++g)
+        for (int j = 0; j < n && pooledCount[g] > 0; ++j) pooledMean[g * n + j] /= pooledCount[g];
     for (const Sample& s : samples) {
-        for (int j = 0; j < n; ++j) d[j] = s.features[j] - classMean[s.cls * n + j];
+        const int g = LookAlikeRepresentative(s.cls);
+        for (int j = 0; j < n; ++j) d[j] = s.features[j] - pooledMean[g * n + j];
         for (int i = 0; i < n; ++i) {
             if (d[i] == 0) continue;
             double* row = &sw[static_cast<size_t>(i) * n];
@@ -121,11 +139,28 @@ std::vector<double> Discriminant(const std::vector<Sample>& samples, double regu
     }
     for (int i = 0; i < n; ++i)
         for (int j = i; j < n; ++j) sw[j * n + i] = sw[i * n + j] /= static_cast<double>(samples.size());
+    // The between-class scatter is taken over look-alike groups, not
+    // classes: l, I and 1, or o, O and 0, are the same shape in many faces
+    // and differ there only by their size against the line, which the line
+    // rules judge. Directions spent on telling them apart would stretch
+    // whatever small difference the training faces happen to have (the
+    // box's aspect, a pixel of a stem) into large distances that decide
+    // unseen faces at random. Each class still keeps its own prototypes.
+    std::vector<double> groupMean(static_cast<size_t>(kClassCount) * n, 0.0);
+    std::vector<int> groupCount(kClassCount, 0);
     for (int c = 0; c < kClassCount; ++c) {
         if (count[c] == 0) continue;
-        for (int j = 0; j < n; ++j) d[j] = classMean[c * n + j] - mean[j];
+        const int g = LookAlikeRepresentative(c);
+        ++groupCount[g];
+        for (int j = 0; j < n; ++j) groupMean[g * n + j] += classMean[c * n + j];
+    }
+    int groups = 0;
+    for (int g = 0; g < kClassCount; ++g) groups += groupCount[g] > 0;
+    for (int g = 0; g < kClassCount; ++g) {
+        if (groupCount[g] == 0) continue;
+        for (int j = 0; j < n; ++j) d[j] = groupMean[g * n + j] / groupCount[g] - mean[j];
         for (int i = 0; i < n; ++i)
-            for (int j = 0; j < n; ++j) sb[i * n + j] += d[i] * d[j] / classes;
+            for (int j = 0; j < n; ++j) sb[i * n + j] += d[i] * d[j] / groups;
     }
     double trace = 0;
     for (int i = 0; i < n; ++i) trace += sw[i * n + i];

@@ -19,6 +19,10 @@ using namespace line_support;
 
 namespace {
 
+// A first distance below this is a glyph lying on a prototype (a quarter of
+// the calibrated median distance of a right reading).
+constexpr uint32_t kLookAlikeTieDistance = 300;
+
 int Count(const CharNode* n) {
     return std::min<int>(n->candidateCount, kCandidateSlots);
 }
@@ -322,10 +326,16 @@ int PromoteIfPresent(const LangModule& module, CharNode* node, uint16_t code) {
 }
 
 int PromoteIfCloser(const LangModule& module, CharNode* node, uint16_t code, int ratio) {
-    const uint32_t d0 = node->distances[0];
+    uint32_t d0 = node->distances[0];
     const uint32_t f = d0 < 1400 ? ratio + 1 : ratio;
     const int k = FindCandidate(module, node, code);
-    if (k < 0 || static_cast<uint32_t>(node->distances[k]) * 10 >= d0 * f) return 0;
+    if (k < 0) return 0;
+    // Look-alikes (l and I, o and O) are one shape to the classifier: when
+    // the glyph lies almost on a prototype, the few points between their
+    // distances are no evidence, and a ratio of two such small distances
+    // would decide at random what the rule's context should decide.
+    if (module.IsLookAlike(node->classes[0], node->classes[k])) d0 = std::max(d0, kLookAlikeTieDistance);
+    if (static_cast<uint32_t>(node->distances[k]) * 10 >= d0 * f) return 0;
     PromoteCandidate(node, k);
     return 1;
 }

@@ -12,6 +12,7 @@
 #include "modules/common/glyph_profiles.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
+#include "modules/common/shape_rules.h"
 #include "modules/english/english_module.h"
 #include "modules/english/word_lattice_search.h"
 
@@ -93,6 +94,36 @@ void FixSingleSegment(const LatticeSearch& s, CharNode* glyph, int segment) {
     }
 }
 
+// A capital whose lower-case form is the same shape (O and o, S and s)
+// gives its place to that form when the glyph stays well below the line's
+// top, as the "0" above does: the classifier scores the two alike, and only
+// the glyph's height tells them apart. The words keep the first of a
+// letter's two cases among the candidates.
+void PreferLowerCaseTwin(const LatticeSearch& s, CharNode* glyph) {
+    const LangModule& module = *s.context->module;
+    const CharNode* line = s.node->parent;
+    const int lineHeight = line->top - line->bottom + 1;
+    if (100 * (line->top - glyph->top) <= 15 * lineHeight) return;
+    const int count = std::min<int>(glyph->candidateCount, modules::kCandidateSlots);
+    for (int k = 0; k < count; ++k) {
+        const uint16_t code = CodeOf(module, glyph->classes[k]);
+        if (code < 'A' || code > 'Z') continue;
+        const uint16_t lower = modules::ClassWithCode(module.description, static_cast<uint16_t>(code + 32));
+        if (lower >= module.description.classCount || !module.IsLookAlike(glyph->classes[k], lower)) continue;
+        for (int i = k + 1; i < count; ++i) {
+            if (glyph->classes[i] != lower) continue;
+            const uint16_t distance = glyph->distances[i];
+            for (int j = i; j > k; --j) {
+                glyph->classes[j] = glyph->classes[j - 1];
+                glyph->distances[j] = glyph->distances[j - 1];
+            }
+            glyph->classes[k] = lower;
+            glyph->distances[k] = distance;
+            break;
+        }
+    }
+}
+
 void RejectSpan(LatticeNode& ln, const CharNode* word, int from, int to) {
     ln.left = static_cast<int16_t>(word->left + from);
     ln.right = static_cast<int16_t>(word->left + to);
@@ -130,6 +161,7 @@ void BuildLatticeNodes(LatticeSearch& s) {
                 glyph.get()->candidateCount == 0)
                 continue;
             if (span == 1) FixSingleSegment(s, glyph.get(), start);
+            PreferLowerCaseTwin(s, glyph.get());
             ln.left = box.left, ln.top = box.top, ln.right = box.right, ln.bottom = box.bottom;
             ln.count = static_cast<uint16_t>(std::min<int>(glyph.get()->candidateCount, kLatticeCandidates));
             for (int i = 0; i < ln.count; ++i) {

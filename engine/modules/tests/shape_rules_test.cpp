@@ -131,6 +131,31 @@ TEST(ShapeRules, CandidateMoves) {
     EXPECT_EQ(n.distances[0], 0);
 }
 
+// Look-alikes lying almost on a prototype are a tie: the ratio is taken of
+// a first distance no less than 300. Other classes keep the plain ratio.
+TEST(ShapeRules, LookAlikesNearAPrototypeAreATie) {
+    ASSERT_TRUE(EnglishModule::Open(1));
+    const LangModule& module = EnglishModule::State();
+    struct {
+        char first, other;
+        uint16_t d0, d1;
+        int promoted;
+    } const cases[] = {{'I', 'l', 63, 139, 1},  {'I', 'l', 63, 359, 1},  {'I', 'l', 63, 360, 0},
+                       {'I', 'l', 400, 479, 1}, {'I', 'l', 400, 480, 0}, {'O', 'o', 100, 300, 1},
+                       {'.', ',', 63, 139, 0},  {'.', ',', 63, 75, 1}};
+    for (const auto& c : cases) {
+        CharNode n{};
+        n.candidateCount = 2;
+        n.classes[0] = Cls(c.first);
+        n.classes[1] = Cls(c.other);
+        n.distances[0] = c.d0;
+        n.distances[1] = c.d1;
+        EXPECT_EQ(PromoteIfCloser(module, &n, c.other, 11), c.promoted)
+            << c.first << c.other << " " << c.d0 << " " << c.d1;
+    }
+    EnglishModule::Close();
+}
+
 TEST(ShapeRules, MarksByGeometry) {
     struct Case {
         const char* name;

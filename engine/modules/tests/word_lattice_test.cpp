@@ -256,6 +256,11 @@ TEST_F(WordLattice, ReadingsOfACutWord) {
         {"a reading with a letter does not",
          Cut("10t", {{0, 1, {{'1', 1000}, {'l', 1100}}}, {1, 1, {{'0', 1000}, {'o', 1100}}}}), "lot"},
         {"a segment nothing reads becomes a space", {{0, 1, {{'c', 1000}}}, {2, 1, {{'t', 1000}}}}, "c t"},
+        // O and o are one shape: the glyph's height against the line decides.
+        {"a capital well below the line's top reads lower-case",
+         Cut("mOdern", {{1, 1, {{'O', 1000}, {'0', 1020}, {'o', 1050}}}}), "modern"},
+        {"one as tall as the line stays a capital", Cut("mOdern", {{1, 1, {{'O', 1000}, {'o', 1050}}}}), "mOdern", 1,
+         30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
