@@ -210,7 +210,9 @@ struct RegionTotals {
 
 // Thresholds one region (the kCurrent pixels of the component) on its own
 // grey histogram; its pixels become kDone (ink) or kPaper.
-void ThresholdRegion(const Plane& grey, const Plane& m, const Component& c, int kind, RegionTotals& totals) {
+void ThresholdRegion(const Plane& grey, const Plane& m, const Component& c, const CoreOptions& options,
+                     RegionTotals& totals) {
+    const int kind = options.kind;
     const int W = grey.w, Hg = grey.h;
     int64_t hist[256] = {}, edge[256] = {};
     int64_t n = 0;
@@ -222,11 +224,7 @@ void ThresholdRegion(const Plane& grey, const Plane& m, const Component& c, int 
             ++n;
         }
     }
-    const int T = OtsuLevel(hist);
-    const int lowMean = static_cast<int>(MeanOf(hist, 0, T, T));
-    const int highMean = static_cast<int>(MeanOf(hist, T + 1, 255, T));
-    const int lowMid = static_cast<int>(MeanOf(hist, lowMean + 1, T, T));
-    const int highMid = static_cast<int>(MeanOf(hist, T + 1, highMean, T));
+    const int otsu = OtsuLevel(hist);
 
     // The centre band of a wide region across the middle (kind 1 only).
     int bandLow = c.box.y0, bandHigh = c.box.y1;
@@ -249,18 +247,35 @@ void ThresholdRegion(const Plane& grey, const Plane& m, const Component& c, int 
             if (OnBoundary(m, x, y)) ++edge[grey.at(x, y)];
         }
     }
-    const int polarityLevel = band ? OtsuLevel(bandHist) : T;
+    const int polarityLevel = band ? OtsuLevel(bandHist) : otsu;
 
     bool inverted;
     if (n > static_cast<int64_t>(W) * Hg / 3) {
         int64_t above = 0;
-        for (int i = T + 1; i < 256; ++i) above += hist[i];
+        for (int i = otsu + 1; i < 256; ++i) above += hist[i];
         inverted = above < n - above;
     } else {
         int64_t dark = 0, light = 0;
         for (int i = 0; i < 256; ++i) (i <= polarityLevel ? dark : light) += edge[i];
         inverted = 8 * light / 10 < dark;
     }
+
+    // A doubled line image spreads every stroke edge of small or soft text
+    // over a band of interpolated greys, and the gap between two close
+    // glyphs is no lighter than that band. The class boundary lies inside
+    // it, so cutting there fuses neighbours into one blob; the mean grey of
+    // the ink side lies below the band and keeps the gaps open, while the
+    // Laplacian test below still keeps the darker-than-surround centre of
+    // thin strokes.
+    int T = otsu;
+    if (options.enlarged) {
+        T = inverted ? static_cast<int>(MeanOf(hist, otsu + 1, 255, otsu))
+                     : static_cast<int>(MeanOf(hist, 0, otsu, otsu));
+    }
+    const int lowMean = static_cast<int>(MeanOf(hist, 0, T, T));
+    const int highMean = static_cast<int>(MeanOf(hist, T + 1, 255, T));
+    const int lowMid = static_cast<int>(MeanOf(hist, lowMean + 1, T, T));
+    const int highMid = static_cast<int>(MeanOf(hist, T + 1, highMean, T));
 
     // Tolerance of the Laplacian per grey level.
     int thr[256] = {};
@@ -559,7 +574,7 @@ int ThresholdCore(const Plane& grey, const Plane& map, uint8_t* scratchBase, siz
         T2 = stats.E * 12 / 10;
         FillRegions(map, Hg * 19 / 20, W * 3 / 4);
         RegionTotals totals;
-        ForEachComponent(map, [&](const Component& c) { ThresholdRegion(grey, map, c, options.kind, totals); });
+        ForEachComponent(map, [&](const Component& c) { ThresholdRegion(grey, map, c, options, totals); });
         Normalise(map);
         const int H = CharacterHeight(map, 0);
         if (std::min(W, Hg) / H < 35) {
@@ -615,7 +630,7 @@ int ThresholdCore(const Plane& grey, const Plane& map, uint8_t* scratchBase, siz
     const int limitRows = std::max(Hg / 4, 400), limitColumns = std::max(W / 4, 400);
     FillRegions(map, limitRows, limitColumns);
     RegionTotals totals;
-    ForEachComponent(map, [&](const Component& c) { ThresholdRegion(grey, map, c, options.kind, totals); });
+    ForEachComponent(map, [&](const Component& c) { ThresholdRegion(grey, map, c, options, totals); });
     Normalise(map);
     const int M = static_cast<int>(totals.distanceSum / std::max<int64_t>(totals.inkCount, 1));
     const int H = CharacterHeight(map, options.strategy);

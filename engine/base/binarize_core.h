@@ -74,6 +74,10 @@ struct CoreOptions {
     int strategy = 0;  // 0, 1 or 2 (Data model of the binariser)
     int kind = 0;      // the caller's input kind
     bool sizeCheck = true;
+    // The grey plane is a doubled (interpolated) line image: regions are
+    // then cut at the mean grey of their ink side, not at the class
+    // boundary (see ThresholdRegion).
+    bool enlarged = false;
 };
 
 // Binarises the grey plane: on return, map pixels below 128 are ink. 0, -2

@@ -97,6 +97,7 @@ int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, B
     options.strategy = strategy;
     options.kind = kind;
     options.sizeCheck = sizeCheck;
+    options.enlarged = enlarge;
     const int core = binarize::ThresholdCore(greyPlane, map, scratch, scratchSize, options);
     if (core != 0) return core;
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -347,6 +349,95 @@ TEST(Binarize, SmallAndOddPicturesOfEveryDepth) {
                 EXPECT_EQ(BinarizeBufferEx(w, h, bitCount, pixels.data(), &output, work.data(), all, false, kind), 0);
                 EXPECT_EQ(output.header->biBitCount, 1);
             }
+        }
+    }
+}
+
+// Small text blurred by the optics, read doubled as the line readers do:
+// the doubled grey has no lighter gap between close letters than the soft
+// band around every stroke, and the letters must still come out apart.
+TEST(Binarize, DoubledSoftSmallTextKeepsItsLettersApart) {
+    const auto font = testkit::FindFont("DejaVuSans.ttf");
+    if (font.empty()) GTEST_SKIP() << "fonts-dejavu-core missing";
+    testkit::RenderOptions options;
+    options.pixelSize = 12;
+    options.margin = 12;
+    const char* text = "minimum nun";
+    const testkit::RenderedText rendered = testkit::RenderText(font, text, options);
+    const int w = rendered.grey.width, h = rendered.grey.height;
+    // Gaussian blur of sigma 1 pixel, separable, edges clamped.
+    const double kernel[7] = {0.0044, 0.054, 0.242, 0.399, 0.242, 0.054, 0.0044};
+    std::vector<double> across(static_cast<size_t>(w) * h), blurred(across.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double v = 0;
+            for (int k = -3; k <= 3; ++k) v += kernel[k + 3] * rendered.grey.at(std::clamp(x + k, 0, w - 1), y);
+            across[static_cast<size_t>(y) * w + x] = v;
+        }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double v = 0;
+            for (int k = -3; k <= 3; ++k)
+                v += kernel[k + 3] * across[static_cast<size_t>(std::clamp(y + k, 0, h - 1)) * w + x];
+            blurred[static_cast<size_t>(y) * w + x] = v;
+        }
+    for (bool whiteOnBlack : {false, true}) {
+        SCOPED_TRACE(whiteOnBlack ? "white on black" : "black on white");
+        const size_t stride = BitmapStride(w, 8);
+        std::vector<uint8_t> pixels(stride * h);
+        for (int y = 0; y < h; ++y)  // stored bottom-up
+            for (int x = 0; x < w; ++x) {
+                const auto v = static_cast<uint8_t>(std::lround(blurred[static_cast<size_t>(y) * w + x]));
+                pixels[stride * (h - 1 - y) + x] = whiteOnBlack ? static_cast<uint8_t>(255 - v) : v;
+            }
+        const BinClipRect all{0, 0, w - 1, h - 1};
+        const int64_t size = BinarizeBufferEx(w, h, 8, pixels.data(), nullptr, nullptr, all, true, 0);
+        ASSERT_GT(size, 0);
+        std::vector<uint8_t> work(static_cast<size_t>(size), 0);
+        std::vector<uint8_t> out(BinarizeOutputSize(2 * w, 2 * h), 0);
+        BITMAPPTR output;
+        output.header = engine::BitmapHeaderInBlock(out.data());
+        ASSERT_EQ(BinarizeBufferEx(w, h, 8, pixels.data(), &output, work.data(), all, true, 0), 0);
+        ASSERT_EQ(output.header->biWidth, 2 * w);
+
+        // Every 8-connected ink component lies within one letter's columns,
+        // and every letter has ink.
+        const int W = 2 * w, H = 2 * h;
+        const uint64_t outStride = BitmapStride(W, 1);
+        const uint8_t* bits = output.bits;
+        auto ink = [&](int x, int y) { return ((bits[outStride * y + x / 8] >> (7 - x % 8)) & 1) == 0; };
+        std::vector<uint8_t> seen(static_cast<size_t>(W) * H, 0);
+        std::vector<bool> inked(rendered.boxes.size(), false);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                if (!ink(x, y) || seen[static_cast<size_t>(y) * W + x]) continue;
+                std::vector<std::pair<int, int>> stack{{x, y}};
+                seen[static_cast<size_t>(y) * W + x] = 1;
+                int left = x, right = x;
+                while (!stack.empty()) {
+                    const auto [px, py] = stack.back();
+                    stack.pop_back();
+                    left = std::min(left, px), right = std::max(right, px);
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            const int nx = px + dx, ny = py + dy;
+                            if (nx < 0 || ny < 0 || nx >= W || ny >= H) continue;
+                            if (seen[static_cast<size_t>(ny) * W + nx] || !ink(nx, ny)) continue;
+                            seen[static_cast<size_t>(ny) * W + nx] = 1;
+                            stack.emplace_back(nx, ny);
+                        }
+                }
+                int spanned = 0;
+                for (size_t i = 0; i < rendered.boxes.size(); ++i) {
+                    const testkit::InkBox& box = rendered.boxes[i];
+                    if (box.empty() || 2 * box.right + 1 < left || 2 * box.left > right) continue;
+                    ++spanned;
+                    inked[i] = true;
+                }
+                EXPECT_LE(spanned, 1) << "ink from column " << left / 2 << " to " << right / 2 << " joins letters";
+            }
+        for (size_t i = 0; i < rendered.boxes.size(); ++i) {
+            EXPECT_TRUE(rendered.boxes[i].empty() || inked[i]) << "letter " << i << " lost";
         }
     }
 }
