@@ -40,9 +40,10 @@ struct GapLimits {
 // the groups lie clearly apart; 0 otherwise. The groups split the sorted
 // gaps where they are best told apart (the largest spread between the
 // groups' means, weighted by their sizes). Clearly apart: the narrower group
-// holds at least three gaps and more than the wider one, and the wider
+// holds at least three gaps and more than the wider one, the wider
 // group's narrowest gap exceeds the narrower group's widest by at least 3
-// and lies at least 4 standard deviations and 3 pixels above its mean.
+// and lies at least 4 standard deviations and 3 pixels above its mean, and
+// the wider group spans less than the space between the groups.
 int ClearWordGap(const std::vector<int>& gaps) {
     std::vector<int> sorted = gaps;
     std::sort(sorted.begin(), sorted.end());
@@ -65,6 +66,10 @@ int ClearWordGap(const std::vector<int>& gaps) {
     variance /= split;
     const int low = sorted[split - 1], high = sorted[split];
     if (high - low < 3 || high < mean + 3 || (high - mean) * (high - mean) < 16 * variance) return 0;
+    // The wider group holds together more tightly than it lies apart from
+    // the narrower: not a gap of 7 between letter gaps of 2 and word gaps
+    // of 12.
+    if (sorted[n - 1] - high >= high - low) return 0;
     return high;
 }
 
