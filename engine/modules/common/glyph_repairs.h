@@ -76,15 +76,25 @@ bool WalkPairsInUnknownWords(LineContext& context,
 bool MergedWordTest(LineContext& context, const CharNode* r, const CharNode* s, int sameRowGap, int limit,
                     const CandidateList& list);
 
+// The width of the narrowest "m" of the line (not made by a merge), leaving
+// out `skip1` and `skip2`; 0 without one.
+int NarrowestLineM(const LangModule& module, const CharNode* line, const CharNode* skip1 = nullptr,
+                   const CharNode* skip2 = nullptr);
+// Whether an "m" of `width` is clearly wider than the line's narrowest "m"
+// (`narrowest`, 0 for none): rather a touching "r" and "n" then.
+bool WiderThanLineM(int width, int narrowest);
+
 // Splits a node at its cut columns or at an ink valley; false when the node
 // stays whole.
 bool SplitGlyphNode(LineContext& context, CharNode* node, int W, int H, bool wide);
 // 0 no split, 1 a cut at cuts[0], 2 cuts at cuts[0] and cuts[1].
 int TryCutColumns(LineContext& context, uint16_t* cuts, int count, CharNode* node, int W, int H);
 // Splits a node in two at its best ink valley; `kind` 0 for the touching
-// pass, 1-3 for unsure glyphs. True when the node was split.
+// pass, 1-3 for unsure glyphs. True when the node was split. An "m" is
+// never split into "r" and "n" unless `wideM` says it is clearly wider than
+// the line's other "m"; then it is split only into those.
 bool SplitAtInkValley(LineContext& context, CharNode* node, int W, int H, const uint16_t* inkCounts, uint16_t score,
-                      int kind);
+                      int kind, bool wideM = false);
 // The node's word with `slots` copies of its letter at its place.
 void WordTemplateForSplit(const LangModule& module, const CharNode* node, char* text, int* position, int* length,
                           int slots);

@@ -132,6 +132,15 @@ bool RecogniseUnion(LineContext& context, const BoxRect& a, const BoxRect& b, co
     return true;
 }
 
+// A union of an "r" and an "n" read as "m" but clearly wider than the
+// line's other "m": a touching "r" and "n" that must stay apart.
+bool WideRnAsM(const LineContext& context, const CharNode* r, const CharNode* s, const GlyphUnion& u) {
+    const LangModule& module = *context.module;
+    if (u.list.count == 0 || CodeOf(module, u.list.classes[0]) != 'm') return false;
+    if (CodeOf(module, r->classes[0]) != 'r' || CodeOf(module, s->classes[0]) != 'n') return false;
+    return WiderThanLineM(u.box.right - u.box.left + 1, NarrowestLineM(module, context.line, r, s));
+}
+
 void TakeUnion(LayoutTree* tree, CharNode* r, GlyphUnion&& u, bool keepJoined, CharNode* s, CharNode* t) {
     r->left = u.box.left, r->top = u.box.top, r->right = u.box.right, r->bottom = u.box.bottom;
     r->joined = keepJoined ? static_cast<uint8_t>(r->joined || s->joined) : 0;
@@ -338,7 +347,7 @@ bool LangModule::MergeBrokenGlyphsPass(LineContext& context) {
                 GlyphUnion u;
                 if (!RecogniseUnion(context, BoxOf(r), BoxOf(s), r->bitmap, s->bitmap, r->prev, s->next, &u))
                     return PairStep::kFail;
-                if (fewDigits && MergedWordTest(context, r, s, G0, 2100, u.list)) {
+                if (fewDigits && MergedWordTest(context, r, s, G0, 2100, u.list) && !WideRnAsM(context, r, s, u)) {
                     TakeUnion(context.tree, r, std::move(u), true, s, nullptr);
                 }
             }
@@ -439,7 +448,7 @@ bool LangModule::MergeBrokenGlyphsPass(LineContext& context) {
                     keep = true;
                 }
             }
-            if (!keep) return PairStep::kAdvance;
+            if (!keep || WideRnAsM(context, r, s, pair)) return PairStep::kAdvance;
             if (t != nullptr && tripleMade && s->right >= t->right && 10 * l < 12 * p) {
                 TakeUnion(context.tree, r, std::move(triple), false, s, t);
                 return PairStep::kAdvance;
@@ -482,7 +491,8 @@ bool LangModule::MergeByWordList(LineContext& context) {
         // sits on the line: two strokes as tall as an "l" are no "n".
         const uint16_t cls = u.list.classes[0];
         const bool fits = FitsPosition(PropsOf(*this, cls), CodeOf(*this, cls), u.flags);
-        if (fits && CountDigits(word.text) <= 1 && MergedWordTest(context, r, s, G0, 2600, u.list)) {
+        if (fits && CountDigits(word.text) <= 1 && MergedWordTest(context, r, s, G0, 2600, u.list) &&
+            !WideRnAsM(context, r, s, u)) {
             TakeUnion(context.tree, r, std::move(u), true, s, nullptr);
             // A union made for the word alone is never trusted more than this.
             r->distances[0] = std::min<uint16_t>(r->distances[0], 2300);

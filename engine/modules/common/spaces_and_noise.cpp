@@ -27,10 +27,52 @@ int GapClass(const LangModule& module, const CharNode* n) {
 struct GapLimits {
     int charGap = 0, wordGap = 0;
     int inWord = 0;  // the mean of the gaps up to the first word threshold, plus 1; 0 without any
+    // Limits from means fail where the gaps fall into two groups far apart:
+    // letters tracked so tight that most touch (gaps of 0-2, word gaps of 5)
+    // or one word gap in a short line (letter gaps of 4-7, the word gap 10).
+    // The narrowest gap of the wider group then, else 0.
+    int clearWord = 0;
 };
 
 // The limits from the widths of the gaps between the line's ink columns
 // (at most 256 gaps) and the typical glyph width W.
+// The narrowest gap of the wider of two groups the gaps fall into, when
+// the groups lie clearly apart; 0 otherwise. The groups split the sorted
+// gaps where they are best told apart (the largest spread between the
+// groups' means, weighted by their sizes). Clearly apart: the narrower group
+// holds at least three gaps and more than the wider one, the wider
+// group's narrowest gap exceeds the narrower group's widest by at least 3
+// and lies at least 4 standard deviations and 3 pixels above its mean, and
+// the wider group spans less than the space between the groups.
+int ClearWordGap(const std::vector<int>& gaps) {
+    std::vector<int> sorted = gaps;
+    std::sort(sorted.begin(), sorted.end());
+    const int n = static_cast<int>(sorted.size());
+    if (n < 4) return 0;
+    std::vector<int64_t> prefix(static_cast<size_t>(n) + 1, 0);
+    for (int i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + sorted[i];
+    int split = 0;
+    double best = 0;
+    for (int k = 1; k < n; ++k) {
+        const double lower = static_cast<double>(prefix[k]) / k;
+        const double upper = static_cast<double>(prefix[n] - prefix[k]) / (n - k);
+        const double spread = static_cast<double>(k) * (n - k) * (upper - lower) * (upper - lower);
+        if (spread > best) best = spread, split = k;
+    }
+    if (split < 3 || n - split >= split) return 0;
+    const double mean = static_cast<double>(prefix[split]) / split;
+    double variance = 0;
+    for (int i = 0; i < split; ++i) variance += (sorted[i] - mean) * (sorted[i] - mean);
+    variance /= split;
+    const int low = sorted[split - 1], high = sorted[split];
+    if (high - low < 3 || high < mean + 3 || (high - mean) * (high - mean) < 16 * variance) return 0;
+    // The wider group holds together more tightly than it lies apart from
+    // the narrower: not a gap of 7 between letter gaps of 2 and word gaps
+    // of 12.
+    if (sorted[n - 1] - high >= high - low) return 0;
+    return high;
+}
+
 GapLimits MeasureGapLimits(const CharNode* line, int W, bool slant) {
     const int X = line->right - line->left + 1;
     std::vector<int32_t> coverage(static_cast<size_t>(X), 0);
@@ -90,7 +132,7 @@ GapLimits MeasureGapLimits(const CharNode* line, int W, bool slant) {
         else
             g = E < 2 * w ? 2 * w : std::min(4 * w, E);
     }
-    return {T, g, inWordGap};
+    return {T, g, inWordGap, m >= 2 * G && slant ? 0 : ClearWordGap(gaps)};
 }
 
 }  // namespace
@@ -147,10 +189,16 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
                 typeset = A >= T;
             }
         }
-        if (A <= T && !typeset) continue;
+        // A gap of the wider of two clearly separate groups, except beside
+        // a stroke or between digits: their side bearings (the "1" in
+        // "2010") make wide gaps inside words and numbers.
+        auto stroke = [&](const CharNode* n) { return CodeIn(CodeOf(*this, n->classes[0]), "1lI|"); };
+        const bool clearGap = limits.clearWord > 0 && A >= limits.clearWord && !stroke(p) && !stroke(q) &&
+                              !(category(p) == 8 && category(q) == 8);
+        if (A <= T && !typeset && !clearGap) continue;
         const bool pBar = isBar(p) && (GapClass(*this, q) != 0 || (q->distances[0] >= 1901 && 2 * z >= k));
         const bool qBar = isBar(q) && (GapClass(*this, p) != 0 || (p->distances[0] >= 2101 && 2 * z >= k));
-        bool insert = A > g || typeset;
+        bool insert = A > g || typeset || clearGap;
         if (!insert) {
             const bool repeat = k > 1 || (lastSpace && A > Width(lastSpace));
             const bool barOk =

@@ -195,6 +195,21 @@ void GreedyCut(LineContext& context, CharNode* p, const uint16_t* cuts, int k, i
 
 }  // namespace
 
+int NarrowestLineM(const LangModule& module, const CharNode* line, const CharNode* skip1, const CharNode* skip2) {
+    int narrowest = 0;
+    for (const CharNode* n = line->firstChild; n; n = n->next) {
+        if (n == skip1 || n == skip2 || n->space || n->merged || CodeOf(module, n->classes[0]) != 'm') continue;
+        narrowest = narrowest == 0 ? Width(n) : std::min(narrowest, Width(n));
+    }
+    return narrowest;
+}
+
+// A tenth and at least two columns wider: true "m" of one line differ by a
+// column at most, an "r" and an "n" tracked tight are an "m" and a stroke.
+bool WiderThanLineM(int width, int narrowest) {
+    return narrowest > 0 && 10 * width > 11 * narrowest && width >= narrowest + 2;
+}
+
 int CountDigitsOutside(const char* text, int position, int slots) {
     int count = 0;
     for (int i = 0; text[i] != 0; ++i)
@@ -284,7 +299,8 @@ int TryCutColumns(LineContext& context, uint16_t* cuts, int count, CharNode* p, 
     return (ab + c) / 2 >= (a + bc) / 2 ? leftCut() : rightCut();
 }
 
-bool SplitAtInkValley(LineContext& context, CharNode* p, int W, int H, const uint16_t* ink, uint16_t Y0, int kind) {
+bool SplitAtInkValley(LineContext& context, CharNode* p, int W, int H, const uint16_t* ink, uint16_t Y0, int kind,
+                      bool wideM) {
     LangModule& module = *context.module;
     char text[kMaxWordText + 8] = {};
     int position = 0, length = 0;
@@ -330,7 +346,8 @@ bool SplitAtInkValley(LineContext& context, CharNode* p, int W, int H, const uin
     const uint16_t whole = LetterOf(module, p->classes[0]);
     const uint16_t left = LetterOf(module, bestL.list.classes[0]), right = LetterOf(module, bestR.list.classes[0]);
     if ((whole == 'W' || whole == 'w') && IsVee(left) && IsVee(right)) return false;
-    if (whole == 'm' && left == 'r' && right == 'n') return false;
+    if (whole == 'm' && left == 'r' && right == 'n' && !wideM) return false;
+    if (wideM && !(left == 'r' && right == 'n')) return false;
     const uint16_t l = bestL.score, r = bestR.score;
     CharNode* node = InsertSplitPiece(context.tree, p, std::move(bestL));
     if (node == nullptr) return false;
@@ -373,13 +390,39 @@ bool SplitGlyphNode(LineContext& context, CharNode* p, int W, int H, bool wide) 
     return SplitAtInkValley(context, p, W, H, counts.data(), Y, 0);
 }
 
+namespace {
+
+// An "m" wider than the line's narrowest "m": split at its ink valley, but
+// only into "r" and "n", when the pieces read well; its own score is not
+// trusted below that of a glyph the touching pass examines.
+void SplitWideM(LineContext& context, CharNode* r, int W, int H, int score) {
+    if (r->bitmap == nullptr) return;
+    const int w = Width(r);
+    std::vector<uint16_t> ink;
+    try {
+        ink.assign(static_cast<size_t>(w), 0);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    ColumnInkCounts(r->bitmap, w, Height(r), ink.data());
+    SplitAtInkValley(context, r, W, H, ink.data(), static_cast<uint16_t>(std::max(score, 1900)), 0, true);
+}
+
+}  // namespace
+
 void LangModule::SplitTouchingGlyphs(LineContext& context, int /*pass*/, bool wide) {
     if (description.repairClasses == nullptr) return;
     for (CharNode* group = context.tree->firstGroup; group; group = group->next) {
         for (CharNode* line = group->firstChild; line; line = line->next) {
             uint16_t w16 = 0, h16 = 0;
-            if (!MeasureGlyphSizes(line, &w16, &h16)) continue;
+            // The result is the wide flag, not success: a line without
+            // glyphs leaves the sizes 0.
+            MeasureGlyphSizes(line, &w16, &h16);
+            if (h16 == 0) continue;
             const int H = h16, W = std::max<int>(w16, 2 * H / 3);
+            // An "m" clearly wider than the line's narrowest "m" is rather
+            // a touching "r" and "n", however well it reads as "m".
+            const int narrowestM = NarrowestLineM(*this, line);
             for (CharNode* r = line->firstChild; r; r = r->next) {
                 if (r->merged || r->space || r->bitmap == nullptr) continue;
                 auto gapTo = [](const CharNode* n, int gap) {
@@ -404,6 +447,10 @@ void LangModule::SplitTouchingGlyphs(LineContext& context, int /*pass*/, bool wi
                     split = s > 2500 || (count >= 2 && 10 * d1 < 12 * d0);
                 } else {
                     split = true;
+                }
+                if (!split && code == 'm' && !r->merged && WiderThanLineM(wr, narrowestM)) {
+                    SplitWideM(context, r, W, H, s);
+                    continue;
                 }
                 if (!split) continue;
                 if (context.slant) DeslantGlyph(r);

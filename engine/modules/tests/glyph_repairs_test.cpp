@@ -229,6 +229,22 @@ TEST(InkGap, MeasuresOneRowNodesAndOverlaps) {
     }
 }
 
+// An "m" is taken for a touching "r" and "n" only when it is wider than the
+// line's narrowest "m" by more than a tenth and by at least two columns.
+TEST(GlyphRepairs, WideMAgainstTheLinesNarrowestM) {
+    const struct {
+        int width, narrowest;
+        bool wider;
+    } cases[] = {
+        {27, 24, true},                                    // a tight "rn" beside a true "m"
+        {25, 24, false},                                   // one column: the same "m" at another phase
+        {13, 12, false},                                   // small print: a column is more than a tenth
+        {14, 12, true},  {26, 24, false}, {40, 0, false},  // no "m" to compare with
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WiderThanLineM(c.width, c.narrowest), c.wider) << c.width << " against " << c.narrowest;
+}
+
 // Lines in a font the classifier was not trained on, read through the
 // whole pipeline at 32 px; `damage` may change the rendered line first.
 std::string ReadLine(const std::string& fontName, const std::string& text, int spacing,
@@ -285,21 +301,22 @@ TEST(GlyphRepairLines, ReadsInEvaluationFaces) {
         const char* text;
         int spacing;
         void (*damage)(testkit::RenderedText&);
-        // Faces read exactly. Not yet in the others: in the serif faces a
-        // touching "rn" reads as a clean "m" (and "modem" and "bum" are words
-        // too) and "tl" as "d"; in Lato "ttl" is one glyph narrower than the
-        // touching pass examines; at -2 px the word spaces of Libertine and
-        // Gentium, and the one of Open Sans's "hello world", are not found.
+        // Faces read exactly. Not yet in the others: in the serif faces "tl"
+        // reads as "d", and a touching "rn" still as "m" where no narrower
+        // "m" on the line tells it apart (and "modem" and "bum" are words
+        // too); at -2 px Caladea's word gaps are as narrow as its letter
+        // gaps.
         unsigned exactIn;
     };
+    const unsigned sans = kCarlito | kOpenSans | kLato | kNotoSans;
     const Case cases[] = {
-        {"touching r|n, t|t, l|i", "modern burn little", -2, nullptr, kCarlito | kOpenSans | kNotoSans},
-        {"touching, arches broken", "modern burn little", -2, BreakArches, kCarlito | kOpenSans | kNotoSans},
-        {"plain", "hello world", 0, nullptr, kEveryFace & ~kOpenSans},
+        {"touching r|n, t|t, l|i", "modern burn little", -2, nullptr, sans},
+        {"touching, arches broken", "modern burn little", -2, BreakArches, sans},
+        {"plain", "hello world", 0, nullptr, kEveryFace},
         {"W, w and m", "We swim with my mom", 0, nullptr, kEveryFace},
         {"W, w and m", "Wow, we were wrong", 0, nullptr, kEveryFace},
-        {"W, w and m touching", "We swim with my mom", -2, nullptr, kOpenSans | kLato | kNotoSans},
-        {"W, w and m touching", "Wow, we were wrong", -2, nullptr, kOpenSans | kLato | kNotoSans},
+        {"W, w and m touching", "We swim with my mom", -2, nullptr, sans},
+        {"W, w and m touching", "Wow, we were wrong", -2, nullptr, sans | kLibertine | kGentium},
     };
     for (unsigned f = 0; f < std::size(kEvaluationFaces); ++f) {
         const char* face = kEvaluationFaces[f];
