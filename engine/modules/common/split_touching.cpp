@@ -273,7 +273,12 @@ int TryCutColumns(LineContext& context, uint16_t* cuts, int count, CharNode* p, 
         if (!MakePiece(context, p, 0, c2, p->prev, p->next, W, H, &AB)) return 0;
         ab = AB.score;
     }
+    // Two vees side by side are a w cut in two, never a split.
+    auto vees = [&](const Piece& x, const Piece& y) {
+        return IsVee(LetterOf(module, x.list.classes[0])) && IsVee(LetterOf(module, y.list.classes[0]));
+    };
     auto rightCut = [&]() {  // AB | C
+        if (vees(AB, C)) return 0;
         if (ab + c < 2 * Z && 100 * (ab + c) < 190 * Y && ab < Y && c < Y && ab < T && c < T) {
             cuts[0] = static_cast<uint16_t>(c2);
             return 1;
@@ -282,6 +287,7 @@ int TryCutColumns(LineContext& context, uint16_t* cuts, int count, CharNode* p, 
     };
     int bc = kNoScore;
     auto leftCut = [&]() {  // A | BC
+        if (vees(A, BC)) return 0;
         return (a + bc < 2 * Z && 100 * (a + bc) < 190 * Y && 110 * a < 100 * Y && 110 * bc > 100 * Y && a < T &&
                 bc < T)
                    ? 1
@@ -294,7 +300,7 @@ int TryCutColumns(LineContext& context, uint16_t* cuts, int count, CharNode* p, 
     if (!MakePiece(context, p, c1, c2, p->prev, p->next, W, H, &B)) return 0;
     const int b = B.score;
     const int X = a + b + c;
-    if (b <= Y && b <= T && (ab + c) / 2 >= X / 3 && (a + bc) / 2 >= X / 3)
+    if (b <= Y && b <= T && (ab + c) / 2 >= X / 3 && (a + bc) / 2 >= X / 3 && !vees(A, B) && !vees(B, C))
         return (X <= 3 * Z && 100 * X <= 290 * Y && 110 * a <= 100 * Y && 110 * b <= 100 * Y) ? 2 : 0;
     return (ab + c) / 2 >= (a + bc) / 2 ? leftCut() : rightCut();
 }
@@ -345,7 +351,13 @@ bool SplitAtInkValley(LineContext& context, CharNode* p, int W, int H, const uin
     if (!found) return false;
     const uint16_t whole = LetterOf(module, p->classes[0]);
     const uint16_t left = LetterOf(module, bestL.list.classes[0]), right = LetterOf(module, bestR.list.classes[0]);
-    if ((whole == 'W' || whole == 'w') && IsVee(left) && IsVee(right)) return false;
+    // Two vees side by side are a w cut in two, whatever the whole was read
+    // as, also when one of them is the neighbour.
+    const auto neighbourVee = [&](const CharNode* n) {
+        return n != nullptr && !n->space && IsVee(LetterOf(module, n->classes[0]));
+    };
+    if (IsVee(left) && (IsVee(right) || neighbourVee(p->prev))) return false;
+    if (IsVee(right) && neighbourVee(p->next)) return false;
     if (whole == 'm' && left == 'r' && right == 'n' && !wideM) return false;
     if (wideM && !(left == 'r' && right == 'n')) return false;
     const uint16_t l = bestL.score, r = bestR.score;
