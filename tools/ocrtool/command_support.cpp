@@ -1,4 +1,5 @@
 #include "command_support.h"
+#include <cstdio>
 
 #include <cstdlib>
 #include <filesystem>
@@ -52,6 +53,35 @@ std::string ResourceFolder(const std::string& given) {
     if (resources.empty()) resources = SKL_DEFAULT_RESOURCE_DIR;
 #endif
     return resources;
+}
+
+bool ParseImageArguments(const std::vector<std::string>& arguments, const char* command,
+                         bool (*readCode)(const std::string&, uint32_t*), std::string* path, uint32_t* mask,
+                         std::string* resources) {
+    path->clear();
+    resources->clear();
+    *mask = 0;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--lang" && i + 1 < arguments.size()) {
+            if (!readCode(arguments[++i], mask)) {
+                std::fprintf(stderr, "ocrtool %s: bad language code '%s'\n", command, arguments[i].c_str());
+                return false;
+            }
+        } else if (arguments[i] == "--resources" && i + 1 < arguments.size()) {
+            *resources = arguments[++i];
+        } else if (path->empty()) {
+            *path = arguments[i];
+        } else {
+            path->clear();
+            break;
+        }
+    }
+    if (path->empty() || *mask == 0) {
+        std::fprintf(stderr, "usage: ocrtool %s IMAGE --lang CODE [--resources DIR]\n", command);
+        return false;
+    }
+    *resources = ResourceFolder(*resources);
+    return true;
 }
 
 }  // namespace ocrtool

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ocrtool {
 
@@ -19,5 +20,13 @@ std::string ToUtf8(const uint16_t* text);
 // $SKL_RESOURCE_DIR, the installed tree's folder beside the program, or the
 // build's folder.
 std::string ResourceFolder(const std::string& given);
+
+// The arguments IMAGE --lang CODE [--resources DIR] of `command`: false, with
+// the usage or the bad code on stderr, when they do not parse. `readCode`
+// turns the code into the mask the command passes on. `resources` comes back
+// as the folder to use (ResourceFolder).
+bool ParseImageArguments(const std::vector<std::string>& arguments, const char* command,
+                         bool (*readCode)(const std::string&, uint32_t*), std::string* path, uint32_t* mask,
+                         std::string* resources);
 
 }  // namespace ocrtool

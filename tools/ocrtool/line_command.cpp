@@ -31,26 +31,7 @@ constexpr int32_t kTextUnits = 1024;
 int RunLine(const Arguments& arguments) {
     std::string path, resources;
     uint32_t mask = 0;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == "--lang" && i + 1 < arguments.size()) {
-            if (!ParseMask(arguments[++i], &mask)) {
-                std::fprintf(stderr, "ocrtool line: bad language code '%s'\n", arguments[i].c_str());
-                return 2;
-            }
-        } else if (arguments[i] == "--resources" && i + 1 < arguments.size()) {
-            resources = arguments[++i];
-        } else if (path.empty()) {
-            path = arguments[i];
-        } else {
-            path.clear();
-            break;
-        }
-    }
-    if (path.empty() || mask == 0) {
-        std::fprintf(stderr, "usage: ocrtool line IMAGE --lang CODE [--resources DIR]\n");
-        return 2;
-    }
-    resources = ResourceFolder(resources);
+    if (!ParseImageArguments(arguments, "line", ParseMask, &path, &mask, &resources)) return 2;
     engine::OcrSetResourcePath(resources.c_str());
 
     std::vector<uint8_t> picture;

@@ -12,6 +12,7 @@
 #include "base/bitmap_record.h"
 #include "base/recog_mode.h"
 #include "base/utf8_convert.h"
+#include "command_support.h"
 #include "commands.h"
 #include "image_file.h"
 
@@ -20,37 +21,21 @@ namespace {
 
 constexpr int32_t kResultUnits = 5 * 512 + 1;
 
+// The single-phrase call takes the code as its whole mode mask.
+bool ReadWholeMask(const std::string& text, uint32_t* mask) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text.c_str(), &end, 0);
+    if (text.empty() || end == nullptr || *end != '\0' || value == 0 || value > 0xFFFFFFFFul) return false;
+    *mask = static_cast<uint32_t>(value);
+    return true;
+}
+
 }  // namespace
 
 int RunPhrase(const Arguments& arguments) {
     std::string path, resources;
     uint32_t mask = 0;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == "--lang" && i + 1 < arguments.size()) {
-            char* end = nullptr;
-            const unsigned long value = std::strtoul(arguments[++i].c_str(), &end, 0);
-            if (end == nullptr || *end != '\0' || value == 0 || value > 0xFFFFFFFFul) {
-                std::fprintf(stderr, "ocrtool phrase: bad language code '%s'\n", arguments[i].c_str());
-                return 2;
-            }
-            mask = static_cast<uint32_t>(value);
-        } else if (arguments[i] == "--resources" && i + 1 < arguments.size()) {
-            resources = arguments[++i];
-        } else if (path.empty()) {
-            path = arguments[i];
-        } else {
-            path.clear();
-            break;
-        }
-    }
-    if (path.empty() || mask == 0) {
-        std::fprintf(stderr, "usage: ocrtool phrase IMAGE --lang CODE [--resources DIR]\n");
-        return 2;
-    }
-    if (resources.empty() && std::getenv("SKL_RESOURCE_DIR") != nullptr) resources = std::getenv("SKL_RESOURCE_DIR");
-#ifdef SKL_DEFAULT_RESOURCE_DIR
-    if (resources.empty()) resources = SKL_DEFAULT_RESOURCE_DIR;
-#endif
+    if (!ParseImageArguments(arguments, "phrase", ReadWholeMask, &path, &mask, &resources)) return 2;
     engine::OcrSetResourcePath(resources.c_str());
 
     std::vector<uint8_t> picture;

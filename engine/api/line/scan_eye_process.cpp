@@ -207,21 +207,8 @@ int32_t OcrExtractLineRects(int32_t width, int32_t height, int32_t bitCount, con
 }
 
 int32_t OcrExtractLineRectsToList(const ScanImageRequest& request, const uint16_t* boxList, RecogResult* recogResult) {
-    if (recogResult != nullptr) *recogResult = RecogResult();
-    const auto* header = reinterpret_cast<const tagBITMAPINFOHEADER*>(request.image);
-    if (header == nullptr || PackedDibSize(header) == 0) return kStatusNoImage;
-    if (request.options == 0) return kStatusNoOptions;
-    if (recogResult == nullptr) return kStatusBadArgument;
     OcrImageRequest image;
-    image.options = request.options;
-    image.set = request.set;
-    image.outputSet = request.outputSet;
-    image.iFlowOrient = request.iFlowOrient;
-    image.ImageWidth = header->biWidth;
-    image.ImageHeight = header->biHeight;
-    image.bitCount = header->biBitCount;
-    image.pixels = request.image + kBitmapHeaderSize + 4ull * BitmapColours(header->biBitCount);
-    image.rightHand = OcrScanHandFlag();
+    if (const int32_t refused = ImageRequestOfPacked(request, recogResult, &image); refused != 0) return refused;
     return RegroupRequest(image, image.rightHand, boxList, MakeRecogResultList, recogResult);
 }
 

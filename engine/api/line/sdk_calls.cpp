@@ -52,22 +52,34 @@ void ScanResultToCharBoxes(const uint16_t* list, CharBoxRecord* records, int32_t
     records[n] = CharBoxRecord{0, 0, 0, 0, 0};
 }
 
-void MakeRecogResult(PackedDib image, int32_t* status, OcrParams* params, const ScanResult& scan,
-                     const OcrImageRequest&, RecogResult* result) {
+namespace {
+
+// The start both result forms share: the image turned upright by the
+// process's orientation type (the status, 1-4) and its size. False, with the
+// status set, when there is nothing more to convert.
+bool StartRecogResult(PackedDib image, int32_t* status, RecogResult* result) {
     *result = RecogResult();
-    if (*status > 4) return;
+    if (*status > 4) return false;
     if (*status < 1) {
         // The process could not copy the image: nothing to turn or measure.
         *status = kSdkFailure;
-        return;
+        return false;
     }
-    const int32_t type = *status;
-    if (DibCopyRotated(&result->image, static_cast<uint32_t>(type), image) == 0 || result->image == nullptr) {
+    if (DibCopyRotated(&result->image, static_cast<uint32_t>(*status), image) == 0 || result->image == nullptr) {
         *status = kStatusBadArgument;
-        return;
+        return false;
     }
     result->width = result->image->biWidth;
     result->height = result->image->biHeight < 0 ? -result->image->biHeight : result->image->biHeight;
+    return true;
+}
+
+}  // namespace
+
+void MakeRecogResult(PackedDib image, int32_t* status, OcrParams* params, const ScanResult& scan,
+                     const OcrImageRequest&, RecogResult* result) {
+    if (!StartRecogResult(image, status, result)) return;
+    const int32_t type = *status;
     result->records = static_cast<CharBoxRecord*>(std::calloc(1, kRecogResultBufferSize));
     if (result->records == nullptr) {
         // A failure, not an orientation type the caller would take for success.
@@ -244,20 +256,8 @@ int FreeRecogResultList(RecogResult* result) {
 
 void MakeRecogResultList(PackedDib image, int32_t* status, OcrParams* params, const ScanResult& scan,
                          const OcrImageRequest&, RecogResult* result) {
-    *result = RecogResult();
-    if (*status > 4) return;
-    if (*status < 1) {
-        // The process could not copy the image: nothing to turn.
-        *status = kSdkFailure;
-        return;
-    }
+    if (!StartRecogResult(image, status, result)) return;
     const int32_t type = *status;
-    if (DibCopyRotated(&result->image, static_cast<uint32_t>(type), image) == 0 || result->image == nullptr) {
-        *status = kStatusBadArgument;
-        return;
-    }
-    result->width = result->image->biWidth;
-    result->height = result->image->biHeight < 0 ? -result->image->biHeight : result->image->biHeight;
     result->list = new (std::nothrow) COCRCharList(10);
     if (result->list == nullptr) {
         std::free(result->image);
@@ -271,22 +271,27 @@ void MakeRecogResultList(PackedDib image, int32_t* status, OcrParams* params, co
     *status = 0;
 }
 
-int32_t OcrRecogScanImageList(const ScanImageRequest& request, RecogResult* result) {
+int32_t ImageRequestOfPacked(const ScanImageRequest& request, RecogResult* result, OcrImageRequest* image) {
     if (result != nullptr) *result = RecogResult();
     const auto* header = reinterpret_cast<const tagBITMAPINFOHEADER*>(request.image);
     if (header == nullptr || PackedDibSize(header) == 0) return kStatusNoImage;
     if (request.options == 0) return kStatusNoOptions;
     if (result == nullptr) return kStatusBadArgument;
+    image->options = request.options;
+    image->set = request.set;
+    image->outputSet = request.outputSet;
+    image->iFlowOrient = request.iFlowOrient;
+    image->ImageWidth = header->biWidth;
+    image->ImageHeight = header->biHeight;
+    image->bitCount = header->biBitCount;
+    image->pixels = request.image + kBitmapHeaderSize + 4ull * BitmapColours(header->biBitCount);
+    image->rightHand = g_scanHand;
+    return 0;
+}
+
+int32_t OcrRecogScanImageList(const ScanImageRequest& request, RecogResult* result) {
     OcrImageRequest image;
-    image.options = request.options;
-    image.set = request.set;
-    image.outputSet = request.outputSet;
-    image.iFlowOrient = request.iFlowOrient;
-    image.ImageWidth = header->biWidth;
-    image.ImageHeight = header->biHeight;
-    image.bitCount = header->biBitCount;
-    image.pixels = request.image + kBitmapHeaderSize + 4ull * BitmapColours(header->biBitCount);
-    image.rightHand = g_scanHand;
+    if (const int32_t refused = ImageRequestOfPacked(request, result, &image); refused != 0) return refused;
     OcrParams params;
     OcrSetupParams(&params, image);
     int32_t unused = 0;

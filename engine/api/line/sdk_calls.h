@@ -92,6 +92,10 @@ int FreeRecogResult(RecogResult* result);
 // -100 for no image (or one whose header does not describe a usable bitmap),
 // -102 for no option bits, else as OcrRecogImageRequest.
 int32_t OcrRecogScanImageList(const ScanImageRequest& request, RecogResult* result);
+// Checks a list-form request (statuses as above; the result is cleared first)
+// and describes its packed bitmap as a pixel request with the scan-hand flag.
+// 0 when it can be read.
+int32_t ImageRequestOfPacked(const ScanImageRequest& request, RecogResult* result, OcrImageRequest* image);
 void MakeRecogResultList(PackedDib image, int32_t* status, OcrParams* params, const ScanResult& scan,
                          const OcrImageRequest& request, RecogResult* result);
 // Empties `list`, then appends one element (kind 12) per character of the
