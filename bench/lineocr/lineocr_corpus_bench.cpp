@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/lineocr/bench_inputs.h"
 #include "bench/lineocr/edit_distance.h"
 #include "bench/lineocr/evaluation_faces.h"
 #include "bench/lineocr/line_conditions.h"
@@ -173,17 +174,6 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     return true;
 }
 
-std::vector<std::string> ReadCorpus(const std::string& file) {
-    std::vector<std::string> lines;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) lines.push_back(line);
-    }
-    return lines;
-}
-
 struct Tally {
     size_t lines = 0, chars = 0;
     size_t errors[2] = {0, 0};
@@ -233,32 +223,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!lineocr::FacesHeldOut(ENGLISH_TABLES_MANIFEST)) return 1;
-    const std::vector<std::string> corpus = ReadCorpus(o.corpus);
+    const std::vector<std::string> corpus = lineocr::ReadCorpus(o.corpus);
     if (corpus.empty()) {
         std::fprintf(stderr, "no lines in corpus %s\n", o.corpus.c_str());
         return 1;
     }
     std::vector<std::string> facePaths;
-    for (const char* face : kFaces) {
-        facePaths.push_back(testkit::FindFont(face).string());
-        if (facePaths.back().empty()) {
-            std::fprintf(stderr, "face %s missing: run scripts/install-deps\n", face);
-            return 1;
-        }
-    }
-    if (!std::filesystem::exists(o.ocrtool)) {
-        std::fprintf(stderr, "ocrtool not found at %s: build it or pass --ocrtool\n", o.ocrtool.c_str());
-        return 1;
-    }
+    if (!lineocr::FindEvaluationFaces(&facePaths) || !lineocr::OcrtoolPresent(o.ocrtool)) return 1;
     std::string tessVersion;
     if (o.useTesseract) {
-        const lineocr::ProcessResult v = lineocr::RunTimed({o.tesseract, "--version"});
-        if (v.exitStatus != 0) {
-            std::fprintf(stderr, "tesseract not found; run scripts/install-deps or pass --no-tesseract\n");
-            o.useTesseract = false;
-        } else {
-            tessVersion = v.output.substr(0, v.output.find('\n'));
-        }
+        tessVersion = lineocr::TesseractVersion(o.tesseract);
+        o.useTesseract = !tessVersion.empty();
     }
 
     std::optional<testkit::TempDir> temp;

@@ -1,0 +1,50 @@
+#include "bench/lineocr/bench_inputs.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "bench/lineocr/evaluation_faces.h"
+#include "bench/lineocr/timed_process.h"
+#include "testkit/text_render.h"
+
+namespace lineocr {
+
+std::vector<std::string> ReadCorpus(const std::string& file) {
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+}
+
+bool FindEvaluationFaces(std::vector<std::string>* paths) {
+    paths->clear();
+    for (const char* face : kEvaluationFaces) {
+        paths->push_back(testkit::FindFont(face).string());
+        if (paths->back().empty()) {
+            std::fprintf(stderr, "face %s missing: run scripts/install-deps\n", face);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool OcrtoolPresent(const std::string& path) {
+    if (std::filesystem::exists(path)) return true;
+    std::fprintf(stderr, "ocrtool not found at %s: build it or pass --ocrtool\n", path.c_str());
+    return false;
+}
+
+std::string TesseractVersion(const std::string& tesseract) {
+    const ProcessResult v = RunTimed({tesseract, "--version"});
+    if (v.exitStatus != 0) {
+        std::fprintf(stderr, "tesseract not found; run scripts/install-deps or pass --no-tesseract\n");
+        return {};
+    }
+    return v.output.substr(0, v.output.find('\n'));
+}
+
+}  // namespace lineocr
