@@ -47,4 +47,20 @@ std::string TesseractVersion(const std::string& tesseract) {
     return v.output.substr(0, v.output.find('\n'));
 }
 
+bool PrepareBenchInputs(const char* manifest, const std::string& corpusFile, const std::string& ocrtool,
+                        const std::string& tesseract, bool* useTesseract, BenchInputs* inputs) {
+    if (!FacesHeldOut(manifest)) return false;
+    inputs->corpus = ReadCorpus(corpusFile);
+    if (inputs->corpus.empty()) {
+        std::fprintf(stderr, "no lines in corpus %s\n", corpusFile.c_str());
+        return false;
+    }
+    if (!FindEvaluationFaces(&inputs->facePaths) || !OcrtoolPresent(ocrtool)) return false;
+    if (*useTesseract) {
+        inputs->tessVersion = TesseractVersion(tesseract);
+        *useTesseract = !inputs->tessVersion.empty();
+    }
+    return true;
+}
+
 }  // namespace lineocr

@@ -22,4 +22,15 @@ bool OcrtoolPresent(const std::string& path);
 // does not run.
 std::string TesseractVersion(const std::string& tesseract);
 
+// All of the above for a bench run: the faces held out of the classifier's
+// manifest, a corpus with lines, the faces, ocrtool, and tesseract's version
+// when `useTesseract` (cleared when tesseract does not run). False, with the
+// reason on stderr, when the run cannot start.
+struct BenchInputs {
+    std::vector<std::string> corpus, facePaths;
+    std::string tessVersion;
+};
+bool PrepareBenchInputs(const char* manifest, const std::string& corpusFile, const std::string& ocrtool,
+                        const std::string& tesseract, bool* useTesseract, BenchInputs* inputs);
+
 }  // namespace lineocr

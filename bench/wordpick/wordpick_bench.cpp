@@ -287,19 +287,13 @@ int main(int argc, char** argv) {
                      argv[0]);
         return 2;
     }
-    if (!lineocr::FacesHeldOut(ENGLISH_TABLES_MANIFEST)) return 1;
-    const std::vector<std::string> corpus = lineocr::ReadCorpus(o.corpus);
-    if (corpus.empty()) {
-        std::fprintf(stderr, "no lines in corpus %s\n", o.corpus.c_str());
+    lineocr::BenchInputs inputs;
+    if (!lineocr::PrepareBenchInputs(ENGLISH_TABLES_MANIFEST, o.corpus, o.ocrtool, o.tesseract, &o.useTesseract,
+                                     &inputs))
         return 1;
-    }
-    std::vector<std::string> facePaths;
-    if (!lineocr::FindEvaluationFaces(&facePaths) || !lineocr::OcrtoolPresent(o.ocrtool)) return 1;
-    std::string tessVersion;
-    if (o.useTesseract) {
-        tessVersion = lineocr::TesseractVersion(o.tesseract);
-        o.useTesseract = !tessVersion.empty();
-    }
+    const std::vector<std::string>& corpus = inputs.corpus;
+    const std::vector<std::string>& facePaths = inputs.facePaths;
+    const std::string& tessVersion = inputs.tessVersion;
     testkit::TempDir dir("wordpick");
 
     // A set is a face and a size; its pages take the corpus lines in turn,
