@@ -20,6 +20,7 @@
 
 #include "base/resource_path.h"
 #include "bench/lineocr/edit_distance.h"
+#include "bench/lineocr/evaluation_faces.h"
 #include "modules/english/english_module.h"
 #include "testkit/bmp_writer.h"
 #include "testkit/packed_dib.h"
@@ -53,9 +54,7 @@ const char* const kLines[20] = {
     "Mix 2 cups flour with 1/2 cup sugar",
 };
 
-const char* const kFonts[] = {"Carlito-Regular.ttf",    "OpenSans-Regular.ttf", "Lato-Regular.ttf",
-                              "NotoSans-Regular.ttf",   "Caladea-Regular.ttf",  "LinLibertine_R.otf",
-                              "GentiumPlus-Regular.ttf"};
+const auto& kFonts = lineocr::kEvaluationFaces;
 constexpr int kFontCount = static_cast<int>(sizeof kFonts / sizeof kFonts[0]);
 
 std::string Trim(std::string s) {

@@ -469,7 +469,6 @@ std::vector<Sample> RenderLines(const LinePlan& plan, uint64_t seed, std::vector
                 if (prepared) {
                     const int height = rt.grey.height * scale;
                     const int tolerance = scale + 1;
-                    std::fill(taken.begin(), taken.end(), false);
                     for (const engine::modules::CharNode* c = context.line->firstChild; c; c = c->next) {
                         if (c->bitmap == nullptr || c->space) continue;
                         // The character whose ink box this node matches on

@@ -7,6 +7,7 @@
 
 #include "api/phrase/phrase_calls.h"
 #include "base/engine_status.h"
+#include "base/image/bmp_file.h"
 #include "layout/text_lines.h"
 
 namespace engine {
@@ -19,13 +20,6 @@ constexpr int64_t kProbeLargePicture = 5100000;
 constexpr int32_t kThinLine = 45;
 // Thicker boxes are not counted in the mean.
 constexpr int32_t kThickestCountedLine = 300;
-
-void ReleaseRecord(BITMAPPTR* record) {
-    std::free(record->header);
-    record->header = nullptr;
-    record->palette = nullptr;
-    record->bits = nullptr;
-}
 
 }  // namespace
 
@@ -106,20 +100,20 @@ int32_t BinarizeScaled(int width, int height, int bitCount, const uint8_t* pixel
     if (!BitmapCreate(record, w, h, 1, kWorkResolution, kWorkResolution)) return -1;
     const int64_t size = BinarizeBufferEx(width, height, bitCount, pixels, nullptr, nullptr, rect, doubled, 0);
     if (size <= 0) {
-        ReleaseRecord(record);
+        BitmapRelease(record);
         return size < 0 ? static_cast<int32_t>(size) : -1;
     }
     std::vector<uint8_t> work;
     try {
         work.assign(static_cast<size_t>(size), 0);
     } catch (const std::bad_alloc&) {
-        ReleaseRecord(record);
+        BitmapRelease(record);
         return -1;
     }
     const int64_t status =
         BinarizeBufferEx(width, height, bitCount, pixels, record, work.data(), rect, doubled, inputKind);
     if (status < 0) {
-        ReleaseRecord(record);
+        BitmapRelease(record);
         return static_cast<int32_t>(status);
     }
     return 0;
@@ -168,7 +162,7 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
     if (status < 0) return status;
     const int scale = doubled ? 2 : 1;
     if (!BitmapCreate(record, w * scale, h * scale, 1, kWorkResolution, kWorkResolution)) {
-        ReleaseRecord(&whole);
+        BitmapRelease(&whole);
         return -1;
     }
     const size_t wholeStride = BitmapStride(paddedWidth * scale, 1), outStride = BitmapStride(w * scale, 1);
@@ -176,7 +170,7 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
         CopyBitRowAligned(whole.bits + wholeStride * static_cast<size_t>(border * scale + y), wholeStride,
                           border * scale, record->bits + outStride * y, (static_cast<size_t>(w) * scale + 7) / 8);
     }
-    ReleaseRecord(&whole);
+    BitmapRelease(&whole);
     return 0;
 }
 
@@ -197,24 +191,24 @@ int32_t ProbeScale(int width, int height, int bitCount, const uint8_t* pixels, B
     std::vector<LineBoxRecord> boxes(kLineBoxCapacity);
     const int32_t treeSize = GetLine_Skew(image, nullptr, flow, &count, nullptr, kLineBoxCapacity, language);
     if (treeSize <= 0) {
-        ReleaseRecord(image);
+        BitmapRelease(image);
         return -1;
     }
     auto* block = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(treeSize), 1));
     if (block == nullptr) {
-        ReleaseRecord(image);
+        BitmapRelease(image);
         return -1;
     }
     if (GetLine_Skew(image, block, flow, &count, boxes.data(), kLineBoxCapacity, language) < 0) {
         std::free(block);
-        ReleaseRecord(image);
+        BitmapRelease(image);
         *tree = nullptr;
         return retry ? 1 : kStatusNotFound;
     }
     // Text too small for scale 1 leaves no line at all: it is read doubled.
     if (count <= 0) {
         std::free(block);
-        ReleaseRecord(image);
+        BitmapRelease(image);
         return 1;
     }
     *tree = block;
@@ -229,7 +223,7 @@ int32_t ProbeScale(int width, int height, int bitCount, const uint8_t* pixels, B
     if (sum <= kThinLine * count) {
         std::free(block);
         *tree = nullptr;
-        ReleaseRecord(image);
+        BitmapRelease(image);
         return 1;
     }
     return 0;

@@ -1,4 +1,5 @@
 #include "api/phrase/word_under_point.h"
+#include "base/node_box_geometry.h"
 
 #include <algorithm>
 #include <memory>
@@ -8,6 +9,7 @@
 #include "api/phrase/picked_records.h"
 #include "base/code_page.h"
 #include "base/engine_status.h"
+#include "base/node_box_geometry.h"
 #include "postproc/linepost/line_utils.h"
 
 namespace engine {
@@ -41,8 +43,9 @@ void ExtendBox(BoxRect* box, const CharCandidate& r, int32_t height) {
     box->bottom = static_cast<int16_t>(std::min<int32_t>(box->bottom, height - 1 - r.bottom));
 }
 
-BoxRect Union(const BoxRect& a, const BoxRect& b) {
-    return {std::min(a.left, b.left), std::max(a.top, b.top), std::max(a.right, b.right), std::min(a.bottom, b.bottom)};
+BoxRect Union(BoxRect a, const BoxRect& b) {
+    UniteNodeBox(a, b);
+    return a;
 }
 
 bool IsLetterOrDigit(uint16_t c, int32_t language) {
@@ -171,7 +174,7 @@ int32_t PointPick(const CharCandidate* list, int32_t x, int32_t py, bool loose, 
 }  // namespace
 
 bool IsLanguageLetter(uint16_t code, int32_t language) {
-    if (InRange(code, 0x41, 0x5A) || InRange(code, 0x61, 0x7A)) return true;
+    if (IsLatinLetter(code)) return true;
     const uint16_t c = UnicodeToCodePage(code, static_cast<int16_t>(language));
     if (language < 6 || language > 25) {
         if (language == 28) return InRange(c, 1548, 1642);

@@ -58,6 +58,11 @@ bool IsVee(uint16_t code) {
     return code == 'V' || code == 'v';
 }
 
+// Two vees side by side are a w cut in two, never a split.
+bool AreVees(const LangModule& module, const Piece& x, const Piece& y) {
+    return IsVee(LetterOf(module, x.list.classes[0])) && IsVee(LetterOf(module, y.list.classes[0]));
+}
+
 // The node takes a piece: bitmap, box, candidates, position.
 void TakePiece(CharNode* node, Piece&& piece) {
     SetNodeBitmap(node, std::move(piece.bits));
@@ -257,7 +262,7 @@ int TryCutColumns(LineContext& context, uint16_t* cuts, int count, CharNode* p, 
         if (!MakePiece(context, p, c, w - 1, p->prev, p->next, W, H, &B)) return 0;
         const int b = B.score;
         if (a + b > 2 * Z || 100 * (a + b) > 190 * Y || a > Y || b > Y || (a > 2100 && b > 2100) || b > T) return 0;
-        if (IsVee(LetterOf(module, A.list.classes[0])) && IsVee(LetterOf(module, B.list.classes[0]))) return 0;
+        if (AreVees(module, A, B)) return 0;
         return 1;
     }
     const int c1 = cuts[0], c2 = cuts[1];
@@ -273,12 +278,8 @@ int TryCutColumns(LineContext& context, uint16_t* cuts, int count, CharNode* p, 
         if (!MakePiece(context, p, 0, c2, p->prev, p->next, W, H, &AB)) return 0;
         ab = AB.score;
     }
-    // Two vees side by side are a w cut in two, never a split.
-    auto vees = [&](const Piece& x, const Piece& y) {
-        return IsVee(LetterOf(module, x.list.classes[0])) && IsVee(LetterOf(module, y.list.classes[0]));
-    };
     auto rightCut = [&]() {  // AB | C
-        if (vees(AB, C)) return 0;
+        if (AreVees(module, AB, C)) return 0;
         if (ab + c < 2 * Z && 100 * (ab + c) < 190 * Y && ab < Y && c < Y && ab < T && c < T) {
             cuts[0] = static_cast<uint16_t>(c2);
             return 1;
@@ -287,7 +288,7 @@ int TryCutColumns(LineContext& context, uint16_t* cuts, int count, CharNode* p, 
     };
     int bc = kNoScore;
     auto leftCut = [&]() {  // A | BC
-        if (vees(A, BC)) return 0;
+        if (AreVees(module, A, BC)) return 0;
         return (a + bc < 2 * Z && 100 * (a + bc) < 190 * Y && 110 * a < 100 * Y && 110 * bc > 100 * Y && a < T &&
                 bc < T)
                    ? 1
@@ -300,7 +301,8 @@ int TryCutColumns(LineContext& context, uint16_t* cuts, int count, CharNode* p, 
     if (!MakePiece(context, p, c1, c2, p->prev, p->next, W, H, &B)) return 0;
     const int b = B.score;
     const int X = a + b + c;
-    if (b <= Y && b <= T && (ab + c) / 2 >= X / 3 && (a + bc) / 2 >= X / 3 && !vees(A, B) && !vees(B, C))
+    if (b <= Y && b <= T && (ab + c) / 2 >= X / 3 && (a + bc) / 2 >= X / 3 && !AreVees(module, A, B) &&
+        !AreVees(module, B, C))
         return (X <= 3 * Z && 100 * X <= 290 * Y && 110 * a <= 100 * Y && 110 * b <= 100 * Y) ? 2 : 0;
     return (ab + c) / 2 >= (a + bc) / 2 ? leftCut() : rightCut();
 }
@@ -460,7 +462,7 @@ void LangModule::SplitTouchingGlyphs(LineContext& context, int /*pass*/, bool wi
                 } else {
                     split = true;
                 }
-                if (!split && code == 'm' && !r->merged && WiderThanLineM(wr, narrowestM)) {
+                if (!split && code == 'm' && WiderThanLineM(wr, narrowestM)) {
                     SplitWideM(context, r, W, H, s);
                     continue;
                 }

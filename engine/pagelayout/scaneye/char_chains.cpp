@@ -43,10 +43,6 @@ LayoutNode* ScanFollowers(const LayoutNode* c, Limit limit, Extra extra) {
     return best;
 }
 
-int32_t Threshold(int32_t imageHeight) {
-    return imageHeight <= 200 ? 30 : 15;
-}
-
 }  // namespace
 
 int32_t CharChainDistance(const LayoutNode* a, const LayoutNode* b) {
@@ -59,7 +55,7 @@ LayoutNode* FindNextChar(const CGroupingScanEye&, const LayoutNode* c, int32_t) 
 }
 
 LayoutNode* FindNextCharThai(const CGroupingScanEye& g, const LayoutNode* c, int32_t h) {
-    const bool capped = 100 * h > Threshold(g.height) * g.height;
+    const bool capped = 100 * h > CharHeightCapPercent(g.height) * g.height;
     return ScanFollowers(
         c,
         [c, h, capped](const LayoutNode* p) {

@@ -42,15 +42,11 @@ void ReleaseEdgeChars(const CGroupingScanEye& g, CCNodeTree* tree, int32_t H, Ed
     ReleaseEmptied(tree);
 }
 
-int32_t Threshold(int32_t imageHeight) {
-    return imageHeight <= 200 ? 30 : 15;
-}
-
 }  // namespace
 
 int32_t FilterEdgeChars(const CGroupingScanEye& g, CCNodeTree* tree) {
     const int32_t H = EstimateFirstLineCharHeight(g, tree);
-    if (!(100 * H > Threshold(g.height) * g.height)) return H;
+    if (!(100 * H > CharHeightCapPercent(g.height) * g.height)) return H;
     const bool korean = g.languageWord == kScanEyeKorean;
     ReleaseEdgeChars(g, tree, H, {2, 2, 6}, [&](const LayoutNode*, int32_t left, int32_t w, int32_t h) {
         return !korean && 8 * left > 7 * g.width && 100 * h > 125 * H && 10 * h > 14 * w;
@@ -60,7 +56,7 @@ int32_t FilterEdgeChars(const CGroupingScanEye& g, CCNodeTree* tree) {
 
 int32_t FilterEdgeCharsJapanese(const CGroupingScanEye& g, CCNodeTree* tree) {
     const int32_t H = EstimateFirstLineCharHeight(g, tree);
-    if (!(100 * H > Threshold(g.height) * g.height)) return H;
+    if (!(100 * H > CharHeightCapPercent(g.height) * g.height)) return H;
     LayoutNode* line = FirstLineOf(tree);
     if (line == nullptr) return H;
     const auto limit = static_cast<int16_t>(3 * H / 2);
@@ -88,7 +84,7 @@ int32_t FilterEdgeCharsJapanese(const CGroupingScanEye& g, CCNodeTree* tree) {
 int32_t FilterEdgeCharsThai(const CGroupingScanEye& g, CCNodeTree* tree) {
     const int32_t H = EstimateThaiCharHeight(g, tree);
     if (LayoutNode* group = CCNodeTree::FirstGroup(tree)) group->attr = static_cast<uint32_t>(H);
-    if (!(H >= 20 && 100 * H > Threshold(g.height) * g.height)) return H;
+    if (!(H >= 20 && 100 * H > CharHeightCapPercent(g.height) * g.height)) return H;
     ReleaseEdgeChars(g, tree, H, {3, 2, 6},
                      [&](const LayoutNode*, int32_t, int32_t, int32_t h) { return 10 * h > 35 * H; });
     return H;

@@ -23,6 +23,11 @@ constexpr uint16_t kScanEyeJapanese = 0x0400;
 constexpr uint16_t kScanEyeKorean = 0x0500;
 constexpr uint16_t kScanEyeArabic = 0x1D00;
 constexpr uint16_t kScanEyeThai = 0x2100;
+// How tall, in percent of the strip's height, a character may be before the
+// height estimates and edge filters treat it as oversized.
+inline int32_t CharHeightCapPercent(int32_t imageHeight) {
+    return imageHeight <= 200 ? 30 : 15;
+}
 // A line carrying this mark takes part in no line pair.
 constexpr int32_t kLineMarkNoPair = 9999;
 // Every group carries this mark once overlapping components are merged.

@@ -8,17 +8,7 @@
 #include "pagelayout/scaneye/grouping_scan_eye.h"
 
 namespace engine {
-namespace {
-
-bool ShareColumn(BoxRect a, BoxRect b) {
-    return std::min(a.right, b.right) - std::max(a.left, b.left) + 1 > 0;
-}
-
-int32_t VGap(const LayoutNode* a, const LayoutNode* b) {
-    return std::max(a->box.bottom, b->box.bottom) - std::min(a->box.top, b->box.top);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void CGroupingScanEye::LineCharMetrics(const LayoutNode* line, int32_t* centre, int32_t* heightOut,
                                        int32_t* count) const {
@@ -49,14 +39,14 @@ bool MeanGapToLine(const LayoutNode* p, const LayoutNode* q, int32_t h, int32_t*
     int32_t n = 0, counted = 0, small = 0, sum = 0;
     for (const LayoutNode* c = p->child; c != nullptr; c = c->next) {
         ++n;
-        if (!ShareColumn(c->box, q->box)) continue;
+        if (!NodeBoxOverlapX(c->box, q->box)) continue;
         const LayoutNode* firstHit = nullptr;
         const LayoutNode* lastHit = nullptr;
         const LayoutNode* best = nullptr;
         int32_t bestGap = 0x7FFF;
         const LayoutNode* d = q->child;
         while (d != nullptr) {
-            if (ShareColumn(c->box, d->box)) {
+            if (NodeBoxOverlapX(c->box, d->box)) {
                 if (firstHit == nullptr) firstHit = d;
                 lastHit = d;
                 const int32_t gap = BoxVerticalGap(c->box, d->box);
@@ -163,7 +153,7 @@ int32_t AdjacentLinesDistance(const LayoutNode* a, const LayoutNode* b, int32_t 
 
 int32_t LinePairDistance(const LayoutNode* a, const LayoutNode* b, int32_t hA, int32_t hB, int32_t* first,
                          int32_t* second) {
-    if (ShareColumn(a->box, b->box)) return OverlappingLinesDistance(a, b, hA, hB, first, second);
+    if (NodeBoxOverlapX(a->box, b->box)) return OverlappingLinesDistance(a, b, hA, hB, first, second);
     return AdjacentLinesDistance(a, b, hA, hB, first, second);
 }
 
@@ -174,7 +164,7 @@ LayoutNode* CGroupingScanEye::FindNearLine(LayoutNode* a, LayoutNode* b, int32_t
     const LayoutNode* O = S == a ? b : a;
     for (LayoutNode* q = S->parent->child; q != nullptr; q = q->next) {
         if (q == S || q == O) continue;
-        if (!ShareColumn(S->box, q->box)) continue;
+        if (!NodeBoxOverlapX(S->box, q->box)) continue;
         if (!(std::max(S->box.bottom, q->box.bottom) - std::min(S->box.top, q->box.top) < k)) continue;
         int32_t c = 0, hq = 0, n = 0, f = 0, s = 0;
         LineCharMetrics(q, &c, &hq, &n);
@@ -272,7 +262,7 @@ int MergeTest(const LayoutNode* a, const LayoutNode* b, int32_t hA, int32_t hB, 
                 shared = true;
                 const int32_t uTop = std::max(c->box.top, m->box.top), uBottom = std::min(c->box.bottom, m->box.bottom);
                 const int32_t v = uTop - uBottom + 1;
-                const int32_t vg = VGap(c, m);
+                const int32_t vg = NodeBoxGapY(c->box, m->box);
                 if (10 * v < 13 * h) {
                     if (vg <= 5) {
                         matched = true;
@@ -366,15 +356,17 @@ int MergeTest(const LayoutNode* a, const LayoutNode* b, int32_t hA, int32_t hB, 
         // c stands in a horizontal gap of Q.
         const LayoutNode* stop = m;
         int32_t g = 0x7FFFFFFF;
-        if (t != nullptr && 10 * BoxH(t) < 15 * h) g = std::min(g, VGap(c, t));
-        if (stop != nullptr && 10 * BoxH(stop) < 15 * h) g = std::min(g, VGap(c, stop));
+        if (t != nullptr && 10 * BoxH(t) < 15 * h) g = std::min(g, NodeBoxGapY(c->box, t->box));
+        if (stop != nullptr && 10 * BoxH(stop) < 15 * h) g = std::min(g, NodeBoxGapY(c->box, stop->box));
         if (g < 0) {
             ++e;
             continue;
         }
         if (2 * BoxH(c) < h) {
             const int32_t limit = Tiny(c) ? 5 : -1;
-            auto fits = [&](const LayoutNode* s) { return 10 * BoxH(s) < 15 * h && VGap(c, s) <= limit; };
+            auto fits = [&](const LayoutNode* s) {
+                return 10 * BoxH(s) < 15 * h && NodeBoxGapY(c->box, s->box) <= limit;
+            };
             bool found = false;
             for (const LayoutNode* s = t; s != nullptr && s->box.right >= c->box.left - 2 * h && !found; s = s->prev) {
                 found = fits(s);
