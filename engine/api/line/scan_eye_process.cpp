@@ -155,14 +155,11 @@ int32_t RegroupBoxList(PackedDib* image, OcrParams* params, int32_t rightHand, c
 
 namespace {
 
-using ConvertFn = void (*)(PackedDib image, int32_t* status, OcrParams* params, const ScanResult& scan,
-                           const OcrImageRequest& request, RecogResult* result);
-
 // Copies the request's pixels, regroups the box list over the copy and
 // converts the first line into `converted`; kSdkNoBuffer when the pixels
 // cannot be copied (nothing is converted then).
-int32_t RegroupRequest(const OcrImageRequest& request, int32_t rightHand, const uint16_t* boxList, ConvertFn convert,
-                       RecogResult* converted) {
+int32_t RegroupRequest(const OcrImageRequest& request, int32_t rightHand, const uint16_t* boxList,
+                       RecogResultMaker convert, RecogResult* converted) {
     OcrParams params;
     OcrSetupParams(&params, request);
     int32_t unused = 0;
@@ -182,14 +179,8 @@ int32_t RegroupRequest(const OcrImageRequest& request, int32_t rightHand, const 
 int32_t OcrExtractLineRects(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels, uint32_t modeMask,
                             int32_t iFlowOrient, int32_t rightHand, const uint16_t* boxList, uint16_t* result,
                             int32_t resultSize) {
-    OcrImageRequest request;
-    OcrDecodeModeMask(modeMask, &request.options, &request.set, &request.outputSet);
-    request.iFlowOrient = iFlowOrient;
-    request.ImageWidth = width;
-    request.ImageHeight = height;
-    request.bitCount = bitCount;
-    request.pixels = pixels;
-    request.rightHand = rightHand != 0 ? 1 : 0;
+    const OcrImageRequest request =
+        PixelImageRequest(modeMask, iFlowOrient, width, height, bitCount, pixels, rightHand);
     RecogResult converted;
     const int32_t status = RegroupRequest(request, rightHand, boxList, MakeRecogResult, &converted);
     if (status == 0 && result != nullptr && resultSize >= 1) {

@@ -111,11 +111,7 @@ int FreeRecogResult(RecogResult* result) {
     return 0;
 }
 
-int32_t OcrRecogImageRequest(const OcrImageRequest& request, RecogResult* result) {
-    if (result != nullptr) *result = RecogResult();
-    if (request.pixels == nullptr) return kStatusNoImage;
-    if (request.options == 0) return kStatusNoOptions;
-    if (result == nullptr) return kStatusBadArgument;
+int32_t RecogRequestThroughProcess(const OcrImageRequest& request, RecogResultMaker make, RecogResult* result) {
     OcrParams params;
     OcrSetupParams(&params, request);
     int32_t unused = 0;
@@ -124,23 +120,38 @@ int32_t OcrRecogImageRequest(const OcrImageRequest& request, RecogResult* result
     if (image == nullptr) return kStatusBadArgument;
     ScanResult scan;
     int32_t status = CallScanEyeProcess(&image, &params, request.rightHand != 0, &scan);
-    MakeRecogResult(image, &status, &params, scan, request, result);
+    make(image, &status, &params, scan, request, result);
     std::free(image);
     FreeScanResult(&scan);
     return status;
 }
 
-int32_t OcrRecogSinglePhrase(int32_t imageWidth, int32_t imageHeight, int32_t bitCount, const uint8_t* pixels,
-                             uint32_t mode, int32_t iFlowOrient, int32_t rightHand, uint16_t* pResult,
-                             int32_t nResultSize, uint16_t* pImageSize, uint8_t* pImageBits, size_t imageBitsCapacity) {
+OcrImageRequest PixelImageRequest(uint32_t modeMask, int32_t iFlowOrient, int32_t width, int32_t height,
+                                  int32_t bitCount, const uint8_t* pixels, int32_t rightHand) {
     OcrImageRequest request;
-    OcrDecodeModeMask(mode, &request.options, &request.set, &request.outputSet);
+    OcrDecodeModeMask(modeMask, &request.options, &request.set, &request.outputSet);
     request.iFlowOrient = iFlowOrient;
-    request.ImageWidth = imageWidth;
-    request.ImageHeight = imageHeight;
+    request.ImageWidth = width;
+    request.ImageHeight = height;
     request.bitCount = bitCount;
     request.pixels = pixels;
     request.rightHand = rightHand != 0 ? 1 : 0;
+    return request;
+}
+
+int32_t OcrRecogImageRequest(const OcrImageRequest& request, RecogResult* result) {
+    if (result != nullptr) *result = RecogResult();
+    if (request.pixels == nullptr) return kStatusNoImage;
+    if (request.options == 0) return kStatusNoOptions;
+    if (result == nullptr) return kStatusBadArgument;
+    return RecogRequestThroughProcess(request, MakeRecogResult, result);
+}
+
+int32_t OcrRecogSinglePhrase(int32_t imageWidth, int32_t imageHeight, int32_t bitCount, const uint8_t* pixels,
+                             uint32_t mode, int32_t iFlowOrient, int32_t rightHand, uint16_t* pResult,
+                             int32_t nResultSize, uint16_t* pImageSize, uint8_t* pImageBits, size_t imageBitsCapacity) {
+    const OcrImageRequest request =
+        PixelImageRequest(mode, iFlowOrient, imageWidth, imageHeight, bitCount, pixels, rightHand);
     RecogResult result;
     const int32_t status = OcrRecogImageRequest(request, &result);
     if (status == 0) {
@@ -292,18 +303,7 @@ int32_t ImageRequestOfPacked(const ScanImageRequest& request, RecogResult* resul
 int32_t OcrRecogScanImageList(const ScanImageRequest& request, RecogResult* result) {
     OcrImageRequest image;
     if (const int32_t refused = ImageRequestOfPacked(request, result, &image); refused != 0) return refused;
-    OcrParams params;
-    OcrSetupParams(&params, image);
-    int32_t unused = 0;
-    PackedDib dib =
-        DibFromPixels(image.ImageWidth, image.ImageHeight, image.bitCount, image.pixels, image.iFlowOrient, &unused);
-    if (dib == nullptr) return kStatusBadArgument;
-    ScanResult scan;
-    int32_t status = CallScanEyeProcess(&dib, &params, image.rightHand != 0, &scan);
-    MakeRecogResultList(dib, &status, &params, scan, image, result);
-    std::free(dib);
-    FreeScanResult(&scan);
-    return status;
+    return RecogRequestThroughProcess(image, MakeRecogResultList, result);
 }
 
 }  // namespace engine

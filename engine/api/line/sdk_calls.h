@@ -78,6 +78,14 @@ int32_t OcrRecogSinglePhraseBmp(const uint8_t* bmp, size_t size, uint32_t mode, 
                                 size_t imageBitsCapacity);
 
 int32_t OcrRecogImageRequest(const OcrImageRequest& request, RecogResult* result);
+// A pixel request from a mode mask and the caller's picture.
+OcrImageRequest PixelImageRequest(uint32_t modeMask, int32_t iFlowOrient, int32_t width, int32_t height,
+                                  int32_t bitCount, const uint8_t* pixels, int32_t rightHand);
+// Runs the installed scan-eye process on a checked pixel request and turns
+// its scan into `result` with `make`; the process's status.
+using RecogResultMaker = void (*)(PackedDib image, int32_t* status, OcrParams* params, const ScanResult& scan,
+                                  const OcrImageRequest& request, RecogResult* result);
+int32_t RecogRequestThroughProcess(const OcrImageRequest& request, RecogResultMaker make, RecogResult* result);
 void MakeRecogResult(PackedDib image, int32_t* status, OcrParams* params, const ScanResult& scan,
                      const OcrImageRequest& request, RecogResult* result);
 // Writes at most `capacity` records, the end record included.
