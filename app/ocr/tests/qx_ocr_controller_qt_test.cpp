@@ -9,7 +9,7 @@
 #include "base/scoped_injection.h"
 #include "foundation/helpers/localized.h"
 #include "language/chineseconv/traditional_convert_controller.h"
-#include "testkit/temp_dir.h"
+#include "testkit/private_env.h"
 
 using namespace skl::app;
 
@@ -84,10 +84,9 @@ TEST(OcrFacadeQt, DictionaryServicesKeepUtf16Text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A windowless application: the layout drawing needs its font database.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    const testkit::TempDir runtime;
-    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.path().string()));
+    // A windowless application in a private folder: the layout drawing needs
+    // its font database.
+    testkit::UsePrivateEnvironment();
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
