@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <strings.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
@@ -26,6 +27,7 @@
 #include "base/scoped_injection.h"
 #include "line_fixture.h"
 #include "phrase_page.h"
+#include "testkit/bmp_writer.h"
 #include "testkit/page_render.h"
 #include "testkit/temp_dir.h"
 
@@ -279,6 +281,29 @@ TEST_F(DocumentPage, RunningTextKeepsEveryCharacterRead) {
         }
         EXPECT_EQ(read, expected);
     }
+}
+
+TEST_F(DocumentPage, OcrtoolPagePrintsTheBlocksAsText) {
+    const testkit::ComposedPage composed = ComposeTwoBlocks(font);
+    testkit::WriteBmp(dir.path() / "page.bmp", composed.grey);
+    const std::filesystem::path text = dir.path() / "page.txt";
+    auto run = [&](const std::string& image) {
+        const std::string command = std::string(OCRTOOL_PATH) + " page '" + (dir.path() / image).string() +
+                                    "' --lang 5 --resources '" + dir.path().string() + "' > '" + text.string() +
+                                    "' 2> /dev/null";
+        const int status = std::system(command.c_str());
+        std::ifstream in(text);
+        return std::make_pair(WEXITSTATUS(status), std::string(std::istreambuf_iterator<char>(in), {}));
+    };
+    // Every line ends with a line feed (the block assembly may put a space
+    // before it); one empty line between the blocks.
+    auto [status, printed] = run("page.bmp");
+    EXPECT_EQ(status, 0);
+    for (const char* from : {" \n", "\n "}) {
+        for (size_t at; (at = printed.find(from)) != std::string::npos;) printed.replace(at, 2, "\n");
+    }
+    EXPECT_EQ(printed, kLeftBlock[0] + "\n" + kLeftBlock[1] + "\n\n" + kRightBlock[0] + "\n" + kRightBlock[1] + "\n");
+    EXPECT_EQ(run("missing.bmp").first, 1);
 }
 
 // ---- A fixed analysis result and the fake English module ----
