@@ -339,7 +339,6 @@ engine::DaGroupRecord GroupOver(const testkit::PageBox& box, int16_t charSize = 
 struct ProgressLog {
     std::vector<int> types;
     std::vector<std::vector<engine::CharCandidate>> lists;
-    bool firstIsRecord = true;
     // Cancel when the n-th record of this type arrives (0: never).
     int cancelType = 0;
     int cancelAt = 0;
@@ -391,6 +390,10 @@ struct DocumentGroups : ::testing::Test {
     int32_t Run(std::vector<int16_t>* out, int32_t size, uint32_t mask = kEnglish, const char* tag = nullptr,
                 const PackedPage* on = nullptr) {
         const PackedPage& p = on != nullptr ? *on : rgb;
+        ProgressLog& log = ProgressLog::Get();
+        log.types.clear();
+        log.lists.clear();
+        log.seen = 0;
         out->assign(static_cast<size_t>(std::max(size, 1)), 0x5555);
         return engine::OcrRecogContextModel(p.pixels(), p.width, p.height, p.bitCount, mask, out->data(), size, Record,
                                             const_cast<char*>(tag));
