@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,8 +19,28 @@
 #include <vector>
 
 #include "api/facade/dictionary_services.h"
+#include "base/bitmap_record.h"
+#include "base/image/binarize.h"
 
 namespace engine {
+
+// Releases an image record made by the facade (its block and the record).
+struct BitmapRecordDeleter {
+    void operator()(BITMAPPTR* record) const;
+};
+using BitmapRecordPtr = std::unique_ptr<BITMAPPTR, BitmapRecordDeleter>;
+
+// A StarDict look-up's texts, or why there are none.
+struct StarDictTexts {
+    // The engine's look-up status: 0 (single look-up) or the number of
+    // entries found (look-up of all) on success.
+    int status = 0;
+    // Set when an entry's text could not be allocated: its size + 1.
+    std::optional<int64_t> failedAllocation;
+    // The entries' dictionary texts as the .dict holds them (UTF-8 bytes,
+    // zero bytes turned into line feeds).
+    std::vector<std::string> texts;
+};
 
 class QXOCRController {
 public:
@@ -87,6 +108,54 @@ public:
     // kMaxPredictionPrefixUnits. A count of 0 gives an empty list.
     std::optional<std::vector<std::u16string>> prefixStringWithString(std::u16string_view prefix, uint32_t modeMask,
                                                                       int64_t maxPredictionCount);
+
+    // ---- Images, characters and barcodes
+
+    // A rectangle in pixels of an image, y counted from the top row.
+    struct ClipRect {
+        double x = 0;
+        double y = 0;
+        double width = 0;
+        double height = 0;
+    };
+    // The clip's pixels as an inclusive box: left and top truncated, right =
+    // x + width - 1 and bottom = y + height - 1 truncated.
+    static BinClipRect BinarizationBox(const ClipRect& clip);
+    // A new 1-bit black-on-white image of the clip of `rgba` (width x height
+    // pixels of 4 bytes, red first, bottom row first, `size` bytes) in *out,
+    // at twice the clip's size when `interpolation` is non-zero. False when
+    // the clip is empty or leaves the image, the data is shorter than its
+    // rows or the engine fails; *out then holds no image. Release *out with
+    // freeBinarizationBitmap.
+    bool getBinarizationBitmap_rgbaData_imageSize_clipRect_interpolation(BITMAPPTR* out, const uint8_t* rgba,
+                                                                         size_t size, int32_t width, int32_t height,
+                                                                         const ClipRect& clip, int32_t interpolation);
+    void freeBinarizationBitmap(BITMAPPTR* bitmap);
+    // A bottom-up image record of the bytes of a BMP file, or null when they
+    // are not a BMP file the engine reads (signature, header size, offsets,
+    // sides, rows within the bytes). The record is a copy: the caller's bytes
+    // are only read and need not outlive it.
+    static BitmapRecordPtr imageMemoryFromImageData(const uint8_t* data, size_t size);
+    // The character of one engine code: a private-use code becomes its real
+    // character (a surrogate pair, high first, beyond the BMP); the unit 0
+    // gives an empty text. Only *word is read.
+    std::optional<std::u16string> stringConvertedToSurrogateFromWord(const uint16_t* word);
+    // The text of a one-dimensional barcode of the symbologies of `mode`'s
+    // low 16 bits in a packed image (header, palette and rows in one block,
+    // as BitmapRecordInBlock lays them out), or nothing.
+    std::optional<std::u16string> recognizeImage_withBarcodeMode(const BITMAPPTR& image, uint32_t mode);
+
+    // ---- StarDict dictionaries (paths in UTF-8)
+
+    // StarDictSortIdxFile's status.
+    int convertStarDictIdxFile_toSortedIdxFile(const std::string& sourceIdx, const std::string& targetIdx);
+    bool openStarDictFileMappingWithIdxFile_dictFile(const std::string& idx, const std::string& dict);
+    void closeStarDictFileMapping();
+    // The text of the entry of a phrase (zero-ended UTF-16 units).
+    StarDictTexts dictionaryResultFromStarDictWithSourcePhrase(const uint16_t* phrase);
+    // The texts of the phrase's entry and its equal neighbours, up to three,
+    // in index order.
+    StarDictTexts dictionaryResultArrayFromStarDictWithSourcePhrase(const uint16_t* phrase);
 
 private:
     const DictionaryServices* services() const;
