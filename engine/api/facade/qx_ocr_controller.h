@@ -42,6 +42,29 @@ struct StarDictTexts {
     std::vector<std::string> texts;
 };
 
+// A caller's picture for the recognition calls: rows of 4 bytes a pixel
+// (red, green, blue, alpha), bottom row first, at its pixel size.
+struct RgbaImage {
+    const uint8_t* pixels = nullptr;
+    size_t size = 0;  // bytes of pixels
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// A rectangle in pixels of the recognised picture, y counted from its top.
+struct PhraseRect {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+};
+
+// One recognised phrase (or character) and its rectangle.
+struct RecognizedPhrase {
+    PhraseRect rect;
+    std::u16string text;
+};
+
 class QXOCRController {
 public:
     // The dictionary form is read into this many units, zero included; a
@@ -156,6 +179,62 @@ public:
     // The texts of the phrase's entry and its equal neighbours, up to three,
     // in index order.
     StarDictTexts dictionaryResultArrayFromStarDictWithSourcePhrase(const uint16_t* phrase);
+
+    // ---- Recognition calls
+    //
+    // Each returns nothing for a picture without pixels, or one whose data is
+    // shorter than its rows.
+
+    // Result buffer sizes in 16-bit units.
+    static constexpr int32_t kPhraseAtPointUnits = 36864;
+    static constexpr int32_t kPhraseResultUnits = 25600;
+    // Orientation codes: automatic, horizontal, vertical.
+    static constexpr int32_t kFlowAutomatic = 1031;
+    static constexpr int32_t kFlowHorizontal = 1032;
+    static constexpr int32_t kFlowVertical = 1033;
+
+    // Phrase records (left, top, right, bottom, the text, 0; 0xFFFF between
+    // records, 0xFFFE at the end) of a buffer of `units` units; never reads
+    // beyond it, and drops a record that it cuts.
+    static std::vector<RecognizedPhrase> ReadPhraseRecords(const uint16_t* buffer, size_t units);
+    // Character box records (code, left, top, right, bottom) up to a code 0
+    // or the buffer's end; with kFlowVertical each box is turned back into
+    // the upright picture of `imageHeight` rows.
+    std::vector<RecognizedPhrase> readCharBoxRecords(const uint16_t* buffer, size_t units, int32_t orientation,
+                                                     int32_t imageHeight);
+
+    // With p1.x > 0 and p2.x <= 0 the phrase at p1 (p2.x is the engine's line
+    // choice: -2 loose), else the text between p1 and p2. lineHeight (may be
+    // null) receives the read line's height, firstWordRect (may be null) the
+    // picked word's box (zero between two points). Nothing when the engine
+    // fails.
+    std::optional<std::vector<RecognizedPhrase>>
+    recogPhraseWithImage_byCoordinate1_coordinate2_modeMask_enableInterpolation_lineHeight_firstWordRect(
+        const RgbaImage& image, double x1, double y1, double x2, double y2, uint32_t modeMask, int32_t interpolation,
+        int64_t* lineHeight, PhraseRect* firstWordRect);
+    // Every line of the picture as one phrase.
+    std::optional<std::vector<RecognizedPhrase>> recogPhraseWithImage_modeMask_enableInterpolation(
+        const RgbaImage& image, uint32_t modeMask, int32_t interpolation);
+
+    struct SinglePhraseResult {
+        int32_t status = 0;            // the engine's status
+        std::vector<uint16_t> buffer;  // its whole result buffer
+        std::vector<RecognizedPhrase> characters;
+    };
+    // The picture read as one phrase, one entry per character; nothing for a
+    // picture without pixels.
+    std::optional<SinglePhraseResult> recogSinglePhraseWithImage_modeMask_orientation(const RgbaImage& image,
+                                                                                      uint32_t modeMask,
+                                                                                      int32_t orientation);
+    // The characters of the first line that the caller's line and character
+    // boxes (`boxUnits` units, ended by 0xFFFE) regroup into; the engine
+    // reads no unit beyond them. Empty when the engine fails; nothing
+    // without boxes.
+    std::optional<std::vector<RecognizedPhrase>> extractLineRectDataFromImage_orientation_modeMask_boxListResult(
+        const RgbaImage& image, int32_t orientation, uint32_t modeMask, const uint16_t* boxes, size_t boxUnits);
+
+    // "OcrEngine Version : " and the engine's build date.
+    std::string versionNumber();
 
 private:
     const DictionaryServices* services() const;

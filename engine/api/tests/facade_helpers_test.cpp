@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "api/engine_state.h"
 #include "api/facade/qx_ocr_controller.h"
 #include "base/image/binarize.h"
 #include "base/image/bmp_file.h"
@@ -195,6 +196,85 @@ TEST(FacadeImages, EngineCodesBecomeCharacters) {
         EXPECT_EQ(*text, c.expected) << c.units[0];
     }
     EXPECT_FALSE(facade.stringConvertedToSurrogateFromWord(nullptr).has_value());
+}
+
+bool operator==(const PhraseRect& a, const PhraseRect& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+TEST(FacadeReaders, PhraseRecordsWithinTheBuffer) {
+    const std::vector<uint16_t> two = {10, 20, 40, 32, 97, 98, 0, 0xFFFF, 50, 20, 60, 32, 99, 0, 0xFFFF, 0xFFFE};
+    struct Case {
+        const char* reason;
+        std::vector<uint16_t> units;
+        std::vector<RecognizedPhrase> expected;
+    } cases[] = {
+        {"two records", two, {{{10, 20, 30, 12}, u"ab"}, {{50, 20, 10, 12}, u"c"}}},
+        {"the list's end first", {0xFFFE, 10, 20, 40, 32, 97, 0, 0xFFFF}, {}},
+        {"a zero inside the text not followed by the record end",
+         {1, 2, 3, 4, 97, 0, 98, 0, 0xFFFF, 0xFFFE},
+         {{{1, 2, 2, 2}, std::u16string(u"a\0b", 3)}}},
+        {"the buffer ends inside the second record's text",
+         std::vector<uint16_t>(two.begin(), two.begin() + 13),
+         {{{10, 20, 30, 12}, u"ab"}}},
+        {"the buffer ends after a record's closing zero", std::vector<uint16_t>(two.begin(), two.begin() + 7), {}},
+        {"no list end: the buffer's end stops the reading",
+         std::vector<uint16_t>(two.begin(), two.begin() + 15),
+         {{{10, 20, 30, 12}, u"ab"}, {{50, 20, 10, 12}, u"c"}}},
+        {"a box cut by the buffer's end", {1, 2, 3}, {}},
+    };
+    for (const Case& c : cases) {
+        // An allocation of exactly the buffer, so that the sanitizer sees
+        // any read beyond it.
+        std::vector<uint16_t> exact(c.units);
+        exact.shrink_to_fit();
+        const auto got = Controller::ReadPhraseRecords(exact.data(), exact.size());
+        ASSERT_EQ(got.size(), c.expected.size()) << c.reason;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_TRUE(got[i].rect == c.expected[i].rect) << c.reason << " " << i;
+            EXPECT_EQ(got[i].text, c.expected[i].text) << c.reason << " " << i;
+        }
+    }
+}
+
+TEST(FacadeReaders, CharacterBoxesTurnedBackForVerticalReadings) {
+    Controller& facade = Controller::sharedInstance();
+    const std::vector<uint16_t> record = {'x', 10, 20, 30, 60, 0};
+    struct Case {
+        int32_t orientation;
+        PhraseRect expected;
+    } cases[] = {
+        {Controller::kFlowVertical, {20, 170, 40, 20}},
+        {Controller::kFlowHorizontal, {10, 20, 20, 40}},
+        {Controller::kFlowAutomatic, {10, 20, 20, 40}},
+    };
+    for (const Case& c : cases) {
+        const auto got = facade.readCharBoxRecords(record.data(), record.size(), c.orientation, 200);
+        ASSERT_EQ(got.size(), 1u) << c.orientation;
+        EXPECT_TRUE(got[0].rect == c.expected) << c.orientation << ": " << got[0].rect.x << "," << got[0].rect.y << ","
+                                               << got[0].rect.width << "," << got[0].rect.height;
+        EXPECT_EQ(got[0].text, u"x");
+    }
+    // A box given right to left is made positive as well.
+    const std::vector<uint16_t> reversed = {'y', 30, 20, 10, 60};
+    const auto turned = facade.readCharBoxRecords(reversed.data(), reversed.size(), Controller::kFlowVertical, 200);
+    ASSERT_EQ(turned.size(), 1u);
+    EXPECT_TRUE(turned[0].rect == (PhraseRect{20, 170, 40, 20}));
+
+    // Without a code-0 record the buffer's end stops the reading, also
+    // inside a record.
+    std::vector<uint16_t> unended = {'a', 1, 2, 3, 4, 'b', 5, 6};
+    unended.shrink_to_fit();
+    EXPECT_EQ(facade.readCharBoxRecords(unended.data(), unended.size(), Controller::kFlowHorizontal, 10).size(), 1u);
+    const std::vector<uint16_t> none = {0, 1, 2, 3, 4};
+    EXPECT_TRUE(facade.readCharBoxRecords(none.data(), none.size(), Controller::kFlowHorizontal, 10).empty());
+}
+
+TEST(FacadeReaders, VersionTextIsTheEngines) {
+    char text[kOcrVersionSize] = {};
+    OcrGetVersion(text);
+    EXPECT_EQ(Controller::sharedInstance().versionNumber(), std::string(text));
+    EXPECT_EQ(Controller::sharedInstance().versionNumber().rfind("OcrEngine Version : ", 0), 0u);
 }
 
 }  // namespace
