@@ -10,6 +10,8 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
+#include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -18,6 +20,7 @@
 #include <optional>
 
 #include "api/facade/qx_ocr_controller.h"
+#include "app/ocr/qx_phrase_info.h"
 #include "app/ocr/temporary_image_file.h"
 #include "foundation/error/error.h"
 
@@ -40,6 +43,38 @@ public:
     static std::optional<QStringList> prefixStringWithString_modeMask_maxPredictionCount(const QString& prefix,
                                                                                          quint32 modeMask,
                                                                                          qint64 maxPredictionCount);
+
+    // ---- Recognition calls
+    //
+    // Each gives nothing for a null image.
+
+    // With p1.x > 0 and p2.x <= 0 the phrase at p1 (p2.x -2 asks for the
+    // engine's loose line choice), else the text between p1 and p2. The line
+    // height and the first word's rectangle (zero between two points) are
+    // stored when given. Nothing when the engine fails.
+    static std::optional<QList<QXPhraseInfo>>
+    recogPhraseWithImage_byCoordinate1_coordinate2_modeMask_enableInterpolation_lineHeight_firstWordRect(
+        const QImage& image, QPointF p1, QPointF p2, quint32 modeMask, qint32 interpolation, qint64* lineHeight,
+        QRectF* firstWordRect);
+    // Every line of a small image as one phrase.
+    static std::optional<QList<QXPhraseInfo>> recogPhraseWithImage_modeMask_enableInterpolation(const QImage& image,
+                                                                                                quint32 modeMask,
+                                                                                                qint32 interpolation);
+    // The image read as one phrase, one info per character. `detail`, when
+    // given and still null, receives the call's parameter report; with
+    // saveToFiles the image's RGBA data is written to pathOfImageRaw and, on
+    // success, the engine's whole result buffer to pathOfSDKResult.
+    static std::optional<QList<QXPhraseInfo>>
+    recogSinglePhraseWithImage_modeMask_orientation_parameterDetail_saveToFiles_pathOfImageRaw_pathOfSDKResult(
+        const QImage& image, quint32 modeMask, qint32 orientation, QString* detail, bool saveToFiles,
+        const QString& pathOfImageRaw, const QString& pathOfSDKResult);
+    // The characters of the first line that another recogniser's line and
+    // character boxes regroup into; empty when the engine fails, nothing
+    // without boxes.
+    static std::optional<QList<QXPhraseInfo>> extractLineRectDataFromImage_orientation_modeMask_boxListResult(
+        const QImage& image, qint32 orientation, quint32 modeMask, const QList<quint16>* boxListResult);
+    // "OcrEngine Version : " and the engine's build date.
+    static QString versionNumber();
 
     // ---- Images, characters and barcodes
 
