@@ -11,23 +11,48 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
+#include <QObject>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 #include <optional>
 
 #include "api/facade/qx_ocr_controller.h"
+#include "app/ocr/context_model.h"
+#include "app/ocr/layout_models.h"
 #include "app/ocr/qx_phrase_info.h"
 #include "app/ocr/temporary_image_file.h"
 #include "foundation/error/error.h"
 
 namespace skl::app {
 
+// The notification centre of the recognition facade. The page call posts
+// kRecognizeImageProcessNotification for every block and line it reads,
+// synchronously, on the thread that called it and while that thread holds
+// the facade's lock (observers may call the facade again on that thread).
+class QXOCRNotificationCenter : public QObject {
+    Q_OBJECT
+
+public:
+    static QXOCRNotificationCenter* defaultCenter();
+
+signals:
+    void notificationPosted(const QString& name, const QVariantMap& userInfo);
+};
+
 class QXOCRControllerQt {
 public:
+    // The page call's notification and the keys and values of its user info.
+    static constexpr char kRecognizeImageProcessNotification[] = "QXOCRController_RecognizeImageProcessNotification";
+    static constexpr char kUserInfoKeyRectInfo[] = "UserInfoKey_RectInfo";
+    static constexpr char kUserInfoKeyRectType[] = "UserInfoKey_RectType";
+    static constexpr char kRectTypeBlock[] = "RectType_Block";
+    static constexpr char kRectTypeLine[] = "RectType_Line";
+
     // The shared engine facade; its first use routes language-name look-ups
     // through the application's localisation table.
     static engine::QXOCRController& sharedInstance();
@@ -104,6 +129,51 @@ public:
     // Saves nothing.
     static void saveImageToFile_withPhraseInfo_withOptionInfo(const QImage& image, const QVariant& phraseInfo,
                                                               const QVariant& optionInfo);
+
+    // ---- Page and snapshot calls
+
+    // The whole image read as a page of blocks, lines and one-character
+    // words, posting the progress notification as it goes. Null for a null
+    // image, for pixel data that cannot be taken, or for a clip that is not
+    // empty and not inside the image; an empty clip stands for the whole
+    // image, and the whole image is read whatever the clip. An engine failure
+    // gives a model without blocks.
+    static std::shared_ptr<ContextModel> contextModelWithImage_modeMask_clipRect(const QImage& image, quint32 modeMask,
+                                                                                 const QRectF& clipRect);
+    static std::shared_ptr<ContextModel> contextModelWithImage_modeMask(const QImage& image, quint32 modeMask);
+    // The text lines of a BMP or JPEG file, the snapshot kind added to the
+    // mask; empty when the engine fails, nothing for an empty path.
+    static std::optional<QList<std::shared_ptr<LineModel>>> snapshptRecognizeFromImageFile_modeMask(const QString& path,
+                                                                                                    quint32 modeMask);
+    // The same for an image, through a private temporary JPEG file.
+    static std::optional<QList<std::shared_ptr<LineModel>>> snapshptRecognizeFromImage_modeMask(const QImage& image,
+                                                                                                quint32 modeMask);
+    // The first phrase at the point of a snapshot file with the mask as
+    // given; null when the engine fails or finds none.
+    static QString snapshptRecognizeSinglePhraseFromImageFile_corrdinate_modeMask(const QString& path, QPointF point,
+                                                                                  quint32 modeMask);
+    // The same with the snapshot kind added to the mask; from an image
+    // through a private temporary JPEG file.
+    static QString snapshotRecognizeSinglePhraseFromImageFile_corrdinate_modeMask(const QString& path, QPointF point,
+                                                                                  quint32 modeMask);
+    static QString snapshotRecognizeSinglePhraseFromImage_corrdinate_modeMask(const QImage& image, QPointF point,
+                                                                              quint32 modeMask);
+    // The phrase at the point of a pen-camera file with the mask as given,
+    // as a word model (no word and a zero frame when none was read); without
+    // a point at (640, 580).
+    static std::shared_ptr<WordModel> penCameraRecognizeSinglePhraseFromImageFilePath_modeMask_corrdinate(
+        const QString& path, quint32 modeMask, QPointF point);
+    static std::shared_ptr<WordModel> penCameraRecognizeSinglePhraseFromImageFilePath_modeMask(const QString& path,
+                                                                                               quint32 modeMask);
+    // The same for an image, through a private temporary JPEG file, the
+    // pen-camera kind added to the mask.
+    static std::shared_ptr<WordModel> penCameraRecognizeSinglePhraseFromImage_modeMask_corrdinate(const QImage& image,
+                                                                                                  quint32 modeMask,
+                                                                                                  QPointF point);
+    static std::shared_ptr<WordModel> penCameraRecognizeSinglePhraseFromImage_modeMask(const QImage& image,
+                                                                                       quint32 modeMask);
+    // The rectangle text of the progress notification: "{{x, y}, {w, h}}".
+    static QString stringFromRect(const QRectF& rect);
 
     // ---- StarDict dictionaries
     //

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "api/facade/dictionary_services.h"
+#include "api/line/line_driver.h"
 #include "base/bitmap_record.h"
 #include "base/image/binarize.h"
 
@@ -49,6 +50,9 @@ struct RgbaImage {
     size_t size = 0;  // bytes of pixels
     int32_t width = 0;
     int32_t height = 0;
+
+    // Pixels present, both sides positive and every row inside `size`.
+    bool usable() const;
 };
 
 // A rectangle in pixels of the recognised picture, y counted from its top.
@@ -63,6 +67,29 @@ struct PhraseRect {
 struct RecognizedPhrase {
     PhraseRect rect;
     std::u16string text;
+};
+
+// A recognised text line: its frame and its characters, one unit each.
+struct RecognizedLine {
+    PhraseRect rect;
+    bool vertical = false;
+    std::vector<RecognizedPhrase> characters;
+};
+
+// A recognised block of a page and its lines.
+struct RecognizedBlock {
+    PhraseRect rect;
+    std::vector<RecognizedLine> lines;
+};
+
+// A progress report of the page call: the type (2 a block's box, 3 a line's
+// box) and the box, left, top, right, bottom in page pixels.
+struct PageProgress {
+    int16_t type = 0;
+    int16_t left = 0;
+    int16_t top = 0;
+    int16_t right = 0;
+    int16_t bottom = 0;
 };
 
 class QXOCRController {
@@ -235,6 +262,47 @@ public:
 
     // "OcrEngine Version : " and the engine's build date.
     std::string versionNumber();
+
+    // ---- Page and snapshot calls
+
+    // Units of the page call's block result buffer.
+    static constexpr int32_t kPageResultUnits = 81925;
+    // Records of the snapshot call's line list; units of a snapshot phrase.
+    static constexpr int32_t kSnapshotLineRecords = 8192;
+    static constexpr int32_t kSnapshotPhraseUnits = 1530;
+    // The point of the pen-camera call without one.
+    static constexpr double kPenCameraX = 640;
+    static constexpr double kPenCameraY = 580;
+    // The input-kind bits the class calls add to the mask.
+    static constexpr uint32_t kInputKindSnapshot = 0x200000;
+    static constexpr uint32_t kInputKindPenCamera = 0x100000;
+
+    // The blocks of a block result buffer of `units` units: box values read
+    // as unsigned 16-bit numbers, frames (left, top, right - left, bottom -
+    // top), counts as signed numbers (0 or less: none), a line vertical
+    // unless its frame is wider than high. Never reads beyond the buffer; a
+    // block, line or character cut by its end is left out.
+    static std::vector<RecognizedBlock> ReadBlockResult(const int16_t* buffer, size_t units);
+    // The lines of a candidate list of `records` records: characters up to a
+    // mark, which closes the line with its box; the mark of count -2 (or the
+    // list's end) ends the reading.
+    static std::vector<RecognizedLine> ReadSnapshotLines(const CharCandidate* records, size_t count);
+
+    using PageProgressHandler = std::function<void(const PageProgress&)>;
+    // The whole picture read as a page, its blocks, lines and characters;
+    // `progress` (may be empty) is called on this thread for every block and
+    // line while the page is read. An engine failure gives no blocks;
+    // nothing for an unusable picture.
+    std::optional<std::vector<RecognizedBlock>> contextModelWithImage(const RgbaImage& image, uint32_t modeMask,
+                                                                      const PageProgressHandler& progress);
+    // The text lines of a BMP or JPEG file (the mask as given); empty when
+    // the engine fails.
+    std::vector<RecognizedLine> snapshptRecognizeFromImageFile(const std::string& path, uint32_t modeMask);
+    // The first phrase at the point of a snapshot or pen-camera file (the
+    // mask as given), with its box; nothing when the engine fails or finds
+    // none.
+    std::optional<RecognizedPhrase> snapshptRecognizeSinglePhraseFromImageFile(const std::string& path, double x,
+                                                                               double y, uint32_t modeMask);
 
 private:
     const DictionaryServices* services() const;

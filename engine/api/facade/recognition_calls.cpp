@@ -19,11 +19,6 @@ namespace {
 constexpr uint16_t kRecordEnd = 0xFFFF;
 constexpr uint16_t kListEnd = 0xFFFE;
 
-bool UsablePicture(const RgbaImage& image) {
-    if (image.pixels == nullptr || image.width <= 0 || image.height <= 0) return false;
-    return image.size / 4 / static_cast<uint64_t>(image.width) >= static_cast<uint64_t>(image.height);
-}
-
 // A coordinate truncated to an integer and cut to 16 bits, as the engine's
 // phrase calls take it; nothing for a value no integer holds.
 std::optional<int16_t> Coordinate(double v) {
@@ -32,6 +27,11 @@ std::optional<int16_t> Coordinate(double v) {
 }
 
 }  // namespace
+
+bool RgbaImage::usable() const {
+    if (pixels == nullptr || width <= 0 || height <= 0) return false;
+    return size / 4 / static_cast<uint64_t>(width) >= static_cast<uint64_t>(height);
+}
 
 std::vector<RecognizedPhrase> QXOCRController::ReadPhraseRecords(const uint16_t* buffer, size_t units) {
     std::vector<RecognizedPhrase> phrases;
@@ -80,7 +80,7 @@ QXOCRController::recogPhraseWithImage_byCoordinate1_coordinate2_modeMask_enableI
     const RgbaImage& image, double x1, double y1, double x2, double y2, uint32_t modeMask, int32_t interpolation,
     int64_t* lineHeight, PhraseRect* firstWordRect) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (!UsablePicture(image)) return std::nullopt;
+    if (!image.usable()) return std::nullopt;
     const auto px1 = Coordinate(x1), py1 = Coordinate(y1), px2 = Coordinate(x2), py2 = Coordinate(y2);
     if (!px1 || !py1 || !px2 || !py2) return std::nullopt;
 
@@ -108,7 +108,7 @@ QXOCRController::recogPhraseWithImage_byCoordinate1_coordinate2_modeMask_enableI
 std::optional<std::vector<RecognizedPhrase>> QXOCRController::recogPhraseWithImage_modeMask_enableInterpolation(
     const RgbaImage& image, uint32_t modeMask, int32_t interpolation) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (!UsablePicture(image)) return std::nullopt;
+    if (!image.usable()) return std::nullopt;
     std::vector<uint16_t> buffer(kPhraseResultUnits, 0);
     const BinClipRect whole{0, 0, image.width, image.height};
     if (OcrRecogPhraseImage(image.width, image.height, 32, image.pixels, whole, interpolation, modeMask, buffer.data(),
@@ -121,7 +121,7 @@ std::optional<std::vector<RecognizedPhrase>> QXOCRController::recogPhraseWithIma
 std::optional<QXOCRController::SinglePhraseResult> QXOCRController::recogSinglePhraseWithImage_modeMask_orientation(
     const RgbaImage& image, uint32_t modeMask, int32_t orientation) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (!UsablePicture(image)) return std::nullopt;
+    if (!image.usable()) return std::nullopt;
     SinglePhraseResult result;
     result.buffer.assign(kPhraseResultUnits, 0);
     result.status = OcrRecogSinglePhrase(image.width, image.height, 32, image.pixels, modeMask, orientation, 0,
@@ -139,7 +139,7 @@ QXOCRController::extractLineRectDataFromImage_orientation_modeMask_boxListResult
                                                                                  size_t boxUnits) {
     if (boxes == nullptr) return std::nullopt;
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (!UsablePicture(image)) return std::nullopt;
+    if (!image.usable()) return std::nullopt;
     // The engine reads the list up to its end mark, at most kBoxListMaxUnits
     // units; a shorter list is given end marks behind it, so that a list cut
     // inside a record still ends within this copy.
