@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -183,6 +184,14 @@ INSTANTIATE_TEST_SUITE_P(
             "LetteredItemsJoined", kEnglish, {Row(u"a. abc", 0, 100), Row(u"b. def", 0, 140)}, "a. abc |b. def\n#"},
         AssemblyCase{
             "KoreanSameRowGetsSpace", kKorean, {Row(u"가나", 0, 100), Row(u"다라", 200, 100)}, "가나 |다라\n#"},
+        AssemblyCase{"KoreanSameRowFarApartGetsSpace",
+                     kKorean,
+                     {Row(u"가나", 0, 100), Row(u"다라", 2000, 100)},
+                     "가나 |다라\n#"},
+        AssemblyCase{"JapaneseLettersAcrossLineEndGetSpace",
+                     kJapanese,
+                     {Row(u"中文字中文字ab", 0, 100, 30, 30, 32), Row(u"cd中文字中文", 0, 140, 30, 30, 32)},
+                     "中文字中文字ab |cd中文字中文\n#"},
         AssemblyCase{"ChineseLinesJoinDirectly",
                      kTraditional,
                      {Row(u"中文字中文字中", 0, 100, 30, 30, 32), Row(u"中文字中文", 0, 140, 30, 30, 32)},
@@ -395,6 +404,21 @@ TEST(BlockAssemblyRewrite, LinesBeyondTheMeasuredOnesCarriedOver) {
     for (int32_t i = 0; i + 1 < kBlockMaxLines; ++i) expected += "ab |";
     expected += "ab\n|ab|ab|ab#";
     EXPECT_EQ(Text(list), expected);
+}
+
+TEST(BlockAssemblyRewrite, MalformedListsEndInsideCapacity) {
+    // No list end: the last line end becomes one, inside the capacity.
+    std::vector<CharCandidate> list = GroupList({Row(u"ab", 0, 100), Row(u"cd", 0, 140)}, 6);
+    list[5].count = static_cast<uint16_t>(-1);
+    ASSERT_EQ(AssembleBlockText(kEnglish, list.data(), 6), 0);
+    EXPECT_EQ(Text(list), "ab |c#");
+    // Boxes at the ends of the 32-bit range are measured without overflow.
+    const Line huge = {Char(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 'a'), Char(0, 0, 1, 1, 'b')};
+    list = GroupList({huge, Row(u"cd", 0, 140), huge});
+    ASSERT_EQ(AssembleBlockText(kTraditional, list.data(), static_cast<int32_t>(list.size())), 0);
+    EXPECT_EQ(Text(list).back(), '#');
+    ASSERT_EQ(AssembleBlockText(kEnglish, list.data(), static_cast<int32_t>(list.size())), 0);
+    EXPECT_EQ(Text(list).back(), '#');
 }
 
 TEST(BlockAssemblyRewrite, ListWithoutLineLeftAlone) {
