@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHash>
 
 #include "api/engine_state.h"
@@ -9,6 +9,7 @@
 #include "base/scoped_injection.h"
 #include "foundation/helpers/localized.h"
 #include "language/chineseconv/traditional_convert_controller.h"
+#include "testkit/private_env.h"
 
 using namespace skl::app;
 
@@ -83,7 +84,10 @@ TEST(OcrFacadeQt, DictionaryServicesKeepUtf16Text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // A windowless application in a private folder: the layout drawing needs
+    // its font database.
+    testkit::UsePrivateEnvironment();
+    QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
