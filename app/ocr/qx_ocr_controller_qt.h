@@ -1,14 +1,28 @@
 #pragma once
 
 // The application's side of QXOCRController: the facade's class operations
-// with Qt strings. Language names are looked up in the application's
-// localisation table; the engine facade itself uses no Qt.
+// with Qt strings, images and error objects. Language names are looked up in
+// the application's localisation table; the engine facade itself uses no Qt.
+// Every operation that reaches the engine holds the shared facade's lock.
+//
+// Images reach the engine at their pixel size: clip rectangles and results
+// are in pixels of the image, y counted from its top row.
 
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <optional>
 
 #include "api/facade/qx_ocr_controller.h"
+#include "app/ocr/qx_phrase_info.h"
+#include "app/ocr/temporary_image_file.h"
+#include "foundation/error/error.h"
 
 namespace skl::app {
 
@@ -29,6 +43,88 @@ public:
     static std::optional<QStringList> prefixStringWithString_modeMask_maxPredictionCount(const QString& prefix,
                                                                                          quint32 modeMask,
                                                                                          qint64 maxPredictionCount);
+
+    // ---- Recognition calls
+    //
+    // Each gives nothing for a null image.
+
+    // With p1.x > 0 and p2.x <= 0 the phrase at p1 (p2.x -2 asks for the
+    // engine's loose line choice), else the text between p1 and p2. The line
+    // height and the first word's rectangle (zero between two points) are
+    // stored when given. Nothing when the engine fails.
+    static std::optional<QList<QXPhraseInfo>>
+    recogPhraseWithImage_byCoordinate1_coordinate2_modeMask_enableInterpolation_lineHeight_firstWordRect(
+        const QImage& image, QPointF p1, QPointF p2, quint32 modeMask, qint32 interpolation, qint64* lineHeight,
+        QRectF* firstWordRect);
+    // Every line of a small image as one phrase.
+    static std::optional<QList<QXPhraseInfo>> recogPhraseWithImage_modeMask_enableInterpolation(const QImage& image,
+                                                                                                quint32 modeMask,
+                                                                                                qint32 interpolation);
+    // The image read as one phrase, one info per character. `detail`, when
+    // given and still null, receives the call's parameter report; with
+    // saveToFiles the image's RGBA data is written to pathOfImageRaw and, on
+    // success, the engine's whole result buffer to pathOfSDKResult.
+    static std::optional<QList<QXPhraseInfo>>
+    recogSinglePhraseWithImage_modeMask_orientation_parameterDetail_saveToFiles_pathOfImageRaw_pathOfSDKResult(
+        const QImage& image, quint32 modeMask, qint32 orientation, QString* detail, bool saveToFiles,
+        const QString& pathOfImageRaw, const QString& pathOfSDKResult);
+    // The characters of the first line that another recogniser's line and
+    // character boxes regroup into; empty when the engine fails, nothing
+    // without boxes.
+    static std::optional<QList<QXPhraseInfo>> extractLineRectDataFromImage_orientation_modeMask_boxListResult(
+        const QImage& image, qint32 orientation, quint32 modeMask, const QList<quint16>* boxListResult);
+    // "OcrEngine Version : " and the engine's build date.
+    static QString versionNumber();
+
+    // ---- Images, characters and barcodes
+
+    // A 1-bit black-on-white copy of the clip of the image in *out (twice
+    // the clip's size with interpolation); false when the clip is empty or
+    // leaves the image. Release *out with freeBinarizationBitmap.
+    static bool getBinarizationBitmap_image_clipRect_interpolation(engine::BITMAPPTR* out, const QImage& image,
+                                                                   const QRectF& clip, qint32 interpolation);
+    // The same over bottom-up RGBA rows (4 bytes a pixel) of an image of
+    // `size` pixels; false also when the data is shorter than its rows.
+    static bool getBinarizationBitmap_rgbaData_imageSize_clipRect_interpolation(engine::BITMAPPTR* out,
+                                                                                const QByteArray& rgba,
+                                                                                const QSizeF& size, const QRectF& clip,
+                                                                                qint32 interpolation);
+    static void freeBinarizationBitmap(engine::BITMAPPTR* bitmap);
+    // A bottom-up image record of a BMP file's bytes (a copy; the bytes are
+    // not changed), or null for bytes that are not a readable BMP file.
+    static engine::BitmapRecordPtr imageMemoryFromImageData(const QByteArray& data);
+    // The character of one engine code (only *word is read); null for a null
+    // pointer.
+    static QString stringConvertedToSurrogateFromWord(const quint16* word);
+    // The image as a private temporary JPEG file, removed with its owner.
+    static TemporaryImageFile imageFilePathStringFromImage(const QImage& image);
+    // The text of a barcode of the symbologies of `mode` (BarcodeMode bits),
+    // or null.
+    static QString recognizeImage_withBarcodeMode(const QImage& image, quint32 mode);
+    // Saves nothing.
+    static void saveImageToFile_withPhraseInfo_withOptionInfo(const QImage& image, const QVariant& phraseInfo,
+                                                              const QVariant& optionInfo);
+
+    // ---- StarDict dictionaries
+    //
+    // Failures fill *error (when given, replacing what it holds) with domain
+    // "QXOCRController", code 2 and the reason.
+
+    static bool convertStarDictIdxFile_toSortedIdxFile_error(const QString& sourceIdx, const QString& targetIdx,
+                                                             foundation::QXError* error);
+    // False without an error when the engine cannot map the files.
+    static bool openStarDictFileMappingWithIdxFile_dictFile_error(const QString& idx, const QString& dict,
+                                                                  foundation::QXError* error);
+    static void closeStarDictFileMapping();
+    // The dictionary text of the phrase's entry; null when there is none
+    // (or its text is not UTF-8, which reports no error).
+    static QString dictionaryResultFromStarDictWithSourcePhrase_error(const QString& phrase,
+                                                                      foundation::QXError* error);
+    // The texts of the phrase's entry and its equal neighbours (one to three,
+    // in index order; texts that are not UTF-8 are left out); nothing when
+    // none is found.
+    static std::optional<QStringList> dictionaryResultArrayFromStarDictWithSourcePhrase_error(
+        const QString& phrase, foundation::QXError* error);
 };
 
 }  // namespace skl::app

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,8 +19,51 @@
 #include <vector>
 
 #include "api/facade/dictionary_services.h"
+#include "base/bitmap_record.h"
+#include "base/image/binarize.h"
 
 namespace engine {
+
+// Releases an image record made by the facade (its block and the record).
+struct BitmapRecordDeleter {
+    void operator()(BITMAPPTR* record) const;
+};
+using BitmapRecordPtr = std::unique_ptr<BITMAPPTR, BitmapRecordDeleter>;
+
+// A StarDict look-up's texts, or why there are none.
+struct StarDictTexts {
+    // The engine's look-up status: 0 (single look-up) or the number of
+    // entries found (look-up of all) on success.
+    int status = 0;
+    // Set when an entry's text could not be allocated: its size + 1.
+    std::optional<int64_t> failedAllocation;
+    // The entries' dictionary texts as the .dict holds them (UTF-8 bytes,
+    // zero bytes turned into line feeds).
+    std::vector<std::string> texts;
+};
+
+// A caller's picture for the recognition calls: rows of 4 bytes a pixel
+// (red, green, blue, alpha), bottom row first, at its pixel size.
+struct RgbaImage {
+    const uint8_t* pixels = nullptr;
+    size_t size = 0;  // bytes of pixels
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// A rectangle in pixels of the recognised picture, y counted from its top.
+struct PhraseRect {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+};
+
+// One recognised phrase (or character) and its rectangle.
+struct RecognizedPhrase {
+    PhraseRect rect;
+    std::u16string text;
+};
 
 class QXOCRController {
 public:
@@ -87,6 +131,110 @@ public:
     // kMaxPredictionPrefixUnits. A count of 0 gives an empty list.
     std::optional<std::vector<std::u16string>> prefixStringWithString(std::u16string_view prefix, uint32_t modeMask,
                                                                       int64_t maxPredictionCount);
+
+    // ---- Images, characters and barcodes
+
+    // A rectangle in pixels of an image, y counted from the top row.
+    struct ClipRect {
+        double x = 0;
+        double y = 0;
+        double width = 0;
+        double height = 0;
+    };
+    // The clip's pixels as an inclusive box: left and top truncated, right =
+    // x + width - 1 and bottom = y + height - 1 truncated.
+    static BinClipRect BinarizationBox(const ClipRect& clip);
+    // A new 1-bit black-on-white image of the clip of `rgba` (width x height
+    // pixels of 4 bytes, red first, bottom row first, `size` bytes) in *out,
+    // at twice the clip's size when `interpolation` is non-zero. False when
+    // the clip is empty or leaves the image, the data is shorter than its
+    // rows or the engine fails; *out then holds no image. Release *out with
+    // freeBinarizationBitmap.
+    bool getBinarizationBitmap_rgbaData_imageSize_clipRect_interpolation(BITMAPPTR* out, const uint8_t* rgba,
+                                                                         size_t size, int32_t width, int32_t height,
+                                                                         const ClipRect& clip, int32_t interpolation);
+    void freeBinarizationBitmap(BITMAPPTR* bitmap);
+    // A bottom-up image record of the bytes of a BMP file, or null when they
+    // are not a BMP file the engine reads (signature, header size, offsets,
+    // sides, rows within the bytes). The record is a copy: the caller's bytes
+    // are only read and need not outlive it.
+    static BitmapRecordPtr imageMemoryFromImageData(const uint8_t* data, size_t size);
+    // The character of one engine code: a private-use code becomes its real
+    // character (a surrogate pair, high first, beyond the BMP); the unit 0
+    // gives an empty text. Only *word is read.
+    std::optional<std::u16string> stringConvertedToSurrogateFromWord(const uint16_t* word);
+    // The text of a one-dimensional barcode of the symbologies of `mode`'s
+    // low 16 bits in a packed image (header, palette and rows in one block,
+    // as BitmapRecordInBlock lays them out), or nothing.
+    std::optional<std::u16string> recognizeImage_withBarcodeMode(const BITMAPPTR& image, uint32_t mode);
+
+    // ---- StarDict dictionaries (paths in UTF-8)
+
+    // StarDictSortIdxFile's status.
+    int convertStarDictIdxFile_toSortedIdxFile(const std::string& sourceIdx, const std::string& targetIdx);
+    bool openStarDictFileMappingWithIdxFile_dictFile(const std::string& idx, const std::string& dict);
+    void closeStarDictFileMapping();
+    // The text of the entry of a phrase (zero-ended UTF-16 units).
+    StarDictTexts dictionaryResultFromStarDictWithSourcePhrase(const uint16_t* phrase);
+    // The texts of the phrase's entry and its equal neighbours, up to three,
+    // in index order.
+    StarDictTexts dictionaryResultArrayFromStarDictWithSourcePhrase(const uint16_t* phrase);
+
+    // ---- Recognition calls
+    //
+    // Each returns nothing for a picture without pixels, or one whose data is
+    // shorter than its rows.
+
+    // Result buffer sizes in 16-bit units.
+    static constexpr int32_t kPhraseAtPointUnits = 36864;
+    static constexpr int32_t kPhraseResultUnits = 25600;
+    // Orientation codes: automatic, horizontal, vertical.
+    static constexpr int32_t kFlowAutomatic = 1031;
+    static constexpr int32_t kFlowHorizontal = 1032;
+    static constexpr int32_t kFlowVertical = 1033;
+
+    // Phrase records (left, top, right, bottom, the text, 0; 0xFFFF between
+    // records, 0xFFFE at the end) of a buffer of `units` units; never reads
+    // beyond it, and drops a record that it cuts.
+    static std::vector<RecognizedPhrase> ReadPhraseRecords(const uint16_t* buffer, size_t units);
+    // Character box records (code, left, top, right, bottom) up to a code 0
+    // or the buffer's end; with kFlowVertical each box is turned back into
+    // the upright picture of `imageHeight` rows.
+    std::vector<RecognizedPhrase> readCharBoxRecords(const uint16_t* buffer, size_t units, int32_t orientation,
+                                                     int32_t imageHeight);
+
+    // With p1.x > 0 and p2.x <= 0 the phrase at p1 (p2.x is the engine's line
+    // choice: -2 loose), else the text between p1 and p2. lineHeight (may be
+    // null) receives the read line's height, firstWordRect (may be null) the
+    // picked word's box (zero between two points). Nothing when the engine
+    // fails.
+    std::optional<std::vector<RecognizedPhrase>>
+    recogPhraseWithImage_byCoordinate1_coordinate2_modeMask_enableInterpolation_lineHeight_firstWordRect(
+        const RgbaImage& image, double x1, double y1, double x2, double y2, uint32_t modeMask, int32_t interpolation,
+        int64_t* lineHeight, PhraseRect* firstWordRect);
+    // Every line of the picture as one phrase.
+    std::optional<std::vector<RecognizedPhrase>> recogPhraseWithImage_modeMask_enableInterpolation(
+        const RgbaImage& image, uint32_t modeMask, int32_t interpolation);
+
+    struct SinglePhraseResult {
+        int32_t status = 0;            // the engine's status
+        std::vector<uint16_t> buffer;  // its whole result buffer
+        std::vector<RecognizedPhrase> characters;
+    };
+    // The picture read as one phrase, one entry per character; nothing for a
+    // picture without pixels.
+    std::optional<SinglePhraseResult> recogSinglePhraseWithImage_modeMask_orientation(const RgbaImage& image,
+                                                                                      uint32_t modeMask,
+                                                                                      int32_t orientation);
+    // The characters of the first line that the caller's line and character
+    // boxes (`boxUnits` units, ended by 0xFFFE) regroup into; the engine
+    // reads no unit beyond them. Empty when the engine fails; nothing
+    // without boxes.
+    std::optional<std::vector<RecognizedPhrase>> extractLineRectDataFromImage_orientation_modeMask_boxListResult(
+        const RgbaImage& image, int32_t orientation, uint32_t modeMask, const uint16_t* boxes, size_t boxUnits);
+
+    // "OcrEngine Version : " and the engine's build date.
+    std::string versionNumber();
 
 private:
     const DictionaryServices* services() const;

@@ -48,22 +48,34 @@ void DefaultPalette(tagRGBQUAD* palette, uint32_t colours) {
 
 }  // namespace
 
-int16_t ReadBmpFile(const char* path, BITMAPPTR* record) {
-    if (record == nullptr) return kBmpCannotOpen;
-    *record = BITMAPPTR{};
-    if (path == nullptr) return kBmpCannotOpen;
-    FileCloser closer{fopen(path, "rb")};
-    FILE* file = closer.file;
-    if (file == nullptr) return kBmpCannotOpen;
-    if (fseeko(file, 0, SEEK_END) != 0) return kBmpCannotOpen;
-    const off_t end = ftello(file);
-    if (end < 0) return kBmpCannotOpen;
-    const auto fileSize = static_cast<uint64_t>(end);
+namespace {
 
+// Reads the file's bytes [offset, offset + bytes) into `to`; false when they
+// are not all there.
+using ByteSource = bool (*)(void* source, uint64_t offset, void* to, uint64_t bytes);
+
+bool ReadFromFile(void* source, uint64_t offset, void* to, uint64_t bytes) {
+    return ReadAt(static_cast<FILE*>(source), offset, to, bytes);
+}
+
+struct MemoryBytes {
+    const uint8_t* data;
+    uint64_t size;
+};
+
+bool ReadFromMemory(void* source, uint64_t offset, void* to, uint64_t bytes) {
+    const auto* memory = static_cast<const MemoryBytes*>(source);
+    if (offset > memory->size || bytes > memory->size - offset) return false;
+    if (bytes != 0) std::memcpy(to, memory->data + offset, bytes);
+    return true;
+}
+
+// The reader behind both entries, over the `fileSize` bytes of a source.
+int16_t ReadBmp(ByteSource read, void* source, uint64_t fileSize, BITMAPPTR* record) {
     uint8_t head[kFileHeaderSize + kBitmapHeaderSize];
-    if (!ReadAt(file, 0, head, kFileHeaderSize)) return kBmpNotBmp;
+    if (!read(source, 0, head, kFileHeaderSize)) return kBmpNotBmp;
     if ((head[0] | head[1] << 8) != kBmpMagic) return kBmpNotBmp;
-    if (!ReadAt(file, kFileHeaderSize, head + kFileHeaderSize, kBitmapHeaderSize)) return kBmpUnsupported;
+    if (!read(source, kFileHeaderSize, head + kFileHeaderSize, kBitmapHeaderSize)) return kBmpUnsupported;
     tagBITMAPINFOHEADER info;
     std::memcpy(&info, head + kFileHeaderSize, sizeof info);
     const uint64_t dataOffset = Get32(head + 10);
@@ -100,18 +112,18 @@ int16_t ReadBmpFile(const char* path, BITMAPPTR* record) {
     header->biHeight = static_cast<int32_t>(rows);
     header->biSizeImage = static_cast<uint32_t>(rowBytes);
     tagRGBQUAD* palette = laidOut.palette;
-    if (filePaletteEntries != 0 && !ReadAt(file, paletteAt, palette, 4 * filePaletteEntries)) {
+    if (filePaletteEntries != 0 && !read(source, paletteAt, palette, 4 * filePaletteEntries)) {
         return fail(kBmpShortPalette);
     }
     uint8_t* bits = laidOut.bits;
     if (height > 0) {
-        if (!ReadAt(file, dataOffset, bits, rowBytes)) return fail(kBmpShortRows);
+        if (!read(source, dataOffset, bits, rowBytes)) return fail(kBmpShortRows);
     } else {
         // The file's last row is the bottom of the picture: it becomes the
         // first stored row.
         for (int64_t k = 0; k < rows; ++k) {
             uint8_t* to = bits + stride * static_cast<uint64_t>(rows - 1 - k);
-            if (!ReadAt(file, dataOffset + static_cast<uint64_t>(k) * stride, to, stride)) {
+            if (!read(source, dataOffset + static_cast<uint64_t>(k) * stride, to, stride)) {
                 return fail(kBmpShortRows);
             }
         }
@@ -120,6 +132,29 @@ int16_t ReadBmpFile(const char* path, BITMAPPTR* record) {
     record->palette = colours != 0 ? palette : nullptr;
     record->bits = bits;
     return kBmpReadOk;
+}
+
+}  // namespace
+
+int16_t ReadBmpFile(const char* path, BITMAPPTR* record) {
+    if (record == nullptr) return kBmpCannotOpen;
+    *record = BITMAPPTR{};
+    if (path == nullptr) return kBmpCannotOpen;
+    FileCloser closer{fopen(path, "rb")};
+    FILE* file = closer.file;
+    if (file == nullptr) return kBmpCannotOpen;
+    if (fseeko(file, 0, SEEK_END) != 0) return kBmpCannotOpen;
+    const off_t end = ftello(file);
+    if (end < 0) return kBmpCannotOpen;
+    return ReadBmp(ReadFromFile, file, static_cast<uint64_t>(end), record);
+}
+
+int16_t ReadBmpBytes(const uint8_t* data, size_t size, BITMAPPTR* record) {
+    if (record == nullptr) return kBmpCannotOpen;
+    *record = BITMAPPTR{};
+    if (data == nullptr) return kBmpNotBmp;
+    MemoryBytes memory{data, size};
+    return ReadBmp(ReadFromMemory, &memory, size, record);
 }
 
 void BitmapRelease(BITMAPPTR* record) {

@@ -6,6 +6,7 @@
 // without a palette. Bottom-up and top-down files are read; the block is
 // always bottom-up with a positive height.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/bitmap_record.h"
@@ -30,6 +31,10 @@ constexpr int16_t kBmpShortRows = -6;
 // rows read from the data offset and lying inside the file. On any failure
 // the record holds three null pointers and nothing stays allocated.
 int16_t ReadBmpFile(const char* path, BITMAPPTR* record);
+// The same over the `size` bytes of a BMP file in memory, which are only
+// read: the new block is the caller's (BitmapRelease). kBmpNotBmp also for
+// null data.
+int16_t ReadBmpBytes(const uint8_t* data, size_t size, BITMAPPTR* record);
 
 // Frees the record's block and clears its three pointers; nothing for a null
 // record or one without a block.

@@ -211,13 +211,22 @@ TEST_F(BmpFile, MalformedFilesFailCleanly) {
         page_image_test::WriteBytes(file, c.bytes);
         BITMAPPTR record;
         EXPECT_EQ(ReadBmpFile(file.c_str(), &record), c.status) << c.reason;
-        if (c.status == engine::kBmpReadOk) {
-            EXPECT_EQ(record.header->biSizeImage, 16u * 9) << c.reason;
-            engine::BitmapRelease(&record);
-        } else {
-            EXPECT_EQ(record.header, nullptr) << c.reason;
-            EXPECT_EQ(record.bits, nullptr) << c.reason;
+        // The same bytes in memory, read from an allocation of exactly
+        // their size so that the sanitizer sees any read beyond them.
+        std::vector<uint8_t> exact(c.bytes);
+        exact.shrink_to_fit();
+        BITMAPPTR fromMemory;
+        EXPECT_EQ(engine::ReadBmpBytes(exact.data(), exact.size(), &fromMemory), c.status) << c.reason;
+        for (BITMAPPTR* r : {&record, &fromMemory}) {
+            if (c.status == engine::kBmpReadOk) {
+                EXPECT_EQ(r->header->biSizeImage, 16u * 9) << c.reason;
+                engine::BitmapRelease(r);
+            } else {
+                EXPECT_EQ(r->header, nullptr) << c.reason;
+                EXPECT_EQ(r->bits, nullptr) << c.reason;
+            }
         }
+        EXPECT_EQ(exact, c.bytes) << c.reason << ": the caller's bytes are only read";
     }
 }
 
