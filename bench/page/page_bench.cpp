@@ -181,21 +181,24 @@ PageRead Read(const std::vector<std::string>& argv, const std::vector<std::strin
 
 struct Tally {
     size_t pages = 0, blocks = 0, chars = 0;
-    size_t errors[2] = {0, 0}, missed[2] = {0, 0}, stray[2] = {0, 0}, outBlocks[2] = {0, 0}, empty[2] = {0, 0};
+    size_t errors[2] = {0, 0}, textErrors[2] = {0, 0};
+    size_t missed[2] = {0, 0}, stray[2] = {0, 0}, outBlocks[2] = {0, 0}, empty[2] = {0, 0};
     double wallMs[2] = {0, 0}, cpuMs[2] = {0, 0};
 };
 
 void PrintHeader(const char* first, bool withTesseract) {
     std::printf("%-16s %5s %6s %6s |%s", first, "pages", "blocks", "chars",
-                "  engine CER  missed  stray  blocks  empty  ms/page  cpu ms |");
-    if (withTesseract) std::printf("%s", "  tesser CER  missed  stray  blocks  empty  ms/page  cpu ms |");
+                "  engine CER  text CER  missed  stray  blocks  empty  ms/page  cpu ms |");
+    if (withTesseract) std::printf("%s", "  tesser CER  text CER  missed  stray  blocks  empty  ms/page  cpu ms |");
     std::printf("\n");
 }
 
 void PrintRow(const std::string& label, const Tally& t, bool withTesseract) {
     std::printf("%-16s %5zu %6zu %6zu |", label.c_str(), t.pages, t.blocks, t.chars);
     for (int k = 0; k < (withTesseract ? 2 : 1); ++k) {
-        std::printf(" %8.2f %% %7zu %6zu", 100.0 * t.errors[k] / std::max<size_t>(1, t.chars), t.missed[k], t.stray[k]);
+        const double chars = static_cast<double>(std::max<size_t>(1, t.chars));
+        std::printf(" %8.2f %% %7.2f %% %7zu %6zu", 100.0 * t.errors[k] / chars, 100.0 * t.textErrors[k] / chars,
+                    t.missed[k], t.stray[k]);
         if (t.pages > 0) {
             std::printf(" %7zu %6zu %8.1f %7.1f |", t.outBlocks[k], t.empty[k], t.wallMs[k] / t.pages,
                         t.cpuMs[k] / t.pages);
@@ -381,8 +384,12 @@ int main(int argc, char** argv) {
             }
         }
         pagebench::BlockMatch matches[2];
+        std::u32string wholeText[2];  // all output blocks joined by one space
         for (int r = 0; r < readers; ++r) {
             matches[r] = pagebench::MatchBlocks(truth, p.reads[r].blocks);
+            for (const std::u32string& block : p.reads[r].blocks) {
+                wholeText[r] += (wholeText[r].empty() ? U"" : U" ") + block;
+            }
             if (!p.reads[r].failure.empty()) ++failures[r][p.reads[r].failure];
             for (const std::u32string& s : matches[r].stray) {
                 sets[static_cast<size_t>(p.set)].stray[r] += s.size();
@@ -392,13 +399,17 @@ int main(int argc, char** argv) {
         std::string pageMisreads;
         for (size_t b = 0; b < truth.size(); ++b) {
             Tally* blockTallies[] = {&sets[static_cast<size_t>(p.set)], &kinds[p.blocks[b].heading ? 0 : 1], &all};
-            size_t errors[2] = {0, 0};
-            for (int r = 0; r < readers; ++r) errors[r] = EditDistance(matches[r].read[b], truth[b]);
+            size_t errors[2] = {0, 0}, textErrors[2] = {0, 0};
+            for (int r = 0; r < readers; ++r) {
+                errors[r] = EditDistance(matches[r].read[b], truth[b]);
+                textErrors[r] = StretchEditDistance(truth[b], wholeText[r]);
+            }
             for (Tally* t : blockTallies) {
                 ++t->blocks;
                 t->chars += truth[b].size();
                 for (int r = 0; r < readers; ++r) {
                     t->errors[r] += errors[r];
+                    t->textErrors[r] += textErrors[r];
                     t->missed[r] += matches[r].read[b].empty();
                 }
             }
@@ -430,9 +441,10 @@ int main(int argc, char** argv) {
     if (o.useTesseract) std::printf("; %s -l eng --psm 3, OMP_THREAD_LIMIT=1", inputs.tessVersion.c_str());
     std::printf("; %d workers\n", o.workers);
     std::printf(
-        "CER = edit distance of each true block to the output blocks matched to it / block length; missed = true "
-        "blocks\nmatched by no output; stray = characters of output blocks matched to none; blocks = output blocks; "
-        "empty = pages\nwithout text; ms/page = wall time of the process\n\n");
+        "CER = edit distance of each true block to the output blocks matched to it / block length\n"
+        "text CER = the same to the closest stretch of the whole output (block finding left out)\n"
+        "missed = true blocks matched by no output; stray = characters of output blocks matched to none\n"
+        "blocks = output blocks; empty = pages without text; ms/page = wall time of the process\n\n");
     PrintHeader("set", o.useTesseract);
     for (int set = 0; set < setCount; ++set) {
         PrintRow(std::string(setLayout(set).name) + " " + std::to_string(setSize(set)) + " px",
