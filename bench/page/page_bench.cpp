@@ -288,9 +288,9 @@ int main(int argc, char** argv) {
     }
 
     // A set is a layout and a body size. The pages take the corpus lines in
-    // turn: a heading is the next line of at most 40 characters, a paragraph
-    // the next three to five lines; the faces are taken in turn, shifted from
-    // set to set.
+    // turn: a paragraph is the next three to five lines, a heading the next
+    // line of at most 40 characters that is not in the page's paragraphs;
+    // the faces are taken in turn, shifted from set to set.
     std::vector<Page> pages;
     const int setCount = static_cast<int>(o.layouts.size() * o.sizes.size());
     const auto setLayout = [&](int set) { return o.layouts[static_cast<size_t>(set) / o.sizes.size()]; };
@@ -303,23 +303,27 @@ int main(int argc, char** argv) {
             p.set = set;
             p.index = static_cast<int>(pages.size());
             p.face = (k + set) % lineocr::kEvaluationFaceCount;
-            for (size_t tries = 0; tries < corpus.size(); ++tries) {
-                const std::string& line = corpus[headingCursor++ % corpus.size()];
-                if (line.size() <= 40) {
-                    p.blocks.push_back({line, true});
-                    break;
-                }
-            }
-            if (p.blocks.empty()) p.blocks.push_back({corpus[headingCursor++ % corpus.size()], true});
+            std::vector<size_t> used;  // corpus lines of the paragraphs
             for (int b = 0; b < layout.paragraphs + (layout.intro ? 1 : 0); ++b) {
                 TrueBlock paragraph;
                 const size_t lines = 3 + paragraphCount++ % 3;
                 for (size_t l = 0; l < lines; ++l) {
-                    if (l > 0) paragraph.text += ' ';
-                    paragraph.text += corpus[paragraphCursor++ % corpus.size()];
+                    used.push_back(paragraphCursor++ % corpus.size());
+                    paragraph.text += (l > 0 ? " " : "") + corpus[used.back()];
                 }
                 p.blocks.push_back(paragraph);
             }
+            // The heading is a line no paragraph of the page holds, so no
+            // text stands twice on a page.
+            TrueBlock heading{corpus[headingCursor % corpus.size()], true};
+            for (size_t tries = 0; tries < corpus.size(); ++tries) {
+                const size_t line = headingCursor++ % corpus.size();
+                if (corpus[line].size() <= 40 && std::find(used.begin(), used.end(), line) == used.end()) {
+                    heading.text = corpus[line];
+                    break;
+                }
+            }
+            p.blocks.insert(p.blocks.begin(), heading);
             pages.push_back(std::move(p));
         }
     }
