@@ -1,8 +1,10 @@
 #include "bench/lineocr/bench_inputs.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "bench/lineocr/evaluation_faces.h"
 #include "bench/lineocr/timed_process.h"
@@ -18,6 +20,17 @@ std::vector<std::string> ReadCorpus(const std::string& file) {
         if (!line.empty()) lines.push_back(line);
     }
     return lines;
+}
+
+std::vector<int> ParseSizes(const std::string& list) {
+    std::vector<int> sizes;
+    std::stringstream in(list);
+    for (std::string item; std::getline(in, item, ',');) {
+        const int size = std::atoi(item.c_str());
+        if (size < 6 || size > 200) return {};
+        sizes.push_back(size);
+    }
+    return sizes;
 }
 
 bool FindEvaluationFaces(std::vector<std::string>* paths) {

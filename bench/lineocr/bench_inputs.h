@@ -11,6 +11,10 @@ namespace lineocr {
 // The non-empty lines of a text file (a trailing CR dropped).
 std::vector<std::string> ReadCorpus(const std::string& file);
 
+// A list of text sizes in pixels ("12,16,20"); empty when an item is not a
+// size from 6 to 200.
+std::vector<int> ParseSizes(const std::string& list);
+
 // The paths of the evaluation faces, in their order; false, naming the first
 // missing face on stderr, when one is not installed.
 bool FindEvaluationFaces(std::vector<std::string>* paths);

@@ -61,9 +61,7 @@ struct Options {
 
 struct Read {
     std::u32string text;  // normalised
-    bool ran = false;
-    int exitStatus = -1;
-    int signal = 0;
+    std::string failure;  // an end other than text or no text (lineocr::UnexpectedEnd)
     double wallMs = 0, cpuMs = 0;
 };
 
@@ -76,52 +74,16 @@ struct Job {
 
 using lineocr::Normalise;
 
-std::string Utf8(const std::u32string& text) {
-    std::string out;
-    for (char32_t c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | c >> 6);
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | c >> 12);
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | c >> 18);
-            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 Read Run(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
     const lineocr::ProcessResult p = lineocr::RunTimed(argv, env);
     Read r;
-    r.ran = p.started;
-    r.exitStatus = p.exitStatus;
-    r.signal = p.signal;
+    r.failure = lineocr::UnexpectedEnd(p);
     r.wallMs = p.wallMs;
     r.cpuMs = p.cpuMs;
     // ocrtool prints one line of text per line it finds: a line split in two
     // reads as its parts joined by a space.
     if (p.exitStatus == 0) r.text = Normalise(p.output);
     return r;
-}
-
-std::vector<int> ParseSizes(const std::string& list) {
-    std::vector<int> sizes;
-    std::stringstream in(list);
-    std::string item;
-    while (std::getline(in, item, ',')) {
-        const int size = std::atoi(item.c_str());
-        if (size < 6 || size > 200) return {};
-        sizes.push_back(size);
-    }
-    return sizes;
 }
 
 std::vector<lineocr::ConditionInfo> ParseConditions(const std::string& list) {
@@ -148,7 +110,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
         } else if (a == "--all-faces") {
             o->allFaces = true;
         } else if (a == "--sizes" && hasValue) {
-            o->sizes = ParseSizes(argv[++i]);
+            o->sizes = lineocr::ParseSizes(argv[++i]);
             if (o->sizes.empty()) return false;
         } else if (a == "--conditions" && hasValue) {
             o->conditions = ParseConditions(argv[++i]);
@@ -312,19 +274,13 @@ int main(int argc, char** argv) {
         sets[job.set].Add(job, ref.size(), engineErrors, tessErrors);
         faces[job.face].Add(job, ref.size(), engineErrors, tessErrors);
         all.Add(job, ref.size(), engineErrors, tessErrors);
-        const auto failure = [](const Read& r) -> std::string {
-            if (!r.ran) return "not started";
-            if (r.signal != 0) return "signal " + std::to_string(r.signal);
-            if (r.exitStatus != 0 && r.exitStatus != 1) return "exit status " + std::to_string(r.exitStatus);
-            return {};
-        };
-        if (const std::string f = failure(job.engine); !f.empty()) ++engineFailures[f];
-        if (o.useTesseract) {
-            if (const std::string f = failure(job.tesseract); !f.empty()) ++tessFailures[f];
-        }
+        if (!job.engine.failure.empty()) ++engineFailures[job.engine.failure];
+        if (o.useTesseract && !job.tesseract.failure.empty()) ++tessFailures[job.tesseract.failure];
         if (o.verbose && (engineErrors != 0 || tessErrors != 0)) {
-            misreads.push_back(job.name + "\n  text:      " + Utf8(ref) + "\n  engine:    " + Utf8(job.engine.text) +
-                               (o.useTesseract ? "\n  tesseract: " + Utf8(job.tesseract.text) : std::string()));
+            misreads.push_back(
+                job.name + "\n  text:      " + lineocr::EncodeUtf8(ref) +
+                "\n  engine:    " + lineocr::EncodeUtf8(job.engine.text) +
+                (o.useTesseract ? "\n  tesseract: " + lineocr::EncodeUtf8(job.tesseract.text) : std::string()));
         }
     }
 

@@ -64,4 +64,11 @@ ProcessResult RunTimed(const std::vector<std::string>& argv, const std::vector<s
     return result;
 }
 
+std::string UnexpectedEnd(const ProcessResult& result) {
+    if (!result.started) return "not started";
+    if (result.signal != 0) return "signal " + std::to_string(result.signal);
+    if (result.exitStatus != 0 && result.exitStatus != 1) return "exit status " + std::to_string(result.exitStatus);
+    return {};
+}
+
 }  // namespace lineocr

@@ -22,4 +22,8 @@ struct ProcessResult {
 // entries ("NAME=value") are added to the environment.
 ProcessResult RunTimed(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {});
 
+// How a run ended beyond the readers' own statuses (0 text, 1 no text): "not
+// started", "signal N" or "exit status N"; empty when it ended with 0 or 1.
+std::string UnexpectedEnd(const ProcessResult& result);
+
 }  // namespace lineocr

@@ -95,12 +95,6 @@ std::u32string BenchWord(const std::u32string& token, size_t* first) {
     return word;
 }
 
-std::string Utf8(const std::u32string& text) {
-    std::string out;
-    for (char32_t c : text) out += static_cast<char>(c < 0x80 ? c : '?');
-    return out;
-}
-
 // Renders the lines one under another (a pitch of 1.8 times the size) and
 // lists their bench words with their ink boxes.
 testkit::GreyImage RenderPage(const std::string& font, const std::vector<std::string>& lines, int size,
@@ -136,7 +130,7 @@ testkit::GreyImage RenderPage(const std::string& font, const std::vector<std::st
             const std::u32string word = BenchWord(text.substr(start, end - start), &first);
             if (!word.empty()) {
                 PageWord w;
-                w.text = Utf8(word);
+                w.text = lineocr::EncodeUtf8(word);
                 bool any = false;
                 for (size_t k = start + first; k < start + first + word.size() && k < r.boxes.size(); ++k) {
                     const testkit::InkBox& b = r.boxes[k];
@@ -229,17 +223,6 @@ void PrintRow(const std::string& label, const Tally& t, bool withTesseract) {
     std::printf("\n");
 }
 
-std::vector<int> ParseSizes(const std::string& list) {
-    std::vector<int> sizes;
-    std::stringstream in(list);
-    for (std::string item; std::getline(in, item, ',');) {
-        const int size = std::atoi(item.c_str());
-        if (size < 6 || size > 200) return {};
-        sizes.push_back(size);
-    }
-    return sizes;
-}
-
 bool ParseOptions(int argc, char** argv, Options* o) {
     o->workers = std::max(1u, std::thread::hardware_concurrency() / 2);
     for (int i = 1; i < argc; ++i) {
@@ -249,7 +232,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
             o->workers = std::atoi(argv[++i]);
             if (o->workers < 1) return false;
         } else if (a == "--sizes" && hasValue) {
-            o->sizes = ParseSizes(argv[++i]);
+            o->sizes = lineocr::ParseSizes(argv[++i]);
             if (o->sizes.empty()) return false;
         } else if (a == "--lines" && hasValue) {
             o->linesPerPage = std::atoi(argv[++i]);

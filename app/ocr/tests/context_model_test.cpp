@@ -246,12 +246,25 @@ TEST(ContextModel, TextRectangleAndText) {
     // The word frame (10, 10, 20, 10) gives the text rectangle
     // (10, -0.5, 20, 23): made 23 high about its middle, then raised by
     // floor(23 / 6.666699) + 1 = 4. Its bottom edge at y 22.5 fills pixel
-    // row 22 and leaves row 23.
-    const ContextModel model =
-        Model({100, 60}, {Block({0, 0, 100, 60}, {Line({0, 0, 100, 60}, {Word("W", {10, 10, 20, 10})})})});
+    // row 22 and leaves row 23. The tall frame (50, 20, 10, 30) keeps its
+    // height and is raised by 5: its top edge at y 15 colours half of rows
+    // 14 and 15 and leaves row 13.
+    const ContextModel model = Model(
+        {100, 60},
+        {Block({0, 0, 100, 60}, {Line({0, 0, 100, 60}, {Word("W", {10, 10, 20, 10}), Word("", {50, 20, 10, 30})})})});
     const QImage rect = model.drawContextImage_mask(Black(100, 60), DrawMaskTextRect);
-    EXPECT_TRUE(IsColour(rect.pixel(20, 22), 255, 128, 0, 10)) << std::hex << rect.pixel(20, 22);
-    EXPECT_TRUE(IsColour(rect.pixel(20, 23), 0, 0, 0, 10)) << std::hex << rect.pixel(20, 23);
+    struct Case {
+        QPoint at;
+        int r, g, b;
+    };
+    const Case pixels[] = {
+        {{20, 22}, 255, 128, 0}, {{20, 23}, 0, 0, 0}, {{55, 14}, 128, 64, 0},
+        {{55, 15}, 128, 64, 0},  {{55, 13}, 0, 0, 0},
+    };
+    for (const Case& c : pixels) {
+        EXPECT_TRUE(IsColour(rect.pixel(c.at), c.r, c.g, c.b, 10))
+            << c.at.x() << "," << c.at.y() << ": " << std::hex << rect.pixel(c.at);
+    }
 
     // The text itself: blue with its bit, invisible without it.
     const QImage text = model.drawContextImage_mask(Black(100, 60), DrawMaskText);
