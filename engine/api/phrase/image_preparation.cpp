@@ -249,7 +249,7 @@ int32_t FindPhraseLines(BITMAPPTR* image, uint32_t modeMask, uint8_t** tree) {
     const int32_t flow = FlowCodeOfMask(modeMask);
     int32_t count = 0;
     const int32_t treeSize = GetLine_Skew(image, nullptr, flow, &count, nullptr, kLineBoxCapacity, language);
-    if (treeSize <= 0) return kStatusBadArgument;
+    if (treeSize <= 0) return treeSize == kStatusCancelled ? kStatusCancelled : kStatusBadArgument;
     auto* block = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(treeSize), 1));
     if (block == nullptr) return kStatusBadArgument;
     std::vector<LineBoxRecord> boxes(kLineBoxCapacity);

@@ -52,8 +52,8 @@ int32_t ProbeLineScaleNoRetry(int width, int height, int bitCount, const uint8_t
 
 // Finds the lines of a work image into a new line-tree block (malloc'd, the
 // caller frees it) with the language and flow code of the mask. 0, -1 (no
-// work size, no memory) or line finding's own negative status; *tree is
-// null on failure.
+// work size, no memory), -6 (the caller's cancel request stopped the size
+// query) or line finding's own negative status; *tree is null on failure.
 int32_t FindPhraseLines(BITMAPPTR* image, uint32_t modeMask, uint8_t** tree);
 
 // The text a drag from (x1, y1) to (x2, y2) covers, one record per line: the

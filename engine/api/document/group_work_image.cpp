@@ -1,0 +1,27 @@
+#include "api/document/group_work_image.h"
+
+#include "api/phrase/image_preparation.h"
+#include "base/engine_status.h"
+
+namespace engine {
+
+int32_t MakeGroupWorkImage(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels,
+                           const int32_t groupBox[4], int32_t* doubled, BITMAPPTR* image) {
+    if (pixels == nullptr || groupBox == nullptr || doubled == nullptr || image == nullptr) return kStatusBadArgument;
+    *image = BITMAPPTR{};
+    const BinClipRect box{groupBox[0], groupBox[1], groupBox[2], groupBox[3]};
+    if (width <= 0 || height <= 0 || box.left < 0 || box.top < 0 || box.left > box.right || box.top > box.bottom ||
+        box.right >= width || box.bottom >= height) {
+        return kStatusBadArgument;
+    }
+    if (bitCount == 1) {
+        *doubled = 0;
+        return CropPixelsToBitmap(width, height, bitCount, pixels, image, box) ? kStatusOk : kStatusBadArgument;
+    }
+    *doubled = *doubled != 0 ? 1 : 0;
+    const int32_t status = BinarizeWorkImage(width, height, bitCount, pixels, box, *doubled != 0, 0, image);
+    if (status < 0) *image = BITMAPPTR{};
+    return status < 0 ? status : kStatusOk;
+}
+
+}  // namespace engine

@@ -1,0 +1,25 @@
+#pragma once
+
+// The work image of one layout group: the group's box cut out of a 1-bit
+// page as it stands, or binarised out of a deeper page into a new 1-bit image
+// at 300 x 300 dpi, at twice the size when asked.
+
+#include <cstdint>
+
+#include "base/bitmap_record.h"
+
+namespace engine {
+
+// `groupBox` is left, top, right, bottom in page pixels, rows from the top,
+// edges inclusive (already kept inside the page by the caller). *doubled
+// asks for the doubled image on entry and says on return whether it was
+// made doubled: always 0 for a 1-bit page, which is cut at its own size.
+// 0 with *image a new record (the caller frees its block,
+// free(image->header)); -1 for a missing argument, a box outside the page or
+// no memory; -6 when the caller's cancel request stopped the binarisation;
+// or the binarisation's own negative status. Nothing is left allocated on
+// failure.
+int32_t MakeGroupWorkImage(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels,
+                           const int32_t groupBox[4], int32_t* doubled, BITMAPPTR* image);
+
+}  // namespace engine
