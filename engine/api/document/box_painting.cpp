@@ -98,12 +98,10 @@ private:
     int32_t m_wmax = 0;
 };
 
-// An item's range [first, end) clipped to an array of `count` entries.
+// An item's range [first, end), from 0 at the least.
 template <class Visit>
-void ForRange(int16_t first, int16_t end, int16_t count, Visit visit) {
-    const int32_t from = std::max<int32_t>(first, 0);
-    const int32_t to = std::min<int32_t>(end, count);
-    for (int32_t i = from; i < to; ++i) visit(i);
+void ForRange(int16_t first, int16_t end, Visit visit) {
+    for (int32_t i = std::max<int32_t>(first, 0); i < end; ++i) visit(i);
 }
 
 // Number of 0 bits of every byte value.
@@ -174,41 +172,42 @@ void DownscaleMono(BITMAPPTR* source, BITMAPPTR* target, int32_t f, int32_t thre
 
 }  // namespace
 
-void PaintLayoutBoxes(tagBITMAPINFOHEADER* header, uint8_t* bits, const LayoutFrameRecord* layout,
-                      const BoxRect* region, int32_t doubled) {
+void PaintLayoutBoxes(tagBITMAPINFOHEADER* header, uint8_t* bits, const DaResultEx* layout, const BoxRect* region,
+                      int32_t doubled) {
     const FramePainter painter(header, bits, region, doubled);
-    if (layout == nullptr || layout->items == nullptr || !painter.usable()) return;
-    for (int32_t i = 0; i < layout->itemCount; ++i) {
-        const LayoutFrameItem& item = layout->items[i];
+    if (layout == nullptr || layout->regions == nullptr || !painter.usable()) return;
+    for (int32_t i = 0; i < layout->regionCount; ++i) {
+        const DaRegionRecord& item = layout->regions[i];
         if (item.type != 0 && item.type != 1) continue;
-        if (layout->boxesC != nullptr) {
-            ForRange(item.firstC, item.endC, layout->countC, [&](int32_t k) { painter.Fill(layout->boxesC[k].box); });
+        if (layout->items != nullptr) {
+            ForRange(item.firstItem, item.endItem, [&](int32_t k) {
+                const DaItemRecord& c = layout->items[k];
+                painter.Fill(BoxRect{c.left, c.top, c.right, c.bottom});
+            });
         }
-        if (layout->boxesA != nullptr) {
-            ForRange(item.firstA, item.endA, layout->countA, [&](int32_t k) { painter.Fill(layout->boxesA[k]); });
-        }
-        if (layout->boxesB != nullptr) {
-            ForRange(item.firstB, item.endB, layout->countB, [&](int32_t k) { painter.Fill(layout->boxesB[k]); });
-        }
+        if (layout->listA != nullptr)
+            ForRange(item.firstA, item.endA, [&](int32_t k) { painter.Fill(layout->listA[k]); });
+        if (layout->listB != nullptr)
+            ForRange(item.firstB, item.endB, [&](int32_t k) { painter.Fill(layout->listB[k]); });
     }
 }
 
-int32_t PaintBoxesExceptComponents(tagBITMAPINFOHEADER* header, uint8_t* bits, const FrameBoxList* list,
+int32_t PaintBoxesExceptComponents(tagBITMAPINFOHEADER* header, uint8_t* bits, const BoxListHeads* list,
                                    const BoxRect* region, int32_t doubled) {
     if (list == nullptr) return 0;
     const FramePainter painter(header, bits, region, doubled);
     int32_t count = 0;
-    for (const BoxListEntry* entry = list->first; entry != nullptr; entry = entry->next) {
+    for (const BoxListEntry* entry = list->erase; entry != nullptr; entry = entry->next) {
         ++count;
         if (!painter.usable()) continue;
         if (!painter.hasRegion()) {
-            FillBoxBitsExcept(painter.bits(), painter.stride(), painter.rows(), entry->box, list->components);
+            FillBoxBitsExcept(painter.bits(), painter.stride(), painter.rows(), entry->box, list->keep);
             continue;
         }
         BoxRect placed;
         if (!painter.Place(entry->box, &placed)) continue;
         FillBoxBitsExceptScaled(painter.bits(), painter.stride(), painter.rows(),
-                                Narrow(Widen(entry->box, painter.scale())), list->components, placed, painter.region(),
+                                Narrow(Widen(entry->box, painter.scale())), list->keep, placed, painter.region(),
                                 doubled);
     }
     return count;

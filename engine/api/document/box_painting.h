@@ -18,53 +18,21 @@
 #include <cstdint>
 
 #include "base/bitmap_record.h"
-#include "layout/group_image.h"
+#include "layout/da_analysis.h"
 
 namespace engine {
 
-// One item of a layout: its type and three index ranges (first, one past the
-// last) into the layout's box arrays A, B and C. Only items of type 0 and 1
-// are painted.
-struct LayoutFrameItem {
-    int16_t type;
-    int16_t firstA, endA;
-    int16_t firstB, endB;
-    int16_t firstC, endC;
-};
+// Paints the layout's regions of type 0 and 1, each with the boxes of its
+// item range, then of its ranges in lists A and B, read as they stand (the
+// ranges index the arrays as the analysis made them; negative starts count
+// from 0). Regions of other types paint nothing.
+void PaintLayoutBoxes(tagBITMAPINFOHEADER* header, uint8_t* bits, const DaResultEx* layout, const BoxRect* region,
+                      int32_t doubled);
 
-// An entry of array C: its own data first, then its box.
-struct LayoutFrameCell {
-    int32_t data;  // not read by the painters
-    BoxRect box;
-};
-
-// A layout to paint. Every array holds as many entries as its count says;
-// ranges of an item are clipped to them.
-struct LayoutFrameRecord {
-    int16_t itemCount;
-    const LayoutFrameItem* items;
-    int16_t countA;
-    const BoxRect* boxesA;
-    int16_t countB;
-    const BoxRect* boxesB;
-    int16_t countC;
-    const LayoutFrameCell* boxesC;
-};
-
-// Boxes to paint, chained from `first`, with the components whose 8-pixel
-// cells stay unpainted (FillBoxBitsExcept).
-struct FrameBoxList {
-    const BoxListEntry* first;
-    const BoxListEntry* components;
-};
-
-// Paints, item by item, the boxes of the item's ranges in C, then A, then B.
-void PaintLayoutBoxes(tagBITMAPINFOHEADER* header, uint8_t* bits, const LayoutFrameRecord* layout,
-                      const BoxRect* region, int32_t doubled);
-
-// Paints every box of the list except the cells of its components. Returns
-// the number of boxes in the list, painted or not.
-int32_t PaintBoxesExceptComponents(tagBITMAPINFOHEADER* header, uint8_t* bits, const FrameBoxList* list,
+// Paints every box of the erase list except the 8-pixel cells of the keep
+// list's components (FillBoxBitsExcept). Returns the number of boxes in the
+// erase list, painted or not.
+int32_t PaintBoxesExceptComponents(tagBITMAPINFOHEADER* header, uint8_t* bits, const BoxListHeads* list,
                                    const BoxRect* region, int32_t doubled);
 
 // Shrinks a 1-bit source by *factor (1, 2, 4 or 8; 0 chooses it from the

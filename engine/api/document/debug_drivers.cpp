@@ -83,7 +83,7 @@ struct GroupWork {
     }
 
     // Masks the image by the members and paints the layout's frames in.
-    void MaskAndPaint(const LayoutFrameRecord* layout, const FrameBoxList* boxes) {
+    void MaskAndPaint(const DaResultEx* layout, const BoxListHeads* boxes) {
         MaskGroupImage(&image, doubled, &copy, members.empty() ? nullptr : members.data());
         const BoxRect region{copy.left, copy.top, copy.right, copy.bottom};
         PaintLayoutBoxes(image.header, image.bits, layout, &region, doubled);
@@ -107,8 +107,8 @@ bool DirectoryFits(const char* directory) {
 enum class DumpKind { Masked, Painted, Plain };
 
 int32_t Dump(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels, int32_t halving,
-             const DaGroupRecord* group, const GroupMaskRect* members, const char* directory,
-             const LayoutFrameRecord* layout, const FrameBoxList* boxes, DumpKind kind) {
+             const DaGroupRecord* group, const GroupMaskRect* members, const char* directory, const DaResultEx* layout,
+             const BoxListHeads* boxes, DumpKind kind) {
     if (group == nullptr || !DirectoryFits(directory)) return kStatusBadArgument;
     GroupWork work;
     work.Copy(*group, members, halving, width, height);
@@ -177,7 +177,7 @@ bool MakeDumpPath(char* out, size_t size, const char* directory, bool frame, con
 
 int32_t DumpGroupImageWithFrames(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels,
                                  int32_t halving, const DaGroupRecord* group, const GroupMaskRect* members,
-                                 const char* directory, const LayoutFrameRecord* layout, const FrameBoxList* boxes,
+                                 const char* directory, const DaResultEx* layout, const BoxListHeads* boxes,
                                  int32_t plain) {
     return Dump(width, height, bitCount, pixels, halving, group, members, directory, layout, boxes,
                 plain != 0 ? DumpKind::Plain : DumpKind::Painted);
@@ -213,8 +213,7 @@ int32_t RecogGroupCandidates(int32_t width, int32_t height, int32_t bitCount, co
 int32_t RecogGroupCandidatesWithFrames(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels,
                                        int32_t halving, uint32_t modeMask, CharCandidate* output, int32_t capacity,
                                        const DaGroupRecord* group, const GroupMaskRect* members,
-                                       const LayoutFrameRecord* layout, const FrameBoxList* boxes,
-                                       int32_t scaleSwitch) {
+                                       const DaResultEx* layout, const BoxListHeads* boxes, int32_t scaleSwitch) {
     if (!CandidateArgumentsValid(output, capacity, group) || pixels == nullptr) return kStatusBadArgument;
     GroupWork work;
     work.Copy(*group, members, halving, width, height);

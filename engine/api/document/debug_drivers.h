@@ -52,7 +52,7 @@ bool MakeDumpPath(char* out, size_t size, const char* directory, bool frame, con
 // binarises, and its name begins with "Frame".
 int32_t DumpGroupImageWithFrames(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels,
                                  int32_t halving, const DaGroupRecord* group, const GroupMaskRect* members,
-                                 const char* directory, const LayoutFrameRecord* layout, const FrameBoxList* boxes,
+                                 const char* directory, const DaResultEx* layout, const BoxListHeads* boxes,
                                  int32_t plain);
 
 // Writes the group's work image, masked by its members, as the recogniser
@@ -84,6 +84,6 @@ int32_t RecogGroupCandidates(int32_t width, int32_t height, int32_t bitCount, co
 int32_t RecogGroupCandidatesWithFrames(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels,
                                        int32_t halving, uint32_t modeMask, CharCandidate* output, int32_t capacity,
                                        const DaGroupRecord* group, const GroupMaskRect* members,
-                                       const LayoutFrameRecord* layout, const FrameBoxList* boxes, int32_t scaleSwitch);
+                                       const DaResultEx* layout, const BoxListHeads* boxes, int32_t scaleSwitch);
 
 }  // namespace engine

@@ -79,15 +79,16 @@ TEST(BoxPainting, PlacesBoxesIntoTheGroupImage) {
             c.expected.left < 0 ? std::vector<BoxRect>{} : std::vector<BoxRect>{c.expected};
         {
             MonoImage image(40, 20);
-            const LayoutFrameItem item{0, 0, 1, 0, 0, 0, 0};
-            const LayoutFrameRecord layout{1, &item, 1, &c.box, 0, nullptr, 0, nullptr};
+            DaRegionRecord item{0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+            BoxRect box = c.box;
+            const DaResultEx layout{{}, 1, &item, &box, nullptr, nullptr};
             PaintLayoutBoxes(image.r.header, image.r.bits, &layout, c.region, c.doubled);
             EXPECT_TRUE(image.WhiteExactly(expected)) << "layout painter";
         }
         {
             MonoImage image(40, 20);
-            const BoxListEntry entry{c.box, nullptr};
-            const FrameBoxList list{&entry, nullptr};
+            BoxListNode entry{c.box, nullptr};
+            const BoxListHeads list{&entry, nullptr};
             EXPECT_EQ(PaintBoxesExceptComponents(image.r.header, image.r.bits, &list, c.region, c.doubled), 1);
             EXPECT_TRUE(image.WhiteExactly(expected)) << "box-list painter";
         }
@@ -95,9 +96,9 @@ TEST(BoxPainting, PlacesBoxesIntoTheGroupImage) {
 }
 
 TEST(BoxPainting, LayoutItemsPaintAllThreeArraysByType) {
-    const BoxRect a[] = {{1, 1, 2, 2}};
-    const BoxRect b[] = {{5, 1, 6, 2}};
-    const LayoutFrameCell c[] = {{77, {9, 1, 10, 2}}};
+    BoxRect a[] = {{1, 1, 2, 2}};
+    BoxRect b[] = {{5, 1, 6, 2}};
+    DaItemRecord c[] = {{{7, 7, 7, 7, 7, 7}, 9, 1, 10, 2}};
     struct Case {
         int16_t type;
         bool painted;
@@ -106,11 +107,12 @@ TEST(BoxPainting, LayoutItemsPaintAllThreeArraysByType) {
         SCOPED_TRACE(cs.type);
         MonoImage image(16, 4);
         // The ranges reach past the arrays: only the entries that exist are read.
-        const LayoutFrameItem item{cs.type, 0, 3, -2, 1, 0, 9};
-        const LayoutFrameRecord layout{1, &item, 1, a, 1, b, 1, c};
+        // A negative start counts from the first entry.
+        DaRegionRecord item{cs.type, 0, 1, -2, 1, 0, 1, 500, 500, 600, 600};
+        const DaResultEx layout{{}, 1, &item, a, b, c};
         PaintLayoutBoxes(image.r.header, image.r.bits, &layout, nullptr, 0);
-        EXPECT_TRUE(
-            image.WhiteExactly(cs.painted ? std::vector<BoxRect>{a[0], b[0], c[0].box} : std::vector<BoxRect>{}));
+        EXPECT_TRUE(image.WhiteExactly(cs.painted ? std::vector<BoxRect>{a[0], b[0], BoxRect{9, 1, 10, 2}}
+                                                  : std::vector<BoxRect>{}));
     }
 }
 
@@ -118,10 +120,10 @@ TEST(BoxPainting, BoxListLeavesComponentCellsAndCountsEveryBox) {
     // Without a region: the component's 8-pixel cell of the first box stays black.
     {
         MonoImage image(32, 8);
-        const BoxListEntry component{{10, 2, 12, 3}, nullptr};
-        BoxListEntry second{{0, 6, 31, 7}, nullptr};
-        const BoxListEntry first{{0, 0, 31, 4}, &second};
-        const FrameBoxList list{&first, &component};
+        BoxListNode component{{10, 2, 12, 3}, nullptr};
+        BoxListNode second{{0, 6, 31, 7}, nullptr};
+        BoxListNode first{{0, 0, 31, 4}, &second};
+        const BoxListHeads list{&first, &component};
         EXPECT_EQ(PaintBoxesExceptComponents(image.r.header, image.r.bits, &list, nullptr, 0), 2);
         for (int x = 0; x < 32; ++x) {
             for (int y = 0; y < 8; ++y) {
@@ -135,10 +137,10 @@ TEST(BoxPainting, BoxListLeavesComponentCellsAndCountsEveryBox) {
     // counted but not painted.
     {
         MonoImage image(40, 20);
-        const BoxListEntry component{{118, 52, 120, 53}, nullptr};
-        BoxListEntry outside{{0, 0, 10, 10}, nullptr};
-        const BoxListEntry first{{100, 50, 139, 54}, &outside};
-        const FrameBoxList list{&first, &component};
+        BoxListNode component{{118, 52, 120, 53}, nullptr};
+        BoxListNode outside{{0, 0, 10, 10}, nullptr};
+        BoxListNode first{{100, 50, 139, 54}, &outside};
+        const BoxListHeads list{&first, &component};
         EXPECT_EQ(PaintBoxesExceptComponents(image.r.header, image.r.bits, &list, &kRegion, 0), 2);
         for (int x = 0; x < 40; ++x) {
             for (int y = 0; y < 20; ++y) {

@@ -197,9 +197,9 @@ TEST_F(GroupDump, MasksAndFramesByKind) {
     const Page page(64, 32, uint8_t{0});
     const GroupMaskRect members[] = {{99, 99, 99, 99, 0}, {20, 0, 23, 3, kMaskErase}};
     const DaGroupRecord group = Group(8, 4, 39, 19, 60, 0, 1, 2);
-    const BoxRect frame{10, 6, 13, 9};  // page pixels: image columns 2-5, rows 2-5
-    const LayoutFrameItem item{0, 0, 1, 0, 0, 0, 0};
-    const LayoutFrameRecord layout{1, &item, 1, &frame, 0, nullptr, 0, nullptr};
+    BoxRect frame{10, 6, 13, 9};  // page pixels: image columns 2-5, rows 2-5
+    DaRegionRecord item{0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+    const DaResultEx layout{{}, 1, &item, &frame, nullptr, nullptr};
     const GroupMaskRect before[2] = {members[0], members[1]};
     struct Case {
         const char* what;
@@ -427,9 +427,9 @@ TEST_F(GroupReading, Failures) {
 TEST_F(GroupReading, WithFramesPaintsOrProbes) {
     const Page black(200, 100, uint8_t{0});
     const DaGroupRecord group = Group(20, 10, 119, 59, 30);
-    const BoxRect frame{30, 20, 33, 23};  // image columns 10-13, rows 10-13 from the top
-    const LayoutFrameItem item{1, 0, 1, 0, 0, 0, 0};
-    const LayoutFrameRecord layout{1, &item, 1, &frame, 0, nullptr, 0, nullptr};
+    BoxRect frame{30, 20, 33, 23};  // image columns 10-13, rows 10-13 from the top
+    DaRegionRecord item{1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+    const DaResultEx layout{{}, 1, &item, &frame, nullptr, nullptr};
     std::vector<CharCandidate> out(4);
     ASSERT_EQ(RecogGroupCandidatesWithFrames(black.width, black.height, 1, black.rows.data(), 0, 0x1002, out.data(), 4,
                                              &group, nullptr, &layout, nullptr, 0),
