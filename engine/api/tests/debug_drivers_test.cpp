@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,8 @@
 #include "base/scoped_injection.h"
 #include "layout/text_lines.h"
 #include "line_fixture.h"
+#include "phrase_page.h"
+#include "testkit/bmp_writer.h"
 #include "testkit/temp_dir.h"
 
 namespace engine {
@@ -468,6 +472,41 @@ TEST_F(GroupReading, WithFramesPaintsOrProbes) {
         EXPECT_EQ(g_finder.flow, c.flow);
         EXPECT_EQ(BoxOf(out[0]), (std::vector<int32_t>{c.group.left, c.group.top, c.group.right, c.group.bottom}));
     }
+}
+
+// `ocrtool groups` lays a rendered English page out, reads each group on its
+// own and dumps its image.
+TEST(OcrtoolGroups, ReadsAndDumpsEveryGroup) {
+    const std::filesystem::path font = testkit::FindFont("DejaVuSans.ttf");
+    if (font.empty()) GTEST_SKIP() << "fonts-dejavu-core missing";
+    const LanguageModuleOps* english = InstalledLanguageModule(LanguageFamily::English);
+    if (english == nullptr || english->recognizeLine == nullptr) GTEST_SKIP() << "no English line reading";
+    const std::vector<std::string> lines = {"Quick brown foxes jump", "over lazy dogs and", "then rest quietly"};
+    testkit::TempDir dir;
+    phrase_test::WriteEnglishWords(dir, lines);
+    const phrase_test::TextPage page = phrase_test::RenderPage(font, lines, 32);
+    testkit::WriteBmp(dir.path() / "page.bmp", page.grey);
+    const std::filesystem::path dumps = dir.path() / "dumps";
+    std::filesystem::create_directories(dumps);
+    const std::filesystem::path out = dir.path() / "out.txt";
+    const std::string command = std::string(OCRTOOL_PATH) + " groups '" + (dir.path() / "page.bmp").string() +
+                                "' --lang 5 --resources '" + dir.path().string() + "' --dump '" + dumps.string() +
+                                "' > '" + out.string() + "'";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("group "), std::string::npos) << text.str();
+    for (const std::string& line : lines) EXPECT_NE(text.str().find(line + "\n"), std::string::npos) << text.str();
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dumps)) {
+        EXPECT_EQ(entry.path().extension(), ".bmp");
+        const Dumped dumped(entry.path());
+        EXPECT_GT(dumped.width(), 0);
+        ++files;
+    }
+    EXPECT_GE(files, 1);
 }
 
 }  // namespace
