@@ -22,6 +22,7 @@ int RunLine(const Arguments& arguments);
 int RunWord(const Arguments& arguments);
 int RunSnapshot(const Arguments& arguments);
 int RunPhrase(const Arguments& arguments);
+int RunPage(const Arguments& arguments);
 int RunGroups(const Arguments& arguments);
 int RunVersion(const Arguments& arguments);
 int RunLanguages(const Arguments& arguments);

@@ -15,6 +15,7 @@ const ocrtool::Command kCommands[] = {
      ocrtool::RunSnapshot},
     {"phrase", "phrase IMAGE --lang CODE [--resources DIR]   print the text of a strip's central line",
      ocrtool::RunPhrase},
+    {"page", "page IMAGE --lang CODE [--resources DIR]   print the text blocks of a whole page", ocrtool::RunPage},
     {"groups", "groups IMAGE --lang CODE [--resources DIR] [--dump DIR]   read the page group by group",
      ocrtool::RunGroups},
     {"version", "version                           print the engine's version", ocrtool::RunVersion},

@@ -1,17 +1,385 @@
 #include "api/document/document_calls.h"
 
-namespace engine {
+#include <strings.h>
 
-// Placeholders until the document path lands.
-int32_t OcrRecogDocument(const BITMAPPTR*, uint32_t, int16_t* out, int32_t, OcrProgressCallback, void*) {
-    if (out != nullptr) out[0] = 0;
-    return -1;
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "api/document/block_text.h"
+#include "api/document/group_work_image.h"
+#include "api/language_resources.h"
+#include "api/line/phrase_records.h"
+#include "api/phrase/phrase_calls.h"
+#include "base/engine_status.h"
+#include "base/jpeg_io.h"
+#include "base/ocr_cancel.h"
+#include "layout/da_analysis.h"
+#include "layout/group_image.h"
+
+namespace engine {
+namespace {
+
+// Records of the line buffer a line is read into.
+constexpr int32_t kLineRecords = 512;
+// Mode-mask bits read here.
+constexpr uint32_t kLandscapeBit = 0x1000;
+constexpr uint32_t kPortraitBit = 0x2000;
+constexpr uint32_t kRunningTextBit = 0x80000;
+constexpr uint32_t kLanguageBits = 0x7F;
+// Units of one block or line header, and of one character.
+constexpr int32_t kHeaderUnits = 5;
+constexpr int32_t kCharUnits = 5;
+constexpr int16_t kBufferEnd = -1;
+constexpr int16_t kMarkLineEnd = -1;
+constexpr int16_t kMarkListEnd = -2;
+
+DocumentAnalysisFn g_analysis = DaAnalysis_Conn;
+
+using BlockPtr = std::unique_ptr<void, decltype(&std::free)>;
+
+int16_t CountOf(const CharCandidate& record) {
+    return static_cast<int16_t>(record.count);
 }
 
-int32_t OcrRecogContextModel(const uint8_t*, int32_t, int32_t, int32_t, uint32_t, int16_t* out, int32_t,
-                             OcrProgressCallback, void*) {
-    if (out != nullptr) out[0] = 0;
-    return -1;
+bool IsMark(const CharCandidate& record) {
+    return CountOf(record) < 0;
+}
+
+void SetCount(CharCandidate* record, int16_t count) {
+    record->count = static_cast<uint16_t>(count);
+}
+
+// A box union started from {32767, 32767, 0, 0}, compared as 16-bit values.
+struct BoxUnion {
+    int16_t left = 32767, top = 32767, right = 0, bottom = 0;
+
+    void Widen(int32_t l, int32_t t, int32_t r, int32_t b) {
+        left = std::min(left, static_cast<int16_t>(l));
+        top = std::min(top, static_cast<int16_t>(t));
+        right = std::max(right, static_cast<int16_t>(r));
+        bottom = std::max(bottom, static_cast<int16_t>(b));
+    }
+};
+
+// The progress tags that get the box records of groups and lines; any other
+// tag, a missing one included, gets each line's candidate records.
+bool IsBoxProgressTag(const void* clientTag) {
+    if (clientTag == nullptr) return false;
+    const auto* tag = static_cast<const char*>(clientTag);
+    return strcasecmp(tag, "Vornex") == 0 || strcasecmp(tag, "tarnwell") == 0;
+}
+
+void SendProgress(OcrProgressCallback callback, void* clientTag, int16_t type, int32_t left, int32_t top, int32_t right,
+                  int32_t bottom) {
+    const RecogProgressRecord record{type, static_cast<int16_t>(left), static_cast<int16_t>(top),
+                                     static_cast<int16_t>(right), static_cast<int16_t>(bottom)};
+    callback(clientTag, &record);
+}
+
+// A work-image value in page pixels, kept to 16 bits and zero-extended.
+int32_t ToPage(int32_t value, int32_t doubled, int32_t origin) {
+    return static_cast<uint16_t>((doubled != 0 ? value / 2 : value) + origin);
+}
+
+// Writes one group list into the buffer from unit `*used` as a block. False
+// when the buffer became full (the block is still complete and counted).
+bool WriteBlock(const CharCandidate* list, int32_t listCapacity, int16_t* out, int32_t limit, int32_t* used) {
+    int32_t u = *used;
+    const int32_t blockAt = u;
+    int32_t lineAt = u + kHeaderUnits;
+    u += 2 * kHeaderUnits;
+    BoxUnion block;
+    int16_t lines = 0, characters = 0;
+    bool full = false;
+    for (int32_t i = 0; i < listCapacity; ++i) {
+        const CharCandidate& r = list[i];
+        if (!IsMark(r)) {
+            if (full) continue;
+            if (u + kCharUnits >= limit) {
+                full = true;
+                continue;
+            }
+            out[u] = static_cast<int16_t>(r.left);
+            out[u + 1] = static_cast<int16_t>(r.top);
+            out[u + 2] = static_cast<int16_t>(r.right);
+            out[u + 3] = static_cast<int16_t>(r.bottom);
+            out[u + 4] = static_cast<int16_t>(r.codes[0]);
+            ++characters;
+            u += kCharUnits;
+            continue;
+        }
+        out[lineAt] = static_cast<int16_t>(r.left);
+        out[lineAt + 1] = static_cast<int16_t>(r.top);
+        out[lineAt + 2] = static_cast<int16_t>(r.right);
+        out[lineAt + 3] = static_cast<int16_t>(r.bottom);
+        out[lineAt + 4] = characters;
+        block.Widen(r.left, r.top, r.right, r.bottom);
+        ++lines;
+        characters = 0;
+        if (CountOf(r) == kMarkListEnd || full) break;
+        if (u + kHeaderUnits >= limit) {
+            full = true;
+            break;
+        }
+        lineAt = u;
+        u += kHeaderUnits;
+    }
+    out[blockAt] = block.left;
+    out[blockAt + 1] = block.top;
+    out[blockAt + 2] = block.right;
+    out[blockAt + 3] = block.bottom;
+    out[blockAt + 4] = lines;
+    *used = u;
+    return !full;
+}
+
+// Runs one page record through the document path; the header of the record
+// is the caller's.
+int32_t RecogPageRows(const uint8_t* rows, int32_t width, int32_t height, int32_t bitCount, uint32_t modeMask,
+                      int16_t* out, int32_t outSize, OcrProgressCallback callback, void* clientTag) {
+    tagBITMAPINFOHEADER header{};
+    header.biSize = kBitmapHeaderSize;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biBitCount = static_cast<uint16_t>(bitCount);
+    BITMAPPTR record;
+    record.header = &header;
+    record.bits = const_cast<uint8_t*>(rows);
+    return OcrRecogDocument(&record, modeMask, out, outSize, callback, clientTag);
+}
+
+int32_t RecogPixels(const uint8_t* pixels, int32_t width, int32_t height, int32_t bitCount, uint32_t modeMask,
+                    int16_t* out, int32_t outSize, OcrProgressCallback callback, void* clientTag) {
+    if (out == nullptr) return kStatusBadArgument;
+    out[0] = 0;
+    if (pixels == nullptr || width <= 0 || height == 0 || height < -kMaxBitmapSide) return kStatusBadArgument;
+    if (height > 0) return RecogPageRows(pixels, width, height, bitCount, modeMask, out, outSize, callback, clientTag);
+    BlockPtr reversed(CopyRowsReversed(pixels, width, -height, bitCount), &std::free);
+    if (reversed == nullptr) return kStatusBadArgument;
+    return RecogPageRows(static_cast<const uint8_t*>(reversed.get()), width, -height, bitCount, modeMask, out, outSize,
+                         callback, clientTag);
+}
+
+int32_t RecogJpeg(BITMAPPTR* record, uint32_t modeMask, int16_t* out, int32_t outSize, OcrProgressCallback callback,
+                  void* clientTag) {
+    if (record == nullptr) return kStatusBadArgument;
+    const int32_t status = OcrRecogDocument(record, modeMask, out, outSize, callback, clientTag);
+    BitmapFree(record);
+    return status;
+}
+
+}  // namespace
+
+DocumentAnalysisFn SetDocumentAnalysis(DocumentAnalysisFn fn) {
+    const DocumentAnalysisFn before = g_analysis;
+    g_analysis = fn != nullptr ? fn : DaAnalysis_Conn;
+    return before;
+}
+
+int32_t OcrRecogDocument(const BITMAPPTR* image, uint32_t modeMask, int16_t* out, int32_t outSize,
+                         OcrProgressCallback callback, void* clientTag) {
+    if (out == nullptr) return kStatusBadArgument;
+    out[0] = 0;
+    if (outSize < kBlockResultMinUnits) return kStatusBadArgument;
+    if (image == nullptr || image->header == nullptr || image->bits == nullptr) return kStatusBadArgument;
+    const int32_t limit = outSize - 1;
+    const int32_t width = image->header->biWidth, height = image->header->biHeight;
+    const int32_t bitCount = image->header->biBitCount;
+    const uint8_t* pixels = image->bits;
+
+    // The page once more as a 1-bit image for the analysis.
+    const int32_t pageBox[4] = {0, 0, width - 1, height - 1};
+    int32_t doubled = 0;
+    BITMAPPTR page;
+    const int32_t made = MakeGroupWorkImage(width, height, bitCount, pixels, pageBox, &doubled, &page);
+    if (made != 0) return made;
+    BlockPtr pageBlock(page.header, &std::free);
+
+    DaResult result{};
+    const int analysed = g_analysis(&page, &result, 0, static_cast<int16_t>(modeMask & kLanguageBits));
+    if (analysed != 0) {
+        DaFreeData(&result);
+        return analysed;
+    }
+    if (callback != nullptr) SendProgress(callback, clientTag, kProgressLayoutDone, 0, 0, 0, 0);
+
+    int32_t status = kStatusOk;
+    int32_t used = 1;
+    int16_t blocks = 0;
+    std::unique_ptr<CharCandidate[]> list;
+    if (result.groups == nullptr) {
+        status = kStatusNotFound;
+    } else {
+        list.reset(new (std::nothrow) CharCandidate[kGroupListRecords]);
+        if (list == nullptr) status = kStatusBadArgument;
+    }
+    if (list != nullptr) {
+        const int32_t groups = std::min<int32_t>(result.groupCount, kDocumentMaxGroups);
+        for (int32_t k = 0; k < groups; ++k) {
+            const int32_t r = OcrRecogGroups(width, height, bitCount, pixels, 0, modeMask, list.get(),
+                                             kGroupListRecords, &result.groups[k], result.masks, callback, clientTag);
+            if (r == kStatusCancelled) {
+                status = 1;
+                break;
+            }
+            if (r < 0) continue;
+            if (used + 2 * kHeaderUnits >= limit) break;
+            const bool room = WriteBlock(list.get(), kGroupListRecords, out, limit, &used);
+            ++blocks;
+            if (!room) break;
+            if (r == 1) {
+                status = 1;
+                break;
+            }
+        }
+        if (blocks == 0) status = status == 1 ? kStatusCancelled : kStatusNoResult;
+    }
+    out[used] = kBufferEnd;
+    out[0] = blocks;
+    DaFreeData(&result);
+    return status;
+}
+
+int32_t OcrRecogGroups(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels, int32_t halve,
+                       uint32_t modeMask, CharCandidate* list, int32_t listCapacity, const DaGroupRecord* group,
+                       GroupMaskRect* memberRecords, OcrProgressCallback callback, void* clientTag) {
+    if (list != nullptr && listCapacity > 0) SetCount(&list[0], kMarkListEnd);
+    if (OcrTestCancel()) return kStatusCancelled;
+    if (list == nullptr || listCapacity <= 0 || group == nullptr || pixels == nullptr) return kStatusBadArgument;
+
+    DaGroupRecord copy = *group;
+    HalveGroupRecord(halve, &copy, memberRecords);
+    int32_t box[4] = {std::max<int32_t>(copy.left, 0), std::max<int32_t>(copy.top, 0), copy.right, copy.bottom};
+    if (box[2] >= width) box[2] = width - 1;
+    if (box[3] >= height) box[3] = height - 1;
+
+    int32_t doubled = copy.charSize <= kDoubledCharSizeLimit ? 1 : 0;
+    BITMAPPTR image;
+    const int32_t made = MakeGroupWorkImage(width, height, bitCount, pixels, box, &doubled, &image);
+    if (made != 0) return made;
+    BlockPtr imageBlock(image.header, &std::free);
+    MaskGroupImage(&image, doubled, &copy, memberRecords);
+
+    uint32_t mask = modeMask;
+    if (copy.flowCode == 0) {
+        mask = (mask & ~(kLandscapeBit | kPortraitBit)) | kLandscapeBit;
+    } else if (copy.flowCode == 16) {
+        mask = (mask & ~(kLandscapeBit | kPortraitBit)) | kPortraitBit;
+    }
+    uint8_t* treeBlock = nullptr;
+    const int32_t found = FindPhraseLines(&image, mask, &treeBlock);
+    BlockPtr tree(treeBlock, &std::free);
+    if (found == kStatusCancelled || found == kStatusBadArgument) return found;
+    if (found < 0) return kStatusNotFound;
+
+    int32_t s = kStatusFailed;
+    {
+        RecogLanguageScope language(mask);
+        if (!language.loaded()) return language.status();
+        s = RecogGroupLines(box, reinterpret_cast<LayoutTree*>(tree.get()), doubled, mask, list, listCapacity, image,
+                            callback, clientTag);
+        tree.reset();
+        imageBlock.reset();
+    }
+    if (s == 0 && (mask & kRunningTextBit) != 0) AssembleBlockText(mask, list, listCapacity);
+    return s;
+}
+
+int32_t RecogGroupLines(const int32_t groupBox[4], LayoutTree* tree, int32_t doubled, uint32_t modeMask,
+                        CharCandidate* list, int32_t listCapacity, BITMAPPTR groupImage, OcrProgressCallback callback,
+                        void* clientTag) {
+    if (OcrTestCancel()) return kStatusCancelled;
+    // A line needs a slot for a character and one for its mark.
+    if (tree == nullptr || groupBox == nullptr || list == nullptr || listCapacity < 2) return kStatusBadArgument;
+    SetCount(&list[0], kMarkListEnd);
+    std::unique_ptr<CharCandidate[]> buffer(new (std::nothrow) CharCandidate[kLineRecords]);
+    if (buffer == nullptr) return kStatusBadArgument;
+
+    const bool boxProgress = callback != nullptr && IsBoxProgressTag(clientTag);
+    if (boxProgress) {
+        SendProgress(callback, clientTag, kProgressGroupStart, groupBox[0], groupBox[1], groupBox[2], groupBox[3]);
+    }
+    const int32_t originX = groupBox[0], originY = groupBox[1];
+    int32_t written = 0;
+    bool full = false, cancelled = false;
+    for (LayoutNode* group = tree->firstGroup; group != nullptr && !full && !cancelled; group = group->next) {
+        for (LayoutNode* line = group->child; line != nullptr && !full && !cancelled; line = line->next) {
+            const int c =
+                RecogLineToCandidates(tree, line, LineModeMask(modeMask, line), buffer.get(), kLineRecords, groupImage);
+            if (c == kStatusCancelled) cancelled = true;
+            if (c < 0) continue;
+            BoxUnion box;
+            int32_t at = 0;
+            while (at < kLineRecords - 1 && buffer[at].left != -1) {
+                CharCandidate& r = buffer[at++];
+                r.left = ToPage(r.left, doubled, originX);
+                r.right = ToPage(r.right, doubled, originX);
+                r.top = ToPage(r.top, doubled, originY);
+                r.bottom = ToPage(r.bottom, doubled, originY);
+                box.Widen(r.left, r.top, r.right, r.bottom);
+                list[written++] = r;
+                if (written >= listCapacity - 1) {
+                    full = true;
+                    break;
+                }
+            }
+            CharCandidate mark{};
+            mark.left = box.left;
+            mark.top = box.top;
+            mark.right = box.right;
+            mark.bottom = box.bottom;
+            SetCount(&mark, kMarkLineEnd);
+            list[written] = mark;
+            buffer[at] = mark;
+            if (boxProgress) {
+                SendProgress(callback, clientTag, kProgressLineDone, box.left, box.top, box.right, box.bottom);
+            } else if (callback != nullptr) {
+                callback(clientTag, buffer.get());
+            }
+            if (++written >= listCapacity - 1) full = true;
+        }
+    }
+    if (written == 0) return cancelled ? kStatusCancelled : kStatusNoResult;
+    SetCount(&list[written - 1], kMarkListEnd);
+    return cancelled ? 1 : kStatusOk;
+}
+
+int32_t OcrRecogContextModel(const uint8_t* pixels, int32_t width, int32_t height, int32_t bitCount, uint32_t modeMask,
+                             int16_t* out, int32_t outSize, OcrProgressCallback callback, void* clientTag) {
+    return RecogPixels(pixels, width, height, bitCount, modeMask, out, outSize, callback, clientTag);
+}
+
+int32_t OcrRecogDocumentPixels(const uint8_t* pixels, int32_t width, int32_t height, int32_t bitCount,
+                               uint32_t modeMask, int16_t* out, int32_t outSize) {
+    return RecogPixels(pixels, width, height, bitCount, modeMask, out, outSize, nullptr, nullptr);
+}
+
+int32_t OcrRecogContextModelJpegMemory(const uint8_t* bytes, int32_t byteCount, uint32_t modeMask, int16_t* out,
+                                       int32_t outSize, OcrProgressCallback callback, void* clientTag) {
+    if (out == nullptr) return kStatusBadArgument;
+    out[0] = 0;
+    if (bytes == nullptr || byteCount <= 0) return kStatusBadArgument;
+    return RecogJpeg(JpegReadMemory(bytes, static_cast<size_t>(byteCount), 1, true), modeMask, out, outSize, callback,
+                     clientTag);
+}
+
+int32_t OcrRecogDocumentJpegMemory(const uint8_t* bytes, int32_t byteCount, uint32_t modeMask, int16_t* out,
+                                   int32_t outSize) {
+    return OcrRecogContextModelJpegMemory(bytes, byteCount, modeMask, out, outSize, nullptr, nullptr);
+}
+
+int32_t OcrRecogContextModelJpegFile(const char* path, uint32_t modeMask, int16_t* out, int32_t outSize,
+                                     OcrProgressCallback callback, void* clientTag) {
+    if (out == nullptr) return kStatusBadArgument;
+    out[0] = 0;
+    if (path == nullptr) return kStatusBadArgument;
+    return RecogJpeg(JpegReadFile(path, 1, true), modeMask, out, outSize, callback, clientTag);
+}
+
+int32_t OcrRecogDocumentJpegFile(const char* path, uint32_t modeMask, int16_t* out, int32_t outSize) {
+    return OcrRecogContextModelJpegFile(path, modeMask, out, outSize, nullptr, nullptr);
 }
 
 }  // namespace engine

@@ -43,17 +43,26 @@ struct RecogProgressRecord {
 };
 
 // (client tag, record). For the tags "Vornex" and "tarnwell" (any case) the
-// record is a RecogProgressRecord of type 1, 2 or 3; for any other tag the
-// type-1 record once and then, after each line, the line's CharCandidate
-// records in page pixels ended by its line-end mark (count -1). The result
-// is ignored.
+// record is a RecogProgressRecord of type 1, 2 or 3; for any other tag, a
+// null tag included, the type-1 record once and then, after each line, the
+// line's CharCandidate records in page pixels ended by its line-end mark
+// (count -1). The result is ignored.
 using OcrProgressCallback = int (*)(void* clientTag, const void* record);
+
+// The layout analysis the page is divided with (DaAnalysis_Conn unless a
+// test installs another). Its result is released with DaFreeData, so any
+// other analysis must allocate its arrays with malloc.
+using DocumentAnalysisFn = int (*)(BITMAPPTR* image, DaResult* result, int16_t orientation, int16_t language);
+// Installs the analysis; null restores DaAnalysis_Conn. Returns the one it
+// replaces.
+DocumentAnalysisFn SetDocumentAnalysis(DocumentAnalysisFn fn);
 
 // Reads the page into `out` (outSize units). 0 done; 1 cancelled after at
 // least one block was written; -1 bad size, no memory, image preparation
 // failed; -3 the analysis gave no group array; -4 no block written; -6
 // cancelled before any block; other non-zero statuses of the analysis or the
-// binarisation passed on. Unit 0 of `out` always holds the blocks written.
+// binarisation passed on. Unit 0 of `out` always holds the blocks written;
+// a null `out` gives -1 with nothing written.
 int32_t OcrRecogDocument(const BITMAPPTR* image, uint32_t modeMask, int16_t* out, int32_t outSize,
                          OcrProgressCallback callback, void* clientTag);
 
