@@ -1,8 +1,8 @@
 #pragma once
 
 // Matching a reader's page text to the page's blocks: the output is split
-// into blocks at empty lines, and every output block goes to the true block
-// it shares the most character trigrams with (README.md beside this file).
+// into its lines, and every line goes to the true block it shares the most
+// character trigrams with (README.md beside this file).
 
 #include <algorithm>
 #include <cstdint>
@@ -14,8 +14,7 @@
 
 namespace pagebench {
 
-// The blocks of a reader's output: runs of lines between empty (or blank)
-// lines, each normalised (its lines joined by one space); blocks that
+// The pieces of a reader's output: its lines, each normalised; lines that
 // normalise to nothing are dropped.
 inline std::vector<std::u32string> SplitBlocks(const std::string& output) {
     std::vector<std::u32string> blocks;
@@ -30,12 +29,12 @@ inline std::vector<std::u32string> SplitBlocks(const std::string& output) {
         size_t end = output.find('\n', start);
         if (end == std::string::npos) end = output.size();
         const std::string line = output.substr(start, end - start);
-        if (line.find_first_not_of(" \t\r\f\v") == std::string::npos) {
-            flush();
-        } else {
-            block += line;
-            block += '\n';
-        }
+        // Every line is a piece of its own: a reader that gives a whole
+        // column as one block of running text marks its paragraphs with line
+        // ends only, and the pieces of one true block are joined again in
+        // order by the matching.
+        block = line;
+        flush();
         start = end + 1;
     }
     flush();

@@ -75,7 +75,7 @@ struct TrueBlock {
 
 // One reader's page.
 struct PageRead {
-    std::vector<std::u32string> blocks;  // the output split at empty lines, normalised
+    std::vector<std::u32string> blocks;  // the output split into its lines, normalised
     std::string failure;                 // lineocr::UnexpectedEnd
     double wallMs = 0, cpuMs = 0;
 };
@@ -445,10 +445,10 @@ int main(int argc, char** argv) {
     if (o.useTesseract) std::printf("; %s -l eng --psm 3, OMP_THREAD_LIMIT=1", inputs.tessVersion.c_str());
     std::printf("; %d workers\n", o.workers);
     std::printf(
-        "CER = edit distance of each true block to the output blocks matched to it / block length\n"
+        "CER = edit distance of each true block to the output lines matched to it / block length\n"
         "text CER = the same to the closest stretch of the whole output (block finding left out)\n"
-        "missed = true blocks matched by no output; stray = characters of output blocks matched to none\n"
-        "blocks = output blocks; empty = pages without text; ms/page = wall time of the process\n\n");
+        "missed = true blocks matched by no output; stray = characters of output lines matched to none\n"
+        "blocks = output lines; empty = pages without text; ms/page = wall time of the process\n\n");
     PrintHeader("set", o.useTesseract);
     for (int set = 0; set < setCount; ++set) {
         PrintRow(std::string(setLayout(set).name) + " " + std::to_string(setSize(set)) + " px",

@@ -7,6 +7,7 @@
 #include "base/engine_status.h"
 #include "base/layout_tree.h"
 #include "layout/da_result.h"
+#include "layout/group_image.h"
 #include "layout/text_lines.h"
 
 // Document analysis: a 1-bit page becomes the list of its text groups in
@@ -81,10 +82,8 @@ struct DaResultEx {
     BoxRect* listB;
     DaItemRecord* items;
 };
-struct BoxListNode {
-    BoxRect box;
-    BoxListNode* next;
-};
+// The linked boxes are the group-image operations' box list.
+using BoxListNode = BoxListEntry;
 struct BoxListHeads {
     BoxListNode* erase;
     BoxListNode* keep;

@@ -23,6 +23,7 @@ int RunWord(const Arguments& arguments);
 int RunSnapshot(const Arguments& arguments);
 int RunPhrase(const Arguments& arguments);
 int RunPage(const Arguments& arguments);
+int RunGroups(const Arguments& arguments);
 int RunVersion(const Arguments& arguments);
 int RunLanguages(const Arguments& arguments);
 

@@ -16,6 +16,8 @@ const ocrtool::Command kCommands[] = {
     {"phrase", "phrase IMAGE --lang CODE [--resources DIR]   print the text of a strip's central line",
      ocrtool::RunPhrase},
     {"page", "page IMAGE --lang CODE [--resources DIR]   print the text blocks of a whole page", ocrtool::RunPage},
+    {"groups", "groups IMAGE --lang CODE [--resources DIR] [--dump DIR]   read the page group by group",
+     ocrtool::RunGroups},
     {"version", "version                           print the engine's version", ocrtool::RunVersion},
     {"languages", "languages                         list the recognition languages and their mode masks",
      ocrtool::RunLanguages},

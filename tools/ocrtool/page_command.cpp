@@ -64,11 +64,12 @@ std::string PageText(const std::vector<int16_t>& units) {
             for (int c = 0; c < characters && at + 5 <= units.size(); ++c, at += 5) {
                 line.push_back(static_cast<uint16_t>(units[at + 4]));
             }
-            const bool fed = !line.empty() && line.back() == '\n';
             line.push_back(0);
             text += ToUtf8(line.data());
-            if (!fed) text += '\n';
         }
+        // Running text: the lines carry the spaces and line feeds that join
+        // them; the block ends its last line.
+        if (!text.empty() && text.back() != '\n') text += '\n';
     }
     return text;
 }

@@ -295,14 +295,21 @@ TEST_F(DocumentPage, OcrtoolPagePrintsTheBlocksAsText) {
         std::ifstream in(text);
         return std::make_pair(WEXITSTATUS(status), std::string(std::istreambuf_iterator<char>(in), {}));
     };
-    // Every line ends with a line feed (the block assembly may put a space
-    // before it); one empty line between the blocks.
+    // Running text: the lines of a block joined by a space or a line feed,
+    // as the block assembly decided; each block ends with a line feed and
+    // one empty line stands between the blocks.
     auto [status, printed] = run("page.bmp");
     EXPECT_EQ(status, 0);
-    for (const char* from : {" \n", "\n "}) {
-        for (size_t at; (at = printed.find(from)) != std::string::npos;) printed.replace(at, 2, "\n");
-    }
-    EXPECT_EQ(printed, kLeftBlock[0] + "\n" + kLeftBlock[1] + "\n\n" + kRightBlock[0] + "\n" + kRightBlock[1] + "\n");
+    const size_t gap = printed.find("\n\n");
+    ASSERT_NE(gap, std::string::npos) << printed;
+    auto joined = [](std::string block) {
+        for (size_t at; (at = block.find(" \n")) != std::string::npos;) block.replace(at, 2, " ");
+        for (char& c : block) c = c == '\n' ? ' ' : c;
+        return block;
+    };
+    EXPECT_EQ(joined(printed.substr(0, gap + 1)), kLeftBlock[0] + " " + kLeftBlock[1] + " ");
+    EXPECT_EQ(joined(printed.substr(gap + 2)), kRightBlock[0] + " " + kRightBlock[1] + " ");
+    EXPECT_EQ(printed.back(), '\n');
     EXPECT_EQ(run("missing.bmp").first, 1);
 }
 

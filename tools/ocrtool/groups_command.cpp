@@ -1,0 +1,116 @@
+// ocrtool groups IMAGE --lang CODE [--resources DIR] [--dump DIR]: lays the
+// page out into text groups and reads each group on its own, printing the
+// group's box and then the text of its lines; with --dump each group's work
+// image is written as a BMP file into DIR as well.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "api/document/debug_drivers.h"
+#include "api/engine_state.h"
+#include "api/line/phrase_records.h"
+#include "api/phrase/image_preparation.h"
+#include "base/engine_status.h"
+#include "base/recog_mode.h"
+#include "command_support.h"
+#include "commands.h"
+#include "image_file.h"
+#include "layout/da_analysis.h"
+
+namespace ocrtool {
+namespace {
+
+constexpr int32_t kGroupCandidates = 8192;
+
+// The lines of a candidate list as UTF-8, one string a line.
+std::vector<std::string> LinesOf(const std::vector<engine::CharCandidate>& list) {
+    std::vector<std::string> lines;
+    std::vector<uint16_t> text;
+    for (const engine::CharCandidate& c : list) {
+        if (c.count == engine::kCandidateLineEnd || c.count == engine::kCandidateListEnd) {
+            text.push_back(0);
+            lines.push_back(ToUtf8(text.data()));
+            text.clear();
+            if (c.count == engine::kCandidateListEnd) break;
+        } else if (c.count > 0) {
+            text.push_back(c.codes[0]);
+        }
+    }
+    return lines;
+}
+
+}  // namespace
+
+int RunGroups(const Arguments& arguments) {
+    // --dump DIR is this command's own; the rest are the common image arguments.
+    Arguments rest;
+    std::string dumpDirectory;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--dump" && i + 1 < arguments.size()) {
+            dumpDirectory = arguments[++i];
+        } else {
+            rest.push_back(arguments[i]);
+        }
+    }
+    std::string path, resources;
+    uint32_t mask = 0;
+    if (!ParseImageArguments(rest, "groups", ParseMask, &path, &mask, &resources)) return 2;
+    engine::OcrSetResourcePath(resources.c_str());
+
+    std::vector<uint8_t> picture;
+    std::string error;
+    if (!LoadPackedImage24(path, &picture, &error)) {
+        std::fprintf(stderr, "ocrtool groups: %s\n", error.c_str());
+        return 2;
+    }
+    const engine::tagBITMAPINFOHEADER* header = engine::BitmapHeaderInBlock(picture.data());
+    const int width = header->biWidth, height = header->biHeight;
+    const uint8_t* pixels = picture.data() + engine::kBitmapHeaderSize;
+
+    // The layout of the whole page, binarised at its own size.
+    engine::BITMAPPTR page{};
+    const int32_t binarised =
+        engine::BinarizeWorkImage(width, height, 24, pixels, {0, 0, width - 1, height - 1}, false, 0, &page);
+    if (binarised < 0) {
+        std::fprintf(stderr, "ocrtool groups: binarisation failed: %s (%d)\n", engine::StatusText(binarised),
+                     binarised);
+        return 2;
+    }
+    engine::DaResult layout{};
+    const int analysed = engine::DaAnalysis_Conn(&page, &layout, static_cast<int16_t>(engine::FlowCodeOfMask(mask)),
+                                                 static_cast<int16_t>(mask & engine::kModeLanguageMask));
+    std::free(page.header);
+    if (analysed != 0) {
+        std::fprintf(stderr, "ocrtool groups: the layout analysis failed: %s (%d)\n", engine::StatusText(analysed),
+                     analysed);
+        engine::DaFreeData(&layout);
+        return 2;
+    }
+
+    int status = 1;
+    std::vector<engine::CharCandidate> list(kGroupCandidates);
+    for (int16_t g = 0; g < layout.groupCount; ++g) {
+        const engine::DaGroupRecord& group = layout.groups[g];
+        std::printf("group %d,%d,%d,%d\n", group.left, group.top, group.right, group.bottom);
+        if (!dumpDirectory.empty()) {
+            const int32_t dumped =
+                engine::DumpGroupImage(width, height, 24, pixels, 0, &group, layout.masks, dumpDirectory.c_str());
+            if (dumped != 0) {
+                std::fprintf(stderr, "ocrtool groups: group %d not written into '%s': %s (%d)\n", g,
+                             dumpDirectory.c_str(), engine::StatusText(dumped), dumped);
+                status = 2;
+            }
+        }
+        const int32_t read = engine::RecogGroupCandidates(width, height, 24, pixels, 0, mask, list.data(),
+                                                          kGroupCandidates, &group, layout.masks);
+        if (read != 0) continue;
+        for (const std::string& line : LinesOf(list)) std::printf("%s\n", line.c_str());
+        if (status == 1) status = 0;
+    }
+    engine::DaFreeData(&layout);
+    return status;
+}
+
+}  // namespace ocrtool
