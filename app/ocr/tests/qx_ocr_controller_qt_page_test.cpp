@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <filesystem>
 #include <vector>
 
 #include "api/document/document_calls.h"
@@ -180,17 +182,28 @@ TEST_F(PageCalls, SnapshotLinesFromAFileAndFromAnImage) {
     EXPECT_TRUE(texts.contains(QStringLiteral("quick brown foxes"))) << texts.join('|').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("stand tall"))) << texts.join('|').toStdString();
 
-    // Through a private temporary JPEG that is gone afterwards.
+    // Through a private temporary JPEG that is gone afterwards (in a
+    // temporary folder of this test's own, as other tests make such files at
+    // the same time).
+    const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray previousTmp = qgetenv("TMPDIR");
+    std::filesystem::create_directory(m_dir.file("tmp"));
+    qputenv("TMPDIR", QFile::encodeName(path("tmp")));
     const QDir temp = QDir::temp();
-    const QStringList before = temp.entryList({QStringLiteral("tempImage*")});
+    ASSERT_EQ(temp.path(), path("tmp"));
     const auto fromImage = QXOCRControllerQt::snapshptRecognizeFromImage_modeMask(m_image, 0x1005);
+    if (hadTmp) {
+        qputenv("TMPDIR", previousTmp);
+    } else {
+        qunsetenv("TMPDIR");
+    }
     ASSERT_TRUE(fromImage.has_value());
     QStringList imageTexts;
     for (const auto& line : *fromImage) {
         if (!line->wordModels().isEmpty()) imageTexts << Text(line);
     }
     EXPECT_EQ(imageTexts, texts);
-    EXPECT_EQ(temp.entryList({QStringLiteral("tempImage*")}), before);
+    EXPECT_TRUE(temp.entryList(QDir::Files).isEmpty());
 
     // A missing file gives an empty list; no path gives nothing.
     const auto missing = QXOCRControllerQt::snapshptRecognizeFromImageFile_modeMask(path("missing.bmp"), 0x1005);
