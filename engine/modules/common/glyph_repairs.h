@@ -87,14 +87,16 @@ bool WiderThanLineM(int width, int narrowest);
 // Splits a node at its cut columns or at an ink valley; false when the node
 // stays whole.
 bool SplitGlyphNode(LineContext& context, CharNode* node, int W, int H, bool wide);
-// 0 no split, 1 a cut at cuts[0], 2 cuts at cuts[0] and cuts[1].
-int TryCutColumns(LineContext& context, uint16_t* cuts, int count, CharNode* node, int W, int H);
+// 0 no split, 1 a cut at cuts[0], 2 cuts at cuts[0] and cuts[1]. `worst`,
+// when given, receives the highest score among the pieces of the split.
+int TryCutColumns(LineContext& context, uint16_t* cuts, int count, CharNode* node, int W, int H, int* worst = nullptr);
 // Splits a node in two at its best ink valley; `kind` 0 for the touching
 // pass, 1-3 for unsure glyphs. True when the node was split. An "m" is
 // never split into "r" and "n" unless `wideM` says it is clearly wider than
-// the line's other "m"; then it is split only into those.
+// the line's other "m"; then it is split only into those. No piece of the
+// split may score `ceiling` or more.
 bool SplitAtInkValley(LineContext& context, CharNode* node, int W, int H, const uint16_t* inkCounts, uint16_t score,
-                      int kind, bool wideM = false);
+                      int kind, bool wideM = false, int ceiling = kNoScore);
 // The node's word with `slots` copies of its letter at its place.
 void WordTemplateForSplit(const LangModule& module, const CharNode* node, char* text, int* position, int* length,
                           int slots);
