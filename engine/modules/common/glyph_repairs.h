@@ -83,6 +83,9 @@ int NarrowestLineM(const LangModule& module, const CharNode* line, const CharNod
 // Whether an "m" of `width` is clearly wider than the line's narrowest "m"
 // (`narrowest`, 0 for none): rather a touching "r" and "n" then.
 bool WiderThanLineM(int width, int narrowest);
+// Splits such an "m" at its ink valley, but only into an "r" and an "n"
+// that read well; `score` is trusted no lower than 1900. True when split.
+bool SplitWideM(LineContext& context, CharNode* node, int W, int H, int score);
 
 // Splits a node at its cut columns or at an ink valley; false when the node
 // stays whole.

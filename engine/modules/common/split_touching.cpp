@@ -422,25 +422,21 @@ bool SplitGlyphNode(LineContext& context, CharNode* p, int W, int H, bool wide) 
     return SplitAtInkValley(context, p, W, H, counts.data(), Y, 0);
 }
 
-namespace {
-
 // An "m" wider than the line's narrowest "m": split at its ink valley, but
 // only into "r" and "n", when the pieces read well; its own score is not
 // trusted below that of a glyph the touching pass examines.
-void SplitWideM(LineContext& context, CharNode* r, int W, int H, int score) {
-    if (r->bitmap == nullptr) return;
+bool SplitWideM(LineContext& context, CharNode* r, int W, int H, int score) {
+    if (r->bitmap == nullptr) return false;
     const int w = Width(r);
     std::vector<uint16_t> ink;
     try {
         ink.assign(static_cast<size_t>(w), 0);
     } catch (const std::bad_alloc&) {
-        return;
+        return false;
     }
     ColumnInkCounts(r->bitmap, w, Height(r), ink.data());
-    SplitAtInkValley(context, r, W, H, ink.data(), static_cast<uint16_t>(std::max(score, 1900)), 0, true);
+    return SplitAtInkValley(context, r, W, H, ink.data(), static_cast<uint16_t>(std::max(score, 1900)), 0, true);
 }
-
-}  // namespace
 
 void LangModule::SplitTouchingGlyphs(LineContext& context, int /*pass*/, bool wide) {
     if (description.repairClasses == nullptr) return;
@@ -486,7 +482,16 @@ void LangModule::SplitTouchingGlyphs(LineContext& context, int /*pass*/, bool wi
                 }
                 if (!split) continue;
                 if (context.slant) DeslantGlyph(r);
-                SplitGlyphNode(context, r, W, H, wide);
+                CharNode* before = r->prev;
+                if (!SplitGlyphNode(context, r, W, H, wide)) continue;
+                // A piece read as an "m" clearly wider than the line's other
+                // "m" holds a touching "r" and "n" the cut left together.
+                for (CharNode* piece = before ? before->next : line->firstChild; piece; piece = piece->next) {
+                    if (CodeOf(*this, piece->classes[0]) == 'm' &&
+                        WiderThanLineM(Width(piece), NarrowestLineM(*this, line, piece)))
+                        SplitWideM(context, piece, W, H, NodeScore(*this, piece));
+                    if (piece == r) break;
+                }
             }
         }
     }
