@@ -76,8 +76,10 @@ bool WalkPairsInUnknownWords(LineContext& context,
 bool MergedWordTest(LineContext& context, const CharNode* r, const CharNode* s, int sameRowGap, int limit,
                     const CandidateList& list);
 
-// The width of the narrowest "m" of the line (not made by a merge), leaving
-// out `skip1` and `skip2`; 0 without one.
+// The width of the narrowest "m" of the line, leaving out `skip1` and
+// `skip2`; 0 without one. An "m" united from pieces counts too: a true "m"
+// broken at its arches and united again is as narrow as any, a touching "r"
+// and "n" united is wider.
 int NarrowestLineM(const LangModule& module, const CharNode* line, const CharNode* skip1 = nullptr,
                    const CharNode* skip2 = nullptr);
 // Whether an "m" of `width` is clearly wider than the line's narrowest "m"

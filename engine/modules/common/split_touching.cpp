@@ -206,7 +206,7 @@ void GreedyCut(LineContext& context, CharNode* p, const uint16_t* cuts, int k, i
 int NarrowestLineM(const LangModule& module, const CharNode* line, const CharNode* skip1, const CharNode* skip2) {
     int narrowest = 0;
     for (const CharNode* n = line->firstChild; n; n = n->next) {
-        if (n == skip1 || n == skip2 || n->space || n->merged || CodeOf(module, n->classes[0]) != 'm') continue;
+        if (n == skip1 || n == skip2 || n->space || CodeOf(module, n->classes[0]) != 'm') continue;
         narrowest = narrowest == 0 ? Width(n) : std::min(narrowest, Width(n));
     }
     return narrowest;
