@@ -76,25 +76,32 @@ bool WalkPairsInUnknownWords(LineContext& context,
 bool MergedWordTest(LineContext& context, const CharNode* r, const CharNode* s, int sameRowGap, int limit,
                     const CandidateList& list);
 
-// The width of the narrowest "m" of the line (not made by a merge), leaving
-// out `skip1` and `skip2`; 0 without one.
+// The width of the narrowest "m" of the line, leaving out `skip1` and
+// `skip2`; 0 without one. An "m" united from pieces counts too: a true "m"
+// broken at its arches and united again is as narrow as any, a touching "r"
+// and "n" united is wider.
 int NarrowestLineM(const LangModule& module, const CharNode* line, const CharNode* skip1 = nullptr,
                    const CharNode* skip2 = nullptr);
 // Whether an "m" of `width` is clearly wider than the line's narrowest "m"
 // (`narrowest`, 0 for none): rather a touching "r" and "n" then.
 bool WiderThanLineM(int width, int narrowest);
+// Splits such an "m" at its ink valley, but only into an "r" and an "n"
+// that read well; `score` is trusted no lower than 1900. True when split.
+bool SplitWideM(LineContext& context, CharNode* node, int W, int H, int score);
 
 // Splits a node at its cut columns or at an ink valley; false when the node
 // stays whole.
 bool SplitGlyphNode(LineContext& context, CharNode* node, int W, int H, bool wide);
-// 0 no split, 1 a cut at cuts[0], 2 cuts at cuts[0] and cuts[1].
-int TryCutColumns(LineContext& context, uint16_t* cuts, int count, CharNode* node, int W, int H);
+// 0 no split, 1 a cut at cuts[0], 2 cuts at cuts[0] and cuts[1]. `worst`,
+// when given, receives the highest score among the pieces of the split.
+int TryCutColumns(LineContext& context, uint16_t* cuts, int count, CharNode* node, int W, int H, int* worst = nullptr);
 // Splits a node in two at its best ink valley; `kind` 0 for the touching
 // pass, 1-3 for unsure glyphs. True when the node was split. An "m" is
 // never split into "r" and "n" unless `wideM` says it is clearly wider than
-// the line's other "m"; then it is split only into those.
+// the line's other "m"; then it is split only into those. No piece of the
+// split may score `ceiling` or more.
 bool SplitAtInkValley(LineContext& context, CharNode* node, int W, int H, const uint16_t* inkCounts, uint16_t score,
-                      int kind, bool wideM = false);
+                      int kind, bool wideM = false, int ceiling = kNoScore);
 // The node's word with `slots` copies of its letter at its place.
 void WordTemplateForSplit(const LangModule& module, const CharNode* node, char* text, int* position, int* length,
                           int slots);

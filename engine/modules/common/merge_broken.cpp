@@ -141,6 +141,15 @@ bool WideRnAsM(const LineContext& context, const CharNode* r, const CharNode* s,
     return WiderThanLineM(u.box.right - u.box.left + 1, NarrowestLineM(module, context.line, r, s));
 }
 
+// A union of any two pieces read as "m" but clearly wider than the line's
+// other "m" (a touching "r" and "n" cut in the wrong place, the "r" with a
+// stroke of the "n"): taken, then split again, into an "r" and an "n" only.
+bool WideUnionAsM(const LineContext& context, const CharNode* r, const CharNode* s, const GlyphUnion& u) {
+    const LangModule& module = *context.module;
+    if (u.list.count == 0 || CodeOf(module, u.list.classes[0]) != 'm') return false;
+    return WiderThanLineM(u.box.right - u.box.left + 1, NarrowestLineM(module, context.line, r, s));
+}
+
 void TakeUnion(LayoutTree* tree, CharNode* r, GlyphUnion&& u, bool keepJoined, CharNode* s, CharNode* t) {
     r->left = u.box.left, r->top = u.box.top, r->right = u.box.right, r->bottom = u.box.bottom;
     r->joined = keepJoined ? static_cast<uint8_t>(r->joined || s->joined) : 0;
@@ -453,7 +462,9 @@ bool LangModule::MergeBrokenGlyphsPass(LineContext& context) {
                 TakeUnion(context.tree, r, std::move(triple), false, s, t);
                 return PairStep::kAdvance;
             }
+            const bool wideM = WideUnionAsM(context, r, s, pair);
             TakeUnion(context.tree, r, std::move(pair), true, s, nullptr);
+            if (wideM) SplitWideM(context, r, W, H, NodeScore(module, r));
             return PairStep::kStay;  // r meets its new neighbour
         }
         // 12. The triple route.

@@ -132,7 +132,21 @@ GapLimits MeasureGapLimits(const CharNode* line, int W, bool slant) {
         else
             g = E < 2 * w ? 2 * w : std::min(4 * w, E);
     }
-    return {T, g, inWordGap, m >= 2 * G && slant ? 0 : ClearWordGap(gaps)};
+    if (m >= 2 * G && slant) return {T, g, inWordGap, 0};
+    if (const int clear = ClearWordGap(gaps)) return {T, g, inWordGap, clear};
+    // Letters tracked so tight that they overlap leave no empty column
+    // between them, and the few gaps left are mostly word gaps: judged then
+    // on the gaps between neighbouring glyphs as the walk below measures
+    // them, where overlapping letters of one word lie 0 columns apart.
+    std::vector<int> neighbourGaps;
+    int R = 0;
+    for (const CharNode* q = line->firstChild; q; q = q->next) {
+        const CharNode* p = q->prev;
+        if (p == nullptr) continue;
+        neighbourGaps.push_back(std::max(0, q->left - std::max<int>(R, p->right)));
+        R = std::max<int>(R, p->right);
+    }
+    return {T, g, inWordGap, ClearWordGap(neighbourGaps)};
 }
 
 }  // namespace
@@ -221,9 +235,10 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         // it is no wider than g. A lone letter or digit (a one-letter word,
         // a one-digit number) keeps it when its gap (its width + 1 columns)
         // was wider than g, as only then did the stronger test put it in; a
-        // lone mark hugs its neighbours.
+        // lone mark hugs its neighbours. A glyph wider than two letters is a
+        // word of touching letters, whatever it was read as, no lone glyph.
         if (k <= 1 && lastSpace && Width(lastSpace) <= g) {
-            const bool loneWord = category(p) != 16 && Width(lastSpace) + 1 > g;
+            const bool loneWord = Width(p) > 2 * W || (category(p) != 16 && Width(lastSpace) + 1 > g);
             if (!loneWord) LayoutTree::ReleaseChar(tree, lastSpace);
         }
         k = z = 0;

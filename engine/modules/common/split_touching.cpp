@@ -17,6 +17,9 @@ using namespace line_support;
 namespace {
 
 constexpr uint8_t kSplitSource = 64;
+// A piece scoring this or more reads poorly (the valley search refuses a
+// split whose better piece scores this).
+constexpr int kUnsurePiece = 2100;
 
 // A column range of a node, cut, recognised and positioned.
 struct Piece {
@@ -203,7 +206,7 @@ void GreedyCut(LineContext& context, CharNode* p, const uint16_t* cuts, int k, i
 int NarrowestLineM(const LangModule& module, const CharNode* line, const CharNode* skip1, const CharNode* skip2) {
     int narrowest = 0;
     for (const CharNode* n = line->firstChild; n; n = n->next) {
-        if (n == skip1 || n == skip2 || n->space || n->merged || CodeOf(module, n->classes[0]) != 'm') continue;
+        if (n == skip1 || n == skip2 || n->space || CodeOf(module, n->classes[0]) != 'm') continue;
         narrowest = narrowest == 0 ? Width(n) : std::min(narrowest, Width(n));
     }
     return narrowest;
@@ -247,7 +250,9 @@ void WordTemplateForSplit(const LangModule& module, const CharNode* p, char* tex
     *length = count;
 }
 
-int TryCutColumns(LineContext& context, uint16_t* cuts, int count, CharNode* p, int W, int H) {
+int TryCutColumns(LineContext& context, uint16_t* cuts, int count, CharNode* p, int W, int H, int* worst) {
+    int unused = 0;
+    if (worst == nullptr) worst = &unused;
     const LangModule& module = *context.module;
     const int w = Width(p);
     const bool wide = w > 2 * H;
@@ -263,6 +268,7 @@ int TryCutColumns(LineContext& context, uint16_t* cuts, int count, CharNode* p, 
         const int b = B.score;
         if (a + b > 2 * Z || 100 * (a + b) > 190 * Y || a > Y || b > Y || (a > 2100 && b > 2100) || b > T) return 0;
         if (AreVees(module, A, B)) return 0;
+        *worst = std::max(a, b);
         return 1;
     }
     const int c1 = cuts[0], c2 = cuts[1];
@@ -282,6 +288,7 @@ int TryCutColumns(LineContext& context, uint16_t* cuts, int count, CharNode* p, 
         if (AreVees(module, AB, C)) return 0;
         if (ab + c < 2 * Z && 100 * (ab + c) < 190 * Y && ab < Y && c < Y && ab < T && c < T) {
             cuts[0] = static_cast<uint16_t>(c2);
+            *worst = std::max(ab, c);
             return 1;
         }
         return 0;
@@ -289,10 +296,10 @@ int TryCutColumns(LineContext& context, uint16_t* cuts, int count, CharNode* p, 
     int bc = kNoScore;
     auto leftCut = [&]() {  // A | BC
         if (AreVees(module, A, BC)) return 0;
-        return (a + bc < 2 * Z && 100 * (a + bc) < 190 * Y && 110 * a < 100 * Y && 110 * bc > 100 * Y && a < T &&
-                bc < T)
-                   ? 1
-                   : 0;
+        if (!(a + bc < 2 * Z && 100 * (a + bc) < 190 * Y && 110 * a < 100 * Y && 110 * bc > 100 * Y && a < T && bc < T))
+            return 0;
+        *worst = std::max(a, bc);
+        return 1;
     };
     if (aBad) return rightCut();
     if (!MakePiece(context, p, c1, w - 1, p->prev, p->next, W, H, &BC)) return 0;
@@ -302,13 +309,16 @@ int TryCutColumns(LineContext& context, uint16_t* cuts, int count, CharNode* p, 
     const int b = B.score;
     const int X = a + b + c;
     if (b <= Y && b <= T && (ab + c) / 2 >= X / 3 && (a + bc) / 2 >= X / 3 && !AreVees(module, A, B) &&
-        !AreVees(module, B, C))
-        return (X <= 3 * Z && 100 * X <= 290 * Y && 110 * a <= 100 * Y && 110 * b <= 100 * Y) ? 2 : 0;
+        !AreVees(module, B, C)) {
+        if (!(X <= 3 * Z && 100 * X <= 290 * Y && 110 * a <= 100 * Y && 110 * b <= 100 * Y)) return 0;
+        *worst = std::max({a, b, c});
+        return 2;
+    }
     return (ab + c) / 2 >= (a + bc) / 2 ? leftCut() : rightCut();
 }
 
 bool SplitAtInkValley(LineContext& context, CharNode* p, int W, int H, const uint16_t* ink, uint16_t Y0, int kind,
-                      bool wideM) {
+                      bool wideM, int ceiling) {
     LangModule& module = *context.module;
     char text[kMaxWordText + 8] = {};
     int position = 0, length = 0;
@@ -317,7 +327,7 @@ bool SplitAtInkValley(LineContext& context, CharNode* p, int W, int H, const uin
     int64_t sum = 0;
     for (int x = 0; x < n; ++x) sum += ink[x];
     const int mean = static_cast<int>(sum / n);
-    const int M = kind == 0 ? 2500 : 2100;
+    const int M = std::min(kind == 0 ? 2500 : 2100, ceiling);
     int g = kind == 0 ? W / 3 : n / 4;
     if (p->joined) g /= 2;
     g = std::max(g, 2);
@@ -395,8 +405,16 @@ bool SplitGlyphNode(LineContext& context, CharNode* p, int W, int H, bool wide) 
         return true;
     }
     if (k >= 1) {
-        const int c = TryCutColumns(context, cuts, k, p, W, H);
+        int worst = 0;
+        const int c = TryCutColumns(context, cuts, k, p, W, H, &worst);
         if (c != 0) {
+            // A cut column is where the ink is thin, which is also inside a
+            // letter (the bottom of a v in a w): when a piece reads poorly,
+            // an ink valley wins whose pieces both read well and clearly
+            // better than that piece.
+            const int ceiling = std::min(kUnsurePiece, 2 * worst / 3);
+            if (worst >= kUnsurePiece && SplitAtInkValley(context, p, W, H, counts.data(), Y, 0, false, ceiling))
+                return true;
             CutAtColumns(context, p, cuts, c, W, H);
             return true;
         }
@@ -404,25 +422,21 @@ bool SplitGlyphNode(LineContext& context, CharNode* p, int W, int H, bool wide) 
     return SplitAtInkValley(context, p, W, H, counts.data(), Y, 0);
 }
 
-namespace {
-
 // An "m" wider than the line's narrowest "m": split at its ink valley, but
 // only into "r" and "n", when the pieces read well; its own score is not
 // trusted below that of a glyph the touching pass examines.
-void SplitWideM(LineContext& context, CharNode* r, int W, int H, int score) {
-    if (r->bitmap == nullptr) return;
+bool SplitWideM(LineContext& context, CharNode* r, int W, int H, int score) {
+    if (r->bitmap == nullptr) return false;
     const int w = Width(r);
     std::vector<uint16_t> ink;
     try {
         ink.assign(static_cast<size_t>(w), 0);
     } catch (const std::bad_alloc&) {
-        return;
+        return false;
     }
     ColumnInkCounts(r->bitmap, w, Height(r), ink.data());
-    SplitAtInkValley(context, r, W, H, ink.data(), static_cast<uint16_t>(std::max(score, 1900)), 0, true);
+    return SplitAtInkValley(context, r, W, H, ink.data(), static_cast<uint16_t>(std::max(score, 1900)), 0, true);
 }
-
-}  // namespace
 
 void LangModule::SplitTouchingGlyphs(LineContext& context, int /*pass*/, bool wide) {
     if (description.repairClasses == nullptr) return;
@@ -468,7 +482,16 @@ void LangModule::SplitTouchingGlyphs(LineContext& context, int /*pass*/, bool wi
                 }
                 if (!split) continue;
                 if (context.slant) DeslantGlyph(r);
-                SplitGlyphNode(context, r, W, H, wide);
+                CharNode* before = r->prev;
+                if (!SplitGlyphNode(context, r, W, H, wide)) continue;
+                // A piece read as an "m" clearly wider than the line's other
+                // "m" holds a touching "r" and "n" the cut left together.
+                for (CharNode* piece = before ? before->next : line->firstChild; piece; piece = piece->next) {
+                    if (CodeOf(*this, piece->classes[0]) == 'm' &&
+                        WiderThanLineM(Width(piece), NarrowestLineM(*this, line, piece)))
+                        SplitWideM(context, piece, W, H, NodeScore(*this, piece));
+                    if (piece == r) break;
+                }
             }
         }
     }

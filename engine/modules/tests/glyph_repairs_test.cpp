@@ -301,23 +301,23 @@ TEST(GlyphRepairLines, ReadsInEvaluationFaces) {
         const char* text;
         int spacing;
         void (*damage)(testkit::RenderedText&);
-        // Faces read exactly. Not yet in the others: in the serif faces "tl"
-        // reads as "d", and a touching "rn" still as "m" where no narrower
-        // "m" on the line tells it apart (and "modem" and "bum" are words
-        // too); at -2 px Caladea's word gaps are as narrow as its letter
-        // gaps; Open Sans at -2 px cuts its touching "ow" inside the w.
+        // Faces read exactly. Not yet in the others (the line is read
+        // without a word list): in Caladea and Gentium a touching "tl" reads
+        // as "d" and Caladea's touching "od" as "cd"; with the arches broken
+        // as well, the serif faces' true "m" are unions too, so no "m" on
+        // the line tells a touching "rn" apart; Libertine's touching "im"
+        // is cut into "m" and "i", Caladea's touching "ere" is left whole.
         unsigned exactIn;
     };
     const unsigned sans = kCarlito | kOpenSans | kLato | kNotoSans;
     const Case cases[] = {
-        {"touching r|n, t|t, l|i", "modern burn little", -2, nullptr, sans},
+        {"touching r|n, t|t, l|i", "modern burn little", -2, nullptr, sans | kLibertine},
         {"touching, arches broken", "modern burn little", -2, BreakArches, sans},
         {"plain", "hello world", 0, nullptr, kEveryFace},
         {"W, w and m", "We swim with my mom", 0, nullptr, kEveryFace},
         {"W, w and m", "Wow, we were wrong", 0, nullptr, kEveryFace},
-        {"W, w and m touching", "We swim with my mom", -2, nullptr, sans},
-        {"W, w and m touching", "Wow, we were wrong", -2, nullptr,
-         kCarlito | kLato | kNotoSans | kLibertine | kGentium},
+        {"W, w and m touching", "We swim with my mom", -2, nullptr, kEveryFace & ~kLibertine},
+        {"W, w and m touching", "Wow, we were wrong", -2, nullptr, kEveryFace & ~kCaladea},
     };
     for (unsigned f = 0; f < std::size(kEvaluationFaces); ++f) {
         const char* face = kEvaluationFaces[f];

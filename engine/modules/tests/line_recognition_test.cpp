@@ -426,17 +426,19 @@ TEST(LineNoise, ApostropheBelowAscenders) {
     }
 }
 
-// Glyphs 10 wide and 20 high, one a character of `text`, with the given
-// gaps (left of the next minus right of this one) between them; spaces
-// inserted with typical width 10. Returns one letter a node: g glyph, s
-// space.
-std::string SpacesFor(const std::string& text, const std::vector<int>& gaps, uint16_t* limit) {
+// Glyphs 10 wide (or as `widths` gives) and 20 high, one a character of
+// `text`, with the given gaps (left of the next minus right of this one)
+// between them; spaces inserted with typical width 10. Returns one letter a
+// node: g glyph, s space.
+std::string SpacesFor(const std::string& text, const std::vector<int>& gaps, uint16_t* limit,
+                      const std::vector<int>& widths = {}) {
     LangModule& module = english::EnglishModule::State();
     std::vector<BoxRect> boxes;
     int left = 0;
     for (size_t i = 0; i < text.size(); ++i) {
-        boxes.push_back({static_cast<int16_t>(left), 20, static_cast<int16_t>(left + 9), 1});
-        if (i < gaps.size()) left += 9 + gaps[i];
+        const int width = i < widths.size() ? widths[i] : 10;
+        boxes.push_back({static_cast<int16_t>(left), 20, static_cast<int16_t>(left + width - 1), 1});
+        if (i < gaps.size()) left += width - 1 + gaps[i];
     }
     LineFixture fixture(boxes);
     size_t i = 0;
@@ -460,6 +462,7 @@ TEST(LineWordSpaces, GapsAgainstTheLimits) {
         std::vector<int> gaps;
         const char* expected;
         int limit;
+        std::vector<int> widths = {};
     };
     // Gaps of 2 inside words and 12 between them give a character limit T
     // of 7 and a word limit g of 10 (with a gap of 10 before a lone glyph, g
@@ -480,10 +483,19 @@ TEST(LineWordSpaces, GapsAgainstTheLimits) {
         {"letters at a gap of T", "aaaaaaaaaaa", {2, 2, 7, 2, 2, 12, 2, 2, 12, 2}, "ggggggsgggsgg", 7},
         {"a comma before a letter", "aa,aaaaaaaa", {2, 2, 7, 2, 2, 12, 2, 2, 12, 2}, "gggsgggsgggsgg", 7},
         {"a comma before a digit", "aa,44aaaaaa", {2, 2, 7, 2, 2, 12, 2, 2, 12, 2}, "ggggggsgggsgg", 7},
+        // Letters tracked so tight that they overlap: the few empty gaps
+        // are word gaps, told apart from the letters' overlaps.
+        {"overlapping letters, word gaps of 4", "aaaaaaaaa", {-1, -1, 4, -1, -1, -1, 4, -1}, "gggsggggsgg", 7},
+        {"a word of touching letters read as one glyph between two spaces",
+         "aaaaaaa",
+         {-1, -1, 4, 4, -1, -1},
+         "gggsgsggg",
+         7,
+         {10, 10, 10, 40, 10, 10, 10}},
     };
     for (const Case& c : cases) {
         uint16_t limit = 0;
-        EXPECT_EQ(SpacesFor(c.text, c.gaps, &limit), c.expected) << c.name;
+        EXPECT_EQ(SpacesFor(c.text, c.gaps, &limit, c.widths), c.expected) << c.name;
         EXPECT_EQ(limit, c.limit) << c.name;
     }
 }
