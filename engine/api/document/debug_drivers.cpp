@@ -40,9 +40,7 @@ constexpr int16_t kGroupFlowVertical = 16;
 
 // One group's copies, box, work image and line tree, released on every path.
 struct GroupWork {
-    DaGroupRecord copy{};
-    std::vector<GroupMaskRect> members;
-    int32_t box[4]{};     // left, top, right, bottom in page pixels, inside the page
+    GroupWorkCopy group;
     int32_t doubled = 0;  // > 0 doubled; -1 the probe's image and tree
     BITMAPPTR image{};
     uint8_t* tree = nullptr;
@@ -55,37 +53,23 @@ struct GroupWork {
         std::free(tree);
     }
 
-    // Copies the group and its members (re-indexed from 0), halves the
-    // copies when asked and keeps the box inside the page.
-    void Copy(const DaGroupRecord& group, const GroupMaskRect* memberRecords, int32_t halving, int32_t width,
+    void Copy(const DaGroupRecord& record, const GroupMaskRect* memberRecords, int32_t halving, int32_t width,
               int32_t height) {
-        copy = group;
-        if (memberRecords != nullptr && group.maskFirst >= 0 && group.maskEnd > group.maskFirst) {
-            members.assign(memberRecords + group.maskFirst, memberRecords + group.maskEnd);
-            copy.maskFirst = 0;
-            copy.maskEnd = static_cast<int16_t>(members.size());
-        } else {
-            copy.maskFirst = copy.maskEnd = -1;
-        }
-        HalveGroupRecord(halving, &copy, members.empty() ? nullptr : members.data());
-        box[0] = std::max<int32_t>(copy.left, 0);
-        box[1] = std::max<int32_t>(copy.top, 0);
-        box[2] = std::min<int32_t>(copy.right, width - 1);
-        box[3] = std::min<int32_t>(copy.bottom, height - 1);
+        group = GroupWorkCopy(record, memberRecords, halving, width, height);
     }
 
-    bool CharSizeRule() const { return copy.charSize <= kDoubledCharSizeLimit; }
+    bool CharSizeRule() const { return group.record.charSize <= kDoubledCharSizeLimit; }
 
     // The work image of the box, doubled when asked (never for 1-bit pages).
     int32_t Make(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels, bool doubleIt) {
         doubled = doubleIt ? 1 : 0;
-        return MakeGroupWorkImage(width, height, bitCount, pixels, box, &doubled, &image);
+        return MakeGroupWorkImage(width, height, bitCount, pixels, group.box, &doubled, &image);
     }
 
     // Masks the image by the members and paints the layout's frames in.
     void MaskAndPaint(const DaResultEx* layout, const BoxListHeads* boxes) {
-        MaskGroupImage(&image, doubled, &copy, members.empty() ? nullptr : members.data());
-        const BoxRect region{copy.left, copy.top, copy.right, copy.bottom};
+        MaskGroupImage(&image, doubled, &group.record, group.memberData());
+        const BoxRect region{group.record.left, group.record.top, group.record.right, group.record.bottom};
         PaintLayoutBoxes(image.header, image.bits, layout, &region, doubled);
         PaintBoxesExceptComponents(image.header, image.bits, boxes, &region, doubled);
     }
@@ -115,7 +99,7 @@ int32_t Dump(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pix
     const int32_t made = work.Make(width, height, bitCount, pixels, kind != DumpKind::Plain && work.CharSizeRule());
     if (made < 0) return made;
     if (kind == DumpKind::Masked) {
-        MaskGroupImage(&work.image, work.doubled, &work.copy, work.members.empty() ? nullptr : work.members.data());
+        MaskGroupImage(&work.image, work.doubled, &work.group.record, work.group.memberData());
     } else if (kind == DumpKind::Painted) {
         work.MaskAndPaint(layout, boxes);
     }
@@ -139,7 +123,7 @@ int32_t ReadGroupLines(GroupWork* work, uint32_t modeMask, CharCandidate* output
     }
     RecogLanguageScope language(modeMask);
     if (!language.loaded()) return language.status();
-    const WorkImagePlacement placement{work->box[0], work->box[1], work->doubled};
+    const WorkImagePlacement placement{work->group.box[0], work->group.box[1], work->doubled};
     return WriteCandidateList(placement, reinterpret_cast<LayoutTree*>(work->tree), modeMask, output, capacity,
                               work->image);
 }
@@ -206,8 +190,8 @@ int32_t RecogGroupCandidates(int32_t width, int32_t height, int32_t bitCount, co
         made = work.Make(width, height, bitCount, pixels, work.CharSizeRule());
     }
     if (made < 0) return made;
-    MaskGroupImage(&work.image, work.doubled, &work.copy, work.members.empty() ? nullptr : work.members.data());
-    return ReadGroupLines(&work, GroupFlowMask(modeMask, work.copy.flowCode), output, capacity);
+    MaskGroupImage(&work.image, work.doubled, &work.group.record, work.group.memberData());
+    return ReadGroupLines(&work, GroupFlowMask(modeMask, work.group.record.flowCode), output, capacity);
 }
 
 int32_t RecogGroupCandidatesWithFrames(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels,
@@ -217,7 +201,7 @@ int32_t RecogGroupCandidatesWithFrames(int32_t width, int32_t height, int32_t bi
     if (!CandidateArgumentsValid(output, capacity, group) || pixels == nullptr) return kStatusBadArgument;
     GroupWork work;
     work.Copy(*group, members, halving, width, height);
-    const uint32_t mask = GroupFlowMask(modeMask, work.copy.flowCode);
+    const uint32_t mask = GroupFlowMask(modeMask, work.group.record.flowCode);
     if (scaleSwitch == 0) {
         const int32_t made = work.Make(width, height, bitCount, pixels, work.CharSizeRule());
         if (made < 0) return made;
@@ -226,7 +210,7 @@ int32_t RecogGroupCandidatesWithFrames(int32_t width, int32_t height, int32_t bi
         const int32_t made = work.Make(width, height, bitCount, pixels, false);
         if (made < 0) return made;
     } else {
-        const BinClipRect rect{work.box[0], work.box[1], work.box[2], work.box[3]};
+        const BinClipRect rect{work.group.box[0], work.group.box[1], work.group.box[2], work.group.box[3]};
         const int32_t r = ProbeLineScaleNoRetry(width, height, bitCount, pixels, rect, mask, &work.image, &work.tree);
         if (r < 0) return r;
         if (r == 0) {

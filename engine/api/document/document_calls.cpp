@@ -249,23 +249,21 @@ int32_t OcrRecogGroups(int32_t width, int32_t height, int32_t bitCount, const ui
     if (OcrTestCancel()) return kStatusCancelled;
     if (list == nullptr || listCapacity <= 0 || group == nullptr || pixels == nullptr) return kStatusBadArgument;
 
-    DaGroupRecord copy = *group;
-    HalveGroupRecord(halve, &copy, memberRecords);
-    int32_t box[4] = {std::max<int32_t>(copy.left, 0), std::max<int32_t>(copy.top, 0), copy.right, copy.bottom};
-    if (box[2] >= width) box[2] = width - 1;
-    if (box[3] >= height) box[3] = height - 1;
-
-    int32_t doubled = copy.charSize <= kDoubledCharSizeLimit ? 1 : 0;
+    // The group and its members are halved in copies: the caller's records
+    // stay as they are.
+    GroupWorkCopy copy(*group, memberRecords, halve, width, height);
+    const int32_t* box = copy.box;
+    int32_t doubled = copy.record.charSize <= kDoubledCharSizeLimit ? 1 : 0;
     BITMAPPTR image;
     const int32_t made = MakeGroupWorkImage(width, height, bitCount, pixels, box, &doubled, &image);
     if (made != 0) return made;
     BlockPtr imageBlock(image.header, &std::free);
-    MaskGroupImage(&image, doubled, &copy, memberRecords);
+    MaskGroupImage(&image, doubled, &copy.record, copy.memberData());
 
     uint32_t mask = modeMask;
-    if (copy.flowCode == 0) {
+    if (copy.record.flowCode == 0) {
         mask = (mask & ~(kLandscapeBit | kPortraitBit)) | kLandscapeBit;
-    } else if (copy.flowCode == 16) {
+    } else if (copy.record.flowCode == 16) {
         mask = (mask & ~(kLandscapeBit | kPortraitBit)) | kPortraitBit;
     }
     uint8_t* treeBlock = nullptr;

@@ -1,9 +1,29 @@
 #include "api/document/group_work_image.h"
 
+#include <algorithm>
+
 #include "api/phrase/image_preparation.h"
 #include "base/engine_status.h"
+#include "layout/group_image.h"
 
 namespace engine {
+
+GroupWorkCopy::GroupWorkCopy(const DaGroupRecord& group, const GroupMaskRect* memberRecords, int32_t halving,
+                             int32_t width, int32_t height)
+    : record(group) {
+    if (memberRecords != nullptr && group.maskFirst >= 0 && group.maskEnd > group.maskFirst) {
+        members.assign(memberRecords + group.maskFirst, memberRecords + group.maskEnd);
+        record.maskFirst = 0;
+        record.maskEnd = static_cast<int16_t>(members.size());
+    } else {
+        record.maskFirst = record.maskEnd = -1;
+    }
+    HalveGroupRecord(halving, &record, memberData());
+    box[0] = std::max<int32_t>(record.left, 0);
+    box[1] = std::max<int32_t>(record.top, 0);
+    box[2] = std::min<int32_t>(record.right, width - 1);
+    box[3] = std::min<int32_t>(record.bottom, height - 1);
+}
 
 int32_t MakeGroupWorkImage(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels,
                            const int32_t groupBox[4], int32_t* doubled, BITMAPPTR* image) {

@@ -5,10 +5,29 @@
 // at 300 x 300 dpi, at twice the size when asked.
 
 #include <cstdint>
+#include <vector>
 
 #include "base/bitmap_record.h"
+#include "layout/da_result.h"
 
 namespace engine {
+
+// A group of the layout analysis as one reading works on it: a copy of its
+// record and of its member records (re-indexed from 0), both halved when the
+// records are at twice the page's scale, and its box kept inside the page.
+// The caller's records are never changed.
+struct GroupWorkCopy {
+    DaGroupRecord record{};
+    std::vector<GroupMaskRect> members;
+    int32_t box[4]{};  // left, top, right, bottom in page pixels
+
+    GroupWorkCopy(const DaGroupRecord& group, const GroupMaskRect* memberRecords, int32_t halving, int32_t width,
+                  int32_t height);
+    GroupWorkCopy() = default;
+
+    // The member records for MaskGroupImage; null without members.
+    GroupMaskRect* memberData() { return members.empty() ? nullptr : members.data(); }
+};
 
 // `groupBox` is left, top, right, bottom in page pixels, rows from the top,
 // edges inclusive (already kept inside the page by the caller). *doubled

@@ -503,6 +503,34 @@ TEST_F(DocumentGroups, SmallTypeIsReadDoubledAndComesBackHalved) {
     }
 }
 
+TEST_F(DocumentGroups, HalvedGroupsLeaveTheCallersRecordsAsTheyAre) {
+    testkit::PageBox all = page.lineBoxes.front();
+    all.bottom = page.lineBoxes.back().bottom;
+    for (const testkit::PageBox& b : page.lineBoxes) all.right = std::max(all.right, b.right);
+    // The group and an erase mask over nothing at twice the page's scale.
+    engine::DaGroupRecord group = GroupOver(all);
+    group.left = static_cast<int16_t>(group.left * 2);
+    group.top = static_cast<int16_t>(group.top * 2);
+    group.right = static_cast<int16_t>(group.right * 2 + 1);
+    group.bottom = static_cast<int16_t>(group.bottom * 2 + 1);
+    group.charSize = 120;
+    group.maskFirst = 1;
+    group.maskEnd = 2;
+    std::vector<engine::GroupMaskRect> members = {{0, 0, 9, 9, 0}, {4, 4, 7, 7, engine::kMaskErase}};
+    const std::vector<engine::GroupMaskRect> before = members;
+    const engine::DaGroupRecord groupBefore = group;
+    std::vector<engine::CharCandidate> list(64);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(engine::OcrRecogGroups(rgb.width, rgb.height, 24, rgb.pixels(), 1, kEnglish, list.data(),
+                                         static_cast<int32_t>(list.size()), &group, members.data(), nullptr, nullptr),
+                  0);
+        EXPECT_EQ(std::memcmp(members.data(), before.data(), sizeof(engine::GroupMaskRect) * members.size()), 0);
+        EXPECT_EQ(std::memcmp(&group, &groupBefore, sizeof group), 0);
+        // Read at the page's scale: the first character lies on the first line.
+        EXPECT_NEAR(list[0].top, page.lineBoxes[0].top, 3);
+    }
+}
+
 TEST_F(DocumentGroups, CancelStopsThePage) {
     struct Case {
         const char* when;
