@@ -76,4 +76,39 @@ bool PrepareBenchInputs(const char* manifest, const std::string& corpusFile, con
     return true;
 }
 
+int ParseCommonOption(int argc, char** argv, int* i, CommonOptions* o) {
+    const std::string a = argv[*i];
+    const bool hasValue = *i + 1 < argc;
+    const auto value = [&]() -> std::string { return hasValue ? argv[++*i] : std::string(); };
+    if (a == "--no-tesseract") {
+        o->useTesseract = false;
+    } else if (a == "--verbose") {
+        o->verbose = true;
+    } else if (a == "-j" || a == "--sizes" || a == "--corpus" || a == "--ocrtool" || a == "--resources" ||
+               a == "--tesseract" || a == "--keep") {
+        if (!hasValue) return -1;
+        const std::string v = value();
+        if (a == "-j") {
+            o->workers = std::atoi(v.c_str());
+            if (o->workers < 1) return -1;
+        } else if (a == "--sizes") {
+            o->sizes = ParseSizes(v);
+            if (o->sizes.empty()) return -1;
+        } else if (a == "--corpus") {
+            o->corpus = v;
+        } else if (a == "--ocrtool") {
+            o->ocrtool = v;
+        } else if (a == "--resources") {
+            o->resources = v;
+        } else if (a == "--tesseract") {
+            o->tesseract = v;
+        } else {
+            o->keep = v;
+        }
+    } else {
+        return 0;
+    }
+    return 1;
+}
+
 }  // namespace lineocr

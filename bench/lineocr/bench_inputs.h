@@ -26,6 +26,24 @@ bool OcrtoolPresent(const std::string& path);
 // does not run.
 std::string TesseractVersion(const std::string& tesseract);
 
+// The options the corpus benches share. Each bench sets the defaults of the
+// paths it was built with.
+struct CommonOptions {
+    std::string corpus, ocrtool, resources;
+    std::string tesseract = "tesseract";
+    bool useTesseract = true;
+    bool verbose = false;
+    std::string keep;
+    int workers = 1;  // half the machine's cores unless -j says otherwise
+    std::vector<int> sizes;
+};
+
+// Takes the option at argv[*i] when it is a shared one (-j N, --sizes LIST,
+// --corpus FILE, --ocrtool PATH, --resources DIR, --tesseract PATH,
+// --no-tesseract, --keep DIR, --verbose), moving *i past its value. 1 taken,
+// 0 not a shared option, -1 a missing or bad value.
+int ParseCommonOption(int argc, char** argv, int* i, CommonOptions* o);
+
 // All of the above for a bench run: the faces held out of the classifier's
 // manifest, a corpus with lines, the faces, ocrtool, and tesseract's version
 // when `useTesseract` (cleared when tesseract does not run). False, with the

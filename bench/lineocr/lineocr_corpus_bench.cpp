@@ -45,17 +45,14 @@ const auto& kFaces = lineocr::kEvaluationFaces;
 constexpr int kFaceCount = lineocr::kEvaluationFaceCount;
 const int kDefaultSizes[] = {12, 16, 20, 24, 32, 40};
 
-struct Options {
-    std::string corpus = LINEOCR_CORPUS;
-    std::string ocrtool = OCRTOOL_PATH;
-    std::string resources = SKL_RESOURCE_DIR;
-    std::string tesseract = "tesseract";
-    bool useTesseract = true;
+struct Options : lineocr::CommonOptions {
+    Options() {
+        corpus = LINEOCR_CORPUS;
+        ocrtool = OCRTOOL_PATH;
+        resources = SKL_RESOURCE_DIR;
+        sizes.assign(std::begin(kDefaultSizes), std::end(kDefaultSizes));
+    }
     bool allFaces = false;
-    bool verbose = false;
-    std::string keep;
-    int workers = 1;
-    std::vector<int> sizes{std::begin(kDefaultSizes), std::end(kDefaultSizes)};
     std::vector<lineocr::ConditionInfo> conditions{std::begin(lineocr::kConditions), std::end(lineocr::kConditions)};
 };
 
@@ -102,33 +99,16 @@ std::vector<lineocr::ConditionInfo> ParseConditions(const std::string& list) {
 bool ParseOptions(int argc, char** argv, Options* o) {
     o->workers = std::max(1u, std::thread::hardware_concurrency() / 2);
     for (int i = 1; i < argc; ++i) {
+        const int common = lineocr::ParseCommonOption(argc, argv, &i, o);
+        if (common < 0) return false;
+        if (common > 0) continue;
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (a == "-j" && hasValue) {
-            o->workers = std::atoi(argv[++i]);
-            if (o->workers < 1) return false;
-        } else if (a == "--all-faces") {
+        if (a == "--all-faces") {
             o->allFaces = true;
-        } else if (a == "--sizes" && hasValue) {
-            o->sizes = lineocr::ParseSizes(argv[++i]);
-            if (o->sizes.empty()) return false;
         } else if (a == "--conditions" && hasValue) {
             o->conditions = ParseConditions(argv[++i]);
             if (o->conditions.empty()) return false;
-        } else if (a == "--corpus" && hasValue) {
-            o->corpus = argv[++i];
-        } else if (a == "--ocrtool" && hasValue) {
-            o->ocrtool = argv[++i];
-        } else if (a == "--resources" && hasValue) {
-            o->resources = argv[++i];
-        } else if (a == "--tesseract" && hasValue) {
-            o->tesseract = argv[++i];
-        } else if (a == "--no-tesseract") {
-            o->useTesseract = false;
-        } else if (a == "--keep" && hasValue) {
-            o->keep = argv[++i];
-        } else if (a == "--verbose") {
-            o->verbose = true;
         } else {
             return false;
         }

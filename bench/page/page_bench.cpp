@@ -54,17 +54,14 @@ const LayoutInfo kLayouts[] = {
     {"mixed", 2, true, 4},
 };
 
-struct Options {
-    std::string corpus = LINEOCR_CORPUS;
-    std::string ocrtool = OCRTOOL_PATH;
-    std::string resources = SKL_RESOURCE_DIR;
-    std::string tesseract = "tesseract";
-    bool useTesseract = true;
-    bool verbose = false;
-    std::string keep;
-    int workers = 1;
+struct Options : lineocr::CommonOptions {
+    Options() {
+        corpus = LINEOCR_CORPUS;
+        ocrtool = OCRTOOL_PATH;
+        resources = SKL_RESOURCE_DIR;
+        sizes.assign(std::begin(kDefaultSizes), std::end(kDefaultSizes));
+    }
     int pagesPerSet = 2;
-    std::vector<int> sizes{std::begin(kDefaultSizes), std::end(kDefaultSizes)};
     std::vector<LayoutInfo> layouts{std::begin(kLayouts), std::end(kLayouts)};
 };
 
@@ -224,34 +221,17 @@ std::vector<LayoutInfo> ParseLayouts(const std::string& list) {
 bool ParseOptions(int argc, char** argv, Options* o) {
     o->workers = std::max(1u, std::thread::hardware_concurrency() / 2);
     for (int i = 1; i < argc; ++i) {
+        const int common = lineocr::ParseCommonOption(argc, argv, &i, o);
+        if (common < 0) return false;
+        if (common > 0) continue;
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (a == "-j" && hasValue) {
-            o->workers = std::atoi(argv[++i]);
-            if (o->workers < 1) return false;
-        } else if (a == "--pages" && hasValue) {
+        if (a == "--pages" && hasValue) {
             o->pagesPerSet = std::atoi(argv[++i]);
             if (o->pagesPerSet < 1) return false;
-        } else if (a == "--sizes" && hasValue) {
-            o->sizes = lineocr::ParseSizes(argv[++i]);
-            if (o->sizes.empty()) return false;
         } else if (a == "--layouts" && hasValue) {
             o->layouts = ParseLayouts(argv[++i]);
             if (o->layouts.empty()) return false;
-        } else if (a == "--corpus" && hasValue) {
-            o->corpus = argv[++i];
-        } else if (a == "--ocrtool" && hasValue) {
-            o->ocrtool = argv[++i];
-        } else if (a == "--resources" && hasValue) {
-            o->resources = argv[++i];
-        } else if (a == "--tesseract" && hasValue) {
-            o->tesseract = argv[++i];
-        } else if (a == "--no-tesseract") {
-            o->useTesseract = false;
-        } else if (a == "--keep" && hasValue) {
-            o->keep = argv[++i];
-        } else if (a == "--verbose") {
-            o->verbose = true;
         } else {
             return false;
         }

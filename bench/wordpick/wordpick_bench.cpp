@@ -36,17 +36,15 @@ namespace {
 
 const int kDefaultSizes[] = {12, 16, 20, 24, 32};
 
-struct Options {
-    std::string corpus = LINEOCR_CORPUS;
-    std::string ocrtool = OCRTOOL_PATH;
-    std::string resources = SKL_RESOURCE_DIR;
-    std::string tesseract = "tesseract";
-    bool useTesseract = true;
-    bool verbose = false;
-    int workers = 1;
+struct Options : lineocr::CommonOptions {
+    Options() {
+        corpus = LINEOCR_CORPUS;
+        ocrtool = OCRTOOL_PATH;
+        resources = SKL_RESOURCE_DIR;
+        sizes.assign(std::begin(kDefaultSizes), std::end(kDefaultSizes));
+    }
     int linesPerPage = 6;
     int pagesPerSet = 2;  // pages of one face and size
-    std::vector<int> sizes{std::begin(kDefaultSizes), std::end(kDefaultSizes)};
 };
 
 // A word of a page: the corpus token without the punctuation around it, and
@@ -226,37 +224,22 @@ void PrintRow(const std::string& label, const Tally& t, bool withTesseract) {
 bool ParseOptions(int argc, char** argv, Options* o) {
     o->workers = std::max(1u, std::thread::hardware_concurrency() / 2);
     for (int i = 1; i < argc; ++i) {
+        const int common = lineocr::ParseCommonOption(argc, argv, &i, o);
+        if (common < 0) return false;
+        if (common > 0) continue;
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (a == "-j" && hasValue) {
-            o->workers = std::atoi(argv[++i]);
-            if (o->workers < 1) return false;
-        } else if (a == "--sizes" && hasValue) {
-            o->sizes = lineocr::ParseSizes(argv[++i]);
-            if (o->sizes.empty()) return false;
-        } else if (a == "--lines" && hasValue) {
+        if (a == "--lines" && hasValue) {
             o->linesPerPage = std::atoi(argv[++i]);
             if (o->linesPerPage < 1) return false;
         } else if (a == "--pages" && hasValue) {
             o->pagesPerSet = std::atoi(argv[++i]);
             if (o->pagesPerSet < 1) return false;
-        } else if (a == "--corpus" && hasValue) {
-            o->corpus = argv[++i];
-        } else if (a == "--ocrtool" && hasValue) {
-            o->ocrtool = argv[++i];
-        } else if (a == "--resources" && hasValue) {
-            o->resources = argv[++i];
-        } else if (a == "--tesseract" && hasValue) {
-            o->tesseract = argv[++i];
-        } else if (a == "--no-tesseract") {
-            o->useTesseract = false;
-        } else if (a == "--verbose") {
-            o->verbose = true;
         } else {
             return false;
         }
     }
-    return true;
+    return o->keep.empty();  // this bench keeps no files
 }
 
 }  // namespace
