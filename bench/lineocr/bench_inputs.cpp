@@ -111,4 +111,13 @@ int ParseCommonOption(int argc, char** argv, int* i, CommonOptions* o) {
     return 1;
 }
 
+std::filesystem::path WorkFolder(const std::string& keep, const char* tempName, std::optional<testkit::TempDir>* temp) {
+    if (keep.empty()) {
+        temp->emplace(tempName);
+        return (*temp)->path();
+    }
+    std::filesystem::create_directories(keep);
+    return keep;
+}
+
 }  // namespace lineocr

@@ -3,8 +3,12 @@
 // What the process-running benches check before they start: the corpus, the
 // evaluation faces, ocrtool and tesseract.
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "testkit/temp_dir.h"
 
 namespace lineocr {
 
@@ -43,6 +47,10 @@ struct CommonOptions {
 // --no-tesseract, --keep DIR, --verbose), moving *i past its value. 1 taken,
 // 0 not a shared option, -1 a missing or bad value.
 int ParseCommonOption(int argc, char** argv, int* i, CommonOptions* o);
+
+// The folder the bench writes its images to: `keep` (made when missing), or
+// else a new temporary folder named after `tempName`, held in *temp.
+std::filesystem::path WorkFolder(const std::string& keep, const char* tempName, std::optional<testkit::TempDir>* temp);
 
 // All of the above for a bench run: the faces held out of the classifier's
 // manifest, a corpus with lines, the faces, ocrtool, and tesseract's version

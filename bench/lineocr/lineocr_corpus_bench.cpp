@@ -173,14 +173,7 @@ int main(int argc, char** argv) {
     const std::string& tessVersion = inputs.tessVersion;
 
     std::optional<testkit::TempDir> temp;
-    std::filesystem::path dir;
-    if (o.keep.empty()) {
-        temp.emplace("lineocr-corpus");
-        dir = temp->path();
-    } else {
-        dir = o.keep;
-        std::filesystem::create_directories(dir);
-    }
+    const std::filesystem::path dir = lineocr::WorkFolder(o.keep, "lineocr-corpus", &temp);
 
     // Sets are a size and a condition. Each set reads every corpus line once,
     // in the faces taken in turn (shifted from set to set so every line meets

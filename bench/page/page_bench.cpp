@@ -258,14 +258,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string>& corpus = inputs.corpus;
 
     std::optional<testkit::TempDir> temp;
-    std::filesystem::path dir;
-    if (o.keep.empty()) {
-        temp.emplace("page-bench");
-        dir = temp->path();
-    } else {
-        dir = o.keep;
-        std::filesystem::create_directories(dir);
-    }
+    const std::filesystem::path dir = lineocr::WorkFolder(o.keep, "page-bench", &temp);
 
     // A set is a layout and a body size. The pages take the corpus lines in
     // turn: a paragraph is the next three to five lines, a heading the next
