@@ -1,6 +1,8 @@
 #include "command_support.h"
-#include <cstdio>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -82,6 +84,19 @@ bool ParseImageArguments(const std::vector<std::string>& arguments, const char* 
     }
     *resources = ResourceFolder(*resources);
     return true;
+}
+
+StdoutToStderr::StdoutToStderr() {
+    std::fflush(stdout);
+    m_saved = dup(STDOUT_FILENO);
+    if (m_saved >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
+}
+
+StdoutToStderr::~StdoutToStderr() {
+    std::fflush(stdout);
+    if (m_saved < 0) return;
+    dup2(m_saved, STDOUT_FILENO);
+    close(m_saved);
 }
 
 }  // namespace ocrtool

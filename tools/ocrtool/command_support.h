@@ -29,4 +29,18 @@ bool ParseImageArguments(const std::vector<std::string>& arguments, const char* 
                          bool (*readCode)(const std::string&, uint32_t*), std::string* path, uint32_t* mask,
                          std::string* resources);
 
+// Sends standard output to standard error for the life of the scope: the
+// layout analysis writes its own lines to standard output, which carries
+// only the command's result.
+class StdoutToStderr {
+public:
+    StdoutToStderr();
+    ~StdoutToStderr();
+    StdoutToStderr(const StdoutToStderr&) = delete;
+    StdoutToStderr& operator=(const StdoutToStderr&) = delete;
+
+private:
+    int m_saved = -1;
+};
+
 }  // namespace ocrtool

@@ -79,8 +79,12 @@ int RunGroups(const Arguments& arguments) {
         return 2;
     }
     engine::DaResult layout{};
-    const int analysed = engine::DaAnalysis_Conn(&page, &layout, static_cast<int16_t>(engine::FlowCodeOfMask(mask)),
-                                                 static_cast<int16_t>(mask & engine::kModeLanguageMask));
+    int analysed = 0;
+    {
+        const StdoutToStderr quiet;
+        analysed = engine::DaAnalysis_Conn(&page, &layout, static_cast<int16_t>(engine::FlowCodeOfMask(mask)),
+                                           static_cast<int16_t>(mask & engine::kModeLanguageMask));
+    }
     std::free(page.header);
     if (analysed != 0) {
         std::fprintf(stderr, "ocrtool groups: the layout analysis failed: %s (%d)\n", engine::StatusText(analysed),

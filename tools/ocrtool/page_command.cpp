@@ -3,8 +3,6 @@
 // text blocks in the page's reading order, one empty line between blocks,
 // every text line ending with a line feed.
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -26,27 +24,6 @@ namespace {
 constexpr int32_t kPageUnits = 81925;
 // Running-text assembly of the blocks: spaces, line feeds, joined hyphens.
 constexpr uint32_t kRunningText = 0x80000;
-
-// Sends standard output to standard error for the life of the scope.
-class StdoutToStderr {
-public:
-    StdoutToStderr() {
-        std::fflush(stdout);
-        m_saved = dup(STDOUT_FILENO);
-        if (m_saved >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
-    }
-    ~StdoutToStderr() {
-        std::fflush(stdout);
-        if (m_saved < 0) return;
-        dup2(m_saved, STDOUT_FILENO);
-        close(m_saved);
-    }
-    StdoutToStderr(const StdoutToStderr&) = delete;
-    StdoutToStderr& operator=(const StdoutToStderr&) = delete;
-
-private:
-    int m_saved = -1;
-};
 
 // The blocks of a block result buffer as text.
 std::string PageText(const std::vector<int16_t>& units) {
