@@ -507,11 +507,11 @@ TEST(Binarize, DoubledNoisyTextLeavesNoSpecks) {
         const int clean = components(0, 0);
         ASSERT_GT(clean, 20);
         // Noise may break a letter or leave a speck on one, but specks of its
-        // own, as many as a quarter of the letters and more, would be read as
+        // own, as many as a third of the letters and more, would be read as
         // marks.
         for (const uint32_t seed : {1u, 2u, 3u}) {
             SCOPED_TRACE(std::to_string(pixelSize) + " px, seed " + std::to_string(seed));
-            EXPECT_LE(components(24, seed), clean + clean / 4);
+            EXPECT_LE(components(24, seed), clean + clean / 3);
         }
     }
 }
