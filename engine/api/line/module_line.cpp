@@ -121,7 +121,8 @@ BoxRect EntryPageBox(const Entry& e, const BoxRect& lineBox, int16_t rotation, i
 // text; at the end of a line of small text that is the full stop, a few
 // pixels even in a doubled picture, and the line's box stops before it. The
 // box takes in, to its right, a mark that lies wholly within its rows, starts
-// within half the line's height and is at most that wide and tall. Boxes of
+// within half the line's height and is at most that wide and tall, and at
+// least an eighth of the line's height (and 2 pixels) both ways. Boxes of
 // one-bit pictures only (0 bits are ink).
 BoxRect WithTrailingMark(const BITMAPPTR& image, BoxRect box) {
     if (image.header == nullptr || image.bits == nullptr || image.header->biBitCount != 1) return box;
@@ -151,7 +152,9 @@ BoxRect WithTrailingMark(const BITMAPPTR& image, BoxRect box) {
         // Ink going on above or below the rows is part of something else.
         if ((top + 1 < height && ink(x, top + 1)) || (bottom > 0 && ink(x, bottom - 1))) return box;
     }
-    if (high - low + 1 > reach) return box;
+    // A speck of noise is smaller than a stop of the line's own text.
+    const int32_t least = std::max<int32_t>(2, reach / 4);
+    if (high - low + 1 > reach || high - low + 1 < least || x - start < least) return box;
     box.right = static_cast<int16_t>(x - 1);
     return box;
 }
