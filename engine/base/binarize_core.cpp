@@ -16,12 +16,17 @@ constexpr uint8_t kInk = 0;
 constexpr uint8_t kCurrent = 1;  // the component being handled
 constexpr uint8_t kDone = 2;     // ink handled by this pass
 constexpr uint8_t kHole = 3;     // a hole being measured
+constexpr uint8_t kChecked = 4;  // ink of a region whose core was checked
 constexpr uint8_t kKeptHole = 252;
 constexpr uint8_t kOutside = 253;
 constexpr uint8_t kPaper = 254;  // classified as paper by this pass
 constexpr uint8_t kBackground = 255;
 
 constexpr int kEdgeThreshold = 10;
+// How far from the paper's grey some pixel of a part of a doubled image's
+// ink must lie (see MeasurePaper).
+constexpr int kLeastPaperMargin = 8;
+constexpr int kMostPaperMargin = 96;
 
 inline bool IsInk(uint8_t v) {
     return v < 128;
@@ -36,10 +41,10 @@ struct Component {
     int count;
 };
 
-// Relabels the 4-connected set of pixels of value `from` that holds the seed
-// to `to`, within `limit`. Repeated row sweeps (down, then up) grow the set
+// Relabels the 4-connected (8-connected with `diagonal`) set of pixels of
+// value `from` that holds the seed to `to`, within `limit`. Repeated row sweeps (down, then up) grow the set
 // until nothing changes, so no stack is needed.
-Component Flood(const Plane& m, int sx, int sy, uint8_t from, uint8_t to, const Rect& limit) {
+Component Flood(const Plane& m, int sx, int sy, uint8_t from, uint8_t to, const Rect& limit, bool diagonal = false) {
     Component c{{sx, sy, sx, sy}, 1};
     m.at(sx, sy) = to;
     auto grow = [&](int x, int y) {
@@ -63,10 +68,16 @@ Component Flood(const Plane& m, int sx, int sy, uint8_t from, uint8_t to, const 
                 const uint8_t* up = y > limit.y0 ? m.row(y - 1) : nullptr;
                 const uint8_t* down = y < limit.y1 ? m.row(y + 1) : nullptr;
                 uint8_t* row = m.row(y);
+                // A diagonal neighbour of x on the row r (null outside).
+                auto corner = [&](const uint8_t* r, int x) {
+                    return diagonal && r != nullptr &&
+                           ((x > limit.x0 && r[x - 1] == to) || (x < limit.x1 && r[x + 1] == to));
+                };
                 for (int x = xa; x <= xb; ++x) {
                     if (row[x] != from) continue;
                     if ((x > limit.x0 && row[x - 1] == to) || (x < limit.x1 && row[x + 1] == to) ||
-                        (up != nullptr && up[x] == to) || (down != nullptr && down[x] == to)) {
+                        (up != nullptr && up[x] == to) || (down != nullptr && down[x] == to) || corner(up, x) ||
+                        corner(down, x)) {
                         grow(x, y);
                         changed = true;
                     }
@@ -208,10 +219,64 @@ struct RegionTotals {
     int64_t inkCount = 0;
 };
 
+// The paper of a doubled image: its commonest grey and how much darker (or,
+// on dark paper, lighter) some pixel of every part of the ink must be.
+struct Paper {
+    bool known = false;  // false: no part is judged
+    int level = 255;
+    int margin = 0;
+};
+
+// In a doubled image a speck of noise is darker than its surround and
+// passes the region's threshold and Laplacian tests, above all in the small
+// regions that hold nothing but noise, where the threshold falls among the
+// greys of the noise itself. A part of a region's ink (8-connected) that
+// holds no pixel beyond the paper's margin is paper. Regions of the other
+// polarity than the paper's are left alone.
+void DropCorelessInk(const Plane& grey, const Plane& m, const Rect& box, const Paper& paper, bool inverted) {
+    if (!paper.known || inverted != (paper.level < 128)) return;
+    for (int y = box.y0; y <= box.y1; ++y) {
+        for (int x = box.x0; x <= box.x1; ++x) {
+            if (m.at(x, y) != kDone) continue;
+            const Component part = Flood(m, x, y, kDone, kChecked, box, true);
+            bool core = false;
+            for (int v = part.box.y0; v <= part.box.y1 && !core; ++v) {
+                for (int u = part.box.x0; u <= part.box.x1 && !core; ++u) {
+                    if (m.at(u, v) != kChecked) continue;
+                    const int L = grey.at(u, v);
+                    core = inverted ? L >= paper.level + paper.margin : L <= paper.level - paper.margin;
+                }
+            }
+            if (!core) Relabel(m, part.box, kChecked, kPaper);
+        }
+    }
+}
+
+// The commonest grey of the plane, taken as its paper, and a margin of two
+// fifths of its distance to the ink (the mean grey on the other side of the
+// plane's class boundary), within kLeastPaperMargin and kMostPaperMargin:
+// noise on paper stays within it, while a faint dot of soft text, lighter
+// than the ink's mean, still goes beyond it.
+Paper MeasurePaper(const Plane& grey) {
+    int64_t hist[256] = {};
+    for (int y = 0; y < grey.h; ++y) {
+        for (int x = 0; x < grey.w; ++x) ++hist[grey.at(x, y)];
+    }
+    Paper paper;
+    paper.level = static_cast<int>(std::max_element(hist, hist + 256) - hist);
+    const int boundary = OtsuLevel(hist);
+    const bool light = paper.level > boundary;
+    const int ink =
+        static_cast<int>(light ? MeanOf(hist, 0, boundary, boundary) : MeanOf(hist, boundary + 1, 255, boundary));
+    paper.margin = std::clamp(std::abs(paper.level - ink) * 2 / 5, kLeastPaperMargin, kMostPaperMargin);
+    paper.known = light ? paper.level >= 128 : paper.level < 128;
+    return paper;
+}
+
 // Thresholds one region (the kCurrent pixels of the component) on its own
 // grey histogram; its pixels become kDone (ink) or kPaper.
 void ThresholdRegion(const Plane& grey, const Plane& m, const Component& c, const CoreOptions& options,
-                     RegionTotals& totals) {
+                     const Paper& paper, RegionTotals& totals) {
     const int kind = options.kind;
     const int W = grey.w, Hg = grey.h;
     int64_t hist[256] = {}, edge[256] = {};
@@ -314,6 +379,7 @@ void ThresholdRegion(const Plane& grey, const Plane& m, const Component& c, cons
             m.at(x, y) = paper ? kPaper : kDone;
         }
     }
+    DropCorelessInk(grey, m, c.box, paper, inverted);
 }
 
 // Mean height of the character-sized components.
@@ -553,6 +619,7 @@ int ThresholdCore(const Plane& grey, const Plane& map, uint8_t* scratchBase, siz
     if (OcrTestCancel()) return kStatusCancelled;
     const int W = grey.w, Hg = grey.h;
     const Scratch scratch(scratchBase, scratchSize);
+    const Paper paper = options.enlarged ? MeasurePaper(grey) : Paper{};
     CopyPlane(grey, map);
     if (!BoxFilter(map, 5, scratch)) return kBinarizeBadInput;
 
@@ -574,7 +641,7 @@ int ThresholdCore(const Plane& grey, const Plane& map, uint8_t* scratchBase, siz
         T2 = stats.E * 12 / 10;
         FillRegions(map, Hg * 19 / 20, W * 3 / 4);
         RegionTotals totals;
-        ForEachComponent(map, [&](const Component& c) { ThresholdRegion(grey, map, c, options, totals); });
+        ForEachComponent(map, [&](const Component& c) { ThresholdRegion(grey, map, c, options, paper, totals); });
         Normalise(map);
         const int H = CharacterHeight(map, 0);
         if (std::min(W, Hg) / H < 35) {
@@ -630,7 +697,7 @@ int ThresholdCore(const Plane& grey, const Plane& map, uint8_t* scratchBase, siz
     const int limitRows = std::max(Hg / 4, 400), limitColumns = std::max(W / 4, 400);
     FillRegions(map, limitRows, limitColumns);
     RegionTotals totals;
-    ForEachComponent(map, [&](const Component& c) { ThresholdRegion(grey, map, c, options, totals); });
+    ForEachComponent(map, [&](const Component& c) { ThresholdRegion(grey, map, c, options, paper, totals); });
     Normalise(map);
     const int M = static_cast<int>(totals.distanceSum / std::max<int64_t>(totals.inkCount, 1));
     const int H = CharacterHeight(map, options.strategy);

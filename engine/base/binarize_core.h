@@ -76,7 +76,8 @@ struct CoreOptions {
     bool sizeCheck = true;
     // The grey plane is a doubled (interpolated) line image: regions are
     // then cut at the mean grey of their ink side, not at the class
-    // boundary (see ThresholdRegion).
+    // boundary (see ThresholdRegion), and parts of the ink no darker than
+    // the paper's margin are dropped as noise (see DropCorelessInk).
     bool enlarged = false;
 };
 

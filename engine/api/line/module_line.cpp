@@ -117,6 +117,48 @@ BoxRect EntryPageBox(const Entry& e, const BoxRect& lineBox, int16_t rotation, i
     return box;
 }
 
+// Line finding passes over components whose outline is too short to be
+// text; at the end of a line of small text that is the full stop, a few
+// pixels even in a doubled picture, and the line's box stops before it. The
+// box takes in, to its right, a mark that lies wholly within its rows, starts
+// within half the line's height and is at most that wide and tall, and at
+// least an eighth of the line's height (and 2 pixels) both ways. Boxes of
+// one-bit pictures only (0 bits are ink).
+BoxRect WithTrailingMark(const BITMAPPTR& image, BoxRect box) {
+    if (image.header == nullptr || image.bits == nullptr || image.header->biBitCount != 1) return box;
+    const int32_t width = PageWidth(image), height = PageHeight(image);
+    const int32_t bottom = std::max<int32_t>(box.bottom, 0), top = std::min<int32_t>(box.top, height - 1);
+    const int32_t reach = (top - bottom + 1) / 2;
+    if (reach < 1 || box.right + 1 >= width) return box;
+    const size_t stride = BitmapStride(width, 1);
+    auto ink = [&](int32_t x, int32_t y) {  // y counted upward from the bottom stored row
+        return ((image.bits[stride * static_cast<size_t>(y) + static_cast<size_t>(x / 8)] >> (7 - x % 8)) & 1) == 0;
+    };
+    int32_t x = box.right + 1, low = top + 1, high = bottom - 1;
+    auto column = [&](int32_t at) {
+        bool any = false;
+        for (int32_t y = bottom; y <= top; ++y) {
+            if (!ink(at, y)) continue;
+            any = true;
+            low = std::min(low, y), high = std::max(high, y);
+        }
+        return any;
+    };
+    while (x < width && x <= box.right + reach && !column(x)) ++x;
+    if (x >= width || x > box.right + reach) return box;
+    const int32_t start = x;
+    for (; x < width && column(x); ++x) {
+        if (x - start >= reach) return box;
+        // Ink going on above or below the rows is part of something else.
+        if ((top + 1 < height && ink(x, top + 1)) || (bottom > 0 && ink(x, bottom - 1))) return box;
+    }
+    // A speck of noise is smaller than a stop of the line's own text.
+    const int32_t least = std::max<int32_t>(2, reach / 4);
+    if (high - low + 1 > reach || high - low + 1 < least || x - start < least) return box;
+    box.right = static_cast<int16_t>(x - 1);
+    return box;
+}
+
 }  // namespace
 
 bool ModuleResultIsWide(int16_t code) {
@@ -189,6 +231,7 @@ int RecogLineByLangModule(const RecogModeOptions& options, LayoutTree* tree, Lay
     if (ModuleForCode(code, &choice)) ops = InstalledLanguageModule(choice.family);
     if (ops == nullptr || ops->recognizeLine == nullptr) return 0;
 
+    if (rotation == 0 && NodeFlowOrient(line) != kFlowVertical) box = WithTrailingMark(image, box);
     BITMAPPTR lineImage;
     if (CropRotateBitmap(box, rotation, &lineImage, image) < 0) return 0;
     auto* buffer = static_cast<uint8_t*>(std::calloc(kModuleResultBufferSize, 1));

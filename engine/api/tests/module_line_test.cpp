@@ -165,4 +165,59 @@ TEST(ModuleLine, ModuleTableAndCrop) {
     }
 }
 
+TEST(ModuleLine, CropTakesInATrailingMark) {
+    // The line's box spans columns 10-60 and rows 40-100 (counted upward);
+    // ink is drawn as boxes in the same convention.
+    struct Ink {
+        int left, top, right, bottom;
+    };
+    struct Case {
+        const char* reason;
+        std::vector<Ink> ink;
+        int width;  // of the crop handed to the module
+    };
+    const Case cases[] = {
+        {"nothing beside the line", {}, 51},
+        {"a full stop just after the line", {{64, 50, 71, 43}}, 62},
+        {"a comma reaching the box's lowest row", {{62, 49, 69, 40}}, 60},
+        {"a mark further than half the line's height", {{92, 50, 99, 43}}, 51},
+        {"ink going on below the line's rows", {{64, 50, 71, 30}}, 51},
+        {"ink as tall as the line", {{64, 95, 71, 43}}, 51},
+        {"ink as wide as half the line", {{64, 50, 100, 43}}, 51},
+        {"a speck under an eighth of the line's height", {{64, 48, 69, 43}}, 51},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        testkit::GreyImage grey;
+        grey.width = 300;
+        grey.height = 120;
+        grey.pixels.assign(300 * 120, 255);
+        for (const Ink& k : c.ink)
+            for (int y = k.bottom; y <= k.top; ++y)
+                for (int x = k.left; x <= k.right; ++x) grey.pixels[static_cast<size_t>(119 - y) * 300 + x] = 0;
+        TestImage image(grey);
+        FakeModuleScope module;
+        TestTree t;
+        LayoutNode* line = t.AddLine(t.AddGroup({0, 119, 299, 0}), {10, 100, 60, 40});
+        engine::RecogLineByLangModule(Options(0x1005), &t.tree, line, 7, image.record);
+        EXPECT_EQ(FakeModule::Get().imageWidth, c.width);
+        EXPECT_EQ(FakeModule::Get().imageHeight, 61);
+    }
+    // Lines read turned keep their box.
+    testkit::GreyImage grey;
+    grey.width = 300;
+    grey.height = 120;
+    grey.pixels.assign(300 * 120, 255);
+    for (int y = 43; y <= 50; ++y)
+        for (int x = 64; x <= 71; ++x) grey.pixels[static_cast<size_t>(119 - y) * 300 + x] = 0;
+    TestImage image(grey);
+    FakeModuleScope module;
+    TestTree t;
+    LayoutNode* line = t.AddLine(t.AddGroup({0, 119, 299, 0}), {10, 100, 60, 40}, engine::kFlowVertical);
+    engine::RecogLineByLangModule(Options(0x1005), &t.tree, line, 7, image.record);
+    EXPECT_EQ(FakeModule::Get().calls, 1);
+    EXPECT_NE(FakeModule::Get().imageWidth, 62);
+    EXPECT_NE(FakeModule::Get().imageHeight, 62);
+}
+
 }  // namespace

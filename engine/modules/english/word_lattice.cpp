@@ -348,6 +348,27 @@ struct FreeBlock {
 
 }  // namespace
 
+namespace lattice {
+
+void InitLatticeSearch(LatticeSearch& s, uint8_t* area, LineContext& context, CharNode* node, int lastSegment,
+                       const int16_t* rightEdges, int widthEstimate, int heightEstimate, int16_t languageIndex) {
+    s = LatticeSearch{};
+    s.nodes = reinterpret_cast<LatticeNode*>(area + kNodesAt);
+    s.results = reinterpret_cast<LatticeResult*>(area + kResultsAt);
+    s.ranking = reinterpret_cast<RankCell*>(area + kRankingAt);
+    s.paths = reinterpret_cast<LatticePath*>(area + kPathsAt);
+    s.segmentCount = lastSegment + 1;
+    s.context = &context;
+    s.node = node;
+    s.lastSegment = lastSegment;
+    s.rightEdges = rightEdges;
+    s.widthEstimate = widthEstimate;
+    s.heightEstimate = heightEstimate;
+    s.languageIndex = languageIndex;
+}
+
+}  // namespace lattice
+
 LatticeRecognizer SetLatticeRecognizer(LatticeRecognizer recognizer) {
     const LatticeRecognizer previous = g_recognizer;
     g_recognizer = recognizer;
@@ -366,20 +387,9 @@ int EnglishModule::SearchWordLattice(LineContext& context, CharNode* node, int l
 
     const std::unique_ptr<void, FreeBlock> area(ZeroAlloc(0, kLatticeWorkBytes));
     if (area == nullptr) return 0;
-    auto* base = static_cast<uint8_t*>(area.get());
     LatticeSearch s;
-    s.nodes = reinterpret_cast<LatticeNode*>(base + kNodesAt);
-    s.results = reinterpret_cast<LatticeResult*>(base + kResultsAt);
-    s.ranking = reinterpret_cast<RankCell*>(base + kRankingAt);
-    s.paths = reinterpret_cast<LatticePath*>(base + kPathsAt);
-    s.segmentCount = lastSegment + 1;
-    s.context = &context;
-    s.node = node;
-    s.lastSegment = lastSegment;
-    s.rightEdges = rightEdges;
-    s.widthEstimate = widthEstimate;
-    s.heightEstimate = heightEstimate;
-    s.languageIndex = languageIndex;
+    InitLatticeSearch(s, static_cast<uint8_t*>(area.get()), context, node, lastSegment, rightEdges, widthEstimate,
+                      heightEstimate, languageIndex);
 
     bool written = false;
     EndsOnMemoryShortage([&] {

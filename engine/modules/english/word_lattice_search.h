@@ -106,6 +106,12 @@ struct LatticeSearch {
     RankCell& Cell(int row, int end) const { return ranking[row * rowWidth + end]; }
 };
 
+// Binds the search to its work area (kLatticeWorkBytes, zeroed) and to the
+// caller's arguments; the counts start at 0.
+void InitLatticeSearch(LatticeSearch& search, uint8_t* area, modules::LineContext& context, modules::CharNode* node,
+                       int lastSegment, const int16_t* rightEdges, int widthEstimate, int heightEstimate,
+                       int16_t languageIndex);
+
 // Word search of every path into the result list (at most one dictionary
 // word, first).
 void SearchPathWords(LatticeSearch& search);
@@ -118,5 +124,36 @@ void ChooseLatticeResult(LatticeSearch& search);
 // True when a equals b, or both are one of the glyph shapes "1 l", "c C",
 // "k K", "0 o O", "p P", "s S", "v V", "w W", "x X", "z Z".
 bool IsLookAlikeChar(uint16_t a, uint16_t b);
+
+// A printable mark: codes 33-128 that are neither letters nor digits.
+bool IsPrintableMark(uint16_t code);
+
+// A word read as two words cut before its character `cut` (1 to length -
+// 1), each scored by EnglishModule::WordCloseness: 0 when both are exact
+// hits; -2 when either cannot be looked up; otherwise the first part's
+// score, or cut plus the second part's when the first is a hit, so that a
+// higher value still means a longer beginning of the whole word read.
+int16_t TwoWordCloseness(int16_t languageIndex, const char* word, int cut, uint16_t mask);
+
+// Up to 15 character codes of one glyph, best first.
+constexpr int kCandidateListSize = 15;
+struct CandidateCodes {
+    int count = 0;
+    uint16_t codes[kCandidateListSize] = {};
+};
+// Puts `code` at place `at` (at most the list's length): the codes from
+// there move down one, and the last of a full list drops out. A code already
+// listed, or a place past the end of a full list, leaves the list as it is.
+// True when the code was put in.
+bool InsertCandidateCode(CandidateCodes& list, int at, uint16_t code);
+// Appends, in order, the codes of the module's look-alike classes of every
+// listed code that the list does not hold yet, while it has room. Returns
+// the number added.
+int AddLookAlikeCodes(const modules::LangModule& module, CandidateCodes& list);
+
+// The first entry of the result list that reads the same text as `reading`
+// (the same chosen codes in the same order, however the segments are
+// covered); -1 when there is none.
+int FindEqualReading(const LatticeSearch& search, const LatticeResult& reading);
 
 }  // namespace engine::english::lattice

@@ -42,9 +42,8 @@ uint16_t OtherCase(uint16_t c) {
     if (c >= 'a' && c <= 'z') return static_cast<uint16_t>(c - 32);
     return c;
 }
-// A printable mark: codes 33-128 that are neither letters nor digits.
 bool IsMark(uint16_t c) {
-    return c >= 33 && c <= 128 && !IsLetter(c) && !IsDigit(c);
+    return IsPrintableMark(c);
 }
 
 // 1-based position of the first of n characters that differ under ASCII
@@ -469,6 +468,61 @@ bool IsLookAlikeChar(uint16_t a, uint16_t b) {
     for (const char* g : kGroups)
         if (CodeIn(a, g) && CodeIn(b, g)) return true;
     return false;
+}
+
+bool IsPrintableMark(uint16_t c) {
+    return c >= 33 && c <= 128 && !IsLetter(c) && !IsDigit(c);
+}
+
+int16_t TwoWordCloseness(int16_t languageIndex, const char* word, int cut, uint16_t mask) {
+    if (word == nullptr) return kWordListNoLookup;
+    const size_t length = std::strlen(word);
+    if (cut < 1 || cut > kClosenessMaxLength || static_cast<size_t>(cut) >= length) return kWordListNoLookup;
+    char first[kClosenessMaxLength + 1];
+    std::memcpy(first, word, static_cast<size_t>(cut));
+    first[cut] = 0;
+    const int16_t head = EnglishModule::WordCloseness(languageIndex, first, mask);
+    if (head != 0) return head;
+    const int16_t tail = EnglishModule::WordCloseness(languageIndex, word + cut, mask);
+    if (tail <= 0) return tail;
+    return static_cast<int16_t>(cut + tail);
+}
+
+bool InsertCandidateCode(CandidateCodes& list, int at, uint16_t code) {
+    if (at < 0 || at > list.count || at >= kCandidateListSize) return false;
+    if (std::find(list.codes, list.codes + list.count, code) != list.codes + list.count) return false;
+    const int last = std::min(list.count, kCandidateListSize - 1);
+    for (int i = last; i > at; --i) list.codes[i] = list.codes[i - 1];
+    list.codes[at] = code;
+    list.count = std::min(list.count + 1, kCandidateListSize);
+    return true;
+}
+
+int AddLookAlikeCodes(const modules::LangModule& module, CandidateCodes& list) {
+    const modules::ModuleDescription& description = module.description;
+    const int listed = list.count;
+    int added = 0;
+    for (int i = 0; i < listed && list.count < kCandidateListSize; ++i) {
+        const uint16_t cls = modules::ClassWithCode(description, list.codes[i]);
+        if (cls >= description.classCount) continue;
+        for (int k = 0; k < module.lookAlikeCount[cls] && list.count < kCandidateListSize; ++k) {
+            const uint16_t code = modules::ClassCode(description, module.lookAlikes[cls][k]);
+            if (InsertCandidateCode(list, list.count, code)) ++added;
+        }
+    }
+    return added;
+}
+
+int FindEqualReading(const LatticeSearch& s, const LatticeResult& reading) {
+    auto codeAt = [&](const LatticeResult& r, int j) { return s.Node(r.ids[j]).codes[r.choices[j]]; };
+    for (int i = 0; i < s.resultCount; ++i) {
+        const LatticeResult& r = s.results[i];
+        if (r.count != reading.count) continue;
+        int j = 0;
+        while (j < r.count && codeAt(r, j) == codeAt(reading, j)) ++j;
+        if (j == r.count) return i;
+    }
+    return -1;
 }
 
 void SearchPathWords(LatticeSearch& s) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "modules/common/line_stage_support.h"
 #include "modules/english/english_module.h"
 #include "modules/english/word_lattice.h"
+#include "modules/english/word_lattice_search.h"
 #include "testkit/temp_dir.h"
 #include "testkit/text_render.h"
 #include "word_list_writer.h"
@@ -210,6 +212,144 @@ TEST_F(WordLattice, ClosenessOfAWordsStems) {
         SCOPED_TRACE(word);
         EXPECT_EQ(EnglishModule::StripAffixesCloseness(1, word), expected);
     }
+}
+
+TEST_F(WordLattice, ClosenessOfAWordReadAsTwo) {
+    struct Case {
+        const char* word;
+        int cut;
+        uint16_t mask;
+        int16_t expected;
+    };
+    const Case cases[] = {
+        {"catdog", 3, 0xFFFF, 0},       {"CatDog", 3, 0xFFFF, 0},  {"cabdog", 3, 0xFFFF, 3},  // the first word decides
+        {"catdoe", 3, 0xFFFF, 6},  // "cat", then "do" of "dog": the whole beginning counts
+        {"catdog", 3, 0x4, 3},     // "cat" listed under other classes
+        {"xcat", 1, 0xFFFF, 0},    // any one-letter word
+        {"catdog", 0, 0xFFFF, -2},      {"catdog", 6, 0xFFFF, -2},  // nothing left for the second word
+        {"catabcdefgh", 3, 0xFFFF, -2},                             // no words of the second's length
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.word) + " cut at " + std::to_string(c.cut));
+        EXPECT_EQ(english::lattice::TwoWordCloseness(1, c.word, c.cut, c.mask), c.expected);
+    }
+}
+
+TEST(LatticeCandidates, PrintableMarks) {
+    for (const int code : {int{'!'}, int{'.'}, int{'\''}, int{'$'}, int{'~'}, int{'('}, 127, 128})
+        EXPECT_TRUE(english::lattice::IsPrintableMark(code)) << code;
+    for (const int code : {int{'a'}, int{'Z'}, int{'0'}, int{'9'}, 0, 32, 129, 0x99})
+        EXPECT_FALSE(english::lattice::IsPrintableMark(code)) << code;
+}
+
+english::lattice::CandidateCodes CodesOf(const std::string& text) {
+    english::lattice::CandidateCodes list;
+    for (const char c : text) list.codes[list.count++] = static_cast<uint8_t>(c);
+    return list;
+}
+std::string TextOf(const english::lattice::CandidateCodes& list) {
+    std::string s;
+    for (int i = 0; i < list.count; ++i) s += static_cast<char>(list.codes[i]);
+    return s;
+}
+
+TEST(LatticeCandidates, InsertIntoTheList) {
+    struct Case {
+        const char* list;
+        int at;
+        char code;
+        bool inserted;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"", 0, 'a', true, "a"},
+        {"ace", 1, 'b', true, "abce"},
+        {"ace", 3, 'f', true, "acef"},
+        {"ace", 4, 'f', false, "ace"},  // past the end
+        {"ace", -1, 'f', false, "ace"},
+        {"ace", 0, 'e', false, "ace"},                         // listed already
+        {"abcdefghijklmno", 2, 'z', true, "abzcdefghijklmn"},  // the last drops out
+        {"abcdefghijklmno", 15, 'z', false, "abcdefghijklmno"},
+        {"abcdefghijklmn", 14, 'z', true, "abcdefghijklmnz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.list) + " + " + c.code + " at " + std::to_string(c.at));
+        english::lattice::CandidateCodes list = CodesOf(c.list);
+        EXPECT_EQ(english::lattice::InsertCandidateCode(list, c.at, static_cast<uint8_t>(c.code)), c.inserted);
+        EXPECT_EQ(TextOf(list), c.expected);
+    }
+}
+
+TEST_F(WordLattice, LookAlikeCodesJoinTheList) {
+    const struct {
+        const char* list;
+        const char* expected;
+    } cases[] = {
+        {"a", "a"},
+        {"l", "lI1|"},
+        {"oa", "oaO0"},
+        {"O0o", "O0o"},                          // the whole group listed already
+        {"lo", "loI1|O0"},                       // each code's look-alikes in turn
+        {"abcdefghijkmnt", "abcdefghijkmntC"},   // until the list is full
+        {"abcdefghijkmntu", "abcdefghijkmntu"},  // full
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        english::lattice::CandidateCodes list = CodesOf(c.list);
+        const int before = list.count;
+        const int added = english::lattice::AddLookAlikeCodes(EnglishModule::State(), list);
+        EXPECT_EQ(added, list.count - before);
+        EXPECT_EQ(TextOf(list), c.expected);
+    }
+}
+
+TEST_F(WordLattice, ResultListHoldsAnEqualReading) {
+    namespace lattice = english::lattice;
+    std::vector<uint8_t> area(english::kLatticeWorkBytes, 0);
+    LineContext context = Context();
+    MakeWord(3);
+    edges = {10, 20, 30};
+    lattice::LatticeSearch s;
+    lattice::InitLatticeSearch(s, area.data(), context, word, 2, edges.data(), 10, 20, 1);
+    ASSERT_EQ(reinterpret_cast<uint8_t*>(s.results), area.data() + lattice::kResultsAt);
+    EXPECT_EQ(s.segmentCount, 3);
+    EXPECT_EQ(s.resultCount, 0);
+    auto node = [&](int span, int start, const char* codes) {
+        english::LatticeNode& n = s.Node(lattice::NodeId(span, start));
+        n.count = static_cast<uint16_t>(std::strlen(codes));
+        for (int i = 0; i < n.count; ++i) n.codes[i] = static_cast<uint8_t>(codes[i]);
+    };
+    node(1, 0, "ce");
+    node(1, 1, "a");
+    node(1, 2, "at");
+    node(2, 0, "c");
+    auto reading = [&](std::vector<std::pair<int, int>> nodes) {  // (id, choice)
+        lattice::LatticeResult r{};
+        for (const auto& [id, choice] : nodes) {
+            r.ids[r.count] = static_cast<uint16_t>(id);
+            r.choices[r.count++] = static_cast<uint16_t>(choice);
+        }
+        return r;
+    };
+    s.results[0] = reading({{0, 1}, {1, 0}, {2, 1}});  // "eat"
+    s.results[1] = reading({{80, 0}, {2, 0}});         // "ca"
+    s.resultCount = 2;
+    const struct {
+        const char* reason;
+        lattice::LatticeResult reading;
+        int expected;
+    } cases[] = {
+        {"the same covering", reading({{0, 1}, {1, 0}, {2, 1}}), 0},
+        {"another covering of the same text", reading({{0, 0}, {1, 0}}), 1},
+        {"another text of the same nodes", reading({{0, 0}, {1, 0}, {2, 1}}), -1},
+        {"a longer text", reading({{80, 0}, {2, 0}, {2, 1}}), -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        EXPECT_EQ(lattice::FindEqualReading(s, c.reading), c.expected);
+    }
+    s.resultCount = 1;  // only the entries in use count
+    EXPECT_EQ(lattice::FindEqualReading(s, reading({{0, 0}, {1, 0}})), -1);
 }
 
 TEST_F(WordLattice, ReadingsOfACutWord) {

@@ -442,6 +442,80 @@ TEST(Binarize, DoubledSoftSmallTextKeepsItsLettersApart) {
     }
 }
 
+// The 8-connected ink components of a one-bit picture of w x h pixels.
+int InkComponents(const BITMAPPTR& image, int w, int h) {
+    const uint64_t stride = BitmapStride(w, 1);
+    auto ink = [&](int x, int y) { return ((image.bits[stride * y + x / 8] >> (7 - x % 8)) & 1) == 0; };
+    std::vector<uint8_t> seen(static_cast<size_t>(w) * h, 0);
+    int count = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (!ink(x, y) || seen[static_cast<size_t>(y) * w + x]) continue;
+            ++count;
+            std::vector<std::pair<int, int>> stack{{x, y}};
+            seen[static_cast<size_t>(y) * w + x] = 1;
+            while (!stack.empty()) {
+                const auto [px, py] = stack.back();
+                stack.pop_back();
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = px + dx, ny = py + dy;
+                        if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                        if (seen[static_cast<size_t>(ny) * w + nx] || !ink(nx, ny)) continue;
+                        seen[static_cast<size_t>(ny) * w + nx] = 1;
+                        stack.emplace_back(nx, ny);
+                    }
+            }
+        }
+    return count;
+}
+
+TEST(Binarize, DoubledNoisyTextLeavesNoSpecks) {
+    const auto font = testkit::FindFont("DejaVuSans.ttf");
+    if (font.empty()) GTEST_SKIP() << "fonts-dejavu-core missing";
+    for (const int pixelSize : {16, 20, 24}) {
+        testkit::RenderOptions options;
+        options.pixelSize = pixelSize;
+        options.margin = pixelSize;
+        const testkit::RenderedText rendered =
+            testkit::RenderText(font, "Our office is closed on public holidays.", options);
+        const int w = rendered.grey.width, h = rendered.grey.height;
+        // Inside a border of flat paper as wide as the text is tall, as the
+        // engine reads a line picture.
+        const int pad = h, pw = w + 2 * pad, ph = h + 2 * pad;
+        const size_t stride = BitmapStride(pw, 8);
+        // The doubled picture's ink components, with Gaussian noise of
+        // sigma `sigma` grey levels on the rendering.
+        auto components = [&](double sigma, uint32_t seed) {
+            std::mt19937 random(seed);
+            std::normal_distribution<double> noise(0.0, sigma);
+            std::vector<uint8_t> pixels(stride * ph, 255);
+            for (int y = 0; y < h; ++y)  // stored bottom-up
+                for (int x = 0; x < w; ++x)
+                    pixels[stride * (ph - 1 - pad - y) + pad + x] = static_cast<uint8_t>(std::clamp<long>(
+                        std::lround(rendered.grey.at(x, y) + (sigma > 0 ? noise(random) : 0.0)), 0, 255));
+            const BinClipRect all{0, 0, pw - 1, ph - 1};
+            const int64_t size = BinarizeBufferEx(pw, ph, 8, pixels.data(), nullptr, nullptr, all, true, 0);
+            std::vector<uint8_t> work(static_cast<size_t>(std::max<int64_t>(size, 0)), 0);
+            std::vector<uint8_t> out(BinarizeOutputSize(2 * pw, 2 * ph), 0);
+            BITMAPPTR output;
+            output.header = engine::BitmapHeaderInBlock(out.data());
+            if (size <= 0 || BinarizeBufferEx(pw, ph, 8, pixels.data(), &output, work.data(), all, true, 0) != 0)
+                return -1;
+            return InkComponents(output, 2 * pw, 2 * ph);
+        };
+        const int clean = components(0, 0);
+        ASSERT_GT(clean, 20);
+        // Noise may break a letter or leave a speck on one, but specks of its
+        // own, as many as a third of the letters and more, would be read as
+        // marks.
+        for (const uint32_t seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE(std::to_string(pixelSize) + " px, seed " + std::to_string(seed));
+            EXPECT_LE(components(24, seed), clean + clean / 3);
+        }
+    }
+}
+
 TEST(Binarize, ResultsMostlyTall) {
     // Character records: 40 bytes, edges at 0..15, the mark at 16.
     auto characters = [](std::initializer_list<std::pair<int, int16_t>> entries) {
