@@ -173,6 +173,9 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         if (code == '7' && 3 * Width(n) < Height(n)) return true;
         return slant && code == 'J' && 3 * Width(n) < Height(n);
     };
+    int tallest = 0;
+    for (const CharNode* n = line->firstChild; n; n = n->next)
+        if (!n->space) tallest = std::max(tallest, Height(n));
     int R = 0, k = 0, z = 0;
     CharNode* lastSpace = nullptr;
     for (CharNode* q = line->firstChild; q; q = q->next) {
@@ -205,8 +208,19 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         }
         // A gap of the wider of two clearly separate groups, except beside
         // a stroke or between digits: their side bearings (the "1" in
-        // "2010") make wide gaps inside words and numbers.
-        auto stroke = [&](const CharNode* n) { return CodeIn(CodeOf(*this, n->classes[0]), "1lI|"); };
+        // "2010") make wide gaps inside words and numbers. A stroke only as
+        // tall as the small letters that hugs its other neighbour is no
+        // "1" or "l" but the stem of a letter broken apart (an "n" or "m"
+        // with an arch lost): it has no side bearing of its own there.
+        auto brokenStem = [&](const CharNode* n, const CharNode* other) {
+            return other != nullptr && !other->space && 4 * Height(n) <= 3 * tallest &&
+                   4 * Height(other) <= 3 * tallest && std::abs(Height(n) - Height(other)) <= 1 &&
+                   (n->left > other->right ? n->left - other->right : other->left - n->right) <= 2;
+        };
+        auto stroke = [&](const CharNode* n) {
+            if (!CodeIn(CodeOf(*this, n->classes[0]), "1lI|")) return false;
+            return !(n == p ? brokenStem(p, p->prev) : brokenStem(q, q->next));
+        };
         const bool clearGap = limits.clearWord > 0 && A >= limits.clearWord && !stroke(p) && !stroke(q) &&
                               !(category(p) == 8 && category(q) == 8);
         if (A <= T && !typeset && !clearGap) continue;

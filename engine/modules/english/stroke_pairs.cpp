@@ -73,7 +73,12 @@ bool EnglishModule::MergeStrokePairs(LineContext& context) {
         if (!RecogniseUnion(context, BoxOf(r), BoxOf(s), r->bitmap, s->bitmap, r->prev, s->next, &u))
             return PairStep::kFail;
         if (u.list.count == 0 || CodeOf(*context.module, u.list.classes[0]) != expected) return PairStep::kAdvance;
+        // An "m" clearly wider than the line's other "m" is rather an "r"
+        // touching an "n" whose last stem broke off: split again.
+        const bool rn = expected == 'm' && WiderThanLineM(u.box.right - u.box.left + 1,
+                                                          NarrowestLineM(*context.module, context.line, r, s));
         TakeUnion(context.tree, r, std::move(u), true, s, nullptr);
+        if (rn) SplitWideM(context, r, context.glyphWidth, context.glyphHeight, NodeScore(*context.module, r));
         return PairStep::kStay;
     });
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -293,7 +294,9 @@ enum Faces : unsigned {
 
 // Lines at 32 px: tracked tighter, letters touch; with their arches broken,
 // "m" and "n" fall apart. Each case is read exactly in the faces it names;
-// in every face no "W", "w" or "m" comes out as "VV", "vv" or "rn".
+// in every face the words stand apart as in the text (the broken-off stem
+// of an "n" ends a word as well as the whole letter), and no "W", "w" or
+// "m" comes out as "VV", "vv" or "rn".
 TEST(GlyphRepairLines, ReadsInEvaluationFaces) {
     ASSERT_TRUE(english::EnglishModule::Open(1));
     struct Case {
@@ -304,9 +307,11 @@ TEST(GlyphRepairLines, ReadsInEvaluationFaces) {
         // Faces read exactly. Not yet in the others (the line is read
         // without a word list): in Caladea and Gentium a touching "tl" reads
         // as "d" and Caladea's touching "od" as "cd"; with the arches broken
-        // as well, the serif faces' true "m" are unions too, so no "m" on
-        // the line tells a touching "rn" apart; Libertine's touching "im"
-        // is cut into "m" and "i", Caladea's touching "ere" is left whole.
+        // as well, Gentium's pieces narrow the line's glyph width so that
+        // its touching "od" is cut as "cd" too, and Libertine's united "rn"
+        // is only two columns wider than its united "m"; Libertine's
+        // touching "im" is cut into "m" and "i", Caladea's touching "ere"
+        // is left whole.
         unsigned exactIn;
     };
     const unsigned sans = kCarlito | kOpenSans | kLato | kNotoSans;
@@ -328,6 +333,8 @@ TEST(GlyphRepairLines, ReadsInEvaluationFaces) {
             if (c.exactIn & (1u << f)) {
                 EXPECT_EQ(read, c.text);
             }
+            EXPECT_EQ(std::count(read.begin(), read.end(), ' '), std::count(c.text, c.text + std::strlen(c.text), ' '))
+                << read;
             for (const char* split : {"VV", "vv", "Vv", "vV"}) {
                 EXPECT_EQ(read.find(split), std::string::npos) << read;
             }

@@ -230,6 +230,31 @@ TEST_F(RepairPasses, StrokePairsUniteOnlyIntoTheExpectedLetter) {
     }
 }
 
+// An "n" and the broken-off stroke of the next letter united as an "m"
+// clearly wider than the line's own "m" are an "r" touching an "n": split
+// again where the pieces read as those.
+TEST_F(RepairPasses, StrokePairsSplitAnMWiderThanTheLinesM) {
+    for (int pieceWidth : {3, 6}) {  // the union 7 or 13 wide, the line's "m" 10
+        SCOPED_TRACE(pieceWidth);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        Add({{'m', 900}}, 0, 10, 20);
+        Add({}, 4);
+        CharNode* r = Add({{'n', 1500}}, 2, pieceWidth, 20);
+        CharNode* s = Add({{'I', 1500}}, 1, pieceWidth, 20);
+        AddWord("xxd");
+        const int left = r->left, right = s->right, cut = s->left;
+        g_read = [=](const BoxRect& box) {
+            if (box.left == left && box.right == right) return Reading{{'m', 1200}};
+            if (box.left == left && box.right < cut) return Reading{{'r', 1000}};
+            if (box.left > left && box.right == right) return Reading{{'n', 1000}};
+            return Reading{{'x', 3000}};
+        };
+        LineContext context = Context();
+        EXPECT_TRUE(EnglishModule::MergeStrokePairs(context));
+        EXPECT_EQ(Text(), pieceWidth > 3 ? "m_rnxxd" : "m_mxxd");
+    }
+}
+
 TEST_F(RepairPasses, BrokenGlyphRulesForRAndN) {
     // "r" and "n" read together as "m" only a little worse than apart: kept
     // when the boxes touch, refused when a column lies between them.
