@@ -217,6 +217,10 @@ void PairWordTemplate(const LangModule& module, const CharNode* a, char* text, i
     --*length;
 }
 
+bool IsLetterOrDigit(uint16_t code) {
+    return code < 128 && std::isalnum(code) != 0;
+}
+
 // The best cut of `whole` anywhere in its columns (a touching join need not
 // be thin): both pieces must score below `limit`; the worse piece decides,
 // then the sum. Columns within one of `skip` are left out. The word
@@ -249,7 +253,9 @@ bool BestCutAnywhere(LineContext& context, const CharNode& whole, const CharNode
         const int hi = std::max(scores[0], scores[1]), sum = scores[0] + scores[1];
         if (hi > hiBest || (hi == hiBest && sum >= sumBest)) continue;
         const uint16_t left = LetterOf(module, L.list.classes[0]), right = LetterOf(module, R.list.classes[0]);
-        if (AreVees(module, L, R) || left == ':' || right == ':') continue;
+        // Touching glyphs are letters and digits: a mark or a stroke cut off
+        // a glyph is no piece of them.
+        if (!IsLetterOrDigit(left) || !IsLetterOrDigit(right) || AreVees(module, L, R)) continue;
         if (wholeLetter == 'm' && left == 'r' && right == 'n') continue;
         L.score = scores[0], R.score = scores[1];
         out->left = std::move(L), out->right = std::move(R);
@@ -278,9 +284,14 @@ bool RefinePiecePair(LineContext& context, CharNode* a, CharNode* b) {
     const int sa = NodeScore(module, a), sb = NodeScore(module, b);
     const int hi0 = std::max(sa, sb);
     if (hi0 < kFairPiece || hi0 >= kNoScore) return false;
-    const int limit = 15 * hi0 / 16;
+    // Either way the pieces must read clearly better than the worse one,
+    // and not poorly.
+    const int limit = std::min(15 * hi0 / 16, kUnsurePiece);
     char text[kMaxWordText + 8] = {};
     int position = 0, length = 0;
+    // A word the word list knows as read is left as it is.
+    WordTemplateForSplit(module, a, text, &position, &length, 1);
+    if (length > 1 && module.CheckWord(context.languageIndex, text) == 1) return false;
 
     NodeBitmap united;
     BoxRect box{};
