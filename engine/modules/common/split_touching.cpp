@@ -2,6 +2,7 @@
 // or, failing those, at their best ink valley.
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -20,6 +21,9 @@ constexpr uint8_t kSplitSource = 64;
 // A piece scoring this or more reads poorly (the valley search refuses a
 // split whose better piece scores this).
 constexpr int kUnsurePiece = 2100;
+// A piece of a split scoring this or more reads only fairly: the cut may be
+// in the wrong place, or the piece may still hold two glyphs.
+constexpr int kFairPiece = 1500;
 
 // A column range of a node, cut, recognised and positioned.
 struct Piece {
@@ -199,6 +203,163 @@ void GreedyCut(LineContext& context, CharNode* p, const uint16_t* cuts, int k, i
         }
     }
     if (made) KeepRightPart(context, p, a, before, W, H);
+}
+
+// The word of neighbours a and b with two slots for them at `position`.
+void PairWordTemplate(const LangModule& module, const CharNode* a, char* text, int* position, int* length) {
+    WordTemplateForSplit(module, a, text, position, length, 2);
+    // The template holds a twice; the letter after them is b's.
+    if (*length < 2 || text[*position + 2] == 0) {
+        *length = 0;
+        return;
+    }
+    std::memmove(text + *position + 2, text + *position + 3, std::strlen(text + *position + 3) + 1);
+    --*length;
+}
+
+bool IsLetterOrDigit(uint16_t code) {
+    return code < 128 && std::isalnum(code) != 0;
+}
+
+// The best cut of `whole` anywhere in its columns (a touching join need not
+// be thin): both pieces must score below `limit`; the worse piece decides,
+// then the sum. Columns within one of `skip` are left out. The word
+// template `text` holds two slots at `position` for the pieces, checked when
+// `checkWord`.
+struct CutTrial {
+    Piece left, right;
+    int hi = kNoScore;
+};
+bool BestCutAnywhere(LineContext& context, const CharNode& whole, const CharNode* prev, const CharNode* next,
+                     char* text, int position, bool checkWord, int limit, int skip, uint16_t wholeLetter,
+                     CutTrial* out) {
+    const LangModule& module = *context.module;
+    const int W = context.glyphWidth, H = context.glyphHeight;
+    const int n = Width(&whole);
+    const int g = std::max(n / 5, 2);
+    int hiBest = limit, sumBest = 2 * kNoScore;
+    bool found = false;
+    for (int x = g; x < n - g; ++x) {
+        if (skip >= 0 && std::abs(x - skip) <= 1) continue;
+        Piece L, R;
+        if (!MakePiece(context, &whole, 0, x, prev, next, W, H, &L)) continue;
+        if (L.score >= limit) continue;
+        if (!MakePiece(context, &whole, x, n - 1, prev, next, W, H, &R)) continue;
+        uint16_t scores[2] = {L.score, R.score};
+        if (checkWord) {
+            const uint16_t classes[2] = {L.list.classes[0], R.list.classes[0]};
+            CheckWordWithPieces(context, scores, classes, 2, text, position);
+        }
+        const int hi = std::max(scores[0], scores[1]), sum = scores[0] + scores[1];
+        if (hi > hiBest || (hi == hiBest && sum >= sumBest)) continue;
+        const uint16_t left = LetterOf(module, L.list.classes[0]), right = LetterOf(module, R.list.classes[0]);
+        // Touching glyphs are letters and digits: a mark or a stroke cut off
+        // a glyph is no piece of them.
+        if (!IsLetterOrDigit(left) || !IsLetterOrDigit(right) || AreVees(module, L, R)) continue;
+        if (wholeLetter == 'm' && left == 'r' && right == 'n') continue;
+        L.score = scores[0], R.score = scores[1];
+        out->left = std::move(L), out->right = std::move(R);
+        hiBest = hi, sumBest = sum, found = true;
+    }
+    out->hi = hiBest;
+    return found;
+}
+
+// A node-like view of a bitmap and its box, for cutting.
+CharNode ViewOf(uint8_t* bits, const BoxRect& box) {
+    CharNode view{};
+    view.bitmap = bits;
+    view.left = box.left, view.top = box.top, view.right = box.right, view.bottom = box.bottom;
+    return view;
+}
+
+// One step of refining the neighbouring pieces a and b of a split, the worse
+// reading only fairly: either the cut between them moves, or the worse one
+// is cut once more, whichever leaves the worse piece of the three reading
+// better; either must read clearly better than the pair did. True when
+// something changed.
+bool RefinePiecePair(LineContext& context, CharNode* a, CharNode* b) {
+    LangModule& module = *context.module;
+    if (a->bitmap == nullptr || b->bitmap == nullptr) return false;
+    const int sa = NodeScore(module, a), sb = NodeScore(module, b);
+    const int hi0 = std::max(sa, sb);
+    if (hi0 < kFairPiece || hi0 >= kNoScore) return false;
+    // Either way the pieces must read clearly better than the worse one,
+    // and not poorly.
+    const int limit = std::min(15 * hi0 / 16, kUnsurePiece);
+    char text[kMaxWordText + 8] = {};
+    int position = 0, length = 0;
+    // A word the word list knows as read is left as it is.
+    WordTemplateForSplit(module, a, text, &position, &length, 1);
+    if (length > 1 && module.CheckWord(context.languageIndex, text) == 1) return false;
+
+    NodeBitmap united;
+    BoxRect box{};
+    try {
+        united = UniteGlyphBitmaps(&box, BoxOf(a), BoxOf(b), a->bitmap, b->bitmap);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    CutTrial moved;
+    bool canMove = false;
+    if (united) {
+        const CharNode whole = ViewOf(united.get(), box);
+        PairWordTemplate(module, a, text, &position, &length);
+        const bool checkWord = length > 1 && CountDigitsOutside(text, position, 2) == 0;
+        canMove = BestCutAnywhere(context, whole, a->prev, b->next, text, position, checkWord, limit,
+                                  a->right - box.left, 0, &moved);
+    }
+
+    CharNode* worse = sb > sa ? b : a;
+    const int other = sb > sa ? sa : sb;
+    CutTrial cut;
+    const CharNode piece = ViewOf(worse->bitmap, BoxOf(worse));
+    WordTemplateForSplit(module, worse, text, &position, &length, 2);
+    const bool checkWord = length > 1 && CountDigitsOutside(text, position, 2) == 0;
+    bool canCut = BestCutAnywhere(context, piece, worse->prev, worse->next, text, position, checkWord, limit, -1,
+                                  LetterOf(module, worse->classes[0]), &cut);
+    if (canCut) {
+        // Two vees side by side are a w cut in two, also with a neighbour.
+        const CharNode* left = worse->prev;
+        const CharNode* right = worse->next;
+        if (IsVee(LetterOf(module, cut.left.list.classes[0])) && left != nullptr &&
+            IsVee(LetterOf(module, left->classes[0])))
+            canCut = false;
+        if (IsVee(LetterOf(module, cut.right.list.classes[0])) && right != nullptr &&
+            IsVee(LetterOf(module, right->classes[0])))
+            canCut = false;
+    }
+    if (canMove && (!canCut || moved.hi <= std::max(cut.hi, other))) {
+        TakePiece(a, std::move(moved.left));
+        ResolvePositionConflict(module, a);
+        TakePiece(b, std::move(moved.right));
+        ResolvePositionConflict(module, b);
+        return true;
+    }
+    if (!canCut) return false;
+    CharNode* node = InsertSplitPiece(context.tree, worse, std::move(cut.left));
+    if (node == nullptr) return false;
+    ResolvePositionConflict(module, node);
+    TakePiece(worse, std::move(cut.right));
+    ResolvePositionConflict(module, worse);
+    return true;
+}
+
+// The pieces of one split (from after `before`, or the line's first node, to
+// `last`) while some read only fairly: a few refining steps, each making the
+// worse of two neighbours read clearly better.
+void RefineSplitPieces(LineContext& context, CharNode* line, CharNode* before, CharNode* last) {
+    constexpr int kMaxSteps = 6;
+    for (int step = 0; step < kMaxSteps; ++step) {
+        bool changed = false;
+        for (CharNode* a = before ? before->next : line->firstChild; a != last && a->next != nullptr; a = a->next) {
+            if (RefinePiecePair(context, a, a->next)) {
+                changed = true;
+                break;
+            }
+        }
+        if (!changed) return;
+    }
 }
 
 }  // namespace
@@ -484,6 +645,7 @@ void LangModule::SplitTouchingGlyphs(LineContext& context, int /*pass*/, bool wi
                 if (context.slant) DeslantGlyph(r);
                 CharNode* before = r->prev;
                 if (!SplitGlyphNode(context, r, W, H, wide)) continue;
+                RefineSplitPieces(context, line, before, r);
                 // A piece read as an "m" clearly wider than the line's other
                 // "m" holds a touching "r" and "n" the cut left together.
                 for (CharNode* piece = before ? before->next : line->firstChild; piece; piece = piece->next) {

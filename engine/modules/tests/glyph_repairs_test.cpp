@@ -305,19 +305,17 @@ TEST(GlyphRepairLines, ReadsInEvaluationFaces) {
         int spacing;
         void (*damage)(testkit::RenderedText&);
         // Faces read exactly. Not yet in the others (the line is read
-        // without a word list): in Caladea and Gentium a touching "tl" reads
-        // as "d" and Caladea's touching "od" as "cd"; with the arches broken
-        // as well, Gentium's pieces narrow the line's glyph width so that
-        // its touching "od" is cut as "cd" too, and Libertine's united "rn"
-        // is only two columns wider than its united "m"; Libertine's
-        // touching "im" is cut into "m" and "i", Caladea's touching "ere"
-        // is left whole.
+        // without a word list): with the arches broken as well, Gentium's
+        // pieces narrow the line's glyph width so that its touching "od" is
+        // cut as "cd", and Libertine's united "rn" is only two columns wider
+        // than its united "m"; Libertine's touching "im" is cut into "m" and
+        // "i", Caladea's touching "ere" is left whole.
         unsigned exactIn;
     };
     const unsigned sans = kCarlito | kOpenSans | kLato | kNotoSans;
     const Case cases[] = {
-        {"touching r|n, t|t, l|i", "modern burn little", -2, nullptr, sans | kLibertine},
-        {"touching, arches broken", "modern burn little", -2, BreakArches, sans},
+        {"touching r|n, t|t, l|i", "modern burn little", -2, nullptr, kEveryFace},
+        {"touching, arches broken", "modern burn little", -2, BreakArches, sans | kCaladea},
         {"plain", "hello world", 0, nullptr, kEveryFace},
         {"W, w and m", "We swim with my mom", 0, nullptr, kEveryFace},
         {"W, w and m", "Wow, we were wrong", 0, nullptr, kEveryFace},
