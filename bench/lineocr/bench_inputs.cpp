@@ -1,10 +1,12 @@
 #include "bench/lineocr/bench_inputs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "bench/lineocr/evaluation_faces.h"
 #include "bench/lineocr/timed_process.h"
@@ -74,6 +76,10 @@ bool PrepareBenchInputs(const char* manifest, const std::string& corpusFile, con
         *useTesseract = !inputs->tessVersion.empty();
     }
     return true;
+}
+
+int HalfTheCores() {
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency() / 2));
 }
 
 int ParseCommonOption(int argc, char** argv, int* i, CommonOptions* o) {

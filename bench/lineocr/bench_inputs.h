@@ -30,6 +30,10 @@ bool OcrtoolPresent(const std::string& path);
 // does not run.
 std::string TesseractVersion(const std::string& tesseract);
 
+// Half the machine's cores, at least 1: the benches' number of workers
+// unless -j says otherwise.
+int HalfTheCores();
+
 // The options the corpus benches share. Each bench sets the defaults of the
 // paths it was built with.
 struct CommonOptions {
@@ -38,7 +42,7 @@ struct CommonOptions {
     bool useTesseract = true;
     bool verbose = false;
     std::string keep;
-    int workers = 1;  // half the machine's cores unless -j says otherwise
+    int workers = HalfTheCores();
     std::vector<int> sizes;
 };
 

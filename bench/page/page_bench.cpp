@@ -219,7 +219,6 @@ std::vector<LayoutInfo> ParseLayouts(const std::string& list) {
 }
 
 bool ParseOptions(int argc, char** argv, Options* o) {
-    o->workers = std::max(1u, std::thread::hardware_concurrency() / 2);
     for (int i = 1; i < argc; ++i) {
         const int common = lineocr::ParseCommonOption(argc, argv, &i, o);
         if (common < 0) return false;
