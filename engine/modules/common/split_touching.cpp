@@ -308,6 +308,9 @@ bool RefinePiecePair(LineContext& context, CharNode* a, CharNode* b) {
         const bool checkWord = length > 1 && CountDigitsOutside(text, position, 2) == 0;
         canMove = BestCutAnywhere(context, whole, a->prev, b->next, text, position, checkWord, limit,
                                   a->right - box.left, 0, &moved);
+        // A moved cut trading a worse piece for a better one must not
+        // leave the pair reading worse as a whole.
+        if (canMove && moved.left.score + moved.right.score >= sa + sb) canMove = false;
     }
 
     CharNode* worse = sb > sa ? b : a;
