@@ -308,6 +308,11 @@ bool RefinePiecePair(LineContext& context, CharNode* a, CharNode* b) {
         const bool checkWord = length > 1 && CountDigitsOutside(text, position, 2) == 0;
         canMove = BestCutAnywhere(context, whole, a->prev, b->next, text, position, checkWord, limit,
                                   a->right - box.left, 0, &moved);
+        // A moved cut must not trade a piece reading well for two reading
+        // only fairly, the pair worse as a whole.
+        if (canMove && moved.left.score + moved.right.score >= sa + sb && std::min(sa, sb) < kFairPiece &&
+            std::min<int>(moved.left.score, moved.right.score) >= kFairPiece)
+            canMove = false;
     }
 
     CharNode* worse = sb > sa ? b : a;
