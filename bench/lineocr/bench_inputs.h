@@ -3,8 +3,11 @@
 // What the process-running benches check before they start: the corpus, the
 // evaluation faces, ocrtool and tesseract.
 
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,21 @@ std::string TesseractVersion(const std::string& tesseract);
 // Half the machine's cores, at least 1: the benches' number of workers
 // unless -j says otherwise.
 int HalfTheCores();
+
+// The entries of `table` a comma-separated list names (by their `name`
+// member), in the list's order; empty when one is unknown.
+template <class Info, std::size_t N>
+std::vector<Info> ParseNames(const std::string& list, const Info (&table)[N]) {
+    std::vector<Info> found;
+    std::stringstream in(list);
+    for (std::string item; std::getline(in, item, ',');) {
+        const auto* entry =
+            std::find_if(std::begin(table), std::end(table), [&](const Info& info) { return item == info.name; });
+        if (entry == std::end(table)) return {};
+        found.push_back(*entry);
+    }
+    return found;
+}
 
 // The options the corpus benches share. Each bench sets the defaults of the
 // paths it was built with.

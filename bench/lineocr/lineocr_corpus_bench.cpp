@@ -83,19 +83,6 @@ Read Run(const std::vector<std::string>& argv, const std::vector<std::string>& e
     return r;
 }
 
-std::vector<lineocr::ConditionInfo> ParseConditions(const std::string& list) {
-    std::vector<lineocr::ConditionInfo> conditions;
-    std::stringstream in(list);
-    std::string item;
-    while (std::getline(in, item, ',')) {
-        const auto* found = std::find_if(std::begin(lineocr::kConditions), std::end(lineocr::kConditions),
-                                         [&](const lineocr::ConditionInfo& c) { return item == c.name; });
-        if (found == std::end(lineocr::kConditions)) return {};
-        conditions.push_back(*found);
-    }
-    return conditions;
-}
-
 bool ParseOptions(int argc, char** argv, Options* o) {
     for (int i = 1; i < argc; ++i) {
         const int common = lineocr::ParseCommonOption(argc, argv, &i, o);
@@ -106,7 +93,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
         if (a == "--all-faces") {
             o->allFaces = true;
         } else if (a == "--conditions" && hasValue) {
-            o->conditions = ParseConditions(argv[++i]);
+            o->conditions = lineocr::ParseNames(argv[++i], lineocr::kConditions);
             if (o->conditions.empty()) return false;
         } else {
             return false;

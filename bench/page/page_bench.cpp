@@ -206,18 +206,6 @@ void PrintRow(const std::string& label, const Tally& t, bool withTesseract) {
     std::printf("\n");
 }
 
-std::vector<LayoutInfo> ParseLayouts(const std::string& list) {
-    std::vector<LayoutInfo> layouts;
-    std::stringstream in(list);
-    for (std::string item; std::getline(in, item, ',');) {
-        const auto* found =
-            std::find_if(std::begin(kLayouts), std::end(kLayouts), [&](const LayoutInfo& l) { return item == l.name; });
-        if (found == std::end(kLayouts)) return {};
-        layouts.push_back(*found);
-    }
-    return layouts;
-}
-
 bool ParseOptions(int argc, char** argv, Options* o) {
     for (int i = 1; i < argc; ++i) {
         const int common = lineocr::ParseCommonOption(argc, argv, &i, o);
@@ -229,7 +217,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
             o->pagesPerSet = std::atoi(argv[++i]);
             if (o->pagesPerSet < 1) return false;
         } else if (a == "--layouts" && hasValue) {
-            o->layouts = ParseLayouts(argv[++i]);
+            o->layouts = lineocr::ParseNames(argv[++i], kLayouts);
             if (o->layouts.empty()) return false;
         } else {
             return false;
