@@ -2,7 +2,6 @@
 // lines and characters with progress reports, the text lines of a snapshot
 // file, and the phrase at a point of a snapshot or pen-camera file.
 
-#include <cmath>
 
 #include "api/document/document_calls.h"
 #include "api/facade/qx_ocr_controller.h"
@@ -39,13 +38,6 @@ int PageProgressCallback(void* /*clientTag*/, const void* record) {
         (*t_pageProgress)({progress->type, progress->left, progress->top, progress->right, progress->bottom});
     }
     return 0;
-}
-
-// A coordinate truncated to an integer and cut to 16 bits; 0 for a value no
-// integer holds.
-int16_t PointCoordinate(double v) {
-    if (!(v > -2147483648.0 && v < 2147483648.0)) return 0;
-    return static_cast<int16_t>(static_cast<int32_t>(v));
 }
 
 }  // namespace
@@ -137,10 +129,12 @@ std::optional<RecognizedPhrase> QXOCRController::snapshptRecognizeSinglePhraseFr
                                                                                             double x, double y,
                                                                                             uint32_t modeMask) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
+    const auto px = EngineCoordinate(x), py = EngineCoordinate(y);
+    if (!px || !py) return std::nullopt;
     std::vector<uint16_t> buffer(kSnapshotPhraseUnits, 0);
     int32_t box[4] = {0, 0, 0, 0};
-    if (OcrRecogSnapshotPhraseFile(path.c_str(), 0, PointCoordinate(x), PointCoordinate(y), -2, 0, modeMask,
-                                   buffer.data(), kSnapshotPhraseUnits, box) < 0) {
+    if (OcrRecogSnapshotPhraseFile(path.c_str(), 0, *px, *py, -2, 0, modeMask, buffer.data(), kSnapshotPhraseUnits,
+                                   box) < 0) {
         return std::nullopt;
     }
     std::vector<RecognizedPhrase> phrases = ReadPhraseRecords(buffer.data(), buffer.size());

@@ -277,6 +277,11 @@ public:
     static constexpr uint32_t kInputKindSnapshot = 0x200000;
     static constexpr uint32_t kInputKindPenCamera = 0x100000;
 
+    // A coordinate of the caller's picture as the engine's point calls take
+    // it: truncated to an integer and cut to 16 bits; nothing for a value no
+    // 32-bit integer holds.
+    static std::optional<int16_t> EngineCoordinate(double v);
+
     // The blocks of a block result buffer of `units` units: box values read
     // as unsigned 16-bit numbers, frames (left, top, right - left, bottom -
     // top), counts as signed numbers (0 or less: none), a line vertical

@@ -19,14 +19,12 @@ namespace {
 constexpr uint16_t kRecordEnd = 0xFFFF;
 constexpr uint16_t kListEnd = 0xFFFE;
 
-// A coordinate truncated to an integer and cut to 16 bits, as the engine's
-// phrase calls take it; nothing for a value no integer holds.
-std::optional<int16_t> Coordinate(double v) {
+}  // namespace
+
+std::optional<int16_t> QXOCRController::EngineCoordinate(double v) {
     if (!(v > -2147483648.0 && v < 2147483648.0)) return std::nullopt;
     return static_cast<int16_t>(static_cast<int32_t>(v));
 }
-
-}  // namespace
 
 bool RgbaImage::usable() const {
     if (pixels == nullptr || width <= 0 || height <= 0) return false;
@@ -81,7 +79,8 @@ QXOCRController::recogPhraseWithImage_byCoordinate1_coordinate2_modeMask_enableI
     int64_t* lineHeight, PhraseRect* firstWordRect) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (!image.usable()) return std::nullopt;
-    const auto px1 = Coordinate(x1), py1 = Coordinate(y1), px2 = Coordinate(x2), py2 = Coordinate(y2);
+    const auto px1 = EngineCoordinate(x1), py1 = EngineCoordinate(y1), px2 = EngineCoordinate(x2),
+               py2 = EngineCoordinate(y2);
     if (!px1 || !py1 || !px2 || !py2) return std::nullopt;
 
     const bool atPoint = x1 > 0 && x2 <= 0;
