@@ -1,0 +1,147 @@
+#pragma once
+
+#include <cstdint>
+
+#include "base/bitmap_record.h"
+#include "modules/common/char_node_store.h"
+#include "modules/common/lang_module.h"
+#include "modules/common/line_recognition.h"
+
+// The West European module: French, German, Dutch, Italian, Spanish, Swedish,
+// Portuguese, Norwegian, Danish and Finnish (engine language codes 6-15,
+// language index = code - 4, 2-11) read over one 156-class Latin-1 alphabet,
+// each language allowed its own accented letters. Module-wide state (the
+// mapped word lists, the class tables) lives from Open to Close; the engine
+// serialises every call.
+//
+// Glyph nodes hold class indexes until MapClassesToCodes and Latin-1 codes
+// after it. `classMask` is the per-line 156-entry class mask (see
+// westeuro_classes.h) and `classFlags` the caller's selection (1 letters,
+// 2 digits, 4 marks) with the line's language bit added.
+namespace engine::westeuro {
+
+using modules::CandidateList;  // a classification result
+using modules::CharNode;
+using modules::GlyphRecord;    // the glyph image handed to the classifier
+using modules::LayoutTree;
+using modules::LineContext;
+
+class WestEuropeanModule {
+public:
+    // ---- Interface, word lists, classifier record ----------------------
+    static bool Open(int16_t languageIndex);
+    static int Close();
+    static bool LoadDictionary(int16_t languageIndex);
+    static void UnloadDictionary();
+    static bool CreateClassifiers(LineContext* context);
+    static int DestroyClassifiers(LineContext* context);
+    // Writes a 16-bit count and the 10-byte entries of the line (at most
+    // 512); 1 on success, 0 with the buffer untouched.
+    static int RecognizeLine(uint8_t* result, uint16_t classFlags, int16_t languageIndex, BITMAPPTR image);
+    // Writes the candidate count, the codes (best first) and a confidence
+    // byte: at most 12 bytes. 1 on success.
+    static int RecognizeGlyph(uint8_t* out, uint16_t classFlags, int16_t languageIndex, BITMAPPTR image);
+    // The mapped main list (null when none), its language and the root-word
+    // list, for the word checks.
+    static const uint8_t* MainWordList(uint32_t* size = nullptr);
+    static int16_t LoadedLanguageIndex();
+    static const uint8_t* RootWordList(uint32_t* size = nullptr);
+
+    // ---- Class tables ----------------------------------------------------
+    static bool InitClassTables();
+    static void FreeClassTables() {}
+    static const modules::LangModule& State();
+
+    // ---- Line pipeline ---------------------------------------------------
+    static bool RecognizeLineImpl(LineContext& context, BITMAPPTR image, LayoutTree* tree, uint16_t classFlags,
+                                  int16_t languageIndex);
+    static int IsFragmentedLine(const CharNode* line);
+    static bool RemoveNoiseBands(LayoutTree* tree, CharNode* line, int gap);
+    static bool MeasureSlant(const CharNode* line);
+    static void RescoreMergedGlyphs(LineContext& context, CharNode* line, int W, int H, const uint16_t* classMask,
+                                    uint16_t classFlags);
+    static void TidySpaces(LayoutTree* tree, CharNode* line, int H);
+
+    // ---- Glyph recognition -----------------------------------------------
+    static int16_t RecognizeNode(LineContext& context, CharNode* node, int W, int H, const uint16_t* classMask,
+                                 uint16_t classFlags);
+    static int16_t RecognizeNodeWithShape(LineContext& context, CharNode* node, int shapeType,
+                                          const uint16_t* classMask, uint16_t classFlags);
+    static int16_t RecognizeBitmap(LineContext& context, const uint8_t* bitmap, int left, int top, int right,
+                                   int bottom, CandidateList* out, int W, int H, const uint16_t* classMask,
+                                   uint16_t classFlags);
+    static bool RecognizeAllComponents(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H,
+                                       const uint16_t* classMask, uint16_t classFlags);
+    static int16_t ClassifyGlyph(LineContext& context, const GlyphRecord& glyph, CandidateList* out,
+                                 const uint16_t* classMask, uint16_t classFlags);
+    static int SelectCandidateClasses(const GlyphRecord& glyph, uint16_t* classes, const uint16_t* classMask,
+                                      uint16_t classFlags);
+    static void CheckLookAlikeShapes(const uint8_t* norm64, const GlyphRecord& glyph, CandidateList* result);
+
+    // ---- Line metrics and position fit -------------------------------------
+    static bool EstimateLineMetrics(LineContext& context, CharNode* line, bool enforce, bool remeasure,
+                                    bool slanted);
+    static void MeasureGlyphSize(const CharNode* line, uint16_t* width, uint16_t* height);
+    static int ClassFitsPosition(uint16_t cls, uint16_t position, int16_t languageIndex, int candidateIndex);
+    static int FirstFittingCandidate(const uint16_t* classes, int count, uint16_t position, int start,
+                                     int16_t languageIndex);
+    static uint16_t FirstFittingDistance(const uint16_t* classes, const uint16_t* distances, int count,
+                                         uint16_t position);
+    static int EnforcePositionFit(LineContext& context, CharNode* glyph);
+
+    // ---- Component grouping and word spaces ------------------------------
+    static void GroupComponentParts(CharNode* line, LayoutTree* tree, bool s0, uint16_t* labels, int stride, int W,
+                                    int H, int n);
+    static bool InsertWordSpaces(CharNode* line, LayoutTree* tree, int W, bool slanted);
+    // The gap, in columns, above which the word-space pass separated words
+    // on the last line.
+    static uint16_t WordGapThreshold();
+
+    // ---- Shape rules -------------------------------------------------------
+    static bool ApplyShapeRules(LineContext& context, LayoutTree* tree, CharNode* line, const uint8_t* categories,
+                                uint16_t H, uint16_t W, bool slanted, const uint16_t* classMask, BITMAPPTR image,
+                                bool passFlag);
+    static bool GlyphShapeRules(LineContext& context, LayoutTree* tree, CharNode* glyph, uint8_t expected,
+                                uint8_t leftCategory, uint8_t rightCategory, uint16_t H, uint16_t W, bool slanted,
+                                bool leftSkipped, const uint16_t* classMask, BITMAPPTR image, bool passFlag);
+    static bool TryMergePair(LineContext& context, LayoutTree* tree, CharNode* left, CharNode* right, uint16_t H,
+                             uint16_t W, const uint16_t* preferred, int count, bool force, const uint16_t* classMask,
+                             bool requireF);
+    static bool PromoteIfWithinRatio(CharNode* glyph, uint16_t cls, int ratioTenths);
+    static void ForceCandidate(CharNode* glyph, uint16_t cls);
+    static void FixWebAddressMarks(CharNode* line, LayoutTree* tree, int W);
+    static void ItalianRaisedVowelRule(LineContext& context, CharNode* line);
+
+    // ---- Word-guided stages (their places in the pipeline; they change
+    // nothing yet) -----------------------------------------------------------
+    static void SplitTouchingGlyphs(LineContext& context, LayoutTree* tree, bool slanted, int W,
+                                    const uint16_t* classMask, BITMAPPTR image, uint16_t classFlags,
+                                    const uint8_t* wordList, int copy, int last);
+    static bool MergeBrokenGlyphsPass(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H,
+                                      bool slanted, BITMAPPTR image, const uint16_t* classMask, uint16_t classFlags,
+                                      const uint8_t* wordList);
+    static void MergeGlyphsByWordCheck(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H,
+                                       bool slanted, BITMAPPTR image, const uint16_t* classMask, uint16_t classFlags,
+                                       const uint8_t* wordList);
+    // True when a glyph was cut.
+    static bool SplitGlyphsByWordCheck(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H,
+                                       bool slanted, BITMAPPTR image, const uint16_t* classMask, uint16_t classFlags,
+                                       const uint8_t* wordList, const uint8_t* categories);
+    static void CorrectWordsByDictionary(CharNode* line, LayoutTree* tree, LineContext& context, bool slanted,
+                                         const uint8_t* wordList);
+    static void NormalizeWordCase(CharNode* line, LayoutTree* tree, bool slanted, const uint8_t* wordList);
+    static void ApplyWordEditHypotheses(CharNode* line, LayoutTree* tree, const uint8_t* wordList,
+                                        int16_t languageIndex);
+    static void SplitWordsAtCaseChange(CharNode* line, LayoutTree* tree, bool slanted, int16_t languageIndex);
+    static void SplitRunTogetherWords(CharNode* line, LayoutTree* tree, bool slanted, int16_t languageIndex);
+    static bool CheckPunctuationAndDigits(CharNode* line, LayoutTree* tree, int16_t languageIndex);
+};
+
+// Open and Close in the shape of the engine's language-module table: 1 on
+// success.
+int OpenWestEuropeanModule(int16_t languageIndex);
+int CloseWestEuropeanModule();
+// The engine's line call (8-bit class flags).
+int RecognizeWestEuropeanLine(uint8_t* buffer, uint8_t classFlags, int16_t languageIndex, BITMAPPTR image);
+
+}  // namespace engine::westeuro
