@@ -254,7 +254,9 @@ TEST_F(WestEuroRecognition, SpacesAndUnclassifiableNodesBecomeSpaces) {
         }
         const int16_t result = WestEuropeanModule::RecognizeNode(ctx.context, node, 20, 40, mask.data(), c.flags);
         EXPECT_EQ(result < 0, c.negative);
-        if (!c.negative) EXPECT_EQ(result, 0);
+        if (!c.negative) {
+            EXPECT_EQ(result, 0);
+        }
         EXPECT_TRUE(node->space);
         EXPECT_EQ(node->candidateCount, 1);
         EXPECT_EQ(node->classes[0], 32);

@@ -142,7 +142,9 @@ TEST(WestEuroGrouping, DotsAndAccentsJoinTheirLetters) {
         EXPECT_EQ(first->top, c.top);
         EXPECT_EQ(first->bottom, 0);
         EXPECT_EQ(first->pixelCount, c.pixels);
-        if (c.partX >= 0) EXPECT_EQ(parts.Label(c.partX, c.partY), first->label);
+        if (c.partX >= 0) {
+            EXPECT_EQ(parts.Label(c.partX, c.partY), first->label);
+        }
         for (size_t i = 1; i < glyphs.size(); ++i) EXPECT_FALSE(glyphs[i]->joined);
     }
 }
