@@ -88,6 +88,25 @@ struct Glyph {
 
 }  // namespace
 
+uint64_t TablesHash(const engine::modules::ClassifierTables* sets, int count) {
+    uint64_t h = 0xCBF29CE484222325ull;
+    auto hash = [&](const void* data, size_t n) {
+        const auto* p = static_cast<const uint8_t*>(data);
+        for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+    };
+    for (int s = 0; s < count; ++s) {
+        const engine::modules::ClassifierTables& t = sets[s];
+        size_t prototypes = 0;
+        for (int c = 0; c < t.classCount; ++c) prototypes += t.prototypeCount[c];
+        hash(t.matrix, static_cast<size_t>(t.projectedLength) * t.featureLength * 2);
+        hash(t.bias, static_cast<size_t>(t.projectedLength) * 4);
+        hash(t.values, 256 * 2);
+        hash(t.prototypeCount, static_cast<size_t>(t.classCount));
+        hash(t.prototypes, prototypes * t.projectedLength);
+    }
+    return h;
+}
+
 std::string Utf8(char32_t c) {
     std::string s;
     if (c < 0x80) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "modules/common/prototype_classifier.h"
+
 // Glyph samples of a language module's classes rendered from fonts, cropped
 // to their ink and stored as the line pipeline stores a glyph (one byte a
 // pixel, 0 ink, 255 paper, bottom row first), with their feature vectors
@@ -106,5 +108,10 @@ const std::vector<std::string>& CalibrationFaces();
 const std::vector<std::string>& EvaluationFaces();
 
 std::string Utf8(char32_t c);
+
+// The hash a manifest records of compiled table sets ("tables hash" line):
+// FNV-1a over each set's matrix, biases, value table, prototype counts and
+// prototypes.
+uint64_t TablesHash(const engine::modules::ClassifierTables* sets, int count);
 
 }  // namespace glyphsamples

@@ -557,20 +557,6 @@ void WriteArray(std::ostream& out, const char* type, const std::string& name, co
     out << "\n};\n";
 }
 
-uint64_t Hash(uint64_t h, const void* data, size_t n) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
-    return h;
-}
-
-uint64_t HashSet(uint64_t h, const TableSet& t) {
-    h = Hash(h, t.matrix.data(), t.matrix.size() * 2);
-    h = Hash(h, t.bias.data(), t.bias.size() * 4);
-    h = Hash(h, t.values.data(), t.values.size() * 2);
-    h = Hash(h, t.counts.data(), t.counts.size());
-    return Hash(h, t.prototypes.data(), t.prototypes.size());
-}
-
 std::string Join(const std::vector<std::string>& v) {
     std::string s;
     for (const auto& x : v) s += (s.empty() ? "" : " ") + x;
@@ -831,8 +817,9 @@ int main(int argc, char** argv) {
     out << "\n}  // namespace " << space << "\n";
     if (!out) return 1;
 
-    uint64_t hash = 0xCBF29CE484222325ull;
-    for (int s = 0; s < setCount; ++s) hash = HashSet(hash, sets[s]);
+    ClassifierTables views[2];
+    for (int s = 0; s < setCount; ++s) views[s] = sets[s].View();
+    const uint64_t hash = glyphsamples::TablesHash(views, setCount);
     std::ofstream manifest(argv[2], std::ios::binary);
     manifest << "glyph trainer manifest" << (westEuropean ? " (West European classes)" : "") << "\n"
              << "seed " << kSeed << (quick ? " quick" : "") << "\n"
