@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "modules/common/line_recognition.h"
 #include "modules/westeuro/westeuro_classes.h"
 #include "modules/westeuro/westeuro_module.h"
+#include "testkit/text_render.h"
 
 namespace engine::westeuro {
 namespace {
@@ -296,6 +299,71 @@ TEST(WestEuroWordSpaces, SpacesGoIntoWordGapsOnly) {
             EXPECT_NE(s->bitmap, nullptr);
         }
     }
+}
+
+}  // namespace
+}  // namespace engine::westeuro
+
+namespace engine::westeuro {
+namespace {
+
+// A rendered German line through the module's own stages before the glyph
+// repairs: parts grouped (i-dots, umlauts), glyphs recognised, word spaces
+// set and the positions fitted.
+TEST(WestEuroStages, RenderedLineKeepsItsDotsUmlautsAndSpaces) {
+    ASSERT_TRUE(WestEuropeanModule::InitClassTables());
+    const std::string fonts[] = {"NotoSans-Regular.ttf", "DejaVuSans.ttf"};
+    // Below about 34 px the umlaut's dots lie farther above a wide letter on
+    // the line's bottom than the grouping joins (a quarter of H) and stay
+    // glyphs of their own.
+    for (const std::string& fontName : fonts)
+        for (int px : {36, 40}) {
+            SCOPED_TRACE(fontName + " " + std::to_string(px));
+            const auto font = testkit::FindFont(fontName);
+            ASSERT_FALSE(font.empty()) << "fonts missing: run scripts/install-deps";
+            const testkit::RenderedText r = testkit::RenderText(font, "Bier f\xC3\xBCr mich", {px, 8, 128, 0});
+            Scene scene(r.bits.width, r.bits.height);
+            for (int y = 0; y < r.bits.height; ++y)
+                for (int x = 0; x < r.bits.width; ++x)
+                    if (r.bits.ink(x, y)) scene.Pixel(x, r.bits.height - 1 - y);
+            Components parts(scene);
+            ASSERT_NE(parts.line, nullptr);
+            uint16_t W = 0, H = 0;
+            WestEuropeanModule::MeasureGlyphSize(parts.line, &W, &H);
+            WestEuropeanModule::GroupComponentParts(parts.line, &parts.tree, false, parts.labels.data(), scene.width, W,
+                                                    H, parts.count);
+            ASSERT_TRUE(
+                modules::LangModule::BuildNodeBitmaps(parts.line, parts.labels.data(), scene.width, scene.height));
+            WestEuropeanModule::MeasureGlyphSize(parts.line, &W, &H);
+
+            LineContext context;
+            context.languageIndex = 3;
+            auto record = std::make_unique<modules::ClassifierRecord>();
+            record->classCount = kClassCount;
+            record->featureLength = 385;
+            record->projectedLength = 64;
+            record->candidatesKept = 10;
+            record->shift = 7;
+            record->storage.resize(10);
+            record->candidates = record->storage.data();
+            context.first = std::move(record);
+            std::vector<uint16_t> mask(kClassCount);
+            ClassLanguageMask(mask.data(), 3);
+            const uint16_t flags = 7 | (2 << 3);
+            ASSERT_TRUE(
+                WestEuropeanModule::RecognizeAllComponents(context, parts.line, &parts.tree, W, H, mask.data(), flags));
+            ASSERT_TRUE(WestEuropeanModule::InsertWordSpaces(parts.line, &parts.tree, W, false));
+            ASSERT_TRUE(WestEuropeanModule::EstimateLineMetrics(context, parts.line, true, true, false));
+
+            std::string text;
+            int joined = 0;
+            for (const CharNode* c = parts.line->firstChild; c; c = c->next) {
+                text += c->space ? ' ' : static_cast<char>(kClassAlphabet[c->classes[0]]);
+                joined += c->joined;
+            }
+            EXPECT_EQ(text, "Bier f\xFCr mich");
+            EXPECT_EQ(joined, 3);  // two i's and the u-umlaut
+        }
 }
 
 }  // namespace
