@@ -91,9 +91,7 @@ struct GlyphRules {
     CharNode* n() const { return g->next; }
     CharNode* pp() const { return g->prev != nullptr ? g->prev->prev : nullptr; }
     CharNode* nn() const { return g->next != nullptr ? g->next->next : nullptr; }
-    uint8_t CategoryOf(const CharNode* x) const {
-        return modules::ClassCategory(module.description, x->classes[0]);
-    }
+    uint8_t CategoryOf(const CharNode* x) const { return modules::ClassCategory(module.description, x->classes[0]); }
     // A node that is there, is not a space and reads as a letter.
     bool IsLetter(const CharNode* x) const { return !IsSpaceOrMissing(x) && (CategoryOf(x) & 1) != 0; }
     bool Promote(uint16_t cls) {
@@ -565,13 +563,14 @@ void GlyphRules::SplitRule() {
 
     const BoxRect whole = modules::BoxOf(g);
     const auto crop = [&](int a, int b, Piece* piece) {
-        return EndsOnMemoryShortage([&] { piece->bits = modules::CropBitmapColumns(g->bitmap, whole, a, b, &piece->box); }) &&
+        return EndsOnMemoryShortage(
+                   [&] { piece->bits = modules::CropBitmapColumns(g->bitmap, whole, a, b, &piece->box); }) &&
                piece->bits != nullptr;
     };
     const auto place = [&](Piece* piece) {
-        piece->word = modules::ComputePositionClass(module, piece->box.left, piece->box.top, piece->box.right,
-                                                    piece->box.bottom, g->prev, g->next, context.metrics, W, H,
-                                                    context.slant);
+        piece->word =
+            modules::ComputePositionClass(module, piece->box.left, piece->box.top, piece->box.right, piece->box.bottom,
+                                          g->prev, g->next, context.metrics, W, H, context.slant);
     };
     CharNode* line = g->parent;
 

@@ -288,8 +288,8 @@ void ShapeRuleWalk::CategoryRules(CharNode* g, uint8_t* expectedOut, modules::Ne
                 if (SlantScore(g, Height(g)) < 100) continue;
                 if (L == 8 && R == 8) {
                     const int seven = FindClass(g, C('7'), k);
-                    if (seven >= 0 && static_cast<uint32_t>(g->distances[seven]) * 10 <
-                                          static_cast<uint32_t>(g->distances[k]) * 11)
+                    if (seven >= 0 &&
+                        static_cast<uint32_t>(g->distances[seven]) * 10 < static_cast<uint32_t>(g->distances[k]) * 11)
                         continue;
                 }
             }
@@ -421,7 +421,9 @@ bool WestEuropeanModule::TryMergePair(LineContext& context, LayoutTree* tree, Ch
     if (!accepted || (requireF && list.classes[0] != C('F'))) return false;
 
     if (preferred != nullptr && count > 0) {
-        const auto isPreferred = [&](uint16_t cls) { return std::find(preferred, preferred + count, cls) != preferred + count; };
+        const auto isPreferred = [&](uint16_t cls) {
+            return std::find(preferred, preferred + count, cls) != preferred + count;
+        };
         if (!isPreferred(list.classes[0])) {
             int handled = 0;
             for (int k = 1; k < n && handled < count; ++k) {

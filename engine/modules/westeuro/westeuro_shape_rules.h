@@ -62,10 +62,9 @@ inline constexpr ClassSet kPlainMarkClasses = MakeClassSet("!@#$%^&*()-_=+[{]};:
 inline constexpr ClassSet kAmbiguousPositionClasses = MakeClassSet("hloIOZ01`~'|");
 // Classes read as a letter and as a digit alike: their category rule is
 // more lenient.
-inline constexpr ClassSet kCrossCategoryClasses =
-    MakeClassSet("bhjloBIJOSZ015|", class_sets::kCrossCategoryLatin);
-inline constexpr ClassSet kNonVowelClasses = MakeClassSet(
-    "bcdfghjklmnpqrstvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", class_sets::kNonVowelLatin);
+inline constexpr ClassSet kCrossCategoryClasses = MakeClassSet("bhjloBIJOSZ015|", class_sets::kCrossCategoryLatin);
+inline constexpr ClassSet kNonVowelClasses =
+    MakeClassSet("bcdfghjklmnpqrstvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", class_sets::kNonVowelLatin);
 inline constexpr ClassSet kDigitLikeClasses = MakeClassSet("loIO01", class_sets::kDigitLikeLatin);
 
 // Writes the shared rule-class bits (modules::RuleClass) of the 156 classes:
