@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <string_view>
 
 #include "base/bitmap_record.h"
 #include "base/box_rect.h"
@@ -30,28 +32,21 @@ constexpr uint16_t ClassOfCode(uint8_t code) {
 // A yes/no byte per class (160 entries, the last four always 0).
 using ClassSet = std::array<uint8_t, 160>;
 
-// The set of the ASCII codes of `ascii` and of the Latin-1 codes first..last
-// of each range in `ranges` (pairs, zero-terminated).
-constexpr ClassSet MakeClassSet(const char* ascii, const uint8_t* ranges = nullptr) {
+// The set of the ASCII codes of `ascii` and of the Latin-1 codes of each
+// inclusive range (first, last) listed in `ranges`.
+constexpr ClassSet MakeClassSet(std::string_view ascii, std::initializer_list<uint8_t> ranges = {}) {
     ClassSet set{};
-    for (const char* c = ascii; *c != 0; ++c) {
-        const uint16_t cls = ClassOfCode(static_cast<uint8_t>(*c));
+    for (const char c : ascii) {
+        const uint16_t cls = ClassOfCode(static_cast<uint8_t>(c));
         if (cls < kClassCount) set[cls] = 1;
     }
-    for (const uint8_t* r = ranges; r != nullptr && r[0] != 0; r += 2)
+    for (auto r = ranges.begin(); r != ranges.end() && r + 1 != ranges.end(); r += 2)
         for (int code = r[0]; code <= r[1]; ++code) {
             const uint16_t cls = ClassOfCode(static_cast<uint8_t>(code));
             if (cls < kClassCount) set[cls] = 1;
         }
     return set;
 }
-
-namespace class_sets {
-inline constexpr uint8_t kCrossCategoryLatin[] = {0xC0, 0xCF, 0xD2, 0xD6, 0xD8, 0xD8, 0xDE, 0xDF, 0xE7,
-                                                  0xE7, 0xF2, 0xF6, 0xF8, 0xF8, 0xFE, 0xFE, 0};
-inline constexpr uint8_t kNonVowelLatin[] = {0xC7, 0xC7, 0xDD, 0xDD, 0xDF, 0xDF, 0xE6, 0xE7, 0xFD, 0xFD, 0xFF, 0xFF, 0};
-inline constexpr uint8_t kDigitLikeLatin[] = {0xD3, 0xD3, 0xF3, 0xF3, 0};
-}  // namespace class_sets
 
 // Marks the shape rules judge by their geometry.
 inline constexpr ClassSet kShapeRuleMarks = MakeClassSet("@#&()-_+;:',./?");
@@ -62,10 +57,13 @@ inline constexpr ClassSet kPlainMarkClasses = MakeClassSet("!@#$%^&*()-_=+[{]};:
 inline constexpr ClassSet kAmbiguousPositionClasses = MakeClassSet("hloIOZ01`~'|");
 // Classes read as a letter and as a digit alike: their category rule is
 // more lenient.
-inline constexpr ClassSet kCrossCategoryClasses = MakeClassSet("bhjloBIJOSZ015|", class_sets::kCrossCategoryLatin);
+inline constexpr ClassSet kCrossCategoryClasses =
+    MakeClassSet("bhjloBIJOSZ015|",
+                 {0xC0, 0xCF, 0xD2, 0xD6, 0xD8, 0xD8, 0xDE, 0xDF, 0xE7, 0xE7, 0xF2, 0xF6, 0xF8, 0xF8, 0xFE, 0xFE});
 inline constexpr ClassSet kNonVowelClasses =
-    MakeClassSet("bcdfghjklmnpqrstvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", class_sets::kNonVowelLatin);
-inline constexpr ClassSet kDigitLikeClasses = MakeClassSet("loIO01", class_sets::kDigitLikeLatin);
+    MakeClassSet("bcdfghjklmnpqrstvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789",
+                 {0xC7, 0xC7, 0xDD, 0xDD, 0xDF, 0xDF, 0xE6, 0xE7, 0xFD, 0xFD, 0xFF, 0xFF});
+inline constexpr ClassSet kDigitLikeClasses = MakeClassSet("loIO01", {0xD3, 0xD3, 0xF3, 0xF3});
 
 // Writes the shared rule-class bits (modules::RuleClass) of the 156 classes:
 // the geometry marks, the plain marks (stop), the ambiguous classes and the
