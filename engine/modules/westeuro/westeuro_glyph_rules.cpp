@@ -360,7 +360,9 @@ void GlyphRules::ThreeRule() {
 void GlyphRules::SixRule() {
     const int k = FindClass(g, C('6'), 1);
     if (k < 1 || !Within(g, k, 10, 13) || p() == nullptr || n() == nullptr) return;
-    const auto digitLike = [](const CharNode* x) { return !IsSpaceOrMissing(x) && kDigitLikeClasses[x->classes[0]]; };
+    const auto digitLike = [](const CharNode* x) {
+        return !IsSpaceOrMissing(x) && InSet(kDigitLikeClasses, x->classes[0]);
+    };
     const bool context6 =
         (L == 8 && R == 8) ||
         (!(R & 1) && (L == 8 || digitLike(p())) && nn() != nullptr && (nn()->space || !IsLetter(nn()))) ||
@@ -427,8 +429,8 @@ void GlyphRules::StrokeRules() {
         const auto small = [&](const CharNode* x) { return !IsSpaceOrMissing(x) && CategoryOf(x) == 3; };
         if ((L == 3 && R != 5) || (L != 0 && R == 3) || (small(p()) && small(n()))) {
             WithinRatio(C('l'), 30);
-        } else if (R == 3 && (IsSpaceOrMissing(p()) || kPlainMarkClasses[p()->classes[0]]) && n() != nullptr &&
-                   !n()->space && !kNonVowelClasses[n()->classes[0]]) {
+        } else if (R == 3 && (IsSpaceOrMissing(p()) || InSet(kPlainMarkClasses, p()->classes[0])) && n() != nullptr &&
+                   !n()->space && !InSet(kNonVowelClasses, n()->classes[0])) {
             WithinRatio(C('l'), 11);
         }
     } else if (u == C('l')) {
@@ -440,7 +442,7 @@ void GlyphRules::StrokeRules() {
             const int ratio = (R == 0 && L != 0 && leftSkipped && !capitalBefore && d0 <= 1399) ? 9 : 15;
             WithinRatio(C('I'), ratio);
         } else if (IsSpaceOrMissing(before) && (R & 1) && n() != nullptr && !n()->space &&
-                   kNonVowelClasses[n()->classes[0]]) {
+                   InSet(kNonVowelClasses, n()->classes[0])) {
             WithinRatio(C('I'), 11);
         } else if (L == 0 && R == 0) {
             const CharNode* nearest = nullptr;

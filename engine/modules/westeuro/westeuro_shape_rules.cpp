@@ -273,7 +273,7 @@ void ShapeRuleWalk::CategoryRules(CharNode* g, uint8_t* expectedOut, modules::Ne
         const int V = info.fallbackUsed ? 105 : base;
         const bool bothSides = L != 0 && R != 0;
         int T;
-        if (kCrossCategoryClasses[u])
+        if (InSet(kCrossCategoryClasses, u))
             T = bothSides ? 4 * (V - 100) + 100 : 3 * V - 200;
         else
             T = (d0 <= 1399 || bothSides) ? V + 5 : V;
@@ -283,7 +283,7 @@ void ShapeRuleWalk::CategoryRules(CharNode* g, uint8_t* expectedOut, modules::Ne
         int found = -1;
         for (int k = 1; k < count && found < 0; ++k) {
             const uint16_t cls = g->classes[k];
-            if (!((CategoryOf(cls) & expected) || kShapeRuleMarks[cls]) || !Fits(g, cls, k, language)) continue;
+            if (!((CategoryOf(cls) & expected) || InSet(kShapeRuleMarks, cls)) || !Fits(g, cls, k, language)) continue;
             if (cls == C('/')) {
                 if (SlantScore(g, Height(g)) < 100) continue;
                 if (L == 8 && R == 8) {
@@ -320,7 +320,7 @@ void ShapeRuleWalk::CategoryRules(CharNode* g, uint8_t* expectedOut, modules::Ne
     int k = 1;
     for (; k < count; ++k) {
         const uint16_t cls = g->classes[k];
-        if ((CategoryOf(cls) == wanted || kShapeRuleMarks[cls]) && Fits(g, cls, k, kNoItalian)) break;
+        if ((CategoryOf(cls) == wanted || InSet(kShapeRuleMarks, cls)) && Fits(g, cls, k, kNoItalian)) break;
     }
     bool promoted = false;
     if (k < count) {
@@ -364,10 +364,10 @@ int RecognizeGlyph(uint8_t* out, uint16_t classFlags, int16_t languageIndex, BIT
 void FillRuleClasses(uint8_t* ruleClasses) {
     for (int c = 0; c < kClassCount; ++c) {
         uint8_t bits = 0;
-        if (kShapeRuleMarks[c]) bits |= modules::kGeometryMarkClass;
-        if (kPlainMarkClasses[c]) bits |= modules::kStopMarkClass;
-        if (kAmbiguousPositionClasses[c]) bits |= modules::kAmbiguousClass;
-        if (kCrossCategoryClasses[c]) bits |= modules::kContextClass;
+        if (InSet(kShapeRuleMarks, c)) bits |= modules::kGeometryMarkClass;
+        if (InSet(kPlainMarkClasses, c)) bits |= modules::kStopMarkClass;
+        if (InSet(kAmbiguousPositionClasses, c)) bits |= modules::kAmbiguousClass;
+        if (InSet(kCrossCategoryClasses, c)) bits |= modules::kContextClass;
         ruleClasses[c] = bits;
     }
 }
@@ -479,7 +479,7 @@ bool WestEuropeanModule::ApplyShapeRules(LineContext& context, LayoutTree* tree,
             if (Count(g) == 0) break;
             g->keepMark = 1;
             const int width = Width(g);
-            if (kShapeRuleMarks[g->classes[0]]) {
+            if (InSet(kShapeRuleMarks, g->classes[0])) {
                 if (walk.MarkRules(g)) continue;
                 break;
             }

@@ -65,6 +65,11 @@ inline constexpr ClassSet kNonVowelClasses =
                  {0xC7, 0xC7, 0xDD, 0xDD, 0xDF, 0xDF, 0xE6, 0xE7, 0xFD, 0xFD, 0xFF, 0xFF});
 inline constexpr ClassSet kDigitLikeClasses = MakeClassSet("loIO01", {0xD3, 0xD3, 0xF3, 0xF3});
 
+// Whether class `cls` is in `set` (false for a value outside the classes).
+constexpr bool InSet(const ClassSet& set, uint16_t cls) {
+    return cls < set.size() && set[cls] != 0;
+}
+
 // Writes the shared rule-class bits (modules::RuleClass) of the 156 classes:
 // the geometry marks, the plain marks (stop), the ambiguous classes and the
 // cross-category classes. The module's description carries them so that the
