@@ -215,13 +215,9 @@ std::vector<std::string> Block(int width, int height) {
     return std::vector<std::string>(static_cast<size_t>(height), std::string(static_cast<size_t>(width), '#'));
 }
 
-TEST(WestShapeRules, ClassLayoutOfCodes) {
-    const struct {
-        unsigned code;
-        uint16_t cls;
-    } cases[] = {{'a', 0},    {'Z', 51},   {'0', 52},   {'9', 61},   {'`', 62},   {'|', 93},   {0xC0, 94}, {0xD8, 117},
-                 {0xDF, 124}, {0xE0, 125}, {0xFF, 155}, {0xD7, 255}, {0xF7, 255}, {0xA9, 255}, {' ', 255}};
-    for (const auto& c : cases) EXPECT_EQ(ClassOfCode(static_cast<uint8_t>(c.code)), c.cls) << c.code;
+TEST(WestShapeRules, ClassOfCodeAgreesWithTheClassTables) {
+    for (int code = 0; code < 256; ++code)
+        EXPECT_EQ(ClassOfCode(static_cast<uint8_t>(code)), CodeToClass(static_cast<uint8_t>(code))) << code;
 }
 
 TEST(WestShapeRules, ForceCandidateAndPromoteWithinRatio) {

@@ -12,36 +12,21 @@ namespace engine::westeuro {
 namespace {
 
 struct StandInTables {
-    std::array<uint16_t, kClassCount + 1> alphabet{};
-    std::array<uint8_t, kClassCount> kinds{}, categories{}, ruleClasses{}, gaps{}, roles{};
-    std::array<uint16_t, kClassCount> props{};
-    uint16_t strokes[4] = {ClassOfCode('l'), ClassOfCode('I'), ClassOfCode('1'), ClassOfCode('|')};
-    uint16_t rounds[3] = {ClassOfCode('o'), ClassOfCode('O'), ClassOfCode('0')};
-    modules::LookAlikeGroup groups[2] = {{strokes, 4}, {rounds, 3}};
+    std::array<uint8_t, kClassCount> kinds{}, ruleClasses{}, roles{};
     modules::ModuleDescription description{};
 
     StandInTables() {
-        for (int code = 1; code < 256; ++code) {
-            const uint16_t cls = ClassOfCode(static_cast<uint8_t>(code));
-            if (cls < kClassCount) alphabet[cls] = static_cast<uint16_t>(code);
-        }
-        alphabet[kClassCount] = 32;
-        for (int c = 0; c < kClassCount; ++c) {
-            const uint16_t code = alphabet[c];
-            const bool small = (code >= 'a' && code <= 'z') || code >= 0xDF;
-            const bool capital = (code >= 'A' && code <= 'Z') || (code >= 0xC0 && code < 0xDF);
-            categories[c] = small ? 3 : capital ? 5 : (code >= '0' && code <= '9') ? 8 : 16;
-            kinds[c] = (small || capital) ? 1 : categories[c] == 8 ? 2 : 4;
-        }
+        const uint8_t* categories = ClassCategories();
+        for (int c = 0; c < kClassCount; ++c) kinds[c] = (categories[c] & 1) ? 1 : categories[c] == 8 ? 2 : 4;
         FillRuleClasses(ruleClasses.data());
         description.classCount = kClassCount;
-        description.alphabet = alphabet.data();
+        description.alphabet = kClassAlphabet;
         description.kindBits = kinds.data();
-        description.categories = categories.data();
-        description.groups = groups;
-        description.groupCount = 2;
-        description.shapeProps = props.data();
-        description.gapClasses = gaps.data();
+        description.categories = categories;
+        description.groups = kLookAlikeGroups;
+        description.groupCount = kLookAlikeGroupCount;
+        description.shapeProps = kClassShapeFlags;
+        description.gapClasses = kGapClassKind;
         description.classRoles = roles.data();
         description.ruleClasses = ruleClasses.data();
     }
