@@ -692,6 +692,18 @@ TEST(WestShapeRules, OUmlautRule) {
     }
 }
 
+TEST(WestShapeRules, OUmlautRuleWithoutTheLineImageIsSkipped) {
+    GlyphScript::Width() = 0;
+    ScriptedRecognizers scripted({}, &GlyphScript::Recognize);
+    RuleLine l;  // no line image: the crop cannot be made
+    l.Add(Glyph{"o", {1000}, 10, 10, 0, 50, {}, 0, 0, 5});
+    l.Add(Glyph{".", {1000}, 2, 2, 0, 100, {}, 0, 12, 6});
+    l.Add(Glyph{".", {1000}, 2, 2, 0, 100, {}, 0, 12, 12});
+    EXPECT_TRUE(l.Apply());
+    EXPECT_EQ(l.Text(), "o..");
+    EXPECT_EQ(GlyphScript::Width(), 0);
+}
+
 TEST(WestShapeRules, CropOfTheLineImage) {
     UmlautLine image;
     // The dots of the fixture, then the whole o turned.

@@ -94,12 +94,8 @@ struct GlyphRules {
     uint8_t CategoryOf(const CharNode* x) const { return modules::ClassCategory(module.description, x->classes[0]); }
     // A node that is there, is not a space and reads as a letter.
     bool IsLetter(const CharNode* x) const { return !IsSpaceOrMissing(x) && (CategoryOf(x) & 1) != 0; }
-    bool Promote(uint16_t cls) {
-        const int k = FindClass(g, cls, 1);
-        if (k < 1) return false;
-        modules::PromoteCandidate(g, k);
-        return true;
-    }
+    // The class of `code` to the front when it is among the candidates.
+    bool Promote(char code) { return modules::PromoteIfPresent(module, g, static_cast<uint8_t>(code)) != 0; }
     bool WithinRatio(uint16_t cls, int ratio) { return WestEuropeanModule::PromoteIfWithinRatio(g, cls, ratio); }
     bool Merge(CharNode* right, const uint16_t* preferred, int count, bool force, bool requireF = false) {
         return WestEuropeanModule::TryMergePair(context, tree, g, right, H, W, preferred, count, force, classMask,
@@ -139,7 +135,7 @@ bool GlyphRules::Run() {
     } else if (u == C('j')) {
         if (!(pf & 0x08)) WithinRatio(C('i'), (pf & 0x40) ? 14 : 11);
     } else if (u == C('0')) {
-        if (L == 0 && R == 0 && (IsClass(p(), C('.')) || IsClass(n(), C('.')))) Promote(C('O'));
+        if (L == 0 && R == 0 && (IsClass(p(), C('.')) || IsClass(n(), C('.')))) Promote('O');
     } else if (u == C('[')) {
         BracketRule();
     } else if (u == C('=')) {
@@ -235,7 +231,7 @@ void GlyphRules::StrokeDefault() {
             break;
         }
     } else if ((L == 3 && R == 3) || (L == 5 && IsSpaceOrMissing(pp()) && (R == 3 || IsSpaceOrMissing(n())))) {
-        Promote(C('l'));
+        Promote('l');
     } else {
         WithinRatio(C('l'), 19);
     }
@@ -404,7 +400,7 @@ void GlyphRules::StrokeRules() {
 
     if (u == C('1')) {
         if (FollowsLoneF()) {
-            Promote(C('l'));
+            Promote('l');
             return;
         }
         if (L == 3 && R == 3) WithinRatio(C('l'), 25);
@@ -423,7 +419,7 @@ void GlyphRules::StrokeRules() {
         }
     } else if (u == C('I')) {
         if (FollowsLoneF()) {
-            Promote(C('l'));
+            Promote('l');
             return;
         }
         const auto small = [&](const CharNode* x) { return !IsSpaceOrMissing(x) && CategoryOf(x) == 3; };
@@ -466,7 +462,7 @@ void GlyphRules::StrokeRules() {
             WithinRatio(C('i'), 15);
     } else if (u == C('|')) {
         if (expected & 8) {
-            if (!Promote(C('1'))) {
+            if (!Promote('1')) {
                 g->classes[0] = C('1');
                 // Twice the distance, held at the largest 16-bit value.
                 g->distances[0] = static_cast<uint16_t>(std::min<uint32_t>(0xFFFF, 2u * g->distances[0]));

@@ -499,6 +499,7 @@ bool WestEuropeanModule::ApplyShapeRules(LineContext& context, LayoutTree* tree,
 
 void WestEuropeanModule::FixWebAddressMarks(CharNode* line, LayoutTree* tree, int W) {
     if (line == nullptr) return;
+    const LangModule& module = State();
     const CharNode* start = nullptr;
     bool atSignLine = false;
     for (CharNode* g = line->firstChild; g != nullptr; g = g->next) {
@@ -512,12 +513,8 @@ void WestEuropeanModule::FixWebAddressMarks(CharNode* line, LayoutTree* tree, in
                 const bool pStroke = IsClassIn(p, "1Il|"), ppStroke = IsClassIn(pp, "1Il|");
                 const bool pSlashLike = pStroke || IsClass(p, C('/'));
                 const bool ppSlashLike = ppStroke || IsClass(pp, C('/'));
-                const auto giveSlash = [](CharNode* x) {
-                    const int k = FindClass(x, C('/'), 1);
-                    if (k >= 1)
-                        modules::PromoteCandidate(x, k);
-                    else
-                        ForceCandidate(x, C('/'));
+                const auto giveSlash = [&](CharNode* x) {
+                    if (!modules::PromoteIfPresent(module, x, '/')) ForceCandidate(x, C('/'));
                 };
                 if (pStroke && ppSlashLike) giveSlash(p);
                 if (ppStroke && pSlashLike) giveSlash(pp);
@@ -538,12 +535,8 @@ void WestEuropeanModule::FixWebAddressMarks(CharNode* line, LayoutTree* tree, in
         if (g->space) {
             const bool besideMark = IsClassIn(g->prev, ".@") || IsClassIn(g->next, ".@");
             if (besideMark && (atSignLine || afterStart) && 10 * Width(g) < 8 * W) LayoutTree::ReleaseChar(tree, g);
-        } else if (IsClass(g, C(','))) {
-            const int k = FindClass(g, C('.'), 1);
-            if (k >= 1)
-                modules::PromoteCandidate(g, k);
-            else
-                ForceCandidate(g, C('.'));
+        } else if (IsClass(g, C(',')) && !modules::PromoteIfPresent(module, g, '.')) {
+            ForceCandidate(g, C('.'));
         }
         g = next;
     }
