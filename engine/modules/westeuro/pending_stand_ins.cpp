@@ -2,6 +2,7 @@
 // merged; this file goes then.
 #include "modules/westeuro/westeuro_classes.h"
 #include "modules/westeuro/westeuro_module.h"
+#include "modules/westeuro/westeuro_shape_rules.h"
 
 namespace engine::westeuro {
 namespace {
@@ -9,7 +10,9 @@ namespace {
 struct Derived {
     uint8_t kind[kClassCount] = {};
     uint8_t roles[kClassCount] = {};
+    uint8_t ruleClasses[kClassCount] = {};
     Derived() {
+        FillRuleClasses(ruleClasses);
         for (int c = 0; c < kClassCount; ++c) {
             kind[c] = (c < 52 || c >= kFirstAccentedClass) ? 1 : c < 62 ? 2 : 4;
             roles[c] = static_cast<uint8_t>((kStemClasses[c] ? modules::kSlantStrokeRole : 0) |
@@ -43,7 +46,7 @@ modules::LangModule& Module() {
         .shapeProps = kClassShapeFlags,
         .gapClasses = kGapClassKind,
         .classRoles = derived.roles,
-        .ruleClasses = nullptr,
+        .ruleClasses = derived.ruleClasses,
         .smallMarkClasses = kSmallGlyphClasses,
         .smallMarkCount = 8,
         .flatMarkClasses = kLowWideGlyphClasses,
@@ -63,6 +66,10 @@ const modules::LangModule& WestEuropeanModule::State() {
     static const bool built = Module().InitClassTables();
     (void)built;
     return Module();
+}
+
+int WestEuropeanModule::RecognizeGlyph(uint8_t*, uint16_t, int16_t, BITMAPPTR) {
+    return 0;
 }
 
 }  // namespace engine::westeuro
