@@ -22,7 +22,7 @@ namespace engine::westeuro {
 
 using modules::CandidateList;  // a classification result
 using modules::CharNode;
-using modules::GlyphRecord;    // the glyph image handed to the classifier
+using modules::GlyphRecord;  // the glyph image handed to the classifier
 using modules::LayoutTree;
 using modules::LineContext;
 
@@ -79,8 +79,7 @@ public:
     static void CheckLookAlikeShapes(const uint8_t* norm64, const GlyphRecord& glyph, CandidateList* result);
 
     // ---- Line metrics and position fit -------------------------------------
-    static bool EstimateLineMetrics(LineContext& context, CharNode* line, bool enforce, bool remeasure,
-                                    bool slanted);
+    static bool EstimateLineMetrics(LineContext& context, CharNode* line, bool enforce, bool remeasure, bool slanted);
     static void MeasureGlyphSize(const CharNode* line, uint16_t* width, uint16_t* height);
     static int ClassFitsPosition(uint16_t cls, uint16_t position, int16_t languageIndex, int candidateIndex);
     static int FirstFittingCandidate(const uint16_t* classes, int count, uint16_t position, int start,
@@ -114,9 +113,10 @@ public:
 
     // ---- Word-guided stages (their places in the pipeline; they change
     // nothing yet) -----------------------------------------------------------
-    static void SplitTouchingGlyphs(LineContext& context, LayoutTree* tree, bool slanted, int W,
-                                    const uint16_t* classMask, BITMAPPTR image, uint16_t classFlags,
-                                    const uint8_t* wordList, int copy, int last);
+    // Cuts touching glyphs apart; `deslant` lets a slanted line's glyph be
+    // sheared upright first (the first of the pipeline's runs).
+    static void SplitTouchingGlyphs(LineContext& context, LayoutTree* tree, bool slanted, const uint16_t* classMask,
+                                    BITMAPPTR image, uint16_t classFlags, const uint8_t* wordList, bool deslant);
     static bool MergeBrokenGlyphsPass(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H,
                                       bool slanted, BITMAPPTR image, const uint16_t* classMask, uint16_t classFlags,
                                       const uint8_t* wordList);
@@ -135,6 +135,38 @@ public:
     static void SplitWordsAtCaseChange(CharNode* line, LayoutTree* tree, bool slanted, int16_t languageIndex);
     static void SplitRunTogetherWords(CharNode* line, LayoutTree* tree, bool slanted, int16_t languageIndex);
     static bool CheckPunctuationAndDigits(CharNode* line, LayoutTree* tree, int16_t languageIndex);
+
+    // ---- Touching-glyph splitting ------------------------------------------
+    // Whether the glyph's ink in the line image has a vertical neck thinner
+    // than its strokes in its middle half; `strokeWidth` receives the mean
+    // stroke width (0 when it cannot be measured).
+    static bool HasThinNeck(const CharNode* glyph, int* strokeWidth, bool slanted, BITMAPPTR image);
+    // Cuts a glyph at its cut columns, or at a thin column; true when split.
+    static bool SplitGlyphAtCuts(LineContext& context, LayoutTree* tree, CharNode* glyph, int W, int H,
+                                 const uint16_t* classMask, uint16_t classFlags, BITMAPPTR image,
+                                 const uint8_t* wordList, int strokeWidth);
+    // The columns where the glyph may be cut, ascending; 0-100 of them.
+    static int FindCutColumns(uint16_t* cuts, const CharNode* glyph, int W, const uint16_t* inkCounts,
+                              const uint16_t* inkSpans);
+    // How many of the one or two cut columns to cut at (0-2); a single cut
+    // chosen from two is moved to cuts[0].
+    static int ChooseCuts(LineContext& context, uint16_t* cuts, int count, const CharNode* glyph, int W, int H,
+                          const uint16_t* classMask, uint16_t classFlags);
+    // Cuts a glyph in two at its best column of little ink. `mode` 0 for the
+    // touching pass, 1-4 for the word-guided split; `baseDistance` is the
+    // glyph's fitted distance. True when split.
+    static bool SplitAtThinColumn(LineContext& context, LayoutTree* tree, CharNode* glyph, int W, int H,
+                                  const uint16_t* inkCounts, uint16_t baseDistance, int mode, const uint16_t* classMask,
+                                  uint16_t classFlags, const uint8_t* wordList, int strokeWidth);
+    // The lower-cased word around the glyph (at most 31 letters) with the
+    // glyph's letter written `repeat` times at `position`; `length` counts
+    // the word's letters (0 for none).
+    static void WordWithRepeatedLetter(const CharNode* glyph, char* text, int* position, int* length, int repeat);
+    // Writes the pieces' letters into `text` at `position`; when the word
+    // check accepts the word, lowers each piece's distance to 5/6 and
+    // returns true.
+    static bool LookupWordWithPieces(uint16_t* distances, const uint16_t* classes, int count, char* text, int position,
+                                     const uint8_t* wordList);
 };
 
 // Open and Close in the shape of the engine's language-module table: 1 on

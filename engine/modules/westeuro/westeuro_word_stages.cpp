@@ -1,13 +1,10 @@
 #include "modules/westeuro/westeuro_module.h"
 
-// The word-guided stages of the line pipeline: splitting touching glyphs,
-// merging broken ones, the word-checked merge and split, word correction and
-// the context passes. Each has its place in the pipeline already and leaves
-// the line as it finds it for now.
+// The word-guided stages of the line pipeline: merging broken glyphs, the
+// word-checked merge and split, word correction and the context passes.
+// Each has its place in the pipeline already and leaves the line as it
+// finds it for now.
 namespace engine::westeuro {
-
-void WestEuropeanModule::SplitTouchingGlyphs(LineContext&, LayoutTree*, bool, int, const uint16_t*, BITMAPPTR, uint16_t,
-                                             const uint8_t*, int, int) {}
 
 bool WestEuropeanModule::MergeBrokenGlyphsPass(LineContext&, CharNode*, LayoutTree*, int, int, bool, BITMAPPTR,
                                                const uint16_t*, uint16_t, const uint8_t*) {

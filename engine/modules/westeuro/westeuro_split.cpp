@@ -1,0 +1,558 @@
+// Cutting touching glyphs apart: which glyphs of a line are tried, the neck
+// test on the line image, and the cuts at the glyph's cut columns. The
+// fallback cut at a thin column is in westeuro_thin_column.cpp.
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "modules/common/glyph_profiles.h"
+#include "modules/common/line_recognition.h"
+#include "modules/common/line_stage_support.h"
+#include "modules/westeuro/westeuro_classes.h"
+#include "modules/westeuro/westeuro_module.h"
+#include "modules/westeuro/westeuro_shape_rules.h"
+#include "modules/westeuro/westeuro_split_support.h"
+
+namespace engine::westeuro {
+
+using modules::line_support::Height;
+using modules::line_support::Width;
+
+namespace split {
+
+// Classes that are often only part of a wider letter.
+const ClassSet kFragmentClassFlags = MakeClassSet("clrvILV1`^([]'.|");
+
+uint16_t CodeOfClass(uint16_t cls) {
+    return cls < kClassCount ? kClassAlphabet[cls] : 0;
+}
+
+uint16_t BestCode(const CandidateList& list) {
+    return list.count > 0 ? CodeOfClass(list.classes[0]) : 0;
+}
+
+uint16_t BestCode(const CharNode* node) {
+    return node->candidateCount > 0 ? CodeOfClass(node->classes[0]) : 0;
+}
+
+uint16_t NodeDistance(const CharNode* node) {
+    return WestEuropeanModule::FirstFittingDistance(node->classes, node->distances,
+                                                    std::min<int>(node->candidateCount, modules::kCandidateSlots),
+                                                    node->positionFlags);
+}
+
+uint16_t PositionOf(const LineContext& context, const BoxRect& box, const CharNode* prev, const CharNode* next) {
+    return modules::ComputePositionClass(WestEuropeanModule::State(), box.left, box.top, box.right, box.bottom, prev,
+                                         next, context.metrics, context.metrics.typicalWidth,
+                                         context.metrics.typicalHeight, false);
+}
+
+bool MakePiece(LineContext& context, const CharNode* glyph, int first, int last, const CharNode* prev,
+               const CharNode* next, const Recognition& rec, Piece* out) {
+    const BoxRect whole{glyph->left, glyph->top, glyph->right, glyph->bottom};
+    try {
+        out->bits = modules::CropBitmapColumns(glyph->bitmap, whole, first, last, &out->box);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!out->bits) return false;
+    if (WestEuropeanModule::RecognizeBitmap(context, out->bits.get(), out->box.left, out->box.top, out->box.right,
+                                            out->box.bottom, &out->list, rec.W, rec.H, rec.classMask,
+                                            rec.classFlags) <= 0)
+        return false;
+    out->flags = PositionOf(context, out->box, prev, next);
+    out->distance = WestEuropeanModule::FirstFittingDistance(
+        out->list.classes, out->list.distances, std::min<int>(out->list.count, modules::kCandidateSlots), out->flags);
+    return true;
+}
+
+void TakePiece(CharNode* node, Piece&& piece) {
+    modules::line_support::SetNodeBitmap(node, std::move(piece.bits));
+    node->left = piece.box.left, node->top = piece.box.top;
+    node->right = piece.box.right, node->bottom = piece.box.bottom;
+    node->candidateCount = piece.list.count;
+    std::copy(std::begin(piece.list.classes), std::end(piece.list.classes), node->classes);
+    std::copy(std::begin(piece.list.auxiliary), std::end(piece.list.auxiliary), node->auxiliary);
+    std::copy(std::begin(piece.list.distances), std::end(piece.list.distances), node->distances);
+    node->status = piece.list.status;
+    node->positionFlags = piece.flags;
+    node->positionSource = piece.flags != 0 ? kSplitPositionScore : 0;
+    node->pixelCount = modules::CountInk(node->bitmap, Width(node), Height(node));
+}
+
+CharNode* InsertPiece(LayoutTree* tree, CharNode* glyph, Piece&& piece) {
+    CharNode* node = LayoutTree::InsertChar(tree, glyph->parent, glyph->prev, glyph, piece.box, glyph->value);
+    if (node == nullptr) return nullptr;
+    TakePiece(node, std::move(piece));
+    return node;
+}
+
+bool KeepColumns(LineContext& context, CharNode* glyph, int first, int left, const CharNode* prev,
+                 const Recognition& rec) {
+    const BoxRect whole{glyph->left, glyph->top, glyph->right, glyph->bottom};
+    BoxRect box{};
+    modules::line_support::NodeBitmap bits;
+    try {
+        bits = modules::CropBitmapColumns(glyph->bitmap, whole, first, Width(glyph) - 1, &box);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!bits) return false;
+    modules::line_support::SetNodeBitmap(glyph, std::move(bits));
+    glyph->left = static_cast<int16_t>(left), glyph->top = box.top;
+    glyph->right = box.right, glyph->bottom = box.bottom;
+    Recognize(context, glyph, prev, glyph->next, rec);
+    return true;
+}
+
+void Recognize(LineContext& context, CharNode* node, const CharNode* prev, const CharNode* next,
+               const Recognition& rec) {
+    WestEuropeanModule::RecognizeNode(context, node, rec.W, rec.H, rec.classMask, rec.classFlags);
+    node->positionFlags = PositionOf(context, BoxRect{node->left, node->top, node->right, node->bottom}, prev, next);
+    node->positionSource = node->positionFlags != 0 ? kSplitPositionScore : 0;
+    node->pixelCount = modules::CountInk(node->bitmap, Width(node), Height(node));
+}
+
+}  // namespace split
+
+using namespace split;
+
+namespace {
+
+bool IsVee(uint16_t code) {
+    return code == 'v' || code == 'V';
+}
+
+bool IsDoubleVee(uint16_t code) {
+    return code == 'w' || code == 'W';
+}
+
+// The ink of the line image at (x, y), rows from the bottom; outside the
+// image is paper.
+struct LineImage {
+    const uint8_t* bits = nullptr;
+    int width = 0, height = 0, stride = 0;
+
+    explicit LineImage(const BITMAPPTR& image) {
+        if (image.header == nullptr || image.bits == nullptr || image.header->biBitCount != 1) return;
+        bits = image.bits;
+        width = image.header->biWidth;
+        height = std::abs(image.header->biHeight);
+        stride = modules::line_support::RowBytes(width);
+    }
+    bool Ink(int x, int y) const {
+        if (bits == nullptr || x < 0 || y < 0 || x >= width || y >= height) return false;
+        return ((bits[static_cast<size_t>(y) * stride + x / 8] >> (7 - x % 8)) & 1) == 0;
+    }
+};
+
+// The mean length of the short horizontal ink runs of a region (runs longer
+// than 7 pixels are no strokes); 0 without any.
+int MeanStrokeWidth(const std::vector<uint8_t>& ink, int width, int rows, int from) {
+    int64_t sum = 0, count = 0;
+    for (int y = 0; y < rows; ++y) {
+        const uint8_t* row = ink.data() + static_cast<size_t>(y) * width;
+        for (int x = from; x < width; ++x) {
+            if (!row[x]) continue;
+            int left = 0, right = 0;
+            // In the first two columns only the ink to the right counts.
+            if (x >= 2)
+                while (left < 6 && x - left - 1 >= 0 && row[x - left - 1]) ++left;
+            while (right < 6 && x + right + 1 < width && row[x + right + 1]) ++right;
+            const int run = left + right + (x >= 2 ? 1 : 0);
+            if (run > 7) continue;
+            sum += run;
+            ++count;
+        }
+    }
+    return count == 0 ? 0 : static_cast<int>(sum / count);
+}
+
+// Whether the touching pass tries to split the glyph, on a line of typical
+// height H, `gap` columns from its nearer neighbour. The neck test runs
+// only where the cheaper tests leave the glyph in doubt.
+bool WorthSplitting(const CharNode* glyph, int H, int gap, bool* neckTested, bool* neck, int* stroke, bool slanted,
+                    BITMAPPTR image) {
+    const int s = NodeDistance(glyph);
+    const int w = Width(glyph), gh = Height(glyph);
+    const uint16_t c = BestCode(glyph);
+    const int n = std::min<int>(glyph->candidateCount, modules::kCandidateSlots);
+    const int d0 = n > 0 ? glyph->distances[0] : 0, d1 = n > 1 ? glyph->distances[1] : 0;
+    if (w * 2 > H * 5 || (w * 3 > H * 5 && s >= 1601)) return true;
+    const bool mw = c == 'm' || c == 'w' || c == 'M' || c == 'W';
+    auto test = [&] {
+        *neckTested = true;
+        *neck = WestEuropeanModule::HasThinNeck(glyph, stroke, slanted, image);
+        return *neck;
+    };
+    if ((w * 90 < H * 100 || w < gap * 4 || (gap * 6 >= H && w < H * 2)) &&
+        (w * 9 < gh * 5 || d0 < 3000 || (mw && d0 < 3500)))
+        return test();
+    const bool N = test();
+    const int S = *stroke;
+    if (s < 1900) return (S > 5 || c != 'm') && s >= 1426 && N && gap * 2 < S;
+    if (c == '&') return s >= 2501 || (s >= 2101 && n >= 2 && d1 * 10 < d0 * 11);
+    if (c != 'm' && c != 'M') return true;
+    if (s >= 2501) return true;
+    if (n < 2 || d0 * 12 <= d1 * 10) return false;
+    return N;
+}
+
+}  // namespace
+
+void WestEuropeanModule::SplitTouchingGlyphs(LineContext& context, LayoutTree* tree, bool slanted,
+                                             const uint16_t* classMask, BITMAPPTR image, uint16_t classFlags,
+                                             const uint8_t* wordList, bool deslant) {
+    if (tree == nullptr) return;
+    for (CharNode* group = tree->firstGroup; group; group = group->next) {
+        for (CharNode* line = group->firstChild; line; line = line->next) {
+            uint16_t w16 = 0, h16 = 0;
+            MeasureGlyphSize(line, &w16, &h16);
+            const int H = h16, W = std::max<int>(w16, H * 2 / 3);
+            if (H <= 0) continue;
+            for (CharNode* glyph = line->firstChild; glyph; glyph = glyph->next) {
+                if (glyph->merged || glyph->space || glyph->bitmap == nullptr) continue;
+                auto gapTo = [](const CharNode* n, int gap) {
+                    return n == nullptr || n->space ? 100 : std::max(gap, 0);
+                };
+                const int gl = gapTo(glyph->prev, glyph->prev ? glyph->left - glyph->prev->right : 0);
+                const int gr = gapTo(glyph->next, glyph->next ? glyph->next->left - glyph->right : 0);
+                const int gap = gl < 100 || gr < 100 ? std::min(gl, gr) : 0;
+                bool tested = false, neck = false;
+                int stroke = 0;
+                if (!WorthSplitting(glyph, H, gap, &tested, &neck, &stroke, slanted, image)) continue;
+                if (!tested) HasThinNeck(glyph, &stroke, slanted, image);
+                if (deslant && slanted) modules::DeslantGlyph(glyph);
+                // The pieces go before the glyph, which keeps the last one:
+                // the walk goes on after it.
+                SplitGlyphAtCuts(context, tree, glyph, W, H, classMask, classFlags, image, wordList, stroke);
+            }
+        }
+    }
+}
+
+bool WestEuropeanModule::HasThinNeck(const CharNode* glyph, int* strokeWidth, bool slanted, BITMAPPTR image) {
+    const LineImage lineImage(image);
+    const int firstByte = std::max(glyph->left, int16_t{0}) / 8;
+    const int endByte = (std::max<int>(glyph->right, 0) + 7) / 8;
+    const int Wr = (endByte - firstByte) * 8;
+    const int R = std::max(glyph->top - glyph->bottom, 0);
+    const int L0 = std::max<int>(glyph->left, 0) - firstByte * 8;
+    std::vector<uint8_t> ink;
+    try {
+        ink.assign(static_cast<size_t>(std::max(Wr, 0)) * R, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (Wr <= 0 || R == 0) {
+        *strokeWidth = 0;
+        return false;
+    }
+    for (int i = 0; i < R; ++i) {
+        uint8_t* row = ink.data() + static_cast<size_t>(i) * Wr;
+        const int shift = slanted ? static_cast<int>((static_cast<int64_t>(R - 1 - i) * 17560) >> 16) : 0;
+        for (int x = 0; x < Wr; ++x) {
+            if (!lineImage.Ink(firstByte * 8 + x, glyph->bottom + i)) continue;
+            if (!slanted) {
+                row[x] = 1;
+                continue;
+            }
+            const int to = x + shift;
+            if (to >= Wr - 1) continue;
+            row[to] = row[to + 1] = 1;
+        }
+    }
+    const int S = MeanStrokeWidth(ink, Wr, R, L0);
+    *strokeWidth = S;
+    if (S <= 3) return false;
+    std::vector<int> V(static_cast<size_t>(Wr), 0);
+    for (int x = 0; x < Wr; ++x) {
+        int run = 0;
+        for (int y = 0; y < R; ++y) {
+            run = ink[static_cast<size_t>(y) * Wr + x] ? run + 1 : 0;
+            V[x] = std::max(V[x], run);
+        }
+    }
+    const int from = L0 + Wr / 4, to = 3 * Wr / 4;
+    for (int x = from; x < to && x < Wr; ++x)
+        if (V[x] <= (S + 1) / 2) return true;
+    const int D = Wr / 10;
+    for (int x = from; x < to && x < Wr; ++x) {
+        if (V[x] != (S + 2) / 2) continue;
+        bool left = Wr < 10;
+        for (int k = 1; k <= D && !left; ++k) left = x - k >= 0 && V[x - k] >= S * 4 / 3;
+        bool right = false;
+        for (int k = 1; k <= D - 1 && !right; ++k) right = x + k < Wr && V[x + k] >= S * 6 / 5;
+        if (left && right) return true;
+    }
+    return false;
+}
+
+int WestEuropeanModule::FindCutColumns(uint16_t* cuts, const CharNode* glyph, int W, const uint16_t* inkCounts,
+                                       const uint16_t* inkSpans) {
+    return modules::FindCutColumns(cuts, glyph, W, inkCounts, inkSpans, false);
+}
+
+int WestEuropeanModule::ChooseCuts(LineContext& context, uint16_t* cuts, int count, const CharNode* glyph, int W, int H,
+                                   const uint16_t* classMask, uint16_t classFlags) {
+    const Recognition rec{W, H, classMask, classFlags};
+    const int w = Width(glyph);
+    const int X = NodeDistance(glyph);
+    const bool wide = W * 2 < w;
+    const int Y = wide ? 2500 : 1900, Z = wide ? X : 2500;
+    auto f = [&](int a, int b, Piece* piece) {
+        return MakePiece(context, glyph, a, b, glyph->prev, glyph->next, rec, piece);
+    };
+    if (count == 1) {
+        const int c = cuts[0];
+        Piece A, B;
+        if (!f(0, c, &A) || !f(c, w - 1, &B)) return 0;
+        const int g = A.distance, o = B.distance;
+        if (!(g * 110 <= X * 100 && g <= Z && g + o <= Y * 2 && (g + o) * 100 <= X * 190 && g <= X && o <= X &&
+              !(g >= 2101 && o >= 2101) && o <= Z))
+            return 0;
+        return IsVee(BestCode(A.list)) && IsVee(BestCode(B.list)) ? 0 : 1;
+    }
+    if (count != 2) return 0;
+    const int c0 = cuts[0], c1 = cuts[1];
+    Piece G, U;
+    if (!f(0, c0, &G) || !f(c1, w - 1, &U)) return 0;
+    const int g = G.distance, u = U.distance;
+    int B = 65535;
+    if (u <= X && u <= Z) {
+        Piece piece;
+        if (!f(0, c1, &piece)) return 0;
+        B = piece.distance;
+    }
+    const bool c1Rule = u + B < Y * 2 && (u + B) * 100 < X * 190 && B < X && u < X && B < Z && u < Z;
+    auto cutAtSecond = [&] {
+        if (!c1Rule) return 0;
+        cuts[0] = static_cast<uint16_t>(c1);
+        return 1;
+    };
+    if (g > X || g > Z) return cutAtSecond();
+    Piece rest;
+    if (!f(c0, w - 1, &rest)) return 0;
+    const int Hd = rest.distance;
+    const bool c0Rule =
+        g + Hd < Y * 2 && (g + Hd) * 100 < X * 190 && g * 110 < X * 100 && X * 100 < Hd * 110 && g < Z && Hd < Z;
+    if (u > X || u > Z) return c0Rule ? 1 : 0;
+    Piece middle;
+    if (!f(c0, c1, &middle)) return 0;
+    const int O = middle.distance;
+    if (O <= X && O <= Z) {
+        const int T = g + u + O;
+        if ((u + B) / 2 >= T / 3 && (g + Hd) / 2 >= T / 3) {
+            if (T > Y * 3 || T * 100 > X * 290 || X * 100 < O * 110 || X * 100 < g * 110) return 0;
+            return 2;
+        }
+    }
+    if ((u + B) / 2 >= (g + Hd) / 2) return c0Rule ? 1 : 0;
+    return cutAtSecond();
+}
+
+namespace {
+
+// Two pieces that are the halves of one letter: "r" and "n" of an "m", two
+// vees of a "w".
+bool HalvesOfOneLetter(uint16_t left, uint16_t right, uint16_t whole) {
+    if (left == 'r' && right == 'n') return whole == 'm';
+    return IsVee(left) && IsVee(right) && IsDoubleVee(whole);
+}
+
+// The columns united again must read as that letter, and well.
+constexpr int kWholeLetterLimit = 2100;
+
+// Three or more cut columns: pieces are taken from the left, each either
+// up to the next cut or, when it reads poorly or as part of a wider
+// letter, up to the one after.
+bool CutGreedily(LineContext& context, LayoutTree* tree, CharNode* glyph, const uint16_t* cuts, int k,
+                 const Recognition& rec, int X) {
+    const int w = Width(glyph), W = rec.W;
+    const CharNode* before = glyph->prev;
+    const int left0 = glyph->left;
+    int p = 0, leftEdge = left0;
+    bool inserted = false;
+    // The last piece placed before the glyph and its first column: a piece
+    // after it that is the other half of one letter with it joins it again.
+    CharNode* last = nullptr;
+    int lastStart = 0;
+    auto piece = [&](int a, int b, Piece* out) {
+        return MakePiece(context, glyph, a, b, glyph->prev, glyph->next, rec, out);
+    };
+    // The columns [lastStart, end] read as the letter whose halves `last`
+    // and a piece reading `code` would be.
+    auto rejoined = [&](uint16_t code, int end, Piece* out) {
+        if (last == nullptr || last != glyph->prev) return false;
+        const uint16_t lastCode = BestCode(last);
+        if (!(lastCode == 'r' && code == 'n') && !(IsVee(lastCode) && IsVee(code))) return false;
+        return piece(lastStart, end, out) && out->distance < kWholeLetterLimit &&
+               HalvesOfOneLetter(lastCode, code, BestCode(out->list));
+    };
+    // Places piece [from, to]: as a node before the glyph, or, for the
+    // glyph's last columns, as the glyph itself. False when no node was
+    // free.
+    auto place = [&](Piece&& P, int from, int to, bool rest) {
+        Piece whole;
+        if (rejoined(BestCode(P.list), to, &whole)) {
+            if (rest) {
+                TakePiece(glyph, std::move(whole));
+                LayoutTree::ReleaseChar(tree, last);
+                last = nullptr;
+            } else {
+                TakePiece(last, std::move(whole));
+            }
+            p = to, leftEdge = left0 + to;
+            return true;
+        }
+        if (rest) {
+            TakePiece(glyph, std::move(P));
+            return true;
+        }
+        CharNode* node = InsertPiece(tree, glyph, std::move(P));
+        if (node == nullptr) return false;
+        inserted = true;
+        last = node, lastStart = from;
+        p = to, leftEdge = left0 + to;
+        return true;
+    };
+    for (int i = 0; i < k; ++i) {
+        const int c = cuts[i];
+        Piece A;
+        if (!piece(p, c, &A)) continue;
+        const int a = A.distance;
+        if ((a > 1900 || a > X) && (c - p) * 2 < W * 3) continue;
+        const uint16_t aCode = BestCode(A.list);
+        const bool fragment = A.list.count > 0 && A.list.classes[0] < 160 && kFragmentClassFlags[A.list.classes[0]];
+        if ((a >= 1401 && a <= 1899) || fragment) {
+            const bool lastCut = i + 1 == k;
+            const int e = lastCut ? w - 1 : cuts[i + 1];
+            if (e - p < W * 2) {
+                Piece B;
+                if (!piece(p, e, &B)) continue;
+                const int b = B.distance;
+                const uint16_t bCode = BestCode(B.list);
+                const bool vw = IsVee(aCode) && IsDoubleVee(bCode) && b < 2100;
+                bool take = false;
+                if (b < a && !vw) {
+                    take = true;
+                } else if (b < a || b * 10 < a * 12 || vw) {
+                    Piece Rest;
+                    if (!piece(c, e, &Rest)) continue;
+                    const int r = Rest.distance;
+                    const uint16_t rCode = BestCode(Rest.list);
+                    if (b < a) {
+                        // A "v" and a rest that is no "v" reading better
+                        // together than the "w" keep apart.
+                        take = !(r + a <= b * 2 && !IsVee(rCode));
+                    } else {
+                        take = !(r + a <= b * 2) || (vw && IsVee(rCode));
+                    }
+                }
+                if (take) {
+                    if (lastCut) {
+                        place(std::move(B), p, e, true);
+                        return inserted;
+                    }
+                    if (place(std::move(B), p, e, false)) ++i;
+                    continue;
+                }
+            }
+        }
+        place(std::move(A), p, c, false);
+    }
+    if (!inserted) return false;
+    KeepColumns(context, glyph, p, leftEdge, before, rec);
+    Piece whole;
+    if (rejoined(BestCode(glyph), w - 1, &whole)) {
+        TakePiece(glyph, std::move(whole));
+        LayoutTree::ReleaseChar(tree, last);
+    }
+    return true;
+}
+
+// The pieces at the first `m` cuts go before the glyph, which keeps the
+// rest.
+bool CutAtColumns(LineContext& context, LayoutTree* tree, CharNode* glyph, const uint16_t* cuts, int m,
+                  const Recognition& rec) {
+    const CharNode* before = glyph->prev;
+    const BoxRect whole{glyph->left, glyph->top, glyph->right, glyph->bottom};
+    int p = 0;
+    bool made = false;
+    for (int j = 0; j < m; ++j) {
+        BoxRect box{};
+        modules::line_support::NodeBitmap bits;
+        try {
+            bits = modules::CropBitmapColumns(glyph->bitmap, whole, p, cuts[j], &box);
+        } catch (const std::bad_alloc&) {
+            break;
+        }
+        if (!bits) break;
+        CharNode* node = LayoutTree::InsertChar(tree, glyph->parent, glyph->prev, glyph, box, glyph->value);
+        if (node == nullptr) break;
+        modules::line_support::SetNodeBitmap(node, std::move(bits));
+        Recognize(context, node, before, glyph->next, rec);
+        made = true;
+        p = cuts[j];
+    }
+    if (!made) return false;
+    KeepColumns(context, glyph, p, glyph->left + p, before, rec);
+    return true;
+}
+
+bool ColumnCounts(const CharNode* node, std::vector<uint16_t>* counts) {
+    try {
+        counts->assign(static_cast<size_t>(Width(node)), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    modules::ColumnInkCounts(node->bitmap, Width(node), Height(node), counts->data());
+    return true;
+}
+
+}  // namespace
+
+bool WestEuropeanModule::SplitGlyphAtCuts(LineContext& context, LayoutTree* tree, CharNode* glyph, int W, int H,
+                                          const uint16_t* classMask, uint16_t classFlags, BITMAPPTR,
+                                          const uint8_t* wordList, int strokeWidth) {
+    if (glyph->bitmap == nullptr || glyph->left > glyph->right || glyph->bottom > glyph->top) return false;
+    const Recognition rec{W, H, classMask, classFlags};
+    const int w = Width(glyph), h = Height(glyph);
+    std::vector<uint16_t> counts, spans;
+    try {
+        counts.assign(static_cast<size_t>(w), 0);
+        spans.assign(static_cast<size_t>(w), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    modules::ColumnInkCounts(glyph->bitmap, w, h, counts.data());
+    modules::ColumnInkSpans(glyph->bitmap, w, h, spans.data());
+    uint16_t cuts[modules::kMaxCutColumns];
+    const int k = FindCutColumns(cuts, glyph, W, counts.data(), spans.data());
+    const uint16_t X = NodeDistance(glyph);
+    if (k > 2) return CutGreedily(context, tree, glyph, cuts, k, rec, X);
+    if (k > 0) {
+        const int m = ChooseCuts(context, cuts, k, glyph, W, H, classMask, classFlags);
+        if (m > 0) return CutAtColumns(context, tree, glyph, cuts, m, rec);
+    }
+    CharNode* before = glyph->prev;
+    if (!SplitAtThinColumn(context, tree, glyph, W, H, counts.data(), X, 0, classMask, classFlags, wordList,
+                           strokeWidth))
+        return false;
+    if (k == 2 && glyph->prev != before) {
+        // One part much wider than the other may still hold two glyphs.
+        CharNode* piece = glyph->prev;
+        const int a = piece->right - piece->left, b = glyph->right - glyph->left;
+        CharNode* wider = nullptr;
+        if (a * 2 > b * 3) wider = piece;
+        if (b * 2 > a * 3) wider = glyph;
+        std::vector<uint16_t> own;
+        if (wider != nullptr && wider->bitmap != nullptr && ColumnCounts(wider, &own))
+            SplitAtThinColumn(context, tree, wider, W, H, own.data(), NodeDistance(wider), 0, classMask, classFlags,
+                              wordList, strokeWidth);
+    }
+    return true;
+}
+
+}  // namespace engine::westeuro

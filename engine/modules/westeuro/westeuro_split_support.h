@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+
+#include "modules/common/line_recognition.h"
+#include "modules/common/line_stage_support.h"
+#include "modules/westeuro/westeuro_module.h"
+#include "modules/westeuro/westeuro_shape_rules.h"
+
+// The pieces of a glyph that the touching-glyph splits try: cut from the
+// glyph's columns, recognised with the line's classes and judged by their
+// fitted distance.
+namespace engine::westeuro::split {
+
+// The letters of the word text of the thin-column split; the text holds
+// them, the repeated letter's extra copies and a zero byte.
+constexpr int kSplitWordLetters = 31;
+
+// The position score of a node whose position word a split set.
+constexpr uint8_t kSplitPositionScore = 64;
+
+// Classes that are often only part of a wider letter ("c", "l", "r", "v",
+// "I", "L", "V", "1" and marks such as "(", "[" or "|").
+extern const ClassSet kFragmentClassFlags;
+
+// How the pieces are recognised: the line's typical glyph size and classes.
+struct Recognition {
+    int W = 0, H = 0;
+    const uint16_t* classMask = nullptr;
+    uint16_t classFlags = 0;
+};
+
+// Columns [first, last] of a glyph, recognised and positioned.
+struct Piece {
+    modules::line_support::NodeBitmap bits;
+    BoxRect box{};
+    CandidateList list;
+    uint16_t flags = 0;          // position word
+    uint16_t distance = 0xFFFF;  // fitted distance
+};
+
+uint16_t CodeOfClass(uint16_t cls);
+uint16_t BestCode(const CandidateList& list);
+uint16_t BestCode(const CharNode* node);
+// The fitted distance of a node's candidates for its position word.
+uint16_t NodeDistance(const CharNode* node);
+uint16_t PositionOf(const LineContext& context, const BoxRect& box, const CharNode* prev, const CharNode* next);
+// False when the piece has no ink or cannot be made or recognised.
+bool MakePiece(LineContext& context, const CharNode* glyph, int first, int last, const CharNode* prev,
+               const CharNode* next, const Recognition& rec, Piece* out);
+// The node takes the piece: bitmap, box, candidates, position word, score
+// and ink count.
+void TakePiece(CharNode* node, Piece&& piece);
+// A new node before the glyph holding the piece; null when the store is
+// full (the piece is released).
+CharNode* InsertPiece(LayoutTree* tree, CharNode* glyph, Piece&& piece);
+// Recognises a node in place and gives it a fresh position word, score and
+// ink count.
+void Recognize(LineContext& context, CharNode* node, const CharNode* prev, const CharNode* next,
+               const Recognition& rec);
+// The glyph keeps its columns from `first` on, its left edge at `left`, and
+// is recognised again.
+bool KeepColumns(LineContext& context, CharNode* glyph, int first, int left, const CharNode* prev,
+                 const Recognition& rec);
+
+}  // namespace engine::westeuro::split
+
+namespace engine::westeuro {
+// The module's word check: 1 when the word (lower-case Latin-1) is accepted
+// for the language, else 0.
+int CheckWordMorphology(int16_t languageIndex, const char* word);
+}  // namespace engine::westeuro

@@ -1,0 +1,224 @@
+// The fallback cut of a touching glyph: the best of its columns with little
+// ink, the word around the glyph vouching for the pieces' letters, and
+// fixed letter pairs that must not come from one glyph.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "modules/common/glyph_repairs.h"
+#include "modules/common/line_stage_support.h"
+#include "modules/westeuro/westeuro_classes.h"
+#include "modules/westeuro/westeuro_module.h"
+#include "modules/westeuro/westeuro_split_support.h"
+
+namespace engine::westeuro {
+
+using modules::line_support::Height;
+using modules::line_support::Width;
+using namespace split;
+
+namespace {
+
+constexpr int kMaxCandidateColumns = 256;
+constexpr uint8_t kDigitCategory = 8;
+constexpr uint8_t kMarkCategory = 16;
+
+uint8_t CategoryOf(uint16_t cls) {
+    return cls < kClassCount ? ClassCategories()[cls] : 0;
+}
+
+char LowerCode(uint16_t code) {
+    if ((code >= 'A' && code <= 'Z') || (code >= 0xC0 && code <= 0xDE)) code = static_cast<uint16_t>(code + 0x20);
+    return static_cast<char>(code & 0xFF);
+}
+
+bool IsVee(uint16_t code) {
+    return code == 'v' || code == 'V';
+}
+
+bool IsStem(uint16_t code) {
+    return code == 'I' || code == 'l';
+}
+
+int Area(const Piece& piece) {
+    return (piece.box.top - piece.box.bottom + 1) * (piece.box.right - piece.box.left + 1);
+}
+
+// A piece that is only a dot or a short dash cut off the glyph.
+bool IsCrumb(const Piece& piece, int dashArea) {
+    const uint16_t code = BestCode(piece.list);
+    return code == '.' || (code == '-' && Area(piece) < dashArea);
+}
+
+// An "M", "W", "m" or "w" between digits (neighbours that are spaces or
+// absent aside) may be cut into pieces reading poorly.
+bool IsGuarded(const CharNode* glyph) {
+    const uint16_t code = BestCode(glyph);
+    if (code != 'M' && code != 'W' && code != 'm' && code != 'w') return false;
+    bool any = false;
+    for (const CharNode* n : {glyph->prev, glyph->next}) {
+        if (n == nullptr || n->space) continue;
+        if (n->candidateCount == 0 || CategoryOf(n->classes[0]) != kDigitCategory) return false;
+        any = true;
+    }
+    return any;
+}
+
+enum class PairVerdict { kAccept, kRefuse, kThinCheck };
+
+// Letter pairs that one glyph is cut into only at a really thin column, or
+// never.
+PairVerdict JudgePair(const CharNode* glyph, uint16_t left, uint16_t right, int mode, uint16_t X, int S) {
+    const uint16_t whole = BestCode(glyph);
+    const int d0 = glyph->candidateCount > 0 ? glyph->distances[0] : 0;
+    const auto thinUnlessNarrowStrokes = [&] { return S < 3 ? PairVerdict::kRefuse : PairVerdict::kThinCheck; };
+    if (((whole == 'W' || whole == 'w') && IsVee(left) && IsVee(right)) ||
+        (whole == 'm' && left == 'r' && right == 'n'))
+        return thinUnlessNarrowStrokes();
+    if (whole == 'M' && left == 'n' && right == 'n')
+        return d0 < 2100 ? thinUnlessNarrowStrokes() : PairVerdict::kAccept;
+    if (whole == 'U' && IsStem(left) && right == 'J' && d0 < 2500) return PairVerdict::kRefuse;
+    if (whole == 'F' && IsStem(left) && (right == ':' || right == '=') && mode == 3 && X <= 2499)
+        return PairVerdict::kRefuse;
+    if (whole == 'd' && (left == 'c' || left == 'C') &&
+        (right == 'I' || right == 'l' || right == '|' || right == '1') && X <= 2499)
+        return PairVerdict::kRefuse;
+    return PairVerdict::kAccept;
+}
+
+}  // namespace
+
+void WestEuropeanModule::WordWithRepeatedLetter(const CharNode* glyph, char* text, int* position, int* length,
+                                                int repeat) {
+    const auto inWord = [](const CharNode* n) {
+        return !n->space && n->candidateCount > 0 && CategoryOf(n->classes[0]) != kMarkCategory;
+    };
+    const CharNode* start = glyph;
+    while (start->prev != nullptr && inWord(start->prev)) start = start->prev;
+    char letters[kSplitWordLetters] = {};
+    int count = 0, at = -1;
+    for (const CharNode* n = start; n != nullptr && count < kSplitWordLetters; n = n->next) {
+        if (n != glyph && !inWord(n)) break;
+        if (n == glyph) at = count;
+        letters[count++] = LowerCode(n->candidateCount > 0 ? CodeOfClass(n->classes[0]) : ' ');
+        if (n == glyph && !inWord(n)) break;
+    }
+    if (at < 0) {
+        // The glyph lies beyond the letters kept: no word.
+        text[0] = 0;
+        *position = 0;
+        *length = 0;
+        return;
+    }
+    int out = 0;
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k < (i == at ? std::max(repeat, 0) : 1); ++k) text[out++] = letters[i];
+    text[out] = 0;
+    *position = at;
+    *length = count;
+}
+
+bool WestEuropeanModule::LookupWordWithPieces(uint16_t* distances, const uint16_t* classes, int count, char* text,
+                                              int position, const uint8_t*) {
+    for (int i = 0; i < count; ++i) {
+        const uint8_t category = CategoryOf(classes[i]);
+        if (category == kDigitCategory || category == kMarkCategory) return false;
+        text[position + i] = LowerCode(CodeOfClass(classes[i]));
+    }
+    if (CheckWordMorphology(LoadedLanguageIndex(), text) != 1) return false;
+    for (int i = 0; i < count; ++i) distances[i] = static_cast<uint16_t>(distances[i] * 5 / 6);
+    return true;
+}
+
+bool WestEuropeanModule::SplitAtThinColumn(LineContext& context, LayoutTree* tree, CharNode* glyph, int W, int H,
+                                           const uint16_t* C, uint16_t X, int mode, const uint16_t* classMask,
+                                           uint16_t classFlags, const uint8_t* wordList, int S) {
+    if (glyph->bitmap == nullptr || glyph->left > glyph->right || glyph->bottom > glyph->top) return false;
+    const Recognition rec{W, H, classMask, classFlags};
+    const int w = Width(glyph), h = Height(glyph);
+    char text[kSplitWordLetters + 2] = {};
+    int q = 0, L = 0;
+    WordWithRepeatedLetter(glyph, text, &q, &L, 2);
+
+    const int limit = mode != 0 ? 2100 : 2500;
+    int margin = mode != 0 ? w / 4 : W / 3;
+    if (glyph->joined) margin /= 2;
+    margin = std::max(margin, 2);
+    int bestMax = X;
+    int bestMin = X * (mode <= 1 ? 15 : mode == 2 ? 10 : 11) / 16;
+
+    int64_t sum = 0;
+    for (int x = 0; x < w; ++x) sum += C[x];
+    const int M = static_cast<int>(sum / w);
+    const int t = ((M * 5) & ~3) > h * 3 ? h * 3 : M * 5;
+    const int step = std::max((W + 10) / 16, 1);
+    std::vector<int> columns;
+    try {
+        columns.reserve(kMaxCandidateColumns);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int x = margin; x <= w - margin - 1 && static_cast<int>(columns.size()) < kMaxCandidateColumns; x += step)
+        if (C[x] < t / 4) columns.push_back(x);
+    if (columns.size() < 2) return false;
+
+    const bool guarded = IsGuarded(glyph);
+    const bool wordCheck = L >= 2 && modules::CountDigitsOutside(text, q, 2) == 0;
+    Piece bestL, bestR;
+    int bestX = -1;
+    bool bestWord = false, stopped = false;
+    uint16_t bestl = 0, bestr = 0;
+    for (size_t i = 0; i + 1 < columns.size(); ++i) {
+        const int x = columns[i];
+        Piece left, right;
+        if (!MakePiece(context, glyph, 0, x, glyph->prev, glyph->next, rec, &left)) continue;
+        if (left.distance > X || left.distance * 2 > bestMax * 3 || ((left.flags & 0x10) && !(left.flags & 0x200)))
+            continue;
+        if (!MakePiece(context, glyph, x, w - 1, glyph->prev, glyph->next, rec, &right)) continue;
+        const uint16_t own = glyph->classes[0];
+        if (left.list.classes[0] == own && IsCrumb(right, 13)) continue;
+        if (right.list.classes[0] == own && IsCrumb(left, 13)) continue;
+        uint16_t d[2] = {left.distance, right.distance};
+        bool word = false;
+        if (wordCheck) {
+            const uint16_t classes[2] = {left.list.classes[0], right.list.classes[0]};
+            word = LookupWordWithPieces(d, classes, 2, text, q, wordList);
+        }
+        const int lo = std::min(d[0], d[1]), hi = std::max(d[0], d[1]);
+        // A column thinner than half a stroke is a join, however the pieces
+        // read.
+        const bool thin = S >= 3 && C[x] <= (S + 1) / 2;
+        if (!thin && (hi * 2 + lo >= bestMin + bestMax * 2 || hi >= X ||
+                      ((hi >= limit || lo >= 2100) && (hi >= 2700 || !guarded || lo >= 2700)) ||
+                      BestCode(left.list) == ':' || BestCode(right.list) == ':'))
+            continue;
+        bestL = std::move(left), bestR = std::move(right);
+        bestX = x, bestWord = word, bestl = d[0], bestr = d[1];
+        if (d[0] <= 1599 && d[1] <= 1599) {
+            stopped = true;
+            break;
+        }
+        bestMax = hi, bestMin = lo;
+    }
+    if (bestX < 0) return false;
+    const PairVerdict verdict = JudgePair(glyph, BestCode(bestL.list), BestCode(bestR.list), mode, X, S);
+    if (verdict == PairVerdict::kRefuse) return false;
+    if (verdict == PairVerdict::kThinCheck) {
+        bool thin = false;
+        for (int x = std::max(bestX - 2, 0); x <= std::min(bestX + 2, w - 1) && !thin; ++x) thin = C[x] <= (S + 2) / 2;
+        if (!thin) return false;
+    }
+    CharNode* node = InsertPiece(tree, glyph, std::move(bestL));
+    if (node == nullptr) return false;
+    TakePiece(glyph, std::move(bestR));
+    EnforcePositionFit(context, node);
+    EnforcePositionFit(context, glyph);
+    if (stopped && bestWord) {
+        node->distances[0] = bestl;
+        glyph->distances[0] = bestr;
+    }
+    return true;
+}
+
+}  // namespace engine::westeuro
