@@ -373,7 +373,7 @@ bool CutGreedily(LineContext& context, LayoutTree* tree, CharNode* glyph, const 
     const CharNode* before = glyph->prev;
     const int left0 = glyph->left;
     int p = 0, leftEdge = left0;
-    bool inserted = false;
+    int inserted = 0;  // pieces standing before the glyph
     // The last piece placed before the glyph and its first column: a piece
     // after it that is the other half of one letter with it joins it again.
     CharNode* last = nullptr;
@@ -400,6 +400,7 @@ bool CutGreedily(LineContext& context, LayoutTree* tree, CharNode* glyph, const 
                 TakePiece(glyph, std::move(whole));
                 LayoutTree::ReleaseChar(tree, last);
                 last = nullptr;
+                --inserted;
             } else {
                 TakePiece(last, std::move(whole));
             }
@@ -412,7 +413,7 @@ bool CutGreedily(LineContext& context, LayoutTree* tree, CharNode* glyph, const 
         }
         CharNode* node = InsertPiece(tree, glyph, std::move(P));
         if (node == nullptr) return false;
-        inserted = true;
+        ++inserted;
         last = node, lastStart = from;
         p = to, leftEdge = left0 + to;
         return true;
@@ -453,7 +454,7 @@ bool CutGreedily(LineContext& context, LayoutTree* tree, CharNode* glyph, const 
                 if (take) {
                     if (lastCut) {
                         place(std::move(B), p, e, true);
-                        return inserted;
+                        return inserted > 0;
                     }
                     if (place(std::move(B), p, e, false)) ++i;
                     continue;
@@ -462,14 +463,15 @@ bool CutGreedily(LineContext& context, LayoutTree* tree, CharNode* glyph, const 
         }
         place(std::move(A), p, c, false);
     }
-    if (!inserted) return false;
+    if (inserted == 0) return false;
     KeepColumns(context, glyph, p, leftEdge, before, rec);
     Piece whole;
     if (rejoined(BestCode(glyph), w - 1, &whole)) {
         TakePiece(glyph, std::move(whole));
         LayoutTree::ReleaseChar(tree, last);
+        --inserted;
     }
-    return true;
+    return inserted > 0;
 }
 
 // The pieces at the first `m` cuts go before the glyph, which keeps the
