@@ -111,10 +111,10 @@ struct RenderedLine {
         return text;
     }
     // The pipeline's three runs: the first may shear a slanted glyph.
-    void Split() {
-        WestEuropeanModule::SplitTouchingGlyphs(context, &tree, false, mask.data(), bits.image, flags, nullptr, true);
-        WestEuropeanModule::SplitTouchingGlyphs(context, &tree, false, mask.data(), bits.image, flags, nullptr, false);
-        WestEuropeanModule::SplitTouchingGlyphs(context, &tree, false, mask.data(), bits.image, flags, nullptr, false);
+    void Split(bool slanted = false) {
+        for (const bool deslant : {true, false, false})
+            WestEuropeanModule::SplitTouchingGlyphs(context, &tree, slanted, mask.data(), bits.image, flags, nullptr,
+                                                    deslant);
     }
 };
 
@@ -457,6 +457,24 @@ TEST_F(WestEuroSplit, TouchingPairsOfTightLinesAreSplit) {
             EXPECT_EQ(g->pixelCount, modules::CountInk(g->bitmap, g->right - g->left + 1, g->top - g->bottom + 1));
             if (g->prev) EXPECT_LE(g->prev->left, g->left);
         }
+    }
+}
+
+TEST_F(WestEuroSplit, SlantedLinesAreShearedUprightBeforeTheCut) {
+    testkit::RenderedText r;
+    const std::string missing = Render("DejaVuSans-Oblique.ttf", "nummer warm", -2, &r);
+    ASSERT_TRUE(missing.empty()) << missing;
+    RenderedLine line(r, 3);
+    ASSERT_TRUE(line.ready);
+    const int before = GlyphCount(line.line);
+    line.Split(true);
+    // The touching "rm" is cut; every glyph's box, bitmap and ink count
+    // agree after the shear.
+    EXPECT_GT(GlyphCount(line.line), before);
+    for (const CharNode* g = line.line->firstChild; g; g = g->next) {
+        if (g->space) continue;
+        EXPECT_EQ(g->pixelCount, modules::CountInk(g->bitmap, g->right - g->left + 1, g->top - g->bottom + 1));
+        if (g->prev) EXPECT_LE(g->prev->left, g->left);
     }
 }
 
