@@ -93,8 +93,10 @@ bool SplitWideM(LineContext& context, CharNode* node, int W, int H, int score);
 // stays whole.
 bool SplitGlyphNode(LineContext& context, CharNode* node, int W, int H, bool wide);
 // 0 no split, 1 a cut at cuts[0], 2 cuts at cuts[0] and cuts[1]. `worst`,
-// when given, receives the highest score among the pieces of the split.
-int TryCutColumns(LineContext& context, uint16_t* cuts, int count, CharNode* node, int W, int H, int* worst = nullptr);
+// when given, receives the highest score among the pieces of the split. A
+// node wider than twice `wideWidth` (H when 0) is judged as a wide one.
+int TryCutColumns(LineContext& context, uint16_t* cuts, int count, CharNode* node, int W, int H, int* worst = nullptr,
+                  int wideWidth = 0);
 // Splits a node in two at its best ink valley; `kind` 0 for the touching
 // pass, 1-3 for unsure glyphs. True when the node was split. An "m" is
 // never split into "r" and "n" unless `wideM` says it is clearly wider than

@@ -21,6 +21,7 @@ constexpr int kMaxModuleClasses = 256;
 constexpr int kMaxWordText = 25;
 
 struct LangModule;
+struct CandidateList;
 struct LineContext;
 struct WordCorrectionTables;
 struct WordHypothesis;
@@ -178,6 +179,12 @@ struct LineContext {
     bool slant = false;  // the line is italic
     // The pipeline's current typical glyph width and height (W and H).
     int glyphWidth = 0, glyphHeight = 0;
+    // A module's own recogniser of the repair passes' trial glyphs (pieces
+    // and unions of glyphs), `trialData` its arguments; null for the
+    // template's recogniser.
+    bool (*recognizeTrial)(LineContext& context, const uint8_t* bitmap, const BoxRect& box, CandidateList* out,
+                           int widthEstimate, int heightEstimate) = nullptr;
+    const void* trialData = nullptr;
 };
 
 struct LangModule {

@@ -416,12 +416,13 @@ void WordTemplateForSplit(const LangModule& module, const CharNode* p, char* tex
     *length = count;
 }
 
-int TryCutColumns(LineContext& context, uint16_t* cuts, int count, CharNode* p, int W, int H, int* worst) {
+int TryCutColumns(LineContext& context, uint16_t* cuts, int count, CharNode* p, int W, int H, int* worst,
+                  int wideWidth) {
     int unused = 0;
     if (worst == nullptr) worst = &unused;
     const LangModule& module = *context.module;
     const int w = Width(p);
-    const bool wide = w > 2 * H;
+    const bool wide = w > 2 * (wideWidth > 0 ? wideWidth : H);
     const int Y = NodeScore(module, p);
     const int Z = wide ? 2500 : 1900, T = wide ? Y : 2500;
     if (count == 1) {

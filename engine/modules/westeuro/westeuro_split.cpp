@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "modules/common/glyph_profiles.h"
+#include "modules/common/glyph_repairs.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/westeuro/westeuro_classes.h"
@@ -65,6 +66,30 @@ bool MakePiece(LineContext& context, const CharNode* glyph, int first, int last,
     out->distance = WestEuropeanModule::FirstFittingDistance(
         out->list.classes, out->list.distances, std::min<int>(out->list.count, modules::kCandidateSlots), out->flags);
     return true;
+}
+
+namespace {
+
+bool RecognizeWithLineClasses(LineContext& context, const uint8_t* bitmap, const BoxRect& box, CandidateList* out,
+                              int W, int H) {
+    const auto* rec = static_cast<const Recognition*>(context.trialData);
+    return WestEuropeanModule::RecognizeBitmap(context, bitmap, box.left, box.top, box.right, box.bottom, out, W, H,
+                                               rec->classMask, rec->classFlags) > 0;
+}
+
+}  // namespace
+
+LineClassTrials::LineClassTrials(LineContext& context, const Recognition& rec)
+    : context_(context), module_(context.module), recognizer_(context.recognizeTrial), data_(context.trialData) {
+    if (context.module == nullptr) context.module = const_cast<modules::LangModule*>(&WestEuropeanModule::State());
+    context.recognizeTrial = &RecognizeWithLineClasses;
+    context.trialData = &rec;
+}
+
+LineClassTrials::~LineClassTrials() {
+    context_.module = module_;
+    context_.recognizeTrial = recognizer_;
+    context_.trialData = data_;
 }
 
 void TakePiece(CharNode* node, Piece&& piece) {
@@ -296,60 +321,11 @@ int WestEuropeanModule::FindCutColumns(uint16_t* cuts, const CharNode* glyph, in
 
 int WestEuropeanModule::ChooseCuts(LineContext& context, uint16_t* cuts, int count, const CharNode* glyph, int W, int H,
                                    const uint16_t* classMask, uint16_t classFlags) {
+    if (count != 1 && count != 2) return 0;
     const Recognition rec{W, H, classMask, classFlags};
-    const int w = Width(glyph);
-    const int X = NodeDistance(glyph);
-    const bool wide = W * 2 < w;
-    const int Y = wide ? 2500 : 1900, Z = wide ? X : 2500;
-    auto f = [&](int a, int b, Piece* piece) {
-        return MakePiece(context, glyph, a, b, glyph->prev, glyph->next, rec, piece);
-    };
-    if (count == 1) {
-        const int c = cuts[0];
-        Piece A, B;
-        if (!f(0, c, &A) || !f(c, w - 1, &B)) return 0;
-        const int g = A.distance, o = B.distance;
-        if (!(g * 110 <= X * 100 && g <= Z && g + o <= Y * 2 && (g + o) * 100 <= X * 190 && g <= X && o <= X &&
-              !(g >= 2101 && o >= 2101) && o <= Z))
-            return 0;
-        return IsVee(BestCode(A.list)) && IsVee(BestCode(B.list)) ? 0 : 1;
-    }
-    if (count != 2) return 0;
-    const int c0 = cuts[0], c1 = cuts[1];
-    Piece G, U;
-    if (!f(0, c0, &G) || !f(c1, w - 1, &U)) return 0;
-    const int g = G.distance, u = U.distance;
-    int B = 65535;
-    if (u <= X && u <= Z) {
-        Piece piece;
-        if (!f(0, c1, &piece)) return 0;
-        B = piece.distance;
-    }
-    const bool c1Rule = u + B < Y * 2 && (u + B) * 100 < X * 190 && B < X && u < X && B < Z && u < Z;
-    auto cutAtSecond = [&] {
-        if (!c1Rule) return 0;
-        cuts[0] = static_cast<uint16_t>(c1);
-        return 1;
-    };
-    if (g > X || g > Z) return cutAtSecond();
-    Piece rest;
-    if (!f(c0, w - 1, &rest)) return 0;
-    const int Hd = rest.distance;
-    const bool c0Rule =
-        g + Hd < Y * 2 && (g + Hd) * 100 < X * 190 && g * 110 < X * 100 && X * 100 < Hd * 110 && g < Z && Hd < Z;
-    if (u > X || u > Z) return c0Rule ? 1 : 0;
-    Piece middle;
-    if (!f(c0, c1, &middle)) return 0;
-    const int O = middle.distance;
-    if (O <= X && O <= Z) {
-        const int T = g + u + O;
-        if ((u + B) / 2 >= T / 3 && (g + Hd) / 2 >= T / 3) {
-            if (T > Y * 3 || T * 100 > X * 290 || X * 100 < O * 110 || X * 100 < g * 110) return 0;
-            return 2;
-        }
-    }
-    if ((u + B) / 2 >= (g + Hd) / 2) return c0Rule ? 1 : 0;
-    return cutAtSecond();
+    const LineClassTrials trials(context, rec);
+    // A glyph is wide beside the typical width here, not the height.
+    return modules::TryCutColumns(context, cuts, count, const_cast<CharNode*>(glyph), W, H, nullptr, W);
 }
 
 namespace {

@@ -39,6 +39,23 @@ struct Piece {
     uint16_t distance = 0xFFFF;  // fitted distance
 };
 
+// While it lives, the template's repair engines recognise their trial
+// glyphs as the module does, with the line's classes (and use the module's
+// state when the context names none); the context is restored after.
+class LineClassTrials {
+public:
+    LineClassTrials(LineContext& context, const Recognition& rec);
+    ~LineClassTrials();
+    LineClassTrials(const LineClassTrials&) = delete;
+    LineClassTrials& operator=(const LineClassTrials&) = delete;
+
+private:
+    LineContext& context_;
+    modules::LangModule* module_;
+    decltype(LineContext::recognizeTrial) recognizer_;
+    const void* data_;
+};
+
 uint16_t CodeOfClass(uint16_t cls);
 uint16_t BestCode(const CandidateList& list);
 uint16_t BestCode(const CharNode* node);
