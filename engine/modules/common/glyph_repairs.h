@@ -89,6 +89,25 @@ bool WiderThanLineM(int width, int narrowest);
 // that read well; `score` is trusted no lower than 1900. True when split.
 bool SplitWideM(LineContext& context, CharNode* node, int W, int H, int score);
 
+// Columns of a node cut out, recognised and positioned: a trial piece of a
+// split.
+struct CutPiece {
+    line_support::NodeBitmap bits;
+    BoxRect box{};
+    CandidateList list;
+    uint16_t flags = 0;         // position flags
+    uint16_t score = kNoScore;  // distance of the first candidate fitting them
+};
+// Columns a..b of the node as a recognised piece, positioned between `prev`
+// and `next`; false when the piece cannot be made (no ink, no memory) or
+// recognised: a failed trial.
+bool MakePiece(LineContext& context, const CharNode* node, int a, int b, const CharNode* prev, const CharNode* next,
+               int W, int H, CutPiece* out);
+// The node takes a piece: bitmap, box, candidates, position, ink count.
+void TakePiece(CharNode* node, CutPiece&& piece);
+// A new node before `node` holding the piece; null when the store is full.
+CharNode* InsertSplitPiece(LayoutTree* tree, CharNode* node, CutPiece&& piece);
+
 // Splits a node at its cut columns or at an ink valley; false when the node
 // stays whole.
 bool SplitGlyphNode(LineContext& context, CharNode* node, int W, int H, bool wide);

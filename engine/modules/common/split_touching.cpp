@@ -25,25 +25,31 @@ constexpr int kUnsurePiece = 2100;
 // in the wrong place, or the piece may still hold two glyphs.
 constexpr int kFairPiece = 1500;
 
-// A column range of a node, cut, recognised and positioned.
-struct Piece {
-    NodeBitmap bits;
-    BoxRect box{};
-    CandidateList list;
-    uint16_t flags = 0;
-    uint16_t score = kNoScore;
-};
-
 uint16_t PositionOf(const LineContext& context, const BoxRect& box, const CharNode* prev, const CharNode* next,
                     bool slant) {
     return ComputePositionClass(*context.module, box.left, box.top, box.right, box.bottom, prev, next, context.metrics,
                                 context.metrics.typicalWidth, context.metrics.typicalHeight, slant);
 }
 
+uint16_t LetterOf(const LangModule& module, uint16_t cls) {
+    return CodeOf(module, cls);
+}
+
+bool IsVee(uint16_t code) {
+    return code == 'V' || code == 'v';
+}
+
+// Two vees side by side are a w cut in two, never a split.
+bool AreVees(const LangModule& module, const CutPiece& x, const CutPiece& y) {
+    return IsVee(LetterOf(module, x.list.classes[0])) && IsVee(LetterOf(module, y.list.classes[0]));
+}
+
+}  // namespace
+
 // Columns a..b of the node as a recognised piece; false when the piece
 // cannot be made (no ink, no memory) or recognised: a failed trial.
 bool MakePiece(LineContext& context, const CharNode* p, int a, int b, const CharNode* prev, const CharNode* next, int W,
-               int H, Piece* out) {
+               int H, CutPiece* out) {
     try {
         out->bits = CropBitmapColumns(p->bitmap, BoxOf(p), a, b, &out->box);
     } catch (const std::bad_alloc&) {
@@ -57,21 +63,8 @@ bool MakePiece(LineContext& context, const CharNode* p, int a, int b, const Char
     return true;
 }
 
-uint16_t LetterOf(const LangModule& module, uint16_t cls) {
-    return CodeOf(module, cls);
-}
-
-bool IsVee(uint16_t code) {
-    return code == 'V' || code == 'v';
-}
-
-// Two vees side by side are a w cut in two, never a split.
-bool AreVees(const LangModule& module, const Piece& x, const Piece& y) {
-    return IsVee(LetterOf(module, x.list.classes[0])) && IsVee(LetterOf(module, y.list.classes[0]));
-}
-
 // The node takes a piece: bitmap, box, candidates, position.
-void TakePiece(CharNode* node, Piece&& piece) {
+void TakePiece(CharNode* node, CutPiece&& piece) {
     SetNodeBitmap(node, std::move(piece.bits));
     node->left = piece.box.left, node->top = piece.box.top;
     node->right = piece.box.right, node->bottom = piece.box.bottom;
@@ -85,12 +78,14 @@ void TakePiece(CharNode* node, Piece&& piece) {
 }
 
 // A new node before p holding the piece; null when the store is full.
-CharNode* InsertSplitPiece(LayoutTree* tree, CharNode* p, Piece&& piece) {
+CharNode* InsertSplitPiece(LayoutTree* tree, CharNode* p, CutPiece&& piece) {
     CharNode* node = LayoutTree::InsertChar(tree, p->parent, p->prev, p, piece.box, p->value);
     if (node == nullptr) return nullptr;
     TakePiece(node, std::move(piece));
     return node;
 }
+
+namespace {
 
 // A node made from columns a..b of p, recognised whole; `prev` and `next`
 // are its neighbours for the position flags. Null when no node or no
@@ -166,19 +161,19 @@ void GreedyCut(LineContext& context, CharNode* p, const uint16_t* cuts, int k, i
     bool made = false;
     for (int j = 0; j < k; ++j) {
         const int m = cuts[j];
-        Piece P;
+        CutPiece P;
         if (!MakePiece(context, p, a, m, p->prev, p->next, W, H, &P)) continue;
         const int v = P.score;
         if (!(((v <= 1900 && v <= Y) || 2 * (m - a) >= 3 * W) && (Y > 1699 || 3 * m <= 2 * W || v <= Y))) continue;
         if ((v >= 1401 && v <= 1899) || CodeIn(LetterOf(module, P.list.classes[0]), brokenLeft)) {
             const int D = j + 1 < k ? cuts[j + 1] : n - 1;
             if (D - a < 2 * W) {
-                Piece P2;
+                CutPiece P2;
                 if (!MakePiece(context, p, a, D, p->prev, p->next, W, H, &P2)) continue;
                 const int vx = P2.score;
                 bool take = vx < v;
                 if (!take && 10 * vx < 12 * v) {
-                    Piece Q;
+                    CutPiece Q;
                     if (!MakePiece(context, p, m, D, p->prev, p->next, W, H, &Q)) continue;
                     take = 2 * vx < Q.score + v;
                 }
@@ -227,7 +222,7 @@ bool IsLetterOrDigit(uint16_t code) {
 // template `text` holds two slots at `position` for the pieces, checked when
 // `checkWord`.
 struct CutTrial {
-    Piece left, right;
+    CutPiece left, right;
     int hi = kNoScore;
 };
 bool BestCutAnywhere(LineContext& context, const CharNode& whole, const CharNode* prev, const CharNode* next,
@@ -241,7 +236,7 @@ bool BestCutAnywhere(LineContext& context, const CharNode& whole, const CharNode
     bool found = false;
     for (int x = g; x < n - g; ++x) {
         if (skip >= 0 && std::abs(x - skip) <= 1) continue;
-        Piece L, R;
+        CutPiece L, R;
         if (!MakePiece(context, &whole, 0, x, prev, next, W, H, &L)) continue;
         if (L.score >= limit) continue;
         if (!MakePiece(context, &whole, x, n - 1, prev, next, W, H, &R)) continue;
@@ -427,7 +422,7 @@ int TryCutColumns(LineContext& context, uint16_t* cuts, int count, CharNode* p, 
     const int Z = wide ? 2500 : 1900, T = wide ? Y : 2500;
     if (count == 1) {
         const int c = cuts[0];
-        Piece A, B;
+        CutPiece A, B;
         if (!MakePiece(context, p, 0, c, p->prev, p->next, W, H, &A)) return 0;
         const int a = A.score;
         if (110 * a > 100 * Y || a > T) return 0;
@@ -439,7 +434,7 @@ int TryCutColumns(LineContext& context, uint16_t* cuts, int count, CharNode* p, 
         return 1;
     }
     const int c1 = cuts[0], c2 = cuts[1];
-    Piece A, C, AB, BC, B;
+    CutPiece A, C, AB, BC, B;
     if (!MakePiece(context, p, 0, c1, p->prev, p->next, W, H, &A)) return 0;
     const int a = A.score;
     const bool aBad = a > Y || a > T;
@@ -502,11 +497,11 @@ bool SplitAtInkValley(LineContext& context, CharNode* p, int W, int H, const uin
     const int step = std::max((W + 10) / 16, 1);
     const int f = kind <= 1 ? 15 : kind == 2 ? 10 : 11;
     int hiBest = Y0, loBest = f * Y0 / 16;
-    Piece bestL, bestR;
+    CutPiece bestL, bestR;
     bool found = false, bestWord = false;
     for (int x = g; x < n - g; x += step) {
         if (ink[x] >= t) continue;
-        Piece L, R;
+        CutPiece L, R;
         if (!MakePiece(context, p, 0, x, p->prev, p->next, W, H, &L)) continue;
         uint16_t scores[2] = {L.score, 0};
         if (scores[0] > Y0 || 2 * scores[0] > 3 * hiBest || ((L.flags & 16) && !(L.flags & 512))) continue;

@@ -49,25 +49,6 @@ uint16_t PositionOf(const LineContext& context, const BoxRect& box, const CharNo
                                          context.metrics.typicalHeight, false);
 }
 
-bool MakePiece(LineContext& context, const CharNode* glyph, int first, int last, const CharNode* prev,
-               const CharNode* next, const Recognition& rec, Piece* out) {
-    const BoxRect whole{glyph->left, glyph->top, glyph->right, glyph->bottom};
-    try {
-        out->bits = modules::CropBitmapColumns(glyph->bitmap, whole, first, last, &out->box);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    if (!out->bits) return false;
-    if (WestEuropeanModule::RecognizeBitmap(context, out->bits.get(), out->box.left, out->box.top, out->box.right,
-                                            out->box.bottom, &out->list, rec.W, rec.H, rec.classMask,
-                                            rec.classFlags) <= 0)
-        return false;
-    out->flags = PositionOf(context, out->box, prev, next);
-    out->distance = WestEuropeanModule::FirstFittingDistance(
-        out->list.classes, out->list.distances, std::min<int>(out->list.count, modules::kCandidateSlots), out->flags);
-    return true;
-}
-
 namespace {
 
 bool RecognizeWithLineClasses(LineContext& context, const uint8_t* bitmap, const BoxRect& box, CandidateList* out,
@@ -92,25 +73,10 @@ LineClassTrials::~LineClassTrials() {
     context_.trialData = data_;
 }
 
-void TakePiece(CharNode* node, Piece&& piece) {
-    modules::line_support::SetNodeBitmap(node, std::move(piece.bits));
-    node->left = piece.box.left, node->top = piece.box.top;
-    node->right = piece.box.right, node->bottom = piece.box.bottom;
-    node->candidateCount = piece.list.count;
-    std::copy(std::begin(piece.list.classes), std::end(piece.list.classes), node->classes);
-    std::copy(std::begin(piece.list.auxiliary), std::end(piece.list.auxiliary), node->auxiliary);
-    std::copy(std::begin(piece.list.distances), std::end(piece.list.distances), node->distances);
-    node->status = piece.list.status;
-    node->positionFlags = piece.flags;
-    node->positionSource = piece.flags != 0 ? kSplitPositionScore : 0;
-    node->pixelCount = modules::CountInk(node->bitmap, Width(node), Height(node));
-}
-
-CharNode* InsertPiece(LayoutTree* tree, CharNode* glyph, Piece&& piece) {
-    CharNode* node = LayoutTree::InsertChar(tree, glyph->parent, glyph->prev, glyph, piece.box, glyph->value);
-    if (node == nullptr) return nullptr;
-    TakePiece(node, std::move(piece));
-    return node;
+bool MakePiece(LineContext& context, const CharNode* glyph, int first, int last, const CharNode* prev,
+               const CharNode* next, const Recognition& rec, CutPiece* out) {
+    const LineClassTrials trials(context, rec);
+    return modules::MakePiece(context, glyph, first, last, prev, next, rec.W, rec.H, out);
 }
 
 bool KeepColumns(LineContext& context, CharNode* glyph, int first, int left, const CharNode* prev,
@@ -354,40 +320,40 @@ bool CutGreedily(LineContext& context, LayoutTree* tree, CharNode* glyph, const 
     // after it that is the other half of one letter with it joins it again.
     CharNode* last = nullptr;
     int lastStart = 0;
-    auto piece = [&](int a, int b, Piece* out) {
+    auto piece = [&](int a, int b, CutPiece* out) {
         return MakePiece(context, glyph, a, b, glyph->prev, glyph->next, rec, out);
     };
     // The columns [lastStart, end] read as the letter whose halves `last`
     // and a piece reading `code` would be.
-    auto rejoined = [&](uint16_t code, int end, Piece* out) {
+    auto rejoined = [&](uint16_t code, int end, CutPiece* out) {
         if (last == nullptr || last != glyph->prev) return false;
         const uint16_t lastCode = BestCode(last);
         if (!(lastCode == 'r' && code == 'n') && !(IsVee(lastCode) && IsVee(code))) return false;
-        return piece(lastStart, end, out) && out->distance < kWholeLetterLimit &&
+        return piece(lastStart, end, out) && out->score < kWholeLetterLimit &&
                HalvesOfOneLetter(lastCode, code, BestCode(out->list));
     };
     // Places piece [from, to]: as a node before the glyph, or, for the
     // glyph's last columns, as the glyph itself. False when no node was
     // free.
-    auto place = [&](Piece&& P, int from, int to, bool rest) {
-        Piece whole;
+    auto place = [&](CutPiece&& P, int from, int to, bool rest) {
+        CutPiece whole;
         if (rejoined(BestCode(P.list), to, &whole)) {
             if (rest) {
-                TakePiece(glyph, std::move(whole));
+                modules::TakePiece(glyph, std::move(whole));
                 LayoutTree::ReleaseChar(tree, last);
                 last = nullptr;
                 --inserted;
             } else {
-                TakePiece(last, std::move(whole));
+                modules::TakePiece(last, std::move(whole));
             }
             p = to, leftEdge = left0 + to;
             return true;
         }
         if (rest) {
-            TakePiece(glyph, std::move(P));
+            modules::TakePiece(glyph, std::move(P));
             return true;
         }
-        CharNode* node = InsertPiece(tree, glyph, std::move(P));
+        CharNode* node = modules::InsertSplitPiece(tree, glyph, std::move(P));
         if (node == nullptr) return false;
         ++inserted;
         last = node, lastStart = from;
@@ -396,9 +362,9 @@ bool CutGreedily(LineContext& context, LayoutTree* tree, CharNode* glyph, const 
     };
     for (int i = 0; i < k; ++i) {
         const int c = cuts[i];
-        Piece A;
+        CutPiece A;
         if (!piece(p, c, &A)) continue;
-        const int a = A.distance;
+        const int a = A.score;
         if ((a > 1900 || a > X) && (c - p) * 2 < W * 3) continue;
         const uint16_t aCode = BestCode(A.list);
         const bool fragment = A.list.count > 0 && A.list.classes[0] < 160 && kFragmentClassFlags[A.list.classes[0]];
@@ -406,18 +372,18 @@ bool CutGreedily(LineContext& context, LayoutTree* tree, CharNode* glyph, const 
             const bool lastCut = i + 1 == k;
             const int e = lastCut ? w - 1 : cuts[i + 1];
             if (e - p < W * 2) {
-                Piece B;
+                CutPiece B;
                 if (!piece(p, e, &B)) continue;
-                const int b = B.distance;
+                const int b = B.score;
                 const uint16_t bCode = BestCode(B.list);
                 const bool vw = IsVee(aCode) && IsDoubleVee(bCode) && b < 2100;
                 bool take = false;
                 if (b < a && !vw) {
                     take = true;
                 } else if (b < a || b * 10 < a * 12 || vw) {
-                    Piece Rest;
+                    CutPiece Rest;
                     if (!piece(c, e, &Rest)) continue;
-                    const int r = Rest.distance;
+                    const int r = Rest.score;
                     const uint16_t rCode = BestCode(Rest.list);
                     if (b < a) {
                         // A "v" and a rest that is no "v" reading better
@@ -441,9 +407,9 @@ bool CutGreedily(LineContext& context, LayoutTree* tree, CharNode* glyph, const 
     }
     if (inserted == 0) return false;
     KeepColumns(context, glyph, p, leftEdge, before, rec);
-    Piece whole;
+    CutPiece whole;
     if (rejoined(BestCode(glyph), w - 1, &whole)) {
-        TakePiece(glyph, std::move(whole));
+        modules::TakePiece(glyph, std::move(whole));
         LayoutTree::ReleaseChar(tree, last);
         --inserted;
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "modules/common/glyph_repairs.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/westeuro/westeuro_module.h"
@@ -30,15 +31,6 @@ struct Recognition {
     uint16_t classFlags = 0;
 };
 
-// Columns [first, last] of a glyph, recognised and positioned.
-struct Piece {
-    modules::line_support::NodeBitmap bits;
-    BoxRect box{};
-    CandidateList list;
-    uint16_t flags = 0;          // position word
-    uint16_t distance = 0xFFFF;  // fitted distance
-};
-
 // While it lives, the template's repair engines recognise their trial
 // glyphs as the module does, with the line's classes (and use the module's
 // state when the context names none); the context is restored after.
@@ -62,15 +54,11 @@ uint16_t BestCode(const CharNode* node);
 // The fitted distance of a node's candidates for its position word.
 uint16_t NodeDistance(const CharNode* node);
 uint16_t PositionOf(const LineContext& context, const BoxRect& box, const CharNode* prev, const CharNode* next);
-// False when the piece has no ink or cannot be made or recognised.
+using modules::CutPiece;
+// Columns [first, last] of a glyph as a piece recognised with the line's
+// classes; false when it has no ink or cannot be made or recognised.
 bool MakePiece(LineContext& context, const CharNode* glyph, int first, int last, const CharNode* prev,
-               const CharNode* next, const Recognition& rec, Piece* out);
-// The node takes the piece: bitmap, box, candidates, position word, score
-// and ink count.
-void TakePiece(CharNode* node, Piece&& piece);
-// A new node before the glyph holding the piece; null when the store is
-// full (the piece is released).
-CharNode* InsertPiece(LayoutTree* tree, CharNode* glyph, Piece&& piece);
+               const CharNode* next, const Recognition& rec, CutPiece* out);
 // Recognises a node in place and gives it a fresh position word, score and
 // ink count.
 void Recognize(LineContext& context, CharNode* node, const CharNode* prev, const CharNode* next,

@@ -41,12 +41,12 @@ bool IsStem(uint16_t code) {
     return code == 'I' || code == 'l';
 }
 
-int Area(const Piece& piece) {
+int Area(const CutPiece& piece) {
     return (piece.box.top - piece.box.bottom + 1) * (piece.box.right - piece.box.left + 1);
 }
 
 // A piece that is only a dot or a short dash cut off the glyph.
-bool IsCrumb(const Piece& piece, int dashArea) {
+bool IsCrumb(const CutPiece& piece, int dashArea) {
     const uint16_t code = BestCode(piece.list);
     return code == '.' || (code == '-' && Area(piece) < dashArea);
 }
@@ -165,21 +165,20 @@ bool WestEuropeanModule::SplitAtThinColumn(LineContext& context, LayoutTree* tre
 
     const bool guarded = IsGuarded(glyph);
     const bool wordCheck = L >= 2 && modules::CountDigitsOutside(text, q, 2) == 0;
-    Piece bestL, bestR;
+    CutPiece bestL, bestR;
     int bestX = -1;
     bool bestWord = false, stopped = false;
     uint16_t bestl = 0, bestr = 0;
     for (size_t i = 0; i + 1 < columns.size(); ++i) {
         const int x = columns[i];
-        Piece left, right;
+        CutPiece left, right;
         if (!MakePiece(context, glyph, 0, x, glyph->prev, glyph->next, rec, &left)) continue;
-        if (left.distance > X || left.distance * 2 > bestMax * 3 || ((left.flags & 0x10) && !(left.flags & 0x200)))
-            continue;
+        if (left.score > X || left.score * 2 > bestMax * 3 || ((left.flags & 0x10) && !(left.flags & 0x200))) continue;
         if (!MakePiece(context, glyph, x, w - 1, glyph->prev, glyph->next, rec, &right)) continue;
         const uint16_t own = glyph->classes[0];
         if (left.list.classes[0] == own && IsCrumb(right, 13)) continue;
         if (right.list.classes[0] == own && IsCrumb(left, 13)) continue;
-        uint16_t d[2] = {left.distance, right.distance};
+        uint16_t d[2] = {left.score, right.score};
         bool word = false;
         if (wordCheck) {
             const uint16_t classes[2] = {left.list.classes[0], right.list.classes[0]};
@@ -209,9 +208,9 @@ bool WestEuropeanModule::SplitAtThinColumn(LineContext& context, LayoutTree* tre
         for (int x = std::max(bestX - 2, 0); x <= std::min(bestX + 2, w - 1) && !thin; ++x) thin = C[x] <= (S + 2) / 2;
         if (!thin) return false;
     }
-    CharNode* node = InsertPiece(tree, glyph, std::move(bestL));
+    CharNode* node = modules::InsertSplitPiece(tree, glyph, std::move(bestL));
     if (node == nullptr) return false;
-    TakePiece(glyph, std::move(bestR));
+    modules::TakePiece(glyph, std::move(bestR));
     EnforcePositionFit(context, node);
     EnforcePositionFit(context, glyph);
     if (stopped && bestWord) {
