@@ -104,12 +104,6 @@ uint8_t KindOfClass(int cls) {
     return cls < 62 ? 2 : 4;
 }
 
-uint8_t CategoryOfClass(int cls) {
-    if (cls < 26 || cls >= 125) return 3;
-    if (cls < 52 || cls >= kFirstAccentedClass) return 5;
-    return cls < 62 ? 8 : 16;
-}
-
 // Rule sets of the shared shape rules, by output code: marks judged by their
 // geometry, plain marks (every mark but the grave accent, ~, apostrophe and
 // vertical bar), the classes whose neighbours are not trusted for their
@@ -127,7 +121,6 @@ uint8_t RuleClassesOfCode(uint16_t code) {
 // westeuro_classes.h by InitClassTables.
 struct DerivedTables {
     uint8_t kind[kClassCount] = {};
-    uint8_t category[kClassCount] = {};
     uint8_t roles[kClassCount] = {};
     uint8_t ruleClasses[kClassCount] = {};
 };
@@ -136,7 +129,6 @@ DerivedTables g_derived;
 void FillDerivedTables() {
     for (int c = 0; c < kClassCount; ++c) {
         g_derived.kind[c] = KindOfClass(c);
-        g_derived.category[c] = CategoryOfClass(c);
         uint8_t roles = 0;
         if (kStemClasses[c]) roles |= modules::kSlantStrokeRole;
         if (kPositionAnchorClasses[c]) roles |= modules::kPositionAnchorRole;
@@ -152,7 +144,7 @@ const modules::ModuleDescription& Description() {
         .classCount = kClassCount,
         .alphabet = kClassAlphabet,
         .kindBits = g_derived.kind,
-        .categories = g_derived.category,
+        .categories = ClassCategories(),
         .groups = kLookAlikeGroups,
         .groupCount = kLookAlikeGroupCount,
         .sets = &kClassifierTables,
