@@ -117,33 +117,37 @@ uint8_t RuleClassesOfCode(uint16_t code) {
     return sets;
 }
 
-// Per-class tables the shared stages read, filled from the class tables of
-// westeuro_classes.h by InitClassTables.
+// Per-class tables the shared stages read, made from the class tables of
+// westeuro_classes.h.
 struct DerivedTables {
     uint8_t kind[kClassCount] = {};
     uint8_t roles[kClassCount] = {};
     uint8_t ruleClasses[kClassCount] = {};
-};
-DerivedTables g_derived;
-
-void FillDerivedTables() {
-    for (int c = 0; c < kClassCount; ++c) {
-        g_derived.kind[c] = KindOfClass(c);
-        uint8_t roles = 0;
-        if (kStemClasses[c]) roles |= modules::kSlantStrokeRole;
-        if (kPositionAnchorClasses[c]) roles |= modules::kPositionAnchorRole;
-        if (kPositionAnchorClassesWide[c]) roles |= modules::kPositionReferenceRole;
-        if (kRoundClasses[c]) roles |= modules::kPositionAmbiguousRole;
-        g_derived.roles[c] = roles;
-        g_derived.ruleClasses[c] = c < kFirstAccentedClass ? RuleClassesOfCode(kClassAlphabet[c]) : 0;
+    DerivedTables() {
+        for (int c = 0; c < kClassCount; ++c) {
+            kind[c] = KindOfClass(c);
+            uint8_t r = 0;
+            if (kStemClasses[c]) r |= modules::kSlantStrokeRole;
+            if (kPositionAnchorClasses[c]) r |= modules::kPositionAnchorRole;
+            if (kPositionAnchorClassesWide[c]) r |= modules::kPositionReferenceRole;
+            if (kRoundClasses[c]) r |= modules::kPositionAmbiguousRole;
+            roles[c] = r;
+            ruleClasses[c] = c < kFirstAccentedClass ? RuleClassesOfCode(kClassAlphabet[c]) : 0;
+        }
     }
+};
+
+const DerivedTables& Derived() {
+    static const DerivedTables tables;
+    return tables;
 }
 
 const modules::ModuleDescription& Description() {
+    const DerivedTables& derived = Derived();
     static const modules::ModuleDescription description = {
         .classCount = kClassCount,
         .alphabet = kClassAlphabet,
-        .kindBits = g_derived.kind,
+        .kindBits = derived.kind,
         .categories = ClassCategories(),
         .groups = kLookAlikeGroups,
         .groupCount = kLookAlikeGroupCount,
@@ -162,8 +166,8 @@ const modules::ModuleDescription& Description() {
         .wordCorrection = nullptr,
         .shapeProps = kClassShapeFlags,
         .gapClasses = kGapClassKind,
-        .classRoles = g_derived.roles,
-        .ruleClasses = g_derived.ruleClasses,
+        .classRoles = derived.roles,
+        .ruleClasses = derived.ruleClasses,
         .smallMarkClasses = kSmallGlyphClasses,
         .smallMarkCount = 8,
         .flatMarkClasses = kLowWideGlyphClasses,
@@ -281,6 +285,7 @@ int WestEuropeanModule::RecognizeLine(uint8_t* result, uint16_t classFlags, int1
     ClassifierGuard classifiers{&context};
     LayoutTree tree;
     TreeGuard treeGuard{&tree};
+    WestEuropeanModule::State();  // the tables built
     context.module = &MutableState();
     context.tree = &tree;
     context.image = image;
@@ -303,6 +308,7 @@ int WestEuropeanModule::RecognizeGlyph(uint8_t* out, uint16_t classFlags, int16_
     LineContext context;
     if (!CreateClassifiers(&context)) return 0;
     ClassifierGuard classifiers{&context};
+    WestEuropeanModule::State();  // the tables built
     context.module = &MutableState();
     context.image = image;
     context.classFlags = static_cast<uint8_t>(classFlags & 0xFF);
@@ -340,11 +346,14 @@ int WestEuropeanModule::RecognizeGlyph(uint8_t* out, uint16_t classFlags, int16_
 // ---- Class tables --------------------------------------------------------------
 
 bool WestEuropeanModule::InitClassTables() {
-    FillDerivedTables();
     return MutableState().InitClassTables();
 }
 
+// The tables do not depend on the language: the stages that read them before
+// any Open (a single glyph's rules, tests) find them built.
 const modules::LangModule& WestEuropeanModule::State() {
+    static const bool built = InitClassTables();
+    (void)built;
     return MutableState();
 }
 
