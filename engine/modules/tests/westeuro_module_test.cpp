@@ -470,6 +470,42 @@ TEST(WestEuroStages, SpaceBeforeABracketAfterAFullStopStays) {
     }
 }
 
+// The slant is judged on well-read upright strokes (best distance up to
+// 1799) before all glyphs; a line without such strokes is judged on every
+// glyph, with a higher bar.
+TEST(WestEuroStages, SlantOfWellReadStrokes) {
+    struct Case {
+        const char* name;
+        bool italicStems;
+        uint16_t stemDistance;
+        bool slanted;
+    };
+    const Case cases[] = {
+        {"italic strokes read at 1799", true, 1799, true},
+        {"upright strokes", false, 1500, false},
+        // Worse strokes do not count: the upright blocks decide.
+        {"italic strokes read at 1800", true, 1800, false},
+    };
+    constexpr int w = 12, h = 24;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NodeTree t;
+        std::vector<std::vector<uint8_t>> bitmaps;
+        for (int i = 0; i < 4; ++i) {
+            CharNode* stem = t.Add(40 * i, 0, 40 * i + w - 1, h - 1, 'I', c.stemDistance);
+            std::vector<uint8_t>& stemBits = bitmaps.emplace_back(static_cast<size_t>(w) * h, 255);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < 3; ++x) stemBits[static_cast<size_t>(y) * w + (c.italicStems ? y / 3 : 4) + x] = 0;
+            stem->bitmap = stemBits.data();
+            CharNode* block = t.Add(40 * i + 20, 0, 40 * i + 20 + w - 1, h - 1, 'x', 1000);
+            bitmaps.emplace_back(static_cast<size_t>(w) * h, 0);
+            block->bitmap = bitmaps.back().data();
+        }
+        EXPECT_EQ(WestEuropeanModule::MeasureSlant(t.line), c.slanted);
+        for (CharNode* n = t.line->firstChild; n; n = n->next) n->bitmap = nullptr;
+    }
+}
+
 // ---- A glyph ------------------------------------------------------------------
 
 TEST(WestEuroGlyph, WritesAtMostTwelveBytes) {
