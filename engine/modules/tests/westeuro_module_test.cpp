@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -503,6 +504,62 @@ TEST(WestEuroStages, SlantOfWellReadStrokes) {
         }
         EXPECT_EQ(WestEuropeanModule::MeasureSlant(t.line), c.slanted);
         for (CharNode* n = t.line->firstChild; n; n = n->next) n->bitmap = nullptr;
+    }
+}
+
+// A joined glyph read badly is read again from its larger part, which it
+// keeps when that part reads better; a part with too little of the ink ends
+// the pass.
+TEST(WestEuroStages, RescoreJoinedGlyphsFromTheirLargerPart) {
+    struct Case {
+        const char* name;
+        int blobRows;  // rows of the blob above the ring
+        bool accented;
+        bool rescored;
+    };
+    const Case cases[] = {
+        {"a speck above an o", 3, false, true},
+        {"a blob with a third of the ink", 12, false, false},
+        {"an accented first class", 3, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A ring 16 x 16 (rows 0-15), blank rows 16-18, then the blob.
+        const int w = 16, h = 19 + c.blobRows;
+        std::vector<uint8_t> bits(static_cast<size_t>(w) * h, 255);
+        int ink = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int dx = 2 * x - 15, dy = 2 * y - 15;
+                const int r2 = dx * dx + dy * dy;
+                if (r2 <= 256 && r2 >= 100) bits[static_cast<size_t>(y) * w + x] = 0, ++ink;
+            }
+        for (int y = 19; y < h; ++y)
+            for (int x = 5; x < 11; ++x) bits[static_cast<size_t>(y) * w + x] = 0, ++ink;
+        NodeTree t;
+        t.Add(0, 0, 9, 15, 'n', 1000);
+        CharNode* g = t.Add(20, 0, 20 + w - 1, h - 1, c.accented ? '\xF6' : 'B', 3000);
+        g->joined = 1;
+        g->pixelCount = ink;
+        g->bitmap = static_cast<uint8_t*>(std::malloc(bits.size()));
+        std::memcpy(g->bitmap, bits.data(), bits.size());
+        t.Add(40, 0, 49, 15, 'n', 1000);
+        LineContext context;
+        ASSERT_TRUE(WestEuropeanModule::CreateClassifiers(&context));
+        context.metrics = {static_cast<int16_t>(23), 15, 0, -6, 12, 16};
+        uint16_t classMask[kClassCount];
+        ClassLanguageMask(classMask, 3);
+        WestEuropeanModule::RescoreMergedGlyphs(context, t.line, 12, 16, classMask, 7 | 0x10);
+        if (c.rescored) {
+            EXPECT_EQ(g->top, 15);
+            EXPECT_LT(g->distances[0], 3000);
+            EXPECT_LT(g->pixelCount, ink);
+        } else {
+            EXPECT_EQ(g->top, h - 1);
+            EXPECT_EQ(g->distances[0], 3000);
+            EXPECT_EQ(g->pixelCount, ink);
+        }
+        WestEuropeanModule::DestroyClassifiers(&context);
     }
 }
 

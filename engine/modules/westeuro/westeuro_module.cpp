@@ -16,6 +16,7 @@
 #include "modules/common/glyph_features.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/westeuro/westeuro_classes.h"
+#include "modules/westeuro/westeuro_shape_rules.h"
 
 namespace engine::westeuro {
 namespace {
@@ -93,28 +94,9 @@ bool MapWordList(const char* file, const char* tag, int longest, DataFileMapping
 
 // ---- The module's description for the shared stages ----------------------
 
-constexpr bool CodeIn(uint16_t code, const char* set) {
-    for (const char* p = set; *p; ++p)
-        if (code != 0 && static_cast<uint8_t>(*p) == code) return true;
-    return false;
-}
-
 uint8_t KindOfClass(int cls) {
     if (cls < 52 || cls >= kFirstAccentedClass) return 1;
     return cls < 62 ? 2 : 4;
-}
-
-// Rule sets of the shared shape rules, by output code: marks judged by their
-// geometry, plain marks (every mark but the grave accent, ~, apostrophe and
-// vertical bar), the classes whose neighbours are not trusted for their
-// category, and the classes whose context weighs more.
-uint8_t RuleClassesOfCode(uint16_t code) {
-    uint8_t sets = 0;
-    if (CodeIn(code, "@#&()-_+:',.?/")) sets |= modules::kGeometryMarkClass;
-    if (CodeIn(code, "!@#$%^&*()-_=+[{]};:\"<,>.?/\\")) sets |= modules::kStopMarkClass;
-    if (CodeIn(code, "hloIOZ01`~'|")) sets |= modules::kAmbiguousClass;
-    if (CodeIn(code, "bhjloBIJOSZ015|")) sets |= modules::kContextClass;
-    return sets;
 }
 
 // Per-class tables the shared stages read, made from the class tables of
@@ -132,8 +114,9 @@ struct DerivedTables {
             if (kPositionAnchorClassesWide[c]) r |= modules::kPositionReferenceRole;
             if (kRoundClasses[c]) r |= modules::kPositionAmbiguousRole;
             roles[c] = r;
-            ruleClasses[c] = c < kFirstAccentedClass ? RuleClassesOfCode(kClassAlphabet[c]) : 0;
         }
+        // The shape rules' class sets, for the shared neighbour search.
+        FillRuleClasses(ruleClasses);
     }
 };
 
