@@ -338,21 +338,19 @@ TEST(WestEuroLine, SixHundredGlyphsGiveTheFirstFiveHundredTwelve) {
 }
 
 // Specks of at most 4 x 4 pixels go when a line has more than 200
-// components.
+// components (here 2 x 2 specks in the gaps between 210 blocks).
 TEST(WestEuroLine, SpecksOfCrowdedLinesAreDropped) {
-    {
-        const int blocks = 210;
-        Canvas canvas(blocks * 16 + 20, 30);
-        for (int i = 0; i < blocks; ++i) canvas.Fill(5 + 16 * i, 8, 8, 14);
-        for (int i = 0; i < 20; ++i) canvas.Fill(15 + 16 * 5 * i, 26, 2, 2);
-        LineImage image(canvas.grey);
-        std::vector<uint8_t> result(modules::kLineResultBytes, 0xEE);
-        ASSERT_EQ(WestEuropeanModule::RecognizeLine(result.data(), 7, 3, image.record), 1);
-        int specks = 0;
-        for (const Entry& e : Entries(result.data()))
-            if (e.right - e.left < 4 && e.bottom - e.top < 4 && e.code != ' ') ++specks;
-        EXPECT_EQ(specks, 0);
-    }
+    const int blocks = 210;
+    Canvas canvas(blocks * 16 + 20, 30);
+    for (int i = 0; i < blocks; ++i) canvas.Fill(5 + 16 * i, 8, 8, 14);
+    for (int i = 0; i < 20; ++i) canvas.Fill(16 + 16 * 5 * i, 14, 2, 2);
+    LineImage image(canvas.grey);
+    std::vector<uint8_t> result(modules::kLineResultBytes, 0xEE);
+    ASSERT_EQ(WestEuropeanModule::RecognizeLine(result.data(), 7, 3, image.record), 1);
+    int specks = 0;
+    for (const Entry& e : Entries(result.data()))
+        if (e.right - e.left < 4 && e.bottom - e.top < 4 && e.code != ' ') ++specks;
+    EXPECT_EQ(specks, 0);
 }
 
 // A line printed in separate dots has its gaps closed in the line image
