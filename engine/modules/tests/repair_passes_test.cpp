@@ -379,6 +379,41 @@ TEST_F(RepairPasses, UnsureGlyphsSplitAtAnInkValley) {
     }
 }
 
+// Two glyphs joined along a flat stretch (foot serifs on the base line):
+// the first cut of the stretch whose pieces read well stands unless a cut
+// farther into the stretch makes a word the word list knows.
+TEST_F(RepairPasses, CutsFartherIntoAFlatValleyOnlyForAKnownWord) {
+    struct Case {
+        const char* name;
+        char first, farther;  // the left piece at the stretch's first column, farther in
+        std::string after;    // the rest of the word
+        int cut;              // the cut column, from the node's left
+        std::string read;
+    };
+    const std::vector<Case> cases = {
+        {"a known word farther in", 'c', 'o', "n", 9, "own"},
+        {"no word: the first cut stands", 'c', 'o', "s", 8, "cws"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        // kTwoBlocks: ink in every row of columns 0-7 and 12-19, in two rows
+        // of columns 8-11.
+        CharNode* node = Add({{'d', 2400}, {'a', 2500}}, 3, 20, 20, 2, kTwoBlocks);
+        AddWord(c.after, 900);
+        const int left = node->left;
+        g_read = [&](const BoxRect& box) {
+            if (box.left != left) return Reading{{'w', 1300}};
+            return box.right - left == 8 ? Reading{{c.first, 1200}} : Reading{{c.farther, 1000}};
+        };
+        LineContext context = Context();
+        context.glyphWidth = 20;
+        EXPECT_TRUE(EnglishModule::State().SplitUnsureGlyphs(context));
+        EXPECT_EQ(Text(), c.read);
+        EXPECT_EQ(node->left - left, c.cut);
+    }
+}
+
 TEST_F(RepairPasses, FailedTrialsEndThePassAndLeaveTheLineWhole) {
     auto setUp = [&] {
         while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
