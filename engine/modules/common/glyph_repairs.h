@@ -85,8 +85,9 @@ struct MBreadth {
     int pitch = 0;
 };
 MBreadth BreadthOfM(const uint8_t* bitmap, const BoxRect& box);
-// The narrowest width and the narrowest pitch of the line's "m", leaving out
-// `skip1` and `skip2`; width 0 without one, pitch 0 when one "m" has none.
+// The breadth of the line's narrowest "m", leaving out `skip1` and `skip2`;
+// width 0 without one. Its pitch is the pitch of the narrowest: glyphs run
+// together and read as a poor "m" are wider, but may have any pitch.
 // An "m" united from pieces counts too: a true "m" broken at its arches and
 // united again is as narrow as any, a touching "r" and "n" united is wider.
 MBreadth NarrowestLineM(const LangModule& module, const CharNode* line, const CharNode* skip1 = nullptr,

@@ -156,6 +156,10 @@ bool CheckWordWithPieces(LineContext& context, uint16_t* scores, const uint16_t*
     return true;
 }
 
+bool IsLetterOrDigit(uint16_t code) {
+    return code < 128 && std::isalnum(code) != 0;
+}
+
 // The greedy cut over three or more cut columns.
 void GreedyCut(LineContext& context, CharNode* p, const uint16_t* cuts, int k, int W, int H, uint16_t Y) {
     const LangModule& module = *context.module;
@@ -164,6 +168,31 @@ void GreedyCut(LineContext& context, CharNode* p, const uint16_t* cuts, int k, i
     const int n = Width(p);
     int a = 0;
     bool made = false;
+    CharNode* last = nullptr;  // the piece made last, from column lastStart
+    int lastStart = 0;
+    bool restTaken = false;  // the node holds its last piece
+    // Columns a..to as a new piece; a vee beside the vee made just before is
+    // a w cut in two, and that piece takes both instead. False when nothing
+    // was made.
+    const auto place = [&](Piece&& piece, int to) {
+        if (IsVee(LetterOf(module, piece.list.classes[0])) && last != nullptr &&
+            IsVee(LetterOf(module, last->classes[0]))) {
+            Piece both;
+            if (MakePiece(context, p, lastStart, to, last->prev, p, W, H, &both) &&
+                IsLetterOrDigit(LetterOf(module, both.list.classes[0])) &&
+                !IsVee(LetterOf(module, both.list.classes[0]))) {
+                TakePiece(last, std::move(both));
+                a = to;
+                return true;
+            }
+        }
+        CharNode* node = InsertSplitPiece(context.tree, p, std::move(piece));
+        if (node == nullptr) return false;
+        made = true;
+        last = node, lastStart = a;
+        a = to;
+        return true;
+    };
     for (int j = 0; j < k; ++j) {
         const int m = cuts[j];
         Piece P;
@@ -184,25 +213,32 @@ void GreedyCut(LineContext& context, CharNode* p, const uint16_t* cuts, int k, i
                 }
                 if (take) {
                     if (j + 1 < k) {
-                        if (InsertSplitPiece(context.tree, p, std::move(P2)) != nullptr) {
-                            made = true;
-                            a = D;
-                        }
+                        place(std::move(P2), D);
                     } else {
                         TakePiece(p, std::move(P2));
-                        return;
+                        restTaken = true;
+                        break;
                     }
                     ++j;
                     continue;
                 }
             }
         }
-        if (InsertSplitPiece(context.tree, p, std::move(P)) != nullptr) {
-            made = true;
-            a = m;
-        }
+        place(std::move(P), m);
     }
-    if (made) KeepRightPart(context, p, a, before, W, H);
+    if (!restTaken) {
+        if (!made) return;
+        KeepRightPart(context, p, a, before, W, H);
+    }
+    // The rest a vee beside a vee piece: the node takes both.
+    if (last != nullptr && last->next == p && IsVee(LetterOf(module, p->classes[0])) &&
+        IsVee(LetterOf(module, last->classes[0]))) {
+        GlyphUnion both;
+        if (RecogniseUnion(context, BoxOf(last), BoxOf(p), last->bitmap, p->bitmap, last->prev, p->next, &both) &&
+            both.list.count > 0 && IsLetterOrDigit(LetterOf(module, both.list.classes[0])) &&
+            !IsVee(LetterOf(module, both.list.classes[0])))
+            TakeUnion(context.tree, p, std::move(both), true, last, nullptr);
+    }
 }
 
 // The word of neighbours a and b with two slots for them at `position`.
@@ -215,10 +251,6 @@ void PairWordTemplate(const LangModule& module, const CharNode* a, char* text, i
     }
     std::memmove(text + *position + 2, text + *position + 3, std::strlen(text + *position + 3) + 1);
     --*length;
-}
-
-bool IsLetterOrDigit(uint16_t code) {
-    return code < 128 && std::isalnum(code) != 0;
 }
 
 // The best cut of `whole` anywhere in its columns (a touching join need not
@@ -501,15 +533,15 @@ MBreadth BreadthOfM(const uint8_t* bitmap, const BoxRect& box) {
 
 MBreadth NarrowestLineM(const LangModule& module, const CharNode* line, const CharNode* skip1, const CharNode* skip2) {
     MBreadth narrowest;
-    bool pitched = true;
     for (const CharNode* n = line->firstChild; n; n = n->next) {
         if (n == skip1 || n == skip2 || n->space || CodeOf(module, n->classes[0]) != 'm') continue;
         const MBreadth m = BreadthOfM(n->bitmap, BoxOf(n));
-        narrowest.width = narrowest.width == 0 ? m.width : std::min(narrowest.width, m.width);
-        pitched = pitched && m.pitch > 0;
-        narrowest.pitch = narrowest.pitch == 0 ? m.pitch : std::min(narrowest.pitch, m.pitch);
+        if (narrowest.width == 0 || m.width < narrowest.width) {
+            narrowest = m;
+        } else if (m.width == narrowest.width) {
+            narrowest.pitch = std::min(narrowest.pitch, m.pitch);
+        }
     }
-    if (!pitched) narrowest.pitch = 0;
     return narrowest;
 }
 

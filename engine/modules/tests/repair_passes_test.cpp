@@ -414,6 +414,22 @@ TEST_F(RepairPasses, CutsFartherIntoAFlatValleyOnlyForAKnownWord) {
     }
 }
 
+// The line's narrowest "m" and its stem pitch: glyphs run together and read
+// as a poor "m" are wider, whatever their pitch, and are no measure.
+TEST_F(RepairPasses, NarrowestMOfTheLineWithItsStemPitch) {
+    const std::vector<std::string> m(6, "##.##.##");        // stems 3 columns apart: pitch 6
+    const std::vector<std::string> blob(6, "##.##......");  // two stems: pitch 3
+    Add({{'m', 900}}, 0, 8, 6, 2, m);
+    Add({{'m', 4000}}, 3, 11, 6, 2, blob);
+    Add({{'n', 900}}, 3, 5, 6, 2, std::vector<std::string>(6, "##.##"));
+    const MBreadth narrowest = NarrowestLineM(EnglishModule::State(), line);
+    EXPECT_EQ(narrowest.width, 8);
+    EXPECT_EQ(narrowest.pitch, 6);
+    const MBreadth withoutFirst = NarrowestLineM(EnglishModule::State(), line, line->firstChild);
+    EXPECT_EQ(withoutFirst.width, 11);
+    EXPECT_EQ(withoutFirst.pitch, 3);
+}
+
 TEST_F(RepairPasses, FailedTrialsEndThePassAndLeaveTheLineWhole) {
     auto setUp = [&] {
         while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
