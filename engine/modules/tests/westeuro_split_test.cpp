@@ -12,6 +12,7 @@
 #include "modules/westeuro/westeuro_classes.h"
 #include "modules/westeuro/westeuro_module.h"
 #include "modules/westeuro/westeuro_split_support.h"
+#include "testkit/packed_dib.h"
 #include "testkit/text_render.h"
 
 namespace engine::westeuro {
@@ -520,6 +521,37 @@ TEST_F(WestEuroSplit, FullTreeSplitsNothing) {
     for (const CharNode* g = line.line->firstChild; g; g = g->next)
         if (!g->space)
             EXPECT_EQ(g->pixelCount, modules::CountInk(g->bitmap, g->right - g->left + 1, g->top - g->bottom + 1));
+}
+
+// The module's line call on a line rendered with -2 px tracking: the
+// touching pairs come out as their letters.
+TEST_F(WestEuroSplit, LineCallReadsTheLettersOfTouchingPairs) {
+    struct Case {
+        const char* font;
+        const char* text;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {"DejaVuSans.ttf", "nummer warm", {"warm"}},
+        {"DejaVuSerif.ttf", "Wir haben das Haus gekauft", {"haben", "das", "Haus", "gekauft"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.font << " " << c.text);
+        testkit::RenderedText r;
+        const std::string missing = Render(c.font, c.text, -2, &r);
+        ASSERT_TRUE(missing.empty()) << missing;
+        std::vector<uint8_t> block = testkit::PackedDib(r.grey, 1);
+        BITMAPPTR record;
+        record.header = reinterpret_cast<tagBITMAPINFOHEADER*>(block.data());
+        record.palette = reinterpret_cast<tagRGBQUAD*>(block.data() + 40);
+        record.bits = block.data() + 40 + 8;
+        std::vector<uint8_t> result(modules::kLineResultBytes, 0);
+        ASSERT_EQ(WestEuropeanModule::RecognizeLine(result.data(), 7, 3, record), 1);
+        std::string text;
+        const int count = result[0] | result[1] << 8;
+        for (int i = 0; i < count; ++i) text += static_cast<char>(result[2 + 10 * i]);
+        for (const std::string& word : c.words) EXPECT_NE(text.find(word), std::string::npos) << text;
+    }
 }
 
 }  // namespace
