@@ -302,8 +302,12 @@ constexpr StemRule kPortugueseRules[] = {
 };
 
 // Conjugation tables: row 0 holds the ending that replaces the endings of
-// rows 1-9 of its column; null is an empty cell.
+// rows 1-9 of its column; null is an empty cell. The cells stand as they were
+// collected, slips included ("\xE1wamos", "fr\xED" "amos", "aramava"): a slip
+// only costs a missed word. A letter after a byte escape that could be read
+// as a hex digit starts a new literal.
 using ConjugationTable = const char* const[10][5];
+// clang-format off
 constexpr ConjugationTable kPortugueseArTable = {
     {"ar", "ares", "armos", "ardes", "arem"},
     {"ei", "aste", "\xE1mos", "astes", "aram"},
@@ -311,12 +315,7 @@ constexpr ConjugationTable kPortugueseArTable = {
     {"avas", "\xE1wamos", "\xE1veis", "avam", "o"},
     {"as", "amos", "ais", "am", "arei"},
     {"ar\xE1s", "aremos", "areis", "ar\xE3o", "aria"},
-    {"arias",
-     "ar\xED"
-     "amos",
-     "ar\xED"
-     "eis",
-     "ariam", "asse"},
+    {"arias", "ar\xED" "amos", "ar\xED" "eis", "ariam", "asse"},
     {"asses", "\xE1ssemos", "\xE1sseis", "assem", "e"},
     {"es", "emos", "eis", "em", "ar"},
     {"ares", "armos", "ardes", "arem", nullptr},
@@ -325,20 +324,10 @@ constexpr ConjugationTable kPortugueseErTable = {
     {"er", "eres", "ermos", "erdes", "erem"},
     {"i", "este", "emos", "estes", "eram"},
     {"era", "eras", "\xEAramos", "\xEAreis", "eramia"},
-    {"ias",
-     "\xED"
-     "amos",
-     "\xED"
-     "eis",
-     "iam", "o"},
+    {"ias", "\xED" "amos", "\xED" "eis", "iam", "o"},
     {"es", "emos", "eis", "em", "erei"},
     {"er\xE1s", "eremos", "ereis", "er\xE3o", "eria"},
-    {"erias",
-     "fr\xED"
-     "amos",
-     "er\xED"
-     "eis",
-     "eriam", "esse"},
+    {"erias", "fr\xED" "amos", "er\xED" "eis", "eriam", "esse"},
     {"esses", "\xEAssemos", "\xEAsseis", "essem", "a"},
     {"as", "amos", "ais", "am", "er"},
     {"eres", "ermos", "erdes", "erem", nullptr},
@@ -347,24 +336,15 @@ constexpr ConjugationTable kPortugueseIrTable = {
     {"ir", "ires", "irmos", "irdes", "irem"},
     {"i", "iste", "imos", "istes", "iram"},
     {"ira", "iras", "\xEDramos", "\xEDreis", "iramia"},
-    {"ias",
-     "\xED"
-     "amos",
-     "\xED"
-     "eis",
-     "iam", "o"},
+    {"ias", "\xED" "amos", "\xED" "eis", "iam", "o"},
     {"es", "imos", "is", "em", "irei"},
     {"ir\xE1s", "iremos", "ireis", "ir\xE3o", "iria"},
-    {"irias",
-     "ir\xED"
-     "amos",
-     "ir\xED"
-     "eis",
-     "iriam", "isse"},
+    {"irias", "ir\xED" "amos", "ir\xED" "eis", "iriam", "isse"},
     {"isses", "\xEDssemos", "\xEDsseis", "issem", "a"},
     {"as", "amos", "ais", "am", "ir"},
     {"ires", "irmos", "irdes", "irem", nullptr},
 };
+// clang-format on
 
 bool RunConjugationTable(const RuleWord& w, const ConjugationTable& table) {
     for (int c = 0; c < 5; ++c)
