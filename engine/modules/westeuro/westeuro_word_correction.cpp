@@ -148,6 +148,7 @@ int TryLetterCandidates(CharNode* g, const char* text, int position, bool slante
         const uint16_t x = g->classes[i];
         const uint32_t di = g->distances[i];
         if (best == kSmallC && x == kSmallE) threshold = threshold * 11 / 10;
+        // The fit is judged without the Italian raised-vowel allowance.
         bool usable = g->positionSource < 2 || WestEuropeanModule::ClassFitsPosition(x, g->positionFlags, 8, 0) != 0 ||
                       (di * 10 < d0 * 9 && !InSet(kCaseAlikeClasses, x));
         if (!usable) {
