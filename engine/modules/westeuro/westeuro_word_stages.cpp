@@ -22,10 +22,6 @@ bool WestEuropeanModule::SplitGlyphsByWordCheck(LineContext&, CharNode*, LayoutT
     return false;
 }
 
-void WestEuropeanModule::CorrectWordsByDictionary(CharNode*, LayoutTree*, LineContext&, bool, const uint8_t*) {}
-
-void WestEuropeanModule::NormalizeWordCase(CharNode*, LayoutTree*, bool, const uint8_t*) {}
-
 void WestEuropeanModule::ApplyWordEditHypotheses(CharNode*, LayoutTree*, const uint8_t*, int16_t) {}
 
 void WestEuropeanModule::SplitWordsAtCaseChange(CharNode*, LayoutTree*, bool, int16_t) {}
