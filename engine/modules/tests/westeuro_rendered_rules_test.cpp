@@ -103,8 +103,9 @@ std::string Marks(const std::string& latin1) {
 //   40 px) or is close to the x-height (Carlito at 24 px);
 // - Caladea's one-row hyphen is read as an underscore: its distance to "-" is
 //   more than twice its distance to "_", too far for the position fit;
-// - "www" in Noto Sans at 32 px is cut into "W-W-W", in Carlito at 24 px
-//   read as one "M"; Caladea's "www" and Carlito's 32 px "l" take capitals;
+// - "www" touching in one piece is read as one "M" (Carlito at 24 px) or cut
+//   into three "W" (Noto Sans at 32 px, Caladea: the case rules keep a run of
+//   capitals); Carlito's 32 px "l" takes the capital I;
 // - accents standing a quarter of the glyph height above their letter (the
 //   acute, grave and circumflex in Carlito, the tilde in Carlito and
 //   Caladea) stay apart and are read as marks; a ring or two dots at the
@@ -129,7 +130,7 @@ const Case kCases[] = {
     // hyphen in a word; an address keeps its full stops and at-sign.
     {"sentence marks", "Ja, ich komme.", kGerman, kEverywhere & ~Cell(0, 2) & ~Cell(1, 0), kEverywhere},
     {"hyphenated word", "Nord-Ostsee", kGerman, kNoto | kCarlito, kNoto | kCarlito | Cell(2, 2)},
-    {"web address", "www.beispiel.de", kGerman, Cell(0, 0) | Cell(0, 2) | Cell(1, 2), kEverywhere & ~Cell(0, 1)},
+    {"web address", "www.beispiel.de", kGerman, Cell(0, 0) | Cell(0, 2) | Cell(1, 2), kEverywhere},
     {"mail address", "name@beispiel.de", kGerman, kEverywhere & ~Cell(1, 1), kEverywhere},
     // A rule line under or over the text, apart from it, is removed.
     {"rule line under, 1 px", "Ja, ich komme.", kGerman, kEverywhere & ~Cell(0, 2) & ~Cell(1, 0), kEverywhere, 3, 1},
