@@ -99,8 +99,9 @@ std::string Marks(const std::string& latin1) {
 
 // Each case is read exactly where `exactIn` says and keeps its marks and
 // spaces where `marksIn` says. Not yet elsewhere:
-// - "J" read "j" where the capital reaches below the baseline (Noto Sans at
-//   40 px) or is close to the x-height (Carlito at 24 px);
+// - a narrow "J" (Noto Sans at 40 px, Carlito at 24 px) is read "j": narrow
+//   glyphs are compared with the narrow classes, and "J" is added to them
+//   only for calls without a language bit;
 // - Caladea's one-row hyphen is read as an underscore: its distance to "-" is
 //   more than twice its distance to "_", too far for the position fit;
 // - "www" touching in one piece is read as one "M" (Carlito at 24 px) or cut
