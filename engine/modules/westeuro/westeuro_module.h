@@ -22,7 +22,7 @@ namespace engine::westeuro {
 
 using modules::CandidateList;  // a classification result
 using modules::CharNode;
-using modules::GlyphRecord;    // the glyph image handed to the classifier
+using modules::GlyphRecord;  // the glyph image handed to the classifier
 using modules::LayoutTree;
 using modules::LineContext;
 
@@ -79,8 +79,7 @@ public:
     static void CheckLookAlikeShapes(const uint8_t* norm64, const GlyphRecord& glyph, CandidateList* result);
 
     // ---- Line metrics and position fit -------------------------------------
-    static bool EstimateLineMetrics(LineContext& context, CharNode* line, bool enforce, bool remeasure,
-                                    bool slanted);
+    static bool EstimateLineMetrics(LineContext& context, CharNode* line, bool enforce, bool remeasure, bool slanted);
     static void MeasureGlyphSize(const CharNode* line, uint16_t* width, uint16_t* height);
     static int ClassFitsPosition(uint16_t cls, uint16_t position, int16_t languageIndex, int candidateIndex);
     static int FirstFittingCandidate(const uint16_t* classes, int count, uint16_t position, int start,
@@ -135,6 +134,30 @@ public:
     static void SplitWordsAtCaseChange(CharNode* line, LayoutTree* tree, bool slanted, int16_t languageIndex);
     static void SplitRunTogetherWords(CharNode* line, LayoutTree* tree, bool slanted, int16_t languageIndex);
     static bool CheckPunctuationAndDigits(CharNode* line, LayoutTree* tree, int16_t languageIndex);
+
+    // ---- Context rules (the glyphs hold Latin-1 codes) ---------------------
+    // Corrected texts of one word into `hypotheses` (kMaxWordHypotheses
+    // entries): -1 no word list, a word of more than 40 letters or nothing
+    // found; 0 the word is known; 1 one sure correction; 2 otherwise.
+    static int FindWordEdits(int16_t languageIndex, const char* word, modules::WordHypothesis* hypotheses,
+                             int32_t* count);
+    // 1 when one multi-letter change made a known word, else 0 (single-letter
+    // corrections may have been added).
+    static int SearchWordEdits(int16_t languageIndex, const char* word, modules::WordHypothesis* hypotheses,
+                               int32_t* count);
+    // German "fiir": its "ii" read for u-umlaut; 1 when it applied.
+    static int FixGermanFiir(int16_t languageIndex, const char* word, modules::WordHypothesis* hypotheses,
+                             int32_t* count);
+    // 1 when `code` (between `previous` and `next`) ends a word.
+    static int IsWordBreak(int16_t languageIndex, uint16_t previous, uint16_t code, uint16_t next);
+    // In each unknown word of more than 3 letters, the first `pattern` pair
+    // becomes `replacement` when that makes the word known.
+    static void ReplacePairInWord(CharNode* line, int16_t languageIndex, const uint8_t* pattern,
+                                  const uint8_t* replacement);
+
+    // ---- Word check --------------------------------------------------------
+    // 1 when the word (Latin-1, any case) is a word of the language.
+    static int CheckWordMorphology(int16_t languageIndex, const char* word);
 };
 
 // Open and Close in the shape of the engine's language-module table: 1 on
