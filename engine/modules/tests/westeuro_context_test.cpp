@@ -16,7 +16,7 @@
 namespace engine::westeuro {
 namespace {
 
-constexpr int16_t kFrench = 2, kGerman = 3, kItalian = 5, kSpanish = 6;
+constexpr int16_t kFrench = 2, kGerman = 3, kItalian = 5, kSpanish = 6, kNorwegian = 9, kFinnish = 11;
 
 // The main word-list file of each language index.
 const char* ListFile(int16_t index) {
@@ -300,12 +300,16 @@ TEST_F(WestEuroContext, RunTogetherWordsSplit) {
         {"three words, gaps not clear", kSpanish, "casaperrogato", gapsAt({}, 13), false, "casaperrogato"},
         {"Italian e run into a word", kItalian, "la ecasa", gapsAt({4}, 8, 3), false, "la e casa"},
         {"Italian e split off at a word gap", kItalian, "la casae", gapsAt({7}, 8, 7), false, "la casa e"},
+        {"Norwegian i before a word", kNorwegian, "la ihus", gapsAt({4}, 7, 3), false, "la i hus"},
+        {"Norwegian i after a word", kNorwegian, "la husi", gapsAt({}, 7), false, "la hus i"},
+        {"Norwegian i at both ends of a known word", kNorwegian, "la ihusi", gapsAt({4}, 8, 3), false, "la ihusi"},
+        {"Finnish of before a word", kFinnish, "la ofhus", gapsAt({5}, 8, 3), false, "la of hus"},
         {"e split off outside Italian", kSpanish, "la casae", gapsAt({7}, 8, 7), false, "la casae"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WestEuropeanModule::Close();
-        Open(c.index, {"la", "casa", "perro", "gato", "elefante"});
+        Open(c.index, {"la", "casa", "perro", "gato", "elefante", "hus"});
         CodeLine line(c.text, c.gaps);
         WestEuropeanModule::SplitRunTogetherWords(line.line, &line.tree, c.slanted, c.index);
         EXPECT_EQ(line.Text(), c.expected);

@@ -418,7 +418,7 @@ void WestEuropeanModule::SplitRunTogetherWords(CharNode* line, LayoutTree* tree,
             spaceBefore(word[2]);
             return;
         }
-        if (L == kNorwegian && !prefix && text.back() == 'i' && !hyphenEnded && n >= 4) {
+        if (L == kNorwegian && text.back() == 'i' && !hyphenEnded && n >= 4) {
             if (Known(L, text.substr(0, n - 1))) spaceBefore(word[n - 1]);
             return;
         }
