@@ -25,6 +25,13 @@ const char* ListFile(int16_t index) {
     return files[index - 2];
 }
 
+const char* RootListFile(int16_t index) {
+    return index == 3    ? "rootword_ger.dat"
+           : index == 7  ? "rootword_swe.dat"
+           : index == 11 ? "rootword_fi.dat"
+                         : nullptr;
+}
+
 // A line of glyph nodes holding Latin-1 codes: each glyph 8 columns wide,
 // `gaps[i]` columns from glyph i - 1's right edge to glyph i's left edge (2
 // when not given); ' ' gives a space glyph.
@@ -105,9 +112,11 @@ protected:
     }
     // Words as Latin-1 bytes.
     void Open(int16_t index, std::initializer_list<const char*> words) {
-        wordlists::WordList8 list;
+        wordlists::WordList8 list(wordlists::LongestWordOfCode(static_cast<int16_t>(index + 4)));
         for (const char* w : words) list.Add(w);
         dir.write(ListFile(index), list.PlainBytes());
+        // German, Swedish and Finnish read a root-word list too: an empty one.
+        if (const char* roots = RootListFile(index)) dir.write(roots, wordlists::WordList8(25).PlainBytes());
         ASSERT_TRUE(WestEuropeanModule::Open(index));
     }
     testkit::TempDir dir{"westeuro-context"};

@@ -22,7 +22,7 @@ namespace engine::westeuro {
 
 using modules::CandidateList;  // a classification result
 using modules::CharNode;
-using modules::GlyphRecord;  // the glyph image handed to the classifier
+using modules::GlyphRecord;    // the glyph image handed to the classifier
 using modules::LayoutTree;
 using modules::LineContext;
 
@@ -79,7 +79,8 @@ public:
     static void CheckLookAlikeShapes(const uint8_t* norm64, const GlyphRecord& glyph, CandidateList* result);
 
     // ---- Line metrics and position fit -------------------------------------
-    static bool EstimateLineMetrics(LineContext& context, CharNode* line, bool enforce, bool remeasure, bool slanted);
+    static bool EstimateLineMetrics(LineContext& context, CharNode* line, bool enforce, bool remeasure,
+                                    bool slanted);
     static void MeasureGlyphSize(const CharNode* line, uint16_t* width, uint16_t* height);
     static int ClassFitsPosition(uint16_t cls, uint16_t position, int16_t languageIndex, int candidateIndex);
     static int FirstFittingCandidate(const uint16_t* classes, int count, uint16_t position, int start,
