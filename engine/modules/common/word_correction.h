@@ -66,10 +66,6 @@ struct WordHypothesis {
 void InsertWordHypothesis(WordHypothesis* list, int32_t* count, const char* text, int32_t cost,
                           const WordSubstitution* substitutions, int substitutionCount);
 
-}  // namespace engine::modules
-
-namespace engine::modules {
-
 // How a module searches the corrected texts of a word: its word test, its
 // confusion pairs, the order in which the multi-letter kinds are tried and
 // the longest word searched (at most kLongestEditedWord).
