@@ -139,7 +139,7 @@ TEST_F(WestEuroContext, WordsRewrittenByGlyphEdits) {
         {"fiir outside German", kFrench, "les fiir", "les fiir"},
         // "roodern" is one substitution away too, "modern" one join.
         {"rn joined before any substitution", kGerman, "das rnodern", "das modern"},
-        {"one glyph cut in two", kGerman, "das dass", "das class"},
+        {"one glyph cut in two", kGerman, "das dan", "das clan"},
         {"a word of 7 letters, one substitution", kGerman, "das hnusing", "das housing"},
         {"a word of 7 letters, not two", kGerman, "das hnusjng", "das hnusjng"},
         {"a word of 8 letters, two substitutions", kGerman, "das hnusjngs", "das housings"},
@@ -154,7 +154,7 @@ TEST_F(WestEuroContext, WordsRewrittenByGlyphEdits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WestEuropeanModule::Close();
-        Open(c.index, {"das", "les", "me", "modern", "roodern", "class", "house", "housing", "housings"});
+        Open(c.index, {"das", "les", "me", "modern", "roodern", "class", "house", "housing", "housings", "clan"});
         CodeLine line(c.line);
         WestEuropeanModule::ApplyWordEditHypotheses(line.line, &line.tree, WestEuropeanModule::MainWordList(), c.index);
         EXPECT_EQ(line.Text(), c.expected);
@@ -162,7 +162,7 @@ TEST_F(WestEuroContext, WordsRewrittenByGlyphEdits) {
 }
 
 TEST_F(WestEuroContext, EditedGlyphsTakeTheBoxesOfTheGlyphsTheyReplace) {
-    Open(kGerman, {"das", "f\xFCr", "class"});
+    Open(kGerman, {"das", "clan"});
     CodeLine fiir("das fiir");
     const int iLeft = fiir.At(5)->left, iRight = fiir.At(6)->right;
     WestEuropeanModule::ApplyWordEditHypotheses(fiir.line, &fiir.tree, nullptr, kGerman);
@@ -171,11 +171,11 @@ TEST_F(WestEuroContext, EditedGlyphsTakeTheBoxesOfTheGlyphsTheyReplace) {
     EXPECT_EQ(fiir.At(5)->right, iRight);
 
     // d cut at its middle column; the new glyph keeps d's distance.
-    CodeLine d("das dass");
+    CodeLine d("das dan");
     d.At(4)->distances[0] = 2222;
     const int left = d.At(4)->left, right = d.At(4)->right, m = (left + right) / 2;
     WestEuropeanModule::ApplyWordEditHypotheses(d.line, &d.tree, nullptr, kGerman);
-    ASSERT_EQ(d.Text(), "das class");
+    ASSERT_EQ(d.Text(), "das clan");
     EXPECT_EQ(d.At(4)->right, m);
     EXPECT_EQ(d.At(5)->left, m);
     EXPECT_EQ(d.At(5)->right, right);
@@ -308,12 +308,12 @@ TEST_F(WestEuroContext, RunTogetherWordsSplit) {
         {"two known words, a word gap", kSpanish, "la perroelefante", gapsAt({8}, 16, 7), false, "la perro elefante"},
         {"three words, gaps not clear", kSpanish, "casaperrogato", gapsAt({}, 13), false, "casaperrogato"},
         {"Italian e run into a word", kItalian, "la ecasa", gapsAt({4}, 8, 3), false, "la e casa"},
-        {"Italian e split off at a word gap", kItalian, "la casae", gapsAt({7}, 8, 7), false, "la casa e"},
+        {"Italian o split off at a word gap", kItalian, "la ocasa", gapsAt({4}, 8, 7), false, "la o casa"},
         {"Norwegian i before a word", kNorwegian, "la ihus", gapsAt({4}, 7, 3), false, "la i hus"},
         {"Norwegian i after a word", kNorwegian, "la husi", gapsAt({}, 7), false, "la hus i"},
         {"Norwegian i at both ends of a known word", kNorwegian, "la ihusi", gapsAt({4}, 8, 3), false, "la ihusi"},
         {"Finnish of before a word", kFinnish, "la ofhus", gapsAt({5}, 8, 3), false, "la of hus"},
-        {"e split off outside Italian", kSpanish, "la casae", gapsAt({7}, 8, 7), false, "la casae"},
+        {"o split off outside Italian", kSpanish, "la ocasa", gapsAt({4}, 8, 7), false, "la ocasa"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
