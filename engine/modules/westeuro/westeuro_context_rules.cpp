@@ -14,6 +14,7 @@
 #include "modules/common/word_correction.h"
 #include "modules/westeuro/westeuro_context_support.h"
 #include "modules/westeuro/westeuro_module.h"
+#include "modules/westeuro/westeuro_word_check.h"
 
 namespace engine::westeuro {
 
@@ -231,7 +232,7 @@ bool IsLetter(uint16_t c) {
 }
 
 bool Known(int16_t languageIndex, const std::string& text) {
-    return WestEuropeanModule::CheckWordMorphology(languageIndex, text.c_str()) > 0;
+    return CheckWordMorphology(languageIndex, text.c_str()) > 0;
 }
 
 // Reads a glyph's code with those of its neighbours (a space glyph's

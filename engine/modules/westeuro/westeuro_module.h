@@ -22,7 +22,7 @@ namespace engine::westeuro {
 
 using modules::CandidateList;  // a classification result
 using modules::CharNode;
-using modules::GlyphRecord;    // the glyph image handed to the classifier
+using modules::GlyphRecord;  // the glyph image handed to the classifier
 using modules::LayoutTree;
 using modules::LineContext;
 
@@ -79,8 +79,7 @@ public:
     static void CheckLookAlikeShapes(const uint8_t* norm64, const GlyphRecord& glyph, CandidateList* result);
 
     // ---- Line metrics and position fit -------------------------------------
-    static bool EstimateLineMetrics(LineContext& context, CharNode* line, bool enforce, bool remeasure,
-                                    bool slanted);
+    static bool EstimateLineMetrics(LineContext& context, CharNode* line, bool enforce, bool remeasure, bool slanted);
     static void MeasureGlyphSize(const CharNode* line, uint16_t* width, uint16_t* height);
     static int ClassFitsPosition(uint16_t cls, uint16_t position, int16_t languageIndex, int candidateIndex);
     static int FirstFittingCandidate(const uint16_t* classes, int count, uint16_t position, int start,
@@ -127,6 +126,11 @@ public:
     static bool SplitGlyphsByWordCheck(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H,
                                        bool slanted, BITMAPPTR image, const uint16_t* classMask, uint16_t classFlags,
                                        const uint8_t* wordList, const uint8_t* categories);
+    // Reads the word from `start` on: its first glyph, the glyph to go on
+    // from (null at the line's end) and its text, lower-cased, at most 31
+    // characters (`text` holds 32). A slash between two letters belongs to
+    // the word when slashInWords. Always 1.
+    static int NextWord(CharNode* start, CharNode** first, CharNode** next, char* text, bool slashInWords);
     static void CorrectWordsByDictionary(CharNode* line, LayoutTree* tree, LineContext& context, bool slanted,
                                          const uint8_t* wordList);
     static void NormalizeWordCase(CharNode* line, LayoutTree* tree, bool slanted, const uint8_t* wordList);
@@ -155,10 +159,6 @@ public:
     // becomes `replacement` when that makes the word known.
     static void ReplacePairInWord(CharNode* line, int16_t languageIndex, const uint8_t* pattern,
                                   const uint8_t* replacement);
-
-    // ---- Word check --------------------------------------------------------
-    // 1 when the word (Latin-1, any case) is a word of the language.
-    static int CheckWordMorphology(int16_t languageIndex, const char* word);
 };
 
 // Open and Close in the shape of the engine's language-module table: 1 on

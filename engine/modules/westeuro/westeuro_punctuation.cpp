@@ -14,6 +14,7 @@
 #include "modules/common/line_stage_support.h"
 #include "modules/westeuro/westeuro_context_support.h"
 #include "modules/westeuro/westeuro_module.h"
+#include "modules/westeuro/westeuro_word_check.h"
 
 namespace engine::westeuro {
 

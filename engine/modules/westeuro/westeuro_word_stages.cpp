@@ -1,9 +1,8 @@
 #include "modules/westeuro/westeuro_module.h"
 
 // The word-guided stages of the line pipeline: splitting touching glyphs,
-// merging broken ones, the word-checked merge and split and word correction.
-// Each has its place in the pipeline already and leaves the line as it finds
-// it for now.
+// merging broken ones and the word-checked merge and split. Each has its
+// place in the pipeline already and leaves the line as it finds it for now.
 namespace engine::westeuro {
 
 void WestEuropeanModule::SplitTouchingGlyphs(LineContext&, LayoutTree*, bool, int, const uint16_t*, BITMAPPTR, uint16_t,
@@ -21,9 +20,5 @@ bool WestEuropeanModule::SplitGlyphsByWordCheck(LineContext&, CharNode*, LayoutT
                                                 const uint16_t*, uint16_t, const uint8_t*, const uint8_t*) {
     return false;
 }
-
-void WestEuropeanModule::CorrectWordsByDictionary(CharNode*, LayoutTree*, LineContext&, bool, const uint8_t*) {}
-
-void WestEuropeanModule::NormalizeWordCase(CharNode*, LayoutTree*, bool, const uint8_t*) {}
 
 }  // namespace engine::westeuro
