@@ -139,6 +139,26 @@ public:
     static void SplitWordsAtCaseChange(CharNode* line, LayoutTree* tree, bool slanted, int16_t languageIndex);
     static void SplitRunTogetherWords(CharNode* line, LayoutTree* tree, bool slanted, int16_t languageIndex);
     static bool CheckPunctuationAndDigits(CharNode* line, LayoutTree* tree, int16_t languageIndex);
+
+    // ---- Context rules (the glyphs hold Latin-1 codes) ---------------------
+    // Corrected texts of one word into `hypotheses` (kMaxWordHypotheses
+    // entries): -1 no word list, a word of more than 40 letters or nothing
+    // found; 0 the word is known; 1 one sure correction; 2 otherwise.
+    static int FindWordEdits(int16_t languageIndex, const char* word, modules::WordHypothesis* hypotheses,
+                             int32_t* count);
+    // 1 when one multi-letter change made a known word, else 0 (single-letter
+    // corrections may have been added).
+    static int SearchWordEdits(int16_t languageIndex, const char* word, modules::WordHypothesis* hypotheses,
+                               int32_t* count);
+    // German "fiir": its "ii" read for u-umlaut; 1 when it applied.
+    static int FixGermanFiir(int16_t languageIndex, const char* word, modules::WordHypothesis* hypotheses,
+                             int32_t* count);
+    // 1 when `code` (between `previous` and `next`) ends a word.
+    static int IsWordBreak(int16_t languageIndex, uint16_t previous, uint16_t code, uint16_t next);
+    // In each unknown word of more than 3 letters, the first `pattern` pair
+    // becomes `replacement` when that makes the word known.
+    static void ReplacePairInWord(CharNode* line, int16_t languageIndex, const uint8_t* pattern,
+                                  const uint8_t* replacement);
 };
 
 // Open and Close in the shape of the engine's language-module table: 1 on

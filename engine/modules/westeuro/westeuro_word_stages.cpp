@@ -1,9 +1,8 @@
 #include "modules/westeuro/westeuro_module.h"
 
 // The word-guided stages of the line pipeline: splitting touching glyphs,
-// merging broken ones, the word-checked merge and split, word correction and
-// the context passes. Each has its place in the pipeline already and leaves
-// the line as it finds it for now.
+// merging broken ones and the word-checked merge and split. Each has its
+// place in the pipeline already and leaves the line as it finds it for now.
 namespace engine::westeuro {
 
 void WestEuropeanModule::SplitTouchingGlyphs(LineContext&, LayoutTree*, bool, int, const uint16_t*, BITMAPPTR, uint16_t,
@@ -20,16 +19,6 @@ void WestEuropeanModule::MergeGlyphsByWordCheck(LineContext&, CharNode*, LayoutT
 bool WestEuropeanModule::SplitGlyphsByWordCheck(LineContext&, CharNode*, LayoutTree*, int, int, bool, BITMAPPTR,
                                                 const uint16_t*, uint16_t, const uint8_t*, const uint8_t*) {
     return false;
-}
-
-void WestEuropeanModule::ApplyWordEditHypotheses(CharNode*, LayoutTree*, const uint8_t*, int16_t) {}
-
-void WestEuropeanModule::SplitWordsAtCaseChange(CharNode*, LayoutTree*, bool, int16_t) {}
-
-void WestEuropeanModule::SplitRunTogetherWords(CharNode*, LayoutTree*, bool, int16_t) {}
-
-bool WestEuropeanModule::CheckPunctuationAndDigits(CharNode*, LayoutTree*, int16_t) {
-    return true;
 }
 
 }  // namespace engine::westeuro
