@@ -12,9 +12,57 @@
 
 #include "modules/common/glyph_features.h"
 #include "modules/english/english_classes.h"
+#include "modules/westeuro/westeuro_classes.h"
 #include "testkit/text_render.h"
 
 namespace glyphsamples {
+namespace {
+
+char32_t WestEuropeanUnicode(int cls) {
+    return engine::westeuro::kClassAlphabet[cls];  // Latin-1 codes are their Unicode characters
+}
+
+bool WestEuropeanSameOrLookAlike(int a, int b) {
+    if (a == b) return true;
+    for (const engine::modules::LookAlikeGroup& g : engine::westeuro::kLookAlikeGroups) {
+        bool hasA = false, hasB = false;
+        for (int i = 0; i < g.size; ++i) {
+            hasA = hasA || g.members[i] == a;
+            hasB = hasB || g.members[i] == b;
+        }
+        if (hasA && hasB) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+const Alphabet& EnglishAlphabet() {
+    static const Alphabet alphabet{"english",
+                                   engine::english::kClassCount,
+                                   engine::english::kClassCount,
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   [](int cls) { return engine::english::ClassUnicode(cls); },
+                                   [](int a, int b) { return engine::english::SameOrLookAlike(a, b); }};
+    return alphabet;
+}
+
+const Alphabet& WestEuropeanAlphabet() {
+    static const Alphabet alphabet{"westeuro",
+                                   engine::westeuro::kClassCount,
+                                   engine::westeuro::kFirstAccentedClass,
+                                   engine::westeuro::kFirstAccentedClass,
+                                   31,
+                                   engine::westeuro::kFirstAccentedClass + 31,
+                                   31,
+                                   WestEuropeanUnicode,
+                                   WestEuropeanSameOrLookAlike};
+    return alphabet;
+}
+
 const std::vector<std::string>& CalibrationFaces() {
     static const std::vector<std::string> faces = {"DejaVuSerif.ttf",        "DejaVuSerif-Bold.ttf",
                                                    "DejaVuSerif-Italic.ttf", "NotoSerif-Regular.ttf",
@@ -31,7 +79,6 @@ const std::vector<std::string>& EvaluationFaces() {
 
 namespace {
 
-using engine::english::kClassCount;
 using namespace engine::modules;
 
 struct Glyph {
@@ -40,6 +87,25 @@ struct Glyph {
 };
 
 }  // namespace
+
+uint64_t TablesHash(const engine::modules::ClassifierTables* sets, int count) {
+    uint64_t h = 0xCBF29CE484222325ull;
+    auto hash = [&](const void* data, size_t n) {
+        const auto* p = static_cast<const uint8_t*>(data);
+        for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+    };
+    for (int s = 0; s < count; ++s) {
+        const engine::modules::ClassifierTables& t = sets[s];
+        size_t prototypes = 0;
+        for (int c = 0; c < t.classCount; ++c) prototypes += t.prototypeCount[c];
+        hash(t.matrix, static_cast<size_t>(t.projectedLength) * t.featureLength * 2);
+        hash(t.bias, static_cast<size_t>(t.projectedLength) * 4);
+        hash(t.values, 256 * 2);
+        hash(t.prototypeCount, static_cast<size_t>(t.classCount));
+        hash(t.prototypes, prototypes * t.projectedLength);
+    }
+    return h;
+}
 
 std::string Utf8(char32_t c) {
     std::string s;
@@ -137,8 +203,10 @@ bool Features(const Glyph& g, std::vector<uint8_t>& f) {
 }  // namespace
 
 std::vector<Sample> Render(const RenderPlan& plan, uint64_t seed, std::vector<std::string>* missing) {
+    const Alphabet& alphabet = *plan.alphabet;
+    const int classCount = alphabet.classCount;
     std::string text;
-    for (int c = 0; c < kClassCount; ++c) text += Utf8(engine::english::ClassUnicode(c));
+    for (int c = 0; c < classCount; ++c) text += Utf8(alphabet.unicode(c));
     std::vector<Sample> samples;
     Rng rng{seed};
     for (const std::string& font : plan.fonts) {
@@ -154,7 +222,7 @@ std::vector<Sample> Render(const RenderPlan& plan, uint64_t seed, std::vector<st
                 opt.threshold = threshold;
                 opt.letterSpacing = size / 2 + 2;
                 const testkit::RenderedText rt = testkit::RenderText(path, text, opt);
-                for (int c = 0; c < kClassCount && c < static_cast<int>(rt.boxes.size()); ++c) {
+                for (int c = 0; c < classCount && c < static_cast<int>(rt.boxes.size()); ++c) {
                     const testkit::InkBox& box = rt.boxes[c];
                     if (box.empty()) continue;
                     int w = box.width();
@@ -225,29 +293,41 @@ testkit::GreyImage Noisy(const testkit::GreyImage& in, double sigma, Rng& rng) {
 }
 
 // Words of every kind a text line holds, drawn evenly from the classes of
-// each kind so that rare classes are seen as often as common ones.
-std::string RandomLine(Rng& rng, int words) {
-    auto pick = [&](int first, int count) { return Utf8(engine::english::ClassUnicode(first + rng.Below(count))); };
+// each kind so that rare classes are seen as often as common ones. With
+// accented letters, every letter of a word is one of them by a chance of
+// one in three.
+std::string RandomLine(Rng& rng, int words, const Alphabet& alphabet) {
+    auto pick = [&](int first, int count) { return Utf8(alphabet.unicode(first + rng.Below(count))); };
+    const bool accented = alphabet.accentedSmallCount > 0;
+    auto small = [&] {
+        if (accented && rng.Below(3) == 0) return pick(alphabet.accentedSmallFirst, alphabet.accentedSmallCount);
+        return pick(0, 26);
+    };
+    auto capital = [&] {
+        if (accented && rng.Below(3) == 0) return pick(alphabet.accentedCapitalFirst, alphabet.accentedCapitalCount);
+        return pick(26, 26);
+    };
+    const int marks = alphabet.markEnd - 62;
     std::string line;
     for (int w = 0; w < words; ++w) {
         std::string word;
         const int kind = rng.Below(20);
         const int length = 2 + rng.Below(7);
         if (kind < 9) {  // lower case
-            for (int i = 0; i < length; ++i) word += pick(0, 26);
+            for (int i = 0; i < length; ++i) word += small();
         } else if (kind < 12) {  // capitalised
-            word += pick(26, 26);
-            for (int i = 1; i < length; ++i) word += pick(0, 26);
+            word += capital();
+            for (int i = 1; i < length; ++i) word += small();
         } else if (kind < 14) {  // capitals
-            for (int i = 0; i < length; ++i) word += pick(26, 26);
+            for (int i = 0; i < length; ++i) word += capital();
         } else if (kind < 16) {  // digits
             for (int i = 0; i < length; ++i) word += pick(52, 10);
         } else if (kind < 18) {  // a word between marks
-            word = pick(62, kClassCount - 62);
-            for (int i = 0; i < length; ++i) word += pick(0, 26);
-            word += pick(62, kClassCount - 62);
+            word = pick(62, marks);
+            for (int i = 0; i < length; ++i) word += small();
+            word += pick(62, marks);
         } else {  // marks and symbols alone
-            for (int i = 0; i < 1 + rng.Below(3); ++i) word += pick(62, kClassCount - 62);
+            for (int i = 0; i < 1 + rng.Below(3); ++i) word += pick(62, marks);
         }
         line += (line.empty() ? "" : " ") + word;
     }
@@ -429,7 +509,7 @@ std::vector<Sample> RenderLines(const LinePlan& plan, uint64_t seed, std::vector
     Rng rng{seed};
     int classOfCode[0x2200] = {};
     for (int& c : classOfCode) c = -1;
-    for (int c = 0; c < kClassCount; ++c) classOfCode[engine::english::ClassUnicode(c)] = c;
+    for (int c = 0; c < plan.alphabet->classCount; ++c) classOfCode[plan.alphabet->unicode(c)] = c;
     for (const std::string& font : plan.fonts) {
         const auto path = testkit::FindFont(font);
         if (path.empty()) {
@@ -438,7 +518,7 @@ std::vector<Sample> RenderLines(const LinePlan& plan, uint64_t seed, std::vector
         }
         for (int size : plan.sizes) {
             for (int n = 0; n < plan.linesPerSize; ++n) {
-                const std::string text = RandomLine(rng, plan.wordsPerLine);
+                const std::string text = RandomLine(rng, plan.wordsPerLine, *plan.alphabet);
                 testkit::RenderOptions opt;
                 opt.pixelSize = size;
                 opt.margin = size;

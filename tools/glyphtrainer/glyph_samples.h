@@ -4,12 +4,33 @@
 #include <string>
 #include <vector>
 
-// Glyph samples of the English module's classes rendered from fonts, cropped
+#include "modules/common/prototype_classifier.h"
+
+// Glyph samples of a language module's classes rendered from fonts, cropped
 // to their ink and stored as the line pipeline stores a glyph (one byte a
 // pixel, 0 ink, 255 paper, bottom row first), with their feature vectors
 // computed by the engine's own code. Shared by the glyph trainer and the
-// module's accuracy test.
+// modules' accuracy tests.
 namespace glyphsamples {
+
+// The classes of one module as the samples need them. Classes 0-25 are a-z,
+// 26-51 A-Z, 52-61 0-9 and the marks follow from 62 in every module.
+struct Alphabet {
+    const char* name;
+    int classCount;
+    int markEnd;               // marks and symbols are classes 62 .. markEnd - 1
+    int accentedCapitalFirst;  // accented capitals (none when the count is 0)
+    int accentedCapitalCount;
+    int accentedSmallFirst;  // accented small letters
+    int accentedSmallCount;
+    char32_t (*unicode)(int cls);
+    bool (*sameOrLookAlike)(int a, int b);
+};
+
+// The English module's 98 classes (the default of every plan) and the West
+// European module's 156.
+const Alphabet& EnglishAlphabet();
+const Alphabet& WestEuropeanAlphabet();
 
 // Deterministic generator (splitmix64), independent of the standard library.
 struct Rng {
@@ -33,6 +54,7 @@ struct RenderPlan {
     std::vector<int> sizes;          // em sizes in pixels
     std::vector<int> thresholds;     // grey levels below which a pixel is ink
     bool degrade = false;            // add one degraded copy of every glyph
+    const Alphabet* alphabet = &EnglishAlphabet();
 };
 
 // Renders every class in every font, size and threshold of the plan; fonts
@@ -58,6 +80,9 @@ struct LinePlan {
     // characters' ink boxes, as the split pass cuts them, and every piece
     // that matches its character's ink box becomes a sample.
     bool cutTouching = false;
+    // The classes drawn; with accented letters, lines hold words with some
+    // of them among the plain letters.
+    const Alphabet* alphabet = &EnglishAlphabet();
 };
 
 struct LineTally {
@@ -83,5 +108,10 @@ const std::vector<std::string>& CalibrationFaces();
 const std::vector<std::string>& EvaluationFaces();
 
 std::string Utf8(char32_t c);
+
+// The hash a manifest records of compiled table sets ("tables hash" line):
+// FNV-1a over each set's matrix, biases, value table, prototype counts and
+// prototypes.
+uint64_t TablesHash(const engine::modules::ClassifierTables* sets, int count);
 
 }  // namespace glyphsamples

@@ -1,10 +1,10 @@
-// Trains the English module's prototype classifier from Debian fonts and
-// writes its two table sets as compiled C++ constants, with a manifest of
-// what went in and the calibration figures measured on fonts kept out of
-// training.
+// Trains a language module's prototype classifier from Debian fonts and
+// writes its table sets as compiled C++ constants (the English module's two,
+// the West European module's one), with a manifest of what went in and the
+// calibration figures measured on fonts kept out of training.
 //
-//   glyph_trainer <out.cpp> <manifest.txt> [--quick]
-//   glyph_trainer - - --tally [calibration|evaluation]   (how small lines are cut)
+//   glyph_trainer <out.cpp> <manifest.txt> [--westeuro] [--quick]
+//   glyph_trainer - - [--westeuro] --tally [calibration|evaluation]   (how small lines are cut)
 //
 // Glyphs are rendered with FreeType (testkit), cropped to their ink and
 // stored as the line pipeline stores them (one byte a pixel, 0 ink, bottom row
@@ -30,10 +30,10 @@
 #include "modules/common/prototype_classifier.h"
 #include "modules/english/english_classes.h"
 #include "modules/english/english_classifier_tables.h"
+#include "modules/westeuro/westeuro_classes.h"
 
 namespace {
 
-using engine::english::kClassCount;
 using namespace engine::modules;
 using glyphsamples::LinePlan;
 using glyphsamples::LineTally;
@@ -43,6 +43,21 @@ using glyphsamples::RenderPlan;
 using glyphsamples::Rng;
 using glyphsamples::Sample;
 using glyphsamples::Utf8;
+
+// The module whose classes are trained (English unless asked otherwise).
+const glyphsamples::Alphabet* gAlphabet = &glyphsamples::EnglishAlphabet();
+
+int ClassCount() {
+    return gAlphabet->classCount;
+}
+
+bool SameOrLookAlike(int a, int b) {
+    return gAlphabet->sameOrLookAlike(a, b);
+}
+
+std::string ClassText(int cls) {
+    return Utf8(gAlphabet->unicode(cls));
+}
 
 constexpr int kProjected = 64;
 constexpr uint8_t kShift = 7;
@@ -90,7 +105,7 @@ void Jacobi(std::vector<double>& a, int n, std::vector<double>& values, std::vec
 // The first class of the look-alike group that holds `cls`, or `cls`.
 int LookAlikeRepresentative(int cls) {
     for (int c = 0; c < cls; ++c)
-        if (engine::english::SameOrLookAlike(c, cls)) return c;
+        if (SameOrLookAlike(c, cls)) return c;
     return cls;
 }
 
@@ -99,15 +114,15 @@ int LookAlikeRepresentative(int cls) {
 std::vector<double> Discriminant(const std::vector<Sample>& samples, double regularise, double weightPower,
                                  std::vector<double>& mean) {
     const int n = kFeatureLength;
-    std::vector<double> classMean(static_cast<size_t>(kClassCount) * n, 0.0);
-    std::vector<int> count(kClassCount, 0);
+    std::vector<double> classMean(static_cast<size_t>(ClassCount()) * n, 0.0);
+    std::vector<int> count(ClassCount(), 0);
     for (const Sample& s : samples) {
         ++count[s.cls];
         for (int j = 0; j < n; ++j) classMean[s.cls * n + j] += s.features[j];
     }
     int classes = 0;
     mean.assign(n, 0.0);
-    for (int c = 0; c < kClassCount; ++c) {
+    for (int c = 0; c < ClassCount(); ++c) {
         if (count[c] == 0) continue;
         ++classes;
         for (int j = 0; j < n; ++j) {
@@ -119,14 +134,14 @@ std::vector<double> Discriminant(const std::vector<Sample>& samples, double regu
     std::vector<double> sw(static_cast<size_t>(n) * n, 0.0), sb(static_cast<size_t>(n) * n, 0.0);
     std::vector<double> d(n);
     // Spread within a look-alike group counts as spread within a class.
-    std::vector<double> pooledMean(static_cast<size_t>(kClassCount) * n, 0.0);
-    std::vector<int> pooledCount(kClassCount, 0);
-    for (int c = 0; c < kClassCount; ++c) {
+    std::vector<double> pooledMean(static_cast<size_t>(ClassCount()) * n, 0.0);
+    std::vector<int> pooledCount(ClassCount(), 0);
+    for (int c = 0; c < ClassCount(); ++c) {
         const int g = LookAlikeRepresentative(c);
         pooledCount[g] += count[c];
         for (int j = 0; j < n; ++j) pooledMean[g * n + j] += classMean[c * n + j] * count[c];
     }
-    for (int g = 0; g < kClassCount; ++g)
+    for (int g = 0; g < ClassCount(); ++g)
         for (int j = 0; j < n && pooledCount[g] > 0; ++j) pooledMean[g * n + j] /= pooledCount[g];
     for (const Sample& s : samples) {
         const int g = LookAlikeRepresentative(s.cls);
@@ -146,17 +161,17 @@ std::vector<double> Discriminant(const std::vector<Sample>& samples, double regu
     // whatever small difference the training faces happen to have (the
     // box's aspect, a pixel of a stem) into large distances that decide
     // unseen faces at random. Each class still keeps its own prototypes.
-    std::vector<double> groupMean(static_cast<size_t>(kClassCount) * n, 0.0);
-    std::vector<int> groupCount(kClassCount, 0);
-    for (int c = 0; c < kClassCount; ++c) {
+    std::vector<double> groupMean(static_cast<size_t>(ClassCount()) * n, 0.0);
+    std::vector<int> groupCount(ClassCount(), 0);
+    for (int c = 0; c < ClassCount(); ++c) {
         if (count[c] == 0) continue;
         const int g = LookAlikeRepresentative(c);
         ++groupCount[g];
         for (int j = 0; j < n; ++j) groupMean[g * n + j] += classMean[c * n + j];
     }
     int groups = 0;
-    for (int g = 0; g < kClassCount; ++g) groups += groupCount[g] > 0;
-    for (int g = 0; g < kClassCount; ++g) {
+    for (int g = 0; g < ClassCount(); ++g) groups += groupCount[g] > 0;
+    for (int g = 0; g < ClassCount(); ++g) {
         if (groupCount[g] == 0) continue;
         for (int j = 0; j < n; ++j) d[j] = groupMean[g * n + j] / groupCount[g] - mean[j];
         for (int i = 0; i < n; ++i)
@@ -220,7 +235,7 @@ struct TableSet {
     bool sumFits = true;  // every projected sum fits 32 bits
     ClassifierTables View() const {
         ClassifierTables t;
-        t.classCount = kClassCount;
+        t.classCount = ClassCount();
         t.featureLength = kFeatureLength;
         t.projectedLength = kProjected;
         t.prototypeCount = counts.data();
@@ -235,7 +250,7 @@ struct TableSet {
 
 ClassifierParams Params(ClassCandidate* list) {
     ClassifierParams p;
-    p.classCount = kClassCount;
+    p.classCount = ClassCount();
     p.featureLength = kFeatureLength;
     p.projectedLength = kProjected;
     p.candidatesKept = kMaxCandidates;
@@ -345,13 +360,13 @@ std::vector<Point> Project(const std::vector<Sample>& samples, const TableSet& t
 // Prototypes of every class and the value table that quantises them.
 void BuildPrototypes(const std::vector<Sample>& samples, int letterK, int markK, uint64_t seed, TableSet& t) {
     const std::vector<Point> projected = Project(samples, t);
-    std::vector<std::vector<Point>> byClass(kClassCount);
+    std::vector<std::vector<Point>> byClass(ClassCount());
     for (size_t i = 0; i < samples.size(); ++i) byClass[samples[i].cls].push_back(projected[i]);
     Rng rng{seed};
-    std::vector<std::vector<Point>> centres(kClassCount);
+    std::vector<std::vector<Point>> centres(ClassCount());
     std::vector<int32_t> all;
-    for (int c = 0; c < kClassCount; ++c) {
-        centres[c] = Cluster(byClass[c], c < 62 ? letterK : markK, rng);
+    for (int c = 0; c < ClassCount(); ++c) {
+        centres[c] = Cluster(byClass[c], c >= 62 && c < gAlphabet->markEnd ? markK : letterK, rng);
         for (const Point& p : centres[c]) all.insert(all.end(), p.begin(), p.end());
     }
     std::sort(all.begin(), all.end());
@@ -360,11 +375,11 @@ void BuildPrototypes(const std::vector<Sample>& samples, int letterK, int markK,
         const size_t at = std::min(all.size() - 1, static_cast<size_t>((i + 0.5) / 256.0 * all.size()));
         t.values[i] = static_cast<int16_t>(std::clamp<int32_t>(all[at], -32767, 32767));
     }
-    t.counts.assign(kClassCount, 0);
-    t.starts.assign(kClassCount, 0);
+    t.counts.assign(ClassCount(), 0);
+    t.starts.assign(ClassCount(), 0);
     t.prototypes.clear();
     uint16_t start = 0;
-    for (int c = 0; c < kClassCount; ++c) {
+    for (int c = 0; c < ClassCount(); ++c) {
         t.starts[c] = start;
         t.counts[c] = static_cast<uint8_t>(centres[c].size());
         start = static_cast<uint16_t>(start + centres[c].size());
@@ -400,36 +415,35 @@ Figures Measure(const std::vector<Sample>& samples, const TableSet& t) {
     const ClassifierTables view = t.View();
     ClassCandidate list[kMaxCandidates];
     ClassifierParams params = Params(list);
-    std::vector<uint16_t> all(kClassCount);
-    for (int c = 0; c < kClassCount; ++c) all[c] = static_cast<uint16_t>(c);
+    std::vector<uint16_t> all(ClassCount());
+    for (int c = 0; c < ClassCount(); ++c) all[c] = static_cast<uint16_t>(c);
     std::vector<uint32_t> correct, wrong;
     int top1 = 0, top3 = 0;
     Figures f;
     for (const Sample& s : samples) {
         params.candidatesKept = kMaxCandidates;
-        const int n = ClassifyClassSubset(params, s.features.data(), all.data(), kClassCount, view);
+        const int n = ClassifyClassSubset(params, s.features.data(), all.data(), ClassCount(), view);
         // The distance of the right class itself, and of the nearest class
         // that is neither it nor one of its look-alikes.
         int16_t v[kProjected];
         ProjectFeatures(v, params, s.features.data(), view);
         uint32_t own = 0xFFFFFFFF, other = 0xFFFFFFFF;
-        for (int c = 0; c < kClassCount; ++c) {
+        for (int c = 0; c < ClassCount(); ++c) {
             const uint32_t d =
                 PrototypeDistance(params, v, view.prototypes + static_cast<size_t>(view.prototypeStart[c]) * kProjected,
                                   view.prototypeCount[c], kProjected, view) >>
                 6;
             if (c == s.cls)
                 own = d;
-            else if (!engine::english::SameOrLookAlike(c, s.cls))
+            else if (!SameOrLookAlike(c, s.cls))
                 other = std::min(other, d);
         }
         correct.push_back(own);
         wrong.push_back(other);
-        if (n > 0 && engine::english::SameOrLookAlike(list[0].cls, s.cls))
+        if (n > 0 && SameOrLookAlike(list[0].cls, s.cls))
             ++top1;
         else if (n > 0)
-            f.misses.push_back(Utf8(engine::english::ClassUnicode(s.cls)) + "->" +
-                               Utf8(engine::english::ClassUnicode(list[0].cls)));
+            f.misses.push_back(ClassText(s.cls) + "->" + ClassText(list[0].cls));
         for (int i = 0; i < std::min(n, 3); ++i)
             if (list[i].cls == s.cls) ++top3;
     }
@@ -450,11 +464,11 @@ std::vector<uint32_t> FirstDistances(const std::vector<Sample>& samples, const T
     const ClassifierTables view = t.View();
     ClassCandidate list[kMaxCandidates];
     ClassifierParams params = Params(list);
-    std::vector<uint16_t> all(kClassCount);
-    for (int c = 0; c < kClassCount; ++c) all[c] = static_cast<uint16_t>(c);
+    std::vector<uint16_t> all(ClassCount());
+    for (int c = 0; c < ClassCount(); ++c) all[c] = static_cast<uint16_t>(c);
     std::vector<uint32_t> out;
     for (const Sample& s : samples)
-        if (ClassifyClassSubset(params, s.features.data(), all.data(), kClassCount, view) > 0)
+        if (ClassifyClassSubset(params, s.features.data(), all.data(), ClassCount(), view) > 0)
             out.push_back(list[0].distance);
     return out;
 }
@@ -485,9 +499,9 @@ std::vector<double> Relevance(const std::vector<Sample>& train, const TableSet& 
         uint32_t bestOwn = UINT32_MAX, bestWrong = UINT32_MAX;
         const uint8_t* own = nullptr;
         const uint8_t* wrong = nullptr;
-        for (int c = 0; c < kClassCount; ++c) {
+        for (int c = 0; c < ClassCount(); ++c) {
             const bool isOwn = c == s.cls;
-            if (!isOwn && engine::english::SameOrLookAlike(c, s.cls)) continue;
+            if (!isOwn && SameOrLookAlike(c, s.cls)) continue;
             for (int k = 0; k < view.prototypeCount[c]; ++k) {
                 const uint8_t* p = view.prototypes + static_cast<size_t>(view.prototypeStart[c] + k) * kProjected;
                 const uint32_t d = PrototypeDistance(params, v, p, 1, kProjected, view);
@@ -543,20 +557,6 @@ void WriteArray(std::ostream& out, const char* type, const std::string& name, co
     out << "\n};\n";
 }
 
-uint64_t Hash(uint64_t h, const void* data, size_t n) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
-    return h;
-}
-
-uint64_t HashSet(uint64_t h, const TableSet& t) {
-    h = Hash(h, t.matrix.data(), t.matrix.size() * 2);
-    h = Hash(h, t.bias.data(), t.bias.size() * 4);
-    h = Hash(h, t.values.data(), t.values.size() * 2);
-    h = Hash(h, t.counts.data(), t.counts.size());
-    return Hash(h, t.prototypes.data(), t.prototypes.size());
-}
-
 std::string Join(const std::vector<std::string>& v) {
     std::string s;
     for (const auto& x : v) s += (s.empty() ? "" : " ") + x;
@@ -575,6 +575,7 @@ int TallyLines(const std::string& which) {
     LinePlan plan;
     plan.fonts = which == "calibration" ? glyphsamples::CalibrationFaces() : glyphsamples::EvaluationFaces();
     plan.linesPerSize = 4;
+    plan.alphabet = gAlphabet;
     for (int size : {10, 12, 14, 16, 20, 24, 32}) {
         for (int blur = 0; blur < 2; ++blur) {
             plan.sizes = {size};
@@ -585,13 +586,15 @@ int TallyLines(const std::string& which) {
             std::vector<std::string> missing;
             const std::vector<Sample> samples = RenderLines(plan, kSeed, &missing, &tally);
             TableSet compiled;  // the committed tables
-            const ClassifierTables& t = engine::english::kClassifierSets[0];
-            const int prototypes = t.prototypeStart[kClassCount - 1] + t.prototypeCount[kClassCount - 1];
+            const ClassifierTables& t = gAlphabet == &glyphsamples::WestEuropeanAlphabet()
+                                            ? engine::westeuro::kClassifierTables
+                                            : engine::english::kClassifierSets[0];
+            const int prototypes = t.prototypeStart[ClassCount() - 1] + t.prototypeCount[ClassCount() - 1];
             compiled.matrix.assign(t.matrix, t.matrix + kProjected * kFeatureLength);
             compiled.bias.assign(t.bias, t.bias + kProjected);
             compiled.values.assign(t.values, t.values + 256);
-            compiled.counts.assign(t.prototypeCount, t.prototypeCount + kClassCount);
-            compiled.starts.assign(t.prototypeStart, t.prototypeStart + kClassCount);
+            compiled.counts.assign(t.prototypeCount, t.prototypeCount + ClassCount());
+            compiled.starts.assign(t.prototypeStart, t.prototypeStart + ClassCount());
             compiled.prototypes.assign(t.prototypes, t.prototypes + prototypes * kProjected);
             const Figures f = Measure(samples, compiled);
             // The first distance of glyphs that hold two or more characters:
@@ -625,11 +628,30 @@ int TallyLines(const std::string& which) {
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr,
-                     "usage: glyph_trainer <out.cpp> <manifest.txt> [--quick | --tally [calibration|evaluation]]\n");
+                     "usage: glyph_trainer <out.cpp> <manifest.txt> [--westeuro] [--quick | --tally "
+                     "[calibration|evaluation]]\n");
         return 2;
     }
-    const bool quick = argc > 3 && std::string(argv[3]) == "--quick";
-    if (argc > 3 && std::string(argv[3]) == "--tally") return TallyLines(argc > 4 ? argv[4] : "evaluation");
+    bool quick = false;
+    std::string tally;
+    for (int i = 3; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--westeuro") {
+            gAlphabet = &glyphsamples::WestEuropeanAlphabet();
+        } else if (arg == "--quick") {
+            quick = true;
+        } else if (arg == "--tally") {
+            tally = i + 1 < argc && argv[i + 1][0] != '-' ? argv[++i] : "evaluation";
+        } else {
+            std::fprintf(stderr, "glyph_trainer: unknown option %s\n", arg.c_str());
+            return 2;
+        }
+    }
+    if (!tally.empty()) return TallyLines(tally);
+    // The English module keeps a second opinion; the West European module
+    // has one set.
+    const bool westEuropean = gAlphabet == &glyphsamples::WestEuropeanAlphabet();
+    const int setCount = westEuropean ? 1 : 2;
 
     RenderPlan train;
     train.fonts = {"DejaVuSans.ttf",
@@ -672,6 +694,7 @@ int main(int argc, char** argv) {
     train.sizes = {10, 13, 16, 20, 24, 32, 44, 64};
     train.thresholds = {96, 128, 170};
     train.degrade = true;
+    train.alphabet = gAlphabet;
     if (quick) {
         train.fonts.resize(4);
         train.sizes = {16, 32};
@@ -687,6 +710,7 @@ int main(int argc, char** argv) {
     trainLines.blurEvery = 4;
     trainLines.noiseEvery = 4;
     trainLines.cutTouching = true;
+    trainLines.alphabet = gAlphabet;
     if (quick) {
         trainLines.fonts.resize(4);
         trainLines.sizes = {12, 16};
@@ -698,10 +722,12 @@ int main(int argc, char** argv) {
     calibrate.fonts = glyphsamples::CalibrationFaces();
     calibrate.sizes = quick ? std::vector<int>{20} : std::vector<int>{16, 20, 24, 32};
     calibrate.thresholds = {128};
+    calibrate.alphabet = gAlphabet;
     LinePlan calibrateLines;
     calibrateLines.fonts = calibrate.fonts;
     calibrateLines.sizes = quick ? std::vector<int>{14} : std::vector<int>{12, 14, 16, 20};
     calibrateLines.linesPerSize = 2;
+    calibrateLines.alphabet = gAlphabet;
     RenderPlan measure = calibrate;
     measure.sizes = {28, 40};
     LinePlan measureLines = calibrateLines;
@@ -749,7 +775,7 @@ int main(int argc, char** argv) {
     const SetConfig configs[2] = {{0.1, 0.75, 6, 3, kSeed + 10, 1, 1.0}, {0.1, 0.75, 6, 3, kSeed + 30, 1, 1.0}};
     TableSet sets[2];
     Figures figures[2];
-    for (int s = 0; s < 2; ++s) {
+    for (int s = 0; s < setCount; ++s) {
         std::fprintf(stderr, "set %d:\n", s);
         sets[s] = Train(trainSamples, calibrateSamples, configs[s], targetMedian[s], stderr);
         figures[s] = Measure(measureSamples, sets[s]);
@@ -761,11 +787,14 @@ int main(int argc, char** argv) {
 
     std::ofstream out(argv[1], std::ios::binary);
     // The tables keep the generator's layout: clang-format leaves them alone.
+    const char* const header =
+        westEuropean ? "modules/westeuro/westeuro_classes.h" : "modules/english/english_classifier_tables.h";
+    const char* const space = westEuropean ? "engine::westeuro" : "engine::english";
     out << "// Generated by tools/glyphtrainer from rendered fonts; do not edit.\n"
            "// clang-format off\n"
-           "#include \"modules/english/english_classifier_tables.h\"\n\n"
-           "namespace engine::english {\nnamespace {\n\n";
-    for (int s = 0; s < 2; ++s) {
+           "#include \""
+        << header << "\"\n\nnamespace " << space << " {\nnamespace {\n\n";
+    for (int s = 0; s < setCount; ++s) {
         const std::string p = "kSet" + std::to_string(s);
         WriteArray(out, "uint8_t", p + "Counts", sets[s].counts);
         WriteArray(out, "uint16_t", p + "Starts", sets[s].starts);
@@ -774,19 +803,25 @@ int main(int argc, char** argv) {
         WriteArray(out, "int32_t", p + "Bias", sets[s].bias);
         WriteArray(out, "int16_t", p + "Values", sets[s].values);
     }
-    out << "\n}  // namespace\n\nconst modules::ClassifierTables kClassifierSets[2] = {\n";
-    for (int s = 0; s < 2; ++s) {
+    if (westEuropean)
+        out << "\n}  // namespace\n\nconst modules::ClassifierTables kClassifierTables =\n";
+    else
+        out << "\n}  // namespace\n\nconst modules::ClassifierTables kClassifierSets[2] = {\n";
+    for (int s = 0; s < setCount; ++s) {
         const std::string p = "kSet" + std::to_string(s);
-        out << "    {" << kClassCount << ", " << kFeatureLength << ", " << kProjected << ", " << p << "Counts, " << p
-            << "Starts, " << p << "Prototypes, " << p << "Matrix, " << p << "Bias, " << p << "Values},\n";
+        out << "    {" << ClassCount() << ", " << kFeatureLength << ", " << kProjected << ", " << p << "Counts, " << p
+            << "Starts, " << p << "Prototypes, " << p << "Matrix, " << p << "Bias, " << p << "Values}"
+            << (westEuropean ? ";\n" : ",\n");
     }
-    out << "};\n\n}  // namespace engine::english\n";
+    if (!westEuropean) out << "};\n";
+    out << "\n}  // namespace " << space << "\n";
     if (!out) return 1;
 
-    uint64_t hash = 0xCBF29CE484222325ull;
-    for (const TableSet& t : sets) hash = HashSet(hash, t);
+    ClassifierTables views[2];
+    for (int s = 0; s < setCount; ++s) views[s] = sets[s].View();
+    const uint64_t hash = glyphsamples::TablesHash(views, setCount);
     std::ofstream manifest(argv[2], std::ios::binary);
-    manifest << "glyph trainer manifest\n"
+    manifest << "glyph trainer manifest" << (westEuropean ? " (West European classes)" : "") << "\n"
              << "seed " << kSeed << (quick ? " quick" : "") << "\n"
              << "training fonts: " << Join(train.fonts) << "\n"
              << "training sizes: " << Join(train.sizes) << "\n"
@@ -802,7 +837,7 @@ int main(int argc, char** argv) {
              << ", line glyphs at sizes " << Join(measureLines.sizes) << "\n"
              << "samples: " << trainSamples.size() << " training, " << calibrateSamples.size() << " calibration, "
              << measureSamples.size() << " measured\n";
-    for (int s = 0; s < 2; ++s) {
+    for (int s = 0; s < setCount; ++s) {
         int protos = 0;
         for (uint8_t c : sets[s].counts) protos += c;
         char line[512];
