@@ -6,8 +6,8 @@
 // the line as it finds it for now.
 namespace engine::westeuro {
 
-void WestEuropeanModule::SplitTouchingGlyphs(LineContext&, LayoutTree*, bool, int, const uint16_t*, BITMAPPTR,
-                                             uint16_t, const uint8_t*, int, int) {}
+void WestEuropeanModule::SplitTouchingGlyphs(LineContext&, LayoutTree*, bool, int, const uint16_t*, BITMAPPTR, uint16_t,
+                                             const uint8_t*, int, int) {}
 
 bool WestEuropeanModule::MergeBrokenGlyphsPass(LineContext&, CharNode*, LayoutTree*, int, int, bool, BITMAPPTR,
                                                const uint16_t*, uint16_t, const uint8_t*) {

@@ -1,0 +1,370 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "modules/common/line_recognition.h"
+#include "modules/westeuro/westeuro_classes.h"
+#include "modules/westeuro/westeuro_module.h"
+#include "testkit/text_render.h"
+
+namespace engine::westeuro {
+namespace {
+
+int Width(const CharNode* c) {
+    return c->right - c->left + 1;
+}
+
+std::vector<const CharNode*> Children(const CharNode* line) {
+    std::vector<const CharNode*> out;
+    for (const CharNode* c = line->firstChild; c; c = c->next) out.push_back(c);
+    return out;
+}
+
+// A one-bit line image drawn from rectangles (rows counted from the bottom),
+// its connected components as glyph nodes sorted by left edge, and their
+// label image.
+struct Scene {
+    int width, height;
+    std::vector<uint8_t> ink;  // 1 ink, row 0 the bottom
+    explicit Scene(int w, int h) : width(w), height(h), ink(static_cast<size_t>(w) * h, 0) {}
+
+    Scene& Fill(int x0, int y0, int x1, int y1) {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) ink[static_cast<size_t>(y) * width + x] = 1;
+        return *this;
+    }
+    Scene& Pixel(int x, int y) { return Fill(x, y, x, y); }
+};
+
+struct Components {
+    tagBITMAPINFOHEADER header{};
+    std::vector<uint8_t> bits;
+    std::vector<uint16_t> labels;
+    LayoutTree tree{};
+    CharNode* line = nullptr;
+    int count = 0;
+
+    explicit Components(const Scene& scene) {
+        const int stride = ((scene.width + 31) / 32) * 4;
+        bits.assign(static_cast<size_t>(stride) * scene.height, 0xFF);
+        for (int y = 0; y < scene.height; ++y)
+            for (int x = 0; x < scene.width; ++x)
+                if (scene.ink[static_cast<size_t>(y) * scene.width + x])
+                    bits[static_cast<size_t>(y) * stride + x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
+        header.biSize = 40;
+        header.biWidth = scene.width;
+        header.biHeight = scene.height;
+        header.biPlanes = 1;
+        header.biBitCount = 1;
+        BITMAPPTR image;
+        image.header = &header;
+        image.bits = bits.data();
+        labels.assign(static_cast<size_t>(scene.width) * scene.height, 0);
+        modules::LabelImage labelImage{labels.data(), scene.width, scene.height, 0};
+        LayoutTree::Create(&tree, 100, 50);
+        if (!modules::ExtractComponents(&tree, &labelImage, image)) return;
+        line = tree.firstGroup->firstChild;
+        modules::LangModule::SortLineChars(&tree, line);
+        line->left = line->bottom = 0x7fff;
+        line->right = line->top = -1;
+        for (const CharNode* c : Children(line)) {
+            line->left = std::min(line->left, c->left), line->right = std::max(line->right, c->right);
+            line->bottom = std::min(line->bottom, c->bottom), line->top = std::max(line->top, c->top);
+            ++count;
+        }
+    }
+    ~Components() { LayoutTree::Destroy(&tree); }
+
+    int Label(int x, int y) const { return labels[static_cast<size_t>(y) * header.biWidth + x]; }
+};
+
+TEST(WestEuroGrouping, RuleLinesGoWhenTheLineHasMoreThanTwoComponents) {
+    // Letters 6 x 10 (W 6, H 10) and a rule 60 long below them; a flat bar
+    // 20 x 1 and a block 20 x 3 beside.
+    Scene scene(200, 14);
+    scene.Fill(0, 3, 5, 12).Fill(10, 3, 15, 12).Fill(20, 3, 25, 12).Fill(0, 0, 59, 1);
+    scene.Fill(100, 5, 119, 5).Fill(150, 5, 169, 7);
+    {
+        Components parts(scene);
+        ASSERT_EQ(parts.count, 6);
+        WestEuropeanModule::GroupComponentParts(parts.line, &parts.tree, false, parts.labels.data(), 200, 6, 10,
+                                                parts.count);
+        std::vector<int> widths;
+        for (const CharNode* c : Children(parts.line)) widths.push_back(Width(c));
+        EXPECT_EQ(widths, (std::vector<int>{6, 6, 6, 20}));
+    }
+    // Two components only: the rule stays.
+    Scene two(100, 14);
+    two.Fill(0, 3, 5, 12).Fill(30, 0, 89, 1);
+    Components parts(two);
+    WestEuropeanModule::GroupComponentParts(parts.line, &parts.tree, false, parts.labels.data(), 100, 6, 10, 2);
+    EXPECT_EQ(Children(parts.line).size(), 2u);
+}
+
+TEST(WestEuroGrouping, DotsAndAccentsJoinTheirLetters) {
+    struct Case {
+        const char* name;
+        Scene scene;
+        int W, H;
+        int glyphs;        // after grouping
+        bool joined;       // the first glyph
+        int top;           // of the first glyph
+        int pixels;        // of the first glyph
+        int partX, partY;  // a pixel of the upper part
+    };
+    const Case cases[] = {
+        // i: stem 2 x 8, dot 2 x 2 two rows above; two letters beside.
+        {"i with its dot", Scene(30, 16).Fill(2, 0, 3, 7).Fill(2, 10, 3, 11).Fill(8, 0, 13, 7).Fill(18, 0, 23, 7), 6,
+         10, 3, true, 11, 20, 2, 10},
+        // The same dot five rows up: too far for a dot, and then a speck at
+        // the line's top.
+        {"i with a dot far above",
+         Scene(30, 16).Fill(2, 0, 3, 7).Fill(2, 13, 3, 14).Fill(8, 0, 13, 7).Fill(18, 0, 23, 7), 6, 10, 3, false, 7, 16,
+         -1, -1},
+        // E 8 x 12 with an accent 3 x 2 one row above.
+        {"accent over a capital", Scene(30, 16).Fill(0, 0, 7, 11).Fill(3, 13, 5, 14).Fill(11, 0, 18, 11), 8, 12, 2,
+         true, 14, 96 + 6, 4, 13},
+        // Two dots 3 x 3 two rows over a letter 14 x 16 (an umlaut).
+        {"two dots over a letter",
+         Scene(40, 24).Fill(0, 0, 13, 15).Fill(2, 18, 4, 20).Fill(9, 18, 11, 20).Fill(18, 0, 31, 15), 14, 20, 2, true,
+         20, 224 + 18, 10, 19},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Components parts(c.scene);
+        WestEuropeanModule::GroupComponentParts(parts.line, &parts.tree, false, parts.labels.data(), c.scene.width, c.W,
+                                                c.H, parts.count);
+        const std::vector<const CharNode*> glyphs = Children(parts.line);
+        ASSERT_EQ(static_cast<int>(glyphs.size()), c.glyphs);
+        const CharNode* first = glyphs[0];
+        EXPECT_EQ(first->joined != 0, c.joined);
+        EXPECT_EQ(first->top, c.top);
+        EXPECT_EQ(first->bottom, 0);
+        EXPECT_EQ(first->pixelCount, c.pixels);
+        if (c.partX >= 0) {
+            EXPECT_EQ(parts.Label(c.partX, c.partY), first->label);
+        }
+        for (size_t i = 1; i < glyphs.size(); ++i) EXPECT_FALSE(glyphs[i]->joined);
+    }
+}
+
+TEST(WestEuroGrouping, SpecksGoUnlessBesideAGlyph) {
+    // W 8, H 12: specks of at most 3 pixels always go; of 4-9 pixels at the
+    // line's top or beside nothing at the same height.
+    Scene scene(80, 16);
+    scene.Fill(0, 0, 7, 11);     // letter
+    scene.Fill(30, 4, 30, 6);    // 3 pixels
+    scene.Fill(40, 3, 40, 7);    // 5 pixels at the letters' height: stays
+    scene.Fill(50, 11, 50, 15);  // 5 pixels at the line's top
+    scene.Fill(60, 0, 67, 11);   // letter
+    Components parts(scene);
+    ASSERT_EQ(parts.count, 5);
+    WestEuropeanModule::GroupComponentParts(parts.line, &parts.tree, false, parts.labels.data(), 80, 8, 12,
+                                            parts.count);
+    std::vector<int> lefts;
+    for (const CharNode* c : Children(parts.line)) lefts.push_back(c->left);
+    EXPECT_EQ(lefts, (std::vector<int>{0, 40, 60}));
+}
+
+TEST(WestEuroGrouping, TouchingFullHeightLettersJoinUnlessBothLean) {
+    // W 12, H 20. Two strokes leaning right side by side (boxes sharing
+    // columns) stay apart; two upright brackets facing each other join.
+    Scene leaning(40, 20);
+    for (int y = 0; y < 20; ++y) leaning.Fill(y / 2, y, y / 2 + 1, y).Fill(y / 2 + 4, y, y / 2 + 5, y);
+    Scene upright(40, 20);
+    upright.Fill(0, 0, 1, 19).Fill(0, 18, 6, 19).Fill(9, 0, 10, 19).Fill(4, 0, 10, 1);
+    struct Case {
+        const char* name;
+        const Scene& scene;
+        size_t glyphs;
+    };
+    const Case cases[] = {{"both lean", leaning, 2}, {"upright", upright, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Components parts(c.scene);
+        ASSERT_EQ(parts.count, 2);
+        WestEuropeanModule::GroupComponentParts(parts.line, &parts.tree, false, parts.labels.data(), 40, 12, 20, 2);
+        const std::vector<const CharNode*> glyphs = Children(parts.line);
+        EXPECT_EQ(glyphs.size(), c.glyphs);
+        EXPECT_FALSE(glyphs[0]->joined);  // side by side, not stacked
+    }
+}
+
+// ---- Word spaces ------------------------------------------------------------
+
+// A recognised line of glyphs 12 high: each glyph its class, width and the
+// blank columns before the next glyph (negative: overlapping boxes).
+struct Glyph {
+    uint8_t code;
+    int width;
+    int blankAfter;
+};
+
+struct SpacedLine {
+    LayoutTree tree{};
+    CharNode* line = nullptr;
+
+    explicit SpacedLine(const std::vector<Glyph>& glyphs) {
+        LayoutTree::Create(&tree, 100, 50);
+        CharNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, BoxRect{0, 0, 0, 0}, 0);
+        line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, BoxRect{0, 0, 0, 0}, 0);
+        CharNode* last = nullptr;
+        int left = 0;
+        for (const Glyph& g : glyphs) {
+            const BoxRect box{static_cast<int16_t>(left), 11, static_cast<int16_t>(left + g.width - 1), 0};
+            CharNode* c = LayoutTree::InsertChar(&tree, line, last, nullptr, box, 0);
+            c->candidateCount = 1;
+            c->classes[0] = CodeToClass(g.code);
+            c->distances[0] = 1000;
+            c->bitmap = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(g.width) * 12, 1));
+            last = c;
+            left += g.width + g.blankAfter;
+        }
+        line->left = 0;
+        line->right = static_cast<int16_t>(last->right);
+        line->bottom = 0;
+        line->top = 11;
+    }
+    ~SpacedLine() { LayoutTree::Destroy(&tree); }
+
+    // The line as text, spaces as ' '.
+    std::string Text() const {
+        std::string out;
+        for (const CharNode* c = line->firstChild; c; c = c->next)
+            out += c->space ? ' ' : static_cast<char>(kClassAlphabet[c->classes[0]]);
+        return out;
+    }
+};
+
+std::vector<Glyph> Word(const std::string& letters, int lastBlank, int width = 8) {
+    std::vector<Glyph> out;
+    for (size_t i = 0; i < letters.size(); ++i)
+        out.push_back(
+            {static_cast<uint8_t>(letters[i]), letters[i] == 'l' ? 3 : width, i + 1 < letters.size() ? 2 : lastBlank});
+    return out;
+}
+
+std::vector<Glyph> Words(std::initializer_list<std::vector<Glyph>> words) {
+    std::vector<Glyph> out;
+    for (const auto& w : words) out.insert(out.end(), w.begin(), w.end());
+    return out;
+}
+
+TEST(WestEuroWordSpaces, SpacesGoIntoWordGapsOnly) {
+    // Letters 8 wide, 2 blank columns apart (W 8); the letter-gap and
+    // word-gap thresholds follow from the gaps of the line.
+    auto touching = [](const std::string& letters, int lastBlank) {
+        std::vector<Glyph> out = Word(letters, lastBlank);
+        for (size_t i = 0; i + 1 < out.size(); ++i) out[i].blankAfter = -1;
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Glyph> glyphs;
+        bool slanted;
+        std::string text;
+        uint16_t threshold;
+    };
+    const Case cases[] = {
+        {"one word gap", Words({Word("nnn", 10), Word("nnn", 0)}), false, "nnn nnn", 7},
+        {"no gap at all", touching("nnnn", 0), false, "nnnn", 2},
+        {"a wider gap beside a round glyph", Words({Word("nnnn", 8), Word("onnn", 0)}), false, "nnnn onnn", 7},
+        {"the same gap after an l", Words({Word("nnnl", 8), Word("onnn", 0)}), false, "nnnlonnn", 7},
+        {"a wider gap before the last glyph", Words({Word("nnnn", 8), Word("o", 0)}), false, "nnnno", 7},
+        {"few gaps, upright", Words({touching("nnn", 9), touching("nnn", 0)}), false, "nnnnnn", 17},
+        {"few gaps, slanted", Words({touching("nnn", 9), touching("nnn", 0)}), true, "nnn nnn", 8},
+        // The space before a lone glyph goes when the next one is wider and
+        // it is no wider than the word-gap threshold.
+        {"lone glyph, narrow space before", Words({Word("nnn", 8), Word("n", 9), Word("nnn", 0)}), false, "nnnn nnn",
+         7},
+        {"lone glyph, wide space before", Words({Word("nnn", 12), Word("n", 9), Word("nnn", 0)}), false, "nnn n nnn",
+         7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpacedLine line(c.glyphs);
+        ASSERT_TRUE(WestEuropeanModule::InsertWordSpaces(line.line, &line.tree, 8, c.slanted));
+        EXPECT_EQ(line.Text(), c.text);
+        EXPECT_EQ(WestEuropeanModule::WordGapThreshold(), c.threshold);
+        for (const CharNode* s = line.line->firstChild; s; s = s->next) {
+            if (!s->space) continue;
+            EXPECT_EQ(s->left, s->prev->right + 1);
+            EXPECT_EQ(s->right, s->next->left - 1);
+            EXPECT_EQ(s->top, s->next->top);
+            EXPECT_EQ(s->bottom, s->next->bottom);
+            EXPECT_NE(s->bitmap, nullptr);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace engine::westeuro
+
+namespace engine::westeuro {
+namespace {
+
+// A rendered German line through the module's own stages before the glyph
+// repairs: parts grouped (i-dots, umlauts), glyphs recognised, word spaces
+// set and the positions fitted.
+TEST(WestEuroStages, RenderedLineKeepsItsDotsUmlautsAndSpaces) {
+    ASSERT_TRUE(WestEuropeanModule::InitClassTables());
+    const std::string fonts[] = {"NotoSans-Regular.ttf", "DejaVuSans.ttf"};
+    // Below about 34 px the umlaut's dots lie farther above a wide letter on
+    // the line's bottom than the grouping joins (a quarter of H) and stay
+    // glyphs of their own.
+    for (const std::string& fontName : fonts)
+        for (int px : {36, 40}) {
+            SCOPED_TRACE(fontName + " " + std::to_string(px));
+            const auto font = testkit::FindFont(fontName);
+            ASSERT_FALSE(font.empty()) << "fonts missing: run scripts/install-deps";
+            const testkit::RenderedText r = testkit::RenderText(font, "Bier f\xC3\xBCr mich", {px, 8, 128, 0});
+            Scene scene(r.bits.width, r.bits.height);
+            for (int y = 0; y < r.bits.height; ++y)
+                for (int x = 0; x < r.bits.width; ++x)
+                    if (r.bits.ink(x, y)) scene.Pixel(x, r.bits.height - 1 - y);
+            Components parts(scene);
+            ASSERT_NE(parts.line, nullptr);
+            uint16_t W = 0, H = 0;
+            WestEuropeanModule::MeasureGlyphSize(parts.line, &W, &H);
+            WestEuropeanModule::GroupComponentParts(parts.line, &parts.tree, false, parts.labels.data(), scene.width, W,
+                                                    H, parts.count);
+            ASSERT_TRUE(
+                modules::LangModule::BuildNodeBitmaps(parts.line, parts.labels.data(), scene.width, scene.height));
+            WestEuropeanModule::MeasureGlyphSize(parts.line, &W, &H);
+
+            LineContext context;
+            context.languageIndex = 3;
+            auto record = std::make_unique<modules::ClassifierRecord>();
+            record->classCount = kClassCount;
+            record->featureLength = 385;
+            record->projectedLength = 64;
+            record->candidatesKept = 10;
+            record->shift = 7;
+            record->storage.resize(10);
+            record->candidates = record->storage.data();
+            context.first = std::move(record);
+            std::vector<uint16_t> mask(kClassCount);
+            ClassLanguageMask(mask.data(), 3);
+            const uint16_t flags = 7 | (2 << 3);
+            ASSERT_TRUE(
+                WestEuropeanModule::RecognizeAllComponents(context, parts.line, &parts.tree, W, H, mask.data(), flags));
+            ASSERT_TRUE(WestEuropeanModule::InsertWordSpaces(parts.line, &parts.tree, W, false));
+            ASSERT_TRUE(WestEuropeanModule::EstimateLineMetrics(context, parts.line, true, true, false));
+
+            std::string text;
+            int joined = 0;
+            for (const CharNode* c = parts.line->firstChild; c; c = c->next) {
+                text += c->space ? ' ' : static_cast<char>(kClassAlphabet[c->classes[0]]);
+                joined += c->joined;
+            }
+            EXPECT_EQ(text, "Bier f\xFCr mich");
+            EXPECT_EQ(joined, 3);  // two i's and the u-umlaut
+        }
+}
+
+}  // namespace
+}  // namespace engine::westeuro

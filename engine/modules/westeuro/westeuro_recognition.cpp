@@ -1,0 +1,338 @@
+// Glyph recognition of the West European module: the shape word of a glyph,
+// the classes its shape, the language and the caller allow, the classifier
+// and the pixel tests between look-alike rivals.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+#include "modules/common/glyph_features.h"
+#include "modules/common/glyph_profiles.h"
+#include "modules/common/line_recognition.h"
+#include "modules/common/line_stage_support.h"
+#include "modules/westeuro/westeuro_classes.h"
+#include "modules/westeuro/westeuro_module.h"
+
+namespace engine::westeuro {
+
+using modules::kHintFlat;
+using modules::kHintNarrow;
+using modules::kHintSmall;
+using modules::line_support::Height;
+using modules::line_support::Width;
+
+namespace {
+
+// The flag bit of the Italian language (2 << 5).
+constexpr uint16_t kItalianBit = 0x40;
+
+// The shape word of a glyph w x h on a line of typical glyph size W x H.
+uint16_t ShapeWord(int w, int h, int W, int H) {
+    if (2 * h <= H) return 2 * w > W ? kHintFlat : kHintSmall;
+    return (3 * w < h && 2 * w < W) ? kHintNarrow : 0;
+}
+
+uint16_t ShapeWordOfType(int shapeType) {
+    switch (shapeType) {
+        case 1: return kHintNarrow;
+        case 2: return kHintFlat;
+        case 3: return kHintSmall;
+        default: return 0;
+    }
+}
+
+// A node that could not be classified, or a space: one candidate of the
+// space value at distance 1.
+void MakeSpace(CharNode* node) {
+    node->space = 1;
+    node->candidateCount = 1;
+    node->classes[0] = modules::kSpaceCode;
+    node->distances[0] = 1;
+    node->status = 1;
+}
+
+int16_t RecognizeWithShapeWord(LineContext& context, CharNode* node, uint16_t shapeWord, const uint16_t* classMask,
+                               uint16_t classFlags) {
+    if (node->space) {
+        MakeSpace(node);
+        return 0;
+    }
+    const int w = Width(node), h = Height(node);
+    int16_t found = modules::kNotClassified;
+    CandidateList list;
+    if (w > 0 && h > 0 && w <= 0xFFFF && h <= 0xFFFF) {
+        const GlyphRecord glyph{static_cast<uint16_t>(w), static_cast<uint16_t>(h), shapeWord, node->bitmap};
+        found = WestEuropeanModule::ClassifyGlyph(context, glyph, &list, classMask, classFlags);
+    }
+    if (found <= 0) {
+        MakeSpace(node);
+        return found < 0 ? found : modules::kNotClassified;
+    }
+    node->candidateCount = list.count;
+    std::memcpy(node->classes, list.classes, sizeof node->classes);
+    for (int i = 0; i < list.count; ++i) node->distances[i] = list.distances[i];
+    node->status = 1;
+    return found;
+}
+
+// The index of the candidate of `code` (a Latin-1 code), -1 when absent.
+int IndexOfCode(const CandidateList& list, uint8_t code) {
+    const uint8_t cls = CodeToClass(code);
+    if (cls == 255) return -1;
+    for (int i = 0; i < list.count; ++i)
+        if (list.classes[i] == cls) return i;
+    return -1;
+}
+
+// The rival at index i stands within 13/10 of the best distance.
+bool CloseRival(const CandidateList& list, int i) {
+    return i > 0 && i < list.count && 13u * list.distances[0] >= 10u * list.distances[i];
+}
+
+// One glyph and its normalised image as the rival tests read them; rows
+// count from the bottom.
+struct GlyphView {
+    const uint8_t* norm;  // 64 x 64, 1 ink
+    const GlyphRecord& glyph;
+
+    int w() const { return glyph.width; }
+    int h() const { return glyph.height; }
+    bool normInk(int x, int y) const { return norm[y * modules::kNormSize + x] != 0; }
+    bool ink(int x, int y) const { return glyph.bitmap[static_cast<size_t>(y) * glyph.width + x] == 0; }
+};
+
+// "e" rather than "c": many columns of the lower half meet a second stroke.
+bool LooksLikeE(const GlyphView& v) {
+    int columns = 0;
+    for (int x = 5; x <= 58; ++x) {
+        int runs = 0, lastInk = -1;
+        bool inRun = false;
+        for (int y = 0; y <= 32; ++y) {
+            const bool ink = v.normInk(x, y);
+            if (ink && !inRun && (lastInk < 0 || y > lastInk + 2)) ++runs;
+            if (ink) lastInk = y;
+            inRun = ink;
+        }
+        if (runs >= 2) ++columns;
+    }
+    return columns > 10;
+}
+
+// "R" rather than "A": the row extents turn at least twice from bottom to
+// top, and a row near the top is almost full.
+bool LooksLikeRNotA(const GlyphView& v) {
+    const int w = v.w(), h = v.h();
+    if (h < 3) return false;
+    std::vector<uint16_t> spans(static_cast<size_t>(h));
+    modules::RowInkSpans(v.glyph.bitmap, w, h, spans.data());
+    int turns = 0, direction = 0;
+    for (int y = 1; y < h; ++y) {
+        const int step = spans[y] > spans[y - 1] ? 1 : spans[y] < spans[y - 1] ? -1 : 0;
+        if (step == 0) continue;
+        if (direction != 0 && step != direction) ++turns;
+        direction = step;
+    }
+    if (turns < 2) return false;
+    std::vector<uint16_t> rowInk(static_cast<size_t>(h), 0);
+    modules::RowInkCounts(v.glyph.bitmap, w, h, rowInk.data());
+    for (int y = h - 1; 6 * y > 5 * h; --y)
+        if (5 * rowInk[y] > 4 * w) return true;
+    return false;
+}
+
+// "R" rather than "H": little paper between the top row and the first ink
+// in the inner columns (a bar across the top).
+bool LooksLikeRNotH(const GlyphView& v) {
+    const int w = v.w(), h = v.h();
+    int blank = 0;
+    for (int x = w / 8; x <= w - w / 8 - 1; ++x)
+        for (int y = h - 1; y > h / 2 && !v.ink(x, y); --y) ++blank;
+    return blank < 2 * w;
+}
+
+// "C" rather than "G": the upper half of the normalised glyph holds a
+// little more ink than the lower half.
+bool LooksLikeCNotG(const GlyphView& v) {
+    int64_t upper = 0, lower = 0;
+    for (int y = 0; y < modules::kNormSize; ++y)
+        for (int x = 0; x < modules::kNormSize; ++x) (y >= 32 ? upper : lower) += v.normInk(x, y);
+    return upper > lower && 9 * (upper - lower) < 2 * lower;
+}
+
+// A profile falls by 3 or more (to a value above 2) and later rises by 3 or
+// more (from a value above 2).
+bool FallsThenRises(const std::vector<uint16_t>& p) {
+    size_t k = 1;
+    while (k < p.size() && !(p[k] + 3 <= p[k - 1] && p[k] > 2)) ++k;
+    for (++k; k < p.size(); ++k)
+        if (p[k] >= p[k - 1] + 3 && p[k - 1] > 2) return true;
+    return false;
+}
+
+// "O" rather than "S": ink balanced between the halves and outlines that
+// never dip and swell again.
+bool LooksLikeONotS(const GlyphView& v) {
+    const int w = v.w(), h = v.h();
+    if (w / 2 == 0 || h / 3 == 0) return false;
+    std::vector<uint16_t> columnInk(static_cast<size_t>(w), 0), rowInk(static_cast<size_t>(h), 0);
+    std::vector<uint16_t> columnSpans(static_cast<size_t>(w)), rowSpans(static_cast<size_t>(h));
+    modules::ColumnInkCounts(v.glyph.bitmap, w, h, columnInk.data());
+    modules::RowInkCounts(v.glyph.bitmap, w, h, rowInk.data());
+    modules::ColumnInkSpans(v.glyph.bitmap, w, h, columnSpans.data());
+    modules::RowInkSpans(v.glyph.bitmap, w, h, rowSpans.data());
+    int64_t left = 0, right = 0, bottom = 0, top = 0;
+    for (int x = 0; x < w / 2; ++x) left += columnInk[x];
+    for (int x = (w + 1) / 2; x < w; ++x) right += columnInk[x];
+    for (int y = 0; y < h / 2; ++y) bottom += rowInk[y];
+    for (int y = (h + 1) / 2; y < h; ++y) top += rowInk[y];
+    if (std::abs(left - right) > left / (w / 2) || std::abs(bottom - top) > top / (h / 3)) return false;
+    return !FallsThenRises(columnSpans) && !FallsThenRises(rowSpans);
+}
+
+// "E" rather than "F": the left two thirds have ink low down.
+bool LooksLikeENotF(const GlyphView& v) {
+    const int w = v.w(), h = v.h();
+    const int columns = 2 * w / 3;
+    if (columns == 0) return false;
+    std::vector<uint16_t> below(static_cast<size_t>(w));
+    modules::BottomMarginProfile(v.glyph.bitmap, w, h, below.data());
+    int64_t sum = 0;
+    for (int x = 0; x < columns; ++x) sum += below[x];
+    return sum / columns < h / 6;
+}
+
+void CheckRivals(const uint8_t* norm, const GlyphRecord& glyph, CandidateList* result) {
+    CandidateList& list = *result;
+    if (list.count < 2 || list.classes[0] >= kClassCount) return;
+    const GlyphView view{norm, glyph};
+    const uint16_t best = kClassAlphabet[list.classes[0]];
+    auto promote = [&](int i) { modules::PromoteInCandidateList(result, i); };
+    if (best == 'c' || best == 'C') {
+        const int e = IndexOfCode(list, 'e');
+        if (CloseRival(list, e) && LooksLikeE(view)) promote(e);
+    } else if (best == 'A') {
+        const int r = IndexOfCode(list, 'R');
+        if (CloseRival(list, r) && LooksLikeRNotA(view)) promote(r);
+    } else if (best == 'H') {
+        const int r = IndexOfCode(list, 'R');
+        if (CloseRival(list, r) && list.distances[0] >= 1900 && list.distances[r] <= 3000 && LooksLikeRNotH(view))
+            promote(r);
+    } else if (best == 'G') {
+        const uint16_t second = kClassAlphabet[std::min<uint16_t>(list.classes[1], kClassCount)];
+        const int upper = IndexOfCode(list, 'C');
+        if ((second == 'C' || second == 'c') && CloseRival(list, 1) && upper > 0 && LooksLikeCNotG(view)) {
+            const uint16_t former = list.distances[0];
+            promote(upper);
+            list.distances[0] = former > 0 ? static_cast<uint16_t>(former - 1) : 0;
+        }
+    } else if (best == 'S') {
+        const int o = IndexOfCode(list, 'O');
+        if (CloseRival(list, o) && LooksLikeONotS(view)) promote(o);
+    } else if (best == 'F') {
+        const int e = IndexOfCode(list, 'E');
+        if ((e == 1 || e == 2) && CloseRival(list, e) && list.distances[e] <= 2100 && LooksLikeENotF(view)) promote(e);
+    }
+}
+
+}  // namespace
+
+int16_t WestEuropeanModule::RecognizeNode(LineContext& context, CharNode* node, int W, int H, const uint16_t* classMask,
+                                          uint16_t classFlags) {
+    return RecognizeWithShapeWord(context, node, ShapeWord(Width(node), Height(node), W, H), classMask, classFlags);
+}
+
+int16_t WestEuropeanModule::RecognizeNodeWithShape(LineContext& context, CharNode* node, int shapeType,
+                                                   const uint16_t* classMask, uint16_t classFlags) {
+    return RecognizeWithShapeWord(context, node, ShapeWordOfType(shapeType), classMask, classFlags);
+}
+
+int16_t WestEuropeanModule::RecognizeBitmap(LineContext& context, const uint8_t* bitmap, int left, int top, int right,
+                                            int bottom, CandidateList* out, int W, int H, const uint16_t* classMask,
+                                            uint16_t classFlags) {
+    const int w = right - left + 1, h = top - bottom + 1;
+    if (bitmap == nullptr || w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF) return modules::kNotClassified;
+    const GlyphRecord glyph{static_cast<uint16_t>(w), static_cast<uint16_t>(h), ShapeWord(w, h, W, H), bitmap};
+    CandidateList list;
+    const int16_t found = ClassifyGlyph(context, glyph, &list, classMask, classFlags);
+    if (found <= 0) return found < 0 ? found : modules::kNotClassified;
+    *out = list;
+    return found;
+}
+
+bool WestEuropeanModule::RecognizeAllComponents(LineContext& context, CharNode* line, LayoutTree*, int W, int H,
+                                                const uint16_t* classMask, uint16_t classFlags) {
+    for (CharNode* c = line ? line->firstChild : nullptr; c; c = c->next)
+        if (!c->merged) RecognizeNode(context, c, W, H, classMask, classFlags);
+    return true;
+}
+
+int WestEuropeanModule::SelectCandidateClasses(const GlyphRecord& glyph, uint16_t* classes, const uint16_t* classMask,
+                                               uint16_t classFlags) {
+    auto allowed = [&](int c) { return (classMask[c] & classFlags) != 0; };
+    int n = 0;
+    auto addListed = [&](const uint16_t* list, int count) {
+        for (int i = 0; i < count; ++i)
+            if (list[i] < kClassCount && allowed(list[i])) classes[n++] = list[i];
+    };
+    auto addRaisedVowels = [&] {
+        classes[n++] = CodeToClass('o');
+        classes[n++] = CodeToClass('a');
+    };
+    switch (glyph.hint) {
+        case kHintSmall:
+            addListed(kSmallGlyphClasses, static_cast<int>(std::size(kSmallGlyphClasses)));
+            if (classFlags & kItalianBit) addRaisedVowels();
+            break;
+        case kHintFlat:
+            addListed(kLowWideGlyphClasses, static_cast<int>(std::size(kLowWideGlyphClasses)));
+            if ((classFlags & kItalianBit) && 2 * glyph.width < 3 * glyph.height) addRaisedVowels();
+            break;
+        case kHintNarrow:
+            for (int c = 0; c < kClassCount; ++c)
+                if (allowed(c) && (kClassShapeFlags[c] & 0x40)) classes[n++] = static_cast<uint16_t>(c);
+            if (classFlags == 1 || classFlags == 3 || classFlags == 5 || classFlags == 7)
+                classes[n++] = CodeToClass('J');
+            break;
+        default:
+            for (int c = 0; c < kClassCount; ++c)
+                if (allowed(c)) classes[n++] = static_cast<uint16_t>(c);
+            break;
+    }
+    return n;
+}
+
+int16_t WestEuropeanModule::ClassifyGlyph(LineContext& context, const GlyphRecord& glyph, CandidateList* out,
+                                          const uint16_t* classMask, uint16_t classFlags) {
+    modules::ClassifierRecord* classifier = context.first.get();
+    if (classifier == nullptr || classMask == nullptr || glyph.bitmap == nullptr || glyph.width == 0 ||
+        glyph.height == 0)
+        return modules::kNotClassified;
+    uint8_t norm[modules::kNormPixels];
+    if (!modules::NormalizeGlyph64(glyph.width, glyph.height, glyph.bitmap, norm)) return modules::kNotClassified;
+    uint8_t features[modules::kFeatureLength];
+    modules::ComputeGlyphFeatures(norm, glyph.width, glyph.height, features);
+    uint16_t classes[kClassCount + 2];
+    const int n = SelectCandidateClasses(glyph, classes, classMask, classFlags);
+    const int16_t found = modules::ClassifyClassSubset(*classifier, features, classes, n, kClassifierTables);
+    if (found <= 0) return modules::kNotClassified;
+    const int count = std::min<int>({found, classifier->candidatesKept, modules::kCandidateSlots});
+    *out = CandidateList{};
+    out->count = static_cast<uint16_t>(count);
+    for (int i = 0; i < count; ++i) {
+        out->classes[i] = classifier->candidates[i].cls;
+        // A distance beyond 16 bits stays the worst one rather than wrapping.
+        out->distances[i] = static_cast<uint16_t>(std::min<uint32_t>(classifier->candidates[i].distance, 0xFFFF));
+    }
+    out->status = 1;
+    CheckLookAlikeShapes(norm, glyph, out);
+    return static_cast<int16_t>(count);
+}
+
+void WestEuropeanModule::CheckLookAlikeShapes(const uint8_t* norm64, const GlyphRecord& glyph, CandidateList* result) {
+    if (norm64 == nullptr || glyph.bitmap == nullptr || glyph.width == 0 || glyph.height == 0) return;
+    // A test without memory for its profiles changes nothing.
+    modules::line_support::EndsOnMemoryShortage([&] { CheckRivals(norm64, glyph, result); });
+}
+
+}  // namespace engine::westeuro

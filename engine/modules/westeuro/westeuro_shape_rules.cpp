@@ -1,0 +1,558 @@
+// The shape rules of the West European module: the marks judged by their
+// geometry (period and comma, hyphen, slash, parentheses, semicolon), the
+// category and case rules from the neighbours' categories, the candidate
+// moves and the pair-merge trial the rules share, and the two passes after
+// word correction (web and mail address marks, the Italian raised vowels).
+// Nodes hold class indexes throughout.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "modules/common/glyph_profiles.h"
+#include "modules/common/glyph_repairs.h"
+#include "modules/common/line_stage_support.h"
+#include "modules/common/shape_rules.h"
+#include "modules/westeuro/westeuro_module.h"
+#include "modules/westeuro/westeuro_shape_rules.h"
+
+namespace engine::westeuro {
+
+using modules::CandidateList;
+using modules::CharNode;
+using modules::LangModule;
+using modules::LayoutTree;
+using modules::line_support::EndsOnMemoryShortage;
+using modules::line_support::NodeBitmap;
+
+namespace {
+
+constexpr uint16_t C(char code) {
+    return ClassOfCode(static_cast<uint8_t>(code));
+}
+
+// A glyph's first examination may change its width again and again (a
+// merge, then a split of the union, ...): past this many rounds the walk
+// moves on.
+constexpr int kMaxRoundsPerGlyph = 32;
+
+int Count(const CharNode* n) {
+    return std::min<int>(n->candidateCount, modules::kCandidateSlots);
+}
+int Width(const CharNode* n) {
+    return n->right - n->left + 1;
+}
+int Height(const CharNode* n) {
+    return std::abs(n->top - n->bottom) + 1;
+}
+bool IsClass(const CharNode* n, uint16_t cls) {
+    return n != nullptr && !n->space && Count(n) > 0 && n->classes[0] == cls;
+}
+bool IsClassIn(const CharNode* n, const char* codes) {
+    if (n == nullptr || n->space || Count(n) == 0) return false;
+    for (const char* c = codes; *c != 0; ++c)
+        if (n->classes[0] == C(*c)) return true;
+    return false;
+}
+// Index of `cls` among the candidates from..count-1, -1 when absent.
+int FindClass(const CharNode* n, uint16_t cls, int from) {
+    for (int k = from; k < Count(n); ++k)
+        if (n->classes[k] == cls) return k;
+    return -1;
+}
+
+ShapeRuleRecognizers& Installed() {
+    static ShapeRuleRecognizers recognizers;
+    return recognizers;
+}
+
+int SlantScore(const CharNode* n, int rows) {
+    int32_t score = 0, up = 0;
+    if (n->bitmap != nullptr) modules::MeasureSlant(n->bitmap, Width(n), rows, &score, &up);
+    return score;
+}
+
+// The row profile of a node bitmap (row 0 the bottom).
+std::vector<uint16_t> RowProfile(const CharNode* n) {
+    std::vector<uint16_t> rows(static_cast<size_t>(Height(n)), 0);
+    if (n->bitmap != nullptr) modules::RowInkCounts(n->bitmap, Width(n), Height(n), rows.data());
+    return rows;
+}
+
+// The first two runs of rows with ink: [start, end) each; end1 == -1 when
+// the bitmap has no ink, start2 == -1 without a second run.
+struct RowRuns {
+    int start1 = -1, end1 = -1, start2 = -1, end2 = -1;
+};
+RowRuns FindRowRuns(const std::vector<uint16_t>& rows) {
+    RowRuns runs;
+    const int h = static_cast<int>(rows.size());
+    int r = 0;
+    while (r < h && rows[r] == 0) ++r;
+    if (r == h) return runs;
+    runs.start1 = r;
+    while (r < h && rows[r] != 0) ++r;
+    runs.end1 = r;
+    while (r < h && rows[r] == 0) ++r;
+    if (r == h) return runs;
+    runs.start2 = r;
+    while (r < h && rows[r] != 0) ++r;
+    runs.end2 = r;
+    return runs;
+}
+
+int InkSum(const std::vector<uint16_t>& rows, int from, int to) {
+    int sum = 0;
+    for (int r = from; r < to; ++r) sum += rows[r];
+    return sum;
+}
+
+// One call of ApplyShapeRules.
+struct ShapeRuleWalk {
+    LineContext& context;
+    LayoutTree* tree;
+    CharNode* line;
+    const uint8_t* categories;
+    uint16_t H, W;
+    bool slanted;
+    const uint16_t* classMask;
+    BITMAPPTR image;
+    bool passFlag;
+    const LangModule& module = WestEuropeanModule::State();
+
+    bool webMarkSeen = false;
+    uint8_t lastRight = 0;
+
+    uint8_t CategoryOf(uint16_t cls) const { return cls < kClassCount ? categories[cls] : 0; }
+    bool Fits(const CharNode* g, uint16_t cls, int k, int16_t languageIndex) const {
+        return WestEuropeanModule::ClassFitsPosition(cls, g->positionFlags, languageIndex, k) != 0;
+    }
+    modules::NeighbourInfo Neighbours(const CharNode* g) {
+        const modules::NeighbourInfo info = modules::NeighbourCategories(module, g, g->prev, g->next);
+        lastRight = info.right;
+        return info;
+    }
+
+    // True when the glyph is to be examined again (it was merged).
+    bool MarkRules(CharNode* g);
+    void SlashTest(CharNode* g);
+    bool LineIsAddress() const;
+    void CategoryRules(CharNode* g, uint8_t* expected, modules::NeighbourInfo* info);
+};
+
+bool ShapeRuleWalk::LineIsAddress() const {
+    int run = 0;
+    for (const CharNode* n = line->firstChild; n != nullptr; n = n->next) {
+        if (IsClass(n, C('@'))) return true;
+        run = IsClassIn(n, "wW") ? run + 1 : 0;
+        if (run >= 3) return true;
+    }
+    return false;
+}
+
+void ShapeRuleWalk::SlashTest(CharNode* g) {
+    const int w = Width(g), h = Height(g);
+    const int i = FindClass(g, C('i'), 1);
+    const int s = SlantScore(g, h);
+    bool promoted = false;
+    if (s <= 199 && i >= 1) {
+        std::vector<uint16_t> rows;
+        if (EndsOnMemoryShortage([&] { rows = RowProfile(g); })) {
+            const RowRuns runs = FindRowRuns(rows);
+            // A stroke with a detached dot at its top: an i.
+            if (runs.start2 >= 0 && runs.end2 == h && (runs.end2 - runs.start2) * 10 > h &&
+                runs.start2 - (runs.end1 - 1) > 1) {
+                modules::PromoteCandidate(g, i);
+                promoted = true;
+            }
+        }
+    }
+    if (s > 189 || promoted || 19 * w >= 10 * h) return;
+    const CharNode* p = g->prev;
+    if (!(p == nullptr || p->space || CategoryOf(p->classes[0]) != 16 ||
+          (s <= 150 && (p->distances[0] > 999 || s <= 120))))
+        return;
+    const modules::NeighbourInfo info = Neighbours(g);
+    const int L = info.left, R = info.right;
+    uint16_t chosen = C('l');
+    if (((L == 0 || L == 5) && R == 5) || (L == 5 && R == 0))
+        chosen = C('I');
+    else if ((R == 8 && (L == 0 || L == 8)) || (R == 0 && L == 8))
+        chosen = C('1');
+    const int k = FindClass(g, chosen, 0);
+    if (k > 0) modules::PromoteCandidate(g, k);
+}
+
+bool ShapeRuleWalk::MarkRules(CharNode* g) {
+    const uint16_t u = g->classes[0];
+    const int w = Width(g), h = Height(g);
+    CharNode* p = g->prev;
+    CharNode* n = g->next;
+    if (u == C('.')) {
+        if (2 * h >= 5 * w)
+            modules::PromoteIfPresent(module, g, ',');
+        else if (5 * w < 3 * h)
+            WestEuropeanModule::PromoteIfWithinRatio(g, C(','), 15);
+    } else if (u == C(',')) {
+        const int64_t fill = static_cast<int64_t>(g->pixelCount) * 100 / (static_cast<int64_t>(w) * h);
+        if ((w >= h && fill > 65) || (5 * w >= 3 * h && fill > 85))
+            WestEuropeanModule::PromoteIfWithinRatio(g, C('.'), 15);
+        else if (g->positionFlags & 0x80)
+            WestEuropeanModule::ForceCandidate(g, C('\''));
+    } else if (u == C('-')) {
+        if (w * 10 / h > 11) return false;
+        if (!webMarkSeen) webMarkSeen = LineIsAddress();
+        if (!webMarkSeen) WestEuropeanModule::ForceCandidate(g, C('.'));
+    } else if (u == C('/')) {
+        if (slanted) {
+            SlashTest(g);
+        } else if (IsClassIn(p, "eE") && IsClassIn(p->prev, "Tt") &&
+                   (n == nullptr || n->space || (lastRight & 1) == 0)) {
+            SlashTest(g);
+        }
+    } else if (u == C('(')) {
+        const int gap = n != nullptr ? n->left - g->right : 0;
+        if (IsClass(n, C(')')) && gap < H / 4) {
+            static constexpr uint16_t kRound[] = {C('0'), C('O'), C('o')};
+            return WestEuropeanModule::TryMergePair(context, tree, g, n, H, W, kRound, 3, gap < 2, classMask, false);
+        }
+        for (const CharNode* r = g; r != nullptr; r = r->next)
+            if (IsClass(r, C(')'))) return false;
+        if (IsClass(p, C('e')) && IsClassIn(p->prev, "Tt")) {
+            const int k = FindClass(g, C('l'), 0);
+            if (k < 0)
+                WestEuropeanModule::ForceCandidate(g, C('l'));
+            else
+                modules::PromoteCandidate(g, k);
+        }
+    } else if (u == C(';')) {
+        const int k = FindClass(g, C(':'), 1);
+        if (k < 1 || static_cast<uint32_t>(g->distances[k]) * 10 >= static_cast<uint32_t>(g->distances[0]) * 13)
+            return false;
+        std::vector<uint16_t> rows;
+        if (!EndsOnMemoryShortage([&] { rows = RowProfile(g); })) return false;
+        const RowRuns runs = FindRowRuns(rows);
+        if (runs.start2 < 0) return false;
+        const int L1 = runs.end1 - runs.start1, L2 = runs.end2 - runs.start2;
+        const int I1 = InkSum(rows, runs.start1, runs.end1), I2 = InkSum(rows, runs.start2, runs.end2);
+        const int D = std::abs(L2 - L1);
+        if ((5 * D < h && 4 * std::abs(I2 - I1) < std::min(I1, I2)) || D < 3) modules::PromoteCandidate(g, k);
+    }
+    return false;
+}
+
+void ShapeRuleWalk::CategoryRules(CharNode* g, uint8_t* expectedOut, modules::NeighbourInfo* infoOut) {
+    const modules::NeighbourInfo info = Neighbours(g);
+    *infoOut = info;
+    *expectedOut = 0;
+    const int L = info.left, R = info.right;
+    if (L == 0 && R == 0) return;
+    const uint16_t u = g->classes[0];
+    const uint8_t own = CategoryOf(u);
+    const int16_t language = context.languageIndex;
+    uint8_t expected = 0;
+    if ((L == 0 || (L & 1)) && (R == 0 || (R & 1)))
+        expected = 1;
+    else if ((L == 0 || L == 8) && (R == 0 || R == 8))
+        expected = 8;
+    *expectedOut = expected;
+    const uint32_t d0 = g->distances[0];
+    const int count = Count(g);
+
+    if (expected != 0 && (expected & own) == 0) {
+        // A-Z, a-z and the Latin-1 letters 0xC0-0xFF.
+        const auto letterCode = [](const CharNode* x) {
+            if (x == nullptr || x->space || Count(x) == 0) return false;
+            const uint16_t cls = x->classes[0];
+            return cls < C('0') || (cls >= kFirstAccentedClass && cls < kClassCount);
+        };
+        int base = 110;
+        if (u == C('"') && (!letterCode(g->prev) || !letterCode(g->next))) base = 100;
+        if ((L & 8) && (R & 8)) base += 5;
+        const int V = info.fallbackUsed ? 105 : base;
+        const bool bothSides = L != 0 && R != 0;
+        int T;
+        if (InSet(kCrossCategoryClasses, u))
+            T = bothSides ? 4 * (V - 100) + 100 : 3 * V - 200;
+        else
+            T = (d0 <= 1399 || bothSides) ? V + 5 : V;
+        const bool ownFits = Fits(g, u, 0, language);
+        if (!ownFits) T += 5;
+
+        int found = -1;
+        for (int k = 1; k < count && found < 0; ++k) {
+            const uint16_t cls = g->classes[k];
+            if (!((CategoryOf(cls) & expected) || InSet(kShapeRuleMarks, cls)) || !Fits(g, cls, k, language)) continue;
+            if (cls == C('/')) {
+                if (SlantScore(g, Height(g)) < 100) continue;
+                if (L == 8 && R == 8) {
+                    const int seven = FindClass(g, C('7'), k);
+                    if (seven >= 0 &&
+                        static_cast<uint32_t>(g->distances[seven]) * 10 < static_cast<uint32_t>(g->distances[k]) * 11)
+                        continue;
+                }
+            }
+            found = k;
+        }
+        if (found >= 0) {
+            const bool strokeToSlash = (u == C('1') || u == C('l') || u == C('I')) && g->classes[found] == C('/');
+            const int threshold = strokeToSlash ? T - 7 : T;
+            if (static_cast<int64_t>(g->distances[found]) * 100 < static_cast<int64_t>(threshold) * d0)
+                modules::PromoteCandidate(g, found);
+        } else {
+            if (info.fallbackUsed || (ownFits && expected != 8)) T = 100;
+            for (int k = 1; k < count; ++k) {
+                if ((CategoryOf(g->classes[k]) & expected) == 0) continue;
+                if (static_cast<int64_t>(g->distances[k]) * 100 < static_cast<int64_t>(T) * d0)
+                    modules::PromoteCandidate(g, k);
+                break;
+            }
+        }
+    }
+
+    // The case rules. The fit tests leave out the Italian raised vowels.
+    constexpr int16_t kNoItalian = 8;
+    const bool smallAmongCapitals = own == 3 && (L == 0 || L == 5) && R == 5;
+    const bool capitalAmongSmall = own == 5 && L == 3 && (R == 0 || R == 3);
+    if (!smallAmongCapitals && !capitalAmongSmall) return;
+    const uint8_t wanted = smallAmongCapitals ? 5 : 3;
+    int k = 1;
+    for (; k < count; ++k) {
+        const uint16_t cls = g->classes[k];
+        if ((CategoryOf(cls) == wanted || InSet(kShapeRuleMarks, cls)) && Fits(g, cls, k, kNoItalian)) break;
+    }
+    bool promoted = false;
+    if (k < count) {
+        int S = ((smallAmongCapitals ? L : R) != 0) ? 12 : 11;
+        if (module.IsLookAlike(g->classes[0], g->classes[k]) || !Fits(g, g->classes[0], 0, kNoItalian)) ++S;
+        if (static_cast<uint32_t>(g->distances[k]) * 10 < static_cast<uint32_t>(S) * g->distances[0]) {
+            modules::PromoteCandidate(g, k);
+            promoted = true;
+        }
+    }
+    if (capitalAmongSmall && !promoted) g->keepMark = 0;
+}
+
+}  // namespace
+
+// ---- The recognisers the rules call ---------------------------------------
+
+ShapeRuleRecognizers SetShapeRuleRecognizers(const ShapeRuleRecognizers& recognizers) {
+    const ShapeRuleRecognizers previous = Installed();
+    Installed() = recognizers;
+    return previous;
+}
+
+namespace shape_rule_calls {
+int16_t RecognizeBitmap(LineContext& context, const uint8_t* bitmap, int left, int top, int right, int bottom,
+                        CandidateList* out, int W, int H, const uint16_t* classMask, uint16_t classFlags) {
+    const auto call = Installed().recognizeBitmap ? Installed().recognizeBitmap : &WestEuropeanModule::RecognizeBitmap;
+    return call(context, bitmap, left, top, right, bottom, out, W, H, classMask, classFlags);
+}
+int16_t RecognizeNode(LineContext& context, CharNode* node, int W, int H, const uint16_t* classMask,
+                      uint16_t classFlags) {
+    const auto call = Installed().recognizeNode ? Installed().recognizeNode : &WestEuropeanModule::RecognizeNode;
+    return call(context, node, W, H, classMask, classFlags);
+}
+int RecognizeGlyph(uint8_t* out, uint16_t classFlags, int16_t languageIndex, BITMAPPTR image) {
+    const auto call = Installed().recognizeGlyph ? Installed().recognizeGlyph : &WestEuropeanModule::RecognizeGlyph;
+    return call(out, classFlags, languageIndex, image);
+}
+}  // namespace shape_rule_calls
+
+void FillRuleClasses(uint8_t* ruleClasses) {
+    for (int c = 0; c < kClassCount; ++c) {
+        uint8_t bits = 0;
+        if (InSet(kShapeRuleMarks, c)) bits |= modules::kGeometryMarkClass;
+        if (InSet(kPlainMarkClasses, c)) bits |= modules::kStopMarkClass;
+        if (InSet(kAmbiguousPositionClasses, c)) bits |= modules::kAmbiguousClass;
+        if (InSet(kCrossCategoryClasses, c)) bits |= modules::kContextClass;
+        ruleClasses[c] = bits;
+    }
+}
+
+// ---- Candidate moves ---------------------------------------------------------
+
+bool WestEuropeanModule::PromoteIfWithinRatio(CharNode* glyph, uint16_t cls, int ratioTenths) {
+    const int k = FindClass(glyph, cls, 1);
+    if (k < 1) return false;
+    if (static_cast<int64_t>(glyph->distances[k]) * 10 >= static_cast<int64_t>(glyph->distances[0]) * ratioTenths)
+        return false;
+    modules::PromoteCandidate(glyph, k);
+    return true;
+}
+
+void WestEuropeanModule::ForceCandidate(CharNode* glyph, uint16_t cls) {
+    // A glyph without candidates gets the class as its only one.
+    if (glyph->candidateCount == 0) glyph->candidateCount = 1;
+    const int last = Count(glyph) - 1;
+    glyph->classes[last] = cls;
+    glyph->auxiliary[last] = 0;
+    glyph->distances[last] = 1;
+    modules::PromoteCandidate(glyph, last);
+}
+
+// ---- The pair merge -------------------------------------------------------------
+
+bool WestEuropeanModule::TryMergePair(LineContext& context, LayoutTree* tree, CharNode* left, CharNode* right,
+                                      uint16_t H, uint16_t W, const uint16_t* preferred, int count, bool force,
+                                      const uint16_t* classMask, bool requireF) {
+    if (left == nullptr || right == nullptr) return false;
+    const LangModule& module = State();
+    BoxRect box{};
+    NodeBitmap united;
+    if (!EndsOnMemoryShortage([&] {
+            united = modules::UniteGlyphBitmaps(&box, modules::BoxOf(left), modules::BoxOf(right), left->bitmap,
+                                                right->bitmap);
+        }))
+        return false;
+    CandidateList list;
+    // Letters and digits only: no language bit, so no Latin-1 letter.
+    if (shape_rule_calls::RecognizeBitmap(context, united.get(), box.left, box.top, box.right, box.bottom, &list, W, H,
+                                          classMask, 3) < 0 ||
+        list.count == 0)
+        return false;
+    const int n = std::min<int>(list.count, modules::kCandidateSlots);
+    const uint16_t pw = modules::ComputePositionClass(module, box.left, box.top, box.right, box.bottom, left->prev,
+                                                      right->next, context.metrics, W, H, context.slant);
+    const uint16_t score = FirstFittingDistance(list.classes, list.distances, n, pw);
+    const bool accepted = score < 2100 || force || (list.distances[0] <= 2099 && right->left - left->right <= 2);
+    if (!accepted || (requireF && list.classes[0] != C('F'))) return false;
+
+    if (preferred != nullptr && count > 0) {
+        const auto isPreferred = [&](uint16_t cls) {
+            return std::find(preferred, preferred + count, cls) != preferred + count;
+        };
+        if (!isPreferred(list.classes[0])) {
+            int handled = 0;
+            for (int k = 1; k < n && handled < count; ++k) {
+                if (!isPreferred(list.classes[k])) continue;
+                ++handled;
+                const uint16_t cls = list.classes[k], aux = list.auxiliary[k];
+                const uint16_t d = static_cast<uint16_t>(list.distances[k] * 9u / 10);
+                int to = 0;
+                while (to < k && list.distances[to] <= d) ++to;
+                for (int j = k; j > to; --j) {
+                    list.classes[j] = list.classes[j - 1];
+                    list.auxiliary[j] = list.auxiliary[j - 1];
+                    list.distances[j] = list.distances[j - 1];
+                }
+                list.classes[to] = cls;
+                list.auxiliary[to] = aux;
+                list.distances[to] = d;
+            }
+        }
+    }
+
+    const int w = box.right - box.left + 1, h = box.top - box.bottom + 1;
+    left->left = box.left;
+    left->top = box.top;
+    left->right = box.right;
+    left->bottom = box.bottom;
+    left->pixelCount = modules::CountInk(united.get(), w, h);
+    modules::line_support::SetNodeBitmap(left, std::move(united));
+    left->candidateCount = static_cast<uint16_t>(n);
+    std::memcpy(left->classes, list.classes, sizeof left->classes);
+    std::memcpy(left->auxiliary, list.auxiliary, sizeof left->auxiliary);
+    std::memcpy(left->distances, list.distances, sizeof left->distances);
+    left->status = list.status;
+    left->positionFlags = pw;
+    left->positionSource = pw != 0 ? 128 : 0;
+    left->joined = static_cast<uint8_t>(left->joined || right->joined);
+    left->merged = 1;
+    LayoutTree::ReleaseChar(tree, right);
+    return true;
+}
+
+// ---- The stage -------------------------------------------------------------------
+
+bool WestEuropeanModule::ApplyShapeRules(LineContext& context, LayoutTree* tree, CharNode* line,
+                                         const uint8_t* categories, uint16_t H, uint16_t W, bool slanted,
+                                         const uint16_t* classMask, BITMAPPTR image, bool passFlag) {
+    if (line == nullptr || line->firstChild == nullptr) return true;
+    if (categories == nullptr) categories = State().categories;
+    ShapeRuleWalk walk{context, tree, line, categories, H, W, slanted, classMask, image, passFlag};
+    for (CharNode* g = line->firstChild; g != nullptr; g = g->next) {
+        if (g->space) continue;
+        for (int round = 0; round < kMaxRoundsPerGlyph; ++round) {
+            if (Count(g) == 0) break;
+            g->keepMark = 1;
+            const int width = Width(g);
+            if (InSet(kShapeRuleMarks, g->classes[0])) {
+                if (walk.MarkRules(g)) continue;
+                break;
+            }
+            uint8_t expected = 0;
+            modules::NeighbourInfo info;
+            walk.CategoryRules(g, &expected, &info);
+            if (!GlyphShapeRules(context, tree, g, expected, info.left, info.right, H, W, slanted, info.walkedLeft,
+                                 classMask, image, passFlag))
+                return false;
+            if (Width(g) == width) break;
+        }
+    }
+    return true;
+}
+
+// ---- The passes after word correction -----------------------------------------
+
+void WestEuropeanModule::FixWebAddressMarks(CharNode* line, LayoutTree* tree, int W) {
+    if (line == nullptr) return;
+    const LangModule& module = State();
+    const CharNode* start = nullptr;
+    bool atSignLine = false;
+    for (CharNode* g = line->firstChild; g != nullptr; g = g->next) {
+        if (g->space) continue;
+        if (IsClassIn(g, "wW") && IsClassIn(g->next, "wW") && IsClassIn(g->next->next, "wW")) {
+            start = g;
+            CharNode* p = g->prev;
+            CharNode* pp = p != nullptr ? p->prev : nullptr;
+            if (p != nullptr && !p->space && pp != nullptr && !pp->space) {
+                // Judged on the readings before either changes.
+                const bool pStroke = IsClassIn(p, "1Il|"), ppStroke = IsClassIn(pp, "1Il|");
+                const bool pSlashLike = pStroke || IsClass(p, C('/'));
+                const bool ppSlashLike = ppStroke || IsClass(pp, C('/'));
+                const auto giveSlash = [&](CharNode* x) {
+                    if (!modules::PromoteIfPresent(module, x, '/')) ForceCandidate(x, C('/'));
+                };
+                if (pStroke && ppSlashLike) giveSlash(p);
+                if (ppStroke && pSlashLike) giveSlash(pp);
+            }
+            break;
+        }
+        if (IsClass(g, C('@'))) {
+            atSignLine = true;
+            break;
+        }
+    }
+    if (start == nullptr && !atSignLine) return;
+
+    bool afterStart = false;
+    for (CharNode* g = line->firstChild; g != nullptr;) {
+        CharNode* next = g->next;
+        if (g == start) afterStart = true;
+        if (g->space) {
+            const bool besideMark = IsClassIn(g->prev, ".@") || IsClassIn(g->next, ".@");
+            if (besideMark && (atSignLine || afterStart) && 10 * Width(g) < 8 * W) LayoutTree::ReleaseChar(tree, g);
+        } else if (IsClass(g, C(',')) && !modules::PromoteIfPresent(module, g, '.')) {
+            ForceCandidate(g, C('.'));
+        }
+        g = next;
+    }
+}
+
+void WestEuropeanModule::ItalianRaisedVowelRule(LineContext& context, CharNode* line) {
+    constexpr int16_t kItalian = 5;
+    if (line == nullptr || context.languageIndex != kItalian) return;
+    for (CharNode* g = line->firstChild; g != nullptr; g = g->next) {
+        if (g->space || Count(g) == 0) continue;
+        if (!(g->positionFlags & 0x80) || !(g->positionFlags & 0x30)) continue;
+        if (g->classes[0] == C('a'))
+            ForceCandidate(g, ClassOfCode(0xFA));  // u acute
+        else if (g->classes[0] == C('o'))
+            ForceCandidate(g, ClassOfCode(0xFB));  // u circumflex
+    }
+}
+
+}  // namespace engine::westeuro

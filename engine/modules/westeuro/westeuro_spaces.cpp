@@ -1,0 +1,319 @@
+// Component grouping and word spaces of the West European module: rule
+// lines go, the parts of one glyph (the dot of an i, an accent over its
+// letter, the pieces of a broken stroke) become one node, specks go; after
+// the first recognition the gaps between glyphs give a letter-gap and a
+// word-gap threshold and space nodes go into the word gaps.
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "modules/common/line_recognition.h"
+#include "modules/common/line_stage_support.h"
+#include "modules/westeuro/westeuro_classes.h"
+#include "modules/westeuro/westeuro_module.h"
+
+namespace engine::westeuro {
+
+using modules::line_support::Height;
+using modules::line_support::NewNodeBitmap;
+using modules::line_support::SetNodeBitmap;
+using modules::line_support::Width;
+
+namespace {
+
+// The letter-gap threshold of the last line whose word spaces were set.
+uint16_t g_wordGapThreshold = 0;
+
+// The boxes share at least one row.
+bool OverlapVertically(const CharNode* a, const CharNode* b) {
+    return std::min(a->top, b->top) >= std::max(a->bottom, b->bottom);
+}
+
+// Per-mille slant of the labelled pixels inside a box's interior rows:
+// up-right minus down-right neighbours per pixel. False when the box has no
+// interior row or no labelled pixel in it.
+bool LabelSlant(const CharNode* c, const uint16_t* labels, int stride, int* slant) {
+    if (Height(c) <= 2) return false;
+    auto labelled = [&](int x, int y) { return labels[static_cast<size_t>(y) * stride + x] != 0; };
+    int64_t pixels = 0, up = 0, down = 0;
+    for (int y = c->bottom + 1; y <= c->top - 1; ++y) {
+        for (int x = c->left; x < c->right; ++x) {
+            if (!labelled(x, y)) continue;
+            ++pixels;
+            up += labelled(x + 1, y + 1);
+            down += labelled(x + 1, y - 1);
+        }
+    }
+    if (pixels == 0) return false;
+    *slant = static_cast<int>((up - down) * 1000 / pixels);
+    return true;
+}
+
+enum class Verdict { kJoin, kKeep, kEndPass };
+
+struct PartGrouping {
+    CharNode* line;
+    LayoutTree* tree;
+    bool s0;  // the label image leans
+    uint16_t* labels;
+    int stride;
+    int W, H;
+    int minInk;
+
+    void DropRuleLines() {
+        for (CharNode* c = line->firstChild; c;) {
+            CharNode* next = c->next;
+            if (Width(c) > 7 * W || (Width(c) > 2 * W && 10 * Height(c) < Width(c))) LayoutTree::ReleaseChar(tree, c);
+            c = next;
+        }
+    }
+
+    // Side by side with shared columns and rows.
+    Verdict Overlapping(const CharNode* s, const CharNode* p, int ov) const {
+        const int ws = Width(s), wp = Width(p), hs = Height(s), hp = Height(p);
+        const int nw = std::min(ws, wp), ww = std::max(ws, wp);
+        if (4 * ov < 3 * nw && !(ww < 4 * nw && 3 * ov >= 2 * nw) && nw >= 3) {
+            if (7 * ov < 3 * nw || s0) return Verdict::kKeep;
+            if (ws >= 3 * wp && H >= 2 * hp && H >= 4 * (p->bottom - s->bottom)) return Verdict::kKeep;
+        }
+        // A small part to the right at the bottom (a broken-off piece or the
+        // next letter): joined only when it nearly touches s's ink.
+        if (28 * wp < 10 * ws && 3 * (hp - 1) < H && 4 * std::abs(p->bottom - s->bottom) < H &&
+            p->left > s->left + W / 2 && p->right > s->right - W / 4 &&
+            4 * modules::LangModule::InkGapLeftOf(s, p, labels, stride) >= W)
+            return Verdict::kKeep;
+        // Two letters of full height side by side: not when both lean.
+        if (hs >= H && hp >= H && 7 * std::abs(hs - hp) < H && 6 * std::abs(ws - wp) < W) {
+            int slantS = 0, slantP = 0;
+            if (!LabelSlant(s, labels, stride, &slantS)) return Verdict::kEndPass;
+            if (slantS > 150) {
+                if (!LabelSlant(p, labels, stride, &slantP)) return Verdict::kEndPass;
+                if (slantP >= 151) return Verdict::kKeep;
+            }
+        }
+        return Verdict::kJoin;
+    }
+
+    // One above the other (or apart): a dot, an accent, a broken stroke.
+    Verdict Stacked(const CharNode* s, const CharNode* p) const {
+        if (OverlapVertically(s, p) || s->pixelCount <= minInk) return Verdict::kKeep;
+        if (p->pixelCount <= minInk && (2 * p->pixelCount <= minInk || 2 * Width(p) < Width(s) || p->right > s->right))
+            return Verdict::kKeep;
+        const CharNode* U = p->top > s->top ? p : s;
+        const CharNode* D = U == p ? s : p;
+        const int K = std::max(s->left, p->left) - std::min(s->right, p->right);
+        if (K >= 1 || (K == 0 && U->left < D->left && U->right < D->right)) {
+            if (5 * K >= W || !s0 || D->right >= U->right || 2 * Width(D) >= W) return Verdict::kKeep;
+        }
+        const int wider = std::max(Width(s), Width(p));
+        int G = H / 2;
+        if (3 * wider > 2 * W) G = (U->top == line->top || D->bottom == line->bottom) ? H / 4 : H / 3;
+        if (p->left < s->left || p->right > s->right) {
+            if (D->left - U->left >= W / 3 || std::abs(U->right - D->right) >= W / 2) return Verdict::kKeep;
+        }
+        if (U->bottom - D->top >= G) {
+            const int areaS = Width(s) * Height(s), areaP = Width(p) * Height(p);
+            if (8 * std::abs(areaS - areaP) >= W * H || std::abs(s->top - p->top) > H || 4 * areaS >= W * H ||
+                3 * wider >= 2 * W)
+                return Verdict::kKeep;
+        }
+        return Verdict::kJoin;
+    }
+
+    // p becomes part of s.
+    void Join(CharNode* s, CharNode* p) {
+        for (int y = p->bottom; y <= p->top; ++y) {
+            uint16_t* row = labels + static_cast<size_t>(y) * stride;
+            for (int x = p->left; x <= p->right; ++x)
+                if (row[x] == static_cast<uint16_t>(p->label)) row[x] = static_cast<uint16_t>(s->label);
+        }
+        s->left = std::min(s->left, p->left);
+        s->right = std::max(s->right, p->right);
+        s->top = std::max(s->top, p->top);
+        s->bottom = std::min(s->bottom, p->bottom);
+        s->pixelCount += p->pixelCount;
+        LayoutTree::ReleaseChar(tree, p);
+    }
+
+    // False when a measure ended the pass.
+    bool JoinParts() {
+        CharNode* s = line->firstChild;
+        while (s) {
+            bool joined = false;
+            for (CharNode* p = s->next; p; p = p->next) {
+                if (std::max(s->left, p->left) > std::min(s->right, p->right) + W) break;
+                const int ov = std::min(s->right, p->right) - std::max(s->left, p->left) + 1;
+                const bool vertical = OverlapVertically(s, p);
+                Verdict verdict;
+                bool stacked = false;
+                if (ov >= 0 && vertical) {
+                    verdict = Overlapping(s, p, ov);
+                } else if (ov == -1 && vertical &&
+                           3 * (std::max(s->top, p->top) - std::min(s->bottom, p->bottom) + 1) <= H) {
+                    verdict = Verdict::kJoin;
+                } else {
+                    verdict = Stacked(s, p);
+                    stacked = true;
+                }
+                if (verdict == Verdict::kEndPass) return false;
+                if (verdict == Verdict::kKeep) continue;
+                if (stacked) s->joined = 1;
+                Join(s, p);
+                joined = true;
+                break;
+            }
+            if (!joined) s = s->next;
+        }
+        return true;
+    }
+
+    void DropSpecks() {
+        for (CharNode* c = line->firstChild; c;) {
+            CharNode* next = c->next;
+            bool release = c->pixelCount <= minInk;
+            if (!release && c->pixelCount <= 3 * minInk) {
+                const bool besideSomething =
+                    (c->prev && OverlapVertically(c, c->prev)) || (c->next && OverlapVertically(c, c->next));
+                release = c->top == line->top || !besideSomething;
+            }
+            if (release) LayoutTree::ReleaseChar(tree, c);
+            c = next;
+        }
+    }
+};
+
+// The glyph is a lone upright stroke (l, I, 1, |, a narrow 7; on a slanted
+// line also a narrow J) that may stand apart from its neighbours.
+bool IsStroke(const CharNode* c, int W, bool slanted) {
+    const uint16_t cls = c->classes[0];
+    if (cls >= kClassCount) return false;
+    const uint16_t code = kClassAlphabet[cls];
+    if (Width(c) < W && Height(c) > W && kGapClassKind[cls] == 2) return true;
+    return (code == '7' || (slanted && code == 'J')) && 3 * Width(c) < Height(c);
+}
+
+int GapKind(const CharNode* c) {
+    return c->classes[0] < kClassCount ? kGapClassKind[c->classes[0]] : 0;
+}
+
+// The letter-gap threshold e and the word-gap threshold u of a line.
+struct GapThresholds {
+    int letter = 0, word = 0;
+    int meanGap = 0;  // o
+};
+
+GapThresholds MeasureGaps(const CharNode* line, int W, bool slanted) {
+    const int X = line->right - line->left + 1;
+    std::vector<int> occupied(static_cast<size_t>(std::max(X, 0)), 0);
+    int glyphs = 0;
+    for (const CharNode* c = line->firstChild; c; c = c->next) {
+        ++glyphs;
+        if (c->left < line->left || c->right > line->right) continue;
+        for (int x = c->left; x < c->right; ++x) ++occupied[x - line->left];
+    }
+    std::vector<int> gaps;
+    int x = 0;
+    while (x < X && occupied[x] == 0) ++x;
+    while (x < X && gaps.size() < 256) {
+        while (x < X && occupied[x] != 0) ++x;
+        const int start = x;
+        while (x < X && occupied[x] == 0) ++x;
+        if (x < X) gaps.push_back(x - start);
+    }
+    const int count = static_cast<int>(gaps.size());
+    int64_t total = 0;
+    for (int g : gaps) total += g;
+    const int o = count ? static_cast<int>(total / count) : 0;
+    int u = (5 * o + 1) / 3;
+    if (4 * u < W) u = W / 4;
+    int e = u;
+    if (glyphs < 2 * count || !slanted) {
+        int64_t smallSum = 0, smallCount = 0, middleSum = 0, middleCount = 0;
+        for (int g : gaps) {
+            if (g <= u)
+                smallSum += g, ++smallCount;
+            else if (g <= 3 * u)
+                middleSum += g, ++middleCount;
+        }
+        if (smallCount > 0 && middleCount > 0) {
+            const int v = static_cast<int>(smallSum / smallCount) + 1;
+            const int w = static_cast<int>(middleSum / middleCount);
+            e = 3 * v < (v + w) / 2 ? 3 * v : std::max(std::max((v + w) / 2, v + 3), 3 * v / 2);
+            const int C = middleCount >= 2 ? (v + 2 * w) / 3 + 1 : 3 * v;
+            u = 2 * C < W ? W / 2 : std::clamp(C, 2 * v, 4 * v);
+        }
+    } else {
+        e = 5 * (u / 2) < W ? (W + 2) / 5 : u / 2;
+        u = 9 * e / 8;
+        if (u == e) ++u;
+    }
+    return {e, u, o};
+}
+
+}  // namespace
+
+void WestEuropeanModule::GroupComponentParts(CharNode* line, LayoutTree* tree, bool s0, uint16_t* labels, int stride,
+                                             int W, int H, int n) {
+    if (line == nullptr || labels == nullptr) return;
+    PartGrouping grouping{line, tree, s0, labels, stride, W, H, std::max(W * H / 100, 3)};
+    if (n > 2) grouping.DropRuleLines();
+    if (grouping.JoinParts()) grouping.DropSpecks();
+}
+
+bool WestEuropeanModule::InsertWordSpaces(CharNode* line, LayoutTree* tree, int W, bool slanted) {
+    if (line == nullptr) return true;
+    const GapThresholds t = MeasureGaps(line, W, slanted);
+    const int e = t.letter, u = t.word, o = t.meanGap;
+    g_wordGapThreshold = static_cast<uint16_t>(std::clamp(e, 0, 0xFFFF));
+
+    int R = 0, B = 0, k = 0;
+    CharNode* lastSpace = nullptr;
+    for (CharNode* q = line->firstChild; q; q = q->next) {
+        CharNode* p = q->prev;
+        // A node already a space (a glyph that could not be classified)
+        // takes no second space beside it.
+        if (p != nullptr && !p->space && !q->space) {
+            const int d = std::max(q->left - R, 0);
+            if (d > e) {
+                const bool pStroke =
+                    IsStroke(p, W, slanted) && (GapKind(q) != 0 || (q->distances[0] > 1900 && k >= B / 2));
+                const bool qStroke =
+                    IsStroke(q, W, slanted) && (GapKind(p) != 0 || (k >= B / 2 && p->distances[0] > 2100));
+                const bool spaceBeforeP = lastSpace != nullptr && p->prev == lastSpace;
+                const bool insert = d > u || ((!spaceBeforeP || Width(lastSpace) < d) && !pStroke && !qStroke &&
+                                              (q->next != nullptr || 5 * d >= 14 * o));
+                // A space needs at least one blank column between p and q.
+                if (insert && q->left - p->right - 1 >= 1) {
+                    const BoxRect box{static_cast<int16_t>(p->right + 1), q->top, static_cast<int16_t>(q->left - 1),
+                                      q->bottom};
+                    CharNode* space = LayoutTree::InsertChar(tree, line, p, q, box, q->value);
+                    if (space == nullptr) break;
+                    space->space = 1;
+                    space->candidateCount = 1;
+                    space->classes[0] = modules::kSpaceCode;
+                    space->distances[0] = 1;
+                    space->status = 1;
+                    try {
+                        SetNodeBitmap(space, NewNodeBitmap(static_cast<size_t>(Width(space)) * Height(space), 0));
+                    } catch (const std::bad_alloc&) {
+                        return false;
+                    }
+                    if (spaceBeforeP && Width(lastSpace) <= u) LayoutTree::ReleaseChar(tree, lastSpace);
+                    lastSpace = space;
+                    B = k = 0;
+                }
+            }
+        }
+        R = std::max<int>(R, q->right);
+        ++B;
+        if (!q->space && GapKind(q) != 0) ++k;
+    }
+    return true;
+}
+
+uint16_t WestEuropeanModule::WordGapThreshold() {
+    return g_wordGapThreshold;
+}
+
+}  // namespace engine::westeuro
