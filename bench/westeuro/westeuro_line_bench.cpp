@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <regex>
@@ -55,6 +56,14 @@ constexpr LanguageInfo kLanguages[] = {
     {"pt", 12, "por", "Portuguese"}, {"no", 13, "nor", "Norwegian"}, {"da", 14, "dan", "Danish"},
     {"fi", 15, "fin", "Finnish"},
 };
+
+// The language's place in kLanguages, which shifts its faces: a sentence
+// gets the same image whichever languages are run with it.
+int TableIndex(const LanguageInfo& language) {
+    for (int i = 0; i < static_cast<int>(std::size(kLanguages)); ++i)
+        if (std::string(kLanguages[i].name) == language.name) return i;
+    return 0;
+}
 
 struct Options : lineocr::CommonOptions {
     Options() {
@@ -164,7 +173,8 @@ int main(int argc, char** argv) {
 
     // Every sentence once at its own size from 20 to 40 pixels, or once at
     // every size of --sizes; the faces are taken in turn, shifted from
-    // language to language and from size to size.
+    // language to language (by its place in kLanguages) and from size to
+    // size.
     std::vector<Job> jobs;
     const int sizeCount = o.sizes.empty() ? 1 : static_cast<int>(o.sizes.size());
     for (int l = 0; l < static_cast<int>(o.languages.size()); ++l) {
@@ -177,7 +187,7 @@ int main(int argc, char** argv) {
                 job.sizeIndex = k;
                 job.size = o.sizes.empty() ? kSmallest + (count > 1 ? s * (kLargest - kSmallest) / (count - 1) : 0)
                                            : o.sizes[k];
-                job.face = (s + l + k) % kFaceCount;
+                job.face = (s + TableIndex(o.languages[l]) + k) % kFaceCount;
                 jobs.push_back(job);
             }
         }
