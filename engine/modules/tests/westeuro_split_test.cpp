@@ -7,13 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "base/resource_path.h"
 #include "modules/common/glyph_profiles.h"
 #include "modules/common/line_recognition.h"
 #include "modules/westeuro/westeuro_classes.h"
 #include "modules/westeuro/westeuro_module.h"
 #include "modules/westeuro/westeuro_split_support.h"
 #include "testkit/packed_dib.h"
+#include "testkit/temp_dir.h"
 #include "testkit/text_render.h"
+#include "word_list_writer.h"
 
 namespace engine::westeuro {
 namespace {
@@ -306,18 +309,40 @@ TEST_F(WestEuroSplit, WordOfMoreThan31LettersKeepsItsFirst31) {
     LayoutTree::Destroy(&tree);
 }
 
-TEST_F(WestEuroSplit, PiecesReadAsDigitsOrMarksGetNoWordSupport) {
-    for (const uint8_t code : {'4', '.', '('}) {
-        char text[] = "haaus";
+TEST_F(WestEuroSplit, WordListVouchesForLetterPieces) {
+    // German opened with a list holding "haus"; the glyph between "h" and
+    // "s" is cut into two pieces.
+    testkit::TempDir dir("westeuro-split");
+    wordlists::WordList8 list(wordlists::LongestWordOfCode(7));
+    std::string entry;
+    ASSERT_TRUE(wordlists::EncodeWord8(u"haus", 7, &entry));
+    list.Add(entry);
+    dir.write("dict_ger.dat", list.PlainBytes());
+    dir.write("rootword_ger.dat", list.PlainBytes());
+    OcrSetResourcePath(dir.path().string().c_str());
+    ASSERT_TRUE(WestEuropeanModule::Open(3));
+    struct Case {
+        uint8_t left, right;
+        bool known;
+    };
+    const Case cases[] = {
+        {'a', 'u', true},  {'A', 'U', true},  // the pieces' letters are lower-cased
+        {'a', 'o', false},                    // "haos" is no word
+        {'a', '4', false},                    // digits and marks get no support
+        {'.', 'u', false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.left << c.right);
+        char text[] = "hxxs";
         uint16_t distances[2] = {1200, 1300};
-        const uint16_t classes[2] = {CodeToClass('a'), CodeToClass(code)};
-        EXPECT_FALSE(WestEuropeanModule::LookupWordWithPieces(distances, classes, 2, text, 1, nullptr));
-        EXPECT_EQ(distances[0], 1200);
-        EXPECT_EQ(distances[1], 1300);
+        const uint16_t classes[2] = {CodeToClass(c.left), CodeToClass(c.right)};
+        EXPECT_EQ(WestEuropeanModule::LookupWordWithPieces(distances, classes, 2, text, 1, nullptr), c.known);
+        EXPECT_EQ(distances[0], c.known ? 1000 : 1200);
+        EXPECT_EQ(distances[1], c.known ? 1083 : 1300);
     }
+    WestEuropeanModule::Close();
+    OcrSetResourcePath("");
 }
-
-// ---- Thin-column split ---------------------------------------------------
 
 // An "l" and an "n" joined by a two-column bar on the baseline a few
 // columns from the glyph's left edge.

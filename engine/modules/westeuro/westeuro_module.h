@@ -127,6 +127,11 @@ public:
     static bool SplitGlyphsByWordCheck(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H,
                                        bool slanted, BITMAPPTR image, const uint16_t* classMask, uint16_t classFlags,
                                        const uint8_t* wordList, const uint8_t* categories);
+    // Reads the word from `start` on: its first glyph, the glyph to go on
+    // from (null at the line's end) and its text, lower-cased, at most 31
+    // characters (`text` holds 32). A slash between two letters belongs to
+    // the word when slashInWords. Always 1.
+    static int NextWord(CharNode* start, CharNode** first, CharNode** next, char* text, bool slashInWords);
     static void CorrectWordsByDictionary(CharNode* line, LayoutTree* tree, LineContext& context, bool slanted,
                                          const uint8_t* wordList);
     static void NormalizeWordCase(CharNode* line, LayoutTree* tree, bool slanted, const uint8_t* wordList);
@@ -135,6 +140,26 @@ public:
     static void SplitWordsAtCaseChange(CharNode* line, LayoutTree* tree, bool slanted, int16_t languageIndex);
     static void SplitRunTogetherWords(CharNode* line, LayoutTree* tree, bool slanted, int16_t languageIndex);
     static bool CheckPunctuationAndDigits(CharNode* line, LayoutTree* tree, int16_t languageIndex);
+
+    // ---- Context rules (the glyphs hold Latin-1 codes) ---------------------
+    // Corrected texts of one word into `hypotheses` (kMaxWordHypotheses
+    // entries): -1 no word list, a word of more than 40 letters or nothing
+    // found; 0 the word is known; 1 one sure correction; 2 otherwise.
+    static int FindWordEdits(int16_t languageIndex, const char* word, modules::WordHypothesis* hypotheses,
+                             int32_t* count);
+    // 1 when one multi-letter change made a known word, else 0 (single-letter
+    // corrections may have been added).
+    static int SearchWordEdits(int16_t languageIndex, const char* word, modules::WordHypothesis* hypotheses,
+                               int32_t* count);
+    // German "fiir": its "ii" read for u-umlaut; 1 when it applied.
+    static int FixGermanFiir(int16_t languageIndex, const char* word, modules::WordHypothesis* hypotheses,
+                             int32_t* count);
+    // 1 when `code` (between `previous` and `next`) ends a word.
+    static int IsWordBreak(int16_t languageIndex, uint16_t previous, uint16_t code, uint16_t next);
+    // In each unknown word of more than 3 letters, the first `pattern` pair
+    // becomes `replacement` when that makes the word known.
+    static void ReplacePairInWord(CharNode* line, int16_t languageIndex, const uint8_t* pattern,
+                                  const uint8_t* replacement);
 
     // ---- Touching-glyph splitting ------------------------------------------
     // Whether the glyph's ink in the line image has a vertical neck thinner

@@ -69,9 +69,3 @@ bool KeepColumns(LineContext& context, CharNode* glyph, int first, int left, con
                  const Recognition& rec);
 
 }  // namespace engine::westeuro::split
-
-namespace engine::westeuro {
-// The module's word check: 1 when the word (lower-case Latin-1) is accepted
-// for the language, else 0.
-int CheckWordMorphology(int16_t languageIndex, const char* word);
-}  // namespace engine::westeuro

@@ -11,6 +11,7 @@
 #include "modules/westeuro/westeuro_classes.h"
 #include "modules/westeuro/westeuro_module.h"
 #include "modules/westeuro/westeuro_split_support.h"
+#include "modules/westeuro/westeuro_word_check.h"
 
 namespace engine::westeuro {
 
@@ -29,8 +30,7 @@ uint8_t CategoryOf(uint16_t cls) {
 }
 
 char LowerCode(uint16_t code) {
-    if ((code >= 'A' && code <= 'Z') || (code >= 0xC0 && code <= 0xDE)) code = static_cast<uint16_t>(code + 0x20);
-    return static_cast<char>(code & 0xFF);
+    return static_cast<char>(ToLowerLatin1(static_cast<uint8_t>(code & 0xFF)));
 }
 
 bool IsVee(uint16_t code) {
@@ -126,7 +126,7 @@ bool WestEuropeanModule::LookupWordWithPieces(uint16_t* distances, const uint16_
         if (category == kDigitCategory || category == kMarkCategory) return false;
         text[position + i] = LowerCode(CodeOfClass(classes[i]));
     }
-    if (CheckWordMorphology(LoadedLanguageIndex(), text) != 1) return false;
+    if (IsKnownWord(text) != 1) return false;
     for (int i = 0; i < count; ++i) distances[i] = static_cast<uint16_t>(distances[i] * 5 / 6);
     return true;
 }

@@ -1,9 +1,8 @@
 #include "modules/westeuro/westeuro_module.h"
 
-// The word-guided stages of the line pipeline: merging broken glyphs, the
-// word-checked merge and split, word correction and the context passes.
-// Each has its place in the pipeline already and leaves the line as it
-// finds it for now.
+// The word-guided stages of the line pipeline: merging broken glyphs and
+// the word-checked merge and split. Each has its place in the pipeline
+// already and leaves the line as it finds it for now.
 namespace engine::westeuro {
 
 bool WestEuropeanModule::MergeBrokenGlyphsPass(LineContext&, CharNode*, LayoutTree*, int, int, bool, BITMAPPTR,
@@ -17,20 +16,6 @@ void WestEuropeanModule::MergeGlyphsByWordCheck(LineContext&, CharNode*, LayoutT
 bool WestEuropeanModule::SplitGlyphsByWordCheck(LineContext&, CharNode*, LayoutTree*, int, int, bool, BITMAPPTR,
                                                 const uint16_t*, uint16_t, const uint8_t*, const uint8_t*) {
     return false;
-}
-
-void WestEuropeanModule::CorrectWordsByDictionary(CharNode*, LayoutTree*, LineContext&, bool, const uint8_t*) {}
-
-void WestEuropeanModule::NormalizeWordCase(CharNode*, LayoutTree*, bool, const uint8_t*) {}
-
-void WestEuropeanModule::ApplyWordEditHypotheses(CharNode*, LayoutTree*, const uint8_t*, int16_t) {}
-
-void WestEuropeanModule::SplitWordsAtCaseChange(CharNode*, LayoutTree*, bool, int16_t) {}
-
-void WestEuropeanModule::SplitRunTogetherWords(CharNode*, LayoutTree*, bool, int16_t) {}
-
-bool WestEuropeanModule::CheckPunctuationAndDigits(CharNode*, LayoutTree*, int16_t) {
-    return true;
 }
 
 }  // namespace engine::westeuro
