@@ -64,7 +64,7 @@ struct MergeRules {
     int (*checkWord)(LineContext& context, const char* text) = nullptr;
     // Reads a trial union; null: RecognizeTrial. An injected test
     // recogniser is asked first.
-    bool (*recognize)(LineContext& context, const uint8_t* bitmap, const BoxRect& box, CandidateList* out) = nullptr;
+    std::function<bool(LineContext& context, const uint8_t* bitmap, const BoxRect& box, CandidateList* out)> recognize;
     // Unions read "m" clearly wider than the line's other "m" stay apart
     // (or are split again into "r" and "n").
     bool wideMGuard = true;
@@ -139,15 +139,14 @@ int MergeWordFromNode(const LangModule& module, const MergeRules& rules, CharNod
                       CharNode** after, char* text);
 // r's word (bounded as above) without r's letter; the letter of a union of r
 // and s goes in at *position. The number of letters written.
-int WordWithMergedPair(const LangModule& module, const MergeRules& rules, const CharNode* r, char* text,
-                       int* position);
+int WordWithMergedPair(const LangModule& module, const MergeRules& rules, const CharNode* r, char* text, int* position);
 // True when the word with the pair's union read as the first class of
 // `list` is known and the union is not merely one of its pieces read again
 // (`sameRowGap`: the pair's ink gap in equal rows).
 bool MergedWordTest(LineContext& context, const CharNode* r, const CharNode* s, int sameRowGap, int limit,
                     const CandidateList& list);
-bool MergedWordTest(LineContext& context, const MergeRules& rules, const CharNode* r, const CharNode* s,
-                    int sameRowGap, int limit, const CandidateList& list);
+bool MergedWordTest(LineContext& context, const MergeRules& rules, const CharNode* r, const CharNode* s, int sameRowGap,
+                    int limit, const CandidateList& list);
 // The two merge passes run with a module's rules: the broken-glyph pass
 // (geometry, scores and letter pairs, a word bonus and a three-glyph trial)
 // and the pass that the word list alone decides. False when a trial union

@@ -142,10 +142,10 @@ bool RecogniseUnion(LineContext& context, const BoxRect& a, const BoxRect& b, co
     } catch (const std::bad_alloc&) {
         return false;
     }
-    const bool read = g_trialRecognizer == nullptr && rules != nullptr && rules->recognize != nullptr
-                          ? rules->recognize(context, out->bits.get(), out->box, &out->list)
-                          : RecognizeTrial(context, out->bits.get(), out->box, &out->list, context.glyphWidth,
-                                           context.glyphHeight);
+    const bool read =
+        g_trialRecognizer == nullptr && rules != nullptr && rules->recognize != nullptr
+            ? rules->recognize(context, out->bits.get(), out->box, &out->list)
+            : RecognizeTrial(context, out->bits.get(), out->box, &out->list, context.glyphWidth, context.glyphHeight);
     if (!read) return false;
     out->flags = ComputePositionClass(*context.module, out->box.left, out->box.top, out->box.right, out->box.bottom,
                                       prev, next, context.metrics, context.metrics.typicalWidth,
@@ -364,9 +364,9 @@ bool MergeBrokenGlyphs(LineContext& context, const MergeRules& rules) {
             quoteMode = true, U = 1;
         } else if (CodeIn(a, ",.") && CodeIn(b, ",.")) {
             U = 1;
-        } else if (extended && (a == '`' || a == '\\' ||
-                                (r->prev != nullptr && !r->prev->space && Height(r) < 2 * Width(r) &&
-                                 CodeIn(a, "1lI"))) &&
+        } else if (extended &&
+                   (a == '`' || a == '\\' ||
+                    (r->prev != nullptr && !r->prev->space && Height(r) < 2 * Width(r) && CodeIn(a, "1lI"))) &&
                    CodeIn(b, ",.") && r->top + r->bottom < 2 * s->bottom) {
             U = 1;
         } else if (!extended && (a == '`' || a == '\\') && CodeIn(b, "',.")) {
@@ -479,9 +479,9 @@ bool MergeBrokenGlyphs(LineContext& context, const MergeRules& rules) {
                 const bool vv = (c == 'W' || c == 'w') && (a == 'V' || a == 'v') && (b == 'V' || b == 'v');
                 const bool quotePair = (r->positionFlags & 128) && (s->positionFlags & 128) &&
                                        IsQuotePair(module, r, s, H) && 3 * Width(r) >= m;
-                const bool rule7 = extended && Height(r) >= 4 * F && 10 * Height(r) < 9 * H && 10 * Height(s) < 9 * H && a == 'T' &&
-                                   b == 'M' && ClassWithCode(module.description, c) < module.description.classCount &&
-                                   c > 127;
+                const bool rule7 = extended && Height(r) >= 4 * F && 10 * Height(r) < 9 * H && 10 * Height(s) < 9 * H &&
+                                   a == 'T' && b == 'M' &&
+                                   ClassWithCode(module.description, c) < module.description.classCount && c > 127;
                 const bool rule8 =
                     m <= 1 && F < 2 && p <= 2299 &&
                     ((Lower(c) == Lower(b) && p < K && K >= 1901) || (Lower(c) == Lower(a) && p < J && J >= 1901));
@@ -560,8 +560,7 @@ bool MergeByWordCheck(LineContext& context, const MergeRules& rules) {
         // The word decides only between readings that fit where the union
         // sits on the line: two strokes as tall as an "l" are no "n".
         const uint16_t cls = u.list.classes[0];
-        const bool fits =
-            !rules.wordMergeNeedsFit || FitsPosition(PropsOf(module, cls), CodeOf(module, cls), u.flags);
+        const bool fits = !rules.wordMergeNeedsFit || FitsPosition(PropsOf(module, cls), CodeOf(module, cls), u.flags);
         if (fits && CountDigits(word.text) <= 1 && MergedWordTest(context, rules, r, s, G0, 2600, u.list) &&
             !(rules.wideMGuard && WideRnAsM(context, r, s, u))) {
             TakeUnion(context.tree, r, std::move(u), true, s, nullptr);

@@ -4,6 +4,7 @@
 
 #include "base/bitmap_record.h"
 #include "modules/common/char_node_store.h"
+#include "modules/common/glyph_repairs.h"
 #include "modules/common/lang_module.h"
 #include "modules/common/line_recognition.h"
 
@@ -22,7 +23,7 @@ namespace engine::westeuro {
 
 using modules::CandidateList;  // a classification result
 using modules::CharNode;
-using modules::GlyphRecord;    // the glyph image handed to the classifier
+using modules::GlyphRecord;  // the glyph image handed to the classifier
 using modules::LayoutTree;
 using modules::LineContext;
 
@@ -79,8 +80,7 @@ public:
     static void CheckLookAlikeShapes(const uint8_t* norm64, const GlyphRecord& glyph, CandidateList* result);
 
     // ---- Line metrics and position fit -------------------------------------
-    static bool EstimateLineMetrics(LineContext& context, CharNode* line, bool enforce, bool remeasure,
-                                    bool slanted);
+    static bool EstimateLineMetrics(LineContext& context, CharNode* line, bool enforce, bool remeasure, bool slanted);
     static void MeasureGlyphSize(const CharNode* line, uint16_t* width, uint16_t* height);
     static int ClassFitsPosition(uint16_t cls, uint16_t position, int16_t languageIndex, int candidateIndex);
     static int FirstFittingCandidate(const uint16_t* classes, int count, uint16_t position, int start,
@@ -117,16 +117,47 @@ public:
     static void SplitTouchingGlyphs(LineContext& context, LayoutTree* tree, bool slanted, int W,
                                     const uint16_t* classMask, BITMAPPTR image, uint16_t classFlags,
                                     const uint8_t* wordList, int copy, int last);
+    // The broken-glyph merge (run twice after the touching-glyph split) and
+    // the merge that the word check alone decides; false when a trial union
+    // could not be recognised (the pass stops there, merges made stay).
     static bool MergeBrokenGlyphsPass(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H,
                                       bool slanted, BITMAPPTR image, const uint16_t* classMask, uint16_t classFlags,
                                       const uint8_t* wordList);
-    static void MergeGlyphsByWordCheck(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H,
+    static bool MergeGlyphsByWordCheck(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H,
                                        bool slanted, BITMAPPTR image, const uint16_t* classMask, uint16_t classFlags,
                                        const uint8_t* wordList);
+    // The merge passes' rules: this module's class sets, word limits and
+    // word check, and its own letter rules over the template's passes.
+    // `context` must outlive the rules (trial unions are read with it).
+    static modules::MergeRules GlyphMergeRules(int W, int H, const uint16_t* classMask, uint16_t classFlags);
+    // The word from `node` on (spaces and word-break glyphs skipped before
+    // it), its letters lower-cased (at most 31 stored, zero-ended), the node
+    // after the space or break glyph that ends it; the number of letters.
+    static int WordFromNode(CharNode* node, CharNode** first, CharNode** after, char* text);
+    // The word around `left` without its letter (the right neighbour's
+    // letter stands at `left`'s index); at most 31 letters.
+    static void WordWithUnion(const CharNode* left, char* text, int* index, int* count);
+    // Whether the word reads as known with the union (first candidate of
+    // `united`) in place of `left` and `right`.
+    static bool MergeImprovesWord(LineContext& context, const CharNode* left, const CharNode* right, int sameRowGap,
+                                  int limit, const CandidateList& united);
+    // Both glyphs could be halves of a double quote mark.
+    static bool BothSmallMarks(const CharNode* left, const CharNode* right, int H);
+
     // True when a glyph was cut.
     static bool SplitGlyphsByWordCheck(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H,
                                        bool slanted, BITMAPPTR image, const uint16_t* classMask, uint16_t classFlags,
                                        const uint8_t* wordList, const uint8_t* categories);
+    // Cuts one glyph at a thin column for the word-guided split (mode 1-4,
+    // `adjusted` its word-adjusted distance); true when it was cut.
+    static bool SplitOneGlyphByWordCheck(LineContext& context, LayoutTree* tree, CharNode* glyph, int W, int H,
+                                         const uint16_t* columnInk, int adjusted, int mode, const uint16_t* classMask,
+                                         uint16_t classFlags, const uint8_t* wordList, bool slanted);
+    // Shape tests of the word-guided split (rows from the bitmap's bottom).
+    static bool RightStemBroken(const CharNode* glyph);
+    static bool HasThinLowerColumn(const CharNode* glyph, int strokeWidth);
+    static bool FindRepeatPeriod(const CharNode* glyph, int* period);
+    static bool UpperInkRunAcrossCut(const CharNode* glyph, int cut);
     static void CorrectWordsByDictionary(CharNode* line, LayoutTree* tree, LineContext& context, bool slanted,
                                          const uint8_t* wordList);
     static void NormalizeWordCase(CharNode* line, LayoutTree* tree, bool slanted, const uint8_t* wordList);
@@ -136,6 +167,14 @@ public:
     static void SplitRunTogetherWords(CharNode* line, LayoutTree* tree, bool slanted, int16_t languageIndex);
     static bool CheckPunctuationAndDigits(CharNode* line, LayoutTree* tree, int16_t languageIndex);
 };
+
+// The module's word check: 1 when the word is accepted for the language,
+// else 0; IsKnownWord asks it for the language of the mapped list (1 / -1).
+int CheckWordMorphology(int16_t languageIndex, const char* word);
+int IsKnownWord(const char* text);
+
+// Classes often only part of a wider letter (one byte a class, 160 entries).
+extern const uint8_t kFragmentClassFlags[160];
 
 // Open and Close in the shape of the engine's language-module table: 1 on
 // success.

@@ -9,14 +9,6 @@ namespace engine::westeuro {
 void WestEuropeanModule::SplitTouchingGlyphs(LineContext&, LayoutTree*, bool, int, const uint16_t*, BITMAPPTR, uint16_t,
                                              const uint8_t*, int, int) {}
 
-bool WestEuropeanModule::MergeBrokenGlyphsPass(LineContext&, CharNode*, LayoutTree*, int, int, bool, BITMAPPTR,
-                                               const uint16_t*, uint16_t, const uint8_t*) {
-    return true;
-}
-
-void WestEuropeanModule::MergeGlyphsByWordCheck(LineContext&, CharNode*, LayoutTree*, int, int, bool, BITMAPPTR,
-                                                const uint16_t*, uint16_t, const uint8_t*) {}
-
 bool WestEuropeanModule::SplitGlyphsByWordCheck(LineContext&, CharNode*, LayoutTree*, int, int, bool, BITMAPPTR,
                                                 const uint16_t*, uint16_t, const uint8_t*, const uint8_t*) {
     return false;

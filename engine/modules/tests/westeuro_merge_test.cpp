@@ -1,0 +1,323 @@
+// The West European merge passes and word-guided split, node by node: every
+// trial glyph (a union of neighbours or a piece of a glyph) is read by an
+// injected recogniser, and the word check is a small set of words, so each
+// case states what the pass decides on.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/scoped_injection.h"
+#include "modules/common/glyph_profiles.h"
+#include "modules/common/glyph_repairs.h"
+#include "modules/common/line_stage_support.h"
+#include "modules/westeuro/westeuro_classes.h"
+#include "modules/westeuro/westeuro_module.h"
+
+namespace engine::westeuro {
+namespace {
+
+using Reading = std::vector<std::pair<char, uint16_t>>;
+
+// What the injected recogniser reads for a trial box.
+std::function<Reading(const BoxRect&)> g_read;
+int g_trials = 0;
+std::set<std::string> g_words;
+
+bool ReadTrial(LineContext&, const uint8_t*, const BoxRect& box, CandidateList* out, int, int) {
+    ++g_trials;
+    const Reading reading = g_read ? g_read(box) : Reading{};
+    if (reading.empty()) return false;
+    *out = CandidateList{};
+    out->count = static_cast<uint16_t>(reading.size());
+    for (size_t i = 0; i < reading.size(); ++i) {
+        out->classes[i] = CodeToClass(static_cast<uint8_t>(reading[i].first));
+        out->distances[i] = reading[i].second;
+    }
+    return true;
+}
+
+int TestWordCheck(LineContext&, const char* text) {
+    return g_words.count(text) != 0 ? 1 : 0;
+}
+
+// Reads `reading` for the union of glyphs a and b (their outer edges), a
+// poor "x" for any other trial.
+std::function<Reading(const BoxRect&)> UnionOf(const CharNode* a, const CharNode* b, Reading reading) {
+    const int left = a->left, right = b->right;
+    return [=](const BoxRect& box) { return box.left == left && box.right == right ? reading : Reading{{'x', 3000}}; };
+}
+
+class WestEuropeanMerge : public ::testing::Test {
+protected:
+    LayoutTree tree;
+    CharNode* line = nullptr;
+    ScopedInjection reader{modules::SetTrialRecognizer, &ReadTrial};
+
+    void SetUp() override {
+        ASSERT_TRUE(LayoutTree::Create(&tree, 100, 50));
+        CharNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, {0, 0, 0, 0}, 0);
+        line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, {0, 40, 0, 0}, 0);
+        g_read = nullptr;
+        g_trials = 0;
+        g_words = {"modern", "modernisation", "burn", "hello", "wave"};
+    }
+    void TearDown() override {
+        g_read = nullptr;
+        LayoutTree::Destroy(&tree);
+    }
+    void Clear() {
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+    }
+
+    // A glyph after the last one, `gap` columns apart (negative: the boxes
+    // share columns), solid ink unless `rows` draws it (top row first).
+    CharNode* Add(const Reading& reading, int gap, int width = 10, int height = 20, uint16_t flags = 2,
+                  const std::vector<std::string>& rows = {}) {
+        CharNode* last = line->firstChild;
+        while (last && last->next) last = last->next;
+        const int left = last ? last->right + 1 + gap : 0;
+        const BoxRect box{static_cast<int16_t>(left), static_cast<int16_t>(height - 1),
+                          static_cast<int16_t>(left + width - 1), 0};
+        CharNode* n = LayoutTree::InsertChar(&tree, line, last, nullptr, box, 0);
+        if (reading.empty()) {
+            n->space = 1;
+            return n;
+        }
+        auto bits = modules::line_support::NewNodeBitmap(static_cast<size_t>(width) * height, 0);
+        for (size_t y = 0; y < rows.size(); ++y)
+            for (int x = 0; x < width; ++x) bits[(height - 1 - y) * width + x] = rows[y][x] == '#' ? 0 : 255;
+        modules::line_support::SetNodeBitmap(n, std::move(bits));
+        n->pixelCount = modules::CountInk(n->bitmap, width, height);
+        n->candidateCount = static_cast<uint16_t>(reading.size());
+        for (size_t i = 0; i < reading.size(); ++i) {
+            n->classes[i] = CodeToClass(static_cast<uint8_t>(reading[i].first));
+            n->distances[i] = reading[i].second;
+        }
+        n->positionFlags = flags;
+        n->positionSource = 255;
+        return n;
+    }
+    // One glyph per letter, each read as that letter at `distance`; "_" a
+    // space.
+    void AddWord(const std::string& text, uint16_t distance = 1000, int gap = 3, int width = 10) {
+        for (char c : text) c == '_' ? (void)Add({}, gap) : (void)Add({{c, distance}}, gap, width);
+    }
+    std::string Text() const {
+        std::string s;
+        for (const CharNode* n = line->firstChild; n; n = n->next)
+            s += n->space ? '_' : static_cast<char>(kClassAlphabet[n->classes[0]]);
+        return s;
+    }
+    CharNode* At(int index) const {
+        CharNode* n = line->firstChild;
+        while (index-- > 0 && n) n = n->next;
+        return n;
+    }
+    LineContext Context(bool slanted = false) {
+        LineContext c;
+        c.module = &const_cast<modules::LangModule&>(WestEuropeanModule::State());
+        c.tree = &tree;
+        c.line = line;
+        c.languageIndex = 3;
+        c.slant = slanted;
+        c.glyphWidth = 10;
+        c.glyphHeight = 20;
+        c.metrics.top = 29;
+        c.metrics.xHeight = 19;
+        c.metrics.baseline = 0;
+        c.metrics.descender = -9;
+        c.metrics.typicalWidth = 10;
+        c.metrics.typicalHeight = 20;
+        return c;
+    }
+    // The module's rules with the test's word check.
+    static modules::MergeRules Rules() {
+        modules::MergeRules rules = WestEuropeanModule::GlyphMergeRules(10, 20, nullptr, 0);
+        rules.checkWord = TestWordCheck;
+        return rules;
+    }
+    bool MergeBroken(bool slanted = false) {
+        LineContext context = Context(slanted);
+        return modules::MergeBrokenGlyphs(context, Rules());
+    }
+    bool MergeByWord() {
+        LineContext context = Context();
+        return modules::MergeByWordCheck(context, Rules());
+    }
+};
+
+// Pairs of glyphs whose union the scores alone, or the letters, decide on.
+TEST_F(WestEuropeanMerge, PairRulesOfTheBrokenGlyphPass) {
+    struct Case {
+        const char* name;
+        std::string before;  // glyphs before the pair, 10 wide, 3 apart
+        Reading left, right;
+        int leftWidth, rightWidth, gap;
+        uint16_t leftFlags, rightFlags;
+        Reading united;
+        bool slanted;
+        std::string after;
+    };
+    const std::vector<Case> cases = {
+        // Touching "r" "n" read as "m": merged even when the union scores
+        // worse than either piece, as long as it is well below their sum.
+        {"touching r n as m", "", {{'r', 1700}}, {{'n', 1700}}, 4, 6, -1, 0, 0, {{'m', 2200}}, false, "m"},
+        {"r n a column apart", "", {{'r', 1700}}, {{'n', 1700}}, 4, 6, 1, 0, 0, {{'m', 2200}}, false, "rn"},
+        {"r n read well apart", "", {{'r', 1700}}, {{'n', 1700}}, 4, 6, -1, 0, 0, {{'m', 2500}}, false, "rn"},
+        // Low dots whose union reads as a double quote mark.
+        {"quote from dots 0x90 0x90",
+         "",
+         {{'.', 1000}},
+         {{'.', 1000}},
+         3,
+         3,
+         1,
+         0x90,
+         0x90,
+         {{'"', 3000}},
+         false,
+         "\""},
+        {"quote from dots 0x880", "", {{'.', 1000}}, {{'.', 1000}}, 3, 3, 1, 0x880, 0x2, {{'"', 3000}}, false, "\""},
+        {"dots 0x90 then 0x10", "", {{'.', 1000}}, {{'.', 1000}}, 3, 3, 1, 0x90, 0x10, {{'"', 3000}}, false, ".."},
+        // Strokes that read well united: only the letter rules may merge
+        // them in slanted type.
+        {"strokes upright", "", {{'l', 1700}}, {{'l', 1700}}, 3, 3, 1, 0, 0, {{'n', 1000}}, false, "n"},
+        {"strokes slanted", "", {{'l', 1700}}, {{'l', 1700}}, 3, 3, 1, 0, 0, {{'n', 1000}}, true, "ll"},
+        // A "w" broken into two vees beside another "w".
+        {"vees after a w", "w", {{'v', 1000}}, {{'v', 1000}}, 5, 5, 1, 0, 0, {{'w', 1900}}, false, "ww"},
+        {"vees after an a", "a", {{'v', 1000}}, {{'v', 1000}}, 5, 5, 1, 0, 0, {{'w', 1900}}, false, "avv"},
+        // An "m" broken into "n" and "7".
+        {"n 7 as m", "", {{'n', 1700}}, {{'7', 1700}}, 5, 5, 0, 0, 0, {{'m', 1850}}, false, "m"},
+        {"h 7 as m", "", {{'h', 1700}}, {{'7', 1700}}, 5, 5, 0, 0, 0, {{'m', 1850}}, false, "h7"},
+        // Geometric vetoes: "t" over "i", a long dash beside a digit.
+        {"t beside i", "", {{'t', 1700}}, {{'i', 1700}}, 4, 4, 1, 0, 0, {{'d', 800}}, false, "ti"},
+        {"l beside i", "", {{'l', 1700}}, {{'i', 1700}}, 4, 4, 1, 0, 0, {{'d', 800}}, false, "d"},
+        {"long dash before a digit", "", {{'-', 1700}}, {{'4', 1700}}, 10, 4, 1, 0, 0, {{'4', 800}}, false, "-4"},
+        {"short dash before a digit", "", {{'-', 1700}}, {{'4', 1700}}, 4, 4, 1, 0, 0, {{'4', 800}}, false, "4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        AddWord(c.before);
+        const int height = c.left[0].first == '.' ? 4 : 20;
+        CharNode* r = Add(c.left, 3, c.leftWidth, height, c.leftFlags);
+        CharNode* s = Add(c.right, c.gap, c.rightWidth, height, c.rightFlags);
+        g_read = UnionOf(r, s, c.united);
+        EXPECT_TRUE(MergeBroken(c.slanted));
+        EXPECT_EQ(Text(), c.after);
+        if (c.after.size() < c.before.size() + 2) EXPECT_TRUE(r->merged);  // a merged glyph is marked
+    }
+}
+
+// Three strokes united into one "m" when neither pair reads as well.
+TEST_F(WestEuropeanMerge, ThreeGlyphMerge) {
+    CharNode* a = Add({{'l', 2000}}, 0, 3);
+    Add({{'l', 2000}}, 1, 3);
+    CharNode* c = Add({{'l', 2000}}, 1, 3);
+    const int left = a->left, right = c->right;
+    g_read = [=](const BoxRect& box) {
+        if (box.left == left && box.right == right) return Reading{{'m', 1000}};
+        return Reading{{'n', 1900}};
+    };
+    EXPECT_TRUE(MergeBroken());
+    EXPECT_EQ(Text(), "m");
+    EXPECT_EQ(a->left, left);
+    EXPECT_EQ(a->right, right);
+    EXPECT_TRUE(a->merged);
+    EXPECT_FALSE(a->joined);
+}
+
+// The word decides a pair the geometry does not offer, up to a score limit
+// that rises for long words; a word the check accepts is never touched.
+TEST_F(WestEuropeanMerge, WordGuidedMerges) {
+    struct Case {
+        const char* name;
+        std::string word;
+        uint16_t united;
+        bool byWordCheck;  // the word-check pass, else the broken-glyph pass
+        std::string after;
+    };
+    const std::vector<Case> cases = {
+        {"broken pass under 2100", "rnodern", 2099, false, "modern"},
+        {"broken pass at 2100", "rnodern", 2100, false, "rnodern"},
+        {"broken pass long word under 2400", "rnodernisation", 2399, false, "modernisation"},
+        {"broken pass long word at 2400", "rnodernisation", 2400, false, "rnodernisation"},
+        {"word pass under 2600", "rnodern", 2599, true, "modern"},
+        {"word pass at 2600", "rnodern", 2600, true, "rnodern"},
+        {"word pass long word under 2900", "rnodernisation", 2899, true, "modernisation"},
+        {"word pass long word at 2900", "rnodernisation", 2900, true, "rnodernisation"},
+        {"two letters are never tried", "rn", 1000, true, "rn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        AddWord(c.word, 1000, 4, 6);  // too far apart for the geometric rules
+        CharNode* r = At(0);
+        g_read = UnionOf(r, r->next, {{'m', c.united}});
+        EXPECT_TRUE(c.byWordCheck ? MergeByWord() : MergeBroken());
+        EXPECT_EQ(Text(), c.after);
+        if (c.after.size() < c.word.size()) {
+            EXPECT_TRUE(r->merged);
+            if (c.byWordCheck) EXPECT_LE(r->distances[0], 2300);  // never trusted more than that
+        }
+    }
+    // Inside a word the check accepts nothing is tried, by either pass.
+    Clear();
+    AddWord("burn", 1900, -1, 8);
+    g_read = [](const BoxRect&) { return Reading{{'m', 100}}; };
+    g_trials = 0;
+    EXPECT_TRUE(MergeBroken());
+    EXPECT_TRUE(MergeByWord());
+    EXPECT_EQ(Text(), "burn");
+    EXPECT_EQ(g_trials, 0);
+}
+
+// A trial union that cannot be recognised ends the pass with false; the
+// merges made before it stay.
+TEST_F(WestEuropeanMerge, UnreadableUnionEndsThePass) {
+    CharNode* r = Add({{'r', 1700}}, 0, 4);
+    CharNode* s = Add({{'n', 1700}}, -1, 6);
+    Add({}, 4);
+    Add({{'r', 1700}}, 0, 4);
+    Add({{'n', 1700}}, -1, 6);
+    const int first = r->left, firstRight = s->right;
+    g_read = [=](const BoxRect& box) {
+        return box.left == first && box.right == firstRight ? Reading{{'m', 2200}} : Reading{};
+    };
+    EXPECT_FALSE(MergeBroken());
+    EXPECT_EQ(Text(), "m_rn");
+}
+
+TEST_F(WestEuropeanMerge, WordTexts) {
+    AddWord("!Ab?c_de");
+    CharNode* first = nullptr;
+    CharNode* after = nullptr;
+    char text[40] = {};
+    EXPECT_EQ(WestEuropeanModule::WordFromNode(At(0), &first, &after, text), 2);
+    EXPECT_STREQ(text, "ab");
+    EXPECT_EQ(first, At(1));
+    EXPECT_EQ(after, At(4));
+    EXPECT_EQ(WestEuropeanModule::WordFromNode(after, &first, &after, text), 1);
+    EXPECT_STREQ(text, "c");
+    EXPECT_EQ(after, At(6));
+    // The word around a glyph without its letter, the next letter standing
+    // at its index.
+    int index = 0, count = 0;
+    WestEuropeanModule::WordWithUnion(At(6), text, &index, &count);
+    EXPECT_STREQ(text, "e");
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(count, 1);
+    // A long word keeps 31 letters and counts all of them.
+    Clear();
+    AddWord(std::string(35, 'a'), 1000, 1, 3);
+    EXPECT_EQ(WestEuropeanModule::WordFromNode(At(0), &first, &after, text), 35);
+    EXPECT_EQ(std::string(text), std::string(31, 'a'));
+    EXPECT_EQ(after, nullptr);
+}
+
+}  // namespace
+}  // namespace engine::westeuro

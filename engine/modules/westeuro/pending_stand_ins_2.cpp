@@ -1,0 +1,47 @@
+// Temporary stand-ins for the word check and the fragment-class table until
+// the files that own them are merged; this file goes then.
+#include <string_view>
+
+#include "modules/westeuro/westeuro_classes.h"
+#include "modules/westeuro/westeuro_module.h"
+
+namespace engine::westeuro {
+namespace {
+
+constexpr int AsciiClass(char c) {
+    if (c >= 'a' && c <= 'z') return c - 'a';
+    if (c >= 'A' && c <= 'Z') return 26 + c - 'A';
+    if (c >= '0' && c <= '9') return 52 + c - '0';
+    return 62 + static_cast<int>(std::string_view(kMarkCodes).find(c));
+}
+
+struct FlagTable {
+    uint8_t flags[160] = {};
+    constexpr explicit FlagTable(std::string_view codes) {
+        for (char c : codes) flags[AsciiClass(c)] = 1;
+    }
+};
+
+constexpr FlagTable kFragments("clrvILV1`^([]'.|");
+
+}  // namespace
+
+const uint8_t kFragmentClassFlags[160] = {
+#define F(i) kFragments.flags[i]
+#define F10(i) F(i), F(i + 1), F(i + 2), F(i + 3), F(i + 4), F(i + 5), F(i + 6), F(i + 7), F(i + 8), F(i + 9)
+    F10(0),  F10(10), F10(20),  F10(30),  F10(40),  F10(50),  F10(60),  F10(70),
+    F10(80), F10(90), F10(100), F10(110), F10(120), F10(130), F10(140), F10(150),
+#undef F10
+#undef F
+};
+
+int CheckWordMorphology(int16_t languageIndex, const char* word) {
+    auto& module = const_cast<modules::LangModule&>(WestEuropeanModule::State());
+    return module.CheckWord(languageIndex, word) == 1 ? 1 : 0;
+}
+
+int IsKnownWord(const char* text) {
+    return CheckWordMorphology(WestEuropeanModule::State().listIndex, text) == 1 ? 1 : -1;
+}
+
+}  // namespace engine::westeuro
