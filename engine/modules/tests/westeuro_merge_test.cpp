@@ -209,7 +209,9 @@ TEST_F(WestEuropeanMerge, PairRulesOfTheBrokenGlyphPass) {
         g_read = UnionOf(r, s, c.united);
         EXPECT_TRUE(MergeBroken(c.slanted));
         EXPECT_EQ(Text(), c.after);
-        if (c.after.size() < c.before.size() + 2) EXPECT_TRUE(r->merged);  // a merged glyph is marked
+        if (c.after.size() < c.before.size() + 2) {
+            EXPECT_TRUE(r->merged);  // a merged glyph is marked
+        }
     }
 }
 
@@ -262,7 +264,9 @@ TEST_F(WestEuropeanMerge, WordGuidedMerges) {
         EXPECT_EQ(Text(), c.after);
         if (c.after.size() < c.word.size()) {
             EXPECT_TRUE(r->merged);
-            if (c.byWordCheck) EXPECT_LE(r->distances[0], 2300);  // never trusted more than that
+            if (c.byWordCheck) {
+                EXPECT_LE(r->distances[0], 2300);  // never trusted more than that
+            }
         }
     }
     // Inside a word the check accepts nothing is tried, by either pass.
