@@ -33,6 +33,8 @@ using TrialRecognizer = bool (*)(LineContext& context, const uint8_t* bitmap, co
                                  int widthEstimate, int heightEstimate);
 // Returns the recogniser it replaces; null restores the engine's.
 TrialRecognizer SetTrialRecognizer(TrialRecognizer recognizer);
+// True while a test recogniser is installed.
+bool TrialRecognizerInstalled();
 bool RecognizeTrial(LineContext& context, const uint8_t* bitmap, const BoxRect& box, CandidateList* out,
                     int widthEstimate, int heightEstimate);
 

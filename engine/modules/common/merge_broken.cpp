@@ -130,6 +130,10 @@ TrialRecognizer SetTrialRecognizer(TrialRecognizer recognizer) {
     return previous;
 }
 
+bool TrialRecognizerInstalled() {
+    return g_trialRecognizer != nullptr;
+}
+
 bool RecognizeTrial(LineContext& context, const uint8_t* bitmap, const BoxRect& box, CandidateList* out, int W, int H) {
     if (g_trialRecognizer != nullptr) return g_trialRecognizer(context, bitmap, box, out, W, H);
     return RecognizeBitmap(context, bitmap, box.left, box.top, box.right, box.bottom, out, W, H);

@@ -1,6 +1,7 @@
 // Temporary stand-ins for the word check and the fragment-class table until
 // the files that own them are merged; this file goes then.
 #include <string_view>
+#include <vector>
 
 #include "modules/westeuro/westeuro_classes.h"
 #include "modules/westeuro/westeuro_module.h"
@@ -34,6 +35,29 @@ const uint8_t kFragmentClassFlags[160] = {
 #undef F10
 #undef F
 };
+
+// The stroke width as the most frequent length of a row's ink runs; no
+// neck is reported.
+bool WestEuropeanModule::HasThinNeck(const CharNode* glyph, int* strokeWidth, bool, BITMAPPTR) {
+    *strokeWidth = 0;
+    if (glyph == nullptr || glyph->bitmap == nullptr) return false;
+    const int w = glyph->right - glyph->left + 1, h = glyph->top - glyph->bottom + 1;
+    std::vector<int> runs(static_cast<size_t>(w) + 1, 0);
+    for (int y = 0; y < h; ++y) {
+        int run = 0;
+        for (int x = 0; x <= w; ++x) {
+            if (x < w && glyph->bitmap[static_cast<size_t>(y) * w + x] == 0) {
+                ++run;
+            } else if (run > 0) {
+                ++runs[run];
+                run = 0;
+            }
+        }
+    }
+    for (int n = 1; n <= w; ++n)
+        if (runs[n] > runs[*strokeWidth]) *strokeWidth = n;
+    return false;
+}
 
 int CheckWordMorphology(int16_t languageIndex, const char* word) {
     auto& module = const_cast<modules::LangModule&>(WestEuropeanModule::State());

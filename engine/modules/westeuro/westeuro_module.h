@@ -153,6 +153,9 @@ public:
     static bool SplitOneGlyphByWordCheck(LineContext& context, LayoutTree* tree, CharNode* glyph, int W, int H,
                                          const uint16_t* columnInk, int adjusted, int mode, const uint16_t* classMask,
                                          uint16_t classFlags, const uint8_t* wordList, bool slanted);
+    // Measures the glyph's stroke width (0 when it cannot) and tells
+    // whether the glyph narrows to a neck thinner than its strokes.
+    static bool HasThinNeck(const CharNode* glyph, int* strokeWidth, bool slanted, BITMAPPTR image);
     // Shape tests of the word-guided split (rows from the bitmap's bottom).
     static bool RightStemBroken(const CharNode* glyph);
     static bool HasThinLowerColumn(const CharNode* glyph, int strokeWidth);

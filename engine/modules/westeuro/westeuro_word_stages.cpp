@@ -9,11 +9,6 @@ namespace engine::westeuro {
 void WestEuropeanModule::SplitTouchingGlyphs(LineContext&, LayoutTree*, bool, int, const uint16_t*, BITMAPPTR, uint16_t,
                                              const uint8_t*, int, int) {}
 
-bool WestEuropeanModule::SplitGlyphsByWordCheck(LineContext&, CharNode*, LayoutTree*, int, int, bool, BITMAPPTR,
-                                                const uint16_t*, uint16_t, const uint8_t*, const uint8_t*) {
-    return false;
-}
-
 void WestEuropeanModule::CorrectWordsByDictionary(CharNode*, LayoutTree*, LineContext&, bool, const uint8_t*) {}
 
 void WestEuropeanModule::NormalizeWordCase(CharNode*, LayoutTree*, bool, const uint8_t*) {}
