@@ -323,5 +323,133 @@ TEST_F(WestEuropeanMerge, WordTexts) {
     EXPECT_EQ(after, nullptr);
 }
 
+// A glyph's rows (top row first) from a pattern of columns repeated on
+// every row.
+std::vector<std::string> Columns(const std::string& pattern, int height) {
+    return std::vector<std::string>(static_cast<size_t>(height), pattern);
+}
+
+TEST_F(WestEuropeanMerge, ShapeTestsOfTheWordGuidedSplit) {
+    // A "d": bowl on the left, stem in the right quarter; `broken` leaves
+    // rows 6-8 of the stem blank.
+    auto d = [](bool broken) {
+        std::vector<std::string> rows(16, "##.......###");
+        for (int y = 0; y < 16; ++y)
+            if (broken && y >= 7 && y <= 9) rows[y] = "##..........";  // rows 6-8 from the bottom
+        return rows;
+    };
+    Add({{'d', 1000}}, 0, 12, 16, 0, d(false));
+    Add({{'d', 1000}}, 3, 12, 16, 0, d(true));
+    EXPECT_FALSE(WestEuropeanModule::RightStemBroken(At(0)));
+    EXPECT_TRUE(WestEuropeanModule::RightStemBroken(At(1)));
+
+    // Two stems with nothing between them have a thin lower column for a
+    // stroke of 2 or more; a solid block has none, nor has any glyph for a
+    // stroke of 0.
+    Clear();
+    CharNode* stems = Add({{'n', 1000}}, 0, 12, 15, 0, Columns("##....##....", 15));
+    CharNode* block = Add({{'n', 1000}}, 3, 12, 15, 0);
+    EXPECT_TRUE(WestEuropeanModule::HasThinLowerColumn(stems, 2));
+    EXPECT_FALSE(WestEuropeanModule::HasThinLowerColumn(stems, 0));
+    EXPECT_FALSE(WestEuropeanModule::HasThinLowerColumn(block, 3));
+
+    // A pattern that repeats every 6 columns has that period; one that
+    // does not has none.
+    int period = 0;
+    EXPECT_TRUE(WestEuropeanModule::FindRepeatPeriod(stems, &period));
+    EXPECT_EQ(period, 6);
+    Clear();
+    CharNode* once = Add({{'n', 1000}}, 0, 12, 15, 0, Columns("####........", 15));
+    EXPECT_FALSE(WestEuropeanModule::FindRepeatPeriod(once, &period));
+
+    // A bar across the upper half runs across a cut in the middle; two
+    // vees meeting at the bottom do not.
+    Clear();
+    std::vector<std::string> bar(16, "##.............#");
+    for (int y = 0; y < 4; ++y) bar[y] = "..############..";
+    std::vector<std::string> vees(16, "#......##......#");
+    CharNode* w1 = Add({{'w', 1000}}, 0, 16, 16, 0, bar);
+    CharNode* w2 = Add({{'w', 1000}}, 3, 16, 16, 0, vees);
+    EXPECT_TRUE(WestEuropeanModule::UpperInkRunAcrossCut(w1, 8));
+    EXPECT_FALSE(WestEuropeanModule::UpperInkRunAcrossCut(w2, 4));
+    EXPECT_FALSE(WestEuropeanModule::UpperInkRunAcrossCut(w2, 99));
+}
+
+// Which glyphs the word-guided split tries and how it decides: every piece
+// is read by where its box lies in the glyph.
+TEST_F(WestEuropeanMerge, WordGuidedSplit) {
+    struct Case {
+        const char* name;
+        Reading glyph;
+        std::vector<std::string> rows;  // 20 rows
+        char left, right;               // readings of the left and the right piece of a cut
+        bool triedAtAll;
+        std::string after;
+    };
+    const auto stems = Columns("##....##....##", 20);
+    // The same stems on a thick foot: no thin column low down.
+    auto footed = stems;
+    for (int y = 16; y < 20; ++y) footed[y] = std::string(14, '#');
+    const std::vector<Case> cases = {
+        {"a w below its threshold is not tried", {{'w', 1500}, {'v', 2000}}, stems, 'v', 'v', false, "w"},
+        {"a w above it is tried, but not cut into vees apart at the top",
+         {{'w', 2000}, {'v', 2100}},
+         stems,
+         'v',
+         'v',
+         true,
+         "w"},
+        {"a w above it cut into other letters", {{'w', 2000}, {'v', 2100}}, stems, 'r', 'n', true, "rn"},
+        {"an H cut into r and n", {{'H', 2000}, {'M', 2100}}, stems, 'r', 'n', true, "rn"},
+        {"an m is never cut into r and n", {{'m', 2000}, {'n', 2100}}, stems, 'r', 'n', true, "m"},
+        {"a lone n with a thin lower column", {{'n', 1500}}, stems, 'r', 'n', true, "rn"},
+        {"a lone n without one", {{'n', 1500}}, footed, 'r', 'n', false, "n"},
+        {"a d read as c and l stays whole at 2400", {{'d', 2400}, {'a', 2500}}, stems, 'c', 'l', true, "d"},
+        {"a d read as c and l splits at 2600", {{'d', 2600}, {'a', 2700}}, stems, 'c', 'l', true, "cl"},
+        {"a well-read letter is passed over", {{'a', 900}, {'o', 2000}}, stems, 'r', 'n', false, "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        CharNode* g = Add(c.glyph, 0, 14, 20, 0, c.rows);
+        const int left = g->left, right = g->right;
+        const Reading l{{c.left, 600}}, r{{c.right, 600}};  // 1200 when they do not fit their place
+        g_read = [=](const BoxRect& box) {
+            if (box.left == left && box.right < right) return l;
+            if (box.left > left && box.right == right) return r;
+            return Reading{{'x', 3000}};
+        };
+        g_trials = 0;
+        LineContext context = Context();
+        const bool split = WestEuropeanModule::SplitGlyphsByWordCheck(context, line, &tree, 10, 20, false, {}, nullptr,
+                                                                      0, nullptr, nullptr);
+        EXPECT_EQ(Text(), c.after);
+        EXPECT_EQ(split, c.after.size() > 1);
+        EXPECT_EQ(g_trials > 0, c.triedAtAll);
+    }
+}
+
+// An "n" whose pieces read nothing: left whole when it and the first half of
+// its neighbour read as "m", else cut after its repeat period when the
+// right piece reads "r".
+TEST_F(WestEuropeanMerge, NWithoutAThinColumnCut) {
+    for (bool joinedReadsM : {true, false}) {
+        SCOPED_TRACE(joinedReadsM);
+        Clear();
+        CharNode* g = Add({{'n', 2000}, {'h', 2100}}, 0, 12, 20, 0, Columns("##....##....", 20));
+        Add({{'o', 1000}}, 3, 10, 20, 0);
+        const int left = g->left, right = g->right;
+        g_read = [=](const BoxRect& box) {
+            if (box.right > right) return joinedReadsM ? Reading{{'m', 2000}} : Reading{{'x', 3000}};
+            if (box.left > left) return Reading{{'r', 1000}};
+            return Reading{{'x', 3000}};
+        };
+        LineContext context = Context();
+        WestEuropeanModule::SplitGlyphsByWordCheck(context, line, &tree, 10, 20, false, {}, nullptr, 0, nullptr,
+                                                   nullptr);
+        EXPECT_EQ(Text(), joinedReadsM ? "no" : "xro");
+    }
+}
+
 }  // namespace
 }  // namespace engine::westeuro

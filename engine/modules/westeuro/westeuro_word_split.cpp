@@ -74,13 +74,12 @@ bool ReadBitmap(const SplitCall& call, const uint8_t* bits, const BoxRect& box, 
 
 void Position(const SplitCall& call, const CharNode* g, Piece* piece) {
     const modules::LangModule& module = *call.context.module;
-    piece->flags = modules::ComputePositionClass(module, piece->box.left, piece->box.top, piece->box.right,
-                                                 piece->box.bottom, g->prev, g->next, call.context.metrics,
-                                                 call.context.metrics.typicalWidth,
-                                                 call.context.metrics.typicalHeight, call.slanted);
-    piece->score = modules::FittingCandidateDistance(module, piece->list.classes, piece->list.distances,
-                                                     std::min<int>(piece->list.count, modules::kCandidateSlots),
-                                                     piece->flags);
+    piece->flags = modules::ComputePositionClass(
+        module, piece->box.left, piece->box.top, piece->box.right, piece->box.bottom, g->prev, g->next,
+        call.context.metrics, call.context.metrics.typicalWidth, call.context.metrics.typicalHeight, call.slanted);
+    piece->score =
+        modules::FittingCandidateDistance(module, piece->list.classes, piece->list.distances,
+                                          std::min<int>(piece->list.count, modules::kCandidateSlots), piece->flags);
 }
 
 // Columns a..b of the glyph as a recognised piece; false when it cannot be
@@ -344,8 +343,9 @@ bool WestEuropeanModule::SplitGlyphsByWordCheck(LineContext& context, CharNode* 
     const modules::LangModule& module = *context.module;
     auto isMark = [&](const CharNode* n) {
         const uint16_t cls = n->classes[0];
-        const uint8_t category =
-            categories != nullptr && cls < kClassCount ? categories[cls] : modules::ClassCategory(module.description, cls);
+        const uint8_t category = categories != nullptr && cls < kClassCount
+                                     ? categories[cls]
+                                     : modules::ClassCategory(module.description, cls);
         return category == 16;
     };
 
@@ -368,8 +368,8 @@ bool WestEuropeanModule::SplitGlyphsByWordCheck(LineContext& context, CharNode* 
         }
         const int code = Code(module, g->classes[0]);
         const int d0 = g->distances[0];
-        const bool typical = code == 'w' || code == 'n' || code == 'U' || code == 'H' || code == 'd' ||
-                             (slanted && code == 'p');
+        const bool typical =
+            code == 'w' || code == 'n' || code == 'U' || code == 'H' || code == 'd' || (slanted && code == 'p');
         if (!typical && (g->merged ? d0 <= 2300 : d0 < 1001)) {
             g = following;
             continue;
