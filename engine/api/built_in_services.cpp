@@ -5,6 +5,7 @@
 #include "api/engine_state.h"
 #include "base/engine_status.h"
 #include "modules/english/english_module.h"
+#include "modules/westeuro/westeuro_module.h"
 #include "postproc/baseform/prototype_word.h"
 #include "postproc/phrase/phrase_dictionary.h"
 #include "postproc/prediction/prefix_prediction.h"
@@ -57,7 +58,13 @@ int OcrPrefixPrediction(uint32_t modeMask, const uint16_t* prefix, uint16_t* out
 const LanguageModuleOps* BuiltInLanguageModule(LanguageFamily family) {
     static const LanguageModuleOps kEnglish = {english::OpenEnglishModule, english::CloseEnglishModule,
                                                english::EnglishModule::RecognizeLine};
-    return family == LanguageFamily::English ? &kEnglish : nullptr;
+    static const LanguageModuleOps kWestEuropean = {westeuro::OpenWestEuropeanModule, westeuro::CloseWestEuropeanModule,
+                                                    westeuro::RecognizeWestEuropeanLine};
+    switch (family) {
+        case LanguageFamily::English: return &kEnglish;
+        case LanguageFamily::WestEuropean: return &kWestEuropean;
+        default: return nullptr;
+    }
 }
 
 const LanguageDataServices* BuiltInLanguageDataServices() {

@@ -27,7 +27,8 @@ CheckResult Check8(const std::string& path, int16_t code, const WordList8& list,
         result.ok = true;
         for (const auto& [word, mask] : list.Sorted()) {
             const int n = static_cast<int>(word.size());
-            if (n < shortest) continue;
+            // The engine-wide look-ups read words of up to 25 letters.
+            if (n < shortest || n > kMaxWordLength) continue;
             ++result.words;
             if (engine::WordListLookup8(view, code, word.c_str(), n, 0xFFFF, english, root) != 0) {
                 result = Fail("listed word not found: " + word);

@@ -39,12 +39,12 @@ std::vector<int32_t> BlockEnds(const std::vector<Word>& sorted, int lengths) {
     return ends;
 }
 
-// H[0], H[1] = the header size and the block ends H[2]..H[26].
-std::string BlockHeader(const std::vector<int32_t>& ends, int32_t headerSize) {
+// H[0], H[1] = the header size and the block ends H[2]..H[lengths + 1].
+std::string BlockHeader(const std::vector<int32_t>& ends, int32_t headerSize, int lengths = kMaxWordLength) {
     std::string out;
     PutI32(&out, 0);
     PutI32(&out, headerSize);
-    for (int n = 1; n <= kMaxWordLength; ++n) PutI32(&out, ends[static_cast<size_t>(n)]);
+    for (int n = 1; n <= lengths; ++n) PutI32(&out, ends[static_cast<size_t>(n)]);
     return out;
 }
 
@@ -56,6 +56,10 @@ std::vector<std::string> Spellings(const std::vector<std::pair<std::string, uint
 }
 
 }  // namespace
+
+int LongestWordOfCode(int16_t code) {
+    return code >= 6 && code <= 15 ? kWestEuropeanWordLength : kMaxWordLength;
+}
 
 bool EncodeWord8(const std::u16string& word, int16_t code, std::string* out) {
     out->clear();
@@ -88,7 +92,7 @@ std::string FoldKey(const std::string& word) {
 }
 
 void WordList8::Add(const std::string& word, uint16_t mask) {
-    if (word.empty() || word.size() > kMaxWordLength) return;
+    if (word.empty() || word.size() > static_cast<size_t>(m_longest)) return;
     const std::string key = FoldKey(word);
     auto [it, inserted] = m_words.try_emplace(key, Entry{word, mask});
     if (inserted) return;
@@ -116,13 +120,15 @@ std::vector<std::pair<std::string, uint16_t>> WordList8::Sorted() const {
 
 std::string WordList8::PlainBytes() const {
     const auto words = Spellings(Sorted());
-    std::string out = BlockHeader(BlockEnds(words, kMaxWordLength), 4 * (kMaxWordLength + 2));
+    std::string out = BlockHeader(BlockEnds(words, m_longest), 4 * (m_longest + 2), m_longest);
     for (const auto& w : words) out += w;
     return out;
 }
 
 std::string WordList8::EnglishBytes() const {
-    const auto sorted = Sorted();
+    std::vector<std::pair<std::string, uint16_t>> sorted = Sorted();
+    // The English layout has blocks for 25 letters at most.
+    std::erase_if(sorted, [](const auto& w) { return w.first.size() > static_cast<size_t>(kMaxWordLength); });
     const auto words = Spellings(sorted);
     const auto ends = BlockEnds(words, kMaxWordLength);
     const int32_t area = ends[kMaxWordLength];

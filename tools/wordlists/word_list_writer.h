@@ -10,6 +10,11 @@
 namespace wordlists {
 
 constexpr int kMaxWordLength = 25;
+// The West European lists (engine codes 6-15, main and root-word lists)
+// describe words of up to 30 letters.
+constexpr int kWestEuropeanWordLength = 30;
+// The longest word the 8-bit plain list of engine language `code` holds.
+int LongestWordOfCode(int16_t code);
 
 // English word classes, as the suffix rules and the English module ask for
 // them: nouns 1, adjectives and adverbs 2, verbs 4, any other word 8.
@@ -23,13 +28,17 @@ bool EncodeWord8(const std::u16string& word, int16_t code, std::string* out);
 // A wide-list word: ASCII letters lowered, control characters refused.
 bool EncodeWide(const std::u16string& word, std::u16string* out);
 
-// An 8-bit list: words of 1-25 bytes, case duplicates (equal with 'A'-'Z'
-// folded) merged into one record, the all-lower-case spelling kept when there
-// is one. Masks are merged too (English layout).
+// An 8-bit list: words of 1 to `longest` bytes (at most 25 in the English
+// layout), case duplicates (equal with 'A'-'Z' folded) merged into one record,
+// the all-lower-case spelling kept when there is one. Masks are merged too
+// (English layout). The plain layout's header has a block bound for every
+// length up to `longest`.
 class WordList8 {
 public:
+    explicit WordList8(int longest = kMaxWordLength) : m_longest(longest) {}
     void Add(const std::string& word, uint16_t mask = kOtherWord);
     size_t size() const { return m_words.size(); }
+    int longest() const { return m_longest; }
     // The records in file order, with their masks.
     std::vector<std::pair<std::string, uint16_t>> Sorted() const;
     std::string PlainBytes() const;
@@ -40,6 +49,7 @@ private:
         std::string spelling;
         uint16_t mask = 0;
     };
+    int m_longest;
     std::map<std::string, Entry> m_words;  // by folded key
 };
 

@@ -126,11 +126,12 @@ bool Build(const ListSource& listSource, const std::string& folder, const std::s
         if (!wordlists::WriteFileBytes(path, wordlists::WideBytes(words))) return false;
         check = wordlists::CheckWideList(path, words);
     } else {
-        WordList8 list;
+        WordList8 list(listSource.kind == Kind::kEnglish ? wordlists::kMaxWordLength
+                                                         : wordlists::LongestWordOfCode(listSource.code));
         for (const auto& w : source) {
             std::string e;
             if (listSource.kind == Kind::kRoot && !IsRootWord(listSource, w)) continue;
-            if (!wordlists::EncodeWord8(w, listSource.code, &e) || e.size() > wordlists::kMaxWordLength) {
+            if (!wordlists::EncodeWord8(w, listSource.code, &e) || e.size() > static_cast<size_t>(list.longest())) {
                 ++dropped;
                 continue;
             }

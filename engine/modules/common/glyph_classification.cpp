@@ -307,11 +307,12 @@ int16_t RecognizeNodeWithShape(LineContext& context, CharNode* node, uint16_t sh
     return RecognizeWithHint(context, node, hint);
 }
 
-bool DetectSlant(const LangModule& module, const CharNode* line) {
+bool DetectSlant(const LangModule& module, const CharNode* line, uint16_t maxStrokeDistance) {
     auto count = [&](bool all, int64_t* n, int64_t* up, int64_t* down) {
         for (const CharNode* c = line->firstChild; c; c = c->next) {
             if (c->space || c->bitmap == nullptr) continue;
-            if (!all && (!HasRole(module, c->classes[0], kSlantStrokeRole) || c->distances[0] > 1699)) continue;
+            if (!all && (!HasRole(module, c->classes[0], kSlantStrokeRole) || c->distances[0] > maxStrokeDistance))
+                continue;
             const int w = Width(c), h = Height(c);
             auto ink = [&](int x, int y) { return c->bitmap[static_cast<size_t>(y) * w + x] == 0; };
             for (int y = 0; y < h; ++y) {

@@ -141,6 +141,29 @@ int FindCutColumns(uint16_t* cuts, const CharNode* node, int W, const uint16_t* 
     return count;
 }
 
+int StemPitch(const uint8_t* bitmap, int width, int height) {
+    if (bitmap == nullptr || width <= 0 || height <= 0) return 0;
+    std::vector<uint16_t> ink;
+    try {
+        ink.assign(static_cast<size_t>(width), 0);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    ColumnInkCounts(bitmap, width, height, ink.data());
+    const int tall = std::max(2 * height / 3, 2);
+    int first = -1, last = -1, runStart = -1;
+    for (int x = 0; x <= width; ++x) {
+        const bool stem = x < width && ink[static_cast<size_t>(x)] >= tall;
+        if (stem && runStart < 0) runStart = x;
+        if (stem || runStart < 0) continue;
+        const int centre2 = runStart + x - 1;  // twice the run's centre
+        if (first < 0) first = centre2;
+        last = centre2;
+        runStart = -1;
+    }
+    return first < 0 || last == first ? 0 : (last - first + 1) / 2;
+}
+
 int32_t CountInk(const uint8_t* bitmap, int width, int height) {
     if (bitmap == nullptr) return 0;
     const size_t n = static_cast<size_t>(width) * height;

@@ -37,6 +37,11 @@ int FindCutColumns(uint16_t* cuts, const CharNode* node, int widthEstimate, cons
 // then keeps a bitmap that matches its box.
 bool DeslantGlyph(CharNode* node);
 
+// The distance between the centres of the first and the last upright stem
+// of a glyph: runs of columns inked over two thirds of its height or more.
+// 0 with fewer than two stems (a slanted or broken glyph).
+int StemPitch(const uint8_t* bitmap, int width, int height);
+
 // Ink pixels of a node bitmap.
 int32_t CountInk(const uint8_t* bitmap, int width, int height);
 

@@ -156,15 +156,29 @@ bool MergedWordTest(LineContext& context, const MergeRules& rules, const CharNod
 bool MergeBrokenGlyphs(LineContext& context, const MergeRules& rules);
 bool MergeByWordCheck(LineContext& context, const MergeRules& rules);
 
-// The width of the narrowest "m" of the line, leaving out `skip1` and
-// `skip2`; 0 without one. An "m" united from pieces counts too: a true "m"
-// broken at its arches and united again is as narrow as any, a touching "r"
-// and "n" united is wider.
-int NarrowestLineM(const LangModule& module, const CharNode* line, const CharNode* skip1 = nullptr,
-                   const CharNode* skip2 = nullptr);
+// How broad an "m" is: its box width and its stem pitch (the distance
+// between its outer stems, 0 when they cannot be told). The pitch leaves out
+// the serifs and side bearings, the same in an "m" and a touching "r" and
+// "n", which would otherwise hide part of the difference.
+struct MBreadth {
+    int width = 0;
+    int pitch = 0;
+};
+MBreadth BreadthOfM(const uint8_t* bitmap, const BoxRect& box);
+// The breadth of the line's narrowest "m", leaving out `skip1` and `skip2`;
+// width 0 without one. Its pitch is the pitch of the narrowest: glyphs run
+// together and read as a poor "m" are wider, but may have any pitch.
+// An "m" united from pieces counts too: a true "m" broken at its arches and
+// united again is as narrow as any, a touching "r" and "n" united is wider.
+MBreadth NarrowestLineM(const LangModule& module, const CharNode* line, const CharNode* skip1 = nullptr,
+                        const CharNode* skip2 = nullptr);
 // Whether an "m" of `width` is clearly wider than the line's narrowest "m"
 // (`narrowest`, 0 for none): rather a touching "r" and "n" then.
 bool WiderThanLineM(int width, int narrowest);
+// The same by width or, when both have one, by stem pitch: two columns and
+// a twentieth more. The pitch tells a touching "r" and "n" whose serifs
+// make them hardly wider than an "m".
+bool WiderThanLineM(const MBreadth& m, const MBreadth& narrowest);
 // Splits such an "m" at its ink valley, but only into an "r" and an "n"
 // that read well; `score` is trusted no lower than 1900. True when split.
 bool SplitWideM(LineContext& context, CharNode* node, int W, int H, int score);

@@ -454,7 +454,11 @@ struct PartJoiner {
                              (5 * d < W && slanted && q->right > r->right && 2 * Width(r) < W);
         const bool within = (p->left >= s->left && p->right <= s->right) ||
                             (r->left - q->left < W / 3 && std::abs(p->right - s->right) < W / 2);
-        const int maxWidth = std::max(Width(s), Width(p));
+        // A dot over a run of touching letters is the dot of one of them:
+        // it is measured against a glyph as narrow as itself, not the run.
+        const bool dotOverRun = q == p && 3 * Width(p) <= W && 3 * Height(p) <= H && p->left >= s->left &&
+                                p->right <= s->right && Width(s) > W;
+        const int maxWidth = dotOverRun ? Width(p) : std::max(Width(s), Width(p));
         const int L = 3 * maxWidth <= 2 * W ? H / 2 : q->top == line->top || r->bottom == line->bottom ? H / 4 : H / 3;
         const bool close = q->bottom - r->top < L ||
                            (std::abs(Height(p) * Width(p) - Height(s) * Width(s)) < W * H / 8 &&

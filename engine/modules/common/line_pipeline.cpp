@@ -152,7 +152,8 @@ void Put16(uint8_t* p, int16_t v) {
     p[1] = static_cast<uint8_t>((static_cast<uint16_t>(v) >> 8) & 0xFF);
 }
 
-// One entry per character node of the recognised line.
+}  // namespace
+
 void WriteLineResult(uint8_t* result, const CharNode* line, int height) {
     int count = 0;
     for (const CharNode* c = line ? line->firstChild : nullptr; c && count < kMaxLineEntries; c = c->next) {
@@ -172,8 +173,6 @@ void WriteLineResult(uint8_t* result, const CharNode* line, int height) {
     }
     Put16(result, static_cast<int16_t>(count));
 }
-
-}  // namespace
 
 int LangModule::RecognizeLine(uint8_t* result, uint8_t classFlags, int16_t languageIndex, BITMAPPTR image) {
     if (result == nullptr) return 0;

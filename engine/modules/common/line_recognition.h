@@ -88,8 +88,9 @@ bool ReclassifyAmbiguousGlyphs(LineContext& context);
 // Drops poorly recognised glyphs at the line's ends, stray apostrophes and
 // spaces that do not separate words (judged against context.glyphHeight).
 void RemoveNoiseNodes(LineContext& context);
-// True for a line whose strokes lean to the right.
-bool DetectSlant(const LangModule& module, const CharNode* line);
+// True for a line whose strokes lean to the right, judged first on the
+// module's upright strokes recognised within maxStrokeDistance.
+bool DetectSlant(const LangModule& module, const CharNode* line, uint16_t maxStrokeDistance = 1699);
 
 // Position flags of a glyph box on a line with the given reference rows and
 // width and height estimates; the bits of the module's shape props.
@@ -117,5 +118,10 @@ void ResolvePositionConflict(const LangModule& module, CharNode* node);
 constexpr int kMaxLineEntries = 512;
 constexpr int kLineEntryBytes = 10;
 constexpr int kLineResultBytes = 2 + kMaxLineEntries * kLineEntryBytes;
+
+// Writes the line result of a recognised line (one entry per child of `line`,
+// at most kMaxLineEntries, rows counted from the top of a line image of
+// `height` rows; a space child as code 32 with confidence 0) and its count.
+void WriteLineResult(uint8_t* result, const CharNode* line, int height);
 
 }  // namespace engine::modules

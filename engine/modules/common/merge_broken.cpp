@@ -163,7 +163,7 @@ bool WideRnAsM(const LineContext& context, const CharNode* r, const CharNode* s,
     const LangModule& module = *context.module;
     if (u.list.count == 0 || CodeOf(module, u.list.classes[0]) != 'm') return false;
     if (CodeOf(module, r->classes[0]) != 'r' || CodeOf(module, s->classes[0]) != 'n') return false;
-    return WiderThanLineM(u.box.right - u.box.left + 1, NarrowestLineM(module, context.line, r, s));
+    return WiderThanLineM(BreadthOfM(u.bits.get(), u.box), NarrowestLineM(module, context.line, r, s));
 }
 
 // A union of any two pieces read as "m" but clearly wider than the line's
@@ -172,7 +172,7 @@ bool WideRnAsM(const LineContext& context, const CharNode* r, const CharNode* s,
 bool WideUnionAsM(const LineContext& context, const CharNode* r, const CharNode* s, const GlyphUnion& u) {
     const LangModule& module = *context.module;
     if (u.list.count == 0 || CodeOf(module, u.list.classes[0]) != 'm') return false;
-    return WiderThanLineM(u.box.right - u.box.left + 1, NarrowestLineM(module, context.line, r, s));
+    return WiderThanLineM(BreadthOfM(u.bits.get(), u.box), NarrowestLineM(module, context.line, r, s));
 }
 
 void TakeUnion(LayoutTree* tree, CharNode* r, GlyphUnion&& u, bool keepJoined, CharNode* s, CharNode* t) {

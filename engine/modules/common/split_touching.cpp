@@ -156,6 +156,10 @@ bool CheckWordWithPieces(LineContext& context, uint16_t* scores, const uint16_t*
     return true;
 }
 
+bool IsLetterOrDigit(uint16_t code) {
+    return code < 128 && std::isalnum(code) != 0;
+}
+
 // The greedy cut over three or more cut columns.
 void GreedyCut(LineContext& context, CharNode* p, const uint16_t* cuts, int k, int W, int H, uint16_t Y) {
     const LangModule& module = *context.module;
@@ -164,6 +168,31 @@ void GreedyCut(LineContext& context, CharNode* p, const uint16_t* cuts, int k, i
     const int n = Width(p);
     int a = 0;
     bool made = false;
+    CharNode* last = nullptr;  // the piece made last, from column lastStart
+    int lastStart = 0;
+    bool restTaken = false;  // the node holds its last piece
+    // Columns a..to as a new piece; a vee beside the vee made just before is
+    // a w cut in two, and that piece takes both instead. False when nothing
+    // was made.
+    const auto place = [&](Piece&& piece, int to) {
+        if (IsVee(LetterOf(module, piece.list.classes[0])) && last != nullptr &&
+            IsVee(LetterOf(module, last->classes[0]))) {
+            Piece both;
+            if (MakePiece(context, p, lastStart, to, last->prev, p, W, H, &both) &&
+                IsLetterOrDigit(LetterOf(module, both.list.classes[0])) &&
+                !IsVee(LetterOf(module, both.list.classes[0]))) {
+                TakePiece(last, std::move(both));
+                a = to;
+                return true;
+            }
+        }
+        CharNode* node = InsertSplitPiece(context.tree, p, std::move(piece));
+        if (node == nullptr) return false;
+        made = true;
+        last = node, lastStart = a;
+        a = to;
+        return true;
+    };
     for (int j = 0; j < k; ++j) {
         const int m = cuts[j];
         Piece P;
@@ -184,25 +213,32 @@ void GreedyCut(LineContext& context, CharNode* p, const uint16_t* cuts, int k, i
                 }
                 if (take) {
                     if (j + 1 < k) {
-                        if (InsertSplitPiece(context.tree, p, std::move(P2)) != nullptr) {
-                            made = true;
-                            a = D;
-                        }
+                        place(std::move(P2), D);
                     } else {
                         TakePiece(p, std::move(P2));
-                        return;
+                        restTaken = true;
+                        break;
                     }
                     ++j;
                     continue;
                 }
             }
         }
-        if (InsertSplitPiece(context.tree, p, std::move(P)) != nullptr) {
-            made = true;
-            a = m;
-        }
+        place(std::move(P), m);
     }
-    if (made) KeepRightPart(context, p, a, before, W, H);
+    if (!restTaken) {
+        if (!made) return;
+        KeepRightPart(context, p, a, before, W, H);
+    }
+    // The rest a vee beside a vee piece: the node takes both.
+    if (last != nullptr && last->next == p && IsVee(LetterOf(module, p->classes[0])) &&
+        IsVee(LetterOf(module, last->classes[0]))) {
+        GlyphUnion both;
+        if (RecogniseUnion(context, BoxOf(last), BoxOf(p), last->bitmap, p->bitmap, last->prev, p->next, &both) &&
+            both.list.count > 0 && IsLetterOrDigit(LetterOf(module, both.list.classes[0])) &&
+            !IsVee(LetterOf(module, both.list.classes[0])))
+            TakeUnion(context.tree, p, std::move(both), true, last, nullptr);
+    }
 }
 
 // The word of neighbours a and b with two slots for them at `position`.
@@ -215,10 +251,6 @@ void PairWordTemplate(const LangModule& module, const CharNode* a, char* text, i
     }
     std::memmove(text + *position + 2, text + *position + 3, std::strlen(text + *position + 3) + 1);
     --*length;
-}
-
-bool IsLetterOrDigit(uint16_t code) {
-    return code < 128 && std::isalnum(code) != 0;
 }
 
 // The best cut of `whole` anywhere in its columns (a touching join need not
@@ -367,13 +399,148 @@ void RefineSplitPieces(LineContext& context, CharNode* line, CharNode* before, C
     }
 }
 
+// The stems and arches an "m" falls into when it is cut.
+bool IsMinim(uint16_t code) {
+    return CodeIn(code, "rnuilIj1");
+}
+
+// Three touching glyphs (a tight "ere") where no single cut leaves two
+// pieces reading well: a cut at an ink valley whose one piece reads well
+// leaves the other to be cut once more. All three pieces must read better
+// than the whole, and not poorly; a node is only tried when it is too wide
+// for one glyph. True when split.
+bool SplitInThree(LineContext& context, CharNode* p, int H, const uint16_t* ink, int threshold, int step,
+                  uint16_t score) {
+    const LangModule& module = *context.module;
+    const int n = Width(p);
+    if (3 * n <= 5 * H) return false;
+    const int limit = std::min<int>(score, kUnsurePiece);
+    const int W = context.glyphWidth;
+    const int g = std::max(n / 5, 2);
+    // The best of all trials: the piece that reads well, the other piece
+    // cut in two, and which side the first is on.
+    Piece bestGood;
+    CutTrial bestRest;
+    bool bestGoodLeft = true, found = false;
+    int bestHi = kNoScore, bestSum = 3 * kNoScore;
+    char text[kMaxWordText + 8] = {}, none[4] = {};
+    int position = 0, length = 0;
+    WordTemplateForSplit(module, p, text, &position, &length, 3);
+    const bool checkWord = length > 1 && CountDigitsOutside(text, position, 3) == 0;
+    for (int x = g; x < n - g; x += step) {
+        if (ink[x] >= threshold) continue;
+        Piece L, R;
+        if (!MakePiece(context, p, 0, x, p->prev, p->next, W, H, &L)) continue;
+        if (!MakePiece(context, p, x, n - 1, p->prev, p->next, W, H, &R)) continue;
+        CutTrial rests[2];
+        int his[2] = {kNoScore, kNoScore}, sums[2] = {3 * kNoScore, 3 * kNoScore};
+        for (int side = 0; side < 2; ++side) {  // 0: the left piece reads well
+            const Piece& good = side == 0 ? L : R;
+            const Piece& other = side == 0 ? R : L;
+            if (good.score >= limit || !IsLetterOrDigit(LetterOf(module, good.list.classes[0]))) continue;
+            const CharNode view = ViewOf(other.bits.get(), other.box);
+            if (!BestCutAnywhere(context, view, p->prev, p->next, none, 0, false, limit, -1, 0, &rests[side])) continue;
+            // The pieces in their order, and the word they make known or not.
+            const CutTrial& rest = rests[side];
+            uint16_t scores[3] = {rest.left.score, rest.right.score, good.score};
+            uint16_t classes[3] = {rest.left.list.classes[0], rest.right.list.classes[0], good.list.classes[0]};
+            if (side == 0) {
+                std::rotate(scores, scores + 2, scores + 3);
+                std::rotate(classes, classes + 2, classes + 3);
+            }
+            if (checkWord) CheckWordWithPieces(context, scores, classes, 3, text, position);
+            his[side] = std::max({scores[0], scores[1], scores[2]});
+            sums[side] = scores[0] + scores[1] + scores[2];
+        }
+        const int side = his[1] < his[0] || (his[1] == his[0] && sums[1] < sums[0]) ? 1 : 0;
+        if (his[side] > bestHi || (his[side] == bestHi && sums[side] >= bestSum)) continue;
+        bestGood = std::move(side == 0 ? L : R);
+        bestRest = std::move(rests[side]);
+        bestGoodLeft = side == 0, bestHi = his[side], bestSum = sums[side];
+        found = true;
+    }
+    if (!found) return false;
+    Piece pieces[3];
+    if (bestGoodLeft) {
+        pieces[0] = std::move(bestGood), pieces[1] = std::move(bestRest.left), pieces[2] = std::move(bestRest.right);
+    } else {
+        pieces[0] = std::move(bestRest.left), pieces[1] = std::move(bestRest.right), pieces[2] = std::move(bestGood);
+    }
+    uint16_t letters[3];
+    for (int i = 0; i < 3; ++i) letters[i] = LetterOf(module, pieces[i].list.classes[0]);
+    // A "w" is never two vees, nor an "m" its stems and arches.
+    if (AreVees(module, pieces[0], pieces[1]) || AreVees(module, pieces[1], pieces[2])) return false;
+    const auto neighbourVee = [&](const CharNode* c) {
+        return c != nullptr && !c->space && IsVee(LetterOf(module, c->classes[0]));
+    };
+    if ((IsVee(letters[0]) && neighbourVee(p->prev)) || (IsVee(letters[2]) && neighbourVee(p->next))) return false;
+    const uint16_t whole = LetterOf(module, p->classes[0]);
+    if ((whole == 'm' || whole == 'M') && IsMinim(letters[0]) && IsMinim(letters[1]) && IsMinim(letters[2]))
+        return false;
+    CharNode* first = InsertSplitPiece(context.tree, p, std::move(pieces[0]));
+    if (first == nullptr) return false;
+    ResolvePositionConflict(module, first);
+    CharNode* second = InsertSplitPiece(context.tree, p, std::move(pieces[1]));
+    if (second == nullptr) {
+        // No room for the middle piece: the node stays whole.
+        LayoutTree::ReleaseChar(context.tree, first);
+        return false;
+    }
+    ResolvePositionConflict(module, second);
+    TakePiece(p, std::move(pieces[2]));
+    ResolvePositionConflict(module, p);
+    return true;
+}
+
+// Two touching glyphs whose cut columns lie inside their counters (an "o"
+// fused to a "d" along a thick stroke, where no column is thin): the cuts
+// make three pieces of which one reads only fairly. The best cut anywhere
+// wins when both its pieces read clearly better (below `limit`). True when
+// split.
+bool SplitInTwoAnywhere(LineContext& context, CharNode* p, int limit) {
+    const LangModule& module = *context.module;
+    char text[kMaxWordText + 8] = {};
+    int position = 0, length = 0;
+    WordTemplateForSplit(module, p, text, &position, &length, 2);
+    const bool checkWord = length > 1 && CountDigitsOutside(text, position, 2) == 0;
+    const CharNode whole = ViewOf(p->bitmap, BoxOf(p));
+    CutTrial cut;
+    if (!BestCutAnywhere(context, whole, p->prev, p->next, text, position, checkWord, limit, -1,
+                         LetterOf(module, p->classes[0]), &cut))
+        return false;
+    const CharNode* left = p->prev;
+    const CharNode* right = p->next;
+    if (IsVee(LetterOf(module, cut.left.list.classes[0])) && left != nullptr && !left->space &&
+        IsVee(LetterOf(module, left->classes[0])))
+        return false;
+    if (IsVee(LetterOf(module, cut.right.list.classes[0])) && right != nullptr && !right->space &&
+        IsVee(LetterOf(module, right->classes[0])))
+        return false;
+    CharNode* node = InsertSplitPiece(context.tree, p, std::move(cut.left));
+    if (node == nullptr) return false;
+    ResolvePositionConflict(module, node);
+    TakePiece(p, std::move(cut.right));
+    ResolvePositionConflict(module, p);
+    return true;
+}
+
 }  // namespace
 
-int NarrowestLineM(const LangModule& module, const CharNode* line, const CharNode* skip1, const CharNode* skip2) {
-    int narrowest = 0;
+MBreadth BreadthOfM(const uint8_t* bitmap, const BoxRect& box) {
+    const int width = box.right - box.left + 1, height = box.top - box.bottom + 1;
+    return MBreadth{width, StemPitch(bitmap, width, height)};
+}
+
+MBreadth NarrowestLineM(const LangModule& module, const CharNode* line, const CharNode* skip1, const CharNode* skip2) {
+    MBreadth narrowest;
     for (const CharNode* n = line->firstChild; n; n = n->next) {
         if (n == skip1 || n == skip2 || n->space || CodeOf(module, n->classes[0]) != 'm') continue;
-        narrowest = narrowest == 0 ? Width(n) : std::min(narrowest, Width(n));
+        const MBreadth m = BreadthOfM(n->bitmap, BoxOf(n));
+        if (narrowest.width == 0 || m.width < narrowest.width) {
+            narrowest = m;
+        } else if (m.width == narrowest.width) {
+            narrowest.pitch = std::min(narrowest.pitch, m.pitch);
+        }
     }
     return narrowest;
 }
@@ -382,6 +549,14 @@ int NarrowestLineM(const LangModule& module, const CharNode* line, const CharNod
 // column at most, an "r" and an "n" tracked tight are an "m" and a stroke.
 bool WiderThanLineM(int width, int narrowest) {
     return narrowest > 0 && 10 * width > 11 * narrowest && width >= narrowest + 2;
+}
+
+bool WiderThanLineM(const MBreadth& m, const MBreadth& narrowest) {
+    if (WiderThanLineM(m.width, narrowest.width)) return true;
+    // The stems of true "m" of one line stand at the same pitch to a column
+    // (each stem's centre moves by half a column at most), however their
+    // serifs and neighbours change their widths.
+    return m.pitch > 0 && narrowest.pitch > 0 && m.pitch >= narrowest.pitch + 2 && 20 * m.pitch > 21 * narrowest.pitch;
 }
 
 int CountDigitsOutside(const char* text, int position, int slots) {
@@ -503,8 +678,19 @@ bool SplitAtInkValley(LineContext& context, CharNode* p, int W, int H, const uin
     int hiBest = Y0, loBest = f * Y0 / 16;
     Piece bestL, bestR;
     bool found = false, bestWord = false;
+    // A cut where both pieces read well ends the search at the end of its
+    // valley, and only a cut making a word the word list knows may replace
+    // it there: glyphs joined along a flat stretch (foot serifs on the base
+    // line) are then parted where their word says, not at the stretch's
+    // first column, which shaves the serif off the left glyph. Farther into
+    // the stretch the left piece takes the edge of the right glyph (a "c"
+    // closed into an "o"), which only the word can tell.
+    bool endOfValley = false;
     for (int x = g; x < n - g; x += step) {
-        if (ink[x] >= t) continue;
+        if (ink[x] >= t) {
+            if (endOfValley) break;
+            continue;
+        }
         Piece L, R;
         if (!MakePiece(context, p, 0, x, p->prev, p->next, W, H, &L)) continue;
         uint16_t scores[2] = {L.score, 0};
@@ -516,6 +702,7 @@ bool SplitAtInkValley(LineContext& context, CharNode* p, int W, int H, const uin
             const uint16_t classes[2] = {L.list.classes[0], R.list.classes[0]};
             word = CheckWordWithPieces(context, scores, classes, 2, text, position);
         }
+        if (endOfValley && (!word || bestWord)) continue;
         const int lo = std::min(scores[0], scores[1]), hi = std::max(scores[0], scores[1]);
         if (lo + 2 * hi >= loBest + 2 * hiBest || hi >= Y0 || hi >= M || lo > 2099 ||
             LetterOf(module, L.list.classes[0]) == ':' || LetterOf(module, R.list.classes[0]) == ':')
@@ -524,7 +711,7 @@ bool SplitAtInkValley(LineContext& context, CharNode* p, int W, int H, const uin
         bestL = std::move(L), bestR = std::move(R);
         found = true, bestWord = word;
         loBest = lo, hiBest = hi;
-        if (scores[0] <= 1599 && scores[1] <= 1599) break;
+        if (scores[0] <= 1599 && scores[1] <= 1599) endOfValley = true;
     }
     if (!found) return false;
     const uint16_t whole = LetterOf(module, p->classes[0]);
@@ -581,11 +768,16 @@ bool SplitGlyphNode(LineContext& context, CharNode* p, int W, int H, bool wide) 
             const int ceiling = std::min(kUnsurePiece, 2 * worst / 3);
             if (worst >= kUnsurePiece && SplitAtInkValley(context, p, W, H, counts.data(), Y, 0, false, ceiling))
                 return true;
+            if (c == 2 && worst >= kFairPiece && SplitInTwoAnywhere(context, p, 2 * worst / 3)) return true;
             CutAtColumns(context, p, cuts, c, W, H);
             return true;
         }
     }
-    return SplitAtInkValley(context, p, W, H, counts.data(), Y, 0);
+    if (SplitAtInkValley(context, p, W, H, counts.data(), Y, 0)) return true;
+    int64_t sum = 0;
+    for (int x = 0; x < w; ++x) sum += counts[static_cast<size_t>(x)];
+    const int threshold = std::min(5 * static_cast<int>(sum / w), 3 * h) / 4;
+    return SplitInThree(context, p, H, counts.data(), threshold, std::max((W + 10) / 16, 1), Y);
 }
 
 // An "m" wider than the line's narrowest "m": split at its ink valley, but
@@ -616,7 +808,7 @@ void LangModule::SplitTouchingGlyphs(LineContext& context, int /*pass*/, bool wi
             const int H = h16, W = std::max<int>(w16, 2 * H / 3);
             // An "m" clearly wider than the line's narrowest "m" is rather
             // a touching "r" and "n", however well it reads as "m".
-            const int narrowestM = NarrowestLineM(*this, line);
+            const MBreadth narrowestM = NarrowestLineM(*this, line);
             for (CharNode* r = line->firstChild; r; r = r->next) {
                 if (r->merged || r->space || r->bitmap == nullptr) continue;
                 auto gapTo = [](const CharNode* n, int gap) {
@@ -642,7 +834,7 @@ void LangModule::SplitTouchingGlyphs(LineContext& context, int /*pass*/, bool wi
                 } else {
                     split = true;
                 }
-                if (!split && code == 'm' && WiderThanLineM(wr, narrowestM)) {
+                if (!split && code == 'm' && WiderThanLineM(BreadthOfM(r->bitmap, BoxOf(r)), narrowestM)) {
                     SplitWideM(context, r, W, H, s);
                     continue;
                 }
@@ -655,7 +847,7 @@ void LangModule::SplitTouchingGlyphs(LineContext& context, int /*pass*/, bool wi
                 // "m" holds a touching "r" and "n" the cut left together.
                 for (CharNode* piece = before ? before->next : line->firstChild; piece; piece = piece->next) {
                     if (CodeOf(*this, piece->classes[0]) == 'm' &&
-                        WiderThanLineM(Width(piece), NarrowestLineM(*this, line, piece)))
+                        WiderThanLineM(BreadthOfM(piece->bitmap, BoxOf(piece)), NarrowestLineM(*this, line, piece)))
                         SplitWideM(context, piece, W, H, NodeScore(*this, piece));
                     if (piece == r) break;
                 }

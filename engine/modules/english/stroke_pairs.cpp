@@ -75,7 +75,7 @@ bool EnglishModule::MergeStrokePairs(LineContext& context) {
         if (u.list.count == 0 || CodeOf(*context.module, u.list.classes[0]) != expected) return PairStep::kAdvance;
         // An "m" clearly wider than the line's other "m" is rather an "r"
         // touching an "n" whose last stem broke off: split again.
-        const bool rn = expected == 'm' && WiderThanLineM(u.box.right - u.box.left + 1,
+        const bool rn = expected == 'm' && WiderThanLineM(BreadthOfM(u.bits.get(), u.box),
                                                           NarrowestLineM(*context.module, context.line, r, s));
         TakeUnion(context.tree, r, std::move(u), true, s, nullptr);
         if (rn) SplitWideM(context, r, context.glyphWidth, context.glyphHeight, NodeScore(*context.module, r));

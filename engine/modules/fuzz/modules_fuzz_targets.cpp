@@ -6,6 +6,7 @@
 #include "base/resource_path.h"
 #include "modules/common/module_word_list.h"
 #include "modules/english/english_module.h"
+#include "modules/westeuro/westeuro_module.h"
 #include "postproc/wordlists/word_list_file.h"
 #include "testkit/fuzz/fuzz_input.h"
 
@@ -65,6 +66,47 @@ int FuzzModuleWordList(const uint8_t* data, size_t size) {
         (void)english::EnglishModule::LoadPlainWordList();
         english::EnglishModule::UnloadPlainWordList();
     }
+    OcrSetResourcePath("");
+    return 0;
+}
+
+namespace {
+
+int32_t ReadI32(const uint8_t* p) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Reads every word of 2 to `longest` letters of a list that the module
+// accepted, as the word checks will.
+uint32_t ReadAllWords(const uint8_t* list, uint32_t size, int longest) {
+    if (list == nullptr) return 0;
+    uint32_t sum = 0;
+    const uint8_t* words = list + ReadI32(list + 4);
+    for (int n = 2; n <= longest; ++n) {
+        const int32_t start = ReadI32(list + 4 * n), end = ReadI32(list + 4 * (n + 1));
+        for (int32_t at = start; at < end; ++at) sum += words[at];
+    }
+    return sum + size;
+}
+
+}  // namespace
+
+int FuzzWestEuropeanWordList(const uint8_t* data, size_t size) {
+    fuzzkit::InputReader input(data, size);
+    const bool german = input.Byte() % 2 == 1;
+    const fuzzkit::TempFolder& folder = fuzzkit::TempFolder::Shared();
+    const std::string bytes(input.Rest());
+    if (!folder.Write(german ? "dict_ger.dat" : "dict_fr.dat", bytes)) return 0;
+    if (german && !folder.Write("rootword_ger.dat", bytes)) return 0;
+    OcrSetResourcePath(folder.Path().c_str());
+    westeuro::OpenWestEuropeanModule(german ? 3 : 2);
+    uint32_t mainSize = 0, rootSize = 0;
+    const uint8_t* main = westeuro::WestEuropeanModule::MainWordList(&mainSize);
+    const uint8_t* root = westeuro::WestEuropeanModule::RootWordList(&rootSize);
+    volatile uint32_t sink = ReadAllWords(main, mainSize, 30) + ReadAllWords(root, rootSize, 25);
+    (void)sink;
+    westeuro::CloseWestEuropeanModule();
     OcrSetResourcePath("");
     return 0;
 }

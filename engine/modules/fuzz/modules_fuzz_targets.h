@@ -12,4 +12,10 @@ namespace engine {
 // looked up, checked and stripped of affixes.
 int FuzzModuleWordList(const uint8_t* data, size_t size);
 
+// The West European module opened over the input: byte 0 picks French (the
+// rest is dict_fr.dat) or German (the rest is both dict_ger.dat and
+// rootword_ger.dat). Every block of a list that Open keeps is then read
+// through, from the header's bounds.
+int FuzzWestEuropeanWordList(const uint8_t* data, size_t size);
+
 }  // namespace engine

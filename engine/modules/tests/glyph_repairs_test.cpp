@@ -246,6 +246,47 @@ TEST(GlyphRepairs, WideMAgainstTheLinesNarrowestM) {
         EXPECT_EQ(WiderThanLineM(c.width, c.narrowest), c.wider) << c.width << " against " << c.narrowest;
 }
 
+// By width or by stem pitch: the stems of true "m" stand at the same pitch to
+// a column whatever their serifs and neighbours, so two columns of pitch
+// (and a twentieth) tell a touching "r" and "n" that is hardly wider.
+TEST(GlyphRepairs, WideMByWidthOrStemPitch) {
+    const struct {
+        const char* name;
+        MBreadth m, narrowest;
+        bool wider;
+    } cases[] = {
+        {"rn with serifs: 8 % wider, pitch 3 columns more", {53, 38}, {49, 35}, true},
+        {"same m, one column of pitch", {50, 36}, {49, 35}, false},
+        {"same m, wider by a neighbour's stub", {53, 35}, {49, 35}, false},
+        {"two columns but under a twentieth", {51, 44}, {49, 42}, false},
+        {"wide by width alone", {55, 35}, {49, 35}, true},
+        {"no pitch: width decides", {53, 0}, {49, 35}, false},
+        {"no pitch on the line: width decides", {53, 38}, {49, 0}, false},
+        {"no m on the line", {53, 38}, {0, 0}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WiderThanLineM(c.m, c.narrowest), c.wider) << c.name;
+}
+
+// The stem pitch: from the centre of the first upright stem (columns inked
+// over two thirds of the glyph's height) to the centre of the last.
+TEST(GlyphProfiles, StemPitchFromFirstToLastStem) {
+    const struct {
+        const char* name;
+        std::vector<std::string> rows;
+        int pitch;
+    } cases[] = {
+        {"three stems of an m", {"#######.", "##.##.##", "##.##.##", "##.##.##", "##.##.##", "##.##.##"}, 6},
+        {"stems of unequal width: centres", {".###..#", "###..##", "###..##", "###..##", "###..##", "###..##"}, 5},
+        {"an arch over two stems", {".####.", "#....#", "#....#", "#....#", "#....#", "#....#"}, 5},
+        {"one stem", {"##...", "##...", "##...", "##...", "##.##", "#####"}, 0},
+        {"no stem tall enough: a bowl", {".##.", "#..#", "....", "#..#", ".##."}, 0},
+    };
+    for (const auto& c : cases) {
+        const Glyph g(c.rows);
+        EXPECT_EQ(StemPitch(g.bits.data(), g.width, g.height), c.pitch) << c.name;
+    }
+}
+
 // Lines in a font the classifier was not trained on, read through the
 // whole pipeline at 32 px; `damage` may change the rendered line first.
 std::string ReadLine(const std::string& fontName, const std::string& text, int spacing,
@@ -305,21 +346,17 @@ TEST(GlyphRepairLines, ReadsInEvaluationFaces) {
         int spacing;
         void (*damage)(testkit::RenderedText&);
         // Faces read exactly. Not yet in the others (the line is read
-        // without a word list): with the arches broken as well, Gentium's
-        // pieces narrow the line's glyph width so that its touching "od" is
-        // cut as "cd", and Libertine's united "rn" is only two columns wider
-        // than its united "m"; Libertine's touching "im" is cut into "m" and
-        // "i", Caladea's touching "ere" is left whole.
+        // without a word list): Caladea's touching "ere" is cut into "e",
+        // "n" and "e", whose pieces read a little better than "e", "r", "e".
         unsigned exactIn;
     };
-    const unsigned sans = kCarlito | kOpenSans | kLato | kNotoSans;
     const Case cases[] = {
         {"touching r|n, t|t, l|i", "modern burn little", -2, nullptr, kEveryFace},
-        {"touching, arches broken", "modern burn little", -2, BreakArches, sans | kCaladea},
+        {"touching, arches broken", "modern burn little", -2, BreakArches, kEveryFace},
         {"plain", "hello world", 0, nullptr, kEveryFace},
         {"W, w and m", "We swim with my mom", 0, nullptr, kEveryFace},
         {"W, w and m", "Wow, we were wrong", 0, nullptr, kEveryFace},
-        {"W, w and m touching", "We swim with my mom", -2, nullptr, kEveryFace & ~kLibertine},
+        {"W, w and m touching", "We swim with my mom", -2, nullptr, kEveryFace},
         {"W, w and m touching", "Wow, we were wrong", -2, nullptr, kEveryFace & ~kCaladea},
     };
     for (unsigned f = 0; f < std::size(kEvaluationFaces); ++f) {

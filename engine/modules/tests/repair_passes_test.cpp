@@ -379,6 +379,57 @@ TEST_F(RepairPasses, UnsureGlyphsSplitAtAnInkValley) {
     }
 }
 
+// Two glyphs joined along a flat stretch (foot serifs on the base line):
+// the first cut of the stretch whose pieces read well stands unless a cut
+// farther into the stretch makes a word the word list knows.
+TEST_F(RepairPasses, CutsFartherIntoAFlatValleyOnlyForAKnownWord) {
+    struct Case {
+        const char* name;
+        char first, farther;  // the left piece at the stretch's first column, farther in
+        std::string after;    // the rest of the word
+        int cut;              // the cut column, from the node's left
+        std::string read;
+    };
+    const std::vector<Case> cases = {
+        {"a known word farther in", 'c', 'o', "n", 9, "own"},
+        {"no word: the first cut stands", 'c', 'o', "s", 8, "cws"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        // kTwoBlocks: ink in every row of columns 0-7 and 12-19, in two rows
+        // of columns 8-11.
+        CharNode* node = Add({{'d', 2400}, {'a', 2500}}, 3, 20, 20, 2, kTwoBlocks);
+        AddWord(c.after, 900);
+        const int left = node->left;
+        g_read = [&](const BoxRect& box) {
+            if (box.left != left) return Reading{{'w', 1300}};
+            return box.right - left == 8 ? Reading{{c.first, 1200}} : Reading{{c.farther, 1000}};
+        };
+        LineContext context = Context();
+        context.glyphWidth = 20;
+        EXPECT_TRUE(EnglishModule::State().SplitUnsureGlyphs(context));
+        EXPECT_EQ(Text(), c.read);
+        EXPECT_EQ(node->left - left, c.cut);
+    }
+}
+
+// The line's narrowest "m" and its stem pitch: glyphs run together and read
+// as a poor "m" are wider, whatever their pitch, and are no measure.
+TEST_F(RepairPasses, NarrowestMOfTheLineWithItsStemPitch) {
+    const std::vector<std::string> m(6, "##.##.##");        // stems 3 columns apart: pitch 6
+    const std::vector<std::string> blob(6, "##.##......");  // two stems: pitch 3
+    Add({{'m', 900}}, 0, 8, 6, 2, m);
+    Add({{'m', 4000}}, 3, 11, 6, 2, blob);
+    Add({{'n', 900}}, 3, 5, 6, 2, std::vector<std::string>(6, "##.##"));
+    const MBreadth narrowest = NarrowestLineM(EnglishModule::State(), line);
+    EXPECT_EQ(narrowest.width, 8);
+    EXPECT_EQ(narrowest.pitch, 6);
+    const MBreadth withoutFirst = NarrowestLineM(EnglishModule::State(), line, line->firstChild);
+    EXPECT_EQ(withoutFirst.width, 11);
+    EXPECT_EQ(withoutFirst.pitch, 3);
+}
+
 TEST_F(RepairPasses, FailedTrialsEndThePassAndLeaveTheLineWhole) {
     auto setUp = [&] {
         while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);

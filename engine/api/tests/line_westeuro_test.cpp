@@ -1,0 +1,123 @@
+// Rendered West European lines read end to end: the line driver with the
+// West European module behind language codes 6-15, and `ocrtool line`.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "api/engine_state.h"
+#include "api/language_resources.h"
+#include "api/line/line_driver.h"
+#include "layout/text_lines.h"
+#include "line_fixture.h"
+#include "testkit/bmp_writer.h"
+#include "testkit/temp_dir.h"
+#include "word_list_writer.h"
+
+namespace {
+
+using linedriver_test::TestImage;
+
+// A resource folder with the word list (and root-word list) of every
+// language the cases read: the words of its sentence.
+void WriteWordLists(testkit::TempDir& dir, int16_t code, const std::string& utf8Sentence) {
+    wordlists::WordList8 list(wordlists::LongestWordOfCode(code));
+    std::vector<std::u16string> words;
+    std::u16string current;
+    for (char16_t u : wordlists::FromUtf8(utf8Sentence)) {
+        const bool letter = u >= 0xC0 || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+        if (letter) {
+            current.push_back(u);
+        } else if (!current.empty()) {
+            words.push_back(current);
+            current.clear();
+        }
+    }
+    if (!current.empty()) words.push_back(current);
+    for (const std::u16string& w : words) {
+        std::string e;
+        if (wordlists::EncodeWord8(w, code, &e)) list.Add(e);
+    }
+    const char* names[16] = {};
+    names[6] = "dict_fr.dat", names[7] = "dict_ger.dat", names[9] = "dict_it.dat", names[11] = "dict_swe.dat";
+    dir.write(names[code], list.PlainBytes());
+    if (code == 7) dir.write("rootword_ger.dat", list.PlainBytes());
+    if (code == 11) dir.write("rootword_swe.dat", list.PlainBytes());
+}
+
+struct Sentence {
+    int16_t code;
+    const char* text;
+};
+
+const Sentence kSentences[] = {
+    {7, "Grüße aus München, 1974."},
+    {6, "Très bien, merci."},
+    {11, "Två små äpplen på bordet."},
+};
+
+struct LineWestEuro : ::testing::Test {
+    void SetUp() override {
+        font = testkit::FindFont("DejaVuSans.ttf");
+        if (font.empty()) GTEST_SKIP() << "fonts-dejavu-core missing";
+        engine::OcrSetResourcePath(dir.path().string().c_str());
+    }
+    void TearDown() override { engine::FreeRecogLanguages(); }
+
+    // The first line `ocrtool line` prints; the tool must end with status 0.
+    std::string OcrtoolFirstLine(const char* file, int16_t code) {
+        const std::filesystem::path out = dir.path() / "out.txt";
+        const std::string command = std::string(OCRTOOL_PATH) + " line '" + (dir.path() / file).string() + "' --lang " +
+                                    std::to_string(code) + " --resources '" + dir.path().string() + "' > '" +
+                                    out.string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        std::ifstream in(out);
+        std::string line;
+        std::getline(in, line);
+        return line;
+    }
+
+    std::filesystem::path font;
+    testkit::TempDir dir;
+};
+
+TEST_F(LineWestEuro, OcrtoolReadsSentencesWithTheirLettersAndSpaces) {
+    testkit::RenderOptions options;
+    options.pixelSize = 36;
+    options.margin = 20;
+    for (const Sentence& s : kSentences) {
+        SCOPED_TRACE(s.text);
+        WriteWordLists(dir, s.code, s.text);
+        testkit::WriteBmp(dir.path() / "line.bmp", testkit::RenderText(font, s.text, options).grey);
+        EXPECT_EQ(OcrtoolFirstLine("line.bmp", s.code), s.text);
+    }
+}
+
+// The driver reads a German line through the module the engine installs for
+// codes 6-15.
+TEST_F(LineWestEuro, DriverReadsAGermanLine) {
+    const engine::LanguageModuleOps* ops = engine::InstalledLanguageModule(engine::LanguageFamily::WestEuropean);
+    ASSERT_NE(ops, nullptr);
+    ASSERT_NE(ops->recognizeLine, nullptr);
+    const Sentence& s = kSentences[0];
+    WriteWordLists(dir, s.code, s.text);
+    testkit::RenderOptions options;
+    options.pixelSize = 40;
+    options.margin = 20;
+    TestImage image(testkit::RenderText(font, s.text, options).grey);
+    int32_t count = 0;
+    const int32_t size = engine::GetLine_Skew(&image.record, nullptr, 0, &count, nullptr, 512, s.code);
+    ASSERT_GT(size, 0);
+    std::vector<uint8_t> block(static_cast<size_t>(size), 0);
+    std::vector<engine::LineBoxRecord> boxes(512);
+    ASSERT_GE(engine::GetLine_Skew(&image.record, block.data(), 0, &count, boxes.data(), 512, s.code), 0);
+    auto* tree = reinterpret_cast<engine::LayoutTree*>(block.data());
+    uint16_t text[128];
+    ASSERT_EQ(engine::RecogLineText(tree, 0, 0x1000u | static_cast<uint32_t>(s.code), text, 128, image.record), 0);
+    EXPECT_EQ(linedriver_test::Text(text), u"Grüße aus München, 1974.");
+}
+
+}  // namespace

@@ -1,0 +1,355 @@
+// The West European module's entry points: Open and Close with the word
+// lists of the language, the classifier record of a call, the line and glyph
+// calls with their result layouts, and the module's description for the
+// shared stages.
+#include "modules/westeuro/westeuro_module.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "base/data_file.h"
+#include "base/resource_path.h"
+#include "modules/common/glyph_features.h"
+#include "modules/common/line_stage_support.h"
+#include "modules/westeuro/westeuro_classes.h"
+#include "modules/westeuro/westeuro_shape_rules.h"
+
+namespace engine::westeuro {
+namespace {
+
+using modules::line_support::FirstLine;
+
+// The longest word each kind of list is read for: a main list for words of
+// 2-30 letters, a root-word list for 4-25.
+constexpr int kMainListLongest = 30;
+constexpr int kRootListLongest = 25;
+
+// Word lists by language index 2-11; root-word lists for German, Swedish and
+// Finnish only.
+struct LanguageLists {
+    const char* main;
+    const char* root;
+};
+constexpr LanguageLists kLanguageLists[] = {
+    {"dict_fr.dat", nullptr}, {"dict_ger.dat", "rootword_ger.dat"}, {"dict_dut.dat", nullptr}, {"dict_it.dat", nullptr},
+    {"dict_sp.dat", nullptr}, {"dict_swe.dat", "rootword_swe.dat"}, {"dict_pt.dat", nullptr},  {"dict_no.dat", nullptr},
+    {"dict_dk.dat", nullptr}, {"dict_fi.dat", "rootword_fi.dat"},
+};
+constexpr int16_t kFirstLanguage = 2;
+constexpr int16_t kLastLanguage = 11;
+
+struct WordListState {
+    DataFileMapping main;
+    DataFileMapping root;
+    int16_t loadedLanguageIndex = 0;
+} g_lists;
+
+int32_t ReadI32(const uint8_t* p) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+}
+
+// A word list's header holds the offset of the word area (entry 1) and the
+// start of the block of n-letter words (entry n, from the word area); block n
+// ends where block n + 1 begins. True when every entry up to longest + 1 is
+// inside the header, the word area inside the file, and every block of 2 to
+// `longest` letters a whole number of words inside the word area.
+bool WordListFits(const DataFileMapping& list, int longest) {
+    const uint32_t size = list.size;
+    const uint32_t headerBytes = 4u * static_cast<uint32_t>(longest + 2);
+    if (list.base == nullptr || size < headerBytes) return false;
+    const int64_t area = ReadI32(list.base + 4);
+    if (area < headerBytes || area > size) return false;
+    const int64_t areaBytes = size - area;
+    int64_t start = ReadI32(list.base + 4 * 2);
+    if (start < 0) return false;
+    for (int n = 2; n <= longest; ++n) {
+        const int64_t end = ReadI32(list.base + 4 * (n + 1));
+        if (end < start || (end - start) % n != 0) return false;
+        start = end;
+    }
+    return start <= areaBytes;
+}
+
+// Maps a list and checks it; a list that does not fit its file is released
+// and counts as missing.
+bool MapWordList(const char* file, const char* tag, int longest, DataFileMapping* out) {
+    const std::string path = OcrDataFilePath(file);
+    if (path.empty()) return false;
+    char tagBuffer[260] = {};
+    std::strncpy(tagBuffer, tag, sizeof tagBuffer - 1);
+    DataFileMapping mapping;
+    if (!MapDataFile(path.c_str(), tagBuffer, &mapping)) return false;
+    if (!WordListFits(mapping, longest)) {
+        UnmapDataFile(&mapping);
+        return false;
+    }
+    *out = mapping;
+    return true;
+}
+
+// ---- The module's description for the shared stages ----------------------
+
+uint8_t KindOfClass(int cls) {
+    if (cls < 52 || cls >= kFirstAccentedClass) return 1;
+    return cls < 62 ? 2 : 4;
+}
+
+// Per-class tables the shared stages read, made from the class tables of
+// westeuro_classes.h.
+struct DerivedTables {
+    uint8_t kind[kClassCount] = {};
+    uint8_t roles[kClassCount] = {};
+    uint8_t ruleClasses[kClassCount] = {};
+    DerivedTables() {
+        for (int c = 0; c < kClassCount; ++c) {
+            kind[c] = KindOfClass(c);
+            uint8_t r = 0;
+            if (kStemClasses[c]) r |= modules::kSlantStrokeRole;
+            if (kPositionAnchorClasses[c]) r |= modules::kPositionAnchorRole;
+            if (kPositionAnchorClassesWide[c]) r |= modules::kPositionReferenceRole;
+            if (kRoundClasses[c]) r |= modules::kPositionAmbiguousRole;
+            roles[c] = r;
+        }
+        // The shape rules' class sets, for the shared neighbour search.
+        FillRuleClasses(ruleClasses);
+    }
+};
+
+const DerivedTables& Derived() {
+    static const DerivedTables tables;
+    return tables;
+}
+
+const modules::ModuleDescription& Description() {
+    const DerivedTables& derived = Derived();
+    static const modules::ModuleDescription description = {
+        .classCount = kClassCount,
+        .alphabet = kClassAlphabet,
+        .kindBits = derived.kind,
+        .categories = ClassCategories(),
+        .groups = kLookAlikeGroups,
+        .groupCount = kLookAlikeGroupCount,
+        .sets = &kClassifierTables,
+        .featureLength = modules::kFeatureLength,
+        .projectedLength = 64,
+        .candidatesKept = modules::kMaxCandidates,
+        .shift = 7,
+        // The word lists are the module's own (LoadDictionary).
+        .wordListFiles = nullptr,
+        .wordListFileCount = 0,
+        .maskedIndex = 0,
+        .oneLetterWords = nullptr,
+        .stripAffixes = nullptr,
+        .lineHooks = nullptr,
+        .wordCorrection = nullptr,
+        .shapeProps = kClassShapeFlags,
+        .gapClasses = kGapClassKind,
+        .classRoles = derived.roles,
+        .ruleClasses = derived.ruleClasses,
+        .smallMarkClasses = kSmallGlyphClasses,
+        .smallMarkCount = 8,
+        .flatMarkClasses = kLowWideGlyphClasses,
+        .flatMarkCount = 10,
+    };
+    return description;
+}
+
+modules::LangModule& MutableState() {
+    static modules::LangModule module(Description());
+    return module;
+}
+
+uint8_t Confidence(uint16_t distance) {
+    return distance > 4095 ? 255 : static_cast<uint8_t>(distance >> 5);
+}
+
+// The tree of one call, destroyed however the call ends.
+struct TreeGuard {
+    LayoutTree* tree;
+    ~TreeGuard() { LayoutTree::Destroy(tree); }
+};
+
+// The classifier record of one call, released however the call ends.
+struct ClassifierGuard {
+    LineContext* context;
+    ~ClassifierGuard() { WestEuropeanModule::DestroyClassifiers(context); }
+};
+
+}  // namespace
+
+// ---- Interface ---------------------------------------------------------------
+
+bool WestEuropeanModule::Open(int16_t languageIndex) {
+    LoadDictionary(languageIndex);
+    return InitClassTables();
+}
+
+int WestEuropeanModule::Close() {
+    UnloadDictionary();
+    FreeClassTables();
+    return 1;
+}
+
+bool WestEuropeanModule::LoadDictionary(int16_t languageIndex) {
+    if (languageIndex < kFirstLanguage || languageIndex > kLastLanguage) return true;
+    const LanguageLists& lists = kLanguageLists[languageIndex - kFirstLanguage];
+    if (g_lists.main.base == nullptr) {
+        if (!MapWordList(lists.main, "NEU10", kMainListLongest, &g_lists.main)) return false;
+        g_lists.loadedLanguageIndex = languageIndex;
+    }
+    if (g_lists.root.base != nullptr || lists.root == nullptr) return true;
+    if (!MapWordList(lists.root, "NEU10_ROOT", kRootListLongest, &g_lists.root)) {
+        // Without its root-word list a language reads no list at all.
+        UnloadDictionary();
+        return false;
+    }
+    return true;
+}
+
+void WestEuropeanModule::UnloadDictionary() {
+    UnmapDataFile(&g_lists.main);
+    UnmapDataFile(&g_lists.root);
+    g_lists.loadedLanguageIndex = 0;
+}
+
+const uint8_t* WestEuropeanModule::MainWordList(uint32_t* size) {
+    if (size != nullptr) *size = g_lists.main.base ? g_lists.main.size : 0;
+    return g_lists.main.base;
+}
+
+int16_t WestEuropeanModule::LoadedLanguageIndex() {
+    return g_lists.loadedLanguageIndex;
+}
+
+const uint8_t* WestEuropeanModule::RootWordList(uint32_t* size) {
+    if (size != nullptr) *size = g_lists.root.base ? g_lists.root.size : 0;
+    return g_lists.root.base;
+}
+
+bool WestEuropeanModule::CreateClassifiers(LineContext* context) {
+    const modules::ModuleDescription& d = Description();
+    try {
+        auto record = std::make_unique<modules::ClassifierRecord>();
+        record->classCount = d.classCount;
+        record->featureLength = d.featureLength;
+        record->projectedLength = d.projectedLength;
+        record->candidatesKept = d.candidatesKept;
+        record->shift = d.shift;
+        record->storage.resize(static_cast<size_t>(d.candidatesKept));
+        record->candidates = record->storage.data();
+        context->first = std::move(record);
+        context->second.reset();
+        return true;
+    } catch (const std::bad_alloc&) {
+        DestroyClassifiers(context);
+        return false;
+    }
+}
+
+int WestEuropeanModule::DestroyClassifiers(LineContext* context) {
+    if (context != nullptr) {
+        context->first.reset();
+        context->second.reset();
+    }
+    return 1;
+}
+
+int WestEuropeanModule::RecognizeLine(uint8_t* result, uint16_t classFlags, int16_t languageIndex, BITMAPPTR image) {
+    if (result == nullptr) return 0;
+    int32_t width = 0, height = 0;
+    if (!modules::LineImageSize(image, &width, &height)) return 0;
+    LineContext context;
+    if (!CreateClassifiers(&context)) return 0;
+    ClassifierGuard classifiers{&context};
+    LayoutTree tree;
+    TreeGuard treeGuard{&tree};
+    WestEuropeanModule::State();  // the tables built
+    context.module = &MutableState();
+    context.tree = &tree;
+    context.image = image;
+    context.classFlags = static_cast<uint8_t>(classFlags & 0xFF);
+    context.languageIndex = languageIndex;
+    try {
+        if (!RecognizeLineImpl(context, image, &tree, classFlags, languageIndex)) return 0;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    modules::WriteLineResult(result, FirstLine(&tree), height);
+    return 1;
+}
+
+int WestEuropeanModule::RecognizeGlyph(uint8_t* out, uint16_t classFlags, int16_t languageIndex, BITMAPPTR image) {
+    if (out == nullptr) return 0;
+    int32_t width = 0, height = 0;
+    if (!modules::LineImageSize(image, &width, &height) || width > kMaxBoxCoordinate || height > kMaxBoxCoordinate)
+        return 0;
+    LineContext context;
+    if (!CreateClassifiers(&context)) return 0;
+    ClassifierGuard classifiers{&context};
+    WestEuropeanModule::State();  // the tables built
+    context.module = &MutableState();
+    context.image = image;
+    context.classFlags = static_cast<uint8_t>(classFlags & 0xFF);
+    context.languageIndex = languageIndex;
+    if ((classFlags & 1) != 0 && static_cast<uint16_t>(languageIndex - 2) <= 13)
+        classFlags = static_cast<uint16_t>(classFlags | (2u << languageIndex));
+    uint16_t classMask[kClassCount];
+    ClassLanguageMask(classMask, languageIndex);
+    CharNode node{};
+    int16_t found = -1;
+    try {
+        std::vector<uint8_t> bytes(static_cast<size_t>(width) * height, 255);
+        modules::UnpackBitImage(image, bytes.data());
+        node.left = 0;
+        node.right = static_cast<int16_t>(width - 1);
+        node.top = static_cast<int16_t>(height - 1);
+        node.bottom = 0;
+        node.kind = modules::kCharKind;
+        node.bitmap = bytes.data();
+        found = RecognizeNodeWithShape(context, &node, 0, classMask, classFlags);
+        node.bitmap = nullptr;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    // A glyph that could not be classified has no reading (the recogniser
+    // marks it a space); it is reported with no candidate.
+    const int n = found <= 0 || node.space ? 0 : std::min<int>(node.candidateCount, modules::kCandidateSlots);
+    out[0] = static_cast<uint8_t>(n);
+    for (int i = 0; i < n; ++i)
+        out[1 + i] = static_cast<uint8_t>(kClassAlphabet[std::min<int>(node.classes[i], kClassCount)] & 0xFF);
+    out[1 + n] = n == 0 ? 255 : Confidence(node.distances[0]);
+    return 1;
+}
+
+// ---- Class tables --------------------------------------------------------------
+
+bool WestEuropeanModule::InitClassTables() {
+    return MutableState().InitClassTables();
+}
+
+// The tables do not depend on the language: the stages that read them before
+// any Open (a single glyph's rules, tests) find them built.
+const modules::LangModule& WestEuropeanModule::State() {
+    static const bool built = InitClassTables();
+    (void)built;
+    return MutableState();
+}
+
+int OpenWestEuropeanModule(int16_t languageIndex) {
+    return WestEuropeanModule::Open(languageIndex) ? 1 : 0;
+}
+
+int CloseWestEuropeanModule() {
+    return WestEuropeanModule::Close();
+}
+
+int RecognizeWestEuropeanLine(uint8_t* buffer, uint8_t classFlags, int16_t languageIndex, BITMAPPTR image) {
+    return WestEuropeanModule::RecognizeLine(buffer, classFlags, languageIndex, image);
+}
+
+}  // namespace engine::westeuro
