@@ -1,21 +1,25 @@
 // The West European merge passes and word-guided split, node by node: every
 // trial glyph (a union of neighbours or a piece of a glyph) is read by an
-// injected recogniser, and the word check is a small set of words, so each
-// case states what the pass decides on.
+// injected recogniser and the words are checked against a small French list,
+// so each case states what the pass decides on.
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/resource_path.h"
 #include "base/scoped_injection.h"
 #include "modules/common/glyph_profiles.h"
 #include "modules/common/glyph_repairs.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/westeuro/westeuro_classes.h"
 #include "modules/westeuro/westeuro_module.h"
+#include "testkit/packed_dib.h"
+#include "testkit/temp_dir.h"
+#include "testkit/text_render.h"
+#include "word_list_writer.h"
 
 namespace engine::westeuro {
 namespace {
@@ -25,7 +29,6 @@ using Reading = std::vector<std::pair<char, uint16_t>>;
 // What the injected recogniser reads for a trial box.
 std::function<Reading(const BoxRect&)> g_read;
 int g_trials = 0;
-std::set<std::string> g_words;
 
 bool ReadTrial(LineContext&, const uint8_t*, const BoxRect& box, CandidateList* out, int, int) {
     ++g_trials;
@@ -40,10 +43,6 @@ bool ReadTrial(LineContext&, const uint8_t*, const BoxRect& box, CandidateList* 
     return true;
 }
 
-int TestWordCheck(LineContext&, const char* text) {
-    return g_words.count(text) != 0 ? 1 : 0;
-}
-
 // Reads `reading` for the union of glyphs a and b (their outer edges), a
 // poor "x" for any other trial.
 std::function<Reading(const BoxRect&)> UnionOf(const CharNode* a, const CharNode* b, Reading reading) {
@@ -53,21 +52,32 @@ std::function<Reading(const BoxRect&)> UnionOf(const CharNode* a, const CharNode
 
 class WestEuropeanMerge : public ::testing::Test {
 protected:
+    testkit::TempDir dir{"westeuro-merge"};
     LayoutTree tree;
     CharNode* line = nullptr;
     ScopedInjection reader{modules::SetTrialRecognizer, &ReadTrial};
 
     void SetUp() override {
+        wordlists::WordList8 list(wordlists::LongestWordOfCode(6));
+        for (const char* w :
+             {"modern", "modernisation", "burn", "hello", "wave", "maison", "moderne", "un", "homme", "m\xEAme"})
+            list.Add(w);
+        dir.write("dict_fr.dat", list.PlainBytes());
+        WestEuropeanModule::Close();
+        OcrSetResourcePath(dir.path().string().c_str());
+        ASSERT_TRUE(WestEuropeanModule::Open(2));
+        ASSERT_NE(WestEuropeanModule::MainWordList(), nullptr);
         ASSERT_TRUE(LayoutTree::Create(&tree, 100, 50));
         CharNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, {0, 0, 0, 0}, 0);
         line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, {0, 40, 0, 0}, 0);
         g_read = nullptr;
         g_trials = 0;
-        g_words = {"modern", "modernisation", "burn", "hello", "wave"};
     }
     void TearDown() override {
         g_read = nullptr;
         LayoutTree::Destroy(&tree);
+        WestEuropeanModule::Close();
+        OcrSetResourcePath("");
     }
     void Clear() {
         while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
@@ -122,7 +132,7 @@ protected:
         c.module = &const_cast<modules::LangModule&>(WestEuropeanModule::State());
         c.tree = &tree;
         c.line = line;
-        c.languageIndex = 3;
+        c.languageIndex = 2;
         c.slant = slanted;
         c.glyphWidth = 10;
         c.glyphHeight = 20;
@@ -134,19 +144,19 @@ protected:
         c.metrics.typicalHeight = 20;
         return c;
     }
-    // The module's rules with the test's word check.
-    static modules::MergeRules Rules() {
-        modules::MergeRules rules = WestEuropeanModule::GlyphMergeRules(10, 20, nullptr, 0);
-        rules.checkWord = TestWordCheck;
-        return rules;
-    }
     bool MergeBroken(bool slanted = false) {
         LineContext context = Context(slanted);
-        return modules::MergeBrokenGlyphs(context, Rules());
+        return WestEuropeanModule::MergeBrokenGlyphsPass(context, line, &tree, 10, 20, slanted, {}, nullptr, 0,
+                                                         nullptr);
     }
     bool MergeByWord() {
         LineContext context = Context();
-        return modules::MergeByWordCheck(context, Rules());
+        return WestEuropeanModule::MergeGlyphsByWordCheck(context, line, &tree, 10, 20, false, {}, nullptr, 0, nullptr);
+    }
+    bool SplitByWord() {
+        LineContext context = Context();
+        return WestEuropeanModule::SplitGlyphsByWordCheck(context, line, &tree, 10, 20, false, {}, nullptr, 0, nullptr,
+                                                          nullptr);
     }
 };
 
@@ -420,9 +430,7 @@ TEST_F(WestEuropeanMerge, WordGuidedSplit) {
             return Reading{{'x', 3000}};
         };
         g_trials = 0;
-        LineContext context = Context();
-        const bool split = WestEuropeanModule::SplitGlyphsByWordCheck(context, line, &tree, 10, 20, false, {}, nullptr,
-                                                                      0, nullptr, nullptr);
+        const bool split = SplitByWord();
         EXPECT_EQ(Text(), c.after);
         EXPECT_EQ(split, c.after.size() > 1);
         EXPECT_EQ(g_trials > 0, c.triedAtAll);
@@ -444,11 +452,86 @@ TEST_F(WestEuropeanMerge, NWithoutAThinColumnCut) {
             if (box.left > left) return Reading{{'r', 1000}};
             return Reading{{'x', 3000}};
         };
-        LineContext context = Context();
-        WestEuropeanModule::SplitGlyphsByWordCheck(context, line, &tree, 10, 20, false, {}, nullptr, 0, nullptr,
-                                                   nullptr);
+        SplitByWord();
         EXPECT_EQ(Text(), joinedReadsM ? "no" : "xro");
     }
+}
+
+// A letter of a word the list knows is trusted more: by a third in a word of
+// more than five letters, by a sixth in a shorter one.
+TEST_F(WestEuropeanMerge, KnownWordsLowerTheSplitDistance) {
+    struct Case {
+        std::string word;
+        int at;  // the letter read at 2400 with a second candidate
+        bool tried;
+    };
+    const std::vector<Case> cases = {
+        {"modern", 3, false},  // 2400 x 2 / 3 = 1600, below 1900
+        {"madern", 3, true},   // unknown: 2400
+        {"hello", 1, true},    // 2400 x 5 / 6 = 2000
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        Clear();
+        for (size_t i = 0; i < c.word.size(); ++i) {
+            if (static_cast<int>(i) == c.at)
+                Add({{c.word[i], 2400}, {'o', 2600}}, 3, 14, 20, 0, Columns("##....##....##", 20));
+            else
+                Add({{c.word[i], 900}}, 3, 10, 20, 0);
+        }
+        g_read = [](const BoxRect&) { return Reading{{'x', 3000}}; };
+        g_trials = 0;
+        EXPECT_FALSE(SplitByWord());
+        EXPECT_EQ(g_trials > 0, c.tried);
+    }
+}
+
+// A French line rendered at 32 px and read by the module over the test's
+// word list; `damage` may change the rendered line first.
+std::string ReadFrenchLine(const std::string& fontName, const std::string& text,
+                           const std::function<void(testkit::RenderedText&)>& damage) {
+    const auto font = testkit::FindFont(fontName);
+    if (font.empty()) return "<font missing>";
+    testkit::RenderedText r = testkit::RenderText(font, text, {32, 8, 128, 0});
+    if (damage) damage(r);
+    std::vector<uint8_t> block = testkit::PackedDib(r.grey, 1);
+    BITMAPPTR record;
+    record.header = reinterpret_cast<tagBITMAPINFOHEADER*>(block.data());
+    record.palette = reinterpret_cast<tagRGBQUAD*>(block.data() + 40);
+    record.bits = block.data() + 40 + 8;
+    std::vector<uint8_t> result(modules::kLineResultBytes, 0);
+    if (WestEuropeanModule::RecognizeLine(result.data(), 7, 2, record) != 1) return "<failed>";
+    std::string out;
+    const int count = result[0] | result[1] << 8;
+    for (int i = 0; i < count; ++i) out += static_cast<char>(result[2 + 10 * i]);
+    return out;
+}
+
+// Paper over one column of every "m" and "n": at a quarter of an "m" (its
+// first arch) and at the middle of an "n" (its arch).
+void BreakArches(testkit::RenderedText& r) {
+    for (const testkit::InkBox& b : r.boxes) {
+        if (b.empty() || (b.ch != U'm' && b.ch != U'n')) continue;
+        const int x = b.ch == U'm' ? b.left + b.width() / 4 : b.left + b.width() / 2;
+        for (int y = b.top; y <= b.bottom; ++y) r.grey.pixels[static_cast<size_t>(y) * r.grey.width + x] = 255;
+    }
+}
+
+// Lines whose "m" and "n" are broken at an arch by a 1-px erasure read as
+// the clean lines do (without the merges they read "rnaisori rnoderrie"):
+// the pieces are merged again.
+TEST_F(WestEuropeanMerge, RenderedLinesWithBrokenArches) {
+    ScopedInjection engineReader{modules::SetTrialRecognizer, nullptr};
+    for (const char* face : {"DejaVuSans.ttf", "NotoSans-Regular.ttf", "Carlito-Regular.ttf", "OpenSans-Regular.ttf"})
+        for (const std::string text : {"maison moderne", "un homme m\xC3\xAAme"}) {
+            SCOPED_TRACE(std::string(face) + ": " + text);
+            if (testkit::FindFont(face).empty()) GTEST_SKIP() << "fonts missing: run scripts/install-deps";
+            const std::string clean = ReadFrenchLine(face, text, {});
+            if (text == "maison moderne") {
+                EXPECT_EQ(clean, text);
+            }
+            EXPECT_EQ(ReadFrenchLine(face, text, BreakArches), clean);
+        }
 }
 
 }  // namespace
