@@ -127,8 +127,9 @@ public:
                                        bool slanted, BITMAPPTR image, const uint16_t* classMask, uint16_t classFlags,
                                        const uint8_t* wordList);
     // The merge passes' rules: this module's class sets, word limits and
-    // word check, and its own letter rules over the template's passes.
-    // `context` must outlive the rules (trial unions are read with it).
+    // word check, and its own letter rules over the template's passes; trial
+    // unions are read with the class mask and flags (none: the template's
+    // recogniser).
     static modules::MergeRules GlyphMergeRules(int W, int H, const uint16_t* classMask, uint16_t classFlags);
     // The word from `node` on (spaces and word-break glyphs skipped before
     // it), its letters lower-cased (at most 31 stored, zero-ended), the node
