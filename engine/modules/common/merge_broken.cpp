@@ -28,8 +28,9 @@ uint16_t Letter(const LangModule& module, const CharNode* n) {
     return CodeOf(module, n->classes[0]);
 }
 
+// Letters fold to lower case: "A"-"Z" and the Latin-1 capitals 0xC0-0xDE.
 int Lower(int c) {
-    return c >= 'A' && c <= 'Z' ? c + 32 : c;
+    return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ? c + 32 : c;
 }
 
 bool IsStrokeLetter(uint16_t c) {

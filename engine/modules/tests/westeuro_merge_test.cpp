@@ -325,6 +325,11 @@ TEST_F(WestEuropeanMerge, WordTexts) {
     EXPECT_STREQ(text, "e");
     EXPECT_EQ(index, 0);
     EXPECT_EQ(count, 1);
+    // Latin-1 capitals are lowered too.
+    Clear();
+    AddWord("\xC4PFEL");
+    EXPECT_EQ(WestEuropeanModule::WordFromNode(At(0), &first, &after, text), 5);
+    EXPECT_STREQ(text, "\xE4pfel");
     // A long word keeps 31 letters and counts all of them.
     Clear();
     AddWord(std::string(35, 'a'), 1000, 1, 3);
