@@ -14,7 +14,9 @@ constexpr int AsciiClass(char c) {
     if (c >= 'a' && c <= 'z') return c - 'a';
     if (c >= 'A' && c <= 'Z') return 26 + c - 'A';
     if (c >= '0' && c <= '9') return 52 + c - '0';
-    return 62 + static_cast<int>(std::string_view(kMarkCodes).find(c));
+    int i = 0;
+    while (kMarkCodes[i] != 0 && kMarkCodes[i] != c) ++i;
+    return 62 + i;
 }
 
 struct FlagTable {
