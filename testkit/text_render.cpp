@@ -144,6 +144,25 @@ RenderedText RenderText(const std::filesystem::path& fontFile, const std::string
     return out;
 }
 
+std::string Latin1ToUtf8(const std::string& latin1) {
+    std::string out;
+    for (const char c : latin1) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            out += c;
+        } else {
+            out += static_cast<char>(0xC0 | byte >> 6);
+            out += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return out;
+}
+
+RenderedText RenderLatin1Text(const std::filesystem::path& fontFile, const std::string& latin1,
+                              const RenderOptions& options) {
+    return RenderText(fontFile, Latin1ToUtf8(latin1), options);
+}
+
 std::filesystem::path FindFont(const std::string& fileName) {
     std::error_code ec;
     for (const char* root : {"/usr/share/fonts", "/usr/local/share/fonts"}) {

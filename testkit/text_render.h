@@ -31,9 +31,7 @@ struct BitImage {
     int width = 0, height = 0;
     int stride = 0;  // bytes per row: (width + 7) / 8
     std::vector<uint8_t> bits;
-    bool ink(int x, int y) const {
-        return (bits[static_cast<size_t>(y) * stride + x / 8] >> (7 - x % 8)) & 1;
-    }
+    bool ink(int x, int y) const { return (bits[static_cast<size_t>(y) * stride + x / 8] >> (7 - x % 8)) & 1; }
 };
 
 struct RenderOptions {
@@ -45,7 +43,7 @@ struct RenderOptions {
 
 struct RenderedText {
     GreyImage grey;
-    BitImage bits;          // grey thresholded with RenderOptions::threshold
+    BitImage bits;              // grey thresholded with RenderOptions::threshold
     std::vector<InkBox> boxes;  // one per code point of the text, in order
 };
 
@@ -54,6 +52,15 @@ struct RenderedText {
 // Throws std::runtime_error when the font cannot be loaded.
 RenderedText RenderText(const std::filesystem::path& fontFile, const std::string& utf8,
                         const RenderOptions& options = {});
+
+// The UTF-8 of Latin-1 text (every byte is the code point of its value), so
+// tests written with Latin-1 byte escapes ("Gr\xFC\xDFe") can render it.
+std::string Latin1ToUtf8(const std::string& latin1);
+
+// RenderText of Latin-1 text: one box per byte of the text, its ch the byte's
+// value; bits is the 1-bit line image an engine reads.
+RenderedText RenderLatin1Text(const std::filesystem::path& fontFile, const std::string& latin1,
+                              const RenderOptions& options = {});
 
 // Finds a font file by name (e.g. "DejaVuSans.ttf") under /usr/share/fonts;
 // returns an empty path when it is not installed.

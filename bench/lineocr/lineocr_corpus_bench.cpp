@@ -26,15 +26,14 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/lineocr/bench_inputs.h"
 #include "bench/lineocr/edit_distance.h"
 #include "bench/lineocr/evaluation_faces.h"
 #include "bench/lineocr/line_conditions.h"
+#include "bench/lineocr/line_reads.h"
 #include "bench/lineocr/normalise.h"
-#include "bench/lineocr/timed_process.h"
 #include "testkit/bmp_writer.h"
 #include "testkit/temp_dir.h"
 #include "testkit/text_render.h"
@@ -56,32 +55,14 @@ struct Options : lineocr::CommonOptions {
     std::vector<lineocr::ConditionInfo> conditions{std::begin(lineocr::kConditions), std::end(lineocr::kConditions)};
 };
 
-struct Read {
-    std::u32string text;  // normalised
-    std::string failure;  // an end other than text or no text (lineocr::UnexpectedEnd)
-    double wallMs = 0, cpuMs = 0;
-};
-
 struct Job {
     int set = 0, line = 0, face = 0;
     std::string name;  // image file stem
-    Read engine, tesseract;
+    lineocr::LineRead engine, tesseract;
     std::string error;  // rendering failure
 };
 
 using lineocr::Normalise;
-
-Read Run(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
-    const lineocr::ProcessResult p = lineocr::RunTimed(argv, env);
-    Read r;
-    r.failure = lineocr::UnexpectedEnd(p);
-    r.wallMs = p.wallMs;
-    r.cpuMs = p.cpuMs;
-    // ocrtool prints one line of text per line it finds: a line split in two
-    // reads as its parts joined by a space.
-    if (p.exitStatus == 0) r.text = Normalise(p.output);
-    return r;
-}
 
 bool ParseOptions(int argc, char** argv, Options* o) {
     for (int i = 1; i < argc; ++i) {
@@ -100,41 +81,6 @@ bool ParseOptions(int argc, char** argv, Options* o) {
         }
     }
     return true;
-}
-
-struct Tally {
-    size_t lines = 0, chars = 0;
-    size_t errors[2] = {0, 0};
-    size_t empty[2] = {0, 0};
-    double wallMs[2] = {0, 0}, cpuMs[2] = {0, 0};
-
-    void Add(const Job& job, size_t referenceLength, size_t engineErrors, size_t tessErrors) {
-        ++lines;
-        chars += referenceLength;
-        errors[0] += engineErrors;
-        errors[1] += tessErrors;
-        const Read* reads[2] = {&job.engine, &job.tesseract};
-        for (int t = 0; t < 2; ++t) {
-            empty[t] += reads[t]->text.empty();
-            wallMs[t] += reads[t]->wallMs;
-            cpuMs[t] += reads[t]->cpuMs;
-        }
-    }
-};
-
-void PrintRow(const char* label, const Tally& t, bool withTesseract) {
-    std::printf("%-22s %5zu %6zu |", label, t.lines, t.chars);
-    for (int k = 0; k < (withTesseract ? 2 : 1); ++k) {
-        std::printf(" %7.2f %% %5zu %8.1f %7.1f |", 100.0 * t.errors[k] / std::max<size_t>(1, t.chars), t.empty[k],
-                    t.wallMs[k] / std::max<size_t>(1, t.lines), t.cpuMs[k] / std::max<size_t>(1, t.lines));
-    }
-    std::printf("\n");
-}
-
-void PrintHeader(const char* first, bool withTesseract) {
-    std::printf("%-22s %5s %6s |%s", first, "lines", "chars", "  engine CER  empty  ms/line  cpu ms |");
-    if (withTesseract) std::printf("%s", " tesser CER  empty  ms/line  cpu ms |");
-    std::printf("\n");
 }
 
 }  // namespace
@@ -180,46 +126,40 @@ int main(int argc, char** argv) {
     const auto setCondition = [&](int set) { return o.conditions[set / o.sizes.size()]; };
     const auto setSize = [&](int set) { return o.sizes[set % o.sizes.size()]; };
 
-    std::atomic<size_t> next{0};
     std::atomic<size_t> done{0};
-    const auto work = [&] {
-        for (size_t i = next++; i < jobs.size(); i = next++) {
-            Job& job = jobs[i];
-            const int size = setSize(job.set);
-            const lineocr::ConditionInfo condition = setCondition(job.set);
-            char name[128];
-            std::snprintf(name, sizeof name, "%02dpx-%s-%s-%03d", size, condition.name,
-                          std::filesystem::path(kFaces[job.face]).stem().string().c_str(), job.line + 1);
-            job.name = name;
-            const std::filesystem::path image = dir / (job.name + ".bmp");
-            try {
-                const uint32_t seed = 20261212u + 7919u * static_cast<uint32_t>(job.set) +
-                                      104729u * static_cast<uint32_t>(job.line) + static_cast<uint32_t>(job.face);
-                testkit::WriteBmp(
-                    image, lineocr::RenderLine(facePaths[job.face], corpus[job.line], size, condition.condition, seed));
-            } catch (const std::exception& e) {
-                job.error = e.what();
-                continue;
-            }
-            job.engine = Run({o.ocrtool, "line", image.string(), "--lang", "5", "--resources", o.resources});
-            if (o.useTesseract) {
-                job.tesseract =
-                    Run({o.tesseract, image.string(), "stdout", "-l", "eng", "--psm", "7"}, {"OMP_THREAD_LIMIT=1"});
-            }
-            if (o.keep.empty()) std::filesystem::remove(image);
-            const size_t finished = ++done;
-            if (finished % 500 == 0) std::fprintf(stderr, "%zu / %zu lines\n", finished, jobs.size());
+    lineocr::RunInParallel(jobs.size(), o.workers, [&](size_t i) {
+        Job& job = jobs[i];
+        const int size = setSize(job.set);
+        const lineocr::ConditionInfo condition = setCondition(job.set);
+        char name[128];
+        std::snprintf(name, sizeof name, "%02dpx-%s-%s-%03d", size, condition.name,
+                      std::filesystem::path(kFaces[job.face]).stem().string().c_str(), job.line + 1);
+        job.name = name;
+        const std::filesystem::path image = dir / (job.name + ".bmp");
+        try {
+            const uint32_t seed = 20261212u + 7919u * static_cast<uint32_t>(job.set) +
+                                  104729u * static_cast<uint32_t>(job.line) + static_cast<uint32_t>(job.face);
+            testkit::WriteBmp(
+                image, lineocr::RenderLine(facePaths[job.face], corpus[job.line], size, condition.condition, seed));
+        } catch (const std::exception& e) {
+            job.error = e.what();
+            return;
         }
-    };
-    std::vector<std::thread> threads;
-    for (int w = 0; w < o.workers; ++w) threads.emplace_back(work);
-    for (std::thread& t : threads) t.join();
+        job.engine = lineocr::ReadLine({o.ocrtool, "line", image.string(), "--lang", "5", "--resources", o.resources});
+        if (o.useTesseract) {
+            job.tesseract = lineocr::ReadLine({o.tesseract, image.string(), "stdout", "-l", "eng", "--psm", "7"},
+                                              {"OMP_THREAD_LIMIT=1"});
+        }
+        if (o.keep.empty()) std::filesystem::remove(image);
+        const size_t finished = ++done;
+        if (finished % 500 == 0) std::fprintf(stderr, "%zu / %zu lines\n", finished, jobs.size());
+    });
 
     // Tallies.
     std::vector<std::u32string> references;
     for (const std::string& line : corpus) references.push_back(Normalise(line));
-    std::vector<Tally> sets(static_cast<size_t>(setCount)), faces(kFaceCount);
-    Tally all;
+    std::vector<lineocr::LineTally> sets(static_cast<size_t>(setCount)), faces(kFaceCount);
+    lineocr::LineTally all;
     std::map<std::string, int> engineFailures, tessFailures;  // status -> count, beyond "no text"
     std::vector<std::string> misreads;
     for (const Job& job : jobs) {
@@ -230,9 +170,9 @@ int main(int argc, char** argv) {
         const std::u32string& ref = references[job.line];
         const size_t engineErrors = EditDistance(job.engine.text, ref);
         const size_t tessErrors = o.useTesseract ? EditDistance(job.tesseract.text, ref) : 0;
-        sets[job.set].Add(job, ref.size(), engineErrors, tessErrors);
-        faces[job.face].Add(job, ref.size(), engineErrors, tessErrors);
-        all.Add(job, ref.size(), engineErrors, tessErrors);
+        sets[job.set].Add(job.engine, job.tesseract, ref.size(), engineErrors, tessErrors);
+        faces[job.face].Add(job.engine, job.tesseract, ref.size(), engineErrors, tessErrors);
+        all.Add(job.engine, job.tesseract, ref.size(), engineErrors, tessErrors);
         if (!job.engine.failure.empty()) ++engineFailures[job.engine.failure];
         if (o.useTesseract && !job.tesseract.failure.empty()) ++tessFailures[job.tesseract.failure];
         if (o.verbose && (engineErrors != 0 || tessErrors != 0)) {
@@ -251,18 +191,18 @@ int main(int argc, char** argv) {
     if (o.useTesseract) std::printf("; %s -l eng --psm 7, OMP_THREAD_LIMIT=1", tessVersion.c_str());
     std::printf("; %d workers\n", o.workers);
     std::printf("CER = edit distance / reference length; empty = no text; ms/line = wall time of the process\n\n");
-    PrintHeader("set", o.useTesseract);
+    lineocr::PrintTallyHeader("set", o.useTesseract);
     for (int set = 0; set < setCount; ++set) {
         char label[64];
         std::snprintf(label, sizeof label, "%2d px %s", setSize(set), setCondition(set).name);
-        PrintRow(label, sets[set], o.useTesseract);
+        lineocr::PrintTallyRow(label, sets[set], o.useTesseract);
     }
     std::printf("\n");
-    PrintHeader("face (all sets)", o.useTesseract);
+    lineocr::PrintTallyHeader("face (all sets)", o.useTesseract);
     for (int f = 0; f < kFaceCount; ++f) {
-        PrintRow(std::filesystem::path(kFaces[f]).stem().string().c_str(), faces[f], o.useTesseract);
+        lineocr::PrintTallyRow(std::filesystem::path(kFaces[f]).stem().string().c_str(), faces[f], o.useTesseract);
     }
-    PrintRow("all", all, o.useTesseract);
+    lineocr::PrintTallyRow("all", all, o.useTesseract);
     for (const auto& [what, count] : engineFailures)
         std::printf("engine: %d lines ended with %s\n", count, what.c_str());
     for (const auto& [what, count] : tessFailures)

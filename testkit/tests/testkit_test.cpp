@@ -62,6 +62,26 @@ TEST(TextRender, SpacesKeepTheirPlaceAndUtf8Decodes) {
     EXPECT_THROW(testkit::RenderText("/nonexistent.ttf", "x"), std::runtime_error);
 }
 
+TEST(TextRender, Latin1TextRendersAsItsLetters) {
+    // Bytes on both sides of the two-byte boundaries of UTF-8 (0x80, 0xC0).
+    EXPECT_EQ(testkit::Latin1ToUtf8(std::string("a\x7F\x80\xBF\xC0\xDF\xFF", 7)),
+              "a\x7F\xC2\x80\xC2\xBF\xC3\x80\xC3\x9F\xC3\xBF");
+    EXPECT_EQ(testkit::Latin1ToUtf8(""), "");
+
+    const auto font = SansFont();
+    ASSERT_FALSE(font.empty());
+    const auto latin1 = testkit::RenderLatin1Text(font, "Gr\xFC\xDF \xC5", {.pixelSize = 32});
+    const auto utf8 = testkit::RenderText(font, "Gr\xC3\xBC\xC3\x9F \xC3\x85", {.pixelSize = 32});
+    ASSERT_EQ(latin1.boxes.size(), 6u);
+    EXPECT_EQ(latin1.boxes[2].ch, U'\u00FC');
+    EXPECT_EQ(latin1.boxes[3].ch, U'\u00DF');
+    EXPECT_TRUE(latin1.boxes[4].empty());
+    // The ring of the capital stands above the u's dots.
+    EXPECT_LT(latin1.boxes[5].top, latin1.boxes[2].top);
+    EXPECT_EQ(latin1.bits.width, utf8.bits.width);
+    EXPECT_EQ(latin1.bits.bits, utf8.bits.bits);
+}
+
 TEST(BmpWriter, WritesHeaderAndPaddedBottomUpRows) {
     testkit::BitImage img;
     img.width = 9;
@@ -71,7 +91,7 @@ TEST(BmpWriter, WritesHeaderAndPaddedBottomUpRows) {
     const std::string bmp = testkit::EncodeBmp(img);
     ASSERT_EQ(bmp.size(), 14u + 40 + 8 + 2 * 4);
     EXPECT_EQ(bmp.substr(0, 2), "BM");
-    EXPECT_EQ(static_cast<uint8_t>(bmp[28]), 1);        // bits per pixel
+    EXPECT_EQ(static_cast<uint8_t>(bmp[28]), 1);  // bits per pixel
     const size_t rows = 14 + 40 + 8;
     EXPECT_EQ(static_cast<uint8_t>(bmp[rows + 1]), 0x80);  // first stored row is the bottom one
     EXPECT_EQ(static_cast<uint8_t>(bmp[rows + 4]), 0x80);

@@ -33,19 +33,20 @@ void UniteVertically(CharNode* into, const CharNode* other) {
 
 // A glyph node after `after` holding `code`; null when the node block is
 // exhausted.
-CharNode* NewGlyphAfter(LayoutTree* tree, CharNode* line, CharNode* after, const BoxRect& box, int16_t value,
-                        char code) {
+CharNode* NewGlyphAfter(LayoutTree* tree, CharNode* line, CharNode* after, const BoxRect& box, int16_t value, char code,
+                        uint16_t distance) {
     CharNode* n = LayoutTree::InsertChar(tree, line, after, after->next, box, value);
     if (n == nullptr) return nullptr;
     n->candidateCount = 1;
     SetCode(n, code);
-    n->distances[0] = kSplitGlyphDistance;
+    n->distances[0] = distance;
     return n;
 }
 
-// Applies the substitutions of `h` to the word of `length` glyphs that
-// starts at `first`.
-void ApplyHypothesis(LayoutTree* tree, CharNode* line, CharNode* first, int length, const WordHypothesis& h) {
+}  // namespace
+
+void ApplyWordHypothesis(LayoutTree* tree, CharNode* line, CharNode* first, int length, const WordHypothesis& h,
+                         uint16_t splitDistance) {
     const char* T = h.text;
     const int textLength = static_cast<int>(std::strlen(T));
     auto at = [&](int x) { return x >= 0 && x < textLength ? T[x] : '\0'; };
@@ -90,7 +91,8 @@ void ApplyHypothesis(LayoutTree* tree, CharNode* line, CharNode* first, int leng
                 const int16_t m = static_cast<int16_t>((g0->left + g0->right) / 2);
                 const BoxRect box{m, g0->top, g0->right, g0->bottom};
                 g0->right = m;
-                last = NewGlyphAfter(tree, line, g0, box, g0->value, at(x + 1));
+                last = NewGlyphAfter(tree, line, g0, box, g0->value, at(x + 1),
+                                     splitDistance != 0 ? splitDistance : g0->distances[0]);
                 if (last == nullptr) return;
                 consumed = 1, produced = 2;
                 break;
@@ -127,7 +129,8 @@ void ApplyHypothesis(LayoutTree* tree, CharNode* line, CharNode* first, int leng
                 g1->left = g0->right;
                 g1->right = static_cast<int16_t>(g0->left + 2 * span / 3);
                 const BoxRect box{g1->right, g1->top, formerRight, g1->bottom};
-                last = NewGlyphAfter(tree, line, g1, box, g1->value, at(x + 2));
+                last = NewGlyphAfter(tree, line, g1, box, g1->value, at(x + 2),
+                                     splitDistance != 0 ? splitDistance : g1->distances[0]);
                 if (last == nullptr) return;
                 consumed = 2, produced = 3;
                 break;
@@ -147,8 +150,6 @@ void ApplyHypothesis(LayoutTree* tree, CharNode* line, CharNode* first, int leng
         cursor = last ? last->next : g0;
     }
 }
-
-}  // namespace
 
 void LangModule::CorrectWordsByHypotheses(LineContext& context) {
     CharNode* line = context.line;
@@ -177,7 +178,8 @@ void LangModule::CorrectWordsByHypotheses(LineContext& context) {
             std::vector<WordHypothesis> list(kMaxWordHypotheses);
             int32_t count = 0;
             if (WordHypotheses(context.languageIndex, word.c_str(), list.data(), &count) > 0)
-                ApplyHypothesis(context.tree, line, first, static_cast<int>(word.size()), list[0]);
+                ApplyWordHypothesis(context.tree, line, first, static_cast<int>(word.size()), list[0],
+                                    kSplitGlyphDistance);
         }
         word.clear();
         n = resume;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "modules/common/lang_module.h"
 
@@ -41,6 +42,9 @@ struct WordCorrectionTables {
 constexpr int kMaxWordHypotheses = 20;
 constexpr int kMaxSubstitutions = 5;
 constexpr int kMaxHypothesisWord = 29;
+// The longest word any module searches corrections for; one multi-letter
+// change may lengthen its text by one letter.
+constexpr int kLongestEditedWord = 40;
 
 struct WordSubstitution {
     uint16_t position;  // letter of the word the hypotheses were made for
@@ -50,7 +54,7 @@ struct WordSubstitution {
 // A corrected word: cost 0 for the word itself or one multi-letter change,
 // 3 for each single-letter change.
 struct WordHypothesis {
-    char text[32];
+    char text[kLongestEditedWord + 2];
     int32_t cost;
     WordSubstitution substitutions[kMaxSubstitutions];
     uint16_t substitutionCount;
@@ -61,5 +65,31 @@ struct WordHypothesis {
 // last place is not inserted.
 void InsertWordHypothesis(WordHypothesis* list, int32_t* count, const char* text, int32_t cost,
                           const WordSubstitution* substitutions, int substitutionCount);
+
+// How a module searches the corrected texts of a word: its word test, its
+// confusion pairs, the order in which the multi-letter kinds are tried and
+// the longest word searched (at most kLongestEditedWord).
+struct WordEditSearch {
+    std::function<bool(const char* text)> known;
+    const WordConfusion* confusions;
+    int32_t confusionCount;
+    const uint8_t* multiKinds;
+    int32_t multiKindCount;
+    int32_t longestWord;
+};
+
+// Adds the corrected texts of an unknown word of 2 to search.longestWord
+// letters to the list: the first multi-letter change that makes a known word
+// (cost 0, result 1, nothing else tried), else every known text from one
+// single-letter change, and from two for words of 8 letters or more, alone
+// or with one multi-letter change (cost 3 a single-letter change; result 0).
+int SearchWordEditList(const WordEditSearch& search, const char* word, WordHypothesis* list, int32_t* count);
+
+// Rewrites the word of `length` glyphs from `first` (their first classes
+// holding codes) into the text of `h`, merging and cutting glyphs as its
+// changes say. A glyph cut in two gives its right half `splitDistance`, or
+// its own best distance when that is 0.
+void ApplyWordHypothesis(LayoutTree* tree, CharNode* line, CharNode* first, int length, const WordHypothesis& h,
+                         uint16_t splitDistance);
 
 }  // namespace engine::modules

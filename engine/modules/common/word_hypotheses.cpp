@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -34,20 +35,23 @@ bool SeenAt(const std::string& word, size_t p, const char* seen) {
     return p + s <= word.size() && word.compare(p, s, seen) == 0;
 }
 
-std::vector<PositionOptions> CollectOptions(const WordCorrectionTables& tables, const std::string& word) {
+std::vector<PositionOptions> CollectOptions(const WordEditSearch& search, const std::string& word) {
     std::vector<PositionOptions> options(word.size());
     auto add = [&](std::vector<WordOption>& list, size_t p, int kind) {
-        for (int i = 0; i < tables.confusionCount && static_cast<int>(list.size()) < kMaxOptions; ++i) {
-            const WordConfusion& pair = tables.confusions[i];
+        for (int i = 0; i < search.confusionCount && static_cast<int>(list.size()) < kMaxOptions; ++i) {
+            const WordConfusion& pair = search.confusions[i];
             if (ConfusionKind(pair) == kind && SeenAt(word, p, pair.seen)) list.push_back({kind, &pair});
         }
     };
     for (size_t p = 0; p < word.size(); ++p) {
-        for (int kind : {21, 12, 22, 32, 13, 23, 33}) add(options[p].multi, p, kind);
+        for (int k = 0; k < search.multiKindCount; ++k) add(options[p].multi, p, search.multiKinds[k]);
         add(options[p].single, p, 11);
     }
     return options;
 }
+
+// The template's order of the multi-letter kinds.
+constexpr uint8_t kTemplateMultiKinds[] = {21, 12, 22, 32, 13, 23, 33};
 
 std::string Replaced(const std::string& text, size_t p, const WordConfusion& pair) {
     return text.substr(0, p) + pair.meant + text.substr(p + std::strlen(pair.seen));
@@ -89,12 +93,25 @@ int LangModule::WordHypotheses(int16_t languageIndex, const char* word, WordHypo
 
 int LangModule::GenerateWordHypotheses(int16_t languageIndex, const char* word, WordHypothesis* list, int32_t* count) {
     const WordCorrectionTables* tables = description.wordCorrection;
+    if (tables == nullptr) return 0;
+    const WordEditSearch search{
+        .known = [&](const char* text) { return CheckWord(languageIndex, text) != 0; },
+        .confusions = tables->confusions,
+        .confusionCount = tables->confusionCount,
+        .multiKinds = kTemplateMultiKinds,
+        .multiKindCount = static_cast<int32_t>(std::size(kTemplateMultiKinds)),
+        .longestWord = 30,
+    };
+    return SearchWordEditList(search, word, list, count);
+}
+
+int SearchWordEditList(const WordEditSearch& search, const char* word, WordHypothesis* list, int32_t* count) {
     const std::string original(word);
     const int n = static_cast<int>(original.size());
-    if (tables == nullptr || n < 2 || n > 30) return 0;
+    if (n < 2 || n > std::min(search.longestWord, kLongestEditedWord)) return 0;
     std::vector<PositionOptions> options;
     try {
-        options = CollectOptions(*tables, original);
+        options = CollectOptions(search, original);
     } catch (const std::bad_alloc&) {
         return 0;
     }
@@ -103,7 +120,7 @@ int LangModule::GenerateWordHypotheses(int16_t languageIndex, const char* word, 
     for (int p = 0; p < n; ++p) {
         for (const WordOption& o : options[p].multi) {
             const std::string text = Replaced(original, p, *o.pair);
-            if (!CheckWord(languageIndex, text.c_str())) continue;
+            if (!search.known(text.c_str())) continue;
             const WordSubstitution s{static_cast<uint16_t>(p), static_cast<uint16_t>(o.kind)};
             InsertWordHypothesis(list, count, text.c_str(), 0, &s, 1);
             return 1;
@@ -130,7 +147,7 @@ int LangModule::GenerateWordHypotheses(int16_t languageIndex, const char* word, 
                     text[chosen[c]] = options[chosen[c]].single[pick[c]].pair->meant[0];
                     subs.push_back({static_cast<uint16_t>(chosen[c]), 11});
                 }
-                if (CheckWord(languageIndex, text.c_str())) {
+                if (search.known(text.c_str())) {
                     InsertWordHypothesis(list, count, text.c_str(), 3 * J, subs.data(), static_cast<int>(subs.size()));
                 } else {
                     for (int q = 0; q < n; ++q) {
@@ -140,7 +157,7 @@ int LangModule::GenerateWordHypotheses(int16_t languageIndex, const char* word, 
                             if (std::any_of(chosen.begin(), chosen.end(), [&](int c) { return c >= q && c < q + s; }))
                                 continue;
                             const std::string combined = Replaced(text, q, *o.pair);
-                            if (!CheckWord(languageIndex, combined.c_str())) continue;
+                            if (!search.known(combined.c_str())) continue;
                             std::vector<WordSubstitution> all = subs;
                             all.push_back({static_cast<uint16_t>(q), static_cast<uint16_t>(o.kind)});
                             InsertWordHypothesis(list, count, combined.c_str(), 3 * J, all.data(),

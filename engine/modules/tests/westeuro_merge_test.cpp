@@ -225,6 +225,22 @@ TEST_F(WestEuropeanMerge, PairRulesOfTheBrokenGlyphPass) {
     }
 }
 
+// A stroke and a full stop read together as "L": united at the end of a
+// word, left apart when a letter follows the stop (an address, an
+// abbreviation) and the word does not become known.
+TEST_F(WestEuropeanMerge, StrokeAndStopBeforeALetter) {
+    for (const std::string after : {"_de", "de"}) {
+        SCOPED_TRACE(after);
+        Clear();
+        CharNode* r = Add({{'l', 1200}}, 0, 3, 20, 0);
+        CharNode* s = Add({{'.', 1200}}, 0, 3, 3, 0);
+        AddWord(after);
+        g_read = UnionOf(r, s, {{'L', 800}});
+        EXPECT_TRUE(MergeBroken());
+        EXPECT_EQ(Text(), after[0] == '_' ? "L_de" : "l.de");
+    }
+}
+
 // Three strokes united into one "m" when neither pair reads as well.
 TEST_F(WestEuropeanMerge, ThreeGlyphMerge) {
     CharNode* a = Add({{'l', 2000}}, 0, 3);
@@ -421,6 +437,7 @@ TEST_F(WestEuropeanMerge, WordGuidedSplit) {
         {"a lone n without one", {{'n', 1500}}, footed, 'r', 'n', false, "n"},
         {"a d read as c and l stays whole at 2400", {{'d', 2400}, {'a', 2500}}, stems, 'c', 'l', true, "d"},
         {"a d read as c and l splits at 2600", {{'d', 2600}, {'a', 2700}}, stems, 'c', 'l', true, "cl"},
+        {"a letter is not cut into marks alone", {{'J', 2045}, {'U', 2100}}, stems, ']', '-', true, "J"},
         {"a well-read letter is passed over", {{'a', 900}, {'o', 2000}}, stems, 'r', 'n', false, "a"},
     };
     for (const Case& c : cases) {

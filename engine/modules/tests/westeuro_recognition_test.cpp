@@ -132,15 +132,18 @@ TEST_F(WestEuroRecognition, ClassMaskLimitsTheClassesOfTallAndPlainGlyphs) {
     };
 
     // Tall and narrow: only narrow classes, with the narrow accented i's the
-    // language uses; "J" only for a caller's selection without a language.
+    // language uses; "J" last whenever letters are asked for, with or
+    // without the line's language bit, and never for digits or marks alone.
     const std::vector<uint16_t> narrowFrench = select(modules::kHintNarrow, 2, LineFlags(2));
-    for (uint16_t cls : narrowFrench) EXPECT_TRUE(kClassShapeFlags[cls] & 0x40) << kClassAlphabet[cls];
+    for (uint16_t cls : narrowFrench)
+        EXPECT_TRUE((kClassShapeFlags[cls] & 0x40) || cls == Cls('J')) << kClassAlphabet[cls];
     for (uint8_t code : std::string("ilI1!{}|r;:tfj()[]/\\`^',.")) EXPECT_TRUE(has(narrowFrench, code)) << code;
     EXPECT_TRUE(has(narrowFrench, 0xEE));   // i circumflex
     EXPECT_FALSE(has(narrowFrench, 0xEC));  // i grave: Italian, not French
-    EXPECT_FALSE(has(narrowFrench, 'J'));
+    EXPECT_EQ(narrowFrench.back(), Cls('J'));
     const std::vector<uint16_t> narrowPlain = select(modules::kHintNarrow, 0, 7);
     EXPECT_EQ(narrowPlain.back(), Cls('J'));
+    EXPECT_FALSE(has(select(modules::kHintNarrow, 2, 6), 'J'));
     EXPECT_FALSE(has(narrowPlain, 0xEE));
 
     // No shape word: every class the mask and the flags allow, in class order.

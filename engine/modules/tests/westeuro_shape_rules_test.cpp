@@ -549,11 +549,14 @@ TEST(WestShapeRules, PairMerges) {
     EXPECT_EQ(Script::Calls(), 0);
 }
 
-// A wide glyph of inked columns, blank at the given columns.
-std::vector<std::string> Columns(int width, int height, std::vector<int> blank) {
+// A wide glyph of inked columns, blank at the given columns and inked only
+// in the bottom row at the thin ones.
+std::vector<std::string> Columns(int width, int height, std::vector<int> blank, std::vector<int> thin = {}) {
     std::vector<std::string> rows = Block(width, height);
     for (std::string& row : rows)
         for (int x : blank) row[static_cast<size_t>(x)] = '.';
+    for (size_t r = 0; r + 1 < rows.size(); ++r)
+        for (int x : thin) rows[r][static_cast<size_t>(x)] = '.';
     return rows;
 }
 
@@ -561,19 +564,34 @@ TEST(WestShapeRules, WideLetterSplits) {
     const struct {
         const char* what;
         char reading;
-        std::vector<int> blank;
+        std::vector<int> blank, thin;
         bool passFlag;
         std::vector<CandidateList> pieces;
         std::string expected;
     } cases[] = {
-        {"not in the first pass", 'W', {15}, false, {Script::List("r", {1500}), Script::List("n", {1500})}, "W"},
-        {"one cut into two good pieces", 'W', {15}, true, {Script::List("r", {1500}), Script::List("n", {1500})}, "rn"},
-        {"a W is no pair of poor V", 'W', {15}, true, {Script::List("V", {2400}), Script::List("v", {2400})}, "W"},
-        {"an m is no poor n and 7", 'm', {15}, true, {Script::List("n", {2400}), Script::List("7", {2000})}, "m"},
-        {"a failed piece leaves the glyph whole", 'M', {15}, true, {Script::List("N", {1500})}, "M"},
+        {"not in the first pass", 'W', {15}, {}, false, {Script::List("r", {1500}), Script::List("n", {1500})}, "W"},
+        {"one cut into two good pieces",
+         'W',
+         {15},
+         {},
+         true,
+         {Script::List("r", {1500}), Script::List("n", {1500})},
+         "rn"},
+        // Cutting at both columns would leave a sliver of ink between them.
+        {"neighbouring cut columns cut once",
+         'W',
+         {},
+         {14, 15},
+         true,
+         {Script::List("r", {1500}), Script::List("n", {1500})},
+         "rn"},
+        {"a W is no pair of poor V", 'W', {15}, {}, true, {Script::List("V", {2400}), Script::List("v", {2400})}, "W"},
+        {"an m is no poor n and 7", 'm', {15}, {}, true, {Script::List("n", {2400}), Script::List("7", {2000})}, "m"},
+        {"a failed piece leaves the glyph whole", 'M', {15}, {}, true, {Script::List("N", {1500})}, "M"},
         {"two cuts are never refused",
          'w',
          {10, 20},
+         {},
          true,
          {Script::List("v", {2900}), Script::List("v", {2900}), Script::List("v", {2900})},
          "vvv"},
@@ -583,7 +601,7 @@ TEST(WestShapeRules, WideLetterSplits) {
         ScriptedRecognizers scripted(c.pieces);
         RuleLine l;
         l.W = 15;
-        l.Add(Glyph{std::string(1, c.reading), {3200}, 0, 0, 0, 0, Columns(30, 12, c.blank)});
+        l.Add(Glyph{std::string(1, c.reading), {3200}, 0, 0, 0, 0, Columns(30, 12, c.blank, c.thin)});
         EXPECT_TRUE(l.Apply(c.passFlag));
         EXPECT_EQ(l.Text(), c.expected);
         // The pieces share the cut columns and cover the glyph.

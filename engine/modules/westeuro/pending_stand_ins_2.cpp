@@ -1,6 +1,5 @@
-// Temporary stand-ins for the word check and the fragment-class table until
-// the files that own them are merged; this file goes then.
-#include <cstring>
+// Temporary stand-ins for the stroke-width measure and the fragment-class
+// table until the file that owns them is merged; this file goes then.
 #include <string_view>
 #include <vector>
 
@@ -60,35 +59,6 @@ bool WestEuropeanModule::HasThinNeck(const CharNode* glyph, int* strokeWidth, bo
     for (int n = 1; n <= w; ++n)
         if (runs[n] > runs[*strokeWidth]) *strokeWidth = n;
     return false;
-}
-
-// The word as it stands in the mapped main list (letters folded to lower
-// case): no ending rules, no compounds.
-int CheckWordMorphology(int16_t, const char* word) {
-    uint32_t size = 0;
-    const uint8_t* list = WestEuropeanModule::MainWordList(&size);
-    if (list == nullptr || word == nullptr) return 0;
-    const int n = static_cast<int>(std::strlen(word));
-    if (n < 2 || n > 30 || size < 4u * 32u) return 0;
-    auto i32 = [&](int entry) {
-        const uint8_t* p = list + 4 * entry;
-        return static_cast<int64_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
-    };
-    auto fold = [](uint8_t c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE) ? static_cast<uint8_t>(c + 0x20) : c;
-    };
-    const int64_t area = i32(1), begin = area + i32(n), end = area + i32(n + 1);
-    if (begin < area || end > size) return 0;
-    for (int64_t at = begin; at + n <= end; at += n) {
-        int i = 0;
-        while (i < n && fold(list[at + i]) == fold(static_cast<uint8_t>(word[i]))) ++i;
-        if (i == n) return 1;
-    }
-    return 0;
-}
-
-int IsKnownWord(const char* text) {
-    return CheckWordMorphology(WestEuropeanModule::LoadedLanguageIndex(), text) == 1 ? 1 : -1;
 }
 
 }  // namespace engine::westeuro

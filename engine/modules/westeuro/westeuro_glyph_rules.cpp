@@ -558,6 +558,17 @@ void GlyphRules::SplitRule() {
     for (int x = m; x < w - m; ++x)
         if (e1[x] >= limit1 && e2[x] >= limit2) cuts.push_back(x);
     if (cuts.empty() || cuts.size() > 4) return;
+    // Neighbouring cut columns mark one place to cut: cutting at each of them
+    // would leave slivers one or two columns wide (read as marks) between the
+    // letters. Each run cuts once, at its middle.
+    std::vector<int> places;
+    for (size_t i = 0; i < cuts.size();) {
+        size_t j = i;
+        while (j + 1 < cuts.size() && cuts[j + 1] == cuts[j] + 1) ++j;
+        places.push_back((cuts[i] + cuts[j]) / 2);
+        i = j + 1;
+    }
+    cuts = std::move(places);
 
     const BoxRect whole = modules::BoxOf(g);
     const auto crop = [&](int a, int b, Piece* piece) {

@@ -8,6 +8,7 @@
 #include "modules/common/line_stage_support.h"
 #include "modules/westeuro/westeuro_classes.h"
 #include "modules/westeuro/westeuro_module.h"
+#include "modules/westeuro/westeuro_word_check.h"
 
 namespace engine::westeuro {
 
@@ -83,7 +84,15 @@ bool LetterRule(const modules::LangModule& module, const MergeTrial& t) {
 
 // A "w" with a full stop after it is left alone inside a run of "w"s (a web
 // address), unless the stop is one of several dots.
+bool IsLetterCode(int code) {
+    return (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z') ||
+           (code >= 0xC0 && code != 0xD7 && code != 0xF7);
+}
+
+bool DotBeforeLetter(const modules::LangModule& module, const MergeTrial& t);
+
 bool RefuseMerge(const modules::LangModule& module, const MergeTrial& t) {
+    if (DotBeforeLetter(module, t)) return true;
     if (Fold(t.a) != 'w' || (t.b != '.' && t.b != ',')) return false;
     const CharNode* p1 = t.r->prev;
     const CharNode* p2 = p1 != nullptr ? p1->prev : nullptr;
@@ -92,6 +101,24 @@ bool RefuseMerge(const modules::LangModule& module, const MergeTrial& t) {
     if (after == nullptr) return false;
     const uint16_t code = Letter(module, after);
     return after->space || (code != '.' && code != ',');
+}
+
+// A stroke and a full stop (or comma) read together as "L" when a letter
+// follows the stop: in addresses and abbreviations ("beispiel.de") the stop
+// separates letters, so the union must make a word the list knows.
+bool DotBeforeLetter(const modules::LangModule& module, const MergeTrial& t) {
+    const bool stroke = t.a == 'I' || t.a == 'l' || t.a == '|' || t.a == '1';
+    if (t.c != 'L' || !stroke || (t.b != '.' && t.b != ',')) return false;
+    const CharNode* after = t.s->next;
+    if (after == nullptr || after->space || !IsLetterCode(Letter(module, after))) return false;
+    MergeRules rules;
+    rules.classes = &RepairClasses();
+    rules.storedLetters = kMergeWordLetters;
+    char text[modules::kMaxMergeWordText + 2] = {};
+    int position = 0;
+    const int n = modules::WordWithMergedPair(module, rules, t.r, text, &position);
+    if (position < n) text[position] = 'l';
+    return IsKnownWord(text) != 1;
 }
 
 // In slanted type two strokes "1" / "l" merge only by the letter rules.

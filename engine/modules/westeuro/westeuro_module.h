@@ -162,6 +162,11 @@ public:
     static bool HasThinLowerColumn(const CharNode* glyph, int strokeWidth);
     static bool FindRepeatPeriod(const CharNode* glyph, int* period);
     static bool UpperInkRunAcrossCut(const CharNode* glyph, int cut);
+    // Reads the word from `start` on: its first glyph, the glyph to go on
+    // from (null at the line's end) and its text, lower-cased, at most 31
+    // characters (`text` holds 32). A slash between two letters belongs to
+    // the word when slashInWords. Always 1.
+    static int NextWord(CharNode* start, CharNode** first, CharNode** next, char* text, bool slashInWords);
     static void CorrectWordsByDictionary(CharNode* line, LayoutTree* tree, LineContext& context, bool slanted,
                                          const uint8_t* wordList);
     static void NormalizeWordCase(CharNode* line, LayoutTree* tree, bool slanted, const uint8_t* wordList);
@@ -170,12 +175,27 @@ public:
     static void SplitWordsAtCaseChange(CharNode* line, LayoutTree* tree, bool slanted, int16_t languageIndex);
     static void SplitRunTogetherWords(CharNode* line, LayoutTree* tree, bool slanted, int16_t languageIndex);
     static bool CheckPunctuationAndDigits(CharNode* line, LayoutTree* tree, int16_t languageIndex);
-};
 
-// The module's word check: 1 when the word is accepted for the language,
-// else 0; IsKnownWord asks it for the language of the mapped list (1 / -1).
-int CheckWordMorphology(int16_t languageIndex, const char* word);
-int IsKnownWord(const char* text);
+    // ---- Context rules (the glyphs hold Latin-1 codes) ---------------------
+    // Corrected texts of one word into `hypotheses` (kMaxWordHypotheses
+    // entries): -1 no word list, a word of more than 40 letters or nothing
+    // found; 0 the word is known; 1 one sure correction; 2 otherwise.
+    static int FindWordEdits(int16_t languageIndex, const char* word, modules::WordHypothesis* hypotheses,
+                             int32_t* count);
+    // 1 when one multi-letter change made a known word, else 0 (single-letter
+    // corrections may have been added).
+    static int SearchWordEdits(int16_t languageIndex, const char* word, modules::WordHypothesis* hypotheses,
+                               int32_t* count);
+    // German "fiir": its "ii" read for u-umlaut; 1 when it applied.
+    static int FixGermanFiir(int16_t languageIndex, const char* word, modules::WordHypothesis* hypotheses,
+                             int32_t* count);
+    // 1 when `code` (between `previous` and `next`) ends a word.
+    static int IsWordBreak(int16_t languageIndex, uint16_t previous, uint16_t code, uint16_t next);
+    // In each unknown word of more than 3 letters, the first `pattern` pair
+    // becomes `replacement` when that makes the word known.
+    static void ReplacePairInWord(CharNode* line, int16_t languageIndex, const uint8_t* pattern,
+                                  const uint8_t* replacement);
+};
 
 // Classes often only part of a wider letter (one byte a class, 160 entries).
 extern const uint8_t kFragmentClassFlags[160];

@@ -291,8 +291,10 @@ int WestEuropeanModule::SelectCandidateClasses(const GlyphRecord& glyph, uint16_
         case kHintNarrow:
             for (int c = 0; c < kClassCount; ++c)
                 if (allowed(c) && (kClassShapeFlags[c] & 0x40)) classes[n++] = static_cast<uint16_t>(c);
-            if (classFlags == 1 || classFlags == 3 || classFlags == 5 || classFlags == 7)
-                classes[n++] = CodeToClass('J');
+            // A narrow J (a capital without its hook in many faces) is
+            // offered whenever letters are asked for; the line's language
+            // bit does not take it away.
+            if (classFlags & 1) classes[n++] = CodeToClass('J');
             break;
         default:
             for (int c = 0; c < kClassCount; ++c)

@@ -13,6 +13,7 @@
 #include "modules/common/line_stage_support.h"
 #include "modules/westeuro/westeuro_classes.h"
 #include "modules/westeuro/westeuro_module.h"
+#include "modules/westeuro/westeuro_word_check.h"
 
 namespace engine::westeuro {
 
@@ -321,6 +322,12 @@ bool WestEuropeanModule::SplitOneGlyphByWordCheck(LineContext& context, LayoutTr
     }
 
     if (!PairAllowed(g, glyphCode, bestLeft.Code(module), bestRight.Code(module), X, mode, bestCut)) return false;
+    // A letter is not cut into marks and digits alone (a "J" into "]" and
+    // the "-" of its serif) unless the word list vouches for the pieces.
+    auto isLetter = [&](uint16_t cls) { return modules::IsLetterClass(module.description, cls); };
+    if (isLetter(glyphClass) && !bestSupported && !isLetter(bestLeft.list.classes[0]) &&
+        !isLetter(bestRight.list.classes[0]))
+        return false;
 
     CharNode* added = LayoutTree::InsertChar(tree, g->parent, g->prev, g, bestLeft.box, g->value);
     if (added == nullptr) return false;

@@ -1,0 +1,292 @@
+// West European line recognition: 20 ordinary sentences in each of French,
+// German, Dutch, Italian, Spanish, Swedish, Portuguese, Norwegian, Danish and
+// Finnish (sentences.txt beside this file), rendered in the faces kept out
+// of the classifier's training and calibration (bench/lineocr/README.md) at
+// 20 to 40 pixels, read by `ocrtool line IMAGE --lang CODE` and by tesseract
+// with the language's own data (`-l fra --psm 7`, one thread), one process a
+// line for both, so both times include the process start.
+//
+// usage: westeuro_line_bench [-j N] [--langs fr,de,...] [--sizes 20,28,...]
+//            [--corpus FILE] [--ocrtool PATH] [--resources DIR]
+//            [--tesseract PATH] [--no-tesseract] [--keep DIR] [--verbose]
+//
+// Without --sizes the sentences of a language run from 20 to 40 pixels, one
+// size each; with it every sentence is read at every size given. Prints per
+// language, per size (with --sizes) and in total the character error rate
+// (edit distance / reference length, in code points), the lines that gave no
+// text and the wall and CPU time per line.
+
+#include <cstdio>
+#include <filesystem>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/lineocr/bench_inputs.h"
+#include "bench/lineocr/edit_distance.h"
+#include "bench/lineocr/evaluation_faces.h"
+#include "bench/lineocr/line_conditions.h"
+#include "bench/lineocr/line_reads.h"
+#include "bench/lineocr/normalise.h"
+#include "bench/lineocr/timed_process.h"
+#include "testkit/bmp_writer.h"
+#include "testkit/temp_dir.h"
+
+namespace {
+
+const auto& kFaces = lineocr::kEvaluationFaces;
+constexpr int kFaceCount = lineocr::kEvaluationFaceCount;
+constexpr int kSmallest = 20, kLargest = 40;  // pixels, without --sizes
+
+struct LanguageInfo {
+    const char* name;       // the section name in the sentence file
+    int code;               // the engine's language code
+    const char* tesseract;  // tesseract's language data
+    const char* title;
+};
+
+constexpr LanguageInfo kLanguages[] = {
+    {"fr", 6, "fra", "French"},      {"de", 7, "deu", "German"},     {"nl", 8, "nld", "Dutch"},
+    {"it", 9, "ita", "Italian"},     {"es", 10, "spa", "Spanish"},   {"sv", 11, "swe", "Swedish"},
+    {"pt", 12, "por", "Portuguese"}, {"no", 13, "nor", "Norwegian"}, {"da", 14, "dan", "Danish"},
+    {"fi", 15, "fin", "Finnish"},
+};
+
+// The language's place in kLanguages, which shifts its faces: a sentence
+// gets the same image whichever languages are run with it.
+int TableIndex(const LanguageInfo& language) {
+    for (int i = 0; i < static_cast<int>(std::size(kLanguages)); ++i)
+        if (std::string(kLanguages[i].name) == language.name) return i;
+    return 0;
+}
+
+struct Options : lineocr::CommonOptions {
+    Options() {
+        corpus = WESTEURO_SENTENCES;
+        ocrtool = OCRTOOL_PATH;
+        resources = SKL_RESOURCE_DIR;
+    }
+    std::vector<LanguageInfo> languages{std::begin(kLanguages), std::end(kLanguages)};
+};
+
+bool ParseOptions(int argc, char** argv, Options* o) {
+    for (int i = 1; i < argc; ++i) {
+        const int common = lineocr::ParseCommonOption(argc, argv, &i, o);
+        if (common < 0) return false;
+        if (common > 0) continue;
+        const std::string a = argv[i];
+        if (a == "--langs" && i + 1 < argc) {
+            o->languages = lineocr::ParseNames(argv[++i], kLanguages);
+            if (o->languages.empty()) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The sentence file's sections: "[xx]" opens language xx, the lines after
+// it are its sentences, lines starting with '#' are comments. False, with
+// the reason on stderr, for a sentence outside a section or an unknown name.
+bool SplitSections(const std::vector<std::string>& lines, std::map<std::string, std::vector<std::string>>* sections) {
+    const std::regex header(R"(\[([a-z]+)\])");
+    std::vector<std::string>* current = nullptr;
+    for (const std::string& line : lines) {
+        if (line[0] == '#') continue;
+        std::smatch m;
+        if (std::regex_match(line, m, header)) {
+            if (lineocr::ParseNames(m[1].str(), kLanguages).empty()) {
+                std::fprintf(stderr, "unknown language section %s in the sentence file\n", line.c_str());
+                return false;
+            }
+            current = &(*sections)[m[1].str()];
+        } else if (current == nullptr) {
+            std::fprintf(stderr, "sentence before the first [language] line: %s\n", line.c_str());
+            return false;
+        } else {
+            current->push_back(line);
+        }
+    }
+    return true;
+}
+
+// False, naming the first missing one, when tesseract lacks the data of a
+// language.
+bool TesseractHasLanguages(const std::string& tesseract, const std::vector<LanguageInfo>& languages) {
+    std::set<std::string> installed;
+    std::istringstream list(lineocr::RunTimed({tesseract, "--list-langs"}).output);
+    for (std::string line; std::getline(list, line);) installed.insert(line);
+    for (const LanguageInfo& l : languages) {
+        if (installed.count(l.tesseract) == 0) {
+            std::fprintf(stderr, "tesseract has no '%s' data: run scripts/install-deps or pass --no-tesseract\n",
+                         l.tesseract);
+            return false;
+        }
+    }
+    return true;
+}
+
+struct Job {
+    int language = 0;  // index into Options::languages
+    int sentence = 0, size = 0, sizeIndex = 0, face = 0;
+    std::string name;  // image file stem
+    lineocr::LineRead engine, tesseract;
+    std::string error;  // rendering failure
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!ParseOptions(argc, argv, &o)) {
+        std::fprintf(stderr,
+                     "usage: %s [-j N] [--langs fr,de,nl,it,es,sv,pt,no,da,fi] [--sizes 20,28,...]\n"
+                     "          [--corpus FILE] [--ocrtool PATH] [--resources DIR] [--tesseract PATH]\n"
+                     "          [--no-tesseract] [--keep DIR] [--verbose]\n",
+                     argv[0]);
+        return 2;
+    }
+    lineocr::BenchInputs inputs;
+    if (!lineocr::PrepareBenchInputs(WESTEURO_TABLES_MANIFEST, o.corpus, o.ocrtool, o.tesseract, &o.useTesseract,
+                                     &inputs))
+        return 1;
+    if (o.useTesseract && !TesseractHasLanguages(o.tesseract, o.languages)) return 1;
+    std::map<std::string, std::vector<std::string>> sections;
+    if (!SplitSections(inputs.corpus, &sections)) return 1;
+    std::vector<const std::vector<std::string>*> sentences;
+    for (const LanguageInfo& l : o.languages) {
+        const auto found = sections.find(l.name);
+        if (found == sections.end() || found->second.empty()) {
+            std::fprintf(stderr, "no %s sentences in %s\n", l.title, o.corpus.c_str());
+            return 1;
+        }
+        sentences.push_back(&found->second);
+    }
+
+    std::optional<testkit::TempDir> temp;
+    const std::filesystem::path dir = lineocr::WorkFolder(o.keep, "westeuro-line", &temp);
+
+    // Every sentence once at its own size from 20 to 40 pixels, or once at
+    // every size of --sizes; the faces are taken in turn, shifted from
+    // language to language (by its place in kLanguages) and from size to
+    // size.
+    std::vector<Job> jobs;
+    const int sizeCount = o.sizes.empty() ? 1 : static_cast<int>(o.sizes.size());
+    for (int l = 0; l < static_cast<int>(o.languages.size()); ++l) {
+        const int count = static_cast<int>(sentences[l]->size());
+        for (int s = 0; s < count; ++s) {
+            for (int k = 0; k < sizeCount; ++k) {
+                Job job;
+                job.language = l;
+                job.sentence = s;
+                job.sizeIndex = k;
+                job.size = o.sizes.empty() ? kSmallest + (count > 1 ? s * (kLargest - kSmallest) / (count - 1) : 0)
+                                           : o.sizes[k];
+                job.face = (s + TableIndex(o.languages[l]) + k) % kFaceCount;
+                jobs.push_back(job);
+            }
+        }
+    }
+
+    lineocr::RunInParallel(jobs.size(), o.workers, [&](size_t i) {
+        Job& job = jobs[i];
+        const LanguageInfo& language = o.languages[job.language];
+        char name[128];
+        std::snprintf(name, sizeof name, "%s-%02d-%02dpx-%s", language.name, job.sentence + 1, job.size,
+                      std::filesystem::path(kFaces[job.face]).stem().string().c_str());
+        job.name = name;
+        const std::filesystem::path image = dir / (job.name + ".bmp");
+        try {
+            testkit::WriteBmp(image,
+                              lineocr::RenderLine(inputs.facePaths[job.face], (*sentences[job.language])[job.sentence],
+                                                  job.size, lineocr::Condition::kClean, 0));
+        } catch (const std::exception& e) {
+            job.error = e.what();
+            return;
+        }
+        job.engine = lineocr::ReadLine(
+            {o.ocrtool, "line", image.string(), "--lang", std::to_string(language.code), "--resources", o.resources});
+        if (o.useTesseract) {
+            job.tesseract =
+                lineocr::ReadLine({o.tesseract, image.string(), "stdout", "-l", language.tesseract, "--psm", "7"},
+                                  {"OMP_THREAD_LIMIT=1"});
+        }
+        if (o.keep.empty()) std::filesystem::remove(image);
+    });
+
+    std::vector<lineocr::LineTally> languages(o.languages.size()), sizes(static_cast<size_t>(sizeCount));
+    lineocr::LineTally all;
+    std::map<std::string, int> engineFailures, tessFailures;  // status -> count, beyond "no text"
+    int engineUndecodable = 0, tessUndecodable = 0;
+    std::vector<std::string> misreads;
+    for (const Job& job : jobs) {
+        if (!job.error.empty()) {
+            std::fprintf(stderr, "%s: %s\n", job.name.c_str(), job.error.c_str());
+            return 1;
+        }
+        const std::u32string ref = lineocr::Normalise((*sentences[job.language])[job.sentence]);
+        const size_t engineErrors = EditDistance(job.engine.text, ref);
+        const size_t tessErrors = o.useTesseract ? EditDistance(job.tesseract.text, ref) : 0;
+        languages[job.language].Add(job.engine, job.tesseract, ref.size(), engineErrors, tessErrors);
+        sizes[job.sizeIndex].Add(job.engine, job.tesseract, ref.size(), engineErrors, tessErrors);
+        all.Add(job.engine, job.tesseract, ref.size(), engineErrors, tessErrors);
+        if (!job.engine.failure.empty()) ++engineFailures[job.engine.failure];
+        if (o.useTesseract && !job.tesseract.failure.empty()) ++tessFailures[job.tesseract.failure];
+        // Both readers print UTF-8: a byte that does not decode is a fault of
+        // the reader, counted apart (and as an error above).
+        engineUndecodable += job.engine.text.find(U'\uFFFD') != std::u32string::npos;
+        tessUndecodable += job.tesseract.text.find(U'\uFFFD') != std::u32string::npos;
+        if (o.verbose && (engineErrors != 0 || tessErrors != 0)) {
+            misreads.push_back(
+                job.name + "\n  text:      " + lineocr::EncodeUtf8(ref) +
+                "\n  engine:    " + lineocr::EncodeUtf8(job.engine.text) +
+                (o.useTesseract ? "\n  tesseract: " + lineocr::EncodeUtf8(job.tesseract.text) : std::string()));
+        }
+    }
+
+    std::printf("faces");
+    for (const char* face : kFaces) std::printf(" %s", std::filesystem::path(face).stem().string().c_str());
+    std::printf(", one a line in turn; ");
+    if (o.sizes.empty()) {
+        std::printf("%d-%d px, one size a sentence\n", kSmallest, kLargest);
+    } else {
+        std::printf("every sentence at every size\n");
+    }
+    std::printf("engine: %s line IMAGE --lang CODE", std::filesystem::path(o.ocrtool).filename().string().c_str());
+    if (o.useTesseract) std::printf("; %s -l LANG --psm 7, OMP_THREAD_LIMIT=1", inputs.tessVersion.c_str());
+    std::printf("; %d workers\n", o.workers);
+    std::printf("CER = edit distance / reference length; empty = no text; ms/line = wall time of the process\n\n");
+    lineocr::PrintTallyHeader("language", o.useTesseract);
+    for (size_t l = 0; l < o.languages.size(); ++l) {
+        char label[64];
+        std::snprintf(label, sizeof label, "%s (%d, %s)", o.languages[l].title, o.languages[l].code,
+                      o.languages[l].tesseract);
+        lineocr::PrintTallyRow(label, languages[l], o.useTesseract);
+    }
+    lineocr::PrintTallyRow("all", all, o.useTesseract);
+    if (!o.sizes.empty()) {
+        std::printf("\n");
+        lineocr::PrintTallyHeader("size (all languages)", o.useTesseract);
+        for (int k = 0; k < sizeCount; ++k) {
+            char label[64];
+            std::snprintf(label, sizeof label, "%2d px", o.sizes[k]);
+            lineocr::PrintTallyRow(label, sizes[k], o.useTesseract);
+        }
+    }
+    for (const auto& [what, count] : engineFailures)
+        std::printf("engine: %d lines ended with %s\n", count, what.c_str());
+    for (const auto& [what, count] : tessFailures)
+        std::printf("tesseract: %d lines ended with %s\n", count, what.c_str());
+    if (engineUndecodable != 0) std::printf("engine: %d lines were not UTF-8\n", engineUndecodable);
+    if (tessUndecodable != 0) std::printf("tesseract: %d lines were not UTF-8\n", tessUndecodable);
+    if (o.verbose) {
+        std::printf("\n");
+        for (const std::string& m : misreads) std::printf("%s\n", m.c_str());
+    }
+    return 0;
+}

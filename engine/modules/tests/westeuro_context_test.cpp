@@ -1,0 +1,435 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/resource_path.h"
+#include "modules/common/line_recognition.h"
+#include "modules/common/word_correction.h"
+#include "modules/westeuro/westeuro_classes.h"
+#include "modules/westeuro/westeuro_module.h"
+#include "testkit/temp_dir.h"
+#include "word_list_writer.h"
+
+namespace engine::westeuro {
+namespace {
+
+constexpr int16_t kFrench = 2, kGerman = 3, kItalian = 5, kSpanish = 6, kNorwegian = 9, kFinnish = 11;
+
+// The main word-list file of each language index.
+const char* ListFile(int16_t index) {
+    static const char* const files[] = {"dict_fr.dat",  "dict_ger.dat", "dict_dut.dat", "dict_it.dat", "dict_sp.dat",
+                                        "dict_swe.dat", "dict_pt.dat",  "dict_no.dat",  "dict_dk.dat", "dict_fi.dat"};
+    return files[index - 2];
+}
+
+const char* RootListFile(int16_t index) {
+    return index == 3    ? "rootword_ger.dat"
+           : index == 7  ? "rootword_swe.dat"
+           : index == 11 ? "rootword_fi.dat"
+                         : nullptr;
+}
+
+// A line of glyph nodes holding Latin-1 codes: each glyph 8 columns wide,
+// `gaps[i]` columns from glyph i - 1's right edge to glyph i's left edge (2
+// when not given); ' ' gives a space glyph.
+struct CodeLine {
+    LayoutTree tree{};
+    CharNode* line = nullptr;
+
+    explicit CodeLine(const std::string& text, const std::vector<int>& gaps = {}) {
+        LayoutTree::Create(&tree, 100, 50);
+        CharNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, BoxRect{0, 0, 0, 0}, 0);
+        line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, BoxRect{0, 0, 0, 0}, 0);
+        CharNode* last = nullptr;
+        int left = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (i > 0) left += i < gaps.size() && gaps[i] != 0 ? gaps[i] : 2;
+            const BoxRect box{static_cast<int16_t>(left), 11, static_cast<int16_t>(left + 7), 0};
+            CharNode* c = LayoutTree::InsertChar(&tree, line, last, nullptr, box, static_cast<int16_t>(i));
+            c->candidateCount = 1;
+            c->classes[0] = static_cast<uint8_t>(text[i]);
+            c->distances[0] = 1000;
+            c->space = text[i] == ' ';
+            last = c;
+            left += 7;
+        }
+    }
+    ~CodeLine() { LayoutTree::Destroy(&tree); }
+
+    std::string Text() const {
+        std::string out;
+        for (const CharNode* c = line->firstChild; c; c = c->next)
+            out += c->space ? ' ' : static_cast<char>(c->classes[0]);
+        return out;
+    }
+    CharNode* At(int index) const {
+        CharNode* c = line->firstChild;
+        while (c && index-- > 0) c = c->next;
+        return c;
+    }
+};
+
+// Sets the module's word-gap threshold to 7 columns the way a line does: the
+// word-space pass over letters 2 columns apart with one gap of 10.
+void SetWordGapThreshold() {
+    LayoutTree tree{};
+    LayoutTree::Create(&tree, 100, 50);
+    CharNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, BoxRect{0, 0, 0, 0}, 0);
+    CharNode* line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, BoxRect{0, 11, 0, 0}, 0);
+    CharNode* last = nullptr;
+    int left = 0;
+    for (int i = 0; i < 6; ++i) {
+        const BoxRect box{static_cast<int16_t>(left), 11, static_cast<int16_t>(left + 7), 0};
+        CharNode* c = LayoutTree::InsertChar(&tree, line, last, nullptr, box, 0);
+        c->candidateCount = 1;
+        c->classes[0] = CodeToClass('n');
+        c->distances[0] = 1000;
+        c->bitmap = static_cast<uint8_t*>(std::calloc(8 * 12, 1));
+        last = c;
+        left += 8 + (i == 2 ? 10 : 2);
+    }
+    line->right = last->right;
+    WestEuropeanModule::InsertWordSpaces(line, &tree, 8, false);
+    LayoutTree::Destroy(&tree);
+    ASSERT_EQ(WestEuropeanModule::WordGapThreshold(), 7);
+}
+
+// A resource folder holding one generated word list, opened for the case's
+// language; the module closed afterwards.
+class WestEuroContext : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WestEuropeanModule::Close();
+        OcrSetResourcePath(dir.path().string().c_str());
+        SetWordGapThreshold();
+    }
+    void TearDown() override {
+        WestEuropeanModule::Close();
+        OcrSetResourcePath("");
+    }
+    // Words as Latin-1 bytes.
+    void Open(int16_t index, std::initializer_list<const char*> words) {
+        wordlists::WordList8 list(wordlists::LongestWordOfCode(static_cast<int16_t>(index + 4)));
+        for (const char* w : words) list.Add(w);
+        dir.write(ListFile(index), list.PlainBytes());
+        // German, Swedish and Finnish read a root-word list too: an empty one.
+        if (const char* roots = RootListFile(index)) dir.write(roots, wordlists::WordList8(25).PlainBytes());
+        ASSERT_TRUE(WestEuropeanModule::Open(index));
+    }
+    testkit::TempDir dir{"westeuro-context"};
+};
+
+// ---- Word edits ----------------------------------------------------------
+
+TEST_F(WestEuroContext, WordsRewrittenByGlyphEdits) {
+    struct Case {
+        const char* name;
+        int16_t index;
+        std::string line;
+        std::string expected;
+    };
+    const Case cases[] = {
+        // Its second glyph takes u-umlaut, the third is joined into it;
+        // the list need not hold the word.
+        {"German fiir", kGerman, "das fiir", "das f\xFCr"},
+        {"German Fiir", kGerman, "das Fiir", "das F\xFCr"},
+        {"fiir outside German", kFrench, "les fiir", "les fiir"},
+        // "roodern" is one substitution away too, "modern" one join.
+        {"rn joined before any substitution", kGerman, "das rnodern", "das modern"},
+        {"one glyph cut in two", kGerman, "das dan", "das clan"},
+        {"a word of 7 letters, one substitution", kGerman, "das hnusing", "das housing"},
+        {"a word of 7 letters, not two", kGerman, "das hnusjng", "das hnusjng"},
+        {"a word of 8 letters, two substitutions", kGerman, "das hnusjngs", "das housings"},
+        {"the first word of 3 letters stays", kGerman, "rne das", "rne das"},
+        {"a longer first word is edited", kGerman, "hnuse das", "house das"},
+        {"a later word of 3 letters is edited", kGerman, "das rne", "das me"},
+        {"a word ending the line", kGerman, "das das hnuse", "das das house"},
+        {"a hyphen ending the line ends the stage", kGerman, "das hnuse-", "das hnuse-"},
+        {"French I before an apostrophe", kFrench, "les I'homme", "les l'homme"},
+        {"German I before an apostrophe", kGerman, "das I'", "das I'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WestEuropeanModule::Close();
+        Open(c.index, {"das", "les", "me", "modern", "roodern", "class", "house", "housing", "housings", "clan"});
+        CodeLine line(c.line);
+        WestEuropeanModule::ApplyWordEditHypotheses(line.line, &line.tree, WestEuropeanModule::MainWordList(), c.index);
+        EXPECT_EQ(line.Text(), c.expected);
+    }
+}
+
+TEST_F(WestEuroContext, EditedGlyphsTakeTheBoxesOfTheGlyphsTheyReplace) {
+    Open(kGerman, {"das", "clan"});
+    CodeLine fiir("das fiir");
+    const int iLeft = fiir.At(5)->left, iRight = fiir.At(6)->right;
+    WestEuropeanModule::ApplyWordEditHypotheses(fiir.line, &fiir.tree, nullptr, kGerman);
+    ASSERT_EQ(fiir.Text(), "das f\xFCr");
+    EXPECT_EQ(fiir.At(5)->left, iLeft);
+    EXPECT_EQ(fiir.At(5)->right, iRight);
+
+    // d cut at its middle column; the new glyph keeps d's distance.
+    CodeLine d("das dan");
+    d.At(4)->distances[0] = 2222;
+    const int left = d.At(4)->left, right = d.At(4)->right, m = (left + right) / 2;
+    WestEuropeanModule::ApplyWordEditHypotheses(d.line, &d.tree, nullptr, kGerman);
+    ASSERT_EQ(d.Text(), "das clan");
+    EXPECT_EQ(d.At(4)->right, m);
+    EXPECT_EQ(d.At(5)->left, m);
+    EXPECT_EQ(d.At(5)->right, right);
+    EXPECT_EQ(d.At(5)->distances[0], 2222);
+    EXPECT_EQ(d.At(5)->candidateCount, 1);
+}
+
+TEST_F(WestEuroContext, FindWordEditsResults) {
+    Open(kGerman, {"modern", "roodern", "house"});
+    std::vector<modules::WordHypothesis> list(modules::kMaxWordHypotheses);
+    int32_t count = 0;
+    EXPECT_EQ(WestEuropeanModule::FindWordEdits(kGerman, "modern", list.data(), &count), 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(WestEuropeanModule::FindWordEdits(kGerman, "rnodern", list.data(), &count), 1);
+    ASSERT_EQ(count, 1);
+    EXPECT_STREQ(list[0].text, "modern");
+    ASSERT_EQ(list[0].substitutionCount, 1);
+    EXPECT_EQ(list[0].substitutions[0].kind, 12);
+    EXPECT_EQ(WestEuropeanModule::FindWordEdits(kGerman, "hnuse", list.data(), &count), 2);
+    EXPECT_EQ(list[0].cost, 3);
+    EXPECT_EQ(WestEuropeanModule::FindWordEdits(kGerman, "xyzzy", list.data(), &count), -1);
+    EXPECT_EQ(WestEuropeanModule::FindWordEdits(kGerman, std::string(41, 'a').c_str(), list.data(), &count), -1);
+    WestEuropeanModule::Close();
+    EXPECT_EQ(WestEuropeanModule::FindWordEdits(kGerman, "rnodern", list.data(), &count), -1);
+    EXPECT_EQ(count, 0);
+}
+
+// A 40-letter word with one glyph read for two letters: the corrected text
+// holds all 41 letters and the edits write every one of them.
+TEST(WestEuroWordEditText, LongestWordWithAGlyphCutInTwo) {
+    const std::string read = std::string(39, 'a') + "d";
+    const std::string meant = std::string(39, 'a') + "cl";
+    const modules::WordConfusion confusions[] = {{"d", "cl"}};
+    const uint8_t kinds[] = {21};
+    const modules::WordEditSearch search{
+        .known = [&](const char* text) { return meant == text; },
+        .confusions = confusions,
+        .confusionCount = 1,
+        .multiKinds = kinds,
+        .multiKindCount = 1,
+        .longestWord = 40,
+    };
+    std::vector<modules::WordHypothesis> list(modules::kMaxWordHypotheses);
+    int32_t count = 0;
+    ASSERT_EQ(modules::SearchWordEditList(search, read.c_str(), list.data(), &count), 1);
+    EXPECT_EQ(std::string(list[0].text), meant);
+
+    CodeLine line(read);
+    modules::ApplyWordHypothesis(&line.tree, line.line, line.line->firstChild, 40, list[0], 0);
+    EXPECT_EQ(line.Text(), meant);
+}
+
+// ---- Word breaks -----------------------------------------------------------
+
+TEST(WestEuroWordBreak, CodesThatEndAWord) {
+    struct Case {
+        int16_t index;
+        uint16_t previous, code, next;
+        int expected;
+    };
+    const Case cases[] = {
+        {kGerman, ' ', 'a', ' ', 0},   {kGerman, ' ', 'Z', ' ', 0},   {kGerman, ' ', '7', ' ', 0},
+        {kGerman, ' ', 0xC0, ' ', 0},  {kGerman, ' ', 0xFF, ' ', 0},  {kGerman, ' ', '(', ' ', 0},
+        {kGerman, ' ', '/', ' ', 0},   {kGerman, ' ', '\\', ' ', 0},  {kGerman, ' ', ')', ' ', 1},
+        {kGerman, ' ', '-', ' ', 1},   {kGerman, ' ', ' ', ' ', 1},   {kGerman, ' ', 0xBF, ' ', 1},
+        {kGerman, ' ', 0xAB, ' ', 1},  {kGerman, 'l', '\'', 'a', 1},  {kFrench, 'l', '\'', 'a', 0},
+        {kFrench, 0xE9, '\'', 'E', 0}, {kFrench, 'l', '\'', ' ', 1},  {kFrench, '1', '\'', 'a', 1},
+        {kFrench, 'l', '\'', '.', 1},  {kItalian, 'l', '\'', 'a', 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.index << " " << c.previous << " " << c.code << " " << c.next);
+        EXPECT_EQ(WestEuropeanModule::IsWordBreak(c.index, c.previous, c.code, c.next), c.expected);
+    }
+}
+
+// ---- Split words -------------------------------------------------------------
+
+TEST_F(WestEuroContext, CapitalAfterASmallLetterAcrossAGap) {
+    // Word-gap threshold 7: at least 6.1 columns upright, 4.67 slanted.
+    struct Case {
+        const char* name;
+        std::vector<int> gaps;
+        bool slanted;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a gap of 7", {0, 0, 0, 0, 7}, false, "Haus Bahn"},
+        {"a gap of 6", {0, 0, 0, 0, 6}, false, "HausBahn"},
+        {"a gap of 5, slanted", {0, 0, 0, 0, 5}, true, "Haus Bahn"},
+        {"a gap of 4, slanted", {0, 0, 0, 0, 4}, true, "HausBahn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CodeLine line("HausBahn", c.gaps);
+        WestEuropeanModule::SplitWordsAtCaseChange(line.line, &line.tree, c.slanted, kGerman);
+        EXPECT_EQ(line.Text(), c.expected);
+        if (line.Text() != c.expected || line.At(4)->space == 0) continue;
+        EXPECT_EQ(line.At(4)->left, line.At(3)->right + 1);
+        EXPECT_EQ(line.At(4)->right, line.At(5)->left - 1);
+    }
+    // A capital after a capital, or after a digit, starts nothing.
+    CodeLine capitals("HAUSBAHN", {0, 0, 0, 0, 9});
+    WestEuropeanModule::SplitWordsAtCaseChange(capitals.line, &capitals.tree, false, kGerman);
+    EXPECT_EQ(capitals.Text(), "HAUSBAHN");
+}
+
+TEST_F(WestEuroContext, RunTogetherWordsSplit) {
+    struct Case {
+        const char* name;
+        int16_t index;
+        std::string text;
+        std::vector<int> gaps;
+        bool slanted;
+        std::string expected;
+    };
+    // Gaps inside words are 2 columns; a clear gap between words is 5.
+    auto gapsAt = [](std::initializer_list<int> at, int size, int gap = 5) {
+        std::vector<int> g(size, 2);
+        for (int i : at) g[i] = gap;
+        return g;
+    };
+    const Case cases[] = {
+        {"Spanish y with a gap", kSpanish, "la ycasa", gapsAt({4}, 8, 3), false, "la y casa"},
+        {"Spanish y touching", kSpanish, "la ycasa", gapsAt({4}, 8, 1), false, "la ycasa"},
+        {"Spanish y touching, slanted", kSpanish, "la ycasa", gapsAt({4}, 8, 1), true, "la y casa"},
+        {"Spanish y before an unknown rest", kSpanish, "la ycosa", gapsAt({4}, 8, 3), false, "la ycosa"},
+        {"y outside Spanish", kFrench, "la ycasa", gapsAt({4}, 8, 3), false, "la ycasa"},
+        {"three known words", kSpanish, "casaperrogato", gapsAt({4, 9}, 13), false, "casa perro gato"},
+        {"two known words, a narrow gap", kSpanish, "perroelefante", gapsAt({5}, 13), false, "perroelefante"},
+        {"two known words, a word gap", kSpanish, "la perroelefante", gapsAt({8}, 16, 7), false, "la perro elefante"},
+        {"three words, gaps not clear", kSpanish, "casaperrogato", gapsAt({}, 13), false, "casaperrogato"},
+        {"Italian e run into a word", kItalian, "la ecasa", gapsAt({4}, 8, 3), false, "la e casa"},
+        {"Italian o split off at a word gap", kItalian, "la ocasa", gapsAt({4}, 8, 7), false, "la o casa"},
+        {"Norwegian i before a word", kNorwegian, "la ihus", gapsAt({4}, 7, 3), false, "la i hus"},
+        {"Norwegian i after a word", kNorwegian, "la husi", gapsAt({}, 7), false, "la hus i"},
+        {"Norwegian i at both ends of a known word", kNorwegian, "la ihusi", gapsAt({4}, 8, 3), false, "la ihusi"},
+        {"Finnish of before a word", kFinnish, "la ofhus", gapsAt({5}, 8, 3), false, "la of hus"},
+        {"o split off outside Italian", kSpanish, "la ocasa", gapsAt({4}, 8, 7), false, "la ocasa"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WestEuropeanModule::Close();
+        Open(c.index, {"la", "casa", "perro", "gato", "elefante", "hus"});
+        CodeLine line(c.text, c.gaps);
+        WestEuropeanModule::SplitRunTogetherWords(line.line, &line.tree, c.slanted, c.index);
+        EXPECT_EQ(line.Text(), c.expected);
+    }
+}
+
+// ---- Punctuation and digits ------------------------------------------------
+
+TEST_F(WestEuroContext, PunctuationAndDigitsInContext) {
+    struct Case {
+        const char* name;
+        int16_t index;
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"E and J read for brackets", kGerman, "das EhausJ", "das [haus]"},
+        {"E of an unknown rest stays", kGerman, "das EhuusJ", "das EhuusJ"},
+        {"a left parenthesis read for c", kGerman, "das (lass", "das class"},
+        {"a slash read for l", kGerman, "das c/ass", "das class"},
+        {"a right parenthesis read for l", kGerman, "das c)ass", "das class"},
+        {"digits read as letters", kGerman, "das lO55", "das 1055"},
+        {"one digit is not a number", kGerman, "das lO5", "das lO5"},
+        {"a letter without a digit look-alike", kGerman, "das lO5x5", "das lO5x5"},
+        {"money and percent", kGerman, "das $l0", "das $10"},
+        {"o read for a guillemet after a word", kGerman, "das hauso.", "das haus\xBB."},
+        {"not after the line's first word", kGerman, "hauso das", "hauso das"},
+        {"the line's end is no break", kGerman, "das hauso", "das hauso"},
+        {"o read for a guillemet before a word", kGerman, "das ohaus", "das \xABhaus"},
+        {"u-acute read for a quote", kGerman, "das \xFAhaus", "das \"haus"},
+        {"a-grave inside a word", kGerman, "das h\xE0us", "das haus"},
+        {"n, u-grave at the end", kItalian, "la gialn\xF9", "la gialmi"},
+        {"Italian aLI", kItalian, "aLI", "all"},
+        {"Italian d a-grave l", kItalian, "d\xE0l", "dal"},
+        {"Italian iI", kItalian, "iI", "il"},
+        {"Italian Ia", kItalian, "Ia", "la"},
+        {"Italian words in German", kGerman, "iI Ia", "iI Ia"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WestEuropeanModule::Close();
+        Open(c.index, {"das", "la", "haus", "class"});
+        CodeLine line(c.text);
+        EXPECT_TRUE(WestEuropeanModule::CheckPunctuationAndDigits(line.line, &line.tree, c.index));
+        EXPECT_EQ(line.Text(), c.expected);
+    }
+}
+
+TEST_F(WestEuroContext, ItalianFixedWordsWithoutAWordList) {
+    // d z e is "che" only when its first glyphs were read poorly.
+    struct Case {
+        const char* text;
+        uint16_t d0, d1;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"dze", 1751, 1000, "che"}, {"dze", 1000, 1751, "che"},       {"dze", 1750, 1750, "dze"},
+        {"aLI", 1000, 1000, "all"}, {"EhausJ", 1000, 1000, "EhausJ"}, {"lO55", 1000, 1000, "1055"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        CodeLine line(c.text);
+        line.At(0)->distances[0] = c.d0;
+        line.At(1)->distances[0] = c.d1;
+        EXPECT_TRUE(WestEuropeanModule::CheckPunctuationAndDigits(line.line, &line.tree, kItalian));
+        EXPECT_EQ(line.Text(), c.expected);
+    }
+}
+
+TEST_F(WestEuroContext, ItalianAuriWithAWideGapIsAUn) {
+    CodeLine line("auri", {0, 9, 2, 2});
+    const int iRight = line.At(3)->right;
+    EXPECT_TRUE(WestEuropeanModule::CheckPunctuationAndDigits(line.line, &line.tree, kItalian));
+    ASSERT_EQ(line.Text(), "a un");
+    EXPECT_EQ(line.At(1)->left, line.At(0)->right + 1);
+    EXPECT_EQ(line.At(1)->right, line.At(2)->left - 1);
+    EXPECT_EQ(line.At(3)->right, iRight);
+
+    CodeLine narrow("auri", {0, 5, 2, 2});
+    EXPECT_TRUE(WestEuropeanModule::CheckPunctuationAndDigits(narrow.line, &narrow.tree, kItalian));
+    EXPECT_EQ(narrow.Text(), "auri");
+}
+
+TEST_F(WestEuroContext, RaisedMarksCloseTogetherAreADoubleQuote) {
+    struct Case {
+        const char* name;
+        const char* text;
+        uint16_t flags0, flags1;
+        int gap;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"two raised apostrophes", "''", 0x80, 0x80, 4, "\""},
+        {"raised period and apostrophe", ".'", 0x80, 0x80, 4, "\""},
+        {"a raised and a low period", "..", 0x80, 0, 4, ".."},
+        {"too far apart", "''", 0x80, 0x80, 26, "''"},
+        {"as far as they may be", "''", 0x80, 0x80, 25, "\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CodeLine line(c.text, {0, c.gap});
+        line.At(0)->positionFlags = c.flags0;
+        line.At(1)->positionFlags = c.flags1;
+        const int right = line.At(1)->right;
+        EXPECT_TRUE(WestEuropeanModule::CheckPunctuationAndDigits(line.line, &line.tree, kGerman));
+        EXPECT_EQ(line.Text(), c.expected);
+        if (std::strcmp(c.expected, "\"") == 0) {
+            EXPECT_EQ(line.At(0)->right, right);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace engine::westeuro

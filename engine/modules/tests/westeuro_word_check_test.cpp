@@ -1,0 +1,431 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/resource_path.h"
+#include "modules/westeuro/westeuro_module.h"
+#include "modules/westeuro/westeuro_shape_rules.h"
+#include "modules/westeuro/westeuro_word_check.h"
+#include "testkit/temp_dir.h"
+#include "word_list_writer.h"
+
+namespace engine::westeuro {
+namespace {
+
+constexpr int16_t kFrench = 2, kGerman = 3, kDutch = 4, kItalian = 5, kSpanish = 6, kSwedish = 7, kPortuguese = 8,
+                  kNorwegian = 9, kDanish = 10, kFinnish = 11;
+
+// ---- Word lists --------------------------------------------------------------
+
+uint32_t GetU32(const std::string& b, size_t entry) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(b[4 * entry + i])) << (8 * i);
+    return v;
+}
+void PutU32(std::string* b, size_t entry, uint32_t v) {
+    for (int i = 0; i < 4; ++i) (*b)[4 * entry + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// A list of Latin-1 words written by the word-list writer, its header
+// carrying a block bound for every length up to 30 as the module's lists do.
+std::string ListBytes(const std::vector<std::string>& words) {
+    wordlists::WordList8 list;
+    for (const std::string& w : words) list.Add(w);
+    std::string bytes = list.PlainBytes();
+    const uint32_t header = GetU32(bytes, 1);
+    const size_t entries = header / 4;
+    if (entries < 32) {
+        const uint32_t last = GetU32(bytes, entries - 1);
+        std::string extra(4 * (32 - entries), '\0');
+        bytes.insert(header, extra);
+        for (size_t e = entries; e < 32; ++e) PutU32(&bytes, e, last);
+        PutU32(&bytes, 1, 4 * 32);
+    }
+    return bytes;
+}
+
+const char* MainFile(int16_t index) {
+    static const char* const files[] = {"dict_fr.dat",  "dict_ger.dat", "dict_dut.dat", "dict_it.dat", "dict_sp.dat",
+                                        "dict_swe.dat", "dict_pt.dat",  "dict_no.dat",  "dict_dk.dat", "dict_fi.dat"};
+    return files[index - 2];
+}
+const char* RootFile(int16_t index) {
+    return index == kGerman ? "rootword_ger.dat" : index == kSwedish ? "rootword_swe.dat" : "rootword_fi.dat";
+}
+
+// The module opened for one language with generated lists; closed at the
+// end of each test.
+class WestEuroWords : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WestEuropeanModule::Close();
+        OcrSetResourcePath(dir.path().string().c_str());
+    }
+    void TearDown() override {
+        WestEuropeanModule::Close();
+        OcrSetResourcePath("");
+    }
+    void Use(int16_t index, const std::vector<std::string>& words, const std::vector<std::string>& roots = {"wort"}) {
+        WestEuropeanModule::Close();
+        dir.write(MainFile(index), ListBytes(words));
+        if (index == kGerman || index == kSwedish || index == kFinnish) dir.write(RootFile(index), ListBytes(roots));
+        ASSERT_TRUE(WestEuropeanModule::Open(index));
+        ASSERT_NE(WestEuropeanModule::MainWordList(), nullptr);
+    }
+    testkit::TempDir dir{"westeuro-words"};
+};
+
+// ---- Plain look-up -----------------------------------------------------------
+
+TEST_F(WestEuroWords, PlainLookUpIgnoresLetterCase) {
+    Use(kGerman, {"haus", "\xE4pfel", "ab"});
+    struct Case {
+        std::string word;
+        int16_t result;
+    };
+    const Case cases[] = {
+        {"haus", 0},
+        {"Haus", 0},
+        {"HAUS", 0},
+        {"\xC4PFEL", 0},
+        {"\xE4pfel", 0},
+        {"hase", -1},
+        {"AB", 0},
+        {"a", -2},
+        {"", -2},
+        {"abc", -2},  // no words of 3 letters
+        {std::string(31, 'q'), -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(WordInDictionary(c.word.c_str()), c.result);
+    }
+    EXPECT_EQ(CheckWordMorphology(kGerman, "HAUS"), 1);
+    WestEuropeanModule::Close();
+    EXPECT_EQ(WordInDictionary("haus"), -2);
+    EXPECT_EQ(CheckWordMorphology(kGerman, "haus"), 0);
+}
+
+TEST_F(WestEuroWords, CaseFoldingOfTheComparisons) {
+    const uint8_t upperThorn[] = {0xDE}, lowerThorn[] = {0xFE};
+    const uint8_t upperA[] = {0xC4}, lowerA[] = {0xE4};
+    EXPECT_EQ(CompareWordNoCase(upperA, lowerA, 1), 0);
+    EXPECT_EQ(CompareWordNoCase(upperThorn, lowerThorn, 1), -1);  // 0xDE is not folded
+    EXPECT_EQ(CompareWordNoCase(reinterpret_cast<const uint8_t*>("abd"), reinterpret_cast<const uint8_t*>("ABC"), 3),
+              1);
+    EXPECT_EQ(ToLowerLatin1(0xDE), 0xFE);
+    EXPECT_EQ(ToLowerLatin1(0xDF), 0xDF);
+    EXPECT_EQ(ToLowerLatin1(0xD7), 0xF7);
+}
+
+// Blocks of more than 32,767 words are searched whole.
+TEST_F(WestEuroWords, WordInABlockOfMoreThan32767WordsIsFound) {
+    std::vector<std::string> words;
+    for (int i = 0; i < 40000; ++i) {
+        std::string w = "a";
+        for (int k = i, j = 0; j < 4; ++j, k /= 26) w += static_cast<char>('a' + k % 26);
+        words.push_back(w);
+    }
+    Use(kFrench, words);
+    for (const int i : {0, 20000, 32767, 32768, 39999}) {
+        SCOPED_TRACE(words[i]);
+        EXPECT_EQ(WordInDictionary(words[i].c_str()), 0);
+    }
+    EXPECT_EQ(WordInDictionary("zzzzz"), -1);
+    EXPECT_EQ(WordInDictionary("azzzz"), -1);
+}
+
+// ---- Ending rules --------------------------------------------------------------
+
+struct EndingCase {
+    int16_t language;
+    std::vector<std::string> listed;
+    const char* word;
+    bool accepted;
+};
+
+TEST_F(WestEuroWords, EndingRulesPerLanguage) {
+    const EndingCase cases[] = {
+        // German: cut 1 of -en, or the stem of -ten plus -en.
+        {kGerman, {"machte"}, "machten", true},
+        {kGerman, {"machen"}, "machten", true},
+        {kGerman, {"mach"}, "machten", false},
+        {kGerman, {"spielen"}, "spielst", true},
+        // Dutch: the infinitive rebuilt from the stem.
+        {kDutch, {"maken"}, "maakt", true},
+        {kDutch, {"leeven"}, "leeft", true},
+        {kDutch, {"leven"}, "leeft", false},
+        {kDutch, {"lopen"}, "loopt", true},
+        {kDutch, {"gemaken"}, "gemaakt", true},
+        {kDutch, {"maken"}, "gemaakt", true},
+        {kDutch, {"reizen"}, "reist", true},
+        {kDutch, {"kni\xEBn"}, "kniet", true},
+        // French: endings of the three groups and the elided article.
+        {kFrench, {"homme"}, "l'homme", true},
+        {kFrench, {"homme"}, "s'homme", false},
+        {kFrench, {"parler"}, "parlons", true},
+        {kFrench, {"finir"}, "finissons", true},
+        {kFrench, {"parler"}, "parlions", false},  // the cut-4 column holds -inos
+        // Italian.
+        {kItalian, {"parlare"}, "parliamo", true},
+        {kItalian, {"credere"}, "credevano", true},
+        {kItalian, {"parlare"}, "parlavano", false},  // group 1 has no -avano
+        // Spanish.
+        {kSpanish, {"hablar"}, "hablamos", true},
+        {kSpanish, {"casa"}, "casas", true},
+        {kSpanish, {"vivir"}, "vivimos", true},
+        // Portuguese: the -ar table, and -ando before any table.
+        {kPortuguese, {"falar"}, "falei", true},
+        {kPortuguese, {"falar"}, "falando", true},
+        {kPortuguese, {"comer"}, "comias", true},
+        // Only the first column gives the infinitive.
+        {kPortuguese, {"falares"}, "falamos", true},
+        {kPortuguese, {"falar"}, "falamos", false},
+        // Swedish, Norwegian, Danish.
+        {kSwedish, {"flicka"}, "flickor", true},
+        {kSwedish, {"bil"}, "bilar", true},
+        {kNorwegian, {"bil"}, "bilene", true},
+        {kNorwegian, {"bo"}, "bodde", true},
+        {kDanish, {"bil"}, "bilerne", true},
+        {kDanish, {"bi"}, "bie", false},  // a 3-letter word is never shortened
+        // Finnish: the case step takes the -a of -ssa, not -ssa.
+        {kFinnish, {"taloss"}, "talossa", true},
+        {kFinnish, {"talo"}, "talossa", false},
+        {kFinnish, {"talo"}, "talokin", true},
+        {kFinnish, {"talo"}, "talot", true},
+        // Rules of another language do not apply.
+        {kGerman, {"hablar"}, "hablamos", false},
+    };
+    for (const EndingCase& c : cases) {
+        SCOPED_TRACE(c.word);
+        Use(c.language, c.listed);
+        EXPECT_EQ(CheckWordMorphology(c.language, c.word), c.accepted ? 1 : 0);
+    }
+}
+
+TEST_F(WestEuroWords, EndingRulesRefuseOtherIndexesAndLengths) {
+    Use(kGerman, {"machte", "ab"});
+    EXPECT_EQ(GermanEndingRules(kGerman, "machten"), 0);
+    EXPECT_EQ(GermanEndingRules(kFrench, "machten"), -1);
+    EXPECT_EQ(InflectionRules(12, "machten"), -1);
+    EXPECT_EQ(GermanEndingRules(kGerman, "a"), -1);
+    EXPECT_EQ(GermanEndingRules(kGerman, (std::string(35, 'x') + "machten").c_str()), -1);
+}
+
+// ---- Compounds ----------------------------------------------------------------
+
+struct CompoundCase {
+    int16_t language;
+    std::vector<std::string> listed;
+    std::vector<std::string> roots;
+    const char* word;
+    bool accepted;
+};
+
+TEST_F(WestEuroWords, CompoundsSplitIntoListedFirstPartAndRootWord) {
+    const CompoundCase cases[] = {
+        {kGerman, {"haus"}, {"bahn"}, "hausbahn", true},  // 4 + 4
+        {kGerman, {"haus"}, {"bahn"}, "HAUSBAHN", true},
+        {kGerman, {"zeitung"}, {"haus"}, "zeitungshaus", true},  // linking s
+        {kGerman, {"frau"}, {"haus"}, "frauenhaus", true},       // en
+        {kGerman, {"kind"}, {"haus"}, "kinderhaus", true},       // er
+        {kGerman, {"tag"}, {"licht"}, "tageslicht", true},       // es
+        {kGerman, {"lust"}, {"bahn"}, "lustigbahn", true},       // ig
+        {kGerman, {"haus"}, {"bahnhof"}, "hausbahnhof", true},   // a longer last part
+        {kGerman, {"haus"}, {"bahn"}, "hausbahnx", false},
+        {kGerman, {"hau"}, {"sbah"}, "hausbah", false},                        // 7 letters are not split
+        {kGerman, {"haus"}, {"bahnhofstrasse"}, "hausbahnhofstrasse", false},  // last parts of 4-13 letters
+        {kSwedish, {"haus"}, {"bahnhofstrasse"}, "hausbahnhofstrasse", true},  // 4-14
+        {kSwedish, {"syster"}, {"bord"}, "systrabord", true},
+        {kSwedish, {"flicka"}, {"bord"}, "flickebord", true},
+        {kSwedish, {"pojke"}, {"bord"}, "pojkbord", true},
+        {kSwedish, {"hus"}, {"bord"}, "husebord", false},
+        {kFinnish, {"kala"}, {"talo"}, "kalastalo", true},
+        {kFinnish, {"kala"}, {"talo"}, "kalantalo", false},  // only a linking s goes
+        {kFinnish, {"kalan"}, {"talo"}, "kalantalo", true},
+    };
+    for (const CompoundCase& c : cases) {
+        SCOPED_TRACE(c.word);
+        Use(c.language, c.listed, c.roots);
+        EXPECT_EQ(CheckWordMorphology(c.language, c.word), c.accepted ? 1 : 0);
+    }
+}
+
+TEST_F(WestEuroWords, RootWordLookUp) {
+    Use(kGerman, {"haus"}, {"bahn", "strasse"});
+    EXPECT_EQ(RootWordLookup("bahn"), 0);
+    EXPECT_EQ(RootWordLookup("BAHN"), 0);
+    EXPECT_EQ(RootWordLookup("bahx"), -1);
+    EXPECT_EQ(RootWordLookup("hof"), -2);     // shorter than 4
+    EXPECT_EQ(RootWordLookup("bahnen"), -2);  // no words of 6 letters
+    EXPECT_EQ(CompoundRootCheck(kDanish, "hausbahn"), -1);
+    EXPECT_EQ(CompoundRootCheck(kGerman, "hausbahn"), 0);
+}
+
+// ---- Word correction -----------------------------------------------------------
+
+uint16_t Cls(uint8_t code) {
+    return ClassOfCode(code);
+}
+
+// A glyph of a test line: its candidates (Latin-1 codes, best first) and
+// their distances; " " is a space node.
+struct Glyph {
+    std::string candidates;
+    std::vector<uint16_t> distances;
+    uint16_t positionFlags = 0;
+    uint8_t positionSource = 0;
+};
+
+struct TestLine {
+    LayoutTree tree;
+    CharNode* line = nullptr;
+    explicit TestLine(const std::vector<Glyph>& glyphs) {
+        EXPECT_TRUE(LayoutTree::Create(&tree, 100, 50));
+        CharNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, {0, 0, 0, 0}, 0);
+        line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, {0, 0, 0, 0}, 0);
+        CharNode* prev = nullptr;
+        int x = 0;
+        for (const Glyph& g : glyphs) {
+            const BoxRect box{static_cast<int16_t>(x), 20, static_cast<int16_t>(x + 8), 0};
+            CharNode* n = LayoutTree::InsertChar(&tree, line, prev, nullptr, box, 0);
+            x += 10;
+            if (g.candidates == " ") {
+                n->space = 1;
+                n->candidateCount = 0;
+            } else {
+                n->candidateCount = static_cast<uint16_t>(g.candidates.size());
+                for (size_t i = 0; i < g.candidates.size(); ++i) {
+                    n->classes[i] = Cls(static_cast<uint8_t>(g.candidates[i]));
+                    n->distances[i] = i < g.distances.size() ? g.distances[i] : 1000;
+                }
+            }
+            n->positionFlags = g.positionFlags;
+            n->positionSource = g.positionSource;
+            prev = n;
+        }
+    }
+    ~TestLine() { LayoutTree::Destroy(&tree); }
+    std::string Reading() const {
+        std::string s;
+        for (const CharNode* n = line->firstChild; n; n = n->next)
+            s += n->space ? ' ' : static_cast<char>(kClassAlphabet[n->classes[0]]);
+        return s;
+    }
+};
+
+// Plain glyphs, one per character.
+std::vector<Glyph> Plain(const std::string& text) {
+    std::vector<Glyph> glyphs;
+    for (char c : text) glyphs.push_back({std::string(1, c), {1000}});
+    return glyphs;
+}
+std::vector<Glyph> With(std::vector<Glyph> glyphs, size_t at, Glyph g) {
+    glyphs[at] = std::move(g);
+    return glyphs;
+}
+
+TEST_F(WestEuroWords, NextWordReadsLowerCasedTextUpToAMark) {
+    Use(kGerman, {"haus"});
+    TestLine t(Plain("HAUS\xC4/x, ab"));
+    CharNode *first = nullptr, *next = nullptr;
+    char text[32];
+    WestEuropeanModule::NextWord(t.line->firstChild, &first, &next, text, false);
+    EXPECT_STREQ(text, "haus\xE4");
+    EXPECT_EQ(first, t.line->firstChild);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(kClassAlphabet[next->classes[0]], 'x');
+    WestEuropeanModule::NextWord(t.line->firstChild, &first, &next, text, true);
+    EXPECT_STREQ(text, "haus\xE4/x");
+    WestEuropeanModule::NextWord(next, &first, &next, text, true);
+    EXPECT_STREQ(text, "ab");
+    EXPECT_EQ(next, nullptr);
+
+    TestLine longWord(Plain(std::string(40, 'a')));
+    WestEuropeanModule::NextWord(longWord.line->firstChild, &first, &next, text, false);
+    EXPECT_EQ(std::strlen(text), 31u);
+    EXPECT_EQ(next, nullptr);
+}
+
+struct CorrectionCase {
+    const char* name;
+    std::vector<Glyph> glyphs;
+    bool slanted;
+    const char* expected;
+};
+
+TEST_F(WestEuroWords, DoubtfulLettersCorrectedByTheWordList) {
+    Use(kGerman, {"haus", "hend", "land", "hand", "tier", "hund", "han8d"});
+    // A glyph whose position fits no letter.
+    const uint16_t noLetterFits = 512 | 16;
+    const CorrectionCase cases[] = {
+        {"doubtful n read as u", With(Plain("hans"), 2, {"nu", {1000, 1050}}), false, "haus"},
+        {"a listed word is kept", With(Plain("hand"), 1, {"au", {1000, 1010}}), false, "hand"},
+        {"one letter per word", With(With(Plain("lend"), 0, {"lh", {1000, 1050}}), 1, {"ea", {1000, 1050}}), false,
+         "hend"},
+        {"wide letter within its threshold", With(Plain("hond"), 1, {"oa", {1000, 1250}}), false, "hand"},
+        {"beyond it", With(Plain("hond"), 1, {"oa", {1000, 1300}}), false, "hond"},
+        {"c to e with a wider threshold", With(Plain("hcnd"), 1, {"ce", {1000, 1350}}), false, "hend"},
+        {"c to a without it", With(Plain("hcnd"), 1, {"ca", {1000, 1350}}), false, "hcnd"},
+        {"r, t and c replace each other where no letter fits",
+         With(Plain("rier"), 0, {"rt", {1000, 1050}, noLetterFits, 2}), false, "tier"},
+        {"other letters do not", With(Plain("hnnd"), 1, {"nu", {1000, 1050}, noLetterFits, 2}), false, "hnnd"},
+        {"a slash inside a word on a slanted line", With(Plain("h/nd"), 1, {"/a", {1000, 1700}}), true, "hand"},
+        {"a slash ends the word on an upright line", With(Plain("h/nd"), 1, {"/a", {1000, 1700}}), false, "h/nd"},
+        {"a comma joins two words", With(Plain("ha,d"), 2, {",n", {1000, 1100}}), false, "hand"},
+        {"a comma far ahead of its letter", With(Plain("ha,d"), 2, {",n", {1000, 1300}}), false, "ha,d"},
+        {"a mark ends the word", With(Plain("han,"), 3, {",d", {1000, 1100}}), false, "hand"},
+        {"a word with one digit", With(Plain("h4nd"), 1, {"4a", {1000, 1050}}), false, "hand"},
+        {"two digits leave it alone", With(Plain("h4n8d"), 1, {"4a", {1000, 1050}}), false, "h4n8d"},
+    };
+    for (const CorrectionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestLine t(c.glyphs);
+        LineContext context;
+        WestEuropeanModule::CorrectWordsByDictionary(t.line, &t.tree, context, c.slanted, nullptr);
+        EXPECT_EQ(t.Reading(), c.expected);
+    }
+}
+
+TEST_F(WestEuroWords, NothingCorrectedWithoutAWordList) {
+    Use(kGerman, {"haus"});
+    WestEuropeanModule::Close();
+    TestLine t(With(Plain("hans"), 2, {"nu", {1000, 1050}}));
+    LineContext context;
+    WestEuropeanModule::CorrectWordsByDictionary(t.line, &t.tree, context, false, nullptr);
+    WestEuropeanModule::NormalizeWordCase(t.line, &t.tree, false, nullptr);
+    EXPECT_EQ(t.Reading(), "hans");
+}
+
+TEST_F(WestEuroWords, WordCaseMadeUniform) {
+    Use(kGerman, {"autos", "auto", "gmbh", "aus", "haus"});
+    const CorrectionCase cases[] = {
+        {"mostly capitals", Plain("aUTOs"), false, "AUTOS"},
+        {"mostly small letters", Plain("AutOs"), false, "Autos"},
+        {"the first letter may stay a capital", Plain("HaUs"), false, "Haus"},
+        {"equal counts", Plain("AUTos"), false, "AUTos"},
+        {"gmbh keeps its case", Plain("GmbH"), false, "GmbH"},
+        {"a 3-letter word is kept", Plain("AuS"), false, "AuS"},
+        {"an unknown word is kept", Plain("HaUz"), false, "HaUz"},
+        {"words of a line apart", Plain("aUTOs AutOs"), false, "AUTOS Autos"},
+        // Accented capitals between small letters.
+        {"between small letters", With(Plain("h\xD6he"), 1, {"\xD6\xF6", {1000, 1250}}), false, "h\xF6he"},
+        {"its small form too far", With(Plain("h\xD6he"), 1, {"\xD6\xF6", {1000, 1400}}), false, "h\xD6he"},
+        {"after a capital", With(Plain("H\xD6he"), 1, {"\xD6\xF6", {1000, 1250}}), false, "H\xF6he"},
+        {"before a capital", With(Plain("H\xD6H"), 1, {"\xD6\xF6", {1000, 1250}}), false, "H\xD6H"},
+        {"at the word's end", With(Plain("h\xC7 x"), 1, {"\xC7\xE7", {1000, 1250}}), false, "h\xE7 x"},
+        {"at the line's start", With(Plain("\xD6he"), 0, {"\xD6\xF6", {1000, 1250}}), false, "\xD6he"},
+        {"A grave is not lowered", With(Plain("h\xC0he"), 1, {"\xC0\xE0", {1000, 1250}}), false, "h\xC0he"},
+    };
+    for (const CorrectionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestLine t(c.glyphs);
+        WestEuropeanModule::NormalizeWordCase(t.line, &t.tree, c.slanted, nullptr);
+        EXPECT_EQ(t.Reading(), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace engine::westeuro

@@ -1,0 +1,526 @@
+// The West European context stages over a line whose glyphs hold Latin-1
+// codes: words rewritten into the nearest known word by a few glyph edits,
+// and words split where a capital follows a small letter across a gap or
+// where two or more known words ran together.
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "modules/common/line_recognition.h"
+#include "modules/common/line_stage_support.h"
+#include "modules/common/word_correction.h"
+#include "modules/westeuro/westeuro_context_support.h"
+#include "modules/westeuro/westeuro_module.h"
+#include "modules/westeuro/westeuro_word_check.h"
+
+namespace engine::westeuro {
+
+using modules::WordConfusion;
+using modules::WordHypothesis;
+
+namespace {
+
+constexpr int16_t kFrench = 2, kGerman = 3, kItalian = 5, kSpanish = 6, kNorwegian = 9, kFinnish = 11;
+
+// The longest word searched for corrections, and the longest part of a
+// split word that is looked up.
+constexpr int kLongestEditedWord = 40;
+constexpr int kLongestSplitPart = 39;
+static_assert(kLongestEditedWord <= modules::kLongestEditedWord);
+
+// Confusions of the recogniser: the text read in a word, the text meant.
+// Within one kind the rows are tried in this order.
+constexpr WordConfusion kConfusions[] = {
+    // One glyph read as another.
+    {"R", "A"},
+    {"G", "C"},
+    {"O", "C"},
+    {"E", "F"},
+    {"C", "G"},
+    {"a", "G"},
+    {"M", "H"},
+    {"l", "I"},
+    {"o", "a"},
+    {"\xE1", "a"},
+    {"h", "b"},
+    {"o", "c"},
+    {"c", "e"},
+    {"\xE9", "e"},
+    {"E", "f"},
+    {"l", "f"},
+    {"t", "f"},
+    {"9", "g"},
+    {"y", "g"},
+    {"b", "h"},
+    {"J", "i"},
+    {"j", "i"},
+    {"l", "i"},
+    {"\xEC", "i"},
+    {"\xED", "i"},
+    {"i", "j"},
+    {"1", "l"},
+    {"I", "l"},
+    {"J", "l"},
+    {"i", "l"},
+    {"j", "l"},
+    {"\xED", "l"},
+    {"o", "n"},
+    {"n", "o"},
+    {"u", "o"},
+    {"v", "o"},
+    {"\xF3", "o"},
+    {"\xFE", "p"},
+    {"l", "r"},
+    {"5", "s"},
+    {"f", "t"},
+    {"r", "t"},
+    {"o", "u"},
+    {"v", "u"},
+    {"\xFA", "u"},
+    {"\xF9", "u"},
+    {"y", "v"},
+    {"v", "y"},
+    {"B", "\xDF"},
+    {"A", "\xC4"},
+    {"A", "\xC5"},
+    {"O", "\xD6"},
+    {"\xE9", "\xDF"},
+    {"a", "\xE1"},
+    {"\xF3", "\xE1"},
+    {"a", "\xE4"},
+    {"\xE5", "\xE4"},
+    {"\xF6", "\xE4"},
+    {"\xE2", "\xE5"},
+    {"\xE3", "\xE5"},
+    {"\xE4", "\xE5"},
+    {"\xE8", "\xE5"},
+    {"\xF0", "\xE7"},
+    {"e", "\xE9"},
+    {"i", "\xED"},
+    {"l", "\xED"},
+    {"o", "\xF3"},
+    {"\xE1", "\xF3"},
+    {"\xEF", "\xF3"},
+    {"\xED", "\xF5"},
+    {"o", "\xF6"},
+    {"u", "\xFA"},
+    {"o", "\xFC"},
+    {"\xE4", "\xFC"},
+    // Two glyphs read for one.
+    {"fl", "H"},
+    {"NI", "M"},
+    {"IV", "N"},
+    {"lv", "N"},
+    {"ci", "d"},
+    {"cl", "d"},
+    {"ll", "h"},
+    {"lr", "h"},
+    {"lc", "k"},
+    {"in", "m"},
+    {"ln", "m"},
+    {"nz", "m"},
+    {"nl", "m"},
+    {"rn", "m"},
+    {"rr", "m"},
+    {"zn", "m"},
+    {"xn", "m"},
+    {"ii", "n"},
+    {"lt", "n"},
+    {"ri", "n"},
+    {"\\/", "v"},
+    {"vv", "w"},
+    {"re", "\xE6"},
+    {"ii", "\xFC"},
+    {"ij", "\xFC"},
+    {"ti", "\xFC"},
+    // Three glyphs read for one.
+    {"iii", "m"},
+    // One glyph read for two.
+    {"M", "AA"},
+    {"n", "CT"},
+    {"H", "FI"},
+    {"U", "LI"},
+    {"U", "LT"},
+    {"W", "LU"},
+    {"w", "LU"},
+    {"n", "TT"},
+    {"d", "cl"},
+    {"a", "ct"},
+    {"d", "ct"},
+    {"d", "ci"},
+    {"H", "ff"},
+    {"A", "fi"},
+    {"h", "fi"},
+    {"\xF1", "fi"},
+    {"A", "fl"},
+    {"H", "fl"},
+    {"n", "fl"},
+    {"h", "fr"},
+    {"A", "ft"},
+    {"h", "ft"},
+    {"\xF1", "ft"},
+    {"k", "ic"},
+    {"U", "il"},
+    {"\xFC", "il"},
+    {"m", "in"},
+    {"u", "ir"},
+    {"k", "le"},
+    {"U", "li"},
+    {"b", "li"},
+    {"\xFC", "li"},
+    {"U", "lj"},
+    {"U", "ll"},
+    {"u", "ll"},
+    {"\xFC", "ll"},
+    {"h", "lt"},
+    {"m", "ln"},
+    {"m", "ni"},
+    {"m", "nn"},
+    {"m", "re"},
+    {"\xE6", "re"},
+    {"n", "ri"},
+    {"m", "rn"},
+    {"m", "ro"},
+    {"m", "rr"},
+    {"n", "rr"},
+    {"n", "rt"},
+    {"m", "ru"},
+    {"U", "ti"},
+    {"\xFC", "ti"},
+    {"d", "tl"},
+    {"n", "tt"},
+    {"u", "tt"},
+    {"\xE4", "tt"},
+    {"M", "\xC4\xC4"},
+    {"\xF0", "\xED\xF4"},
+    // Two glyphs read as two others.
+    {"Ij", "Li"},
+    {"Fb", "Pa"},
+    {"hJ", "fu"},
+    {"hl", "fu"},
+    {"ht", "fu"},
+    {"ld", "ki"},
+    {"ld", "kl"},
+    {"ld", "kt"},
+    {"Ii", "ll"},
+    {"(m", "on"},
+    {"cm", "on"},
+    {"rm", "on"},
+    {"nn", "rm"},
+    {"mz", "rm"},
+    {"nJ", "ru"},
+    {"lu", "ur"},
+    {"dz", "ch"},
+    {"nu", "ma"},
+    {"\xF0j", "\xF4\xDE"},
+    {"I'", "l'"},
+    {"n\xF9", "mi"},
+    {"n\xFA", "mi"},
+    // Three glyphs read for two.
+    {"nun", "mm"},
+    {"vwv", "ww"},
+};
+
+// The order in which the multi-glyph kinds are tried at a position.
+constexpr uint8_t kMultiGlyphKinds[] = {21, 12, 13, 22, 23};
+
+bool IsLetter(uint16_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xFF);
+}
+
+bool Known(int16_t languageIndex, const std::string& text) {
+    return CheckWordMorphology(languageIndex, text.c_str()) > 0;
+}
+
+// Reads a glyph's code with those of its neighbours (a space glyph's
+// neighbours read as spaces) and tells whether it ends a word.
+bool EndsWord(int16_t languageIndex, const CharNode* n) {
+    const uint16_t code = CodeOfGlyph(n);
+    const uint16_t previous = n->space ? modules::kSpaceCode : CodeOfGlyph(n->prev);
+    const uint16_t next = n->space ? modules::kSpaceCode : CodeOfGlyph(n->next);
+    return WestEuropeanModule::IsWordBreak(languageIndex, previous, code, next) != 0;
+}
+
+// Words of the line by IsWordBreak, each handed over with the break that
+// ended it (null at the line's end); `keepShort` takes a break into a word
+// of fewer than 2 glyphs. False from `treat` ends the walk.
+template <typename Treat>
+void ForEachWord(CharNode* line, int16_t languageIndex, bool keepShort, Treat treat) {
+    std::vector<CharNode*> word;
+    for (CharNode* n = line->firstChild; n;) {
+        CharNode* next = n->next;
+        const bool ends = EndsWord(languageIndex, n);
+        if (!ends || (keepShort && word.size() < 2)) {
+            if (word.size() < kMaxContextWord) word.push_back(n);
+            if (next != nullptr) {
+                n = next;
+                continue;
+            }
+        }
+        if (!treat(word, ends ? n : nullptr)) return;
+        word.clear();
+        n = next;
+    }
+}
+
+std::string TextOf(const std::vector<CharNode*>& word, size_t from = 0, size_t to = std::string::npos) {
+    std::string s;
+    for (size_t i = from; i < std::min(to, word.size()); ++i) s.push_back(static_cast<char>(CodeOfGlyph(word[i])));
+    return s;
+}
+
+}  // namespace
+
+int WestEuropeanModule::IsWordBreak(int16_t languageIndex, uint16_t previous, uint16_t code, uint16_t next) {
+    if (IsLetter(code) || (code >= '0' && code <= '9') || code == '(' || code == '/' || code == '\\') return 0;
+    if (languageIndex == kFrench && code == '\'' && IsLetter(previous) && IsLetter(next)) return 0;
+    return 1;
+}
+
+int WestEuropeanModule::FixGermanFiir(int16_t languageIndex, const char* word, WordHypothesis* hypotheses,
+                                      int32_t* count) {
+    if (languageIndex != kGerman || (std::strcmp(word, "fiir") != 0 && std::strcmp(word, "Fiir") != 0)) return 0;
+    const modules::WordSubstitution edit{1, 12};
+    modules::InsertWordHypothesis(hypotheses, count, "f\xFCr", 0, &edit, 1);
+    return 1;
+}
+
+int WestEuropeanModule::SearchWordEdits(int16_t languageIndex, const char* word, WordHypothesis* hypotheses,
+                                        int32_t* count) {
+    const modules::WordEditSearch search{
+        .known = [languageIndex](const char* text) { return CheckWordMorphology(languageIndex, text) > 0; },
+        .confusions = kConfusions,
+        .confusionCount = static_cast<int32_t>(std::size(kConfusions)),
+        .multiKinds = kMultiGlyphKinds,
+        .multiKindCount = static_cast<int32_t>(std::size(kMultiGlyphKinds)),
+        .longestWord = kLongestEditedWord,
+    };
+    return modules::SearchWordEditList(search, word, hypotheses, count);
+}
+
+int WestEuropeanModule::FindWordEdits(int16_t languageIndex, const char* word, WordHypothesis* hypotheses,
+                                      int32_t* count) {
+    *count = 0;
+    if (MainWordList() == nullptr || std::strlen(word) > kLongestEditedWord) return -1;
+    if (FixGermanFiir(languageIndex, word, hypotheses, count)) return 1;
+    if (CheckWordMorphology(languageIndex, word) > 0) {
+        modules::InsertWordHypothesis(hypotheses, count, word, 0, nullptr, 0);
+        return 0;
+    }
+    SearchWordEdits(languageIndex, word, hypotheses, count);
+    if (*count == 0) return -1;
+    return *count == 1 && hypotheses[0].cost == 0 ? 1 : 2;
+}
+
+void WestEuropeanModule::ApplyWordEditHypotheses(CharNode* line, LayoutTree* tree, const uint8_t*,
+                                                 int16_t languageIndex) {
+    if (line == nullptr) return;
+    std::string word;
+    CharNode* first = nullptr;
+    bool firstBreak = true;
+    // Looks the word up and rewrites it; false when the hypothesis list
+    // cannot be had.
+    auto edit = [&]() {
+        std::vector<WordHypothesis> list;
+        try {
+            list.resize(modules::kMaxWordHypotheses);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        int32_t count = 0;
+        if (FindWordEdits(languageIndex, word.c_str(), list.data(), &count) > 0)
+            modules::ApplyWordHypothesis(tree, line, first, static_cast<int>(word.size()), list[0], 0);
+        return true;
+    };
+    for (CharNode* n = line->firstChild; n;) {
+        if ((languageIndex == kFrench || languageIndex == kItalian) && !n->space && n->classes[0] == 'I' &&
+            n->next != nullptr && CodeOfGlyph(n->next) == '\'')
+            n->classes[0] = 'l';
+        CharNode* next = n->next;
+        if (!EndsWord(languageIndex, n)) {
+            if (word.empty()) first = n;
+            if (word.size() < kMaxContextWord) word.push_back(static_cast<char>(CodeOfGlyph(n)));
+            if (next == nullptr) {
+                // The word ends with the line; the line's end counts as its
+                // first break when no other came before.
+                if (word.size() >= 3 && !(firstBreak && word.size() <= 3)) edit();
+                return;
+            }
+            n = next;
+            continue;
+        }
+        if (next == nullptr && CodeOfGlyph(n) == '-') return;  // a word broken at the line's end
+        const bool dropped = firstBreak && word.size() <= 3;
+        firstBreak = false;
+        if (!dropped && word.size() >= 2 && !edit()) return;
+        word.clear();
+        n = next;
+    }
+}
+
+void WestEuropeanModule::SplitWordsAtCaseChange(CharNode* line, LayoutTree* tree, bool slanted, int16_t languageIndex) {
+    if (line == nullptr) return;
+    const double threshold = WordGapThreshold();
+    const double least = slanted ? threshold * 2.0 / 3.0 : threshold * 4.0 / 5.0 + 0.5;
+    ForEachWord(line, languageIndex, true, [&](const std::vector<CharNode*>& word, CharNode*) {
+        for (size_t j = 1; j < word.size(); ++j) {
+            const uint16_t before = CodeOfGlyph(word[j - 1]), code = CodeOfGlyph(word[j]);
+            if (!(before >= 'a' && before <= 'z') || !(code >= 'A' && code <= 'Z')) continue;
+            CharNode* glyph = word[j];
+            const int gap = glyph->prev ? glyph->left - glyph->prev->right : 0;
+            if (gap + 0.000001 < least) continue;
+            const int left = glyph->prev ? glyph->prev->right + 1 : glyph->left - 1;
+            if (InsertSpaceBefore(tree, line, glyph, left) == nullptr) break;
+        }
+        return true;
+    });
+}
+
+void WestEuropeanModule::SplitRunTogetherWords(CharNode* line, LayoutTree* tree, bool slanted, int16_t languageIndex) {
+    if (line == nullptr) return;
+    const int16_t L = languageIndex;
+    const double threshold = WordGapThreshold();
+    bool firstWord = true;
+    bool failed = false;
+    // A space glyph before word glyph g; false (ending the stage) when the
+    // node block is exhausted.
+    auto spaceBefore = [&](CharNode* g) {
+        const int left = g->prev ? std::min(g->left - 1, g->prev->right + 1) : g->left - 1;
+        failed = InsertSpaceBefore(tree, line, g, left) == nullptr;
+        return !failed;
+    };
+    auto gapAfter = [](const std::vector<CharNode*>& word, size_t i) { return word[i + 1]->left - word[i]->right; };
+
+    auto treat = [&](const std::vector<CharNode*>& word, bool hyphenEnded, bool lineEnd, bool first) {
+        const int n = static_cast<int>(word.size());
+        const std::string text = TextOf(word);
+        if (n < 3 || (n <= 30 && Known(L, text))) return;
+        const auto c0 = static_cast<uint8_t>(text[0]);
+
+        // A one-letter word run into the next one.
+        bool prefix = false;
+        if (L == kFrench)
+            prefix = c0 == 0xE0;
+        else if (L == kItalian)
+            prefix = c0 == 0xE8 || c0 == 'e' || c0 == 'i';
+        else if (L == kSpanish)
+            prefix = c0 == 'y';
+        else if (L == kNorwegian)
+            prefix = c0 == 'i' && !hyphenEnded && n >= 4;
+        if (prefix && (slanted || gapAfter(word, 0) >= 2) && Known(L, text.substr(1))) {
+            spaceBefore(word[1]);
+            return;
+        }
+        if (L == kFinnish && text.starts_with("of") && (slanted || gapAfter(word, 1) >= 2) &&
+            Known(L, text.substr(2))) {
+            spaceBefore(word[2]);
+            return;
+        }
+        if (L == kNorwegian && text.back() == 'i' && !hyphenEnded && n >= 4) {
+            if (Known(L, text.substr(0, n - 1))) spaceBefore(word[n - 1]);
+            return;
+        }
+
+        // gap[i]: the columns between glyph i - 1 and glyph i.
+        std::vector<int> gap;
+        try {
+            gap.assign(n, 0);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        int sum = 0, largest = 0, at = 1;
+        for (int i = 1; i < n; ++i) {
+            int g = std::max(0, word[i]->left - word[i - 1]->right);
+            if (L == kFrench && text[i] == '\'' && modules::line_support::CodeIn(CodeOfGlyph(word[i - 1]), "djln"))
+                g /= 2;
+            gap[i] = g;
+            sum += g;
+            if (g > largest) largest = g, at = i;
+        }
+        const int mean = sum / (n - 1);
+
+        auto bothKnown = [&](int split) {
+            const std::string left = text.substr(0, split), right = text.substr(split);
+            if (left.size() > kLongestSplitPart || right.size() > kLongestSplitPart) return false;
+            auto knownPart = [&](const std::string& part) {
+                if (L == kItalian &&
+                    (part == "i" || part == "e" || part == "a" || part == "o" || part == "A" || part == "\xE8"))
+                    return true;
+                return Known(L, part);
+            };
+            return knownPart(left) && knownPart(right);
+        };
+        int split = 0;
+        bool gapSplit = false;  // a split before or after "di" or "il"
+        if ((slanted ? largest >= 1 : largest > 1) && bothKnown(at)) split = at;
+        if (split == 0) {
+            const size_t di = text.find("di");
+            if (di != std::string::npos) {
+                const int j = static_cast<int>(di);
+                if (j >= 2 && gap[j] > mean)
+                    split = j;
+                else if (j + 2 < n && gap[j + 2] > mean)
+                    split = j + 2;
+            }
+            if (split == 0) {
+                const size_t il = text.find("il");
+                if (il != std::string::npos) {
+                    const int j = static_cast<int>(il);
+                    if (j + 2 < n && gap[j + 2] > mean)
+                        split = j + 2;
+                    else if (j >= 2 && gap[j] > mean)
+                        split = j;
+                }
+            }
+            gapSplit = split != 0;
+        }
+        if (split == 0 && slanted) {
+            const size_t f = text.find('f');
+            if (f != std::string::npos && static_cast<int>(f) + 1 < n && bothKnown(static_cast<int>(f) + 1))
+                split = static_cast<int>(f) + 1;
+        }
+        if (split != 0) {
+            const std::string left = text.substr(0, split), right = text.substr(split);
+            const bool diOrIl = gapSplit || left == "di" || left == "il" || right == "di" || right == "il";
+            bool refused = false;
+            if (!diOrIl) refused = hyphenEnded || ((first || lineEnd) && left.size() <= 2 && right.size() < 3);
+            if (!slanted && largest <= threshold * 0.8) refused = true;
+            if (!refused) {
+                spaceBefore(word[split]);
+                return;
+            }
+        }
+
+        // A long unknown word cut into known words from its end.
+        if (n < 13 || Known(L, text)) return;
+        std::vector<int> cuts;
+        int end = n, shortCuts = 0;
+        while (end > 0) {
+            int found = 0;
+            for (int p = std::min(kLongestEditedWord, end); p >= 2 && found == 0; --p) {
+                const int start = end - p;
+                const bool gapBefore = start == 0 || (gap[start] > mean && (slanted || gap[start] > 1));
+                if (gapBefore && Known(L, text.substr(start, p))) found = p;
+            }
+            if (found == 0) break;
+            shortCuts += found < 3;
+            end -= found;
+            if (end > 0) cuts.push_back(end);
+        }
+        if (cuts.size() < 2 || shortCuts >= 2) return;
+        for (int c : cuts)
+            if (!spaceBefore(word[c])) return;
+    };
+
+    ForEachWord(line, languageIndex, false, [&](const std::vector<CharNode*>& word, CharNode* ended) {
+        const bool first = firstWord;
+        firstWord = false;
+        if (!word.empty()) treat(word, ended != nullptr && CodeOfGlyph(ended) == '-', ended == nullptr, first);
+        return !failed;
+    });
+}
+
+}  // namespace engine::westeuro

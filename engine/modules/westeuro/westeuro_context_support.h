@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "modules/common/char_node_store.h"
+#include "modules/common/line_recognition.h"
+
+// Helpers of the West European context stages, which run once the glyphs
+// hold Latin-1 codes.
+namespace engine::westeuro {
+
+// The most glyphs of one word that the context stages read.
+constexpr size_t kMaxContextWord = 253;
+
+// A glyph's code; a space glyph, and a missing one, read as a space.
+inline uint16_t CodeOfGlyph(const modules::CharNode* n) {
+    return n == nullptr || n->space ? modules::kSpaceCode : n->classes[0];
+}
+
+inline void SetGlyphCode(modules::CharNode* n, uint16_t code) {
+    n->classes[0] = code;
+}
+
+// A space glyph in front of `glyph`, from column `left` to the glyph's left
+// edge - 1, at the glyph's rows; null when the node block is exhausted.
+inline modules::CharNode* InsertSpaceBefore(modules::LayoutTree* tree, modules::CharNode* line,
+                                            modules::CharNode* glyph, int left) {
+    const BoxRect box{static_cast<int16_t>(left), glyph->top, static_cast<int16_t>(glyph->left - 1), glyph->bottom};
+    modules::CharNode* space = modules::LayoutTree::InsertChar(tree, line, glyph->prev, glyph, box, glyph->value);
+    if (space == nullptr) return nullptr;
+    space->space = 1;
+    space->candidateCount = 1;
+    space->classes[0] = modules::kSpaceCode;
+    space->distances[0] = 1;
+    space->status = 1;
+    return space;
+}
+
+}  // namespace engine::westeuro

@@ -1,0 +1,333 @@
+// The West European punctuation and digit stage: letters read as brackets,
+// slashes or parentheses, guillemets and quotes read as letters, digits read
+// as letters, a few misread Italian short words, and two raised marks joined
+// into a double quote. Changes are kept when the word list accepts the
+// changed word, except the Italian fixed words, the final n-u-grave pair,
+// the digit runs and the quotes.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "modules/common/line_recognition.h"
+#include "modules/common/line_stage_support.h"
+#include "modules/westeuro/westeuro_context_support.h"
+#include "modules/westeuro/westeuro_module.h"
+#include "modules/westeuro/westeuro_word_check.h"
+
+namespace engine::westeuro {
+
+namespace {
+
+using modules::line_support::CodeIn;
+
+constexpr int16_t kItalian = 5;
+constexpr uint16_t kLeftGuillemet = 0xAB, kRightGuillemet = 0xBB;
+constexpr uint16_t kAGrave = 0xE0, kUAcute = 0xFA, kUGrave = 0xF9;
+
+// Letters that stand for digits in a run of digits.
+struct DigitLookAlike {
+    char digit;
+    char letter;
+};
+constexpr DigitLookAlike kDigitLookAlikes[] = {{'0', 'o'}, {'0', 'O'}, {'1', 'l'}, {'1', 'I'},
+                                               {'2', 'z'}, {'5', 's'}, {'6', 'b'}};
+
+bool IsLetterOrDigit(uint16_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || (c >= 0xC0 && c <= 0xFF);
+}
+
+// Word characters: narrow words take letters, digits and ( ) / [ \ and
+// hyphens; wide words apostrophes too.
+bool InNarrowWord(uint16_t c) {
+    return IsLetterOrDigit(c) || CodeIn(c, "()/[\\-");
+}
+bool InWideWord(uint16_t c) {
+    return InNarrowWord(c) || c == '\'';
+}
+
+// Calls treat(word, breaksSoFar) for every word of the line whose glyphs
+// `inWord` takes; breaksSoFar counts the breaking glyphs up to and including
+// the one that ended the word (the line's end is no break). `treat` may
+// change, release or insert glyphs of its word only.
+template <typename InWord, typename Treat>
+void ForEachWord(CharNode* line, InWord inWord, Treat treat) {
+    std::vector<CharNode*> word;
+    int breaks = 0;
+    for (CharNode* n = line->firstChild; n;) {
+        CharNode* next = n->next;
+        const bool part = inWord(CodeOfGlyph(n));
+        if (part) {
+            if (word.size() < kMaxContextWord) word.push_back(n);
+            if (next != nullptr) {
+                n = next;
+                continue;
+            }
+        } else {
+            ++breaks;
+        }
+        if (!word.empty() && !treat(word, breaks)) return;
+        word.clear();
+        n = next;
+    }
+}
+
+std::string TextOf(const std::vector<CharNode*>& word) {
+    std::string s;
+    for (const CharNode* n : word) s.push_back(static_cast<char>(CodeOfGlyph(n)));
+    return s;
+}
+
+uint8_t At(const std::string& s, size_t i) {
+    return static_cast<uint8_t>(s[i]);
+}
+
+// Joins glyph `from`'s box into `into` up to `from`'s right edge.
+void UniteInto(CharNode* into, const CharNode* from) {
+    into->right = from->right;
+    into->top = std::max(into->top, from->top);
+    into->bottom = std::min(into->bottom, from->bottom);
+}
+
+}  // namespace
+
+void WestEuropeanModule::ReplacePairInWord(CharNode* line, int16_t languageIndex, const uint8_t* pattern,
+                                           const uint8_t* replacement) {
+    if (line == nullptr) return;
+    auto known = [&](const std::string& s) { return CheckWordMorphology(languageIndex, s.c_str()) > 0; };
+    ForEachWord(line, InWideWord, [&](const std::vector<CharNode*>& word, int) {
+        std::string text = TextOf(word);
+        if (text.size() <= 3 || known(text)) return true;
+        for (size_t i = 0; i + 1 < text.size(); ++i) {
+            if (At(text, i) != pattern[0] || At(text, i + 1) != pattern[1]) continue;
+            text[i] = static_cast<char>(replacement[0]);
+            text[i + 1] = static_cast<char>(replacement[1]);
+            if (known(text) || known(text.substr(0, text.size() - 1))) {
+                SetGlyphCode(word[i], replacement[0]);
+                SetGlyphCode(word[i + 1], replacement[1]);
+            }
+            break;
+        }
+        return true;
+    });
+}
+
+bool WestEuropeanModule::CheckPunctuationAndDigits(CharNode* line, LayoutTree* tree, int16_t languageIndex) {
+    if (line == nullptr) return true;
+    const int16_t L = languageIndex;
+    auto known = [&](const std::string& s) { return !s.empty() && CheckWordMorphology(L, s.c_str()) > 0; };
+
+    // 1. Italian short words; letters read as brackets and parentheses.
+    ForEachWord(line, InNarrowWord, [&](const std::vector<CharNode*>& word, int) {
+        const std::string text = TextOf(word);
+        const size_t n = text.size();
+        if (L == kItalian) {
+            if (text == "aLI") {
+                SetGlyphCode(word[1], 'l');
+                SetGlyphCode(word[2], 'l');
+            } else if (text == "d\xE0l") {
+                SetGlyphCode(word[1], 'a');
+            } else if (text == "iI") {
+                SetGlyphCode(word[1], 'l');
+            } else if (text == "Ia") {
+                SetGlyphCode(word[0], 'l');
+            } else if (text == "dze" && (word[0]->distances[0] > 1750 || word[1]->distances[0] >= 1751)) {
+                SetGlyphCode(word[0], 'c');
+                SetGlyphCode(word[1], 'h');
+            }
+        }
+        const std::string current = TextOf(word);
+        if (current.find_first_of("()[EJ") == std::string::npos || known(current)) return true;
+        const bool open = current.front() == 'E', close = n >= 2 && current.back() == 'J';
+        if (open || close) {
+            std::string inner;
+            for (size_t i = 0; i < n; ++i) {
+                const char c = current[i];
+                if ((open && i == 0) || (close && i + 1 == n) || CodeIn(static_cast<uint8_t>(c), " []")) continue;
+                inner.push_back(c);
+            }
+            if (known(inner)) {
+                if (open) SetGlyphCode(word.front(), '[');
+                if (close) SetGlyphCode(word.back(), ']');
+            }
+            return true;
+        }
+        std::string changed, unchanged;
+        std::vector<size_t> places;
+        for (size_t i = 0; i < n; ++i) {
+            const char c = current[i];
+            if (c == '(' || c == '[') {
+                changed.push_back(c == '(' ? 'c' : 'I');
+                places.push_back(i);
+            } else if (c != ' ') {
+                changed.push_back(c);
+                unchanged.push_back(c);
+            }
+        }
+        if (!places.empty() && known(changed) && !known(unchanged))
+            for (size_t i : places) SetGlyphCode(word[i], current[i] == '(' ? 'c' : 'I');
+        return true;
+    });
+
+    // 2. A slash read for i or l; a right parenthesis read for l.
+    ForEachWord(line, InNarrowWord, [&](const std::vector<CharNode*>& word, int) {
+        std::string text = TextOf(word);
+        const size_t n = text.size();
+        if (known(text)) return true;
+        const size_t slash = text.find('/');
+        if (slash != std::string::npos && n >= 4) {
+            for (char letter : {'i', 'l'}) {
+                text[slash] = letter;
+                if (known(text)) {
+                    SetGlyphCode(word[slash], static_cast<uint8_t>(letter));
+                    return true;
+                }
+            }
+            text[slash] = '/';
+        }
+        const size_t paren = text.find(')');
+        if (n > 3 && paren != std::string::npos && paren + 1 < n) {
+            text[paren] = 'l';
+            if (known(text)) SetGlyphCode(word[paren], 'l');
+        }
+        return true;
+    });
+
+    // 3. A final n, u-grave is m, i.
+    ForEachWord(line, InNarrowWord, [&](const std::vector<CharNode*>& word, int) {
+        const std::string text = TextOf(word);
+        const size_t n = text.size();
+        if (n > 3 && text[n - 2] == 'n' && At(text, n - 1) == kUGrave && !known(text)) {
+            SetGlyphCode(word[n - 2], 'm');
+            SetGlyphCode(word[n - 1], 'i');
+        }
+        return true;
+    });
+
+    // 4. n and an apostrophe read for r, i.
+    ForEachWord(line, InWideWord, [&](const std::vector<CharNode*>& word, int) {
+        std::string text = TextOf(word);
+        const size_t n = text.size();
+        if (n <= 3 || known(text)) return true;
+        const size_t at = text.find("n'");
+        if (at == std::string::npos) return true;
+        if (text.back() == '\'' && known(text.substr(0, n - 1))) return true;
+        text[at] = 'r';
+        text[at + 1] = 'i';
+        if (known(text) || known(text.substr(0, n - 1))) {
+            SetGlyphCode(word[at], 'r');
+            SetGlyphCode(word[at + 1], 'i');
+        }
+        return true;
+    });
+
+    // 5. n and an accented u read for m, i.
+    const uint8_t mi[2] = {'m', 'i'};
+    const uint8_t nAcute[2] = {'n', static_cast<uint8_t>(kUAcute)};
+    const uint8_t nGrave[2] = {'n', static_cast<uint8_t>(kUGrave)};
+    ReplacePairInWord(line, L, nAcute, mi);
+    ReplacePairInWord(line, L, nGrave, mi);
+
+    // 6. Italian "a uri" run together: "a un" with its r and i joined.
+    if (L == kItalian) {
+        ForEachWord(line, InNarrowWord, [&](const std::vector<CharNode*>& word, int) {
+            if (TextOf(word) != "auri") return true;
+            CharNode *a = word[0], *u = word[1], *r = word[2], *i = word[3];
+            if (u->left - a->right < 3 * (r->left - u->right)) return true;
+            if (InsertSpaceBefore(tree, line, u, a->right + 1) == nullptr) return false;
+            SetGlyphCode(r, 'n');
+            UniteInto(r, i);
+            LayoutTree::ReleaseChar(tree, i);
+            return true;
+        });
+    }
+
+    // 7. a-grave inside a word read for a.
+    ForEachWord(line, InWideWord, [&](const std::vector<CharNode*>& word, int) {
+        std::string text = TextOf(word);
+        const size_t n = text.size();
+        if (n <= 3 || known(text)) return true;
+        for (size_t i = 1; i + 1 < n; ++i) {
+            if (At(text, i) != kAGrave) continue;
+            text[i] = 'a';
+            if (known(text)) SetGlyphCode(word[i], 'a');
+            break;
+        }
+        return true;
+    });
+
+    // 8-10. Guillemets and quotes read as letters at a word's ends.
+    ForEachWord(line, InWideWord, [&](const std::vector<CharNode*>& word, int breaks) {
+        const std::string text = TextOf(word);
+        const size_t n = text.size();
+        if (n > 3 && CodeIn(At(text, n - 1), "vox") && breaks >= 2 && !known(text) && known(text.substr(0, n - 1)))
+            SetGlyphCode(word.back(), kRightGuillemet);
+        return true;
+    });
+    ForEachWord(line, InWideWord, [&](const std::vector<CharNode*>& word, int) {
+        const std::string text = TextOf(word);
+        if (text.size() > 3 && CodeIn(At(text, 0), "oqr") && !known(text) && known(text.substr(1)))
+            SetGlyphCode(word.front(), kLeftGuillemet);
+        return true;
+    });
+    ForEachWord(line, InWideWord, [&](const std::vector<CharNode*>& word, int) {
+        const std::string text = TextOf(word);
+        const size_t n = text.size();
+        if (n < 4 || known(text)) return true;
+        if (At(text, 0) == kUAcute && known(text.substr(1)))
+            SetGlyphCode(word.front(), '"');
+        else if (At(text, n - 1) == kUAcute && known(text.substr(0, n - 1)))
+            SetGlyphCode(word.back(), kRightGuillemet);
+        return true;
+    });
+
+    // 11. Letters read in runs of digits.
+    bool memory = true;
+    ForEachWord(
+        line, [](uint16_t c) { return IsLetterOrDigit(c) || CodeIn(c, "$%,-"); },
+        [&](const std::vector<CharNode*>& word, int) {
+            std::vector<char> digits;
+            try {
+                digits.assign(word.size(), 0);
+            } catch (const std::bad_alloc&) {
+                memory = false;
+                return false;
+            }
+            int digitCount = 0;
+            for (size_t i = 0; i < word.size(); ++i) {
+                const uint16_t c = CodeOfGlyph(word[i]);
+                if (CodeIn(c, "$%,0123456789")) {
+                    ++digitCount;
+                    continue;
+                }
+                const auto row = std::find_if(std::begin(kDigitLookAlikes), std::end(kDigitLookAlikes),
+                                              [c](const DigitLookAlike& d) { return d.letter == c; });
+                if (row == std::end(kDigitLookAlikes)) return true;
+                digits[i] = row->digit;
+            }
+            if (digitCount < 2) return true;
+            for (size_t i = 0; i < word.size(); ++i)
+                if (digits[i] != 0) SetGlyphCode(word[i], static_cast<uint8_t>(digits[i]));
+            return true;
+        });
+    if (!memory) return false;
+
+    // 12. Two raised marks close together are a double quote.
+    for (CharNode* a = line->firstChild; a;) {
+        CharNode* b = a->next;
+        const auto raisedMark = [](const CharNode* g) {
+            return g != nullptr && !g->space && CodeIn(g->classes[0], "'.") && (g->positionFlags & 0x80) != 0;
+        };
+        if (raisedMark(a) && raisedMark(b) && b->left - a->right - 1 <= 3 * (a->right - a->left + 1)) {
+            SetGlyphCode(a, '"');
+            UniteInto(a, b);
+            LayoutTree::ReleaseChar(tree, b);
+            b = a->next;
+        }
+        a = b;
+    }
+    return true;
+}
+
+}  // namespace engine::westeuro

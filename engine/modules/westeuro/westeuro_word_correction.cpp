@@ -1,0 +1,281 @@
+// Word correction of the West European module while the glyphs still hold
+// class indexes: a doubtful letter of an unknown word replaced by another
+// candidate that makes the word known, a mark between two words read as the
+// letter that joins them, and the letter case of known words made uniform.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "modules/common/line_stage_support.h"
+#include "modules/westeuro/westeuro_module.h"
+#include "modules/westeuro/westeuro_shape_rules.h"
+#include "modules/westeuro/westeuro_word_check.h"
+
+namespace engine::westeuro {
+namespace {
+
+using modules::kCandidateSlots;
+using modules::line_support::MoveCandidateToFront;
+
+// Word texts hold up to 31 characters; joined texts at most 30.
+constexpr int kWordText = 31;
+constexpr int kLongestCorrected = 30;
+constexpr int kLongestJoined = 29;
+
+// Letters whose best distance is trusted less (a wider distance limit).
+inline constexpr ClassSet kWideThresholdClasses = MakeClassSet(
+    "cgoprsuvwxzCGOPSUVWXZ09-_',.", {0xD2, 0xD6, 0xD8, 0xD8, 0xDE, 0xDE, 0xF2, 0xF6, 0xF8, 0xF8, 0xFE, 0xFE});
+// Letters whose two cases share one shape.
+inline constexpr ClassSet kCaseAlikeClasses =
+    MakeClassSet("ckopsvwxzCKOPSVWXZ",
+                 {0xC7, 0xC7, 0xD2, 0xD6, 0xD8, 0xD8, 0xDE, 0xDE, 0xE7, 0xE7, 0xF2, 0xF6, 0xF8, 0xF8, 0xFE, 0xFE});
+// Marks that may stand for a letter joining two words.
+inline constexpr ClassSet kJoinMarkClasses = MakeClassSet("`~!$%^*=[{]};'\",?/\\|");
+// Accented capitals lowered between small letters.
+inline constexpr ClassSet kLowerableCapitals = MakeClassSet("", {0xC7, 0xC7, 0xCC, 0xCF, 0xD2, 0xD6});
+
+constexpr uint16_t kSlash = ClassOfCode('/');
+constexpr uint16_t kDigit5 = ClassOfCode('5'), kDigit6 = ClassOfCode('6'), kDigit8 = ClassOfCode('8');
+constexpr uint16_t kSmallC = ClassOfCode('c'), kSmallE = ClassOfCode('e');
+constexpr uint16_t kSharpS = ClassOfCode(0xDF), kSmallYDiaeresis = ClassOfCode(0xFF);
+constexpr int kSmall = 3, kCapital = 5;
+
+bool IsMarkClass(uint16_t cls) {
+    return cls >= 62 && cls <= 93;
+}
+uint8_t CodeOfClass(uint16_t cls) {
+    return cls <= kClassCount ? static_cast<uint8_t>(kClassAlphabet[cls]) : 0;
+}
+int CategoryOf(uint16_t cls) {
+    return cls < kClassCount ? ClassCategories()[cls] : 0;
+}
+int Category(const CharNode* g) {
+    return CategoryOf(g->classes[0]);
+}
+bool IsMarkGlyph(const CharNode* g) {
+    return !g->space && IsMarkClass(g->classes[0]);
+}
+int CandidateCount(const CharNode* g) {
+    return std::min<int>(g->candidateCount, kCandidateSlots);
+}
+CharNode* NodeAt(CharNode* first, int index) {
+    for (; first != nullptr && index > 0; --index) first = first->next;
+    return first;
+}
+
+// The other case of a letter class; kClassCount when it has none (sharp s,
+// y with diaeresis, digits and marks).
+uint16_t SmallForm(uint16_t cls) {
+    if (cls >= 26 && cls < 52) return static_cast<uint16_t>(cls - 26);
+    if (cls >= kFirstAccentedClass && cls < kSharpS) return static_cast<uint16_t>(cls + 31);
+    return kClassCount;
+}
+uint16_t CapitalForm(uint16_t cls) {
+    if (cls < 26) return static_cast<uint16_t>(cls + 26);
+    if (cls > kSharpS && cls < kSmallYDiaeresis) return static_cast<uint16_t>(cls - 31);
+    return kClassCount;
+}
+
+// Gives a glyph the class `cls` as its first candidate: the candidate that
+// holds it moves to the front, or the last candidate is replaced by it.
+void GiveClass(CharNode* g, uint16_t cls) {
+    const int count = CandidateCount(g);
+    if (count == 0) return;
+    for (int i = 1; i < count; ++i) {
+        if (g->classes[i] == cls) {
+            MoveCandidateToFront(g->classes, g->distances, i);
+            return;
+        }
+    }
+    g->classes[count - 1] = cls;
+    g->distances[count - 1] = 1;
+    MoveCandidateToFront(g->classes, g->distances, count - 1);
+}
+
+int LookAlikeMargin(const CharNode* g) {
+    return WestEuropeanModule::State().CandidateGapRatio(*g);
+}
+
+}  // namespace
+
+int WestEuropeanModule::NextWord(CharNode* start, CharNode** first, CharNode** next, char* text, bool slashInWords) {
+    CharNode* g = start;
+    while (g != nullptr && (g->space || IsMarkGlyph(g))) g = g->next;
+    text[0] = 0;
+    if (g == nullptr) {
+        *first = *next = nullptr;
+        return 1;
+    }
+    *first = g;
+    int length = 0;
+    for (; g != nullptr; g = g->next) {
+        if (g->space) break;
+        if (IsMarkGlyph(g)) {
+            const CharNode* after = g->next;
+            const bool keptSlash =
+                slashInWords && g->classes[0] == kSlash && after != nullptr && !after->space && !IsMarkGlyph(after);
+            if (!keptSlash) break;
+        }
+        if (length < kWordText) text[length++] = static_cast<char>(ToLowerLatin1(CodeOfClass(g->classes[0])));
+    }
+    text[length] = 0;
+    *next = g != nullptr ? g->next : nullptr;
+    return 1;
+}
+
+int TryLetterCandidates(CharNode* g, const char* text, int position, bool slanted) {
+    char copy[kWordText + 9] = {};
+    std::strncpy(copy, text, sizeof copy - 1);
+    const int length = static_cast<int>(std::strlen(copy));
+    if (g == nullptr || position < 0 || position >= length) return 0;
+    const int count = CandidateCount(g);
+    const uint16_t best = g->classes[0];
+    const uint32_t d0 = g->distances[0];
+
+    uint32_t threshold = 2300;
+    if (copy[position] != '/') {
+        uint32_t d = d0;
+        if (count >= 2 && best < 52 && g->classes[1] < 52 && (best - g->classes[1] == 26 || g->classes[1] - best == 26))
+            d = std::min<uint32_t>(d, g->distances[1]);
+        const bool wide = InSet(kWideThresholdClasses, best) || (g->positionFlags & 0x40) != 0 || best == kDigit5 ||
+                          best == kDigit6 || best == kDigit8 || (slanted && best == kSlash);
+        const uint32_t k = wide ? 9 : 7;
+        threshold = d * (k * static_cast<uint32_t>(length) + 128) / 128;
+    }
+    if (count < 2) return 0;
+    const int16_t index = WestEuropeanModule::LoadedLanguageIndex();
+    for (int i = 1; i < count; ++i) {
+        const uint16_t x = g->classes[i];
+        const uint32_t di = g->distances[i];
+        if (best == kSmallC && x == kSmallE) threshold = threshold * 11 / 10;
+        // The fit is judged without the Italian raised-vowel allowance.
+        bool usable = g->positionSource < 2 || WestEuropeanModule::ClassFitsPosition(x, g->positionFlags, 8, 0) != 0 ||
+                      (di * 10 < d0 * 9 && !InSet(kCaseAlikeClasses, x));
+        if (!usable) {
+            const char b = static_cast<char>(CodeOfClass(best)), c = static_cast<char>(CodeOfClass(x));
+            usable = b != c && b != 0 && c != 0 && std::strchr("rtc", b) != nullptr && std::strchr("rtc", c) != nullptr;
+        }
+        if (!usable || (CategoryOf(x) & 1) == 0 || di >= threshold) continue;
+        copy[position] = static_cast<char>(ToLowerLatin1(CodeOfClass(x)));
+        if (CheckWordMorphology(index, copy)) {
+            MoveCandidateToFront(g->classes, g->distances, i);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void WestEuropeanModule::CorrectWordsByDictionary(CharNode* line, LayoutTree*, LineContext&, bool slanted,
+                                                  const uint8_t*) {
+    if (line == nullptr) return;
+    const int16_t index = LoadedLanguageIndex();
+    CharNode* current = line->firstChild;
+    while (current != nullptr) {
+        CharNode *first = nullptr, *next = nullptr;
+        char text[kWordText + 1];
+        NextWord(current, &first, &next, text, slanted);
+        if (first == nullptr) break;
+        const int n = static_cast<int>(std::strlen(text));
+        if (n < 2 || n > kLongestCorrected || modules::CountDigits(text) > 1 || CheckWordMorphology(index, text)) {
+            current = next;
+            continue;
+        }
+
+        // One doubtful letter at most is changed.
+        bool changed = false;
+        CharNode* g = first;
+        for (int i = 0; i < n && g != nullptr && !changed; ++i, g = g->next) {
+            const uint16_t cls = g->classes[0];
+            int limit = 120;
+            if (cls == kSlash && slanted)
+                limit = 180;
+            else if (InSet(kWideThresholdClasses, cls) || (cls < kClassCount && (kClassShapeFlags[cls] & 0x40)) ||
+                     (g->positionFlags & 0x40) || cls == kDigit5 || cls == kDigit6 || cls == kDigit8)
+                limit = 160;
+            if (LookAlikeMargin(g) < limit) changed = TryLetterCandidates(g, text, i, slanted) != 0;
+        }
+        current = next;
+        if (changed || n > kLongestJoined) continue;
+
+        // A mark right after the word may be the letter that joins it to the
+        // word that follows, or that ends it.
+        CharNode* last = NodeAt(first, n - 1);
+        CharNode* m = last != nullptr ? last->next : nullptr;
+        if (m == nullptr || m->space || !InSet(kJoinMarkClasses, m->classes[0]) ||
+            (m->classes[0] != kSlash && LookAlikeMargin(m) > 119))
+            continue;
+        const char markCode = static_cast<char>(CodeOfClass(m->classes[0]));
+        CharNode* after = m->next;
+        char joined[2 * kWordText + 4];
+        if (after != nullptr && !after->space && !IsMarkGlyph(after)) {
+            CharNode *first2 = nullptr, *next2 = nullptr;
+            char text2[kWordText + 1];
+            NextWord(after, &first2, &next2, text2, slanted);
+            const int n2 = static_cast<int>(std::strlen(text2));
+            if (n + n2 > kLongestJoined || modules::CountDigits(text2) > 0) continue;
+            std::snprintf(joined, sizeof joined, "%s%c%s", text, markCode, text2);
+            if (TryLetterCandidates(m, joined, n, slanted)) current = next2;
+        } else {
+            std::snprintf(joined, sizeof joined, "%s%c", text, markCode);
+            if (TryLetterCandidates(m, joined, n, slanted)) current = m->next;
+        }
+    }
+}
+
+void WestEuropeanModule::NormalizeWordCase(CharNode* line, LayoutTree*, bool slanted, const uint8_t*) {
+    if (line == nullptr) return;
+    const int16_t index = LoadedLanguageIndex();
+
+    // The letters of a known word take the case most of them have (the
+    // first letter may stay a capital).
+    CharNode* current = line->firstChild;
+    while (current != nullptr) {
+        CharNode *first = nullptr, *next = nullptr;
+        char text[kWordText + 1];
+        NextWord(current, &first, &next, text, slanted);
+        if (first == nullptr) break;
+        current = next;
+        const int n = static_cast<int>(std::strlen(text));
+        if (n < 4 || std::strcmp(text, "gmbh") == 0 || !CheckWordMorphology(index, text)) continue;
+        int capitals = 0, smalls = 0;
+        CharNode* g = first->next;
+        for (int i = 1; i < n && g != nullptr; ++i, g = g->next) {
+            capitals += Category(g) == kCapital;
+            smalls += Category(g) == kSmall;
+        }
+        if (capitals == smalls) continue;
+        g = first;
+        for (int i = 0; i < n && g != nullptr; ++i, g = g->next) {
+            const uint16_t cls = g->classes[0];
+            uint16_t other = kClassCount;
+            if (capitals > smalls && Category(g) == kSmall)
+                other = CapitalForm(cls);
+            else if (smalls > capitals && i > 0 && Category(g) == kCapital)
+                other = SmallForm(cls);
+            if (other < kClassCount) GiveClass(g, other);
+        }
+    }
+
+    // Accented capitals standing between small letters are lowered.
+    for (CharNode* g = line->firstChild; g != nullptr; g = g->next) {
+        if (g->space || !InSet(kLowerableCapitals, g->classes[0]) || g->prev == nullptr) continue;
+        const uint16_t small = SmallForm(g->classes[0]);
+        const int count = CandidateCount(g);
+        int i = 1;
+        while (i < count && g->classes[i] != small) ++i;
+        if (i >= count || 10u * g->distances[i] > 13u * g->distances[0]) continue;
+        const CharNode* prev = g->prev;
+        const CharNode* after = g->next;
+        auto isSmall = [](const CharNode* n) { return !n->space && Category(n) == kSmall; };
+        bool lower = false;
+        if (!prev->space && after != nullptr && !after->space) {
+            const CharNode* beyond = after->next;
+            lower = (isSmall(prev) && isSmall(after)) || (Category(prev) == kCapital && isSmall(after) &&
+                                                          beyond != nullptr && (beyond->space || isSmall(beyond)));
+        }
+        if (!lower) lower = isSmall(prev) && (after == nullptr || after->space);
+        if (lower) MoveCandidateToFront(g->classes, g->distances, i);
+    }
+}
+
+}  // namespace engine::westeuro
