@@ -33,8 +33,68 @@ using TrialRecognizer = bool (*)(LineContext& context, const uint8_t* bitmap, co
                                  int widthEstimate, int heightEstimate);
 // Returns the recogniser it replaces; null restores the engine's.
 TrialRecognizer SetTrialRecognizer(TrialRecognizer recognizer);
+// True while a test recogniser is installed.
+bool TrialRecognizerInstalled();
 bool RecognizeTrial(LineContext& context, const uint8_t* bitmap, const BoxRect& box, CandidateList* out,
                     int widthEstimate, int heightEstimate);
+
+// The measures of a pair of neighbours r, s under a merge trial, handed to
+// a module's merge rules.
+struct MergeTrial {
+    const CharNode* r = nullptr;
+    const CharNode* s = nullptr;
+    const CharNode* t = nullptr;  // s's next glyph when the three-glyph trial ran
+    uint16_t a = 0, b = 0;        // codes of r's and s's first classes
+    uint16_t c = 0;               // code of the union's first class (0 before it is read)
+    int m = 0;                    // columns between the boxes (negative when they share some)
+    int gap = 0;                  // ink gap
+    int sameRowGap = 0;           // ink gap in equal rows
+    int overlap = 0;              // > 0 when the boxes do not overlap vertically
+    int J = 0, K = 0;             // fitted distances of r and s
+    int p = 0;                    // the union's score
+    int H = 0;
+};
+
+// What a module changes in the merge passes: its class sets, its word
+// limits, word check and recogniser, and its own rules. The defaults are
+// the template's.
+struct MergeRules {
+    const GlyphRepairClasses* classes = nullptr;
+    int maxWordLength = 24;            // longest word checked and tried
+    int storedLetters = kMaxWordText;  // letters of a word kept for the check (at most 31)
+    // 1 when the word is known; null: the module's CheckWord.
+    int (*checkWord)(LineContext& context, const char* text) = nullptr;
+    // Reads a trial union; null: RecognizeTrial. An injected test
+    // recogniser is asked first.
+    std::function<bool(LineContext& context, const uint8_t* bitmap, const BoxRect& box, CandidateList* out)> recognize;
+    // Unions read "m" clearly wider than the line's other "m" stay apart
+    // (or are split again into "r" and "n").
+    bool wideMGuard = true;
+    // The template's extra trials: a stroke before a low dot, a raised dot
+    // over a stroke, an "h" with a mark, "T" before "M", "O" from "(" and ")".
+    bool extendedTrials = true;
+    // The word-decided union must fit where it sits on the line.
+    bool wordMergeNeedsFit = true;
+    // Highest union score at which touching "r" "n" merge into "m" (and "v"
+    // "v" into "w") when the scores alone do not allow it.
+    int touchingLetterCeiling = 2099;
+    // "r" + "n" read as "m" over three glyphs passes the refusal only when it
+    // also reads better than "r" plus the "n" union.
+    bool tripleRnNeedsScore = true;
+    // Highest three-glyph score accepted for "@".
+    int atSignTripleLimit = 3299;
+    // The module's own rules (null: none): a pair the geometry does not
+    // offer; a merge the letters decide when the scores do not; a merge the
+    // scores allow but the letters refuse; a pair that only the letter rules
+    // may merge.
+    bool (*vetoGeometric)(const LangModule& module, const MergeTrial& trial) = nullptr;
+    bool (*letterRule)(const LangModule& module, const MergeTrial& trial) = nullptr;
+    bool (*refuseMerge)(const LangModule& module, const MergeTrial& trial) = nullptr;
+    bool (*lettersOnly)(const LineContext& context, const MergeTrial& trial) = nullptr;
+};
+
+// The longest word text the merge passes keep.
+constexpr int kMaxMergeWordText = 31;
 
 // Two (or three) neighbours united and recognised as one glyph.
 struct GlyphUnion {
@@ -47,15 +107,17 @@ struct GlyphUnion {
 // position is judged between `prev` and `next`. False when the union cannot
 // be made or recognised: the merge pass ends.
 bool RecogniseUnion(LineContext& context, const BoxRect& a, const BoxRect& b, const uint8_t* bitmapA,
-                    const uint8_t* bitmapB, const CharNode* prev, const CharNode* next, GlyphUnion* out);
+                    const uint8_t* bitmapB, const CharNode* prev, const CharNode* next, GlyphUnion* out,
+                    const MergeRules* rules = nullptr);
 // r takes the union and s (and t, when given) are released; r's joined flag
 // becomes r's or s's when `keepJoined`, else 0.
 void TakeUnion(LayoutTree* tree, CharNode* r, GlyphUnion&& u, bool keepJoined, CharNode* s, CharNode* t);
 
-// The word the merge passes are in: its letters (at most 25 stored), their
-// number, whether the word list knows it, and the node after its end.
+// The word the merge passes are in: its letters (at most the rules'
+// storedLetters), their number, whether the word list knows it, and the
+// node after its end.
 struct MergeWord {
-    char text[kMaxWordText + 1] = {};
+    char text[kMaxMergeWordText + 1] = {};
     int length = 0;
     bool known = false;
     CharNode* after = nullptr;
@@ -70,11 +132,29 @@ enum class PairStep {
 // the next word. False when `visit` ended the walk.
 bool WalkPairsInUnknownWords(LineContext& context,
                              const std::function<PairStep(CharNode* r, CharNode* s, const MergeWord& word)>& visit);
+bool WalkPairsInUnknownWords(LineContext& context, const MergeRules& rules,
+                             const std::function<PairStep(CharNode* r, CharNode* s, const MergeWord& word)>& visit);
+// The word from `start` on (leading separators and spaces skipped) and the
+// node after the separator that ends it; the number of its letters, of
+// which the first `stored` are written lower-cased and zero-ended.
+int MergeWordFromNode(const LangModule& module, const MergeRules& rules, CharNode* start, CharNode** first,
+                      CharNode** after, char* text);
+// r's word (bounded as above) without r's letter; the letter of a union of r
+// and s goes in at *position. The number of letters written.
+int WordWithMergedPair(const LangModule& module, const MergeRules& rules, const CharNode* r, char* text, int* position);
 // True when the word with the pair's union read as the first class of
 // `list` is known and the union is not merely one of its pieces read again
 // (`sameRowGap`: the pair's ink gap in equal rows).
 bool MergedWordTest(LineContext& context, const CharNode* r, const CharNode* s, int sameRowGap, int limit,
                     const CandidateList& list);
+bool MergedWordTest(LineContext& context, const MergeRules& rules, const CharNode* r, const CharNode* s, int sameRowGap,
+                    int limit, const CandidateList& list);
+// The two merge passes run with a module's rules: the broken-glyph pass
+// (geometry, scores and letter pairs, a word bonus and a three-glyph trial)
+// and the pass that the word list alone decides. False when a trial union
+// could not be recognised (the pass stops there).
+bool MergeBrokenGlyphs(LineContext& context, const MergeRules& rules);
+bool MergeByWordCheck(LineContext& context, const MergeRules& rules);
 
 // How broad an "m" is: its box width and its stem pitch (the distance
 // between its outer stems, 0 when they cannot be told). The pitch leaves out

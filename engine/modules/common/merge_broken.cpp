@@ -28,8 +28,9 @@ uint16_t Letter(const LangModule& module, const CharNode* n) {
     return CodeOf(module, n->classes[0]);
 }
 
+// Letters fold to lower case: "A"-"Z" and the Latin-1 capitals 0xC0-0xDE.
 int Lower(int c) {
-    return c >= 'A' && c <= 'Z' ? c + 32 : c;
+    return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ? c + 32 : c;
 }
 
 bool IsStrokeLetter(uint16_t c) {
@@ -58,42 +59,24 @@ void PutFirst(const LangModule& module, CandidateList* list, uint16_t code) {
     PromoteInCandidateList(list, slot);
 }
 
-bool IsSeparator(const LangModule& module, const CharNode* n) {
-    return CodeIn(Letter(module, n), module.description.repairClasses->wordSeparators);
+bool IsSeparator(const LangModule& module, const MergeRules& rules, const CharNode* n) {
+    return CodeIn(Letter(module, n), rules.classes->wordSeparators);
 }
 
-// The word from `start` on (leading separators and spaces skipped); the
-// number of its letters, of which the first 25 are stored.
-int WordFromNode(const LangModule& module, CharNode* start, CharNode** first, CharNode** after, char* text) {
-    CharNode* n = start;
-    while (n != nullptr && (n->space || IsSeparator(module, n))) n = n->next;
-    *first = n;
-    int count = 0;
-    for (; n != nullptr && !n->space && !IsSeparator(module, n); n = n->next) {
-        if (count < kMaxWordText) text[count] = static_cast<char>(Lower(Letter(module, n) & 0xFF));
-        ++count;
-    }
-    text[std::min(count, kMaxWordText)] = 0;
-    *after = n != nullptr ? n->next : nullptr;
-    return count;
+int StoredLetters(const MergeRules& rules) {
+    return std::clamp(rules.storedLetters, 1, kMaxMergeWordText);
 }
 
-// r's word without r's letter; the union's letter goes in at *position.
-int WordWithMergedPair(const LangModule& module, const CharNode* r, char* text, int* position) {
-    const CharNode* start = r;
-    while (start->prev != nullptr && !start->prev->space && !IsSeparator(module, start->prev)) start = start->prev;
-    int count = 0;
-    *position = 0;
-    for (const CharNode* n = start; n != nullptr && !n->space && count < kMaxWordText; n = n->next) {
-        if (n != start && IsSeparator(module, n)) break;
-        if (n == r) {
-            *position = count;
-            continue;
-        }
-        text[count++] = static_cast<char>(Lower(Letter(module, n) & 0xFF));
-    }
-    text[count] = 0;
-    return count;
+// The template's rules over the module's class sets.
+MergeRules TemplateRules(const LangModule& module) {
+    MergeRules rules;
+    rules.classes = module.description.repairClasses;
+    return rules;
+}
+
+int CheckMergeWord(LineContext& context, const MergeRules& rules, const char* text) {
+    if (rules.checkWord != nullptr) return rules.checkWord(context, text);
+    return context.module->CheckWord(context.languageIndex, text);
 }
 
 bool HasCandidate(const LangModule& module, const CharNode* n, const char* codes) {
@@ -106,10 +89,50 @@ TrialRecognizer g_trialRecognizer = nullptr;
 
 }  // namespace
 
+int MergeWordFromNode(const LangModule& module, const MergeRules& rules, CharNode* start, CharNode** first,
+                      CharNode** after, char* text) {
+    const int stored = StoredLetters(rules);
+    CharNode* n = start;
+    while (n != nullptr && (n->space || IsSeparator(module, rules, n))) n = n->next;
+    *first = n;
+    int count = 0;
+    for (; n != nullptr && !n->space && !IsSeparator(module, rules, n); n = n->next) {
+        if (count < stored) text[count] = static_cast<char>(Lower(Letter(module, n) & 0xFF));
+        ++count;
+    }
+    text[std::min(count, stored)] = 0;
+    *after = n != nullptr ? n->next : nullptr;
+    return count;
+}
+
+int WordWithMergedPair(const LangModule& module, const MergeRules& rules, const CharNode* r, char* text,
+                       int* position) {
+    const int stored = StoredLetters(rules);
+    const CharNode* start = r;
+    while (start->prev != nullptr && !start->prev->space && !IsSeparator(module, rules, start->prev))
+        start = start->prev;
+    int count = 0;
+    *position = 0;
+    for (const CharNode* n = start; n != nullptr && !n->space && count < stored; n = n->next) {
+        if (n != start && IsSeparator(module, rules, n)) break;
+        if (n == r) {
+            *position = count;
+            continue;
+        }
+        text[count++] = static_cast<char>(Lower(Letter(module, n) & 0xFF));
+    }
+    text[count] = 0;
+    return count;
+}
+
 TrialRecognizer SetTrialRecognizer(TrialRecognizer recognizer) {
     const TrialRecognizer previous = g_trialRecognizer;
     g_trialRecognizer = recognizer;
     return previous;
+}
+
+bool TrialRecognizerInstalled() {
+    return g_trialRecognizer != nullptr;
 }
 
 bool RecognizeTrial(LineContext& context, const uint8_t* bitmap, const BoxRect& box, CandidateList* out, int W, int H) {
@@ -119,14 +142,17 @@ bool RecognizeTrial(LineContext& context, const uint8_t* bitmap, const BoxRect& 
 }
 
 bool RecogniseUnion(LineContext& context, const BoxRect& a, const BoxRect& b, const uint8_t* A, const uint8_t* B,
-                    const CharNode* prev, const CharNode* next, GlyphUnion* out) {
+                    const CharNode* prev, const CharNode* next, GlyphUnion* out, const MergeRules* rules) {
     try {
         out->bits = UniteGlyphBitmaps(&out->box, a, b, A, B);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (!RecognizeTrial(context, out->bits.get(), out->box, &out->list, context.glyphWidth, context.glyphHeight))
-        return false;
+    const bool read =
+        g_trialRecognizer == nullptr && rules != nullptr && rules->recognize != nullptr
+            ? rules->recognize(context, out->bits.get(), out->box, &out->list)
+            : RecognizeTrial(context, out->bits.get(), out->box, &out->list, context.glyphWidth, context.glyphHeight);
+    if (!read) return false;
     out->flags = ComputePositionClass(*context.module, out->box.left, out->box.top, out->box.right, out->box.bottom,
                                       prev, next, context.metrics, context.metrics.typicalWidth,
                                       context.metrics.typicalHeight, context.slant);
@@ -169,10 +195,15 @@ void TakeUnion(LayoutTree* tree, CharNode* r, GlyphUnion&& u, bool keepJoined, C
 
 bool MergedWordTest(LineContext& context, const CharNode* r, const CharNode* s, int g, int limit,
                     const CandidateList& list) {
+    return MergedWordTest(context, TemplateRules(*context.module), r, s, g, limit, list);
+}
+
+bool MergedWordTest(LineContext& context, const MergeRules& rules, const CharNode* r, const CharNode* s, int g,
+                    int limit, const CandidateList& list) {
     const LangModule& module = *context.module;
-    char text[kMaxWordText + 2] = {};
+    char text[kMaxMergeWordText + 2] = {};
     int position = 0;
-    const int n = WordWithMergedPair(module, r, text, &position);
+    const int n = WordWithMergedPair(module, rules, r, text, &position);
     const int c = Lower(CodeOf(module, list.classes[0]) & 0xFF);
     if (position < n) text[position] = static_cast<char>(c);
     const int m = list.distances[0];
@@ -182,14 +213,19 @@ bool MergedWordTest(LineContext& context, const CharNode* r, const CharNode* s, 
     const bool sameR = c == cr && (5 * dr < 4 * m || (dr < m && g > 1));
     const bool sameS = c == cs && (5 * ds < 4 * m || (ds < m && g > 1));
     const bool markPiece = (Category(module, r) == 16 || Category(module, s) == 16) && g > 3;
-    return n > 2 && context.module->CheckWord(context.languageIndex, text) == 1 && m < T && !sameR && !sameS &&
-           !markPiece;
+    return n > 2 && m < T && !sameR && !sameS && !markPiece && CheckMergeWord(context, rules, text) == 1;
 }
 
 bool WalkPairsInUnknownWords(LineContext& context,
                              const std::function<PairStep(CharNode* r, CharNode* s, const MergeWord& word)>& visit) {
+    if (context.module == nullptr) return true;
+    return WalkPairsInUnknownWords(context, TemplateRules(*context.module), visit);
+}
+
+bool WalkPairsInUnknownWords(LineContext& context, const MergeRules& rules,
+                             const std::function<PairStep(CharNode* r, CharNode* s, const MergeWord& word)>& visit) {
     LangModule& module = *context.module;
-    if (module.description.repairClasses == nullptr || context.line == nullptr) return true;
+    if (rules.classes == nullptr || context.line == nullptr) return true;
     MergeWord word;
     bool reset = true;
     CharNode* r = context.line->firstChild;
@@ -207,9 +243,9 @@ bool WalkPairsInUnknownWords(LineContext& context,
         }
         if (reset || r == word.after) {
             CharNode* first = nullptr;
-            word.length = WordFromNode(module, r, &first, &word.after, word.text);
-            word.known =
-                word.length >= 2 && word.length <= 24 && module.CheckWord(context.languageIndex, word.text) == 1;
+            word.length = MergeWordFromNode(module, rules, r, &first, &word.after, word.text);
+            word.known = word.length >= 2 && word.length <= rules.maxWordLength &&
+                         CheckMergeWord(context, rules, word.text) == 1;
             reset = false;
         }
         // Pairs are examined inside unknown words only, never across the
@@ -275,18 +311,23 @@ bool IsQuotePair(const LangModule& module, const CharNode* r, const CharNode* s,
 }
 
 bool LangModule::MergeBrokenGlyphsPass(LineContext& context) {
-    if (description.repairClasses == nullptr || context.line == nullptr) return true;
-    const GlyphRepairClasses& sets = *description.repairClasses;
-    const LangModule& module = *this;
+    return MergeBrokenGlyphs(context, TemplateRules(*this));
+}
+
+bool MergeBrokenGlyphs(LineContext& context, const MergeRules& rules) {
+    if (rules.classes == nullptr || context.line == nullptr || context.module == nullptr) return true;
+    const GlyphRepairClasses& sets = *rules.classes;
+    const LangModule& module = *context.module;
+    const bool extended = rules.extendedTrials;
     const int W = context.glyphWidth, H = context.glyphHeight;
     // The line's top row; at least 1 so that "no gap measured" (2T) is never a
     // real gap of 0 on a one-row line.
     const int T = std::max<int>(context.line->top, 1);
-    return WalkPairsInUnknownWords(context, [&](CharNode* r, CharNode* s, const MergeWord& word) {
+    return WalkPairsInUnknownWords(context, rules, [&](CharNode* r, CharNode* s, const MergeWord& word) {
         const int L = word.length;
         const CharNode* wordAfter = word.after;
         const bool fewDigits = CountDigits(word.text) <= 1;
-        const bool wordTrial = L >= 3 && L <= 24 && fewDigits;
+        const bool wordTrial = L >= 3 && L <= rules.maxWordLength && fewDigits;
         const uint16_t a = Letter(module, r), b = Letter(module, s);
         const int m = s->left - r->right - 1;
         int16_t G0 = 0;
@@ -299,6 +340,11 @@ bool LangModule::MergeBrokenGlyphsPass(LineContext& context) {
         const int J = NodeScore(module, r), K = NodeScore(module, s);
         const int F = (G == 2 * T && m < 0 && o > 0 && narrow) ? m : G;
         const int inkR = r->pixelCount, inkS = s->pixelCount;
+        MergeTrial trial;
+        trial.r = r, trial.s = s, trial.a = a, trial.b = b, trial.m = m, trial.gap = F, trial.sameRowGap = G0;
+        trial.overlap = o, trial.J = J, trial.K = K, trial.H = H;
+        const bool vetoed = rules.vetoGeometric != nullptr && rules.vetoGeometric(module, trial);
+        auto wideRnAsM = [&](const GlyphUnion& u) { return rules.wideMGuard && WideRnAsM(context, r, s, u); };
 
         // 1. Plausible by geometry and scores.
         bool plausible = false;
@@ -309,7 +355,7 @@ bool LangModule::MergeBrokenGlyphsPass(LineContext& context) {
         } else if (10 * uw >= 18 * H || (F > 1 && !narrow)) {
         } else if (J > 1599 || K > 1599 || (J >= 1000 && CodeIn(a, sets.brokenLeft)) ||
                    (K >= 1000 && CodeIn(b, sets.brokenRight))) {
-            if (a == 't' && b == 't') {
+            if ((a == 't' && b == 't') || vetoed) {
             } else if (o < 1) {
                 plausible = true;
             } else {
@@ -324,19 +370,22 @@ bool LangModule::MergeBrokenGlyphsPass(LineContext& context) {
             quoteMode = true, U = 1;
         } else if (CodeIn(a, ",.") && CodeIn(b, ",.")) {
             U = 1;
-        } else if ((a == '`' || a == '\\' ||
+        } else if (extended &&
+                   (a == '`' || a == '\\' ||
                     (r->prev != nullptr && !r->prev->space && Height(r) < 2 * Width(r) && CodeIn(a, "1lI"))) &&
                    CodeIn(b, ",.") && r->top + r->bottom < 2 * s->bottom) {
             U = 1;
+        } else if (!extended && (a == '`' || a == '\\') && CodeIn(b, "',.")) {
+            U = 1;
         } else if ((a == '(' || a == 'L') && b == ')') {
             U = 1;
-        } else if ((r->positionFlags & 2) && b == '.' &&
+        } else if (extended && (r->positionFlags & 2) && b == '.' &&
                    Width(s) < 2 * (std::min(r->right, s->right) - std::max(r->left, s->left)) && r->top < s->bottom &&
                    10 * (s->bottom - r->top) < 4 * Height(r)) {
             U = 2;
         }
         // 3. Two more ways to be plausible.
-        if (U == 0) {
+        if (U == 0 && extended) {
             if (m <= 1 && a == 'h' && (s->positionFlags & 128) && (s->positionFlags & 16) &&
                 s->top < r->top - Height(r) / 10) {
                 plausible = true, U = 3;
@@ -353,11 +402,11 @@ bool LangModule::MergeBrokenGlyphsPass(LineContext& context) {
         }
         // 4. Neither forced nor plausible: a word trial only.
         if (U == 0 && !plausible) {
-            if (uw < H && L >= 3 && L <= 24) {
+            if (uw < H && L >= 3 && L <= rules.maxWordLength) {
                 GlyphUnion u;
-                if (!RecogniseUnion(context, BoxOf(r), BoxOf(s), r->bitmap, s->bitmap, r->prev, s->next, &u))
+                if (!RecogniseUnion(context, BoxOf(r), BoxOf(s), r->bitmap, s->bitmap, r->prev, s->next, &u, &rules))
                     return PairStep::kFail;
-                if (fewDigits && MergedWordTest(context, r, s, G0, 2100, u.list) && !WideRnAsM(context, r, s, u)) {
+                if (fewDigits && MergedWordTest(context, rules, r, s, G0, 2100, u.list) && !wideRnAsM(u)) {
                     TakeUnion(context.tree, r, std::move(u), true, s, nullptr);
                 }
             }
@@ -365,10 +414,10 @@ bool LangModule::MergeBrokenGlyphsPass(LineContext& context) {
         }
         // 5. Full trial of the pair.
         GlyphUnion pair;
-        if (!RecogniseUnion(context, BoxOf(r), BoxOf(s), r->bitmap, s->bitmap, r->prev, s->next, &pair))
+        if (!RecogniseUnion(context, BoxOf(r), BoxOf(s), r->bitmap, s->bitmap, r->prev, s->next, &pair, &rules))
             return PairStep::kFail;
         int p = F < 1 ? pair.list.distances[0] : UnionScore(module, pair);
-        if (wordTrial && MergedWordTest(context, r, s, G0, 2100, pair.list)) p = p * 5 / 6;
+        if (wordTrial && MergedWordTest(context, rules, r, s, G0, 2100, pair.list)) p = p * 5 / 6;
         // 6. The triple with s's next node.
         CharNode* t = s->next;
         int q = kNoScore, l = kNoScore, v = kNoScore;
@@ -381,12 +430,12 @@ bool LangModule::MergeBrokenGlyphsPass(LineContext& context) {
                                              (e > 4 || (3 * W < 4 * x && 4 * Width(t) >= x))) ||
                                             (3 * x >= 5 * ah && 2 * ah >= H));
             if (!dropped) {
-                if (!RecogniseUnion(context, BoxOf(s), BoxOf(t), s->bitmap, t->bitmap, r, t->next, &pairT))
+                if (!RecogniseUnion(context, BoxOf(s), BoxOf(t), s->bitmap, t->bitmap, r, t->next, &pairT, &rules))
                     return PairStep::kFail;
                 q = UnionScore(module, pairT);
                 if (10 * std::abs(r->left - t->right) < 17 * H) {
                     if (!RecogniseUnion(context, pair.box, BoxOf(t), pair.bits.get(), t->bitmap, r->prev, t->next,
-                                        &triple))
+                                        &triple, &rules))
                         return PairStep::kFail;
                     l = UnionScore(module, triple);
                     tripleMade = true;
@@ -395,6 +444,8 @@ bool LangModule::MergeBrokenGlyphsPass(LineContext& context) {
             }
         }
         const uint16_t c = CodeOf(module, pair.list.classes[0]);
+        trial.t = q != kNoScore ? t : nullptr;
+        trial.c = c, trial.p = p;
         const bool pairRoute = ((105 * p < 100 * q || 2 * p < J + q) && p < l) || U != 0;
         if (pairRoute) {
             // 8. Score rule A.
@@ -411,8 +462,9 @@ bool LangModule::MergeBrokenGlyphsPass(LineContext& context) {
                 (K > 2500 && p <= 2299 && G0 > 0 && !sMark && 100 * p < 83 * K && (r->positionFlags & 64) &&
                  J > 1000) ||
                 (p <= 1799 && std::max(J, K) >= 1901 && F < 1 && std::min(J, K) > 1000);
+            const bool lettersOnly = rules.lettersOnly != nullptr && rules.lettersOnly(context, trial);
             bool keep = false;
-            if (ruleA) {
+            if (ruleA && !lettersOnly) {
                 if (quoteMode) PutFirst(module, &pair.list, '"');
                 const uint16_t cu = CodeOf(module, pair.list.classes[0]);
                 bool openBefore = false;
@@ -425,17 +477,21 @@ bool LangModule::MergeBrokenGlyphsPass(LineContext& context) {
                     keep = false;
                 else if (cu == 'L' && IsStrokeLetter(a))
                     keep = !CodeIn(b, ".,_") || J > 1599 || K > 1599 || G0 < 2;
+                if (keep && rules.refuseMerge != nullptr) {
+                    trial.c = cu;
+                    keep = !rules.refuseMerge(module, trial);
+                }
             } else {
                 const bool vv = (c == 'W' || c == 'w') && (a == 'V' || a == 'v') && (b == 'V' || b == 'v');
                 const bool quotePair = (r->positionFlags & 128) && (s->positionFlags & 128) &&
                                        IsQuotePair(module, r, s, H) && 3 * Width(r) >= m;
-                const bool rule7 = Height(r) >= 4 * F && 10 * Height(r) < 9 * H && 10 * Height(s) < 9 * H && a == 'T' &&
-                                   b == 'M' && ClassWithCode(module.description, c) < module.description.classCount &&
-                                   c > 127;
+                const bool rule7 = extended && Height(r) >= 4 * F && 10 * Height(r) < 9 * H && 10 * Height(s) < 9 * H &&
+                                   a == 'T' && b == 'M' &&
+                                   ClassWithCode(module.description, c) < module.description.classCount && c > 127;
                 const bool rule8 =
                     m <= 1 && F < 2 && p <= 2299 &&
                     ((Lower(c) == Lower(b) && p < K && K >= 1901) || (Lower(c) == Lower(a) && p < J && J >= 1901));
-                if (r->right >= s->left && p <= 2099 && 14 * p < 10 * JK &&
+                if (r->right >= s->left && p <= rules.touchingLetterCeiling && 14 * p < 10 * JK &&
                     (vv || (c == 'm' && a == 'r' && b == 'n'))) {
                     keep = true;
                 } else if (quotePair) {
@@ -444,7 +500,7 @@ bool LangModule::MergeBrokenGlyphsPass(LineContext& context) {
                 } else if (c == '"' && CodeIn(a, ".,") && CodeIn(b, ".,") &&
                            ((r->positionFlags == 144 && s->positionFlags == 144) || r->positionFlags == 2176)) {
                     keep = true;
-                } else if ((c == 'O' || c == 'o') && b == ')' && (a == 'L' || a == '(')) {
+                } else if (extended && (c == 'O' || c == 'o') && b == ')' && (a == 'L' || a == '(')) {
                     keep = true;
                 } else if (10 * p < 11 * K && (c == 'K' || c == 'k') && b == '<' && IsStrokeLetter(a)) {
                     keep = true;
@@ -456,14 +512,16 @@ bool LangModule::MergeBrokenGlyphsPass(LineContext& context) {
                     keep = true;
                 } else if (U == 2 || U == 3) {
                     keep = true;
+                } else if (rules.letterRule != nullptr && rules.letterRule(module, trial)) {
+                    keep = true;
                 }
             }
-            if (!keep || WideRnAsM(context, r, s, pair)) return PairStep::kAdvance;
+            if (!keep || wideRnAsM(pair)) return PairStep::kAdvance;
             if (t != nullptr && tripleMade && s->right >= t->right && 10 * l < 12 * p) {
                 TakeUnion(context.tree, r, std::move(triple), false, s, t);
                 return PairStep::kAdvance;
             }
-            const bool wideM = WideUnionAsM(context, r, s, pair);
+            const bool wideM = rules.wideMGuard && WideUnionAsM(context, r, s, pair);
             TakeUnion(context.tree, r, std::move(pair), true, s, nullptr);
             if (wideM) SplitWideM(context, r, W, H, NodeScore(module, r));
             return PairStep::kStay;  // r meets its new neighbour
@@ -474,9 +532,10 @@ bool LangModule::MergeBrokenGlyphsPass(LineContext& context) {
         // An "r" close to an "n" may be an "m" broken at its first arch, but
         // only when the "m" reads better than the "r" and the "n" do: the
         // same test that refuses a pair "r" "n" read as "m".
-        const bool rnException = l != kNoScore && tc == 'm' && a == 'r' && stc == 'n' && G0 <= 1 && 2 * l <= J + q;
+        const bool rnException = l != kNoScore && tc == 'm' && a == 'r' && stc == 'n' && G0 <= 1 &&
+                                 (!rules.tripleRnNeedsScore || 2 * l <= J + q);
         bool refused = (l >= p || l >= q) && !rnException && (2 * l >= p + v || 2 * l >= J + q);
-        if (l > 2299 && !(tc == '@' && l <= 3299)) refused = true;
+        if (l > 2299 && !(tc == '@' && l <= rules.atSignTripleLimit)) refused = true;
         const int sum3 = J + K + v;
         if (33 * l >= 10 * sum3 && (3 * l >= sum3 || 15 * H < 10 * BoxWidth(triple.box)) &&
             13 * l >= 10 * std::max({J, K, v}))
@@ -488,23 +547,28 @@ bool LangModule::MergeBrokenGlyphsPass(LineContext& context) {
 }
 
 bool LangModule::MergeByWordList(LineContext& context) {
-    if (description.repairClasses == nullptr || context.line == nullptr) return true;
+    return MergeByWordCheck(context, TemplateRules(*this));
+}
+
+bool MergeByWordCheck(LineContext& context, const MergeRules& rules) {
+    if (rules.classes == nullptr || context.line == nullptr || context.module == nullptr) return true;
+    const LangModule& module = *context.module;
     const int H = context.glyphHeight;
     const int T = std::max<int>(context.line->top, 1);
-    return WalkPairsInUnknownWords(context, [&](CharNode* r, CharNode* s, const MergeWord& word) {
+    return WalkPairsInUnknownWords(context, rules, [&](CharNode* r, CharNode* s, const MergeWord& word) {
         const int uw = std::abs(s->right - r->left) + 1;
-        if (uw >= H || word.length < 3 || word.length > 24) return PairStep::kAdvance;
+        if (uw >= H || word.length < 3 || word.length > rules.maxWordLength) return PairStep::kAdvance;
         GlyphUnion u;
-        if (!RecogniseUnion(context, BoxOf(r), BoxOf(s), r->bitmap, s->bitmap, r->prev, s->next, &u))
+        if (!RecogniseUnion(context, BoxOf(r), BoxOf(s), r->bitmap, s->bitmap, r->prev, s->next, &u, &rules))
             return PairStep::kFail;
         int16_t G0 = 0;
         InkGapBetween(r, s, T, &G0);
         // The word decides only between readings that fit where the union
         // sits on the line: two strokes as tall as an "l" are no "n".
         const uint16_t cls = u.list.classes[0];
-        const bool fits = FitsPosition(PropsOf(*this, cls), CodeOf(*this, cls), u.flags);
-        if (fits && CountDigits(word.text) <= 1 && MergedWordTest(context, r, s, G0, 2600, u.list) &&
-            !WideRnAsM(context, r, s, u)) {
+        const bool fits = !rules.wordMergeNeedsFit || FitsPosition(PropsOf(module, cls), CodeOf(module, cls), u.flags);
+        if (fits && CountDigits(word.text) <= 1 && MergedWordTest(context, rules, r, s, G0, 2600, u.list) &&
+            !(rules.wideMGuard && WideRnAsM(context, r, s, u))) {
             TakeUnion(context.tree, r, std::move(u), true, s, nullptr);
             // A union made for the word alone is never trusted more than this.
             r->distances[0] = std::min<uint16_t>(r->distances[0], 2300);

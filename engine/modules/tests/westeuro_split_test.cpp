@@ -183,6 +183,16 @@ TEST_F(WestEuroSplit, NeckTestMeasuresStrokesAndFindsThinJoins) {
         int stroke = -1;
         EXPECT_EQ(WestEuropeanModule::HasThinNeck(&glyph, &stroke, false, bits.image), c.neck);
         EXPECT_EQ(stroke, c.stroke);
+        // Without a line image the glyph's own bitmap (its top row blank)
+        // is measured alike.
+        std::vector<uint8_t> own(static_cast<size_t>(w) * 21, 255);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < w; ++x)
+                if (rows[19 - y][x] == '#') own[static_cast<size_t>(y) * w + x] = 0;
+        glyph.bitmap = own.data();
+        stroke = -1;
+        EXPECT_EQ(WestEuropeanModule::HasThinNeck(&glyph, &stroke, false, BITMAPPTR{}), c.neck);
+        EXPECT_EQ(stroke, c.stroke);
     }
     // A box without rows, or beyond the image: no stroke, no neck.
     LineBits bits(64, 30);
@@ -420,10 +430,11 @@ TEST_F(WestEuroSplit, SingleWAndMStayWhole) {
                     EXPECT_FALSE(WestEuropeanModule::SplitAtThinColumn(
                         line.context, &line.tree, g, line.context.glyphWidth, line.context.glyphHeight, counts.data(),
                         split::NodeDistance(g), mode, line.mask.data(), line.flags, nullptr, stroke));
-                if (text[1] == 'w' || text[1] == 'm')
+                if (text[1] == 'w' || text[1] == 'm') {
                     EXPECT_FALSE(WestEuropeanModule::SplitGlyphAtCuts(
                         line.context, &line.tree, g, line.context.glyphWidth, line.context.glyphHeight,
                         line.mask.data(), line.flags, line.bits.image, nullptr, stroke));
+                }
                 EXPECT_EQ(line.Text(), text);
             }
         }
@@ -481,7 +492,9 @@ TEST_F(WestEuroSplit, TouchingPairsOfTightLinesAreSplit) {
         for (const CharNode* g = line.line->firstChild; g; g = g->next) {
             if (g->space) continue;
             EXPECT_EQ(g->pixelCount, modules::CountInk(g->bitmap, g->right - g->left + 1, g->top - g->bottom + 1));
-            if (g->prev) EXPECT_LE(g->prev->left, g->left);
+            if (g->prev) {
+                EXPECT_LE(g->prev->left, g->left);
+            }
         }
     }
 }
@@ -500,7 +513,9 @@ TEST_F(WestEuroSplit, SlantedLinesAreShearedUprightBeforeTheCut) {
     for (const CharNode* g = line.line->firstChild; g; g = g->next) {
         if (g->space) continue;
         EXPECT_EQ(g->pixelCount, modules::CountInk(g->bitmap, g->right - g->left + 1, g->top - g->bottom + 1));
-        if (g->prev) EXPECT_LE(g->prev->left, g->left);
+        if (g->prev) {
+            EXPECT_LE(g->prev->left, g->left);
+        }
     }
 }
 
@@ -543,9 +558,11 @@ TEST_F(WestEuroSplit, FullTreeSplitsNothing) {
     }
     line.Split();
     EXPECT_EQ(line.Text(), before);
-    for (const CharNode* g = line.line->firstChild; g; g = g->next)
-        if (!g->space)
+    for (const CharNode* g = line.line->firstChild; g; g = g->next) {
+        if (!g->space) {
             EXPECT_EQ(g->pixelCount, modules::CountInk(g->bitmap, g->right - g->left + 1, g->top - g->bottom + 1));
+        }
+    }
 }
 
 // The module's line call on a line rendered with -2 px tracking: the

@@ -4,6 +4,7 @@
 
 #include "base/bitmap_record.h"
 #include "modules/common/char_node_store.h"
+#include "modules/common/glyph_repairs.h"
 #include "modules/common/lang_module.h"
 #include "modules/common/line_recognition.h"
 
@@ -117,16 +118,51 @@ public:
     // sheared upright first (the first of the pipeline's runs).
     static void SplitTouchingGlyphs(LineContext& context, LayoutTree* tree, bool slanted, const uint16_t* classMask,
                                     BITMAPPTR image, uint16_t classFlags, const uint8_t* wordList, bool deslant);
+    // The broken-glyph merge (run twice after the touching-glyph split) and
+    // the merge that the word check alone decides; false when a trial union
+    // could not be recognised (the pass stops there, merges made stay).
     static bool MergeBrokenGlyphsPass(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H,
                                       bool slanted, BITMAPPTR image, const uint16_t* classMask, uint16_t classFlags,
                                       const uint8_t* wordList);
-    static void MergeGlyphsByWordCheck(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H,
+    static bool MergeGlyphsByWordCheck(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H,
                                        bool slanted, BITMAPPTR image, const uint16_t* classMask, uint16_t classFlags,
                                        const uint8_t* wordList);
+    // The merge passes' rules: this module's class sets, word limits and
+    // word check, and its own letter rules over the template's passes; trial
+    // unions are read with the class mask and flags (none: the template's
+    // recogniser).
+    static modules::MergeRules GlyphMergeRules(int W, int H, const uint16_t* classMask, uint16_t classFlags);
+    // The word from `node` on (spaces and word-break glyphs skipped before
+    // it), its letters lower-cased (at most 31 stored, zero-ended), the node
+    // after the space or break glyph that ends it; the number of letters.
+    static int WordFromNode(CharNode* node, CharNode** first, CharNode** after, char* text);
+    // The word around `left` without its letter (the right neighbour's
+    // letter stands at `left`'s index); at most 31 letters.
+    static void WordWithUnion(const CharNode* left, char* text, int* index, int* count);
+    // Whether the word reads as known with the union (first candidate of
+    // `united`) in place of `left` and `right`.
+    static bool MergeImprovesWord(LineContext& context, const CharNode* left, const CharNode* right, int sameRowGap,
+                                  int limit, const CandidateList& united);
+    // Both glyphs could be halves of a double quote mark.
+    static bool BothSmallMarks(const CharNode* left, const CharNode* right, int H);
+
     // True when a glyph was cut.
     static bool SplitGlyphsByWordCheck(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H,
                                        bool slanted, BITMAPPTR image, const uint16_t* classMask, uint16_t classFlags,
                                        const uint8_t* wordList, const uint8_t* categories);
+    // Cuts one glyph at a thin column for the word-guided split (mode 1-4,
+    // `adjusted` its word-adjusted distance); true when it was cut.
+    static bool SplitOneGlyphByWordCheck(LineContext& context, LayoutTree* tree, CharNode* glyph, int W, int H,
+                                         const uint16_t* columnInk, int adjusted, int mode, const uint16_t* classMask,
+                                         uint16_t classFlags, const uint8_t* wordList, bool slanted);
+    // Measures the glyph's stroke width (0 when it cannot) and tells
+    // whether the glyph narrows to a neck thinner than its strokes.
+    static bool HasThinNeck(const CharNode* glyph, int* strokeWidth, bool slanted, BITMAPPTR image);
+    // Shape tests of the word-guided split (rows from the bitmap's bottom).
+    static bool RightStemBroken(const CharNode* glyph);
+    static bool HasThinLowerColumn(const CharNode* glyph, int strokeWidth);
+    static bool FindRepeatPeriod(const CharNode* glyph, int* period);
+    static bool UpperInkRunAcrossCut(const CharNode* glyph, int cut);
     // Reads the word from `start` on: its first glyph, the glyph to go on
     // from (null at the line's end) and its text, lower-cased, at most 31
     // characters (`text` holds 32). A slash between two letters belongs to
@@ -161,11 +197,7 @@ public:
     static void ReplacePairInWord(CharNode* line, int16_t languageIndex, const uint8_t* pattern,
                                   const uint8_t* replacement);
 
-    // ---- Touching-glyph splitting ------------------------------------------
-    // Whether the glyph's ink in the line image has a vertical neck thinner
-    // than its strokes in its middle half; `strokeWidth` receives the mean
-    // stroke width (0 when it cannot be measured).
-    static bool HasThinNeck(const CharNode* glyph, int* strokeWidth, bool slanted, BITMAPPTR image);
+    // ---- Touching-glyph splitting (HasThinNeck above is its neck test) ----
     // Cuts a glyph at its cut columns, or at a thin column; true when split.
     static bool SplitGlyphAtCuts(LineContext& context, LayoutTree* tree, CharNode* glyph, int W, int H,
                                  const uint16_t* classMask, uint16_t classFlags, BITMAPPTR image,
@@ -193,6 +225,9 @@ public:
     static bool LookupWordWithPieces(uint16_t* distances, const uint16_t* classes, int count, char* text, int position,
                                      const uint8_t* wordList);
 };
+
+// Classes often only part of a wider letter (one byte a class, 160 entries).
+extern const uint8_t (&kFragmentClassFlags)[160];
 
 // Open and Close in the shape of the engine's language-module table: 1 on
 // success.

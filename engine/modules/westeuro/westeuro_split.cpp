@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "modules/common/glyph_profiles.h"
@@ -20,10 +21,22 @@ namespace engine::westeuro {
 using modules::line_support::Height;
 using modules::line_support::Width;
 
-namespace split {
+namespace {
 
-// Classes that are often only part of a wider letter.
-const ClassSet kFragmentClassFlags = MakeClassSet("clrvILV1`^([]'.|");
+constexpr ClassSet kFragmentSet = MakeClassSet("clrvILV1`^([]'.|");
+
+template <typename Seq = std::make_index_sequence<160>>
+struct FragmentRow;
+template <size_t... I>
+struct FragmentRow<std::index_sequence<I...>> {
+    static constexpr uint8_t value[160] = {kFragmentSet[I]...};
+};
+
+}  // namespace
+
+const uint8_t (&kFragmentClassFlags)[160] = FragmentRow<>::value;
+
+namespace split {
 
 uint16_t CodeOfClass(uint16_t cls) {
     return cls < kClassCount ? kClassAlphabet[cls] : 0;
@@ -120,19 +133,29 @@ bool IsDoubleVee(uint16_t code) {
 }
 
 // The ink of the line image at (x, y), rows from the bottom; outside the
-// image is paper.
+// image is paper. Without a line image the glyph's own bitmap stands in for
+// it.
 struct LineImage {
     const uint8_t* bits = nullptr;
     int width = 0, height = 0, stride = 0;
+    const CharNode* glyph = nullptr;
 
-    explicit LineImage(const BITMAPPTR& image) {
-        if (image.header == nullptr || image.bits == nullptr || image.header->biBitCount != 1) return;
+    LineImage(const BITMAPPTR& image, const CharNode* g) {
+        if (image.header == nullptr || image.bits == nullptr || image.header->biBitCount != 1) {
+            if (g->bitmap != nullptr) glyph = g;
+            return;
+        }
         bits = image.bits;
         width = image.header->biWidth;
         height = std::abs(image.header->biHeight);
         stride = modules::line_support::RowBytes(width);
     }
     bool Ink(int x, int y) const {
+        if (glyph != nullptr) {
+            x -= glyph->left, y -= glyph->bottom;
+            if (x < 0 || y < 0 || x >= Width(glyph) || y >= Height(glyph)) return false;
+            return glyph->bitmap[static_cast<size_t>(y) * Width(glyph) + x] == 0;
+        }
         if (bits == nullptr || x < 0 || y < 0 || x >= width || y >= height) return false;
         return ((bits[static_cast<size_t>(y) * stride + x / 8] >> (7 - x % 8)) & 1) == 0;
     }
@@ -224,7 +247,7 @@ void WestEuropeanModule::SplitTouchingGlyphs(LineContext& context, LayoutTree* t
 }
 
 bool WestEuropeanModule::HasThinNeck(const CharNode* glyph, int* strokeWidth, bool slanted, BITMAPPTR image) {
-    const LineImage lineImage(image);
+    const LineImage lineImage(image, glyph);
     const int firstByte = std::max(glyph->left, int16_t{0}) / 8;
     const int endByte = (std::max<int>(glyph->right, 0) + 7) / 8;
     const int Wr = (endByte - firstByte) * 8;

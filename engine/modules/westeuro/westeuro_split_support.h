@@ -20,10 +20,6 @@ constexpr int kSplitWordLetters = 31;
 // The position score of a node whose position word a split set.
 constexpr uint8_t kSplitPositionScore = 64;
 
-// Classes that are often only part of a wider letter ("c", "l", "r", "v",
-// "I", "L", "V", "1" and marks such as "(", "[" or "|").
-extern const ClassSet kFragmentClassFlags;
-
 // How the pieces are recognised: the line's typical glyph size and classes.
 struct Recognition {
     int W = 0, H = 0;

@@ -1,0 +1,223 @@
+// Uniting the pieces of broken glyphs on a West European line: the
+// template's merge passes with this module's class sets, word limits and
+// word check, and the letter rules its languages add.
+#include <string>
+#include <string_view>
+
+#include "modules/common/glyph_repairs.h"
+#include "modules/common/line_stage_support.h"
+#include "modules/westeuro/westeuro_classes.h"
+#include "modules/westeuro/westeuro_module.h"
+#include "modules/westeuro/westeuro_word_check.h"
+
+namespace engine::westeuro {
+
+using namespace modules::line_support;
+using modules::MergeRules;
+using modules::MergeTrial;
+
+namespace {
+
+// The longest word the merge passes check, and the letters they keep of it.
+constexpr int kMaxMergeWordLength = 30;
+constexpr int kMergeWordLetters = 31;
+
+// Class sets of the merge passes, by output code.
+constexpr char kRightFragmentCodes[] = "lnvIV1`^)[]'<|";  // may be the right piece of a broken glyph
+constexpr char kWordBreakCodes[] = "!@#$%&*=+;\"?";       // end a word for the merge passes
+constexpr char kMergeableCodes[] = "cgijlopsuvwxzCGIOPSUVWXZ0179`()-_[]',./\\|";  // relax one score rule
+
+// The codes of the classes flagged in a per-class table.
+std::string CodesOf(const uint8_t* flags) {
+    std::string codes;
+    for (int c = 0; c < kClassCount; ++c)
+        if (flags[c] != 0) codes.push_back(static_cast<char>(kClassAlphabet[c]));
+    return codes;
+}
+
+const modules::GlyphRepairClasses& RepairClasses() {
+    static const std::string fragments = CodesOf(kFragmentClassFlags);
+    static const modules::GlyphRepairClasses classes = {
+        .brokenLeft = fragments.c_str(),
+        .brokenRight = kRightFragmentCodes,
+        .wordSeparators = kWordBreakCodes,
+        .looseLeft = kMergeableCodes,
+    };
+    return classes;
+}
+
+// Letters fold to lower case: "A"-"Z" and the Latin-1 capitals 0xC0-0xDE.
+int Fold(int code) {
+    return (code >= 'A' && code <= 'Z') || (code >= 0xC0 && code <= 0xDE) ? code + 0x20 : code;
+}
+
+bool IsDigit(int code) {
+    return code >= '0' && code <= '9';
+}
+
+uint16_t Letter(const modules::LangModule& module, const CharNode* n) {
+    return CodeOf(module, n->classes[0]);
+}
+
+// A long dash beside a digit (a number range), a double quote mark opening a
+// word, and a "t" over an "i" are no broken letters.
+bool VetoGeometric(const modules::LangModule&, const MergeTrial& t) {
+    const CharNode* r = t.r;
+    if (t.a == '-' && Width(r) >= 10 && IsDigit(t.b)) return true;
+    if (IsDigit(t.a) && t.b == '-' && Width(t.s) >= 10) return true;
+    if (t.a == '"' && (r->prev == nullptr || r->prev->space)) return true;
+    return t.overlap < 1 && t.a == 't' && t.b == 'i';
+}
+
+bool FoldsTo(const modules::LangModule& module, const CharNode* n, int letter) {
+    return n != nullptr && !n->space && Fold(Letter(module, n)) == letter;
+}
+
+// Merges the scores alone do not allow: a "w" broken into "v" "v" beside
+// another "w", and an "m" broken into "n" and "7".
+bool LetterRule(const modules::LangModule& module, const MergeTrial& t) {
+    if (t.p <= 2099 && Fold(t.c) == 'w' && Fold(t.a) == 'v' && Fold(t.b) == 'v' &&
+        (FoldsTo(module, t.r->prev, 'w') || FoldsTo(module, t.t, 'w')))
+        return true;
+    return t.gap < 2 && t.m <= 1 && t.c == 'm' && t.b == '7' && t.a == 'n' && 9 * t.p < 5 * (t.J + t.K);
+}
+
+// A "w" with a full stop after it is left alone inside a run of "w"s (a web
+// address), unless the stop is one of several dots.
+bool IsLetterCode(int code) {
+    return (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z') ||
+           (code >= 0xC0 && code != 0xD7 && code != 0xF7);
+}
+
+bool DotBeforeLetter(const modules::LangModule& module, const MergeTrial& t);
+
+bool RefuseMerge(const modules::LangModule& module, const MergeTrial& t) {
+    if (DotBeforeLetter(module, t)) return true;
+    if (Fold(t.a) != 'w' || (t.b != '.' && t.b != ',')) return false;
+    const CharNode* p1 = t.r->prev;
+    const CharNode* p2 = p1 != nullptr ? p1->prev : nullptr;
+    if (!FoldsTo(module, p1, 'w') || !FoldsTo(module, p2, 'w')) return false;
+    const CharNode* after = t.s->next;
+    if (after == nullptr) return false;
+    const uint16_t code = Letter(module, after);
+    return after->space || (code != '.' && code != ',');
+}
+
+// A stroke and a full stop (or comma) read together as "L" when a letter
+// follows the stop: in addresses and abbreviations ("beispiel.de") the stop
+// separates letters, so the union must make a word the list knows.
+bool DotBeforeLetter(const modules::LangModule& module, const MergeTrial& t) {
+    const bool stroke = t.a == 'I' || t.a == 'l' || t.a == '|' || t.a == '1';
+    if (t.c != 'L' || !stroke || (t.b != '.' && t.b != ',')) return false;
+    const CharNode* after = t.s->next;
+    if (after == nullptr || after->space || !IsLetterCode(Letter(module, after))) return false;
+    MergeRules rules;
+    rules.classes = &RepairClasses();
+    rules.storedLetters = kMergeWordLetters;
+    char text[modules::kMaxMergeWordText + 2] = {};
+    int position = 0;
+    const int n = modules::WordWithMergedPair(module, rules, t.r, text, &position);
+    if (position < n) text[position] = 'l';
+    return IsKnownWord(text) != 1;
+}
+
+// In slanted type two strokes "1" / "l" merge only by the letter rules.
+bool LettersOnly(const LineContext& context, const MergeTrial& t) {
+    return context.slant && (t.a == '1' || t.a == 'l') && (t.b == '1' || t.b == 'l');
+}
+
+int KnownWord(LineContext&, const char* text) {
+    return IsKnownWord(text) == 1 ? 1 : 0;
+}
+
+// The passes read the module's line: the context carries the line, tree,
+// slant and glyph size of this call while a pass runs.
+class PassScope {
+public:
+    PassScope(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H, bool slanted)
+        : m_context(context),
+          m_line(context.line),
+          m_tree(context.tree),
+          m_slant(context.slant),
+          m_width(context.glyphWidth),
+          m_height(context.glyphHeight) {
+        context.line = line, context.tree = tree, context.slant = slanted;
+        context.glyphWidth = W, context.glyphHeight = H;
+        if (context.module == nullptr) context.module = &const_cast<modules::LangModule&>(WestEuropeanModule::State());
+    }
+    ~PassScope() {
+        m_context.line = m_line, m_context.tree = m_tree, m_context.slant = m_slant;
+        m_context.glyphWidth = m_width, m_context.glyphHeight = m_height;
+    }
+    PassScope(const PassScope&) = delete;
+    PassScope& operator=(const PassScope&) = delete;
+
+private:
+    LineContext& m_context;
+    CharNode* m_line;
+    LayoutTree* m_tree;
+    bool m_slant;
+    int m_width, m_height;
+};
+
+}  // namespace
+
+MergeRules WestEuropeanModule::GlyphMergeRules(int W, int H, const uint16_t* classMask, uint16_t classFlags) {
+    MergeRules rules;
+    rules.classes = &RepairClasses();
+    rules.maxWordLength = kMaxMergeWordLength;
+    rules.storedLetters = kMergeWordLetters;
+    rules.checkWord = KnownWord;
+    if (classMask != nullptr) {
+        rules.recognize = [W, H, classMask, classFlags](LineContext& context, const uint8_t* bitmap, const BoxRect& box,
+                                                        CandidateList* out) {
+            return RecognizeBitmap(context, bitmap, box.left, box.top, box.right, box.bottom, out, W, H, classMask,
+                                   classFlags) > 0;
+        };
+    }
+    rules.wideMGuard = false;
+    rules.extendedTrials = false;
+    rules.wordMergeNeedsFit = false;
+    rules.touchingLetterCeiling = 65535;
+    rules.tripleRnNeedsScore = false;
+    rules.atSignTripleLimit = 2699;
+    rules.vetoGeometric = VetoGeometric;
+    rules.letterRule = LetterRule;
+    rules.refuseMerge = RefuseMerge;
+    rules.lettersOnly = LettersOnly;
+    return rules;
+}
+
+bool WestEuropeanModule::MergeBrokenGlyphsPass(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H,
+                                               bool slanted, BITMAPPTR, const uint16_t* classMask, uint16_t classFlags,
+                                               const uint8_t*) {
+    PassScope scope(context, line, tree, W, H, slanted);
+    return modules::MergeBrokenGlyphs(context, GlyphMergeRules(W, H, classMask, classFlags));
+}
+
+bool WestEuropeanModule::MergeGlyphsByWordCheck(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H,
+                                                bool slanted, BITMAPPTR, const uint16_t* classMask, uint16_t classFlags,
+                                                const uint8_t*) {
+    PassScope scope(context, line, tree, W, H, slanted);
+    return modules::MergeByWordCheck(context, GlyphMergeRules(W, H, classMask, classFlags));
+}
+
+int WestEuropeanModule::WordFromNode(CharNode* node, CharNode** first, CharNode** after, char* text) {
+    return modules::MergeWordFromNode(State(), GlyphMergeRules(0, 0, nullptr, 0), node, first, after, text);
+}
+
+void WestEuropeanModule::WordWithUnion(const CharNode* left, char* text, int* index, int* count) {
+    *count = modules::WordWithMergedPair(State(), GlyphMergeRules(0, 0, nullptr, 0), left, text, index);
+}
+
+bool WestEuropeanModule::MergeImprovesWord(LineContext& context, const CharNode* left, const CharNode* right,
+                                           int sameRowGap, int limit, const CandidateList& united) {
+    if (context.module == nullptr) context.module = &const_cast<modules::LangModule&>(State());
+    return modules::MergedWordTest(context, GlyphMergeRules(0, 0, nullptr, 0), left, right, sameRowGap, limit, united);
+}
+
+bool WestEuropeanModule::BothSmallMarks(const CharNode* left, const CharNode* right, int H) {
+    return modules::IsQuotePair(State(), left, right, H);
+}
+
+}  // namespace engine::westeuro
