@@ -14,12 +14,13 @@
 namespace lineocr {
 
 enum class Condition {
-    kClean,  // black text on white paper, a white border as tall as the text around the ink
-    kBlur,   // clean, then a Gaussian blur of 1 pixel
-    kGrey,   // clean, on grey paper with grey ink
-    kNoise,  // clean, then Gaussian noise of 24 grey levels
-    kTight,  // a white border half the text height around the ink
-    kCrop,   // cut to the ink with 1 pixel of white around it
+    kClean,   // black text on white paper, a white border as tall as the text around the ink
+    kBlur,    // clean, then a Gaussian blur of 1 pixel
+    kGrey,    // clean, on grey paper with grey ink
+    kNoise,   // clean, then Gaussian noise of 24 grey levels
+    kTight,   // a white border half the text height around the ink
+    kCrop,    // cut to the ink with 1 pixel of white around it
+    kEroded,  // -2 px tracking, so letters touch, then 1-pixel erasures breaking strokes; the clean border
 };
 
 struct ConditionInfo {
@@ -43,6 +44,11 @@ testkit::GreyImage GaussianBlur(const testkit::GreyImage& image, double sigma);
 // Maps white to paper and black to ink, linearly in between.
 testkit::GreyImage Recolour(const testkit::GreyImage& image, int paper, int ink);
 testkit::GreyImage AddNoise(const testkit::GreyImage& image, double sigma, uint32_t seed);
+// White 1-pixel scratches, as a worn or starved print leaves them: one for
+// every `spacing` columns of the ink box, each a 1-pixel line of `length`
+// pixels, across (breaking stems) or upright (breaking bars and bowls), at a
+// place and in a direction drawn from the seed.
+testkit::GreyImage EraseStrokes(const testkit::GreyImage& image, int spacing, int length, uint32_t seed);
 // The smallest box holding every pixel darker than white, grown by border
 // white pixels on each side; an image without ink is returned as it is.
 testkit::GreyImage CropToInk(const testkit::GreyImage& image, int border);
