@@ -1,9 +1,10 @@
 #pragma once
 
-// The images of the corpus bench: one rendered line of text on a white page,
+// The images of the line benches: one rendered line of text on a white page,
 // then the condition of its set applied (a border of a chosen height, blur,
-// grey paper, noise, a tight crop). Every step is deterministic: the noise
-// comes from a seed the caller gives.
+// grey paper, noise, a tight crop, touching and broken letters). Every step
+// is deterministic: the noise and the scratches come from a seed the caller
+// gives.
 
 #include <cstdint>
 #include <string>
@@ -28,6 +29,7 @@ struct ConditionInfo {
     const char* name;
 };
 
+// The English corpus bench's sets (the West European bench names its own).
 inline constexpr ConditionInfo kConditions[] = {
     {Condition::kClean, "clean"}, {Condition::kBlur, "blur"},   {Condition::kGrey, "grey"},
     {Condition::kNoise, "noise"}, {Condition::kTight, "tight"}, {Condition::kCrop, "crop"},
