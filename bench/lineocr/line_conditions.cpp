@@ -65,6 +65,35 @@ testkit::GreyImage AddNoise(const testkit::GreyImage& image, double sigma, uint3
     return out;
 }
 
+testkit::GreyImage EraseStrokes(const testkit::GreyImage& image, int spacing, int length, uint32_t seed) {
+    int left = image.width, right = -1, top = image.height, bottom = -1;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (image.at(x, y) < 255) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    testkit::GreyImage out = image;
+    if (right < 0 || spacing < 1 || length < 1) return out;
+    // Plain draws from mt19937 (whose sequence the standard fixes) rather
+    // than a distribution, so every standard library makes the same image.
+    std::mt19937 random(seed);
+    const auto draw = [&random](int from, int to) { return from + static_cast<int>(random() % (to - from + 1)); };
+    const int count = std::max(1, (right - left + 1) / spacing);
+    for (int i = 0; i < count; ++i) {
+        const int x = draw(left, right), y = draw(top, bottom);
+        const bool across = random() % 2 == 0;
+        for (int k = -length / 2; k < length - length / 2; ++k) {
+            const int xx = across ? x + k : x, yy = across ? y : y + k;
+            if (xx >= 0 && yy >= 0 && xx < out.width && yy < out.height)
+                out.pixels[static_cast<size_t>(yy) * out.width + xx] = 255;
+        }
+    }
+    return out;
+}
+
 testkit::GreyImage CropToInk(const testkit::GreyImage& image, int border) {
     int left = image.width, right = -1, top = image.height, bottom = -1;
     for (int y = 0; y < image.height; ++y)
@@ -90,7 +119,8 @@ testkit::GreyImage RenderLine(const std::string& fontFile, const std::string& te
                               uint32_t seed) {
     // Borders are measured from the ink, so every face gets the same white
     // around its letters whatever its ascender and descender.
-    const testkit::GreyImage rendered = testkit::RenderText(fontFile, text, {pixelSize, pixelSize, 128, 0}).grey;
+    const int tracking = condition == Condition::kEroded ? -2 : 0;
+    const testkit::GreyImage rendered = testkit::RenderText(fontFile, text, {pixelSize, pixelSize, 128, tracking}).grey;
     const int border = condition == Condition::kTight  ? std::max(1, pixelSize / 2)
                        : condition == Condition::kCrop ? 1
                                                        : pixelSize;
@@ -99,6 +129,9 @@ testkit::GreyImage RenderLine(const std::string& fontFile, const std::string& te
         case Condition::kBlur: return GaussianBlur(framed, 1.0);
         case Condition::kGrey: return Recolour(framed, 170, 50);
         case Condition::kNoise: return AddNoise(framed, 24, seed);
+        // About one scratch every two letters, each a quarter of the text
+        // height long.
+        case Condition::kEroded: return EraseStrokes(framed, pixelSize, std::max(2, pixelSize / 4), seed);
         case Condition::kClean:
         case Condition::kTight:
         case Condition::kCrop: break;

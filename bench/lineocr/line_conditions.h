@@ -1,9 +1,10 @@
 #pragma once
 
-// The images of the corpus bench: one rendered line of text on a white page,
+// The images of the line benches: one rendered line of text on a white page,
 // then the condition of its set applied (a border of a chosen height, blur,
-// grey paper, noise, a tight crop). Every step is deterministic: the noise
-// comes from a seed the caller gives.
+// grey paper, noise, a tight crop, touching and broken letters). Every step
+// is deterministic: the noise and the scratches come from a seed the caller
+// gives.
 
 #include <cstdint>
 #include <string>
@@ -14,12 +15,13 @@
 namespace lineocr {
 
 enum class Condition {
-    kClean,  // black text on white paper, a white border as tall as the text around the ink
-    kBlur,   // clean, then a Gaussian blur of 1 pixel
-    kGrey,   // clean, on grey paper with grey ink
-    kNoise,  // clean, then Gaussian noise of 24 grey levels
-    kTight,  // a white border half the text height around the ink
-    kCrop,   // cut to the ink with 1 pixel of white around it
+    kClean,   // black text on white paper, a white border as tall as the text around the ink
+    kBlur,    // clean, then a Gaussian blur of 1 pixel
+    kGrey,    // clean, on grey paper with grey ink
+    kNoise,   // clean, then Gaussian noise of 24 grey levels
+    kTight,   // a white border half the text height around the ink
+    kCrop,    // cut to the ink with 1 pixel of white around it
+    kEroded,  // -2 px tracking, so letters touch, then 1-pixel erasures breaking strokes; the clean border
 };
 
 struct ConditionInfo {
@@ -27,6 +29,7 @@ struct ConditionInfo {
     const char* name;
 };
 
+// The English corpus bench's sets (the West European bench names its own).
 inline constexpr ConditionInfo kConditions[] = {
     {Condition::kClean, "clean"}, {Condition::kBlur, "blur"},   {Condition::kGrey, "grey"},
     {Condition::kNoise, "noise"}, {Condition::kTight, "tight"}, {Condition::kCrop, "crop"},
@@ -43,6 +46,11 @@ testkit::GreyImage GaussianBlur(const testkit::GreyImage& image, double sigma);
 // Maps white to paper and black to ink, linearly in between.
 testkit::GreyImage Recolour(const testkit::GreyImage& image, int paper, int ink);
 testkit::GreyImage AddNoise(const testkit::GreyImage& image, double sigma, uint32_t seed);
+// White 1-pixel scratches, as a worn or starved print leaves them: one for
+// every `spacing` columns of the ink box, each a 1-pixel line of `length`
+// pixels, across (breaking stems) or upright (breaking bars and bowls), at a
+// place and in a direction drawn from the seed.
+testkit::GreyImage EraseStrokes(const testkit::GreyImage& image, int spacing, int length, uint32_t seed);
 // The smallest box holding every pixel darker than white, grown by border
 // white pixels on each side; an image without ink is returned as it is.
 testkit::GreyImage CropToInk(const testkit::GreyImage& image, int border);

@@ -6,15 +6,18 @@
 // with the language's own data (`-l fra --psm 7`, one thread), one process a
 // line for both, so both times include the process start.
 //
-// usage: westeuro_line_bench [-j N] [--langs fr,de,...] [--sizes 20,28,...]
-//            [--corpus FILE] [--ocrtool PATH] [--resources DIR]
+// usage: westeuro_line_bench [-j N] [--langs fr,de,...] [--sets clean,tight,eroded]
+//            [--sizes 20,28,...] [--corpus FILE] [--ocrtool PATH] [--resources DIR]
 //            [--tesseract PATH] [--no-tesseract] [--keep DIR] [--verbose]
 //
-// Without --sizes the sentences of a language run from 20 to 40 pixels, one
-// size each; with it every sentence is read at every size given. Prints per
-// language, per size (with --sizes) and in total the character error rate
-// (edit distance / reference length, in code points), the lines that gave no
-// text and the wall and CPU time per line.
+// Each sentence is read in every set: clean (a white border one em wide),
+// tight (1 pixel of white around the ink) and eroded (letters set 2 pixels
+// closer, so they touch, and 1-pixel scratches breaking strokes, drawn from
+// a seed). Without --sizes the sentences of a language run from 20 to 40
+// pixels, one size each; with it every sentence is read at every size given.
+// Prints per language and set, per set, per size (with --sizes) and in total
+// the character error rate (edit distance / reference length, in code
+// points), the lines that gave no text and the wall and CPU time per line.
 
 #include <cstdio>
 #include <filesystem>
@@ -65,6 +68,19 @@ int TableIndex(const LanguageInfo& language) {
     return 0;
 }
 
+// The bench's sets and the conditions of the English bench's images they
+// take.
+struct SetInfo {
+    const char* name;
+    lineocr::Condition condition;
+};
+
+constexpr SetInfo kSets[] = {
+    {"clean", lineocr::Condition::kClean},
+    {"tight", lineocr::Condition::kCrop},
+    {"eroded", lineocr::Condition::kEroded},
+};
+
 struct Options : lineocr::CommonOptions {
     Options() {
         corpus = WESTEURO_SENTENCES;
@@ -72,6 +88,7 @@ struct Options : lineocr::CommonOptions {
         resources = SKL_RESOURCE_DIR;
     }
     std::vector<LanguageInfo> languages{std::begin(kLanguages), std::end(kLanguages)};
+    std::vector<SetInfo> sets{std::begin(kSets), std::end(kSets)};
 };
 
 bool ParseOptions(int argc, char** argv, Options* o) {
@@ -83,6 +100,9 @@ bool ParseOptions(int argc, char** argv, Options* o) {
         if (a == "--langs" && i + 1 < argc) {
             o->languages = lineocr::ParseNames(argv[++i], kLanguages);
             if (o->languages.empty()) return false;
+        } else if (a == "--sets" && i + 1 < argc) {
+            o->sets = lineocr::ParseNames(argv[++i], kSets);
+            if (o->sets.empty()) return false;
         } else {
             return false;
         }
@@ -133,6 +153,7 @@ bool TesseractHasLanguages(const std::string& tesseract, const std::vector<Langu
 
 struct Job {
     int language = 0;  // index into Options::languages
+    int set = 0;       // index into Options::sets
     int sentence = 0, size = 0, sizeIndex = 0, face = 0;
     std::string name;  // image file stem
     lineocr::LineRead engine, tesseract;
@@ -145,9 +166,9 @@ int main(int argc, char** argv) {
     Options o;
     if (!ParseOptions(argc, argv, &o)) {
         std::fprintf(stderr,
-                     "usage: %s [-j N] [--langs fr,de,nl,it,es,sv,pt,no,da,fi] [--sizes 20,28,...]\n"
-                     "          [--corpus FILE] [--ocrtool PATH] [--resources DIR] [--tesseract PATH]\n"
-                     "          [--no-tesseract] [--keep DIR] [--verbose]\n",
+                     "usage: %s [-j N] [--langs fr,de,nl,it,es,sv,pt,no,da,fi] [--sets clean,tight,eroded]\n"
+                     "          [--sizes 20,28,...] [--corpus FILE] [--ocrtool PATH] [--resources DIR]\n"
+                     "          [--tesseract PATH] [--no-tesseract] [--keep DIR] [--verbose]\n",
                      argv[0]);
         return 2;
     }
@@ -171,24 +192,29 @@ int main(int argc, char** argv) {
     std::optional<testkit::TempDir> temp;
     const std::filesystem::path dir = lineocr::WorkFolder(o.keep, "westeuro-line", &temp);
 
-    // Every sentence once at its own size from 20 to 40 pixels, or once at
-    // every size of --sizes; the faces are taken in turn, shifted from
-    // language to language (by its place in kLanguages) and from size to
-    // size.
+    // In every set, every sentence once at its own size from 20 to 40
+    // pixels, or once at every size of --sizes; the faces are taken in turn,
+    // shifted from language to language (by its place in kLanguages) and
+    // from size to size, the same in every set, so the sets differ only in
+    // their condition.
     std::vector<Job> jobs;
     const int sizeCount = o.sizes.empty() ? 1 : static_cast<int>(o.sizes.size());
+    const int setCount = static_cast<int>(o.sets.size());
     for (int l = 0; l < static_cast<int>(o.languages.size()); ++l) {
         const int count = static_cast<int>(sentences[l]->size());
-        for (int s = 0; s < count; ++s) {
-            for (int k = 0; k < sizeCount; ++k) {
-                Job job;
-                job.language = l;
-                job.sentence = s;
-                job.sizeIndex = k;
-                job.size = o.sizes.empty() ? kSmallest + (count > 1 ? s * (kLargest - kSmallest) / (count - 1) : 0)
-                                           : o.sizes[k];
-                job.face = (s + TableIndex(o.languages[l]) + k) % kFaceCount;
-                jobs.push_back(job);
+        for (int set = 0; set < setCount; ++set) {
+            for (int s = 0; s < count; ++s) {
+                for (int k = 0; k < sizeCount; ++k) {
+                    Job job;
+                    job.language = l;
+                    job.set = set;
+                    job.sentence = s;
+                    job.sizeIndex = k;
+                    job.size = o.sizes.empty() ? kSmallest + (count > 1 ? s * (kLargest - kSmallest) / (count - 1) : 0)
+                                               : o.sizes[k];
+                    job.face = (s + TableIndex(o.languages[l]) + k) % kFaceCount;
+                    jobs.push_back(job);
+                }
             }
         }
     }
@@ -197,14 +223,19 @@ int main(int argc, char** argv) {
         Job& job = jobs[i];
         const LanguageInfo& language = o.languages[job.language];
         char name[128];
-        std::snprintf(name, sizeof name, "%s-%02d-%02dpx-%s", language.name, job.sentence + 1, job.size,
+        const SetInfo& set = o.sets[job.set];
+        std::snprintf(name, sizeof name, "%s-%s-%02d-%02dpx-%s", language.name, set.name, job.sentence + 1, job.size,
                       std::filesystem::path(kFaces[job.face]).stem().string().c_str());
         job.name = name;
         const std::filesystem::path image = dir / (job.name + ".bmp");
+        // The scratches of a line follow from its language, sentence and
+        // size alone, so a line is the same whatever else is run.
+        const uint32_t seed = 20261213u + 104729u * static_cast<uint32_t>(TableIndex(language)) +
+                              7919u * static_cast<uint32_t>(job.sentence) + static_cast<uint32_t>(job.size);
         try {
             testkit::WriteBmp(image,
                               lineocr::RenderLine(inputs.facePaths[job.face], (*sentences[job.language])[job.sentence],
-                                                  job.size, lineocr::Condition::kClean, 0));
+                                                  job.size, set.condition, seed));
         } catch (const std::exception& e) {
             job.error = e.what();
             return;
@@ -219,7 +250,9 @@ int main(int argc, char** argv) {
         if (o.keep.empty()) std::filesystem::remove(image);
     });
 
-    std::vector<lineocr::LineTally> languages(o.languages.size()), sizes(static_cast<size_t>(sizeCount));
+    // languageSets[language * setCount + set]
+    std::vector<lineocr::LineTally> languageSets(o.languages.size() * o.sets.size()), languages(o.languages.size()),
+        sets(o.sets.size()), sizes(static_cast<size_t>(sizeCount));
     lineocr::LineTally all;
     std::map<std::string, int> engineFailures, tessFailures;  // status -> count, beyond "no text"
     int engineUndecodable = 0, tessUndecodable = 0;
@@ -232,7 +265,10 @@ int main(int argc, char** argv) {
         const std::u32string ref = lineocr::Normalise((*sentences[job.language])[job.sentence]);
         const size_t engineErrors = EditDistance(job.engine.text, ref);
         const size_t tessErrors = o.useTesseract ? EditDistance(job.tesseract.text, ref) : 0;
+        languageSets[static_cast<size_t>(job.language) * setCount + job.set].Add(job.engine, job.tesseract, ref.size(),
+                                                                                 engineErrors, tessErrors);
         languages[job.language].Add(job.engine, job.tesseract, ref.size(), engineErrors, tessErrors);
+        sets[job.set].Add(job.engine, job.tesseract, ref.size(), engineErrors, tessErrors);
         sizes[job.sizeIndex].Add(job.engine, job.tesseract, ref.size(), engineErrors, tessErrors);
         all.Add(job.engine, job.tesseract, ref.size(), engineErrors, tessErrors);
         if (!job.engine.failure.empty()) ++engineFailures[job.engine.failure];
@@ -249,7 +285,9 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("faces");
+    std::printf("sets");
+    for (const SetInfo& set : o.sets) std::printf(" %s", set.name);
+    std::printf("; faces");
     for (const char* face : kFaces) std::printf(" %s", std::filesystem::path(face).stem().string().c_str());
     std::printf(", one a line in turn; ");
     if (o.sizes.empty()) {
@@ -260,13 +298,27 @@ int main(int argc, char** argv) {
     std::printf("engine: %s line IMAGE --lang CODE", std::filesystem::path(o.ocrtool).filename().string().c_str());
     if (o.useTesseract) std::printf("; %s -l LANG --psm 7, OMP_THREAD_LIMIT=1", inputs.tessVersion.c_str());
     std::printf("; %d workers\n", o.workers);
+    std::printf("languages");
+    for (const LanguageInfo& l : o.languages) std::printf(" %s (%d, %s)", l.title, l.code, l.tesseract);
+    std::printf("\n");
     std::printf("CER = edit distance / reference length; empty = no text; ms/line = wall time of the process\n\n");
-    lineocr::PrintTallyHeader("language", o.useTesseract);
+    lineocr::PrintTallyHeader("language, set", o.useTesseract);
     for (size_t l = 0; l < o.languages.size(); ++l) {
+        for (int set = 0; set < setCount; ++set) {
+            char label[64];
+            std::snprintf(label, sizeof label, "%s %s", o.languages[l].title, o.sets[set].name);
+            lineocr::PrintTallyRow(label, languageSets[l * setCount + set], o.useTesseract);
+        }
+        if (setCount > 1) {
+            char label[64];
+            std::snprintf(label, sizeof label, "%s, all sets", o.languages[l].title);
+            lineocr::PrintTallyRow(label, languages[l], o.useTesseract);
+        }
+    }
+    for (int set = 0; set < setCount; ++set) {
         char label[64];
-        std::snprintf(label, sizeof label, "%s (%d, %s)", o.languages[l].title, o.languages[l].code,
-                      o.languages[l].tesseract);
-        lineocr::PrintTallyRow(label, languages[l], o.useTesseract);
+        std::snprintf(label, sizeof label, "all %s", o.sets[set].name);
+        lineocr::PrintTallyRow(label, sets[set], o.useTesseract);
     }
     lineocr::PrintTallyRow("all", all, o.useTesseract);
     if (!o.sizes.empty()) {

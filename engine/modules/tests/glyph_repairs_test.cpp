@@ -11,6 +11,7 @@
 #include "modules/common/glyph_repairs.h"
 #include "modules/common/line_recognition.h"
 #include "modules/english/english_module.h"
+#include "modules/tests/packed_line_image.h"
 #include "testkit/packed_dib.h"
 #include "testkit/text_render.h"
 
@@ -295,11 +296,8 @@ std::string ReadLine(const std::string& fontName, const std::string& text, int s
     if (font.empty()) return "<font missing>";
     testkit::RenderedText r = testkit::RenderText(font, text, {32, 8, 128, spacing});
     if (damage) damage(r);
-    std::vector<uint8_t> block = testkit::PackedDib(r.grey, 1);
-    BITMAPPTR record;
-    record.header = reinterpret_cast<tagBITMAPINFOHEADER*>(block.data());
-    record.palette = reinterpret_cast<tagRGBQUAD*>(block.data() + 40);
-    record.bits = block.data() + 40 + 8;
+    const module_tests::LineImage line(r.grey);
+    const BITMAPPTR& record = line.record;
     std::vector<uint8_t> result(kLineResultBytes, 0);
     if (english::EnglishModule::RecognizeLine(result.data(), 7, 1, record) != 1) return "<failed>";
     std::string out;

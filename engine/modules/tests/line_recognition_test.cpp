@@ -6,21 +6,13 @@
 
 #include "modules/common/line_recognition.h"
 #include "modules/english/english_module.h"
+#include "modules/tests/packed_line_image.h"
 #include "testkit/packed_dib.h"
 #include "testkit/text_render.h"
 
 namespace engine::english {
 
-// A packed one-bit line image and the engine's record pointing into it.
-struct LineImage {
-    std::vector<uint8_t> block;
-    BITMAPPTR record;
-    explicit LineImage(const testkit::GreyImage& grey) : block(testkit::PackedDib(grey, 1)) {
-        record.header = reinterpret_cast<tagBITMAPINFOHEADER*>(block.data());
-        record.palette = reinterpret_cast<tagRGBQUAD*>(block.data() + 40);
-        record.bits = block.data() + 40 + 8;
-    }
-};
+using module_tests::LineImage;
 
 namespace {
 

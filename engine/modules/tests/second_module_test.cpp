@@ -7,6 +7,7 @@
 #include "modules/common/glyph_features.h"
 #include "modules/common/lang_module.h"
 #include "modules/common/line_recognition.h"
+#include "modules/tests/packed_line_image.h"
 #include "testkit/packed_dib.h"
 #include "testkit/text_render.h"
 
@@ -101,15 +102,7 @@ ModuleDescription GreekDescription(const TinyClassifier& classifier) {
     return description;  // no marks, word lists or line hooks
 }
 
-struct PackedLine {
-    std::vector<uint8_t> block;
-    BITMAPPTR record;
-    explicit PackedLine(const testkit::GreyImage& grey) : block(testkit::PackedDib(grey, 1)) {
-        record.header = reinterpret_cast<tagBITMAPINFOHEADER*>(block.data());
-        record.palette = reinterpret_cast<tagRGBQUAD*>(block.data() + 40);
-        record.bits = block.data() + 40 + 8;
-    }
-};
+using PackedLine = module_tests::LineImage;
 
 TEST(SecondModule, ReadsALineOfItsOwnClasses) {
     ASSERT_FALSE(Font().empty()) << "fonts missing: run scripts/install-deps";

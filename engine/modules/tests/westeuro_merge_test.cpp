@@ -14,6 +14,7 @@
 #include "modules/common/glyph_profiles.h"
 #include "modules/common/glyph_repairs.h"
 #include "modules/common/line_stage_support.h"
+#include "modules/tests/packed_line_image.h"
 #include "modules/westeuro/westeuro_classes.h"
 #include "modules/westeuro/westeuro_module.h"
 #include "testkit/packed_dib.h"
@@ -516,11 +517,8 @@ std::string ReadFrenchLine(const std::string& fontName, const std::string& text,
     if (font.empty()) return "<font missing>";
     testkit::RenderedText r = testkit::RenderText(font, text, {32, 8, 128, 0});
     if (damage) damage(r);
-    std::vector<uint8_t> block = testkit::PackedDib(r.grey, 1);
-    BITMAPPTR record;
-    record.header = reinterpret_cast<tagBITMAPINFOHEADER*>(block.data());
-    record.palette = reinterpret_cast<tagRGBQUAD*>(block.data() + 40);
-    record.bits = block.data() + 40 + 8;
+    const module_tests::LineImage line(r.grey);
+    const BITMAPPTR& record = line.record;
     std::vector<uint8_t> result(modules::kLineResultBytes, 0);
     if (WestEuropeanModule::RecognizeLine(result.data(), 7, 2, record) != 1) return "<failed>";
     std::string out;

@@ -9,6 +9,7 @@
 
 #include "base/resource_path.h"
 #include "modules/common/line_recognition.h"
+#include "modules/tests/packed_line_image.h"
 #include "modules/westeuro/westeuro_classes.h"
 #include "modules/westeuro/westeuro_module.h"
 #include "postproc/wordlists/word_list_file.h"
@@ -284,15 +285,7 @@ TEST(WestEuroLineResult, EntriesOfGlyphsAndSpaces) {
 
 // ---- Line images -------------------------------------------------------------
 
-struct LineImage {
-    std::vector<uint8_t> block;
-    BITMAPPTR record;
-    explicit LineImage(const testkit::GreyImage& grey) : block(testkit::PackedDib(grey, 1)) {
-        record.header = reinterpret_cast<tagBITMAPINFOHEADER*>(block.data());
-        record.palette = reinterpret_cast<tagRGBQUAD*>(block.data() + 40);
-        record.bits = block.data() + 40 + 8;
-    }
-};
+using module_tests::LineImage;
 
 struct Canvas {
     testkit::GreyImage grey;

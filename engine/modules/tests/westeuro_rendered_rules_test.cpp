@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "modules/common/line_recognition.h"
+#include "modules/tests/packed_line_image.h"
 #include "modules/westeuro/westeuro_module.h"
 #include "testkit/packed_dib.h"
 #include "testkit/text_render.h"
@@ -34,15 +35,7 @@ std::string Latin1ToUtf8(const std::string& latin1) {
     return out;
 }
 
-struct LineImage {
-    std::vector<uint8_t> block;
-    BITMAPPTR record;
-    explicit LineImage(const testkit::GreyImage& grey) : block(testkit::PackedDib(grey, 1)) {
-        record.header = reinterpret_cast<tagBITMAPINFOHEADER*>(block.data());
-        record.palette = reinterpret_cast<tagRGBQUAD*>(block.data() + 40);
-        record.bits = block.data() + 40 + 8;
-    }
-};
+using module_tests::LineImage;
 
 // A horizontal line `thickness` rows thick across the whole image, `gap`
 // rows below the lowest ink (gap < 0: above the highest ink).
