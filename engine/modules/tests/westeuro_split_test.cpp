@@ -10,10 +10,10 @@
 #include "base/resource_path.h"
 #include "modules/common/glyph_profiles.h"
 #include "modules/common/line_recognition.h"
+#include "modules/tests/packed_line_image.h"
 #include "modules/westeuro/westeuro_classes.h"
 #include "modules/westeuro/westeuro_module.h"
 #include "modules/westeuro/westeuro_split_support.h"
-#include "testkit/packed_dib.h"
 #include "testkit/temp_dir.h"
 #include "testkit/text_render.h"
 #include "word_list_writer.h"
@@ -582,13 +582,9 @@ TEST_F(WestEuroSplit, LineCallReadsTheLettersOfTouchingPairs) {
         testkit::RenderedText r;
         const std::string missing = Render(c.font, c.text, -2, &r);
         ASSERT_TRUE(missing.empty()) << missing;
-        std::vector<uint8_t> block = testkit::PackedDib(r.grey, 1);
-        BITMAPPTR record;
-        record.header = reinterpret_cast<tagBITMAPINFOHEADER*>(block.data());
-        record.palette = reinterpret_cast<tagRGBQUAD*>(block.data() + 40);
-        record.bits = block.data() + 40 + 8;
+        const module_tests::LineImage image(r.grey);
         std::vector<uint8_t> result(modules::kLineResultBytes, 0);
-        ASSERT_EQ(WestEuropeanModule::RecognizeLine(result.data(), 7, 3, record), 1);
+        ASSERT_EQ(WestEuropeanModule::RecognizeLine(result.data(), 7, 3, image.record), 1);
         std::string text;
         const int count = result[0] | result[1] << 8;
         for (int i = 0; i < count; ++i) text += static_cast<char>(result[2 + 10 * i]);
