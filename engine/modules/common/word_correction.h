@@ -76,6 +76,9 @@ struct WordEditSearch {
     const uint8_t* multiKinds;
     int32_t multiKindCount;
     int32_t longestWord;
+    // When set, false for a position whose glyph may not be cut into two
+    // (a kind 21 change): a glyph read with confidence is one letter.
+    std::function<bool(int position)> mayCut;
 };
 
 // Adds the corrected texts of an unknown word of 2 to search.longestWord

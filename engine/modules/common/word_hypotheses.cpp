@@ -38,6 +38,7 @@ bool SeenAt(const std::string& word, size_t p, const char* seen) {
 std::vector<PositionOptions> CollectOptions(const WordEditSearch& search, const std::string& word) {
     std::vector<PositionOptions> options(word.size());
     auto add = [&](std::vector<WordOption>& list, size_t p, int kind) {
+        if (kind == 21 && search.mayCut && !search.mayCut(static_cast<int>(p))) return;
         for (int i = 0; i < search.confusionCount && static_cast<int>(list.size()) < kMaxOptions; ++i) {
             const WordConfusion& pair = search.confusions[i];
             if (ConfusionKind(pair) == kind && SeenAt(word, p, pair.seen)) list.push_back({kind, &pair});

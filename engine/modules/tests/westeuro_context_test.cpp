@@ -130,6 +130,7 @@ TEST_F(WestEuroContext, WordsRewrittenByGlyphEdits) {
         int16_t index;
         std::string line;
         std::string expected;
+        int poorlyRead = -1;  // a glyph read far from its class
     };
     const Case cases[] = {
         // Its second glyph takes u-umlaut, the third is joined into it;
@@ -139,7 +140,16 @@ TEST_F(WestEuroContext, WordsRewrittenByGlyphEdits) {
         {"fiir outside German", kFrench, "les fiir", "les fiir"},
         // "roodern" is one substitution away too, "modern" one join.
         {"rn joined before any substitution", kGerman, "das rnodern", "das modern"},
-        {"one glyph cut in two", kGerman, "das dan", "das clan"},
+        {"a poorly read glyph cut in two", kGerman, "das dan", "das clan", 4},
+        // A glyph read with confidence is one letter: an unknown word keeps
+        // it rather than take a known word with the glyph cut in two.
+        {"a well-read glyph is not cut in two", kGerman, "das dan", "das dan"},
+        {"a well-read n is not cut into r i", kFinnish, "ja on ja", "ja on ja"},
+        {"a poorly read n is cut into r i", kFinnish, "ja on ja", "ja ori ja", 4},
+        {"a well-read n is not cut into r t", kGerman, "das Bauarbeiten", "das Bauarbeiten"},
+        {"a well-read a-umlaut is not cut into t t", kFinnish, "ja sieni\xE4", "ja sieni\xE4"},
+        // Substitutions of well-read glyphs stay: the word is known with one.
+        {"a well-read I becomes l", kFinnish, "ja Iauantai", "ja lauantai"},
         {"a word of 7 letters, one substitution", kGerman, "das hnusing", "das housing"},
         {"a word of 7 letters, not two", kGerman, "das hnusjng", "das hnusjng"},
         {"a word of 8 letters, two substitutions", kGerman, "das hnusjngs", "das housings"},
@@ -154,8 +164,10 @@ TEST_F(WestEuroContext, WordsRewrittenByGlyphEdits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WestEuropeanModule::Close();
-        Open(c.index, {"das", "les", "me", "modern", "roodern", "class", "house", "housing", "housings", "clan"});
+        Open(c.index, {"das", "les", "me", "modern", "roodern", "class", "house", "housing", "housings", "clan", "ja",
+                       "ori", "Bauarbeitert", "sienitt", "lauantai"});
         CodeLine line(c.line);
+        if (c.poorlyRead >= 0) line.At(c.poorlyRead)->distances[0] = 2222;
         WestEuropeanModule::ApplyWordEditHypotheses(line.line, &line.tree, WestEuropeanModule::MainWordList(), c.index);
         EXPECT_EQ(line.Text(), c.expected);
     }

@@ -231,6 +231,14 @@ bool IsLetter(uint16_t c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xFF);
 }
 
+// A glyph recognised this close to its class is that one letter: a word
+// edit may change it into another letter but never cut it into two.
+constexpr uint16_t kConfidentDistance = 1900;
+
+bool ReadWithConfidence(const CharNode* n) {
+    return !n->space && n->candidateCount > 0 && n->distances[0] < kConfidentDistance;
+}
+
 bool Known(int16_t languageIndex, const std::string& text) {
     return CheckWordMorphology(languageIndex, text.c_str()) > 0;
 }
@@ -289,7 +297,7 @@ int WestEuropeanModule::FixGermanFiir(int16_t languageIndex, const char* word, W
 }
 
 int WestEuropeanModule::SearchWordEdits(int16_t languageIndex, const char* word, WordHypothesis* hypotheses,
-                                        int32_t* count) {
+                                        int32_t* count, const uint8_t* sure) {
     const modules::WordEditSearch search{
         .known = [languageIndex](const char* text) { return CheckWordMorphology(languageIndex, text) > 0; },
         .confusions = kConfusions,
@@ -297,12 +305,13 @@ int WestEuropeanModule::SearchWordEdits(int16_t languageIndex, const char* word,
         .multiKinds = kMultiGlyphKinds,
         .multiKindCount = static_cast<int32_t>(std::size(kMultiGlyphKinds)),
         .longestWord = kLongestEditedWord,
+        .mayCut = [sure](int position) { return sure == nullptr || sure[position] == 0; },
     };
     return modules::SearchWordEditList(search, word, hypotheses, count);
 }
 
 int WestEuropeanModule::FindWordEdits(int16_t languageIndex, const char* word, WordHypothesis* hypotheses,
-                                      int32_t* count) {
+                                      int32_t* count, const uint8_t* sure) {
     *count = 0;
     if (MainWordList() == nullptr || std::strlen(word) > kLongestEditedWord) return -1;
     if (FixGermanFiir(languageIndex, word, hypotheses, count)) return 1;
@@ -310,7 +319,7 @@ int WestEuropeanModule::FindWordEdits(int16_t languageIndex, const char* word, W
         modules::InsertWordHypothesis(hypotheses, count, word, 0, nullptr, 0);
         return 0;
     }
-    SearchWordEdits(languageIndex, word, hypotheses, count);
+    SearchWordEdits(languageIndex, word, hypotheses, count, sure);
     if (*count == 0) return -1;
     return *count == 1 && hypotheses[0].cost == 0 ? 1 : 2;
 }
@@ -319,6 +328,8 @@ void WestEuropeanModule::ApplyWordEditHypotheses(CharNode* line, LayoutTree* tre
                                                  int16_t languageIndex) {
     if (line == nullptr) return;
     std::string word;
+    // Per letter of the word: 1 when its glyph was read with confidence.
+    std::vector<uint8_t> sure;
     CharNode* first = nullptr;
     bool firstBreak = true;
     // Looks the word up and rewrites it; false when the hypothesis list
@@ -331,7 +342,7 @@ void WestEuropeanModule::ApplyWordEditHypotheses(CharNode* line, LayoutTree* tre
             return false;
         }
         int32_t count = 0;
-        if (FindWordEdits(languageIndex, word.c_str(), list.data(), &count) > 0)
+        if (FindWordEdits(languageIndex, word.c_str(), list.data(), &count, sure.data()) > 0)
             modules::ApplyWordHypothesis(tree, line, first, static_cast<int>(word.size()), list[0], 0);
         return true;
     };
@@ -342,7 +353,10 @@ void WestEuropeanModule::ApplyWordEditHypotheses(CharNode* line, LayoutTree* tre
         CharNode* next = n->next;
         if (!EndsWord(languageIndex, n)) {
             if (word.empty()) first = n;
-            if (word.size() < kMaxContextWord) word.push_back(static_cast<char>(CodeOfGlyph(n)));
+            if (word.size() < kMaxContextWord) {
+                word.push_back(static_cast<char>(CodeOfGlyph(n)));
+                sure.push_back(ReadWithConfidence(n) ? 1 : 0);
+            }
             if (next == nullptr) {
                 // The word ends with the line; the line's end counts as its
                 // first break when no other came before.
@@ -357,6 +371,7 @@ void WestEuropeanModule::ApplyWordEditHypotheses(CharNode* line, LayoutTree* tre
         firstBreak = false;
         if (!dropped && word.size() >= 2 && !edit()) return;
         word.clear();
+        sure.clear();
         n = next;
     }
 }
