@@ -199,6 +199,21 @@ void UnpackBitImage(const BITMAPPTR& image, uint8_t* bytes) {
     }
 }
 
+void JoinComponentInto(LayoutTree* tree, uint16_t* labels, int width, int height, CharNode* s, CharNode* p) {
+    for (int y = std::max<int>(p->bottom, 0); y <= std::min<int>(p->top, height - 1); ++y) {
+        for (int x = std::max<int>(p->left, 0); x <= std::min<int>(p->right, width - 1); ++x) {
+            uint16_t& l = labels[static_cast<size_t>(y) * width + x];
+            if (static_cast<int32_t>(l) == p->label) l = static_cast<uint16_t>(s->label);
+        }
+    }
+    s->left = std::min(s->left, p->left);
+    s->right = std::max(s->right, p->right);
+    s->top = std::max(s->top, p->top);
+    s->bottom = std::min(s->bottom, p->bottom);
+    s->pixelCount += p->pixelCount;
+    LayoutTree::ReleaseChar(tree, p);
+}
+
 bool MeasureGlyphSizes(const CharNode* line, uint16_t* width, uint16_t* height) {
     if (line == nullptr || line->firstChild == nullptr) return false;
     int64_t sum = 0, count = 0;
@@ -413,21 +428,7 @@ struct PartJoiner {
         }
     }
 
-    // p becomes part of s: its labels, box and ink.
-    void Join(CharNode* s, CharNode* p) {
-        for (int y = std::max<int>(p->bottom, 0); y <= std::min<int>(p->top, height - 1); ++y) {
-            for (int x = std::max<int>(p->left, 0); x <= std::min<int>(p->right, width - 1); ++x) {
-                uint16_t& l = labels[static_cast<size_t>(y) * width + x];
-                if (static_cast<int32_t>(l) == p->label) l = static_cast<uint16_t>(s->label);
-            }
-        }
-        s->left = std::min(s->left, p->left);
-        s->right = std::max(s->right, p->right);
-        s->top = std::max(s->top, p->top);
-        s->bottom = std::min(s->bottom, p->bottom);
-        s->pixelCount += p->pixelCount;
-        LayoutTree::ReleaseChar(tree, p);
-    }
+    void Join(CharNode* s, CharNode* p) { JoinComponentInto(tree, labels, width, height, s, p); }
 
     // Two full-height parts side by side join unless both lean: 1 join, 0
     // not, -1 ends the stage.

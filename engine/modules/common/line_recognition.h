@@ -38,6 +38,11 @@ void PackByteImage(const BITMAPPTR& image, const uint8_t* bytes, int width, int 
 // Writes 0 into the byte of every ink pixel (width bytes a row).
 void UnpackBitImage(const BITMAPPTR& image, uint8_t* bytes);
 
+// Component p becomes part of s: p's pixels take s's label in the label
+// image (width x height), s's box takes in p's, the ink counts add up and p
+// is released.
+void JoinComponentInto(LayoutTree* tree, uint16_t* labels, int width, int height, CharNode* s, CharNode* p);
+
 // Typical glyph width and height of a line; true when the glyphs are wide
 // for their height; false also without children (outputs untouched).
 bool MeasureGlyphSizes(const CharNode* line, uint16_t* width, uint16_t* height);

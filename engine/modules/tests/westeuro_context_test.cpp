@@ -229,6 +229,7 @@ TEST(WestEuroWordEditText, LongestWordWithAGlyphCutInTwo) {
         .multiKinds = kinds,
         .multiKindCount = 1,
         .longestWord = 40,
+        .mayCut = nullptr,
     };
     std::vector<modules::WordHypothesis> list(modules::kMaxWordHypotheses);
     int32_t count = 0;

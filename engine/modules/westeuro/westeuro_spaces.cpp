@@ -121,20 +121,8 @@ struct PartGrouping {
         return Verdict::kJoin;
     }
 
-    // p becomes part of s.
-    void Join(CharNode* s, CharNode* p) {
-        for (int y = p->bottom; y <= p->top; ++y) {
-            uint16_t* row = labels + static_cast<size_t>(y) * stride;
-            for (int x = p->left; x <= p->right; ++x)
-                if (row[x] == static_cast<uint16_t>(p->label)) row[x] = static_cast<uint16_t>(s->label);
-        }
-        s->left = std::min(s->left, p->left);
-        s->right = std::max(s->right, p->right);
-        s->top = std::max(s->top, p->top);
-        s->bottom = std::min(s->bottom, p->bottom);
-        s->pixelCount += p->pixelCount;
-        LayoutTree::ReleaseChar(tree, p);
-    }
+    // p becomes part of s (the label image holds the line's rows).
+    void Join(CharNode* s, CharNode* p) { modules::JoinComponentInto(tree, labels, stride, line->top + 1, s, p); }
 
     // False when a measure ended the pass.
     bool JoinParts() {

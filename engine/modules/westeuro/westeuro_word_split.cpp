@@ -45,14 +45,11 @@ uint16_t Code(const modules::LangModule& module, uint16_t cls) {
 }
 
 // A piece of a glyph (or a trial glyph), recognised and positioned.
-struct Piece {
-    NodeBitmap bits;
-    BoxRect box{};
-    CandidateList list;
-    uint16_t flags = 0;
-    int score = kNoScore;
-    uint16_t Code(const modules::LangModule& module) const { return CodeOf(module, list.classes[0]); }
-};
+using Piece = modules::CutPiece;
+
+uint16_t PieceCode(const modules::LangModule& module, const Piece& piece) {
+    return CodeOf(module, piece.list.classes[0]);
+}
 
 struct SplitCall {
     LineContext& context;
@@ -125,19 +122,11 @@ NodeBitmap GlyphWithNextColumns(const CharNode* g, const CharNode* next, int col
     return bits;
 }
 
-// The node takes a piece: bitmap, box, candidates, position and ink.
+// The node takes a piece (bitmap, box, candidates, position and ink) and
+// fits its candidates to the position.
 void TakePiece(LineContext& context, CharNode* node, Piece&& piece) {
-    SetNodeBitmap(node, std::move(piece.bits));
-    node->left = piece.box.left, node->top = piece.box.top;
-    node->right = piece.box.right, node->bottom = piece.box.bottom;
-    node->candidateCount = piece.list.count;
-    std::memcpy(node->classes, piece.list.classes, sizeof node->classes);
-    std::memcpy(node->distances, piece.list.distances, sizeof node->distances);
-    node->status = piece.list.status;
-    node->positionFlags = piece.flags;
-    node->positionSource = piece.flags != 0 ? kSplitSource : 0;
+    modules::TakePiece(node, std::move(piece));
     WestEuropeanModule::EnforcePositionFit(context, node);
-    node->pixelCount = modules::CountInk(node->bitmap, Width(node), Height(node));
 }
 
 }  // namespace
@@ -249,7 +238,7 @@ bool WestEuropeanModule::SplitOneGlyphByWordCheck(LineContext& context, LayoutTr
         if (l > X || l * 2 > bestMax * 3 || ((left.flags & 0x10) && !(left.flags & 0x200))) continue;
         if (!MakePiece(call, g, x, w - 1, &right)) continue;
         int r = right.score;
-        const uint16_t a = left.Code(module), b = right.Code(module);
+        const uint16_t a = PieceCode(module, left), b = PieceCode(module, right);
         auto area = [](const Piece& p) { return (p.box.top - p.box.bottom + 1) * (p.box.right - p.box.left + 1); };
         if (left.list.classes[0] == glyphClass && (b == '.' || (b == '-' && area(right) < 13))) continue;
         if (right.list.classes[0] == glyphClass && (a == '.' || (a == '-' && area(left) <= 12))) continue;
@@ -304,7 +293,8 @@ bool WestEuropeanModule::SplitOneGlyphByWordCheck(LineContext& context, LayoutTr
         bestLeft = std::move(left), bestRight = std::move(right);
     }
 
-    if (!PairAllowed(g, glyphCode, bestLeft.Code(module), bestRight.Code(module), X, mode, bestCut)) return false;
+    if (!PairAllowed(g, glyphCode, PieceCode(module, bestLeft), PieceCode(module, bestRight), X, mode, bestCut))
+        return false;
     // A letter is not cut into marks and digits alone (a "J" into "]" and
     // the "-" of its serif) unless the word list vouches for the pieces.
     auto isLetter = [&](uint16_t cls) { return modules::IsLetterClass(module.description, cls); };
