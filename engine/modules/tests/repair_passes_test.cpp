@@ -17,6 +17,7 @@
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/english/english_module.h"
+#include "modules/tests/glyph_line_builder.h"
 #include "testkit/temp_dir.h"
 #include "word_list_writer.h"
 
@@ -24,7 +25,7 @@ namespace engine::modules {
 namespace {
 
 using english::EnglishModule;
-using Reading = std::vector<std::pair<char, uint16_t>>;
+using module_tests::Reading;
 
 // What the injected recogniser reads for a trial box.
 std::function<Reading(const BoxRect&)> g_read;
@@ -86,45 +87,17 @@ protected:
         return ClassWithCode(EnglishModule::Description(), static_cast<uint8_t>(code));
     }
 
-    // A glyph after the last one, `gap` columns apart (negative: the boxes
-    // overlap), solid ink unless `rows` draws it (first string the top row).
+    // A glyph after the last one (see module_tests::AddGlyph).
     CharNode* Add(const Reading& reading, int gap, int width = 10, int height = 20, uint16_t flags = 2,
                   const std::vector<std::string>& rows = {}) {
-        CharNode* last = line->firstChild;
-        while (last && last->next) last = last->next;
-        const int left = last ? last->right + 1 + gap : 0;
-        const BoxRect box{static_cast<int16_t>(left), static_cast<int16_t>(height - 1),
-                          static_cast<int16_t>(left + width - 1), 0};
-        CharNode* n = LayoutTree::InsertChar(&tree, line, last, nullptr, box, 0);
-        if (reading.empty()) {
-            n->space = 1;
-            return n;
-        }
-        auto bits = line_support::NewNodeBitmap(static_cast<size_t>(width) * height, 0);
-        for (size_t y = 0; y < rows.size(); ++y)
-            for (int x = 0; x < width; ++x) bits[(height - 1 - y) * width + x] = rows[y][x] == '#' ? 0 : 255;
-        line_support::SetNodeBitmap(n, std::move(bits));
-        n->pixelCount = CountInk(n->bitmap, width, height);
-        n->candidateCount = static_cast<uint16_t>(reading.size());
-        for (size_t i = 0; i < reading.size(); ++i) {
-            n->classes[i] = ClassOf(reading[i].first);
-            n->distances[i] = reading[i].second;
-        }
-        n->positionFlags = flags;
-        n->positionSource = 255;
-        return n;
+        return module_tests::AddGlyph(&tree, line, reading, ClassOf, gap, width, height, flags, rows);
     }
     // One glyph per letter, each read as that letter at `distance`, `gap`
     // apart; "_" a space.
     void AddWord(const std::string& text, uint16_t distance = 1000, int gap = 3) {
         for (char c : text) c == '_' ? (void)Add({}, gap) : (void)Add({{c, distance}}, gap);
     }
-    std::string Text() const {
-        std::string s;
-        for (const CharNode* n = line->firstChild; n; n = n->next)
-            s += n->space ? '_' : static_cast<char>(EnglishModule::Description().alphabet[n->classes[0]]);
-        return s;
-    }
+    std::string Text() const { return module_tests::LineText(line, EnglishModule::Description().alphabet); }
     int Count() const {
         int n = 0;
         for (const CharNode* c = line->firstChild; c; c = c->next) ++n;

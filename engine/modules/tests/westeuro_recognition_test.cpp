@@ -62,17 +62,7 @@ struct Line {
 // The classifier record of a line, as the module's line call makes it.
 struct Context {
     LineContext context;
-    Context() {
-        auto record = std::make_unique<ClassifierRecord>();
-        record->classCount = kClassCount;
-        record->featureLength = modules::kFeatureLength;
-        record->projectedLength = 64;
-        record->candidatesKept = 10;
-        record->shift = 7;
-        record->storage.resize(10);
-        record->candidates = record->storage.data();
-        context.first = std::move(record);
-    }
+    Context() { WestEuropeanModule::CreateClassifiers(&context); }
 };
 
 class WestEuroRecognition : public ::testing::Test {

@@ -338,15 +338,7 @@ TEST(WestEuroStages, RenderedLineKeepsItsDotsUmlautsAndSpaces) {
 
             LineContext context;
             context.languageIndex = 3;
-            auto record = std::make_unique<modules::ClassifierRecord>();
-            record->classCount = kClassCount;
-            record->featureLength = 385;
-            record->projectedLength = 64;
-            record->candidatesKept = 10;
-            record->shift = 7;
-            record->storage.resize(10);
-            record->candidates = record->storage.data();
-            context.first = std::move(record);
+            WestEuropeanModule::CreateClassifiers(&context);
             std::vector<uint16_t> mask(kClassCount);
             ClassLanguageMask(mask.data(), 3);
             const uint16_t flags = 7 | (2 << 3);

@@ -89,15 +89,7 @@ struct RenderedLine {
         if (!modules::LangModule::BuildNodeBitmaps(line, labels.data(), width, height)) return;
         WestEuropeanModule::MeasureGlyphSize(line, &W, &H);
         context.languageIndex = languageIndex;
-        auto record = std::make_unique<modules::ClassifierRecord>();
-        record->classCount = kClassCount;
-        record->featureLength = 385;
-        record->projectedLength = 64;
-        record->candidatesKept = 10;
-        record->shift = 7;
-        record->storage.resize(10);
-        record->candidates = record->storage.data();
-        context.first = std::move(record);
+        WestEuropeanModule::CreateClassifiers(&context);
         context.tree = &tree;
         context.line = line;
         ClassLanguageMask(mask.data(), languageIndex);
