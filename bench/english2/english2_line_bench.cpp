@@ -197,6 +197,22 @@ void PrintFailures(const std::vector<Job>& jobs, const std::vector<std::string>&
         std::printf("%s: %d lines ended with %s\n", readers[what.first].c_str(), count, what.second.c_str());
 }
 
+// A reading for the misread list: control characters (an unread glyph may
+// come out as one) shown as \xNN.
+std::string Printable(const std::u32string& text) {
+    std::u32string shown;
+    for (char32_t c : text) {
+        if (c < 0x20 || c == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c));
+            for (const char* h = hex; *h != 0; ++h) shown.push_back(static_cast<char32_t>(*h));
+        } else {
+            shown.push_back(c);
+        }
+    }
+    return lineocr::EncodeUtf8(shown);
+}
+
 std::string FaceName(int face) {
     return std::filesystem::path(kFaces[face]).stem().string();
 }
@@ -296,7 +312,7 @@ bool RunEnglish(const Options& o, const lineocr::BenchInputs& inputs, const std:
             for (size_t r = 0; r < readers.size(); ++r) {
                 char label[32];
                 std::snprintf(label, sizeof label, "\n  %-10s ", (readers[r] + ":").c_str());
-                m += label + lineocr::EncodeUtf8(job.reads[r].text);
+                m += label + Printable(job.reads[r].text);
             }
             misreads.push_back(m);
         }
@@ -476,7 +492,7 @@ bool RunDigits(const Options& o, const lineocr::BenchInputs& inputs, const std::
             for (size_t r = 0; r < readers.size(); ++r) {
                 char label[32];
                 std::snprintf(label, sizeof label, "\n  %-13s ", (readers[r] + ":").c_str());
-                m += label + lineocr::EncodeUtf8(job.reads[r].text);
+                m += label + Printable(job.reads[r].text);
             }
             misreads.push_back(m);
         }
