@@ -72,6 +72,9 @@ public:
 
     // ---- Glyph classification, line metrics, spaces ------------------------
     static int16_t RecognizeNode(LineContext& context, CharNode* node, int W, int H, uint8_t classFlags);
+    // RecognizeNode with the shape word of shape type 1 narrow, 2 flat, 3
+    // small (0 any other).
+    static int16_t RecognizeNodeWithShape(LineContext& context, CharNode* node, int shapeType, uint8_t classFlags);
     static int SelectCandidateClasses(const GlyphRecord& glyph, uint16_t* classes, uint8_t classFlags);
     static int16_t ClassifyGlyph(LineContext& context, const GlyphRecord& glyph, CandidateList* out,
                                  uint8_t classFlags);
@@ -84,6 +87,10 @@ public:
     // The final size test of the template's component grouping: true when
     // the upper and lower part join.
     static bool PartsJoin(const CharNode* upper, const CharNode* lower, int H);
+    // The template's joining of glyph parts with PartsJoin as its last test
+    // on stacked parts; reads context.line, tree, image, glyphWidth and
+    // glyphHeight (W and H).
+    static void GroupComponentParts(LineContext& context, bool slanted, uint16_t* labels, int componentCount);
     static bool InsertWordSpaces(CharNode* line, LayoutTree* tree, int W, bool slanted);
     static void RescoreMergedGlyphs(LineContext& context, CharNode* line, int W, int H, uint8_t classFlags,
                                     bool slanted);

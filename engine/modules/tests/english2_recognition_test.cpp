@@ -1,0 +1,260 @@
+// The second English module's glyph classification and position stages: the
+// class lists a glyph is classified against, the position word of a box on
+// the line's levels, which classes fit a position word and how far a fitting
+// candidate may trail the best one.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "modules/common/line_recognition.h"
+#include "modules/common/line_stage_support.h"
+#include "modules/english2/english2_classes.h"
+#include "modules/english2/english2_module.h"
+#include "modules/tests/glyph_line_builder.h"
+
+namespace engine::english2 {
+namespace {
+
+using modules::kHintFlat;
+using modules::kHintNarrow;
+using modules::kHintSmall;
+
+std::string Letters(const uint16_t* classes, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += static_cast<char>(kClassAlphabet[classes[i]]);
+    return s;
+}
+
+std::string AllOf(bool (*keep)(char)) {
+    std::string s;
+    for (int c = 0; c < kClassCount; ++c)
+        if (keep(static_cast<char>(kClassAlphabet[c]))) s += static_cast<char>(kClassAlphabet[c]);
+    return s;
+}
+
+TEST(SecondEnglishClassLists, FollowTheShapeWordAndTheClassFlags) {
+    const std::string letters = AllOf([](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+    const std::string everything = AllOf([](char) { return true; });
+    struct Case {
+        uint16_t hint;
+        uint8_t flags;
+        std::string expected;
+    } cases[] = {
+        // A thin glyph: the narrow classes the flags allow, then "J" for
+        // letters.
+        {kHintNarrow, kLetterFlag, "fijlrtIJ"},
+        {kHintNarrow, kDigitFlag, "1"},
+        {kHintNarrow, kLetterFlag | kDigitFlag, "fijlrtI1J"},
+        {0, kDigitFlag, "0123456789"},
+        {0, kHexFlag, "abcdefABCDEF0123456789"},
+        {0, kLetterFlag, letters},
+        {0, kLetterFlag | kDigitFlag, everything},
+        // Small and flat glyphs have no class lists of their own here.
+        {kHintSmall, kLetterFlag, letters},
+        {kHintFlat, kDigitFlag, "0123456789"},
+        {0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        const GlyphRecord glyph{4, 20, c.hint, nullptr};
+        uint16_t classes[kClassCount + 1];
+        const int n = SecondEnglishModule::SelectCandidateClasses(glyph, classes, c.flags);
+        EXPECT_EQ(Letters(classes, n), c.expected) << "hint " << c.hint << " flags " << int{c.flags};
+    }
+}
+
+TEST(SecondEnglishClassLists, NumericModeOffersTheFourteenNumericClasses) {
+    for (uint16_t hint : {uint16_t{0}, kHintNarrow, kHintSmall}) {
+        const GlyphRecord glyph{4, 20, hint, nullptr};
+        uint16_t classes[kClassCount + 1];
+        const int n = SecondEnglishModule::SelectCandidateClasses(glyph, classes, kNumericModeFlags);
+        ASSERT_EQ(n, kNumericClassCount);
+        for (int i = 0; i < n; ++i) EXPECT_EQ(classes[i], i);
+    }
+}
+
+// A glyph that cannot be classified (no classifier record here) becomes a
+// space node with one candidate at distance 1.
+TEST(SecondEnglishRecognition, AnUnclassifiableGlyphBecomesASpace) {
+    LayoutTree tree;
+    ASSERT_TRUE(LayoutTree::Create(&tree, 100, 50));
+    CharNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, {0, 0, 0, 0}, 0);
+    CharNode* line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, {0, 20, 0, 0}, 0);
+    CharNode* glyph =
+        module_tests::AddGlyph(&tree, line, {{'a', 900}}, [](char c) { return ClassOf(c); }, 0, 8, 12, 2, {});
+    LineContext context;
+    EXPECT_LT(SecondEnglishModule::RecognizeNode(context, glyph, 10, 20, kLetterFlag), 0);
+    EXPECT_EQ(glyph->space, 1);
+    EXPECT_EQ(glyph->candidateCount, 1);
+    EXPECT_EQ(glyph->classes[0], modules::kSpaceCode);
+    EXPECT_EQ(glyph->distances[0], 1);
+    EXPECT_EQ(glyph->status, 1);
+    CandidateList list;
+    list.count = 7;
+    EXPECT_FALSE(SecondEnglishModule::RecognizeBitmap(context, glyph->bitmap, 0, 11, 7, 0, &list, 10, 20, 1));
+    EXPECT_EQ(list.count, 7);
+    LayoutTree::Destroy(&tree);
+}
+
+// Levels of a line with ascenders and descenders: ascender 30, mean line
+// 20, baseline 10, descender 3; typical glyph 10 x 20.
+modules::LineMetrics Levels(int A = 30, int M = 20, int B = 10, int D = 3) {
+    modules::LineMetrics m;
+    m.top = static_cast<int16_t>(A);
+    m.xHeight = static_cast<int16_t>(M);
+    m.baseline = static_cast<int16_t>(B);
+    m.descender = static_cast<int16_t>(D);
+    return m;
+}
+
+TEST(SecondEnglishPositions, PositionWordOfABox) {
+    struct Case {
+        const char* what;
+        int width, top, bottom;
+        bool slanted;
+        uint16_t expected;
+        modules::LineMetrics levels = Levels();
+    } cases[] = {
+        {"x-height glyph", 8, 20, 10, false, 0x02},
+        {"ascender", 8, 30, 10, false, 0x04},
+        {"descender", 8, 20, 3, false, 0x08},
+        {"thin ascender and descender", 3, 30, 3, false, 0x4C},
+        {"from below the mean line to the descender line", 8, 24, 8, false, 0x400},
+        {"raised short glyph", 8, 26, 17, false, 0x800},
+        {"small mark above the mean line", 3, 28, 25, false, 0x90},
+        {"small mark on the baseline", 3, 12, 10, false, 0x110},
+        {"dash in the middle", 6, 16, 15, false, 0x220},
+        {"small glyph between baseline and mean line", 3, 19, 12, false, 0x10},
+        {"upright ascender of six columns", 6, 30, 10, false, 0x04},
+        {"slanted ascender of six columns", 6, 30, 10, true, 0x44},
+        // One top level (a line of capitals): tall by the top level alone.
+        {"capital on a line of one top level", 8, 30, 10, false, 0x04, Levels(30, 30, 10, 10)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SecondEnglishModule::PositionWordOfBox(0, c.top, c.width - 1, c.bottom, c.levels, 10, 20, c.slanted),
+                  c.expected)
+            << c.what;
+}
+
+TEST(SecondEnglishPositions, WhichClassesFitAPositionWord) {
+    struct Case {
+        uint16_t word;
+        const char* fit;
+        const char* misfit;
+    } cases[] = {
+        {0x00, "adpJ1", ""},
+        {0x10, "", "ailI1"},
+        {0x90, "", "o"},
+        {0x02, "aecrtp", "dJI"},
+        {0x04, "dbiltAJ7", "aceg"},
+        {0x08, "gpqyJj", "adbt"},
+        {0x0C, "fjJ", "pdg"},
+        {0x44, "iltI1", "dAbJ"},
+        {0x42, "rt", "ac"},
+        // Full height: any class but the pure x-height ones.
+        {0x400, "CSdgtp", "acor"},
+        // Short: x-height classes and classes that neither rise nor descend.
+        {0x800, "acptr", "dCgJ"},
+    };
+    for (const Case& c : cases) {
+        for (const char* p = c.fit; *p; ++p)
+            EXPECT_TRUE(SecondEnglishModule::ClassFitsPosition(ClassOf(*p), c.word)) << *p << " word " << c.word;
+        for (const char* p = c.misfit; *p; ++p)
+            EXPECT_FALSE(SecondEnglishModule::ClassFitsPosition(ClassOf(*p), c.word)) << *p << " word " << c.word;
+    }
+}
+
+TEST(SecondEnglishPositions, FirstFittingCandidateAndItsDistance) {
+    const uint16_t classes[] = {ClassOf('a'), ClassOf('o'), ClassOf('d'), ClassOf('b')};
+    const uint16_t distances[] = {1000, 1100, 1300, 1400};
+    EXPECT_EQ(SecondEnglishModule::FirstFittingCandidate(classes, 4, 0x02), 0);
+    EXPECT_EQ(SecondEnglishModule::FirstFittingCandidate(classes, 4, 0x04), 2);
+    EXPECT_EQ(SecondEnglishModule::FirstFittingCandidate(classes, 4, 0x08), 4);
+    EXPECT_EQ(SecondEnglishModule::FirstFittingDistance(classes, distances, 4, 0x04), 1300);
+    EXPECT_EQ(SecondEnglishModule::FirstFittingDistance(classes, distances, 4, 0x08), 2000);
+    // Twice a large distance stays the largest distance.
+    const uint16_t far[] = {40000};
+    EXPECT_EQ(SecondEnglishModule::FirstFittingDistance(classes, far, 1, 0x08), 0xFFFF);
+    EXPECT_EQ(SecondEnglishModule::FirstFittingDistance(classes, distances, 0, 0x04), 0xFFFF);
+}
+
+class SecondEnglishPositionFit : public ::testing::Test {
+protected:
+    LayoutTree tree{};
+    CharNode* line = nullptr;
+
+    void SetUp() override {
+        ASSERT_TRUE(SecondEnglishModule::InitClassTables());
+        ASSERT_TRUE(LayoutTree::Create(&tree, 100, 50));
+        CharNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, {0, 0, 0, 0}, 0);
+        line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, {0, 40, 0, 0}, 0);
+    }
+    void TearDown() override { LayoutTree::Destroy(&tree); }
+
+    CharNode* Glyph(const module_tests::Reading& reading, uint16_t word, uint8_t positionScore) {
+        CharNode* n =
+            module_tests::AddGlyph(&tree, line, reading, [](char c) { return ClassOf(c); }, 2, 8, 20, word, {});
+        n->positionSource = positionScore;
+        return n;
+    }
+};
+
+TEST_F(SecondEnglishPositionFit, TheFittingCandidateMovesUpWithinTheAllowedRatio) {
+    struct Case {
+        const char* what;
+        uint16_t word;
+        uint8_t positionScore;
+        char best;
+        uint16_t bestDistance;
+        uint16_t limit;  // the fitting candidate moves up below this distance
+    } cases[] = {
+        {"position from nowhere: 1.1", 0x04, 0, 'a', 900, 990},
+        {"good best distance: 1.5", 0x04, 128, 'a', 900, 1350},
+        {"middling best distance: 1.2", 0x04, 128, 'a', 1200, 1440},
+        {"middling best distance, round class: 1.4", 0x04, 128, 'o', 1200, 1680},
+        {"poor best distance: 1.1", 0x04, 128, 'a', 1500, 1650},
+        {"poor best distance, round class: 1.3", 0x04, 128, 'c', 1500, 1950},
+        {"x-height word, best class often misplaced: 1.1", 0x02, 128, 'g', 900, 990},
+        {"x-height word, best class a look-alike: 2.0", 0x02, 128, 'C', 1000, 2000},
+    };
+    for (const Case& c : cases) {
+        // The fitting class of each word: "d" for a tall glyph, and for an
+        // x-height glyph the small letter of the same shape as "C", else "a".
+        const char fitting = c.word == 0x04 ? 'd' : c.best == 'C' ? 'c' : 'a';
+        for (uint16_t distance : {static_cast<uint16_t>(c.limit - 10), c.limit}) {
+            CharNode* n = Glyph({{c.best, c.bestDistance}, {'q', 800}, {fitting, distance}}, c.word, c.positionScore);
+            // "q" fits neither word (it only descends); it stands between
+            // the two.
+            n->distances[1] = static_cast<uint16_t>(c.bestDistance + 1);
+            LineContext context;
+            SecondEnglishModule::EnforcePositionFit(context, n);
+            const bool moved = distance < c.limit;
+            EXPECT_EQ(n->classes[0], ClassOf(moved ? fitting : c.best)) << c.what << " at " << distance;
+            if (moved) {
+                EXPECT_EQ(n->classes[1], ClassOf(c.best)) << c.what;
+                EXPECT_EQ(n->classes[2], ClassOf('q')) << c.what;
+                EXPECT_EQ(n->distances[0], distance) << c.what;
+                EXPECT_EQ(n->positionSource, c.positionScore) << c.what;
+            } else {
+                EXPECT_EQ(n->positionSource, 1) << c.what << " at " << distance;
+            }
+        }
+    }
+}
+
+TEST_F(SecondEnglishPositionFit, NothingChangesWhenTheBestFitsAndTheGlyphIsDoubtfulWhenNoneDoes) {
+    CharNode* fits = Glyph({{'d', 1000}, {'a', 1010}}, 0x04, 128);
+    CharNode* none = Glyph({{'a', 1000}, {'c', 1010}}, 0x08, 128);
+    CharNode* space = Glyph({}, 0x08, 128);
+    LineContext context;
+    for (CharNode* n : {fits, none, space}) SecondEnglishModule::EnforcePositionFit(context, n);
+    EXPECT_EQ(fits->classes[0], ClassOf('d'));
+    EXPECT_EQ(fits->positionSource, 128);
+    EXPECT_EQ(none->classes[0], ClassOf('a'));
+    EXPECT_EQ(none->classes[1], ClassOf('c'));
+    EXPECT_EQ(none->positionSource, 1);
+    EXPECT_EQ(space->positionSource, 128);
+}
+
+}  // namespace
+}  // namespace engine::english2
