@@ -72,9 +72,6 @@ public:
 
     // ---- Glyph classification, line metrics, spaces ------------------------
     static int16_t RecognizeNode(LineContext& context, CharNode* node, int W, int H, uint8_t classFlags);
-    // RecognizeNode with the shape word of shape type 1 narrow, 2 flat, 3
-    // small (0 any other).
-    static int16_t RecognizeNodeWithShape(LineContext& context, CharNode* node, int shapeType, uint8_t classFlags);
     static int SelectCandidateClasses(const GlyphRecord& glyph, uint16_t* classes, uint8_t classFlags);
     static int16_t ClassifyGlyph(LineContext& context, const GlyphRecord& glyph, CandidateList* out,
                                  uint8_t classFlags);

@@ -29,15 +29,6 @@ uint16_t ShapeWord(int w, int h, int W, int H) {
     return W < 2 * w ? kHintFlat : kHintSmall;
 }
 
-uint16_t ShapeWordOfType(int shapeType) {
-    switch (shapeType) {
-        case 1: return kHintNarrow;
-        case 2: return kHintFlat;
-        case 3: return kHintSmall;
-        default: return 0;
-    }
-}
-
 // A glyph that could not be classified, or a space: one candidate of the
 // space value at distance 1.
 void MakeSpace(CharNode* node) {
@@ -81,11 +72,6 @@ bool SetUsable(const modules::ClassifierTables& set, int classCount) {
 
 int16_t SecondEnglishModule::RecognizeNode(LineContext& context, CharNode* node, int W, int H, uint8_t classFlags) {
     return RecognizeWithShapeWord(context, node, ShapeWord(Width(node), Height(node), W, H), classFlags);
-}
-
-int16_t SecondEnglishModule::RecognizeNodeWithShape(LineContext& context, CharNode* node, int shapeType,
-                                                    uint8_t classFlags) {
-    return RecognizeWithShapeWord(context, node, ShapeWordOfType(shapeType), classFlags);
 }
 
 bool SecondEnglishModule::RecognizeBitmap(LineContext& context, const uint8_t* bitmap, int left, int top, int right,

@@ -20,7 +20,7 @@ int Width(const CharNode* c) {
     return c->right - c->left + 1;
 }
 
-class SecondEnglishLine : public ::testing::Test {
+class SecondEnglishSpaces : public ::testing::Test {
 protected:
     LayoutTree tree{};
     CharNode* line = nullptr;
@@ -62,7 +62,7 @@ protected:
 };
 
 // Gaps between glyphs, in blank columns: letters 2 apart, words 11 apart.
-TEST_F(SecondEnglishLine, SpacesGoIntoTheWordGaps) {
+TEST_F(SecondEnglishSpaces, SpacesGoIntoTheWordGaps) {
     AddLine("abcdefgh", {2, 2, 11, 2, 2, 11, 2});
     ASSERT_TRUE(SecondEnglishModule::InsertWordSpaces(line, &tree, 10, false));
     EXPECT_EQ(Text(), "abc_def_gh");
@@ -80,7 +80,7 @@ TEST_F(SecondEnglishLine, SpacesGoIntoTheWordGaps) {
     EXPECT_TRUE(std::all_of(space->bitmap, space->bitmap + bytes, [](uint8_t b) { return b == 0; }));
 }
 
-TEST_F(SecondEnglishLine, ALineWithoutWordGapsTakesNoSpace) {
+TEST_F(SecondEnglishSpaces, ALineWithoutWordGapsTakesNoSpace) {
     AddLine("abcdef", {2, 2, 2, 2, 2});
     ASSERT_TRUE(SecondEnglishModule::InsertWordSpaces(line, &tree, 10, false));
     EXPECT_EQ(Text(), "abcdef");
@@ -89,7 +89,7 @@ TEST_F(SecondEnglishLine, ALineWithoutWordGapsTakesNoSpace) {
 // On these lines a gap of 8 blank columns is above the letter-gap threshold
 // but not above the word-gap threshold: whether it takes a space depends on
 // the glyphs around it.
-TEST_F(SecondEnglishLine, AnUncertainGapTakesASpaceUnlessItsNeighboursSayOtherwise) {
+TEST_F(SecondEnglishSpaces, AnUncertainGapTakesASpaceUnlessItsNeighboursSayOtherwise) {
     struct Case {
         const char* text;
         std::vector<int> gaps;
@@ -116,7 +116,7 @@ TEST_F(SecondEnglishLine, AnUncertainGapTakesASpaceUnlessItsNeighboursSayOtherwi
     }
 }
 
-TEST_F(SecondEnglishLine, TidySpacesDropsNarrowSpacesInsideNumbersWithAOne) {
+TEST_F(SecondEnglishSpaces, TidySpacesDropsNarrowSpacesInsideNumbersWithAOne) {
     struct Case {
         const char* text;
         int spaceWidth;
@@ -138,7 +138,7 @@ TEST_F(SecondEnglishLine, TidySpacesDropsNarrowSpacesInsideNumbersWithAOne) {
     }
 }
 
-TEST_F(SecondEnglishLine, TidySpacesTrimsPoorGlyphsAtTheEndsAndLowNodes) {
+TEST_F(SecondEnglishSpaces, TidySpacesTrimsPoorGlyphsAtTheEndsAndLowNodes) {
     struct Glyph {
         char letter;
         uint16_t distance;
