@@ -4,14 +4,17 @@
 // candidate may trail the best one.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "glyph_samples.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/english2/english2_classes.h"
 #include "modules/english2/english2_module.h"
 #include "modules/tests/glyph_line_builder.h"
+#include "testkit/text_render.h"
 
 namespace engine::english2 {
 namespace {
@@ -254,6 +257,133 @@ TEST_F(SecondEnglishPositionFit, NothingChangesWhenTheBestFitsAndTheGlyphIsDoubt
     EXPECT_EQ(none->classes[1], ClassOf('c'));
     EXPECT_EQ(none->positionSource, 1);
     EXPECT_EQ(space->positionSource, 128);
+}
+
+// One character rendered alone, cropped to its ink as the line pipeline
+// keeps a glyph (0 ink, 255 paper, bottom row first).
+struct RenderedGlyph {
+    int width = 0, height = 0;
+    std::vector<uint8_t> bitmap;
+};
+
+RenderedGlyph RenderGlyph(const std::filesystem::path& font, char c, int size) {
+    testkit::RenderOptions options;
+    options.pixelSize = size;
+    const testkit::RenderedText text = testkit::RenderText(font, std::string(1, c), options);
+    RenderedGlyph g;
+    if (text.boxes.empty() || text.boxes[0].empty()) return g;
+    const testkit::InkBox& box = text.boxes[0];
+    g.width = box.width();
+    g.height = box.height();
+    g.bitmap.assign(static_cast<size_t>(g.width) * g.height, 255);
+    for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x)
+            if (text.bits.ink(box.left + x, box.bottom - y)) g.bitmap[static_cast<size_t>(y) * g.width + x] = 0;
+    return g;
+}
+
+// The class a character should read as: its own, or for the numeric
+// recogniser's symbols the letter reported for them.
+uint16_t ExpectedClass(char c) {
+    for (int k = 0; k < 4; ++k)
+        if (kNumericSymbols[k] == std::string(1, c)) return ClassOf(static_cast<char>('A' + k));
+    return ClassOf(c);
+}
+
+struct Tally {
+    int glyphs = 0, right = 0;
+    bool onlyAllowed = true;
+    std::string misses, strays;
+};
+
+// Reads `characters` rendered alone in the faces kept out of training and
+// calibration, at 28 and 40 pixels, through the module's classification
+// with `flags` and the shape word `hint`. A reading is right when its first
+// class is the character's (its look-alike too when `lookAlike`); every
+// candidate must be one of `allowed`.
+Tally ReadHeldOutFaces(const std::string& characters, uint8_t flags, uint16_t hint, const std::string& allowed,
+                       bool lookAlike) {
+    LineContext context;
+    EXPECT_TRUE(SecondEnglishModule::CreateClassifiers(&context));
+    const glyphsamples::Alphabet& alphabet = glyphsamples::SecondEnglishAlphabet();
+    Tally t;
+    for (const std::string& face : glyphsamples::EvaluationFaces()) {
+        const std::filesystem::path font = testkit::FindFont(face);
+        EXPECT_FALSE(font.empty()) << face << " missing: run scripts/install-deps";
+        if (font.empty()) continue;
+        for (int size : {28, 40}) {
+            for (char c : characters) {
+                const RenderedGlyph g = RenderGlyph(font, c, size);
+                if (g.bitmap.empty()) continue;
+                const GlyphRecord glyph{static_cast<uint16_t>(g.width), static_cast<uint16_t>(g.height), hint,
+                                        g.bitmap.data()};
+                CandidateList list;
+                const int n = SecondEnglishModule::ClassifyGlyph(context, glyph, &list, flags);
+                ++t.glyphs;
+                const uint16_t expected = ExpectedClass(c);
+                const bool right = n > 0 && (list.classes[0] == expected ||
+                                             (lookAlike && alphabet.sameOrLookAlike(list.classes[0], expected)));
+                if (right)
+                    ++t.right;
+                else
+                    t.misses += std::string(1, c) + "->" +
+                                (n > 0 ? std::string(1, static_cast<char>(kClassAlphabet[list.classes[0]])) : "none") +
+                                " ";
+                for (int i = 0; i < n; ++i) {
+                    const char read = static_cast<char>(kClassAlphabet[list.classes[i]]);
+                    if (allowed.find(read) == std::string::npos) t.onlyAllowed = false, t.strays += read;
+                }
+            }
+        }
+    }
+    SecondEnglishModule::DestroyClassifiers(&context);
+    return t;
+}
+
+TEST(SecondEnglishClassification, ReadsHeldOutFacesWithinTheClassesAllowed) {
+    const std::string digits = "0123456789";
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    struct Case {
+        const char* what;
+        std::string characters;
+        uint8_t flags;
+        uint16_t hint;
+        std::string allowed;
+        bool lookAlike;
+        double least;  // percent read right
+    } cases[] = {
+        {"letters and digits", letters + digits, kLetterFlag | kDigitFlag, 0, letters + digits, true, 95.0},
+        {"digits only", digits, kDigitFlag, 0, digits, false, 95.0},
+        {"thin letters", "fijlrtI", kLetterFlag, kHintNarrow, "fijlrtIJ", true, 95.0},
+        // Numeric mode: the digits and the four symbols, reported as A-D.
+        {"numeric mode", digits + "+-()", kNumericModeFlags, 0, digits + "ABCD", false, 97.0},
+    };
+    for (const Case& c : cases) {
+        const Tally t = ReadHeldOutFaces(c.characters, c.flags, c.hint, c.allowed, c.lookAlike);
+        ASSERT_GT(t.glyphs, 0) << c.what;
+        const double percent = 100.0 * t.right / t.glyphs;
+        std::printf("%s: %d glyphs, %.1f %% right; misses: %s\n", c.what, t.glyphs, percent, t.misses.c_str());
+        EXPECT_GE(percent, c.least) << c.what << ": " << t.misses;
+        EXPECT_TRUE(t.onlyAllowed) << c.what << ": " << t.strays;
+    }
+}
+
+// The numeric recogniser's symbols come out as the letters A-D.
+TEST(SecondEnglishClassification, NumericSymbolsComeOutAsTheLettersAToD) {
+    const std::filesystem::path font = testkit::FindFont("DejaVuSans.ttf");
+    if (font.empty()) GTEST_SKIP() << "fonts-dejavu-core missing";
+    LineContext context;
+    ASSERT_TRUE(SecondEnglishModule::CreateClassifiers(&context));
+    for (int k = 0; k < 4; ++k) {
+        const char symbol = kNumericSymbols[k][0];
+        const RenderedGlyph g = RenderGlyph(font, symbol, 40);
+        ASSERT_FALSE(g.bitmap.empty()) << symbol;
+        const GlyphRecord glyph{static_cast<uint16_t>(g.width), static_cast<uint16_t>(g.height), 0, g.bitmap.data()};
+        CandidateList list;
+        ASSERT_GT(SecondEnglishModule::ClassifyGlyph(context, glyph, &list, kNumericModeFlags), 0) << symbol;
+        EXPECT_EQ(kClassAlphabet[list.classes[0]], 'A' + k) << symbol;
+    }
+    SecondEnglishModule::DestroyClassifiers(&context);
 }
 
 }  // namespace
