@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "glyph_samples.h"
+#include "modules/common/glyph_profiles.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/english2/english2_classes.h"
@@ -386,5 +387,97 @@ TEST(SecondEnglishClassification, NumericSymbolsComeOutAsTheLettersAToD) {
     SecondEnglishModule::DestroyClassifiers(&context);
 }
 
+// A joined glyph that reads badly: a rendered letter with a small part
+// above it (two blank rows between), box from row 10 up.
+class SecondEnglishRescore : public ::testing::Test {
+protected:
+    LayoutTree tree{};
+    CharNode* line = nullptr;
+    LineContext context;
+    std::filesystem::path font;
+    int W = 0, H = 0;
+
+    void SetUp() override {
+        font = testkit::FindFont("DejaVuSans.ttf");
+        if (font.empty()) GTEST_SKIP() << "fonts-dejavu-core missing";
+        ASSERT_TRUE(SecondEnglishModule::InitClassTables());
+        ASSERT_TRUE(SecondEnglishModule::CreateClassifiers(&context));
+        ASSERT_TRUE(LayoutTree::Create(&tree, 100, 50));
+        CharNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, {0, 0, 0, 0}, 0);
+        line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, {0, 60, 0, 0}, 0);
+        // Levels from the x-height of an "n" at 36 pixels.
+        const RenderedGlyph n = RenderGlyph(font, 'n', 36);
+        context.metrics.baseline = 10;
+        context.metrics.xHeight = static_cast<int16_t>(10 + n.height - 1);
+        context.metrics.top = static_cast<int16_t>(context.metrics.xHeight + n.height / 2);
+        context.metrics.descender = static_cast<int16_t>(10 - n.height / 3);
+        W = n.width;
+        H = n.height * 4 / 3;
+    }
+    void TearDown() override {
+        LayoutTree::Destroy(&tree);
+        SecondEnglishModule::DestroyClassifiers(&context);
+    }
+
+    // The letter with an upper part of `partWidth` x `partRows` ink over
+    // its left columns, read as `reading`, after the line's last glyph.
+    CharNode* Joined(char letter, int partWidth, int partRows, const module_tests::Reading& reading) {
+        const RenderedGlyph g = RenderGlyph(font, letter, 36);
+        const int h = g.height + 2 + partRows;
+        CharNode* last = line->firstChild;
+        while (last && last->next) last = last->next;
+        const int16_t left = static_cast<int16_t>(last ? last->right + 6 : 0);
+        const BoxRect box{left, static_cast<int16_t>(10 + h - 1), static_cast<int16_t>(left + g.width - 1), 10};
+        CharNode* c = LayoutTree::InsertChar(&tree, line, last, nullptr, box, 0);
+        auto bits = modules::line_support::NewNodeBitmap(static_cast<size_t>(g.width) * h, 255);
+        std::copy(g.bitmap.begin(), g.bitmap.end(), bits.get());
+        for (int y = g.height + 2; y < h; ++y)
+            for (int x = 0; x < std::min(partWidth, g.width); ++x) bits[static_cast<size_t>(y) * g.width + x] = 0;
+        modules::line_support::SetNodeBitmap(c, std::move(bits));
+        c->pixelCount = modules::CountInk(c->bitmap, g.width, h);
+        c->candidateCount = static_cast<uint16_t>(reading.size());
+        for (size_t i = 0; i < reading.size(); ++i) {
+            c->classes[i] = ClassOf(reading[i].first);
+            c->distances[i] = reading[i].second;
+        }
+        c->joined = 1;
+        return c;
+    }
+    void Rescore() { SecondEnglishModule::RescoreMergedGlyphs(context, line, W, H, kLetterFlag, false); }
+};
+
+TEST_F(SecondEnglishRescore, APoorlyReadJoinedGlyphKeepsItsLargerPartWhenThatReadsBetter) {
+    CharNode* glyph = Joined('n', 3, 3, {{'m', 2500}, {'h', 2600}});
+    const int16_t bottom = glyph->bottom, top = glyph->top;
+    Rescore();
+    EXPECT_EQ(glyph->classes[0], ClassOf('n'));
+    EXPECT_LT(glyph->distances[0], 2500);
+    EXPECT_EQ(glyph->bottom, bottom);
+    EXPECT_EQ(glyph->top, top - 5);
+    EXPECT_EQ(glyph->pixelCount, modules::CountInk(glyph->bitmap, glyph->right - glyph->left + 1, top - 4 - bottom));
+    EXPECT_EQ(glyph->positionFlags & 0x02, 0x02);
+}
+
+TEST_F(SecondEnglishRescore, WellReadAndNarrowDottedGlyphsStayWhole) {
+    CharNode* good = Joined('n', 3, 3, {{'m', 1900}});
+    CharNode* dotted = Joined('i', 3, 3, {{'i', 2500}});
+    Rescore();
+    EXPECT_EQ(good->classes[0], ClassOf('m'));
+    EXPECT_EQ(good->top, 10 + RenderGlyph(font, 'n', 36).height + 4);
+    EXPECT_EQ(dotted->classes[0], ClassOf('i'));
+    EXPECT_EQ(dotted->distances[0], 2500);
+}
+
+// An upper part with a fifth of the ink or more: the stage ends there, and
+// the glyphs after it stay as they are.
+TEST_F(SecondEnglishRescore, APartWithTooLittleOfTheInkEndsTheStage) {
+    CharNode* heavy = Joined('n', 40, 12, {{'m', 2500}});
+    CharNode* after = Joined('n', 3, 3, {{'m', 2500}});
+    const int16_t heavyTop = heavy->top, afterTop = after->top;
+    Rescore();
+    EXPECT_EQ(heavy->top, heavyTop);
+    EXPECT_EQ(after->top, afterTop);
+    EXPECT_EQ(after->classes[0], ClassOf('m'));
+}
 }  // namespace
 }  // namespace engine::english2
