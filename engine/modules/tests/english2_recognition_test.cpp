@@ -260,6 +260,67 @@ TEST_F(SecondEnglishPositionFit, NothingChangesWhenTheBestFitsAndTheGlyphIsDoubt
     EXPECT_EQ(space->positionSource, 128);
 }
 
+// A line with ascenders, x-height letters, a descender and a raised thin
+// glyph: the levels come from the glyphs' tops and bottoms, confident
+// anchor classes take their own shape and the rest this module's position
+// word of their box.
+TEST_F(SecondEnglishPositionFit, LineMetricsFixAnchorsAndPlaceTheOtherGlyphs) {
+    struct Placed {
+        char letter;
+        int width, bottom, top;
+        uint16_t second;  // the second candidate's distance (best 1000)
+    };
+    const Placed glyphs[] = {{'H', 12, 10, 39, 1500}, {'a', 12, 10, 29, 1500}, {'n', 12, 10, 29, 1500},
+                             {'l', 4, 10, 39, 1500},  {'o', 12, 10, 29, 1500}, {'p', 12, 0, 29, 1500},
+                             {'d', 12, 10, 39, 1500}, {'e', 12, 10, 29, 1500}, {'I', 4, 26, 39, 1100}};
+    std::vector<CharNode*> nodes;
+    for (const Placed& g : glyphs) {
+        CharNode* n = Glyph({{g.letter, 1000}, {'x', g.second}}, 0, 0);
+        n->right = static_cast<int16_t>(n->left + g.width - 1);
+        n->bottom = static_cast<int16_t>(g.bottom);
+        n->top = static_cast<int16_t>(g.top);
+        nodes.push_back(n);
+    }
+    LineContext context;
+    ASSERT_TRUE(SecondEnglishModule::EstimateLineMetrics(context, line, false, true, false));
+    EXPECT_EQ(context.metrics.top, 39);
+    EXPECT_EQ(context.metrics.xHeight, 29);
+    EXPECT_EQ(context.metrics.baseline, 10);
+    EXPECT_EQ(context.metrics.descender, 0);
+    EXPECT_EQ(context.metrics.typicalWidth, 12);
+    EXPECT_EQ(context.metrics.typicalHeight, 23);
+    // Anchors: their classes' shape flags, position score 255.
+    for (int i : {0, 1, 2, 6, 7}) {
+        EXPECT_EQ(nodes[i]->positionFlags, kClassShapeFlags[nodes[i]->classes[0]]) << glyphs[i].letter;
+        EXPECT_EQ(nodes[i]->positionSource, 255) << glyphs[i].letter;
+    }
+    // The others: the word of their box, position score 128. The raised
+    // thin glyph is short and narrow here, not a mark.
+    const std::pair<int, uint16_t> placed[] = {{3, 0x44}, {4, 0x02}, {5, 0x08}, {8, 0x840}};
+    for (const auto& [i, word] : placed) {
+        EXPECT_EQ(nodes[i]->positionFlags, word) << glyphs[i].letter;
+        EXPECT_EQ(nodes[i]->positionSource, 128) << glyphs[i].letter;
+    }
+}
+
+// An "n" on a line of more than 80 per cent capitals is no anchor: it may
+// be a small capital N.
+TEST_F(SecondEnglishPositionFit, AnNAmongCapitalsIsNoAnchor) {
+    for (const std::string text : {"ABDEn", "ABDEFGHKn"}) {
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        CharNode* n = nullptr;
+        for (char c : text) {
+            n = Glyph({{c, 1000}, {'x', 1500}}, 0, 0);
+            n->bottom = 10;
+            n->top = static_cast<int16_t>(c == 'n' ? 29 : 39);
+        }
+        LineContext context;
+        ASSERT_TRUE(SecondEnglishModule::EstimateLineMetrics(context, line, false, true, false));
+        EXPECT_EQ(n->positionSource, text.size() == 5 ? 255 : 128) << text;
+        EXPECT_EQ(n->positionFlags, 0x02) << text;
+    }
+}
+
 // One character rendered alone, cropped to its ink as the line pipeline
 // keeps a glyph (0 ink, 255 paper, bottom row first).
 struct RenderedGlyph {
