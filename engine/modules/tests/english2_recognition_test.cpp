@@ -321,6 +321,39 @@ TEST_F(SecondEnglishPositionFit, AnNAmongCapitalsIsNoAnchor) {
     }
 }
 
+// Rows (top first) of a stroke 3 pixels wide, 12 rows high, upright or
+// leaning right.
+std::vector<std::string> Stroke(bool leaning) {
+    std::vector<std::string> rows;
+    for (int y = 11; y >= 0; --y) {
+        std::string row(10, '.');
+        const int x = leaning ? y / 2 : 3;
+        for (int k = x; k < x + 3; ++k) row[k] = '#';
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The slant is judged on the module's stem letters alone while any is well
+// read: a leaning "o" beside an upright "i" does not make the line italic, a
+// leaning "i" does. Without a stem letter ("l" is none) every glyph counts.
+TEST_F(SecondEnglishPositionFit, SlantIsMeasuredOnWellReadStemLetters) {
+    struct Case {
+        char upright, leaning;
+        bool slanted;
+    } cases[] = {{'i', 'o', false}, {'o', 'i', true}, {'d', 'h', true}, {'h', 'c', false}, {'l', 'o', true}};
+    for (const Case& c : cases) {
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        for (int k = 0; k < 3; ++k) {
+            module_tests::AddGlyph(
+                &tree, line, {{c.upright, 1000}}, [](char ch) { return ClassOf(ch); }, 2, 10, 12, 0, Stroke(false));
+            module_tests::AddGlyph(
+                &tree, line, {{c.leaning, 1000}}, [](char ch) { return ClassOf(ch); }, 2, 10, 12, 0, Stroke(true));
+        }
+        EXPECT_EQ(SecondEnglishModule::MeasureSlant(line), c.slanted) << c.upright << " upright, " << c.leaning;
+    }
+}
+
 // One character rendered alone, cropped to its ink as the line pipeline
 // keeps a glyph (0 ink, 255 paper, bottom row first).
 struct RenderedGlyph {
