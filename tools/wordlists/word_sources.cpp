@@ -111,6 +111,13 @@ uint16_t SuffixClassesOfFlags(const std::string& flags) {
     return classes;
 }
 
+uint16_t ClassedWordMask(const std::map<std::string, uint16_t>& suffixClasses, const std::string& word) {
+    auto it = suffixClasses.find(word);
+    uint16_t mask = it != suffixClasses.end() ? it->second : 0;
+    if (mask == 0 && (it = suffixClasses.find(FoldKey(word))) != suffixClasses.end()) mask = it->second;
+    return mask != 0 ? mask : static_cast<uint16_t>(kOtherWord);
+}
+
 bool ReadHunspellSuffixClasses(const std::string& dic, std::map<std::string, uint16_t>* classes) {
     std::string text;
     if (!ReadFileBytes(dic, &text)) return false;

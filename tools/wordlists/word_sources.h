@@ -28,6 +28,10 @@ bool ReadHunspellStems(const std::string& dic, const std::string& charset, std::
 // entries' classes. False when the file cannot be read.
 bool ReadHunspellSuffixClasses(const std::string& dic, std::map<std::string, uint16_t>* classes);
 uint16_t SuffixClassesOfFlags(const std::string& flags);
+// The mask of a word of the classed list: the suffix classes of its stem as
+// spelt, else of its spelling with A-Z lowered; a word without any is listed
+// as a word of its own (8).
+uint16_t ClassedWordMask(const std::map<std::string, uint16_t>& suffixClasses, const std::string& word);
 
 // Headwords of a dictd index (the text before the first tab).
 bool ReadDictdHeadwords(const std::string& index, std::vector<std::u16string>* words);

@@ -105,16 +105,6 @@ bool IsRootWord(const ListSource& listSource, const std::u16string& word) {
            word[0] == u'Ü';
 }
 
-// The suffix classes of a word of the classed list: those of its hunspell
-// stem as spelt, else of its lower-case spelling; a word without any is
-// listed as a word of its own (8).
-uint16_t ClassedMask(const std::map<std::string, uint16_t>& suffixClasses, const std::string& word) {
-    auto it = suffixClasses.find(word);
-    uint16_t mask = it != suffixClasses.end() ? it->second : 0;
-    if (mask == 0 && (it = suffixClasses.find(wordlists::FoldKey(word))) != suffixClasses.end()) mask = it->second;
-    return mask != 0 ? mask : static_cast<uint16_t>(wordlists::kOtherWord);
-}
-
 bool Build(const ListSource& listSource, const std::string& folder, const std::string& tempDir,
            const std::map<std::string, uint16_t>& englishClasses,
            const std::map<std::string, uint16_t>& suffixClasses) {
@@ -152,7 +142,7 @@ bool Build(const ListSource& listSource, const std::string& folder, const std::s
             }
             uint16_t mask = wordlists::kOtherWord;
             if (listSource.kind == Kind::kClassed) {
-                mask = ClassedMask(suffixClasses, e);
+                mask = wordlists::ClassedWordMask(suffixClasses, e);
             } else if (listSource.code == 5) {
                 const auto it = englishClasses.find(wordlists::FoldKey(e));
                 if (it != englishClasses.end()) mask = it->second;

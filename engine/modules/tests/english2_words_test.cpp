@@ -132,6 +132,11 @@ TEST(English2ClassedList, SuffixClassesFromAffixFlags) {
     EXPECT_EQ(classes["Paris"], 0);
     EXPECT_EQ(classes["work"], 7);  // both entries of the stem
     EXPECT_EQ(classes.count("the"), 0u);
+    // A word's mask: its stem as spelt, else in small letters, else 8.
+    const std::pair<const char*, uint16_t> words[] = {
+        {"wish", 7}, {"Wish", 7}, {"happy", 2}, {"Paris", 8}, {"the", 8}, {"house", 8},
+    };
+    for (const auto& [word, mask] : words) EXPECT_EQ(wordlists::ClassedWordMask(classes, word), mask) << word;
     EXPECT_FALSE(wordlists::ReadHunspellSuffixClasses(dir.file("none.dic").string(), &classes));
 }
 
