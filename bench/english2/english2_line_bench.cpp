@@ -466,7 +466,7 @@ bool RunDigits(const Options& o, const lineocr::BenchInputs& inputs, const std::
     }
     RunJobs(&jobs, dir, !o.keep.empty(), o.workers);
 
-    std::vector<Tally> setKinds(kSetCount * 2), sets(kSetCount), sizes(kSizeCount), faces(kFaceCount);
+    std::vector<Tally> setKinds(kSetCount * 2), kinds(2), sets(kSetCount), sizes(kSizeCount), faces(kFaceCount);
     Tally all;
     int beyond = 0;
     std::vector<std::string> misreads;
@@ -483,6 +483,7 @@ bool RunDigits(const Options& o, const lineocr::BenchInputs& inputs, const std::
         std::vector<size_t> errors;
         for (const lineocr::LineRead& read : job.reads) errors.push_back(EditDistance(WithoutSpaces(read.text), ref));
         setKinds[static_cast<size_t>(key.set) * 2 + key.kind].Add(job.reads, errors, ref.size());
+        kinds[key.kind].Add(job.reads, errors, ref.size());
         sets[key.set].Add(job.reads, errors, ref.size());
         sizes[key.size].Add(job.reads, errors, ref.size());
         faces[key.face].Add(job.reads, errors, ref.size());
@@ -515,6 +516,8 @@ bool RunDigits(const Options& o, const lineocr::BenchInputs& inputs, const std::
         PrintRow(std::string(kDigitSets[set].name) + " with signs", setKinds[set * 2 + 1]);
         PrintRow(std::string(kDigitSets[set].name) + ", all", sets[set]);
     }
+    PrintRow("digits, all sets", kinds[0]);
+    PrintRow("with signs, all sets", kinds[1]);
     std::printf("\n");
     PrintHeader("size (all sets)", readers);
     for (int s = 0; s < kSizeCount; ++s) PrintRow(std::to_string(kDigitSizes[s]) + " px", sizes[s]);
