@@ -139,15 +139,19 @@ void CaseRule(CharNode* n, const uint8_t* categories, uint8_t category, int a, i
     if (capitalAmongSmall) n->keepMark = 0;
 }
 
-// The measures of the bar test over a glyph's row profile.
+// The measures of the bar test over a glyph's row profile (ink per row in
+// tenths of a pixel).
 struct BarMeasures {
-    int32_t low = 0, top = 0, k = 0;
-    int32_t slant = 0, upRight = 0;
-    bool heavy = false, light = false;
+    int32_t low = 0;                 // mean ink of the lower part's rows
+    int32_t top = 0;                 // mean ink of the bar rows at the top, 0 without any
+    int32_t k = 0;                   // a sixth of the height: a thick stroke is wider
+    int32_t slant = 0, upRight = 0;  // of the lower part
+    bool barRows = false;
+    bool heavy = false, light = false;  // the widest upper row against `low`
 };
 
-// Steps 1-6 of the bar test; false when the glyph gives no measure (too low,
-// no bar rows, or no memory for the profile).
+// The measures of a glyph; false when it gives none (too low, no ink in its
+// lower part, or no memory for the profile).
 bool MeasureBar(const CharNode* n, BarMeasures* out) {
     if (n->bitmap == nullptr) return false;
     const int w = Width(n), h = Height(n);
@@ -164,8 +168,10 @@ bool MeasureBar(const CharNode* n, BarMeasures* out) {
         }
         sum += ink[r];
     }
-    if (t == 0) return false;
-    const int64_t maxInk = *std::max_element(ink.begin(), ink.begin() + h);
+    if (t == 0 || sum == 0) return false;
+    // The widest row above the lower part: the foot of a serif 1 is as wide
+    // as the bar of a 7 and says nothing about a bar.
+    const int64_t maxInk = *std::max_element(ink.begin() + t, ink.begin() + h);
     const int64_t low = 10 * sum / t;
     modules::MeasureSlant(n->bitmap, w, std::min(t + 1, h), &out->slant, &out->upRight);
 
@@ -183,9 +189,9 @@ bool MeasureBar(const CharNode* n, BarMeasures* out) {
         if (j < t || 10 * (static_cast<int64_t>(ink[j + 1]) - ink[j]) >= low) break;
         U = ink[j];
     }
-    if (topRows == 0) return false;
+    out->barRows = topRows != 0;
     out->low = static_cast<int32_t>(low);
-    out->top = static_cast<int32_t>(10 * topSum / topRows);
+    out->top = topRows != 0 ? static_cast<int32_t>(10 * topSum / topRows) : 0;
     out->k = 5 * h / 3;
     out->heavy = 530 * maxInk >= 160 * low;
     out->light = 160 * low >= 530 * maxInk;
@@ -206,7 +212,8 @@ bool BarSaysSeven(const BarMeasures& m, bool slanted) {
 }
 
 // A "7" whose lower stroke stands upright and whose top is no wider than
-// its stem is a 1.
+// its stem is a 1. A top without a row of more than three pixels carries no
+// bar; a stem exactly a sixth of the height counts as thick.
 bool BarSaysOne(const BarMeasures& m, bool slanted) {
     const int32_t limit = m.upRight < 20 ? 120 : 70;
     const int64_t low = m.low, top = m.top, k = m.k;
@@ -215,7 +222,7 @@ bool BarSaysOne(const BarMeasures& m, bool slanted) {
         if (m.light && k < low && 2 * low >= top) return true;
         return !(low >= k || 21 * top >= 70 * low);
     }
-    return !((!m.light || k >= low || 2 * low < top) && (low >= k || 63 * low < 18 * top));
+    return (m.light && k <= low && 2 * low >= top) || (low < k && 63 * low >= 18 * top);
 }
 
 // One visit of the confusable-letter rules.
@@ -374,7 +381,7 @@ void Confusables::OneToSeven() {
     const int k = modules::FindCandidate(module, g, '7');
     if (k < 0 || 13u * g->distances[0] < 10u * g->distances[k]) return;
     BarMeasures m;
-    if (MeasureBar(g, &m) && BarSaysSeven(m, slanted)) modules::PromoteCandidate(g, k);
+    if (MeasureBar(g, &m) && m.barRows && BarSaysSeven(m, slanted)) modules::PromoteCandidate(g, k);
 }
 
 void Confusables::SevenToOne() {

@@ -273,7 +273,7 @@ TEST(SecondEnglishShapeRules, BarTellsOneFromSevenInEvaluationFaces) {
         const auto font = testkit::FindFont(face);
         if (font.empty()) continue;
         ++faces;
-        for (const int size : {20, 28, 40, 56}) {
+        for (const int size : {16, 18, 20, 24, 28, 32, 40, 48, 56, 72}) {
             for (const char drawn : {'1', '7'}) {
                 const testkit::RenderedText r = testkit::RenderText(font, std::string(1, drawn), {size, 4, 128, 0});
                 ASSERT_FALSE(r.boxes.empty());
