@@ -263,8 +263,8 @@ struct Confusables {
     }
     static bool GlyphBeyond(const CharNode* m) { return !IsGap(m); }
 
-    // A digit-like glyph between a hyphen and no letter, as in "12-1O" or
-    // "-1O": the number reading wins.
+    // No letter on either side and a hyphen on one, with a glyph beyond it,
+    // as in "3-O5" or "1O-2": the glyph is part of a number.
     bool HyphenedNumber() const {
         const CharNode* p = g->prev;
         const CharNode* m = NextPlain();
