@@ -1,39 +1,11 @@
-// Temporary stand-ins until the module's frame and its metrics are merged.
+// Temporary stand-in until the module's line metrics are merged: the
+// position fit the shape rules read.
 #include <cstdint>
 
 #include "modules/english2/english2_classes.h"
 #include "modules/english2/english2_module.h"
 
 namespace engine::english2 {
-namespace {
-
-const uint8_t kZeros[kClassCount] = {};
-
-const modules::ModuleDescription& StandInDescription() {
-    static const modules::ModuleDescription d = [] {
-        modules::ModuleDescription x{};
-        x.classCount = kClassCount;
-        x.alphabet = kClassAlphabet;
-        x.kindBits = kClassSetBits;
-        x.categories = ClassCategories();
-        x.groups = kLookAlikeGroups;
-        x.groupCount = kLookAlikeGroupCount;
-        x.shapeProps = kClassShapeFlags;
-        x.gapClasses = kZeros;
-        x.classRoles = kZeros;
-        return x;
-    }();
-    return d;
-}
-
-}  // namespace
-
-modules::LangModule& SecondEnglishModule::State() {
-    static modules::LangModule state(StandInDescription());
-    static const bool built = state.InitClassTables();
-    (void)built;
-    return state;
-}
 
 bool SecondEnglishModule::ClassFitsPosition(uint16_t cls, uint16_t w) {
     if (w == 0) return true;
