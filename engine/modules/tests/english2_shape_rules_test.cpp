@@ -268,11 +268,10 @@ TEST(SecondEnglishShapeRules, ContextSkipsAmbiguousAndDoubtfulNeighbours) {
 // several sizes, between digits. A 7 read as 1 becomes 7 and a 1 read as 7
 // becomes 1; a right reading stays.
 TEST(SecondEnglishShapeRules, BarTellsOneFromSevenInEvaluationFaces) {
-    int faces = 0;
     for (const std::string& face : glyphsamples::EvaluationFaces()) {
         const auto font = testkit::FindFont(face);
+        EXPECT_FALSE(font.empty()) << face << " is not installed";
         if (font.empty()) continue;
-        ++faces;
         for (const int size : {16, 18, 20, 24, 28, 32, 40, 48, 56, 72}) {
             for (const char drawn : {'1', '7'}) {
                 const testkit::RenderedText r = testkit::RenderText(font, std::string(1, drawn), {size, 4, 128, 0});
@@ -299,7 +298,6 @@ TEST(SecondEnglishShapeRules, BarTellsOneFromSevenInEvaluationFaces) {
             }
         }
     }
-    EXPECT_GT(faces, 0);
 }
 
 }  // namespace
