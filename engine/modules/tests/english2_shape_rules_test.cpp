@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -264,6 +265,34 @@ TEST(SecondEnglishShapeRules, ContextSkipsAmbiguousAndDoubtfulNeighbours) {
     EXPECT_EQ(w.right, 3);
 }
 
+// A digit rendered in `font` at `size` px as the rows of a glyph (top row
+// first).
+std::vector<std::string> DigitRows(const std::filesystem::path& font, char digit, int size) {
+    const testkit::RenderedText r = testkit::RenderText(font, std::string(1, digit), {size, 4, 128, 0});
+    const testkit::InkBox& box = r.boxes.at(0);
+    std::vector<std::string> rows;
+    for (int y = box.top; y <= box.bottom; ++y) {
+        std::string row;
+        for (int x = box.left; x <= box.right; ++x) row += r.bits.ink(x, y) ? '#' : '.';
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The reading of a rendered digit between the digits 2 and 3 after the
+// shape rules, its first two candidates `reading`.
+char ReadBetweenDigits(const std::vector<std::string>& rows, const Reading& reading) {
+    const int width = static_cast<int>(rows[0].size()), height = static_cast<int>(rows.size());
+    ShapeLine line;
+    line.Add({{'2', 800}}, 0x4, width, height);
+    CharNode* g = line.Add(reading, 0x4, width, height, rows);
+    line.Add({{'3', 800}}, 0x4, width, height);
+    line.Run(height);
+    return Reads(g);
+}
+
+constexpr int kRenderSizes[] = {16, 18, 20, 24, 28, 32, 40, 48, 56, 72};
+
 // The bar of a 7: rendered 1 and 7 in the faces kept out of training, at
 // several sizes, between digits. A 7 read as 1 becomes 7 and a 1 read as 7
 // becomes 1; a right reading stays.
@@ -272,29 +301,14 @@ TEST(SecondEnglishShapeRules, BarTellsOneFromSevenInEvaluationFaces) {
         const auto font = testkit::FindFont(face);
         EXPECT_FALSE(font.empty()) << face << " is not installed";
         if (font.empty()) continue;
-        for (const int size : {16, 18, 20, 24, 28, 32, 40, 48, 56, 72}) {
+        for (const int size : kRenderSizes) {
             for (const char drawn : {'1', '7'}) {
-                const testkit::RenderedText r = testkit::RenderText(font, std::string(1, drawn), {size, 4, 128, 0});
-                ASSERT_FALSE(r.boxes.empty());
-                const testkit::InkBox& box = r.boxes[0];
-                std::vector<std::string> rows;
-                for (int y = box.top; y <= box.bottom; ++y) {
-                    std::string row;
-                    for (int x = box.left; x <= box.right; ++x) row += r.bits.ink(x, y) ? '#' : '.';
-                    rows.push_back(row);
-                }
+                const std::vector<std::string> rows = DigitRows(font, drawn, size);
                 const char other = drawn == '1' ? '7' : '1';
-                for (const bool misread : {true, false}) {
-                    ShapeLine line;
-                    line.Add({{'2', 800}}, 0x4, box.width(), box.height());
-                    const Reading reading =
-                        misread ? Reading{{other, 1000}, {drawn, 1100}} : Reading{{drawn, 1000}, {other, 1100}};
-                    CharNode* g = line.Add(reading, 0x4, box.width(), box.height(), rows);
-                    line.Add({{'3', 800}}, 0x4, box.width(), box.height());
-                    line.Run(box.height());
-                    EXPECT_EQ(Reads(g), drawn)
-                        << face << " " << size << " px, " << drawn << " read as " << reading[0].first;
-                }
+                EXPECT_EQ(ReadBetweenDigits(rows, {{other, 1000}, {drawn, 1100}}), drawn)
+                    << face << " " << size << " px, " << drawn << " read as " << other;
+                EXPECT_EQ(ReadBetweenDigits(rows, {{drawn, 1000}, {other, 1100}}), drawn)
+                    << face << " " << size << " px, " << drawn << " read as " << drawn;
             }
         }
     }
