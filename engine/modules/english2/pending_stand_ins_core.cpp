@@ -26,12 +26,4 @@ bool SecondEnglishModule::SplitWordBonus(uint16_t*, const uint16_t*, int, char*,
     return false;
 }
 
-void SecondEnglishModule::ApplyShapeRules(LineContext&, LayoutTree*, CharNode*, const uint8_t*, int, int, bool) {}
-SecondEnglishModule::Context SecondEnglishModule::ContextCategories(const CharNode*, const CharNode*, const CharNode*,
-                                                                    const uint8_t*) {
-    return {};
-}
-void SecondEnglishModule::ConfusableRules(LineContext&, LayoutTree*, CharNode*, int, uint16_t, uint8_t, uint8_t, int,
-                                          int, bool, bool) {}
-
 }  // namespace engine::english2
