@@ -5,6 +5,7 @@
 #include "api/engine_state.h"
 #include "base/engine_status.h"
 #include "modules/english/english_module.h"
+#include "modules/english2/english2_module.h"
 #include "modules/westeuro/westeuro_module.h"
 #include "postproc/baseform/prototype_word.h"
 #include "postproc/phrase/phrase_dictionary.h"
@@ -60,9 +61,12 @@ const LanguageModuleOps* BuiltInLanguageModule(LanguageFamily family) {
                                                english::EnglishModule::RecognizeLine};
     static const LanguageModuleOps kWestEuropean = {westeuro::OpenWestEuropeanModule, westeuro::CloseWestEuropeanModule,
                                                     westeuro::RecognizeWestEuropeanLine};
+    static const LanguageModuleOps kSecondEnglish = {
+        english2::OpenSecondEnglishModule, english2::CloseSecondEnglishModule, english2::RecognizeSecondEnglishLine};
     switch (family) {
         case LanguageFamily::English: return &kEnglish;
         case LanguageFamily::WestEuropean: return &kWestEuropean;
+        case LanguageFamily::SecondEnglish: return &kSecondEnglish;
         default: return nullptr;
     }
 }

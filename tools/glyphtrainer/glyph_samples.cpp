@@ -12,6 +12,7 @@
 
 #include "modules/common/glyph_features.h"
 #include "modules/english/english_classes.h"
+#include "modules/english2/english2_classes.h"
 #include "modules/westeuro/westeuro_classes.h"
 #include "testkit/text_render.h"
 
@@ -22,9 +23,10 @@ char32_t WestEuropeanUnicode(int cls) {
     return engine::westeuro::kClassAlphabet[cls];  // Latin-1 codes are their Unicode characters
 }
 
-bool WestEuropeanSameOrLookAlike(int a, int b) {
+bool InOneGroup(const engine::modules::LookAlikeGroup* groups, int count, int a, int b) {
     if (a == b) return true;
-    for (const engine::modules::LookAlikeGroup& g : engine::westeuro::kLookAlikeGroups) {
+    for (int k = 0; k < count; ++k) {
+        const engine::modules::LookAlikeGroup& g = groups[k];
         bool hasA = false, hasB = false;
         for (int i = 0; i < g.size; ++i) {
             hasA = hasA || g.members[i] == a;
@@ -33,6 +35,25 @@ bool WestEuropeanSameOrLookAlike(int a, int b) {
         if (hasA && hasB) return true;
     }
     return false;
+}
+
+bool WestEuropeanSameOrLookAlike(int a, int b) {
+    return InOneGroup(engine::westeuro::kLookAlikeGroups, engine::westeuro::kLookAlikeGroupCount, a, b);
+}
+
+char32_t SecondEnglishUnicode(int cls) {
+    return engine::english2::kClassAlphabet[cls] & 0xFF;
+}
+
+bool SecondEnglishSameOrLookAlike(int a, int b) {
+    return InOneGroup(engine::english2::kLookAlikeGroups, engine::english2::kLookAlikeGroupCount, a, b);
+}
+
+// Numeric classes 0-9 are the digits; 10-13 the symbols the module names
+// (each one ASCII character).
+char32_t SecondEnglishNumericUnicode(int cls) {
+    if (cls < 10) return static_cast<char32_t>('0' + cls);
+    return static_cast<unsigned char>(engine::english2::kNumericSymbols[cls - 10][0]);
 }
 
 }  // namespace
@@ -46,7 +67,8 @@ const Alphabet& EnglishAlphabet() {
                                    0,
                                    0,
                                    [](int cls) { return engine::english::ClassUnicode(cls); },
-                                   [](int a, int b) { return engine::english::SameOrLookAlike(a, b); }};
+                                   [](int a, int b) { return engine::english::SameOrLookAlike(a, b); },
+                                   false};
     return alphabet;
 }
 
@@ -59,7 +81,28 @@ const Alphabet& WestEuropeanAlphabet() {
                                    engine::westeuro::kFirstAccentedClass + 31,
                                    31,
                                    WestEuropeanUnicode,
-                                   WestEuropeanSameOrLookAlike};
+                                   WestEuropeanSameOrLookAlike,
+                                   false};
+    return alphabet;
+}
+
+const Alphabet& SecondEnglishAlphabet() {
+    static const Alphabet alphabet{"english2", engine::english2::kClassCount, engine::english2::kClassCount, 0,    0, 0,
+                                   0,          SecondEnglishUnicode,          SecondEnglishSameOrLookAlike,  false};
+    return alphabet;
+}
+
+const Alphabet& SecondEnglishNumericAlphabet() {
+    static const Alphabet alphabet{"english2 numeric",
+                                   engine::english2::kNumericClassCount,
+                                   engine::english2::kNumericClassCount,
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   SecondEnglishNumericUnicode,
+                                   [](int a, int b) { return a == b; },
+                                   true};
     return alphabet;
 }
 
@@ -296,7 +339,34 @@ testkit::GreyImage Noisy(const testkit::GreyImage& in, double sigma, Rng& rng) {
 // each kind so that rare classes are seen as often as common ones. With
 // accented letters, every letter of a word is one of them by a chance of
 // one in three.
+// Numbers as text writes them, for a numeric recogniser: plain digit runs,
+// signed numbers, sums and differences, and telephone numbers with an area
+// code in brackets or a country code after a plus.
+std::string NumericLine(Rng& rng, int words, const Alphabet& alphabet) {
+    auto digits = [&](int count) {
+        std::string s;
+        for (int i = 0; i < count; ++i) s += Utf8(alphabet.unicode(rng.Below(10)));
+        return s;
+    };
+    auto symbol = [&](int k) { return Utf8(alphabet.unicode(10 + k)); };  // + - ( )
+    std::string line;
+    for (int w = 0; w < words; ++w) {
+        std::string word;
+        switch (rng.Below(6)) {
+            case 0:
+            case 1: word = digits(1 + rng.Below(8)); break;
+            case 2: word = symbol(rng.Below(2)) + digits(1 + rng.Below(5)); break;
+            case 3: word = digits(1 + rng.Below(4)) + symbol(rng.Below(2)) + digits(1 + rng.Below(4)); break;
+            case 4: word = symbol(2) + digits(2 + rng.Below(3)) + symbol(3) + digits(3 + rng.Below(3)); break;
+            default: word = symbol(0) + digits(1 + rng.Below(3)) + " " + digits(3) + symbol(1) + digits(4); break;
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return line;
+}
+
 std::string RandomLine(Rng& rng, int words, const Alphabet& alphabet) {
+    if (alphabet.numeric) return NumericLine(rng, words, alphabet);
     auto pick = [&](int first, int count) { return Utf8(alphabet.unicode(first + rng.Below(count))); };
     const bool accented = alphabet.accentedSmallCount > 0;
     auto small = [&] {
@@ -311,7 +381,8 @@ std::string RandomLine(Rng& rng, int words, const Alphabet& alphabet) {
     std::string line;
     for (int w = 0; w < words; ++w) {
         std::string word;
-        const int kind = rng.Below(20);
+        // Without marks, no words with marks.
+        const int kind = rng.Below(marks > 0 ? 20 : 16);
         const int length = 2 + rng.Below(7);
         if (kind < 9) {  // lower case
             for (int i = 0; i < length; ++i) word += small();

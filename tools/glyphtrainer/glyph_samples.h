@@ -14,7 +14,9 @@
 namespace glyphsamples {
 
 // The classes of one module as the samples need them. Classes 0-25 are a-z,
-// 26-51 A-Z, 52-61 0-9 and the marks follow from 62 in every module.
+// 26-51 A-Z, 52-61 0-9 and the marks follow from 62 in every module but a
+// numeric recogniser's, whose classes are 0-9 the digits and its symbols
+// after them.
 struct Alphabet {
     const char* name;
     int classCount;
@@ -25,12 +27,17 @@ struct Alphabet {
     int accentedSmallCount;
     char32_t (*unicode)(int cls);
     bool (*sameOrLookAlike)(int a, int b);
+    bool numeric;  // a numeric recogniser's classes: lines hold numbers
 };
 
 // The English module's 98 classes (the default of every plan) and the West
 // European module's 156.
 const Alphabet& EnglishAlphabet();
 const Alphabet& WestEuropeanAlphabet();
+// The second English module's 62 classes and the 14 classes of its numeric
+// recogniser (the digits, then "+", "-", "(" and ")").
+const Alphabet& SecondEnglishAlphabet();
+const Alphabet& SecondEnglishNumericAlphabet();
 
 // Deterministic generator (splitmix64), independent of the standard library.
 struct Rng {

@@ -30,6 +30,7 @@
 #include "modules/common/prototype_classifier.h"
 #include "modules/english/english_classes.h"
 #include "modules/english/english_classifier_tables.h"
+#include "modules/english2/english2_classes.h"
 #include "modules/westeuro/westeuro_classes.h"
 
 namespace {
@@ -60,7 +61,9 @@ std::string ClassText(int cls) {
 }
 
 constexpr int kProjected = 64;
-constexpr uint8_t kShift = 7;
+// The shift after projection of the set being trained: the matrix is scaled
+// by 2^shift so that the projected values do not depend on it.
+uint8_t gShift = 7;
 constexpr uint64_t kSeed = 20261212;
 
 // Eigen-decomposition of a symmetric matrix by cyclic Jacobi rotations.
@@ -231,11 +234,12 @@ struct TableSet {
     std::vector<uint8_t> counts;
     std::vector<uint16_t> starts;
     std::vector<uint8_t> prototypes;
+    int classCount = 0;
     int clamped = 0;      // matrix entries beyond 16 bits, clamped
     bool sumFits = true;  // every projected sum fits 32 bits
     ClassifierTables View() const {
         ClassifierTables t;
-        t.classCount = ClassCount();
+        t.classCount = classCount;
         t.featureLength = kFeatureLength;
         t.projectedLength = kProjected;
         t.prototypeCount = counts.data();
@@ -254,7 +258,7 @@ ClassifierParams Params(ClassCandidate* list) {
     p.featureLength = kFeatureLength;
     p.projectedLength = kProjected;
     p.candidatesKept = kMaxCandidates;
-    p.shift = kShift;
+    p.shift = gShift;
     p.candidates = list;
     return p;
 }
@@ -269,7 +273,7 @@ void Quantise(const std::vector<double>& proj, const std::vector<double>& mean, 
         double b = 0;
         int64_t worst = 0;
         for (int j = 0; j < kFeatureLength; ++j) {
-            const double exact = proj[j * kProjected + i] * scale * (1 << kShift);
+            const double exact = proj[j * kProjected + i] * scale * (1 << gShift);
             t.clamped += std::abs(exact) > 32767;
             const auto m = static_cast<int16_t>(std::lround(std::clamp(exact, -32767.0, 32767.0)));
             t.matrix[i * kFeatureLength + j] = m;
@@ -375,6 +379,7 @@ void BuildPrototypes(const std::vector<Sample>& samples, int letterK, int markK,
         const size_t at = std::min(all.size() - 1, static_cast<size_t>((i + 0.5) / 256.0 * all.size()));
         t.values[i] = static_cast<int16_t>(std::clamp<int32_t>(all[at], -32767, 32767));
     }
+    t.classCount = ClassCount();
     t.counts.assign(ClassCount(), 0);
     t.starts.assign(ClassCount(), 0);
     t.prototypes.clear();
@@ -540,7 +545,17 @@ TableSet Train(const std::vector<Sample>& train, const std::vector<Sample>& cali
             for (int j = 0; j < kFeatureLength; ++j)
                 for (int d = 0; d < kProjected; ++d) proj[j * kProjected + d] *= w[d];
         }
-        const double next = scale * targetMedian / f.medianCorrect;
+        double next = scale * targetMedian / f.medianCorrect;
+        // A scale whose matrix entries would not fit 16 bits is not taken:
+        // clamped entries are a different projection, and the scale aimed
+        // at would never be met.
+        double largest = 0;
+        for (double v : proj) largest = std::max(largest, std::abs(v));
+        const double limit = 32767.0 / (largest * (1 << gShift));
+        if (next > limit) {
+            next = limit;
+            std::fprintf(log, "  held at %.1f: a larger scale clamps matrix entries\n", limit);
+        }
         if (round >= cfg.relevanceRounds && std::abs(next - scale) < 0.005 * scale) break;
         scale = next;
     }
@@ -586,9 +601,11 @@ int TallyLines(const std::string& which) {
             std::vector<std::string> missing;
             const std::vector<Sample> samples = RenderLines(plan, kSeed, &missing, &tally);
             TableSet compiled;  // the committed tables
-            const ClassifierTables& t = gAlphabet == &glyphsamples::WestEuropeanAlphabet()
-                                            ? engine::westeuro::kClassifierTables
-                                            : engine::english::kClassifierSets[0];
+            const ClassifierTables& t =
+                gAlphabet == &glyphsamples::WestEuropeanAlphabet()    ? engine::westeuro::kClassifierTables
+                : gAlphabet == &glyphsamples::SecondEnglishAlphabet() ? engine::english2::kClassifierSets[0]
+                                                                      : engine::english::kClassifierSets[0];
+            compiled.classCount = ClassCount();
             const int prototypes = t.prototypeStart[ClassCount() - 1] + t.prototypeCount[ClassCount() - 1];
             compiled.matrix.assign(t.matrix, t.matrix + kProjected * kFeatureLength);
             compiled.bias.assign(t.bias, t.bias + kProjected);
@@ -623,21 +640,151 @@ int TallyLines(const std::string& which) {
     return 0;
 }
 
+// What one alphabet's sets are trained, calibrated and measured on.
+struct Plans {
+    RenderPlan train;
+    LinePlan trainLines;
+    RenderPlan calibrate;
+    LinePlan calibrateLines;
+    RenderPlan measure;
+    LinePlan measureLines;
+};
+
+Plans MakePlans(const glyphsamples::Alphabet* alphabet, bool quick) {
+    Plans p;
+    p.train.fonts = {"DejaVuSans.ttf",
+                     "DejaVuSans-Bold.ttf",
+                     "DejaVuSans-Oblique.ttf",
+                     "DejaVuSansMono.ttf",
+                     "DejaVuSansCondensed.ttf",
+                     "LiberationSans-Regular.ttf",
+                     "LiberationSans-Bold.ttf",
+                     "LiberationSans-Italic.ttf",
+                     "LiberationSerif-Regular.ttf",
+                     "LiberationSerif-Bold.ttf",
+                     "LiberationSerif-Italic.ttf",
+                     "LiberationMono-Regular.ttf",
+                     "LiberationMono-Bold.ttf",
+                     "FreeSans.ttf",
+                     "FreeSansBold.ttf",
+                     "FreeSansOblique.ttf",
+                     "FreeSerif.ttf",
+                     "FreeSerifBold.ttf",
+                     "FreeSerifItalic.ttf",
+                     "FreeMono.ttf",
+                     "FreeMonoBold.ttf",
+                     "NimbusSans-Regular.otf",
+                     "NimbusSans-Bold.otf",
+                     "NimbusSans-Italic.otf",
+                     "NimbusRoman-Regular.otf",
+                     "NimbusRoman-Bold.otf",
+                     "NimbusRoman-Italic.otf",
+                     "NimbusMonoPS-Regular.otf",
+                     "NimbusSansNarrow-Regular.otf",
+                     "C059-Roman.otf",
+                     "C059-Bold.otf",
+                     "P052-Roman.otf",
+                     "P052-Italic.otf",
+                     "URWBookman-Light.otf",
+                     "URWBookman-Demi.otf",
+                     "URWGothic-Book.otf",
+                     "URWGothic-Demi.otf"};
+    p.train.sizes = {10, 13, 16, 20, 24, 32, 44, 64};
+    p.train.thresholds = {96, 128, 170};
+    p.train.degrade = true;
+    p.train.alphabet = alphabet;
+    if (quick) {
+        p.train.fonts.resize(4);
+        p.train.sizes = {16, 32};
+        p.train.thresholds = {128};
+    }
+    // Lines at the sizes of screen text, cut into glyphs by the engine's own
+    // preparation and line stages: what the classifier is handed there
+    // (doubled, binarised glyphs) rather than glyphs rendered at that size.
+    p.trainLines.fonts = p.train.fonts;
+    p.trainLines.sizes = {10, 11, 12, 13, 14, 15, 16, 18, 20, 22, 24, 28};
+    p.trainLines.linesPerSize = 4;
+    p.trainLines.blurEvery = 4;
+    p.trainLines.noiseEvery = 4;
+    p.trainLines.cutTouching = true;
+    p.trainLines.alphabet = alphabet;
+    if (quick) p.trainLines.sizes = {12, 16};
+
+    // The distance scale is calibrated on faces of its own, isolated glyphs
+    // and line glyphs alike, and measured on other sizes of those faces.
+    p.calibrate.fonts = glyphsamples::CalibrationFaces();
+    p.calibrate.sizes = quick ? std::vector<int>{20} : std::vector<int>{16, 20, 24, 32};
+    p.calibrate.thresholds = {128};
+    p.calibrate.alphabet = alphabet;
+    p.calibrateLines.fonts = p.calibrate.fonts;
+    p.calibrateLines.sizes = quick ? std::vector<int>{14} : std::vector<int>{12, 14, 16, 20};
+    p.calibrateLines.linesPerSize = 2;
+    p.calibrateLines.alphabet = alphabet;
+    p.measure = p.calibrate;
+    p.measure.sizes = {28, 40};
+    p.measureLines = p.calibrateLines;
+    p.measureLines.sizes = {13, 18};
+    return p;
+}
+
+struct SampleSets {
+    std::vector<Sample> train;
+    size_t fromLines = 0;
+    LineTally trainTally;
+    std::vector<Sample> calibrate;
+    std::vector<Sample> measure;
+};
+
+SampleSets RenderSamples(const Plans& p, std::vector<std::string>* missing) {
+    SampleSets s;
+    s.train = Render(p.train, kSeed, missing);
+    const std::vector<Sample> trainLines = RenderLines(p.trainLines, kSeed + 3, missing, &s.trainTally);
+    s.fromLines = trainLines.size();
+    s.train.insert(s.train.end(), trainLines.begin(), trainLines.end());
+    s.calibrate = Render(p.calibrate, kSeed + 1, missing);
+    const std::vector<Sample> calibrateLines = RenderLines(p.calibrateLines, kSeed + 4, missing, nullptr);
+    s.calibrate.insert(s.calibrate.end(), calibrateLines.begin(), calibrateLines.end());
+    s.measure = Render(p.measure, kSeed + 2, missing);
+    const std::vector<Sample> measureLines = RenderLines(p.measureLines, kSeed + 5, missing, nullptr);
+    s.measure.insert(s.measure.end(), measureLines.begin(), measureLines.end());
+    return s;
+}
+
+// One table set of a module: its classes, its shift after projection and
+// how it is trained.
+struct SetSpec {
+    const glyphsamples::Alphabet* alphabet;
+    uint8_t shift;
+    SetConfig config;
+};
+
+enum class Module { kEnglish, kWestEuropean, kSecondEnglish };
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr,
-                     "usage: glyph_trainer <out.cpp> <manifest.txt> [--westeuro] [--quick | --tally "
-                     "[calibration|evaluation]]\n");
+                     "usage: glyph_trainer <out.cpp> <manifest.txt> [--westeuro | --english2] [--quick | --tally "
+                     "[calibration|evaluation]]\n"
+                     "  --english2: the second English module's two sets, set 0 its 62 classes (shift 6) and set 1\n"
+                     "  its numeric recogniser's 14 classes (shift 7): the digits 0-9, then 10-13 \"+\", \"-\", \"(\"\n"
+                     "  and \")\", the signs of written telephone numbers and sums, which the module reports as\n"
+                     "  \"A\"-\"D\"\n");
         return 2;
     }
     bool quick = false;
     std::string tally;
+    Module module = Module::kEnglish;
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--westeuro") {
+            module = Module::kWestEuropean;
             gAlphabet = &glyphsamples::WestEuropeanAlphabet();
+        } else if (arg == "--english2") {
+            module = Module::kSecondEnglish;
+            gAlphabet = &glyphsamples::SecondEnglishAlphabet();
+            gShift = 6;
         } else if (arg == "--quick") {
             quick = true;
         } else if (arg == "--tally") {
@@ -648,95 +795,30 @@ int main(int argc, char** argv) {
         }
     }
     if (!tally.empty()) return TallyLines(tally);
-    // The English module keeps a second opinion; the West European module
-    // has one set.
-    const bool westEuropean = gAlphabet == &glyphsamples::WestEuropeanAlphabet();
-    const int setCount = westEuropean ? 1 : 2;
 
-    RenderPlan train;
-    train.fonts = {"DejaVuSans.ttf",
-                   "DejaVuSans-Bold.ttf",
-                   "DejaVuSans-Oblique.ttf",
-                   "DejaVuSansMono.ttf",
-                   "DejaVuSansCondensed.ttf",
-                   "LiberationSans-Regular.ttf",
-                   "LiberationSans-Bold.ttf",
-                   "LiberationSans-Italic.ttf",
-                   "LiberationSerif-Regular.ttf",
-                   "LiberationSerif-Bold.ttf",
-                   "LiberationSerif-Italic.ttf",
-                   "LiberationMono-Regular.ttf",
-                   "LiberationMono-Bold.ttf",
-                   "FreeSans.ttf",
-                   "FreeSansBold.ttf",
-                   "FreeSansOblique.ttf",
-                   "FreeSerif.ttf",
-                   "FreeSerifBold.ttf",
-                   "FreeSerifItalic.ttf",
-                   "FreeMono.ttf",
-                   "FreeMonoBold.ttf",
-                   "NimbusSans-Regular.otf",
-                   "NimbusSans-Bold.otf",
-                   "NimbusSans-Italic.otf",
-                   "NimbusRoman-Regular.otf",
-                   "NimbusRoman-Bold.otf",
-                   "NimbusRoman-Italic.otf",
-                   "NimbusMonoPS-Regular.otf",
-                   "NimbusSansNarrow-Regular.otf",
-                   "C059-Roman.otf",
-                   "C059-Bold.otf",
-                   "P052-Roman.otf",
-                   "P052-Italic.otf",
-                   "URWBookman-Light.otf",
-                   "URWBookman-Demi.otf",
-                   "URWGothic-Book.otf",
-                   "URWGothic-Demi.otf"};
-    train.sizes = {10, 13, 16, 20, 24, 32, 44, 64};
-    train.thresholds = {96, 128, 170};
-    train.degrade = true;
-    train.alphabet = gAlphabet;
-    if (quick) {
-        train.fonts.resize(4);
-        train.sizes = {16, 32};
-        train.thresholds = {128};
+    // The English module keeps a second opinion over the same classes; the
+    // West European module has one set; the second English module has its
+    // main classes and its numeric recogniser, each trained alone. One
+    // prototype a class where the module's tables call for it.
+    std::vector<SetSpec> specs;
+    switch (module) {
+        case Module::kEnglish:
+            specs = {{gAlphabet, 7, {0.1, 0.75, 6, 3, kSeed + 10, 1, 1.0}},
+                     {gAlphabet, 7, {0.1, 0.75, 6, 3, kSeed + 30, 1, 1.0}}};
+            break;
+        case Module::kWestEuropean: specs = {{gAlphabet, 7, {0.1, 0.75, 6, 3, kSeed + 10, 1, 1.0}}}; break;
+        case Module::kSecondEnglish:
+            specs = {{&glyphsamples::SecondEnglishAlphabet(), 6, {0.1, 0.75, 1, 1, kSeed + 10, 1, 1.0}},
+                     {&glyphsamples::SecondEnglishNumericAlphabet(), 7, {0.1, 0.75, 1, 1, kSeed + 30, 1, 1.0}}};
+            break;
     }
-    // Lines at the sizes of screen text, cut into glyphs by the engine's own
-    // preparation and line stages: what the classifier is handed there
-    // (doubled, binarised glyphs) rather than glyphs rendered at that size.
-    LinePlan trainLines;
-    trainLines.fonts = train.fonts;
-    trainLines.sizes = {10, 11, 12, 13, 14, 15, 16, 18, 20, 22, 24, 28};
-    trainLines.linesPerSize = 4;
-    trainLines.blurEvery = 4;
-    trainLines.noiseEvery = 4;
-    trainLines.cutTouching = true;
-    trainLines.alphabet = gAlphabet;
-    if (quick) {
-        trainLines.fonts.resize(4);
-        trainLines.sizes = {12, 16};
-    }
-
-    // The distance scale is calibrated on faces of its own, isolated glyphs
-    // and line glyphs alike, and measured on other sizes of those faces.
-    RenderPlan calibrate;
-    calibrate.fonts = glyphsamples::CalibrationFaces();
-    calibrate.sizes = quick ? std::vector<int>{20} : std::vector<int>{16, 20, 24, 32};
-    calibrate.thresholds = {128};
-    calibrate.alphabet = gAlphabet;
-    LinePlan calibrateLines;
-    calibrateLines.fonts = calibrate.fonts;
-    calibrateLines.sizes = quick ? std::vector<int>{14} : std::vector<int>{12, 14, 16, 20};
-    calibrateLines.linesPerSize = 2;
-    calibrateLines.alphabet = gAlphabet;
-    RenderPlan measure = calibrate;
-    measure.sizes = {28, 40};
-    LinePlan measureLines = calibrateLines;
-    measureLines.sizes = {13, 18};
+    const int setCount = static_cast<int>(specs.size());
 
     // The evaluation faces measure reading of unseen type: none of them may
     // train or calibrate.
+    const Plans common = MakePlans(gAlphabet, quick);
     for (const std::string& face : glyphsamples::EvaluationFaces()) {
-        for (const auto* fonts : {&train.fonts, &calibrate.fonts}) {
+        for (const auto* fonts : {&common.train.fonts, &common.calibrate.fonts}) {
             if (std::find(fonts->begin(), fonts->end(), face) != fonts->end()) {
                 std::fprintf(stderr, "glyph_trainer: %s is an evaluation face\n", face.c_str());
                 return 1;
@@ -744,54 +826,63 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The samples of each alphabet, rendered once.
+    std::map<const glyphsamples::Alphabet*, SampleSets> samples;
     std::vector<std::string> missing;
-    std::vector<Sample> trainSamples = Render(train, kSeed, &missing);
-    LineTally trainTally;
-    const std::vector<Sample> trainLineSamples = RenderLines(trainLines, kSeed + 3, &missing, &trainTally);
-    trainSamples.insert(trainSamples.end(), trainLineSamples.begin(), trainLineSamples.end());
-    std::vector<Sample> calibrateSamples = Render(calibrate, kSeed + 1, &missing);
-    const std::vector<Sample> calibrateLineSamples = RenderLines(calibrateLines, kSeed + 4, &missing, nullptr);
-    calibrateSamples.insert(calibrateSamples.end(), calibrateLineSamples.begin(), calibrateLineSamples.end());
-    std::vector<Sample> measureSamples = Render(measure, kSeed + 2, &missing);
-    const std::vector<Sample> measureLineSamples = RenderLines(measureLines, kSeed + 5, &missing, nullptr);
-    measureSamples.insert(measureSamples.end(), measureLineSamples.begin(), measureLineSamples.end());
+    for (const SetSpec& spec : specs) {
+        if (samples.count(spec.alphabet)) continue;
+        SampleSets& s = samples[spec.alphabet] = RenderSamples(MakePlans(spec.alphabet, quick), &missing);
+        std::fprintf(stderr,
+                     "glyph_trainer: %s: %zu training samples (%zu from lines: %d of %d rendered glyphs cut whole, "
+                     "%d pieces cut from touching ones), %zu calibration, %zu measured\n",
+                     spec.alphabet->name, s.train.size(), s.fromLines, s.trainTally.matched, s.trainTally.glyphs,
+                     s.trainTally.pieces, s.calibrate.size(), s.measure.size());
+    }
     if (!missing.empty()) {
         std::fprintf(stderr, "glyph_trainer: fonts missing (run scripts/install-deps): %s\n", Join(missing).c_str());
         return 1;
     }
-    std::fprintf(
-        stderr,
-        "glyph_trainer: %zu training samples (%zu from lines: %d of %d rendered glyphs cut whole, %d pieces cut "
-        "from touching ones), %zu "
-        "calibration, %zu measured\n",
-        trainSamples.size(), trainLineSamples.size(), trainTally.matched, trainTally.glyphs, trainTally.pieces,
-        calibrateSamples.size(), measureSamples.size());
 
     // Median right-class distance aimed at on the calibration samples: the
     // recognition rules call a glyph within 1,699 confidently read and one
     // beyond 2,500 doubtful, so the right class's median sits well inside
     // the first and the nearest other class's median beyond the second.
-    const double targetMedian[2] = {1150.0, 1150.0};
-    const SetConfig configs[2] = {{0.1, 0.75, 6, 3, kSeed + 10, 1, 1.0}, {0.1, 0.75, 6, 3, kSeed + 30, 1, 1.0}};
-    TableSet sets[2];
-    Figures figures[2];
+    const double targetMedian = 1150.0;
+    std::vector<TableSet> sets(setCount);
+    std::vector<Figures> figures(setCount);
     for (int s = 0; s < setCount; ++s) {
+        gAlphabet = specs[s].alphabet;
+        gShift = specs[s].shift;
+        const SampleSets& data = samples[gAlphabet];
         std::fprintf(stderr, "set %d:\n", s);
-        sets[s] = Train(trainSamples, calibrateSamples, configs[s], targetMedian[s], stderr);
-        figures[s] = Measure(measureSamples, sets[s]);
+        sets[s] = Train(data.train, data.calibrate, specs[s].config, targetMedian, stderr);
+        figures[s] = Measure(data.measure, sets[s]);
         if (!sets[s].sumFits) {
             std::fprintf(stderr, "glyph_trainer: set %d: a projected sum can overflow 32 bits\n", s);
             return 1;
         }
+        std::map<std::string, int> missCount;
+        for (const auto& m : figures[s].misses) ++missCount[m];
+        std::string misses;
+        for (const auto& [k, n] : missCount) misses += k + "x" + std::to_string(n) + " ";
+        std::fprintf(stderr, "set %d top-1 misses: %s\n", s, misses.c_str());
     }
 
     std::ofstream out(argv[1], std::ios::binary);
     // The tables keep the generator's layout: clang-format leaves them alone.
-    const char* const header =
-        westEuropean ? "modules/westeuro/westeuro_classes.h" : "modules/english/english_classifier_tables.h";
-    const char* const space = westEuropean ? "engine::westeuro" : "engine::english";
-    out << "// Generated by tools/glyphtrainer from rendered fonts; do not edit.\n"
-           "// clang-format off\n"
+    const char* const header = module == Module::kWestEuropean    ? "modules/westeuro/westeuro_classes.h"
+                               : module == Module::kSecondEnglish ? "modules/english2/english2_classes.h"
+                                                                  : "modules/english/english_classifier_tables.h";
+    const char* const space = module == Module::kWestEuropean    ? "engine::westeuro"
+                              : module == Module::kSecondEnglish ? "engine::english2"
+                                                                 : "engine::english";
+    const bool single = setCount == 1;
+    out << "// Generated by tools/glyphtrainer from rendered fonts; do not edit.\n";
+    if (module == Module::kSecondEnglish)
+        out << "// Set 0: the 62 classes (shift 6). Set 1: the numeric recogniser's 14\n"
+               "// classes (shift 7): 0-9 the digits, 10-13 \"+\", \"-\", \"(\" and \")\"\n"
+               "// (kNumericSymbols), reported as \"A\"-\"D\".\n";
+    out << "// clang-format off\n"
            "#include \""
         << header << "\"\n\nnamespace " << space << " {\nnamespace {\n\n";
     for (int s = 0; s < setCount; ++s) {
@@ -803,40 +894,62 @@ int main(int argc, char** argv) {
         WriteArray(out, "int32_t", p + "Bias", sets[s].bias);
         WriteArray(out, "int16_t", p + "Values", sets[s].values);
     }
-    if (westEuropean)
+    if (single)
         out << "\n}  // namespace\n\nconst modules::ClassifierTables kClassifierTables =\n";
     else
-        out << "\n}  // namespace\n\nconst modules::ClassifierTables kClassifierSets[2] = {\n";
+        out << "\n}  // namespace\n\nconst modules::ClassifierTables kClassifierSets[" << setCount << "] = {\n";
     for (int s = 0; s < setCount; ++s) {
         const std::string p = "kSet" + std::to_string(s);
-        out << "    {" << ClassCount() << ", " << kFeatureLength << ", " << kProjected << ", " << p << "Counts, " << p
-            << "Starts, " << p << "Prototypes, " << p << "Matrix, " << p << "Bias, " << p << "Values}"
-            << (westEuropean ? ";\n" : ",\n");
+        out << "    {" << sets[s].classCount << ", " << kFeatureLength << ", " << kProjected << ", " << p << "Counts, "
+            << p << "Starts, " << p << "Prototypes, " << p << "Matrix, " << p << "Bias, " << p << "Values}"
+            << (single ? ";\n" : ",\n");
     }
-    if (!westEuropean) out << "};\n";
+    if (!single) out << "};\n";
     out << "\n}  // namespace " << space << "\n";
     if (!out) return 1;
 
-    ClassifierTables views[2];
+    std::vector<ClassifierTables> views(setCount);
     for (int s = 0; s < setCount; ++s) views[s] = sets[s].View();
-    const uint64_t hash = glyphsamples::TablesHash(views, setCount);
+    const uint64_t hash = glyphsamples::TablesHash(views.data(), setCount);
+    const Plans& p = common;
+    const SampleSets& first = samples[specs[0].alphabet];
     std::ofstream manifest(argv[2], std::ios::binary);
-    manifest << "glyph trainer manifest" << (westEuropean ? " (West European classes)" : "") << "\n"
-             << "seed " << kSeed << (quick ? " quick" : "") << "\n"
-             << "training fonts: " << Join(train.fonts) << "\n"
-             << "training sizes: " << Join(train.sizes) << "\n"
-             << "thresholds: " << Join(train.thresholds) << "\n"
+    manifest << "glyph trainer manifest"
+             << (module == Module::kWestEuropean    ? " (West European classes)"
+                 : module == Module::kSecondEnglish ? " (second English module)"
+                                                    : "")
+             << "\n"
+             << "seed " << kSeed << (quick ? " quick" : "") << "\n";
+    if (module == Module::kSecondEnglish)
+        manifest << "set 0: the 62 classes a-z A-Z 0-9, shift 6; set 1: the numeric recogniser's 14 classes, shift 7: "
+                    "0-9 the digits, 10-13 \"+\" \"-\" \"(\" \")\" (reported as \"A\"-\"D\"; the signs of written "
+                    "telephone numbers and sums: a full stop or comma is too small to reach the numeric "
+                    "recogniser); numeric lines hold digit runs, signed numbers, sums and telephone numbers\n";
+    manifest << "training fonts: " << Join(p.train.fonts) << "\n"
+             << "training sizes: " << Join(p.train.sizes) << "\n"
+             << "thresholds: " << Join(p.train.thresholds) << "\n"
              << "degradations: erode dilate shear speck (one per rendering)\n"
-             << "line glyphs: training fonts at sizes " << Join(trainLines.sizes) << ", " << trainLines.linesPerSize
-             << " lines of " << trainLines.wordsPerLine << " random words each, one in " << trainLines.blurEvery
-             << " blurred, one in " << trainLines.noiseEvery << " noisy; " << trainTally.matched << " of "
-             << trainTally.glyphs << " glyphs cut whole, " << trainTally.pieces << " pieces cut from touching glyphs\n"
-             << "calibration fonts: " << Join(calibrate.fonts) << "; glyphs at sizes " << Join(calibrate.sizes)
-             << ", line glyphs at sizes " << Join(calibrateLines.sizes) << "\n"
-             << "measured on the calibration fonts: glyphs at sizes " << Join(measure.sizes)
-             << ", line glyphs at sizes " << Join(measureLines.sizes) << "\n"
-             << "samples: " << trainSamples.size() << " training, " << calibrateSamples.size() << " calibration, "
-             << measureSamples.size() << " measured\n";
+             << "line glyphs: training fonts at sizes " << Join(p.trainLines.sizes) << ", " << p.trainLines.linesPerSize
+             << " lines of " << p.trainLines.wordsPerLine << " random words each, one in " << p.trainLines.blurEvery
+             << " blurred, one in " << p.trainLines.noiseEvery << " noisy; " << first.trainTally.matched << " of "
+             << first.trainTally.glyphs << " glyphs cut whole, " << first.trainTally.pieces
+             << " pieces cut from touching glyphs\n"
+             << "calibration fonts: " << Join(p.calibrate.fonts) << "; glyphs at sizes " << Join(p.calibrate.sizes)
+             << ", line glyphs at sizes " << Join(p.calibrateLines.sizes) << "\n"
+             << "measured on the calibration fonts: glyphs at sizes " << Join(p.measure.sizes)
+             << ", line glyphs at sizes " << Join(p.measureLines.sizes) << "\n";
+    if (module == Module::kSecondEnglish) {
+        for (int s = 0; s < setCount; ++s) {
+            const SampleSets& d = samples[specs[s].alphabet];
+            manifest << "set " << s << " samples: " << d.train.size() << " training (" << d.trainTally.matched << " of "
+                     << d.trainTally.glyphs << " line glyphs cut whole, " << d.trainTally.pieces
+                     << " pieces cut from touching glyphs), " << d.calibrate.size() << " calibration, "
+                     << d.measure.size() << " measured\n";
+        }
+    } else {
+        manifest << "samples: " << first.train.size() << " training, " << first.calibrate.size() << " calibration, "
+                 << first.measure.size() << " measured\n";
+    }
     for (int s = 0; s < setCount; ++s) {
         int protos = 0;
         for (uint8_t c : sets[s].counts) protos += c;
@@ -849,11 +962,6 @@ int main(int argc, char** argv) {
         manifest << line;
         std::fputs(line, stderr);
     }
-    std::map<std::string, int> missCount;
-    for (const auto& m : figures[0].misses) ++missCount[m];
-    std::string misses;
-    for (const auto& [k, n] : missCount) misses += k + "x" + std::to_string(n) + " ";
-    std::fprintf(stderr, "set 0 top-1 misses: %s\n", misses.c_str());
     char hashText[32];
     std::snprintf(hashText, sizeof hashText, "%016llx", static_cast<unsigned long long>(hash));
     manifest << "tables hash " << hashText << "\n";

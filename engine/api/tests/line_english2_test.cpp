@@ -1,0 +1,111 @@
+// Rendered English lines and numbers read end to end through the second
+// English module: engine codes 26 and 29 behind `ocrtool line`.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "api/engine_state.h"
+#include "api/language_resources.h"
+#include "testkit/bmp_writer.h"
+#include "testkit/temp_dir.h"
+#include "word_list_writer.h"
+
+namespace {
+
+// The characters of `text` that are not spaces.
+std::string Ink(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c != ' ') out.push_back(c);
+    return out;
+}
+
+// Levenshtein distance of two strings.
+size_t EditDistance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+struct LineSecondEnglish : ::testing::Test {
+    void SetUp() override {
+        font = testkit::FindFont("DejaVuSans.ttf");
+        if (font.empty()) GTEST_SKIP() << "fonts-dejavu-core missing";
+        // The words of the sentences, in both of the module's lists.
+        wordlists::WordList8 list;
+        for (const char* w : {"the", "quick", "brown", "fox", "jumps", "over", "lazy", "dog", "Send", "letters", "to",
+                              "London", "in", "May"})
+            list.Add(w);
+        dir.write("dict_eng.dat", list.EnglishBytes());
+        engine::OcrSetResourcePath(dir.path().string().c_str());
+    }
+    void TearDown() override { engine::FreeRecogLanguages(); }
+
+    // The first line `ocrtool line` prints; the tool must end with status 0.
+    std::string OcrtoolFirstLine(const std::string& text, int16_t code) {
+        testkit::RenderOptions options;
+        options.pixelSize = 36;
+        options.margin = 20;
+        testkit::WriteBmp(dir.path() / "line.bmp", testkit::RenderText(font, text, options).grey);
+        const std::filesystem::path out = dir.path() / "out.txt";
+        const std::string command = std::string(OCRTOOL_PATH) + " line '" + (dir.path() / "line.bmp").string() +
+                                    "' --lang " + std::to_string(code) + " --resources '" + dir.path().string() +
+                                    "' > '" + out.string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        std::ifstream in(out);
+        std::string line;
+        std::getline(in, line);
+        return line;
+    }
+
+    std::filesystem::path font;
+    testkit::TempDir dir;
+};
+
+TEST_F(LineSecondEnglish, EngineInstallsTheModuleForBothCodes) {
+    const engine::LanguageModuleOps* ops = engine::InstalledLanguageModule(engine::LanguageFamily::SecondEnglish);
+    ASSERT_NE(ops, nullptr);
+    EXPECT_NE(ops->open, nullptr);
+    EXPECT_NE(ops->close, nullptr);
+    EXPECT_NE(ops->recognizeLine, nullptr);
+}
+
+// Code 26 reads English lines: letters, digits and spaces only, close to
+// the rendered text.
+TEST_F(LineSecondEnglish, Code26ReadsEnglishLines) {
+    for (const char* text : {"the quick brown fox jumps over the lazy dog", "Send letters to London in May"}) {
+        SCOPED_TRACE(text);
+        const std::string read = OcrtoolFirstLine(text, 26);
+        EXPECT_EQ(read.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 "),
+                  std::string::npos)
+            << read;
+        const std::string expected = Ink(text);
+        EXPECT_LE(4 * EditDistance(Ink(read), expected), 3 * expected.size()) << read;
+    }
+}
+
+// Code 29 reads numbers: only digits and the four symbol letters A-D.
+TEST_F(LineSecondEnglish, Code29ReadsOnlyDigitsAndSymbolLetters) {
+    for (const char* text : {"2024 365 1789", "(555) 123-4567", "+48 0 99"}) {
+        SCOPED_TRACE(text);
+        const std::string read = OcrtoolFirstLine(text, 29);
+        EXPECT_FALSE(read.empty());
+        EXPECT_EQ(read.find_first_not_of("0123456789ABCD"), std::string::npos) << read;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// Temporary stand-ins for the stages other work brings: each leaves the line
+// as it is, so the module links and its frame runs.
+#include "modules/english2/english2_module.h"
+
+namespace engine::english2 {
+
+int16_t SecondEnglishModule::RecognizeNode(LineContext&, CharNode*, int, int, uint8_t) {
+    return -1;
+}
+int SecondEnglishModule::SelectCandidateClasses(const GlyphRecord&, uint16_t*, uint8_t) {
+    return 0;
+}
+int16_t SecondEnglishModule::ClassifyGlyph(LineContext&, const GlyphRecord&, CandidateList*, uint8_t) {
+    return -1;
+}
+bool SecondEnglishModule::RecognizeBitmap(LineContext&, const uint8_t*, int, int, int, int, CandidateList*, int, int,
+                                          uint8_t) {
+    return false;
+}
+bool SecondEnglishModule::RecognizeAllComponents(LineContext&, CharNode*, LayoutTree*, int, int, uint8_t) {
+    return true;
+}
+bool SecondEnglishModule::PartsJoin(const CharNode*, const CharNode*, int) {
+    return true;
+}
+bool SecondEnglishModule::InsertWordSpaces(CharNode*, LayoutTree*, int, bool) {
+    return true;
+}
+void SecondEnglishModule::RescoreMergedGlyphs(LineContext&, CharNode*, int, int, uint8_t, bool) {}
+void SecondEnglishModule::TidySpaces(LayoutTree*, CharNode*, int) {}
+bool SecondEnglishModule::EstimateLineMetrics(LineContext&, CharNode*, bool, bool, bool) {
+    return true;
+}
+bool SecondEnglishModule::ClassFitsPosition(uint16_t, uint16_t) {
+    return true;
+}
+int SecondEnglishModule::FirstFittingCandidate(const uint16_t*, int, uint16_t) {
+    return 0;
+}
+uint16_t SecondEnglishModule::FirstFittingDistance(const uint16_t*, const uint16_t* distances, int count, uint16_t) {
+    return count > 0 ? distances[0] : 0xFFFF;
+}
+void SecondEnglishModule::EnforcePositionFit(LineContext&, CharNode*) {}
+uint16_t SecondEnglishModule::PositionWordOfBox(int, int, int, int, const modules::LineMetrics&, int, int, bool) {
+    return 0;
+}
+uint16_t SecondEnglishModule::ClassifyGlyphPosition(LineContext&, int, int, int, int, const CharNode*, const CharNode*,
+                                                    int, int, bool) {
+    return 0;
+}
+bool SecondEnglishModule::MeasureSlant(const CharNode*) {
+    return false;
+}
+
+int SecondEnglishModule::LookupWord(const char*, int) {
+    return kNoWords;
+}
+int SecondEnglishModule::LookupClassedWord(const char*, uint16_t) {
+    return kNoWords;
+}
+void SecondEnglishModule::NextWord(CharNode*, CharNode** first, CharNode** after, char* text, bool) {
+    *first = *after = nullptr;
+    text[0] = 0;
+}
+void SecondEnglishModule::CorrectWordsByDictionary(CharNode*, LayoutTree*, LineContext&, bool) {}
+bool SecondEnglishModule::TryLetterAlternatives(CharNode*, char*, int, bool) {
+    return false;
+}
+void SecondEnglishModule::NormalizeWordCase(CharNode*, LayoutTree*, bool) {}
+void SecondEnglishModule::ApplyContextRules(CharNode*, LayoutTree*) {}
+int SecondEnglishModule::CheckWordWithEdits(const char*, WordHypothesis*, int32_t* count) {
+    if (count != nullptr) *count = 0;
+    return -1;
+}
+bool SecondEnglishModule::StripSuffixes(const char*, WordHypothesis*, int32_t* count) {
+    if (count != nullptr) *count = 0;
+    return false;
+}
+void SecondEnglishModule::BuildInflectedForm(char*, int) {}
+bool SecondEnglishModule::MisreadSuffixHypotheses(const char*, WordHypothesis*, int32_t* count, WordHypothesis*) {
+    if (count != nullptr) *count = 0;
+    return false;
+}
+void SecondEnglishModule::EditSearch(const char*, int32_t, int32_t, const WordHypothesis*, WordHypothesis*, int32_t*) {}
+
+bool SecondEnglishModule::MergeBrokenGlyphsPass(LineContext&, CharNode*, LayoutTree*, int, int, bool, BITMAPPTR,
+                                                uint8_t) {
+    return true;
+}
+bool SecondEnglishModule::MergeGlyphsByWordCheck(LineContext&, CharNode*, LayoutTree*, int, int, bool, BITMAPPTR,
+                                                 uint8_t) {
+    return true;
+}
+bool SecondEnglishModule::MergedWordFound(LineContext&, const CharNode*, const CharNode*, int, int,
+                                          const CandidateList&) {
+    return false;
+}
+
+void SecondEnglishModule::SplitTouchingGlyphs(LineContext&, LayoutTree*, bool, uint8_t, bool) {}
+bool SecondEnglishModule::SplitGlyphsByWordCheck(LineContext&, CharNode*, LayoutTree*, int, int, bool, uint8_t,
+                                                 const uint8_t*) {
+    return false;
+}
+bool SecondEnglishModule::SplitWordBonus(uint16_t*, const uint16_t*, int, char*, int) {
+    return false;
+}
+
+void SecondEnglishModule::ApplyShapeRules(LineContext&, LayoutTree*, CharNode*, const uint8_t*, int, int, bool) {}
+SecondEnglishModule::Context SecondEnglishModule::ContextCategories(const CharNode*, const CharNode*, const CharNode*,
+                                                                    const uint8_t*) {
+    return {};
+}
+void SecondEnglishModule::ConfusableRules(LineContext&, LayoutTree*, CharNode*, int, uint16_t, uint8_t, uint8_t, int,
+                                          int, bool, bool) {}
+
+}  // namespace engine::english2
