@@ -56,8 +56,7 @@ int PlainListWord(LineContext&, const char* text) {
     return SecondEnglishModule::LookupWord(text, 0) == kWordFound ? 1 : 0;
 }
 
-bool ReadTrialGlyph(LineContext& context, const uint8_t* bitmap, const BoxRect& box, CandidateList* out, int W,
-                    int H) {
+bool ReadTrialGlyph(LineContext& context, const uint8_t* bitmap, const BoxRect& box, CandidateList* out, int W, int H) {
     const uint8_t classFlags = *static_cast<const uint8_t*>(context.trialData);
     return SecondEnglishModule::RecognizeBitmap(context, bitmap, box.left, box.top, box.right, box.bottom, out, W, H,
                                                 classFlags);

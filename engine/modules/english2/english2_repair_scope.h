@@ -18,8 +18,7 @@ namespace engine::english2 {
 // restored after.
 class RepairScope {
 public:
-    RepairScope(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H, bool slanted,
-                uint8_t classFlags);
+    RepairScope(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H, bool slanted, uint8_t classFlags);
     ~RepairScope();
     RepairScope(const RepairScope&) = delete;
     RepairScope& operator=(const RepairScope&) = delete;

@@ -8,12 +8,11 @@
 
 namespace engine::english2 {
 
-void SecondEnglishModule::SplitTouchingGlyphs(LineContext& context, LayoutTree* tree, bool slanted,
-                                              uint8_t classFlags, bool wideGlyphs) {
+void SecondEnglishModule::SplitTouchingGlyphs(LineContext& context, LayoutTree* tree, bool slanted, uint8_t classFlags,
+                                              bool wideGlyphs) {
     if (tree == nullptr) return;
     // The pass measures every line itself.
-    const RepairScope scope(context, context.line, tree, context.glyphWidth, context.glyphHeight, slanted,
-                            classFlags);
+    const RepairScope scope(context, context.line, tree, context.glyphWidth, context.glyphHeight, slanted, classFlags);
     context.module->SplitTouchingGlyphs(context, 0, wideGlyphs);
 }
 

@@ -52,15 +52,8 @@ bool SecondEnglishModule::MeasureSlant(const CharNode*) {
     return false;
 }
 
-int SecondEnglishModule::LookupWord(const char*, int) {
-    return kNoWords;
-}
 int SecondEnglishModule::LookupClassedWord(const char*, uint16_t) {
     return kNoWords;
-}
-void SecondEnglishModule::NextWord(CharNode*, CharNode** first, CharNode** after, char* text, bool) {
-    *first = *after = nullptr;
-    text[0] = 0;
 }
 void SecondEnglishModule::CorrectWordsByDictionary(CharNode*, LayoutTree*, LineContext&, bool) {}
 bool SecondEnglishModule::TryLetterAlternatives(CharNode*, char*, int, bool) {
@@ -82,28 +75,6 @@ bool SecondEnglishModule::MisreadSuffixHypotheses(const char*, WordHypothesis*, 
     return false;
 }
 void SecondEnglishModule::EditSearch(const char*, int32_t, int32_t, const WordHypothesis*, WordHypothesis*, int32_t*) {}
-
-bool SecondEnglishModule::MergeBrokenGlyphsPass(LineContext&, CharNode*, LayoutTree*, int, int, bool, BITMAPPTR,
-                                                uint8_t) {
-    return true;
-}
-bool SecondEnglishModule::MergeGlyphsByWordCheck(LineContext&, CharNode*, LayoutTree*, int, int, bool, BITMAPPTR,
-                                                 uint8_t) {
-    return true;
-}
-bool SecondEnglishModule::MergedWordFound(LineContext&, const CharNode*, const CharNode*, int, int,
-                                          const CandidateList&) {
-    return false;
-}
-
-void SecondEnglishModule::SplitTouchingGlyphs(LineContext&, LayoutTree*, bool, uint8_t, bool) {}
-bool SecondEnglishModule::SplitGlyphsByWordCheck(LineContext&, CharNode*, LayoutTree*, int, int, bool, uint8_t,
-                                                 const uint8_t*) {
-    return false;
-}
-bool SecondEnglishModule::SplitWordBonus(uint16_t*, const uint16_t*, int, char*, int) {
-    return false;
-}
 
 void SecondEnglishModule::ApplyShapeRules(LineContext&, LayoutTree*, CharNode*, const uint8_t*, int, int, bool) {}
 SecondEnglishModule::Context SecondEnglishModule::ContextCategories(const CharNode*, const CharNode*, const CharNode*,

@@ -139,19 +139,31 @@ TEST_F(SecondEnglishMerge, FailedTrialEndsThePass) {
 }
 
 // A "T" and an "M" printed small and raised are tried as one glyph beside a
-// glyph of full size; on the base line they stay apart.
+// glyph of full size whose position is plain; on the base line they stay
+// apart.
 TEST_F(SecondEnglishMerge, RaisedTrademarkLetters) {
-    for (const bool raised : {true, false}) {
-        SCOPED_TRACE(raised ? "raised" : "on the base line");
+    struct Case {
+        const char* name;
+        bool raised;
+        uint16_t besideFlags;  // position of the full-size glyph before them
+        const char* after;
+    };
+    const std::vector<Case> cases = {
+        {"raised beside a capital", true, 4, "AM"},
+        {"on the base line", false, 4, "ATM"},
+        {"beside a narrow capital", true, 4 | 64, "ATM"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Clear();
-        Add({{'A', 900}}, 0, 14, 28, 4);
+        Add({{'A', 900}}, 0, 14, 28, c.besideFlags);
         CharNode* t = Add({{'T', 1500}}, 2, 8, 12, 4);
         CharNode* m = Add({{'M', 1500}}, 1, 10, 12, 4);
-        if (raised)
+        if (c.raised)
             for (CharNode* n : {t, m}) n->bottom = 16, n->top = 27;
         g_read = UnionOf(t, m, {{'M', 700}});
         EXPECT_TRUE(MergeBroken());
-        EXPECT_EQ(Text(), raised ? "AM" : "ATM");
+        EXPECT_EQ(Text(), c.after);
     }
 }
 

@@ -22,16 +22,15 @@ std::vector<std::string> TwoBlocks(int width, int from) {
 
 class SecondEnglishSplit : public RepairLine {
 protected:
-    // The glyph to split between two short neighbours 3 columns away; every
-    // trial piece of it reads `piece`.
-    CharNode* Between(const Reading& reading, int width, uint16_t flags = 0, const Reading& piece = {{'o', 1000}}) {
+    // The glyph to split between two short neighbours `gap` columns away;
+    // every trial piece of it reads `piece`.
+    CharNode* Between(const Reading& reading, int width, uint16_t flags = 0, const Reading& piece = {{'o', 1000}},
+                      int gap = 1) {
         Add({{'a', 900}}, 0, 10);
-        CharNode* g = Add(reading, 3, width, 20, flags, TwoBlocks(width, width / 2 - 1));
-        Add({{'a', 900}}, 3, 10);
+        CharNode* g = Add(reading, gap, width, 20, flags, TwoBlocks(width, width / 2 - 1));
+        Add({{'a', 900}}, gap, 10);
         const int left = g->left, right = g->right;
-        g_read = [=](const BoxRect& box) {
-            return box.right - box.left < right - left ? piece : Reading{{'x', 3000}};
-        };
+        g_read = [=](const BoxRect& box) { return box.right - box.left < right - left ? piece : Reading{{'x', 3000}}; };
         return g;
     }
     void SplitTouching() {
@@ -55,6 +54,7 @@ TEST_F(SecondEnglishSplit, TouchingPassSelection) {
         int width;
         bool merged;
         bool cut;
+        int gap = 1;  // columns to each neighbour
     };
     const std::vector<Case> cases = {
         {"M reading well", {{'M', 1650}}, 35, false, false},
@@ -68,11 +68,12 @@ TEST_F(SecondEnglishSplit, TouchingPassSelection) {
         {"m with a close second", {{'m', 1950}, {'n', 2100}}, 24, false, true},
         {"m with a far second", {{'m', 1950}, {'n', 2400}}, 24, false, false},
         {"narrow glyph", {{'x', 3000}}, 16, false, false},
+        {"room beside it", {{'x', 1950}}, 24, false, false, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Clear();
-        CharNode* g = Between(c.reading, c.width);
+        CharNode* g = Between(c.reading, c.width, 0, {{'o', 1000}}, c.gap);
         g->merged = c.merged;
         SplitTouching();
         EXPECT_EQ(Count() > 3, c.cut) << Text();
