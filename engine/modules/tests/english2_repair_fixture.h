@@ -15,7 +15,9 @@
 #include "modules/english2/english2_classes.h"
 #include "modules/english2/english2_module.h"
 #include "modules/tests/glyph_line_builder.h"
+#include "modules/tests/packed_line_image.h"
 #include "testkit/temp_dir.h"
+#include "testkit/text_render.h"
 #include "word_list_writer.h"
 
 // Hand-made lines for the merge and split stages of the second English
@@ -124,6 +126,70 @@ protected:
 inline std::function<Reading(const BoxRect&)> UnionOf(const CharNode* a, const CharNode* b, Reading reading) {
     const int left = a->left, right = b->right;
     return [=](const BoxRect& box) { return box.left == left && box.right == right ? reading : Reading{{'x', 3000}}; };
+}
+
+// ---- Rendered lines ------------------------------------------------------------
+
+// The faces that neither trained nor calibrated the classifier, read at
+// 32 pixels.
+inline const char* const kRenderedFaces[] = {"NotoSans-Regular.ttf", "Carlito-Regular.ttf", "Caladea-Regular.ttf",
+                                             "OpenSans-Regular.ttf", "Lato-Regular.ttf"};
+
+// The text RecognizeLine reads from `text` rendered in `face` at 32 pixels,
+// after `change` altered the rendered grey image.
+inline std::string ReadRendered(const char* face, const std::string& text,
+                                const std::function<void(testkit::RenderedText&)>& change) {
+    const auto font = testkit::FindFont(face);
+    if (font.empty()) return "<font missing>";
+    testkit::RenderOptions options;
+    options.pixelSize = 32;
+    options.margin = 12;
+    testkit::RenderedText r = testkit::RenderText(font, text, options);
+    if (change) change(r);
+    module_tests::LineImage image(r.grey);
+    std::vector<uint8_t> result(modules::kLineResultBytes, 0);
+    // The module's own recogniser reads the trial glyphs.
+    const modules::TrialRecognizer injected = modules::SetTrialRecognizer(nullptr);
+    const bool done = SecondEnglishModule::RecognizeLine(result.data(), 7, image.record);
+    modules::SetTrialRecognizer(injected);
+    if (!done) return "<failed>";
+    const int count = static_cast<int16_t>(result[0] | result[1] << 8);
+    std::string read;
+    for (int i = 0; i < count; ++i) read += static_cast<char>(result[2 + 10 * i]);
+    return read;
+}
+
+inline void Paint(testkit::GreyImage& g, int x, int y, uint8_t value) {
+    if (x >= 0 && y >= 0 && x < g.width && y < g.height) g.pixels[static_cast<size_t>(y) * g.width + x] = value;
+}
+
+// Breaks the "m" of character `index` where its first arch meets its middle
+// stem: the column before that stem is cleared, leaving an "r" and an "n".
+inline void BreakM(testkit::RenderedText& r, size_t index) {
+    const testkit::InkBox& m = r.boxes[index];
+    const int half = m.top + m.height() / 2;
+    // Stems: columns inked over most of the lower half of the box.
+    int stems = 0;
+    bool inStem = false;
+    for (int x = m.left; x <= m.right; ++x) {
+        int ink = 0;
+        for (int y = half; y <= m.bottom; ++y) ink += r.grey.at(x, y) < 128 ? 1 : 0;
+        const bool stem = 2 * ink >= m.bottom - half + 1;
+        if (stem && !inStem && ++stems == 2) {
+            for (int y = m.top; y <= m.bottom; ++y) Paint(r.grey, x - 1, y, 255);
+            return;
+        }
+        inStem = stem;
+    }
+}
+
+// Joins characters `index` and `index + 1` by their top three rows (the arm
+// of an "r" run into the arch of an "n").
+inline void Touch(testkit::RenderedText& r, size_t index) {
+    const testkit::InkBox& a = r.boxes[index];
+    const testkit::InkBox& b = r.boxes[index + 1];
+    for (int y = b.top; y < b.top + 3; ++y)
+        for (int x = a.right - 1; x <= b.left + 1; ++x) Paint(r.grey, x, y, 0);
 }
 
 }  // namespace engine::english2::repair_tests
