@@ -798,8 +798,15 @@ int main(int argc, char** argv) {
 
     // The English module keeps a second opinion over the same classes; the
     // West European module has one set; the second English module has its
-    // main classes and its numeric recogniser, each trained alone. One
-    // prototype a class where the module's tables call for it.
+    // main classes and its numeric recogniser, each trained alone.
+    //
+    // The second English module's main set keeps up to six prototypes a
+    // class: with one, its top-1 reading of the held-out faces (right or a
+    // look-alike) was 98.9 % at 28 px, 99.3 % at 40 px and 96.4 % on line
+    // glyphs at 13 px; with six 99.8 %, 100 % and 98.7 % (three: 99.1, 99.1,
+    // 97.9; eight and ten no better). Its numeric set keeps one: 100 % with
+    // one, 97-98 % with three or six, whose extra prototypes of "1" and "-"
+    // reach over to "7" and "+".
     std::vector<SetSpec> specs;
     switch (module) {
         case Module::kEnglish:
@@ -808,7 +815,7 @@ int main(int argc, char** argv) {
             break;
         case Module::kWestEuropean: specs = {{gAlphabet, 7, {0.1, 0.75, 6, 3, kSeed + 10, 1, 1.0}}}; break;
         case Module::kSecondEnglish:
-            specs = {{&glyphsamples::SecondEnglishAlphabet(), 6, {0.1, 0.75, 1, 1, kSeed + 10, 1, 1.0}},
+            specs = {{&glyphsamples::SecondEnglishAlphabet(), 6, {0.1, 0.75, 6, 1, kSeed + 10, 1, 1.0}},
                      {&glyphsamples::SecondEnglishNumericAlphabet(), 7, {0.1, 0.75, 1, 1, kSeed + 30, 1, 1.0}}};
             break;
     }

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "base/data_file.h"
+#include "modules/english2/english2_classed_list.h"
 #include "postproc/wordlists/word_lists.h"
 
 namespace wordlists {
@@ -81,6 +82,43 @@ CheckResult CheckRootList(const std::string& folder, int16_t code, const WordLis
     const engine::LanguageWordListFiles* files = engine::FindLanguageWordLists(code);
     if (files == nullptr || files->rootList == nullptr) return Fail("no root list for the code");
     return Check8(folder + files->rootList, code, list, 4, true);
+}
+
+CheckResult CheckClassedList(const std::string& path, const WordList8& list) {
+    engine::DataFileMapping mapping;
+    if (!engine::MapDataFile(path.c_str(), "CHECK", &mapping)) return Fail("cannot map " + path);
+    auto lookup = [&](const std::string& w, uint16_t mask) {
+        return engine::english2::LookupClassedListWord(mapping.base, mapping.size, w.c_str(), mask);
+    };
+    CheckResult result;
+    if (!engine::english2::ClassedListFits(mapping.base, mapping.size)) {
+        result = Fail("the header does not read back");
+    } else {
+        result.ok = true;
+        for (const auto& [word, mask] : list.Sorted()) {
+            if (!IsClassedWord(word)) continue;
+            ++result.words;
+            const uint16_t others = static_cast<uint16_t>(~mask);
+            if (lookup(word, mask) != 1 || (others != 0 && lookup(word, others) != -1)) {
+                result = Fail("listed word not found with its own mask: " + word);
+                break;
+            }
+            // A capitalised word is found only in its capitals.
+            const std::string lower = FoldKey(word);
+            if (word[0] >= 'A' && word[0] <= 'Z' && lookup(lower, 0xFFFF) != -1) {
+                result = Fail("capitalised word found in small letters: " + word);
+                break;
+            }
+        }
+        for (const std::string& w : result.ok ? MakeNonWords(list, kNonWords) : std::vector<std::string>{}) {
+            if (IsClassedWord(w) && lookup(w, 0xFFFF) == 1) {
+                result = Fail("non-word found: " + w);
+                break;
+            }
+        }
+    }
+    engine::UnmapDataFile(&mapping);
+    return result;
 }
 
 CheckResult CheckWideList(const std::string& path, const std::vector<std::u16string>& words) {

@@ -21,6 +21,10 @@ struct CheckResult {
 CheckResult CheckWordList(const std::string& folder, int16_t code, const WordList8& list);
 // The root-word list of `code` (German, Swedish, Finnish) in `folder`.
 CheckResult CheckRootList(const std::string& folder, int16_t code, const WordList8& list);
+// The second English module's classed list at `path`: every word found in
+// its spelling with its own mask, its case-changed forms found or not as the
+// module's reading says, made-up non-words not found.
+CheckResult CheckClassedList(const std::string& path, const WordList8& list);
 // A wide list at `path`; `words` as given to WideBytes.
 CheckResult CheckWideList(const std::string& path, const std::vector<std::u16string>& words);
 

@@ -7,6 +7,7 @@
 
 #include "base/code_page.h"
 #include "base/code_table.h"
+#include "modules/english2/english2_classed_list.h"
 #include "opencc_text.h"
 #include "postproc/wordlists/letter_case.h"
 
@@ -148,6 +149,55 @@ std::string WordList8::EnglishBytes() const {
     for (const auto& w : sorted) {
         out.push_back(static_cast<char>(w.second & 0xFF));
         out.push_back(static_cast<char>(w.second >> 8));
+    }
+    return out;
+}
+
+bool IsClassedWord(const std::string& word) {
+    if (word.size() < static_cast<size_t>(engine::english2::kClassedShortest) ||
+        word.size() > static_cast<size_t>(engine::english2::kClassedLongest))
+        return false;
+    return std::all_of(word.begin(), word.end(),
+                       [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+}
+
+std::string WordList8::ClassedBytes() const {
+    namespace e2 = engine::english2;
+    std::vector<std::pair<std::string, uint16_t>> blocks[e2::kClassedLongest + 1];
+    for (auto& w : Sorted()) {
+        if (IsClassedWord(w.first)) blocks[w.first.size()].push_back(std::move(w));
+    }
+    int32_t header[e2::kClassedEntries] = {};
+    int32_t firstIndex[e2::kClassedEntries] = {};
+    int32_t offset = 0, index = 0;
+    for (int n = e2::kClassedShortest; n <= e2::kClassedLongest; ++n) {
+        const auto count = static_cast<int32_t>(blocks[n].size());
+        header[e2::ClassedBlockStartEntry(n)] = offset;
+        firstIndex[e2::ClassedFirstIndexEntry(n)] = index;
+        offset += n * count;
+        index += count;
+        header[e2::ClassedBlockEndEntry(n)] = offset;
+    }
+    // Lengths without a block end where the words end.
+    for (int e = e2::ClassedBlockEndEntry(e2::kClassedLongest) + 1; e < e2::kClassedEntries; ++e) header[e] = offset;
+    for (int e = e2::ClassedFirstIndexEntry(e2::kClassedLongest) + 1; e < e2::kClassedEntries; ++e)
+        firstIndex[e] = index;
+    header[e2::kClassedMaskSectionEntry] = offset;
+
+    std::vector<uint16_t> masks(static_cast<size_t>(index), 0);
+    std::string out;
+    for (int32_t v : header) PutI32(&out, v);
+    for (int n = e2::kClassedShortest; n <= e2::kClassedLongest; ++n) {
+        for (size_t k = 0; k < blocks[n].size(); ++k) {
+            out += blocks[n][k].first;
+            const int32_t first = firstIndex[e2::ClassedFirstIndexEntry(n)];
+            masks[static_cast<size_t>(e2::ClassedMaskIndex(first, static_cast<int32_t>(k)))] = blocks[n][k].second;
+        }
+    }
+    for (int32_t v : firstIndex) PutI32(&out, v);
+    for (uint16_t m : masks) {
+        out.push_back(static_cast<char>(m & 0xFF));
+        out.push_back(static_cast<char>(m >> 8));
     }
     return out;
 }

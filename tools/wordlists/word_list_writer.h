@@ -20,6 +20,9 @@ int LongestWordOfCode(int16_t code);
 // them: nouns 1, adjectives and adverbs 2, verbs 4, any other word 8.
 enum WordClass : uint16_t { kNoun = 1, kAdjective = 2, kVerb = 4, kOtherWord = 8 };
 
+// True for a word the classed list holds: 2-25 letters A-Z / a-z.
+bool IsClassedWord(const std::string& word);
+
 // One source word in UTF-16 to the 8-bit page of engine language `code`:
 // every character must have a code there (Romanian comma-below s and t take
 // the page's cedilla letters), non-ASCII letters are stored in the lower case
@@ -43,6 +46,9 @@ public:
     std::vector<std::pair<std::string, uint16_t>> Sorted() const;
     std::string PlainBytes() const;
     std::string EnglishBytes() const;
+    // The second English module's classed list: the words of 2-25 letters
+    // A-Z / a-z with their masks (layout: modules/english2/english2_classed_list.h).
+    std::string ClassedBytes() const;
 
 private:
     struct Entry {

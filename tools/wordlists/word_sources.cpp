@@ -101,6 +101,38 @@ bool ReadHunspellStems(const std::string& dic, const std::string& charset, std::
     return true;
 }
 
+uint16_t SuffixClassesOfFlags(const std::string& flags) {
+    uint16_t classes = 0;
+    for (char f : flags) {
+        if (f == 'S') classes |= kNoun | kVerb;
+        if (f == 'D' || f == 'G') classes |= kVerb;
+        if (f == 'R' || f == 'T') classes |= kAdjective;
+    }
+    return classes;
+}
+
+uint16_t ClassedWordMask(const std::map<std::string, uint16_t>& suffixClasses, const std::string& word) {
+    auto it = suffixClasses.find(word);
+    uint16_t mask = it != suffixClasses.end() ? it->second : 0;
+    if (mask == 0 && (it = suffixClasses.find(FoldKey(word))) != suffixClasses.end()) mask = it->second;
+    return mask != 0 ? mask : static_cast<uint16_t>(kOtherWord);
+}
+
+bool ReadHunspellSuffixClasses(const std::string& dic, std::map<std::string, uint16_t>* classes) {
+    std::string text;
+    if (!ReadFileBytes(dic, &text)) return false;
+    std::istringstream in(text);
+    std::string line;
+    std::getline(in, line);  // the count
+    while (std::getline(in, line)) {
+        const size_t slash = line.find('/');
+        if (slash == std::string::npos || slash == 0) continue;
+        const size_t end = line.find_first_of("\t \r", slash);
+        (*classes)[line.substr(0, slash)] |= SuffixClassesOfFlags(line.substr(slash + 1, end - slash - 1));
+    }
+    return true;
+}
+
 bool ReadDictdHeadwords(const std::string& index, std::vector<std::u16string>* words) {
     std::vector<std::u16string> lines;
     if (!ReadLines(index, "UTF-8", &lines)) return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,18 @@ bool ReadHunspellForms(const std::string& unmunch, const std::string& dic, const
 // The stems of a hunspell dictionary (the words before their flags), for the
 // dictionaries unmunch cannot expand.
 bool ReadHunspellStems(const std::string& dic, const std::string& charset, std::vector<std::u16string>* words);
+
+// The suffix classes of the stems of a hunspell dictionary in the layout of
+// hunspell-en-us, from their affix flags: S (-s, -es, -ies) gives 1 | 4,
+// D (-d, -ed, -ied) and G (-ing) 4, R (-r, -er, -ier) and T (-st, -est,
+// -iest) 2. Keyed by the stem as spelt there; a stem listed twice takes both
+// entries' classes. False when the file cannot be read.
+bool ReadHunspellSuffixClasses(const std::string& dic, std::map<std::string, uint16_t>* classes);
+uint16_t SuffixClassesOfFlags(const std::string& flags);
+// The mask of a word of the classed list: the suffix classes of its stem as
+// spelt, else of its spelling with A-Z lowered; a word without any is listed
+// as a word of its own (8).
+uint16_t ClassedWordMask(const std::map<std::string, uint16_t>& suffixClasses, const std::string& word);
 
 // Headwords of a dictd index (the text before the first tab).
 bool ReadDictdHeadwords(const std::string& index, std::vector<std::u16string>* words);

@@ -3,6 +3,8 @@
 //                      word classes for dict_eng, dict_id and dict_my; wide
 //                      layout for dict_ar, dict_vn and dict_th)
 //   rootword_ger.dat, rootword_swe.dat, rootword_fi.dat  compound tails
+//   dicteng.dat        the second English module's classed list: the English
+//                      words with a suffix-class mask each from hunspell-en-us
 // from Debian's word lists (/usr/share/dict), hunspell dictionaries (expanded
 // with unmunch where it can), WordNet for the English word classes and the
 // Finnish headwords of the freedict Finnish-English dictionary (Debian has no
@@ -35,7 +37,7 @@ const std::string kHunspell = "/usr/share/hunspell/";
 const std::string kUnmunch = "/usr/bin/unmunch";
 
 enum class Source { kDict, kHunspellForms, kHunspellStems, kDictd };
-enum class Kind { kPlain, kEnglish, kWide, kRoot };
+enum class Kind { kPlain, kEnglish, kWide, kRoot, kClassed };
 
 struct ListSource {
     const char* file;
@@ -49,6 +51,7 @@ struct ListSource {
 const std::vector<ListSource>& ListSources() {
     static const std::vector<ListSource> sources = {
         {"dict_eng.dat", 5, Kind::kEnglish, Source::kDict, kDict + "american-english", "UTF-8"},
+        {"dicteng.dat", 5, Kind::kClassed, Source::kDict, kDict + "american-english", "UTF-8"},
         {"dict_fr.dat", 6, Kind::kPlain, Source::kDict, kDict + "french", "UTF-8"},
         {"dict_ger.dat", 7, Kind::kPlain, Source::kDict, kDict + "ngerman", "UTF-8"},
         {"rootword_ger.dat", 7, Kind::kRoot, Source::kDict, kDict + "ngerman", "UTF-8"},
@@ -103,7 +106,8 @@ bool IsRootWord(const ListSource& listSource, const std::u16string& word) {
 }
 
 bool Build(const ListSource& listSource, const std::string& folder, const std::string& tempDir,
-           const std::map<std::string, uint16_t>& englishClasses) {
+           const std::map<std::string, uint16_t>& englishClasses,
+           const std::map<std::string, uint16_t>& suffixClasses) {
     const auto started = std::chrono::steady_clock::now();
     std::vector<std::u16string> source;
     if (!ReadSource(listSource, tempDir, &source)) {
@@ -126,17 +130,20 @@ bool Build(const ListSource& listSource, const std::string& folder, const std::s
         if (!wordlists::WriteFileBytes(path, wordlists::WideBytes(words))) return false;
         check = wordlists::CheckWideList(path, words);
     } else {
-        WordList8 list(listSource.kind == Kind::kEnglish ? wordlists::kMaxWordLength
-                                                         : wordlists::LongestWordOfCode(listSource.code));
+        const bool english = listSource.kind == Kind::kEnglish || listSource.kind == Kind::kClassed;
+        WordList8 list(english ? wordlists::kMaxWordLength : wordlists::LongestWordOfCode(listSource.code));
         for (const auto& w : source) {
             std::string e;
             if (listSource.kind == Kind::kRoot && !IsRootWord(listSource, w)) continue;
-            if (!wordlists::EncodeWord8(w, listSource.code, &e) || e.size() > static_cast<size_t>(list.longest())) {
+            if (!wordlists::EncodeWord8(w, listSource.code, &e) || e.size() > static_cast<size_t>(list.longest()) ||
+                (listSource.kind == Kind::kClassed && !wordlists::IsClassedWord(e))) {
                 ++dropped;
                 continue;
             }
             uint16_t mask = wordlists::kOtherWord;
-            if (listSource.code == 5) {
+            if (listSource.kind == Kind::kClassed) {
+                mask = wordlists::ClassedWordMask(suffixClasses, e);
+            } else if (listSource.code == 5) {
                 const auto it = englishClasses.find(wordlists::FoldKey(e));
                 if (it != englishClasses.end()) mask = it->second;
             } else if (listSource.kind == Kind::kEnglish) {
@@ -144,11 +151,14 @@ bool Build(const ListSource& listSource, const std::string& folder, const std::s
             }
             list.Add(e, mask);
         }
-        const std::string bytes = listSource.kind == Kind::kEnglish ? list.EnglishBytes() : list.PlainBytes();
+        const std::string bytes = listSource.kind == Kind::kEnglish   ? list.EnglishBytes()
+                                  : listSource.kind == Kind::kClassed ? list.ClassedBytes()
+                                                                      : list.PlainBytes();
         if (!wordlists::WriteFileBytes(path, bytes)) return false;
         // A root list is read together with its language's word list.
-        check = listSource.kind == Kind::kRoot ? wordlists::CheckRootList(folder, listSource.code, list)
-                                               : wordlists::CheckWordList(folder, listSource.code, list);
+        check = listSource.kind == Kind::kRoot      ? wordlists::CheckRootList(folder, listSource.code, list)
+                : listSource.kind == Kind::kClassed ? wordlists::CheckClassedList(path, list)
+                                                    : wordlists::CheckWordList(folder, listSource.code, list);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("%-17s %8zu words, %7zu dropped, %.1f s%s%s\n", listSource.file, check.words, dropped, seconds,
@@ -198,10 +208,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "wordlist_builder: WordNet is missing: run scripts/install-deps\n");
         return 1;
     }
+    std::map<std::string, uint16_t> suffixClasses;
+    if ((only.empty() || only.count("dicteng.dat") != 0) &&
+        !wordlists::ReadHunspellSuffixClasses(kHunspell + "en_US.dic", &suffixClasses)) {
+        std::fprintf(stderr, "wordlist_builder: hunspell-en-us is missing: run scripts/install-deps\n");
+        return 1;
+    }
     bool ok = true;
     for (const ListSource& listSource : ListSources()) {
         if (!only.empty() && only.count(listSource.file) == 0) continue;
-        ok = Build(listSource, folder, tempDir, classes) && ok;
+        ok = Build(listSource, folder, tempDir, classes, suffixClasses) && ok;
     }
     std::filesystem::remove_all(tempDir);
     return ok ? 0 : 1;

@@ -15,6 +15,7 @@
 #include "base/resource_path.h"
 #include "modules/common/glyph_features.h"
 #include "modules/common/line_stage_support.h"
+#include "modules/english2/english2_classed_list.h"
 #include "modules/english2/english2_classes.h"
 
 namespace engine::english2 {
@@ -29,15 +30,6 @@ constexpr const char* kClassedListFile = "dicteng.dat";
 // the blocks of 2-26 letters (from the word area); words of 2-25 letters
 // are read.
 constexpr int kPlainLastEntry = 26;
-// The classed list: 30 entries (120 bytes); entry n - 1 starts the block of
-// n letters (n = 2..25) from byte 120, entry n ends it; entry 29 is the mask
-// section's offset from byte 120. The mask section opens with 30 entries of
-// its own (the index of the first word of each length) before one 16-bit
-// mask per word.
-constexpr uint32_t kClassedHeaderBytes = 120;
-constexpr int kClassedLongest = 25;
-constexpr int kMaskSectionEntry = 29;
-
 struct WordListState {
     DataFileMapping plain;
     DataFileMapping classed;
@@ -69,30 +61,10 @@ bool PlainListFits(const DataFileMapping& list) {
     return start <= areaBytes;
 }
 
-// True when the classed list's word blocks are whole words lying between
-// byte 120 and its mask section, the mask section's own header lies inside
-// the file and the mask of every word of every block does too.
+// The classed list's blocks and masks all lie inside the file (the layout
+// the word-list builder writes, english2_classed_list.h).
 bool ClassedListFits(const DataFileMapping& list) {
-    const uint8_t* base = list.base;
-    const int64_t size = list.size;
-    if (base == nullptr || size < kClassedHeaderBytes) return false;
-    const int64_t maskSection = ReadI32(base + 4 * kMaskSectionEntry);
-    if (maskSection < 0 || kClassedHeaderBytes + maskSection + kClassedHeaderBytes > size) return false;
-    const int64_t maskCount = (size - kClassedHeaderBytes - maskSection - kClassedHeaderBytes) / 2;
-    const uint8_t* section = base + kClassedHeaderBytes + maskSection;
-    int64_t start = ReadI32(base + 4 * 1);
-    if (start < 0) return false;
-    for (int n = 2; n <= kClassedLongest; ++n) {
-        const int64_t end = ReadI32(base + 4 * n);
-        if (end < start || (end - start) % n != 0 || end > maskSection) return false;
-        const int64_t words = (end - start) / n;
-        if (words > 0) {
-            const int64_t first = ReadI32(section + 4 * (n - 1));
-            if (first < 0 || first + words > maskCount) return false;
-        }
-        start = end;
-    }
-    return true;
+    return english2::ClassedListFits(list.base, list.size);
 }
 
 // Maps a list unless it is mapped already; a list that does not fit its

@@ -52,29 +52,6 @@ bool SecondEnglishModule::MeasureSlant(const CharNode*) {
     return false;
 }
 
-int SecondEnglishModule::LookupClassedWord(const char*, uint16_t) {
-    return kNoWords;
-}
-void SecondEnglishModule::CorrectWordsByDictionary(CharNode*, LayoutTree*, LineContext&, bool) {}
-bool SecondEnglishModule::TryLetterAlternatives(CharNode*, char*, int, bool) {
-    return false;
-}
-void SecondEnglishModule::NormalizeWordCase(CharNode*, LayoutTree*, bool) {}
-void SecondEnglishModule::ApplyContextRules(CharNode*, LayoutTree*) {}
-int SecondEnglishModule::CheckWordWithEdits(const char*, WordHypothesis*, int32_t* count) {
-    if (count != nullptr) *count = 0;
-    return -1;
-}
-bool SecondEnglishModule::StripSuffixes(const char*, WordHypothesis*, int32_t* count) {
-    if (count != nullptr) *count = 0;
-    return false;
-}
-void SecondEnglishModule::BuildInflectedForm(char*, int) {}
-bool SecondEnglishModule::MisreadSuffixHypotheses(const char*, WordHypothesis*, int32_t* count, WordHypothesis*) {
-    if (count != nullptr) *count = 0;
-    return false;
-}
-void SecondEnglishModule::EditSearch(const char*, int32_t, int32_t, const WordHypothesis*, WordHypothesis*, int32_t*) {}
 
 void SecondEnglishModule::ApplyShapeRules(LineContext&, LayoutTree*, CharNode*, const uint8_t*, int, int, bool) {}
 SecondEnglishModule::Context SecondEnglishModule::ContextCategories(const CharNode*, const CharNode*, const CharNode*,

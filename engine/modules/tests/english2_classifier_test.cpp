@@ -41,6 +41,21 @@ std::vector<Sample> EvaluationGlyphs(const Alphabet& alphabet, int size) {
     return s;
 }
 
+// The glyphs the line pipeline cuts whole from lines of those faces at
+// `size` pixels (doubled and binarised as the engine prepares small text):
+// words for the main set, numbers for the numeric set.
+std::vector<Sample> EvaluationLineGlyphs(const Alphabet& alphabet, int size) {
+    std::vector<std::string> missing;
+    glyphsamples::LinePlan plan;
+    plan.fonts = glyphsamples::EvaluationFaces();
+    plan.sizes = {size};
+    plan.linesPerSize = 2;
+    plan.alphabet = &alphabet;
+    std::vector<Sample> s = glyphsamples::RenderLines(plan, 19, &missing, nullptr);
+    EXPECT_TRUE(missing.empty()) << "fonts missing: run scripts/install-deps";
+    return s;
+}
+
 struct Reading {
     int samples = 0;
     int right = 0;  // first candidate the class or one of its look-alikes
@@ -83,13 +98,31 @@ TEST(SecondEnglishClassifier, ReadsEvaluationFacesAt28And40Pixels) {
         int size;
         double least;  // percent read right at least
     };
-    const Case cases[] = {{0, 28, 93.0}, {0, 40, 93.0}, {1, 28, 97.0}, {1, 40, 97.0}};
+    const Case cases[] = {{0, 28, 98.0}, {0, 40, 98.0}, {1, 28, 97.0}, {1, 40, 97.0}};
     for (const Case& c : cases) {
         const Reading r = Read(c.set, EvaluationGlyphs(kSets[c.set].alphabet, c.size));
         ASSERT_GT(r.samples, 0);
         const double percent = 100.0 * r.right / r.samples;
         std::printf("set %d (%s) %d px: %d glyphs, top-1 right %.2f %%; misses: %s\n", c.set, kSets[c.set].name, c.size,
                     r.samples, percent, r.misses.c_str());
+        EXPECT_GE(percent, c.least) << "set " << c.set << " at " << c.size << " px: " << r.misses;
+    }
+}
+
+// Small text as the line pipeline hands it over, in the same faces.
+TEST(SecondEnglishClassifier, ReadsLineGlyphsOfEvaluationFaces) {
+    struct Case {
+        int set;
+        int size;
+        double least;
+    };
+    const Case cases[] = {{0, 13, 96.0}, {0, 18, 98.0}, {1, 13, 98.0}, {1, 18, 98.0}};
+    for (const Case& c : cases) {
+        const Reading r = Read(c.set, EvaluationLineGlyphs(kSets[c.set].alphabet, c.size));
+        ASSERT_GT(r.samples, 0);
+        const double percent = 100.0 * r.right / r.samples;
+        std::printf("set %d (%s) line glyphs %d px: %d glyphs, top-1 right %.2f %%; misses: %s\n", c.set,
+                    kSets[c.set].name, c.size, r.samples, percent, r.misses.c_str());
         EXPECT_GE(percent, c.least) << "set " << c.set << " at " << c.size << " px: " << r.misses;
     }
 }
