@@ -253,7 +253,12 @@ struct LangModule {
     static bool BuildNodeBitmaps(CharNode* line, const uint16_t* labels, int width, int height);
     static bool RemoveStrayBands(LineContext& context, int gapLimit);
     static uint8_t IsLineSlanted(const LineContext& context, const uint16_t* labels, int width, int height);
-    static void JoinComponentParts(LineContext& context, uint8_t slanted, uint16_t* labels, int componentCount);
+    // `finalTest`, when given, is a module's last word on two parts one above
+    // the other that the shared tests would join (`upper` the one with the
+    // higher top; H the typical glyph height).
+    using PartsJoinTest = bool (*)(const CharNode* upper, const CharNode* lower, int H);
+    static void JoinComponentParts(LineContext& context, uint8_t slanted, uint16_t* labels, int componentCount,
+                                   PartsJoinTest finalTest = nullptr);
     void TrimJoinedGlyphs(LineContext& context) const;
     static int32_t InkGapLeftOf(const CharNode* earlier, const CharNode* later, const uint16_t* labels, int width);
     bool RecognizeAllComponents(LineContext& context) const;

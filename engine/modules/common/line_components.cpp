@@ -418,6 +418,7 @@ struct PartJoiner {
     int W, H;           // typical glyph width and height
     int f;              // ink of a speck
     uint8_t slanted;
+    LangModule::PartsJoinTest finalTest;
 
     // Components far wider than a glyph (rules, underlines) go.
     void DropWideBars() {
@@ -464,7 +465,7 @@ struct PartJoiner {
         const bool close = q->bottom - r->top < L ||
                            (std::abs(Height(p) * Width(p) - Height(s) * Width(s)) < W * H / 8 &&
                             std::abs(s->top - p->top) <= H && Height(s) * Width(s) < W * H / 4 && 3 * maxWidth < 2 * W);
-        return inkEnough && columns && within && close;
+        return inkEnough && columns && within && close && (finalTest == nullptr || finalTest(q, r, H));
     }
 
     // Parts whose columns overlap by ov: 1 join, 0 not, -1 ends the stage.
@@ -532,11 +533,13 @@ struct PartJoiner {
 
 }  // namespace
 
-void LangModule::JoinComponentParts(LineContext& context, uint8_t slanted, uint16_t* labels, int componentCount) {
+void LangModule::JoinComponentParts(LineContext& context, uint8_t slanted, uint16_t* labels, int componentCount,
+                                    PartsJoinTest finalTest) {
     int32_t width = 0, height = 0;
     LineImageSize(context.image, &width, &height);
     const int W = context.glyphWidth, H = context.glyphHeight;
-    PartJoiner joiner{context.line, context.tree, labels, width, height, W, H, std::max(3, W * H / 100), slanted};
+    PartJoiner joiner{context.line, context.tree, labels, width, height, W, H, std::max(3, W * H / 100),
+                      slanted,      finalTest};
     if (componentCount >= 3) joiner.DropWideBars();
     if (joiner.JoinPairs()) joiner.DropDebris();
 }

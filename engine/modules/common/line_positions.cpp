@@ -297,7 +297,8 @@ void LocalReferenceLines(LineMetrics* out, const CharNode* r, const LineMetrics&
 }
 
 uint16_t ComputePositionClass(const LangModule& module, int left, int top, int right, int bottom, const CharNode* prev,
-                              const CharNode* next, const LineMetrics& rows, int Wa, int Ha, bool slant) {
+                              const CharNode* next, const LineMetrics& rows, int Wa, int Ha, bool slant,
+                              BoxPositionFn boxPosition) {
     auto hasRole = [&](const CharNode* n, ClassRole role) { return HasRole(module, n->classes[0], role); };
     auto usable = [&](const CharNode* n) {
         return !n->space && (n->positionSource == 128 || n->positionSource == 255) &&
@@ -343,11 +344,12 @@ uint16_t ComputePositionClass(const LangModule& module, int left, int top, int r
             }
         }
     }
-    return ClassifyBoxPosition(left, top, right, bottom, local, Wa, Ha, slant);
+    if (boxPosition == nullptr) boxPosition = ClassifyBoxPosition;
+    return boxPosition(left, top, right, bottom, local, Wa, Ha, slant);
 }
 
 void AssignPositionClasses(const LangModule& module, CharNode* line, const LineMetrics& rows, int Wa, int Ha,
-                           bool slant) {
+                           bool slant, BoxPositionFn boxPosition) {
     int f = 0, capitals = 0, glyphs = 0, anchors = 0;
     for (const CharNode* c = line->firstChild; c; c = c->next) {
         ++f;
@@ -379,7 +381,7 @@ void AssignPositionClasses(const LangModule& module, CharNode* line, const LineM
         for (CharNode* c = line->firstChild; c; c = c->next) {
             if (c->space || c->positionSource == 255 || (pass == 0 && c->positionSource != 0)) continue;
             c->positionFlags = ComputePositionClass(module, c->left, c->top, c->right, c->bottom, c->prev, c->next,
-                                                    rows, Wa, Ha, slant);
+                                                    rows, Wa, Ha, slant, boxPosition);
             c->positionSource = c->positionFlags ? 128 : 0;
         }
     }

@@ -101,18 +101,22 @@ bool DetectSlant(const LangModule& module, const CharNode* line, uint16_t maxStr
 // width and height estimates; the bits of the module's shape props.
 uint16_t ClassifyBoxPosition(int left, int top, int right, int bottom, const LineMetrics& rows, int widthEstimate,
                              int heightEstimate, bool slant);
+// A module's own form of the box position (ClassifyBoxPosition's arguments).
+using BoxPositionFn = uint16_t (*)(int left, int top, int right, int bottom, const LineMetrics& rows, int widthEstimate,
+                                   int heightEstimate, bool slant);
 // The four reference rows of a line from the tops and bottoms of its glyphs
 // taller than half of H; true (a shortage of memory throws std::bad_alloc).
 bool FindReferenceLines(const LangModule& module, const CharNode* line, LineMetrics* rows, int H);
 // Rows moved to a reference glyph's own top and bottom.
 void LocalReferenceLines(LineMetrics* out, const CharNode* reference, const LineMetrics& rows, int heightEstimate);
-// Position flags of a box judged against the nearest confident neighbours.
+// Position flags of a box judged against the nearest confident neighbours
+// (by `boxPosition` on the rows moved to them).
 uint16_t ComputePositionClass(const LangModule& module, int left, int top, int right, int bottom, const CharNode* prev,
                               const CharNode* next, const LineMetrics& rows, int widthEstimate, int heightEstimate,
-                              bool slant);
+                              bool slant, BoxPositionFn boxPosition = ClassifyBoxPosition);
 // Anchors take their class's position; the others are computed.
 void AssignPositionClasses(const LangModule& module, CharNode* line, const LineMetrics& rows, int widthEstimate,
-                           int heightEstimate, bool slant);
+                           int heightEstimate, bool slant, BoxPositionFn boxPosition = ClassifyBoxPosition);
 bool FitsPosition(uint16_t props, uint16_t code, uint16_t flags);
 // Moves a candidate that fits the node's position to the front when its
 // distance is close enough to the first one's; marks the node's position

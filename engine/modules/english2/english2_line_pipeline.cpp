@@ -125,7 +125,7 @@ bool SecondEnglishModule::RecognizeLineImpl(LineContext& context, BITMAPPTR imag
             Measure(context, line, &W, &H);
         }
         context.slant = slanted;
-        LangModule::JoinComponentParts(context, slanted ? 1 : 0, labels.labels, componentCount);
+        GroupComponentParts(context, slanted, labels.labels, componentCount);
         EndsOnMemoryShortage([&] { LangModule::RemoveStrayBands(context, H >> 4); });
         if (line->firstChild == nullptr) return false;
         if (!LangModule::BuildNodeBitmaps(line, labels.labels, width, height)) return false;

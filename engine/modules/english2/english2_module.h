@@ -84,6 +84,10 @@ public:
     // The final size test of the template's component grouping: true when
     // the upper and lower part join.
     static bool PartsJoin(const CharNode* upper, const CharNode* lower, int H);
+    // The template's joining of glyph parts with PartsJoin as its last test
+    // on stacked parts; reads context.line, tree, image, glyphWidth and
+    // glyphHeight (W and H).
+    static void GroupComponentParts(LineContext& context, bool slanted, uint16_t* labels, int componentCount);
     static bool InsertWordSpaces(CharNode* line, LayoutTree* tree, int W, bool slanted);
     static void RescoreMergedGlyphs(LineContext& context, CharNode* line, int W, int H, uint8_t classFlags,
                                     bool slanted);
