@@ -199,6 +199,10 @@ struct LineContext {
     const void* trialData = nullptr;
     // A module's own word checks of the split passes (null: the template's).
     const SplitWordChecks* splitWords = nullptr;
+    // A module's own position word of a trial glyph's box on the line's rows
+    // (null: the template's ClassifyBoxPosition).
+    uint16_t (*boxPosition)(int left, int top, int right, int bottom, const LineMetrics& rows, int widthEstimate,
+                            int heightEstimate, bool slant) = nullptr;
 };
 
 struct LangModule {

@@ -155,7 +155,7 @@ bool RecogniseUnion(LineContext& context, const BoxRect& a, const BoxRect& b, co
     if (!read) return false;
     out->flags = ComputePositionClass(*context.module, out->box.left, out->box.top, out->box.right, out->box.bottom,
                                       prev, next, context.metrics, context.metrics.typicalWidth,
-                                      context.metrics.typicalHeight, context.slant);
+                                      context.metrics.typicalHeight, context.slant, context.boxPosition);
     return true;
 }
 

@@ -28,7 +28,8 @@ constexpr int kFairPiece = 1500;
 uint16_t PositionOf(const LineContext& context, const BoxRect& box, const CharNode* prev, const CharNode* next,
                     bool slant) {
     return ComputePositionClass(*context.module, box.left, box.top, box.right, box.bottom, prev, next, context.metrics,
-                                context.metrics.typicalWidth, context.metrics.typicalHeight, slant);
+                                context.metrics.typicalWidth, context.metrics.typicalHeight, slant,
+                                context.boxPosition);
 }
 
 uint16_t LetterOf(const LangModule& module, uint16_t cls) {

@@ -82,6 +82,7 @@ RepairScope::RepairScope(LineContext& context, CharNode* line, LayoutTree* tree,
       recognizer_(context.recognizeTrial),
       trialData_(context.trialData),
       splitWords_(context.splitWords),
+      boxPosition_(context.boxPosition),
       classFlags_(classFlags) {
     if (context.module == nullptr) context.module = &SecondEnglishModule::State();
     context.line = line, context.tree = tree, context.slant = slanted;
@@ -89,6 +90,7 @@ RepairScope::RepairScope(LineContext& context, CharNode* line, LayoutTree* tree,
     context.recognizeTrial = ReadTrialGlyph;
     context.trialData = &classFlags_;
     context.splitWords = &kSplitWords;
+    context.boxPosition = SecondEnglishModule::PositionWordOfBox;
 }
 
 RepairScope::~RepairScope() {
@@ -98,6 +100,7 @@ RepairScope::~RepairScope() {
     context_.recognizeTrial = recognizer_;
     context_.trialData = trialData_;
     context_.splitWords = splitWords_;
+    context_.boxPosition = boxPosition_;
 }
 
 const modules::GlyphRepairClasses& SecondEnglishModule::RepairClasses() {

@@ -14,8 +14,8 @@
 namespace engine::english2 {
 
 // While it lives, the context carries the pass's line, tree, slant and glyph
-// size and the module's trial reader and split word checks; everything is
-// restored after.
+// size and the module's trial reader, box position and split word checks;
+// everything is restored after.
 class RepairScope {
 public:
     RepairScope(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H, bool slanted, uint8_t classFlags);
@@ -33,6 +33,7 @@ private:
     decltype(LineContext::recognizeTrial) recognizer_;
     const void* trialData_;
     const modules::SplitWordChecks* splitWords_;
+    decltype(LineContext::boxPosition) boxPosition_;
     uint8_t classFlags_;
 };
 

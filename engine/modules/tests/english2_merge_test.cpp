@@ -239,5 +239,20 @@ TEST_F(SecondEnglishMerge, MergedWordTest) {
     }
 }
 
+// A rendered "m" broken over its first arch is read whole again. (Broken
+// right at its middle stem it leaves an "r" and an "n" that both read well:
+// no broken glyph by the geometry, and wider than the glyph height, too
+// wide for the word-guided union; the word stages see to those.)
+TEST_F(SecondEnglishMerge, RenderedBrokenM) {
+    UseWords({"make", "them", "game"});
+    for (const char* face : kRenderedFaces) {
+        for (const int at : {0, 5}) {
+            SCOPED_TRACE(std::string(face) + " broken at " + std::to_string(at));
+            EXPECT_EQ(ReadRendered(face, "make", [at](testkit::RenderedText& r) { BreakM(r, 0, at); }), "make");
+            EXPECT_EQ(ReadRendered(face, "game", [at](testkit::RenderedText& r) { BreakM(r, 2, at); }), "game");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace engine::english2::repair_tests

@@ -163,20 +163,23 @@ inline void Paint(testkit::GreyImage& g, int x, int y, uint8_t value) {
     if (x >= 0 && y >= 0 && x < g.width && y < g.height) g.pixels[static_cast<size_t>(y) * g.width + x] = value;
 }
 
-// Breaks the "m" of character `index` where its first arch meets its middle
-// stem: the column before that stem is cleared, leaving an "r" and an "n".
-inline void BreakM(testkit::RenderedText& r, size_t index) {
+// Breaks the "m" of character `index` over its first arch: the column
+// `at` tenths of the way from the first stem's right edge to the middle
+// stem's left edge is cleared (10: the column before the middle stem).
+inline void BreakM(testkit::RenderedText& r, size_t index, int at) {
     const testkit::InkBox& m = r.boxes[index];
     const int half = m.top + m.height() / 2;
     // Stems: columns inked over most of the lower half of the box.
-    int stems = 0;
+    int firstEnd = -1;
     bool inStem = false;
     for (int x = m.left; x <= m.right; ++x) {
         int ink = 0;
         for (int y = half; y <= m.bottom; ++y) ink += r.grey.at(x, y) < 128 ? 1 : 0;
         const bool stem = 2 * ink >= m.bottom - half + 1;
-        if (stem && !inStem && ++stems == 2) {
-            for (int y = m.top; y <= m.bottom; ++y) Paint(r.grey, x - 1, y, 255);
+        if (!stem && inStem && firstEnd < 0) firstEnd = x - 1;
+        if (stem && !inStem && firstEnd >= 0) {
+            const int cut = firstEnd + 1 + (x - 2 - firstEnd) * at / 10;
+            for (int y = m.top; y <= m.bottom; ++y) Paint(r.grey, cut, y, 255);
             return;
         }
         inStem = stem;

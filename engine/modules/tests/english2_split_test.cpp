@@ -120,6 +120,16 @@ TEST_F(SecondEnglishSplit, WordCheckedPassSelection) {
     }
 }
 
+// A rendered "r" run into the "n" after it is cut apart again, beside a true
+// "m" of the same line.
+TEST_F(SecondEnglishSplit, RenderedTouchingRN) {
+    UseWords({"modern", "turn"});
+    for (const char* face : kRenderedFaces) {
+        SCOPED_TRACE(face);
+        EXPECT_EQ(ReadRendered(face, "modern", [](testkit::RenderedText& r) { Touch(r, 4); }), "modern");
+    }
+}
+
 // The word test of a split's pieces: their letters go into the word, and a
 // listed word lowers their scores by a sixth.
 TEST(SecondEnglishSplitWord, PiecesInTheWord) {
