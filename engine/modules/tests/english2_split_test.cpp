@@ -90,31 +90,31 @@ TEST_F(SecondEnglishSplit, WordCheckedPassSelection) {
         int width;
         bool merged;
         const char* listed;
-        Reading piece;
+        char left, right;  // what the left and the right piece of a cut read
         bool cut;
     };
     const std::vector<Case> cases = {
-        {"union read at 2200", {{'x', 2200}}, 35, true, "zz", {{'o', 1000}}, false},
-        {"union read at 2400", {{'x', 2400}}, 35, true, "zz", {{'o', 1000}}, true},
-        {"glyph read well", {{'x', 1000}}, 35, false, "zz", {{'o', 1000}}, false},
-        {"word not listed", {{'n', 2000}, {'h', 2600}}, 16, false, "zz", {{'o', 1000}}, true},
-        {"word listed", {{'n', 2000}, {'h', 2600}}, 16, false, "ana", {{'o', 1000}}, false},
-        {"one candidate only", {{'n', 2000}}, 16, false, "zz", {{'o', 1000}}, false},
-        {"m into r and n", {{'m', 2600}}, 35, false, "zz", {{'r', 1000}}, false},
+        {"union read at 2200", {{'x', 2200}}, 35, true, "zz", 'o', 'o', false},
+        {"union read at 2400", {{'x', 2400}}, 35, true, "zz", 'o', 'o', true},
+        {"glyph read well", {{'x', 1000}}, 35, false, "zz", 'o', 'o', false},
+        {"word not listed", {{'n', 2000}, {'h', 2600}}, 16, false, "zz", 'o', 'o', true},
+        {"word listed", {{'n', 2000}, {'h', 2600}}, 16, false, "ana", 'o', 'o', false},
+        {"one candidate only", {{'n', 2000}}, 16, false, "zz", 'o', 'o', false},
+        {"m into r and n", {{'m', 2600}}, 35, false, "zz", 'r', 'n', false},
+        {"W into two V", {{'W', 2600}}, 35, false, "zz", 'V', 'V', false},
+        {"W into V and X", {{'W', 2600}}, 35, false, "zz", 'V', 'X', true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UseWords({c.listed});
         Clear();
-        CharNode* g = Between(c.reading, c.width, 2, c.piece);
+        CharNode* g = Between(c.reading, c.width, 2);
         g->merged = c.merged;
-        if (c.piece[0].first == 'r') {
-            const int left = g->left, right = g->right;
-            g_read = [=](const BoxRect& box) {
-                if (box.right - box.left >= right - left) return Reading{{'x', 3000}};
-                return box.left == left ? Reading{{'r', 1000}} : Reading{{'n', 1000}};
-            };
-        }
+        const int left = g->left, right = g->right;
+        g_read = [=](const BoxRect& box) {
+            if (box.right - box.left >= right - left) return Reading{{'x', 3000}};
+            return Reading{{box.left == left ? c.left : c.right, 1000}};
+        };
         EXPECT_EQ(SplitByWord(), c.cut);
         EXPECT_EQ(Count() > 3, c.cut) << Text();
     }
