@@ -102,6 +102,7 @@ int LangModule::GenerateWordHypotheses(int16_t languageIndex, const char* word, 
         .multiKinds = kTemplateMultiKinds,
         .multiKindCount = static_cast<int32_t>(std::size(kTemplateMultiKinds)),
         .longestWord = 30,
+        .mayCut = {},
     };
     return SearchWordEditList(search, word, list, count);
 }
