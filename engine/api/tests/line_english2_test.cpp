@@ -11,19 +11,12 @@
 
 #include "api/engine_state.h"
 #include "api/language_resources.h"
+#include "modules/english2/english2_classes.h"
 #include "testkit/bmp_writer.h"
 #include "testkit/temp_dir.h"
 #include "word_list_writer.h"
 
 namespace {
-
-// The characters of `text` that are not spaces.
-std::string Ink(const std::string& text) {
-    std::string out;
-    for (char c : text)
-        if (c != ' ') out.push_back(c);
-    return out;
-}
 
 // Levenshtein distance of two strings.
 size_t EditDistance(const std::string& a, const std::string& b) {
@@ -84,8 +77,8 @@ TEST_F(LineSecondEnglish, EngineInstallsTheModuleForBothCodes) {
     EXPECT_NE(ops->recognizeLine, nullptr);
 }
 
-// Code 26 reads English lines: letters, digits and spaces only, close to
-// the rendered text.
+// Code 26 reads English lines: letters, digits and spaces only, with at
+// most one character in ten read wrongly.
 TEST_F(LineSecondEnglish, Code26ReadsEnglishLines) {
     for (const char* text : {"the quick brown fox jumps over the lazy dog", "Send letters to London in May"}) {
         SCOPED_TRACE(text);
@@ -93,18 +86,29 @@ TEST_F(LineSecondEnglish, Code26ReadsEnglishLines) {
         EXPECT_EQ(read.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 "),
                   std::string::npos)
             << read;
-        const std::string expected = Ink(text);
-        EXPECT_LE(4 * EditDistance(Ink(read), expected), 3 * expected.size()) << read;
+        EXPECT_LE(10 * EditDistance(read, text), std::string(text).size()) << read;
     }
 }
 
-// Code 29 reads numbers: only digits and the four symbol letters A-D.
+// Code 29 reads numbers: digits, and the four numeric symbols as the
+// letters A-D; no spaces.
 TEST_F(LineSecondEnglish, Code29ReadsOnlyDigitsAndSymbolLetters) {
+    // The text as numeric mode reports it.
+    auto numeric = [](const std::string& text) {
+        std::string out;
+        for (char c : text) {
+            if (c >= '0' && c <= '9') out.push_back(c);
+            for (int k = 0; k < 4; ++k)
+                if (std::string(1, c) == engine::english2::kNumericSymbols[k])
+                    out.push_back(static_cast<char>('A' + k));
+        }
+        return out;
+    };
     for (const char* text : {"2024 365 1789", "(555) 123-4567", "+48 0 99"}) {
         SCOPED_TRACE(text);
         const std::string read = OcrtoolFirstLine(text, 29);
-        EXPECT_FALSE(read.empty());
         EXPECT_EQ(read.find_first_not_of("0123456789ABCD"), std::string::npos) << read;
+        EXPECT_EQ(read, numeric(text));
     }
 }
 

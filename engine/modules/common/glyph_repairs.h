@@ -81,6 +81,9 @@ struct MergeRules {
     // "r" + "n" read as "m" over three glyphs passes the refusal only when it
     // also reads better than "r" plus the "n" union.
     bool tripleRnNeedsScore = true;
+    // An "r" and a "t" with an ink gap between them whose union reads "n"
+    // no better than the two do stay apart (as "r" and "n" read as "m" do).
+    bool refuseRtAsN = true;
     // Highest three-glyph score accepted for "@".
     int atSignTripleLimit = 3299;
     // The module's own rules (null: none): a pair the geometry does not
@@ -88,6 +91,9 @@ struct MergeRules {
     // scores allow but the letters refuse; a pair that only the letter rules
     // may merge.
     bool (*vetoGeometric)(const LangModule& module, const MergeTrial& trial) = nullptr;
+    // A pair the module's own geometry offers for a full trial when the
+    // template's does not (null: none).
+    bool (*offerGeometric)(const LangModule& module, const MergeTrial& trial) = nullptr;
     bool (*letterRule)(const LangModule& module, const MergeTrial& trial) = nullptr;
     bool (*refuseMerge)(const LangModule& module, const MergeTrial& trial) = nullptr;
     bool (*lettersOnly)(const LineContext& context, const MergeTrial& trial) = nullptr;
@@ -226,7 +232,8 @@ int CountDigitsOutside(const char* text, int position, int slots);
 // few rows of each other, and the same in equal rows only (`sameRow`); 2T
 // (T the line's top row) when nothing could be compared.
 int16_t InkGapBetween(const CharNode* r, const CharNode* s, int lineTop, int16_t* sameRow);
-// True when both nodes could be halves of a double quote.
+// True when both nodes could be halves of a double quote (never in a module
+// without one).
 bool IsQuotePair(const LangModule& module, const CharNode* r, const CharNode* s, int H);
 
 }  // namespace engine::modules

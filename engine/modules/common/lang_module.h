@@ -150,6 +150,18 @@ bool HasClassRole(const ModuleDescription& description, uint16_t cls, ClassRole 
 uint8_t ClassCategory(const ModuleDescription& description, uint16_t cls);
 bool IsLetterClass(const ModuleDescription& description, uint16_t cls);
 
+// A module's own word checks in the split passes; a null entry leaves the
+// template's (the module's CheckWord over LangModule::NextWord's words).
+struct SplitWordChecks {
+    // 1 when the word list holds the word.
+    int (*checkWord)(LineContext& context, const char* text) = nullptr;
+    // The word from `start` on, as LangModule::NextWord finds it.
+    void (*nextWord)(CharNode* start, CharNode** first, CharNode** after, char* text, bool slant) = nullptr;
+    // Writes the letters of the pieces' classes into `text` from `index` on;
+    // true, with the pieces' scores lowered, when the word is known.
+    bool (*pieceWordBonus)(uint16_t* scores, const uint16_t* classes, int count, char* text, int index) = nullptr;
+};
+
 // The per-call working record of a recognition call.
 struct LineMetrics {
     int16_t top = 0, xHeight = 0, baseline = 0, descender = 0;
@@ -185,6 +197,12 @@ struct LineContext {
     bool (*recognizeTrial)(LineContext& context, const uint8_t* bitmap, const BoxRect& box, CandidateList* out,
                            int widthEstimate, int heightEstimate) = nullptr;
     const void* trialData = nullptr;
+    // A module's own word checks of the split passes (null: the template's).
+    const SplitWordChecks* splitWords = nullptr;
+    // A module's own position word of a trial glyph's box on the line's rows
+    // (null: the template's ClassifyBoxPosition).
+    uint16_t (*boxPosition)(int left, int top, int right, int bottom, const LineMetrics& rows, int widthEstimate,
+                            int heightEstimate, bool slant) = nullptr;
 };
 
 struct LangModule {

@@ -155,7 +155,7 @@ bool RecogniseUnion(LineContext& context, const BoxRect& a, const BoxRect& b, co
     if (!read) return false;
     out->flags = ComputePositionClass(*context.module, out->box.left, out->box.top, out->box.right, out->box.bottom,
                                       prev, next, context.metrics, context.metrics.typicalWidth,
-                                      context.metrics.typicalHeight, context.slant);
+                                      context.metrics.typicalHeight, context.slant, context.boxPosition);
     return true;
 }
 
@@ -306,6 +306,8 @@ int16_t InkGapBetween(const CharNode* r, const CharNode* s, int T, int16_t* same
 }
 
 bool IsQuotePair(const LangModule& module, const CharNode* r, const CharNode* s, int H) {
+    // A module without a double quote has no halves of one.
+    if (ClassWithCode(module.description, '"') >= module.description.classCount) return false;
     return HasCandidate(module, r, "'.`,I") && HasCandidate(module, s, "'.`,I") && 4 * Height(r) <= 3 * H &&
            4 * Height(s) <= 3 * H;
 }
@@ -400,6 +402,7 @@ bool MergeBrokenGlyphs(LineContext& context, const MergeRules& rules) {
                 plausible = beside(r->prev) || beside(s);
             }
         }
+        if (U == 0 && !plausible && rules.offerGeometric != nullptr) plausible = rules.offerGeometric(module, trial);
         // 4. Neither forced nor plausible: a word trial only.
         if (U == 0 && !plausible) {
             if (uw < H && L >= 3 && L <= rules.maxWordLength) {
@@ -472,7 +475,8 @@ bool MergeBrokenGlyphs(LineContext& context, const MergeRules& rules) {
                     if (!n->space && Letter(module, n) == '(') openBefore = true;
                 keep = true;
                 if ((cu == 'a' && a == 'o' && b == '.') || (cu == '7' && a == '"' && (b == '1' || b == 'l')) ||
-                    (F >= 1 && JK < 2 * p && a == 'r' && ((b == 't' && cu == 'n') || (b == 'n' && cu == 'm'))) ||
+                    (F >= 1 && JK < 2 * p && a == 'r' &&
+                     ((b == 't' && cu == 'n' && rules.refuseRtAsN) || (b == 'n' && cu == 'm'))) ||
                     (cu == 'J' && a == '.' && b == ')' && openBefore))
                     keep = false;
                 else if (cu == 'L' && IsStrokeLetter(a))

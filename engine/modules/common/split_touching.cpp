@@ -28,7 +28,8 @@ constexpr int kFairPiece = 1500;
 uint16_t PositionOf(const LineContext& context, const BoxRect& box, const CharNode* prev, const CharNode* next,
                     bool slant) {
     return ComputePositionClass(*context.module, box.left, box.top, box.right, box.bottom, prev, next, context.metrics,
-                                context.metrics.typicalWidth, context.metrics.typicalHeight, slant);
+                                context.metrics.typicalWidth, context.metrics.typicalHeight, slant,
+                                context.boxPosition);
 }
 
 uint16_t LetterOf(const LangModule& module, uint16_t cls) {
@@ -87,6 +88,37 @@ CharNode* InsertSplitPiece(LayoutTree* tree, CharNode* p, CutPiece&& piece) {
 
 namespace {
 
+// A piece that becomes a node is read as a node is, or, when the module
+// reads the repairs' trial glyphs itself, as a trial glyph; a piece that
+// cannot be read becomes a space, as a node does.
+void RecognizeCutNode(LineContext& context, CharNode* node, int W, int H) {
+    if (context.recognizeTrial == nullptr) {
+        RecognizeNode(context, node, W, H);
+        return;
+    }
+    CandidateList list;
+    if (node->bitmap != nullptr && RecognizeTrial(context, node->bitmap, BoxOf(node), &list, W, H) && list.count > 0) {
+        node->candidateCount = list.count;
+        std::memcpy(node->classes, list.classes, sizeof node->classes);
+        std::memcpy(node->distances, list.distances, sizeof node->distances);
+        node->status = list.status;
+        return;
+    }
+    node->space = 1;
+    node->candidateCount = 1;
+    node->classes[0] = kSpaceCode;
+    node->distances[0] = 1;
+    node->status = 1;
+}
+
+// 1 when the word list holds the word: the module's own check when it
+// brings one.
+int KnownWord(LineContext& context, const char* text) {
+    if (context.splitWords != nullptr && context.splitWords->checkWord != nullptr)
+        return context.splitWords->checkWord(context, text) == 1 ? 1 : 0;
+    return context.module->CheckWord(context.languageIndex, text) == 1 ? 1 : 0;
+}
+
 // A node made from columns a..b of p, recognised whole; `prev` and `next`
 // are its neighbours for the position flags. Null when no node or no
 // bitmap could be made.
@@ -102,7 +134,7 @@ CharNode* CutNodeBefore(LineContext& context, CharNode* p, int a, int b, const C
     CharNode* node = LayoutTree::InsertChar(context.tree, p->parent, p->prev, p, box, p->value);
     if (node == nullptr) return nullptr;
     SetNodeBitmap(node, std::move(bits));
-    RecognizeNode(context, node, W, H);
+    RecognizeCutNode(context, node, W, H);
     node->positionFlags = PositionOf(context, box, prev, p->next, false);
     node->positionSource = node->positionFlags != 0 ? kSplitSource : 0;
     node->pixelCount = CountInk(node->bitmap, Width(node), Height(node));
@@ -121,7 +153,7 @@ void KeepRightPart(LineContext& context, CharNode* p, int a, const CharNode* pre
     if (!bits) return;
     SetNodeBitmap(p, std::move(bits));
     p->left = box.left, p->top = box.top, p->right = box.right, p->bottom = box.bottom;
-    RecognizeNode(context, p, W, H);
+    RecognizeCutNode(context, p, W, H);
     p->positionFlags = PositionOf(context, box, prev, p->next, false);
     p->positionSource = p->positionFlags != 0 ? kSplitSource : 0;
     p->pixelCount = CountInk(p->bitmap, Width(p), Height(p));
@@ -140,13 +172,15 @@ void CutAtColumns(LineContext& context, CharNode* p, const uint16_t* cuts, int c
 
 bool CheckWordWithPieces(LineContext& context, uint16_t* scores, const uint16_t* classes, int count, char* text,
                          int position) {
+    if (context.splitWords != nullptr && context.splitWords->pieceWordBonus != nullptr)
+        return context.splitWords->pieceWordBonus(scores, classes, count, text, position);
     LangModule& module = *context.module;
     for (int i = 0; i < count; ++i) {
         const uint8_t category = ClassCategory(module.description, classes[i]);
         if (category == 8 || category == 16) return false;
         text[position + i] = static_cast<char>(std::tolower(LetterOf(module, classes[i]) & 0xFF));
     }
-    if (module.CheckWord(context.languageIndex, text) != 1) return false;
+    if (KnownWord(context, text) != 1) return false;
     for (int i = 0; i < count; ++i) scores[i] = static_cast<uint16_t>(scores[i] * 5 / 6);
     return true;
 }
@@ -318,7 +352,7 @@ bool RefinePiecePair(LineContext& context, CharNode* a, CharNode* b) {
     int position = 0, length = 0;
     // A word the word list knows as read is left as it is.
     WordTemplateForSplit(module, a, text, &position, &length, 1);
-    if (length > 1 && module.CheckWord(context.languageIndex, text) == 1) return false;
+    if (length > 1 && KnownWord(context, text) == 1) return false;
 
     NodeBitmap united;
     BoxRect box{};
@@ -863,8 +897,16 @@ bool LangModule::SplitUnsureGlyphs(LineContext& context) {
     for (CharNode* r = context.line->firstChild; r != nullptr; r = r->next) {
         if (r == wordStart) {
             CharNode* first = nullptr;
-            NextWord(r, &first, &wordStart, text, context.slant);
-            known = text[0] != 0 && CheckWordSigned(context.languageIndex, text) == 1;
+            const SplitWordChecks* own = context.splitWords;
+            if (own != nullptr && own->nextWord != nullptr) {
+                own->nextWord(r, &first, &wordStart, text, context.slant);
+                known = text[0] != 0 && KnownWord(context, text) == 1;
+            } else {
+                NextWord(r, &first, &wordStart, text, context.slant);
+                known = text[0] != 0 && (own != nullptr && own->checkWord != nullptr
+                                             ? KnownWord(context, text) == 1
+                                             : CheckWordSigned(context.languageIndex, text) == 1);
+            }
         }
         if (r->space || r->bitmap == nullptr) continue;
         const int count = std::min<int>(r->candidateCount, kCandidateSlots);

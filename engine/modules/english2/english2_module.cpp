@@ -162,6 +162,7 @@ const modules::ModuleDescription& Description() {
         .smallMarkCount = 0,
         .flatMarkClasses = nullptr,
         .flatMarkCount = 0,
+        .repairClasses = &SecondEnglishModule::RepairClasses(),
     };
     return description;
 }

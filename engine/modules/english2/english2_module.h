@@ -132,6 +132,10 @@ public:
                                        bool slanted, BITMAPPTR image, uint8_t classFlags);
     static bool MergedWordFound(LineContext& context, const CharNode* q, const CharNode* s, int rowGap, int limit,
                                 const CandidateList& merged);
+    // The classes the repairs treat apart (the description's repairClasses)
+    // and the template's merge rules as this module sets them.
+    static const modules::GlyphRepairClasses& RepairClasses();
+    static modules::MergeRules GlyphMergeRules();
 
     // ---- Splitting ------------------------------------------------------------------
     static void SplitTouchingGlyphs(LineContext& context, LayoutTree* tree, bool slanted, uint8_t classFlags,

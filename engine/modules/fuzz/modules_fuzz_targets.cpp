@@ -6,6 +6,7 @@
 #include "base/resource_path.h"
 #include "modules/common/module_word_list.h"
 #include "modules/english/english_module.h"
+#include "modules/english2/english2_module.h"
 #include "modules/westeuro/westeuro_module.h"
 #include "postproc/wordlists/word_list_file.h"
 #include "testkit/fuzz/fuzz_input.h"
@@ -107,6 +108,53 @@ int FuzzWestEuropeanWordList(const uint8_t* data, size_t size) {
     volatile uint32_t sink = ReadAllWords(main, mainSize, 30) + ReadAllWords(root, rootSize, 25);
     (void)sink;
     westeuro::CloseWestEuropeanModule();
+    OcrSetResourcePath("");
+    return 0;
+}
+
+namespace {
+
+// Reads every word and mask of a classed list that the module accepted, as
+// the classed look-up will: blocks from byte 120, the mask of the k-th
+// n-letter word at (first index of n) + k.
+uint32_t ReadAllClassedWords(const uint8_t* list, uint32_t size) {
+    if (list == nullptr) return 0;
+    uint32_t sum = 0;
+    const uint8_t* words = list + 120;
+    const uint8_t* section = words + ReadI32(list + 4 * 29);
+    const uint8_t* masks = section + 120;
+    for (int n = 2; n <= 25; ++n) {
+        const int32_t start = ReadI32(list + 4 * (n - 1)), end = ReadI32(list + 4 * n);
+        for (int32_t at = start; at < end; ++at) sum += words[at];
+        const int32_t first = ReadI32(section + 4 * (n - 1));
+        for (int32_t k = 0; k < (end - start) / n; ++k) sum += masks[2 * (first + k)] + masks[2 * (first + k) + 1];
+    }
+    return sum + size;
+}
+
+}  // namespace
+
+int FuzzSecondEnglishWordLists(const uint8_t* data, size_t size) {
+    fuzzkit::InputReader input(data, size);
+    const int kind = input.Byte() % 3;
+    const fuzzkit::TempFolder& folder = fuzzkit::TempFolder::Shared();
+    const std::string bytes(input.Rest());
+    folder.Remove("dict_eng.dat");
+    folder.Remove("dicteng.dat");
+    if (kind != 1 && !folder.Write("dict_eng.dat", bytes)) return 0;
+    if (kind != 0 && !folder.Write("dicteng.dat", bytes)) return 0;
+    OcrSetResourcePath(folder.Path().c_str());
+    english2::OpenSecondEnglishModule(0);
+    uint32_t plainSize = 0, classedSize = 0;
+    const uint8_t* plain = english2::SecondEnglishModule::PlainWordList(&plainSize);
+    const uint8_t* classed = english2::SecondEnglishModule::ClassedWordList(&classedSize);
+    volatile uint32_t sink = ReadAllWords(plain, plainSize, 25) + ReadAllClassedWords(classed, classedSize);
+    (void)sink;
+    for (const char* word : {"ab", "make", "London", "london", "classes", "zzzzzzzzzzzzzzzzzzzzzzzzz"}) {
+        (void)english2::SecondEnglishModule::LookupWord(word);
+        (void)english2::SecondEnglishModule::LookupClassedWord(word, english2::kAnyWordClass);
+    }
+    english2::CloseSecondEnglishModule();
     OcrSetResourcePath("");
     return 0;
 }

@@ -18,4 +18,10 @@ int FuzzModuleWordList(const uint8_t* data, size_t size);
 // through, from the header's bounds.
 int FuzzWestEuropeanWordList(const uint8_t* data, size_t size);
 
+// The second English module opened over the input: byte 0 picks the plain
+// list, the classed list or both (the rest is each file). Every word and
+// mask of a list that Open keeps is then read through, from the header's
+// bounds, and a few words are looked up.
+int FuzzSecondEnglishWordLists(const uint8_t* data, size_t size);
+
 }  // namespace engine

@@ -41,32 +41,16 @@ const std::string& PlainList() {
     return bytes;
 }
 
-// A classed list: 30 header entries (entry n - 1 starts the n-letter block
-// from byte 120, entry n ends it; entry 29 the mask section), the blocks,
-// then the mask section (30 first-word indexes, one 16-bit mask a word).
-std::string ClassedBytes(std::vector<std::pair<std::string, uint16_t>> words) {
-    std::sort(words.begin(), words.end(), [](const auto& a, const auto& b) {
-        if (a.first.size() != b.first.size()) return a.first.size() < b.first.size();
-        return wordlists::FoldKey(a.first) < wordlists::FoldKey(b.first);
-    });
-    std::string header(120, '\0'), blocks, firsts(120, '\0'), masks;
-    size_t k = 0;
-    for (int n = 2; n <= 25; ++n) {
-        PutI32(&header, 4 * (n - 1), static_cast<int32_t>(blocks.size()));
-        PutI32(&firsts, 4 * (n - 1), static_cast<int32_t>(k));
-        for (; k < words.size() && words[k].first.size() == static_cast<size_t>(n); ++k) {
-            blocks += words[k].first;
-            masks.push_back(static_cast<char>(words[k].second & 0xFF));
-            masks.push_back(static_cast<char>(words[k].second >> 8));
-        }
-    }
-    PutI32(&header, 4 * 25, static_cast<int32_t>(blocks.size()));
-    PutI32(&header, 4 * 29, static_cast<int32_t>(blocks.size()));
-    return header + blocks + firsts + masks;
-}
-
+// The classed list as the word-list builder writes "dicteng.dat".
 const std::string& ClassedList() {
-    static const std::string bytes = ClassedBytes({{"make", 1 | 4}, {"class", 1 | 4}, {"London", 1}, {"tall", 2}});
+    static const std::string bytes = [] {
+        wordlists::WordList8 list;
+        list.Add("make", 1 | 4);
+        list.Add("class", 1 | 4);
+        list.Add("London", 1);
+        list.Add("tall", 2);
+        return list.ClassedBytes();
+    }();
     return bytes;
 }
 
@@ -202,12 +186,9 @@ TEST_F(SecondEnglishLists, MissingAndUnfitListsAreNotMapped) {
         EXPECT_TRUE(SecondEnglishModule::Open());
         EXPECT_EQ(MappedBytes(SecondEnglishModule::PlainWordList), c.plainMapped ? c.plain : std::string());
         EXPECT_EQ(MappedBytes(SecondEnglishModule::ClassedWordList), c.classedMapped ? c.classed : std::string());
-        if (!c.plainMapped) {
-            EXPECT_EQ(SecondEnglishModule::LookupWord("make"), kNoWords);
-        }
-        if (!c.classedMapped) {
-            EXPECT_EQ(SecondEnglishModule::LookupClassedWord("make", kAnyWordClass), kNoWords);
-        }
+        EXPECT_EQ(SecondEnglishModule::LookupWord("make"), c.plainMapped ? kWordFound : kNoWords);
+        EXPECT_EQ(SecondEnglishModule::LookupClassedWord("make", kAnyWordClass),
+                  c.classedMapped ? kWordFound : kNoWords);
         SecondEnglishModule::Close();
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "modules/english2/english2_module.h"
 #include "modules/tests/packed_line_image.h"
 #include "testkit/packed_dib.h"
+#include "testkit/text_render.h"
 
 namespace engine::english2 {
 namespace {
@@ -226,6 +228,129 @@ TEST(SecondEnglishGlyph, UnreadGlyphHasNoCandidate) {
     EXPECT_EQ(out[0], 0);
     EXPECT_EQ(out[1], 255);
     EXPECT_EQ(out[2], 0xEE);
+}
+
+// ---- Rendered text ------------------------------------------------------------
+
+struct Entry {
+    int code, confidence, left, right, top, bottom;
+};
+
+std::vector<Entry> Entries(const uint8_t* result) {
+    auto i16 = [&](int at) { return static_cast<int16_t>(result[at] | result[at + 1] << 8); };
+    std::vector<Entry> out;
+    for (int i = 0; i < i16(0); ++i) {
+        const int at = 2 + 10 * i;
+        out.push_back({result[at], result[at + 1], i16(at + 2), i16(at + 4), i16(at + 6), i16(at + 8)});
+    }
+    return out;
+}
+
+struct SecondEnglishRendered : ::testing::Test {
+    void SetUp() override {
+        font = testkit::FindFont("DejaVuSans.ttf");
+        if (font.empty()) GTEST_SKIP() << "fonts-dejavu-core missing";
+    }
+    testkit::GreyImage Render(const char* text, int pixelSize) const {
+        testkit::RenderOptions options;
+        options.pixelSize = pixelSize;
+        options.margin = 10;
+        return testkit::RenderText(font, text, options).grey;
+    }
+    std::filesystem::path font;
+};
+
+// The image cut to the box of its ink (a glyph image as the glyph call
+// takes it).
+testkit::GreyImage InkBox(const testkit::GreyImage& grey) {
+    int left = grey.width, right = -1, top = grey.height, bottom = -1;
+    for (int y = 0; y < grey.height; ++y)
+        for (int x = 0; x < grey.width; ++x)
+            if (grey.at(x, y) < 128) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    testkit::GreyImage out;
+    out.width = right - left + 1;
+    out.height = bottom - top + 1;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) out.pixels.push_back(grey.at(x, y));
+    return out;
+}
+
+// A word space is written as code 32 with confidence 0 and the box of the
+// gap between its neighbours.
+TEST_F(SecondEnglishRendered, WordSpaceEntry) {
+    const testkit::GreyImage grey = Render("me  do", 36);
+    LineImage image(grey);
+    std::vector<uint8_t> result(modules::kLineResultBytes, 0xEE);
+    ASSERT_TRUE(SecondEnglishModule::RecognizeLine(result.data(), 7, image.record));
+    const std::vector<Entry> entries = Entries(result.data());
+    ASSERT_EQ(entries.size(), 5u);
+    const Entry& space = entries[2];
+    EXPECT_EQ(space.code, 32);
+    EXPECT_EQ(space.confidence, 0);
+    EXPECT_EQ(space.left, entries[1].right + 1);
+    EXPECT_EQ(space.right, entries[3].left - 1);
+    for (const Entry& e : entries) {
+        EXPECT_LE(e.top, e.bottom);
+        EXPECT_LT(e.bottom, grey.height);
+    }
+}
+
+// The flags limit a line's codes: digits only from the 62 classes, and in
+// numeric mode digits and the four symbol letters without spaces.
+TEST_F(SecondEnglishRendered, LineCodesFollowTheFlags) {
+    struct Case {
+        const char* text;
+        uint8_t flags;
+        const char* allowed;
+    };
+    const Case cases[] = {
+        {"Send 42 letters", kDigitFlag, "0123456789 "},
+        {"2024 365 (17)", kNumericModeFlags, "0123456789ABCD"},
+        {"+48 12-99", kNumericModeFlags, "0123456789ABCD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const testkit::GreyImage grey = Render(c.text, 36);
+        LineImage image(grey);
+        std::vector<uint8_t> result(modules::kLineResultBytes, 0xEE);
+        ASSERT_TRUE(SecondEnglishModule::RecognizeLine(result.data(), c.flags, image.record));
+        const std::vector<Entry> entries = Entries(result.data());
+        EXPECT_FALSE(entries.empty());
+        for (const Entry& e : entries) EXPECT_TRUE(e.code != 0 && std::strchr(c.allowed, e.code)) << e.code;
+    }
+}
+
+// The glyph call: codes of the classes the flags allow, best first, and a
+// confidence byte after them.
+TEST_F(SecondEnglishRendered, GlyphCodesFollowTheFlags) {
+    struct Case {
+        const char* text;
+        uint8_t flags;
+        const char* allowed;
+        char best;
+    };
+    const Case cases[] = {
+        {"7", kNumericModeFlags, "0123456789ABCD", '7'},
+        {"4", kDigitFlag, "0123456789", '4'},
+        {"k", kLetterFlag, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", 'k'},
+        {"e", kHexFlag, "0123456789abcdefABCDEF", 'e'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        LineImage image(InkBox(Render(c.text, 40)));
+        uint8_t out[16];
+        std::memset(out, 0xEE, sizeof out);
+        ASSERT_EQ(SecondEnglishModule::RecognizeGlyph(out, 0, c.flags, image.record), 1);
+        const int n = out[0];
+        ASSERT_GE(n, 1);
+        ASSERT_LE(n, modules::kCandidateSlots);
+        EXPECT_EQ(out[1], c.best);
+        for (int i = 0; i < n; ++i) EXPECT_TRUE(out[1 + i] != 0 && std::strchr(c.allowed, out[1 + i])) << out[1 + i];
+        EXPECT_EQ(out[2 + n], 0xEE);
+    }
 }
 
 }  // namespace
