@@ -121,10 +121,39 @@ GapThresholds MeasureGaps(const CharNode* line, int W, bool slanted) {
     return t;
 }
 
-// A space node between p and r; null when the pool is empty. Throws
-// std::bad_alloc when its bitmap cannot be allocated.
-CharNode* InsertSpace(LayoutTree* tree, CharNode* line, CharNode* p, CharNode* r) {
-    const BoxRect box{static_cast<int16_t>(p->right + 1), r->top, static_cast<int16_t>(r->left - 1), r->bottom};
+// The last ink column of p and the first of r over the rows where both have
+// ink. A hooked letter reaches past its neighbour in rows the neighbour
+// leaves blank (the top of an "f", the tail of a "j" or "y"), so that its box
+// hides the space between two words ("of the", "fox jumps"); between the ink
+// of the shared rows the space shows again. Not behind a glyph whose right
+// edge is its top alone: a capital's bar or arms kerned over a small letter
+// ("To", "Yo", "Va") keep their box. False then, and when no row has ink in
+// both.
+bool SharedRowInk(const CharNode* p, const CharNode* r, int* lastOfP, int* firstOfR) {
+    if (p->bitmap == nullptr || r->bitmap == nullptr || ClassIn(p->classes[0], "TVWYFP7")) return false;
+    const int wp = Width(p), wr = Width(r);
+    int last = -1, first = -1;
+    for (int y = std::max(p->bottom, r->bottom); y <= std::min(p->top, r->top); ++y) {
+        const uint8_t* rowP = p->bitmap + static_cast<size_t>(y - p->bottom) * wp;
+        const uint8_t* rowR = r->bitmap + static_cast<size_t>(y - r->bottom) * wr;
+        int a = wp - 1;
+        while (a >= 0 && rowP[a] != 0) --a;
+        int b = 0;
+        while (b < wr && rowR[b] != 0) ++b;
+        if (a < 0 || b >= wr) continue;
+        last = std::max(last, p->left + a);
+        first = first < 0 ? r->left + b : std::min(first, r->left + b);
+    }
+    if (last < 0 || first < 0) return false;
+    *lastOfP = last;
+    *firstOfR = first;
+    return true;
+}
+
+// A space node over columns left..right between p and r; null when the pool
+// is empty. Throws std::bad_alloc when its bitmap cannot be allocated.
+CharNode* InsertSpace(LayoutTree* tree, CharNode* line, CharNode* p, CharNode* r, int left, int right) {
+    const BoxRect box{static_cast<int16_t>(left), r->top, static_cast<int16_t>(right), r->bottom};
     CharNode* space = LayoutTree::InsertChar(tree, line, p, r, box, r->value);
     if (space == nullptr) return nullptr;
     space->space = 1;
@@ -144,7 +173,17 @@ bool InsertSpacesUnguarded(CharNode* line, LayoutTree* tree, int W, bool slanted
         ++run;
         if (DigitLike(r)) ++digitRun;
         CharNode* p = r->prev;
-        const int e = std::max(r->left - R, 0);
+        int e = std::max(r->left - R, 0);
+        // Where the gap is p's alone, it is measured between the ink of the
+        // rows p and r share when that is wider (a hooked letter's overhang).
+        int spaceLeft = p != nullptr ? p->right + 1 : 0, spaceRight = r->left - 1;
+        int lastOfP = 0, firstOfR = 0;
+        if (p != nullptr && !p->space && !r->space && R == p->right && SharedRowInk(p, r, &lastOfP, &firstOfR) &&
+            firstOfR - lastOfP > e) {
+            e = firstOfR - lastOfP;
+            spaceLeft = lastOfP + 1;
+            spaceRight = firstOfR - 1;
+        }
         R = std::max<int>(R, r->right);
         // A node already a space (a glyph that could not be classified)
         // takes no second space beside it.
@@ -161,8 +200,8 @@ bool InsertSpacesUnguarded(CharNode* line, LayoutTree* tree, int W, bool slanted
             if (keepTogether) continue;
         }
         // A space needs at least one blank column between p and r.
-        if (r->left - p->right - 1 < 1) continue;
-        CharNode* space = InsertSpace(tree, line, p, r);
+        if (spaceRight < spaceLeft) continue;
+        CharNode* space = InsertSpace(tree, line, p, r, spaceLeft, spaceRight);
         if (space == nullptr) return true;
         if (pAlone && Width(lastSpace) <= g) LayoutTree::ReleaseChar(tree, lastSpace);
         lastSpace = space;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "glyph_samples.h"
 #include "modules/common/line_recognition.h"
 #include "modules/english2/english2_classes.h"
 #include "modules/english2/english2_module.h"
@@ -350,6 +351,35 @@ TEST_F(SecondEnglishRendered, GlyphCodesFollowTheFlags) {
         EXPECT_EQ(out[1], c.best);
         for (int i = 0; i < n; ++i) EXPECT_TRUE(out[1 + i] != 0 && std::strchr(c.allowed, out[1 + i])) << out[1 + i];
         EXPECT_EQ(out[2 + n], 0xEE);
+    }
+}
+
+// A hooked letter's overhang (the top of an "f", the tail of a "j" or "y")
+// does not hide the word space beside it, and a capital kerned over a small
+// letter ("To", "Va") gets none: in every face kept out of training.
+TEST(SecondEnglishWordSpaces, OverhangsKeepTheirWordSpaces) {
+    const std::string text = "Tom is of the fox jumps Toy Va";
+    for (const std::string& face : glyphsamples::EvaluationFaces()) {
+        SCOPED_TRACE(face);
+        const std::filesystem::path font = testkit::FindFont(face);
+        ASSERT_FALSE(font.empty()) << face << " missing: run scripts/install-deps";
+        testkit::RenderOptions options;
+        options.pixelSize = 32;
+        options.margin = 10;
+        LineImage image(testkit::RenderText(font, text, options).grey);
+        std::vector<uint8_t> result(modules::kLineResultBytes, 0);
+        ASSERT_TRUE(SecondEnglishModule::RecognizeLine(result.data(), kLetterFlag | kDigitFlag, image.record));
+        std::string read;
+        for (const Entry& e : Entries(result.data())) read += static_cast<char>(e.code);
+        // Letters may be misread; the words must stand apart as printed.
+        std::vector<size_t> lengths;
+        size_t start = 0;
+        while (start <= read.size()) {
+            const size_t end = std::min(read.find(' ', start), read.size());
+            lengths.push_back(end - start);
+            start = end + 1;
+        }
+        EXPECT_EQ(lengths, (std::vector<size_t>{3, 2, 2, 3, 3, 5, 3, 2})) << read;
     }
 }
 
