@@ -198,7 +198,9 @@ void SecondEnglishModule::GroupNumericParts(CharNode* line, LayoutTree* tree, ui
         c = next;
     }
     // A numeral broken into a part and one or two thin strokes after it
-    // becomes one glyph again.
+    // becomes one glyph again. The strokes of a broken numeral nearly touch
+    // their part; a "1" or ")" after a digit stands a glyph's spacing away
+    // and is a glyph of its own (joined, "712" read "74").
     const int lineHeight = Height(line);
     for (CharNode* s = line->firstChild; s != nullptr; s = s->next) {
         for (int joins = 0; joins < kMaxNumericJoins; ++joins) {
@@ -208,7 +210,8 @@ void SecondEnglishModule::GroupNumericParts(CharNode* line, LayoutTree* tree, ui
             const bool lowStart = joins > 0 || Height(s) < H;
             const bool thin = Width(p) < W;
             const bool partShape = (Height(p) < H && 4 * Height(p) < 3 * lineHeight) || 2 * Width(p) < Height(p);
-            if (!(narrowUnion && lowStart && thin && partShape)) break;
+            const bool near = p->left - s->right <= 1 + H / 16;
+            if (!(narrowUnion && lowStart && thin && partShape && near)) break;
             modules::JoinComponentInto(tree, labels, imageWidth, imageHeight, s, p);
         }
     }

@@ -111,7 +111,8 @@ TEST(SecondEnglishSpecks, LowAndCrowdedSpecksGo) {
 }
 
 // Numeric mode: a numeral broken into a part and up to two thin strokes
-// becomes one glyph; dust and lone thin strokes go. W 12 and H 20 here.
+// close beside it becomes one glyph; dust and lone thin strokes go. W 12
+// and H 20 here.
 TEST(SecondEnglishNumericParts, BrokenNumeralsJoin) {
     struct Case {
         const char* name;
@@ -134,6 +135,11 @@ TEST(SecondEnglishNumericParts, BrokenNumeralsJoin) {
         {"a part as wide as W is not taken",
          {{0, 0, 5, 15}, {7, 0, 18, 6}, {40, 0, 49, 19}},
          {{0, 0, 5, 15}, {7, 0, 18, 6}, {40, 0, 49, 19}}},
+        // A "1" or ")" after a digit stands a glyph's spacing apart; the
+        // strokes of a broken numeral nearly touch their part.
+        {"a stroke set apart stays",
+         {{0, 0, 9, 15}, {13, 0, 15, 19}, {24, 0, 33, 19}},
+         {{0, 0, 9, 15}, {13, 0, 15, 19}, {24, 0, 33, 19}}},
         {"dust goes", {{0, 0, 9, 19}, {12, 0, 13, 2}, {20, 0, 29, 19}}, {{0, 0, 9, 19}, {20, 0, 29, 19}}},
         // A thin stroke more than W before the next part, or the last one.
         {"lone thin strokes go",
