@@ -151,6 +151,35 @@ void Put16(uint8_t* p, int16_t v) {
 
 }  // namespace
 
+CharNode* ExtractSortedLine(LayoutTree* tree, LabelImage* labels, const BITMAPPTR& image, bool dropTiny) {
+    if (!ExtractComponents(tree, labels, image)) return nullptr;
+    if (dropTiny) LangModule::DropTinyComponents(tree);
+    CharNode* line = FirstLine(tree);
+    if (line == nullptr || line->firstChild == nullptr) return nullptr;
+    line->left = line->bottom = 0x7fff;
+    LangModule::SortLineChars(tree, line);
+    return line;
+}
+
+CharNode* FillPinholesAndExtract(LayoutTree* tree, LabelImage* labels, CharNode* line, const BITMAPPTR& image) {
+    const int width = labels->width, height = labels->height;
+    const int stride = (width + 31) & ~31;
+    std::vector<uint8_t> bytes;
+    try {
+        bytes.assign(static_cast<size_t>(stride) * height, 1);
+    } catch (const std::bad_alloc&) {
+        return line;
+    }
+    LangModule::LabelsToByteImage(labels->labels, bytes.data(), width, height, stride);
+    FillPinholes(bytes.data(), width, height, stride);
+    PackByteImage(image, bytes.data(), width, height, RowBytes(width), stride);
+    bytes = {};
+    LayoutTree::Destroy(tree);
+    if (!LayoutTree::Create(tree, 100, 50)) return nullptr;
+    std::fill(labels->labels, labels->labels + static_cast<size_t>(width) * height, uint16_t{0});
+    return ExtractSortedLine(tree, labels, image, false);
+}
+
 void WriteLineResult(uint8_t* result, const CharNode* line, int height) {
     int count = 0;
     for (const CharNode* c = line ? line->firstChild : nullptr; c && count < kMaxLineEntries; c = c->next) {
