@@ -1,13 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <utility>
 
 #include "modules/common/lang_module.h"
 #include "modules/common/line_recognition.h"
+#include "modules/common/line_stage_support.h"
 
 // Pieces the modules' interface calls (RecognizeLine, RecognizeGlyph) and
-// their glyph recognisers share: the guards of a call's tree, the shape hint
-// of a glyph, the unclassified glyph and the result layout of a glyph call.
+// their glyph recognisers share: the guard of a call's tree, the shape hint
+// of a glyph, the unclassified glyph, a trimmed glyph's new reading and the
+// result layout of a glyph call.
 namespace engine::modules::call_support {
 
 // The tree of one call, destroyed however the call ends.
@@ -47,6 +51,21 @@ inline void MakeSpace(CharNode* node) {
     node->classes[0] = kSpaceCode;
     node->distances[0] = 1;
     node->status = 1;
+}
+
+// A node takes the reading of a trimmed part of itself: the part's bitmap
+// and rows, the candidates of `list`, the part's ink and position word.
+inline void TakeTrimmedReading(CharNode* n, line_support::NodeBitmap bitmap, int top, int bottom,
+                               const CandidateList& list, int64_t ink, uint16_t positionFlags) {
+    line_support::SetNodeBitmap(n, std::move(bitmap));
+    n->top = static_cast<int16_t>(top);
+    n->bottom = static_cast<int16_t>(bottom);
+    n->candidateCount = list.count;
+    std::memcpy(n->classes, list.classes, sizeof n->classes);
+    std::memcpy(n->distances, list.distances, sizeof n->distances);
+    n->status = list.status;
+    n->pixelCount = static_cast<int32_t>(ink);
+    n->positionFlags = positionFlags;
 }
 
 // The result of a glyph call: the count, `count` codes (codeAt(i), one byte
