@@ -13,18 +13,6 @@
 namespace engine::modules {
 namespace {
 
-std::unique_ptr<ClassifierRecord> NewClassifierRecord(const ModuleDescription& description) {
-    auto record = std::make_unique<ClassifierRecord>();
-    record->classCount = description.classCount;
-    record->featureLength = description.featureLength;
-    record->projectedLength = description.projectedLength;
-    record->candidatesKept = description.candidatesKept;
-    record->shift = description.shift;
-    record->storage.resize(static_cast<size_t>(std::max(0, description.candidatesKept)));
-    record->candidates = record->storage.data();
-    return record;
-}
-
 bool IsAsciiLetter(uint16_t c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -33,6 +21,23 @@ bool IsAsciiDigit(uint16_t c) {
 }
 
 }  // namespace
+
+std::unique_ptr<ClassifierRecord> NewClassifierRecord(const ModuleDescription& description, int32_t classCount,
+                                                      uint8_t shift) {
+    auto record = std::make_unique<ClassifierRecord>();
+    record->classCount = classCount;
+    record->featureLength = description.featureLength;
+    record->projectedLength = description.projectedLength;
+    record->candidatesKept = description.candidatesKept;
+    record->shift = shift;
+    record->storage.resize(static_cast<size_t>(std::max(0, description.candidatesKept)));
+    record->candidates = record->storage.data();
+    return record;
+}
+
+std::unique_ptr<ClassifierRecord> NewClassifierRecord(const ModuleDescription& description) {
+    return NewClassifierRecord(description, description.classCount, description.shift);
+}
 
 uint16_t ClassCode(const ModuleDescription& description, uint16_t cls) {
     return cls < description.classCount ? description.alphabet[cls] : 0;

@@ -173,6 +173,12 @@ struct ClassifierRecord : ClassifierParams {
     std::vector<ClassCandidate> storage;
 };
 
+// A classifier record with the module's settings; the second form for a
+// prototype set of other classes and shift (a module's numeric set).
+std::unique_ptr<ClassifierRecord> NewClassifierRecord(const ModuleDescription& description);
+std::unique_ptr<ClassifierRecord> NewClassifierRecord(const ModuleDescription& description, int32_t classCount,
+                                                      uint8_t shift);
+
 // Everything one recognition call works on, handed to every stage and hook:
 // the module and its tables, the classifier records, the line being
 // recognised with the caller's arguments, and what the pipeline has measured

@@ -11,6 +11,7 @@
 
 #include "modules/common/glyph_features.h"
 #include "modules/common/line_stage_support.h"
+#include "modules/common/module_call_support.h"
 
 namespace engine::modules {
 
@@ -581,15 +582,7 @@ void LangModule::TrimJoinedGlyphs(LineContext& context) const {
             ComputePositionClass(*this, c->left, top, c->right, bottom, c->prev, c->next, context.metrics, W, H, false);
         const uint16_t distance = FittingCandidateDistance(*this, list.classes, list.distances, list.count, flags);
         if (distance >= c->distances[0]) continue;
-        SetNodeBitmap(c, std::move(part));
-        c->top = static_cast<int16_t>(top);
-        c->bottom = static_cast<int16_t>(bottom);
-        c->candidateCount = list.count;
-        std::memcpy(c->classes, list.classes, sizeof c->classes);
-        std::memcpy(c->distances, list.distances, sizeof c->distances);
-        c->status = list.status;
-        c->pixelCount = static_cast<int32_t>(ink);
-        c->positionFlags = flags;
+        call_support::TakeTrimmedReading(c, std::move(part), top, bottom, list, ink, flags);
         ResolvePositionConflict(*this, c);
     }
 }

@@ -8,18 +8,15 @@
 #include <vector>
 
 #include "modules/common/line_stage_support.h"
+#include "modules/common/module_call_support.h"
 
 namespace engine::modules {
 
 using namespace line_support;
+using call_support::DistanceConfidence;
+using call_support::TreeGuard;
 
 namespace {
-
-// The tree of one call, destroyed however the call ends.
-struct TreeGuard {
-    LayoutTree* tree;
-    ~TreeGuard() { LayoutTree::Destroy(tree); }
-};
 
 // The classifier records of one call, released however the call ends.
 struct ClassifierGuard {
@@ -154,6 +151,35 @@ void Put16(uint8_t* p, int16_t v) {
 
 }  // namespace
 
+CharNode* ExtractSortedLine(LayoutTree* tree, LabelImage* labels, const BITMAPPTR& image, bool dropTiny) {
+    if (!ExtractComponents(tree, labels, image)) return nullptr;
+    if (dropTiny) LangModule::DropTinyComponents(tree);
+    CharNode* line = FirstLine(tree);
+    if (line == nullptr || line->firstChild == nullptr) return nullptr;
+    line->left = line->bottom = 0x7fff;
+    LangModule::SortLineChars(tree, line);
+    return line;
+}
+
+CharNode* FillPinholesAndExtract(LayoutTree* tree, LabelImage* labels, CharNode* line, const BITMAPPTR& image) {
+    const int width = labels->width, height = labels->height;
+    const int stride = (width + 31) & ~31;
+    std::vector<uint8_t> bytes;
+    try {
+        bytes.assign(static_cast<size_t>(stride) * height, 1);
+    } catch (const std::bad_alloc&) {
+        return line;
+    }
+    LangModule::LabelsToByteImage(labels->labels, bytes.data(), width, height, stride);
+    FillPinholes(bytes.data(), width, height, stride);
+    PackByteImage(image, bytes.data(), width, height, RowBytes(width), stride);
+    bytes = {};
+    LayoutTree::Destroy(tree);
+    if (!LayoutTree::Create(tree, 100, 50)) return nullptr;
+    std::fill(labels->labels, labels->labels + static_cast<size_t>(width) * height, uint16_t{0});
+    return ExtractSortedLine(tree, labels, image, false);
+}
+
 void WriteLineResult(uint8_t* result, const CharNode* line, int height) {
     int count = 0;
     for (const CharNode* c = line ? line->firstChild : nullptr; c && count < kMaxLineEntries; c = c->next) {
@@ -163,7 +189,7 @@ void WriteLineResult(uint8_t* result, const CharNode* line, int height) {
             e[1] = 0;
         } else {
             e[0] = static_cast<uint8_t>(c->classes[0] & 0xFF);
-            e[1] = c->distances[0] > 4095 ? 255 : static_cast<uint8_t>(c->distances[0] >> 5);
+            e[1] = DistanceConfidence(c->distances[0]);
         }
         Put16(e + 2, c->left);
         Put16(e + 4, c->right);
@@ -238,7 +264,7 @@ int LangModule::RecognizeGlyph(uint8_t* result, uint16_t shapeKind, uint8_t clas
     const int n = std::min<int>(node.candidateCount, kCandidateSlots);
     result[0] = static_cast<uint8_t>(n);
     for (int i = 0; i < n; ++i) result[1 + i] = static_cast<uint8_t>(node.classes[i] & 0xFF);
-    result[1 + n] = node.distances[0] > 4095 ? 255 : static_cast<uint8_t>(node.distances[0] >> 5);
+    result[1 + n] = DistanceConfidence(node.distances[0]);
     return 1;
 }
 

@@ -32,6 +32,15 @@ bool LineImageSize(const BITMAPPTR& image, int32_t* width, int32_t* height);
 bool ExtractComponents(LayoutTree* tree, LabelImage* labels, const BITMAPPTR& image);
 // 2 more than 1,024 components, 1 fragmented (5 x width < 48 x count), else 0.
 int CheckFragmentation(const CharNode* line);
+// The components of the line image, sorted left to right, the line's box
+// their union (tiny components left out when `dropTiny`); null when the image
+// has no ink.
+CharNode* ExtractSortedLine(LayoutTree* tree, LabelImage* labels, const BITMAPPTR& image, bool dropTiny);
+// A line broken into many small pieces: its pinholes are filled in the line
+// image and the components extracted again (tiny ones kept). Without memory
+// for the byte image the line goes on with its first components. Null when
+// the line fails.
+CharNode* FillPinholesAndExtract(LayoutTree* tree, LabelImage* labels, CharNode* line, const BITMAPPTR& image);
 void FillPinholes(uint8_t* image, int width, int height, int stride);
 void PackByteImage(const BITMAPPTR& image, const uint8_t* bytes, int width, int height, int imageStride,
                    int byteStride);

@@ -27,6 +27,20 @@ inline int Height(const CharNode* n) {
     return n->top - n->bottom + 1;
 }
 
+// A node's height whichever way its rows are stored.
+inline int SpanHeight(const CharNode* n) {
+    return std::abs(n->top - n->bottom) + 1;
+}
+
+// The candidates a node holds, at most kCandidateSlots.
+inline int CandidateCount(const CharNode* n) {
+    return n->candidateCount < kCandidateSlots ? n->candidateCount : kCandidateSlots;
+}
+
+inline bool IsSpaceOrMissing(const CharNode* n) {
+    return n == nullptr || n->space;
+}
+
 inline CharNode* FirstLine(const LayoutTree* tree) {
     return tree->firstGroup ? tree->firstGroup->firstChild : nullptr;
 }

@@ -4,8 +4,53 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+
+#include "base/resource_path.h"
 
 namespace engine::modules {
+namespace {
+
+int32_t ReadI32(const uint8_t* p) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+}
+
+}  // namespace
+
+bool LengthBlockListFits(const DataFileMapping& list, int longest) {
+    const uint32_t size = list.size;
+    const uint32_t headerBytes = 4u * static_cast<uint32_t>(longest + 2);
+    if (list.base == nullptr || size < headerBytes) return false;
+    const int64_t area = ReadI32(list.base + 4);
+    if (area < headerBytes || area > size) return false;
+    const int64_t areaBytes = size - area;
+    int64_t start = ReadI32(list.base + 4 * 2);
+    if (start < 0) return false;
+    for (int n = 2; n <= longest; ++n) {
+        const int64_t end = ReadI32(list.base + 4 * (n + 1));
+        if (end < start || (end - start) % n != 0) return false;
+        start = end;
+    }
+    return start <= areaBytes;
+}
+
+bool MapCheckedDataFile(const char* file, const char* tag, const std::function<bool(const DataFileMapping&)>& fits,
+                        DataFileMapping* out) {
+    if (out->base != nullptr) return true;
+    const std::string path = OcrDataFilePath(file);
+    if (path.empty()) return false;
+    char tagBuffer[260] = {};
+    std::strncpy(tagBuffer, tag, sizeof tagBuffer - 1);
+    DataFileMapping mapping;
+    if (!MapDataFile(path.c_str(), tagBuffer, &mapping)) return false;
+    if (!fits(mapping)) {
+        UnmapDataFile(&mapping);
+        return false;
+    }
+    *out = mapping;
+    return true;
+}
 
 bool LoadModuleWordList(ModuleWordList* list, const char* path) {
     if (list->loaded) return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "base/data_file.h"
 #include "postproc/wordlists/word_list_file.h"
@@ -35,5 +36,18 @@ inline bool ModuleWordListLoaded(const ModuleWordList& list) {
 // matches only with the same letter case; any other entry matches without
 // regard to ASCII case.
 int16_t LookupModuleWord(const ModuleWordList& list, const char* word, uint16_t mask, bool useMasks);
+
+// A word-list file of length blocks: its header holds the offset of the word
+// area (entry 1) and the start of the block of n-letter words (entry n, from
+// the word area); block n ends where block n + 1 begins. True when every
+// entry up to longest + 1 is inside the header, the word area inside the
+// file, and every block of 2 to `longest` letters a whole number of words
+// inside the word area.
+bool LengthBlockListFits(const DataFileMapping& list, int longest);
+
+// Maps the data file `file` under `tag` unless `out` is mapped already (then
+// true). A file that `fits` rejects is released and counts as missing.
+bool MapCheckedDataFile(const char* file, const char* tag, const std::function<bool(const DataFileMapping&)>& fits,
+                        DataFileMapping* out);
 
 }  // namespace engine::modules

@@ -23,10 +23,6 @@ namespace {
 // the calibrated median distance of a right reading).
 constexpr uint32_t kLookAlikeTieDistance = 300;
 
-int Count(const CharNode* n) {
-    return std::min<int>(n->candidateCount, kCandidateSlots);
-}
-
 int BoxHeight(const CharNode* n) {
     return static_cast<uint16_t>(std::abs(n->top - n->bottom)) + 1;
 }
@@ -213,7 +209,7 @@ bool RaisedLetterRule(const LangModule& module, CharNode* n) {
     if (!(n->positionFlags & 128) || (PropsOf(module, c0) & 128) != 0) return false;
     const int category = ClassCategory(module.description, c0);
     if (category != 3 && category != 5 && category != 8) return false;
-    for (int k = 1; k < Count(n); ++k) {
+    for (int k = 1; k < CandidateCount(n); ++k) {
         const uint16_t cls = n->classes[k];
         if (ClassCategory(module.description, cls) != 16 || !(PropsOf(module, cls) & 16) || CodeOf(module, cls) == '-')
             continue;
@@ -231,7 +227,7 @@ bool RaisedLetterRule(const LangModule& module, CharNode* n) {
 void CategoryRule(const LangModule& module, CharNode* n, int mask, const NeighbourInfo& info) {
     const int L = info.left, R = info.right;
     const uint16_t c0 = n->classes[0];
-    const int count = Count(n);
+    const int count = CandidateCount(n);
     int f = 110;
     if (CodeOf(module, c0) == '"') {
         const auto letter = [&](const CharNode* x) {
@@ -270,7 +266,7 @@ void CategoryRule(const LangModule& module, CharNode* n, int mask, const Neighbo
 // lower-case letters.
 void CaseRules(const LangModule& module, CharNode* n, int category, const NeighbourInfo& info) {
     const int L = info.left, R = info.right;
-    const int count = Count(n);
+    const int count = CandidateCount(n);
     const bool lowerAmongCapitals = category == 3 && (L == 0 || L == 5) && R == 5;
     const bool capitalAmongLower = category == 5 && L == 3 && (R == 0 || R == 3);
     if (!lowerAmongCapitals && !capitalAmongLower) return;
@@ -313,7 +309,7 @@ bool HasRuleClass(const LangModule& module, uint16_t cls, RuleClass set) {
 }
 
 int FindCandidate(const LangModule& module, const CharNode* node, uint16_t code, int from) {
-    for (int k = from; k < Count(node); ++k)
+    for (int k = from; k < CandidateCount(node); ++k)
         if (CodeOf(module, node->classes[k]) == code) return k;
     return -1;
 }
@@ -341,7 +337,7 @@ int PromoteIfCloser(const LangModule& module, CharNode* node, uint16_t code, int
 }
 
 void ForceCode(const LangModule& module, CharNode* node, uint16_t code, int from, bool searchFirst) {
-    const int count = Count(node);
+    const int count = CandidateCount(node);
     if (count == 0) return;
     const uint16_t cls = ClassWithCode(module.description, code);
     if (cls >= module.description.classCount) return;

@@ -19,7 +19,6 @@ using modules::LangModule;
 using modules::line_support::EndsOnMemoryShortage;
 using modules::line_support::FirstLine;
 using modules::line_support::Height;
-using modules::line_support::RowBytes;
 using modules::line_support::Width;
 
 // A speck this close to the image's bottom row (or closer) is dirt below
@@ -27,41 +26,6 @@ using modules::line_support::Width;
 constexpr int kLowSpeckRow = 5;
 // Following parts a numeral may take in.
 constexpr int kMaxNumericJoins = 2;
-
-// The components of the line image, sorted left to right, the line's box
-// their union; null when the image has no ink.
-CharNode* ExtractSortedLine(LayoutTree* tree, LabelImage* labels, const BITMAPPTR& image, bool dropTiny) {
-    if (!modules::ExtractComponents(tree, labels, image)) return nullptr;
-    if (dropTiny) LangModule::DropTinyComponents(tree);
-    CharNode* line = FirstLine(tree);
-    if (line == nullptr || line->firstChild == nullptr) return nullptr;
-    line->left = line->bottom = 0x7fff;
-    LangModule::SortLineChars(tree, line);
-    return line;
-}
-
-// A line broken into many small pieces: its pinholes are filled in the line
-// image and the components extracted again. Without memory for the byte
-// image the line goes on with its first components. Null when the line
-// fails.
-CharNode* FillPinholesAndExtract(LayoutTree* tree, LabelImage* labels, CharNode* line, const BITMAPPTR& image) {
-    const int width = labels->width, height = labels->height;
-    const int stride = (width + 31) & ~31;
-    std::vector<uint8_t> bytes;
-    try {
-        bytes.assign(static_cast<size_t>(stride) * height, 1);
-    } catch (const std::bad_alloc&) {
-        return line;
-    }
-    LangModule::LabelsToByteImage(labels->labels, bytes.data(), width, height, stride);
-    modules::FillPinholes(bytes.data(), width, height, stride);
-    modules::PackByteImage(image, bytes.data(), width, height, RowBytes(width), stride);
-    bytes = {};
-    LayoutTree::Destroy(tree);
-    if (!LayoutTree::Create(tree, 100, 50)) return nullptr;
-    std::fill(labels->labels, labels->labels + static_cast<size_t>(width) * height, uint16_t{0});
-    return ExtractSortedLine(tree, labels, image, false);
-}
 
 // W and H of the line into the pipeline's values and the context.
 bool Measure(LineContext& context, const CharNode* line, int* W, int* H) {
@@ -101,13 +65,13 @@ bool SecondEnglishModule::RecognizeLineImpl(LineContext& context, BITMAPPTR imag
         // are cut.
         std::vector<uint16_t> labelStore(static_cast<size_t>(width) * height, 0);
         LabelImage labels{labelStore.data(), width, height, 0};
-        line = ExtractSortedLine(tree, &labels, image, true);
+        line = modules::ExtractSortedLine(tree, &labels, image, true);
         if (line == nullptr) return false;
 
         const int fragmented = modules::CheckFragmentation(line);
         if (fragmented == 2) return false;
         if (fragmented == 1) {
-            line = FillPinholesAndExtract(tree, &labels, line, image);
+            line = modules::FillPinholesAndExtract(tree, &labels, line, image);
             if (line == nullptr) return false;
         }
         context.line = line;

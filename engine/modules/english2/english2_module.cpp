@@ -15,12 +15,15 @@
 #include "base/resource_path.h"
 #include "modules/common/glyph_features.h"
 #include "modules/common/line_stage_support.h"
+#include "modules/common/module_call_support.h"
+#include "modules/common/module_word_list.h"
 #include "modules/english2/english2_classed_list.h"
 #include "modules/english2/english2_classes.h"
 
 namespace engine::english2 {
 namespace {
 
+using modules::call_support::TreeGuard;
 using modules::line_support::FirstLine;
 
 constexpr const char* kPlainListFile = "dict_eng.dat";
@@ -37,52 +40,15 @@ struct WordListState {
 
 uint16_t g_useCount = 0;
 
-int64_t ReadI32(const uint8_t* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
-
-// True when the plain list's header lies inside the file, its word area
-// starts after the header and inside the file, and every block of 2 to 25
-// letters is a whole number of words inside the word area.
+// The plain list's header and its blocks lie inside the file.
 bool PlainListFits(const DataFileMapping& list) {
-    const uint32_t headerBytes = 4u * (kPlainLastEntry + 1);
-    if (list.base == nullptr || list.size < headerBytes) return false;
-    const int64_t area = ReadI32(list.base + 4);
-    if (area < headerBytes || area > list.size) return false;
-    const int64_t areaBytes = static_cast<int64_t>(list.size) - area;
-    int64_t start = ReadI32(list.base + 4 * 2);
-    if (start < 0) return false;
-    for (int n = 2; n < kPlainLastEntry; ++n) {
-        const int64_t end = ReadI32(list.base + 4 * (n + 1));
-        if (end < start || (end - start) % n != 0) return false;
-        start = end;
-    }
-    return start <= areaBytes;
+    return modules::LengthBlockListFits(list, kPlainLastEntry - 1);
 }
 
 // The classed list's blocks and masks all lie inside the file (the layout
 // the word-list builder writes, english2_classed_list.h).
-bool ClassedListFits(const DataFileMapping& list) {
+bool ClassedListFileFits(const DataFileMapping& list) {
     return english2::ClassedListFits(list.base, list.size);
-}
-
-// Maps a list unless it is mapped already; a list that does not fit its
-// file is released and counts as missing.
-bool MapWordList(const char* file, const char* tag, bool (*fits)(const DataFileMapping&), DataFileMapping* out) {
-    if (out->base != nullptr) return true;
-    const std::string path = OcrDataFilePath(file);
-    if (path.empty()) return false;
-    char tagBuffer[16] = {};
-    std::strncpy(tagBuffer, tag, sizeof tagBuffer - 1);
-    DataFileMapping mapping;
-    if (!MapDataFile(path.c_str(), tagBuffer, &mapping)) return false;
-    if (!fits(mapping)) {
-        UnmapDataFile(&mapping);
-        return false;
-    }
-    *out = mapping;
-    return true;
 }
 
 // ---- The module's description for the shared stages ----------------------
@@ -172,43 +138,11 @@ modules::LangModule& MutableState() {
     return module;
 }
 
-std::unique_ptr<modules::ClassifierRecord> NewRecord(int32_t classCount, uint8_t shift) {
-    auto record = std::make_unique<modules::ClassifierRecord>();
-    record->classCount = classCount;
-    record->featureLength = kFeatureLength;
-    record->projectedLength = kProjectedLength;
-    record->candidatesKept = kCandidatesKept;
-    record->shift = shift;
-    record->storage.resize(static_cast<size_t>(kCandidatesKept));
-    record->candidates = record->storage.data();
-    return record;
-}
-
-uint8_t Confidence(uint16_t distance) {
-    return distance > 4095 ? 255 : static_cast<uint8_t>(distance >> 5);
-}
-
-// The tree of one call, destroyed however the call ends.
-struct TreeGuard {
-    LayoutTree* tree;
-    ~TreeGuard() { LayoutTree::Destroy(tree); }
-};
-
 // The classifier records of one call, released however the call ends.
 struct ClassifierGuard {
     LineContext* context;
     ~ClassifierGuard() { SecondEnglishModule::DestroyClassifiers(context); }
 };
-
-// The glyph hint of a shape type: 1 narrow, 2 flat, 3 small, else none.
-uint16_t HintOfShapeType(int shapeType) {
-    switch (shapeType) {
-        case 1: return modules::kHintNarrow;
-        case 2: return modules::kHintFlat;
-        case 3: return modules::kHintSmall;
-        default: return 0;
-    }
-}
 
 }  // namespace
 
@@ -239,11 +173,11 @@ int SecondEnglishModule::Close() {
 }
 
 bool SecondEnglishModule::LoadPlainWordList() {
-    return MapWordList(kPlainListFile, "DE10", PlainListFits, &g_lists.plain);
+    return modules::MapCheckedDataFile(kPlainListFile, "DE10", PlainListFits, &g_lists.plain);
 }
 
 bool SecondEnglishModule::LoadClassedWordList() {
-    return MapWordList(kClassedListFile, "DE10b", ClassedListFits, &g_lists.classed);
+    return modules::MapCheckedDataFile(kClassedListFile, "DE10b", ClassedListFileFits, &g_lists.classed);
 }
 
 int SecondEnglishModule::UnloadDictionary() {
@@ -280,8 +214,8 @@ const uint8_t* SecondEnglishModule::ClassedWordList(uint32_t* size) {
 bool SecondEnglishModule::CreateClassifiers(LineContext* context) {
     if (context == nullptr) return false;
     try {
-        context->first = NewRecord(kClassCount, kMainShift);
-        context->second = NewRecord(kNumericClassCount, kNumericShift);
+        context->first = modules::NewClassifierRecord(Description());
+        context->second = modules::NewClassifierRecord(Description(), kNumericClassCount, kNumericShift);
         return true;
     } catch (const std::bad_alloc&) {
         DestroyClassifiers(context);
@@ -338,7 +272,7 @@ int SecondEnglishModule::RecognizeGlyph(uint8_t* out, int shapeType, uint8_t cla
         GlyphRecord glyph;
         glyph.width = static_cast<uint16_t>(width);
         glyph.height = static_cast<uint16_t>(height);
-        glyph.hint = HintOfShapeType(shapeType);
+        glyph.hint = modules::call_support::HintOfShapeType(shapeType);
         glyph.bitmap = bytes.data();
         found = ClassifyGlyph(context, glyph, &list, classFlags);
     } catch (const std::bad_alloc&) {
@@ -346,12 +280,13 @@ int SecondEnglishModule::RecognizeGlyph(uint8_t* out, int shapeType, uint8_t cla
     }
     // A glyph that could not be classified is reported with no candidate.
     const int n = found <= 0 ? 0 : std::min<int>(list.count, modules::kCandidateSlots);
-    out[0] = static_cast<uint8_t>(n);
-    for (int i = 0; i < n; ++i) {
-        const uint16_t cls = list.classes[i];
-        out[1 + i] = static_cast<uint8_t>(cls < kClassCount ? kClassAlphabet[cls] & 0xFF : 0);
-    }
-    out[1 + n] = n == 0 ? 255 : Confidence(list.distances[0]);
+    modules::call_support::WriteGlyphResult(
+        out, n,
+        [&](int i) {
+            const uint16_t cls = list.classes[i];
+            return cls < kClassCount ? kClassAlphabet[cls] & 0xFF : 0;
+        },
+        list.distances[0]);
     return 1;
 }
 

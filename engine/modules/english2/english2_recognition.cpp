@@ -8,36 +8,21 @@
 #include "modules/common/glyph_features.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
+#include "modules/common/module_call_support.h"
 #include "modules/english2/english2_classes.h"
 #include "modules/english2/english2_module.h"
 
 namespace engine::english2 {
 
-using modules::kHintFlat;
 using modules::kHintNarrow;
-using modules::kHintSmall;
+using modules::call_support::MakeSpace;
+using modules::call_support::ShapeHint;
 using modules::line_support::Height;
 using modules::line_support::Width;
 
 namespace {
 
 constexpr uint16_t kNarrowShape = 0x40;
-
-// The shape word of a glyph w x h on a line of typical glyph size W x H.
-uint16_t ShapeWord(int w, int h, int W, int H) {
-    if (H < 2 * h) return (3 * w < h && 2 * w < W) ? kHintNarrow : 0;
-    return W < 2 * w ? kHintFlat : kHintSmall;
-}
-
-// A glyph that could not be classified, or a space: one candidate of the
-// space value at distance 1.
-void MakeSpace(CharNode* node) {
-    node->space = 1;
-    node->candidateCount = 1;
-    node->classes[0] = modules::kSpaceCode;
-    node->distances[0] = 1;
-    node->status = 1;
-}
 
 int16_t RecognizeWithShapeWord(LineContext& context, CharNode* node, uint16_t shapeWord, uint8_t classFlags) {
     if (node->space) {
@@ -71,14 +56,14 @@ bool SetUsable(const modules::ClassifierTables& set, int classCount) {
 }  // namespace
 
 int16_t SecondEnglishModule::RecognizeNode(LineContext& context, CharNode* node, int W, int H, uint8_t classFlags) {
-    return RecognizeWithShapeWord(context, node, ShapeWord(Width(node), Height(node), W, H), classFlags);
+    return RecognizeWithShapeWord(context, node, ShapeHint(Width(node), Height(node), W, H), classFlags);
 }
 
 bool SecondEnglishModule::RecognizeBitmap(LineContext& context, const uint8_t* bitmap, int left, int top, int right,
                                           int bottom, CandidateList* out, int W, int H, uint8_t classFlags) {
     const int w = right - left + 1, h = top - bottom + 1;
     if (bitmap == nullptr || out == nullptr || w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF) return false;
-    const GlyphRecord glyph{static_cast<uint16_t>(w), static_cast<uint16_t>(h), ShapeWord(w, h, W, H), bitmap};
+    const GlyphRecord glyph{static_cast<uint16_t>(w), static_cast<uint16_t>(h), ShapeHint(w, h, W, H), bitmap};
     CandidateList list;
     if (ClassifyGlyph(context, glyph, &list, classFlags) <= 0) return false;
     *out = list;

@@ -17,24 +17,16 @@
 namespace engine::english2 {
 namespace {
 
+using modules::line_support::CandidateCount;
 using modules::line_support::EndsOnMemoryShortage;
+using modules::line_support::IsSpaceOrMissing;
+using modules::line_support::SpanHeight;
+using modules::line_support::Width;
 
-int Count(const CharNode* n) {
-    return std::min<int>(n->candidateCount, modules::kCandidateSlots);
-}
-int Width(const CharNode* n) {
-    return n->right - n->left + 1;
-}
-int Height(const CharNode* n) {
-    return std::abs(n->top - n->bottom) + 1;
-}
-bool IsGap(const CharNode* n) {
-    return n == nullptr || n->space;
-}
 // The letter a glyph reads (its first class); 0 for a missing node, a space
 // or a glyph without candidates.
 char Letter(const CharNode* n) {
-    if (IsGap(n) || Count(n) == 0 || n->classes[0] >= kClassCount) return 0;
+    if (IsSpaceOrMissing(n) || CandidateCount(n) == 0 || n->classes[0] >= kClassCount) return 0;
     return static_cast<char>(kClassAlphabet[n->classes[0]]);
 }
 bool IsLetterChar(int c) {
@@ -44,14 +36,14 @@ bool IsDigitChar(int c) {
     return c >= '0' && c <= '9';
 }
 bool IsVowelGlyph(const CharNode* n) {
-    return !IsGap(n) && Count(n) > 0 && ClassIn(n->classes[0], sets::kVowels);
+    return !IsSpaceOrMissing(n) && CandidateCount(n) > 0 && ClassIn(n->classes[0], sets::kVowels);
 }
 
 uint8_t CategoryOf(const uint8_t* categories, uint16_t cls) {
     return cls < kClassCount ? categories[cls] : 0;
 }
 uint8_t NodeCategory(const uint8_t* categories, const CharNode* n) {
-    return IsGap(n) || Count(n) == 0 ? 0 : CategoryOf(categories, n->classes[0]);
+    return IsSpaceOrMissing(n) || CandidateCount(n) == 0 ? 0 : CategoryOf(categories, n->classes[0]);
 }
 
 bool Fits(const CharNode* n, uint16_t cls) {
@@ -62,17 +54,17 @@ bool Fits(const CharNode* n, uint16_t cls) {
 // a weak reading of a tall glyph whose runner-up is close, or a glyph no
 // candidate of which fitted its position.
 bool IsDoubtful(const CharNode* n) {
-    if (Count(n) == 0) return false;
+    if (CandidateCount(n) == 0) return false;
     if (ClassIn(n->classes[0], sets::kAmbiguous) || n->positionSource == 1) return true;
     const uint32_t d0 = n->distances[0];
-    const bool closeRunnerUp = Count(n) > 1 && 10u * n->distances[1] < 12u * d0;
+    const bool closeRunnerUp = CandidateCount(n) > 1 && 10u * n->distances[1] < 12u * d0;
     return d0 > 1700 && closeRunnerUp && (n->positionFlags & 0x4) != 0;
 }
 
 // The first stage: the category of the first glyph from `start` on that is
 // not doubtful, 0 at a space or the line's end.
 uint8_t CertainCategory(const uint8_t* categories, const CharNode* start, bool leftward, bool* walked) {
-    for (const CharNode* m = start; !IsGap(m); m = leftward ? m->prev : m->next) {
+    for (const CharNode* m = start; !IsSpaceOrMissing(m); m = leftward ? m->prev : m->next) {
         if (!IsDoubtful(m)) return NodeCategory(categories, m);
         *walked = true;
     }
@@ -82,8 +74,8 @@ uint8_t CertainCategory(const uint8_t* categories, const CharNode* start, bool l
 // The second stage: only the ambiguous shapes are passed over; when nothing
 // else stands before the space, the nearest ambiguous glyph counts.
 uint8_t WeakCategory(const uint8_t* categories, const CharNode* start, bool leftward) {
-    for (const CharNode* m = start; !IsGap(m); m = leftward ? m->prev : m->next)
-        if (Count(m) > 0 && !ClassIn(m->classes[0], sets::kAmbiguous)) return NodeCategory(categories, m);
+    for (const CharNode* m = start; !IsSpaceOrMissing(m); m = leftward ? m->prev : m->next)
+        if (CandidateCount(m) > 0 && !ClassIn(m->classes[0], sets::kAmbiguous)) return NodeCategory(categories, m);
     return NodeCategory(categories, start);
 }
 
@@ -102,7 +94,7 @@ void KindRule(CharNode* n, const uint8_t* categories, int kind, const SecondEngl
         M = d0 > 1399 && !bothSides ? L : L + 5;
     const bool c0Fits = Fits(n, c0);
     const uint32_t ratio = static_cast<uint32_t>(c0Fits ? M : M + 5);
-    const int count = Count(n);
+    const int count = CandidateCount(n);
     for (int k = 1; k < count; ++k) {
         if ((CategoryOf(categories, n->classes[k]) & kind) == 0 || !Fits(n, n->classes[k])) continue;
         if (100u * n->distances[k] < d0 * ratio) modules::PromoteCandidate(n, k);
@@ -124,7 +116,7 @@ void CaseRule(CharNode* n, const uint8_t* categories, uint8_t category, int a, i
     const bool capitalAmongSmall = category == 5 && a == 3 && (b == 0 || b == 3);
     if (!smallAmongCapitals && !capitalAmongSmall) return;
     const uint8_t wanted = smallAmongCapitals ? 5 : 3;
-    const int count = Count(n);
+    const int count = CandidateCount(n);
     int k = 1;
     while (k < count && !(CategoryOf(categories, n->classes[k]) == wanted && Fits(n, n->classes[k]))) ++k;
     if (k < count) {
@@ -154,7 +146,7 @@ struct BarMeasures {
 // lower part, or no memory for the profile).
 bool MeasureBar(const CharNode* n, BarMeasures* out) {
     if (n->bitmap == nullptr) return false;
-    const int w = Width(n), h = Height(n);
+    const int w = Width(n), h = SpanHeight(n);
     std::vector<uint16_t> ink;
     if (!EndsOnMemoryShortage([&] { ink.assign(static_cast<size_t>(h) + 1, 0); })) return false;
     modules::RowInkCounts(n->bitmap, w, h, ink.data());
@@ -247,7 +239,7 @@ struct Confusables {
     int Apparent(const CharNode* m) const {
         if (m == nullptr) return 0;
         if (m->space) return ' ';
-        const int mh = Height(m), mw = Width(m), gh = Height(g);
+        const int mh = SpanHeight(m), mw = Width(m), gh = SpanHeight(g);
         if (2 * mh >= typicalHeight) return Letter(m);
         const bool flat = 15 * mh < 10 * mw;
         const bool middle = std::abs(m->top - (g->top - gh / 3)) < std::abs(g->top - m->top) &&
@@ -258,10 +250,11 @@ struct Confusables {
     // walk); null when none.
     const CharNode* NextPlain() const {
         const CharNode* m = g->next;
-        while (m != nullptr && !m->space && Count(m) > 0 && ClassIn(m->classes[0], sets::kConfusable)) m = m->next;
+        while (m != nullptr && !m->space && CandidateCount(m) > 0 && ClassIn(m->classes[0], sets::kConfusable))
+            m = m->next;
         return m;
     }
-    static bool GlyphBeyond(const CharNode* m) { return !IsGap(m); }
+    static bool GlyphBeyond(const CharNode* m) { return !IsSpaceOrMissing(m); }
 
     // No letter on either side and a hyphen on one, with a glyph beyond it,
     // as in "3-O5" or "1O-2": the glyph is part of a number.
@@ -306,11 +299,11 @@ void Confusables::Run() {
 void Confusables::Strokes(char letter) {
     const CharNode* p = g->prev;
     const CharNode* n = g->next;
-    const bool letterBeforeP = !IsGap(p) && !IsGap(p->prev) &&
+    const bool letterBeforeP = !IsSpaceOrMissing(p) && !IsSpaceOrMissing(p->prev) &&
                                (NodeCategory(categories, p->prev) == 3 || NodeCategory(categories, p->prev) == 5);
     // "fl" read as "f1" or "fI" at a word's end.
     if ((letter == '1' || letter == 'I') && (Letter(p) == 'f' || Letter(p) == 'F') && !letterBeforeP &&
-        (IsGap(n) || b == 0)) {
+        (IsSpaceOrMissing(n) || b == 0)) {
         Promote('l');
         return;
     }
@@ -324,7 +317,7 @@ void Confusables::Strokes(char letter) {
     if (letter == 'I') {
         if ((a == 3 && b != 5) || (a != 0 && b == 3))
             PromoteWithin('l', 30);
-        else if (b == 3 && IsGap(p) && IsVowelGlyph(n))
+        else if (b == 3 && IsSpaceOrMissing(p) && IsVowelGlyph(n))
             PromoteWithin('l', 11);
     } else {
         const bool afterCapital = a == 5 && b != 3 && !(Letter(p) == 'F' && !letterBeforeP);
@@ -332,7 +325,7 @@ void Confusables::Strokes(char letter) {
             const bool weakLeft =
                 b == 0 && a != 0 && walkedLeft && NodeCategory(categories, p) != 5 && g->distances[0] <= 1399;
             PromoteWithin('I', weakLeft ? 9 : 15);
-        } else if (IsGap(p) && (b == 3 || b == 5) && !IsGap(n) && !IsVowelGlyph(n)) {
+        } else if (IsSpaceOrMissing(p) && (b == 3 || b == 5) && !IsSpaceOrMissing(n) && !IsVowelGlyph(n)) {
             PromoteWithin('I', 11);
         } else if (a == 0 && b == 0) {
             const CharNode* near = p;
@@ -360,7 +353,8 @@ void Confusables::Strokes(char letter) {
     if (HyphenedNumber()) {
         Promote('1');
     } else if (!IsDigitChar(before) && before == 'N' && ReadsBackwards(p->prev, "BS") &&
-               (IsDigitChar(Letter(n)) || (Count(n) > 0 && !IsGap(n) && ClassIn(n->classes[0], sets::kConfusable)))) {
+               (IsDigitChar(Letter(n)) ||
+                (CandidateCount(n) > 0 && !IsSpaceOrMissing(n) && ClassIn(n->classes[0], sets::kConfusable)))) {
         Promote('1');
     } else if (IsDigitChar(before) && Apparent(p->prev) == '-') {
         Promote('1');
@@ -368,7 +362,7 @@ void Confusables::Strokes(char letter) {
 }
 
 void Confusables::RoundO() {
-    if (2 * Height(g) <= typicalHeight) return;
+    if (2 * SpanHeight(g) <= typicalHeight) return;
     if (HyphenedNumber()) {
         Promote('0');
         return;
@@ -413,7 +407,7 @@ SecondEnglishModule::Context SecondEnglishModule::ContextCategories(const CharNo
 void SecondEnglishModule::ConfusableRules(LineContext& /*context*/, LayoutTree* /*tree*/, CharNode* glyph, int kind,
                                           uint16_t positionFlags, uint8_t left, uint8_t right, int typicalHeight,
                                           int /*typicalWidth*/, bool slanted, bool walkedLeft) {
-    if (glyph == nullptr || glyph->space || Count(glyph) == 0) return;
+    if (glyph == nullptr || glyph->space || CandidateCount(glyph) == 0) return;
     Confusables rules{glyph, kind, positionFlags, left, right, typicalHeight, slanted, walkedLeft};
     rules.Run();
 }
@@ -426,7 +420,7 @@ void SecondEnglishModule::ApplyShapeRules(LineContext& context, LayoutTree* tree
     for (CharNode* g = line->firstChild; g != nullptr; g = g->next) {
         if (g->space) continue;
         g->keepMark = 1;
-        if (Count(g) == 0) continue;
+        if (CandidateCount(g) == 0) continue;
         const Context c = ContextCategories(g, g->prev, g->next, categories);
         int kind = 0;
         if (c.left != 0 || c.right != 0) {

@@ -12,6 +12,7 @@
 
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
+#include "modules/common/module_call_support.h"
 #include "modules/english2/english2_classes.h"
 #include "modules/english2/english2_module.h"
 
@@ -246,15 +247,7 @@ bool RescoreOne(LineContext& context, CharNode* p, int W, int H, uint8_t classFl
                                                                      p->next, W, H, false);
     if (SecondEnglishModule::FirstFittingDistance(list.classes, list.distances, list.count, word) >= p->distances[0])
         return true;
-    SetNodeBitmap(p, std::move(part));
-    p->top = static_cast<int16_t>(top);
-    p->bottom = static_cast<int16_t>(bottom);
-    p->candidateCount = list.count;
-    std::memcpy(p->classes, list.classes, sizeof p->classes);
-    std::memcpy(p->distances, list.distances, sizeof p->distances);
-    p->status = list.status;
-    p->pixelCount = static_cast<int32_t>(ink);
-    p->positionFlags = word;
+    modules::call_support::TakeTrimmedReading(p, std::move(part), top, bottom, list, ink, word);
     SecondEnglishModule::EnforcePositionFit(context, p);
     return true;
 }

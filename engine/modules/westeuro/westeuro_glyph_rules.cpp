@@ -23,8 +23,12 @@ using modules::CandidateList;
 using modules::CharNode;
 using modules::LangModule;
 using modules::LayoutTree;
+using modules::line_support::CandidateCount;
 using modules::line_support::EndsOnMemoryShortage;
+using modules::line_support::IsSpaceOrMissing;
 using modules::line_support::NodeBitmap;
+using modules::line_support::SpanHeight;
+using modules::line_support::Width;
 
 namespace {
 
@@ -36,29 +40,17 @@ constexpr uint16_t kCapitalOAcute = ClassOfCode(0xD3), kSmallOAcute = ClassOfCod
 constexpr uint16_t kCapitalECircumflex = ClassOfCode(0xCA), kSmallECircumflex = ClassOfCode(0xEA);
 constexpr uint16_t kCapitalEAcute = ClassOfCode(0xC9), kSmallEAcute = ClassOfCode(0xE9);
 
-int Count(const CharNode* n) {
-    return std::min<int>(n->candidateCount, modules::kCandidateSlots);
-}
-int Width(const CharNode* n) {
-    return n->right - n->left + 1;
-}
-int Height(const CharNode* n) {
-    return std::abs(n->top - n->bottom) + 1;
-}
-bool IsSpaceOrMissing(const CharNode* n) {
-    return n == nullptr || n->space;
-}
 bool IsClass(const CharNode* n, uint16_t cls) {
-    return n != nullptr && !n->space && Count(n) > 0 && n->classes[0] == cls;
+    return n != nullptr && !n->space && CandidateCount(n) > 0 && n->classes[0] == cls;
 }
 bool IsClassIn(const CharNode* n, const char* codes) {
-    if (n == nullptr || n->space || Count(n) == 0) return false;
+    if (n == nullptr || n->space || CandidateCount(n) == 0) return false;
     for (const char* c = codes; *c != 0; ++c)
         if (n->classes[0] == C(*c)) return true;
     return false;
 }
 int FindClass(const CharNode* n, uint16_t cls, int from) {
-    for (int k = from; k < Count(n); ++k)
+    for (int k = from; k < CandidateCount(n); ++k)
         if (n->classes[k] == cls) return k;
     return -1;
 }
@@ -139,7 +131,7 @@ bool GlyphRules::Run() {
     } else if (u == C('[')) {
         BracketRule();
     } else if (u == C('=')) {
-        if (Width(g) < Height(g)) WithinRatio(C(':'), 20);
+        if (Width(g) < SpanHeight(g)) WithinRatio(C(':'), 20);
     } else if (u == C(']')) {
         if (pf & 0x08) return true;
         for (const CharNode* x = p(); x != nullptr; x = x->prev)
@@ -224,7 +216,7 @@ void GlyphRules::StrokeDefault() {
     if (expected == 8) {
         WithinRatio(C('1'), 19);
     } else if (expected == 0) {
-        for (int k = 1; k < Count(g); ++k) {
+        for (int k = 1; k < CandidateCount(g); ++k) {
             if (g->classes[k] != C('l') && g->classes[k] != C('1')) continue;
             if (static_cast<uint64_t>(g->distances[k]) * 10 < static_cast<uint64_t>(g->distances[0]) * 13)
                 modules::PromoteCandidate(g, k);
@@ -256,7 +248,7 @@ void GlyphRules::BracketRule() {
 
 bool GlyphRules::Measure(StemAndBar* m) const {
     if (g->bitmap == nullptr) return false;
-    const int h = Height(g);
+    const int h = SpanHeight(g);
     int top = 2 * h / 3;
     if (top == 0) return false;
     std::vector<uint16_t> P;
@@ -329,7 +321,7 @@ void GlyphRules::ThreeRule() {
     const int k = FindClass(g, C('3'), 1);
     if (d0 <= 2100 || k < 1 || k > 2 || g->distances[k] > 3299 || 40ull * g->distances[k] >= 49ull * d0) return;
     if (g->bitmap == nullptr) return;
-    const int w = Width(g), h = Height(g);
+    const int w = Width(g), h = SpanHeight(g);
     const auto leftMargin = [&](int r) {
         const uint8_t* row = g->bitmap + static_cast<size_t>(r) * w;
         for (int x = 0; x < w; ++x)
@@ -364,7 +356,7 @@ void GlyphRules::SixRule() {
         (!(R & 1) && (L == 8 || digitLike(p())) && nn() != nullptr && (nn()->space || !IsLetter(nn()))) ||
         (!(L & 1) && (R == 8 || digitLike(n())) && pp() != nullptr && (pp()->space || !IsLetter(pp())));
     if (!context6 || g->bitmap == nullptr) return;
-    const int w = Width(g), h = Height(g);
+    const int w = Width(g), h = SpanHeight(g);
     for (int r = 0; r < h; ++r) {
         const uint8_t* row = g->bitmap + static_cast<size_t>(r) * w;
         if (std::find(row, row + w, 0) == row + w) return;
@@ -375,7 +367,7 @@ void GlyphRules::SixRule() {
 void GlyphRules::StrokeRules() {
     const uint16_t u = g->classes[0];
     const uint16_t pf = g->positionFlags;
-    const int w = Width(g), h = Height(g);
+    const int w = Width(g), h = SpanHeight(g);
     const uint32_t d0 = g->distances[0];
 
     // 1. A stroke leaning right with blank upper left columns: a slash.
@@ -468,7 +460,7 @@ void GlyphRules::StrokeRules() {
                 g->distances[0] = static_cast<uint16_t>(std::min<uint32_t>(0xFFFF, 2u * g->distances[0]));
             }
         } else {
-            for (int k = 1; k < Count(g); ++k)
+            for (int k = 1; k < CandidateCount(g); ++k)
                 if (g->classes[k] == C('l') || g->classes[k] == C('I')) {
                     modules::PromoteCandidate(g, k);
                     break;
@@ -480,7 +472,7 @@ void GlyphRules::StrokeRules() {
     CharNode* right = n();
     if (right == nullptr) return;
     const int gap = right->left - g->right;
-    if (Count(g) > 1 && g->classes[1] == C('(') && IsClass(right, C(')')) && gap < H / 4) {
+    if (CandidateCount(g) > 1 && g->classes[1] == C('(') && IsClass(right, C(')')) && gap < H / 4) {
         static constexpr uint16_t kRound[] = {C('0'), C('O'), C('o'), C('D')};
         if (Merge(right, kRound, 4, gap < 2)) return;
     }
@@ -525,7 +517,7 @@ void TakeCandidates(CharNode* node, const CandidateList& list) {
 
 void GlyphRules::SplitRule() {
     const uint32_t d0 = g->distances[0];
-    const int w = Width(g), h = Height(g);
+    const int w = Width(g), h = SpanHeight(g);
     if (!passFlag || !((d0 >= 3101 && 2 * w > 3 * h) || (d0 >= 2701 && 5 * w > 9 * h)) || g->bitmap == nullptr) return;
     const int m = W * 2 / 5;
     if (m >= w - m) return;
@@ -678,7 +670,7 @@ bool WestEuropeanModule::GlyphShapeRules(LineContext& context, LayoutTree* tree,
                                          uint8_t leftCategory, uint8_t rightCategory, uint16_t H, uint16_t W,
                                          bool slanted, bool leftSkipped, const uint16_t* classMask, BITMAPPTR image,
                                          bool passFlag) {
-    if (glyph == nullptr || glyph->space || Count(glyph) == 0) return true;
+    if (glyph == nullptr || glyph->space || CandidateCount(glyph) == 0) return true;
     GlyphRules rules{context, tree,    glyph,       expected,  leftCategory, rightCategory, H,
                      W,       slanted, leftSkipped, classMask, image,        passFlag};
     return rules.Run();

@@ -18,9 +18,7 @@ namespace {
 
 using modules::LabelImage;
 using modules::LangModule;
-using modules::line_support::FirstLine;
 using modules::line_support::Height;
-using modules::line_support::RowBytes;
 using modules::line_support::Width;
 
 // The stroke distance up to which a glyph's strokes show the line's slant.
@@ -32,41 +30,6 @@ int ChildCount(const CharNode* line) {
     int n = 0;
     for (const CharNode* c = line ? line->firstChild : nullptr; c; c = c->next) ++n;
     return n;
-}
-
-// Components of the line image, sorted left to right, the line's box their
-// union. False when the image has no ink.
-CharNode* ExtractSortedLine(LayoutTree* tree, LabelImage* labels, const BITMAPPTR& image) {
-    if (!modules::ExtractComponents(tree, labels, image)) return nullptr;
-    CharNode* line = FirstLine(tree);
-    if (line == nullptr || line->firstChild == nullptr) return nullptr;
-    line->left = line->bottom = 0x7fff;
-    LangModule::SortLineChars(tree, line);
-    return line;
-}
-
-// A line that fell apart into small components: the gaps between them are
-// closed in the line image and the components are extracted again. Without
-// memory for the byte image the line goes on as it is. Returns the line
-// (null when the line fails).
-CharNode* CloseSmallGaps(LineContext& context, LayoutTree* tree, LabelImage* labels, CharNode* line,
-                         const BITMAPPTR& image) {
-    const int width = labels->width, height = labels->height;
-    const int stride = (width + 31) / 32 * 32;
-    std::vector<uint8_t> bytes;
-    try {
-        bytes.assign(static_cast<size_t>(stride) * height, 1);
-    } catch (const std::bad_alloc&) {
-        return line;
-    }
-    LangModule::LabelsToByteImage(labels->labels, bytes.data(), width, height, stride);
-    modules::FillPinholes(bytes.data(), width, height, stride);
-    modules::PackByteImage(image, bytes.data(), width, height, RowBytes(width), stride);
-    LayoutTree::Destroy(tree);
-    if (!LayoutTree::Create(tree, 100, 50)) return nullptr;
-    context.tree = tree;
-    std::fill(labels->labels, labels->labels + static_cast<size_t>(width) * height, uint16_t{0});
-    return ExtractSortedLine(tree, labels, image);
 }
 
 bool IsClassOf(uint16_t cls, char code) {
@@ -109,13 +72,13 @@ bool WestEuropeanModule::RecognizeLineImpl(LineContext& context, BITMAPPTR image
         // are cut.
         std::vector<uint16_t> labelStore(static_cast<size_t>(width) * height, 0);
         LabelImage labels{labelStore.data(), width, height, 0};
-        line = ExtractSortedLine(tree, &labels, image);
+        line = modules::ExtractSortedLine(tree, &labels, image, false);
         if (line == nullptr) return false;
 
         const int fragmented = IsFragmentedLine(line);
         if (fragmented == 2) return false;
         if (fragmented == 1) {
-            line = CloseSmallGaps(context, tree, &labels, line, image);
+            line = modules::FillPinholesAndExtract(tree, &labels, line, image);
             if (line == nullptr) return false;
         }
         context.line = line;

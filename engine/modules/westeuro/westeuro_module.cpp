@@ -15,12 +15,15 @@
 #include "base/resource_path.h"
 #include "modules/common/glyph_features.h"
 #include "modules/common/line_stage_support.h"
+#include "modules/common/module_call_support.h"
+#include "modules/common/module_word_list.h"
 #include "modules/westeuro/westeuro_classes.h"
 #include "modules/westeuro/westeuro_shape_rules.h"
 
 namespace engine::westeuro {
 namespace {
 
+using modules::call_support::TreeGuard;
 using modules::line_support::FirstLine;
 
 // The longest word each kind of list is read for: a main list for words of
@@ -48,48 +51,11 @@ struct WordListState {
     int16_t loadedLanguageIndex = 0;
 } g_lists;
 
-int32_t ReadI32(const uint8_t* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
-
-// A word list's header holds the offset of the word area (entry 1) and the
-// start of the block of n-letter words (entry n, from the word area); block n
-// ends where block n + 1 begins. True when every entry up to longest + 1 is
-// inside the header, the word area inside the file, and every block of 2 to
-// `longest` letters a whole number of words inside the word area.
-bool WordListFits(const DataFileMapping& list, int longest) {
-    const uint32_t size = list.size;
-    const uint32_t headerBytes = 4u * static_cast<uint32_t>(longest + 2);
-    if (list.base == nullptr || size < headerBytes) return false;
-    const int64_t area = ReadI32(list.base + 4);
-    if (area < headerBytes || area > size) return false;
-    const int64_t areaBytes = size - area;
-    int64_t start = ReadI32(list.base + 4 * 2);
-    if (start < 0) return false;
-    for (int n = 2; n <= longest; ++n) {
-        const int64_t end = ReadI32(list.base + 4 * (n + 1));
-        if (end < start || (end - start) % n != 0) return false;
-        start = end;
-    }
-    return start <= areaBytes;
-}
-
 // Maps a list and checks it; a list that does not fit its file is released
 // and counts as missing.
 bool MapWordList(const char* file, const char* tag, int longest, DataFileMapping* out) {
-    const std::string path = OcrDataFilePath(file);
-    if (path.empty()) return false;
-    char tagBuffer[260] = {};
-    std::strncpy(tagBuffer, tag, sizeof tagBuffer - 1);
-    DataFileMapping mapping;
-    if (!MapDataFile(path.c_str(), tagBuffer, &mapping)) return false;
-    if (!WordListFits(mapping, longest)) {
-        UnmapDataFile(&mapping);
-        return false;
-    }
-    *out = mapping;
-    return true;
+    return modules::MapCheckedDataFile(
+        file, tag, [longest](const DataFileMapping& list) { return modules::LengthBlockListFits(list, longest); }, out);
 }
 
 // ---- The module's description for the shared stages ----------------------
@@ -164,16 +130,6 @@ modules::LangModule& MutableState() {
     return module;
 }
 
-uint8_t Confidence(uint16_t distance) {
-    return distance > 4095 ? 255 : static_cast<uint8_t>(distance >> 5);
-}
-
-// The tree of one call, destroyed however the call ends.
-struct TreeGuard {
-    LayoutTree* tree;
-    ~TreeGuard() { LayoutTree::Destroy(tree); }
-};
-
 // The classifier record of one call, released however the call ends.
 struct ClassifierGuard {
     LineContext* context;
@@ -232,17 +188,8 @@ const uint8_t* WestEuropeanModule::RootWordList(uint32_t* size) {
 }
 
 bool WestEuropeanModule::CreateClassifiers(LineContext* context) {
-    const modules::ModuleDescription& d = Description();
     try {
-        auto record = std::make_unique<modules::ClassifierRecord>();
-        record->classCount = d.classCount;
-        record->featureLength = d.featureLength;
-        record->projectedLength = d.projectedLength;
-        record->candidatesKept = d.candidatesKept;
-        record->shift = d.shift;
-        record->storage.resize(static_cast<size_t>(d.candidatesKept));
-        record->candidates = record->storage.data();
-        context->first = std::move(record);
+        context->first = modules::NewClassifierRecord(Description());
         context->second.reset();
         return true;
     } catch (const std::bad_alloc&) {
@@ -319,10 +266,9 @@ int WestEuropeanModule::RecognizeGlyph(uint8_t* out, uint16_t classFlags, int16_
     // A glyph that could not be classified has no reading (the recogniser
     // marks it a space); it is reported with no candidate.
     const int n = found <= 0 || node.space ? 0 : std::min<int>(node.candidateCount, modules::kCandidateSlots);
-    out[0] = static_cast<uint8_t>(n);
-    for (int i = 0; i < n; ++i)
-        out[1 + i] = static_cast<uint8_t>(kClassAlphabet[std::min<int>(node.classes[i], kClassCount)] & 0xFF);
-    out[1 + n] = n == 0 ? 255 : Confidence(node.distances[0]);
+    modules::call_support::WriteGlyphResult(
+        out, n, [&](int i) { return kClassAlphabet[std::min<int>(node.classes[i], kClassCount)] & 0xFF; },
+        node.distances[0]);
     return 1;
 }
 

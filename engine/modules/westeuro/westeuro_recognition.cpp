@@ -11,6 +11,7 @@
 #include "modules/common/glyph_profiles.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
+#include "modules/common/module_call_support.h"
 #include "modules/westeuro/westeuro_classes.h"
 #include "modules/westeuro/westeuro_module.h"
 
@@ -19,6 +20,9 @@ namespace engine::westeuro {
 using modules::kHintFlat;
 using modules::kHintNarrow;
 using modules::kHintSmall;
+using modules::call_support::HintOfShapeType;
+using modules::call_support::MakeSpace;
+using modules::call_support::ShapeHint;
 using modules::line_support::Height;
 using modules::line_support::Width;
 
@@ -26,31 +30,6 @@ namespace {
 
 // The flag bit of the Italian language (2 << 5).
 constexpr uint16_t kItalianBit = 0x40;
-
-// The shape word of a glyph w x h on a line of typical glyph size W x H.
-uint16_t ShapeWord(int w, int h, int W, int H) {
-    if (2 * h <= H) return 2 * w > W ? kHintFlat : kHintSmall;
-    return (3 * w < h && 2 * w < W) ? kHintNarrow : 0;
-}
-
-uint16_t ShapeWordOfType(int shapeType) {
-    switch (shapeType) {
-        case 1: return kHintNarrow;
-        case 2: return kHintFlat;
-        case 3: return kHintSmall;
-        default: return 0;
-    }
-}
-
-// A node that could not be classified, or a space: one candidate of the
-// space value at distance 1.
-void MakeSpace(CharNode* node) {
-    node->space = 1;
-    node->candidateCount = 1;
-    node->classes[0] = modules::kSpaceCode;
-    node->distances[0] = 1;
-    node->status = 1;
-}
 
 int16_t RecognizeWithShapeWord(LineContext& context, CharNode* node, uint16_t shapeWord, const uint16_t* classMask,
                                uint16_t classFlags) {
@@ -239,12 +218,12 @@ void CheckRivals(const uint8_t* norm, const GlyphRecord& glyph, CandidateList* r
 
 int16_t WestEuropeanModule::RecognizeNode(LineContext& context, CharNode* node, int W, int H, const uint16_t* classMask,
                                           uint16_t classFlags) {
-    return RecognizeWithShapeWord(context, node, ShapeWord(Width(node), Height(node), W, H), classMask, classFlags);
+    return RecognizeWithShapeWord(context, node, ShapeHint(Width(node), Height(node), W, H), classMask, classFlags);
 }
 
 int16_t WestEuropeanModule::RecognizeNodeWithShape(LineContext& context, CharNode* node, int shapeType,
                                                    const uint16_t* classMask, uint16_t classFlags) {
-    return RecognizeWithShapeWord(context, node, ShapeWordOfType(shapeType), classMask, classFlags);
+    return RecognizeWithShapeWord(context, node, HintOfShapeType(shapeType), classMask, classFlags);
 }
 
 int16_t WestEuropeanModule::RecognizeBitmap(LineContext& context, const uint8_t* bitmap, int left, int top, int right,
@@ -252,7 +231,7 @@ int16_t WestEuropeanModule::RecognizeBitmap(LineContext& context, const uint8_t*
                                             uint16_t classFlags) {
     const int w = right - left + 1, h = top - bottom + 1;
     if (bitmap == nullptr || w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF) return modules::kNotClassified;
-    const GlyphRecord glyph{static_cast<uint16_t>(w), static_cast<uint16_t>(h), ShapeWord(w, h, W, H), bitmap};
+    const GlyphRecord glyph{static_cast<uint16_t>(w), static_cast<uint16_t>(h), ShapeHint(w, h, W, H), bitmap};
     CandidateList list;
     const int16_t found = ClassifyGlyph(context, glyph, &list, classMask, classFlags);
     if (found <= 0) return found < 0 ? found : modules::kNotClassified;

@@ -23,8 +23,11 @@ using modules::CandidateList;
 using modules::CharNode;
 using modules::LangModule;
 using modules::LayoutTree;
+using modules::line_support::CandidateCount;
 using modules::line_support::EndsOnMemoryShortage;
 using modules::line_support::NodeBitmap;
+using modules::line_support::SpanHeight;
+using modules::line_support::Width;
 
 namespace {
 
@@ -37,27 +40,18 @@ constexpr uint16_t C(char code) {
 // moves on.
 constexpr int kMaxRoundsPerGlyph = 32;
 
-int Count(const CharNode* n) {
-    return std::min<int>(n->candidateCount, modules::kCandidateSlots);
-}
-int Width(const CharNode* n) {
-    return n->right - n->left + 1;
-}
-int Height(const CharNode* n) {
-    return std::abs(n->top - n->bottom) + 1;
-}
 bool IsClass(const CharNode* n, uint16_t cls) {
-    return n != nullptr && !n->space && Count(n) > 0 && n->classes[0] == cls;
+    return n != nullptr && !n->space && CandidateCount(n) > 0 && n->classes[0] == cls;
 }
 bool IsClassIn(const CharNode* n, const char* codes) {
-    if (n == nullptr || n->space || Count(n) == 0) return false;
+    if (n == nullptr || n->space || CandidateCount(n) == 0) return false;
     for (const char* c = codes; *c != 0; ++c)
         if (n->classes[0] == C(*c)) return true;
     return false;
 }
 // Index of `cls` among the candidates from..count-1, -1 when absent.
 int FindClass(const CharNode* n, uint16_t cls, int from) {
-    for (int k = from; k < Count(n); ++k)
+    for (int k = from; k < CandidateCount(n); ++k)
         if (n->classes[k] == cls) return k;
     return -1;
 }
@@ -75,8 +69,8 @@ int SlantScore(const CharNode* n, int rows) {
 
 // The row profile of a node bitmap (row 0 the bottom).
 std::vector<uint16_t> RowProfile(const CharNode* n) {
-    std::vector<uint16_t> rows(static_cast<size_t>(Height(n)), 0);
-    if (n->bitmap != nullptr) modules::RowInkCounts(n->bitmap, Width(n), Height(n), rows.data());
+    std::vector<uint16_t> rows(static_cast<size_t>(SpanHeight(n)), 0);
+    if (n->bitmap != nullptr) modules::RowInkCounts(n->bitmap, Width(n), SpanHeight(n), rows.data());
     return rows;
 }
 
@@ -152,7 +146,7 @@ bool ShapeRuleWalk::LineIsAddress() const {
 }
 
 void ShapeRuleWalk::SlashTest(CharNode* g) {
-    const int w = Width(g), h = Height(g);
+    const int w = Width(g), h = SpanHeight(g);
     const int i = FindClass(g, C('i'), 1);
     const int s = SlantScore(g, h);
     bool promoted = false;
@@ -186,7 +180,7 @@ void ShapeRuleWalk::SlashTest(CharNode* g) {
 
 bool ShapeRuleWalk::MarkRules(CharNode* g) {
     const uint16_t u = g->classes[0];
-    const int w = Width(g), h = Height(g);
+    const int w = Width(g), h = SpanHeight(g);
     CharNode* p = g->prev;
     CharNode* n = g->next;
     if (u == C('.')) {
@@ -258,12 +252,12 @@ void ShapeRuleWalk::CategoryRules(CharNode* g, uint8_t* expectedOut, modules::Ne
         expected = 8;
     *expectedOut = expected;
     const uint32_t d0 = g->distances[0];
-    const int count = Count(g);
+    const int count = CandidateCount(g);
 
     if (expected != 0 && (expected & own) == 0) {
         // A-Z, a-z and the Latin-1 letters 0xC0-0xFF.
         const auto letterCode = [](const CharNode* x) {
-            if (x == nullptr || x->space || Count(x) == 0) return false;
+            if (x == nullptr || x->space || CandidateCount(x) == 0) return false;
             const uint16_t cls = x->classes[0];
             return cls < C('0') || (cls >= kFirstAccentedClass && cls < kClassCount);
         };
@@ -285,7 +279,7 @@ void ShapeRuleWalk::CategoryRules(CharNode* g, uint8_t* expectedOut, modules::Ne
             const uint16_t cls = g->classes[k];
             if (!((CategoryOf(cls) & expected) || InSet(kShapeRuleMarks, cls)) || !Fits(g, cls, k, language)) continue;
             if (cls == C('/')) {
-                if (SlantScore(g, Height(g)) < 100) continue;
+                if (SlantScore(g, SpanHeight(g)) < 100) continue;
                 if (L == 8 && R == 8) {
                     const int seven = FindClass(g, C('7'), k);
                     if (seven >= 0 &&
@@ -386,7 +380,7 @@ bool WestEuropeanModule::PromoteIfWithinRatio(CharNode* glyph, uint16_t cls, int
 void WestEuropeanModule::ForceCandidate(CharNode* glyph, uint16_t cls) {
     // A glyph without candidates gets the class as its only one.
     if (glyph->candidateCount == 0) glyph->candidateCount = 1;
-    const int last = Count(glyph) - 1;
+    const int last = CandidateCount(glyph) - 1;
     glyph->classes[last] = cls;
     glyph->auxiliary[last] = 0;
     glyph->distances[last] = 1;
@@ -476,7 +470,7 @@ bool WestEuropeanModule::ApplyShapeRules(LineContext& context, LayoutTree* tree,
     for (CharNode* g = line->firstChild; g != nullptr; g = g->next) {
         if (g->space) continue;
         for (int round = 0; round < kMaxRoundsPerGlyph; ++round) {
-            if (Count(g) == 0) break;
+            if (CandidateCount(g) == 0) break;
             g->keepMark = 1;
             const int width = Width(g);
             if (InSet(kShapeRuleMarks, g->classes[0])) {
@@ -546,7 +540,7 @@ void WestEuropeanModule::ItalianRaisedVowelRule(LineContext& context, CharNode* 
     constexpr int16_t kItalian = 5;
     if (line == nullptr || context.languageIndex != kItalian) return;
     for (CharNode* g = line->firstChild; g != nullptr; g = g->next) {
-        if (g->space || Count(g) == 0) continue;
+        if (g->space || CandidateCount(g) == 0) continue;
         if (!(g->positionFlags & 0x80) || !(g->positionFlags & 0x30)) continue;
         if (g->classes[0] == C('a'))
             ForceCandidate(g, ClassOfCode(0xFA));  // u acute
