@@ -750,9 +750,9 @@ SampleSets RenderSamples(const Plans& p, std::vector<std::string>* missing) {
     return s;
 }
 
-// One table set of a module: its classes, its shift after projection and
-// how it is trained.
-struct SetSpec {
+// How one table set of a module is made: its classes, its shift after
+// projection and how it is trained.
+struct SetRecipe {
     const glyphsamples::Alphabet* alphabet;
     uint8_t shift;
     SetConfig config;
@@ -807,19 +807,19 @@ int main(int argc, char** argv) {
     // 97.9; eight and ten no better). Its numeric set keeps one: 100 % with
     // one, 97-98 % with three or six, whose extra prototypes of "1" and "-"
     // reach over to "7" and "+".
-    std::vector<SetSpec> specs;
+    std::vector<SetRecipe> recipes;
     switch (module) {
         case Module::kEnglish:
-            specs = {{gAlphabet, 7, {0.1, 0.75, 6, 3, kSeed + 10, 1, 1.0}},
-                     {gAlphabet, 7, {0.1, 0.75, 6, 3, kSeed + 30, 1, 1.0}}};
+            recipes = {{gAlphabet, 7, {0.1, 0.75, 6, 3, kSeed + 10, 1, 1.0}},
+                       {gAlphabet, 7, {0.1, 0.75, 6, 3, kSeed + 30, 1, 1.0}}};
             break;
-        case Module::kWestEuropean: specs = {{gAlphabet, 7, {0.1, 0.75, 6, 3, kSeed + 10, 1, 1.0}}}; break;
+        case Module::kWestEuropean: recipes = {{gAlphabet, 7, {0.1, 0.75, 6, 3, kSeed + 10, 1, 1.0}}}; break;
         case Module::kSecondEnglish:
-            specs = {{&glyphsamples::SecondEnglishAlphabet(), 6, {0.1, 0.75, 6, 1, kSeed + 10, 1, 1.0}},
-                     {&glyphsamples::SecondEnglishNumericAlphabet(), 7, {0.1, 0.75, 1, 1, kSeed + 30, 1, 1.0}}};
+            recipes = {{&glyphsamples::SecondEnglishAlphabet(), 6, {0.1, 0.75, 6, 1, kSeed + 10, 1, 1.0}},
+                       {&glyphsamples::SecondEnglishNumericAlphabet(), 7, {0.1, 0.75, 1, 1, kSeed + 30, 1, 1.0}}};
             break;
     }
-    const int setCount = static_cast<int>(specs.size());
+    const int setCount = static_cast<int>(recipes.size());
 
     // The evaluation faces measure reading of unseen type: none of them may
     // train or calibrate.
@@ -836,13 +836,13 @@ int main(int argc, char** argv) {
     // The samples of each alphabet, rendered once.
     std::map<const glyphsamples::Alphabet*, SampleSets> samples;
     std::vector<std::string> missing;
-    for (const SetSpec& spec : specs) {
-        if (samples.count(spec.alphabet)) continue;
-        SampleSets& s = samples[spec.alphabet] = RenderSamples(MakePlans(spec.alphabet, quick), &missing);
+    for (const SetRecipe& recipe : recipes) {
+        if (samples.count(recipe.alphabet)) continue;
+        SampleSets& s = samples[recipe.alphabet] = RenderSamples(MakePlans(recipe.alphabet, quick), &missing);
         std::fprintf(stderr,
                      "glyph_trainer: %s: %zu training samples (%zu from lines: %d of %d rendered glyphs cut whole, "
                      "%d pieces cut from touching ones), %zu calibration, %zu measured\n",
-                     spec.alphabet->name, s.train.size(), s.fromLines, s.trainTally.matched, s.trainTally.glyphs,
+                     recipe.alphabet->name, s.train.size(), s.fromLines, s.trainTally.matched, s.trainTally.glyphs,
                      s.trainTally.pieces, s.calibrate.size(), s.measure.size());
     }
     if (!missing.empty()) {
@@ -858,11 +858,11 @@ int main(int argc, char** argv) {
     std::vector<TableSet> sets(setCount);
     std::vector<Figures> figures(setCount);
     for (int s = 0; s < setCount; ++s) {
-        gAlphabet = specs[s].alphabet;
-        gShift = specs[s].shift;
+        gAlphabet = recipes[s].alphabet;
+        gShift = recipes[s].shift;
         const SampleSets& data = samples[gAlphabet];
         std::fprintf(stderr, "set %d:\n", s);
-        sets[s] = Train(data.train, data.calibrate, specs[s].config, targetMedian, stderr);
+        sets[s] = Train(data.train, data.calibrate, recipes[s].config, targetMedian, stderr);
         figures[s] = Measure(data.measure, sets[s]);
         if (!sets[s].sumFits) {
             std::fprintf(stderr, "glyph_trainer: set %d: a projected sum can overflow 32 bits\n", s);
@@ -919,7 +919,7 @@ int main(int argc, char** argv) {
     for (int s = 0; s < setCount; ++s) views[s] = sets[s].View();
     const uint64_t hash = glyphsamples::TablesHash(views.data(), setCount);
     const Plans& p = common;
-    const SampleSets& first = samples[specs[0].alphabet];
+    const SampleSets& first = samples[recipes[0].alphabet];
     std::ofstream manifest(argv[2], std::ios::binary);
     manifest << "glyph trainer manifest"
              << (module == Module::kWestEuropean    ? " (West European classes)"
@@ -947,7 +947,7 @@ int main(int argc, char** argv) {
              << ", line glyphs at sizes " << Join(p.measureLines.sizes) << "\n";
     if (module == Module::kSecondEnglish) {
         for (int s = 0; s < setCount; ++s) {
-            const SampleSets& d = samples[specs[s].alphabet];
+            const SampleSets& d = samples[recipes[s].alphabet];
             manifest << "set " << s << " samples: " << d.train.size() << " training (" << d.trainTally.matched << " of "
                      << d.trainTally.glyphs << " line glyphs cut whole, " << d.trainTally.pieces
                      << " pieces cut from touching glyphs), " << d.calibrate.size() << " calibration, "
