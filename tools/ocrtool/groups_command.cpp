@@ -57,6 +57,7 @@ int RunGroups(const Arguments& arguments) {
     std::string path, resources;
     uint32_t mask = 0;
     if (!ParseImageArguments(rest, "groups", ParseMask, &path, &mask, &resources)) return 2;
+    if (!LanguageIsBuilt("groups", mask)) return 2;
     engine::OcrSetResourcePath(resources.c_str());
 
     std::vector<uint8_t> picture;

@@ -36,6 +36,7 @@ int RunPhrase(const Arguments& arguments) {
     std::string path, resources;
     uint32_t mask = 0;
     if (!ParseImageArguments(arguments, "phrase", ReadWholeMask, &path, &mask, &resources)) return 2;
+    if (!LanguageIsBuilt("phrase", mask)) return 2;
     engine::OcrSetResourcePath(resources.c_str());
 
     std::vector<uint8_t> picture;

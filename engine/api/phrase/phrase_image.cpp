@@ -76,8 +76,9 @@ int32_t OcrRecogPhraseImage(int32_t width, int32_t height, int32_t bitCount, con
     if (output == nullptr || capacity <= 0) return kStatusBadArgument;
     rect = ClampRectangle(rect, width, height);
     RegionWork work;
-    const int32_t prepared =
-        PrepareRegion(width, height, bitCount, pixels, rect, modeMask, ProbeLineScaleNoRetry, &work);
+    // Small text: a picture whose lines cannot be found at its own size is
+    // read doubled, as one with thin lines is.
+    const int32_t prepared = PrepareRegion(width, height, bitCount, pixels, rect, modeMask, ProbeLineScale, &work);
     if (prepared < 0) return prepared;
     RecogLanguageScope language(modeMask);
     if (!language.loaded()) return language.status();
