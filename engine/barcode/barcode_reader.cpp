@@ -179,15 +179,20 @@ int PrepareBarcodeDib(const tagBITMAPINFOHEADER* image, tagBITMAPINFOHEADER** ne
 }  // namespace barcode
 
 bool OcrRecogBarcode(const barcode::tagBITMAPINFOHEADER* image, uint16_t mode, uint16_t* out) {
+    return OcrRecogBarcodeKind(image, mode, out, nullptr);
+}
+
+bool OcrRecogBarcodeKind(const barcode::tagBITMAPINFOHEADER* image, uint16_t mode, uint16_t* out,
+                         barcode::BarcodeKind* kind) {
     using namespace barcode;
     if (image == nullptr || out == nullptr || !IsReadablePackedImage(image)) return false;
     char text[255] = {};
     bool found = false;
+    BarcodeReading reading;
     if (image->biBitCount == 1) {
         const BITMAPPTR record = RecordOver(const_cast<tagBITMAPINFOHEADER*>(image));
-        found = BarcodeReadImage(&record, text, mode);
+        found = BarcodeReadImage(&record, text, mode, &reading);
     } else {
-        BarcodeReading reading;
         found = ReadPrepared(image, Preparation::kSpecified, mode, text, &reading);
         // Bars of about one pixel merge in the binarisation; the image at
         // twice its size keeps them apart. A reading without a check
@@ -214,6 +219,7 @@ bool OcrRecogBarcode(const barcode::tagBITMAPINFOHEADER* image, uint16_t mode, u
         int i = 0;
         for (; i < kSlotTextMax && text[i] != '\0'; ++i) out[i] = static_cast<uint8_t>(text[i]);
         out[i] = 0;
+        if (kind != nullptr) *kind = reading.kind;
     }
     return found;
 }

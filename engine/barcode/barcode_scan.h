@@ -15,11 +15,13 @@ namespace engine::barcode {
 
 // What a scan read: the chosen reading's length (0 for none) and whether it
 // came from a decoder without a check character (the two-of-five codes) or
-// with only a weak one (UPC-E, checked by its parity pattern alone).
+// with only a weak one (UPC-E, checked by its parity pattern alone), and
+// the symbology it was read as.
 struct BarcodeReading {
     int32_t length = 0;
     bool unchecked = false;
     bool weakCheck = false;
+    BarcodeKind kind = BarcodeKind::kNone;  // the symbology read
 };
 
 // Reads a 1- or 8-bit image. On true the chosen reading's 40 text bytes are

@@ -23,6 +23,28 @@ enum BarcodeModeBits : uint16_t {
     kModeAll = 0x7FF,
 };
 
+// The symbology of a reading, as the reader reports it: one value per
+// decoder, with UPC-A (an EAN-13 symbol whose first digit is 0) told apart.
+enum class BarcodeKind : uint16_t {
+    kNone = 0,
+    kCode128,
+    kEan13,
+    kUpcA,
+    kEan8,
+    kUpcE,
+    kCode93,
+    kCode39,
+    kIndustrial25,
+    kInterleaved25,
+    kCodabar,
+    kMatrix25,
+    kPostnet,
+};
+
+// The usual short name of a kind ("EAN-13", "CODE-128", "I2/5", ...), as
+// zbar prints the ones it reads; "NONE" for kNone.
+const char* BarcodeKindName(BarcodeKind kind);
+
 // A decoder's result when the runs do not read as its symbology.
 constexpr int kNotDecoded = -1;
 
