@@ -106,8 +106,23 @@ const RoundTrip kRoundTrips[] = {
     {"Code128ShiftInSetB", eb::DecodeCode128, EncodeCode128({104, 65, 98, 33, 66}), "aAb", 43},
     {"Code128CThenB", eb::DecodeCode128, EncodeCode128({105, 12, 100, 33, 65}), "12Aa", 43},
     {"Code128SetAControlIsSpace", eb::DecodeCode128, EncodeCode128({103, 33, 73, 34, 64}), "A B`", 43},
-    {"Code128FunctionsAddNothing", eb::DecodeCode128, EncodeCode128({104, 102, 33, 97, 96, 100, 34}), "AB", 55},
+    {"Code128FunctionsAddNothing", eb::DecodeCode128, EncodeCode128({104, 102, 33, 97, 96, 34}), "AB", 49},
+    // FNC4 adds 128 to the next character; a pair latches it, and inside the
+    // latch a single one leaves the next character plain.
+    {"Code128Fnc4InSetB", eb::DecodeCode128, EncodeCode128({104, 33, 100, 33, 34}),
+     "A\xC1"
+     "B",
+     43},
+    {"Code128Fnc4InSetA", eb::DecodeCode128, EncodeCode128({103, 101, 33, 34, 35}),
+     "\xC1"
+     "BC",
+     43},
+    {"Code128Fnc4Latched", eb::DecodeCode128, EncodeCode128({104, 100, 100, 33, 34, 100, 35, 100, 100, 36}),
+     "\xC1\xC2"
+     "CD",
+     73},
     {"Code39", eb::DecodeCode39, EncodeCode39("CODE-39"), "CODE-39", 89},
+    {"Code39WideThree", eb::DecodeCode39, EncodeCode39("CODE-39", 3), "CODE-39", 89},
     {"Code39Symbols", eb::DecodeCode39, EncodeCode39("A1 $/+%"), "A1 $/+%", 89},
     {"Code93", eb::DecodeCode93, EncodeCode93("TEST93"), "TEST93", 61},
     {"Code93Shortest", eb::DecodeCode93, EncodeCode93("AB-."), "AB-.", 49},

@@ -68,7 +68,31 @@ struct ZintCase {
     const char* name;
     std::vector<std::string> arguments;
     std::string expected;  // KIND:text
+    // Code 39 redrawn with wide elements of this many narrow ones (zint
+    // draws 2:1); 0 draws the symbol as zint does.
+    double wideRatio = 0;
 };
+
+// The symbol's middle row redrawn with narrow elements of `narrow` pixels and
+// wide ones of narrow x ratio.
+GreyImage WithWideRatio(const GreyImage& raster, int narrow, double ratio) {
+    std::vector<int> runs;
+    const int y = raster.height / 2;
+    int x = 0;
+    while (x < raster.width && raster.at(x, y) >= 128) ++x;
+    int end = raster.width - 1;
+    while (end > x && raster.at(end, y) >= 128) --end;
+    while (x <= end) {
+        const bool dark = raster.at(x, y) < 128;
+        int w = 0;
+        for (; x <= end && (raster.at(x, y) < 128) == dark; ++x) ++w;
+        runs.push_back(w);
+    }
+    const int smallest = *std::min_element(runs.begin(), runs.end());
+    Widths widths;
+    for (int w : runs) widths.push_back(w > 1.5 * smallest ? static_cast<int>(std::lround(narrow * ratio)) : narrow);
+    return ImageFromWidths(widths, 1, 40, 10 * narrow);
+}
 
 void PrintTo(const ZintCase& c, std::ostream* os) {
     *os << c.name;
@@ -88,7 +112,20 @@ const ZintCase kZintCases[] = {
     {"Code128SetB", {"-b", "20", "-d", "Hello World"}, "CODE-128:Hello World"},
     {"Code128SetC", {"-b", "20", "-d", "12345678"}, "CODE-128:12345678"},
     {"Code128Shift", {"-b", "20", "--esc", "-d", "abc\\tdef"}, "CODE-128:abc def"},
+    // Latin-1 characters through FNC4, single and latched (zint takes UTF-8).
+    {"Code128Fnc4",
+     {"-b", "20", "-d",
+      "Gr\xC3\xBC\xC3\x9F"
+      "e 1234"},
+     "CODE-128:Gr\xFC\xDF"
+     "e 1234"},
+    {"Code128Fnc4Latched",
+     {"-b", "20", "-d", "\xC3\x84\xC3\x96\xC3\x9C\xC3\xA4\xC3\xB6\xC3\xBC"},
+     "CODE-128:\xC4\xD6\xDC\xE4\xF6\xFC"},
     {"Code39", {"-b", "8", "-d", "CODE-39"}, "CODE-39:CODE-39"},
+    {"Code39WideTwo", {"-b", "8", "-d", "CODE-39"}, "CODE-39:CODE-39", 2.0},
+    {"Code39WideTwoAndAHalf", {"-b", "8", "-d", "CODE-39"}, "CODE-39:CODE-39", 2.5},
+    {"Code39WideThree", {"-b", "8", "-d", "CODE-39"}, "CODE-39:CODE-39", 3.0},
     {"Code93", {"-b", "25", "-d", "TEST93"}, "CODE-93:TEST93"},
     {"Codabar", {"-b", "18", "-d", "A40156B"}, "CODABAR:A40156B"},
     {"Industrial25", {"-b", "7", "-d", "12345678"}, "IND-2/5:12345678"},
@@ -107,6 +144,18 @@ protected:
 
 TEST_P(ZintSymbol, ReadsAtOneTwoAndThreePixelsAModuleUprightAndTurned) {
     const ZintCase& c = GetParam();
+    if (c.wideRatio > 0) {
+        auto arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--notext", "--scale", "1"});
+        const GreyImage raster = testkit::ZintImage(arguments, m_dir.path());
+        ASSERT_GT(raster.width, 0) << "zint failed";
+        for (const int narrow : {2, 4}) {
+            const GreyImage redrawn = WithWideRatio(raster, narrow, c.wideRatio);
+            EXPECT_EQ(ReadWithKind(PackedDib(redrawn, 24)), c.expected) << narrow << " pixels narrow, upright";
+            EXPECT_EQ(ReadWithKind(PackedDib(Rotate180(redrawn), 8)), c.expected) << narrow << " pixels narrow, turned";
+        }
+        return;
+    }
     for (const char* scale : {"0.5", "1", "1.5"}) {
         auto arguments = c.arguments;
         arguments.insert(arguments.end(), {"--notext", "--scale", scale});
