@@ -7,6 +7,7 @@
 
 #include "barcode/barcode_scan.h"
 #include "barcode/barcode_types.h"
+#include "barcode/grey_scan.h"
 #include "barcode/row_threshold.h"
 #include "base/engine_status.h"
 #include "base/hd_bitmap.h"
@@ -151,6 +152,42 @@ int PrepareBitmap(const tagBITMAPINFOHEADER* image, BITMAPPTR* out, Preparation 
     return 1;
 }
 
+// An 8-bit grey copy of a grey or colour packed image; null otherwise or
+// when memory runs out.
+std::unique_ptr<CHDBitmap> GreyCopy(const tagBITMAPINFOHEADER* image) {
+    const BITMAPPTR source = RecordOver(const_cast<tagBITMAPINFOHEADER*>(image));
+    std::unique_ptr<CHDBitmap> bitmap(new (std::nothrow) CHDBitmap(&source));
+    if (bitmap == nullptr || !bitmap->HasBits() || bitmap->IsMono()) return nullptr;
+    if (!bitmap->IsColor()) return bitmap;
+    std::unique_ptr<CHDBitmap> grey(new (std::nothrow) CHDBitmap);
+    if (grey == nullptr || !grey->Create(bitmap->GetWidth(), bitmap->GetHeight(), 8) || !bitmap->ToGray8(grey.get()))
+        return nullptr;
+    return grey;
+}
+
+// The scan lines of the grey image, read where the row scan of the
+// binarised image found nothing or only a code without a strong check.
+// Their reading replaces a weaker one: one with a check over one without,
+// or a longer one.
+// Returns whether any scan line read anything, confirmed or not.
+bool ReadGreyLines(const tagBITMAPINFOHEADER* image, int mode, char* text, BarcodeReading* reading, bool* found) {
+    const std::unique_ptr<CHDBitmap> grey = GreyCopy(image);
+    if (grey == nullptr) return true;
+    char again[kSlotTextSize] = {};
+    BarcodeReading second;
+    bool seen = false;
+    if (!ReadGreyScanLines(grey->GetBits(), grey->GetWidth(), grey->GetHeight(), grey->GetStride(), mode, again,
+                           &second, &seen))
+        return seen;
+    const bool strong = !second.unchecked && !second.weakCheck;
+    if (!*found || strong || second.length > reading->length) {
+        std::memcpy(text, again, kSlotTextSize);
+        *reading = second;
+        *found = true;
+    }
+    return true;
+}
+
 // Prepares and scans; the block made for the scan is freed before return.
 bool ReadPrepared(const tagBITMAPINFOHEADER* image, Preparation preparation, int mode, char* text,
                   BarcodeReading* reading) {
@@ -194,6 +231,7 @@ bool OcrRecogBarcodeKind(const barcode::tagBITMAPINFOHEADER* image, uint16_t mod
         found = BarcodeReadImage(&record, text, mode, &reading);
     } else {
         found = ReadPrepared(image, Preparation::kSpecified, mode, text, &reading);
+        if (!found || reading.unchecked || reading.weakCheck) ReadGreyLines(image, mode, text, &reading, &found);
         // Bars of about one pixel merge in the binarisation; the image at
         // twice its size keeps them apart. A reading without a check
         // character may be a piece of a symbol whose other rows merged: a

@@ -130,6 +130,21 @@ BarcodeKind KindOf(const DecoderEntry& decoder, const BarcodeResult& slot) {
 
 }  // namespace
 
+int DecodeRunList(const int32_t* runs, int count, int mode, RunListReading* found) {
+    static_assert(kRunListDecoders == kDecoderCount);
+    int n = 0;
+    for (const DecoderEntry& decoder : kDecoders) {
+        RunListReading& r = found[n];
+        r.result = {};
+        if (!decoder.decode(r.result.text, &r.result.length, runs, count, mode)) continue;
+        r.kind = KindOf(decoder, r.result);
+        r.unchecked = decoder.unchecked;
+        r.weakCheck = decoder.weakCheck;
+        ++n;
+    }
+    return n;
+}
+
 int CountRowTransitions(const BITMAPPTR* image, int row) {
     ScanImage scan;
     if (!ScanImage::From(image, &scan) || row < 0 || row >= scan.height) return 0;

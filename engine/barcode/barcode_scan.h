@@ -36,6 +36,20 @@ bool BarcodeReadImage(const BITMAPPTR* image, char* out, int mode, BarcodeReadin
 // covers every run of its row as well; the bar-height reader is left out.
 bool BarcodeReadImageConfirmed(const BITMAPPTR* image, char* out, int mode, BarcodeReading* reading = nullptr);
 
+// One run-list decoder's reading of a run list.
+struct RunListReading {
+    BarcodeResult result;
+    BarcodeKind kind;
+    bool unchecked;  // a two-of-five code: no check character
+    bool weakCheck;  // UPC-E: its parity pattern is the only check
+};
+constexpr int kRunListDecoders = 10;
+
+// Offers one run list to every run-list decoder selected by mode, in calling
+// order; the readings go to found (room for kRunListDecoders). Returns their
+// number.
+int DecodeRunList(const int32_t* runs, int count, int mode, RunListReading* found);
+
 // The row's colour changes after its leading light pixels, 0 to 420.
 int CountRowTransitions(const BITMAPPTR* image, int row);
 // The row's run widths from its first dark run to its last.
