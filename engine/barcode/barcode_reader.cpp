@@ -169,16 +169,17 @@ std::unique_ptr<CHDBitmap> GreyCopy(const tagBITMAPINFOHEADER* image) {
 // binarised image found nothing or only a code without a strong check.
 // Their reading replaces a weaker one: one with a check over one without,
 // or a longer one.
-// Returns whether any scan line read anything, confirmed or not.
+// Returns whether any scan line read anything, confirmed or not, or crossed
+// runs as fine as a symbol of two pixels a module or less.
 bool ReadGreyLines(const tagBITMAPINFOHEADER* image, int mode, char* text, BarcodeReading* reading, bool* found) {
     const std::unique_ptr<CHDBitmap> grey = GreyCopy(image);
     if (grey == nullptr) return true;
     char again[kSlotTextSize] = {};
     BarcodeReading second;
-    bool seen = false;
+    bool fine = false;
     if (!ReadGreyScanLines(grey->GetBits(), grey->GetWidth(), grey->GetHeight(), grey->GetStride(), mode, again,
-                           &second, &seen))
-        return seen;
+                           &second, &fine))
+        return fine;
     const bool strong = !second.unchecked && !second.weakCheck;
     if (!*found || strong || second.length > reading->length) {
         std::memcpy(text, again, kSlotTextSize);
@@ -231,7 +232,11 @@ bool OcrRecogBarcodeKind(const barcode::tagBITMAPINFOHEADER* image, uint16_t mod
         found = BarcodeReadImage(&record, text, mode, &reading);
     } else {
         found = ReadPrepared(image, Preparation::kSpecified, mode, text, &reading);
-        if (!found || reading.unchecked || reading.weakCheck) ReadGreyLines(image, mode, text, &reading, &found);
+        // The enlarged readings below are for symbols of about one pixel a
+        // module; when the row scan found nothing and no scan line crossed
+        // runs that fine or read anything, they are left out.
+        bool fine = true;
+        if (!found || reading.unchecked || reading.weakCheck) fine = ReadGreyLines(image, mode, text, &reading, &found);
         // Bars of about one pixel merge in the binarisation; the image at
         // twice its size keeps them apart. A reading without a check
         // character may be a piece of a symbol whose other rows merged: a
@@ -241,7 +246,8 @@ bool OcrRecogBarcodeKind(const barcode::tagBITMAPINFOHEADER* image, uint16_t mod
         // widths the text-line binarisation has not reshaped.
         const uint64_t pixels = static_cast<uint64_t>(image->biWidth) * static_cast<uint64_t>(image->biHeight);
         for (const Preparation enlarged : {Preparation::kDoubled, Preparation::kDoubledRows}) {
-            if ((found && !reading.unchecked && !reading.weakCheck) || pixels > kMaxDoubledPixels) break;
+            if ((found && !reading.unchecked && !reading.weakCheck) || pixels > kMaxDoubledPixels || (!found && !fine))
+                break;
             char again[255] = {};
             BarcodeReading second;
             if (!ReadPrepared(image, enlarged, mode, again, &second)) continue;

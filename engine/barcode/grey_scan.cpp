@@ -12,6 +12,9 @@ namespace {
 
 // Scan lines per direction, spread over the picture from its middle out.
 constexpr int kLinesPerDirection = 24;
+// The unsharp mask subtracts the line blurred this many times by a
+// nine-sample binomial (a spread of two samples each), about a pixel in all.
+constexpr int kSharpenPasses = 2;
 // Half width of the window of the local darkest and lightest values, in
 // samples of the line drawn at twice its length.
 constexpr int kLocalReach = 24;
@@ -21,12 +24,13 @@ constexpr int kLeastRuns = 23;
 // widest few of them.
 constexpr double kCutFactor = 3.5;
 constexpr int kMostCuts = 10;
-// A stretch spans at most this many pieces between cuts.
-constexpr int kMostPieces = 4;
 // Runs each side whose mean measures a run's local module width.
 constexpr int kLocalRuns = 8;
 // A quiet zone: a light run of this many narrow widths at least.
 constexpr double kQuietFactor = 5.0;
+// Narrow widths (in samples, two a pixel) of symbols of two pixels a module
+// or less.
+constexpr int kFineNarrow = 4;
 // Agreeing lines a reading needs: codes with a check character, and codes
 // without one or with a weak one.
 constexpr int kCheckedVotes = 2;
@@ -48,6 +52,10 @@ class LineReader {
 public:
     LineReader(int mode, std::vector<Candidate>* candidates) : m_mode(mode), m_candidates(candidates) {}
 
+    // Whether some line had a stretch fine enough for a symbol of two
+    // pixels a module or less.
+    bool SawFine() const { return m_sawFine; }
+
     // Reads one line of `n` grey samples; `line` numbers it for the vote.
     void Read(const float* samples, int n, int line) {
         if (n < 8) return;
@@ -56,20 +64,38 @@ public:
         ExtractRuns();
         if (static_cast<int>(m_runs.size()) < kLeastRuns) return;
         FindCuts();
+
+        // Stretches between two cuts of which one at least is a quiet zone
+        // (or the line's end), longest first; the first that reads ends the
+        // line.
         const int boundaries = static_cast<int>(m_cuts.size());
+        m_windows.clear();
         for (int a = 0; a + 1 < boundaries; ++a)
-            for (int b = a + 1; b < boundaries && b <= a + kMostPieces; ++b) {
+            for (int b = a + 1; b < boundaries; ++b) {
                 const int first = m_cuts[a] + 1, last = m_cuts[b] - 1;
                 const int count = last - first + 1;
                 if (count < kLeastRuns || count > kMaxRuns) continue;
                 const Quiet quiet = QuietSides(first, last);
-                if (!Offer(m_runs.data() + first, count, line, quiet)) OfferLocal(first, count, line, quiet);
+                if (!quiet.before && !quiet.after) continue;
+                m_windows.push_back({first, count, quiet});
+                if (quiet.narrow <= kFineNarrow) m_sawFine = true;
             }
+        std::stable_sort(m_windows.begin(), m_windows.end(),
+                         [](const Window& x, const Window& y) { return x.count > y.count; });
+        for (const Window& w : m_windows) {
+            if (Offer(m_runs.data() + w.first, w.count, line, w.quiet) || OfferLocal(w.first, w.count, line, w.quiet))
+                return;
+        }
     }
 
 private:
     struct Quiet {
         bool before, after;
+        int narrow;  // the stretch's narrow width
+    };
+    struct Window {
+        int first, count;
+        Quiet quiet;
     };
 
     // Whether the stretch has a quiet zone before and after it: a light run
@@ -81,11 +107,12 @@ private:
         const double narrow = m_sorted[quarter];
         const int count = static_cast<int>(m_runs.size());
         return {first == 0 || m_runs[first - 1] >= kQuietFactor * narrow,
-                last == count - 1 || m_runs[last + 1] >= kQuietFactor * narrow};
+                last == count - 1 || m_runs[last + 1] >= kQuietFactor * narrow, static_cast<int>(narrow)};
     }
 
     // Three rows' mean drawn at twice its length (every other sample halfway
-    // between two), then an unsharp mask: what blur took from the edges.
+    // between two), then an unsharp mask: the line plus its difference from
+    // a blurred copy, giving back the edges that defocus softened.
     void Prepare(const float* samples, int n) {
         const int m = 2 * n - 1;
         m_line.resize(m);
@@ -94,11 +121,15 @@ private:
             if (i + 1 < n) m_line[2 * i + 1] = (samples[i] + samples[i + 1]) / 2;
         }
         static constexpr float kBinomial[9] = {1, 8, 28, 56, 70, 56, 28, 8, 1};
-        m_blurred.resize(m);
-        for (int i = 0; i < m; ++i) {
-            float sum = 0;
-            for (int k = -4; k <= 4; ++k) sum += kBinomial[k + 4] * m_line[std::clamp(i + k, 0, m - 1)];
-            m_blurred[i] = sum / 256;
+        m_blurred.assign(m_line.begin(), m_line.end());
+        m_scratch.resize(m);
+        for (int pass = 0; pass < kSharpenPasses; ++pass) {
+            for (int i = 0; i < m; ++i) {
+                float sum = 0;
+                for (int k = -4; k <= 4; ++k) sum += kBinomial[k + 4] * m_blurred[std::clamp(i + k, 0, m - 1)];
+                m_scratch[i] = sum / 256;
+            }
+            m_blurred.swap(m_scratch);
         }
         for (int i = 0; i < m; ++i) m_line[i] += m_line[i] - m_blurred[i];
     }
@@ -187,7 +218,7 @@ private:
     // The stretch with each run measured against the mean of the runs
     // around it: where perspective or curvature narrows the modules along
     // the line, every run keeps its width in modules.
-    void OfferLocal(int first, int count, int line, Quiet quiet) {
+    bool OfferLocal(int first, int count, int line, Quiet quiet) {
         m_local.resize(count);
         double total = 0;
         for (int i = 0; i < count; ++i) total += m_runs[first + i];
@@ -199,21 +230,25 @@ private:
             const double local = sum / (to - from + 1);
             m_local[i] = static_cast<int32_t>(std::lround(8.0 * m_runs[first + i] * mean / local));
         }
-        Offer(m_local.data(), count, line, quiet);
+        return Offer(m_local.data(), count, line, quiet);
     }
 
-    // True when a decoder read the stretch. A reading is a vote when the
+    // True when a decoder's reading of the stretch was a vote. A reading is a vote when the
     // stretch has a quiet zone on one side at least (text or a mark may
     // stand close on the other), or on both for a code whose check is weak
     // or missing: a stretch cut inside a longer symbol can read as one.
     bool Offer(const int32_t* runs, int count, int line, Quiet quiet) {
         RunListReading found[kRunListDecoders];
         const int n = DecodeRunList(runs, count, m_mode, found);
+        bool voted = false;
         for (int k = 0; k < n; ++k) {
             const bool strong = VotesNeeded(found[k]) == kCheckedVotes;
-            if (strong ? quiet.before || quiet.after : quiet.before && quiet.after) Vote(found[k], line);
+            if (strong ? quiet.before || quiet.after : quiet.before && quiet.after) {
+                Vote(found[k], line);
+                voted = true;
+            }
         }
-        return n > 0;
+        return voted;
     }
 
     void Vote(const RunListReading& reading, int line) {
@@ -229,10 +264,12 @@ private:
     }
 
     int m_mode;
+    bool m_sawFine = false;
     std::vector<Candidate>* m_candidates;
-    std::vector<float> m_line, m_blurred, m_threshold;
+    std::vector<float> m_line, m_blurred, m_scratch, m_threshold;
     std::vector<int32_t> m_runs, m_sorted, m_local;
     std::vector<int> m_wide, m_cuts;
+    std::vector<Window> m_windows;
 };
 
 // The best reading so far that enough lines agree on, or null.
@@ -256,7 +293,7 @@ int LinePosition(int k, int extent) {
 }
 
 bool Scan(const uint8_t* grey, int width, int height, int64_t stride, int mode, char* out, BarcodeReading* reading,
-          bool* seen) {
+          bool* fine) {
     std::vector<Candidate> candidates;
     LineReader reader(mode, &candidates);
     std::vector<float> samples(static_cast<size_t>(std::max(width, height)));
@@ -276,7 +313,8 @@ bool Scan(const uint8_t* grey, int width, int height, int64_t stride, int mode, 
         }
         if (Confirmed(candidates) != nullptr) break;
     }
-    *seen = !candidates.empty();
+    *fine = reader.SawFine() || !candidates.empty();
+
     const Candidate* best = Confirmed(candidates);
     if (best == nullptr) return false;
     std::memcpy(out, best->reading.result.text, kSlotTextSize);
@@ -287,14 +325,14 @@ bool Scan(const uint8_t* grey, int width, int height, int64_t stride, int mode, 
 }  // namespace
 
 bool ReadGreyScanLines(const uint8_t* grey, int width, int height, int64_t stride, int mode, char* out,
-                       BarcodeReading* reading, bool* seen) {
+                       BarcodeReading* reading, bool* fine) {
     bool any = false;
-    if (seen == nullptr) seen = &any;
-    *seen = false;
+    if (fine == nullptr) fine = &any;
+    *fine = false;
     if (grey == nullptr || out == nullptr || reading == nullptr || width < 3 || height < 3 || stride < width)
         return false;
     try {
-        return Scan(grey, width, height, stride, mode, out, reading, seen);
+        return Scan(grey, width, height, stride, mode, out, reading, fine);
     } catch (const std::bad_alloc&) {
         return false;
     }

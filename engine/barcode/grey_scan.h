@@ -26,9 +26,11 @@ namespace engine::barcode {
 
 // Reads an 8-bit grey image (0 black, 255 white; rows `stride` bytes apart).
 // On true the reading's 40 text bytes are in out and `reading` tells its
-// length and kind; false leaves both untouched. `seen`, when given, tells
-// whether any line read anything at all, confirmed or not.
+// length and kind; false leaves both untouched. `fine`, when given, tells
+// whether some line read anything at all, confirmed or not, or crossed
+// runs fine enough for a symbol of two pixels a module or less (which the
+// row scan of the image enlarged may read).
 bool ReadGreyScanLines(const uint8_t* grey, int width, int height, int64_t stride, int mode, char* out,
-                       BarcodeReading* reading, bool* seen = nullptr);
+                       BarcodeReading* reading, bool* fine = nullptr);
 
 }  // namespace engine::barcode
