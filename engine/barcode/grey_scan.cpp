@@ -30,7 +30,8 @@ constexpr int kLocalRuns = 8;
 constexpr double kQuietFactor = 5.0;
 // Narrow widths (in samples, two a pixel) of symbols of two pixels a module
 // or less.
-constexpr int kFineNarrow = 4;
+constexpr int kFineNarrow = 3;
+constexpr int kDenseFactor = 6;
 // Agreeing lines a reading needs: codes with a check character, and codes
 // without one or with a weak one.
 constexpr int kCheckedVotes = 2;
@@ -78,7 +79,7 @@ public:
                 const Quiet quiet = QuietSides(first, last);
                 if (!quiet.before && !quiet.after) continue;
                 m_windows.push_back({first, count, quiet});
-                if (quiet.narrow <= kFineNarrow) m_sawFine = true;
+                if (quiet.narrow <= kFineNarrow && IsDense(first, count, quiet.narrow)) m_sawFine = true;
             }
         std::stable_sort(m_windows.begin(), m_windows.end(),
                          [](const Window& x, const Window& y) { return x.count > y.count; });
@@ -108,6 +109,14 @@ private:
         const int count = static_cast<int>(m_runs.size());
         return {first == 0 || m_runs[first - 1] >= kQuietFactor * narrow,
                 last == count - 1 || m_runs[last + 1] >= kQuietFactor * narrow, static_cast<int>(narrow)};
+    }
+
+    // A stretch of bars: none of its runs wider than kDenseFactor narrow
+    // widths (text and noise leave wide gaps between their marks).
+    bool IsDense(int first, int count, int narrow) const {
+        for (int i = first; i < first + count; ++i)
+            if (m_runs[i] > kDenseFactor * narrow) return false;
+        return true;
     }
 
     // Three rows' mean drawn at twice its length (every other sample halfway
