@@ -170,7 +170,7 @@ std::unique_ptr<CHDBitmap> GreyCopy(const tagBITMAPINFOHEADER* image) {
 // Their reading replaces a weaker one: one with a check over one without,
 // or a longer one.
 // Returns whether any scan line read anything, confirmed or not, or crossed
-// runs as fine as a symbol of two pixels a module or less.
+// runs as fine as a symbol of two and a half pixels a module or less.
 bool ReadGreyLines(const tagBITMAPINFOHEADER* image, int mode, char* text, BarcodeReading* reading, bool* found) {
     const std::unique_ptr<CHDBitmap> grey = GreyCopy(image);
     if (grey == nullptr) return true;

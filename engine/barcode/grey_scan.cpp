@@ -28,9 +28,10 @@ constexpr int kMostCuts = 10;
 constexpr int kLocalRuns = 8;
 // A quiet zone: a light run of this many narrow widths at least.
 constexpr double kQuietFactor = 5.0;
-// Narrow widths (in samples, two a pixel) of symbols of two pixels a module
-// or less.
-constexpr int kFineNarrow = 3;
+// Narrow widths (in samples, two a pixel) of symbols of two and a half pixels
+// a module or less, in a stretch whose runs are all within kDenseFactor
+// narrow widths.
+constexpr int kFineNarrow = 5;
 constexpr int kDenseFactor = 6;
 // Agreeing lines a reading needs: codes with a check character, and codes
 // without one or with a weak one.

@@ -27,9 +27,9 @@ namespace engine::barcode {
 // Reads an 8-bit grey image (0 black, 255 white; rows `stride` bytes apart).
 // On true the reading's 40 text bytes are in out and `reading` tells its
 // length and kind; false leaves both untouched. `fine`, when given, tells
-// whether some line read anything at all, confirmed or not, or crossed
-// runs fine enough for a symbol of two pixels a module or less (which the
-// row scan of the image enlarged may read).
+// whether some line read anything at all, confirmed or not, or crossed a
+// dense stretch of runs fine enough for a symbol of two and a half pixels a
+// module or less (which the row scan of the image enlarged may read).
 bool ReadGreyScanLines(const uint8_t* grey, int width, int height, int64_t stride, int mode, char* out,
                        BarcodeReading* reading, bool* fine = nullptr);
 
