@@ -22,7 +22,7 @@
 //                      [--product FILE.bmp]
 // --misses lists every symbol the engine did not read, and its misreadings;
 // --save writes every photograph to DIR; --product writes the photograph of
-// a product (an EAN-13 label at 25 degrees, out of focus) and stops.
+// a product (an EAN-13 label at 20 degrees, out of focus) and stops.
 
 #include <algorithm>
 #include <chrono>
@@ -535,7 +535,7 @@ int main(int argc, char** argv) {
         const GreyImage drawn =
             testkit::ZintImage({"-b", "13", "-d", "400638133393", "--notext", "--scale", "3"}, dir.path());
         testkit::WriteBmp(product, barcode_bench::ProductPhotograph(drawn, seed));
-        std::printf("%s: EAN-13 4006381333931 at 25 degrees, out of focus\n", product.c_str());
+        std::printf("%s: EAN-13 4006381333931 at 20 degrees, out of focus\n", product.c_str());
         return 0;
     }
     readers.haveZbar = std::system((readers.zbar + " --version >/dev/null 2>&1").c_str()) == 0;

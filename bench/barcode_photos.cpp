@@ -404,15 +404,15 @@ GreyImage ProductPhotograph(const GreyImage& symbol, uint32_t seed) {
     PhotoRandom random{seed};
     Scene scene;
     scene.geometry = Scene::kPerspective;
-    scene.scale = 3.0 / kDrawn;
-    scene.theta = 25 * M_PI / 180.0;
+    scene.scale = 3.5 / kDrawn;
+    scene.theta = 20 * M_PI / 180.0;
     scene.distance = 3;
     scene.degrees = 2;
     scene.paper = 225;
     scene.ink = 40;
     scene.background = 110;
     scene.lightSlope = 0.15;
-    scene.discRadius = 0.7 * 3.0;
+    scene.discRadius = 0.6 * 3.5;
     return Render(WithQuietZone(symbol, 10, 3), scene, random);
 }
 

@@ -58,8 +58,8 @@ testkit::GreyImage PhotographSymbol(const testkit::GreyImage& symbol, Shot shot,
 testkit::GreyImage PhotographWithoutSymbol(int variant, PhotoRandom& random, const std::filesystem::path& font);
 
 // The photograph of a product the user-facing check uses: an EAN-13 label
-// seen at 25 degrees and out of focus (a disc of 0.7 modules) at three
-// pixels a module.
+// seen at 20 degrees and out of focus (a disc of 0.6 modules) at three and a
+// half pixels a module.
 testkit::GreyImage ProductPhotograph(const testkit::GreyImage& symbol, uint32_t seed);
 
 }  // namespace barcode_bench

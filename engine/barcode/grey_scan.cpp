@@ -249,7 +249,7 @@ private:
     // or missing: a stretch cut inside a longer symbol can read as one.
     bool Offer(const int32_t* runs, int count, int line, Quiet quiet) {
         RunListReading found[kRunListDecoders];
-        const int n = DecodeRunList(runs, count, m_mode, found);
+        const int n = DecodeRunList(runs, count, m_mode | kModeDigitByDigit, found);
         bool voted = false;
         for (int k = 0; k < n; ++k) {
             const bool strong = VotesNeeded(found[k]) == kCheckedVotes;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -225,6 +226,33 @@ TEST_P(DecoderRefusal, ReadsNothingAndLeavesTheLengthSlot) {
 
 INSTANTIATE_TEST_SUITE_P(AllSymbologies, DecoderRefusal, ::testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EanDecoders, ModuleWidthChangingAlongTheSymbolReadsDigitByDigit) {
+    // The module width grows from 5 to 7.5 pixels across the symbol, as a
+    // label turned about 20 degrees shows it; blur adds a pixel to every bar
+    // and takes it from every space.
+    for (const auto& [digits, decoder] : {std::pair{std::string("4006381333931"), &eb::DecodeEan13},
+                                          std::pair{std::string("96385074"), &eb::DecodeEan8}}) {
+        const Widths w = digits.size() == 13 ? EncodeEan13(digits) : EncodeEan8(digits);
+        int modules = 0;
+        for (int m : w) modules += m;
+        std::vector<int32_t> runs;
+        double at = 0;
+        for (size_t i = 0; i < w.size(); ++i) {
+            const double unit = 5.0 + 2.5 * (at + w[i] / 2.0) / modules;
+            runs.push_back(static_cast<int32_t>(std::lround(w[i] * unit)) + (i % 2 == 0 ? 1 : -1));
+            at += w[i];
+        }
+        for (const bool reversed : {false, true}) {
+            const auto list = reversed ? Reversed(runs) : runs;
+            const Reading r = Decode(decoder, list, eb::kModeAll | eb::kModeDigitByDigit);
+            EXPECT_TRUE(r.ok) << digits << (reversed ? " reversed" : "");
+            EXPECT_EQ(r.text, digits);
+            // The row scan's own reading keeps one module width.
+            EXPECT_FALSE(Decode(decoder, list).ok) << digits << (reversed ? " reversed" : "");
+        }
+    }
+}
 
 TEST(EanDecoders, BadAddOnParityFailsTheWholeForwardReading) {
     const Widths w = WithBadAddOnParity();
