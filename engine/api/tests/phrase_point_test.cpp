@@ -3,6 +3,7 @@
 // the English module and the word cutting.
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <sys/wait.h>
 #include <cstdio>
@@ -283,31 +284,52 @@ TEST_F(PhraseCalls, ProbeScale) {
 
 namespace {
 
-// `ocrtool word` prints the word at a point and its box.
+// `ocrtool word` prints the word at a point and its box, from a BMP file and
+// from a PNG file (what screenshot tools write) of the same page.
 TEST_F(PhraseCalls, OcrtoolPrintsTheWordAtAPoint) {
     const TextPage page = Page({"Quick brown foxes jump"}, 28);
     testkit::WriteBmp(dir.path() / "page.bmp", page.grey);
+    // The PNG as an RGBA picture, opaque: the colour path of the reader.
+    std::vector<uint8_t> rgba;
+    for (const uint8_t v : page.grey.pixels) rgba.insert(rgba.end(), {v, v, v, 255});
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(page.grey.width);
+    image.height = static_cast<png_uint_32>(page.grey.height);
+    image.format = PNG_FORMAT_RGBA;
+    ASSERT_NE(png_image_write_to_file(&image, (dir.path() / "page.png").c_str(), 0, rgba.data(), 0, nullptr), 0);
+    {
+        std::ofstream damaged(dir.path() / "damaged.png", std::ios::binary);
+        damaged << "\x89PNG\r\n\x1a\n" << std::string(40, 'x');
+    }
     const phrase_test::WordOnPage& brown = page.At(0, 1);
     const std::filesystem::path out = dir.path() / "out.txt";
-    auto run = [&](int x, int y) {
-        const std::string command = std::string(OCRTOOL_PATH) + " word '" + (dir.path() / "page.bmp").string() + "' " +
+    auto run = [&](const char* file, int x, int y) {
+        const std::string command = std::string(OCRTOOL_PATH) + " word '" + (dir.path() / file).string() + "' " +
                                     std::to_string(x) + " " + std::to_string(y) + " --lang 5 --resources '" +
-                                    dir.path().string() + "' > '" + out.string() + "'";
+                                    dir.path().string() + "' > '" + out.string() + "' 2>&1";
         const int status = std::system(command.c_str());
         std::ifstream in(out);
         std::string line;
         std::getline(in, line);
         return std::make_pair(WEXITSTATUS(status), line);
     };
-    const auto [status, line] = run(brown.CentreX(), brown.CentreY());
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(line.substr(0, line.find('\t')), "brown");
-    int left = 0, top = 0, right = 0, bottom = 0;
-    ASSERT_EQ(std::sscanf(line.c_str() + line.find('\t') + 1, "%d %d %d %d", &left, &top, &right, &bottom), 4);
-    EXPECT_NEAR(left, brown.box.left, 2);
-    EXPECT_NEAR(bottom, brown.box.bottom, 2);
-    // Paper far from the line: nothing found, status 1.
-    EXPECT_EQ(run(2, page.grey.height - 2).first, 1);
+    for (const char* file : {"page.bmp", "page.png"}) {
+        SCOPED_TRACE(file);
+        const auto [status, line] = run(file, brown.CentreX(), brown.CentreY());
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(line.substr(0, line.find('\t')), "brown");
+        int left = 0, top = 0, right = 0, bottom = 0;
+        ASSERT_EQ(std::sscanf(line.c_str() + line.find('\t') + 1, "%d %d %d %d", &left, &top, &right, &bottom), 4);
+        EXPECT_NEAR(left, brown.box.left, 2);
+        EXPECT_NEAR(bottom, brown.box.bottom, 2);
+        // Paper far from the line: nothing found, status 1.
+        EXPECT_EQ(run(file, 2, page.grey.height - 2).first, 1);
+    }
+    // A file with a PNG signature and nothing readable after it is refused.
+    const auto [status, line] = run("damaged.png", 1, 1);
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(line.find("PNG"), std::string::npos) << line;
 }
 
 }  // namespace
