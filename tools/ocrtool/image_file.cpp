@@ -78,9 +78,9 @@ struct CloseFile {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// The largest picture read: 16,383 pixels a side (the engine's coordinates
-// are 16-bit and may be doubled) and 64 million pixels in all.
-constexpr png_uint_32 kLargestSide = 16383;
+// The largest picture read: 32,767 pixels a side (the engine's coordinates
+// are 16-bit) and 64 million pixels in all.
+constexpr png_uint_32 kLargestSide = 32767;
 constexpr uint64_t kLargestArea = 64u * 1000 * 1000;
 
 // Reads a PNG file of any colour type and depth into the 24-bit packed block:
