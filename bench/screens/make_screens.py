@@ -49,12 +49,17 @@ window.addEventListener('load', function () {
   document.body.style.top = '-%(scroll)dpx';
   var words = [], lines = [];
   var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  // Turned text (a ribbon across a corner) is not a line on the screen.
+  var turned = function (el) {
+    for (; el; el = el.parentElement) if (getComputedStyle(el).transform !== 'none') return true;
+    return false;
+  };
   var token = /\S+/g, inner = /[A-Za-z0-9\u00C0-\u024F](?:[\s\S]*[A-Za-z0-9\u00C0-\u024F])?/;
   for (var node = walker.nextNode(); node; node = walker.nextNode()) {
     var parent = node.parentElement;
     if (!parent) continue;
     var style = getComputedStyle(parent);
-    if (style.visibility !== 'visible' || style.display === 'none') continue;
+    if (style.visibility !== 'visible' || style.display === 'none' || turned(parent)) continue;
     var text = node.nodeValue, m;
     token.lastIndex = 0;
     while ((m = token.exec(text)) !== null) {

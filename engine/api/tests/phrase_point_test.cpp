@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <sys/wait.h>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "api/language_resources.h"
 #include "api/phrase/image_preparation.h"
 #include "api/phrase/phrase_calls.h"
+#include "api/phrase/word_under_point.h"
 #include "base/engine_status.h"
 #include "phrase_page.h"
 #include "testkit/bmp_writer.h"
@@ -289,6 +291,52 @@ TEST_F(PhraseCalls, ProbeScale) {
 }  // namespace
 
 namespace {
+
+// A word's extent on a line with word spaces: a mark between two letters
+// with gaps no wider than the line's word gap belongs to the word (a hyphen
+// wider than the letters' own gaps, or a letter read as a mark); marks around
+// the word do not. On a line without spaces a hyphen still has to be close
+// compared with the gaps beside it.
+TEST(CollectWordAt, WordSpacesBoundTheWord) {
+    struct Case {
+        const char* text;
+        int markGap;     // gap on both sides of the mark (letters are 1 apart)
+        int maximumGap;  // the line's word gap; 7,999 without spaces
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"dpkg-source", 6, 8, "dpkg-source"},
+        {"dpkg-source", 6, 7999, "dpkg"},
+        {"dpkg-source", 10, 8, "dpkg"},
+        {"s(rength", 3, 8, "s(rength"},
+        {"(see", 3, 8, "see"},
+        {"end.", 3, 8, "end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text << " gap " << c.markGap << " limit " << c.maximumGap);
+        std::vector<engine::CharCandidate> list;
+        int x = 0;
+        const std::string text = c.text;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const bool mark = !std::isalnum(static_cast<unsigned char>(text[i]));
+            const bool afterMark = i > 0 && !std::isalnum(static_cast<unsigned char>(text[i - 1]));
+            x += i == 0 ? 0 : (mark || afterMark ? c.markGap : 1);
+            engine::CharCandidate r{};
+            r.left = x, r.right = x + (mark ? 3 : 9), r.top = 10, r.bottom = 30, r.count = 1;
+            r.codes[0] = static_cast<uint16_t>(text[i]);
+            list.push_back(r);
+            x = r.right;
+        }
+        engine::CharCandidate end{};
+        end.left = -1;
+        list.push_back(end);
+        engine::CollectedWord word{};
+        engine::CollectWordAt(40, 5, c.maximumGap, list.data(), 0, &word);
+        std::string got;
+        for (int i = 0; word.text[i] != 0; ++i) got.push_back(static_cast<char>(word.text[i]));
+        EXPECT_EQ(got, c.expected);
+    }
+}
 
 // `ocrtool word` prints the word at a point and its box, from a BMP file and
 // from a PNG file (what screenshot tools write) of the same page.
