@@ -219,19 +219,17 @@ int32_t CollectWordAt(int32_t height, int32_t language, int32_t maximumGap, cons
     int32_t taken = 0, i = start;
     auto letter = [&](int32_t j) { return IsLanguageLetter(list[j].codes[0], language); };
     // When the line has word spaces, they alone bound its words: a mark
-    // between two letters or digits, close to both (a hyphen, or a letter
-    // the reading took for a mark), belongs to the word.
+    // between two letters with no space between (a hyphen, however wide the
+    // face sets it, or a letter the reading took for a mark) belongs to the
+    // word.
     const bool spaced = maximumGap < kNoSpaceGap;
     for (; !Ends(list[i]) && taken < kWordTextUnits - 1; ++i) {
         const uint16_t c = list[i].codes[0];
         const bool hasNext = !Ends(list[i + 1]);
         bool take = IsLetterOrDigit(c, language) || (c == kApostrophe && taken > 0 && hasNext && letter(i + 1));
         bool stop = false;
-        if (!take && spaced && c != kSpace && taken > 0 && hasNext && i > 0 &&
-            IsLetterOrDigit(list[i - 1].codes[0], language) && IsLetterOrDigit(list[i + 1].codes[0], language)) {
-            const int32_t g1 = list[i].left - list[i - 1].right, g2 = list[i + 1].left - list[i].right;
-            take = g1 <= maximumGap && g2 <= maximumGap;
-            stop = !take;
+        if (!take && spaced && c != kSpace && taken > 0 && hasNext && i > 0 && letter(i - 1) && letter(i + 1)) {
+            take = true;
         } else if (!take && c == kHyphen && taken > 0 && hasNext && i > 0 && letter(i - 1) && letter(i + 1)) {
             const CharCandidate &prev = list[i - 1], &next = list[i + 1];
             const int32_t g1 = list[i].left - prev.right, g2 = next.left - list[i].right;

@@ -293,9 +293,9 @@ TEST_F(PhraseCalls, ProbeScale) {
 namespace {
 
 // A word's extent on a line with word spaces: a mark between two letters
-// with gaps no wider than the line's word gap belongs to the word (a hyphen
-// wider than the letters' own gaps, or a letter read as a mark); marks around
-// the word do not. On a line without spaces a hyphen still has to be close
+// with no space record between belongs to the word (a hyphen set wide, or a
+// letter read as a mark); marks around the word, and between a digit and a
+// letter, do not. On a line without spaces a hyphen still has to be close
 // compared with the gaps beside it.
 TEST(CollectWordAt, WordSpacesBoundTheWord) {
     struct Case {
@@ -307,7 +307,8 @@ TEST(CollectWordAt, WordSpacesBoundTheWord) {
     const Case cases[] = {
         {"dpkg-source", 6, 8, "dpkg-source"},
         {"dpkg-source", 6, 7999, "dpkg"},
-        {"dpkg-source", 10, 8, "dpkg"},
+        {"apt-get", 10, 8, "apt-get"},
+        {"5.Handling", 3, 8, "5"},
         {"s(rength", 3, 8, "s(rength"},
         {"(see", 3, 8, "see"},
         {"end.", 3, 8, "end"},
