@@ -22,7 +22,7 @@ PAGES = [
     ("reference-p60", "/usr/share/debian-reference/debian-reference.en.pdf", 60),
     ("maint-guide-p10", "/usr/share/doc/maint-guide/maint-guide.en.pdf", 10),
     ("devref-p20", "/usr/share/doc/developers-reference/docs/developers-reference.pdf", 20),
-    ("faq-p12", "/usr/share/doc/debian/FAQ/debian-faq.en.pdf.gz", 12),
+    ("faq-p20", "/usr/share/doc/debian/FAQ/debian-faq.en.pdf.gz", 20),
     ("latin-modern-p2", "/usr/share/doc/fonts-lmodern/lm-info.pdf", 2),
 ]
 RESOLUTIONS = [150, 300]
