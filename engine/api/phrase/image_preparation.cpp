@@ -7,6 +7,7 @@
 
 #include "api/phrase/phrase_calls.h"
 #include "base/engine_status.h"
+#include "base/picture_limits.h"
 #include "base/image/bmp_file.h"
 #include "layout/text_lines.h"
 
@@ -124,6 +125,7 @@ int32_t BinarizeScaled(int width, int height, int bitCount, const uint8_t* pixel
 int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, bool doubled,
                           int16_t inputKind, BITMAPPTR* record) {
     if (pixels == nullptr || record == nullptr || width <= 0 || height <= 0) return -1;
+    if (const int refused = CheckPictureSize(width, height); refused != kStatusOk) return refused;
     if (rect.left > rect.right) std::swap(rect.left, rect.right);
     if (rect.top > rect.bottom) std::swap(rect.top, rect.bottom);
     const bool inside = rect.left >= 0 && rect.top >= 0 && rect.right < width && rect.bottom < height;
@@ -181,6 +183,7 @@ namespace {
 int32_t ProbeScale(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, uint32_t modeMask,
                    BITMAPPTR* image, uint8_t** tree, bool retry) {
     if (image == nullptr || tree == nullptr) return -1;
+    if (const int refused = CheckPictureSize(width, height); refused != kStatusOk) return refused;
     if (static_cast<int64_t>(width) * height >= kProbeLargePicture) return 2;
     const auto inputKind = static_cast<int16_t>((modeMask >> 20) & 7);
     const int32_t binarised = BinarizeWorkImage(width, height, bitCount, pixels, rect, false, inputKind, image);

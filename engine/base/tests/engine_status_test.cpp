@@ -13,7 +13,8 @@ using namespace engine;
 // text, and no two share one.
 TEST(StatusText, NamesEveryStatusApart) {
     const int named[] = {kStatusBadArgument, kStatusFailed,        kStatusNotFound, kStatusNoResult,
-                         kStatusCancelled,   kStatusNotMonochrome, kStatusNoImage,  kStatusNoOptions};
+                         kStatusCancelled,   kStatusNotMonochrome, kStatusNoImage,  kStatusNoOptions,
+                         kStatusPictureTooLarge, kStatusPictureTooThin, kStatusPictureBeyondFile};
     std::set<std::string> texts;
     for (const int status : named) {
         const std::string text = StatusText(status);
