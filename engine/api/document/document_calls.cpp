@@ -165,10 +165,14 @@ int32_t RecogPixels(const uint8_t* pixels, int32_t width, int32_t height, int32_
                          callback, clientTag);
 }
 
-// `readStatus` is the JPEG reader's status, passed on when it gave no record.
+// `readStatus` is the JPEG reader's status: a size it refused is passed on,
+// any other failure is -1.
 int32_t RecogJpeg(BITMAPPTR* record, int readStatus, uint32_t modeMask, int16_t* out, int32_t outSize,
                   OcrProgressCallback callback, void* clientTag) {
-    if (record == nullptr) return readStatus < 0 ? readStatus : kStatusBadArgument;
+    if (record == nullptr) {
+        return readStatus == kStatusPictureTooLarge || readStatus == kStatusPictureBeyondFile ? readStatus
+                                                                                               : kStatusBadArgument;
+    }
     const int32_t status = OcrRecogDocument(record, modeMask, out, outSize, callback, clientTag);
     BitmapFree(record);
     return status;

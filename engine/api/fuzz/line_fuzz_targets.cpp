@@ -1,36 +1,20 @@
-#include "api/fuzz/line_fuzz_targets.h"
+#include "api/fuzz/recognition_fuzz_targets.h"
 
 #include <string>
 #include <vector>
 
 #include "api/engine_state.h"
+#include "api/fuzz/fuzz_pictures.h"
 #include "api/language_resources.h"
 #include "api/line/line_driver.h"
-#include "api/mode_mask.h"
 #include "base/image/binarize.h"
+#include "base/recog_mode.h"
 #include "layout/text_lines.h"
 #include "testkit/fuzz/fuzz_input.h"
-#include "tools/wordlists/word_list_writer.h"
 
 namespace engine {
-namespace {
 
-// The resource folder with a small English word list, written once.
-const char* ResourceFolder() {
-    static const std::string folder = [] {
-        const fuzzkit::TempFolder& temp = fuzzkit::TempFolder::Shared();
-        wordlists::WordList8 list;
-        for (const char* word : {"quick", "brown", "foxes", "jump", "fox", "the", "line", "read"}) list.Add(word, 1);
-        for (size_t n = 2; n <= 25; ++n) list.Add(std::string(n, 'q'), 8);
-        temp.Write("dict_eng.dat", list.EnglishBytes());
-        return temp.Path();
-    }();
-    return folder.c_str();
-}
-
-}  // namespace
-
-int FuzzLineReader(const uint8_t* data, size_t size) {
+int FuzzLinePipeline(const uint8_t* data, size_t size) {
     static const uint32_t kModes[] = {0,
                                       kModePortrait,
                                       1u << kModeRotationShift,
@@ -39,19 +23,21 @@ int FuzzLineReader(const uint8_t* data, size_t size) {
                                       kModeMixedCjkLatin,
                                       kModeClass1,
                                       kModeVariantA};
+    static const uint32_t kCodes[] = {5, 26, 6, 7};
     fuzzkit::InputReader input(data, size);
     const uint8_t flags = input.Byte();
-    const int form = (flags & 3) % 3;
-    const bool enlarge = (flags & 4) != 0;
-    const uint32_t mask = 1u | kModeLandscape | kModes[(flags >> 3) & 7];
-    const int width = 8 + input.U16() % 632;
-    const int height = 8 + input.Byte();
+    const uint32_t code = kCodes[flags & 3];
+    const int form = ((flags >> 2) & 3) % 3;
+    const bool enlarge = (flags & 0x10) != 0;
+    const uint32_t mask = code | kModeLandscape | kModes[(flags >> 5) & 7];
+    const int width = 8 + input.Byte();
+    const int height = 8 + input.Byte() % 40;
 
     // The picture as 24-bit rows, bottom-up, white where the input ends.
     const int bytesPerPixel = form == 2 ? 3 : 1;
     const size_t inputStride =
         form == 0 ? static_cast<size_t>(width + 7) / 8 : static_cast<size_t>(width) * bytesPerPixel;
-    const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+    const size_t stride = fuzzpictures::RowBytes(width, 24);
     std::vector<uint8_t> pixels(stride * static_cast<size_t>(height), 255);
     for (int y = 0; y < height && input.Remaining() > 0; ++y) {
         const std::string_view row = input.Take(inputStride);
@@ -94,15 +80,15 @@ int FuzzLineReader(const uint8_t* data, size_t size) {
     if (GetLine_Skew(&image, treeBlock.data(), 0, &count, boxes.data(), kLineBoxCapacity, language) < 0) return 0;
     auto* tree = reinterpret_cast<LayoutTree*>(treeBlock.data());
 
-    OcrSetResourcePath(ResourceFolder());
+    OcrSetResourcePath(fuzzpictures::LanguageFolder());
     {
         RecogLanguageScope languages(mask);
         if (languages.loaded()) {
             std::vector<uint16_t> text(512);
             std::vector<CharCandidate> records(64);
             int lines = 0;
-            for (LayoutNode* group = tree->firstGroup; group != nullptr && lines < 16; group = group->next) {
-                for (LayoutNode* line = group->child; line != nullptr && lines < 16; line = line->next, ++lines) {
+            for (LayoutNode* group = tree->firstGroup; group != nullptr && lines < 8; group = group->next) {
+                for (LayoutNode* line = group->child; line != nullptr && lines < 8; line = line->next, ++lines) {
                     (void)RecogLineToText(tree, line, mask, text.data(), static_cast<int32_t>(text.size()), image);
                     (void)RecogLineToCandidates(tree, line, mask, records.data(), static_cast<int32_t>(records.size()),
                                                 image);
