@@ -417,6 +417,71 @@ void WordServiceSeeds() {
     }
 }
 
+// The texts the application reads from web services and its own files.
+void ServiceSeeds() {
+    const char* google = "{\"result\":[]}\n{\"result\":[{\"alternative\":[{\"transcript\":\"hello world\","
+                         "\"confidence\":0.9}],\"final\":true}],\"result_index\":0}\n";
+    Put("app/voice/fuzz/corpus/speech_replies", "google-reply", std::string(1, '\0') + google);
+    Put("app/voice/fuzz/corpus/speech_replies", "baidu-reply",
+        std::string(1, '\1') + "{\"err_no\":0,\"err_msg\":\"success.\",\"result\":[\"\xE4\xBD\xA0\xE5\xA5\xBD\"]}");
+    Put("app/voice/fuzz/corpus/speech_replies", "baidu-token",
+        std::string(1, '\2') + "{\"access_token\":\"24.abc\",\"expires_in\":2592000}");
+    Put("app/voice/fuzz/corpus/speech_replies", "keys-file",
+        std::string(1, '\3') +
+            "[google]\norigin=https://www.google.com\napiKeys=key1, key2\n[baidu]\nclientIds=id1\n"
+            "clientSecrets=secret1\n[ffmpeg]\ndownloadAddress=https://example.invalid/ffmpeg\n");
+    std::string feed;
+    U32(&feed, 100);
+    Put("app/fuzz/corpus/update_feed", "newer", feed + "{\"version\": 101, \"url\": \"https://example.invalid/s.deb\"}");
+    Put("app/fuzz/corpus/update_feed", "not-http", feed + "{\"version\": 200, \"url\": \"file:///etc/passwd\"}");
+    Put("language/dictionary/fuzz/corpus/dictionary_pages", "google-spans",
+        std::string(1, '\0') + "<div><span title=\"cat\">chat</span> <span title=\"dog\">chien &amp; "
+                               "loup<br>x</span></div>");
+    Put("language/dictionary/fuzz/corpus/dictionary_pages", "google-result-box",
+        std::string(1, '\0') + "<span id=result_box class=short_text><span>bonjour</span></span>");
+    Put("language/dictionary/fuzz/corpus/dictionary_pages", "yahoo-japanese",
+        std::string(1, '\1') + "<html><!-- DSm1 --><b>cat</b> \xE7\x8C\xAB<!-- /DSm1 --></html>");
+    Put("language/dictionary/fuzz/corpus/dictionary_pages", "yahoo-arabic",
+        std::string(1, '\2') + "<!-- DSm1 -->x<!-- /DSm1 -->");
+    Put("language/dictionary/fuzz/corpus/dictionary_pages", "yahoo-taiwanese",
+        std::string(1, '\3') + "<div class=\"pos_button\">n.</div><div class=\"explanation\">\xE8\xB2\x93</div>");
+}
+
+// A voice transfer as the phone runs it: [event][identifier pick][fields]
+void VoiceTransferSeeds() {
+    std::string run;
+    run += std::string{0, 0, 1};  // request: one file
+    U32(&run, 10);
+    run += std::string{1, 0};  // file information
+    const std::string path = "/phone/notes/memo 1.wav";
+    run.push_back(static_cast<char>(path.size()));
+    run += path;
+    U32(&run, 10);
+    U32(&run, 2);  // two segments
+    for (int segment = 0; segment < 2; ++segment) {
+        run += std::string{2, 0};
+        U16(&run, static_cast<uint32_t>(segment));
+        U16(&run, 5);
+        run += segment == 0 ? "RIFF-" : "data.";
+    }
+    Put("phonelink/fuzz/corpus/voice_transfer", "two-segments", run);
+    // Dropped after the first segment, resumed, the caches unwritable, then
+    // a segment of no file and a cancel.
+    std::string resumed = run.substr(0, run.size() - 11);
+    resumed += std::string{3, 0, 4, 0};
+    resumed += std::string{9, 1};
+    resumed += std::string{2, 0};
+    U16(&resumed, 1);
+    U16(&resumed, 3);
+    resumed += "end";
+    resumed += std::string{9, 0, 2, 2};
+    U16(&resumed, 7);
+    U16(&resumed, 1);
+    resumed += "x";
+    resumed += std::string{8, 0};
+    Put("phonelink/fuzz/corpus/voice_transfer", "resumed-and-refused", resumed);
+}
+
 void ProtocolSeeds() {
     const std::vector<skl::protocol::StrokePoint> points = {{{1, 2}, {0, 0}}, {{3, 5}, {2, 3}}, {{8, 13}, {5, 8}}};
     const std::vector<std::pair<std::string, ByteData>> packages = {
@@ -504,6 +569,8 @@ int main(int argc, char** argv) {
     BarcodeSeeds();
     RecognitionSeeds();
     WordServiceSeeds();
+    ServiceSeeds();
+    VoiceTransferSeeds();
     ProtocolSeeds();
 #ifdef SKL_SEEDS_WITH_QT
     QtSeeds();
