@@ -125,12 +125,24 @@ void TurnBack(int32_t W, int32_t H, int16_t angle, int32_t box[4]) {
 
 }  // namespace
 
+namespace {
+
+// The breadth of a band across the text: the usual one, widened where the
+// band would be more than kMaxPictureAspect times longer than broad (the
+// calls read no thinner picture), never beyond the picture.
+int32_t BandBreadth(int32_t usual, int32_t across, int32_t along) {
+    const auto least = static_cast<int32_t>((along + kMaxPictureAspect - 1) / kMaxPictureAspect);
+    return std::max(usual, std::min(across, least));
+}
+
+}  // namespace
+
 SnapshotBand SnapshotBandAroundPoint(int32_t W, int32_t H, int16_t angle, int32_t x, int32_t y, uint32_t modeMask) {
     const bool pen = IsPen(modeMask);
     const int32_t uprightWidth = Turned(angle) ? H : W, uprightHeight = Turned(angle) ? W : H;
     SnapshotBand band{};
     if (modeMask & kVerticalText) {
-        const int32_t f = uprightWidth, g = std::min(f / 3, 280);
+        const int32_t f = uprightWidth, g = BandBreadth(std::min(f / 3, 280), f, uprightHeight);
         int32_t l = x - g / 2, h = x + g / 2;
         if (pen) {
             if (modeMask & kPenTurnsClockwise) {
@@ -150,7 +162,7 @@ SnapshotBand SnapshotBandAroundPoint(int32_t W, int32_t H, int16_t angle, int32_
         band.x1 = x - l;
         band.y1 = y;
     } else {
-        const int32_t f = uprightHeight, g = std::min(f / 3, 400);
+        const int32_t f = uprightHeight, g = BandBreadth(std::min(f / 3, 400), f, uprightWidth);
         int32_t l = pen ? y - 5 * g / 6 : y - g / 2, m;
         if (l < 0) {
             l = 0;
@@ -174,7 +186,7 @@ SnapshotBand SegmentBand(int32_t W, int32_t H, int16_t angle, int32_t x1, int32_
     const int32_t uprightWidth = Turned(angle) ? H : W, uprightHeight = Turned(angle) ? W : H;
     SnapshotBand band{};
     if (modeMask & kVerticalText) {
-        const int32_t f = uprightWidth, g = std::min(280, 4 * (f / 12));
+        const int32_t f = uprightWidth, g = BandBreadth(std::min(280, 4 * (f / 12)), f, uprightHeight);
         int32_t lo = std::min(x1, x2) - g / 2, hi = std::max(x1, x2) + g / 2;
         if (lo < 0) {
             lo = 0;
@@ -184,7 +196,7 @@ SnapshotBand SegmentBand(int32_t W, int32_t H, int16_t angle, int32_t x1, int32_
         band.box = ColumnsBox(W, H, angle, lo, hi);
         band.x1 = x1 - lo, band.y1 = y1, band.x2 = x2 - lo, band.y2 = y2;
     } else {
-        const int32_t f = uprightHeight, g = std::min(f / 3, 400);
+        const int32_t f = uprightHeight, g = BandBreadth(std::min(f / 3, 400), f, uprightWidth);
         int32_t lo = std::min(y1, y2) - g / 2, hi = std::max(y1, y2) + g / 2;
         if (lo < 0) {
             lo = 0;

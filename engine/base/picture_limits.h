@@ -22,6 +22,12 @@ constexpr int64_t kMaxPictureAspect = 100;
 // picture are refused.
 constexpr int64_t kMaxPixelsPerFileByte = 1024;
 
+// The most pixels of a picture the engine makes from a caller's one to work
+// on (a rectangle binarised inside a border of paper): room for the border
+// around a picture of kMaxPicturePixels, and a backstop for callers that
+// hand the binariser a picture unchecked.
+constexpr int64_t kMaxWorkPixels = 2 * kMaxPicturePixels;
+
 // kStatusOk, kStatusPictureTooLarge (above kMaxPicturePixels) or
 // kStatusPictureTooThin (one side more than kMaxPictureAspect times the
 // other). Sides below 1 are left to the caller's own checks (kStatusOk).

@@ -53,7 +53,7 @@ int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, B
     // Rows must be bottom-up here (the buffer entry points turn top-down
     // buffers), and boxes are 16-bit.
     if (width <= 0 || height <= 0 || width > INT16_MAX || height > INT16_MAX) return kBinarizeBadInput;
-    if (static_cast<int64_t>(width) * height > kMaxPicturePixels) return kStatusPictureTooLarge;
+    if (static_cast<int64_t>(width) * height > kMaxWorkPixels) return kStatusPictureTooLarge;
     if (clip.left > clip.right) std::swap(clip.left, clip.right);
     if (clip.top > clip.bottom) std::swap(clip.top, clip.bottom);
     if (clip.right < 0 || clip.left > width - 1 || clip.bottom < 0 || clip.top > height - 1) return kBinarizeBadInput;

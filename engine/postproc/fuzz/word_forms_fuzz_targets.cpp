@@ -1,5 +1,6 @@
 #include "postproc/fuzz/word_forms_fuzz_targets.h"
 
+#include <iterator>
 #include <string>
 #include <vector>
 
