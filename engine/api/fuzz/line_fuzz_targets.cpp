@@ -1,5 +1,7 @@
 #include "api/fuzz/recognition_fuzz_targets.h"
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -7,6 +9,7 @@
 #include "api/fuzz/fuzz_pictures.h"
 #include "api/language_resources.h"
 #include "api/line/line_driver.h"
+#include "api/phrase/image_preparation.h"
 #include "base/image/binarize.h"
 #include "base/recog_mode.h"
 #include "layout/text_lines.h"
@@ -59,26 +62,35 @@ int FuzzLinePipeline(const uint8_t* data, size_t size) {
         }
     }
 
+    // The work image and its lines as `ocrtool line` prepares them: the
+    // probe at the picture's size, or (asked for by the probe, or by bit 4)
+    // the picture binarised doubled and its lines found.
     const BinClipRect all{0, 0, width - 1, height - 1};
-    const int64_t workSize = BinarizeBuffer(width, height, 24, pixels.data(), nullptr, nullptr, all, enlarge);
-    if (workSize <= 0 || workSize > (int64_t{1} << 28)) return 0;
-    std::vector<uint8_t> work(static_cast<size_t>(workSize), 0);
-    const uint64_t monoSize = BinarizeOutputSize(enlarge ? 2 * width : width, enlarge ? 2 * height : height);
-    std::vector<uint8_t> mono(monoSize, 0);
     BITMAPPTR image;
-    image.header = reinterpret_cast<tagBITMAPINFOHEADER*>(mono.data());
-    image.palette = reinterpret_cast<tagRGBQUAD*>(mono.data() + kBitmapHeaderSize);
-    image.bits = mono.data() + kBitmapHeaderSize + 2 * sizeof(tagRGBQUAD);
-    if (BinarizeBuffer(width, height, 24, pixels.data(), &image, work.data(), all, enlarge) != 0) return 0;
-
-    const auto language = static_cast<uint16_t>(mask & kModeLanguageMask);
-    int32_t count = 0;
-    const int32_t treeSize = GetLine_Skew(&image, nullptr, 0, &count, nullptr, kLineBoxCapacity, language);
-    if (treeSize <= 0) return 0;
-    std::vector<uint8_t> treeBlock(static_cast<size_t>(treeSize), 0);
-    std::vector<LineBoxRecord> boxes(kLineBoxCapacity);
-    if (GetLine_Skew(&image, treeBlock.data(), 0, &count, boxes.data(), kLineBoxCapacity, language) < 0) return 0;
-    auto* tree = reinterpret_cast<LayoutTree*>(treeBlock.data());
+    uint8_t* probedTree = nullptr;
+    const int32_t scale =
+        enlarge ? 1 : ProbeLineScale(width, height, 24, pixels.data(), all, mask, &image, &probedTree);
+    if (scale < 0) return 0;
+    std::unique_ptr<uint8_t, decltype(&std::free)> ownedTree(probedTree, &std::free);
+    std::unique_ptr<tagBITMAPINFOHEADER, decltype(&std::free)> ownedImage(nullptr, &std::free);
+    if (scale == 0) {
+        ownedImage.reset(image.header);
+    } else {
+        const auto inputKind = static_cast<int16_t>((mask >> 20) & 7);
+        if (BinarizeWorkImage(width, height, 24, pixels.data(), all, true, inputKind, &image) < 0) return 0;
+        ownedImage.reset(image.header);
+        const auto language = static_cast<uint16_t>(mask & kModeLanguageMask);
+        const int32_t flow = FlowCodeOfMask(mask);
+        int32_t count = 0;
+        const int32_t treeSize = GetLine_Skew(&image, nullptr, flow, &count, nullptr, kLineBoxCapacity, language);
+        if (treeSize <= 0) return 0;
+        ownedTree.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(treeSize), 1)));
+        if (ownedTree == nullptr) return 0;
+        std::vector<LineBoxRecord> boxes(kLineBoxCapacity);
+        if (GetLine_Skew(&image, ownedTree.get(), flow, &count, boxes.data(), kLineBoxCapacity, language) < 0)
+            return 0;
+    }
+    auto* tree = reinterpret_cast<LayoutTree*>(ownedTree.get());
 
     OcrSetResourcePath(fuzzpictures::LanguageFolder());
     {

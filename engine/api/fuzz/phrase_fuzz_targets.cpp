@@ -12,6 +12,7 @@
 #include "api/phrase/phrase_calls.h"
 #include "api/snapshot_calls.h"
 #include "base/bitmap_record.h"
+#include "base/image/bmp_file.h"
 #include "base/recog_mode.h"
 #include "testkit/fuzz/fuzz_input.h"
 

@@ -15,7 +15,7 @@ namespace engine {
 // module, code 26, with both of its lists; 2 West European as French, code
 // 6; 3 West European as German, code 7), bits 2-3 the pixel form (0 one bit
 // per pixel, set bits black; 1 8-bit grey; 2 24-bit colour), bit 4 the
-// enlarging binarisation, bits 5-7 the mode (rotation, portrait, the mixed
+// doubled work image without the probe at the picture's size, bits 5-7 the mode (rotation, portrait, the mixed
 // reading); byte 1 the width (8-263), byte 2 the height (8-47). The rest are
 // the rows from the top, each starting on a whole byte; rows the input does
 // not reach are white.
