@@ -480,6 +480,20 @@ void VoiceTransferSeeds() {
     resumed += "x";
     resumed += std::string{8, 0};
     Put("phonelink/fuzz/corpus/voice_transfer", "resumed-and-refused", resumed);
+    // A file that claims some 2^63 segments, one segment of it, then another
+    // file: the first one's segments are cleared away at once.
+    std::string absurd{1, 0, 1, 'a'};
+    U32(&absurd, 10);
+    U32(&absurd, 0x80000001u);
+    absurd += std::string{2, 0};
+    U16(&absurd, 0);
+    U16(&absurd, 2);
+    absurd += "ab";
+    absurd += std::string{1, 1, 1, 'b'};
+    U32(&absurd, 10);
+    U32(&absurd, 1);
+    absurd += std::string{8, 0};
+    Put("phonelink/fuzz/corpus/voice_transfer", "absurd-segment-count", absurd);
 }
 
 void ProtocolSeeds() {
