@@ -62,10 +62,11 @@ QImage ImageAdditions::imageWithData(const QByteArray& data, QString* refusal) {
         // (a blank PNG) may compress far better and honestly.
         const bool jpeg = reader.format() == "jpeg" || reader.format() == "jpg";
         const int status =
-            jpeg ? engine::CheckDeclaredPictureSize(declared.width(), declared.height(), static_cast<uint64_t>(data.size()))
-                 : engine::CheckPictureSize(declared.width(), declared.height()) == engine::kStatusPictureTooLarge
-                       ? engine::kStatusPictureTooLarge
-                       : engine::kStatusOk;
+            jpeg ? engine::CheckDeclaredPictureSize(declared.width(), declared.height(),
+                                                    static_cast<uint64_t>(data.size()))
+            : engine::CheckPictureSize(declared.width(), declared.height()) == engine::kStatusPictureTooLarge
+                ? engine::kStatusPictureTooLarge
+                : engine::kStatusOk;
         if (status != engine::kStatusOk) {
             if (refusal != nullptr) *refusal = ImageBitmap::refusalText(status);
             return {};

@@ -509,7 +509,8 @@ int32_t OcrRecogSnapshotPhraseGrey(const uint8_t* rows, int32_t width, int32_t h
                                    int16_t y, int16_t x2, int32_t, uint32_t modeMask, uint16_t* out, int32_t outSize,
                                    int32_t* wordBox) {
     if (const int refused = CheckPictureSize(width, height); refused != kStatusOk) return refused;
-    return SnapshotPhraseOf({BitmapFromGreyRows(rows, width, height), kStatusBadArgument}, angle, x, y, x2, modeMask, out, outSize, wordBox);
+    return SnapshotPhraseOf({BitmapFromGreyRows(rows, width, height), kStatusBadArgument}, angle, x, y, x2, modeMask,
+                            out, outSize, wordBox);
 }
 
 int32_t OcrRecogHeldSnapshotPhrase(int16_t angle, int16_t x, int16_t y, uint32_t modeMask, uint16_t* out,

@@ -22,8 +22,8 @@ constexpr int kStatusNotMonochrome = -12;  // the image is not 1 bit per pixel
 constexpr int kStatusPictureTooLarge = -13;    // more pixels than the engine's limit
 constexpr int kStatusPictureTooThin = -14;     // one side far longer than the other
 constexpr int kStatusPictureBeyondFile = -15;  // a file too small for the size it declares
-constexpr int kStatusNoImage = -100;       // SDK-style calls: no pixels or an empty image
-constexpr int kStatusNoOptions = -102;     // SDK-style calls: no option bits
+constexpr int kStatusNoImage = -100;           // SDK-style calls: no pixels or an empty image
+constexpr int kStatusNoOptions = -102;         // SDK-style calls: no option bits
 
 // A short English description of a status, for logs and tools.
 const char* StatusText(int status);

@@ -138,9 +138,9 @@ int FuzzVoiceTransfer(const uint8_t* data, size_t size) {
                 if (acknowledgements != before) {
                     // Acknowledged: the segment is on disk, or its file was
                     // just joined from it.
-                    const bool stored = QFileInfo::exists(VoiceFileTransfer::temporarySegmentPath(
-                                            QString::fromStdString(id), index)) ||
-                                        CountFiles(world.voice) > joinedBefore;
+                    const bool stored =
+                        QFileInfo::exists(VoiceFileTransfer::temporarySegmentPath(QString::fromStdString(id), index)) ||
+                        CountFiles(world.voice) > joinedBefore;
                     if (!stored) __builtin_trap();
                 }
                 break;

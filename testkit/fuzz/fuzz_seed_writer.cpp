@@ -298,7 +298,8 @@ void RecognitionSeeds() {
     }
     // Each module's line pipeline: [module, 1 bit][width - 8][height - 8][rows, set bits black]
     const char* lines[4] = {"quick brown foxes", "Send letters to London", "Tr\xC3\xA8s bien, merci",
-                            "Gr\xC3\xBC\xC3\x9F" "e aus M\xC3\xBCnchen"};
+                            "Gr\xC3\xBC\xC3\x9F"
+                            "e aus M\xC3\xBCnchen"};
     const char* names[4] = {"english", "english2", "french", "german"};
     for (int module = 0; module < 4; ++module) {
         const testkit::BitImage bits = Rendered(font, lines[module], 18, 4).bits;
@@ -369,8 +370,8 @@ void RecognitionSeeds() {
             {"single-phrase-bmp", 9, 0, {0, 0, 0, 0, 4096}, 0, 256, 1},
         };
         for (const PhraseSeed& seed : seeds) {
-            std::string input{static_cast<char>(seed.call), static_cast<char>(seed.depth), 0,
-                              static_cast<char>(w - 8), static_cast<char>(h - 8)};
+            std::string input{static_cast<char>(seed.call), static_cast<char>(seed.depth), 0, static_cast<char>(w - 8),
+                              static_cast<char>(h - 8)};
             for (const int v : seed.coordinates) U16(&input, static_cast<uint32_t>(v) & 0xFFFF);
             U16(&input, seed.angle);
             U16(&input, seed.capacity);
@@ -387,8 +388,11 @@ void WordServiceSeeds() {
         const char* name;
         int language;
         std::u16string word;
-    } words[] = {{"english", 0, u"apples"}, {"german", 2, u"H\u00e4user"}, {"russian", 5, u"\u0434\u043e\u043c\u0430"},
-                 {"thai", 8, u"\u0e20\u0e32"}, {"english-prefix", 0, u"ap"}};
+    } words[] = {{"english", 0, u"apples"},
+                 {"german", 2, u"H\u00e4user"},
+                 {"russian", 5, u"\u0434\u043e\u043c\u0430"},
+                 {"thai", 8, u"\u0e20\u0e32"},
+                 {"english-prefix", 0, u"ap"}};
     for (const auto& w : words) {
         std::string input{static_cast<char>(w.language), 10, static_cast<char>(200)};
         U16Text(&input, w.word);
@@ -419,8 +423,9 @@ void WordServiceSeeds() {
 
 // The texts the application reads from web services and its own files.
 void ServiceSeeds() {
-    const char* google = "{\"result\":[]}\n{\"result\":[{\"alternative\":[{\"transcript\":\"hello world\","
-                         "\"confidence\":0.9}],\"final\":true}],\"result_index\":0}\n";
+    const char* google =
+        "{\"result\":[]}\n{\"result\":[{\"alternative\":[{\"transcript\":\"hello world\","
+        "\"confidence\":0.9}],\"final\":true}],\"result_index\":0}\n";
     Put("app/voice/fuzz/corpus/speech_replies", "google-reply", std::string(1, '\0') + google);
     Put("app/voice/fuzz/corpus/speech_replies", "baidu-reply",
         std::string(1, '\1') + "{\"err_no\":0,\"err_msg\":\"success.\",\"result\":[\"\xE4\xBD\xA0\xE5\xA5\xBD\"]}");
@@ -432,11 +437,13 @@ void ServiceSeeds() {
             "clientSecrets=secret1\n[ffmpeg]\ndownloadAddress=https://example.invalid/ffmpeg\n");
     std::string feed;
     U32(&feed, 100);
-    Put("app/fuzz/corpus/update_feed", "newer", feed + "{\"version\": 101, \"url\": \"https://example.invalid/s.deb\"}");
+    Put("app/fuzz/corpus/update_feed", "newer",
+        feed + "{\"version\": 101, \"url\": \"https://example.invalid/s.deb\"}");
     Put("app/fuzz/corpus/update_feed", "not-http", feed + "{\"version\": 200, \"url\": \"file:///etc/passwd\"}");
     Put("language/dictionary/fuzz/corpus/dictionary_pages", "google-spans",
-        std::string(1, '\0') + "<div><span title=\"cat\">chat</span> <span title=\"dog\">chien &amp; "
-                               "loup<br>x</span></div>");
+        std::string(1, '\0') +
+            "<div><span title=\"cat\">chat</span> <span title=\"dog\">chien &amp; "
+            "loup<br>x</span></div>");
     Put("language/dictionary/fuzz/corpus/dictionary_pages", "google-result-box",
         std::string(1, '\0') + "<span id=result_box class=short_text><span>bonjour</span></span>");
     Put("language/dictionary/fuzz/corpus/dictionary_pages", "yahoo-japanese",

@@ -171,7 +171,7 @@ int32_t RecogJpeg(BITMAPPTR* record, int readStatus, uint32_t modeMask, int16_t*
                   OcrProgressCallback callback, void* clientTag) {
     if (record == nullptr) {
         return readStatus == kStatusPictureTooLarge || readStatus == kStatusPictureBeyondFile ? readStatus
-                                                                                               : kStatusBadArgument;
+                                                                                              : kStatusBadArgument;
     }
     const int32_t status = OcrRecogDocument(record, modeMask, out, outSize, callback, clientTag);
     BitmapFree(record);

@@ -10,16 +10,16 @@ const char* LanguageFolder() {
     static const std::string folder = [] {
         const fuzzkit::TempFolder& temp = fuzzkit::TempFolder::Shared();
         wordlists::WordList8 english;
-        for (const char* word : {"quick", "brown", "foxes", "fox", "jump", "jumps", "the", "line", "read", "over",
-                                 "lazy", "dog", "Send", "letters", "to", "London", "in", "May", "a", "is"})
+        for (const char* word : {"quick", "brown", "foxes", "fox",     "jump", "jumps",  "the", "line", "read", "over",
+                                 "lazy",  "dog",   "Send",  "letters", "to",   "London", "in",  "May",  "a",    "is"})
             english.Add(word, 1);
         for (size_t n = 2; n <= 25; ++n) english.Add(std::string(n, 'q'), 8);
         temp.Write("dict_eng.dat", english.EnglishBytes());
         temp.Write("dicteng.dat", english.ClassedBytes());
         for (const int16_t code : {6, 7}) {
             wordlists::WordList8 list(wordlists::LongestWordOfCode(code));
-            for (const char16_t* word : {u"Très", u"bien", u"merci", u"Grüße", u"aus", u"München", u"le", u"la",
-                                         u"der", u"die", u"Straße"}) {
+            for (const char16_t* word :
+                 {u"Très", u"bien", u"merci", u"Grüße", u"aus", u"München", u"le", u"la", u"der", u"die", u"Straße"}) {
                 std::string encoded;
                 if (wordlists::EncodeWord8(word, code, &encoded)) list.Add(encoded);
             }

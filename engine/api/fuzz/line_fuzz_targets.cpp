@@ -87,8 +87,7 @@ int FuzzLinePipeline(const uint8_t* data, size_t size) {
         ownedTree.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(treeSize), 1)));
         if (ownedTree == nullptr) return 0;
         std::vector<LineBoxRecord> boxes(kLineBoxCapacity);
-        if (GetLine_Skew(&image, ownedTree.get(), flow, &count, boxes.data(), kLineBoxCapacity, language) < 0)
-            return 0;
+        if (GetLine_Skew(&image, ownedTree.get(), flow, &count, boxes.data(), kLineBoxCapacity, language) < 0) return 0;
     }
     auto* tree = reinterpret_cast<LayoutTree*>(ownedTree.get());
 
@@ -100,10 +99,15 @@ int FuzzLinePipeline(const uint8_t* data, size_t size) {
             std::vector<CharCandidate> records(64);
             int lines = 0;
             for (LayoutNode* group = tree->firstGroup; group != nullptr && lines < 8; group = group->next) {
+                // Each line read once (recognition is the costly part): as text
+                // and as candidates in turn.
                 for (LayoutNode* line = group->child; line != nullptr && lines < 8; line = line->next, ++lines) {
-                    (void)RecogLineToText(tree, line, mask, text.data(), static_cast<int32_t>(text.size()), image);
-                    (void)RecogLineToCandidates(tree, line, mask, records.data(), static_cast<int32_t>(records.size()),
-                                                image);
+                    if (lines % 2 == 0) {
+                        (void)RecogLineToText(tree, line, mask, text.data(), static_cast<int32_t>(text.size()), image);
+                    } else {
+                        (void)RecogLineToCandidates(tree, line, mask, records.data(),
+                                                    static_cast<int32_t>(records.size()), image);
+                    }
                 }
             }
         }

@@ -85,7 +85,8 @@ int FuzzPhraseCalls(const uint8_t* data, size_t size) {
     const uint8_t languageByte = input.Byte();
     // The language, the input kind (bits 20-22: pen, snapshot) and vertical
     // text now and then.
-    const uint32_t mask = kCodes[languageByte & 3] | kModeLandscape | (static_cast<uint32_t>(languageByte >> 2 & 7) << 20) |
+    const uint32_t mask = kCodes[languageByte & 3] | kModeLandscape |
+                          (static_cast<uint32_t>(languageByte >> 2 & 7) << 20) |
                           ((languageByte & 0x20) != 0 ? kModePortrait : 0);
     const int width = 8 + input.Byte() % 160;
     const int height = 8 + input.Byte() % 64;
@@ -152,8 +153,8 @@ int FuzzPhraseCalls(const uint8_t* data, size_t size) {
             uint16_t imageSize[2] = {0, 0};
             const int32_t flow = kFlowOrientAuto + (doubling % 3);
             if (call == kSinglePhrase) {
-                (void)OcrRecogSinglePhrase(width, height, bitCount, rows.data(), mask, flow, doubling >> 7,
-                                           units.get(), capacity, imageSize, imageBits.get(), imageCapacity);
+                (void)OcrRecogSinglePhrase(width, height, bitCount, rows.data(), mask, flow, doubling >> 7, units.get(),
+                                           capacity, imageSize, imageBits.get(), imageCapacity);
             } else {
                 // A header that may claim other sides than its rows, in a file
                 // that may be cut short.

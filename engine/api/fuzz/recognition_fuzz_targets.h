@@ -10,7 +10,7 @@
 namespace engine {
 
 // The road of `ocrtool line` through one module: binarisation, line finding,
-// then RecogLineToText and RecogLineToCandidates on each line found.
+// then RecogLineToText and RecogLineToCandidates on alternate lines found.
 // Byte 0: bits 0-1 the module (0 English, code 5; 1 the second English
 // module, code 26, with both of its lists; 2 West European as French, code
 // 6; 3 West European as German, code 7), bits 2-3 the pixel form (0 one bit

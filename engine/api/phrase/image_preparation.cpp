@@ -7,8 +7,8 @@
 
 #include "api/phrase/phrase_calls.h"
 #include "base/engine_status.h"
-#include "base/picture_limits.h"
 #include "base/image/bmp_file.h"
+#include "base/picture_limits.h"
 #include "layout/text_lines.h"
 
 namespace engine {

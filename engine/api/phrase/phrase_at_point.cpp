@@ -12,6 +12,7 @@
 #include "api/phrase/phrase_window.h"
 #include "api/phrase/word_under_point.h"
 #include "base/engine_status.h"
+#include "base/picture_limits.h"
 #include "base/rotate_image.h"
 
 namespace engine {
@@ -80,6 +81,7 @@ int32_t OcrRecogPhraseAtPoint(int32_t width, int32_t height, int32_t bitCount, c
                               int16_t x2, int16_t y, int32_t doubling, uint32_t modeMask, uint16_t* output,
                               int32_t capacity, int32_t* wordRect) {
     if (output == nullptr || capacity <= 0 || pixels == nullptr || width <= 0 || height <= 0) return kStatusBadArgument;
+    if (const int refused = CheckPictureSize(width, height); refused != kStatusOk) return refused;
     const int32_t flow = FlowCodeOfMask(modeMask);
     const int32_t inputKind = InputKind(modeMask);
     const BinClipRect all{0, 0, width - 1, height - 1};
@@ -130,6 +132,7 @@ int32_t RecogPhraseAtPointAutoScale(int32_t width, int32_t height, int32_t bitCo
                                     int16_t x2, int16_t y, int32_t /*doubling*/, uint32_t modeMask, uint16_t* output,
                                     int32_t capacity, int32_t* wordRect) {
     if (output == nullptr || capacity <= 0 || pixels == nullptr || width <= 0 || height <= 0) return kStatusBadArgument;
+    if (const int refused = CheckPictureSize(width, height); refused != kStatusOk) return refused;
     const BinClipRect all{0, 0, width - 1, height - 1};
     int32_t px = x, px2 = x2, py = y;
     int32_t scaleFlag = 0;

@@ -60,8 +60,8 @@ std::vector<std::pair<const char*, std::function<int32_t(const Picture&, const u
                                         units, 256);
          })},
         {"region candidates", Call([&](const Picture& p, const uint8_t* px) {
-             return RecogRegionCandidates(p.width, p.height, p.bitCount, px, {0, 0, p.width - 1, p.height - 1}, 0,
-                                          mask, records, 64);
+             return RecogRegionCandidates(p.width, p.height, p.bitCount, px, {0, 0, p.width - 1, p.height - 1}, 0, mask,
+                                          records, 64);
          })},
         {"scanner strip", Call([&](const Picture& p, const uint8_t* px) {
              return OcrRecogSinglePhrase(p.width, p.height, p.bitCount, px, mask, kFlowOrientHorizontal, 1, units, 256,
@@ -69,8 +69,8 @@ std::vector<std::pair<const char*, std::function<int32_t(const Picture&, const u
          })},
         {"line boxes", Call([&](const Picture& p, const uint8_t* px) {
              const uint16_t boxes[] = {0, 0, 5, 5, 0xFFFF};
-             return OcrExtractLineRects(p.width, p.height, p.bitCount, px, mask, kFlowOrientHorizontal, 1, boxes,
-                                        units, 256);
+             return OcrExtractLineRects(p.width, p.height, p.bitCount, px, mask, kFlowOrientHorizontal, 1, boxes, units,
+                                        256);
          })},
         {"snapshot", Call([&](const Picture& p, const uint8_t* px) {
              tagBITMAPINFOHEADER header{};
@@ -162,8 +162,8 @@ TEST(PictureLimitsCalls, OcrtoolAnswersEveryCommandAtOnce) {
         std::string file;
         const char* reason;
     } pictures[] = {{jpeg, "too large"}, {thinFile, "too long and thin"}};
-    const char* commands[] = {"line {} --lang 5",     "word {} 10 10 --lang 5", "phrase {} --lang 5",
-                              "page {} --lang 5",     "groups {} --lang 5",     "snapshot {} --angle 0 --lang 5"};
+    const char* commands[] = {"line {} --lang 5", "word {} 10 10 --lang 5", "phrase {} --lang 5",
+                              "page {} --lang 5", "groups {} --lang 5",     "snapshot {} --angle 0 --lang 5"};
     for (const auto& picture : pictures) {
         for (std::string command : commands) {
             command.replace(command.find("{}"), 2, "'" + picture.file + "'");

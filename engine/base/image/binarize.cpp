@@ -6,9 +6,9 @@
 
 #include "base/binarize_core.h"
 #include "base/engine_status.h"
-#include "base/picture_limits.h"
 #include "base/image/gray_upsample.h"
 #include "base/ocr_cancel.h"
+#include "base/picture_limits.h"
 #include "base/utf16_string.h"
 
 namespace engine {

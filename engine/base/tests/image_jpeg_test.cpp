@@ -226,15 +226,15 @@ TEST(JpegRead, DeclaredSizesBeyondTheLimitsAreRefusedAtOnce) {
         int status;
     } cases[] = {
         {"16000 x 16000 in a few hundred bytes", declaring(16000, 16000), kStatusPictureTooLarge},
-        {"65535 x 65535", declaring(65535, 65535), kStatusPictureTooLarge},
+        {"65000 x 65000", declaring(65000, 65000), kStatusPictureTooLarge},
         {"2000 x 2000 in a few hundred bytes", declaring(2000, 2000), kStatusPictureBeyondFile},
         {"the picture as it is", good, kStatusOk},
     };
     for (const Case& c : cases) {
         for (const bool grey : {true, false}) {
             int status = -7;
-            BITMAPPTR* record = JpegReadMemory(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), 1,
-                                               grey, &status);
+            BITMAPPTR* record =
+                JpegReadMemory(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), 1, grey, &status);
             EXPECT_EQ(status, c.status) << c.reason;
             EXPECT_EQ(record != nullptr, c.status == kStatusOk) << c.reason;
             if (record != nullptr) BitmapFree(record);

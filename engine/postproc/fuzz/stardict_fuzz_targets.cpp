@@ -74,7 +74,15 @@ void PutU32Be(std::string* out, uint32_t v) {
 }  // namespace
 
 int FuzzStarDictEntries(const uint8_t* data, size_t size) {
-    static const char* const kHeadwords[] = {"a", "ab", "apple", "word", "words", "\xc3\x81" "b", "zebra", "zz"};
+    static const char* const kHeadwords[] = {"a",
+                                             "ab",
+                                             "apple",
+                                             "word",
+                                             "words",
+                                             "\xc3\x81"
+                                             "b",
+                                             "zebra",
+                                             "zz"};
     fuzzkit::InputReader input(data, size);
     const int count = 1 + input.Byte() % 8;
     std::string idx;

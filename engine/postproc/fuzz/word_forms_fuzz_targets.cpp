@@ -20,16 +20,16 @@ struct Language {
     bool wide;
 };
 
-constexpr Language kLanguages[] = {{5, false},  {6, false},  {7, false},  {11, false}, {15, false},
-                                   {17, false}, {28, true},  {30, true},  {32, true}};
+constexpr Language kLanguages[] = {{5, false},  {6, false}, {7, false}, {11, false}, {15, false},
+                                   {17, false}, {28, true}, {30, true}, {32, true}};
 
 // Words of every language's list: Latin words with and without accents and
 // common endings, Cyrillic, Arabic, Vietnamese and Thai ones.
 const std::vector<std::u16string>& SampleWords() {
     static const std::vector<std::u16string> words = {
-        u"apple",  u"apples",  u"boxes",  u"running", u"unkind",  u"kindness", u"maison",  u"maisons", u"Häuser",
-        u"Haus",   u"gehen",   u"gegangen", u"äpplen", u"äpple",  u"talossa",  u"talo",    u"дом",     u"дома",
-        u"كتاب",   u"الكتاب",  u"việt",   u"người",   u"ภาษา",    u"ภาษาไทย",  u"straße", u"be",      u"a"};
+        u"apple", u"apples", u"boxes",    u"running", u"unkind", u"kindness", u"maison", u"maisons", u"Häuser",
+        u"Haus",  u"gehen",  u"gegangen", u"äpplen",  u"äpple",  u"talossa",  u"talo",   u"дом",     u"дома",
+        u"كتاب",  u"الكتاب", u"việt",     u"người",   u"ภาษา",   u"ภาษาไทย",  u"straße", u"be",      u"a"};
     return words;
 }
 
