@@ -13,6 +13,7 @@
 #include "base/hd_bitmap.h"
 #include "base/image/gray_upsample.h"
 #include "base/image/image_tools.h"
+#include "base/picture_limits.h"
 
 namespace engine {
 namespace barcode {
@@ -67,6 +68,8 @@ bool IsReadablePackedImage(const tagBITMAPINFOHEADER* image) {
     if (bits != 1 && bits != 8 && bits != 24 && bits != 32) return false;
     if (image->biWidth <= 0 || image->biHeight <= 0 || image->biWidth > kMaxSide || image->biHeight > kMaxSide)
         return false;
+    // Long thin strips are what barcodes are: only the pixel count is limited.
+    if (CheckPictureSize(image->biWidth, image->biHeight) == kStatusPictureTooLarge) return false;
     const uint64_t rows = RowStride(image->biWidth, bits) * static_cast<uint64_t>(image->biHeight);
     return image->biSizeImage != 0 && image->biSizeImage >= rows;
 }

@@ -211,6 +211,32 @@ TEST_F(VoiceLink, MissingMiddleSegmentIsNeverJoined) {
     EXPECT_EQ(joined.readAll(), data);
 }
 
+// A segment that belongs to no file in progress (before any file's
+// information, or past the file's segment count) is stored nowhere, so the
+// phone is never told it arrived; the file then completes as usual.
+TEST_F(VoiceLink, SegmentsOfNoFileInProgressAreNeverAcknowledged) {
+    JoinAndConnect();
+    const QByteArray data(100, 'x');
+    const auto file = testkit::VoiceFilePackages("one.wav", Bytes(data), 1, 36, kGuidA);
+    auto stray = [](int64_t index) {
+        return F::messageDataWithFileUse_language_segmentIndex_content_fileGuid(1, 36, index, ByteData{1, 2, 3},
+                                                                                kGuidA);
+    };
+    SendExpecting({testkit::VoiceRequestPackage(1, 100, kGuidA)}, {4});
+    ASSERT_TRUE(phone.send(stray(0)));
+    EXPECT_FALSE(phone.receivePackage(100).has_value()) << "a segment before its file's information";
+    SendExpecting({file[0]}, {6});
+    for (const int64_t index : {int64_t{5}, int64_t{-1}}) {
+        ASSERT_TRUE(phone.send(stray(index)));
+        EXPECT_FALSE(phone.receivePackage(100).has_value()) << "segment " << index << " of a one-segment file";
+    }
+    SendExpecting({file[1]}, {7});
+    ASSERT_TRUE(testkit::WaitUntil([&] { return listener.deliveries.size() == 1; }));
+    QFile joined(listener.deliveries.first().first().toMap().value("filePath").toString());
+    ASSERT_TRUE(joined.open(QIODevice::ReadOnly));
+    EXPECT_EQ(joined.readAll(), data);
+}
+
 // The caches folder replaced by a file for one test, as it was afterwards.
 struct BlockedCachesFolder {
     QString path = QXPathController::cachesDirectory();

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/bitmap_record.h"
+#include "base/engine_status.h"
 #include "base/image/bmp_file.h"
 #include "base/jpeg_io.h"
 
@@ -31,6 +32,7 @@ const char* BmpError(int16_t status) {
         case engine::kBmpNoMemory: return "out of memory";
         case engine::kBmpShortPalette: return "truncated BMP palette";
         case engine::kBmpShortRows: return "truncated BMP rows";
+        case engine::kBmpTooLarge: return engine::StatusText(engine::kStatusPictureTooLarge);
         default: return "unsupported BMP layout";
     }
 }
@@ -124,9 +126,10 @@ bool LoadPackedImage24(const std::string& path, std::vector<uint8_t>* block, std
         if (file != nullptr && HasPngSignature(file.get())) return ReadPng(file.get(), block, error);
     }
     if (IsJpegName(path)) {
-        engine::BITMAPPTR* jpeg = engine::JpegReadFile(path.c_str(), 1, false);
+        int status = engine::kStatusOk;
+        engine::BITMAPPTR* jpeg = engine::JpegReadFile(path.c_str(), 1, false, &status);
         if (jpeg == nullptr) {
-            *error = "cannot read the JPEG file";
+            *error = std::string("cannot read the JPEG file: ") + engine::StatusText(status);
             return false;
         }
         ToPacked24(*jpeg, block);

@@ -14,6 +14,7 @@
 #include "base/hd_bitmap.h"
 #include "base/image/packed_dib.h"
 #include "base/image/scan_eye_image.h"
+#include "base/picture_limits.h"
 #include "layout/box_list_lines.h"
 #include "pagelayout/scaneye/grouping_scan_eye.h"
 
@@ -218,6 +219,8 @@ namespace {
 // cannot be copied (nothing is converted then).
 int32_t RegroupRequest(const OcrImageRequest& request, int32_t rightHand, const uint16_t* boxList,
                        RecogResultMaker convert, RecogResult* converted) {
+    if (const int refused = CheckPictureSize(request.ImageWidth, request.ImageHeight); refused != kStatusOk)
+        return refused;
     OcrParams params;
     OcrSetupParams(&params, request);
     int32_t unused = 0;

@@ -9,6 +9,7 @@
 #include "api/phrase/phrase_calls.h"
 #include "base/engine_status.h"
 #include "base/image/bmp_file.h"
+#include "base/picture_limits.h"
 #include "layout/text_lines.h"
 
 namespace engine {
@@ -131,6 +132,7 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
 int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, bool doubled,
                           int16_t inputKind, BITMAPPTR* record, int32_t mostPaperBorder) {
     if (pixels == nullptr || record == nullptr || width <= 0 || height <= 0) return -1;
+    if (const int refused = CheckPictureSize(width, height); refused != kStatusOk) return refused;
     if (rect.left > rect.right) std::swap(rect.left, rect.right);
     if (rect.top > rect.bottom) std::swap(rect.top, rect.bottom);
     const bool inside = rect.left >= 0 && rect.top >= 0 && rect.right < width && rect.bottom < height;
@@ -188,6 +190,7 @@ namespace {
 int32_t ProbeScale(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, uint32_t modeMask,
                    BITMAPPTR* image, uint8_t** tree, bool retry, int32_t mostPaperBorder = kMostPaperBorder) {
     if (image == nullptr || tree == nullptr) return -1;
+    if (const int refused = CheckPictureSize(width, height); refused != kStatusOk) return refused;
     if (static_cast<int64_t>(width) * height >= kProbeLargePicture) return 2;
     const auto inputKind = static_cast<int16_t>((modeMask >> 20) & 7);
     const int32_t binarised =

@@ -14,6 +14,7 @@
 #include "api/phrase/picked_records.h"
 #include "api/phrase/word_under_point.h"
 #include "base/engine_status.h"
+#include "base/picture_limits.h"
 #include "base/rotate_image.h"
 
 namespace engine {
@@ -366,6 +367,7 @@ int32_t OcrRecogPhraseAtPoint(int32_t width, int32_t height, int32_t bitCount, c
                               int16_t x2, int16_t y, int32_t doubling, uint32_t modeMask, uint16_t* output,
                               int32_t capacity, int32_t* wordRect) {
     if (output == nullptr || capacity <= 0 || pixels == nullptr || width <= 0 || height <= 0) return kStatusBadArgument;
+    if (const int refused = CheckPictureSize(width, height); refused != kStatusOk) return refused;
     const PointCall call{width, height, bitCount, pixels, x, x2, y, doubling, modeMask, output, capacity, wordRect};
     return PointInWindows(call, PointAtScale);
 }
@@ -374,6 +376,7 @@ int32_t RecogPhraseAtPointAutoScale(int32_t width, int32_t height, int32_t bitCo
                                     int16_t x2, int16_t y, int32_t /*doubling*/, uint32_t modeMask, uint16_t* output,
                                     int32_t capacity, int32_t* wordRect) {
     if (output == nullptr || capacity <= 0 || pixels == nullptr || width <= 0 || height <= 0) return kStatusBadArgument;
+    if (const int refused = CheckPictureSize(width, height); refused != kStatusOk) return refused;
     const PointCall call{width, height, bitCount, pixels, x, x2, y, 0, modeMask, output, capacity, wordRect};
     return PointInWindows(call, PointAutoScale);
 }

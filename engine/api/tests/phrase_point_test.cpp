@@ -216,22 +216,24 @@ TEST_F(PhraseCalls, TextBetweenTwoPoints) {
 // doubled coordinates leave the range of the work image's coordinates.
 TEST_F(PhraseCalls, RefusedArguments) {
     std::vector<uint16_t> out(16, 0x5555);
-    std::vector<uint8_t> pixels(static_cast<size_t>(engine::BitmapStride(20000, 8)) * 8, 255);
+    std::vector<uint8_t> pixels(static_cast<size_t>(engine::BitmapStride(20000, 8)) * 200, 255);
     // Vertical text is read over the whole picture: x = 17,000 doubled is
-    // 34,000, beyond the work image's coordinates.
-    EXPECT_EQ(
-        engine::OcrRecogPhraseAtPoint(20000, 8, 8, pixels.data(), 17000, 0, 4, 1, 5 | 0x2000, out.data(), 16, nullptr),
-        engine::kStatusBadArgument);
+    // 34,000, beyond the work image's coordinates (the picture is as long as
+    // the calls read: 100 times as wide as tall at most).
+    EXPECT_EQ(engine::OcrRecogPhraseAtPoint(20000, 200, 8, pixels.data(), 17000, 0, 4, 1, 5 | 0x2000, out.data(), 16,
+                                            nullptr),
+              engine::kStatusBadArgument);
     // Horizontal text is read in a window around the point, which fits: the
     // blank picture has no line there.
     EXPECT_EQ(
-        engine::OcrRecogPhraseAtPoint(20000, 8, 8, pixels.data(), 17000, 0, 4, 1, kEnglish, out.data(), 16, nullptr),
+        engine::OcrRecogPhraseAtPoint(20000, 200, 8, pixels.data(), 17000, 0, 4, 1, kEnglish, out.data(), 16, nullptr),
         engine::kStatusNotFound);
-    EXPECT_EQ(engine::OcrRecogPhraseAtPoint(20000, 8, 8, pixels.data(), 10, 0, 4, 1, kEnglish, nullptr, 16, nullptr),
+    EXPECT_EQ(engine::OcrRecogPhraseAtPoint(20000, 200, 8, pixels.data(), 10, 0, 4, 1, kEnglish, nullptr, 16, nullptr),
               engine::kStatusBadArgument);
-    EXPECT_EQ(engine::OcrRecogPhraseAtPoint(20000, 8, 8, pixels.data(), 10, 0, 4, 1, kEnglish, out.data(), 0, nullptr),
-              engine::kStatusBadArgument);
-    EXPECT_EQ(engine::OcrRecogPhraseBetweenPoints(20000, 8, 8, pixels.data(), 1, 1, 2, 2, 0, kEnglish, nullptr, 16),
+    EXPECT_EQ(
+        engine::OcrRecogPhraseAtPoint(20000, 200, 8, pixels.data(), 10, 0, 4, 1, kEnglish, out.data(), 0, nullptr),
+        engine::kStatusBadArgument);
+    EXPECT_EQ(engine::OcrRecogPhraseBetweenPoints(20000, 200, 8, pixels.data(), 1, 1, 2, 2, 0, kEnglish, nullptr, 16),
               engine::kStatusBadArgument);
     EXPECT_EQ(out[0], 0x5555);
 }
