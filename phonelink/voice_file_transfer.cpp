@@ -139,29 +139,35 @@ void VoiceFileTransfer::receiveFileTransfer(const SKLProtocolFileTransferDataMod
             static_cast<long long>(model.fileLanguage()), static_cast<long long>(model.fileUse()),
             static_cast<long long>(index));
 
-    // A segment belongs to the file in progress; others have nowhere to go.
-    if (m_currentFileInfoModel && index >= 0 && index < static_cast<int64_t>(m_currentFileInfoModel->totalSegment())) {
-        // The phone hears of a segment only once it is on disk: one that
-        // cannot be written ends the transfer instead of being acknowledged.
-        if (!writeSegment(GuidOf(*m_currentFileInfoModel), index, model.content())) {
-            LogError("receiveFileTransfer", "segment %lld could not be written", static_cast<long long>(index));
-            failTransfer();
-            return;
-        }
-        m_receivedSegments.insert(index);
+    // A segment belongs to the file in progress; one with no file in progress
+    // (the transfer was forgotten, or never began) or outside the file has
+    // nowhere to go: the phone is told it failed rather than that it arrived.
+    if (!m_currentFileInfoModel || index < 0 || index >= static_cast<int64_t>(m_currentFileInfoModel->totalSegment())) {
+        LogError("receiveFileTransfer", "segment %lld belongs to no transfer in progress",
+                 static_cast<long long>(index));
+        sendStatusNotificationOfFailedSegment();
+        return;
+    }
+    // The phone hears of a segment only once it is on disk: one that
+    // cannot be written ends the transfer instead of being acknowledged.
+    if (!writeSegment(GuidOf(*m_currentFileInfoModel), index, model.content())) {
+        LogError("receiveFileTransfer", "segment %lld could not be written", static_cast<long long>(index));
+        failTransfer();
+        return;
+    }
+    m_receivedSegments.insert(index);
 
-        const bool resent = m_fileTransferModelToBeContinue && m_currentFileTransferModel &&
-                            GuidOf(*m_fileTransferModelToBeContinue) == GuidOf(*m_currentFileTransferModel) &&
-                            index <= m_fileTransferModelToBeContinue->currentSegment();
-        if (!resent) {
-            m_currentFileTransferModel = std::make_unique<SKLProtocolFileTransferDataModel>(model);
-            m_fileTransferModelToBeContinue.reset();
-        }
-        if (m_receivedSegments.size() == static_cast<qsizetype>(m_currentFileInfoModel->totalSegment()) &&
-            !joinCurrentFile()) {
-            failTransfer();
-            return;
-        }
+    const bool resent = m_fileTransferModelToBeContinue && m_currentFileTransferModel &&
+                        GuidOf(*m_fileTransferModelToBeContinue) == GuidOf(*m_currentFileTransferModel) &&
+                        index <= m_fileTransferModelToBeContinue->currentSegment();
+    if (!resent) {
+        m_currentFileTransferModel = std::make_unique<SKLProtocolFileTransferDataModel>(model);
+        m_fileTransferModelToBeContinue.reset();
+    }
+    if (m_receivedSegments.size() == static_cast<qsizetype>(m_currentFileInfoModel->totalSegment()) &&
+        !joinCurrentFile()) {
+        failTransfer();
+        return;
     }
     sendStatusNotificationAfterFileTransfer();
     deliverFilesWhenRequestComplete();
@@ -330,6 +336,10 @@ void VoiceFileTransfer::sendStatusNotificationAfterFileInfo() {
 
 void VoiceFileTransfer::sendStatusNotificationAfterFileTransfer() {
     m_tcp.sendOnServerConnection(Notification(StatusNotificationSubject::FileTransferReceived));
+}
+
+void VoiceFileTransfer::sendStatusNotificationOfFailedSegment() {
+    m_tcp.sendOnServerConnection(Notification(StatusNotificationSubject::Cancel));
 }
 
 }  // namespace skl::phonelink
