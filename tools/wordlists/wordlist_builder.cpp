@@ -188,15 +188,24 @@ char SuffixFlagOfEnding(const std::string& w) {
     return 0;
 }
 
+// A noun or verb of WordNet's own: such a word is its own dictionary form even
+// where it is also an inflection ("ground", "found", "left"). A lemma that is
+// only an adjective is often a participle ("made", "played") and may be one.
+bool IsNounOrVerbLemma(const std::map<std::string, uint16_t>& lemmas, const std::string& word) {
+    const auto found = lemmas.find(wordlists::FoldKey(word));
+    return found != lemmas.end() && (found->second & (wordlists::kNoun | wordlists::kVerb)) != 0;
+}
+
 // Marks the inflected forms of the English list written in `folder` and
 // writes irregular_eng.dat beside it. A listed word is an inflected form when
 // - WordNet's exception lists give it another base form that is listed, and
-//   it is not a WordNet lemma of its own (unless it is the "-ing" of the verb
-//   it inflects: "running" is a noun lemma and a form of "run"), or
-// - it is no WordNet lemma, hunspell makes it from a stem with the suffix
-//   flag of its ending, and the engine's own rules derive that stem from it
-//   ("cats"). Words of fewer than four letters and words hunspell lists as
-//   stems of their own are left as base forms.
+//   it is no noun or verb lemma of its own (unless it is the "-ing" of the
+//   verb it inflects: "running" is a noun lemma and a form of "run"), or
+// - it is no noun or verb lemma, and either ends in "-men" where WordNet has
+//   the noun in "-man" ("women"), or hunspell makes it from a stem with the
+//   suffix flag of its ending and the engine's own rules derive that stem
+//   from it ("cats", "played"). Words of fewer than four letters and words
+//   hunspell lists as stems of their own are left as base forms.
 // The words WordNet keeps as their own base stay base forms.
 bool MarkEnglishInflections(const std::string& folder, wordlists::WordList8* list,
                             const std::map<std::string, uint16_t>& lemmas) {
@@ -214,7 +223,7 @@ bool MarkEnglishInflections(const std::string& folder, wordlists::WordList8* lis
             !listed(base.first)) {
             continue;
         }
-        const bool lemma = lemmas.count(wordlists::FoldKey(form)) != 0;
+        const bool lemma = IsNounOrVerbLemma(lemmas, form);
         const bool gerund = base.second && form.size() > 3 && form.compare(form.size() - 3, 3, "ing") == 0;
         if (!lemma || gerund) irregular[form] = base.first;
     }
@@ -225,7 +234,18 @@ bool MarkEnglishInflections(const std::string& folder, wordlists::WordList8* lis
             marked.push_back(word);
             continue;
         }
-        if (word.size() < 4 || lemmas.count(word) != 0 || flags.count(word) != 0) continue;
+        if (word.size() < 4 || IsNounOrVerbLemma(lemmas, word)) continue;
+        // WordNet's one noun ending the engine's rules leave alone: -men.
+        if (word.size() > 4 && word.compare(word.size() - 3, 3, "men") == 0) {
+            const std::string man = word.substr(0, word.size() - 3) + "man";
+            const auto found = lemmas.find(man);
+            if (found != lemmas.end() && (found->second & wordlists::kNoun) != 0 && listed(man)) {
+                irregular[word] = man;
+                marked.push_back(word);
+                continue;
+            }
+        }
+        if (flags.count(word) != 0) continue;
         const char flag = SuffixFlagOfEnding(word);
         char base[64] = {};
         if (flag == 0 || engine::ApplySuffixRules(5, word.c_str(), base) != 0) continue;
