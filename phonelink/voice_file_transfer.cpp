@@ -139,11 +139,14 @@ void VoiceFileTransfer::receiveFileTransfer(const SKLProtocolFileTransferDataMod
             static_cast<long long>(model.fileLanguage()), static_cast<long long>(model.fileUse()),
             static_cast<long long>(index));
 
-    // A segment belongs to the file in progress; others have nowhere to go,
-    // and the phone is never told that they were stored.
+    // A segment belongs to the file in progress; one with no file in progress
+    // (the transfer was forgotten, or never began) or outside the file has
+    // nowhere to go: the phone is told it failed rather than that it arrived.
     if (!m_currentFileInfoModel || index < 0 ||
         static_cast<uint64_t>(index) >= m_currentFileInfoModel->totalSegment()) {
-        LogError("receiveFileTransfer", "segment %lld belongs to no file in progress", static_cast<long long>(index));
+        LogError("receiveFileTransfer", "segment %lld belongs to no transfer in progress",
+                 static_cast<long long>(index));
+        sendStatusNotificationOfFailedSegment();
         return;
     }
     // The phone hears of a segment only once it is on disk: one that cannot
@@ -339,6 +342,10 @@ void VoiceFileTransfer::sendStatusNotificationAfterFileInfo() {
 
 void VoiceFileTransfer::sendStatusNotificationAfterFileTransfer() {
     reply(StatusNotificationSubject::FileTransferReceived);
+}
+
+void VoiceFileTransfer::sendStatusNotificationOfFailedSegment() {
+    reply(StatusNotificationSubject::Cancel);
 }
 
 }  // namespace skl::phonelink

@@ -63,6 +63,8 @@ public:
     void sendStatusNotificationAfterRequestToSend();
     void sendStatusNotificationAfterFileInfo();
     void sendStatusNotificationAfterFileTransfer();
+    // The answer to a segment that was not kept: subject 10, as a cancel.
+    void sendStatusNotificationOfFailedSegment();
 
     // The temporary file of one segment of a transfer.
     static QString temporarySegmentPath(const QString& fileGuid, int64_t index);

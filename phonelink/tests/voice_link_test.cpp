@@ -211,30 +211,36 @@ TEST_F(VoiceLink, MissingMiddleSegmentIsNeverJoined) {
     EXPECT_EQ(joined.readAll(), data);
 }
 
-// A segment that belongs to no file in progress (before any file's
-// information, or past the file's segment count) is stored nowhere, so the
-// phone is never told it arrived; the file then completes as usual.
-TEST_F(VoiceLink, SegmentsOfNoFileInProgressAreNeverAcknowledged) {
+// A segment is acknowledged only when it went to disk for a file in
+// progress; one that has no transfer to go to (none begun, the file already
+// joined, an index outside the file) is answered as a failure and kept
+// nowhere, and the transfer under way goes on.
+TEST_F(VoiceLink, SegmentWithoutATransferIsAnsweredAsAFailure) {
     JoinAndConnect();
-    const QByteArray data(100, 'x');
-    const auto file = testkit::VoiceFilePackages("one.wav", Bytes(data), 1, 36, kGuidA);
-    auto stray = [](int64_t index) {
-        return F::messageDataWithFileUse_language_segmentIndex_content_fileGuid(1, 36, index, ByteData{1, 2, 3},
-                                                                                kGuidA);
-    };
-    SendExpecting({testkit::VoiceRequestPackage(1, 100, kGuidA)}, {4});
-    ASSERT_TRUE(phone.send(stray(0)));
-    EXPECT_FALSE(phone.receivePackage(100).has_value()) << "a segment before its file's information";
-    SendExpecting({file[0]}, {6});
-    for (const int64_t index : {int64_t{5}, int64_t{-1}}) {
-        ASSERT_TRUE(phone.send(stray(index)));
-        EXPECT_FALSE(phone.receivePackage(100).has_value()) << "segment " << index << " of a one-segment file";
-    }
-    SendExpecting({file[1]}, {7});
+    const QString guidA = QString::fromStdString(kGuidA);
+    const QByteArray data(9000, 's');
+    auto file = testkit::VoiceFilePackages("stray.wav", Bytes(data), 3, 36, kGuidA);
+    for (int64_t i = 0; i < 3; ++i) QFile::remove(VoiceFileTransfer::temporarySegmentPath(guidA, i));
+
+    // No request, no file information: the phone goes on after the hub forgot.
+    SendExpecting({file[1], file[2]}, {10, 10});
+    EXPECT_FALSE(QFile::exists(VoiceFileTransfer::temporarySegmentPath(guidA, 0)));
+    EXPECT_FALSE(QFile::exists(VoiceFileTransfer::temporarySegmentPath(guidA, 1)));
+    EXPECT_FALSE(hub->voiceFileTransfer().hasTransferState());
+
+    // A file under way: a segment past its end is refused, the others taken.
+    const auto outside = testkit::VoiceFilePackages("stray.wav", Bytes(QByteArray(12000, 'o')), 4, 36, kGuidA);
+    SendExpecting({testkit::VoiceRequestPackage(1, 9000, kGuidA), file[0], file[1], outside[4], file[2], file[3]},
+                  {4, 6, 7, 10, 7, 7});
     ASSERT_TRUE(testkit::WaitUntil([&] { return listener.deliveries.size() == 1; }));
     QFile joined(listener.deliveries.first().first().toMap().value("filePath").toString());
     ASSERT_TRUE(joined.open(QIODevice::ReadOnly));
     EXPECT_EQ(joined.readAll(), data);
+
+    // The file is joined and forgotten: its segment sent again has nowhere to go.
+    SendExpecting({file[3]}, {10});
+    EXPECT_EQ(listener.deliveries.size(), 1);
+    EXPECT_FALSE(listener.events.contains("failed")) << "a stray segment does not end the page's work";
 }
 
 // The caches folder replaced by a file for one test, as it was afterwards.
