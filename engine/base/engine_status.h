@@ -21,6 +21,10 @@ constexpr int kStatusNotMonochrome = -12;  // the image is not 1 bit per pixel
 constexpr int kStatusNoImage = -100;       // SDK-style calls: no pixels or an empty image
 constexpr int kStatusNoOptions = -102;     // SDK-style calls: no option bits
 
+// Not a status: what a search for an index, position, class or column
+// returns when it finds none.
+constexpr int kNoIndex = -1;
+
 // A short English description of a status, for logs and tools.
 const char* StatusText(int status);
 
