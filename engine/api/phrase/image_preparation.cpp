@@ -97,18 +97,18 @@ int32_t BinarizeScaled(int width, int height, int bitCount, const uint8_t* pixel
                        int16_t inputKind, BITMAPPTR* record) {
     const int scale = doubled ? 2 : 1;
     const int w = (std::abs(rect.right - rect.left) + 1) * scale, h = (std::abs(rect.bottom - rect.top) + 1) * scale;
-    if (!BitmapCreate(record, w, h, 1, kWorkResolution, kWorkResolution)) return -1;
+    if (!BitmapCreate(record, w, h, 1, kWorkResolution, kWorkResolution)) return kStatusBadArgument;
     const int64_t size = BinarizeBufferEx(width, height, bitCount, pixels, nullptr, nullptr, rect, doubled, 0);
     if (size <= 0) {
         BitmapRelease(record);
-        return size < 0 ? static_cast<int32_t>(size) : -1;
+        return size < 0 ? static_cast<int32_t>(size) : kStatusBadArgument;
     }
     std::vector<uint8_t> work;
     try {
         work.assign(static_cast<size_t>(size), 0);
     } catch (const std::bad_alloc&) {
         BitmapRelease(record);
-        return -1;
+        return kStatusBadArgument;
     }
     const int64_t status =
         BinarizeBufferEx(width, height, bitCount, pixels, record, work.data(), rect, doubled, inputKind);
@@ -123,7 +123,7 @@ int32_t BinarizeScaled(int width, int height, int bitCount, const uint8_t* pixel
 
 int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, bool doubled,
                           int16_t inputKind, BITMAPPTR* record) {
-    if (pixels == nullptr || record == nullptr || width <= 0 || height <= 0) return -1;
+    if (pixels == nullptr || record == nullptr || width <= 0 || height <= 0) return kStatusBadArgument;
     if (rect.left > rect.right) std::swap(rect.left, rect.right);
     if (rect.top > rect.bottom) std::swap(rect.top, rect.bottom);
     const bool inside = rect.left >= 0 && rect.top >= 0 && rect.right < width && rect.bottom < height;
@@ -141,7 +141,7 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
     try {
         padded.resize(paddedStride * static_cast<size_t>(paddedHeight));
     } catch (const std::bad_alloc&) {
-        return -1;
+        return kStatusBadArgument;
     }
     const uint8_t* paper = PaperPixel(pixels, height, stride, bytes, bitCount, rect);
     for (int x = 0; x < paddedWidth; ++x) std::memcpy(padded.data() + static_cast<size_t>(x) * bytes, paper, bytes);
@@ -163,7 +163,7 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
     const int scale = doubled ? 2 : 1;
     if (!BitmapCreate(record, w * scale, h * scale, 1, kWorkResolution, kWorkResolution)) {
         BitmapRelease(&whole);
-        return -1;
+        return kStatusBadArgument;
     }
     const size_t wholeStride = BitmapStride(paddedWidth * scale, 1), outStride = BitmapStride(w * scale, 1);
     for (int y = 0; y < h * scale; ++y) {
@@ -180,7 +180,7 @@ namespace {
 // asks for the doubled picture (1) or fails the probe (-3).
 int32_t ProbeScale(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, uint32_t modeMask,
                    BITMAPPTR* image, uint8_t** tree, bool retry) {
-    if (image == nullptr || tree == nullptr) return -1;
+    if (image == nullptr || tree == nullptr) return kStatusBadArgument;
     if (static_cast<int64_t>(width) * height >= kProbeLargePicture) return 2;
     const auto inputKind = static_cast<int16_t>((modeMask >> 20) & 7);
     const int32_t binarised = BinarizeWorkImage(width, height, bitCount, pixels, rect, false, inputKind, image);
@@ -192,12 +192,12 @@ int32_t ProbeScale(int width, int height, int bitCount, const uint8_t* pixels, B
     const int32_t treeSize = GetLine_Skew(image, nullptr, flow, &count, nullptr, kLineBoxCapacity, language);
     if (treeSize <= 0) {
         BitmapRelease(image);
-        return -1;
+        return kStatusBadArgument;
     }
     auto* block = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(treeSize), 1));
     if (block == nullptr) {
         BitmapRelease(image);
-        return -1;
+        return kStatusBadArgument;
     }
     if (GetLine_Skew(image, block, flow, &count, boxes.data(), kLineBoxCapacity, language) < 0) {
         std::free(block);
