@@ -82,14 +82,14 @@ void InsertWordHypothesis(WordHypothesis* list, int32_t* count, const char* text
 
 int LangModule::WordHypotheses(int16_t languageIndex, const char* word, WordHypothesis* list, int32_t* count) {
     *count = 0;
-    if (!ModuleWordListLoaded(wordList) || std::strlen(word) > kMaxHypothesisWord) return -1;
+    if (!ModuleWordListLoaded(wordList) || std::strlen(word) > kMaxHypothesisWord) return kNoHypotheses;
     if (CheckWord(languageIndex, word)) {
         InsertWordHypothesis(list, count, word, 0, nullptr, 0);
-        return 0;
+        return kWordKnown;
     }
     GenerateWordHypotheses(languageIndex, word, list, count);
-    if (*count == 0) return -1;
-    return *count == 1 && list[0].cost == 0 ? 1 : 2;
+    if (*count == 0) return kNoHypotheses;
+    return *count == 1 && list[0].cost == 0 ? kOneSureHypothesis : kSeveralHypotheses;
 }
 
 int LangModule::GenerateWordHypotheses(int16_t languageIndex, const char* word, WordHypothesis* list, int32_t* count) {

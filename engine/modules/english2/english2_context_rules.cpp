@@ -300,12 +300,12 @@ void SecondEnglishModule::EditSearch(const char* word, int32_t ruleWord, int32_t
 
 int SecondEnglishModule::CheckWordWithEdits(const char* word, WordHypothesis* results, int32_t* count) {
     *count = 0;
-    if (ClassedWordList() == nullptr || std::strlen(word) > kLongestCheckedWord) return -1;
+    if (ClassedWordList() == nullptr || std::strlen(word) > kLongestCheckedWord) return modules::kNoHypotheses;
     std::vector<WordHypothesis> stems;
     try {
         stems.resize(modules::kMaxWordHypotheses);
     } catch (const std::bad_alloc&) {
-        return -1;
+        return modules::kNoHypotheses;
     }
     int32_t stemCount = 0;
     if (LookupClassedWord(word, kAnyWordClass) >= 1 || StripSuffixes(word, stems.data(), &stemCount)) {

@@ -313,15 +313,15 @@ int WestEuropeanModule::SearchWordEdits(int16_t languageIndex, const char* word,
 int WestEuropeanModule::FindWordEdits(int16_t languageIndex, const char* word, WordHypothesis* hypotheses,
                                       int32_t* count, const uint8_t* sure) {
     *count = 0;
-    if (MainWordList() == nullptr || std::strlen(word) > kLongestEditedWord) return -1;
-    if (FixGermanFiir(languageIndex, word, hypotheses, count)) return 1;
+    if (MainWordList() == nullptr || std::strlen(word) > kLongestEditedWord) return modules::kNoHypotheses;
+    if (FixGermanFiir(languageIndex, word, hypotheses, count)) return modules::kOneSureHypothesis;
     if (CheckWordMorphology(languageIndex, word) > 0) {
         modules::InsertWordHypothesis(hypotheses, count, word, 0, nullptr, 0);
-        return 0;
+        return modules::kWordKnown;
     }
     SearchWordEdits(languageIndex, word, hypotheses, count, sure);
-    if (*count == 0) return -1;
-    return *count == 1 && hypotheses[0].cost == 0 ? 1 : 2;
+    if (*count == 0) return modules::kNoHypotheses;
+    return *count == 1 && hypotheses[0].cost == 0 ? modules::kOneSureHypothesis : modules::kSeveralHypotheses;
 }
 
 void WestEuropeanModule::ApplyWordEditHypotheses(CharNode* line, LayoutTree* tree, const uint8_t*,
