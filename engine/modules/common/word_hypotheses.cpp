@@ -5,10 +5,10 @@
 #include <bit>
 #include <cstring>
 #include <iterator>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "base/memory_shortage.h"
 #include "modules/common/word_correction.h"
 
 namespace engine::modules {
@@ -112,11 +112,7 @@ int SearchWordEditList(const WordEditSearch& search, const char* word, WordHypot
     const int n = static_cast<int>(original.size());
     if (n < 2 || n > std::min(search.longestWord, kLongestEditedWord)) return 0;
     std::vector<PositionOptions> options;
-    try {
-        options = CollectOptions(search, original);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
+    if (!EndsOnMemoryShortage([&] { options = CollectOptions(search, original); })) return 0;
 
     // One multi-letter change.
     for (int p = 0; p < n; ++p) {
