@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "base/memory_shortage.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/common/word_correction.h"
@@ -336,11 +336,7 @@ void WestEuropeanModule::ApplyWordEditHypotheses(CharNode* line, LayoutTree* tre
     // cannot be had.
     auto edit = [&]() {
         std::vector<WordHypothesis> list;
-        try {
-            list.resize(modules::kMaxWordHypotheses);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
+        if (!EndsOnMemoryShortage([&] { list.resize(modules::kMaxWordHypotheses); })) return false;
         int32_t count = 0;
         if (FindWordEdits(languageIndex, word.c_str(), list.data(), &count, sure.data()) > 0)
             modules::ApplyWordHypothesis(tree, line, first, static_cast<int>(word.size()), list[0], 0);
@@ -441,11 +437,7 @@ void WestEuropeanModule::SplitRunTogetherWords(CharNode* line, LayoutTree* tree,
 
         // gap[i]: the columns between glyph i - 1 and glyph i.
         std::vector<int> gap;
-        try {
-            gap.assign(n, 0);
-        } catch (const std::bad_alloc&) {
-            return;
-        }
+        if (!EndsOnMemoryShortage([&] { gap.assign(n, 0); })) return;
         int sum = 0, largest = 0, at = 1;
         for (int i = 1; i < n; ++i) {
             int g = std::max(0, word[i]->left - word[i - 1]->right);
