@@ -8,6 +8,7 @@
 #include "api/phrase/phrase_calls.h"
 #include "base/engine_status.h"
 #include "base/image/bmp_file.h"
+#include "base/memory_shortage.h"
 #include "layout/text_lines.h"
 
 namespace engine {
@@ -104,9 +105,7 @@ int32_t BinarizeScaled(int width, int height, int bitCount, const uint8_t* pixel
         return size < 0 ? static_cast<int32_t>(size) : kStatusBadArgument;
     }
     std::vector<uint8_t> work;
-    try {
-        work.assign(static_cast<size_t>(size), 0);
-    } catch (const std::bad_alloc&) {
+    if (!EndsOnMemoryShortage([&] { work.assign(static_cast<size_t>(size), 0); })) {
         BitmapRelease(record);
         return kStatusBadArgument;
     }
@@ -138,11 +137,8 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
     const int bytes = bitCount / 8;
     const size_t stride = BitmapStride(width, bitCount), paddedStride = BitmapStride(paddedWidth, bitCount);
     std::vector<uint8_t> padded;
-    try {
-        padded.resize(paddedStride * static_cast<size_t>(paddedHeight));
-    } catch (const std::bad_alloc&) {
+    if (!EndsOnMemoryShortage([&] { padded.resize(paddedStride * static_cast<size_t>(paddedHeight)); }))
         return kStatusBadArgument;
-    }
     const uint8_t* paper = PaperPixel(pixels, height, stride, bytes, bitCount, rect);
     for (int x = 0; x < paddedWidth; ++x) std::memcpy(padded.data() + static_cast<size_t>(x) * bytes, paper, bytes);
     for (int y = 1; y < paddedHeight; ++y) {
