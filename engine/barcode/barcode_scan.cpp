@@ -42,6 +42,7 @@ constexpr DecoderEntry kDecoders[] = {
 };
 // Digits of a UPC-E symbol without its add-on.
 constexpr size_t kUpcEDigits = 8;
+constexpr int kNoPass = -1;  // no pass of the three is taken
 constexpr int kDecoderCount = sizeof(kDecoders) / sizeof(kDecoders[0]);
 static_assert(kDecoderCount == 10);
 
@@ -70,11 +71,11 @@ bool Agree(const BarcodeResult& a, const BarcodeResult& b) {
     return a.length != 0 && b.length != 0 && std::strcmp(a.text, b.text) == 0;
 }
 
-// The pass whose reading another pass confirms; -1 when no two agree.
+// The pass whose reading another pass confirms; kNoPass when no two agree.
 int AgreeingPass(const BarcodeResult* slots) {
     if (Agree(slots[2], slots[1]) || Agree(slots[2], slots[0])) return 2;
     if (Agree(slots[1], slots[0])) return 1;
-    return -1;
+    return kNoPass;
 }
 
 // The same, counting only readings that cover every run of their row (a
@@ -88,7 +89,7 @@ int ConfirmedPass(const BarcodeResult* slots, const int32_t* rowRuns) {
     return AgreeingPass(whole);
 }
 
-// The pass a decoder's reading is taken from, or -1 for none. A two-of-five
+// The pass a decoder's reading is taken from, or kNoPass. A two-of-five
 // reading, which no check character guards, needs a second pass that reads
 // the same text: a row that crosses only part of a tilted symbol can look
 // like a shorter symbol of the same code.
@@ -100,8 +101,8 @@ int ChoosePass(const DecoderEntry& decoder, const BarcodeResult* slots, const in
             for (int q = p + 1; q < 3; ++q)
                 if (slots[p].length != 0 && slots[q].length != 0 &&
                     std::strncmp(slots[p].text, slots[q].text, kUpcEDigits) != 0)
-                    return -1;
-        int best = -1;
+                    return kNoPass;
+        int best = kNoPass;
         for (int p = 2; p >= 0; --p) {
             const bool repeated = Agree(slots[p], slots[(p + 1) % 3]) || Agree(slots[p], slots[(p + 2) % 3]);
             if (repeated && (best < 0 || slots[p].length > slots[best].length)) best = p;

@@ -137,7 +137,7 @@ int32_t EanElementCode(const int32_t* work, int p) {
 int EanDigitL(int32_t code) {
     for (int d = 0; d < 10; ++d)
         if (kEanLSet[d] == code) return d;
-    return -1;
+    return kNotEanDigit;
 }
 
 int EanDigitLG(int32_t code, int* parity) {
@@ -152,7 +152,7 @@ int EanDigitLG(int32_t code, int* parity) {
             return d;
         }
     }
-    return -1;
+    return kNotEanDigit;
 }
 
 bool DecodeEanAddOn(const int32_t* work, int bareRuns, int symbolRuns, int* digits) {

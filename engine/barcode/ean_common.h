@@ -54,7 +54,8 @@ bool ClassifyEanDigitByDigit(int32_t* work, const EanSymbolLayout& layout);
 // The four-run element code at position p of the work array.
 int32_t EanElementCode(const int32_t* work, int p);
 // Digit of a code in the L set (parity 1) or else the G set (parity 2);
-// -1 when the code is in neither.
+// kNotEanDigit when the code is in neither.
+constexpr int kNotEanDigit = -1;
 int EanDigitLG(int32_t code, int* parity);
 int EanDigitL(int32_t code);
 // Decodes the add-on of a symbol of symbolRuns runs (N + 14 or N + 32), whose

@@ -25,6 +25,10 @@ constexpr int kStatusPictureBeyondFile = -15;  // a file too small for the size 
 constexpr int kStatusNoImage = -100;           // SDK-style calls: no pixels or an empty image
 constexpr int kStatusNoOptions = -102;         // SDK-style calls: no option bits
 
+// Not a status: what a search for an index, position, class or column
+// returns when it finds none.
+constexpr int kNoIndex = -1;
+
 // A short English description of a status, for logs and tools.
 const char* StatusText(int status);
 
