@@ -70,15 +70,19 @@ void MapIrregularForms(int16_t code, const char* dataFolder) {
     }
 }
 
-// The length of the word at `p` in [p, end): bytes up to `stop`; -1 when it
-// is not 2-25 bytes of printable characters ended by `stop`.
+// IrregularWordLength's answer for bytes that are no word of the file.
+constexpr int kNoIrregularWord = -1;
+
+// The length of the word at `p` in [p, end): bytes up to `stop`;
+// kNoIrregularWord when it is not 2-25 bytes of printable characters ended by
+// `stop`.
 int IrregularWordLength(const uint8_t* p, const uint8_t* end, uint8_t stop) {
     int n = 0;
     while (p + n < end && p[n] != stop) {
-        if (p[n] < 0x20 || p[n] == 0x7F || n >= kIrregularWordMax) return -1;
+        if (p[n] < 0x20 || p[n] == 0x7F || n >= kIrregularWordMax) return kNoIrregularWord;
         ++n;
     }
-    return p + n < end && n >= 2 ? n : -1;
+    return p + n < end && n >= 2 ? n : kNoIrregularWord;
 }
 
 bool MapList(const std::string& path, const char* tag, WordListLayout layout, MappedList* list) {
