@@ -189,6 +189,30 @@ int32_t WindowX2(int16_t x2, int16_t x, const PointWindow& window) {
     return x2 == kLoosePick ? kLoosePick : -1;
 }
 
+// The word at the point on the chosen line, in picture pixels; or, when no
+// line was chosen or the line reaches an edge of a window that is not the
+// whole picture, an attempt that asks for a larger window.
+Attempt PickInWindow(const PointCall& call, const PointWindow& window, bool wholePicture, PhraseWork* work,
+                     int32_t lineIndex, int32_t px, int32_t px2, int32_t py, int32_t scale) {
+    Attempt attempt;
+    if (lineIndex < 0) {
+        attempt.status = kStatusNotFound;
+        attempt.grow = !wholePicture;
+        return attempt;
+    }
+    if (!wholePicture) {
+        attempt.reached = LineReachesEdges(*work, lineIndex, window, call.width, call.height);
+        if (attempt.reached.across || attempt.reached.along) {
+            attempt.grow = true;
+            return attempt;
+        }
+    }
+    attempt.status =
+        PickAtLine(work, lineIndex, px, px2, py, scale, call.modeMask, call.output, call.capacity, call.wordRect);
+    if (attempt.status >= 0) MoveRecords(call.output, call.capacity, call.wordRect, window);
+    return attempt;
+}
+
 Attempt PointAtScale(const PointCall& call, const PointWindow& window, bool wholePicture) {
     Attempt attempt;
     const int32_t flow = FlowCodeOfMask(call.modeMask);
@@ -249,22 +273,7 @@ Attempt PointAtScale(const PointCall& call, const PointWindow& window, bool whol
     } else {
         lineIndex = NearestLineToPoint(work.tree(), px, py, work.image);
     }
-    if (lineIndex < 0) {
-        attempt.status = kStatusNotFound;
-        attempt.grow = !wholePicture;
-        return attempt;
-    }
-    if (!wholePicture) {
-        attempt.reached = LineReachesEdges(work, lineIndex, window, call.width, call.height);
-        if (attempt.reached.across || attempt.reached.along) {
-            attempt.grow = true;
-            return attempt;
-        }
-    }
-    attempt.status =
-        PickAtLine(&work, lineIndex, px, px2, py, doubling, call.modeMask, call.output, call.capacity, call.wordRect);
-    if (attempt.status >= 0) MoveRecords(call.output, call.capacity, call.wordRect, window);
-    return attempt;
+    return PickInWindow(call, window, wholePicture, &work, lineIndex, px, px2, py, doubling);
 }
 
 Attempt PointAutoScale(const PointCall& call, const PointWindow& window, bool wholePicture) {
@@ -317,22 +326,7 @@ Attempt PointAutoScale(const PointCall& call, const PointWindow& window, bool wh
     }
     const int32_t lineIndex = px2 == kLoosePick ? NearestLineToPointLoose(work.tree(), px, py, work.image)
                                                 : NearestLineToPoint(work.tree(), px, py, work.image);
-    if (lineIndex < 0) {
-        attempt.status = kStatusNotFound;
-        attempt.grow = !wholePicture;
-        return attempt;
-    }
-    if (!wholePicture) {
-        attempt.reached = LineReachesEdges(work, lineIndex, window, call.width, call.height);
-        if (attempt.reached.across || attempt.reached.along) {
-            attempt.grow = true;
-            return attempt;
-        }
-    }
-    attempt.status =
-        PickAtLine(&work, lineIndex, px, px2, py, scaleFlag, call.modeMask, call.output, call.capacity, call.wordRect);
-    if (attempt.status >= 0) MoveRecords(call.output, call.capacity, call.wordRect, window);
-    return attempt;
+    return PickInWindow(call, window, wholePicture, &work, lineIndex, px, px2, py, scaleFlag);
 }
 
 // Runs the call on a window around the point, growing it as needed; the
