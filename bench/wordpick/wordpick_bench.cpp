@@ -175,6 +175,16 @@ std::vector<PageWord> ParseTsv(const std::string& tsv) {
     return words;
 }
 
+// The word of tesseract's boxes that holds the centre of `w`, or "".
+std::string TesseractWordAt(const std::vector<PageWord>& tess, const PageWord& w) {
+    for (const PageWord& t : tess) {
+        if (t.left <= w.CentreX() && w.CentreX() <= t.right && t.top <= w.CentreY() && w.CentreY() <= t.bottom) {
+            return t.text;
+        }
+    }
+    return {};
+}
+
 // A read word compared as the page word is: typographic forms folded, the
 // punctuation around it dropped.
 std::u32string Compared(const std::string& utf8) {
@@ -326,17 +336,7 @@ int RunScreens(const Options& o) {
                 s.tessCpu = r.cpuMs;
                 tess = ParseTsv(r.output);
             }
-            for (const PageWord& w : s.words) {
-                std::string found;
-                for (const PageWord& t : tess) {
-                    if (t.left <= w.CentreX() && w.CentreX() <= t.right && t.top <= w.CentreY() &&
-                        w.CentreY() <= t.bottom) {
-                        found = t.text;
-                        break;
-                    }
-                }
-                s.tessWords.push_back(found);
-            }
+            for (const PageWord& w : s.words) s.tessWords.push_back(TesseractWordAt(tess, w));
         }
     };
     std::vector<std::thread> threads;
@@ -474,17 +474,7 @@ int main(int argc, char** argv) {
                 if (r.exitStatus != 0) ++p.tessFailures;
                 tess = ParseTsv(r.output);
             }
-            for (const PageWord& w : p.words) {
-                std::string found;
-                for (const PageWord& t : tess) {
-                    if (t.left <= w.CentreX() && w.CentreX() <= t.right && t.top <= w.CentreY() &&
-                        w.CentreY() <= t.bottom) {
-                        found = t.text;
-                        break;
-                    }
-                }
-                p.tessWords.push_back(found);
-            }
+            for (const PageWord& w : p.words) p.tessWords.push_back(TesseractWordAt(tess, w));
             std::filesystem::remove(image);
         }
     };
