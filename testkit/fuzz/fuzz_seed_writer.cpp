@@ -396,7 +396,7 @@ void WordServiceSeeds() {
     for (const auto& w : words) {
         std::string input{static_cast<char>(w.language), 10, static_cast<char>(200)};
         U16Text(&input, w.word);
-        Put("engine/postproc/fuzz/corpus/word_forms", w.name, input);
+        Put("engine/api/fuzz/corpus/word_forms", w.name, input);
     }
     // StarDict entries: [count - 1][offset, size of each][the .dict]
     const std::string dict = "the first letter\nan indefinite article\nround fruit of a tree\nunit of language";
@@ -405,7 +405,7 @@ void WordServiceSeeds() {
         U16(&entries, static_cast<uint32_t>(offset));
         U16(&entries, static_cast<uint32_t>(length));
     }
-    Put("engine/postproc/fuzz/corpus/stardict_entries", "four-words", entries + dict);
+    Put("engine/api/fuzz/corpus/stardict_entries", "four-words", entries + dict);
     // The converter: [mode, direction, capacity][text]
     const struct {
         const char* name;

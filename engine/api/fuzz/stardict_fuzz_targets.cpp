@@ -1,4 +1,4 @@
-#include "postproc/fuzz/stardict_fuzz_targets.h"
+#include "api/fuzz/stardict_fuzz_targets.h"
 
 #include <unistd.h>
 

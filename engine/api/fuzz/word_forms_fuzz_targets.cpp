@@ -1,4 +1,4 @@
-#include "postproc/fuzz/word_forms_fuzz_targets.h"
+#include "api/fuzz/word_forms_fuzz_targets.h"
 
 #include <iterator>
 #include <string>
