@@ -8,8 +8,9 @@
 # the program reads the outside data. CORPUS is the folder of seed inputs and
 # of the inputs of past findings.
 #
-# Every configuration with tests gets `<name>_replay`, a plain program that
-# runs the entry over each file of the corpus, and a ctest case
+# Every configuration with sanitized tests in its SKL_TEST_SCOPE gets
+# `<name>_replay`, a plain program that runs the entry over each file of the
+# corpus, and a ctest case
 # `fuzz_replay.<name>` labelled "<label>-sanitize", so the sanitizer build
 # replays every corpus. With -DSKL_FUZZ=ON (clang only) `<name>_fuzzer` is a
 # libFuzzer program too; scripts/fuzz runs them.
@@ -60,12 +61,14 @@ extern \"C\" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 ")
 
-  if(SKL_BUILD_TESTS)
+  skl_test_in_scope(TRUE replay_wanted)
+  if(replay_wanted)
     add_executable(${name}_replay ${entry_source} ${PROJECT_SOURCE_DIR}/testkit/fuzz/fuzz_replay_main.cpp)
     skl_set_warnings(${name}_replay)
     target_link_libraries(${name}_replay PRIVATE ${ARG_LIBS})
     add_test(NAME fuzz_replay.${name} COMMAND ${name}_replay ${corpus})
     set_tests_properties(fuzz_replay.${name} PROPERTIES LABELS "${ARG_LABEL}-sanitize;fuzz-replay")
+    add_dependencies(sanitized_tests ${name}_replay)
   endif()
 
   if(SKL_FUZZ)

@@ -13,6 +13,43 @@
 # Test cases that need environment variables (QT_QPA_PLATFORM, XDG_RUNTIME_DIR)
 # set them in the test program itself: gtest_discover_tests cannot carry lists
 # of properties through discovery.
+#
+# SKL_TEST_SCOPE chooses which test programs a configuration makes, so that
+# the test command compiles and runs each test once:
+#   all       every test program (a developer's build);
+#   plain     only the programs without SANITIZE (the test command's normal
+#             build: the application side, the data files, the packaging);
+#   sanitize  only the SANITIZE programs and the fuzz replays (the test
+#             command's sanitizer build).
+# Every SANITIZE program and fuzz replay a configuration makes is a dependency
+# of the target `sanitized_tests`, which the sanitizer build builds alone.
+set(SKL_TEST_SCOPE all CACHE STRING "Test programs to build: all, plain or sanitize")
+set_property(CACHE SKL_TEST_SCOPE PROPERTY STRINGS all plain sanitize)
+if(NOT SKL_TEST_SCOPE MATCHES "^(all|plain|sanitize)$")
+  message(FATAL_ERROR "SKL_TEST_SCOPE must be all, plain or sanitize, not '${SKL_TEST_SCOPE}'")
+endif()
+if(SKL_BUILD_TESTS AND NOT TARGET sanitized_tests)
+  add_custom_target(sanitized_tests)
+endif()
+
+# True in `result` when this configuration makes a test program of the kind
+# given (`sanitized` TRUE for SANITIZE programs and fuzz replays).
+function(skl_test_in_scope sanitized result)
+  if(NOT SKL_BUILD_TESTS)
+    set(${result} FALSE PARENT_SCOPE)
+  elseif(SKL_TEST_SCOPE STREQUAL "plain")
+    if(sanitized)
+      set(${result} FALSE PARENT_SCOPE)
+    else()
+      set(${result} TRUE PARENT_SCOPE)
+    endif()
+  elseif(SKL_TEST_SCOPE STREQUAL "sanitize")
+    set(${result} ${sanitized} PARENT_SCOPE)
+  else()
+    set(${result} TRUE PARENT_SCOPE)
+  endif()
+endfunction()
+
 function(add_project_test name)
   if(NOT SKL_BUILD_TESTS)
     return()
@@ -20,6 +57,10 @@ function(add_project_test name)
   cmake_parse_arguments(ARG "SANITIZE" "LABEL" "SOURCES;LIBS;DEFINITIONS;DEPENDS" ${ARGN})
   if(NOT ARG_LABEL)
     message(FATAL_ERROR "add_project_test(${name}): LABEL is required")
+  endif()
+  skl_test_in_scope(${ARG_SANITIZE} wanted)
+  if(NOT wanted)
+    return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
   skl_set_warnings(${name})
@@ -33,6 +74,7 @@ function(add_project_test name)
   set(label ${ARG_LABEL})
   if(ARG_SANITIZE)
     set(label "${ARG_LABEL}-sanitize")
+    add_dependencies(sanitized_tests ${name})
   endif()
   gtest_discover_tests(${name}
     PROPERTIES LABELS "${label}"
