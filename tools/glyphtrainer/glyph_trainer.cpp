@@ -651,8 +651,15 @@ struct Plans {
     LinePlan measureLines;
 };
 
+// The wide plan (every family below, lines typeset, on screen and degraded up
+// to 48 px) trains the ligature set, and the module sets with --wide; the
+// module sets committed so far keep the first plan (the first 37 faces, lines
+// of 10-28 px), whose tables the modules' line rules are tuned to.
+bool gWidePlan = false;
+
 Plans MakePlans(const glyphsamples::Alphabet* alphabet, bool quick) {
     Plans p;
+    const bool wide = gWidePlan || alphabet->ligatureLetters != nullptr;
     p.train.fonts = {
         "DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSansMono.ttf",
         "DejaVuSansCondensed.ttf", "LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf", "LiberationSans-Italic.ttf",
@@ -689,6 +696,7 @@ Plans MakePlans(const glyphsamples::Alphabet* alphabet, bool quick) {
         "TribunADFStd-Italic.otf", "UniversalisADFStd-Regular.otf", "UniversalisADFStd-Bold.otf",
         "UniversalisADFStd-Italic.otf", "Verana-Regular.otf", "Verana-Bold.otf", "Verana-Italic.otf",
         "VeranaSans-Regular.otf", "VeranaSans-Bold.otf", "VeranaSans-Oblique.otf"};
+    if (!wide) p.train.fonts.resize(37);
     p.train.sizes = {10, 13, 16, 20, 24, 32, 44, 64};
     p.train.thresholds = {96, 128, 170};
     p.train.degrade = true;
@@ -715,6 +723,12 @@ Plans MakePlans(const glyphsamples::Alphabet* alphabet, bool quick) {
     p.trainLines.typesetEvery = 2;
     p.trainLines.screenEvery = 4;
     p.trainLines.degradedEvery = 4;
+    if (!wide) {
+        // The first plan: 10-28 px, one line in four blurred, one noisy.
+        p.trainLines.sizes = {10, 11, 12, 13, 14, 15, 16, 18, 20, 22, 24, 28};
+        p.trainLines.noiseEvery = 4;
+        p.trainLines.typesetEvery = p.trainLines.screenEvery = p.trainLines.degradedEvery = 0;
+    }
     p.trainLines.cutTouching = true;
     p.trainLines.alphabet = alphabet;
     if (quick) p.trainLines.sizes = {12, 16};
@@ -798,6 +812,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--ligatures") {
             module = Module::kLigatures;
             gAlphabet = &glyphsamples::LigatureAlphabet();
+        } else if (arg == "--wide") {
+            gWidePlan = true;
         } else if (arg == "--quick") {
             quick = true;
         } else if (arg == "--tally") {
@@ -957,10 +973,14 @@ int main(int argc, char** argv) {
              << "degradations: erode dilate shear speck (one per rendering)\n"
              << "line glyphs: training fonts at sizes " << Join(p.trainLines.sizes) << ", " << p.trainLines.linesPerSize
              << " lines of " << p.trainLines.wordsPerLine << " random words each, one in " << p.trainLines.blurEvery
-             << " blurred, one in " << p.trainLines.degradedEvery << " blurred, grey and noisy, one in "
-             << p.trainLines.typesetEvery << " typeset (shaped, unhinted), one in " << p.trainLines.screenEvery
-             << " screen text (hinted); " << first.trainTally.matched << " of " << first.trainTally.glyphs
-             << " glyphs cut whole, " << first.trainTally.pieces << " pieces cut from touching glyphs\n"
+             << " blurred, one in ";
+    if (p.trainLines.typesetEvery == 0)
+        manifest << p.trainLines.noiseEvery << " noisy; ";
+    else
+        manifest << p.trainLines.degradedEvery << " blurred, grey and noisy, one in " << p.trainLines.typesetEvery
+                 << " typeset (shaped, unhinted), one in " << p.trainLines.screenEvery << " screen text (hinted); ";
+    manifest << first.trainTally.matched << " of " << first.trainTally.glyphs << " glyphs cut whole, "
+             << first.trainTally.pieces << " pieces cut from touching glyphs\n"
              << "calibration fonts: " << Join(p.calibrate.fonts) << "; glyphs at sizes " << Join(p.calibrate.sizes)
              << ", line glyphs at sizes " << Join(p.calibrateLines.sizes) << "\n"
              << "measured on the calibration fonts: glyphs at sizes " << Join(p.measure.sizes)
