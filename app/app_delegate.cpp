@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QThreadPool>
+#include <cstdio>
 
 #include "app/app_localized.h"
 #include "app/settings/preference_controller.h"
@@ -19,6 +20,25 @@ using namespace skl::foundation;
 
 skl::phonelink::PhoneLinkPreferences ApplicationPhoneLinkPreferences() {
     return {[] { return PreferenceController::defaultVoiceFileLocation(); }};
+}
+
+QString PhoneListeningLine(uint16_t port, uint16_t wantedPort, DongleAccess dongle) {
+    const QString dongleText = dongle == DongleAccess::PluggedIn      ? QStringLiteral("plugged in")
+                               : dongle == DongleAccess::NotPluggedIn ? QStringLiteral("not plugged in")
+                                                                      : QStringLiteral("unavailable (no HID access)");
+    if (port == 0)
+        return QStringLiteral(
+                   "Not listening for phones: port %1 (Wi-Fi) could not be opened, another program may "
+                   "hold it; dongle: %2")
+            .arg(wantedPort)
+            .arg(dongleText);
+    return QStringLiteral("Listening for phones on port %1 (Wi-Fi); dongle: %2").arg(port).arg(dongleText);
+}
+
+void AnnouncePhoneListening(const QString& line) {
+    std::fprintf(stderr, "skylatch: %s\n", qPrintable(line));
+    std::fflush(stderr);
+    QXLogController::sharedLogWithMask_format(1, line);
 }
 
 void StartCrashReporter() {

@@ -13,6 +13,13 @@ namespace skl::app {
 
 class MainWindowController;
 
+// The line the application prints once the phone link is up: the port phones
+// reach over Wi-Fi (0: it could not be opened) and the dongle's state.
+enum class DongleAccess { Unavailable, NotPluggedIn, PluggedIn };
+QString PhoneListeningLine(uint16_t port, uint16_t wantedPort, DongleAccess dongle);
+// Writes the line on standard error and in the log.
+void AnnouncePhoneListening(const QString& line);
+
 // The application's start-up steps after the main window is up: crash
 // reports, language services, preference defaults, the signature listener,
 // the log, the process activity and the update check; and the quit for an update.

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "app/app_delegate.h"
@@ -36,8 +37,11 @@ namespace {
 // the services run all the same.
 bool ChooseHeadlessWhenThereIsNoDisplay() {
     const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
-    if (noDisplay && !std::getenv("QT_QPA_PLATFORM")) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const bool offscreenChosen =
+        platform && (std::strcmp(platform, "offscreen") == 0 || std::strcmp(platform, "minimal") == 0);
+    if (noDisplay && (!platform || offscreenChosen)) {
+        if (!platform) setenv("QT_QPA_PLATFORM", "offscreen", 1);
         std::fprintf(stderr,
                      "skylatch: no display; running headless (phone link and services live, windows off screen, "
                      "keystrokes not posted)\n");
@@ -107,5 +111,14 @@ int main(int argc, char** argv) {
     delegate.registerPreferenceDefaults = registerDefaults;
     delegate.initlaizeQXDictionaryTranslationController = [&dictionary] { InitializeDictionaryComponent(dictionary); };
     delegate.applicationDidFinishLaunching();
+
+    // The one line that tells the user the phone can connect now.
+    const skl::phonelink::BLEDongleController* dongle = skl::phonelink::BLEDongleController::sharedInstance();
+    const DongleAccess dongleAccess = dongle == nullptr ? DongleAccess::Unavailable
+                                      : hub.connectionState() == skl::phonelink::ConnectionState::NoDongle
+                                          ? DongleAccess::NotPluggedIn
+                                          : DongleAccess::PluggedIn;
+    AnnouncePhoneListening(PhoneListeningLine(hub.tcpLink().facade().serverPort(),
+                                              skl::phonelink::PhoneConnectionController::kPhonePort, dongleAccess));
     return app.exec();
 }

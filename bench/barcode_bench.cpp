@@ -1,14 +1,28 @@
-// The barcode reader side by side with zbarimg (Debian zbar-tools) on
-// zint-made symbols of seeded random data in eleven symbologies, drawn at
-// 0.66, 1, 1.5 and 2 pixels per module, clean, blurred, noisy, dim and
-// tilted by 3 and 6 degrees. Every symbol is drawn at six pixels per module
-// and reduced by area averaging, as a camera or scanner would see it.
-// Prints, per set, the symbols read, the wrong readings and the time per
-// image of both readers on the same images. Symbologies zbar does not read
-// are scored for the engine only.
+// The barcode reader side by side with zbarimg (Debian zbar-tools) and
+// ZXingReader (Debian zxing-cpp-tools) on zint-made symbols of seeded random
+// data.
 //
-// usage: barcode_bench [--zbar PATH] [--seed N] [--count N] [--misses]
-// (--misses lists every symbol the engine did not read, and its misreadings)
+// Synthetic sets: eleven symbologies drawn at 0.66, 1, 1.5 and 2 pixels per
+// module, clean, blurred, noisy, dim and tilted by 3 and 6 degrees; every
+// symbol is drawn at six pixels per module and reduced by area averaging, as
+// a camera or scanner would see it. Symbologies zbar does not read are
+// scored for the engine only.
+//
+// Photographic sets: the nine symbologies all three readers read, on a
+// label photographed in perspective, round a cylinder, under glare, out of
+// focus, through JPEG at quality 30, turned by 90 and 180 degrees and among
+// lines of text, and pictures without a symbol (bench/barcode_photos.h).
+//
+// Prints, per set, the symbols read right, the wrong readings, the images
+// with no reading, and the time per image (one engine call; a process run
+// for the other two).
+//
+// usage: barcode_bench [--zbar PATH] [--zxing PATH] [--seed N] [--count N]
+//                      [--sets synthetic|photos|all] [--misses] [--save DIR]
+//                      [--product FILE.bmp]
+// --misses lists every symbol the engine did not read, and its misreadings;
+// --save writes every photograph to DIR; --product writes the photograph of
+// a product (an EAN-13 label at 20 degrees, out of focus) and stops.
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +35,7 @@
 
 #include "barcode/barcode_reader.h"
 #include "barcode/barcode_types.h"
+#include "barcode_photos.h"
 #include "testkit/bmp_writer.h"
 #include "testkit/grey_image_ops.h"
 #include "testkit/packed_dib.h"
@@ -232,17 +247,27 @@ GreyImage Degrade(const GreyImage& drawn, double pixelsPerModule, Effect effect,
     return image;
 }
 
+// Readers differ in how they give a few symbologies: UPC-A as 12 or 13
+// digits, Codabar with or without its start and stop letters.
+bool SameReading(const std::string& text, const std::string& expected, bool codabar) {
+    if (text == expected) return true;
+    if (expected.size() == 13 && expected[0] == '0' && text == expected.substr(1)) return true;
+    return codabar && expected.size() > 2 && text == expected.substr(1, expected.size() - 2);
+}
+
+// An empty expectation is a picture without a symbol: reading nothing is
+// right there.
 struct Score {
     int images = 0, read = 0, wrong = 0;
     double seconds = 0;
-    void Add(const std::string& text, const std::string& expected, double s) {
+    void Add(const std::string& text, const std::string& expected, double s, bool codabar = false) {
         ++images;
         seconds += s;
-        const bool right =
-            text == expected || (expected.size() == 13 && expected[0] == '0' && text == expected.substr(1));
+        const bool right = expected.empty() ? text.empty() : SameReading(text, expected, codabar);
         read += right;
         wrong += !right && !text.empty();
     }
+    int none() const { return images - read - wrong; }
 };
 
 std::string RunZbar(const std::string& zbar, const std::string& file, double* seconds) {
@@ -258,6 +283,24 @@ std::string RunZbar(const std::string& zbar, const std::string& file, double* se
     *seconds = std::chrono::duration<double>(Clock::now() - start).count();
     while (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
+}
+
+// ZXingReader's first reading of the linear symbologies.
+std::string RunZxing(const std::string& zxing, const std::string& file, double* seconds) {
+    const std::string command =
+        zxing + " -format Codabar,Code39,Code93,Code128,EAN-8,EAN-13,ITF,UPC-A,UPC-E '" + file + "' 2>/dev/null";
+    const auto start = Clock::now();
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return {};
+    std::string output;
+    for (int c; (c = std::fgetc(pipe)) != EOF;) output.push_back(static_cast<char>(c));
+    pclose(pipe);
+    *seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const size_t at = output.find("Text:");
+    if (at == std::string::npos) return {};
+    const size_t open = output.find('"', at), close = output.find("\"\n", at);
+    if (open == std::string::npos || close == std::string::npos || close <= open) return {};
+    return output.substr(open + 1, close - open - 1);
 }
 
 std::string ReadWithEngine(const GreyImage& image, double* seconds) {
@@ -278,33 +321,22 @@ std::string Cell(const Score& s) {
     return buffer;
 }
 
-}  // namespace
+// right/wrong/none and ms per image.
+std::string PhotoCell(const Score& s) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%3d/%2d/%-3d %7.1f", s.read, s.wrong, s.none(),
+                  s.images ? 1000.0 * s.seconds / s.images : 0.0);
+    return buffer;
+}
 
-int main(int argc, char** argv) {
-    std::string zbar = "zbarimg";
-    uint32_t seed = 1;
-    int count = 4;
-    bool verbose = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--zbar") == 0 && i + 1 < argc) {
-            zbar = argv[++i];
-        } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
-            seed = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
-        } else if (std::strcmp(argv[i], "--count") == 0 && i + 1 < argc) {
-            count = std::max(1, std::atoi(argv[++i]));
-        } else if (std::strcmp(argv[i], "--misses") == 0) {
-            verbose = true;
-        } else {
-            std::fprintf(stderr, "usage: barcode_bench [--zbar PATH] [--seed N] [--count N] [--misses]\n");
-            return 2;
-        }
-    }
-    if (!testkit::HaveZint()) {
-        std::fprintf(stderr, "barcode_bench: zint is not installed (scripts/install-deps)\n");
-        return 2;
-    }
-    const bool haveZbar = std::system((zbar + " --version >/dev/null 2>&1").c_str()) == 0;
-    testkit::TempDir dir;
+struct Readers {
+    std::string zbar, zxing;
+    bool haveZbar = false, haveZxing = false;
+};
+
+void RunSynthetic(const Readers& readers, uint32_t seed, int count, bool verbose, const testkit::TempDir& dir) {
+    const std::string& zbar = readers.zbar;
+    const bool haveZbar = readers.haveZbar;
     Random random{seed};
     // Set key: scale index * conditions + condition index.
     constexpr int kConditionCount = sizeof kConditions / sizeof kConditions[0];
@@ -374,5 +406,141 @@ int main(int argc, char** argv) {
         std::printf("  %-16s engine %s   zbarimg %s\n", symbology.name, Cell(ours).c_str(), Cell(theirs).c_str());
     }
     for (const auto& m : misses) std::printf("  miss: %s\n", m.c_str());
+}
+
+// The symbologies of the photographic sets: those all three readers read.
+bool InPhotographs(const Symbology& symbology) {
+    return symbology.zbarReads;
+}
+
+void RunPhotos(const Readers& readers, uint32_t seed, int count, bool verbose, const std::string& saveFolder,
+               const testkit::TempDir& dir) {
+    const std::filesystem::path font = testkit::FindFont("DejaVuSans.ttf");
+    Random random{seed * 7919u + 17u};
+    barcode_bench::PhotoRandom photoRandom{seed * 104729u + 3u};
+    struct Row {
+        Score engine, zbar, zxing;
+    };
+    std::vector<Row> rows(sizeof barcode_bench::kPhotoSets / sizeof barcode_bench::kPhotoSets[0]);
+    std::vector<std::string> misses;
+    int serial = 0;
+    for (size_t set = 0; set < rows.size(); ++set) {
+        const barcode_bench::PhotoSet& photoSet = barcode_bench::kPhotoSets[set];
+        const bool withSymbol = photoSet.shot != barcode_bench::Shot::kNoSymbol;
+        for (const Symbology& symbology : kSymbologies) {
+            if (!InPhotographs(symbology)) continue;
+            for (int n = 0; n < count; ++n) {
+                testkit::GreyImage image;
+                std::string expected;
+                const bool codabar = std::strcmp(symbology.name, "Codabar") == 0;
+                if (withSymbol) {
+                    const Sample sample = symbology.make(random);
+                    auto arguments = sample.zint;
+                    arguments.insert(arguments.end(), {"--notext", "--scale", std::to_string(kDrawn / 2)});
+                    const GreyImage drawn = testkit::ZintImage(arguments, dir.path());
+                    if (drawn.width == 0) continue;
+                    image = barcode_bench::PhotographSymbol(drawn, photoSet.shot, photoRandom, dir.path(), font);
+                    expected = sample.expected;
+                } else {
+                    image = barcode_bench::PhotographWithoutSymbol(serial, photoRandom, font);
+                }
+                const std::string file = (saveFolder.empty() ? dir.path() : std::filesystem::path(saveFolder)) /
+                                         ("photo-" + std::to_string(serial++) + "-" + std::to_string(set) + "-" +
+                                          (expected.empty() ? "none" : expected) + ".bmp");
+                testkit::WriteBmp(file, image);
+                double seconds = 0;
+                const std::string ours = ReadWithEngine(image, &seconds);
+                rows[set].engine.Add(ours, expected, seconds, codabar);
+                if (verbose && !(expected.empty() ? ours.empty() : SameReading(ours, expected, codabar)))
+                    misses.push_back(std::string(photoSet.name) + ": " + file +
+                                     (ours.empty() ? "" : " read as " + ours));
+                if (readers.haveZbar) {
+                    const std::string theirs = RunZbar(readers.zbar, file, &seconds);
+                    rows[set].zbar.Add(theirs, expected, seconds, codabar);
+                }
+                if (readers.haveZxing) {
+                    const std::string theirs = RunZxing(readers.zxing, file, &seconds);
+                    rows[set].zxing.Add(theirs, expected, seconds, codabar);
+                }
+            }
+        }
+    }
+    std::printf("\nPhotographic sets: %d zint symbols per symbology and set (9 symbologies), seed %u\n", count, seed);
+    std::printf("cells: right/wrong/none, ms per image (no symbol: right is nothing read)\n\n");
+    std::printf("%-12s %22s %22s %22s\n", "set", "engine", "zbarimg", "ZXingReader");
+    Row total;
+    for (size_t set = 0; set < rows.size(); ++set) {
+        const Row& row = rows[set];
+        const int best = std::max(row.zbar.read, row.zxing.read);
+        std::printf("%-12s %22s %22s %22s%s\n", barcode_bench::kPhotoSets[set].name, PhotoCell(row.engine).c_str(),
+                    readers.haveZbar ? PhotoCell(row.zbar).c_str() : "(no zbarimg)",
+                    readers.haveZxing ? PhotoCell(row.zxing).c_str() : "(no ZXingReader)",
+                    row.engine.read < best || row.engine.wrong > 0 ? "  <" : "");
+        for (Score* t : {&total.engine, &total.zbar, &total.zxing}) {
+            const Score& from = t == &total.engine ? row.engine : t == &total.zbar ? row.zbar : row.zxing;
+            t->images += from.images;
+            t->read += from.read;
+            t->wrong += from.wrong;
+            t->seconds += from.seconds;
+        }
+    }
+    std::printf("%-12s %22s %22s %22s\n", "all", PhotoCell(total.engine).c_str(), PhotoCell(total.zbar).c_str(),
+                PhotoCell(total.zxing).c_str());
+    std::printf("\nzbarimg and ZXingReader times include starting their process for every image.\n");
+    for (const auto& m : misses) std::printf("  miss: %s\n", m.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Readers readers{"zbarimg", "ZXingReader"};
+    uint32_t seed = 1;
+    int count = 4;
+    bool verbose = false;
+    std::string sets = "all", saveFolder, product;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--zbar") == 0 && i + 1 < argc) {
+            readers.zbar = argv[++i];
+        } else if (std::strcmp(argv[i], "--zxing") == 0 && i + 1 < argc) {
+            readers.zxing = argv[++i];
+        } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
+            seed = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (std::strcmp(argv[i], "--count") == 0 && i + 1 < argc) {
+            count = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--sets") == 0 && i + 1 < argc) {
+            sets = argv[++i];
+        } else if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc) {
+            saveFolder = argv[++i];
+        } else if (std::strcmp(argv[i], "--product") == 0 && i + 1 < argc) {
+            product = argv[++i];
+        } else if (std::strcmp(argv[i], "--misses") == 0) {
+            verbose = true;
+        } else {
+            std::fprintf(stderr,
+                         "usage: barcode_bench [--zbar PATH] [--zxing PATH] [--seed N] [--count N] "
+                         "[--sets synthetic|photos|all] [--misses] [--save DIR] [--product FILE.bmp]\n");
+            return 2;
+        }
+    }
+    if (sets != "all" && sets != "synthetic" && sets != "photos") {
+        std::fprintf(stderr, "barcode_bench: --sets takes synthetic, photos or all\n");
+        return 2;
+    }
+    if (!testkit::HaveZint()) {
+        std::fprintf(stderr, "barcode_bench: zint is not installed (scripts/install-deps)\n");
+        return 2;
+    }
+    testkit::TempDir dir;
+    if (!product.empty()) {
+        const GreyImage drawn =
+            testkit::ZintImage({"-b", "13", "-d", "400638133393", "--notext", "--scale", "3"}, dir.path());
+        testkit::WriteBmp(product, barcode_bench::ProductPhotograph(drawn, seed));
+        std::printf("%s: EAN-13 4006381333931 at 20 degrees, out of focus\n", product.c_str());
+        return 0;
+    }
+    readers.haveZbar = std::system((readers.zbar + " --version >/dev/null 2>&1").c_str()) == 0;
+    readers.haveZxing = std::system(("command -v " + readers.zxing + " >/dev/null 2>&1").c_str()) == 0;
+    if (sets != "photos") RunSynthetic(readers, seed, count, verbose, dir);
+    if (sets != "synthetic") RunPhotos(readers, seed, count, verbose, saveFolder, dir);
     return 0;
 }

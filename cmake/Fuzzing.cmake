@@ -1,7 +1,7 @@
 # Fuzz targets over the readers of outside input.
 #
 # add_fuzz_target(<name> ENTRY <function> HEADER <header> CORPUS <dir>
-#                 LIBS <targets...> LABEL <label>)
+#                 LIBS <targets...> LABEL <label> [WITH_APPLICATION])
 #
 # ENTRY names an `int (const uint8_t* data, size_t size)` function declared in
 # HEADER (as included from the current directory); it reads one input the way
@@ -12,7 +12,10 @@
 # `<name>_replay`, a plain program that runs the entry over each file of the
 # corpus, and a ctest case
 # `fuzz_replay.<name>` labelled "<label>-sanitize", so the sanitizer build
-# replays every corpus. With -DSKL_FUZZ=ON (clang only) `<name>_fuzzer` is a
+# replays every corpus. Targets over the application side (WITH_APPLICATION:
+# Qt Network, Widgets) exist only where the application is built: the normal
+# build makes their replay, labelled "<label>", and scripts/fuzz builds their
+# fuzzers with SKL_FUZZ_APPLICATION=1. With -DSKL_FUZZ=ON (clang only) `<name>_fuzzer` is a
 # libFuzzer program too; scripts/fuzz runs them.
 #
 # Every target made here is listed in the global property SKL_FUZZ_TARGETS
@@ -38,7 +41,7 @@ set(SKL_FUZZ_LIST_FILE ${CMAKE_BINARY_DIR}/fuzz_targets.txt)
 file(WRITE ${SKL_FUZZ_LIST_FILE} "")
 
 function(add_fuzz_target name)
-  cmake_parse_arguments(ARG "" "ENTRY;HEADER;CORPUS;LABEL" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "WITH_APPLICATION" "ENTRY;HEADER;CORPUS;LABEL" "LIBS" ${ARGN})
   foreach(required ENTRY HEADER CORPUS LABEL)
     if(NOT ARG_${required})
       message(FATAL_ERROR "add_fuzz_target(${name}): ${required} is required")
@@ -61,14 +64,24 @@ extern \"C\" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 ")
 
-  skl_test_in_scope(TRUE replay_wanted)
+  # A target over the application side (WITH_APPLICATION) cannot be built in
+  # the sanitizer configuration: the normal build replays its corpus.
+  if(ARG_WITH_APPLICATION)
+    skl_test_in_scope(FALSE replay_wanted)
+  else()
+    skl_test_in_scope(TRUE replay_wanted)
+  endif()
   if(replay_wanted)
     add_executable(${name}_replay ${entry_source} ${PROJECT_SOURCE_DIR}/testkit/fuzz/fuzz_replay_main.cpp)
     skl_set_warnings(${name}_replay)
     target_link_libraries(${name}_replay PRIVATE ${ARG_LIBS})
     add_test(NAME fuzz_replay.${name} COMMAND ${name}_replay ${corpus})
-    set_tests_properties(fuzz_replay.${name} PROPERTIES LABELS "${ARG_LABEL}-sanitize;fuzz-replay")
-    add_dependencies(sanitized_tests ${name}_replay)
+    if(ARG_WITH_APPLICATION)
+      set_tests_properties(fuzz_replay.${name} PROPERTIES LABELS "${ARG_LABEL};fuzz-replay")
+    else()
+      set_tests_properties(fuzz_replay.${name} PROPERTIES LABELS "${ARG_LABEL}-sanitize;fuzz-replay")
+      add_dependencies(sanitized_tests ${name}_replay)
+    endif()
   endif()
 
   if(SKL_FUZZ)

@@ -70,9 +70,9 @@ QString VoiceFileTransfer::unusedPathInFolder(const QString& folder, const QStri
 
 void VoiceFileTransfer::initializeCurrentFileTransferState() {
     LogLine(kLogInfo, "initializeCurrentFileTransferState ");
-    if (m_currentFileInfoModel)
-        removeTemporarySegments(GuidOf(*m_currentFileInfoModel),
-                                static_cast<int64_t>(m_currentFileInfoModel->totalSegment()));
+    // Only the segments that arrived were written: the count the phone
+    // announced may be any number.
+    if (m_currentFileInfoModel) removeTemporarySegments(GuidOf(*m_currentFileInfoModel), m_receivedSegments);
     m_fileTransferModelToBeContinue.reset();
     m_currentFileInfoModel.reset();
     m_currentFileTransferModel.reset();
@@ -97,8 +97,8 @@ void VoiceFileTransfer::failTransfer() {
         stopAtListener();
 }
 
-void VoiceFileTransfer::removeTemporarySegments(const QString& fileGuid, int64_t count) {
-    for (int64_t i = 0; i < count; ++i) QFile::remove(temporarySegmentPath(fileGuid, i));
+void VoiceFileTransfer::removeTemporarySegments(const QString& fileGuid, const QSet<int64_t>& indexes) {
+    for (const int64_t i : indexes) QFile::remove(temporarySegmentPath(fileGuid, i));
 }
 
 // ---- messages ----------------------------------------------------------
@@ -139,29 +139,36 @@ void VoiceFileTransfer::receiveFileTransfer(const SKLProtocolFileTransferDataMod
             static_cast<long long>(model.fileLanguage()), static_cast<long long>(model.fileUse()),
             static_cast<long long>(index));
 
-    // A segment belongs to the file in progress; others have nowhere to go.
-    if (m_currentFileInfoModel && index >= 0 && index < static_cast<int64_t>(m_currentFileInfoModel->totalSegment())) {
-        // The phone hears of a segment only once it is on disk: one that
-        // cannot be written ends the transfer instead of being acknowledged.
-        if (!writeSegment(GuidOf(*m_currentFileInfoModel), index, model.content())) {
-            LogError("receiveFileTransfer", "segment %lld could not be written", static_cast<long long>(index));
-            failTransfer();
-            return;
-        }
-        m_receivedSegments.insert(index);
+    // A segment belongs to the file in progress; one with no file in progress
+    // (the transfer was forgotten, or never began) or outside the file has
+    // nowhere to go: the phone is told it failed rather than that it arrived.
+    if (!m_currentFileInfoModel || index < 0 ||
+        static_cast<uint64_t>(index) >= m_currentFileInfoModel->totalSegment()) {
+        LogError("receiveFileTransfer", "segment %lld belongs to no transfer in progress",
+                 static_cast<long long>(index));
+        sendStatusNotificationOfFailedSegment();
+        return;
+    }
+    // The phone hears of a segment only once it is on disk: one that cannot
+    // be written ends the transfer instead of being acknowledged.
+    if (!writeSegment(GuidOf(*m_currentFileInfoModel), index, model.content())) {
+        LogError("receiveFileTransfer", "segment %lld could not be written", static_cast<long long>(index));
+        failTransfer();
+        return;
+    }
+    m_receivedSegments.insert(index);
 
-        const bool resent = m_fileTransferModelToBeContinue && m_currentFileTransferModel &&
-                            GuidOf(*m_fileTransferModelToBeContinue) == GuidOf(*m_currentFileTransferModel) &&
-                            index <= m_fileTransferModelToBeContinue->currentSegment();
-        if (!resent) {
-            m_currentFileTransferModel = std::make_unique<SKLProtocolFileTransferDataModel>(model);
-            m_fileTransferModelToBeContinue.reset();
-        }
-        if (m_receivedSegments.size() == static_cast<qsizetype>(m_currentFileInfoModel->totalSegment()) &&
-            !joinCurrentFile()) {
-            failTransfer();
-            return;
-        }
+    const bool resent = m_fileTransferModelToBeContinue && m_currentFileTransferModel &&
+                        GuidOf(*m_fileTransferModelToBeContinue) == GuidOf(*m_currentFileTransferModel) &&
+                        index <= m_fileTransferModelToBeContinue->currentSegment();
+    if (!resent) {
+        m_currentFileTransferModel = std::make_unique<SKLProtocolFileTransferDataModel>(model);
+        m_fileTransferModelToBeContinue.reset();
+    }
+    if (static_cast<uint64_t>(m_receivedSegments.size()) == m_currentFileInfoModel->totalSegment() &&
+        !joinCurrentFile()) {
+        failTransfer();
+        return;
     }
     sendStatusNotificationAfterFileTransfer();
     deliverFilesWhenRequestComplete();
@@ -204,7 +211,7 @@ bool VoiceFileTransfer::joinCurrentFile() {
         LogLine(kLogInfo, "%s currentSegment: %lld", kName, static_cast<long long>(i));
     }
     ok = ok && out.commit();
-    removeTemporarySegments(guid, count);
+    removeTemporarySegments(guid, m_receivedSegments);
     const int64_t language = m_currentFileTransferModel ? m_currentFileTransferModel->fileLanguage() : 0;
     m_currentFileInfoModel.reset();
     m_currentFileTransferModel.reset();
@@ -320,16 +327,25 @@ void VoiceFileTransfer::stopAtListener() {
 
 // ---- replies -----------------------------------------------------------
 
+void VoiceFileTransfer::reply(StatusNotificationSubject subject) {
+    m_tcp.sendOnServerConnection(Notification(subject));
+    if (m_listener.replied) m_listener.replied(subject);
+}
+
 void VoiceFileTransfer::sendStatusNotificationAfterRequestToSend() {
-    m_tcp.sendOnServerConnection(Notification(StatusNotificationSubject::RequestToSendReceived));
+    reply(StatusNotificationSubject::RequestToSendReceived);
 }
 
 void VoiceFileTransfer::sendStatusNotificationAfterFileInfo() {
-    m_tcp.sendOnServerConnection(Notification(StatusNotificationSubject::FileInfoReceived));
+    reply(StatusNotificationSubject::FileInfoReceived);
 }
 
 void VoiceFileTransfer::sendStatusNotificationAfterFileTransfer() {
-    m_tcp.sendOnServerConnection(Notification(StatusNotificationSubject::FileTransferReceived));
+    reply(StatusNotificationSubject::FileTransferReceived);
+}
+
+void VoiceFileTransfer::sendStatusNotificationOfFailedSegment() {
+    reply(StatusNotificationSubject::Cancel);
 }
 
 }  // namespace skl::phonelink

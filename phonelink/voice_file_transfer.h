@@ -9,6 +9,7 @@
 #include "phonelink/phone_connection_controller_delegate.h"
 #include "phonelink/phone_link_preferences.h"
 #include "phonelink/protocol/protocol_file_data_models.h"
+#include "phonelink/protocol/protocol_status_notification_data_model.h"
 #include "phonelink/transport/tcp_link.h"
 
 namespace skl::phonelink {
@@ -37,6 +38,8 @@ public:
         // A segment or the joined note could not be written: the transfer is
         // over and was not acknowledged; the phone is to be told.
         std::function<void()> failed;
+        // Each status notification sent to the phone, after it was sent.
+        std::function<void(protocol::StatusNotificationSubject)> replied;
     };
 
     VoiceFileTransfer(TcpLink& tcp, PhoneLinkPreferences preferences, Listener listener, QObject* parent = nullptr);
@@ -60,6 +63,8 @@ public:
     void sendStatusNotificationAfterRequestToSend();
     void sendStatusNotificationAfterFileInfo();
     void sendStatusNotificationAfterFileTransfer();
+    // The answer to a segment that was not kept: subject 10, as a cancel.
+    void sendStatusNotificationOfFailedSegment();
 
     // The temporary file of one segment of a transfer.
     static QString temporarySegmentPath(const QString& fileGuid, int64_t index);
@@ -90,7 +95,8 @@ private:
     // the transfer is forgotten and the listener told.
     void failTransfer();
     void deliverFilesWhenRequestComplete();
-    void removeTemporarySegments(const QString& fileGuid, int64_t count);
+    void removeTemporarySegments(const QString& fileGuid, const QSet<int64_t>& indexes);
+    void reply(protocol::StatusNotificationSubject subject);
     void stopAtListener();
 
     TcpLink& m_tcp;

@@ -10,6 +10,8 @@
 #include <cmath>
 
 #include "app/ocr/image_bitmap.h"
+#include "base/engine_status.h"
+#include "base/picture_limits.h"
 
 namespace skl::app {
 
@@ -47,12 +49,29 @@ QByteArray ImageAdditions::pngRepresentation(const QImage& image) {
     return Encode(image, "PNG", -1);
 }
 
-QImage ImageAdditions::imageWithData(const QByteArray& data) {
+QImage ImageAdditions::imageWithData(const QByteArray& data, QString* refusal) {
+    if (refusal != nullptr) refusal->clear();
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(false);
+    const QSize declared = reader.size();
+    if (declared.isValid()) {
+        // Only a JPEG's size is weighed against its data: other formats
+        // (a blank PNG) may compress far better and honestly.
+        const bool jpeg = reader.format() == "jpeg" || reader.format() == "jpg";
+        const int status =
+            jpeg ? engine::CheckDeclaredPictureSize(declared.width(), declared.height(),
+                                                    static_cast<uint64_t>(data.size()))
+            : engine::CheckPictureSize(declared.width(), declared.height()) == engine::kStatusPictureTooLarge
+                ? engine::kStatusPictureTooLarge
+                : engine::kStatusOk;
+        if (status != engine::kStatusOk) {
+            if (refusal != nullptr) *refusal = ImageBitmap::refusalText(status);
+            return {};
+        }
+    }
     return reader.read();
 }
 

@@ -24,7 +24,11 @@ public:
     static QByteArray jpegRepresentationWithCompressQuality(const QImage& image, double quality);
     static QByteArray pngRepresentation(const QImage& image);
     // An image decoded from file data, ignoring any orientation stored in it.
-    static QImage imageWithData(const QByteArray& data);
+    // A picture the recognition engine refuses for its size (above its limit,
+    // or more pixels than the data could hold) is not decoded: the result is
+    // null and `refusal`, when given, says why (else it is cleared). The size
+    // comes from the file's header, before anything is allocated for pixels.
+    static QImage imageWithData(const QByteArray& data, QString* refusal = nullptr);
     // A 1 x 1 image of the colour, and that image stretched to a size.
     static QImage imageWithColor(const QColor& color);
     static QImage imageWithColor_size(const QColor& color, QSize size);

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/engine_status.h"
+#include "base/picture_limits.h"
+
 namespace skl::app {
 
 using engine::BITMAPPTR;
@@ -34,9 +37,11 @@ void PutU32(char* p, uint32_t v) {
     PutU16(p + 2, v >> 16);
 }
 
-// Pixel data bottom row first, 4 bytes a pixel, of an image drawn at `size`.
+// Pixel data bottom row first, 4 bytes a pixel, of an image drawn at `size`;
+// empty above the engine's picture limit (nothing is converted).
 QByteArray BottomUpRows(const QImage& image, QImage::Format format, QSize size) {
     if (image.isNull() || size.isEmpty()) return {};
+    if (static_cast<int64_t>(size.width()) * size.height() > engine::kMaxPicturePixels) return {};
     QImage converted = image.convertToFormat(format);
     if (converted.size() != size) converted = converted.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const int rowBytes = size.width() * 4;
@@ -186,6 +191,15 @@ QByteArray ImageBitmap::dataOfRGBA(const QImage& image) {
 
 QByteArray ImageBitmap::rgbaData(const QImage& image) {
     return BottomUpRows(image, QImage::Format_RGBX8888, pointSize(image));
+}
+
+QString ImageBitmap::refusalOfSize(QSize size) {
+    const int status = engine::CheckPictureSize(size.width(), size.height());
+    return status == engine::kStatusOk ? QString() : refusalText(status);
+}
+
+QString ImageBitmap::refusalText(int status) {
+    return QString::fromUtf8(engine::StatusText(status));
 }
 
 QSize ImageBitmap::pointSize(const QImage& image) {

@@ -50,6 +50,14 @@ public:
     static QByteArray rgbaData(const QImage& image);
     // The image's size in points (pixel size over the device pixel ratio).
     static QSize pointSize(const QImage& image);
+
+    // Why the recognition engine refuses a picture of this size (above its
+    // limit of 64 megapixels, or one side over 100 times the other), or an
+    // empty string when it does not. Every call that hands an image to the
+    // engine asks this first, before any pixels are converted.
+    static QString refusalOfSize(QSize size);
+    // The text of one of the engine's statuses.
+    static QString refusalText(int status);
 };
 
 }  // namespace skl::app

@@ -134,7 +134,8 @@ public:
 
     // The whole image read as a page of blocks, lines and one-character
     // words, posting the progress notification as it goes. Null for a null
-    // image, for pixel data that cannot be taken, or for a clip that is not
+    // image, for a picture the engine refuses for its size or shape
+    // (ImageBitmap::refusalOfSize), for pixel data that cannot be taken, or for a clip that is not
     // empty and not inside the image; an empty clip stands for the whole
     // image, and the whole image is read whatever the clip. An engine failure
     // gives a model without blocks.

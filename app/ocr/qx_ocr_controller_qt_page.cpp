@@ -71,6 +71,8 @@ std::shared_ptr<ContextModel> QXOCRControllerQt::contextModelWithImage_modeMask_
     engine::QXOCRController& facade = sharedInstance();
     std::lock_guard<std::recursive_mutex> guard(facade.lock());
     if (image.isNull()) return nullptr;
+    // A picture the engine refuses (ImageBitmap::refusalOfSize) has no model.
+    if (!ImageBitmap::refusalOfSize(image.size()).isEmpty()) return nullptr;
     const QRectF whole(0, 0, image.width(), image.height());
     const bool emptyClip = clipRect.width() == 0 || clipRect.height() == 0;
     if (!emptyClip && !whole.contains(clipRect.normalized())) return nullptr;

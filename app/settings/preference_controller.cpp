@@ -101,6 +101,7 @@ PreferenceController::Environment PreferenceController::Environment::current(Tra
     environment.appLanguage = QXSystemInfoController::language();
     environment.localeRegion = QXSystemInfoController::locale();
     environment.dictionary = dictionary;
+    environment.program = UtilityController::installedProgram();
     return environment;
 }
 
@@ -275,13 +276,13 @@ void PreferenceController::setDefaultPreference(const Environment& environment) 
     settings.setDefaultIntegerValue_withKey(1, kLaunchAtLoginKey);
     settings.setDefaultIntegerValue_withKey(1, kAutoUpdateOnOffKey);
 
-    // The login item follows the preference at every start.
-    if (environment.loginItems) {
-        UtilityController::setLaunchAtLogin(launchAtLogin(), *environment.loginItems, environment.program);
-    } else {
-        XdgAutostartLoginItems items;
-        UtilityController::setLaunchAtLogin(launchAtLogin(), items, environment.program);
-    }
+    // The login item follows the preference at every start, for an installed
+    // program only: one run from its build folder writes none (it would stay
+    // behind, pointing at a build) and removes one it wrote before.
+    XdgAutostartLoginItems userItems;
+    skl::foundation::LoginItems& items = environment.loginItems ? *environment.loginItems : userItems;
+    UtilityController::setLaunchAtLogin(launchAtLogin() && !environment.program.isEmpty(), items,
+                                        environment.program);
 
     settings.setDefaultIntegerValue_withKey(UtilityController::kEnglishUnitedStates,
                                             kCurrentVoiceRecognitionLanguageKey);

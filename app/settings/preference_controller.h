@@ -54,7 +54,9 @@ public:
         skl::foundation::LocaleRegion localeRegion = skl::foundation::QXSystemInfoController::kDefaultRegion;
         skl::dictionary::TranslationLanguageDefaults* dictionary = nullptr;  // none: the translation steps are skipped
         skl::foundation::LoginItems* loginItems = nullptr;                   // none: the user's XDG autostart entries
-        QString program;                                                     // the program launched at login
+        // The program launched at login: the installed program; empty when
+        // the running one is not installed, which then gets no login item.
+        QString program;
 
         static Environment current(skl::dictionary::TranslationLanguageDefaults* dictionary = nullptr);
     };

@@ -243,7 +243,18 @@ bool UtilityController::isLaunchAtLogin() {
 
 void UtilityController::setLaunchAtLogin(bool on) {
     XdgAutostartLoginItems items;
-    setLaunchAtLogin(on, items);
+    const QString program = installedProgram();
+    setLaunchAtLogin(on && !program.isEmpty(), items, program);
+}
+
+QString UtilityController::installedProgram() {
+#ifdef SKL_INSTALLED_RESOURCE_DIR_FROM_BIN
+    if (QCoreApplication::instance() == nullptr) return QString();
+    const QString resources = QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                                              QStringLiteral(SKL_INSTALLED_RESOURCE_DIR_FROM_BIN));
+    if (QFileInfo(resources).isDir()) return QCoreApplication::applicationFilePath();
+#endif
+    return QString();
 }
 
 }  // namespace skl::app

@@ -58,7 +58,13 @@ public:
     // The last item that refers to the program; false when there is none.
     static bool itemRefInLoginItems(skl::foundation::LoginItems& items, const QString& program, QString* itemId);
     static bool isLaunchAtLogin();
+    // The user's own login items, for the running program; a program that is
+    // not installed (run from its build folder) gets no login item and loses
+    // one it had.
     static void setLaunchAtLogin(bool on);
+    // The running program when it is an installed one (its tree holds the
+    // installed resource folder beside its bin folder); empty otherwise.
+    static QString installedProgram();
 };
 
 }  // namespace skl::app

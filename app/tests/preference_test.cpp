@@ -10,7 +10,9 @@
 #include "language/dictionary/translation_language_defaults.h"
 #include "testkit/temp_dir.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -274,6 +276,34 @@ TEST_F(Preferences, LaunchAtLoginFollowsThePreference) {
     for (const LoginItems::Item& item : loginItems.items())
         otherKept |= item.location == QLatin1String("/usr/bin/other tool");
     EXPECT_TRUE(otherKept);
+}
+
+// Only an installed program is started at login: the entry names it with
+// TryExec, so a desktop passes over it once the package is removed; a program
+// run from its build folder writes none and takes back one it wrote before.
+TEST_F(Preferences, LoginItemOnlyForAnInstalledProgram) {
+    PreferenceController::setDefaultPreference(environment(0, 45));
+    ASSERT_EQ(loginItems.items().size(), 1);
+    QFile entry(QDir(loginItems.folder()).filePath(loginItems.items().first().id));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(entry.readAll());
+    EXPECT_TRUE(text.contains("\nTryExec=/opt/skylatch/bin/skylatch\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\nExec=\"/opt/skylatch/bin/skylatch\"\n")) << text.toStdString();
+    QFile::remove(entry.fileName());
+
+    const QString running = QCoreApplication::applicationFilePath();
+    EXPECT_TRUE(UtilityController::installedProgram().isEmpty()) << "a test program is not installed";
+    PreferenceController::Environment fromBuild = environment(0, 45);
+    fromBuild.program = UtilityController::installedProgram();
+    ASSERT_TRUE(PreferenceController::launchAtLogin());
+    PreferenceController::setDefaultPreference(fromBuild);
+    EXPECT_TRUE(loginItems.items().isEmpty());
+
+    loginItems.insertLast(running);  // written by an earlier version
+    loginItems.insertLast(QStringLiteral("/usr/bin/other tool"));
+    PreferenceController::setDefaultPreference(fromBuild);
+    ASSERT_EQ(loginItems.items().size(), 1);
+    EXPECT_EQ(loginItems.items().first().location, "/usr/bin/other tool");
 }
 
 TEST_F(Preferences, TheDefaultsFillTheDictionaryComponentsTranslationPreference) {

@@ -72,10 +72,20 @@ TEST(StartUp, ResourceFolderDefaultsToTheBuildsAndTheEnvironment) {
     EXPECT_EQ(EngineServicesSetup::applicationResourceDirectory(), QStringLiteral(SKL_TEST_RESOURCE_DIR));
     EXPECT_EQ(TraditionalConvertController::resourceDirectory(), std::string(SKL_TEST_RESOURCE_DIR));
     EXPECT_EQ(TraditionalConvertController::traditionalStringFromSimplifiedString(u"发"), u"發");
-    EXPECT_FALSE(PrototypeWordController::prototypeWordFromString_languageID(QStringLiteral("running"),
-                                                                             QStringLiteral("MLS_English"))
-                     .isNull())
-        << "the build's English list is found";
+    // The build's English lists: an inflected form gives its dictionary form,
+    // regular or irregular, and a dictionary form stays itself.
+    const std::pair<const char*, const char*> forms[] = {
+        {"running", "run"}, {"mice", "mouse"}, {"ran", "run"},       {"went", "go"},     {"children", "child"},
+        {"cats", "cat"},    {"walked", "walk"}, {"cities", "city"},  {"Running", "run"}, {"run", "run"},
+        {"mouse", "mouse"}, {"ground", "ground"}, {"news", "news"},  {"his", "his"},     {"the", "the"},
+        {"walking", "walking"},  // a noun of its own
+    };
+    for (const auto& [word, base] : forms) {
+        EXPECT_EQ(PrototypeWordController::prototypeWordFromString_languageID(QString::fromUtf8(word),
+                                                                              QStringLiteral("MLS_English")),
+                  QString::fromUtf8(base))
+            << word;
+    }
     qunsetenv("SKL_RESOURCE_DIR");
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/reachability/reachability_controller.h"
 #include "language/dictionary/dictionary_translation_controller.h"
 #include "language/dictionary/engine_services.h"
+#include "language/dictionary/language_id_controllers.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -84,9 +85,20 @@ protected:
                 for (int waited = 0; waited < m_pauseMs && !isCancelled(); waited += 10) QThread::msleep(10);
             if (isCancelled()) break;
             // The languages are read at every attempt: a change meanwhile counts.
-            result = m_controller.translationWithString_fromLanguage_toLanguage_error_engineType(
-                m_text, preference->fromLanguage(), preference->toLanguage(), nullptr, engineType);
+            const QString from = preference->fromLanguage();
+            const QString to = preference->toLanguage();
+            result = m_controller.translationWithString_fromLanguage_toLanguage_error_engineType(m_text, from, to,
+                                                                                                 nullptr, engineType);
             if (!result.isEmpty() || isCancelled()) break;
+            // Nothing for the text as typed: its dictionary forms ("run" for
+            // "running") may have an entry.
+            const QString forms =
+                PrototypeWordController::prototypeStringFromString_withLanguage_error(m_text, from, nullptr);
+            if (!forms.isEmpty() && forms != m_text) {
+                result = m_controller.translationWithString_fromLanguage_toLanguage_error_engineType(
+                    forms, from, to, nullptr, engineType);
+                if (!result.isEmpty() || isCancelled()) break;
+            }
         }
         QXLogController::sharedLogWithMask_format(
             1, QStringLiteral("main End Translation Of Source String:%1").arg(m_text));

@@ -8,6 +8,7 @@
 #include "foundation/paths/path_controller.h"
 
 #include <QDir>
+#include <QFile>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -16,6 +17,8 @@
 
 #include <cmath>
 #include <mutex>
+
+#include <sys/stat.h>
 
 namespace skl::app {
 
@@ -33,6 +36,10 @@ void logError(const char* operation, const QString& message) {
 }
 
 }  // namespace
+
+VoiceRecognitionController::VoiceRecognitionController() : m_configPath(SpeechServiceConfig::defaultFilePath()) {
+    initializeCurrentRecognizeProgress();
+}
 
 VoiceRecognitionController::VoiceRecognitionController(const SpeechServiceConfig& config) : m_config(config) {
     initializeCurrentRecognizeProgress();
@@ -118,10 +125,33 @@ qint64 VoiceRecognitionController::pieceCountForDuration(double seconds) {
 void VoiceRecognitionController::setServiceConfig(const SpeechServiceConfig& config) {
     QMutexLocker locker(&m_lock);
     m_config = config;
+    m_configPath.clear();
+    m_configStamp.clear();
+}
+
+void VoiceRecognitionController::setServiceConfigFile(const QString& path) {
+    QMutexLocker locker(&m_lock);
+    m_configPath = path;
+    m_configStamp.clear();
 }
 
 SpeechServiceConfig VoiceRecognitionController::serviceConfig() const {
     QMutexLocker locker(&m_lock);
+    if (m_configPath.isEmpty()) return m_config;
+    // Time to the nanosecond, size and presence: an edit within the same
+    // second that changes the length is seen too.
+    QString stamp = QStringLiteral("absent");
+    struct stat info {};
+    if (::stat(QFile::encodeName(m_configPath).constData(), &info) == 0)
+        stamp = QStringLiteral("%1.%2/%3/%4")
+                    .arg(info.st_mtim.tv_sec)
+                    .arg(info.st_mtim.tv_nsec)
+                    .arg(info.st_size)
+                    .arg(info.st_ino);
+    if (stamp != m_configStamp) {
+        m_config = SpeechServiceConfig::load(m_configPath);
+        m_configStamp = stamp;
+    }
     return m_config;
 }
 
@@ -234,11 +264,7 @@ bool VoiceRecognitionController::runPiece(qint64 index, SKLProtocolLanguage lang
         QDir(QXPathController::cachesDirectory()).filePath(QStringLiteral("Output_%1.wav").arg(index));
     const qint64 startTime = kPieceSeconds * index;
     const qint64 engine = PreferenceController::voiceRecognitionEngine();
-    SpeechServiceConfig config;
-    {
-        QMutexLocker locker(&m_lock);
-        config = m_config;
-    }
+    const SpeechServiceConfig config = serviceConfig();
     // One credential for every attempt of the piece, drawn at random.
     const quint32 draw = QRandomGenerator::global()->generate();
     QString key, secret;

@@ -37,7 +37,12 @@ public:
     static constexpr int kAttemptsPerPiece = 5;
     static constexpr int kAttemptTimeoutMs = 30000;
 
-    explicit VoiceRecognitionController(const SpeechServiceConfig& config = SpeechServiceConfig::load());
+    // Reads the speech keys from the user's keys file, afresh whenever the
+    // file has changed since the last note, so a key added while the
+    // application runs is used by the next note.
+    VoiceRecognitionController();
+    // Uses these keys and no file.
+    explicit VoiceRecognitionController(const SpeechServiceConfig& config);
     ~VoiceRecognitionController() override;
 
     // The process's controller, made on first use.
@@ -58,7 +63,12 @@ public:
     static qint64 pieceCountForDuration(double seconds);
 
     void setDelegate(VocieRecognitionControllerDelegate* delegate) { m_delegate = delegate; }
+    // Fixed keys: no file is read from then on.
     void setServiceConfig(const SpeechServiceConfig& config);
+    // The keys file to read (again whenever it changes).
+    void setServiceConfigFile(const QString& path);
+    // The keys as they stand now: the file is read again when its time,
+    // size or presence changed since it was last read.
     SpeechServiceConfig serviceConfig() const;
     void setAttemptTimeoutMs(int ms) { m_attemptTimeoutMs = ms; }
 
@@ -81,7 +91,9 @@ private:
     VocieRecognitionControllerDelegate* m_delegate = nullptr;
     skl::foundation::QXOperationQueue m_voiceRecognitionRequestQueue;
     mutable QMutex m_lock;
-    SpeechServiceConfig m_config;
+    mutable SpeechServiceConfig m_config;
+    QString m_configPath;  // empty: the keys are fixed
+    mutable QString m_configStamp;  // what the file was when last read
     QString m_currentRecognizingFilePath;
     QString m_currentRecognizingFileLengthString;
     QStringList m_currentRecognizeResultArray;

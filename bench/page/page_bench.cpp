@@ -5,6 +5,10 @@
 // thread), one process a page for both, so both times include the process
 // start.
 //
+// With --set DIR it reads a folder of real pages instead (screenshots and
+// rasterised PDF manuals with their text, bench/screens/): word recall and
+// precision, CER and CPU time per page.
+//
 // usage: page_bench [-j N] [--pages N] [--sizes 16,20,...] [--layouts one,two,mixed]
 //            [--corpus FILE] [--ocrtool PATH] [--resources DIR]
 //            [--tesseract PATH] [--no-tesseract] [--keep DIR] [--verbose]
@@ -16,10 +20,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -63,6 +69,7 @@ struct Options : lineocr::CommonOptions {
     }
     int pagesPerSet = 2;
     std::vector<LayoutInfo> layouts{std::begin(kLayouts), std::end(kLayouts)};
+    std::string set;  // a folder of pictures with their text (NAME.png, NAME.txt)
 };
 
 struct TrueBlock {
@@ -213,7 +220,9 @@ bool ParseOptions(int argc, char** argv, Options* o) {
         if (common > 0) continue;
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (a == "--pages" && hasValue) {
+        if (a == "--set" && hasValue) {
+            o->set = argv[++i];
+        } else if (a == "--pages" && hasValue) {
             o->pagesPerSet = std::atoi(argv[++i]);
             if (o->pagesPerSet < 1) return false;
         } else if (a == "--layouts" && hasValue) {
@@ -226,6 +235,144 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     return true;
 }
 
+// A folder of real pages: pictures (NAME.png: screenshots of documentation
+// pages, PDF manuals rasterised; bench/screens/) with their text (NAME.txt).
+// Each reader's output is compared with the text as a bag of words (the
+// punctuation around each word dropped, typographic forms folded): recall is
+// the share of the text's words found, precision the share of the output's
+// words that are in the text; the CER is the edit distance between the whole
+// output and the whole text (each joined by single spaces) over the text's
+// length, which also counts a different reading order. Time is CPU time.
+struct SetPage {
+    std::string name;
+    std::vector<std::u32string> truth;
+    std::u32string truthText;
+    struct Read {
+        size_t words = 0, found = 0, errors = 0;
+        double cpuMs = 0;
+        bool failed = false;
+    } read[2];
+};
+
+std::vector<std::u32string> BagWords(const std::u32string& text) {
+    std::vector<std::u32string> words;
+    std::u32string word;
+    auto flush = [&] {
+        size_t a = 0, b = word.size();
+        auto isWordChar = [](char32_t c) { return c > 127 || std::isalnum(static_cast<int>(c)) != 0; };
+        while (a < b && !isWordChar(word[a])) ++a;
+        while (b > a && !isWordChar(word[b - 1])) --b;
+        if (b > a) words.push_back(word.substr(a, b - a));
+        word.clear();
+    };
+    for (const char32_t c : text) {
+        if (c == U' ' || c == U'\n' || c == U'\t' || c == U'\r' || c == U'\f') {
+            flush();
+        } else {
+            word += c;
+        }
+    }
+    flush();
+    return words;
+}
+
+std::u32string Joined(const std::vector<std::u32string>& words) {
+    std::u32string text;
+    for (const std::u32string& w : words) {
+        if (!text.empty()) text += U' ';
+        text += w;
+    }
+    return text;
+}
+
+size_t Found(std::vector<std::u32string> truth, std::vector<std::u32string> read) {
+    std::sort(truth.begin(), truth.end());
+    std::sort(read.begin(), read.end());
+    std::vector<std::u32string> common;
+    std::set_intersection(truth.begin(), truth.end(), read.begin(), read.end(), std::back_inserter(common));
+    return common.size();
+}
+
+int RunSet(const Options& o) {
+    std::vector<SetPage> pages;
+    for (const auto& entry : std::filesystem::directory_iterator(o.set)) {
+        if (entry.path().extension() != ".png") continue;
+        std::filesystem::path text = entry.path();
+        text.replace_extension(".txt");
+        if (!std::filesystem::exists(text)) continue;
+        std::ifstream in(text);
+        std::stringstream all;
+        all << in.rdbuf();
+        SetPage p;
+        p.name = entry.path().stem().string();
+        p.truth = BagWords(lineocr::Normalise(all.str()));
+        p.truthText = Joined(p.truth);
+        pages.push_back(std::move(p));
+    }
+    std::sort(pages.begin(), pages.end(), [](const SetPage& a, const SetPage& b) { return a.name < b.name; });
+    if (pages.empty()) {
+        std::fprintf(stderr, "no NAME.png with NAME.txt in %s\n", o.set.c_str());
+        return 1;
+    }
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i = next++; i < pages.size(); i = next++) {
+            SetPage& p = pages[i];
+            const std::string image = (std::filesystem::path(o.set) / (p.name + ".png")).string();
+            for (int k = 0; k < (o.useTesseract ? 2 : 1); ++k) {
+                const lineocr::ProcessResult r =
+                    k == 0 ? lineocr::RunTimed({o.ocrtool, "page", image, "--lang", "5", "--resources", o.resources})
+                           : lineocr::RunTimed({o.tesseract, image, "stdout", "-l", "eng", "--psm", "3"},
+                                               {"OMP_THREAD_LIMIT=1"});
+                SetPage::Read& read = p.read[k];
+                read.cpuMs = r.cpuMs;
+                read.failed = r.exitStatus != 0 && r.exitStatus != 1;
+                const std::vector<std::u32string> words = BagWords(lineocr::Normalise(r.output));
+                read.words = words.size();
+                read.found = Found(p.truth, words);
+                read.errors = EditDistance(Joined(words), p.truthText);
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int w = 0; w < o.workers; ++w) threads.emplace_back(work);
+    for (std::thread& t : threads) t.join();
+
+    std::printf("page set %s: engine %s page IMAGE --lang 5", o.set.c_str(),
+                std::filesystem::path(o.ocrtool).filename().string().c_str());
+    if (o.useTesseract) std::printf("; tesseract IMAGE stdout -l eng --psm 3, OMP_THREAD_LIMIT=1");
+    std::printf("; one process a page; CPU ms = user + system time\n\n%-26s %6s |%s", "page", "words",
+                "  eng rec  prec    CER   CPU ms |");
+    if (o.useTesseract) std::printf("%s", " tess rec  prec    CER   CPU ms |");
+    std::printf("\n");
+    SetPage::Read total[2];
+    size_t words = 0, chars = 0;
+    for (const SetPage& p : pages) {
+        std::printf("%-26s %6zu |", p.name.c_str(), p.truth.size());
+        for (int k = 0; k < (o.useTesseract ? 2 : 1); ++k) {
+            const SetPage::Read& r = p.read[k];
+            std::printf(" %7.3f %5.3f %5.1f%% %8.0f%s|",
+                        static_cast<double>(r.found) / std::max<size_t>(1, p.truth.size()),
+                        static_cast<double>(r.found) / std::max<size_t>(1, r.words),
+                        100.0 * r.errors / std::max<size_t>(1, p.truthText.size()), r.cpuMs, r.failed ? "!" : " ");
+            total[k].words += r.words, total[k].found += r.found, total[k].errors += r.errors;
+            total[k].cpuMs += r.cpuMs;
+        }
+        std::printf("\n");
+        words += p.truth.size();
+        chars += p.truthText.size();
+    }
+    std::printf("%-26s %6zu |", "all", words);
+    for (int k = 0; k < (o.useTesseract ? 2 : 1); ++k) {
+        const SetPage::Read& r = total[k];
+        std::printf(" %7.3f %5.3f %5.1f%% %8.0f |", static_cast<double>(r.found) / std::max<size_t>(1, words),
+                    static_cast<double>(r.found) / std::max<size_t>(1, r.words),
+                    100.0 * r.errors / std::max<size_t>(1, chars), r.cpuMs / static_cast<double>(pages.size()));
+    }
+    std::printf("\n(! marks a run that ended with a failure status; the last row gives the mean CPU time a page)\n");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -234,10 +381,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: %s [-j N] [--pages N] [--sizes 16,20,...] [--layouts one,two,mixed]\n"
                      "          [--corpus FILE] [--ocrtool PATH] [--resources DIR] [--tesseract PATH]\n"
-                     "          [--no-tesseract] [--keep DIR] [--verbose]\n",
-                     argv[0]);
+                     "          [--no-tesseract] [--keep DIR] [--verbose]\n"
+                     "       %s --set DIR [-j N] [--ocrtool PATH] [--resources DIR] [--no-tesseract]\n",
+                     argv[0], argv[0]);
         return 2;
     }
+    if (!o.set.empty()) return RunSet(o);
     lineocr::BenchInputs inputs;
     if (!lineocr::PrepareBenchInputs(ENGLISH_TABLES_MANIFEST, o.corpus, o.ocrtool, o.tesseract, &o.useTesseract,
                                      &inputs))

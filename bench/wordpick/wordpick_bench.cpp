@@ -4,7 +4,11 @@
 // beside tesseract's word at the same point (`tesseract PAGE stdout -l eng
 // tsv`, one process a page, the word whose box holds the point).
 //
+// With --screens DIR the bench picks the words of the screen set instead
+// (screenshots of documentation pages, bench/screens/make_screens.py).
+//
 // usage: wordpick_bench [-j N] [--sizes 12,16,...] [--lines N] [--pages N]
+//            [--screens DIR [--every N]]
 //            [--corpus FILE] [--ocrtool PATH] [--resources DIR]
 //            [--tesseract PATH] [--no-tesseract] [--verbose]
 //
@@ -45,6 +49,8 @@ struct Options : lineocr::CommonOptions {
     }
     int linesPerPage = 6;
     int pagesPerSet = 2;  // pages of one face and size
+    std::string screens;  // the screen set's folder (bench/screens/make_screens.py)
+    int stride = 1;       // every stride-th word of a screen is picked
 };
 
 // A word of a page: the corpus token without the punctuation around it, and
@@ -231,6 +237,11 @@ bool ParseOptions(int argc, char** argv, Options* o) {
         if (a == "--lines" && hasValue) {
             o->linesPerPage = std::atoi(argv[++i]);
             if (o->linesPerPage < 1) return false;
+        } else if (a == "--screens" && hasValue) {
+            o->screens = argv[++i];
+        } else if (a == "--every" && hasValue) {
+            o->stride = std::atoi(argv[++i]);
+            if (o->stride < 1) return false;
         } else if (a == "--pages" && hasValue) {
             o->pagesPerSet = std::atoi(argv[++i]);
             if (o->pagesPerSet < 1) return false;
@@ -241,6 +252,155 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     return o->keep.empty();  // this bench keeps no files
 }
 
+// The screen set: screenshots of documentation pages with the browser's own
+// word boxes (NAME.png and NAME.words, bench/screens/make_screens.py). Every
+// word is picked at the centre of its box by a new `ocrtool word` process;
+// tesseract reads each screenshot once, and its word is the one whose box
+// holds the same point. Time is CPU time (user and system) of the processes.
+struct Screen {
+    std::string name;
+    std::vector<PageWord> words;
+    std::vector<std::string> engineWords, tessWords;
+    std::vector<double> engineCpu;
+    double tessCpu = 0;
+    int engineFailures = 0;
+};
+
+std::vector<PageWord> ReadScreenWords(const std::filesystem::path& file, int stride) {
+    std::vector<PageWord> words;
+    std::ifstream in(file);
+    std::string row;
+    for (int n = 0; std::getline(in, row); ++n) {
+        std::vector<std::string> cells;
+        std::istringstream fields(row);
+        for (std::string cell; std::getline(fields, cell, '\t');) cells.push_back(cell);
+        if (cells.size() < 5 || n % stride != 0) continue;
+        size_t first = 0;
+        const std::u32string word = BenchWord(testkit::DecodeUtf8(cells[0]), &first);
+        if (word.empty() || first != 0) continue;
+        PageWord w;
+        w.text = lineocr::EncodeUtf8(word);
+        w.left = std::atoi(cells[1].c_str());
+        w.top = std::atoi(cells[2].c_str());
+        w.right = std::atoi(cells[3].c_str());
+        w.bottom = std::atoi(cells[4].c_str());
+        words.push_back(w);
+    }
+    return words;
+}
+
+int RunScreens(const Options& o) {
+    std::vector<Screen> screens;
+    for (const auto& entry : std::filesystem::directory_iterator(o.screens)) {
+        if (entry.path().extension() != ".png") continue;
+        std::filesystem::path words = entry.path();
+        words.replace_extension(".words");
+        if (!std::filesystem::exists(words)) continue;
+        Screen s;
+        s.name = entry.path().stem().string();
+        s.words = ReadScreenWords(words, o.stride);
+        screens.push_back(std::move(s));
+    }
+    std::sort(screens.begin(), screens.end(), [](const Screen& a, const Screen& b) { return a.name < b.name; });
+    if (screens.empty()) {
+        std::fprintf(stderr, "no NAME.png with NAME.words in %s\n", o.screens.c_str());
+        return 1;
+    }
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i = next++; i < screens.size(); i = next++) {
+            Screen& s = screens[i];
+            const std::string image = (std::filesystem::path(o.screens) / (s.name + ".png")).string();
+            for (const PageWord& w : s.words) {
+                const lineocr::ProcessResult r =
+                    lineocr::RunTimed({o.ocrtool, "word", image, std::to_string(w.CentreX()),
+                                       std::to_string(w.CentreY()), "--lang", "5", "--resources", o.resources});
+                s.engineCpu.push_back(r.cpuMs);
+                if (r.exitStatus != 0 && r.exitStatus != 1) ++s.engineFailures;
+                s.engineWords.push_back(r.exitStatus == 0 ? r.output.substr(0, r.output.find('\t')) : std::string());
+            }
+            std::vector<PageWord> tess;
+            if (o.useTesseract) {
+                const lineocr::ProcessResult r =
+                    lineocr::RunTimed({o.tesseract, image, "stdout", "-l", "eng", "tsv"}, {"OMP_THREAD_LIMIT=1"});
+                s.tessCpu = r.cpuMs;
+                tess = ParseTsv(r.output);
+            }
+            for (const PageWord& w : s.words) {
+                std::string found;
+                for (const PageWord& t : tess) {
+                    if (t.left <= w.CentreX() && w.CentreX() <= t.right && t.top <= w.CentreY() &&
+                        w.CentreY() <= t.bottom) {
+                        found = t.text;
+                        break;
+                    }
+                }
+                s.tessWords.push_back(found);
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int w = 0; w < o.workers; ++w) threads.emplace_back(work);
+    for (std::thread& t : threads) t.join();
+
+    std::printf(
+        "screen set %s: every %d. word of each screenshot picked at its box's centre; engine: %s word "
+        "IMAGE X Y --lang 5, one process a pick; CPU ms = user + system time of the process",
+        o.screens.c_str(), o.stride, std::filesystem::path(o.ocrtool).filename().string().c_str());
+    if (o.useTesseract)
+        std::printf("; tesseract IMAGE stdout -l eng tsv, one process a screenshot, OMP_THREAD_LIMIT=1");
+    std::printf("\n\n%-22s %6s | %8s %9s %9s %9s |", "screen", "words", "eng acc", "CPU mean", "CPU med", "CPU max");
+    if (o.useTesseract) std::printf(" %8s %10s |", "tess acc", "CPU/page");
+    std::printf("\n");
+    size_t words = 0, right[2] = {0, 0};
+    std::vector<double> all;
+    double tessAll = 0;
+    for (const Screen& s : screens) {
+        size_t ok[2] = {0, 0};
+        for (size_t i = 0; i < s.words.size(); ++i) {
+            const std::u32string ref = testkit::DecodeUtf8(s.words[i].text);
+            ok[0] += Compared(s.engineWords[i]) == ref;
+            ok[1] += Compared(s.tessWords[i]) == ref;
+        }
+        std::vector<double> cpu = s.engineCpu;
+        std::sort(cpu.begin(), cpu.end());
+        double sum = 0;
+        for (double c : cpu) sum += c;
+        const double n = static_cast<double>(std::max<size_t>(1, s.words.size()));
+        std::printf("%-22s %6zu | %7.2f%% %9.1f %9.1f %9.1f |", s.name.c_str(), s.words.size(), 100.0 * ok[0] / n,
+                    sum / n, cpu.empty() ? 0.0 : cpu[cpu.size() / 2], cpu.empty() ? 0.0 : cpu.back());
+        if (o.useTesseract) std::printf(" %7.2f%% %10.1f |", 100.0 * ok[1] / n, s.tessCpu);
+        std::printf("\n");
+        words += s.words.size();
+        right[0] += ok[0], right[1] += ok[1];
+        all.insert(all.end(), s.engineCpu.begin(), s.engineCpu.end());
+        tessAll += s.tessCpu;
+    }
+    std::sort(all.begin(), all.end());
+    double sum = 0;
+    for (double c : all) sum += c;
+    const double n = static_cast<double>(std::max<size_t>(1, words));
+    std::printf("%-22s %6zu | %7.2f%% %9.1f %9.1f %9.1f |", "all", words, 100.0 * right[0] / n, sum / n,
+                all.empty() ? 0.0 : all[all.size() / 2], all.empty() ? 0.0 : all.back());
+    if (o.useTesseract) {
+        std::printf(" %7.2f%% %10.1f |", 100.0 * right[1] / n, tessAll / static_cast<double>(screens.size()));
+    }
+    std::printf("\n");
+    if (o.verbose) {
+        std::printf("\n");
+        for (const Screen& s : screens) {
+            for (size_t i = 0; i < s.words.size(); ++i) {
+                const std::u32string ref = testkit::DecodeUtf8(s.words[i].text);
+                if (Compared(s.engineWords[i]) == ref) continue;
+                std::printf("%s (%d, %d) %s: engine '%s', tesseract '%s'\n", s.name.c_str(), s.words[i].CentreX(),
+                            s.words[i].CentreY(), s.words[i].text.c_str(), s.engineWords[i].c_str(),
+                            s.tessWords[i].c_str());
+            }
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -248,10 +408,12 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, &o)) {
         std::fprintf(stderr,
                      "usage: %s [-j N] [--sizes 12,16,...] [--lines N] [--pages N] [--corpus FILE]\n"
+                     "          [--screens DIR [--every N]]\n"
                      "          [--ocrtool PATH] [--resources DIR] [--tesseract PATH] [--no-tesseract] [--verbose]\n",
                      argv[0]);
         return 2;
     }
+    if (!o.screens.empty()) return RunScreens(o);
     lineocr::BenchInputs inputs;
     if (!lineocr::PrepareBenchInputs(ENGLISH_TABLES_MANIFEST, o.corpus, o.ocrtool, o.tesseract, &o.useTesseract,
                                      &inputs))

@@ -11,6 +11,7 @@
 #include "base/engine_status.h"
 #include "base/image/bmp_file.h"
 #include "base/jpeg_io.h"
+#include "base/picture_limits.h"
 #include "base/rotate_image.h"
 
 namespace engine {
@@ -124,12 +125,24 @@ void TurnBack(int32_t W, int32_t H, int16_t angle, int32_t box[4]) {
 
 }  // namespace
 
+namespace {
+
+// The breadth of a band across the text: the usual one, widened where the
+// band would be more than kMaxPictureAspect times longer than broad (the
+// calls read no thinner picture), never beyond the picture.
+int32_t BandBreadth(int32_t usual, int32_t across, int32_t along) {
+    const auto least = static_cast<int32_t>((along + kMaxPictureAspect - 1) / kMaxPictureAspect);
+    return std::max(usual, std::min(across, least));
+}
+
+}  // namespace
+
 SnapshotBand SnapshotBandAroundPoint(int32_t W, int32_t H, int16_t angle, int32_t x, int32_t y, uint32_t modeMask) {
     const bool pen = IsPen(modeMask);
     const int32_t uprightWidth = Turned(angle) ? H : W, uprightHeight = Turned(angle) ? W : H;
     SnapshotBand band{};
     if (modeMask & kVerticalText) {
-        const int32_t f = uprightWidth, g = std::min(f / 3, 280);
+        const int32_t f = uprightWidth, g = BandBreadth(std::min(f / 3, 280), f, uprightHeight);
         int32_t l = x - g / 2, h = x + g / 2;
         if (pen) {
             if (modeMask & kPenTurnsClockwise) {
@@ -149,7 +162,7 @@ SnapshotBand SnapshotBandAroundPoint(int32_t W, int32_t H, int16_t angle, int32_
         band.x1 = x - l;
         band.y1 = y;
     } else {
-        const int32_t f = uprightHeight, g = std::min(f / 3, 400);
+        const int32_t f = uprightHeight, g = BandBreadth(std::min(f / 3, 400), f, uprightWidth);
         int32_t l = pen ? y - 5 * g / 6 : y - g / 2, m;
         if (l < 0) {
             l = 0;
@@ -173,7 +186,7 @@ SnapshotBand SegmentBand(int32_t W, int32_t H, int16_t angle, int32_t x1, int32_
     const int32_t uprightWidth = Turned(angle) ? H : W, uprightHeight = Turned(angle) ? W : H;
     SnapshotBand band{};
     if (modeMask & kVerticalText) {
-        const int32_t f = uprightWidth, g = std::min(280, 4 * (f / 12));
+        const int32_t f = uprightWidth, g = BandBreadth(std::min(280, 4 * (f / 12)), f, uprightHeight);
         int32_t lo = std::min(x1, x2) - g / 2, hi = std::max(x1, x2) + g / 2;
         if (lo < 0) {
             lo = 0;
@@ -183,7 +196,7 @@ SnapshotBand SegmentBand(int32_t W, int32_t H, int16_t angle, int32_t x1, int32_
         band.box = ColumnsBox(W, H, angle, lo, hi);
         band.x1 = x1 - lo, band.y1 = y1, band.x2 = x2 - lo, band.y2 = y2;
     } else {
-        const int32_t f = uprightHeight, g = std::min(f / 3, 400);
+        const int32_t f = uprightHeight, g = BandBreadth(std::min(f / 3, 400), f, uprightWidth);
         int32_t lo = std::min(y1, y2) - g / 2, hi = std::max(y1, y2) + g / 2;
         if (lo < 0) {
             lo = 0;
@@ -253,6 +266,7 @@ int32_t OcrRecogSnapshotPhrase(const BITMAPPTR* image, int16_t angle, int16_t x,
                                uint32_t modeMask, uint16_t* out, int32_t outSize, int32_t* wordBox) {
     if (!HasPicture(image)) return kStatusBadArgument;
     const int32_t W = PictureWidth(image), H = PictureHeight(image);
+    if (const int refused = CheckPictureSize(W, H); refused != kStatusOk) return refused;
     const int32_t small = SmallFlag(image);
     const bool pen = IsPen(modeMask);
     int32_t px = x, py = y;
@@ -284,6 +298,7 @@ int32_t OcrRecogSnapshot(const BITMAPPTR* image, int16_t angle, int32_t left, in
                          int32_t bottom, uint32_t modeMask, void* out, int32_t outSize, int32_t candidateMode) {
     if (!HasPicture(image)) return kStatusBadArgument;
     const int32_t W = PictureWidth(image), H = PictureHeight(image);
+    if (const int refused = CheckPictureSize(W, H); refused != kStatusOk) return refused;
     const int32_t small = SmallFlag(image);
     const BoxRect box = SnapshotRectToBox(W, H, angle, left, top, right, bottom);
     TurnedCut cut;
@@ -308,6 +323,7 @@ int32_t OcrRecogSnapshotSpan(const BITMAPPTR* image, int16_t angle, int16_t x1, 
                              uint32_t modeMask, uint16_t* out, int32_t outSize) {
     if (!HasPicture(image)) return kStatusBadArgument;
     const int32_t W = PictureWidth(image), H = PictureHeight(image);
+    if (const int refused = CheckPictureSize(W, H); refused != kStatusOk) return refused;
     const int32_t small = SmallFlag(image);
     const SnapshotBand band = SegmentBand(W, H, angle, x1, y1, x2, y2, modeMask);
     TurnedCut cut;
@@ -376,14 +392,23 @@ std::string Extension(const char* path) {
 }
 
 // 0 loaded; -2 neither .bmp nor .jpg, or a .bmp that cannot be read; -1 a
-// JPEG that cannot be decoded.
+// JPEG that cannot be decoded; the picture statuses of base/picture_limits.h
+// for a file whose declared size is refused.
 int32_t LoadByExtension(const char* path, LoadedPicture* picture) {
     if (path == nullptr) return kStatusFailed;
     const std::string ext = Extension(path);
-    if (ext == "bmp") return ReadBmpFile(path, &picture->bmp) < 0 ? kStatusFailed : kStatusOk;
+    if (ext == "bmp") {
+        const int16_t read = ReadBmpFile(path, &picture->bmp);
+        if (read == kBmpTooLarge) return kStatusPictureTooLarge;
+        return read < 0 ? kStatusFailed : kStatusOk;
+    }
     if (ext != "jpg") return kStatusFailed;
-    picture->decoded = JpegReadFile(path, 1, true);
-    return picture->decoded == nullptr ? kStatusBadArgument : kStatusOk;
+    int read = kStatusOk;
+    picture->decoded = JpegReadFile(path, 1, true, &read);
+    if (picture->decoded != nullptr) return kStatusOk;
+    // A size refused by the reader is named; any other failure keeps the
+    // call's status for an unreadable JPEG.
+    return read == kStatusPictureTooLarge || read == kStatusPictureBeyondFile ? read : kStatusBadArgument;
 }
 
 // A decoded JPEG file or buffer, released when the call ends.
@@ -395,37 +420,55 @@ struct DecodedJpeg {
     ~DecodedJpeg() { BitmapFree(record); }
 };
 
-BITMAPPTR* ReadJpegFile(const char* path) {
-    return path != nullptr ? JpegReadFile(path, 1, true) : nullptr;
+// A picture made for one call and why there is none: the status of a size
+// the JPEG reader refused, else kStatusBadArgument.
+struct MadePicture {
+    BITMAPPTR* record;
+    int32_t failure;
+};
+
+int32_t FailureOf(int read) {
+    return read == kStatusPictureTooLarge || read == kStatusPictureBeyondFile ? read : kStatusBadArgument;
 }
-BITMAPPTR* ReadJpegMemory(const uint8_t* bytes, size_t count) {
-    return bytes != nullptr && count > 0 ? JpegReadMemory(bytes, count, 1, true) : nullptr;
+
+MadePicture ReadJpegFile(const char* path) {
+    int read = kStatusBadArgument;
+    BITMAPPTR* record = path != nullptr ? JpegReadFile(path, 1, true, &read) : nullptr;
+    return {record, FailureOf(read)};
+}
+MadePicture ReadJpegMemory(const uint8_t* bytes, size_t count) {
+    int read = kStatusBadArgument;
+    BITMAPPTR* record = bytes != nullptr && count > 0 ? JpegReadMemory(bytes, count, 1, true, &read) : nullptr;
+    return {record, FailureOf(read)};
 }
 
 void ClearPhraseList(uint16_t* out, int32_t outSize) {
     if (out != nullptr && outSize >= 1) out[0] = kPhraseListEnd;
 }
 
-int32_t SnapshotRecordsOf(BITMAPPTR* picture, int16_t angle, int32_t l, int32_t t, int32_t r, int32_t b,
+int32_t SnapshotRecordsOf(MadePicture made, int16_t angle, int32_t l, int32_t t, int32_t r, int32_t b,
                           uint32_t modeMask, uint16_t* out, int32_t outSize) {
-    DecodedJpeg jpeg(picture);
-    if (picture == nullptr) return kStatusBadArgument;
+    DecodedJpeg jpeg(made.record);
+    BITMAPPTR* picture = made.record;
+    if (picture == nullptr) return made.failure;
     return OcrRecogSnapshot(picture, angle, l, t, r, b, modeMask, out, outSize, kSnapshotRecordUnits);
 }
 
-int32_t SnapshotPhraseOf(BITMAPPTR* picture, int16_t angle, int16_t x, int16_t y, int16_t x2, uint32_t modeMask,
+int32_t SnapshotPhraseOf(MadePicture made, int16_t angle, int16_t x, int16_t y, int16_t x2, uint32_t modeMask,
                          uint16_t* out, int32_t outSize, int32_t* wordBox) {
-    DecodedJpeg jpeg(picture);
-    if (picture == nullptr) return kStatusBadArgument;
+    DecodedJpeg jpeg(made.record);
+    BITMAPPTR* picture = made.record;
+    if (picture == nullptr) return made.failure;
     int32_t ownBox[4] = {0, 0, 0, 0};
     return OcrRecogSnapshotPhrase(picture, angle, x, y, x2, modeMask, out, outSize,
                                   wordBox != nullptr ? wordBox : ownBox);
 }
 
-int32_t SnapshotSpanOf(BITMAPPTR* picture, int16_t angle, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+int32_t SnapshotSpanOf(MadePicture made, int16_t angle, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
                        uint32_t modeMask, uint16_t* out, int32_t outSize) {
-    DecodedJpeg jpeg(picture);
-    if (picture == nullptr) return kStatusBadArgument;
+    DecodedJpeg jpeg(made.record);
+    BITMAPPTR* picture = made.record;
+    if (picture == nullptr) return made.failure;
     return OcrRecogSnapshotSpan(picture, angle, x1, y1, x2, y2, modeMask, out, outSize);
 }
 
@@ -465,7 +508,9 @@ int32_t OcrRecogSnapshotPhraseJpegMemory(const uint8_t* bytes, size_t count, int
 int32_t OcrRecogSnapshotPhraseGrey(const uint8_t* rows, int32_t width, int32_t height, int16_t angle, int16_t x,
                                    int16_t y, int16_t x2, int32_t, uint32_t modeMask, uint16_t* out, int32_t outSize,
                                    int32_t* wordBox) {
-    return SnapshotPhraseOf(BitmapFromGreyRows(rows, width, height), angle, x, y, x2, modeMask, out, outSize, wordBox);
+    if (const int refused = CheckPictureSize(width, height); refused != kStatusOk) return refused;
+    return SnapshotPhraseOf({BitmapFromGreyRows(rows, width, height), kStatusBadArgument}, angle, x, y, x2, modeMask,
+                            out, outSize, wordBox);
 }
 
 int32_t OcrRecogHeldSnapshotPhrase(int16_t angle, int16_t x, int16_t y, uint32_t modeMask, uint16_t* out,
@@ -536,9 +581,9 @@ int32_t OcrRecogSnapshotSpanJpegMemory(const uint8_t* bytes, size_t count, int16
 int32_t LoadHeldSnapshotFile(const char* path) {
     ReleaseHeldSnapshot();
     LoadedPicture picture;
-    if (LoadByExtension(path, &picture) < 0) {
+    if (const int32_t loaded = LoadByExtension(path, &picture); loaded < 0) {
         picture.Release();
-        return kStatusBadArgument;
+        return loaded == kStatusPictureTooLarge || loaded == kStatusPictureBeyondFile ? loaded : kStatusBadArgument;
     }
     g_held = picture;
     return 1;
@@ -546,8 +591,9 @@ int32_t LoadHeldSnapshotFile(const char* path) {
 
 int32_t LoadHeldSnapshotJpegMemory(const uint8_t* bytes, size_t count) {
     ReleaseHeldSnapshot();
-    g_held.decoded = ReadJpegMemory(bytes, count);
-    return g_held.decoded != nullptr ? 1 : kStatusBadArgument;
+    const MadePicture made = ReadJpegMemory(bytes, count);
+    g_held.decoded = made.record;
+    return g_held.decoded != nullptr ? 1 : made.failure;
 }
 
 void ReleaseHeldSnapshot() {

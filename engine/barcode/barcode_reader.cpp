@@ -7,11 +7,13 @@
 
 #include "barcode/barcode_scan.h"
 #include "barcode/barcode_types.h"
+#include "barcode/grey_scan.h"
 #include "barcode/row_threshold.h"
 #include "base/engine_status.h"
 #include "base/hd_bitmap.h"
 #include "base/image/gray_upsample.h"
 #include "base/image/image_tools.h"
+#include "base/picture_limits.h"
 
 namespace engine {
 namespace barcode {
@@ -66,6 +68,8 @@ bool IsReadablePackedImage(const tagBITMAPINFOHEADER* image) {
     if (bits != 1 && bits != 8 && bits != 24 && bits != 32) return false;
     if (image->biWidth <= 0 || image->biHeight <= 0 || image->biWidth > kMaxSide || image->biHeight > kMaxSide)
         return false;
+    // Long thin strips are what barcodes are: only the pixel count is limited.
+    if (CheckPictureSize(image->biWidth, image->biHeight) == kStatusPictureTooLarge) return false;
     const uint64_t rows = RowStride(image->biWidth, bits) * static_cast<uint64_t>(image->biHeight);
     return image->biSizeImage != 0 && image->biSizeImage >= rows;
 }
@@ -151,6 +155,43 @@ int PrepareBitmap(const tagBITMAPINFOHEADER* image, BITMAPPTR* out, Preparation 
     return 1;
 }
 
+// An 8-bit grey copy of a grey or colour packed image; null otherwise or
+// when memory runs out.
+std::unique_ptr<CHDBitmap> GreyCopy(const tagBITMAPINFOHEADER* image) {
+    const BITMAPPTR source = RecordOver(const_cast<tagBITMAPINFOHEADER*>(image));
+    std::unique_ptr<CHDBitmap> bitmap(new (std::nothrow) CHDBitmap(&source));
+    if (bitmap == nullptr || !bitmap->HasBits() || bitmap->IsMono()) return nullptr;
+    if (!bitmap->IsColor()) return bitmap;
+    std::unique_ptr<CHDBitmap> grey(new (std::nothrow) CHDBitmap);
+    if (grey == nullptr || !grey->Create(bitmap->GetWidth(), bitmap->GetHeight(), 8) || !bitmap->ToGray8(grey.get()))
+        return nullptr;
+    return grey;
+}
+
+// The scan lines of the grey image, read where the row scan of the
+// binarised image found nothing or only a code without a strong check.
+// Their reading replaces a weaker one: one with a check over one without,
+// or a longer one.
+// Returns whether any scan line read anything, confirmed or not, or crossed
+// runs as fine as a symbol of two and a half pixels a module or less.
+bool ReadGreyLines(const tagBITMAPINFOHEADER* image, int mode, char* text, BarcodeReading* reading, bool* found) {
+    const std::unique_ptr<CHDBitmap> grey = GreyCopy(image);
+    if (grey == nullptr) return true;
+    char again[kSlotTextSize] = {};
+    BarcodeReading second;
+    bool fine = false;
+    if (!ReadGreyScanLines(grey->GetBits(), grey->GetWidth(), grey->GetHeight(), grey->GetStride(), mode, again,
+                           &second, &fine))
+        return fine;
+    const bool strong = !second.unchecked && !second.weakCheck;
+    if (!*found || strong || second.length > reading->length) {
+        std::memcpy(text, again, kSlotTextSize);
+        *reading = second;
+        *found = true;
+    }
+    return true;
+}
+
 // Prepares and scans; the block made for the scan is freed before return.
 bool ReadPrepared(const tagBITMAPINFOHEADER* image, Preparation preparation, int mode, char* text,
                   BarcodeReading* reading) {
@@ -179,16 +220,26 @@ int PrepareBarcodeDib(const tagBITMAPINFOHEADER* image, tagBITMAPINFOHEADER** ne
 }  // namespace barcode
 
 bool OcrRecogBarcode(const barcode::tagBITMAPINFOHEADER* image, uint16_t mode, uint16_t* out) {
+    return OcrRecogBarcodeKind(image, mode, out, nullptr);
+}
+
+bool OcrRecogBarcodeKind(const barcode::tagBITMAPINFOHEADER* image, uint16_t mode, uint16_t* out,
+                         barcode::BarcodeKind* kind) {
     using namespace barcode;
     if (image == nullptr || out == nullptr || !IsReadablePackedImage(image)) return false;
     char text[255] = {};
     bool found = false;
+    BarcodeReading reading;
     if (image->biBitCount == 1) {
         const BITMAPPTR record = RecordOver(const_cast<tagBITMAPINFOHEADER*>(image));
-        found = BarcodeReadImage(&record, text, mode);
+        found = BarcodeReadImage(&record, text, mode, &reading);
     } else {
-        BarcodeReading reading;
         found = ReadPrepared(image, Preparation::kSpecified, mode, text, &reading);
+        // The enlarged readings below are for symbols of about one pixel a
+        // module; when the row scan found nothing and no scan line crossed
+        // runs that fine or read anything, they are left out.
+        bool fine = true;
+        if (!found || reading.unchecked || reading.weakCheck) fine = ReadGreyLines(image, mode, text, &reading, &found);
         // Bars of about one pixel merge in the binarisation; the image at
         // twice its size keeps them apart. A reading without a check
         // character may be a piece of a symbol whose other rows merged: a
@@ -198,7 +249,8 @@ bool OcrRecogBarcode(const barcode::tagBITMAPINFOHEADER* image, uint16_t mode, u
         // widths the text-line binarisation has not reshaped.
         const uint64_t pixels = static_cast<uint64_t>(image->biWidth) * static_cast<uint64_t>(image->biHeight);
         for (const Preparation enlarged : {Preparation::kDoubled, Preparation::kDoubledRows}) {
-            if ((found && !reading.unchecked && !reading.weakCheck) || pixels > kMaxDoubledPixels) break;
+            if ((found && !reading.unchecked && !reading.weakCheck) || pixels > kMaxDoubledPixels || (!found && !fine))
+                break;
             char again[255] = {};
             BarcodeReading second;
             if (!ReadPrepared(image, enlarged, mode, again, &second)) continue;
@@ -214,6 +266,7 @@ bool OcrRecogBarcode(const barcode::tagBITMAPINFOHEADER* image, uint16_t mode, u
         int i = 0;
         for (; i < kSlotTextMax && text[i] != '\0'; ++i) out[i] = static_cast<uint8_t>(text[i]);
         out[i] = 0;
+        if (kind != nullptr) *kind = reading.kind;
     }
     return found;
 }

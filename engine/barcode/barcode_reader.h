@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "barcode/barcode_types.h"
 #include "barcode/bitmap_adapter.h"
 
 namespace engine {
@@ -21,6 +22,10 @@ namespace engine {
 // only a code without a strong check, is read again at twice its size: once
 // through the text-line binarisation and once thresholded row by row.
 bool OcrRecogBarcode(const barcode::tagBITMAPINFOHEADER* image, uint16_t mode, uint16_t* out);
+// The same call, also telling the symbology the code was read as: on true
+// *kind (when kind is not null) receives it; on false it is left untouched.
+bool OcrRecogBarcodeKind(const barcode::tagBITMAPINFOHEADER* image, uint16_t mode, uint16_t* out,
+                         barcode::BarcodeKind* kind);
 
 namespace barcode {
 

@@ -25,22 +25,24 @@ struct DecoderEntry {
     bool longestWins;  // EAN/UPC: the pass with the longest reading
     bool unchecked;    // two of five: no check character guards a reading
     bool weakCheck;    // UPC-E: the parity pattern is the only check
+    BarcodeKind kind;
 };
 
 constexpr DecoderEntry kDecoders[] = {
-    {DecodeCode128, false, false, false},
-    {DecodeEan13, true, false, false},
-    {DecodeEan8, true, false, false},
-    {DecodeUpcE, true, false, true},
-    {DecodeCode93, false, false, false},
-    {DecodeCode39, false, false, false},
-    {DecodeIndustrialTwoOfFive, false, true, false},
-    {DecodeInterleavedTwoOfFive, false, true, false},
-    {DecodeCodabar, false, false, false},
-    {DecodeTwoOfFive, false, true, false},
+    {DecodeCode128, false, false, false, BarcodeKind::kCode128},
+    {DecodeEan13, true, false, false, BarcodeKind::kEan13},
+    {DecodeEan8, true, false, false, BarcodeKind::kEan8},
+    {DecodeUpcE, true, false, true, BarcodeKind::kUpcE},
+    {DecodeCode93, false, false, false, BarcodeKind::kCode93},
+    {DecodeCode39, false, false, false, BarcodeKind::kCode39},
+    {DecodeIndustrialTwoOfFive, false, true, false, BarcodeKind::kIndustrial25},
+    {DecodeInterleavedTwoOfFive, false, true, false, BarcodeKind::kInterleaved25},
+    {DecodeCodabar, false, false, false, BarcodeKind::kCodabar},
+    {DecodeTwoOfFive, false, true, false, BarcodeKind::kMatrix25},
 };
 // Digits of a UPC-E symbol without its add-on.
 constexpr size_t kUpcEDigits = 8;
+constexpr int kNoPass = -1;  // no pass of the three is taken
 constexpr int kDecoderCount = sizeof(kDecoders) / sizeof(kDecoders[0]);
 static_assert(kDecoderCount == 10);
 
@@ -69,11 +71,11 @@ bool Agree(const BarcodeResult& a, const BarcodeResult& b) {
     return a.length != 0 && b.length != 0 && std::strcmp(a.text, b.text) == 0;
 }
 
-// The pass whose reading another pass confirms; -1 when no two agree.
+// The pass whose reading another pass confirms; kNoPass when no two agree.
 int AgreeingPass(const BarcodeResult* slots) {
     if (Agree(slots[2], slots[1]) || Agree(slots[2], slots[0])) return 2;
     if (Agree(slots[1], slots[0])) return 1;
-    return -1;
+    return kNoPass;
 }
 
 // The same, counting only readings that cover every run of their row (a
@@ -87,7 +89,7 @@ int ConfirmedPass(const BarcodeResult* slots, const int32_t* rowRuns) {
     return AgreeingPass(whole);
 }
 
-// The pass a decoder's reading is taken from, or -1 for none. A two-of-five
+// The pass a decoder's reading is taken from, or kNoPass. A two-of-five
 // reading, which no check character guards, needs a second pass that reads
 // the same text: a row that crosses only part of a tilted symbol can look
 // like a shorter symbol of the same code.
@@ -99,8 +101,8 @@ int ChoosePass(const DecoderEntry& decoder, const BarcodeResult* slots, const in
             for (int q = p + 1; q < 3; ++q)
                 if (slots[p].length != 0 && slots[q].length != 0 &&
                     std::strncmp(slots[p].text, slots[q].text, kUpcEDigits) != 0)
-                    return -1;
-        int best = -1;
+                    return kNoPass;
+        int best = kNoPass;
         for (int p = 2; p >= 0; --p) {
             const bool repeated = Agree(slots[p], slots[(p + 1) % 3]) || Agree(slots[p], slots[(p + 2) % 3]);
             if (repeated && (best < 0 || slots[p].length > slots[best].length)) best = p;
@@ -118,7 +120,31 @@ int ChoosePass(const DecoderEntry& decoder, const BarcodeResult* slots, const in
     return agreeing >= 0 ? agreeing : 0;
 }
 
+// The kind of a decoder's reading: the EAN-13 decoder writes a UPC-A symbol
+// (first digit 0) without its leading 0, so 12 digits, or 14 and 17 with an
+// add-on.
+BarcodeKind KindOf(const DecoderEntry& decoder, const BarcodeResult& slot) {
+    if (decoder.kind != BarcodeKind::kEan13) return decoder.kind;
+    const size_t digits = std::strlen(slot.text);
+    return digits == 12 || digits == 14 || digits == 17 ? BarcodeKind::kUpcA : BarcodeKind::kEan13;
+}
+
 }  // namespace
+
+int DecodeRunList(const int32_t* runs, int count, int mode, RunListReading* found) {
+    static_assert(kRunListDecoders == kDecoderCount);
+    int n = 0;
+    for (const DecoderEntry& decoder : kDecoders) {
+        RunListReading& r = found[n];
+        r.result = {};
+        if (!decoder.decode(r.result.text, &r.result.length, runs, count, mode)) continue;
+        r.kind = KindOf(decoder, r.result);
+        r.unchecked = decoder.unchecked;
+        r.weakCheck = decoder.weakCheck;
+        ++n;
+    }
+    return n;
+}
 
 int CountRowTransitions(const BITMAPPTR* image, int row) {
     ScanImage scan;
@@ -221,6 +247,7 @@ bool ReadImage(const BITMAPPTR* image, char* out, int mode, bool confirmed, Barc
 
     int32_t best = 0;
     bool unchecked = false, weakCheck = false;
+    BarcodeKind kind = BarcodeKind::kNone;
     for (int d = 0; d < kDecoderCount; ++d) {
         const int pass = ChoosePass(kDecoders[d], state->slots[d], state->rowRuns[d], confirmed);
         if (pass < 0) continue;
@@ -229,15 +256,17 @@ bool ReadImage(const BITMAPPTR* image, char* out, int mode, bool confirmed, Barc
             best = chosen.length;
             unchecked = kDecoders[d].unchecked;
             weakCheck = kDecoders[d].weakCheck;
+            kind = KindOf(kDecoders[d], chosen);
             std::memcpy(out, chosen.text, kSlotTextSize);
         }
     }
     if (postnet.length > best) {
         best = postnet.length;
         unchecked = weakCheck = false;
+        kind = BarcodeKind::kPostnet;
         std::memcpy(out, postnet.text, kSlotTextSize);
     }
-    if (reading != nullptr) *reading = {best, unchecked, weakCheck};
+    if (reading != nullptr) *reading = {best, unchecked, weakCheck, best != 0 ? kind : BarcodeKind::kNone};
     if (best == 0) {
         std::memset(out, 0, kSlotTextSize);
         return false;

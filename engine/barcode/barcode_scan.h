@@ -15,11 +15,13 @@ namespace engine::barcode {
 
 // What a scan read: the chosen reading's length (0 for none) and whether it
 // came from a decoder without a check character (the two-of-five codes) or
-// with only a weak one (UPC-E, checked by its parity pattern alone).
+// with only a weak one (UPC-E, checked by its parity pattern alone), and
+// the symbology it was read as.
 struct BarcodeReading {
     int32_t length = 0;
     bool unchecked = false;
     bool weakCheck = false;
+    BarcodeKind kind = BarcodeKind::kNone;  // the symbology read
 };
 
 // Reads a 1- or 8-bit image. On true the chosen reading's 40 text bytes are
@@ -33,6 +35,20 @@ bool BarcodeReadImage(const BITMAPPTR* image, char* out, int mode, BarcodeReadin
 // like a short two-of-five symbol: a two-of-five reading counts only when it
 // covers every run of its row as well; the bar-height reader is left out.
 bool BarcodeReadImageConfirmed(const BITMAPPTR* image, char* out, int mode, BarcodeReading* reading = nullptr);
+
+// One run-list decoder's reading of a run list.
+struct RunListReading {
+    BarcodeResult result;
+    BarcodeKind kind;
+    bool unchecked;  // a two-of-five code: no check character
+    bool weakCheck;  // UPC-E: its parity pattern is the only check
+};
+constexpr int kRunListDecoders = 10;
+
+// Offers one run list to every run-list decoder selected by mode, in calling
+// order; the readings go to found (room for kRunListDecoders). Returns their
+// number.
+int DecodeRunList(const int32_t* runs, int count, int mode, RunListReading* found);
 
 // The row's colour changes after its leading light pixels, 0 to 420.
 int CountRowTransitions(const BITMAPPTR* image, int row);

@@ -22,6 +22,32 @@ enum BarcodeModeBits : uint16_t {
     kModePostnet = 0x400,   // read from bar heights
     kModeAll = 0x7FF,
 };
+// Internal, above the 16 bits a caller gives: the EAN-13 and EAN-8 decoders
+// may also read a symbol digit by digit (the grey scan lines set it, whose
+// readings need several agreeing lines).
+constexpr int kModeDigitByDigit = 0x10000;
+
+// The symbology of a reading, as the reader reports it: one value per
+// decoder, with UPC-A (an EAN-13 symbol whose first digit is 0) told apart.
+enum class BarcodeKind : uint16_t {
+    kNone = 0,
+    kCode128,
+    kEan13,
+    kUpcA,
+    kEan8,
+    kUpcE,
+    kCode93,
+    kCode39,
+    kIndustrial25,
+    kInterleaved25,
+    kCodabar,
+    kMatrix25,
+    kPostnet,
+};
+
+// The usual short name of a kind ("EAN-13", "CODE-128", "I2/5", ...), as
+// zbar prints the ones it reads; "NONE" for kNone.
+const char* BarcodeKindName(BarcodeKind kind);
 
 // A decoder's result when the runs do not read as its symbology.
 constexpr int kNotDecoded = -1;

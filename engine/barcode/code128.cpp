@@ -142,31 +142,52 @@ int Code128ValuesToText(char* text, int codeSet, const int* values, int k) {
     int n = 0;
     bool shift = false;
     int set = codeSet;
+    // FNC4 (101 in set A, 100 in set B) adds 128 to the next data character;
+    // two in a row latch that until the next pair, and a single one then
+    // leaves the next character as it is.
+    bool latched = false, fnc4 = false;
+    auto put = [&](int c) {
+        if (latched != fnc4) c += 128;
+        fnc4 = false;
+        text[n++] = static_cast<char>(c);
+    };
+    auto functionFour = [&]() {
+        if (fnc4) {
+            latched = !latched;
+            fnc4 = false;
+        } else {
+            fnc4 = true;
+        }
+    };
     for (int i = 1; i <= k - 2; ++i) {
         const int v = values[i];
         if (set == kCode128SetA) {
             // Set A: 0 to 63 are space to underscore, 64 the grave accent, and
             // the values of the control characters read as spaces.
             if (v <= 63)
-                text[n++] = static_cast<char>(32 + v);
+                put(32 + v);
             else if (v == 64)
-                text[n++] = '`';
+                put('`');
             else if (v <= 94)
-                text[n++] = ' ';
+                put(' ' - (latched != fnc4 ? 128 : 0));  // a control character, extended or not
             else if (v == 98)
                 set = kCode128SetB, shift = true;
             else if (v == 99)
                 set = kCode128SetC;
             else if (v == 100)
                 set = kCode128SetB;
+            else if (v == 101)
+                functionFour();
             if (shift && set == kCode128SetA) set = kCode128SetB, shift = false;
         } else if (set == kCode128SetB) {
             if (v <= 94)
-                text[n++] = static_cast<char>(32 + v);
+                put(32 + v);
             else if (v == 98)
                 set = kCode128SetA, shift = true;
             else if (v == 99)
                 set = kCode128SetC;
+            else if (v == 100)
+                functionFour();
             else if (v == 101)
                 set = kCode128SetA;
             if (shift && set == kCode128SetB) set = kCode128SetA, shift = false;

@@ -33,7 +33,9 @@ bool ClassifyCode128Modules(int32_t* work, int symbolRuns, int codeSet);
 bool DecodeCode128Values(const int32_t* work, int symbolRuns, int codeSet, int* values);
 bool CheckCode128(const int* values, int k);
 // The data values 1 to k - 2 as text; returns the text length (the buffer
-// must hold 2 (k - 2) characters and a NUL).
+// must hold 2 (k - 2) characters and a NUL). FNC4 makes the next character
+// (or, doubled, every character up to the next pair) one of 128-255, the
+// Latin-1 characters of the symbol's data.
 int Code128ValuesToText(char* text, int codeSet, const int* values, int k);
 
 }  // namespace engine::barcode

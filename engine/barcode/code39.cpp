@@ -1,5 +1,7 @@
 #include "barcode/code39.h"
 
+#include <algorithm>
+
 #include "barcode/barcode_types.h"
 #include "barcode/symbol_frame.h"
 
@@ -8,14 +10,28 @@ namespace {
 
 static_assert(sizeof(kCode39Alphabet) == 44);
 
-// The start/stop character.
-constexpr double kGuard[9] = {1, 2, 1, 1, 2, 1, 2, 1, 1};
+// The start/stop character: wide at 1, 4 and 6, narrow elsewhere.
+constexpr int kGuardWide[3] = {1, 4, 6};
+constexpr int kGuardNarrow[6] = {0, 2, 3, 5, 7, 8};
+// Printers use wide elements of 2 to 3 narrow ones.
+constexpr double kLeastRatio = 2.0, kMostRatio = 3.0;
 
+// The window is scored against the start/stop character drawn at its own
+// wide:narrow ratio, measured from it and held to 2.0-3.0: a reference of
+// 2:1 alone would refuse the 3:1 symbols common in print.
 bool ScoreGuard(const double* w, double* error, int*) {
     for (int wide : {4, 6})
-        for (int other : {0, 2, 3, 5, 7, 8})
+        for (int other : kGuardNarrow)
             if (!(w[wide] > w[other])) return false;
-    *error = ScoreWindow(w, kGuard, 9, true, true);
+    double wideSum = 0, narrowSum = 0;
+    for (int i : kGuardWide) wideSum += w[i];
+    for (int i : kGuardNarrow) narrowSum += w[i];
+    if (!(narrowSum > 0)) return false;
+    const double ratio = std::clamp((wideSum / 3) / (narrowSum / 6), kLeastRatio, kMostRatio);
+    double guard[9];
+    for (int i = 0; i < 9; ++i) guard[i] = 1;
+    for (int i : kGuardWide) guard[i] = ratio;
+    *error = ScoreWindow(w, guard, 9, true, true);
     return true;
 }
 

@@ -33,7 +33,7 @@ bool DecodeEan13(char* text, int32_t* length, const int32_t* runs, int32_t count
     const auto decode = [](const int32_t* work, int runsOfSymbol, int* d) {
         return DecodeEan13Digits(work, runsOfSymbol, d) && CheckEan13Digit(d);
     };
-    if (!ReadEanSymbol(runs, count, kEan13Layout, decode, digits, &symbolRuns)) return false;
+    if (!ReadEanSymbol(runs, count, kEan13Layout, decode, digits, &symbolRuns, mode)) return false;
     const int digitCount = symbolRuns == 59 ? 13 : symbolRuns == 73 ? 15 : 18;
     // A leading 0 makes the symbol a UPC-A code of one digit fewer.
     const int skip = digits[0] == 0 ? 1 : 0;

@@ -31,7 +31,7 @@ bool DecodeEan8(char* text, int32_t* length, const int32_t* runs, int32_t count,
     const auto decode = [](const int32_t* work, int runsOfSymbol, int* d) {
         return DecodeEan8Digits(work, runsOfSymbol, d) && CheckEan8Digit(d);
     };
-    if (!ReadEanSymbol(runs, count, kEan8Layout, decode, digits, &symbolRuns)) return false;
+    if (!ReadEanSymbol(runs, count, kEan8Layout, decode, digits, &symbolRuns, mode)) return false;
     const int digitCount = symbolRuns == 43 ? 8 : symbolRuns == 57 ? 10 : 13;
     return WriteEanResult(text, length, digits, digitCount, symbolRuns);
 }

@@ -137,7 +137,7 @@ int32_t EanElementCode(const int32_t* work, int p) {
 int EanDigitL(int32_t code) {
     for (int d = 0; d < 10; ++d)
         if (kEanLSet[d] == code) return d;
-    return -1;
+    return kNotEanDigit;
 }
 
 int EanDigitLG(int32_t code, int* parity) {
@@ -152,7 +152,7 @@ int EanDigitLG(int32_t code, int* parity) {
             return d;
         }
     }
-    return -1;
+    return kNotEanDigit;
 }
 
 bool DecodeEanAddOn(const int32_t* work, int bareRuns, int symbolRuns, int* digits) {
@@ -189,14 +189,61 @@ bool DecodeEanSixDigits(const int32_t* work, int* digits, int* parities) {
     return true;
 }
 
+bool ClassifyEanDigitByDigit(int32_t* work, const EanSymbolLayout& layout) {
+    const int n = layout.runs;
+    // Symbols with a centre guard: EAN-13 (six digits a half) and EAN-8 (four).
+    if ((n - 11) % 8 != 0 || n < 43) return false;
+    const int half = (n - 11) / 8;
+    int32_t counts[kMaxRuns];
+    for (int i = 0; i < n; ++i) counts[i] = 1;  // guards
+    for (int k = 0; k < 2 * half; ++k) {
+        const int p = k < half ? 3 + 4 * k : 8 + 4 * k;
+        const double sum = work[p] + work[p + 1] + work[p + 2] + work[p + 3];
+        if (!(sum > 0)) return false;
+        double bestError = kMostDigitError;
+        int32_t best = 0;
+        // The left half holds L and G codes, the right half R codes, whose
+        // widths are the L codes'.
+        for (const auto* set : {&kEanLSet, &kEanGSet}) {
+            if (k >= half && set == &kEanGSet) continue;
+            for (const int32_t code : *set) {
+                double error = 0;
+                for (int i = 0, c = code, divisor = 1000; i < 4; ++i, c %= divisor, divisor /= 10)
+                    error += std::fabs(7.0 * work[p + i] / sum - c / divisor);
+                if (error < bestError) {
+                    bestError = error;
+                    best = code;
+                }
+            }
+        }
+        if (best == 0) return false;
+        for (int i = 0, c = best, divisor = 1000; i < 4; ++i, c %= divisor, divisor /= 10) counts[p + i] = c / divisor;
+    }
+    std::memcpy(work, counts, sizeof(int32_t) * n);
+    return true;
+}
+
 bool ReadEanSymbol(const int32_t* runs, int count, const EanSymbolLayout& layout, EanDigitDecoder decode, int* digits,
-                   int* symbolRuns) {
+                   int* symbolRuns, int mode) {
     int32_t work[kMaxRuns];
     for (const bool reversed : {false, true}) {
         std::memset(work, 0, sizeof work);
         const bool located = reversed ? LocateEanSymbolReversed(work, symbolRuns, runs, count, layout)
                                       : LocateEanSymbol(work, symbolRuns, runs, count, layout);
         if (located && ClassifyEanModules(work, *symbolRuns, layout) && decode(work, *symbolRuns, digits)) return true;
+    }
+    // Only when that reads nothing: a symbol without add-on digit by digit, each
+    // digit's widths against its own seven modules, so a module width that
+    // changes along the symbol (perspective, curvature) or blur that widens
+    // narrow elements and narrows wide ones still reads.
+    if (!(mode & kModeDigitByDigit)) return false;
+    for (const bool reversed : {false, true}) {
+        std::memset(work, 0, sizeof work);
+        const bool located = reversed ? LocateEanSymbolReversed(work, symbolRuns, runs, count, layout)
+                                      : LocateEanSymbol(work, symbolRuns, runs, count, layout);
+        // A symbol with an add-on keeps the add-on's verdict.
+        if (!located || *symbolRuns != layout.runs) continue;
+        if (ClassifyEanDigitByDigit(work, layout) && decode(work, *symbolRuns, digits)) return true;
     }
     return false;
 }

@@ -43,10 +43,19 @@ bool LocateEanSymbolReversed(int32_t* work, int* symbolRuns, const int32_t* runs
 // Replaces every work run but the add-on gap by its module count, 1 to 4.
 bool ClassifyEanModules(int32_t* work, int symbolRuns, const EanSymbolLayout& layout);
 
+// Replaces the runs of a located bare EAN-13 or EAN-8 symbol by module
+// counts digit by digit: each digit's four runs scaled to its seven modules
+// and matched to the nearest code of its half, guards one module each.
+// False for other layouts or when a digit lies kMostDigitError modules or
+// more from every code.
+inline constexpr double kMostDigitError = 1.0;
+bool ClassifyEanDigitByDigit(int32_t* work, const EanSymbolLayout& layout);
+
 // The four-run element code at position p of the work array.
 int32_t EanElementCode(const int32_t* work, int p);
 // Digit of a code in the L set (parity 1) or else the G set (parity 2);
-// -1 when the code is in neither.
+// kNotEanDigit when the code is in neither.
+constexpr int kNotEanDigit = -1;
 int EanDigitLG(int32_t code, int* parity);
 int EanDigitL(int32_t code);
 // Decodes the add-on of a symbol of symbolRuns runs (N + 14 or N + 32), whose
@@ -62,9 +71,11 @@ bool DecodeEanSixDigits(const int32_t* work, int* digits, int* parities);
 // Decodes and checks the digits of a located, classified symbol.
 using EanDigitDecoder = bool (*)(const int32_t* work, int symbolRuns, int* digits);
 // The forward attempt (locate, classify, decode) and, when a step fails, the
-// reversed one; symbolRuns receives N, N + 14 or N + 32.
+// reversed one; symbolRuns receives N, N + 14 or N + 32. When neither reads
+// and mode has kModeDigitByDigit, a symbol without add-on is read digit by
+// digit (ClassifyEanDigitByDigit) forward and reversed.
 bool ReadEanSymbol(const int32_t* runs, int count, const EanSymbolLayout& layout, EanDigitDecoder decode, int* digits,
-                   int* symbolRuns);
+                   int* symbolRuns, int mode = 0);
 
 // Writes digits as ASCII text into a result slot and the run count into the
 // length slot.

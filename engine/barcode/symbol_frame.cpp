@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "barcode/barcode_types.h"
+#include "base/engine_status.h"
 
 namespace engine::barcode {
 namespace {
@@ -106,7 +107,7 @@ int LookupPattern(const int32_t* classes, int n, const int32_t* table, int table
     for (int i = 0; i < n; ++i) code = code * 10 + classes[i];
     for (int i = 0; i < tableSize; ++i)
         if (table[i] == code) return i;
-    return -1;
+    return kNoIndex;
 }
 
 bool DecodeCharacters(const int32_t* elements, int characters, int step, int width, const int32_t* table, int tableSize,

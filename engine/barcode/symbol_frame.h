@@ -55,7 +55,7 @@ bool ClassifyNarrowWide(int32_t* elements, int first, int step, int count, int n
                         double tolerance, bool wideOnTie);
 
 // The code of n classes read as a decimal number, looked up from entry 0;
-// the index of the first equal entry, or -1.
+// the index of the first equal entry, or kNoIndex.
 int LookupPattern(const int32_t* classes, int n, const int32_t* table, int tableSize);
 
 // Decodes `characters` characters of `width` classes each, the k-th starting

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "base/engine_status.h"
 #include "base/ocr_cancel.h"
@@ -32,67 +33,52 @@ inline bool IsInk(uint8_t v) {
     return v < 128;
 }
 
-struct Rect {
-    int x0, y0, x1, y1;
-};
+}  // namespace
 
-struct Component {
-    Rect box;
-    int count;
-};
-
-// Relabels the 4-connected (8-connected with `diagonal`) set of pixels of
-// value `from` that holds the seed to `to`, within `limit`. Repeated row sweeps (down, then up) grow the set
-// until nothing changes, so no stack is needed.
-Component Flood(const Plane& m, int sx, int sy, uint8_t from, uint8_t to, const Rect& limit, bool diagonal = false) {
-    Component c{{sx, sy, sx, sy}, 1};
-    m.at(sx, sy) = to;
-    auto grow = [&](int x, int y) {
-        m.at(x, y) = to;
-        ++c.count;
-        c.box.x0 = std::min(c.box.x0, x);
-        c.box.x1 = std::max(c.box.x1, x);
-        c.box.y0 = std::min(c.box.y0, y);
-        c.box.y1 = std::max(c.box.y1, y);
-    };
-    bool changed = true;
-    while (changed) {
-        changed = false;
-        for (int dir = 0; dir < 2; ++dir) {
-            const int ya = std::max(limit.y0, c.box.y0 - 1);
-            const int yb = std::min(limit.y1, c.box.y1 + 1);
-            for (int i = 0; i <= yb - ya; ++i) {
-                const int y = dir == 0 ? ya + i : yb - i;
-                const int xa = std::max(limit.x0, c.box.x0 - 1);
-                const int xb = std::min(limit.x1, c.box.x1 + 1);
-                const uint8_t* up = y > limit.y0 ? m.row(y - 1) : nullptr;
-                const uint8_t* down = y < limit.y1 ? m.row(y + 1) : nullptr;
-                uint8_t* row = m.row(y);
-                // A diagonal neighbour of x on the row r (null outside).
-                auto corner = [&](const uint8_t* r, int x) {
-                    return diagonal && r != nullptr &&
-                           ((x > limit.x0 && r[x - 1] == to) || (x < limit.x1 && r[x + 1] == to));
-                };
-                for (int x = xa; x <= xb; ++x) {
-                    if (row[x] != from) continue;
-                    if ((x > limit.x0 && row[x - 1] == to) || (x < limit.x1 && row[x + 1] == to) ||
-                        (up != nullptr && up[x] == to) || (down != nullptr && down[x] == to) || corner(up, x) ||
-                        corner(down, x)) {
-                        grow(x, y);
-                        changed = true;
-                    }
-                }
-                for (int x = xb; x >= xa; --x) {
-                    if (row[x] == from && x < limit.x1 && row[x + 1] == to) {
-                        grow(x, y);
-                        changed = true;
-                    }
-                }
+// A scanline fill: each run of the set is relabelled once and seeds the runs
+// that touch it on the rows above and below, so the work grows with the
+// set's pixels and runs, whatever its shape.
+Component Flood(const Plane& m, int sx, int sy, uint8_t from, uint8_t to, const Rect& limit, FloodStack& stack,
+                bool diagonal, int64_t* visits) {
+    Component c{{sx, sy, sx, sy}, 0};
+    int64_t read = 0;
+    stack.clear();
+    stack.push_back({sx, sy});
+    const int reach = diagonal ? 1 : 0;
+    while (!stack.empty()) {
+        const FloodSeed seed = stack.back();
+        stack.pop_back();
+        uint8_t* row = m.row(seed.y);
+        ++read;
+        if (row[seed.x] != from) continue;
+        int left = seed.x, right = seed.x;
+        while (left > limit.x0 && row[left - 1] == from) --left, ++read;
+        while (right < limit.x1 && row[right + 1] == from) ++right, ++read;
+        read += 2;
+        for (int x = left; x <= right; ++x) row[x] = to;
+        c.count += right - left + 1;
+        c.box.x0 = std::min(c.box.x0, left);
+        c.box.x1 = std::max(c.box.x1, right);
+        c.box.y0 = std::min(c.box.y0, seed.y);
+        c.box.y1 = std::max(c.box.y1, seed.y);
+        const int xa = std::max(limit.x0, left - reach), xb = std::min(limit.x1, right + reach);
+        for (int ny = seed.y - 1; ny <= seed.y + 1; ny += 2) {
+            if (ny < limit.y0 || ny > limit.y1) continue;
+            const uint8_t* next = m.row(ny);
+            bool inRun = false;
+            for (int x = xa; x <= xb; ++x) {
+                ++read;
+                const bool open = next[x] == from;
+                if (open && !inRun) stack.push_back({x, ny});
+                inRun = open;
             }
         }
     }
+    if (visits != nullptr) *visits += read;
     return c;
 }
+
+namespace {
 
 // Replaces `from` by `to` within a rectangle.
 void Relabel(const Plane& m, const Rect& r, uint8_t from, uint8_t to) {
@@ -135,12 +121,12 @@ bool OnBoundary(const Plane& m, int x, int y) {
 // component is labelled kCurrent while it is handled, and the handler
 // relabels it (to kDone, kPaper, ...) before the scan goes on.
 template <typename Handler>
-void ForEachComponent(const Plane& m, Handler handle) {
+void ForEachComponent(const Plane& m, FloodStack& stack, Handler handle) {
     const Rect all = Whole(m);
     for (int y = 0; y < m.h; ++y) {
         for (int x = 0; x < m.w; ++x) {
             if (m.at(x, y) != kInk) continue;
-            const Component c = Flood(m, x, y, kInk, kCurrent, all);
+            const Component c = Flood(m, x, y, kInk, kCurrent, all, stack);
             handle(c);
             Relabel(m, c.box, kCurrent, kDone);
         }
@@ -159,7 +145,7 @@ int64_t MeanOf(const int64_t* h, int from, int to, int fallback) {  // levels fr
 // Closes components cut by the picture's edge: along row 2, column W - 3,
 // row H - 3 and column 2, the line between the first and last pixel of each
 // component on it becomes ink.
-void CloseBorders(const Plane& m) {
+void CloseBorders(const Plane& m, FloodStack& stack) {
     if (m.w < 7 || m.h < 7) return;
     struct Line {
         int x0, y0, dx, dy, length;
@@ -170,7 +156,7 @@ void CloseBorders(const Plane& m) {
         for (int i = 0; i < line.length; ++i) {
             const int x = line.x0 + i * line.dx, y = line.y0 + i * line.dy;
             if (m.at(x, y) != kInk) continue;
-            const Component c = Flood(m, x, y, kInk, kCurrent, all);
+            const Component c = Flood(m, x, y, kInk, kCurrent, all, stack);
             int first = -1, last = -1;
             for (int k = i; k < line.length; ++k) {
                 if (m.at(line.x0 + k * line.dx, line.y0 + k * line.dy) == kCurrent) {
@@ -190,20 +176,20 @@ void CloseBorders(const Plane& m) {
 
 // Fills the holes of every component that fit the limits; larger holes stay
 // background.
-void FillRegions(const Plane& m, int rowLimit, int columnLimit) {
-    ForEachComponent(m, [&](const Component& c) {
+void FillRegions(const Plane& m, int rowLimit, int columnLimit, FloodStack& stack) {
+    ForEachComponent(m, stack, [&](const Component& c) {
         const Rect around = Grown(c.box, m);
         // Background reachable from around the component is outside it.
         for (int y = around.y0; y <= around.y1; ++y) {
             for (int x = around.x0; x <= around.x1; ++x) {
                 const bool edge = y == around.y0 || y == around.y1 || x == around.x0 || x == around.x1;
-                if (edge && m.at(x, y) == kBackground) Flood(m, x, y, kBackground, kOutside, around);
+                if (edge && m.at(x, y) == kBackground) Flood(m, x, y, kBackground, kOutside, around, stack);
             }
         }
         for (int y = c.box.y0; y <= c.box.y1; ++y) {
             for (int x = c.box.x0; x <= c.box.x1; ++x) {
                 if (m.at(x, y) != kBackground || !Touches(m, x, y, kCurrent)) continue;
-                const Component hole = Flood(m, x, y, kBackground, kHole, around);
+                const Component hole = Flood(m, x, y, kBackground, kHole, around, stack);
                 const bool large = hole.box.y1 - hole.box.y0 > rowLimit || hole.box.x1 - hole.box.x0 > columnLimit;
                 Relabel(m, hole.box, kHole, large ? kKeptHole : kCurrent);
             }
@@ -233,12 +219,13 @@ struct Paper {
 // greys of the noise itself. A part of a region's ink (8-connected) that
 // holds no pixel beyond the paper's margin is paper. Regions of the other
 // polarity than the paper's are left alone.
-void DropCorelessInk(const Plane& grey, const Plane& m, const Rect& box, const Paper& paper, bool inverted) {
+void DropCorelessInk(const Plane& grey, const Plane& m, const Rect& box, const Paper& paper, bool inverted,
+                     FloodStack& stack) {
     if (!paper.known || inverted != (paper.level < 128)) return;
     for (int y = box.y0; y <= box.y1; ++y) {
         for (int x = box.x0; x <= box.x1; ++x) {
             if (m.at(x, y) != kDone) continue;
-            const Component part = Flood(m, x, y, kDone, kChecked, box, true);
+            const Component part = Flood(m, x, y, kDone, kChecked, box, stack, true);
             bool core = false;
             for (int v = part.box.y0; v <= part.box.y1 && !core; ++v) {
                 for (int u = part.box.x0; u <= part.box.x1 && !core; ++u) {
@@ -276,7 +263,7 @@ Paper MeasurePaper(const Plane& grey) {
 // Thresholds one region (the kCurrent pixels of the component) on its own
 // grey histogram; its pixels become kDone (ink) or kPaper.
 void ThresholdRegion(const Plane& grey, const Plane& m, const Component& c, const CoreOptions& options,
-                     const Paper& paper, RegionTotals& totals) {
+                     const Paper& paper, RegionTotals& totals, FloodStack& stack) {
     const int kind = options.kind;
     const int W = grey.w, Hg = grey.h;
     int64_t hist[256] = {}, edge[256] = {};
@@ -379,17 +366,17 @@ void ThresholdRegion(const Plane& grey, const Plane& m, const Component& c, cons
             m.at(x, y) = paper ? kPaper : kDone;
         }
     }
-    DropCorelessInk(grey, m, c.box, paper, inverted);
+    DropCorelessInk(grey, m, c.box, paper, inverted, stack);
 }
 
 // Mean height of the character-sized components.
-int CharacterHeight(const Plane& m, int strategy) {
+int CharacterHeight(const Plane& m, int strategy, FloodStack& stack) {
     const int W = m.w, Hg = m.h;
     const int longSide = std::max(W, Hg);
     const int least = strategy == 2 ? 20 : 15;
     const int middleLeast = strategy == 2 ? 35 : 20;
     int64_t middleSum = 0, middleCount = 0, otherSum = 0, otherCount = 0;
-    ForEachComponent(m, [&](const Component& c) {
+    ForEachComponent(m, stack, [&](const Component& c) {
         const int h = c.box.y1 - c.box.y0 + 1;
         if (h < least || 4 * h >= 3 * longSide) return;
         if (h >= middleLeast && h < longSide / 10) {
@@ -407,7 +394,8 @@ int CharacterHeight(const Plane& m, int strategy) {
 }
 
 // Removes components by contrast, size and shape.
-void FinalFilter(const Plane& grey, const Plane& m, int threshold, int H, const CoreOptions& options) {
+void FinalFilter(const Plane& grey, const Plane& m, int threshold, int H, const CoreOptions& options,
+                 FloodStack& stack) {
     const int W = grey.w, Hg = grey.h;
     const int kind = options.kind & 3;
     if (kind == 1) return;
@@ -420,7 +408,7 @@ void FinalFilter(const Plane& grey, const Plane& m, int threshold, int H, const 
         maxH = std::min(10 * H, std::max(5 * H, Hg / 3));
     }
     auto g = [&](int x, int y) { return static_cast<int>(grey.at(std::clamp(x, 0, W - 1), std::clamp(y, 0, Hg - 1))); };
-    ForEachComponent(m, [&](const Component& c) {
+    ForEachComponent(m, stack, [&](const Component& c) {
         int64_t S = 0, D = 0;
         for (int y = c.box.y0; y <= c.box.y1; ++y) {
             for (int x = c.box.x0; x <= c.box.x1; ++x) {
@@ -614,9 +602,10 @@ int OtsuLevel(const int64_t* h) {
     return best;
 }
 
-int ThresholdCore(const Plane& grey, const Plane& map, uint8_t* scratchBase, size_t scratchSize,
-                  const CoreOptions& options) {
-    if (OcrTestCancel()) return kStatusCancelled;
+namespace {
+
+int RunThresholdCore(const Plane& grey, const Plane& map, uint8_t* scratchBase, size_t scratchSize,
+                     const CoreOptions& options, FloodStack& stack) {
     const int W = grey.w, Hg = grey.h;
     const Scratch scratch(scratchBase, scratchSize);
     const Paper paper = options.enlarged ? MeasurePaper(grey) : Paper{};
@@ -639,11 +628,12 @@ int ThresholdCore(const Plane& grey, const Plane& map, uint8_t* scratchBase, siz
 
     if (options.strategy == 0) {
         T2 = stats.E * 12 / 10;
-        FillRegions(map, Hg * 19 / 20, W * 3 / 4);
+        FillRegions(map, Hg * 19 / 20, W * 3 / 4, stack);
         RegionTotals totals;
-        ForEachComponent(map, [&](const Component& c) { ThresholdRegion(grey, map, c, options, paper, totals); });
+        ForEachComponent(map, stack,
+                         [&](const Component& c) { ThresholdRegion(grey, map, c, options, paper, totals, stack); });
         Normalise(map);
-        const int H = CharacterHeight(map, 0);
+        const int H = CharacterHeight(map, 0, stack);
         if (std::min(W, Hg) / H < 35) {
             if ((N > area / 550 && C > 60) || P > 70) {
                 BoxFilter(grey, 5, scratch);
@@ -653,7 +643,7 @@ int ThresholdCore(const Plane& grey, const Plane& map, uint8_t* scratchBase, siz
                 T2 = stats.E * 11 / 10;
             }
         }
-        FinalFilter(grey, map, T2, H, options);
+        FinalFilter(grey, map, T2, H, options, stack);
         return 0;
     }
 
@@ -693,14 +683,15 @@ int ThresholdCore(const Plane& grey, const Plane& map, uint8_t* scratchBase, siz
         }
     }
 
-    CloseBorders(map);
+    CloseBorders(map, stack);
     const int limitRows = std::max(Hg / 4, 400), limitColumns = std::max(W / 4, 400);
-    FillRegions(map, limitRows, limitColumns);
+    FillRegions(map, limitRows, limitColumns, stack);
     RegionTotals totals;
-    ForEachComponent(map, [&](const Component& c) { ThresholdRegion(grey, map, c, options, paper, totals); });
+    ForEachComponent(map, stack,
+                     [&](const Component& c) { ThresholdRegion(grey, map, c, options, paper, totals, stack); });
     Normalise(map);
     const int M = static_cast<int>(totals.distanceSum / std::max<int64_t>(totals.inkCount, 1));
-    const int H = CharacterHeight(map, options.strategy);
+    const int H = CharacterHeight(map, options.strategy, stack);
     const int t = std::max(M / 4, 5);
     if (options.strategy == 2) {
         const int lo = std::min(t, T2), hi = std::max(t, T2);
@@ -712,8 +703,23 @@ int ThresholdCore(const Plane& grey, const Plane& map, uint8_t* scratchBase, siz
     } else {
         T2 = std::max(t, T2);
     }
-    FinalFilter(grey, map, T2, H, options);
+    FinalFilter(grey, map, T2, H, options, stack);
     return 0;
+}
+
+}  // namespace
+
+int ThresholdCore(const Plane& grey, const Plane& map, uint8_t* scratch, size_t scratchSize,
+                  const CoreOptions& options) {
+    if (OcrTestCancel()) return kStatusCancelled;
+    // The fills' seed list is the one allocation of the passes.
+    try {
+        FloodStack stack;
+        stack.reserve(1024);
+        return RunThresholdCore(grey, map, scratch, scratchSize, options, stack);
+    } catch (const std::bad_alloc&) {
+        return kBinarizeFailed;
+    }
 }
 
 }  // namespace engine::binarize

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace engine {
 
@@ -81,8 +82,30 @@ struct CoreOptions {
     bool enlarged = false;
 };
 
+// An inclusive rectangle of a plane and a set of pixels within it.
+struct Rect {
+    int x0, y0, x1, y1;
+};
+struct Component {
+    Rect box;
+    int count;
+};
+struct FloodSeed {
+    int x, y;
+};
+using FloodStack = std::vector<FloodSeed>;
+
+// Relabels the 4-connected (8-connected with `diagonal`) set of pixels of
+// value `from` that holds the seed to `to`, within `limit`; the set's box and
+// pixel count. `stack` is working room reused between calls; `visits`, when
+// given, is increased by the number of pixels read. Throws std::bad_alloc
+// when the stack cannot grow (ThresholdCore turns that into a status).
+Component Flood(const Plane& m, int sx, int sy, uint8_t from, uint8_t to, const Rect& limit, FloodStack& stack,
+                bool diagonal = false, int64_t* visits = nullptr);
+
 // Binarises the grey plane: on return, map pixels below 128 are ink. 0, -2
-// when the image is smaller than 5 x 5 or the scratch is short, -6 cancelled.
+// when the image is smaller than 5 x 5 or the scratch is short, -1 when there
+// is no memory, -6 cancelled.
 int ThresholdCore(const Plane& grey, const Plane& map, uint8_t* scratch, size_t scratchSize,
                   const CoreOptions& options);
 

@@ -76,7 +76,7 @@ int32_t BoxGapBelow(BoxRect a, BoxRect b) {
 }
 
 int32_t BoxGap(BoxRect a, BoxRect b, int16_t axis) {
-    if (BoxOverlap(a, b)) return -1;
+    if (BoxOverlap(a, b)) return kOverlapGap;
     if (axis == 0) {
         if (!BoxOverlapY(a, b)) return kNoGap;
         return std::max<int32_t>(a.left, b.left) - std::min<int32_t>(a.right, b.right);
@@ -89,7 +89,7 @@ int32_t BoxGapRelation(BoxRect a, BoxRect b, int16_t axis, int32_t* relation) {
     if (relation) *relation = 1;
     if (BoxOverlap(a, b)) {
         if (relation) *relation = 0;
-        return -1;
+        return kOverlapGap;
     }
     if (axis == 0) {
         if (BoxOverlapY(a, b) && relation) *relation = 2;
@@ -103,7 +103,7 @@ int32_t BoxCenterGapRelation(BoxRect a, BoxRect b, int16_t axis, int32_t* relati
     *relation = 1;
     if (BoxOverlap(a, b)) {
         *relation = 0;
-        return -1;
+        return kOverlapGap;
     }
     int16_t ca, cb;
     if (axis == 0) {

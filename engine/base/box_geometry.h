@@ -14,6 +14,7 @@
 namespace engine {
 
 constexpr int32_t kNoGap = 999;
+constexpr int32_t kOverlapGap = -1;  // the gap of overlapping boxes
 constexpr int16_t kDefaultAreaOverlapPct = 78;
 
 int16_t BoxWidth(const BoxRect& box);   // right - left + 1

@@ -1,5 +1,7 @@
 #include "base/code_page.h"
 
+#include "base/engine_status.h"
+
 namespace engine {
 
 namespace {
@@ -84,7 +86,7 @@ int FindInTable(uint16_t value, const uint16_t* table, int count) {
     for (int i = 0; i < count; ++i) {
         if (table[i] == value) return i;
     }
-    return -1;
+    return kNoIndex;
 }
 
 }  // namespace
@@ -140,7 +142,7 @@ int16_t FindUnitIndex(uint16_t unit, const uint16_t* list) {
     for (int16_t i = 0; list[i] != 0; ++i) {
         if (list[i] == unit) return i;
     }
-    return -1;
+    return kNoIndex;
 }
 
 uint16_t ToFullWidthPunct(uint16_t code, int16_t w) {

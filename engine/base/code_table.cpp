@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/code_page.h"
+#include "base/engine_status.h"
 
 namespace engine {
 
@@ -77,20 +78,20 @@ int32_t CodeTableIndex(int16_t codeType, uint16_t code) {
     const int trail = code >> 8;
     switch (codeType) {
         case kCodeBig5:
-            if (lead < 0x89 || lead > 0xFE) return -1;
+            if (lead < 0x89 || lead > 0xFE) return kNoIndex;
             if (trail >= 0x40 && trail <= 0x7E) return (lead - 0x89) * 157 + (trail - 0x40);
             if (trail >= 0xA1 && trail <= 0xFE) return (lead - 0x89) * 157 + 63 + (trail - 0xA1);
-            return -1;
+            return kNoIndex;
         case kCodeGb:
-            if (lead < 0xA1 || lead > 0xF7 || trail < 0xA1 || trail > 0xFE) return -1;
+            if (lead < 0xA1 || lead > 0xF7 || trail < 0xA1 || trail > 0xFE) return kNoIndex;
             return (lead - 0xA1) * 94 + (trail - 0xA1);
         case kCodeSjis:
-            if (lead < 0x81 || lead > 0xEA || trail < 0x40 || trail > 0xFC) return -1;
+            if (lead < 0x81 || lead > 0xEA || trail < 0x40 || trail > 0xFC) return kNoIndex;
             return (lead - 0x81) * 189 + (trail - 0x40);
         case kCodeKsc:
-            if (lead < 0xB0 || lead > 0xFD || trail < 0xA1 || trail > 0xFE) return -1;
+            if (lead < 0xB0 || lead > 0xFD || trail < 0xA1 || trail > 0xFE) return kNoIndex;
             return (lead - 0xB0) * 94 + (trail - 0xA1);
-        default: return -1;
+        default: return kNoIndex;
     }
 }
 

@@ -18,8 +18,16 @@ constexpr int kStatusNotFound = -3;        // the line, node or item asked for d
 constexpr int kStatusNoResult = -4;        // nothing recognised, or no room for the result
 constexpr int kStatusCancelled = -6;       // the caller's cancel request was pending
 constexpr int kStatusNotMonochrome = -12;  // the image is not 1 bit per pixel
-constexpr int kStatusNoImage = -100;       // SDK-style calls: no pixels or an empty image
-constexpr int kStatusNoOptions = -102;     // SDK-style calls: no option bits
+// Pictures refused before any work (base/picture_limits.h).
+constexpr int kStatusPictureTooLarge = -13;    // more pixels than the engine's limit
+constexpr int kStatusPictureTooThin = -14;     // one side far longer than the other
+constexpr int kStatusPictureBeyondFile = -15;  // a file too small for the size it declares
+constexpr int kStatusNoImage = -100;           // SDK-style calls: no pixels or an empty image
+constexpr int kStatusNoOptions = -102;         // SDK-style calls: no option bits
+
+// Not a status: what a search for an index, position, class or column
+// returns when it finds none.
+constexpr int kNoIndex = -1;
 
 // A short English description of a status, for logs and tools.
 const char* StatusText(int status);

@@ -6,9 +6,14 @@
 #include <cstring>
 #include <new>
 
+#include <sys/stat.h>
+
 // jpeglib.h needs size_t and FILE declared first.
 #include <jerror.h>
 #include <jpeglib.h>
+
+#include "base/engine_status.h"
+#include "base/picture_limits.h"
 
 namespace engine {
 namespace {
@@ -171,13 +176,18 @@ struct ReadState {
 };
 
 // Decodes into `state`; on success the block holds header, palette and rows
-// and the three pointers are written to `out`. 1 or 0.
-int Decode(ReadState& state, BITMAPPTR* out, const uint8_t* bytes, size_t count, int scaleDenominator, bool grey) {
-    if (scaleDenominator <= 0 || scaleDenominator > 16) return 0;
+// and the three pointers are written to `out`. kStatusOk; kStatusFailed for a
+// file the library cannot decode or a layout the record cannot hold;
+// kStatusPictureTooLarge or kStatusPictureBeyondFile for a header whose size
+// is refused before any pixel memory is taken (`fileBytes` is the size of the
+// file or of the bytes); kStatusBadArgument when out of memory.
+int Decode(ReadState& state, BITMAPPTR* out, const uint8_t* bytes, size_t count, uint64_t fileBytes,
+           int scaleDenominator, bool grey) {
+    if (scaleDenominator <= 0 || scaleDenominator > 16) return kStatusBadArgument;
     jpeg_decompress_struct& cinfo = state.cinfo;
     cinfo.err = InstallErrorManager(state.err, state.message);
     if (setjmp(state.err.jump)) {
-        return 0;
+        return kStatusFailed;
     }
     jpeg_create_decompress(&cinfo);
     state.created = true;
@@ -187,6 +197,11 @@ int Decode(ReadState& state, BITMAPPTR* out, const uint8_t* bytes, size_t count,
         AttachMemorySource(&cinfo, bytes, count);
     }
     jpeg_read_header(&cinfo, TRUE);
+    // The declared size is checked before the library reserves its buffers
+    // (whole-image coefficient arrays for progressive files) and before the
+    // record is allocated: a few hundred bytes may claim gigapixels.
+    const int declared = CheckDeclaredPictureSize(cinfo.image_width, cinfo.image_height, fileBytes);
+    if (declared != kStatusOk) return declared;
     cinfo.scale_num = 1;
     cinfo.scale_denom = static_cast<unsigned>(scaleDenominator);
     if (grey) cinfo.out_color_space = JCS_GRAYSCALE;
@@ -203,14 +218,14 @@ int Decode(ReadState& state, BITMAPPTR* out, const uint8_t* bytes, size_t count,
     }
     // Only one- (grey) and three- or four-component output is turned into
     // pixels; anything else would not fit the rows.
-    if (bitCount != 8 && bitCount != 24) return 0;
-    if (bitCount == 8 && components != 1) return 0;
-    if (bitCount == 24 && components != 3 && components != 4) return 0;
+    if (bitCount != 8 && bitCount != 24) return kStatusFailed;
+    if (bitCount == 8 && components != 1) return kStatusFailed;
+    if (bitCount == 24 && components != 3 && components != 4) return kStatusFailed;
     const uint32_t colours = BitmapColours(bitCount);
     const uint64_t blockSize = BitmapBlockSize(width, height, bitCount);
-    if (blockSize == 0 || cinfo.output_width > static_cast<unsigned>(kMaxBitmapSide)) return 0;
+    if (blockSize == 0 || cinfo.output_width > static_cast<unsigned>(kMaxBitmapSide)) return kStatusFailed;
     state.block = static_cast<uint8_t*>(std::calloc(1, blockSize));
-    if (state.block == nullptr) return 0;
+    if (state.block == nullptr) return kStatusBadArgument;
     const uint64_t stride = BitmapStride(width, bitCount);
     const BITMAPPTR laidOut = BitmapRecordInBlock(state.block, colours);
     tagBITMAPINFOHEADER* header = laidOut.header;
@@ -256,7 +271,7 @@ int Decode(ReadState& state, BITMAPPTR* out, const uint8_t* bytes, size_t count,
     out->header = header;
     out->palette = palette;
     out->bits = bits;
-    return 1;
+    return kStatusOk;
 }
 
 void ReleaseRead(ReadState& state, bool keepBlock) {
@@ -345,7 +360,10 @@ int Encode(WriteState& state, const BITMAPPTR* record, int depth, uint8_t* outpu
 
 }  // namespace
 
-BITMAPPTR* JpegReadFile(const char* path, int scaleDenominator, bool grey) {
+BITMAPPTR* JpegReadFile(const char* path, int scaleDenominator, bool grey, int* status) {
+    int ignored = 0;
+    int& result = status != nullptr ? *status : ignored;
+    result = kStatusBadArgument;
     if (path == nullptr) return nullptr;
     BITMAPPTR* record = NewRecord();
     if (record == nullptr) return nullptr;
@@ -355,7 +373,13 @@ BITMAPPTR* JpegReadFile(const char* path, int scaleDenominator, bool grey) {
         return nullptr;
     }
     state->file = std::fopen(path, "rb");
-    const int ok = state->file != nullptr && Decode(*state, record, nullptr, 0, scaleDenominator, grey);
+    struct stat info {};
+    if (state->file == nullptr || fstat(fileno(state->file), &info) != 0) {
+        result = kStatusNotFound;
+    } else {
+        result = Decode(*state, record, nullptr, 0, static_cast<uint64_t>(info.st_size), scaleDenominator, grey);
+    }
+    const bool ok = result == kStatusOk;
     ReleaseRead(*state, ok);
     delete state;
     if (!ok) {
@@ -365,12 +389,17 @@ BITMAPPTR* JpegReadFile(const char* path, int scaleDenominator, bool grey) {
     return record;
 }
 
-void* JpegReadMemoryInto(BITMAPPTR* record, const uint8_t* bytes, size_t count, int scaleDenominator, bool grey) {
+void* JpegReadMemoryInto(BITMAPPTR* record, const uint8_t* bytes, size_t count, int scaleDenominator, bool grey,
+                         int* status) {
+    int ignored = 0;
+    int& result = status != nullptr ? *status : ignored;
+    result = kStatusBadArgument;
     if (record == nullptr || bytes == nullptr) return nullptr;
     auto* state = new (std::nothrow) ReadState;
     if (state == nullptr) return nullptr;
     BITMAPPTR made;
-    const int ok = Decode(*state, &made, bytes, count, scaleDenominator, grey);
+    result = Decode(*state, &made, bytes, count, count, scaleDenominator, grey);
+    const bool ok = result == kStatusOk;
     ReleaseRead(*state, ok);
     delete state;
     if (!ok) return nullptr;
@@ -378,11 +407,12 @@ void* JpegReadMemoryInto(BITMAPPTR* record, const uint8_t* bytes, size_t count, 
     return made.header;
 }
 
-BITMAPPTR* JpegReadMemory(const uint8_t* bytes, size_t count, int scaleDenominator, bool grey) {
+BITMAPPTR* JpegReadMemory(const uint8_t* bytes, size_t count, int scaleDenominator, bool grey, int* status) {
+    if (status != nullptr) *status = kStatusBadArgument;
     if (bytes == nullptr) return nullptr;
     BITMAPPTR* record = NewRecord();
     if (record == nullptr) return nullptr;
-    if (JpegReadMemoryInto(record, bytes, count, scaleDenominator, grey) == nullptr) {
+    if (JpegReadMemoryInto(record, bytes, count, scaleDenominator, grey, status) == nullptr) {
         std::free(record);
         return nullptr;
     }

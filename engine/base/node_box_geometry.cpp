@@ -54,7 +54,7 @@ int32_t NodeBoxGapY(BoxRect a, BoxRect b) {
 }
 
 int32_t NodeBoxGap(BoxRect a, BoxRect b, int16_t axis) {
-    if (NodeBoxOverlap(a, b)) return -1;
+    if (NodeBoxOverlap(a, b)) return kOverlapGap;
     if (axis == 0) return NodeBoxOverlapY(a, b) ? NodeBoxGapX(a, b) : kNoGap;
     return NodeBoxOverlapX(a, b) ? NodeBoxGapY(a, b) : kNoGap;
 }

@@ -69,16 +69,19 @@ int UStrICmp(const uint16_t* a, const uint16_t* b) {
 
 namespace {
 
+// The order of a bounded comparison: a sorts before or after b.
+constexpr int kBefore = -1, kAfter = 1;
+
 template <typename Fold>
 int CompareBounded(const uint16_t* a, const uint16_t* b, uint16_t n, Fold fold) {
     for (uint16_t i = 0; i < n; ++i) {
         if (a[i] == 0 && b[i] == 0) return 0;
-        if (a[i] == 0) return -1;
-        if (b[i] == 0) return 1;
+        if (a[i] == 0) return kBefore;
+        if (b[i] == 0) return kAfter;
         uint16_t ua = a[i];
         uint16_t ub = b[i];
         fold(&ua, &ub);
-        if (ua != ub) return ua < ub ? -1 : 1;
+        if (ua != ub) return ua < ub ? kBefore : kAfter;
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/engine_status.h"
 #include "base/node_ops.h"
 
 namespace engine {
@@ -66,7 +67,7 @@ int SplitLinesAtBackstep(CCNodeTree* tree) {
         while (r != nullptr && r->box.left >= r->prev->box.left) r = r->next;
         if (r == nullptr) continue;
         LayoutNode* s = CCNodeTree::InsertLine(tree, group, q, q->next, r->box, 0);
-        if (s == nullptr) return -1;
+        if (s == nullptr) return kStatusBadArgument;
         LayoutNode* after = nullptr;
         while (r != nullptr) {
             LayoutNode* next = r->next;

@@ -34,8 +34,8 @@ enum class BoxListParse {
 BoxListParse ParseBoxList(CCNodeTree* tree, const uint16_t* list, int32_t width, int32_t height);
 
 // In each line of the first group, the first character that steps back left
-// of its predecessor starts a new line after it. 0, or -1 when no node is
-// left for a new line.
+// of its predecessor starts a new line after it. 0, or kStatusBadArgument (-1) when no
+// node is left for a new line.
 int SplitLinesAtBackstep(CCNodeTree* tree);
 // A line inside another that shares a character with it (same code, boxes
 // overlapping by more than half the smaller) goes.

@@ -15,8 +15,10 @@ constexpr int32_t kRelease = 0;
 constexpr int32_t kText = 1;
 constexpr int32_t kDoubtful = 2;
 constexpr int32_t kDoubtfulNear = 3;
+constexpr int32_t kGeneralRule = -1;  // no class of its own: the general rule decides
 
-// Class of a group with very large characters; -1 when the general rule decides.
+// Class of a group with very large characters; kGeneralRule when the general
+// rule decides.
 int32_t ClassOfLargeGroup(const LayoutNode* g, int32_t cs, int32_t mx, int16_t sizeA) {
     const bool huge = cs > 10 * mx;
     const bool sparse = huge && IsSparseGroup(g) != 0;
@@ -34,7 +36,7 @@ int32_t ClassOfLargeGroup(const LayoutNode* g, int32_t cs, int32_t mx, int16_t s
     if (huge && !(2 * wide >= n && 2 * extreme < n && !sparse)) {
         if (!(n <= 2 && extreme == n && wide == n)) return kDoubtful;
     }
-    return -1;
+    return kGeneralRule;
 }
 
 // Texture test of one line: 1 when it counts as noise.

@@ -40,8 +40,9 @@ bool Attach(LineWorkArea* work, LineChain* q, LineChain* L, int32_t top, int32_t
 
 // q attached to c's line when it reaches into the band box bx, or, for a
 // component wider than twice the body, into the box raised to c's own top
-// (bx.top is raised in place). 1 attached, 0 an attach that failed, -1 q
-// lies outside both boxes.
+// (bx.top is raised in place). 1 attached, 0 an attach that failed,
+// kOutsideBand when q lies outside both boxes.
+constexpr int kOutsideBand = -1;
 int AttachInBand(LineWorkArea* work, LineChain* q, LineComponent* c, BoxRect* bx) {
     LineChain* L = c->line;
     if (BoxOverlap(*bx, q->box)) return Attach(work, q, L, c->bandTop, c->bandBottom) ? 1 : 0;
@@ -53,7 +54,7 @@ int AttachInBand(LineWorkArea* work, LineChain* q, LineComponent* c, BoxRect* bx
             return Attach(work, q, L, t, b) ? 1 : 0;
         }
     }
-    return -1;
+    return kOutsideBand;
 }
 
 // A dot or accent over (or under) a letter: a fragment of at most three pieces,

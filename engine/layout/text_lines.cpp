@@ -104,7 +104,9 @@ int32_t BuildTreeFromLines(LineWorkArea* work, const BITMAPPTR* image, void* blo
     if (boxes && max > 0) std::memset(boxes, 0, sizeof(LineBoxRecord) * static_cast<size_t>(max));
     if (image == nullptr || image->header == nullptr || block == nullptr) return kStatusBadArgument;
     auto* tree = static_cast<LayoutTree*>(block);
-    if (!LayoutTree::Init(PageTreeNodes(block), tree, kPageTreeNodeCount, kPageTreeNodeCount, kPageTreeGrowth))
+    // Nodes are chained a growth step at a time as they are taken, so a
+    // small tree touches only the first part of the block.
+    if (!LayoutTree::Init(PageTreeNodes(block), tree, kPageTreeNodeCount, kPageTreeGrowth, kPageTreeGrowth))
         return kStatusBadArgument;
     if (work->lines == nullptr) return 0;
     LayoutNode* group = LayoutTree::InsertGroup(tree, nullptr, nullptr, BoxRect{0, 0, 0, 0}, 0);

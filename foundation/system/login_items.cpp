@@ -79,9 +79,14 @@ bool XdgAutostartLoginItems::insertLast(const QString& location) {
     for (int n = 2; dir.exists(name); ++n) name = QStringLiteral("%1-%2.desktop").arg(m_entryName).arg(n);
     QSaveFile file(dir.filePath(name));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
-    const QString entry =
-        QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nX-GNOME-Autostart-enabled=true\n")
-            .arg(m_entryName, quotedExec(location));
+    // TryExec: once the program is gone (the package removed), the desktop
+    // passes over the entry instead of failing to start it at every login.
+    QString tryExec = location;
+    tryExec.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    const QString entry = QStringLiteral(
+                              "[Desktop Entry]\nType=Application\nName=%1\nTryExec=%2\nExec=%3\n"
+                              "X-GNOME-Autostart-enabled=true\n")
+                              .arg(m_entryName, tryExec, quotedExec(location));
     file.write(entry.toUtf8());
     return file.commit();
 }

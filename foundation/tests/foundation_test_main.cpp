@@ -1,7 +1,10 @@
 #include "foundation/settings/settings_controller.h"
 #include "foundation/tests/foundation_test_env.h"
 
+#include <QCoreApplication>
+#ifndef SKL_FOUNDATION_TESTS_CORE_ONLY
 #include <QGuiApplication>
+#endif
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -73,7 +76,12 @@ int main(int argc, char** argv) {
         return runChild(argc, argv);
     }
 
+#ifdef SKL_FOUNDATION_TESTS_CORE_ONLY
+    // The settings store's tests in the sanitizer build: Qt Core only.
+    QCoreApplication app(argc, argv);
+#else
     QGuiApplication app(argc, argv);
+#endif
     QCoreApplication::setOrganizationName(QStringLiteral("SklTest"));
     QCoreApplication::setApplicationName(QStringLiteral("FoundationTests"));
     ::testing::InitGoogleTest(&argc, argv);

@@ -149,7 +149,9 @@ TEST_F(SettingsStore, TypedFileCheckRefusesWhatItsSizeCannotHold) {
     const Case refused[] = {
         {"list count", QByteArray("\0\0\0\x09\0\0\0\0\x02\0\0\0\x02\0\0\0\0", 17)},
         {"string list count", QByteArray("\0\0\0\x0B\0\x7F\xFF\xFF\xFF", 9)},
-        {"string length", QByteArray("\0\0\0\x0A\0\0\0\0\x10ab", 11)},
+        {"string length", QByteArray("\0\0\0\x0A\0\0\0\0\x10"
+                                     "ab",
+                                     11)},
         {"byte array length", QByteArray("\0\0\0\x0C\0\xFF\xFF\xFF\x00", 9)},
         {"map count", QByteArray("\0\0\0\x08\0\0\0\x10\0", 9)},
         {"odd string length", QByteArray("\0\0\0\x0A\0\0\0\0\x03"

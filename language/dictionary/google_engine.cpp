@@ -91,6 +91,23 @@ QString GoogleDictionaryTranslationEngine::dictionaryWithString_fromLanguage_toL
     return operation->resultOfLoadHTML();
 }
 
+QString GoogleDictionaryTranslationEngine::readTranslationPage(const QString& page) {
+    QString translated;
+    Range range{0, page.size()};
+    for (;;) {
+        const QString block = parsingString_withStartTag_additionalTag_endTag_remainRange_ignoreTag(
+            page, QStringLiteral("<span title="), QStringLiteral("\">"), QStringLiteral("</span>"), range, true);
+        if (block.isNull()) break;
+        translated += stringReplacingHtmlSpecialCharacters(block).replace(QStringLiteral("<br>"), "\n");
+    }
+    if (!translated.isEmpty()) return translated;
+    Range wholePage{0, page.size()};
+    const QString block = parsingString_withStartTag_additionalTag_endTag_remainRange_ignoreTag(
+        page, QStringLiteral("<span id=result_box"), QStringLiteral(">"), QStringLiteral("</span>"), wholePage, true);
+    if (block.isNull()) return QString();
+    return stringReplacingHtmlSpecialCharacters(QString(block).replace(QStringLiteral("<br>"), "\n"));
+}
+
 QString GoogleDictionaryTranslationEngine::translationWithString_fromLanguage_toLanguage_error(
     const QString& text, const QString& fromLanguage, const QString& toLanguage, ErrorSlot error) {
     if (text.isNull() || fromLanguage.isNull() || toLanguage.isNull()) {
@@ -114,24 +131,8 @@ QString GoogleDictionaryTranslationEngine::translationWithString_fromLanguage_to
         }
         const QString page = responseStringWithURL_timeoutInterval_error(url, 5.0, error);
         if (page.isEmpty()) continue;
-
-        QString translated;
-        Range range{0, page.size()};
-        for (;;) {
-            const QString block = parsingString_withStartTag_additionalTag_endTag_remainRange_ignoreTag(
-                page, QStringLiteral("<span title="), QStringLiteral("\">"), QStringLiteral("</span>"), range, true);
-            if (block.isNull()) break;
-            translated += stringReplacingHtmlSpecialCharacters(block).replace(QStringLiteral("<br>"), "\n");
-        }
-        if (translated.isEmpty()) {
-            Range whole_page{0, page.size()};
-            const QString block = parsingString_withStartTag_additionalTag_endTag_remainRange_ignoreTag(
-                page, QStringLiteral("<span id=result_box"), QStringLiteral(">"), QStringLiteral("</span>"), whole_page,
-                true);
-            if (block.isNull()) continue;
-            translated = stringReplacingHtmlSpecialCharacters(QString(block).replace(QStringLiteral("<br>"), "\n"));
-            if (translated.isNull()) continue;
-        }
+        const QString translated = readTranslationPage(page);
+        if (translated.isNull()) continue;
         whole += translated;
         translatedAny = true;
         emit subStringTranslateFinished(translated);

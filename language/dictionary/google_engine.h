@@ -62,6 +62,9 @@ public:
 
     // The pieces of a speech text: at most 100 characters, not cut inside a word.
     static QStringList speechPiecesOfString(const QString& text);
+    // The translation a fetched translation page holds: the text of its
+    // title spans, else of its result box; null when it has neither.
+    static QString readTranslationPage(const QString& page);
 
     bool playTextToSpeechData(const QByteArray& data);
     bool playTextToSpeechURL(const QUrl& url);

@@ -23,9 +23,27 @@ DESTDIR="$tmp/tree" cmake --install "$build" --prefix /usr >/dev/null
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./|/|' | sort >"$tmp/packaged.txt"
 diff -u "$tmp/installed.txt" "$tmp/packaged.txt" || fail "the package's files differ from the installed tree"
 for f in /usr/bin/skylatch /usr/bin/ocrtool /usr/lib/udev/rules.d/60-skylatch-dongle.rules \
-         /usr/share/skylatch/resources/dict_eng.dat /usr/share/applications/com.tarnwell.skylatch.desktop; do
+         /usr/share/skylatch/resources/dict_eng.dat /usr/share/applications/com.tarnwell.skylatch.desktop \
+         /usr/share/doc/skylatch/copyright /usr/share/doc/skylatch/changelog.gz /usr/share/doc/skylatch/README.md \
+         /usr/share/man/man1/skylatch.1.gz /usr/share/man/man1/ocrtool.1.gz; do
   grep -qx "$f" "$tmp/packaged.txt" || fail "$f is not in the package"
 done
+
+# The documents read as they should: the copyright file in the machine-readable
+# format, the manual pages without warnings from man.
+dpkg-deb -x "$deb" "$tmp/x"
+head -1 "$tmp/x/usr/share/doc/skylatch/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not in the machine-readable format"
+for page in skylatch ocrtool; do
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$tmp/x/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null) ||
+    fail "man cannot show $page.1"
+  [ -z "$warnings" ] || fail "man warns about $page.1: $warnings"
+done
+
+# lintian: errors fail the test; its other findings are shown.
+lintian --fail-on error --tag-display-limit 0 "$deb" >"$tmp/lintian.txt" 2>&1 ||
+  { cat "$tmp/lintian.txt" >&2; fail "lintian reports errors"; }
+if [ -s "$tmp/lintian.txt" ]; then echo "lintian:"; sed 's/^/  /' "$tmp/lintian.txt"; fi
 
 info=$(dpkg-deb -I "$deb")
 echo "$info" | grep -q ' postinst' || fail "the package has no postinst (udev rules are not reloaded)"

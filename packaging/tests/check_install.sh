@@ -7,6 +7,19 @@
 # reads a rendered English line with the installed ocrtool, both finding
 # their resources in the installed tree.
 set -euo pipefail
+
+# The installed application listens on the phone port, 1111: the check runs
+# in a network namespace of its own (loopback only), so a copy of the
+# application running outside it does not stand in its way.
+if [ -z "${SKL_CHECK_INSTALL_NETNS:-}" ]; then
+  for ns in "unshare -n" "unshare -rn"; do
+    if $ns true 2>/dev/null; then
+      exec env SKL_CHECK_INSTALL_NETNS=1 $ns -- bash -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
+    fi
+  done
+  echo "note: no network namespace could be made; the check shares the machine's port 1111" >&2
+fi
+
 build=$1 bindir=$2 resdir=$3 appid=$4 render_line=$5 validate_desktop=$6 appstreamcli=$7
 
 tmp=$(mktemp -d)
@@ -58,13 +71,17 @@ app_pid=$!
 listening=
 for _ in $(seq 1 300); do
   kill -0 "$app_pid" 2>/dev/null || { cat "$tmp/app.err" >&2; fail "the installed application exited"; }
-  if grep -q 'running headless' "$tmp/app.err" && (exec 3<>/dev/tcp/127.0.0.1/1111) 2>/dev/null; then
+  if grep -q 'Listening for phones on port 1111 (Wi-Fi); dongle: ' "$tmp/app.err" &&
+     (exec 3<>/dev/tcp/127.0.0.1/1111) 2>/dev/null; then
     listening=yes
     break
   fi
   sleep 0.1
 done
-[ -n "$listening" ] || { cat "$tmp/app.err" >&2; fail "the installed application did not say it runs headless and listen on 1111"; }
+[ -n "$listening" ] || { cat "$tmp/app.err" >&2; fail "the installed application did not report listening on port 1111"; }
+grep -q 'running headless' "$tmp/app.err" || fail "the application did not say it runs headless"
+grep -rq 'Listening for phones on port 1111' "$tmp/app.out" "$tmp/home" ||
+  fail "the listening line is not in the log"
 sleep 0.5
 kill "$app_pid"
 wait "$app_pid" 2>/dev/null || true
@@ -74,6 +91,14 @@ logs=$(grep -rl 'Engine resources:' "$tmp/app.out" "$tmp/app.err" "$tmp/home" 2>
 grep -h 'Engine resources:' $logs | grep -q "$usr/$resdir" ||
   fail "the application did not use the installed resources: $(grep -h 'Engine resources:' $logs)"
 if grep -h 'Missing data file' $logs; then fail "the application misses data files"; fi
+
+# The installed program starts at login (the default): its login item names
+# it, with TryExec, so a desktop passes over the item once it is removed.
+item=$tmp/home/.config/autostart/skylatch.desktop
+[ -f "$item" ] || fail "the installed application wrote no login item"
+grep -qx "TryExec=$usr/$bindir/skylatch" "$item" || fail "the login item has no TryExec for the program: $(cat "$item")"
+grep -qx "Exec=\"$usr/$bindir/skylatch\"" "$item" || fail "the login item does not start the program: $(cat "$item")"
+"$validate_desktop" "$item" || fail "desktop-file-validate rejects the login item"
 
 # ocrtool from the installed tree.
 sentence="Quick brown foxes jump"

@@ -211,6 +211,38 @@ TEST_F(VoiceLink, MissingMiddleSegmentIsNeverJoined) {
     EXPECT_EQ(joined.readAll(), data);
 }
 
+// A segment is acknowledged only when it went to disk for a file in
+// progress; one that has no transfer to go to (none begun, the file already
+// joined, an index outside the file) is answered as a failure and kept
+// nowhere, and the transfer under way goes on.
+TEST_F(VoiceLink, SegmentWithoutATransferIsAnsweredAsAFailure) {
+    JoinAndConnect();
+    const QString guidA = QString::fromStdString(kGuidA);
+    const QByteArray data(9000, 's');
+    auto file = testkit::VoiceFilePackages("stray.wav", Bytes(data), 3, 36, kGuidA);
+    for (int64_t i = 0; i < 3; ++i) QFile::remove(VoiceFileTransfer::temporarySegmentPath(guidA, i));
+
+    // No request, no file information: the phone goes on after the hub forgot.
+    SendExpecting({file[1], file[2]}, {10, 10});
+    EXPECT_FALSE(QFile::exists(VoiceFileTransfer::temporarySegmentPath(guidA, 0)));
+    EXPECT_FALSE(QFile::exists(VoiceFileTransfer::temporarySegmentPath(guidA, 1)));
+    EXPECT_FALSE(hub->voiceFileTransfer().hasTransferState());
+
+    // A file under way: a segment past its end is refused, the others taken.
+    const auto outside = testkit::VoiceFilePackages("stray.wav", Bytes(QByteArray(12000, 'o')), 4, 36, kGuidA);
+    SendExpecting({testkit::VoiceRequestPackage(1, 9000, kGuidA), file[0], file[1], outside[4], file[2], file[3]},
+                  {4, 6, 7, 10, 7, 7});
+    ASSERT_TRUE(testkit::WaitUntil([&] { return listener.deliveries.size() == 1; }));
+    QFile joined(listener.deliveries.first().first().toMap().value("filePath").toString());
+    ASSERT_TRUE(joined.open(QIODevice::ReadOnly));
+    EXPECT_EQ(joined.readAll(), data);
+
+    // The file is joined and forgotten: its segment sent again has nowhere to go.
+    SendExpecting({file[3]}, {10});
+    EXPECT_EQ(listener.deliveries.size(), 1);
+    EXPECT_FALSE(listener.events.contains("failed")) << "a stray segment does not end the page's work";
+}
+
 // The caches folder replaced by a file for one test, as it was afterwards.
 struct BlockedCachesFolder {
     QString path = QXPathController::cachesDirectory();

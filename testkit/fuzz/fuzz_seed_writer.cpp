@@ -113,6 +113,16 @@ void ImageSeeds() {
     Put("engine/base/image/fuzz/corpus/bmp_file", "32bit-topdown.bmp", Bmp(2, -3, 32));
     Put("engine/base/image/fuzz/corpus/jpeg", "grey.jpg", Jpeg(16, 8, 8));
     Put("engine/base/image/fuzz/corpus/jpeg", "colour.jpg", Jpeg(9, 7, 24));
+    // A small file whose header declares 16000 x 16000 pixels.
+    std::string large = Jpeg(16, 8, 8);
+    for (size_t i = 2; i + 9 < large.size(); ++i) {
+        if (static_cast<uint8_t>(large[i]) == 0xFF && static_cast<uint8_t>(large[i + 1]) == 0xC0) {
+            large[i + 5] = large[i + 7] = static_cast<char>(16000 >> 8);
+            large[i + 6] = large[i + 8] = static_cast<char>(16000 & 0xFF);
+            break;
+        }
+    }
+    Put("engine/base/image/fuzz/corpus/jpeg", "declares-16000x16000.jpg", large);
 }
 
 void CodeTableSeeds() {
@@ -257,27 +267,240 @@ void BarcodeSeeds() {
     Put("engine/barcode/fuzz/corpus/barcode", "ean13-8bit", grey);
 }
 
-void LineSeeds() {
+void U16Text(std::string* out, const std::u16string& text) {
+    for (const char16_t unit : text) U16(out, unit);
+}
+
+// One line of text rendered small enough for the recognition targets.
+testkit::RenderedText Rendered(const fs::path& font, const char* text, int pixelSize, int margin) {
+    testkit::RenderOptions options;
+    options.pixelSize = pixelSize;
+    options.margin = margin;
+    return testkit::RenderText(font, text, options);
+}
+
+// 1-bit rows as the engine's pixel calls read them: set bits white.
+std::string WhiteSetRows(const testkit::BitImage& bits) {
+    std::string rows(bits.bits.begin(), bits.bits.end());
+    for (char& byte : rows) byte = static_cast<char>(~byte);
+    return rows;
+}
+
+std::string GreyRows(const testkit::GreyImage& grey) {
+    return std::string(grey.pixels.begin(), grey.pixels.end());
+}
+
+void RecognitionSeeds() {
     const fs::path font = testkit::FindFont("DejaVuSans.ttf");
     if (font.empty()) {
-        std::fprintf(stderr, "DejaVuSans.ttf missing: no line-reader seeds\n");
+        std::fprintf(stderr, "DejaVuSans.ttf missing: no recognition seeds\n");
         return;
     }
-    int n = 0;
-    for (const char* text : {"Quick brown foxes", "the line read"}) {
-        testkit::RenderOptions options;
-        options.pixelSize = 18 + 6 * n;
-        options.margin = 6;
-        const testkit::RenderedText rendered = testkit::RenderText(font, text, options);
-        const testkit::BitImage& bits = rendered.bits;
-        if (bits.width > 639 || bits.height > 263) continue;
-        // [1 bit per pixel, mode][width - 8][height - 8][rows]
-        std::string input(1, static_cast<char>(n == 0 ? 0 : 0x08));
-        U16(&input, static_cast<uint32_t>(bits.width - 8));
+    // Each module's line pipeline: [module, 1 bit][width - 8][height - 8][rows, set bits black]
+    const char* lines[4] = {"quick brown foxes", "Send letters to London", "Tr\xC3\xA8s bien, merci",
+                            "Gr\xC3\xBC\xC3\x9F"
+                            "e aus M\xC3\xBCnchen"};
+    const char* names[4] = {"english", "english2", "french", "german"};
+    for (int module = 0; module < 4; ++module) {
+        const testkit::BitImage bits = Rendered(font, lines[module], 18, 4).bits;
+        if (bits.width > 263 || bits.height > 47) continue;
+        std::string input(1, static_cast<char>(module));
+        input.push_back(static_cast<char>(bits.width - 8));
         input.push_back(static_cast<char>(bits.height - 8));
         input.append(bits.bits.begin(), bits.bits.end());
-        Put("engine/api/fuzz/corpus/line_reader", "text-" + std::to_string(n++), input);
+        Put("engine/api/fuzz/corpus/line_pipeline", names[module], input);
     }
+
+    // Whole pages: [depth, rotation, order, language][width - 8][height - 8][units][rows]
+    {
+        const testkit::RenderedText text = Rendered(font, "the fox", 14, 3);
+        const testkit::BitImage& bits = text.bits;
+        if (bits.width <= 71 && bits.height <= 35) {
+            // Two copies of the line, one under the other.
+            std::string rows = WhiteSetRows(bits);
+            std::string page(1, '\0');
+            page.push_back(static_cast<char>(bits.width - 8));
+            page.push_back(static_cast<char>(2 * bits.height - 8));
+            page.push_back('\0');
+            Put("engine/api/fuzz/corpus/page_reading", "english-1bit", page + rows + rows);
+            std::string grey(1, static_cast<char>(0x01 | 0x10 | 0x40));
+            grey.push_back(static_cast<char>(text.grey.width - 8));
+            grey.push_back(static_cast<char>(text.grey.height - 8));
+            grey.push_back(static_cast<char>(64));
+            Put("engine/api/fuzz/corpus/page_reading", "english-8bit-topdown-progress", grey + GreyRows(text.grey));
+        }
+        const testkit::RenderedText french = Rendered(font, "Tr\xC3\xA8s bien", 14, 3);
+        if (french.grey.width <= 71) {
+            std::string page(1, static_cast<char>(0x02 | 0x04 | 0x20 | 0x40 | 0x80));
+            page.push_back(static_cast<char>(french.grey.width - 8));
+            page.push_back(static_cast<char>(french.grey.height - 8));
+            page.push_back('\0');
+            std::string rows;
+            for (const uint8_t v : french.grey.pixels) rows += std::string(3, static_cast<char>(v));
+            Put("engine/api/fuzz/corpus/page_reading", "french-24bit-turned", page + rows);
+        }
+    }
+
+    // The point and region calls: [call][depth][language][width - 8][height - 8]
+    // [five coordinates][angle][capacity][doubling][rows]
+    const testkit::RenderedText phrase = Rendered(font, "quick brown", 16, 4);
+    const testkit::BitImage& bits = phrase.bits;
+    if (bits.width <= 167 && bits.height <= 71) {
+        const int w = bits.width, h = bits.height;
+        const int midY = h / 2;
+        struct PhraseSeed {
+            const char* name;
+            int call;
+            int depth;  // index: 1, 8, 16, 24, 32 bits
+            int coordinates[5];
+            uint16_t angle;
+            uint16_t capacity;
+            uint8_t doubling;
+        };
+        const PhraseSeed seeds[] = {
+            {"point", 0, 0, {w / 4, midY, -1, 0, 0}, 0, 256, 2},
+            {"point-autoscale", 1, 1, {3 * w / 4, midY, -2, 0, 0}, 0, 256, 0},
+            {"between-points", 2, 0, {2, midY, w - 3, midY, 0}, 0, 512, 0},
+            {"region", 3, 0, {0, 0, w - 1, h - 1, 0}, 0, 512, 0},
+            {"region-candidates", 4, 0, {0, 0, w - 1, h - 1, 0}, 0, 64, 0},
+            {"snapshot-phrase", 5, 0, {w / 4, midY, -2, 0, 0}, 0, 256, 2},
+            {"snapshot-region-turned", 6, 0, {0, 0, w - 1, h - 1, 0}, 2, 512, 1},
+            {"snapshot-span", 7, 0, {2, midY, w - 3, midY, 0}, 0, 512, 0},
+            {"single-phrase", 8, 0, {0, 0, 0, 0, 4096}, 0, 256, 1},
+            {"single-phrase-bmp", 9, 0, {0, 0, 0, 0, 4096}, 0, 256, 1},
+        };
+        for (const PhraseSeed& seed : seeds) {
+            std::string input{static_cast<char>(seed.call), static_cast<char>(seed.depth), 0, static_cast<char>(w - 8),
+                              static_cast<char>(h - 8)};
+            for (const int v : seed.coordinates) U16(&input, static_cast<uint32_t>(v) & 0xFFFF);
+            U16(&input, seed.angle);
+            U16(&input, seed.capacity);
+            input.push_back(static_cast<char>(seed.doubling));
+            input += seed.depth == 0 ? WhiteSetRows(bits) : GreyRows(phrase.grey);
+            Put("engine/api/fuzz/corpus/phrase_calls", seed.name, input);
+        }
+    }
+}
+
+void WordServiceSeeds() {
+    // [language][most predictions][capacity][word]: English, German, Russian, Thai.
+    const struct {
+        const char* name;
+        int language;
+        std::u16string word;
+    } words[] = {{"english", 0, u"apples"},
+                 {"german", 2, u"H\u00e4user"},
+                 {"russian", 5, u"\u0434\u043e\u043c\u0430"},
+                 {"thai", 8, u"\u0e20\u0e32"},
+                 {"english-prefix", 0, u"ap"}};
+    for (const auto& w : words) {
+        std::string input{static_cast<char>(w.language), 10, static_cast<char>(200)};
+        U16Text(&input, w.word);
+        Put("engine/postproc/fuzz/corpus/word_forms", w.name, input);
+    }
+    // StarDict entries: [count - 1][offset, size of each][the .dict]
+    const std::string dict = "the first letter\nan indefinite article\nround fruit of a tree\nunit of language";
+    std::string entries(1, '\3');
+    for (const auto& [offset, length] : {std::pair{0, 16}, {17, 22}, {40, 21}, {62, 16}}) {
+        U16(&entries, static_cast<uint32_t>(offset));
+        U16(&entries, static_cast<uint32_t>(length));
+    }
+    Put("engine/postproc/fuzz/corpus/stardict_entries", "four-words", entries + dict);
+    // The converter: [mode, direction, capacity][text]
+    const struct {
+        const char* name;
+        uint8_t flags;
+        std::u16string text;
+    } texts[] = {{"simplified-phrases", 0x0C, u"\u4e2d\u56fd\u4eba\u6c11\u53d1\u5c55\u8ba1\u7b97\u673a\u5934\u53d1"},
+                 {"traditional-words", 0x0F, u"\u4e2d\u570b\u4eba\u6c11\u767c\u5c55\u96fb\u8166"},
+                 {"mixed-short-output", 0x04, u"abc\u4e2d\u56fd123\u304b\u306a\ud55c\uad6d"}};
+    for (const auto& t : texts) {
+        std::string input(1, static_cast<char>(t.flags));
+        U16Text(&input, t.text);
+        Put("language/chineseconv/fuzz/corpus/conversion_text", t.name, input);
+    }
+}
+
+// The texts the application reads from web services and its own files.
+void ServiceSeeds() {
+    const char* google =
+        "{\"result\":[]}\n{\"result\":[{\"alternative\":[{\"transcript\":\"hello world\","
+        "\"confidence\":0.9}],\"final\":true}],\"result_index\":0}\n";
+    Put("app/voice/fuzz/corpus/speech_replies", "google-reply", std::string(1, '\0') + google);
+    Put("app/voice/fuzz/corpus/speech_replies", "baidu-reply",
+        std::string(1, '\1') + "{\"err_no\":0,\"err_msg\":\"success.\",\"result\":[\"\xE4\xBD\xA0\xE5\xA5\xBD\"]}");
+    Put("app/voice/fuzz/corpus/speech_replies", "baidu-token",
+        std::string(1, '\2') + "{\"access_token\":\"24.abc\",\"expires_in\":2592000}");
+    Put("app/voice/fuzz/corpus/speech_replies", "keys-file",
+        std::string(1, '\3') +
+            "[google]\norigin=https://www.google.com\napiKeys=key1, key2\n[baidu]\nclientIds=id1\n"
+            "clientSecrets=secret1\n[ffmpeg]\ndownloadAddress=https://example.invalid/ffmpeg\n");
+    std::string feed;
+    U32(&feed, 100);
+    Put("app/fuzz/corpus/update_feed", "newer",
+        feed + "{\"version\": 101, \"url\": \"https://example.invalid/s.deb\"}");
+    Put("app/fuzz/corpus/update_feed", "not-http", feed + "{\"version\": 200, \"url\": \"file:///etc/passwd\"}");
+    Put("language/dictionary/fuzz/corpus/dictionary_pages", "google-spans",
+        std::string(1, '\0') +
+            "<div><span title=\"cat\">chat</span> <span title=\"dog\">chien &amp; "
+            "loup<br>x</span></div>");
+    Put("language/dictionary/fuzz/corpus/dictionary_pages", "google-result-box",
+        std::string(1, '\0') + "<span id=result_box class=short_text><span>bonjour</span></span>");
+    Put("language/dictionary/fuzz/corpus/dictionary_pages", "yahoo-japanese",
+        std::string(1, '\1') + "<html><!-- DSm1 --><b>cat</b> \xE7\x8C\xAB<!-- /DSm1 --></html>");
+    Put("language/dictionary/fuzz/corpus/dictionary_pages", "yahoo-arabic",
+        std::string(1, '\2') + "<!-- DSm1 -->x<!-- /DSm1 -->");
+    Put("language/dictionary/fuzz/corpus/dictionary_pages", "yahoo-taiwanese",
+        std::string(1, '\3') + "<div class=\"pos_button\">n.</div><div class=\"explanation\">\xE8\xB2\x93</div>");
+}
+
+// A voice transfer as the phone runs it: [event][identifier pick][fields]
+void VoiceTransferSeeds() {
+    std::string run;
+    run += std::string{0, 0, 1};  // request: one file
+    U32(&run, 10);
+    run += std::string{1, 0};  // file information
+    const std::string path = "/phone/notes/memo 1.wav";
+    run.push_back(static_cast<char>(path.size()));
+    run += path;
+    U32(&run, 10);
+    U32(&run, 2);  // two segments
+    for (int segment = 0; segment < 2; ++segment) {
+        run += std::string{2, 0};
+        U16(&run, static_cast<uint32_t>(segment));
+        U16(&run, 5);
+        run += segment == 0 ? "RIFF-" : "data.";
+    }
+    Put("phonelink/fuzz/corpus/voice_transfer", "two-segments", run);
+    // Dropped after the first segment, resumed, the caches unwritable, then
+    // a segment of no file and a cancel.
+    std::string resumed = run.substr(0, run.size() - 11);
+    resumed += std::string{3, 0, 4, 0};
+    resumed += std::string{9, 1};
+    resumed += std::string{2, 0};
+    U16(&resumed, 1);
+    U16(&resumed, 3);
+    resumed += "end";
+    resumed += std::string{9, 0, 2, 2};
+    U16(&resumed, 7);
+    U16(&resumed, 1);
+    resumed += "x";
+    resumed += std::string{8, 0};
+    Put("phonelink/fuzz/corpus/voice_transfer", "resumed-and-refused", resumed);
+    // A file that claims some 2^63 segments, one segment of it, then another
+    // file: the first one's segments are cleared away at once.
+    std::string absurd{1, 0, 1, 'a'};
+    U32(&absurd, 10);
+    U32(&absurd, 0x80000001u);
+    absurd += std::string{2, 0};
+    U16(&absurd, 0);
+    U16(&absurd, 2);
+    absurd += "ab";
+    absurd += std::string{1, 1, 1, 'b'};
+    U32(&absurd, 10);
+    U32(&absurd, 1);
+    absurd += std::string{8, 0};
+    Put("phonelink/fuzz/corpus/voice_transfer", "absurd-segment-count", absurd);
 }
 
 void ProtocolSeeds() {
@@ -365,7 +588,10 @@ int main(int argc, char** argv) {
     WordListSeeds();
     ConversionSeeds();
     BarcodeSeeds();
-    LineSeeds();
+    RecognitionSeeds();
+    WordServiceSeeds();
+    ServiceSeeds();
+    VoiceTransferSeeds();
     ProtocolSeeds();
 #ifdef SKL_SEEDS_WITH_QT
     QtSeeds();

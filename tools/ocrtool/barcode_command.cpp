@@ -1,5 +1,6 @@
-// ocrtool barcode IMAGE [--mode MASK]: reads a one-dimensional barcode and
-// prints "SYMBOLOGY:text", as zbarimg does, for side-by-side runs.
+// ocrtool barcode IMAGE [--mode MASK]: reads a one-dimensional barcode with
+// one engine call and prints "SYMBOLOGY:text" with the symbology the engine
+// reports, as zbarimg does, for side-by-side runs.
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,38 +16,22 @@ namespace {
 
 namespace eb = engine::barcode;
 
-struct Symbology {
-    uint16_t bit;
-    const char* name;
-};
-
-// Names as zbar prints them where it reads the symbology.
-const Symbology kSymbologies[] = {
-    {eb::kModeCode128, "CODE-128"},     {eb::kModeEan13, "EAN-13"},       {eb::kModeEan8, "EAN-8"},
-    {eb::kModeUpcE, "UPC-E"},           {eb::kModeCode93, "CODE-93"},     {eb::kModeCode39, "CODE-39"},
-    {eb::kModeIndustrial25, "IND-2/5"}, {eb::kModeInterleaved25, "I2/5"}, {eb::kModeCodabar, "CODABAR"},
-    {eb::kModeMatrix25, "MATRIX-2/5"},  {eb::kModePostnet, "POSTNET"},
-};
-
-bool Read(const std::vector<uint8_t>& image, uint16_t mode, std::string* text) {
+// One engine call: the text and the symbology the engine read it as.
+bool Read(const std::vector<uint8_t>& image, uint16_t mode, std::string* text, eb::BarcodeKind* kind) {
     uint16_t out[256] = {};
-    if (!engine::OcrRecogBarcode(engine::BitmapHeaderInBlock(image.data()), mode, out)) return false;
+    if (!engine::OcrRecogBarcodeKind(engine::BitmapHeaderInBlock(image.data()), mode, out, kind)) return false;
     text->clear();
-    for (int i = 0; i < 256 && out[i] != 0; ++i) text->push_back(static_cast<char>(out[i]));
-    return true;
-}
-
-// The engine returns only the text: the symbology is the first single mode
-// bit that reads the same text.
-const char* NameOf(const std::vector<uint8_t>& image, uint16_t mode, const std::string& text) {
-    for (const Symbology& s : kSymbologies) {
-        std::string single;
-        if ((mode & s.bit) && Read(image, s.bit, &single) && single == text) {
-            if (s.bit == eb::kModeEan13 && text.size() != 13 && text.size() != 15 && text.size() != 18) return "UPC-A";
-            return s.name;
+    // Units are Latin-1 (Code 128's extended characters reach 255): printed
+    // as UTF-8.
+    for (int i = 0; i < 256 && out[i] != 0; ++i) {
+        if (out[i] < 0x80) {
+            text->push_back(static_cast<char>(out[i]));
+        } else {
+            text->push_back(static_cast<char>(0xC0 | (out[i] >> 6)));
+            text->push_back(static_cast<char>(0x80 | (out[i] & 0x3F)));
         }
     }
-    return "UNKNOWN";
+    return true;
 }
 
 }  // namespace
@@ -80,11 +65,12 @@ int RunBarcode(const Arguments& arguments) {
         return 2;
     }
     std::string text;
-    if (!Read(image, static_cast<uint16_t>(mode), &text)) {
+    eb::BarcodeKind kind = eb::BarcodeKind::kNone;
+    if (!Read(image, static_cast<uint16_t>(mode), &text, &kind)) {
         std::fprintf(stderr, "ocrtool barcode: no barcode found in %s\n", path.c_str());
         return 1;
     }
-    std::printf("%s:%s\n", NameOf(image, static_cast<uint16_t>(mode), text), text.c_str());
+    std::printf("%s:%s\n", eb::BarcodeKindName(kind), text.c_str());
     return 0;
 }
 

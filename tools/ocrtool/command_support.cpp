@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "api/line/line_driver.h"
 #include "api/mode_mask.h"
 #include "base/utf8_convert.h"
 
@@ -35,6 +36,13 @@ bool ParseMask(const std::string& text, uint32_t* mask) {
     *mask = value <= engine::kModeLanguageMask ? static_cast<uint32_t>(value) | engine::kModeLandscape
                                                : static_cast<uint32_t>(value);
     return true;
+}
+
+bool LanguageIsBuilt(const char* command, uint32_t mask) {
+    const char* missing = engine::MissingLineModule(static_cast<int16_t>(mask & engine::kModeLanguageMask));
+    if (missing == nullptr) return true;
+    std::fprintf(stderr, "ocrtool %s: the %s module is not built\n", command, missing);
+    return false;
 }
 
 std::string ToUtf8(const uint16_t* text) {

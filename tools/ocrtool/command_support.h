@@ -13,6 +13,11 @@ namespace ocrtool {
 // mode mask. False for anything else.
 bool ParseMask(const std::string& text, uint32_t* mask);
 
+// True when this engine build reads the lines of the mask's language code;
+// otherwise false, with "the Arabic module is not built" (the module this
+// build lacks) on stderr.
+bool LanguageIsBuilt(const char* command, uint32_t mask);
+
 // The engine's text (zero-ended UTF-16 units) as UTF-8.
 std::string ToUtf8(const uint16_t* text);
 

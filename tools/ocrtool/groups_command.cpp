@@ -1,19 +1,17 @@
 // ocrtool groups IMAGE --lang CODE [--resources DIR] [--dump DIR]: lays the
-// page out into text groups and reads each group on its own, printing the
-// group's box and then the text of its lines; with --dump each group's work
-// image is written as a BMP file into DIR as well.
+// page out into text groups with the engine's debug driver and reads each
+// group with the group call, printing the group's box and then the text of
+// its lines; with --dump each group's work image is written as a BMP file
+// into DIR as well.
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "api/document/debug_drivers.h"
 #include "api/engine_state.h"
 #include "api/line/phrase_records.h"
-#include "api/phrase/image_preparation.h"
 #include "base/engine_status.h"
-#include "base/recog_mode.h"
 #include "command_support.h"
 #include "commands.h"
 #include "image_file.h"
@@ -57,6 +55,7 @@ int RunGroups(const Arguments& arguments) {
     std::string path, resources;
     uint32_t mask = 0;
     if (!ParseImageArguments(rest, "groups", ParseMask, &path, &mask, &resources)) return 2;
+    if (!LanguageIsBuilt("groups", mask)) return 2;
     engine::OcrSetResourcePath(resources.c_str());
 
     std::vector<uint8_t> picture;
@@ -69,27 +68,15 @@ int RunGroups(const Arguments& arguments) {
     const int width = header->biWidth, height = header->biHeight;
     const uint8_t* pixels = picture.data() + engine::kBitmapHeaderSize;
 
-    // The layout of the whole page, binarised at its own size.
-    engine::BITMAPPTR page{};
-    const int32_t binarised =
-        engine::BinarizeWorkImage(width, height, 24, pixels, {0, 0, width - 1, height - 1}, false, 0, &page);
-    if (binarised < 0) {
-        std::fprintf(stderr, "ocrtool groups: binarisation failed: %s (%d)\n", engine::StatusText(binarised),
-                     binarised);
-        return 2;
-    }
     engine::DaResult layout{};
-    int analysed = 0;
+    int32_t analysed = 0;
     {
         const StdoutToStderr quiet;
-        analysed = engine::DaAnalysis_Conn(&page, &layout, static_cast<int16_t>(engine::FlowCodeOfMask(mask)),
-                                           static_cast<int16_t>(mask & engine::kModeLanguageMask));
+        analysed = engine::LayOutPageGroups(width, height, 24, pixels, mask, &layout);
     }
-    std::free(page.header);
     if (analysed != 0) {
         std::fprintf(stderr, "ocrtool groups: the layout analysis failed: %s (%d)\n", engine::StatusText(analysed),
                      analysed);
-        engine::DaFreeData(&layout);
         return 2;
     }
 

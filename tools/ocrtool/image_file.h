@@ -10,9 +10,10 @@ namespace ocrtool {
 
 // Loads an image file as a 24-bit packed image block, the form in which the
 // engine's object interface hands images to its calls: the 40-byte header and
-// the bottom-up rows of blue, green, red bytes. Files named .jpg or .jpeg (any
-// letter case) are read with the engine's JPEG reader, all others with its
-// BMP reader. False with a message in error otherwise.
+// the bottom-up rows of blue, green, red bytes. PNG files (known by their
+// signature) are read with libpng, files named .jpg or .jpeg (any letter
+// case) with the engine's JPEG reader, all others with its BMP reader. False
+// with a message in error otherwise.
 bool LoadPackedImage24(const std::string& path, std::vector<uint8_t>* block, std::string* error);
 
 }  // namespace ocrtool

@@ -1,30 +1,43 @@
-// ocrtool line IMAGE --lang CODE [--resources DIR]: prepares an image of
-// text lines as the engine's calls do, finds its lines and prints the text
-// of each, one a line.
+// ocrtool line IMAGE --lang CODE [--resources DIR]: reads every text line of
+// an image with the engine's line call, the one the application's facade
+// makes for a small picture, and prints the text of each, one a line.
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "api/engine_state.h"
-#include "api/language_resources.h"
-#include "api/line/line_driver.h"
-#include "api/phrase/image_preparation.h"
+#include "api/phrase/phrase_calls.h"
+#include "base/bitmap_record.h"
 #include "base/engine_status.h"
-#include "base/utf8_convert.h"
 #include "command_support.h"
 #include "commands.h"
 #include "image_file.h"
-#include "layout/text_lines.h"
 
 namespace ocrtool {
 namespace {
 
-constexpr int32_t kTextUnits = 1024;
+// The result buffer of the facade's line call, in 16-bit units.
+constexpr int32_t kResultUnits = 25600;
+constexpr uint16_t kRecordEnd = 0xFFFF;
+constexpr uint16_t kListEnd = 0xFFFE;
+
+// The texts of a list of phrase records: left, top, right, bottom, the
+// text, 0, 0xFFFF; the list ends with 0xFFFE.
+std::vector<std::string> RecordTexts(const std::vector<uint16_t>& units) {
+    std::vector<std::string> texts;
+    size_t at = 0;
+    while (at + 4 < units.size() && units[at] != kListEnd) {
+        size_t end = at + 4;
+        while (end < units.size() && units[end] != 0) ++end;
+        if (end + 1 >= units.size() || units[end + 1] != kRecordEnd) break;
+        std::vector<uint16_t> text(units.begin() + static_cast<long>(at) + 4, units.begin() + static_cast<long>(end));
+        text.push_back(0);
+        texts.push_back(ToUtf8(text.data()));
+        at = end + 2;
+    }
+    return texts;
+}
 
 }  // namespace
 
@@ -32,6 +45,7 @@ int RunLine(const Arguments& arguments) {
     std::string path, resources;
     uint32_t mask = 0;
     if (!ParseImageArguments(arguments, "line", ParseMask, &path, &mask, &resources)) return 2;
+    if (!LanguageIsBuilt("line", mask)) return 2;
     engine::OcrSetResourcePath(resources.c_str());
 
     std::vector<uint8_t> picture;
@@ -41,76 +55,32 @@ int RunLine(const Arguments& arguments) {
         return 2;
     }
     const engine::tagBITMAPINFOHEADER* header = engine::BitmapHeaderInBlock(picture.data());
-    const int width = header->biWidth, height = header->biHeight;
-    const uint8_t* pixels = picture.data() + engine::kBitmapHeaderSize;
-
-    // The work image and its lines, prepared as the engine's own calls do:
-    // the picture is binarised at its size, and read doubled with grey
-    // interpolation when its lines are thin.
-    const engine::BinClipRect all{0, 0, width - 1, height - 1};
-    engine::BITMAPPTR image;
-    uint8_t* probedTree = nullptr;
-    const int32_t scale = engine::ProbeLineScale(width, height, 24, pixels, all, mask, &image, &probedTree);
-    if (scale < 0) {
-        std::fprintf(stderr, "ocrtool line: the image cannot be prepared: %s (%d)\n", engine::StatusText(scale), scale);
+    const int32_t width = header->biWidth, height = header->biHeight;
+    std::vector<uint16_t> units(kResultUnits, 0);
+    const int32_t status =
+        engine::OcrRecogPhraseImage(width, height, 24, picture.data() + engine::kBitmapHeaderSize,
+                                    {0, 0, width - 1, height - 1}, 0, mask, units.data(), kResultUnits);
+    if (status == engine::kStatusFailed) {
+        std::fprintf(stderr, "ocrtool line: the language resources of code %u cannot be loaded from '%s'\n",
+                     mask & engine::kModeLanguageMask, resources.c_str());
         return 2;
     }
-    std::unique_ptr<uint8_t, decltype(&std::free)> ownedTree(probedTree, &std::free);
-    std::unique_ptr<engine::tagBITMAPINFOHEADER, decltype(&std::free)> ownedImage(nullptr, &std::free);
-    if (scale == 0) {
-        ownedImage.reset(image.header);
-    } else {
-        const auto inputKind = static_cast<int16_t>((mask >> 20) & 7);
-        const int32_t binarised = engine::BinarizeWorkImage(width, height, 24, pixels, all, true, inputKind, &image);
-        if (binarised < 0) {
-            std::fprintf(stderr, "ocrtool line: binarisation failed: %s (%d)\n", engine::StatusText(binarised),
-                         binarised);
-            return 2;
-        }
-        ownedImage.reset(image.header);
-        const auto language = static_cast<uint16_t>(mask & engine::kModeLanguageMask);
-        const int32_t flow = engine::FlowCodeOfMask(mask);
-        int32_t count = 0;
-        const int32_t treeSize =
-            engine::GetLine_Skew(&image, nullptr, flow, &count, nullptr, engine::kLineBoxCapacity, language);
-        if (treeSize <= 0) {
-            std::fprintf(stderr, "ocrtool line: line finding failed: %s (%d)\n",
-                         treeSize == 0 ? "no work area size" : engine::StatusText(treeSize), treeSize);
-            return 2;
-        }
-        ownedTree.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(treeSize), 1)));
-        if (ownedTree == nullptr) {
-            std::fprintf(stderr, "ocrtool line: out of memory\n");
-            return 2;
-        }
-        std::vector<engine::LineBoxRecord> boxes(engine::kLineBoxCapacity);
-        const int32_t found = engine::GetLine_Skew(&image, ownedTree.get(), flow, &count, boxes.data(),
-                                                   engine::kLineBoxCapacity, language);
-        if (found < 0) {
-            std::fprintf(stderr, "ocrtool line: line finding failed: %s (%d)\n", engine::StatusText(found), found);
-            return 2;
-        }
-    }
-    const auto language = static_cast<uint16_t>(mask & engine::kModeLanguageMask);
-    auto* tree = reinterpret_cast<engine::LayoutTree*>(ownedTree.get());
-
-    // Recognise every line.
-    engine::RecogLanguageScope languages(mask);
-    if (!languages.loaded()) {
-        std::fprintf(stderr, "ocrtool line: the language resources of code %u cannot be loaded from '%s'\n", language,
-                     resources.c_str());
+    // A picture whose lines cannot be found holds no text to read.
+    if (status < 0 && status != engine::kStatusNotFound) {
+        std::fprintf(stderr, "ocrtool line: %s (%d)\n", engine::StatusText(status), status);
         return 2;
     }
     int lines = 0;
-    std::vector<uint16_t> text(kTextUnits);
-    for (engine::LayoutNode* group = tree->firstGroup; group != nullptr; group = group->next) {
-        for (engine::LayoutNode* line = group->child; line != nullptr; line = line->next) {
-            if (engine::RecogLineToText(tree, line, mask, text.data(), kTextUnits, image) != 0) continue;
-            std::printf("%s\n", ToUtf8(text.data()).c_str());
-            ++lines;
-        }
+    for (const std::string& text : RecordTexts(units)) {
+        if (text.empty()) continue;
+        std::printf("%s\n", text.c_str());
+        ++lines;
     }
-    return lines > 0 ? 0 : 1;
+    if (lines == 0) {
+        std::fprintf(stderr, "ocrtool line: no text found\n");
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace ocrtool

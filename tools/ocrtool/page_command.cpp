@@ -57,6 +57,7 @@ int RunPage(const Arguments& arguments) {
     std::string path, resources;
     uint32_t mask = 0;
     if (!ParseImageArguments(arguments, "page", ParseMask, &path, &mask, &resources)) return 2;
+    if (!LanguageIsBuilt("page", mask)) return 2;
     engine::OcrSetResourcePath(resources.c_str());
     mask |= kRunningText;
 
@@ -64,7 +65,7 @@ int RunPage(const Arguments& arguments) {
     std::string error;
     if (!LoadPackedImage24(path, &picture, &error)) {
         std::fprintf(stderr, "ocrtool page: %s\n", error.c_str());
-        return 1;
+        return 2;
     }
     {
         // Every group opens the resources again; a language that cannot be
@@ -73,7 +74,7 @@ int RunPage(const Arguments& arguments) {
         if (!languages.loaded()) {
             std::fprintf(stderr, "ocrtool page: the language resources of code %u cannot be loaded from '%s'\n",
                          mask & engine::kModeLanguageMask, resources.c_str());
-            return 1;
+            return 2;
         }
     }
     const engine::tagBITMAPINFOHEADER* header = engine::BitmapHeaderInBlock(picture.data());

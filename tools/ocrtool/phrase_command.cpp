@@ -10,6 +10,7 @@
 #include "api/engine_state.h"
 #include "api/line/sdk_calls.h"
 #include "base/bitmap_record.h"
+#include "base/engine_status.h"
 #include "base/recog_mode.h"
 #include "base/utf8_convert.h"
 #include "command_support.h"
@@ -36,6 +37,7 @@ int RunPhrase(const Arguments& arguments) {
     std::string path, resources;
     uint32_t mask = 0;
     if (!ParseImageArguments(arguments, "phrase", ReadWholeMask, &path, &mask, &resources)) return 2;
+    if (!LanguageIsBuilt("phrase", mask)) return 2;
     engine::OcrSetResourcePath(resources.c_str());
 
     std::vector<uint8_t> picture;
@@ -50,7 +52,8 @@ int RunPhrase(const Arguments& arguments) {
         header->biWidth, header->biHeight, 24, picture.data() + engine::kBitmapHeaderSize, mask,
         engine::kFlowOrientHorizontal, 1, records.data(), kResultUnits, nullptr, nullptr, 0);
     if (status != 0) {
-        std::fprintf(stderr, "ocrtool phrase: the strip was not read (status 0x%X)\n", static_cast<unsigned>(status));
+        std::fprintf(stderr, "ocrtool phrase: the strip was not read: %s (status 0x%X)\n", engine::StatusText(status),
+                     static_cast<unsigned>(status));
         return 1;
     }
     std::string text;

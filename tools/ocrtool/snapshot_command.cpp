@@ -14,6 +14,7 @@
 #include "base/engine_status.h"
 #include "command_support.h"
 #include "commands.h"
+#include "image_file.h"
 
 namespace ocrtool {
 namespace {
@@ -50,6 +51,7 @@ int RunSnapshot(const Arguments& arguments) {
         std::fprintf(stderr, "usage: ocrtool snapshot IMAGE [--angle DEGREES] --lang CODE [--resources DIR]\n");
         return 2;
     }
+    if (!LanguageIsBuilt("snapshot", mask)) return 2;
     resources = ResourceFolder(resources);
     engine::OcrSetResourcePath(resources.c_str());
 
@@ -57,9 +59,20 @@ int RunSnapshot(const Arguments& arguments) {
     // Snapshot input (kind 2), the whole picture.
     const int32_t status = engine::OcrRecogSnapshotFile(positional[0].c_str(), static_cast<int16_t>(angle), -1, -1, -1,
                                                         -1, 0, mask | 2u << 20, records.data(), kSnapshotRecords);
-    if (status == engine::kStatusNotFound || status == engine::kStatusNoResult) return 1;
+    if (status == engine::kStatusNotFound || status == engine::kStatusNoResult) {
+        std::fprintf(stderr, "ocrtool snapshot: no text found\n");
+        return 1;
+    }
     if (status < 0) {
-        std::fprintf(stderr, "ocrtool snapshot: %s (%d)\n", engine::StatusText(status), status);
+        // The call reads the file itself and tells only that it failed: a
+        // file the image reader refuses is named by the reader's reason.
+        std::vector<uint8_t> picture;
+        std::string error;
+        if (!LoadPackedImage24(positional[0], &picture, &error)) {
+            std::fprintf(stderr, "ocrtool snapshot: %s\n", error.c_str());
+        } else {
+            std::fprintf(stderr, "ocrtool snapshot: %s (%d)\n", engine::StatusText(status), status);
+        }
         return 2;
     }
     std::vector<uint16_t> text;

@@ -53,6 +53,7 @@ int RunWord(const Arguments& arguments) {
         std::fprintf(stderr, "usage: ocrtool word IMAGE X Y --lang CODE [--resources DIR]\n");
         return 2;
     }
+    if (!LanguageIsBuilt("word", mask)) return 2;
     resources = ResourceFolder(resources);
     engine::OcrSetResourcePath(resources.c_str());
 

@@ -5,6 +5,10 @@
 //   rootword_ger.dat, rootword_swe.dat, rootword_fi.dat  compound tails
 //   dicteng.dat        the second English module's classed list: the English
 //                      words with a suffix-class mask each from hunspell-en-us
+//   irregular_eng.dat  English irregular forms and their base forms, from
+//                      WordNet's exception lists; dict_eng.dat marks every
+//                      inflected form, so the dictionary-form service gives
+//                      "run" for "running" and "mouse" for "mice"
 // from Debian's word lists (/usr/share/dict), hunspell dictionaries (expanded
 // with unmunch where it can), WordNet for the English word classes and the
 // Finnish headwords of the freedict Finnish-English dictionary (Debian has no
@@ -14,6 +18,7 @@
 // usage: wordlist_builder <resource folder> [file name ...]
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +32,9 @@
 #include "word_list_check.h"
 #include "word_list_writer.h"
 #include "word_sources.h"
+
+#include "postproc/baseform/suffix_rules.h"
+#include "postproc/wordlists/word_lists.h"
 
 namespace {
 
@@ -105,6 +113,167 @@ bool IsRootWord(const ListSource& listSource, const std::u16string& word) {
            word[0] == u'Ü';
 }
 
+// WordNet's exception lists (inflected form, then its base forms): the first
+// base of each form, verbs first; and the forms WordNet lists as their own
+// base, which it keeps as base forms ("his").
+struct WordNetExceptions {
+    std::map<std::string, std::pair<std::string, bool>> bases;  // form -> base, from the verb list
+    std::set<std::string> kept;
+};
+
+WordNetExceptions ReadWordNetExceptions(const std::string& folder) {
+    WordNetExceptions exceptions;
+    for (const char* name : {"verb.exc", "noun.exc", "adj.exc", "adv.exc"}) {
+        std::vector<std::u16string> lines;
+        if (!wordlists::ReadLines(folder + name, "UTF-8", &lines)) continue;
+        for (const auto& line : lines) {
+            std::vector<std::string> words;
+            size_t at = 0;
+            while (at < line.size()) {
+                const size_t end = std::min(line.find(u' ', at), line.size());
+                std::string e;
+                if (end > at && wordlists::EncodeWord8(line.substr(at, end - at), 5, &e))
+                    words.push_back(e);
+                else
+                    words.emplace_back();
+                at = end + 1;
+            }
+            if (words.size() < 2 || words[0].empty() || words[0].find('_') != std::string::npos) continue;
+            for (size_t i = 1; i < words.size(); ++i) {
+                if (words[i].empty() || words[i].find('_') != std::string::npos) continue;
+                if (words[i] == words[0]) {
+                    exceptions.kept.insert(words[0]);
+                } else {
+                    exceptions.bases.try_emplace(words[0], words[i], std::strcmp(name, "verb.exc") == 0);
+                }
+            }
+        }
+    }
+    return exceptions;
+}
+
+// The affix flags of every hunspell-en-us stem ("" for a stem without flags).
+std::map<std::string, std::string> ReadHunspellFlags(const std::string& dic) {
+    std::map<std::string, std::string> flags;
+    std::string text;
+    if (!wordlists::ReadFileBytes(dic, &text)) return flags;
+    size_t at = text.find('\n');  // after the count
+    while (at != std::string::npos && at + 1 < text.size()) {
+        const size_t start = at + 1;
+        at = text.find('\n', start);
+        std::string line = text.substr(start, (at == std::string::npos ? text.size() : at) - start);
+        line = line.substr(0, line.find_first_of("\t \r"));
+        const size_t slash = line.find('/');
+        if (slash == 0 || line.empty()) continue;
+        flags[line.substr(0, slash)] += slash == std::string::npos ? "" : line.substr(slash + 1);
+    }
+    return flags;
+}
+
+// The hunspell-en-us suffix flag that makes a word with this ending from its
+// stem; 0 for an ending the rules undo but hunspell has no flag for.
+char SuffixFlagOfEnding(const std::string& w) {
+    const auto ends = [&w](const char* e) {
+        const size_t n = std::strlen(e);
+        return w.size() > n && w.compare(w.size() - n, n, e) == 0;
+    };
+    if (ends("'s")) return 'M';
+    if (ends("ness")) return 'P';
+    if (ends("ing")) return 'G';
+    if (ends("est")) return 'T';
+    if (ends("ed")) return 'D';
+    if (ends("er")) return 'R';
+    if (ends("ly")) return 'Y';
+    if (ends("s")) return 'S';
+    return 0;
+}
+
+// A noun or verb of WordNet's own: such a word is its own dictionary form even
+// where it is also an inflection ("ground", "found", "left"). A lemma that is
+// only an adjective is often a participle ("made", "played") and may be one.
+bool IsNounOrVerbLemma(const std::map<std::string, uint16_t>& lemmas, const std::string& word) {
+    const auto found = lemmas.find(wordlists::FoldKey(word));
+    return found != lemmas.end() && (found->second & (wordlists::kNoun | wordlists::kVerb)) != 0;
+}
+
+// Marks the inflected forms of the English list written in `folder` and
+// writes irregular_eng.dat beside it. A listed word is an inflected form when
+// - WordNet's exception lists give it another base form that is listed, and
+//   it is no noun or verb lemma of its own (unless it is the "-ing" of the
+//   verb it inflects: "running" is a noun lemma and a form of "run"), or
+// - it is no noun or verb lemma, and either ends in "-men" where WordNet has
+//   the noun in "-man" ("women"), or hunspell makes it from a stem with the
+//   suffix flag of its ending and the engine's own rules derive that stem
+//   from it ("cats", "played"). Words of fewer than four letters and words
+//   hunspell lists as stems of their own are left as base forms.
+// The words WordNet keeps as their own base stay base forms.
+bool MarkEnglishInflections(const std::string& folder, wordlists::WordList8* list,
+                            const std::map<std::string, uint16_t>& lemmas) {
+    const WordNetExceptions exceptions = ReadWordNetExceptions("/usr/share/wordnet/");
+    const std::map<std::string, std::string> flags = ReadHunspellFlags(kHunspell + "en_US.dic");
+    if (exceptions.bases.empty() || flags.empty()) {
+        std::fprintf(stderr, "wordlist_builder: WordNet's exception lists or hunspell-en-us are missing\n");
+        return false;
+    }
+    if (engine::DictLoadLanguage(5, folder.c_str()) != 1) return false;
+    const auto listed = [](const std::string& w) { return engine::DictLookupWord(5, w.c_str(), 0xFFFF) == 0; };
+    std::map<std::string, std::string> irregular;
+    for (const auto& [form, base] : exceptions.bases) {
+        if (exceptions.kept.count(form) != 0 || form.size() < 2 || form.size() > 25 || base.first.size() < 2 ||
+            !listed(base.first)) {
+            continue;
+        }
+        const bool lemma = IsNounOrVerbLemma(lemmas, form);
+        const bool gerund = base.second && form.size() > 3 && form.compare(form.size() - 3, 3, "ing") == 0;
+        if (!lemma || gerund) irregular[form] = base.first;
+    }
+    std::vector<std::string> marked;
+    for (const auto& [word, mask] : list->Sorted()) {
+        if (word != wordlists::FoldKey(word) || exceptions.kept.count(word) != 0) continue;
+        if (irregular.count(word) != 0) {
+            marked.push_back(word);
+            continue;
+        }
+        if (word.size() < 4 || IsNounOrVerbLemma(lemmas, word)) continue;
+        // WordNet's one noun ending the engine's rules leave alone: -men.
+        if (word.size() > 4 && word.compare(word.size() - 3, 3, "men") == 0) {
+            const std::string man = word.substr(0, word.size() - 3) + "man";
+            const auto found = lemmas.find(man);
+            if (found != lemmas.end() && (found->second & wordlists::kNoun) != 0 && listed(man)) {
+                irregular[word] = man;
+                marked.push_back(word);
+                continue;
+            }
+        }
+        if (flags.count(word) != 0) continue;
+        const char flag = SuffixFlagOfEnding(word);
+        char base[64] = {};
+        if (flag == 0 || engine::ApplySuffixRules(5, word.c_str(), base) != 0) continue;
+        const auto stem = flags.find(base);
+        if (stem != flags.end() && stem->second.find(flag) != std::string::npos) marked.push_back(word);
+    }
+    engine::DictFreeAll();
+
+    for (const std::string& word : marked) list->Add(word, engine::kInflectedFormClass);
+    std::string text;
+    for (const auto& [form, base] : irregular) text += form + "\t" + base + "\n";
+    if (!wordlists::WriteFileBytes(folder + "dict_eng.dat", list->EnglishBytes()) ||
+        !wordlists::WriteFileBytes(folder + "irregular_eng.dat", text)) {
+        return false;
+    }
+    // Read back: every irregular form gives its base.
+    if (engine::DictLoadLanguage(5, folder.c_str()) != 1) return false;
+    size_t found = 0;
+    for (const auto& [form, base] : irregular) {
+        char out[engine::kIrregularWordMax + 1] = {};
+        if (engine::DictLookupIrregularForm(5, form.c_str(), out) == 0 && base == out) ++found;
+    }
+    engine::DictFreeAll();
+    std::printf("%-17s %8zu forms, %zu inflected forms marked in dict_eng.dat%s\n", "irregular_eng.dat",
+                irregular.size(), marked.size(), found == irregular.size() ? "" : "  CHECK FAILED: not read back");
+    return found == irregular.size();
+}
+
 bool Build(const ListSource& listSource, const std::string& folder, const std::string& tempDir,
            const std::map<std::string, uint16_t>& englishClasses,
            const std::map<std::string, uint16_t>& suffixClasses) {
@@ -155,6 +324,10 @@ bool Build(const ListSource& listSource, const std::string& folder, const std::s
                                   : listSource.kind == Kind::kClassed ? list.ClassedBytes()
                                                                       : list.PlainBytes();
         if (!wordlists::WriteFileBytes(path, bytes)) return false;
+        if (listSource.code == 5 && listSource.kind == Kind::kEnglish &&
+            !MarkEnglishInflections(folder, &list, englishClasses)) {
+            return false;
+        }
         // A root list is read together with its language's word list.
         check = listSource.kind == Kind::kRoot      ? wordlists::CheckRootList(folder, listSource.code, list)
                 : listSource.kind == Kind::kClassed ? wordlists::CheckClassedList(path, list)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <filesystem>
@@ -8,6 +10,7 @@
 
 #include "api/document/document_calls.h"
 #include "api/engine_state.h"
+#include "app/ocr/image_additions.h"
 #include "app/ocr/image_bitmap.h"
 #include "app/ocr/qx_ocr_controller_qt.h"
 #include "testkit/bmp_writer.h"
@@ -242,6 +245,53 @@ TEST_F(PageCalls, PhraseAtAPointOfASnapshotAndOfAPenCameraFile) {
 TEST(PageNotification, RectangleText) {
     EXPECT_EQ(QXOCRControllerQt::stringFromRect(QRectF(5, 6, 101, 51)), QStringLiteral("{{5, 6}, {101, 51}}"));
     EXPECT_EQ(QXOCRControllerQt::stringFromRect(QRectF(-1, 0, 0.5, 2)), QStringLiteral("{{-1, 0}, {0.5, 2}}"));
+}
+
+// A JPEG of a few hundred bytes that declares 16000 x 16000 pixels, handed to
+// the application's image bridge: it is refused from its header at once,
+// with the engine's reason, and the recognition calls given it (or a picture
+// far longer than wide) answer at once with nothing instead of working for
+// minutes.
+TEST_F(PageCalls, PicturesTheEngineRefusesGetAnAnswerAtOnce) {
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(m_image.copy(0, 0, 16, 16).save(&buffer, "JPEG"));
+    }
+    const qsizetype frame = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(frame, 0);
+    for (const int at : {5, 7}) {
+        jpeg[frame + at] = static_cast<char>(16000 >> 8);
+        jpeg[frame + at + 1] = static_cast<char>(16000 & 0xFF);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    QString refusal;
+    EXPECT_TRUE(ImageAdditions::imageWithData(jpeg, &refusal).isNull());
+    EXPECT_TRUE(refusal.contains(QStringLiteral("too large"))) << refusal.toStdString();
+    QFile file(path("declares-16000.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(jpeg);
+    file.close();
+    const auto lines = QXOCRControllerQt::snapshptRecognizeFromImageFile_modeMask(path("declares-16000.jpg"), 0x1005);
+    EXPECT_TRUE(!lines || lines->isEmpty());
+
+    QImage thin(20000, 20, QImage::Format_RGB32);
+    thin.fill(Qt::white);
+    EXPECT_TRUE(ImageBitmap::refusalOfSize(thin.size()).contains(QStringLiteral("too long and thin")));
+    EXPECT_EQ(QXOCRControllerQt::contextModelWithImage_modeMask(thin, 0x1005), nullptr);
+    EXPECT_TRUE(ImageBitmap::refusalOfSize(QSize(16000, 16000)).contains(QStringLiteral("too large")));
+    EXPECT_TRUE(ImageBitmap::refusalOfSize(m_image.size()).isEmpty());
+    EXPECT_LT(timer.elapsed(), 5000);
+
+    // The picture as it is still decodes.
+    QByteArray good;
+    QBuffer buffer(&good);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(m_image.save(&buffer, "JPEG"));
+    EXPECT_EQ(ImageAdditions::imageWithData(good, &refusal).size(), m_image.size());
+    EXPECT_TRUE(refusal.isEmpty());
 }
 
 }  // namespace

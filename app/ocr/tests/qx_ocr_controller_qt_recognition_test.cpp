@@ -257,6 +257,46 @@ TEST_F(Phrases, PhraseAtAPointEqualsTheEngineRecords) {
     EXPECT_EQ(word, QRectF(box[0], box[1], box[2] - box[0], box[3] - box[1]));
 }
 
+// The line far from the picture's top left corner, saved as PNG and loaded
+// as a screenshot is: each word pointed at comes back whole with its box in
+// the picture's pixels (the engine reads a window around the point), doubled
+// or not.
+TEST_F(Phrases, WordsOfALineFarIntoAPngPictureComeBackWithTheirBoxes) {
+    constexpr int kLeft = 420, kTop = 500;
+    QImage page(1280, 900, QImage::Format_RGB32);
+    page.fill(qRgb(255, 255, 255));
+    for (int y = 0; y < m_image.height(); ++y) {
+        for (int x = 0; x < m_image.width(); ++x) page.setPixel(kLeft + x, kTop + y, m_image.pixel(x, y));
+    }
+    const QString file = QString::fromStdString((m_dir.path() / "screen.png").string());
+    ASSERT_TRUE(page.save(file, "PNG"));
+    const QImage screen(file);
+    ASSERT_FALSE(screen.isNull());
+    const struct Word {
+        size_t first, last;  // code points of the rendered text
+        const char* text;
+    } words[] = {{0, 4, "quiet"}, {6, 10, "river"}, {12, 17, "stones"}};
+    for (const int interpolation : {0, 1}) {
+        for (const Word& w : words) {
+            SCOPED_TRACE(testing::Message() << w.text << ", interpolation " << interpolation);
+            const QPointF centre = Centre((w.first + w.last) / 2) + QPointF(kLeft, kTop);
+            qint64 lineHeight = -1;
+            QRectF box;
+            const auto infos = QXOCRControllerQt::
+                recogPhraseWithImage_byCoordinate1_coordinate2_modeMask_enableInterpolation_lineHeight_firstWordRect(
+                    screen, centre, QPointF(0, 0), 0x1005, interpolation, &lineHeight, &box);
+            ASSERT_TRUE(infos.has_value());
+            ASSERT_FALSE(infos->isEmpty());
+            EXPECT_EQ(infos->first().phraseString(), QString::fromLatin1(w.text));
+            const int tolerance = interpolation != 0 ? 2 : 1;
+            EXPECT_NEAR(box.left(), kLeft + m_text.boxes[w.first].left, tolerance);
+            EXPECT_NEAR(box.right(), kLeft + m_text.boxes[w.last].right, tolerance);
+            EXPECT_GT(box.top(), kTop);
+            EXPECT_LT(box.bottom(), kTop + m_image.height());
+        }
+    }
+}
+
 TEST_F(Phrases, PhraseBetweenTwoPointsAndOfTheWholeImageEqualTheEngineRecords) {
     const QPointF from = Centre(0), to = Centre(13);  // "quiet" to "stones"
     std::vector<uint16_t> between(Facade::kPhraseResultUnits, 0);

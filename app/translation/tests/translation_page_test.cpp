@@ -50,6 +50,7 @@ struct TranslationSite {
     QMutex lock;
     int delayMs = 0;
     bool answerNothing = false;
+    QStringList onlyWords;  // when set, the site knows these texts only
 
     TranslationSite() {
         site.route("/translate_t", [this](const HttpStub::Request& request) {
@@ -59,7 +60,7 @@ struct TranslationSite {
             const QString target = query.queryItemValue("tl", QUrl::FullyDecoded);
             QString translated = target == "ar" ? QString::fromUtf8("مرحبا ") + text : target + ":" + text;
             QByteArray page = ("<span title=\"" + text + "\">" + translated.toHtmlEscaped() + "</span>").toUtf8();
-            if (answerNothing) page = "<html>busy</html>";
+            if (answerNothing || (!onlyWords.isEmpty() && !onlyWords.contains(text))) page = "<html>busy</html>";
             return HttpStub::Response{200, page, "text/html; charset=utf-8", delayMs};
         });
     }
@@ -231,6 +232,37 @@ TEST_F(TranslationPageTest, AnEngineThatGivesNothingIsAskedAFewTimesThenTheAlert
     EXPECT_EQ(translation.site.requestCount("/translate_t"), environment.maximumAttempts);
     EXPECT_EQ(page->destTextView()->toPlainText(), "");
     EXPECT_TRUE(delegate.engines.isEmpty());
+}
+
+// Dictionary forms as the engine gives them for English.
+struct EnglishForms : DictionaryFormService {
+    qint64 modeMaskFromString(const QString& language) override { return language == "MLS_English" ? 5 : 0; }
+    QString prototypeWordFromString_modeMask(const QString& word, qint64 mask) override {
+        if (mask != 5) return QString();
+        static const QHash<QString, QString> forms = {{"running", "run"}, {"mice", "mouse"}, {"run", "run"}};
+        return forms.value(word.toLower());
+    }
+};
+
+TEST_F(TranslationPageTest, AWordTheSiteDoesNotKnowIsLookedUpByItsDictionaryForm) {
+    stubbed.services().dictionaryForms = std::make_shared<EnglishForms>();
+    translation.onlyWords = {"run", "mouse"};
+    auto page = makePage();
+    type(*page, "running");
+    ASSERT_TRUE(waitForResult(*page, "de:run"));
+    EXPECT_TRUE(alerts.isEmpty());
+    QStringList asked;
+    for (const auto& request : translation.site.requests())
+        asked << QUrlQuery(request.url).queryItemValue("q", QUrl::FullyDecoded);
+    EXPECT_EQ(asked, (QStringList{"running", "run"})) << "the word as typed first, then its dictionary form";
+
+    // An irregular form the same way; a word without another form is asked
+    // for as it stands, a few times.
+    type(*page, "mice");
+    ASSERT_TRUE(waitForResult(*page, "de:mouse"));
+    type(*page, "zebras");
+    ASSERT_TRUE(waitUntil([&] { return !alerts.isEmpty(); }));
+    EXPECT_EQ(translation.site.requestCount("/translate_t"), 2 + 2 + environment.maximumAttempts);
 }
 
 TEST_F(TranslationPageTest, ChoosingLanguages) {

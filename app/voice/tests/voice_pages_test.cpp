@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <QUrlQuery>
 
 #include "app/settings/preference_controller.h"
 #include "app/voice/tests/fake_dialogs.h"
@@ -271,6 +273,62 @@ TEST_F(VoicePage, MissingSpeechKeyIsNamedWithItsFileNotReportedAsNetwork) {
         EXPECT_TRUE(page.openFileButton()->isEnabled());
     }
     EXPECT_TRUE(stub.requests().empty()) << "nothing is sent without a key";
+}
+
+// The application's page reads the user's keys file: a key written while it
+// runs, as the missing-key alert asks, is used by the very next note.
+TEST_F(VoicePage, KeyAddedToTheKeysFileIsUsedByTheNextNote) {
+    HttpStub stub([](const HttpStub::Request&) {
+        return HttpStub::Response{200, "{\"result\":[{\"alternative\":[{\"transcript\":\"heard\"}]}]}"};
+    });
+    const QString keysFile = QString::fromStdString(folder.file("conf/skylatch-speech.ini").string());
+    VoiceRecognitionController fromFile;
+    fromFile.setServiceConfigFile(keysFile);
+    fromFile.setAttemptTimeoutMs(15000);
+    VoiceInputViewController filePage{fromFile, dialogs};
+    filePage.setDelegate(&window);
+    window.page = &filePage;
+    const QString note = QString::fromStdString(folder.file("keyed.wav").string());
+    ASSERT_TRUE(voicetest::MakeVoiceNote(note, 2.0));
+    const auto process = [&] {
+        window.workState = 3;
+        filePage.processVoiceFileWithPath_language(note, 36);
+        ASSERT_TRUE(testkit::WaitUntil([&] { return window.workState == 1 || window.workState == 4; }, 20000));
+        testkit::SpinFor(20);
+    };
+
+    // No file yet: the alert names the key.
+    process();
+    ASSERT_EQ(dialogs.alerts.size(), 1);
+    EXPECT_TRUE(dialogs.alerts.first().contains("google/apiKeys")) << dialogs.alerts.first().toStdString();
+
+    // The user writes the file the way the README shows, by hand.
+    QDir().mkpath(QFileInfo(keysFile).absolutePath());
+    QFile file(keysFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[google]\norigin=" + stub.origin().toUtf8() + "\napiKeys=typed-key\n");
+    file.close();
+    dialogs.alerts.clear();
+    process();
+    EXPECT_TRUE(dialogs.alerts.isEmpty()) << dialogs.alerts.join(' ').toStdString();
+    EXPECT_EQ(window.workState, 4u);
+    ASSERT_EQ(stub.requests().size(), 1);
+    EXPECT_EQ(QUrlQuery(stub.requests().front().url).queryItemValue("key"), "typed-key");
+    EXPECT_EQ(filePage.resultTextView()->resultTextView()->toPlainText(), "heard\n\n");
+    EXPECT_EQ(QFile::permissions(keysFile) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0)
+        << "the file is narrowed to its owner when read";
+
+    // A key taken out again is missed again at once.
+    filePage.resultTextView()->exitButtonClicked();
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[google]\norigin=" + stub.origin().toUtf8() + "\n");
+    file.close();
+    dialogs.alerts.clear();
+    process();
+    ASSERT_EQ(dialogs.alerts.size(), 1);
+    EXPECT_TRUE(dialogs.alerts.first().contains("google/apiKeys"));
+    EXPECT_EQ(stub.requests().size(), 1u);
+    window.page = &page;
 }
 
 TEST_F(VoicePage, CancelDuringRecognitionEndsWithoutAlert) {

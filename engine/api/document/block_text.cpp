@@ -5,6 +5,7 @@
 #include <new>
 
 #include "api/phrase/word_under_point.h"
+#include "base/engine_status.h"
 #include "base/recog_mode.h"
 #include "postproc/linepost/line_utils.h"
 
@@ -18,6 +19,7 @@ constexpr int16_t kListEnd = -2;
 constexpr uint16_t kSpace = 32;
 constexpr uint16_t kLineFeed = 10;
 constexpr int32_t kNoHeight = 32767;
+constexpr int32_t kOneRowGap = -1;  // the gap of lines on one row (column) or overlapping
 // Overlap length per measured gap segment.
 constexpr Wide kGapSegment = 128;
 
@@ -203,9 +205,9 @@ Wide End(const CharCandidate& r, bool vertical) {
     return vertical ? r.bottom : r.right;
 }
 
-// Gap between line k and line k + 1: -1 when they stand on one row (column)
-// or overlap; else measured across the lines' common stretch in segments of
-// about kGapSegment pixels.
+// Gap between line k and line k + 1: kOneRowGap when they stand on one row
+// (column) or overlap; else measured across the lines' common stretch in
+// segments of about kGapSegment pixels.
 int32_t MeasureGap(const CharCandidate* list, const int32_t* markIndex, int32_t k, bool vertical) {
     const CharCandidate &a = list[markIndex[k]], &b = list[markIndex[k + 1]];
     const Wide start = std::max(Start(a, vertical), Start(b, vertical));
@@ -214,7 +216,7 @@ int32_t MeasureGap(const CharCandidate* list, const int32_t* markIndex, int32_t 
     const Wide across = vertical ? Wide{a.left} - b.right : Wide{b.top} - a.bottom;
     if (span < 1) {
         const bool oneRow = vertical ? a.bottom < b.top && InOneColumn(a, b) : a.right < b.left && OnOneRow(a, b);
-        if (oneRow || across < 0) return -1;
+        if (oneRow || across < 0) return kOneRowGap;
         return static_cast<int32_t>(across);
     }
     const Wide segments = std::max<Wide>(1, span / kGapSegment);
@@ -289,20 +291,20 @@ int32_t ParagraphThreshold(const int32_t* gap, int32_t count, int32_t minHeight)
 }  // namespace
 
 int32_t MeasureBlockLines(uint32_t modeMask, CharCandidate* list, int32_t capacity, BlockLines* lines) {
-    if (list == nullptr || capacity <= 0 || lines == nullptr) return -1;
+    if (list == nullptr || capacity <= 0 || lines == nullptr) return kStatusBadArgument;
     const int32_t language = ModeLanguageCode(modeMask);
     const bool cjk = IsCjkLanguage(language);
     lines->markIndex.reset(new (std::nothrow) int32_t[kBlockMaxLines]);
-    if (!lines->markIndex) return -1;
+    if (!lines->markIndex) return kStatusBadArgument;
     int32_t* markIndex = lines->markIndex.get();
     LineIndex index = IndexLines(list, capacity, markIndex);
-    if (index.n == 0) return -1;
+    if (index.n == 0) return kStatusBadArgument;
     const bool vertical = cjk && index.tall > index.wide;
     if (!cjk && JoinRowPieces(list, markIndex, index.n)) index = IndexLines(list, capacity, markIndex);
     const int32_t n = index.n;
 
     lines->metrics.reset(new (std::nothrow) int32_t[3 * static_cast<size_t>(n)]);
-    if (!lines->metrics) return -1;
+    if (!lines->metrics) return kStatusBadArgument;
     int32_t* height = lines->metrics.get();
     int32_t* gap = height + n;
     int32_t* flags = gap + n;
@@ -325,7 +327,7 @@ int32_t MeasureBlockLines(uint32_t modeMask, CharCandidate* list, int32_t capaci
 }
 
 int32_t RewriteBlockList(const BlockLineTable& table, CharCandidate* list, int32_t capacity) {
-    if (list == nullptr || table.n <= 0 || capacity <= 0) return -1;
+    if (list == nullptr || table.n <= 0 || capacity <= 0) return kStatusBadArgument;
     // The measured lines and the whole lines after them.
     int32_t copyEnd = table.markIndex[table.n - 1] + 1;
     if (Count(list[copyEnd - 1]) != kListEnd) {
@@ -336,7 +338,7 @@ int32_t RewriteBlockList(const BlockLineTable& table, CharCandidate* list, int32
         }
     }
     std::unique_ptr<CharCandidate[]> copy(new (std::nothrow) CharCandidate[copyEnd]);
-    if (!copy) return -1;
+    if (!copy) return kStatusBadArgument;
     std::memcpy(copy.get(), list, sizeof(CharCandidate) * static_cast<size_t>(copyEnd));
 
     int32_t written = 0, lastMark = -1;
@@ -371,11 +373,11 @@ int32_t RewriteBlockList(const BlockLineTable& table, CharCandidate* list, int32
 }
 
 int32_t AssembleBlockText(uint32_t modeMask, CharCandidate* list, int32_t capacity) {
-    if (list == nullptr || capacity <= 0) return -1;
+    if (list == nullptr || capacity <= 0) return kStatusBadArgument;
     // A list without a line has nothing to assemble.
     if (Count(list[0]) == kListEnd) return 0;
     BlockLines lines;
-    if (MeasureBlockLines(modeMask, list, capacity, &lines) != 0) return -1;
+    if (MeasureBlockLines(modeMask, list, capacity, &lines) != 0) return kStatusBadArgument;
     DecideLineBreaks(lines.table, list);
     RewriteBlockList(lines.table, list, capacity);
     return 0;

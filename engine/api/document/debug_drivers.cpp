@@ -12,9 +12,12 @@
 #include "api/document/group_work_image.h"
 #include "api/language_resources.h"
 #include "api/line/phrase_records.h"
+#include "api/phrase/image_preparation.h"
 #include "api/phrase/phrase_calls.h"
 #include "base/engine_status.h"
 #include "base/image/bmp_file.h"
+#include "base/recog_mode.h"
+#include "layout/da_analysis.h"
 #include "layout/group_image.h"
 
 namespace engine {
@@ -221,6 +224,25 @@ int32_t RecogGroupCandidatesWithFrames(int32_t width, int32_t height, int32_t bi
         }
     }
     return ReadGroupLines(&work, mask, output, capacity);
+}
+
+int32_t LayOutPageGroups(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels, uint32_t modeMask,
+                         DaResult* layout) {
+    if (layout == nullptr) return kStatusBadArgument;
+    *layout = DaResult{};
+    BITMAPPTR page{};
+    const int32_t binarised =
+        BinarizeWorkImage(width, height, bitCount, pixels, {0, 0, width - 1, height - 1}, false, 0, &page);
+    if (binarised < 0) return binarised;
+    const int analysed = DaAnalysis_Conn(&page, layout, static_cast<int16_t>(FlowCodeOfMask(modeMask)),
+                                         static_cast<int16_t>(modeMask & kModeLanguageMask));
+    std::free(page.header);
+    if (analysed != 0) {
+        DaFreeData(layout);
+        *layout = DaResult{};
+        return analysed;
+    }
+    return kStatusOk;
 }
 
 }  // namespace engine

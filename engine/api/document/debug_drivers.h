@@ -76,6 +76,15 @@ int32_t RecogGroupCandidates(int32_t width, int32_t height, int32_t bitCount, co
                              uint32_t modeMask, CharCandidate* output, int32_t capacity, const DaGroupRecord* group,
                              const GroupMaskRect* members);
 
+// The page laid out into the groups the routines above take: binarised at
+// its own scale and analysed with the mask's
+// flow code and language. 0 with the analysis in *layout, which the caller
+// releases with DaFreeData; otherwise the binarisation's or the analysis's
+// negative status, and *layout holds nothing to release. The analysis
+// writes its own progress lines to standard output.
+int32_t LayOutPageGroups(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels, uint32_t modeMask,
+                         DaResult* layout);
+
 // As RecogGroupCandidates for bottom-up pages only. Scale switch 0: the
 // character-size rule, and the image is masked and has the layout's frames
 // painted in before its lines are found. Any other switch: the scale is

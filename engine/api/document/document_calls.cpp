@@ -15,6 +15,7 @@
 #include "base/engine_status.h"
 #include "base/jpeg_io.h"
 #include "base/ocr_cancel.h"
+#include "base/picture_limits.h"
 #include "layout/da_analysis.h"
 #include "layout/group_image.h"
 
@@ -155,6 +156,8 @@ int32_t RecogPixels(const uint8_t* pixels, int32_t width, int32_t height, int32_
     if (out == nullptr) return kStatusBadArgument;
     out[0] = 0;
     if (pixels == nullptr || width <= 0 || height == 0 || height < -kMaxBitmapSide) return kStatusBadArgument;
+    if (const int refused = CheckPictureSize(width, height < 0 ? -int64_t{height} : height); refused != kStatusOk)
+        return refused;
     if (height > 0) return RecogPageRows(pixels, width, height, bitCount, modeMask, out, outSize, callback, clientTag);
     BlockPtr reversed(CopyRowsReversed(pixels, width, -height, bitCount), &std::free);
     if (reversed == nullptr) return kStatusBadArgument;
@@ -162,9 +165,14 @@ int32_t RecogPixels(const uint8_t* pixels, int32_t width, int32_t height, int32_
                          callback, clientTag);
 }
 
-int32_t RecogJpeg(BITMAPPTR* record, uint32_t modeMask, int16_t* out, int32_t outSize, OcrProgressCallback callback,
-                  void* clientTag) {
-    if (record == nullptr) return kStatusBadArgument;
+// `readStatus` is the JPEG reader's status: a size it refused is passed on,
+// any other failure is -1.
+int32_t RecogJpeg(BITMAPPTR* record, int readStatus, uint32_t modeMask, int16_t* out, int32_t outSize,
+                  OcrProgressCallback callback, void* clientTag) {
+    if (record == nullptr) {
+        return readStatus == kStatusPictureTooLarge || readStatus == kStatusPictureBeyondFile ? readStatus
+                                                                                              : kStatusBadArgument;
+    }
     const int32_t status = OcrRecogDocument(record, modeMask, out, outSize, callback, clientTag);
     BitmapFree(record);
     return status;
@@ -186,6 +194,7 @@ int32_t OcrRecogDocument(const BITMAPPTR* image, uint32_t modeMask, int16_t* out
     if (image == nullptr || image->header == nullptr || image->bits == nullptr) return kStatusBadArgument;
     const int32_t limit = outSize - 1;
     const int32_t width = image->header->biWidth, height = image->header->biHeight;
+    if (const int refused = CheckPictureSize(width, height); refused != kStatusOk) return refused;
     const int32_t bitCount = image->header->biBitCount;
     const uint8_t* pixels = image->bits;
 
@@ -359,8 +368,9 @@ int32_t OcrRecogContextModelJpegMemory(const uint8_t* bytes, int32_t byteCount, 
     if (out == nullptr) return kStatusBadArgument;
     out[0] = 0;
     if (bytes == nullptr || byteCount <= 0) return kStatusBadArgument;
-    return RecogJpeg(JpegReadMemory(bytes, static_cast<size_t>(byteCount), 1, true), modeMask, out, outSize, callback,
-                     clientTag);
+    int read = kStatusOk;
+    BITMAPPTR* record = JpegReadMemory(bytes, static_cast<size_t>(byteCount), 1, true, &read);
+    return RecogJpeg(record, read, modeMask, out, outSize, callback, clientTag);
 }
 
 int32_t OcrRecogDocumentJpegMemory(const uint8_t* bytes, int32_t byteCount, uint32_t modeMask, int16_t* out,
@@ -373,7 +383,9 @@ int32_t OcrRecogContextModelJpegFile(const char* path, uint32_t modeMask, int16_
     if (out == nullptr) return kStatusBadArgument;
     out[0] = 0;
     if (path == nullptr) return kStatusBadArgument;
-    return RecogJpeg(JpegReadFile(path, 1, true), modeMask, out, outSize, callback, clientTag);
+    int read = kStatusOk;
+    BITMAPPTR* record = JpegReadFile(path, 1, true, &read);
+    return RecogJpeg(record, read, modeMask, out, outSize, callback, clientTag);
 }
 
 int32_t OcrRecogDocumentJpegFile(const char* path, uint32_t modeMask, int16_t* out, int32_t outSize) {

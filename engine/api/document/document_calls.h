@@ -61,8 +61,10 @@ DocumentAnalysisFn SetDocumentAnalysis(DocumentAnalysisFn fn);
 // least one block was written; -1 bad size, no memory, image preparation
 // failed; -3 the analysis gave no group array; -4 no block written; -6
 // cancelled before any block; other non-zero statuses of the analysis or the
-// binarisation passed on. Unit 0 of `out` always holds the blocks written;
-// a null `out` gives -1 with nothing written.
+// binarisation passed on; kStatusPictureTooLarge or kStatusPictureTooThin
+// for a picture refused before any work (base/picture_limits.h). Unit 0 of
+// `out` always holds the blocks written; a null `out` gives -1 with nothing
+// written.
 int32_t OcrRecogDocument(const BITMAPPTR* image, uint32_t modeMask, int16_t* out, int32_t outSize,
                          OcrProgressCallback callback, void* clientTag);
 
@@ -82,7 +84,8 @@ int32_t RecogGroupLines(const int32_t groupBox[4], LayoutTree* tree, int32_t dou
 
 // Context-model entries: the page as pixel rows (a negative height means
 // top-down rows), JPEG bytes or a JPEG file (read as 8-bit grey). They return
-// OcrRecogDocument's status, or -1 when the picture cannot be prepared.
+// OcrRecogDocument's status, -1 when the picture cannot be prepared, or the
+// status of a size refused before any work (base/picture_limits.h).
 int32_t OcrRecogContextModel(const uint8_t* pixels, int32_t width, int32_t height, int32_t bitCount, uint32_t modeMask,
                              int16_t* out, int32_t outSize, OcrProgressCallback callback, void* clientTag);
 int32_t OcrRecogDocumentPixels(const uint8_t* pixels, int32_t width, int32_t height, int32_t bitCount,

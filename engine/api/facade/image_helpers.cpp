@@ -95,7 +95,8 @@ std::optional<std::u16string> QXOCRController::stringConvertedToSurrogateFromWor
     return text;
 }
 
-std::optional<std::u16string> QXOCRController::recognizeImage_withBarcodeMode(const BITMAPPTR& image, uint32_t mode) {
+std::optional<std::u16string> QXOCRController::recognizeImage_withBarcodeMode(const BITMAPPTR& image, uint32_t mode,
+                                                                              barcode::BarcodeKind* kind) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (image.header == nullptr || image.bits == nullptr) return std::nullopt;
     // The reader takes the header as the start of a packed image.
@@ -105,7 +106,7 @@ std::optional<std::u16string> QXOCRController::recognizeImage_withBarcodeMode(co
     }
     constexpr int kResultUnits = 256;
     uint16_t result[kResultUnits] = {};
-    if (!OcrRecogBarcode(image.header, static_cast<uint16_t>(mode & 0xFFFF), result)) return std::nullopt;
+    if (!OcrRecogBarcodeKind(image.header, static_cast<uint16_t>(mode & 0xFFFF), result, kind)) return std::nullopt;
     std::u16string text;
     for (int i = 0; i < kResultUnits && result[i] != 0; ++i) text.push_back(static_cast<char16_t>(result[i]));
     return text;

@@ -20,6 +20,7 @@
 
 #include "api/facade/dictionary_services.h"
 #include "api/line/line_driver.h"
+#include "barcode/barcode_types.h"
 #include "base/bitmap_record.h"
 #include "base/image/binarize.h"
 
@@ -192,8 +193,10 @@ public:
     std::optional<std::u16string> stringConvertedToSurrogateFromWord(const uint16_t* word);
     // The text of a one-dimensional barcode of the symbologies of `mode`'s
     // low 16 bits in a packed image (header, palette and rows in one block,
-    // as BitmapRecordInBlock lays them out), or nothing.
-    std::optional<std::u16string> recognizeImage_withBarcodeMode(const BITMAPPTR& image, uint32_t mode);
+    // as BitmapRecordInBlock lays them out), or nothing. With `kind`, the
+    // symbology the text was read as is stored there when a text is returned.
+    std::optional<std::u16string> recognizeImage_withBarcodeMode(const BITMAPPTR& image, uint32_t mode,
+                                                                 barcode::BarcodeKind* kind = nullptr);
 
     // ---- StarDict dictionaries (paths in UTF-8)
 

@@ -1,36 +1,23 @@
-#include "api/fuzz/line_fuzz_targets.h"
+#include "api/fuzz/recognition_fuzz_targets.h"
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "api/engine_state.h"
+#include "api/fuzz/fuzz_pictures.h"
 #include "api/language_resources.h"
 #include "api/line/line_driver.h"
-#include "api/mode_mask.h"
+#include "api/phrase/image_preparation.h"
 #include "base/image/binarize.h"
+#include "base/recog_mode.h"
 #include "layout/text_lines.h"
 #include "testkit/fuzz/fuzz_input.h"
-#include "tools/wordlists/word_list_writer.h"
 
 namespace engine {
-namespace {
 
-// The resource folder with a small English word list, written once.
-const char* ResourceFolder() {
-    static const std::string folder = [] {
-        const fuzzkit::TempFolder& temp = fuzzkit::TempFolder::Shared();
-        wordlists::WordList8 list;
-        for (const char* word : {"quick", "brown", "foxes", "jump", "fox", "the", "line", "read"}) list.Add(word, 1);
-        for (size_t n = 2; n <= 25; ++n) list.Add(std::string(n, 'q'), 8);
-        temp.Write("dict_eng.dat", list.EnglishBytes());
-        return temp.Path();
-    }();
-    return folder.c_str();
-}
-
-}  // namespace
-
-int FuzzLineReader(const uint8_t* data, size_t size) {
+int FuzzLinePipeline(const uint8_t* data, size_t size) {
     static const uint32_t kModes[] = {0,
                                       kModePortrait,
                                       1u << kModeRotationShift,
@@ -39,19 +26,21 @@ int FuzzLineReader(const uint8_t* data, size_t size) {
                                       kModeMixedCjkLatin,
                                       kModeClass1,
                                       kModeVariantA};
+    static const uint32_t kCodes[] = {5, 26, 6, 7};
     fuzzkit::InputReader input(data, size);
     const uint8_t flags = input.Byte();
-    const int form = (flags & 3) % 3;
-    const bool enlarge = (flags & 4) != 0;
-    const uint32_t mask = 1u | kModeLandscape | kModes[(flags >> 3) & 7];
-    const int width = 8 + input.U16() % 632;
-    const int height = 8 + input.Byte();
+    const uint32_t code = kCodes[flags & 3];
+    const int form = ((flags >> 2) & 3) % 3;
+    const bool enlarge = (flags & 0x10) != 0;
+    const uint32_t mask = code | kModeLandscape | kModes[(flags >> 5) & 7];
+    const int width = 8 + input.Byte();
+    const int height = 8 + input.Byte() % 40;
 
     // The picture as 24-bit rows, bottom-up, white where the input ends.
     const int bytesPerPixel = form == 2 ? 3 : 1;
     const size_t inputStride =
         form == 0 ? static_cast<size_t>(width + 7) / 8 : static_cast<size_t>(width) * bytesPerPixel;
-    const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+    const size_t stride = fuzzpictures::RowBytes(width, 24);
     std::vector<uint8_t> pixels(stride * static_cast<size_t>(height), 255);
     for (int y = 0; y < height && input.Remaining() > 0; ++y) {
         const std::string_view row = input.Take(inputStride);
@@ -73,39 +62,52 @@ int FuzzLineReader(const uint8_t* data, size_t size) {
         }
     }
 
+    // The work image and its lines as `ocrtool line` prepares them: the
+    // probe at the picture's size, or (asked for by the probe, or by bit 4)
+    // the picture binarised doubled and its lines found.
     const BinClipRect all{0, 0, width - 1, height - 1};
-    const int64_t workSize = BinarizeBuffer(width, height, 24, pixels.data(), nullptr, nullptr, all, enlarge);
-    if (workSize <= 0 || workSize > (int64_t{1} << 28)) return 0;
-    std::vector<uint8_t> work(static_cast<size_t>(workSize), 0);
-    const uint64_t monoSize = BinarizeOutputSize(enlarge ? 2 * width : width, enlarge ? 2 * height : height);
-    std::vector<uint8_t> mono(monoSize, 0);
     BITMAPPTR image;
-    image.header = reinterpret_cast<tagBITMAPINFOHEADER*>(mono.data());
-    image.palette = reinterpret_cast<tagRGBQUAD*>(mono.data() + kBitmapHeaderSize);
-    image.bits = mono.data() + kBitmapHeaderSize + 2 * sizeof(tagRGBQUAD);
-    if (BinarizeBuffer(width, height, 24, pixels.data(), &image, work.data(), all, enlarge) != 0) return 0;
+    uint8_t* probedTree = nullptr;
+    const int32_t scale =
+        enlarge ? 1 : ProbeLineScale(width, height, 24, pixels.data(), all, mask, &image, &probedTree);
+    if (scale < 0) return 0;
+    std::unique_ptr<uint8_t, decltype(&std::free)> ownedTree(probedTree, &std::free);
+    std::unique_ptr<tagBITMAPINFOHEADER, decltype(&std::free)> ownedImage(nullptr, &std::free);
+    if (scale == 0) {
+        ownedImage.reset(image.header);
+    } else {
+        const auto inputKind = static_cast<int16_t>((mask >> 20) & 7);
+        if (BinarizeWorkImage(width, height, 24, pixels.data(), all, true, inputKind, &image) < 0) return 0;
+        ownedImage.reset(image.header);
+        const auto language = static_cast<uint16_t>(mask & kModeLanguageMask);
+        const int32_t flow = FlowCodeOfMask(mask);
+        int32_t count = 0;
+        const int32_t treeSize = GetLine_Skew(&image, nullptr, flow, &count, nullptr, kLineBoxCapacity, language);
+        if (treeSize <= 0) return 0;
+        ownedTree.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(treeSize), 1)));
+        if (ownedTree == nullptr) return 0;
+        std::vector<LineBoxRecord> boxes(kLineBoxCapacity);
+        if (GetLine_Skew(&image, ownedTree.get(), flow, &count, boxes.data(), kLineBoxCapacity, language) < 0) return 0;
+    }
+    auto* tree = reinterpret_cast<LayoutTree*>(ownedTree.get());
 
-    const auto language = static_cast<uint16_t>(mask & kModeLanguageMask);
-    int32_t count = 0;
-    const int32_t treeSize = GetLine_Skew(&image, nullptr, 0, &count, nullptr, kLineBoxCapacity, language);
-    if (treeSize <= 0) return 0;
-    std::vector<uint8_t> treeBlock(static_cast<size_t>(treeSize), 0);
-    std::vector<LineBoxRecord> boxes(kLineBoxCapacity);
-    if (GetLine_Skew(&image, treeBlock.data(), 0, &count, boxes.data(), kLineBoxCapacity, language) < 0) return 0;
-    auto* tree = reinterpret_cast<LayoutTree*>(treeBlock.data());
-
-    OcrSetResourcePath(ResourceFolder());
+    OcrSetResourcePath(fuzzpictures::LanguageFolder());
     {
         RecogLanguageScope languages(mask);
         if (languages.loaded()) {
             std::vector<uint16_t> text(512);
             std::vector<CharCandidate> records(64);
             int lines = 0;
-            for (LayoutNode* group = tree->firstGroup; group != nullptr && lines < 16; group = group->next) {
-                for (LayoutNode* line = group->child; line != nullptr && lines < 16; line = line->next, ++lines) {
-                    (void)RecogLineToText(tree, line, mask, text.data(), static_cast<int32_t>(text.size()), image);
-                    (void)RecogLineToCandidates(tree, line, mask, records.data(), static_cast<int32_t>(records.size()),
-                                                image);
+            for (LayoutNode* group = tree->firstGroup; group != nullptr && lines < 8; group = group->next) {
+                // Each line read once (recognition is the costly part): as text
+                // and as candidates in turn.
+                for (LayoutNode* line = group->child; line != nullptr && lines < 8; line = line->next, ++lines) {
+                    if (lines % 2 == 0) {
+                        (void)RecogLineToText(tree, line, mask, text.data(), static_cast<int32_t>(text.size()), image);
+                    } else {
+                        (void)RecogLineToCandidates(tree, line, mask, records.data(),
+                                                    static_cast<int32_t>(records.size()), image);
+                    }
                 }
             }
         }

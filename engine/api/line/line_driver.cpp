@@ -94,6 +94,25 @@ CjkLineRecognizerFn SetCjkLineRecognizer(CjkLineRecognizerFn fn) {
     return before;
 }
 
+const char* MissingLineModule(int16_t code) {
+    // The CJK codes are read by the CJK line recogniser alone.
+    if (code >= 1 && code <= 4) {
+        if (g_cjkRecognizer != nullptr) return nullptr;
+        return code <= 2 ? "Chinese" : code == 3 ? "Japanese" : "Korean";
+    }
+    static constexpr const char* kFamilyNames[kLanguageFamilyCount] = {
+        "English", "West European",  "Turkish", "Russian",    "Central European",
+        "Greek",   "second English", "Arabic",  "Vietnamese", "Thai",
+    };
+    FamilyOpen families[2];
+    const int count = FamiliesForLanguage(code, families);
+    for (int i = 0; i < count; ++i) {
+        const LanguageModuleOps* ops = InstalledLanguageModule(families[i].family);
+        if (ops == nullptr || ops->recognizeLine == nullptr) return kFamilyNames[static_cast<int>(families[i].family)];
+    }
+    return nullptr;
+}
+
 int RecogLineCJK(LayoutTree* tree, const RecogModeOptions& options, LayoutNode* line, int16_t code, BITMAPPTR image) {
     if (line == nullptr) return 0;
     LayoutTree::SortChildrenByX(line, 1);

@@ -84,6 +84,11 @@ using CjkLineRecognizerFn = int (*)(LayoutTree* tree, LayoutNode* line, const Re
 // Returns the recogniser installed before; null removes it.
 CjkLineRecognizerFn SetCjkLineRecognizer(CjkLineRecognizerFn fn);
 
+// The module that reads the lines of a language code and that this build
+// lacks, by name ("Arabic"); null when every module the code's lines go to
+// is installed, and for codes that name no language (0, 33 and above).
+const char* MissingLineModule(int16_t code);
+
 // Writers. The characters' codes as bytes (low byte first, the high byte
 // after it when non-zero), ended with 0: 1 when all fitted in limit - 1
 // bytes, else 0 with the last written byte made 0. The records with their end

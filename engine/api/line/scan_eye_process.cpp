@@ -5,6 +5,8 @@
 #include <new>
 
 #include "api/line/scan_line.h"
+#include "api/line/sdk_calls.h"
+#include "api/phrase/image_preparation.h"
 #include "barcode/barcode_reader.h"
 #include "base/cc_node_tree.h"
 #include "base/data_file.h"
@@ -12,6 +14,7 @@
 #include "base/hd_bitmap.h"
 #include "base/image/packed_dib.h"
 #include "base/image/scan_eye_image.h"
+#include "base/picture_limits.h"
 #include "layout/box_list_lines.h"
 #include "pagelayout/scaneye/grouping_scan_eye.h"
 
@@ -79,16 +82,72 @@ int32_t CScanEyeProcess::Run(BITMAPPTR image, OcrParams* runParams, bool rightHa
     return f + 1;
 }
 
+namespace {
+
+// The mode mask of a line-scale probe for the call's language (the high byte
+// of the mode word is the language code + 1), horizontal text.
+uint32_t ProbeMask(const OcrParams& params) {
+    const uint32_t language = (params.modeWord >> 8) > 0 ? (params.modeWord >> 8) - 1u : 0u;
+    return (language & kModeLanguageMask) | 0x1000u;
+}
+
+// A strip whose text is small is read from its grey doubled with
+// interpolation, as the line call reads it: binarised at its own size, the
+// strokes of 16 to 20 pixel text close up and the letters run together.
+// True with the doubled 1-bit work image in `work` (the caller frees its
+// block); false when the strip is read at its size.
+bool DoubledSmallText(const tagBITMAPINFOHEADER* dib, const OcrParams& params, BITMAPPTR* work) {
+    const int bits = dib->biBitCount;
+    if (bits != 24 && bits != 32) return false;
+    const int width = dib->biWidth, height = dib->biHeight;
+    if (width <= 0 || height <= 0) return false;
+    const uint8_t* pixels = reinterpret_cast<const uint8_t*>(dib) + dib->biSize;
+    const BinClipRect all{0, 0, width - 1, height - 1};
+    BITMAPPTR probed{};
+    uint8_t* tree = nullptr;
+    const int32_t scale = ProbeLineScale(width, height, bits, pixels, all, ProbeMask(params), &probed, &tree);
+    if (scale == 0) {
+        std::free(tree);
+        std::free(probed.header);
+    }
+    if (scale != 1) return false;
+    return BinarizeWorkImage(width, height, bits, pixels, all, true, 0, work) == 0;
+}
+
+// Boxes of a result read from the doubled strip, back in the strip's pixels.
+void HalveScanResult(ScanResult* scan) {
+    if (scan->list == nullptr) return;
+    for (int32_t at = 0; at + 5 < kScanResultUnits && scan->list[at] != kScanListEnd;) {
+        uint16_t* r = scan->list + at;
+        for (int k = 0; k < 4; ++k) r[k] = static_cast<uint16_t>(r[k] / 2);
+        at += r[4] + 5;
+    }
+}
+
+}  // namespace
+
 int32_t RunScanEyeProcess(PackedDib* image, OcrParams* params, bool rightHand, ScanResult* scan) {
-    CScanEyeProcess process;
     // The copy is sized from width, height and bit count, not from the
     // header's image-size field.
     PackedDib copy = nullptr;
     if (image == nullptr || params == nullptr || scan == nullptr || DibCopy(&copy, *image, 0) == 0) return 0;
+    const std::unique_ptr<tagBITMAPINFOHEADER, decltype(&std::free)> ownedCopy(copy, &std::free);
     BITMAPPTR work;
-    const int prepared = barcode::PrepareBarcodeBitmap(copy, &work);
-    std::free(copy);
-    if (prepared != 1) return 0;
+    if (DoubledSmallText(copy, *params, &work)) {
+        CScanEyeProcess process;
+        const int32_t status = process.Run(work, params, rightHand, scan);
+        std::free(work.header);
+        if (status != kSdkNothingLeft && status != kSdkGroupingFailed) {
+            if (status > 0 && status < kSdkFailure) HalveScanResult(scan);
+            return status;
+        }
+        // Nothing to read doubled (a strip of specks, whose probe found no
+        // line, is one): the strip is read at its size.
+        std::free(scan->list);
+        scan->list = nullptr;
+    }
+    if (barcode::PrepareBarcodeBitmap(copy, &work) != 1) return 0;
+    CScanEyeProcess process;
     const int32_t status = process.Run(work, params, rightHand, scan);
     std::free(work.header);
     return status;
@@ -160,6 +219,8 @@ namespace {
 // cannot be copied (nothing is converted then).
 int32_t RegroupRequest(const OcrImageRequest& request, int32_t rightHand, const uint16_t* boxList,
                        RecogResultMaker convert, RecogResult* converted) {
+    if (const int refused = CheckPictureSize(request.ImageWidth, request.ImageHeight); refused != kStatusOk)
+        return refused;
     OcrParams params;
     OcrSetupParams(&params, request);
     int32_t unused = 0;

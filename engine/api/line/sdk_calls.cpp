@@ -6,6 +6,7 @@
 
 #include "base/box_rect.h"
 #include "base/engine_status.h"
+#include "base/picture_limits.h"
 
 namespace engine {
 namespace {
@@ -144,6 +145,8 @@ int32_t OcrRecogImageRequest(const OcrImageRequest& request, RecogResult* result
     if (request.pixels == nullptr) return kStatusNoImage;
     if (request.options == 0) return kStatusNoOptions;
     if (result == nullptr) return kStatusBadArgument;
+    if (const int refused = CheckPictureSize(request.ImageWidth, request.ImageHeight); refused != kStatusOk)
+        return refused;
     return RecogRequestThroughProcess(request, MakeRecogResult, result);
 }
 
@@ -190,6 +193,9 @@ int32_t OcrRecogSinglePhraseBmp(const uint8_t* bmp, size_t size, uint32_t mode, 
     const auto height = static_cast<int32_t>(ReadU32(bmp + 22));
     const int32_t bitCount = bmp[28] | bmp[29] << 8;
     if (width <= 0 || height <= 0 || width > kMaxBitmapSide || height > kMaxBitmapSide) return kStatusNoImage;
+    // The rows must lie in the buffer (below), so the size is in proportion
+    // to the bytes; the engine's own limit is checked before anything else.
+    if (const int refused = CheckPictureSize(width, height); refused != kStatusOk) return refused;
     const uint64_t rowsAt = kFileHeader + kBitmapHeaderSize + 4ull * BitmapColours(bitCount);
     const uint64_t rows = BitmapStride(width, bitCount) * static_cast<uint64_t>(height);
     if (rows == 0 || rowsAt + rows > size) return kStatusNoImage;
@@ -297,7 +303,7 @@ int32_t ImageRequestOfPacked(const ScanImageRequest& request, RecogResult* resul
     image->bitCount = header->biBitCount;
     image->pixels = request.image + kBitmapHeaderSize + 4ull * BitmapColours(header->biBitCount);
     image->rightHand = g_scanHand;
-    return 0;
+    return CheckPictureSize(image->ImageWidth, image->ImageHeight);
 }
 
 int32_t OcrRecogScanImageList(const ScanImageRequest& request, RecogResult* result) {

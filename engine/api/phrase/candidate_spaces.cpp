@@ -1,12 +1,12 @@
 #include "api/phrase/candidate_spaces.h"
 
 #include <algorithm>
-#include <new>
 #include <vector>
 
 #include "api/line/phrase_records.h"
 #include "api/phrase/phrase_calls.h"
 #include "api/phrase/word_under_point.h"
+#include "base/memory_shortage.h"
 #include "postproc/linepost/line_utils.h"
 
 namespace engine {
@@ -204,11 +204,7 @@ void InsertCandidateSpaces(CharCandidate* list, int32_t capacity, bool vertical)
     if (n == capacity) return;
     ++n;  // the list-end mark
     std::vector<CharCandidate> copy;
-    try {
-        copy.assign(list, list + n);
-    } catch (const std::bad_alloc&) {
-        return;
-    }
+    if (!EndsOnMemoryShortage([&] { copy.assign(list, list + n); })) return;
 
     int32_t out = 0;   // records written
     int32_t next = 0;  // records of the copy taken

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "api/phrase/phrase_calls.h"
 #include "base/engine_status.h"
 #include "base/image/bmp_file.h"
+#include "base/picture_limits.h"
+#include "base/memory_shortage.h"
 #include "layout/text_lines.h"
 
 namespace engine {
@@ -97,21 +100,22 @@ int32_t BinarizeScaled(int width, int height, int bitCount, const uint8_t* pixel
                        int16_t inputKind, BITMAPPTR* record) {
     const int scale = doubled ? 2 : 1;
     const int w = (std::abs(rect.right - rect.left) + 1) * scale, h = (std::abs(rect.bottom - rect.top) + 1) * scale;
-    if (!BitmapCreate(record, w, h, 1, kWorkResolution, kWorkResolution)) return -1;
+    if (!BitmapCreate(record, w, h, 1, kWorkResolution, kWorkResolution)) return kStatusBadArgument;
     const int64_t size = BinarizeBufferEx(width, height, bitCount, pixels, nullptr, nullptr, rect, doubled, 0);
     if (size <= 0) {
         BitmapRelease(record);
-        return size < 0 ? static_cast<int32_t>(size) : -1;
+        return size < 0 ? static_cast<int32_t>(size) : kStatusBadArgument;
     }
-    std::vector<uint8_t> work;
-    try {
-        work.assign(static_cast<size_t>(size), 0);
-    } catch (const std::bad_alloc&) {
+    // Zeroed by calloc: a large block comes as fresh zero pages, touched only
+    // where the binariser writes.
+    const std::unique_ptr<uint8_t, decltype(&std::free)> work(
+        static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1)), &std::free);
+    if (work == nullptr) {
         BitmapRelease(record);
-        return -1;
+        return kStatusBadArgument;
     }
     const int64_t status =
-        BinarizeBufferEx(width, height, bitCount, pixels, record, work.data(), rect, doubled, inputKind);
+        BinarizeBufferEx(width, height, bitCount, pixels, record, work.get(), rect, doubled, inputKind);
     if (status < 0) {
         BitmapRelease(record);
         return static_cast<int32_t>(status);
@@ -123,7 +127,13 @@ int32_t BinarizeScaled(int width, int height, int bitCount, const uint8_t* pixel
 
 int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, bool doubled,
                           int16_t inputKind, BITMAPPTR* record) {
-    if (pixels == nullptr || record == nullptr || width <= 0 || height <= 0) return -1;
+    return BinarizeWorkImage(width, height, bitCount, pixels, rect, doubled, inputKind, record, kMostPaperBorder);
+}
+
+int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, bool doubled,
+                          int16_t inputKind, BITMAPPTR* record, int32_t mostPaperBorder) {
+    if (pixels == nullptr || record == nullptr || width <= 0 || height <= 0) return kStatusBadArgument;
+    if (const int refused = CheckPictureSize(width, height); refused != kStatusOk) return refused;
     if (rect.left > rect.right) std::swap(rect.left, rect.right);
     if (rect.top > rect.bottom) std::swap(rect.top, rect.bottom);
     const bool inside = rect.left >= 0 && rect.top >= 0 && rect.right < width && rect.bottom < height;
@@ -133,16 +143,13 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
     }
 
     const int w = rect.right - rect.left + 1, h = rect.bottom - rect.top + 1;
-    const int border = std::clamp(h, kLeastPaperBorder, kMostPaperBorder);
+    const int border = std::clamp(h, kLeastPaperBorder, std::max(kLeastPaperBorder, mostPaperBorder));
     const int paddedWidth = w + 2 * border, paddedHeight = h + 2 * border;
     const int bytes = bitCount / 8;
     const size_t stride = BitmapStride(width, bitCount), paddedStride = BitmapStride(paddedWidth, bitCount);
     std::vector<uint8_t> padded;
-    try {
-        padded.resize(paddedStride * static_cast<size_t>(paddedHeight));
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
+    if (!EndsOnMemoryShortage([&] { padded.resize(paddedStride * static_cast<size_t>(paddedHeight)); }))
+        return kStatusBadArgument;
     const uint8_t* paper = PaperPixel(pixels, height, stride, bytes, bitCount, rect);
     for (int x = 0; x < paddedWidth; ++x) std::memcpy(padded.data() + static_cast<size_t>(x) * bytes, paper, bytes);
     for (int y = 1; y < paddedHeight; ++y) {
@@ -163,7 +170,7 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
     const int scale = doubled ? 2 : 1;
     if (!BitmapCreate(record, w * scale, h * scale, 1, kWorkResolution, kWorkResolution)) {
         BitmapRelease(&whole);
-        return -1;
+        return kStatusBadArgument;
     }
     const size_t wholeStride = BitmapStride(paddedWidth * scale, 1), outStride = BitmapStride(w * scale, 1);
     for (int y = 0; y < h * scale; ++y) {
@@ -179,11 +186,13 @@ namespace {
 // The probe; `retry` decides whether line finding that fails at scale 1
 // asks for the doubled picture (1) or fails the probe (-3).
 int32_t ProbeScale(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, uint32_t modeMask,
-                   BITMAPPTR* image, uint8_t** tree, bool retry) {
-    if (image == nullptr || tree == nullptr) return -1;
+                   BITMAPPTR* image, uint8_t** tree, bool retry, int32_t mostPaperBorder = kMostPaperBorder) {
+    if (image == nullptr || tree == nullptr) return kStatusBadArgument;
+    if (const int refused = CheckPictureSize(width, height); refused != kStatusOk) return refused;
     if (static_cast<int64_t>(width) * height >= kProbeLargePicture) return 2;
     const auto inputKind = static_cast<int16_t>((modeMask >> 20) & 7);
-    const int32_t binarised = BinarizeWorkImage(width, height, bitCount, pixels, rect, false, inputKind, image);
+    const int32_t binarised =
+        BinarizeWorkImage(width, height, bitCount, pixels, rect, false, inputKind, image, mostPaperBorder);
     if (binarised < 0) return binarised;
     const auto language = static_cast<uint16_t>(modeMask & 0x7F);
     const int32_t flow = FlowCodeOfMask(modeMask);
@@ -192,12 +201,12 @@ int32_t ProbeScale(int width, int height, int bitCount, const uint8_t* pixels, B
     const int32_t treeSize = GetLine_Skew(image, nullptr, flow, &count, nullptr, kLineBoxCapacity, language);
     if (treeSize <= 0) {
         BitmapRelease(image);
-        return -1;
+        return kStatusBadArgument;
     }
     auto* block = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(treeSize), 1));
     if (block == nullptr) {
         BitmapRelease(image);
-        return -1;
+        return kStatusBadArgument;
     }
     if (GetLine_Skew(image, block, flow, &count, boxes.data(), kLineBoxCapacity, language) < 0) {
         std::free(block);
@@ -234,6 +243,11 @@ int32_t ProbeScale(int width, int height, int bitCount, const uint8_t* pixels, B
 int32_t ProbeLineScale(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, uint32_t modeMask,
                        BITMAPPTR* image, uint8_t** tree) {
     return ProbeScale(width, height, bitCount, pixels, rect, modeMask, image, tree, true);
+}
+
+int32_t ProbeLineScale(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, uint32_t modeMask,
+                       BITMAPPTR* image, uint8_t** tree, int32_t mostPaperBorder) {
+    return ProbeScale(width, height, bitCount, pixels, rect, modeMask, image, tree, true, mostPaperBorder);
 }
 
 int32_t ProbeLineScaleNoRetry(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect,

@@ -35,6 +35,11 @@ int32_t FlowCodeOfMask(uint32_t modeMask);
 // left allocated. The caller frees the record's block (free(record->header)).
 int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, bool doubled,
                           int16_t inputKind, BITMAPPTR* record);
+// As above with the paper border around the rectangle at most
+// `mostPaperBorder` pixels (at least 8): for a window cut from a larger
+// picture, whose text goes on beyond the window, a narrow border will do.
+int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, bool doubled,
+                          int16_t inputKind, BITMAPPTR* record, int32_t mostPaperBorder);
 
 // Whether a picture is read at its own size or doubled: the rectangle is
 // binarised at scale 1 and its lines are found.
@@ -47,5 +52,9 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
 // Negative: a failure status; neither output may be used.
 int32_t ProbeLineScale(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, uint32_t modeMask,
                        BITMAPPTR* image, uint8_t** tree);
+// As above with the paper border of BinarizeWorkImage at most
+// `mostPaperBorder` pixels.
+int32_t ProbeLineScale(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, uint32_t modeMask,
+                       BITMAPPTR* image, uint8_t** tree, int32_t mostPaperBorder);
 
 }  // namespace engine

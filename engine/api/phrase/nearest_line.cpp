@@ -44,13 +44,14 @@ int32_t NearerEdge(const BoxRect& b, int32_t px) {
     return std::min(std::abs(px - b.left), std::abs(px - b.right));
 }
 
-// The distance of the point to the line's character at its column; -1 when
-// a character holds the point.
+// The distance of the point to the line's character at its column;
+// kOnCharacter when a character holds the point.
+constexpr int32_t kOnCharacter = -1;
 int32_t LineDistance(const LayoutNode* line, int32_t px, int32_t py, bool loose) {
     const LayoutNode* c = line->child;
     if (c == nullptr) return kFar;
     for (;;) {
-        if (BoxContainsPoint(c->box, px, py)) return -1;
+        if (BoxContainsPoint(c->box, px, py)) return kOnCharacter;
         if (c->next != nullptr && px >= c->next->box.left) {
             c = c->next;
             continue;
@@ -85,7 +86,7 @@ int32_t ChooseLine(LayoutTree* tree, int32_t x, int32_t y, const BITMAPPTR& imag
             }
             if (!qualifies) continue;
             const int32_t d = LineDistance(line, px, py, loose);
-            if (d == -1) return index;
+            if (d == kOnCharacter) return index;
             if (d < best) {
                 best = d;
                 result = index;

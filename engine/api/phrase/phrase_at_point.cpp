@@ -1,5 +1,6 @@
 // The word or phrase under a point of the caller's picture.
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -10,8 +11,10 @@
 #include "api/phrase/phrase_calls.h"
 #include "api/phrase/phrase_line_cjk.h"
 #include "api/phrase/phrase_window.h"
+#include "api/phrase/picked_records.h"
 #include "api/phrase/word_under_point.h"
 #include "base/engine_status.h"
+#include "base/picture_limits.h"
 #include "base/rotate_image.h"
 
 namespace engine {
@@ -74,95 +77,308 @@ int32_t PickAtLine(PhraseWork* work, int32_t lineIndex, int32_t x, int32_t x2, i
     return line != nullptr ? line->box.top - line->box.bottom + 1 : kStatusNotFound;
 }
 
+// The window of the caller's picture a point call works on, inclusive, y
+// from the top. A word is read from its line alone, so for horizontal text
+// the call binarises and finds lines only in a band around the point, as
+// wide as a line of text is long; the band grows when the chosen line
+// reaches one of its edges (the line may go on beyond it) or when no line
+// is found, until it is the whole picture.
+struct PointWindow {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool Whole(int32_t width, int32_t height) const {
+        return left == 0 && top == 0 && right == width - 1 && bottom == height - 1;
+    }
+};
+
+// Rows of the caller's picture above and below the point at first, and
+// columns beside it (or beside a range's ends).
+constexpr int32_t kFirstHalfHeight = 48;
+constexpr int32_t kFirstHalfWidth = 640;
+// A window that found no line grows until its half height reaches this.
+constexpr int32_t kMostHalfHeightOnMiss = 200;
+// A chosen line this close (work pixels) to a window edge reaches it.
+constexpr int32_t kEdgeMargin = 2;
+
+// The paper border around a window: narrow, since the window's text goes on
+// beyond it; the usual one around the whole picture.
+constexpr int32_t kWindowPaperBorder = 8;
+constexpr int32_t kPicturePaperBorder = 64;
+
+int32_t Border(bool wholePicture) {
+    return wholePicture ? kPicturePaperBorder : kWindowPaperBorder;
+}
+
+struct WindowSpan {
+    int32_t halfWidth = kFirstHalfWidth, halfHeight = kFirstHalfHeight;
+};
+
+PointWindow WindowAt(int32_t width, int32_t height, int32_t x, int32_t x2, int32_t y, const WindowSpan& span) {
+    const int32_t from = x, to = x2 >= x ? x2 : x;
+    PointWindow w;
+    w.left = std::max(0, from - span.halfWidth);
+    w.right = std::min(width - 1, to + span.halfWidth);
+    w.top = std::max(0, y - span.halfHeight);
+    w.bottom = std::min(height - 1, y + span.halfHeight);
+    return w;
+}
+
+// Which edges of the window, away from the picture's own edges, the chosen
+// line reaches.
+struct EdgesReached {
+    bool across = false;  // the window's top or bottom
+    bool along = false;   // its left or right
+};
+
+EdgesReached LineReachesEdges(const PhraseWork& work, int32_t lineIndex, const PointWindow& window, int32_t width,
+                              int32_t height) {
+    EdgesReached reached;
+    const LayoutNode* line = FindLineByIndex(work.tree(), lineIndex);
+    if (line == nullptr || work.image.header == nullptr) return reached;
+    const int32_t w = work.image.header->biWidth, h = work.image.header->biHeight;
+    const int32_t top = h - 1 - line->box.top, bottom = h - 1 - line->box.bottom;
+    reached.across =
+        (window.top > 0 && top <= kEdgeMargin) || (window.bottom < height - 1 && bottom >= h - 1 - kEdgeMargin);
+    reached.along = (window.left > 0 && line->box.left <= kEdgeMargin) ||
+                    (window.right < width - 1 && line->box.right >= w - 1 - kEdgeMargin);
+    return reached;
+}
+
+// Moves the boxes of the records the phrase step wrote, and the word
+// rectangle, from the window's frame to the caller's picture.
+void MoveRecords(uint16_t* output, int32_t capacity, int32_t* wordRect, const PointWindow& window) {
+    if (window.left == 0 && window.top == 0) return;
+    int32_t at = 0;
+    while (at + 4 < capacity && output[at] != kPickedListEnd) {
+        output[at] = static_cast<uint16_t>(output[at] + window.left);
+        output[at + 1] = static_cast<uint16_t>(output[at + 1] + window.top);
+        output[at + 2] = static_cast<uint16_t>(output[at + 2] + window.left);
+        output[at + 3] = static_cast<uint16_t>(output[at + 3] + window.top);
+        at += 4;
+        while (at < capacity && output[at] != kPickedRecordEnd) ++at;
+        ++at;
+    }
+    if (wordRect != nullptr) {
+        wordRect[0] += window.left, wordRect[1] += window.top;
+        wordRect[2] += window.left, wordRect[3] += window.top;
+    }
+}
+
+struct PointCall {
+    int32_t width, height, bitCount;
+    const uint8_t* pixels;
+    int16_t x, x2, y;
+    int32_t doubling;
+    uint32_t modeMask;
+    uint16_t* output;
+    int32_t capacity;
+    int32_t* wordRect;
+};
+
+// The result of one attempt: a final status, or a request for a larger
+// window (the output untouched).
+struct Attempt {
+    int32_t status = 0;
+    bool grow = false;
+    EdgesReached reached;
+};
+
+// The second x in the window's frame: a range keeps its meaning, the loose
+// pick stays -2, and any other value asks for the strict pick.
+int32_t WindowX2(int16_t x2, int16_t x, const PointWindow& window) {
+    if (x2 >= x) return x2 - window.left;
+    return x2 == kLoosePick ? kLoosePick : -1;
+}
+
+Attempt PointAtScale(const PointCall& call, const PointWindow& window, bool wholePicture) {
+    Attempt attempt;
+    const int32_t flow = FlowCodeOfMask(call.modeMask);
+    const int32_t inputKind = InputKind(call.modeMask);
+    const BinClipRect rect{window.left, window.top, window.right, window.bottom};
+    int32_t px = call.x - window.left, px2 = WindowX2(call.x2, call.x, window), py = call.y - window.top;
+    int32_t doubling = call.doubling;
+    PhraseWork work;
+    BITMAPPTR made{};
+    if (call.bitCount == 1) {
+        if (!CropPixelsToBitmap(call.width, call.height, 1, call.pixels, &made, rect)) {
+            attempt.status = kStatusBadArgument;
+            return attempt;
+        }
+        work.Adopt(made);
+        doubling = 0;
+    } else {
+        const bool doubled = doubling > 0;
+        if (!ScalePoint(doubled ? 2 : 1, &px, &px2, &py)) {
+            attempt.status = kStatusBadArgument;
+            return attempt;
+        }
+        const int32_t status = BinarizeWorkImage(call.width, call.height, call.bitCount, call.pixels, rect, doubled,
+                                                 static_cast<int16_t>(inputKind), &made, Border(wholePicture));
+        if (status < 0) {
+            attempt.status = status;
+            return attempt;
+        }
+        work.Adopt(made);
+    }
+
+    BaseStrokeBox stroke;
+    if ((inputKind & 3) == 1) {
+        AnalysePhraseWindow(&work.image, call.modeMask, &stroke);
+        if (flow == 32) {
+            BITMAPPTR turned{};
+            const int angle = (call.modeMask & 0x400000u) != 0 ? 90 : 270;
+            const int rotated = BitmapRotateOrtho(&work.image, &turned, angle);
+            work.imageBlock.reset();
+            if (rotated == 0) {
+                attempt.status = kStatusBadArgument;
+                return attempt;
+            }
+            work.Adopt(turned);
+        }
+    }
+
+    const int32_t found = FindLines(&work, call.modeMask);
+    if (found < 0) {
+        attempt.status = found;
+        return attempt;
+    }
+    int32_t lineIndex = 0;
+    if ((inputKind & 3) == 1) {
+        lineIndex = NearestLineOverStroke(work.tree(), flow, px, py, call.modeMask, work.image, stroke);
+    } else if (px2 == kLoosePick) {
+        lineIndex = NearestLineToPointLoose(work.tree(), px, py, work.image);
+    } else {
+        lineIndex = NearestLineToPoint(work.tree(), px, py, work.image);
+    }
+    if (lineIndex < 0) {
+        attempt.status = kStatusNotFound;
+        attempt.grow = !wholePicture;
+        return attempt;
+    }
+    if (!wholePicture) {
+        attempt.reached = LineReachesEdges(work, lineIndex, window, call.width, call.height);
+        if (attempt.reached.across || attempt.reached.along) {
+            attempt.grow = true;
+            return attempt;
+        }
+    }
+    attempt.status =
+        PickAtLine(&work, lineIndex, px, px2, py, doubling, call.modeMask, call.output, call.capacity, call.wordRect);
+    if (attempt.status >= 0) MoveRecords(call.output, call.capacity, call.wordRect, window);
+    return attempt;
+}
+
+Attempt PointAutoScale(const PointCall& call, const PointWindow& window, bool wholePicture) {
+    Attempt attempt;
+    const BinClipRect rect{window.left, window.top, window.right, window.bottom};
+    int32_t px = call.x - window.left, px2 = WindowX2(call.x2, call.x, window), py = call.y - window.top;
+    int32_t scaleFlag = 0;
+    PhraseWork work;
+    BITMAPPTR made{};
+    if (call.bitCount == 1) {
+        if (!CropPixelsToBitmap(call.width, call.height, 1, call.pixels, &made, rect)) {
+            attempt.status = kStatusBadArgument;
+            return attempt;
+        }
+        work.Adopt(made);
+    } else {
+        uint8_t* probedTree = nullptr;
+        const int32_t probe = ProbeLineScale(call.width, call.height, call.bitCount, call.pixels, rect, call.modeMask,
+                                             &made, &probedTree);
+        if (probe < 0) {
+            attempt.status = probe;
+            return attempt;
+        }
+        if (probe == 0) {
+            work.Adopt(made);
+            work.treeBlock.reset(probedTree);
+            scaleFlag = -1;
+        } else {
+            if (!ScalePoint(2, &px, &px2, &py)) {
+                attempt.status = kStatusBadArgument;
+                return attempt;
+            }
+            const int32_t status =
+                BinarizeWorkImage(call.width, call.height, call.bitCount, call.pixels, rect, true,
+                                  static_cast<int16_t>(InputKind(call.modeMask)), &made, Border(wholePicture));
+            if (status < 0) {
+                attempt.status = status;
+                return attempt;
+            }
+            work.Adopt(made);
+            scaleFlag = probe;
+        }
+    }
+    if (scaleFlag >= 0) {
+        const int32_t found = FindLines(&work, call.modeMask);
+        if (found < 0) {
+            attempt.status = found;
+            return attempt;
+        }
+    }
+    const int32_t lineIndex = px2 == kLoosePick ? NearestLineToPointLoose(work.tree(), px, py, work.image)
+                                                : NearestLineToPoint(work.tree(), px, py, work.image);
+    if (lineIndex < 0) {
+        attempt.status = kStatusNotFound;
+        attempt.grow = !wholePicture;
+        return attempt;
+    }
+    if (!wholePicture) {
+        attempt.reached = LineReachesEdges(work, lineIndex, window, call.width, call.height);
+        if (attempt.reached.across || attempt.reached.along) {
+            attempt.grow = true;
+            return attempt;
+        }
+    }
+    attempt.status =
+        PickAtLine(&work, lineIndex, px, px2, py, scaleFlag, call.modeMask, call.output, call.capacity, call.wordRect);
+    if (attempt.status >= 0) MoveRecords(call.output, call.capacity, call.wordRect, window);
+    return attempt;
+}
+
+// Runs the call on a window around the point, growing it as needed; the
+// whole picture at once for the fixed-frame input (whose analysis works in
+// fixed places of the frame) and for text that is not horizontal.
+template <typename AttemptFn>
+int32_t PointInWindows(const PointCall& call, AttemptFn attemptAt) {
+    const PointWindow whole{0, 0, call.width - 1, call.height - 1};
+    const bool windowed = (InputKind(call.modeMask) & 3) != 1 && FlowCodeOfMask(call.modeMask) == 16 && call.x >= 0 &&
+                          call.y >= 0 && call.x < call.width && call.y < call.height;
+    if (!windowed) return attemptAt(call, whole, true).status;
+    WindowSpan span;
+    for (;;) {
+        const PointWindow window = WindowAt(call.width, call.height, call.x, call.x2, call.y, span);
+        const bool isWhole = window.Whole(call.width, call.height);
+        const Attempt attempt = attemptAt(call, window, isWhole);
+        if (!attempt.grow) return attempt.status;
+        if (attempt.reached.across || attempt.reached.along) {
+            if (attempt.reached.across) span.halfHeight *= 2;
+            if (attempt.reached.along) span.halfWidth *= 2;
+        } else if (span.halfHeight < kMostHalfHeightOnMiss) {
+            span.halfHeight *= 2;
+        } else {
+            return attempt.status;
+        }
+    }
+}
+
 }  // namespace
 
 int32_t OcrRecogPhraseAtPoint(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels, int16_t x,
                               int16_t x2, int16_t y, int32_t doubling, uint32_t modeMask, uint16_t* output,
                               int32_t capacity, int32_t* wordRect) {
     if (output == nullptr || capacity <= 0 || pixels == nullptr || width <= 0 || height <= 0) return kStatusBadArgument;
-    const int32_t flow = FlowCodeOfMask(modeMask);
-    const int32_t inputKind = InputKind(modeMask);
-    const BinClipRect all{0, 0, width - 1, height - 1};
-    int32_t px = x, px2 = x2, py = y;
-    PhraseWork work;
-    BITMAPPTR made{};
-    if (bitCount == 1) {
-        if (!CropPixelsToBitmap(width, height, 1, pixels, &made, all)) return kStatusBadArgument;
-        work.Adopt(made);
-        doubling = 0;
-    } else {
-        const bool doubled = doubling > 0;
-        if (!ScalePoint(doubled ? 2 : 1, &px, &px2, &py)) return kStatusBadArgument;
-        const int32_t status =
-            BinarizeWorkImage(width, height, bitCount, pixels, all, doubled, static_cast<int16_t>(inputKind), &made);
-        if (status < 0) return status;
-        work.Adopt(made);
-    }
-
-    BaseStrokeBox stroke;
-    if ((inputKind & 3) == 1) {
-        AnalysePhraseWindow(&work.image, modeMask, &stroke);
-        if (flow == 32) {
-            BITMAPPTR turned{};
-            const int angle = (modeMask & 0x400000u) != 0 ? 90 : 270;
-            const int rotated = BitmapRotateOrtho(&work.image, &turned, angle);
-            work.imageBlock.reset();
-            if (rotated == 0) return kStatusBadArgument;
-            work.Adopt(turned);
-        }
-    }
-
-    const int32_t found = FindLines(&work, modeMask);
-    if (found < 0) return found;
-    int32_t lineIndex = 0;
-    if ((inputKind & 3) == 1) {
-        lineIndex = NearestLineOverStroke(work.tree(), flow, px, py, modeMask, work.image, stroke);
-    } else if (px2 == kLoosePick) {
-        lineIndex = NearestLineToPointLoose(work.tree(), px, py, work.image);
-    } else {
-        lineIndex = NearestLineToPoint(work.tree(), px, py, work.image);
-    }
-    if (lineIndex < 0) return kStatusNotFound;
-    return PickAtLine(&work, lineIndex, px, px2, py, doubling, modeMask, output, capacity, wordRect);
+    if (const int refused = CheckPictureSize(width, height); refused != kStatusOk) return refused;
+    const PointCall call{width, height, bitCount, pixels, x, x2, y, doubling, modeMask, output, capacity, wordRect};
+    return PointInWindows(call, PointAtScale);
 }
 
 int32_t RecogPhraseAtPointAutoScale(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels, int16_t x,
                                     int16_t x2, int16_t y, int32_t /*doubling*/, uint32_t modeMask, uint16_t* output,
                                     int32_t capacity, int32_t* wordRect) {
     if (output == nullptr || capacity <= 0 || pixels == nullptr || width <= 0 || height <= 0) return kStatusBadArgument;
-    const BinClipRect all{0, 0, width - 1, height - 1};
-    int32_t px = x, px2 = x2, py = y;
-    int32_t scaleFlag = 0;
-    PhraseWork work;
-    BITMAPPTR made{};
-    if (bitCount == 1) {
-        if (!CropPixelsToBitmap(width, height, 1, pixels, &made, all)) return kStatusBadArgument;
-        work.Adopt(made);
-    } else {
-        uint8_t* probedTree = nullptr;
-        const int32_t probe = ProbeLineScale(width, height, bitCount, pixels, all, modeMask, &made, &probedTree);
-        if (probe < 0) return probe;
-        if (probe == 0) {
-            work.Adopt(made);
-            work.treeBlock.reset(probedTree);
-            scaleFlag = -1;
-        } else {
-            if (!ScalePoint(2, &px, &px2, &py)) return kStatusBadArgument;
-            const int32_t status = BinarizeWorkImage(width, height, bitCount, pixels, all, true,
-                                                     static_cast<int16_t>(InputKind(modeMask)), &made);
-            if (status < 0) return status;
-            work.Adopt(made);
-            scaleFlag = probe;
-        }
-    }
-    if (scaleFlag >= 0) {
-        const int32_t found = FindLines(&work, modeMask);
-        if (found < 0) return found;
-    }
-    const int32_t lineIndex = px2 == kLoosePick ? NearestLineToPointLoose(work.tree(), px, py, work.image)
-                                                : NearestLineToPoint(work.tree(), px, py, work.image);
-    if (lineIndex < 0) return kStatusNotFound;
-    return PickAtLine(&work, lineIndex, px, px2, py, scaleFlag, modeMask, output, capacity, wordRect);
+    if (const int refused = CheckPictureSize(width, height); refused != kStatusOk) return refused;
+    const PointCall call{width, height, bitCount, pixels, x, x2, y, 0, modeMask, output, capacity, wordRect};
+    return PointInWindows(call, PointAutoScale);
 }
 
 }  // namespace engine

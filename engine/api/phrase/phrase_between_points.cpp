@@ -9,6 +9,7 @@
 #include "api/phrase/phrase_calls.h"
 #include "api/phrase/phrase_span.h"
 #include "base/engine_status.h"
+#include "base/picture_limits.h"
 
 namespace engine {
 namespace {
@@ -28,6 +29,7 @@ int32_t OcrRecogPhraseBetweenPoints(int32_t width, int32_t height, int32_t bitCo
                                     int16_t y1, int16_t x2, int16_t y2, int32_t /*doubling*/, uint32_t modeMask,
                                     uint16_t* output, int32_t capacity) {
     if (output == nullptr || capacity <= 0 || pixels == nullptr || width <= 0 || height <= 0) return kStatusBadArgument;
+    if (const int refused = CheckPictureSize(width, height); refused != kStatusOk) return refused;
     const BinClipRect all{0, 0, width - 1, height - 1};
     int32_t px1 = x1, py1 = y1, px2 = x2, py2 = y2;
     BITMAPPTR image{};

@@ -67,8 +67,10 @@ int32_t OcrRecogPhraseBetweenPoints(int32_t width, int32_t height, int32_t bitCo
                                     uint16_t* output, int32_t capacity);
 
 // Every text line of `rect` (y from the top, inclusive) as one phrase record,
-// in line-tree order. 0 (also when no line was read), -1, -2, -3 (line
-// finding failed), or the probe's failure status.
+// in line-tree order. The work scale is ProbeLineScale's: thin lines, and
+// lines that cannot be found at scale 1, are read doubled. 0 (also when no
+// line was read), -1, -2, -3 (line finding failed on the work image), or the
+// probe's failure status.
 int32_t OcrRecogPhraseImage(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels, BinClipRect rect,
                             int32_t doubling, uint32_t modeMask, uint16_t* output, int32_t capacity);
 

@@ -11,6 +11,7 @@
 #include "api/phrase/image_preparation.h"
 #include "api/phrase/phrase_calls.h"
 #include "base/engine_status.h"
+#include "base/picture_limits.h"
 
 namespace engine {
 namespace {
@@ -74,10 +75,12 @@ int32_t OcrRecogPhraseImage(int32_t width, int32_t height, int32_t bitCount, con
                             int32_t, uint32_t modeMask, uint16_t* output, int32_t capacity) {
     if (output != nullptr && capacity >= 1) output[0] = kPhraseListEnd;
     if (output == nullptr || capacity <= 0) return kStatusBadArgument;
+    if (const int refused = CheckPictureSize(width, height); refused != kStatusOk) return refused;
     rect = ClampRectangle(rect, width, height);
     RegionWork work;
-    const int32_t prepared =
-        PrepareRegion(width, height, bitCount, pixels, rect, modeMask, ProbeLineScaleNoRetry, &work);
+    // Small text: a picture whose lines cannot be found at its own size is
+    // read doubled, as one with thin lines is.
+    const int32_t prepared = PrepareRegion(width, height, bitCount, pixels, rect, modeMask, ProbeLineScale, &work);
     if (prepared < 0) return prepared;
     RecogLanguageScope language(modeMask);
     if (!language.loaded()) return language.status();
@@ -91,6 +94,7 @@ int32_t RecogRegionCandidates(int32_t width, int32_t height, int32_t bitCount, c
     if (output != nullptr && capacity >= 1) output[0].count = kCandidateListEnd;
     // A line needs one slot for a character and one for its mark.
     if (output == nullptr || capacity < 2) return kStatusBadArgument;
+    if (const int refused = CheckPictureSize(width, height); refused != kStatusOk) return refused;
     rect = ClampRectangle(rect, width, height);
     RegionWork work;
     const int32_t prepared = PrepareRegion(width, height, bitCount, pixels, rect, modeMask, ProbeLineScale, &work);

@@ -1,8 +1,8 @@
 #include "api/phrase/phrase_window.h"
+#include "base/memory_shortage.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <new>
 #include <vector>
 
 namespace engine {
@@ -171,11 +171,7 @@ bool MakeWindow(const BITMAPPTR& image, int32_t left, int32_t top, int32_t right
     w->top = top;
     w->width = right - left + 1;
     w->height = bottom - top + 1;
-    try {
-        w->labels.assign(static_cast<size_t>(w->width) * w->height, 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    if (!EndsOnMemoryShortage([&] { w->labels.assign(static_cast<size_t>(w->width) * w->height, 0); })) return false;
     return LabelWindowComponents(image, w);
 }
 

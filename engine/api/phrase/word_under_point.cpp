@@ -218,12 +218,19 @@ int32_t CollectWordAt(int32_t height, int32_t language, int32_t maximumGap, cons
     word->text[0] = 0;
     int32_t taken = 0, i = start;
     auto letter = [&](int32_t j) { return IsLanguageLetter(list[j].codes[0], language); };
+    // When the line has word spaces, they alone bound its words: a mark
+    // between two letters with no space between (a hyphen, however wide the
+    // face sets it, or a letter the reading took for a mark) belongs to the
+    // word.
+    const bool spaced = maximumGap < kNoSpaceGap;
     for (; !Ends(list[i]) && taken < kWordTextUnits - 1; ++i) {
         const uint16_t c = list[i].codes[0];
         const bool hasNext = !Ends(list[i + 1]);
         bool take = IsLetterOrDigit(c, language) || (c == kApostrophe && taken > 0 && hasNext && letter(i + 1));
         bool stop = false;
-        if (!take && c == kHyphen && taken > 0 && hasNext && i > 0 && letter(i - 1) && letter(i + 1)) {
+        if (!take && spaced && c != kSpace && taken > 0 && hasNext && i > 0 && letter(i - 1) && letter(i + 1)) {
+            take = true;
+        } else if (!take && c == kHyphen && taken > 0 && hasNext && i > 0 && letter(i - 1) && letter(i + 1)) {
             const CharCandidate &prev = list[i - 1], &next = list[i + 1];
             const int32_t g1 = list[i].left - prev.right, g2 = next.left - list[i].right;
             if (g1 > maximumGap || g2 > maximumGap) {

@@ -44,10 +44,13 @@ struct CollectedWord {
 
 // Scans `list` (ended by a record whose left is -1, at most
 // kLineCandidateCapacity records) from index `start` for the next word:
-// letters and digits, an apostrophe before a letter, a hyphen between
-// letters whose gaps to them are not wide (at most `maximumGap`, and not
-// more than twice the gaps beside them). Characters before the word are
-// passed over. Returns the number of characters taken (0 when none).
+// letters and digits, an apostrophe before a letter, and a mark between two
+// letters: on a line with word spaces (`maximumGap` below 7,999) any mark
+// that no space separates from them (a hyphen, or a letter read as a mark);
+// on a line without, only a hyphen whose gaps to them are at most
+// `maximumGap` and not more than twice the gaps beside them. Characters
+// before the word are passed over. Returns the number of characters taken
+// (0 when none).
 int32_t CollectWordAt(int32_t height, int32_t language, int32_t maximumGap, const CharCandidate* list, int32_t start,
                       CollectedWord* word);
 

@@ -310,7 +310,7 @@ TEST_F(DocumentPage, OcrtoolPagePrintsTheBlocksAsText) {
     EXPECT_EQ(joined(printed.substr(0, gap + 1)), kLeftBlock[0] + " " + kLeftBlock[1] + " ");
     EXPECT_EQ(joined(printed.substr(gap + 2)), kRightBlock[0] + " " + kRightBlock[1] + " ");
     EXPECT_EQ(printed.back(), '\n');
-    EXPECT_EQ(run("missing.bmp").first, 1);
+    EXPECT_EQ(run("missing.bmp").first, 2);
 }
 
 // ---- A fixed analysis result and the fake English module ----

@@ -270,3 +270,29 @@ TEST(LineDriver, LineNumberEntriesReleaseTheirResources) {
 }
 
 }  // namespace
+
+// The module a code's lines need and the build lacks, by name; Arabic lines
+// need the English module as well.
+TEST(LineDriver, MissingLineModuleNamesWhatTheCodeLacks) {
+    static const engine::LanguageModuleOps kReads = {[](int16_t) { return 1; }, [] { return 1; },
+                                                     [](uint8_t*, uint8_t, int16_t, engine::BITMAPPTR) { return 0; }};
+    static const engine::LanguageModuleOps kNoLines = {[](int16_t) { return 1; }, [] { return 1; }, nullptr};
+    using engine::LanguageFamily;
+    engine::ScopedInjection english(engine::SetLanguageModule, LanguageFamily::English, &kReads);
+    engine::ScopedInjection arabic(engine::SetLanguageModule, LanguageFamily::Arabic, nullptr);
+    engine::ScopedInjection greek(engine::SetLanguageModule, LanguageFamily::Greek, &kNoLines);
+    engine::ScopedInjection noCjk(engine::SetCjkLineRecognizer, nullptr);
+    EXPECT_EQ(engine::MissingLineModule(5), nullptr);
+    EXPECT_STREQ(engine::MissingLineModule(28), "Arabic");
+    EXPECT_STREQ(engine::MissingLineModule(25), "Greek") << "a module that reads no lines";
+    EXPECT_STREQ(engine::MissingLineModule(3), "Japanese");
+    EXPECT_EQ(engine::MissingLineModule(0), nullptr);
+    EXPECT_EQ(engine::MissingLineModule(40), nullptr);
+    {
+        engine::ScopedInjection arabicBuilt(engine::SetLanguageModule, LanguageFamily::Arabic, &kReads);
+        engine::ScopedInjection englishGone(engine::SetLanguageModule, LanguageFamily::English, nullptr);
+        EXPECT_STREQ(engine::MissingLineModule(28), "English");
+    }
+    CjkScope cjk;
+    EXPECT_EQ(engine::MissingLineModule(3), nullptr);
+}

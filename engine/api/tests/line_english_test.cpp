@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/engine_state.h"
+#include "api/facade/qx_ocr_controller.h"
 #include "api/language_resources.h"
 #include "api/line/line_driver.h"
 #include "base/jpeg_io.h"
@@ -149,19 +150,41 @@ TEST_F(LineEnglish, OcrtoolReadsBmpAndJpeg) {
     }
 }
 
+// The picture as the application hands it to the facade: rows of red,
+// green, blue and alpha, bottom row first.
+std::vector<uint8_t> RgbaRows(const testkit::GreyImage& grey) {
+    std::vector<uint8_t> rgba;
+    rgba.reserve(static_cast<size_t>(grey.width) * grey.height * 4);
+    for (int y = grey.height - 1; y >= 0; --y) {
+        for (int x = 0; x < grey.width; ++x)
+            rgba.insert(rgba.end(), {grey.at(x, y), grey.at(x, y), grey.at(x, y), 255});
+    }
+    return rgba;
+}
+
 // Small text is read doubled, and a line cut out with a one-pixel border
-// reads as with a wide one.
-TEST_F(LineEnglish, OcrtoolReadsSmallTextAndTightCrops) {
+// reads as with a wide one; `ocrtool line` and the facade's line call make
+// the same engine call, so the application reads them as the tool does.
+TEST_F(LineEnglish, SmallTextAndTightCropsReadByOcrtoolAndTheFacade) {
     struct Case {
         int pixelSize, margin;
     };
-    for (const Case& c : {Case{16, 16}, Case{16, 1}, Case{20, 20}, Case{20, 1}, Case{40, 1}}) {
+    engine::QXOCRController facade(dir.path().string());
+    for (const Case& c : {Case{14, 14}, Case{16, 16}, Case{16, 1}, Case{20, 20}, Case{20, 1}, Case{40, 1}}) {
         SCOPED_TRACE(testing::Message() << c.pixelSize << " px, border " << c.margin);
         testkit::RenderOptions options;
         options.pixelSize = c.pixelSize;
         options.margin = c.margin;
-        testkit::WriteBmp(dir.path() / "small.bmp", testkit::RenderText(font, kSentence, options).grey);
+        const testkit::GreyImage grey = testkit::RenderText(font, kSentence, options).grey;
+        testkit::WriteBmp(dir.path() / "small.bmp", grey);
         EXPECT_EQ(OcrtoolFirstLine("small.bmp"), kSentence);
+
+        const std::vector<uint8_t> rgba = RgbaRows(grey);
+        const engine::RgbaImage image{rgba.data(), rgba.size(), grey.width, grey.height};
+        const auto phrases = facade.recogPhraseWithImage_modeMask_enableInterpolation(image, 0x1005, 0);
+        ASSERT_TRUE(phrases.has_value());
+        ASSERT_EQ(phrases->size(), 1u);
+        EXPECT_EQ(phrases->front().text, u"Quick brown foxes jump");
     }
 }
 

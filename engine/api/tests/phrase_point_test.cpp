@@ -3,8 +3,10 @@
 // the English module and the word cutting.
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <sys/wait.h>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include "api/language_resources.h"
 #include "api/phrase/image_preparation.h"
 #include "api/phrase/phrase_calls.h"
+#include "api/phrase/word_under_point.h"
 #include "base/engine_status.h"
 #include "phrase_page.h"
 #include "testkit/bmp_writer.h"
@@ -213,16 +216,24 @@ TEST_F(PhraseCalls, TextBetweenTwoPoints) {
 // doubled coordinates leave the range of the work image's coordinates.
 TEST_F(PhraseCalls, RefusedArguments) {
     std::vector<uint16_t> out(16, 0x5555);
-    std::vector<uint8_t> pixels(static_cast<size_t>(engine::BitmapStride(20000, 8)) * 8, 255);
-    // x = 17,000 doubled is 34,000.
+    std::vector<uint8_t> pixels(static_cast<size_t>(engine::BitmapStride(20000, 8)) * 200, 255);
+    // Vertical text is read over the whole picture: x = 17,000 doubled is
+    // 34,000, beyond the work image's coordinates (the picture is as long as
+    // the calls read: 100 times as wide as tall at most).
+    EXPECT_EQ(engine::OcrRecogPhraseAtPoint(20000, 200, 8, pixels.data(), 17000, 0, 4, 1, 5 | 0x2000, out.data(), 16,
+                                            nullptr),
+              engine::kStatusBadArgument);
+    // Horizontal text is read in a window around the point, which fits: the
+    // blank picture has no line there.
     EXPECT_EQ(
-        engine::OcrRecogPhraseAtPoint(20000, 8, 8, pixels.data(), 17000, 0, 4, 1, kEnglish, out.data(), 16, nullptr),
+        engine::OcrRecogPhraseAtPoint(20000, 200, 8, pixels.data(), 17000, 0, 4, 1, kEnglish, out.data(), 16, nullptr),
+        engine::kStatusNotFound);
+    EXPECT_EQ(engine::OcrRecogPhraseAtPoint(20000, 200, 8, pixels.data(), 10, 0, 4, 1, kEnglish, nullptr, 16, nullptr),
+              engine::kStatusBadArgument);
+    EXPECT_EQ(
+        engine::OcrRecogPhraseAtPoint(20000, 200, 8, pixels.data(), 10, 0, 4, 1, kEnglish, out.data(), 0, nullptr),
         engine::kStatusBadArgument);
-    EXPECT_EQ(engine::OcrRecogPhraseAtPoint(20000, 8, 8, pixels.data(), 10, 0, 4, 1, kEnglish, nullptr, 16, nullptr),
-              engine::kStatusBadArgument);
-    EXPECT_EQ(engine::OcrRecogPhraseAtPoint(20000, 8, 8, pixels.data(), 10, 0, 4, 1, kEnglish, out.data(), 0, nullptr),
-              engine::kStatusBadArgument);
-    EXPECT_EQ(engine::OcrRecogPhraseBetweenPoints(20000, 8, 8, pixels.data(), 1, 1, 2, 2, 0, kEnglish, nullptr, 16),
+    EXPECT_EQ(engine::OcrRecogPhraseBetweenPoints(20000, 200, 8, pixels.data(), 1, 1, 2, 2, 0, kEnglish, nullptr, 16),
               engine::kStatusBadArgument);
     EXPECT_EQ(out[0], 0x5555);
 }
@@ -283,31 +294,99 @@ TEST_F(PhraseCalls, ProbeScale) {
 
 namespace {
 
-// `ocrtool word` prints the word at a point and its box.
+// A word's extent on a line with word spaces: a mark between two letters
+// with no space record between belongs to the word (a hyphen set wide, or a
+// letter read as a mark); marks around the word, and between a digit and a
+// letter, do not. On a line without spaces a hyphen still has to be close
+// compared with the gaps beside it.
+TEST(CollectWordAt, WordSpacesBoundTheWord) {
+    struct Case {
+        const char* text;
+        int markGap;     // gap on both sides of the mark (letters are 1 apart)
+        int maximumGap;  // the line's word gap; 7,999 without spaces
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"dpkg-source", 6, 8, "dpkg-source"},
+        {"dpkg-source", 6, 7999, "dpkg"},
+        {"apt-get", 10, 8, "apt-get"},
+        {"5.Handling", 3, 8, "5"},
+        {"s(rength", 3, 8, "s(rength"},
+        {"(see", 3, 8, "see"},
+        {"end.", 3, 8, "end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text << " gap " << c.markGap << " limit " << c.maximumGap);
+        std::vector<engine::CharCandidate> list;
+        int x = 0;
+        const std::string text = c.text;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const bool mark = !std::isalnum(static_cast<unsigned char>(text[i]));
+            const bool afterMark = i > 0 && !std::isalnum(static_cast<unsigned char>(text[i - 1]));
+            x += i == 0 ? 0 : (mark || afterMark ? c.markGap : 1);
+            engine::CharCandidate r{};
+            r.left = x, r.right = x + (mark ? 3 : 9), r.top = 10, r.bottom = 30, r.count = 1;
+            r.codes[0] = static_cast<uint16_t>(text[i]);
+            list.push_back(r);
+            x = r.right;
+        }
+        engine::CharCandidate end{};
+        end.left = -1;
+        list.push_back(end);
+        engine::CollectedWord word{};
+        engine::CollectWordAt(40, 5, c.maximumGap, list.data(), 0, &word);
+        std::string got;
+        for (int i = 0; word.text[i] != 0; ++i) got.push_back(static_cast<char>(word.text[i]));
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
+// `ocrtool word` prints the word at a point and its box, from a BMP file and
+// from a PNG file (what screenshot tools write) of the same page.
 TEST_F(PhraseCalls, OcrtoolPrintsTheWordAtAPoint) {
     const TextPage page = Page({"Quick brown foxes jump"}, 28);
     testkit::WriteBmp(dir.path() / "page.bmp", page.grey);
+    // The PNG as an RGBA picture, opaque: the colour path of the reader.
+    std::vector<uint8_t> rgba;
+    for (const uint8_t v : page.grey.pixels) rgba.insert(rgba.end(), {v, v, v, 255});
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(page.grey.width);
+    image.height = static_cast<png_uint_32>(page.grey.height);
+    image.format = PNG_FORMAT_RGBA;
+    ASSERT_NE(png_image_write_to_file(&image, (dir.path() / "page.png").c_str(), 0, rgba.data(), 0, nullptr), 0);
+    {
+        std::ofstream damaged(dir.path() / "damaged.png", std::ios::binary);
+        damaged << "\x89PNG\r\n\x1a\n" << std::string(40, 'x');
+    }
     const phrase_test::WordOnPage& brown = page.At(0, 1);
     const std::filesystem::path out = dir.path() / "out.txt";
-    auto run = [&](int x, int y) {
-        const std::string command = std::string(OCRTOOL_PATH) + " word '" + (dir.path() / "page.bmp").string() + "' " +
+    auto run = [&](const char* file, int x, int y) {
+        const std::string command = std::string(OCRTOOL_PATH) + " word '" + (dir.path() / file).string() + "' " +
                                     std::to_string(x) + " " + std::to_string(y) + " --lang 5 --resources '" +
-                                    dir.path().string() + "' > '" + out.string() + "'";
+                                    dir.path().string() + "' > '" + out.string() + "' 2>&1";
         const int status = std::system(command.c_str());
         std::ifstream in(out);
         std::string line;
         std::getline(in, line);
         return std::make_pair(WEXITSTATUS(status), line);
     };
-    const auto [status, line] = run(brown.CentreX(), brown.CentreY());
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(line.substr(0, line.find('\t')), "brown");
-    int left = 0, top = 0, right = 0, bottom = 0;
-    ASSERT_EQ(std::sscanf(line.c_str() + line.find('\t') + 1, "%d %d %d %d", &left, &top, &right, &bottom), 4);
-    EXPECT_NEAR(left, brown.box.left, 2);
-    EXPECT_NEAR(bottom, brown.box.bottom, 2);
-    // Paper far from the line: nothing found, status 1.
-    EXPECT_EQ(run(2, page.grey.height - 2).first, 1);
+    for (const char* file : {"page.bmp", "page.png"}) {
+        SCOPED_TRACE(file);
+        const auto [status, line] = run(file, brown.CentreX(), brown.CentreY());
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(line.substr(0, line.find('\t')), "brown");
+        int left = 0, top = 0, right = 0, bottom = 0;
+        ASSERT_EQ(std::sscanf(line.c_str() + line.find('\t') + 1, "%d %d %d %d", &left, &top, &right, &bottom), 4);
+        EXPECT_NEAR(left, brown.box.left, 2);
+        EXPECT_NEAR(bottom, brown.box.bottom, 2);
+        // Paper far from the line: nothing found, status 1.
+        EXPECT_EQ(run(file, 2, page.grey.height - 2).first, 1);
+    }
+    // A file with a PNG signature and nothing readable after it is refused.
+    const auto [status, line] = run("damaged.png", 1, 1);
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(line.find("PNG"), std::string::npos) << line;
 }
 
 }  // namespace

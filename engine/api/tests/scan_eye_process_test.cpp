@@ -91,6 +91,28 @@ TEST_F(ScanEyeProcess, ReadsTheCentralLineOfAStrip) {
     }
 }
 
+// Strips of small text (16 and 20 pixels) are read doubled, as the line
+// call reads them, and their boxes come back in the strip's own pixels.
+TEST_F(ScanEyeProcess, SmallTextIsReadDoubledWithBoxesInStripPixels) {
+    for (int size : {16, 20}) {
+        SCOPED_TRACE(size);
+        testkit::StripOptions options;
+        options.pixelSize = size;
+        const testkit::Strip small = testkit::RenderStrip(font, kText, options);
+        const Reading r = ReadStrip(small.grey, 1);
+        ASSERT_EQ(r.status, 0);
+        EXPECT_EQ(r.text, kText);
+        for (size_t i = 0; i < r.boxes.size(); ++i) {
+            if (r.text[i] == ' ') continue;
+            const std::vector<uint16_t>& b = r.boxes[i];
+            EXPECT_GE(b[0] + 1, small.central.left) << r.text[i];
+            EXPECT_LE(b[2], small.central.right + 1) << r.text[i];
+            EXPECT_GE(b[1] + 1, small.central.top) << r.text[i];
+            EXPECT_LE(b[3], small.central.bottom + 1) << r.text[i];
+        }
+    }
+}
+
 TEST_F(ScanEyeProcess, OcrtoolPhrasePrintsTheCentralLine) {
     testkit::WriteBmp(dir.path() / "strip.bmp", strip.grey);
     const std::filesystem::path out = dir.path() / "out.txt";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -106,8 +107,23 @@ const RoundTrip kRoundTrips[] = {
     {"Code128ShiftInSetB", eb::DecodeCode128, EncodeCode128({104, 65, 98, 33, 66}), "aAb", 43},
     {"Code128CThenB", eb::DecodeCode128, EncodeCode128({105, 12, 100, 33, 65}), "12Aa", 43},
     {"Code128SetAControlIsSpace", eb::DecodeCode128, EncodeCode128({103, 33, 73, 34, 64}), "A B`", 43},
-    {"Code128FunctionsAddNothing", eb::DecodeCode128, EncodeCode128({104, 102, 33, 97, 96, 100, 34}), "AB", 55},
+    {"Code128FunctionsAddNothing", eb::DecodeCode128, EncodeCode128({104, 102, 33, 97, 96, 34}), "AB", 49},
+    // FNC4 adds 128 to the next character; a pair latches it, and inside the
+    // latch a single one leaves the next character plain.
+    {"Code128Fnc4InSetB", eb::DecodeCode128, EncodeCode128({104, 33, 100, 33, 34}),
+     "A\xC1"
+     "B",
+     43},
+    {"Code128Fnc4InSetA", eb::DecodeCode128, EncodeCode128({103, 101, 33, 34, 35}),
+     "\xC1"
+     "BC",
+     43},
+    {"Code128Fnc4Latched", eb::DecodeCode128, EncodeCode128({104, 100, 100, 33, 34, 100, 35, 100, 100, 36}),
+     "\xC1\xC2"
+     "CD",
+     73},
     {"Code39", eb::DecodeCode39, EncodeCode39("CODE-39"), "CODE-39", 89},
+    {"Code39WideThree", eb::DecodeCode39, EncodeCode39("CODE-39", 3), "CODE-39", 89},
     {"Code39Symbols", eb::DecodeCode39, EncodeCode39("A1 $/+%"), "A1 $/+%", 89},
     {"Code93", eb::DecodeCode93, EncodeCode93("TEST93"), "TEST93", 61},
     {"Code93Shortest", eb::DecodeCode93, EncodeCode93("AB-."), "AB-.", 49},
@@ -210,6 +226,33 @@ TEST_P(DecoderRefusal, ReadsNothingAndLeavesTheLengthSlot) {
 
 INSTANTIATE_TEST_SUITE_P(AllSymbologies, DecoderRefusal, ::testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EanDecoders, ModuleWidthChangingAlongTheSymbolReadsDigitByDigit) {
+    // The module width grows from 5 to 7.5 pixels across the symbol, as a
+    // label turned about 20 degrees shows it; blur adds a pixel to every bar
+    // and takes it from every space.
+    for (const auto& [digits, decoder] : {std::pair{std::string("4006381333931"), &eb::DecodeEan13},
+                                          std::pair{std::string("96385074"), &eb::DecodeEan8}}) {
+        const Widths w = digits.size() == 13 ? EncodeEan13(digits) : EncodeEan8(digits);
+        int modules = 0;
+        for (int m : w) modules += m;
+        std::vector<int32_t> runs;
+        double at = 0;
+        for (size_t i = 0; i < w.size(); ++i) {
+            const double unit = 5.0 + 2.5 * (at + w[i] / 2.0) / modules;
+            runs.push_back(static_cast<int32_t>(std::lround(w[i] * unit)) + (i % 2 == 0 ? 1 : -1));
+            at += w[i];
+        }
+        for (const bool reversed : {false, true}) {
+            const auto list = reversed ? Reversed(runs) : runs;
+            const Reading r = Decode(decoder, list, eb::kModeAll | eb::kModeDigitByDigit);
+            EXPECT_TRUE(r.ok) << digits << (reversed ? " reversed" : "");
+            EXPECT_EQ(r.text, digits);
+            // The row scan's own reading keeps one module width.
+            EXPECT_FALSE(Decode(decoder, list).ok) << digits << (reversed ? " reversed" : "");
+        }
+    }
+}
 
 TEST(EanDecoders, BadAddOnParityFailsTheWholeForwardReading) {
     const Widths w = WithBadAddOnParity();

@@ -48,39 +48,92 @@ std::string Read(const std::vector<uint8_t>& block, uint16_t mode = eb::kModeAll
     return text;
 }
 
+// One engine call: "KIND:text" as ocrtool prints it, or "<none>" (the
+// output buffer must then be untouched).
+std::string ReadWithKind(const std::vector<uint8_t>& block) {
+    uint16_t out[256];
+    for (auto& u : out) u = 0xABCD;
+    eb::BarcodeKind kind = eb::BarcodeKind::kNone;
+    if (!engine::OcrRecogBarcodeKind(Header(block), eb::kModeAll, out, &kind)) {
+        for (auto u : out) EXPECT_EQ(u, 0xABCD) << "buffer written without a reading";
+        EXPECT_EQ(kind, eb::BarcodeKind::kNone) << "kind written without a reading";
+        return "<none>";
+    }
+    std::string text = std::string(eb::BarcodeKindName(kind)) + ":";
+    for (int i = 0; i < 256 && out[i] != 0; ++i) text += static_cast<char>(out[i]);
+    return text;
+}
+
 struct ZintCase {
     const char* name;
     std::vector<std::string> arguments;
-    std::string expected;
+    std::string expected;  // KIND:text
+    // Code 39 redrawn with wide elements of this many narrow ones (zint
+    // draws 2:1); 0 draws the symbol as zint does.
+    double wideRatio = 0;
 };
+
+// The symbol's middle row redrawn with narrow elements of `narrow` pixels and
+// wide ones of narrow x ratio.
+GreyImage WithWideRatio(const GreyImage& raster, int narrow, double ratio) {
+    std::vector<int> runs;
+    const int y = raster.height / 2;
+    int x = 0;
+    while (x < raster.width && raster.at(x, y) >= 128) ++x;
+    int end = raster.width - 1;
+    while (end > x && raster.at(end, y) >= 128) --end;
+    while (x <= end) {
+        const bool dark = raster.at(x, y) < 128;
+        int w = 0;
+        for (; x <= end && (raster.at(x, y) < 128) == dark; ++x) ++w;
+        runs.push_back(w);
+    }
+    const int smallest = *std::min_element(runs.begin(), runs.end());
+    Widths widths;
+    for (int w : runs) widths.push_back(w > 1.5 * smallest ? static_cast<int>(std::lround(narrow * ratio)) : narrow);
+    return ImageFromWidths(widths, 1, 40, 10 * narrow);
+}
 
 void PrintTo(const ZintCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 const ZintCase kZintCases[] = {
-    {"Ean13", {"-b", "13", "-d", "400638133393"}, "4006381333931"},
-    {"Ean13AddOn2", {"-b", "13", "-d", "978020137962+12"}, "978020137962412"},
-    {"Ean13AddOn5", {"-b", "13", "-d", "978020137962+52495"}, "978020137962452495"},
-    {"UpcA", {"-b", "34", "-d", "03600029145"}, "036000291452"},
-    {"UpcAAddOn5", {"-b", "34", "-d", "03600029145+90000"}, "03600029145290000"},
-    {"Ean8", {"-b", "13", "-d", "9638507"}, "96385074"},
-    {"Ean8AddOn2", {"-b", "13", "-d", "9638507+07"}, "9638507407"},
-    {"UpcE", {"-b", "37", "-d", "0123456"}, "01234565"},
-    {"UpcEAddOn5", {"-b", "37", "-d", "0123456+00321"}, "0123456500321"},
-    {"Code128SetA", {"-b", "20", "--esc", "-d", "\\tABCDEF"}, " ABCDEF"},
-    {"Code128SetB", {"-b", "20", "-d", "Hello World"}, "Hello World"},
-    {"Code128SetC", {"-b", "20", "-d", "12345678"}, "12345678"},
-    {"Code128Shift", {"-b", "20", "--esc", "-d", "abc\\tdef"}, "abc def"},
-    {"Code39", {"-b", "8", "-d", "CODE-39"}, "CODE-39"},
-    {"Code93", {"-b", "25", "-d", "TEST93"}, "TEST93"},
-    {"Codabar", {"-b", "18", "-d", "A40156B"}, "A40156B"},
-    {"Industrial25", {"-b", "7", "-d", "12345678"}, "12345678"},
-    {"Interleaved25", {"-b", "3", "-d", "12345678"}, "12345678"},
-    {"Matrix25", {"-b", "2", "-d", "12345670"}, "12345670"},
-    {"Postnet5", {"-b", "40", "-d", "12345"}, "12345"},
-    {"Postnet9", {"-b", "40", "-d", "123456789"}, "123456789"},
-    {"Postnet11", {"-b", "40", "-d", "12345678901"}, "12345678901"},
+    {"Ean13", {"-b", "13", "-d", "400638133393"}, "EAN-13:4006381333931"},
+    {"Ean13AddOn2", {"-b", "13", "-d", "978020137962+12"}, "EAN-13:978020137962412"},
+    {"Ean13AddOn5", {"-b", "13", "-d", "978020137962+52495"}, "EAN-13:978020137962452495"},
+    {"UpcA", {"-b", "34", "-d", "03600029145"}, "UPC-A:036000291452"},
+    {"UpcAAddOn5", {"-b", "34", "-d", "03600029145+90000"}, "UPC-A:03600029145290000"},
+    {"Ean8", {"-b", "13", "-d", "9638507"}, "EAN-8:96385074"},
+    {"Ean8AddOn2", {"-b", "13", "-d", "9638507+07"}, "EAN-8:9638507407"},
+    {"UpcE", {"-b", "37", "-d", "0123456"}, "UPC-E:01234565"},
+    {"UpcEAddOn5", {"-b", "37", "-d", "0123456+00321"}, "UPC-E:0123456500321"},
+    {"Code128SetA", {"-b", "20", "--esc", "-d", "\\tABCDEF"}, "CODE-128: ABCDEF"},
+    {"Code128SetB", {"-b", "20", "-d", "Hello World"}, "CODE-128:Hello World"},
+    {"Code128SetC", {"-b", "20", "-d", "12345678"}, "CODE-128:12345678"},
+    {"Code128Shift", {"-b", "20", "--esc", "-d", "abc\\tdef"}, "CODE-128:abc def"},
+    // Latin-1 characters through FNC4, single and latched (zint takes UTF-8).
+    {"Code128Fnc4",
+     {"-b", "20", "-d",
+      "Gr\xC3\xBC\xC3\x9F"
+      "e 1234"},
+     "CODE-128:Gr\xFC\xDF"
+     "e 1234"},
+    {"Code128Fnc4Latched",
+     {"-b", "20", "-d", "\xC3\x84\xC3\x96\xC3\x9C\xC3\xA4\xC3\xB6\xC3\xBC"},
+     "CODE-128:\xC4\xD6\xDC\xE4\xF6\xFC"},
+    {"Code39", {"-b", "8", "-d", "CODE-39"}, "CODE-39:CODE-39"},
+    {"Code39WideTwo", {"-b", "8", "-d", "CODE-39"}, "CODE-39:CODE-39", 2.0},
+    {"Code39WideTwoAndAHalf", {"-b", "8", "-d", "CODE-39"}, "CODE-39:CODE-39", 2.5},
+    {"Code39WideThree", {"-b", "8", "-d", "CODE-39"}, "CODE-39:CODE-39", 3.0},
+    {"Code93", {"-b", "25", "-d", "TEST93"}, "CODE-93:TEST93"},
+    {"Codabar", {"-b", "18", "-d", "A40156B"}, "CODABAR:A40156B"},
+    {"Industrial25", {"-b", "7", "-d", "12345678"}, "IND-2/5:12345678"},
+    {"Interleaved25", {"-b", "3", "-d", "12345678"}, "I2/5:12345678"},
+    {"Matrix25", {"-b", "2", "-d", "12345670"}, "MATRIX-2/5:12345670"},
+    {"Postnet5", {"-b", "40", "-d", "12345"}, "POSTNET:12345"},
+    {"Postnet9", {"-b", "40", "-d", "123456789"}, "POSTNET:123456789"},
+    {"Postnet11", {"-b", "40", "-d", "12345678901"}, "POSTNET:12345678901"},
 };
 
 class ZintSymbol : public ::testing::TestWithParam<ZintCase> {
@@ -91,13 +144,25 @@ protected:
 
 TEST_P(ZintSymbol, ReadsAtOneTwoAndThreePixelsAModuleUprightAndTurned) {
     const ZintCase& c = GetParam();
+    if (c.wideRatio > 0) {
+        auto arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--notext", "--scale", "1"});
+        const GreyImage raster = testkit::ZintImage(arguments, m_dir.path());
+        ASSERT_GT(raster.width, 0) << "zint failed";
+        for (const int narrow : {2, 4}) {
+            const GreyImage redrawn = WithWideRatio(raster, narrow, c.wideRatio);
+            EXPECT_EQ(ReadWithKind(PackedDib(redrawn, 24)), c.expected) << narrow << " pixels narrow, upright";
+            EXPECT_EQ(ReadWithKind(PackedDib(Rotate180(redrawn), 8)), c.expected) << narrow << " pixels narrow, turned";
+        }
+        return;
+    }
     for (const char* scale : {"0.5", "1", "1.5"}) {
         auto arguments = c.arguments;
         arguments.insert(arguments.end(), {"--notext", "--scale", scale});
         const GreyImage raster = testkit::ZintImage(arguments, m_dir.path());
         ASSERT_GT(raster.width, 0) << "zint failed";
-        EXPECT_EQ(Read(PackedDib(raster, 24)), c.expected) << "scale " << scale << " upright";
-        EXPECT_EQ(Read(PackedDib(Rotate180(raster), 24)), c.expected) << "scale " << scale << " turned";
+        EXPECT_EQ(ReadWithKind(PackedDib(raster, 24)), c.expected) << "scale " << scale << " upright";
+        EXPECT_EQ(ReadWithKind(PackedDib(Rotate180(raster), 24)), c.expected) << "scale " << scale << " turned";
     }
 }
 

@@ -202,12 +202,12 @@ int CBinTextLine::DarkMean(const int32_t* h) {
         all += h[i];
         if (i <= 131) dark += h[i], weighted += static_cast<int64_t>(i) * h[i];
     }
-    if (dark == 0 || 100 * dark < 47 * all) return -1;
+    if (dark == 0 || 100 * dark < 47 * all) return kNoDarkClass;
     const int m = static_cast<int>(weighted / dark);
-    if (m <= 48 || m >= 128) return -1;
+    if (m <= 48 || m >= 128) return kNoDarkClass;
     int64_t deep = 0;
     for (int i = 0; i < m - 20; ++i) deep += h[i];
-    return 8 * deep >= dark ? m : -1;
+    return 8 * deep >= dark ? m : kNoDarkClass;
 }
 
 uint8_t CBinTextLine::BinarizeRegion(const BinRegion& r, const uint8_t* source, uint8_t* work, uint8_t* result) {

@@ -56,7 +56,8 @@ public:
     int EdgeTexture(const uint8_t* source);
     int ContrastLevel();
     // The mean of the dark tones of a histogram when they form a usable dark
-    // class, else -1.
+    // class, else kNoDarkClass.
+    static constexpr int kNoDarkClass = -1;
     static int DarkMean(const int32_t* histogram);
     void FinishRegions(uint8_t* result, uint8_t* work, BinRegion* regions) const;
     void MergeEdges(const BinRegion& region, uint8_t* result, const uint8_t* work) const;

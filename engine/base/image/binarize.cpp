@@ -8,6 +8,7 @@
 #include "base/engine_status.h"
 #include "base/image/gray_upsample.h"
 #include "base/ocr_cancel.h"
+#include "base/picture_limits.h"
 #include "base/utf16_string.h"
 
 namespace engine {
@@ -52,6 +53,7 @@ int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, B
     // Rows must be bottom-up here (the buffer entry points turn top-down
     // buffers), and boxes are 16-bit.
     if (width <= 0 || height <= 0 || width > INT16_MAX || height > INT16_MAX) return kBinarizeBadInput;
+    if (static_cast<int64_t>(width) * height > kMaxWorkPixels) return kStatusPictureTooLarge;
     if (clip.left > clip.right) std::swap(clip.left, clip.right);
     if (clip.top > clip.bottom) std::swap(clip.top, clip.bottom);
     if (clip.right < 0 || clip.left > width - 1 || clip.bottom < 0 || clip.top > height - 1) return kBinarizeBadInput;

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/engine_status.h"
+#include "base/picture_limits.h"
+
 namespace engine {
 namespace {
 
@@ -88,6 +91,7 @@ int16_t ReadBmp(ByteSource read, void* source, uint64_t fileSize, BITMAPPTR* rec
         !FitsBoxCoordinates(width, static_cast<int32_t>(rows > kMaxBoxCoordinate ? 0 : rows))) {
         return kBmpUnsupported;
     }
+    if (CheckPictureSize(width, rows) == kStatusPictureTooLarge) return kBmpTooLarge;
     const uint32_t colours = BitmapColours(bitCount);
     if (info.biClrUsed > colours && colours != 0) return kBmpUnsupported;
     const uint64_t filePaletteEntries = colours == 0 ? 0 : (info.biClrUsed != 0 ? info.biClrUsed : colours);

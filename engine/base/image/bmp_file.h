@@ -21,6 +21,7 @@ constexpr int16_t kBmpNoMemory = -3;
 constexpr int16_t kBmpShortPalette = -4;
 constexpr int16_t kBmpUnsupported = -5;  // a header field outside what the reader accepts
 constexpr int16_t kBmpShortRows = -6;
+constexpr int16_t kBmpTooLarge = -7;  // more pixels than the engine's limit (base/picture_limits.h)
 
 // Reads the file into one new block: the 40-byte header (biSize 40, height
 // made positive, biSizeImage = height x stride), 2^bitCount palette entries
@@ -28,7 +29,8 @@ constexpr int16_t kBmpShortRows = -6;
 // bottom-up. The record's palette pointer is null above 8 bits. Every header
 // field is checked against the file: sides of 1 to 32,767 pixels,
 // compression 0, header size at least 40 (further header bytes skipped),
-// rows read from the data offset and lying inside the file. On any failure
+// rows read from the data offset and lying inside the file, at most
+// kMaxPicturePixels pixels (checked before anything is allocated). On any failure
 // the record holds three null pointers and nothing stays allocated.
 int16_t ReadBmpFile(const char* path, BITMAPPTR* record);
 // The same over the `size` bytes of a BMP file in memory, which are only

@@ -12,8 +12,9 @@ using namespace engine;
 // Every named status reads as itself: none falls through to the generic
 // text, and no two share one.
 TEST(StatusText, NamesEveryStatusApart) {
-    const int named[] = {kStatusBadArgument, kStatusFailed,        kStatusNotFound, kStatusNoResult,
-                         kStatusCancelled,   kStatusNotMonochrome, kStatusNoImage,  kStatusNoOptions};
+    const int named[] = {kStatusBadArgument,     kStatusFailed,         kStatusNotFound,         kStatusNoResult,
+                         kStatusCancelled,       kStatusNotMonochrome,  kStatusNoImage,          kStatusNoOptions,
+                         kStatusPictureTooLarge, kStatusPictureTooThin, kStatusPictureBeyondFile};
     std::set<std::string> texts;
     for (const int status : named) {
         const std::string text = StatusText(status);

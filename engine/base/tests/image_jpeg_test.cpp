@@ -6,6 +6,7 @@
 
 #include <jpeglib.h>
 
+#include "base/engine_status.h"
 #include "base/jpeg_io.h"
 #include "image_test_util.h"
 #include "testkit/temp_dir.h"
@@ -201,6 +202,55 @@ TEST(JpegRead, BrokenInputFailsWithoutEndingTheProcess) {
             }
         }
     }
+}
+
+// A header that declares a picture above the engine's limit, or more pixels
+// than its file could hold, is refused with its own status before anything is
+// decoded or allocated; a legal picture of the same file size still reads.
+TEST(JpegRead, DeclaredSizesBeyondTheLimitsAreRefusedAtOnce) {
+    if (!image_test::HaveTool("cjpeg")) GTEST_SKIP() << "libjpeg-turbo-progs missing";
+    testkit::TempDir dir("skl-jpeg");
+    ASSERT_FALSE(MakeJpeg(dir, 16, 16, 1).empty());
+    const std::string good = image_test::ReadFile(dir.file("in.jpg"));
+    const size_t frame = good.find("\xFF\xC0");
+    ASSERT_NE(frame, std::string::npos);
+    auto declaring = [&](int width, int height) {
+        std::string bytes = good;
+        bytes[frame + 5] = static_cast<char>(height >> 8), bytes[frame + 6] = static_cast<char>(height & 0xFF);
+        bytes[frame + 7] = static_cast<char>(width >> 8), bytes[frame + 8] = static_cast<char>(width & 0xFF);
+        return bytes;
+    };
+    struct Case {
+        const char* reason;
+        std::string bytes;
+        int status;
+    } cases[] = {
+        {"16000 x 16000 in a few hundred bytes", declaring(16000, 16000), kStatusPictureTooLarge},
+        {"65000 x 65000", declaring(65000, 65000), kStatusPictureTooLarge},
+        {"2000 x 2000 in a few hundred bytes", declaring(2000, 2000), kStatusPictureBeyondFile},
+        {"the picture as it is", good, kStatusOk},
+    };
+    for (const Case& c : cases) {
+        for (const bool grey : {true, false}) {
+            int status = -7;
+            BITMAPPTR* record =
+                JpegReadMemory(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), 1, grey, &status);
+            EXPECT_EQ(status, c.status) << c.reason;
+            EXPECT_EQ(record != nullptr, c.status == kStatusOk) << c.reason;
+            if (record != nullptr) BitmapFree(record);
+        }
+        const std::string path = dir.file("declared.jpg").string();
+        image_test::WriteFile(path, c.bytes);
+        int status = -7;
+        BITMAPPTR* record = JpegReadFile(path.c_str(), 1, true, &status);
+        EXPECT_EQ(status, c.status) << c.reason << " (file)";
+        if (record != nullptr) BitmapFree(record);
+    }
+    int status = -7;
+    EXPECT_EQ(JpegReadFile(dir.file("missing.jpg").string().c_str(), 1, true, &status), nullptr);
+    EXPECT_EQ(status, kStatusNotFound);
+    EXPECT_EQ(JpegReadMemory(reinterpret_cast<const uint8_t*>("not a jpeg"), 10, 1, true, &status), nullptr);
+    EXPECT_EQ(status, kStatusFailed);
 }
 
 // A flat four-component (CMYK) JPEG, written with the library directly since

@@ -42,6 +42,11 @@ inline std::string ReadFile(const std::filesystem::path& path) {
     return s.str();
 }
 
+inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 inline void WritePnm(const std::filesystem::path& path, const Pnm& image) {
     std::ofstream out(path, std::ios::binary);
     if (image.bitImage) {

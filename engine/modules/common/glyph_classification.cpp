@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/engine_status.h"
 #include "modules/common/glyph_features.h"
 #include "modules/common/line_stage_support.h"
 
@@ -60,7 +61,7 @@ struct LookAlikeView {
     int indexOf(char ch) const {
         for (int i = 0; i < n; ++i)
             if (code(i) == static_cast<uint8_t>(ch)) return i;
-        return -1;
+        return kNoIndex;
     }
     // The candidate at i is within r tenths of the first distance.
     bool within(int i, uint32_t r) const { return i >= 0 && 10u * list->distances[i] <= r * list->distances[0]; }

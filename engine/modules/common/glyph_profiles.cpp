@@ -1,6 +1,7 @@
 // Projection profiles, cut columns, slant correction and the bitmaps of
 // glyph pieces and unions.
 #include "modules/common/glyph_profiles.h"
+#include "base/memory_shortage.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -144,11 +145,7 @@ int FindCutColumns(uint16_t* cuts, const CharNode* node, int W, const uint16_t* 
 int StemPitch(const uint8_t* bitmap, int width, int height) {
     if (bitmap == nullptr || width <= 0 || height <= 0) return 0;
     std::vector<uint16_t> ink;
-    try {
-        ink.assign(static_cast<size_t>(width), 0);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
+    if (!EndsOnMemoryShortage([&] { ink.assign(static_cast<size_t>(width), 0); })) return 0;
     ColumnInkCounts(bitmap, width, height, ink.data());
     const int tall = std::max(2 * height / 3, 2);
     int first = -1, last = -1, runStart = -1;
@@ -181,11 +178,8 @@ bool DeslantGlyph(CharNode* node) {
     const int g = w0 + s;
     if (node->right + s > kMaxBoxCoordinate) return false;
     NodeBitmap sheared;
-    try {
-        sheared = NewNodeBitmap(static_cast<size_t>(g) * h, 255);
-    } catch (const std::bad_alloc&) {
-        return false;  // the node keeps its bitmap and box
-    }
+    // Without memory the node keeps its bitmap and box.
+    if (!EndsOnMemoryShortage([&] { sheared = NewNodeBitmap(static_cast<size_t>(g) * h, 255); })) return false;
     const uint8_t* B = node->bitmap;
     for (int i = 0; i < h; ++i) {
         const int64_t o = static_cast<int64_t>(h - 1 - i) * kTan15;
@@ -212,14 +206,15 @@ bool DeslantGlyph(CharNode* node) {
         node->right = static_cast<int16_t>(node->right + s);
     } else {
         const int kept = z - a + 1;
-        try {
+        const bool trimmedCopy = EndsOnMemoryShortage([&] {
             NodeBitmap trimmed = NewNodeBitmap(static_cast<size_t>(kept) * h, 255);
             for (int y = 0; y < h; ++y)
                 std::memcpy(trimmed.get() + static_cast<size_t>(y) * kept,
                             sheared.get() + static_cast<size_t>(y) * g + a, static_cast<size_t>(kept));
             SetNodeBitmap(node, std::move(trimmed));
             node->right = static_cast<int16_t>(node->left + (z - a));
-        } catch (const std::bad_alloc&) {
+        });
+        if (!trimmedCopy) {
             // Without memory for the trimmed copy the sheared bitmap stays,
             // with the box grown to match it.
             SetNodeBitmap(node, std::move(sheared));

@@ -1,5 +1,6 @@
 #include "modules/common/lang_module.h"
 
+#include "base/memory_shortage.h"
 #include "base/resource_path.h"
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 
 namespace engine::modules {
@@ -95,14 +95,13 @@ bool LangModule::InitClassTables() {
 }
 
 bool LangModule::CreateClassifiers(LineContext* context) const {
-    try {
-        context->first = NewClassifierRecord(description);
-        context->second = NewClassifierRecord(description);
+    if (EndsOnMemoryShortage([&] {
+            context->first = NewClassifierRecord(description);
+            context->second = NewClassifierRecord(description);
+        }))
         return true;
-    } catch (const std::bad_alloc&) {
-        DestroyClassifiers(context);
-        return false;
-    }
+    DestroyClassifiers(context);
+    return false;
 }
 
 int LangModule::DestroyClassifiers(LineContext* context) const {

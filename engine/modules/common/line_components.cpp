@@ -433,15 +433,16 @@ struct PartJoiner {
     void Join(CharNode* s, CharNode* p) { JoinComponentInto(tree, labels, width, height, s, p); }
 
     // Two full-height parts side by side join unless both lean: 1 join, 0
-    // not, -1 ends the stage.
+    // not, kEndStage ends the stage.
+    static constexpr int kEndStage = -1;
     int SlantVerdict(const CharNode* s, const CharNode* p) const {
-        if (Height(s) < 3) return -1;
+        if (Height(s) < 3) return kEndStage;
         const SlantCounts ms = MeasureSlant(s, labels, width, height);
-        if (ms.total == 0) return -1;
+        if (ms.total == 0) return kEndStage;
         if ((ms.up - ms.down) * 1000 / ms.total <= 150) return 1;
-        if (Height(p) < 3) return -1;
+        if (Height(p) < 3) return kEndStage;
         const SlantCounts mp = MeasureSlant(p, labels, width, height);
-        if (mp.total == 0) return -1;
+        if (mp.total == 0) return kEndStage;
         return (mp.up - mp.down) * 1000 / mp.total <= 150 ? 1 : 0;
     }
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <vector>
 
+#include "base/memory_shortage.h"
 #include "modules/common/ligatures.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/common/module_call_support.h"
@@ -167,11 +167,7 @@ CharNode* FillPinholesAndExtract(LayoutTree* tree, LabelImage* labels, CharNode*
     const int width = labels->width, height = labels->height;
     const int stride = (width + 31) & ~31;
     std::vector<uint8_t> bytes;
-    try {
-        bytes.assign(static_cast<size_t>(stride) * height, 1);
-    } catch (const std::bad_alloc&) {
-        return line;
-    }
+    if (!EndsOnMemoryShortage([&] { bytes.assign(static_cast<size_t>(stride) * height, 1); })) return line;
     LangModule::LabelsToByteImage(labels->labels, bytes.data(), width, height, stride);
     FillPinholes(bytes.data(), width, height, stride);
     PackByteImage(image, bytes.data(), width, height, RowBytes(width), stride);
@@ -215,11 +211,8 @@ int LangModule::RecognizeLine(uint8_t* result, uint8_t classFlags, int16_t langu
     context.image = image;
     context.classFlags = classFlags;
     context.languageIndex = languageIndex;
-    try {
-        if (!RecognizeLineImpl(context)) return 0;
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
+    bool recognised = false;
+    if (!EndsOnMemoryShortage([&] { recognised = RecognizeLineImpl(context); }) || !recognised) return 0;
     WriteLineResult(result, FirstLine(&tree), height);
     return 1;
 }
@@ -250,19 +243,18 @@ int LangModule::RecognizeGlyph(uint8_t* result, uint16_t shapeKind, uint8_t clas
     context.classFlags = classFlags;
     context.languageIndex = languageIndex;
     CharNode node{};
-    try {
-        std::vector<uint8_t> bytes(static_cast<size_t>(width) * height, 255);
-        UnpackBitImage(image, bytes.data());
-        node.left = 0;
-        node.right = static_cast<int16_t>(width - 1);
-        node.top = static_cast<int16_t>(height - 1);
-        node.bottom = 0;
-        node.bitmap = bytes.data();
-        node.distances[0] = kUnrecognisedDistance;
-        RecognizeGlyphImpl(context, &node, shapeKind);
-    } catch (const std::bad_alloc&) {
+    if (!EndsOnMemoryShortage([&] {
+            std::vector<uint8_t> bytes(static_cast<size_t>(width) * height, 255);
+            UnpackBitImage(image, bytes.data());
+            node.left = 0;
+            node.right = static_cast<int16_t>(width - 1);
+            node.top = static_cast<int16_t>(height - 1);
+            node.bottom = 0;
+            node.bitmap = bytes.data();
+            node.distances[0] = kUnrecognisedDistance;
+            RecognizeGlyphImpl(context, &node, shapeKind);
+        }))
         return 0;
-    }
     const int n = std::min<int>(node.candidateCount, kCandidateSlots);
     result[0] = static_cast<uint8_t>(n);
     for (int i = 0; i < n; ++i) result[1 + i] = static_cast<uint8_t>(node.classes[i] & 0xFF);

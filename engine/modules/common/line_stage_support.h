@@ -7,17 +7,18 @@
 #include <memory>
 #include <new>
 
+#include "base/memory_shortage.h"
 #include "modules/common/char_node_store.h"
 #include "modules/common/lang_module.h"
 
 // Small helpers shared by the files of the line pipeline (not part of the
 // modules' interface).
 //
-// Memory: inside the pipeline an allocation that fails throws
-// std::bad_alloc. Each interface function of a module (RecognizeLine,
-// RecognizeGlyph, CreateClassifiers) turns it into its failure result; the
-// few stages whose shortage only ends the stage run through
-// EndsOnMemoryShortage.
+// Memory (base/memory_shortage.h): inside the pipeline an allocation that
+// fails throws std::bad_alloc. Each interface function of a module
+// (RecognizeLine, RecognizeGlyph, CreateClassifiers) runs its work through
+// EndsOnMemoryShortage and returns its failure result on a shortage; the
+// stages and trials whose shortage only ends themselves run through it too.
 namespace engine::modules::line_support {
 
 inline int Width(const CharNode* n) {
@@ -105,14 +106,6 @@ inline void SetNodeBitmap(CharNode* node, NodeBitmap bitmap) {
 
 // Runs a stage whose shortage of memory ends only that stage: the line goes
 // on as the stage left it. False when the stage ran out of memory.
-template <typename Stage>
-bool EndsOnMemoryShortage(Stage&& stage) {
-    try {
-        stage();
-        return true;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
+using engine::EndsOnMemoryShortage;
 
 }  // namespace engine::modules::line_support

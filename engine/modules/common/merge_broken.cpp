@@ -5,9 +5,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
+#include "base/memory_shortage.h"
 #include "modules/common/glyph_profiles.h"
 #include "modules/common/glyph_repairs.h"
 #include "modules/common/line_stage_support.h"
@@ -143,11 +143,7 @@ bool RecognizeTrial(LineContext& context, const uint8_t* bitmap, const BoxRect& 
 
 bool RecogniseUnion(LineContext& context, const BoxRect& a, const BoxRect& b, const uint8_t* A, const uint8_t* B,
                     const CharNode* prev, const CharNode* next, GlyphUnion* out, const MergeRules* rules) {
-    try {
-        out->bits = UniteGlyphBitmaps(&out->box, a, b, A, B);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    if (!EndsOnMemoryShortage([&] { out->bits = UniteGlyphBitmaps(&out->box, a, b, A, B); })) return false;
     const bool read =
         g_trialRecognizer == nullptr && rules != nullptr && rules->recognize != nullptr
             ? rules->recognize(context, out->bits.get(), out->box, &out->list)
@@ -271,12 +267,11 @@ int16_t InkGapBetween(const CharNode* r, const CharNode* s, int T, int16_t* same
     const int low = std::min(r->bottom, s->bottom), high = std::max(r->top, s->top);
     constexpr int kAbsent = -32768;
     std::vector<int> right, left;
-    try {
-        right.assign(static_cast<size_t>(high - low + 1), kAbsent);
-        left.assign(static_cast<size_t>(high - low + 1), kAbsent);
-    } catch (const std::bad_alloc&) {
+    if (!EndsOnMemoryShortage([&] {
+            right.assign(static_cast<size_t>(high - low + 1), kAbsent);
+            left.assign(static_cast<size_t>(high - low + 1), kAbsent);
+        }))
         return static_cast<int16_t>(none);
-    }
     const int wr = Width(r), ws = Width(s);
     for (int y = r->bottom; y <= r->top; ++y) {
         const uint8_t* row = r->bitmap + static_cast<size_t>(y - r->bottom) * wr;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/engine_status.h"
 #include "modules/common/glyph_profiles.h"
 #include "modules/common/glyph_repairs.h"
 #include "modules/common/line_recognition.h"
@@ -311,7 +312,7 @@ bool HasRuleClass(const LangModule& module, uint16_t cls, RuleClass set) {
 int FindCandidate(const LangModule& module, const CharNode* node, uint16_t code, int from) {
     for (int k = from; k < CandidateCount(node); ++k)
         if (CodeOf(module, node->classes[k]) == code) return k;
-    return -1;
+    return kNoIndex;
 }
 
 int PromoteIfPresent(const LangModule& module, CharNode* node, uint16_t code) {

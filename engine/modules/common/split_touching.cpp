@@ -4,9 +4,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
+#include "base/memory_shortage.h"
 #include "modules/common/glyph_profiles.h"
 #include "modules/common/glyph_repairs.h"
 #include "modules/common/line_stage_support.h"
@@ -51,11 +51,8 @@ bool AreVees(const LangModule& module, const CutPiece& x, const CutPiece& y) {
 // cannot be made (no ink, no memory) or recognised: a failed trial.
 bool MakePiece(LineContext& context, const CharNode* p, int a, int b, const CharNode* prev, const CharNode* next, int W,
                int H, CutPiece* out) {
-    try {
-        out->bits = CropBitmapColumns(p->bitmap, BoxOf(p), a, b, &out->box);
-    } catch (const std::bad_alloc&) {
+    if (!EndsOnMemoryShortage([&] { out->bits = CropBitmapColumns(p->bitmap, BoxOf(p), a, b, &out->box); }))
         return false;
-    }
     if (!out->bits) return false;
     if (!RecognizeTrial(context, out->bits.get(), out->box, &out->list, W, H)) return false;
     out->flags = PositionOf(context, out->box, prev, next, false);
@@ -125,11 +122,7 @@ int KnownWord(LineContext& context, const char* text) {
 CharNode* CutNodeBefore(LineContext& context, CharNode* p, int a, int b, const CharNode* prev, int W, int H) {
     BoxRect box{};
     NodeBitmap bits;
-    try {
-        bits = CropBitmapColumns(p->bitmap, BoxOf(p), a, b, &box);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    if (!EndsOnMemoryShortage([&] { bits = CropBitmapColumns(p->bitmap, BoxOf(p), a, b, &box); })) return nullptr;
     if (!bits) return nullptr;
     CharNode* node = LayoutTree::InsertChar(context.tree, p->parent, p->prev, p, box, p->value);
     if (node == nullptr) return nullptr;
@@ -145,11 +138,7 @@ CharNode* CutNodeBefore(LineContext& context, CharNode* p, int a, int b, const C
 void KeepRightPart(LineContext& context, CharNode* p, int a, const CharNode* prev, int W, int H) {
     BoxRect box{};
     NodeBitmap bits;
-    try {
-        bits = CropBitmapColumns(p->bitmap, BoxOf(p), a, Width(p) - 1, &box);
-    } catch (const std::bad_alloc&) {
-        return;
-    }
+    if (!EndsOnMemoryShortage([&] { bits = CropBitmapColumns(p->bitmap, BoxOf(p), a, Width(p) - 1, &box); })) return;
     if (!bits) return;
     SetNodeBitmap(p, std::move(bits));
     p->left = box.left, p->top = box.top, p->right = box.right, p->bottom = box.bottom;
@@ -356,11 +345,8 @@ bool RefinePiecePair(LineContext& context, CharNode* a, CharNode* b) {
 
     NodeBitmap united;
     BoxRect box{};
-    try {
-        united = UniteGlyphBitmaps(&box, BoxOf(a), BoxOf(b), a->bitmap, b->bitmap);
-    } catch (const std::bad_alloc&) {
+    if (!EndsOnMemoryShortage([&] { united = UniteGlyphBitmaps(&box, BoxOf(a), BoxOf(b), a->bitmap, b->bitmap); }))
         return false;
-    }
     CutTrial moved;
     bool canMove = false;
     if (united) {
@@ -772,12 +758,11 @@ bool SplitGlyphNode(LineContext& context, CharNode* p, int W, int H, bool wide) 
     if (p->bitmap == nullptr) return false;
     const int w = Width(p), h = Height(p);
     std::vector<uint16_t> counts, spans;
-    try {
-        counts.assign(static_cast<size_t>(w), 0);
-        spans.assign(static_cast<size_t>(w), 0);
-    } catch (const std::bad_alloc&) {
+    if (!EndsOnMemoryShortage([&] {
+            counts.assign(static_cast<size_t>(w), 0);
+            spans.assign(static_cast<size_t>(w), 0);
+        }))
         return false;
-    }
     ColumnInkCounts(p->bitmap, w, h, counts.data());
     ColumnInkSpans(p->bitmap, w, h, spans.data());
     const uint16_t Y = NodeScore(*context.module, p);
@@ -817,11 +802,7 @@ bool SplitWideM(LineContext& context, CharNode* r, int W, int H, int score) {
     if (r->bitmap == nullptr) return false;
     const int w = Width(r);
     std::vector<uint16_t> ink;
-    try {
-        ink.assign(static_cast<size_t>(w), 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    if (!EndsOnMemoryShortage([&] { ink.assign(static_cast<size_t>(w), 0); })) return false;
     ColumnInkCounts(r->bitmap, w, Height(r), ink.data());
     return SplitAtInkValley(context, r, W, H, ink.data(), static_cast<uint16_t>(std::max(score, 1900)), 0, true);
 }
@@ -941,11 +922,7 @@ bool LangModule::SplitUnsureGlyphs(LineContext& context) {
         if (!split) continue;
         const int kind = !known && category != 16 && hb ? 1 : code == '&' ? 2 : 3;
         std::vector<uint16_t> ink;
-        try {
-            ink.assign(static_cast<size_t>(wr), 0);
-        } catch (const std::bad_alloc&) {
-            continue;
-        }
+        if (!EndsOnMemoryShortage([&] { ink.assign(static_cast<size_t>(wr), 0); })) continue;
         ColumnInkCounts(r->bitmap, wr, Height(r), ink.data());
         if (SplitAtInkValley(context, r, W, H, ink.data(), static_cast<uint16_t>(std::min(v, 65535)), kind))
             splitAny = true;

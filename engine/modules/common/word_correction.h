@@ -46,6 +46,14 @@ constexpr int kMaxHypothesisWord = 29;
 // change may lengthen its text by one letter.
 constexpr int kLongestEditedWord = 40;
 
+// Results of a word's correction search (WordHypotheses and the modules' own
+// searches): no list, a word too long or nothing found; the word known; one
+// hypothesis of cost 0; several hypotheses.
+constexpr int kNoHypotheses = -1;
+constexpr int kWordKnown = 0;
+constexpr int kOneSureHypothesis = 1;
+constexpr int kSeveralHypotheses = 2;
+
 struct WordSubstitution {
     uint16_t position;  // letter of the word the hypotheses were made for
     uint16_t kind;      // ConfusionKind of the pair used

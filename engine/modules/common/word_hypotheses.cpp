@@ -5,10 +5,10 @@
 #include <bit>
 #include <cstring>
 #include <iterator>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "base/memory_shortage.h"
 #include "modules/common/word_correction.h"
 
 namespace engine::modules {
@@ -82,14 +82,14 @@ void InsertWordHypothesis(WordHypothesis* list, int32_t* count, const char* text
 
 int LangModule::WordHypotheses(int16_t languageIndex, const char* word, WordHypothesis* list, int32_t* count) {
     *count = 0;
-    if (!ModuleWordListLoaded(wordList) || std::strlen(word) > kMaxHypothesisWord) return -1;
+    if (!ModuleWordListLoaded(wordList) || std::strlen(word) > kMaxHypothesisWord) return kNoHypotheses;
     if (CheckWord(languageIndex, word)) {
         InsertWordHypothesis(list, count, word, 0, nullptr, 0);
-        return 0;
+        return kWordKnown;
     }
     GenerateWordHypotheses(languageIndex, word, list, count);
-    if (*count == 0) return -1;
-    return *count == 1 && list[0].cost == 0 ? 1 : 2;
+    if (*count == 0) return kNoHypotheses;
+    return *count == 1 && list[0].cost == 0 ? kOneSureHypothesis : kSeveralHypotheses;
 }
 
 int LangModule::GenerateWordHypotheses(int16_t languageIndex, const char* word, WordHypothesis* list, int32_t* count) {
@@ -112,11 +112,7 @@ int SearchWordEditList(const WordEditSearch& search, const char* word, WordHypot
     const int n = static_cast<int>(original.size());
     if (n < 2 || n > std::min(search.longestWord, kLongestEditedWord)) return 0;
     std::vector<PositionOptions> options;
-    try {
-        options = CollectOptions(search, original);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
+    if (!EndsOnMemoryShortage([&] { options = CollectOptions(search, original); })) return 0;
 
     // One multi-letter change.
     for (int p = 0; p < n; ++p) {

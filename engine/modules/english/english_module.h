@@ -57,8 +57,9 @@ public:
     static int16_t WordCloseness(int16_t languageIndex, const char* word, uint16_t mask, uint8_t* flag = nullptr);
     // The affix rules of StripAffixes scored with WordCloseness: 0 when a
     // stem is listed exactly; the score of a -ness or -less stem; otherwise
-    // the best score of the stems tried (-1 when none was); -1 for words
-    // outside 3-29 letters.
+    // the best score of the stems tried (kNoStemScore when none was);
+    // kNoStemScore for words outside 3-29 letters.
+    static constexpr int16_t kNoStemScore = -1;
     static int16_t StripAffixesCloseness(int16_t languageIndex, const char* word);
     // Unites strokes inside unknown words into the "n", "m" or "h" they were
     // broken off; false when a recognition of a union failed.

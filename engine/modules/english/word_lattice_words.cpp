@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/engine_status.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/english/affix_stems.h"
 #include "modules/english/english_module.h"
@@ -94,13 +95,13 @@ bool SelectPathCandidates(const LatticeSearch& s, const LatticePath& path, Kept*
     return true;
 }
 
-// Kept candidate of a node that is `code` (letters in either case); -1.
+// Kept candidate of a node that is `code` (letters in either case); kNoIndex.
 int FindKept(const LatticeNode& ln, const Kept& k, uint16_t code) {
     for (int i = 0; i < k.count; ++i) {
         const uint16_t c = ln.codes[k.index[i]];
         if (c == code || (IsLetter(code) && Lower(c) == Lower(code))) return k.index[i];
     }
-    return -1;
+    return kNoIndex;
 }
 
 // 500 for each case change inside a two- or three-letter word that its
@@ -340,18 +341,18 @@ bool IsDigitGlyph(Glyph g) {
     return g == Glyph::kDigit || g == Glyph::kDigitLookAlike;
 }
 
-// First candidate after the first that passes `test`; -1.
+// First candidate after the first that passes `test`; kNoIndex.
 template <typename Test>
 int NextCandidate(const LatticeNode& ln, Test test) {
     for (int i = 1; i < ln.count; ++i)
         if (test(ln.codes[i])) return i;
-    return -1;
+    return kNoIndex;
 }
-// First candidate of a node that is one of `codes`; -1.
+// First candidate of a node that is one of `codes`; kNoIndex.
 int CandidateIn(const LatticeNode& ln, const char* codes) {
     for (int i = 0; i < ln.count; ++i)
         if (CodeIn(ln.codes[i], codes)) return i;
-    return -1;
+    return kNoIndex;
 }
 
 // One path read without the dictionary; false when it does not qualify.
@@ -522,7 +523,7 @@ int FindEqualReading(const LatticeSearch& s, const LatticeResult& reading) {
         while (j < r.count && codeAt(r, j) == codeAt(reading, j)) ++j;
         if (j == r.count) return i;
     }
-    return -1;
+    return kNoIndex;
 }
 
 void SearchPathWords(LatticeSearch& s) {
@@ -617,10 +618,10 @@ int16_t EnglishModule::WordCloseness(int16_t languageIndex, const char* word, ui
 }
 
 int16_t EnglishModule::StripAffixesCloseness(int16_t languageIndex, const char* word) {
-    if (word == nullptr) return -1;
+    if (word == nullptr) return kNoStemScore;
     const size_t n = std::strlen(word);
-    if (n < 3 || n > 29) return -1;
-    int16_t best = -1;
+    if (n < 3 || n > 29) return kNoStemScore;
+    int16_t best = kNoStemScore;
     WalkAffixStems(word, [&](const char* stem, uint16_t mask, bool nounSuffix) {
         const int16_t score = WordCloseness(languageIndex, stem, mask);
         if (score == 0 || nounSuffix) {

@@ -74,24 +74,25 @@ uint16_t ClassedWordMask(const ClassedBlock& block, int32_t k) {
 
 int LookupClassedListWord(const uint8_t* base, uint32_t size, const char* text, uint16_t mask) {
     const size_t length = std::strlen(text);
-    if (length < static_cast<size_t>(kClassedShortest) || length > static_cast<size_t>(kClassedLongest)) return -2;
+    if (length < static_cast<size_t>(kClassedShortest) || length > static_cast<size_t>(kClassedLongest))
+        return kNoWords;
     const int n = static_cast<int>(length);
     ClassedBlock block;
-    if (!ReadClassedBlock(base, size, n, &block) || block.count == 0) return -2;
+    if (!ReadClassedBlock(base, size, n, &block) || block.count == 0) return kNoWords;
     const auto* t = reinterpret_cast<const uint8_t*>(text);
     int32_t low = 0, high = block.count - 1;
     while (low <= high) {
         const int32_t middle = low + (high - low) / 2;
         const uint8_t* entry = block.words + static_cast<size_t>(middle) * n;
         const int order = CompareFolded(t, entry, n);
-        if (entry[0] >= 'A' && entry[0] <= 'Z' && order == 0 && std::memcmp(t, entry, n) != 0) return -1;
-        if (order == 0) return (ClassedWordMask(block, middle) & mask) != 0 ? 1 : -1;
+        if (entry[0] >= 'A' && entry[0] <= 'Z' && order == 0 && std::memcmp(t, entry, n) != 0) return kWordNotFound;
+        if (order == 0) return (ClassedWordMask(block, middle) & mask) != 0 ? kWordFound : kWordNotFound;
         if (order < 0)
             high = middle - 1;
         else
             low = middle + 1;
     }
-    return -1;
+    return kWordNotFound;
 }
 
 }  // namespace engine::english2

@@ -18,6 +18,9 @@
 namespace engine::english2 {
 
 constexpr int kClassedEntries = 30;
+
+// Look-up results.
+constexpr int kWordFound = 1, kWordNotFound = -1, kNoWords = -2;
 constexpr uint32_t kClassedHeaderBytes = 4 * kClassedEntries;  // 120
 constexpr int kClassedMaskSectionEntry = 29;
 constexpr int kClassedShortest = 2, kClassedLongest = 25;
@@ -58,12 +61,12 @@ bool ClassedListFits(const uint8_t* base, uint32_t size);
 // The mask of the k-th word of a block read by ReadClassedBlock.
 uint16_t ClassedWordMask(const ClassedBlock& block, int32_t k);
 
-// Looks a zero-terminated word up: 1 found with a mask that shares a bit with
-// `mask`, -1 not found (or found without such a bit), -2 a length outside
-// 2-25, no words of that length or no readable list. Entries are searched
-// without regard to ASCII case, except that an entry beginning with a capital
-// is compared with its case first: a text equal to it only without regard to
-// case is not found.
+// Looks a zero-terminated word up: kWordFound with a mask that shares a bit
+// with `mask`; kWordNotFound (or found without such a bit); kNoWords for a
+// length outside 2-25, no words of that length or no readable list. Entries
+// are searched without regard to ASCII case, except that an entry beginning
+// with a capital is compared with its case first: a text equal to it only
+// without regard to case is not found.
 int LookupClassedListWord(const uint8_t* base, uint32_t size, const char* text, uint16_t mask);
 
 }  // namespace engine::english2

@@ -7,10 +7,10 @@
 #include <array>
 #include <cstring>
 #include <iterator>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "base/memory_shortage.h"
 #include "modules/common/word_correction.h"
 #include "modules/english2/english2_module.h"
 
@@ -268,11 +268,7 @@ void SecondEnglishModule::EditSearch(const char* word, int32_t ruleWord, int32_t
     const uint16_t mask = RuleMask(ruleWord);
     const int rule = RuleOf(ruleWord);
     std::vector<WordHypothesis> found;
-    try {
-        found.resize(modules::kMaxWordHypotheses);
-    } catch (const std::bad_alloc&) {
-        return;
-    }
+    if (!EndsOnMemoryShortage([&] { found.resize(modules::kMaxWordHypotheses); })) return;
     int32_t foundCount = 0;
     const modules::WordEditSearch search{
         .known = [mask](const char* text) { return LookupClassedWord(text, mask) > 0; },
@@ -300,13 +296,9 @@ void SecondEnglishModule::EditSearch(const char* word, int32_t ruleWord, int32_t
 
 int SecondEnglishModule::CheckWordWithEdits(const char* word, WordHypothesis* results, int32_t* count) {
     *count = 0;
-    if (ClassedWordList() == nullptr || std::strlen(word) > kLongestCheckedWord) return -1;
+    if (ClassedWordList() == nullptr || std::strlen(word) > kLongestCheckedWord) return modules::kNoHypotheses;
     std::vector<WordHypothesis> stems;
-    try {
-        stems.resize(modules::kMaxWordHypotheses);
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
+    if (!EndsOnMemoryShortage([&] { stems.resize(modules::kMaxWordHypotheses); })) return modules::kNoHypotheses;
     int32_t stemCount = 0;
     if (LookupClassedWord(word, kAnyWordClass) >= 1 || StripSuffixes(word, stems.data(), &stemCount)) {
         modules::InsertWordHypothesis(results, count, word, 0, nullptr, 0);
@@ -336,11 +328,7 @@ int SecondEnglishModule::CheckWordWithEdits(const char* word, WordHypothesis* re
 void SecondEnglishModule::ApplyContextRules(CharNode* line, LayoutTree* tree) {
     if (line == nullptr) return;
     std::vector<WordHypothesis> list;
-    try {
-        list.resize(modules::kMaxWordHypotheses);
-    } catch (const std::bad_alloc&) {
-        return;
-    }
+    if (!EndsOnMemoryShortage([&] { list.resize(modules::kMaxWordHypotheses); })) return;
     std::string word;
     CharNode* first = nullptr;
     for (CharNode* n = line->firstChild; n;) {

@@ -4,8 +4,8 @@
 // a box, which classes fit a position word, and how far a fitting candidate
 // may trail the best one to take its place.
 #include <algorithm>
-#include <new>
 
+#include "base/memory_shortage.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/english2/english2_classes.h"
@@ -146,11 +146,11 @@ bool SecondEnglishModule::EstimateLineMetrics(LineContext& context, CharNode* li
         modules::MeasureGlyphSizes(line, &width, &height);
         context.metrics.typicalWidth = static_cast<int16_t>(width);
         context.metrics.typicalHeight = static_cast<int16_t>(height);
-        try {
-            if (!modules::FindReferenceLines(State(), line, &context.metrics, height)) return false;
-        } catch (const std::bad_alloc&) {
+        bool found = false;
+        if (!EndsOnMemoryShortage(
+                [&] { found = modules::FindReferenceLines(State(), line, &context.metrics, height); }) ||
+            !found)
             return false;
-        }
         modules::AssignPositionClasses(State(), line, context.metrics, width, height, slanted, &PositionWordOfBox);
     }
     if (enforce)

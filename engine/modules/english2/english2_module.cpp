@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "base/data_file.h"
+#include "base/memory_shortage.h"
 #include "base/resource_path.h"
 #include "modules/common/glyph_features.h"
 #include "modules/common/line_stage_support.h"
@@ -213,14 +213,13 @@ const uint8_t* SecondEnglishModule::ClassedWordList(uint32_t* size) {
 
 bool SecondEnglishModule::CreateClassifiers(LineContext* context) {
     if (context == nullptr) return false;
-    try {
-        context->first = modules::NewClassifierRecord(Description());
-        context->second = modules::NewClassifierRecord(Description(), kNumericClassCount, kNumericShift);
+    if (EndsOnMemoryShortage([&] {
+            context->first = modules::NewClassifierRecord(Description());
+            context->second = modules::NewClassifierRecord(Description(), kNumericClassCount, kNumericShift);
+        }))
         return true;
-    } catch (const std::bad_alloc&) {
-        DestroyClassifiers(context);
-        return false;
-    }
+    DestroyClassifiers(context);
+    return false;
 }
 
 bool SecondEnglishModule::DestroyClassifiers(LineContext* context) {
@@ -244,11 +243,10 @@ bool SecondEnglishModule::RecognizeLine(uint8_t* result, uint8_t classFlags, BIT
     context.tree = &tree;
     context.image = image;
     context.classFlags = classFlags;
-    try {
-        if (!RecognizeLineImpl(context, image, &tree, classFlags)) return false;
-    } catch (const std::bad_alloc&) {
+    bool recognised = false;
+    if (!EndsOnMemoryShortage([&] { recognised = RecognizeLineImpl(context, image, &tree, classFlags); }) ||
+        !recognised)
         return false;
-    }
     modules::WriteLineResult(result, FirstLine(&tree), height);
     return true;
 }
@@ -266,18 +264,17 @@ int SecondEnglishModule::RecognizeGlyph(uint8_t* out, int shapeType, uint8_t cla
     context.classFlags = classFlags;
     CandidateList list;
     int16_t found = -1;
-    try {
-        std::vector<uint8_t> bytes(static_cast<size_t>(width) * height, 255);
-        modules::UnpackBitImage(image, bytes.data());
-        GlyphRecord glyph;
-        glyph.width = static_cast<uint16_t>(width);
-        glyph.height = static_cast<uint16_t>(height);
-        glyph.hint = modules::call_support::HintOfShapeType(shapeType);
-        glyph.bitmap = bytes.data();
-        found = ClassifyGlyph(context, glyph, &list, classFlags);
-    } catch (const std::bad_alloc&) {
+    if (!EndsOnMemoryShortage([&] {
+            std::vector<uint8_t> bytes(static_cast<size_t>(width) * height, 255);
+            modules::UnpackBitImage(image, bytes.data());
+            GlyphRecord glyph;
+            glyph.width = static_cast<uint16_t>(width);
+            glyph.height = static_cast<uint16_t>(height);
+            glyph.hint = modules::call_support::HintOfShapeType(shapeType);
+            glyph.bitmap = bytes.data();
+            found = ClassifyGlyph(context, glyph, &list, classFlags);
+        }))
         return 0;
-    }
     // A glyph that could not be classified is reported with no candidate.
     const int n = found <= 0 ? 0 : std::min<int>(list.count, modules::kCandidateSlots);
     modules::call_support::WriteGlyphResult(

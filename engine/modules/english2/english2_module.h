@@ -8,6 +8,7 @@
 #include "modules/common/lang_module.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/word_correction.h"
+#include "modules/english2/english2_classed_list.h"
 
 // The second English module: English text (engine code 26) over 62 classes,
 // the letters and digits, and numbers (engine code 29, class flags 0x14)
@@ -34,8 +35,6 @@ constexpr uint8_t kLetterFlag = 0x01, kDigitFlag = 0x02, kHexFlag = 0x04, kNumer
 // The class flags the engine passes for code 29.
 constexpr uint8_t kNumericModeFlags = 20;
 
-// Look-up results.
-constexpr int kWordFound = 1, kWordNotFound = -1, kNoWords = -2;
 // Word-class mask bits of the classed list, and the mask of a whole word.
 constexpr uint16_t kAnyWordClass = 0xFFFF;
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/memory_shortage.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/common/module_call_support.h"
@@ -266,11 +267,8 @@ void SecondEnglishModule::GroupComponentParts(LineContext& context, bool slanted
 
 bool SecondEnglishModule::InsertWordSpaces(CharNode* line, LayoutTree* tree, int W, bool slanted) {
     if (line == nullptr || line->firstChild == nullptr) return true;
-    try {
-        return InsertSpacesUnguarded(line, tree, W, slanted);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    bool inserted = false;
+    return EndsOnMemoryShortage([&] { inserted = InsertSpacesUnguarded(line, tree, W, slanted); }) && inserted;
 }
 
 void SecondEnglishModule::RescoreMergedGlyphs(LineContext& context, CharNode* line, int W, int H, uint8_t classFlags,

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "base/memory_shortage.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/common/word_correction.h"
@@ -313,15 +313,15 @@ int WestEuropeanModule::SearchWordEdits(int16_t languageIndex, const char* word,
 int WestEuropeanModule::FindWordEdits(int16_t languageIndex, const char* word, WordHypothesis* hypotheses,
                                       int32_t* count, const uint8_t* sure) {
     *count = 0;
-    if (MainWordList() == nullptr || std::strlen(word) > kLongestEditedWord) return -1;
-    if (FixGermanFiir(languageIndex, word, hypotheses, count)) return 1;
+    if (MainWordList() == nullptr || std::strlen(word) > kLongestEditedWord) return modules::kNoHypotheses;
+    if (FixGermanFiir(languageIndex, word, hypotheses, count)) return modules::kOneSureHypothesis;
     if (CheckWordMorphology(languageIndex, word) > 0) {
         modules::InsertWordHypothesis(hypotheses, count, word, 0, nullptr, 0);
-        return 0;
+        return modules::kWordKnown;
     }
     SearchWordEdits(languageIndex, word, hypotheses, count, sure);
-    if (*count == 0) return -1;
-    return *count == 1 && hypotheses[0].cost == 0 ? 1 : 2;
+    if (*count == 0) return modules::kNoHypotheses;
+    return *count == 1 && hypotheses[0].cost == 0 ? modules::kOneSureHypothesis : modules::kSeveralHypotheses;
 }
 
 void WestEuropeanModule::ApplyWordEditHypotheses(CharNode* line, LayoutTree* tree, const uint8_t*,
@@ -336,11 +336,7 @@ void WestEuropeanModule::ApplyWordEditHypotheses(CharNode* line, LayoutTree* tre
     // cannot be had.
     auto edit = [&]() {
         std::vector<WordHypothesis> list;
-        try {
-            list.resize(modules::kMaxWordHypotheses);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
+        if (!EndsOnMemoryShortage([&] { list.resize(modules::kMaxWordHypotheses); })) return false;
         int32_t count = 0;
         if (FindWordEdits(languageIndex, word.c_str(), list.data(), &count, sure.data()) > 0)
             modules::ApplyWordHypothesis(tree, line, first, static_cast<int>(word.size()), list[0], 0);
@@ -441,11 +437,7 @@ void WestEuropeanModule::SplitRunTogetherWords(CharNode* line, LayoutTree* tree,
 
         // gap[i]: the columns between glyph i - 1 and glyph i.
         std::vector<int> gap;
-        try {
-            gap.assign(n, 0);
-        } catch (const std::bad_alloc&) {
-            return;
-        }
+        if (!EndsOnMemoryShortage([&] { gap.assign(n, 0); })) return;
         int sum = 0, largest = 0, at = 1;
         for (int i = 1; i < n; ++i) {
             int g = std::max(0, word[i]->left - word[i - 1]->right);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/engine_status.h"
 #include "base/image/mono_crop.h"
 #include "modules/common/glyph_profiles.h"
 #include "modules/common/glyph_repairs.h"
@@ -52,7 +53,7 @@ bool IsClassIn(const CharNode* n, const char* codes) {
 int FindClass(const CharNode* n, uint16_t cls, int from) {
     for (int k = from; k < CandidateCount(n); ++k)
         if (n->classes[k] == cls) return k;
-    return -1;
+    return kNoIndex;
 }
 // Candidate k's distance x a <= or < the best distance x b, without overflow.
 bool Within(const CharNode* n, int k, uint32_t a, uint32_t b) {

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <vector>
 
+#include "base/memory_shortage.h"
 #include "modules/common/ligatures.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
@@ -171,28 +171,27 @@ bool WestEuropeanModule::RemoveNoiseBands(LayoutTree* tree, CharNode* line, int 
     const int m = std::max(2, d / 128);
     std::vector<int32_t> profile;
     std::vector<CharNode*> slice;
-    try {
-        profile.resize(static_cast<size_t>(e));
-        slice.reserve(64);
-    } catch (const std::bad_alloc&) {
+    if (!EndsOnMemoryShortage([&] {
+            profile.resize(static_cast<size_t>(e));
+            slice.reserve(64);
+        }))
         return false;
-    }
     CharNode* start = line->firstChild;
     for (int i = 0; i < m && start != nullptr; ++i) {
         const int end = line->left + static_cast<int>(static_cast<int64_t>(d) * (i + 1) / m);
         std::fill(profile.begin(), profile.end(), 0);
         slice.clear();
         CharNode* c = start;
-        try {
-            for (; c != nullptr && c->right <= end; c = c->next) {
-                slice.push_back(c);
-                if (c->space || Width(c) * Height(c) < 7) continue;
-                for (int y = std::max(c->bottom - line->bottom, 0); y <= std::min(c->top - line->bottom, e - 1); ++y)
-                    profile[static_cast<size_t>(y)] += Width(c);
-            }
-        } catch (const std::bad_alloc&) {
+        if (!EndsOnMemoryShortage([&] {
+                for (; c != nullptr && c->right <= end; c = c->next) {
+                    slice.push_back(c);
+                    if (c->space || Width(c) * Height(c) < 7) continue;
+                    for (int y = std::max(c->bottom - line->bottom, 0); y <= std::min(c->top - line->bottom, e - 1);
+                         ++y)
+                        profile[static_cast<size_t>(y)] += Width(c);
+                }
+            }))
             return false;
-        }
         start = c;
         auto inked = [&](int y) { return profile[static_cast<size_t>(y)] != 0; };
 
@@ -233,7 +232,8 @@ bool WestEuropeanModule::MeasureSlant(const CharNode* line) {
 void WestEuropeanModule::RescoreMergedGlyphs(LineContext& context, CharNode* line, int W, int H,
                                              const uint16_t* classMask, uint16_t classFlags) {
     if (line == nullptr) return;
-    try {
+    // A part that cannot be copied ends the pass.
+    EndsOnMemoryShortage([&] {
         for (CharNode* g = line->firstChild; g != nullptr; g = g->next) {
             if (g->space || !g->joined || g->bitmap == nullptr || g->candidateCount == 0 ||
                 g->distances[0] <= kRescoreDistance)
@@ -289,9 +289,7 @@ void WestEuropeanModule::RescoreMergedGlyphs(LineContext& context, CharNode* lin
             g->positionFlags = position;
             EnforcePositionFit(context, g);
         }
-    } catch (const std::bad_alloc&) {
-        // A part that cannot be copied ends the pass.
-    }
+    });
 }
 
 void WestEuropeanModule::TidySpaces(LayoutTree* tree, CharNode* line, int H) {

@@ -4,8 +4,8 @@
 // of which classes fit a position word, with the raised "o" and "a" of
 // Italian lines.
 #include <algorithm>
-#include <new>
 
+#include "base/memory_shortage.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/westeuro/westeuro_classes.h"
@@ -136,11 +136,11 @@ bool WestEuropeanModule::EstimateLineMetrics(LineContext& context, CharNode* lin
         context.glyphHeight = height;
         context.metrics.typicalWidth = static_cast<int16_t>(width);
         context.metrics.typicalHeight = static_cast<int16_t>(height);
-        try {
-            if (!modules::FindReferenceLines(State(), line, &context.metrics, height)) return false;
-        } catch (const std::bad_alloc&) {
+        bool found = false;
+        if (!EndsOnMemoryShortage(
+                [&] { found = modules::FindReferenceLines(State(), line, &context.metrics, height); }) ||
+            !found)
             return false;
-        }
         modules::AssignPositionClasses(State(), line, context.metrics, width, height, slanted);
     }
     if (enforce)

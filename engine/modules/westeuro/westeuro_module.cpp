@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "base/data_file.h"
+#include "base/memory_shortage.h"
 #include "base/resource_path.h"
 #include "modules/common/glyph_features.h"
 #include "modules/common/line_stage_support.h"
@@ -188,14 +188,13 @@ const uint8_t* WestEuropeanModule::RootWordList(uint32_t* size) {
 }
 
 bool WestEuropeanModule::CreateClassifiers(LineContext* context) {
-    try {
-        context->first = modules::NewClassifierRecord(Description());
-        context->second.reset();
+    if (EndsOnMemoryShortage([&] {
+            context->first = modules::NewClassifierRecord(Description());
+            context->second.reset();
+        }))
         return true;
-    } catch (const std::bad_alloc&) {
-        DestroyClassifiers(context);
-        return false;
-    }
+    DestroyClassifiers(context);
+    return false;
 }
 
 int WestEuropeanModule::DestroyClassifiers(LineContext* context) {
@@ -221,11 +220,11 @@ int WestEuropeanModule::RecognizeLine(uint8_t* result, uint16_t classFlags, int1
     context.image = image;
     context.classFlags = static_cast<uint8_t>(classFlags & 0xFF);
     context.languageIndex = languageIndex;
-    try {
-        if (!RecognizeLineImpl(context, image, &tree, classFlags, languageIndex)) return 0;
-    } catch (const std::bad_alloc&) {
+    bool recognised = false;
+    if (!EndsOnMemoryShortage(
+            [&] { recognised = RecognizeLineImpl(context, image, &tree, classFlags, languageIndex); }) ||
+        !recognised)
         return 0;
-    }
     modules::WriteLineResult(result, FirstLine(&tree), height);
     return 1;
 }
@@ -249,20 +248,19 @@ int WestEuropeanModule::RecognizeGlyph(uint8_t* out, uint16_t classFlags, int16_
     ClassLanguageMask(classMask, languageIndex);
     CharNode node{};
     int16_t found = -1;
-    try {
-        std::vector<uint8_t> bytes(static_cast<size_t>(width) * height, 255);
-        modules::UnpackBitImage(image, bytes.data());
-        node.left = 0;
-        node.right = static_cast<int16_t>(width - 1);
-        node.top = static_cast<int16_t>(height - 1);
-        node.bottom = 0;
-        node.kind = modules::kCharKind;
-        node.bitmap = bytes.data();
-        found = RecognizeNodeWithShape(context, &node, 0, classMask, classFlags);
-        node.bitmap = nullptr;
-    } catch (const std::bad_alloc&) {
+    if (!EndsOnMemoryShortage([&] {
+            std::vector<uint8_t> bytes(static_cast<size_t>(width) * height, 255);
+            modules::UnpackBitImage(image, bytes.data());
+            node.left = 0;
+            node.right = static_cast<int16_t>(width - 1);
+            node.top = static_cast<int16_t>(height - 1);
+            node.bottom = 0;
+            node.kind = modules::kCharKind;
+            node.bitmap = bytes.data();
+            found = RecognizeNodeWithShape(context, &node, 0, classMask, classFlags);
+            node.bitmap = nullptr;
+        }))
         return 0;
-    }
     // A glyph that could not be classified has no reading (the recogniser
     // marks it a space); it is reported with no candidate.
     const int n = found <= 0 || node.space ? 0 : std::min<int>(node.candidateCount, modules::kCandidateSlots);

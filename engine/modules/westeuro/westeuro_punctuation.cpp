@@ -6,10 +6,10 @@
 // the digit runs and the quotes.
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "base/memory_shortage.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/westeuro/westeuro_context_support.h"
@@ -288,9 +288,7 @@ bool WestEuropeanModule::CheckPunctuationAndDigits(CharNode* line, LayoutTree* t
         line, [](uint16_t c) { return IsLetterOrDigit(c) || CodeIn(c, "$%,-"); },
         [&](const std::vector<CharNode*>& word, int) {
             std::vector<char> digits;
-            try {
-                digits.assign(word.size(), 0);
-            } catch (const std::bad_alloc&) {
+            if (!EndsOnMemoryShortage([&] { digits.assign(word.size(), 0); })) {
                 memory = false;
                 return false;
             }

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <vector>
 
+#include "base/engine_status.h"
 #include "modules/common/glyph_features.h"
 #include "modules/common/glyph_profiles.h"
 #include "modules/common/line_recognition.h"
@@ -55,13 +56,13 @@ int16_t RecognizeWithShapeWord(LineContext& context, CharNode* node, uint16_t sh
     return found;
 }
 
-// The index of the candidate of `code` (a Latin-1 code), -1 when absent.
+// The index of the candidate of `code` (a Latin-1 code), kNoIndex when absent.
 int IndexOfCode(const CandidateList& list, uint8_t code) {
     const uint8_t cls = CodeToClass(code);
-    if (cls == 255) return -1;
+    if (cls == 255) return kNoIndex;
     for (int i = 0; i < list.count; ++i)
         if (list.classes[i] == cls) return i;
-    return -1;
+    return kNoIndex;
 }
 
 // The rival at index i stands within 13/10 of the best distance.

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/engine_status.h"
 #include "modules/common/glyph_profiles.h"
 #include "modules/common/glyph_repairs.h"
 #include "modules/common/line_stage_support.h"
@@ -53,7 +54,7 @@ bool IsClassIn(const CharNode* n, const char* codes) {
 int FindClass(const CharNode* n, uint16_t cls, int from) {
     for (int k = from; k < CandidateCount(n); ++k)
         if (n->classes[k] == cls) return k;
-    return -1;
+    return kNoIndex;
 }
 
 ShapeRuleRecognizers& Installed() {

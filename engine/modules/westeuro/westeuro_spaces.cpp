@@ -5,9 +5,9 @@
 // word-gap threshold and space nodes go into the word gaps.
 #include <algorithm>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "base/memory_shortage.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/westeuro/westeuro_classes.h"
@@ -282,11 +282,10 @@ bool WestEuropeanModule::InsertWordSpaces(CharNode* line, LayoutTree* tree, int 
                     space->classes[0] = modules::kSpaceCode;
                     space->distances[0] = 1;
                     space->status = 1;
-                    try {
-                        SetNodeBitmap(space, NewNodeBitmap(static_cast<size_t>(Width(space)) * Height(space), 0));
-                    } catch (const std::bad_alloc&) {
+                    if (!EndsOnMemoryShortage([&] {
+                            SetNodeBitmap(space, NewNodeBitmap(static_cast<size_t>(Width(space)) * Height(space), 0));
+                        }))
                         return false;
-                    }
                     if (spaceBeforeP && Width(lastSpace) <= u) LayoutTree::ReleaseChar(tree, lastSpace);
                     lastSpace = space;
                     B = k = 0;

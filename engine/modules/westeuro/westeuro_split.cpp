@@ -3,10 +3,10 @@
 // fallback cut at a thin column is in westeuro_thin_column.cpp.
 #include <algorithm>
 #include <cstdlib>
-#include <new>
 #include <utility>
 #include <vector>
 
+#include "base/memory_shortage.h"
 #include "modules/common/glyph_profiles.h"
 #include "modules/common/glyph_repairs.h"
 #include "modules/common/line_recognition.h"
@@ -97,11 +97,9 @@ bool KeepColumns(LineContext& context, CharNode* glyph, int first, int left, con
     const BoxRect whole{glyph->left, glyph->top, glyph->right, glyph->bottom};
     BoxRect box{};
     modules::line_support::NodeBitmap bits;
-    try {
-        bits = modules::CropBitmapColumns(glyph->bitmap, whole, first, Width(glyph) - 1, &box);
-    } catch (const std::bad_alloc&) {
+    if (!EndsOnMemoryShortage(
+            [&] { bits = modules::CropBitmapColumns(glyph->bitmap, whole, first, Width(glyph) - 1, &box); }))
         return false;
-    }
     if (!bits) return false;
     modules::line_support::SetNodeBitmap(glyph, std::move(bits));
     glyph->left = static_cast<int16_t>(left), glyph->top = box.top;
@@ -254,11 +252,7 @@ bool WestEuropeanModule::HasThinNeck(const CharNode* glyph, int* strokeWidth, bo
     const int R = std::max(glyph->top - glyph->bottom, 0);
     const int L0 = std::max<int>(glyph->left, 0) - firstByte * 8;
     std::vector<uint8_t> ink;
-    try {
-        ink.assign(static_cast<size_t>(std::max(Wr, 0)) * R, 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    if (!EndsOnMemoryShortage([&] { ink.assign(static_cast<size_t>(std::max(Wr, 0)) * R, 0); })) return false;
     if (Wr <= 0 || R == 0) {
         *strokeWidth = 0;
         return false;
@@ -450,11 +444,8 @@ bool CutAtColumns(LineContext& context, LayoutTree* tree, CharNode* glyph, const
     for (int j = 0; j < m; ++j) {
         BoxRect box{};
         modules::line_support::NodeBitmap bits;
-        try {
-            bits = modules::CropBitmapColumns(glyph->bitmap, whole, p, cuts[j], &box);
-        } catch (const std::bad_alloc&) {
+        if (!EndsOnMemoryShortage([&] { bits = modules::CropBitmapColumns(glyph->bitmap, whole, p, cuts[j], &box); }))
             break;
-        }
         if (!bits) break;
         CharNode* node = LayoutTree::InsertChar(tree, glyph->parent, glyph->prev, glyph, box, glyph->value);
         if (node == nullptr) break;
@@ -469,11 +460,7 @@ bool CutAtColumns(LineContext& context, LayoutTree* tree, CharNode* glyph, const
 }
 
 bool ColumnCounts(const CharNode* node, std::vector<uint16_t>* counts) {
-    try {
-        counts->assign(static_cast<size_t>(Width(node)), 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    if (!EndsOnMemoryShortage([&] { counts->assign(static_cast<size_t>(Width(node)), 0); })) return false;
     modules::ColumnInkCounts(node->bitmap, Width(node), Height(node), counts->data());
     return true;
 }
@@ -487,12 +474,11 @@ bool WestEuropeanModule::SplitGlyphAtCuts(LineContext& context, LayoutTree* tree
     const Recognition rec{W, H, classMask, classFlags};
     const int w = Width(glyph), h = Height(glyph);
     std::vector<uint16_t> counts, spans;
-    try {
-        counts.assign(static_cast<size_t>(w), 0);
-        spans.assign(static_cast<size_t>(w), 0);
-    } catch (const std::bad_alloc&) {
+    if (!EndsOnMemoryShortage([&] {
+            counts.assign(static_cast<size_t>(w), 0);
+            spans.assign(static_cast<size_t>(w), 0);
+        }))
         return false;
-    }
     modules::ColumnInkCounts(glyph->bitmap, w, h, counts.data());
     modules::ColumnInkSpans(glyph->bitmap, w, h, spans.data());
     uint16_t cuts[modules::kMaxCutColumns];

@@ -3,9 +3,9 @@
 // fixed letter pairs that must not come from one glyph.
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <vector>
 
+#include "base/memory_shortage.h"
 #include "modules/common/glyph_repairs.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/westeuro/westeuro_classes.h"
@@ -154,11 +154,7 @@ bool WestEuropeanModule::SplitAtThinColumn(LineContext& context, LayoutTree* tre
     const int t = ((M * 5) & ~3) > h * 3 ? h * 3 : M * 5;
     const int step = std::max((W + 10) / 16, 1);
     std::vector<int> columns;
-    try {
-        columns.reserve(kMaxCandidateColumns);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    if (!EndsOnMemoryShortage([&] { columns.reserve(kMaxCandidateColumns); })) return false;
     for (int x = margin; x <= w - margin - 1 && static_cast<int>(columns.size()) < kMaxCandidateColumns; x += step)
         if (C[x] < t / 4) columns.push_back(x);
     if (columns.size() < 2) return false;

@@ -55,13 +55,13 @@ int16_t SearchBlock(const uint8_t* words, int32_t count, const uint8_t* word, in
     while (lo <= hi) {
         const int32_t mid = lo + (hi - lo) / 2;
         const int c = compare(word, words + static_cast<int64_t>(mid) * n, n);
-        if (c == 0) return 0;
+        if (c == 0) return kWordListed;
         if (c < 0)
             hi = mid - 1;
         else
             lo = mid + 1;
     }
-    return -1;
+    return kWordNotListed;
 }
 
 // ---- The frame of the ending rules ---------------------------------------
@@ -462,16 +462,16 @@ bool FinnishFirstPart(const FirstPart& p) {
 // part keeps at least 4 letters.
 int16_t SplitCompound(const char* word, int longestWord, int longestLast, bool (*firstPart)(const FirstPart&)) {
     const size_t length = std::strlen(word);
-    if (length < 8 || length > static_cast<size_t>(longestWord)) return -1;
+    if (length < 8 || length > static_cast<size_t>(longestWord)) return kWordNotListed;
     const int L = static_cast<int>(length);
     char w[kBufferSize];
     for (int i = 0; i < L; ++i) w[i] = static_cast<char>(ToLowerLatin1(static_cast<uint8_t>(word[i])));
     w[L] = 0;
     for (int n = 4; n <= longestLast && L - n >= 4; ++n) {
         if (RootWordLookup(w + L - n) != 0) continue;
-        if (firstPart(FirstPart{w, L - n})) return 0;
+        if (firstPart(FirstPart{w, L - n})) return kWordListed;
     }
-    return -1;
+    return kWordNotListed;
 }
 
 }  // namespace
@@ -491,11 +491,11 @@ int16_t WordInDictionary(const char* word) {
     const size_t length = std::strlen(word);
     uint32_t size = 0;
     const uint8_t* list = WestEuropeanModule::MainWordList(&size);
-    if (list == nullptr || length < kMainShortest || length > kMainLongest) return -2;
+    if (list == nullptr || length < kMainShortest || length > kMainLongest) return kNoWordList;
     const int n = static_cast<int>(length);
     const uint8_t* words = nullptr;
     int32_t count = 0;
-    if (!FindBlock(list, size, n, &words, &count)) return -2;
+    if (!FindBlock(list, size, n, &words, &count)) return kNoWordList;
     return SearchBlock(words, count, reinterpret_cast<const uint8_t*>(word), n, CompareWordNoCase);
 }
 
@@ -503,13 +503,13 @@ int16_t RootWordLookup(const char* word) {
     const size_t length = std::strlen(word);
     uint32_t size = 0;
     const uint8_t* list = WestEuropeanModule::RootWordList(&size);
-    if (list == nullptr || length < kRootShortest || length > kRootLongest) return -2;
+    if (list == nullptr || length < kRootShortest || length > kRootLongest) return kNoWordList;
     const int n = static_cast<int>(length);
     uint8_t lower[kRootLongest + 1];
     for (int i = 0; i < n; ++i) lower[i] = ToLowerLatin1(static_cast<uint8_t>(word[i]));
     const uint8_t* words = nullptr;
     int32_t count = 0;
-    if (!FindBlock(list, size, n, &words, &count)) return -2;
+    if (!FindBlock(list, size, n, &words, &count)) return kNoWordList;
     return SearchBlock(words, count, lower, n, CompareAsciiNoCase);
 }
 
@@ -535,91 +535,91 @@ int16_t InflectionRules(int16_t languageIndex, const char* word) {
         case kNorwegian: return NorwegianEndingRules(languageIndex, word);
         case kDanish: return DanishEndingRules(languageIndex, word);
         case kFinnish: return FinnishEndingRules(languageIndex, word);
-        default: return -1;
+        default: return kWordNotListed;
     }
 }
 
 int16_t GermanEndingRules(int16_t languageIndex, const char* word) {
     RuleWord w;
-    if (languageIndex != kGerman || !w.Set(word)) return -1;
-    return RunRules(w, w.word, kGermanRules) ? 0 : -1;
+    if (languageIndex != kGerman || !w.Set(word)) return kWordNotListed;
+    return RunRules(w, w.word, kGermanRules) ? kWordListed : kWordNotListed;
 }
 
 int16_t SpanishEndingRules(int16_t languageIndex, const char* word) {
     RuleWord w;
-    if (languageIndex != kSpanish || !w.Set(word)) return -1;
-    return RunRules(w, w.word, kSpanishRules) ? 0 : -1;
+    if (languageIndex != kSpanish || !w.Set(word)) return kWordNotListed;
+    return RunRules(w, w.word, kSpanishRules) ? kWordListed : kWordNotListed;
 }
 
 int16_t FrenchEndingRules(int16_t languageIndex, const char* word) {
     RuleWord w;
-    if (languageIndex != kFrench || !w.Set(word)) return -1;
-    if (RunRules(w, w.word, kFrenchRules)) return 0;
+    if (languageIndex != kFrench || !w.Set(word)) return kWordNotListed;
+    if (RunRules(w, w.word, kFrenchRules)) return kWordListed;
     // An elided article or pronoun: l'homme, d'abord, j'ai, n'est.
     if (w.length >= 4 && std::strchr("djln", w.At(0)) != nullptr && w.At(1) == '\'' &&
         WordInDictionary(w.word + 2) == 0)
-        return 0;
-    return -1;
+        return kWordListed;
+    return kWordNotListed;
 }
 
 int16_t ItalianEndingRules(int16_t languageIndex, const char* word) {
     RuleWord w;
-    if (languageIndex != kItalian || !w.Set(word)) return -1;
-    return RunRules(w, w.word, kItalianRules) ? 0 : -1;
+    if (languageIndex != kItalian || !w.Set(word)) return kWordNotListed;
+    return RunRules(w, w.word, kItalianRules) ? kWordListed : kWordNotListed;
 }
 
 int16_t DutchEndingRules(int16_t languageIndex, const char* word) {
     RuleWord w;
-    if (languageIndex != kDutch || !w.Set(word)) return -1;
+    if (languageIndex != kDutch || !w.Set(word)) return kWordNotListed;
     const int L = w.length;
-    if (L >= 4 && w.EndsIn("t") && DutchInfinitiveFound(w.lower, L - 1)) return 0;
-    if (L >= 5 && (w.EndsIn("de") || w.EndsIn("te")) && DutchInfinitiveFound(w.lower, L - 2)) return 0;
-    if (L >= 6 && (w.EndsIn("den") || w.EndsIn("ten")) && DutchInfinitiveFound(w.lower, L - 3)) return 0;
+    if (L >= 4 && w.EndsIn("t") && DutchInfinitiveFound(w.lower, L - 1)) return kWordListed;
+    if (L >= 5 && (w.EndsIn("de") || w.EndsIn("te")) && DutchInfinitiveFound(w.lower, L - 2)) return kWordListed;
+    if (L >= 6 && (w.EndsIn("den") || w.EndsIn("ten")) && DutchInfinitiveFound(w.lower, L - 3)) return kWordListed;
     // A past participle: ge- and the final d or t go.
     if (L >= 6 && w.lower[0] == 'g' && w.lower[1] == 'e' && (w.EndsIn("d") || w.EndsIn("t")) &&
         DutchInfinitiveFound(w.lower + 2, L - 3))
-        return 0;
-    return -1;
+        return kWordListed;
+    return kWordNotListed;
 }
 
 int16_t SwedishEndingRules(int16_t languageIndex, const char* word) {
     RuleWord w;
-    if (languageIndex != kSwedish || !w.Set(word)) return -1;
-    return RunRules(w, w.word, kSwedishRules) ? 0 : -1;
+    if (languageIndex != kSwedish || !w.Set(word)) return kWordNotListed;
+    return RunRules(w, w.word, kSwedishRules) ? kWordListed : kWordNotListed;
 }
 
 int16_t PortugueseEndingRules(int16_t languageIndex, const char* word) {
     RuleWord w;
-    if (languageIndex != kPortuguese || !w.Set(word)) return -1;
-    if (RunRules(w, w.word, kPortugueseRules)) return 0;
+    if (languageIndex != kPortuguese || !w.Set(word)) return kWordNotListed;
+    if (RunRules(w, w.word, kPortugueseRules)) return kWordListed;
     for (const ConjugationTable* table : {&kPortugueseArTable, &kPortugueseErTable, &kPortugueseIrTable})
-        if (RunConjugationTable(w, *table)) return 0;
-    return -1;
+        if (RunConjugationTable(w, *table)) return kWordListed;
+    return kWordNotListed;
 }
 
 int16_t NorwegianEndingRules(int16_t languageIndex, const char* word) {
     RuleWord w;
-    if (languageIndex != kNorwegian || !w.Set(word)) return -1;
-    return RunRules(w, w.word, kNorwegianRules) ? 0 : -1;
+    if (languageIndex != kNorwegian || !w.Set(word)) return kWordNotListed;
+    return RunRules(w, w.word, kNorwegianRules) ? kWordListed : kWordNotListed;
 }
 
 int16_t DanishEndingRules(int16_t languageIndex, const char* word) {
     RuleWord w;
-    if (languageIndex != kDanish || !w.Set(word) || w.length < 4) return -1;
-    return RunRules(w, w.word, kDanishRules) ? 0 : -1;
+    if (languageIndex != kDanish || !w.Set(word) || w.length < 4) return kWordNotListed;
+    return RunRules(w, w.word, kDanishRules) ? kWordListed : kWordNotListed;
 }
 
 int16_t FinnishEndingRules(int16_t languageIndex, const char* word) {
     RuleWord w;
-    if (languageIndex != kFinnish || !w.Set(word)) return -1;
+    if (languageIndex != kFinnish || !w.Set(word)) return kWordNotListed;
     if (FinnishAttemptFound(w, {&kFinnishClitics, &kFinnishPossessives, &kFinnishCaseEndings, &kFinnishPluralMarks}))
-        return 0;
+        return kWordListed;
     if (FinnishAttemptFound(w, {&kFinnishPassiveMarks, &kFinnishMoodMarks, &kFinnishPersonEndings, &kFinnishClitics}))
-        return 0;
+        return kWordListed;
     if (FinnishAttemptFound(w, {&kFinnishPassiveMarks, &kFinnishInfinitiveEndings, &kFinnishPluralMarks,
                                 &kFinnishCaseEndings, &kFinnishPossessives, &kFinnishClitics}))
-        return 0;
-    return -1;
+        return kWordListed;
+    return kWordNotListed;
 }
 
 int16_t CompoundRootCheck(int16_t languageIndex, const char* word) {
@@ -627,22 +627,22 @@ int16_t CompoundRootCheck(int16_t languageIndex, const char* word) {
         case kGerman: return GermanCompoundRules(languageIndex, word);
         case kSwedish: return SwedishCompoundRules(languageIndex, word);
         case kFinnish: return FinnishCompoundRules(languageIndex, word);
-        default: return -1;
+        default: return kWordNotListed;
     }
 }
 
 int16_t GermanCompoundRules(int16_t languageIndex, const char* word) {
-    if (languageIndex != kGerman) return -1;
+    if (languageIndex != kGerman) return kWordNotListed;
     return SplitCompound(word, 40, 13, GermanFirstPart);
 }
 
 int16_t SwedishCompoundRules(int16_t languageIndex, const char* word) {
-    if (languageIndex != kSwedish) return -1;
+    if (languageIndex != kSwedish) return kWordNotListed;
     return SplitCompound(word, 40, 14, SwedishFirstPart);
 }
 
 int16_t FinnishCompoundRules(int16_t languageIndex, const char* word) {
-    if (languageIndex != kFinnish) return -1;
+    if (languageIndex != kFinnish) return kWordNotListed;
     return SplitCompound(word, 39, 14, FinnishFirstPart);
 }
 

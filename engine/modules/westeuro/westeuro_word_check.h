@@ -27,8 +27,15 @@ constexpr uint8_t ToLowerLatin1(uint8_t c) {
 // smaller, 0 when all n are equal. The order of the main lists' blocks.
 int CompareWordNoCase(const uint8_t* a, const uint8_t* b, int n);
 
-// The main list: 0 found, -1 not found, -2 no list, a length outside 2..30
-// or no words of that length.
+// Results of the list look-ups and of the rules: a listed word or form; none
+// (also an index that is not a rule's own); no list, a length outside the
+// list's or no words of that length.
+constexpr int16_t kWordListed = 0;
+constexpr int16_t kWordNotListed = -1;
+constexpr int16_t kNoWordList = -2;
+
+// The main list: kWordListed, kWordNotListed or kNoWordList (a length
+// outside 2..30).
 int16_t WordInDictionary(const char* word);
 
 // 1 when the word is accepted for the language, else 0.
@@ -37,8 +44,8 @@ int CheckWordMorphology(int16_t languageIndex, const char* word);
 // list is mapped, else -1.
 int IsKnownWord(const char* text);
 
-// The language's ending rules: 0 when a rule produced a listed form, -1
-// otherwise (also for an index that is not the rule's own, or a word
+// The language's ending rules: kWordListed when a rule produced a listed
+// form, kWordNotListed otherwise (also for an index that is not the rule's own, or a word
 // shorter than 2 or longer than 40 letters).
 int16_t InflectionRules(int16_t languageIndex, const char* word);
 int16_t FrenchEndingRules(int16_t languageIndex, const char* word);
@@ -56,14 +63,15 @@ constexpr bool IsDutchVowel(uint8_t c) {
 }
 
 // Compound words (German 3, Swedish 7, Finnish 11): 0 when the word splits
-// into a listed first part and a root-word last part, -1 otherwise.
+// into a listed first part and a root-word last part (kWordListed),
+// kWordNotListed otherwise.
 int16_t CompoundRootCheck(int16_t languageIndex, const char* word);
 int16_t GermanCompoundRules(int16_t languageIndex, const char* word);
 int16_t SwedishCompoundRules(int16_t languageIndex, const char* word);
 int16_t FinnishCompoundRules(int16_t languageIndex, const char* word);
 // The root-word list (lower-case words, blocks in the order of a comparison
-// folding 'A'-'Z' only): 0 found, -1 not found, -2 a length outside 4..25,
-// no list or no words of that length.
+// folding 'A'-'Z' only): kWordListed, kWordNotListed or kNoWordList (a
+// length outside 4..25).
 int16_t RootWordLookup(const char* word);
 
 // Word correction of one glyph: when one of its other candidates, put at

@@ -4,9 +4,9 @@
 // few letter-shape tests agree.
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <vector>
 
+#include "base/memory_shortage.h"
 #include "modules/common/glyph_profiles.h"
 #include "modules/common/glyph_repairs.h"
 #include "modules/common/line_recognition.h"
@@ -79,11 +79,9 @@ void Position(const SplitCall& call, const CharNode* g, Piece* piece) {
 // Columns a..b of the glyph as a recognised piece; false when it cannot be
 // made (no ink, no memory) or read.
 bool MakePiece(const SplitCall& call, const CharNode* g, int a, int b, Piece* out) {
-    try {
-        out->bits = modules::CropBitmapColumns(g->bitmap, modules::BoxOf(g), a, b, &out->box);
-    } catch (const std::bad_alloc&) {
+    if (!EndsOnMemoryShortage(
+            [&] { out->bits = modules::CropBitmapColumns(g->bitmap, modules::BoxOf(g), a, b, &out->box); }))
         return false;
-    }
     if (!out->bits || !ReadBitmap(call, out->bits.get(), out->box, &out->list)) return false;
     Position(call, g, out);
     return true;

@@ -22,7 +22,8 @@ bool CentreTest(const LayoutNode* a, const LayoutNode* b) {
 
 // The common scan of the finders: unlabelled followers of c passing the
 // centre test, starting before the gap limit, at least as far in x as in y;
-// extra(p) may veto or end the scan (-1 ends, 0 skips, 1 takes part).
+// extra(p) may veto or end the scan (kEndScan ends, 0 skips, 1 takes part).
+constexpr int kEndScan = -1;
 template <class Limit, class Extra>
 LayoutNode* ScanFollowers(const LayoutNode* c, Limit limit, Extra extra) {
     LayoutNode* best = nullptr;
@@ -105,7 +106,7 @@ LayoutNode* FindNextCharArabic(const CGroupingScanEye&, const LayoutNode* c, int
             const int32_t hmin = std::min(hc, hq), hmax = std::max(hc, hq);
             if ((hmax > 100 && hmin >= 30) || (hmax > 5 * hmin && hmin >= 15 && hmin < 30) ||
                 (hmax > 5 * hmin && hmin >= 8 && hmin < 15) || (hmax > 15 * hmin && hmin < 8)) {
-                return -1;
+                return kEndScan;
             }
             const int32_t unionH = std::max(c->box.top, q->box.top) - std::min(c->box.bottom, q->box.bottom) + 1;
             const int32_t gap = q->box.left - c->box.right;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/engine_status.h"
+
 #include "postproc/baseform/proto_string.h"
 #include "postproc/baseform/prototype_word.h"
 #include "postproc/baseform/suffix_rules.h"
@@ -22,13 +24,13 @@ constexpr char16_t kKana[kRows][10] = {
     {u'ぐ', u'ず', u'づ', u'ぶ', u'ぷ'},
 };
 
-// Column of `c` in the row, or -1.
+// Column of `c` in the row, or kNoIndex.
 int ColumnIn(Row row, uint16_t c) {
-    if (c == 0) return -1;
+    if (c == 0) return kNoIndex;
     for (int j = 0; j < 10; ++j) {
         if (kKana[row][j] == c) return j;
     }
-    return -1;
+    return kNoIndex;
 }
 
 using Ending = const char16_t*;

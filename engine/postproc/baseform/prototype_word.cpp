@@ -9,6 +9,7 @@
 #include "postproc/baseform/proto_string.h"
 #include "postproc/baseform/suffix_rules.h"
 #include "postproc/phrase/phrase_dictionary.h"
+#include "postproc/wordlists/letter_case.h"
 #include "postproc/wordlists/word_lists.h"
 
 namespace engine {
@@ -38,6 +39,15 @@ bool InGrammarList(const uint16_t* units, int length) {
     return KoreanGrammarLookup(4, word, 0) == 0;
 }
 
+// The irregular base form of the 8-bit word, looked up in lower case.
+bool LowerToIrregularBase(int16_t c, const char* work, char* base) {
+    char lower[kMaxPrototypeInput + 1];
+    const size_t n = std::strlen(work);
+    if (n > static_cast<size_t>(kIrregularWordMax)) return false;
+    for (size_t i = 0; i <= n; ++i) lower[i] = static_cast<char>(CodePageToLower(c, static_cast<uint8_t>(work[i])));
+    return DictLookupIrregularForm(c, lower, base) == kWordFound;
+}
+
 int DeriveOnCodePage(int16_t c, const uint16_t* word, uint16_t* out) {
     const int n = ProtoStrLen(word);
     if (n > kMaxPrototypeInput) return 0;
@@ -47,10 +57,17 @@ int DeriveOnCodePage(int16_t c, const uint16_t* word, uint16_t* out) {
     char base[kBaseFormSize];
     const int r = DictLookupWord(c, work, 0xFFFF);
     if (r == kWordListNoLookup) return kPrototypeNoWordList;
-    if (r == 0) {
+    // A listed word is its own dictionary form unless the list marks it as an
+    // inflected form; an inflected or unlisted word takes its irregular base
+    // form, or the one the language's rules derive. An inflected form the
+    // rules cannot undo is still a known word: it stands for itself.
+    const bool inflected = r == 0 && DictIsInflectedForm(c, work);
+    if (r == 0 && !inflected) {
         std::memcpy(base, work, std::strlen(work) + 1);  // a listed word has 2-25 bytes
-    } else if (ApplySuffixRules(c, work, base) != 0 && ApplyRootRules(c, work, base) != 0) {
-        return 0;
+    } else if (!LowerToIrregularBase(c, work, base) && ApplySuffixRules(c, work, base) != 0 &&
+               ApplyRootRules(c, work, base) != 0) {
+        if (!inflected) return 0;
+        std::memcpy(base, work, std::strlen(work) + 1);
     }
     int i = 0;
     for (; base[i] != 0; ++i) out[i] = CodeToUnicode(static_cast<uint8_t>(base[i]), c, 0);

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "api/facade/qx_ocr_controller.h"
 #include "postproc/prediction/prefix_prediction.h"
 #include "postproc/stardict/stardict.h"
+#include "testkit/fuzz/fuzz_input.h"
 
 namespace engine {
 namespace {
@@ -65,7 +67,54 @@ void Exercise() {
     }
 }
 
+void PutU32Be(std::string* out, uint32_t v) {
+    for (int i = 3; i >= 0; --i) out->push_back(static_cast<char>(v >> (8 * i)));
+}
+
 }  // namespace
+
+int FuzzStarDictEntries(const uint8_t* data, size_t size) {
+    static const char* const kHeadwords[] = {"a",
+                                             "ab",
+                                             "apple",
+                                             "word",
+                                             "words",
+                                             "\xc3\x81"
+                                             "b",
+                                             "zebra",
+                                             "zz"};
+    fuzzkit::InputReader input(data, size);
+    const int count = 1 + input.Byte() % 8;
+    std::string idx;
+    for (int i = 0; i < count; ++i) {
+        idx += kHeadwords[i];
+        idx.push_back('\0');
+        PutU32Be(&idx, input.U16());
+        PutU32Be(&idx, input.U16());
+    }
+    const std::string_view dictBytes = input.Rest();
+    TempFile source(idx.data(), idx.size());
+    TempFile sorted("", 0);
+    TempFile dict(dictBytes.data(), dictBytes.size());
+    if (!source.ok() || !sorted.ok() || !dict.ok()) return 0;
+    if (StarDictSortIdxFile(source.path(), sorted.path()) != 0) return 0;
+    QXOCRController& controller = QXOCRController::sharedInstance();
+    if (controller.openStarDictFileMappingWithIdxFile_dictFile(sorted.path(), dict.path())) {
+        size_t total = 0;
+        for (const char16_t* word : {u"a", u"ab", u"apple", u"word", u"words", u"\u00c1b", u"zebra", u"zz", u"zzz"}) {
+            const auto* phrase = reinterpret_cast<const uint16_t*>(word);
+            for (const std::string& text : controller.dictionaryResultFromStarDictWithSourcePhrase(phrase).texts)
+                total += text.size();
+            for (const std::string& text : controller.dictionaryResultArrayFromStarDictWithSourcePhrase(phrase).texts)
+                total += text.size();
+        }
+        volatile size_t sink = total;
+        (void)sink;
+        Exercise();
+    }
+    controller.closeStarDictFileMapping();
+    return 0;
+}
 
 int FuzzStarDictSortIdx(const uint8_t* data, size_t size) {
     TempFile idx(data, size);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/code_table.h"
+#include "base/engine_status.h"
 #include "postproc/phrasepick/phrase_rules.h"
 
 namespace engine {
@@ -65,20 +66,20 @@ int FindAnchor(LayoutNode* line, bool range, int32_t pos, int32_t end, int32_t h
             int32_t w = 0;
             RangeOverlap(c, pos, end, &ov, &w);
             if (w < 2 * ov) return a;
-            if (end < left) return -1;
+            if (end < left) return kNoIndex;
             continue;
         }
         if (left <= pos && pos <= right) return a;
         if (pos < left) {
-            if (end != -2) return -1;
+            if (end != -2) return kNoIndex;
             const int32_t dPrev = previous != nullptr ? std::abs(pos - previous->box.right) : 9999;
             const int32_t dCur = std::abs(pos - left);
-            if (std::min(dPrev, dCur) >= h) return -1;
+            if (std::min(dPrev, dCur) >= h) return kNoIndex;
             return dPrev < dCur ? a - 1 : a;
         }
         if (c->next == nullptr && end == -2 && pos < right + h) return a;
     }
-    return -1;
+    return kNoIndex;
 }
 
 int32_t GapAfter(LayoutNode* line, int a) {

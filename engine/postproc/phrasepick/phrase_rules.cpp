@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/engine_status.h"
+
 #include "postproc/baseform/prototype_word.h"
 
 namespace engine {
@@ -78,14 +80,14 @@ uint16_t ReducedMean(PhraseSearch* s, const uint8_t* digits, int v, int32_t bonu
 }
 
 // Places a one-span path by score (after equal ones) among places 0-4: its
-// place, or -1 when it falls off the end.
+// place, or kNoIndex when it falls off the end.
 int PlaceSingleSpanPath(PhraseSearch* s, int span, int entry, int32_t score) {
     int pos = s->pathCount;
     while (pos > 0 && s->paths[pos - 1].score > score) {
         if (pos < kPhraseMaxPaths) s->paths[pos] = s->paths[pos - 1];
         --pos;
     }
-    if (pos >= kPhraseMaxPaths) return -1;
+    if (pos >= kPhraseMaxPaths) return kNoIndex;
     s->paths[pos].score = score;
     s->paths[pos].spanCount = 1;
     s->paths[pos].spans[0] = static_cast<uint16_t>(span);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/data_file.h"
+#include "base/engine_status.h"
 #include "base/utf8_convert.h"
 #include "postproc/baseform/prototype_word.h"
 #include "postproc/wordlists/word_list_file.h"
@@ -85,7 +86,7 @@ void RegisterBaseFormLookup(bool open) {
 }
 
 // The binary search shared by both look-ups over the folded phrase of n
-// units. Returns the index of a hit, or -1 with *lastSign the sign of the
+// units. Returns the index of a hit, or kNoIndex with *lastSign the sign of the
 // last comparison (phrase against entry).
 int32_t SearchBlock(const uint16_t* folded, int n, int* lastSign) {
     const uint8_t* records = g_open.block[n];
@@ -105,7 +106,7 @@ int32_t SearchBlock(const uint16_t* folded, int n, int* lastSign) {
         }
         mid = (lo + hi) >> 1;
     }
-    return -1;
+    return kNoIndex;
 }
 
 // Common start of both look-ups: the folded phrase and its length, or the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,60 @@ TEST_F(BaseFormTest, UnknownWordsAndWordClasses) {
     // A language without rules ends after the list look-up.
     EXPECT_EQ(Derive(17, "домами", &result), "");
     EXPECT_EQ(result, 0);
+}
+
+// The English list as the builder makes it: every listed word, the inflected
+// ones marked, and a file of irregular forms beside it.
+TEST_F(BaseFormTest, InflectedFormsInTheListTakeTheirBaseForm) {
+    std::vector<std::pair<std::string, uint16_t>> words = {
+        {"run", 4 | 1},
+        {"running", 1 | kInflectedFormClass},
+        {"mouse", 1},
+        {"mice", 8 | kInflectedFormClass},
+        {"cat", 1},
+        {"cats", 8 | kInflectedFormClass},
+        {"ran", 8 | kInflectedFormClass},
+        {"ground", 1 | 4},
+        {"zzzs", 8 | kInflectedFormClass},  // marked, but nothing undoes it
+    };
+    for (size_t n = 2; n <= 25; ++n) words.emplace_back(std::string(n, 'q'), 8);
+    m_dir.WriteMasked("dict_eng.dat", 5, words, true);
+    m_dir.WriteBytes("irregular_eng.dat", "mice\tmouse\nran\trun\nrunning\trun\n");
+    struct Case {
+        const char* word;
+        const char* base;
+    } const cases[] = {
+        {"running", "run"}, {"mice", "mouse"},  {"Mice", "mouse"},    {"ran", "run"},   {"cats", "cat"},
+        {"run", "run"},     {"mouse", "mouse"}, {"ground", "ground"}, {"zzzs", "zzzs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        int result = 0;
+        EXPECT_EQ(Derive(5, c.word, &result), c.base);
+        EXPECT_EQ(result, 1);
+    }
+
+    // A bad file of irregular forms is passed over; the list still serves.
+    const char* const bad[] = {
+        "mice\tmouse",                          // no line end
+        "mice mouse\n",                         // no tab
+        "ran\trun\nmice\tmouse\n",              // out of order
+        "mice\tmouse\nmice\tmouse\n",           // a form twice
+        "m\tmouse\n",                           // a one-letter form
+        "mice\t\n",                             // no base
+        "mice\tmou\x01se\n",                    // a control character
+        "abcdefghijklmnopqrstuvwxyz\tmouse\n",  // 26 letters
+    };
+    for (const char* file : bad) {
+        SCOPED_TRACE(file);
+        DictFreeAll();
+        m_dir.WriteBytes("irregular_eng.dat", file);
+        EXPECT_FALSE(
+            IrregularFormsAreValid(reinterpret_cast<const uint8_t*>(file), static_cast<uint32_t>(std::strlen(file))));
+        int result = 0;
+        EXPECT_EQ(Derive(5, "mice", &result), "mice") << "marked, but no base form to take";
+        EXPECT_EQ(Derive(5, "running", &result), "run") << "the rules still apply";
+    }
 }
 
 TEST_F(BaseFormTest, CompoundRulesAcceptTheWholeWord) {

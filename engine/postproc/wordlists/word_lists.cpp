@@ -1,5 +1,6 @@
 #include "postproc/wordlists/word_lists.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -39,6 +40,14 @@ constexpr LanguageWordListFiles kFiles[] = {
     {32, "dict_th.dat", "DE10_TH", nullptr, nullptr},
 };
 
+// The irregular forms of the languages that have them.
+struct IrregularFormsFile {
+    int16_t code;
+    const char* file;
+    const char* mappingName;
+};
+constexpr IrregularFormsFile kIrregularFiles[] = {{5, "irregular_eng.dat", "DE10_IRR_ENG"}};
+
 struct MappedList {
     DataFileMapping mapping;
     WordListView view;
@@ -47,6 +56,34 @@ struct MappedList {
 MappedList g_language;
 MappedList g_root;
 int16_t g_languageCode = 0;
+DataFileMapping g_irregular;
+
+// The irregular forms of `code`, when it has a file and the file is sound.
+void MapIrregularForms(int16_t code, const char* dataFolder) {
+    for (const auto& f : kIrregularFiles) {
+        if (f.code != code) continue;
+        const std::string path = std::string(dataFolder) + f.file;
+        if (MapDataFile(path.c_str(), f.mappingName, &g_irregular) &&
+            !IrregularFormsAreValid(g_irregular.base, g_irregular.size)) {
+            UnmapDataFile(&g_irregular);
+        }
+    }
+}
+
+// IrregularWordLength's answer for bytes that are no word of the file.
+constexpr int kNoIrregularWord = -1;
+
+// The length of the word at `p` in [p, end): bytes up to `stop`;
+// kNoIrregularWord when it is not 2-25 bytes of printable characters ended by
+// `stop`.
+int IrregularWordLength(const uint8_t* p, const uint8_t* end, uint8_t stop) {
+    int n = 0;
+    while (p + n < end && p[n] != stop) {
+        if (p[n] < 0x20 || p[n] == 0x7F || n >= kIrregularWordMax) return kNoIrregularWord;
+        ++n;
+    }
+    return p + n < end && n >= 2 ? n : kNoIrregularWord;
+}
 
 bool MapList(const std::string& path, const char* tag, WordListLayout layout, MappedList* list) {
     if (!MapDataFile(path.c_str(), tag, &list->mapping)) return false;
@@ -103,6 +140,60 @@ int WordListLookup8(const WordListView& view, int16_t code, const char* word, in
     return kWordNotFound;
 }
 
+bool IrregularFormsAreValid(const uint8_t* bytes, uint32_t size) {
+    if (bytes == nullptr || size == 0) return false;
+    const uint8_t* p = bytes;
+    const uint8_t* end = bytes + size;
+    const uint8_t* previous = nullptr;
+    int previousLength = 0;
+    while (p < end) {
+        const int form = IrregularWordLength(p, end, '\t');
+        if (form < 0) return false;
+        const int base = IrregularWordLength(p + form + 1, end, '\n');
+        if (base < 0) return false;
+        if (previous != nullptr) {
+            const int c = std::memcmp(previous, p, static_cast<size_t>(std::min(previousLength, form)));
+            if (c > 0 || (c == 0 && previousLength >= form)) return false;
+        }
+        previous = p;
+        previousLength = form;
+        p += form + 1 + base + 1;
+    }
+    return true;
+}
+
+int DictLookupIrregularForm(int16_t code, const char* word, char* base) {
+    if (g_irregular.base == nullptr || code != g_languageCode || word == nullptr) return kWordListNoLookup;
+    const size_t n = std::strlen(word);
+    const uint8_t* p = g_irregular.base;
+    const uint8_t* end = p + g_irregular.size;
+    // The file was checked when it was mapped: every line is whole.
+    while (p < end) {
+        const uint8_t* tab = static_cast<const uint8_t*>(std::memchr(p, '\t', static_cast<size_t>(end - p)));
+        const uint8_t* lineEnd = static_cast<const uint8_t*>(std::memchr(tab, '\n', static_cast<size_t>(end - tab)));
+        const size_t formLength = static_cast<size_t>(tab - p);
+        if (formLength == n && std::memcmp(p, word, n) == 0) {
+            const size_t baseLength = static_cast<size_t>(lineEnd - tab - 1);
+            std::memcpy(base, tab + 1, baseLength);
+            base[baseLength] = 0;
+            return kWordFound;
+        }
+        p = lineEnd + 1;
+    }
+    return kWordNotFound;
+}
+
+bool DictIsInflectedForm(int16_t code, const char* word) {
+    if (code < 0 || code > 5 || word == nullptr || g_language.mapping.base == nullptr ||
+        g_language.view.masks == nullptr) {
+        return false;
+    }
+    const size_t n = std::strlen(word);
+    if (n > 25 || n < 2) return false;
+    return WordListLookup8(g_language.view, code, word, static_cast<int>(n), kInflectedFormClass, true, false) ==
+           kWordFound;
+}
+
 const LanguageWordListFiles* FindLanguageWordLists(int16_t code) {
     for (const auto& f : kFiles) {
         if (f.code == code) return &f;
@@ -127,6 +218,7 @@ int DictLoadLanguage(int16_t code, const char* dataFolder) {
             return 0;
         }
         g_languageCode = code;
+        MapIrregularForms(code, dataFolder);
     }
     if (g_root.mapping.base != nullptr || files == nullptr || files->rootList == nullptr) return 1;
     if (dataFolder == nullptr ||
@@ -140,6 +232,7 @@ int DictLoadLanguage(int16_t code, const char* dataFolder) {
 int DictFreeAll() {
     FreeList(&g_language);
     FreeList(&g_root);
+    UnmapDataFile(&g_irregular);
     return 1;
 }
 

@@ -38,6 +38,28 @@ int DictFreeAll();
 int DictLookupWord(int16_t code, const char* word, uint16_t classMask);
 int DictLookupRootWord(int16_t code, const char* word, uint16_t classMask);
 
+// The English list marks an inflected form ("running", "mice", "cats") with
+// this class bit beside its other classes: a listed word that is not its own
+// dictionary form. It is never asked for by recognition.
+constexpr uint16_t kInflectedFormClass = 0x10;
+// True when `word` is in the English-layout list of `code` (0-5) with the
+// inflected-form bit.
+bool DictIsInflectedForm(int16_t code, const char* word);
+
+// The irregular forms of a language ("mice" -> "mouse", "ran" -> "run"),
+// mapped with its word list when the language has the file; a missing or bad
+// file leaves the language without them. The file is 8-bit text in the
+// language's code page: one "form<TAB>base" line per form, each ended by a
+// line feed, both words 2-25 bytes without control characters, forms in
+// strictly ascending byte order.
+constexpr int kIrregularWordMax = 25;
+// Whether `bytes` is such a file.
+bool IrregularFormsAreValid(const uint8_t* bytes, uint32_t size);
+// 0 with the base form of the lower-case `word` in `base` (which holds at
+// least kIrregularWordMax + 1 bytes), -1 when the form is not listed, -2 when
+// no irregular forms are mapped for `code`.
+int DictLookupIrregularForm(int16_t code, const char* word, char* base);
+
 // Binary search of the n-byte word in an 8-bit list, after lowering it with
 // CodePageToLower of the code. With `useMasks` a found word counts only when
 // its class mask shares a bit with `mask` (any mask when `anyOnAll` and

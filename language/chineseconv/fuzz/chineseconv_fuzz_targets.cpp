@@ -1,5 +1,6 @@
 #include "language/chineseconv/fuzz/chineseconv_fuzz_targets.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,42 @@ int FuzzConversionFiles(const uint8_t* data, size_t size) {
         }
     }
     TST_Release();
+    return 0;
+}
+
+int FuzzConversionText(const uint8_t* data, size_t size) {
+    // The tables are loaded once, from the partners alone.
+    static const bool loaded = [] {
+        const fuzzkit::TempFolder& folder = fuzzkit::TempFolder::Shared();
+        const std::vector<std::string>& partners = PartnerFiles();
+        for (int i = 0; i < 7; ++i) {
+            if (!folder.Write(kConversionFiles[i].name, partners[i])) return false;
+        }
+        return TST_Initial(folder.Path().c_str()) == 1;
+    }();
+    if (!loaded) return 0;
+    fuzzkit::InputReader input(data, size);
+    const uint8_t flags = input.Byte();
+    const int mode = flags & 1;
+    const int direction = (flags >> 1) & 1;
+    std::vector<uint16_t> text;
+    while (input.Remaining() >= 2 && text.size() < 4096) text.push_back(input.U16());
+    const size_t length = text.size();
+    text.push_back(0);
+    // Output capacities from 1 unit to several times the text (phrases may
+    // grow up to 7 units from 2).
+    const auto capacity = static_cast<int32_t>(1 + (length + 1) * ((flags >> 2) % 8) / 2);
+    std::vector<uint16_t> output(static_cast<size_t>(capacity));
+    (void)TST_Big5_GB_SentenceConvert(text.data(), output.data(), capacity, mode, direction);
+    for (size_t at = 0; at < length; at += 3) {
+        const int n = static_cast<int>(std::min<size_t>(1 + at % 7, length - at));
+        std::vector<uint16_t> segment(text.begin() + static_cast<std::ptrdiff_t>(at),
+                                      text.begin() + static_cast<std::ptrdiff_t>(at + static_cast<size_t>(n)));
+        segment.push_back(0);
+        std::vector<uint16_t> converted(static_cast<size_t>(n) + 6);
+        (void)TST_SegmentConvert(n, segment.data(), converted.data(), mode, direction);
+    }
+    (void)TST_CharConvert(text.data(), static_cast<int>(length), direction);
     return 0;
 }
 

@@ -12,4 +12,11 @@ namespace skl::chineseconv {
 // sample sentences converted both ways in both modes.
 int FuzzConversionFiles(const uint8_t* data, size_t size);
 
+// The converter over well-formed files on arbitrary text: byte 0 holds the
+// mode (bit 0), the direction (bit 1) and, in bits 2-7, the output capacity
+// as a part of the text's length; the rest is the text as UTF-16 units
+// (little-endian; a zero unit ends it early). The sentence, each 1-7 unit
+// segment and the character conversion all run over it.
+int FuzzConversionText(const uint8_t* data, size_t size);
+
 }  // namespace skl::chineseconv

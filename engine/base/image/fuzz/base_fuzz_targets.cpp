@@ -2,21 +2,17 @@
 
 #include <cstdio>
 
-#include <jpeglib.h>
-
-#include <csetjmp>
 #include <string>
 
 #include "base/bitmap_record.h"
 #include "base/code_table.h"
+#include "base/engine_status.h"
 #include "base/image/bmp_file.h"
 #include "base/jpeg_io.h"
 #include "testkit/fuzz/fuzz_input.h"
 
 namespace engine {
 namespace {
-
-constexpr uint64_t kMaxFuzzPixels = 1u << 22;
 
 uint32_t SumBlock(const BITMAPPTR& record) {
     if (record.header == nullptr) return 0;
@@ -29,37 +25,6 @@ uint32_t SumBlock(const BITMAPPTR& record) {
         for (uint32_t i = 0; i < BitmapColours(h.biBitCount); ++i) sum += record.palette[i].rgbRed;
     }
     return sum;
-}
-
-// The image's sides as libjpeg reads them from the header; false when it
-// does not get that far.
-struct HeaderError {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-};
-
-void HeaderErrorExit(j_common_ptr cinfo) {
-    std::longjmp(reinterpret_cast<HeaderError*>(cinfo->err)->jump, 1);
-}
-
-void HeaderMessage(j_common_ptr, int) {}
-
-bool JpegPixels(const uint8_t* data, size_t size, uint64_t* pixels) {
-    jpeg_decompress_struct cinfo;
-    HeaderError err;
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = HeaderErrorExit;
-    err.pub.emit_message = HeaderMessage;
-    jpeg_create_decompress(&cinfo);
-    if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
-    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
-    jpeg_read_header(&cinfo, TRUE);
-    *pixels = static_cast<uint64_t>(cinfo.image_width) * cinfo.image_height;
-    jpeg_destroy_decompress(&cinfo);
-    return true;
 }
 
 }  // namespace
@@ -80,13 +45,18 @@ int FuzzBmpFile(const uint8_t* data, size_t size) {
 }
 
 int FuzzJpeg(const uint8_t* data, size_t size) {
-    uint64_t pixels = 0;
-    if (size == 0 || !JpegPixels(data, size, &pixels) || pixels > kMaxFuzzPixels) return 0;
+    if (size == 0) return 0;
+    // Headers that declare any size reach the reader: its own limits
+    // (base/picture_limits.h) refuse what it must not decode.
     static const int kScales[] = {1, 2, 4, 8};
     const int scale = kScales[data[size - 1] & 3];
     for (const bool grey : {false, true}) {
-        BITMAPPTR* record = JpegReadMemory(data, size, grey ? scale : 1, grey);
-        if (record == nullptr) continue;
+        int status = kStatusOk;
+        BITMAPPTR* record = JpegReadMemory(data, size, grey ? scale : 1, grey, &status);
+        if (record == nullptr) {
+            if (status == kStatusOk) __builtin_trap();  // a failure must say why
+            continue;
+        }
         volatile uint32_t sum = SumBlock(*record);
         (void)sum;
         BitmapFree(record);

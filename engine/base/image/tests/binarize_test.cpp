@@ -577,4 +577,102 @@ TEST(BinarizeCore, OtsuAndBoxFilter) {
     EXPECT_NE(px[5 * 8 + 3], before[5 * 8 + 3]) << "windows reach the second-to-last row";
 }
 
+// The pixels of value 0 connected to (sx, sy), found by a plain breadth-first
+// search: the reference the fill is held to.
+std::vector<uint8_t> ReachedFrom(const std::vector<uint8_t>& px, int w, int h, int sx, int sy, bool diagonal) {
+    std::vector<uint8_t> seen(px.size(), 0);
+    std::vector<std::pair<int, int>> queue{{sx, sy}};
+    seen[static_cast<size_t>(sy) * w + sx] = 1;
+    for (size_t i = 0; i < queue.size(); ++i) {
+        const auto [x, y] = queue[i];
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                if ((dx == 0 && dy == 0) || (!diagonal && dx != 0 && dy != 0)) continue;
+                const int nx = x + dx, ny = y + dy;
+                if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                const size_t at = static_cast<size_t>(ny) * w + nx;
+                if (px[at] != 0 || seen[at] != 0) continue;
+                seen[at] = 1;
+                queue.push_back({nx, ny});
+            }
+        }
+    }
+    return seen;
+}
+
+// Shapes that a fill by repeated row sweeps crosses one turn per sweep: a
+// serpentine strip, a spiral and a diagonal chain (8-connected only). The
+// fill must take the same set as a breadth-first search and read each pixel
+// a bounded number of times (its run, the rows above and below), however
+// often the set turns.
+TEST(BinarizeCore, FloodWorkGrowsWithTheSetNotItsShape) {
+    struct Shape {
+        const char* name;
+        int w, h;
+        bool diagonal;
+        int sx, sy;
+        std::vector<uint8_t> px;  // 0 the value filled, 255 other
+    };
+    std::vector<Shape> shapes;
+    {
+        // A strip 20 rows high: columns of one pixel two apart, joined
+        // alternately at the bottom and the top, from the left end to the
+        // right; what a text line's background can look like to the fill.
+        Shape s{"serpentine", 4001, 20, false, 0, 0, std::vector<uint8_t>(4001 * 20, 255)};
+        for (int x = 0; x < 4001; x += 2) {
+            for (int y = 0; y < 20; ++y) s.px[static_cast<size_t>(y) * s.w + x] = 0;
+            if (x + 2 < 4001) s.px[static_cast<size_t>((x / 2) % 2 == 0 ? 19 : 0) * s.w + x + 1] = 0;
+        }
+        shapes.push_back(std::move(s));
+    }
+    {
+        // A square spiral of one-pixel walls two pixels apart.
+        const int n = 301;
+        Shape s{"spiral", n, n, false, 0, 0, std::vector<uint8_t>(static_cast<size_t>(n) * n, 255)};
+        int x0 = 0, y0 = 0, x1 = n - 1, y1 = n - 1;
+        auto set = [&](int x, int y) { s.px[static_cast<size_t>(y) * n + x] = 0; };
+        while (x0 <= x1 && y0 <= y1) {
+            for (int x = x0; x <= x1; ++x) set(x, y0);
+            for (int y = y0; y <= y1; ++y) set(x1, y);
+            if (y1 - 2 <= y0) break;
+            for (int x = x0; x <= x1; ++x) set(x, y1);
+            for (int y = y0 + 2; y <= y1; ++y) set(x0, y);
+            x0 += 2, y0 += 2, x1 -= 2, y1 -= 2;
+            for (int x = x0 - 2; x <= x0; ++x) set(x, y0);
+        }
+        shapes.push_back(std::move(s));
+    }
+    {
+        // A chain of single pixels stepping down and to the left, joined
+        // only at their corners.
+        Shape s{"diagonal chain", 500, 500, true, 499, 0, std::vector<uint8_t>(500 * 500, 255)};
+        for (int i = 0; i < 500; ++i) s.px[static_cast<size_t>(i) * 500 + (499 - i)] = 0;
+        shapes.push_back(std::move(s));
+    }
+    binarize::FloodStack stack;
+    for (Shape& s : shapes) {
+        const std::vector<uint8_t> expected = ReachedFrom(s.px, s.w, s.h, s.sx, s.sy, s.diagonal);
+        int64_t expectedCount = 0;
+        for (const uint8_t v : expected) expectedCount += v;
+        const binarize::Plane plane{s.px.data(), s.w, s.h, s.w};
+        int64_t visits = 0;
+        const binarize::Component c =
+            binarize::Flood(plane, s.sx, s.sy, 0, 7, {0, 0, s.w - 1, s.h - 1}, stack, s.diagonal, &visits);
+        EXPECT_EQ(c.count, expectedCount) << s.name;
+        bool same = true;
+        for (size_t i = 0; i < s.px.size() && same; ++i) same = (s.px[i] == 7) == (expected[i] != 0);
+        EXPECT_TRUE(same) << s.name;
+        EXPECT_LE(visits, 12 * expectedCount) << s.name << ": pixels read " << visits << " for " << expectedCount;
+    }
+
+    // The limit bounds the fill: the serpentine's first two columns, the
+    // joint between them and the top joint towards the third.
+    Shape& strip = shapes[0];
+    std::replace(strip.px.begin(), strip.px.end(), uint8_t{7}, uint8_t{0});
+    const binarize::Plane plane{strip.px.data(), strip.w, strip.h, strip.w};
+    const binarize::Component c = binarize::Flood(plane, 0, 0, 0, 7, {0, 0, 3, 19}, stack);
+    EXPECT_EQ(c.box.x1, 3);
+    EXPECT_EQ(c.count, 20 + 1 + 20 + 1);
+}
+
 }  // namespace

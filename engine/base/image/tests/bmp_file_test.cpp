@@ -176,6 +176,11 @@ TEST_F(BmpFile, MalformedFilesFailCleanly) {
         return d;
     };
     auto cut = [&](size_t size) { return std::vector<uint8_t>(good.begin(), good.begin() + size); };
+    auto sides = [&](uint32_t width, uint32_t height) {
+        std::vector<uint8_t> d = with32(18, width);
+        page_image_test::Put32(d, 22, height);
+        return d;
+    };
     struct Case {
         const char* reason;
         std::vector<uint8_t> bytes;
@@ -201,6 +206,9 @@ TEST_F(BmpFile, MalformedFilesFailCleanly) {
         {"height -40000", with32(22, static_cast<uint32_t>(-40000)), engine::kBmpUnsupported},
         {"height of the most negative value", with32(22, 0x80000000u), engine::kBmpUnsupported},
         {"huge sides in a small file", with32(22, 32767), engine::kBmpShortRows},
+        // Refused before the rows are looked for or anything is allocated.
+        {"above the engine's 64 megapixels", sides(30000, 30000), engine::kBmpTooLarge},
+        {"one pixel above 64 megapixels", sides(8193, 8192), engine::kBmpTooLarge},
         {"data offset beyond the file", with32(10, 0xFFFFFF00u), engine::kBmpShortRows},
         {"data offset inside the palette", with32(10, 60), engine::kBmpUnsupported},
         {"image size field says 0", with32(34, 0), engine::kBmpReadOk},

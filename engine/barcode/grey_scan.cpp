@@ -1,0 +1,351 @@
+#include "barcode/grey_scan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <new>
+#include <vector>
+
+namespace engine::barcode {
+namespace {
+
+// Scan lines per direction, spread over the picture from its middle out.
+constexpr int kLinesPerDirection = 24;
+// The unsharp mask subtracts the line blurred this many times by a
+// nine-sample binomial (a spread of two samples each), about a pixel in all.
+constexpr int kSharpenPasses = 2;
+// Half width of the window of the local darkest and lightest values, in
+// samples of the line drawn at twice its length.
+constexpr int kLocalReach = 24;
+// A line needs this many runs to hold the shortest symbol.
+constexpr int kLeastRuns = 23;
+// Cuts: light runs at least this many times the line's narrow width; the
+// widest few of them.
+constexpr double kCutFactor = 3.5;
+constexpr int kMostCuts = 10;
+// Runs each side whose mean measures a run's local module width.
+constexpr int kLocalRuns = 8;
+// A quiet zone: a light run of this many narrow widths at least.
+constexpr double kQuietFactor = 5.0;
+// Narrow widths (in samples, two a pixel) of symbols of two and a half pixels
+// a module or less, in a stretch whose runs are all within kDenseFactor
+// narrow widths.
+constexpr int kFineNarrow = 5;
+constexpr int kDenseFactor = 6;
+// Agreeing lines a reading needs: codes with a check character, and codes
+// without one or with a weak one.
+constexpr int kCheckedVotes = 2;
+constexpr int kUncheckedVotes = 3;
+
+struct Candidate {
+    RunListReading reading;
+    int votes = 0;
+    int lastLine = -1;
+};
+
+int VotesNeeded(const RunListReading& r) {
+    const bool strong =
+        !r.unchecked && !r.weakCheck && r.kind != BarcodeKind::kCode39 && r.kind != BarcodeKind::kCodabar;
+    return strong ? kCheckedVotes : kUncheckedVotes;
+}
+
+class LineReader {
+public:
+    LineReader(int mode, std::vector<Candidate>* candidates) : m_mode(mode), m_candidates(candidates) {}
+
+    // Whether some line had a stretch fine enough for a symbol of two
+    // pixels a module or less.
+    bool SawFine() const { return m_sawFine; }
+
+    // Reads one line of `n` grey samples; `line` numbers it for the vote.
+    void Read(const float* samples, int n, int line) {
+        if (n < 8) return;
+        Prepare(samples, n);
+        if (!Binarise()) return;
+        ExtractRuns();
+        if (static_cast<int>(m_runs.size()) < kLeastRuns) return;
+        FindCuts();
+
+        // Stretches between two cuts of which one at least is a quiet zone
+        // (or the line's end), longest first; the first that reads ends the
+        // line.
+        const int boundaries = static_cast<int>(m_cuts.size());
+        m_windows.clear();
+        for (int a = 0; a + 1 < boundaries; ++a)
+            for (int b = a + 1; b < boundaries; ++b) {
+                const int first = m_cuts[a] + 1, last = m_cuts[b] - 1;
+                const int count = last - first + 1;
+                if (count < kLeastRuns || count > kMaxRuns) continue;
+                const Quiet quiet = QuietSides(first, last);
+                if (!quiet.before && !quiet.after) continue;
+                m_windows.push_back({first, count, quiet});
+                if (quiet.narrow <= kFineNarrow && IsDense(first, count, quiet.narrow)) m_sawFine = true;
+            }
+        std::stable_sort(m_windows.begin(), m_windows.end(),
+                         [](const Window& x, const Window& y) { return x.count > y.count; });
+        for (const Window& w : m_windows) {
+            if (Offer(m_runs.data() + w.first, w.count, line, w.quiet) || OfferLocal(w.first, w.count, line, w.quiet))
+                return;
+        }
+    }
+
+private:
+    struct Quiet {
+        bool before, after;
+        int narrow;  // the stretch's narrow width
+    };
+    struct Window {
+        int first, count;
+        Quiet quiet;
+    };
+
+    // Whether the stretch has a quiet zone before and after it: a light run
+    // of at least kQuietFactor times its narrow width, or the line's end.
+    Quiet QuietSides(int first, int last) {
+        m_sorted.assign(m_runs.begin() + first, m_runs.begin() + last + 1);
+        const size_t quarter = m_sorted.size() / 4;
+        std::nth_element(m_sorted.begin(), m_sorted.begin() + quarter, m_sorted.end());
+        const double narrow = m_sorted[quarter];
+        const int count = static_cast<int>(m_runs.size());
+        return {first == 0 || m_runs[first - 1] >= kQuietFactor * narrow,
+                last == count - 1 || m_runs[last + 1] >= kQuietFactor * narrow, static_cast<int>(narrow)};
+    }
+
+    // A stretch of bars: none of its runs wider than kDenseFactor narrow
+    // widths (text and noise leave wide gaps between their marks).
+    bool IsDense(int first, int count, int narrow) const {
+        for (int i = first; i < first + count; ++i)
+            if (m_runs[i] > kDenseFactor * narrow) return false;
+        return true;
+    }
+
+    // Three rows' mean drawn at twice its length (every other sample halfway
+    // between two), then an unsharp mask: the line plus its difference from
+    // a blurred copy, giving back the edges that defocus softened.
+    void Prepare(const float* samples, int n) {
+        const int m = 2 * n - 1;
+        m_line.resize(m);
+        for (int i = 0; i < n; ++i) {
+            m_line[2 * i] = samples[i];
+            if (i + 1 < n) m_line[2 * i + 1] = (samples[i] + samples[i + 1]) / 2;
+        }
+        static constexpr float kBinomial[9] = {1, 8, 28, 56, 70, 56, 28, 8, 1};
+        m_blurred.assign(m_line.begin(), m_line.end());
+        m_scratch.resize(m);
+        for (int pass = 0; pass < kSharpenPasses; ++pass) {
+            for (int i = 0; i < m; ++i) {
+                float sum = 0;
+                for (int k = -4; k <= 4; ++k) sum += kBinomial[k + 4] * m_blurred[std::clamp(i + k, 0, m - 1)];
+                m_scratch[i] = sum / 256;
+            }
+            m_blurred.swap(m_scratch);
+        }
+        for (int i = 0; i < m; ++i) m_line[i] += m_line[i] - m_blurred[i];
+    }
+
+    // Dark where the line is below the midpoint of its local darkest and
+    // lightest values; where the local range is too small to tell (inside a
+    // wide space or quiet zone) the midpoint comes from the nearest places
+    // that have one.
+    bool Binarise() {
+        const int m = static_cast<int>(m_line.size());
+        const auto [low, high] = std::minmax_element(m_line.begin(), m_line.end());
+        const float least = std::max(12.0f, 0.12f * (*high - *low));
+        m_threshold.assign(m, -1);
+        std::deque<int> mins, maxs;
+        int valid = 0;
+        for (int i = 0, j = 0; i < m; ++i) {
+            for (; j < m && j <= i + kLocalReach; ++j) {
+                while (!mins.empty() && m_line[mins.back()] >= m_line[j]) mins.pop_back();
+                mins.push_back(j);
+                while (!maxs.empty() && m_line[maxs.back()] <= m_line[j]) maxs.pop_back();
+                maxs.push_back(j);
+            }
+            while (mins.front() < i - kLocalReach) mins.pop_front();
+            while (maxs.front() < i - kLocalReach) maxs.pop_front();
+            const float lo = m_line[mins.front()], hi = m_line[maxs.front()];
+            if (hi - lo >= least) {
+                m_threshold[i] = (lo + hi) / 2;
+                ++valid;
+            }
+        }
+        if (valid == 0) return false;
+        int previous = -1;
+        for (int i = 0; i < m; ++i) {
+            if (m_threshold[i] < 0) continue;
+            if (previous < 0) {
+                for (int k = 0; k < i; ++k) m_threshold[k] = m_threshold[i];
+            } else {
+                for (int k = previous + 1; k < i; ++k)
+                    m_threshold[k] = m_threshold[previous] +
+                                     (m_threshold[i] - m_threshold[previous]) * (k - previous) / (i - previous);
+            }
+            previous = i;
+        }
+        for (int k = previous + 1; k < m; ++k) m_threshold[k] = m_threshold[previous];
+        return true;
+    }
+
+    // Runs from the first dark sample to the last, dark first.
+    void ExtractRuns() {
+        m_runs.clear();
+        const int m = static_cast<int>(m_line.size());
+        int i = 0;
+        while (i < m && !(m_line[i] < m_threshold[i])) ++i;
+        int end = m - 1;
+        while (end > i && !(m_line[end] < m_threshold[end])) --end;
+        while (i <= end) {
+            const bool dark = m_line[i] < m_threshold[i];
+            int w = 0;
+            for (; i <= end && (m_line[i] < m_threshold[i]) == dark; ++i) ++w;
+            m_runs.push_back(w);
+        }
+    }
+
+    // Cut points: the ends of the list and the widest light runs at least
+    // kCutFactor times the line's narrow width (its lower quartile run).
+    void FindCuts() {
+        const int count = static_cast<int>(m_runs.size());
+        m_sorted.assign(m_runs.begin(), m_runs.end());
+        std::nth_element(m_sorted.begin(), m_sorted.begin() + count / 4, m_sorted.end());
+        const double narrow = std::max(2, m_sorted[count / 4]);
+        m_wide.clear();
+        for (int i = 1; i < count; i += 2)
+            if (m_runs[i] >= kCutFactor * narrow) m_wide.push_back(i);
+        if (static_cast<int>(m_wide.size()) > kMostCuts) {
+            std::nth_element(m_wide.begin(), m_wide.begin() + kMostCuts, m_wide.end(),
+                             [&](int a, int b) { return m_runs[a] > m_runs[b]; });
+            m_wide.resize(kMostCuts);
+            std::sort(m_wide.begin(), m_wide.end());
+        }
+        m_cuts.clear();
+        m_cuts.push_back(-1);
+        m_cuts.insert(m_cuts.end(), m_wide.begin(), m_wide.end());
+        m_cuts.push_back(count);
+    }
+
+    // The stretch with each run measured against the mean of the runs
+    // around it: where perspective or curvature narrows the modules along
+    // the line, every run keeps its width in modules.
+    bool OfferLocal(int first, int count, int line, Quiet quiet) {
+        m_local.resize(count);
+        double total = 0;
+        for (int i = 0; i < count; ++i) total += m_runs[first + i];
+        const double mean = total / count;
+        for (int i = 0; i < count; ++i) {
+            const int from = std::max(0, i - kLocalRuns), to = std::min(count - 1, i + kLocalRuns);
+            double sum = 0;
+            for (int k = from; k <= to; ++k) sum += m_runs[first + k];
+            const double local = sum / (to - from + 1);
+            m_local[i] = static_cast<int32_t>(std::lround(8.0 * m_runs[first + i] * mean / local));
+        }
+        return Offer(m_local.data(), count, line, quiet);
+    }
+
+    // True when a decoder's reading of the stretch was a vote. A reading is a vote when the
+    // stretch has a quiet zone on one side at least (text or a mark may
+    // stand close on the other), or on both for a code whose check is weak
+    // or missing: a stretch cut inside a longer symbol can read as one.
+    bool Offer(const int32_t* runs, int count, int line, Quiet quiet) {
+        RunListReading found[kRunListDecoders];
+        const int n = DecodeRunList(runs, count, m_mode | kModeDigitByDigit, found);
+        bool voted = false;
+        for (int k = 0; k < n; ++k) {
+            const bool strong = VotesNeeded(found[k]) == kCheckedVotes;
+            if (strong ? quiet.before || quiet.after : quiet.before && quiet.after) {
+                Vote(found[k], line);
+                voted = true;
+            }
+        }
+        return voted;
+    }
+
+    void Vote(const RunListReading& reading, int line) {
+        for (Candidate& c : *m_candidates) {
+            if (c.reading.kind != reading.kind || std::strcmp(c.reading.result.text, reading.result.text) != 0)
+                continue;
+            if (c.lastLine != line) ++c.votes;
+            c.lastLine = line;
+            c.reading.result.length = std::max(c.reading.result.length, reading.result.length);
+            return;
+        }
+        m_candidates->push_back({reading, 1, line});
+    }
+
+    int m_mode;
+    bool m_sawFine = false;
+    std::vector<Candidate>* m_candidates;
+    std::vector<float> m_line, m_blurred, m_scratch, m_threshold;
+    std::vector<int32_t> m_runs, m_sorted, m_local;
+    std::vector<int> m_wide, m_cuts;
+    std::vector<Window> m_windows;
+};
+
+// The best reading so far that enough lines agree on, or null.
+const Candidate* Confirmed(const std::vector<Candidate>& candidates) {
+    const Candidate* best = nullptr;
+    for (const Candidate& c : candidates) {
+        if (c.votes < VotesNeeded(c.reading)) continue;
+        // As in the row scan, the longest reading wins.
+        if (best == nullptr || c.reading.result.length > best->reading.result.length ||
+            (c.reading.result.length == best->reading.result.length && c.votes > best->votes))
+            best = &c;
+    }
+    return best;
+}
+
+// Line positions from the middle out: middle, middle + step, middle - step...
+int LinePosition(int k, int extent) {
+    const int step = std::max(3, extent / (kLinesPerDirection + 1));
+    const int offset = (k + 1) / 2 * step;
+    return extent / 2 + (k % 2 == 1 ? offset : -offset);
+}
+
+bool Scan(const uint8_t* grey, int width, int height, int64_t stride, int mode, char* out, BarcodeReading* reading,
+          bool* fine) {
+    std::vector<Candidate> candidates;
+    LineReader reader(mode, &candidates);
+    std::vector<float> samples(static_cast<size_t>(std::max(width, height)));
+    auto pixel = [&](int x, int y) { return static_cast<float>(grey[stride * y + x]); };
+    int line = 0;
+    for (const bool columns : {false, true}) {
+        const int extent = columns ? width : height, length = columns ? height : width;
+        for (int k = 0; k < kLinesPerDirection; ++k, ++line) {
+            const int at = LinePosition(k, extent);
+            if (at < 1 || at >= extent - 1) continue;
+            for (int i = 0; i < length; ++i)
+                samples[i] = columns ? (pixel(at - 1, i) + pixel(at, i) + pixel(at + 1, i)) / 3
+                                     : (pixel(i, at - 1) + pixel(i, at) + pixel(i, at + 1)) / 3;
+            reader.Read(samples.data(), length, line);
+            const Candidate* confirmed = Confirmed(candidates);
+            if (confirmed != nullptr && confirmed->votes > kUncheckedVotes) break;
+        }
+        if (Confirmed(candidates) != nullptr) break;
+    }
+    *fine = reader.SawFine() || !candidates.empty();
+
+    const Candidate* best = Confirmed(candidates);
+    if (best == nullptr) return false;
+    std::memcpy(out, best->reading.result.text, kSlotTextSize);
+    *reading = {best->reading.result.length, best->reading.unchecked, best->reading.weakCheck, best->reading.kind};
+    return true;
+}
+
+}  // namespace
+
+bool ReadGreyScanLines(const uint8_t* grey, int width, int height, int64_t stride, int mode, char* out,
+                       BarcodeReading* reading, bool* fine) {
+    bool any = false;
+    if (fine == nullptr) fine = &any;
+    *fine = false;
+    if (grey == nullptr || out == nullptr || reading == nullptr || width < 3 || height < 3 || stride < width)
+        return false;
+    try {
+        return Scan(grey, width, height, stride, mode, out, reading, fine);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+}  // namespace engine::barcode
