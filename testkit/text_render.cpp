@@ -2,6 +2,8 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <hb-ft.h>
+#include <hb.h>
 
 #include <algorithm>
 #include <climits>
@@ -26,6 +28,60 @@ struct FtFace {
         if (face) FT_Done_Face(face);
     }
 };
+
+FT_Int32 LoadFlags(Hinting hinting) {
+    switch (hinting) {
+        case Hinting::kNone: return FT_LOAD_NO_HINTING;
+        case Hinting::kFull: return FT_LOAD_FORCE_AUTOHINT | FT_LOAD_TARGET_NORMAL;
+        case Hinting::kDefault: break;
+    }
+    return FT_LOAD_DEFAULT;
+}
+
+// One glyph of a line, placed: its pen position in 1/64 pixel and the
+// characters (indexes into the code points) it draws.
+struct PlacedGlyph {
+    FT_UInt glyph;
+    int64_t x, y;  // 26.6, from the line's origin, y up
+    size_t firstChar, endChar;
+};
+
+// HarfBuzz's shaping of the line with its default features.
+std::vector<PlacedGlyph> ShapeLine(FT_Face face, const std::string& utf8, FT_Int32 loadFlags, int letterSpacing,
+                                   int64_t* advance) {
+    // The code point each byte belongs to, for the clusters.
+    std::vector<size_t> charAt(utf8.size(), 0);
+    size_t chars = 0;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) ++chars;
+        charAt[i] = chars == 0 ? 0 : chars - 1;
+    }
+    hb_font_t* font = hb_ft_font_create(face, nullptr);
+    hb_ft_font_set_load_flags(font, loadFlags);
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf8(buffer, utf8.data(), static_cast<int>(utf8.size()), 0, -1);
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(font, buffer, nullptr, 0);
+    unsigned n = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
+    std::vector<PlacedGlyph> out;
+    int64_t pen = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        // A cluster runs to the next larger cluster value (the text is left
+        // to right).
+        uint32_t end = static_cast<uint32_t>(utf8.size());
+        for (unsigned j = 0; j < n; ++j)
+            if (info[j].cluster > info[i].cluster && info[j].cluster < end) end = info[j].cluster;
+        out.push_back({info[i].codepoint, pen + pos[i].x_offset, pos[i].y_offset, charAt[info[i].cluster],
+                       end >= utf8.size() ? chars : charAt[end]});
+        pen += pos[i].x_advance + int64_t{letterSpacing} * 64;
+    }
+    hb_buffer_destroy(buffer);
+    hb_font_destroy(font);
+    *advance = pen;
+    return out;
+}
 
 }  // namespace
 
@@ -75,53 +131,61 @@ RenderedText RenderText(const std::filesystem::path& fontFile, const std::string
         throw std::runtime_error("font has no size " + std::to_string(opt.pixelSize));
     }
     const std::u32string text = DecodeUtf8(utf8);
+    const FT_Int32 loadFlags = LoadFlags(opt.hinting);
 
-    // First pass: pen positions and the line's vertical extent.
-    struct Placed {
-        int penX;
-        FT_UInt glyph;
-    };
-    std::vector<Placed> placed;
-    int pen = 0;
-    FT_UInt previous = 0;
-    const bool kerning = FT_HAS_KERNING(f.face);
-    for (char32_t ch : text) {
-        FT_UInt g = FT_Get_Char_Index(f.face, ch);
-        if (kerning && previous && g) {
-            FT_Vector k;
-            FT_Get_Kerning(f.face, previous, g, FT_KERNING_DEFAULT, &k);
-            pen += static_cast<int>(k.x >> 6);
+    // First pass: glyph positions and the line's length. Unshaped text takes
+    // one glyph a character at whole-pixel pen positions with the font's
+    // kerning; shaped text takes HarfBuzz's glyphs and positions.
+    std::vector<PlacedGlyph> placed;
+    int64_t advance = 0;
+    if (opt.shaped) {
+        placed = ShapeLine(f.face, utf8, loadFlags, opt.letterSpacing, &advance);
+        // Hinted glyphs sit on whole pixels, as screens draw them.
+        if (opt.hinting != Hinting::kNone)
+            for (PlacedGlyph& g : placed) g.x = (g.x + 32) & ~int64_t{63};
+    } else {
+        int pen = 0;
+        FT_UInt previous = 0;
+        const bool kerning = FT_HAS_KERNING(f.face);
+        for (size_t i = 0; i < text.size(); ++i) {
+            FT_UInt g = FT_Get_Char_Index(f.face, text[i]);
+            if (kerning && previous && g) {
+                FT_Vector k;
+                FT_Get_Kerning(f.face, previous, g, FT_KERNING_DEFAULT, &k);
+                pen += static_cast<int>(k.x >> 6);
+            }
+            placed.push_back({g, int64_t{pen} * 64, 0, i, i + 1});
+            if (FT_Load_Glyph(f.face, g, loadFlags)) throw std::runtime_error("cannot load glyph");
+            pen += static_cast<int>(f.face->glyph->advance.x >> 6) + opt.letterSpacing;
+            previous = g;
         }
-        placed.push_back({pen, g});
-        if (FT_Load_Glyph(f.face, g, FT_LOAD_DEFAULT)) throw std::runtime_error("cannot load glyph");
-        pen += static_cast<int>(f.face->glyph->advance.x >> 6) + opt.letterSpacing;
-        previous = g;
+        advance = int64_t{pen} * 64;
     }
     const int ascender = static_cast<int>(f.face->size->metrics.ascender >> 6);
     const int descender = static_cast<int>(-(f.face->size->metrics.descender >> 6));
 
     RenderedText out;
     GreyImage& img = out.grey;
-    img.width = std::max(1, pen + 2 * opt.margin + opt.pixelSize / 2);
+    img.width = std::max(1, static_cast<int>((advance + 63) >> 6) + 2 * opt.margin + opt.pixelSize / 2);
     img.height = ascender + descender + 2 * opt.margin;
     img.pixels.assign(static_cast<size_t>(img.width) * img.height, 255);
     const int baseline = opt.margin + ascender;
 
-    // Second pass: draw each glyph darkening the page (overlaps keep the darker value),
-    // and remember which pixels each glyph covered for its ink box.
-    std::vector<std::pair<int, int>> covered;
-    for (size_t i = 0; i < text.size(); ++i) {
-        InkBox box;
-        box.ch = text[i];
-        box.left = INT_MAX;
-        box.top = INT_MAX;
-        box.right = INT_MIN;
-        box.bottom = INT_MIN;
-        if (FT_Load_Glyph(f.face, placed[i].glyph, FT_LOAD_RENDER)) throw std::runtime_error("cannot render glyph");
+    // Second pass: draw each glyph darkening the page (overlaps keep the
+    // darker value), and grow the ink box of every character it draws.
+    for (char32_t ch : text) out.boxes.push_back(InkBox{ch, INT_MAX, INT_MAX, INT_MIN, INT_MIN});
+    for (const PlacedGlyph& pg : placed) {
+        // The fraction of a pixel goes to FreeType as a shift of the outline.
+        FT_Vector delta{static_cast<FT_Pos>(pg.x & 63), static_cast<FT_Pos>(pg.y & 63)};
+        FT_Set_Transform(f.face, nullptr, &delta);
+        const FT_Error error = FT_Load_Glyph(f.face, pg.glyph, loadFlags | FT_LOAD_RENDER);
+        FT_Set_Transform(f.face, nullptr, nullptr);
+        if (error) throw std::runtime_error("cannot render glyph");
         const FT_GlyphSlot slot = f.face->glyph;
         const FT_Bitmap& bm = slot->bitmap;
-        const int x0 = opt.margin + placed[i].penX + slot->bitmap_left;
-        const int y0 = baseline - slot->bitmap_top;
+        const int x0 = opt.margin + static_cast<int>(pg.x >> 6) + slot->bitmap_left;
+        const int y0 = baseline - static_cast<int>(pg.y >> 6) - slot->bitmap_top;
+        InkBox box{0, INT_MAX, INT_MAX, INT_MIN, INT_MIN};
         for (unsigned r = 0; r < bm.rows; ++r) {
             for (unsigned c = 0; c < bm.width; ++c) {
                 const int x = x0 + static_cast<int>(c), y = y0 + static_cast<int>(r);
@@ -137,9 +201,17 @@ RenderedText RenderText(const std::filesystem::path& fontFile, const std::string
                 }
             }
         }
-        if (box.left == INT_MAX) box = InkBox{text[i], 0, 0, -1, -1};
-        out.boxes.push_back(box);
+        if (box.left == INT_MAX) continue;
+        for (size_t i = pg.firstChar; i < pg.endChar && i < out.boxes.size(); ++i) {
+            InkBox& b = out.boxes[i];
+            b.left = std::min(b.left, box.left);
+            b.right = std::max(b.right, box.right);
+            b.top = std::min(b.top, box.top);
+            b.bottom = std::max(b.bottom, box.bottom);
+        }
     }
+    for (InkBox& b : out.boxes)
+        if (b.left == INT_MAX) b = InkBox{b.ch, 0, 0, -1, -1};
     out.bits = Binarise(img, opt.threshold);
     return out;
 }

@@ -34,11 +34,24 @@ struct BitImage {
     bool ink(int x, int y) const { return (bits[static_cast<size_t>(y) * stride + x / 8] >> (7 - x % 8)) & 1; }
 };
 
+// How glyph outlines are fitted to the pixel grid.
+enum class Hinting {
+    kDefault,  // FreeType's default: the font's own hints, mostly upright
+    kNone,     // exact outlines, as print and PDF pages are drawn
+    kFull,     // stems and heights snapped across and upright, as screens draw text
+};
+
 struct RenderOptions {
     int pixelSize = 32;     // em size in pixels
     int margin = 8;         // white border on every side
     int threshold = 128;    // grey level below which a pixel counts as ink
     int letterSpacing = 0;  // extra pixels after every character
+    // Shape the text with HarfBuzz and its default features (ligatures,
+    // kerning, contextual forms), as typeset text is: a ligature is one glyph
+    // and every character it draws gets its ink box. Glyphs are placed at
+    // their exact positions (to 1/64 pixel) unless they are hinted.
+    bool shaped = false;
+    Hinting hinting = Hinting::kDefault;
 };
 
 struct RenderedText {

@@ -36,11 +36,15 @@ std::vector<int> ParseSizes(const std::string& list) {
 }
 
 bool FindEvaluationFaces(std::vector<std::string>* paths) {
+    return FindFaces({std::begin(kEvaluationFaces), std::end(kEvaluationFaces)}, paths);
+}
+
+bool FindFaces(const std::vector<std::string>& names, std::vector<std::string>* paths) {
     paths->clear();
-    for (const char* face : kEvaluationFaces) {
+    for (const std::string& face : names) {
         paths->push_back(testkit::FindFont(face).string());
         if (paths->back().empty()) {
-            std::fprintf(stderr, "face %s missing: run scripts/install-deps\n", face);
+            std::fprintf(stderr, "face %s missing: run scripts/install-deps\n", face.c_str());
             return false;
         }
     }

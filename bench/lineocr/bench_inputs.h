@@ -25,6 +25,9 @@ std::vector<int> ParseSizes(const std::string& list);
 // The paths of the evaluation faces, in their order; false, naming the first
 // missing face on stderr, when one is not installed.
 bool FindEvaluationFaces(std::vector<std::string>* paths);
+// The paths of the named faces, in their order; false, naming the first
+// missing face on stderr, when one is not installed.
+bool FindFaces(const std::vector<std::string>& names, std::vector<std::string>* paths);
 
 // False, with a message on stderr, when ocrtool is not at `path`.
 bool OcrtoolPresent(const std::string& path);

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace lineocr {
 
@@ -18,6 +19,46 @@ inline constexpr const char* kEvaluationFaces[] = {
     "Caladea-Regular.ttf", "LinLibertine_R.otf",   "GentiumPlus-Regular.ttf",
 };
 inline constexpr int kEvaluationFaceCount = static_cast<int>(std::size(kEvaluationFaces));
+
+// The check faces: five faces of other designs (a humanist and a grotesque
+// sans, an old-style serif, the TeX serif, a screen sans) that stay out of
+// training, calibration and every tuning of the rules, and are looked at only
+// in totals.
+inline constexpr const char* kCheckFaces[] = {
+    "Cabin-Regular.otf",  // fonts-cabin
+    "Karla-Regular.otf",  // fonts-karla
+    "Cardo104s.ttf",      // fonts-cardo
+    "cmunrm.ttf",         // fonts-cmu
+    "Go-Regular.ttf",     // fonts-go
+};
+inline constexpr int kCheckFaceCount = static_cast<int>(std::size(kCheckFaces));
+// What no training or calibration face's file name may hold: the check
+// faces' families, Latin Modern (the TeX serif's twin) among them.
+inline constexpr const char* kCheckFamilies[] = {"Cabin", "Karla", "Cardo", "cmun", "lmroman", "lmsans", "Go-"};
+
+// Which faces a bench reads: the evaluation faces, the check faces or both
+// (evaluation faces first).
+enum class FaceChoice { kEvaluation, kCheck, kAll };
+
+inline std::vector<std::string> ChosenFaces(FaceChoice choice) {
+    std::vector<std::string> faces;
+    if (choice != FaceChoice::kCheck) faces.assign(std::begin(kEvaluationFaces), std::end(kEvaluationFaces));
+    if (choice != FaceChoice::kEvaluation) faces.insert(faces.end(), std::begin(kCheckFaces), std::end(kCheckFaces));
+    return faces;
+}
+
+// "evaluation", "check" or "all"; false for anything else.
+inline bool ParseFaceChoice(const std::string& name, FaceChoice* choice) {
+    if (name == "evaluation")
+        *choice = FaceChoice::kEvaluation;
+    else if (name == "check")
+        *choice = FaceChoice::kCheck;
+    else if (name == "all")
+        *choice = FaceChoice::kAll;
+    else
+        return false;
+    return true;
+}
 
 // The faces must stay out of the classifier's training and calibration: a
 // face named in the trainer's manifest makes the measurement meaningless.
@@ -32,6 +73,12 @@ inline bool FacesHeldOut(const char* manifest) {
         const std::string stem = std::filesystem::path(face).stem().string();
         if (text.str().find(stem) != std::string::npos) {
             std::fprintf(stderr, "face %s is named in %s: pick another evaluation face\n", face, manifest);
+            ok = false;
+        }
+    }
+    for (const char* family : kCheckFamilies) {
+        if (text.str().find(family) != std::string::npos) {
+            std::fprintf(stderr, "%s, a check face's family, is named in %s: it must stay out\n", family, manifest);
             ok = false;
         }
     }

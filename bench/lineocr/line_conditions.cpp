@@ -120,7 +120,12 @@ testkit::GreyImage RenderLine(const std::string& fontFile, const std::string& te
     // Borders are measured from the ink, so every face gets the same white
     // around its letters whatever its ascender and descender.
     const int tracking = condition == Condition::kEroded ? -2 : 0;
-    const testkit::GreyImage rendered = testkit::RenderText(fontFile, text, {pixelSize, pixelSize, 128, tracking}).grey;
+    testkit::RenderOptions options{pixelSize, pixelSize, 128, tracking};
+    if (condition == Condition::kTypeset || condition == Condition::kScreen) {
+        options.shaped = true;
+        options.hinting = condition == Condition::kScreen ? testkit::Hinting::kFull : testkit::Hinting::kNone;
+    }
+    const testkit::GreyImage rendered = testkit::RenderText(fontFile, text, options).grey;
     const int border = condition == Condition::kTight  ? std::max(1, pixelSize / 2)
                        : condition == Condition::kCrop ? 1
                                                        : pixelSize;
@@ -132,6 +137,9 @@ testkit::GreyImage RenderLine(const std::string& fontFile, const std::string& te
         // About one scratch every two letters, each a quarter of the text
         // height long.
         case Condition::kEroded: return EraseStrokes(framed, pixelSize, std::max(2, pixelSize / 4), seed);
+        case Condition::kDegraded: return AddNoise(Recolour(GaussianBlur(framed, 0.7), 200, 40), 18, seed);
+        case Condition::kTypeset:
+        case Condition::kScreen:
         case Condition::kClean:
         case Condition::kTight:
         case Condition::kCrop: break;

@@ -22,6 +22,17 @@ enum class Condition {
     kTight,   // a white border half the text height around the ink
     kCrop,    // cut to the ink with 1 pixel of white around it
     kEroded,  // -2 px tracking, so letters touch, then 1-pixel erasures breaking strokes; the clean border
+    // Typeset: shaped with HarfBuzz and its default features (so fi, fl, ff,
+    // ffi and ffl are ligatures where the face has them), unhinted, every
+    // glyph at its exact position, as print and PDF pages are drawn; the
+    // clean border.
+    kTypeset,
+    // Screen text: shaped as typeset text, then hinted across and upright
+    // and set on whole pixels, as a screen draws small text; the clean border.
+    kScreen,
+    // A poor scan of small print: blurred (sigma 0.7 pixel), on grey paper
+    // (200, ink 40) and noisy (sigma 18 grey levels); the clean border.
+    kDegraded,
 };
 
 struct ConditionInfo {
@@ -33,6 +44,14 @@ struct ConditionInfo {
 inline constexpr ConditionInfo kConditions[] = {
     {Condition::kClean, "clean"}, {Condition::kBlur, "blur"},   {Condition::kGrey, "grey"},
     {Condition::kNoise, "noise"}, {Condition::kTight, "tight"}, {Condition::kCrop, "crop"},
+};
+
+// Every condition of the benches' images, by the name the benches take.
+inline constexpr ConditionInfo kAllConditions[] = {
+    {Condition::kClean, "clean"},     {Condition::kBlur, "blur"},     {Condition::kGrey, "grey"},
+    {Condition::kNoise, "noise"},     {Condition::kTight, "tight"},   {Condition::kCrop, "crop"},
+    {Condition::kTypeset, "typeset"}, {Condition::kScreen, "screen"}, {Condition::kDegraded, "degraded"},
+    {Condition::kEroded, "eroded"},
 };
 
 // Renders text at pixelSize (the text height: the em of the face) and applies

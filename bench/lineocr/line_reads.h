@@ -33,6 +33,17 @@ struct LineTally {
 
     void Add(const LineRead& engine, const LineRead& tesseract, size_t referenceLength, size_t engineErrors,
              size_t tessErrors);
+    // Adds another tally's sums.
+    void Merge(const LineTally& other) {
+        lines += other.lines;
+        chars += other.chars;
+        for (int k = 0; k < 2; ++k) {
+            errors[k] += other.errors[k];
+            empty[k] += other.empty[k];
+            wallMs[k] += other.wallMs[k];
+            cpuMs[k] += other.cpuMs[k];
+        }
+    }
 };
 
 // A table of tallies: the header, then one row a tally.

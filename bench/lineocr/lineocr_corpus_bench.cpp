@@ -40,9 +40,15 @@
 
 namespace {
 
-const auto& kFaces = lineocr::kEvaluationFaces;
-constexpr int kFaceCount = lineocr::kEvaluationFaceCount;
 const int kDefaultSizes[] = {12, 16, 20, 24, 32, 40};
+const int kScreenSizes[] = {11, 12, 13, 14, 15, 16};
+const lineocr::ConditionInfo kDefaultConditions[] = {
+    {lineocr::Condition::kClean, "clean"},       {lineocr::Condition::kBlur, "blur"},
+    {lineocr::Condition::kGrey, "grey"},         {lineocr::Condition::kNoise, "noise"},
+    {lineocr::Condition::kTight, "tight"},       {lineocr::Condition::kCrop, "crop"},
+    {lineocr::Condition::kTypeset, "typeset"},   {lineocr::Condition::kScreen, "screen"},
+    {lineocr::Condition::kDegraded, "degraded"},
+};
 
 struct Options : lineocr::CommonOptions {
     Options() {
@@ -52,7 +58,15 @@ struct Options : lineocr::CommonOptions {
         sizes.assign(std::begin(kDefaultSizes), std::end(kDefaultSizes));
     }
     bool allFaces = false;
-    std::vector<lineocr::ConditionInfo> conditions{std::begin(lineocr::kConditions), std::end(lineocr::kConditions)};
+    lineocr::FaceChoice faces = lineocr::FaceChoice::kAll;
+    std::vector<int> screenSizes{std::begin(kScreenSizes), std::end(kScreenSizes)};
+    std::vector<lineocr::ConditionInfo> conditions{std::begin(kDefaultConditions), std::end(kDefaultConditions)};
+};
+
+// A set: a condition at a size.
+struct Set {
+    lineocr::ConditionInfo condition;
+    int size;
 };
 
 struct Job {
@@ -73,8 +87,13 @@ bool ParseOptions(int argc, char** argv, Options* o) {
         const bool hasValue = i + 1 < argc;
         if (a == "--all-faces") {
             o->allFaces = true;
+        } else if (a == "--faces" && hasValue) {
+            if (!lineocr::ParseFaceChoice(argv[++i], &o->faces)) return false;
+        } else if (a == "--screen-sizes" && hasValue) {
+            o->screenSizes = lineocr::ParseSizes(argv[++i]);
+            if (o->screenSizes.empty()) return false;
         } else if (a == "--conditions" && hasValue) {
-            o->conditions = lineocr::ParseNames(argv[++i], lineocr::kConditions);
+            o->conditions = lineocr::ParseNames(argv[++i], lineocr::kAllConditions);
             if (o->conditions.empty()) return false;
         } else {
             return false;
@@ -88,12 +107,13 @@ bool ParseOptions(int argc, char** argv, Options* o) {
 int main(int argc, char** argv) {
     Options o;
     if (!ParseOptions(argc, argv, &o)) {
-        std::fprintf(
-            stderr,
-            "usage: %s [-j N] [--all-faces] [--sizes 12,16,...] [--conditions clean,blur,grey,noise,tight,crop]\n"
-            "          [--corpus FILE] [--ocrtool PATH] [--resources DIR] [--tesseract PATH]\n"
-            "          [--no-tesseract] [--keep DIR] [--verbose]\n",
-            argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s [-j N] [--all-faces] [--faces evaluation|check|all] [--sizes 12,16,...]\n"
+                     "          [--screen-sizes 11,12,...]\n"
+                     "          [--conditions clean,blur,grey,noise,tight,crop,typeset,screen,degraded,eroded]\n"
+                     "          [--corpus FILE] [--ocrtool PATH] [--resources DIR] [--tesseract PATH]\n"
+                     "          [--no-tesseract] [--keep DIR] [--verbose]\n",
+                     argv[0]);
         return 2;
     }
     lineocr::BenchInputs inputs;
@@ -101,7 +121,11 @@ int main(int argc, char** argv) {
                                      &inputs))
         return 1;
     const std::vector<std::string>& corpus = inputs.corpus;
-    const std::vector<std::string>& facePaths = inputs.facePaths;
+    const std::vector<std::string> faceNames = lineocr::ChosenFaces(o.faces);
+    std::vector<std::string> facePaths;
+    if (!lineocr::FindFaces(faceNames, &facePaths)) return 1;
+    const int kFaceCount = static_cast<int>(faceNames.size());
+    const auto faceStem = [&](int f) { return std::filesystem::path(faceNames[f]).stem().string(); };
     const std::string& tessVersion = inputs.tessVersion;
 
     std::optional<testkit::TempDir> temp;
@@ -110,8 +134,13 @@ int main(int argc, char** argv) {
     // Sets are a size and a condition. Each set reads every corpus line once,
     // in the faces taken in turn (shifted from set to set so every line meets
     // every face), or in every face with --all-faces.
+    // The screen condition takes the sizes of screen text.
+    std::vector<Set> setList;
+    for (const lineocr::ConditionInfo& condition : o.conditions)
+        for (int size : condition.condition == lineocr::Condition::kScreen ? o.screenSizes : o.sizes)
+            setList.push_back({condition, size});
     std::vector<Job> jobs;
-    const int setCount = static_cast<int>(o.conditions.size() * o.sizes.size());
+    const int setCount = static_cast<int>(setList.size());
     for (int set = 0; set < setCount; ++set) {
         for (int line = 0; line < static_cast<int>(corpus.size()); ++line) {
             for (int k = 0; k < (o.allFaces ? kFaceCount : 1); ++k) {
@@ -123,8 +152,8 @@ int main(int argc, char** argv) {
             }
         }
     }
-    const auto setCondition = [&](int set) { return o.conditions[set / o.sizes.size()]; };
-    const auto setSize = [&](int set) { return o.sizes[set % o.sizes.size()]; };
+    const auto setCondition = [&](int set) { return setList[set].condition; };
+    const auto setSize = [&](int set) { return setList[set].size; };
 
     std::atomic<size_t> done{0};
     lineocr::RunInParallel(jobs.size(), o.workers, [&](size_t i) {
@@ -132,8 +161,8 @@ int main(int argc, char** argv) {
         const int size = setSize(job.set);
         const lineocr::ConditionInfo condition = setCondition(job.set);
         char name[128];
-        std::snprintf(name, sizeof name, "%02dpx-%s-%s-%03d", size, condition.name,
-                      std::filesystem::path(kFaces[job.face]).stem().string().c_str(), job.line + 1);
+        std::snprintf(name, sizeof name, "%02dpx-%s-%s-%03d", size, condition.name, faceStem(job.face).c_str(),
+                      job.line + 1);
         job.name = name;
         const std::filesystem::path image = dir / (job.name + ".bmp");
         try {
@@ -184,7 +213,7 @@ int main(int argc, char** argv) {
     }
 
     std::printf("corpus %zu lines; faces", corpus.size());
-    for (const char* face : kFaces) std::printf(" %s", std::filesystem::path(face).stem().string().c_str());
+    for (int f = 0; f < kFaceCount; ++f) std::printf(" %s", faceStem(f).c_str());
     std::printf("\n%s; engine: %s line IMAGE --lang 5",
                 o.allFaces ? "every face in every set" : "one face a line, in turn",
                 std::filesystem::path(o.ocrtool).filename().string().c_str());
@@ -200,7 +229,14 @@ int main(int argc, char** argv) {
     std::printf("\n");
     lineocr::PrintTallyHeader("face (all sets)", o.useTesseract);
     for (int f = 0; f < kFaceCount; ++f) {
-        lineocr::PrintTallyRow(std::filesystem::path(kFaces[f]).stem().string().c_str(), faces[f], o.useTesseract);
+        lineocr::PrintTallyRow(faceStem(f).c_str(), faces[f], o.useTesseract);
+    }
+    // The evaluation and check faces apart, when both are read.
+    if (o.faces == lineocr::FaceChoice::kAll) {
+        lineocr::LineTally evaluation, check;
+        for (int f = 0; f < kFaceCount; ++f) (f < lineocr::kEvaluationFaceCount ? evaluation : check).Merge(faces[f]);
+        lineocr::PrintTallyRow("evaluation faces", evaluation, o.useTesseract);
+        lineocr::PrintTallyRow("check faces", check, o.useTesseract);
     }
     lineocr::PrintTallyRow("all", all, o.useTesseract);
     for (const auto& [what, count] : engineFailures)

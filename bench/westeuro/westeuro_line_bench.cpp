@@ -6,17 +6,21 @@
 // with the language's own data (`-l fra --psm 7`, one thread), one process a
 // line for both, so both times include the process start.
 //
-// usage: westeuro_line_bench [-j N] [--langs fr,de,...] [--sets clean,tight,eroded]
+// usage: westeuro_line_bench [-j N] [--langs fr,de,...] [--faces evaluation|check|all]
+//            [--sets clean,tight,eroded,typeset,screen,degraded]
 //            [--sizes 20,28,...] [--corpus FILE] [--ocrtool PATH] [--resources DIR]
 //            [--tesseract PATH] [--no-tesseract] [--keep DIR] [--verbose]
 //
 // Each sentence is read in every set: clean (a white border one em wide),
-// tight (1 pixel of white around the ink) and eroded (letters set 2 pixels
+// tight (1 pixel of white around the ink), eroded (letters set 2 pixels
 // closer, so they touch, and 1-pixel scratches breaking strokes, drawn from
-// a seed). Without --sizes the sentences of a language run from 20 to 40
-// pixels, one size each; with it every sentence is read at every size given.
-// Prints per language and set, per set, per size (with --sizes) and in total
-// the character error rate (edit distance / reference length, in code
+// a seed), typeset (HarfBuzz with its default features, so ligatures on,
+// unhinted), screen (shaped and hinted, 11-16 px) and degraded (blurred, grey
+// paper, noise, 16-24 px). Without --sizes the sentences of a language run
+// over the set's sizes (20 to 40 pixels unless named), one size each; with it
+// every sentence is read at every size given. Prints per language and set,
+// per set, per face, per size (with --sizes) and in total the character
+// error rate (edit distance / reference length, in code
 // points), the lines that gave no text and the wall and CPU time per line.
 
 #include <cstdio>
@@ -41,10 +45,6 @@
 #include "testkit/temp_dir.h"
 
 namespace {
-
-const auto& kFaces = lineocr::kEvaluationFaces;
-constexpr int kFaceCount = lineocr::kEvaluationFaceCount;
-constexpr int kSmallest = 20, kLargest = 40;  // pixels, without --sizes
 
 struct LanguageInfo {
     const char* name;       // the section name in the sentence file
@@ -73,12 +73,13 @@ int TableIndex(const LanguageInfo& language) {
 struct SetInfo {
     const char* name;
     lineocr::Condition condition;
+    int smallest, largest;  // the sizes in pixels the sentences run over without --sizes
 };
 
 constexpr SetInfo kSets[] = {
-    {"clean", lineocr::Condition::kClean},
-    {"tight", lineocr::Condition::kCrop},
-    {"eroded", lineocr::Condition::kEroded},
+    {"clean", lineocr::Condition::kClean, 20, 40},   {"tight", lineocr::Condition::kCrop, 20, 40},
+    {"eroded", lineocr::Condition::kEroded, 20, 40}, {"typeset", lineocr::Condition::kTypeset, 20, 40},
+    {"screen", lineocr::Condition::kScreen, 11, 16}, {"degraded", lineocr::Condition::kDegraded, 16, 24},
 };
 
 struct Options : lineocr::CommonOptions {
@@ -89,6 +90,7 @@ struct Options : lineocr::CommonOptions {
     }
     std::vector<LanguageInfo> languages{std::begin(kLanguages), std::end(kLanguages)};
     std::vector<SetInfo> sets{std::begin(kSets), std::end(kSets)};
+    lineocr::FaceChoice faces = lineocr::FaceChoice::kAll;
 };
 
 bool ParseOptions(int argc, char** argv, Options* o) {
@@ -100,6 +102,8 @@ bool ParseOptions(int argc, char** argv, Options* o) {
         if (a == "--langs" && i + 1 < argc) {
             o->languages = lineocr::ParseNames(argv[++i], kLanguages);
             if (o->languages.empty()) return false;
+        } else if (a == "--faces" && i + 1 < argc) {
+            if (!lineocr::ParseFaceChoice(argv[++i], &o->faces)) return false;
         } else if (a == "--sets" && i + 1 < argc) {
             o->sets = lineocr::ParseNames(argv[++i], kSets);
             if (o->sets.empty()) return false;
@@ -166,7 +170,8 @@ int main(int argc, char** argv) {
     Options o;
     if (!ParseOptions(argc, argv, &o)) {
         std::fprintf(stderr,
-                     "usage: %s [-j N] [--langs fr,de,nl,it,es,sv,pt,no,da,fi] [--sets clean,tight,eroded]\n"
+                     "usage: %s [-j N] [--langs fr,de,nl,it,es,sv,pt,no,da,fi] [--faces evaluation|check|all]\n"
+                     "          [--sets clean,tight,eroded,typeset,screen,degraded]\n"
                      "          [--sizes 20,28,...] [--corpus FILE] [--ocrtool PATH] [--resources DIR]\n"
                      "          [--tesseract PATH] [--no-tesseract] [--keep DIR] [--verbose]\n",
                      argv[0]);
@@ -177,6 +182,10 @@ int main(int argc, char** argv) {
                                      &inputs))
         return 1;
     if (o.useTesseract && !TesseractHasLanguages(o.tesseract, o.languages)) return 1;
+    const std::vector<std::string> faceNames = lineocr::ChosenFaces(o.faces);
+    if (!lineocr::FindFaces(faceNames, &inputs.facePaths)) return 1;
+    const int kFaceCount = static_cast<int>(faceNames.size());
+    const auto faceStem = [&](int f) { return std::filesystem::path(faceNames[f]).stem().string(); };
     std::map<std::string, std::vector<std::string>> sections;
     if (!SplitSections(inputs.corpus, &sections)) return 1;
     std::vector<const std::vector<std::string>*> sentences;
@@ -210,8 +219,10 @@ int main(int argc, char** argv) {
                     job.set = set;
                     job.sentence = s;
                     job.sizeIndex = k;
-                    job.size = o.sizes.empty() ? kSmallest + (count > 1 ? s * (kLargest - kSmallest) / (count - 1) : 0)
-                                               : o.sizes[k];
+                    const SetInfo& info = o.sets[set];
+                    job.size = o.sizes.empty()
+                                   ? info.smallest + (count > 1 ? s * (info.largest - info.smallest) / (count - 1) : 0)
+                                   : o.sizes[k];
                     job.face = (s + TableIndex(o.languages[l]) + k) % kFaceCount;
                     jobs.push_back(job);
                 }
@@ -225,7 +236,7 @@ int main(int argc, char** argv) {
         char name[128];
         const SetInfo& set = o.sets[job.set];
         std::snprintf(name, sizeof name, "%s-%s-%02d-%02dpx-%s", language.name, set.name, job.sentence + 1, job.size,
-                      std::filesystem::path(kFaces[job.face]).stem().string().c_str());
+                      faceStem(job.face).c_str());
         job.name = name;
         const std::filesystem::path image = dir / (job.name + ".bmp");
         // The scratches of a line follow from its language, sentence and
@@ -252,7 +263,7 @@ int main(int argc, char** argv) {
 
     // languageSets[language * setCount + set]
     std::vector<lineocr::LineTally> languageSets(o.languages.size() * o.sets.size()), languages(o.languages.size()),
-        sets(o.sets.size()), sizes(static_cast<size_t>(sizeCount));
+        sets(o.sets.size()), sizes(static_cast<size_t>(sizeCount)), faces(static_cast<size_t>(kFaceCount));
     lineocr::LineTally all;
     std::map<std::string, int> engineFailures, tessFailures;  // status -> count, beyond "no text"
     int engineUndecodable = 0, tessUndecodable = 0;
@@ -270,6 +281,7 @@ int main(int argc, char** argv) {
         languages[job.language].Add(job.engine, job.tesseract, ref.size(), engineErrors, tessErrors);
         sets[job.set].Add(job.engine, job.tesseract, ref.size(), engineErrors, tessErrors);
         sizes[job.sizeIndex].Add(job.engine, job.tesseract, ref.size(), engineErrors, tessErrors);
+        faces[job.face].Add(job.engine, job.tesseract, ref.size(), engineErrors, tessErrors);
         all.Add(job.engine, job.tesseract, ref.size(), engineErrors, tessErrors);
         if (!job.engine.failure.empty()) ++engineFailures[job.engine.failure];
         if (o.useTesseract && !job.tesseract.failure.empty()) ++tessFailures[job.tesseract.failure];
@@ -288,10 +300,10 @@ int main(int argc, char** argv) {
     std::printf("sets");
     for (const SetInfo& set : o.sets) std::printf(" %s", set.name);
     std::printf("; faces");
-    for (const char* face : kFaces) std::printf(" %s", std::filesystem::path(face).stem().string().c_str());
+    for (int f = 0; f < kFaceCount; ++f) std::printf(" %s", faceStem(f).c_str());
     std::printf(", one a line in turn; ");
     if (o.sizes.empty()) {
-        std::printf("%d-%d px, one size a sentence\n", kSmallest, kLargest);
+        std::printf("the sizes of each set, one size a sentence\n");
     } else {
         std::printf("every sentence at every size\n");
     }
@@ -321,6 +333,18 @@ int main(int argc, char** argv) {
         lineocr::PrintTallyRow(label, sets[set], o.useTesseract);
     }
     lineocr::PrintTallyRow("all", all, o.useTesseract);
+    std::printf("\n");
+    lineocr::PrintTallyHeader("face (all sets)", o.useTesseract);
+    lineocr::LineTally evaluation, check;
+    for (int f = 0; f < kFaceCount; ++f) {
+        lineocr::PrintTallyRow(faceStem(f).c_str(), faces[f], o.useTesseract);
+        (o.faces != lineocr::FaceChoice::kCheck && f < lineocr::kEvaluationFaceCount ? evaluation : check)
+            .Merge(faces[f]);
+    }
+    if (o.faces == lineocr::FaceChoice::kAll) {
+        lineocr::PrintTallyRow("evaluation faces", evaluation, o.useTesseract);
+        lineocr::PrintTallyRow("check faces", check, o.useTesseract);
+    }
     if (!o.sizes.empty()) {
         std::printf("\n");
         lineocr::PrintTallyHeader("size (all languages)", o.useTesseract);

@@ -82,6 +82,32 @@ TEST(TextRender, Latin1TextRendersAsItsLetters) {
     EXPECT_EQ(latin1.bits.bits, utf8.bits.bits);
 }
 
+// Shaped text takes the face's ligatures: the characters of one share its ink
+// box, the other characters keep boxes of their own, and every hinting draws
+// the same text.
+TEST(TextRender, ShapedLigatureCharactersShareTheirBox) {
+    const auto font = testkit::FindFont("Carlito-Regular.ttf");
+    if (font.empty()) GTEST_SKIP() << "Carlito (fonts-crosextra-carlito) not installed";
+    for (testkit::Hinting hinting : {testkit::Hinting::kNone, testkit::Hinting::kDefault, testkit::Hinting::kFull}) {
+        testkit::RenderOptions options;
+        options.pixelSize = 32;
+        options.shaped = true;
+        options.hinting = hinting;
+        const testkit::RenderedText r = testkit::RenderText(font, "a fi b", options);
+        ASSERT_EQ(r.boxes.size(), 6u);
+        const testkit::InkBox &f = r.boxes[2], &i = r.boxes[3];
+        EXPECT_FALSE(f.empty());
+        EXPECT_EQ(f.left, i.left);
+        EXPECT_EQ(f.right, i.right);
+        EXPECT_TRUE(r.boxes[1].empty());  // the space
+        EXPECT_LT(r.boxes[0].right, f.left);
+        EXPECT_LT(i.right, r.boxes[5].left);
+    }
+    // Unshaped, f and i are glyphs of their own.
+    const testkit::RenderedText plain = testkit::RenderText(font, "a fi b", {32});
+    EXPECT_LT(plain.boxes[2].left, plain.boxes[3].left);
+}
+
 TEST(BmpWriter, WritesHeaderAndPaddedBottomUpRows) {
     testkit::BitImage img;
     img.width = 9;

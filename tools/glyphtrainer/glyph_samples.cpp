@@ -11,6 +11,7 @@
 #include "modules/common/line_recognition.h"
 
 #include "modules/common/glyph_features.h"
+#include "modules/common/ligatures.h"
 #include "modules/english/english_classes.h"
 #include "modules/english2/english2_classes.h"
 #include "modules/westeuro/westeuro_classes.h"
@@ -103,6 +104,29 @@ const Alphabet& SecondEnglishNumericAlphabet() {
                                    SecondEnglishNumericUnicode,
                                    [](int a, int b) { return a == b; },
                                    true};
+    return alphabet;
+}
+
+const Alphabet& LigatureAlphabet() {
+    using namespace engine::modules::ligatures;
+    static const Alphabet alphabet{"ligatures",
+                                   kClassCount,
+                                   kLetterClassCount,
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   [](int cls) {
+                                       return cls < kLetterClassCount ? SecondEnglishUnicode(cls)
+                                                                      : static_cast<char32_t>(0x2100 + cls - 62);
+                                   },
+                                   [](int a, int b) {
+                                       if (a >= kLetterClassCount || b >= kLetterClassCount) return a == b;
+                                       return SecondEnglishSameOrLookAlike(a, b);
+                                   },
+                                   false,
+                                   kLigatureLetters,
+                                   kLetterClassCount};
     return alphabet;
 }
 
@@ -247,7 +271,8 @@ bool Features(const Glyph& g, std::vector<uint8_t>& f) {
 
 std::vector<Sample> Render(const RenderPlan& plan, uint64_t seed, std::vector<std::string>* missing) {
     const Alphabet& alphabet = *plan.alphabet;
-    const int classCount = alphabet.classCount;
+    // Ligature classes are rendered apart, shaped.
+    const int classCount = alphabet.ligatureLetters ? alphabet.ligatureFirst : alphabet.classCount;
     std::string text;
     for (int c = 0; c < classCount; ++c) text += Utf8(alphabet.unicode(c));
     std::vector<Sample> samples;
@@ -287,6 +312,27 @@ std::vector<Sample> Render(const RenderPlan& plan, uint64_t seed, std::vector<st
                         Sample s{c, {}};
                         if (Features(CropInk(degraded, vw, h), s.features)) samples.push_back(std::move(s));
                     }
+                }
+                // Each ligature the face draws as one glyph (its letters
+                // shaped share one ink box), unhinted as typeset text is.
+                for (int c = classCount; c < alphabet.classCount; ++c) {
+                    testkit::RenderOptions shaped = opt;
+                    shaped.shaped = true;
+                    shaped.hinting = testkit::Hinting::kNone;
+                    const std::string letters = alphabet.ligatureLetters[c - alphabet.ligatureFirst];
+                    const testkit::RenderedText lt = testkit::RenderText(path, letters, shaped);
+                    const testkit::InkBox& box = lt.boxes[0];
+                    bool one = !box.empty();
+                    for (const testkit::InkBox& b : lt.boxes)
+                        one = one && b.left == box.left && b.right == box.right && b.top == box.top &&
+                              b.bottom == box.bottom;
+                    if (!one) continue;
+                    const int w = box.width(), h = box.height();
+                    std::vector<uint8_t> ink(static_cast<size_t>(w) * h);
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x) ink[y * w + x] = lt.bits.ink(box.left + x, box.top + y);
+                    Sample s{c, {}};
+                    if (Features(CropInk(ink, w, h), s.features)) samples.push_back(std::move(s));
                 }
             }
         }
@@ -335,6 +381,13 @@ testkit::GreyImage Noisy(const testkit::GreyImage& in, double sigma, Rng& rng) {
     return out;
 }
 
+// Maps white to paper and black to ink, linearly in between.
+testkit::GreyImage GreyPaper(const testkit::GreyImage& in, int paper, int ink) {
+    testkit::GreyImage out = in;
+    for (uint8_t& p : out.pixels) p = static_cast<uint8_t>(ink + (paper - ink) * p / 255);
+    return out;
+}
+
 // Words of every kind a text line holds, drawn evenly from the classes of
 // each kind so that rare classes are seen as often as common ones. With
 // accented letters, every letter of a word is one of them by a chance of
@@ -369,8 +422,11 @@ std::string RandomLine(Rng& rng, int words, const Alphabet& alphabet) {
     if (alphabet.numeric) return NumericLine(rng, words, alphabet);
     auto pick = [&](int first, int count) { return Utf8(alphabet.unicode(first + rng.Below(count))); };
     const bool accented = alphabet.accentedSmallCount > 0;
-    auto small = [&] {
+    auto small = [&]() -> std::string {
         if (accented && rng.Below(3) == 0) return pick(alphabet.accentedSmallFirst, alphabet.accentedSmallCount);
+        // With ligatures, their letters one time in four.
+        if (alphabet.ligatureLetters && rng.Below(4) == 0)
+            return alphabet.ligatureLetters[rng.Below(alphabet.classCount - alphabet.ligatureFirst)];
         return pick(0, 26);
     };
     auto capital = [&] {
@@ -593,13 +649,45 @@ std::vector<Sample> RenderLines(const LinePlan& plan, uint64_t seed, std::vector
                 testkit::RenderOptions opt;
                 opt.pixelSize = size;
                 opt.margin = size;
-                const testkit::RenderedText rt = testkit::RenderText(path, text, opt);
+                const bool typeset = plan.typesetEvery > 0 && n % plan.typesetEvery == 0;
+                const bool screen = !typeset && plan.screenEvery > 1 && n % plan.screenEvery == 1;
+                if (typeset || screen) {
+                    opt.shaped = true;
+                    opt.hinting = typeset ? testkit::Hinting::kNone : testkit::Hinting::kFull;
+                }
+                testkit::RenderedText rt = testkit::RenderText(path, text, opt);
+                if (opt.shaped) {
+                    // The characters of one ligature share its box: a sample
+                    // of its class where the alphabet has one, else none.
+                    auto same = [](const testkit::InkBox& a, const testkit::InkBox& b) {
+                        return !a.empty() && !b.empty() && a.left == b.left && a.right == b.right && a.top == b.top &&
+                               a.bottom == b.bottom;
+                    };
+                    for (size_t i = 0; i < rt.boxes.size(); ++i) {
+                        size_t j = i;
+                        while (j + 1 < rt.boxes.size() && same(rt.boxes[i], rt.boxes[j + 1])) ++j;
+                        if (j == i) continue;
+                        std::string letters;
+                        for (size_t k = i; k <= j; ++k)
+                            letters += rt.boxes[k].ch < 0x80 ? static_cast<char>(rt.boxes[k].ch) : '?';
+                        char32_t code = 0x21FF;  // outside every alphabet
+                        for (int c = plan.alphabet->ligatureFirst;
+                             plan.alphabet->ligatureLetters && c < plan.alphabet->classCount; ++c)
+                            if (letters == plan.alphabet->ligatureLetters[c - plan.alphabet->ligatureFirst])
+                                code = plan.alphabet->unicode(c);
+                        for (size_t k = i; k <= j; ++k) rt.boxes[k].ch = k == i ? code : 0x21FF;
+                        i = j;
+                    }
+                }
                 const bool blur = plan.blurEvery > 0 && n % plan.blurEvery == plan.blurEvery - 1;
                 const bool noise = !blur && plan.noiseEvery > 1 && n % plan.noiseEvery == plan.noiseEvery - 2;
+                const bool degraded =
+                    !blur && !noise && plan.degradedEvery > 2 && n % plan.degradedEvery == plan.degradedEvery - 3;
                 FreeRecord work;
-                const int scale = WorkImage(blur    ? Blur(rt.grey, 1.0)
-                                            : noise ? Noisy(rt.grey, 24, rng)
-                                                    : rt.grey,
+                const int scale = WorkImage(blur       ? Blur(rt.grey, 1.0)
+                                            : noise    ? Noisy(rt.grey, 24, rng)
+                                            : degraded ? Noisy(GreyPaper(Blur(rt.grey, 0.7), 200, 40), 18, rng)
+                                                       : rt.grey,
                                             &work);
                 if (tally)
                     tally->glyphs += static_cast<int>(std::count_if(

@@ -28,6 +28,10 @@ struct Alphabet {
     char32_t (*unicode)(int cls);
     bool (*sameOrLookAlike)(int a, int b);
     bool numeric;  // a numeric recogniser's classes: lines hold numbers
+    // Classes from ligatureFirst on are ligatures of the letters named here
+    // (null: none). Their unicode() is an internal code from 0x2100 on.
+    const char* const* ligatureLetters = nullptr;
+    int ligatureFirst = 0;
 };
 
 // The English module's 98 classes (the default of every plan) and the West
@@ -38,6 +42,8 @@ const Alphabet& WestEuropeanAlphabet();
 // recogniser (the digits, then "+", "-", "(" and ")").
 const Alphabet& SecondEnglishAlphabet();
 const Alphabet& SecondEnglishNumericAlphabet();
+// The shared ligature set's 67 classes: a-z, A-Z, 0-9 and fi fl ff ffi ffl.
+const Alphabet& LigatureAlphabet();
 
 // Deterministic generator (splitmix64), independent of the standard library.
 struct Rng {
@@ -83,6 +89,17 @@ struct LinePlan {
     // The line before every n-th one gets Gaussian noise of 24 grey levels
     // (seeded) on paper and ink alike; 0 none.
     int noiseEvery = 0;
+    // Every n-th line (from the first) is typeset: shaped with HarfBuzz and
+    // its default features and drawn unhinted at exact positions; the
+    // characters a ligature draws as one glyph are no sample. 0 none.
+    int typesetEvery = 0;
+    // The line after every n-th one (n > 1) is screen text: shaped and
+    // hinted across and upright. 0 none.
+    int screenEvery = 0;
+    // The line before every n-th one (n > 2), when neither blurred nor noisy,
+    // is a poor scan: blurred (sigma 0.7), on grey paper (200, ink 40) and
+    // noisy (sigma 18). 0 none.
+    int degradedEvery = 0;
     // Glyphs that hold touching characters are also cut between the
     // characters' ink boxes, as the split pass cuts them, and every piece
     // that matches its character's ink box becomes a sample.

@@ -27,6 +27,7 @@
 
 #include "glyph_samples.h"
 #include "modules/common/glyph_features.h"
+#include "modules/common/ligatures.h"
 #include "modules/common/prototype_classifier.h"
 #include "modules/english/english_classes.h"
 #include "modules/english/english_classifier_tables.h"
@@ -650,49 +651,59 @@ struct Plans {
     LinePlan measureLines;
 };
 
+// The wide plan (every family below, lines typeset, on screen and degraded up
+// to 48 px) trains the ligature set, and the module sets with --wide; the
+// module sets committed so far keep the first plan (the first 37 faces, lines
+// of 10-28 px), whose tables the modules' line rules are tuned to.
+bool gWidePlan = false;
+
 Plans MakePlans(const glyphsamples::Alphabet* alphabet, bool quick) {
     Plans p;
-    p.train.fonts = {"DejaVuSans.ttf",
-                     "DejaVuSans-Bold.ttf",
-                     "DejaVuSans-Oblique.ttf",
-                     "DejaVuSansMono.ttf",
-                     "DejaVuSansCondensed.ttf",
-                     "LiberationSans-Regular.ttf",
-                     "LiberationSans-Bold.ttf",
-                     "LiberationSans-Italic.ttf",
-                     "LiberationSerif-Regular.ttf",
-                     "LiberationSerif-Bold.ttf",
-                     "LiberationSerif-Italic.ttf",
-                     "LiberationMono-Regular.ttf",
-                     "LiberationMono-Bold.ttf",
-                     "FreeSans.ttf",
-                     "FreeSansBold.ttf",
-                     "FreeSansOblique.ttf",
-                     "FreeSerif.ttf",
-                     "FreeSerifBold.ttf",
-                     "FreeSerifItalic.ttf",
-                     "FreeMono.ttf",
-                     "FreeMonoBold.ttf",
-                     "NimbusSans-Regular.otf",
-                     "NimbusSans-Bold.otf",
-                     "NimbusSans-Italic.otf",
-                     "NimbusRoman-Regular.otf",
-                     "NimbusRoman-Bold.otf",
-                     "NimbusRoman-Italic.otf",
-                     "NimbusMonoPS-Regular.otf",
-                     "NimbusSansNarrow-Regular.otf",
-                     "C059-Roman.otf",
-                     "C059-Bold.otf",
-                     "P052-Roman.otf",
-                     "P052-Italic.otf",
-                     "URWBookman-Light.otf",
-                     "URWBookman-Demi.otf",
-                     "URWGothic-Book.otf",
-                     "URWGothic-Demi.otf"};
+    const bool wide = gWidePlan || alphabet->ligatureLetters != nullptr;
+    p.train.fonts = {
+        "DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSansMono.ttf",
+        "DejaVuSansCondensed.ttf", "LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf", "LiberationSans-Italic.ttf",
+        "LiberationSerif-Regular.ttf", "LiberationSerif-Bold.ttf", "LiberationSerif-Italic.ttf",
+        "LiberationMono-Regular.ttf", "LiberationMono-Bold.ttf", "FreeSans.ttf", "FreeSansBold.ttf",
+        "FreeSansOblique.ttf", "FreeSerif.ttf", "FreeSerifBold.ttf", "FreeSerifItalic.ttf", "FreeMono.ttf",
+        "FreeMonoBold.ttf", "NimbusSans-Regular.otf", "NimbusSans-Bold.otf", "NimbusSans-Italic.otf",
+        "NimbusRoman-Regular.otf", "NimbusRoman-Bold.otf", "NimbusRoman-Italic.otf", "NimbusMonoPS-Regular.otf",
+        "NimbusSansNarrow-Regular.otf", "C059-Roman.otf", "C059-Bold.otf", "P052-Roman.otf", "P052-Italic.otf",
+        "URWBookman-Light.otf", "URWBookman-Demi.otf", "URWGothic-Book.otf", "URWGothic-Demi.otf", "C059-Italic.otf",
+        "P052-Bold.otf", "Arimo-Regular.ttf", "Tinos-Italic.ttf", "Cousine-Regular.ttf",
+        // Families of many designs from other Debian packages,
+        // regular, bold and italic where they have them (the
+        // check faces' families stay out: bench/lineocr/README.md).
+        "Quattrocento-Regular.otf", "OldStandard-Regular.ttf", "OldStandard-Bold.ttf", "OldStandard-Italic.ttf",
+        "Andika-Regular.ttf", "Andika-Bold.ttf", "Andika-Italic.ttf", "DoulosSIL-Regular.ttf", "Hack-Regular.ttf",
+        "Hack-Bold.ttf", "FiraCode-Regular.ttf", "JetBrainsMono-Regular.ttf", "JetBrainsMono-Italic.ttf",
+        "B612-Regular.otf", "B612-Bold.otf", "B612-Italic.otf", "B612Mono-Regular.otf", "ClearSans-Regular.ttf",
+        "ClearSans-Bold.ttf", "ClearSans-Italic.ttf", "Dosis-Book.otf", "Dosis-Bold.otf", "Play-Regular.ttf",
+        "Play-Bold.ttf", "Manrope-Regular.ttf", "Manrope-Bold.ttf", "Sora-Regular.otf", "Sora-Bold.otf",
+        "JunicodeTwoBeta-Regular.otf", "JunicodeTwoBeta-Bold.otf", "JunicodeTwoBeta-Italic.otf",
+        "STIXGeneral-Regular.otf", "STIXGeneral-Bold.otf", "STIXGeneral-Italic.otf", "ComicNeue-Regular.otf",
+        "ComicNeue-Bold.otf", "ComicNeue-Italic.otf", "tiresias_infofont.ttf", "tiresias_infofont_bold.ttf",
+        "tiresias_infofont_italic.ttf", "Courier Prime.otf", "Courier Prime Sans.otf", "Inconsolata.otf",
+        "Quicksand-Regular.ttf", "Quicksand-Bold.ttf", "LeagueSpartan-Regular.otf", "LeagueSpartan-Bold.otf",
+        "AccanthisADFStd-Regular.otf", "AccanthisADFStd-Bold.otf", "AccanthisADFStd-Italic.otf", "BaskervaldADFStd.otf",
+        "BaskervaldADFStd-Bold.otf", "BaskervaldADFStd-Italic.otf", "BerenisADFPro-Regular.otf",
+        "BerenisADFPro-Bold.otf", "BerenisADFPro-Italic.otf", "GilliusADF-Regular.otf", "GilliusADF-Bold.otf",
+        "GilliusADF-Italic.otf", "IkariusADFStd-Regular.otf", "IkariusADFStd-Bold.otf", "IrianisADFStd-Regular.otf",
+        "LibrisADFStd-Regular.otf", "LibrisADFStd-Bold.otf", "LibrisADFStd-Italic.otf", "MekanusADFStd-Regular.otf",
+        "OldaniaADFStd-Regular.otf", "OldaniaADFStd-Italic.otf", "RomandeADFStd-Regular.otf",
+        "RomandeADFStd-Italic.otf", "RomandeADFStd-DemiBold.otf", "Solothurn-Regular.otf", "SwitzeraADF-Regular.otf",
+        "SwitzeraADF-Bold.otf", "SwitzeraADF-Italic.otf", "TribunADFStd-Regular.otf", "TribunADFStd-Bold.otf",
+        "TribunADFStd-Italic.otf", "UniversalisADFStd-Regular.otf", "UniversalisADFStd-Bold.otf",
+        "UniversalisADFStd-Italic.otf", "Verana-Regular.otf", "Verana-Bold.otf", "Verana-Italic.otf",
+        "VeranaSans-Regular.otf", "VeranaSans-Bold.otf", "VeranaSans-Oblique.otf"};
+    if (!wide) p.train.fonts.resize(37);
     p.train.sizes = {10, 13, 16, 20, 24, 32, 44, 64};
     p.train.thresholds = {96, 128, 170};
     p.train.degrade = true;
     p.train.alphabet = alphabet;
+    // The ligature set tells ligatures from letters, not letters apart: one
+    // threshold does.
+    if (alphabet->ligatureLetters) p.train.thresholds = {128};
     if (quick) {
         p.train.fonts.resize(4);
         p.train.sizes = {16, 32};
@@ -701,11 +712,23 @@ Plans MakePlans(const glyphsamples::Alphabet* alphabet, bool quick) {
     // Lines at the sizes of screen text, cut into glyphs by the engine's own
     // preparation and line stages: what the classifier is handed there
     // (doubled, binarised glyphs) rather than glyphs rendered at that size.
+    // Of every four lines two are typeset (shaped, unhinted, at exact
+    // positions, as print and PDF pages are drawn), one is screen text
+    // (hinted across and upright) made a poor scan (blurred, grey, noisy),
+    // and one takes FreeType's default hinting and is blurred.
     p.trainLines.fonts = p.train.fonts;
-    p.trainLines.sizes = {10, 11, 12, 13, 14, 15, 16, 18, 20, 22, 24, 28};
+    p.trainLines.sizes = {10, 11, 12, 13, 14, 16, 18, 20, 24, 28, 36, 48};
     p.trainLines.linesPerSize = 4;
     p.trainLines.blurEvery = 4;
-    p.trainLines.noiseEvery = 4;
+    p.trainLines.typesetEvery = 2;
+    p.trainLines.screenEvery = 4;
+    p.trainLines.degradedEvery = 4;
+    if (!wide) {
+        // The first plan: 10-28 px, one line in four blurred, one noisy.
+        p.trainLines.sizes = {10, 11, 12, 13, 14, 15, 16, 18, 20, 22, 24, 28};
+        p.trainLines.noiseEvery = 4;
+        p.trainLines.typesetEvery = p.trainLines.screenEvery = p.trainLines.degradedEvery = 0;
+    }
     p.trainLines.cutTouching = true;
     p.trainLines.alphabet = alphabet;
     if (quick) p.trainLines.sizes = {12, 16};
@@ -758,19 +781,20 @@ struct SetRecipe {
     SetConfig config;
 };
 
-enum class Module { kEnglish, kWestEuropean, kSecondEnglish };
+enum class Module { kEnglish, kWestEuropean, kSecondEnglish, kLigatures };
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr,
-                     "usage: glyph_trainer <out.cpp> <manifest.txt> [--westeuro | --english2] [--quick | --tally "
-                     "[calibration|evaluation]]\n"
-                     "  --english2: the second English module's two sets, set 0 its 62 classes (shift 6) and set 1\n"
-                     "  its numeric recogniser's 14 classes (shift 7): the digits 0-9, then 10-13 \"+\", \"-\", \"(\"\n"
-                     "  and \")\", the signs of written telephone numbers and sums, which the module reports as\n"
-                     "  \"A\"-\"D\"\n");
+        std::fprintf(
+            stderr,
+            "usage: glyph_trainer <out.cpp> <manifest.txt> [--westeuro | --english2 | --ligatures] [--quick | --tally "
+            "[calibration|evaluation]]\n"
+            "  --english2: the second English module's two sets, set 0 its 62 classes (shift 6) and set 1\n"
+            "  its numeric recogniser's 14 classes (shift 7): the digits 0-9, then 10-13 \"+\", \"-\", \"(\"\n"
+            "  and \")\", the signs of written telephone numbers and sums, which the module reports as\n"
+            "  \"A\"-\"D\"\n");
         return 2;
     }
     bool quick = false;
@@ -785,6 +809,11 @@ int main(int argc, char** argv) {
             module = Module::kSecondEnglish;
             gAlphabet = &glyphsamples::SecondEnglishAlphabet();
             gShift = 6;
+        } else if (arg == "--ligatures") {
+            module = Module::kLigatures;
+            gAlphabet = &glyphsamples::LigatureAlphabet();
+        } else if (arg == "--wide") {
+            gWidePlan = true;
         } else if (arg == "--quick") {
             quick = true;
         } else if (arg == "--tally") {
@@ -814,6 +843,9 @@ int main(int argc, char** argv) {
                        {gAlphabet, 7, {0.1, 0.75, 6, 3, kSeed + 30, 1, 1.0}}};
             break;
         case Module::kWestEuropean: recipes = {{gAlphabet, 7, {0.1, 0.75, 6, 3, kSeed + 10, 1, 1.0}}}; break;
+        case Module::kLigatures:
+            recipes = {{gAlphabet, engine::modules::ligatures::kShift, {0.1, 0.75, 6, 6, kSeed + 10, 1, 1.0}}};
+            break;
         case Module::kSecondEnglish:
             recipes = {{&glyphsamples::SecondEnglishAlphabet(), 6, {0.1, 0.75, 6, 1, kSeed + 10, 1, 1.0}},
                        {&glyphsamples::SecondEnglishNumericAlphabet(), 7, {0.1, 0.75, 1, 1, kSeed + 30, 1, 1.0}}};
@@ -879,9 +911,11 @@ int main(int argc, char** argv) {
     // The tables keep the generator's layout: clang-format leaves them alone.
     const char* const header = module == Module::kWestEuropean    ? "modules/westeuro/westeuro_classes.h"
                                : module == Module::kSecondEnglish ? "modules/english2/english2_classes.h"
+                               : module == Module::kLigatures     ? "modules/common/ligatures.h"
                                                                   : "modules/english/english_classifier_tables.h";
     const char* const space = module == Module::kWestEuropean    ? "engine::westeuro"
                               : module == Module::kSecondEnglish ? "engine::english2"
+                              : module == Module::kLigatures     ? "engine::modules::ligatures"
                                                                  : "engine::english";
     const bool single = setCount == 1;
     out << "// Generated by tools/glyphtrainer from rendered fonts; do not edit.\n";
@@ -924,6 +958,7 @@ int main(int argc, char** argv) {
     manifest << "glyph trainer manifest"
              << (module == Module::kWestEuropean    ? " (West European classes)"
                  : module == Module::kSecondEnglish ? " (second English module)"
+                 : module == Module::kLigatures     ? " (ligature set of the Latin modules)"
                                                     : "")
              << "\n"
              << "seed " << kSeed << (quick ? " quick" : "") << "\n";
@@ -938,9 +973,14 @@ int main(int argc, char** argv) {
              << "degradations: erode dilate shear speck (one per rendering)\n"
              << "line glyphs: training fonts at sizes " << Join(p.trainLines.sizes) << ", " << p.trainLines.linesPerSize
              << " lines of " << p.trainLines.wordsPerLine << " random words each, one in " << p.trainLines.blurEvery
-             << " blurred, one in " << p.trainLines.noiseEvery << " noisy; " << first.trainTally.matched << " of "
-             << first.trainTally.glyphs << " glyphs cut whole, " << first.trainTally.pieces
-             << " pieces cut from touching glyphs\n"
+             << " blurred, one in ";
+    if (p.trainLines.typesetEvery == 0)
+        manifest << p.trainLines.noiseEvery << " noisy; ";
+    else
+        manifest << p.trainLines.degradedEvery << " blurred, grey and noisy, one in " << p.trainLines.typesetEvery
+                 << " typeset (shaped, unhinted), one in " << p.trainLines.screenEvery << " screen text (hinted); ";
+    manifest << first.trainTally.matched << " of " << first.trainTally.glyphs << " glyphs cut whole, "
+             << first.trainTally.pieces << " pieces cut from touching glyphs\n"
              << "calibration fonts: " << Join(p.calibrate.fonts) << "; glyphs at sizes " << Join(p.calibrate.sizes)
              << ", line glyphs at sizes " << Join(p.calibrateLines.sizes) << "\n"
              << "measured on the calibration fonts: glyphs at sizes " << Join(p.measure.sizes)

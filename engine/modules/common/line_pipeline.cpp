@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/memory_shortage.h"
+#include "modules/common/ligatures.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/common/module_call_support.h"
 
@@ -108,6 +109,7 @@ bool LangModule::RecognizeLineImpl(LineContext& context) {
 
     const bool wide = MeasureForRepairs(context, false);
     RecognizeAllComponents(context);
+    ReadLigatures(context, context.classFlags);
     context.slant = DetectSlant(*this, line);
     EndsOnMemoryShortage([&] { InsertWordSpaces(context); });
     if (!EstimateLineMetrics(context, 0, true)) return false;

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "modules/common/ligatures.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/english2/english2_classes.h"
@@ -104,6 +105,7 @@ bool SecondEnglishModule::RecognizeLineImpl(LineContext& context, BITMAPPTR imag
         return line->firstChild != nullptr;
     }
 
+    modules::ReadLigatures(context, classFlags);
     slanted = MeasureSlant(line);
     context.slant = slanted;
     if (!InsertWordSpaces(line, tree, W, slanted)) return false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/memory_shortage.h"
+#include "modules/common/ligatures.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/westeuro/westeuro_classes.h"
@@ -98,6 +99,7 @@ bool WestEuropeanModule::RecognizeLineImpl(LineContext& context, BITMAPPTR image
     MeasureGlyphSize(line, &W, &H);
     context.glyphWidth = W, context.glyphHeight = H;
     RecognizeAllComponents(context, line, tree, W, H, classMask, classFlags);
+    modules::ReadLigatures(context, classFlags);
     const bool slanted = MeasureSlant(line);
     context.slant = slanted;
     InsertWordSpaces(line, tree, W, slanted);

@@ -1,0 +1,173 @@
+// Ligatures read as their letters: a glyph nearer a ligature of the shared
+// ligature set than any letter of it is cut into one node a letter.
+#include "modules/common/ligatures.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "modules/common/glyph_features.h"
+#include "modules/common/glyph_profiles.h"
+#include "modules/common/glyph_repairs.h"
+#include "modules/common/line_stage_support.h"
+
+namespace engine::modules {
+
+using namespace line_support;
+
+namespace {
+
+// A ligature read this near is believed; the shared distance scale calls a
+// glyph within 1,699 confidently read.
+constexpr uint32_t kLigatureDistance = 1699;
+// A piece of a cut ligature the module reads this near is read confidently.
+constexpr uint32_t kConfidentPiece = 1500;
+
+struct LigatureRead {
+    int ligature = -1;  // index into kLigatureLetters, -1 none
+    uint16_t distance = 0;
+};
+
+// The ligature a glyph reads as, when its nearest class in the ligature set
+// is a ligature clearly nearer than every letter and digit.
+LigatureRead ReadAsLigature(const CharNode* node) {
+    const ClassifierTables& set = ligatures::kClassifierTables;
+    LigatureRead read;
+    if (set.classCount != ligatures::kClassCount) return read;
+    const int w = Width(node), h = Height(node);
+    uint8_t norm[kNormPixels];
+    if (!NormalizeGlyph64(w, h, node->bitmap, norm)) return read;
+    uint8_t features[kFeatureLength];
+    ComputeGlyphFeatures(norm, w, h, features);
+    ClassCandidate list[kMaxCandidates];
+    ClassifierParams params;
+    params.classCount = set.classCount;
+    params.featureLength = set.featureLength;
+    params.projectedLength = set.projectedLength;
+    params.candidatesKept = kMaxCandidates;
+    params.shift = ligatures::kShift;
+    params.candidates = list;
+    uint16_t classes[ligatures::kClassCount];
+    for (int c = 0; c < ligatures::kClassCount; ++c) classes[c] = static_cast<uint16_t>(c);
+    const int found = ClassifyClassSubset(params, features, classes, ligatures::kClassCount, set);
+    if (found <= 0 || list[0].cls < ligatures::kLetterClassCount || list[0].distance > kLigatureDistance) return read;
+    uint32_t letter = 0xFFFFFFFF;
+    for (int i = 1; i < found; ++i)
+        if (list[i].cls < ligatures::kLetterClassCount) letter = std::min(letter, list[i].distance);
+    // Nearer than every letter by a tenth at least.
+    if (10 * static_cast<uint64_t>(list[0].distance) > 9 * static_cast<uint64_t>(letter)) return read;
+    read.ligature = list[0].cls - ligatures::kLetterClassCount;
+    read.distance = static_cast<uint16_t>(list[0].distance);
+    return read;
+}
+
+// The column between `from` and `to` (inclusive) with the least ink; the
+// middle one of a run of equals.
+int LeastInkColumn(const uint16_t* ink, int from, int to) {
+    int best = from, run = 0;
+    for (int x = from; x <= to; ++x) {
+        if (ink[x] < ink[best]) {
+            best = x;
+            run = 0;
+        } else if (ink[x] == ink[best] && x == best + run + 1) {
+            ++run;
+        }
+    }
+    return best + run / 2;
+}
+
+// Cuts the node into one node a letter, each read as its letter with the
+// ligature's distance, unless the module reads a piece confidently as
+// another letter.
+void CutLigature(LineContext& context, CharNode* node, const char* letters, uint16_t distance,
+                 const uint16_t* letterClasses) {
+    const int w = Width(node), h = Height(node);
+    const int count = static_cast<int>(std::strlen(letters));
+    std::vector<uint16_t> ink(static_cast<size_t>(w), 0);
+    ColumnInkCounts(node->bitmap, w, h, ink.data());
+    // Each cut sits at the least inked column of the middle part of its share
+    // of the width.
+    int cuts[3] = {0, 0, 0};
+    for (int k = 1; k < count; ++k) {
+        const int centre = k * w / count;
+        const int reach = std::max(1, w / (3 * count));
+        cuts[k - 1] = LeastInkColumn(ink.data(), std::max(1, centre - reach), std::min(w - 2, centre + reach));
+    }
+    const BoxRect whole = BoxOf(node);
+    // Every piece is made before the node changes, so a failure leaves it
+    // whole.
+    std::vector<NodeBitmap> bits(static_cast<size_t>(count));
+    std::vector<BoxRect> boxes(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        const int a = k == 0 ? 0 : cuts[k - 1] + 1;
+        const int b = k + 1 == count ? w - 1 : cuts[k];
+        if (b < a) return;
+        bits[k] = CropBitmapColumns(node->bitmap, whole, a, b, &boxes[k]);
+        if (!bits[k]) return;
+    }
+    // The module's own reading of every piece must not gainsay its letter:
+    // a piece it reads confidently as another letter (the t of a touching
+    // "ft", say) means the glyph is no ligature.
+    const LangModule& module = *context.module;
+    const int W = context.glyphWidth > 0 ? context.glyphWidth : 2 * h / 3;
+    const int H = context.glyphHeight > 0 ? context.glyphHeight : h;
+    for (int k = 0; k < count; ++k) {
+        CandidateList list;
+        if (!RecognizeTrial(context, bits[k].get(), boxes[k], &list, W, H) || list.count == 0) continue;
+        const uint16_t letter = letterClasses[letters[k] == 'f' ? 0 : letters[k] == 'i' ? 1 : 2];
+        const uint32_t first = list.distances[0];
+        if (first >= kConfidentPiece) continue;
+        bool fits = false;
+        for (int i = 0; i < std::min<int>(list.count, kCandidateSlots) && !fits; ++i)
+            fits = 4 * static_cast<uint32_t>(list.distances[i]) <= 5 * first &&
+                   (list.classes[i] == letter || module.IsLookAlike(list.classes[i], letter));
+        if (!fits) return;
+    }
+    auto read = [&](CharNode* n, int k) {
+        SetNodeBitmap(n, std::move(bits[k]));
+        n->left = boxes[k].left, n->top = boxes[k].top, n->right = boxes[k].right, n->bottom = boxes[k].bottom;
+        n->candidateCount = 1;
+        std::memset(n->classes, 0, sizeof n->classes);
+        std::memset(n->distances, 0, sizeof n->distances);
+        n->classes[0] = letterClasses[letters[k] == 'f' ? 0 : letters[k] == 'i' ? 1 : 2];
+        n->distances[0] = distance;
+        n->status = 1;
+        n->pixelCount = CountInk(n->bitmap, Width(n), Height(n));
+    };
+    // The pieces before the last become new nodes before the node, which
+    // keeps the last.
+    for (int k = 0; k + 1 < count; ++k) {
+        CharNode* piece = LayoutTree::InsertChar(context.tree, node->parent, node->prev, node, boxes[k], node->value);
+        if (piece == nullptr) return;
+        read(piece, k);
+    }
+    read(node, count - 1);
+}
+
+}  // namespace
+
+bool ReadLigatures(LineContext& context, uint16_t classFlags) {
+    if (context.line == nullptr || context.module == nullptr) return true;
+    const ModuleDescription& description = context.module->description;
+    const uint16_t letterClasses[3] = {ClassWithCode(description, 'f'), ClassWithCode(description, 'i'),
+                                       ClassWithCode(description, 'l')};
+    for (uint16_t cls : letterClasses)
+        if (cls >= description.classCount) return true;
+    // Only letters are read as ligatures.
+    if ((classFlags & 1) == 0) return true;
+    return EndsOnMemoryShortage([&] {
+        for (CharNode* node = context.line->firstChild; node != nullptr; node = node->next) {
+            if (node->space || node->bitmap == nullptr) continue;
+            const int w = Width(node), h = Height(node);
+            // A ligature is as tall as an f and at least half as wide as tall.
+            if (2 * w < h || w > 3 * h || h < 6) continue;
+            const LigatureRead read = ReadAsLigature(node);
+            if (read.ligature < 0) continue;
+            // The module's own reading, when nearer, stands.
+            if (node->candidateCount > 0 && node->distances[0] < read.distance) continue;
+            CutLigature(context, node, ligatures::kLigatureLetters[read.ligature], read.distance, letterClasses);
+        }
+    });
+}
+
+}  // namespace engine::modules
