@@ -65,6 +65,13 @@ function(add_project_test name)
   add_executable(${name} ${ARG_SOURCES})
   skl_set_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # A test program's own sources hold assertions and fixtures, the work is in
+  # the libraries it links: in the test command's builds (SKL_TEST_SCOPE plain
+  # or sanitize) they are compiled unoptimised, which takes a third less time
+  # under the sanitizers.
+  if(NOT SKL_TEST_SCOPE STREQUAL "all")
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   if(ARG_DEFINITIONS)
     target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
   endif()
