@@ -4,8 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
-#include <new>
 #include <vector>
+
+#include "base/memory_shortage.h"
 
 namespace engine::barcode {
 namespace {
@@ -341,11 +342,8 @@ bool ReadGreyScanLines(const uint8_t* grey, int width, int height, int64_t strid
     *fine = false;
     if (grey == nullptr || out == nullptr || reading == nullptr || width < 3 || height < 3 || stride < width)
         return false;
-    try {
-        return Scan(grey, width, height, stride, mode, out, reading, fine);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    bool read = false;
+    return EndsOnMemoryShortage([&] { read = Scan(grey, width, height, stride, mode, out, reading, fine); }) && read;
 }
 
 }  // namespace engine::barcode

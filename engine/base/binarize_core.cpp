@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "base/engine_status.h"
+#include "base/memory_shortage.h"
 #include "base/ocr_cancel.h"
 
 namespace engine::binarize {
@@ -713,13 +713,14 @@ int ThresholdCore(const Plane& grey, const Plane& map, uint8_t* scratch, size_t 
                   const CoreOptions& options) {
     if (OcrTestCancel()) return kStatusCancelled;
     // The fills' seed list is the one allocation of the passes.
-    try {
-        FloodStack stack;
-        stack.reserve(1024);
-        return RunThresholdCore(grey, map, scratch, scratchSize, options, stack);
-    } catch (const std::bad_alloc&) {
+    int status = kBinarizeFailed;
+    if (!EndsOnMemoryShortage([&] {
+            FloodStack stack;
+            stack.reserve(1024);
+            status = RunThresholdCore(grey, map, scratch, scratchSize, options, stack);
+        }))
         return kBinarizeFailed;
-    }
+    return status;
 }
 
 }  // namespace engine::binarize
