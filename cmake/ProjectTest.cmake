@@ -28,6 +28,7 @@ set_property(CACHE SKL_TEST_SCOPE PROPERTY STRINGS all plain sanitize)
 if(NOT SKL_TEST_SCOPE MATCHES "^(all|plain|sanitize)$")
   message(FATAL_ERROR "SKL_TEST_SCOPE must be all, plain or sanitize, not '${SKL_TEST_SCOPE}'")
 endif()
+set(SKL_TEST_BATCH_SIZE 8 CACHE STRING "Test sources compiled together in the test command's builds")
 if(SKL_BUILD_TESTS AND NOT TARGET sanitized_tests)
   add_custom_target(sanitized_tests)
 endif()
@@ -69,8 +70,13 @@ function(add_project_test name)
   # the libraries it links: in the test command's builds (SKL_TEST_SCOPE plain
   # or sanitize) they are compiled unoptimised, which takes a third less time
   # under the sanitizers.
+  # In the same builds the test sources are compiled in batches (a unity
+  # build): most of a test file's compile time goes to the GoogleTest, Qt
+  # and project headers it includes, which a batch reads once. A developer's
+  # build (scope all) keeps one object per file for quick rebuilds.
   if(NOT SKL_TEST_SCOPE STREQUAL "all")
     target_compile_options(${name} PRIVATE -O0)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${SKL_TEST_BATCH_SIZE})
   endif()
   if(ARG_DEFINITIONS)
     target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})

@@ -2,6 +2,7 @@
 #include "foundation/operation/threads_and_timers.h"
 #include "foundation/reachability/reachability_controller.h"
 
+#include "foundation/tests/recording_hand_off.h"
 #include "testkit/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -9,17 +10,6 @@
 using namespace skl::foundation;
 
 namespace {
-
-class RecordingHandOff : public MailHandOff {
-public:
-    bool available = true;
-    QList<QXMailMessage> sent;
-    bool canCompose() const override { return available; }
-    bool compose(const QXMailMessage& message) override {
-        sent << message;
-        return true;
-    }
-};
 
 class FakeProbe : public ReachabilityProbe {
 public:

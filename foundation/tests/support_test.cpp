@@ -1,5 +1,6 @@
 #include "foundation/support/support_controller.h"
 
+#include "foundation/tests/recording_hand_off.h"
 #include "testkit/temp_dir.h"
 
 #include <QDir>
@@ -9,16 +10,6 @@
 using namespace skl::foundation;
 
 namespace {
-
-class RecordingHandOff : public MailHandOff {
-public:
-    QList<QXMailMessage> sent;
-    bool canCompose() const override { return true; }
-    bool compose(const QXMailMessage& message) override {
-        sent << message;
-        return true;
-    }
-};
 
 QXSupportSources sources() {
     QXSupportSources s;

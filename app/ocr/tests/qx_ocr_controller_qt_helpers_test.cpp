@@ -11,6 +11,7 @@
 
 #include "app/ocr/image_bitmap.h"
 #include "app/ocr/qx_ocr_controller_qt.h"
+#include "app/ocr/tests/test_picture.h"
 #include "barcode/barcode_reader.h"
 #include "base/image/binarize.h"
 #include "base/image/bmp_file.h"
@@ -22,14 +23,6 @@ using namespace skl::app;
 using skl::foundation::QXError;
 
 namespace {
-
-QImage FromGrey(const testkit::GreyImage& grey) {
-    QImage image(grey.width, grey.height, QImage::Format_RGB32);
-    for (int y = 0; y < grey.height; ++y) {
-        for (int x = 0; x < grey.width; ++x) image.setPixel(x, y, qRgb(grey.at(x, y), grey.at(x, y), grey.at(x, y)));
-    }
-    return image;
-}
 
 // A light picture with a dark bar, red-tinted so that every channel counts.
 QImage BarPicture(int w, int h) {

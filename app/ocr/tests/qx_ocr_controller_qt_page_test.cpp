@@ -13,6 +13,7 @@
 #include "app/ocr/image_additions.h"
 #include "app/ocr/image_bitmap.h"
 #include "app/ocr/qx_ocr_controller_qt.h"
+#include "app/ocr/tests/test_picture.h"
 #include "testkit/bmp_writer.h"
 #include "testkit/page_render.h"
 #include "testkit/temp_dir.h"
@@ -27,14 +28,6 @@ using Facade = engine::QXOCRController;
 
 const std::vector<std::string> kLeft = {"quick brown foxes", "jumped over lazy"};
 const std::vector<std::string> kRight = {"garden walls", "stand tall"};
-
-QImage FromGrey(const testkit::GreyImage& grey) {
-    QImage image(grey.width, grey.height, QImage::Format_RGB32);
-    for (int y = 0; y < grey.height; ++y) {
-        for (int x = 0; x < grey.width; ++x) image.setPixel(x, y, qRgb(grey.at(x, y), grey.at(x, y), grey.at(x, y)));
-    }
-    return image;
-}
 
 // The progress records the engine sends for the facade's tag, straight from
 // the document call.

@@ -12,6 +12,7 @@
 #include "api/phrase/phrase_calls.h"
 #include "app/ocr/image_bitmap.h"
 #include "app/ocr/qx_ocr_controller_qt.h"
+#include "app/ocr/tests/test_picture.h"
 #include "base/scoped_injection.h"
 #include "testkit/grey_image_ops.h"
 #include "testkit/temp_dir.h"
@@ -23,14 +24,6 @@ using namespace skl::app;
 namespace {
 
 using Facade = engine::QXOCRController;
-
-QImage FromGrey(const testkit::GreyImage& grey) {
-    QImage image(grey.width, grey.height, QImage::Format_RGB32);
-    for (int y = 0; y < grey.height; ++y) {
-        for (int x = 0; x < grey.width; ++x) image.setPixel(x, y, qRgb(grey.at(x, y), grey.at(x, y), grey.at(x, y)));
-    }
-    return image;
-}
 
 // The infos of engine records, for comparing with what the facade returns.
 QList<QXPhraseInfo> Infos(const std::vector<engine::RecognizedPhrase>& records) {
