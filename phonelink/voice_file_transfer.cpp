@@ -79,7 +79,6 @@ void VoiceFileTransfer::initializeCurrentFileTransferState() {
     m_currentFileTransferModel.reset();
     m_receivedSegments.clear();
     m_receivedSegmentBytes = 0;
-    m_inFlightBytes = 0;
     m_totalServerReadBytes = 0;
     m_previousServerReadBytes = kNotFound;
 }
@@ -120,8 +119,6 @@ void VoiceFileTransfer::receiveRequestToSend(const SKLProtocolRequestToSendDataM
 void VoiceFileTransfer::receiveFileInfo(const SKLProtocolFileInfoDataModel& model) {
     sendStatusNotificationAfterFileInfo();
     const QString guid = GuidOf(model);
-    // Whatever came before this package on the connection was not a segment.
-    m_inFlightBytes = 0;
     if (m_currentFileInfoModel && GuidOf(*m_currentFileInfoModel) == guid) {
         // The phone resumes this file after a dropped connection: the wait is over.
         deleteWaitForRetryTimer();
@@ -172,7 +169,6 @@ void VoiceFileTransfer::receiveFileTransfer(const SKLProtocolFileTransferDataMod
     // Progress counts each segment's bytes once, however often it comes.
     if (!m_receivedSegments.contains(index)) m_receivedSegmentBytes += static_cast<int64_t>(model.content().size());
     m_receivedSegments.insert(index);
-    m_inFlightBytes = 0;
     reportProgress();
 
     const bool resent = m_fileTransferModelToBeContinue && m_currentFileTransferModel &&
@@ -283,7 +279,6 @@ void VoiceFileTransfer::serverConnectionReadBytes(int64_t count) {
     // belong to some other connection, never to the file waited for.
     if (m_timerForWaitRetry) return;
     m_totalServerReadBytes += count;
-    m_inFlightBytes += count;
     const int64_t fileSize = static_cast<int64_t>(m_currentFileInfoModel->fileSize());
     LogLine(kLogInfo, "socketConnectionController:didServerReadBytes: totalServerReadBytes:%lld",
             static_cast<long long>(m_totalServerReadBytes));
@@ -299,18 +294,14 @@ void VoiceFileTransfer::serverConnectionReadBytes(int64_t count) {
 void VoiceFileTransfer::reportProgress() {
     if (!m_currentFileInfoModel) return;
     // The fraction of the file's distinct bytes that arrived: the segments
-    // kept, each once, and the part of the segment on its way (at most one
-    // segment, never past the file's end). Package headers, repeated
-    // segments and other traffic never push it past the whole.
+    // kept, each once. Package headers, repeated segments, a segment still
+    // on its way (it may be a repeat) and other traffic never count, so the
+    // figure never passes the whole.
     const int64_t fileSize = static_cast<int64_t>(m_currentFileInfoModel->fileSize());
-    if (fileSize <= 0) {
-        m_transferFileProgress = 0;
-    } else {
-        const int64_t kept = std::min(m_receivedSegmentBytes, fileSize);
-        const int64_t onTheWay = std::min({m_inFlightBytes, kSegmentSize, fileSize - kept});
-        m_transferFileProgress =
-            std::clamp(static_cast<double>(kept + onTheWay) / static_cast<double>(fileSize), 0.0, 1.0);
-    }
+    m_transferFileProgress =
+        fileSize <= 0
+            ? 0.0
+            : std::clamp(static_cast<double>(m_receivedSegmentBytes) / static_cast<double>(fileSize), 0.0, 1.0);
     if (m_listener.progress) m_listener.progress(m_transferFileProgress);
 }
 

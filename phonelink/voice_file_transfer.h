@@ -114,7 +114,6 @@ private:
     std::unique_ptr<protocol::SKLProtocolFileTransferDataModel> m_fileTransferModelToBeContinue;
     QSet<int64_t> m_receivedSegments;    // of the current file
     int64_t m_receivedSegmentBytes = 0;  // their content, each segment once
-    int64_t m_inFlightBytes = 0;         // read since the last package that was a segment
     ReceivedVoiceFiles m_fileDataDictionary;
     int64_t m_totalServerReadBytes = 0;
     int64_t m_previousServerReadBytes = kNotFound;

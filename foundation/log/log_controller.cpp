@@ -1,17 +1,15 @@
 #include "foundation/log/log_controller.h"
 
-#include <algorithm>
-
-#include <QRegularExpression>
-
 #include "foundation/helpers/date_format.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 

@@ -4,14 +4,15 @@
 // phone then sends voice files in segments and reads every reply.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <algorithm>
-
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
 
 #include <unistd.h>
 
@@ -496,6 +497,11 @@ TEST(VoiceTransferState, ProgressCountsDistinctBytesAndTheWaitIgnoresOtherConnec
         ASSERT_FALSE(listener.progressValues.isEmpty());
         EXPECT_LE(*std::max_element(listener.progressValues.begin(), listener.progressValues.end()), 1.0);
         EXPECT_GE(*std::min_element(listener.progressValues.begin(), listener.progressValues.end()), 0.0);
+        for (double value : listener.progressValues) {
+            const double bytes = value * 9000;
+            EXPECT_NEAR(bytes, 3000 * std::round(bytes / 3000), 1e-6) << "only whole distinct segments count";
+        }
+        EXPECT_DOUBLE_EQ(listener.progressValues.last(), 1.0);
         hub.setDelegate(nullptr);
     }
 

@@ -8,15 +8,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMutex>
 #include <QRadioButton>
 #include <QTextEdit>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
-
-#include <QKeyEvent>
-#include <QLabel>
 
 #include <cstdlib>
 
