@@ -139,8 +139,9 @@ void MainWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(246, 247, 250));
     QLinearGradient bar(0, 0, 0, MainWindowController::kBarHeight);
-    bar.setColorAt(0, QColor(70, 130, 220));
-    bar.setColorAt(1, QColor(40, 95, 185));
+    // Dark enough that the bar's white texts read on it (4.5:1 at its light top).
+    bar.setColorAt(0, QColor(50, 105, 200));
+    bar.setColorAt(1, QColor(30, 80, 165));
     painter.fillRect(QRect(0, 0, width(), MainWindowController::kBarHeight), bar);
 }
 

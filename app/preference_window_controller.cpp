@@ -20,6 +20,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/app_localized.h"
 #include "app/settings/preference_controller.h"
 #include "app/settings/utility_controller.h"
@@ -33,10 +36,29 @@ using namespace skl::foundation;
 
 namespace {
 
+// WCAG relative luminance of a colour.
+double Luminance(const QColor& color) {
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+// The state's colour, darkened until it reads on the window's background
+// (a contrast of 4.5:1): the system green alone is too pale on light grey.
+QColor ReadableOn(QColor color, const QColor& background) {
+    const double back = Luminance(background);
+    for (int i = 0; i < 20; ++i) {
+        const double front = Luminance(color);
+        const double contrast = (std::max(front, back) + 0.05) / (std::min(front, back) + 0.05);
+        if (contrast >= 4.5) break;
+        color = color.darker(115);
+    }
+    return color;
+}
+
 void ShowConnectionState(QLabel* field, const QString& text, const QColor& color) {
     field->setText(text);
     QPalette palette = field->palette();
-    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::WindowText, ReadableOn(color, palette.color(QPalette::Window)));
     field->setPalette(palette);
 }
 

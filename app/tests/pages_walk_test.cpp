@@ -23,6 +23,8 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include <cmath>
+
 #include "app/notice_window.h"
 #include "app/tests/app_fixture.h"
 #include "app/translation_page_adapter.h"
@@ -135,6 +137,16 @@ private:
     QStringList m_findings;
 };
 
+double Luminance(const QColor& color) {
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 QStringList Findings(const QString& where, QWidget* top) {
     Walk walk(where);
     walk.check(top);
@@ -172,6 +184,10 @@ protected:
         environment.voicePage = std::move(voice);
         environment.showAlert = [this](QWidget*, const AlertRequest&) { ++alerts; };
         environment.availableArea = [this](const QRect&) { return available; };
+        // A phone over Wi-Fi: its state in the system green.
+        environment.preferences.facts.connectionStateString = [] { return AppLocalized("MLS_WifiConnected"); };
+        environment.preferences.facts.connectionStateStringColor = [] { return QColor(52, 199, 89); };
+        environment.preferences.facts.connectedDeviceString = [] { return QStringLiteral("[Phone]\nPixel 7\n"); };
         controller = std::make_unique<MainWindowController>(std::move(environment));
         controller->awakeFromNib();
     }
@@ -213,6 +229,13 @@ TEST_F(PagesWalk, EveryPageNamedFilledFittedAndOnTheScreen) {
     };
     inside("bar");
     findings << Findings("bar", window);
+    // The connection texts on the bar read against it, at its lightest.
+    const QImage bar = window->grab().toImage();
+    const QColor barLight = bar.pixelColor(135, 2);
+    for (QLabel* label : {controller->currentConnectionStateTextField(), controller->appModeTextField()})
+        EXPECT_GE(Contrast(label->palette().color(QPalette::WindowText), barLight), 4.5)
+            << label->palette().color(QPalette::WindowText).name().toStdString() << " on "
+            << barLight.name().toStdString();
 
     controller->voiceInputButtonClicked();
     testkit::SpinFor(20);
@@ -271,6 +294,9 @@ TEST_F(PagesWalk, EveryPageNamedFilledFittedAndOnTheScreen) {
     }();
     const QString allTitles = titles.join(", ");
     EXPECT_EQ(titles.removeDuplicates(), 0) << "one title per group: " << allTitles.toStdString();
+    // The connection state reads on the page, whatever the state's colour.
+    QLabel* state = preferences->generalPreferenceViewController()->connectionStatusTextField();
+    EXPECT_GE(Contrast(state->palette().color(QPalette::WindowText), state->palette().color(QPalette::Window)), 4.5);
     preferences->cancelButtonClicked();
 
     EXPECT_TRUE(findings.isEmpty()) << findings.join('\n').toStdString();
