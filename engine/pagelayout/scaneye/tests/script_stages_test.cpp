@@ -191,6 +191,26 @@ TEST(ScanEyeArabicMerge, WholeLineRules) {
     }
 }
 
+TEST(ScanEyeArabicMerge, CharacterTestNeedsHalf) {
+    // S: five characters 20 high and a tall one (box 40 high); T: marks
+    // above S's characters that no whole-line rule decides (T's characters
+    // 5 high: more than three times apart). One mark rests on a character
+    // (2 rows above it), the others are too far above to pair. Of two, one
+    // match is enough (2 x 1 >= 2); of three it is not.
+    std::vector<BoxRect> s = Row(0, 0, 20, 5);
+    s.push_back(Box(200, 0, 215, 39));
+    for (int marks : {2, 3}) {
+        SCOPED_TRACE(marks);
+        std::vector<BoxRect> t = {Box(2, 21, 8, 24), Box(40, 30, 52, 35), Box(60, 30, 72, 35)};
+        t.resize(static_cast<size_t>(marks));
+        Grouping g(kArabic, 400, 100);
+        Tree tree;
+        LayoutNode* a = tree.Line(s);
+        LayoutNode* b = tree.Line(t);
+        EXPECT_EQ(g.ArabicLinesMergeable(a, b, 20, 5, Count(a), Count(b)), marks == 2 ? 1 : 0);
+    }
+}
+
 TEST(ScanEyeArabicMerge, SideBySidePieces) {
     // Two pieces of similar height side by side, their facing characters
     // sharing rows: taller than 20 they merge directly (no pair test); 20
