@@ -195,6 +195,9 @@ std::vector<testkit::PageBox> InkPieces(const testkit::GreyImage& grey, Select s
 // whether the central line comes out whole, and the grouping's time.
 struct Grouped {
     bool whole = false;
+    // Not whole only because pieces of ink too small for the preparation's
+    // noise pass were left out (they never reached the grouping).
+    bool noiseOnly = false;
     double ms = 0;
     std::string why;
 };
@@ -211,6 +214,13 @@ Grouped GroupStrip(const Script& s, const testkit::Strip& strip, const testkit::
     }
     engine::PrepBuildComponents(&tree, &record);
     engine::PrepRemoveNoiseForMode(&tree, s.modeWord, 2, 2, &record);
+    // The components the grouping is given, in node rows.
+    std::vector<engine::BoxRect> given;
+    for (const LayoutNode* g = tree.firstGroup; g != nullptr; g = g->next) {
+        for (const LayoutNode* l = g->child; l != nullptr; l = l->next) {
+            for (const LayoutNode* c = l->child; c != nullptr; c = c->next) given.push_back(c->box);
+        }
+    }
     const uint16_t modeWord = s.modeWord;
     engine::CGroupingScanEye grouping(&bitmap);
     grouping.paramsModeWord = &modeWord;
@@ -234,11 +244,17 @@ Grouped GroupStrip(const Script& s, const testkit::Strip& strip, const testkit::
             }
             return false;
         };
-        int lost = 0;
+        int lost = 0, noise = 0;
         std::ostringstream lostPieces;
         for (const testkit::PageBox& piece : InkPieces(alone, [&](int x, int y) { return !inside(x, y); })) {
             ++lost;
-            lostPieces << piece.width() << "x" << piece.height() << "@" << piece.left << "," << piece.top << " ";
+            const bool reached = std::any_of(given.begin(), given.end(), [&](const engine::BoxRect& b) {
+                return b.left <= piece.right && b.right >= piece.left && H - 1 - b.top <= piece.bottom &&
+                       H - 1 - b.bottom >= piece.top;
+            });
+            if (!reached) ++noise;
+            lostPieces << piece.width() << "x" << piece.height() << "@" << piece.left << "," << piece.top
+                       << (reached ? " " : " (noise) ");
         }
         int foreign = 0;
         const testkit::PageBox& ink = strip.central;
@@ -255,6 +271,7 @@ Grouped GroupStrip(const Script& s, const testkit::Strip& strip, const testkit::
         if (foreign > 0) why << foreign << " characters reaching past the line ";
         result.why = why.str();
         result.whole = result.why.empty();
+        result.noiseOnly = !result.whole && lost == noise && foreign == 0 && testkit::BoxIoU(got, strip.central) >= 0.8;
     }
     CCNodeTree::Free(&tree);
     return result;
@@ -340,7 +357,7 @@ bool RunScriptSet(const std::string& name, const SetOptions& o) {
     const std::filesystem::path folder = o.keep.empty() ? temp.path() : std::filesystem::path(o.keep);
     std::filesystem::create_directories(folder);
 
-    size_t whole = 0, strips = 0;
+    size_t whole = 0, noiseOnly = 0, strips = 0;
     double groupMs = 0;
     Tally ours, theirs;
     size_t index = 0;
@@ -365,6 +382,7 @@ bool RunScriptSet(const std::string& name, const SetOptions& o) {
             ++strips;
             groupMs += g.ms;
             if (g.whole) ++whole;
+            if (g.noiseOnly) ++noiseOnly;
             const std::filesystem::path image = folder / (std::string(s.name) + std::to_string(index) + ".bmp");
             if (!o.keep.empty() || reads) testkit::WriteBmp(image, strip.grey);
             if (o.verbose && !g.whole) {
@@ -390,6 +408,7 @@ bool RunScriptSet(const std::string& name, const SetOptions& o) {
     std::printf("grouping   central line whole in %zu of %zu strips (%.1f %%)  %7.3f ms per strip\n", whole, strips,
                 strips > 0 ? 100.0 * static_cast<double>(whole) / static_cast<double>(strips) : 0.0,
                 strips > 0 ? groupMs / static_cast<double>(strips) : 0.0);
+    std::printf("           %zu more lose only dots or marks that the preparation's noise pass removed\n", noiseOnly);
     if (!reads) {
         std::printf("CER        the %s module is not built (ocrtool languages): no CER rows\n", s.display);
     } else {
