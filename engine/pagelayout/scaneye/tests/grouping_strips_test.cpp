@@ -428,6 +428,50 @@ TEST(GroupingStrips, EveryLanguageVariantOnTheSameStrips) {
     }
 }
 
+int BoxHeightRows(const LayoutNode* n) {
+    return n->box.top - n->box.bottom + 1;
+}
+
+TEST(GroupingStrips, ProximitySplitOnStrips) {
+    // The proximity split on the prepared components of whole strips: the
+    // tree holds together and the letters of the central line end in one
+    // line (a dot standing apart from its letter, higher than 1.3 letter
+    // heights with it, may stay a line of its own).
+    const auto font = testkit::FindFont("DejaVuSans.ttf");
+    ASSERT_FALSE(font.empty());
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE(seed);
+        testkit::StripOptions options;
+        options.pixelSize = 22 + 6 * static_cast<int>(seed);
+        options.seed = seed;
+        const testkit::Strip strip = testkit::RenderStrip(font, "Quick brown foxes jump", options);
+        StripTree st(strip.grey, 0x0600);
+        const int H = strip.grey.height;
+        CGroupingScanEye grouping(st.bitmap.get());
+        EXPECT_TRUE(grouping.SplitLinesByProximity(&st.tree));
+        int lines = 0, centralLines = 0;
+        for (const LayoutNode* g = st.tree.firstGroup; g != nullptr; g = g->next) {
+            for (const LayoutNode* l = g->child; l != nullptr; l = l->next) {
+                ++lines;
+                EXPECT_EQ(l->parent, g);
+                bool central = false;
+                for (const LayoutNode* c = l->child; c != nullptr; c = c->next) {
+                    EXPECT_EQ(c->parent, l);
+                    EXPECT_TRUE(c->box.left >= l->box.left && c->box.right <= l->box.right &&
+                                c->box.bottom >= l->box.bottom && c->box.top <= l->box.top);
+                    const int top = H - 1 - c->box.top, bottom = H - 1 - c->box.bottom;
+                    central = central || (top >= strip.central.top && bottom <= strip.central.bottom &&
+                                          c->box.left >= strip.central.left && c->box.right <= strip.central.right &&
+                                          3 * BoxHeightRows(c) > strip.central.height());
+                }
+                if (central) ++centralLines;
+            }
+        }
+        EXPECT_GT(lines, 1);
+        EXPECT_EQ(centralLines, 1);
+    }
+}
+
 TEST(GroupingStrips, AnAllNoiseTreeGivesFalse) {
     const testkit::GreyImage specks = testkit::SpeckStrip(300, 80, 20, 7);
     for (const uint16_t modeWord : {0x0600, 0x2100, 0x1D00}) {
