@@ -380,10 +380,13 @@ DecidedWord Decide(const std::vector<Glyph>& glyphs, const WordImage& image) {
     size_t i = 0;
     const LayoutNode* last = nullptr;
     for (LayoutNode* n = line->child; n != nullptr; n = n->next, ++i) {
-        if (i > 0) out.stats.letterCount += 1;  // counted before its step
+        // A letter is counted before its step, the word's first after it;
+        // spaces are no letters.
+        const bool space = n->cand.codes[0] == ' ';
+        if (i > 0 && !space) out.stats.letterCount += 1;
         engine::ReadCharNeighbours(n, line, &nb);
         engine::ArabicCharacterStep(nb, &out.stats, &store);
-        if (i == 0) out.stats.letterCount += 1;
+        if (i == 0 && !space) out.stats.letterCount += 1;
         letters[i] = LetterRecord{n->box, 0, i > 0 ? &letters[i - 1] : nullptr, nullptr};
         if (i > 0) letters[i - 1].next = &letters[i];
         box = {std::min(box.left, n->box.left), std::max(box.top, n->box.top), std::max(box.right, n->box.right),
@@ -435,6 +438,8 @@ TEST(ArabicRereadDecision, DecisionTable) {
         {"over ten letters: under 63 %",
          mixed(std::u16string(11, kBeh), {40, 40, 40, 40, 40, 40, 150, 150, 150, 150, 150}), 0},
         {"an alef after a word-initial alef before a space", Row(std::u16string{' ', kAlef, kAlef, ' '}, 40), 0},
+        {"three letters all in isolated forms", Row(std::u16string{' ', kDal, kReh, kDal, ' '}, 40), 0},
+        {"three letters, one joined", Row(std::u16string{' ', kDal, kBeh, kDal, ' '}, 40), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
