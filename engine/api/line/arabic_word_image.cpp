@@ -231,6 +231,8 @@ bool TestWordImage(const WordRecord& word, const WordImage& image) {
     const int32_t left = word.box.left, top = word.box.top, right = word.box.right, bottom = word.box.bottom;
     const int32_t h = top - bottom;
     const int32_t wordWidth = right - left + 1;
+    // Without pixels (a page that is not one bit deep) there is no evidence.
+    if (image.bits == nullptr) return false;
     std::vector<uint16_t> profile;
     if (!EndsOnMemoryShortage([&] { profile.assign(static_cast<size_t>(std::max<int32_t>(h, 0)), 0); })) return false;
     // A row outside the profile (a word under four rows, or one without ink

@@ -44,8 +44,8 @@ struct WordImage {
     const uint8_t* bits = nullptr;
 };
 
-// The view of a 1-bit page image; an empty view (every point ink) for other
-// depths or a missing image.
+// The view of a 1-bit page image; an empty view (no bits: the word image
+// test finds no evidence in it) for other depths or a missing image.
 WordImage WordImageOf(const BITMAPPTR& image);
 
 // 1 when (x, y) lies in the image and is paper, 0 for ink and outside.

@@ -304,6 +304,30 @@ TEST(ArabicStemBar, WideningSpanAndColumnRuns) {
     EXPECT_EQ(y2, 31);
 }
 
+TEST(ArabicWordImage, BottomBandOfALetter) {
+    // A letter 40 columns wide and 50 rows tall from row 10: its band is
+    // rows 10-19.
+    const BoxRect letter{0, 60, 40, 10};
+    struct Case {
+        const char* reason;
+        std::vector<Rect> ink;
+        bool fires;
+    };
+    const Case cases[] = {
+        {"a solid foot", {{0, 19, 39, 10}}, false},
+        {"a foot, two empty rows and ink again", {{0, 11, 39, 10}, {0, 19, 39, 14}}, true},
+        {"a foot, then two rows of two narrowing strokes",
+         {{0, 10, 39, 10}, {5, 11, 9, 11}, {15, 11, 19, 11}, {5, 12, 8, 12}, {14, 12, 17, 12}},
+         true},
+        {"a foot, then two strokes of equal ink", {{0, 10, 39, 10}, {5, 12, 9, 11}, {15, 12, 19, 11}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        SyntheticImage s(100, 100, c.ink);
+        EXPECT_EQ(engine::TestLetterBottomBand(letter, s.view), c.fires);
+    }
+}
+
 TEST(ArabicWordImage, WordsWithoutInkOrRows) {
     SyntheticImage blank(300, 100, {});
     // No ink: no run, no second peak, no letter shapes.
@@ -316,6 +340,8 @@ TEST(ArabicWordImage, WordsWithoutInkOrRows) {
     // A word with no rows at all.
     TestWord none({10, 50, 100, 50}, {});
     EXPECT_FALSE(engine::TestWordImage(none.word, blank.view));
+    // A page without bits gives no evidence.
+    EXPECT_FALSE(engine::TestWordImage(empty.word, WordImage{}));
 }
 
 TEST(ArabicWordImage, LongBaselineKeepsAWord) {
