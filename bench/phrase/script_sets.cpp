@@ -393,12 +393,20 @@ bool RunScriptSet(const std::string& name, const SetOptions& o) {
             const std::u32string truth = Normalised(s, Utf8(phrases[i]));
             const lineocr::ProcessResult r =
                 lineocr::RunTimed({o.ocrtool, "phrase", image.string(), "--lang", s.code, "--resources", o.resources});
-            ours.Add(r, Normalised(s, FirstLine(r.output)), truth);
+            const std::u32string ourText = Normalised(s, FirstLine(r.output));
+            ours.Add(r, ourText, truth);
+            std::u32string theirText;
             if (tesseract) {
                 const lineocr::ProcessResult t =
                     lineocr::RunTimed({o.tesseract, image.string(), "stdout", "-l", s.tesseractLang, "--psm", "7"},
                                       {"OMP_THREAD_LIMIT=1"});
-                theirs.Add(t, Normalised(s, FirstLine(t.output)), truth);
+                theirText = Normalised(s, FirstLine(t.output));
+                theirs.Add(t, theirText, truth);
+            }
+            if (o.verbose && (ourText != truth || (tesseract && theirText != truth))) {
+                std::printf("%s (%d px, %s)\n  truth:     %s\n  ocrtool:   %s\n", image.filename().c_str(), size,
+                            face.filename().c_str(), Utf8(truth).c_str(), Utf8(ourText).c_str());
+                if (tesseract) std::printf("  tesseract: %s\n", Utf8(theirText).c_str());
             }
         }
     }
