@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "base/cc_node_tree.h"
+#include "base/data_file.h"
+#include "base/scoped_injection.h"
 #include "pagelayout/scaneye/grouping_scan_eye.h"
 #include "pagelayout/scaneye/tests/hand_trees.h"
 
@@ -15,6 +17,7 @@ namespace {
 
 using engine::BoxRect;
 using engine::CCNodeTree;
+using engine::LastChild;
 using engine::LayoutNode;
 using scaneye_test::Box;
 using scaneye_test::Count;
@@ -564,6 +567,43 @@ TEST(ScanEyeProximity, SplitEndToEnd) {
     }
     std::sort(counts.begin(), counts.end());
     EXPECT_EQ(counts, (std::vector<int>{4, 105}));
+}
+
+TEST(ScanEyeProximity, FailuresLeaveTheLine) {
+    // Two rows of characters in one line. Without a label buffer the split
+    // stops with false before touching the line; without a node for a new
+    // line the labelling reports false and every component stays in the
+    // tree.
+    std::vector<BoxRect> chars;
+    for (int i = 0; i < 4; ++i) {
+        chars.push_back(Square(30 * i, 0, 20));
+        chars.push_back(Square(30 * i + 5, 50, 20));
+    }
+    {
+        Grouping g;
+        Tree t;
+        LayoutNode* line = t.Line(chars);
+        engine::ScopedInjection noMemory(
+            engine::SetZeroAllocFailureHook, +[] { return true; });
+        EXPECT_FALSE(g.SplitLinesByProximity(&t.tree));
+        EXPECT_EQ(t.Lines(), 1);
+        EXPECT_EQ(Count(line), 8);
+    }
+    {
+        Grouping g;
+        Tree t;
+        LayoutNode* line = t.Line(chars);
+        // Use up the pool in another line.
+        LayoutNode* filler = t.Line({Square(300, 0, 20)});
+        while (CCNodeTree::InsertChar(&t.tree, filler, nullptr, filler->child, Square(300, 0, 20), 0) != nullptr) {
+        }
+        const int before = t.tree.charCount;
+        EXPECT_FALSE(g.LabelRelatedChars(&t.tree, line));
+        EXPECT_EQ(t.tree.charCount, before);
+        int placed = 0;
+        for (const LayoutNode* l = t.group->child; l != nullptr; l = l->next) placed += Count(l);
+        EXPECT_EQ(placed, before);
+    }
 }
 
 }  // namespace
