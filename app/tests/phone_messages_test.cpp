@@ -40,8 +40,8 @@ TEST_F(AppFixture, TextIsPastedAfterHalfASecondAndTheClipboardComesBack) {
     SendText("Yo");
     ASSERT_TRUE(WaitForKeystrokes(2));
     QGuiApplication::clipboard()->setText(QStringLiteral("copied meanwhile"));
-    testkit::SpinFor(1500);
-    EXPECT_FALSE(injector->isClipboardRestorePending());
+    EXPECT_TRUE(testkit::WaitUntil([&] { return !injector->isClipboardRestorePending(); }, 3000));
+    testkit::SpinFor(20);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("copied meanwhile"));
 }
 
