@@ -394,6 +394,7 @@ void MainWindowController::setCurrentWorkState(WorkState state) {
 }
 
 void MainWindowController::showSettingWindowWithAboutPage() {
+    m_symbolKeyboardViewController->hideSymbolKeyboard();
     m_preferenceWindowController->showAboutPage();
     m_preferenceWindowController->show();
     m_preferenceWindowController->raise();
@@ -422,6 +423,8 @@ void MainWindowController::closeButtonClicked() {
 
 void MainWindowController::settingButtonClicked() {
     if (m_currentWorkState == WorkState::ReceivingVoiceFile) return;
+    // The symbol panel stays on top of everything: it is put away first.
+    m_symbolKeyboardViewController->hideSymbolKeyboard();
     m_preferenceWindowController->showGeneralPage();
     m_preferenceWindowController->show();
     m_preferenceWindowController->raise();

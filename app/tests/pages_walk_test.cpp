@@ -276,10 +276,13 @@ TEST_F(PagesWalk, EveryPageNamedFilledFittedAndOnTheScreen) {
     EXPECT_TRUE(keyboard->symbolKeyboard()->isVisible());
     controller->windowSlideUpButtonClicked();
     EXPECT_FALSE(keyboard->symbolKeyboard()->isVisible()) << "the panel closes with its page";
+    keyboard->showSymbolPanelButtonClicked();
+    ASSERT_TRUE(keyboard->symbolKeyboard()->isVisible());
 
     // The preference window, every tab.
     controller->settingButtonClicked();
     PreferenceWindowController* preferences = controller->preferenceWindowController();
+    EXPECT_FALSE(keyboard->symbolKeyboard()->isVisible()) << "no panel floating over the preferences";
     QTabWidget* tabs = preferences->tabView();
     for (int i = 0; i < tabs->count(); ++i) {
         tabs->setCurrentIndex(i);
