@@ -17,11 +17,16 @@ struct ShapedFont {
     FT_Library lib = nullptr;
     FT_Face face = nullptr;
     hb_font_t* font = nullptr;
-    ShapedFont(const std::filesystem::path& file, int pixelSize) {
+    ShapedFont(const std::filesystem::path& file, int pixelSize, int faceIndex) {
         if (FT_Init_FreeType(&lib)) throw std::runtime_error("FreeType initialisation failed");
-        if (FT_New_Face(lib, file.c_str(), 0, &face) || FT_Set_Pixel_Sizes(face, 0, pixelSize)) {
+        if (faceIndex < 0 || FT_New_Face(lib, file.c_str(), faceIndex, &face)) {
             FT_Done_FreeType(lib);
-            throw std::runtime_error("cannot load font " + file.string());
+            throw std::runtime_error("cannot load font " + file.string() + " face " + std::to_string(faceIndex));
+        }
+        if (FT_Set_Pixel_Sizes(face, 0, pixelSize)) {
+            FT_Done_Face(face);
+            FT_Done_FreeType(lib);
+            throw std::runtime_error("font has no size " + std::to_string(pixelSize));
         }
         font = hb_ft_font_create_referenced(face);
     }
@@ -57,8 +62,8 @@ double BoxIoU(const PageBox& a, const PageBox& b) {
     return uni > 0 ? inter / uni : 0.0;
 }
 
-int ShapedAdvance(const std::filesystem::path& font, const std::string& utf8, int pixelSize) {
-    ShapedFont f(font, pixelSize);
+int ShapedAdvance(const std::filesystem::path& font, const std::string& utf8, int pixelSize, int faceIndex) {
+    ShapedFont f(font, pixelSize, faceIndex);
     Shaped s(f, utf8);
     unsigned n = 0;
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(s.buffer, &n);
@@ -74,10 +79,10 @@ PageComposer::PageComposer(int width, int height)
       label_(static_cast<size_t>(width) * height, 0) {}
 
 int PageComposer::AddLine(const std::filesystem::path& font, const std::string& utf8, int pixelSize, int x,
-                          int baseline, int block) {
+                          int baseline, int block, int faceIndex) {
+    ShapedFont f(font, pixelSize, faceIndex);
     const int id = static_cast<int>(lineBlock_.size());
     lineBlock_.push_back(block);
-    ShapedFont f(font, pixelSize);
     Shaped s(f, utf8);
     unsigned n = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(s.buffer, &n);

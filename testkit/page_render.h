@@ -37,18 +37,20 @@ struct ComposedPage {
 };
 
 // Shapes a line of UTF-8 text (the script and direction are taken from the
-// text) and returns its advance width in pixels.
-int ShapedAdvance(const std::filesystem::path& font, const std::string& utf8, int pixelSize);
+// text) and returns its advance width in pixels. faceIndex picks the face of
+// a font collection (.ttc).
+int ShapedAdvance(const std::filesystem::path& font, const std::string& utf8, int pixelSize, int faceIndex = 0);
 
 class PageComposer {
 public:
     PageComposer(int width, int height);
 
     // Draws a shaped line whose pen starts at x on the baseline y; the line
-    // counts as one printed line of `block`. Returns the index of the line.
-    // Throws std::runtime_error when the font cannot be loaded.
+    // counts as one printed line of `block`. faceIndex picks the face of a
+    // font collection (.ttc). Returns the index of the line.
+    // Throws std::runtime_error when the font or face cannot be loaded.
     int AddLine(const std::filesystem::path& font, const std::string& utf8, int pixelSize, int x, int baseline,
-                int block = 0);
+                int block = 0, int faceIndex = 0);
     // Ink that belongs to no line (specks, rules, frames).
     void AddInk(int left, int top, int width, int height);
 

@@ -5,6 +5,7 @@
 
 #include "testkit/bmp_writer.h"
 #include "testkit/loopback.h"
+#include "testkit/page_render.h"
 #include "testkit/temp_dir.h"
 #include "testkit/text_render.h"
 
@@ -106,6 +107,44 @@ TEST(TextRender, ShapedLigatureCharactersShareTheirBox) {
     // Unshaped, f and i are glyphs of their own.
     const testkit::RenderedText plain = testkit::RenderText(font, "a fi b", {32});
     EXPECT_LT(plain.boxes[2].left, plain.boxes[3].left);
+}
+
+// A font collection's faces are found by family and drawn by index: the
+// Japanese and Simplified Chinese faces of one collection draw U+76F4 with
+// different strokes, in a single line and on a composed page alike.
+TEST(TextRender, FaceIndexPicksTheFaceOfACollection) {
+    const auto font = testkit::FindFont("NotoSansCJK-Regular.ttc");
+    if (font.empty()) GTEST_SKIP() << "Noto Sans CJK (fonts-noto-cjk) not installed";
+    const int jp = testkit::FindFaceIndex(font, "Noto Sans CJK JP");
+    const int sc = testkit::FindFaceIndex(font, "Noto Sans CJK SC");
+    ASSERT_GE(jp, 0);
+    ASSERT_GE(sc, 0);
+    EXPECT_NE(jp, sc);
+    EXPECT_EQ(testkit::FindFaceIndex(font, "No Such Family"), -1);
+    EXPECT_EQ(testkit::FindFaceIndex("/nonexistent/font.ttc", "Noto Sans CJK JP"), -1);
+
+    const std::string text = "\xE7\x9B\xB4";  // U+76F4
+    testkit::RenderOptions options;
+    options.pixelSize = 48;
+    options.faceIndex = jp;
+    const auto a = testkit::RenderText(font, text, options);
+    options.faceIndex = sc;
+    const auto b = testkit::RenderText(font, text, options);
+    ASSERT_EQ(a.bits.width, b.bits.width);
+    ASSERT_EQ(a.bits.height, b.bits.height);
+    EXPECT_NE(a.bits.bits, b.bits.bits);
+    options.faceIndex = 999;
+    EXPECT_THROW(testkit::RenderText(font, text, options), std::runtime_error);
+
+    testkit::PageComposer pa(120, 100), pb(120, 100);
+    pa.AddLine(font, text, 48, 20, 70, 0, jp);
+    pb.AddLine(font, text, 48, 20, 70, 0, sc);
+    EXPECT_THROW(pb.AddLine(font, text, 48, 20, 70, 0, 999), std::runtime_error);
+    const auto ga = pa.Finish(), gb = pb.Finish();
+    ASSERT_EQ(gb.truth.lines.size(), 1u);  // the failed line left no entry
+    EXPECT_FALSE(ga.truth.lines[0].empty());
+    EXPECT_NE(ga.grey.pixels, gb.grey.pixels);
+    EXPECT_EQ(testkit::ShapedAdvance(font, text, 48, jp), testkit::ShapedAdvance(font, text, 48, sc));
 }
 
 TEST(BmpWriter, WritesHeaderAndPaddedBottomUpRows) {
