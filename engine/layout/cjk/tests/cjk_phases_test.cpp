@@ -162,7 +162,7 @@ TEST(CjkPagePasses, DropOversizedChars) {
     };
     // w h + 8 (w + h) + 256 against 31,744.
     for (const Case& c : {Case{160, 160, true}, Case{170, 170, false}, Case{1, 3000, true}, Case{2000, 13, false},
-                          Case{169, 170, true}, Case{170, 169, false}}) {
+                          Case{169, 170, true}, Case{170, 169, true}}) {
         TreeKit kit;
         kit.Line(kit.Group(), {NodeBox(0, 0, c.w, c.h), NodeBox(0, 0, 10, 10)});
         cjk::DropOversizedChars(&kit.tree);
@@ -640,11 +640,12 @@ TEST(CjkSequence, EachPhaseKeepsTheTreeWhole) {
         cjk::DropSmallLinesAndChars(tree);
         whole("small pieces");
         // Read across, the page holds four lines of twelve characters, each
-        // with its stroke; read down, twelve columns of four (the strokes'
-        // columns are too thin to stay).
+        // with its stroke but the last (no sweep reaches it, and alone it is
+        // no line); read down, twelve columns of four (the strokes' columns
+        // are too thin to stay).
         EXPECT_EQ(tree->lineCount, flow == 32 ? 12 : 4) << flow;
         for (LayoutNode* l = tree->firstGroup->child; l; l = l->next)
-            EXPECT_EQ(engine::CountChildren(l), flow == 32 ? 4u : 24u) << flow;
+            EXPECT_EQ(engine::CountChildren(l), flow == 32 ? 4u : 23u) << flow;
     }
 }
 
