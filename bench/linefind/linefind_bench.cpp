@@ -4,14 +4,16 @@
 // and skew. Reports recall and precision of the line boxes at IoU 0.8
 // against the pages' ground truth, and the time per page, of both.
 //
-// usage: linefind_bench [--pages N] [--arabic | --cjk [--flow F]] [--tesseract PATH] [--no-tesseract]
+// usage: linefind_bench [--pages N] [--arabic | --cjk [--flow F] [--save DIR]] [--tesseract PATH] [--no-tesseract]
 //
 // --cjk: Chinese (simplified and traditional), Japanese and Korean pages,
 // horizontal in one and two columns and vertical, in the CJK faces of
 // fonts-noto-cjk, fonts-arphic-uming, fonts-ipafont-mincho and
 // fonts-unfonts-core; tesseract reads them with chi_sim, chi_tra, jpn and kor
 // (chi_sim_vert and jpn_vert on vertical pages). F is the flow the engine is
-// given (0 automatic, 16 horizontal, 32 vertical: the page's own).
+// given (0 automatic, 16 horizontal, 32 vertical: the page's own). --save
+// writes each CJK page into DIR as a 1-bit BMP file named by its language
+// code (cjk0-lang2.bmp), for ocrtool.
 //
 // tesseract runs one thread a page (OMP_THREAD_LIMIT=1) and does its whole
 // recognition, which is what its time per page measures.
@@ -204,7 +206,7 @@ linefind_test::LineRun RunWithFlow(engine::BITMAPPTR* image, int32_t flow, uint1
     return run;
 }
 
-int RunCjk(int pages, int32_t flowArg, bool useTesseract, const std::string& tesseract) {
+int RunCjk(int pages, int32_t flowArg, bool useTesseract, const std::string& tesseract, const std::string& save) {
     if (!engine::CjkLineFinderInstalled()) {
         std::fprintf(stderr, "the CJK line finder is not installed\n");
         return 1;
@@ -224,6 +226,10 @@ int RunCjk(int pages, int32_t flowArg, bool useTesseract, const std::string& tes
         const int layout = kind.options.vertical ? 2 : kind.options.columns - 1;
         const int32_t flow = flowArg >= 0 ? flowArg : 0;
         const int32_t given = flow != 0 ? (kind.options.vertical ? 32 : 16) : 0;
+        if (!save.empty())
+            testkit::WriteBmp(std::filesystem::path(save) /
+                                  ("cjk" + std::to_string(made) + "-lang" + std::to_string(kind.language) + ".bmp"),
+                              testkit::PageBits(page.grey));
 
         linefind_test::EngineImage image(page.grey);
         const auto t0 = Clock::now();
@@ -284,6 +290,7 @@ int main(int argc, char** argv) {
     bool arabic = false;
     bool cjk = false;
     int32_t flow = -1;
+    std::string save;
     bool useTesseract = true;
     std::string tesseract = "tesseract";
     for (int i = 1; i < argc; ++i) {
@@ -295,13 +302,16 @@ int main(int argc, char** argv) {
             cjk = true;
         } else if (!std::strcmp(argv[i], "--flow") && i + 1 < argc) {
             flow = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--save") && i + 1 < argc) {
+            save = argv[++i];
         } else if (!std::strcmp(argv[i], "--tesseract") && i + 1 < argc) {
             tesseract = argv[++i];
         } else if (!std::strcmp(argv[i], "--no-tesseract")) {
             useTesseract = false;
         } else {
             std::fprintf(stderr,
-                         "usage: %s [--pages N] [--arabic | --cjk [--flow 0|16]] [--tesseract PATH] [--no-tesseract]\n",
+                         "usage: %s [--pages N] [--arabic | --cjk [--flow 0|16] [--save DIR]] [--tesseract PATH] "
+                         "[--no-tesseract]\n",
                          argv[0]);
             return 2;
         }
@@ -311,7 +321,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tesseract not found; measuring the engine only\n");
             useTesseract = false;
         }
-        return RunCjk(pages, flow, useTesseract, tesseract);
+        return RunCjk(pages, flow, useTesseract, tesseract, save);
     }
     const auto fonts = Fonts(arabic);
     if (fonts.empty()) {
