@@ -1,11 +1,17 @@
 #include "layout/cjk/cjk_lines.h"
+#include "layout/node_merge.h"
+#include "layout/node_stats.h"
 
 // The line merges and splits of the line phases and the ink split of wide
 // characters keep their places in the sequence; until they are built each
-// reports no change and leaves the tree as it is.
+// reports no change and leaves the lines as they are.
 namespace engine::cjk {
 
-int MergeLinesBySize(LayoutTree*, LayoutNode*, int32_t, int32_t, int32_t, int32_t) {
+// The size-guided merge sizes every line first (the character size the
+// grouping and layout stages read); the merge itself is not built yet.
+int MergeLinesBySize(LayoutTree*, LayoutNode* group, int32_t, int32_t, int32_t, int32_t) {
+    for (LayoutNode* line = group ? group->child : nullptr; line; line = line->next)
+        SetNodeCharSize(line, static_cast<uint16_t>(CalcLineCharSize(line)));
     return 0;
 }
 int MergeIntoWiderLines(LayoutTree*, LayoutNode*) {
