@@ -383,7 +383,7 @@ std::string Utf8Of(char32_t c) {
 
 // A run of `n` characters (Korean: words and spaces) with a comma or a stop
 // now and then, ending in a stop when `stop`.
-std::string CjkText(CjkScript script, int n, std::mt19937& rng, bool stop, bool inside) {
+std::string CjkText(CjkScript script, int n, std::mt19937& rng, bool stop, bool marks) {
     const char* pool = script == CjkScript::kSimplifiedChinese    ? kSimplifiedChars
                        : script == CjkScript::kTraditionalChinese ? kTraditionalChars
                        : script == CjkScript::kJapanese           ? kJapaneseChars
@@ -395,9 +395,9 @@ std::string CjkText(CjkScript script, int n, std::mt19937& rng, bool stop, bool 
     int sinceMark = 0, word = pick(2, 4);
     for (int i = 0; i < n; ++i) {
         const bool last = i == n - 1;
-        if (last && stop) {
+        if (marks && last && stop) {
             out += kCommaStop[s][1];
-        } else if (inside && sinceMark > 6 && pick(0, 9) == 0 && !last && i > 0) {
+        } else if (marks && sinceMark > 6 && pick(0, 9) == 0 && !last && i > 0) {
             out += kCommaStop[s][pick(0, 1)];
             sinceMark = 0;
         } else if (script == CjkScript::kKorean && word == 0 && i > 0 && !last) {
@@ -427,7 +427,7 @@ ComposedPage ComposeCjkPage(const CjkPageOptions& o) {
         for (int x = o.width - margin - px; x >= margin; x -= pitch) {
             if (o.maxLines > 0 && lines >= o.maxLines) break;
             const int n = lines % 4 == 3 ? pick(std::max(2, perColumn / 2), perColumn) : perColumn;
-            page.AddColumn(o.font, CjkText(o.script, n, rng, n < perColumn, o.punctuationInLines), px, x, margin, 0,
+            page.AddColumn(o.font, CjkText(o.script, n, rng, n < perColumn, o.punctuation), px, x, margin, 0,
                            o.faceIndex);
             ++lines;
         }
@@ -443,9 +443,9 @@ ComposedPage ComposeCjkPage(const CjkPageOptions& o) {
             const bool shortLine = lines % 4 == 3;
             // Full-width characters advance one em each.
             int n = shortLine ? pick(3, std::max(3, colWidth / px - 1)) : colWidth / px;
-            std::string text = CjkText(o.script, n, rng, shortLine, o.punctuationInLines);
+            std::string text = CjkText(o.script, n, rng, shortLine, o.punctuation);
             while (n > 1 && ShapedAdvance(o.font, text, px, o.faceIndex) > colWidth)
-                text = CjkText(o.script, --n, rng, shortLine, o.punctuationInLines);
+                text = CjkText(o.script, --n, rng, shortLine, o.punctuation);
             if (text.empty()) continue;
             page.AddLine(o.font, text, px, x0, top + px * 88 / 100, col, o.faceIndex);
             ++lines;

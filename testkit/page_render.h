@@ -104,8 +104,8 @@ struct CjkPageOptions {
     bool vertical = false;
     int columns = 1;   // horizontal pages: text columns side by side
     int maxLines = 0;  // 0: as many as fit
-    // Commas and stops inside lines as well as at their ends.
-    bool punctuationInLines = true;
+    // Commas and stops (false: characters only).
+    bool punctuation = true;
     uint32_t seed = 1;
 };
 ComposedPage ComposeCjkPage(const CjkPageOptions& options);
