@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <stdexcept>
 
@@ -39,6 +40,24 @@ struct ShapedFont {
     ShapedFont& operator=(const ShapedFont&) = delete;
 };
 
+// The face of the last line drawn or measured, kept for the next one in the
+// same face and size (loading a collection's face for every line of a page
+// costs more than drawing it).
+ShapedFont& CachedFont(const std::filesystem::path& file, int pixelSize, int faceIndex) {
+    thread_local std::unique_ptr<ShapedFont> last;
+    thread_local std::filesystem::path lastFile;
+    thread_local int lastSize = -1, lastFace = -1;
+    if (!last || lastFile != file || lastSize != pixelSize || lastFace != faceIndex) {
+        last.reset();
+        lastSize = lastFace = -1;
+        last = std::make_unique<ShapedFont>(file, pixelSize, faceIndex);
+        lastFile = file;
+        lastSize = pixelSize;
+        lastFace = faceIndex;
+    }
+    return *last;
+}
+
 struct Shaped {
     hb_buffer_t* buffer;
     explicit Shaped(const ShapedFont& f, const std::string& utf8) : buffer(hb_buffer_create()) {
@@ -63,7 +82,7 @@ double BoxIoU(const PageBox& a, const PageBox& b) {
 }
 
 int ShapedAdvance(const std::filesystem::path& font, const std::string& utf8, int pixelSize, int faceIndex) {
-    ShapedFont f(font, pixelSize, faceIndex);
+    ShapedFont& f = CachedFont(font, pixelSize, faceIndex);
     Shaped s(f, utf8);
     unsigned n = 0;
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(s.buffer, &n);
@@ -81,7 +100,7 @@ PageComposer::PageComposer(int width, int height)
 
 int PageComposer::AddLine(const std::filesystem::path& font, const std::string& utf8, int pixelSize, int x,
                           int baseline, int block, int faceIndex) {
-    ShapedFont f(font, pixelSize, faceIndex);
+    ShapedFont& f = CachedFont(font, pixelSize, faceIndex);
     const int id = static_cast<int>(lineBlock_.size());
     lineBlock_.push_back(block);
     lineVertical_.push_back(false);
@@ -151,7 +170,7 @@ char32_t VerticalForm(char32_t c) {
 
 int PageComposer::AddColumn(const std::filesystem::path& font, const std::string& utf8, int pixelSize, int x, int top,
                             int block, int faceIndex, int pitch) {
-    ShapedFont f(font, pixelSize, faceIndex);
+    ShapedFont& f = CachedFont(font, pixelSize, faceIndex);
     const int id = static_cast<int>(lineBlock_.size());
     lineBlock_.push_back(block);
     lineVertical_.push_back(true);
