@@ -4,14 +4,16 @@
 // and skew. Reports recall and precision of the line boxes at IoU 0.8
 // against the pages' ground truth, and the time per page, of both.
 //
-// usage: linefind_bench [--pages N] [--arabic | --cjk [--flow F] [--save DIR]] [--tesseract PATH] [--no-tesseract]
+// usage: linefind_bench [--pages N] [--arabic | --cjk [--flow F] [--no-punctuation] [--save DIR]]
+//                       [--tesseract PATH] [--no-tesseract]
 //
 // --cjk: Chinese (simplified and traditional), Japanese and Korean pages,
 // horizontal in one and two columns and vertical, in the CJK faces of
 // fonts-noto-cjk, fonts-arphic-uming, fonts-ipafont-mincho and
 // fonts-unfonts-core; tesseract reads them with chi_sim, chi_tra, jpn and kor
 // (chi_sim_vert and jpn_vert on vertical pages). F is the flow the engine is
-// given (0 automatic, 16 horizontal, 32 vertical: the page's own). --save
+// given (0 automatic, 16 horizontal, 32 vertical: the page's own);
+// --no-punctuation draws the pages without commas and stops. --save
 // writes each CJK page into DIR as a 1-bit BMP file named by its language
 // code (cjk0-lang2.bmp), for ocrtool.
 //
@@ -127,7 +129,7 @@ struct CjkPageKind {
 
 // Page s: the script turns with s, the layout (one column, two columns,
 // vertical) with s / 4; vertical pages are Chinese or Japanese.
-bool MakeCjkPage(int s, CjkPageKind* kind) {
+bool MakeCjkPage(int s, bool punctuation, CjkPageKind* kind) {
     static const testkit::CjkScript scripts[] = {testkit::CjkScript::kSimplifiedChinese,
                                                  testkit::CjkScript::kTraditionalChinese, testkit::CjkScript::kJapanese,
                                                  testkit::CjkScript::kKorean};
@@ -148,6 +150,7 @@ bool MakeCjkPage(int s, CjkPageKind* kind) {
     o.pixelSize = 32 + (s * 7) % 29;
     o.columns = layout == 1 ? 2 : 1;
     o.vertical = layout == 2 && script != testkit::CjkScript::kKorean;
+    o.punctuation = punctuation;
     o.seed = static_cast<uint32_t>(s);
     switch (script) {
         case testkit::CjkScript::kSimplifiedChinese:
@@ -206,7 +209,8 @@ linefind_test::LineRun RunWithFlow(engine::BITMAPPTR* image, int32_t flow, uint1
     return run;
 }
 
-int RunCjk(int pages, int32_t flowArg, bool useTesseract, const std::string& tesseract, const std::string& save) {
+int RunCjk(int pages, int32_t flowArg, bool punctuation, bool useTesseract, const std::string& tesseract,
+           const std::string& save) {
     if (!engine::CjkLineFinderInstalled()) {
         std::fprintf(stderr, "the CJK line finder is not installed\n");
         return 1;
@@ -220,7 +224,7 @@ int RunCjk(int pages, int32_t flowArg, bool useTesseract, const std::string& tes
     std::vector<std::string> missing;
     for (int s = 0; made < pages && s < 40 * pages; ++s) {
         CjkPageKind kind{};
-        if (!MakeCjkPage(s, &kind)) continue;
+        if (!MakeCjkPage(s, punctuation, &kind)) continue;
         ++made;
         const auto page = testkit::ComposeCjkPage(kind.options);
         const int layout = kind.options.vertical ? 2 : kind.options.columns - 1;
@@ -291,6 +295,7 @@ int main(int argc, char** argv) {
     bool cjk = false;
     int32_t flow = -1;
     std::string save;
+    bool punctuation = true;
     bool useTesseract = true;
     std::string tesseract = "tesseract";
     for (int i = 1; i < argc; ++i) {
@@ -302,6 +307,8 @@ int main(int argc, char** argv) {
             cjk = true;
         } else if (!std::strcmp(argv[i], "--flow") && i + 1 < argc) {
             flow = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--no-punctuation")) {
+            punctuation = false;
         } else if (!std::strcmp(argv[i], "--save") && i + 1 < argc) {
             save = argv[++i];
         } else if (!std::strcmp(argv[i], "--tesseract") && i + 1 < argc) {
@@ -321,7 +328,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tesseract not found; measuring the engine only\n");
             useTesseract = false;
         }
-        return RunCjk(pages, flow, useTesseract, tesseract, save);
+        return RunCjk(pages, flow, punctuation, useTesseract, tesseract, save);
     }
     const auto fonts = Fonts(arabic);
     if (fonts.empty()) {
