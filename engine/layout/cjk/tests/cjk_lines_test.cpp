@@ -136,6 +136,7 @@ TEST(CjkEntry, FlowsReadTheGridAsDocumented) {
         for (LayoutNode* line = tree->firstGroup->child; line; line = line->next) {
             EXPECT_EQ(engine::NodeFlowOrient(line), c.lineFlow) << c.flow;
             EXPECT_EQ(engine::CountChildren(line), c.lines == 4 ? 6u : 4u) << c.flow;
+            for (LayoutNode* ch = line->child; ch; ch = ch->next) EXPECT_EQ(engine::NodeFlowOrient(ch), c.lineFlow);
         }
         // Columns come right to left, rows top down.
         for (int i = 1; i < r.count; ++i) {
@@ -145,6 +146,24 @@ TEST(CjkEntry, FlowsReadTheGridAsDocumented) {
                 EXPECT_LT(r.boxes[i].right, r.boxes[i - 1].right);
             }
         }
+    }
+}
+
+// A grid of rows with a column of characters beside it: automatic flow
+// reads the rows across and the column down; with the Korean bit the page
+// takes the majority's orientation and the column's characters stand alone.
+TEST(CjkEntry, AutomaticFlowDecidesEachCharacterKoreanVotesThePage) {
+    for (int32_t flow : {0, 1}) {
+        BitPage page(700, 400);
+        DrawGrid(page);
+        for (int i = 0; i < 6; ++i) page.Fill(560, 60 + 34 * i, 30, 30);
+        auto r = FindLines(page, flow);
+        ASSERT_EQ(r.status, 0) << flow;
+        int vertical = 0;
+        for (LayoutNode* line = r.tree()->firstGroup->child; line; line = line->next)
+            vertical += engine::NodeFlowOrient(line) == engine::kFlowVertical;
+        EXPECT_EQ(r.count, flow == 0 ? 5 : 10) << flow;
+        EXPECT_EQ(vertical, flow == 0 ? 1 : 0) << flow;
     }
 }
 
@@ -186,6 +205,10 @@ TEST(CjkEntry, BrokenLargeCharactersMerge) {
     LayoutNode* line = r.tree()->firstGroup->child;
     ASSERT_EQ(engine::CountChildren(line), 5u);
     for (LayoutNode* c = line->child; c; c = c->next) EXPECT_EQ(engine::NodeWidth(c), 356);
+    // With the Korean bit nothing is merged.
+    auto korean = FindLines(page, 1);
+    ASSERT_EQ(korean.status, 0);
+    EXPECT_EQ(korean.tree()->charCount, 10);
 }
 
 // ---- Components ----
