@@ -12,8 +12,8 @@
 //    a table of 256 quantiles;
 //  - 256 L1 centroids (k-medians over the prototypes), each listing the
 //    classes with a prototype nearest it, then the classes whose training
-//    samples fall nearest it (and second nearest) most often, as far as the
-//    class-list area holds.
+//    samples fall nearest it (or second or third nearest, weighing 4, 2 and
+//    1) most often, as far as the class-list area holds.
 #include "cjk_trainer.h"
 
 #include <Eigen/Dense>
@@ -50,7 +50,10 @@ constexpr int kDim = kProjectedCount;
 constexpr double kTargetRightMedian = 1050;
 
 int gThreads = 2;
-double gWeightExponent = std::getenv("CJK_WEIGHT_EXP") ? std::atof(std::getenv("CJK_WEIGHT_EXP")) : 0.0;
+// The second discriminant pass: each class with its ten nearest classes,
+// that scatter weighing half.
+constexpr int gNeighbours = 10;
+constexpr double gNearShare = 0.5;
 
 template <typename Fn>
 void ParallelFor(size_t n, Fn fn) {
@@ -76,10 +79,13 @@ struct Recipe {
 Recipe RecipeFor(CjkScript s, bool quick) {
     Recipe r;
     switch (s) {
-        case CjkScript::kTraditional: r.perFaceIdeograph = 3; break;
-        case CjkScript::kSimplified: r.perFaceIdeograph = 4; break;
-        case CjkScript::kJapanese: r.perFaceIdeograph = 6; r.calibrationStride = 5; break;
-        case CjkScript::kKorean: r.perFaceIdeograph = 1; r.calibrationStride = 4; break;
+        // Chosen so that the four files train in about a quarter of an hour
+        // at two threads (Traditional 6 faces x 5, Simplified 6 x 6,
+        // Japanese 4 x 10, Korean 24 x 3 samples of an ideograph).
+        case CjkScript::kTraditional: r.perFaceIdeograph = 5; break;
+        case CjkScript::kSimplified: r.perFaceIdeograph = 6; break;
+        case CjkScript::kJapanese: r.perFaceIdeograph = 10; r.calibrationStride = 5; break;
+        case CjkScript::kKorean: r.perFaceIdeograph = 3; r.calibrationStride = 4; break;
     }
     if (quick) {
         r.sizes = {24, 40};
@@ -213,8 +219,8 @@ Eigen::MatrixXd Discriminant(const Samples& samples, int classCount, Eigen::Vect
     for (int c = 0, k = 0; c < classCount; ++c)
         if (n[static_cast<size_t>(c)] > 0) centred.row(k++) = (means.row(c).transpose() - mu).cast<float>().transpose();
     Eigen::MatrixXd sb = (centred.transpose() * centred).cast<double>() / std::max(present, 1);
-    // Within-class scatter from up to 120,000 samples spread over the set.
-    const size_t step = std::max<size_t>(1, samples.size() / 120000);
+    // Within-class scatter from up to 200,000 samples spread over the set.
+    const size_t step = std::max<size_t>(1, samples.size() / 200000);
     const size_t m = (samples.size() + step - 1) / step;
     Eigen::MatrixXf within(static_cast<Eigen::Index>(m), d);
     for (size_t i = 0, k = 0; i < samples.size(); i += step, ++k) {
@@ -226,14 +232,50 @@ Eigen::MatrixXd Discriminant(const Samples& samples, int classCount, Eigen::Vect
     const double ridge = 0.05 * sw.trace() / d;
     sw.diagonal().array() += ridge;
     Eigen::GeneralizedSelfAdjointEigenSolver<Eigen::MatrixXd> solver(sb, sw);
-    // Each direction weighs by its discriminant power: the eigenvalue's
-    // root relative to the 64th, to the power gWeightExponent.
-    Eigen::MatrixXd w(kDim, d);
-    const double floorValue = std::max(solver.eigenvalues()(d - kDim), 1e-12);
-    for (int i = 0; i < kDim; ++i) {
-        const double lambda = std::max(solver.eigenvalues()(d - 1 - i), floorValue);
-        w.row(i) = solver.eigenvectors().col(d - 1 - i).transpose() * std::pow(lambda / floorValue, gWeightExponent);
+    {
+        // Second pass: the between-class scatter of each class and its
+        // nearest classes in the first projection, near pairs weighing most
+        // (1 / d^2 with erf), mixed with the plain scatter, so that the
+        // directions part the classes that are confused rather than those
+        // already far apart.
+        Eigen::MatrixXd w0(kDim, d);
+        for (int i = 0; i < kDim; ++i) w0.row(i) = solver.eigenvectors().col(d - 1 - i).transpose();
+        const Eigen::MatrixXd proj = centred.cast<double>() * w0.transpose();  // present x 64
+        const Eigen::VectorXd norms = proj.rowwise().squaredNorm();
+        const int k = gNeighbours;
+        std::vector<std::vector<std::pair<double, int>>> nn(static_cast<size_t>(present));
+        const int block = 512;
+        std::vector<int> blocks;
+        for (int b = 0; b < present; b += block) blocks.push_back(b);
+        ParallelFor(blocks.size(), [&](size_t bi, int) {
+            const int b0 = blocks[bi], b1 = std::min(present, b0 + block);
+            const Eigen::MatrixXd g = proj.middleRows(b0, b1 - b0) * proj.transpose();
+            for (int i = b0; i < b1; ++i) {
+                std::vector<std::pair<double, int>> row;
+                row.reserve(static_cast<size_t>(present));
+                for (int j = 0; j < present; ++j)
+                    if (j != i) row.push_back({norms(i) + norms(j) - 2 * g(i - b0, j), j});
+                std::partial_sort(row.begin(), row.begin() + std::min<long>(k, static_cast<long>(row.size())), row.end());
+                row.resize(std::min<size_t>(static_cast<size_t>(k), row.size()));
+                nn[static_cast<size_t>(i)] = std::move(row);
+            }
+        });
+        Eigen::MatrixXf pairs(static_cast<Eigen::Index>(present) * k, d);
+        pairs.setZero();
+        for (int i = 0; i < present; ++i)
+            for (size_t n = 0; n < nn[static_cast<size_t>(i)].size(); ++n) {
+                const double dist = std::sqrt(std::max(nn[static_cast<size_t>(i)][n].first, 1e-6));
+                const double weight = std::erf(dist / (2 * std::sqrt(2.0))) / (2 * dist * dist);
+                pairs.row(static_cast<Eigen::Index>(i) * k + static_cast<Eigen::Index>(n)) =
+                    (centred.row(i) - centred.row(nn[static_cast<size_t>(i)][n].second)) * static_cast<float>(std::sqrt(weight));
+            }
+        Eigen::MatrixXd sbNear = (pairs.transpose() * pairs).cast<double>();
+        sbNear *= sb.trace() / std::max(sbNear.trace(), 1e-12);
+        const Eigen::MatrixXd mixed = gNearShare * sbNear + (1 - gNearShare) * sb;
+        solver.compute(mixed, sw);
     }
+    Eigen::MatrixXd w(kDim, d);
+    for (int i = 0; i < kDim; ++i) w.row(i) = solver.eigenvectors().col(d - 1 - i).transpose();
     *mean = mu;
     return w;
 }
@@ -628,31 +670,34 @@ int TrainScript(CjkScript s, const std::string& dir, bool quick) {
         for (int d = 0; d < kDim; ++d) centres[j][static_cast<size_t>(d)] = t.centroids[j * kDim + static_cast<size_t>(d)];
 
     // Class lists.
-    auto nearestTwo = [&](const int32_t* v, int* a, int* b) {
-        uint32_t da = UINT32_MAX, db = UINT32_MAX;
-        *a = *b = 0;
+    // The three nearest clusters of a point, nearest first.
+    auto nearestThree = [&](const int32_t* v, std::array<int, 3>& best) {
+        std::array<uint32_t, 3> dist{UINT32_MAX, UINT32_MAX, UINT32_MAX};
+        best = {0, 0, 0};
         for (int j = 0; j < kClusterCount; ++j) {
             const uint32_t d = L1(v, centres[static_cast<size_t>(j)].data());
-            if (d < da) {
-                db = da, *b = *a;
-                da = d, *a = j;
-            } else if (d < db) {
-                db = d, *b = j;
-            }
+            for (int k = 0; k < 3; ++k)
+                if (d < dist[static_cast<size_t>(k)]) {
+                    for (int m = 2; m > k; --m) dist[static_cast<size_t>(m)] = dist[static_cast<size_t>(m - 1)], best[static_cast<size_t>(m)] = best[static_cast<size_t>(m - 1)];
+                    dist[static_cast<size_t>(k)] = d;
+                    best[static_cast<size_t>(k)] = j;
+                    break;
+                }
         }
     };
     // score of (cluster, class): prototypes first, then sample counts.
     std::map<std::pair<int, int>, long> score;
     for (size_t i = 0; i < protoValues.size(); ++i) {
-        int a, b;
-        nearestTwo(protoValues[i].data(), &a, &b);
-        score[{a, protoClass[i]}] += 1000000000L;
+        std::array<int, 3> best;
+        nearestThree(protoValues[i].data(), best);
+        score[{best[0], protoClass[i]}] += 1000000000L;
     }
-    std::vector<std::pair<int, int>> near(samples.size());
-    ParallelFor(samples.size(), [&](size_t i, int) { nearestTwo(feat[i].data(), &near[i].first, &near[i].second); });
+    std::vector<std::array<int, 3>> near(samples.size());
+    ParallelFor(samples.size(), [&](size_t i, int) { nearestThree(feat[i].data(), near[i]); });
     for (size_t i = 0; i < samples.size(); ++i) {
-        score[{near[i].first, samples.cls[i]}] += 2;
-        score[{near[i].second, samples.cls[i]}] += 1;
+        score[{near[i][0], samples.cls[i]}] += 4;
+        score[{near[i][1], samples.cls[i]}] += 2;
+        score[{near[i][2], samples.cls[i]}] += 1;
     }
     std::vector<std::pair<long, std::pair<int, int>>> ranked;
     for (const auto& [key, sc] : score) ranked.push_back({-sc, key});

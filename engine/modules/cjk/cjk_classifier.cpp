@@ -732,6 +732,12 @@ bool Written(const CandidateList* out, int count, uint16_t code) {
 
 }  // namespace
 
+// The look-alike rules of the Chinese and Japanese lists and the column-gap
+// rule of every script: not written yet, they leave the list as it stands.
+void CjkRecognizer::ApplyChineseLookAlikeRules(Context&, CandidateList*) {}
+void CjkRecognizer::ApplyJapaneseLookAlikeRules(Context&, CandidateList*) {}
+void CjkRecognizer::ApplyColumnGapRule(Context&, CandidateList*) {}
+
 void CjkRecognizer::BuildCandidateList(Context& ctx, CandidateList* out) {
     const CharImage& im = *ctx.image;
     const CjkScript s = m_config.script;
@@ -774,8 +780,9 @@ void CjkRecognizer::BuildCandidateList(Context& ctx, CandidateList* out) {
         }
     }
     out->count = static_cast<uint16_t>(count);
-    // The look-alike rules of each script and the column-gap rule take
-    // their places here; they leave the list as it stands for now.
+    if (!ctx.forced && IsChinese(s)) ApplyChineseLookAlikeRules(ctx, out);
+    if (!ctx.forced && s == CjkScript::kJapanese) ApplyJapaneseLookAlikeRules(ctx, out);
+    ApplyColumnGapRule(ctx, out);
     out->reject = count > 0 && out->dist[0] > m_config.rejectLimit ? 1 : 0;
 }
 

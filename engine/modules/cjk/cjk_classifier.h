@@ -193,6 +193,9 @@ private:
     int FindNearestClusters();
     int RankCandidates(Context& ctx);
     void BuildCandidateList(Context& ctx, CandidateList* out);
+    void ApplyChineseLookAlikeRules(Context& ctx, CandidateList* out);
+    void ApplyJapaneseLookAlikeRules(Context& ctx, CandidateList* out);
+    void ApplyColumnGapRule(Context& ctx, CandidateList* out);
     void AppendClass(int32_t cls);
     void AppendClassScored(Context& ctx, int32_t cls, bool preferred);
     uint32_t L1ToPrototype(uint16_t p) const;
