@@ -77,19 +77,23 @@ std::vector<FaceSpec> TrainingFaces(CjkScript script) {
     switch (script) {
         case CjkScript::kTraditional:
         case CjkScript::kSimplified:
-            return {{"uming.ttc", ""},     {"ukai.ttc", ""},        {"bsmi00lp.ttf", ""},
-                    {"gkai00mp.ttf", ""},  {"wqy-zenhei.ttc", ""},  {"wqy-microhei.ttc", ""}};
+            return {{"uming.ttc", ""},    {"ukai.ttc", ""},       {"bsmi00lp.ttf", ""},
+                    {"gkai00mp.ttf", ""}, {"wqy-zenhei.ttc", ""}, {"wqy-microhei.ttc", ""}};
         case CjkScript::kJapanese:
             return {{"ipag.ttf", ""}, {"ipam.ttf", ""}, {"ipaexg.ttf", ""}, {"VL-Gothic-Regular.ttf", ""}};
         case CjkScript::kKorean:
-            return {{"UnBatang.ttf", ""},        {"UnBatangBold.ttf", ""},     {"UnDinaru.ttf", ""},
-                    {"UnDinaruBold.ttf", ""},    {"UnDinaruLight.ttf", ""},    {"UnDotum.ttf", ""},
-                    {"UnDotumBold.ttf", ""},     {"UnGraphic.ttf", ""},        {"UnGraphicBold.ttf", ""},
-                    {"UnGungseo.ttf", ""},       {"UnPilgi.ttf", ""},          {"UnPilgiBold.ttf", ""},
-                    {"NanumBarunGothic.ttf", ""}, {"NanumBarunGothicBold.ttf", ""}, {"NanumGothic.ttf", ""},
-                    {"NanumGothicBold.ttf", ""}, {"NanumGothicCoding.ttf", ""}, {"NanumGothicCodingBold.ttf", ""},
-                    {"NanumMyeongjo.ttf", ""},   {"NanumMyeongjoBold.ttf", ""}, {"NanumSquareB.ttf", ""},
-                    {"NanumSquareR.ttf", ""},    {"NanumSquareRoundB.ttf", ""}, {"NanumSquareRoundR.ttf", ""}};
+            return {{"UnBatang.ttf", ""},          {"UnBatangBold.ttf", ""},
+                    {"UnDinaru.ttf", ""},          {"UnDinaruBold.ttf", ""},
+                    {"UnDinaruLight.ttf", ""},     {"UnDotum.ttf", ""},
+                    {"UnDotumBold.ttf", ""},       {"UnGraphic.ttf", ""},
+                    {"UnGraphicBold.ttf", ""},     {"UnGungseo.ttf", ""},
+                    {"UnPilgi.ttf", ""},           {"UnPilgiBold.ttf", ""},
+                    {"NanumBarunGothic.ttf", ""},  {"NanumBarunGothicBold.ttf", ""},
+                    {"NanumGothic.ttf", ""},       {"NanumGothicBold.ttf", ""},
+                    {"NanumGothicCoding.ttf", ""}, {"NanumGothicCodingBold.ttf", ""},
+                    {"NanumMyeongjo.ttf", ""},     {"NanumMyeongjoBold.ttf", ""},
+                    {"NanumSquareB.ttf", ""},      {"NanumSquareR.ttf", ""},
+                    {"NanumSquareRoundB.ttf", ""}, {"NanumSquareRoundR.ttf", ""}};
     }
     return {};
 }
@@ -99,9 +103,14 @@ std::vector<FaceSpec> HanjaFaces() {
 }
 
 std::vector<FaceSpec> LatinFaces() {
-    return {{"DejaVuSans.ttf", ""},           {"DejaVuSans-Bold.ttf", ""},    {"LiberationSans-Regular.ttf", ""},
-            {"LiberationSerif-Regular.ttf", ""}, {"FreeSans.ttf", ""},        {"FreeSerif.ttf", ""},
-            {"NimbusSans-Regular.otf", ""},   {"NimbusRoman-Regular.otf", ""}};
+    return {{"DejaVuSans.ttf", ""},
+            {"DejaVuSans-Bold.ttf", ""},
+            {"LiberationSans-Regular.ttf", ""},
+            {"LiberationSerif-Regular.ttf", ""},
+            {"FreeSans.ttf", ""},
+            {"FreeSerif.ttf", ""},
+            {"NimbusSans-Regular.otf", ""},
+            {"NimbusRoman-Regular.otf", ""}};
 }
 
 std::vector<FaceSpec> CalibrationFaces(CjkScript script) {
@@ -120,8 +129,8 @@ std::vector<FaceSpec> EvaluationFaces(CjkScript script) {
                       : script == CjkScript::kJapanese   ? "JP"
                                                          : "KR";
     std::vector<FaceSpec> faces;
-    for (const char* file : {"NotoSansCJK-Regular.ttc", "NotoSansCJK-Bold.ttc", "NotoSerifCJK-Regular.ttc",
-                             "NotoSerifCJK-Bold.ttc"}) {
+    for (const char* file :
+         {"NotoSansCJK-Regular.ttc", "NotoSansCJK-Bold.ttc", "NotoSerifCJK-Regular.ttc", "NotoSerifCJK-Bold.ttc"}) {
         const bool sans = std::string(file).rfind("NotoSans", 0) == 0;
         faces.push_back({file, std::string(sans ? "Noto Sans CJK " : "Noto Serif CJK ") + tag});
     }
@@ -213,14 +222,16 @@ Ink Crop(const std::vector<uint8_t>& px, int w, int h) {
     int l = w, r = -1, t = h, b = -1;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            if (px[static_cast<size_t>(y) * w + x]) l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y);
+            if (px[static_cast<size_t>(y) * w + x])
+                l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y);
     Ink ink;
     if (r < 0) return ink;
     ink.width = r - l + 1;
     ink.height = b - t + 1;
     ink.pixels.assign(static_cast<size_t>(ink.width) * ink.height, 0);
     for (int y = t; y <= b; ++y)
-        for (int x = l; x <= r; ++x) ink.pixels[static_cast<size_t>(y - t) * ink.width + (x - l)] = px[static_cast<size_t>(y) * w + x];
+        for (int x = l; x <= r; ++x)
+            ink.pixels[static_cast<size_t>(y - t) * ink.width + (x - l)] = px[static_cast<size_t>(y) * w + x];
     return ink;
 }
 
@@ -233,7 +244,8 @@ Ink Degrade(const Ink& in, Variant v, uint64_t seed) {
     const int w = in.width + 2, h = in.height + 2;
     std::vector<uint8_t> src(static_cast<size_t>(w) * h, 0);
     for (int y = 0; y < in.height; ++y)
-        for (int x = 0; x < in.width; ++x) src[static_cast<size_t>(y + 1) * w + x + 1] = in.pixels[static_cast<size_t>(y) * in.width + x];
+        for (int x = 0; x < in.width; ++x)
+            src[static_cast<size_t>(y + 1) * w + x + 1] = in.pixels[static_cast<size_t>(y) * in.width + x];
     auto at = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h && src[static_cast<size_t>(y) * w + x]; };
     std::vector<uint8_t> out = src;
     int ow = w;
@@ -242,7 +254,8 @@ Ink Degrade(const Ink& in, Variant v, uint64_t seed) {
         case Variant::kErode:
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
-                    if (at(x, y) && (!at(x - 1, y) || !at(x + 1, y) || !at(x, y - 1) || !at(x, y + 1)) && rng.Below(2) == 0)
+                    if (at(x, y) && (!at(x - 1, y) || !at(x + 1, y) || !at(x, y - 1) || !at(x, y + 1)) &&
+                        rng.Below(2) == 0)
                         out[static_cast<size_t>(y) * w + x] = 0;
             break;
         case Variant::kDilate:
@@ -250,8 +263,9 @@ Ink Degrade(const Ink& in, Variant v, uint64_t seed) {
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
                     if (at(x, y)) continue;
-                    const bool near = v == Variant::kThicken ? at(x - 1, y) || at(x, y - 1) || at(x - 1, y - 1)
-                                                             : at(x - 1, y) || at(x + 1, y) || at(x, y - 1) || at(x, y + 1);
+                    const bool near = v == Variant::kThicken
+                                          ? at(x - 1, y) || at(x, y - 1) || at(x - 1, y - 1)
+                                          : at(x - 1, y) || at(x + 1, y) || at(x, y - 1) || at(x, y + 1);
                     if (near && (v == Variant::kThicken || rng.Below(2) == 0)) out[static_cast<size_t>(y) * w + x] = 1;
                 }
             break;

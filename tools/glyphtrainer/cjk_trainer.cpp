@@ -21,14 +21,14 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
-#include <memory>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <thread>
@@ -84,8 +84,14 @@ Recipe RecipeFor(CjkScript s, bool quick) {
         // Japanese 4 x 10, Korean 24 x 3 samples of an ideograph).
         case CjkScript::kTraditional: r.perFaceIdeograph = 5; break;
         case CjkScript::kSimplified: r.perFaceIdeograph = 6; break;
-        case CjkScript::kJapanese: r.perFaceIdeograph = 10; r.calibrationStride = 5; break;
-        case CjkScript::kKorean: r.perFaceIdeograph = 3; r.calibrationStride = 4; break;
+        case CjkScript::kJapanese:
+            r.perFaceIdeograph = 10;
+            r.calibrationStride = 5;
+            break;
+        case CjkScript::kKorean:
+            r.perFaceIdeograph = 3;
+            r.calibrationStride = 4;
+            break;
     }
     if (quick) {
         r.sizes = {24, 40};
@@ -170,9 +176,9 @@ Samples RenderSamples(CjkScript s, const Recipe& recipe, const std::vector<Class
                 cjkglyphs::Variant v = cjkglyphs::Variant::kPlain;
                 if (k > 0 || per == 1) {
                     static constexpr cjkglyphs::Variant kVariants[] = {
-                        cjkglyphs::Variant::kPlain,     cjkglyphs::Variant::kErode,     cjkglyphs::Variant::kDilate,
-                        cjkglyphs::Variant::kThicken,   cjkglyphs::Variant::kShearLeft, cjkglyphs::Variant::kShearRight,
-                        cjkglyphs::Variant::kSpeck,     cjkglyphs::Variant::kThicken};
+                        cjkglyphs::Variant::kPlain,   cjkglyphs::Variant::kErode,     cjkglyphs::Variant::kDilate,
+                        cjkglyphs::Variant::kThicken, cjkglyphs::Variant::kShearLeft, cjkglyphs::Variant::kShearRight,
+                        cjkglyphs::Variant::kSpeck,   cjkglyphs::Variant::kThicken};
                     v = kVariants[rng.Below(8)];
                     if (v == cjkglyphs::Variant::kErode && size < 28) v = cjkglyphs::Variant::kPlain;
                 }
@@ -255,7 +261,8 @@ Eigen::MatrixXd Discriminant(const Samples& samples, int classCount, Eigen::Vect
                 row.reserve(static_cast<size_t>(present));
                 for (int j = 0; j < present; ++j)
                     if (j != i) row.push_back({norms(i) + norms(j) - 2 * g(i - b0, j), j});
-                std::partial_sort(row.begin(), row.begin() + std::min<long>(k, static_cast<long>(row.size())), row.end());
+                std::partial_sort(row.begin(), row.begin() + std::min<long>(k, static_cast<long>(row.size())),
+                                  row.end());
                 row.resize(std::min<size_t>(static_cast<size_t>(k), row.size()));
                 nn[static_cast<size_t>(i)] = std::move(row);
             }
@@ -267,7 +274,8 @@ Eigen::MatrixXd Discriminant(const Samples& samples, int classCount, Eigen::Vect
                 const double dist = std::sqrt(std::max(nn[static_cast<size_t>(i)][n].first, 1e-6));
                 const double weight = std::erf(dist / (2 * std::sqrt(2.0))) / (2 * dist * dist);
                 pairs.row(static_cast<Eigen::Index>(i) * k + static_cast<Eigen::Index>(n)) =
-                    (centred.row(i) - centred.row(nn[static_cast<size_t>(i)][n].second)) * static_cast<float>(std::sqrt(weight));
+                    (centred.row(i) - centred.row(nn[static_cast<size_t>(i)][n].second)) *
+                    static_cast<float>(std::sqrt(weight));
             }
         Eigen::MatrixXd sbNear = (pairs.transpose() * pairs).cast<double>();
         sbNear *= sb.trace() / std::max(sbNear.trace(), 1e-12);
@@ -331,7 +339,8 @@ std::vector<Vec> KMedians(const std::vector<Vec>& pts, int k, int iterations) {
         for (size_t i = 0; i < n; ++i) {
             uint32_t bd = UINT32_MAX;
             for (size_t j = 0; j < centres.size(); ++j)
-                if (const uint32_t d = L1(pts[i].data(), centres[j].data()); d < bd) bd = d, assign[i] = static_cast<int>(j);
+                if (const uint32_t d = L1(pts[i].data(), centres[j].data()); d < bd)
+                    bd = d, assign[i] = static_cast<int>(j);
             members[static_cast<size_t>(assign[i])].push_back(i);
         }
         for (size_t j = 0; j < centres.size(); ++j)
@@ -414,7 +423,8 @@ double FloatRightMedian(const Eigen::MatrixXd& w, const Eigen::VectorXd& mu, con
         Vec v;
         for (int k = 0; k < kDim; ++k) v[static_cast<size_t>(k)] = static_cast<int32_t>(std::lround(y(k)));
         uint32_t best = UINT32_MAX;
-        for (size_t p : byClass[static_cast<size_t>(calib.cls[i])]) best = std::min(best, L1(v.data(), protoF[p].data()));
+        for (size_t p : byClass[static_cast<size_t>(calib.cls[i])])
+            best = std::min(best, L1(v.data(), protoF[p].data()));
         if (best != UINT32_MAX) right.push_back(best / 64.0 / unit);
     }
     (void)protoClass;
@@ -474,7 +484,8 @@ int TrainScript(CjkScript s, const std::string& dir, bool quick) {
     FaceSet faces;
     std::vector<FaceSpec> scriptFaces = cjkglyphs::TrainingFaces(s);
     if (scriptFaces.size() > recipe.maxFaces) scriptFaces.resize(recipe.maxFaces);
-    const std::vector<FaceSpec> hanja = s == CjkScript::kKorean && !quick ? cjkglyphs::HanjaFaces() : std::vector<FaceSpec>{};
+    const std::vector<FaceSpec> hanja =
+        s == CjkScript::kKorean && !quick ? cjkglyphs::HanjaFaces() : std::vector<FaceSpec>{};
     const std::vector<FaceSpec> latin = quick ? std::vector<FaceSpec>{} : cjkglyphs::LatinFaces();
     faces.specs = scriptFaces;
     faces.specs.insert(faces.specs.end(), hanja.begin(), hanja.end());
@@ -528,7 +539,8 @@ int TrainScript(CjkScript s, const std::string& dir, bool quick) {
             if (share[c] == 0 || static_cast<int32_t>(c) >= firstEnd) return;
             if (c % static_cast<size_t>(recipe.calibrationStride) != 0) return;
             std::vector<Vec> pts(sampleIndex[c].size());
-            for (size_t i = 0; i < pts.size(); ++i) projectFloat(&samples.features[sampleIndex[c][i] * kFeatureBytes], pts[i], unit);
+            for (size_t i = 0; i < pts.size(); ++i)
+                projectFloat(&samples.features[sampleIndex[c][i] * kFeatureBytes], pts[i], unit);
             protoByClass[c] = KMedians(pts, share[c], 6);
         });
         std::vector<Vec> protoF;
@@ -569,7 +581,8 @@ int TrainScript(CjkScript s, const std::string& dir, bool quick) {
         std::vector<double> sum(kDim, 0);
         int present = 0;
         std::vector<uint8_t> meanBytes(kFeatureBytes);
-        for (int j = 0; j < kFeatureBytes; ++j) meanBytes[static_cast<size_t>(j)] = static_cast<uint8_t>(std::clamp(std::lround(mu(j)), 0L, 255L));
+        for (int j = 0; j < kFeatureBytes; ++j)
+            meanBytes[static_cast<size_t>(j)] = static_cast<uint8_t>(std::clamp(std::lround(mu(j)), 0L, 255L));
         int32_t raw[kDim];
         Project(t, meanBytes.data(), config.projectionShift, raw);
         for (int k = 0; k < kDim; ++k) t.offsets[static_cast<size_t>(k)] = raw[k];
@@ -595,11 +608,13 @@ int TrainScript(CjkScript s, const std::string& dir, bool quick) {
     std::sort(all.begin(), all.end());
     t.values.assign(256, 0);
     for (int b = 0; b < 256; ++b) {
-        const size_t at = all.empty() ? 0 : std::min(all.size() - 1, static_cast<size_t>((b + 0.5) / 256.0 * all.size()));
+        const size_t at =
+            all.empty() ? 0 : std::min(all.size() - 1, static_cast<size_t>((b + 0.5) / 256.0 * all.size()));
         t.values[static_cast<size_t>(b)] = all.empty() ? 0 : static_cast<int16_t>(std::clamp(all[at], -32768, 32767));
     }
     for (int b = 1; b < 256; ++b)  // strictly rising
-        if (t.values[static_cast<size_t>(b)] <= t.values[static_cast<size_t>(b - 1)] && t.values[static_cast<size_t>(b - 1)] < 32767)
+        if (t.values[static_cast<size_t>(b)] <= t.values[static_cast<size_t>(b - 1)] &&
+            t.values[static_cast<size_t>(b - 1)] < 32767)
             t.values[static_cast<size_t>(b)] = static_cast<int16_t>(t.values[static_cast<size_t>(b - 1)] + 1);
     auto quantise = [&](int32_t v) {
         const auto it = std::lower_bound(t.values.begin(), t.values.end(), v);
@@ -640,14 +655,16 @@ int TrainScript(CjkScript s, const std::string& dir, bool quick) {
         // Farthest-first over all prototypes costs P x 256: start instead from
         // prototypes spread evenly through the classes.
         const size_t k = kClusterCount;
-        for (size_t j = 0; j < k && !protoValues.empty(); ++j) centres.push_back(protoValues[(j * protoValues.size()) / k]);
+        for (size_t j = 0; j < k && !protoValues.empty(); ++j)
+            centres.push_back(protoValues[(j * protoValues.size()) / k]);
         while (centres.size() < k) centres.push_back(Vec{});
         std::vector<int> assign(protoValues.size(), 0);
         for (int it = 0; it < 10; ++it) {
             ParallelFor(protoValues.size(), [&](size_t i, int) {
                 uint32_t bd = UINT32_MAX;
                 for (size_t j = 0; j < k; ++j)
-                    if (const uint32_t d = L1(protoValues[i].data(), centres[j].data()); d < bd) bd = d, assign[i] = static_cast<int>(j);
+                    if (const uint32_t d = L1(protoValues[i].data(), centres[j].data()); d < bd)
+                        bd = d, assign[i] = static_cast<int>(j);
             });
             std::vector<std::vector<size_t>> members(k);
             for (size_t i = 0; i < protoValues.size(); ++i) members[static_cast<size_t>(assign[i])].push_back(i);
@@ -655,7 +672,8 @@ int TrainScript(CjkScript s, const std::string& dir, bool quick) {
                 if (members[j].empty()) return;
                 std::vector<int32_t> v(members[j].size());
                 for (int d = 0; d < kDim; ++d) {
-                    for (size_t i = 0; i < members[j].size(); ++i) v[i] = protoValues[members[j][i]][static_cast<size_t>(d)];
+                    for (size_t i = 0; i < members[j].size(); ++i)
+                        v[i] = protoValues[members[j][i]][static_cast<size_t>(d)];
                     std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
                     centres[j][static_cast<size_t>(d)] = v[v.size() / 2];
                 }
@@ -665,9 +683,11 @@ int TrainScript(CjkScript s, const std::string& dir, bool quick) {
     t.centroids.resize(static_cast<size_t>(kClusterCount) * kDim);
     for (size_t j = 0; j < centres.size(); ++j)
         for (int d = 0; d < kDim; ++d)
-            t.centroids[j * kDim + static_cast<size_t>(d)] = static_cast<int16_t>(std::clamp(centres[j][static_cast<size_t>(d)], -32768, 32767));
+            t.centroids[j * kDim + static_cast<size_t>(d)] =
+                static_cast<int16_t>(std::clamp(centres[j][static_cast<size_t>(d)], -32768, 32767));
     for (size_t j = 0; j < centres.size(); ++j)
-        for (int d = 0; d < kDim; ++d) centres[j][static_cast<size_t>(d)] = t.centroids[j * kDim + static_cast<size_t>(d)];
+        for (int d = 0; d < kDim; ++d)
+            centres[j][static_cast<size_t>(d)] = t.centroids[j * kDim + static_cast<size_t>(d)];
 
     // Class lists.
     // The three nearest clusters of a point, nearest first.
@@ -678,7 +698,9 @@ int TrainScript(CjkScript s, const std::string& dir, bool quick) {
             const uint32_t d = L1(v, centres[static_cast<size_t>(j)].data());
             for (int k = 0; k < 3; ++k)
                 if (d < dist[static_cast<size_t>(k)]) {
-                    for (int m = 2; m > k; --m) dist[static_cast<size_t>(m)] = dist[static_cast<size_t>(m - 1)], best[static_cast<size_t>(m)] = best[static_cast<size_t>(m - 1)];
+                    for (int m = 2; m > k; --m)
+                        dist[static_cast<size_t>(m)] = dist[static_cast<size_t>(m - 1)],
+                        best[static_cast<size_t>(m)] = best[static_cast<size_t>(m - 1)];
                     dist[static_cast<size_t>(k)] = d;
                     best[static_cast<size_t>(k)] = j;
                     break;
@@ -705,13 +727,15 @@ int TrainScript(CjkScript s, const std::string& dir, bool quick) {
     const size_t room = config.ClassListEntries();
     if (ranked.size() > room) ranked.resize(room);
     std::vector<std::vector<uint16_t>> lists(kClusterCount);
-    for (const auto& [sc, key] : ranked) lists[static_cast<size_t>(key.first)].push_back(static_cast<uint16_t>(key.second));
+    for (const auto& [sc, key] : ranked)
+        lists[static_cast<size_t>(key.first)].push_back(static_cast<uint16_t>(key.second));
     t.clusterOffsets.assign(kClusterCount + 1, 0);
     size_t listEntries = 0;
     for (int j = 0; j < kClusterCount; ++j) {
         std::sort(lists[static_cast<size_t>(j)].begin(), lists[static_cast<size_t>(j)].end());
         t.clusterOffsets[static_cast<size_t>(j)] = static_cast<uint32_t>(t.classLists.size());
-        t.classLists.insert(t.classLists.end(), lists[static_cast<size_t>(j)].begin(), lists[static_cast<size_t>(j)].end());
+        t.classLists.insert(t.classLists.end(), lists[static_cast<size_t>(j)].begin(),
+                            lists[static_cast<size_t>(j)].end());
     }
     listEntries = t.classLists.size();
     t.clusterOffsets[kClusterCount] = static_cast<uint32_t>(listEntries);
@@ -748,8 +772,9 @@ int TrainScript(CjkScript s, const std::string& dir, bool quick) {
     m << "prototypes used " << used << " of " << config.prototypeCount << "\n";
     m << "class-list entries " << listEntries << " of " << config.ClassListEntries() << "\n";
     char buf[256];
-    std::snprintf(buf, sizeof buf, "projection scale %.3f, ridge 0.05 of the mean within-class variance, rows bounded %d\n",
-                  scale, t.clampedRows);
+    std::snprintf(buf, sizeof buf,
+                  "projection scale %.3f, ridge 0.05 of the mean within-class variance, rows bounded %d\n", scale,
+                  t.clampedRows);
     m << buf;
     auto faceLines = [&](const char* role, const std::vector<FaceSpec>& list) {
         for (const FaceSpec& f : list)
@@ -783,9 +808,10 @@ int TrainScript(CjkScript s, const std::string& dir, bool quick) {
     const int32_t measureEnd = recipe.classLimit > 0 ? firstEnd : r.firstLevelCount;
     const cjkglyphs::Figures cal =
         cjkglyphs::Measure(rec, calibFaces.specs, {28, 40}, measureEnd, recipe.calibrationStride);
-    m << "calibration (28 and 40 px, every " << recipe.calibrationStride << "th first-level class): "
-      << cjkglyphs::FiguresText(cal) << "\n";
-    const cjkglyphs::Figures eval = cjkglyphs::Measure(rec, cjkglyphs::EvaluationFaces(s), {40}, measureEnd, quick ? 3 : 1);
+    m << "calibration (28 and 40 px, every " << recipe.calibrationStride
+      << "th first-level class): " << cjkglyphs::FiguresText(cal) << "\n";
+    const cjkglyphs::Figures eval =
+        cjkglyphs::Measure(rec, cjkglyphs::EvaluationFaces(s), {40}, measureEnd, quick ? 3 : 1);
     m << "evaluation (40 px, first level): " << cjkglyphs::FiguresText(eval) << "\n";
     std::fprintf(stderr, "cjk %s: calibration %s\ncjk %s: evaluation %s\n", config.fileName,
                  cjkglyphs::FiguresText(cal).c_str(), config.fileName, cjkglyphs::FiguresText(eval).c_str());
@@ -796,7 +822,8 @@ int TrainScript(CjkScript s, const std::string& dir, bool quick) {
 
 int RunCjkTrainer(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: glyph_trainer --cjk OUT_DIR [--script trad|sim|jp|kr]... [--quick] [--threads N]\n");
+        std::fprintf(stderr,
+                     "usage: glyph_trainer --cjk OUT_DIR [--script trad|sim|jp|kr]... [--quick] [--threads N]\n");
         return 2;
     }
     const std::string dir = argv[1];
@@ -810,10 +837,14 @@ int RunCjkTrainer(int argc, char** argv) {
             gThreads = std::clamp(std::atoi(argv[++i]), 1, 8);
         } else if (a == "--script" && i + 1 < argc) {
             const std::string n = argv[++i];
-            if (n == "trad") scripts.push_back(CjkScript::kTraditional);
-            else if (n == "sim") scripts.push_back(CjkScript::kSimplified);
-            else if (n == "jp") scripts.push_back(CjkScript::kJapanese);
-            else if (n == "kr") scripts.push_back(CjkScript::kKorean);
+            if (n == "trad")
+                scripts.push_back(CjkScript::kTraditional);
+            else if (n == "sim")
+                scripts.push_back(CjkScript::kSimplified);
+            else if (n == "jp")
+                scripts.push_back(CjkScript::kJapanese);
+            else if (n == "kr")
+                scripts.push_back(CjkScript::kKorean);
             else {
                 std::fprintf(stderr, "glyph_trainer --cjk: unknown script %s\n", n.c_str());
                 return 2;

@@ -19,8 +19,7 @@ public:
     // used unless only the Simplified one is mapped.
     static int RecognizeCharImage(const cjk::CharImage& image, CandidateList* out, const uint8_t* preferred);
     // The context recogniser's entry: the same steps and results.
-    static int RecognizeCharImageForContext(const cjk::CharImage& image, CandidateList* out,
-                                            const uint8_t* preferred);
+    static int RecognizeCharImageForContext(const cjk::CharImage& image, CandidateList* out, const uint8_t* preferred);
     static void FreeRecognizerData();
 
     // The recogniser a recognition of `image` uses.

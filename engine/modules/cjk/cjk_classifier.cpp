@@ -35,8 +35,12 @@ const T* At(const uint8_t* base, uint64_t offset) {
     return reinterpret_cast<const T*>(base + offset);
 }
 
-uint32_t PrototypesAt(const CjkScriptConfig& c) { return c.matrixAt + kMatrixBytes + 2 * c.prototypeCount; }
-uint32_t FirstTableAt(const CjkScriptConfig& c) { return c.matrixAt + kMatrixBytes + 66 * c.prototypeCount; }
+uint32_t PrototypesAt(const CjkScriptConfig& c) {
+    return c.matrixAt + kMatrixBytes + 2 * c.prototypeCount;
+}
+uint32_t FirstTableAt(const CjkScriptConfig& c) {
+    return c.matrixAt + kMatrixBytes + 66 * c.prototypeCount;
+}
 
 }  // namespace
 
@@ -195,8 +199,7 @@ constexpr bool Holds(const int32_t (&list)[N], size_t count, int32_t v) {
 constexpr int32_t kTradWide[] = {0, 7, 53, 125, 274};
 constexpr int32_t kTradTall[] = {18, 24, 61, 272, 275, 390, 435, 699, 5413, 5435};
 constexpr size_t kTradTallShort = 8;
-constexpr int32_t kSimWide[] = {657,  849,  1868, 3043, 3222, 3782, 3927,
-                                3944, 4080, 4149, 4353, 4720, 4994, 5699};
+constexpr int32_t kSimWide[] = {657, 849, 1868, 3043, 3222, 3782, 3927, 3944, 4080, 4149, 4353, 4720, 4994, 5699};
 constexpr size_t kSimWideShort = 5;
 constexpr int32_t kSimTall[] = {54,   113,  210,  858,  1910, 3131, 3599, 3717, 3767, 3769, 3782,
                                 3808, 3827, 3936, 3947, 4006, 4008, 4080, 4366, 4660, 4674, 4675,
@@ -204,7 +207,7 @@ constexpr int32_t kSimTall[] = {54,   113,  210,  858,  1910, 3131, 3599, 3717, 
 constexpr size_t kSimTallShort = 8;
 constexpr int32_t kJapWide[] = {4, 52, 79, 112, 116, 134, 1576, 222, 2297, 3132, 3249, 3644};
 constexpr int32_t kJapVeryWide[] = {222, 3132, 3249, 3644};
-constexpr int32_t kJapTall[] = {5,   10,  12,  18,  20,  36,   58,   62,   67,   77,   109,
+constexpr int32_t kJapTall[] = {5,   10,  12,  18,   20, 36,  58,  62,  67,   77,   109,
                                 110, 129, 137, 2730, 93, 133, 138, 145, 3119, 3124, 3255};
 static_assert(sizeof(kSimTall) / sizeof(kSimTall[0]) == 33 && sizeof(kJapTall) / sizeof(kJapTall[0]) == 22);
 
@@ -223,7 +226,9 @@ constexpr int32_t kKorWideSymbols[] = {1, 2, 5};
 constexpr int32_t kKorSmallTallSymbols[] = {6, 7};
 constexpr int32_t kKoreanHanjaOne = 5618;  // KS X 1001 ECE9
 
-bool IsChinese(CjkScript s) { return s == CjkScript::kTraditional || s == CjkScript::kSimplified; }
+bool IsChinese(CjkScript s) {
+    return s == CjkScript::kTraditional || s == CjkScript::kSimplified;
+}
 
 bool DefaultSymbol(CjkScript s, int off) {
     switch (s) {
@@ -235,20 +240,31 @@ bool DefaultSymbol(CjkScript s, int off) {
     return false;
 }
 
-uint64_t DefaultLetters(CjkScript s) { return IsChinese(s) ? kDefaultLettersChinese : kDefaultLettersOther; }
-uint64_t TallLetters(CjkScript s) { return IsChinese(s) ? kTallLettersChinese : kTallLettersOther; }
-uint64_t DefaultPunct(CjkScript s) {
-    return IsChinese(s) ? kDefaultPunctChinese
-                        : s == CjkScript::kJapanese ? kDefaultPunctJapanese : kDefaultPunctKorean;
+uint64_t DefaultLetters(CjkScript s) {
+    return IsChinese(s) ? kDefaultLettersChinese : kDefaultLettersOther;
 }
-uint64_t WidePunct(CjkScript s) { return s == CjkScript::kJapanese ? kWidePunctJapanese : kWidePunctChinese; }
+uint64_t TallLetters(CjkScript s) {
+    return IsChinese(s) ? kTallLettersChinese : kTallLettersOther;
+}
+uint64_t DefaultPunct(CjkScript s) {
+    return IsChinese(s)                ? kDefaultPunctChinese
+           : s == CjkScript::kJapanese ? kDefaultPunctJapanese
+                                       : kDefaultPunctKorean;
+}
+uint64_t WidePunct(CjkScript s) {
+    return s == CjkScript::kJapanese ? kWidePunctJapanese : kWidePunctChinese;
+}
 uint64_t TallPunct(CjkScript s) {
     return IsChinese(s) ? kTallPunctChinese : s == CjkScript::kJapanese ? kTallPunctJapanese : kTallPunctKorean;
 }
 
-bool Bit(uint64_t mask, int off) { return off >= 0 && off < 64 && ((mask >> off) & 1) != 0; }
+bool Bit(uint64_t mask, int off) {
+    return off >= 0 && off < 64 && ((mask >> off) & 1) != 0;
+}
 
-uint16_t Sat4(uint16_t d) { return d >= 4 ? static_cast<uint16_t>(d - 4) : 0; }
+uint16_t Sat4(uint16_t d) {
+    return d >= 4 ? static_cast<uint16_t>(d - 4) : 0;
+}
 
 }  // namespace
 
@@ -390,13 +406,16 @@ void CjkRecognizer::SelectClusterPrototypesByShape(Context& ctx, const uint16_t*
                 if (!ctx.setGiven) break;
                 switch (s) {
                     case CjkScript::kTraditional:
-                        admit = wide ? Holds(kTradWide, 5, cls) : tall && Holds(kTradTall, ctx.optionA ? 10 : kTradTallShort, cls);
+                        admit = wide ? Holds(kTradWide, 5, cls)
+                                     : tall && Holds(kTradTall, ctx.optionA ? 10 : kTradTallShort, cls);
                         break;
                     case CjkScript::kSimplified:
                         admit = wide ? Holds(kSimWide, ctx.optionA ? 14 : kSimWideShort, cls)
                                      : tall && Holds(kSimTall, ctx.optionA ? 33 : kSimTallShort, cls);
                         break;
-                    case CjkScript::kJapanese: admit = wide ? Holds(kJapWide, 12, cls) : tall && Holds(kJapTall, 22, cls); break;
+                    case CjkScript::kJapanese:
+                        admit = wide ? Holds(kJapWide, 12, cls) : tall && Holds(kJapTall, 22, cls);
+                        break;
                     case CjkScript::kKorean: break;
                 }
                 break;
@@ -613,9 +632,13 @@ void PutCandidateFirst(CandidateList* list, uint16_t code, int position) {
 
 namespace {
 
-constexpr uint16_t J(uint16_t national) { return CodeOfNational(national); }
+constexpr uint16_t J(uint16_t national) {
+    return CodeOfNational(national);
+}
 
-bool Ink1(const CharImage& im, int y, int x) { return im.pixels[static_cast<size_t>(y) * im.width + x] == 1; }
+bool Ink1(const CharImage& im, int y, int x) {
+    return im.pixels[static_cast<size_t>(y) * im.width + x] == 1;
+}
 
 bool RowIsBlank(const CharImage& im, int y) {
     for (int x = 0; x < im.width; ++x)
@@ -699,11 +722,11 @@ bool JapaneseEmits(const CharImage& im, uint16_t code, int count) {
 }
 
 // Japanese look-alike pairs: kana and the kanji they resemble.
-constexpr uint16_t kJapanesePairs[19][2] = {
-    {0x8347, 0x8D48}, {0x8349, 0x8DCB}, {0x834A, 0x97CD}, {0x835A, 0x8EB5}, {0x835E, 0x975B},
-    {0x836A, 0x93F1}, {0x836B, 0x9694}, {0x836E, 0x94AA}, {0x8371, 0x99B6}, {0x837A, 0x96D8},
-    {0x838D, 0x8CFB}, {0x8367, 0x966D}, {0x8343, 0x8342}, {0x8345, 0x8344}, {0x8363, 0x8362},
-    {0x8384, 0x8383}, {0x8386, 0x8385}, {0x8388, 0x8387}, {0x838F, 0x838E}};
+constexpr uint16_t kJapanesePairs[19][2] = {{0x8347, 0x8D48}, {0x8349, 0x8DCB}, {0x834A, 0x97CD}, {0x835A, 0x8EB5},
+                                            {0x835E, 0x975B}, {0x836A, 0x93F1}, {0x836B, 0x9694}, {0x836E, 0x94AA},
+                                            {0x8371, 0x99B6}, {0x837A, 0x96D8}, {0x838D, 0x8CFB}, {0x8367, 0x966D},
+                                            {0x8343, 0x8342}, {0x8345, 0x8344}, {0x8363, 0x8362}, {0x8384, 0x8383},
+                                            {0x8386, 0x8385}, {0x8388, 0x8387}, {0x838F, 0x838E}};
 
 // The Korean first-candidate replacement of the best code, or 0.
 uint16_t KoreanReplacement(const CharImage& im, uint16_t a) {

@@ -88,18 +88,62 @@ struct CjkScriptConfig {
     constexpr uint32_t ClassListEntries() const { return (matrixAt - kClassListsAt) / 2; }
 };
 
-inline constexpr CjkScriptConfig kTraditionalConfig{
-    CjkScript::kTraditional, "cocr_trad", "OCRDATA_TRAD_SE", 349324, 60518, kTraditionalRanges, 300, 300, 7, true,
-    2000, kTraditionalRanges.firstLevelCount, 1030, false};
-inline constexpr CjkScriptConfig kSimplifiedConfig{
-    CjkScript::kSimplified, "cocr_sim", "OCRDATA_SIM_SE", 257404, 41199, kSimplifiedRanges, 300, 0, 7, true,
-    2000, kSimplifiedRanges.firstLevelCount, -1, false};
-inline constexpr CjkScriptConfig kJapaneseConfig{
-    CjkScript::kJapanese, "jocr", "OCRDATA_JAP_SE", 115766, 10311, kJapaneseRanges, 250, 0, 7, true, 9000, 6502, -1,
-    false};
-inline constexpr CjkScriptConfig kKoreanConfig{
-    CjkScript::kKorean, "kocr", "OCRDATA_KSC_SE", 118786, 29276, kKoreanRanges, 0, 0, 6, false, 9000,
-    kKoreanRanges.firstLevelCount, -1, true};
+inline constexpr CjkScriptConfig kTraditionalConfig{CjkScript::kTraditional,
+                                                    "cocr_trad",
+                                                    "OCRDATA_TRAD_SE",
+                                                    349324,
+                                                    60518,
+                                                    kTraditionalRanges,
+                                                    300,
+                                                    300,
+                                                    7,
+                                                    true,
+                                                    2000,
+                                                    kTraditionalRanges.firstLevelCount,
+                                                    1030,
+                                                    false};
+inline constexpr CjkScriptConfig kSimplifiedConfig{CjkScript::kSimplified,
+                                                   "cocr_sim",
+                                                   "OCRDATA_SIM_SE",
+                                                   257404,
+                                                   41199,
+                                                   kSimplifiedRanges,
+                                                   300,
+                                                   0,
+                                                   7,
+                                                   true,
+                                                   2000,
+                                                   kSimplifiedRanges.firstLevelCount,
+                                                   -1,
+                                                   false};
+inline constexpr CjkScriptConfig kJapaneseConfig{CjkScript::kJapanese,
+                                                 "jocr",
+                                                 "OCRDATA_JAP_SE",
+                                                 115766,
+                                                 10311,
+                                                 kJapaneseRanges,
+                                                 250,
+                                                 0,
+                                                 7,
+                                                 true,
+                                                 9000,
+                                                 6502,
+                                                 -1,
+                                                 false};
+inline constexpr CjkScriptConfig kKoreanConfig{CjkScript::kKorean,
+                                               "kocr",
+                                               "OCRDATA_KSC_SE",
+                                               118786,
+                                               29276,
+                                               kKoreanRanges,
+                                               0,
+                                               0,
+                                               6,
+                                               false,
+                                               9000,
+                                               kKoreanRanges.firstLevelCount,
+                                               -1,
+                                               true};
 
 static_assert(kTraditionalConfig.FileSize() == 4460314);
 static_assert(kSimplifiedConfig.FileSize() == 3076384);

@@ -26,7 +26,9 @@ constexpr uint16_t kNoCode = 0xFFFF;
 constexpr uint16_t CodeOfNational(uint16_t national) {
     return national < 0x100 ? national : static_cast<uint16_t>((national >> 8) | ((national & 0xFF) << 8));
 }
-constexpr uint16_t NationalOfCode(uint16_t code) { return CodeOfNational(code); }
+constexpr uint16_t NationalOfCode(uint16_t code) {
+    return CodeOfNational(code);
+}
 
 // Letters a-z then A-Z, digits 0-9, and the 32 punctuation marks every
 // recogniser shares (the Japanese one adds the single-byte codes 0x99, 0xA9

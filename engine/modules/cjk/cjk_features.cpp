@@ -37,7 +37,8 @@ void DensityMap(const std::vector<uint16_t>& weight, int count, std::vector<floa
     for (int i = 0; i < count; ++i) total += weight[static_cast<size_t>(i)];
     const float e = 64.0f / static_cast<float>(total);
     pos[0] = static_cast<float>(weight[0]) * e - 1.0f;
-    for (int i = 1; i < count - 1; ++i) pos[static_cast<size_t>(i)] = pos[static_cast<size_t>(i - 1)] + e * weight[static_cast<size_t>(i)];
+    for (int i = 1; i < count - 1; ++i)
+        pos[static_cast<size_t>(i)] = pos[static_cast<size_t>(i - 1)] + e * weight[static_cast<size_t>(i)];
     pos[static_cast<size_t>(count - 1)] = 63.0f;
     int index = 1;
     for (int m = 0; m < kNormSize; ++m) {
@@ -49,7 +50,8 @@ void DensityMap(const std::vector<uint16_t>& weight, int count, std::vector<floa
         int d = index - 1;
         while (d + 1 < count && !(fm <= pos[static_cast<size_t>(d + 1)])) ++d;
         if (d + 1 >= count) d = count - 2;  // pos[count - 1] is 63: never reached
-        const float ratio = (fm - pos[static_cast<size_t>(d)]) / (pos[static_cast<size_t>(d + 1)] - pos[static_cast<size_t>(d)]);
+        const float ratio =
+            (fm - pos[static_cast<size_t>(d)]) / (pos[static_cast<size_t>(d + 1)] - pos[static_cast<size_t>(d)]);
         const double source = static_cast<double>(ratio + static_cast<float>(d)) + 0.4999;
         map[m] = static_cast<uint16_t>(std::clamp(static_cast<int>(source), 0, count - 1));
         index = d + 1;
@@ -140,9 +142,10 @@ void ComputeDirections(const uint8_t* img, uint8_t* f) {
     for (int y = 0; y < kNormSize; ++y)
         for (int x = 0; x < kNormSize; ++x) {
             if (!ink(y, x)) continue;
-            const int mask = (ink(y - 1, x - 1) ? 0x01 : 0) | (ink(y - 1, x) ? 0x02 : 0) | (ink(y - 1, x + 1) ? 0x04 : 0) |
-                             (ink(y, x - 1) ? 0x08 : 0) | (ink(y, x + 1) ? 0x10 : 0) | (ink(y + 1, x - 1) ? 0x20 : 0) |
-                             (ink(y + 1, x) ? 0x40 : 0) | (ink(y + 1, x + 1) ? 0x80 : 0);
+            const int mask = (ink(y - 1, x - 1) ? 0x01 : 0) | (ink(y - 1, x) ? 0x02 : 0) |
+                             (ink(y - 1, x + 1) ? 0x04 : 0) | (ink(y, x - 1) ? 0x08 : 0) | (ink(y, x + 1) ? 0x10 : 0) |
+                             (ink(y + 1, x - 1) ? 0x20 : 0) | (ink(y + 1, x) ? 0x40 : 0) |
+                             (ink(y + 1, x + 1) ? 0x80 : 0);
             const int dir = kNeighbourDirection[mask];
             if (dir < 0) continue;
             uint8_t& count = f[384 + 32 * (y / 8) + 4 * (x / 8) + dir];

@@ -11,10 +11,16 @@ int JapaneseModule::RecognizeCharImage(const cjk::CharImage& image, CandidateLis
     return Recognizer().RecognizeCharImage(image, out, preferred);
 }
 
-void JapaneseModule::FreeRecognizerData() { Recognizer().FreeRecognizerData(); }
+void JapaneseModule::FreeRecognizerData() {
+    Recognizer().FreeRecognizerData();
+}
 
-int32_t JapaneseModule::CodeToClassIndex(uint16_t code) { return cjk::JapaneseCodeToClass(code); }
+int32_t JapaneseModule::CodeToClassIndex(uint16_t code) {
+    return cjk::JapaneseCodeToClass(code);
+}
 
-uint16_t JapaneseModule::ClassIndexToCode(int32_t cls) { return cjk::JapaneseClassToCode(cls); }
+uint16_t JapaneseModule::ClassIndexToCode(int32_t cls) {
+    return cjk::JapaneseClassToCode(cls);
+}
 
 }  // namespace engine::japanese

@@ -11,10 +11,16 @@ int KoreanModule::RecognizeCharImage(const cjk::CharImage& image, CandidateList*
     return Recognizer().RecognizeCharImage(image, out, preferred);
 }
 
-void KoreanModule::FreeRecognizerData() { Recognizer().FreeRecognizerData(); }
+void KoreanModule::FreeRecognizerData() {
+    Recognizer().FreeRecognizerData();
+}
 
-int32_t KoreanModule::CodeToClassIndex(uint16_t code) { return cjk::KoreanCodeToClass(code); }
+int32_t KoreanModule::CodeToClassIndex(uint16_t code) {
+    return cjk::KoreanCodeToClass(code);
+}
 
-uint16_t KoreanModule::ClassIndexToCode(int32_t cls) { return cjk::KoreanClassToCode(cls); }
+uint16_t KoreanModule::ClassIndexToCode(int32_t cls) {
+    return cjk::KoreanClassToCode(cls);
+}
 
 }  // namespace engine::korean

@@ -29,8 +29,7 @@ protected:
     std::string m_saved;
 };
 
-const CjkScriptConfig* const kConfigs[] = {&kTraditionalConfig, &kSimplifiedConfig, &kJapaneseConfig,
-                                           &kKoreanConfig};
+const CjkScriptConfig* const kConfigs[] = {&kTraditionalConfig, &kSimplifiedConfig, &kJapaneseConfig, &kKoreanConfig};
 
 std::map<std::string, std::string> ReadManifest(const std::string& path) {
     std::map<std::string, std::string> fields;

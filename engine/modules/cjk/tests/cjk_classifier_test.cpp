@@ -19,7 +19,9 @@ using cjktest::SyntheticFile;
 
 namespace {
 
-constexpr uint16_t Code(uint16_t national) { return CodeOfNational(national); }
+constexpr uint16_t Code(uint16_t national) {
+    return CodeOfNational(national);
+}
 
 // A resource folder of its own for one test, put back afterwards.
 class CjkClassifierTest : public testing::Test {
@@ -48,7 +50,8 @@ struct Image {
     int w, h;
     std::vector<uint8_t> px;
     CharImage image;
-    Image(int width, int height, uint16_t flags = 0x10) : w(width), h(height), px(static_cast<size_t>(width) * height, 0) {
+    Image(int width, int height, uint16_t flags = 0x10)
+        : w(width), h(height), px(static_cast<size_t>(width) * height, 0) {
         for (int x = 0; x < w; ++x) px[static_cast<size_t>(x)] = px[static_cast<size_t>(h - 1) * w + x] = 1;
         for (int y = 0; y < h; ++y) px[static_cast<size_t>(y) * w] = px[static_cast<size_t>(y) * w + w - 1] = 1;
         image.flags = flags;
@@ -63,8 +66,12 @@ struct Image {
     }
 };
 
-std::vector<uint16_t> Codes(const CandidateList& list) { return {list.codes, list.codes + list.count}; }
-std::vector<uint16_t> Dists(const CandidateList& list) { return {list.dist, list.dist + list.count}; }
+std::vector<uint16_t> Codes(const CandidateList& list) {
+    return {list.codes, list.codes + list.count};
+}
+std::vector<uint16_t> Dists(const CandidateList& list) {
+    return {list.dist, list.dist + list.count};
+}
 
 CandidateList Untouched() {
     CandidateList list;
@@ -100,7 +107,8 @@ TEST_F(CjkClassifierTest, MissingOrUnsoundFilesGiveNoDataAndLeaveTheOutput) {
     corrupt("cluster offsets beyond the class-list area", kClusterOffsetsAt + 4 * 256, 0xFFFF);
     corrupt("class index of C or more", kClassListsAt, static_cast<uint16_t>(config.ranges.classCount));
     corrupt("first-prototype table falling", firstAt + 2 * 3, 2);  // first[4] is 1
-    corrupt("first[C] beyond P", firstAt + 2 * config.ranges.classCount, static_cast<uint16_t>(config.prototypeCount + 1));
+    corrupt("first[C] beyond P", firstAt + 2 * config.ranges.classCount,
+            static_cast<uint16_t>(config.prototypeCount + 1));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(m_dir.file(config.fileName));
@@ -286,8 +294,8 @@ TEST_F(CjkClassifierTest, PenaltiesFixedClassAndPreferredCodes) {
     ASSERT_EQ(rec->RecognizeCharImage(im.image, &out, nullptr), 0);
     // Two prototypes of one code give one candidate; level 2 pays 300; the
     // extra range's sum is clamped; 的 is added though no cluster holds it.
-    EXPECT_EQ(Codes(out), (std::vector<uint16_t>{Code(0xA440), Code(0xAABA), Code(0xA441), Code(0xC940),
-                                                 Code(0x8940)}));
+    EXPECT_EQ(Codes(out),
+              (std::vector<uint16_t>{Code(0xA440), Code(0xAABA), Code(0xA441), Code(0xC940), Code(0x8940)}));
     EXPECT_EQ(Dists(out), (std::vector<uint16_t>{1000, 1050, 1100, 1200, 65535}));
 
     // Preferred codes: the first byte zero sets nothing; level 2 is not
@@ -420,7 +428,8 @@ TEST_F(CjkClassifierTest, KoreanFirstCandidateRules) {
 }
 
 TEST_F(CjkClassifierTest, EmptyImagesAndRejectLimits) {
-    SyntheticFile file = cjktest::OneClusterFile(kTraditionalConfig, {{0, Code(0xA440), 2001}, {1, Code(0xA441), 2000}});
+    SyntheticFile file =
+        cjktest::OneClusterFile(kTraditionalConfig, {{0, Code(0xA440), 2001}, {1, Code(0xA441), 2000}});
     auto rec = Recognizer(file);
     Image im(24, 24);
     CandidateList out;
@@ -489,7 +498,7 @@ TEST(CjkShapeWord, FromTheBox) {
         uint16_t shape;
     };
     const Case cases[] = {{40, 10, 40, 0x900}, {10, 40, 40, 0xA00}, {20, 10, 40, 0x100}, {10, 20, 40, 0x200},
-                          {30, 30, 40, 0},     {8, 8, 40, 0x400},   {8, 8, 16, 0},      {19, 5, 40, 0x500}};
+                          {30, 30, 40, 0},     {8, 8, 40, 0x400},   {8, 8, 16, 0},       {19, 5, 40, 0x500}};
     for (const Case& c : cases) EXPECT_EQ(ShapeWordFor(c.w, c.h, c.s), c.shape) << c.w << "x" << c.h;
 }
 

@@ -173,8 +173,9 @@ TEST(CjkCodeMaps, KoreanSymbolsAreTheNamedCharacters) {
     const uint32_t expected[10] = {0x203B, 0x2015, 0x2026, 0x25CB, 0xFF5C, 0xFF5E, 0x2018, 0x2019, 0x00B7, 0x00B0};
     for (int i = 0; i < 10; ++i) {
         const uint16_t n = kKoreanSymbols[i];
-        EXPECT_EQ(tools::SingleCodePoint(euc.decode(std::string{static_cast<char>(n >> 8), static_cast<char>(n & 0xFF)})),
-                  expected[i])
+        EXPECT_EQ(
+            tools::SingleCodePoint(euc.decode(std::string{static_cast<char>(n >> 8), static_cast<char>(n & 0xFF)})),
+            expected[i])
             << i;
     }
 }

@@ -24,8 +24,8 @@ struct Prototype {
 };
 
 struct SyntheticFile {
-    engine::cjk::CjkScriptConfig config;  // P and M are set by Build
-    std::vector<Prototype> prototypes;    // in any order; stored by class
+    engine::cjk::CjkScriptConfig config;                    // P and M are set by Build
+    std::vector<Prototype> prototypes;                      // in any order; stored by class
     int centroidDistance[engine::cjk::kClusterCount] = {};  // 0 .. 65,535
     std::vector<uint16_t> clusterClasses[engine::cjk::kClusterCount] = {};
 
