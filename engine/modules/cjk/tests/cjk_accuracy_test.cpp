@@ -2,6 +2,7 @@
 // were never trained on.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -135,4 +136,41 @@ TEST_F(CjkAccuracyTest, DistanceScaleHoldsOnCalibrationFaces) {
         const double ratio = config->script == CjkScript::kKorean ? 1.15 : 1.6;
         EXPECT_GE(f.wrongMedian, ratio * f.rightMedian);
     }
+}
+
+// The Chinese module maps a file when a recognition needs it and keeps
+// both; without a set in the flags it takes the Simplified file only while
+// that one alone is mapped. Its context entry reads as the plain one.
+TEST_F(CjkAccuracyTest, ChineseModuleChoosesAndKeepsItsFiles) {
+    using chinese::ChineseModule;
+    ChineseModule::FreeRecognizerData();
+    const cjkglyphs::Face face(cjkglyphs::EvaluationFaces(CjkScript::kSimplified)[0]);
+    ASSERT_TRUE(face.ok());
+    const cjkglyphs::Ink ink = face.Render(U'永', 40, 128);
+    CharImage im;
+    im.width = static_cast<uint16_t>(ink.width);
+    im.height = static_cast<uint16_t>(ink.height);
+    im.pixels = ink.pixels.data();
+    im.flags = 0x20;
+    im.setWord = kSetSimplified;
+    CandidateList out{}, context{};
+    ASSERT_EQ(ChineseModule::RecognizeCharImage(im, &out, nullptr), 0);
+    EXPECT_EQ(NationalOfCode(out.codes[0]), 0xD3C0);  // GB
+    ASSERT_EQ(ChineseModule::RecognizeCharImageForContext(im, &context, nullptr), 0);
+    EXPECT_EQ(std::memcmp(&out, &context, sizeof out), 0);
+    // Only the Simplified file is mapped: a plain image reads with it.
+    im.flags = 0;
+    EXPECT_EQ(&ChineseModule::RecognizerFor(im).config(), &kSimplifiedConfig);
+    im.flags = 0x10;
+    im.setWord = kSetTraditional;
+    ASSERT_EQ(ChineseModule::RecognizeCharImage(im, &out, nullptr), 0);
+    EXPECT_EQ(NationalOfCode(out.codes[0]), 0xA5C3);  // Big5
+    EXPECT_TRUE(ChineseModule::RecognizerFor(im).IsMapped());
+    im.setWord = kSetSimplified;
+    im.flags = 0x20;
+    EXPECT_TRUE(ChineseModule::RecognizerFor(im).IsMapped());
+    // Both mapped: the Traditional one.
+    im.flags = 0;
+    EXPECT_EQ(&ChineseModule::RecognizerFor(im).config(), &kTraditionalConfig);
+    ChineseModule::FreeRecognizerData();
 }
