@@ -33,6 +33,7 @@
 #include "modules/english/english_classifier_tables.h"
 #include "modules/english2/english2_classes.h"
 #include "modules/westeuro/westeuro_classes.h"
+#include "cjk_trainer.h"
 
 namespace {
 
@@ -786,6 +787,7 @@ enum class Module { kEnglish, kWestEuropean, kSecondEnglish, kLigatures };
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "--cjk") return RunCjkTrainer(argc - 1, argv + 1);
     if (argc < 3) {
         std::fprintf(
             stderr,
