@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -393,8 +394,8 @@ TEST(ArabicMarks, BodiesAndMarksByTheirSizeAndPlace) {
         {"a dot over a body stays a mark", Boxes(60, 40, {{5, 15, 40, 30}, {20, 3, 22, 5}}), "Bm"},
         {"a lone dot between bodies is a body",
          Boxes(90, 40, {{5, 10, 30, 30}, {40, 27, 42, 29}, {55, 10, 80, 30}}), "BBB"},
-        {"a low body inside another becomes a mark",
-         Boxes(60, 40, {{5, 8, 40, 30}, {10, 26, 20, 30}}), "Bm"},
+        {"a low body under another's span becomes a mark",
+         Boxes(60, 40, {{5, 8, 40, 20}, {10, 25, 20, 30}}), "Bm"},
     };
     for (const auto& r : rows) {
         Components c(r.grey);
@@ -440,24 +441,25 @@ struct Measured : Components {
 };
 
 TEST(ArabicBaseline, FlatLinesAlefAndBounds) {
-    // Isolated letters with no joining strokes: one flat row from the
-    // projection of the wide bodies, an alef included.
-    Measured isolated(Boxes(120, 50, {{5, 30, 30, 36}, {40, 10, 43, 36}, {55, 30, 80, 36}, {90, 30, 110, 36}}));
+    // Isolated letters whose strokes run out at their left ends (no stroke
+    // rises after them) and an alef: one flat row from the projection of the
+    // wide bodies, the top row of their strokes.
+    Measured isolated(Boxes(160, 40, {{5, 16, 7, 27}, {5, 25, 44, 27},
+                                      {55, 8, 57, 27},
+                                      {70, 16, 72, 27}, {70, 25, 109, 27},
+                                      {120, 16, 122, 27}, {120, 25, 155, 27}}));
     ASSERT_NE(isolated.line, nullptr);
+    EXPECT_EQ(isolated.pen, 3);
     const int32_t top = isolated.line->top;
-    int16_t row = -1;
+    int bodies = 0;
     for (const ArabicCharNode* c : isolated.Children()) {
         if (c->partKind != kLetterPart) continue;
+        ++bodies;
         ASSERT_NE(c->baseline, nullptr);
-        for (int i = 0; i < c->right - c->left + 1; ++i) {
-            EXPECT_GE(c->baseline[i], 0);
-            EXPECT_LE(c->baseline[i], top);
-            if (row < 0) row = c->baseline[i];
-            EXPECT_EQ(c->baseline[i], row);
-        }
+        for (int i = 0; i < c->right - c->left + 1; ++i) EXPECT_EQ(c->baseline[i], 39 - 25) << c->left << " " << i;
     }
-    EXPECT_GE(row, 49 - 36);
-    EXPECT_LE(row, 49 - 30);
+    EXPECT_EQ(bodies, 4);
+    EXPECT_LE(39 - 25, top);
     // No peak of 4 pixels: the heights follow the line height.
     Measured flat(Boxes(100, 30, {{5, 10, 40, 14}, {50, 10, 90, 14}}));
     const int32_t s = flat.line->top - flat.line->bottom + 1;
@@ -466,8 +468,8 @@ TEST(ArabicBaseline, FlatLinesAlefAndBounds) {
 }
 
 TEST(ArabicCuts, JoinsOnTheBaselineAndSeparators) {
-    // Two letter bodies joined by a thin stroke on the baseline: one cut; a
-    // narrow body is never cut.
+    // Two letter bodies joined by a stroke on the baseline that narrows to one
+    // row: cut there (nothing to clear); a narrow body is never cut.
     const std::vector<std::string> rows = {
         "                                                            ",
         "   ####              ####                                   ",
@@ -478,8 +480,8 @@ TEST(ArabicCuts, JoinsOnTheBaselineAndSeparators) {
         "   ####              ####                    ###            ",
         "   ####              ####                    ###            ",
         "   ####              ####                    ###            ",
-        "   ##########################                ###            ",
-        "   ##########################                ###            ",
+        "   #########  ###############                ###            ",
+        "   #########  ###############                ###            ",
         "   ##########################                ###            ",
         "                                                            ",
     };
@@ -488,8 +490,8 @@ TEST(ArabicCuts, JoinsOnTheBaselineAndSeparators) {
     EXPECT_EQ(m.pen, 3);
     EXPECT_GE(m.tooth, 3);
     EXPECT_GE(m.ascender, (35 * m.tooth) / 10);
-    // The joined body was cut at least once; every separator lies between
-    // two bodies.
+    // The joined body was cut once, at the narrow column; separators stand
+    // between the cut parts and before the last body.
     int bodies = 0, separators = 0;
     for (const ArabicCharNode* c : m.Children()) {
         if (c->space) {
@@ -500,8 +502,14 @@ TEST(ArabicCuts, JoinsOnTheBaselineAndSeparators) {
             EXPECT_NE(c->upperContour, nullptr);
         }
     }
-    EXPECT_GE(bodies, 3);
-    EXPECT_EQ(separators, 1);
+    EXPECT_EQ(bodies, 3);
+    EXPECT_EQ(separators, 2);
+    EXPECT_EQ(m.Kinds(), "B_B_B");
+    const auto parts = m.Children();
+    EXPECT_EQ(parts[0]->right, 11);
+    EXPECT_EQ(parts[2]->left, 13);
+    // The one-row stroke keeps its pixel in the label image.
+    EXPECT_NE(m.labels.labels[12 + static_cast<size_t>(m.labels.width) * (12 - 11)], 0);
 }
 
 TEST(ArabicSeparators, FiveAndSixColumnsBeyondThePrevious) {
@@ -616,6 +624,8 @@ TEST(ArabicRendered, PenWidthBaselineAndSeparators) {
             EXPECT_GE(4 * near, 3 * bodies) << face.font << " " << size;
             int separators = 0;
             for (const ArabicCharNode* c : m.Children()) separators += c->space;
+            std::printf("%s %d px: pen %d (stroke %d), baselines near %d of %d, ascender %d, tooth %d, separators %d\n",
+                        face.font, size, m.pen, stroke, near, bodies, m.ascender, m.tooth, separators);
             EXPECT_GE(separators, 4) << face.font << " " << size;
         }
     }
