@@ -467,6 +467,52 @@ TEST(ArabicBaseline, FlatLinesAlefAndBounds) {
     EXPECT_EQ(flat.ascender, (8 * s) / 10);
 }
 
+// One connected body: a 3-row stroke with a tooth (3 columns, 9 rows above
+// the stroke) after every 5 columns of stroke; the stroke steps one row down
+// every `stepEvery` teeth (0: flat).
+testkit::GreyImage Teeth(int teeth, int stepEvery, int height) {
+    const int width = 8 * teeth + 20;
+    testkit::GreyImage g;
+    g.width = width, g.height = height;
+    g.pixels.assign(static_cast<size_t>(width) * height, 255);
+    int strokeTop = 14;  // rows from the top
+    for (int t = 0; t < teeth; ++t) {
+        if (stepEvery > 0 && t > 0 && t % stepEvery == 0 && strokeTop + 3 < height - 2) ++strokeTop;
+        const int x0 = 5 + 8 * t;
+        for (int x = x0; x < x0 + 8; ++x) {
+            const bool tooth = x >= x0 + 5;
+            for (int y = tooth ? strokeTop - 9 : strokeTop; y <= strokeTop + 2; ++y)
+                g.pixels[static_cast<size_t>(y) * width + x] = 0;
+        }
+    }
+    return g;
+}
+
+TEST(ArabicBaseline, FallingLineAndThePointLimit) {
+    // A line falling to the right: the polyline follows it (no line slope is
+    // used for a fall), within the line's rows.
+    Measured falling(Teeth(60, 6, 40));
+    ASSERT_NE(falling.line, nullptr);
+    EXPECT_EQ(falling.pen, 3);
+    const ArabicCharNode* body = falling.Children().front();
+    ASSERT_NE(body->baseline, nullptr);
+    const int w = body->right - body->left + 1;
+    // Rows count upward: the stroke's top row is 39 - 14 at the left and
+    // 39 - 23 at the right.
+    EXPECT_NEAR(body->baseline[10], 39 - 14, 2);
+    EXPECT_NEAR(body->baseline[w - 30], 39 - 23, 2);
+    for (int i = 0; i < w; ++i) {
+        EXPECT_GE(body->baseline[i], 0);
+        EXPECT_LE(body->baseline[i], falling.line->top);
+    }
+    // More joining strokes than the 2,048 points a line holds.
+    Measured crowded(Teeth(2200, 0, 30));
+    ASSERT_NE(crowded.line, nullptr);
+    const ArabicCharNode* wide = crowded.Children().front();
+    ASSERT_NE(wide->baseline, nullptr);
+    for (int i = 0; i < wide->right - wide->left + 1; ++i) ASSERT_NEAR(wide->baseline[i], 29 - 14, 1) << i;
+}
+
 TEST(ArabicCuts, JoinsOnTheBaselineAndSeparators) {
     // Two letter bodies joined by a stroke on the baseline that narrows to one
     // row: cut there (nothing to clear); a narrow body is never cut.
