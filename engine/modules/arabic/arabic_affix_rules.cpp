@@ -675,12 +675,12 @@ constexpr int16_t kInnerPatterns[] = {5, 23, 2, 3, 4, 7, 19, 20, 8, 10, 11, 15, 
 }  // namespace
 
 const AffixRule kAffixRules[18] = {
-    {1, 4, Entry<Article>},         {6, 3, Entry<Conjunction>},     {5, 3, Entry<Pronouns>},
-    {23, 3, Entry<PronounEndings>}, {2, 3, Entry<Relative>},        {3, 2, Entry<Feminine>},
-    {4, 3, Entry<Elative>},         {7, 2, Entry<DerivedForms>},    {19, 3, Entry<Particles>},
-    {20, 3, Entry<InnerVowels>},    {8, 3, Entry<PastTense>},       {10, 3, Entry<PresentAffixes>},
+    {1, 4, Entry<Article>},          {6, 3, Entry<Conjunction>},    {5, 3, Entry<Pronouns>},
+    {23, 3, Entry<PronounEndings>},  {2, 3, Entry<Relative>},       {3, 2, Entry<Feminine>},
+    {4, 3, Entry<Elative>},          {7, 2, Entry<DerivedForms>},   {19, 3, Entry<Particles>},
+    {20, 3, Entry<InnerVowels>},     {8, 3, Entry<PastTense>},      {10, 3, Entry<PresentAffixes>},
     {11, 2, Entry<PresentPrefixes>}, {15, 3, Entry<Imperatives>},   {17, 3, Entry<Participles>},
-    {18, 3, Entry<DualPlural>},     {21, 3, Entry<BrokenPlurals>},  {22, 2, Entry<HamzaCarriers>},
+    {18, 3, Entry<DualPlural>},      {21, 3, Entry<BrokenPlurals>}, {22, 2, Entry<HamzaCarriers>},
 };
 
 namespace {

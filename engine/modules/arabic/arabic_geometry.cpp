@@ -187,7 +187,8 @@ int32_t RoundedTilt(int64_t t, int64_t dx) {
 }
 
 // One consistency pass over a body's points; its end state (0, 1 or 2).
-int ConsistencyPass(std::vector<Point>& pts, const CharNode* body, int32_t lineHeight, int32_t lowBand, int32_t before) {
+int ConsistencyPass(std::vector<Point>& pts, const CharNode* body, int32_t lineHeight, int32_t lowBand,
+                    int32_t before) {
     int state = 0;
     const int32_t h = Height(body);
     const size_t n = pts.size();
@@ -511,8 +512,7 @@ bool ArabicModule::MeasurePeakHeights(CharNode* line, int32_t penWidth, int32_t 
             } else if (now == before) {
                 if (g >= 0 && riseAt(j) >= riseAt(g)) g = j;
             } else if (riseAt(j) <= 3 && g >= 0) {
-                const int32_t peak =
-                    b->upperContour[g] - std::max<int32_t>(b->baseline[g], c->bottom + penWidth);
+                const int32_t peak = b->upperContour[g] - std::max<int32_t>(b->baseline[g], c->bottom + penWidth);
                 if (peak >= 4) {
                     add(peak);
                     g = -1;

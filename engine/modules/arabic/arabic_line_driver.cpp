@@ -70,7 +70,8 @@ constexpr Step kSteps[] = {
          ArabicModule::SeparateMarks(s.line);
          return true;
      }},
-    {"contours and pen width", [](ArabicLine& s) { return ArabicModule::TraceContours(s.line, *s.labels, &s.penWidth); }},
+    {"contours and pen width",
+     [](ArabicLine& s) { return ArabicModule::TraceContours(s.line, *s.labels, &s.penWidth); }},
     {"baseline", [](ArabicLine& s) { return ArabicModule::EstimateBaseline(s.line, *s.labels, s.penWidth); }},
     {"peak heights",
      [](ArabicLine& s) {

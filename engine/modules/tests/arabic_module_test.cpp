@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -37,11 +37,11 @@ TEST(ArabicTables, ClassAndLigatureCodes) {
         int cls;
         uint16_t code, base;
     } rows[] = {
-        {0, 'a', 'a'},          {26, 'A', 'A'},         {52, '0', '0'},         {62, '`', '`'},
-        {93, '|', '|'},         {94, 0xAB, 0xAB},       {96, 0xFE80, 0x0621},   {109, 0xFE8D, 0x0627},
-        {110, 0xFE8E, 0x0627},  {111, 0xFE8F, 0x0628},  {114, 0xFE92, 0x0628},  {212, 0xFEF4, 0x064A},
-        {213, 0xFEF5, 0xFEF5},  {220, 0xFEFC, 0xFEFC},  {221, 0x0660, 0x0660},  {231, 0xFE70, 0x064B},
-        {236, 0xFE7E, 0x0652},  {240, 0x066A, 0x066A},
+        {0, 'a', 'a'},         {26, 'A', 'A'},        {52, '0', '0'},        {62, '`', '`'},
+        {93, '|', '|'},        {94, 0xAB, 0xAB},      {96, 0xFE80, 0x0621},  {109, 0xFE8D, 0x0627},
+        {110, 0xFE8E, 0x0627}, {111, 0xFE8F, 0x0628}, {114, 0xFE92, 0x0628}, {212, 0xFEF4, 0x064A},
+        {213, 0xFEF5, 0xFEF5}, {220, 0xFEFC, 0xFEFC}, {221, 0x0660, 0x0660}, {231, 0xFE70, 0x064B},
+        {236, 0xFE7E, 0x0652}, {240, 0x066A, 0x066A},
     };
     for (const auto& r : rows) {
         EXPECT_EQ(kClassAlphabet[r.cls], r.code) << r.cls;
@@ -104,7 +104,8 @@ TEST(ArabicNodeStore, TakesInitialisesAndReleasesArrays) {
     // Nodes still holding arrays, in the line or cut loose, are freed by
     // Destroy.
     ASSERT_TRUE(ArabicCharNode::AllocateColumns(again));
-    ArabicCharNode* loose = AsArabic(LayoutTree::TakeNode(&t.tree, {0, 1, 5, 0}, 0, 1, nullptr, nullptr, nullptr, nullptr));
+    ArabicCharNode* loose =
+        AsArabic(LayoutTree::TakeNode(&t.tree, {0, 1, 5, 0}, 0, 1, nullptr, nullptr, nullptr, nullptr));
     ASSERT_TRUE(ArabicCharNode::AllocateColumns(loose));
 }
 
@@ -221,8 +222,8 @@ TEST(ArabicWordList, EachRuleWithItsPattern) {
         const char* stem;
         int pattern;
     } rows[] = {
-        {"الكتابه", {"كتاب"}, "كتاب", 1},    // article, then a rule-5 ending
-        {"المستشفى", {"مستشفي"}, "مستشفي", 1},  // ALEF-MAKSURA listed as YEH
+        {"الكتابه", {"كتاب"}, "كتاب", 1},        // article, then a rule-5 ending
+        {"المستشفى", {"مستشفي"}, "مستشفي", 1},   // ALEF-MAKSURA listed as YEH
         {"والمستشفى", {"مستشفي"}, "مستشفي", 1},  // after a one-letter particle
         {"وكتاب", {"كتاب"}, "كتاب", 6},
         {"كتابك", {"كتاب", "تابك"}, "كتاب", 5},  // rule 19 would give another stem
@@ -392,10 +393,9 @@ TEST(ArabicMarks, BodiesAndMarksByTheirSizeAndPlace) {
     } rows[] = {
         {"one component", Boxes(40, 30, {{5, 5, 30, 20}}), "B"},
         {"a dot over a body stays a mark", Boxes(60, 40, {{5, 15, 40, 30}, {20, 3, 22, 5}}), "Bm"},
-        {"a lone dot between bodies is a body",
-         Boxes(90, 40, {{5, 10, 30, 30}, {40, 27, 42, 29}, {55, 10, 80, 30}}), "BBB"},
-        {"a low body under another's span becomes a mark",
-         Boxes(60, 40, {{5, 8, 40, 20}, {10, 25, 20, 30}}), "Bm"},
+        {"a lone dot between bodies is a body", Boxes(90, 40, {{5, 10, 30, 30}, {40, 27, 42, 29}, {55, 10, 80, 30}}),
+         "BBB"},
+        {"a low body under another's span becomes a mark", Boxes(60, 40, {{5, 8, 40, 20}, {10, 25, 20, 30}}), "Bm"},
     };
     for (const auto& r : rows) {
         Components c(r.grey);
@@ -444,10 +444,14 @@ TEST(ArabicBaseline, FlatLinesAlefAndBounds) {
     // Isolated letters whose strokes run out at their left ends (no stroke
     // rises after them) and an alef: one flat row from the projection of the
     // wide bodies, the top row of their strokes.
-    Measured isolated(Boxes(160, 40, {{5, 16, 7, 27}, {5, 25, 44, 27},
-                                      {55, 8, 57, 27},
-                                      {70, 16, 72, 27}, {70, 25, 109, 27},
-                                      {120, 16, 122, 27}, {120, 25, 155, 27}}));
+    Measured isolated(Boxes(160, 40,
+                            {{5, 16, 7, 27},
+                             {5, 25, 44, 27},
+                             {55, 8, 57, 27},
+                             {70, 16, 72, 27},
+                             {70, 25, 109, 27},
+                             {120, 16, 122, 27},
+                             {120, 25, 155, 27}}));
     ASSERT_NE(isolated.line, nullptr);
     EXPECT_EQ(isolated.pen, 3);
     const int32_t top = isolated.line->top;
@@ -623,9 +627,7 @@ TEST(ArabicDriver, BlankCrowdedAndRandomLines) {
 // Arabic lines shaped with HarfBuzz: the pen width is the rendered stroke,
 // the baseline is the font's, and neighbouring word pieces are separated.
 TEST(ArabicRendered, PenWidthBaselineAndSeparators) {
-    const struct {
-        const char* font;
-    } faces[] = {{"NotoNaskhArabic-Regular.ttf"}, {"NotoSansArabic-Regular.ttf"}};
+    const struct { const char* font; } faces[] = {{"NotoNaskhArabic-Regular.ttf"}, {"NotoSansArabic-Regular.ttf"}};
     const std::string text = "كتب الولد درسه في المدرسة";
     for (const auto& face : faces) {
         const std::filesystem::path font = testkit::FindFont(face.font);
