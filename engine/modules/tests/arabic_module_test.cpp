@@ -597,6 +597,27 @@ TEST(ArabicDriver, BlankCrowdedAndRandomLines) {
         EXPECT_FALSE(ArabicModule::RecognizeLine(out.data(), 0, 2, blank.record));
         EXPECT_EQ(out[0], 0x5A);
     }
+    // Specks only: nothing is left after they are dropped.
+    {
+        LineImage specks(Boxes(50, 20, {{5, 5, 6, 6}, {20, 10, 21, 11}}));
+        EXPECT_FALSE(ArabicModule::RecognizeLine(out.data(), 0, 2, specks.record));
+    }
+    // A line broken into many small pieces is mended in the caller's image
+    // (the pinholes between its pieces filled) and read again.
+    {
+        std::vector<std::array<int, 4>> blocks;
+        for (int i = 0; i < 30; ++i) blocks.push_back({1 + 4 * i, 2, 3 + 4 * i, 4});
+        LineImage pieces(Boxes(121, 7, blocks));
+        const int stride = (121 + 31) / 32 * 4;
+        auto ink = [&](int x, int topRow) {
+            const uint8_t* row = pieces.record.bits + static_cast<size_t>(6 - topRow) * stride;
+            return ((row[x / 8] >> (7 - x % 8)) & 1) == 0;
+        };
+        ASSERT_FALSE(ink(4, 3));
+        ASSERT_TRUE(ArabicModule::RecognizeLine(out.data(), 0, 2, pieces.record));
+        EXPECT_TRUE(ink(4, 3));   // the middle of a gap: six ink neighbours
+        EXPECT_FALSE(ink(4, 2));  // its top: four
+    }
     // More than 200 components: the 4 x 4 specks go first; what is left is
     // written out.
     {
