@@ -474,7 +474,7 @@ bool ArabicModule::EstimateBaseline(CharNode* line, const LabelImage& labels, in
             if (sum > most) most = sum, row = k;
         }
     }
-    if (100 * row > 75 * o) row = 0;
+    if (u != INT32_MAX && 100 * static_cast<int64_t>(row) > 75 * static_cast<int64_t>(o)) row = 0;
     if (points.size() == 1) row = std::min(row, points[0].y);
     row = std::clamp(row, 0, lineTop);
     for (CharNode* c = line->firstChild; c; c = c->next) {

@@ -639,7 +639,9 @@ TEST(ArabicDriver, BlankCrowdedAndRandomLines) {
         for (auto& p : g.pixels) p = random() % 8 < density ? 0 : 255;
         LineImage image(g);
         const bool ok = ArabicModule::RecognizeLine(out.data(), 0, 2, image.record);
-        if (ok) EXPECT_LE(Get16(out, 0), 256);
+        if (ok) {
+            EXPECT_LE(Get16(out, 0), 256);
+        }
     }
 }
 
