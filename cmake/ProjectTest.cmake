@@ -1,11 +1,15 @@
 # add_project_test(<name> LABEL <label> SOURCES <files...> [LIBS <targets...>]
-#                  [DEFINITIONS <defs...>] [DEPENDS <targets...>] [SANITIZE])
+#                  [DEFINITIONS <defs...>] [DEPENDS <targets...>] [SANITIZE]
+#                  [ALONE <files...>])
 #
 # One GoogleTest executable per subsystem; every test case is registered with
 # ctest under the subsystem's label. SANITIZE marks the tests of code that
 # parses outside input or belongs to the engine: their label becomes
 # "<label>-sanitize", and the sanitizer configuration runs `ctest -L sanitize`.
 # (ctest's -L is a regular expression, so `-L <label>` still selects them.)
+#
+# ALONE names sources of SOURCES compiled on their own rather than in the
+# program's batches (see the unity build below).
 #
 # DEFINITIONS and DEPENDS go to the test program only; pass them here rather
 # than after the call, because without SKL_BUILD_TESTS no target is made.
@@ -28,7 +32,7 @@ set_property(CACHE SKL_TEST_SCOPE PROPERTY STRINGS all plain sanitize)
 if(NOT SKL_TEST_SCOPE MATCHES "^(all|plain|sanitize)$")
   message(FATAL_ERROR "SKL_TEST_SCOPE must be all, plain or sanitize, not '${SKL_TEST_SCOPE}'")
 endif()
-set(SKL_TEST_BATCH_SIZE 8 CACHE STRING "Test sources compiled together in the test command's builds")
+set(SKL_TEST_BATCH_SIZE 8 CACHE STRING "Test sources of one program compiled together (1: each on its own)")
 if(SKL_BUILD_TESTS AND NOT TARGET sanitized_tests)
   add_custom_target(sanitized_tests)
 endif()
@@ -55,7 +59,7 @@ function(add_project_test name)
   if(NOT SKL_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "SANITIZE" "LABEL" "SOURCES;LIBS;DEFINITIONS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "SANITIZE" "LABEL" "SOURCES;LIBS;DEFINITIONS;DEPENDS;ALONE" ${ARGN})
   if(NOT ARG_LABEL)
     message(FATAL_ERROR "add_project_test(${name}): LABEL is required")
   endif()
@@ -70,13 +74,17 @@ function(add_project_test name)
   # the libraries it links: in the test command's builds (SKL_TEST_SCOPE plain
   # or sanitize) they are compiled unoptimised, which takes a third less time
   # under the sanitizers.
-  # In the same builds the test sources are compiled in batches (a unity
-  # build): most of a test file's compile time goes to the GoogleTest, Qt
-  # and project headers it includes, which a batch reads once. A developer's
-  # build (scope all) keeps one object per file for quick rebuilds.
   if(NOT SKL_TEST_SCOPE STREQUAL "all")
     target_compile_options(${name} PRIVATE -O0)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${SKL_TEST_BATCH_SIZE})
+  endif()
+  # The test sources are compiled in batches (a unity build): most of a test
+  # file's compile time goes to the GoogleTest, Qt and project headers it
+  # includes, which a batch reads once. Every build does it, so a file-scope
+  # name that two test files of one program share shows at once; such a
+  # file is renamed apart or listed under ALONE.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${SKL_TEST_BATCH_SIZE})
+  if(ARG_ALONE)
+    set_source_files_properties(${ARG_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
   if(ARG_DEFINITIONS)
     target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
