@@ -15,8 +15,10 @@
 
 #include "glyph_samples.h"
 #include "modules/common/glyph_features.h"
+#include "modules/tests/packed_line_image.h"
 #include "modules/thai/thai_classes.h"
 #include "modules/thai/thai_module.h"
+#include "testkit/text_render.h"
 #include "thai_training.h"
 
 namespace engine::thai {
@@ -127,6 +129,42 @@ TEST(ThaiClassifier, HeldOutFacesReadEveryClass) {
     // The aim is 95 %; the tables reach 66.8 %, held as a floor (see the
     // calibration test).
     EXPECT_GE(r.top1, 65.0);
+}
+
+// The marks stacked on consonants (above and below) of a text.
+int StackedMarks(const std::u32string& text) {
+    int n = 0;
+    for (char32_t c : text) n += c == 0x0E31 || (c >= 0x0E34 && c <= 0x0E3A) || (c >= 0x0E47 && c <= 0x0E4E);
+    return n;
+}
+
+// Sentences with tone marks over upper vowels, shaped in a held-out face at
+// 32 px, come back with every stacked mark (the marks read as sequence
+// classes with their consonants).
+TEST(ThaiLines, StackedMarksComeBackFromRenderedSentences) {
+    const auto font = testkit::FindFont("NotoSerifThai-Regular.ttf");
+    ASSERT_FALSE(font.empty()) << "fonts-noto-core missing: run scripts/install-deps";
+    const char* const sentences[] = {
+        "\u0E2A\u0E23\u0E49\u0E32\u0E07\u0E40\u0E21\u0E37\u0E48\u0E2D\u0E44\u0E21\u0E48\u0E21\u0E35"
+        "\u0E2D\u0E22\u0E39\u0E48\u0E40\u0E17\u0E48\u0E32\u0E19\u0E31\u0E49\u0E19",
+        "\u0E1E\u0E1A\u0E15\u0E31\u0E27\u0E40\u0E25\u0E37\u0E2D\u0E01\u0E17\u0E35\u0E48\u0E44\u0E21"
+        "\u0E48\u0E23\u0E2D\u0E07\u0E23\u0E31\u0E1A",
+        "\u0E04\u0E48\u0E32\u0E41\u0E2D\u0E15\u0E17\u0E23\u0E34\u0E1A\u0E34\u0E27\u0E15\u0E4C\u0E15"
+        "\u0E49\u0E2D\u0E07\u0E44\u0E21\u0E48\u0E43\u0E0A\u0E48",
+    };
+    for (const char* sentence : sentences) {
+        testkit::RenderOptions options{32, 32, 128, 0};
+        options.shaped = true;
+        options.hinting = testkit::Hinting::kNone;
+        const testkit::RenderedText rendered = testkit::RenderText(font, sentence, options);
+        const module_tests::LineImage image(rendered.grey);
+        std::vector<uint8_t> buffer(6146, 0);
+        ASSERT_EQ(RecognizeThaiLine(buffer.data(), 7, 2, image.record), 1);
+        std::u32string read;
+        const int count = buffer[0] | (buffer[1] << 8);
+        for (int i = 0; i < count; ++i) read += static_cast<char32_t>(buffer[2 + 12 * i] | (buffer[3 + 12 * i] << 8));
+        EXPECT_EQ(StackedMarks(read), StackedMarks(testkit::DecodeUtf8(sentence))) << sentence;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/resource_path.h"
+#include "modules/common/glyph_features.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/tests/packed_line_image.h"
@@ -461,6 +462,124 @@ TEST(ThaiStages, TheStrokeFlagIsSetOnLeaningStrokesOnly) {
         }
         EXPECT_EQ(ThaiModule::MeasureStrokeContinuity(l.line), leaning);
     }
+}
+
+TEST(ThaiStages, SequenceFixesPromoteTheLetterMeant) {
+    const uint16_t doubled[] = {0x0E0D, 0x0E39}, tonedKaran[] = {0x0E23, 0x0E4C, 0x0E48}, karan[] = {0x0E23, 0x0E4C};
+    const uint16_t yoYing = Cls(0x0E0D), toTao = Cls(0x0E15), khoKhon = Cls(0x0E05);
+    const auto seq = [](const uint16_t* codes, int n) { return static_cast<uint16_t>(ClassOfSequence(codes, n)); };
+    struct Case {
+        std::vector<uint16_t> classes;
+        uint16_t first;  // after the checks
+    } cases[] = {
+        {{seq(doubled, 2), Cls('a'), yoYing}, yoYing}, {{seq(doubled, 2), Cls('a')}, seq(doubled, 2)},
+        {{khoKhon, Cls('a'), toTao}, toTao},           {{khoKhon, Cls('a')}, khoKhon},
+        {{Cls(0x0E03), Cls(0x0E02)}, Cls(0x0E02)},     {{seq(tonedKaran, 3), seq(karan, 2)}, seq(karan, 2)},
+        {{Cls(0x0E01), Cls('n')}, Cls(0x0E01)},
+    };
+    uint8_t norm[modules::kNormPixels] = {};
+    std::vector<uint8_t> bitmap(100, 255);
+    const modules::GlyphRecord glyph{10, 10, 0, bitmap.data()};
+    for (const Case& c : cases) {
+        modules::CandidateList list;
+        list.count = static_cast<uint16_t>(c.classes.size());
+        for (size_t i = 0; i < c.classes.size(); ++i) {
+            list.classes[i] = c.classes[i];
+            list.distances[i] = static_cast<uint16_t>(1000 + 100 * i);
+        }
+        ThaiModule::CheckLookAlikeShapes(norm, glyph, &list);
+        EXPECT_EQ(list.classes[0], c.first) << c.classes[0];
+    }
+}
+
+TEST(ThaiStages, SpecksAndLongFlatStrokesAreDropped) {
+    struct Case {
+        int height;      // of the text glyphs
+        int components;  // text glyphs
+        bool rule;       // a rule under the text
+        int specks;      // 3 x 3 specks
+        int left;        // components after the stage
+    } cases[] = {
+        {30, 6, true, 0, 6},       // the rule goes on a line of large type
+        {16, 6, true, 0, 7},       // and stays on small type
+        {30, 200, false, 5, 200},  // more than 200 components: specks go
+        {30, 190, false, 5, 195},
+    };
+    for (const Case& c : cases) {
+        Line l;
+        int x = 0;
+        for (int i = 0; i < c.components; ++i, x += 25) l.Add(x, x + 19, c.height + 5, 5, 0);
+        for (int i = 0; i < c.specks; ++i, x += 10) l.Add(x, x + 2, 12, 10, 0);
+        if (c.rule) l.Add(0, x, 2, 0, 0);
+        int count = 0;
+        ThaiModule::CountAndDropSpecks(&l.tree, l.line, &count);
+        EXPECT_EQ(count, c.left);
+        int n = 0;
+        for (CharNode* p = l.line->firstChild; p; p = p->next) ++n;
+        EXPECT_EQ(n, c.left);
+    }
+}
+
+// A line whose components carry their labels in a label image.
+struct LabelledLine : Line {
+    std::vector<uint16_t> store;
+    modules::LabelImage labels;
+    LabelledLine(int width, int height) : store(static_cast<size_t>(width) * height, 0) {
+        labels = {store.data(), width, height, 0};
+    }
+    CharNode* Box(int left, int right, int top, int bottom) {
+        CharNode* n = Add(left, right, top, bottom, 0);
+        n->label = ++labels.lastLabel;
+        for (int y = bottom; y <= top; ++y)
+            for (int x = left; x <= right; ++x) store[static_cast<size_t>(y) * labels.width + x] = n->label;
+        n->pixelCount = (right - left + 1) * (top - bottom + 1);
+        return n;
+    }
+};
+
+TEST(ThaiStages, AFlatPieceOverTwoBodiesIsCutInTwo) {
+    LabelledLine l(80, 40);
+    l.Box(0, 17, 20, 0);                    // two bodies
+    CharNode* flat = l.Box(4, 37, 27, 24);  // a wide flat stroke over both
+    l.Box(20, 37, 20, 0);
+    ThaiLine state;
+    state.tree = &l.tree;
+    state.line = l.line;
+    state.labels = &l.labels;
+    state.width = 18;
+    state.height = 21;
+    ASSERT_TRUE(ThaiModule::CutMarksFromGlyphs(state));
+    ASSERT_NE(flat->next, nullptr);
+    CharNode* piece = flat->next;
+    EXPECT_LT(flat->right, piece->left);
+    EXPECT_GT(flat->right, 4 + 34 / 3);
+    EXPECT_LT(flat->right, 4 + 2 * 34 / 3);
+    EXPECT_EQ(flat->pixelCount + piece->pixelCount, 34 * 4);
+    EXPECT_EQ(piece->label, 4);
+    EXPECT_EQ(l.store[static_cast<size_t>(25) * 80 + 37], 4);
+}
+
+TEST(ThaiStages, AToneMarkOverItsConsonantIsUnited) {
+    LabelledLine l(80, 60);
+    CharNode* body = l.Box(0, 19, 20, 0);
+    CharNode* mark = l.Box(8, 13, 30, 25);  // a small mark just above
+    CharNode* other = l.Box(30, 49, 20, 0);
+    ThaiLine state;
+    state.tree = &l.tree;
+    state.line = l.line;
+    state.labels = &l.labels;
+    state.width = 20;
+    state.height = 21;
+    state.nodeCount = 3;
+    ASSERT_TRUE(ThaiModule::MergeComponentParts(state));
+    int n = 0;
+    for (CharNode* p = l.line->firstChild; p; p = p->next) ++n;
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(body->top, 30);
+    EXPECT_TRUE(body->merged);
+    EXPECT_EQ(l.store[static_cast<size_t>(27) * 80 + 10], body->label);
+    EXPECT_FALSE(other->merged);
+    (void)mark;
 }
 
 // ---- Lines through the whole pipeline -------------------------------------------
