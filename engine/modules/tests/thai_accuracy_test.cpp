@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -164,6 +165,69 @@ TEST(ThaiLines, StackedMarksComeBackFromRenderedSentences) {
         const int count = buffer[0] | (buffer[1] << 8);
         for (int i = 0; i < count; ++i) read += static_cast<char32_t>(buffer[2 + 12 * i] | (buffer[3 + 12 * i] << 8));
         EXPECT_EQ(StackedMarks(read), StackedMarks(testkit::DecodeUtf8(sentence))) << sentence;
+    }
+}
+
+// The line's glyph nodes after the pipeline.
+struct PipelineRun {
+    modules::LineContext context;
+    modules::LayoutTree tree;
+    bool ok = false;
+    PipelineRun(const std::string& face, const std::string& text, int size) {
+        testkit::RenderOptions options{size, size, 128, 0};
+        options.shaped = true;
+        rendered = testkit::RenderText(testkit::FindFont(face), text, options);
+        image = std::make_unique<module_tests::LineImage>(rendered.grey);
+        EXPECT_TRUE(ThaiModule::CreateClassifiers(&context));
+        ok = ThaiModule::RecognizeLineImpl(context, image->record, &tree, 7, 2);
+    }
+    ~PipelineRun() {
+        modules::LayoutTree::Destroy(&tree);
+        ThaiModule::DestroyClassifiers(&context);
+    }
+    const modules::CharNode* line() const { return tree.firstGroup ? tree.firstGroup->firstChild : nullptr; }
+    testkit::RenderedText rendered;
+    std::unique_ptr<module_tests::LineImage> image;
+};
+
+// Space nodes stand in the gaps of the rendered spaces and nowhere else.
+// (Noto Serif Thai, whose glyphs stand further apart, keeps some of its word
+// gaps under the threshold the line's gaps give.)
+TEST(ThaiLines, WordSpacesWhereTheRenderedLineHasThem) {
+    const std::string text =
+        "\u0E41\u0E2A\u0E14\u0E07\u0E02\u0E49\u0E2D\u0E21\u0E39\u0E25 \u0E02\u0E2D\u0E07\u0E41\u0E1E"
+        "\u0E01\u0E40\u0E01\u0E08 \u0E17\u0E35\u0E48\u0E15\u0E34\u0E14\u0E15\u0E31\u0E49\u0E07 "
+        "\u0E41\u0E25\u0E49\u0E27\u0E2D\u0E2D\u0E01";
+    for (const int size : {20, 24, 32, 40}) {
+        PipelineRun run("NotoSansThai-Regular.ttf", text, size);
+        ASSERT_TRUE(run.ok) << size;
+        std::vector<std::pair<int, int>> gaps;  // between the ink of the words
+        const std::vector<testkit::InkBox>& boxes = run.rendered.boxes;
+        for (size_t i = 1; i + 1 < boxes.size(); ++i)
+            if (boxes[i].ch == U' ') gaps.emplace_back(boxes[i - 1].right, boxes[i + 1].left);
+        std::vector<int> found(gaps.size(), 0);
+        int elsewhere = 0;
+        for (const modules::CharNode* n = run.line()->firstChild; n; n = n->next) {
+            if (!n->space) continue;
+            bool inGap = false;
+            for (size_t k = 0; k < gaps.size(); ++k)
+                if (n->left > gaps[k].first && n->right < gaps[k].second) ++found[k], inGap = true;
+            elsewhere += !inGap;
+        }
+        EXPECT_EQ(found, std::vector<int>(gaps.size(), 1)) << size << " px";
+        EXPECT_EQ(elsewhere, 0) << size << " px";
+    }
+}
+
+TEST(ThaiLines, TheStrokeFlagIsSetOnSlantedLinesOnly) {
+    const std::string text = "\u0E1A\u0E19\u0E1B\u0E32\u0E01\u0E17\u0E32\u0E07\u0E21\u0E35\u0E04\u0E19\u0E23\u0E2D";
+    for (const auto& [face, slanted] : {std::pair<const char*, bool>{"NotoSerifThai-Regular.ttf", false},
+                                        {"NotoSansThai-Regular.ttf", false},
+                                        {"Loma-Oblique.ttf", true},
+                                        {"Norasi-Italic.ttf", true}}) {
+        PipelineRun run(face, text, 32);
+        ASSERT_TRUE(run.ok) << face;
+        EXPECT_EQ(ThaiModule::MeasureStrokeContinuity(run.line()), slanted) << face;
     }
 }
 
