@@ -267,7 +267,9 @@ TEST(ThaiWordOrder, TheBuilderStoresWordsInTheClassifiersCodeOrder) {
     for (const Case& c : cases) {
         std::u16string out;
         EXPECT_EQ(wordlists::EncodeThaiWord(c.in, &out), c.kept);
-        if (c.kept) EXPECT_EQ(out, c.out);
+        if (c.kept) {
+            EXPECT_EQ(out, c.out);
+        }
     }
 }
 
@@ -592,20 +594,38 @@ std::vector<uint8_t> Recognize(const module_tests::LineImage& image, int* result
 
 TEST(ThaiLines, RandomOneBitLinesEndCleanly) {
     uint64_t s = 20261213;
-    for (int k = 0; k < 12; ++k) {
+    auto next = [&](int n) {
+        s = s * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<int>((s >> 33) % static_cast<uint64_t>(n));
+    };
+    int read = 0;
+    for (int k = 0; k < 24; ++k) {
         testkit::GreyImage grey;
         grey.width = 40 + 37 * k;
-        grey.height = 10 + 5 * k;
-        grey.pixels.resize(static_cast<size_t>(grey.width) * grey.height);
-        for (uint8_t& p : grey.pixels) {
-            s = s * 6364136223846793005ull + 1442695040888963407ull;
-            p = ((s >> 33) % (k % 3 == 0 ? 2 : 7)) == 0 ? 0 : 255;
+        grey.height = 10 + 3 * k;
+        grey.pixels.assign(static_cast<size_t>(grey.width) * grey.height, 255);
+        if (k % 2 == 0) {
+            // Noise of every density.
+            for (uint8_t& p : grey.pixels) p = next(2 + k % 7) == 0 ? 0 : 255;
+        } else {
+            // Blobs and strokes of every size, as text and its marks are.
+            for (int b = 0; b < 4 + k; ++b) {
+                const int w = 1 + next(grey.width / 4), h = 1 + next(grey.height);
+                const int x0 = next(grey.width - w + 1), y0 = next(grey.height - h + 1);
+                for (int y = y0; y < y0 + h; ++y)
+                    for (int x = x0; x < x0 + w; ++x)
+                        if (next(5) != 0) grey.pixels[static_cast<size_t>(y) * grey.width + x] = 0;
+            }
         }
         const module_tests::LineImage image(grey);
         int result = 0;
         const std::vector<uint8_t> buffer = Recognize(image, &result);
-        if (result == 1) EXPECT_LE(buffer[0] | (buffer[1] << 8), 512);
+        if (result == 1) {
+            EXPECT_LE(buffer[0] | (buffer[1] << 8), 512);
+            ++read;
+        }
     }
+    EXPECT_GT(read, 0);  // some lines went through the whole pipeline
 }
 
 TEST(ThaiLines, AStackedToneMarkIsReadWithItsConsonant) {
