@@ -4,6 +4,7 @@
 
 #include "api/engine_state.h"
 #include "base/engine_status.h"
+#include "modules/arabic/arabic_module.h"
 #include "modules/english/english_module.h"
 #include "modules/english2/english2_module.h"
 #include "modules/thai/thai_module.h"
@@ -65,11 +66,14 @@ const LanguageModuleOps* BuiltInLanguageModule(LanguageFamily family) {
     static const LanguageModuleOps kSecondEnglish = {
         english2::OpenSecondEnglishModule, english2::CloseSecondEnglishModule, english2::RecognizeSecondEnglishLine};
     static const LanguageModuleOps kThai = {thai::OpenThaiModule, thai::CloseThaiModule, thai::RecognizeThaiLine};
+    static const LanguageModuleOps kArabic = {arabic::OpenArabicModule, arabic::CloseArabicModule,
+                                              arabic::RecognizeArabicLine};
     switch (family) {
         case LanguageFamily::English: return &kEnglish;
         case LanguageFamily::WestEuropean: return &kWestEuropean;
         case LanguageFamily::SecondEnglish: return &kSecondEnglish;
         case LanguageFamily::Thai: return &kThai;
+        case LanguageFamily::Arabic: return &kArabic;
         default: return nullptr;
     }
 }

@@ -34,6 +34,7 @@
 #include "modules/english2/english2_classes.h"
 #include "modules/thai/thai_classes.h"
 #include "modules/westeuro/westeuro_classes.h"
+#include "cjk_trainer.h"
 #include "thai_training.h"
 
 namespace {
@@ -810,6 +811,7 @@ enum class Module { kEnglish, kWestEuropean, kSecondEnglish, kLigatures, kThai }
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "--cjk") return RunCjkTrainer(argc - 1, argv + 1);
     if (argc < 3) {
         std::fprintf(stderr,
                      "usage: glyph_trainer <out.cpp> <manifest.txt> [--westeuro | --english2 | --ligatures | --thai] "

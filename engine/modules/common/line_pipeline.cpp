@@ -198,7 +198,9 @@ void WriteLineResult(uint8_t* result, const CharNode* line, int height) {
     Put16(result, static_cast<int16_t>(count));
 }
 
-void WriteWideLineResult(uint8_t* result, const CharNode* line, int height, ClassCodesFn codesOf) {
+void WriteWideLineResult(uint8_t* result, const CharNode* line, int height, ClassCodesFn codesOf,
+                         const WideLineOptions& options) {
+    const int cap = std::clamp(options.maxEntries, 0, kMaxLineEntries);
     int count = 0;
     auto put = [&](const CharNode* c, uint16_t code, uint16_t confidence) {
         uint8_t* e = result + 2 + kWideLineEntryBytes * count;
@@ -210,15 +212,20 @@ void WriteWideLineResult(uint8_t* result, const CharNode* line, int height, Clas
         Put16(e + 10, static_cast<int16_t>(height - 1 - c->bottom));
         ++count;
     };
-    for (const CharNode* c = line ? line->firstChild : nullptr; c && count < kMaxLineEntries; c = c->next) {
+    for (const CharNode* c = line ? line->firstChild : nullptr; c && count < cap; c = c->next) {
         if (c->space) {
             put(c, kSpaceCode, 0);
             continue;
         }
+        if (options.skip != nullptr && options.skip(c)) continue;
+        const uint16_t confidence = c->distances[0] > 4095 ? 0xFFFF : static_cast<uint16_t>(c->distances[0] >> 5);
+        if (codesOf == nullptr) {
+            put(c, c->classes[0], confidence);
+            continue;
+        }
         int n = 0;
         const uint16_t* codes = c->candidateCount > 0 ? codesOf(c->classes[0], &n) : nullptr;
-        const uint16_t confidence = c->distances[0] > 4095 ? 0xFFFF : static_cast<uint16_t>(c->distances[0] >> 5);
-        for (int i = 0; codes != nullptr && i < n && count < kMaxLineEntries; ++i) put(c, codes[i], confidence);
+        for (int i = 0; codes != nullptr && i < n && count < cap; ++i) put(c, codes[i], confidence);
     }
     Put16(result, static_cast<int16_t>(count));
 }

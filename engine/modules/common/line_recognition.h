@@ -154,6 +154,14 @@ constexpr int kWideLineEntryBytes = 12;
 constexpr int kWideLineResultBytes = 2 + kMaxLineEntries * kWideLineEntryBytes;
 // The codes of a class (null, or a count of 0, for none).
 using ClassCodesFn = const uint16_t* (*)(uint16_t cls, int* count);
-void WriteWideLineResult(uint8_t* result, const CharNode* line, int height, ClassCodesFn codesOf);
+// A module's settings of the wide result: the most entries it writes, and
+// the children it leaves out (no entry, not counted; null: none). Without a
+// codes function a child's first class is its one code.
+struct WideLineOptions {
+    int maxEntries = kMaxLineEntries;
+    bool (*skip)(const CharNode* child) = nullptr;
+};
+void WriteWideLineResult(uint8_t* result, const CharNode* line, int height, ClassCodesFn codesOf,
+                         const WideLineOptions& options = {});
 
 }  // namespace engine::modules
