@@ -127,11 +127,6 @@ bool Near(const Box& box, const testkit::PageBox& truth, int slack) {
            std::abs(box.right - truth.right) <= slack && std::abs(box.bottom - truth.bottom) <= slack;
 }
 
-bool HaveEnglishLineReading() {
-    const engine::LanguageModuleOps* ops = engine::InstalledLanguageModule(engine::LanguageFamily::English);
-    return ops != nullptr && ops->recognizeLine != nullptr;
-}
-
 // ---- A rendered page of two columns, read by the real English module ----
 
 const std::vector<std::string> kLeftBlock = {"quick brown foxes", "jumped over lazy"};

@@ -44,11 +44,6 @@ testkit::GreyImage Turned180(const testkit::GreyImage& grey) {
     return out;
 }
 
-bool HaveEnglishLineReading() {
-    const engine::LanguageModuleOps* ops = engine::InstalledLanguageModule(engine::LanguageFamily::English);
-    return ops != nullptr && ops->recognizeLine != nullptr;
-}
-
 struct LineEnglish : ::testing::Test {
     void SetUp() override {
         font = testkit::FindFont("DejaVuSans.ttf");

@@ -18,6 +18,12 @@
 #include "testkit/packed_dib.h"
 #include "testkit/text_render.h"
 
+// Whether an English line module is installed to read with.
+inline bool HaveEnglishLineReading() {
+    const engine::LanguageModuleOps* ops = engine::InstalledLanguageModule(engine::LanguageFamily::English);
+    return ops != nullptr && ops->recognizeLine != nullptr;
+}
+
 namespace linedriver_test {
 
 struct TestTree {

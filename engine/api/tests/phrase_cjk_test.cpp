@@ -41,18 +41,18 @@ std::string GbTableBytes() {
 // The drawn line: characters 40 x 40 at a pitch of 46 from x = 40, rows 60
 // to 99 from the top of a 400 x 160 picture.
 const std::u16string kLine = u"中国人民";
-constexpr int kPictureWidth = 400, kPictureHeight = 160;
+constexpr int kCjkPictureWidth = 400, kCjkPictureHeight = 160;
 constexpr int kTop = 60, kSize = 40, kPitch = 46, kLeft = 40;
 
 testkit::GreyImage DrawnLine() {
     testkit::GreyImage grey;
-    grey.width = kPictureWidth;
-    grey.height = kPictureHeight;
-    grey.pixels.assign(static_cast<size_t>(kPictureWidth) * kPictureHeight, 255);
+    grey.width = kCjkPictureWidth;
+    grey.height = kCjkPictureHeight;
+    grey.pixels.assign(static_cast<size_t>(kCjkPictureWidth) * kCjkPictureHeight, 255);
     for (size_t i = 0; i < kLine.size(); ++i) {
         const int left = kLeft + kPitch * static_cast<int>(i);
         for (int y = kTop; y < kTop + kSize; ++y) {
-            for (int x = left; x < left + kSize; x += 3) grey.pixels[static_cast<size_t>(y) * kPictureWidth + x] = 0;
+            for (int x = left; x < left + kSize; x += 3) grey.pixels[static_cast<size_t>(y) * kCjkPictureWidth + x] = 0;
         }
     }
     return grey;
@@ -69,7 +69,7 @@ int32_t FindDrawnLine(engine::BITMAPPTR* image, void* block, int32_t, int32_t* c
         return engine::kStatusBadArgument;
     }
     const int height = image->header->biHeight;
-    const int scale = image->header->biWidth / kPictureWidth;
+    const int scale = image->header->biWidth / kCjkPictureWidth;
     auto nodeBox = [&](int left, int top, int right, int bottom) {
         return engine::BoxRect{static_cast<int16_t>(left * scale), static_cast<int16_t>(height - 1 - top * scale),
                                static_cast<int16_t>(right * scale + scale - 1),
@@ -95,7 +95,7 @@ int32_t FindDrawnLine(engine::BITMAPPTR* image, void* block, int32_t, int32_t* c
 // place.
 int ReadDrawnLine(engine::LayoutTree*, engine::LayoutNode* line, const engine::RecogModeOptions&, int16_t, int16_t,
                   int16_t, engine::BITMAPPTR image) {
-    const int scale = image.header->biWidth / kPictureWidth;
+    const int scale = image.header->biWidth / kCjkPictureWidth;
     for (engine::LayoutNode* c = line->child; c != nullptr; c = c->next) {
         const size_t i = static_cast<size_t>((c->box.left / scale - kLeft) / kPitch);
         if (i >= kLine.size()) return 0;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "line_fixture.h"
 #include "api/engine_state.h"
 #include "api/language_resources.h"
 #include "api/phrase/image_preparation.h"
@@ -32,11 +33,6 @@ using phrase_test::TextPage;
 
 constexpr uint32_t kEnglish = 5 | 0x1000;
 constexpr int32_t kUnits = 2048;
-
-bool HaveEnglishLineReading() {
-    const engine::LanguageModuleOps* ops = engine::InstalledLanguageModule(engine::LanguageFamily::English);
-    return ops != nullptr && ops->recognizeLine != nullptr;
-}
 
 std::vector<std::string> Texts(const std::vector<PhraseRecordOut>& records) {
     std::vector<std::string> texts;

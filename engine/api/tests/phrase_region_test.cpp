@@ -171,11 +171,6 @@ TEST_F(ChineseRegion, CapacityAndLanguages) {
     EXPECT_EQ(one[0].count, engine::kCandidateListEnd);
 }
 
-bool HaveEnglishLineReading() {
-    const engine::LanguageModuleOps* ops = engine::InstalledLanguageModule(engine::LanguageFamily::English);
-    return ops != nullptr && ops->recognizeLine != nullptr;
-}
-
 const std::vector<std::string> kLines = {"Quick brown foxes jump", "over lazy dogs and", "then rest quietly"};
 
 struct EnglishPhraseImage : ::testing::Test {

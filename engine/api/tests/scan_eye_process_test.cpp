@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "line_fixture.h"
 #include "api/engine_state.h"
 #include "api/language_resources.h"
 #include "api/line/scan_eye_process.h"
@@ -27,11 +28,6 @@ namespace {
 
 constexpr uint32_t kEnglish = 5;
 constexpr int32_t kUnits = 1024;
-
-bool HaveEnglishLineReading() {
-    const engine::LanguageModuleOps* ops = engine::InstalledLanguageModule(engine::LanguageFamily::English);
-    return ops != nullptr && ops->recognizeLine != nullptr;
-}
 
 struct Reading {
     int32_t status = 0;

@@ -15,7 +15,7 @@ namespace skl::protocol {
 namespace {
 
 using F = SKLProtocolMessageDataFactory;
-const std::string kGuid = "0123abcd-4567-89ef-0123-456789abcdef";
+using test::kGuid;
 
 std::vector<ByteData> SoundPackages() {
     ByteData stroke = F::messageDataWithStrokeBeginPoint({3, 4});

@@ -19,7 +19,7 @@ using test::FromHex;
 using test::ToHex;
 using F = SKLProtocolMessageDataFactory;
 
-const std::string kGuid = "0123abcd-4567-89ef-0123-456789abcdef";
+using test::kGuid;
 
 struct GoldenRow {
     const char* name;

@@ -27,4 +27,7 @@ inline ByteData Bytes(const std::string& s) {
     return ByteData(s.begin(), s.end());
 }
 
+// The file GUID of the test transfers.
+inline const std::string kGuid = "0123abcd-4567-89ef-0123-456789abcdef";
+
 }  // namespace skl::protocol::test
