@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -184,6 +185,44 @@ TEST(ImagePreparation, TightCropsBinariseLikeWideBorders) {
             ASSERT_GT(wideInk, 0);
             EXPECT_NEAR(tightInk, wideInk, wideInk / 20);
         }
+    }
+}
+
+// A poor scan: the line on grey paper (200, ink 40) with Gaussian noise of
+// sigma 18 (seeded). It is smoothed before binarisation, so the paper above
+// and below the text stays nearly clean and the text keeps about the ink of
+// the clean line; a clean line binarises as before.
+TEST(ImagePreparation, NoisyLinesAreSmoothedBeforeBinarisation) {
+    if (testkit::FindFont("DejaVuSans.ttf").empty()) GTEST_SKIP() << "DejaVuSans.ttf is not installed";
+    for (const bool doubled : {false, true}) {
+        SCOPED_TRACE(doubled ? "doubled" : "scale 1");
+        const int size = 24;
+        const GreyLine clean = RenderLine(size, size);
+        GreyLine noisy = clean;
+        std::mt19937 random(7);
+        std::normal_distribution<double> noise(0.0, 18.0);
+        for (uint8_t& b : noisy.bytes) {
+            const double grey = 40 + (200 - 40) * (b / 255.0) + noise(random);
+            b = static_cast<uint8_t>(std::clamp(grey, 0.0, 255.0));
+        }
+        // Every channel of a pixel the same grey, as a grey picture has.
+        for (size_t i = 0; i + 2 < noisy.bytes.size(); i += 3) noisy.bytes[i + 1] = noisy.bytes[i + 2] = noisy.bytes[i];
+        Record cleanImage, noisyImage;
+        const BinClipRect all{0, 0, clean.width - 1, clean.height - 1};
+        ASSERT_EQ(BinarizeWorkImage(clean.width, clean.height, 24, clean.bytes.data(), all, doubled, 0, &cleanImage.r),
+                  0);
+        ASSERT_EQ(BinarizeWorkImage(noisy.width, noisy.height, 24, noisy.bytes.data(), all, doubled, 0, &noisyImage.r),
+                  0);
+        const int scale = doubled ? 2 : 1;
+        // The border rows: one em of paper above and below the text.
+        int specks = 0, paper = 0;
+        for (int y = 0; y < scale * clean.height; ++y) {
+            if (y >= scale * size / 2 && y < scale * (clean.height - size / 2)) continue;
+            for (int x = 0; x < scale * clean.width; ++x, ++paper) specks += RecordBit(noisyImage.r, x, y) == 0;
+        }
+        EXPECT_LT(specks, paper / 500);
+        const int cleanInk = InkCount(cleanImage.r), noisyInk = InkCount(noisyImage.r);
+        EXPECT_NEAR(noisyInk, cleanInk, cleanInk / 4);
     }
 }
 
