@@ -54,10 +54,11 @@ Strip RenderStrip(const std::filesystem::path& font, const std::string& utf8, co
     RenderOptions render;
     render.pixelSize = options.pixelSize;
     render.margin = 4;
+    render.shaped = options.shaped;
     const RenderedText line = RenderText(font, utf8, render);
     // The line's height from a reference of ascenders and descenders, so
     // that every strip of one size has the same height.
-    const RenderedText reference = RenderText(font, "Hpgy", render);
+    const RenderedText reference = RenderText(font, options.reference, render);
     const PageBox ink = InkOf(line.boxes);
     const PageBox refInk = InkOf(reference.boxes);
     const int lineHeight = refInk.height();

@@ -22,6 +22,12 @@ struct StripOptions {
     bool rightBar = true;
     int specks = 6;
     unsigned seed = 1;
+    // Shape every line with HarfBuzz (joined Arabic letters, Thai marks
+    // placed over and under their letters); needed for complex scripts.
+    bool shaped = false;
+    // Text whose ink gives the line height (ascenders to descenders), in the
+    // script of the strip.
+    std::string reference = "Hpgy";
 };
 
 struct Strip {

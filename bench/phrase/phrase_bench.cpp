@@ -1,9 +1,12 @@
 // Single-phrase strips read by `ocrtool phrase IMAGE --lang 5` and by
 // tesseract (`-l eng --psm 7`) on the same images: the character error rate
-// of the central line and the time per strip, process start included.
+// of the central line and the time per strip, process start included. The
+// Thai and Arabic sets (bench/phrase/script_sets.h) add the scan-eye
+// grouping's own figures.
 //
-//   phrase_bench [--lines N] [--sizes 24,32] [--ocrtool PATH] [--resources DIR]
-//                [--tesseract PATH] [--no-tesseract] [--keep DIR] [--verbose]
+//   phrase_bench [--sets latin,thai,arabic] [--lines N] [--sizes 24,32]
+//                [--ocrtool PATH] [--resources DIR] [--tesseract PATH]
+//                [--no-tesseract] [--keep DIR] [--verbose]
 //
 // Each strip holds one corpus line in a held-out face, the cut ends of the
 // lines above and below, a bar at the right border and specks
@@ -20,6 +23,7 @@
 
 #include "bench/lineocr/edit_distance.h"
 #include "bench/lineocr/timed_process.h"
+#include "bench/phrase/script_sets.h"
 #include "testkit/bmp_writer.h"
 #include "testkit/strip_render.h"
 #include "testkit/temp_dir.h"
@@ -30,6 +34,7 @@ const char* const kFaces[] = {"Carlito-Regular.ttf", "OpenSans-Regular.ttf", "No
                               "Caladea-Regular.ttf"};
 
 struct Options {
+    std::vector<std::string> sets = {"latin", "thai", "arabic"};
     size_t lines = 30;
     std::vector<int> sizes = {24, 32};
     std::string ocrtool = OCRTOOL_PATH;
@@ -68,7 +73,11 @@ bool Parse(int argc, char** argv, Options* o) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (a == "--lines" && hasValue) {
+        if (a == "--sets" && hasValue) {
+            o->sets.clear();
+            std::stringstream in(argv[++i]);
+            for (std::string set; std::getline(in, set, ',');) o->sets.push_back(set);
+        } else if (a == "--lines" && hasValue) {
             o->lines = static_cast<size_t>(std::atoi(argv[++i]));
         } else if (a == "--sizes" && hasValue) {
             o->sizes.clear();
@@ -90,19 +99,10 @@ bool Parse(int argc, char** argv, Options* o) {
             return false;
         }
     }
-    return !o->sizes.empty();
+    return !o->sizes.empty() && !o->sets.empty();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    Options o;
-    if (!Parse(argc, argv, &o)) {
-        std::fprintf(stderr,
-                     "usage: phrase_bench [--lines N] [--sizes 24,32] [--ocrtool PATH] [--resources DIR]\n"
-                     "                    [--tesseract PATH] [--no-tesseract] [--keep DIR] [--verbose]\n");
-        return 2;
-    }
+int RunLatin(const Options& o) {
     std::vector<std::string> corpus;
     {
         std::ifstream in(LINEOCR_CORPUS);
@@ -167,4 +167,35 @@ int main(int argc, char** argv) {
     engine.Print("ocrtool");
     if (o.useTesseract) tesseract.Print("tesseract");
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!Parse(argc, argv, &o)) {
+        std::fprintf(stderr,
+                     "usage: phrase_bench [--sets latin,thai,arabic] [--lines N] [--sizes 24,32] [--ocrtool PATH]\n"
+                     "                    [--resources DIR] [--tesseract PATH] [--no-tesseract] [--keep DIR]\n"
+                     "                    [--verbose]\n");
+        return 2;
+    }
+    int status = 0;
+    for (const std::string& set : o.sets) {
+        if (set == "latin") {
+            if (RunLatin(o) != 0) status = 2;
+            continue;
+        }
+        phrase::SetOptions options;
+        options.lines = o.lines;
+        options.sizes = o.sizes;
+        options.ocrtool = o.ocrtool;
+        options.resources = o.resources;
+        options.tesseract = o.tesseract;
+        options.useTesseract = o.useTesseract;
+        options.keep = o.keep;
+        options.verbose = o.verbose;
+        if (!phrase::RunScriptSet(set, options)) status = 2;
+    }
+    return status;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "api/language_resources.h"
+#include "api/line/arabic_reread.h"
 #include "base/code_table.h"
 #include "base/image/mono_crop.h"
 #include "base/node_ops.h"
@@ -254,8 +255,7 @@ int RecogLineByLangModule(const RecogModeOptions& options, LayoutTree* tree, Lay
     std::free(buffer);
 
     if (n > 20 && n * 6 >= line->box.right - line->box.left + 1) return 0;
-    // Arabic lines: the Latin-word re-reading and the ordering passes join
-    // here when the Arabic module does.
+    if (code == kCodeArabic) ArrangeArabicLine(line, image, tree, options);
     line->state = kLineReadByModule;
     return 1;
 }

@@ -258,4 +258,42 @@ void CleanLineEndsThai(const CGroupingScanEye& g, CCNodeTree* tree) {
         });
 }
 
+void CleanLineEndsArabic(const CGroupingScanEye& g, CCNodeTree* tree) {
+    const int32_t W = g.width;
+    CleanEnds(g, tree, false,
+              [&](LayoutNode* line, LayoutNode* c, LayoutNode* prev, int32_t gap, const EndFrame& f, int32_t& G,
+                  CCNodeTree*, bool&) {
+                  const int32_t w = BoxW(c), h = BoxH(c), a = f.a;
+                  // A stroke about as tall as the line within 2 a of one of
+                  // its ends: a border or a cut neighbour, not a letter.
+                  if (h > 3 * a && h >= BoxH(line) - 10 && 2 * w < h &&
+                      (c->box.left < std::min<int32_t>(line->box.left + 2 * a, line->box.right) ||
+                       c->box.right > std::max<int32_t>(line->box.right - 2 * a, line->box.left))) {
+                      return 1;
+                  }
+                  if (h >= 10 * w) {
+                      if (10 * h > f.hi * a) return 1;
+                      if (10 * h > f.lo * a) {
+                          if (c->prev == nullptr && c->next != nullptr) {
+                              if (StrayAgainst(c, c->next, c->next->box.left - c->box.right, a)) return 1;
+                          } else if ((c->next == nullptr || c->next->next == nullptr) && c->prev != nullptr) {
+                              if (StrayAgainst(c, c->prev, c->box.left - c->prev->box.right, a)) return 1;
+                          }
+                      }
+                  }
+                  if (5 * c->box.left > W && 2 * c->box.right < W && gap > f.gapA && gap > G) G = gap;
+                  int v = 0;
+                  if (prev != nullptr) {
+                      if (c->box.left > 4 * W / 5 && gap > f.gapA) {
+                          v = 2;
+                      } else if (c->box.left > 2 * W / 3 && gap > f.gapB) {
+                          v = 3;
+                      }
+                      if (v != 0 && 10 * gap < 12 * G) v = 0;
+                  }
+                  // A right-side gap verdict keeps c and skips the border rules.
+                  return v == 0 ? BorderVerdict(g, c, f, f.hi) : 0;
+              });
+}
+
 }  // namespace engine

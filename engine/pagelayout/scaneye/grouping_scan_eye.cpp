@@ -64,9 +64,11 @@ bool CGroupingScanEye::Group(CCNodeTree* tree) {
     } else {
         SelectMainLine(tree);
     }
-    if (thai) {
+    if (arabic) {
+        CleanLineEndsArabic(*this, tree);
+    } else if (thai) {
         CleanLineEndsThai(*this, tree);
-    } else if (!arabic) {
+    } else {
         CleanLineEnds(*this, tree);
     }
     return !empty();
@@ -163,16 +165,6 @@ bool CGroupingScanEye::RemoveSmallLines(CCNodeTree* tree) {
         if (group->child == nullptr) CCNodeTree::ReleaseGroup(tree, group);
         group = nextGroup;
     }
-    return true;
-}
-
-void CGroupingScanEye::RemoveNoiseArabic(CCNodeTree*) {}
-bool CGroupingScanEye::AttachArabicMarks(CCNodeTree*) {
-    return false;
-}
-void CGroupingScanEye::AssembleArabicLines(CCNodeTree*) {}
-void CGroupingScanEye::SelectArabicMainLine(CCNodeTree*) {}
-bool CGroupingScanEye::SplitLinesByProximity(CCNodeTree*) {
     return true;
 }
 

@@ -107,14 +107,23 @@ public:
     void ChainCharsIntoLines(CCNodeTree* tree);
     int MergeLinePass(CCNodeTree* tree);
     bool SelectMainLine(CCNodeTree* tree);
-    // Noise and line-end passes of Arabic text, and its mark attachment and
-    // main line; no Arabic rules yet: each leaves the tree as it is.
-    void RemoveNoiseArabic(CCNodeTree* tree);
+    // Arabic: slivers, outsized blobs and components far from the line's
+    // size removed (always 1); one-character lines of small marks given to
+    // their line (true when one was); the widest lines absorbing the pieces
+    // of their text line (always 1); the main line kept (always true).
+    int RemoveNoiseArabic(CCNodeTree* tree);
     bool AttachArabicMarks(CCNodeTree* tree);
-    void AssembleArabicLines(CCNodeTree* tree);
-    void SelectArabicMainLine(CCNodeTree* tree);
-    // A second way to split lines, by nearness; no caller, not built yet.
+    int AssembleArabicLines(CCNodeTree* tree);
+    bool SelectArabicMainLine(CCNodeTree* tree);
+    bool LineBoxInflated(const LayoutNode* line) const;
+
+    // A second way to split lines: components labelled by vertical alignment
+    // and nearness, each line split by label, and the lines of a group that
+    // overlap or interleave merged again. False when a label buffer cannot
+    // be had (the lines split so far stay split).
     bool SplitLinesByProximity(CCNodeTree* tree);
+    bool LabelRelatedChars(CCNodeTree* tree, LayoutNode* line);
+    bool MergeInterleavedLines(CCNodeTree* tree, LayoutNode* group);
 
     // Line pairs.
     void LineCharMetrics(const LayoutNode* line, int32_t* centre, int32_t* height, int32_t* count) const;
@@ -124,15 +133,16 @@ public:
     int LinesMergeable(const LayoutNode* a, const LayoutNode* b, int32_t hA, int32_t hB, int32_t nA, int32_t nB) const;
     int JapaneseLinesMergeable(const LayoutNode* a, const LayoutNode* b, int32_t hA, int32_t hB, int32_t nA,
                                int32_t nB) const;
-    // Thai and Arabic pair tests: no Thai or Arabic rules yet, they answer no.
     int ThaiLinesMergeable(const LayoutNode* a, const LayoutNode* b, int32_t hA, int32_t hB, int32_t nA,
                            int32_t nB) const;
     int ArabicLinesMergeable(const LayoutNode* a, const LayoutNode* b, int32_t hA, int32_t hB, int32_t nA,
                              int32_t nB) const;
     int ArabicSideBySideCheck(const LayoutNode* a, const LayoutNode* b, int32_t hA, int32_t hB, int32_t nA, int32_t nB,
                               int32_t* merge, int32_t* candidate) const;
-    // Whether a character hangs below its neighbours (Thai); 0 for now.
+    // 1 when c, at least 1.2 charSize tall, reaches at least 0.3 charSize
+    // below (above) the nearest full-size neighbour that decides.
     int CharHangsBelowNeighbours(const LayoutNode* c, uint32_t charSize) const;
+    int CharRisesAboveNeighbours(const LayoutNode* c, uint32_t charSize) const;
 
     // Line fusion and transfer.
     int FuseOverlappingChars(CCNodeTree* tree, LayoutNode* line);
@@ -189,10 +199,18 @@ int32_t CharChainDistance(const LayoutNode* a, const LayoutNode* b);
 // (the components not yet placed stay in the old line).
 bool SplitLineByChainLabel(CCNodeTree* tree, LayoutNode* line);
 bool MergeColumnRuns(CCNodeTree* tree);
+// The proximity split's tests: a and b lie side by side on one text line;
+// the labels of the line's components related to q gathered into `labels`
+// (returns how many; labels[0] their smallest, 999999 when none); the
+// smaller line of two interleaves with the other.
+bool CharsVerticallyRelated(const LayoutNode* a, const LayoutNode* b);
+int32_t CollectRelatedLabels(const LayoutNode* first, const LayoutNode* q, uint32_t* labels);
+bool LinesInterleave(const LayoutNode* p, const LayoutNode* r, int32_t hp, int32_t hr);
 
 // Line ends.
 void CleanLineEnds(const CGroupingScanEye& grouping, CCNodeTree* tree);
 void CleanLineEndsThai(const CGroupingScanEye& grouping, CCNodeTree* tree);
+void CleanLineEndsArabic(const CGroupingScanEye& grouping, CCNodeTree* tree);
 
 // Wide characters.
 bool SplitWideChars(const CGroupingScanEye& grouping, CCNodeTree* tree, CHDBitmap* image);
@@ -204,7 +222,12 @@ void ShrinkBoxToInk(const uint8_t* bits, int32_t width, int32_t height, BoxRect*
 bool LineDropsAtEnd(const CGroupingScanEye& grouping, const LayoutNode* line, const LayoutNode* reference,
                     LineSideStats s, int32_t* out);
 
-// Line-pair figures.
+// Line-pair figures and tests.
+// The rule for a small mark (under 10 by 10) against a character taller
+// than 15 whose pair is v rows high with the vertical gap vg.
+bool MarkPairRule(const LayoutNode* c, const LayoutNode* m, int32_t v, int32_t vg);
+// (right - left + 1) * (|top - bottom| + 1).
+int32_t RectArea(BoxRect box);
 int32_t BoxVerticalGap(BoxRect a, BoxRect b);
 bool MeanGapToLine(const LayoutNode* p, const LayoutNode* q, int32_t h, int32_t* mean);
 int32_t OverlappingLinesDistance(const LayoutNode* a, const LayoutNode* b, int32_t hA, int32_t hB, int32_t* first,

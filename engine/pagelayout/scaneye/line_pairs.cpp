@@ -229,8 +229,9 @@ bool Thin(const LayoutNode* n) {
     return 10 * BoxH(n) > 19 * BoxW(n);
 }
 
-// The Japanese rule for marks (dakuten, small marks) against a character.
-bool MarkRule(const LayoutNode* c, const LayoutNode* m, int32_t v, int32_t vg) {
+}  // namespace
+
+bool MarkPairRule(const LayoutNode* c, const LayoutNode* m, int32_t v, int32_t vg) {
     if (!(10 * vg < 3 * v)) return false;
     auto test = [vg](const LayoutNode* small, const LayoutNode* big) {
         if (small->box.bottom > big->box.top) {
@@ -242,6 +243,8 @@ bool MarkRule(const LayoutNode* c, const LayoutNode* m, int32_t v, int32_t vg) {
     if (Tiny(m) && BoxH(c) > 15) return test(m, c);
     return false;
 }
+
+namespace {
 
 // The character test shared by the default and the Japanese merge tests.
 int MergeTest(const LayoutNode* a, const LayoutNode* b, int32_t hA, int32_t hB, int32_t nA, int32_t nB, bool japanese) {
@@ -266,7 +269,7 @@ int MergeTest(const LayoutNode* a, const LayoutNode* b, int32_t hA, int32_t hB, 
                 if (10 * v < 13 * h) {
                     if (vg <= 5) {
                         matched = true;
-                    } else if (japanese ? MarkRule(c, m, v, vg)
+                    } else if (japanese ? MarkPairRule(c, m, v, vg)
                                         : (((Tiny(c) && Thin(m)) || (Tiny(m) && Thin(c))) && 10 * vg < 3 * v)) {
                         matched = true;
                     } else {
@@ -334,7 +337,7 @@ int MergeTest(const LayoutNode* a, const LayoutNode* b, int32_t hA, int32_t hB, 
                     }
                 } else if (10 * v < (japanese ? 18 : 14) * h && 13 * h <= 10 * v) {
                     if (japanese) {
-                        matched = MarkRule(c, m, v, vg);
+                        matched = MarkPairRule(c, m, v, vg);
                     } else if (10 * vg < 3 * v) {
                         matched = (Tiny(c) && Thin(m) && 3 * (c->box.bottom - m->box.top) < BoxH(m)) ||
                                   (Tiny(m) && Thin(c) && 3 * (m->box.bottom - c->box.top) < BoxH(c));
@@ -391,25 +394,6 @@ int CGroupingScanEye::LinesMergeable(const LayoutNode* a, const LayoutNode* b, i
 int CGroupingScanEye::JapaneseLinesMergeable(const LayoutNode* a, const LayoutNode* b, int32_t hA, int32_t hB,
                                              int32_t nA, int32_t nB) const {
     return MergeTest(a, b, hA, hB, nA, nB, true);
-}
-
-int CGroupingScanEye::ThaiLinesMergeable(const LayoutNode*, const LayoutNode*, int32_t, int32_t, int32_t,
-                                         int32_t) const {
-    return 0;
-}
-
-int CGroupingScanEye::ArabicLinesMergeable(const LayoutNode*, const LayoutNode*, int32_t, int32_t, int32_t,
-                                           int32_t) const {
-    return 0;
-}
-
-int CGroupingScanEye::ArabicSideBySideCheck(const LayoutNode*, const LayoutNode*, int32_t, int32_t, int32_t, int32_t,
-                                            int32_t*, int32_t*) const {
-    return 1;
-}
-
-int CGroupingScanEye::CharHangsBelowNeighbours(const LayoutNode*, uint32_t) const {
-    return 0;
 }
 
 }  // namespace engine
