@@ -665,9 +665,11 @@ struct Plans {
 };
 
 // The wide plan (every family below, lines typeset, on screen and degraded up
-// to 48 px) trains the ligature set, and the module sets with --wide; the
-// module sets committed so far keep the first plan (the first 37 faces, lines
-// of 10-28 px), whose tables the modules' line rules are tuned to.
+// to 48 px) trains the ligature set, and the module sets with --wide (the
+// English module's, whose line rules are set to its distances); the West
+// European and second English modules' sets keep the first plan (the first
+// 37 faces, lines of 10-28 px) until their rules are set to the wide plan's
+// distances.
 bool gWidePlan = false;
 // A quick run: few faces, sizes and thresholds (to try the trainer out).
 bool gQuick = false;
