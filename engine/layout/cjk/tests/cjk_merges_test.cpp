@@ -1,0 +1,181 @@
+// The line merges of the CJK line phases on hand-built groups, as tables of
+// their edge cases.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "base/node_ops.h"
+#include "layout/cjk/cjk_lines.h"
+#include "layout/node_stats.h"
+#include "layout/tests/grouping_tree_kit.h"
+
+namespace {
+
+using engine::BoxRect;
+using engine::LayoutNode;
+using grouping_kit::AllocFailure;
+using grouping_kit::LinesAreTight;
+using grouping_kit::NodeBox;
+using grouping_kit::TreeIsConsistent;
+using grouping_kit::TreeKit;
+namespace cjk = engine::cjk;
+
+// One line of a hand-built group: its character boxes.
+using LineSpec = std::vector<BoxRect>;
+
+// A row of n characters w x h, `pitch` apart, from (left, bottom).
+LineSpec Row(int left, int bottom, int n, int w, int h, int pitch) {
+    LineSpec out;
+    for (int i = 0; i < n; ++i) out.push_back(NodeBox(left + i * pitch, bottom, w, h));
+    return out;
+}
+
+std::vector<uint32_t> CharCounts(const LayoutNode* group) {
+    std::vector<uint32_t> out;
+    for (const LayoutNode* l = group->child; l; l = l->next) out.push_back(engine::CountChildren(l));
+    return out;
+}
+
+TEST(CjkMergeBySize, EdgeTable) {
+    struct Case {
+        const char* what;
+        std::vector<LineSpec> lines;
+        int32_t flow;
+        std::vector<uint32_t> want;  // characters per line afterwards
+    };
+    const LineSpec stackedLow = {NodeBox(150, 95, 200, 25)}, stackedHigh = {NodeBox(150, 122, 200, 25)};
+    const Case cases[] = {
+        {"one line: nothing to merge", {Row(0, 100, 3, 40, 40, 45)}, 16, {3}},
+        {"two 40 px lines 10 px apart on one row", {Row(0, 100, 3, 40, 40, 45), Row(140, 100, 3, 40, 40, 45)}, 16, {6}},
+        {"a character split into top and bottom pieces joins its row",
+         {Row(0, 100, 3, 40, 40, 45), {NodeBox(138, 122, 36, 18)}, {NodeBox(138, 100, 36, 18)}},
+         16,
+         {4}},
+        {"a line ending in a full stop, then its continuation",
+         {Row(0, 100, 3, 40, 40, 45), {NodeBox(134, 100, 8, 8)}, Row(150, 100, 3, 40, 40, 45)},
+         16,
+         {7}},
+        {"rows far apart stay apart", {Row(0, 100, 3, 40, 40, 45), Row(0, 200, 3, 40, 40, 45)}, 16, {3, 3}},
+        {"a line wholly below stops the scan of a given flow",
+         {Row(0, 100, 3, 40, 40, 45), Row(0, 0, 3, 40, 40, 45), Row(140, 100, 3, 40, 40, 45)},
+         16,
+         {3, 3, 3}},
+        {"automatic flow scans past it",
+         {Row(0, 100, 3, 40, 40, 45), Row(0, 0, 3, 40, 40, 45), Row(140, 100, 3, 40, 40, 45)},
+         0,
+         {6, 3}},
+        {"wide stacked partners are left alone", {Row(0, 100, 3, 40, 40, 45), stackedLow, stackedHigh}, 16, {3, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        TreeKit kit;
+        LayoutNode* g = kit.Group();
+        for (const LineSpec& l : c.lines) kit.Line(g, l);
+        EXPECT_EQ(cjk::MergeLinesBySize(&kit.tree, g, 40, c.flow, 1000, 1000), 1) << c.what;
+        EXPECT_EQ(CharCounts(g), c.want) << c.what;
+        EXPECT_TRUE(TreeIsConsistent(kit.tree)) << c.what;
+        EXPECT_TRUE(LinesAreTight(kit.tree)) << c.what;
+        for (const LayoutNode* l = g->child; l; l = l->next) {
+            if (l != g->child || c.want != std::vector<uint32_t>{3, 1, 1}) {
+                EXPECT_NE(engine::NodeCharSize(l), 0) << c.what;
+            }
+        }
+    }
+    // The line with two wide stacked partners takes no part: its size is 0.
+    TreeKit kit;
+    LayoutNode* g = kit.Group();
+    LayoutNode* L = kit.Line(g, Row(0, 100, 3, 40, 40, 45));
+    kit.Line(g, stackedLow);
+    kit.Line(g, stackedHigh);
+    cjk::MergeLinesBySize(&kit.tree, g, 40, 16, 1000, 1000);
+    EXPECT_EQ(engine::NodeCharSize(L), 0);
+}
+
+TEST(CjkMergeBySize, WithoutItsTableTheLinesAreOnlySized) {
+    TreeKit kit;
+    LayoutNode* g = kit.Group();
+    kit.Line(g, Row(0, 100, 3, 40, 40, 45));
+    kit.Line(g, Row(140, 100, 3, 40, 40, 45));
+    for (LayoutNode* l = g->child; l; l = l->next) engine::SetNodeCharSize(l, 0);
+    AllocFailure fail(0);
+    cjk::MergeLinesBySize(&kit.tree, g, 40, 16, 1000, 1000);
+    EXPECT_TRUE(fail.hit());
+    EXPECT_EQ(CharCounts(g), (std::vector<uint32_t>{3, 3}));
+    for (const LayoutNode* l = g->child; l; l = l->next) EXPECT_GT(engine::NodeCharSize(l), 0);
+}
+
+TEST(CjkMergeBySize, CrowdedGroupsEndWhole) {
+    // Two hundred short pieces crowded on a few rows: the cycles end, every
+    // character survives and the tree stays whole.
+    TreeKit kit(16384);
+    LayoutNode* g = kit.Group();
+    int chars = 0;
+    for (int i = 0; i < 200; ++i) {
+        const int x = (i * 37) % 900, y = (i * 53) % 120, h = 8 + (i * 7) % 40;
+        kit.Line(g, {NodeBox(x, y, 6 + i % 30, h)});
+        ++chars;
+    }
+    cjk::MergeLinesBySize(&kit.tree, g, 30, 0, 1000, 1000);
+    EXPECT_TRUE(TreeIsConsistent(kit.tree));
+    EXPECT_TRUE(LinesAreTight(kit.tree));
+    EXPECT_GE(kit.tree.lineCount, 1);
+    EXPECT_LE(kit.tree.charCount, chars);
+}
+
+TEST(CjkFittedCentre, LongCrowdedLinesFitIn64Bits) {
+    // A hundred characters over 3,000 px on a slope of 1 in 10: the sums of
+    // squares pass 32 bits.
+    TreeKit kit;
+    LayoutNode* g = kit.Group();
+    LineSpec chars;
+    for (int i = 0; i < 100; ++i) chars.push_back(NodeBox(30 * i, 100 + 3 * i - 10, 20, 21));
+    LayoutNode* line = kit.Line(g, chars);
+    float a = 0, b = 0;
+    ASSERT_EQ(cjk::FitCharCentreLine(line, &a, &b), 1);
+    EXPECT_NEAR(a, 0.1, 1e-3);
+    EXPECT_NEAR(b, 100, 1.0);
+    // One character: flat through the line's centre; one shared left edge:
+    // degenerate.
+    LayoutNode* one = kit.Line(g, {NodeBox(0, 0, 20, 21)});
+    ASSERT_EQ(cjk::FitCharCentreLine(one, &a, &b), 1);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 10);
+    LayoutNode* column = kit.Line(g, {NodeBox(0, 0, 20, 20), NodeBox(0, 30, 10, 20)});
+    EXPECT_EQ(cjk::FitCharCentreLine(column, &a, &b), 0);
+    EXPECT_EQ(cjk::MeanCharHeight(column), 20);
+    EXPECT_EQ(cjk::MeanCharHeight(nullptr), 0);
+}
+
+TEST(CjkMergeIntoWider, EdgeTable) {
+    struct Case {
+        const char* what;
+        std::vector<LineSpec> lines;
+        std::vector<uint32_t> want;
+    };
+    const LineSpec host = Row(0, 100, 4, 40, 40, 50);
+    const Case cases[] = {
+        {"a dot inside the rows of a wider line", {host, {NodeBox(90, 110, 8, 10)}}, {5}},
+        {"a comma hanging below, on the fitted centre line", {host, {NodeBox(90, 92, 8, 20)}}, {5}},
+        {"a line below the rows stays", {host, {NodeBox(90, 60, 8, 20)}}, {4, 1}},
+        {"a line beside, not under, stays", {host, {NodeBox(200, 110, 8, 10)}}, {4, 1}},
+        {"a wider line is no guest", {host, Row(-10, 110, 5, 40, 20, 45)}, {4, 5}},
+    };
+    for (const Case& c : cases) {
+        TreeKit kit;
+        LayoutNode* g = kit.Group();
+        for (const LineSpec& l : c.lines) kit.Line(g, l);
+        engine::SortChildrenByTop(g);
+        EXPECT_EQ(cjk::MergeIntoWiderLines(&kit.tree, g), 1) << c.what;
+        std::vector<uint32_t> got = CharCounts(g);
+        std::sort(got.begin(), got.end());
+        std::vector<uint32_t> want = c.want;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want) << c.what;
+        EXPECT_TRUE(TreeIsConsistent(kit.tree)) << c.what;
+        EXPECT_TRUE(LinesAreTight(kit.tree)) << c.what;
+    }
+}
+
+}  // namespace
