@@ -486,8 +486,133 @@ int MergeIntoWiderLines(LayoutTree* tree, LayoutNode* group) {
 int MergeAlongFittedCentres(LayoutTree*, LayoutNode*) {
     return 0;
 }
-int MergeHostedLines(LayoutTree*, LayoutNode*) {
-    return 0;
+LayoutNode* FindHostLine(LayoutTree*, LayoutNode* parent, LayoutNode* item, int32_t useMarks) {
+    if (parent == nullptr || item == nullptr || item->child == nullptr) return nullptr;
+    if (useMarks && item->mark == 0) return nullptr;
+    const int32_t H = NodeHeight(item), W = NodeWidth(item);
+    const uint16_t o = NodeFlowOrient(item);
+    if (o != kFlowHorizontal && o != kFlowVertical) return nullptr;
+    const uint32_t k = CountChildren(item);
+    // Along and across the item's own flow.
+    const int32_t a = o == kFlowHorizontal ? W : H, b = o == kFlowHorizontal ? H : W;
+    const bool single = k == 1 && a < 25 && (10 * b >= 9 * a || b < 5) && 2 * b <= 5 * a;
+    const bool stack = !single && k >= 2 && a < 25 && 2 * a <= b && b <= 4 * a;
+    if (!single && !stack) return nullptr;
+    const BoxRect& I = item->box;
+    const LayoutNode* c = item->child;
+    auto vgap = [](const BoxRect& x, const BoxRect& y) {
+        return std::max<int32_t>(x.bottom, y.bottom) - std::min<int32_t>(x.top, y.top);
+    };
+    int32_t best = 32767;
+    LayoutNode* result = nullptr;
+    for (LayoutNode* p = parent->child; p; p = p->next) {
+        if ((useMarks && p->mark == 0) || NodeFlowOrient(p) != o || p == item) continue;
+        const BoxRect& P = p->box;
+        const int32_t Hp = NodeHeight(p), mid = (int32_t{P.top} + P.bottom) / 2;
+        const bool inside = P.left <= I.left && I.right <= P.right && Hp > 3 * H &&
+                            ((I.bottom > mid && 3 * (int32_t{I.bottom} - P.top) <= Hp) ||
+                             (I.top < mid && 3 * (int32_t{P.bottom} - I.top) <= Hp)) &&
+                            W < 20 && H < 20;
+        if (inside) {
+            const LayoutNode* q = nullptr;
+            const LayoutNode* r = nullptr;
+            for (const LayoutNode* x = p->child; x; x = x->next) {
+                if (x->box.left > c->box.right) {
+                    r = x;
+                    break;
+                }
+                if (std::min(x->box.right, c->box.right) - std::max(x->box.left, c->box.left) + 1 > 0) {
+                    q = r = x;
+                    break;
+                }
+            }
+            // A scan run past the host's last character finds nothing: such
+            // a candidate hosts nothing.
+            if (r == nullptr) continue;
+            bool qualifies = false;
+            int32_t g = 0;
+            if (q) {
+                g = vgap(c->box, q->box);
+                qualifies = 3 * g <= NodeHeight(q);
+            } else {
+                const auto lo = static_cast<int16_t>(r->box.left - 2 * Hp);
+                for (const LayoutNode* x = r->prev; x && x->box.right >= lo && !qualifies; x = x->prev)
+                    if ((g = vgap(c->box, x->box)) <= 5) qualifies = true;
+                const auto hi = static_cast<int16_t>(r->box.right + 2 * Hp);
+                for (const LayoutNode* x = r; x && x->box.left <= hi && !qualifies; x = x->next)
+                    if ((g = vgap(c->box, x->box)) <= 5) qualifies = true;
+            }
+            if (qualifies && g < best) result = p, best = g;
+            continue;
+        }
+        if (I.right > P.left && I.left < P.right) continue;
+        if (!(P.top > I.bottom && P.bottom < I.top)) continue;
+        const int32_t d = std::max(I.left, P.left) - std::min(I.right, P.right);
+        const bool near = (2 * d < 3 * Hp && Hp < 50) || (d < Hp && 50 <= Hp && Hp < 70) ||
+                          (10 * d < 7 * Hp && 70 <= Hp && Hp < 100) || (2 * d < Hp && Hp >= 100);
+        if (near && ((single && 2 * H < Hp && Hp < 10 * H) || (stack && H < Hp && Hp < 3 * H))) result = p;
+    }
+    return result;
+}
+
+int MergeHostedLines(LayoutTree* tree, LayoutNode* group) {
+    if (group == nullptr) return 0;
+    auto table = AllocLabels();
+    if (!table) return 0;
+    int16_t* labels = table.get();
+    bool changed = false;
+    const int32_t cap = static_cast<int32_t>(CountChildren(group)) + 1;
+    for (int32_t round = 0; round < cap; ++round) {
+        int32_t i = 1;
+        for (LayoutNode* line = group->child; line; line = line->next, ++i) {
+            if (i >= static_cast<int32_t>(kCjkNodeCount)) return changed ? 1 : 0;
+            line->mark = round == 0 || line->mark != 0 ? i : 0;
+            labels[i] = -1;
+        }
+        const int32_t count = i;
+        bool found = false;
+        for (LayoutNode* L = group->child; L; L = L->next) {
+            const LayoutNode* h = FindHostLine(tree, group, L, 1);
+            if (h == nullptr) continue;
+            found = true;
+            const auto a = static_cast<uint32_t>(L->mark), b = static_cast<uint32_t>(h->mark);
+            labels[std::max(a, b)] = static_cast<int16_t>(std::min(a, b));
+        }
+        if (!found) break;
+        for (int32_t j = 1; j < count; ++j) {
+            const int32_t l = labels[j];
+            labels[j] = static_cast<int16_t>(l >= 1 && l < j ? labels[l] : j);
+        }
+        for (LayoutNode* line = group->child; line; line = line->next)
+            if (line->mark != 0) line->mark = labels[line->mark];
+        bool repeat = false;
+        for (LayoutNode* n = group->child; n; n = n->next) {
+            if (n->mark == 0) continue;
+            const int32_t sN = std::max(NodeHeight(n), NodeWidth(n));
+            for (LayoutNode* q = n->next; q;) {
+                LayoutNode* next = q->next;
+                if (q->mark == n->mark) {
+                    const int32_t J =
+                        std::max<int32_t>(n->box.top, q->box.top) - std::min<int32_t>(n->box.bottom, q->box.bottom);
+                    const int32_t sQ = std::max(NodeHeight(q), NodeWidth(q));
+                    if (J <= std::max(sN, sQ) && J < 10 * std::min(sN, sQ)) {
+                        MergeChildrenByLeft(q, n);
+                        UpdateNodeBox(n, 1);
+                        MergeXOverlappingChildren(tree, n);
+                        LayoutTree::ReleaseLine(tree, q);
+                        changed = repeat = true;
+                    } else {
+                        q->mark = 0;
+                    }
+                }
+                q = next;
+            }
+        }
+        if (!repeat) break;
+        UpdateGroupBox(group);
+    }
+    if (changed) SortChildrenByTop(group);
+    return changed ? 1 : 0;
 }
 int MergeShortLinePairs(LayoutTree*, LayoutNode*) {
     return 0;
@@ -507,8 +632,50 @@ int SplitStackedLinesAtMargins(LayoutTree*, LayoutNode*, int32_t, int32_t) {
 int SplitLinesAtColumnGaps(LayoutTree*, LayoutNode*, int32_t, int32_t) {
     return 0;
 }
-int MergeEnclosedLines(LayoutTree*, LayoutNode*) {
-    return 0;
+int MergeEnclosedLines(LayoutTree* tree, LayoutNode* group) {
+    if (group == nullptr) return 1;
+    for (LayoutNode* line = group->child; line; line = line->next) line->mark = 0;
+    const int32_t T = DominantLineHeight(tree, group), half = T >> 1, twice = T << 1;
+    const int32_t cap = static_cast<int32_t>(CountChildren(group)) + 1;
+    for (int32_t round = 0; round < cap; ++round) {
+        bool merged = false;
+        for (LayoutNode* p = group->child; p;) {
+            LayoutNode* next = p->next;
+            const int32_t H = NodeHeight(p), W = NodeWidth(p), m = std::min(H, W);
+            int32_t s = W < 2 * H ? std::max(H, W) : H;
+            const uint32_t k = CountChildren(p);
+            LayoutNode* host = nullptr;
+            for (LayoutNode* r = group->child; r; r = r->next) {
+                if (r->box.top <= p->box.bottom) break;
+                if (NodeFlowOrient(r) != NodeFlowOrient(p) || r == p || CountChildren(r) == 1) continue;
+                bool enclosed = false;
+                if ((k == 1 || k == 2) && s < Size(r) && p->box.left > r->box.left && p->box.right < r->box.right &&
+                    p->box.bottom > r->box.bottom && p->box.top < r->box.top && std::max(H, W) >= 5) {
+                    s = std::max(H, W);
+                    enclosed = true;
+                }
+                const int32_t L = MeanCharHeight(r);
+                const bool sized = (s <= half && L <= 12 * s) || (half < s && s <= T && L <= 10 * s) ||
+                                   (T < s && s <= twice && L <= 8 * s) || (s > twice && L <= 6 * s) ||
+                                   (m <= half && L >= 20 * m && k == 1);
+                if (NodeWidth(r) > W && 10 * NodeHeight(r) >= 9 * H && enclosed && sized) {
+                    host = r;
+                    break;
+                }
+            }
+            if (host) {
+                MergeChildrenByLeft(p, host);
+                UpdateNodeBox(host, 1);
+                MergeXOverlappingChildren(tree, host);
+                LayoutTree::ReleaseLine(tree, p);
+                merged = true;
+            }
+            p = next;
+        }
+        if (!merged) break;
+        SortChildrenByTop(group);
+    }
+    return 1;
 }
 int SplitWideCharsByInk(LayoutTree*, const BITMAPPTR&) {
     return 0;

@@ -138,6 +138,10 @@ int MergeIntoWiderLines(LayoutTree* tree, LayoutNode* group);
 int32_t MeanCharHeight(const LayoutNode* line);
 int FitCharCentreLine(const LayoutNode* line, float* a, float* b);
 int MergeAlongFittedCentres(LayoutTree* tree, LayoutNode* group);
+// The line of item's orientation among parent's children that hosts the
+// small fragment item (a dot, a stroke, a mark inside or beside it), or null;
+// with useMarks, lines whose mark is 0 take no part. Nothing changes.
+LayoutNode* FindHostLine(LayoutTree* tree, LayoutNode* parent, LayoutNode* item, int32_t useMarks);
 int MergeHostedLines(LayoutTree* tree, LayoutNode* group);
 int MergeShortLinePairs(LayoutTree* tree, LayoutNode* group);
 int JoinSideBySideLines(LayoutTree* tree, LayoutNode* group);

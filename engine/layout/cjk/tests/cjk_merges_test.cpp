@@ -179,3 +179,95 @@ TEST(CjkMergeIntoWider, EdgeTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CjkHostLine, EdgeTable) {
+    struct Case {
+        const char* what;
+        LineSpec host, item;
+        uint16_t itemFlow;
+        bool hosted;
+    };
+    // A 40 px line whose third character is short: the dot sits above it.
+    const LineSpec shortThird = {NodeBox(0, 0, 30, 40), NodeBox(40, 0, 30, 40), NodeBox(80, 0, 30, 25)};
+    const LineSpec row30 = Row(0, 0, 3, 30, 30, 40);
+    const Case cases[] = {
+        {"a 10 x 10 dot above a character of a 40 px line", shortThird, {NodeBox(85, 28, 10, 10)}, 0, true},
+        {"the dot far above it", shortThird, {NodeBox(85, 36, 10, 10)}, 0, false},
+        {"a dot 8 px right of a 30 px line", row30, {NodeBox(118, 10, 10, 10)}, 0, true},
+        {"the dot 45 px right", row30, {NodeBox(155, 10, 10, 10)}, 0, false},
+        {"a dot above the line's rows", row30, {NodeBox(118, 40, 10, 10)}, 0, false},
+        {"an undecided item", row30, {NodeBox(118, 10, 10, 10)}, 4, false},
+        {"a single 25 px wide", row30, {NodeBox(118, 10, 25, 22)}, 0, false},
+        {"a stack of two strokes beside", row30, {NodeBox(118, 0, 10, 5), NodeBox(118, 16, 10, 5)}, 0, true},
+    };
+    for (const Case& c : cases) {
+        TreeKit kit;
+        LayoutNode* g = kit.Group();
+        LayoutNode* host = kit.Line(g, c.host);
+        LayoutNode* item = kit.Line(g, c.item, c.itemFlow);
+        EXPECT_EQ(cjk::FindHostLine(&kit.tree, g, item, 0), c.hosted ? host : nullptr) << c.what;
+        // With marks, an item or host marked 0 takes no part.
+        host->mark = 0;
+        item->mark = 1;
+        EXPECT_EQ(cjk::FindHostLine(&kit.tree, g, item, 1), nullptr) << c.what;
+    }
+    // Two hosts beside the dot: the later one in the list wins.
+    TreeKit kit;
+    LayoutNode* g = kit.Group();
+    kit.Line(g, row30);
+    LayoutNode* right = kit.Line(g, Row(136, 0, 3, 30, 30, 40));
+    LayoutNode* dot = kit.Line(g, {NodeBox(118, 10, 10, 10)});
+    EXPECT_EQ(cjk::FindHostLine(&kit.tree, g, dot, 0), right);
+}
+
+TEST(CjkHostedLines, MergeAndNothingFound) {
+    TreeKit kit;
+    LayoutNode* g = kit.Group();
+    kit.Line(g, Row(0, 100, 3, 30, 30, 40));
+    kit.Line(g, Row(0, 0, 3, 30, 30, 40));
+    EXPECT_EQ(cjk::MergeHostedLines(&kit.tree, g), 0);
+    EXPECT_EQ(CharCounts(g), (std::vector<uint32_t>{3, 3}));
+    // A full stop beside the end of the upper line joins it.
+    kit.Line(g, {NodeBox(118, 100, 10, 10)});
+    EXPECT_EQ(cjk::MergeHostedLines(&kit.tree, g), 1);
+    EXPECT_EQ(CharCounts(g), (std::vector<uint32_t>{4, 3}));
+    EXPECT_TRUE(TreeIsConsistent(kit.tree));
+    EXPECT_TRUE(LinesAreTight(kit.tree));
+    // Without its table the phase changes nothing.
+    kit.Line(g, {NodeBox(118, 0, 10, 10)});
+    AllocFailure fail(0);
+    EXPECT_EQ(cjk::MergeHostedLines(&kit.tree, g), 0);
+    EXPECT_TRUE(fail.hit());
+    EXPECT_EQ(kit.tree.lineCount, 3);
+}
+
+TEST(CjkEnclosedLines, EdgeTable) {
+    struct Case {
+        const char* what;
+        LineSpec inner;
+        bool folded;
+    };
+    const Case cases[] = {
+        {"an 8 x 8 piece strictly inside", {NodeBox(45, 10, 8, 8)}, true},
+        {"two pieces inside", {NodeBox(45, 10, 4, 8), NodeBox(50, 10, 4, 8)}, true},
+        {"three pieces inside are never folded",
+         {NodeBox(45, 10, 2, 8), NodeBox(48, 10, 2, 8), NodeBox(51, 10, 2, 8)},
+         false},
+        {"touching the host's edge", {NodeBox(45, 0, 8, 8)}, false},
+    };
+    for (const Case& c : cases) {
+        TreeKit kit;
+        LayoutNode* g = kit.Group();
+        LayoutNode* host = kit.Line(g, Row(0, 0, 5, 30, 30, 40));
+        kit.Line(g, c.inner);
+        engine::SetNodeCharSize(host, 30);
+        EXPECT_EQ(cjk::MergeEnclosedLines(&kit.tree, g), 1) << c.what;
+        EXPECT_EQ(kit.tree.lineCount, c.folded ? 1 : 2) << c.what;
+        EXPECT_TRUE(TreeIsConsistent(kit.tree)) << c.what;
+        EXPECT_TRUE(LinesAreTight(kit.tree)) << c.what;
+    }
+}
+
+}  // namespace
