@@ -483,8 +483,79 @@ int MergeIntoWiderLines(LayoutTree* tree, LayoutNode* group) {
     }
     return 1;
 }
-int MergeAlongFittedCentres(LayoutTree*, LayoutNode*) {
-    return 0;
+int LinkAlongFittedCentre(LayoutNode* L, LayoutNode* S, int32_t t, int32_t hL, int32_t cx, int32_t cy, int16_t* labels,
+                          int32_t T15, int32_t forward) {
+    if (LabelOf(labels, S) != -1 || NodeFlowOrient(S) != NodeFlowOrient(L)) return 0;
+    const int32_t hS = NodeHeight(S), wS = NodeWidth(S), wL = NodeWidth(L);
+    if (std::max(t, hS) > 4 * std::min(t, hS)) return 0;
+    const int32_t v = std::max(hS, t) < 50 ? std::max(hS, t) : std::min(hS, t);
+    const int32_t limit = std::min(100, 2 * v);
+    if (!(S->box.bottom < L->box.top && S->box.top > L->box.bottom)) return 0;
+    if (XGap(S->box, L->box) > limit || t >= hS) return 0;
+    if (hS >= 2 * t && !(10 * hS > T15 && t <= 50 && hS < 3 * t && wL <= 2 * hL && wS >= 3 * hS)) return 0;
+    if (10 * (YOverlap(S->box, L->box) + 1) <= 7 * hL) return 0;
+    float a = 0, b = 0;
+    if (!FitCharCentreLine(S, &a, &b)) return 0;
+    const auto pred = static_cast<int32_t>(a * static_cast<float>(cx) + b);
+    const int32_t d = std::abs(cy - pred), m = MeanCharHeight(S);
+    if (forward) {
+        if (4 * d >= 3 * m) return 0;
+        LabelOf(labels, S) = static_cast<int16_t>(L->mark);
+        return 1;
+    }
+    if (d >= m) return 0;
+    LabelOf(labels, L) = static_cast<int16_t>(S->mark);
+    return 1;
+}
+
+int MergeAlongFittedCentres(LayoutTree* tree, LayoutNode* group) {
+    if (group == nullptr) return 0;
+    auto table = AllocLabels();
+    if (!table) return 0;
+    int16_t* labels = table.get();
+    OrderChildrenByLeft(group);
+    const int32_t T15 = 15 * DominantLineHeight(tree, group);
+    int result = 0;
+    const int32_t cap = static_cast<int32_t>(CountChildren(group)) + 1;
+    for (int32_t round = 0; round < cap; ++round) {
+        const int32_t count = NumberLines(group, labels);
+        if (count > static_cast<int32_t>(kCjkNodeCount)) break;
+        int changed = 0;
+        for (LayoutNode* L = group->child; L; L = L->next) {
+            const int32_t hL = NodeHeight(L), wL = NodeWidth(L);
+            const bool one = CountChildren(L) == 1;
+            if (!(one || wL <= 2 * hL) || !(hL >= 20 || wL >= 20)) continue;
+            const int32_t t = one && 3 * hL < wL && wL < 7 * hL ? wL : hL;
+            const int32_t cx = (int32_t{L->box.left} + L->box.right) / 2,
+                          cy = (int32_t{L->box.top} + L->box.bottom) / 2;
+            for (LayoutNode* S = L->next; S && !changed; S = S->next)
+                changed = LinkAlongFittedCentre(L, S, t, hL, cx, cy, labels, T15, 1);
+            for (LayoutNode* S = L->prev; S; S = S->prev)
+                if (LinkAlongFittedCentre(L, S, t, hL, cx, cy, labels, T15, 0)) {
+                    changed = 1;
+                    break;
+                }
+        }
+        if (!changed) break;
+        result = 1;
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t l = labels[i];
+            labels[i] = static_cast<int16_t>(l >= 0 && l < i ? labels[l] : i);
+        }
+        for (LayoutNode* line = group->child; line; line = line->next) line->mark = LabelOf(labels, line);
+        for (LayoutNode* L = group->child; L; L = L->next)
+            for (LayoutNode* Q = L->next; Q;) {
+                LayoutNode* next = Q->next;
+                if (Q->mark == L->mark) {
+                    MergeChildrenByLeft(Q, L);
+                    LayoutTree::ReleaseLine(tree, Q);
+                }
+                Q = next;
+            }
+        UpdateGroupBox(group);
+    }
+    SortChildrenByTop(group);
+    return result;
 }
 LayoutNode* FindHostLine(LayoutTree*, LayoutNode* parent, LayoutNode* item, int32_t useMarks) {
     if (parent == nullptr || item == nullptr || item->child == nullptr) return nullptr;

@@ -138,6 +138,10 @@ int MergeIntoWiderLines(LayoutTree* tree, LayoutNode* group);
 int32_t MeanCharHeight(const LayoutNode* line);
 int FitCharCentreLine(const LayoutNode* line, float* a, float* b);
 int MergeAlongFittedCentres(LayoutTree* tree, LayoutNode* group);
+// Links S to L (forward) or L to S along S's fitted centre line; 1 when a
+// link was written.
+int LinkAlongFittedCentre(LayoutNode* L, LayoutNode* S, int32_t t, int32_t hL, int32_t cx, int32_t cy, int16_t* labels,
+                          int32_t T15, int32_t forward);
 // The line of item's orientation among parent's children that hosts the
 // small fragment item (a dot, a stroke, a mark inside or beside it), or null;
 // with useMarks, lines whose mark is 0 take no part. Nothing changes.

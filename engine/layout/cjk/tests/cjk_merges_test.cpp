@@ -271,3 +271,36 @@ TEST(CjkEnclosedLines, EdgeTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CjkFittedCentre, MergeAlongFittedCentres) {
+    struct Case {
+        const char* what;
+        std::vector<LineSpec> lines;
+        int result;
+        std::vector<uint32_t> want;  // in top order afterwards
+    };
+    const LineSpec row = Row(0, 0, 3, 40, 40, 45);
+    const Case cases[] = {
+        {"a smaller character on the row's centre line", {row, {NodeBox(140, 8, 25, 25)}}, 1, {4}},
+        {"the same off the centre line", {row, {NodeBox(140, 30, 25, 25)}}, 0, {1, 3}},
+        {"too far beside", {row, {NodeBox(230, 8, 25, 25)}}, 0, {3, 1}},
+        {"pieces under 20 px take no part: only sorted by top",
+         {{NodeBox(0, 0, 15, 15)}, {NodeBox(20, 30, 15, 15)}, {NodeBox(40, 0, 15, 15)}},
+         0,
+         {1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        TreeKit kit;
+        LayoutNode* g = kit.Group();
+        for (const LineSpec& l : c.lines) kit.Line(g, l);
+        EXPECT_EQ(cjk::MergeAlongFittedCentres(&kit.tree, g), c.result) << c.what;
+        EXPECT_EQ(CharCounts(g), c.want) << c.what;
+        for (const LayoutNode* l = g->child; l && l->next; l = l->next) EXPECT_GE(l->box.top, l->next->box.top);
+        EXPECT_TRUE(TreeIsConsistent(kit.tree)) << c.what;
+        EXPECT_TRUE(LinesAreTight(kit.tree)) << c.what;
+    }
+}
+
+}  // namespace
