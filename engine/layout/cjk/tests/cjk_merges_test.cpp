@@ -304,3 +304,70 @@ TEST(CjkFittedCentre, MergeAlongFittedCentres) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CjkMergeBySize, StackedPiecesLinkAmongThemselvesPastLine999) {
+    // A thousand lone characters come first in the group, far from the row;
+    // the row holds a line, two small pieces stacked apart beside it and the
+    // row's continuation. The pieces are linked to each other, never to one
+    // of the lone characters.
+    for (int fillers : {0, 1000}) {
+        TreeKit kit;
+        LayoutNode* g = kit.Group();
+        for (int i = 0; i < fillers; ++i) kit.Line(g, {NodeBox(100 * (i % 40), 3500 - 100 * (i / 40), 30, 30)});
+        kit.Line(g, Row(0, 100, 3, 40, 50, 45));
+        kit.Line(g, {NodeBox(140, 100, 15, 21)});
+        kit.Line(g, {NodeBox(140, 124, 15, 17)});
+        kit.Line(g, Row(160, 100, 3, 40, 50, 45));
+        cjk::MergeLinesBySize(&kit.tree, g, 40, 16, 5000, 5000);
+        int lone = 0, row = 0;
+        for (const LayoutNode* l = g->child; l; l = l->next) {
+            if (l->box.bottom >= 1000) {
+                EXPECT_EQ(engine::CountChildren(l), 1u);
+                ++lone;
+            } else {
+                ++row;
+            }
+        }
+        EXPECT_EQ(lone, fillers);
+        EXPECT_EQ(row, 1) << fillers;
+        EXPECT_TRUE(TreeIsConsistent(kit.tree));
+        EXPECT_TRUE(LinesAreTight(kit.tree));
+    }
+}
+
+TEST(CjkLineMerges, AdversarialGroupsEndWhole) {
+    // Crowded pieces of every size and both orientations, some overlapping,
+    // run through every merge in the order of the phase sequence: each ends,
+    // and the tree stays whole after each.
+    for (int seed = 1; seed <= 3; ++seed) {
+        TreeKit kit(16384);
+        LayoutNode* g = kit.Group();
+        uint32_t x = static_cast<uint32_t>(seed) * 2654435761u;
+        auto next = [&](uint32_t n) {
+            x = x * 1664525u + 1013904223u;
+            return static_cast<int>((x >> 8) % n);
+        };
+        for (int i = 0; i < 400; ++i) {
+            const int n = 1 + next(4), w = 3 + next(40), h = 3 + next(60);
+            kit.Line(g, Row(next(1200), next(800), n, w, h, w + next(12)), next(5) == 0 ? 1 : 0);
+        }
+        auto whole = [&](const char* phase) {
+            EXPECT_TRUE(TreeIsConsistent(kit.tree)) << phase << " seed " << seed;
+            EXPECT_TRUE(LinesAreTight(kit.tree)) << phase << " seed " << seed;
+        };
+        cjk::MergeLinesBySize(&kit.tree, g, 30, seed == 1 ? 0 : 16, 1300, 900);
+        whole("size-guided");
+        cjk::MergeIntoWiderLines(&kit.tree, g);
+        whole("into wider lines");
+        cjk::MergeAlongFittedCentres(&kit.tree, g);
+        whole("fitted centres");
+        cjk::MergeHostedLines(&kit.tree, g);
+        whole("hosted");
+        cjk::MergeEnclosedLines(&kit.tree, g);
+        whole("enclosed");
+    }
+}
+
+}  // namespace
