@@ -685,8 +685,91 @@ int MergeHostedLines(LayoutTree* tree, LayoutNode* group) {
     if (changed) SortChildrenByTop(group);
     return changed ? 1 : 0;
 }
-int MergeShortLinePairs(LayoutTree*, LayoutNode*) {
-    return 0;
+namespace {
+
+int32_t CountWideChars(const LayoutNode* line) {
+    int32_t n = 0;
+    for (const LayoutNode* c = line->child; c; c = c->next) n += 10 * NodeWidth(c) > 13 * NodeHeight(c) ? 1 : 0;
+    return n;
+}
+
+// Merges the characters of p and q in scratch lines of a group of their
+// own, united where they overlap in x: 1 when no united character is tall,
+// 0 when one is or the scratch nodes cannot be had. The page is unchanged.
+int TrialMergeKeepsCharsLow(LayoutTree* tree, LayoutNode* p, LayoutNode* q) {
+    LayoutNode* scratch = LayoutTree::InsertGroup(tree, nullptr, tree->firstGroup, p->box, p->boxValue);
+    if (scratch == nullptr) return 0;
+    int ok = 0;
+    LayoutNode* lp = LayoutTree::InsertLine(tree, scratch, nullptr, nullptr, p->box, p->boxValue);
+    LayoutNode* lq = lp ? LayoutTree::InsertLine(tree, scratch, nullptr, lp, q->box, q->boxValue) : nullptr;
+    if (lq && LayoutTree::CopyLine(tree, lp, p) && LayoutTree::CopyLine(tree, lq, q)) {
+        MergeChildrenByLeft(lq, lp);
+        MergeXOverlappingChildren(tree, lp);
+        LayoutTree::ReleaseLine(tree, lq);
+        ok = 1;
+        for (const LayoutNode* c = lp->child; c; c = c->next)
+            if (10 * NodeHeight(c) > 13 * NodeWidth(c)) ok = 0;
+    }
+    LayoutTree::ReleaseGroup(tree, scratch);
+    return ok;
+}
+
+}  // namespace
+
+int MergeShortLinePairs(LayoutTree* tree, LayoutNode* group) {
+    if (group == nullptr) return 0;
+    auto table = AllocLabels();
+    if (!table) return 0;
+    int16_t* labels = table.get();
+    int changed = 0;
+    const int32_t cap = static_cast<int32_t>(CountChildren(group)) + 1;
+    for (int32_t round = 0; round < cap; ++round) {
+        const int32_t count = NumberLines(group, labels);
+        if (count > static_cast<int32_t>(kCjkNodeCount)) break;
+        bool repeat = false;
+        for (LayoutNode* p = group->child; p; p = p->next) {
+            const uint32_t kp = CountChildren(p);
+            if (kp < 1 || kp > 3) continue;
+            const int32_t Hp = NodeHeight(p), wideP = CountWideChars(p);
+            LayoutNode* partner = nullptr;
+            for (LayoutNode* q = group->child; q; q = q->next) {
+                if (q == p || NodeFlowOrient(q) != NodeFlowOrient(p)) continue;
+                const int32_t ov = XOverlap(p->box, q->box) + 1;
+                const int32_t nar = std::min(NodeWidth(p), NodeWidth(q));
+                if (10 * ov <= 9 * nar) continue;
+                if (YOverlap(p->box, q->box) + 1 < -5) continue;
+                const int32_t Hq = NodeHeight(q);
+                if (CountChildren(q) > 3 || Hp >= 200 || Hq >= 200) continue;
+                if (wideP == 0 && CountWideChars(q) == 0 && std::max(Hp, Hq) <= 3 * std::min(Hp, Hq)) continue;
+                if (TrialMergeKeepsCharsLow(tree, p, q)) partner = q;
+            }
+            if (partner) {
+                repeat = true;
+                const auto a = static_cast<uint32_t>(p->mark), b = static_cast<uint32_t>(partner->mark);
+                labels[std::max(a, b) % kCjkNodeCount] = static_cast<int16_t>(std::min(a, b));
+            }
+        }
+        if (!repeat) break;
+        changed = 1;
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t l = labels[i];
+            labels[i] = static_cast<int16_t>(l >= 0 && l < i ? labels[l] : i);
+        }
+        for (LayoutNode* line = group->child; line; line = line->next) line->mark = LabelOf(labels, line);
+        for (LayoutNode* n = group->child; n; n = n->next)
+            for (LayoutNode* q = n->next; q;) {
+                LayoutNode* next = q->next;
+                if (q->mark == n->mark) {
+                    MergeChildrenByLeft(q, n);
+                    MergeXOverlappingChildren(tree, n);
+                    LayoutTree::ReleaseLine(tree, q);
+                }
+                q = next;
+            }
+        UpdateGroupBox(group);
+    }
+    SortChildrenByTop(group);
+    return changed;
 }
 int JoinSideBySideLines(LayoutTree*, LayoutNode*) {
     return 0;

@@ -365,9 +365,52 @@ TEST(CjkLineMerges, AdversarialGroupsEndWhole) {
         whole("fitted centres");
         cjk::MergeHostedLines(&kit.tree, g);
         whole("hosted");
+        cjk::MergeShortLinePairs(&kit.tree, g);
+        whole("short pairs");
         cjk::MergeEnclosedLines(&kit.tree, g);
         whole("enclosed");
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CjkShortPairs, TrialMergeEdgeTable) {
+    struct Case {
+        const char* what;
+        LineSpec lower, upper;
+        int result;
+        size_t lines;
+    };
+    const Case cases[] = {
+        {"20 x 4 strokes, five empty rows between", {NodeBox(0, 0, 20, 4)}, {NodeBox(0, 9, 20, 4)}, 1, 1},
+        {"six empty rows between", {NodeBox(0, 0, 20, 4)}, {NodeBox(0, 10, 20, 4)}, 0, 2},
+        {"overlapping less than 90 % in x", {NodeBox(0, 0, 20, 4)}, {NodeBox(4, 6, 20, 4)}, 0, 2},
+        {"the united piece would be tall", {NodeBox(0, 0, 10, 4)}, {NodeBox(0, 6, 10, 20)}, 0, 2},
+        {"neither wide nor of far apart heights", {NodeBox(0, 0, 20, 20)}, {NodeBox(0, 22, 20, 22)}, 0, 2},
+        {"four characters are no short line", Row(0, 0, 4, 20, 4, 22), Row(0, 6, 4, 20, 4, 22), 0, 2},
+    };
+    for (const Case& c : cases) {
+        TreeKit kit;
+        LayoutNode* g = kit.Group();
+        kit.Line(g, c.lower);
+        kit.Line(g, c.upper);
+        EXPECT_EQ(cjk::MergeShortLinePairs(&kit.tree, g), c.result) << c.what;
+        EXPECT_EQ(static_cast<size_t>(kit.tree.lineCount), c.lines) << c.what;
+        EXPECT_EQ(kit.tree.groupCount, 1u) << c.what;
+        EXPECT_TRUE(TreeIsConsistent(kit.tree)) << c.what;
+        EXPECT_TRUE(LinesAreTight(kit.tree)) << c.what;
+    }
+    // Without its table the phase changes nothing.
+    TreeKit kit;
+    LayoutNode* g = kit.Group();
+    kit.Line(g, {NodeBox(0, 0, 20, 4)});
+    kit.Line(g, {NodeBox(0, 9, 20, 4)});
+    AllocFailure fail(0);
+    EXPECT_EQ(cjk::MergeShortLinePairs(&kit.tree, g), 0);
+    EXPECT_TRUE(fail.hit());
+    EXPECT_EQ(kit.tree.lineCount, 2);
 }
 
 }  // namespace
