@@ -91,12 +91,19 @@ testkit::GreyImage RenderThaiLine(const std::string& font, const std::string& te
     return framed;
 }
 
-// Spaces dropped, SARA AM written as one code.
+// Spaces dropped, SARA AM written as one code: NIKHAHIT and SARA AA, a
+// tone mark between them or not, become the tone mark and SARA AM.
 std::u32string Comparable(const std::u32string& text) {
     std::u32string out;
+    auto tone = [](char32_t c) { return c >= U'\u0E48' && c <= U'\u0E4B'; };
     for (char32_t c : text) {
         if (c == U' ') continue;
         if (c == U'\u0E32' && !out.empty() && out.back() == U'\u0E4D') {
+            out.back() = U'\u0E33';
+            continue;
+        }
+        if (c == U'\u0E32' && out.size() >= 2 && tone(out.back()) && out[out.size() - 2] == U'\u0E4D') {
+            out[out.size() - 2] = out.back();
             out.back() = U'\u0E33';
             continue;
         }

@@ -665,9 +665,11 @@ struct Plans {
 };
 
 // The wide plan (every family below, lines typeset, on screen and degraded up
-// to 48 px) trains the ligature set, and the module sets with --wide; the
-// module sets committed so far keep the first plan (the first 37 faces, lines
-// of 10-28 px), whose tables the modules' line rules are tuned to.
+// to 48 px) trains the ligature set, and the module sets with --wide (the
+// English module's, whose line rules are set to its distances); the West
+// European and second English modules' sets keep the first plan (the first
+// 37 faces, lines of 10-28 px) until their rules are set to the wide plan's
+// distances.
 bool gWidePlan = false;
 // A quick run: few faces, sizes and thresholds (to try the trainer out).
 bool gQuick = false;
@@ -1019,24 +1021,28 @@ int main(int argc, char** argv) {
                  << Join(glyphsamples::ThaiCalibrationFaces())
                  << " (Latin: DejaVu Serif, Noto Serif) at 16 20 24 32, measured there at 28 40; evaluation faces "
                  << Join(glyphsamples::ThaiEvaluationFaces()) << " never trained or calibrated on\n";
-    manifest << "training fonts: " << Join(p.train.fonts) << "\n"
-             << "training sizes: " << Join(p.train.sizes) << "\n"
-             << "thresholds: " << Join(p.train.thresholds) << "\n"
-             << "degradations: erode dilate shear speck (one per rendering)\n"
-             << "line glyphs: training fonts at sizes " << Join(p.trainLines.sizes) << ", " << p.trainLines.linesPerSize
-             << " lines of " << p.trainLines.wordsPerLine << " random words each, one in " << p.trainLines.blurEvery
-             << " blurred, one in ";
-    if (p.trainLines.typesetEvery == 0)
-        manifest << p.trainLines.noiseEvery << " noisy; ";
-    else
-        manifest << p.trainLines.degradedEvery << " blurred, grey and noisy, one in " << p.trainLines.typesetEvery
-                 << " typeset (shaped, unhinted), one in " << p.trainLines.screenEvery << " screen text (hinted); ";
-    manifest << first.trainTally.matched << " of " << first.trainTally.glyphs << " glyphs cut whole, "
-             << first.trainTally.pieces << " pieces cut from touching glyphs\n"
-             << "calibration fonts: " << Join(p.calibrate.fonts) << "; glyphs at sizes " << Join(p.calibrate.sizes)
-             << ", line glyphs at sizes " << Join(p.calibrateLines.sizes) << "\n"
-             << "measured on the calibration fonts: glyphs at sizes " << Join(p.measure.sizes)
-             << ", line glyphs at sizes " << Join(p.measureLines.sizes) << "\n";
+    if (module == Module::kThai) {
+        manifest << "Latin training fonts (their upright or slanted faces): " << Join(p.train.fonts) << "\n";
+    } else {
+        manifest << "training fonts: " << Join(p.train.fonts) << "\n"
+                 << "training sizes: " << Join(p.train.sizes) << "\n"
+                 << "thresholds: " << Join(p.train.thresholds) << "\n"
+                 << "degradations: erode dilate shear speck (one per rendering)\n"
+                 << "line glyphs: training fonts at sizes " << Join(p.trainLines.sizes) << ", "
+                 << p.trainLines.linesPerSize << " lines of " << p.trainLines.wordsPerLine
+                 << " random words each, one in " << p.trainLines.blurEvery << " blurred, one in ";
+        if (p.trainLines.typesetEvery == 0)
+            manifest << p.trainLines.noiseEvery << " noisy; ";
+        else
+            manifest << p.trainLines.degradedEvery << " blurred, grey and noisy, one in " << p.trainLines.typesetEvery
+                     << " typeset (shaped, unhinted), one in " << p.trainLines.screenEvery << " screen text (hinted); ";
+        manifest << first.trainTally.matched << " of " << first.trainTally.glyphs << " glyphs cut whole, "
+                 << first.trainTally.pieces << " pieces cut from touching glyphs\n"
+                 << "calibration fonts: " << Join(p.calibrate.fonts) << "; glyphs at sizes " << Join(p.calibrate.sizes)
+                 << ", line glyphs at sizes " << Join(p.calibrateLines.sizes) << "\n"
+                 << "measured on the calibration fonts: glyphs at sizes " << Join(p.measure.sizes)
+                 << ", line glyphs at sizes " << Join(p.measureLines.sizes) << "\n";
+    }
     if (module == Module::kSecondEnglish) {
         for (int s = 0; s < setCount; ++s) {
             const SampleSets& d = samples[recipes[s].alphabet];

@@ -469,8 +469,10 @@ bool ThaiModule::MergeComponentParts(ThaiLine& state) {
             if (c->top == line->top) {
                 release = true;
             } else {
-                const CharNode* s = c->prev ? c->prev : c->next;
-                release = !(s != nullptr && s->bottom < c->top && c->bottom < s->top);
+                auto besideIt = [&](const CharNode* s) {
+                    return s != nullptr && s->bottom < c->top && c->bottom < s->top;
+                };
+                release = !besideIt(c->prev) && !besideIt(c->next);
             }
         }
         if (release) LayoutTree::ReleaseChar(state.tree, c);
