@@ -211,7 +211,7 @@ bool ReadGrey(const CHDBitmap& grey, int mode, char* text, BarcodeReading* readi
     GreyScanSight sight;
     const bool linesRead = ReadGreyScanLines(grey.GetBits(), grey.GetWidth(), grey.GetHeight(), grey.GetStride(), mode,
                                              lines, &lineReading, &sight);
-    if (!linesRead && !sight.candidate && !sight.fine && !sight.recurring) return false;
+    if (!linesRead && !sight.candidate && !sight.recurring && !sight.fine) return false;
     if (linesRead && Strong(lineReading) && sight.whole) {
         std::memcpy(text, lines, kSlotTextSize);
         *reading = lineReading;
@@ -227,7 +227,8 @@ bool ReadGrey(const CHDBitmap& grey, int mode, char* text, BarcodeReading* readi
         found = true;
     }
     const uint64_t pixels = static_cast<uint64_t>(grey.GetWidth()) * static_cast<uint64_t>(grey.GetHeight());
-    const bool enlarge = found ? !Strong(*reading) && sight.fine : sight.fairlyFine || sight.candidate;
+    const bool enlarge = found ? !Strong(*reading) && sight.fine
+                               : sight.candidate || sight.fine || (sight.fairlyFine && sight.recurring);
     const GreyScanBox& box = sight.box;
     const uint64_t boxPixels = static_cast<uint64_t>(box.right - box.left + 1) * (box.bottom - box.top + 1);
     if (!enlarge || box.right < box.left || boxPixels > kMaxDoubledPixels) return found;

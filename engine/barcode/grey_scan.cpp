@@ -40,9 +40,16 @@ constexpr int kFineNarrow = 3;
 constexpr int kFairlyFineNarrow = 5;
 constexpr int kDenseFactor = 6;
 constexpr float kFineDepth = 12;
-// Lines of one direction that cross dense stretches of the same number of
-// runs, quiet on both sides, for the picture to hold barcode-like runs.
+// Neighbouring lines of one direction (within two spacings) that cross
+// dense stretches of about the same number of runs, quiet on both sides, for
+// the picture to hold barcode-like runs: bars are tall, marks and letters
+// short.
 constexpr int kRecurringLines = 3;
+constexpr int kRecurringSlack = 2;
+// A stretch is offered to the decoders only when none of its runs is wider
+// than this many narrow widths (no symbology has elements wider than four
+// modules, which blur stretches a little).
+constexpr int kDecodedSpread = 8;
 // Agreeing lines a reading needs: codes with a check character, and codes
 // without one or with a weak one.
 constexpr int kCheckedVotes = 2;
@@ -83,12 +90,11 @@ public:
     // Whether some stretch read as a code, a vote or not.
     bool SawReading() const { return m_sawReading; }
 
-    // Where the line lies: a row (y = at) or a column (x = at), and how far
-    // across it the stretches it crosses are taken to reach (about the
-    // spacing of the lines).
+    // Where the line lies: a row (y = at) or a column (x = at), and the
+    // spacing of the lines.
     struct Place {
         bool column;
-        int at, reach;
+        int at, step;
     };
 
     // Reads one line of `n` grey samples; `line` numbers it for the vote.
@@ -124,6 +130,7 @@ public:
         std::stable_sort(m_windows.begin(), m_windows.end(),
                          [](const Window& x, const Window& y) { return x.count > y.count; });
         for (const Window& w : m_windows) {
+            if (!IsDense(w.first, w.count, w.quiet.narrow, kDecodedSpread)) continue;
             m_stretchRead = m_wholeVote = false;
             const bool voted = Offer(m_runs.data() + w.first, w.count, line, w.quiet) ||
                                OfferLocal(w.first, w.count, line, w.quiet) ||
@@ -163,9 +170,9 @@ private:
 
     // A stretch of bars: none of its runs wider than kDenseFactor narrow
     // widths (text and noise leave wide gaps between their marks).
-    bool IsDense(int first, int count, int narrow) const {
+    bool IsDense(int first, int count, int narrow, int factor = kDenseFactor) const {
         for (int i = first; i < first + count; ++i)
-            if (m_runs[i] > kDenseFactor * narrow) return false;
+            if (m_runs[i] > factor * narrow) return false;
         return true;
     }
 
@@ -174,16 +181,16 @@ private:
     // runs kRecurringLines times, something barcode-like is there.
     void Recur(int first, int count, Place place) {
         if (m_recurring) return;
-        for (Stretch& s : m_stretches) {
-            if (s.column != place.column || s.count != count || s.lastAt == place.at) continue;
-            s.lastAt = place.at;
-            if (++s.lines >= kRecurringLines) {
-                m_recurring = true;
-                Mark(first, count, place);
-            }
-            return;
+        int near = 0;
+        for (const Stretch& s : m_stretches)
+            if (s.column == place.column && s.at != place.at && std::abs(s.at - place.at) <= 2 * place.step &&
+                std::abs(s.count - count) <= kRecurringSlack)
+                ++near;
+        if (near + 1 >= kRecurringLines) {
+            m_recurring = true;
+            Mark(first, count, place);
         }
-        m_stretches.push_back({place.column, count, place.at, 1});
+        m_stretches.push_back({place.column, place.at, count});
     }
 
     // Adds the stretch, a margin along the line and a reach across it, to
@@ -193,7 +200,7 @@ private:
         const int margin = (end - begin) / 4 + 4;
         const int along0 = begin - margin, along1 = end + margin;
         // Bars are rarely shorter than half the symbol is long.
-        const int reach = std::max(place.reach, (end - begin) / 2);
+        const int reach = std::max(place.step, (end - begin) / 2);
         const int across0 = place.at - reach, across1 = place.at + reach;
         const GreyScanBox box = place.column ? GreyScanBox{across0, along0, across1, along1}
                                              : GreyScanBox{along0, across0, along1, across1};
@@ -413,7 +420,7 @@ private:
     bool m_sawReading = false;
     struct Stretch {
         bool column;
-        int count, lastAt, lines;
+        int at, count;
     };
     std::vector<Stretch> m_stretches;
     bool m_recurring = false;
