@@ -46,6 +46,10 @@ constexpr float kFineDepth = 12;
 // short.
 constexpr int kRecurringLines = 3;
 constexpr int kRecurringSlack = 2;
+// An EAN or UPC add-on: its runs (two digits) and the widest gap before it,
+// in narrow widths.
+constexpr int kAddOnRuns = 13;
+constexpr int kAddOnGap = 12;
 // A stretch is offered to the decoders only when none of its runs is wider
 // than this many narrow widths (no symbology has elements wider than four
 // modules, which blur stretches a little).
@@ -132,6 +136,7 @@ public:
         for (const Window& w : m_windows) {
             if (!IsDense(w.first, w.count, w.quiet.narrow, kDecodedSpread)) continue;
             m_stretchRead = m_wholeVote = false;
+            m_addOnBeside = AddOnBeside(w.first, w.count, w.quiet.narrow);
             const bool voted = Offer(m_runs.data() + w.first, w.count, line, w.quiet) ||
                                OfferLocal(w.first, w.count, line, w.quiet) ||
                                OfferSpread(w.first, w.count, line, w.quiet);
@@ -174,6 +179,15 @@ private:
         for (int i = first; i < first + count; ++i)
             if (m_runs[i] > factor * narrow) return false;
         return true;
+    }
+
+    // Whether an add-on may stand beside the stretch: enough runs for one
+    // after a gap of at most kAddOnGap narrow widths, on either side.
+    bool AddOnBeside(int first, int count, int narrow) const {
+        const int total = static_cast<int>(m_runs.size()), last = first + count - 1;
+        const bool after = last + 1 + kAddOnRuns < total && m_runs[last + 1] <= kAddOnGap * narrow;
+        const bool before = first - 1 - kAddOnRuns >= 0 && m_runs[first - 1] <= kAddOnGap * narrow;
+        return after || before;
     }
 
     // Counts a dense, contrasted stretch with a quiet zone on both sides:
@@ -392,7 +406,7 @@ private:
         for (int k = 0; k < n; ++k) {
             const bool strong = VotesNeeded(found[k]) == kCheckedVotes;
             if (strong ? quiet.before || quiet.after : quiet.before && quiet.after) {
-                const bool whole = !CarriesAddOns(found[k].kind) || found[k].result.length == count;
+                const bool whole = !CarriesAddOns(found[k].kind) || (found[k].result.length == count && !m_addOnBeside);
                 Vote(found[k], line, whole);
                 m_wholeVote = m_wholeVote || whole;
                 voted = true;
@@ -426,6 +440,7 @@ private:
     bool m_recurring = false;
     bool m_stretchRead = false;
     bool m_wholeVote = false;
+    bool m_addOnBeside = false;
     GreyScanBox m_box;
     std::vector<Candidate>* m_candidates;
     std::vector<float> m_line, m_blurred, m_scratch, m_threshold, m_depth, m_depths;
