@@ -22,6 +22,11 @@ namespace {
 constexpr int32_t kMaxSide = 32767;
 // Grey images up to this many pixels get a second reading at twice the size.
 constexpr uint64_t kMaxDoubledPixels = uint64_t{1} << 22;
+// Where nothing was read, the part of the image around the fine runs is
+// enlarged only up to this many pixels: symbols that fine are small, and
+// fine runs over a larger part of a photograph are a texture (wood, fabric,
+// a grille) that would cost the enlargement for nothing.
+constexpr uint64_t kMaxSearchedPixels = uint64_t{1} << 18;
 
 BITMAPPTR RecordOver(tagBITMAPINFOHEADER* header) {
     return BitmapRecordInBlock(reinterpret_cast<uint8_t*>(header), PaletteEntries(header->biBitCount));
@@ -231,7 +236,7 @@ bool ReadGrey(const CHDBitmap& grey, int mode, char* text, BarcodeReading* readi
                                : sight.candidate || sight.fine || (sight.fairlyFine && sight.recurring);
     const GreyScanBox& box = sight.box;
     const uint64_t boxPixels = static_cast<uint64_t>(box.right - box.left + 1) * (box.bottom - box.top + 1);
-    if (!enlarge || box.right < box.left || boxPixels > kMaxDoubledPixels) return found;
+    if (!enlarge || box.right < box.left || boxPixels > (found ? kMaxDoubledPixels : kMaxSearchedPixels)) return found;
     const std::unique_ptr<CHDBitmap> crop = boxPixels < pixels ? CropOf(grey, box) : nullptr;
     const std::unique_ptr<CHDBitmap> doubled = DoubledGrey(crop != nullptr ? *crop : grey);
     if (doubled == nullptr) return found;
