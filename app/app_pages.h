@@ -22,8 +22,9 @@ public:
     virtual bool isFFMpegInstalled() const = 0;
     virtual void startFileTransferingFlowWithFileName(const QString& name) = 0;
     virtual void stopFileTransferingFlow() = 0;
-    // The phone's note could not be saved: stopped, and the user told.
-    virtual void failFileTransferingFlow() { stopFileTransferingFlow(); }
+    // The phone's note could not be saved: stopped, and the user told why
+    // (the path and the system's reason).
+    virtual void failFileTransferingFlow(const QString& /*reason*/) { stopFileTransferingFlow(); }
     virtual void updateVoiceFileProgress(double progress) = 0;
     virtual void processVoiceFileWithPath_language(const QString& path, int64_t language) = 0;
     virtual void requestInstallFFMpeg() = 0;

@@ -16,6 +16,7 @@
 #include "app/app_icon.h"
 #include "app/app_localized.h"
 #include "app/minimize_window_controller.h"
+#include "app/notice_window.h"
 #include "app/present_window_controller.h"
 #include "app/send_message_and_command_controller.h"
 #include "app/settings/preference_controller.h"
@@ -77,6 +78,14 @@ bool RefusesSignatureImages(const QString& identifier) {
     return identifier == QLatin1String("com.adobe.Reader") || identifier == QLatin1String("AcroRead");
 }
 
+// A text too long for its label ends in "…", the whole of it in the tool tip.
+void SetElidedText(QLabel* label, const QString& text) {
+    const QString shown = label->fontMetrics().elidedText(text, Qt::ElideRight, label->width());
+    label->setText(shown);
+    label->setToolTip(shown == text ? QString() : text);
+    label->setAccessibleName(text);
+}
+
 void SetLabelColor(QLabel* label, const QColor& color) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
@@ -130,8 +139,9 @@ void MainWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(246, 247, 250));
     QLinearGradient bar(0, 0, 0, MainWindowController::kBarHeight);
-    bar.setColorAt(0, QColor(70, 130, 220));
-    bar.setColorAt(1, QColor(40, 95, 185));
+    // Dark enough that the bar's white texts read on it (4.5:1 at its light top).
+    bar.setColorAt(0, QColor(50, 105, 200));
+    bar.setColorAt(1, QColor(30, 80, 165));
     painter.fillRect(QRect(0, 0, width(), MainWindowController::kBarHeight), bar);
 }
 
@@ -153,6 +163,7 @@ MainWindowController::MainWindowController(Environment environment) : m_environm
                 if (screen != QGuiApplication::primaryScreen()) frames << screen->geometry();
             return frames;
         };
+    if (!m_environment.availableArea) m_environment.availableArea = WindowGeometry::availableAreaFor;
     if (!m_environment.showAlert)
         m_environment.showAlert = [](QWidget* parent, const AlertRequest& request) {
             auto* box = new QMessageBox(request.sheet ? parent : nullptr);
@@ -227,6 +238,7 @@ QToolButton* MainWindowController::barButton(const QString& text, const QString&
     auto* button = new QToolButton(m_mainWindow);
     button->setText(text);
     button->setToolTip(AppLocalized(tip));
+    if (!tip.isEmpty()) button->setAccessibleName(AppLocalized(tip));
     button->setGeometry(x, y, size, size);
     button->setAutoRaise(true);
     button->setStyleSheet(
@@ -248,7 +260,7 @@ void MainWindowController::buildWindow() {
         status->setCheckable(true);
         status->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    m_wifiConnectedButton = barButton(QStringLiteral("≋"), QString(), 200, 4, 18);
+    m_wifiConnectedButton = barButton(QStringLiteral("≋"), QStringLiteral("MLS_WifiConnected"), 200, 4, 18);
     m_wifiConnectedButton->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_currentConnectionStateTextField = new QLabel(window);
     m_currentConnectionStateTextField->setGeometry(140, 24, 170, 18);
@@ -278,12 +290,14 @@ void MainWindowController::buildWindow() {
 
 void MainWindowController::awakeFromNib() {
     const QPoint topLeft = WindowGeometry::topLeftFromStoredOrigin(PreferenceController::mainWindowOrigin());
-    m_mainWindow->setGeometry(topLeft.x(), topLeft.y(), kWidth, kBarHeight);
+    const QRect frame(topLeft.x(), topLeft.y(), kWidth, kBarHeight);
+    m_mainWindow->setGeometry(WindowGeometry::placedInside(frame, m_environment.availableArea(frame)));
     if (m_environment.hub) m_environment.hub->setDelegate(this);
     if (m_environment.signature) m_environment.signature->setDelegate(this);
     initializeUI();
-    SetLabelColor(m_currentConnectionStateTextField, QColor(0, 122, 255));
-    m_currentConnectionStateTextField->clear();
+    // Light text on the blue bar (the system blue would vanish on it).
+    SetLabelColor(m_currentConnectionStateTextField, QColor(255, 255, 255));
+    SetElidedText(m_currentConnectionStateTextField, QString());
     m_wifiConnectedButton->hide();
     m_symbolKeyboardContainer->hide();
 }
@@ -321,9 +335,11 @@ void MainWindowController::displayWindowWithViewController(QWidget* page) {
 }
 
 void MainWindowController::displayMainWindowWithNewSize(QSize size) {
-    // The top edge stays where it is.
+    // The top edge stays where it is unless the page would reach below the
+    // available area: then the window grows upward instead.
     const QRect old = m_mainWindow->geometry();
-    m_mainWindow->setGeometry(old.x(), old.y(), size.width(), size.height());
+    const QRect wanted(old.x(), old.y(), size.width(), size.height());
+    m_mainWindow->setGeometry(WindowGeometry::placedInside(wanted, m_environment.availableArea(wanted)));
 }
 
 void MainWindowController::showSymbolKeyboardAndFixMainDisplayViewSize() {
@@ -354,16 +370,16 @@ void MainWindowController::refreshConnectionState() {
             if (m_currentDisplayedViewController == m_environment.voicePage->view()) {
                 m_currentConnectionStateTextField->show();
                 if (hub && hub->connectionState() == ConnectionState::WifiConnected) {
-                    m_currentConnectionStateTextField->setText(hub->connectionStateString());
-                    m_appModeTextField->setText(hub->connectedWirelessSSID());
+                    SetElidedText(m_currentConnectionStateTextField, hub->connectionStateString());
+                    SetElidedText(m_appModeTextField, hub->connectedWirelessSSID());
                     m_wifiConnectedButton->show();
                 } else {
-                    m_currentConnectionStateTextField->clear();
-                    m_appModeTextField->clear();
+                    SetElidedText(m_currentConnectionStateTextField, QString());
+                    SetElidedText(m_appModeTextField, QString());
                     m_wifiConnectedButton->hide();
                 }
             } else if (m_currentDisplayedViewController == m_environment.translationPage->view()) {
-                m_appModeTextField->clear();
+                SetElidedText(m_appModeTextField, QString());
                 m_currentConnectionStateTextField->hide();
                 m_wifiConnectedButton->hide();
             }
@@ -378,6 +394,7 @@ void MainWindowController::setCurrentWorkState(WorkState state) {
 }
 
 void MainWindowController::showSettingWindowWithAboutPage() {
+    m_symbolKeyboardViewController->hideSymbolKeyboard();
     m_preferenceWindowController->showAboutPage();
     m_preferenceWindowController->show();
     m_preferenceWindowController->raise();
@@ -395,6 +412,8 @@ void MainWindowController::translationButtonClicked() {
 }
 
 void MainWindowController::windowSlideUpButtonClicked() {
+    // The symbol panel belongs to the page that is put away.
+    m_symbolKeyboardViewController->hideSymbolKeyboard();
     displayWindowWithViewController(nullptr);
 }
 
@@ -404,6 +423,8 @@ void MainWindowController::closeButtonClicked() {
 
 void MainWindowController::settingButtonClicked() {
     if (m_currentWorkState == WorkState::ReceivingVoiceFile) return;
+    // The symbol panel stays on top of everything: it is put away first.
+    m_symbolKeyboardViewController->hideSymbolKeyboard();
     m_preferenceWindowController->showGeneralPage();
     m_preferenceWindowController->show();
     m_preferenceWindowController->raise();
@@ -465,8 +486,8 @@ void MainWindowController::translationViewController_requestCopyString(const QSt
 }
 
 void MainWindowController::translationViewController_didTranslateResultWithEngine(int engineType) {
-    m_appModeTextField->setText(
-        AppLocalized(engineType == 2 ? QStringLiteral("MLS_COPYRIGHT_GOOGLE") : QStringLiteral("MLS_COPYRIGHT_BAIDU")));
+    SetElidedText(m_appModeTextField, AppLocalized(engineType == 2 ? QStringLiteral("MLS_COPYRIGHT_GOOGLE")
+                                                                   : QStringLiteral("MLS_COPYRIGHT_BAIDU")));
 }
 
 void MainWindowController::symbolkeyboardViewController_didPressedKey(SymbolKeyboardViewController*, uint64_t key) {
@@ -496,10 +517,7 @@ void MainWindowController::symbolkeyboardViewController_didInputSymbol(SymbolKey
 void MainWindowController::signatureController_receivedStrokePointAndDrawnedImage(SignatureController*,
                                                                                   const QImage& image) {
     if (RefusesSignatureImages(m_currentApp.bundleIdentifier)) {
-        showAlert({AppLocalized(QStringLiteral("MLS_NotSupportAdobe")),
-                   {AppLocalized(QStringLiteral("MLS_OK_Button_TEXT"))},
-                   false,
-                   {}});
+        showSheet(QStringLiteral("MLS_NotSupportAdobe"));
         return;
     }
     SendMessageAndCommandController* injector = m_environment.injector;
@@ -527,7 +545,21 @@ void MainWindowController::showAlert(const AlertRequest& request) {
 }
 
 void MainWindowController::showSheet(const QString& key) {
-    showAlert({AppLocalized(key), {}, true, {}});
+    const QString text = AppLocalized(key);
+    QPointer<MainWindowController> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, text] {
+            if (self) self->showNotice(text);
+        },
+        Qt::QueuedConnection);
+}
+
+void MainWindowController::showNotice(const QString& text) {
+    if (!m_mainWindow) return;
+    if (!m_notice) m_notice = new NoticeWindow(m_mainWindow);
+    const QRect frame = m_mainWindow->frameGeometry();
+    m_notice->showMessage(text, frame, m_environment.availableArea(frame));
 }
 
 // --- Hub ---
@@ -579,7 +611,7 @@ void MainWindowController::connectionController_receiveAppModeChange(PhoneConnec
     m_voiceStatusButton->setChecked(false);
     m_presentStatusButton->setChecked(false);
     switch (mode) {
-        case 0: m_appModeTextField->clear(); break;
+        case 0: SetElidedText(m_appModeTextField, QString()); break;
         case 1: m_signStatusButton->setChecked(true); break;
         case 2: m_voiceStatusButton->setChecked(true); break;
         case 3: m_presentStatusButton->setChecked(true); break;
@@ -659,9 +691,9 @@ void MainWindowController::connectionControllerStopTransferFile(PhoneConnectionC
     m_environment.voicePage->stopFileTransferingFlow();
 }
 
-void MainWindowController::connectionControllerTransferFileFailed(PhoneConnectionController*) {
+void MainWindowController::connectionControllerTransferFileFailed(PhoneConnectionController* hub) {
     setCurrentWorkState(WorkState::Idle);
-    m_environment.voicePage->failFileTransferingFlow();
+    m_environment.voicePage->failFileTransferingFlow(hub ? hub->voiceFileTransfer().lastFailureReason() : QString());
 }
 
 void MainWindowController::connectionController_receiveVoiceRecognizeProgress(PhoneConnectionController*,

@@ -23,6 +23,7 @@ class QToolButton;
 namespace skl::app {
 
 class MinimizeWindowController;
+class NoticeWindow;
 
 class SendMessageAndCommandController;
 class MainWindowController;
@@ -98,6 +99,9 @@ public:
         std::function<bool(const QUrl&)> openUrl;
         // The screens' frames, the main one first.
         std::function<QList<QRect>()> screenFrames;
+        // The area a window with that frame may take (its screen without
+        // panels); windows are kept inside it.
+        std::function<QRect(const QRect& frame)> availableArea;
         // Settings of the preference window that the caller decides.
         PreferenceWindowController::Environment preferences;
         int textPauseMs = 500;
@@ -211,6 +215,10 @@ public:
     const skl::platform::RunningApplication& previousApp() const { return m_previousApp; }
     const skl::platform::RunningApplication& currentApp() const { return m_currentApp; }
     bool isShowingAlert() const { return m_isShowingAlert; }
+    // The one notice about the phone and the dongle (null until the first).
+    NoticeWindow* noticeWindow() const { return m_notice; }
+    // Shows a message in the notice, replacing the one shown.
+    void showNotice(const QString& text);
     InjectionQueue& injectionQueue() { return m_injectionQueue; }
 
 private:
@@ -224,6 +232,7 @@ private:
 
     Environment m_environment;
     QPointer<MainWindow> m_mainWindow;
+    NoticeWindow* m_notice = nullptr;  // a child of the main window
     SymbolKeyboardViewController* m_symbolKeyboardViewController = nullptr;
     QPointer<PreferenceWindowController> m_preferenceWindowController;
     std::unique_ptr<MinimizeWindowController> m_minimizeWindowController;

@@ -1,8 +1,11 @@
 #include "app/preference_window_controller.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,14 +14,19 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/app_localized.h"
 #include "app/settings/preference_controller.h"
 #include "app/settings/utility_controller.h"
+#include "foundation/log/log_controller.h"
 #include "foundation/support/support_controller.h"
 #include "foundation/system/system_info_controller.h"
 
@@ -28,10 +36,29 @@ using namespace skl::foundation;
 
 namespace {
 
+// WCAG relative luminance of a colour.
+double Luminance(const QColor& color) {
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+// The state's colour, darkened until it reads on the window's background
+// (a contrast of 4.5:1): the system green alone is too pale on light grey.
+QColor ReadableOn(QColor color, const QColor& background) {
+    const double back = Luminance(background);
+    for (int i = 0; i < 20; ++i) {
+        const double front = Luminance(color);
+        const double contrast = (std::max(front, back) + 0.05) / (std::min(front, back) + 0.05);
+        if (contrast >= 4.5) break;
+        color = color.darker(115);
+    }
+    return color;
+}
+
 void ShowConnectionState(QLabel* field, const QString& text, const QColor& color) {
     field->setText(text);
     QPalette palette = field->palette();
-    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::WindowText, ReadableOn(color, palette.color(QPalette::Window)));
     field->setPalette(palette);
 }
 
@@ -45,6 +72,36 @@ QLabel* PlaceholderPage() {
 
 QString DownloadServer() {
     return QXSettingsController::sharedInstance().stringValueWithKey(QStringLiteral("DownloadServer"));
+}
+
+QString UpdateFeedAddress() {
+    return QXSettingsController::sharedInstance().stringValueWithKey(QStringLiteral("UpdateFeedAddress"));
+}
+
+QStringList SupportMailAddresses() {
+    const QString configured =
+        QXSettingsController::sharedInstance().stringValueWithKey(QStringLiteral("SupportMailAddress")).trimmed();
+    if (!configured.isEmpty()) return {configured};
+    QStringList addresses;
+    for (const QVariant& address : QXSupportSources::current().info.value(QStringLiteral("QXSupportEMails")).toList())
+        if (!address.toString().trimmed().isEmpty()) addresses << address.toString().trimmed();
+    return addresses;
+}
+
+QString InstalledManualPath() {
+    QStringList candidates;
+#ifdef SKL_INSTALLED_DOC_DIR_FROM_BIN
+    if (QCoreApplication::instance())
+        candidates << QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                                      QStringLiteral(SKL_INSTALLED_DOC_DIR_FROM_BIN) + QStringLiteral("/README.md"));
+#endif
+    candidates << QStringLiteral("/usr/share/doc/skylatch/README.md");
+#ifdef SKL_SOURCE_README
+    candidates << QStringLiteral(SKL_SOURCE_README);  // run from a build tree
+#endif
+    for (const QString& path : candidates)
+        if (QFileInfo(path).isFile()) return path;
+    return QString();
 }
 
 // --- General page ---
@@ -89,7 +146,6 @@ GeneralPreferenceViewController::GeneralPreferenceViewController(PhoneLinkFacts 
     connect(m_iconMode, &QRadioButton::clicked, this, [] { PreferenceController::setMinimizeMode(0); });
     connect(m_dockMode, &QRadioButton::clicked, this, [] { PreferenceController::setMinimizeMode(1); });
     layout->addWidget(minimizeBox);
-    layout->addStretch();
     loadSettingFromPreference();
 }
 
@@ -98,7 +154,12 @@ void GeneralPreferenceViewController::loadSettingFromPreference() {
     if (m_facts.connectionStateString)
         ShowConnectionState(m_connectionStatusTextField, m_facts.connectionStateString(),
                             m_facts.connectionStateStringColor());
-    m_autoUpdateCheckBox->setChecked(PreferenceController::autoUpdate());
+    // Without an update address there is nothing to check: the box shows
+    // off and cannot be switched on (the stored choice is kept for a feed).
+    const bool haveFeed = !UpdateFeedAddress().isEmpty();
+    m_autoUpdateCheckBox->setEnabled(haveFeed);
+    m_autoUpdateCheckBox->setChecked(haveFeed && PreferenceController::autoUpdate());
+    m_autoUpdateCheckBox->setToolTip(haveFeed ? QString() : AppLocalized(QStringLiteral("MLS_NoUpdateFeed")));
     m_launchAtLognCheckBox->setChecked(PreferenceController::launchAtLogin());
     (PreferenceController::minimizeMode() == 1 ? m_dockMode : m_iconMode)->setChecked(true);
 }
@@ -125,11 +186,11 @@ void GeneralPreferenceViewController::setConnectionStateString_color(const QStri
 
 SignPreferenceViewController::SignPreferenceViewController(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
-    auto* box = new QGroupBox(AppLocalized(QStringLiteral("MLS_SettingView_Preference")));
+    layout->setContentsMargins(9, 0, 9, 9);
+    auto* box = new QGroupBox(AppLocalized(QStringLiteral("MLS_SettingView_SIGN_TEXT")));
     m_fillInTableCheckBox = new QCheckBox(AppLocalized(QStringLiteral("MLS_SettingView_AUTOFITCHECKBOX_TEXT")));
     (new QVBoxLayout(box))->addWidget(m_fillInTableCheckBox);
     layout->addWidget(box);
-    layout->addStretch();
     connect(m_fillInTableCheckBox, &QCheckBox::clicked, this,
             [](bool on) { PreferenceController::setSignFillInTable(on); });
     loadSettingFromPreference();
@@ -156,6 +217,10 @@ AboutViewController::AboutViewController(PhoneLinkFacts facts, std::function<boo
     auto* errorReportButton = new QPushButton(AppLocalized(QStringLiteral("MLS_Supporting")));
     buttons->addWidget(manualButton);
     buttons->addWidget(errorReportButton);
+    buttons->addStretch();
+    // Support is offered only where there is somewhere to write to.
+    m_supportAddresses = SupportMailAddresses();
+    errorReportButton->setVisible(!m_supportAddresses.isEmpty());
     software->addLayout(buttons);
     layout->addWidget(softwareInfoBox);
     auto* hardwareInfoBox = new QGroupBox(AppLocalized(QStringLiteral("MLS_SettingView_HardwareInfo")));
@@ -171,6 +236,10 @@ AboutViewController::AboutViewController(PhoneLinkFacts facts, std::function<boo
 void AboutViewController::updateUI() {
     QString text = QXSupportController::mailBodyWithLicense_additionalInfos(QStringLiteral("active"), {});
     text.replace(QStringLiteral("Your Question:"), QStringLiteral("Computer Information:"));
+    // A fact the system does not give (no region in the C locale) is said
+    // so rather than left blank.
+    static const QRegularExpression kBlankField(QStringLiteral("^(\\w+) = $"), QRegularExpression::MultilineOption);
+    text.replace(kBlankField, QStringLiteral("\\1 = ") + AppLocalized(QStringLiteral("MLS_NotSet")));
     const QString device = m_facts.connectedDeviceString ? m_facts.connectedDeviceString() : QString();
     if (!device.isEmpty()) text += QStringLiteral("\nConnected Deivce Info:\n") + device;
     m_hardwareInfoTextView->setPlainText(text);
@@ -187,8 +256,25 @@ QUrl AboutViewController::manualUrl(qint64 appLanguage, const QString& server) {
 }
 
 void AboutViewController::manualButtonClicked() {
-    const QUrl url = manualUrl(QXSystemInfoController::language(), DownloadServer());
-    if (url.isValid() && m_openUrl) m_openUrl(url);
+    // The maker's manual when a download server is set, else the README
+    // installed with the application.
+    QUrl url = manualUrl(QXSystemInfoController::language(), DownloadServer());
+    if (!url.isValid()) {
+        const QString readme = InstalledManualPath();
+        if (!readme.isEmpty()) url = QUrl::fromLocalFile(readme);
+    }
+    if (!url.isValid()) {
+        QXLogController::sharedLogWithMask_format(
+            QXLogController::kErrorMask,
+            QXLogController::errorLine("manualButtonClicked:",
+                                       QStringLiteral("No manual installed, no download server.")));
+        return;
+    }
+    const bool opened = m_openUrl && m_openUrl(url);
+    QXLogController::sharedLogWithMask_format(
+        opened ? 1 : QXLogController::kErrorMask,
+        QStringLiteral("manualButtonClicked: %1 %2")
+            .arg(opened ? QStringLiteral("opened") : QStringLiteral("could not open"), url.toString()));
 }
 
 void AboutViewController::errorReportButtonClicked() {
@@ -197,6 +283,7 @@ void AboutViewController::errorReportButtonClicked() {
     inner.insert(QStringLiteral("Connected Device Info:\n"), device);
     QVariantMap additional;
     additional.insert(QXSupportController::kAdditionalInfoPostMessageKey, inner);
+    additional.insert(QStringLiteral("recipients"), m_supportAddresses);
     if (m_sendSupportMail) m_sendSupportMail(additional);
 }
 
@@ -211,9 +298,17 @@ PreferenceWindowController::PreferenceWindowController(Environment environment, 
             return QFileDialog::getExistingDirectory(this, QString(), start, QFileDialog::ShowDirsOnly);
         };
     if (!m_environment.sendSupportMail)
-        m_environment.sendSupportMail = [](const QVariantMap& additional) {
-            QXSupportController::reportMailWithLicense_recipients_attachmentFilePaths_additionalInfos(
-                QStringLiteral("active"), {}, {}, additional);
+        m_environment.sendSupportMail = [](const QVariantMap& request) {
+            QVariantMap additional = request;
+            const QStringList recipients = additional.take(QStringLiteral("recipients")).toStringList();
+            const bool handed =
+                QXSupportController::reportMailWithLicense_recipients_attachmentFilePaths_additionalInfos(
+                    QStringLiteral("active"), recipients, {}, additional);
+            QXLogController::sharedLogWithMask_format(
+                handed ? 1 : QXLogController::kErrorMask,
+                QStringLiteral("errorReportButtonClicked: support mail to %1 %2")
+                    .arg(recipients.join(QLatin1Char(',')), handed ? QStringLiteral("handed to the mail program")
+                                                                   : QStringLiteral("found no mail program")));
         };
     if (!m_environment.applyLaunchAtLogin)
         m_environment.applyLaunchAtLogin = [](bool on) { UtilityController::setLaunchAtLogin(on); };
@@ -228,6 +323,7 @@ PreferenceWindowController::PreferenceWindowController(Environment environment, 
     m_sign = new SignPreferenceViewController;
     generalColumn->addWidget(m_general);
     generalColumn->addWidget(m_sign);
+    generalColumn->addStretch();
     m_about = new AboutViewController(m_environment.facts, m_environment.openUrl, m_environment.sendSupportMail);
     m_tabView->addTab(generalTab, AppLocalized(QStringLiteral("MLS_SettingView_GENERAL_TEXT")));
     m_tabView->addTab(m_environment.translationPage ? m_environment.translationPage : PlaceholderPage(),

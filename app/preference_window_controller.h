@@ -90,6 +90,7 @@ public:
 
 private:
     PhoneLinkFacts m_facts;
+    QStringList m_supportAddresses;
     std::function<bool(const QUrl&)> m_openUrl;
     std::function<void(const QVariantMap&)> m_sendSupportMail;
     QTextEdit* m_hardwareInfoTextView;
@@ -147,5 +148,13 @@ private:
 // The server the manual and the application's installer are downloaded
 // from (the "DownloadServer" setting; none by default).
 QString DownloadServer();
+// The update feed's address (the "UpdateFeedAddress" setting; none by default).
+QString UpdateFeedAddress();
+// Where support mail goes: the "SupportMailAddress" setting, else the
+// application's information; none: no support button.
+QStringList SupportMailAddresses();
+// The README installed with the application (or, run from a build tree,
+// the source's); empty when there is none.
+QString InstalledManualPath();
 
 }  // namespace skl::app

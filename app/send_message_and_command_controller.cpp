@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMimeData>
+#include <QTimer>
 #include <algorithm>
 
 namespace skl::app {
@@ -27,15 +29,51 @@ QVariantMap ReadList(const QString& path) {
 
 SendMessageAndCommandController::SendMessageAndCommandController(Environment environment)
     : m_environment(std::move(environment)) {
+    m_usesApplicationClipboard = !m_environment.setClipboardText;
     if (!m_environment.setClipboardText)
         m_environment.setClipboardText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
     if (!m_environment.setClipboardImage)
         m_environment.setClipboardImage = [](const QImage& image) { QGuiApplication::clipboard()->setImage(image); };
 }
 
+SendMessageAndCommandController::~SendMessageAndCommandController() = default;
+
 void SendMessageAndCommandController::sendWord(const QString& text) {
+    const bool restore = m_usesApplicationClipboard && m_environment.restoreClipboardAfterMs >= 0 &&
+                         QGuiApplication::instance() != nullptr;
+    // The content before the first of several quick pastes is the one kept.
+    if (restore && !isClipboardRestorePending()) {
+        m_savedClipboard = std::make_unique<QMimeData>();
+        if (const QMimeData* current = QGuiApplication::clipboard()->mimeData())
+            for (const QString& format : current->formats()) m_savedClipboard->setData(format, current->data(format));
+    }
     copyWordToPasteBoard(text);
     pushKeyWithCommand(VirtualKey::kV);
+    if (!restore) return;
+    m_pastedText = text;
+    if (!m_restoreTimer) {
+        m_restoreTimer = std::make_unique<QTimer>();
+        m_restoreTimer->setSingleShot(true);
+        QObject::connect(m_restoreTimer.get(), &QTimer::timeout, [this] { restoreClipboard(); });
+    }
+    // The paste is read by the front application when it gets to the
+    // keystroke: the old content returns a while later.
+    m_restoreTimer->start(m_environment.restoreClipboardAfterMs);
+}
+
+bool SendMessageAndCommandController::isClipboardRestorePending() const {
+    return m_restoreTimer && m_restoreTimer->isActive();
+}
+
+void SendMessageAndCommandController::restoreClipboard() {
+    std::unique_ptr<QMimeData> saved = std::move(m_savedClipboard);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    // Something copied since the paste is the user's: it stays.
+    if (clipboard->text() != m_pastedText) return;
+    if (saved && !saved->formats().isEmpty())
+        clipboard->setMimeData(saved.release());
+    else
+        clipboard->clear();
 }
 
 void SendMessageAndCommandController::sendWordWithVoiceCommand_languageID(const QString& text, uint64_t languageID) {

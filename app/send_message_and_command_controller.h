@@ -4,15 +4,20 @@
 #include <QString>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 
 #include "platform/keyevents/key_event_poster.h"
+
+class QMimeData;
+class QTimer;
 
 namespace skl::app {
 
 // Types into the front application without talking to it: text or an image
 // goes on the clipboard and a paste keystroke (Control-V) follows, or single
 // keystrokes are posted. Phone text can first pass through the spoken
-// command words and symbol names of its language.
+// command words and symbol names of its language. What the clipboard held
+// before pasted text is put back once the paste has had time to happen.
 class SendMessageAndCommandController {
 public:
     // What it writes to; the defaults are the application clipboard.
@@ -23,9 +28,14 @@ public:
         // Resource files (JSON objects keyed by list key).
         QString voiceCommandPath = QStringLiteral(":/resources/VoiceCommand.json");
         QString symbolReplacePath = QStringLiteral(":/resources/SymbolReplaceList.json");
+        // After pasting text on the application clipboard, the content it
+        // had before comes back this much later (unless something else was
+        // copied meanwhile); negative: never.
+        int restoreClipboardAfterMs = 1000;
     };
 
     explicit SendMessageAndCommandController(Environment environment);
+    ~SendMessageAndCommandController();
 
     void sendWord(const QString& text);
     void sendWordWithVoiceCommand_languageID(const QString& text, uint64_t languageID);
@@ -53,8 +63,17 @@ public:
     // ignoring case, longer names first.
     static QString replacingSymbolNames(const QString& text, const QVariantMap& list);
 
+    // Whether a clipboard content waits to be put back.
+    bool isClipboardRestorePending() const;
+
 private:
+    void restoreClipboard();
+
     Environment m_environment;
+    bool m_usesApplicationClipboard = false;
+    std::unique_ptr<QMimeData> m_savedClipboard;
+    QString m_pastedText;
+    std::unique_ptr<QTimer> m_restoreTimer;
 };
 
 }  // namespace skl::app

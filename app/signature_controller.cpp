@@ -81,8 +81,12 @@ void SignatureController::connectionController_receiveQXCommandTextStyle_textRec
         1, QStringLiteral("%1 TextStyle:%2").arg(QLatin1String(Q_FUNC_INFO)).arg(textStyle));
     QXLogController::sharedLogWithMask_format(
         1, QStringLiteral("%1 TextRect:%2").arg(QLatin1String(Q_FUNC_INFO), RectText(textRect)));
+    // The stamp's text is what the user wrote: its length only, the text
+    // itself under the debug mask (as for typed phone text).
     QXLogController::sharedLogWithMask_format(
-        1, QStringLiteral("%1 TextString:%2").arg(QLatin1String(Q_FUNC_INFO), textString));
+        1, QStringLiteral("%1 TextString Length:%2").arg(QLatin1String(Q_FUNC_INFO)).arg(textString.size()));
+    QXLogController::sharedLogWithMask_format(
+        QXLogController::kDebugMask, QStringLiteral("%1 TextString:%2").arg(QLatin1String(Q_FUNC_INFO), textString));
     m_textStyle = textStyle;
     m_textString = textString;
     m_hasText = true;

@@ -20,10 +20,20 @@ QString SymbolTitle(const QVariantMap& list, int index, bool fullWidth) {
     return entry.value(fullWidth ? QStringLiteral("full") : QStringLiteral("half")).toString();
 }
 
+// A key shows its symbol as it is: "&" would otherwise be taken for the
+// mark of a keyboard shortcut and vanish. The symbol itself is kept apart.
+void SetSymbol(QPushButton* button, const QString& symbol) {
+    button->setProperty("symbol", symbol);
+    QString shown = symbol;
+    button->setText(shown.replace(QLatin1Char('&'), QStringLiteral("&&")));
+    button->setAccessibleName(symbol);
+}
+
 QToolButton* EditingKey(QWidget* parent, const QString& text, const QString& tip, int x) {
     auto* button = new QToolButton(parent);
     button->setText(text);
     button->setToolTip(AppLocalized(tip));
+    button->setAccessibleName(AppLocalized(tip));
     button->setGeometry(x, 5, kEditingKeyWidth, 26);
     button->setAutoRaise(true);
     return button;
@@ -70,7 +80,7 @@ void SymbolKeyboardViewController::generateSymbolKeyboard() {
         auto* button = new QPushButton(common ? m_commonSymbolButtonContainer : m_symbolKeyboard.data());
         button->setFixedSize(kButtonSize, kButtonSize);
         button->setFlat(true);
-        button->setText(SymbolTitle(list, i, m_isFullWidth));
+        SetSymbol(button, SymbolTitle(list, i, m_isFullWidth));
         QFont font(QStringLiteral("Arial"));
         font.setPixelSize(14);
         button->setFont(font);
@@ -88,11 +98,12 @@ void SymbolKeyboardViewController::refereshSymbolButtonWithWidth() {
     m_switchSymbolWidthButton->setText(m_isFullWidth ? QStringLiteral("FW") : QStringLiteral("HW"));
     m_switchSymbolWidthButton->setToolTip(
         AppLocalized(m_isFullWidth ? QStringLiteral("MLS_FullWidth") : QStringLiteral("MLS_HalfWidth")));
+    m_switchSymbolWidthButton->setAccessibleName(m_switchSymbolWidthButton->toolTip());
     const QVariantMap list = UtilityController::symbolList();
     for (int i = 0; i < m_commonSymbolButtonArray.size(); ++i)
-        m_commonSymbolButtonArray[i]->setText(SymbolTitle(list, i, m_isFullWidth));
+        SetSymbol(m_commonSymbolButtonArray[i], SymbolTitle(list, i, m_isFullWidth));
     for (int i = 0; i < m_otherSymbolButtonArray.size(); ++i)
-        m_otherSymbolButtonArray[i]->setText(SymbolTitle(list, kCommonCount + i, m_isFullWidth));
+        SetSymbol(m_otherSymbolButtonArray[i], SymbolTitle(list, kCommonCount + i, m_isFullWidth));
 }
 
 void SymbolKeyboardViewController::onRedoKeyClicked() {
@@ -109,8 +120,8 @@ void SymbolKeyboardViewController::onEnterKeyClicked() {
 }
 
 void SymbolKeyboardViewController::symbolButtonAction(QPushButton* button) {
-    if (m_delegate && !button->text().isEmpty())
-        m_delegate->symbolkeyboardViewController_didInputSymbol(this, button->text());
+    const QString symbol = button->property("symbol").toString();
+    if (m_delegate && !symbol.isEmpty()) m_delegate->symbolkeyboardViewController_didInputSymbol(this, symbol);
 }
 
 void SymbolKeyboardViewController::onSwitchSymbolWidthKeyClicked() {

@@ -43,10 +43,10 @@ void VoicePageAdapter::stopFileTransferingFlow() {
     });
 }
 
-void VoicePageAdapter::failFileTransferingFlow() {
+void VoicePageAdapter::failFileTransferingFlow(const QString& reason) {
     QPointer<VoiceInputViewController> page = m_page;
-    QMetaObject::invokeMethod(page, [page] {
-        if (page) page->failFileTransferingFlow();
+    QMetaObject::invokeMethod(page, [page, reason] {
+        if (page) page->failFileTransferingFlow(reason);
     });
 }
 

@@ -25,7 +25,7 @@ public:
     bool isFFMpegInstalled() const override { return VoiceInputViewController::isFFMpegInstalled(); }
     void startFileTransferingFlowWithFileName(const QString& name) override;
     void stopFileTransferingFlow() override;
-    void failFileTransferingFlow() override;
+    void failFileTransferingFlow(const QString& reason) override;
     void updateVoiceFileProgress(double progress) override;
     void processVoiceFileWithPath_language(const QString& path, int64_t language) override;
     void requestInstallFFMpeg() override;

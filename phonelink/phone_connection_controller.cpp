@@ -38,6 +38,15 @@ int64_t BusyErrorCode(uint64_t workState) {
     }
 }
 
+// The connection's name and the phone's, apart: "Connected over Bluetooth: Pixel"
+// (a text that ends in its own separator keeps it).
+QString WithDeviceName(const QString& connection, const QString& device) {
+    if (device.isEmpty()) return connection;
+    if (connection.isEmpty() || connection.back().isSpace() || connection.back() == QLatin1Char(':'))
+        return connection + device;
+    return connection + QStringLiteral(": ") + device;
+}
+
 }  // namespace
 
 PhoneConnectionController::PhoneConnectionController(SKLSocketConnectionController& facade, uint16_t serverPort,
@@ -124,11 +133,11 @@ ConnectionState PhoneConnectionController::connectionState() const {
 QString PhoneConnectionController::connectionStateString() const {
     switch (connectionState()) {
         case ConnectionState::BluetoothConnected:
-            return Localized("MLS_BluetoothConnected") + m_currentDeviceName.value_or(QString());
+            return WithDeviceName(Localized("MLS_BluetoothConnected"), m_currentDeviceName.value_or(QString()));
         case ConnectionState::WifiConnected:
-            return Localized("MLS_WifiConnected") + m_currentDeviceName.value_or(QString());
+            return WithDeviceName(Localized("MLS_WifiConnected"), m_currentDeviceName.value_or(QString()));
         case ConnectionState::ProtocolVersionMismatch:
-            return Localized("MLS_BluetoothConnected") + QStringLiteral("(Protocol Version Mismatch)");
+            return Localized("MLS_BluetoothConnected") + QStringLiteral(" (Protocol Version Mismatch)");
         default: return Localized("MLS_NoConnected");
     }
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 
 #include "foundation/paths/path_controller.h"
 #include "phonelink/phonelink_log.h"
@@ -77,6 +78,7 @@ void VoiceFileTransfer::initializeCurrentFileTransferState() {
     m_currentFileInfoModel.reset();
     m_currentFileTransferModel.reset();
     m_receivedSegments.clear();
+    m_receivedSegmentBytes = 0;
     m_totalServerReadBytes = 0;
     m_previousServerReadBytes = kNotFound;
 }
@@ -88,7 +90,8 @@ void VoiceFileTransfer::forgetTransfer() {
     m_transferFileProgress = 0;
 }
 
-void VoiceFileTransfer::failTransfer() {
+void VoiceFileTransfer::failTransfer(const QString& reason) {
+    m_lastFailureReason = reason;
     deleteWaitForRetryTimer();
     forgetTransfer();
     if (m_listener.failed)
@@ -117,12 +120,15 @@ void VoiceFileTransfer::receiveFileInfo(const SKLProtocolFileInfoDataModel& mode
     sendStatusNotificationAfterFileInfo();
     const QString guid = GuidOf(model);
     if (m_currentFileInfoModel && GuidOf(*m_currentFileInfoModel) == guid) {
-        // The phone resumes this file after a dropped connection.
+        // The phone resumes this file after a dropped connection: the wait is over.
+        deleteWaitForRetryTimer();
         if (m_previousServerReadBytes == kNotFound) m_previousServerReadBytes = m_totalServerReadBytes;
         m_totalServerReadBytes = m_fileTransferModelToBeContinue
                                      ? (m_fileTransferModelToBeContinue->currentSegment() + 1) * kSegmentSize
                                      : 0;
     } else {
+        // Another file: a transfer waited for is given up.
+        if (m_timerForWaitRetry) deleteWaitForRetryTimer();
         initializeCurrentFileTransferState();
     }
     LogLine(kLogInfo, "receiveFileInfo fileGUID:%s filePath:%s, fileSize:%llu, totalSegment:%llu", qPrintable(guid),
@@ -151,12 +157,19 @@ void VoiceFileTransfer::receiveFileTransfer(const SKLProtocolFileTransferDataMod
     }
     // The phone hears of a segment only once it is on disk: one that cannot
     // be written ends the transfer instead of being acknowledged.
-    if (!writeSegment(GuidOf(*m_currentFileInfoModel), index, model.content())) {
-        LogError("receiveFileTransfer", "segment %lld could not be written", static_cast<long long>(index));
-        failTransfer();
+    QString reason;
+    if (!writeSegment(GuidOf(*m_currentFileInfoModel), index, model.content(), &reason)) {
+        LogError("receiveFileTransfer", "segment %lld could not be written: %s", static_cast<long long>(index),
+                 qPrintable(reason));
+        failTransfer(reason);
         return;
     }
+    // A segment of the file waited for: the phone is back.
+    if (m_timerForWaitRetry) deleteWaitForRetryTimer();
+    // Progress counts each segment's bytes once, however often it comes.
+    if (!m_receivedSegments.contains(index)) m_receivedSegmentBytes += static_cast<int64_t>(model.content().size());
     m_receivedSegments.insert(index);
+    reportProgress();
 
     const bool resent = m_fileTransferModelToBeContinue && m_currentFileTransferModel &&
                         GuidOf(*m_fileTransferModelToBeContinue) == GuidOf(*m_currentFileTransferModel) &&
@@ -166,26 +179,33 @@ void VoiceFileTransfer::receiveFileTransfer(const SKLProtocolFileTransferDataMod
         m_fileTransferModelToBeContinue.reset();
     }
     if (static_cast<uint64_t>(m_receivedSegments.size()) == m_currentFileInfoModel->totalSegment() &&
-        !joinCurrentFile()) {
-        failTransfer();
+        !joinCurrentFile(&reason)) {
+        failTransfer(reason);
         return;
     }
     sendStatusNotificationAfterFileTransfer();
     deliverFilesWhenRequestComplete();
 }
 
-bool VoiceFileTransfer::writeSegment(const QString& fileGuid, int64_t index, const ByteData& bytes) {
+bool VoiceFileTransfer::writeSegment(const QString& fileGuid, int64_t index, const ByteData& bytes, QString* reason) {
     // The caches folder need not exist yet (a fresh home).
-    if (QXPathController::cachesDirectory().isEmpty() || !QDir().mkpath(QXPathController::cachesDirectory()))
+    const QString caches = QXPathController::cachesDirectory();
+    if (caches.isEmpty() || !QDir().mkpath(caches)) {
+        *reason = caches.isEmpty() ? QStringLiteral("There is no folder for temporary files.")
+                                   : QStringLiteral("The folder %1 could not be created.").arg(caches);
         return false;
+    }
     QSaveFile segment(temporarySegmentPath(fileGuid, index));
-    return segment.open(QIODevice::WriteOnly) &&
-           segment.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) ==
-               static_cast<qint64>(bytes.size()) &&
-           segment.commit();
+    if (segment.open(QIODevice::WriteOnly) &&
+        segment.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) ==
+            static_cast<qint64>(bytes.size()) &&
+        segment.commit())
+        return true;
+    *reason = QStringLiteral("%1: %2").arg(segment.fileName(), segment.errorString());
+    return false;
 }
 
-bool VoiceFileTransfer::joinCurrentFile() {
+bool VoiceFileTransfer::joinCurrentFile(QString* reason) {
     static const char* const kName = "receiveFileTransfer";
     const SKLProtocolFileInfoDataModel& info = *m_currentFileInfoModel;
     const QString guid = GuidOf(info);
@@ -201,10 +221,12 @@ bool VoiceFileTransfer::joinCurrentFile() {
     QSaveFile out(path);
     bool ok = haveFolder && out.open(QIODevice::WriteOnly);
     qint64 length = 0;
+    QString segmentFailure;
     for (int64_t i = 0; ok && i < count; ++i) {
         QFile segment(temporarySegmentPath(guid, i));
         LogLine(kLogInfo, "%s currentSegmentFilePath:%s", kName, qPrintable(segment.fileName()));
         ok = segment.open(QIODevice::ReadOnly);
+        if (!ok) segmentFailure = QStringLiteral("%1: %2").arg(segment.fileName(), segment.errorString());
         const QByteArray bytes = ok ? segment.readAll() : QByteArray();
         ok = ok && out.write(bytes) == bytes.size();
         length += bytes.size();
@@ -220,7 +242,15 @@ bool VoiceFileTransfer::joinCurrentFile() {
 
     if (!ok) {
         // Nothing half-written is handed on: the caller ends the transfer as failed.
-        LogError(kName, "Open of outAudioFile for writing failed!");
+        if (folder.isEmpty())
+            *reason = QStringLiteral("No voice note folder is set.");
+        else if (!haveFolder)
+            *reason = QStringLiteral("The folder %1 could not be created.").arg(folder);
+        else if (!segmentFailure.isEmpty())
+            *reason = segmentFailure;
+        else
+            *reason = QStringLiteral("%1: %2").arg(path, out.errorString());
+        LogError(kName, "Open of outAudioFile for writing failed: %s", qPrintable(*reason));
         return false;
     }
     LogLine(kLogInfo, "%s File Legnth:%lld", kName, static_cast<long long>(length));
@@ -245,29 +275,44 @@ void VoiceFileTransfer::deliverFilesWhenRequestComplete() {
 
 void VoiceFileTransfer::serverConnectionReadBytes(int64_t count) {
     if (!m_currentFileInfoModel) return;
+    // While a dropped phone is waited for, bytes on the server connection
+    // belong to some other connection, never to the file waited for.
+    if (m_timerForWaitRetry) return;
     m_totalServerReadBytes += count;
     const int64_t fileSize = static_cast<int64_t>(m_currentFileInfoModel->fileSize());
-    const int64_t shown = m_previousServerReadBytes != kNotFound ? m_previousServerReadBytes : m_totalServerReadBytes;
-    m_transferFileProgress = fileSize > 0 ? static_cast<double>(shown) / static_cast<double>(fileSize) : 0.0;
-    if (m_totalServerReadBytes >= m_previousServerReadBytes) m_previousServerReadBytes = kNotFound;
     LogLine(kLogInfo, "socketConnectionController:didServerReadBytes: totalServerReadBytes:%lld",
             static_cast<long long>(m_totalServerReadBytes));
-    if (m_totalServerReadBytes > fileSize) {
-        LogError("socketConnectionController:didServerReadBytes:", "totalServerReadBytes Overflow.");
-        LogLine(kLogInfo, "didServerReadBytes TotalSegments:%llu",
-                static_cast<unsigned long long>(m_currentFileInfoModel->totalSegment()));
-        LogLine(kLogInfo, "didServerReadBytes Current File GUID:%s", qPrintable(GuidOf(*m_currentFileInfoModel)));
-        LogLine(kLogInfo, "didServerReadBytes Current Segment:%lld",
-                static_cast<long long>(m_currentFileTransferModel ? m_currentFileTransferModel->currentSegment() : -1));
-        LogLine(kLogInfo, "didServerReadBytes currentFileBytes:%lld", static_cast<long long>(fileSize));
-        LogLine(kLogInfo, "didServerReadBytes totalServerReadBytes:%lld",
-                static_cast<long long>(m_totalServerReadBytes));
+    if (m_receivedSegmentBytes > fileSize) {
+        LogError("socketConnectionController:didServerReadBytes:", "received segments larger than the file.");
+        LogLine(kLogInfo, "didServerReadBytes TotalSegments:%llu Current File GUID:%s currentFileBytes:%lld",
+                static_cast<unsigned long long>(m_currentFileInfoModel->totalSegment()),
+                qPrintable(GuidOf(*m_currentFileInfoModel)), static_cast<long long>(fileSize));
     }
+    reportProgress();
+}
+
+void VoiceFileTransfer::reportProgress() {
+    if (!m_currentFileInfoModel) return;
+    // The fraction of the file's distinct bytes that arrived: the segments
+    // kept, each once. Package headers, repeated segments, a segment still
+    // on its way (it may be a repeat) and other traffic never count, so the
+    // figure never passes the whole.
+    const int64_t fileSize = static_cast<int64_t>(m_currentFileInfoModel->fileSize());
+    m_transferFileProgress =
+        fileSize <= 0
+            ? 0.0
+            : std::clamp(static_cast<double>(m_receivedSegmentBytes) / static_cast<double>(fileSize), 0.0, 1.0);
     if (m_listener.progress) m_listener.progress(m_transferFileProgress);
 }
 
 void VoiceFileTransfer::serverConnectionClosed() {
     static const char* const kName = "socketConnectionControllerDidCloseConnectedFromClient:";
+    // A connection that ends while a dropped phone is waited for did not
+    // resume the file (a resume ends the wait): the wait runs on as it was.
+    if (m_timerForWaitRetry) {
+        LogLine(kLogInfo, "%s another connection closed while waiting for the phone", kName);
+        return;
+    }
     if (m_currentFileTransferModel)
         m_fileTransferModelToBeContinue =
             std::make_unique<SKLProtocolFileTransferDataModel>(*m_currentFileTransferModel);

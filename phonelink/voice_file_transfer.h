@@ -50,7 +50,9 @@ public:
 
     // The server connection: bytes read (progress), the phone back, the phone gone.
     void serverConnectionReadBytes(int64_t count);
-    void serverConnectionOpened() { deleteWaitForRetryTimer(); }
+    // A connection alone does not end the wait for a dropped phone: the
+    // phone ends it by resuming its file (its information or a segment).
+    void serverConnectionOpened() {}
     void serverConnectionClosed();
     // The phone cancelled: a dropped connection is no longer waited for.
     void stopWaitingForRetry() { m_isWaitingForRetry = false; }
@@ -85,19 +87,23 @@ public:
         return m_currentSendRequestModel || m_currentFileInfoModel || !m_fileDataDictionary.isEmpty();
     }
     bool isWaitTimerRunning() const { return m_timerForWaitRetry != nullptr; }
+    // Why the last failed transfer failed (the path and the system's reason).
+    QString lastFailureReason() const { return m_lastFailureReason; }
 
 private:
-    bool writeSegment(const QString& fileGuid, int64_t index, const protocol::ByteData& bytes);
-    bool joinCurrentFile();  // false: the file could not be written
+    // false: not written, with the path and the system's reason in reason.
+    bool writeSegment(const QString& fileGuid, int64_t index, const protocol::ByteData& bytes, QString* reason);
+    bool joinCurrentFile(QString* reason);
     // Forgets the request, its files and the file in progress.
     void forgetTransfer();
     // A segment or the note could not be written: nothing is acknowledged,
     // the transfer is forgotten and the listener told.
-    void failTransfer();
+    void failTransfer(const QString& reason);
     void deliverFilesWhenRequestComplete();
     void removeTemporarySegments(const QString& fileGuid, const QSet<int64_t>& indexes);
     void reply(protocol::StatusNotificationSubject subject);
     void stopAtListener();
+    void reportProgress();
 
     TcpLink& m_tcp;
     PhoneLinkPreferences m_preferences;
@@ -106,7 +112,8 @@ private:
     std::unique_ptr<protocol::SKLProtocolFileInfoDataModel> m_currentFileInfoModel;
     std::unique_ptr<protocol::SKLProtocolFileTransferDataModel> m_currentFileTransferModel;
     std::unique_ptr<protocol::SKLProtocolFileTransferDataModel> m_fileTransferModelToBeContinue;
-    QSet<int64_t> m_receivedSegments;  // of the current file
+    QSet<int64_t> m_receivedSegments;    // of the current file
+    int64_t m_receivedSegmentBytes = 0;  // their content, each segment once
     ReceivedVoiceFiles m_fileDataDictionary;
     int64_t m_totalServerReadBytes = 0;
     int64_t m_previousServerReadBytes = kNotFound;
@@ -114,6 +121,7 @@ private:
     bool m_isWaitingForRetry = true;
     int m_waitForRetryMs = kWaitForRetryMs;
     QTimer* m_timerForWaitRetry = nullptr;
+    QString m_lastFailureReason;
 };
 
 }  // namespace skl::phonelink

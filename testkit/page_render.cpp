@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <stdexcept>
 
@@ -17,11 +18,16 @@ struct ShapedFont {
     FT_Library lib = nullptr;
     FT_Face face = nullptr;
     hb_font_t* font = nullptr;
-    ShapedFont(const std::filesystem::path& file, int pixelSize) {
+    ShapedFont(const std::filesystem::path& file, int pixelSize, int faceIndex) {
         if (FT_Init_FreeType(&lib)) throw std::runtime_error("FreeType initialisation failed");
-        if (FT_New_Face(lib, file.c_str(), 0, &face) || FT_Set_Pixel_Sizes(face, 0, pixelSize)) {
+        if (faceIndex < 0 || FT_New_Face(lib, file.c_str(), faceIndex, &face)) {
             FT_Done_FreeType(lib);
-            throw std::runtime_error("cannot load font " + file.string());
+            throw std::runtime_error("cannot load font " + file.string() + " face " + std::to_string(faceIndex));
+        }
+        if (FT_Set_Pixel_Sizes(face, 0, pixelSize)) {
+            FT_Done_Face(face);
+            FT_Done_FreeType(lib);
+            throw std::runtime_error("font has no size " + std::to_string(pixelSize));
         }
         font = hb_ft_font_create_referenced(face);
     }
@@ -33,6 +39,24 @@ struct ShapedFont {
     ShapedFont(const ShapedFont&) = delete;
     ShapedFont& operator=(const ShapedFont&) = delete;
 };
+
+// The face of the last line drawn or measured, kept for the next one in the
+// same face and size (loading a collection's face for every line of a page
+// costs more than drawing it).
+ShapedFont& CachedFont(const std::filesystem::path& file, int pixelSize, int faceIndex) {
+    thread_local std::unique_ptr<ShapedFont> last;
+    thread_local std::filesystem::path lastFile;
+    thread_local int lastSize = -1, lastFace = -1;
+    if (!last || lastFile != file || lastSize != pixelSize || lastFace != faceIndex) {
+        last.reset();
+        lastSize = lastFace = -1;
+        last = std::make_unique<ShapedFont>(file, pixelSize, faceIndex);
+        lastFile = file;
+        lastSize = pixelSize;
+        lastFace = faceIndex;
+    }
+    return *last;
+}
 
 struct Shaped {
     hb_buffer_t* buffer;
@@ -57,8 +81,8 @@ double BoxIoU(const PageBox& a, const PageBox& b) {
     return uni > 0 ? inter / uni : 0.0;
 }
 
-int ShapedAdvance(const std::filesystem::path& font, const std::string& utf8, int pixelSize) {
-    ShapedFont f(font, pixelSize);
+int ShapedAdvance(const std::filesystem::path& font, const std::string& utf8, int pixelSize, int faceIndex) {
+    ShapedFont& f = CachedFont(font, pixelSize, faceIndex);
     Shaped s(f, utf8);
     unsigned n = 0;
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(s.buffer, &n);
@@ -71,13 +95,15 @@ PageComposer::PageComposer(int width, int height)
     : width_(width),
       height_(height),
       grey_(static_cast<size_t>(width) * height, 255),
-      label_(static_cast<size_t>(width) * height, 0) {}
+      label_(static_cast<size_t>(width) * height, 0),
+      glyph_(static_cast<size_t>(width) * height, 0) {}
 
 int PageComposer::AddLine(const std::filesystem::path& font, const std::string& utf8, int pixelSize, int x,
-                          int baseline, int block) {
+                          int baseline, int block, int faceIndex) {
+    ShapedFont& f = CachedFont(font, pixelSize, faceIndex);
     const int id = static_cast<int>(lineBlock_.size());
     lineBlock_.push_back(block);
-    ShapedFont f(font, pixelSize);
+    lineVertical_.push_back(false);
     Shaped s(f, utf8);
     unsigned n = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(s.buffer, &n);
@@ -85,6 +111,8 @@ int PageComposer::AddLine(const std::filesystem::path& font, const std::string& 
     int64_t penX = int64_t{x} * 64, penY = int64_t{baseline} * 64;
     for (unsigned i = 0; i < n; ++i) {
         if (FT_Load_Glyph(f.face, info[i].codepoint, FT_LOAD_RENDER) != 0) continue;
+        const int glyphId = static_cast<int>(glyphLine_.size());
+        glyphLine_.push_back(id);
         const FT_GlyphSlot g = f.face->glyph;
         const int ox = static_cast<int>((penX + pos[i].x_offset) / 64) + g->bitmap_left;
         const int oy = static_cast<int>((penY - pos[i].y_offset) / 64) - g->bitmap_top;
@@ -96,11 +124,83 @@ int PageComposer::AddLine(const std::filesystem::path& font, const std::string& 
                 if (cov == 0) continue;
                 const size_t k = static_cast<size_t>(py) * width_ + px;
                 grey_[k] = std::min<uint8_t>(grey_[k], static_cast<uint8_t>(255 - cov));
-                if (cov >= 128) label_[k] = id + 1;
+                if (cov >= 128) label_[k] = id + 1, glyph_[k] = glyphId + 1;
             }
         }
         penX += pos[i].x_advance;
         penY -= pos[i].y_advance;
+    }
+    return id;
+}
+
+char32_t VerticalForm(char32_t c) {
+    switch (c) {
+        case U'\uFF0C': return U'\uFE10';  // fullwidth comma
+        case U'\u3001': return U'\uFE11';
+        case U'\u3002': return U'\uFE12';
+        case U'\uFF1A': return U'\uFE13';
+        case U'\uFF1B': return U'\uFE14';
+        case U'\uFF01': return U'\uFE15';
+        case U'\uFF1F': return U'\uFE16';
+        case U'\u3016': return U'\uFE17';
+        case U'\u3017': return U'\uFE18';
+        case U'\u2026': return U'\uFE19';
+        case U'\u2025': return U'\uFE30';
+        case U'\u2014': return U'\uFE31';
+        case U'\u2013': return U'\uFE32';
+        case U'\uFF08': return U'\uFE35';
+        case U'\uFF09': return U'\uFE36';
+        case U'\uFF5B': return U'\uFE37';
+        case U'\uFF5D': return U'\uFE38';
+        case U'\u3014': return U'\uFE39';
+        case U'\u3015': return U'\uFE3A';
+        case U'\u3010': return U'\uFE3B';
+        case U'\u3011': return U'\uFE3C';
+        case U'\u300A': return U'\uFE3D';
+        case U'\u300B': return U'\uFE3E';
+        case U'\u3008': return U'\uFE3F';
+        case U'\u3009': return U'\uFE40';
+        case U'\u300C': return U'\uFE41';
+        case U'\u300D': return U'\uFE42';
+        case U'\u300E': return U'\uFE43';
+        case U'\u300F': return U'\uFE44';
+        default: return c;
+    }
+}
+
+int PageComposer::AddColumn(const std::filesystem::path& font, const std::string& utf8, int pixelSize, int x, int top,
+                            int block, int faceIndex, int pitch) {
+    ShapedFont& f = CachedFont(font, pixelSize, faceIndex);
+    const int id = static_cast<int>(lineBlock_.size());
+    lineBlock_.push_back(block);
+    lineVertical_.push_back(true);
+    const int step = pitch > 0 ? pitch : pixelSize;
+    // Ideographs fill the em square from 0.88 em above the baseline to 0.12
+    // em below it.
+    int cellTop = top;
+    for (char32_t c : DecodeUtf8(utf8)) {
+        FT_UInt index = FT_Get_Char_Index(f.face, VerticalForm(c));
+        if (index == 0) index = FT_Get_Char_Index(f.face, c);
+        if (index != 0 && FT_Load_Glyph(f.face, index, FT_LOAD_RENDER) == 0) {
+            const int glyphId = static_cast<int>(glyphLine_.size());
+            glyphLine_.push_back(id);
+            const FT_GlyphSlot g = f.face->glyph;
+            const int advance = static_cast<int>(g->advance.x >> 6);
+            const int ox = x + (pixelSize - advance) / 2 + g->bitmap_left;
+            const int oy = cellTop + pixelSize * 88 / 100 - g->bitmap_top;
+            for (unsigned r = 0; r < g->bitmap.rows; ++r) {
+                for (unsigned col = 0; col < g->bitmap.width; ++col) {
+                    const int px = ox + static_cast<int>(col), py = oy + static_cast<int>(r);
+                    if (px < 0 || py < 0 || px >= width_ || py >= height_) continue;
+                    const uint8_t cov = g->bitmap.buffer[r * g->bitmap.pitch + col];
+                    if (cov == 0) continue;
+                    const size_t k = static_cast<size_t>(py) * width_ + px;
+                    grey_[k] = std::min<uint8_t>(grey_[k], static_cast<uint8_t>(255 - cov));
+                    if (cov >= 128) label_[k] = id + 1, glyph_[k] = glyphId + 1;
+                }
+            }
+        }
+        cellTop += step;
     }
     return id;
 }
@@ -110,6 +210,7 @@ void PageComposer::AddInk(int left, int top, int width, int height) {
         for (int x = std::max(left, 0); x < std::min(left + width, width_); ++x) {
             grey_[static_cast<size_t>(y) * width_ + x] = 0;
             label_[static_cast<size_t>(y) * width_ + x] = 0;
+            glyph_[static_cast<size_t>(y) * width_ + x] = 0;
         }
 }
 
@@ -118,7 +219,7 @@ ComposedPage PageComposer::Finish(double skewDegrees, int minPiecePixels) const 
     page.grey.width = width_;
     page.grey.height = height_;
     page.grey.pixels.assign(grey_.size(), 255);
-    std::vector<int32_t> label(label_.size(), 0);
+    std::vector<int32_t> label(label_.size(), 0), glyph(glyph_.size(), 0);
     const double a = skewDegrees * 3.14159265358979 / 180.0;
     const double ca = std::cos(a), sa = std::sin(a);
     const double cx = (width_ - 1) / 2.0, cy = (height_ - 1) / 2.0;
@@ -132,10 +233,21 @@ ComposedPage PageComposer::Finish(double skewDegrees, int minPiecePixels) const 
             const size_t s = static_cast<size_t>(sy) * width_ + sx, d = static_cast<size_t>(y) * width_ + x;
             page.grey.pixels[d] = grey_[s];
             label[d] = label_[s];
+            glyph[d] = glyph_[s];
         }
     }
     page.truth.lines.assign(lineBlock_.size(), PageBox{});
     page.truth.lineBlock = lineBlock_;
+    page.truth.lineVertical = lineVertical_;
+    page.truth.glyphLine = glyphLine_;
+    page.truth.glyphs.assign(glyphLine_.size(), PageBox{});
+    for (size_t k = 0; k < glyph.size(); ++k) {
+        if (glyph[k] == 0 || page.grey.pixels[k] >= 128) continue;
+        PageBox& b = page.truth.glyphs[glyph[k] - 1];
+        const int x = static_cast<int>(k % width_), y = static_cast<int>(k / width_);
+        b = b.empty() ? PageBox{x, y, x, y}
+                      : PageBox{std::min(b.left, x), std::min(b.top, y), std::max(b.right, x), std::max(b.bottom, y)};
+    }
     // Ink pieces (8-connected) of each line; tiny ones are left out.
     std::vector<uint8_t> seen(label.size(), 0);
     std::vector<size_t> stack, piece;
@@ -245,6 +357,120 @@ ComposedPage ComposeRandomPage(const RandomPageOptions& o) {
         page.AddInk(pick(0, o.width - s), pick(0, o.height - s), s, s);
     }
     return page.Finish(o.skewDegrees);
+}
+
+}  // namespace testkit
+
+namespace testkit {
+namespace {
+
+// Common characters of each script; Korean words are 2 to 4 syllables.
+const char* const kSimplifiedChars =
+    "的一是不了人我在有他这中大来上国个到说们为子和你地出道也时年得就那要下以生会自着去之过家学对可她里后小么心多天"
+    "而能好都然没日于起还发成事只作当想看文无开手十用主行方又如前所本见经头面公同三已老从动两长知民样现分将外但身些"
+    "与高意进把法此实回二理美点月明其种声全工己话儿者向情部正名定女问力机给等几很业最间新什打便位因重被走电四第门相"
+    "次东政海口使教西再平真听世气信北少关并内加化由却代军产入先山五太水万市眼体别处总才场师书比住员九笑性通目华报";
+const char* const kTraditionalChars =
+    "的一是不了人我在有他這中大來上國個到說們為子和你地出道也時年得就那要下以生會自著去之過家學對可她裡後小麼心多天"
+    "而能好都然沒日於起還發成事只作當想看文無開手十用主行方又如前所本見經頭面公同三已老從動兩長知民樣現分將外但身些"
+    "與高意進把法此實回二理美點月明其種聲全工己話兒者向情部正名定女問力機給等幾很業最間新什打便位因重被走電四第門相"
+    "次東政海口使教西再平真聽世氣信北少關並內加化由卻代軍產入先山五太水萬市眼體別處總才場師書比住員九笑性通目華報";
+const char* const kJapaneseChars =
+    "日本語の文章をここに書きますこれは試験のための文字列ですひらがなとカタカナと漢字が混ざった文を作ります東京大阪"
+    "京都時間今日明日学校会社先生学生電話新聞自動車図書館病院銀行駅前天気雨雪山川海空花木森田町村国家族友達子供男女"
+    "人名前言葉話読書見聞食飲行来出入休働思知分生年月火水金土曜毎週私達最近世界経済社会問題研究開発情報技術";
+const char* const kKoreanChars =
+    "한국어문장을여기에씁니다이것은시험을위한문자열입니다대한민국서울부산사람시간오늘내일학교회사선생님학생전화신문"
+    "자동차도서관병원은행역앞날씨비눈산강바다하늘꽃나무숲마을나라가족친구아이남자여자이름말책보고듣고먹고마시고가고";
+const char* const kCommaStop[4][2] = {
+    {"\xEF\xBC\x8C", "\xE3\x80\x82"}, {"\xEF\xBC\x8C", "\xE3\x80\x82"}, {"\xE3\x80\x81", "\xE3\x80\x82"}, {",", "."}};
+
+std::string Utf8Of(char32_t c) {
+    std::string s;
+    if (c < 0x80) {
+        s += static_cast<char>(c);
+    } else if (c < 0x800) {
+        s += static_cast<char>(0xC0 | (c >> 6));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        s += static_cast<char>(0xE0 | (c >> 12));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return s;
+}
+
+// A run of `n` characters (Korean: words and spaces) with a comma or a stop
+// now and then, ending in a stop when `stop`.
+std::string CjkText(CjkScript script, int n, std::mt19937& rng, bool stop, bool marks) {
+    const char* pool = script == CjkScript::kSimplifiedChinese    ? kSimplifiedChars
+                       : script == CjkScript::kTraditionalChinese ? kTraditionalChars
+                       : script == CjkScript::kJapanese           ? kJapaneseChars
+                                                                  : kKoreanChars;
+    const std::u32string chars = DecodeUtf8(pool);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int s = static_cast<int>(script);
+    std::string out;
+    int sinceMark = 0, word = pick(2, 4);
+    for (int i = 0; i < n; ++i) {
+        const bool last = i == n - 1;
+        if (marks && last && stop) {
+            out += kCommaStop[s][1];
+        } else if (marks && sinceMark > 6 && pick(0, 9) == 0 && !last && i > 0) {
+            out += kCommaStop[s][pick(0, 1)];
+            sinceMark = 0;
+        } else if (script == CjkScript::kKorean && word == 0 && i > 0 && !last) {
+            out += " ";
+            word = pick(2, 4);
+        } else {
+            out += Utf8Of(chars[static_cast<size_t>(pick(0, static_cast<int>(chars.size()) - 1))]);
+            ++sinceMark;
+            --word;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+ComposedPage ComposeCjkPage(const CjkPageOptions& o) {
+    std::mt19937 rng(o.seed);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    PageComposer page(o.width, o.height);
+    const int px = o.pixelSize;
+    const int margin = std::max(2 * px / 3, std::min(o.width, o.height) / 20);
+    const int pitch = px * 17 / 10;
+    int lines = 0;
+    if (o.vertical) {
+        const int perColumn = (o.height - 2 * margin) / px;
+        for (int x = o.width - margin - px; x >= margin; x -= pitch) {
+            if (o.maxLines > 0 && lines >= o.maxLines) break;
+            const int n = lines % 4 == 3 ? pick(std::max(2, perColumn / 2), perColumn) : perColumn;
+            page.AddColumn(o.font, CjkText(o.script, n, rng, n < perColumn, o.punctuation), px, x, margin, 0,
+                           o.faceIndex);
+            ++lines;
+        }
+        return page.Finish();
+    }
+    const int columns = std::max(1, o.columns);
+    const int gutter = 2 * px;
+    const int colWidth = (o.width - 2 * margin - (columns - 1) * gutter) / columns;
+    for (int col = 0; col < columns; ++col) {
+        const int x0 = margin + col * (colWidth + gutter);
+        for (int top = margin; top + px <= o.height - margin; top += pitch) {
+            if (o.maxLines > 0 && lines >= o.maxLines) break;
+            const bool shortLine = lines % 4 == 3;
+            // Full-width characters advance one em each.
+            int n = shortLine ? pick(3, std::max(3, colWidth / px - 1)) : colWidth / px;
+            std::string text = CjkText(o.script, n, rng, shortLine, o.punctuation);
+            while (n > 1 && ShapedAdvance(o.font, text, px, o.faceIndex) > colWidth)
+                text = CjkText(o.script, --n, rng, shortLine, o.punctuation);
+            if (text.empty()) continue;
+            page.AddLine(o.font, text, px, x0, top + px * 88 / 100, col, o.faceIndex);
+            ++lines;
+        }
+    }
+    return page.Finish();
 }
 
 }  // namespace testkit

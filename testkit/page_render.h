@@ -29,6 +29,11 @@ struct PageTruth {
     std::vector<PageBox> lines;  // in the order they were added
     std::vector<int> lineBlock;  // block of each line
     std::vector<PageBox> blocks;
+    // The ink box of every drawn glyph (empty for a glyph without ink) and
+    // the line it belongs to, in drawing order.
+    std::vector<PageBox> glyphs;
+    std::vector<int> glyphLine;
+    std::vector<bool> lineVertical;  // each line: a column (AddColumn)
 };
 
 struct ComposedPage {
@@ -37,18 +42,27 @@ struct ComposedPage {
 };
 
 // Shapes a line of UTF-8 text (the script and direction are taken from the
-// text) and returns its advance width in pixels.
-int ShapedAdvance(const std::filesystem::path& font, const std::string& utf8, int pixelSize);
+// text) and returns its advance width in pixels. faceIndex picks the face of
+// a font collection (.ttc).
+int ShapedAdvance(const std::filesystem::path& font, const std::string& utf8, int pixelSize, int faceIndex = 0);
 
 class PageComposer {
 public:
     PageComposer(int width, int height);
 
     // Draws a shaped line whose pen starts at x on the baseline y; the line
-    // counts as one printed line of `block`. Returns the index of the line.
-    // Throws std::runtime_error when the font cannot be loaded.
+    // counts as one printed line of `block`. faceIndex picks the face of a
+    // font collection (.ttc). Returns the index of the line.
+    // Throws std::runtime_error when the font or face cannot be loaded.
     int AddLine(const std::filesystem::path& font, const std::string& utf8, int pixelSize, int x, int baseline,
-                int block = 0);
+                int block = 0, int faceIndex = 0);
+    // Draws a column of vertical text: the characters one below the other
+    // from `top` down, each centred in an em square whose left edge is x,
+    // `pitch` pixels apart (0: the em size). Punctuation takes its vertical
+    // presentation form (U+FE10-FE19, U+FE30-FE44) where the face has it.
+    // The column counts as one printed line of `block`. Returns its index.
+    int AddColumn(const std::filesystem::path& font, const std::string& utf8, int pixelSize, int x, int top,
+                  int block = 0, int faceIndex = 0, int pitch = 0);
     // Ink that belongs to no line (specks, rules, frames).
     void AddInk(int left, int top, int width, int height);
 
@@ -66,8 +80,35 @@ private:
     int width_, height_;
     std::vector<uint8_t> grey_;
     std::vector<int32_t> label_;  // 0 none, k + 1 for line k
+    std::vector<int32_t> glyph_;  // 0 none, k + 1 for glyph k
     std::vector<int> lineBlock_;
+    std::vector<int> glyphLine_;
+    std::vector<bool> lineVertical_;
 };
+
+// The vertical presentation form of a punctuation mark (U+3001 -> U+FE11,
+// U+300C -> U+FE41, ...); other code points as they are.
+char32_t VerticalForm(char32_t c);
+
+// Pages of Chinese, Japanese or Korean text for the line finders: lines of
+// characters drawn from the language's common characters and punctuation,
+// horizontal in one or two columns, or vertical columns from right to left.
+enum class CjkScript { kSimplifiedChinese, kTraditionalChinese, kJapanese, kKorean };
+struct CjkPageOptions {
+    int width = 1000;
+    int height = 1300;
+    CjkScript script = CjkScript::kSimplifiedChinese;
+    std::filesystem::path font;
+    int faceIndex = 0;
+    int pixelSize = 36;
+    bool vertical = false;
+    int columns = 1;   // horizontal pages: text columns side by side
+    int maxLines = 0;  // 0: as many as fit
+    // Commas and stops (false: characters only).
+    bool punctuation = true;
+    uint32_t seed = 1;
+};
+ComposedPage ComposeCjkPage(const CjkPageOptions& options);
 
 struct RandomPageOptions {
     int width = 1200;

@@ -75,7 +75,10 @@ std::vector<PlacedGlyph> ShapeLine(FT_Face face, const std::string& utf8, FT_Int
             if (info[j].cluster > info[i].cluster && info[j].cluster < end) end = info[j].cluster;
         out.push_back({info[i].codepoint, pen + pos[i].x_offset, pos[i].y_offset, charAt[info[i].cluster],
                        end >= utf8.size() ? chars : charAt[end]});
-        pen += pos[i].x_advance + int64_t{letterSpacing} * 64;
+        // The extra spacing comes after a whole cluster: a mark stays where
+        // the face places it on its base.
+        const bool clusterEnds = i + 1 == n || info[i + 1].cluster != info[i].cluster;
+        pen += pos[i].x_advance + (clusterEnds ? int64_t{letterSpacing} * 64 : 0);
     }
     hb_buffer_destroy(buffer);
     hb_font_destroy(font);
@@ -124,8 +127,8 @@ BitImage Binarise(const GreyImage& grey, int threshold) {
 RenderedText RenderText(const std::filesystem::path& fontFile, const std::string& utf8, const RenderOptions& opt) {
     FtLibrary ft;
     FtFace f;
-    if (FT_New_Face(ft.lib, fontFile.c_str(), 0, &f.face)) {
-        throw std::runtime_error("cannot load font " + fontFile.string());
+    if (opt.faceIndex < 0 || FT_New_Face(ft.lib, fontFile.c_str(), opt.faceIndex, &f.face)) {
+        throw std::runtime_error("cannot load font " + fontFile.string() + " face " + std::to_string(opt.faceIndex));
     }
     if (FT_Set_Pixel_Sizes(f.face, 0, static_cast<FT_UInt>(opt.pixelSize))) {
         throw std::runtime_error("font has no size " + std::to_string(opt.pixelSize));
@@ -246,6 +249,19 @@ std::filesystem::path FindFont(const std::string& fileName) {
         }
     }
     return {};
+}
+
+int FindFaceIndex(const std::filesystem::path& fontFile, const std::string& family) {
+    FtLibrary ft;
+    FtFace first;
+    if (FT_New_Face(ft.lib, fontFile.c_str(), 0, &first.face)) return -1;
+    const FT_Long faces = first.face->num_faces;
+    for (FT_Long i = 0; i < faces; ++i) {
+        FtFace f;
+        if (FT_New_Face(ft.lib, fontFile.c_str(), i, &f.face)) continue;
+        if (f.face->family_name && family == f.face->family_name) return static_cast<int>(i);
+    }
+    return -1;
 }
 
 }  // namespace testkit

@@ -45,13 +45,15 @@ struct RenderOptions {
     int pixelSize = 32;     // em size in pixels
     int margin = 8;         // white border on every side
     int threshold = 128;    // grey level below which a pixel counts as ink
-    int letterSpacing = 0;  // extra pixels after every character
+    int letterSpacing = 0;  // extra pixels after every character (shaped: after every cluster)
     // Shape the text with HarfBuzz and its default features (ligatures,
     // kerning, contextual forms), as typeset text is: a ligature is one glyph
     // and every character it draws gets its ink box. Glyphs are placed at
     // their exact positions (to 1/64 pixel) unless they are hinted.
     bool shaped = false;
     Hinting hinting = Hinting::kDefault;
+    // The face of a font collection (.ttc) to draw with; 0 for a single font.
+    int faceIndex = 0;
 };
 
 struct RenderedText {
@@ -78,6 +80,11 @@ RenderedText RenderLatin1Text(const std::filesystem::path& fontFile, const std::
 // Finds a font file by name (e.g. "DejaVuSans.ttf") under /usr/share/fonts;
 // returns an empty path when it is not installed.
 std::filesystem::path FindFont(const std::string& fileName);
+
+// The index of the face whose family name is `family` (e.g. "Noto Sans CJK
+// SC") in a font file or collection; -1 when the file holds no such face or
+// cannot be read.
+int FindFaceIndex(const std::filesystem::path& fontFile, const std::string& family);
 
 // The code points of a UTF-8 string (invalid bytes become U+FFFD).
 std::u32string DecodeUtf8(const std::string& utf8);

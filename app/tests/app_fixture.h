@@ -65,7 +65,7 @@ public:
     bool isFFMpegInstalled() const override { return ffmpegInstalled; }
     void startFileTransferingFlowWithFileName(const QString& name) override { events << "start " + name; }
     void stopFileTransferingFlow() override { events << "stop"; }
-    void failFileTransferingFlow() override { events << "failed"; }
+    void failFileTransferingFlow(const QString&) override { events << "failed"; }
     void updateVoiceFileProgress(double p) override { events << QStringLiteral("progress %1").arg(p); }
     void processVoiceFileWithPath_language(const QString& path, int64_t language) override {
         events << QStringLiteral("file %1 %2").arg(path).arg(language);

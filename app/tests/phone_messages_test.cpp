@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "app/notice_window.h"
 #include "app/tests/app_fixture.h"
 #include "foundation/log/log_controller.h"
 
@@ -19,7 +20,8 @@ using namespace skl::foundation;
 namespace apptest {
 namespace {
 
-TEST_F(AppFixture, TextIsPastedAfterHalfASecond) {
+TEST_F(AppFixture, TextIsPastedAfterHalfASecondAndTheClipboardComesBack) {
+    QGuiApplication::clipboard()->setText(QStringLiteral("the user's own"));
     poster.clock.restart();
     SendText("Hi");
     ASSERT_TRUE(WaitForKeystrokes(1));
@@ -30,6 +32,17 @@ TEST_F(AppFixture, TextIsPastedAfterHalfASecond) {
     EXPECT_EQ(paste.clipboardText, QStringLiteral("Hi")) << "the text is on the clipboard before the paste key";
     EXPECT_GE(paste.atMs, 500);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Hi"));
+    EXPECT_TRUE(testkit::WaitUntil(
+        [] { return QGuiApplication::clipboard()->text() == QStringLiteral("the user's own"); }, 3000))
+        << "what the clipboard held before the paste is put back";
+
+    // Copied by the user after the paste: that stays.
+    SendText("Yo");
+    ASSERT_TRUE(WaitForKeystrokes(2));
+    QGuiApplication::clipboard()->setText(QStringLiteral("copied meanwhile"));
+    EXPECT_TRUE(testkit::WaitUntil([&] { return !injector->isClipboardRestorePending(); }, 3000));
+    testkit::SpinFor(20);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("copied meanwhile"));
 }
 
 TEST_F(AppFixture, TextReachesTheKeysFromTheDongleLinkOnly) {
@@ -75,10 +88,18 @@ TEST_F(AppFixture, TypedTextReachesTheLogOnlyWithDebugLines) {
         const qsizetype before = logText().size();
         SendText(c.text);
         ASSERT_TRUE(WaitForKeystrokes(++strokes));
+        // A signature's text stamp is the user's writing too.
+        const QString stamp = QStringLiteral("stamp-") + QLatin1String(c.text);
+        signature->connectionController_receiveDrawsAreaSize(nullptr, QSizeF(300, 200));
+        signature->connectionController_receiveQXCommandTextStyle_textRect_textString(nullptr, 0,
+                                                                                      QRectF(10, 10, 100, 20), stamp);
+        ASSERT_TRUE(WaitForKeystrokes(++strokes));
         const QByteArray added = logText().mid(before);
         EXPECT_TRUE(added.contains("Receive Text Length:" + QByteArray::number(qsizetype(std::strlen(c.text)))))
             << added.toStdString();
         EXPECT_EQ(added.contains(c.text), c.textLogged) << added.toStdString();
+        EXPECT_EQ(added.contains(stamp.toUtf8()), c.textLogged) << added.toStdString();
+        EXPECT_TRUE(added.contains("TextString Length:" + QByteArray::number(stamp.size())));
     }
     log.setMask(mask);
     log.setToFile(toFile);
@@ -231,16 +252,25 @@ TEST_F(AppFixture, UpdateAlertsOneAtATime) {
     EXPECT_EQ(alerts.size(), 2);
 }
 
-TEST_F(AppFixture, DonglePlugAndTestConnectSheets) {
+// Dongle and test-connect messages go to the one notice, which shows the
+// latest and never stacks up or blocks.
+TEST_F(AppFixture, DonglePlugAndTestConnectNotices) {
     hid->plugIn();
+    testkit::SpinFor(20);
+    ASSERT_NE(controller->noticeWindow(), nullptr);
+    EXPECT_EQ(controller->noticeWindow()->text(), AppLocalized(QStringLiteral("MLS_DongleConnected")));
     hid->unplug();
     testkit::SpinFor(20);
-    EXPECT_TRUE(alerts.contains(AppLocalized(QStringLiteral("MLS_DongleConnected"))));
-    EXPECT_TRUE(alerts.contains(AppLocalized(QStringLiteral("MLS_DongleNotConnected"))));
-    alerts.clear();
+    EXPECT_EQ(controller->noticeWindow()->text(), AppLocalized(QStringLiteral("MLS_DongleNotConnected")));
+    EXPECT_TRUE(controller->noticeWindow()->isVisible());
+    EXPECT_EQ(controller->mainWindow()->findChildren<QWidget*>(QStringLiteral("Notice")).size(), 1)
+        << "one notice window";
+    EXPECT_TRUE(alerts.isEmpty());
+    controller->noticeWindow()->closeButton()->click();
+    EXPECT_FALSE(controller->noticeWindow()->isVisible());
     controller->connectionControllerReceiveTestConnect(hub.get());  // no phone over Bluetooth
     testkit::SpinFor(20);
-    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_FALSE(controller->noticeWindow()->isVisible());
 }
 
 TEST_F(AppFixture, TranslationTextGoesToThePreviousApplicationOnly) {

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QPainter>
 
+#include "app/notice_window.h"
 #include "app/tests/app_fixture.h"
 
 using namespace skl::app;
@@ -190,7 +191,9 @@ TEST_F(Signature, NotPastedIntoApplicationsThatRefuseImages) {
     SendSignature(true);
     testkit::SpinFor(50);
     EXPECT_TRUE(poster.strokes.empty());
-    EXPECT_EQ(alerts, QStringList(AppLocalized(QStringLiteral("MLS_NotSupportAdobe"))));
+    EXPECT_TRUE(alerts.isEmpty()) << "no modal alert for every stroke";
+    ASSERT_NE(controller->noticeWindow(), nullptr);
+    EXPECT_EQ(controller->noticeWindow()->text(), AppLocalized(QStringLiteral("MLS_NotSupportAdobe")));
 }
 
 }  // namespace

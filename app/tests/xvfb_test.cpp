@@ -6,6 +6,7 @@
 // below): a receiver window with a text field, and the application side
 // with the hub, a fake dongle and the XTest poster.
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
@@ -29,6 +30,8 @@ int RunReceiver() {
         std::printf("TEXT:%s\n", qPrintable(text));
         std::fflush(stdout);
     });
+    // The clipboard holds something of the user's before the phone types.
+    QGuiApplication::clipboard()->setText(QStringLiteral("before the paste"));
     field.show();
     field.activateWindow();
     field.setFocus();
@@ -162,6 +165,20 @@ TEST_F(Xvfb, PhoneTextIsPastedIntoTheFrontWindow) {
 
     EXPECT_EQ(WaitForLine(m_receiver, "TEXT:Hi", &receiverLines), QStringLiteral("TEXT:Hi"))
         << receiverLines.toStdString() << m_receiver.readAllStandardError().toStdString();
+
+    // Once pasted, the clipboard holds the user's content again.
+    QString clipboard;
+    EXPECT_TRUE(testkit::WaitUntil(
+        [&] {
+            QProcess reader;
+            reader.setProcessEnvironment(XEnvironment());
+            reader.start(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"});
+            reader.waitForFinished(3000);
+            clipboard = QString::fromUtf8(reader.readAllStandardOutput());
+            return clipboard == QStringLiteral("before the paste");
+        },
+        5000))
+        << clipboard.toStdString();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -31,6 +32,10 @@ TranslationPreferenceViewController::TranslationPreferenceViewController(
     }
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_translationEngineBox);
+    // Where the rest of the translation is set, so the tab does not look unfinished.
+    auto* hint = new QLabel(localized("MLS_TRANSLATIONLANGUAGES_HINT"), this);
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
     layout->addStretch();
     loadSettingFromPreference();
     connect(m_translationEngineSelectMatrix, &QButtonGroup::idClicked, this,

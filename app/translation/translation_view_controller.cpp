@@ -8,6 +8,7 @@
 #include "language/dictionary/engine_services.h"
 #include "language/dictionary/language_id_controllers.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -128,14 +129,6 @@ TranslationViewController::TranslationViewController(QXDictionaryTranslationCont
         m_environment.checkForInternetConnection = [] {
             return QXNetworkReachabilityController::checkForInternetConnection();
         };
-    if (!m_environment.runAlert) {
-        m_environment.runAlert = [](QWidget* parent, const QString& message, const QString& button) {
-            QMessageBox box(parent);
-            box.setText(message);
-            box.addButton(button, QMessageBox::AcceptRole);
-            box.exec();
-        };
-    }
 
     m_originalTextField = new QLabel(this);
     m_translateTextField = new QLabel(this);
@@ -145,6 +138,11 @@ TranslationViewController::TranslationViewController(QXDictionaryTranslationCont
     m_destTextView = new QTextEdit(this);
     m_sourceTextView->setAcceptRichText(false);
     m_destTextView->setReadOnly(true);
+    m_statusTextField = new QLabel(this);
+    m_statusTextField->setObjectName(QStringLiteral("translationStatus"));
+    m_statusTextField->setWordWrap(true);
+    m_statusTextField->setStyleSheet(QStringLiteral("color: #a3141c;"));
+    m_statusTextField->hide();
     m_textOutSourceButton = toolButton(QStringLiteral("⏎"), this);
     m_clearButton = toolButton(QStringLiteral("✕"), this);
     m_sourceCopyButton = toolButton(QStringLiteral("Copy"), this);
@@ -153,14 +151,19 @@ TranslationViewController::TranslationViewController(QXDictionaryTranslationCont
     m_destCopyButton = toolButton(QStringLiteral("Copy"), this);
 
     auto* grid = new QGridLayout(this);
-    auto* sourceHeader = new QHBoxLayout;
+    // Each pane's title above its language, which takes the pane's width so
+    // that long names ("Chinese (Traditional)") are not cut.
+    auto* sourceHeader = new QVBoxLayout;
     sourceHeader->addWidget(m_originalTextField);
-    sourceHeader->addStretch();
     sourceHeader->addWidget(m_sourceLangButton);
-    auto* destHeader = new QHBoxLayout;
+    auto* destHeader = new QVBoxLayout;
     destHeader->addWidget(m_translateTextField);
-    destHeader->addStretch();
     destHeader->addWidget(m_destLangButton);
+    for (QComboBox* menu : {m_sourceLangButton, m_destLangButton}) {
+        menu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        menu->setMinimumContentsLength(8);
+        menu->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
     auto* sourceButtons = new QHBoxLayout;
     sourceButtons->addWidget(m_textOutSourceButton);
     sourceButtons->addWidget(m_sourceCopyButton);
@@ -177,6 +180,7 @@ TranslationViewController::TranslationViewController(QXDictionaryTranslationCont
     grid->addWidget(m_destTextView, 1, 1);
     grid->addLayout(sourceButtons, 2, 0);
     grid->addLayout(destButtons, 2, 1);
+    grid->addWidget(m_statusTextField, 3, 0, 1, 2);
 
     connect(m_textOutSourceButton, &QToolButton::clicked, this, &TranslationViewController::textOutSourceString);
     connect(m_textOutDestButton, &QToolButton::clicked, this, &TranslationViewController::textOutDestString);
@@ -209,12 +213,18 @@ QString TranslationViewController::localized(const QString& key) const {
 void TranslationViewController::initializeUI() {
     m_originalTextField->setText(localized("MLS_INPUTMODE_TEXT"));
     m_translateTextField->setText(localized("MLS_TRANMODE_TEXT"));
-    m_textOutSourceButton->setToolTip(localized("MLS_TEXTOUT_TEXT"));
-    m_textOutDestButton->setToolTip(localized("MLS_TEXTOUT_TEXT"));
-    m_clearButton->setToolTip(localized("MLS_CLEAR_TEXT"));
-    m_sourceCopyButton->setToolTip(localized("MLS_COPY_TEXT"));
-    m_destCopyButton->setToolTip(localized("MLS_COPY_TEXT"));
-    m_ttsButton->setToolTip(localized("MLS_SPEAK_TEXT"));
+    const std::pair<QToolButton*, const char*> buttons[] = {
+        {m_textOutSourceButton, "MLS_TEXTOUT_TEXT"}, {m_textOutDestButton, "MLS_TEXTOUT_TEXT"},
+        {m_clearButton, "MLS_CLEAR_TEXT"},           {m_sourceCopyButton, "MLS_COPY_TEXT"},
+        {m_destCopyButton, "MLS_COPY_TEXT"},         {m_ttsButton, "MLS_SPEAK_TEXT"}};
+    // Symbols on the keys; their names for tool tips and screen readers.
+    for (const auto& [button, key] : buttons) {
+        button->setToolTip(localized(QLatin1String(key)));
+        button->setAccessibleName(localized(QLatin1String(key)));
+    }
+    m_sourceCopyButton->setText(localized("MLS_COPY_TEXT"));
+    m_destCopyButton->setText(localized("MLS_COPY_TEXT"));
+    m_ttsButton->setText(localized("MLS_SPEAK_TEXT"));
 }
 
 void TranslationViewController::showEvent(QShowEvent* event) {
@@ -231,6 +241,8 @@ void TranslationViewController::refreshLanguageButtonState() {
         const QSignalBlocker blocker(menu);
         menu->clear();
         for (const QString& language : languages) menu->addItem(localized(language), language);
+        // The open list is as wide as its longest name.
+        if (menu->view()) menu->view()->setMinimumWidth(menu->view()->sizeHintForColumn(0) + 24);
     };
     fill(m_sourceLangButton, sources);
     fill(m_destLangButton, targets);
@@ -245,6 +257,7 @@ void TranslationViewController::refreshLanguageButtonState() {
         const QSignalBlocker blocker(menu);
         menu->setEnabled(!language.isNull());
         if (!language.isNull()) menu->setCurrentIndex(menu->findText(localized(language)));
+        menu->setToolTip(menu->currentText());
     };
     select(m_sourceLangButton, preference->fromLanguage());
     select(m_destLangButton, preference->toLanguage());
@@ -304,6 +317,7 @@ void TranslationViewController::textDidChange() {
     const int length = cursor.selectionEnd() - cursor.selectionStart();
     if (text.isEmpty()) {
         m_destTextView->clear();
+        clearFailure();
         return;
     }
     if (text.normalized(QString::NormalizationForm_C).size() > kMaximumSourceLength &&
@@ -375,6 +389,7 @@ void TranslationViewController::refreshDestTextViewWithString(const QString& tex
         showAlertOfNotConnect();
         return;
     }
+    clearFailure();
     m_destTextView->setPlainText(text);
     refreshSourceAndDestTextViewTextDirection();
     scrollToVisibleInTextView(m_destTextView);
@@ -391,9 +406,18 @@ void TranslationViewController::scrollToVisibleInTextView(QTextEdit* view) {
 }
 
 void TranslationViewController::showAlertOfNotConnect() {
-    if (m_isShowNotConnectAlert) return;
+    // In the page, not a modal alert: one that opened on the first typed
+    // letter would take the letters after it.
+    const QString message = localized("MLS_TRANSLATEFAILED_TEXT");
+    m_statusTextField->setText(message);
+    m_statusTextField->show();
     m_isShowNotConnectAlert = true;
-    m_environment.runAlert(this, localized("MLS_TRANSLATEFAILED_TEXT"), localized("MLS_OK_Button_TEXT"));
+    if (m_environment.failureShown) m_environment.failureShown(this, message);
+}
+
+void TranslationViewController::clearFailure() {
+    m_statusTextField->clear();
+    m_statusTextField->hide();
     m_isShowNotConnectAlert = false;
 }
 
@@ -421,6 +445,7 @@ void TranslationViewController::ttsDestString() {
 void TranslationViewController::clearSourceString() {
     m_sourceTextView->clear();
     m_destTextView->clear();
+    clearFailure();
 }
 
 int TranslationViewController::pendingOperationCount() const {

@@ -51,8 +51,9 @@ public:
     struct Environment {
         // Whether there is an Internet connection at all.
         std::function<bool()> checkForInternetConnection;
-        // Shows a modal alert and returns when it is dismissed.
-        std::function<void(QWidget* parent, const QString& message, const QString& button)> runAlert;
+        // Told each time the page shows a failure in its status line (the
+        // page itself never opens a dialog while the user types).
+        std::function<void(QWidget* page, const QString& message)> failureShown;
         // The user-visible text of a localisation key.
         std::function<QString(const QString& key)> localized;
         // An engine that keeps returning nothing is asked again this many
@@ -76,7 +77,10 @@ public:
     void translateSouceString(const QString& text);
     void textDidChange();
     void refreshDestTextViewWithString(const QString& text);
+    // The failure ("MLS_TRANSLATEFAILED_TEXT") in the page's status line,
+    // cleared by the next result or an empty source.
     void showAlertOfNotConnect();
+    void clearFailure();
 
     void textOutSourceString();
     void textOutDestString();
@@ -92,6 +96,7 @@ public:
     QComboBox* sourceLangButton() const { return m_sourceLangButton; }
     QComboBox* destLangButton() const { return m_destLangButton; }
     bool isShowNotConnectAlert() const { return m_isShowNotConnectAlert; }
+    QLabel* statusTextField() const { return m_statusTextField; }
     // Operations waiting or running on the page's queue.
     int pendingOperationCount() const;
     // Waits for the queue to run dry (tests, shutdown).
@@ -117,6 +122,7 @@ private:
 
     QLabel* m_originalTextField = nullptr;
     QLabel* m_translateTextField = nullptr;
+    QLabel* m_statusTextField = nullptr;
     QComboBox* m_sourceLangButton = nullptr;
     QComboBox* m_destLangButton = nullptr;
     QTextEdit* m_sourceTextView = nullptr;

@@ -1,5 +1,7 @@
 #include "app/voice/speech_service_config.h"
 
+#include "foundation/helpers/localized.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -55,11 +57,17 @@ QStringList SpeechServiceConfig::missingKeysForEngine(qint64 engine) const {
     return missing;
 }
 
-QString SpeechServiceConfig::missingKeysMessage(const QStringList& keys, const QString& filePath) {
-    return QStringLiteral(
-               "Voice notes need a speech-service key, and none is set: add %1 to %2 (see the README's "
-               "section on the speech services), then send the note again.")
-        .arg(keys.join(QStringLiteral(" and ")), filePath);
+QString SpeechServiceConfig::missingKeysMessage(const QStringList& keys, const QString& filePath,
+                                                const QString& notePath) {
+    QString message = QStringLiteral(
+                          "Voice notes need a speech-service key, and none is set: add %1 to %2 (see the README's "
+                          "section on the speech services).")
+                          .arg(keys.join(QStringLiteral(" and ")), filePath);
+    if (!notePath.isEmpty())
+        message +=
+            QStringLiteral(" The note is saved as %1: open it again with \u201c%2\u201d on the voice page.")
+                .arg(notePath, skl::foundation::QXLocalization::localized(QStringLiteral("MLS_VOICENOTE_BROWSE")));
+    return message;
 }
 
 bool SpeechServiceConfig::save(const QString& filePath) const {

@@ -32,7 +32,10 @@ struct SpeechServiceConfig {
     QStringList missingKeysForEngine(qint64 engine) const;
     // What the voice page says when the engine's credentials are missing:
     // the keys and the file they go in.
-    static QString missingKeysMessage(const QStringList& keys, const QString& filePath = defaultFilePath());
+    // notePath: where the note that could not be recognised is kept (empty
+    // for none).
+    static QString missingKeysMessage(const QStringList& keys, const QString& filePath = defaultFilePath(),
+                                      const QString& notePath = QString());
 };
 
 }  // namespace skl::app

@@ -15,6 +15,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace skl::app {
 
 using namespace skl::foundation;
@@ -31,6 +33,12 @@ VoiceInputProgressBarView::VoiceInputProgressBarView(QWidget* parent) : QWidget(
     m_progressIndicator->setTextVisible(false);
     m_currentProgressTextField = new QLabel;
     m_cancelButton = new QPushButton;
+    m_messageTextField = new QLabel;
+    m_messageTextField->setObjectName(QStringLiteral("voiceMessage"));
+    m_messageTextField->setWordWrap(true);
+    m_messageTextField->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_messageTextField->setAlignment(Qt::AlignCenter);
+    m_messageTextField->hide();
     auto* row = new QHBoxLayout;
     row->addWidget(m_progressIndicator, 1);
     row->addWidget(m_currentProgressTextField);
@@ -39,6 +47,7 @@ VoiceInputProgressBarView::VoiceInputProgressBarView(QWidget* parent) : QWidget(
     layout->addWidget(m_currentStateTextField);
     layout->addWidget(m_fileNameTextField);
     layout->addLayout(row);
+    layout->addWidget(m_messageTextField);
     layout->addStretch();
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancelButtonClicked(); });
     updateUIToInitialState();
@@ -51,6 +60,7 @@ void VoiceInputProgressBarView::updateUIToInitialState() {
 }
 
 void VoiceInputProgressBarView::startWithState(const char* stateKey, const QString& name) {
+    showMessage(QString());
     m_previousProgress = 0;
     m_progressIndicator->setValue(0);
     m_currentProgressTextField->setText(QStringLiteral("%1 %").arg(0.0, 0, 'f', 2));
@@ -74,6 +84,8 @@ void VoiceInputProgressBarView::updateUIWithProgressValue(double value) {
             this, [this, value] { updateUIWithProgressValue(value); }, Qt::QueuedConnection);
         return;
     }
+    // Never more than the whole, nor less than nothing.
+    value = std::clamp(value, 0.0, 100.0);
     if (!(value - m_previousProgress > 1.0)) return;
     QXLogController::sharedLogWithMask_format(1, QStringLiteral("updateUIWithProgressValue: %1").arg(value));
     m_previousProgress = value;
@@ -93,6 +105,11 @@ void VoiceInputProgressBarView::hideProgressBarAndFileName() {
         w->setVisible(false);
 }
 
+void VoiceInputProgressBarView::showMessage(const QString& message) {
+    m_messageTextField->setText(message);
+    m_messageTextField->setVisible(!message.isEmpty());
+}
+
 void VoiceInputProgressBarView::cancelButtonClicked() {
     if (m_delegate) m_delegate->progressBarViewRequestCancel(this);
 }
@@ -109,6 +126,9 @@ VoiceInputResultTextView::VoiceInputResultTextView(VoiceInputDialogs& dialogs, Q
     save->setToolTip(localizedText("MLS_VOICENOTE_SAVETEXT"));
     auto* information = new QPushButton(QStringLiteral("i"));
     information->setObjectName(QStringLiteral("informationButton"));
+    information->setToolTip(localizedText("MLS_VoiceFileName") + QStringLiteral(", ") +
+                            localizedText("MLS_VoiceFileDuration"));
+    information->setAccessibleName(information->toolTip());
     auto* exit = new QPushButton(localizedText("MLS_VOICENOTE_LEAVE"));
     exit->setObjectName(QStringLiteral("exitButton"));
     auto* row = new QHBoxLayout;
@@ -131,22 +151,27 @@ void VoiceInputResultTextView::updateUIWithFileName_fileLength_recognizeResult(c
     m_currentFileLength = length;
 }
 
-bool VoiceInputResultTextView::saveText(const QString& text, const QString& path) {
+bool VoiceInputResultTextView::saveText(const QString& text, const QString& path, QString* reason) {
     QSaveFile file(path);
     const QByteArray bytes = text.toUtf8();
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return true;
+    if (reason) *reason = file.errorString();
+    return false;
 }
 
 bool VoiceInputResultTextView::saveButtonClicked() {
     const QString path = m_dialogs.saveFile(this, PreferenceController::defaultVoiceFileLocation());
     if (path.isEmpty()) return false;
     const QString text = m_resultTextView->toPlainText();
-    if (saveText(text, path)) return true;
+    QString reason;
+    if (saveText(text, path, &reason)) return true;
     QXLogController::sharedLogWithMask_format(
         QXLogController::kErrorMask,
         QXLogController::errorLine("saveButtonClicked:",
-                                   QStringLiteral("Save Failed, %1 characters").arg(text.size())));
-    m_dialogs.alert(this, QStringLiteral("The text could not be saved."), path);
+                                   QStringLiteral("Save Failed, %1 characters: %2").arg(text.size()).arg(reason)));
+    // The user chose the place and waits for the answer: where and why.
+    m_dialogs.alert(this, QStringLiteral("The text could not be saved."),
+                    reason.isEmpty() ? path : QStringLiteral("%1\n%2").arg(path, reason));
     return false;
 }
 

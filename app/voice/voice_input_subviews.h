@@ -40,6 +40,10 @@ public:
     void showProgressBarAndFileName();
     void hideProgressBarAndFileName();
     void cancelButtonClicked();
+    // The page's one message line (what went wrong, where a note is kept):
+    // each message replaces the one before; a new transfer or run clears it.
+    void showMessage(const QString& message);
+    QLabel* messageTextField() const { return m_messageTextField; }
 
     double previousProgress() const { return m_previousProgress; }
     QLabel* currentStateTextField() const { return m_currentStateTextField; }
@@ -54,6 +58,7 @@ private:
     QLabel* m_currentStateTextField;
     QLabel* m_fileNameTextField;
     QLabel* m_currentProgressTextField;
+    QLabel* m_messageTextField;
     QProgressBar* m_progressIndicator;
     QPushButton* m_cancelButton;
     double m_previousProgress = 0;
@@ -73,8 +78,9 @@ public:
     bool saveButtonClicked();
     void messageButtonClicked();
     void exitButtonClicked();
-    // Writes the text to the path atomically.
-    static bool saveText(const QString& text, const QString& path);
+    // Writes the text to the path atomically; on failure the system's
+    // reason goes to reason when given.
+    static bool saveText(const QString& text, const QString& path, QString* reason = nullptr);
 
     QPlainTextEdit* resultTextView() const { return m_resultTextView; }
     QLabel* fileNameTextField() const { return m_fileNameTextField; }

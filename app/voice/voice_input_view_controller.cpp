@@ -13,7 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QThreadPool>
@@ -54,8 +56,10 @@ VoiceInputViewController::VoiceInputViewController(VoiceRecognitionController& r
     m_openFileTextField->setReadOnly(true);
     m_openFileButton = new QPushButton(style()->standardIcon(QStyle::SP_DirOpenIcon), QString());
     m_openFileButton->setToolTip(localizedText("MLS_VOICENOTE_BROWSE"));
+    m_openFileButton->setAccessibleName(localizedText("MLS_VOICENOTE_BROWSE"));
     m_playButton = new QPushButton;
     m_playButton->setToolTip(localizedText("MLS_VOICENOTE_PLAYVOICE"));
+    m_playButton->setAccessibleName(localizedText("MLS_VOICENOTE_PLAYVOICE"));
     bottomBox->addWidget(m_openFileTextField, 1);
     bottomBox->addWidget(m_openFileButton);
     bottomBox->addWidget(m_playButton);
@@ -69,6 +73,7 @@ VoiceInputViewController::VoiceInputViewController(VoiceRecognitionController& r
     auto* accessory = new QHBoxLayout(m_openPanelAccessoryView);
     m_previewButton = new QPushButton;
     m_previewButton->setToolTip(localizedText("MLS_VOICENOTE_PLAYVOICE"));
+    m_previewButton->setAccessibleName(localizedText("MLS_VOICENOTE_PLAYVOICE"));
     accessory->addWidget(m_previewButton);
     accessory->addStretch();
 
@@ -145,11 +150,27 @@ void VoiceInputViewController::stopFileTransferingFlow() {
     if (m_delegate) m_delegate->voiceInputViewControllerReset(this);
 }
 
-void VoiceInputViewController::failFileTransferingFlow() {
+void VoiceInputViewController::failFileTransferingFlow(const QString& reason) {
     stopFileTransferingFlow();
     QXLogController::sharedLogWithMask_format(QXLogController::kErrorMask,
-                                              QStringLiteral("Receive Voice File Failed: not saved."));
-    m_dialogs.alert(this, localizedText("MLS_ERROR_VOICEFILEWRITE"), QString());
+                                              QStringLiteral("Receive Voice File Failed: not saved (%1).").arg(reason));
+    const QString folder = PreferenceController::defaultVoiceFileLocation();
+    QString message = localizedText("MLS_ERROR_VOICEFILEWRITE");
+    if (!folder.isEmpty())
+        message += QLatin1Char('\n') + localizedText("MLS_VoiceFolder") + QStringLiteral(": ") + folder;
+    if (!reason.isEmpty()) message += QLatin1Char('\n') + reason;
+    QPointer<VoiceInputViewController> self(this);
+    QMetaObject::invokeMethod(this, [self, message] {
+        if (self) self->showMessage(message);
+    });
+}
+
+void VoiceInputViewController::showMessage(const QString& message) {
+    m_progressBarView->showMessage(message);
+}
+
+QString VoiceInputViewController::message() const {
+    return m_progressBarView->messageTextField()->text();
 }
 
 // ---- recognition -----------------------------------------------------------
@@ -168,10 +189,13 @@ void VoiceInputViewController::processVoiceFileWithPath_language(const QString& 
         QXLogController::sharedLogWithMask_format(QXLogController::kErrorMask,
                                                   QStringLiteral("Recognize Not Started: No Speech Service Key (%1).")
                                                       .arg(missingKeys.join(QLatin1Char(' '))));
-        QMetaObject::invokeMethod(this, [this, missingKeys] {
+        // A note from the phone is kept in the voice folder: the message says
+        // where, so that it can be opened once the key is in place.
+        QMetaObject::invokeMethod(this, [this, missingKeys, path] {
             m_progressBarView->updateUIToInitialState();
             m_openFileButton->setEnabled(true);
-            m_dialogs.alert(this, SpeechServiceConfig::missingKeysMessage(missingKeys), QString());
+            showMessage(SpeechServiceConfig::missingKeysMessage(missingKeys, SpeechServiceConfig::defaultFilePath(),
+                                                                QFileInfo(path).absoluteFilePath()));
         });
         if (m_delegate) m_delegate->voiceInputViewControllerReset(this);
         return;
@@ -220,12 +244,12 @@ void VoiceInputViewController::showErrorMessageWithRecognizeResult(quint64 resul
         case VoiceRecognitionController::FileError:
             QXLogController::sharedLogWithMask_format(QXLogController::kErrorMask,
                                                       QStringLiteral("Recognize Failed With File Error."));
-            m_dialogs.alert(this, localizedText("MLS_ERROR_FILETYPEERROR"), QString());
+            showMessage(localizedText("MLS_ERROR_FILETYPEERROR"));
             break;
         case VoiceRecognitionController::NetworkFailed:
             QXLogController::sharedLogWithMask_format(QXLogController::kErrorMask,
                                                       QStringLiteral("Recognize Failed With Network Disconnect."));
-            m_dialogs.alert(this, localizedText("MLS_NetworkNotReachable"), QString());
+            showMessage(localizedText("MLS_NetworkNotReachable"));
             break;
         case VoiceRecognitionController::Canceled:
             logInfo(QStringLiteral("showErrorMessageWithRecognizeResult: Recognize Canceled."));
@@ -268,7 +292,7 @@ void VoiceInputViewController::showOpenFileDialog() {
     if (!m_dialogs.askWithAccessory(this, localizedText("MLS_VOICENOTE_LANGUAGELIST_TIP"), m_languageSelectView))
         return;
     if (QFileInfo(path).size() > kMaximumFileSize) {
-        m_dialogs.alert(this, localizedText("MLS_FILESIZE_TIP"), QString());
+        showMessage(localizedText("MLS_FILESIZE_TIP"));
         return;
     }
     const SKLProtocolLanguage language = PreferenceController::voiceRecognitionEngine() == 1
@@ -360,7 +384,7 @@ void VoiceInputViewController::sound_didFinishPlaying() {
 
 void VoiceInputViewController::requestWindowController_didClosedWithInstallSucceed(FFMpegRequestWindowController*,
                                                                                    bool installed) {
-    if (installed) m_dialogs.alert(this, QString(), localizedText("MLS_FFW_STEP3"));
+    if (installed) showMessage(localizedText("MLS_FFW_STEP3"));
 }
 
 }  // namespace skl::app

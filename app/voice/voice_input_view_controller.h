@@ -53,8 +53,13 @@ public:
     void startFileTransferingFlowWithFileName(const QString& name);
     void updateVoiceFileProgress(double fraction);
     void stopFileTransferingFlow();
-    // The phone's note could not be saved: back at rest, with an alert (main thread).
-    void failFileTransferingFlow();
+    // The phone's note could not be saved: back at rest, with the voice
+    // folder and the reason in the page's message line (any thread).
+    void failFileTransferingFlow(const QString& reason = QString());
+    // The page's message line: failures and hints about the notes, shown in
+    // the page (never a dialog that blocks Cancel); each replaces the last.
+    void showMessage(const QString& message);
+    QString message() const;
     void processVoiceFileWithPath_language(const QString& path, SKLProtocolLanguage language);
     void requestInstallFFMpeg();
     static bool isFFMpegInstalled();

@@ -4,11 +4,23 @@
 // and skew. Reports recall and precision of the line boxes at IoU 0.8
 // against the pages' ground truth, and the time per page, of both.
 //
-// usage: linefind_bench [--pages N] [--arabic] [--tesseract PATH] [--no-tesseract]
+// usage: linefind_bench [--pages N] [--arabic | --cjk [--flow F] [--no-punctuation] [--save DIR]]
+//                       [--tesseract PATH] [--no-tesseract]
+//
+// --cjk: Chinese (simplified and traditional), Japanese and Korean pages,
+// horizontal in one and two columns and vertical, in the CJK faces of
+// fonts-noto-cjk, fonts-arphic-uming, fonts-ipafont-mincho and
+// fonts-unfonts-core; tesseract reads them with chi_sim, chi_tra, jpn and kor
+// (chi_sim_vert and jpn_vert on vertical pages). F is the flow the engine is
+// given (0 automatic, 16 horizontal, 32 vertical: the page's own);
+// --no-punctuation draws the pages without commas and stops. --save
+// writes each CJK page into DIR as a 1-bit BMP file named by its language
+// code (cjk0-lang2.bmp), for ocrtool.
 //
 // tesseract runs one thread a page (OMP_THREAD_LIMIT=1) and does its whole
 // recognition, which is what its time per page measures.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "api/line/cjk_line_finder.h"
 #include "layout/tests/linefind_fixture.h"
 #include "testkit/bmp_writer.h"
 #include "testkit/page_render.h"
@@ -85,11 +98,204 @@ std::vector<std::filesystem::path> Fonts(bool arabic) {
     return out;
 }
 
+// A CJK face: the file, the family in a collection (empty: the file's only
+// face) and the scripts it is used for.
+struct CjkFace {
+    const char* file;
+    const char* family;
+    testkit::CjkScript script;
+};
+
+const CjkFace kCjkFaces[] = {
+    {"NotoSansCJK-Regular.ttc", "Noto Sans CJK SC", testkit::CjkScript::kSimplifiedChinese},
+    {"NotoSerifCJK-Regular.ttc", "Noto Serif CJK SC", testkit::CjkScript::kSimplifiedChinese},
+    {"uming.ttc", "AR PL UMing CN", testkit::CjkScript::kSimplifiedChinese},
+    {"NotoSansCJK-Regular.ttc", "Noto Sans CJK TC", testkit::CjkScript::kTraditionalChinese},
+    {"NotoSerifCJK-Regular.ttc", "Noto Serif CJK TC", testkit::CjkScript::kTraditionalChinese},
+    {"uming.ttc", "AR PL UMing TW", testkit::CjkScript::kTraditionalChinese},
+    {"NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", testkit::CjkScript::kJapanese},
+    {"NotoSerifCJK-Regular.ttc", "Noto Serif CJK JP", testkit::CjkScript::kJapanese},
+    {"ipam.ttf", "", testkit::CjkScript::kJapanese},
+    {"NotoSansCJK-Regular.ttc", "Noto Sans CJK KR", testkit::CjkScript::kKorean},
+    {"NotoSerifCJK-Regular.ttc", "Noto Serif CJK KR", testkit::CjkScript::kKorean},
+    {"UnBatang.ttf", "", testkit::CjkScript::kKorean},
+};
+
+struct CjkPageKind {
+    testkit::CjkPageOptions options;
+    uint16_t language;          // engine code: 1 Big5, 2 GB, 3 Shift-JIS, 4 Korean
+    const char* tesseractLang;  // its data
+};
+
+// Page s: the script turns with s, the layout (one column, two columns,
+// vertical) with s / 4; vertical pages are Chinese or Japanese.
+bool MakeCjkPage(int s, bool punctuation, CjkPageKind* kind) {
+    static const testkit::CjkScript scripts[] = {testkit::CjkScript::kSimplifiedChinese,
+                                                 testkit::CjkScript::kTraditionalChinese, testkit::CjkScript::kJapanese,
+                                                 testkit::CjkScript::kKorean};
+    const testkit::CjkScript script = scripts[s % 4];
+    const int layout = (s / 4) % 3;
+    std::vector<const CjkFace*> faces;
+    for (const CjkFace& f : kCjkFaces)
+        if (f.script == script) faces.push_back(&f);
+    const CjkFace& face = *faces[static_cast<size_t>(s / 12) % faces.size()];
+    testkit::CjkPageOptions& o = kind->options;
+    o.font = testkit::FindFont(face.file);
+    if (o.font.empty()) return false;
+    o.faceIndex = face.family[0] ? testkit::FindFaceIndex(o.font, face.family) : 0;
+    if (o.faceIndex < 0) return false;
+    o.script = script;
+    o.width = 1240;
+    o.height = 1600;
+    o.pixelSize = 32 + (s * 7) % 29;
+    o.columns = layout == 1 ? 2 : 1;
+    o.vertical = layout == 2 && script != testkit::CjkScript::kKorean;
+    o.punctuation = punctuation;
+    o.seed = static_cast<uint32_t>(s);
+    switch (script) {
+        case testkit::CjkScript::kSimplifiedChinese:
+            kind->language = 2;
+            kind->tesseractLang = o.vertical ? "chi_sim_vert" : "chi_sim";
+            break;
+        case testkit::CjkScript::kTraditionalChinese:
+            kind->language = 1;
+            kind->tesseractLang = o.vertical ? "chi_sim_vert" : "chi_tra";
+            break;
+        case testkit::CjkScript::kJapanese:
+            kind->language = 3;
+            kind->tesseractLang = o.vertical ? "jpn_vert" : "jpn";
+            break;
+        case testkit::CjkScript::kKorean:
+            kind->language = 4;
+            kind->tesseractLang = "kor";
+            break;
+    }
+    return true;
+}
+
+// The languages tesseract has data for.
+std::string TesseractLanguages(const std::string& tesseract, const testkit::TempDir& dir) {
+    const auto list = dir.path() / "langs.txt";
+    std::system((tesseract + " --list-langs > '" + list.string() + "' 2>&1").c_str());
+    std::ifstream in(list);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool HasLanguage(const std::string& list, const std::string& lang) {
+    std::istringstream in(list);
+    for (std::string line; std::getline(in, line);)
+        if (line == lang) return true;
+    return false;
+}
+
+// The line finder as the line-finding call runs it, with the flow given.
+linefind_test::LineRun RunWithFlow(engine::BITMAPPTR* image, int32_t flow, uint16_t language) {
+    linefind_test::LineRun run;
+    int32_t count = 0;
+    const int32_t size =
+        engine::GetLine_Skew(image, nullptr, flow, &count, nullptr, engine::kLineBoxCapacity, language);
+    if (size <= 0) {
+        run.status = size;
+        return run;
+    }
+    run.tree.assign(static_cast<size_t>(size), 0);
+    run.boxes.assign(engine::kLineBoxCapacity, engine::LineBoxRecord{});
+    run.status = engine::GetLine_Skew(image, run.tree.data(), flow, &count, run.boxes.data(), engine::kLineBoxCapacity,
+                                      language);
+    run.count = run.status == 0 ? count : 0;
+    run.boxes.resize(static_cast<size_t>(std::max(run.count, 0)));
+    return run;
+}
+
+int RunCjk(int pages, int32_t flowArg, bool punctuation, bool useTesseract, const std::string& tesseract,
+           const std::string& save) {
+    if (!engine::CjkLineFinderInstalled()) {
+        std::fprintf(stderr, "the CJK line finder is not installed\n");
+        return 1;
+    }
+    testkit::TempDir dir;
+    const std::string langs = useTesseract ? TesseractLanguages(tesseract, dir) : std::string();
+    Score engineScore, tessScore;
+    Score engineBy[3], tessBy[3];
+    const char* layoutName[3] = {"one column", "two columns", "vertical"};
+    int made = 0;
+    std::vector<std::string> missing;
+    for (int s = 0; made < pages && s < 40 * pages; ++s) {
+        CjkPageKind kind{};
+        if (!MakeCjkPage(s, punctuation, &kind)) continue;
+        ++made;
+        const auto page = testkit::ComposeCjkPage(kind.options);
+        const int layout = kind.options.vertical ? 2 : kind.options.columns - 1;
+        const int32_t flow = flowArg >= 0 ? flowArg : 0;
+        const int32_t given = flow != 0 ? (kind.options.vertical ? 32 : 16) : 0;
+        if (!save.empty())
+            testkit::WriteBmp(std::filesystem::path(save) /
+                                  ("cjk" + std::to_string(made) + "-lang" + std::to_string(kind.language) + ".bmp"),
+                              testkit::PageBits(page.grey));
+
+        linefind_test::EngineImage image(page.grey);
+        const auto t0 = Clock::now();
+        const auto run = RunWithFlow(&image.record, given, kind.language);
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        std::vector<PageBox> found;
+        for (const auto& b : run.boxes) found.push_back(linefind_test::ToPageBox(b));
+        for (Score* score : {&engineScore, &engineBy[layout]}) {
+            score->ms += ms;
+            ++score->pages;
+            score->Add(page.truth.lines, found);
+        }
+
+        if (!useTesseract) continue;
+        if (!HasLanguage(langs, kind.tesseractLang)) {
+            if (std::find(missing.begin(), missing.end(), kind.tesseractLang) == missing.end())
+                missing.push_back(kind.tesseractLang);
+            continue;
+        }
+        const auto bmp = dir.path() / ("cjk" + std::to_string(s) + ".bmp");
+        const auto base = dir.path() / ("cjk" + std::to_string(s));
+        testkit::WriteBmp(bmp, testkit::PageBits(page.grey));
+        const std::string cmd = "OMP_THREAD_LIMIT=1 " + tesseract + " '" + bmp.string() + "' '" + base.string() +
+                                "' --psm 3 -l " + kind.tesseractLang + " hocr > /dev/null 2>&1";
+        const auto t1 = Clock::now();
+        const int rc = std::system(cmd.c_str());
+        const double tms = std::chrono::duration<double, std::milli>(Clock::now() - t1).count();
+        std::ifstream in(base.string() + ".hocr");
+        std::stringstream text;
+        text << in.rdbuf();
+        if (rc != 0) std::fprintf(stderr, "tesseract failed on page %d\n", s);
+        for (Score* score : {&tessScore, &tessBy[layout]}) {
+            score->ms += tms;
+            ++score->pages;
+            score->Add(page.truth.lines, HocrLines(text.str()));
+        }
+    }
+    for (const std::string& lang : missing)
+        std::fprintf(stderr, "tesseract has no '%s' data (its Debian pack is not installed): those pages skipped\n",
+                     lang.c_str());
+    std::printf("%d rendered CJK pages, IoU 0.8, the engine's flow %s\n", made,
+                flowArg > 0 ? "given (16 or 32)" : "automatic (0)");
+    engineScore.Print("engine");
+    if (useTesseract) tessScore.Print("tesseract");
+    for (int l = 0; l < 3; ++l) {
+        if (engineBy[l].pages == 0) continue;
+        std::printf("  %s, %d pages\n", layoutName[l], engineBy[l].pages);
+        engineBy[l].Print("  engine");
+        if (useTesseract && tessBy[l].pages > 0) tessBy[l].Print("  tesseract");
+    }
+    return made > 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int pages = 20;
     bool arabic = false;
+    bool cjk = false;
+    int32_t flow = -1;
+    std::string save;
+    bool punctuation = true;
     bool useTesseract = true;
     std::string tesseract = "tesseract";
     for (int i = 1; i < argc; ++i) {
@@ -97,14 +303,32 @@ int main(int argc, char** argv) {
             pages = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--arabic")) {
             arabic = true;
+        } else if (!std::strcmp(argv[i], "--cjk")) {
+            cjk = true;
+        } else if (!std::strcmp(argv[i], "--flow") && i + 1 < argc) {
+            flow = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--no-punctuation")) {
+            punctuation = false;
+        } else if (!std::strcmp(argv[i], "--save") && i + 1 < argc) {
+            save = argv[++i];
         } else if (!std::strcmp(argv[i], "--tesseract") && i + 1 < argc) {
             tesseract = argv[++i];
         } else if (!std::strcmp(argv[i], "--no-tesseract")) {
             useTesseract = false;
         } else {
-            std::fprintf(stderr, "usage: %s [--pages N] [--arabic] [--tesseract PATH] [--no-tesseract]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--pages N] [--arabic | --cjk [--flow 0|16] [--save DIR]] [--tesseract PATH] "
+                         "[--no-tesseract]\n",
+                         argv[0]);
             return 2;
         }
+    }
+    if (cjk) {
+        if (useTesseract && std::system((tesseract + " --version > /dev/null 2>&1").c_str()) != 0) {
+            std::fprintf(stderr, "tesseract not found; measuring the engine only\n");
+            useTesseract = false;
+        }
+        return RunCjk(pages, flow, punctuation, useTesseract, tesseract, save);
     }
     const auto fonts = Fonts(arabic);
     if (fonts.empty()) {

@@ -6,8 +6,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -92,9 +94,13 @@ bool QXLogController::writeLine(uint64_t mask, const QString& message) {
     if (nul >= 0) bytes.truncate(nul);
 
     if (m_toConsole) {
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+        // Colour only on a terminal, and in escapes a terminal knows.
+        static const bool terminal = ::isatty(::fileno(stdout)) == 1;
+        QByteArray shown = renderedLine(QString::fromUtf8(bytes), terminal).toUtf8();
+        std::fwrite(shown.constData(), 1, size_t(shown.size()), stdout);
         std::fflush(stdout);
     }
+    bytes = renderedLine(QString::fromUtf8(bytes), false).toUtf8();
     if (m_toFile) {
         if (!isFileExist()) {
             m_fileHandle.reset();
@@ -263,6 +269,28 @@ void QXLogController::sharedStopLogCostTime(const QString& key) {
 
 QString QXLogController::errorLine(const char* operation, const QString& message) {
     return QStringLiteral("╠═<%1> \x1b[fg0,255,0;%2\x1b[;").arg(QString::fromUtf8(operation), message);
+}
+
+QString QXLogController::renderedLine(const QString& line, bool terminal) {
+    if (!line.contains(QChar(0x1b))) return line;
+    static const QRegularExpression kColour(QStringLiteral("\x1b\\[(fg|bg)(\\d{1,3}),(\\d{1,3}),(\\d{1,3});"));
+    static const QRegularExpression kReset(QStringLiteral("\x1b\\[;"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = kColour.globalMatch(line); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        out += line.mid(from, match.capturedStart() - from);
+        if (terminal)
+            out += QStringLiteral("\x1b[%1;2;%2;%3;%4m")
+                       .arg(match.captured(1) == QLatin1String("fg") ? 38 : 48)
+                       .arg(std::min(match.captured(2).toInt(), 255))
+                       .arg(std::min(match.captured(3).toInt(), 255))
+                       .arg(std::min(match.captured(4).toInt(), 255));
+        from = match.capturedEnd();
+    }
+    out += line.mid(from);
+    out.replace(kReset, terminal ? QStringLiteral("\x1b[0m") : QString());
+    return out;
 }
 
 QString QXLogController::transferErrorLine(const QString& message) {

@@ -95,6 +95,10 @@ public:
     // The error line of an operation: "╠═<operation> " and the message in the
     // green escape form, written at mask 256.
     static QString errorLine(const char* operation, const QString& message);
+    // A line's colour marks (those of errorLine and transferErrorLine) as
+    // the standard terminal escapes (24-bit SGR) for a terminal, or taken out
+    // for anything else (a file, a pipe).
+    static QString renderedLine(const QString& line, bool terminal);
     // A transfer failure line: "║ " and the message in the red escape form (mask 128).
     static QString transferErrorLine(const QString& message);
 

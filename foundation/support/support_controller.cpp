@@ -30,6 +30,10 @@ QVariantMap applicationInfo() {
     info.insert(QStringLiteral("CFBundleName"), QCoreApplication::applicationName());
     info.insert(QStringLiteral("CFBundleShortVersionString"), QCoreApplication::applicationVersion());
     info.insert(QStringLiteral("CFBundleVersion"), QCoreApplication::applicationVersion());
+    // The interface language the application shows, unless the bundle's
+    // information names one.
+    info.insert(QStringLiteral("QXAppLang"),
+                QXSystemInfoController::stringWithLanguage(QXSystemInfoController::language()));
     QFile file(QStringLiteral(":/resources/Info.json"));
     if (file.open(QIODevice::ReadOnly)) {
         const QVariantMap given = QJsonDocument::fromJson(file.readAll()).object().toVariantMap();

@@ -213,6 +213,13 @@ TEST(LogController, ErrorLineForms) {
               QStringLiteral("╠═<open> \x1b[fg0,255,0;no file\x1b[;"));
     EXPECT_EQ(QXLogController::transferErrorLine(QStringLiteral("lost")),
               QStringLiteral("║ \x1b[bg255,0,0;lost\x1b[;"));
+    // Written out: standard escapes on a terminal, none anywhere else.
+    const QString line = QXLogController::errorLine("open", QStringLiteral("no file")) +
+                         QXLogController::transferErrorLine(QStringLiteral("lost"));
+    EXPECT_EQ(QXLogController::renderedLine(line, true),
+              QStringLiteral("╠═<open> \x1b[38;2;0;255;0mno file\x1b[0m║ \x1b[48;2;255;0;0mlost\x1b[0m"));
+    EXPECT_EQ(QXLogController::renderedLine(line, false), QStringLiteral("╠═<open> no file║ lost"));
+    EXPECT_EQ(QXLogController::renderedLine(QStringLiteral("plain [x]"), true), QStringLiteral("plain [x]"));
 }
 
 TEST(LogController, LinesFromManyThreadsStayWhole) {

@@ -47,7 +47,7 @@ TEST_F(HubFixture, ConnectionStateMovesThroughItsValues) {
     SendOverDongle(F::messageDataWithOriginalString_originalStringCategoryType("Pixel;14;Android", 2));
     SendOverDongle(F::messageDataWithOriginalString_originalStringCategoryType("Notes;2.1", 1));
     EXPECT_EQ(hub->connectionState(), ConnectionState::BluetoothConnected);
-    EXPECT_EQ(hub->connectionStateString(), "MLS_BluetoothConnectedPixel");
+    EXPECT_EQ(hub->connectionStateString(), "MLS_BluetoothConnected: Pixel");
     QXLocalization::installTable("Localizable", {{"MLS_BluetoothConnected", "Bluetooth: "}});
     EXPECT_EQ(hub->connectionStateString(), "Bluetooth: Pixel");
     QXLocalization::installTable("Localizable", {});
@@ -102,7 +102,7 @@ TEST_F(HubFixture, VersionCheck) {
     SendOverDongle(WithVersion(5, "newer"));
     EXPECT_EQ(listener.events, (QStringList{"state 5", "update computer"})) << "not dispatched";
     EXPECT_EQ(hub->connectionState(), ConnectionState::ProtocolVersionMismatch);
-    EXPECT_EQ(hub->connectionStateString(), "MLS_BluetoothConnected(Protocol Version Mismatch)");
+    EXPECT_EQ(hub->connectionStateString(), "MLS_BluetoothConnected (Protocol Version Mismatch)");
     EXPECT_TRUE(hub->dongleLink().dataBuffer().empty());
     listener.events.clear();
     SendOverDongle(WithVersion(3, "older"));

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
 
 #include <unistd.h>
 
@@ -56,10 +60,12 @@ struct Listener : PhoneConnectionControllerDelegate {
         events << "failed";
         workState = 1;
     }
-    void connectionController_receiveVoiceRecognizeProgress(PhoneConnectionController*, double) override {
+    void connectionController_receiveVoiceRecognizeProgress(PhoneConnectionController*, double value) override {
         ++progressReports;
+        progressValues << value;
     }
     int progressReports = 0;
+    QList<double> progressValues;
     void connectionController_receiveVoiceRecognizeFiles(PhoneConnectionController*,
                                                          const ReceivedVoiceFiles& files) override {
         deliveries << files;
@@ -400,12 +406,13 @@ TEST(VoiceTransferState, InterruptedTransfersTable) {
         bool firstSegmentKept;
         int64_t readBytesAfter;  // the count after 1000 more bytes; 0: not counted
     } kCases[] = {
-        {"drop while receiving", true, 2, false, Then::Drop, true, false, true, true, 1000},
+        // Bytes while the phone is waited for come from another connection.
+        {"drop while receiving", true, 2, false, Then::Drop, true, false, true, true, 0},
         {"drop after the phone cancelled", true, 2, true, Then::Drop, false, true, false, false, 0},
         {"drop outside receiving", true, 1, false, Then::Drop, false, false, false, false, 0},
         {"wait runs out", true, 2, false, Then::DropAndWaitRunsOut, false, true, false, false, 0},
         {"another file's information", true, 2, false, Then::OtherFileInfo, true, false, false, false, 1000},
-        {"resumed file", true, 2, false, Then::DropThenSameFileInfo, true, false, true, true,
+        {"resumed file", true, 2, false, Then::DropThenSameFileInfo, true, false, false, true,
          VoiceFileTransfer::kSegmentSize + 1000},
         {"drop while receiving, nothing under way", false, 2, false, Then::Drop, false, true, false, false, 0},
     };
@@ -452,6 +459,82 @@ TEST(VoiceTransferState, InterruptedTransfersTable) {
         hub.serverConnectionReadBytes(1000);
         EXPECT_EQ(transfer.totalServerReadBytes(), c.readBytesAfter);
         EXPECT_EQ(listener.progressReports > reportsBefore, c.readBytesAfter != 0) << "progress of a dead file";
+        hub.setDelegate(nullptr);
+    }
+}
+
+// The progress is the fraction of the file's distinct bytes: package
+// headers and repeated segments never take it past the whole, and while a
+// dropped phone is waited for, another connection neither counts towards
+// the file nor starts the wait again.
+TEST(VoiceTransferState, ProgressCountsDistinctBytesAndTheWaitIgnoresOtherConnections) {
+    testkit::QtApp();
+    testkit::TempDir voiceFolder{"skl-voice-progress"};
+    const QString folder = QString::fromStdString(voiceFolder.path().string());
+    const struct {
+        const char* name;
+        std::vector<int> order;  // segment packages in the order sent (1-based: 0 is the file information)
+    } kCases[] = {
+        {"clean", {1, 2, 3}},
+        {"repeated segments", {1, 1, 2, 1, 2, 3}},
+        {"last segment repeated", {1, 2, 3, 3}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SKLSocketConnectionController facade;
+        Listener listener;
+        DrivenHub hub(facade, 0, PhoneLinkPreferences{[folder] { return folder; }});
+        hub.setDelegate(&listener);
+        const auto file = testkit::VoiceFilePackages("p.wav", Bytes(QByteArray(9000, 'p')), 3, 36, kGuidA);
+        const auto send = [&](const testkit::Bytes& package) {
+            hub.serverConnectionReadBytes(static_cast<int64_t>(package.size()));  // as the socket reports it
+            hub.feed(package);
+        };
+        send(testkit::VoiceRequestPackage(1, 9000, kGuidA));
+        send(file[0]);
+        for (int index : c.order) send(file[static_cast<size_t>(index)]);
+        ASSERT_EQ(listener.deliveries.size(), 1);
+        ASSERT_FALSE(listener.progressValues.isEmpty());
+        EXPECT_LE(*std::max_element(listener.progressValues.begin(), listener.progressValues.end()), 1.0);
+        EXPECT_GE(*std::min_element(listener.progressValues.begin(), listener.progressValues.end()), 0.0);
+        for (double value : listener.progressValues) {
+            const double bytes = value * 9000;
+            EXPECT_NEAR(bytes, 3000 * std::round(bytes / 3000), 1e-6) << "only whole distinct segments count";
+        }
+        EXPECT_DOUBLE_EQ(listener.progressValues.last(), 1.0);
+        hub.setDelegate(nullptr);
+    }
+
+    // After each whole segment the figure is exactly its share of the file.
+    {
+        SKLSocketConnectionController facade;
+        Listener listener;
+        DrivenHub hub(facade, 0, PhoneLinkPreferences{[folder] { return folder; }});
+        hub.setDelegate(&listener);
+        const auto file = testkit::VoiceFilePackages("q.wav", Bytes(QByteArray(9000, 'q')), 3, 36, kGuidA);
+        hub.feed(testkit::VoiceRequestPackage(1, 9000, kGuidA));
+        hub.feed(file[0]);
+        hub.feed(file[1]);
+        EXPECT_DOUBLE_EQ(hub.voiceFileTransfer().transferFileProgress(), 3000.0 / 9000.0);
+        hub.feed(file[1]);
+        EXPECT_DOUBLE_EQ(hub.voiceFileTransfer().transferFileProgress(), 3000.0 / 9000.0) << "a repeat adds nothing";
+
+        // The phone drops; another client connects, sends 5000 bytes and
+        // leaves: nothing counts and the wait is not started again.
+        listener.workState = 2;
+        hub.setLinkTimings(3000, 50, 400);
+        QElapsedTimer clock;
+        clock.start();
+        hub.serverConnectionClosed();
+        ASSERT_TRUE(hub.voiceFileTransfer().isWaitTimerRunning());
+        const int reports = listener.progressReports;
+        testkit::SpinFor(250);
+        hub.serverConnectionReadBytes(5000);
+        hub.serverConnectionClosed();
+        EXPECT_EQ(listener.progressReports, reports) << "other traffic is no progress of the dead file";
+        EXPECT_DOUBLE_EQ(hub.voiceFileTransfer().transferFileProgress(), 3000.0 / 9000.0);
+        ASSERT_TRUE(testkit::WaitUntil([&] { return listener.events.contains("stop"); }, 3000));
+        EXPECT_LT(clock.elapsed(), 600) << "the wait ran from the phone's drop, not from the other connection";
         hub.setDelegate(nullptr);
     }
 }

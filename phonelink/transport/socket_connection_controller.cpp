@@ -14,10 +14,11 @@ void LogDroppedPackages(size_t dropped) {
                  dropped, static_cast<unsigned long long>(protocol::kMaxLongFormDataSize));
 }
 
-// The system-log lines of one package framed on a side: its data size only.
+// The system-log line of one package framed on a side: its data size only,
+// one line a package.
 void LogPackageRead(const char* side, const protocol::ByteData& package) {
-    SystemLogLine("%s Start Reading Package", side);
-    SystemLogLine("Data Size:%ld", static_cast<long>(package.size() - protocol::TcpPackageFramer::kHeaderLength));
+    SystemLogLine("%s Start Reading Package, Data Size:%ld", side,
+                  static_cast<long>(package.size() - protocol::TcpPackageFramer::kHeaderLength));
 }
 
 }  // namespace

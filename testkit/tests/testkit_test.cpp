@@ -5,6 +5,7 @@
 
 #include "testkit/bmp_writer.h"
 #include "testkit/loopback.h"
+#include "testkit/page_render.h"
 #include "testkit/temp_dir.h"
 #include "testkit/text_render.h"
 
@@ -106,6 +107,79 @@ TEST(TextRender, ShapedLigatureCharactersShareTheirBox) {
     // Unshaped, f and i are glyphs of their own.
     const testkit::RenderedText plain = testkit::RenderText(font, "a fi b", {32});
     EXPECT_LT(plain.boxes[2].left, plain.boxes[3].left);
+}
+
+// A font collection's faces are found by family and drawn by index: the
+// Japanese and Simplified Chinese faces of one collection draw U+76F4 with
+// different strokes, in a single line and on a composed page alike.
+TEST(TextRender, FaceIndexPicksTheFaceOfACollection) {
+    const auto font = testkit::FindFont("NotoSansCJK-Regular.ttc");
+    if (font.empty()) GTEST_SKIP() << "Noto Sans CJK (fonts-noto-cjk) not installed";
+    const int jp = testkit::FindFaceIndex(font, "Noto Sans CJK JP");
+    const int sc = testkit::FindFaceIndex(font, "Noto Sans CJK SC");
+    ASSERT_GE(jp, 0);
+    ASSERT_GE(sc, 0);
+    EXPECT_NE(jp, sc);
+    EXPECT_EQ(testkit::FindFaceIndex(font, "No Such Family"), -1);
+    EXPECT_EQ(testkit::FindFaceIndex("/nonexistent/font.ttc", "Noto Sans CJK JP"), -1);
+
+    const std::string text = "\xE7\x9B\xB4";  // U+76F4
+    testkit::RenderOptions options;
+    options.pixelSize = 48;
+    options.faceIndex = jp;
+    const auto a = testkit::RenderText(font, text, options);
+    options.faceIndex = sc;
+    const auto b = testkit::RenderText(font, text, options);
+    ASSERT_EQ(a.bits.width, b.bits.width);
+    ASSERT_EQ(a.bits.height, b.bits.height);
+    EXPECT_NE(a.bits.bits, b.bits.bits);
+    options.faceIndex = 999;
+    EXPECT_THROW(testkit::RenderText(font, text, options), std::runtime_error);
+
+    testkit::PageComposer pa(120, 100), pb(120, 100);
+    pa.AddLine(font, text, 48, 20, 70, 0, jp);
+    pb.AddLine(font, text, 48, 20, 70, 0, sc);
+    EXPECT_THROW(pb.AddLine(font, text, 48, 20, 70, 0, 999), std::runtime_error);
+    const auto ga = pa.Finish(), gb = pb.Finish();
+    ASSERT_EQ(gb.truth.lines.size(), 1u);  // the failed line left no entry
+    EXPECT_FALSE(ga.truth.lines[0].empty());
+    EXPECT_NE(ga.grey.pixels, gb.grey.pixels);
+    EXPECT_EQ(testkit::ShapedAdvance(font, text, 48, jp), testkit::ShapedAdvance(font, text, 48, sc));
+}
+
+// A column runs from the top down, one em square a character; its comma
+// takes the vertical form, which sits in the upper right of its square (the
+// horizontal one sits in the lower left).
+TEST(PageComposer, VerticalColumnStacksGlyphsAndUsesVerticalForms) {
+    const auto font = testkit::FindFont("NotoSansCJK-Regular.ttc");
+    if (font.empty()) GTEST_SKIP() << "Noto Sans CJK (fonts-noto-cjk) not installed";
+    const int jp = testkit::FindFaceIndex(font, "Noto Sans CJK JP");
+    ASSERT_GE(jp, 0);
+    EXPECT_EQ(testkit::VerticalForm(U'\u3001'), U'\uFE11');
+    EXPECT_EQ(testkit::VerticalForm(U'\u300C'), U'\uFE41');
+    EXPECT_EQ(testkit::VerticalForm(U'A'), U'A');
+    testkit::PageComposer page(200, 260);
+    // U+4E00 U+3001 U+4E8C U+4E09
+    const int line = page.AddColumn(font, "\xE4\xB8\x80\xE3\x80\x81\xE4\xBA\x8C\xE4\xB8\x89", 48, 80, 20, 0, jp);
+    const testkit::ComposedPage c = page.Finish();
+    ASSERT_EQ(c.truth.glyphs.size(), 4u);
+    ASSERT_EQ(c.truth.lineVertical.size(), 1u);
+    EXPECT_TRUE(c.truth.lineVertical[0]);
+    for (size_t g = 0; g < 4; ++g) {
+        EXPECT_EQ(c.truth.glyphLine[g], line);
+        const testkit::PageBox& b = c.truth.glyphs[g];
+        ASSERT_FALSE(b.empty()) << g;
+        EXPECT_GE(b.top, 20 + 48 * static_cast<int>(g)) << g;
+        EXPECT_LT(b.bottom, 20 + 48 * static_cast<int>(g + 1)) << g;
+        EXPECT_GE(b.left, 80);
+        EXPECT_LT(b.right, 80 + 48);
+    }
+    const testkit::PageBox& comma = c.truth.glyphs[1];
+    EXPECT_GT(comma.left, 80 + 24) << "the vertical comma stands right of the centre";
+    EXPECT_LT(comma.bottom, 20 + 48 + 24) << "and above it";
+    const testkit::PageBox& whole = c.truth.lines[0];
+    EXPECT_EQ(whole.top, c.truth.glyphs[0].top);
+    EXPECT_EQ(whole.bottom, c.truth.glyphs[3].bottom);
 }
 
 TEST(BmpWriter, WritesHeaderAndPaddedBottomUpRows) {

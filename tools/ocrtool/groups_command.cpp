@@ -2,7 +2,8 @@
 // page out into text groups with the engine's debug driver and reads each
 // group with the group call, printing the group's box and then the text of
 // its lines; with --dump each group's work image is written as a BMP file
-// into DIR as well.
+// into DIR as well. A language whose line module is not built is laid out
+// all the same: its groups are printed, not read.
 
 #include <cstdio>
 #include <string>
@@ -10,7 +11,9 @@
 
 #include "api/document/debug_drivers.h"
 #include "api/engine_state.h"
+#include "api/line/line_driver.h"
 #include "api/line/phrase_records.h"
+#include "api/mode_mask.h"
 #include "base/engine_status.h"
 #include "command_support.h"
 #include "commands.h"
@@ -55,7 +58,10 @@ int RunGroups(const Arguments& arguments) {
     std::string path, resources;
     uint32_t mask = 0;
     if (!ParseImageArguments(rest, "groups", ParseMask, &path, &mask, &resources)) return 2;
-    if (!LanguageIsBuilt("groups", mask)) return 2;
+    const char* missing = engine::MissingLineModule(static_cast<int16_t>(mask & engine::kModeLanguageMask));
+    if (missing != nullptr)
+        std::fprintf(stderr, "ocrtool groups: the %s module is not built: the groups are laid out, not read\n",
+                     missing);
     engine::OcrSetResourcePath(resources.c_str());
 
     std::vector<uint8_t> picture;
@@ -93,6 +99,10 @@ int RunGroups(const Arguments& arguments) {
                              dumpDirectory.c_str(), engine::StatusText(dumped), dumped);
                 status = 2;
             }
+        }
+        if (missing != nullptr) {
+            if (status == 1) status = 0;
+            continue;
         }
         const int32_t read = engine::RecogGroupCandidates(width, height, 24, pixels, 0, mask, list.data(),
                                                           kGroupCandidates, &group, layout.masks);

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMutex>
 #include <QRadioButton>
 #include <QTextEdit>
@@ -90,7 +92,7 @@ protected:
         preference->setEngineType(2);
         preference->setFromLanguage("MLS_English");
         preference->setToLanguage("MLS_German");
-        environment.runAlert = [this](QWidget*, const QString& message, const QString&) { alerts << message; };
+        environment.failureShown = [this](QWidget*, const QString& message) { alerts << message; };
         environment.checkForInternetConnection = [this] { return connected; };
         environment.pauseBetweenAttemptsMs = 20;
     }
@@ -200,25 +202,34 @@ TEST_F(TranslationPageTest, LongTextIsCutToTenThousandCharacters) {
     EXPECT_EQ(page->destTextView()->toPlainText().size(), 10000 + 3 * translation.site.requests().size());
 }
 
-TEST_F(TranslationPageTest, WithoutNetworkOneAlertAndNoRequest) {
+// Offline, the failure shows in the page while the user types on: every
+// letter typed arrives, no dialog opens and nothing is sent.
+TEST_F(TranslationPageTest, WithoutNetworkTheFailureShowsInThePageAndTypingGoesOn) {
     connected = false;
     auto page = makePage();
-    type(*page, "a");
-    type(*page, "ab");
-    EXPECT_EQ(alerts.size(), 2);  // one at a time: each alert was dismissed before the next
+    page->show();
+    page->sourceTextView()->setFocus();
+    for (const QChar letter : QStringLiteral("hello")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(letter));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(letter));
+        QCoreApplication::sendEvent(page->sourceTextView(), &press);
+        QCoreApplication::sendEvent(page->sourceTextView(), &release);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(page->sourceTextView()->toPlainText(), "hello");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(alerts.size(), 5);
+    EXPECT_TRUE(page->statusTextField()->isVisibleTo(page.get()));
+    EXPECT_TRUE(page->statusTextField()->text().startsWith("The translation failed"));
     EXPECT_EQ(page->pendingOperationCount(), 0);
     EXPECT_EQ(translation.site.requests().size(), 0);
 
-    // While one alert is up no second one is shown.
-    int nested = 0;
-    environment.runAlert = [&](QWidget* parent, const QString&, const QString&) {
-        ++nested;
-        static_cast<TranslationViewController*>(parent)->showAlertOfNotConnect();
-    };
-    auto second = makePage();
-    type(*second, "abc");
-    EXPECT_EQ(nested, 1);
-    EXPECT_FALSE(second->isShowNotConnectAlert());
+    // Back online, the next result clears the line.
+    connected = true;
+    type(*page, "hello!");
+    ASSERT_TRUE(waitForResult(*page, "de:hello!"));
+    EXPECT_FALSE(page->statusTextField()->isVisibleTo(page.get()));
+    EXPECT_FALSE(page->isShowNotConnectAlert());
 }
 
 TEST_F(TranslationPageTest, AnEngineThatGivesNothingIsAskedAFewTimesThenTheAlertShows) {

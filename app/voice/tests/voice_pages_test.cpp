@@ -210,30 +210,33 @@ TEST_F(VoicePage, VoiceNoteFromThePhoneEndsAsEditableText) {
     skl::phonelink::CoreWLanController::setInterface(nullptr);
 }
 
-TEST_F(VoicePage, FailuresEndAtRestWithTheirAlert) {
+// Failures are told in the page's message line, never in a dialog that
+// would block the page (and its Cancel button).
+TEST_F(VoicePage, FailuresEndAtRestWithTheirMessageInThePage) {
     HttpStub stub([](const HttpStub::Request&) { return HttpStub::Response{503, "busy"}; });
     recognizer.setServiceConfig(ConfigFor(stub));
     recognizer.setAttemptTimeoutMs(20000);  // the failures come at once
     const QString text = QString::fromStdString(folder.write("notes.txt", "plain text").string());
     Process(text);
     EXPECT_EQ(window.workState, 1u);
-    EXPECT_EQ(dialogs.alerts, QStringList{L("MLS_ERROR_FILETYPEERROR") + "|"});
+    EXPECT_EQ(page.message(), L("MLS_ERROR_FILETYPEERROR"));
 
-    dialogs.alerts.clear();
     const QString note = QString::fromStdString(folder.file("short.wav").string());
     ASSERT_TRUE(voicetest::MakeVoiceNote(note, 2.0));
     Process(note);
-    EXPECT_EQ(dialogs.alerts, QStringList{L("MLS_NetworkNotReachable") + "|"});
+    EXPECT_EQ(page.message(), L("MLS_NetworkNotReachable"));
     EXPECT_EQ(stub.requests().size(), 5);
     EXPECT_FALSE(page.progressBarView()->cancelButton()->isVisibleTo(&page));
     Screenshot(page, "voice_page_rest");
 
-    // A note from the phone that could not be saved.
-    dialogs.alerts.clear();
+    // A note from the phone that could not be saved: the folder and the reason.
     window.workState = 2;
-    page.failFileTransferingFlow();
+    page.failFileTransferingFlow("/v/n.wav: Permission denied");
     EXPECT_EQ(window.workState, 1u);
-    EXPECT_EQ(dialogs.alerts, QStringList{L("MLS_ERROR_VOICEFILEWRITE") + "|"});
+    ASSERT_TRUE(testkit::WaitUntil([&] { return page.message().startsWith(L("MLS_ERROR_VOICEFILEWRITE")); }));
+    EXPECT_TRUE(page.message().contains(PreferenceController::defaultVoiceFileLocation()));
+    EXPECT_TRUE(page.message().contains("Permission denied"));
+    EXPECT_TRUE(dialogs.alerts.isEmpty()) << dialogs.alerts.join(' ').toStdString();
 }
 
 TEST_F(VoicePage, MissingSpeechKeyIsNamedWithItsFileNotReportedAsNetwork) {
@@ -260,15 +263,17 @@ TEST_F(VoicePage, MissingSpeechKeyIsNamedWithItsFileNotReportedAsNetwork) {
         config.baiduClientIds = c.baiduIds;
         config.baiduClientSecrets = c.baiduSecrets;
         recognizer.setServiceConfig(config);
-        dialogs.alerts.clear();
+        page.showMessage(QString());
         window.workState = 3;
         page.processVoiceFileWithPath_language(note, 36);
-        ASSERT_TRUE(testkit::WaitUntil([&] { return !dialogs.alerts.isEmpty(); }, 5000));
-        ASSERT_EQ(dialogs.alerts.size(), 1);
-        const QString alert = dialogs.alerts.first();
+        ASSERT_TRUE(testkit::WaitUntil([&] { return !page.message().isEmpty(); }, 5000));
+        const QString alert = page.message();
         EXPECT_TRUE(alert.contains(c.named)) << alert.toStdString();
         EXPECT_TRUE(alert.contains(SpeechServiceConfig::defaultFilePath())) << alert.toStdString();
+        EXPECT_TRUE(alert.contains(QFileInfo(note).absoluteFilePath())) << "where the note is kept";
+        EXPECT_FALSE(alert.contains("send the note again")) << "the note is already here";
         EXPECT_FALSE(alert.contains(L("MLS_NetworkNotReachable")));
+        EXPECT_TRUE(dialogs.alerts.isEmpty());
         EXPECT_EQ(window.workState, 1u) << "the page is back at rest";
         EXPECT_TRUE(page.openFileButton()->isEnabled());
     }
@@ -297,10 +302,9 @@ TEST_F(VoicePage, KeyAddedToTheKeysFileIsUsedByTheNextNote) {
         testkit::SpinFor(20);
     };
 
-    // No file yet: the alert names the key.
+    // No file yet: the message names the key.
     process();
-    ASSERT_EQ(dialogs.alerts.size(), 1);
-    EXPECT_TRUE(dialogs.alerts.first().contains("google/apiKeys")) << dialogs.alerts.first().toStdString();
+    EXPECT_TRUE(filePage.message().contains("google/apiKeys")) << filePage.message().toStdString();
 
     // The user writes the file the way the README shows, by hand.
     QDir().mkpath(QFileInfo(keysFile).absolutePath());
@@ -308,9 +312,8 @@ TEST_F(VoicePage, KeyAddedToTheKeysFileIsUsedByTheNextNote) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("[google]\norigin=" + stub.origin().toUtf8() + "\napiKeys=typed-key\n");
     file.close();
-    dialogs.alerts.clear();
     process();
-    EXPECT_TRUE(dialogs.alerts.isEmpty()) << dialogs.alerts.join(' ').toStdString();
+    EXPECT_TRUE(filePage.message().isEmpty()) << filePage.message().toStdString();
     EXPECT_EQ(window.workState, 4u);
     ASSERT_EQ(stub.requests().size(), 1);
     EXPECT_EQ(QUrlQuery(stub.requests().front().url).queryItemValue("key"), "typed-key");
@@ -323,10 +326,8 @@ TEST_F(VoicePage, KeyAddedToTheKeysFileIsUsedByTheNextNote) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write("[google]\norigin=" + stub.origin().toUtf8() + "\n");
     file.close();
-    dialogs.alerts.clear();
     process();
-    ASSERT_EQ(dialogs.alerts.size(), 1);
-    EXPECT_TRUE(dialogs.alerts.first().contains("google/apiKeys"));
+    EXPECT_TRUE(filePage.message().contains("google/apiKeys"));
     EXPECT_EQ(stub.requests().size(), 1u);
     window.page = &page;
 }
@@ -344,6 +345,7 @@ TEST_F(VoicePage, CancelDuringRecognitionEndsWithoutAlert) {
     ASSERT_TRUE(testkit::WaitUntil([&] { return window.workState == 1; }, 5000));
     testkit::SpinFor(20);
     EXPECT_TRUE(dialogs.alerts.isEmpty());
+    EXPECT_TRUE(page.message().isEmpty());
 }
 
 TEST_F(VoicePage, PlayButtonTwiceStopsTheSound) {
@@ -393,7 +395,7 @@ TEST_F(VoicePage, OpenedFileOverOneGibibyteIsRefused) {
     file.close();
     dialogs.fileToOpen = big;
     page.showOpenFileDialog();
-    EXPECT_EQ(dialogs.alerts, QStringList{L("MLS_FILESIZE_TIP") + "|"});
+    EXPECT_EQ(page.message(), L("MLS_FILESIZE_TIP"));
     EXPECT_EQ(window.workState, 1u);
     EXPECT_EQ(dialogs.openedExtensions, (QStringList{"m4a", "mp3", "mp4", "wav", "wma", "aac"}));
 
@@ -403,11 +405,10 @@ TEST_F(VoicePage, OpenedFileOverOneGibibyteIsRefused) {
     config.googleOrigin = QStringLiteral("http://127.0.0.1:9");
     config.googleApiKeys = {"key"};
     recognizer.setServiceConfig(config);
-    dialogs.alerts.clear();
     ASSERT_TRUE(file.resize(VoiceInputViewController::kMaximumFileSize));
     page.showOpenFileDialog();
-    ASSERT_TRUE(testkit::WaitUntil([&] { return !dialogs.alerts.isEmpty(); }, 20000));
-    EXPECT_EQ(dialogs.alerts, QStringList{L("MLS_ERROR_FILETYPEERROR") + "|"});
+    ASSERT_TRUE(testkit::WaitUntil([&] { return page.message() == L("MLS_ERROR_FILETYPEERROR"); }, 20000));
+    EXPECT_TRUE(dialogs.alerts.isEmpty());
     QFile::remove(big);
 }
 

@@ -10,6 +10,7 @@
 #include "api/document/block_text.h"
 #include "api/document/group_work_image.h"
 #include "api/language_resources.h"
+#include "api/line/cjk_line_finder.h"
 #include "api/line/phrase_records.h"
 #include "api/phrase/phrase_calls.h"
 #include "base/engine_status.h"
@@ -21,6 +22,10 @@
 
 namespace engine {
 namespace {
+
+// Chinese, Japanese and Korean pages reach the line finder of the CJK page
+// layout (installed with its file, which this reference links in).
+[[maybe_unused]] const bool kCjkLineFinder = CjkLineFinderInstalled();
 
 // Records of the line buffer a line is read into.
 constexpr int32_t kLineRecords = 512;

@@ -6,15 +6,20 @@
 #include <memory>
 #include <vector>
 
+#include "api/line/cjk_line_finder.h"
 #include "api/phrase/phrase_calls.h"
 #include "base/engine_status.h"
 #include "base/image/bmp_file.h"
-#include "base/picture_limits.h"
 #include "base/memory_shortage.h"
+#include "base/picture_limits.h"
 #include "layout/text_lines.h"
 
 namespace engine {
 namespace {
+
+// Chinese, Japanese and Korean pages reach the line finder of the CJK page
+// layout (installed with its file, which this reference links in).
+[[maybe_unused]] const bool kCjkLineFinder = CjkLineFinderInstalled();
 
 constexpr int kWorkResolution = 300;
 // Pictures this large are doubled without a probe at scale 1.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -25,6 +27,7 @@
 #include "line_fixture.h"
 #include "phrase_page.h"
 #include "testkit/bmp_writer.h"
+#include "testkit/page_render.h"
 #include "testkit/temp_dir.h"
 
 namespace engine {
@@ -507,6 +510,40 @@ TEST(OcrtoolGroups, ReadsAndDumpsEveryGroup) {
         ++files;
     }
     EXPECT_GE(files, 1);
+}
+
+// `ocrtool groups` on a two-column Chinese page: the CJK page layout finds
+// its lines and the grouping one group per column, printed (and read once a
+// Chinese line module is built).
+TEST(OcrtoolGroups, OneGroupPerColumnOfAChinesePage) {
+    const std::filesystem::path font = testkit::FindFont("NotoSansCJK-Regular.ttc");
+    if (font.empty()) GTEST_SKIP() << "fonts-noto-cjk missing";
+    testkit::CjkPageOptions o;
+    o.width = 900;
+    o.height = 700;
+    o.font = font;
+    o.faceIndex = testkit::FindFaceIndex(font, "Noto Sans CJK SC");
+    o.pixelSize = 36;
+    o.columns = 2;
+    const testkit::ComposedPage page = testkit::ComposeCjkPage(o);
+    ASSERT_EQ(page.truth.blocks.size(), 2u);
+    testkit::TempDir dir;
+    testkit::WriteBmp(dir.path() / "page.bmp", testkit::PageBits(page.grey));
+    const std::filesystem::path out = dir.path() / "out.txt";
+    const std::string command = std::string(OCRTOOL_PATH) + " groups '" + (dir.path() / "page.bmp").string() +
+                                "' --lang 2 > '" + out.string() + "' 2> /dev/null";
+    EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
+    std::ifstream in(out);
+    std::vector<testkit::PageBox> groups;
+    for (std::string line; std::getline(in, line);) {
+        testkit::PageBox b;
+        if (std::sscanf(line.c_str(), "group %d,%d,%d,%d", &b.left, &b.top, &b.right, &b.bottom) == 4)
+            groups.push_back(b);
+    }
+    ASSERT_EQ(groups.size(), 2u);
+    std::sort(groups.begin(), groups.end(),
+              [](const testkit::PageBox& a, const testkit::PageBox& b) { return a.left < b.left; });
+    for (size_t i = 0; i < 2; ++i) EXPECT_GE(testkit::BoxIoU(groups[i], page.truth.blocks[i]), 0.9) << i;
 }
 
 }  // namespace

@@ -108,6 +108,24 @@ std::string Where(const char* what, int g, int l = -1, int c = -1) {
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult LinesAreTight(const LayoutTree& tree) {
+    int g = 0;
+    for (const LayoutNode* group = tree.firstGroup; group; group = group->next, ++g) {
+        int l = 0;
+        for (const LayoutNode* line = group->child; line; line = line->next, ++l) {
+            if (line->child == nullptr) return ::testing::AssertionFailure() << Where("empty line", g, l);
+            BoxRect u = line->child->box;
+            for (const LayoutNode* c = line->child; c; c = c->next) UniteNodeBox(u, c->box);
+            if (!NodeBoxEqual(u, line->box))
+                return ::testing::AssertionFailure()
+                       << Where("line box", g, l) << " (" << line->box.left << "," << line->box.top << ","
+                       << line->box.right << "," << line->box.bottom << ") is not its characters' union (" << u.left
+                       << "," << u.top << "," << u.right << "," << u.bottom << ")";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
 PageHeader::PageHeader(int width, int height, int bitCount) {
     header.biSize = 40;
     header.biWidth = width;

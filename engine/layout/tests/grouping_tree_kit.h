@@ -46,6 +46,10 @@ struct TreeKit {
 // linesInGroups, every group must hold a line.
 ::testing::AssertionResult TreeIsConsistent(const LayoutTree& tree, bool linesInGroups = true);
 
+// Every line holds a character and its box is the union of its characters'
+// boxes (the state of a page tree once its lines are built).
+::testing::AssertionResult LinesAreTight(const LayoutTree& tree);
+
 // A page image record with a header only: width, height and bit count.
 struct PageHeader {
     PageHeader(int width, int height, int bitCount = 1);

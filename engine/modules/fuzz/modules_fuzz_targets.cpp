@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/resource_path.h"
+#include "modules/cjk/cjk_classifier.h"
 #include "modules/common/module_word_list.h"
 #include "modules/english/english_module.h"
 #include "modules/english2/english2_module.h"
@@ -155,6 +156,61 @@ int FuzzSecondEnglishWordLists(const uint8_t* data, size_t size) {
         (void)english2::SecondEnglishModule::LookupClassedWord(word, english2::kAnyWordClass);
     }
     english2::CloseSecondEnglishModule();
+    OcrSetResourcePath("");
+    return 0;
+}
+
+int FuzzCjkRecognizerFile(const uint8_t* data, size_t size) {
+    using namespace cjk;
+    fuzzkit::InputReader input(data, size);
+    const CjkScriptConfig* const bases[] = {&kTraditionalConfig, &kSimplifiedConfig, &kJapaneseConfig, &kKoreanConfig};
+    static CjkScriptConfig config = kTraditionalConfig;
+    config = *bases[input.Byte() % 4];
+    config.prototypeCount = input.U16() % 512;
+    config.matrixAt = kClassListsAt + 2 * (input.U16() % 4096);
+    std::string file(static_cast<size_t>(config.FileSize()), '\0');
+    const int cut = static_cast<int>(input.Byte() % 3) - 1;
+    std::vector<uint8_t> words;  // flags and preferred bytes
+    while (input.Remaining() >= 6) {
+        const uint32_t at = input.U32() % static_cast<uint32_t>(file.size() - 1);
+        const uint16_t value = input.U16();
+        file[at] = static_cast<char>(value & 0xFF);
+        file[at + 1] = static_cast<char>(value >> 8);
+        words.push_back(static_cast<uint8_t>(value));
+    }
+    if (cut < 0) file.pop_back();
+    if (cut > 0) file.push_back('\0');
+    const fuzzkit::TempFolder& folder = fuzzkit::TempFolder::Shared();
+    if (!folder.Write(config.fileName, file)) return 0;
+    OcrSetResourcePath(folder.Path().c_str());
+    {
+        CjkRecognizer recognizer(config);
+        static const uint8_t box[5 * 4] = {1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0, 1, 1, 1, 1, 1, 1};
+        static const uint8_t line[12] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+        struct Shape {
+            uint16_t w, h;
+            const uint8_t* px;
+        };
+        const Shape shapes[] = {{5, 4, box}, {12, 1, line}, {1, 12, line}, {0, 3, box}};
+        std::vector<uint8_t> preferred(words.begin(), words.end());
+        preferred.push_back(0);
+        size_t k = 0;
+        for (const Shape& s : shapes) {
+            CharImage im;
+            const uint8_t w = words.empty() ? 0 : words[k++ % words.size()];
+            im.flags = static_cast<uint16_t>(w & 0xF0);
+            im.setWord = (w & 1) ? kSetSimplified : kSetTraditional;
+            im.optionA = w & 2;
+            im.optionC = w & 4;
+            im.optionD = w & 8;
+            im.shape = static_cast<uint16_t>((w & 0x0F) << 8);
+            im.width = s.w;
+            im.height = s.h;
+            im.pixels = s.px;
+            CandidateList out{};
+            (void)recognizer.RecognizeCharImage(im, &out, (w & 0x10) ? preferred.data() : nullptr);
+        }
+    }
     OcrSetResourcePath("");
     return 0;
 }

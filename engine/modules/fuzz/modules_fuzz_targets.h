@@ -24,4 +24,12 @@ int FuzzWestEuropeanWordList(const uint8_t* data, size_t size);
 // bounds, and a few words are looked up.
 int FuzzSecondEnglishWordLists(const uint8_t* data, size_t size);
 
+// A CJK recogniser file read by the classifier. Byte 0 picks the script,
+// then a prototype count and a class-list length (small, so the file stays
+// small) give the layout; the file starts all zero (a sound, empty file)
+// and the rest of the input is patches (4-byte offset, 2-byte value) and a
+// last byte that may cut or lengthen the file by one. A few images are then
+// read, with flags and preferred codes from the patches' bytes.
+int FuzzCjkRecognizerFile(const uint8_t* data, size_t size);
+
 }  // namespace engine

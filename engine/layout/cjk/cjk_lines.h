@@ -1,0 +1,138 @@
+#pragma once
+
+#include <cstdint>
+
+#include "base/bitmap_record.h"
+#include "base/layout_tree.h"
+#include "layout/text_lines.h"
+
+// Text lines of Chinese, Japanese and Korean pages. The ink of the 1-bit page
+// becomes one character node per connected component in the caller's page
+// tree; the phase sequence measures the characters, repairs broken ones,
+// decides which way each one reads, turns vertical text into a frame of its
+// own (columns run along x there), chains the characters into lines and
+// filters them; the entry writes one box per line.
+//
+// Boxes inside the tree follow the node convention (rows counted upward from
+// the bottom stored row, top >= bottom); vertical nodes (flow 1) and the
+// groups marked kGroupVerticalGiven keep their boxes in the turned frame:
+// page point (x, y) at (H - 1 - y, x).
+namespace engine::cjk {
+
+// The page-tree block a size query answers.
+constexpr int32_t kCjkWorkAreaSize = 2365504;
+constexpr uint32_t kCjkNodeCount = 16384;
+constexpr uint32_t kCjkPoolGrowth = 100;
+// Group marks: vertical text given by the caller, or not.
+constexpr int32_t kGroupVerticalGiven = 1001;
+constexpr int32_t kGroupOtherFlow = 1002;
+// Flow codes of the caller (bit 0 added: a Korean page).
+constexpr int32_t kFlowCodeAuto = 0;
+constexpr int32_t kFlowCodeHorizontal = 16;
+constexpr int32_t kFlowCodeVertical = 32;
+constexpr int32_t kFlowCodeUndecided = 4;
+// The most lines a page keeps.
+constexpr int32_t kMaxPageLines = 512;
+
+// The mode word of the page layout; every call of FindTextLinesCJK sets it to
+// 0xD0. The ink split runs when it has a bit outside 0xC0.
+extern uint32_t CJKLayoutMode;
+
+// The line finder: 2,365,504 for a size query (no work area, an image
+// given); 0 with *count boxes written (at most maxBoxes; none and *count 0
+// when maxBoxes <= 0); -1 for a missing image or header, an image that is not
+// 1 bit per pixel or is beyond 32,767 pixels on a side, or a page without
+// text. flow: 0 automatic, 16 horizontal, 32 vertical, plus 1 for Korean.
+int32_t FindTextLinesCJK(BITMAPPTR* image, void* workArea, int32_t flow, int32_t* count, LineBoxRecord* lineBoxes,
+                         int32_t maxBoxes);
+
+// One horizontal run of ink in an image row.
+struct InkRun {
+    uint16_t first;
+    uint16_t last;
+    LayoutNode* component;
+};
+
+// Components: one group, one line, one character per 8-connected component
+// (its ink count in the mark word). 1, or 0 when the run arrays or the group
+// or line cannot be had.
+int FindConnectedComponentsCJK(LayoutTree* tree, const BITMAPPTR& image);
+int AddInkRun(int32_t first, int32_t end, int32_t row, InkRun* previous, InkRun* current, int32_t previousCount,
+              int32_t* scan, int32_t* currentCount, LayoutTree* tree, LayoutNode* line, LayoutNode** lastInserted);
+int DropSpeckComponents(InkRun* previous, InkRun* current, int32_t previousCount, int32_t currentCount,
+                        LayoutTree* tree, LayoutNode** lastInserted);
+void FilterNoiseComponentsCJK(int32_t pageWidth, int32_t pageHeight, LayoutTree* tree);
+
+// The phase sequence. 1 when a group remains.
+int RunLayoutPhasesCJK(LayoutTree* tree, int32_t flow, int32_t korean, const BITMAPPTR& image);
+int RunLinePhasesCJK(LayoutTree* tree, int32_t flow, int16_t cw, int16_t ch, const BITMAPPTR& image);
+void TurnMarkedGroups(const BITMAPPTR& image, LayoutTree* tree, int16_t type);
+void TurnVerticalChars(const BITMAPPTR& image, LayoutTree* tree, int16_t type);
+int DropSmallLinesAndChars(LayoutTree* tree);
+int DropPageSizedChars(LayoutTree* tree, int32_t pageWidth, int32_t pageHeight);
+int AbsorbOverlappingChars(LayoutTree* tree);
+int MergeCharsByColumnProfile(LayoutTree* tree);
+
+// Offered outside the sequence.
+int DropOversizedChars(LayoutTree* tree);
+int RegroupLineCharsCJK(LayoutTree* tree);
+int SplitLineByCharLinks(LayoutTree* tree, LayoutNode* line);
+int32_t CollectLinkedCharLabels(LayoutNode* first, LayoutNode* c, uint32_t* labels);
+int CharsLinked(const LayoutNode* a, const LayoutNode* b);
+void SplitLineByLabels(LayoutTree* tree, LayoutNode* line);
+int MergeOverlappingLines(LayoutTree* tree, LayoutNode* group);
+
+// Character size and character merges.
+int EstimateCharSizeCJK(LayoutTree* tree, int16_t* cw, int16_t* ch, int16_t* cm, const BITMAPPTR& image);
+int MergeBrokenCharsCJK(LayoutTree* tree, int32_t lw, int32_t lh, int32_t lmax, int32_t lw15, int16_t cw, int16_t ch,
+                        int16_t* cm);
+int MergeOverlappingCharsCJK(LayoutTree* tree, int16_t* cm);
+
+// The four nearest neighbours of a character among its siblings.
+struct CharNeighbours {
+    LayoutNode* below = nullptr;
+    LayoutNode* above = nullptr;
+    LayoutNode* left = nullptr;
+    LayoutNode* right = nullptr;
+    int32_t gapBelow = 999, gapAbove = 999, gapLeft = 999, gapRight = 999;
+};
+int FindCharNeighbours(LayoutNode* group, LayoutNode* d, CharNeighbours* out, int32_t sizeCheck, int32_t largestHeight,
+                       int32_t size);
+
+// Flow orientation.
+int SetTreeFlowOrient(LayoutTree* tree, int32_t code);
+int32_t VoteTreeFlowOrient(LayoutTree* tree, int32_t code);
+int DecideCharFlowOrient(LayoutNode* group, int32_t W, int32_t H, int16_t cw, int16_t ch, int16_t cm);
+int ResolveUndecidedCharFlow(LayoutNode* group, int32_t W, int32_t H, int16_t cw, int16_t ch, int16_t cm);
+uint16_t VoteCharFlowOrient(LayoutNode* group, LayoutNode* d, int32_t W, int32_t H, int16_t cw, int16_t ch, int16_t cm,
+                            int32_t s65);
+
+// Line building and line sizes.
+int ChainCharsIntoLines(LayoutTree* tree);
+BoxRect NeighbourSpanBox(const LayoutNode* node);
+int ReleasePageSpanningBlobs(LayoutTree* tree, int32_t W, int32_t H);
+int32_t DominantLineHeight(LayoutTree* tree, LayoutNode* group);
+void ReorientSingleLineGroups(LayoutTree* tree, int32_t W, int32_t H, int16_t cw, int16_t ch);
+
+// Line merges and splits of the line phases (each 1 when it changed the
+// tree), and the ink split of wide characters.
+int MergeLinesBySize(LayoutTree* tree, LayoutNode* group, int32_t size, int32_t flow, int32_t W, int32_t H);
+int MergeIntoWiderLines(LayoutTree* tree, LayoutNode* group);
+int MergeAlongFittedCentres(LayoutTree* tree, LayoutNode* group);
+int MergeHostedLines(LayoutTree* tree, LayoutNode* group);
+int MergeShortLinePairs(LayoutTree* tree, LayoutNode* group);
+int JoinSideBySideLines(LayoutTree* tree, LayoutNode* group);
+int MergeTextLinesCJK(LayoutTree* tree, int16_t cw, int16_t ch, const BITMAPPTR& image);
+int SplitGapCrossingLines(LayoutTree* tree, LayoutNode* group);
+int SplitStackedLinesAtMargins(LayoutTree* tree, LayoutNode* group, int32_t W, int32_t H);
+int SplitLinesAtColumnGaps(LayoutTree* tree, LayoutNode* group, int32_t W, int32_t H);
+int MergeEnclosedLines(LayoutTree* tree, LayoutNode* group);
+int SplitWideCharsByInk(LayoutTree* tree, const BITMAPPTR& image);
+
+// Final filtering.
+int FilterPageLines(LayoutTree* tree, const BITMAPPTR& image);
+void SortChildrenByWidth(LayoutNode* node);
+int RemoveEdgeLineClusters(LayoutTree* tree, LayoutNode* pageGroup, int32_t W, int32_t H);
+int EdgeLineTest(const LayoutNode* a, const LayoutNode* b, int32_t widthA);
+
+}  // namespace engine::cjk

@@ -1,0 +1,173 @@
+// Rendered Chinese, Japanese and Korean pages through the line-finding call.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "base/node_ops.h"
+#include "base/scoped_injection.h"
+#include "layout/cjk/cjk_lines.h"
+#include "layout/tests/grouping_tree_kit.h"
+#include "layout/tests/linefind_fixture.h"
+#include "layout/text_lines.h"
+#include "testkit/page_render.h"
+
+namespace {
+
+using engine::LayoutNode;
+using engine::LineBoxRecord;
+using testkit::CjkScript;
+using testkit::PageBox;
+
+struct Found {
+    int32_t status = 0;
+    std::vector<LineBoxRecord> boxes;
+    std::vector<uint8_t> block;
+    const engine::LayoutTree& tree() const { return *reinterpret_cast<const engine::LayoutTree*>(block.data()); }
+};
+
+Found FindLines(engine::BITMAPPTR* image, int32_t flow, uint16_t language) {
+    Found f;
+    int32_t count = 0;
+    const int32_t size =
+        engine::GetLine_Skew(image, nullptr, flow, &count, nullptr, engine::kLineBoxCapacity, language);
+    if (size <= 0) {
+        f.status = size;
+        return f;
+    }
+    f.block.assign(static_cast<size_t>(size), 0);
+    f.boxes.assign(engine::kLineBoxCapacity, LineBoxRecord{});
+    f.status =
+        engine::GetLine_Skew(image, f.block.data(), flow, &count, f.boxes.data(), engine::kLineBoxCapacity, language);
+    f.boxes.resize(static_cast<size_t>(std::max(count, 0)));
+    return f;
+}
+
+int Overlap(const PageBox& a, const PageBox& b) {
+    const int l = std::max(a.left, b.left), r = std::min(a.right, b.right);
+    const int t = std::max(a.top, b.top), bo = std::min(a.bottom, b.bottom);
+    return r >= l && bo >= t ? (r - l + 1) * (bo - t + 1) : 0;
+}
+
+// Font file, face family and script of a page.
+struct PageCase {
+    const char* name;
+    const char* file;
+    const char* family;
+    CjkScript script;
+    uint16_t language;  // engine code: 1 Big5, 2 GB, 3 Shift-JIS, 4 Korean
+    bool vertical;
+    int32_t flow;
+    int pixelSize;
+};
+
+class CjkRenderedPages : public ::testing::TestWithParam<std::tuple<PageCase, uint32_t>> {};
+
+// Every printed line is found: each box lies on one printed line, the boxes
+// of a line cover it (IoU >= 0.8), and the piece holding most of each line
+// reads the page's way; the lines come in reading order (rows down the page,
+// columns from the right). A line may still be in pieces where the chaining
+// stops behind a character much smaller than its neighbours (a one-stroke
+// character, a stroke of a Hangul syllable, a comma): joining those is the
+// line merges' work. With the flow given every line reads that way and a
+// vertical page's group is marked as given.
+TEST_P(CjkRenderedPages, EveryPrintedLineIsFoundInReadingOrder) {
+    const auto& [c, seed] = GetParam();
+    const auto font = testkit::FindFont(c.file);
+    if (font.empty()) GTEST_SKIP() << c.file << " not installed (fonts-noto-cjk)";
+    const int face = testkit::FindFaceIndex(font, c.family);
+    ASSERT_GE(face, 0) << c.family;
+    engine::ScopedInjection finder{engine::SetFindTextLinesCJK, &engine::cjk::FindTextLinesCJK};
+
+    testkit::CjkPageOptions o;
+    o.width = c.vertical ? 700 : 760;
+    o.height = c.vertical ? 640 : 560;
+    o.script = c.script;
+    o.font = font;
+    o.faceIndex = face;
+    o.pixelSize = c.pixelSize;
+    o.vertical = c.vertical;
+    o.punctuation = false;
+    o.seed = static_cast<uint32_t>(c.pixelSize * 7 + c.language) + seed;
+    const testkit::ComposedPage page = testkit::ComposeCjkPage(o);
+    const std::vector<PageBox>& truth = page.truth.lines;
+    ASSERT_GE(truth.size(), 5u);
+    linefind_test::EngineImage image(page.grey);
+    const Found found = FindLines(&image.record, c.flow, c.language);
+    ASSERT_EQ(found.status, 0);
+    std::string listed;
+    for (const LineBoxRecord& r : found.boxes)
+        listed += " (" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+                  std::to_string(r.bottom) + ")";
+    SCOPED_TRACE("found:" + listed);
+
+    // Box i is the tree's line i.
+    const engine::LayoutTree& tree = found.tree();
+    EXPECT_TRUE(grouping_kit::TreeIsConsistent(tree));
+    EXPECT_TRUE(grouping_kit::LinesAreTight(tree));
+    ASSERT_NE(tree.firstGroup, nullptr);
+    std::vector<const LayoutNode*> lines;
+    for (const LayoutNode* l = tree.firstGroup->child; l; l = l->next) lines.push_back(l);
+    ASSERT_EQ(lines.size(), found.boxes.size());
+    const uint16_t pageFlow = c.vertical ? engine::kFlowVertical : engine::kFlowHorizontal;
+    const bool given = c.flow != 0;
+    if (c.flow == engine::cjk::kFlowCodeVertical) EXPECT_EQ(tree.firstGroup->mark, engine::cjk::kGroupVerticalGiven);
+
+    std::vector<PageBox> cover(truth.size());
+    std::vector<int> mainPiece(truth.size(), -1), mainArea(truth.size(), 0);
+    int previousLine = 0;
+    for (size_t b = 0; b < found.boxes.size(); ++b) {
+        const PageBox box = linefind_test::ToPageBox(found.boxes[b]);
+        int on = -1, onLines = 0;
+        for (size_t t = 0; t < truth.size(); ++t)
+            if (2 * Overlap(box, truth[t]) > box.width() * box.height()) on = static_cast<int>(t), ++onLines;
+        ASSERT_EQ(onLines, 1) << "box " << b << " lies on " << onLines << " printed lines";
+        const size_t t = static_cast<size_t>(on);
+        PageBox& u = cover[t];
+        u = u.empty() ? box
+                      : PageBox{std::min(u.left, box.left), std::min(u.top, box.top), std::max(u.right, box.right),
+                                std::max(u.bottom, box.bottom)};
+        if (Overlap(box, truth[t]) > mainArea[t])
+            mainArea[t] = Overlap(box, truth[t]), mainPiece[t] = static_cast<int>(b);
+        const uint16_t flow = engine::NodeFlowOrient(lines[b]);
+        if (given) EXPECT_EQ(flow, pageFlow) << "box " << b;
+        // The printed lines were added top down, or column by column from
+        // the right.
+        if (flow == pageFlow) {
+            EXPECT_GE(on, previousLine) << "box " << b << " comes after a box of a later line";
+            previousLine = on;
+        }
+    }
+    for (size_t t = 0; t < truth.size(); ++t) {
+        EXPECT_GE(testkit::BoxIoU(cover[t], truth[t]), 0.8) << "printed line " << t;
+        ASSERT_GE(mainPiece[t], 0) << "printed line " << t;
+        EXPECT_EQ(engine::NodeFlowOrient(lines[static_cast<size_t>(mainPiece[t])]), pageFlow) << "printed line " << t;
+    }
+}
+
+const PageCase kPages[] = {
+    {"SimplifiedGiven", "NotoSansCJK-Regular.ttc", "Noto Sans CJK SC", CjkScript::kSimplifiedChinese, 2, false, 16, 36},
+    {"SimplifiedAuto", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK SC", CjkScript::kSimplifiedChinese, 2, false, 0, 32},
+    {"TraditionalGiven", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK TC", CjkScript::kTraditionalChinese, 1, false, 16,
+     40},
+    {"TraditionalAuto", "NotoSansCJK-Regular.ttc", "Noto Sans CJK TC", CjkScript::kTraditionalChinese, 1, false, 0, 38},
+    {"JapaneseVerticalGiven", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK JP", CjkScript::kJapanese, 3, true, 32, 36},
+    {"JapaneseVerticalAuto", "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", CjkScript::kJapanese, 3, true, 0, 34},
+    // Korean pages are laid out horizontally by the document analysis; with
+    // automatic flow the page takes the orientation most of its pieces
+    // vote for, and Hangul's stacked pieces can vote a page vertical.
+    {"KoreanGiven", "NotoSansCJK-Regular.ttc", "Noto Sans CJK KR", CjkScript::kKorean, 4, false, 16, 36},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pages, CjkRenderedPages,
+                         ::testing::Combine(::testing::ValuesIn(kPages), ::testing::Values(0u, 1u)),
+                         [](const ::testing::TestParamInfo<std::tuple<PageCase, uint32_t>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
+}  // namespace

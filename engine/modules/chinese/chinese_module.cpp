@@ -1,0 +1,50 @@
+#include "modules/chinese/chinese_module.h"
+
+namespace engine::chinese {
+namespace {
+
+cjk::CjkRecognizer& Traditional() {
+    static cjk::CjkRecognizer recognizer(cjk::kTraditionalConfig);
+    return recognizer;
+}
+
+cjk::CjkRecognizer& Simplified() {
+    static cjk::CjkRecognizer recognizer(cjk::kSimplifiedConfig);
+    return recognizer;
+}
+
+}  // namespace
+
+cjk::CjkRecognizer& ChineseModule::RecognizerFor(const cjk::CharImage& image) {
+    uint16_t set;
+    if (image.flags & cjk::kFlagOwnScript) {
+        set = image.setWord;
+    } else {
+        set = Traditional().IsMapped() || !Simplified().IsMapped() ? cjk::kSetTraditional : cjk::kSetSimplified;
+    }
+    return (set & cjk::kSetTraditional) ? Traditional() : Simplified();
+}
+
+int ChineseModule::RecognizeCharImage(const cjk::CharImage& image, CandidateList* out, const uint8_t* preferred) {
+    return RecognizerFor(image).RecognizeCharImage(image, out, preferred);
+}
+
+int ChineseModule::RecognizeCharImageForContext(const cjk::CharImage& image, CandidateList* out,
+                                                const uint8_t* preferred) {
+    return RecognizeCharImage(image, out, preferred);
+}
+
+void ChineseModule::FreeRecognizerData() {
+    Traditional().FreeRecognizerData();
+    Simplified().FreeRecognizerData();
+}
+
+int32_t ChineseModule::CodeToClassIndex(uint16_t code, uint16_t setWord) {
+    return (setWord & cjk::kSetTraditional) ? cjk::TraditionalCodeToClass(code) : cjk::SimplifiedCodeToClass(code);
+}
+
+uint16_t ChineseModule::ClassIndexToCode(int32_t cls, uint16_t setWord) {
+    return (setWord & cjk::kSetTraditional) ? cjk::TraditionalClassToCode(cls) : cjk::SimplifiedClassToCode(cls);
+}
+
+}  // namespace engine::chinese

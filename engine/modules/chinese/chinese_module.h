@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+#include "modules/cjk/cjk_classifier.h"
+
+// The Chinese module's character classifier: Traditional Chinese (Big5
+// codes, "cocr_trad") and Simplified Chinese (GB codes, "cocr_sim"). The
+// files are mapped on the first recognition that needs them and stay mapped
+// until FreeRecognizerData. Not reentrant; the engine serialises every call.
+namespace engine::chinese {
+
+class ChineseModule {
+public:
+    // Reads one character (cjk::CjkRecognizer::RecognizeCharImage). The
+    // flag word's 0x10 or 0x20 hands the choice of file to the set word
+    // (0x10 Traditional, else Simplified; both bits together likewise: no
+    // combined tables exist). Without either bit the Traditional file is
+    // used unless only the Simplified one is mapped.
+    static int RecognizeCharImage(const cjk::CharImage& image, CandidateList* out, const uint8_t* preferred);
+    // The context recogniser's entry: the same steps and results.
+    static int RecognizeCharImageForContext(const cjk::CharImage& image, CandidateList* out, const uint8_t* preferred);
+    static void FreeRecognizerData();
+
+    // The recogniser a recognition of `image` uses.
+    static cjk::CjkRecognizer& RecognizerFor(const cjk::CharImage& image);
+
+    // Ideograph code <-> class of the set the set word names.
+    static int32_t CodeToClassIndex(uint16_t code, uint16_t setWord);
+    static uint16_t ClassIndexToCode(int32_t cls, uint16_t setWord);
+};
+
+}  // namespace engine::chinese

@@ -1,0 +1,176 @@
+// The committed recogniser files read rendered characters of faces they
+// were never trained on.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "base/resource_path.h"
+#include "cjk_glyphs.h"
+#include "modules/chinese/chinese_module.h"
+#include "modules/cjk/cjk_classifier.h"
+#include "modules/japanese/japanese_module.h"
+#include "modules/korean/korean_module.h"
+
+using namespace engine;
+using namespace engine::cjk;
+
+namespace {
+
+class CjkAccuracyTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_saved = OcrResourcePath();
+        OcrSetResourcePath(SKL_CJK_DATA_DIR);
+    }
+    void TearDown() override { OcrSetResourcePath(m_saved.c_str()); }
+    std::string m_saved;
+};
+
+const CjkScriptConfig* const kConfigs[] = {&kTraditionalConfig, &kSimplifiedConfig, &kJapaneseConfig, &kKoreanConfig};
+
+std::map<std::string, std::string> ReadManifest(const std::string& path) {
+    std::map<std::string, std::string> fields;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t space = line.find(' ');
+        if (space != std::string::npos) fields.emplace(line.substr(0, space), line.substr(space + 1));
+    }
+    return fields;
+}
+
+}  // namespace
+
+TEST_F(CjkAccuracyTest, TablesMatchTheirManifest) {
+    for (const CjkScriptConfig* config : kConfigs) {
+        SCOPED_TRACE(config->fileName);
+        const std::string path = std::string(SKL_CJK_DATA_DIR) + "/" + config->fileName;
+        const auto manifest = ReadManifest(path + ".manifest");
+        uint64_t size = 0;
+        const uint64_t hash = cjkglyphs::FileHash(path, &size);
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "fnv1a64 %016llx", static_cast<unsigned long long>(hash));
+        EXPECT_EQ(size, config->FileSize());
+        ASSERT_TRUE(manifest.count("hash"));
+        EXPECT_EQ(manifest.at("hash"), hex);
+        EXPECT_EQ(manifest.at("size"), std::to_string(size));
+    }
+}
+
+// 永 in both Chinese files, あ and 漢 in jocr, 한 in kocr: first, nearer
+// than 2,000, in every evaluation face.
+TEST_F(CjkAccuracyTest, RenderedCharactersComeFirst) {
+    struct Case {
+        const CjkScriptConfig* config;
+        char32_t character;
+        uint16_t national;
+    };
+    const Case cases[] = {{&kTraditionalConfig, U'永', 0xA5C3},
+                          {&kSimplifiedConfig, U'永', 0xD3C0},
+                          {&kJapaneseConfig, U'あ', 0x82A0},
+                          {&kJapaneseConfig, U'漢', 0x8ABF},
+                          {&kKoreanConfig, U'한', 0xC7D1}};
+    for (const Case& c : cases) {
+        CjkRecognizer recognizer(*c.config);
+        for (const cjkglyphs::FaceSpec& spec : cjkglyphs::EvaluationFaces(c.config->script)) {
+            SCOPED_TRACE(testing::Message() << c.config->fileName << " " << spec.family << " " << spec.file);
+            const cjkglyphs::Face face(spec);
+            ASSERT_TRUE(face.ok());
+            for (int size : {28, 40}) {
+                const cjkglyphs::Ink ink = face.Render(c.character, size, 128);
+                ASSERT_FALSE(ink.empty());
+                CharImage im;
+                im.flags = 0x10;
+                im.setWord = c.config->script == CjkScript::kSimplified ? kSetSimplified : kSetTraditional;
+                im.width = static_cast<uint16_t>(ink.width);
+                im.height = static_cast<uint16_t>(ink.height);
+                im.pixels = ink.pixels.data();
+                CandidateList out{};
+                ASSERT_EQ(recognizer.RecognizeCharImage(im, &out, nullptr), 0);
+                ASSERT_GT(out.count, 0);
+                EXPECT_EQ(NationalOfCode(out.codes[0]), c.national) << size << " px";
+                EXPECT_LT(out.dist[0], 2000) << size << " px";
+                EXPECT_EQ(out.reject, 0);
+            }
+        }
+    }
+}
+
+// Every fourth class of the first level at 40 px in the four evaluation
+// faces (the trainer's manifest gives the whole range).
+TEST_F(CjkAccuracyTest, FirstLevelReadsInEvaluationFaces) {
+    for (const CjkScriptConfig* config : kConfigs) {
+        SCOPED_TRACE(config->fileName);
+        CjkRecognizer recognizer(*config);
+        const cjkglyphs::Figures f = cjkglyphs::Measure(recognizer, cjkglyphs::EvaluationFaces(config->script), {40},
+                                                        config->ranges.firstLevelCount, 4);
+        RecordProperty(config->fileName, cjkglyphs::FiguresText(f));
+        std::printf("%s evaluation: %s\n", config->fileName, cjkglyphs::FiguresText(f).c_str());
+        ASSERT_GT(f.measured, 1000);
+        EXPECT_GE(f.top1, 0.90);
+        EXPECT_GE(f.top10, 0.98);
+    }
+}
+
+// On the calibration faces at 28 and 40 px: the right class near 1,050 and
+// within 1,699 nine times in ten. The nearest other class lies some 1.7
+// times as far (Korean syllables, which often differ in one small jamo,
+// 1.2 times): short of the 2,500 the phrase cut-off would like, so the
+// bound here is the ratio the files reach.
+TEST_F(CjkAccuracyTest, DistanceScaleHoldsOnCalibrationFaces) {
+    for (const CjkScriptConfig* config : kConfigs) {
+        SCOPED_TRACE(config->fileName);
+        CjkRecognizer recognizer(*config);
+        const cjkglyphs::Figures f = cjkglyphs::Measure(recognizer, cjkglyphs::CalibrationFaces(config->script),
+                                                        {28, 40}, config->ranges.firstLevelCount, 7);
+        std::printf("%s calibration: %s\n", config->fileName, cjkglyphs::FiguresText(f).c_str());
+        ASSERT_GT(f.measured, 500);
+        EXPECT_GE(f.rightMedian, 900);
+        EXPECT_LE(f.rightMedian, 1200);
+        EXPECT_GE(f.rightWithin1699, 0.90);
+        const double ratio = config->script == CjkScript::kKorean ? 1.15 : 1.6;
+        EXPECT_GE(f.wrongMedian, ratio * f.rightMedian);
+    }
+}
+
+// The Chinese module maps a file when a recognition needs it and keeps
+// both; without a set in the flags it takes the Simplified file only while
+// that one alone is mapped. Its context entry reads as the plain one.
+TEST_F(CjkAccuracyTest, ChineseModuleChoosesAndKeepsItsFiles) {
+    using chinese::ChineseModule;
+    ChineseModule::FreeRecognizerData();
+    const cjkglyphs::Face face(cjkglyphs::EvaluationFaces(CjkScript::kSimplified)[0]);
+    ASSERT_TRUE(face.ok());
+    const cjkglyphs::Ink ink = face.Render(U'永', 40, 128);
+    CharImage im;
+    im.width = static_cast<uint16_t>(ink.width);
+    im.height = static_cast<uint16_t>(ink.height);
+    im.pixels = ink.pixels.data();
+    im.flags = 0x20;
+    im.setWord = kSetSimplified;
+    CandidateList out{}, context{};
+    ASSERT_EQ(ChineseModule::RecognizeCharImage(im, &out, nullptr), 0);
+    EXPECT_EQ(NationalOfCode(out.codes[0]), 0xD3C0);  // GB
+    ASSERT_EQ(ChineseModule::RecognizeCharImageForContext(im, &context, nullptr), 0);
+    EXPECT_EQ(std::memcmp(&out, &context, sizeof out), 0);
+    // Only the Simplified file is mapped: a plain image reads with it.
+    im.flags = 0;
+    EXPECT_EQ(&ChineseModule::RecognizerFor(im).config(), &kSimplifiedConfig);
+    im.flags = 0x10;
+    im.setWord = kSetTraditional;
+    ASSERT_EQ(ChineseModule::RecognizeCharImage(im, &out, nullptr), 0);
+    EXPECT_EQ(NationalOfCode(out.codes[0]), 0xA5C3);  // Big5
+    EXPECT_TRUE(ChineseModule::RecognizerFor(im).IsMapped());
+    im.setWord = kSetSimplified;
+    im.flags = 0x20;
+    EXPECT_TRUE(ChineseModule::RecognizerFor(im).IsMapped());
+    // Both mapped: the Traditional one.
+    im.flags = 0;
+    EXPECT_EQ(&ChineseModule::RecognizerFor(im).config(), &kTraditionalConfig);
+    ChineseModule::FreeRecognizerData();
+}
