@@ -5,6 +5,7 @@
 #include "base/code_table.h"
 #include "base/resource_path.h"
 #include "modules/cjk/cjk_code_promotion.h"
+#include "modules/cjk/cjk_korean_word.h"
 
 namespace engine::cjk {
 namespace {
@@ -87,6 +88,7 @@ bool RunsOneWindow(PhraseStepModule* module, const PhraseStepPolicy& policy, Lay
         return false;
     }
     ChoosePhrasePath(&search, &module->dictionary, scriptForm);
+    if (policy.koreanWordCheck) CheckKoreanWord(&search, &module->dictionary);
     WriteBackPhrasePath(&search);
     if (policy.promoteByCodeLists) {
         const uint16_t orientation = flow == 0 || flow == 2 ? kPromoteHorizontal : kPromoteSortFirst;

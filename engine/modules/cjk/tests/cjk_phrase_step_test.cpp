@@ -9,7 +9,9 @@
 #include "conversion_writer.h"
 #include "modules/cjk/cjk_char_class.h"
 #include "modules/cjk/cjk_code_promotion.h"
+#include "modules/cjk/cjk_korean_word.h"
 #include "modules/cjk/cjk_phrase_step.h"
+#include "postproc/baseform/prototype_word.h"
 #include "postproc/linepost/line_utils.h"
 #include "testkit/temp_dir.h"
 #include "word_list_writer.h"
@@ -264,6 +266,100 @@ TEST_F(PhraseStep, KoreanReadsEachHangulRunOfTwoToTwelve) {
     Write("ksc_rootword.dat", "");
     Line noLists({pair(1), pair(2)}, KsOf);
     EXPECT_EQ(OutputLineResult(&m_module, kKoreanPolicy, nullptr, noLists.line(), 4, 0, 0, 0), 0);
+}
+
+// Korean words: grammar endings 200 and 201-202, root word 210-211, phrases
+// 1-2, 3-4 and 5-6-7 (Hangul U+AC00 + index).
+class KoreanWord : public PhraseStep {
+protected:
+    void SetUp() override {
+        PhraseStep::SetUp();
+        Dictionary("phksc30.dat", {Phrase({1, 2}, 0xAC00), Phrase({3, 4}, 0xAC00), Phrase({5, 6, 7}, 0xAC00),
+                                   Phrase({200, 1, 2}, 0xAC00)});
+        KoreanLists({Phrase({200}, 0xAC00), Phrase({201, 202}, 0xAC00)}, {Phrase({210, 211}, 0xAC00)});
+    }
+    // Each character: first candidate first[k] at `firstDist`, second
+    // second[k] at 1000.
+    static std::vector<std::vector<Cand>> Run(std::vector<int> first, std::vector<int> second,
+                                              uint16_t firstDist = 900) {
+        std::vector<std::vector<Cand>> chars;
+        for (size_t k = 0; k < first.size(); ++k) chars.push_back({{first[k], firstDist}, {second[k], 1000}});
+        return chars;
+    }
+    std::vector<uint16_t> Korean(std::vector<std::vector<Cand>> chars) {
+        Line line(chars, KsOf);
+        EXPECT_EQ(OutputLineResult(&m_module, kKoreanPolicy, nullptr, line.line(), 4, 0, 0, 0), 1);
+        return line.firstCodes();
+    }
+    static std::vector<uint16_t> Ks(std::initializer_list<int> indexes) {
+        std::vector<uint16_t> out;
+        for (int i : indexes) out.push_back(KsOf(i));
+        return out;
+    }
+};
+
+TEST_F(KoreanWord, WholeWordsOfPhrasesAndListWordsWin) {
+    // 200 + phrase 1-2: 3 x (1000 - 270) = 2190 against 900 + 2 x 880.
+    EXPECT_EQ(Korean(Run({100, 101, 102}, {200, 1, 2})), Ks({200, 1, 2}));
+    // Two characters never form a word reading.
+    EXPECT_EQ(Korean(Run({100, 101}, {200, 1})), Ks({100, 101}));
+    // A two-character ending before a phrase in a four-character run.
+    EXPECT_EQ(Korean(Run({100, 101, 102, 103}, {201, 202, 1, 2})), Ks({201, 202, 1, 2}));
+    // A two-character ending in a three-character run leaves one character,
+    // never a phrase.
+    EXPECT_EQ(Korean(Run({100, 101, 102}, {201, 202, 3})), Ks({100, 101, 102}));
+    // A phrase head and a two-character root word.
+    EXPECT_EQ(Korean(Run({100, 101, 102, 103}, {3, 4, 210, 211})), Ks({3, 4, 210, 211}));
+    // A five-character run: two phrases and a root word.
+    EXPECT_EQ(Korean(Run({100, 101, 102, 103, 104, 105}, {1, 2, 3, 4, 210, 211}, 1000)), Ks({1, 2, 3, 4, 210, 211}));
+}
+
+TEST_F(KoreanWord, CheckSkipsWholePhrasesAndAddsNoDuplicate) {
+    ASSERT_EQ(LoadStepDictionary(&m_module, 4), 1);
+    struct Case {
+        const char* what;
+        std::vector<std::vector<Cand>> chars;
+        int addedEntries;  // to the whole-run cell
+        int addedReadings;
+    };
+    const std::vector<Case> cases = {
+        // Read as the phrase 5-6-7 already; 200-1-2 would pass the grammar split.
+        {"already one phrase", Run({5, 6, 7}, {200, 1, 2}), 0, 0},
+        // 200-1-2 is itself a phrase entry: the word is not added again.
+        {"word already a phrase entry", Run({100, 101, 102}, {200, 1, 2}, 100), 0, 0},
+        {"word added", Run({100, 101, 102}, {200, 3, 4}, 100), 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Line line(c.chars, KsOf);
+        PhraseSearch search;
+        ASSERT_EQ(InitPhraseLattice(&search, line.line(), 0, static_cast<int16_t>(c.chars.size() - 1), 4), 1);
+        const int readings = ChoosePhrasePath(&search, &m_module.dictionary, 0);
+        const int entries = PhraseCellAt(&search, 0, search.n)->count;
+        CheckKoreanWord(&search, &m_module.dictionary);
+        EXPECT_EQ(PhraseCellAt(&search, 0, search.n)->count - entries, c.addedEntries);
+        EXPECT_EQ(search.pathCount - readings, c.addedReadings);
+        FreePhraseSearch(&search);
+    }
+}
+
+TEST_F(KoreanWord, SplitsAndLookups) {
+    ASSERT_EQ(LoadStepDictionary(&m_module, 4), 1);
+    const PhraseDictionary* d = &m_module.dictionary;
+    const std::u16string w = Phrase({1, 2, 201, 202}, 0xAC00);
+    const auto* units = reinterpret_cast<const uint16_t*>(w.data());
+    EXPECT_EQ(CheckGrammarSplit(d, 4, units, 4), 0);
+    EXPECT_EQ(CheckGrammarSplit(d, 3, units, 4), -1);
+    // No three-unit endings: the look-up says -2 and nothing splits there.
+    const uint16_t three[] = {0xAC00 + 1, 0xAC00 + 2, 0xAC00 + 3, 0};
+    EXPECT_EQ(KoreanGrammarLookup(4, three, 0), -2);
+    const std::u16string five = Phrase({3, 4, 1, 2, 3}, 0xAC00);
+    EXPECT_EQ(CheckGrammarSplit(d, 4, reinterpret_cast<const uint16_t*>(five.data()), 5), -1);
+    EXPECT_EQ(LookupPhraseWord(d, units, 2), 0);
+    EXPECT_EQ(LookupPhraseWord(d, units, 1), -1);
+    EXPECT_GT(LookupPhraseWord(d, units + 1, 2), 0);
+    const uint16_t latin[] = {'a', 'b'};
+    EXPECT_EQ(LookupPhraseWord(d, latin, 2), -1);
 }
 
 TEST_F(PhraseStep, OutputOrderFollowsFlowAndRotation) {
