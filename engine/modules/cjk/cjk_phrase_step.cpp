@@ -91,8 +91,12 @@ bool RunsOneWindow(PhraseStepModule* module, const PhraseStepPolicy& policy, Lay
     if (policy.koreanWordCheck) CheckKoreanWord(&search, &module->dictionary);
     WriteBackPhrasePath(&search);
     if (policy.promoteByCodeLists) {
-        const uint16_t orientation = flow == 0 || flow == 2 ? kPromoteHorizontal : kPromoteSortFirst;
-        PromoteCandidatesByCodeLists(&search, line, static_cast<uint16_t>(codeType | orientation));
+        // The characters stay in the order the reading was made in: sorting
+        // them again first would make the hit positions of a descending
+        // (vertical, turned) line name other characters than the reading's
+        // segments. The final sort follows anyway.
+        (void)flow;
+        PromoteCandidatesByCodeLists(&search, line, static_cast<uint16_t>(codeType | kPromoteHorizontal));
     }
     FreePhraseSearch(&search);
     return true;

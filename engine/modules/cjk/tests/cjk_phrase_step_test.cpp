@@ -180,6 +180,19 @@ TEST_F(PhraseStep, ChosenReadingMovesCandidatesToTheFront) {
     }
 }
 
+// A vertical line read in descending right-edge order: 1-2, 3-4, the GB
+// function word 还 (second at right edge 30) alone, 5-6.
+TEST_F(PhraseStep, FunctionWordPromotedOnDescendingLine) {
+    Dictionary("phgbk30.dat", {Phrase({1, 2}, 0x4E00), Phrase({3, 4}, 0x4E00), Phrase({5, 6}, 0x4E00)});
+    const int hai = (0xBB - 0xA1) * 94 + (0xB9 - 0xA1);
+    ASSERT_EQ(GbOf(hai), kGbFunctionWords[0]);
+    Line line({{{6, 1000}}, {{5, 1000}}, {{90, 500}, {hai, 600}}, {{4, 1000}}, {{3, 1000}}, {{2, 1000}}, {{1, 1000}}},
+              GbOf);
+    ASSERT_EQ(Gb(line, 1, 1), 1);
+    EXPECT_EQ(line.rights(), (std::vector<int16_t>{10, 20, 30, 40, 50, 60, 70}));
+    EXPECT_EQ(line.firstCodes(), Gbs({6, 5, hai, 4, 3, 2, 1}));
+}
+
 TEST_F(PhraseStep, PromotedCandidateKeepsFormerFirstDistanceAndAuxWords) {
     Dictionary("phgbk30.dat", {Phrase({11, 21}, 0x4E00)});
     Line line({{{10, 1100}, {12, 1120}, {11, 1150}, {13, 1300}}, {{20, 1200}, {21, 1250}}}, GbOf);
@@ -413,6 +426,15 @@ TEST(PhraseStepSort, FullPoolGivesNoNode) {
         ++inserted;
     }
     EXPECT_EQ(inserted, 2);
+    // A released node comes back without the flags and attributes of its
+    // former use.
+    last->flag = 7;
+    last->attr = 0x10020;
+    LayoutTree::ReleaseChar(&tree, last);
+    LayoutNode* again = LayoutTree::InsertChar(&tree, line, nullptr, nullptr, {0, 10, 10, 0}, 0);
+    ASSERT_EQ(again, last);
+    EXPECT_EQ(again->flag, 0);
+    EXPECT_EQ(again->attr, 0u);
 }
 
 TEST(ModuleCodeTable, CodesConvertAsTheModulesRead) {
