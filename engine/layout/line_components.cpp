@@ -140,8 +140,15 @@ int FindLineComponents(LineWorkArea* work) {
                 const int32_t steps = TraceContour(work, &t, kTraceKept);
                 const int32_t longer = std::max(t.width, t.height);
                 const int32_t shorter = std::min(t.width, t.height);
-                const bool reject = steps < 10 || (t.width < smallW && t.height < smallH) || longer > 10 * shorter ||
-                                    (!smallPage && t.width > bigW && t.height > bigH);
+                // Long thin strokes are rules, not text. An upright stroke
+                // is held to a stricter test: "l", "I", "|" and "!" of a
+                // light face, or of hinted screen text with one-pixel stems,
+                // stand 12 to 20 times as tall as they are wide (more when
+                // the picture is doubled), and a line that loses them is
+                // cut in two at their gap.
+                const int32_t slenderest = t.height > t.width ? 24 : 10;
+                const bool reject = steps < 10 || (t.width < smallW && t.height < smallH) ||
+                                    longer > slenderest * shorter || (!smallPage && t.width > bigW && t.height > bigH);
                 if (reject) {
                     TraceResult again{x + 1, y, 7, 0, 0, 0, 0, 0, 0};
                     TraceContour(work, &again, kTraceRejected);

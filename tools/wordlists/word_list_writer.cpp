@@ -84,6 +84,49 @@ bool EncodeWide(const std::u16string& word, std::u16string* out) {
     return !out->empty();
 }
 
+namespace {
+
+bool IsThaiToneMark(char16_t u) {
+    return u >= 0x0E48 && u <= 0x0E4B;
+}
+// Marks printed on their consonant: the vowels above and below, MAITAIKHU,
+// the tone marks, THANTHAKHAT, NIKHAHIT, YAMAKKAN.
+bool IsThaiStackedMark(char16_t u) {
+    return u == 0x0E31 || (u >= 0x0E34 && u <= 0x0E3A) || (u >= 0x0E47 && u <= 0x0E4E);
+}
+
+}  // namespace
+
+bool EncodeThaiWord(const std::u16string& word, std::u16string* out) {
+    std::u16string wide;
+    if (!EncodeWide(word, &wide)) return false;
+    out->clear();
+    for (size_t i = 0; i < wide.size();) {
+        if (!IsThaiStackedMark(wide[i])) {
+            out->push_back(wide[i++]);
+            continue;
+        }
+        // A run of marks: the others first, in their order, the tone marks
+        // after them.
+        size_t end = i;
+        while (end < wide.size() && IsThaiStackedMark(wide[end])) ++end;
+        std::u16string others, tones;
+        for (size_t k = i; k < end; ++k) (IsThaiToneMark(wide[k]) ? tones : others).push_back(wide[k]);
+        // NIKHAHIT before SARA AA is SARA AM, after the tone mark.
+        const size_t nikhahit = others.find(u'\u0E4D');
+        if (nikhahit != std::u16string::npos && end < wide.size() && wide[end] == 0x0E32) {
+            others.erase(nikhahit, 1);
+            *out += others + tones;
+            out->push_back(0x0E33);
+            i = end + 1;
+            continue;
+        }
+        *out += others + tones;
+        i = end;
+    }
+    return out->size() >= kThaiWordMin && out->size() <= kThaiWordMax;
+}
+
 std::string FoldKey(const std::string& word) {
     std::string key = word;
     for (char& c : key) {

@@ -31,6 +31,15 @@ bool EncodeWord8(const std::u16string& word, int16_t code, std::string* out);
 // A wide-list word: ASCII letters lowered, control characters refused.
 bool EncodeWide(const std::u16string& word, std::u16string* out);
 
+// A word of the Thai list in the order the Thai module's classifier reads a
+// cluster: after each consonant its vowel mark above or below (or
+// THANTHAKHAT, NIKHAHIT), then its tone mark; SARA AM written as U+0E33
+// where it was typed as NIKHAHIT and SARA AA (a tone mark between them
+// staying before it). ASCII letters lowered. False for a word of fewer than
+// 2 or more than 20 units, or one EncodeWide refuses.
+constexpr size_t kThaiWordMin = 2, kThaiWordMax = 20;
+bool EncodeThaiWord(const std::u16string& word, std::u16string* out);
+
 // An 8-bit list: words of 1 to `longest` bytes (at most 25 in the English
 // layout), case duplicates (equal with 'A'-'Z' folded) merged into one record,
 // the all-lower-case spelling kept when there is one. Masks are merged too

@@ -290,7 +290,12 @@ bool Build(const ListSource& listSource, const std::string& folder, const std::s
         std::vector<std::u16string> words;
         for (const auto& w : source) {
             std::u16string e;
-            if (wordlists::EncodeWide(w, &e) && e.size() <= wordlists::kMaxWordLength) {
+            // The Thai list is read by the Thai module in its classifier's
+            // code order.
+            const bool encoded = listSource.code == 32
+                                     ? wordlists::EncodeThaiWord(w, &e)
+                                     : wordlists::EncodeWide(w, &e) && e.size() <= wordlists::kMaxWordLength;
+            if (encoded) {
                 words.push_back(std::move(e));
             } else {
                 ++dropped;

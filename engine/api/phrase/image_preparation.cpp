@@ -101,6 +101,67 @@ const uint8_t* PaperPixel(const uint8_t* pixels, int height, size_t stride, int 
     return ring[ring.size() / 2].second;
 }
 
+// Grain of a picture: the median of |2p - left - right| over the rows of
+// `area` (bottom-up rows of `stride` bytes), which is about 1.65 times the
+// standard deviation of the picture's noise. Text edges are a small share of
+// the pixels, so clean text, blurred or not, measures 0 or nearly.
+int MeasureGrain(const uint8_t* pixels, size_t stride, int bytes, int bitCount, int left, int bottom, int width,
+                 int height) {
+    std::vector<uint32_t> histogram(511, 0);
+    uint64_t count = 0;
+    // Large pictures are sampled every few rows: the grain is the same.
+    const int step = std::max(1, height / 256);
+    for (int y = bottom; y < bottom + height; y += step) {
+        const uint8_t* row = pixels + static_cast<size_t>(y) * stride;
+        for (int x = left + 1; x + 1 < left + width; ++x) {
+            const int l = GreyOfPixel(row + static_cast<size_t>(x - 1) * bytes, bitCount);
+            const int p = GreyOfPixel(row + static_cast<size_t>(x) * bytes, bitCount);
+            const int r = GreyOfPixel(row + static_cast<size_t>(x + 1) * bytes, bitCount);
+            ++histogram[static_cast<size_t>(std::abs(2 * p - l - r))];
+            ++count;
+        }
+    }
+    uint64_t seen = 0;
+    for (size_t d = 0; d < histogram.size(); ++d) {
+        seen += histogram[d];
+        if (2 * seen > count) return static_cast<int>(d);
+    }
+    return 0;
+}
+
+// A grain this coarse or coarser (noise of a standard deviation of about 8
+// grey levels) breaks strokes into specks and covers the paper with them at
+// any threshold: the picture is smoothed first.
+constexpr int kCoarseGrain = 13;
+
+// Smooths every byte channel of a bottom-up picture (8, 24 or 32 bits per
+// pixel) with the 3 x 3 binomial kernel, which takes noise down to about a
+// third while a stroke of one pixel keeps most of its contrast.
+bool SmoothPicture(std::vector<uint8_t>& pixels, size_t stride, int bytes, int width, int height) {
+    std::vector<uint16_t> across;
+    if (!EndsOnMemoryShortage([&] { across.resize(stride * static_cast<size_t>(height)); })) return false;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = pixels.data() + static_cast<size_t>(y) * stride;
+        uint16_t* out = across.data() + static_cast<size_t>(y) * stride;
+        for (int x = 0; x < width; ++x) {
+            const int l = std::max(x - 1, 0), r = std::min(x + 1, width - 1);
+            for (int k = 0; k < bytes; ++k)
+                out[static_cast<size_t>(x) * bytes + k] = static_cast<uint16_t>(
+                    row[static_cast<size_t>(l) * bytes + k] + 2 * row[static_cast<size_t>(x) * bytes + k] +
+                    row[static_cast<size_t>(r) * bytes + k]);
+        }
+    }
+    for (int y = 0; y < height; ++y) {
+        const uint16_t* below = across.data() + static_cast<size_t>(std::max(y - 1, 0)) * stride;
+        const uint16_t* at = across.data() + static_cast<size_t>(y) * stride;
+        const uint16_t* above = across.data() + static_cast<size_t>(std::min(y + 1, height - 1)) * stride;
+        uint8_t* out = pixels.data() + static_cast<size_t>(y) * stride;
+        for (size_t i = 0; i < static_cast<size_t>(width) * bytes; ++i)
+            out[i] = static_cast<uint8_t>((below[i] + 2 * at[i] + above[i] + 8) / 16);
+    }
+    return true;
+}
+
 int32_t BinarizeScaled(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, bool doubled,
                        int16_t inputKind, BITMAPPTR* record) {
     const int scale = doubled ? 2 : 1;
@@ -166,6 +227,13 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
         uint8_t* to = padded.data() + static_cast<size_t>(paddedHeight - 1 - (border + y)) * paddedStride +
                       static_cast<size_t>(border) * bytes;
         std::memcpy(to, from, static_cast<size_t>(w) * bytes);
+    }
+
+    // A noisy picture (a poor scan or photograph) is smoothed before it is
+    // binarised, so strokes stay whole and the paper stays clean.
+    if (bitCount != 16 &&
+        MeasureGrain(padded.data(), paddedStride, bytes, bitCount, border, border, w, h) >= kCoarseGrain) {
+        if (!SmoothPicture(padded, paddedStride, bytes, paddedWidth, paddedHeight)) return kStatusBadArgument;
     }
 
     BITMAPPTR whole;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -185,6 +186,61 @@ TEST(ImagePreparation, TightCropsBinariseLikeWideBorders) {
             EXPECT_NEAR(tightInk, wideInk, wideInk / 20);
         }
     }
+}
+
+// The line blurred across and upright with the kernel (1 3 1) / 5, about a
+// Gaussian of sigma 0.7 pixels.
+GreyLine Blurred(const GreyLine& line) {
+    GreyLine out = line;
+    const size_t stride = BitmapStride(line.width, 24);
+    auto at = [&](const GreyLine& l, int x, int y) {
+        x = std::clamp(x, 0, l.width - 1);
+        y = std::clamp(y, 0, l.height - 1);
+        return static_cast<int>(l.bytes[static_cast<size_t>(y) * stride + 3 * static_cast<size_t>(x)]);
+    };
+    GreyLine across = line;
+    for (int y = 0; y < line.height; ++y)
+        for (int x = 0; x < line.width; ++x)
+            std::memset(&across.bytes[static_cast<size_t>(y) * stride + 3 * static_cast<size_t>(x)],
+                        (at(line, x - 1, y) + 3 * at(line, x, y) + at(line, x + 1, y) + 2) / 5, 3);
+    for (int y = 0; y < line.height; ++y)
+        for (int x = 0; x < line.width; ++x)
+            std::memset(&out.bytes[static_cast<size_t>(y) * stride + 3 * static_cast<size_t>(x)],
+                        (at(across, x, y - 1) + 3 * at(across, x, y) + at(across, x, y + 1) + 2) / 5, 3);
+    return out;
+}
+
+// A poor scan of small text: the line blurred, on grey paper (200, ink 40)
+// with Gaussian noise of sigma 18 (seeded), read doubled as small text is.
+// It is smoothed before binarisation, so the paper above and below the text
+// stays clean and the strokes keep about the ink of the same line without
+// noise; binarised as it stands, the noise leaves hundreds of specks and
+// half as much ink again.
+TEST(ImagePreparation, NoisyLinesAreSmoothedBeforeBinarisation) {
+    if (testkit::FindFont("DejaVuSans.ttf").empty()) GTEST_SKIP() << "DejaVuSans.ttf is not installed";
+    const int size = 16;
+    const GreyLine clean = Blurred(RenderLine(size, size));
+    GreyLine noisy = clean;
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0.0, 18.0);
+    for (size_t i = 0; i + 2 < noisy.bytes.size(); i += 3) {
+        const double grey = 40 + (200 - 40) * (noisy.bytes[i] / 255.0) + noise(random);
+        // Every channel of a pixel the same grey, as a grey picture has.
+        std::memset(&noisy.bytes[i], static_cast<uint8_t>(std::clamp(grey, 0.0, 255.0)), 3);
+    }
+    Record cleanImage, noisyImage;
+    const BinClipRect all{0, 0, clean.width - 1, clean.height - 1};
+    ASSERT_EQ(BinarizeWorkImage(clean.width, clean.height, 24, clean.bytes.data(), all, true, 0, &cleanImage.r), 0);
+    ASSERT_EQ(BinarizeWorkImage(noisy.width, noisy.height, 24, noisy.bytes.data(), all, true, 0, &noisyImage.r), 0);
+    // The border rows: half an em of paper above and below the text, doubled.
+    int specks = 0, paper = 0;
+    for (int y = 0; y < 2 * clean.height; ++y) {
+        if (y >= size && y < 2 * clean.height - size) continue;
+        for (int x = 0; x < 2 * clean.width; ++x, ++paper) specks += RecordBit(noisyImage.r, x, y) == 0;
+    }
+    EXPECT_LT(specks, paper / 200);
+    const int cleanInk = InkCount(cleanImage.r), noisyInk = InkCount(noisyImage.r);
+    EXPECT_NEAR(noisyInk, cleanInk, cleanInk / 3);
 }
 
 TEST(ImagePreparation, ProbeLineScaleDoublesThinOrMissingLines) {

@@ -188,6 +188,29 @@ TEST_F(LineEnglish, SmallTextAndTightCropsReadByOcrtoolAndTheFacade) {
     }
 }
 
+// The thin upright strokes of "ll" in a light face stand more than ten times
+// as tall as they are wide once the picture is doubled; they stay on their
+// line, and the line is not cut in two at their gap.
+TEST_F(LineEnglish, ThinUprightLettersKeepTheirLineWhole) {
+    const std::filesystem::path path = testkit::FindFont("OpenSans-Regular.ttf");
+    ASSERT_FALSE(path.empty()) << "OpenSans-Regular.ttf missing: run scripts/install-deps";
+    engine::QXOCRController facade(dir.path().string());
+    for (const int size : {22, 26}) {
+        SCOPED_TRACE(size);
+        testkit::RenderOptions options;
+        options.pixelSize = size;
+        options.margin = size;
+        const testkit::GreyImage grey =
+            testkit::RenderText(path, "Call me after five or write to Box 17", options).grey;
+        const std::vector<uint8_t> rgba = RgbaRows(grey);
+        const engine::RgbaImage image{rgba.data(), rgba.size(), grey.width, grey.height};
+        const auto phrases = facade.recogPhraseWithImage_modeMask_enableInterpolation(image, 0x1005, 0);
+        ASSERT_TRUE(phrases.has_value());
+        ASSERT_EQ(phrases->size(), 1u);
+        EXPECT_EQ(phrases->front().text.substr(0, 5), u"Call ");
+    }
+}
+
 // Apostrophe, colon, comma, full stop, brackets, a number and capitals, in
 // the faces the classifier never saw, read exactly.
 TEST_F(LineEnglish, OcrtoolReadsMarksAndDigitsInUnseenFaces) {

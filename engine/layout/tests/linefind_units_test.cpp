@@ -107,6 +107,10 @@ TEST(LineComponents, RejectionRulesTable) {
         {"2 x 2 speck: trace of fewer than 10 pixels", 100, 60, 20, 20, 21, 21, false, 0, 0},
         {"rule exactly ten times longer than thick", 200, 60, 20, 20, 69, 24, false, 1, 20},
         {"rule more than ten times longer than thick", 200, 60, 20, 20, 75, 24, false, 0, 0},
+        // An upright "l" of a light face, doubled: 4 wide, 41 tall.
+        {"upright stroke eleven times taller than wide", 100, 60, 20, 10, 23, 50, false, 1, 20},
+        {"upright stroke 24 times taller than wide", 100, 60, 20, 5, 21, 52, false, 1, 20},
+        {"upright rule more than 24 times taller than wide", 100, 60, 20, 5, 21, 54, false, 0, 0},
         {"ring: the hole makes no second component", 100, 60, 20, 10, 40, 30, true, 1, 20},
         {"ink on the left edge starts at column 1", 100, 60, 0, 10, 12, 25, false, 1, 1},
         {"frame on a page 1,000 wide is rejected", 1000, 300, 100, 20, 500, 200, true, 0, 0},

@@ -20,9 +20,13 @@ using namespace line_support;
 
 namespace {
 
-// A first distance below this is a glyph lying on a prototype (a quarter of
-// the calibrated median distance of a right reading).
-constexpr uint32_t kLookAlikeTieDistance = 300;
+// Distances of look-alikes below this are one reading (seven eighths of the
+// calibrated median distance of a right reading): the classifier pools a
+// look-alike group's spread, so where a glyph lies nearer one member's
+// prototypes than another's says which training faces it resembles, not
+// which letter it is. Tables trained on many faces place a group's members
+// a few hundred apart on either side of a glyph.
+constexpr uint32_t kLookAlikeTieDistance = 1000;
 
 int BoxHeight(const CharNode* n) {
     return static_cast<uint16_t>(std::abs(n->top - n->bottom)) + 1;

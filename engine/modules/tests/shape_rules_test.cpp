@@ -131,8 +131,9 @@ TEST(ShapeRules, CandidateMoves) {
     EXPECT_EQ(n.distances[0], 0);
 }
 
-// Look-alikes lying almost on a prototype are a tie: the ratio is taken of
-// a first distance no less than 300. Other classes keep the plain ratio.
+// Look-alikes within the calibrated distance of a right reading are a tie:
+// the ratio is taken of a first distance no less than 1,000. Other classes
+// keep the plain ratio.
 TEST(ShapeRules, LookAlikesNearAPrototypeAreATie) {
     ASSERT_TRUE(EnglishModule::Open(1));
     const LangModule& module = EnglishModule::State();
@@ -140,9 +141,10 @@ TEST(ShapeRules, LookAlikesNearAPrototypeAreATie) {
         char first, other;
         uint16_t d0, d1;
         int promoted;
-    } const cases[] = {{'I', 'l', 63, 139, 1},  {'I', 'l', 63, 359, 1},  {'I', 'l', 63, 360, 0},
-                       {'I', 'l', 400, 479, 1}, {'I', 'l', 400, 480, 0}, {'O', 'o', 100, 300, 1},
-                       {'.', ',', 63, 139, 0},  {'.', ',', 63, 75, 1}};
+    } const cases[] = {{'I', 'l', 63, 139, 1},    {'I', 'l', 63, 1199, 1},   {'I', 'l', 63, 1200, 0},
+                       {'I', 'l', 1300, 1559, 1}, {'I', 'l', 1300, 1560, 0}, {'I', 'l', 1500, 1649, 1},
+                       {'I', 'l', 1500, 1650, 0}, {'O', 'o', 100, 300, 1},   {'.', ',', 63, 139, 0},
+                       {'.', ',', 63, 75, 1}};
     for (const auto& c : cases) {
         CharNode n{};
         n.candidateCount = 2;

@@ -415,6 +415,15 @@ void GlyphRules::StrokeRules() {
             Promote('l');
             return;
         }
+        // An I stands on the baseline; a stroke of its height that reaches
+        // below it is a J drawn without a hook, as many faces draw it.
+        if ((g->positionFlags & 8) != 0 && (g->positionFlags & 4) != 0) {
+            const int k = FindClass(g, C('J'), 1);
+            if (k > 0) {
+                modules::PromoteCandidate(g, k);
+                return;
+            }
+        }
         const auto small = [&](const CharNode* x) { return !IsSpaceOrMissing(x) && CategoryOf(x) == 3; };
         if ((L == 3 && R != 5) || (L != 0 && R == 3) || (small(p()) && small(n()))) {
             WithinRatio(C('l'), 30);

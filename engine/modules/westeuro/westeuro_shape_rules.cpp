@@ -369,11 +369,20 @@ void FillRuleClasses(uint8_t* ruleClasses) {
 
 // ---- Candidate moves ---------------------------------------------------------
 
+// The distance below which look-alikes are one reading (about seven eighths
+// of the calibrated median distance of a right reading).
+constexpr int64_t kLookAlikeTie = 1000;
+
 bool WestEuropeanModule::PromoteIfWithinRatio(CharNode* glyph, uint16_t cls, int ratioTenths) {
     const int k = FindClass(glyph, cls, 1);
     if (k < 1) return false;
-    if (static_cast<int64_t>(glyph->distances[k]) * 10 >= static_cast<int64_t>(glyph->distances[0]) * ratioTenths)
-        return false;
+    // Look-alikes (l and I, o and O) within the calibrated distance of a
+    // right reading are one reading to the classifier, which pools their
+    // spread: the ratio of their distances says which training faces the
+    // glyph resembles, and the rule's context decides.
+    int64_t d0 = glyph->distances[0];
+    if (State().IsLookAlike(glyph->classes[0], glyph->classes[k])) d0 = std::max<int64_t>(d0, kLookAlikeTie);
+    if (static_cast<int64_t>(glyph->distances[k]) * 10 >= d0 * ratioTenths) return false;
     modules::PromoteCandidate(glyph, k);
     return true;
 }

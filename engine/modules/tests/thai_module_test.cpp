@@ -1,0 +1,651 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/resource_path.h"
+#include "modules/common/glyph_features.h"
+#include "modules/common/line_recognition.h"
+#include "modules/common/line_stage_support.h"
+#include "modules/tests/packed_line_image.h"
+#include "modules/thai/thai_classes.h"
+#include "modules/thai/thai_module.h"
+#include "postproc/baseform/prototype_word.h"
+#include "testkit/temp_dir.h"
+#include "testkit/text_render.h"
+#include "word_list_writer.h"
+
+namespace engine::thai {
+namespace {
+
+using modules::CharNode;
+using modules::LayoutTree;
+
+uint16_t Cls(char16_t code) {
+    return ClassOfCode(code);
+}
+
+// ---- Classes ------------------------------------------------------------------
+
+TEST(ThaiClasses, EveryClassComesBackFromItsCodes) {
+    for (int c = 0; c < kClassCount; ++c) {
+        int n = 0;
+        const uint16_t* codes = ClassCodes(static_cast<uint16_t>(c), &n);
+        ASSERT_NE(codes, nullptr) << c;
+        ASSERT_EQ(n, c < 169 ? 1 : c < 617 ? 2 : 3) << c;
+        EXPECT_EQ(ClassOfSequence(codes, n), c);
+    }
+    int n = -1;
+    EXPECT_EQ(ClassCodes(kClassCount, &n), nullptr);
+    EXPECT_EQ(n, 0);
+}
+
+TEST(ThaiClasses, CodesAndSequencesMapToTheirClasses) {
+    struct Case {
+        std::vector<uint16_t> codes;
+        int cls;
+    } cases[] = {
+        {{'a'}, 0},
+        {{' '}, 255},
+        {{0x7F}, 255},
+        {{0x0E31}, 0},  // a mark has no class of its own
+        {{0x0E4E}, 0},
+        {{0x0E32}, 146},
+        {{0x0E33}, 147},
+        {{0x300C}, 96},
+        {{0x0E5B}, 168},
+        {{0x0E01, 0x0E31}, 169},
+        {{0x0E48, 0x0E01}, -1},  // the wrong order
+        {{0x0E24, 0x0E34}, -1},  // a consonant without sequences
+        {{0x0E01, 0x0E31, 0x0E48}, 617},
+        {{0x0E2E, 0x0E39, 0x0E49}, 1108},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ClassOfSequence(c.codes.data(), static_cast<int>(c.codes.size())), c.cls) << c.codes[0];
+    const uint16_t pair[] = {0x0E01, 0x0E48};
+    const int16_t cls = ClassOfSequence(pair, 2);
+    ASSERT_GT(cls, 168);
+    int n = 0;
+    EXPECT_EQ(ClassCodes(static_cast<uint16_t>(cls), &n)[1], 0x0E48);
+}
+
+TEST(ThaiClasses, TablesOfTheStagesHoldTheirValues) {
+    // A consonant with a body and a tone mark reaches the top; with a mark
+    // below it goes under the baseline.
+    const uint16_t toned[] = {0x0E01, 0x0E48}, below[] = {0x0E01, 0x0E38};
+    EXPECT_EQ(ClassPositionFlags(static_cast<uint16_t>(ClassOfSequence(toned, 2))), 0x6);
+    EXPECT_EQ(ClassPositionFlags(static_cast<uint16_t>(ClassOfSequence(below, 2))), 0xA);
+    EXPECT_EQ(ClassPositionFlags(Cls('-')), 0x232);
+    EXPECT_EQ(kClassKindTable[157], 1);  // Thai digits are letters to the mask
+    EXPECT_EQ(kClassCategoryTable[157], 8);
+    EXPECT_EQ(kClassCategoryTable[900], 1);
+    EXPECT_EQ(OutputClassByte(kClassDigitShapeTable, Cls('|')), 2);
+    EXPECT_EQ(OutputClassByte(kClassDigitShapeTable, 900), 0);
+}
+
+TEST(ThaiClasses, ALaterLookAlikeGroupWins) {
+    const modules::LangModule& m = ThaiModule::State();
+    // The apostrophe stands in two groups: its own row is the later one's.
+    EXPECT_EQ(m.lookAlikeCount[84], 2);
+    EXPECT_TRUE(m.IsLookAlike(84, 87));
+    EXPECT_TRUE(m.IsLookAlike(84, 91));
+    EXPECT_FALSE(m.IsLookAlike(84, 11));
+    EXPECT_EQ(m.lookAlikeCount[11], 5);
+    EXPECT_TRUE(m.IsLookAlike(11, 84));
+    EXPECT_TRUE(m.IsLookAlike(146, 154));  // SARA AA, LAKKHANGYAO
+    EXPECT_FALSE(m.IsLookAlike(169, 170));
+}
+
+// ---- The wide writer --------------------------------------------------------------
+
+struct Line {
+    LayoutTree tree;
+    CharNode* line = nullptr;
+    Line() {
+        LayoutTree::Create(&tree, 100, 50);
+        CharNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, {0, 0, 0, 0}, 0);
+        line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, {0, 39, 4000, 0}, 0);
+    }
+    ~Line() { LayoutTree::Destroy(&tree); }
+    CharNode* Add(int left, int right, int top, int bottom, int cls, uint16_t distance = 100) {
+        CharNode* last = line->firstChild;
+        while (last && last->next) last = last->next;
+        CharNode* n = LayoutTree::InsertChar(&tree, line, last, nullptr,
+                                             {static_cast<int16_t>(left), static_cast<int16_t>(top),
+                                              static_cast<int16_t>(right), static_cast<int16_t>(bottom)},
+                                             0);
+        if (cls < 0) {
+            n->space = 1;
+        } else {
+            n->candidateCount = 1;
+            n->classes[0] = static_cast<uint16_t>(cls);
+            n->distances[0] = distance;
+        }
+        return n;
+    }
+};
+
+struct Entry {
+    uint16_t code, confidence;
+    int16_t left, right, top, bottom;
+};
+
+std::vector<Entry> Entries(const uint8_t* buffer) {
+    auto u16 = [&](size_t at) { return static_cast<uint16_t>(buffer[at] | (buffer[at + 1] << 8)); };
+    std::vector<Entry> out;
+    for (int i = 0; i < u16(0); ++i) {
+        const size_t e = 2 + 12 * static_cast<size_t>(i);
+        out.push_back({u16(e), u16(e + 2), static_cast<int16_t>(u16(e + 4)), static_cast<int16_t>(u16(e + 6)),
+                       static_cast<int16_t>(u16(e + 8)), static_cast<int16_t>(u16(e + 10))});
+    }
+    return out;
+}
+
+TEST(ThaiWriter, SequencesExpandInOrderSpacesAreThirtyTwoAndRowsFlip) {
+    Line l;
+    l.Add(0, 9, 30, 5, 169, 4095);
+    l.Add(10, 14, 30, 5, -1);
+    l.Add(15, 24, 35, 0, 617, 4096);
+    l.Add(25, 30, 20, 5, Cls('a'), 64);
+    std::vector<uint8_t> buffer(modules::kWideLineResultBytes, 0xAB);
+    modules::WriteWideLineResult(buffer.data(), l.line, 40, ClassCodes);
+    const std::vector<Entry> e = Entries(buffer.data());
+    ASSERT_EQ(e.size(), 7u);
+    const uint16_t codes[] = {0x0E01, 0x0E31, 32, 0x0E01, 0x0E31, 0x0E48, 'a'};
+    const uint16_t confidences[] = {127, 127, 0, 0xFFFF, 0xFFFF, 0xFFFF, 2};
+    for (size_t i = 0; i < e.size(); ++i) {
+        EXPECT_EQ(e[i].code, codes[i]) << i;
+        EXPECT_EQ(e[i].confidence, confidences[i]) << i;
+    }
+    EXPECT_EQ(e[0].top, 40 - 1 - 30);
+    EXPECT_EQ(e[0].bottom, 40 - 1 - 5);
+    EXPECT_EQ(e[1].left, 0);
+    EXPECT_EQ(e[1].right, 9);
+    EXPECT_EQ(e[2].left, 10);
+}
+
+TEST(ThaiWriter, StopsAtFiveHundredTwelveEntriesInsideACluster) {
+    Line l;
+    // 170 three-code glyphs give 510 entries; the next one is cut after two.
+    for (int i = 0; i < 172; ++i) l.Add(i * 10, i * 10 + 8, 30, 0, 617);
+    std::vector<uint8_t> buffer(modules::kWideLineResultBytes, 0);
+    modules::WriteWideLineResult(buffer.data(), l.line, 40, ClassCodes);
+    const std::vector<Entry> e = Entries(buffer.data());
+    ASSERT_EQ(e.size(), 512u);
+    EXPECT_EQ(e[510].code, 0x0E01);
+    EXPECT_EQ(e[511].code, 0x0E31);
+    EXPECT_EQ(e[511].left, 1700);
+}
+
+// ---- Word list -------------------------------------------------------------------
+
+std::u16string U(const char* utf8) {
+    return wordlists::FromUtf8(utf8);
+}
+
+std::vector<uint16_t> Z(const std::u16string& s) {
+    std::vector<uint16_t> v(s.begin(), s.end());
+    v.push_back(0);
+    return v;
+}
+
+class ThaiWordList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ThaiModule::Close();
+        OcrSetResourcePath((dir.path().string() + "/").c_str());
+    }
+    void TearDown() override {
+        ThaiModule::Close();
+        OcrSetResourcePath("");
+    }
+    void Write(const std::string& bytes) { std::ofstream(dir.path() / "dict_th.dat", std::ios::binary) << bytes; }
+    testkit::TempDir dir{"thai-lists"};
+};
+
+const std::u16string kTwenty = u"abcdefghijklmnopqrst";
+
+TEST_F(ThaiWordList, LooksUpWordsOfTwoToTwentyUnitsInAnyLatinCase) {
+    Write(wordlists::WideBytes({U("ภาษา"), u"ab", u"abcd", kTwenty, kTwenty + u"u"}));
+    EXPECT_EQ(ThaiModule::LookupWord(Z(u"ab").data()), kThaiNoWordList);  // not open yet
+    ASSERT_EQ(ThaiModule::Open(2), 1);
+    struct Case {
+        std::u16string word;
+        int16_t result;
+    } cases[] = {
+        {u"a", kThaiWordNotFound},
+        {u"ab", kThaiWordFound},
+        {u"ABCD", kThaiWordFound},
+        {u"abce", kThaiWordNotFound},
+        {U("ภาษา"), kThaiWordFound},
+        {kTwenty, kThaiWordFound},
+        {kTwenty + u"u", kThaiWordNotFound},  // 21 units: never looked up
+        {u"abc", kThaiNoWordList},            // no words of three units
+        {u"", kThaiWordNotFound},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ThaiModule::LookupWord(Z(c.word).data()), c.result);
+    // The dictionary forms of the engine ask the module.
+    uint16_t out[64] = {};
+    EXPECT_EQ(DerivePrototypeWord(32, Z(U("ภาษา")).data(), out, 0), 1);
+    EXPECT_EQ(out[0], 0x0E20);
+    EXPECT_EQ(DerivePrototypeWord(32, Z(u"zzzz").data(), out, 0), 0);
+    ThaiModule::Close();
+    EXPECT_EQ(ThaiModule::LookupWord(Z(u"ab").data()), kThaiNoWordList);
+    EXPECT_EQ(DerivePrototypeWord(32, Z(u"abcd").data(), out, 0), kPrototypeNoWordList);
+}
+
+TEST_F(ThaiWordList, AListThatDoesNotFitItsFileCountsAsMissing) {
+    std::string bytes = wordlists::WideBytes({u"ab", u"abcd"});
+    bytes[4] = static_cast<char>(0x7F);  // the word area beyond the file
+    Write(bytes);
+    EXPECT_EQ(ThaiModule::LoadDictionary(kThaiWordListIndex), 0);
+    EXPECT_EQ(ThaiModule::LoadDictionary(3), 1);  // any other list maps nothing
+    EXPECT_EQ(ThaiModule::LookupWord(Z(u"ab").data()), kThaiNoWordList);
+    Write(bytes.substr(0, 10));
+    EXPECT_EQ(ThaiModule::LoadDictionary(kThaiWordListIndex), 0);
+}
+
+TEST(ThaiWordOrder, TheBuilderStoresWordsInTheClassifiersCodeOrder) {
+    struct Case {
+        std::u16string in;
+        bool kept;
+        std::u16string out;
+    } cases[] = {
+        {u"\u0E01\u0E48\u0E34", true, u"\u0E01\u0E34\u0E48"},        // tone typed before the vowel
+        {u"\u0E19\u0E49\u0E33", true, u"\u0E19\u0E49\u0E33"},        // SARA AM as it stands
+        {u"\u0E19\u0E4D\u0E49\u0E32", true, u"\u0E19\u0E49\u0E33"},  // NIKHAHIT, tone, SARA AA
+        {u"\u0E19\u0E49\u0E4D\u0E32", true, u"\u0E19\u0E49\u0E33"},  // tone, NIKHAHIT, SARA AA
+        {u"\u0E01\u0E4D\u0E32\u0E01", true, u"\u0E01\u0E33\u0E01"},
+        {u"ABc", true, u"abc"},
+        {u"a", false, u""},
+        {kTwenty, true, kTwenty},
+        {kTwenty + u"u", false, u""},
+    };
+    for (const Case& c : cases) {
+        std::u16string out;
+        EXPECT_EQ(wordlists::EncodeThaiWord(c.in, &out), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(out, c.out);
+        }
+    }
+}
+
+// ---- Word fixes -------------------------------------------------------------------
+
+TEST_F(ThaiWordList, FoundWordsTakeTheCaseOfMostOfTheirLetters) {
+    Write(wordlists::WideBytes({u"abcd", u"abc"}));
+    ASSERT_EQ(ThaiModule::Open(2), 1);
+    struct Case {
+        const char* read;
+        const char* fixed;
+    } cases[] = {
+        {"ABcD", "ABCD"}, {"abCd", "abcd"}, {"Abcd", "Abcd"}, {"aBCd", "ABCD"}, {"ABc", "ABc"}, {"abcD", "abcd"},
+    };
+    for (const Case& c : cases) {
+        Line l;
+        for (int i = 0; c.read[i]; ++i) {
+            CharNode* n = l.Add(i * 10, i * 10 + 8, 20, 0, Cls(static_cast<uint8_t>(c.read[i])));
+            // The other case among the candidates, further.
+            const uint16_t other = static_cast<uint16_t>(n->classes[0] < 26 ? n->classes[0] + 26 : n->classes[0] - 26);
+            n->candidateCount = 2;
+            n->classes[1] = other;
+            n->distances[1] = 300;
+        }
+        ThaiModule::ApplyWordFixes(l.line, 20, false);
+        std::string out;
+        for (CharNode* n = l.line->firstChild; n; n = n->next) out += static_cast<char>(kClassAlphabet[n->classes[0]]);
+        EXPECT_EQ(out, c.fixed) << c.read;
+    }
+}
+
+TEST(ThaiWordFixes, LakkhangyaoLevelWithItsConsonantIsSaraAa) {
+    struct Case {
+        int bottom;  // of the LAKKHANGYAO; the consonant's is 10
+        bool saraAa;
+    } cases[] = {{10, true}, {12, true}, {3, false}};
+    for (const Case& c : cases) {
+        Line l;
+        l.Add(0, 15, 30, 10, Cls(0x0E01));
+        CharNode* p = l.Add(17, 22, 30, c.bottom, Cls(0x0E45));
+        p->candidateCount = 2;
+        p->classes[1] = Cls(0x0E32);
+        p->distances[1] = 500;
+        ThaiModule::ApplyWordFixes(l.line, 20, false);
+        EXPECT_EQ(p->classes[0], c.saraAa ? Cls(0x0E32) : Cls(0x0E45)) << c.bottom;
+    }
+}
+
+// ---- Stages on hand-built glyphs ----------------------------------------------------
+
+TEST(ThaiStages, FragmentedLinesAreMendedOrGivenUp) {
+    struct Case {
+        int components, width, result;
+    } cases[] = {{10, 11, 0}, {11, 11, 1}, {11, 105, 1}, {11, 106, 0}, {11, 10, 2}, {3, 2, 2}};
+    for (const Case& c : cases) {
+        Line l;
+        for (int i = 0; i < c.components; ++i) l.Add(0, 0, 1, 0, 0);
+        l.line->left = 0;
+        l.line->right = static_cast<int16_t>(c.width - 1);
+        EXPECT_EQ(ThaiModule::CheckFragmentation(l.line), c.result) << c.components << " in " << c.width;
+    }
+}
+
+TEST(ThaiStages, GlyphSizeFromTheHeightHistogram) {
+    struct Case {
+        std::vector<std::pair<int, int>> glyphs;  // height, count (width two thirds of the height)
+        int height;
+    } cases[] = {
+        {{{20, 12}}, 21},
+        {{{20, 12}, {30, 10}}, 31},  // ten tall glyphs: the second peak
+        {{{20, 12}, {30, 3}}, 21},   // too few tall glyphs
+        {{{9, 6}, {2, 2}}, 2},       // nothing counted: the one- or two-pixel glyphs
+        {{{9, 6}}, 1},
+    };
+    for (const Case& c : cases) {
+        Line l;
+        int x = 0;
+        for (const auto& [h, count] : c.glyphs)
+            for (int i = 0; i < count; ++i, x += 30) l.Add(x, x + std::max(1, 2 * h / 3) - 1, h - 1, 0, 0);
+        uint16_t w = 0, h = 0;
+        ThaiModule::EstimateGlyphSize(l.line, &w, &h);
+        EXPECT_EQ(h, c.height);
+    }
+}
+
+TEST(ThaiStages, ShapeCodesOfGlyphsAgainstTheLine) {
+    struct Case {
+        int w, h, code;
+    } cases[] = {{10, 20, 0}, {3, 20, kShapeNarrow}, {12, 5, kShapeDash}, {4, 4, kShapeDot}};
+    for (const Case& c : cases) EXPECT_EQ(ThaiModule::ShapeCode(c.w, c.h, 14, 20), c.code);
+    std::vector<uint16_t> classes(kClassCount);
+    const std::vector<uint8_t> kinds(kClassKindTable.begin(), kClassKindTable.end());
+    EXPECT_EQ(ThaiModule::SelectCandidateClasses(kShapeDot, classes.data(), kinds.data(), 4), 8);
+    EXPECT_EQ(ThaiModule::SelectCandidateClasses(kShapeDot, classes.data(), kinds.data(), 1), 0);
+    EXPECT_EQ(ThaiModule::SelectCandidateClasses(kShapeDash, classes.data(), kinds.data(), 4), 10);
+    EXPECT_EQ(ThaiModule::SelectCandidateClasses(0, classes.data(), kinds.data(), 2), 10);  // the ASCII digits
+    const int narrow = ThaiModule::SelectCandidateClasses(kShapeNarrow, classes.data(), kinds.data(), 1 | 8);
+    for (int i = 0; i < narrow; ++i) EXPECT_TRUE(ClassPositionFlags(classes[static_cast<size_t>(i)]) & 0x40);
+}
+
+TEST(ThaiStages, ReRankingByPosition) {
+    struct Case {
+        uint16_t first, other;
+        uint16_t d0, d1;
+        uint16_t category;
+        uint8_t mark;
+        bool moves;
+    } cases[] = {
+        {Cls('a'), Cls('A'), 1000, 1001, 0x4, 128, false},  // lower case never gives way to upper case
+        {Cls('e'), Cls('b'), 1000, 1200, 0x4, 128, false},  // factor 12: 12,000 is not above 12,000
+        {Cls('o'), Cls('b'), 1000, 1200, 0x4, 128, true},   // a loose-size class: factor 14
+        {Cls('e'), Cls('b'), 1000, 1000, 0x2, 0, false},    // the first class fits
+    };
+    for (const Case& c : cases) {
+        CharNode n{};
+        n.candidateCount = 2;
+        n.classes[0] = c.first, n.classes[1] = c.other;
+        n.distances[0] = c.d0, n.distances[1] = c.d1;
+        n.positionFlags = c.category;
+        n.positionSource = c.mark;
+        ThaiModule::CheckCandidatePosition(&n);
+        EXPECT_EQ(n.classes[0], c.moves ? c.other : c.first) << c.first << " " << c.other;
+    }
+}
+
+TEST(ThaiStages, SpacesGoInsideNumbersAndBesideHyphens) {
+    struct Case {
+        std::vector<int> classes;  // -1 a space
+        int th;
+        int spaces;
+    } cases[] = {
+        {{Cls('2'), -1, Cls('1')}, 20, 0},
+        {{Cls('a'), -1, Cls('1')}, 20, 1},
+        {{Cls('2'), Cls('.'), -1, Cls('1')}, 20, 0},
+        {{Cls('a'), -1, Cls('-')}, 20, 0},
+        {{Cls('2'), -1, Cls('1')}, 8, 1},  // too wide for the line
+    };
+    for (const Case& c : cases) {
+        Line l;
+        int x = 0;
+        for (int cls : c.classes) {
+            l.Add(x, x + 5, 20, 0, cls);
+            x += 6;
+        }
+        ThaiModule::PruneSpaces(&l.tree, l.line, c.th);
+        int spaces = 0;
+        for (CharNode* n = l.line->firstChild; n; n = n->next) spaces += n->space;
+        EXPECT_EQ(spaces, c.spaces);
+    }
+}
+
+TEST(ThaiStages, WordSpacesInWideGapsNotInsideAnEllipsis) {
+    struct Case {
+        std::vector<std::pair<int, int>> glyphs;  // class, gap before it
+        std::vector<bool> spaceBefore;            // of each glyph
+    } cases[] = {
+        {{{Cls(0x0E01), 0}, {Cls(0x0E01), 2}, {Cls(0x0E01), 2}, {Cls(0x0E01), 14}, {Cls(0x0E01), 2}, {Cls(0x0E01), 2}},
+         {false, false, false, true, false, false}},
+        // No space before or inside "...", one after it.
+        {{{Cls(0x0E01), 0}, {Cls('.'), 14}, {Cls('.'), 2}, {Cls('.'), 2}, {Cls(0x0E01), 14}, {Cls(0x0E01), 2}},
+         {false, false, false, false, true, false}},
+    };
+    for (const Case& c : cases) {
+        Line l;
+        int x = 0;
+        std::vector<CharNode*> nodes;
+        for (const auto& [cls, gap] : c.glyphs) {
+            x += gap;
+            nodes.push_back(l.Add(x, x + 11, 20, 0, cls));
+            x += 12;
+        }
+        l.line->left = 0;
+        l.line->right = static_cast<int16_t>(x - 1);
+        ASSERT_TRUE(ThaiModule::InsertWordSpaces(l.line, &l.tree, 12, false));
+        for (size_t i = 0; i < nodes.size(); ++i)
+            EXPECT_EQ(nodes[i]->prev != nullptr && nodes[i]->prev->space, c.spaceBefore[i]) << i;
+    }
+}
+
+TEST(ThaiStages, TheStrokeFlagIsSetOnLeaningStrokesOnly) {
+    for (const bool leaning : {false, true}) {
+        Line l;
+        for (int g = 0; g < 4; ++g) {
+            const int w = 14, h = 30;
+            CharNode* n = l.Add(g * 20, g * 20 + w - 1, h - 1, 0, Cls('I'), 500);
+            auto bits = modules::line_support::NewNodeBitmap(static_cast<size_t>(w) * h, 255);
+            for (int y = 0; y < h; ++y) {
+                const int x0 = leaning ? y * (w - 4) / h : 5;  // rows from the bottom
+                for (int x = x0; x < x0 + 4; ++x) bits[static_cast<size_t>(y) * w + x] = 0;
+            }
+            modules::line_support::SetNodeBitmap(n, std::move(bits));
+        }
+        EXPECT_EQ(ThaiModule::MeasureStrokeContinuity(l.line), leaning);
+    }
+}
+
+TEST(ThaiStages, SequenceFixesPromoteTheLetterMeant) {
+    const uint16_t doubled[] = {0x0E0D, 0x0E39}, tonedKaran[] = {0x0E23, 0x0E4C, 0x0E48}, karan[] = {0x0E23, 0x0E4C};
+    const uint16_t yoYing = Cls(0x0E0D), toTao = Cls(0x0E15), khoKhon = Cls(0x0E05);
+    const auto seq = [](const uint16_t* codes, int n) { return static_cast<uint16_t>(ClassOfSequence(codes, n)); };
+    struct Case {
+        std::vector<uint16_t> classes;
+        uint16_t first;  // after the checks
+    } cases[] = {
+        {{seq(doubled, 2), Cls('a'), yoYing}, yoYing}, {{seq(doubled, 2), Cls('a')}, seq(doubled, 2)},
+        {{khoKhon, Cls('a'), toTao}, toTao},           {{khoKhon, Cls('a')}, khoKhon},
+        {{Cls(0x0E03), Cls(0x0E02)}, Cls(0x0E02)},     {{seq(tonedKaran, 3), seq(karan, 2)}, seq(karan, 2)},
+        {{Cls(0x0E01), Cls('n')}, Cls(0x0E01)},
+    };
+    uint8_t norm[modules::kNormPixels] = {};
+    std::vector<uint8_t> bitmap(100, 255);
+    const modules::GlyphRecord glyph{10, 10, 0, bitmap.data()};
+    for (const Case& c : cases) {
+        modules::CandidateList list;
+        list.count = static_cast<uint16_t>(c.classes.size());
+        for (size_t i = 0; i < c.classes.size(); ++i) {
+            list.classes[i] = c.classes[i];
+            list.distances[i] = static_cast<uint16_t>(1000 + 100 * i);
+        }
+        ThaiModule::CheckLookAlikeShapes(norm, glyph, &list);
+        EXPECT_EQ(list.classes[0], c.first) << c.classes[0];
+    }
+}
+
+TEST(ThaiStages, SpecksAndLongFlatStrokesAreDropped) {
+    struct Case {
+        int height;      // of the text glyphs
+        int components;  // text glyphs
+        bool rule;       // a rule under the text
+        int specks;      // 3 x 3 specks
+        int left;        // components after the stage
+    } cases[] = {
+        {30, 6, true, 0, 6},       // the rule goes on a line of large type
+        {16, 6, true, 0, 7},       // and stays on small type
+        {30, 200, false, 5, 200},  // more than 200 components: specks go
+        {30, 190, false, 5, 195},
+    };
+    for (const Case& c : cases) {
+        Line l;
+        int x = 0;
+        for (int i = 0; i < c.components; ++i, x += 25) l.Add(x, x + 19, c.height + 5, 5, 0);
+        for (int i = 0; i < c.specks; ++i, x += 10) l.Add(x, x + 2, 12, 10, 0);
+        if (c.rule) l.Add(0, x, 2, 0, 0);
+        int count = 0;
+        ThaiModule::CountAndDropSpecks(&l.tree, l.line, &count);
+        EXPECT_EQ(count, c.left);
+        int n = 0;
+        for (CharNode* p = l.line->firstChild; p; p = p->next) ++n;
+        EXPECT_EQ(n, c.left);
+    }
+}
+
+// A line whose components carry their labels in a label image.
+struct LabelledLine : Line {
+    std::vector<uint16_t> store;
+    modules::LabelImage labels;
+    LabelledLine(int width, int height) : store(static_cast<size_t>(width) * height, 0) {
+        labels = {store.data(), width, height, 0};
+    }
+    CharNode* Box(int left, int right, int top, int bottom) {
+        CharNode* n = Add(left, right, top, bottom, 0);
+        n->label = ++labels.lastLabel;
+        for (int y = bottom; y <= top; ++y)
+            for (int x = left; x <= right; ++x) store[static_cast<size_t>(y) * labels.width + x] = n->label;
+        n->pixelCount = (right - left + 1) * (top - bottom + 1);
+        return n;
+    }
+};
+
+TEST(ThaiStages, AFlatPieceOverTwoBodiesIsCutInTwo) {
+    LabelledLine l(80, 40);
+    l.Box(0, 17, 20, 0);                    // two bodies
+    CharNode* flat = l.Box(4, 37, 27, 24);  // a wide flat stroke over both
+    l.Box(20, 37, 20, 0);
+    ThaiLine state;
+    state.tree = &l.tree;
+    state.line = l.line;
+    state.labels = &l.labels;
+    state.width = 18;
+    state.height = 21;
+    ASSERT_TRUE(ThaiModule::CutMarksFromGlyphs(state));
+    ASSERT_NE(flat->next, nullptr);
+    CharNode* piece = flat->next;
+    EXPECT_LT(flat->right, piece->left);
+    EXPECT_GT(flat->right, 4 + 34 / 3);
+    EXPECT_LT(flat->right, 4 + 2 * 34 / 3);
+    EXPECT_EQ(flat->pixelCount + piece->pixelCount, 34 * 4);
+    EXPECT_EQ(piece->label, 4);
+    EXPECT_EQ(l.store[static_cast<size_t>(25) * 80 + 37], 4);
+}
+
+TEST(ThaiStages, AToneMarkOverItsConsonantIsUnited) {
+    LabelledLine l(80, 60);
+    CharNode* body = l.Box(0, 19, 20, 0);
+    CharNode* mark = l.Box(8, 13, 30, 25);  // a small mark just above
+    CharNode* other = l.Box(30, 49, 20, 0);
+    ThaiLine state;
+    state.tree = &l.tree;
+    state.line = l.line;
+    state.labels = &l.labels;
+    state.width = 20;
+    state.height = 21;
+    state.nodeCount = 3;
+    ASSERT_TRUE(ThaiModule::MergeComponentParts(state));
+    int n = 0;
+    for (CharNode* p = l.line->firstChild; p; p = p->next) ++n;
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(body->top, 30);
+    EXPECT_TRUE(body->merged);
+    EXPECT_EQ(l.store[static_cast<size_t>(27) * 80 + 10], body->label);
+    EXPECT_FALSE(other->merged);
+    (void)mark;
+}
+
+// ---- Lines through the whole pipeline -------------------------------------------
+
+std::vector<uint8_t> Recognize(const module_tests::LineImage& image, int* result) {
+    std::vector<uint8_t> buffer(6146, 0xCD);
+    *result = RecognizeThaiLine(buffer.data(), 7, 2, image.record);
+    return buffer;
+}
+
+TEST(ThaiLines, RandomOneBitLinesEndCleanly) {
+    uint64_t s = 20261213;
+    auto next = [&](int n) {
+        s = s * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<int>((s >> 33) % static_cast<uint64_t>(n));
+    };
+    int read = 0;
+    for (int k = 0; k < 24; ++k) {
+        testkit::GreyImage grey;
+        grey.width = 40 + 37 * k;
+        grey.height = 10 + 3 * k;
+        grey.pixels.assign(static_cast<size_t>(grey.width) * grey.height, 255);
+        if (k % 2 == 0) {
+            // Noise of every density.
+            for (uint8_t& p : grey.pixels) p = next(2 + k % 7) == 0 ? 0 : 255;
+        } else {
+            // Blobs and strokes of every size, as text and its marks are.
+            for (int b = 0; b < 4 + k; ++b) {
+                const int w = 1 + next(grey.width / 4), h = 1 + next(grey.height);
+                const int x0 = next(grey.width - w + 1), y0 = next(grey.height - h + 1);
+                for (int y = y0; y < y0 + h; ++y)
+                    for (int x = x0; x < x0 + w; ++x)
+                        if (next(5) != 0) grey.pixels[static_cast<size_t>(y) * grey.width + x] = 0;
+            }
+        }
+        const module_tests::LineImage image(grey);
+        int result = 0;
+        const std::vector<uint8_t> buffer = Recognize(image, &result);
+        if (result == 1) {
+            EXPECT_LE(buffer[0] | (buffer[1] << 8), 512);
+            ++read;
+        }
+    }
+    EXPECT_GT(read, 0);  // some lines went through the whole pipeline
+}
+
+TEST(ThaiLines, AStackedToneMarkIsReadWithItsConsonant) {
+    const auto font = testkit::FindFont("NotoSansThai-Regular.ttf");
+    if (font.empty()) GTEST_SKIP() << "fonts-noto-core missing: run scripts/install-deps";
+    testkit::RenderOptions options{40, 40, 128, 0};
+    options.shaped = true;
+    const testkit::RenderedText rendered = testkit::RenderText(font, "\u0E01\u0E48", options);
+    const module_tests::LineImage image(rendered.grey);
+    int result = 0;
+    const std::vector<uint8_t> buffer = Recognize(image, &result);
+    ASSERT_EQ(result, 1);
+    // One glyph: its consonant and its tone mark share one box.
+    const std::vector<Entry> e = Entries(buffer.data());
+    ASSERT_GE(e.size(), 1u);
+    bool sharedBox = false;
+    for (size_t i = 0; i + 1 < e.size(); ++i)
+        sharedBox = sharedBox || (e[i].left == e[i + 1].left && e[i].right == e[i + 1].right);
+    EXPECT_TRUE(sharedBox) << e.size() << " entries";
+}
+
+}  // namespace
+}  // namespace engine::thai
