@@ -228,6 +228,26 @@ TEST_F(PhraseStep, WindowLimitsAndMissingFiles) {
     EXPECT_EQ(Gb(empty), 0);
 }
 
+// A module's dictionary comes and goes without touching the engine's
+// record, its loaded-dictionary pointer or the Korean lists it mapped.
+TEST_F(PhraseStep, ModuleDictionaryLeavesTheEngineDictionaryAlone) {
+    Dictionary("phksc30.dat", {Phrase({1, 2}, 0xAC00)});
+    KoreanLists({Phrase({200}, 0xAC00)}, {Phrase({210, 211}, 0xAC00)});
+    Dictionary("phgbk30.dat", {Phrase({11, 21}, 0x4E00)});
+    PhraseDictionary& engineDictionary = EnginePhraseDictionary();
+    ASSERT_EQ(LoadPhraseDictionary(&engineDictionary, 4, OcrResourcePath()), 1);
+    std::vector<std::vector<Cand>> chars(80, std::vector<Cand>{{10, 1100}, {11, 1150}});
+    Line eighty(chars, GbOf);
+    EXPECT_EQ(Gb(eighty), 0);  // mapped, then released with the too long line
+    EXPECT_EQ(m_module.dictionary.base, nullptr);
+    EXPECT_NE(engineDictionary.base, nullptr);
+    EXPECT_EQ(LoadedPhraseDictionary(), engineDictionary.base);
+    EXPECT_NE(KoreanGrammarList(), nullptr);
+    FreePhraseDictionary(&engineDictionary);
+    EXPECT_EQ(LoadedPhraseDictionary(), nullptr);
+    EXPECT_EQ(KoreanGrammarList(), nullptr);
+}
+
 TEST_F(PhraseStep, TruncatedOrCorruptDictionaryFails) {
     std::string bytes = chineseconv_tools::SegmentDictionaryBytes({Phrase({11, 21}, 0x4E00)});
     const std::vector<std::pair<const char*, std::string>> broken = {
