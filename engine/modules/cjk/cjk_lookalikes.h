@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "modules/cjk/cjk_classifier.h"
+
+// The rules that settle what the classifier's distances cannot: look-alike
+// codes of the Chinese and Japanese lists, decided by simple ink measures of
+// the character image, and the column-gap rule of every script, which
+// rewards the characters known to hold a vertical blank between their parts
+// and penalises the others that show one (two characters merged into a box).
+//
+// Each reads the CharImage only (ink is a pixel equal to 1, as in the
+// classifier's other image tests) and edits a CandidateList whose codes hold
+// the lead byte in the low byte.
+namespace engine::cjk {
+
+// One 8-connected ink component: its box (inclusive) and its ink count.
+struct InkComponent {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int ink = 0;
+    int Width() const { return right - left + 1; }
+    int Height() const { return bottom - top + 1; }
+};
+
+// The 8-connected ink components of a character image, in the order their
+// first pixel is met scanning rows from the top, each row from the left (a
+// component that joins two earlier ones keeps the place of the first).
+// Throws std::bad_alloc when memory runs out (the classifier turns it into
+// its status).
+std::vector<InkComponent> BuildImageComponentList(const CharImage& image);
+
+// Drops the components whose width and height are both at most `size`,
+// keeping the order of the others.
+void RemoveSmallComponents(std::vector<InkComponent>* list, int size);
+
+// The number of maximal ink runs along row `index` (vertical false) or column
+// `index` (vertical true); 0 for an index outside the image.
+int CountInkRuns(const CharImage& image, bool vertical, int index);
+
+// Two components remain after the specks (both sides at most 2) are dropped,
+// and the second is at least three rows taller than it is wide.
+bool IsSemicolonShape(const CharImage& image);
+
+// The Chinese look-alike rules on the first code of a normal recognition.
+// `traditional` selects the Big5 codes, else GB; `setGiven` is the image's
+// own-script flag.
+void ApplyChineseLookAlikeRules(const CharImage& image, bool traditional, bool setGiven, CandidateList* list);
+
+// The Japanese look-alike rules on the first code of a normal recognition
+// (Shift-JIS codes); `setGiven` is the image's own-script flag.
+void ApplyJapaneseLookAlikeRules(const CharImage& image, bool setGiven, CandidateList* list);
+
+// The Japanese image tests the rules use, open to the tests.
+// The middle row holds one ink run from the left half into the right half.
+bool HasCentreRun(const CharImage& image);
+// Ink of the top-left and bottom-right quadrants well above the bottom-left.
+bool HasBackquoteShape(const CharImage& image);
+// Ink runs down the middle column, a first run below the top quarter
+// counting two; 3 for an image without rows.
+int CountStrokesDownTheMiddle(const CharImage& image);
+// The stem test of 「 read as 'f': 1 a stem without crossbar or foot, -1 a
+// crossbar, -2 a foot wider than the stem.
+int StemTest(const CharImage& image);
+// 儿 keeps its place when the bottom right of the tall right column rises
+// gently (ル's right stroke turns up steeply).
+bool LegsTest(const CharImage& image);
+// 昧 / 昨 against 味 / 作: the columns right of the first tall column hold
+// several horizontal strokes.
+bool LeftStrokesTest(const CharImage& image);
+// ⌒: a wide single arc whose right end falls away.
+bool ArcTest(const CharImage& image);
+
+// The column-gap rule of one script's list: true when it added a penalty.
+// Distances stay within 1 .. 65535.
+bool AdjustForColumnGap(const CharImage& image, CjkScript script, CandidateList* list);
+
+// The longest blank column run that ends at an inked column (a run at the
+// right edge does not count); 0 for an image without columns.
+int LongestInnerColumnGap(const CharImage& image);
+
+}  // namespace engine::cjk
