@@ -31,63 +31,70 @@ std::vector<InkComponent> BuildImageComponentList(const CharImage& im) {
     const int w = im.width, h = im.height;
     std::vector<InkComponent> out;
     if (w == 0 || h == 0 || im.pixels == nullptr) return out;
-    // Labels of the previous and the current row, union-find over the labels
-    // handed out in scan order; the root of a set is always its smallest
-    // label, so a set's place is that of its first pixel.
-    std::vector<int> parent;
-    std::vector<int> above(static_cast<size_t>(w), -1), here(static_cast<size_t>(w), -1);
-    std::vector<InkComponent> boxes;
-    auto find = [&](int a) {
-        while (parent[static_cast<size_t>(a)] != a) {
-            parent[static_cast<size_t>(a)] = parent[static_cast<size_t>(parent[static_cast<size_t>(a)])];
-            a = parent[static_cast<size_t>(a)];
-        }
-        return a;
+    // Pieces in creation order; a piece absorbed by a merge is marked dead
+    // and the absorbing one keeps its own place.
+    struct Run {
+        int start, end, piece;
     };
-    auto join = [&](int a, int b) {
-        a = find(a);
-        b = find(b);
-        if (a == b) return a;
-        if (b < a) std::swap(a, b);
-        parent[static_cast<size_t>(b)] = a;
-        InkComponent& into = boxes[static_cast<size_t>(a)];
-        const InkComponent& from = boxes[static_cast<size_t>(b)];
-        into.left = std::min(into.left, from.left);
-        into.top = std::min(into.top, from.top);
-        into.right = std::max(into.right, from.right);
-        into.bottom = std::max(into.bottom, from.bottom);
-        into.ink += from.ink;
-        return a;
-    };
+    std::vector<InkComponent> pieces;
+    std::vector<uint8_t> alive;
+    std::vector<Run> previous, current;
+    previous.reserve(static_cast<size_t>(w + 1) / 2);
+    current.reserve(static_cast<size_t>(w + 1) / 2);
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            here[static_cast<size_t>(x)] = -1;
-            if (!Ink(im, y, x)) continue;
-            int label = -1;
-            auto meet = [&](int other) {
-                if (other < 0) return;
-                label = label < 0 ? find(other) : join(label, other);
-            };
-            if (x > 0) meet(here[static_cast<size_t>(x - 1)]);
-            if (x > 0) meet(above[static_cast<size_t>(x - 1)]);
-            meet(above[static_cast<size_t>(x)]);
-            if (x + 1 < w) meet(above[static_cast<size_t>(x + 1)]);
-            if (label < 0) {
-                label = static_cast<int>(parent.size());
-                parent.push_back(label);
-                boxes.push_back(InkComponent{x, y, x, y, 0});
+        current.clear();
+        const uint8_t* row = im.pixels + static_cast<size_t>(y) * w;
+        for (int x = 0; x < w;) {
+            if (row[x] == 0) {
+                ++x;
+                continue;
             }
-            InkComponent& b = boxes[static_cast<size_t>(label)];
-            b.left = std::min(b.left, x);
-            b.right = std::max(b.right, x);
-            b.bottom = std::max(b.bottom, y);
-            ++b.ink;
-            here[static_cast<size_t>(x)] = label;
+            const int start = x;
+            while (x < w && row[x] != 0) ++x;
+            current.push_back(Run{start, x - 1, -1});
         }
-        std::swap(above, here);
+        for (size_t k = 0; k < current.size(); ++k) {
+            Run& run = current[k];
+            const int length = run.end - run.start + 1;
+            for (const Run& p : previous) {
+                if (p.start > run.end + 1) break;
+                const bool touches = (p.start <= run.start && run.start <= p.end) ||
+                                     (run.start <= p.start && p.start <= run.end) || run.start == p.end + 1 ||
+                                     p.start == run.end + 1;
+                if (!touches) continue;
+                if (run.piece < 0) {
+                    run.piece = p.piece;
+                    InkComponent& c = pieces[static_cast<size_t>(run.piece)];
+                    c.left = std::min(c.left, run.start);
+                    c.right = std::max(c.right, run.end);
+                    c.bottom = y;
+                    c.ink += length;
+                } else if (p.piece != run.piece) {
+                    const int absorbed = p.piece;
+                    InkComponent& into = pieces[static_cast<size_t>(run.piece)];
+                    const InkComponent& from = pieces[static_cast<size_t>(absorbed)];
+                    into.top = std::min(into.top, from.top);
+                    into.bottom = std::max(into.bottom, from.bottom);
+                    into.left = std::min(into.left, from.left);
+                    into.right = std::max(into.right, from.right);
+                    into.ink += from.ink;
+                    alive[static_cast<size_t>(absorbed)] = 0;
+                    for (Run& q : previous)
+                        if (q.piece == absorbed) q.piece = run.piece;
+                    for (Run& q : current)
+                        if (q.piece == absorbed) q.piece = run.piece;
+                }
+            }
+            if (run.piece < 0) {
+                run.piece = static_cast<int>(pieces.size());
+                pieces.push_back(InkComponent{run.start, y, run.end, y, length});
+                alive.push_back(1);
+            }
+        }
+        std::swap(previous, current);
     }
-    for (size_t i = 0; i < boxes.size(); ++i)
-        if (find(static_cast<int>(i)) == static_cast<int>(i)) out.push_back(boxes[i]);
+    for (size_t i = 0; i < pieces.size(); ++i)
+        if (alive[i]) out.push_back(pieces[i]);
     return out;
 }
 

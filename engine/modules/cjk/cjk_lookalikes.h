@@ -24,11 +24,11 @@ struct InkComponent {
     int Height() const { return bottom - top + 1; }
 };
 
-// The 8-connected ink components of a character image, in the order their
-// first pixel is met scanning rows from the top, each row from the left (a
-// component that joins two earlier ones keeps the place of the first).
-// Throws std::bad_alloc when memory runs out (the classifier turns it into
-// its status).
+// The 8-connected ink components (non-zero pixels) of a character image,
+// built row by row from runs: in creation order, a piece that merges with
+// others keeping the place of the piece of its run's first (leftmost)
+// connection in the row above. Throws std::bad_alloc when memory runs out
+// (the classifier turns it into its status).
 std::vector<InkComponent> BuildImageComponentList(const CharImage& image);
 
 // Drops the components whose width and height are both at most `size`,

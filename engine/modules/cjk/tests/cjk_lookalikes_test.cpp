@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -66,7 +67,7 @@ std::vector<uint16_t> Dists(const CandidateList& l) {
 // ---------------------------------------------------------------------------
 // Components.
 
-// Components by breadth-first flood fill, ordered by their first pixel.
+// Components by breadth-first flood fill.
 std::vector<InkComponent> FloodFill(const Pic& p) {
     std::vector<int> seen(p.px.size(), 0);
     std::vector<InkComponent> out;
@@ -110,6 +111,13 @@ TEST(CjkComponents, JoinsOrderAndSpecks) {
     ASSERT_EQ(parts.size(), 2u);
     EXPECT_TRUE(Same(parts[0], InkComponent{0, 0, 4, 2, 9}));
     EXPECT_TRUE(Same(parts[1], InkComponent{2, 0, 2, 0, 1}));
+    // The absorbing piece is that of the run's leftmost connection, even
+    // when it was made later: the stroke met on row 1 takes in the one met
+    // on row 0 and both follow the bar met on row 0.
+    const auto merged = BuildImageComponentList(Pic({"......##..#", "##....##..#", "########..#"}).image);
+    ASSERT_EQ(merged.size(), 2u);
+    EXPECT_TRUE(Same(merged[0], InkComponent{10, 0, 10, 2, 3}));
+    EXPECT_TRUE(Same(merged[1], InkComponent{0, 0, 7, 2, 14}));
     // Empty boxes and blank images.
     EXPECT_TRUE(BuildImageComponentList(Pic(0, 0).image).empty());
     EXPECT_TRUE(BuildImageComponentList(Pic(5, 0).image).empty());
@@ -128,8 +136,14 @@ TEST(CjkComponents, AgreeWithAFloodFill) {
         const unsigned density = 20 + rng() % 50;
         Pic p(w, h);
         for (auto& v : p.px) v = (rng() % 100) < density ? 1 : 0;
-        const auto got = BuildImageComponentList(p.image);
-        const auto want = FloodFill(p);
+        auto got = BuildImageComponentList(p.image);
+        auto want = FloodFill(p);
+        const auto byBox = [](const InkComponent& a, const InkComponent& b) {
+            return std::tie(a.top, a.left, a.bottom, a.right, a.ink) <
+                   std::tie(b.top, b.left, b.bottom, b.right, b.ink);
+        };
+        std::sort(got.begin(), got.end(), byBox);
+        std::sort(want.begin(), want.end(), byBox);
         ASSERT_EQ(got.size(), want.size()) << w << " x " << h;
         for (size_t i = 0; i < got.size(); ++i) ASSERT_TRUE(Same(got[i], want[i])) << "component " << i;
     }
