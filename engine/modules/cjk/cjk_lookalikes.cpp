@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <iterator>
 
 namespace engine::cjk {
@@ -27,10 +28,10 @@ void Replace(CandidateList* list, uint16_t national) {
 // ---------------------------------------------------------------------------
 // Ink components.
 
-std::vector<InkComponent> BuildImageComponentList(const CharImage& im) {
-    const int w = im.width, h = im.height;
+std::vector<InkComponent> BuildComponentsByRows(int w, int h, const std::function<void(int, uint8_t*)>& fillRow) {
     std::vector<InkComponent> out;
-    if (w == 0 || h == 0 || im.pixels == nullptr) return out;
+    if (w <= 0 || h <= 0) return out;
+    std::vector<uint8_t> rowInk(static_cast<size_t>(w));
     // Pieces in creation order; a piece absorbed by a merge is marked dead
     // and the absorbing one keeps its own place.
     struct Run {
@@ -43,7 +44,8 @@ std::vector<InkComponent> BuildImageComponentList(const CharImage& im) {
     current.reserve(static_cast<size_t>(w + 1) / 2);
     for (int y = 0; y < h; ++y) {
         current.clear();
-        const uint8_t* row = im.pixels + static_cast<size_t>(y) * w;
+        fillRow(y, rowInk.data());
+        const uint8_t* row = rowInk.data();
         for (int x = 0; x < w;) {
             if (row[x] == 0) {
                 ++x;
@@ -96,6 +98,13 @@ std::vector<InkComponent> BuildImageComponentList(const CharImage& im) {
     for (size_t i = 0; i < pieces.size(); ++i)
         if (alive[i]) out.push_back(pieces[i]);
     return out;
+}
+
+std::vector<InkComponent> BuildImageComponentList(const CharImage& im) {
+    if (im.pixels == nullptr) return {};
+    const int w = im.width;
+    return BuildComponentsByRows(
+        w, im.height, [&](int y, uint8_t* row) { std::copy_n(im.pixels + static_cast<size_t>(y) * w, w, row); });
 }
 
 void RemoveSmallComponents(std::vector<InkComponent>* list, int size) {

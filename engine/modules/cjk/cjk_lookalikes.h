@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "modules/cjk/cjk_classifier.h"
@@ -30,6 +31,11 @@ struct InkComponent {
 // connection in the row above. Throws std::bad_alloc when memory runs out
 // (the classifier turns it into its status).
 std::vector<InkComponent> BuildImageComponentList(const CharImage& image);
+
+// The builder behind both component lists: `rows` rows of `width` pixels,
+// fillRow(i, ink) writing row i of the scan (non-zero ink); top and bottom
+// of each piece are its first and last scan row.
+std::vector<InkComponent> BuildComponentsByRows(int width, int rows, const std::function<void(int, uint8_t*)>& fillRow);
 
 // Drops the components whose width and height are both at most `size`,
 // keeping the order of the others.
