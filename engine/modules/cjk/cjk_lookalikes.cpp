@@ -132,6 +132,38 @@ bool IsSemicolonShape(const CharImage& im) {
     return parts.size() == 2 && parts[1].Height() >= parts[1].Width() + 3;
 }
 
+bool HasTwoCompactComponents(const CharImage& im) {
+    std::vector<InkComponent> parts = BuildImageComponentList(im);
+    RemoveSmallComponents(&parts, 2);
+    if (parts.size() != 2) return false;
+    for (const InkComponent& c : parts) {
+        const int longer = std::max(c.Width(), c.Height()), shorter = std::min(c.Width(), c.Height());
+        if (longer >= 2 * shorter) return false;
+    }
+    return true;
+}
+
+int CountMiddleColumnStrokes(const CharImage& im) {
+    return CountInkRuns(im, true, im.width / 2) > 2 ? 3 : 2;
+}
+
+bool IsSmallBox(const CharImage& im) {
+    return im.width < 25 && im.height < 25;
+}
+
+void SwapCandidateCodes(CandidateList* list, int i, int j) {
+    const int count = std::min<int>(list->count, kMaxCandidates);
+    if (i < 0 || j < 0 || i >= count || j >= count) return;
+    std::swap(list->codes[i], list->codes[j]);
+}
+
+int FindCandidateIndex(const CandidateList* list, uint16_t code, int count) {
+    const int n = std::min<int>(count, kMaxCandidates);
+    for (int i = 0; i < n; ++i)
+        if (list->codes[i] == code) return i;
+    return count;
+}
+
 // ---------------------------------------------------------------------------
 // Chinese look-alike rules.
 
@@ -358,6 +390,89 @@ int StemTest(const CharImage& im) {
     return l - m < 3 ? 1 : -2;
 }
 
+bool HookTest(const CharImage& im) {
+    const int w = im.width, h = im.height;
+    if (w == 0 || h == 0) return false;
+    // An even top: no bar or serif across the top quarter.
+    if (h >= 4) {
+        int smallest = 0, largest = 0;
+        for (int y = 0; y < h / 4; ++y) {
+            int n = 0;
+            for (int x = 0; x < w; ++x) n += Ink(im, y, x) ? 1 : 0;
+            if (n == 0) continue;
+            smallest = smallest == 0 ? n : std::min(smallest, n);
+            largest = std::max(largest, n);
+        }
+        if (smallest + 5 < largest) return false;
+    }
+    const int n = h / 3;
+    // The lowest ink run of each column within the bottom third, from the
+    // bottom (start n and length 0 for none).
+    std::vector<int> colStart(static_cast<size_t>(w), n), colLength(static_cast<size_t>(w), 0);
+    for (int x = 0; x < w; ++x) {
+        int k = 0;
+        while (k < n && !Ink(im, h - 1 - k, x)) ++k;
+        if (k == n) continue;
+        int end = k;
+        while (end < n && Ink(im, h - 1 - end, x)) ++end;
+        colStart[static_cast<size_t>(x)] = k;
+        colLength[static_cast<size_t>(x)] = end - k;
+    }
+    // The rightmost ink run of each of those rows, from the right.
+    std::vector<int> rowStart(static_cast<size_t>(n), -1), rowEnd(static_cast<size_t>(n), -1);
+    int c = -1, d = 0;
+    for (int i = 0; i < n; ++i) {
+        const int y = h - 1 - i;
+        int sAt = 0;
+        while (sAt < w && !Ink(im, y, w - 1 - sAt)) ++sAt;
+        if (sAt == w) continue;
+        int eAt = sAt;
+        while (eAt < w && Ink(im, y, w - 1 - eAt)) ++eAt;
+        rowStart[static_cast<size_t>(i)] = sAt;
+        rowEnd[static_cast<size_t>(i)] = eAt;
+        if (eAt - sAt >= d) c = i, d = eAt - sAt;
+    }
+    if (w >= 2 * d) return true;  // no long bottom stroke
+    // Up from the longest row while the runs shorten: the stem above the foot.
+    int e = c, current = d, equal = 0;
+    for (int i = c + 1; i < n; ++i) {
+        if (rowStart[static_cast<size_t>(i)] < 0) break;
+        const int length = rowEnd[static_cast<size_t>(i)] - rowStart[static_cast<size_t>(i)];
+        if (length > current) break;
+        if (length == current) {
+            if (++equal > 2) break;
+            continue;
+        }
+        e = i, current = length, equal = 0;
+    }
+    if (rowStart[static_cast<size_t>(e)] - rowStart[static_cast<size_t>(c)] > 2) return false;
+    const int l = w - rowEnd[static_cast<size_t>(e)];  // the stem's left column
+    if (l <= 4 || l >= w) return false;
+    // Left of the stem the foot keeps an even thickness.
+    int x = l - 1, f = colLength[static_cast<size_t>(x)];
+    while (x > 0 && colLength[static_cast<size_t>(x - 1)] <= f) f = colLength[static_cast<size_t>(--x)];
+    if (x > 0) {
+        int g = 0;
+        for (int k = 0; k < x - 1; ++k) g = std::max(g, colLength[static_cast<size_t>(k)]);
+        if (x - 1 > 0 && g - f >= 3) return false;
+    }
+    // And its bottom stays level on both sides of the stem.
+    int m = colStart[static_cast<size_t>(l)];
+    for (int k = l - 1; k >= 0; --k) {
+        const int o = colStart[static_cast<size_t>(k)];
+        if (o > m || m - o > 3) break;
+        m = o;
+        if (o == 0) break;
+    }
+    int hp = colStart[static_cast<size_t>(l)];
+    for (int k = l + 1; k < w; ++k) {
+        const int o = colStart[static_cast<size_t>(k)];
+        if (o > hp + 3 || o < hp) break;
+        hp = o;
+    }
+    return hp - m < 4;
+}
+
 bool LegsTest(const CharImage& im) {
     const int w = im.width, h = im.height;
     auto lowest = [&](int x) {  // row of the lowest ink counted from the bottom, -1 for none
@@ -465,6 +580,10 @@ void ApplyJapaneseLookAlikeRules(const CharImage& im, bool setGiven, CandidateLi
             return;
         case '~':
             if (w <= h + 3 && small) SmallMark(im, list);
+            return;
+        case 'J':
+        case 'j':
+            if (HookTest(im)) Replace(list, 0x8176);
             return;
         case 'f': {
             const int stem = StemTest(im);

@@ -66,6 +66,9 @@ bool HasBackquoteShape(const CharImage& image);
 // Ink runs down the middle column, a first run below the top quarter
 // counting two; 3 for an image without rows.
 int CountStrokesDownTheMiddle(const CharImage& image);
+// The hook test of 」 read as 'J' or 'j': an even top, and a foot of even
+// thickness and level bottom left of the stem (or no long foot at all).
+bool HookTest(const CharImage& image);
 // The stem test of 「 read as 'f': 1 a stem without crossbar or foot, -1 a
 // crossbar, -2 a foot wider than the stem.
 int StemTest(const CharImage& image);
@@ -77,6 +80,21 @@ bool LegsTest(const CharImage& image);
 bool LeftStrokesTest(const CharImage& image);
 // ⌒: a wide single arc whose right end falls away.
 bool ArcTest(const CharImage& image);
+
+// Small tests and list operations the modules offer their line recognisers.
+// Two pieces remain after the specks (both sides at most 2) are dropped, each
+// with its longer side below twice its shorter.
+bool HasTwoCompactComponents(const CharImage& image);
+// 3 when the middle column crosses more than two ink runs, else 2.
+int CountMiddleColumnStrokes(const CharImage& image);
+// Both sides below 25 pixels.
+bool IsSmallBox(const CharImage& image);
+// Exchanges the codes (only) at positions i and j when both lie below the
+// count. (The postprocessing's SwapCandidates exchanges codes and distances
+// of a node.)
+void SwapCandidateCodes(CandidateList* list, int i, int j);
+// Position of `code` among the first `count` codes, or `count` when absent.
+int FindCandidateIndex(const CandidateList* list, uint16_t code, int count);
 
 // The column-gap rule of one script's list: true when it added a penalty.
 // Distances stay within 1 .. 65535.

@@ -149,6 +149,28 @@ TEST(CjkComponents, AgreeWithAFloodFill) {
     }
 }
 
+TEST(CjkSmallTests, ComponentsStrokesBoxesAndLists) {
+    // Two square dots are compact; a dot and a long bar are not; specks do
+    // not count.
+    EXPECT_TRUE(HasTwoCompactComponents(Pic(10, 10).Box(0, 0, 3, 3).Box(6, 6, 9, 8).image));
+    EXPECT_FALSE(HasTwoCompactComponents(Pic(10, 10).Box(0, 0, 3, 3).Box(0, 6, 9, 7).image));
+    EXPECT_TRUE(HasTwoCompactComponents(Pic(10, 10).Box(0, 0, 3, 3).Box(6, 6, 9, 8).Box(9, 0, 9, 0).image));
+    EXPECT_FALSE(HasTwoCompactComponents(Pic(10, 10).Box(0, 0, 3, 3).image));
+    EXPECT_EQ(CountMiddleColumnStrokes(Pic(10, 10).Box(0, 1, 9, 1).Box(0, 5, 9, 5).image), 2);
+    EXPECT_EQ(CountMiddleColumnStrokes(Pic(10, 10).Box(0, 1, 9, 1).Box(0, 5, 9, 5).Box(0, 8, 9, 8).image), 3);
+    EXPECT_TRUE(IsSmallBox(Pic(24, 24).image));
+    EXPECT_FALSE(IsSmallBox(Pic(25, 10).image));
+    CandidateList l = ListOf({1, 2, 3}, {10, 20, 30});
+    SwapCandidateCodes(&l, 0, 2);
+    EXPECT_EQ(Codes(l), (std::vector<uint16_t>{3, 2, 1}));
+    EXPECT_EQ(Dists(l), (std::vector<uint16_t>{10, 20, 30}));
+    SwapCandidateCodes(&l, 0, 3);  // beyond the count: nothing
+    EXPECT_EQ(Codes(l), (std::vector<uint16_t>{3, 2, 1}));
+    EXPECT_EQ(FindCandidateIndex(&l, 2, 3), 1);
+    EXPECT_EQ(FindCandidateIndex(&l, 1, 2), 2);  // only the first two searched
+    EXPECT_EQ(FindCandidateIndex(&l, 9, 3), 3);
+}
+
 // ---------------------------------------------------------------------------
 // Chinese rules and the column gap.
 
@@ -288,6 +310,10 @@ TEST(CjkColumnGap, Table) {
 
 TEST(CjkJapaneseRules, Table) {
     Pic three(20, 20), threeLow(20, 20), two(20, 20), stem(12, 30), foot(12, 30), crossbar(12, 30);
+    Pic bracket(16, 24), serifJ(16, 24), roundJ(16, 24);
+    bracket.Box(12, 0, 13, 23).Box(2, 21, 13, 22);
+    serifJ.Box(12, 0, 13, 23).Box(2, 21, 13, 22).Box(6, 0, 15, 1);
+    roundJ.Box(12, 0, 13, 20).Box(3, 21, 12, 22).Box(0, 14, 2, 20);
     three.Box(2, 1, 17, 2).Box(4, 9, 15, 10).Box(0, 17, 19, 18);
     two.Box(4, 3, 15, 4).Box(0, 15, 19, 16);
     threeLow.Box(0, 15, 19, 16);
@@ -315,6 +341,9 @@ TEST(CjkJapaneseRules, Table) {
         {"三 with three strokes stays", three, C(0x8E4F), {C(0x8E4F), 'z'}, {800, 900}},
         {"三 whose only stroke is low counts two", threeLow, C(0x8E4F), {C(0x93F1), C(0x8E4F), 'z'}, {796, 800, 900}},
         {"'f' without crossbar and with a foot: 2500", foot, 'f', {'f', 'z'}, {2500, 900}},
+        {"'J' drawn as 」 is 」", bracket, 'J', {C(0x8176), 'J', 'z'}, {796, 800, 900}},
+        {"'J' with a top bar stays", serifJ, 'J', {'J', 'z'}, {800, 900}},
+        {"'j' whose foot rises at the left stays", roundJ, 'j', {'j', 'z'}, {800, 900}},
         {"'f' as a plain stem is 「", stem, 'f', {C(0x8175), 'f', 'z'}, {796, 800, 900}},
         {"'f' with a crossbar stays", crossbar, 'f', {'f', 'z'}, {800, 900}},
         {"'i' without a dot gap is '1'", Pic(4, 20).Box(0, 0, 3, 19), 'i', {'1', 'i', 'z'}, {796, 800, 900}},
@@ -350,8 +379,8 @@ TEST(CjkJapaneseRules, ImageTestsStayInsideTheImage) {
     for (auto [w, h] : {std::pair{0, 0}, {1, 1}, {0, 5}, {5, 0}, {1, 7}, {7, 1}, {2, 2}}) {
         Pic p(w, h);
         for (auto& v : p.px) v = 1;
-        for (uint16_t a : std::initializer_list<uint16_t>{'"', '\'', ',', '-', '.', '~', 'f', 'i', C(0x8E4F), C(0x88EA),
-                                                          C(0x81DC), C(0x9958), C(0x96A1), C(0x8DEE)}) {
+        for (uint16_t a : std::initializer_list<uint16_t>{'"', '\'', 'J', ',', '-', '.', '~', 'f', 'i', C(0x8E4F),
+                                                          C(0x88EA), C(0x81DC), C(0x9958), C(0x96A1), C(0x8DEE)}) {
             CandidateList m = ListOf({a}, {800});
             ApplyJapaneseLookAlikeRules(p.image, true, &m);
             EXPECT_GE(m.count, 1);
