@@ -75,7 +75,10 @@ std::vector<PlacedGlyph> ShapeLine(FT_Face face, const std::string& utf8, FT_Int
             if (info[j].cluster > info[i].cluster && info[j].cluster < end) end = info[j].cluster;
         out.push_back({info[i].codepoint, pen + pos[i].x_offset, pos[i].y_offset, charAt[info[i].cluster],
                        end >= utf8.size() ? chars : charAt[end]});
-        pen += pos[i].x_advance + int64_t{letterSpacing} * 64;
+        // The extra spacing comes after a whole cluster: a mark stays where
+        // the face places it on its base.
+        const bool clusterEnds = i + 1 == n || info[i + 1].cluster != info[i].cluster;
+        pen += pos[i].x_advance + (clusterEnds ? int64_t{letterSpacing} * 64 : 0);
     }
     hb_buffer_destroy(buffer);
     hb_font_destroy(font);

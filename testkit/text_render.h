@@ -45,7 +45,7 @@ struct RenderOptions {
     int pixelSize = 32;     // em size in pixels
     int margin = 8;         // white border on every side
     int threshold = 128;    // grey level below which a pixel counts as ink
-    int letterSpacing = 0;  // extra pixels after every character
+    int letterSpacing = 0;  // extra pixels after every character (shaped: after every cluster)
     // Shape the text with HarfBuzz and its default features (ligatures,
     // kerning, contextual forms), as typeset text is: a ligature is one glyph
     // and every character it draws gets its ink box. Glyphs are placed at

@@ -4,8 +4,10 @@
 
 #include "api/engine_state.h"
 #include "base/engine_status.h"
+#include "modules/arabic/arabic_module.h"
 #include "modules/english/english_module.h"
 #include "modules/english2/english2_module.h"
+#include "modules/thai/thai_module.h"
 #include "modules/westeuro/westeuro_module.h"
 #include "postproc/baseform/prototype_word.h"
 #include "postproc/phrase/phrase_dictionary.h"
@@ -63,10 +65,15 @@ const LanguageModuleOps* BuiltInLanguageModule(LanguageFamily family) {
                                                     westeuro::RecognizeWestEuropeanLine};
     static const LanguageModuleOps kSecondEnglish = {
         english2::OpenSecondEnglishModule, english2::CloseSecondEnglishModule, english2::RecognizeSecondEnglishLine};
+    static const LanguageModuleOps kThai = {thai::OpenThaiModule, thai::CloseThaiModule, thai::RecognizeThaiLine};
+    static const LanguageModuleOps kArabic = {arabic::OpenArabicModule, arabic::CloseArabicModule,
+                                              arabic::RecognizeArabicLine};
     switch (family) {
         case LanguageFamily::English: return &kEnglish;
         case LanguageFamily::WestEuropean: return &kWestEuropean;
         case LanguageFamily::SecondEnglish: return &kSecondEnglish;
+        case LanguageFamily::Thai: return &kThai;
+        case LanguageFamily::Arabic: return &kArabic;
         default: return nullptr;
     }
 }

@@ -266,15 +266,44 @@ bool Features(const Glyph& g, std::vector<uint8_t>& f) {
     return true;
 }
 
-// Renders every class in every font, size and threshold of the plan.
+// The classes of an alphabet that print two or more codes as one glyph.
+bool IsSequenceClass(const Alphabet& alphabet, int cls) {
+    return alphabet.sequence != nullptr && alphabet.sequence(cls).size() > 1;
+}
+
+// The ink of a box of a rendered line, rows top-down, 1 ink.
+std::vector<uint8_t> BoxInk(const testkit::RenderedText& rt, const testkit::InkBox& box) {
+    const int w = box.width(), h = box.height();
+    std::vector<uint8_t> ink(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) ink[y * w + x] = rt.bits.ink(box.left + x, box.top + y);
+    return ink;
+}
+
 }  // namespace
 
 std::vector<Sample> Render(const RenderPlan& plan, uint64_t seed, std::vector<std::string>* missing) {
     const Alphabet& alphabet = *plan.alphabet;
     // Ligature classes are rendered apart, shaped.
     const int classCount = alphabet.ligatureLetters ? alphabet.ligatureFirst : alphabet.classCount;
-    std::string text;
-    for (int c = 0; c < classCount; ++c) text += Utf8(alphabet.unicode(c));
+    auto wanted = [&](int c) {
+        return plan.classes.empty() || std::find(plan.classes.begin(), plan.classes.end(), c) != plan.classes.end();
+    };
+    // Classes of one code are drawn one glyph a character; the classes of a
+    // code sequence are shaped, one cluster after another, and every code of
+    // a cluster shares the ink box of the cluster's glyphs.
+    std::vector<int> single, clustered;
+    std::string text, clusterText;
+    for (int c = 0; c < classCount; ++c) {
+        if (!wanted(c)) continue;
+        if (IsSequenceClass(alphabet, c)) {
+            clustered.push_back(c);
+            for (char32_t code : alphabet.sequence(c)) clusterText += Utf8(code);
+        } else {
+            single.push_back(c);
+            text += Utf8(alphabet.unicode(c));
+        }
+    }
     std::vector<Sample> samples;
     Rng rng{seed};
     for (const std::string& font : plan.fonts) {
@@ -289,15 +318,52 @@ std::vector<Sample> Render(const RenderPlan& plan, uint64_t seed, std::vector<st
                 opt.pixelSize = size;
                 opt.threshold = threshold;
                 opt.letterSpacing = size / 2 + 2;
-                const testkit::RenderedText rt = testkit::RenderText(path, text, opt);
-                for (int c = 0; c < classCount && c < static_cast<int>(rt.boxes.size()); ++c) {
-                    const testkit::InkBox& box = rt.boxes[c];
+                // The glyphs of one code each, then the shaped clusters: the
+                // box of each glyph to sample and its class.
+                struct Drawn {
+                    int cls;
+                    testkit::InkBox box;
+                };
+                std::vector<Drawn> drawn;
+                std::vector<testkit::RenderedText> lines;
+                if (!single.empty()) {
+                    lines.push_back(testkit::RenderText(path, text, opt));
+                    for (size_t k = 0; k < single.size() && k < lines.back().boxes.size(); ++k)
+                        drawn.push_back({single[k], lines.back().boxes[k]});
+                }
+                std::vector<size_t> lineOf(drawn.size(), 0);
+                if (!clustered.empty()) {
+                    testkit::RenderOptions shaped = opt;
+                    shaped.shaped = true;
+                    lines.push_back(testkit::RenderText(path, clusterText, shaped));
+                    const testkit::RenderedText& lt = lines.back();
+                    size_t at = 0;
+                    for (int c : clustered) {
+                        const size_t n = alphabet.sequence(c).size();
+                        if (at + n > lt.boxes.size()) break;
+                        // A face that does not draw the codes as one cluster
+                        // (a mark it cannot place) gives no sample.
+                        bool one = true;
+                        for (size_t k = at + 1; k < at + n; ++k) {
+                            const testkit::InkBox& a = lt.boxes[at];
+                            const testkit::InkBox& b = lt.boxes[k];
+                            one =
+                                one && a.left == b.left && a.right == b.right && a.top == b.top && a.bottom == b.bottom;
+                        }
+                        if (one) {
+                            drawn.push_back({c, lt.boxes[at]});
+                            lineOf.push_back(lines.size() - 1);
+                        }
+                        at += n;
+                    }
+                }
+                for (size_t d = 0; d < drawn.size(); ++d) {
+                    const int c = drawn[d].cls;
+                    const testkit::InkBox& box = drawn[d].box;
                     if (box.empty()) continue;
                     int w = box.width();
                     const int h = box.height();
-                    std::vector<uint8_t> ink(static_cast<size_t>(w) * h);
-                    for (int y = 0; y < h; ++y)
-                        for (int x = 0; x < w; ++x) ink[y * w + x] = rt.bits.ink(box.left + x, box.top + y);
+                    const std::vector<uint8_t> ink = BoxInk(lines[lineOf[d]], box);
                     std::vector<Variant> variants{Variant::kPlain};
                     if (plan.degrade) {
                         static constexpr Variant kExtra[] = {Variant::kErode, Variant::kDilate, Variant::kShearLeft,
@@ -636,7 +702,8 @@ std::vector<Sample> RenderLines(const LinePlan& plan, uint64_t seed, std::vector
     Rng rng{seed};
     int classOfCode[0x2200] = {};
     for (int& c : classOfCode) c = -1;
-    for (int c = 0; c < plan.alphabet->classCount; ++c) classOfCode[plan.alphabet->unicode(c)] = c;
+    for (int c = 0; c < plan.alphabet->classCount; ++c)
+        if (plan.alphabet->unicode(c) < 0x2200) classOfCode[plan.alphabet->unicode(c)] = c;
     for (const std::string& font : plan.fonts) {
         const auto path = testkit::FindFont(font);
         if (path.empty()) {

@@ -32,6 +32,11 @@ struct Alphabet {
     // (null: none). Their unicode() is an internal code from 0x2100 on.
     const char* const* ligatureLetters = nullptr;
     int ligatureFirst = 0;
+    // The codes a class prints as one glyph when there are two or more (a
+    // consonant with the marks stacked on it); null, or a single code, for a
+    // class of its one unicode() code. Such classes are rendered shaped with
+    // HarfBuzz, each mark placed where the face places it on its base.
+    std::u32string (*sequence)(int cls) = nullptr;
 };
 
 // The English module's 98 classes (the default of every plan) and the West
@@ -68,6 +73,7 @@ struct RenderPlan {
     std::vector<int> thresholds;     // grey levels below which a pixel is ink
     bool degrade = false;            // add one degraded copy of every glyph
     const Alphabet* alphabet = &EnglishAlphabet();
+    std::vector<int> classes;  // the classes rendered; empty: all
 };
 
 // Renders every class in every font, size and threshold of the plan; fonts

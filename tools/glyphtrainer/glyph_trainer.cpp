@@ -32,8 +32,10 @@
 #include "modules/english/english_classes.h"
 #include "modules/english/english_classifier_tables.h"
 #include "modules/english2/english2_classes.h"
+#include "modules/thai/thai_classes.h"
 #include "modules/westeuro/westeuro_classes.h"
 #include "cjk_trainer.h"
+#include "thai_training.h"
 
 namespace {
 
@@ -59,7 +61,10 @@ bool SameOrLookAlike(int a, int b) {
 }
 
 std::string ClassText(int cls) {
-    return Utf8(gAlphabet->unicode(cls));
+    if (gAlphabet->sequence == nullptr) return Utf8(gAlphabet->unicode(cls));
+    std::string text;
+    for (char32_t code : gAlphabet->sequence(cls)) text += Utf8(code);
+    return text;
 }
 
 constexpr int kProjected = 64;
@@ -109,9 +114,16 @@ void Jacobi(std::vector<double>& a, int n, std::vector<double>& values, std::vec
 
 // The first class of the look-alike group that holds `cls`, or `cls`.
 int LookAlikeRepresentative(int cls) {
+    // Kept per alphabet: the scatter asks for it once a sample.
+    static const glyphsamples::Alphabet* cachedFor = nullptr;
+    static std::vector<int> cache;
+    if (cachedFor != gAlphabet) cache.assign(ClassCount(), -1), cachedFor = gAlphabet;
+    int& r = cache[cls];
+    if (r >= 0) return r;
+    r = cls;
     for (int c = 0; c < cls; ++c)
-        if (SameOrLookAlike(c, cls)) return c;
-    return cls;
+        if (SameOrLookAlike(c, cls)) return r = c;
+    return r;
 }
 
 // The discriminant directions: columns of a kFeatureLength x kProjected
@@ -657,6 +669,8 @@ struct Plans {
 // module sets committed so far keep the first plan (the first 37 faces, lines
 // of 10-28 px), whose tables the modules' line rules are tuned to.
 bool gWidePlan = false;
+// A quick run: few faces, sizes and thresholds (to try the trainer out).
+bool gQuick = false;
 
 Plans MakePlans(const glyphsamples::Alphabet* alphabet, bool quick) {
     Plans p;
@@ -761,6 +775,16 @@ struct SampleSets {
 
 SampleSets RenderSamples(const Plans& p, std::vector<std::string>* missing) {
     SampleSets s;
+    if (glyphsamples::IsThaiAlphabet(p.train.alphabet)) {
+        // Thai and Latin classes from faces of their own (thai_training.h);
+        // the Latin ones from this trainer's Latin training faces.
+        glyphsamples::ThaiSampleSets t =
+            glyphsamples::RenderThaiSamples(p.train.alphabet, p.train.fonts, gQuick, kSeed, missing);
+        s.train = std::move(t.train);
+        s.calibrate = std::move(t.calibrate);
+        s.measure = std::move(t.measure);
+        return s;
+    }
     s.train = Render(p.train, kSeed, missing);
     const std::vector<Sample> trainLines = RenderLines(p.trainLines, kSeed + 3, missing, &s.trainTally);
     s.fromLines = trainLines.size();
@@ -782,21 +806,21 @@ struct SetRecipe {
     SetConfig config;
 };
 
-enum class Module { kEnglish, kWestEuropean, kSecondEnglish, kLigatures };
+enum class Module { kEnglish, kWestEuropean, kSecondEnglish, kLigatures, kThai };
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "--cjk") return RunCjkTrainer(argc - 1, argv + 1);
     if (argc < 3) {
-        std::fprintf(
-            stderr,
-            "usage: glyph_trainer <out.cpp> <manifest.txt> [--westeuro | --english2 | --ligatures] [--quick | --tally "
-            "[calibration|evaluation]]\n"
-            "  --english2: the second English module's two sets, set 0 its 62 classes (shift 6) and set 1\n"
-            "  its numeric recogniser's 14 classes (shift 7): the digits 0-9, then 10-13 \"+\", \"-\", \"(\"\n"
-            "  and \")\", the signs of written telephone numbers and sums, which the module reports as\n"
-            "  \"A\"-\"D\"\n");
+        std::fprintf(stderr,
+                     "usage: glyph_trainer <out.cpp> <manifest.txt> [--westeuro | --english2 | --ligatures | --thai] "
+                     "[--quick | --tally "
+                     "[calibration|evaluation]]\n"
+                     "  --english2: the second English module's two sets, set 0 its 62 classes (shift 6) and set 1\n"
+                     "  its numeric recogniser's 14 classes (shift 7): the digits 0-9, then 10-13 \"+\", \"-\", \"(\"\n"
+                     "  and \")\", the signs of written telephone numbers and sums, which the module reports as\n"
+                     "  \"A\"-\"D\"\n");
         return 2;
     }
     bool quick = false;
@@ -814,10 +838,14 @@ int main(int argc, char** argv) {
         } else if (arg == "--ligatures") {
             module = Module::kLigatures;
             gAlphabet = &glyphsamples::LigatureAlphabet();
+        } else if (arg == "--thai") {
+            module = Module::kThai;
+            gAlphabet = &glyphsamples::ThaiAlphabet();
+            gShift = 6;
         } else if (arg == "--wide") {
             gWidePlan = true;
         } else if (arg == "--quick") {
-            quick = true;
+            quick = gQuick = true;
         } else if (arg == "--tally") {
             tally = i + 1 < argc && argv[i + 1][0] != '-' ? argv[++i] : "evaluation";
         } else {
@@ -847,6 +875,12 @@ int main(int argc, char** argv) {
         case Module::kWestEuropean: recipes = {{gAlphabet, 7, {0.1, 0.75, 6, 3, kSeed + 10, 1, 1.0}}}; break;
         case Module::kLigatures:
             recipes = {{gAlphabet, engine::modules::ligatures::kShift, {0.1, 0.75, 6, 6, kSeed + 10, 1, 1.0}}};
+            break;
+        case Module::kThai:
+            // Set 1 reads upright lines, set 2 the lines whose strokes lean
+            // (trained on the slanted cuts of the same families).
+            recipes = {{&glyphsamples::ThaiAlphabet(), 6, {0.01, 0.75, 4, 4, kSeed + 10, 1, 1.0}},
+                       {&glyphsamples::ThaiSlantedAlphabet(), 6, {0.1, 0.75, 4, 4, kSeed + 30, 1, 1.0}}};
             break;
         case Module::kSecondEnglish:
             recipes = {{&glyphsamples::SecondEnglishAlphabet(), 6, {0.1, 0.75, 6, 1, kSeed + 10, 1, 1.0}},
@@ -911,11 +945,13 @@ int main(int argc, char** argv) {
 
     std::ofstream out(argv[1], std::ios::binary);
     // The tables keep the generator's layout: clang-format leaves them alone.
-    const char* const header = module == Module::kWestEuropean    ? "modules/westeuro/westeuro_classes.h"
+    const char* const header = module == Module::kThai            ? "modules/thai/thai_classes.h"
+                               : module == Module::kWestEuropean  ? "modules/westeuro/westeuro_classes.h"
                                : module == Module::kSecondEnglish ? "modules/english2/english2_classes.h"
                                : module == Module::kLigatures     ? "modules/common/ligatures.h"
                                                                   : "modules/english/english_classifier_tables.h";
-    const char* const space = module == Module::kWestEuropean    ? "engine::westeuro"
+    const char* const space = module == Module::kThai            ? "engine::thai"
+                              : module == Module::kWestEuropean  ? "engine::westeuro"
                               : module == Module::kSecondEnglish ? "engine::english2"
                               : module == Module::kLigatures     ? "engine::modules::ligatures"
                                                                  : "engine::english";
@@ -930,7 +966,10 @@ int main(int argc, char** argv) {
         << header << "\"\n\nnamespace " << space << " {\nnamespace {\n\n";
     for (int s = 0; s < setCount; ++s) {
         const std::string p = "kSet" + std::to_string(s);
-        WriteArray(out, "uint8_t", p + "Counts", sets[s].counts);
+        // The Thai counts are stored padded (the classes stay 1,109).
+        std::vector<uint8_t> counts = sets[s].counts;
+        if (module == Module::kThai) counts.resize(engine::thai::kPaddedClassCount, 0);
+        WriteArray(out, "uint8_t", p + "Counts", counts);
         WriteArray(out, "uint16_t", p + "Starts", sets[s].starts);
         WriteArray(out, "uint8_t", p + "Prototypes", sets[s].prototypes);
         WriteArray(out, "int16_t", p + "Matrix", sets[s].matrix);
@@ -958,7 +997,8 @@ int main(int argc, char** argv) {
     const SampleSets& first = samples[recipes[0].alphabet];
     std::ofstream manifest(argv[2], std::ios::binary);
     manifest << "glyph trainer manifest"
-             << (module == Module::kWestEuropean    ? " (West European classes)"
+             << (module == Module::kThai            ? " (Thai module)"
+                 : module == Module::kWestEuropean  ? " (West European classes)"
                  : module == Module::kSecondEnglish ? " (second English module)"
                  : module == Module::kLigatures     ? " (ligature set of the Latin modules)"
                                                     : "")
@@ -969,6 +1009,16 @@ int main(int argc, char** argv) {
                     "0-9 the digits, 10-13 \"+\" \"-\" \"(\" \")\" (reported as \"A\"-\"D\"; the signs of written "
                     "telephone numbers and sums: a full stop or comma is too small to reach the numeric "
                     "recogniser); numeric lines hold digit runs, signed numbers, sums and telephone numbers\n";
+    if (module == Module::kThai)
+        manifest << "set 0: upright lines, set 1: slanted lines; shift 6. Thai classes 98-1108 (consonants with "
+                    "their marks shaped with HarfBuzz) from "
+                 << Join(glyphsamples::ThaiTrainingFaces(false)) << "; set 1 from "
+                 << Join(glyphsamples::ThaiTrainingFaces(true)) << "; Latin classes 0-97 from the upright (set 0) "
+                 << "or slanted (set 1) faces of the Latin training fonts below; sizes 14 18 24 32 44, thresholds "
+                    "110 150, one degraded copy each; calibrated on "
+                 << Join(glyphsamples::ThaiCalibrationFaces())
+                 << " (Latin: DejaVu Serif, Noto Serif) at 16 20 24 32, measured there at 28 40; evaluation faces "
+                 << Join(glyphsamples::ThaiEvaluationFaces()) << " never trained or calibrated on\n";
     manifest << "training fonts: " << Join(p.train.fonts) << "\n"
              << "training sizes: " << Join(p.train.sizes) << "\n"
              << "thresholds: " << Join(p.train.thresholds) << "\n"

@@ -6,11 +6,15 @@
 namespace engine::modules {
 namespace {
 
+size_t NodeBytes(const LayoutTree* tree) {
+    return tree->layout != nullptr ? tree->layout->bytes : sizeof(CharNode);
+}
+
 void LinkFree(LayoutTree* tree, uint32_t from, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
-        CharNode& n = tree->block[from + i];
+        CharNode& n = *tree->NodeAt(from + i);
         n.bitmap = nullptr;
-        n.next = i + 1 < count ? &tree->block[from + i + 1] : nullptr;
+        n.next = i + 1 < count ? tree->NodeAt(from + i + 1) : nullptr;
     }
 }
 
@@ -48,9 +52,13 @@ CharNode* Insert(LayoutTree* tree, int32_t kind, CharNode* parent, CharNode* pre
 
 }  // namespace
 
+CharNode* LayoutTree::NodeAt(uint32_t i) const {
+    return reinterpret_cast<CharNode*>(reinterpret_cast<uint8_t*>(block) + static_cast<size_t>(i) * NodeBytes(this));
+}
+
 bool LayoutTree::Create(LayoutTree* tree, uint32_t primeCount, uint32_t growthStep) {
-    if (tree->block) std::free(tree->block);
-    tree->block = static_cast<CharNode*>(std::calloc(kNodeCapacity, sizeof(CharNode)));
+    if (tree->block) Destroy(tree);
+    tree->block = static_cast<CharNode*>(std::calloc(kNodeCapacity, NodeBytes(tree)));
     if (tree->block == nullptr) return false;
     primeCount = std::clamp<uint32_t>(primeCount, 1, kNodeCapacity);
     tree->freeHead = tree->block;
@@ -64,7 +72,16 @@ bool LayoutTree::Create(LayoutTree* tree, uint32_t primeCount, uint32_t growthSt
 }
 
 void LayoutTree::Destroy(LayoutTree* tree) {
-    if (tree->firstGroup && tree->firstGroup->firstChild) {
+    if (tree->block != nullptr && tree->layout != nullptr) {
+        // A module's nodes: every carved node lets go of what it owns,
+        // wherever it stands (free nodes own nothing).
+        for (uint32_t i = 0; i < tree->carved && i < kNodeCapacity; ++i) {
+            CharNode* n = tree->NodeAt(i);
+            std::free(n->bitmap);
+            n->bitmap = nullptr;
+            tree->layout->release(n);
+        }
+    } else if (tree->firstGroup && tree->firstGroup->firstChild) {
         for (CharNode* c = tree->firstGroup->firstChild->firstChild; c; c = c->next) {
             std::free(c->bitmap);
             c->bitmap = nullptr;
@@ -83,7 +100,7 @@ CharNode* LayoutTree::TakeNode(LayoutTree* tree, const BoxRect& box, int16_t val
         if (tree->carved >= kNodeCapacity) return nullptr;
         const uint32_t n = std::min(tree->growthStep, kNodeCapacity - tree->carved);
         LinkFree(tree, tree->carved, n);
-        tree->freeHead = &tree->block[tree->carved];
+        tree->freeHead = tree->NodeAt(tree->carved);
         tree->carved += n;
     }
     CharNode* node = tree->freeHead;
@@ -107,6 +124,7 @@ CharNode* LayoutTree::TakeNode(LayoutTree* tree, const BoxRect& box, int16_t val
     node->classes[0] = 0;
     node->distances[0] = kUnrecognisedDistance;
     node->keepMark = 1;
+    if (tree->layout != nullptr) tree->layout->prepare(node);
     return node;
 }
 
@@ -144,6 +162,7 @@ void LayoutTree::ReleaseGroup(LayoutTree* tree, CharNode* group) {
 void LayoutTree::FreeNode(LayoutTree* tree, CharNode* node) {
     std::free(node->bitmap);
     node->bitmap = nullptr;
+    if (tree->layout != nullptr) tree->layout->release(node);
     node->next = tree->freeHead;
     tree->freeHead = node;
     --tree->live;

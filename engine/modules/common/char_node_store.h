@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "base/box_rect.h"
 
@@ -41,8 +43,32 @@ struct CharNode {
 
 constexpr uint32_t kNodeCapacity = 1024;
 
+// The node a tree holds when a module's node is larger than CharNode: a
+// struct deriving from CharNode, its size, and what taking and releasing a
+// node do with the module's own fields (Prepare after the shared fields are
+// set, Release to free what those fields own; Release must leave the node
+// owning nothing, as it also runs on nodes that own nothing).
+struct NodeLayout {
+    size_t bytes;
+    void (*prepare)(CharNode* node);
+    void (*release)(CharNode* node);
+};
+
+// The layout of a module node type: Node derives from CharNode and has
+// static Prepare(Node*) and Release(Node*).
+template <typename Node>
+const NodeLayout* NodeLayoutOf() {
+    static_assert(std::is_base_of_v<CharNode, Node> && std::is_trivially_copyable_v<Node>);
+    static const NodeLayout layout{sizeof(Node), [](CharNode* n) { Node::Prepare(static_cast<Node*>(n)); },
+                                   [](CharNode* n) { Node::Release(static_cast<Node*>(n)); }};
+    return &layout;
+}
+
 class LayoutTree {
 public:
+    // The node type of the tree (null: CharNode); set by the owner before
+    // Create and kept across Destroy and Create.
+    const NodeLayout* layout = nullptr;
     CharNode* block = nullptr;
     CharNode* freeHead = nullptr;
     CharNode* firstGroup = nullptr;
@@ -77,6 +103,8 @@ public:
     static int32_t GroupCount(const LayoutTree* tree) { return tree->groups; }
     static int32_t LineCount(const LayoutTree* tree) { return tree->lines; }
     static int32_t CharCount(const LayoutTree* tree) { return tree->characters; }
+    // The i-th node of the block.
+    CharNode* NodeAt(uint32_t i) const;
 };
 
 }  // namespace engine::modules

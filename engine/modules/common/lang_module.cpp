@@ -75,6 +75,7 @@ bool LangModule::Open(int16_t languageIndex) {
 }
 
 int LangModule::Close() {
+    if (useCount == 0) return 1;  // a Close without its Open changes nothing
     --useCount;
     if (useCount == 0) {
         FreeClassTables();

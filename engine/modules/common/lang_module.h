@@ -17,7 +17,9 @@
 // instance as its module-wide state.
 namespace engine::modules {
 
-constexpr int kMaxModuleClasses = 256;
+// The most classes a module may have (the Thai module's 1,109 classes,
+// padded).
+constexpr int kMaxModuleClasses = 1120;
 constexpr int kMaxWordText = 25;
 
 struct LangModule;

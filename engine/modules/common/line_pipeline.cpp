@@ -198,6 +198,38 @@ void WriteLineResult(uint8_t* result, const CharNode* line, int height) {
     Put16(result, static_cast<int16_t>(count));
 }
 
+void WriteWideLineResult(uint8_t* result, const CharNode* line, int height, ClassCodesFn codesOf,
+                         const WideLineOptions& options) {
+    const int cap = std::clamp(options.maxEntries, 0, kMaxLineEntries);
+    int count = 0;
+    auto put = [&](const CharNode* c, uint16_t code, uint16_t confidence) {
+        uint8_t* e = result + 2 + kWideLineEntryBytes * count;
+        Put16(e, static_cast<int16_t>(code));
+        Put16(e + 2, static_cast<int16_t>(confidence));
+        Put16(e + 4, c->left);
+        Put16(e + 6, c->right);
+        Put16(e + 8, static_cast<int16_t>(height - 1 - c->top));
+        Put16(e + 10, static_cast<int16_t>(height - 1 - c->bottom));
+        ++count;
+    };
+    for (const CharNode* c = line ? line->firstChild : nullptr; c && count < cap; c = c->next) {
+        if (c->space) {
+            put(c, kSpaceCode, 0);
+            continue;
+        }
+        if (options.skip != nullptr && options.skip(c)) continue;
+        const uint16_t confidence = c->distances[0] > 4095 ? 0xFFFF : static_cast<uint16_t>(c->distances[0] >> 5);
+        if (codesOf == nullptr) {
+            put(c, c->classes[0], confidence);
+            continue;
+        }
+        int n = 0;
+        const uint16_t* codes = c->candidateCount > 0 ? codesOf(c->classes[0], &n) : nullptr;
+        for (int i = 0; codes != nullptr && i < n && count < cap; ++i) put(c, codes[i], confidence);
+    }
+    Put16(result, static_cast<int16_t>(count));
+}
+
 int LangModule::RecognizeLine(uint8_t* result, uint8_t classFlags, int16_t languageIndex, BITMAPPTR image) {
     if (result == nullptr) return 0;
     int32_t width = 0, height = 0;

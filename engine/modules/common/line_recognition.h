@@ -142,4 +142,26 @@ constexpr int kLineResultBytes = 2 + kMaxLineEntries * kLineEntryBytes;
 // `height` rows; a space child as code 32 with confidence 0) and its count.
 void WriteLineResult(uint8_t* result, const CharNode* line, int height);
 
+// The wide line result of the modules whose glyphs stand for 16-bit codes,
+// one glyph for one to a few codes: a 16-bit count, then 12-byte entries
+// (16-bit code, 16-bit confidence, left, right, top, bottom with rows counted
+// from the top of a line image of `height` rows). A space child gives code 32
+// with confidence 0; any other child one entry per code of its first class,
+// in order, all with the child's box and the confidence of its first
+// distance (distance / 32, 0xFFFF from 4096 on). Writing stops at
+// kMaxLineEntries entries, also inside a glyph's codes.
+constexpr int kWideLineEntryBytes = 12;
+constexpr int kWideLineResultBytes = 2 + kMaxLineEntries * kWideLineEntryBytes;
+// The codes of a class (null, or a count of 0, for none).
+using ClassCodesFn = const uint16_t* (*)(uint16_t cls, int* count);
+// A module's settings of the wide result: the most entries it writes, and
+// the children it leaves out (no entry, not counted; null: none). Without a
+// codes function a child's first class is its one code.
+struct WideLineOptions {
+    int maxEntries = kMaxLineEntries;
+    bool (*skip)(const CharNode* child) = nullptr;
+};
+void WriteWideLineResult(uint8_t* result, const CharNode* line, int height, ClassCodesFn codesOf,
+                         const WideLineOptions& options = {});
+
 }  // namespace engine::modules

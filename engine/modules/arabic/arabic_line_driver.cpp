@@ -1,0 +1,131 @@
+// The Arabic line driver: the stages over one line's node tree, run as a
+// table of steps. A step that fails ends the line; the caller destroys the
+// tree.
+//
+// The letter-part stages (segmentation, mark measures and attachment, part
+// merging, part images, recognition and the closing passes) have their
+// places in the table and change nothing yet.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "modules/arabic/arabic_module.h"
+#include "modules/common/line_recognition.h"
+#include "modules/common/line_stage_support.h"
+
+namespace engine::arabic {
+namespace {
+
+using modules::line_support::FirstLine;
+
+struct Step {
+    const char* name;
+    bool (*run)(ArabicLine& s);
+};
+
+bool Idle(ArabicLine&) {
+    return true;
+}
+
+bool HasChildren(const ArabicLine& s) {
+    return s.line != nullptr && s.line->firstChild != nullptr;
+}
+
+constexpr Step kSteps[] = {
+    // 1-5: the node store, components, specks, the line ordered by left edge.
+    {"node store", [](ArabicLine& s) { return LayoutTree::Create(s.tree, 100, 50); }},
+    {"label image", Idle},  // made by the driver before the steps
+    {"components", [](ArabicLine& s) { return modules::ExtractComponents(s.tree, s.labels, s.image); }},
+    {"specks",
+     [](ArabicLine& s) {
+         modules::LangModule::DropTinyComponents(s.tree);
+         return true;
+     }},
+    {"line ordered",
+     [](ArabicLine& s) {
+         s.line = FirstLine(s.tree);
+         if (!HasChildren(s)) return false;
+         s.line->left = s.line->bottom = 0x7fff;
+         modules::LangModule::SortLineChars(s.tree, s.line);
+         return true;
+     }},
+    // 6: a line broken into too many pieces is mended in the caller's image
+    // and taken apart again.
+    {"fragmented line",
+     [](ArabicLine& s) {
+         if (modules::CheckFragmentation(s.line) == 0) return true;
+         s.line = modules::FillPinholesAndExtract(s.tree, s.labels, s.line, s.image);
+         return s.line != nullptr;
+     }},
+    // 7: a crowded line loses its specks of at most 4 x 4.
+    {"crowd pruned",
+     [](ArabicLine& s) {
+         int count = 0;
+         modules::LangModule::DropSpecks(s.tree, s.line, &count);
+         return true;
+     }},
+    // 8-13: the geometry of the connected line.
+    {"marks and bodies",
+     [](ArabicLine& s) {
+         ArabicModule::SeparateMarks(s.line);
+         return true;
+     }},
+    {"contours and pen width",
+     [](ArabicLine& s) { return ArabicModule::TraceContours(s.line, *s.labels, &s.penWidth); }},
+    {"baseline", [](ArabicLine& s) { return ArabicModule::EstimateBaseline(s.line, *s.labels, s.penWidth); }},
+    {"peak heights",
+     [](ArabicLine& s) {
+         return ArabicModule::MeasurePeakHeights(s.line, s.penWidth, s.width, &s.ascenderHeight, &s.toothHeight);
+     }},
+    {"cuts at baseline joins",
+     [](ArabicLine& s) { return ArabicModule::CutAtBaselineJoins(s.tree, s.line, s.labels, s.penWidth); }},
+    {"separators", [](ArabicLine& s) { return ArabicModule::InsertSeparators(s.tree, s.line); }},
+    // 14-26: letter parts and their marks.
+    {"letter parts", Idle},
+    {"mark size",
+     [](ArabicLine& s) {
+         s.markSize = (s.markWidth + s.markHeight + 1) / 2;
+         return true;
+     }},
+    {"marks ordered", Idle},
+    {"letter part measures", Idle},
+    {"tall height", Idle},
+    {"marks attached", Idle},
+    {"attached marks checked", Idle},
+    {"overhangs split", Idle},
+    {"marks grouped", Idle},
+    {"small parts merged", Idle},
+    {"narrow parts merged", Idle},
+    {"part images", [](ArabicLine& s) { return HasChildren(s); }},
+    {"attached marks dropped", [](ArabicLine& s) { return HasChildren(s); }},
+    // 27-29: recognition and the closing passes.
+    {"typical glyph size",
+     [](ArabicLine& s) {
+         modules::MeasureGlyphSizes(s.line, &s.typicalWidth, &s.typicalHeight);
+         return true;
+     }},
+    {"letter recognition", Idle},
+    {"closing passes", Idle},
+    {"done", Idle},
+};
+static_assert(std::size(kSteps) == 30);
+
+}  // namespace
+
+bool ArabicModule::RecognizeLineImpl(ArabicLine& state) {
+    if (state.tree == nullptr || state.width <= 0 || state.height <= 0) return false;
+    if (state.tree->layout == nullptr) UseArabicNodes(state.tree);
+    // The label image, reused by the retry of a fragmented line.
+    std::vector<uint16_t> store(static_cast<size_t>(state.width) * state.height, 0);
+    LabelImage labels{store.data(), state.width, state.height, 0};
+    state.labels = &labels;
+    for (const Step& step : kSteps)
+        if (!step.run(state)) {
+            state.labels = nullptr;
+            return false;
+        }
+    state.labels = nullptr;
+    return true;
+}
+
+}  // namespace engine::arabic

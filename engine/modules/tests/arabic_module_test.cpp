@@ -1,0 +1,706 @@
+// The Arabic module: its tables, its node store, the wide result, Open and
+// Close with the word list, the dictionary forms through the affix rules,
+// and the geometry of hand-drawn and rendered connected lines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/resource_path.h"
+#include "modules/arabic/arabic_module.h"
+#include "modules/common/line_recognition.h"
+#include "modules/common/line_stage_support.h"
+#include "packed_line_image.h"
+#include "postproc/baseform/prototype_word.h"
+#include "testkit/temp_dir.h"
+#include "testkit/text_render.h"
+#include "word_list_writer.h"
+
+namespace engine::arabic {
+namespace {
+
+using module_tests::LineImage;
+using wordlists::FromUtf8;
+using wordlists::WideBytes;
+using wordlists::WriteFileBytes;
+
+// ---- Tables ---------------------------------------------------------------------
+
+TEST(ArabicTables, ClassAndLigatureCodes) {
+    const struct {
+        int cls;
+        uint16_t code, base;
+    } rows[] = {
+        {0, 'a', 'a'},         {26, 'A', 'A'},        {52, '0', '0'},        {62, '`', '`'},
+        {93, '|', '|'},        {94, 0xAB, 0xAB},      {96, 0xFE80, 0x0621},  {109, 0xFE8D, 0x0627},
+        {110, 0xFE8E, 0x0627}, {111, 0xFE8F, 0x0628}, {114, 0xFE92, 0x0628}, {212, 0xFEF4, 0x064A},
+        {213, 0xFEF5, 0xFEF5}, {220, 0xFEFC, 0xFEFC}, {221, 0x0660, 0x0660}, {231, 0xFE70, 0x064B},
+        {236, 0xFE7E, 0x0652}, {240, 0x066A, 0x066A},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(kClassAlphabet[r.cls], r.code) << r.cls;
+        EXPECT_EQ(kBaseLetterMap[r.cls], r.base) << r.cls;
+    }
+    for (int i = kClassCount; i < kBaseLetterEntries; ++i) EXPECT_EQ(kBaseLetterMap[i], 0);
+    EXPECT_EQ(kLigatureAlphabet.front(), 0xFC08);
+    EXPECT_EQ(kLigatureAlphabet[63], 0xFD30);
+    EXPECT_EQ(kLigatureAlphabet.back(), 0xFDC8);
+    const modules::LangModule& state = ArabicModule::State();
+    EXPECT_EQ(state.categories[0], 3);
+    EXPECT_EQ(state.categories[51], 5);
+    EXPECT_EQ(state.categories[61], 8);
+    EXPECT_EQ(state.categories[240], 16);
+    // "l" has "I", "1" and "|" as look-alikes; an Arabic letter has none.
+    EXPECT_EQ(state.lookAlikeCount['l' - 'a'], 3);
+    EXPECT_TRUE(state.IsLookAlike('l' - 'a', 93));
+    EXPECT_EQ(state.lookAlikeCount[100], 0);
+}
+
+// ---- Node store and result ----------------------------------------------------------
+
+struct ArabicTree {
+    LayoutTree tree;
+    CharNode* line = nullptr;
+    ArabicTree() {
+        UseArabicNodes(&tree);
+        EXPECT_TRUE(LayoutTree::Create(&tree, 100, 50));
+        CharNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, {0, 0, 0, 0}, 0);
+        line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, {0, 0, 0, 0}, 0);
+    }
+    ~ArabicTree() { LayoutTree::Destroy(&tree); }
+    ArabicCharNode* Append(int16_t left, int16_t right, uint8_t kind, int16_t top = 20, int16_t bottom = 5) {
+        CharNode* last = line->firstChild;
+        while (last && last->next) last = last->next;
+        CharNode* n = LayoutTree::InsertChar(&tree, line, last, nullptr, {left, top, right, bottom}, left);
+        if (n == nullptr) return nullptr;
+        AsArabic(n)->partKind = kind;
+        return AsArabic(n);
+    }
+};
+
+TEST(ArabicNodeStore, TakesInitialisesAndReleasesArrays) {
+    ArabicTree t;
+    ArabicCharNode* n = t.Append(3, 12, kLetterPart);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->partCount, 1);
+    EXPECT_EQ(n->ligatureCheck, 1);
+    EXPECT_EQ(n->ownBox.left, 3);
+    EXPECT_EQ(n->ownBox.right, 12);
+    EXPECT_EQ(n->distances[0], modules::kUnrecognisedDistance);
+    ASSERT_TRUE(ArabicCharNode::AllocateColumns(n));
+    n->baseline[9] = 7;
+    // A released node lets go of its arrays (the sanitizer sees a leak
+    // otherwise); the next take finds it clean.
+    LayoutTree::ReleaseChar(&t.tree, n);
+    ArabicCharNode* again = t.Append(0, 4, kMarkPart);
+    EXPECT_EQ(again, n);
+    EXPECT_EQ(again->baseline, nullptr);
+    // Nodes still holding arrays, in the line or cut loose, are freed by
+    // Destroy.
+    ASSERT_TRUE(ArabicCharNode::AllocateColumns(again));
+    ArabicCharNode* loose =
+        AsArabic(LayoutTree::TakeNode(&t.tree, {0, 1, 5, 0}, 0, 1, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(ArabicCharNode::AllocateColumns(loose));
+}
+
+TEST(ArabicNodeStore, RefusesThe1025thNodeAndDestroysWithoutBlock) {
+    LayoutTree t;
+    UseArabicNodes(&t);
+    LayoutTree::Destroy(&t);  // no block: nothing happens
+    EXPECT_EQ(t.block, nullptr);
+    ASSERT_TRUE(LayoutTree::Create(&t, 100, 50));
+    std::vector<CharNode*> taken;
+    for (int i = 0; i < 1024; ++i) {
+        CharNode* n = LayoutTree::TakeNode(&t, {0, 1, 1, 0}, 0, 1, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(n, nullptr) << i;
+        ASSERT_TRUE(ArabicCharNode::AllocateColumns(AsArabic(n)));
+        taken.push_back(n);
+    }
+    EXPECT_EQ(LayoutTree::TakeNode(&t, {}, 0, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+    LayoutTree::FreeNode(&t, taken[500]);
+    EXPECT_EQ(LayoutTree::TakeNode(&t, {0, 1, 1, 0}, 0, 1, nullptr, nullptr, nullptr, nullptr), taken[500]);
+    // The nodes are in no line; Destroy still frees their arrays.
+    LayoutTree::Destroy(&t);
+    EXPECT_EQ(t.block, nullptr);
+}
+
+uint16_t Get16(const std::vector<uint8_t>& b, size_t at) {
+    return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+}
+
+TEST(ArabicResult, SeparatorsLettersMarksAndTheCap) {
+    ArabicTree t;
+    ArabicCharNode* a = t.Append(0, 9, kLetterPart, 30, 10);
+    a->classes[0] = 0x0628;
+    a->distances[0] = 4095;
+    t.Append(2, 5, kMarkPart, 40, 35);  // a mark: no entry
+    ArabicCharNode* s = t.Append(9, 9, kMarkPart, 30, 10);
+    s->space = 1;
+    ArabicCharNode* b = t.Append(10, 19, kLetterPart, 30, 10);
+    b->classes[0] = 0x0627;
+    b->distances[0] = 4096;
+    std::vector<uint8_t> out(modules::kWideLineResultBytes, 0xEE);
+    ArabicModule::WriteResult(out.data(), t.line, 50);
+    ASSERT_EQ(Get16(out, 0), 3);
+    const struct {
+        uint16_t code, confidence, left, right, top, bottom;
+    } expected[] = {{0x0628, 127, 0, 9, 19, 39}, {32, 0, 9, 9, 19, 39}, {0x0627, 0xFFFF, 10, 19, 19, 39}};
+    for (int i = 0; i < 3; ++i) {
+        const size_t e = 2 + 12 * static_cast<size_t>(i);
+        EXPECT_EQ(Get16(out, e), expected[i].code) << i;
+        EXPECT_EQ(Get16(out, e + 2), expected[i].confidence) << i;
+        EXPECT_EQ(Get16(out, e + 4), expected[i].left) << i;
+        EXPECT_EQ(Get16(out, e + 6), expected[i].right) << i;
+        EXPECT_EQ(Get16(out, e + 8), expected[i].top) << i;
+        EXPECT_EQ(Get16(out, e + 10), expected[i].bottom) << i;
+    }
+    // 300 letter parts give 256 entries.
+    ArabicTree many;
+    for (int i = 0; i < 300; ++i) many.Append(static_cast<int16_t>(i), static_cast<int16_t>(i), kLetterPart);
+    ArabicModule::WriteResult(out.data(), many.line, 50);
+    EXPECT_EQ(Get16(out, 0), 256);
+}
+
+// ---- Word list and dictionary forms ----------------------------------------------------
+
+std::u16string U(const std::string& utf8) {
+    return FromUtf8(utf8);
+}
+
+// A word list in the resource folder for the span of a test, the module
+// open on it.
+struct OpenList {
+    testkit::TempDir dir{"arabic-list"};
+    std::string previous;
+    explicit OpenList(const std::vector<std::u16string>& words) {
+        EXPECT_TRUE(WriteFileBytes((dir.path() / "dict_ar.dat").string(), WideBytes(words)));
+        previous = OcrResourcePath();
+        OcrSetResourcePath(dir.path().string().c_str());
+        EXPECT_TRUE(ArabicModule::Open(2));
+    }
+    ~OpenList() {
+        ArabicModule::Close();
+        OcrSetResourcePath(previous.c_str());
+    }
+};
+
+// The engine's dictionary form of a word with code 28: its result and text.
+std::pair<int, std::u16string> DictionaryForm(const std::u16string& word) {
+    std::vector<uint16_t> in(word.begin(), word.end());
+    in.push_back(0);
+    std::vector<uint16_t> out(1024, 0);
+    const int r = DerivePrototypeWord(28, in.data(), out.data(), 0);
+    std::u16string text;
+    for (size_t i = 0; out[i] != 0; ++i) text.push_back(static_cast<char16_t>(out[i]));
+    return {r, text};
+}
+
+int16_t Pattern(const std::u16string& word, std::u16string* stem) {
+    std::vector<uint16_t> in(word.begin(), word.end());
+    in.push_back(0);
+    std::vector<uint16_t> out(word.size() + 2, 0xFFFF);
+    const int16_t p = ArabicModule::StripAffixes(28, in.data(), out.data());
+    stem->clear();
+    if (p > 0)
+        for (size_t i = 0; out[i] != 0; ++i) stem->push_back(static_cast<char16_t>(out[i]));
+    return p;
+}
+
+// One row per rule: a word that rule is the first to strip, the list it is
+// stripped against, the stem and the pattern number; then the decided cases
+// of the order and the ALEF-MAKSURA spelling.
+TEST(ArabicWordList, EachRuleWithItsPattern) {
+    const struct {
+        const char* word;
+        std::vector<const char*> list;
+        const char* stem;
+        int pattern;
+    } rows[] = {
+        {"الكتابه", {"كتاب"}, "كتاب", 1},        // article, then a rule-5 ending
+        {"المستشفى", {"مستشفي"}, "مستشفي", 1},   // ALEF-MAKSURA listed as YEH
+        {"والمستشفى", {"مستشفي"}, "مستشفي", 1},  // after a one-letter particle
+        {"وكتاب", {"كتاب"}, "كتاب", 6},
+        {"كتابك", {"كتاب", "تابك"}, "كتاب", 5},  // rule 19 would give another stem
+        {"معلمات", {"معلم"}, "معلم", 23},
+        {"عربية", {"عرب"}, "عرب", 2},
+        {"مدرسة", {"مدرس"}, "مدرس", 3},
+        {"أكبر", {"كبر"}, "كبر", 4},
+        {"انكسر", {"كسر"}, "كسر", 7},
+        {"كتابن", {"كتاب"}, "كتاب", 19},
+        {"شاد", {"شدد"}, "شدد", 20},
+        {"كتبتم", {"كتب"}, "كتب", 8},
+        {"يدعو", {"دعا"}, "دعا", 10},  // the WAW read as ALEF without the prefix
+        {"يكتب", {"كب"}, "كب", 11},
+        {"اكتب", {"يكتب"}, "يكتب", 15},
+        {"مكتوب", {"كتب"}, "كتب", 17},
+        {"كتابان", {"كتاب"}, "كتاب", 18},
+        {"كبير", {"كبر"}, "كبر", 21},
+        {"آمن", {"إمن"}, "إمن", 22},
+    };
+    for (const auto& r : rows) {
+        // A word of the same length keeps its block from being empty (an
+        // empty block reads as a missing list).
+        std::vector<std::u16string> words{std::u16string(U(r.word).size(), u'\u0638')};
+        for (const char* w : r.list) words.push_back(U(w));
+        OpenList list(words);
+        std::u16string stem;
+        EXPECT_EQ(Pattern(U(r.word), &stem), r.pattern) << r.word;
+        EXPECT_EQ(stem, U(r.stem)) << r.word;
+        const auto [result, text] = DictionaryForm(U(r.word));
+        EXPECT_EQ(result, 1) << r.word;
+        EXPECT_EQ(text, U(r.stem)) << r.word;
+    }
+}
+
+TEST(ArabicWordList, LookupLengthsCaseAndMissingList) {
+    const std::u16string two = U("من");
+    const std::u16string longest(22, u'\u0628');
+    OpenList list({two, longest, U("كتاب"), u"ab"});
+    auto lookup = [](const std::u16string& w) {
+        std::vector<uint16_t> in(w.begin(), w.end());
+        in.push_back(0);
+        return ArabicModule::LookupWord(in.data());
+    };
+    EXPECT_EQ(lookup(two), kArabicWordFound);
+    EXPECT_EQ(lookup(longest), kArabicWordFound);
+    EXPECT_EQ(lookup(U("م")), kArabicWordNotFound);
+    EXPECT_EQ(lookup(std::u16string(23, u'\u0628')), kArabicWordNotFound);
+    EXPECT_EQ(lookup(u"AB"), kArabicWordFound);  // ASCII letters match either case
+    EXPECT_EQ(lookup(U("كتات")), kArabicWordNotFound);
+    EXPECT_EQ(lookup(U("كتابكتاب")), kArabicNoWordList);  // no words of 8 letters
+    // A listed word is its own dictionary form; empty and one-letter words
+    // have no stem.
+    EXPECT_EQ(DictionaryForm(U("كتاب")), std::make_pair(1, U("كتاب")));
+    EXPECT_EQ(DictionaryForm(U("ب")).first, 0);
+    std::u16string stem;
+    EXPECT_EQ(Pattern(u"", &stem), 0);
+    EXPECT_EQ(Pattern(U("ب"), &stem), 0);
+}
+
+TEST(ArabicWordList, OpenCountsAndTheLastCloseUnloads) {
+    uint16_t word[] = {0x0643, 0x062A, 0x0627, 0x0628, 0};
+    {
+        OpenList list({U("كتاب")});
+        EXPECT_EQ(ArabicModule::UseCount(), 1);
+        // A second Open does not map again: the file may be gone.
+        std::filesystem::remove(list.dir.path() / "dict_ar.dat");
+        EXPECT_TRUE(ArabicModule::Open(2));
+        EXPECT_EQ(ArabicModule::UseCount(), 2);
+        EXPECT_TRUE(ArabicModule::Close());
+        EXPECT_EQ(ArabicModule::LookupWord(word), kArabicWordFound);
+    }
+    EXPECT_EQ(ArabicModule::UseCount(), 0);
+    EXPECT_EQ(ArabicModule::LookupWord(word), kArabicNoWordList);
+    // A Close without an Open leaves the count at 0.
+    EXPECT_TRUE(ArabicModule::Close());
+    EXPECT_EQ(ArabicModule::UseCount(), 0);
+    std::vector<uint16_t> out(1024, 0);
+    EXPECT_EQ(DerivePrototypeWord(28, word, out.data(), 0), kPrototypeNoWordList);
+}
+
+TEST(ArabicWordList, TruncatedAndCorruptedListsCountAsMissing) {
+    testkit::TempDir dir{"arabic-bad-list"};
+    const std::string good = WideBytes({U("كتاب"), U("من"), U("مدرسة")});
+    const std::string previous = OcrResourcePath();
+    OcrSetResourcePath(dir.path().string().c_str());
+    std::mt19937 random(28);
+    uint16_t word[] = {0x0643, 0x062A, 0x0627, 0x0628, 0};
+    std::vector<std::string> files;
+    for (size_t cut : {size_t{0}, size_t{8}, size_t{95}, good.size() / 2, good.size() - 1})
+        files.push_back(good.substr(0, cut));
+    for (int i = 0; i < 40; ++i) {
+        std::string bad = good;
+        bad[random() % bad.size()] = static_cast<char>(random());
+        files.push_back(bad);
+    }
+    for (const std::string& bytes : files) {
+        ASSERT_TRUE(WriteFileBytes((dir.path() / "dict_ar.dat").string(), bytes));
+        ArabicModule::Open(2);
+        const int16_t r = ArabicModule::LookupWord(word);
+        EXPECT_TRUE(r == kArabicWordFound || r == kArabicWordNotFound || r == kArabicNoWordList);
+        std::vector<uint16_t> stem(8, 0);
+        ArabicModule::StripAffixes(28, word, stem.data());
+        ArabicModule::Close();
+    }
+    OcrSetResourcePath(previous.c_str());
+}
+
+// ---- Geometry of hand-drawn lines ---------------------------------------------------------
+
+// A grey line from rows of text, top row first: '#' ink.
+testkit::GreyImage Art(const std::vector<std::string>& rows) {
+    testkit::GreyImage g;
+    g.height = static_cast<int>(rows.size());
+    g.width = 0;
+    for (const auto& r : rows) g.width = std::max<int>(g.width, static_cast<int>(r.size()));
+    g.pixels.assign(static_cast<size_t>(g.width) * g.height, 255);
+    for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < static_cast<int>(rows[y].size()); ++x)
+            if (rows[y][x] == '#') g.pixels[static_cast<size_t>(y) * g.width + x] = 0;
+    return g;
+}
+
+// Rectangles of ink on a white line (left, top, right, bottom; rows from the
+// top).
+testkit::GreyImage Boxes(int width, int height, const std::vector<std::array<int, 4>>& boxes) {
+    testkit::GreyImage g;
+    g.width = width, g.height = height;
+    g.pixels.assign(static_cast<size_t>(width) * height, 255);
+    for (const auto& b : boxes)
+        for (int y = b[1]; y <= b[3]; ++y)
+            for (int x = b[0]; x <= b[2]; ++x) g.pixels[static_cast<size_t>(y) * width + x] = 0;
+    return g;
+}
+
+// A line taken apart into components, ordered, ready for the stages.
+struct Components {
+    LineImage image;
+    LayoutTree tree;
+    std::vector<uint16_t> store;
+    LabelImage labels;
+    CharNode* line = nullptr;
+    explicit Components(const testkit::GreyImage& grey) : image(grey) {
+        UseArabicNodes(&tree);
+        EXPECT_TRUE(LayoutTree::Create(&tree, 100, 50));
+        store.assign(static_cast<size_t>(grey.width) * grey.height, 0);
+        labels = LabelImage{store.data(), grey.width, grey.height, 0};
+        line = modules::ExtractSortedLine(&tree, &labels, image.record, false);
+    }
+    ~Components() { LayoutTree::Destroy(&tree); }
+    std::vector<ArabicCharNode*> Children() const {
+        std::vector<ArabicCharNode*> out;
+        for (CharNode* c = line ? line->firstChild : nullptr; c; c = c->next) out.push_back(AsArabic(c));
+        return out;
+    }
+    std::string Kinds() const {
+        std::string s;
+        for (const ArabicCharNode* c : Children()) s += c->space ? '_' : c->partKind == kLetterPart ? 'B' : 'm';
+        return s;
+    }
+};
+
+TEST(ArabicMarks, BodiesAndMarksByTheirSizeAndPlace) {
+    const struct {
+        const char* name;
+        testkit::GreyImage grey;
+        const char* kinds;  // by left edge
+    } rows[] = {
+        {"one component", Boxes(40, 30, {{5, 5, 30, 20}}), "B"},
+        {"a dot over a body stays a mark", Boxes(60, 40, {{5, 15, 40, 30}, {20, 3, 22, 5}}), "Bm"},
+        {"a lone dot between bodies is a body", Boxes(90, 40, {{5, 10, 30, 30}, {40, 27, 42, 29}, {55, 10, 80, 30}}),
+         "BBB"},
+        {"a low body under another's span becomes a mark", Boxes(60, 40, {{5, 8, 40, 20}, {10, 25, 20, 30}}), "Bm"},
+    };
+    for (const auto& r : rows) {
+        Components c(r.grey);
+        ASSERT_NE(c.line, nullptr) << r.name;
+        ArabicModule::SeparateMarks(c.line);
+        EXPECT_EQ(c.Kinds(), r.kinds) << r.name;
+    }
+}
+
+TEST(ArabicContours, PenWidthFromWideBodiesAndNarrowLines) {
+    // A wide body with a 3-row stroke along most of it and a tall stem.
+    Components wide(Boxes(80, 40, {{5, 25, 70, 27}, {5, 5, 8, 27}}));
+    ArabicModule::SeparateMarks(wide.line);
+    int32_t pen = 0;
+    ASSERT_TRUE(ArabicModule::TraceContours(wide.line, wide.labels, &pen));
+    EXPECT_EQ(pen, 3);
+    const ArabicCharNode* body = wide.Children()[0];
+    // Rows count upward from the image's lowest row (39 - top row).
+    EXPECT_EQ(body->upperContour[0], 39 - 5);
+    EXPECT_EQ(body->lowerContour[0], 39 - 27);
+    EXPECT_EQ(body->upperContour[20], 39 - 25);
+    // Every body narrow: the pen width is the line height less one.
+    Components narrow(Boxes(60, 40, {{5, 5, 10, 30}, {20, 5, 26, 30}}));
+    ArabicModule::SeparateMarks(narrow.line);
+    ASSERT_TRUE(ArabicModule::TraceContours(narrow.line, narrow.labels, &pen));
+    EXPECT_EQ(pen, narrow.line->top - narrow.line->bottom);
+}
+
+// The stages 8-13 of the driver over a drawn line.
+struct Measured : Components {
+    int32_t pen = 0, ascender = 0, tooth = 0;
+    explicit Measured(const testkit::GreyImage& grey, bool cutAndSeparate = false) : Components(grey) {
+        if (line == nullptr) return;
+        ArabicModule::SeparateMarks(line);
+        EXPECT_TRUE(ArabicModule::TraceContours(line, labels, &pen));
+        EXPECT_TRUE(ArabicModule::EstimateBaseline(line, labels, pen));
+        EXPECT_TRUE(ArabicModule::MeasurePeakHeights(line, pen, labels.width, &ascender, &tooth));
+        if (cutAndSeparate) {
+            EXPECT_TRUE(ArabicModule::CutAtBaselineJoins(&tree, line, &labels, pen));
+            EXPECT_TRUE(ArabicModule::InsertSeparators(&tree, line));
+        }
+    }
+};
+
+TEST(ArabicBaseline, FlatLinesAlefAndBounds) {
+    // Isolated letters whose strokes run out at their left ends (no stroke
+    // rises after them) and an alef: one flat row from the projection of the
+    // wide bodies, the top row of their strokes.
+    Measured isolated(Boxes(160, 40,
+                            {{5, 16, 7, 27},
+                             {5, 25, 44, 27},
+                             {55, 8, 57, 27},
+                             {70, 16, 72, 27},
+                             {70, 25, 109, 27},
+                             {120, 16, 122, 27},
+                             {120, 25, 155, 27}}));
+    ASSERT_NE(isolated.line, nullptr);
+    EXPECT_EQ(isolated.pen, 3);
+    const int32_t top = isolated.line->top;
+    int bodies = 0;
+    for (const ArabicCharNode* c : isolated.Children()) {
+        if (c->partKind != kLetterPart) continue;
+        ++bodies;
+        ASSERT_NE(c->baseline, nullptr);
+        for (int i = 0; i < c->right - c->left + 1; ++i) EXPECT_EQ(c->baseline[i], 39 - 25) << c->left << " " << i;
+    }
+    EXPECT_EQ(bodies, 4);
+    EXPECT_LE(39 - 25, top);
+    // No peak of 4 pixels: the heights follow the line height.
+    Measured flat(Boxes(100, 30, {{5, 10, 40, 14}, {50, 10, 90, 14}}));
+    const int32_t s = flat.line->top - flat.line->bottom + 1;
+    EXPECT_EQ(flat.tooth, (2 * s) / 10);
+    EXPECT_EQ(flat.ascender, (8 * s) / 10);
+}
+
+// One connected body: a 3-row stroke with a tooth (3 columns, 9 rows above
+// the stroke) after every 5 columns of stroke; the stroke steps one row down
+// every `stepEvery` teeth (0: flat).
+testkit::GreyImage Teeth(int teeth, int stepEvery, int height) {
+    const int width = 8 * teeth + 20;
+    testkit::GreyImage g;
+    g.width = width, g.height = height;
+    g.pixels.assign(static_cast<size_t>(width) * height, 255);
+    int strokeTop = 14;  // rows from the top
+    for (int t = 0; t < teeth; ++t) {
+        if (stepEvery > 0 && t > 0 && t % stepEvery == 0 && strokeTop + 3 < height - 2) ++strokeTop;
+        const int x0 = 5 + 8 * t;
+        for (int x = x0; x < x0 + 8; ++x) {
+            const bool tooth = x >= x0 + 5;
+            for (int y = tooth ? strokeTop - 9 : strokeTop; y <= strokeTop + 2; ++y)
+                g.pixels[static_cast<size_t>(y) * width + x] = 0;
+        }
+    }
+    return g;
+}
+
+TEST(ArabicBaseline, FallingLineAndThePointLimit) {
+    // A line falling to the right: the polyline follows it (no line slope is
+    // used for a fall), within the line's rows.
+    Measured falling(Teeth(60, 6, 40));
+    ASSERT_NE(falling.line, nullptr);
+    EXPECT_EQ(falling.pen, 3);
+    const ArabicCharNode* body = falling.Children().front();
+    ASSERT_NE(body->baseline, nullptr);
+    const int w = body->right - body->left + 1;
+    // Rows count upward: the stroke's top row is 39 - 14 at the left and
+    // 39 - 23 at the right.
+    EXPECT_NEAR(body->baseline[10], 39 - 14, 2);
+    EXPECT_NEAR(body->baseline[w - 30], 39 - 23, 2);
+    for (int i = 0; i < w; ++i) {
+        EXPECT_GE(body->baseline[i], 0);
+        EXPECT_LE(body->baseline[i], falling.line->top);
+    }
+    // More joining strokes than the 2,048 points a line holds.
+    Measured crowded(Teeth(2200, 0, 30));
+    ASSERT_NE(crowded.line, nullptr);
+    const ArabicCharNode* wide = crowded.Children().front();
+    ASSERT_NE(wide->baseline, nullptr);
+    for (int i = 0; i < wide->right - wide->left + 1; ++i) ASSERT_NEAR(wide->baseline[i], 29 - 14, 1) << i;
+}
+
+TEST(ArabicCuts, JoinsOnTheBaselineAndSeparators) {
+    // Two letter bodies joined by a stroke on the baseline that narrows to one
+    // row: cut there (nothing to clear); a narrow body is never cut.
+    const std::vector<std::string> rows = {
+        "                                                            ",
+        "   ####              ####                                   ",
+        "   ####              ####                                   ",
+        "   ####              ####                    ###            ",
+        "   ####              ####                    ###            ",
+        "   ####              ####                    ###            ",
+        "   ####              ####                    ###            ",
+        "   ####              ####                    ###            ",
+        "   ####              ####                    ###            ",
+        "   #########  ###############                ###            ",
+        "   #########  ###############                ###            ",
+        "   ##########################                ###            ",
+        "                                                            ",
+    };
+    Measured m(Art(rows), true);
+    ASSERT_NE(m.line, nullptr);
+    EXPECT_EQ(m.pen, 3);
+    EXPECT_GE(m.tooth, 3);
+    EXPECT_GE(m.ascender, (35 * m.tooth) / 10);
+    // The joined body was cut once, at the narrow column; separators stand
+    // between the cut parts and before the last body.
+    int bodies = 0, separators = 0;
+    for (const ArabicCharNode* c : m.Children()) {
+        if (c->space) {
+            ++separators;
+            EXPECT_EQ(c->partKind, kMarkPart);
+        } else if (c->partKind == kLetterPart) {
+            ++bodies;
+            EXPECT_NE(c->upperContour, nullptr);
+        }
+    }
+    EXPECT_EQ(bodies, 3);
+    EXPECT_EQ(separators, 2);
+    EXPECT_EQ(m.Kinds(), "B_B_B");
+    const auto parts = m.Children();
+    EXPECT_EQ(parts[0]->right, 11);
+    EXPECT_EQ(parts[2]->left, 13);
+    // The one-row stroke keeps its pixel in the label image.
+    EXPECT_NE(m.labels.labels[12 + static_cast<size_t>(m.labels.width) * (12 - 11)], 0);
+}
+
+TEST(ArabicSeparators, FiveAndSixColumnsBeyondThePrevious) {
+    const struct {
+        int16_t left, right;
+        const char* kinds;
+    } rows[] = {{25, 30, "B_B"}, {15, 25, "BB"}, {15, 26, "B_B"}};
+    for (const auto& r : rows) {
+        ArabicTree t;
+        t.Append(0, 20, kLetterPart);
+        t.Append(r.left, r.right, kLetterPart);
+        ASSERT_TRUE(ArabicModule::InsertSeparators(&t.tree, t.line));
+        std::string kinds;
+        const CharNode* sep = nullptr;
+        for (const CharNode* c = t.line->firstChild; c; c = c->next) {
+            kinds += c->space ? '_' : 'B';
+            if (c->space) sep = c;
+        }
+        EXPECT_EQ(kinds, r.kinds) << r.left << "-" << r.right;
+        if (sep != nullptr) {
+            EXPECT_EQ(sep->left, 20);
+            EXPECT_EQ(sep->right, r.left > 20 ? r.left : 20);
+        }
+    }
+}
+
+// ---- The driver ----------------------------------------------------------------------------
+
+TEST(ArabicDriver, BlankCrowdedAndRandomLines) {
+    std::vector<uint8_t> out(modules::kWideLineResultBytes, 0);
+    // A blank line fails and leaves the buffer alone.
+    {
+        LineImage blank(Boxes(50, 20, {}));
+        out[0] = 0x5A;
+        EXPECT_FALSE(ArabicModule::RecognizeLine(out.data(), 0, 2, blank.record));
+        EXPECT_EQ(out[0], 0x5A);
+    }
+    // Specks only: nothing is left after they are dropped.
+    {
+        LineImage specks(Boxes(50, 20, {{5, 5, 6, 6}, {20, 10, 21, 11}}));
+        EXPECT_FALSE(ArabicModule::RecognizeLine(out.data(), 0, 2, specks.record));
+    }
+    // A line broken into many small pieces is mended in the caller's image
+    // (the pinholes between its pieces filled) and read again.
+    {
+        std::vector<std::array<int, 4>> blocks;
+        for (int i = 0; i < 30; ++i) blocks.push_back({1 + 4 * i, 2, 3 + 4 * i, 4});
+        LineImage pieces(Boxes(121, 7, blocks));
+        const int stride = (121 + 31) / 32 * 4;
+        auto ink = [&](int x, int topRow) {
+            const uint8_t* row = pieces.record.bits + static_cast<size_t>(6 - topRow) * stride;
+            return ((row[x / 8] >> (7 - x % 8)) & 1) == 0;
+        };
+        ASSERT_FALSE(ink(4, 3));
+        ASSERT_TRUE(ArabicModule::RecognizeLine(out.data(), 0, 2, pieces.record));
+        EXPECT_TRUE(ink(4, 3));   // the middle of a gap: six ink neighbours
+        EXPECT_FALSE(ink(4, 2));  // its top: four
+    }
+    // More than 200 components: the 4 x 4 specks go first; what is left is
+    // written out.
+    {
+        std::vector<std::array<int, 4>> boxes;
+        for (int i = 0; i < 210; ++i) boxes.push_back({10 + 12 * i, 30, 12 + 12 * i, 32});
+        boxes.push_back({2, 10, 2600, 20});
+        LineImage crowded(Boxes(2620, 40, boxes));
+        ASSERT_TRUE(ArabicModule::RecognizeLine(out.data(), 0, 2, crowded.record));
+        EXPECT_EQ(Get16(out, 0), 1);
+    }
+    // Random one-bit lines run through without a fault.
+    std::mt19937 random(77);
+    for (int i = 0; i < 30; ++i) {
+        testkit::GreyImage g;
+        g.width = 20 + static_cast<int>(random() % 300);
+        g.height = 8 + static_cast<int>(random() % 60);
+        g.pixels.resize(static_cast<size_t>(g.width) * g.height);
+        const unsigned density = 1 + random() % 6;
+        for (auto& p : g.pixels) p = random() % 8 < density ? 0 : 255;
+        LineImage image(g);
+        const bool ok = ArabicModule::RecognizeLine(out.data(), 0, 2, image.record);
+        if (ok) {
+            EXPECT_LE(Get16(out, 0), 256);
+        }
+    }
+}
+
+// ---- Rendered lines ----------------------------------------------------------------------------
+
+// Arabic lines shaped with HarfBuzz: the pen width is the rendered stroke,
+// the baseline is the font's, and neighbouring word pieces are separated.
+TEST(ArabicRendered, PenWidthBaselineAndSeparators) {
+    const struct { const char* font; } faces[] = {{"NotoNaskhArabic-Regular.ttf"}, {"NotoSansArabic-Regular.ttf"}};
+    const std::string text = "كتب الولد درسه في المدرسة";
+    for (const auto& face : faces) {
+        const std::filesystem::path font = testkit::FindFont(face.font);
+        if (font.empty()) GTEST_SKIP() << face.font << " not installed";
+        for (int size : {24, 32, 40}) {
+            testkit::RenderOptions options;
+            options.pixelSize = size;
+            options.shaped = true;
+            const testkit::RenderedText r = testkit::RenderText(font, text, options);
+            Measured m(r.grey, true);
+            ASSERT_NE(m.line, nullptr);
+            // The stroke: the most frequent run of ink in the columns of the
+            // rendered line.
+            std::vector<int> runs(static_cast<size_t>(r.grey.height) + 1, 0);
+            for (int x = 0; x < r.grey.width; ++x) {
+                int run = 0;
+                for (int y = 0; y <= r.grey.height; ++y) {
+                    if (y < r.grey.height && r.grey.at(x, y) < 128) {
+                        ++run;
+                    } else if (run > 0) {
+                        ++runs[run];
+                        run = 0;
+                    }
+                }
+            }
+            const int stroke = static_cast<int>(std::max_element(runs.begin() + 1, runs.end()) - runs.begin());
+            EXPECT_LE(std::abs(m.pen - stroke), 1) << face.font << " " << size;
+            // The baseline: the row with the most ink (the joining strokes),
+            // counted from the bottom.
+            std::vector<int> ink(static_cast<size_t>(r.grey.height), 0);
+            for (int y = 0; y < r.grey.height; ++y)
+                for (int x = 0; x < r.grey.width; ++x) ink[y] += r.grey.at(x, y) < 128;
+            const int densest = static_cast<int>(std::max_element(ink.begin(), ink.end()) - ink.begin());
+            const int fontBaseline = r.grey.height - 1 - densest;
+            int near = 0, bodies = 0;
+            for (const ArabicCharNode* c : m.Children()) {
+                if (c->space || c->partKind != kLetterPart || c->right - c->left < 2 * m.pen) continue;
+                ++bodies;
+                const int mid = (c->right - c->left) / 2;
+                if (std::abs(c->baseline[mid] - fontBaseline) <= 2 + m.pen) ++near;
+            }
+            EXPECT_GE(4 * near, 3 * bodies) << face.font << " " << size;
+            int separators = 0;
+            for (const ArabicCharNode* c : m.Children()) separators += c->space;
+            std::printf("%s %d px: pen %d (stroke %d), baselines near %d of %d, ascender %d, tooth %d, separators %d\n",
+                        face.font, size, m.pen, stroke, near, bodies, m.ascender, m.tooth, separators);
+            EXPECT_GE(separators, 4) << face.font << " " << size;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace engine::arabic

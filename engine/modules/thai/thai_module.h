@@ -1,0 +1,128 @@
+#pragma once
+
+#include <cstdint>
+
+#include "base/bitmap_record.h"
+#include "modules/common/char_node_store.h"
+#include "modules/common/lang_module.h"
+#include "modules/common/line_recognition.h"
+
+// The Thai module (engine language code 32): reads one binarised text line
+// at a time over 1,109 glyph classes (thai_classes.h), a Thai consonant with
+// the marks stacked on it being one glyph, and writes one wide entry per
+// code. Module-wide state (the mapped word list "dict_th.dat", the class
+// tables) lives from Open to Close; the engine serialises every call.
+//
+// Glyph nodes hold class numbers (0-1108) to the end of the pipeline; the
+// line result expands each into its codes.
+namespace engine::thai {
+
+using modules::CandidateList;
+using modules::CharNode;
+using modules::LabelImage;
+using modules::LayoutTree;
+using modules::LineContext;
+
+// Look-up results of the word list.
+constexpr int16_t kThaiWordFound = 0;
+constexpr int16_t kThaiWordNotFound = -1;
+constexpr int16_t kThaiNoWordList = -2;  // no list mapped, or no words of that length
+constexpr int kThaiWordMin = 2;
+constexpr int kThaiWordMax = 20;
+// The word list of index 14 (the only one Open asks for).
+constexpr int16_t kThaiWordListIndex = 14;
+
+// Shape codes of a glyph against the line's typical size.
+constexpr uint16_t kShapeDash = 0x100, kShapeNarrow = 0x200, kShapeDot = 0x400;
+
+// What the pipeline measured and holds for its stages.
+struct ThaiLine {
+    LineContext* context = nullptr;
+    LayoutTree* tree = nullptr;
+    CharNode* line = nullptr;
+    BITMAPPTR image{};
+    LabelImage* labels = nullptr;    // until the node bitmaps are cut
+    uint16_t kindMask = 0;           // the class-kind mask
+    const uint8_t* kinds = nullptr;  // the call's copy of the class kinds
+    uint16_t width = 0, height = 0;  // typical glyph width and height
+    int nodeCount = 0;
+    bool slanted = false;  // the components lean (part merging)
+    bool stroke = false;   // the stroke flag: the line's strokes lean
+};
+
+class ThaiModule {
+public:
+    // ---- Interface -----------------------------------------------------------
+    static int Open(int16_t argument);
+    static int Close();
+    static bool CreateClassifiers(LineContext* context);
+    static int DestroyClassifiers(LineContext* context);
+    // Writes the wide line result (a 16-bit count, then up to 512 entries of
+    // 12 bytes); true on success, false with the buffer untouched.
+    static bool RecognizeLine(uint8_t* result, int16_t classFlags, int16_t mode, BITMAPPTR image);
+    static const modules::LangModule& State();
+
+    // ---- Word list -------------------------------------------------------------
+    // 1 when list 14 is mapped (or was already); 0 when it cannot be mapped
+    // or does not fit its file; any other index maps nothing and gives 1.
+    static int LoadDictionary(int16_t index);
+    static void UnloadDictionary();
+    // 0 the zero-ended word is listed; -1 it is not, or it has fewer than 2
+    // or more than 20 units; -2 no list or no words of its length.
+    static int16_t LookupWord(const uint16_t* word);
+    // The word from `start` on (spaces and marks before it skipped): its
+    // first node, the node to go on from (null at the line's end), its text
+    // (zero-ended, at most 20 units, A-Z folded); the number of nodes taken.
+    static int NextWord(CharNode* start, CharNode** first, CharNode** after, uint16_t* word, bool slash);
+    static int CountDigits(const uint16_t* word);
+    static void ApplyWordFixes(CharNode* line, uint16_t glyphHeight, bool slash);
+
+    // ---- Line pipeline ---------------------------------------------------------
+    static bool RecognizeLineImpl(LineContext& context, BITMAPPTR image, LayoutTree* tree, int16_t classFlags,
+                                  int16_t mode);
+    // 2 give up (more components than the width allows), 1 too many for the
+    // width (the line is mended and extracted again), 0 normal.
+    static int CheckFragmentation(const CharNode* line);
+
+    // ---- Cleanup and part merging ---------------------------------------------
+    static void CountAndDropSpecks(LayoutTree* tree, CharNode* line, int* count);
+    static bool RemoveLineNoise(LayoutTree* tree, CharNode* line, int pass, int th);
+    static int TypicalBandHeight(const CharNode* band);
+    static bool MergeComponentParts(ThaiLine& state);
+    static int LabelFacingGap(const CharNode* a, const CharNode* b, const uint16_t* labels, int width);
+    static bool CutNodeBitmaps(CharNode* line, const LabelImage& labels);
+
+    // ---- Marks cut from glyphs, word spaces -------------------------------------
+    static bool CutMarksFromGlyphs(ThaiLine& state);
+    static bool CutAtProfileValley(ThaiLine& state, CharNode* q);
+    static bool CutUnderNeighbour(ThaiLine& state, CharNode* q, const CharNode* r);
+    static bool SplitNodeAtColumn(ThaiLine& state, CharNode* q, int column);
+    static void FitNodeRows(CharNode* node, const LabelImage& labels);
+    static bool InsertWordSpaces(CharNode* line, LayoutTree* tree, int tw, bool stroke, int* threshold = nullptr);
+
+    // ---- Recognition and line metrics ------------------------------------------
+    static void EstimateGlyphSize(const CharNode* line, uint16_t* width, uint16_t* height);
+    static uint16_t ShapeCode(int w, int h, int tw, int th);
+    static int SelectCandidateClasses(uint16_t shape, uint16_t* classes, const uint8_t* kinds, uint16_t mask);
+    static int16_t ClassifyGlyph(LineContext& context, const modules::GlyphRecord& glyph, CandidateList* out,
+                                 const uint8_t* kinds, uint16_t mask);
+    static int16_t RecognizeNode(ThaiLine& state, CharNode* node);
+    static bool RecognizeAllComponents(ThaiLine& state);
+    static void CheckLookAlikeShapes(const uint8_t* norm, const modules::GlyphRecord& glyph, CandidateList* list);
+    static bool EstimateLineMetrics(ThaiLine& state, bool rerank, bool measure);
+    static bool ClassMatchesPosition(uint16_t cls, uint16_t category);
+    static void CheckCandidatePosition(CharNode* node);
+    static void PromoteCandidate(CharNode* node, int index);
+
+    // ---- Stroke flag, second set, spaces ----------------------------------------
+    static bool MeasureStrokeContinuity(const CharNode* line);
+    static bool ReclassifyWithSecondSet(ThaiLine& state);
+    static void PruneSpaces(LayoutTree* tree, CharNode* line, int th);
+};
+
+// Open, Close and the line call in the shape of the engine's module table.
+int OpenThaiModule(int16_t argument);
+int CloseThaiModule();
+int RecognizeThaiLine(uint8_t* buffer, uint8_t classFlags, int16_t mode, BITMAPPTR image);
+
+}  // namespace engine::thai

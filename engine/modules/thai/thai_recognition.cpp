@@ -1,0 +1,431 @@
+// Thai glyph recognition: the typical glyph size of a line, the classes a
+// glyph is tried against, the classifier over the first prototype set, the
+// look-alike checks, and the line metrics with the module's re-ranking of a
+// glyph whose first class cannot sit where the glyph sits.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "modules/common/glyph_features.h"
+#include "modules/common/line_stage_support.h"
+#include "modules/thai/thai_classes.h"
+#include "modules/thai/thai_module.h"
+
+namespace engine::thai {
+namespace {
+
+using modules::line_support::CandidateCount;
+using modules::line_support::SpanHeight;
+using modules::line_support::Width;
+
+uint16_t ClassOf(char c) {
+    return ClassOfCode(static_cast<uint8_t>(c));
+}
+
+// The first peak of a span of a histogram: the five-bin window of the
+// greatest sum (a later window wins a tie) and in it the first largest bin.
+int PeakOf(const uint16_t* bins, int from, int to) {
+    if (to - from + 1 < 5) {
+        int best = from;
+        for (int i = from; i <= to; ++i)
+            if (bins[i] > bins[best]) best = i;
+        return best;
+    }
+    int bestStart = from;
+    int64_t bestSum = -1;
+    for (int s = from; s + 4 <= to; ++s) {
+        int64_t sum = 0;
+        for (int i = s; i < s + 5; ++i) sum += bins[i];
+        if (sum >= bestSum) bestSum = sum, bestStart = s;
+    }
+    int best = bestStart;
+    for (int i = bestStart; i < bestStart + 5; ++i)
+        if (bins[i] > bins[best]) best = i;
+    return best;
+}
+
+}  // namespace
+
+void ThaiModule::EstimateGlyphSize(const CharNode* line, uint16_t* width, uint16_t* height) {
+    uint16_t bins[500] = {};
+    int smallest = 500, largest = 0, counted = 0;
+    for (const CharNode* c = line ? line->firstChild : nullptr; c; c = c->next) {
+        if (c->space) continue;
+        const int w = Width(c), h = SpanHeight(c);
+        if (h < 11 || h > 499 || w >= 2 * h || h >= 3 * w) continue;
+        ++bins[h];
+        smallest = std::min(smallest, h), largest = std::max(largest, h);
+        ++counted;
+    }
+    int H = 1;
+    if (counted == 0) {
+        int64_t sum = 0, n = 0;
+        for (const CharNode* c = line ? line->firstChild : nullptr; c; c = c->next)
+            if (!c->space && SpanHeight(c) <= 2) sum += SpanHeight(c), ++n;
+        H = n ? static_cast<int>(sum / n) : 1;
+    } else {
+        H = PeakOf(bins, smallest, largest) + 1;
+        int tall = 0, atLeast = 0;
+        for (int h = 25; h < 500; ++h) tall += bins[h];
+        for (int h = H; h < 500; ++h) atLeast += bins[h];
+        if (!(H > 24 || tall == 0 || atLeast < 5)) {
+            const int second = PeakOf(bins, 25, largest) + 1;
+            auto windowSum = [&](int h) {
+                int64_t s = 0;
+                for (int i = std::max(0, h - 4); i <= std::min(h, 499); ++i) s += bins[i];
+                return s;
+            };
+            const int64_t s2 = windowSum(second), s1 = windowSum(H);
+            if (s2 > 9 || 10 * s2 >= 7 * s1) H = second;
+        }
+    }
+    int64_t sum = 0, n = 0;
+    for (const CharNode* c = line ? line->firstChild : nullptr; c; c = c->next)
+        if (!c->space && Width(c) > H / 4 && Width(c) < 2 * H) sum += Width(c), ++n;
+    const int first = n ? static_cast<int>(sum / n) : 3 * H / 4;
+    sum = n = 0;
+    const int upper = std::min(2 * first, 5 * H / 3);
+    for (const CharNode* c = line ? line->firstChild : nullptr; c; c = c->next)
+        if (Width(c) > 2 * (2 * first) / 3 && Width(c) < upper) sum += Width(c), ++n;
+    *width = static_cast<uint16_t>(n ? sum / n : 3 * H / 4);
+    *height = static_cast<uint16_t>(H);
+}
+
+uint16_t ThaiModule::ShapeCode(int w, int h, int tw, int th) {
+    if (th < 2 * h) return (3 * w < h && 2 * w < tw) ? kShapeNarrow : 0;
+    return tw < 2 * w ? kShapeDash : kShapeDot;
+}
+
+int ThaiModule::SelectCandidateClasses(uint16_t shape, uint16_t* classes, const uint8_t* kinds, uint16_t mask) {
+    int n = 0;
+    auto allowed = [&](uint16_t c) { return (kinds[c] & mask) != 0; };
+    auto addCodes = [&](const char* codes) {
+        for (int i = 0; codes[i] != 0; ++i) {
+            const uint16_t c = ClassOf(codes[i]);
+            if (allowed(c)) classes[n++] = c;
+        }
+    };
+    if (shape == kShapeDot) {
+        addCodes("`^*-'\",.");
+    } else if (shape == kShapeDash) {
+        addCodes("`^*-'\",_=~");
+    } else {
+        for (uint16_t c = 0; c < kClassCount; ++c)
+            if (allowed(c) && (shape != kShapeNarrow || (ClassPositionFlags(c) & 0x40) != 0)) classes[n++] = c;
+    }
+    return n;
+}
+
+int16_t ThaiModule::ClassifyGlyph(LineContext& context, const modules::GlyphRecord& glyph, CandidateList* out,
+                                  const uint8_t* kinds, uint16_t mask) {
+    if (context.first == nullptr || glyph.width == 0 || glyph.height == 0 || glyph.bitmap == nullptr) return -1;
+    uint8_t norm[modules::kNormPixels];
+    if (!modules::NormalizeGlyph64(glyph.width, glyph.height, glyph.bitmap, norm)) return -1;
+    uint8_t features[modules::kFeatureLength];
+    modules::ComputeGlyphFeatures(norm, glyph.width, glyph.height, features);
+    std::vector<uint16_t> classes(kClassCount);
+    const int listLength = SelectCandidateClasses(glyph.hint, classes.data(), kinds, mask);
+    if (listLength <= 0) return -1;
+    const int16_t found =
+        modules::ClassifyClassSubset(*context.first, features, classes.data(), listLength, kClassifierSets[0]);
+    if (found <= 0) return -1;
+    const int count = std::min<int>(found, modules::kCandidateSlots);
+    out->count = static_cast<uint16_t>(count);
+    for (int i = 0; i < count; ++i) {
+        out->classes[i] = context.first->candidates[i].cls;
+        out->distances[i] = static_cast<uint16_t>(std::min<uint32_t>(context.first->candidates[i].distance, 0xFFFF));
+    }
+    out->status = 1;
+    CheckLookAlikeShapes(norm, glyph, out);
+    return static_cast<int16_t>(count);
+}
+
+int16_t ThaiModule::RecognizeNode(ThaiLine& state, CharNode* node) {
+    auto asSpace = [&](int16_t result) {
+        node->space = 1;
+        node->candidateCount = 1;
+        node->classes[0] = modules::kSpaceCode;
+        node->distances[0] = 1;
+        node->status = 1;
+        return result;
+    };
+    if (node->space) return asSpace(0);
+    const int w = Width(node), h = SpanHeight(node);
+    const modules::GlyphRecord glyph{static_cast<uint16_t>(w), static_cast<uint16_t>(h),
+                                     ShapeCode(w, h, state.width, state.height), node->bitmap};
+    CandidateList list;
+    const int16_t found = ClassifyGlyph(*state.context, glyph, &list, state.kinds, state.kindMask);
+    if (found <= 0) return asSpace(-1);
+    node->candidateCount = list.count;
+    std::memcpy(node->classes, list.classes, sizeof node->classes);
+    std::memcpy(node->distances, list.distances, sizeof node->distances);
+    node->status = list.status;
+    return found;
+}
+
+bool ThaiModule::RecognizeAllComponents(ThaiLine& state) {
+    for (CharNode* c = state.line->firstChild; c; c = c->next) RecognizeNode(state, c);
+    return true;
+}
+
+namespace {
+
+// The checks of one glyph against its candidates.
+struct LookAlikeView {
+    const uint8_t* norm;  // 64 x 64, 1 ink, row 0 the glyph's top
+    const modules::GlyphRecord& glyph;
+    CandidateList* list;
+    int n;
+    int indexOf(uint16_t cls) const {
+        for (int i = 0; i < n; ++i)
+            if (list->classes[i] == cls) return i;
+        return -1;
+    }
+    bool close(int i) const { return i > 0 && 10u * list->distances[i] <= 13u * list->distances[0]; }
+    bool N(int x, int y) const { return norm[y * modules::kNormSize + x] != 0; }
+    // Rows from the glyph's bottom.
+    bool ink(int x, int y) const { return glyph.bitmap[static_cast<size_t>(y) * glyph.width + x] == 0; }
+    void promote(int i) const { modules::PromoteInCandidateList(list, i); }
+};
+
+int RowCount(const LookAlikeView& v, int y) {
+    int n = 0;
+    for (int x = 0; x < v.glyph.width; ++x) n += v.ink(x, y);
+    return n;
+}
+int RowSpan(const LookAlikeView& v, int y) {
+    int first = -1, last = -1;
+    for (int x = 0; x < v.glyph.width; ++x)
+        if (v.ink(x, y)) last = x, first = first < 0 ? x : first;
+    return first < 0 ? 0 : last - first + 1;
+}
+int ColumnCount(const LookAlikeView& v, int x) {
+    int n = 0;
+    for (int y = 0; y < v.glyph.height; ++y) n += v.ink(x, y);
+    return n;
+}
+int ColumnSpan(const LookAlikeView& v, int x) {
+    int first = -1, last = -1;
+    for (int y = 0; y < v.glyph.height; ++y)
+        if (v.ink(x, y)) last = y, first = first < 0 ? y : first;
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// A fall of at least 3 (to a value above 2) followed later by a rise of at
+// least 3 from a value of at least 3.
+bool FallThenRise(const std::vector<int>& v) {
+    bool fell = false;
+    for (size_t i = 1; i < v.size(); ++i) {
+        if (!fell && v[i - 1] - v[i] >= 3 && v[i] > 2)
+            fell = true;
+        else if (fell && v[i] - v[i - 1] >= 3 && v[i - 1] >= 3)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void ThaiModule::CheckLookAlikeShapes(const uint8_t* norm, const modules::GlyphRecord& glyph, CandidateList* list) {
+    const int n = std::min<int>(list->count, modules::kCandidateSlots);
+    if (n < 1) return;
+    const LookAlikeView v{norm, glyph, list, n};
+    const int W = glyph.width, H = glyph.height;
+    const uint16_t first = list->classes[0];
+    if (first == ClassOf('c') || first == ClassOf('C')) {
+        const int e = v.indexOf(ClassOf('e'));
+        if (!v.close(e)) return;
+        int columns = 0;
+        for (int x = 5; x <= 58; ++x) {
+            int runs = 0, lastInk = -100;
+            for (int y = 0; y <= 32; ++y) {
+                if (!v.N(x, y)) continue;
+                if (lastInk < 0 ? true : y - lastInk - 1 > 2) ++runs;
+                lastInk = y;
+            }
+            if (runs >= 2) ++columns;
+        }
+        if (columns >= 11) v.promote(e);
+    } else if (first == ClassOf('A')) {
+        const int r = v.indexOf(ClassOf('R'));
+        if (!v.close(r) || H <= 2) return;
+        int changes = 0, previous = 0;
+        for (int y = 0; y <= H - 3; ++y) {
+            const int a = RowSpan(v, y), b = RowSpan(v, y + 1);
+            const int o = b > a || (y == 0 && b == a) ? 1 : b < a ? -1 : previous;
+            if (y > 0 && o != previous) ++changes;
+            previous = o;
+        }
+        if (changes < 2) return;
+        for (int y = H - 1; y > 5 * H / 6; --y)
+            if (5 * RowCount(v, y) > 4 * W) {
+                v.promote(r);
+                return;
+            }
+    } else if (first == ClassOf('H')) {
+        const int r = v.indexOf(ClassOf('R'));
+        if (!v.close(r) || list->distances[0] < 1900 || list->distances[r] > 3000) return;
+        int background = 0;
+        for (int x = W / 8; x <= W - W / 8 - 1; ++x)
+            for (int y = H - 1; y >= H / 2 && !v.ink(x, y); --y) ++background;
+        if (background < 2 * W) v.promote(r);
+    } else if (first == ClassOf('G')) {
+        const int upper = v.indexOf(ClassOf('C')), lower = v.indexOf(ClassOf('c'));
+        const int at = upper < 0 ? lower : lower < 0 ? upper : std::min(upper, lower);
+        if (at != 1 || 10u * list->distances[1] > 13u * list->distances[0] || upper < 0) return;
+        int64_t top = 0, bottom = 0;
+        for (int x = 32; x < 64; ++x)
+            for (int y = 0; y < 64; ++y) (y < 32 ? top : bottom) += v.N(x, y);
+        if (bottom - top >= 1 && 9 * (bottom - top) < 2 * top) {
+            const uint16_t d = list->distances[0];
+            v.promote(upper);
+            list->distances[0] = static_cast<uint16_t>(d - 1);
+        }
+    } else if (first == ClassOf('Q')) {
+        const int o = v.indexOf(ClassOf('O'));
+        if (!v.close(o) || W < 2 || H < 3) return;
+        int64_t left = 0, right = 0, up = 0, down = 0;
+        // The middle column or row of an odd size belongs to neither half.
+        for (int x = 0; x < W; ++x) {
+            if (x < W / 2) left += ColumnCount(v, x);
+            if (x >= (W + 1) / 2) right += ColumnCount(v, x);
+        }
+        for (int y = 0; y < H; ++y) {
+            if (y >= (H + 1) / 2) up += RowCount(v, y);
+            if (y < H / 2) down += RowCount(v, y);
+        }
+        if (std::abs(left - right) > left / std::max(1, W / 2) || std::abs(up - down) > up / std::max(1, H / 3)) return;
+        std::vector<int> columns(static_cast<size_t>(W)), rows(static_cast<size_t>(H));
+        for (int x = 0; x < W; ++x) columns[static_cast<size_t>(x)] = ColumnSpan(v, x);
+        for (int y = 0; y < H; ++y) rows[static_cast<size_t>(y)] = RowSpan(v, y);
+        if (!FallThenRise(columns) && !FallThenRise(rows)) v.promote(o);
+    } else if (first == ClassOf('F')) {
+        const int e = v.indexOf(ClassOf('E'));
+        if (e < 1 || e > 2 || list->distances[e] > 2100 || !v.close(e)) return;
+        int64_t gaps = 0;
+        const int columns = std::max(1, 2 * W / 3);
+        for (int x = 0; x < columns; ++x) {
+            int y = 0;
+            while (y < H && !v.ink(x, y)) ++y;
+            gaps += y;
+        }
+        if (gaps / columns < H / 6) v.promote(e);
+    } else if (first == ClassOf('T')) {
+        if (2 * W < H && n >= 2 && list->classes[1] == ClassOfCode(0x0E42)) v.promote(1);
+    } else {
+        int count = 0;
+        const uint16_t* codes = ClassCodes(first, &count);
+        if (codes == nullptr || count == 0) return;
+        uint16_t fixed[3] = {};
+        int length = count;
+        std::copy(codes, codes + count, fixed);
+        if (fixed[0] == 0x0E03) {
+            fixed[0] = 0x0E02;
+        } else if (fixed[0] == 0x0E05) {
+            fixed[0] = 0x0E15;
+        } else if (count >= 2 && fixed[0] == 0x0E0D && fixed[1] == 0x0E39) {
+            for (int i = 1; i + 1 < count; ++i) fixed[i] = fixed[i + 1];
+            --length;
+        } else if (count == 3 && fixed[0] == 0x0E23 && fixed[1] == 0x0E4C && fixed[2] == 0x0E48) {
+            length = 2;
+        } else {
+            return;
+        }
+        const int16_t cls = ClassOfSequence(fixed, length);
+        if (cls < 0) return;
+        const int at = v.indexOf(static_cast<uint16_t>(cls));
+        if (at > 0) v.promote(at);
+    }
+}
+
+// ---- Line metrics and the re-ranking -----------------------------------------
+
+bool ThaiModule::ClassMatchesPosition(uint16_t cls, uint16_t C) {
+    const uint16_t F = ClassPositionFlags(cls);
+    if (C == 0) return true;
+    if (C & (0x20 | 0x10)) {
+        if ((C & 0x20) && !(F & 0x20)) return false;
+        if (!(C & 0x20) && !(F & 0x10)) return false;
+        if (C & 0x80) return (F & 0x80) != 0;
+        if (C & 0x100) return (F & 0x100) != 0;
+        if (C & 0x200) return (F & 0x200) != 0;
+        return true;
+    }
+    for (uint16_t bit : {0x4, 0x8, 0x2})
+        if ((C & bit) && !(F & bit)) return false;
+    if (C & 0x40) return (F & 0x40) != 0;
+    if (C & 0x400) return (F & (0x4 | 0x8)) != 0;
+    if (C & 0x800) return (F & 0x2) != 0 || !(F & (0x4 | 0x8));
+    return true;
+}
+
+void ThaiModule::CheckCandidatePosition(CharNode* node) {
+    if (node->space) return;
+    const int count = CandidateCount(node);
+    const uint16_t C = node->positionFlags;
+    int i = 0;
+    while (i < count && !ClassMatchesPosition(node->classes[i], C)) ++i;
+    if (i == 0) return;
+    if (i == count) {
+        node->positionSource = 1;
+        return;
+    }
+    const uint16_t K = node->classes[0], A = node->classes[i];
+    const uint32_t d0 = node->distances[0], di = node->distances[i];
+    const uint16_t flagsK = ClassPositionFlags(K), flagsA = ClassPositionFlags(A);
+    int b = OutputClassByte(kLooseSizeClassTable, K) ? 13 : 11;
+    if (i >= 7 && di > 2500) --b;
+    int f = 11;
+    if (node->positionSource != 0) {
+        const int v = d0 < 1000 ? 15 : d0 < 1400 ? b + 1 : b;
+        if (C & 0x10)
+            f = 18;
+        else if ((C & 0x20) && K != ClassOf('~') && K != ClassOf('"'))
+            f = 18;
+        else if ((C & 0x2) && (flagsK & 0x8))
+            f = 11;
+        else if ((C & 0x80) && K == ClassOf('"'))
+            f = A == ClassOf('~') ? 10 : v;
+        else
+            f = v;
+    }
+    if ((flagsA & 0x10) && !(C & 0x10) && A != ClassOf('-')) f = A == ClassOf(',') ? 12 : 11;
+    if (State().IsLookAlike(K, A)) f = 20;
+    const bool refused = (K < 26 && A >= 26 && A < 52) ||
+                         (K == ClassOf('l') && A == ClassOf('\\') && SpanHeight(node) > 2 * Width(node));
+    if (d0 * static_cast<uint32_t>(f) <= di * 10 || refused) {
+        node->positionSource = 1;
+        return;
+    }
+    int promote = i;
+    if (K == ClassOf('c') && A == ClassOf('G')) {
+        for (int j = 0; j < count; ++j)
+            if (node->classes[j] == ClassOf('C')) {
+                if (12 * di > 10u * node->distances[j]) {
+                    node->distances[j] = static_cast<uint16_t>(di - 1);
+                    promote = j;
+                }
+                break;
+            }
+    }
+    PromoteCandidate(node, promote);
+}
+
+bool ThaiModule::EstimateLineMetrics(ThaiLine& state, bool rerank, bool measure) {
+    LineContext& context = *state.context;
+    CharNode* line = state.line;
+    if (line == nullptr || line->firstChild == nullptr) return false;
+    if (measure) {
+        EstimateGlyphSize(line, &state.width, &state.height);
+        context.metrics.typicalWidth = static_cast<int16_t>(state.width);
+        context.metrics.typicalHeight = static_cast<int16_t>(state.height);
+        if (!modules::FindReferenceLines(State(), line, &context.metrics, state.height)) return false;
+        modules::AssignPositionClasses(State(), line, context.metrics, state.width, state.height, state.stroke);
+    }
+    if (rerank)
+        for (CharNode* c = line->firstChild; c; c = c->next) CheckCandidatePosition(c);
+    return true;
+}
+
+}  // namespace engine::thai

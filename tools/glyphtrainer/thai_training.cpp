@@ -1,0 +1,152 @@
+#include "thai_training.h"
+
+#include <algorithm>
+
+#include "modules/thai/thai_classes.h"
+
+namespace glyphsamples {
+namespace {
+
+using engine::thai::kClassCount;
+using engine::thai::kFirstThaiClass;
+
+// The look-alike groups each output class stands in, one bit a group.
+struct GroupBits {
+    uint32_t bits[engine::thai::kOutputClassCount] = {};
+    GroupBits() {
+        for (int g = 0; g < engine::thai::kLookAlikeGroupCount; ++g) {
+            const engine::modules::LookAlikeGroup& group = engine::thai::kLookAlikeGroups[g];
+            for (int i = 0; i < group.size; ++i) bits[group.members[i]] |= 1u << g;
+        }
+    }
+};
+
+bool ThaiSameOrLookAlike(int a, int b) {
+    if (a == b) return true;
+    static const GroupBits groups;
+    return a < engine::thai::kOutputClassCount && b < engine::thai::kOutputClassCount &&
+           (groups.bits[a] & groups.bits[b]) != 0;
+}
+
+char32_t ThaiUnicode(int cls) {
+    return ThaiClassText(cls).empty() ? 0 : ThaiClassText(cls)[0];
+}
+
+std::vector<int> ClassRange(int first, int end) {
+    std::vector<int> v;
+    for (int c = first; c < end; ++c) v.push_back(c);
+    return v;
+}
+
+// Latin faces' slanted cuts among the trainer's training faces.
+bool IsSlantedFace(const std::string& face) {
+    return face.find("Italic") != std::string::npos || face.find("Oblique") != std::string::npos;
+}
+
+}  // namespace
+
+std::u32string ThaiClassText(int cls) {
+    int n = 0;
+    const uint16_t* codes = engine::thai::ClassCodes(static_cast<uint16_t>(cls), &n);
+    std::u32string text;
+    for (int i = 0; i < n; ++i) text += static_cast<char32_t>(codes[i]);
+    return text;
+}
+
+const Alphabet& ThaiAlphabet() {
+    static const Alphabet alphabet{
+        "thai", kClassCount, 98, 0, 0, 0, 0, ThaiUnicode, ThaiSameOrLookAlike, false, nullptr, 0, ThaiClassText};
+    return alphabet;
+}
+
+const Alphabet& ThaiSlantedAlphabet() {
+    static const Alphabet alphabet{
+        "thai slanted", kClassCount, 98,           0, 0, 0, 0, ThaiUnicode, ThaiSameOrLookAlike, false,
+        nullptr,        0,           ThaiClassText};
+    return alphabet;
+}
+
+bool IsThaiAlphabet(const Alphabet* alphabet) {
+    return alphabet == &ThaiAlphabet() || alphabet == &ThaiSlantedAlphabet();
+}
+
+const std::vector<std::string>& ThaiTrainingFaces(bool slanted) {
+    static const std::vector<std::string> upright = {
+        "Garuda.ttf",      "Garuda-Bold.ttf",   "Kinnari.ttf",     "Kinnari-Bold.ttf",    "Loma.ttf",
+        "Loma-Bold.ttf",   "Norasi.ttf",        "Norasi-Bold.ttf", "Purisa.ttf",          "Purisa-Bold.ttf",
+        "Sawasdee.ttf",    "Sawasdee-Bold.ttf", "TlwgTypist.ttf",  "TlwgTypist-Bold.ttf", "Umpush.ttf",
+        "Umpush-Bold.ttf", "Waree.ttf",         "Waree-Bold.ttf",  "FreeSerif.ttf",       "FreeSerifBold.ttf"};
+    static const std::vector<std::string> leaning = {
+        "Garuda-Oblique.ttf", "Garuda-BoldOblique.ttf", "Kinnari-Oblique.ttf",    "Kinnari-Italic.ttf",
+        "Loma-Oblique.ttf",   "Loma-BoldOblique.ttf",   "Norasi-Oblique.ttf",     "Norasi-Italic.ttf",
+        "Purisa-Oblique.ttf", "Sawasdee-Oblique.ttf",   "TlwgTypist-Oblique.ttf", "Umpush-Oblique.ttf",
+        "Waree-Oblique.ttf",  "Waree-BoldOblique.ttf",  "FreeSerifItalic.ttf",    "FreeSerifBoldItalic.ttf"};
+    return slanted ? leaning : upright;
+}
+
+const std::vector<std::string>& ThaiCalibrationFaces() {
+    static const std::vector<std::string> faces = {"NotoLoopedThai-Regular.ttf", "NotoLoopedThai-Bold.ttf"};
+    return faces;
+}
+
+const std::vector<std::string>& ThaiEvaluationFaces() {
+    static const std::vector<std::string> faces = {"NotoSansThai-Regular.ttf", "NotoSerifThai-Regular.ttf"};
+    return faces;
+}
+
+std::vector<Sample> RenderThaiGlyphs(const std::vector<std::string>& faces, const std::vector<std::string>& latinFaces,
+                                     const std::vector<int>& sizes, uint64_t seed, std::vector<std::string>* missing) {
+    RenderPlan thai;
+    thai.fonts = faces;
+    thai.sizes = sizes;
+    thai.thresholds = {128};
+    thai.alphabet = &ThaiAlphabet();
+    thai.classes = ClassRange(kFirstThaiClass, kClassCount);
+    RenderPlan latin = thai;
+    latin.fonts = latinFaces;
+    latin.classes = ClassRange(0, kFirstThaiClass);
+    std::vector<Sample> samples = Render(thai, seed, missing);
+    const std::vector<Sample> more = Render(latin, seed + 1, missing);
+    samples.insert(samples.end(), more.begin(), more.end());
+    return samples;
+}
+
+ThaiSampleSets RenderThaiSamples(const Alphabet* alphabet, const std::vector<std::string>& latinFaces, bool quick,
+                                 uint64_t seed, std::vector<std::string>* missing) {
+    const bool slanted = alphabet == &ThaiSlantedAlphabet();
+    ThaiSampleSets s;
+    // Training: every glyph once more degraded (eroded, dilated, sheared or
+    // with a speck), at two thresholds.
+    RenderPlan thai;
+    thai.fonts = ThaiTrainingFaces(slanted);
+    thai.sizes = {14, 18, 24, 32, 44};
+    thai.thresholds = {110, 150};
+    thai.degrade = true;
+    thai.alphabet = alphabet;
+    thai.classes = ClassRange(kFirstThaiClass, kClassCount);
+    RenderPlan latin = thai;
+    latin.classes = ClassRange(0, kFirstThaiClass);
+    latin.fonts.clear();
+    for (const std::string& face : latinFaces)
+        if (IsSlantedFace(face) == slanted) latin.fonts.push_back(face);
+    if (quick) {
+        thai.fonts.resize(4);
+        latin.fonts.resize(std::min<size_t>(latin.fonts.size(), 4));
+        thai.sizes = latin.sizes = {16, 32};
+        thai.thresholds = latin.thresholds = {128};
+    }
+    s.train = Render(thai, seed, missing);
+    const std::vector<Sample> latinSamples = Render(latin, seed + 1, missing);
+    s.train.insert(s.train.end(), latinSamples.begin(), latinSamples.end());
+
+    // The distance scale is set on faces of its own, and measured on other
+    // sizes of them.
+    std::vector<std::string> latinCalibration = {"DejaVuSerif.ttf", "NotoSerif-Regular.ttf"};
+    if (slanted) latinCalibration = {"DejaVuSerif-Italic.ttf", "NotoSerif-Italic.ttf"};
+    s.calibrate = RenderThaiGlyphs(ThaiCalibrationFaces(), latinCalibration,
+                                   quick ? std::vector<int>{20} : std::vector<int>{16, 20, 24, 32}, seed + 2, missing);
+    s.measure = RenderThaiGlyphs(ThaiCalibrationFaces(), latinCalibration, {28, 40}, seed + 3, missing);
+    return s;
+}
+
+}  // namespace glyphsamples

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "glyph_samples.h"
+
+// The Thai module's classes as the glyph trainer and the module's accuracy
+// checks render them, and the faces each of its two classifier sets is
+// trained, calibrated and evaluated on.
+//
+// Thai classes (98-1108; a consonant with its stacked marks is one class,
+// shaped as the face places the marks) are drawn from the Thai faces of
+// fonts-thai-tlwg and FreeSerif, the Latin classes (0-97) from the trainer's
+// Latin training faces. Set 1 reads upright lines; set 2 reads the lines
+// whose strokes lean and is trained on the slanted (oblique and italic) cuts
+// of the same families. The scale is calibrated on Noto Looped Thai (Latin:
+// DejaVu Serif, Noto Serif); Noto Sans Thai and Noto Serif Thai (Latin: the
+// evaluation faces) are kept out of both for evaluation.
+namespace glyphsamples {
+
+// The 1,109 classes of the first set and the same classes for the second.
+const Alphabet& ThaiAlphabet();
+const Alphabet& ThaiSlantedAlphabet();
+bool IsThaiAlphabet(const Alphabet* alphabet);
+
+// The classes' text: one code, or the consonant and its marks.
+std::u32string ThaiClassText(int cls);
+
+// The faces of each role.
+const std::vector<std::string>& ThaiTrainingFaces(bool slanted);
+const std::vector<std::string>& ThaiCalibrationFaces();
+const std::vector<std::string>& ThaiEvaluationFaces();
+
+struct ThaiSampleSets {
+    std::vector<Sample> train, calibrate, measure;
+};
+
+// Renders the samples of one set: Thai classes from the Thai faces, Latin
+// classes from `latinFaces` (upright or slanted as the set). Missing fonts
+// are listed in *missing.
+ThaiSampleSets RenderThaiSamples(const Alphabet* alphabet, const std::vector<std::string>& latinFaces, bool quick,
+                                 uint64_t seed, std::vector<std::string>* missing);
+
+// Renders the Thai samples of `faces` at `sizes` (threshold 128, no
+// degradation), Latin classes from `latinFaces`: the accuracy checks' glyphs.
+std::vector<Sample> RenderThaiGlyphs(const std::vector<std::string>& faces, const std::vector<std::string>& latinFaces,
+                                     const std::vector<int>& sizes, uint64_t seed, std::vector<std::string>* missing);
+
+}  // namespace glyphsamples
