@@ -31,6 +31,13 @@ struct Pic {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) Set(x, y, rows[static_cast<size_t>(y)][static_cast<size_t>(x)] == '#');
     }
+    // Copies point their image at their own pixels.
+    Pic(const Pic& o) : w(o.w), h(o.h), px(o.px) { Sync(); }
+    Pic& operator=(const Pic& o) {
+        w = o.w, h = o.h, px = o.px;
+        Sync();
+        return *this;
+    }
     void Sync() {
         image.flags = 0x30;
         image.width = static_cast<uint16_t>(w);
