@@ -31,6 +31,10 @@ int JapaneseModule::RecognizeCharImage(const cjk::CharImage& image, CandidateLis
     return Recognizer().RecognizeCharImage(image, out, preferred);
 }
 
+int JapaneseModule::ScoreCharImageForCodes(const cjk::CharImage& image, CandidateList* out, const uint16_t* codes) {
+    return Recognizer().ScoreCharImageForCodes(image, out, codes);
+}
+
 void JapaneseModule::FreeRecognizerData() {
     Recognizer().FreeRecognizerData();
 }

@@ -15,6 +15,9 @@ class JapaneseModule {
 public:
     // Reads one character (cjk::CjkRecognizer::RecognizeCharImage).
     static int RecognizeCharImage(const cjk::CharImage& image, CandidateList* out, const uint8_t* preferred);
+    // Scores one character against the given codes only (the line
+    // recogniser's re-scoring; cjk::CjkRecognizer::ScoreCharImageForCodes).
+    static int ScoreCharImageForCodes(const cjk::CharImage& image, CandidateList* out, const uint16_t* codes);
     static void FreeRecognizerData();
     static cjk::CjkRecognizer& Recognizer();
 
