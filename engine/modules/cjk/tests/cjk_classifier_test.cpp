@@ -14,6 +14,8 @@
 
 using namespace engine;
 using namespace engine::cjk;
+using cjktest::Codes;
+using cjktest::Dists;
 using cjktest::Prototype;
 using cjktest::SyntheticFile;
 
@@ -66,12 +68,6 @@ struct Image {
     }
 };
 
-std::vector<uint16_t> Codes(const CandidateList& list) {
-    return {list.codes, list.codes + list.count};
-}
-std::vector<uint16_t> Dists(const CandidateList& list) {
-    return {list.dist, list.dist + list.count};
-}
 
 CandidateList Untouched() {
     CandidateList list;

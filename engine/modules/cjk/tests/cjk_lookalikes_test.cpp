@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "modules/cjk/cjk_lookalikes.h"
+#include "cjk_test_file.h"
 
 using namespace engine;
 using namespace engine::cjk;
+using cjktest::Codes;
+using cjktest::Dists;
 
 namespace {
 
@@ -63,12 +66,6 @@ CandidateList ListOf(std::vector<uint16_t> codes, std::vector<uint16_t> dists) {
         l.dist[i] = dists[i];
     }
     return l;
-}
-std::vector<uint16_t> Codes(const CandidateList& l) {
-    return {l.codes, l.codes + l.count};
-}
-std::vector<uint16_t> Dists(const CandidateList& l) {
-    return {l.dist, l.dist + l.count};
 }
 
 // ---------------------------------------------------------------------------

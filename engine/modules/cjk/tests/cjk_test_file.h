@@ -37,6 +37,14 @@ struct SyntheticFile {
 // cluster 0 (the nearest) lists every class that has a prototype.
 SyntheticFile OneClusterFile(const engine::cjk::CjkScriptConfig& base, std::vector<Prototype> prototypes);
 
+// A candidate list's codes and distances, for comparing with expected ones.
+inline std::vector<uint16_t> Codes(const engine::CandidateList& list) {
+    return {list.codes, list.codes + list.count};
+}
+inline std::vector<uint16_t> Dists(const engine::CandidateList& list) {
+    return {list.dist, list.dist + list.count};
+}
+
 // Writes bytes to dir/name.
 void WriteFile(const std::string& dir, const char* name, const std::vector<uint8_t>& bytes);
 
