@@ -72,12 +72,20 @@ TEST_F(OcrtoolMessages, AnUnreadableFileGivesTheReadersReason) {
 }
 
 TEST_F(OcrtoolMessages, ALanguageWithoutItsModuleIsNamed) {
-    if (engine::MissingLineModule(28) == nullptr) GTEST_SKIP() << "this build reads Arabic";
+    // The first language whose line module this build lacks.
+    int code = 0;
+    const char* name = nullptr;
+    for (int c = 1; c <= 40 && name == nullptr; ++c) {
+        name = engine::MissingLineModule(static_cast<int16_t>(c));
+        code = c;
+    }
+    if (name == nullptr) GTEST_SKIP() << "this build reads every language";
     for (const char* command : {"line", "page", "snapshot"}) {
         SCOPED_TRACE(command);
-        const ToolRun run = Ocrtool(std::string(command) + " '" + dir.file("blank.bmp").string() + "' --lang 28");
+        const ToolRun run = Ocrtool(std::string(command) + " '" + dir.file("blank.bmp").string() + "' --lang " +
+                                    std::to_string(code));
         EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.err, std::string("ocrtool ") + command + ": the Arabic module is not built\n");
+        EXPECT_EQ(run.err, std::string("ocrtool ") + command + ": the " + name + " module is not built\n");
     }
 }
 
