@@ -6,6 +6,10 @@
 
 namespace engine::korean::hangul {
 
+namespace {
+constexpr int32_t kHangulClasses = 2350;
+}  // namespace
+
 int MakeSyllableImage(SyllableImage* image, BITMAPPTR crop) {
     if (image == nullptr || crop.header == nullptr || crop.bits == nullptr || crop.header->biBitCount != 1) {
         return kStatusBadArgument;
@@ -125,6 +129,15 @@ void ProjectSyllableRows(const PixelView& image, InkArray rowInk, int /*stride: 
         }
         if (c > *maxInk) *maxInk = c;
     }
+}
+
+HangulLayoutRecord HangulLayoutOf(const uint8_t* layoutTable, int32_t cls) {
+    HangulLayoutRecord record;
+    if (layoutTable == nullptr || cls < 0 || cls >= kHangulClasses) return record;
+    for (int i = 0; i < kHangulLayoutRecordBytes; ++i) {
+        record.bytes[i] = layoutTable[static_cast<size_t>(cls) * kHangulLayoutRecordBytes + i];
+    }
+    return record;
 }
 
 int SplitRowModeOf(const HangulLayoutRecord& record) {

@@ -29,12 +29,17 @@
 namespace engine::korean::hangul {
 
 // One syllable's layout record in "kocr": byte 0 the layout type (21, 22, 31,
-// 32, 33, 41, 42, 43), bytes 1..4 the component codes (docs/hangul-layout.md).
+// 32, 33, 41, 42, 43), bytes 1..5 the component codes (docs/hangul-layout.md).
+constexpr int kHangulLayoutRecordBytes = 6;
 struct HangulLayoutRecord {
-    uint8_t bytes[8] = {};
+    uint8_t bytes[kHangulLayoutRecordBytes] = {};
     int Type() const { return bytes[0]; }
-    int Code(int position) const { return position >= 0 && position < 8 ? bytes[position] : 0; }
+    int Code(int position) const { return position >= 0 && position < kHangulLayoutRecordBytes ? bytes[position] : 0; }
 };
+
+// The record of a Hangul class (0..2349) from "kocr"'s layout area (the
+// recogniser's tables().hangulLayout); all zero for another class or no table.
+HangulLayoutRecord HangulLayoutOf(const uint8_t* layoutTable, int32_t cls);
 
 struct SyllableImage {
     int16_t width = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -181,4 +182,18 @@ TEST(HangulSyllableImage, SplitRowModeOfRecord) {
         record.bytes[2] = static_cast<uint8_t>(c.c2);
         EXPECT_EQ(SplitRowModeOf(record), c.mode) << c.type << "/" << c.c2;
     }
+}
+
+TEST(HangulSyllableImage, LayoutRecordOfAClass) {
+    std::vector<uint8_t> table(2350 * 6, 0);
+    const uint8_t last[6] = {33, 53, 1, 47, 0, 0};
+    std::copy(last, last + 6, table.end() - 6);
+    const HangulLayoutRecord record = HangulLayoutOf(table.data(), 2349);
+    EXPECT_EQ(record.Type(), 33);
+    EXPECT_EQ(record.Code(1), 53);
+    EXPECT_EQ(record.Code(3), 47);
+    EXPECT_EQ(record.Code(6), 0);  // past the record
+    // Another class or no table: all zero.
+    for (const int32_t cls : {-1, 2350}) EXPECT_EQ(HangulLayoutOf(table.data(), cls).Type(), 0) << cls;
+    EXPECT_EQ(HangulLayoutOf(nullptr, 0).Type(), 0);
 }
