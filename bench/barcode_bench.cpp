@@ -15,7 +15,8 @@
 //
 // Prints, per set, the symbols read right, the wrong readings, the images
 // with no reading, and the time per image (one engine call; a process run
-// for the other two).
+// for the other two), on the photographic sets both wall and CPU time and
+// the engine's CPU time against ZXingReader's.
 //
 // usage: barcode_bench [--zbar PATH] [--zxing PATH] [--seed N] [--count N]
 //                      [--sets synthetic|photos|all] [--misses] [--save DIR]
@@ -23,6 +24,9 @@
 // --misses lists every symbol the engine did not read, and its misreadings;
 // --save writes every photograph to DIR; --product writes the photograph of
 // a product (an EAN-13 label at 20 degrees, out of focus) and stops.
+
+#include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -45,6 +49,20 @@ namespace {
 
 using testkit::GreyImage;
 using Clock = std::chrono::steady_clock;
+
+// CPU seconds of this thread, and of the children waited for so far (the
+// other readers' processes).
+double ThreadCpu() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+double ChildrenCpu() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& v) { return static_cast<double>(v.tv_sec) + 1e-6 * v.tv_usec; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 struct Random {
     uint32_t state;
@@ -259,10 +277,11 @@ bool SameReading(const std::string& text, const std::string& expected, bool coda
 // right there.
 struct Score {
     int images = 0, read = 0, wrong = 0;
-    double seconds = 0;
-    void Add(const std::string& text, const std::string& expected, double s, bool codabar = false) {
+    double seconds = 0, cpuSeconds = 0;
+    void Add(const std::string& text, const std::string& expected, double s, bool codabar = false, double cpu = 0) {
         ++images;
         seconds += s;
+        cpuSeconds += cpu;
         const bool right = expected.empty() ? text.empty() : SameReading(text, expected, codabar);
         read += right;
         wrong += !right && !text.empty();
@@ -270,10 +289,11 @@ struct Score {
     int none() const { return images - read - wrong; }
 };
 
-std::string RunZbar(const std::string& zbar, const std::string& file, double* seconds) {
+std::string RunZbar(const std::string& zbar, const std::string& file, double* seconds, double* cpu = nullptr) {
     const std::string command =
         zbar + " -q --raw -Supca.enable -Supce.enable -Sisbn10.disable '" + file + "' 2>/dev/null";
     const auto start = Clock::now();
+    const double cpuStart = ChildrenCpu();
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return {};
     std::string text;
@@ -281,21 +301,24 @@ std::string RunZbar(const std::string& zbar, const std::string& file, double* se
         if (c != '\n' || !text.empty()) text.push_back(static_cast<char>(c));
     pclose(pipe);
     *seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (cpu != nullptr) *cpu = ChildrenCpu() - cpuStart;
     while (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
 }
 
 // ZXingReader's first reading of the linear symbologies.
-std::string RunZxing(const std::string& zxing, const std::string& file, double* seconds) {
+std::string RunZxing(const std::string& zxing, const std::string& file, double* seconds, double* cpu = nullptr) {
     const std::string command =
         zxing + " -format Codabar,Code39,Code93,Code128,EAN-8,EAN-13,ITF,UPC-A,UPC-E '" + file + "' 2>/dev/null";
     const auto start = Clock::now();
+    const double cpuStart = ChildrenCpu();
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return {};
     std::string output;
     for (int c; (c = std::fgetc(pipe)) != EOF;) output.push_back(static_cast<char>(c));
     pclose(pipe);
     *seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (cpu != nullptr) *cpu = ChildrenCpu() - cpuStart;
     const size_t at = output.find("Text:");
     if (at == std::string::npos) return {};
     const size_t open = output.find('"', at), close = output.find("\"\n", at);
@@ -303,12 +326,14 @@ std::string RunZxing(const std::string& zxing, const std::string& file, double* 
     return output.substr(open + 1, close - open - 1);
 }
 
-std::string ReadWithEngine(const GreyImage& image, double* seconds) {
+std::string ReadWithEngine(const GreyImage& image, double* seconds, double* cpu = nullptr) {
     const std::vector<uint8_t> block = testkit::PackedDib(image, 8);
     uint16_t out[256] = {};
     const auto start = Clock::now();
+    const double cpuStart = ThreadCpu();
     const bool ok = engine::OcrRecogBarcode(engine::BitmapHeaderInBlock(block.data()), engine::barcode::kModeAll, out);
     *seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (cpu != nullptr) *cpu = ThreadCpu() - cpuStart;
     std::string text;
     for (int i = 0; ok && i < 256 && out[i] != 0; ++i) text.push_back(static_cast<char>(out[i]));
     return text;
@@ -321,11 +346,11 @@ std::string Cell(const Score& s) {
     return buffer;
 }
 
-// right/wrong/none and ms per image.
+// right/wrong/none, and ms per image of wall time and of CPU time.
 std::string PhotoCell(const Score& s) {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%3d/%2d/%-3d %7.1f", s.read, s.wrong, s.none(),
-                  s.images ? 1000.0 * s.seconds / s.images : 0.0);
+    std::snprintf(buffer, sizeof buffer, "%3d/%2d/%-3d %6.1f %6.1f", s.read, s.wrong, s.none(),
+                  s.images ? 1000.0 * s.seconds / s.images : 0.0, s.images ? 1000.0 * s.cpuSeconds / s.images : 0.0);
     return buffer;
 }
 
@@ -448,33 +473,34 @@ void RunPhotos(const Readers& readers, uint32_t seed, int count, bool verbose, c
                                          ("photo-" + std::to_string(serial++) + "-" + std::to_string(set) + "-" +
                                           (expected.empty() ? "none" : expected) + ".bmp");
                 testkit::WriteBmp(file, image);
-                double seconds = 0;
-                const std::string ours = ReadWithEngine(image, &seconds);
-                rows[set].engine.Add(ours, expected, seconds, codabar);
+                double seconds = 0, cpu = 0;
+                const std::string ours = ReadWithEngine(image, &seconds, &cpu);
+                rows[set].engine.Add(ours, expected, seconds, codabar, cpu);
                 if (verbose && !(expected.empty() ? ours.empty() : SameReading(ours, expected, codabar)))
                     misses.push_back(std::string(photoSet.name) + ": " + file +
                                      (ours.empty() ? "" : " read as " + ours));
                 if (readers.haveZbar) {
-                    const std::string theirs = RunZbar(readers.zbar, file, &seconds);
-                    rows[set].zbar.Add(theirs, expected, seconds, codabar);
+                    const std::string theirs = RunZbar(readers.zbar, file, &seconds, &cpu);
+                    rows[set].zbar.Add(theirs, expected, seconds, codabar, cpu);
                 }
                 if (readers.haveZxing) {
-                    const std::string theirs = RunZxing(readers.zxing, file, &seconds);
-                    rows[set].zxing.Add(theirs, expected, seconds, codabar);
+                    const std::string theirs = RunZxing(readers.zxing, file, &seconds, &cpu);
+                    rows[set].zxing.Add(theirs, expected, seconds, codabar, cpu);
                 }
             }
         }
     }
     std::printf("\nPhotographic sets: %d zint symbols per symbology and set (9 symbologies), seed %u\n", count, seed);
-    std::printf("cells: right/wrong/none, ms per image (no symbol: right is nothing read)\n\n");
-    std::printf("%-12s %22s %22s %22s\n", "set", "engine", "zbarimg", "ZXingReader");
+    std::printf("cells: right/wrong/none, ms per image wall and CPU (no symbol: right is nothing read)\n\n");
+    std::printf("%-12s %25s %25s %25s  %s\n", "set", "engine", "zbarimg", "ZXingReader", "engine/ZXing CPU");
     Row total;
     for (size_t set = 0; set < rows.size(); ++set) {
         const Row& row = rows[set];
         const int best = std::max(row.zbar.read, row.zxing.read);
-        std::printf("%-12s %22s %22s %22s%s\n", barcode_bench::kPhotoSets[set].name, PhotoCell(row.engine).c_str(),
-                    readers.haveZbar ? PhotoCell(row.zbar).c_str() : "(no zbarimg)",
-                    readers.haveZxing ? PhotoCell(row.zxing).c_str() : "(no ZXingReader)",
+        const double ratio = row.zxing.cpuSeconds > 0 ? row.engine.cpuSeconds / row.zxing.cpuSeconds : 0.0;
+        std::printf("%-12s %25s %25s %25s  %5.2f%s\n", barcode_bench::kPhotoSets[set].name,
+                    PhotoCell(row.engine).c_str(), readers.haveZbar ? PhotoCell(row.zbar).c_str() : "(no zbarimg)",
+                    readers.haveZxing ? PhotoCell(row.zxing).c_str() : "(no ZXingReader)", ratio,
                     row.engine.read < best || row.engine.wrong > 0 ? "  <" : "");
         for (Score* t : {&total.engine, &total.zbar, &total.zxing}) {
             const Score& from = t == &total.engine ? row.engine : t == &total.zbar ? row.zbar : row.zxing;
@@ -482,11 +508,14 @@ void RunPhotos(const Readers& readers, uint32_t seed, int count, bool verbose, c
             t->read += from.read;
             t->wrong += from.wrong;
             t->seconds += from.seconds;
+            t->cpuSeconds += from.cpuSeconds;
         }
     }
-    std::printf("%-12s %22s %22s %22s\n", "all", PhotoCell(total.engine).c_str(), PhotoCell(total.zbar).c_str(),
+    std::printf("%-12s %25s %25s %25s\n", "all", PhotoCell(total.engine).c_str(), PhotoCell(total.zbar).c_str(),
                 PhotoCell(total.zxing).c_str());
-    std::printf("\nzbarimg and ZXingReader times include starting their process for every image.\n");
+    std::printf(
+        "\nzbarimg and ZXingReader times include starting their process for every image; engine CPU is the\n"
+        "calling thread's, theirs their processes' (user and system).\n");
     for (const auto& m : misses) std::printf("  miss: %s\n", m.c_str());
 }
 

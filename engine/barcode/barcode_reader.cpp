@@ -22,6 +22,11 @@ namespace {
 constexpr int32_t kMaxSide = 32767;
 // Grey images up to this many pixels get a second reading at twice the size.
 constexpr uint64_t kMaxDoubledPixels = uint64_t{1} << 22;
+// Where nothing was read, the part of the image around the fine runs is
+// enlarged only up to this many pixels: symbols that fine are small, and
+// fine runs over a larger part of a photograph are a texture (wood, fabric,
+// a grille) that would cost the enlargement for nothing.
+constexpr uint64_t kMaxSearchedPixels = uint64_t{1} << 18;
 
 BITMAPPTR RecordOver(tagBITMAPINFOHEADER* header) {
     return BitmapRecordInBlock(reinterpret_cast<uint8_t*>(header), PaletteEntries(header->biBitCount));
@@ -89,6 +94,15 @@ void NormalizeBarcodePolarity(BITMAPPTR* image) {
 
 namespace {
 
+// An owned copy of a grey image (the preparations below work in place);
+// null when memory runs out.
+std::unique_ptr<CHDBitmap> CopyOf(const CHDBitmap& grey) {
+    const BITMAPPTR record{grey.GetHeader(), grey.GetPalette(), grey.GetBits()};
+    std::unique_ptr<CHDBitmap> copy(new (std::nothrow) CHDBitmap(&record));
+    if (copy == nullptr || !copy->HasBits()) return nullptr;
+    return copy;
+}
+
 // The grey image doubled in both directions with the engine's cubic
 // doubling; null when memory runs out.
 std::unique_ptr<CHDBitmap> DoubledGrey(const CHDBitmap& grey) {
@@ -102,57 +116,17 @@ std::unique_ptr<CHDBitmap> DoubledGrey(const CHDBitmap& grey) {
     return doubled;
 }
 
-// The preparations of a grey or colour image: the text-line binarisation of
-// the image itself; the same at twice the size, so that bars of about one
-// pixel survive it; and the image at twice the size thresholded row by row
-// at the midpoint between each row's paper and ink.
-enum class Preparation { kSpecified, kDoubled, kDoubledRows };
-
-int PrepareBitmap(const tagBITMAPINFOHEADER* image, BITMAPPTR* out, Preparation preparation) {
-    const bool doubled = preparation != Preparation::kSpecified;
-    if (!IsReadablePackedImage(image) || out == nullptr) return kStatusBadArgument;
-    const BITMAPPTR source = RecordOver(const_cast<tagBITMAPINFOHEADER*>(image));
-    std::unique_ptr<CHDBitmap> bitmap(new (std::nothrow) CHDBitmap(&source));
-    if (bitmap == nullptr || !bitmap->HasBits()) return kStatusBadArgument;
-    if (bitmap->IsColor()) {
-        std::unique_ptr<CHDBitmap> grey(new (std::nothrow) CHDBitmap);
-        if (grey == nullptr || !grey->Create(bitmap->GetWidth(), bitmap->GetHeight(), 8) ||
-            !bitmap->ToGray8(grey.get())) {
-            return kStatusBadArgument;
-        }
-        bitmap = std::move(grey);
-    } else if (bitmap->IsMono()) {
-        if (doubled || !bitmap->ExportBitmap(out)) return kStatusBadArgument;
-        NormalizeBarcodePolarity(out);
-        return 1;
-    }
-    if (doubled) {
-        bitmap = DoubledGrey(*bitmap);
-        if (bitmap == nullptr) return kStatusBadArgument;
-    }
-    if (preparation == Preparation::kDoubledRows) {
-        // The enlarged image is thresholded row by row: the text-line
-        // binarisation fills one-pixel gaps and takes a strip with more ink
-        // than paper for light print on dark, both of which merge bars.
-        const uint64_t bytes = BitmapStride(bitmap->GetWidth(), 8) * static_cast<uint64_t>(bitmap->GetHeight());
-        std::unique_ptr<uint8_t[]> map(new (std::nothrow) uint8_t[bytes]);
-        if (map == nullptr ||
-            !BinarizeBarcodeRows(bitmap->GetBits(), bitmap->GetWidth(), bitmap->GetHeight(), bitmap->GetStride(),
-                                 map.get()) ||
-            !bitmap->SetMonoFromBytes(map.get()) || !bitmap->ExportMonoBitmap(out, false)) {
-            return kStatusBadArgument;
-        }
-        return 1;
-    }
-    // A grey image that could not be binarised is not passed on as 1-bit.
-    const uint64_t greyBytes = BitmapStride(bitmap->GetWidth(), 8) * static_cast<uint64_t>(bitmap->GetHeight());
-    std::unique_ptr<uint8_t[]> greyRows(new (std::nothrow) uint8_t[greyBytes]);
-    if (greyRows == nullptr) return kStatusBadArgument;
-    std::memcpy(greyRows.get(), bitmap->GetBits(), greyBytes);
-    CImageTools tools(bitmap.get());
-    if (!tools.BinarizeTextLine(1) || !bitmap->ExportMonoBitmap(out, false)) return kStatusBadArgument;
-    KeepLightAsSet(*bitmap, greyRows.get(), out);
-    return 1;
+// The box of a grey image as an image of its own; null when memory runs
+// out.
+std::unique_ptr<CHDBitmap> CropOf(const CHDBitmap& grey, const GreyScanBox& box) {
+    const int w = box.right - box.left + 1, h = box.bottom - box.top + 1;
+    std::unique_ptr<CHDBitmap> crop(new (std::nothrow) CHDBitmap);
+    if (crop == nullptr || w <= 0 || h <= 0 || !crop->Create(w, h, 8)) return nullptr;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(crop->GetBits() + static_cast<uint64_t>(crop->GetStride()) * y,
+                    grey.GetBits() + static_cast<uint64_t>(grey.GetStride()) * (box.top + y) + box.left,
+                    static_cast<size_t>(w));
+    return crop;
 }
 
 // An 8-bit grey copy of a grey or colour packed image; null otherwise or
@@ -168,35 +142,42 @@ std::unique_ptr<CHDBitmap> GreyCopy(const tagBITMAPINFOHEADER* image) {
     return grey;
 }
 
-// The scan lines of the grey image, read where the row scan of the
-// binarised image found nothing or only a code without a strong check.
-// Their reading replaces a weaker one: one with a check over one without,
-// or a longer one.
-// Returns whether any scan line read anything, confirmed or not, or crossed
-// runs as fine as a symbol of two and a half pixels a module or less.
-bool ReadGreyLines(const tagBITMAPINFOHEADER* image, int mode, char* text, BarcodeReading* reading, bool* found) {
-    const std::unique_ptr<CHDBitmap> grey = GreyCopy(image);
-    if (grey == nullptr) return true;
-    char again[kSlotTextSize] = {};
-    BarcodeReading second;
-    bool fine = false;
-    if (!ReadGreyScanLines(grey->GetBits(), grey->GetWidth(), grey->GetHeight(), grey->GetStride(), mode, again,
-                           &second, &fine))
-        return fine;
-    const bool strong = !second.unchecked && !second.weakCheck;
-    if (!*found || strong || second.length > reading->length) {
-        std::memcpy(text, again, kSlotTextSize);
-        *reading = second;
-        *found = true;
+// The preparations of a grey image: the text-line binarisation of the image
+// itself (the specified one); the same of the image doubled, so that bars of
+// about one pixel survive it; and the doubled image thresholded row by row
+// at the midpoint between each row's paper and ink.
+enum class Preparation { kSpecified, kDoubled, kDoubledRows };
+
+// Binarises a copy of `grey` (the image itself, or its doubling for the
+// enlarged preparations) into a new 1-bit image in one allocation.
+int PrepareGrey(const CHDBitmap& grey, BITMAPPTR* out, Preparation preparation) {
+    std::unique_ptr<CHDBitmap> bitmap = CopyOf(grey);
+    if (bitmap == nullptr) return kStatusBadArgument;
+    if (preparation == Preparation::kDoubledRows) {
+        // The enlarged image is thresholded row by row: the text-line
+        // binarisation fills one-pixel gaps and takes a strip with more ink
+        // than paper for light print on dark, both of which merge bars.
+        const uint64_t bytes = BitmapStride(bitmap->GetWidth(), 8) * static_cast<uint64_t>(bitmap->GetHeight());
+        std::unique_ptr<uint8_t[]> map(new (std::nothrow) uint8_t[bytes]);
+        if (map == nullptr ||
+            !BinarizeBarcodeRows(bitmap->GetBits(), bitmap->GetWidth(), bitmap->GetHeight(), bitmap->GetStride(),
+                                 map.get()) ||
+            !bitmap->SetMonoFromBytes(map.get()) || !bitmap->ExportMonoBitmap(out, false)) {
+            return kStatusBadArgument;
+        }
+        return 1;
     }
-    return true;
+    // A grey image that could not be binarised is not passed on as 1-bit.
+    CImageTools tools(bitmap.get());
+    if (!tools.BinarizeTextLine(1) || !bitmap->ExportMonoBitmap(out, false)) return kStatusBadArgument;
+    KeepLightAsSet(grey, grey.GetBits(), out);
+    return 1;
 }
 
 // Prepares and scans; the block made for the scan is freed before return.
-bool ReadPrepared(const tagBITMAPINFOHEADER* image, Preparation preparation, int mode, char* text,
-                  BarcodeReading* reading) {
+bool ReadPrepared(const CHDBitmap& grey, Preparation preparation, int mode, char* text, BarcodeReading* reading) {
     BITMAPPTR prepared;
-    if (PrepareBitmap(image, &prepared, preparation) != 1) return false;
+    if (PrepareGrey(grey, &prepared, preparation) != 1) return false;
     const BITMAPPTR record = RecordOver(prepared.header);
     const bool found = preparation != Preparation::kSpecified ? BarcodeReadImageConfirmed(&record, text, mode, reading)
                                                               : BarcodeReadImage(&record, text, mode, reading);
@@ -204,10 +185,90 @@ bool ReadPrepared(const tagBITMAPINFOHEADER* image, Preparation preparation, int
     return found;
 }
 
+bool Strong(const BarcodeReading& reading) {
+    return !reading.unchecked && !reading.weakCheck;
+}
+
+// The readings of a grey image, cheapest first.
+// - The scan lines of the grey image (grey_scan.h). Where no stretch of a
+//   line reads as any code, none is fine enough for a symbol below the
+//   lines' reach, and no dense stretch between two quiet zones recurs on
+//   several lines, the picture has no barcode-like runs and nothing else is
+//   tried. A reading with a strong check that several lines agree on, one of
+//   them over every run of its stretch, stands: binarising a whole
+//   photograph costs several times the lines.
+// - The row scan of the image binarised as a text line. A reading of the
+//   lines replaces its reading when that has no strong check and the lines'
+//   one has, or when both have or both lack one and the lines' is longer.
+// - Bars of about one pixel merge in the binarisation; the image at twice
+//   its size keeps them apart. Tried where no strong reading was found and
+//   the lines crossed runs that fine, or found nothing but some stretch
+//   read as a code; only the part of the image around those stretches is
+//   enlarged (the rest has no runs the enlargement could part). A reading
+//   without a check character may be a piece of a symbol whose other rows
+//   merged: a longer reading at twice the size replaces it. A UPC-E reading, whose parity
+//   pattern is its only check, gives way to a reading of the same length at
+//   twice the size thresholded row by row, whose widths the text-line
+//   binarisation has not reshaped. The doubled image is made once for both.
+bool ReadGrey(const CHDBitmap& grey, int mode, char* text, BarcodeReading* reading) {
+    char lines[kSlotTextSize] = {};
+    BarcodeReading lineReading;
+    GreyScanSight sight;
+    const bool linesRead = ReadGreyScanLines(grey.GetBits(), grey.GetWidth(), grey.GetHeight(), grey.GetStride(), mode,
+                                             lines, &lineReading, &sight);
+    if (!linesRead && !sight.candidate && !sight.recurring && !sight.fine) return false;
+    if (linesRead && Strong(lineReading) && sight.whole) {
+        std::memcpy(text, lines, kSlotTextSize);
+        *reading = lineReading;
+        return true;
+    }
+    bool found = ReadPrepared(grey, Preparation::kSpecified, mode, text, reading);
+    const bool linesStronger = Strong(lineReading) && (!found || !Strong(*reading));
+    const bool asStrongAndLonger =
+        Strong(lineReading) == (found && Strong(*reading)) && lineReading.length > reading->length;
+    if (linesRead && (!found || linesStronger || asStrongAndLonger)) {
+        std::memcpy(text, lines, kSlotTextSize);
+        *reading = lineReading;
+        found = true;
+    }
+    const uint64_t pixels = static_cast<uint64_t>(grey.GetWidth()) * static_cast<uint64_t>(grey.GetHeight());
+    const bool enlarge = found ? !Strong(*reading) && sight.fine
+                               : sight.candidate || sight.fine || (sight.fairlyFine && sight.recurring);
+    const GreyScanBox& box = sight.box;
+    const uint64_t boxPixels = static_cast<uint64_t>(box.right - box.left + 1) * (box.bottom - box.top + 1);
+    if (!enlarge || box.right < box.left || boxPixels > (found ? kMaxDoubledPixels : kMaxSearchedPixels)) return found;
+    const std::unique_ptr<CHDBitmap> crop = boxPixels < pixels ? CropOf(grey, box) : nullptr;
+    const std::unique_ptr<CHDBitmap> doubled = DoubledGrey(crop != nullptr ? *crop : grey);
+    if (doubled == nullptr) return found;
+    for (const Preparation enlarged : {Preparation::kDoubled, Preparation::kDoubledRows}) {
+        if (found && Strong(*reading)) break;
+        char again[kSlotTextSize] = {};
+        BarcodeReading second;
+        if (!ReadPrepared(*doubled, enlarged, mode, again, &second)) continue;
+        const bool sameLengthWins = reading->weakCheck && enlarged == Preparation::kDoubledRows;
+        if (!found || second.length > reading->length || (sameLengthWins && second.length == reading->length)) {
+            std::memcpy(text, again, kSlotTextSize);
+            *reading = second;
+            found = true;
+        }
+    }
+    return found;
+}
+
 }  // namespace
 
 int PrepareBarcodeBitmap(const tagBITMAPINFOHEADER* image, BITMAPPTR* out) {
-    return PrepareBitmap(image, out, Preparation::kSpecified);
+    if (!IsReadablePackedImage(image) || out == nullptr) return kStatusBadArgument;
+    if (image->biBitCount == 1) {
+        const BITMAPPTR source = RecordOver(const_cast<tagBITMAPINFOHEADER*>(image));
+        const CHDBitmap bitmap(&source);
+        if (!bitmap.HasBits() || !bitmap.ExportBitmap(out)) return kStatusBadArgument;
+        NormalizeBarcodePolarity(out);
+        return 1;
+    }
+    const std::unique_ptr<CHDBitmap> grey = GreyCopy(image);
+    if (grey == nullptr) return kStatusBadArgument;
+    return PrepareGrey(*grey, out, Preparation::kSpecified);
 }
 
 int PrepareBarcodeDib(const tagBITMAPINFOHEADER* image, tagBITMAPINFOHEADER** newImage) {
@@ -234,33 +295,8 @@ bool OcrRecogBarcodeKind(const barcode::tagBITMAPINFOHEADER* image, uint16_t mod
         const BITMAPPTR record = RecordOver(const_cast<tagBITMAPINFOHEADER*>(image));
         found = BarcodeReadImage(&record, text, mode, &reading);
     } else {
-        found = ReadPrepared(image, Preparation::kSpecified, mode, text, &reading);
-        // The enlarged readings below are for symbols of about one pixel a
-        // module; when the row scan found nothing and no scan line crossed
-        // runs that fine or read anything, they are left out.
-        bool fine = true;
-        if (!found || reading.unchecked || reading.weakCheck) fine = ReadGreyLines(image, mode, text, &reading, &found);
-        // Bars of about one pixel merge in the binarisation; the image at
-        // twice its size keeps them apart. A reading without a check
-        // character may be a piece of a symbol whose other rows merged: a
-        // longer reading at twice the size replaces it. A UPC-E reading,
-        // whose parity pattern is its only check, gives way to a reading of
-        // the same length at twice the size thresholded row by row, whose
-        // widths the text-line binarisation has not reshaped.
-        const uint64_t pixels = static_cast<uint64_t>(image->biWidth) * static_cast<uint64_t>(image->biHeight);
-        for (const Preparation enlarged : {Preparation::kDoubled, Preparation::kDoubledRows}) {
-            if ((found && !reading.unchecked && !reading.weakCheck) || pixels > kMaxDoubledPixels || (!found && !fine))
-                break;
-            char again[255] = {};
-            BarcodeReading second;
-            if (!ReadPrepared(image, enlarged, mode, again, &second)) continue;
-            const bool sameLengthWins = reading.weakCheck && enlarged == Preparation::kDoubledRows;
-            if (!found || second.length > reading.length || (sameLengthWins && second.length == reading.length)) {
-                std::memcpy(text, again, kSlotTextSize);
-                reading = second;
-                found = true;
-            }
-        }
+        const std::unique_ptr<CHDBitmap> grey = GreyCopy(image);
+        found = grey != nullptr && ReadGrey(*grey, mode, text, &reading);
     }
     if (found) {
         int i = 0;

@@ -18,9 +18,13 @@ namespace engine {
 // a 0 unit (at most 40 units). False leaves out untouched: no image, nothing
 // read, or an image refused at entry (width or height not positive or above
 // 32,767, a depth other than 1, 8, 24 or 32, an image-size field of 0 or
-// smaller than the rows). A grey or colour image that reads nothing, or
-// only a code without a strong check, is read again at twice its size: once
-// through the text-line binarisation and once thresholded row by row.
+// smaller than the rows). A grey or colour image is read along scan lines
+// of the grey image first; one without barcode-like runs reads nothing at
+// once, a strongly checked reading of the lines stands, and otherwise the
+// image is binarised and scanned row by row, and where runs fine enough for
+// it were seen, the part of the image around them is read again at twice
+// its size (through the text-line binarisation and thresholded row by
+// row).
 bool OcrRecogBarcode(const barcode::tagBITMAPINFOHEADER* image, uint16_t mode, uint16_t* out);
 // The same call, also telling the symbology the code was read as: on true
 // *kind (when kind is not null) receives it; on false it is left untouched.

@@ -29,11 +29,31 @@ constexpr int kMostCuts = 10;
 constexpr int kLocalRuns = 8;
 // A quiet zone: a light run of this many narrow widths at least.
 constexpr double kQuietFactor = 5.0;
-// Narrow widths (in samples, two a pixel) of symbols of two and a half pixels
-// a module or less, in a stretch whose runs are all within kDenseFactor
-// narrow widths.
-constexpr int kFineNarrow = 5;
+// Narrow widths (in samples, two a pixel) of symbols of one and a half
+// pixels a module or less, in a stretch whose runs are all within
+// kDenseFactor narrow widths and whose typical run reaches kFineDepth grey
+// levels beyond the threshold (the grain of a photograph's paper makes fine
+// runs of a few levels only).
+constexpr int kFineNarrow = 3;
+// The same for symbols of two and a half pixels a module or less, which a
+// blur may have merged.
+constexpr int kFairlyFineNarrow = 5;
 constexpr int kDenseFactor = 6;
+constexpr float kFineDepth = 12;
+// Neighbouring lines of one direction (within two spacings) that cross
+// dense stretches of about the same number of runs, quiet on both sides, for
+// the picture to hold barcode-like runs: bars are tall, marks and letters
+// short.
+constexpr int kRecurringLines = 3;
+constexpr int kRecurringSlack = 2;
+// An EAN or UPC add-on: its runs (two digits) and the widest gap before it,
+// in narrow widths.
+constexpr int kAddOnRuns = 13;
+constexpr int kAddOnGap = 12;
+// A stretch is offered to the decoders only when none of its runs is wider
+// than this many narrow widths (no symbology has elements wider than four
+// modules, which blur stretches a little).
+constexpr int kDecodedSpread = 8;
 // Agreeing lines a reading needs: codes with a check character, and codes
 // without one or with a weak one.
 constexpr int kCheckedVotes = 2;
@@ -43,7 +63,17 @@ struct Candidate {
     RunListReading reading;
     int votes = 0;
     int lastLine = -1;
+    // Some vote covered every run of its stretch, or the code carries no
+    // add-on.
+    bool whole = false;
 };
+
+// EAN and UPC symbols may carry an add-on that a reading digit by digit
+// leaves out.
+bool CarriesAddOns(BarcodeKind kind) {
+    return kind == BarcodeKind::kEan13 || kind == BarcodeKind::kUpcA || kind == BarcodeKind::kEan8 ||
+           kind == BarcodeKind::kUpcE;
+}
 
 int VotesNeeded(const RunListReading& r) {
     const bool strong =
@@ -55,12 +85,24 @@ class LineReader {
 public:
     LineReader(int mode, std::vector<Candidate>* candidates) : m_mode(mode), m_candidates(candidates) {}
 
-    // Whether some line had a stretch fine enough for a symbol of two
-    // pixels a module or less.
+    // Whether some line had a stretch fine enough for a symbol of one and a
+    // half pixels a module or less.
     bool SawFine() const { return m_sawFine; }
+    bool SawFairlyFine() const { return m_sawFairlyFine; }
+    // Whether lines crossed dense stretches of one run count again and again.
+    bool SawRecurring() const { return m_recurring; }
+    // Whether some stretch read as a code, a vote or not.
+    bool SawReading() const { return m_sawReading; }
+
+    // Where the line lies: a row (y = at) or a column (x = at), and the
+    // spacing of the lines.
+    struct Place {
+        bool column;
+        int at, step;
+    };
 
     // Reads one line of `n` grey samples; `line` numbers it for the vote.
-    void Read(const float* samples, int n, int line) {
+    void Read(const float* samples, int n, int line, Place place) {
         if (n < 8) return;
         Prepare(samples, n);
         if (!Binarise()) return;
@@ -69,8 +111,8 @@ public:
         FindCuts();
 
         // Stretches between two cuts of which one at least is a quiet zone
-        // (or the line's end), longest first; the first that reads ends the
-        // line.
+        // (or the line's end), longest first; the first whose vote leaves no
+        // add-on out ends the line.
         const int boundaries = static_cast<int>(m_cuts.size());
         m_windows.clear();
         for (int a = 0; a + 1 < boundaries; ++a)
@@ -81,15 +123,33 @@ public:
                 const Quiet quiet = QuietSides(first, last);
                 if (!quiet.before && !quiet.after) continue;
                 m_windows.push_back({first, count, quiet});
-                if (quiet.narrow <= kFineNarrow && IsDense(first, count, quiet.narrow)) m_sawFine = true;
+                if (quiet.before && quiet.after && IsDense(first, count, quiet.narrow) && IsDeep(first, count))
+                    Recur(first, count, place);
+                if (quiet.narrow <= kFairlyFineNarrow && IsDense(first, count, quiet.narrow) && IsDeep(first, count)) {
+                    m_sawFine = m_sawFine || quiet.narrow <= kFineNarrow;
+                    m_sawFairlyFine = true;
+                    Mark(first, count, place);
+                }
             }
         std::stable_sort(m_windows.begin(), m_windows.end(),
                          [](const Window& x, const Window& y) { return x.count > y.count; });
         for (const Window& w : m_windows) {
-            if (Offer(m_runs.data() + w.first, w.count, line, w.quiet) || OfferLocal(w.first, w.count, line, w.quiet))
-                return;
+            if (!IsDense(w.first, w.count, w.quiet.narrow, kDecodedSpread)) continue;
+            m_stretchRead = m_wholeVote = false;
+            m_addOnBeside = AddOnBeside(w.first, w.count, w.quiet.narrow);
+            const bool voted = Offer(m_runs.data() + w.first, w.count, line, w.quiet) ||
+                               OfferLocal(w.first, w.count, line, w.quiet) ||
+                               OfferSpread(w.first, w.count, line, w.quiet);
+            if (m_stretchRead) Mark(w.first, w.count, place);
+            // A vote that left runs of its stretch out (perhaps an add-on)
+            // lets the shorter stretches try for one that does not.
+            if (voted && m_wholeVote) return;
         }
     }
+
+    // The box of the stretches that read as a code or were fine, in pixels;
+    // empty (right < left) when there is none.
+    const GreyScanBox& Box() const { return m_box; }
 
 private:
     struct Quiet {
@@ -115,10 +175,63 @@ private:
 
     // A stretch of bars: none of its runs wider than kDenseFactor narrow
     // widths (text and noise leave wide gaps between their marks).
-    bool IsDense(int first, int count, int narrow) const {
+    bool IsDense(int first, int count, int narrow, int factor = kDenseFactor) const {
         for (int i = first; i < first + count; ++i)
-            if (m_runs[i] > kDenseFactor * narrow) return false;
+            if (m_runs[i] > factor * narrow) return false;
         return true;
+    }
+
+    // Whether an add-on may stand beside the stretch: enough runs for one
+    // after a gap of at most kAddOnGap narrow widths, on either side.
+    bool AddOnBeside(int first, int count, int narrow) const {
+        const int total = static_cast<int>(m_runs.size()), last = first + count - 1;
+        const bool after = last + 1 + kAddOnRuns < total && m_runs[last + 1] <= kAddOnGap * narrow;
+        const bool before = first - 1 - kAddOnRuns >= 0 && m_runs[first - 1] <= kAddOnGap * narrow;
+        return after || before;
+    }
+
+    // Counts a dense, contrasted stretch with a quiet zone on both sides:
+    // when lines of one direction cross stretches of the same number of
+    // runs kRecurringLines times, something barcode-like is there.
+    void Recur(int first, int count, Place place) {
+        if (m_recurring) return;
+        int near = 0;
+        for (const Stretch& s : m_stretches)
+            if (s.column == place.column && s.at != place.at && std::abs(s.at - place.at) <= 2 * place.step &&
+                std::abs(s.count - count) <= kRecurringSlack)
+                ++near;
+        if (near + 1 >= kRecurringLines) {
+            m_recurring = true;
+            Mark(first, count, place);
+        }
+        m_stretches.push_back({place.column, place.at, count});
+    }
+
+    // Adds the stretch, a margin along the line and a reach across it, to
+    // the box.
+    void Mark(int first, int count, Place place) {
+        const int begin = m_runStart[first] / 2, end = (m_runStart[first + count - 1] + m_runs[first + count - 1]) / 2;
+        const int margin = (end - begin) / 4 + 4;
+        const int along0 = begin - margin, along1 = end + margin;
+        // Bars are rarely shorter than half the symbol is long.
+        const int reach = std::max(place.step, (end - begin) / 2);
+        const int across0 = place.at - reach, across1 = place.at + reach;
+        const GreyScanBox box = place.column ? GreyScanBox{across0, along0, across1, along1}
+                                             : GreyScanBox{along0, across0, along1, across1};
+        if (m_box.right < m_box.left) {
+            m_box = box;
+            return;
+        }
+        m_box = {std::min(m_box.left, box.left), std::min(m_box.top, box.top), std::max(m_box.right, box.right),
+                 std::max(m_box.bottom, box.bottom)};
+    }
+
+    // Whether the stretch's median run reaches kFineDepth beyond the
+    // threshold.
+    bool IsDeep(int first, int count) {
+        m_depths.assign(m_depth.begin() + first, m_depth.begin() + first + count);
+        std::nth_element(m_depths.begin(), m_depths.begin() + count / 2, m_depths.end());
+        return m_depths[count / 2] >= kFineDepth;
     }
 
     // Three rows' mean drawn at twice its length (every other sample halfway
@@ -188,19 +301,28 @@ private:
         return true;
     }
 
-    // Runs from the first dark sample to the last, dark first.
+    // Runs from the first dark sample to the last, dark first, each with its
+    // depth: how far its farthest sample lies beyond the threshold.
     void ExtractRuns() {
         m_runs.clear();
+        m_depth.clear();
+        m_runStart.clear();
         const int m = static_cast<int>(m_line.size());
         int i = 0;
         while (i < m && !(m_line[i] < m_threshold[i])) ++i;
         int end = m - 1;
         while (end > i && !(m_line[end] < m_threshold[end])) --end;
         while (i <= end) {
+            m_runStart.push_back(i);
             const bool dark = m_line[i] < m_threshold[i];
             int w = 0;
-            for (; i <= end && (m_line[i] < m_threshold[i]) == dark; ++i) ++w;
+            float depth = 0;
+            for (; i <= end && (m_line[i] < m_threshold[i]) == dark; ++i) {
+                ++w;
+                depth = std::max(depth, std::fabs(m_line[i] - m_threshold[i]));
+            }
             m_runs.push_back(w);
+            m_depth.push_back(depth);
         }
     }
 
@@ -244,6 +366,33 @@ private:
         return Offer(m_local.data(), count, line, quiet);
     }
 
+    // The stretch with its ink spread taken out. Ink that spreads (or a blur
+    // that the threshold cuts off-centre) widens every bar and narrows every
+    // space by the same amount; the narrow bars and the narrow spaces, one
+    // module each in every symbology, show it: half their difference is
+    // taken from each bar and given to each space. Tried where the widths
+    // as measured read nothing, and only when the spread is a sample or
+    // more.
+    bool OfferSpread(int first, int count, int line, Quiet quiet) {
+        m_bars.clear();
+        m_spaces.clear();
+        for (int i = 0; i < count; ++i) (i % 2 == 0 ? m_bars : m_spaces).push_back(m_runs[first + i]);
+        if (m_bars.size() < 4 || m_spaces.size() < 4) return false;
+        const auto lowerQuartile = [](std::vector<int32_t>& v) {
+            std::nth_element(v.begin(), v.begin() + v.size() / 4, v.end());
+            return v[v.size() / 4];
+        };
+        const double spread = (lowerQuartile(m_bars) - lowerQuartile(m_spaces)) / 2.0;
+        if (std::fabs(spread) < 1.0) return false;
+        m_local.resize(count);
+        for (int i = 0; i < count; ++i) {
+            const double width = m_runs[first + i] + (i % 2 == 0 ? -spread : spread);
+            if (width <= 0) return false;
+            m_local[i] = static_cast<int32_t>(std::lround(8.0 * width));
+        }
+        return Offer(m_local.data(), count, line, quiet);
+    }
+
     // True when a decoder's reading of the stretch was a vote. A reading is a vote when the
     // stretch has a quiet zone on one side at least (text or a mark may
     // stand close on the other), or on both for a code whose check is weak
@@ -251,34 +400,51 @@ private:
     bool Offer(const int32_t* runs, int count, int line, Quiet quiet) {
         RunListReading found[kRunListDecoders];
         const int n = DecodeRunList(runs, count, m_mode | kModeDigitByDigit, found);
+        m_sawReading = m_sawReading || n > 0;
+        m_stretchRead = m_stretchRead || n > 0;
         bool voted = false;
         for (int k = 0; k < n; ++k) {
             const bool strong = VotesNeeded(found[k]) == kCheckedVotes;
             if (strong ? quiet.before || quiet.after : quiet.before && quiet.after) {
-                Vote(found[k], line);
+                const bool whole = !CarriesAddOns(found[k].kind) || (found[k].result.length == count && !m_addOnBeside);
+                Vote(found[k], line, whole);
+                m_wholeVote = m_wholeVote || whole;
                 voted = true;
             }
         }
         return voted;
     }
 
-    void Vote(const RunListReading& reading, int line) {
+    void Vote(const RunListReading& reading, int line, bool whole) {
         for (Candidate& c : *m_candidates) {
             if (c.reading.kind != reading.kind || std::strcmp(c.reading.result.text, reading.result.text) != 0)
                 continue;
             if (c.lastLine != line) ++c.votes;
             c.lastLine = line;
+            c.whole = c.whole || whole;
             c.reading.result.length = std::max(c.reading.result.length, reading.result.length);
             return;
         }
-        m_candidates->push_back({reading, 1, line});
+        m_candidates->push_back({reading, 1, line, whole});
     }
 
     int m_mode;
     bool m_sawFine = false;
+    bool m_sawFairlyFine = false;
+    bool m_sawReading = false;
+    struct Stretch {
+        bool column;
+        int at, count;
+    };
+    std::vector<Stretch> m_stretches;
+    bool m_recurring = false;
+    bool m_stretchRead = false;
+    bool m_wholeVote = false;
+    bool m_addOnBeside = false;
+    GreyScanBox m_box;
     std::vector<Candidate>* m_candidates;
-    std::vector<float> m_line, m_blurred, m_scratch, m_threshold;
-    std::vector<int32_t> m_runs, m_sorted, m_local;
+    std::vector<float> m_line, m_blurred, m_scratch, m_threshold, m_depth, m_depths;
+    std::vector<int32_t> m_runs, m_sorted, m_local, m_runStart, m_bars, m_spaces;
     std::vector<int> m_wide, m_cuts;
     std::vector<Window> m_windows;
 };
@@ -297,14 +463,18 @@ const Candidate* Confirmed(const std::vector<Candidate>& candidates) {
 }
 
 // Line positions from the middle out: middle, middle + step, middle - step...
+int LineStep(int extent) {
+    return std::max(3, extent / (kLinesPerDirection + 1));
+}
+
 int LinePosition(int k, int extent) {
-    const int step = std::max(3, extent / (kLinesPerDirection + 1));
+    const int step = LineStep(extent);
     const int offset = (k + 1) / 2 * step;
     return extent / 2 + (k % 2 == 1 ? offset : -offset);
 }
 
 bool Scan(const uint8_t* grey, int width, int height, int64_t stride, int mode, char* out, BarcodeReading* reading,
-          bool* fine) {
+          GreyScanSight* sight) {
     std::vector<Candidate> candidates;
     LineReader reader(mode, &candidates);
     std::vector<float> samples(static_cast<size_t>(std::max(width, height)));
@@ -318,32 +488,40 @@ bool Scan(const uint8_t* grey, int width, int height, int64_t stride, int mode, 
             for (int i = 0; i < length; ++i)
                 samples[i] = columns ? (pixel(at - 1, i) + pixel(at, i) + pixel(at + 1, i)) / 3
                                      : (pixel(i, at - 1) + pixel(i, at) + pixel(i, at + 1)) / 3;
-            reader.Read(samples.data(), length, line);
+            reader.Read(samples.data(), length, line, {columns, at, LineStep(extent)});
             const Candidate* confirmed = Confirmed(candidates);
             if (confirmed != nullptr && confirmed->votes > kUncheckedVotes) break;
         }
         if (Confirmed(candidates) != nullptr) break;
     }
-    *fine = reader.SawFine() || !candidates.empty();
+    sight->candidate = reader.SawReading();
+    sight->fine = reader.SawFine();
+    sight->fairlyFine = reader.SawFairlyFine();
+    sight->recurring = reader.SawRecurring();
+    const GreyScanBox& box = reader.Box();
+    if (box.right >= box.left)
+        sight->box = {std::max(0, box.left), std::max(0, box.top), std::min(width - 1, box.right),
+                      std::min(height - 1, box.bottom)};
 
     const Candidate* best = Confirmed(candidates);
     if (best == nullptr) return false;
     std::memcpy(out, best->reading.result.text, kSlotTextSize);
     *reading = {best->reading.result.length, best->reading.unchecked, best->reading.weakCheck, best->reading.kind};
+    sight->whole = best->whole;
     return true;
 }
 
 }  // namespace
 
 bool ReadGreyScanLines(const uint8_t* grey, int width, int height, int64_t stride, int mode, char* out,
-                       BarcodeReading* reading, bool* fine) {
-    bool any = false;
-    if (fine == nullptr) fine = &any;
-    *fine = false;
+                       BarcodeReading* reading, GreyScanSight* sight) {
+    GreyScanSight unused;
+    if (sight == nullptr) sight = &unused;
+    *sight = {};
     if (grey == nullptr || out == nullptr || reading == nullptr || width < 3 || height < 3 || stride < width)
         return false;
     bool read = false;
-    return EndsOnMemoryShortage([&] { read = Scan(grey, width, height, stride, mode, out, reading, fine); }) && read;
+    return EndsOnMemoryShortage([&] { read = Scan(grey, width, height, stride, mode, out, reading, sight); }) && read;
 }
 
 }  // namespace engine::barcode

@@ -24,13 +24,40 @@
 
 namespace engine::barcode {
 
+// A box of pixels, edges included; empty when right < left.
+struct GreyScanBox {
+    int left = 0, top = 0, right = -1, bottom = -1;
+};
+
+// What the scan lines saw besides a confirmed reading.
+struct GreyScanSight {
+    // Some stretch of a line read as a code, whether or not its quiet zones
+    // made it a vote.
+    bool candidate = false;
+    // Some line crossed a dense stretch of contrasted runs fine enough for a
+    // symbol of one and a half pixels a module or less (which the row scan
+    // of the image enlarged may read).
+    bool fine = false;
+    // The same for a symbol of two and a half pixels a module or less.
+    bool fairlyFine = false;
+    // Several lines of one direction crossed dense, contrasted stretches of
+    // the same number of runs with a quiet zone on both sides.
+    bool recurring = false;
+    // The reading, when there is one, leaves no add-on out: its code carries
+    // none, or it covered every run of a stretch it was read from.
+    bool whole = false;
+    bool dense = false;
+    // The part of the image where the stretches that read or were fine lie,
+    // with a margin along the lines and the spacing of the lines across
+    // them.
+    GreyScanBox box;
+};
+
 // Reads an 8-bit grey image (0 black, 255 white; rows `stride` bytes apart).
 // On true the reading's 40 text bytes are in out and `reading` tells its
-// length and kind; false leaves both untouched. `fine`, when given, tells
-// whether some line read anything at all, confirmed or not, or crossed a
-// dense stretch of runs fine enough for a symbol of two and a half pixels a
-// module or less (which the row scan of the image enlarged may read).
+// length and kind; false leaves both untouched. `sight`, when given, tells
+// what the lines saw.
 bool ReadGreyScanLines(const uint8_t* grey, int width, int height, int64_t stride, int mode, char* out,
-                       BarcodeReading* reading, bool* fine = nullptr);
+                       BarcodeReading* reading, GreyScanSight* sight = nullptr);
 
 }  // namespace engine::barcode

@@ -11,6 +11,7 @@
 
 #include "barcode/barcode_reader.h"
 #include "barcode/barcode_types.h"
+#include "barcode/grey_scan.h"
 #include "barcode/row_threshold.h"
 #include "symbol_encoder.h"
 #include "testkit/grey_image_ops.h"
@@ -456,6 +457,56 @@ TEST(BarcodeRows, RowsWithoutContrastAreLight) {
     }
     EXPECT_FALSE(eb::BinarizeBarcodeRows(nullptr, width, 4, width, map.data()));
     EXPECT_FALSE(eb::BinarizeBarcodeRows(grey.data(), width, 4, width - 1, map.data()));
+}
+
+// Ink that spreads makes every bar wider and every space narrower by the same
+// amount: here two pixels at four pixels a module, so narrow spaces are half
+// a module and narrow bars one and a half. The scan lines take the spread
+// out against the narrow elements.
+TEST(GreyScanLines, ReadThroughInkSpread) {
+    const GreyImage clean = ImageFromWidths(EncodeCode128({104, 33, 34, 35, 36, 37, 38}), 4, 60);
+    GreyImage spread = clean;
+    for (int y = 0; y < clean.height; ++y)
+        for (int x = 1; x + 1 < clean.width; ++x)
+            if (clean.at(x - 1, y) < 128 || clean.at(x + 1, y) < 128)
+                spread.pixels[static_cast<size_t>(y) * clean.width + x] = 0;
+    char out[eb::kSlotTextSize] = {};
+    eb::BarcodeReading reading;
+    ASSERT_TRUE(eb::ReadGreyScanLines(spread.pixels.data(), spread.width, spread.height, spread.width, eb::kModeAll,
+                                      out, &reading));
+    EXPECT_STREQ(out, "ABCDEF");
+    EXPECT_EQ(reading.kind, eb::BarcodeKind::kCode128);
+}
+
+// The sight that decides whether a picture is read any further: nothing on
+// paper with grain and a few letters' worth of marks; the bars of a symbol
+// that no line reads (its check character spoilt) recur on neighbouring
+// lines.
+TEST(GreyScanLines, SightTellsBarcodeLikeRunsFromPaperAndMarks) {
+    GreyImage paper;
+    paper.width = 400;
+    paper.height = 300;
+    paper.pixels.assign(static_cast<size_t>(paper.width) * paper.height, 230);
+    uint32_t state = 7;
+    for (auto& p : paper.pixels) {
+        state = state * 1664525u + 1013904223u;
+        p = static_cast<uint8_t>(225 + (state >> 24) % 10);
+    }
+    for (int y = 140; y < 150; ++y)
+        for (int x = 100; x < 300; x += 20)
+            for (int k = 0; k < 4; ++k) paper.pixels[static_cast<size_t>(y) * paper.width + x + k] = 30;
+    char out[eb::kSlotTextSize] = {};
+    eb::BarcodeReading reading;
+    eb::GreyScanSight sight;
+    EXPECT_FALSE(eb::ReadGreyScanLines(paper.pixels.data(), paper.width, paper.height, paper.width, eb::kModeAll, out,
+                                       &reading, &sight));
+    EXPECT_FALSE(sight.candidate || sight.fine || sight.recurring);
+
+    const GreyImage spoilt = ImageFromWidths(EncodeCode128({104, 33, 34, 35}, 1), 3, 90);
+    EXPECT_FALSE(eb::ReadGreyScanLines(spoilt.pixels.data(), spoilt.width, spoilt.height, spoilt.width, eb::kModeAll,
+                                       out, &reading, &sight));
+    EXPECT_TRUE(sight.recurring);
+    EXPECT_LT(sight.box.left, sight.box.right);
 }
 
 }  // namespace

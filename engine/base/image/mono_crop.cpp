@@ -100,6 +100,45 @@ int16_t CropRotateNodeImage(const LayoutNode* node, int16_t type, BITMAPPTR* out
     return TurnAndFinish(type, out);
 }
 
+int16_t CropMirrorRotateBitmap(BoxRect box, int16_t type, BITMAPPTR* out, BITMAPPTR source, MirrorTypes mirror) {
+    const bool mirrored = (type == 4 || type == 5) && mirror == MirrorTypes::kMirrorThenTurn;
+    const int16_t turn = type >= 0 && type <= 3 ? type : 0;
+    if (CropRotateBitmap(box, turn, out, source) != 1) return kStatusBadArgument;
+    if (mirrored) {
+        MirrorMonoImage(out, type);
+        if (TurnMonoImage(out, 270) != 1) {
+            std::free(out->header);
+            *out = {};
+            return kStatusBadArgument;
+        }
+    }
+    return 1;
+}
+
+bool MirrorMonoImage(BITMAPPTR* image, int type) {
+    if (image == nullptr || image->header == nullptr || image->bits == nullptr || (type != 4 && type != 5))
+        return false;
+    const int w = image->header->biWidth, h = std::abs(image->header->biHeight);
+    const uint64_t stride = BitmapStride(w, 1);
+    if (type == 4) {
+        for (int i = 0; i < h / 2; ++i)
+            std::swap_ranges(image->bits + stride * i, image->bits + stride * (i + 1),
+                             image->bits + stride * (h - 1 - i));
+        return true;
+    }
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = image->bits + stride * y;
+        for (int j = 0; j < w / 2; ++j) {
+            const int k = w - 1 - j;
+            const bool a = Bit(row, j), b = Bit(row, k);
+            if (a == b) continue;
+            row[j >> 3] ^= static_cast<uint8_t>(0x80 >> (j & 7));
+            row[k >> 3] ^= static_cast<uint8_t>(0x80 >> (k & 7));
+        }
+    }
+    return true;
+}
+
 int16_t TurnMonoImage(BITMAPPTR* image, int32_t angle) {
     if (image == nullptr || image->header == nullptr || image->bits == nullptr) return kStatusBadArgument;
     if (angle != 0 && angle != 90 && angle != 180 && angle != 270) return kStatusBadArgument;

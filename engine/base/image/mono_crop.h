@@ -23,6 +23,19 @@ int16_t CropRotateBitmap(BoxRect box, int16_t type, BITMAPPTR* out, BITMAPPTR so
 // the boxes of the node's children: every other bit of the cut-out is set
 // (paper), the bits after each row's last pixel included.
 int16_t CropRotateNodeImage(const LayoutNode* node, int16_t type, BITMAPPTR* out, BITMAPPTR source);
+// What CropMirrorRotateBitmap does with types 4 and 5.
+enum class MirrorTypes { kMirrorThenTurn, kCropOnly };
+// The character crop of the line recognisers: types 0 to 3 as
+// CropRotateBitmap; 4 reverses the rows of the cut-out, 5 mirrors each row,
+// both then turn it by 270 degrees (crop only under MirrorTypes::kCropOnly);
+// any other type keeps the plain cut-out. 1, or -1 (out not to be used,
+// nothing left allocated) as CropRotateBitmap.
+int16_t CropMirrorRotateBitmap(BoxRect box, int16_t type, BITMAPPTR* out, BITMAPPTR source,
+                               MirrorTypes mirror = MirrorTypes::kMirrorThenTurn);
+// Mirrors a one-bit result block in place: type 4 swaps the rows top for
+// bottom, type 5 the pixels of each row left for right. False (image
+// unchanged) for another type.
+bool MirrorMonoImage(BITMAPPTR* image, int type);
 // Replaces a result block by its copy turned by 0, 90, 180 or 270 degrees.
 // 1, or -1 (image unchanged) for another angle or no memory.
 int16_t TurnMonoImage(BITMAPPTR* image, int32_t angle);

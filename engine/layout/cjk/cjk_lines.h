@@ -117,8 +117,35 @@ void ReorientSingleLineGroups(LayoutTree* tree, int32_t W, int32_t H, int16_t cw
 // Line merges and splits of the line phases (each 1 when it changed the
 // tree), and the ink split of wide characters.
 int MergeLinesBySize(LayoutTree* tree, LayoutNode* group, int32_t size, int32_t flow, int32_t W, int32_t H);
+// The searches of the size-guided merge. FindMergeCandidates fills cand (10
+// entries) with lines beside A, *n its last index, *f that of the last
+// later sibling; its result: > 0 A lies in a stacked structure, 0 the pair
+// rules decide, -1 A is left alone, -2 A continues a row after a small mark
+// (no size check), -3 the search linked lines in the label table itself.
+int16_t FindMergeCandidates(LayoutTree* tree, LayoutNode* A, LayoutNode* B, LayoutNode** cand, int16_t* labels,
+                            int32_t h, int32_t T, int16_t* n, int16_t* f, int32_t flow);
+int IsMergeCandidate(const LayoutNode* A, const LayoutNode* P, int32_t h, int16_t count, LayoutNode* const* cand,
+                     int32_t narrow);
+int16_t TestStackedPair(const LayoutNode* S, LayoutNode* X, LayoutNode** cand, int16_t i0, int16_t n, int32_t wA,
+                        int32_t h, int32_t T, int16_t* pairs, int32_t* pc);
+// The nearest line of A's orientation and of about height h that starts
+// right of the box U and continues A's row, or null.
+LayoutNode* FindRowContinuation(LayoutNode* A, int32_t h, const BoxRect& U);
 int MergeIntoWiderLines(LayoutTree* tree, LayoutNode* group);
+// Mean height of a line's characters (0 without any); the least-squares line
+// y = a x + b through its character centres (x the left edges), 0 when it is
+// degenerate.
+int32_t MeanCharHeight(const LayoutNode* line);
+int FitCharCentreLine(const LayoutNode* line, float* a, float* b);
 int MergeAlongFittedCentres(LayoutTree* tree, LayoutNode* group);
+// Links S to L (forward) or L to S along S's fitted centre line; 1 when a
+// link was written.
+int LinkAlongFittedCentre(LayoutNode* L, LayoutNode* S, int32_t t, int32_t hL, int32_t cx, int32_t cy, int16_t* labels,
+                          int32_t T15, int32_t forward);
+// The line of item's orientation among parent's children that hosts the
+// small fragment item (a dot, a stroke, a mark inside or beside it), or null;
+// with useMarks, lines whose mark is 0 take no part. Nothing changes.
+LayoutNode* FindHostLine(LayoutTree* tree, LayoutNode* parent, LayoutNode* item, int32_t useMarks);
 int MergeHostedLines(LayoutTree* tree, LayoutNode* group);
 int MergeShortLinePairs(LayoutTree* tree, LayoutNode* group);
 int JoinSideBySideLines(LayoutTree* tree, LayoutNode* group);

@@ -1,5 +1,8 @@
 #include "modules/chinese/chinese_module.h"
 
+#include "base/code_table.h"
+#include "modules/cjk/cjk_phrase_step.h"
+
 namespace engine::chinese {
 namespace {
 
@@ -13,7 +16,24 @@ cjk::CjkRecognizer& Simplified() {
     return recognizer;
 }
 
+cjk::PhraseStepModule& PhraseStep() {
+    static cjk::PhraseStepModule module;
+    return module;
+}
+
 }  // namespace
+
+int ChineseModule::OutputLineResult(const BITMAPPTR* image, LayoutTree* tree, LayoutNode* line, uint8_t simplified,
+                                    int32_t flow, int32_t rotation) {
+    (void)tree;
+    const auto codeType = static_cast<int16_t>(simplified != 0 ? 2 : 1);
+    const int16_t form = simplified != 0 ? kOutputSetGb : kOutputSetBig5;
+    return cjk::OutputLineResult(&PhraseStep(), cjk::kChinesePolicy, image, line, codeType, form, flow, rotation);
+}
+
+void ChineseModule::FreePhraseStep() {
+    cjk::FreeStepDictionary(&PhraseStep());
+}
 
 cjk::CjkRecognizer& ChineseModule::RecognizerFor(const cjk::CharImage& image) {
     uint16_t set;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "base/bitmap_record.h"
+#include "base/layout_tree.h"
 #include "modules/cjk/cjk_classifier.h"
 
 // The Chinese module's character classifier: Traditional Chinese (Big5
@@ -28,6 +30,14 @@ public:
     // Ideograph code <-> class of the set the set word names.
     static int32_t CodeToClassIndex(uint16_t code, uint16_t setWord);
     static uint16_t ClassIndexToCode(int32_t cls, uint16_t setWord);
+
+    // Finishes a recognised line (cjk::OutputLineResult): code type 1 Big5,
+    // or 2 GB when `simplified` is 1; whole-line phrase step, then the
+    // function-word and measure-word promotion. 1 done, 0 failed.
+    static int OutputLineResult(const BITMAPPTR* image, LayoutTree* tree, LayoutNode* line, uint8_t simplified,
+                                int32_t flow, int32_t rotation);
+    // Releases the phrase dictionary and code table of the line output.
+    static void FreePhraseStep();
 };
 
 }  // namespace engine::chinese

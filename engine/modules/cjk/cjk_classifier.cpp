@@ -7,6 +7,7 @@
 
 #include "base/memory_shortage.h"
 #include "base/resource_path.h"
+#include "modules/cjk/cjk_lookalikes.h"
 
 namespace engine::cjk {
 
@@ -756,10 +757,16 @@ bool Written(const CandidateList* out, int count, uint16_t code) {
 }  // namespace
 
 // The look-alike rules of the Chinese and Japanese lists and the column-gap
-// rule of every script: not written yet, they leave the list as it stands.
-void CjkRecognizer::ApplyChineseLookAlikeRules(Context&, CandidateList*) {}
-void CjkRecognizer::ApplyJapaneseLookAlikeRules(Context&, CandidateList*) {}
-void CjkRecognizer::ApplyColumnGapRule(Context&, CandidateList*) {}
+// rule of every script (cjk_lookalikes.cpp).
+void CjkRecognizer::ApplyChineseLookAlikeRules(Context& ctx, CandidateList* out) {
+    engine::cjk::ApplyChineseLookAlikeRules(*ctx.image, m_config.script == CjkScript::kTraditional, ctx.setGiven, out);
+}
+void CjkRecognizer::ApplyJapaneseLookAlikeRules(Context& ctx, CandidateList* out) {
+    engine::cjk::ApplyJapaneseLookAlikeRules(*ctx.image, ctx.setGiven, out);
+}
+void CjkRecognizer::ApplyColumnGapRule(Context& ctx, CandidateList* out) {
+    AdjustForColumnGap(*ctx.image, m_config.script, out);
+}
 
 void CjkRecognizer::BuildCandidateList(Context& ctx, CandidateList* out) {
     const CharImage& im = *ctx.image;
@@ -828,22 +835,59 @@ void CjkRecognizer::Classify(Context& ctx, CandidateList* out) {
     BuildCandidateList(ctx, out);
 }
 
+void CjkRecognizer::InitContext(Context& ctx, const CharImage& image) const {
+    ctx.image = &image;
+    ctx.setGiven = (image.flags & kFlagOwnScript) != 0;
+    ctx.letters = (image.flags & kFlagLetters) != 0;
+    ctx.digits = (image.flags & kFlagDigits) != 0;
+    ctx.optionA = m_config.script == CjkScript::kKorean ? 0 : image.optionA;
+    ctx.optionC = image.optionC;
+    ctx.optionD = image.optionD;
+    ctx.shape = image.shape;
+    ctx.veryWide = (image.shape & kShapeVery) && (image.shape & kShapeWide);
+    ctx.veryTall = (image.shape & kShapeVery) && (image.shape & kShapeTall) && !(image.shape & kShapeWide);
+}
+
+int CjkRecognizer::ScoreCharImageForCodes(const CharImage& image, CandidateList* out, const uint16_t* codes) {
+    if (!LoadRecognizerData()) return kRecogNoData;
+    const bool finished = EndsOnMemoryShortage([&] {
+        EnsureBuffers();
+        Context ctx;
+        InitContext(ctx, image);
+        ctx.forced = true;
+        out->count = 0;
+        out->codes[0] = 0;
+        out->dist[0] = 0;
+        m_listLength = 0;
+        m_list[0] = kEndMark;
+        m_ranked.count = 0;
+        m_ranked.prototype[0] = kEndMark;
+        std::fill(std::begin(m_features), std::end(m_features), int16_t{0});
+        if (NormalizeCharImage(image.width, image.height, image.pixels, ctx.normalized)) {
+            ComputeCharFeatures(ctx.normalized, ctx.features);
+            ProjectCharFeatures(ctx.features, m_tables.matrix, m_tables.offsets, m_tables.shift, m_features);
+            // The classes of the codes, in their order; the Korean symbol
+            // classes have no code of their own to be named by.
+            const ClassRanges& r = m_config.ranges;
+            for (const uint16_t* c = codes; c != nullptr && *c != 0; ++c) {
+                const int32_t cls = CodeToClassExtended(m_config.script, *c);
+                if (m_config.script == CjkScript::kKorean && cls >= r.extraEnd && cls < r.symbolEnd) continue;
+                AppendClass(cls);
+            }
+            RankCandidates(ctx);
+        }
+        BuildCandidateList(ctx, out);
+    });
+    return finished ? 0 : kRecogNoMemory;
+}
+
 int CjkRecognizer::RecognizeCharImage(const CharImage& image, CandidateList* out, const uint8_t* preferred) {
     if (!LoadRecognizerData()) return kRecogNoData;
     int status = 0;
     const bool finished = EndsOnMemoryShortage([&] {
         EnsureBuffers();
         Context ctx;
-        ctx.image = &image;
-        ctx.setGiven = (image.flags & kFlagOwnScript) != 0;
-        ctx.letters = (image.flags & kFlagLetters) != 0;
-        ctx.digits = (image.flags & kFlagDigits) != 0;
-        ctx.optionA = m_config.script == CjkScript::kKorean ? 0 : image.optionA;
-        ctx.optionC = image.optionC;
-        ctx.optionD = image.optionD;
-        ctx.shape = image.shape;
-        ctx.veryWide = (image.shape & kShapeVery) && (image.shape & kShapeWide);
-        ctx.veryTall = (image.shape & kShapeVery) && (image.shape & kShapeTall) && !(image.shape & kShapeWide);
+        InitContext(ctx, image);
         if (preferred != nullptr) {
             ctx.preferredFlag = preferred[0] != 0;
             const bool japanese = m_config.script == CjkScript::kJapanese;

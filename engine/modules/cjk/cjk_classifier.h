@@ -203,6 +203,14 @@ public:
     // stand in double-byte text, ended by a zero first byte, or null.
     int RecognizeCharImage(const CharImage& image, CandidateList* out, const uint8_t* preferred);
 
+    // Scores the image against the given codes only (zero-terminated, in the
+    // module's code form): the prototypes of their classes are the only
+    // candidates, the list is built as in a recognition in forced mode (no
+    // added classes, no pair or look-alike rules; the emission checks, the
+    // Korean first-candidate rule and the column-gap rule do run). A code
+    // without a class adds nothing. Statuses as RecognizeCharImage.
+    int ScoreCharImageForCodes(const CharImage& image, CandidateList* out, const uint16_t* codes);
+
     // The ranked prototypes and distances of the last recognition (tests and
     // the calibration tools read them).
     struct Ranked {
@@ -230,6 +238,7 @@ private:
 
     bool EnsureBuffers();
     void Classify(Context& ctx, CandidateList* out);
+    void InitContext(Context& ctx, const CharImage& image) const;
     void MatchClusters(Context& ctx);
     void SelectClusterPrototypes(Context& ctx, const uint16_t* classes, int count);
     void SelectClusterPrototypesByShape(Context& ctx, const uint16_t* classes, int count);

@@ -1,6 +1,26 @@
 #include "modules/japanese/japanese_module.h"
 
+#include "modules/cjk/cjk_phrase_step.h"
+
 namespace engine::japanese {
+namespace {
+
+cjk::PhraseStepModule& PhraseStep() {
+    static cjk::PhraseStepModule module;
+    return module;
+}
+
+}  // namespace
+
+int JapaneseModule::OutputLineResult(const BITMAPPTR* image, LayoutTree* tree, LayoutNode* line, int32_t flow,
+                                     int32_t rotation) {
+    (void)tree;
+    return cjk::OutputLineResult(&PhraseStep(), cjk::kJapanesePolicy, image, line, 3, 0, flow, rotation);
+}
+
+void JapaneseModule::FreePhraseStep() {
+    cjk::FreeStepDictionary(&PhraseStep());
+}
 
 cjk::CjkRecognizer& JapaneseModule::Recognizer() {
     static cjk::CjkRecognizer recognizer(cjk::kJapaneseConfig);
@@ -9,6 +29,10 @@ cjk::CjkRecognizer& JapaneseModule::Recognizer() {
 
 int JapaneseModule::RecognizeCharImage(const cjk::CharImage& image, CandidateList* out, const uint8_t* preferred) {
     return Recognizer().RecognizeCharImage(image, out, preferred);
+}
+
+int JapaneseModule::ScoreCharImageForCodes(const cjk::CharImage& image, CandidateList* out, const uint16_t* codes) {
+    return Recognizer().ScoreCharImageForCodes(image, out, codes);
 }
 
 void JapaneseModule::FreeRecognizerData() {

@@ -1,6 +1,26 @@
 #include "modules/korean/korean_module.h"
 
+#include "modules/cjk/cjk_phrase_step.h"
+
 namespace engine::korean {
+namespace {
+
+cjk::PhraseStepModule& PhraseStep() {
+    static cjk::PhraseStepModule module;
+    return module;
+}
+
+}  // namespace
+
+int KoreanModule::OutputLineResult(const BITMAPPTR* image, LayoutTree* tree, LayoutNode* line, int32_t flow,
+                                   int32_t rotation) {
+    (void)tree;
+    return cjk::OutputLineResult(&PhraseStep(), cjk::kKoreanPolicy, image, line, 4, 0, flow, rotation);
+}
+
+void KoreanModule::FreePhraseStep() {
+    cjk::FreeStepDictionary(&PhraseStep());
+}
 
 cjk::CjkRecognizer& KoreanModule::Recognizer() {
     static cjk::CjkRecognizer recognizer(cjk::kKoreanConfig);

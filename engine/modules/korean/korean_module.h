@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "base/bitmap_record.h"
+#include "base/layout_tree.h"
 #include "modules/cjk/cjk_classifier.h"
 
 // The Korean module's character classifier ("kocr"), mapped on the first
@@ -18,6 +20,14 @@ public:
 
     static int32_t CodeToClassIndex(uint16_t code);
     static uint16_t ClassIndexToCode(int32_t cls);
+
+    // Finishes a recognised line (cjk::OutputLineResult): code type 4 (KS X 1001), the phrase step on each
+    // Hangul run of 2-12 characters.
+    // 1 done, 0 failed.
+    static int OutputLineResult(const BITMAPPTR* image, LayoutTree* tree, LayoutNode* line, int32_t flow,
+                                int32_t rotation);
+    // Releases the phrase dictionary and code table of the line output.
+    static void FreePhraseStep();
 };
 
 }  // namespace engine::korean

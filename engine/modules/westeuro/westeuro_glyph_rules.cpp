@@ -645,34 +645,12 @@ void GlyphRules::SplitRule() {
     shape_rule_calls::RecognizeNode(context, g, W, H, classMask, 7);
 }
 
-// Turns a one-bit image record around its rows (0 reverses the row order,
-// 1 mirrors every row).
-void FlipMono(BITMAPPTR* image, bool mirrorRows) {
-    const int w = image->header->biWidth, h = std::abs(image->header->biHeight);
-    const uint64_t stride = BitmapStride(w, 1);
-    std::vector<uint8_t> copy(image->bits, image->bits + stride * h);
-    const auto bit = [&](int x, int y) { return (copy[stride * y + x / 8] >> (7 - x % 8)) & 1; };
-    std::memset(image->bits, 0, stride * h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int sx = mirrorRows ? w - 1 - x : x, sy = mirrorRows ? y : h - 1 - y;
-            if (bit(sx, sy)) image->bits[stride * y + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-        }
-}
-
 }  // namespace
 
 BITMAPPTR CropCharBitmap(const BoxRect& box, int orientation, BITMAPPTR image) {
     BITMAPPTR out{};
-    const int16_t turn = orientation >= 0 && orientation <= 3 ? static_cast<int16_t>(orientation) : 0;
-    if (CropRotateBitmap(box, turn, &out, image) != 1) return BITMAPPTR{};
-    if (orientation == 4 || orientation == 5) {
-        const bool flipped = EndsOnMemoryShortage([&] { FlipMono(&out, orientation == 5); });
-        if (!flipped || TurnMonoImage(&out, 270) != 1) {
-            std::free(out.header);
-            return BITMAPPTR{};
-        }
-    }
+    const int16_t type = orientation >= 0 && orientation <= 5 ? static_cast<int16_t>(orientation) : 0;
+    if (CropMirrorRotateBitmap(box, type, &out, image) != 1) return BITMAPPTR{};
     return out;
 }
 

@@ -83,7 +83,7 @@ int LoadPhraseDictionary(PhraseDictionary* d, int16_t codeType, const char* data
     if (d->base == nullptr || !CheckPhraseFile(d->base, size)) {
         UnmapDataFile(d->base, d->handle, static_cast<int32_t>(size));
         *d = PhraseDictionary{};
-        g_loaded = nullptr;
+        if (d == &g_dictionary) g_loaded = nullptr;
         return 0;
     }
     d->size = static_cast<int32_t>(size);
@@ -91,6 +91,7 @@ int LoadPhraseDictionary(PhraseDictionary* d, int16_t codeType, const char* data
         const bool grammar = MapGrammar(folder + "ksc_grammar.dat");
         const bool root = MapRootWordList((folder + "ksc_rootword.dat").c_str(), "KS_ROOT", WordListLayout::kWide);
         if (!grammar || !root) {
+            d->codeType = codeType;
             FreePhraseDictionary(d);
             return 0;
         }
@@ -105,11 +106,17 @@ int LoadPhraseDictionary(PhraseDictionary* d, int16_t codeType, const char* data
 }
 
 void FreePhraseDictionary(PhraseDictionary* d) {
+    // Several records may be loaded at once (the engine's and the CJK
+    // modules'): releasing one leaves the others' state alone, and the Korean
+    // lists go only with a Korean dictionary (or a call without one loaded).
+    const bool korean = d == nullptr || d->base == nullptr || d->codeType == 4;
     if (d != nullptr && d->base != nullptr) {
+        const uint8_t* freed = d->base;
         UnmapDataFile(d->base, d->handle, d->size);
         *d = PhraseDictionary{};
-        g_loaded = nullptr;
+        if (g_loaded == freed) g_loaded = g_dictionary.base;
     }
+    if (!korean) return;
     UnmapDataFile(&g_grammar);
     g_grammarView = WordListView{};
     FreeRootWordList();

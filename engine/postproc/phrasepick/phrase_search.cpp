@@ -177,19 +177,24 @@ void ApplyJapaneseRule(PhraseSearch* s, int i, int L, PhraseCell* cell) {
     for (int k = 0; k < count; ++k) InsertReading(cell->codes, cell->distances, &cell->count, codes[k], distances[k]);
 }
 
-int MatchPhraseCellCJK(PhraseSearch* s, int i, int L, PhraseCell* cell) {
-    ResetCell(cell);
-    if (SpanHasForeignCharacter(s, i, L)) return 0;
+// The dictionary readings of a span without the length bonus.
+void AddDictionaryReadings(PhraseSearch* s, const PhraseDictionary* dictionary, int i, int L, PhraseCell* cell) {
     ForEachHeadCandidate(s, i, [&](int j, uint16_t u) {
         const uint8_t* record = nullptr;
         const uint8_t* end = nullptr;
-        if (!FindPhraseRun(&EnginePhraseDictionary(), u, &record, &end)) return;
+        if (!FindPhraseRun(dictionary, u, &record, &end)) return;
         for (; record < end; record += record[0] + 1) {
             if (record[0] != 2 * (L - 1)) continue;
             AddMatchingReading(
                 s, i, L, j, [record](int m) { return PhraseRecordChar(record, m); }, cell);
         }
     });
+}
+
+int MatchPhraseCellCJK(PhraseSearch* s, int i, int L, PhraseCell* cell) {
+    ResetCell(cell);
+    if (SpanHasForeignCharacter(s, i, L)) return 0;
+    AddDictionaryReadings(s, &EnginePhraseDictionary(), i, L, cell);
     ApplyJapaneseRule(s, i, L, cell);
     ApplyLengthBonus(cell, 30 * L * L);
     return 1;
@@ -272,7 +277,9 @@ int TableRows(int n) {
     return n - (n - 1) / 2;
 }
 
-int RankPaths(PhraseSearch* s) {
+}  // namespace
+
+int RankPhrasePaths(PhraseSearch* s) {
     const int n = s->n;
     int count = 0;
     for (int j = 0; j < TableRows(n); ++j) {
@@ -314,6 +321,8 @@ int RankPaths(PhraseSearch* s) {
     }
     return count;
 }
+
+namespace {
 
 int SpanLength(const PhraseSearch* s, uint16_t span) {
     return span / s->stride + 1;
@@ -462,6 +471,15 @@ void FillPhraseCells(PhraseSearch* s) {
     }
 }
 
+int MatchDictionaryPhraseCell(PhraseSearch* s, const PhraseDictionary* dictionary, int start, int length,
+                              PhraseCell* cell) {
+    ResetCell(cell);
+    if (length < 2 || SpanHasForeignCharacter(s, start, length)) return 0;
+    AddDictionaryReadings(s, dictionary, start, length, cell);
+    ApplyLengthBonus(cell, 30 * length * length);
+    return 1;
+}
+
 int MatchPhraseCell(PhraseSearch* s, int start, int length, PhraseCell* cell) {
     if (StarDictIsOpen()) return MatchPhraseCellStarDict(s, start, length, cell);
     if (s->codeType >= 1 && s->codeType <= 4) return MatchPhraseCellCJK(s, start, length, cell);
@@ -527,7 +545,7 @@ int InsertPhrasePath(PhraseSearch* s, const uint16_t* spans, const uint16_t* ent
 int16_t BuildPhrasePaths(PhraseSearch* s) {
     FillPhraseCells(s);
     BuildPathTable(s);
-    s->rankedCount = static_cast<int16_t>(RankPaths(s));
+    s->rankedCount = static_cast<int16_t>(RankPhrasePaths(s));
     s->pathCount = 0;
     for (int r = 0; r < s->rankedCount; ++r) {
         RankedPath& path = s->ranked[r];

@@ -17,6 +17,8 @@
 // segmentations; smaller scores are better throughout.
 namespace engine {
 
+struct PhraseDictionary;
+
 constexpr int kPhraseCellEntries = 10;
 constexpr int32_t kPhraseNoReading = 1000000;
 // Windows hold 1-79 characters.
@@ -106,6 +108,11 @@ inline PhraseCell* PhraseCellAt(PhraseSearch* s, int i, int length) {
 
 void FillPhraseCells(PhraseSearch* search);
 int MatchPhraseCell(PhraseSearch* search, int start, int length, PhraseCell* cell);
+// The plain dictionary readings of the span start..start+length-1 (2-12
+// characters) from `dictionary`, with the length bonus and without the
+// Japanese dictionary-form readings: the line output of the CJK modules.
+int MatchDictionaryPhraseCell(PhraseSearch* search, const PhraseDictionary* dictionary, int start, int length,
+                              PhraseCell* cell);
 
 // Inserts (code, distance) into a list of up to 10 entries by ascending
 // distance, after equal ones; a full list takes only a better entry.
@@ -114,6 +121,9 @@ void InsertReading(uint64_t* codes, uint16_t* distances, uint16_t* count, uint64
 // The path search over the filled lattice: returns the path count (<= 5).
 int16_t BuildPhrasePaths(PhraseSearch* search);
 void BuildPathTable(PhraseSearch* search);
+// The 10 best segmentations of the whole window from the path table, into
+// `ranked` (spans left to right); returns their count.
+int RankPhrasePaths(PhraseSearch* search);
 int InsertPhrasePath(PhraseSearch* search, const uint16_t* spans, const uint16_t* entries, int32_t score, int spanCount,
                      int count, int capacity);
 

@@ -8,6 +8,8 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/resource_path.h"
 #include "cjk_glyphs.h"
@@ -212,4 +214,84 @@ TEST_F(CjkAccuracyTest, ChineseModuleChoosesAndKeepsItsFiles) {
     im.flags = 0;
     EXPECT_EQ(&ChineseModule::RecognizerFor(im).config(), &kTraditionalConfig);
     ChineseModule::FreeRecognizerData();
+}
+
+// The look-alike rules on rendered look-alike sets at 24 to 48 px in the
+// evaluation faces. The rules settle what the image shows (一 / ー / '-',
+// 「 / 『, 三 / 二) and always put the katakana ahead of the kanji of the
+// same form (エ 工, ロ 口, ニ 二, ー 一), leaving the kanji second for the
+// phrase step: a reading the classifier alone had first is never lost from
+// the first two, and the top-1 figures of both are printed.
+TEST_F(CjkAccuracyTest, LookAlikeRulesLoseNothingOnRenderedSets) {
+    struct Set {
+        const CjkScriptConfig* config;
+        std::vector<std::pair<char32_t, uint16_t>> characters;
+    };
+    const Set sets[] = {
+        {&kJapaneseConfig,
+         {{U'一', 0x88EA},
+          {U'ー', 0x815B},
+          {U'-', '-'},
+          {U'二', 0x93F1},
+          {U'三', 0x8E4F},
+          {U'エ', 0x8347},
+          {U'工', 0x8D48},
+          {U'「', 0x8175},
+          {U'『', 0x8177},
+          {U'口', 0x8CFB},
+          {U'ロ', 0x838D}}},
+        {&kTraditionalConfig,
+         {{U'一', 0xA440},
+          {U'-', '-'},
+          {U'二', 0xA447},
+          {U'三', 0xA454},
+          {U'工', 0xA475},
+          {U'「', 0xA175},
+          {U'『', 0xA179},
+          {U'口', 0xA466}}},
+        {&kSimplifiedConfig,
+         {{U'一', 0xD2BB},
+          {U'-', '-'},
+          {U'二', 0xB6FE},
+          {U'三', 0xC8FD},
+          {U'工', 0xB9A4},
+          {U'「', 0xA1B8},
+          {U'『', 0xA1BA},
+          {U'口', 0xBFDA}}},
+    };
+    for (const Set& set : sets) {
+        SCOPED_TRACE(set.config->fileName);
+        CjkRecognizer recognizer(*set.config);
+        int measured = 0, alone = 0, ruled = 0, kept = 0;
+        for (const cjkglyphs::FaceSpec& spec : cjkglyphs::EvaluationFaces(set.config->script)) {
+            const cjkglyphs::Face face(spec);
+            ASSERT_TRUE(face.ok());
+            for (const auto& [character, national] : set.characters)
+                for (int size = 24; size <= 48; size += 4) {
+                    const cjkglyphs::Ink ink = face.Render(character, size, 128);
+                    if (ink.empty()) continue;
+                    CharImage im;
+                    im.flags = 0x30;
+                    im.setWord = set.config->script == CjkScript::kSimplified ? kSetSimplified : kSetTraditional;
+                    im.width = static_cast<uint16_t>(ink.width);
+                    im.height = static_cast<uint16_t>(ink.height);
+                    im.pixels = ink.pixels.data();
+                    CandidateList out{};
+                    ASSERT_EQ(recognizer.RecognizeCharImage(im, &out, nullptr), 0);
+                    const auto& ranked = recognizer.lastRanked();
+                    ++measured;
+                    const bool aloneRight =
+                        ranked.count > 0 && NationalOfCode(recognizer.tables().codes[ranked.prototype[0]]) == national;
+                    const bool first = out.count > 0 && NationalOfCode(out.codes[0]) == national;
+                    const bool second = out.count > 1 && NationalOfCode(out.codes[1]) == national;
+                    alone += aloneRight ? 1 : 0;
+                    ruled += first ? 1 : 0;
+                    kept += aloneRight && (first || second) ? 1 : 0;
+                }
+        }
+        std::printf("%s look-alike sets: %d images, top-1 classifier alone %d, with the rules %d\n",
+                    set.config->fileName, measured, alone, ruled);
+        ASSERT_GT(measured, 0);
+        EXPECT_EQ(kept, alone);
+    }
 }

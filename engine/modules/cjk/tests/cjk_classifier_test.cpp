@@ -353,14 +353,15 @@ TEST_F(CjkClassifierTest, JapanesePairRuleAndEmissionChecks) {
         EXPECT_EQ(std::count(out.codes, out.codes + out.count, Code(0x836A)), 0);
     }
     // Marks: ',' not when wider than high, '.' not above 24 pixels, '>'
-    // first only with the chevron's shape (a box has none).
+    // first only with the chevron's shape (a box has none). The flat '.'
+    // that passes then reads '-' by the look-alike rules.
     SyntheticFile file = cjktest::OneClusterFile(kJapaneseConfig, {{gt, '>', 10}, {comma, ',', 900}, {dot, '.', 950}});
     auto rec = Recognizer(file);
     struct Case {
         int w, h;
         std::vector<uint16_t> codes;
     };
-    const Case cases[] = {{20, 10, {'.'}}, {10, 20, {',', '.'}}, {10, 30, {','}}};
+    const Case cases[] = {{20, 10, {'-', '.'}}, {10, 20, {',', '.'}}, {10, 30, {','}}};
     CandidateList out;
     for (const Case& c : cases) {
         Image im(c.w, c.h, 0);
@@ -517,4 +518,62 @@ TEST_F(CjkClassifierTest, ChineseModuleChoosesItsFile) {
     EXPECT_EQ(&chinese::ChineseModule::RecognizerFor(im.image).config(), &kSimplifiedConfig);
     EXPECT_EQ(chinese::ChineseModule::RecognizeCharImageForContext(im.image, &out, nullptr), kRecogNoData);
     EXPECT_EQ(out.count, 0xABAB);
+}
+
+// Forced-code scoring: only the classes of the given codes are candidates.
+TEST_F(CjkClassifierTest, ScoringAgainstGivenCodes) {
+    const ClassRanges& jr = kJapaneseRanges;
+    const int32_t l = jr.symbolEnd + 11, one = jr.letterEnd + 1, a = jr.symbolEnd, dot = jr.digitEnd + 27;
+    SyntheticFile jfile =
+        cjktest::OneClusterFile(kJapaneseConfig, {{a, 'a', 100}, {l, 'l', 500}, {one, '1', 400}, {dot, '.', 300}});
+    auto jrec = Recognizer(jfile);
+    Image im(24, 24);
+    CandidateList out;
+    // 'a' is nearest but not asked for; '1' given twice stays once.
+    const uint16_t lOne[] = {'l', '1', '1', 0};
+    ASSERT_EQ(jrec->ScoreCharImageForCodes(im.image, &out, lOne), 0);
+    EXPECT_EQ(Codes(out), (std::vector<uint16_t>{'1', 'l'}));
+    EXPECT_EQ(Dists(out), (std::vector<uint16_t>{400, 500}));
+    // An oversized '.' is skipped by the emission check and comes back only
+    // as the fallback entry.
+    Image big(30, 30);
+    const uint16_t dotOnly[] = {'.', 0};
+    ASSERT_EQ(jrec->ScoreCharImageForCodes(big.image, &out, dotOnly), 0);
+    EXPECT_EQ(Codes(out), std::vector<uint16_t>{'.'});
+    EXPECT_EQ(out.dist[0], 300);
+    // Codes without a class: '?' at 3000 in Japanese.
+    const uint16_t noClassJ[] = {Code(0x8140), 0};
+    ASSERT_EQ(jrec->ScoreCharImageForCodes(im.image, &out, noClassJ), 0);
+    EXPECT_EQ(Codes(out), std::vector<uint16_t>{'?'});
+    EXPECT_EQ(out.dist[0], 3000);
+    // The look-alike rules do not run in forced mode: 八 stays.
+    {
+        SyntheticFile f =
+            cjktest::OneClusterFile(kJapaneseConfig, {{JapaneseCodeToClass(Code(0x94AA)), Code(0x94AA), 700}});
+        auto rec = Recognizer(f);
+        const uint16_t eight[] = {Code(0x94AA), 0};
+        ASSERT_EQ(rec->ScoreCharImageForCodes(im.image, &out, eight), 0);
+        EXPECT_EQ(Codes(out), std::vector<uint16_t>{Code(0x94AA)});
+        ASSERT_EQ(rec->RecognizeCharImage(im.image, &out, nullptr), 0);
+        EXPECT_EQ(out.codes[0], Code(0x836E));
+    }
+    // A Big5 code between C67F and C93F adds nothing: an empty Chinese list.
+    {
+        SyntheticFile f = cjktest::OneClusterFile(kTraditionalConfig, {{0, Code(0xA440), 600}});
+        auto rec = Recognizer(f);
+        const uint16_t gapCode[] = {Code(0xC740), 0};
+        ASSERT_EQ(rec->ScoreCharImageForCodes(im.image, &out, gapCode), 0);
+        EXPECT_EQ(out.count, 0);
+        const uint16_t first[] = {Code(0xC740), Code(0xA440), 0};
+        ASSERT_EQ(rec->ScoreCharImageForCodes(im.image, &out, first), 0);
+        EXPECT_EQ(Codes(out), std::vector<uint16_t>{Code(0xA440)});
+    }
+    {
+        SyntheticFile f = cjktest::OneClusterFile(kKoreanConfig, {{0, Code(0xB0A1), 600}});
+        auto rec = Recognizer(f);
+        const uint16_t gapCode[] = {Code(0xC9A1), 0};
+        ASSERT_EQ(rec->ScoreCharImageForCodes(im.image, &out, gapCode), 0);
+        EXPECT_EQ(Codes(out), std::vector<uint16_t>{'?'});
+        EXPECT_EQ(out.dist[0], 3000);
+    }
 }

@@ -7,7 +7,7 @@ namespace engine::korean::hangul {
 
 namespace {
 
-bool IsOneOf(int v, std::initializer_list<int> list) {
+bool BarCodeIsOneOf(int v, std::initializer_list<int> list) {
     return std::find(list.begin(), list.end(), v) != list.end();
 }
 
@@ -112,7 +112,7 @@ void FindSpanDrops(BarAnalysis& a) {
 
 void LocateInkColumns(BarAnalysis& a) {
     const int W = a.W, C = a.C;
-    const bool spanGated = IsOneOf(a.c1, {40, 46, 48, 49, 50, 53, 54});
+    const bool spanGated = BarCodeIsOneOf(a.c1, {40, 46, 48, 49, 50, 53, 54});
     const int leftThreshold = spanGated ? std::min(static_cast<int>(C * a.spanRatio), 10) : C / 2;
     for (int c = a.leftDrop; c < a.columnLimit; ++c) {
         if (spanGated && a.Span(c) <= a.maxSpan * 11 / 20) continue;
@@ -137,7 +137,7 @@ void LocateInkColumns(BarAnalysis& a) {
     const int lo = (W - iR) / 2, hi = 2 * (W - iR);
     bool middle = false;
     if (a.T == 22) {
-        middle = !(iL >= lo && iL < hi) && IsOneOf(c1, {40, 41, 46, 50, 52});
+        middle = !(iL >= lo && iL < hi) && BarCodeIsOneOf(c1, {40, 41, 46, 50, 52});
     } else if (a.T == 32) {
         const bool has47 = c1 == 47 || c3 == 47;
         const bool inside = iL >= lo && iL <= hi;
@@ -276,7 +276,7 @@ bool NeedLowerScan(const BarAnalysis& a) {
     if (c1 == 44 && c2 >= 23) return (c3 == 43 || c3 == 41) && a.runs.stroke1Width < 7;
     if ((c1 == 40 || c1 == 54) && c2 >= 23) return (W <= 29 && bb > 0.55 * H) || (W >= 31 && bb > 0.525 * H);
     if ((c1 == 52 && std::abs(a.runs.stroke1Centre - a.inkMid) == a.runs.centreTolerance) ||
-        IsOneOf(c1, {43, 47, 53})) {
+        BarCodeIsOneOf(c1, {43, 47, 53})) {
         if (c3 == 41 || c3 == 43) return true;
         if (c2 == 23) return (c3 == 40 || c3 == 44) && below2 < a.R / 3;
         if (c2 == 24) return c3 == 40 || c3 == 47;

@@ -13,15 +13,15 @@ namespace engine::korean::hangul {
 
 namespace {
 
-bool AnyOf(int v, std::initializer_list<int> list) {
+bool JudgeCodeIsOneOf(int v, std::initializer_list<int> list) {
     return std::find(list.begin(), list.end(), v) != list.end();
 }
 
 // The short names the rules use.
-struct Notation {
+struct BarJudgeNotation {
     int W, H, C, K, R, T, c1, c2, c3, n, bt, bb, iL, iR, iM, s1, w1, s2, w2, s3, w3, g, G, tol, v, w;
     double ratio;
-    explicit Notation(const BarAnalysis& a)
+    explicit BarJudgeNotation(const BarAnalysis& a)
         : W(a.W),
           H(a.H),
           C(a.C),
@@ -60,7 +60,7 @@ int StrokeEndsAbove(const BarAnalysis& a, int s1, int w1, int bt, int step) {
 }
 
 int CheckStrokeJoin(const BarAnalysis& a, int verdict) {
-    const Notation x(a);
+    const BarJudgeNotation x(a);
     const int l = x.w1 / 2;
     const int o = a.InkIn(x.bt + 1, x.s1 - l - 2, x.s1 + l + 2);
     const int m = a.InkIn(x.bt + 2, x.s1 - l - 2, x.s1 + l + 2);
@@ -94,14 +94,14 @@ int CheckStrokeJoin(const BarAnalysis& a, int verdict) {
 }
 
 int CheckStrokePair(const BarAnalysis& a) {
-    const Notation x(a);
+    const BarJudgeNotation x(a);
     if (x.K - x.s2 == x.s2 - x.s1) return 2;
     if (x.T == 22 && x.c1 == 40 && x.c2 == 22) return (x.W > 1.8 * x.H && std::abs(x.s1 - x.K) <= x.g) ? 0 : 1;
     return 1;
 }
 
 int CheckStrokeSpread(const BarAnalysis& a, int verdict) {
-    const Notation x(a);
+    const BarJudgeNotation x(a);
     const int ia = a.InkIn(x.bt + 1, x.s1 - x.w1 / 2, x.s2 + x.w2 / 2);
     const int ib = a.InkIn(x.bt + 2, x.s1 - x.w1 / 2, x.s2 + x.w2 / 2);
     const int h = x.w1 + x.w2;
@@ -117,10 +117,10 @@ int CheckStrokeSpread(const BarAnalysis& a, int verdict) {
 }
 
 int WidthRule(const BarAnalysis& a, int verdict) {
-    const Notation x(a);
+    const BarJudgeNotation x(a);
     const bool thin = x.n < 3;
     const bool top = x.bt + 3 >= x.H;
-    if (!AnyOf(x.c1, {48, 49}) || thin || top) return verdict;
+    if (!JudgeCodeIsOneOf(x.c1, {48, 49}) || thin || top) return verdict;
     if (x.c2 > 21 || x.w1 >= 1.5 * x.w2 || x.w2 >= 1.5 * x.w1 || a.RowInk(x.bt + 3) > 1.5 * a.RowInk(x.bt + 2))
         return 0;
     return verdict;
@@ -128,7 +128,7 @@ int WidthRule(const BarAnalysis& a, int verdict) {
 
 // Two upper strokes, the pair rules (type 32 and the close pairs of 40 / 50).
 int UpperPairRules(const BarAnalysis& a) {
-    const Notation x(a);
+    const BarJudgeNotation x(a);
     const int d1 = x.s1 - x.iM;
     const bool off = std::abs(d1) > x.g;
     const int m12 = (x.s1 + x.s2) / 2;
@@ -150,7 +150,7 @@ int UpperPairRules(const BarAnalysis& a) {
 
 // Two upper strokes spread across the bar.
 int UpperSpreadRules(const BarAnalysis& a, int verdict) {
-    const Notation x(a);
+    const BarJudgeNotation x(a);
     const int iW = x.iR - x.iL;
     const int d1 = x.s1 - x.iM;
     const bool off = std::abs(d1) > x.g;
@@ -170,8 +170,8 @@ int UpperSpreadRules(const BarAnalysis& a, int verdict) {
         }
         if (x.c2 == 20 && gap12 <= x.W / 15) return 1;
         if (gap12 <= x.W / 15 && !(x.c2 == 21 && x.w1 + x.w2 <= 0.9 * iW)) return 0;
-        if (AnyOf(x.c1, {40, 50, 54}) && (x.c3 == 41 || x.c3 == 47) && x.s1 < x.iM && x.iM - x.s1 < 2 * x.g &&
-            3 * x.W / 4 < x.s2 + x.w2 / 2) {
+        if (JudgeCodeIsOneOf(x.c1, {40, 50, 54}) && (x.c3 == 41 || x.c3 == 47) && x.s1 < x.iM &&
+            x.iM - x.s1 < 2 * x.g && 3 * x.W / 4 < x.s2 + x.w2 / 2) {
             if (x.c1 == 54 && x.c2 == 22 && !(x.iM - x.s1 <= x.g && x.iM - x.s1 < x.W / 7)) {
                 return StrokeEndsAbove(a, x.s1, x.w1, x.bt, x.bt - x.bb < 3 ? 1 : (x.bt - x.bb) / 3);
             }
@@ -184,9 +184,9 @@ int UpperSpreadRules(const BarAnalysis& a, int verdict) {
         return WidthRule(a, verdict);
     }
     if (x.T == 22) {
-        if (!close) return (AnyOf(x.c1, {46, 47}) && x.c2 == 21 && dm < x.g && x.W > 30) ? 2 : 0;
-        if (AnyOf(x.c1, {40, 50, 54}) && a.ColumnInk(x.s2) > 0.85 * x.C && x.w2 / 2 >= std::abs(x.K - x.s2) &&
-            x.s2 > 0.6 * x.W) {
+        if (!close) return (JudgeCodeIsOneOf(x.c1, {46, 47}) && x.c2 == 21 && dm < x.g && x.W > 30) ? 2 : 0;
+        if (JudgeCodeIsOneOf(x.c1, {40, 50, 54}) && a.ColumnInk(x.s2) > 0.85 * x.C &&
+            x.w2 / 2 >= std::abs(x.K - x.s2) && x.s2 > 0.6 * x.W) {
             return (x.W <= 29 && x.H <= 29 && x.c2 == 21) ? 2 : 1;
         }
         if (x.c2 == 20) {
@@ -200,7 +200,7 @@ int UpperSpreadRules(const BarAnalysis& a, int verdict) {
 }
 
 int UpperOneStroke(const BarAnalysis& a, int verdict) {
-    const Notation x(a);
+    const BarJudgeNotation x(a);
     const int d1 = x.s1 - x.iM;
     const bool off = std::abs(d1) > x.g;
     const bool near = std::abs(d1) < 2 * x.g;
@@ -208,7 +208,8 @@ int UpperOneStroke(const BarAnalysis& a, int verdict) {
     const bool top = x.bt + 3 >= x.H;
     const int dm = std::abs((x.s1 + x.s2) / 2 - x.iM);
     const int iW = x.iR - x.iL;
-    if (x.T == 22 && AnyOf(x.c1, {40, 43, 50}) && 5 < x.n && x.n < x.w1 && x.g >= (x.K + x.s1) / 2 - x.iM) return 1;
+    if (x.T == 22 && JudgeCodeIsOneOf(x.c1, {40, 43, 50}) && 5 < x.n && x.n < x.w1 && x.g >= (x.K + x.s1) / 2 - x.iM)
+        return 1;
     if (off) {
         if (x.T == 22) {
             if (((x.c1 == 40 || x.c1 == 50) && x.c2 == 20 && x.s1 < x.iM) ||
@@ -217,7 +218,7 @@ int UpperOneStroke(const BarAnalysis& a, int verdict) {
             }
             if ((x.c1 == 45 || x.c1 == 51) && x.c2 == 20 && near) return 1;
             if (x.c1 == 53 && (x.c2 == 20 || x.c2 == 22) && std::abs(d1) <= 2 * x.g) return 1;
-            if (!AnyOf(x.c1, {40, 46, 48, 49, 50}) && x.s1 > x.iM && a.ColumnInk(x.s1) > x.H / 2 &&
+            if (!JudgeCodeIsOneOf(x.c1, {40, 46, 48, 49, 50}) && x.s1 > x.iM && a.ColumnInk(x.s1) > x.H / 2 &&
                 std::abs(x.s1 - 3 * x.W / 4) < x.g && x.n < x.w1 && !thin) {
                 return 1;
             }
@@ -252,7 +253,7 @@ int UpperOneStroke(const BarAnalysis& a, int verdict) {
                             (a.Pixel(x.bt + 2, x.s1) == 0 || (x.c2 > 22 && x.w1 > 0.4 * iW))))) {
             return 0;
         }
-        if (x.n > 1 && !top && AnyOf(x.c1, {44, 47, 53})) return CheckStrokeJoin(a, verdict);
+        if (x.n > 1 && !top && JudgeCodeIsOneOf(x.c1, {44, 47, 53})) return CheckStrokeJoin(a, verdict);
         if (x.c1 == 40 && x.c3 == 41 && x.s1 < x.K && x.K - x.s1 < x.w1) return 0;
         if (x.c2 <= 21 || ((x.c1 != 40 || x.w1 > 5) && (x.c2 <= 22 || x.c3 != 41 || x.bt + 2 >= x.H ||
                                                         3 * x.w1 >= a.RowInk(x.bt + 2) || x.W > 49))) {
@@ -272,13 +273,13 @@ int UpperOneStroke(const BarAnalysis& a, int verdict) {
 }
 
 int UpperManyStrokes(const BarAnalysis& a, int count, int verdict) {
-    const Notation x(a);
+    const BarJudgeNotation x(a);
     const int d1 = x.s1 - x.iM;
     const bool off = std::abs(d1) > x.g;
     const int dm = std::abs((x.s1 + x.s2) / 2 - x.iM);
     const int gap12 = x.s2 - x.s1 - x.w2 / 2 - x.w1 / 2;
     const int g10 = std::min(x.g, 10);
-    if (AnyOf(x.c1, {42, 43, 47}) && x.c3 == 43 && x.G >= 3) return 0;
+    if (JudgeCodeIsOneOf(x.c1, {42, 43, 47}) && x.c3 == 43 && x.G >= 3) return 0;
     if (count == 2) {
         if (dm >= g10 || x.s1 < x.W / 8) {
             if (x.T == 22) {
@@ -298,13 +299,13 @@ int UpperManyStrokes(const BarAnalysis& a, int count, int verdict) {
             return verdict;
         }
         if (x.T == 32 && (x.c1 == 40 || x.c1 == 50) &&
-            !(gap12 > x.W / 10 && (!AnyOf(x.c3, {43, 44, 47}) || std::abs(x.K - x.s2) >= x.g))) {
+            !(gap12 > x.W / 10 && (!JudgeCodeIsOneOf(x.c3, {43, 44, 47}) || std::abs(x.K - x.s2) >= x.g))) {
             return UpperPairRules(a);
         }
         return UpperSpreadRules(a, verdict);
     }
-    if ((AnyOf(x.c1, {48, 49, 58}) || (x.c1 == 46 && x.T == 32) || (x.c1 == 52 && x.c2 == 20)) && count == 3 &&
-        !(std::abs(x.s2 - x.iM) > x.g && off)) {
+    if ((JudgeCodeIsOneOf(x.c1, {48, 49, 58}) || (x.c1 == 46 && x.T == 32) || (x.c1 == 52 && x.c2 == 20)) &&
+        count == 3 && !(std::abs(x.s2 - x.iM) > x.g && off)) {
         return 1;
     }
     const int e13 = (x.s1 + x.s3) / 2 - x.iM;
@@ -313,7 +314,7 @@ int UpperManyStrokes(const BarAnalysis& a, int count, int verdict) {
         (x.c2 != 21 && (x.K >= x.s3 || count > 3));
     if (!doubtful) return 2;
     if (dm < x.g && std::abs(x.s3 - x.iR) < x.g && x.T != 22) return 2;
-    if ((AnyOf(x.c1, {40, 43, 46, 53, 54}) || (AnyOf(x.c1, {42, 44}) && x.c2 == 20)) &&
+    if ((JudgeCodeIsOneOf(x.c1, {40, 43, 46, 53, 54}) || (JudgeCodeIsOneOf(x.c1, {42, 44}) && x.c2 == 20)) &&
         (count == 3 || (count == 4 && x.c2 == 20)) &&
         (std::abs(x.s2 - x.iM) <= x.g || !off || std::abs(x.s3 - x.iM) <= x.g)) {
         return 1;
@@ -322,7 +323,7 @@ int UpperManyStrokes(const BarAnalysis& a, int count, int verdict) {
 }
 
 int UpperNoStroke(const BarAnalysis& a, int verdict) {
-    const Notation x(a);
+    const BarJudgeNotation x(a);
     const int d1 = x.s1 - x.iM;
     const bool off = std::abs(d1) > x.g;
     const bool near = std::abs(d1) < 2 * x.g;
@@ -341,7 +342,7 @@ int UpperNoStroke(const BarAnalysis& a, int verdict) {
         return verdict;
     }
     if (x.T == 32) {
-        if (x.v < x.w1 && x.c2 != 21 && x.n > 1 && x.bt + 2 < x.H && AnyOf(x.c1, {44, 47, 53})) {
+        if (x.v < x.w1 && x.c2 != 21 && x.n > 1 && x.bt + 2 < x.H && JudgeCodeIsOneOf(x.c1, {44, 47, 53})) {
             return CheckStrokeJoin(a, verdict);
         }
         if (x.c1 != 53 && x.c2 == 20 && x.w1 >= 2 * x.tol && iW >= x.w1 && a.RowInk(0) <= 2 * x.R / 3 &&
@@ -361,7 +362,7 @@ int UpperNoStroke(const BarAnalysis& a, int verdict) {
 }
 
 int CheckLowerJoin(const BarAnalysis& a, int verdict) {
-    const Notation x(a);
+    const BarJudgeNotation x(a);
     const int c = x.w1 / 2;
     const int i = a.InkIn(x.bb - 1, x.s1 - c - 2, x.s1 + c + 2);
     const int j = a.InkIn(x.bb - 2, x.s1 - c - 2, x.s1 + c + 2);
@@ -392,7 +393,7 @@ int CheckLowerJoin(const BarAnalysis& a, int verdict) {
 }
 
 int CheckLowerPair(BarAnalysis& a, int verdict) {
-    const Notation x(a);
+    const BarJudgeNotation x(a);
     const int ia = a.InkIn(x.bb - 1, x.s1 - x.w1 / 2, x.s2 + x.w2 / 2);
     const int ib = a.InkIn(x.bb - 2, x.s1 - x.w1 / 2, x.s2 + x.w2 / 2);
     const int d = ia - ib;
@@ -417,7 +418,7 @@ int CheckLowerPair(BarAnalysis& a, int verdict) {
 }
 
 int CheckLowerGap(const BarAnalysis& a, int verdict) {
-    const Notation x(a);
+    const BarJudgeNotation x(a);
     const double bound = x.bb - x.w * x.ratio;
     const int need = std::min(x.n - 2, 6);
     for (int i = x.bb - 3; i > bound && i >= 0; --i) {
@@ -439,7 +440,7 @@ int CheckLowerGap(const BarAnalysis& a, int verdict) {
 }
 
 int LowerNoStroke(BarAnalysis& a, int verdict) {
-    const Notation x(a);
+    const BarJudgeNotation x(a);
     const int e1 = std::abs(x.s1 - x.iM);
     const bool off = e1 > x.g;
     const bool few = x.n < 4;
@@ -495,7 +496,7 @@ int LowerNoStroke(BarAnalysis& a, int verdict) {
 }  // namespace
 
 void JudgeUpperStrokes(BarAnalysis& a) {
-    const Notation x(a);
+    const BarJudgeNotation x(a);
     const int count = a.runs.strokeCount;
     int verdict = count;
     const int d1 = x.s1 - x.iM;
@@ -545,7 +546,7 @@ void JudgeUpperStrokes(BarAnalysis& a) {
 }
 
 void JudgeLowerStrokes(BarAnalysis& a, bool needLower) {
-    const Notation x(a);
+    const BarJudgeNotation x(a);
     const int count = a.lowerCount;
     int verdict = count;
     const int e1 = std::abs(x.s1 - x.iM), e2 = std::abs(x.s2 - x.iM);
@@ -575,7 +576,8 @@ void JudgeLowerStrokes(BarAnalysis& a, bool needLower) {
             if ((x.bt - x.bb) / 2 >= x.w1 || D1 > x.g || !(x.c2 == 23 || (x.c2 == 22 && x.W > 30 && heavy))) {
                 verdict = 0;
             } else {
-                verdict = (AnyOf(x.c3, {40, 41, 43, 47}) && std::abs(x.s1 + x.w1 / 2 - x.W) > x.W / 10) ? 1 : 0;
+                verdict =
+                    (JudgeCodeIsOneOf(x.c3, {40, 41, 43, 47}) && std::abs(x.s1 + x.w1 / 2 - x.W) > x.W / 10) ? 1 : 0;
             }
         } else {
             verdict = 0;
@@ -625,7 +627,7 @@ void JudgeLowerStrokes(BarAnalysis& a, bool needLower) {
                 } else if (x.c3 == 47 && x.bb >= 2) {
                     verdict = CheckLowerPair(a, verdict);
                 } else {
-                    verdict = (AnyOf(x.c1, {42, 43, 47}) && x.c3 == 43 && x.G >= 3) ? 0 : 2;
+                    verdict = (JudgeCodeIsOneOf(x.c1, {42, 43, 47}) && x.c3 == 43 && x.G >= 3) ? 0 : 2;
                 }
             } else {
                 verdict = 0;
@@ -639,7 +641,7 @@ void JudgeLowerStrokes(BarAnalysis& a, bool needLower) {
                 verdict = 0;
             } else if (x.c2 == 23 && (e1 < x.g + 2 || e2 < x.g + 2)) {
                 verdict = 1;
-            } else if ((D1 > x.g && D2 > x.g) || !AnyOf(x.c3, {40, 41, 43, 47}) || x.iM >= x.K) {
+            } else if ((D1 > x.g && D2 > x.g) || !JudgeCodeIsOneOf(x.c3, {40, 41, 43, 47}) || x.iM >= x.K) {
                 verdict = 0;
             } else {
                 verdict = 1;

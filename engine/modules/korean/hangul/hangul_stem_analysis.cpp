@@ -8,7 +8,7 @@ namespace engine::korean::hangul {
 
 namespace {
 
-bool OneOf(int v, std::initializer_list<int> list) {
+bool StemCodeIsOneOf(int v, std::initializer_list<int> list) {
     return std::find(list.begin(), list.end(), v) != list.end();
 }
 
@@ -53,7 +53,8 @@ void MergeStems(StemAnalysis& s) {
         return one();
     }
     if (T == 33) {
-        if (c2 <= 4 && OneOf(c1, {44, 45, 56}) && W <= 42 && (2 * w1 < gap || s.stem2Left < W / 2)) return one();
+        if (c2 <= 4 && StemCodeIsOneOf(c1, {44, 45, 56}) && W <= 42 && (2 * w1 < gap || s.stem2Left < W / 2))
+            return one();
         if (c1 == 45 && ((c2 == 2 && (gap - 1 > 0.75 * w1 || gap - 1 > 0.75 * w2 ||
                                       ((W + 1) / 2 >= s.stem2Left && w2 < s.ColumnInk(s.stem2Left / 2)))) ||
                          (c2 < 2 && w1 < gap - 1 && s.stem2Left < 9 * W / 20))) {
@@ -92,7 +93,7 @@ void MergeStems(StemAnalysis& s) {
         } else if (gap >= w1 + w2 && W > 100 && w1 > 10 && w2 > 10) {
             return one();
         } else if ((w1 >= 3 * w2 && w2 <= 2 && W < 40) ||
-                   (c2 == 5 && OneOf(c1, {44, 45, 56}) && W <= 39 && 3 * w1 < gap)) {
+                   (c2 == 5 && StemCodeIsOneOf(c1, {44, 45, 56}) && W <= 39 && 3 * w1 < gap)) {
             return one();
         }
         return;
@@ -251,7 +252,7 @@ void FindStems(StemAnalysis& s) {
     int b;
     if ((T == 33 && (c1 == 45 || c1 == 56) && c2 <= 2) || (T == 21 && (c1 == 44 || c1 == 45) && c2 == 2)) {
         b = 2 * W / 5;
-    } else if (c2 < 5 || OneOf(c1, {45, 49, 52, 53, 55})) {
+    } else if (c2 < 5 || StemCodeIsOneOf(c1, {45, 49, 52, 53, 55})) {
         b = 11 * W / 20;
     } else {
         b = 9 * W / 20;

@@ -1,0 +1,416 @@
+// The line merges of the CJK line phases on hand-built groups, as tables of
+// their edge cases.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "base/node_ops.h"
+#include "layout/cjk/cjk_lines.h"
+#include "layout/node_stats.h"
+#include "layout/tests/grouping_tree_kit.h"
+
+namespace {
+
+using engine::BoxRect;
+using engine::LayoutNode;
+using grouping_kit::AllocFailure;
+using grouping_kit::LinesAreTight;
+using grouping_kit::NodeBox;
+using grouping_kit::TreeIsConsistent;
+using grouping_kit::TreeKit;
+namespace cjk = engine::cjk;
+
+// One line of a hand-built group: its character boxes.
+using LineSpec = std::vector<BoxRect>;
+
+// A row of n characters w x h, `pitch` apart, from (left, bottom).
+LineSpec Row(int left, int bottom, int n, int w, int h, int pitch) {
+    LineSpec out;
+    for (int i = 0; i < n; ++i) out.push_back(NodeBox(left + i * pitch, bottom, w, h));
+    return out;
+}
+
+std::vector<uint32_t> CharCounts(const LayoutNode* group) {
+    std::vector<uint32_t> out;
+    for (const LayoutNode* l = group->child; l; l = l->next) out.push_back(engine::CountChildren(l));
+    return out;
+}
+
+TEST(CjkMergeBySize, EdgeTable) {
+    struct Case {
+        const char* what;
+        std::vector<LineSpec> lines;
+        int32_t flow;
+        std::vector<uint32_t> want;  // characters per line afterwards
+    };
+    const LineSpec stackedLow = {NodeBox(150, 95, 200, 25)}, stackedHigh = {NodeBox(150, 122, 200, 25)};
+    const Case cases[] = {
+        {"one line: nothing to merge", {Row(0, 100, 3, 40, 40, 45)}, 16, {3}},
+        {"two 40 px lines 10 px apart on one row", {Row(0, 100, 3, 40, 40, 45), Row(140, 100, 3, 40, 40, 45)}, 16, {6}},
+        {"a character split into top and bottom pieces joins its row",
+         {Row(0, 100, 3, 40, 40, 45), {NodeBox(138, 122, 36, 18)}, {NodeBox(138, 100, 36, 18)}},
+         16,
+         {4}},
+        {"a line ending in a full stop, then its continuation",
+         {Row(0, 100, 3, 40, 40, 45), {NodeBox(134, 100, 8, 8)}, Row(150, 100, 3, 40, 40, 45)},
+         16,
+         {7}},
+        {"rows far apart stay apart", {Row(0, 100, 3, 40, 40, 45), Row(0, 200, 3, 40, 40, 45)}, 16, {3, 3}},
+        {"a line wholly below stops the scan of a given flow",
+         {Row(0, 100, 3, 40, 40, 45), Row(0, 0, 3, 40, 40, 45), Row(140, 100, 3, 40, 40, 45)},
+         16,
+         {3, 3, 3}},
+        {"automatic flow scans past it",
+         {Row(0, 100, 3, 40, 40, 45), Row(0, 0, 3, 40, 40, 45), Row(140, 100, 3, 40, 40, 45)},
+         0,
+         {6, 3}},
+        {"wide stacked partners are left alone", {Row(0, 100, 3, 40, 40, 45), stackedLow, stackedHigh}, 16, {3, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        TreeKit kit;
+        LayoutNode* g = kit.Group();
+        for (const LineSpec& l : c.lines) kit.Line(g, l);
+        EXPECT_EQ(cjk::MergeLinesBySize(&kit.tree, g, 40, c.flow, 1000, 1000), 1) << c.what;
+        EXPECT_EQ(CharCounts(g), c.want) << c.what;
+        EXPECT_TRUE(TreeIsConsistent(kit.tree)) << c.what;
+        EXPECT_TRUE(LinesAreTight(kit.tree)) << c.what;
+        for (const LayoutNode* l = g->child; l; l = l->next) {
+            if (l != g->child || c.want != std::vector<uint32_t>{3, 1, 1}) {
+                EXPECT_NE(engine::NodeCharSize(l), 0) << c.what;
+            }
+        }
+    }
+    // The line with two wide stacked partners takes no part: its size is 0.
+    TreeKit kit;
+    LayoutNode* g = kit.Group();
+    LayoutNode* L = kit.Line(g, Row(0, 100, 3, 40, 40, 45));
+    kit.Line(g, stackedLow);
+    kit.Line(g, stackedHigh);
+    cjk::MergeLinesBySize(&kit.tree, g, 40, 16, 1000, 1000);
+    EXPECT_EQ(engine::NodeCharSize(L), 0);
+}
+
+TEST(CjkMergeBySize, WithoutItsTableTheLinesAreOnlySized) {
+    TreeKit kit;
+    LayoutNode* g = kit.Group();
+    kit.Line(g, Row(0, 100, 3, 40, 40, 45));
+    kit.Line(g, Row(140, 100, 3, 40, 40, 45));
+    for (LayoutNode* l = g->child; l; l = l->next) engine::SetNodeCharSize(l, 0);
+    AllocFailure fail(0);
+    cjk::MergeLinesBySize(&kit.tree, g, 40, 16, 1000, 1000);
+    EXPECT_TRUE(fail.hit());
+    EXPECT_EQ(CharCounts(g), (std::vector<uint32_t>{3, 3}));
+    for (const LayoutNode* l = g->child; l; l = l->next) EXPECT_GT(engine::NodeCharSize(l), 0);
+}
+
+TEST(CjkMergeBySize, CrowdedGroupsEndWhole) {
+    // Two hundred short pieces crowded on a few rows: the cycles end, every
+    // character survives and the tree stays whole.
+    TreeKit kit(16384);
+    LayoutNode* g = kit.Group();
+    int chars = 0;
+    for (int i = 0; i < 200; ++i) {
+        const int x = (i * 37) % 900, y = (i * 53) % 120, h = 8 + (i * 7) % 40;
+        kit.Line(g, {NodeBox(x, y, 6 + i % 30, h)});
+        ++chars;
+    }
+    cjk::MergeLinesBySize(&kit.tree, g, 30, 0, 1000, 1000);
+    EXPECT_TRUE(TreeIsConsistent(kit.tree));
+    EXPECT_TRUE(LinesAreTight(kit.tree));
+    EXPECT_GE(kit.tree.lineCount, 1);
+    EXPECT_LE(kit.tree.charCount, chars);
+}
+
+TEST(CjkFittedCentre, LongCrowdedLinesFitIn64Bits) {
+    // A hundred characters over 3,000 px on a slope of 1 in 10: the sums of
+    // squares pass 32 bits.
+    TreeKit kit;
+    LayoutNode* g = kit.Group();
+    LineSpec chars;
+    for (int i = 0; i < 100; ++i) chars.push_back(NodeBox(30 * i, 100 + 3 * i - 10, 20, 21));
+    LayoutNode* line = kit.Line(g, chars);
+    float a = 0, b = 0;
+    ASSERT_EQ(cjk::FitCharCentreLine(line, &a, &b), 1);
+    EXPECT_NEAR(a, 0.1, 1e-3);
+    EXPECT_NEAR(b, 100, 1.0);
+    // One character: flat through the line's centre; one shared left edge:
+    // degenerate.
+    LayoutNode* one = kit.Line(g, {NodeBox(0, 0, 20, 21)});
+    ASSERT_EQ(cjk::FitCharCentreLine(one, &a, &b), 1);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 10);
+    LayoutNode* column = kit.Line(g, {NodeBox(0, 0, 20, 20), NodeBox(0, 30, 10, 20)});
+    EXPECT_EQ(cjk::FitCharCentreLine(column, &a, &b), 0);
+    EXPECT_EQ(cjk::MeanCharHeight(column), 20);
+    EXPECT_EQ(cjk::MeanCharHeight(nullptr), 0);
+}
+
+TEST(CjkMergeIntoWider, EdgeTable) {
+    struct Case {
+        const char* what;
+        std::vector<LineSpec> lines;
+        std::vector<uint32_t> want;
+    };
+    const LineSpec host = Row(0, 100, 4, 40, 40, 50);
+    const Case cases[] = {
+        {"a dot inside the rows of a wider line", {host, {NodeBox(90, 110, 8, 10)}}, {5}},
+        {"a comma hanging below, on the fitted centre line", {host, {NodeBox(90, 92, 8, 20)}}, {5}},
+        {"a line below the rows stays", {host, {NodeBox(90, 60, 8, 20)}}, {4, 1}},
+        {"a line beside, not under, stays", {host, {NodeBox(200, 110, 8, 10)}}, {4, 1}},
+        {"a wider line is no guest", {host, Row(-10, 110, 5, 40, 20, 45)}, {4, 5}},
+    };
+    for (const Case& c : cases) {
+        TreeKit kit;
+        LayoutNode* g = kit.Group();
+        for (const LineSpec& l : c.lines) kit.Line(g, l);
+        engine::SortChildrenByTop(g);
+        EXPECT_EQ(cjk::MergeIntoWiderLines(&kit.tree, g), 1) << c.what;
+        std::vector<uint32_t> got = CharCounts(g);
+        std::sort(got.begin(), got.end());
+        std::vector<uint32_t> want = c.want;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want) << c.what;
+        EXPECT_TRUE(TreeIsConsistent(kit.tree)) << c.what;
+        EXPECT_TRUE(LinesAreTight(kit.tree)) << c.what;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CjkHostLine, EdgeTable) {
+    struct Case {
+        const char* what;
+        LineSpec host, item;
+        uint16_t itemFlow;
+        bool hosted;
+    };
+    // A 40 px line whose third character is short: the dot sits above it.
+    const LineSpec shortThird = {NodeBox(0, 0, 30, 40), NodeBox(40, 0, 30, 40), NodeBox(80, 0, 30, 25)};
+    const LineSpec row30 = Row(0, 0, 3, 30, 30, 40);
+    const Case cases[] = {
+        {"a 10 x 10 dot above a character of a 40 px line", shortThird, {NodeBox(85, 28, 10, 10)}, 0, true},
+        {"the dot far above it", shortThird, {NodeBox(85, 36, 10, 10)}, 0, false},
+        {"a dot 8 px right of a 30 px line", row30, {NodeBox(118, 10, 10, 10)}, 0, true},
+        {"the dot 45 px right", row30, {NodeBox(155, 10, 10, 10)}, 0, false},
+        {"a dot above the line's rows", row30, {NodeBox(118, 40, 10, 10)}, 0, false},
+        {"an undecided item", row30, {NodeBox(118, 10, 10, 10)}, 4, false},
+        {"a single 25 px wide", row30, {NodeBox(118, 10, 25, 22)}, 0, false},
+        {"a stack of two strokes beside", row30, {NodeBox(118, 0, 10, 5), NodeBox(118, 16, 10, 5)}, 0, true},
+    };
+    for (const Case& c : cases) {
+        TreeKit kit;
+        LayoutNode* g = kit.Group();
+        LayoutNode* host = kit.Line(g, c.host);
+        LayoutNode* item = kit.Line(g, c.item, c.itemFlow);
+        EXPECT_EQ(cjk::FindHostLine(&kit.tree, g, item, 0), c.hosted ? host : nullptr) << c.what;
+        // With marks, an item or host marked 0 takes no part.
+        host->mark = 0;
+        item->mark = 1;
+        EXPECT_EQ(cjk::FindHostLine(&kit.tree, g, item, 1), nullptr) << c.what;
+    }
+    // Two hosts beside the dot: the later one in the list wins.
+    TreeKit kit;
+    LayoutNode* g = kit.Group();
+    kit.Line(g, row30);
+    LayoutNode* right = kit.Line(g, Row(136, 0, 3, 30, 30, 40));
+    LayoutNode* dot = kit.Line(g, {NodeBox(118, 10, 10, 10)});
+    EXPECT_EQ(cjk::FindHostLine(&kit.tree, g, dot, 0), right);
+}
+
+TEST(CjkHostedLines, MergeAndNothingFound) {
+    TreeKit kit;
+    LayoutNode* g = kit.Group();
+    kit.Line(g, Row(0, 100, 3, 30, 30, 40));
+    kit.Line(g, Row(0, 0, 3, 30, 30, 40));
+    EXPECT_EQ(cjk::MergeHostedLines(&kit.tree, g), 0);
+    EXPECT_EQ(CharCounts(g), (std::vector<uint32_t>{3, 3}));
+    // A full stop beside the end of the upper line joins it.
+    kit.Line(g, {NodeBox(118, 100, 10, 10)});
+    EXPECT_EQ(cjk::MergeHostedLines(&kit.tree, g), 1);
+    EXPECT_EQ(CharCounts(g), (std::vector<uint32_t>{4, 3}));
+    EXPECT_TRUE(TreeIsConsistent(kit.tree));
+    EXPECT_TRUE(LinesAreTight(kit.tree));
+    // Without its table the phase changes nothing.
+    kit.Line(g, {NodeBox(118, 0, 10, 10)});
+    AllocFailure fail(0);
+    EXPECT_EQ(cjk::MergeHostedLines(&kit.tree, g), 0);
+    EXPECT_TRUE(fail.hit());
+    EXPECT_EQ(kit.tree.lineCount, 3);
+}
+
+TEST(CjkEnclosedLines, EdgeTable) {
+    struct Case {
+        const char* what;
+        LineSpec inner;
+        bool folded;
+    };
+    const Case cases[] = {
+        {"an 8 x 8 piece strictly inside", {NodeBox(45, 10, 8, 8)}, true},
+        {"two pieces inside", {NodeBox(45, 10, 4, 8), NodeBox(50, 10, 4, 8)}, true},
+        {"three pieces inside are never folded",
+         {NodeBox(45, 10, 2, 8), NodeBox(48, 10, 2, 8), NodeBox(51, 10, 2, 8)},
+         false},
+        {"touching the host's edge", {NodeBox(45, 0, 8, 8)}, false},
+    };
+    for (const Case& c : cases) {
+        TreeKit kit;
+        LayoutNode* g = kit.Group();
+        LayoutNode* host = kit.Line(g, Row(0, 0, 5, 30, 30, 40));
+        kit.Line(g, c.inner);
+        engine::SetNodeCharSize(host, 30);
+        EXPECT_EQ(cjk::MergeEnclosedLines(&kit.tree, g), 1) << c.what;
+        EXPECT_EQ(kit.tree.lineCount, c.folded ? 1 : 2) << c.what;
+        EXPECT_TRUE(TreeIsConsistent(kit.tree)) << c.what;
+        EXPECT_TRUE(LinesAreTight(kit.tree)) << c.what;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CjkFittedCentre, MergeAlongFittedCentres) {
+    struct Case {
+        const char* what;
+        std::vector<LineSpec> lines;
+        int result;
+        std::vector<uint32_t> want;  // in top order afterwards
+    };
+    const LineSpec row = Row(0, 0, 3, 40, 40, 45);
+    const Case cases[] = {
+        {"a smaller character on the row's centre line", {row, {NodeBox(140, 8, 25, 25)}}, 1, {4}},
+        {"the same off the centre line", {row, {NodeBox(140, 30, 25, 25)}}, 0, {1, 3}},
+        {"too far beside", {row, {NodeBox(230, 8, 25, 25)}}, 0, {3, 1}},
+        {"pieces under 20 px take no part: only sorted by top",
+         {{NodeBox(0, 0, 15, 15)}, {NodeBox(20, 30, 15, 15)}, {NodeBox(40, 0, 15, 15)}},
+         0,
+         {1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        TreeKit kit;
+        LayoutNode* g = kit.Group();
+        for (const LineSpec& l : c.lines) kit.Line(g, l);
+        EXPECT_EQ(cjk::MergeAlongFittedCentres(&kit.tree, g), c.result) << c.what;
+        EXPECT_EQ(CharCounts(g), c.want) << c.what;
+        for (const LayoutNode* l = g->child; l && l->next; l = l->next) EXPECT_GE(l->box.top, l->next->box.top);
+        EXPECT_TRUE(TreeIsConsistent(kit.tree)) << c.what;
+        EXPECT_TRUE(LinesAreTight(kit.tree)) << c.what;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CjkMergeBySize, StackedPiecesLinkAmongThemselvesPastLine999) {
+    // A thousand lone characters come first in the group, far from the row;
+    // the row holds a line, two small pieces stacked apart beside it and the
+    // row's continuation. The pieces are linked to each other, never to one
+    // of the lone characters.
+    for (int fillers : {0, 1000}) {
+        TreeKit kit;
+        LayoutNode* g = kit.Group();
+        for (int i = 0; i < fillers; ++i) kit.Line(g, {NodeBox(100 * (i % 40), 3500 - 100 * (i / 40), 30, 30)});
+        kit.Line(g, Row(0, 100, 3, 40, 50, 45));
+        kit.Line(g, {NodeBox(140, 100, 15, 21)});
+        kit.Line(g, {NodeBox(140, 124, 15, 17)});
+        kit.Line(g, Row(160, 100, 3, 40, 50, 45));
+        cjk::MergeLinesBySize(&kit.tree, g, 40, 16, 5000, 5000);
+        int lone = 0, row = 0;
+        for (const LayoutNode* l = g->child; l; l = l->next) {
+            if (l->box.bottom >= 1000) {
+                EXPECT_EQ(engine::CountChildren(l), 1u);
+                ++lone;
+            } else {
+                ++row;
+            }
+        }
+        EXPECT_EQ(lone, fillers);
+        EXPECT_EQ(row, 1) << fillers;
+        EXPECT_TRUE(TreeIsConsistent(kit.tree));
+        EXPECT_TRUE(LinesAreTight(kit.tree));
+    }
+}
+
+TEST(CjkLineMerges, AdversarialGroupsEndWhole) {
+    // Crowded pieces of every size and both orientations, some overlapping,
+    // run through every merge in the order of the phase sequence: each ends,
+    // and the tree stays whole after each.
+    for (int seed = 1; seed <= 3; ++seed) {
+        TreeKit kit(16384);
+        LayoutNode* g = kit.Group();
+        uint32_t x = static_cast<uint32_t>(seed) * 2654435761u;
+        auto next = [&](uint32_t n) {
+            x = x * 1664525u + 1013904223u;
+            return static_cast<int>((x >> 8) % n);
+        };
+        for (int i = 0; i < 400; ++i) {
+            const int n = 1 + next(4), w = 3 + next(40), h = 3 + next(60);
+            kit.Line(g, Row(next(1200), next(800), n, w, h, w + next(12)), next(5) == 0 ? 1 : 0);
+        }
+        auto whole = [&](const char* phase) {
+            EXPECT_TRUE(TreeIsConsistent(kit.tree)) << phase << " seed " << seed;
+            EXPECT_TRUE(LinesAreTight(kit.tree)) << phase << " seed " << seed;
+        };
+        cjk::MergeLinesBySize(&kit.tree, g, 30, seed == 1 ? 0 : 16, 1300, 900);
+        whole("size-guided");
+        cjk::MergeIntoWiderLines(&kit.tree, g);
+        whole("into wider lines");
+        cjk::MergeAlongFittedCentres(&kit.tree, g);
+        whole("fitted centres");
+        cjk::MergeHostedLines(&kit.tree, g);
+        whole("hosted");
+        cjk::MergeShortLinePairs(&kit.tree, g);
+        whole("short pairs");
+        cjk::MergeEnclosedLines(&kit.tree, g);
+        whole("enclosed");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CjkShortPairs, TrialMergeEdgeTable) {
+    struct Case {
+        const char* what;
+        LineSpec lower, upper;
+        int result;
+        size_t lines;
+    };
+    const Case cases[] = {
+        {"20 x 4 strokes, five empty rows between", {NodeBox(0, 0, 20, 4)}, {NodeBox(0, 9, 20, 4)}, 1, 1},
+        {"six empty rows between", {NodeBox(0, 0, 20, 4)}, {NodeBox(0, 10, 20, 4)}, 0, 2},
+        {"overlapping less than 90 % in x", {NodeBox(0, 0, 20, 4)}, {NodeBox(4, 6, 20, 4)}, 0, 2},
+        {"the united piece would be tall", {NodeBox(0, 0, 10, 4)}, {NodeBox(0, 6, 10, 20)}, 0, 2},
+        {"neither wide nor of far apart heights", {NodeBox(0, 0, 20, 20)}, {NodeBox(0, 22, 20, 22)}, 0, 2},
+        {"four characters are no short line", Row(0, 0, 4, 20, 4, 22), Row(0, 6, 4, 20, 4, 22), 0, 2},
+    };
+    for (const Case& c : cases) {
+        TreeKit kit;
+        LayoutNode* g = kit.Group();
+        kit.Line(g, c.lower);
+        kit.Line(g, c.upper);
+        EXPECT_EQ(cjk::MergeShortLinePairs(&kit.tree, g), c.result) << c.what;
+        EXPECT_EQ(static_cast<size_t>(kit.tree.lineCount), c.lines) << c.what;
+        EXPECT_EQ(kit.tree.groupCount, 1u) << c.what;
+        EXPECT_TRUE(TreeIsConsistent(kit.tree)) << c.what;
+        EXPECT_TRUE(LinesAreTight(kit.tree)) << c.what;
+    }
+    // Without its table the phase changes nothing.
+    TreeKit kit;
+    LayoutNode* g = kit.Group();
+    kit.Line(g, {NodeBox(0, 0, 20, 4)});
+    kit.Line(g, {NodeBox(0, 9, 20, 4)});
+    AllocFailure fail(0);
+    EXPECT_EQ(cjk::MergeShortLinePairs(&kit.tree, g), 0);
+    EXPECT_TRUE(fail.hit());
+    EXPECT_EQ(kit.tree.lineCount, 2);
+}
+
+}  // namespace
