@@ -27,6 +27,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -36,6 +37,7 @@
 
 #include "base/resource_path.h"
 #include "cjk_glyphs.h"
+#include "hangul_layout_table.h"
 #include "modules/cjk/cjk_classifier.h"
 
 namespace {
@@ -431,7 +433,28 @@ double FloatRightMedian(const Eigen::MatrixXd& w, const Eigen::VectorXd& mu, con
     return Median(right);
 }
 
-bool WriteFile(const std::string& path, const CjkScriptConfig& config, const Trained& t) {
+// Writes the Hangul layout record of every Hangul class (the first 2,350 of
+// "kocr") into a whole file image; counts the records per layout type.
+void FillHangulLayout(std::vector<uint8_t>& file, const CjkScriptConfig& config, const std::vector<ClassEntry>& plan,
+                      std::map<int, int>* perType) {
+    if (!config.hangulLayout || file.size() != config.FileSize()) return;
+    const size_t at = static_cast<size_t>(config.FileSize() - kHangulLayoutBytes);
+    for (int c = 0; c < kHangulClassCount && c < static_cast<int>(plan.size()); ++c) {
+        uint8_t record[hangullayout::kRecordBytes];
+        hangullayout::RecordOf(plan[static_cast<size_t>(c)].character, record);
+        std::memcpy(file.data() + at + static_cast<size_t>(c) * hangullayout::kRecordBytes, record, sizeof record);
+        if (perType != nullptr) ++(*perType)[record[0]];
+    }
+}
+
+std::string LayoutCountsText(const std::map<int, int>& perType) {
+    std::string text;
+    for (const auto& [type, count] : perType) text += " " + std::to_string(type) + ":" + std::to_string(count);
+    return text;
+}
+
+bool WriteFile(const std::string& path, const CjkScriptConfig& config, const Trained& t,
+               const std::vector<ClassEntry>& plan) {
     std::vector<uint8_t> out(static_cast<size_t>(config.FileSize()), 0);
     auto put = [&](size_t at, const void* data, size_t n) { std::memcpy(out.data() + at, data, n); };
     put(kProjectionOffsetsAt, t.offsets.data(), 256);
@@ -443,7 +466,7 @@ bool WriteFile(const std::string& path, const CjkScriptConfig& config, const Tra
     put(config.matrixAt + kMatrixBytes, t.codes.data(), t.codes.size() * 2);
     put(config.matrixAt + kMatrixBytes + 2 * config.prototypeCount, t.prototypes.data(), t.prototypes.size());
     put(config.matrixAt + kMatrixBytes + 66 * config.prototypeCount, t.first.data(), t.first.size() * 2);
-    // kocr's Hangul layout records stay zero.
+    FillHangulLayout(out, config, plan, nullptr);
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
     return static_cast<bool>(f);
@@ -741,7 +764,7 @@ int TrainScript(CjkScript s, const std::string& dir, bool quick) {
     t.clusterOffsets[kClusterCount] = static_cast<uint32_t>(listEntries);
 
     const std::string path = dir + "/" + config.fileName;
-    if (!WriteFile(path, config, t)) {
+    if (!WriteFile(path, config, t, plan)) {
         std::fprintf(stderr, "cjk: cannot write %s\n", path.c_str());
         return 1;
     }
@@ -802,6 +825,12 @@ int TrainScript(CjkScript s, const std::string& dir, bool quick) {
     m << "classes without a glyph " << empty << "\n";
     m << "classes from one face " << single << ":" << singles << "\n";
     m << "training seconds " << (std::time(nullptr) - started) << "\n";
+    if (config.hangulLayout) {
+        std::map<int, int> perType;
+        std::vector<uint8_t> scratch(static_cast<size_t>(config.FileSize()), 0);
+        FillHangulLayout(scratch, config, plan, &perType);
+        m << "hangul layout records per type:" << LayoutCountsText(perType) << "\n";
+    }
     // Figures of the file as written, read by the engine's classifier.
     engine::OcrSetResourcePath(dir.c_str());
     CjkRecognizer rec(config);
@@ -818,12 +847,65 @@ int TrainScript(CjkScript s, const std::string& dir, bool quick) {
     return m ? 0 : 1;
 }
 
+// Rewrites the Hangul layout records of DIR/kocr in place (no training) and
+// the manifest's size, hash and layout lines.
+int WriteHangulLayout(const std::string& dir) {
+    const CjkScriptConfig& config = ConfigOf(CjkScript::kKorean);
+    const std::string path = dir + "/" + config.fileName;
+    std::vector<uint8_t> file;
+    {
+        std::ifstream in(path, std::ios::binary);
+        file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (file.size() != config.FileSize()) {
+        std::fprintf(stderr, "cjk: %s is missing or not %llu bytes\n", path.c_str(),
+                     static_cast<unsigned long long>(config.FileSize()));
+        return 1;
+    }
+    std::map<int, int> perType;
+    FillHangulLayout(file, config, cjkglyphs::ClassPlan(CjkScript::kKorean), &perType);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        if (!out) {
+            std::fprintf(stderr, "cjk: cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    uint64_t size = 0;
+    const uint64_t hash = cjkglyphs::FileHash(path, &size);
+    const std::string manifestPath = path + ".manifest";
+    std::vector<std::string> lines;
+    {
+        std::ifstream in(manifestPath);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    const std::string counts = LayoutCountsText(perType);
+    bool hadLayout = false;
+    for (std::string& line : lines) {
+        if (line.rfind("size ", 0) == 0) line = "size " + std::to_string(size);
+        if (line.rfind("hash fnv1a64 ", 0) == 0) line = std::string("hash fnv1a64 ") + hex;
+        if (line.rfind("hangul layout records", 0) == 0) {
+            line = "hangul layout records per type:" + counts;
+            hadLayout = true;
+        }
+    }
+    if (!hadLayout) lines.push_back("hangul layout records per type:" + counts);
+    std::ofstream m(manifestPath, std::ios::trunc);
+    for (const std::string& line : lines) m << line << "\n";
+    std::fprintf(stderr, "cjk %s: Hangul layout records written, per type:%s\n", config.fileName, counts.c_str());
+    return m ? 0 : 1;
+}
+
 }  // namespace
 
 int RunCjkTrainer(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr,
-                     "usage: glyph_trainer --cjk OUT_DIR [--script trad|sim|jp|kr]... [--quick] [--threads N]\n");
+                     "usage: glyph_trainer --cjk OUT_DIR [--script trad|sim|jp|kr]... [--quick] [--threads N]\n"
+                     "       glyph_trainer --cjk DIR --hangul-layout   (rewrites kocr's Hangul layout records)\n");
         return 2;
     }
     const std::string dir = argv[1];
@@ -831,7 +913,9 @@ int RunCjkTrainer(int argc, char** argv) {
     bool quick = false;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--quick") {
+        if (a == "--hangul-layout") {
+            return WriteHangulLayout(dir);
+        } else if (a == "--quick") {
             quick = true;
         } else if (a == "--threads" && i + 1 < argc) {
             gThreads = std::clamp(std::atoi(argv[++i]), 1, 8);

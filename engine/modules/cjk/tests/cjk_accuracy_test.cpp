@@ -2,6 +2,7 @@
 // were never trained on.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -12,9 +13,11 @@
 
 #include "base/resource_path.h"
 #include "cjk_glyphs.h"
+#include "hangul_layout_table.h"
 #include "modules/chinese/chinese_module.h"
 #include "modules/cjk/cjk_classifier.h"
 #include "modules/japanese/japanese_module.h"
+#include "modules/korean/hangul/hangul_syllable.h"
 #include "modules/korean/korean_module.h"
 
 using namespace engine;
@@ -66,6 +69,42 @@ TEST_F(CjkAccuracyTest, TablesMatchTheirManifest) {
 
 // 永 in both Chinese files, あ and 漢 in jocr, 한 in kocr: first, nearer
 // than 2,000, in every evaluation face.
+// "kocr" carries the layout record of every Hangul class, as the trainer's
+// table gives it from the syllable's decomposition.
+TEST_F(CjkAccuracyTest, HangulLayoutRecordsMatchTheTable) {
+    engine::korean::KoreanModule::FreeRecognizerData();
+    CjkRecognizer& rec = engine::korean::KoreanModule::Recognizer();
+    ASSERT_TRUE(rec.LoadRecognizerData());
+    const std::vector<cjkglyphs::ClassEntry> plan = cjkglyphs::ClassPlan(CjkScript::kKorean);
+    ASSERT_GE(plan.size(), 2350u);
+    int mismatches = 0;
+    for (int32_t c = 0; c < 2350; ++c) {
+        uint8_t want[hangullayout::kRecordBytes];
+        ASSERT_TRUE(hangullayout::RecordOf(plan[static_cast<size_t>(c)].character, want)) << c;
+        const engine::korean::hangul::HangulLayoutRecord got =
+            engine::korean::hangul::HangulLayoutOf(rec.tables().hangulLayout, c);
+        if (std::memcmp(got.bytes, want, sizeof want) != 0) ++mismatches;
+    }
+    EXPECT_EQ(mismatches, 0);
+    // Named syllables: 가 각 값 고 곬 과 괜 의.
+    struct Case {
+        char32_t syllable;
+        std::array<uint8_t, 6> record;
+    };
+    const Case cases[] = {
+        {U'\uAC00', {21, 40, 1, 0, 0, 0}},   {U'\uAC01', {33, 40, 1, 40, 0, 0}},   {U'\uAC12', {41, 40, 1, 45, 46, 0}},
+        {U'\uACE0', {22, 40, 20, 0, 0, 0}},  {U'\uACEC', {43, 40, 20, 43, 46, 0}}, {U'\uACFC', {31, 40, 20, 1, 0, 0}},
+        {U'\uAD1C', {42, 40, 20, 5, 41, 0}}, {U'\uC758', {31, 47, 22, 2, 0, 0}},
+    };
+    for (const Case& k : cases) {
+        uint8_t got[hangullayout::kRecordBytes];
+        ASSERT_TRUE(hangullayout::RecordOf(k.syllable, got));
+        EXPECT_EQ(std::memcmp(got, k.record.data(), 6), 0) << std::hex << static_cast<uint32_t>(k.syllable);
+    }
+    uint8_t none[hangullayout::kRecordBytes];
+    EXPECT_FALSE(hangullayout::RecordOf(U'A', none));
+}
+
 TEST_F(CjkAccuracyTest, RenderedCharactersComeFirst) {
     struct Case {
         const CjkScriptConfig* config;
