@@ -59,19 +59,7 @@ struct Options : lineocr::CommonOptions {
 };
 
 bool ParseOptions(int argc, char** argv, Options* o) {
-    for (int i = 1; i < argc; ++i) {
-        const int common = lineocr::ParseCommonOption(argc, argv, &i, o);
-        if (common < 0) return false;
-        if (common > 0) continue;
-        const std::string a = argv[i];
-        if (a == "--sets" && i + 1 < argc) {
-            o->sets = lineocr::ParseNames(argv[++i], kSets);
-            if (o->sets.empty()) return false;
-        } else {
-            return false;
-        }
-    }
-    return true;
+    return lineocr::ParseOptionsWithSets(argc, argv, o, kSets);
 }
 
 // The sentence file's sections ("[name]" opens one; '#' starts a comment).

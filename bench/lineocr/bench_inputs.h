@@ -73,6 +73,22 @@ struct CommonOptions {
 // 0 not a shared option, -1 a missing or bad value.
 int ParseCommonOption(int argc, char** argv, int* i, CommonOptions* o);
 
+// The options of a bench that adds only `--sets LIST` (entries of `table`,
+// into o->sets) to the shared ones. False on an unknown or bad option.
+template <class Options, class Info, std::size_t N>
+bool ParseOptionsWithSets(int argc, char** argv, Options* o, const Info (&table)[N]) {
+    for (int i = 1; i < argc; ++i) {
+        const int common = ParseCommonOption(argc, argv, &i, o);
+        if (common < 0) return false;
+        if (common > 0) continue;
+        const std::string a = argv[i];
+        if (a != "--sets" || i + 1 >= argc) return false;
+        o->sets = ParseNames(argv[++i], table);
+        if (o->sets.empty()) return false;
+    }
+    return true;
+}
+
 // The folder the bench writes its images to: `keep` (made when missing), or
 // else a new temporary folder named after `tempName`, held in *temp.
 std::filesystem::path WorkFolder(const std::string& keep, const char* tempName, std::optional<testkit::TempDir>* temp);
