@@ -159,8 +159,8 @@ std::string PackageOf(const std::string& fontFile) {
     return package + " " + version;
 }
 
-Face::Face(const FaceSpec& spec) : m_name(spec.family.empty() ? spec.file : spec.family) {
-    const std::string path = testkit::FindFont(spec.file).string();
+Face::Face(const FaceSpec& faceInfo) : m_name(faceInfo.family.empty() ? faceInfo.file : faceInfo.family) {
+    const std::string path = testkit::FindFont(faceInfo.file).string();
     if (path.empty()) return;
     FT_Library lib;
     if (FT_Init_FreeType(&lib) != 0) return;
@@ -173,7 +173,7 @@ Face::Face(const FaceSpec& spec) : m_name(spec.family.empty() ? spec.file : spec
         FT_Face face;
         if (FT_New_Face(lib, path.c_str(), i, &face) != 0) continue;
         const std::string family = face->family_name ? face->family_name : "";
-        if (spec.family.empty() || family == spec.family) {
+        if (faceInfo.family.empty() || family == faceInfo.family) {
             m_face = face;
             return;
         }
@@ -301,8 +301,8 @@ Figures Measure(engine::cjk::CjkRecognizer& recognizer, const std::vector<FaceSp
     const std::vector<ClassEntry> plan = ClassPlan(script);
     std::vector<double> right, wrong;
     int top1 = 0, top10 = 0, within = 0;
-    for (const FaceSpec& spec : faces) {
-        const Face face(spec);
+    for (const FaceSpec& faceInfo : faces) {
+        const Face face(faceInfo);
         if (!face.ok()) continue;
         for (int size : sizes)
             for (int32_t c = 0; c < classEnd && c < static_cast<int32_t>(plan.size()); c += stride) {

@@ -55,7 +55,7 @@ class Face {
 public:
     // Opens the face; ok() is false when the file is missing or no face of
     // a collection has the family asked for.
-    explicit Face(const FaceSpec& spec);
+    explicit Face(const FaceSpec& faceInfo);
     ~Face();
     Face(const Face&) = delete;
     Face& operator=(const Face&) = delete;

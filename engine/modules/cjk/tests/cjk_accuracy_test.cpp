@@ -118,9 +118,9 @@ TEST_F(CjkAccuracyTest, RenderedCharactersComeFirst) {
                           {&kKoreanConfig, U'한', 0xC7D1}};
     for (const Case& c : cases) {
         CjkRecognizer recognizer(*c.config);
-        for (const cjkglyphs::FaceSpec& spec : cjkglyphs::EvaluationFaces(c.config->script)) {
-            SCOPED_TRACE(testing::Message() << c.config->fileName << " " << spec.family << " " << spec.file);
-            const cjkglyphs::Face face(spec);
+        for (const cjkglyphs::FaceSpec& faceInfo : cjkglyphs::EvaluationFaces(c.config->script)) {
+            SCOPED_TRACE(testing::Message() << c.config->fileName << " " << faceInfo.family << " " << faceInfo.file);
+            const cjkglyphs::Face face(faceInfo);
             ASSERT_TRUE(face.ok());
             for (int size : {28, 40}) {
                 const cjkglyphs::Ink ink = face.Render(c.character, size, 128);
@@ -263,8 +263,8 @@ TEST_F(CjkAccuracyTest, LookAlikeRulesLoseNothingOnRenderedSets) {
         SCOPED_TRACE(set.config->fileName);
         CjkRecognizer recognizer(*set.config);
         int measured = 0, alone = 0, ruled = 0, kept = 0;
-        for (const cjkglyphs::FaceSpec& spec : cjkglyphs::EvaluationFaces(set.config->script)) {
-            const cjkglyphs::Face face(spec);
+        for (const cjkglyphs::FaceSpec& faceInfo : cjkglyphs::EvaluationFaces(set.config->script)) {
+            const cjkglyphs::Face face(faceInfo);
             ASSERT_TRUE(face.ok());
             for (const auto& [character, national] : set.characters)
                 for (int size = 24; size <= 48; size += 4) {
