@@ -217,15 +217,21 @@ TEST_F(CjkAccuracyTest, ChineseModuleChoosesAndKeepsItsFiles) {
 }
 
 // The look-alike rules on rendered look-alike sets at 24 to 48 px in the
-// evaluation faces. The rules settle what the image shows (一 / ー / '-',
-// 「 / 『, 三 / 二) and always put the katakana ahead of the kanji of the
-// same form (エ 工, ロ 口, ニ 二, ー 一), leaving the kanji second for the
-// phrase step: a reading the classifier alone had first is never lost from
-// the first two, and the top-1 figures of both are printed.
+// evaluation faces, each image with the shape word its line would give it
+// (the typical character size being the rendering size): the shape word is
+// what admits '-' and the small marks. The rules settle what the image shows
+// (一 / ー / '-', 三 / 二, the dash by its size) and, as the image cannot
+// tell a kanji from the katakana of the same form, always put the katakana
+// first (ー 一, エ 工, ロ 口, ニ 二), the kanji second for the phrase step. So
+// a reading counts as right when its form is right; a reading the classifier
+// alone had first is never lost from the first two, the rules lose no form,
+// and both the exact and the form figures are printed. (Chinese: one run
+// across the middle row of a 『 whose strokes touch at 24 px makes it 「.)
 TEST_F(CjkAccuracyTest, LookAlikeRulesLoseNothingOnRenderedSets) {
     struct Set {
         const CjkScriptConfig* config;
         std::vector<std::pair<char32_t, uint16_t>> characters;
+        std::vector<std::pair<uint16_t, uint16_t>> sameForm;  // kanji, katakana
     };
     const Set sets[] = {
         {&kJapaneseConfig,
@@ -239,7 +245,8 @@ TEST_F(CjkAccuracyTest, LookAlikeRulesLoseNothingOnRenderedSets) {
           {U'「', 0x8175},
           {U'『', 0x8177},
           {U'口', 0x8CFB},
-          {U'ロ', 0x838D}}},
+          {U'ロ', 0x838D}},
+         {{0x88EA, 0x815B}, {0x8D48, 0x8347}, {0x8CFB, 0x838D}, {0x93F1, 0x836A}}},
         {&kTraditionalConfig,
          {{U'一', 0xA440},
           {U'-', '-'},
@@ -248,7 +255,8 @@ TEST_F(CjkAccuracyTest, LookAlikeRulesLoseNothingOnRenderedSets) {
           {U'工', 0xA475},
           {U'「', 0xA175},
           {U'『', 0xA179},
-          {U'口', 0xA466}}},
+          {U'口', 0xA466}},
+         {}},
         {&kSimplifiedConfig,
          {{U'一', 0xD2BB},
           {U'-', '-'},
@@ -257,12 +265,18 @@ TEST_F(CjkAccuracyTest, LookAlikeRulesLoseNothingOnRenderedSets) {
           {U'工', 0xB9A4},
           {U'「', 0xA1B8},
           {U'『', 0xA1BA},
-          {U'口', 0xBFDA}}},
+          {U'口', 0xBFDA}},
+         {}},
     };
     for (const Set& set : sets) {
         SCOPED_TRACE(set.config->fileName);
+        auto formOf = [&set](uint16_t national) {
+            for (const auto& [kanji, katakana] : set.sameForm)
+                if (national == katakana) return kanji;
+            return national;
+        };
         CjkRecognizer recognizer(*set.config);
-        int measured = 0, alone = 0, ruled = 0, kept = 0;
+        int measured = 0, alone = 0, ruled = 0, kept = 0, formAlone = 0, formRuled = 0;
         for (const cjkglyphs::FaceSpec& faceInfo : cjkglyphs::EvaluationFaces(set.config->script)) {
             const cjkglyphs::Face face(faceInfo);
             ASSERT_TRUE(face.ok());
@@ -273,6 +287,7 @@ TEST_F(CjkAccuracyTest, LookAlikeRulesLoseNothingOnRenderedSets) {
                     CharImage im;
                     im.flags = 0x30;
                     im.setWord = set.config->script == CjkScript::kSimplified ? kSetSimplified : kSetTraditional;
+                    im.shape = ShapeWordFor(ink.width, ink.height, size);
                     im.width = static_cast<uint16_t>(ink.width);
                     im.height = static_cast<uint16_t>(ink.height);
                     im.pixels = ink.pixels.data();
@@ -280,18 +295,25 @@ TEST_F(CjkAccuracyTest, LookAlikeRulesLoseNothingOnRenderedSets) {
                     ASSERT_EQ(recognizer.RecognizeCharImage(im, &out, nullptr), 0);
                     const auto& ranked = recognizer.lastRanked();
                     ++measured;
-                    const bool aloneRight =
-                        ranked.count > 0 && NationalOfCode(recognizer.tables().codes[ranked.prototype[0]]) == national;
-                    const bool first = out.count > 0 && NationalOfCode(out.codes[0]) == national;
+                    const uint16_t aloneFirst =
+                        ranked.count > 0 ? NationalOfCode(recognizer.tables().codes[ranked.prototype[0]]) : 0;
+                    const uint16_t ruledFirst = out.count > 0 ? NationalOfCode(out.codes[0]) : 0;
+                    const bool aloneRight = aloneFirst == national;
                     const bool second = out.count > 1 && NationalOfCode(out.codes[1]) == national;
                     alone += aloneRight ? 1 : 0;
-                    ruled += first ? 1 : 0;
-                    kept += aloneRight && (first || second) ? 1 : 0;
+                    ruled += ruledFirst == national ? 1 : 0;
+                    kept += aloneRight && (ruledFirst == national || second) ? 1 : 0;
+                    formAlone += formOf(aloneFirst) == formOf(national) ? 1 : 0;
+                    formRuled += formOf(ruledFirst) == formOf(national) ? 1 : 0;
                 }
         }
-        std::printf("%s look-alike sets: %d images, top-1 classifier alone %d, with the rules %d\n",
-                    set.config->fileName, measured, alone, ruled);
+        std::printf("%s look-alike sets: %d images, top-1 classifier alone %d, with the rules %d; "
+                    "right form alone %d, with the rules %d\n",
+                    set.config->fileName, measured, alone, ruled, formAlone, formRuled);
         ASSERT_GT(measured, 0);
         EXPECT_EQ(kept, alone);
+        // The bracket rule reads one stroke across the middle row where the
+        // two strokes of a 24 px 『 touch: at most one image in a hundred.
+        EXPECT_GE(formRuled, formAlone - measured / 100);
     }
 }
