@@ -54,10 +54,22 @@ int ChineseModule::RecognizeCharImageForContext(const cjk::CharImage& image, Can
     return RecognizeCharImage(image, out, preferred);
 }
 
+int ChineseModule::ScoreCharImageForCodes(const cjk::CharImage& image, CandidateList* out, const uint16_t* codes) {
+    return RecognizerFor(image).ScoreCharImageForCodes(image, out, codes);
+}
+
+int ChineseModule::ClassifyFeatureVariant(const cjk::CharImage& image, cjk::FeatureVariantRecord* record, int index) {
+    return RecognizerFor(image).ClassifyFeatureVariant(image, record, index);
+}
+
 void ChineseModule::FreeRecognizerData() {
     Traditional().FreeRecognizerData();
     Simplified().FreeRecognizerData();
+    FreePhraseContextFiles();
+    FreePhraseStep();
 }
+
+void ChineseModule::FreePhraseContextFiles() {}
 
 int32_t ChineseModule::CodeToClassIndex(uint16_t code, uint16_t setWord) {
     return (setWord & cjk::kSetTraditional) ? cjk::TraditionalCodeToClass(code) : cjk::SimplifiedCodeToClass(code);

@@ -22,7 +22,18 @@ public:
     static int RecognizeCharImage(const cjk::CharImage& image, CandidateList* out, const uint8_t* preferred);
     // The context recogniser's entry: the same steps and results.
     static int RecognizeCharImageForContext(const cjk::CharImage& image, CandidateList* out, const uint8_t* preferred);
+    // Scores one character against the given codes only, with the file the
+    // image's flags and set word choose (cjk::CjkRecognizer::ScoreCharImageForCodes).
+    static int ScoreCharImageForCodes(const cjk::CharImage& image, CandidateList* out, const uint16_t* codes);
+    // Reads one character under a quarter turn of its features
+    // (cjk::CjkRecognizer::ClassifyFeatureVariant).
+    static int ClassifyFeatureVariant(const cjk::CharImage& image, cjk::FeatureVariantRecord* record, int index);
+    // Releases both classifier files, the phrase-context files of the
+    // context recogniser and the phrase step's dictionary.
     static void FreeRecognizerData();
+    // The context recogniser's mapped phrase-context files; none is mapped
+    // until the line recogniser reads them.
+    static void FreePhraseContextFiles();
 
     // The recogniser a recognition of `image` uses.
     static cjk::CjkRecognizer& RecognizerFor(const cjk::CharImage& image);

@@ -47,6 +47,10 @@ bool BitmapRegion::ExtractBox(BoxRect box) {
     return true;
 }
 
+void TransformCharNodeBox(int a, int b, LayoutNode* node, int type, CjkScript script) {
+    if (node != nullptr) TransformBoxOrientation(a, b, &node->box, type, script);
+}
+
 void TransformBoxOrientation(int a, int b, BoxRect* box, int type, CjkScript script) {
     const bool chinese = script == CjkScript::kTraditional || script == CjkScript::kSimplified;
     if (chinese && (type == 4 || type == 5 || type == 7)) type = 3;

@@ -5,6 +5,7 @@
 
 #include "base/bitmap_record.h"
 #include "base/box_rect.h"
+#include "base/layout_tree.h"
 #include "modules/cjk/cjk_code_maps.h"
 #include "modules/cjk/cjk_lookalikes.h"
 
@@ -46,6 +47,8 @@ private:
 // leaves the corners. The box is then normalised (left <= right, top >=
 // bottom).
 void TransformBoxOrientation(int a, int b, BoxRect* box, int type, CjkScript script);
+// TransformBoxOrientation on a layout node's box.
+void TransformCharNodeBox(int a, int b, LayoutNode* node, int type, CjkScript script);
 
 // The 8-connected ink components of the pixels inside the box (clipped to
 // the image), built from the bottom row upwards: boxes in the node

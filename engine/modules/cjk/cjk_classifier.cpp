@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/engine_status.h"
 #include "base/memory_shortage.h"
 #include "base/resource_path.h"
 #include "modules/cjk/cjk_lookalikes.h"
@@ -79,6 +80,28 @@ RecognizerTables TablesOf(const CjkScriptConfig& config, const uint8_t* base) {
     return t;
 }
 
+void ClearDataPointers(RecognizerTables* tables) {
+    const int shift = tables->shift;
+    *tables = RecognizerTables{};
+    tables->shift = shift;
+}
+
+ClusterClassList MatchNearestCluster(const int16_t* centroids, const uint32_t* clusterOffsets,
+                                     const uint16_t* classLists, const int16_t* features) {
+    ClusterClassList result;
+    uint32_t best = UINT32_MAX;
+    for (int j = 0; j < kClusterCount; ++j) {
+        const int16_t* c = centroids + static_cast<size_t>(j) * kProjectedCount;
+        uint32_t sum = 0;
+        for (int k = 0; k < kProjectedCount; ++k)
+            sum += static_cast<uint32_t>(std::abs(static_cast<int32_t>(features[k]) - c[k]));
+        if (sum < best) best = sum, result.cluster = j;
+    }
+    result.classes = classLists + clusterOffsets[result.cluster];
+    result.count = static_cast<int>(clusterOffsets[result.cluster + 1] - clusterOffsets[result.cluster]);
+    return result;
+}
+
 bool CjkRecognizer::LoadRecognizerData() {
     if (m_mapping.base != nullptr) return true;
     const std::string path = OcrDataFilePath(m_config.fileName);
@@ -94,7 +117,7 @@ bool CjkRecognizer::LoadRecognizerData() {
 
 void CjkRecognizer::FreeRecognizerData() {
     UnmapDataFile(&m_mapping);
-    m_tables = RecognizerTables{};
+    ClearDataPointers(&m_tables);
     m_list.clear();
     m_listDistance.clear();
     m_marks.clear();
@@ -331,20 +354,9 @@ void CjkRecognizer::MatchClusters(Context& ctx) {
         return;
     }
     const uint32_t* offsets = m_tables.clusterOffsets;
-    int nearest;
-    if (m_config.clusterUnion) {
-        nearest = FindNearestClusters();
-    } else {
-        nearest = 0;
-        uint32_t best = UINT32_MAX;
-        for (int j = 0; j < kClusterCount; ++j) {
-            const int16_t* c = m_tables.centroids + static_cast<size_t>(j) * kProjectedCount;
-            uint32_t sum = 0;
-            for (int k = 0; k < kProjectedCount; ++k)
-                sum += static_cast<uint32_t>(std::abs(static_cast<int32_t>(m_features[k]) - c[k]));
-            if (sum < best) best = sum, nearest = j;
-        }
-    }
+    const int nearest = m_config.clusterUnion
+                            ? FindNearestClusters()
+                            : MatchNearestCluster(m_tables.centroids, offsets, m_tables.classLists, m_features).cluster;
     const uint16_t* classes = m_tables.classLists + offsets[nearest];
     int count = static_cast<int>(offsets[nearest + 1] - offsets[nearest]);
     if (m_config.clusterUnion && m_best.count >= 2) {
@@ -554,6 +566,25 @@ void CjkRecognizer::SelectShapeClassPrototypes(Context& ctx) {
 // ---------------------------------------------------------------------------
 // Ranking.
 
+// The configured fixed classes (Traditional: 的; the other scripts none),
+// at their own distances.
+void CjkRecognizer::AddFixedClassPrototypes(Context& ctx) {
+    if (m_config.fixedClass >= 0) AppendClassScored(ctx, m_config.fixedClass, false);
+}
+
+// The ten digit classes (of '1' only for a very tall character), at their
+// own distances.
+void CjkRecognizer::AddDigitPrototypes(Context& ctx) {
+    for (int i = 0; i < kDigitCount; ++i)
+        if (!ctx.veryTall || i == 1) AppendClassScored(ctx, m_config.ranges.letterEnd + i, false);
+}
+
+// The preferred classes in the order given, at 95 % of their distances.
+void CjkRecognizer::AddPreferredPrototypes(Context& ctx) {
+    if (!ctx.preferredFlag) return;
+    for (int i = 0; i < ctx.preferredCount; ++i) AppendClassScored(ctx, ctx.preferred[i], true);
+}
+
 int CjkRecognizer::RankCandidates(Context& ctx) {
     const ClassRanges& r = m_config.ranges;
     const uint16_t* first = m_tables.first;
@@ -567,13 +598,10 @@ int CjkRecognizer::RankCandidates(Context& ctx) {
     }
     if (!ctx.forced) {
         const bool plain = ctx.setGiven && ctx.optionD == 0 && (ctx.shape & kShapeAny) == 0;
-        if (plain && m_config.fixedClass >= 0) AppendClassScored(ctx, m_config.fixedClass, false);
-        if (m_config.script == CjkScript::kKorean && ctx.digits && (ctx.shape & (kShapeWide | kShapeSmall)) == 0) {
-            for (int i = 0; i < kDigitCount; ++i)
-                if (!ctx.veryTall || i == 1) AppendClassScored(ctx, r.letterEnd + i, false);
-        }
-        if (ctx.preferredFlag)
-            for (int i = 0; i < ctx.preferredCount; ++i) AppendClassScored(ctx, ctx.preferred[i], true);
+        if (plain) AddFixedClassPrototypes(ctx);
+        if (m_config.script == CjkScript::kKorean && ctx.digits && (ctx.shape & (kShapeWide | kShapeSmall)) == 0)
+            AddDigitPrototypes(ctx);
+        AddPreferredPrototypes(ctx);
     }
     // The best 15 by insertion; earlier entries win ties.
     Ranked& ranked = m_ranked;
@@ -846,6 +874,59 @@ void CjkRecognizer::InitContext(Context& ctx, const CharImage& image) const {
     ctx.shape = image.shape;
     ctx.veryWide = (image.shape & kShapeVery) && (image.shape & kShapeWide);
     ctx.veryTall = (image.shape & kShapeVery) && (image.shape & kShapeTall) && !(image.shape & kShapeWide);
+}
+
+int CjkRecognizer::ClassifyFeatureVariant(const CharImage& image, FeatureVariantRecord* record, int index) {
+    if (record == nullptr || index < 0 || index > 3) return kStatusBadArgument;
+    if (!LoadRecognizerData()) return kRecogNoData;
+    const bool finished = EndsOnMemoryShortage([&] {
+        EnsureBuffers();
+        Context ctx;
+        InitContext(ctx, image);
+        m_listLength = 0;
+        m_list[0] = kEndMark;
+        m_ranked.count = 0;
+        m_ranked.prototype[0] = kEndMark;
+        std::fill(std::begin(m_features), std::end(m_features), int16_t{0});
+        bool features = true;
+        if (index == 0) {
+            features = NormalizeCharImage(image.width, image.height, image.pixels, ctx.normalized);
+            if (features) ComputeCharFeatures(ctx.normalized, ctx.features);
+            // An image without pixels keeps no features and ranks nothing.
+            if (features) {
+                std::memcpy(record->features, ctx.features, kFeatureBytes);
+            } else {
+                std::memset(record->features, 0, kFeatureBytes);
+            }
+        } else {
+            for (int j = 0; j < kFeatureBytes; ++j) ctx.features[j] = record->features[TurnedFeatureSource(index, j)];
+        }
+        if (features) {
+            ProjectCharFeatures(ctx.features, m_tables.matrix, m_tables.offsets, m_tables.shift, m_features);
+            MatchClusters(ctx);
+            RankCandidates(ctx);
+        }
+        // The ranked codes as they stand.
+        CandidateList& out = record->candidates[index];
+        out = CandidateList{};
+        const int count = std::min(m_ranked.count, kMaxCandidates);
+        for (int i = 0; i < count; ++i) {
+            out.codes[i] = m_tables.codes[m_ranked.prototype[i]];
+            out.aux[i] = 0;
+            out.dist[i] = m_ranked.distance[i];
+        }
+        out.count = static_cast<uint16_t>(count);
+        out.reject = count > 0 && out.dist[0] > m_config.rejectLimit ? 1 : 0;
+        // The Chinese class flag names two stretches of prototypes of the
+        // combined tables (1: 2,465-5,713, 2: 5,714-7,003).
+        uint16_t flag = 0;
+        if (count > 0 && IsChinese(m_config.script)) {
+            const uint16_t p = m_ranked.prototype[0];
+            flag = p >= 2465 && p <= 5713 ? 1 : (p >= 5714 && p <= 7003 ? 2 : 0);
+        }
+        record->classFlags[index] = flag;
+    });
+    return finished ? 0 : kRecogNoMemory;
 }
 
 int CjkRecognizer::ScoreCharImageForCodes(const CharImage& image, CandidateList* out, const uint16_t* codes) {

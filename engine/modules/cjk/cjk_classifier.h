@@ -173,6 +173,27 @@ bool RecognizerFileIsSound(const CjkScriptConfig& config, const uint8_t* base, u
 
 // Sets the table pointers of a checked file.
 RecognizerTables TablesOf(const CjkScriptConfig& config, const uint8_t* base);
+// Clears every table pointer (the shift keeps its value).
+void ClearDataPointers(RecognizerTables* tables);
+
+// The class list of the cluster whose centroid lies nearest (L1) to the 64
+// projected features; the lower index wins on equal distances.
+struct ClusterClassList {
+    const uint16_t* classes = nullptr;
+    int count = 0;
+    int cluster = 0;
+};
+ClusterClassList MatchNearestCluster(const int16_t* centroids, const uint32_t* clusterOffsets,
+                                     const uint16_t* classLists, const int16_t* features);
+
+// What a classification under the four quarter turns keeps: the 640 feature
+// bytes of the image as it stands, and for each turn (0, 90, 180 and 270
+// degrees clockwise) the ranked codes and a class flag.
+struct FeatureVariantRecord {
+    uint8_t features[kFeatureBytes] = {};
+    CandidateList candidates[4] = {};
+    uint16_t classFlags[4] = {};
+};
 
 // Statuses of a recognition.
 constexpr int kRecogNoMemory = -1;
@@ -211,6 +232,16 @@ public:
     // without a class adds nothing. Statuses as RecognizeCharImage.
     int ScoreCharImageForCodes(const CharImage& image, CandidateList* out, const uint16_t* codes);
 
+    // Classifies the image as it would look turned clockwise by `index`
+    // quarter turns (0-3) into record->candidates[index]: index 0 computes
+    // the image's feature bytes and keeps them in the record, 1-3 permute the
+    // kept bytes (TurnedFeatureSource) and project them. The cluster search
+    // and the ranking run as in a recognition without preferred codes; the
+    // ranked codes are written as they stand (at most ten, duplicates kept)
+    // with the reject flag. Statuses as RecognizeCharImage, and
+    // kStatusBadArgument for an index outside 0-3.
+    int ClassifyFeatureVariant(const CharImage& image, FeatureVariantRecord* record, int index);
+
     // The ranked prototypes and distances of the last recognition (tests and
     // the calibration tools read them).
     struct Ranked {
@@ -245,6 +276,10 @@ private:
     void SelectShapeClassPrototypes(Context& ctx);
     int FindNearestClusters();
     int RankCandidates(Context& ctx);
+    void AddFixedClassPrototypes(Context& ctx);
+    void AddDigitPrototypes(Context& ctx);
+    void AddPreferredPrototypes(Context& ctx);
+    void ExtractFeatures(Context& ctx);
     void BuildCandidateList(Context& ctx, CandidateList* out);
     void ApplyChineseLookAlikeRules(Context& ctx, CandidateList* out);
     void ApplyJapaneseLookAlikeRules(Context& ctx, CandidateList* out);
@@ -280,6 +315,33 @@ void ProjectCharFeatures(const uint8_t* features, const int16_t* matrix, const i
                          int16_t* projected);
 // The direction of each 8-bit neighbour mask: 0-3, or -1 not counted.
 extern const int8_t kNeighbourDirection[256];
+
+// The feature byte of the image turned clockwise by `turns` quarter turns
+// (1-3) at position `target` is the unturned image's byte at the returned
+// position: profiles, changes, densities and directions move with the turn
+// (a quarter turn exchanges directions 0 and 2, 1 and 3). `turns` 0 gives
+// `target`.
+int TurnedFeatureSource(int turns, int target);
+
+// The alternative direction feature of a normalised image: in each of 8 row
+// bands the first ink pixel of every row met from the left within the left
+// half and the first ink pixel after the blank run that follows it, likewise
+// from the right within the right half; in each of 8 column bands the same
+// from the top and from the bottom. Each such pixel's neighbour direction is
+// counted into a 4-direction histogram per band and side, written as 128
+// bytes from features + offset: left, right, top, bottom, 8 bands each, 4
+// counts a band.
+constexpr int kEdgeDirectionBytes = 128;
+void ComputeEdgeDirectionFeatures(const uint8_t* normalized, uint8_t* features, int offset);
+
+// Closes one-pixel breaks in the strokes of a w x h byte image (1 ink, 0
+// paper): a blank pixel between two ink pixels of its row is filled when the
+// horizontal run through its left or its right neighbour is at least 3 long
+// and longer than the vertical run through that neighbour; likewise a blank
+// pixel between two ink pixels of its column, with the vertical runs through
+// the pixels above and below. Filled pixels become 1; the runs are those of
+// the image before any filling. Throws std::bad_alloc when memory runs out.
+void FillStrokeGaps(int width, int height, uint8_t* pixels);
 
 // Moves or inserts `code` at `position` of a candidate list (the look-alike
 // rules' promotion).

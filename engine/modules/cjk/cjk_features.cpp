@@ -134,26 +134,141 @@ void ComputeDensity(const uint8_t* img, uint8_t* f) {
         }
 }
 
-void ComputeDirections(const uint8_t* img, uint8_t* f) {
-    auto ink = [img](int y, int x) {
-        return y >= 0 && x >= 0 && y < kNormSize && x < kNormSize && img[y * kNormSize + x] != 0;
+// The neighbour direction of pixel (y, x) of a normalised image; outside
+// neighbours are blank.
+int DirectionAt(const uint8_t* img, int y, int x) {
+    auto ink = [img](int yy, int xx) {
+        return yy >= 0 && xx >= 0 && yy < kNormSize && xx < kNormSize && img[yy * kNormSize + xx] != 0;
     };
+    const int mask = (ink(y - 1, x - 1) ? 0x01 : 0) | (ink(y - 1, x) ? 0x02 : 0) | (ink(y - 1, x + 1) ? 0x04 : 0) |
+                     (ink(y, x - 1) ? 0x08 : 0) | (ink(y, x + 1) ? 0x10 : 0) | (ink(y + 1, x - 1) ? 0x20 : 0) |
+                     (ink(y + 1, x) ? 0x40 : 0) | (ink(y + 1, x + 1) ? 0x80 : 0);
+    return kNeighbourDirection[mask];
+}
+
+void ComputeDirections(const uint8_t* img, uint8_t* f) {
     std::memset(f + 384, 0, 256);
     for (int y = 0; y < kNormSize; ++y)
         for (int x = 0; x < kNormSize; ++x) {
-            if (!ink(y, x)) continue;
-            const int mask = (ink(y - 1, x - 1) ? 0x01 : 0) | (ink(y - 1, x) ? 0x02 : 0) |
-                             (ink(y - 1, x + 1) ? 0x04 : 0) | (ink(y, x - 1) ? 0x08 : 0) | (ink(y, x + 1) ? 0x10 : 0) |
-                             (ink(y + 1, x - 1) ? 0x20 : 0) | (ink(y + 1, x) ? 0x40 : 0) |
-                             (ink(y + 1, x + 1) ? 0x80 : 0);
-            const int dir = kNeighbourDirection[mask];
+            if (img[y * kNormSize + x] == 0) continue;
+            const int dir = DirectionAt(img, y, x);
             if (dir < 0) continue;
             uint8_t& count = f[384 + 32 * (y / 8) + 4 * (x / 8) + dir];
             count = static_cast<uint8_t>(count + 1);
         }
 }
 
+// The position of a feature byte of the image turned clockwise by a quarter
+// turn in the unturned image's bytes. The turn takes pixel (row r, column c)
+// to (c, 63 - r): the new left side is the old bottom, the new top the old
+// left read from the bottom up, the new right the old top, the new bottom
+// the old right read from the bottom up.
+int QuarterTurnSource(int target) {
+    if (target < 128) {
+        const int group = target / 16, band = target % 16;
+        // left, top, right, bottom (profiles 0-3, changes 4-7): source side
+        // and whether the band order reverses.
+        static constexpr int kFrom[8] = {3, 0, 1, 2, 7, 4, 5, 6};
+        static constexpr bool kReversed[8] = {false, true, false, true, false, true, false, true};
+        return kFrom[group] * 16 + (kReversed[group] ? 15 - band : band);
+    }
+    if (target < 384) {
+        const int i = (target - 128) / 16, j = (target - 128) % 16;
+        return 128 + 16 * (15 - j) + i;
+    }
+    const int cell = (target - 384) / 4, k = (target - 384) % 4;
+    const int i = cell / 8, j = cell % 8;
+    return 384 + 32 * (7 - j) + 4 * i + (k + 2) % 4;
+}
+
 }  // namespace
+
+int TurnedFeatureSource(int turns, int target) {
+    int at = target;
+    for (int t = 0; t < (turns & 3); ++t) at = QuarterTurnSource(at);
+    return at;
+}
+
+void ComputeEdgeDirectionFeatures(const uint8_t* normalized, uint8_t* features, int offset) {
+    uint8_t* out = features + offset;
+    std::memset(out, 0, kEdgeDirectionBytes);
+    constexpr int kHalf = kNormSize / 2;
+    // Along one line of the half from its outer edge inwards: the first ink
+    // pixel and the first after the blank run that follows it.
+    auto scan = [normalized](int y0, int x0, int dy, int dx, uint8_t* histogram) {
+        int found = 0;
+        bool inInk = false, passedInk = false;
+        for (int n = 0; n < kHalf && found < 2; ++n) {
+            const int y = y0 + n * dy, x = x0 + n * dx;
+            const bool ink = normalized[y * kNormSize + x] != 0;
+            if (ink && !inInk && (found == 0 || passedInk)) {
+                const int dir = DirectionAt(normalized, y, x);
+                if (dir >= 0) histogram[dir] = static_cast<uint8_t>(histogram[dir] + 1);
+                ++found;
+                passedInk = false;
+            }
+            if (!ink && inInk) passedInk = true;
+            inInk = ink;
+        }
+    };
+    for (int line = 0; line < kNormSize; ++line) {
+        const int band = line / 8;
+        scan(line, 0, 0, 1, out + 4 * band);                    // from the left
+        scan(line, kNormSize - 1, 0, -1, out + 32 + 4 * band);  // from the right
+        scan(0, line, 1, 0, out + 64 + 4 * band);               // from the top
+        scan(kNormSize - 1, line, -1, 0, out + 96 + 4 * band);  // from the bottom
+    }
+}
+
+void FillStrokeGaps(int width, int height, uint8_t* pixels) {
+    if (width <= 0 || height <= 0 || pixels == nullptr) return;
+    const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+    // Horizontal and vertical ink run length through every pixel.
+    std::vector<uint16_t> across(n, 0), down(n, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width;) {
+            if (pixels[static_cast<size_t>(y) * width + x] == 0) {
+                ++x;
+                continue;
+            }
+            int e = x;
+            while (e < width && pixels[static_cast<size_t>(y) * width + e] != 0) ++e;
+            for (int k = x; k < e; ++k)
+                across[static_cast<size_t>(y) * width + k] = static_cast<uint16_t>(std::min(e - x, 0xFFFF));
+            x = e;
+        }
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < height;) {
+            if (pixels[static_cast<size_t>(y) * width + x] == 0) {
+                ++y;
+                continue;
+            }
+            int e = y;
+            while (e < height && pixels[static_cast<size_t>(e) * width + x] != 0) ++e;
+            for (int k = y; k < e; ++k)
+                down[static_cast<size_t>(k) * width + x] = static_cast<uint16_t>(std::min(e - y, 0xFFFF));
+            y = e;
+        }
+    // A neighbour carries the stroke across the gap when its run along the
+    // gap's direction is at least 3 and longer than its run across.
+    auto carries = [&](size_t at, bool horizontal) {
+        const int along = horizontal ? across[at] : down[at], other = horizontal ? down[at] : across[at];
+        return along >= 3 && along > other;
+    };
+    std::vector<size_t> fill;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const size_t at = static_cast<size_t>(y) * width + x;
+            if (pixels[at] != 0) continue;
+            bool filled = false;
+            if (x > 0 && x + 1 < width && pixels[at - 1] != 0 && pixels[at + 1] != 0)
+                filled = carries(at - 1, true) || carries(at + 1, true);
+            if (!filled && y > 0 && y + 1 < height && pixels[at - width] != 0 && pixels[at + width] != 0)
+                filled = carries(at - width, false) || carries(at + width, false);
+            if (filled) fill.push_back(at);
+        }
+    for (size_t at : fill) pixels[at] = 1;
+}
 
 void ComputeCharFeatures(const uint8_t* normalized, uint8_t* features) {
     ComputeProfiles(normalized, features);

@@ -35,9 +35,17 @@ int JapaneseModule::ScoreCharImageForCodes(const cjk::CharImage& image, Candidat
     return Recognizer().ScoreCharImageForCodes(image, out, codes);
 }
 
+int JapaneseModule::ClassifyFeatureVariant(const cjk::CharImage& image, cjk::FeatureVariantRecord* record, int index) {
+    return Recognizer().ClassifyFeatureVariant(image, record, index);
+}
+
 void JapaneseModule::FreeRecognizerData() {
     Recognizer().FreeRecognizerData();
+    FreePhraseContextFiles();
+    FreePhraseStep();
 }
+
+void JapaneseModule::FreePhraseContextFiles() {}
 
 int32_t JapaneseModule::CodeToClassIndex(uint16_t code) {
     return cjk::JapaneseCodeToClass(code);

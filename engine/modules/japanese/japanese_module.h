@@ -18,7 +18,15 @@ public:
     // Scores one character against the given codes only (the line
     // recogniser's re-scoring; cjk::CjkRecognizer::ScoreCharImageForCodes).
     static int ScoreCharImageForCodes(const cjk::CharImage& image, CandidateList* out, const uint16_t* codes);
+    // Reads one character under a quarter turn of its features
+    // (cjk::CjkRecognizer::ClassifyFeatureVariant).
+    static int ClassifyFeatureVariant(const cjk::CharImage& image, cjk::FeatureVariantRecord* record, int index);
+    // Releases the classifier's file, the phrase-context file of the line
+    // recogniser's context step and the phrase step's dictionary.
     static void FreeRecognizerData();
+    // The context step's mapped phrase-context file; none is mapped until
+    // the line recogniser reads one.
+    static void FreePhraseContextFiles();
     static cjk::CjkRecognizer& Recognizer();
 
     static int32_t CodeToClassIndex(uint16_t code);

@@ -31,9 +31,21 @@ int KoreanModule::RecognizeCharImage(const cjk::CharImage& image, CandidateList*
     return Recognizer().RecognizeCharImage(image, out, preferred);
 }
 
+int KoreanModule::ScoreCharImageForCodes(const cjk::CharImage& image, CandidateList* out, const uint16_t* codes) {
+    return Recognizer().ScoreCharImageForCodes(image, out, codes);
+}
+
+int KoreanModule::ClassifyFeatureVariant(const cjk::CharImage& image, cjk::FeatureVariantRecord* record, int index) {
+    return Recognizer().ClassifyFeatureVariant(image, record, index);
+}
+
 void KoreanModule::FreeRecognizerData() {
     Recognizer().FreeRecognizerData();
+    FreePhraseContextFiles();
+    FreePhraseStep();
 }
+
+void KoreanModule::FreePhraseContextFiles() {}
 
 int32_t KoreanModule::CodeToClassIndex(uint16_t code) {
     return cjk::KoreanCodeToClass(code);

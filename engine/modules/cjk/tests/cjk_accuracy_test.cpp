@@ -307,13 +307,93 @@ TEST_F(CjkAccuracyTest, LookAlikeRulesLoseNothingOnRenderedSets) {
                     formRuled += formOf(ruledFirst) == formOf(national) ? 1 : 0;
                 }
         }
-        std::printf("%s look-alike sets: %d images, top-1 classifier alone %d, with the rules %d; "
-                    "right form alone %d, with the rules %d\n",
-                    set.config->fileName, measured, alone, ruled, formAlone, formRuled);
+        std::printf(
+            "%s look-alike sets: %d images, top-1 classifier alone %d, with the rules %d; "
+            "right form alone %d, with the rules %d\n",
+            set.config->fileName, measured, alone, ruled, formAlone, formRuled);
         ASSERT_GT(measured, 0);
         EXPECT_EQ(kept, alone);
         // The bracket rule reads one stroke across the middle row where the
         // two strokes of a 24 px 『 touch: at most one image in a hundred.
         EXPECT_GE(formRuled, formAlone - measured / 100);
+    }
+}
+
+namespace {
+
+// A byte image turned clockwise by a quarter turn.
+cjkglyphs::Ink TurnInkClockwise(const cjkglyphs::Ink& in) {
+    cjkglyphs::Ink out;
+    out.width = in.height;
+    out.height = in.width;
+    out.pixels.assign(in.pixels.size(), 0);
+    for (int r = 0; r < in.height; ++r)
+        for (int c = 0; c < in.width; ++c)
+            out.pixels[static_cast<size_t>(c) * out.width + (in.height - 1 - r)] =
+                in.pixels[static_cast<size_t>(r) * in.width + c];
+    return out;
+}
+
+}  // namespace
+
+// The modules' feature-variant classification reads a character turned on
+// its side or upside down as the upright character under the turn that
+// rights it, and their forced scoring ranks the given codes only.
+TEST_F(CjkAccuracyTest, TurnedVariantsAndForcedCodesInTheModules) {
+    using chinese::ChineseModule;
+    using japanese::JapaneseModule;
+    using korean::KoreanModule;
+    struct Case {
+        CjkScript script;
+        char32_t character;
+        uint16_t national, other;
+        int (*variant)(const CharImage&, FeatureVariantRecord*, int);
+        int (*forced)(const CharImage&, CandidateList*, const uint16_t*);
+    };
+    const Case cases[] = {
+        {CjkScript::kTraditional, U'永', 0xA5C3, 0xA4F4, ChineseModule::ClassifyFeatureVariant,
+         ChineseModule::ScoreCharImageForCodes},
+        {CjkScript::kJapanese, U'漢', 0x8ABF, 0x8DDD, JapaneseModule::ClassifyFeatureVariant,
+         JapaneseModule::ScoreCharImageForCodes},
+        {CjkScript::kKorean, U'한', 0xC7D1, 0xC7D2, KoreanModule::ClassifyFeatureVariant,
+         KoreanModule::ScoreCharImageForCodes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<uint32_t>(c.character)));
+        const cjkglyphs::Face face(cjkglyphs::EvaluationFaces(c.script)[0]);
+        ASSERT_TRUE(face.ok());
+        const cjkglyphs::Ink upright = face.Render(c.character, 40, 128);
+        ASSERT_FALSE(upright.empty());
+        // Turned counter-clockwise by `back` quarter turns: the variant of
+        // index `back` rights it.
+        cjkglyphs::Ink turned = upright;
+        for (int back = 0; back < 4; ++back) {
+            SCOPED_TRACE(back);
+            CharImage im;
+            im.flags = 0x10;
+            im.setWord = kSetTraditional;
+            im.width = static_cast<uint16_t>(turned.width);
+            im.height = static_cast<uint16_t>(turned.height);
+            im.pixels = turned.pixels.data();
+            FeatureVariantRecord record;
+            ASSERT_EQ(c.variant(im, &record, 0), 0);
+            ASSERT_EQ(c.variant(im, &record, back), 0);
+            ASSERT_GT(record.candidates[back].count, 0);
+            EXPECT_EQ(NationalOfCode(record.candidates[back].codes[0]), c.national);
+            for (int k = 0; k < 3; ++k) turned = TurnInkClockwise(turned);
+        }
+        CharImage im;
+        im.flags = 0x10;
+        im.setWord = kSetTraditional;
+        im.width = static_cast<uint16_t>(upright.width);
+        im.height = static_cast<uint16_t>(upright.height);
+        im.pixels = upright.pixels.data();
+        const uint16_t codes[] = {CodeOfNational(c.other), CodeOfNational(c.national), 0};
+        CandidateList out{};
+        ASSERT_EQ(c.forced(im, &out, codes), 0);
+        ASSERT_GE(out.count, 1);
+        ASSERT_LE(out.count, 2);
+        EXPECT_EQ(NationalOfCode(out.codes[0]), c.national);
+        if (out.count == 2) EXPECT_EQ(NationalOfCode(out.codes[1]), c.other);
     }
 }

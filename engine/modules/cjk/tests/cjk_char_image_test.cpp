@@ -112,6 +112,12 @@ TEST(CjkBoxOrientation, Table) {
     TransformBoxOrientation(100, 50, &b, 6, CjkScript::kTraditional);
     TransformBoxOrientation(100, 50, &b, 7, CjkScript::kTraditional);
     EXPECT_EQ(Box(b), std::make_tuple(10, 20, 19, 10));
+    // A layout node's box maps the same way; a missing node is left alone.
+    LayoutNode node{};
+    node.box = BoxRect{10, 20, 19, 10};
+    TransformCharNodeBox(100, 50, &node, 2, CjkScript::kJapanese);
+    EXPECT_EQ(Box(node.box), std::make_tuple(80, 39, 89, 29));
+    TransformCharNodeBox(100, 50, nullptr, 2, CjkScript::kJapanese);
 }
 
 TEST(CjkCharCrop, TypesMirrorsAndClipping) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/engine_status.h"
 #include "base/resource_path.h"
 #include "cjk_test_file.h"
 #include "modules/chinese/chinese_module.h"
@@ -67,7 +68,6 @@ struct Image {
         for (int x = 0; x < w; ++x) px[static_cast<size_t>(y) * w + x] = 1;
     }
 };
-
 
 CandidateList Untouched() {
     CandidateList list;
@@ -572,4 +572,166 @@ TEST_F(CjkClassifierTest, ScoringAgainstGivenCodes) {
         EXPECT_EQ(Codes(out), std::vector<uint16_t>{'?'});
         EXPECT_EQ(out.dist[0], 3000);
     }
+}
+
+// The nearest cluster alone, the lower index on equal distances; cleared
+// table pointers.
+TEST_F(CjkClassifierTest, NearestClusterAndClearedTables) {
+    SyntheticFile file{kKoreanConfig, {{0, Code(0xB0A1), 100}, {1, Code(0xB0A2), 200}}};
+    for (int j = 0; j < kClusterCount; ++j) file.centroidDistance[j] = 5000;
+    file.centroidDistance[9] = 10;
+    file.centroidDistance[5] = 10;
+    file.clusterClasses[5] = {1, 0};
+    file.clusterClasses[9] = {0};
+    auto r = Recognizer(file);
+    Image im(24, 24);
+    CandidateList out;
+    ASSERT_EQ(r->RecognizeCharImage(im.image, &out, nullptr), 0);
+    const RecognizerTables& t = r->tables();
+    const ClusterClassList nearest =
+        MatchNearestCluster(t.centroids, t.clusterOffsets, t.classLists, r->lastFeatures());
+    EXPECT_EQ(nearest.cluster, 5);
+    EXPECT_EQ(std::vector<uint16_t>(nearest.classes, nearest.classes + nearest.count), (std::vector<uint16_t>{1, 0}));
+    RecognizerTables copy = t;
+    ClearDataPointers(&copy);
+    EXPECT_EQ(copy.codes, nullptr);
+    EXPECT_EQ(copy.prototypes, nullptr);
+    EXPECT_EQ(copy.centroids, nullptr);
+    EXPECT_EQ(copy.shift, 6);
+    r->FreeRecognizerData();
+    EXPECT_EQ(r->tables().matrix, nullptr);
+}
+
+// The feature-variant classification writes the ranked prototypes' codes as
+// they stand (duplicates kept) with the reject flag, keeps the feature bytes
+// of index 0 and refuses other indexes.
+TEST_F(CjkClassifierTest, FeatureVariantsKeepTheRankedCodes) {
+    SyntheticFile file = cjktest::OneClusterFile(
+        kJapaneseConfig, {{3, Code(0x82A0), 9500}, {3, Code(0x82A0), 9600}, {4, Code(0x82A2), 9700}});
+    auto r = Recognizer(file);
+    Image im(24, 24);
+    FeatureVariantRecord record;
+    ASSERT_EQ(r->ClassifyFeatureVariant(im.image, &record, 0), 0);
+    const CandidateList& first = record.candidates[0];
+    EXPECT_EQ(Codes(first), (std::vector<uint16_t>{Code(0x82A0), Code(0x82A0), Code(0x82A2)}));
+    EXPECT_EQ(Dists(first), (std::vector<uint16_t>{9500, 9600, 9700}));
+    EXPECT_EQ(first.reject, 1);  // over 9000
+    EXPECT_EQ(record.classFlags[0], 0);
+    uint8_t norm[kNormSize * kNormSize], want[kFeatureBytes];
+    ASSERT_TRUE(NormalizeCharImage(im.w, im.h, im.px.data(), norm));
+    ComputeCharFeatures(norm, want);
+    EXPECT_EQ(std::memcmp(record.features, want, kFeatureBytes), 0);
+    // The turned variants read the kept bytes (this file's projection sees
+    // no feature, so every turn ranks alike).
+    ASSERT_EQ(r->ClassifyFeatureVariant(im.image, &record, 3), 0);
+    EXPECT_EQ(Codes(record.candidates[3]), Codes(first));
+    EXPECT_EQ(r->ClassifyFeatureVariant(im.image, &record, 4), kStatusBadArgument);
+    EXPECT_EQ(r->ClassifyFeatureVariant(im.image, nullptr, 0), kStatusBadArgument);
+    // An image of no columns ranks nothing.
+    im.image.width = 0;
+    ASSERT_EQ(r->ClassifyFeatureVariant(im.image, &record, 0), 0);
+    EXPECT_EQ(record.candidates[0].count, 0);
+}
+
+namespace {
+
+// A 64 x 64 normalised image turned clockwise by a quarter turn.
+std::vector<uint8_t> TurnNormalized(const std::vector<uint8_t>& img) {
+    std::vector<uint8_t> out(img.size());
+    for (int r = 0; r < kNormSize; ++r)
+        for (int c = 0; c < kNormSize; ++c) out[static_cast<size_t>(c * kNormSize + (63 - r))] = img[r * kNormSize + c];
+    return out;
+}
+
+}  // namespace
+
+// The permutation of the turned features: profiles, densities and
+// directions of a turned image are the unturned image's bytes it names;
+// four quarter turns give every byte back.
+TEST(CjkFeatures, TurnedFeaturesArePermutedBytes) {
+    std::vector<uint8_t> img(kNormSize * kNormSize, 0);
+    uint32_t seed = 12345;
+    for (uint8_t& p : img) {
+        seed = seed * 1103515245u + 12345u;
+        p = ((seed >> 16) % 3) == 0 ? 1 : 0;
+    }
+    // Thick strokes give direction counts beside the speckle.
+    for (int y = 10; y < 50; ++y)
+        for (int x = 20; x < 24; ++x) img[static_cast<size_t>(y * kNormSize + x)] = 1;
+    uint8_t before[kFeatureBytes], after[kFeatureBytes];
+    ComputeCharFeatures(img.data(), before);
+    std::vector<uint8_t> turned = img;
+    for (int turns = 1; turns <= 3; ++turns) {
+        SCOPED_TRACE(turns);
+        turned = TurnNormalized(turned);
+        ComputeCharFeatures(turned.data(), after);
+        int directionMismatches = 0;
+        for (int t = 0; t < kFeatureBytes; ++t) {
+            const int from = TurnedFeatureSource(turns, t);
+            ASSERT_GE(from, 0);
+            ASSERT_LT(from, kFeatureBytes);
+            if ((t < 64 || (t >= 128 && t < 384))) EXPECT_EQ(after[t], before[from]) << t;
+            if (t >= 384 && after[t] != before[from]) ++directionMismatches;
+        }
+        EXPECT_EQ(directionMismatches, 0);
+    }
+    std::vector<bool> seen(kFeatureBytes, false);
+    for (int t = 0; t < kFeatureBytes; ++t) {
+        EXPECT_EQ(TurnedFeatureSource(0, t), t);
+        int at = t;
+        for (int k = 0; k < 4; ++k) at = TurnedFeatureSource(1, at);
+        EXPECT_EQ(at, t);
+        seen[static_cast<size_t>(TurnedFeatureSource(2, t))] = true;
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), kFeatureBytes);
+}
+
+// The edge directions: two tall bars in the left half give two vertical
+// edges a row from the left; the empty right half gives nothing.
+TEST(CjkFeatures, EdgeDirections) {
+    std::vector<uint8_t> img(kNormSize * kNormSize, 0);
+    for (int y = 0; y < kNormSize; ++y)
+        for (int x : {10, 11, 12, 20, 21, 22}) img[static_cast<size_t>(y * kNormSize + x)] = 1;
+    uint8_t features[kFeatureBytes + kEdgeDirectionBytes];
+    std::memset(features, 0xEE, sizeof features);
+    ComputeEdgeDirectionFeatures(img.data(), features, kFeatureBytes);
+    EXPECT_EQ(features[kFeatureBytes - 1], 0xEE);  // nothing before the offset
+    const uint8_t* f = features + kFeatureBytes;
+    for (int band = 1; band < 7; ++band) {
+        SCOPED_TRACE(band);
+        EXPECT_EQ(std::vector<int>(f + 4 * band, f + 4 * band + 4), (std::vector<int>{0, 0, 16, 0}));  // left
+        EXPECT_EQ(std::vector<int>(f + 32 + 4 * band, f + 32 + 4 * band + 4), (std::vector<int>{0, 0, 0, 0}));
+    }
+    // From the top, column band 1 (columns 8-15) meets the bar's three top
+    // pixels once each; band 0 meets nothing.
+    EXPECT_EQ(f[64 + 4] + f[64 + 5] + f[64 + 6] + f[64 + 7], 3);
+    EXPECT_EQ(f[64] + f[65] + f[66] + f[67], 0);
+}
+
+// One-pixel breaks: filled where a long run along the break leads into it.
+TEST(CjkFeatures, FillStrokeGaps) {
+    struct Case {
+        const char* name;
+        int w, h;
+        const char* in;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"row break between runs of 3", 7, 1, "1110111", "1111111"},
+        {"one long side is enough", 6, 1, "111011", "111111"},
+        {"runs of 2 stay apart", 5, 1, "11011", "11011"},
+        {"a break of 2 stays", 8, 1, "11100111", "11100111"},
+        {"column break", 1, 7, "1110111", "1111111"},
+        {"two tall strokes side by side stay apart", 3, 4, "101101101101", "101101101101"},
+        {"edge pixels are no breaks", 4, 1, "0111", "0111"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> px;
+        for (const char* p = c.in; *p; ++p) px.push_back(*p == '1' ? 1 : 0);
+        FillStrokeGaps(c.w, c.h, px.data());
+        std::string got;
+        for (uint8_t v : px) got += v ? '1' : '0';
+        EXPECT_EQ(got, c.want) << c.name;
+    }
+    FillStrokeGaps(0, 5, nullptr);
 }
