@@ -56,6 +56,11 @@ int gThreads = 2;
 // that scatter weighing half.
 constexpr int gNeighbours = 10;
 constexpr double gNearShare = 0.5;
+// The ridge added to the within-class scatter, as a share of its mean
+// variance: small, so that the directions with little within-class spread
+// (the fine strokes that part near classes, Hangul jamo above all) keep
+// their weight.
+constexpr double kRidgeShare = 0.002;
 
 template <typename Fn>
 void ParallelFor(size_t n, Fn fn) {
@@ -237,7 +242,7 @@ Eigen::MatrixXd Discriminant(const Samples& samples, int classCount, Eigen::Vect
         for (int j = 0; j < d; ++j) within(static_cast<Eigen::Index>(k), j) = static_cast<float>(f[j] - means(c, j));
     }
     Eigen::MatrixXd sw = (within.transpose() * within).cast<double>() / static_cast<double>(m);
-    const double ridge = 0.05 * sw.trace() / d;
+    const double ridge = kRidgeShare * sw.trace() / d;
     sw.diagonal().array() += ridge;
     Eigen::GeneralizedSelfAdjointEigenSolver<Eigen::MatrixXd> solver(sb, sw);
     {
@@ -796,8 +801,8 @@ int TrainScript(CjkScript s, const std::string& dir, bool quick) {
     m << "class-list entries " << listEntries << " of " << config.ClassListEntries() << "\n";
     char buf[256];
     std::snprintf(buf, sizeof buf,
-                  "projection scale %.3f, ridge 0.05 of the mean within-class variance, rows bounded %d\n", scale,
-                  t.clampedRows);
+                  "projection scale %.3f, ridge %g of the mean within-class variance, rows bounded %d\n", scale,
+                  kRidgeShare, t.clampedRows);
     m << buf;
     auto faceLines = [&](const char* role, const std::vector<FaceSpec>& list) {
         for (const FaceSpec& f : list)
