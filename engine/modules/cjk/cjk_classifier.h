@@ -279,7 +279,6 @@ private:
     void AddFixedClassPrototypes(Context& ctx);
     void AddDigitPrototypes(Context& ctx);
     void AddPreferredPrototypes(Context& ctx);
-    void ExtractFeatures(Context& ctx);
     void BuildCandidateList(Context& ctx, CandidateList* out);
     void ApplyChineseLookAlikeRules(Context& ctx, CandidateList* out);
     void ApplyJapaneseLookAlikeRules(Context& ctx, CandidateList* out);
