@@ -898,19 +898,21 @@ int WriteHangulLayout(const std::string& dir) {
     for (const std::string& line : lines) m << line << "\n";
     std::fprintf(stderr, "cjk %s: Hangul layout records written, per type:%s\n", config.fileName, counts.c_str());
     // The analyses against the records, on every syllable in the training
-    // faces at four sizes.
-    const hangullayout::Agreement agreement =
-        hangullayout::MeasureAgreement(cjkglyphs::TrainingFaces(CjkScript::kKorean), {24, 32, 48, 64}, 1);
-    std::fprintf(stderr, "cjk %s: Hangul analyses agree with the records per type: %s\n", config.fileName,
-                 hangullayout::AgreementText(agreement).c_str());
+    // faces: at the sizes of body text scanned at 300 dpi, and below.
+    for (const std::vector<int>& sizes : {hangullayout::kBodyTextSizes, hangullayout::kSmallTextSizes}) {
+        const hangullayout::Agreement agreement =
+            hangullayout::MeasureAgreement(cjkglyphs::TrainingFaces(CjkScript::kKorean), sizes, 1);
+        std::fprintf(stderr, "cjk %s: Hangul analyses agree with the records at %d-%d px, per type: %s\n",
+                     config.fileName, sizes.front(), sizes.back(), hangullayout::AgreementText(agreement).c_str());
+    }
     return m ? 0 : 1;
 }
 
 // The analyses against the records with the wrong codes read per type, on
 // every stride-th syllable (no file is written).
 int PrintHangulAgreement(int stride) {
-    const hangullayout::Agreement a =
-        hangullayout::MeasureAgreement(cjkglyphs::TrainingFaces(CjkScript::kKorean), {24, 32, 48, 64}, stride);
+    const hangullayout::Agreement a = hangullayout::MeasureAgreement(cjkglyphs::TrainingFaces(CjkScript::kKorean),
+                                                                     hangullayout::kBodyTextSizes, stride);
     std::fprintf(stderr, "Hangul analyses agree with the records per type: %s\n",
                  hangullayout::AgreementText(a).c_str());
     int type = 0;

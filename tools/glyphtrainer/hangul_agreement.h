@@ -26,6 +26,12 @@ struct Agreement {
 // The layout types with an analysis, in the order the figures list them.
 constexpr std::array<int, 6> kAnalysedTypes{21, 22, 32, 33, 41, 43};
 
+// Em sizes in pixels: body text (10 to 15 points at 300 dpi), and smaller
+// text, where the one-pixel strokes of thin faces fall under the analyses'
+// least stroke widths.
+inline const std::vector<int> kBodyTextSizes{40, 48, 56, 64};
+inline const std::vector<int> kSmallTextSizes{24, 32};
+
 // The code the analysis of the record's layout type reads from a rendered
 // syllable (rows from the top, 1 ink); the record's second code for a type
 // without an analysis.

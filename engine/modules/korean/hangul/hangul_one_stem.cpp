@@ -215,8 +215,8 @@ void JudgeRightStrokes(StemAnalysis& s) {
             y1 >= a30) {
             return write(1);
         }
-        if (y1 <= a70 && y2 >= A + (U + 1) / 2 && (small || d >= H / 10 || y2 <= a70) &&
-            (y1 + y2) / 2 > A + 2 * U / 3 && h1 < 10) {
+        if (!(y1 <= a70 && y2 >= A + (U + 1) / 2 && (small || d >= H / 10 || y2 <= a70))) return handOver();
+        if ((y1 + y2) / 2 > A + 2 * U / 3 && h1 < 10) {
             if (T != 21 && T != 33) return write(1);
             if (T == 33) {
                 if (std::abs(h1 - h2) <= 1 && A + 9 * U / 10 < y2 + h2 / 2 && std::abs(y1 - A - U / 2) < h1 / 2) {
