@@ -226,6 +226,25 @@ TEST(HangulStrokeAnalysis, LeftScanStopsRecordingWhenTheStrokeGrows) {
     }
 }
 
+TEST(HangulStrokeAnalysis, LeftScanRecordsAgainAfterAReentryPattern) {
+    // A four-pixel stem with room right of it: the stop at the first bump is
+    // undone when its group closes (the stem goes on above, pattern (a)), the
+    // group is recorded, and the second bump no longer stops the recording.
+    StrokeFixture f(40, 40);
+    f.Fill(0, 40, 30, 34);
+    f.Fill(29, 30, 28, 30);
+    f.Fill(35, 36, 28, 30);
+    StemAnalysis s = f.State(21, 40, 3, 0, 30, 33);
+    s.leastRun = 2;
+    s.mostRows = 10;
+    ScanLeftStrokes(s);
+    EXPECT_TRUE(s.left.recording);
+    EXPECT_FALSE(s.left.second);
+    ASSERT_EQ(s.strokes.count, 2);
+    EXPECT_EQ(s.strokes.y[0], 29);
+    EXPECT_EQ(s.strokes.y[1], 35);
+}
+
 TEST(HangulStrokeAnalysis, TwoStems) {
     // Stems at columns 32-35 and 24-27 (gap 5) in a 40 x 40 type-21 image.
     struct Case {
@@ -238,7 +257,8 @@ TEST(HangulStrokeAnalysis, TwoStems) {
         // One or two bridging strokes end the analysis (their count stays).
         {"one bridge", 6, {20}, {}, 5, 1},
         {"two bridges", 5, {14, 26}, {}, 6, 2},
-        // No bridge: the strokes left of the left stem decide.
+        // Three bridges, or none: the strokes left of the left stem decide.
+        {"three bridges", 6, {8, 20, 32}, {}, 6, 0},
         {"one stroke left", 5, {}, {20}, 8, 1},
         {"two strokes left", 5, {}, {14, 28}, 7, 2},
         {"nothing", 5, {}, {}, 5, 0},
