@@ -49,8 +49,8 @@ int AnalysedVowelCode(const cjkglyphs::Ink& ink, const uint8_t recordBytes[6]) {
 Agreement MeasureAgreement(const std::vector<cjkglyphs::FaceSpec>& faces, const std::vector<int>& sizes, int stride) {
     Agreement a;
     const std::vector<cjkglyphs::ClassEntry> plan = cjkglyphs::ClassPlan(engine::cjk::CjkScript::kKorean);
-    for (const cjkglyphs::FaceSpec& spec : faces) {
-        const cjkglyphs::Face face(spec);
+    for (const cjkglyphs::FaceSpec& faceInfo : faces) {
+        const cjkglyphs::Face face(faceInfo);
         if (!face.ok()) continue;
         for (size_t c = 0; c < plan.size() && c < 2350; c += static_cast<size_t>(stride < 1 ? 1 : stride)) {
             uint8_t record[kRecordBytes];
