@@ -49,6 +49,28 @@ void RecordLeftStroke(StemStrokes& st, int row, int run) {
 
 }  // namespace
 
+void RecordFirstTwoLeftStrokes(StemStrokes& st, int row, int run) {
+    if (st.count >= 0 && st.count < 2) {
+        RecordStrokeRows(st, row, run);
+    } else {
+        st.open = 0;
+    }
+}
+
+void RecordSecondLeftStroke(StemStrokes& st, int row, int run) {
+    if (st.count == 1) {
+        st.y[1] = row - (st.open + 1) / 2;
+        st.h[1] = st.open;
+        st.run[1] = run;
+        st.count = 2;
+    } else if (st.count == 0) {
+        st.count = 2;
+        st.y[1] = row - 1;
+        st.y[0] = 0;
+    }
+    st.open = 0;
+}
+
 double ChooseLeftRatio(const StemAnalysis& s) {
     const int W = s.W, sw = s.stemWidth, T = s.T, c1 = s.c1, c2 = s.c2;
     if (!(W < 30 && sw < 3)) {

@@ -89,6 +89,12 @@ void ScanRightStrokes(StemAnalysis& s);
 // Closes the open group as the next stroke, its centre `(open + 1) / 2` rows
 // below `row`.
 void RecordStrokeRows(StemStrokes& strokes, int row, int run = 0);
+// Two more recorders of left strokes: one that keeps only the first two
+// strokes (with their runs), and one that takes the open group as the second
+// stroke when one is counted and, with none counted, sets the count to 2 with
+// the second centre at row - 1 and the first at 0. Both close the group.
+void RecordFirstTwoLeftStrokes(StemStrokes& strokes, int row, int run);
+void RecordSecondLeftStroke(StemStrokes& strokes, int row, int run);
 void JudgeRightStrokes(StemAnalysis& s);
 bool RightStrokesDoubtful(const StemAnalysis& s);
 double ChooseLeftRatio(const StemAnalysis& s);

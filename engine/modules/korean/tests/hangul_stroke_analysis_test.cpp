@@ -312,3 +312,45 @@ TEST(HangulStrokeAnalysis, NoStemKeepsTheRecordsCode) {
         EXPECT_EQ(result, 3) << type;
     }
 }
+
+TEST(HangulStrokeAnalyses, SpareLeftStrokeRecorders) {
+    // The first-two recorder keeps two strokes and then only closes groups.
+    StemStrokes two;
+    for (int i = 0; i < 3; ++i) {
+        two.open = 4;
+        RecordFirstTwoLeftStrokes(two, 10 + 10 * i, 5 + i);
+    }
+    EXPECT_EQ(two.count, 2);
+    EXPECT_EQ(two.y[1], 20 - 2);
+    EXPECT_EQ(two.run[1], 6);
+    EXPECT_EQ(two.y[2], 0);
+    EXPECT_EQ(two.open, 0);
+
+    // The second-stroke recorder: one counted → the open group is stroke 2.
+    StemStrokes one;
+    one.count = 1;
+    one.y[0] = 5;
+    one.open = 6;
+    RecordSecondLeftStroke(one, 30, 4);
+    EXPECT_EQ(one.count, 2);
+    EXPECT_EQ(one.y[0], 5);
+    EXPECT_EQ(one.y[1], 30 - 3);
+    EXPECT_EQ(one.h[1], 6);
+    EXPECT_EQ(one.run[1], 4);
+    EXPECT_EQ(one.open, 0);
+    // None counted → count 2, centres 0 and row - 1.
+    StemStrokes none;
+    none.open = 3;
+    RecordSecondLeftStroke(none, 30, 4);
+    EXPECT_EQ(none.count, 2);
+    EXPECT_EQ(none.y[0], 0);
+    EXPECT_EQ(none.y[1], 29);
+    // Two counted → strokes kept.
+    StemStrokes full;
+    full.count = 2;
+    full.y[1] = 12;
+    full.open = 3;
+    RecordSecondLeftStroke(full, 30, 4);
+    EXPECT_EQ(full.count, 2);
+    EXPECT_EQ(full.y[1], 12);
+}
