@@ -37,6 +37,7 @@
 
 #include "base/resource_path.h"
 #include "cjk_glyphs.h"
+#include "hangul_agreement.h"
 #include "hangul_layout_table.h"
 #include "modules/cjk/cjk_classifier.h"
 
@@ -901,16 +902,43 @@ int WriteHangulLayout(const std::string& dir) {
     std::ofstream m(manifestPath, std::ios::trunc);
     for (const std::string& line : lines) m << line << "\n";
     std::fprintf(stderr, "cjk %s: Hangul layout records written, per type:%s\n", config.fileName, counts.c_str());
+    // The analyses against the records, on every syllable in the training
+    // faces: at the sizes of body text scanned at 300 dpi, and below.
+    for (const std::vector<int>& sizes : {hangullayout::kBodyTextSizes, hangullayout::kSmallTextSizes}) {
+        const hangullayout::Agreement agreement =
+            hangullayout::MeasureAgreement(cjkglyphs::TrainingFaces(CjkScript::kKorean), sizes, 1);
+        std::fprintf(stderr, "cjk %s: Hangul analyses agree with the records at %d-%d px, per type: %s\n",
+                     config.fileName, sizes.front(), sizes.back(), hangullayout::AgreementText(agreement).c_str());
+    }
     return m ? 0 : 1;
+}
+
+// The analyses against the records with the wrong codes read per type, on
+// every stride-th syllable (no file is written).
+int PrintHangulAgreement(int stride) {
+    const hangullayout::Agreement a = hangullayout::MeasureAgreement(cjkglyphs::TrainingFaces(CjkScript::kKorean),
+                                                                     hangullayout::kBodyTextSizes, stride);
+    std::fprintf(stderr, "Hangul analyses agree with the records per type: %s\n",
+                 hangullayout::AgreementText(a).c_str());
+    int type = 0;
+    for (const auto& [key, count] : a.wrong) {
+        if (key[0] != type) std::fprintf(stderr, "%s  type %d, record's code -> code read:", type ? "\n" : "", key[0]);
+        type = key[0];
+        std::fprintf(stderr, " %d->%d x%d", key[1], key[2], count);
+    }
+    std::fprintf(stderr, "\n");
+    return 0;
 }
 
 }  // namespace
 
 int RunCjkTrainer(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr,
-                     "usage: glyph_trainer --cjk OUT_DIR [--script trad|sim|jp|kr]... [--quick] [--threads N]\n"
-                     "       glyph_trainer --cjk DIR --hangul-layout   (rewrites kocr's Hangul layout records)\n");
+        std::fprintf(
+            stderr,
+            "usage: glyph_trainer --cjk OUT_DIR [--script trad|sim|jp|kr]... [--quick] [--threads N]\n"
+            "       glyph_trainer --cjk DIR --hangul-layout   (rewrites kocr's Hangul layout records)\n"
+            "       glyph_trainer --cjk DIR --hangul-agreement [STRIDE]   (the syllable analyses against them)\n");
         return 2;
     }
     const std::string dir = argv[1];
@@ -920,6 +948,8 @@ int RunCjkTrainer(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "--hangul-layout") {
             return WriteHangulLayout(dir);
+        } else if (a == "--hangul-agreement") {
+            return PrintHangulAgreement(i + 1 < argc ? std::atoi(argv[i + 1]) : 1);
         } else if (a == "--quick") {
             quick = true;
         } else if (a == "--threads" && i + 1 < argc) {

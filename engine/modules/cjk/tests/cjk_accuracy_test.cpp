@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -13,6 +14,7 @@
 
 #include "base/resource_path.h"
 #include "cjk_glyphs.h"
+#include "hangul_agreement.h"
 #include "hangul_layout_table.h"
 #include "modules/chinese/chinese_module.h"
 #include "modules/cjk/cjk_classifier.h"
@@ -103,6 +105,21 @@ TEST_F(CjkAccuracyTest, HangulLayoutRecordsMatchTheTable) {
     }
     uint8_t none[hangullayout::kRecordBytes];
     EXPECT_FALSE(hangullayout::RecordOf(U'A', none));
+}
+
+// The syllable analyses read from rendered syllables (every third Hangul
+// class in the Korean training faces at body-text sizes) the vowel code the
+// layout record gives. Bottom vowel + cluster final (43) stays lower: its
+// upper-stroke judgement keeps a stroke off the middle, which the leg of an
+// initial ㄱ or ㅋ standing on the bar of ㅜ or ㅡ makes.
+TEST(CjkHangulAnalyses, AgreeWithTheLayoutRecords) {
+    const hangullayout::Agreement a =
+        hangullayout::MeasureAgreement(cjkglyphs::TrainingFaces(CjkScript::kKorean), hangullayout::kBodyTextSizes, 3);
+    std::printf("Hangul analyses agree with the records per type: %s\n", hangullayout::AgreementText(a).c_str());
+    for (const int type : hangullayout::kAnalysedTypes) {
+        EXPECT_GT(a.measured[static_cast<size_t>(type)], 500) << type;
+        EXPECT_GE(a.Share(type), type == 43 ? 0.85 : 0.95) << type;
+    }
 }
 
 TEST_F(CjkAccuracyTest, RenderedCharactersComeFirst) {

@@ -35,13 +35,17 @@ void FindBarBand(BarAnalysis& a) {
     }
 }
 
+bool HeavyRowBelowType31Band(const BarAnalysis& a) {
+    if (a.T != 31 || a.barBottom <= a.H / 3) return false;
+    for (int r = 0; r < a.barBottom; ++r) {
+        if (a.RowInk(r) > 0.9 * a.R) return true;
+    }
+    return false;
+}
+
 bool BarEndsEarly(BarAnalysis& a) {
     const int n = a.barRows, bt = a.barTop, bb = a.barBottom, H = a.H, W = a.W;
-    if (a.T == 31 && bb > H / 3) {
-        for (int r = 0; r < bb; ++r) {
-            if (a.RowInk(r) > 0.9 * a.R) return true;
-        }
-    }
+    if (HeavyRowBelowType31Band(a)) return true;
     if (n > 0.4 * H && bb < 0.3 * H && (bt + 2 >= H || a.RowInk(bt + 2) > W / 3) && a.c2 >= 23) {
         a.result = 22;
         return true;

@@ -62,6 +62,10 @@ void AnalyseHorizontalBar(const PixelView& image, InkArray columnInk, InkArray r
 void FindBarBand(BarAnalysis& a);
 // True when the analysis ends after the band (a.result then holds the code).
 bool BarEndsEarly(BarAnalysis& a);
+// The first early end on its own: a type-31 band whose bottom lies above a
+// third of the height with a row below it heavier than 0.9 of the heaviest
+// row (a second bar under the first).
+bool HeavyRowBelowType31Band(const BarAnalysis& a);
 void PrepareBarScan(BarAnalysis& a);
 void MeasureColumnSpans(BarAnalysis& a);
 void FindSpanDrops(BarAnalysis& a);

@@ -1,5 +1,6 @@
 #include "modules/korean/hangul/hangul_syllable.h"
 
+#include <algorithm>
 #include <new>
 
 #include "base/engine_status.h"
@@ -56,6 +57,13 @@ int SyllableProfiles::Allocate(int width, int height) {
     rowInk = {block.data() + 2 * static_cast<size_t>(width), height};
     maxColumnInk = maxColumnIndex = maxRowInk = splitRow = 0;
     return kStatusOk;
+}
+
+int CountInkBytes(const uint8_t* row, int first, int end) {
+    if (row == nullptr) return 0;
+    int count = 0;
+    for (int i = std::max(first, 0); i < end; ++i) count += row[i] == 1;
+    return count;
 }
 
 void ProjectSyllableColumns(const PixelView& image, InkArray columnInk, int /*stride: the image width*/,

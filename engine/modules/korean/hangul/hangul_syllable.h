@@ -117,6 +117,10 @@ void ProjectSyllableColumns(const PixelView& image, InkArray columnInk, int stri
 void ProjectSyllableRows(const PixelView& image, InkArray rowInk, int stride, int rows, int32_t* maxInk,
                          int32_t* splitRow, int columns, int mode);
 
+// The number of bytes equal to 1 (ink) in [first, end) of a byte row; 0 for
+// an empty range or no row.
+int CountInkBytes(const uint8_t* row, int first, int end);
+
 // The split-row mode the verification uses for a record: 4 for type 32 with
 // second code above 22, 1 for other type-32, 2 for type 22 with second code
 // at most 22, 0 otherwise.

@@ -141,8 +141,17 @@ TEST(HangulBarAnalysis, EarlyEnds) {
     a.barRows = 3;
     a.barTop = 22;
     a.barBottom = 20;
+    EXPECT_TRUE(HeavyRowBelowType31Band(a));
     EXPECT_TRUE(BarEndsEarly(a));
     EXPECT_EQ(a.result, 20);
+    // The test on its own: only type 31, only a band above H / 3.
+    a.barBottom = 13;  // H / 3
+    EXPECT_FALSE(HeavyRowBelowType31Band(a));
+    BarAnalysis b = f.State(BarRecord(32, 47, 20));
+    b.barRows = 3;
+    b.barTop = 22;
+    b.barBottom = 20;
+    EXPECT_FALSE(HeavyRowBelowType31Band(b));
 }
 
 TEST(HangulBarAnalysis, ResolveBarCode) {

@@ -116,19 +116,27 @@ TEST(HangulStemAnalysis, LowerPartRecountsColumns) {
 }
 
 TEST(HangulStemAnalysis, RandomImagesStayInBounds) {
-    // Tiny and odd crops included: every read off the image or the profiles
-    // is checked (under the sanitizers).
+    // Tiny and odd crops included, every layout type and code, measurements
+    // and stroke analyses: every read off the image or the profiles is
+    // checked (under the sanitizers).
     std::mt19937 rng(5803);
-    const int types[] = {21, 33, 41};
-    for (int round = 0; round < 3000; ++round) {
+    const int types[] = {21, 22, 31, 32, 33, 41, 42, 43};
+    for (int round = 0; round < 4000; ++round) {
         const int W = 1 + static_cast<int>(rng() % 150);
         const int H = 1 + static_cast<int>(rng() % 150);
         StemFixture f(W, H);
         const unsigned density = 1 + rng() % 9;
         for (uint8_t& p : f.pixels) p = rng() % 10 < density ? 1 : 0;
         if (rng() % 2 == 0) f.Fill(0, H, W * 3 / 4, W * 3 / 4 + 1 + static_cast<int>(rng() % 4));
-        const StemAnalysis s = f.Measure(types[rng() % 3], 40 + static_cast<int>(rng() % 19),
-                                         static_cast<int>(rng() % 9), static_cast<int>(rng() % 59));
+        // Record codes of every kind, right vowels most often.
+        const int c2 = rng() % 4 == 0 ? static_cast<int>(rng() % 59) : static_cast<int>(rng() % 9);
+        const int c1 = rng() % 4 == 0 ? static_cast<int>(rng() % 59) : 40 + static_cast<int>(rng() % 19);
+        StemAnalysis s = f.Measure(types[rng() % 8], c1, c2, static_cast<int>(rng() % 59));
+        s.c4 = static_cast<int>(rng() % 59);
+        s.result = c2;
+        AnalyseStemStrokes(s);
+        EXPECT_GE(s.result, 0);
+        EXPECT_LE(s.result, 58);
         EXPECT_GE(s.stemCount, 0);
         EXPECT_LE(s.stemCount, 2);
         EXPECT_GE(s.lowerTop, 0);

@@ -197,3 +197,12 @@ TEST(HangulSyllableImage, LayoutRecordOfAClass) {
     for (const int32_t cls : {-1, 2350}) EXPECT_EQ(HangulLayoutOf(table.data(), cls).Type(), 0) << cls;
     EXPECT_EQ(HangulLayoutOf(nullptr, 0).Type(), 0);
 }
+
+TEST(HangulSyllableImage, CountInkBytesCountsOnlyOnesInTheRange) {
+    const uint8_t row[] = {1, 0, 1, 1, 2, 1, 0, 1};
+    EXPECT_EQ(CountInkBytes(row, 0, 8), 5);  // the 2 is not ink
+    EXPECT_EQ(CountInkBytes(row, 2, 4), 2);
+    EXPECT_EQ(CountInkBytes(row, 4, 4), 0);
+    EXPECT_EQ(CountInkBytes(row, 5, 3), 0);
+    EXPECT_EQ(CountInkBytes(nullptr, 0, 8), 0);
+}

@@ -1,0 +1,89 @@
+#include "hangul_agreement.h"
+
+#include <cstdio>
+
+#include "hangul_layout_table.h"
+#include "modules/korean/hangul/hangul_bar_analysis.h"
+#include "modules/korean/hangul/hangul_stem_analysis.h"
+
+namespace hangullayout {
+
+using engine::korean::hangul::HangulLayoutRecord;
+using engine::korean::hangul::PixelView;
+using engine::korean::hangul::SyllableProfiles;
+
+int AnalysedVowelCode(const cjkglyphs::Ink& ink, const uint8_t recordBytes[6]) {
+    HangulLayoutRecord record;
+    for (int i = 0; i < 6; ++i) record.bytes[i] = recordBytes[i];
+    const int c2 = record.Code(2);
+    if (ink.empty()) return c2;
+    const int W = ink.width, H = ink.height;
+    // The engine's images are stored bottom-up: row 0 is the syllable's bottom.
+    std::vector<uint8_t> pixels(static_cast<size_t>(W) * H);
+    for (int r = 0; r < H; ++r) {
+        for (int c = 0; c < W; ++c) {
+            pixels[static_cast<size_t>(r) * W + c] = ink.pixels[static_cast<size_t>(H - 1 - r) * W + c] != 0 ? 1 : 0;
+        }
+    }
+    const PixelView view{pixels.data(), W, H};
+    SyllableProfiles p;
+    if (p.Allocate(W, H) != 0) return c2;
+    engine::korean::hangul::ProjectSyllableColumns(view, p.columnInk, W, &p.maxColumnInk, &p.maxColumnIndex, W, 0, H);
+    engine::korean::hangul::ProjectSyllableRows(view, p.rowInk, W, H, &p.maxRowInk, &p.splitRow, W,
+                                                engine::korean::hangul::SplitRowModeOf(record));
+    int32_t result = c2;
+    const int T = record.Type();
+    if (T == 22 || T == 32 || T == 43) {
+        int32_t barRows = 0, barTop = p.splitRow, barBottom = p.splitRow;
+        engine::korean::hangul::AnalyseHorizontalBar(view, p.columnInk, p.rowInk, p.columnSpan, W, H, p.maxColumnInk,
+                                                     p.maxColumnIndex, p.maxRowInk, p.splitRow, record, &result,
+                                                     &barRows, &barTop, &barBottom, H, W);
+    } else if (T == 21 || T == 33 || T == 41) {
+        int32_t lowerTop = 0, stemLeft = 0, stem2Left = 0, stemCount = 0;
+        engine::korean::hangul::AnalyseVerticalStem(view, p.columnInk, p.rowInk, W, H, p.maxColumnIndex, record,
+                                                    &result, &lowerTop, &stemLeft, &stem2Left, &stemCount);
+    }
+    return result;
+}
+
+Agreement MeasureAgreement(const std::vector<cjkglyphs::FaceSpec>& faces, const std::vector<int>& sizes, int stride) {
+    Agreement a;
+    const std::vector<cjkglyphs::ClassEntry> plan = cjkglyphs::ClassPlan(engine::cjk::CjkScript::kKorean);
+    for (const cjkglyphs::FaceSpec& faceInfo : faces) {
+        const cjkglyphs::Face face(faceInfo);
+        if (!face.ok()) continue;
+        for (size_t c = 0; c < plan.size() && c < 2350; c += static_cast<size_t>(stride < 1 ? 1 : stride)) {
+            uint8_t record[kRecordBytes];
+            if (!RecordOf(plan[c].character, record) || !face.HasGlyph(plan[c].character)) continue;
+            const int T = record[0];
+            bool analysed = false;
+            for (int t : kAnalysedTypes) analysed = analysed || t == T;
+            if (!analysed) continue;
+            for (int size : sizes) {
+                const cjkglyphs::Ink ink = face.Render(plan[c].character, size, 128);
+                if (ink.empty()) continue;
+                const int code = AnalysedVowelCode(ink, record);
+                ++a.measured[T];
+                if (code == record[2]) {
+                    ++a.agreed[T];
+                } else {
+                    ++a.wrong[{T, record[2], code}];
+                }
+            }
+        }
+    }
+    return a;
+}
+
+std::string AgreementText(const Agreement& a) {
+    std::string out;
+    char buffer[64];
+    for (int t : kAnalysedTypes) {
+        std::snprintf(buffer, sizeof buffer, "%s%d %.1f%% (%d)", out.empty() ? "" : " ", t, 100.0 * a.Share(t),
+                      a.measured[t]);
+        out += buffer;
+    }
+    return out;
+}
+
+}  // namespace hangullayout
