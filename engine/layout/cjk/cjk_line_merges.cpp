@@ -771,19 +771,10 @@ int MergeShortLinePairs(LayoutTree* tree, LayoutNode* group) {
     SortChildrenByTop(group);
     return changed;
 }
-int JoinSideBySideLines(LayoutTree*, LayoutNode*) {
-    return 0;
-}
 int MergeTextLinesCJK(LayoutTree*, int16_t, int16_t, const BITMAPPTR&) {
     return 0;
 }
-int SplitGapCrossingLines(LayoutTree*, LayoutNode*) {
-    return 0;
-}
 int SplitStackedLinesAtMargins(LayoutTree*, LayoutNode*, int32_t, int32_t) {
-    return 0;
-}
-int SplitLinesAtColumnGaps(LayoutTree*, LayoutNode*, int32_t, int32_t) {
     return 0;
 }
 int MergeEnclosedLines(LayoutTree* tree, LayoutNode* group) {

@@ -148,11 +148,30 @@ int LinkAlongFittedCentre(LayoutNode* L, LayoutNode* S, int32_t t, int32_t hL, i
 LayoutNode* FindHostLine(LayoutTree* tree, LayoutNode* parent, LayoutNode* item, int32_t useMarks);
 int MergeHostedLines(LayoutTree* tree, LayoutNode* group);
 int MergeShortLinePairs(LayoutTree* tree, LayoutNode* group);
+// Joins side-by-side pieces of one line (1; 0 when its label table could not
+// be had). The pair geometry (may set q's size to 0 when q is too tall for
+// its size), a neighbour covering the gap with a like size (d and e: three
+// halves of the pair's size sum, and the sum), a neighbour whose characters
+// run across the gap (s, else null).
 int JoinSideBySideLines(LayoutTree* tree, LayoutNode* group);
+int IsSideBySidePair(const LayoutNode* p, LayoutNode* q, int32_t Hp, int32_t Wp, int32_t gap);
+int SpansGapWithLikeSize(const LayoutNode* s, int32_t gapLeft, int32_t gapRight, int32_t gap, int32_t d, int32_t e);
+LayoutNode* FindBridgingLine(LayoutNode* s, int32_t gapLeft, int32_t gapRight, int32_t gap);
 int MergeTextLinesCJK(LayoutTree* tree, int16_t cw, int16_t ch, const BITMAPPTR& image);
+// Lines running across the gutter of a side-by-side pair are split at their
+// own inner gap there (1). SplitLineAcrossGap: 1 when s was split; m is the
+// smaller of the pair's mean size and the gap.
 int SplitGapCrossingLines(LayoutTree* tree, LayoutNode* group);
+int SplitLineAcrossGap(LayoutTree* tree, LayoutNode* group, LayoutNode* s, int32_t gapLeft, int32_t gapRight,
+                       int32_t gap, int32_t m);
 int SplitStackedLinesAtMargins(LayoutTree* tree, LayoutNode* group, int32_t W, int32_t H);
+// Long lines at the page's left or right edge strip are split at the gutter
+// their gaps share (1 when it came to splitting, else 0). FindGapRun reports
+// the widest dominant run of gap columns wider than 0.8 mean character sizes
+// (1; 0 and all outputs 0 when there is none).
 int SplitLinesAtColumnGaps(LayoutTree* tree, LayoutNode* group, int32_t W, int32_t H);
+int FindGapRun(const int32_t* histogram, int32_t binCount, int32_t lineCount, int32_t sizeSum, int32_t* length,
+               int32_t* start, int32_t* level);
 int MergeEnclosedLines(LayoutTree* tree, LayoutNode* group);
 int SplitWideCharsByInk(LayoutTree* tree, const BITMAPPTR& image);
 

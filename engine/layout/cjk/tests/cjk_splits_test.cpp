@@ -1,0 +1,181 @@
+// The side-by-side joins and the gap, margin and column splits of the CJK
+// line phases on hand-built groups, as tables of their edge cases.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "base/node_ops.h"
+#include "layout/cjk/cjk_lines.h"
+#include "layout/node_stats.h"
+#include "layout/tests/grouping_tree_kit.h"
+
+namespace {
+
+using engine::BoxRect;
+using engine::LayoutNode;
+using grouping_kit::AllocFailure;
+using grouping_kit::LinesAreTight;
+using grouping_kit::NodeBox;
+using grouping_kit::TreeIsConsistent;
+using grouping_kit::TreeKit;
+namespace cjk = engine::cjk;
+
+using SplitLine = std::vector<BoxRect>;
+
+// n characters w x h, `pitch` apart, from (left, bottom).
+SplitLine SplitRow(int left, int bottom, int n, int w, int h, int pitch) {
+    SplitLine out;
+    for (int i = 0; i < n; ++i) out.push_back(NodeBox(left + i * pitch, bottom, w, h));
+    return out;
+}
+SplitLine Joined(SplitLine a, const SplitLine& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<uint32_t> SplitCounts(const LayoutNode* group) {
+    std::vector<uint32_t> out;
+    for (const LayoutNode* l = group->child; l; l = l->next) out.push_back(engine::CountChildren(l));
+    return out;
+}
+
+// No line holds characters on both sides of the columns [from, to].
+bool NoLineCrosses(const LayoutNode* group, int from, int to) {
+    for (const LayoutNode* l = group->child; l; l = l->next) {
+        bool left = false, right = false;
+        for (const LayoutNode* c = l->child; c; c = c->next) {
+            left = left || c->box.right < from;
+            right = right || c->box.left > to;
+        }
+        if (left && right) return false;
+    }
+    return true;
+}
+
+struct SplitCase {
+    const char* what;
+    std::vector<SplitLine> lines;  // in top order, highest first
+    std::vector<uint32_t> want;    // characters per line afterwards
+};
+
+TreeKit* BuildSplitCase(TreeKit& kit, const SplitCase& c) {
+    LayoutNode* g = kit.Group();
+    for (const SplitLine& l : c.lines) kit.Line(g, l);
+    return &kit;
+}
+
+void CheckSplitTree(const TreeKit& kit, const SplitCase& c) {
+    EXPECT_EQ(SplitCounts(kit.tree.firstGroup), c.want) << c.what;
+    EXPECT_TRUE(TreeIsConsistent(kit.tree)) << c.what;
+    EXPECT_TRUE(LinesAreTight(kit.tree)) << c.what;
+}
+
+TEST(CjkSideBySide, JoinEdgeTable) {
+    // Sizes 20 and 22, widths 60 and 70; the right piece starts 10 or 30 px
+    // after the left one ends.
+    const SplitLine left = SplitRow(0, 100, 3, 18, 20, 21);
+    const SplitLine near = SplitRow(69, 100, 3, 22, 22, 24), far = SplitRow(89, 100, 3, 22, 22, 24);
+    const SplitLine above = SplitRow(0, 126, 9, 20, 21, 22);  // runs across the gap, 2 px apart
+    const SplitLine aboveBroken = Joined(SplitRow(0, 126, 3, 20, 21, 22), SplitRow(110, 126, 3, 20, 21, 22));
+    const SplitCase cases[] = {
+        {"pieces of sizes 20 and 22 joined 10 px apart", {left, near}, {6}},
+        {"30 px apart without a neighbour: apart", {left, far}, {3, 3}},
+        {"30 px apart with a bridging neighbour above: joined", {above, left, far}, {9, 6}},
+        {"the neighbour broken at the gap bridges nothing", {aboveBroken, left, far}, {6, 3, 3}},
+        {"a class too tall together stays apart", {left, SplitRow(69, 116, 3, 22, 20, 24)}, {3, 3}},
+        {"a line 3.2 times higher than its size is never joined",
+         {{NodeBox(0, 150, 20, 20), NodeBox(21, 100, 20, 20)}, SplitRow(51, 100, 3, 20, 20, 22)},
+         {2, 3}},
+        {"lines touching at one column compare their far ends and join", {left, SplitRow(59, 100, 3, 22, 22, 24)}, {6}},
+        {"a lone small mark joins the line it ends", {left, {NodeBox(64, 100, 6, 6)}}, {4}},
+    };
+    for (const SplitCase& c : cases) {
+        TreeKit kit;
+        BuildSplitCase(kit, c);
+        EXPECT_EQ(cjk::JoinSideBySideLines(&kit.tree, kit.tree.firstGroup), 1) << c.what;
+        CheckSplitTree(kit, c);
+    }
+}
+
+TEST(CjkSideBySide, TooTallTogetherLeavesTheLaterOneUnsized) {
+    TreeKit kit;
+    LayoutNode* g = kit.Group();
+    kit.Line(g, SplitRow(0, 100, 3, 18, 20, 21));
+    kit.Line(g, SplitRow(69, 116, 3, 22, 20, 24));
+    cjk::JoinSideBySideLines(&kit.tree, g);
+    ASSERT_EQ(SplitCounts(g), (std::vector<uint32_t>{3, 3}));
+    EXPECT_GT(engine::NodeCharSize(g->child), 0);
+    EXPECT_EQ(engine::NodeCharSize(g->child->next), 0);
+}
+
+TEST(CjkSideBySide, WithoutItsTableNothingChanges) {
+    TreeKit kit;
+    LayoutNode* g = kit.Group();
+    kit.Line(g, SplitRow(0, 100, 3, 18, 20, 21));
+    kit.Line(g, SplitRow(69, 100, 3, 22, 22, 24));
+    AllocFailure fail(0);
+    EXPECT_EQ(cjk::JoinSideBySideLines(&kit.tree, g), 0);
+    EXPECT_TRUE(fail.hit());
+    EXPECT_EQ(SplitCounts(g), (std::vector<uint32_t>{3, 3}));
+}
+
+TEST(CjkSideBySide, PairAndBridgeTests) {
+    TreeKit kit;
+    LayoutNode* g = kit.Group();
+    LayoutNode* p = kit.Line(g, SplitRow(0, 100, 3, 18, 20, 21));
+    LayoutNode* q = kit.Line(g, SplitRow(89, 100, 3, 22, 22, 24));
+    LayoutNode* over = kit.Line(g, SplitRow(30, 100, 2, 20, 20, 22));
+    LayoutNode* tall = kit.Line(g, {NodeBox(200, 60, 20, 70)});
+    engine::SetNodeCharSize(tall, 20);
+    EXPECT_EQ(cjk::IsSideBySidePair(p, q, 20, 60, 30), 1);
+    EXPECT_EQ(cjk::IsSideBySidePair(p, over, 20, 60, 0), 0) << "overlapping in x";
+    EXPECT_EQ(cjk::IsSideBySidePair(p, q, 20, 20, 130), 0) << "gap wider than both and 5 heights";
+    EXPECT_EQ(cjk::IsSideBySidePair(p, tall, 20, 60, 140), 0);
+    EXPECT_EQ(engine::NodeCharSize(tall), 0) << "too tall for its size";
+    // A neighbour of size 21 over the gap 59..89.
+    LayoutNode* s = kit.Line(g, SplitRow(0, 126, 9, 20, 21, 22));
+    engine::SetNodeCharSize(s, 21);
+    EXPECT_EQ(cjk::SpansGapWithLikeSize(s, 59, 89, 30, 63, 42), 1);
+    EXPECT_EQ(cjk::SpansGapWithLikeSize(s, 59, 300, 241, 63, 42), 0) << "covers too little";
+    EXPECT_EQ(cjk::SpansGapWithLikeSize(s, 59, 89, 30, 30, 20), 0) << "too large for the pair";
+    EXPECT_EQ(cjk::FindBridgingLine(s, 59, 89, 30), s);
+    LayoutNode* broken = kit.Line(g, Joined(SplitRow(0, 150, 3, 20, 21, 22), SplitRow(110, 150, 3, 20, 21, 22)));
+    engine::SetNodeCharSize(broken, 21);
+    EXPECT_EQ(cjk::FindBridgingLine(broken, 59, 89, 30), nullptr);
+}
+
+TEST(CjkGapCrossing, SplitEdgeTable) {
+    // Two columns 0..195 and 236..431 (a 41 px gutter), characters 20 px.
+    const SplitLine p = SplitRow(0, 100, 9, 20, 20, 22), q = SplitRow(236, 100, 9, 20, 20, 22);
+    const SplitLine crossing = Joined(SplitRow(0, 0, 9, 20, 20, 22), SplitRow(226, 0, 9, 20, 20, 22));
+    auto at = [](SplitLine l, int bottom) {
+        for (BoxRect& b : l) b.top = static_cast<int16_t>(b.top - b.bottom + bottom), b.bottom = bottom;
+        return l;
+    };
+    const SplitLine solid = SplitRow(0, 125, 20, 20, 20, 22);
+    const SplitCase cases[] = {
+        {"a line across the gutter is cut at its 31 px inner gap", {at(crossing, 125), p, q}, {9, 9, 9, 9}},
+        {"below the pair as well", {p, q, at(crossing, 75)}, {9, 9, 9, 9}},
+        {"characters running through the gutter: left whole", {solid, p, q}, {20, 9, 9}},
+        {"the first line below farther than lim ends the search",
+         {p, q, at(crossing, 75), at(crossing, 10)},
+         {9, 9, 9, 9, 18}},
+        {"a gutter over 300 px (and five heights) splits nothing",
+         {at(Joined(SplitRow(0, 0, 9, 20, 20, 22), SplitRow(540, 0, 9, 20, 20, 22)), 125), p,
+          SplitRow(550, 100, 9, 20, 20, 22)},
+         {18, 9, 9}},
+        {"sizes a factor 1.5 apart split nothing", {at(crossing, 125), p, SplitRow(236, 100, 6, 30, 30, 33)}, {18, 9, 6}},
+    };
+    for (const SplitCase& c : cases) {
+        TreeKit kit;
+        BuildSplitCase(kit, c);
+        EXPECT_EQ(cjk::SplitGapCrossingLines(&kit.tree, kit.tree.firstGroup), 1) << c.what;
+        CheckSplitTree(kit, c);
+        if (c.want.size() == 4) {
+            EXPECT_TRUE(NoLineCrosses(kit.tree.firstGroup, 200, 220)) << c.what;
+        }
+    }
+}
+
+}  // namespace
