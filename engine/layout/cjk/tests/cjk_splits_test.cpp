@@ -178,4 +178,76 @@ TEST(CjkGapCrossing, SplitEdgeTable) {
     }
 }
 
+TEST(CjkColumnGaps, FindGapRunTable) {
+    struct Case {
+        const char* what;
+        std::vector<int32_t> h;
+        int32_t lines, sizes;
+        int32_t length, start, level, result;
+    };
+    const Case cases[] = {
+        {"no lines: nothing", {0, 3, 3, 3, 0}, 0, 10, 0, 0, 0, 0},
+        {"the peak holds most bins: the peak", {0, 3, 3, 3, 0}, 1, 1, 3, 1, 3, 1},
+        {"otherwise the mean of the run", {0, 2, 3, 2, 0}, 1, 1, 3, 1, 2, 1},
+        {"a run at column 0 is reported at 0", {4, 4, 4, 0}, 1, 1, 3, 0, 4, 1},
+        {"a run still open at the last bin is not", {0, 5, 5}, 1, 1, 0, 0, 0, 0},
+        {"no wider than 0.8 sizes: never", {0, 3, 3, 3, 0}, 1, 4, 0, 0, 0, 0},
+        {"a lower bin closes the run", {0, 3, 3, 1, 1, 1, 1, 0}, 1, 1, 2, 1, 3, 1},
+    };
+    for (const Case& c : cases) {
+        int32_t length = -1, start = -1, level = -1;
+        EXPECT_EQ(cjk::FindGapRun(c.h.data(), static_cast<int32_t>(c.h.size()), c.lines, c.sizes, &length, &start,
+                                  &level),
+                  c.result)
+            << c.what;
+        EXPECT_EQ(length, c.length) << c.what;
+        EXPECT_EQ(start, c.start) << c.what;
+        EXPECT_EQ(level, c.level) << c.what;
+    }
+}
+
+TEST(CjkColumnGaps, SplitEdgeTable) {
+    // A 1000 px wide page; six lines of 20 px characters.
+    auto page = [](int from, int to, int gapFrom, int gapTo) {
+        std::vector<SplitLine> out;
+        for (int i = 0; i < 6; ++i) {
+            const int bottom = 500 - 30 * i;
+            SplitLine l = SplitRow(from, bottom, (gapFrom - from) / 22, 20, 20, 22);
+            const SplitLine r = SplitRow(gapTo, bottom, (to - gapTo) / 22, 20, 20, 22);
+            l.insert(l.end(), r.begin(), r.end());
+            out.push_back(l);
+        }
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::vector<SplitLine> lines;
+        int result;
+        size_t linesAfter;
+    };
+    const Case cases[] = {
+        {"no line reaches an edge strip", page(100, 900, 600, 650), 0, 6},
+        {"a side column at the right edge is split off", page(5, 1000, 800, 846), 1, 12},
+        {"a gutter in the middle of wide lines is not cut", page(5, 1000, 480, 526), 1, 6},
+        {"lines narrower than five gutters are cut anywhere", page(770, 1000, 880, 926), 1, 12},
+        {"a gap no wider than 0.8 sizes is no gutter", page(5, 1000, 800, 809), 0, 6},
+    };
+    for (const Case& c : cases) {
+        TreeKit kit;
+        LayoutNode* g = kit.Group();
+        for (const SplitLine& l : c.lines) kit.Line(g, l);
+        EXPECT_EQ(cjk::SplitLinesAtColumnGaps(&kit.tree, g, 1000, 700), c.result) << c.what;
+        EXPECT_EQ(SplitCounts(g).size(), c.linesAfter) << c.what;
+        EXPECT_TRUE(TreeIsConsistent(kit.tree)) << c.what;
+        EXPECT_TRUE(LinesAreTight(kit.tree)) << c.what;
+    }
+    TreeKit kit;
+    LayoutNode* g = kit.Group();
+    for (const SplitLine& l : page(5, 1000, 800, 846)) kit.Line(g, l);
+    AllocFailure fail(1);
+    EXPECT_EQ(cjk::SplitLinesAtColumnGaps(&kit.tree, g, 1000, 700), 0);
+    EXPECT_TRUE(fail.hit());
+    EXPECT_EQ(SplitCounts(g).size(), 6u);
+}
+
 }  // namespace
