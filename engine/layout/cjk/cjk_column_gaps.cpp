@@ -37,8 +37,8 @@ struct GapSide {
 
 }  // namespace
 
-int FindGapRun(const int32_t* h, int32_t binCount, int32_t lineCount, int32_t sizeSum, int32_t* length,
-               int32_t* start, int32_t* level) {
+int FindGapRun(const int32_t* h, int32_t binCount, int32_t lineCount, int32_t sizeSum, int32_t* length, int32_t* start,
+               int32_t* level) {
     *length = *start = *level = 0;
     if (lineCount == 0 || sizeSum == 0) return 0;
     int result = 0;
@@ -99,8 +99,8 @@ int SplitLinesAtColumnGaps(LayoutTree* tree, LayoutNode* group, int32_t W, int32
     auto taken = [&](const LayoutNode* l) {
         const uint16_t o = NodeFlowOrient(l);
         if (o != kFlowHorizontal && o != kFlowVertical) return false;
-        return (l->box.left <= kEdgeStrip || l->box.right >= side[orientOf(l)].rightStrip) &&
-               CountChildren(l) >= 2 && NodeWidth(l) > 15;
+        return (l->box.left <= kEdgeStrip || l->box.right >= side[orientOf(l)].rightStrip) && CountChildren(l) >= 2 &&
+               NodeWidth(l) > 15;
     };
     for (LayoutNode* l = group->child; l; l = l->next) {
         if (!taken(l)) continue;

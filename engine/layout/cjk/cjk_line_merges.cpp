@@ -774,9 +774,6 @@ int MergeShortLinePairs(LayoutTree* tree, LayoutNode* group) {
 int MergeTextLinesCJK(LayoutTree*, int16_t, int16_t, const BITMAPPTR&) {
     return 0;
 }
-int SplitStackedLinesAtMargins(LayoutTree*, LayoutNode*, int32_t, int32_t) {
-    return 0;
-}
 int MergeEnclosedLines(LayoutTree* tree, LayoutNode* group) {
     if (group == nullptr) return 1;
     for (LayoutNode* line = group->child; line; line = line->next) line->mark = 0;

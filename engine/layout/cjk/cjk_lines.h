@@ -164,7 +164,40 @@ int MergeTextLinesCJK(LayoutTree* tree, int16_t cw, int16_t ch, const BITMAPPTR&
 int SplitGapCrossingLines(LayoutTree* tree, LayoutNode* group);
 int SplitLineAcrossGap(LayoutTree* tree, LayoutNode* group, LayoutNode* s, int32_t gapLeft, int32_t gapRight,
                        int32_t gap, int32_t m);
+// Stacks of long horizontal lines (justified columns) learn their common
+// margins; a line sticking out past them is split at a gap near the margin
+// (1 when a split stood, else 0).
 int SplitStackedLinesAtMargins(LayoutTree* tree, LayoutNode* group, int32_t W, int32_t H);
+// One numbered line of the margin phase: its stack (0 none), whether it
+// carries a cut, and the columns left of / right of which its characters are
+// to be split off (0 none).
+struct StackEntry {
+    int16_t stack;
+    int16_t cutFlag;
+    int16_t leftCut;
+    int16_t rightCut;
+};
+constexpr int kMarginLeft = 0;
+constexpr int kMarginRight = 1;
+// 1 when b is the next line of a's stack, -1 when it overlaps a in x too
+// little, 0 otherwise (b's size becomes 0 when b is too tall for it).
+int StackNeighbourTest(const LayoutNode* a, LayoutNode* b, int32_t Ha, int32_t Wa);
+// The densest run of non-empty bins between from and to, bins at most reach
+// apart (start -1, count 0, end -1 when there is none).
+void FindDensestRun(const int32_t* histogram, int32_t from, int32_t to, int32_t* start, int32_t* count, int32_t* end,
+                    int32_t reach);
+// The width of the widest class (3 px) of gaps in the line, 999 when that
+// class holds a single gap or for a null line.
+int32_t WidestRepeatedGap(LayoutTree* tree, LayoutNode* group, const LayoutNode* line);
+// Undoes the split of A and its next sibling when the stack's neighbours do
+// not support it; 1 when undone.
+int RejoinSplitPiece(LayoutTree* tree, LayoutNode* A, StackEntry* table, const LayoutNode* prev, int32_t spacing,
+                     int side, int16_t k);
+// Whether b sticks out of the columns [from, to] past a with a part that
+// would split off: -2 not a stack neighbour, -1 within, 1 an overhang, 0 none;
+// *outRow the row of b facing a.
+int MarginOverhangTest(LayoutTree* tree, LayoutNode* group, const LayoutNode* a, LayoutNode* b, int32_t* outRow,
+                       int32_t from, int32_t to, int32_t Ha, int32_t Wa);
 // Long lines at the page's left or right edge strip are split at the gutter
 // their gaps share (1 when it came to splitting, else 0). FindGapRun reports
 // the widest dominant run of gap columns wider than 0.8 mean character sizes

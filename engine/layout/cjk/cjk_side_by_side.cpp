@@ -64,8 +64,8 @@ int IsSideBySidePair(const LayoutNode* p, LayoutNode* q, int32_t Hp, int32_t Wp,
 }
 
 int SpansGapWithLikeSize(const LayoutNode* s, int32_t gapLeft, int32_t gapRight, int32_t gap, int32_t d, int32_t e) {
-    const int32_t cover = std::max<int32_t>(
-        0, std::min<int32_t>(s->box.right, gapRight) - std::max<int32_t>(s->box.left, gapLeft));
+    const int32_t cover =
+        std::max<int32_t>(0, std::min<int32_t>(s->box.right, gapRight) - std::max<int32_t>(s->box.left, gapLeft));
     const int32_t ss = Sz(s);
     return 5 * cover >= 4 * gap && 2 * ss < d && e < 3 * ss && ss != 0 ? 1 : 0;
 }
@@ -78,8 +78,8 @@ LayoutNode* FindBridgingLine(LayoutNode* s, int32_t gapLeft, int32_t gapRight, i
     for (LayoutNode* r = s->child; r; r = r->next) {
         if (r->box.left > gapRight) break;
         if (!(r->box.right > gapLeft && r->box.left < gapRight)) continue;
-        cover += std::max<int32_t>(
-            0, std::min<int32_t>(r->box.right, gapRight) - std::max<int32_t>(r->box.left, gapLeft));
+        cover +=
+            std::max<int32_t>(0, std::min<int32_t>(r->box.right, gapRight) - std::max<int32_t>(r->box.left, gapLeft));
         const int32_t ext = BridgeExtent(r, S3);
         maxExt = std::max(maxExt, ext);
         if (r->box.left < mid && mid < r->box.right) {
@@ -151,10 +151,10 @@ int JoinSideBySideLines(LayoutTree* tree, LayoutNode* group) {
                 const int32_t maxS = std::max(sp, sq), minS = std::min(sp, sq);
                 const bool shapeQ = 2 * Hq <= 3 * Wq || (Wq < 20 && 3 * Hq > Wq);
                 const bool shapeP = 2 * Hp <= 3 * Wp || (Wp < 20 && 3 * Hp > Wp);
-                const bool likeP = 10 * sp > 8 * sq && 10 * Wp > 8 * Wq &&
-                                   ((2 * sq > 3 * mean && sp <= 2 * sq) || 2 * sp < 5 * mean);
-                const bool likeQ = 10 * sq > 8 * sp && 10 * Wq > 8 * Wp &&
-                                   ((2 * sp > 3 * mean && sq <= 2 * sp) || 2 * sq < 5 * mean);
+                const bool likeP =
+                    10 * sp > 8 * sq && 10 * Wp > 8 * Wq && ((2 * sq > 3 * mean && sp <= 2 * sq) || 2 * sp < 5 * mean);
+                const bool likeQ =
+                    10 * sq > 8 * sp && 10 * Wq > 8 * Wp && ((2 * sp > 3 * mean && sq <= 2 * sp) || 2 * sq < 5 * mean);
                 const bool markQ = CountChildren(q) == 1 && 2 * Hq < mean;
                 const bool markP = CountChildren(p) == 1 && 2 * Hp < mean;
                 if (2 * gap <= maxS && maxS < 2 * mean && shapeQ && shapeP && (likeP || markQ || likeQ || markP)) {

@@ -7,6 +7,7 @@
 
 #include "base/node_ops.h"
 #include "layout/cjk/cjk_lines.h"
+#include "layout/node_merge.h"
 #include "layout/node_stats.h"
 #include "layout/tests/grouping_tree_kit.h"
 
@@ -165,7 +166,9 @@ TEST(CjkGapCrossing, SplitEdgeTable) {
          {at(Joined(SplitRow(0, 0, 9, 20, 20, 22), SplitRow(540, 0, 9, 20, 20, 22)), 125), p,
           SplitRow(550, 100, 9, 20, 20, 22)},
          {18, 9, 9}},
-        {"sizes a factor 1.5 apart split nothing", {at(crossing, 125), p, SplitRow(236, 100, 6, 30, 30, 33)}, {18, 9, 6}},
+        {"sizes a factor 1.5 apart split nothing",
+         {at(crossing, 125), p, SplitRow(236, 100, 6, 30, 30, 33)},
+         {18, 9, 6}},
     };
     for (const SplitCase& c : cases) {
         TreeKit kit;
@@ -196,9 +199,9 @@ TEST(CjkColumnGaps, FindGapRunTable) {
     };
     for (const Case& c : cases) {
         int32_t length = -1, start = -1, level = -1;
-        EXPECT_EQ(cjk::FindGapRun(c.h.data(), static_cast<int32_t>(c.h.size()), c.lines, c.sizes, &length, &start,
-                                  &level),
-                  c.result)
+        EXPECT_EQ(
+            cjk::FindGapRun(c.h.data(), static_cast<int32_t>(c.h.size()), c.lines, c.sizes, &length, &start, &level),
+            c.result)
             << c.what;
         EXPECT_EQ(length, c.length) << c.what;
         EXPECT_EQ(start, c.start) << c.what;
@@ -248,6 +251,130 @@ TEST(CjkColumnGaps, SplitEdgeTable) {
     EXPECT_EQ(cjk::SplitLinesAtColumnGaps(&kit.tree, g, 1000, 700), 0);
     EXPECT_TRUE(fail.hit());
     EXPECT_EQ(SplitCounts(g).size(), 6u);
+}
+
+// A stack of justified lines of 20 px characters from x = 100 (the left
+// edges within 2 px), 30 px apart from y = 600; the line `out` starts with
+// two characters of `note` px further left, 29 px before the column.
+std::vector<SplitLine> MarginStack(int n, int out, int note) {
+    std::vector<SplitLine> lines;
+    for (int i = 0; i < n; ++i) {
+        const int bottom = 600 - 30 * i;
+        SplitLine l = SplitRow(100 + i % 3, bottom, 30, 20, 20, 22);
+        if (i == out) l = Joined(SplitRow(100 - 29 - note - 22, bottom, 2, note, note, note + 2), l);
+        lines.push_back(l);
+    }
+    return lines;
+}
+
+TEST(CjkMarginSplits, StackEdgeTable) {
+    struct Case {
+        const char* what;
+        std::vector<SplitLine> lines;
+        int result;
+        std::vector<uint32_t> want;
+    };
+    const Case cases[] = {
+        {"a stack of three lines is never examined", MarginStack(3, 1, 20), 0, {30, 32, 30}},
+        {"one line of ten sticking out left is cut at the margin",
+         MarginStack(10, 5, 20),
+         1,
+         {30, 30, 30, 30, 30, 2, 30, 30, 30, 30, 30}},
+        {"narrow lines start no stack",
+         {SplitRow(100, 600, 4, 20, 20, 22), SplitRow(60, 570, 6, 20, 20, 22), SplitRow(100, 540, 4, 20, 20, 22),
+          SplitRow(100, 510, 4, 20, 20, 22), SplitRow(100, 480, 4, 20, 20, 22)},
+         0,
+         {4, 6, 4, 4, 4}},
+        {"a stack with aligned edges is left alone", MarginStack(10, -1, 20), 0, std::vector<uint32_t>(10, 30)},
+    };
+    for (const Case& c : cases) {
+        TreeKit kit;
+        LayoutNode* g = kit.Group();
+        for (const SplitLine& l : c.lines) kit.Line(g, l);
+        kit.Measure();
+        EXPECT_EQ(cjk::SplitStackedLinesAtMargins(&kit.tree, g, 1000, 1000), c.result) << c.what;
+        EXPECT_EQ(SplitCounts(g), c.want) << c.what;
+        EXPECT_TRUE(TreeIsConsistent(kit.tree)) << c.what;
+        EXPECT_TRUE(LinesAreTight(kit.tree)) << c.what;
+    }
+    // The part outside the margin leaves the stack, the part inside keeps
+    // the line's number.
+    TreeKit kit;
+    LayoutNode* g = kit.Group();
+    for (const SplitLine& l : MarginStack(10, 5, 20)) kit.Line(g, l);
+    kit.Measure();
+    ASSERT_EQ(cjk::SplitStackedLinesAtMargins(&kit.tree, g, 1000, 1000), 1);
+    const LayoutNode* outer = g->child;
+    for (int i = 0; i < 5; ++i) outer = outer->next;
+    EXPECT_EQ(outer->mark, 0);
+    EXPECT_EQ(outer->next->mark, 6);
+    EXPECT_EQ(outer->next->box.left, 100 + 5 % 3);
+}
+
+TEST(CjkMarginSplits, WithoutItsBlocksNothingIsSplit) {
+    for (int n : {0, 1}) {
+        TreeKit kit;
+        LayoutNode* g = kit.Group();
+        for (const SplitLine& l : MarginStack(10, 5, 20)) kit.Line(g, l);
+        kit.Measure();
+        AllocFailure fail(n);
+        EXPECT_EQ(cjk::SplitStackedLinesAtMargins(&kit.tree, g, 1000, 1000), 0) << n;
+        EXPECT_TRUE(fail.hit()) << n;
+        EXPECT_EQ(SplitCounts(g).size(), 10u) << n;
+    }
+}
+
+TEST(CjkMarginSplits, RunsGapsAndOverhangs) {
+    // Densest runs: ties go to the run nearer the bound given second.
+    const int32_t h[12] = {0, 2, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0};
+    int32_t start = 0, count = 0, end = 0;
+    cjk::FindDensestRun(h, 0, 11, &start, &count, &end, 1);
+    EXPECT_EQ(std::vector<int32_t>({start, count, end}), std::vector<int32_t>({6, 2, 7}));
+    cjk::FindDensestRun(h, 11, 0, &start, &count, &end, 1);
+    EXPECT_EQ(std::vector<int32_t>({start, count, end}), std::vector<int32_t>({1, 2, 1}));
+    cjk::FindDensestRun(h, 2, 5, &start, &count, &end, 1);
+    EXPECT_EQ(std::vector<int32_t>({start, count, end}), std::vector<int32_t>({-1, 0, -1}));
+    cjk::FindDensestRun(h, 0, 11, &start, &count, &end, 5);
+    EXPECT_EQ(std::vector<int32_t>({start, count, end}), std::vector<int32_t>({1, 4, 7}));
+
+    TreeKit kit;
+    LayoutNode* g = kit.Group();
+    LayoutNode* even = kit.Line(g, SplitRow(0, 0, 5, 20, 20, 30));
+    LayoutNode* once = kit.Line(g, Joined(SplitRow(0, 40, 4, 20, 20, 22), {NodeBox(150, 40, 20, 20)}));
+    EXPECT_EQ(cjk::WidestRepeatedGap(&kit.tree, g, even), 9);
+    EXPECT_EQ(cjk::WidestRepeatedGap(&kit.tree, g, once), 999);
+    EXPECT_EQ(cjk::WidestRepeatedGap(&kit.tree, g, nullptr), 999);
+
+    // MarginOverhangTest against a stack line a over the columns 100..757.
+    LayoutNode* a = kit.Line(g, SplitRow(100, 600, 30, 20, 20, 22));
+    struct Case {
+        const char* what;
+        SplitLine b;
+        int want;
+    };
+    const Case cases[] = {
+        {"inside the columns", SplitRow(100, 570, 30, 20, 20, 22), -1},
+        {"not a stack neighbour (three times the size)", SplitRow(100, 500, 10, 60, 60, 64), -2},
+        {"a note in small type left of the column",
+         Joined(SplitRow(40, 570, 2, 12, 12, 14), SplitRow(102, 570, 29, 20, 20, 22)), 1},
+        {"text of the column's own size sticking out",
+         Joined(SplitRow(30, 570, 2, 20, 20, 22), SplitRow(102, 570, 29, 20, 20, 22)), 0},
+        {"a note in small type right of the column",
+         Joined(SplitRow(100, 570, 29, 20, 20, 22), SplitRow(790, 570, 2, 12, 12, 14)), 1},
+    };
+    for (const Case& c : cases) {
+        LayoutNode* b = kit.Line(g, c.b);
+        engine::SetNodeCharSize(a, static_cast<uint16_t>(engine::CalcLineCharSize(a)));
+        engine::SetNodeCharSize(b, static_cast<uint16_t>(engine::CalcLineCharSize(b)));
+        int32_t row = -1;
+        EXPECT_EQ(
+            cjk::MarginOverhangTest(&kit.tree, g, a, b, &row, 100, 757, engine::NodeHeight(a), engine::NodeWidth(a)),
+            c.want)
+            << c.what;
+        if (c.want >= 0) {
+            EXPECT_EQ(row, 570) << c.what;
+        }
+    }
 }
 
 }  // namespace
