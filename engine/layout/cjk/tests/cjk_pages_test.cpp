@@ -11,6 +11,7 @@
 #include "base/node_ops.h"
 #include "base/scoped_injection.h"
 #include "layout/cjk/cjk_lines.h"
+#include "layout/da_analysis.h"
 #include "layout/tests/grouping_tree_kit.h"
 #include "layout/tests/linefind_fixture.h"
 #include "layout/text_lines.h"
@@ -253,5 +254,61 @@ const StressCase kStressPages[] = {
 
 INSTANTIATE_TEST_SUITE_P(Stress, CjkStressPages, ::testing::ValuesIn(kStressPages),
                          [](const ::testing::TestParamInfo<StressCase>& info) { return std::string(info.param.name); });
+
+// The document analysis on a two-column horizontal page and on a vertical
+// page: one group per printed block, at IoU >= 0.8, in reading order.
+struct BlockCase {
+    const char* name;
+    CjkScript script;
+    const char* family;
+    uint16_t language;
+    bool vertical;
+};
+
+class CjkPageBlocks : public ::testing::TestWithParam<BlockCase> {};
+
+TEST_P(CjkPageBlocks, OneGroupPerBlock) {
+    const BlockCase& c = GetParam();
+    const auto font = testkit::FindFont("NotoSansCJK-Regular.ttc");
+    if (font.empty()) GTEST_SKIP() << "NotoSansCJK-Regular.ttc not installed (fonts-noto-cjk)";
+    const int face = testkit::FindFaceIndex(font, c.family);
+    ASSERT_GE(face, 0) << c.family;
+    engine::ScopedInjection finder{engine::SetFindTextLinesCJK, &engine::cjk::FindTextLinesCJK};
+    testkit::CjkPageOptions o;
+    o.width = 900;
+    o.height = 700;
+    o.script = c.script;
+    o.font = font;
+    o.faceIndex = face;
+    o.pixelSize = 30;
+    o.vertical = c.vertical;
+    o.columns = c.vertical ? 1 : 2;
+    o.seed = 11;
+    const testkit::ComposedPage page = testkit::ComposeCjkPage(o);
+    linefind_test::EngineImage image(page.grey);
+    engine::DaResult result{};
+    ASSERT_EQ(engine::DaAnalysis_Conn(&image.record, &result, 0, static_cast<int16_t>(c.language)), 0);
+    std::vector<PageBox> groups;
+    for (int i = 0; i < result.groupCount; ++i) {
+        const engine::DaGroupRecord& g = result.groups[i];
+        groups.push_back(PageBox{g.left, g.top, g.right, g.bottom});
+        EXPECT_EQ(g.vertical, c.vertical ? 1 : 0) << "group " << i;
+    }
+    engine::DaFreeData(&result);
+    const std::vector<PageBox>& blocks = page.truth.blocks;
+    ASSERT_EQ(groups.size(), blocks.size());
+    for (size_t b = 0; b < blocks.size(); ++b)
+        EXPECT_GE(testkit::BoxIoU(groups[b], blocks[b]), 0.8)
+            << "block " << b << " group " << groups[b].left << "," << groups[b].top << "-" << groups[b].right << ","
+            << groups[b].bottom;
+}
+
+const BlockCase kBlockPages[] = {
+    {"TwoColumnsChinese", CjkScript::kSimplifiedChinese, "Noto Sans CJK SC", 2, false},
+    {"VerticalJapanese", CjkScript::kJapanese, "Noto Sans CJK JP", 3, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Blocks, CjkPageBlocks, ::testing::ValuesIn(kBlockPages),
+                         [](const ::testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
