@@ -377,4 +377,40 @@ TEST(CjkMarginSplits, RunsGapsAndOverhangs) {
     }
 }
 
+TEST(CjkMarginSplits, RaggedStacksEndWhole) {
+    // Stacks of long lines with ragged edges, gaps of every width and stray
+    // pieces at the margins, through the joins and splits: each ends and the
+    // tree stays whole.
+    for (int seed = 1; seed <= 3; ++seed) {
+        TreeKit kit(16384);
+        LayoutNode* g = kit.Group();
+        uint32_t x = static_cast<uint32_t>(seed) * 2246822519u;
+        auto next = [&](uint32_t n) {
+            x = x * 1664525u + 1013904223u;
+            return static_cast<int>((x >> 8) % n);
+        };
+        for (int i = 0; i < 240; ++i) {
+            const int h = 14 + next(12), bottom = 880 - 3 * i - next(4);
+            SplitLine l;
+            for (int left = next(60); left < 1280 && static_cast<int>(l.size()) < 60;) {
+                l.push_back(NodeBox(left, bottom + next(3), 4 + next(h + 6), h - next(4)));
+                left = l.back().right + 1 + (next(9) == 0 ? 10 + next(80) : next(4));
+            }
+            kit.Line(g, l, i % 17 == 0 ? 1 : 0);
+        }
+        auto whole = [&](const char* phase) {
+            EXPECT_TRUE(TreeIsConsistent(kit.tree)) << phase << " seed " << seed;
+            EXPECT_TRUE(LinesAreTight(kit.tree)) << phase << " seed " << seed;
+        };
+        cjk::JoinSideBySideLines(&kit.tree, g);
+        whole("side by side");
+        cjk::SplitGapCrossingLines(&kit.tree, g);
+        whole("gap crossing");
+        cjk::SplitStackedLinesAtMargins(&kit.tree, g, 1300, 900);
+        whole("margins");
+        cjk::SplitLinesAtColumnGaps(&kit.tree, g, 1300, 900);
+        whole("column gaps");
+    }
+}
+
 }  // namespace
