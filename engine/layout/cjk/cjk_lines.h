@@ -206,7 +206,12 @@ int SplitLinesAtColumnGaps(LayoutTree* tree, LayoutNode* group, int32_t W, int32
 int FindGapRun(const int32_t* histogram, int32_t binCount, int32_t lineCount, int32_t sizeSum, int32_t* length,
                int32_t* start, int32_t* level);
 int MergeEnclosedLines(LayoutTree* tree, LayoutNode* group);
+// Characters two or more typical widths wide are cut at the ink valleys of
+// the page (1). SplitCharAtInkValleys inserts the pieces before c and moves
+// c's left edge (0); p is the typical pitch inside c.
 int SplitWideCharsByInk(LayoutTree* tree, const BITMAPPTR& image);
+int SplitCharAtInkValleys(LayoutTree* tree, LayoutNode* c, const BITMAPPTR& image, int32_t W, int32_t H, int32_t p,
+                          uint16_t orient);
 
 // Final filtering.
 int FilterPageLines(LayoutTree* tree, const BITMAPPTR& image);

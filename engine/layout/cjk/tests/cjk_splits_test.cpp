@@ -1,5 +1,6 @@
-// The side-by-side joins and the gap, margin and column splits of the CJK
-// line phases on hand-built groups, as tables of their edge cases.
+// The side-by-side joins, the gap, margin and column splits of the CJK line
+// phases and the ink split of wide characters on hand-built groups, as
+// tables of their edge cases.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 
 #include "base/node_ops.h"
 #include "layout/cjk/cjk_lines.h"
+#include "layout/cjk/tests/cjk_bit_page.h"
 #include "layout/node_merge.h"
 #include "layout/node_stats.h"
 #include "layout/tests/grouping_tree_kit.h"
@@ -411,6 +413,89 @@ TEST(CjkMarginSplits, RaggedStacksEndWhole) {
         cjk::SplitLinesAtColumnGaps(&kit.tree, g, 1300, 900);
         whole("column gaps");
     }
+}
+
+// A row of 20 px characters on a 200 x 100 page (rows 40..59 counted
+// upward): solid squares at 0 and 24, the wide character from 48 (two
+// blocks of `block` columns joined by a 2 px bar of 4 columns at mid-height,
+// or one solid block when `solid`), a square after it 5 px on.
+struct InkRow {
+    int wideRight = 0;
+    SplitLine boxes;
+};
+InkRow DrawInkRow(cjk_test::BitPage& page, int block, bool solid) {
+    auto fill = [&](int left, int width, int bottom, int height) {
+        page.Fill(left, page.height - bottom - height, width, height);
+    };
+    InkRow row;
+    fill(0, 20, 40, 20);
+    fill(24, 20, 40, 20);
+    const int wide = 2 * block + 4;
+    if (solid) {
+        fill(48, wide, 40, 20);
+    } else {
+        fill(48, block, 40, 20);
+        fill(48 + block, 4, 49, 2);
+        fill(48 + block + 4, block, 40, 20);
+    }
+    fill(48 + wide + 5, 20, 40, 20);
+    row.wideRight = 48 + wide - 1;
+    row.boxes = {NodeBox(0, 40, 20, 20), NodeBox(24, 40, 20, 20), NodeBox(48, 40, wide, 20),
+                 NodeBox(48 + wide + 5, 40, 20, 20)};
+    return row;
+}
+
+TEST(CjkInkSplit, EdgeTable) {
+    struct Case {
+        const char* what;
+        int block;
+        bool solid;
+        uint32_t want;  // characters afterwards
+    };
+    const Case cases[] = {
+        {"two characters joined by a thin bar are cut at the bar", 20, false, 5},
+        {"1.4 typical widths: not examined", 12, false, 4},
+        {"1.5 typical widths: cut", 13, false, 5},
+        {"a solid wide block has no valley", 20, true, 4},
+    };
+    for (const Case& c : cases) {
+        cjk_test::BitPage page(200, 100);
+        const InkRow row = DrawInkRow(page, c.block, c.solid);
+        TreeKit kit;
+        LayoutNode* g = kit.Group();
+        LayoutNode* line = kit.Line(g, row.boxes);
+        EXPECT_EQ(cjk::SplitWideCharsByInk(&kit.tree, page.image), 1) << c.what;
+        EXPECT_EQ(engine::CountChildren(line), c.want) << c.what;
+        EXPECT_TRUE(TreeIsConsistent(kit.tree)) << c.what;
+        EXPECT_TRUE(LinesAreTight(kit.tree)) << c.what;
+        if (c.want == 5) {
+            // The piece ends at the bar's first column, the rest starts there.
+            const LayoutNode* piece = line->child->next->next;
+            EXPECT_EQ(piece->box.right, 48 + c.block) << c.what;
+            EXPECT_EQ(piece->next->box.left, 48 + c.block) << c.what;
+            EXPECT_EQ(piece->next->box.right, row.wideRight) << c.what;
+        }
+    }
+    // A line of one character is never split.
+    cjk_test::BitPage page(200, 100);
+    page.Fill(10, 40, 44, 20);
+    TreeKit kit;
+    LayoutNode* g = kit.Group();
+    LayoutNode* line = kit.Line(g, {NodeBox(10, 40, 44, 20)});
+    cjk::SplitWideCharsByInk(&kit.tree, page.image);
+    EXPECT_EQ(engine::CountChildren(line), 1u);
+}
+
+TEST(CjkInkSplit, WithoutItsWorkArraysTheCharacterStays) {
+    cjk_test::BitPage page(200, 100);
+    const InkRow row = DrawInkRow(page, 20, false);
+    TreeKit kit;
+    LayoutNode* g = kit.Group();
+    LayoutNode* line = kit.Line(g, row.boxes);
+    AllocFailure fail(0);
+    cjk::SplitWideCharsByInk(&kit.tree, page.image);
+    EXPECT_TRUE(fail.hit());
+    EXPECT_EQ(engine::CountChildren(line), 4u);
 }
 
 }  // namespace
