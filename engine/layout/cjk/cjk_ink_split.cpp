@@ -108,7 +108,7 @@ int SplitCharAtInkValleys(LayoutTree* tree, LayoutNode* c, const BITMAPPTR& imag
         if (fresh == nullptr) return 0;
         fresh->mark = 0;
         // The piece reads the way its line does.
-        fresh->attr = static_cast<uint32_t>(NodeFlowOrient(c)) << 16;
+        fresh->attr = static_cast<uint32_t>(orient) << 16;
         start = L0 + j;
     }
     c->box.left = static_cast<int16_t>(start);

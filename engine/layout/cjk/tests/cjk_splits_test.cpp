@@ -498,4 +498,32 @@ TEST(CjkInkSplit, WithoutItsWorkArraysTheCharacterStays) {
     EXPECT_EQ(engine::CountChildren(line), 4u);
 }
 
+TEST(CjkInkSplit, VerticalLinesAreCutAlongTheirTurnedColumns) {
+    // The row of the table turned: a column of characters at page columns
+    // 40..59, turned column x being page row x counted from the top.
+    cjk_test::BitPage page(100, 200);
+    page.Fill(40, 0, 20, 20);
+    page.Fill(40, 24, 20, 20);
+    page.Fill(40, 48, 20, 20);
+    page.Fill(49, 68, 2, 4);
+    page.Fill(40, 72, 20, 20);
+    page.Fill(40, 97, 20, 20);
+    TreeKit kit;
+    LayoutNode* g = kit.Group();
+    LayoutNode* line =
+        kit.Line(g, {NodeBox(0, 40, 20, 20), NodeBox(24, 40, 20, 20), NodeBox(48, 40, 44, 20), NodeBox(97, 40, 20, 20)},
+                 engine::kFlowVertical);
+    cjk::SplitWideCharsByInk(&kit.tree, page.image);
+    ASSERT_EQ(engine::CountChildren(line), 5u);
+    const LayoutNode* piece = line->child->next->next;
+    // Cut at the bar's first turned column; the pieces keep the full height.
+    EXPECT_EQ(piece->box.left, 48);
+    EXPECT_EQ(piece->box.right, 68);
+    EXPECT_EQ(piece->next->box.left, 68);
+    EXPECT_EQ(piece->next->box.right, 91);
+    EXPECT_EQ(piece->box.bottom, 40);
+    EXPECT_EQ(piece->box.top, 59);
+    EXPECT_EQ(engine::NodeFlowOrient(piece), engine::kFlowVertical);
+}
+
 }  // namespace
