@@ -441,20 +441,38 @@ ComposedPage ComposeCjkPage(const CjkPageOptions& o) {
     const int margin = std::max(2 * px / 3, std::min(o.width, o.height) / 20);
     const int pitch = px * 17 / 10;
     int lines = 0;
+    const int sc = static_cast<int>(o.script);
+    const bool stops = o.stress == CjkStress::kStops;
+    if (o.stress == CjkStress::kFrame) {
+        // A 2 px rule round the text, half a margin out.
+        const int m = margin / 2, w = o.width - 2 * m, h = o.height - 2 * m;
+        page.AddInk(m, m, w, 2);
+        page.AddInk(m, m + h - 2, w, 2);
+        page.AddInk(m, m, 2, h);
+        page.AddInk(m + w - 2, m, 2, h);
+    }
     if (o.vertical) {
         const int perColumn = (o.height - 2 * margin) / px;
         for (int x = o.width - margin - px; x >= margin; x -= pitch) {
             if (o.maxLines > 0 && lines >= o.maxLines) break;
             const int n = lines % 4 == 3 ? pick(std::max(2, perColumn / 2), perColumn) : perColumn;
-            page.AddColumn(o.font, CjkText(o.script, n, rng, n < perColumn, o.punctuation), px, x, margin, 0,
-                           o.faceIndex);
+            const std::string text = stops && lines % 5 == 4
+                                         ? std::string(kCommaStop[sc][1])
+                                         : CjkText(o.script, n, rng, stops || n < perColumn, o.punctuation || stops);
+            page.AddColumn(o.font, text, px, x, margin, 0, o.faceIndex);
             ++lines;
         }
         return page.Finish();
     }
-    const int columns = std::max(1, o.columns);
-    const int gutter = 2 * px;
-    const int colWidth = (o.width - 2 * margin - (columns - 1) * gutter) / columns;
+    const bool notes = o.stress == CjkStress::kSideNotes;
+    const int columns = o.stress == CjkStress::kNarrowGutter ? 2 : std::max(1, o.columns);
+    const int gutter = o.stress == CjkStress::kNarrowGutter ? 3 * px / 2 : 2 * px;
+    // Notes: a side column a quarter of the text wide, one em away, in type
+    // of 55 % of the text's size.
+    const int notePx = std::max(10, px * 55 / 100);
+    const int sideWidth = notes ? (o.width - 2 * margin) / 4 : 0;
+    const int textWidth = o.width - 2 * margin - (notes ? sideWidth + px : 0);
+    const int colWidth = (textWidth - (columns - 1) * gutter) / columns;
     for (int col = 0; col < columns; ++col) {
         const int x0 = margin + col * (colWidth + gutter);
         for (int top = margin; top + px <= o.height - margin; top += pitch) {
@@ -462,12 +480,28 @@ ComposedPage ComposeCjkPage(const CjkPageOptions& o) {
             const bool shortLine = lines % 4 == 3;
             // Full-width characters advance one em each.
             int n = shortLine ? pick(3, std::max(3, colWidth / px - 1)) : colWidth / px;
-            std::string text = CjkText(o.script, n, rng, shortLine, o.punctuation);
-            while (n > 1 && ShapedAdvance(o.font, text, px, o.faceIndex) > colWidth)
-                text = CjkText(o.script, --n, rng, shortLine, o.punctuation);
+            auto compose = [&](int count) {
+                if (o.stress != CjkStress::kWideGaps || count < 8)
+                    return CjkText(o.script, count, rng, shortLine || stops, o.punctuation || stops);
+                // Two ideographic spaces break the line into three runs, at
+                // places of its own (aligned gaps would make columns).
+                const int a = pick(2, count / 2), b = pick(2, std::max(2, count - a - 4));
+                return CjkText(o.script, a, rng, false, o.punctuation) + "\u3000" +
+                       CjkText(o.script, b, rng, false, o.punctuation) + "\u3000" +
+                       CjkText(o.script, count - a - b - 2, rng, shortLine, o.punctuation);
+            };
+            std::string text = stops && lines % 5 == 4 ? std::string(kCommaStop[sc][1]) : compose(n);
+            while (n > 1 && ShapedAdvance(o.font, text, px, o.faceIndex) > colWidth) text = compose(--n);
             if (text.empty()) continue;
             page.AddLine(o.font, text, px, x0, top + px * 88 / 100, col, o.faceIndex);
             ++lines;
+            if (notes && lines % 3 == 1) {
+                int k = sideWidth / notePx;
+                std::string note = CjkText(o.script, k, rng, false, false);
+                while (k > 1 && ShapedAdvance(o.font, note, notePx, o.faceIndex) > sideWidth)
+                    note = CjkText(o.script, --k, rng, false, false);
+                page.AddLine(o.font, note, notePx, margin + textWidth + px, top + px * 88 / 100, columns, o.faceIndex);
+            }
         }
     }
     return page.Finish();

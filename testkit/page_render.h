@@ -94,6 +94,12 @@ char32_t VerticalForm(char32_t c);
 // characters drawn from the language's common characters and punctuation,
 // horizontal in one or two columns, or vertical columns from right to left.
 enum class CjkScript { kSimplifiedChinese, kTraditionalChinese, kJapanese, kKorean };
+// Harder pages: every line ends in a full stop and every fifth line is a
+// lone full stop; lines with wide gaps (ideographic spaces); two columns
+// 1.5 characters apart; a side column of notes in smaller type beside the
+// text; a frame rule round the text. Vertical pages take the stops and the
+// frame.
+enum class CjkStress { kNone, kStops, kWideGaps, kNarrowGutter, kSideNotes, kFrame };
 struct CjkPageOptions {
     int width = 1000;
     int height = 1300;
@@ -107,6 +113,7 @@ struct CjkPageOptions {
     // Commas and stops (false: characters only).
     bool punctuation = true;
     uint32_t seed = 1;
+    CjkStress stress = CjkStress::kNone;
 };
 ComposedPage ComposeCjkPage(const CjkPageOptions& options);
 

@@ -4,7 +4,7 @@
 // and skew. Reports recall and precision of the line boxes at IoU 0.8
 // against the pages' ground truth, and the time per page, of both.
 //
-// usage: linefind_bench [--pages N] [--arabic | --cjk [--flow F] [--no-punctuation] [--save DIR]]
+// usage: linefind_bench [--pages N] [--arabic | --cjk [--flow F] [--no-punctuation] [--stress] [--save DIR]]
 //                       [--tesseract PATH] [--no-tesseract]
 //
 // --cjk: Chinese (simplified and traditional), Japanese and Korean pages,
@@ -15,7 +15,11 @@
 // given (0 automatic, 16 horizontal, 32 vertical: the page's own);
 // --no-punctuation draws the pages without commas and stops. --save
 // writes each CJK page into DIR as a 1-bit BMP file named by its language
-// code (cjk0-lang2.bmp), for ocrtool.
+// code (cjk0-lang2.bmp), for ocrtool. --stress draws the harder Chinese and
+// Japanese pages instead: lines ending in stops and lone stops, lines with
+// wide gaps, two columns 1.5 characters apart, a side column of notes in
+// smaller type, a frame rule, light 20 px type (10 pt at 150 dpi); every
+// third page of stops, frame or light type is vertical.
 //
 // tesseract runs one thread a page (OMP_THREAD_LIMIT=1) and does its whole
 // recognition, which is what its time per page measures.
@@ -209,7 +213,20 @@ linefind_test::LineRun RunWithFlow(engine::BITMAPPTR* image, int32_t flow, uint1
     return run;
 }
 
-int RunCjk(int pages, int32_t flowArg, bool punctuation, bool useTesseract, const std::string& tesseract,
+// The stress kind of the n-th stress page (the sixth: light small type).
+void MakeStress(int n, testkit::CjkPageOptions* o) {
+    static const testkit::CjkStress kinds[6] = {testkit::CjkStress::kStops,        testkit::CjkStress::kWideGaps,
+                                                testkit::CjkStress::kNarrowGutter, testkit::CjkStress::kSideNotes,
+                                                testkit::CjkStress::kFrame,        testkit::CjkStress::kStops};
+    o->stress = kinds[n % 6];
+    if (n % 6 == 5) o->pixelSize = 20;
+    const bool canTurn = n % 6 == 0 || n % 6 == 4 || n % 6 == 5;
+    o->vertical = canTurn && (n / 6) % 2 == 1;
+    o->columns = 1;
+    o->seed = static_cast<uint32_t>(1000 + n);
+}
+
+int RunCjk(int pages, int32_t flowArg, bool punctuation, bool stress, bool useTesseract, const std::string& tesseract,
            const std::string& save) {
     if (!engine::CjkLineFinderInstalled()) {
         std::fprintf(stderr, "the CJK line finder is not installed\n");
@@ -225,9 +242,18 @@ int RunCjk(int pages, int32_t flowArg, bool punctuation, bool useTesseract, cons
     for (int s = 0; made < pages && s < 40 * pages; ++s) {
         CjkPageKind kind{};
         if (!MakeCjkPage(s, punctuation, &kind)) continue;
+        if (stress) {
+            if (kind.options.script == testkit::CjkScript::kKorean) continue;
+            MakeStress(made, &kind.options);
+            const bool jp = kind.options.script == testkit::CjkScript::kJapanese;
+            const bool tw = kind.options.script == testkit::CjkScript::kTraditionalChinese;
+            kind.tesseractLang = kind.options.vertical ? (jp ? "jpn_vert" : "chi_sim_vert")
+                                                       : (jp ? "jpn" : (tw ? "chi_tra" : "chi_sim"));
+        }
         ++made;
         const auto page = testkit::ComposeCjkPage(kind.options);
-        const int layout = kind.options.vertical ? 2 : kind.options.columns - 1;
+        const bool twoColumns = kind.options.columns == 2 || kind.options.stress == testkit::CjkStress::kNarrowGutter;
+        const int layout = kind.options.vertical ? 2 : (twoColumns ? 1 : 0);
         const int32_t flow = flowArg >= 0 ? flowArg : 0;
         const int32_t given = flow != 0 ? (kind.options.vertical ? 32 : 16) : 0;
         if (!save.empty())
@@ -274,7 +300,7 @@ int RunCjk(int pages, int32_t flowArg, bool punctuation, bool useTesseract, cons
     for (const std::string& lang : missing)
         std::fprintf(stderr, "tesseract has no '%s' data (its Debian pack is not installed): those pages skipped\n",
                      lang.c_str());
-    std::printf("%d rendered CJK pages, IoU 0.8, the engine's flow %s\n", made,
+    std::printf("%d rendered CJK %spages, IoU 0.8, the engine's flow %s\n", made, stress ? "stress " : "",
                 flowArg > 0 ? "given (16 or 32)" : "automatic (0)");
     engineScore.Print("engine");
     if (useTesseract) tessScore.Print("tesseract");
@@ -296,6 +322,7 @@ int main(int argc, char** argv) {
     int32_t flow = -1;
     std::string save;
     bool punctuation = true;
+    bool stress = false;
     bool useTesseract = true;
     std::string tesseract = "tesseract";
     for (int i = 1; i < argc; ++i) {
@@ -307,6 +334,8 @@ int main(int argc, char** argv) {
             cjk = true;
         } else if (!std::strcmp(argv[i], "--flow") && i + 1 < argc) {
             flow = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--stress")) {
+            stress = true;
         } else if (!std::strcmp(argv[i], "--no-punctuation")) {
             punctuation = false;
         } else if (!std::strcmp(argv[i], "--save") && i + 1 < argc) {
@@ -316,10 +345,11 @@ int main(int argc, char** argv) {
         } else if (!std::strcmp(argv[i], "--no-tesseract")) {
             useTesseract = false;
         } else {
-            std::fprintf(stderr,
-                         "usage: %s [--pages N] [--arabic | --cjk [--flow 0|16] [--save DIR]] [--tesseract PATH] "
-                         "[--no-tesseract]\n",
-                         argv[0]);
+            std::fprintf(
+                stderr,
+                "usage: %s [--pages N] [--arabic | --cjk [--flow 0|16] [--stress] [--save DIR]] [--tesseract PATH] "
+                "[--no-tesseract]\n",
+                argv[0]);
             return 2;
         }
     }
@@ -328,7 +358,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tesseract not found; measuring the engine only\n");
             useTesseract = false;
         }
-        return RunCjk(pages, flow, punctuation, useTesseract, tesseract, save);
+        return RunCjk(pages, flow, punctuation, stress, useTesseract, tesseract, save);
     }
     const auto fonts = Fonts(arabic);
     if (fonts.empty()) {

@@ -10,9 +10,9 @@
 #include "layout/node_merge.h"
 #include "layout/node_stats.h"
 
-// The line merges and splits of the line phases. The phases not built yet
-// keep their places in the sequence, report no change and leave the lines as
-// they are.
+// The line merges of the line phases. The cross-orientation text-line merge,
+// not built yet, keeps its place in the sequence, reports no change and
+// leaves the lines as they are.
 namespace engine::cjk {
 namespace {
 
@@ -771,19 +771,7 @@ int MergeShortLinePairs(LayoutTree* tree, LayoutNode* group) {
     SortChildrenByTop(group);
     return changed;
 }
-int JoinSideBySideLines(LayoutTree*, LayoutNode*) {
-    return 0;
-}
 int MergeTextLinesCJK(LayoutTree*, int16_t, int16_t, const BITMAPPTR&) {
-    return 0;
-}
-int SplitGapCrossingLines(LayoutTree*, LayoutNode*) {
-    return 0;
-}
-int SplitStackedLinesAtMargins(LayoutTree*, LayoutNode*, int32_t, int32_t) {
-    return 0;
-}
-int SplitLinesAtColumnGaps(LayoutTree*, LayoutNode*, int32_t, int32_t) {
     return 0;
 }
 int MergeEnclosedLines(LayoutTree* tree, LayoutNode* group) {
@@ -830,9 +818,6 @@ int MergeEnclosedLines(LayoutTree* tree, LayoutNode* group) {
         SortChildrenByTop(group);
     }
     return 1;
-}
-int SplitWideCharsByInk(LayoutTree*, const BITMAPPTR&) {
-    return 0;
 }
 
 }  // namespace engine::cjk

@@ -148,13 +148,70 @@ int LinkAlongFittedCentre(LayoutNode* L, LayoutNode* S, int32_t t, int32_t hL, i
 LayoutNode* FindHostLine(LayoutTree* tree, LayoutNode* parent, LayoutNode* item, int32_t useMarks);
 int MergeHostedLines(LayoutTree* tree, LayoutNode* group);
 int MergeShortLinePairs(LayoutTree* tree, LayoutNode* group);
+// Joins side-by-side pieces of one line (1; 0 when its label table could not
+// be had). The pair geometry (may set q's size to 0 when q is too tall for
+// its size), a neighbour covering the gap with a like size (d and e: three
+// halves of the pair's size sum, and the sum), a neighbour whose characters
+// run across the gap (s, else null).
 int JoinSideBySideLines(LayoutTree* tree, LayoutNode* group);
+int IsSideBySidePair(const LayoutNode* p, LayoutNode* q, int32_t Hp, int32_t Wp, int32_t gap);
+int SpansGapWithLikeSize(const LayoutNode* s, int32_t gapLeft, int32_t gapRight, int32_t gap, int32_t d, int32_t e);
+LayoutNode* FindBridgingLine(LayoutNode* s, int32_t gapLeft, int32_t gapRight, int32_t gap);
 int MergeTextLinesCJK(LayoutTree* tree, int16_t cw, int16_t ch, const BITMAPPTR& image);
+// Lines running across the gutter of a side-by-side pair are split at their
+// own inner gap there (1). SplitLineAcrossGap: 1 when s was split; m is the
+// smaller of the pair's mean size and the gap.
 int SplitGapCrossingLines(LayoutTree* tree, LayoutNode* group);
+int SplitLineAcrossGap(LayoutTree* tree, LayoutNode* group, LayoutNode* s, int32_t gapLeft, int32_t gapRight,
+                       int32_t gap, int32_t m);
+// Stacks of long horizontal lines (justified columns) learn their common
+// margins; a line sticking out past them is split at a gap near the margin
+// (1 when a split stood, else 0).
 int SplitStackedLinesAtMargins(LayoutTree* tree, LayoutNode* group, int32_t W, int32_t H);
+// One numbered line of the margin phase: its stack (0 none), whether it
+// carries a cut, and the columns left of / right of which its characters are
+// to be split off (0 none).
+struct StackEntry {
+    int16_t stack;
+    int16_t cutFlag;
+    int16_t leftCut;
+    int16_t rightCut;
+};
+constexpr int kMarginLeft = 0;
+constexpr int kMarginRight = 1;
+// 1 when b is the next line of a's stack, -1 when it overlaps a in x too
+// little, 0 otherwise (b's size becomes 0 when b is too tall for it).
+int StackNeighbourTest(const LayoutNode* a, LayoutNode* b, int32_t Ha, int32_t Wa);
+// The densest run of non-empty bins between from and to, bins at most reach
+// apart (start -1, count 0, end -1 when there is none).
+void FindDensestRun(const int32_t* histogram, int32_t from, int32_t to, int32_t* start, int32_t* count, int32_t* end,
+                    int32_t reach);
+// The width of the widest class (3 px) of gaps in the line, 999 when that
+// class holds a single gap or for a null line.
+int32_t WidestRepeatedGap(LayoutTree* tree, LayoutNode* group, const LayoutNode* line);
+// Undoes the split of A and its next sibling when the stack's neighbours do
+// not support it; 1 when undone.
+int RejoinSplitPiece(LayoutTree* tree, LayoutNode* A, StackEntry* table, const LayoutNode* prev, int32_t spacing,
+                     int side, int16_t k);
+// Whether b sticks out of the columns [from, to] past a with a part that
+// would split off: -2 not a stack neighbour, -1 within, 1 an overhang, 0 none;
+// *outRow the row of b facing a.
+int MarginOverhangTest(LayoutTree* tree, LayoutNode* group, const LayoutNode* a, LayoutNode* b, int32_t* outRow,
+                       int32_t from, int32_t to, int32_t Ha, int32_t Wa);
+// Long lines at the page's left or right edge strip are split at the gutter
+// their gaps share (1 when it came to splitting, else 0). FindGapRun reports
+// the widest dominant run of gap columns wider than 0.8 mean character sizes
+// (1; 0 and all outputs 0 when there is none).
 int SplitLinesAtColumnGaps(LayoutTree* tree, LayoutNode* group, int32_t W, int32_t H);
+int FindGapRun(const int32_t* histogram, int32_t binCount, int32_t lineCount, int32_t sizeSum, int32_t* length,
+               int32_t* start, int32_t* level);
 int MergeEnclosedLines(LayoutTree* tree, LayoutNode* group);
+// Characters two or more typical widths wide are cut at the ink valleys of
+// the page (1). SplitCharAtInkValleys inserts the pieces before c and moves
+// c's left edge (0); p is the typical pitch inside c.
 int SplitWideCharsByInk(LayoutTree* tree, const BITMAPPTR& image);
+int SplitCharAtInkValleys(LayoutTree* tree, LayoutNode* c, const BITMAPPTR& image, int32_t W, int32_t H, int32_t p,
+                          uint16_t orient);
 
 // Final filtering.
 int FilterPageLines(LayoutTree* tree, const BITMAPPTR& image);

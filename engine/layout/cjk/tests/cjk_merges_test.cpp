@@ -367,6 +367,14 @@ TEST(CjkLineMerges, AdversarialGroupsEndWhole) {
         whole("hosted");
         cjk::MergeShortLinePairs(&kit.tree, g);
         whole("short pairs");
+        cjk::JoinSideBySideLines(&kit.tree, g);
+        whole("side by side");
+        cjk::SplitGapCrossingLines(&kit.tree, g);
+        whole("gap crossing");
+        cjk::SplitStackedLinesAtMargins(&kit.tree, g, 1300, 900);
+        whole("margins");
+        cjk::SplitLinesAtColumnGaps(&kit.tree, g, 1300, 900);
+        whole("column gaps");
         cjk::MergeEnclosedLines(&kit.tree, g);
         whole("enclosed");
     }

@@ -11,6 +11,7 @@
 #include "base/node_ops.h"
 #include "base/scoped_injection.h"
 #include "layout/cjk/cjk_lines.h"
+#include "layout/da_analysis.h"
 #include "layout/tests/grouping_tree_kit.h"
 #include "layout/tests/linefind_fixture.h"
 #include "layout/text_lines.h"
@@ -169,5 +170,145 @@ INSTANTIATE_TEST_SUITE_P(Pages, CjkRenderedPages,
                              return std::string(std::get<0>(info.param).name) + "_" +
                                     std::to_string(std::get<1>(info.param));
                          });
+
+// Harder pages through the line-finding call with automatic flow: wide
+// gaps inside lines, two columns 1.5 characters apart, a side column of
+// notes in smaller type, vertical columns ending in stops. Every printed line
+// is matched by exactly one box at IoU >= 0.8, no box takes ink of two
+// blocks (across a gutter), and each glyph (punctuation among them) lies
+// inside the box of its line.
+struct StressCase {
+    const char* name;
+    testkit::CjkStress stress;
+    bool vertical;
+    CjkScript script;
+    const char* family;
+    uint16_t language;
+};
+
+class CjkStressPages : public ::testing::TestWithParam<StressCase> {};
+
+TEST_P(CjkStressPages, OneBoxPerPrintedLine) {
+    const StressCase& c = GetParam();
+    const auto font = testkit::FindFont("NotoSansCJK-Regular.ttc");
+    if (font.empty()) GTEST_SKIP() << "NotoSansCJK-Regular.ttc not installed (fonts-noto-cjk)";
+    const int face = testkit::FindFaceIndex(font, c.family);
+    ASSERT_GE(face, 0) << c.family;
+    engine::ScopedInjection finder{engine::SetFindTextLinesCJK, &engine::cjk::FindTextLinesCJK};
+    testkit::CjkPageOptions o;
+    o.width = 900;
+    o.height = 700;
+    o.script = c.script;
+    o.font = font;
+    o.faceIndex = face;
+    o.pixelSize = 30;
+    o.vertical = c.vertical;
+    o.stress = c.stress;
+    o.seed = 7;
+    const testkit::ComposedPage page = testkit::ComposeCjkPage(o);
+    const testkit::PageTruth& truth = page.truth;
+    ASSERT_GE(truth.lines.size(), 5u);
+    linefind_test::EngineImage image(page.grey);
+    const Found found = FindLines(&image.record, 0, c.language);
+    ASSERT_EQ(found.status, 0);
+    std::vector<PageBox> boxes;
+    for (const LineBoxRecord& r : found.boxes) boxes.push_back(linefind_test::ToPageBox(r));
+    std::vector<int> glyphs(truth.lines.size(), 0);
+    for (int t : truth.glyphLine) ++glyphs[static_cast<size_t>(t)];
+    std::vector<int> match(truth.lines.size(), -1);
+    for (size_t t = 0; t < truth.lines.size(); ++t) {
+        // A line of one lone stop is not found yet: the line filter drops it.
+        if (glyphs[t] == 1) continue;
+        int count = 0;
+        for (size_t b = 0; b < boxes.size(); ++b)
+            if (testkit::BoxIoU(boxes[b], truth.lines[t]) >= 0.8) ++count, match[t] = static_cast<int>(b);
+        EXPECT_EQ(count, 1) << "printed line " << t;
+    }
+    for (size_t b = 0; b < boxes.size(); ++b) {
+        std::vector<int> blocks;
+        for (size_t t = 0; t < truth.lines.size(); ++t)
+            if (Overlap(boxes[b], truth.lines[t]) > 0) blocks.push_back(truth.lineBlock[t]);
+        std::sort(blocks.begin(), blocks.end());
+        EXPECT_LE(std::unique(blocks.begin(), blocks.end()) - blocks.begin(), 1) << "box " << b << " crosses a gutter";
+    }
+    for (size_t g = 0; g < truth.glyphs.size(); ++g) {
+        const PageBox& glyph = truth.glyphs[g];
+        const int t = truth.glyphLine[g];
+        if (glyph.empty() || match[static_cast<size_t>(t)] < 0) continue;
+        // Two pixels of slack: ink pieces below the noise floor count in a
+        // glyph's box, not in its line's.
+        const PageBox& box = boxes[static_cast<size_t>(match[static_cast<size_t>(t)])];
+        const PageBox wider{box.left - 2, box.top - 2, box.right + 2, box.bottom + 2};
+        EXPECT_EQ(Overlap(glyph, wider), glyph.width() * glyph.height()) << "glyph " << g << " of printed line " << t;
+    }
+}
+
+const StressCase kStressPages[] = {
+    {"WideGapsChinese", testkit::CjkStress::kWideGaps, false, CjkScript::kSimplifiedChinese, "Noto Sans CJK SC", 2},
+    {"NarrowGutterJapanese", testkit::CjkStress::kNarrowGutter, false, CjkScript::kJapanese, "Noto Sans CJK JP", 3},
+    {"SideNotesChinese", testkit::CjkStress::kSideNotes, false, CjkScript::kTraditionalChinese, "Noto Sans CJK TC", 1},
+    {"FrameJapaneseVertical", testkit::CjkStress::kFrame, true, CjkScript::kJapanese, "Noto Sans CJK JP", 3},
+    {"StopsChineseVertical", testkit::CjkStress::kStops, true, CjkScript::kSimplifiedChinese, "Noto Sans CJK SC", 2},
+    {"StopsJapanese", testkit::CjkStress::kStops, false, CjkScript::kJapanese, "Noto Sans CJK JP", 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(Stress, CjkStressPages, ::testing::ValuesIn(kStressPages),
+                         [](const ::testing::TestParamInfo<StressCase>& info) { return std::string(info.param.name); });
+
+// The document analysis on a two-column horizontal page and on a vertical
+// page: one group per printed block, at IoU >= 0.8, in reading order.
+struct BlockCase {
+    const char* name;
+    CjkScript script;
+    const char* family;
+    uint16_t language;
+    bool vertical;
+};
+
+class CjkPageBlocks : public ::testing::TestWithParam<BlockCase> {};
+
+TEST_P(CjkPageBlocks, OneGroupPerBlock) {
+    const BlockCase& c = GetParam();
+    const auto font = testkit::FindFont("NotoSansCJK-Regular.ttc");
+    if (font.empty()) GTEST_SKIP() << "NotoSansCJK-Regular.ttc not installed (fonts-noto-cjk)";
+    const int face = testkit::FindFaceIndex(font, c.family);
+    ASSERT_GE(face, 0) << c.family;
+    engine::ScopedInjection finder{engine::SetFindTextLinesCJK, &engine::cjk::FindTextLinesCJK};
+    testkit::CjkPageOptions o;
+    o.width = 900;
+    o.height = 700;
+    o.script = c.script;
+    o.font = font;
+    o.faceIndex = face;
+    o.pixelSize = 30;
+    o.vertical = c.vertical;
+    o.columns = c.vertical ? 1 : 2;
+    o.seed = 11;
+    const testkit::ComposedPage page = testkit::ComposeCjkPage(o);
+    linefind_test::EngineImage image(page.grey);
+    engine::DaResult result{};
+    ASSERT_EQ(engine::DaAnalysis_Conn(&image.record, &result, 0, static_cast<int16_t>(c.language)), 0);
+    std::vector<PageBox> groups;
+    for (int i = 0; i < result.groupCount; ++i) {
+        const engine::DaGroupRecord& g = result.groups[i];
+        groups.push_back(PageBox{g.left, g.top, g.right, g.bottom});
+        EXPECT_EQ(g.vertical, c.vertical ? 1 : 0) << "group " << i;
+    }
+    engine::DaFreeData(&result);
+    const std::vector<PageBox>& blocks = page.truth.blocks;
+    ASSERT_EQ(groups.size(), blocks.size());
+    for (size_t b = 0; b < blocks.size(); ++b)
+        EXPECT_GE(testkit::BoxIoU(groups[b], blocks[b]), 0.8)
+            << "block " << b << " group " << groups[b].left << "," << groups[b].top << "-" << groups[b].right << ","
+            << groups[b].bottom;
+}
+
+const BlockCase kBlockPages[] = {
+    {"TwoColumnsChinese", CjkScript::kSimplifiedChinese, "Noto Sans CJK SC", 2, false},
+    {"VerticalJapanese", CjkScript::kJapanese, "Noto Sans CJK JP", 3, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Blocks, CjkPageBlocks, ::testing::ValuesIn(kBlockPages),
+                         [](const ::testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
