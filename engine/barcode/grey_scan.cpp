@@ -29,6 +29,9 @@ constexpr int kMostCuts = 10;
 constexpr int kLocalRuns = 8;
 // A quiet zone: a light run of this many narrow widths at least.
 constexpr double kQuietFactor = 5.0;
+// A dark run no deeper than this part of a stretch's median bar is a speck
+// in the paper of its quiet zone.
+constexpr float kSpeckDepth = 0.25f;
 // Narrow widths (in samples, two a pixel) of symbols of one and a half
 // pixels a module or less, in a stretch whose runs are all within
 // kDenseFactor narrow widths and whose typical run reaches kFineDepth grey
@@ -66,6 +69,8 @@ struct Candidate {
     // Some vote covered every run of its stretch, or the code carries no
     // add-on.
     bool whole = false;
+    // Some vote's stretch had a quiet zone on both sides.
+    bool bothQuiet = false;
 };
 
 // EAN and UPC symbols may carry an add-on that a reading digit by digit
@@ -161,16 +166,31 @@ private:
         Quiet quiet;
     };
 
-    // Whether the stretch has a quiet zone before and after it: a light run
-    // of at least kQuietFactor times its narrow width, or the line's end.
+    // Whether the stretch has a quiet zone before and after it: light of at
+    // least kQuietFactor times its narrow width, or the line's end. Specks
+    // of grain or shading in the paper (dark runs far shallower than the
+    // stretch's bars) count as paper.
     Quiet QuietSides(int first, int last) {
         m_sorted.assign(m_runs.begin() + first, m_runs.begin() + last + 1);
         const size_t quarter = m_sorted.size() / 4;
         std::nth_element(m_sorted.begin(), m_sorted.begin() + quarter, m_sorted.end());
         const double narrow = m_sorted[quarter];
+        m_depths.clear();
+        for (int i = first; i <= last; i += 2) m_depths.push_back(m_depth[i]);
+        std::nth_element(m_depths.begin(), m_depths.begin() + m_depths.size() / 2, m_depths.end());
+        const float speck = m_depths[m_depths.size() / 2] * kSpeckDepth;
+        const double quiet = kQuietFactor * narrow;
         const int count = static_cast<int>(m_runs.size());
-        return {first == 0 || m_runs[first - 1] >= kQuietFactor * narrow,
-                last == count - 1 || m_runs[last + 1] >= kQuietFactor * narrow, static_cast<int>(narrow)};
+        // Light from the run next to the stretch outward, over specks.
+        const auto quietFrom = [&](int i, int step) {
+            double light = 0;
+            for (; i >= 0 && i < count; i += step) {
+                if (i % 2 == 0 && m_depth[i] >= speck) return light >= quiet;
+                light += m_runs[i];
+            }
+            return true;
+        };
+        return {quietFrom(first - 1, -1), quietFrom(last + 1, 1), static_cast<int>(narrow)};
     }
 
     // A stretch of bars: none of its runs wider than kDenseFactor narrow
@@ -255,31 +275,38 @@ private:
             }
             m_blurred.swap(m_scratch);
         }
+        m_plain.assign(m_line.begin(), m_line.end());
         for (int i = 0; i < m; ++i) m_line[i] += m_line[i] - m_blurred[i];
     }
 
     // Dark where the line is below the midpoint of its local darkest and
     // lightest values; where the local range is too small to tell (inside a
     // wide space or quiet zone) the midpoint comes from the nearest places
-    // that have one.
+    // that have one. The range is judged on the line before sharpening: the
+    // overshoot the sharpening leaves beside a bar's edge is no contrast,
+    // and a midpoint from it would make the flat paper beyond look dark.
     bool Binarise() {
         const int m = static_cast<int>(m_line.size());
-        const auto [low, high] = std::minmax_element(m_line.begin(), m_line.end());
+        const auto [low, high] = std::minmax_element(m_plain.begin(), m_plain.end());
         const float least = std::max(12.0f, 0.12f * (*high - *low));
         m_threshold.assign(m, -1);
-        std::deque<int> mins, maxs;
+        const auto slide = [&](std::deque<int>& q, const std::vector<float>& v, int j, bool lower) {
+            while (!q.empty() && (lower ? v[q.back()] >= v[j] : v[q.back()] <= v[j])) q.pop_back();
+            q.push_back(j);
+        };
+        std::deque<int> mins, maxs, plainMins, plainMaxs;
         int valid = 0;
         for (int i = 0, j = 0; i < m; ++i) {
             for (; j < m && j <= i + kLocalReach; ++j) {
-                while (!mins.empty() && m_line[mins.back()] >= m_line[j]) mins.pop_back();
-                mins.push_back(j);
-                while (!maxs.empty() && m_line[maxs.back()] <= m_line[j]) maxs.pop_back();
-                maxs.push_back(j);
+                slide(mins, m_line, j, true);
+                slide(maxs, m_line, j, false);
+                slide(plainMins, m_plain, j, true);
+                slide(plainMaxs, m_plain, j, false);
             }
-            while (mins.front() < i - kLocalReach) mins.pop_front();
-            while (maxs.front() < i - kLocalReach) maxs.pop_front();
+            for (std::deque<int>* q : {&mins, &maxs, &plainMins, &plainMaxs})
+                while (q->front() < i - kLocalReach) q->pop_front();
             const float lo = m_line[mins.front()], hi = m_line[maxs.front()];
-            if (hi - lo >= least) {
+            if (m_plain[plainMaxs.front()] - m_plain[plainMins.front()] >= least) {
                 m_threshold[i] = (lo + hi) / 2;
                 ++valid;
             }
@@ -393,10 +420,12 @@ private:
         return Offer(m_local.data(), count, line, quiet);
     }
 
-    // True when a decoder's reading of the stretch was a vote. A reading is a vote when the
-    // stretch has a quiet zone on one side at least (text or a mark may
-    // stand close on the other), or on both for a code whose check is weak
-    // or missing: a stretch cut inside a longer symbol can read as one.
+    // True when a decoder's reading of the stretch was a vote. A reading is
+    // a vote when the stretch has a quiet zone on one side at least (text or
+    // a mark may stand close on the other); for a code whose check is weak
+    // or missing, whose reading a stretch cut inside a longer symbol can
+    // give, only when it also covers every run of the stretch, and such a
+    // code is confirmed only with one vote quiet on both sides.
     bool Offer(const int32_t* runs, int count, int line, Quiet quiet) {
         RunListReading found[kRunListDecoders];
         const int n = DecodeRunList(runs, count, m_mode | kModeDigitByDigit, found);
@@ -405,9 +434,10 @@ private:
         bool voted = false;
         for (int k = 0; k < n; ++k) {
             const bool strong = VotesNeeded(found[k]) == kCheckedVotes;
-            if (strong ? quiet.before || quiet.after : quiet.before && quiet.after) {
-                const bool whole = !CarriesAddOns(found[k].kind) || (found[k].result.length == count && !m_addOnBeside);
-                Vote(found[k], line, whole);
+            const bool covers = found[k].result.length == count;
+            if ((quiet.before && quiet.after) || ((quiet.before || quiet.after) && (strong || covers))) {
+                const bool whole = !CarriesAddOns(found[k].kind) || (covers && !m_addOnBeside);
+                Vote(found[k], line, whole, quiet.before && quiet.after);
                 m_wholeVote = m_wholeVote || whole;
                 voted = true;
             }
@@ -415,17 +445,18 @@ private:
         return voted;
     }
 
-    void Vote(const RunListReading& reading, int line, bool whole) {
+    void Vote(const RunListReading& reading, int line, bool whole, bool bothQuiet) {
         for (Candidate& c : *m_candidates) {
             if (c.reading.kind != reading.kind || std::strcmp(c.reading.result.text, reading.result.text) != 0)
                 continue;
             if (c.lastLine != line) ++c.votes;
             c.lastLine = line;
             c.whole = c.whole || whole;
+            c.bothQuiet = c.bothQuiet || bothQuiet;
             c.reading.result.length = std::max(c.reading.result.length, reading.result.length);
             return;
         }
-        m_candidates->push_back({reading, 1, line, whole});
+        m_candidates->push_back({reading, 1, line, whole, bothQuiet});
     }
 
     int m_mode;
@@ -443,7 +474,7 @@ private:
     bool m_addOnBeside = false;
     GreyScanBox m_box;
     std::vector<Candidate>* m_candidates;
-    std::vector<float> m_line, m_blurred, m_scratch, m_threshold, m_depth, m_depths;
+    std::vector<float> m_line, m_plain, m_blurred, m_scratch, m_threshold, m_depth, m_depths;
     std::vector<int32_t> m_runs, m_sorted, m_local, m_runStart, m_bars, m_spaces;
     std::vector<int> m_wide, m_cuts;
     std::vector<Window> m_windows;
@@ -453,7 +484,8 @@ private:
 const Candidate* Confirmed(const std::vector<Candidate>& candidates) {
     const Candidate* best = nullptr;
     for (const Candidate& c : candidates) {
-        if (c.votes < VotesNeeded(c.reading)) continue;
+        const int needed = VotesNeeded(c.reading);
+        if (c.votes < needed || (needed == kUncheckedVotes && !c.bothQuiet)) continue;
         // As in the row scan, the longest reading wins.
         if (best == nullptr || c.reading.result.length > best->reading.result.length ||
             (c.reading.result.length == best->reading.result.length && c.votes > best->votes))

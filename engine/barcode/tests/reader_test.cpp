@@ -510,3 +510,43 @@ TEST(GreyScanLines, SightTellsBarcodeLikeRunsFromPaperAndMarks) {
 }
 
 }  // namespace
+
+// A code without a check character (Interleaved 2 of 5) on a label: faint
+// specks of grain in the paper before it, and the label's dark edge four
+// modules after it on every row but a band of eleven in the middle. The specks
+// do not break the quiet zone; the rows that meet the edge read it with one
+// quiet side, as long as one row has quiet zones on both sides; with the
+// edge along every row the lines confirm nothing.
+TEST(GreyScanLines, UncheckedCodeReadsWithOneQuietSideWhereOneLineHasBoth) {
+    const Widths widths = EncodeInterleaved25("12345678");
+    int modules = 0;
+    for (int w : widths) modules += w;
+    constexpr int kScale = 3, kQuiet = 12, kEdgeGap = 4;
+    // The label, and beyond its edge a dark table thirty modules wide.
+    auto label = [&](bool band) {
+        const GreyImage symbol = ImageFromWidths(widths, kScale, 100, kQuiet, 4);
+        GreyImage image = symbol;
+        image.width = symbol.width + 30 * kScale;
+        image.pixels.assign(static_cast<size_t>(image.width) * image.height, 255);
+        for (int y = 0; y < image.height; ++y) {
+            uint8_t* row = image.pixels.data() + static_cast<size_t>(y) * image.width;
+            std::copy_n(symbol.pixels.data() + static_cast<size_t>(y) * symbol.width, symbol.width, row);
+            for (int x : {4 * kScale, 8 * kScale}) row[x] = row[x + 1] = 215;
+            if (band && std::abs(y - image.height / 2) <= 5) continue;
+            std::fill(row + (kQuiet + modules + kEdgeGap) * kScale, row + image.width, 40);
+        }
+        return image;
+    };
+    char out[eb::kSlotTextSize] = {};
+    eb::BarcodeReading reading;
+    eb::GreyScanSight sight;
+    const GreyImage banded = label(true);
+    ASSERT_TRUE(eb::ReadGreyScanLines(banded.pixels.data(), banded.width, banded.height, banded.width, eb::kModeAll,
+                                      out, &reading, &sight));
+    EXPECT_STREQ(out, "12345678");
+    EXPECT_EQ(reading.kind, eb::BarcodeKind::kInterleaved25);
+    const GreyImage edged = label(false);
+    EXPECT_FALSE(eb::ReadGreyScanLines(edged.pixels.data(), edged.width, edged.height, edged.width, eb::kModeAll, out,
+                                       &reading, &sight));
+    EXPECT_TRUE(sight.candidate);
+}
