@@ -34,14 +34,15 @@ struct GreyScanSight {
     // Some stretch of a line read as a code, whether or not its quiet zones
     // made it a vote.
     bool candidate = false;
-    // Some line crossed a dense stretch of contrasted runs fine enough for a
-    // symbol of one and a half pixels a module or less (which the row scan
-    // of the image enlarged may read).
+    // Two neighbouring lines crossed the same dense stretch of contrasted
+    // runs fine enough for a symbol of one and a half pixels a module or
+    // less (which the row scan of the image enlarged may read); in a small
+    // picture one line is enough.
     bool fine = false;
     // The same for a symbol of two and a half pixels a module or less.
     bool fairlyFine = false;
-    // Several lines of one direction crossed dense, contrasted stretches of
-    // the same number of runs with a quiet zone on both sides.
+    // Several neighbouring lines of one direction crossed the same dense,
+    // contrasted runs with a quiet zone on both sides.
     bool recurring = false;
     // The reading, when there is one, leaves no add-on out: its code carries
     // none, or it covered every run of a stretch it was read from.

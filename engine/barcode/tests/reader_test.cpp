@@ -17,6 +17,7 @@
 #include "testkit/grey_image_ops.h"
 #include "testkit/packed_dib.h"
 #include "testkit/temp_dir.h"
+#include "testkit/text_render.h"
 
 namespace {
 
@@ -479,7 +480,8 @@ TEST(GreyScanLines, ReadThroughInkSpread) {
 }
 
 // The sight that decides whether a picture is read any further: nothing on
-// paper with grain and a few letters' worth of marks; the bars of a symbol
+// paper with grain and a few letters' worth of marks, nor on a ruled table
+// of small print; the bars of a symbol
 // that no line reads (its check character spoilt) recur on neighbouring
 // lines.
 TEST(GreyScanLines, SightTellsBarcodeLikeRunsFromPaperAndMarks) {
@@ -499,6 +501,38 @@ TEST(GreyScanLines, SightTellsBarcodeLikeRunsFromPaperAndMarks) {
     eb::BarcodeReading reading;
     eb::GreyScanSight sight;
     EXPECT_FALSE(eb::ReadGreyScanLines(paper.pixels.data(), paper.width, paper.height, paper.width, eb::kModeAll, out,
+                                       &reading, &sight));
+    EXPECT_FALSE(sight.candidate || sight.fine || sight.recurring);
+
+    // A ruled table of small print: its lines cross dense, fine runs between
+    // quiet stretches, but never the same runs on two neighbouring lines.
+    const std::filesystem::path font = testkit::FindFont("DejaVuSans.ttf");
+    ASSERT_FALSE(font.empty()) << "DejaVuSans.ttf is not installed (scripts/install-deps)";
+    GreyImage table;
+    table.width = 560;
+    table.height = 420;
+    table.pixels.assign(static_cast<size_t>(table.width) * table.height, 235);
+    const char* const cells[] = {"Keep refrigerated",   "Net wt 500 g",     "Organic whole milk 3.8%",
+                                 "Best before 12.2026", "Lot 23A7",         "Store in a cool dry place",
+                                 "Price 2,49 EUR",      "Made in Portugal", "Handle with care"};
+    testkit::RenderOptions options;
+    options.pixelSize = 18;
+    options.margin = 0;
+    for (int row = 0; row < 11; ++row) {
+        const int y = 20 + row * 35;
+        for (int column = 0; column < 2; ++column) {
+            const GreyImage word = testkit::RenderText(font, cells[(2 * row + column) % 9], options).grey;
+            for (int py = 0; py < word.height; ++py)
+                for (int px = 0; px < word.width && 30 + 270 * column + px < table.width; ++px) {
+                    uint8_t& target =
+                        table.pixels[static_cast<size_t>(y + 6 + py) * table.width + 30 + 270 * column + px];
+                    target = std::min(target, word.at(px, py));
+                }
+        }
+        for (int x = 20; x < table.width - 20; ++x)
+            for (int t = 0; t < 2; ++t) table.pixels[static_cast<size_t>(y + 32 + t) * table.width + x] = 30;
+    }
+    EXPECT_FALSE(eb::ReadGreyScanLines(table.pixels.data(), table.width, table.height, table.width, eb::kModeAll, out,
                                        &reading, &sight));
     EXPECT_FALSE(sight.candidate || sight.fine || sight.recurring);
 
