@@ -26,6 +26,9 @@ constexpr double kCutFactor = 3.5;
 constexpr int kMostCuts = 10;
 // Runs each side whose mean measures a run's local module width.
 constexpr int kLocalRuns = 8;
+// A trend of the module width along a stretch is taken out only when the
+// widths change by this part of the mean from the middle to an end.
+constexpr double kTrendLeast = 0.05;
 // A quiet zone: a light run of this many narrow widths at least.
 constexpr double kQuietFactor = 5.0;
 // A dark run no deeper than this part of a stretch's median bar is a speck
@@ -149,9 +152,9 @@ public:
             if (!IsDense(w.first, w.count, w.quiet.narrow, kDecodedSpread)) continue;
             m_stretchRead = m_wholeVote = false;
             m_addOnBeside = AddOnBeside(w.first, w.count, w.quiet.narrow);
-            const bool voted = Offer(m_runs.data() + w.first, w.count, line, w.quiet) ||
-                               OfferLocal(w.first, w.count, line, w.quiet) ||
-                               OfferSpread(w.first, w.count, line, w.quiet);
+            const bool voted =
+                Offer(m_runs.data() + w.first, w.count, line, w.quiet) || OfferLocal(w.first, w.count, line, w.quiet) ||
+                OfferTrend(w.first, w.count, line, w.quiet) || OfferSpread(w.first, w.count, line, w.quiet);
             if (m_stretchRead) Mark(w.first, w.count, place);
             // A vote that left runs of its stretch out (perhaps an add-on)
             // lets the shorter stretches try for one that does not.
@@ -494,6 +497,43 @@ private:
             for (int k = from; k <= to; ++k) sum += m_runs[first + k];
             const double local = sum / (to - from + 1);
             m_local[i] = static_cast<int32_t>(std::lround(8.0 * m_runs[first + i] * mean / local));
+        }
+        return Offer(m_local.data(), count, line, quiet);
+    }
+
+    // The stretch with each run measured against the module width's trend
+    // along it: a straight line in the run's place fitted by least squares
+    // to the run widths. Bars and spaces of every width are spread along a
+    // symbol, so the fit follows the change of scale that perspective makes
+    // from one end to the other, and not the characters, as a mean over a
+    // few neighbouring runs partly does.
+    bool OfferTrend(int first, int count, int line, Quiet quiet) {
+        double total = 0;
+        for (int i = 0; i < count; ++i) total += m_runs[first + i];
+        const double mean = total / count;
+        // w = c0 + c1 t, t the run's centre in [-1, 1].
+        double st = 0, stt = 0, sw = 0, stw = 0, at = 0;
+        for (int i = 0; i < count; ++i) {
+            const double w = m_runs[first + i], t = 2 * (at + w / 2) / total - 1;
+            at += w;
+            st += t;
+            stt += t * t;
+            sw += w;
+            stw += t * w;
+        }
+        const double d = count * stt - st * st;
+        if (d <= 0) return false;
+        const double c1 = (count * stw - st * sw) / d, c0 = (sw - c1 * st) / count;
+        // Only a change of scale the plain widths cannot take.
+        if (std::fabs(c1) < kTrendLeast * c0) return false;
+        m_local.resize(count);
+        at = 0;
+        for (int i = 0; i < count; ++i) {
+            const double w = m_runs[first + i], t = 2 * (at + w / 2) / total - 1;
+            at += w;
+            const double trend = c0 + c1 * t;
+            if (trend <= 0.25 * mean) return false;
+            m_local[i] = static_cast<int32_t>(std::lround(8.0 * w * mean / trend));
         }
         return Offer(m_local.data(), count, line, quiet);
     }

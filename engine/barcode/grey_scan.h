@@ -14,8 +14,10 @@
 //   same line leave the symbol's own runs whole even when only one side
 //   has its quiet zone;
 // - a stretch that reads nothing is offered again with its widths measured
-//   locally (each run against the mean of its neighbours), for symbols
-//   whose module width changes along the line (perspective, curvature);
+//   locally (each run against the mean of its neighbours, then against the
+//   straight-line trend of the widths along the stretch), for symbols whose
+//   module width changes along the line (curvature, perspective); EAN and
+//   Code 128 symbols are also read character by character;
 // - a reading counts only when several lines agree on it.
 
 #include <cstdint>

@@ -584,3 +584,40 @@ TEST(GreyScanLines, UncheckedCodeReadsWithOneQuietSideWhereOneLineHasBoth) {
                                        &reading, &sight));
     EXPECT_TRUE(sight.candidate);
 }
+
+// A label turned away from the camera: the module width of an Interleaved 2
+// of 5 symbol (wide elements three modules) shrinks from 4 to 2.6 pixels
+// along it, which one width for the whole symbol cannot take. The lines
+// measure each run against the straight-line trend of the widths.
+TEST(GreyScanLines, ModuleWidthShrinkingAlongTheSymbolReads) {
+    const Widths widths = EncodeInterleaved25("1282009929");
+    int modules = 0;
+    for (int w : widths) modules += w;
+    constexpr int kQuietPixels = 50, kHeight = 80;
+    GreyImage image;
+    image.width = 2 * kQuietPixels + static_cast<int>(3.3 * modules) + 2;
+    image.height = kHeight + 8;
+    image.pixels.assign(static_cast<size_t>(image.width) * image.height, 235);
+    // Each pixel column darkened by the part of it the bars cover.
+    std::vector<double> ink(static_cast<size_t>(image.width), 0.0);
+    double x = kQuietPixels;
+    int at = 0;
+    for (size_t i = 0; i < widths.size(); ++i) {
+        const double unit = 4.0 - 1.4 * (at + widths[i] / 2.0) / modules;
+        const double end = x + widths[i] * unit;
+        if (i % 2 == 0)
+            for (int px = static_cast<int>(x); px <= static_cast<int>(end); ++px)
+                ink[px] += std::max(0.0, std::min(end, px + 1.0) - std::max(x, static_cast<double>(px)));
+        x = end;
+        at += widths[i];
+    }
+    for (int y = 4; y < 4 + kHeight; ++y)
+        for (int px = 0; px < image.width; ++px)
+            image.pixels[static_cast<size_t>(y) * image.width + px] =
+                static_cast<uint8_t>(std::lround(235 - 210 * ink[px]));
+    char out[eb::kSlotTextSize] = {};
+    eb::BarcodeReading reading;
+    ASSERT_TRUE(eb::ReadGreyScanLines(image.pixels.data(), image.width, image.height, image.width, eb::kModeAll, out,
+                                      &reading));
+    EXPECT_STREQ(out, "1282009929");
+}
