@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/bitmap_record.h"
 #include "modules/common/char_node_store.h"
@@ -109,6 +110,32 @@ public:
     static int16_t RecognizeNode(ThaiLine& state, CharNode* node);
     static bool RecognizeAllComponents(ThaiLine& state);
     static void CheckLookAlikeShapes(const uint8_t* norm, const modules::GlyphRecord& glyph, CandidateList* list);
+    // A glyph cut into its body and the marks standing apart from it, in
+    // code order (the body, the mark below, the marks above from the lowest):
+    // one byte a pixel, 0 ink, bottom row first; place 0 body, 1 above, 2
+    // below.
+    struct PartImage {
+        std::vector<uint8_t> pixels;
+        uint16_t width = 0, height = 0;
+        uint8_t place = 0;
+    };
+    // False when no mark stands apart or the parts make more than two marks.
+    // A part starting in the upper two fifths of the body's rows is a mark
+    // when `doubtfulAsMarks`, else a stroke of the body; *doubtful tells
+    // whether there was one.
+    static bool CutClusterParts(const modules::GlyphRecord& glyph, bool doubtfulAsMarks, std::vector<PartImage>* images,
+                                bool* doubtful);
+    // The class the glyph's parts name: its body read against the
+    // consonants, each band of parts above it and the parts below it against
+    // the mark set; -1 when no mark stands apart or the parts name no class.
+    // *distance the whole glyph's distance to that class.
+    static int16_t ComposeClusterClass(LineContext& context, const modules::GlyphRecord& glyph, const uint8_t* features,
+                                       uint32_t* distance);
+    // Puts the composed class first when the whole glyph's distance to it is
+    // within kClusterPartsRatio tenths of the first candidate's.
+    static void CheckClusterParts(LineContext& context, const modules::GlyphRecord& glyph, const uint8_t* features,
+                                  CandidateList* list);
+    static constexpr uint32_t kClusterPartsRatio = 13;
     static bool EstimateLineMetrics(ThaiLine& state, bool rerank, bool measure);
     static bool ClassMatchesPosition(uint16_t cls, uint16_t category);
     static void CheckCandidatePosition(CharNode* node);

@@ -138,6 +138,7 @@ int16_t ThaiModule::ClassifyGlyph(LineContext& context, const modules::GlyphReco
     }
     out->status = 1;
     CheckLookAlikeShapes(norm, glyph, out);
+    if (glyph.hint == 0) CheckClusterParts(context, glyph, features, out);
     return static_cast<int16_t>(count);
 }
 
