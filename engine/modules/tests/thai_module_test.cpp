@@ -542,6 +542,60 @@ TEST(ThaiStages, AClusterIsCutIntoItsBodyAndTheMarksStandingApart) {
     EXPECT_EQ(images[1].place, 1);
 }
 
+TEST(ThaiStages, TheHalvesOfSaraAeAreUnited) {
+    struct Case {
+        int gap;     // between the two SARA E
+        bool space;  // a space node between them
+        bool united;
+    } cases[] = {{2, false, true}, {9, false, true}, {11, false, false}, {2, true, false}};
+    for (const Case& c : cases) {
+        Line l;
+        l.Add(0, 15, 30, 0, Cls(u'\u0E01'));
+        CharNode* a = l.Add(20, 27, 30, 0, Cls(u'\u0E40'), 900);
+        if (c.space) l.Add(28, 28 + c.gap - 1, 30, 0, -1);
+        l.Add(28 + c.gap, 35 + c.gap, 30, 0, Cls(u'\u0E40'), 1200);
+        ThaiLine state;
+        state.tree = &l.tree;
+        state.line = l.line;
+        state.width = 20, state.height = 30;
+        ASSERT_TRUE(ThaiModule::UniteSaraAeHalves(state));
+        int count = 0;
+        for (const CharNode* n = l.line->firstChild; n; n = n->next) ++count;
+        EXPECT_EQ(count, c.united ? 2 : (c.space ? 4 : 3)) << c.gap;
+        EXPECT_EQ(a->classes[0], c.united ? Cls(u'\u0E41') : Cls(u'\u0E40')) << c.gap;
+        if (c.united) {
+            EXPECT_EQ(a->right, 35 + c.gap);
+            EXPECT_EQ(a->distances[0], 1200);
+        }
+    }
+}
+
+TEST(ThaiStages, ThaiLettersArePreferredInsideThaiWords) {
+    const uint16_t ngo = Cls(u'\u0E07'), ko = Cls(u'\u0E01');
+    struct Case {
+        int before, after;  // neighbours' classes (-1 a space)
+        uint16_t d0, dThai;
+        bool thai;
+    } cases[] = {
+        {ko, ko, 1000, 1400, true},         // inside a Thai word
+        {-1, ko, 1000, 1400, true},         // at its start
+        {ko, ko, 1000, 1600, false},        // too far behind
+        {Cls('a'), ko, 1000, 1100, false},  // beside a Latin letter
+        {-1, -1, 1000, 1100, false},        // alone
+    };
+    for (const Case& c : cases) {
+        Line l;
+        l.Add(0, 15, 30, 0, c.before);
+        CharNode* n = l.Add(20, 35, 30, 0, Cls('D'), c.d0);
+        n->candidateCount = 3;
+        n->classes[1] = Cls('O'), n->distances[1] = static_cast<uint16_t>(c.d0 + 10);
+        n->classes[2] = ngo, n->distances[2] = c.dThai;
+        l.Add(40, 55, 30, 0, c.after);
+        ThaiModule::PreferThaiLetters(l.line);
+        EXPECT_EQ(n->classes[0], c.thai ? ngo : Cls('D')) << c.before << " " << c.after << " " << c.dThai;
+    }
+}
+
 TEST(ThaiStages, SpacesGoInsideNumbersAndBesideHyphens) {
     struct Case {
         std::vector<int> classes;  // -1 a space

@@ -167,6 +167,17 @@ public:
     static void CheckCandidatePosition(CharNode* node);
     static void PromoteCandidate(CharNode* node, int index);
 
+    // ---- Context ----------------------------------------------------------------
+    // Two glyphs read SARA E side by side, closer than half the typical
+    // width, become one SARA AE (their boxes and bitmaps united); false when
+    // the united bitmap cannot be allocated.
+    static bool UniteSaraAeHalves(ThaiLine& state);
+    // A glyph read first as a Latin letter or a digit whose neighbours in its
+    // word are all Thai letters takes its first Thai letter candidate when
+    // that lies within kThaiLetterRatio tenths of the first distance.
+    static void PreferThaiLetters(CharNode* line);
+    static constexpr uint32_t kThaiLetterRatio = 15;
+
     // ---- Stroke flag, second set, spaces ----------------------------------------
     static bool MeasureStrokeContinuity(const CharNode* line);
     static bool ReclassifyWithSecondSet(ThaiLine& state);
