@@ -21,9 +21,12 @@
 // usage: barcode_bench [--zbar PATH] [--zxing PATH] [--seed N] [--count N]
 //                      [--sets synthetic|photos|all] [--misses] [--save DIR]
 //                      [--product FILE.bmp]
+//        barcode_bench --read FILE.bmp...
 // --misses lists every symbol the engine did not read, and its misreadings;
-// --save writes every photograph to DIR; --product writes the photograph of
+// --save writes every picture to DIR; --product writes the photograph of
 // a product (an EAN-13 label at 20 degrees, out of focus) and stops.
+// --read reads each file with one engine call and prints its reading and
+// the call's wall and CPU time (saved photographs, for profiling).
 
 #include <sys/resource.h>
 #include <time.h>
@@ -359,7 +362,8 @@ struct Readers {
     bool haveZbar = false, haveZxing = false;
 };
 
-void RunSynthetic(const Readers& readers, uint32_t seed, int count, bool verbose, const testkit::TempDir& dir) {
+void RunSynthetic(const Readers& readers, uint32_t seed, int count, bool verbose, const std::string& saveFolder,
+                  const testkit::TempDir& dir) {
     const std::string& zbar = readers.zbar;
     const bool haveZbar = readers.haveZbar;
     Random random{seed};
@@ -368,7 +372,7 @@ void RunSynthetic(const Readers& readers, uint32_t seed, int count, bool verbose
     std::map<int, Score> engineAll, engineShared, zbarShared;
     std::map<std::string, std::pair<Score, Score>> bySymbology;  // engine, zbar on shared sets
     std::vector<std::string> misses;
-    int serial = 0;
+    int serial = 0, saved = 0;
     for (const Symbology& symbology : kSymbologies) {
         for (int n = 0; n < count; ++n) {
             const Sample sample = symbology.make(random);
@@ -386,6 +390,11 @@ void RunSynthetic(const Readers& readers, uint32_t seed, int count, bool verbose
                     double seconds = 0;
                     const std::string ours = ReadWithEngine(image, &seconds);
                     engineAll[key].Add(ours, sample.expected, seconds);
+                    if (!saveFolder.empty())
+                        testkit::WriteBmp(
+                            std::filesystem::path(saveFolder) / ("synthetic-" + std::to_string(saved++) + "-" +
+                                                                 std::to_string(key) + "-" + sample.expected + ".bmp"),
+                            image);
                     if (verbose && ours != sample.expected)
                         misses.push_back(std::string(symbology.name) + " " + sample.expected + " at " +
                                          std::to_string(kScales[s]).substr(0, 4) + " " + kConditions[c].name +
@@ -519,6 +528,26 @@ void RunPhotos(const Readers& readers, uint32_t seed, int count, bool verbose, c
     for (const auto& m : misses) std::printf("  miss: %s\n", m.c_str());
 }
 
+// One engine call per file: the reading and the call's wall and CPU time.
+int ReadFiles(const std::vector<std::string>& files) {
+    double seconds = 0, cpu = 0;
+    for (const std::string& file : files) {
+        const GreyImage image = testkit::ReadBmpGrey(file);
+        if (image.width == 0) {
+            std::fprintf(stderr, "barcode_bench: cannot read %s\n", file.c_str());
+            return 2;
+        }
+        double s = 0, c = 0;
+        const std::string text = ReadWithEngine(image, &s, &c);
+        seconds += s;
+        cpu += c;
+        std::printf("%-48s %8.2f %8.2f  %s\n", file.c_str(), 1000 * s, 1000 * c, text.c_str());
+    }
+    std::printf("%zu files, ms per file: wall %.2f, CPU %.2f\n", files.size(), 1000 * seconds / files.size(),
+                1000 * cpu / files.size());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -542,12 +571,15 @@ int main(int argc, char** argv) {
             saveFolder = argv[++i];
         } else if (std::strcmp(argv[i], "--product") == 0 && i + 1 < argc) {
             product = argv[++i];
+        } else if (std::strcmp(argv[i], "--read") == 0 && i + 1 < argc) {
+            return ReadFiles(std::vector<std::string>(argv + i + 1, argv + argc));
         } else if (std::strcmp(argv[i], "--misses") == 0) {
             verbose = true;
         } else {
             std::fprintf(stderr,
                          "usage: barcode_bench [--zbar PATH] [--zxing PATH] [--seed N] [--count N] "
-                         "[--sets synthetic|photos|all] [--misses] [--save DIR] [--product FILE.bmp]\n");
+                         "[--sets synthetic|photos|all] [--misses] [--save DIR] [--product FILE.bmp]\n"
+                         "       barcode_bench --read FILE.bmp...\n");
             return 2;
         }
     }
@@ -569,7 +601,7 @@ int main(int argc, char** argv) {
     }
     readers.haveZbar = std::system((readers.zbar + " --version >/dev/null 2>&1").c_str()) == 0;
     readers.haveZxing = std::system(("command -v " + readers.zxing + " >/dev/null 2>&1").c_str()) == 0;
-    if (sets != "photos") RunSynthetic(readers, seed, count, verbose, dir);
+    if (sets != "photos") RunSynthetic(readers, seed, count, verbose, saveFolder, dir);
     if (sets != "synthetic") RunPhotos(readers, seed, count, verbose, saveFolder, dir);
     return 0;
 }

@@ -226,7 +226,13 @@ bool ReadGrey(const CHDBitmap& grey, int mode, char* text, BarcodeReading* readi
     const bool linesStronger = Strong(lineReading) && (!found || !Strong(*reading));
     const bool asStrongAndLonger =
         Strong(lineReading) == (found && Strong(*reading)) && lineReading.length > reading->length;
-    if (linesRead && (!found || linesStronger || asStrongAndLonger)) {
+    // Two weakly checked readings of one length that differ: the lines'
+    // reading, which several lines thresholded each at its own local
+    // contrast agree on, stands against the binarised rows, whose one
+    // threshold glare or shade can shift.
+    const bool weakDisagreeing = found && !Strong(lineReading) && !Strong(*reading) &&
+                                 lineReading.length == reading->length && std::strcmp(lines, text) != 0;
+    if (linesRead && (!found || linesStronger || asStrongAndLonger || weakDisagreeing)) {
         std::memcpy(text, lines, kSlotTextSize);
         *reading = lineReading;
         found = true;

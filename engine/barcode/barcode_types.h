@@ -23,8 +23,9 @@ enum BarcodeModeBits : uint16_t {
     kModeAll = 0x7FF,
 };
 // Internal, above the 16 bits a caller gives: the EAN-13 and EAN-8 decoders
-// may also read a symbol digit by digit (the grey scan lines set it, whose
-// readings need several agreeing lines).
+// may also read a symbol digit by digit, and Code 128 character by
+// character (the grey scan lines set it, whose readings need several
+// agreeing lines).
 constexpr int kModeDigitByDigit = 0x10000;
 
 // The symbology of a reading, as the reader reports it: one value per

@@ -120,6 +120,28 @@ bool ClassifyCode128Modules(int32_t* work, int symbolRuns, int codeSet) {
     return ClassifyModuleCounts(work, t, m, b, s);
 }
 
+bool ClassifyCode128PerCharacter(int32_t* work, int symbolRuns) {
+    // Each character's runs against its own width: eleven modules, the
+    // stop's seven runs thirteen; a character whose counts do not add up
+    // fails.
+    for (int p = 0; p < symbolRuns; p += 6) {
+        const int runs = p + 7 == symbolRuns ? 7 : 6, modules = runs == 7 ? 13 : 11;
+        double sum = 0;
+        for (int i = 0; i < runs; ++i) sum += work[p + i];
+        if (!(sum > 0)) return false;
+        int total = 0;
+        for (int i = 0; i < runs; ++i) {
+            const int count = static_cast<int>(std::lround(work[p + i] * modules / sum));
+            if (count < 1 || count > 4) return false;
+            work[p + i] = count;
+            total += count;
+        }
+        if (total != modules) return false;
+        if (runs == 7) break;
+    }
+    return true;
+}
+
 bool DecodeCode128Values(const int32_t* work, int symbolRuns, int codeSet, int* values) {
     values[0] = 103 + codeSet;
     for (int p = 6; p < symbolRuns - 7; p += 6) {
@@ -211,14 +233,22 @@ bool DecodeCode128(char* text, int32_t* length, const int32_t* runs, int32_t cou
     int32_t work[kMaxRuns];
     int values[kMaxRuns / 6 + 1];
     int codeSet = 0, t = 0;
-    auto attempt = [&](bool reversed) {
+    auto attempt = [&](bool reversed, bool perCharacter) {
         std::memset(work, 0, sizeof work);
         const bool located = reversed ? LocateCode128Reversed(work, &codeSet, &t, runs, count)
                                       : LocateCode128(work, &codeSet, &t, runs, count);
-        return located && ClassifyCode128Modules(work, t, codeSet) && DecodeCode128Values(work, t, codeSet, values) &&
-               CheckCode128(values, (t - 7) / 6);
+        if (!located) return false;
+        const bool classified =
+            perCharacter ? ClassifyCode128PerCharacter(work, t) : ClassifyCode128Modules(work, t, codeSet);
+        return classified && DecodeCode128Values(work, t, codeSet, values) && CheckCode128(values, (t - 7) / 6);
     };
-    if (!attempt(false) && !attempt(true)) return false;
+    // Only when one module width for the whole symbol reads nothing, and
+    // where the caller asks for it: each character against its own width,
+    // so a module width that changes along the symbol still reads.
+    const bool perCharacter = (mode & kModeDigitByDigit) != 0;
+    if (!attempt(false, false) && !attempt(true, false) &&
+        !(perCharacter && (attempt(false, true) || attempt(true, true))))
+        return false;
     char buffer[2 * kMaxRuns / 6 + 1];
     const int n = Code128ValuesToText(buffer, codeSet, values, (t - 7) / 6);
     if (!WriteSlotText(text, buffer, n)) return false;

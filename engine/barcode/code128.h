@@ -30,6 +30,11 @@ bool DecodeCode128(char* text, int32_t* length, const int32_t* runs, int32_t cou
 bool LocateCode128(int32_t* work, int* codeSet, int* symbolRuns, const int32_t* runs, int count);
 bool LocateCode128Reversed(int32_t* work, int* codeSet, int* symbolRuns, const int32_t* runs, int count);
 bool ClassifyCode128Modules(int32_t* work, int symbolRuns, int codeSet);
+// Module counts of each symbol character from its own width (eleven
+// modules; the stop's seven runs thirteen); false when a character's counts
+// do not add up. DecodeCode128 uses it with kModeDigitByDigit, after the
+// whole symbol's module width has read nothing.
+bool ClassifyCode128PerCharacter(int32_t* work, int symbolRuns);
 bool DecodeCode128Values(const int32_t* work, int symbolRuns, int codeSet, int* values);
 bool CheckCode128(const int* values, int k);
 // The data values 1 to k - 2 as text; returns the text length (the buffer

@@ -226,11 +226,18 @@ bool ClassifyEanDigitByDigit(int32_t* work, const EanSymbolLayout& layout) {
 bool ReadEanSymbol(const int32_t* runs, int count, const EanSymbolLayout& layout, EanDigitDecoder decode, int* digits,
                    int* symbolRuns, int mode) {
     int32_t work[kMaxRuns];
+    // The symbol's runs as located in each direction (none: 0), kept for the
+    // reading digit by digit.
+    int32_t located[2][kMaxRuns];
+    int locatedRuns[2] = {0, 0};
     for (const bool reversed : {false, true}) {
         std::memset(work, 0, sizeof work);
-        const bool located = reversed ? LocateEanSymbolReversed(work, symbolRuns, runs, count, layout)
-                                      : LocateEanSymbol(work, symbolRuns, runs, count, layout);
-        if (located && ClassifyEanModules(work, *symbolRuns, layout) && decode(work, *symbolRuns, digits)) return true;
+        const bool found = reversed ? LocateEanSymbolReversed(work, symbolRuns, runs, count, layout)
+                                    : LocateEanSymbol(work, symbolRuns, runs, count, layout);
+        if (!found) continue;
+        locatedRuns[reversed] = *symbolRuns;
+        std::memcpy(located[reversed], work, sizeof(int32_t) * *symbolRuns);
+        if (ClassifyEanModules(work, *symbolRuns, layout) && decode(work, *symbolRuns, digits)) return true;
     }
     // Only when that reads nothing: a symbol without add-on digit by digit, each
     // digit's widths against its own seven modules, so a module width that
@@ -238,11 +245,11 @@ bool ReadEanSymbol(const int32_t* runs, int count, const EanSymbolLayout& layout
     // narrow elements and narrows wide ones still reads.
     if (!(mode & kModeDigitByDigit)) return false;
     for (const bool reversed : {false, true}) {
-        std::memset(work, 0, sizeof work);
-        const bool located = reversed ? LocateEanSymbolReversed(work, symbolRuns, runs, count, layout)
-                                      : LocateEanSymbol(work, symbolRuns, runs, count, layout);
         // A symbol with an add-on keeps the add-on's verdict.
-        if (!located || *symbolRuns != layout.runs) continue;
+        if (locatedRuns[reversed] != layout.runs) continue;
+        std::memset(work, 0, sizeof work);
+        std::memcpy(work, located[reversed], sizeof(int32_t) * layout.runs);
+        *symbolRuns = layout.runs;
         if (ClassifyEanDigitByDigit(work, layout) && decode(work, *symbolRuns, digits)) return true;
     }
     return false;

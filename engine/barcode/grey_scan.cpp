@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <vector>
 
 #include "base/memory_shortage.h"
@@ -27,8 +26,14 @@ constexpr double kCutFactor = 3.5;
 constexpr int kMostCuts = 10;
 // Runs each side whose mean measures a run's local module width.
 constexpr int kLocalRuns = 8;
+// A trend of the module width along a stretch is taken out only when the
+// widths change by this part of the mean from the middle to an end.
+constexpr double kTrendLeast = 0.05;
 // A quiet zone: a light run of this many narrow widths at least.
 constexpr double kQuietFactor = 5.0;
+// A dark run no deeper than this part of a stretch's median bar is a speck
+// in the paper of its quiet zone.
+constexpr float kSpeckDepth = 0.25f;
 // Narrow widths (in samples, two a pixel) of symbols of one and a half
 // pixels a module or less, in a stretch whose runs are all within
 // kDenseFactor narrow widths and whose typical run reaches kFineDepth grey
@@ -46,6 +51,14 @@ constexpr float kFineDepth = 12;
 // short.
 constexpr int kRecurringLines = 3;
 constexpr int kRecurringSlack = 2;
+// In pictures of at most this many pixels, which the later readings read in
+// a few milliseconds, a fine stretch on one line is enough: bars of a pixel
+// crossed at a slant break up differently from line to line.
+constexpr int64_t kSmallPicture = int64_t{1} << 16;
+// Runs of two lines are the same where kEdgeShare of their edges lie within
+// kEdgeSlack narrow widths (of two samples at least) of each other.
+constexpr double kEdgeSlack = 0.75;
+constexpr double kEdgeShare = 0.8;
 // An EAN or UPC add-on: its runs (two digits) and the widest gap before it,
 // in narrow widths.
 constexpr int kAddOnRuns = 13;
@@ -66,6 +79,8 @@ struct Candidate {
     // Some vote covered every run of its stretch, or the code carries no
     // add-on.
     bool whole = false;
+    // Some vote's stretch had a quiet zone on both sides.
+    bool bothQuiet = false;
 };
 
 // EAN and UPC symbols may carry an add-on that a reading digit by digit
@@ -83,7 +98,10 @@ int VotesNeeded(const RunListReading& r) {
 
 class LineReader {
 public:
-    LineReader(int mode, std::vector<Candidate>* candidates) : m_mode(mode), m_candidates(candidates) {}
+    // smallPicture: the picture is small enough (kSmallPicture) for one
+    // line's fine stretch to count without a neighbour's.
+    LineReader(int mode, bool smallPicture, std::vector<Candidate>* candidates)
+        : m_mode(mode), m_smallPicture(smallPicture), m_candidates(candidates) {}
 
     // Whether some line had a stretch fine enough for a symbol of one and a
     // half pixels a module or less.
@@ -123,13 +141,10 @@ public:
                 const Quiet quiet = QuietSides(first, last);
                 if (!quiet.before && !quiet.after) continue;
                 m_windows.push_back({first, count, quiet});
-                if (quiet.before && quiet.after && IsDense(first, count, quiet.narrow) && IsDeep(first, count))
-                    Recur(first, count, place);
-                if (quiet.narrow <= kFairlyFineNarrow && IsDense(first, count, quiet.narrow) && IsDeep(first, count)) {
-                    m_sawFine = m_sawFine || quiet.narrow <= kFineNarrow;
-                    m_sawFairlyFine = true;
-                    Mark(first, count, place);
-                }
+                const bool bothQuiet = quiet.before && quiet.after;
+                if ((bothQuiet || quiet.narrow <= kFairlyFineNarrow) && IsDense(first, count, quiet.narrow) &&
+                    IsDeep(first, count))
+                    Sight(first, count, quiet, place);
             }
         std::stable_sort(m_windows.begin(), m_windows.end(),
                          [](const Window& x, const Window& y) { return x.count > y.count; });
@@ -137,9 +152,9 @@ public:
             if (!IsDense(w.first, w.count, w.quiet.narrow, kDecodedSpread)) continue;
             m_stretchRead = m_wholeVote = false;
             m_addOnBeside = AddOnBeside(w.first, w.count, w.quiet.narrow);
-            const bool voted = Offer(m_runs.data() + w.first, w.count, line, w.quiet) ||
-                               OfferLocal(w.first, w.count, line, w.quiet) ||
-                               OfferSpread(w.first, w.count, line, w.quiet);
+            const bool voted =
+                Offer(m_runs.data() + w.first, w.count, line, w.quiet) || OfferLocal(w.first, w.count, line, w.quiet) ||
+                OfferTrend(w.first, w.count, line, w.quiet) || OfferSpread(w.first, w.count, line, w.quiet);
             if (m_stretchRead) Mark(w.first, w.count, place);
             // A vote that left runs of its stretch out (perhaps an add-on)
             // lets the shorter stretches try for one that does not.
@@ -161,16 +176,40 @@ private:
         Quiet quiet;
     };
 
-    // Whether the stretch has a quiet zone before and after it: a light run
-    // of at least kQuietFactor times its narrow width, or the line's end.
+    // Whether the stretch has a quiet zone before and after it: light of at
+    // least kQuietFactor times its narrow width, or the line's end. Specks
+    // of grain or shading in the paper (dark runs far shallower than the
+    // stretch's bars) count as paper.
     Quiet QuietSides(int first, int last) {
         m_sorted.assign(m_runs.begin() + first, m_runs.begin() + last + 1);
         const size_t quarter = m_sorted.size() / 4;
         std::nth_element(m_sorted.begin(), m_sorted.begin() + quarter, m_sorted.end());
         const double narrow = m_sorted[quarter];
+        const double quiet = kQuietFactor * narrow;
         const int count = static_cast<int>(m_runs.size());
-        return {first == 0 || m_runs[first - 1] >= kQuietFactor * narrow,
-                last == count - 1 || m_runs[last + 1] >= kQuietFactor * narrow, static_cast<int>(narrow)};
+        // Light from the run next to the stretch outward, over specks; the
+        // stretch's median bar depth only where the first light run is not
+        // enough alone.
+        float speck = -1;
+        const auto quietFrom = [&](int i, int step) {
+            if (i < 0 || i >= count || m_runs[i] >= quiet) return true;
+            if (speck < 0) speck = SpeckDepth(first, last);
+            double light = 0;
+            for (; i >= 0 && i < count; i += step) {
+                if (i % 2 == 0 && m_depth[i] >= speck) return light >= quiet;
+                light += m_runs[i];
+            }
+            return true;
+        };
+        return {quietFrom(first - 1, -1), quietFrom(last + 1, 1), static_cast<int>(narrow)};
+    }
+
+    // The depth below which a dark run beside the stretch is a speck.
+    float SpeckDepth(int first, int last) {
+        m_depths.clear();
+        for (int i = first; i <= last; i += 2) m_depths.push_back(m_depth[i]);
+        std::nth_element(m_depths.begin(), m_depths.begin() + m_depths.size() / 2, m_depths.end());
+        return m_depths[m_depths.size() / 2] * kSpeckDepth;
     }
 
     // A stretch of bars: none of its runs wider than kDenseFactor narrow
@@ -190,27 +229,91 @@ private:
         return after || before;
     }
 
-    // Counts a dense, contrasted stretch with a quiet zone on both sides:
-    // when lines of one direction cross stretches of the same number of
-    // runs kRecurringLines times, something barcode-like is there.
-    void Recur(int first, int count, Place place) {
-        if (m_recurring) return;
-        int near = 0;
-        for (const Stretch& s : m_stretches)
-            if (s.column == place.column && s.at != place.at && std::abs(s.at - place.at) <= 2 * place.step &&
-                std::abs(s.count - count) <= kRecurringSlack)
-                ++near;
-        if (near + 1 >= kRecurringLines) {
-            m_recurring = true;
-            Mark(first, count, place);
+    // A stretch that looks like a symbol's: dense, contrasted, and either
+    // fine or quiet on both sides. It counts where lines of the same
+    // direction cross the same runs nearby (bars are tall; letters, marks
+    // and grain are short): a fine one on one neighbouring line (fine runs
+    // are what the enlarged readings are for), one quiet on both sides on
+    // kRecurringLines lines in all.
+    void Sight(int first, int count, Quiet quiet, Place place) {
+        Sighting seen{place.column,
+                      place.at,
+                      quiet.narrow <= kFineNarrow,
+                      quiet.narrow <= kFairlyFineNarrow,
+                      quiet.before && quiet.after,
+                      m_runStart[first] / 2,
+                      (m_runStart[first + count - 1] + m_runs[first + count - 1]) / 2,
+                      quiet.narrow,
+                      std::vector<int32_t>(m_runs.begin() + first, m_runs.begin() + first + count)};
+        int recurring = 0;
+        if (m_smallPicture && seen.fairlyFine) {
+            m_sawFine = m_sawFine || seen.fine;
+            m_sawFairlyFine = true;
+            MarkSpan(seen.begin, seen.end, place);
         }
-        m_stretches.push_back({place.column, place.at, count});
+        for (Sighting& other : m_sightings) {
+            if (other.column != seen.column || other.at == seen.at || std::abs(other.at - seen.at) > 2 * place.step ||
+                !SameRuns(other, seen))
+                continue;
+            if (seen.fairlyFine && other.fairlyFine) {
+                m_sawFine = m_sawFine || (seen.fine && other.fine);
+                m_sawFairlyFine = true;
+                MarkSpan(other.begin, other.end, {other.column, other.at, place.step});
+                MarkSpan(seen.begin, seen.end, place);
+            }
+            if (seen.bothQuiet && other.bothQuiet && ++recurring + 1 >= kRecurringLines && !m_recurring) {
+                m_recurring = true;
+                MarkSpan(seen.begin, seen.end, place);
+            }
+        }
+        m_sightings.push_back(std::move(seen));
+    }
+
+    struct Sighting {
+        bool column;
+        int at;
+        bool fine, fairlyFine, bothQuiet;
+        int begin, end;  // pixels along the line
+        int narrow;
+        std::vector<int32_t> runs;
+    };
+
+    // Whether two lines crossed the same runs: about as many, and the edges
+    // of one (as parts of its stretch's length, so that a slant or a change
+    // of scale between the lines does not matter) within kEdgeSlack narrow
+    // widths of the other's, in order and of the same kind (bar to space or
+    // space to bar), for kEdgeShare of them; a pair of runs merged or split
+    // on one line leaves the others in step.
+    static bool SameRuns(const Sighting& a, const Sighting& b) {
+        const int na = static_cast<int>(a.runs.size()), nb = static_cast<int>(b.runs.size());
+        if (std::abs(na - nb) > kRecurringSlack) return false;
+        double ta = 0, tb = 0;
+        for (const int32_t w : a.runs) ta += w;
+        for (const int32_t w : b.runs) tb += w;
+        const double slack = kEdgeSlack * std::max(std::max(a.narrow, 2) / ta, std::max(b.narrow, 2) / tb);
+        int i = 1, j = 1, matched = 0;
+        double ea = a.runs[0] / ta, eb = b.runs[0] / tb;
+        while (i < na && j < nb) {
+            if (std::fabs(ea - eb) <= slack && i % 2 == j % 2) {
+                ++matched;
+                ea += a.runs[i++] / ta;
+                eb += b.runs[j++] / tb;
+            } else if (ea < eb) {
+                ea += a.runs[i++] / ta;
+            } else {
+                eb += b.runs[j++] / tb;
+            }
+        }
+        return matched >= kEdgeShare * (std::min(na, nb) - 1);
     }
 
     // Adds the stretch, a margin along the line and a reach across it, to
     // the box.
     void Mark(int first, int count, Place place) {
-        const int begin = m_runStart[first] / 2, end = (m_runStart[first + count - 1] + m_runs[first + count - 1]) / 2;
+        MarkSpan(m_runStart[first] / 2, (m_runStart[first + count - 1] + m_runs[first + count - 1]) / 2, place);
+    }
+    // The same for the pixels from begin to end along the line.
+    void MarkSpan(int begin, int end, Place place) {
         const int margin = (end - begin) / 4 + 4;
         const int along0 = begin - margin, along1 = end + margin;
         // Bars are rarely shorter than half the symbol is long.
@@ -246,41 +349,41 @@ private:
         }
         static constexpr float kBinomial[9] = {1, 8, 28, 56, 70, 56, 28, 8, 1};
         m_blurred.assign(m_line.begin(), m_line.end());
-        m_scratch.resize(m);
+        // The ends repeated four samples outward, so that the taps need no
+        // bounds.
+        m_scratch.resize(m + 8);
         for (int pass = 0; pass < kSharpenPasses; ++pass) {
+            std::fill_n(m_scratch.begin(), 4, m_blurred.front());
+            std::copy(m_blurred.begin(), m_blurred.end(), m_scratch.begin() + 4);
+            std::fill_n(m_scratch.begin() + 4 + m, 4, m_blurred.back());
+            const float* padded = m_scratch.data();
             for (int i = 0; i < m; ++i) {
                 float sum = 0;
-                for (int k = -4; k <= 4; ++k) sum += kBinomial[k + 4] * m_blurred[std::clamp(i + k, 0, m - 1)];
-                m_scratch[i] = sum / 256;
+                for (int k = 0; k < 9; ++k) sum += kBinomial[k] * padded[i + k];
+                m_blurred[i] = sum / 256;
             }
-            m_blurred.swap(m_scratch);
         }
+        m_plain.assign(m_line.begin(), m_line.end());
         for (int i = 0; i < m; ++i) m_line[i] += m_line[i] - m_blurred[i];
     }
 
     // Dark where the line is below the midpoint of its local darkest and
     // lightest values; where the local range is too small to tell (inside a
     // wide space or quiet zone) the midpoint comes from the nearest places
-    // that have one.
+    // that have one. The range is judged on the line before sharpening: the
+    // overshoot the sharpening leaves beside a bar's edge is no contrast,
+    // and a midpoint from it would make the flat paper beyond look dark.
     bool Binarise() {
         const int m = static_cast<int>(m_line.size());
-        const auto [low, high] = std::minmax_element(m_line.begin(), m_line.end());
+        const auto [low, high] = std::minmax_element(m_plain.begin(), m_plain.end());
         const float least = std::max(12.0f, 0.12f * (*high - *low));
         m_threshold.assign(m, -1);
-        std::deque<int> mins, maxs;
+        SlidingRange(m_line, &m_low, &m_high);
+        SlidingRange(m_plain, &m_plainLow, &m_plainHigh);
         int valid = 0;
-        for (int i = 0, j = 0; i < m; ++i) {
-            for (; j < m && j <= i + kLocalReach; ++j) {
-                while (!mins.empty() && m_line[mins.back()] >= m_line[j]) mins.pop_back();
-                mins.push_back(j);
-                while (!maxs.empty() && m_line[maxs.back()] <= m_line[j]) maxs.pop_back();
-                maxs.push_back(j);
-            }
-            while (mins.front() < i - kLocalReach) mins.pop_front();
-            while (maxs.front() < i - kLocalReach) maxs.pop_front();
-            const float lo = m_line[mins.front()], hi = m_line[maxs.front()];
-            if (hi - lo >= least) {
-                m_threshold[i] = (lo + hi) / 2;
+        for (int i = 0; i < m; ++i) {
+            if (m_plainHigh[i] - m_plainLow[i] >= least) {
+                m_threshold[i] = (m_low[i] + m_high[i]) / 2;
                 ++valid;
             }
         }
@@ -299,6 +402,38 @@ private:
         }
         for (int k = previous + 1; k < m; ++k) m_threshold[k] = m_threshold[previous];
         return true;
+    }
+
+    // The least and greatest of v within kLocalReach samples of each sample,
+    // in three passes whatever the reach: the line is cut into blocks of the
+    // window's length, and a window, which spans two blocks at most, takes
+    // the extreme of the suffix of the one and the prefix of the other.
+    void SlidingRange(const std::vector<float>& v, std::vector<float>* low, std::vector<float>* high) {
+        const int m = static_cast<int>(v.size()), w = 2 * kLocalReach + 1, padded = m + 2 * kLocalReach;
+        const auto at = [&](int p, float outside) {
+            return p < kLocalReach || p >= kLocalReach + m ? outside : v[p - kLocalReach];
+        };
+        constexpr float kFar = 1e30f;
+        m_prefixLow.resize(padded);
+        m_prefixHigh.resize(padded);
+        m_suffixLow.resize(padded);
+        m_suffixHigh.resize(padded);
+        for (int p = 0; p < padded; ++p) {
+            const bool start = p % w == 0;
+            m_prefixLow[p] = start ? at(p, kFar) : std::min(m_prefixLow[p - 1], at(p, kFar));
+            m_prefixHigh[p] = start ? at(p, -kFar) : std::max(m_prefixHigh[p - 1], at(p, -kFar));
+        }
+        for (int p = padded - 1; p >= 0; --p) {
+            const bool end = p % w == w - 1 || p == padded - 1;
+            m_suffixLow[p] = end ? at(p, kFar) : std::min(m_suffixLow[p + 1], at(p, kFar));
+            m_suffixHigh[p] = end ? at(p, -kFar) : std::max(m_suffixHigh[p + 1], at(p, -kFar));
+        }
+        low->resize(m);
+        high->resize(m);
+        for (int i = 0; i < m; ++i) {
+            (*low)[i] = std::min(m_suffixLow[i], m_prefixLow[i + w - 1]);
+            (*high)[i] = std::max(m_suffixHigh[i], m_prefixHigh[i + w - 1]);
+        }
     }
 
     // Runs from the first dark sample to the last, dark first, each with its
@@ -366,6 +501,43 @@ private:
         return Offer(m_local.data(), count, line, quiet);
     }
 
+    // The stretch with each run measured against the module width's trend
+    // along it: a straight line in the run's place fitted by least squares
+    // to the run widths. Bars and spaces of every width are spread along a
+    // symbol, so the fit follows the change of scale that perspective makes
+    // from one end to the other, and not the characters, as a mean over a
+    // few neighbouring runs partly does.
+    bool OfferTrend(int first, int count, int line, Quiet quiet) {
+        double total = 0;
+        for (int i = 0; i < count; ++i) total += m_runs[first + i];
+        const double mean = total / count;
+        // w = c0 + c1 t, t the run's centre in [-1, 1].
+        double st = 0, stt = 0, sw = 0, stw = 0, at = 0;
+        for (int i = 0; i < count; ++i) {
+            const double w = m_runs[first + i], t = 2 * (at + w / 2) / total - 1;
+            at += w;
+            st += t;
+            stt += t * t;
+            sw += w;
+            stw += t * w;
+        }
+        const double d = count * stt - st * st;
+        if (d <= 0) return false;
+        const double c1 = (count * stw - st * sw) / d, c0 = (sw - c1 * st) / count;
+        // Only a change of scale the plain widths cannot take.
+        if (std::fabs(c1) < kTrendLeast * c0) return false;
+        m_local.resize(count);
+        at = 0;
+        for (int i = 0; i < count; ++i) {
+            const double w = m_runs[first + i], t = 2 * (at + w / 2) / total - 1;
+            at += w;
+            const double trend = c0 + c1 * t;
+            if (trend <= 0.25 * mean) return false;
+            m_local[i] = static_cast<int32_t>(std::lround(8.0 * w * mean / trend));
+        }
+        return Offer(m_local.data(), count, line, quiet);
+    }
+
     // The stretch with its ink spread taken out. Ink that spreads (or a blur
     // that the threshold cuts off-centre) widens every bar and narrows every
     // space by the same amount; the narrow bars and the narrow spaces, one
@@ -393,10 +565,12 @@ private:
         return Offer(m_local.data(), count, line, quiet);
     }
 
-    // True when a decoder's reading of the stretch was a vote. A reading is a vote when the
-    // stretch has a quiet zone on one side at least (text or a mark may
-    // stand close on the other), or on both for a code whose check is weak
-    // or missing: a stretch cut inside a longer symbol can read as one.
+    // True when a decoder's reading of the stretch was a vote. A reading is
+    // a vote when the stretch has a quiet zone on one side at least (text or
+    // a mark may stand close on the other); for a code whose check is weak
+    // or missing, whose reading a stretch cut inside a longer symbol can
+    // give, only when it also covers every run of the stretch, and such a
+    // code is confirmed only with one vote quiet on both sides.
     bool Offer(const int32_t* runs, int count, int line, Quiet quiet) {
         RunListReading found[kRunListDecoders];
         const int n = DecodeRunList(runs, count, m_mode | kModeDigitByDigit, found);
@@ -405,9 +579,10 @@ private:
         bool voted = false;
         for (int k = 0; k < n; ++k) {
             const bool strong = VotesNeeded(found[k]) == kCheckedVotes;
-            if (strong ? quiet.before || quiet.after : quiet.before && quiet.after) {
-                const bool whole = !CarriesAddOns(found[k].kind) || (found[k].result.length == count && !m_addOnBeside);
-                Vote(found[k], line, whole);
+            const bool covers = found[k].result.length == count;
+            if ((quiet.before && quiet.after) || ((quiet.before || quiet.after) && (strong || covers))) {
+                const bool whole = !CarriesAddOns(found[k].kind) || (covers && !m_addOnBeside);
+                Vote(found[k], line, whole, quiet.before && quiet.after);
                 m_wholeVote = m_wholeVote || whole;
                 voted = true;
             }
@@ -415,35 +590,34 @@ private:
         return voted;
     }
 
-    void Vote(const RunListReading& reading, int line, bool whole) {
+    void Vote(const RunListReading& reading, int line, bool whole, bool bothQuiet) {
         for (Candidate& c : *m_candidates) {
             if (c.reading.kind != reading.kind || std::strcmp(c.reading.result.text, reading.result.text) != 0)
                 continue;
             if (c.lastLine != line) ++c.votes;
             c.lastLine = line;
             c.whole = c.whole || whole;
+            c.bothQuiet = c.bothQuiet || bothQuiet;
             c.reading.result.length = std::max(c.reading.result.length, reading.result.length);
             return;
         }
-        m_candidates->push_back({reading, 1, line, whole});
+        m_candidates->push_back({reading, 1, line, whole, bothQuiet});
     }
 
     int m_mode;
+    bool m_smallPicture;
     bool m_sawFine = false;
     bool m_sawFairlyFine = false;
     bool m_sawReading = false;
-    struct Stretch {
-        bool column;
-        int at, count;
-    };
-    std::vector<Stretch> m_stretches;
+    std::vector<Sighting> m_sightings;
     bool m_recurring = false;
     bool m_stretchRead = false;
     bool m_wholeVote = false;
     bool m_addOnBeside = false;
     GreyScanBox m_box;
     std::vector<Candidate>* m_candidates;
-    std::vector<float> m_line, m_blurred, m_scratch, m_threshold, m_depth, m_depths;
+    std::vector<float> m_line, m_plain, m_low, m_high, m_plainLow, m_plainHigh, m_prefixLow, m_prefixHigh, m_suffixLow,
+        m_suffixHigh, m_blurred, m_scratch, m_threshold, m_depth, m_depths;
     std::vector<int32_t> m_runs, m_sorted, m_local, m_runStart, m_bars, m_spaces;
     std::vector<int> m_wide, m_cuts;
     std::vector<Window> m_windows;
@@ -453,7 +627,8 @@ private:
 const Candidate* Confirmed(const std::vector<Candidate>& candidates) {
     const Candidate* best = nullptr;
     for (const Candidate& c : candidates) {
-        if (c.votes < VotesNeeded(c.reading)) continue;
+        const int needed = VotesNeeded(c.reading);
+        if (c.votes < needed || (needed == kUncheckedVotes && !c.bothQuiet)) continue;
         // As in the row scan, the longest reading wins.
         if (best == nullptr || c.reading.result.length > best->reading.result.length ||
             (c.reading.result.length == best->reading.result.length && c.votes > best->votes))
@@ -476,7 +651,7 @@ int LinePosition(int k, int extent) {
 bool Scan(const uint8_t* grey, int width, int height, int64_t stride, int mode, char* out, BarcodeReading* reading,
           GreyScanSight* sight) {
     std::vector<Candidate> candidates;
-    LineReader reader(mode, &candidates);
+    LineReader reader(mode, static_cast<int64_t>(width) * height <= kSmallPicture, &candidates);
     std::vector<float> samples(static_cast<size_t>(std::max(width, height)));
     auto pixel = [&](int x, int y) { return static_cast<float>(grey[stride * y + x]); };
     int line = 0;

@@ -14,8 +14,10 @@
 //   same line leave the symbol's own runs whole even when only one side
 //   has its quiet zone;
 // - a stretch that reads nothing is offered again with its widths measured
-//   locally (each run against the mean of its neighbours), for symbols
-//   whose module width changes along the line (perspective, curvature);
+//   locally (each run against the mean of its neighbours, then against the
+//   straight-line trend of the widths along the stretch), for symbols whose
+//   module width changes along the line (curvature, perspective); EAN and
+//   Code 128 symbols are also read character by character;
 // - a reading counts only when several lines agree on it.
 
 #include <cstdint>
@@ -34,14 +36,15 @@ struct GreyScanSight {
     // Some stretch of a line read as a code, whether or not its quiet zones
     // made it a vote.
     bool candidate = false;
-    // Some line crossed a dense stretch of contrasted runs fine enough for a
-    // symbol of one and a half pixels a module or less (which the row scan
-    // of the image enlarged may read).
+    // Two neighbouring lines crossed the same dense stretch of contrasted
+    // runs fine enough for a symbol of one and a half pixels a module or
+    // less (which the row scan of the image enlarged may read); in a small
+    // picture one line is enough.
     bool fine = false;
     // The same for a symbol of two and a half pixels a module or less.
     bool fairlyFine = false;
-    // Several lines of one direction crossed dense, contrasted stretches of
-    // the same number of runs with a quiet zone on both sides.
+    // Several neighbouring lines of one direction crossed the same dense,
+    // contrasted runs with a quiet zone on both sides.
     bool recurring = false;
     // The reading, when there is one, leaves no add-on out: its code carries
     // none, or it covered every run of a stretch it was read from.

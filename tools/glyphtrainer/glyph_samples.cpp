@@ -375,8 +375,11 @@ std::vector<Sample> Render(const RenderPlan& plan, uint64_t seed, std::vector<st
                     for (Variant v : variants) {
                         int vw = w;
                         const std::vector<uint8_t> degraded = Degrade(ink, vw, h, v, rng);
-                        Sample s{c, {}};
-                        if (Features(CropInk(degraded, vw, h), s.features)) samples.push_back(std::move(s));
+                        Sample s{c, {}, {}, 0, 0};
+                        Glyph g = CropInk(degraded, vw, h);
+                        if (!Features(g, s.features)) continue;
+                        if (plan.keepPixels) s.pixels = std::move(g.pixels), s.width = g.width, s.height = g.height;
+                        samples.push_back(std::move(s));
                     }
                 }
                 // Each ligature the face draws as one glyph (its letters
@@ -397,7 +400,7 @@ std::vector<Sample> Render(const RenderPlan& plan, uint64_t seed, std::vector<st
                     std::vector<uint8_t> ink(static_cast<size_t>(w) * h);
                     for (int y = 0; y < h; ++y)
                         for (int x = 0; x < w; ++x) ink[y * w + x] = lt.bits.ink(box.left + x, box.top + y);
-                    Sample s{c, {}};
+                    Sample s{c, {}, {}, 0, 0};
                     if (Features(CropInk(ink, w, h), s.features)) samples.push_back(std::move(s));
                 }
             }
@@ -637,7 +640,7 @@ void CutTouching(const engine::modules::CharNode& c, const std::vector<testkit::
         for (int y = 0; y < g.height; ++y)
             std::memcpy(&g.pixels[static_cast<size_t>(y) * g.width],
                         c.bitmap + static_cast<size_t>(low + y) * w + (from - c.left), static_cast<size_t>(g.width));
-        Sample s{p.cls, {}};
+        Sample s{p.cls, {}, {}, 0, 0};
         if (Features(g, s.features)) samples->push_back(std::move(s));
     }
 }
@@ -672,7 +675,7 @@ void CountMisses(const engine::modules::CharNode* line, const std::vector<testki
             glyph.width = c->right - c->left + 1;
             glyph.height = c->top - c->bottom + 1;
             glyph.pixels.assign(c->bitmap, c->bitmap + static_cast<size_t>(glyph.width) * glyph.height);
-            Sample s{-1, {}};
+            Sample s{-1, {}, {}, 0, 0};
             if (Features(glyph, s.features)) tally->touchingGlyphs->push_back(std::move(s));
         }
     }
@@ -793,7 +796,7 @@ std::vector<Sample> RenderLines(const LinePlan& plan, uint64_t seed, std::vector
                             g.width = c->right - c->left + 1;
                             g.height = c->top - c->bottom + 1;
                             g.pixels.assign(c->bitmap, c->bitmap + static_cast<size_t>(g.width) * g.height);
-                            Sample s{classOfCode[b.ch], {}};
+                            Sample s{classOfCode[b.ch], {}, {}, 0, 0};
                             if (Features(g, s.features)) {
                                 samples.push_back(std::move(s));
                                 taken[i] = true;

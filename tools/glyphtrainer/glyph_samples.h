@@ -65,6 +65,10 @@ struct Rng {
 struct Sample {
     int cls;
     std::vector<uint8_t> features;
+    // The glyph itself (0 ink, 255 paper, bottom row first) when the plan
+    // keeps it: the accuracy checks read it as the module reads a node.
+    std::vector<uint8_t> pixels;
+    int width = 0, height = 0;
 };
 
 struct RenderPlan {
@@ -74,6 +78,7 @@ struct RenderPlan {
     bool degrade = false;            // add one degraded copy of every glyph
     const Alphabet* alphabet = &EnglishAlphabet();
     std::vector<int> classes;  // the classes rendered; empty: all
+    bool keepPixels = false;   // store each sample's glyph too
 };
 
 // Renders every class in every font, size and threshold of the plan; fonts

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "cjk_trainer.h"
 #include "glyph_samples.h"
 #include "modules/common/glyph_features.h"
 #include "modules/common/ligatures.h"
@@ -34,7 +35,6 @@
 #include "modules/english2/english2_classes.h"
 #include "modules/thai/thai_classes.h"
 #include "modules/westeuro/westeuro_classes.h"
-#include "cjk_trainer.h"
 #include "thai_training.h"
 
 namespace {
@@ -777,6 +777,13 @@ struct SampleSets {
 
 SampleSets RenderSamples(const Plans& p, std::vector<std::string>* missing) {
     SampleSets s;
+    if (p.train.alphabet == &glyphsamples::ThaiMarkAlphabet()) {
+        glyphsamples::ThaiSampleSets t = glyphsamples::RenderThaiMarkSamples(gQuick, kSeed, missing);
+        s.train = std::move(t.train);
+        s.calibrate = std::move(t.calibrate);
+        s.measure = std::move(t.measure);
+        return s;
+    }
     if (glyphsamples::IsThaiAlphabet(p.train.alphabet)) {
         // Thai and Latin classes from faces of their own (thai_training.h);
         // the Latin ones from this trainer's Latin training faces.
@@ -808,7 +815,7 @@ struct SetRecipe {
     SetConfig config;
 };
 
-enum class Module { kEnglish, kWestEuropean, kSecondEnglish, kLigatures, kThai };
+enum class Module { kEnglish, kWestEuropean, kSecondEnglish, kLigatures, kThai, kThaiMarks };
 
 }  // namespace
 
@@ -816,7 +823,8 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "--cjk") return RunCjkTrainer(argc - 1, argv + 1);
     if (argc < 3) {
         std::fprintf(stderr,
-                     "usage: glyph_trainer <out.cpp> <manifest.txt> [--westeuro | --english2 | --ligatures | --thai] "
+                     "usage: glyph_trainer <out.cpp> <manifest.txt> [--westeuro | --english2 | --ligatures | --thai | "
+                     "--thai-marks] "
                      "[--quick | --tally "
                      "[calibration|evaluation]]\n"
                      "  --english2: the second English module's two sets, set 0 its 62 classes (shift 6) and set 1\n"
@@ -843,6 +851,10 @@ int main(int argc, char** argv) {
         } else if (arg == "--thai") {
             module = Module::kThai;
             gAlphabet = &glyphsamples::ThaiAlphabet();
+            gShift = 6;
+        } else if (arg == "--thai-marks") {
+            module = Module::kThaiMarks;
+            gAlphabet = &glyphsamples::ThaiMarkAlphabet();
             gShift = 6;
         } else if (arg == "--wide") {
             gWidePlan = true;
@@ -883,6 +895,10 @@ int main(int argc, char** argv) {
             // (trained on the slanted cuts of the same families).
             recipes = {{&glyphsamples::ThaiAlphabet(), 6, {0.01, 0.75, 4, 4, kSeed + 10, 1, 1.0}},
                        {&glyphsamples::ThaiSlantedAlphabet(), 6, {0.1, 0.75, 4, 4, kSeed + 30, 1, 1.0}}};
+            break;
+        case Module::kThaiMarks:
+            // The Thai marks read apart from their consonant.
+            recipes = {{&glyphsamples::ThaiMarkAlphabet(), 6, {0.01, 0.75, 4, 4, kSeed + 50, 1, 1.0}}};
             break;
         case Module::kSecondEnglish:
             recipes = {{&glyphsamples::SecondEnglishAlphabet(), 6, {0.1, 0.75, 6, 1, kSeed + 10, 1, 1.0}},
@@ -947,12 +963,13 @@ int main(int argc, char** argv) {
 
     std::ofstream out(argv[1], std::ios::binary);
     // The tables keep the generator's layout: clang-format leaves them alone.
-    const char* const header = module == Module::kThai            ? "modules/thai/thai_classes.h"
+    const bool thai = module == Module::kThai || module == Module::kThaiMarks;
+    const char* const header = thai                               ? "modules/thai/thai_classes.h"
                                : module == Module::kWestEuropean  ? "modules/westeuro/westeuro_classes.h"
                                : module == Module::kSecondEnglish ? "modules/english2/english2_classes.h"
                                : module == Module::kLigatures     ? "modules/common/ligatures.h"
                                                                   : "modules/english/english_classifier_tables.h";
-    const char* const space = module == Module::kThai            ? "engine::thai"
+    const char* const space = thai                               ? "engine::thai"
                               : module == Module::kWestEuropean  ? "engine::westeuro"
                               : module == Module::kSecondEnglish ? "engine::english2"
                               : module == Module::kLigatures     ? "engine::modules::ligatures"
@@ -979,7 +996,8 @@ int main(int argc, char** argv) {
         WriteArray(out, "int16_t", p + "Values", sets[s].values);
     }
     if (single)
-        out << "\n}  // namespace\n\nconst modules::ClassifierTables kClassifierTables =\n";
+        out << "\n}  // namespace\n\nconst modules::ClassifierTables "
+            << (module == Module::kThaiMarks ? "kMarkClassifierTables" : "kClassifierTables") << " =\n";
     else
         out << "\n}  // namespace\n\nconst modules::ClassifierTables kClassifierSets[" << setCount << "] = {\n";
     for (int s = 0; s < setCount; ++s) {
@@ -1000,6 +1018,7 @@ int main(int argc, char** argv) {
     std::ofstream manifest(argv[2], std::ios::binary);
     manifest << "glyph trainer manifest"
              << (module == Module::kThai            ? " (Thai module)"
+                 : module == Module::kThaiMarks     ? " (Thai module, marks read apart)"
                  : module == Module::kWestEuropean  ? " (West European classes)"
                  : module == Module::kSecondEnglish ? " (second English module)"
                  : module == Module::kLigatures     ? " (ligature set of the Latin modules)"
@@ -1021,9 +1040,18 @@ int main(int argc, char** argv) {
                  << Join(glyphsamples::ThaiCalibrationFaces())
                  << " (Latin: DejaVu Serif, Noto Serif) at 16 20 24 32, measured there at 28 40; evaluation faces "
                  << Join(glyphsamples::ThaiEvaluationFaces()) << " never trained or calibrated on\n";
+    if (module == Module::kThaiMarks)
+        manifest << "one set, shift 6: the 16 marks stacked on Thai consonants (engine::thai::kMarkAlphabet), "
+                    "drawn alone and cut (as the module cuts a glyph) from every consonant-and-mark class shaped "
+                    "with HarfBuzz, from "
+                 << Join(glyphsamples::ThaiMarkTrainingFaces())
+                 << "; sizes 12 16 20 24 32 44, thresholds 110 150, one degraded copy each; calibrated on "
+                 << Join(glyphsamples::ThaiCalibrationFaces()) << " at 16 20 24 32, measured there at 28 40; "
+                 << "evaluation faces " << Join(glyphsamples::ThaiEvaluationFaces())
+                 << " never trained or calibrated on\n";
     if (module == Module::kThai) {
         manifest << "Latin training fonts (their upright or slanted faces): " << Join(p.train.fonts) << "\n";
-    } else {
+    } else if (module != Module::kThaiMarks) {
         manifest << "training fonts: " << Join(p.train.fonts) << "\n"
                  << "training sizes: " << Join(p.train.sizes) << "\n"
                  << "thresholds: " << Join(p.train.thresholds) << "\n"

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 
+#include "modules/common/glyph_features.h"
 #include "modules/thai/thai_classes.h"
+#include "modules/thai/thai_module.h"
 
 namespace glyphsamples {
 namespace {
 
 using engine::thai::kClassCount;
 using engine::thai::kFirstThaiClass;
+using engine::thai::kOutputClassCount;
 
 // The look-alike groups each output class stands in, one bit a group.
 struct GroupBits {
@@ -66,6 +69,21 @@ const Alphabet& ThaiSlantedAlphabet() {
     return alphabet;
 }
 
+namespace {
+char32_t MarkUnicode(int cls) {
+    return cls >= 0 && cls < engine::thai::kMarkClassCount ? engine::thai::kMarkAlphabet[static_cast<size_t>(cls)] : 0;
+}
+bool SameMark(int a, int b) {
+    return a == b;
+}
+}  // namespace
+
+const Alphabet& ThaiMarkAlphabet() {
+    static const Alphabet alphabet{"thai marks", engine::thai::kMarkClassCount, 0, 0, 0, 0, 0, MarkUnicode, SameMark,
+                                   false};
+    return alphabet;
+}
+
 bool IsThaiAlphabet(const Alphabet* alphabet) {
     return alphabet == &ThaiAlphabet() || alphabet == &ThaiSlantedAlphabet();
 }
@@ -84,6 +102,17 @@ const std::vector<std::string>& ThaiTrainingFaces(bool slanted) {
     return slanted ? leaning : upright;
 }
 
+const std::vector<std::string>& ThaiMarkTrainingFaces() {
+    static const std::vector<std::string> faces = [] {
+        std::vector<std::string> f = ThaiTrainingFaces(false);
+        for (const char* more : {"Laksaman.ttf", "Laksaman-Bold.ttf", "TlwgMono.ttf", "TlwgMono-Bold.ttf",
+                                 "TlwgTypo.ttf", "TlwgTypo-Bold.ttf", "TlwgTypewriter.ttf", "TlwgTypewriter-Bold.ttf"})
+            f.push_back(more);
+        return f;
+    }();
+    return faces;
+}
+
 const std::vector<std::string>& ThaiCalibrationFaces() {
     static const std::vector<std::string> faces = {"NotoLoopedThai-Regular.ttf", "NotoLoopedThai-Bold.ttf"};
     return faces;
@@ -95,8 +124,10 @@ const std::vector<std::string>& ThaiEvaluationFaces() {
 }
 
 std::vector<Sample> RenderThaiGlyphs(const std::vector<std::string>& faces, const std::vector<std::string>& latinFaces,
-                                     const std::vector<int>& sizes, uint64_t seed, std::vector<std::string>* missing) {
+                                     const std::vector<int>& sizes, uint64_t seed, std::vector<std::string>* missing,
+                                     bool keepPixels) {
     RenderPlan thai;
+    thai.keepPixels = keepPixels;
     thai.fonts = faces;
     thai.sizes = sizes;
     thai.thresholds = {128};
@@ -109,6 +140,98 @@ std::vector<Sample> RenderThaiGlyphs(const std::vector<std::string>& faces, cons
     const std::vector<Sample> more = Render(latin, seed + 1, missing);
     samples.insert(samples.end(), more.begin(), more.end());
     return samples;
+}
+
+namespace {
+
+// The mark class of a code, -1 for none.
+int MarkClassOf(uint16_t code) {
+    for (int m = 0; m < engine::thai::kMarkClassCount; ++m)
+        if (engine::thai::kMarkAlphabet[static_cast<size_t>(m)] == code) return m;
+    return -1;
+}
+
+// The marks cut from rendered clusters as the module cuts a glyph (a cut
+// whose marks do not stand where the class's codes put them gives none).
+std::vector<Sample> CutMarkSamples(const std::vector<Sample>& clusters) {
+    std::vector<Sample> marks;
+    std::vector<engine::thai::ThaiModule::PartImage> images;
+    for (const Sample& s : clusters) {
+        int n = 0;
+        const uint16_t* codes = engine::thai::ClassCodes(static_cast<uint16_t>(s.cls), &n);
+        if (n < 2 || s.pixels.empty()) continue;
+        const engine::modules::GlyphRecord glyph{static_cast<uint16_t>(s.width), static_cast<uint16_t>(s.height), 0,
+                                                 s.pixels.data()};
+        for (const bool asMarks : {false, true}) {
+            bool doubtful = false;
+            if (!engine::thai::ThaiModule::CutClusterParts(glyph, asMarks, &images, &doubtful)) {
+                if (!doubtful) break;
+                continue;
+            }
+            bool fits = static_cast<int>(images.size()) == n;
+            for (int i = 1; fits && i < n; ++i)
+                fits = MarkClassOf(codes[i]) >= 0 &&
+                       (images[static_cast<size_t>(i)].place == 2) == (codes[i] >= 0x0E38 && codes[i] <= 0x0E3A);
+            if (fits) {
+                for (int i = 1; i < n; ++i) {
+                    const auto& image = images[static_cast<size_t>(i)];
+                    uint8_t norm[engine::modules::kNormPixels];
+                    if (!engine::modules::NormalizeGlyph64(image.width, image.height, image.pixels.data(), norm))
+                        continue;
+                    Sample mark{MarkClassOf(codes[i]), std::vector<uint8_t>(engine::modules::kFeatureLength), {}, 0, 0};
+                    engine::modules::ComputeGlyphFeatures(norm, image.width, image.height, mark.features.data());
+                    marks.push_back(std::move(mark));
+                }
+                break;
+            }
+            if (!doubtful) break;
+        }
+    }
+    return marks;
+}
+
+// Every mark alone and the marks cut from every cluster of the Thai classes.
+std::vector<Sample> RenderMarks(RenderPlan plan, uint64_t seed, std::vector<std::string>* missing) {
+    plan.alphabet = &ThaiMarkAlphabet();
+    plan.classes.clear();
+    std::vector<Sample> samples = Render(plan, seed, missing);
+    RenderPlan clusters = plan;
+    clusters.alphabet = &ThaiAlphabet();
+    clusters.classes = ClassRange(kOutputClassCount, kClassCount);
+    clusters.keepPixels = true;
+    const std::vector<Sample> cut = CutMarkSamples(Render(clusters, seed + 1, missing));
+    samples.insert(samples.end(), cut.begin(), cut.end());
+    return samples;
+}
+
+}  // namespace
+
+std::vector<Sample> RenderThaiMarkGlyphs(const std::vector<std::string>& faces, const std::vector<int>& sizes,
+                                         uint64_t seed, std::vector<std::string>* missing) {
+    RenderPlan plan;
+    plan.fonts = faces;
+    plan.sizes = sizes;
+    plan.thresholds = {128};
+    return RenderMarks(plan, seed, missing);
+}
+
+ThaiSampleSets RenderThaiMarkSamples(bool quick, uint64_t seed, std::vector<std::string>* missing) {
+    ThaiSampleSets s;
+    RenderPlan plan;
+    plan.fonts = ThaiMarkTrainingFaces();
+    plan.sizes = {12, 16, 20, 24, 32, 44};
+    plan.thresholds = {110, 150};
+    plan.degrade = true;
+    if (quick) {
+        plan.fonts.resize(4);
+        plan.sizes = {16, 32};
+        plan.thresholds = {128};
+    }
+    s.train = RenderMarks(plan, seed, missing);
+    s.calibrate = RenderThaiMarkGlyphs(
+        ThaiCalibrationFaces(), quick ? std::vector<int>{20} : std::vector<int>{16, 20, 24, 32}, seed + 2, missing);
+    s.measure = RenderThaiMarkGlyphs(ThaiCalibrationFaces(), {28, 40}, seed + 3, missing);
+    return s;
 }
 
 ThaiSampleSets RenderThaiSamples(const Alphabet* alphabet, const std::vector<std::string>& latinFaces, bool quick,

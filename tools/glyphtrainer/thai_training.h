@@ -23,6 +23,9 @@ namespace glyphsamples {
 const Alphabet& ThaiAlphabet();
 const Alphabet& ThaiSlantedAlphabet();
 bool IsThaiAlphabet(const Alphabet* alphabet);
+// The 16 marks stacked on consonants (engine::thai::kMarkAlphabet), read
+// apart from their consonant.
+const Alphabet& ThaiMarkAlphabet();
 
 // The classes' text: one code, or the consonant and its marks.
 std::u32string ThaiClassText(int cls);
@@ -30,6 +33,9 @@ std::u32string ThaiClassText(int cls);
 // The faces of each role.
 const std::vector<std::string>& ThaiTrainingFaces(bool slanted);
 const std::vector<std::string>& ThaiCalibrationFaces();
+// The mark set's: the upright training faces and the other faces of
+// fonts-thai-tlwg (Laksaman, Tlwg Mono, Tlwg Typo, Tlwg Typewriter).
+const std::vector<std::string>& ThaiMarkTrainingFaces();
 const std::vector<std::string>& ThaiEvaluationFaces();
 
 struct ThaiSampleSets {
@@ -42,9 +48,21 @@ struct ThaiSampleSets {
 ThaiSampleSets RenderThaiSamples(const Alphabet* alphabet, const std::vector<std::string>& latinFaces, bool quick,
                                  uint64_t seed, std::vector<std::string>* missing);
 
+// Renders the samples of the mark set: every mark alone and the marks cut, as
+// the module cuts a glyph, from every consonant-and-mark class shaped, in the
+// mark training faces (training) or the calibration faces (calibration and
+// measure).
+ThaiSampleSets RenderThaiMarkSamples(bool quick, uint64_t seed, std::vector<std::string>* missing);
+// The marks of `faces`, alone and cut from the clusters, at `sizes`
+// (threshold 128, no degradation).
+std::vector<Sample> RenderThaiMarkGlyphs(const std::vector<std::string>& faces, const std::vector<int>& sizes,
+                                         uint64_t seed, std::vector<std::string>* missing);
+
 // Renders the Thai samples of `faces` at `sizes` (threshold 128, no
-// degradation), Latin classes from `latinFaces`: the accuracy checks' glyphs.
+// degradation), Latin classes from `latinFaces`: the accuracy checks' glyphs
+// (with their pixels when asked).
 std::vector<Sample> RenderThaiGlyphs(const std::vector<std::string>& faces, const std::vector<std::string>& latinFaces,
-                                     const std::vector<int>& sizes, uint64_t seed, std::vector<std::string>* missing);
+                                     const std::vector<int>& sizes, uint64_t seed, std::vector<std::string>* missing,
+                                     bool keepPixels = false);
 
 }  // namespace glyphsamples

@@ -254,6 +254,30 @@ TEST(EanDecoders, ModuleWidthChangingAlongTheSymbolReadsDigitByDigit) {
     }
 }
 
+TEST(Code128, ModuleWidthChangingAlongTheSymbolReadsCharacterByCharacter) {
+    // A module width that doubles across a Code 128 symbol (4 to 8 pixels:
+    // the edges of a label round a can beside its middle), with the same
+    // blur: with the grey scan lines' mode each character is measured
+    // against its own eleven modules.
+    const Widths w = EncodeCode128({104, 33, 34, 35, 36, 37, 38, 39, 40});
+    int modules = 0;
+    for (int m : w) modules += m;
+    std::vector<int32_t> runs;
+    double at = 0;
+    for (size_t i = 0; i < w.size(); ++i) {
+        const double unit = 4.0 + 4.0 * (at + w[i] / 2.0) / modules;
+        runs.push_back(static_cast<int32_t>(std::lround(w[i] * unit)) + (i % 2 == 0 ? 1 : -1));
+        at += w[i];
+    }
+    for (const bool reversed : {false, true}) {
+        const auto list = reversed ? Reversed(runs) : runs;
+        const Reading r = Decode(eb::DecodeCode128, list, eb::kModeAll | eb::kModeDigitByDigit);
+        EXPECT_TRUE(r.ok) << (reversed ? "reversed" : "forward");
+        EXPECT_EQ(r.text, "ABCDEFGH");
+        EXPECT_FALSE(Decode(eb::DecodeCode128, list).ok) << (reversed ? "reversed" : "forward");
+    }
+}
+
 TEST(EanDecoders, BadAddOnParityFailsTheWholeForwardReading) {
     const Widths w = WithBadAddOnParity();
     EXPECT_FALSE(Decode(eb::DecodeEan13, ToRuns(w, 2)).ok);

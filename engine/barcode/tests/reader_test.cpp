@@ -17,6 +17,7 @@
 #include "testkit/grey_image_ops.h"
 #include "testkit/packed_dib.h"
 #include "testkit/temp_dir.h"
+#include "testkit/text_render.h"
 
 namespace {
 
@@ -479,7 +480,8 @@ TEST(GreyScanLines, ReadThroughInkSpread) {
 }
 
 // The sight that decides whether a picture is read any further: nothing on
-// paper with grain and a few letters' worth of marks; the bars of a symbol
+// paper with grain and a few letters' worth of marks, nor on a ruled table
+// of small print; the bars of a symbol
 // that no line reads (its check character spoilt) recur on neighbouring
 // lines.
 TEST(GreyScanLines, SightTellsBarcodeLikeRunsFromPaperAndMarks) {
@@ -502,6 +504,38 @@ TEST(GreyScanLines, SightTellsBarcodeLikeRunsFromPaperAndMarks) {
                                        &reading, &sight));
     EXPECT_FALSE(sight.candidate || sight.fine || sight.recurring);
 
+    // A ruled table of small print: its lines cross dense, fine runs between
+    // quiet stretches, but never the same runs on two neighbouring lines.
+    const std::filesystem::path font = testkit::FindFont("DejaVuSans.ttf");
+    ASSERT_FALSE(font.empty()) << "DejaVuSans.ttf is not installed (scripts/install-deps)";
+    GreyImage table;
+    table.width = 560;
+    table.height = 420;
+    table.pixels.assign(static_cast<size_t>(table.width) * table.height, 235);
+    const char* const cells[] = {"Keep refrigerated",   "Net wt 500 g",     "Organic whole milk 3.8%",
+                                 "Best before 12.2026", "Lot 23A7",         "Store in a cool dry place",
+                                 "Price 2,49 EUR",      "Made in Portugal", "Handle with care"};
+    testkit::RenderOptions options;
+    options.pixelSize = 18;
+    options.margin = 0;
+    for (int row = 0; row < 11; ++row) {
+        const int y = 20 + row * 35;
+        for (int column = 0; column < 2; ++column) {
+            const GreyImage word = testkit::RenderText(font, cells[(2 * row + column) % 9], options).grey;
+            for (int py = 0; py < word.height; ++py)
+                for (int px = 0; px < word.width && 30 + 270 * column + px < table.width; ++px) {
+                    uint8_t& target =
+                        table.pixels[static_cast<size_t>(y + 6 + py) * table.width + 30 + 270 * column + px];
+                    target = std::min(target, word.at(px, py));
+                }
+        }
+        for (int x = 20; x < table.width - 20; ++x)
+            for (int t = 0; t < 2; ++t) table.pixels[static_cast<size_t>(y + 32 + t) * table.width + x] = 30;
+    }
+    EXPECT_FALSE(eb::ReadGreyScanLines(table.pixels.data(), table.width, table.height, table.width, eb::kModeAll, out,
+                                       &reading, &sight));
+    EXPECT_FALSE(sight.candidate || sight.fine || sight.recurring);
+
     const GreyImage spoilt = ImageFromWidths(EncodeCode128({104, 33, 34, 35}, 1), 3, 90);
     EXPECT_FALSE(eb::ReadGreyScanLines(spoilt.pixels.data(), spoilt.width, spoilt.height, spoilt.width, eb::kModeAll,
                                        out, &reading, &sight));
@@ -510,3 +544,80 @@ TEST(GreyScanLines, SightTellsBarcodeLikeRunsFromPaperAndMarks) {
 }
 
 }  // namespace
+
+// A code without a check character (Interleaved 2 of 5) on a label: faint
+// specks of grain in the paper before it, and the label's dark edge four
+// modules after it on every row but a band of eleven in the middle. The specks
+// do not break the quiet zone; the rows that meet the edge read it with one
+// quiet side, as long as one row has quiet zones on both sides; with the
+// edge along every row the lines confirm nothing.
+TEST(GreyScanLines, UncheckedCodeReadsWithOneQuietSideWhereOneLineHasBoth) {
+    const Widths widths = EncodeInterleaved25("12345678");
+    int modules = 0;
+    for (int w : widths) modules += w;
+    constexpr int kScale = 3, kQuiet = 12, kEdgeGap = 4;
+    // The label, and beyond its edge a dark table thirty modules wide.
+    auto label = [&](bool band) {
+        const GreyImage symbol = ImageFromWidths(widths, kScale, 100, kQuiet, 4);
+        GreyImage image = symbol;
+        image.width = symbol.width + 30 * kScale;
+        image.pixels.assign(static_cast<size_t>(image.width) * image.height, 255);
+        for (int y = 0; y < image.height; ++y) {
+            uint8_t* row = image.pixels.data() + static_cast<size_t>(y) * image.width;
+            std::copy_n(symbol.pixels.data() + static_cast<size_t>(y) * symbol.width, symbol.width, row);
+            for (int x : {4 * kScale, 8 * kScale}) row[x] = row[x + 1] = 215;
+            if (band && std::abs(y - image.height / 2) <= 5) continue;
+            std::fill(row + (kQuiet + modules + kEdgeGap) * kScale, row + image.width, 40);
+        }
+        return image;
+    };
+    char out[eb::kSlotTextSize] = {};
+    eb::BarcodeReading reading;
+    eb::GreyScanSight sight;
+    const GreyImage banded = label(true);
+    ASSERT_TRUE(eb::ReadGreyScanLines(banded.pixels.data(), banded.width, banded.height, banded.width, eb::kModeAll,
+                                      out, &reading, &sight));
+    EXPECT_STREQ(out, "12345678");
+    EXPECT_EQ(reading.kind, eb::BarcodeKind::kInterleaved25);
+    const GreyImage edged = label(false);
+    EXPECT_FALSE(eb::ReadGreyScanLines(edged.pixels.data(), edged.width, edged.height, edged.width, eb::kModeAll, out,
+                                       &reading, &sight));
+    EXPECT_TRUE(sight.candidate);
+}
+
+// A label turned away from the camera: the module width of an Interleaved 2
+// of 5 symbol (wide elements three modules) shrinks from 4 to 2.6 pixels
+// along it, which one width for the whole symbol cannot take. The lines
+// measure each run against the straight-line trend of the widths.
+TEST(GreyScanLines, ModuleWidthShrinkingAlongTheSymbolReads) {
+    const Widths widths = EncodeInterleaved25("1282009929");
+    int modules = 0;
+    for (int w : widths) modules += w;
+    constexpr int kQuietPixels = 50, kHeight = 80;
+    GreyImage image;
+    image.width = 2 * kQuietPixels + static_cast<int>(3.3 * modules) + 2;
+    image.height = kHeight + 8;
+    image.pixels.assign(static_cast<size_t>(image.width) * image.height, 235);
+    // Each pixel column darkened by the part of it the bars cover.
+    std::vector<double> ink(static_cast<size_t>(image.width), 0.0);
+    double x = kQuietPixels;
+    int at = 0;
+    for (size_t i = 0; i < widths.size(); ++i) {
+        const double unit = 4.0 - 1.4 * (at + widths[i] / 2.0) / modules;
+        const double end = x + widths[i] * unit;
+        if (i % 2 == 0)
+            for (int px = static_cast<int>(x); px <= static_cast<int>(end); ++px)
+                ink[px] += std::max(0.0, std::min(end, px + 1.0) - std::max(x, static_cast<double>(px)));
+        x = end;
+        at += widths[i];
+    }
+    for (int y = 4; y < 4 + kHeight; ++y)
+        for (int px = 0; px < image.width; ++px)
+            image.pixels[static_cast<size_t>(y) * image.width + px] =
+                static_cast<uint8_t>(std::lround(235 - 210 * ink[px]));
+    char out[eb::kSlotTextSize] = {};
+    eb::BarcodeReading reading;
+    ASSERT_TRUE(eb::ReadGreyScanLines(image.pixels.data(), image.width, image.height, image.width, eb::kModeAll, out,
+                                      &reading));
+    EXPECT_STREQ(out, "1282009929");
+}

@@ -18,12 +18,17 @@ using namespace line_support;
 
 uint16_t ClassifyBoxPosition(int left, int top, int right, int bottom, const LineMetrics& rows, int a, int b,
                              bool slant) {
+    return ClassifyBoxPositionWithSlack(left, top, right, bottom, rows, a, b, slant, 0);
+}
+
+uint16_t ClassifyBoxPositionWithSlack(int left, int top, int right, int bottom, const LineMetrics& rows, int a, int b,
+                                      bool slant, int smallMarkSlack) {
     const int w = right - left + 1, h = top - bottom + 1, T = top, B = bottom;
     const int A = rows.top, X = rows.xHeight, S = rows.baseline, D = rows.descender;
     const int xh = X - S, asc = A - X, desc = S - D;
     uint16_t flags = 0;
     bool marks = false;
-    if ((2 * w <= a || (8 * w <= 5 * a && w < 2 * h)) && h - 1 < (b + 1) / 2) {
+    if ((2 * w <= a || (8 * w <= 5 * a && w < 2 * h)) && h - 1 < (b + 1) / 2 + smallMarkSlack) {
         flags = 16;
         marks = true;
     } else if (2 * h < b) {

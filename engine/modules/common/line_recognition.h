@@ -110,6 +110,10 @@ bool DetectSlant(const LangModule& module, const CharNode* line, uint16_t maxStr
 // width and height estimates; the bits of the module's shape props.
 uint16_t ClassifyBoxPosition(int left, int top, int right, int bottom, const LineMetrics& rows, int widthEstimate,
                              int heightEstimate, bool slant);
+// The same with the small-mark test's height limit (half the height
+// estimate) raised by `smallMarkSlack` pixels.
+uint16_t ClassifyBoxPositionWithSlack(int left, int top, int right, int bottom, const LineMetrics& rows,
+                                      int widthEstimate, int heightEstimate, bool slant, int smallMarkSlack);
 // A module's own form of the box position (ClassifyBoxPosition's arguments).
 using BoxPositionFn = uint16_t (*)(int left, int top, int right, int bottom, const LineMetrics& rows, int widthEstimate,
                                    int heightEstimate, bool slant);

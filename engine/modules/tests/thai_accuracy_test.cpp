@@ -33,7 +33,56 @@ struct Readings {
     uint32_t medianWrong = 0;     // median distance to the nearest class that is no look-alike
     double correctConfident = 0;  // percent of right-class distances within 1,699
     size_t samples = 0;
+    // Right (or a look-alike) first, and samples, by group of classes.
+    std::vector<size_t> groupRight, groupSamples;
 };
+
+// The groups the figures are broken down by: what a class prints.
+enum ThaiClassGroup {
+    kLatinGroup,
+    kDigitGroup,
+    kConsonantGroup,
+    kOtherThaiGroup,
+    kUpperGroup,
+    kLowerGroup,
+    kToneGroup,
+    kVowelToneGroup,
+    kGroupCount
+};
+const char* const kThaiGroupNames[kGroupCount] = {"Latin letters and marks",
+                                                  "digits",
+                                                  "consonants alone",
+                                                  "other Thai signs alone",
+                                                  "with an upper vowel or sign",
+                                                  "with a lower vowel",
+                                                  "with a tone mark",
+                                                  "with a vowel and a tone"};
+
+int GroupOfClass(int cls) {
+    int n = 0;
+    const uint16_t* codes = ClassCodes(static_cast<uint16_t>(cls), &n);
+    if (n == 0) return kLatinGroup;
+    const uint16_t first = codes[0];
+    if (n == 1) {
+        if ((first >= '0' && first <= '9') || (first >= 0x0E50 && first <= 0x0E59)) return kDigitGroup;
+        if (first < 0x0E00) return kLatinGroup;
+        return first <= 0x0E2E ? kConsonantGroup : kOtherThaiGroup;
+    }
+    if (n == 3) return kVowelToneGroup;
+    const uint16_t mark = codes[1];
+    if (mark >= 0x0E48 && mark <= 0x0E4B) return kToneGroup;
+    if (mark >= 0x0E38 && mark <= 0x0E3A) return kLowerGroup;
+    return kUpperGroup;
+}
+
+void PrintGroups(const Readings& r) {
+    for (int g = 0; g < kGroupCount; ++g)
+        if (r.groupSamples[static_cast<size_t>(g)] > 0)
+            std::printf("  %-28s %5zu glyphs, top-1 %.1f %%\n", kThaiGroupNames[g],
+                        r.groupSamples[static_cast<size_t>(g)],
+                        100.0 * static_cast<double>(r.groupRight[static_cast<size_t>(g)]) /
+                            static_cast<double>(r.groupSamples[static_cast<size_t>(g)]));
+}
 
 uint32_t Median(std::vector<uint32_t> v) {
     if (v.empty()) return 0;
@@ -52,10 +101,25 @@ Readings Read(const std::vector<Sample>& samples, int set) {
     const glyphsamples::Alphabet& alphabet = glyphsamples::ThaiAlphabet();
     std::vector<uint32_t> correct, wrong;
     size_t right = 0;
+    Readings r;
+    r.groupRight.assign(kGroupCount, 0);
+    r.groupSamples.assign(kGroupCount, 0);
     for (const Sample& s : samples) {
         const int n =
             modules::ClassifyClassSubset(params, s.features.data(), all.data(), kClassCount, kClassifierSets[set]);
         if (n <= 0) continue;
+        // With the glyph at hand, the first class is the module's own
+        // reading (the whole glyph and its parts).
+        uint16_t first = params.candidates[0].cls;
+        if (!s.pixels.empty()) {
+            std::vector<modules::ClassCandidate> kept(params.candidates, params.candidates + n);
+            const modules::GlyphRecord glyph{static_cast<uint16_t>(s.width), static_cast<uint16_t>(s.height), 0,
+                                             s.pixels.data()};
+            modules::CandidateList list;
+            if (ThaiModule::ClassifyGlyph(context, glyph, &list, kClassKindTable.data(), 0xFF) > 0)
+                first = list.classes[0];
+            std::copy(kept.begin(), kept.end(), params.candidates);
+        }
         uint32_t own = params.candidates[n - 1].distance, other = UINT32_MAX;
         for (int i = n - 1; i >= 0; --i) {
             const modules::ClassCandidate& c = params.candidates[i];
@@ -64,9 +128,11 @@ Readings Read(const std::vector<Sample>& samples, int set) {
         }
         correct.push_back(own);
         wrong.push_back(other);
-        right += alphabet.sameOrLookAlike(params.candidates[0].cls, s.cls);
+        const bool ok = alphabet.sameOrLookAlike(first, s.cls);
+        right += ok;
+        r.groupRight[static_cast<size_t>(GroupOfClass(s.cls))] += ok;
+        ++r.groupSamples[static_cast<size_t>(GroupOfClass(s.cls))];
     }
-    Readings r;
     r.samples = correct.size();
     r.top1 = 100.0 * static_cast<double>(right) / static_cast<double>(std::max<size_t>(1, correct.size()));
     r.medianCorrect = Median(correct);
@@ -97,39 +163,80 @@ TEST(ThaiClassifier, CompiledTablesMatchTheirManifest) {
     }
 }
 
+TEST(ThaiClassifier, MarkTablesMatchTheirManifest) {
+    std::ifstream in(SKL_THAI_MARK_MANIFEST);
+    std::stringstream text;
+    text << in.rdbuf();
+    char hash[32];
+    std::snprintf(hash, sizeof hash, "tables hash %016llx",
+                  static_cast<unsigned long long>(glyphsamples::TablesHash(&kMarkClassifierTables, 1)));
+    EXPECT_NE(text.str().find(hash), std::string::npos) << "retrain with the thai_mark_tables target";
+    EXPECT_EQ(kMarkClassifierTables.classCount, kMarkClassCount);
+    EXPECT_EQ(kMarkClassifierTables.projectedLength, 64);
+}
+
+// The marks of the held-out faces, alone and cut from their clusters as the
+// module cuts a glyph, read by the mark set among the marks of their place.
+TEST(ThaiClassifier, MarkSetReadsTheHeldOutFacesMarks) {
+    std::vector<std::string> missing;
+    const std::vector<Sample> marks =
+        glyphsamples::RenderThaiMarkGlyphs(glyphsamples::ThaiEvaluationFaces(), {28, 40}, 13, &missing);
+    ASSERT_TRUE(missing.empty()) << "fonts missing: run scripts/install-deps";
+    modules::LineContext context;
+    ASSERT_TRUE(ThaiModule::CreateClassifiers(&context));
+    std::vector<uint16_t> upper, lower;
+    for (uint16_t m = 0; m < kMarkClassCount; ++m) (m < kFirstLowerMarkClass ? upper : lower).push_back(m);
+    size_t right = 0;
+    for (const Sample& s : marks) {
+        const std::vector<uint16_t>& place = s.cls < kFirstLowerMarkClass ? upper : lower;
+        ASSERT_GT(modules::ClassifyClassSubset(*context.first, s.features.data(), place.data(),
+                                               static_cast<int>(place.size()), kMarkClassifierTables),
+                  0);
+        right += context.first->candidates[0].cls == s.cls;
+    }
+    const double top1 = 100.0 * static_cast<double>(right) / static_cast<double>(std::max<size_t>(1, marks.size()));
+    std::printf("held-out marks: %zu, top-1 %.1f %%\n", marks.size(), top1);
+    // What the mark set reaches (87.5 %), held as a floor.
+    EXPECT_GE(top1, 86.0);
+}
+
 // The scale the module's distance thresholds assume, on the faces it was
 // calibrated on (sizes it was not calibrated at).
 TEST(ThaiClassifier, DistanceScaleHoldsOnCalibrationFaces) {
     std::vector<std::string> missing;
-    const std::vector<Sample> samples = glyphsamples::RenderThaiGlyphs(
-        glyphsamples::ThaiCalibrationFaces(), {"DejaVuSerif.ttf", "NotoSerif-Regular.ttf"}, {28, 40}, 7, &missing);
+    const std::vector<Sample> samples =
+        glyphsamples::RenderThaiGlyphs(glyphsamples::ThaiCalibrationFaces(),
+                                       {"DejaVuSerif.ttf", "NotoSerif-Regular.ttf"}, {28, 40}, 7, &missing, true);
     ASSERT_TRUE(missing.empty()) << "fonts missing: run scripts/install-deps";
     const Readings r = Read(samples, 0);
     std::printf(
         "calibration faces: %zu glyphs, top-1 %.1f %%, median right %u, right within 1,699 %.1f %%, "
         "median nearest wrong %u\n",
         r.samples, r.top1, r.medianCorrect, r.correctConfident, r.medianWrong);
+    PrintGroups(r);
     EXPECT_GE(r.medianCorrect, 950u);
     EXPECT_LE(r.medianCorrect, 1250u);
     EXPECT_GE(r.correctConfident, 90.0);
     // Not reached yet (the classes of one consonant with different marks
     // lie close together): a median nearest wrong distance of twice the
-    // right one and at least 2,200, and 96 % top-1. What the tables reach
-    // (51.9 % top-1) is held as a floor.
-    EXPECT_GE(r.top1, 50.0);
+    // right one and at least 2,200, and 96 % top-1. What the module reaches
+    // with the clusters read by their parts (58.8 % top-1; the classifier
+    // alone 51.9 %) is held as a floor.
+    EXPECT_GE(r.top1, 57.5);
 }
 
 // Every class in the faces kept out of training and calibration.
 TEST(ThaiClassifier, HeldOutFacesReadEveryClass) {
     std::vector<std::string> missing;
     const std::vector<Sample> samples = glyphsamples::RenderThaiGlyphs(
-        glyphsamples::ThaiEvaluationFaces(), glyphsamples::EvaluationFaces(), {28, 40}, 11, &missing);
+        glyphsamples::ThaiEvaluationFaces(), glyphsamples::EvaluationFaces(), {28, 40}, 11, &missing, true);
     ASSERT_TRUE(missing.empty()) << "fonts missing: run scripts/install-deps";
     const Readings r = Read(samples, 0);
     std::printf("held-out faces: %zu glyphs, top-1 (right or a look-alike) %.1f %%\n", r.samples, r.top1);
-    // The aim is 95 %; the tables reach 66.8 %, held as a floor (see the
-    // calibration test).
-    EXPECT_GE(r.top1, 65.0);
+    PrintGroups(r);
+    // The aim is 95 %; the module reaches 77.3 % (the classifier alone
+    // 66.8 %), held as a floor (see the calibration test).
+    EXPECT_GE(r.top1, 76.0);
 }
 
 // The marks stacked on consonants (above and below) of a text.

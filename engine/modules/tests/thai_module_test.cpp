@@ -395,6 +395,207 @@ TEST(ThaiStages, ReRankingByPosition) {
     }
 }
 
+// A glyph bitmap (0 ink, bottom row first) from rows drawn top row first.
+struct DrawnGlyph {
+    std::vector<uint8_t> pixels;
+    int width = 0, height = 0;
+    explicit DrawnGlyph(const std::vector<std::string>& rows) {
+        height = static_cast<int>(rows.size());
+        width = static_cast<int>(rows[0].size());
+        pixels.assign(static_cast<size_t>(width) * height, 255);
+        for (int r = 0; r < height; ++r)
+            for (int x = 0; x < width; ++x)
+                if (rows[static_cast<size_t>(r)][static_cast<size_t>(x)] == '#')
+                    pixels[static_cast<size_t>(height - 1 - r) * width + x] = 0;
+    }
+    modules::GlyphRecord record() const {
+        return {static_cast<uint16_t>(width), static_cast<uint16_t>(height), 0, pixels.data()};
+    }
+};
+
+TEST(ThaiStages, TrialGlyphsAreCroppedScoredAndClassified) {
+    // Columns 1-2 hold ink on rows 1-3 (from the bottom); column 4 none.
+    const DrawnGlyph g({"#.....", "......", ".#....", "..#...", ".##..#", "......"});
+    BoxRect box{10, 25, 15, 20};
+    modules::line_support::NodeBitmap piece = ThaiModule::CropGlyphColumns(g.pixels.data(), &box, 6, 6, 1, 2);
+    ASSERT_NE(piece, nullptr);
+    EXPECT_EQ(box.bottom, 21);
+    EXPECT_EQ(box.top, 23);
+    EXPECT_EQ(box.left, 10);                            // left and right are the caller's
+    const uint8_t expected[] = {0, 0, 255, 0, 0, 255};  // rows 1-3, columns 1-2
+    EXPECT_EQ(std::memcmp(piece.get(), expected, sizeof expected), 0);
+    BoxRect blank{10, 25, 15, 20};
+    EXPECT_NE(ThaiModule::CropGlyphColumns(g.pixels.data(), &blank, 6, 6, 3, 4), nullptr);
+    EXPECT_EQ(blank.bottom, 20);  // no ink: the rows stay
+    EXPECT_EQ(blank.top, 25);
+    EXPECT_EQ(ThaiModule::CropGlyphColumns(g.pixels.data(), &blank, 6, 6, 4, 6), nullptr);  // beyond the row
+    EXPECT_EQ(ThaiModule::CropGlyphColumns(g.pixels.data(), &blank, 6, 6, 3, 2), nullptr);
+
+    // Below the baseline (0x8): "p" fits, "a" and "e" do not.
+    const uint16_t fits[] = {Cls('a'), Cls('p')}, none[] = {Cls('a'), Cls('e')};
+    const uint16_t distances[] = {1000, 1300}, far[] = {40000, 41000};
+    EXPECT_EQ(ThaiModule::DistanceOfFirstMatching(fits, distances, 2, 0x8), 1300);
+    EXPECT_EQ(ThaiModule::DistanceOfFirstMatching(none, distances, 2, 0x8), 2000);
+    EXPECT_EQ(ThaiModule::DistanceOfFirstMatching(none, far, 2, 0x8), 0xFFFF);
+    EXPECT_EQ(ThaiModule::DistanceOfFirstMatching(none, distances, 2, 0), 1000);
+
+    // A dot-sized glyph tries only the marks: none with a letters-only mask.
+    modules::LineContext context;
+    ASSERT_TRUE(ThaiModule::CreateClassifiers(&context));
+    const std::vector<uint8_t> kinds(kClassKindTable.begin(), kClassKindTable.end());
+    const DrawnGlyph dot({"###", "###", "###"});
+    modules::CandidateList list;
+    list.count = 7;
+    EXPECT_FALSE(ThaiModule::ClassifyBitmap(context, dot.pixels.data(), {0, 2, 2, 0}, &list, 20, 30, kinds.data(), 1));
+    EXPECT_EQ(list.count, 7);  // untouched
+    ASSERT_TRUE(ThaiModule::ClassifyBitmap(context, dot.pixels.data(), {0, 2, 2, 0}, &list, 20, 30, kinds.data(), 4));
+    EXPECT_EQ(list.status, 1u);
+    for (int i = 0; i < list.count; ++i) EXPECT_EQ(kClassKindTable[list.classes[i]] & 4, 4) << i;
+    EXPECT_FALSE(ThaiModule::ClassifyBitmap(context, dot.pixels.data(), {5, 2, 4, 0}, &list, 20, 30, kinds.data(), 4));
+    ThaiModule::DestroyClassifiers(&context);
+}
+
+TEST(ThaiStages, TheSmallMarkTestAllowsOneMorePixel) {
+    modules::LineMetrics rows;
+    rows.top = 40, rows.xHeight = 30, rows.baseline = 10, rows.descender = 0;
+    // Typical width 20, height 20: (20 + 1) / 2 = 10 rows of extent for the
+    // template, 11 for the module.
+    struct Case {
+        int height;
+        bool templateMark, thaiMark;
+    } cases[] = {{10, true, true}, {11, false, true}, {12, false, false}};
+    for (const Case& c : cases) {
+        const int top = 36, bottom = top - c.height + 1;
+        EXPECT_EQ((modules::ClassifyBoxPosition(0, top, 4, bottom, rows, 20, 20, false) & 0x10) != 0, c.templateMark)
+            << c.height;
+        EXPECT_EQ((ThaiModule::BoxPosition(0, top, 4, bottom, rows, 20, 20, false) & 0x10) != 0, c.thaiMark)
+            << c.height;
+    }
+}
+
+TEST(ThaiStages, ANoiseStripStartsBackOverTheMarksReachingIntoIt) {
+    auto node = [](int left, int right, int top, int bottom) {
+        CharNode n{};
+        n.left = static_cast<int16_t>(left), n.right = static_cast<int16_t>(right);
+        n.top = static_cast<int16_t>(top), n.bottom = static_cast<int16_t>(bottom);
+        return n;
+    };
+    struct Case {
+        CharNode a, b, c;
+        size_t start;
+    } cases[] = {
+        // A mark over the strip's first glyph: back over it and the glyph
+        // before, whose right edge lies within th / 2 of that glyph's left.
+        {node(0, 10, 20, 0), node(12, 20, 32, 24), node(15, 30, 20, 0), 0},
+        {node(0, 3, 20, 0), node(12, 20, 32, 24), node(15, 30, 20, 0), 1},
+        // A neighbour sharing the first glyph's rows, or not reaching it.
+        {node(0, 10, 20, 0), node(12, 20, 20, 2), node(15, 30, 20, 0), 2},
+        {node(0, 10, 20, 0), node(12, 14, 32, 24), node(15, 30, 20, 0), 2},
+    };
+    for (Case& c : cases) {
+        const std::vector<CharNode*> children = {&c.a, &c.b, &c.c};
+        EXPECT_EQ(ThaiModule::StripStart(children, 2, 20), c.start);
+        EXPECT_EQ(ThaiModule::StripStart(children, 0, 20), 0u);
+    }
+}
+
+TEST(ThaiStages, AClusterIsCutIntoItsBodyAndTheMarksStandingApart) {
+    struct Case {
+        std::vector<std::string> rows;
+        std::vector<int> places, widths;  // of the images in code order; none: no cut
+    } cases[] = {
+        // A tone mark over a vowel over the body: the vowel first.
+        {{"....##.", "....##.", ".......", ".#####.", ".......", "#######", "#.....#", "#.....#", "#######"},
+         {0, 1, 1},
+         {7, 5, 2}},
+        // A vowel under the body and a tone mark over it: below first.
+        {{"...#...", "...#...", ".......", "#######", "#.....#", "#######", ".......", "..###.."},
+         {0, 2, 1},
+         {7, 3, 1}},
+        // Three marks are more than a class holds; a glyph of one part has none.
+        {{"...#...", ".......", ".#####.", ".......", "#######", "#.....#", "#######", ".......", "..###.."}, {}, {}},
+        {{"####", "#..#", "####"}, {}, {}},
+    };
+    std::vector<ThaiModule::PartImage> images;
+    for (const Case& c : cases) {
+        const DrawnGlyph g(c.rows);
+        bool doubtful = true;
+        const bool cut = ThaiModule::CutClusterParts(g.record(), false, &images, &doubtful);
+        ASSERT_EQ(cut, !c.places.empty()) << c.rows[0];
+        EXPECT_FALSE(doubtful);
+        if (!cut) continue;
+        ASSERT_EQ(images.size(), c.places.size());
+        for (size_t i = 0; i < images.size(); ++i) {
+            EXPECT_EQ(images[i].place, c.places[i]) << c.rows[0] << " " << i;
+            EXPECT_EQ(images[i].width, c.widths[i]) << c.rows[0] << " " << i;
+        }
+    }
+    // A part beside the body's upper rows may be a mark over a tall
+    // consonant or a stroke of the consonant: the caller says which.
+    const DrawnGlyph hooked({"......##", "......##", "#####.##", "#...#.##", "#...#.##", "#...#...", "#...#...",
+                             "#...#...", "#...#...", "#####..."});
+    bool doubtful = false;
+    EXPECT_FALSE(ThaiModule::CutClusterParts(hooked.record(), false, &images, &doubtful));
+    EXPECT_TRUE(doubtful);
+    ASSERT_TRUE(ThaiModule::CutClusterParts(hooked.record(), true, &images, &doubtful));
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[1].place, 1);
+}
+
+TEST(ThaiStages, TheHalvesOfSaraAeAreUnited) {
+    struct Case {
+        int gap;     // between the two SARA E
+        bool space;  // a space node between them
+        bool united;
+    } cases[] = {{2, false, true}, {9, false, true}, {11, false, false}, {2, true, false}};
+    for (const Case& c : cases) {
+        Line l;
+        l.Add(0, 15, 30, 0, Cls(u'\u0E01'));
+        CharNode* a = l.Add(20, 27, 30, 0, Cls(u'\u0E40'), 900);
+        if (c.space) l.Add(28, 28 + c.gap - 1, 30, 0, -1);
+        l.Add(28 + c.gap, 35 + c.gap, 30, 0, Cls(u'\u0E40'), 1200);
+        ThaiLine state;
+        state.tree = &l.tree;
+        state.line = l.line;
+        state.width = 20, state.height = 30;
+        ASSERT_TRUE(ThaiModule::UniteSaraAeHalves(state));
+        int count = 0;
+        for (const CharNode* n = l.line->firstChild; n; n = n->next) ++count;
+        EXPECT_EQ(count, c.united ? 2 : (c.space ? 4 : 3)) << c.gap;
+        EXPECT_EQ(a->classes[0], c.united ? Cls(u'\u0E41') : Cls(u'\u0E40')) << c.gap;
+        if (c.united) {
+            EXPECT_EQ(a->right, 35 + c.gap);
+            EXPECT_EQ(a->distances[0], 1200);
+        }
+    }
+}
+
+TEST(ThaiStages, ThaiLettersArePreferredInsideThaiWords) {
+    const uint16_t ngo = Cls(u'\u0E07'), ko = Cls(u'\u0E01');
+    struct Case {
+        int before, after;  // neighbours' classes (-1 a space)
+        uint16_t d0, dThai;
+        bool thai;
+    } cases[] = {
+        {ko, ko, 1000, 1400, true},         // inside a Thai word
+        {-1, ko, 1000, 1400, true},         // at its start
+        {ko, ko, 1000, 1600, false},        // too far behind
+        {Cls('a'), ko, 1000, 1100, false},  // beside a Latin letter
+        {-1, -1, 1000, 1100, false},        // alone
+    };
+    for (const Case& c : cases) {
+        Line l;
+        l.Add(0, 15, 30, 0, c.before);
+        CharNode* n = l.Add(20, 35, 30, 0, Cls('D'), c.d0);
+        n->candidateCount = 3;
+        n->classes[1] = Cls('O'), n->distances[1] = static_cast<uint16_t>(c.d0 + 10);
+        n->classes[2] = ngo, n->distances[2] = c.dThai;
+        l.Add(40, 55, 30, 0, c.after);
+        ThaiModule::PreferThaiLetters(l.line);
+        EXPECT_EQ(n->classes[0], c.thai ? ngo : Cls('D')) << c.before << " " << c.after << " " << c.dThai;
+    }
+}
+
 TEST(ThaiStages, SpacesGoInsideNumbersAndBesideHyphens) {
     struct Case {
         std::vector<int> classes;  // -1 a space

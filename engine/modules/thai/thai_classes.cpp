@@ -1285,6 +1285,10 @@ const modules::LookAlikeGroup kLookAlikeGroups[kLookAlikeGroupCount] = {
 
 // ---- Maps between codes, sequences and classes ---------------------------
 
+const std::array<uint16_t, kMarkClassCount> kMarkAlphabet = {0x0E31, 0x0E34, 0x0E35, 0x0E36, 0x0E37, 0x0E47,
+                                                             0x0E48, 0x0E49, 0x0E4A, 0x0E4B, 0x0E4C, 0x0E4D,
+                                                             0x0E4E, 0x0E38, 0x0E39, 0x0E3A};
+
 uint16_t ClassOfCode(uint16_t code) {
     if (code < 160) {
         for (int c = 0; c < kFirstMarkClass + 32; ++c)

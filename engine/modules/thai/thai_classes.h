@@ -60,6 +60,15 @@ extern const uint8_t kClassDigitShapeTable[kOutputClassCount];
 // the glyph trainer): set 0 reads upright lines, set 1 slanted ones.
 extern const modules::ClassifierTables kClassifierSets[2];
 
+// The marks stacked on a consonant, read apart from it by the mark set: the
+// upper vowels and signs (U+0E31, U+0E34-U+0E37, U+0E47-U+0E4E) and the lower
+// vowels (U+0E38-U+0E3A), class k printing kMarkAlphabet[k]. The set
+// (thai_mark_tables.cpp, written by the glyph trainer) has shift 6.
+constexpr int kMarkClassCount = 16;
+constexpr int kFirstLowerMarkClass = 13;
+extern const std::array<uint16_t, kMarkClassCount> kMarkAlphabet;
+extern const modules::ClassifierTables kMarkClassifierTables;
+
 // The 23 look-alike groups; a class in two groups keeps the row of the later.
 extern const modules::LookAlikeGroup kLookAlikeGroups[];
 constexpr int kLookAlikeGroupCount = 23;

@@ -74,6 +74,17 @@ int ThaiModule::TypicalBandHeight(const CharNode* band) {
     return static_cast<int>(n ? sum / n : b);
 }
 
+size_t ThaiModule::StripStart(const std::vector<CharNode*>& children, size_t at, int th) {
+    if (at == 0 || at >= children.size()) return at;
+    const CharNode* c = children[at];
+    const CharNode* p = children[at - 1];
+    const bool overlapInHeight = std::min(p->top, c->top) >= std::max(p->bottom, c->bottom);
+    if (p->right < c->left || overlapInHeight) return at;
+    size_t start = at;
+    while (start > 0 && children[start - 1]->right >= c->left - th / 2) --start;
+    return start;
+}
+
 bool ThaiModule::RemoveLineNoise(LayoutTree* tree, CharNode* line, int pass, int th) {
     if (line == nullptr || line->firstChild == nullptr) return false;
     const int width = line->right - line->left + 1;
@@ -87,21 +98,24 @@ bool ThaiModule::RemoveLineNoise(LayoutTree* tree, CharNode* line, int pass, int
     auto P = [&](int k, int y) -> int32_t& { return profile[static_cast<size_t>(k) * rows + y]; };
 
     // Profiles of the strips: each child counts in the strip its right edge
-    // falls in.
+    // falls in, and a strip starts back over the children that reach into
+    // it above or below its first one (StripStart).
     std::vector<int> stripOf;
     std::vector<CharNode*> children;
     for (CharNode* c = line->firstChild; c; c = c->next) children.push_back(c);
     stripOf.assign(children.size(), strips - 1);
     {
+        auto add = [&](int k, const CharNode* c) {
+            if (!c->space && Width(c) * SpanHeight(c) > 6)
+                for (int y = std::max(0, c->bottom - line->bottom); y <= std::min(rows - 1, c->top - line->bottom); ++y)
+                    P(k, y) += Width(c);
+        };
         size_t at = 0;
         for (int k = 0; k < strips && at < children.size(); ++k) {
+            for (size_t back = StripStart(children, at, th); back < at; ++back) add(k, children[back]);
             while (at < children.size() && (children[at]->right <= edges[static_cast<size_t>(k)] || k == strips - 1)) {
-                CharNode* c = children[at];
                 stripOf[at] = k;
-                if (!c->space && Width(c) * SpanHeight(c) > 6)
-                    for (int y = std::max(0, c->bottom - line->bottom); y <= std::min(rows - 1, c->top - line->bottom);
-                         ++y)
-                        P(k, y) += Width(c);
+                add(k, children[at]);
                 ++at;
             }
         }

@@ -1,9 +1,10 @@
 // The Thai line pipeline: the order of the stages over one line's node tree,
 // run as a table of steps, and the line's fragmentation test.
 //
-// The glyph splitting and merging passes, the context, structure and script
-// passes, the second split, the SARA AM and address passes of the pipeline
-// have their places in the table but change nothing yet.
+// The glyph splitting pass, the structure and script passes, the second
+// split, the SARA AM and address passes of the pipeline have their places in
+// the table but change nothing yet; of the merging and context passes only
+// the SARA AE halves and the Thai letters inside Thai words are built.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -98,10 +99,14 @@ constexpr Step kSteps[] = {
      [](ThaiLine& s) {
          Measure(s);
          RaiseWidth(s);
-         return Idle(s);
+         return ThaiModule::UniteSaraAeHalves(s);
      }},
     {"line metrics, re-ranked", [](ThaiLine& s) { return ThaiModule::EstimateLineMetrics(s, true, true); }},
-    {"context rules", Idle},
+    {"context rules",
+     [](ThaiLine& s) {
+         ThaiModule::PreferThaiLetters(s.line);
+         return true;
+     }},
     {"glyph structures", Idle},
     {"wide glyphs split", Idle},
     {"second prototype set",

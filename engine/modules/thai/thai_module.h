@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/bitmap_record.h"
 #include "modules/common/char_node_store.h"
 #include "modules/common/lang_module.h"
 #include "modules/common/line_recognition.h"
+#include "modules/common/line_stage_support.h"
 
 // The Thai module (engine language code 32): reads one binarised text line
 // at a time over 1,109 glyph classes (thai_classes.h), a Thai consonant with
@@ -87,6 +89,11 @@ public:
     // ---- Cleanup and part merging ---------------------------------------------
     static void CountAndDropSpecks(LayoutTree* tree, CharNode* line, int* count);
     static bool RemoveLineNoise(LayoutTree* tree, CharNode* line, int pass, int th);
+    // Where a strip of the noise filter starts taking children when its first
+    // one is `at`: when the child before reaches over that one's left edge
+    // without sharing its rows (a mark over or under it), back over every
+    // child before whose right edge reaches within th / 2 of that left edge.
+    static size_t StripStart(const std::vector<CharNode*>& children, size_t at, int th);
     static int TypicalBandHeight(const CharNode* band);
     static bool MergeComponentParts(ThaiLine& state);
     static int LabelFacingGap(const CharNode* a, const CharNode* b, const uint16_t* labels, int width);
@@ -109,10 +116,67 @@ public:
     static int16_t RecognizeNode(ThaiLine& state, CharNode* node);
     static bool RecognizeAllComponents(ThaiLine& state);
     static void CheckLookAlikeShapes(const uint8_t* norm, const modules::GlyphRecord& glyph, CandidateList* list);
+    // A glyph cut into its body and the marks standing apart from it, in
+    // code order (the body, the mark below, the marks above from the lowest):
+    // one byte a pixel, 0 ink, bottom row first; place 0 body, 1 above, 2
+    // below.
+    struct PartImage {
+        std::vector<uint8_t> pixels;
+        uint16_t width = 0, height = 0;
+        uint8_t place = 0;
+    };
+    // False when no mark stands apart or the parts make more than two marks.
+    // A part starting in the upper two fifths of the body's rows is a mark
+    // when `doubtfulAsMarks`, else a stroke of the body; *doubtful tells
+    // whether there was one.
+    static bool CutClusterParts(const modules::GlyphRecord& glyph, bool doubtfulAsMarks, std::vector<PartImage>* images,
+                                bool* doubtful);
+    // The class the glyph's parts name: its body read against the
+    // consonants, each band of parts above it and the parts below it against
+    // the mark set; -1 when no mark stands apart or the parts name no class.
+    // *distance the whole glyph's distance to that class.
+    static int16_t ComposeClusterClass(LineContext& context, const modules::GlyphRecord& glyph, const uint8_t* features,
+                                       uint32_t* distance);
+    // Puts the composed class first when the whole glyph's distance to it is
+    // within kClusterPartsRatio tenths of the first candidate's.
+    static void CheckClusterParts(LineContext& context, const modules::GlyphRecord& glyph, const uint8_t* features,
+                                  CandidateList* list);
+    static constexpr uint32_t kClusterPartsRatio = 13;
     static bool EstimateLineMetrics(ThaiLine& state, bool rerank, bool measure);
     static bool ClassMatchesPosition(uint16_t cls, uint16_t category);
+    // The position word of a box on the line's rows: the template's, with
+    // a glyph counted a small mark up to half the typical height plus one
+    // pixel.
+    static uint16_t BoxPosition(int left, int top, int right, int bottom, const modules::LineMetrics& rows,
+                                int widthEstimate, int heightEstimate, bool slant);
+    // A trial glyph (a piece or a union) classified as a node of its box's
+    // size: false, the list untouched, when it cannot be.
+    static bool ClassifyBitmap(LineContext& context, const uint8_t* bitmap, const BoxRect& box, CandidateList* out,
+                               int tw, int th, const uint8_t* kinds, uint16_t mask);
+    // The distance of the first candidate whose class fits the position
+    // word, else twice the first distance (at most 0xFFFF).
+    static uint16_t DistanceOfFirstMatching(const uint16_t* classes, const uint16_t* distances, int count,
+                                            uint16_t position);
+    // Columns first..last of a bitmap of `rows` rows of `rowWidth` bytes: the
+    // box's bottom and top move to the lowest and highest ink rows of those
+    // columns (left and right are the caller's; no ink leaves them) and the
+    // copy holds those columns of the rows from the lowest ink row on. Null
+    // for a bad range or when the copy cannot be allocated.
+    static modules::line_support::NodeBitmap CropGlyphColumns(const uint8_t* bitmap, BoxRect* box, int rowWidth,
+                                                              int rows, int first, int last);
     static void CheckCandidatePosition(CharNode* node);
     static void PromoteCandidate(CharNode* node, int index);
+
+    // ---- Context ----------------------------------------------------------------
+    // Two glyphs read SARA E side by side, closer than half the typical
+    // width, become one SARA AE (their boxes and bitmaps united); false when
+    // the united bitmap cannot be allocated.
+    static bool UniteSaraAeHalves(ThaiLine& state);
+    // A glyph read first as a Latin letter or a digit whose neighbours in its
+    // word are all Thai letters takes its first Thai letter candidate when
+    // that lies within kThaiLetterRatio tenths of the first distance.
+    static void PreferThaiLetters(CharNode* line);
+    static constexpr uint32_t kThaiLetterRatio = 15;
 
     // ---- Stroke flag, second set, spaces ----------------------------------------
     static bool MeasureStrokeContinuity(const CharNode* line);

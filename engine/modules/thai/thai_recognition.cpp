@@ -138,6 +138,7 @@ int16_t ThaiModule::ClassifyGlyph(LineContext& context, const modules::GlyphReco
     }
     out->status = 1;
     CheckLookAlikeShapes(norm, glyph, out);
+    if (glyph.hint == 0) CheckClusterParts(context, glyph, features, out);
     return static_cast<int16_t>(count);
 }
 
@@ -341,6 +342,12 @@ void ThaiModule::CheckLookAlikeShapes(const uint8_t* norm, const modules::GlyphR
 
 // ---- Line metrics and the re-ranking -----------------------------------------
 
+uint16_t ThaiModule::BoxPosition(int left, int top, int right, int bottom, const modules::LineMetrics& rows,
+                                 int widthEstimate, int heightEstimate, bool slant) {
+    return modules::ClassifyBoxPositionWithSlack(left, top, right, bottom, rows, widthEstimate, heightEstimate, slant,
+                                                 1);
+}
+
 bool ThaiModule::ClassMatchesPosition(uint16_t cls, uint16_t C) {
     const uint16_t F = ClassPositionFlags(cls);
     if (C == 0) return true;
@@ -421,7 +428,8 @@ bool ThaiModule::EstimateLineMetrics(ThaiLine& state, bool rerank, bool measure)
         context.metrics.typicalWidth = static_cast<int16_t>(state.width);
         context.metrics.typicalHeight = static_cast<int16_t>(state.height);
         if (!modules::FindReferenceLines(State(), line, &context.metrics, state.height)) return false;
-        modules::AssignPositionClasses(State(), line, context.metrics, state.width, state.height, state.stroke);
+        modules::AssignPositionClasses(State(), line, context.metrics, state.width, state.height, state.stroke,
+                                       BoxPosition);
     }
     if (rerank)
         for (CharNode* c = line->firstChild; c; c = c->next) CheckCandidatePosition(c);

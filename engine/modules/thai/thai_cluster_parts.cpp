@@ -1,0 +1,298 @@
+// A Thai cluster read by its parts. The classifier ranks a glyph against all
+// 1,109 classes at once, and the classes of one consonant with different
+// marks lie close together for it: a tone mark or an upper vowel is a small
+// part of the normalised glyph. Printed marks mostly stand apart from their
+// consonant, so the glyph is cut into its connected parts: the body (the
+// largest part and what shares its rows) is read against the consonants,
+// each band of parts above it (at most two: a vowel, then a tone mark) and
+// the parts below it against the marks of the mark set (kMarkClassifierTables),
+// and the best sequence of their first classes that is a class names the
+// glyph's class. It leads the glyph's candidates when the whole glyph's
+// distance to it stays close to the first candidate's (a consonant whose own
+// stroke stands apart, as the tail of YO YING, is thereby kept whole).
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "modules/common/glyph_features.h"
+#include "modules/common/line_stage_support.h"
+#include "modules/thai/thai_classes.h"
+#include "modules/thai/thai_module.h"
+
+namespace engine::thai {
+namespace {
+
+// The consonants marks stack on (the first codes of the sequence classes),
+// and the classes of the mark set above and below a consonant.
+struct PartClasses {
+    std::vector<uint16_t> bodies, upper, lower;
+    PartClasses() {
+        std::array<bool, kOutputClassCount> first{};
+        for (int c = kOutputClassCount; c < kClassCount; ++c) {
+            int n = 0;
+            first[ClassOfCode(ClassCodes(static_cast<uint16_t>(c), &n)[0])] = true;
+        }
+        for (uint16_t c = kFirstThaiClass; c < kOutputClassCount; ++c)
+            if (first[c]) bodies.push_back(c);
+        for (uint16_t m = 0; m < kMarkClassCount; ++m) (m < kFirstLowerMarkClass ? upper : lower).push_back(m);
+    }
+};
+
+const PartClasses& ClassesOfParts() {
+    static const PartClasses classes;
+    return classes;
+}
+
+// One 8-connected part of a glyph (rows counted from the bottom).
+struct Part {
+    int left, right, bottom, top;
+    int pixels = 0;
+    int role = 0;  // 0 body, 1 above, 2 below
+    int band = 0;  // bands above: 0 the lower, 1 the upper
+};
+
+constexpr int kMaxParts = 12;
+
+// Labels the glyph's parts; false when there are more than kMaxParts.
+bool LabelParts(const modules::GlyphRecord& g, std::vector<uint8_t>& labels, std::vector<Part>& parts) {
+    const int w = g.width, h = g.height;
+    labels.assign(static_cast<size_t>(w) * h, 0);
+    std::vector<int> stack;
+    for (int start = 0; start < w * h; ++start) {
+        if (g.bitmap[start] != 0 || labels[static_cast<size_t>(start)] != 0) continue;
+        if (static_cast<int>(parts.size()) == kMaxParts) return false;
+        parts.push_back({start % w, start % w, start / w, start / w});
+        Part& p = parts.back();
+        const uint8_t label = static_cast<uint8_t>(parts.size());
+        labels[static_cast<size_t>(start)] = label;
+        stack.assign(1, start);
+        while (!stack.empty()) {
+            const int at = stack.back();
+            stack.pop_back();
+            const int x = at % w, y = at / w;
+            ++p.pixels;
+            p.left = std::min(p.left, x), p.right = std::max(p.right, x);
+            p.bottom = std::min(p.bottom, y), p.top = std::max(p.top, y);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                    const int k = ny * w + nx;
+                    if (g.bitmap[k] == 0 && labels[static_cast<size_t>(k)] == 0) {
+                        labels[static_cast<size_t>(k)] = label;
+                        stack.push_back(k);
+                    }
+                }
+        }
+    }
+    return true;
+}
+
+// The glyph of the parts of one place (and band), cropped to their ink.
+ThaiModule::PartImage CropParts(const modules::GlyphRecord& g, const std::vector<uint8_t>& labels,
+                                const std::vector<Part>& parts, int role, int band) {
+    ThaiModule::PartImage image;
+    image.place = static_cast<uint8_t>(role);
+    auto member = [&](const Part& p, int r) { return p.role == r && (r != 1 || p.band == band); };
+    auto box = [&](int r, int* l, int* right, int* b, int* t) {
+        *l = g.width, *right = -1, *b = g.height, *t = -1;
+        for (const Part& p : parts)
+            if (member(p, r))
+                *l = std::min(*l, p.left), *right = std::max(*right, p.right), *b = std::min(*b, p.bottom),
+                *t = std::max(*t, p.top);
+    };
+    int l, r, b, t;
+    box(role, &l, &r, &b, &t);
+    if (r < 0) return image;
+    image.width = static_cast<uint16_t>(r - l + 1);
+    image.height = static_cast<uint16_t>(t - b + 1);
+    image.pixels.assign(static_cast<size_t>(image.width) * image.height, 255);
+    for (int y = std::max(b, 0); y <= std::min(t, g.height - 1); ++y)
+        for (int x = l; x <= r; ++x) {
+            const uint8_t label = labels[static_cast<size_t>(y) * g.width + x];
+            if (label != 0 && member(parts[label - 1u], role))
+                image.pixels[static_cast<size_t>(y - b) * image.width + (x - l)] = 0;
+        }
+    return image;
+}
+
+// Gives the parts above bands: each its own (when `apart` and there are at
+// most two), else parts whose rows overlap by more than half of the lower
+// one's height share one. The number of bands.
+int SetBands(std::vector<Part>& parts, bool apart) {
+    std::vector<Part*> above;
+    for (Part& p : parts)
+        if (p.role == 1) above.push_back(&p);
+    std::sort(above.begin(), above.end(), [](const Part* a, const Part* b) { return a->bottom < b->bottom; });
+    if (apart && above.size() <= 2) {
+        for (size_t i = 0; i < above.size(); ++i) above[i]->band = static_cast<int>(i);
+        return static_cast<int>(above.size());
+    }
+    int bands = 0, bandTop = -1, bandBottom = 0;
+    for (Part* p : above) {
+        const bool overlaps = bands > 0 && 2 * (std::min(bandTop, p->top) - std::max(bandBottom, p->bottom) + 1) >
+                                               std::min(bandTop - bandBottom + 1, p->top - p->bottom + 1);
+        if (!overlaps) {
+            ++bands;
+            bandBottom = p->bottom, bandTop = p->top;
+        } else {
+            bandBottom = std::min(bandBottom, p->bottom), bandTop = std::max(bandTop, p->top);
+        }
+        p->band = bands - 1;
+    }
+    return bands;
+}
+
+// The first classes of one part image among `classes` of `set`.
+struct Ranked {
+    int n = 0;
+    uint16_t cls[3] = {};
+    uint32_t distance[3] = {};
+};
+
+bool RankImage(LineContext& context, const ThaiModule::PartImage& image, const std::vector<uint16_t>& classes,
+               const modules::ClassifierTables& set, Ranked* out) {
+    uint8_t norm[modules::kNormPixels];
+    if (!modules::NormalizeGlyph64(image.width, image.height, image.pixels.data(), norm)) return false;
+    uint8_t features[modules::kFeatureLength];
+    modules::ComputeGlyphFeatures(norm, image.width, image.height, features);
+    const int16_t found =
+        modules::ClassifyClassSubset(*context.first, features, classes.data(), static_cast<int>(classes.size()), set);
+    if (found <= 0) return false;
+    out->n = std::min<int>(found, 3);
+    for (int i = 0; i < out->n; ++i) {
+        out->cls[i] = context.first->candidates[i].cls;
+        out->distance[i] = context.first->candidates[i].distance;
+    }
+    return true;
+}
+
+// The class the part images name: the body's and each mark's first
+// classes, the sequence of least summed distance that is a class; -1 none.
+int16_t ClassOfImages(LineContext& context, const std::vector<ThaiModule::PartImage>& images) {
+    const PartClasses& classes = ClassesOfParts();
+    Ranked ranked[3];
+    const int markCount = static_cast<int>(images.size()) - 1;
+    for (size_t i = 0; i < images.size(); ++i) {
+        const bool body = images[i].place == 0;
+        if (!RankImage(context, images[i],
+                       body                   ? classes.bodies
+                       : images[i].place == 1 ? classes.upper
+                                              : classes.lower,
+                       body ? kClassifierSets[0] : kMarkClassifierTables, &ranked[i]))
+            return -1;
+    }
+    int16_t best = -1;
+    uint32_t bestSum = UINT32_MAX;
+    const int n1 = markCount > 0 ? std::min(ranked[1].n, 2) : 1, n2 = markCount > 1 ? std::min(ranked[2].n, 2) : 1;
+    for (int i = 0; i < ranked[0].n; ++i)
+        for (int j = 0; j < n1; ++j)
+            for (int k = 0; k < n2; ++k) {
+                uint16_t codes[3] = {kClassAlphabet[ranked[0].cls[i]], 0, 0};
+                uint32_t sum = ranked[0].distance[i];
+                for (int m = 1; m <= markCount; ++m) {
+                    const int pick = m == 1 ? j : k;
+                    codes[m] = kMarkAlphabet[ranked[m].cls[pick]];
+                    sum += ranked[m].distance[pick];
+                }
+                const int16_t cls = ClassOfSequence(codes, markCount + 1);
+                if (cls >= 0 && sum < bestSum) best = cls, bestSum = sum;
+            }
+    return best;
+}
+
+}  // namespace
+
+bool ThaiModule::CutClusterParts(const modules::GlyphRecord& glyph, bool doubtfulAsMarks,
+                                 std::vector<PartImage>* images, bool* doubtful) {
+    images->clear();
+    if (doubtful != nullptr) *doubtful = false;
+    if (glyph.bitmap == nullptr || glyph.width < 2 || glyph.height < 4) return false;
+    std::vector<uint8_t> labels;
+    std::vector<Part> parts;
+    if (!LabelParts(glyph, labels, parts) || parts.size() < 2) return false;
+    // The body: the largest part. What lies under its bottom is below it;
+    // what starts at its top (within an eighth of its height) or higher is
+    // above it; a part that starts in the upper two fifths of its rows may
+    // be a mark (over a consonant with a tall stroke) or a stroke of the
+    // consonant standing apart: it is taken as the caller says.
+    size_t body = 0;
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (parts[i].pixels > parts[body].pixels) body = i;
+    const Part main = parts[body];
+    const int height = main.top - main.bottom + 1;
+    bool below = false;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        Part& p = parts[i];
+        if (i == body) continue;
+        if (p.top < main.bottom) {
+            p.role = 2;
+        } else if (8 * (p.bottom - main.top) >= -height) {
+            p.role = 1;
+        } else if (5 * (p.bottom - main.bottom) >= 3 * height) {
+            if (doubtful != nullptr) *doubtful = true;
+            p.role = doubtfulAsMarks ? 1 : 0;
+        }
+        below = below || p.role == 2;
+    }
+    // Each part above is a mark of its own (a tone mark stands apart from the
+    // vowel under it even where their rows overlap); more than two share
+    // bands by their rows.
+    int bands = SetBands(parts, true);
+    if (bands + below > 2) bands = SetBands(parts, false);
+    if (bands + below > 2 || bands + below == 0) return false;
+    images->push_back(CropParts(glyph, labels, parts, 0, 0));
+    if (below) images->push_back(CropParts(glyph, labels, parts, 2, 0));
+    for (int band = 0; band < bands; ++band) images->push_back(CropParts(glyph, labels, parts, 1, band));
+    for (const PartImage& image : *images)
+        if (image.width == 0) return false;
+    return true;
+}
+
+int16_t ThaiModule::ComposeClusterClass(LineContext& context, const modules::GlyphRecord& glyph,
+                                        const uint8_t* features, uint32_t* distance) {
+    if (context.first == nullptr) return -1;
+    // Both readings of a doubtful part; the one whose class lies nearer the
+    // whole glyph wins.
+    int16_t best = -1, first = -1;
+    uint32_t bestDistance = UINT32_MAX;
+    std::vector<PartImage> images;
+    bool doubtful = false;
+    for (int asMarks = 0; asMarks < 2; ++asMarks) {
+        if (asMarks == 1 && !doubtful) break;
+        if (!CutClusterParts(glyph, asMarks == 1, &images, &doubtful)) continue;
+        const int16_t cls = ClassOfImages(context, images);
+        if (cls < 0 || cls == first) continue;
+        first = cls;
+        const uint16_t only = static_cast<uint16_t>(cls);
+        if (modules::ClassifyClassSubset(*context.first, features, &only, 1, kClassifierSets[0]) != 1) continue;
+        const uint32_t d = context.first->candidates[0].distance;
+        if (d < bestDistance) best = cls, bestDistance = d;
+    }
+    if (best >= 0 && distance != nullptr) *distance = bestDistance;
+    return best;
+}
+
+void ThaiModule::CheckClusterParts(LineContext& context, const modules::GlyphRecord& glyph, const uint8_t* features,
+                                   CandidateList* list) {
+    if (list->count < 1 || list->classes[0] < kFirstThaiClass) return;
+    uint32_t d = 0;
+    const int16_t composed = ComposeClusterClass(context, glyph, features, &d);
+    if (composed < 0 || composed == list->classes[0]) return;
+    const uint16_t only = static_cast<uint16_t>(composed);
+    if (10u * d > kClusterPartsRatio * static_cast<uint32_t>(list->distances[0])) return;
+    int at = -1;
+    for (int i = 0; i < list->count; ++i)
+        if (list->classes[i] == only) at = i;
+    if (at < 0) {
+        // Not among the candidates: it takes the last slot, then the front.
+        at = std::min<int>(list->count, modules::kCandidateSlots - 1);
+        list->count = static_cast<uint16_t>(std::max<int>(list->count, at + 1));
+        list->classes[at] = only;
+        list->distances[at] = static_cast<uint16_t>(std::min<uint32_t>(d, 0xFFFF));
+    }
+    modules::PromoteInCandidateList(list, at);
+}
+
+}  // namespace engine::thai

@@ -1,0 +1,88 @@
+// Two context passes of the Thai line over its recognised glyphs: the two
+// halves of SARA AE, which most faces draw as two parts each like a SARA E,
+// united into the one vowel they are (Thai writes no SARA E twice in a row),
+// and a Thai letter preferred to the Latin letter or digit of a look-alike
+// shape that the classifier put first inside a run of Thai letters.
+#include <algorithm>
+#include <cstdlib>
+
+#include "modules/common/glyph_profiles.h"
+#include "modules/common/line_stage_support.h"
+#include "modules/thai/thai_classes.h"
+#include "modules/thai/thai_module.h"
+
+namespace engine::thai {
+namespace {
+
+using modules::line_support::CandidateCount;
+
+bool IsThaiLetter(uint16_t cls) {
+    return cls >= kFirstThaiClass && cls < kClassCount && kClassCategoryTable[cls] == 1;
+}
+
+BoxRect BoxOf(const CharNode* n) {
+    return {n->left, n->top, n->right, n->bottom};
+}
+
+// The glyph next to n in the same word (no space between), or null.
+const CharNode* WordNeighbour(const CharNode* n, bool after) {
+    const CharNode* m = after ? n->next : n->prev;
+    return m != nullptr && !m->space && CandidateCount(m) > 0 ? m : nullptr;
+}
+
+}  // namespace
+
+bool ThaiModule::UniteSaraAeHalves(ThaiLine& state) {
+    const uint16_t saraE = ClassOfCode(0x0E40), saraAe = ClassOfCode(0x0E41);
+    for (CharNode* a = state.line->firstChild; a != nullptr; a = a->next) {
+        CharNode* b = a->next;
+        if (b == nullptr || a->space || b->space || CandidateCount(a) == 0 || CandidateCount(b) == 0 ||
+            a->classes[0] != saraE || b->classes[0] != saraE)
+            continue;
+        // Halves of one vowel stand closer than the line's glyphs are wide.
+        if (2 * (b->left - a->right - 1) > state.width) continue;
+        const BoxRect boxA = BoxOf(a), boxB = BoxOf(b);
+        BoxRect united{};
+        modules::line_support::NodeBitmap bitmap;
+        if (a->bitmap != nullptr && b->bitmap != nullptr) {
+            bitmap = modules::UniteGlyphBitmaps(&united, boxA, boxB, a->bitmap, b->bitmap);
+            if (bitmap == nullptr) return false;
+            std::free(a->bitmap);
+            a->bitmap = bitmap.release();
+        } else {
+            united = {std::min(a->left, b->left), std::max(a->top, b->top), std::max(a->right, b->right),
+                      std::min(a->bottom, b->bottom)};
+        }
+        a->left = united.left, a->top = united.top, a->right = united.right, a->bottom = united.bottom;
+        a->distances[0] = std::max(a->distances[0], b->distances[0]);
+        a->classes[0] = saraAe;
+        a->candidateCount = 1;
+        a->pixelCount += b->pixelCount;
+        LayoutTree::ReleaseChar(state.tree, b);
+    }
+    return true;
+}
+
+void ThaiModule::PreferThaiLetters(CharNode* line) {
+    for (CharNode* n = line ? line->firstChild : nullptr; n != nullptr; n = n->next) {
+        const int count = CandidateCount(n);
+        if (n->space || count < 2 || IsThaiLetter(n->classes[0])) continue;
+        const uint8_t category = n->classes[0] < kClassCount ? kClassCategoryTable[n->classes[0]] : 0;
+        if (category != 3 && category != 5 && category != 8) continue;
+        // Inside a word of Thai letters: every neighbour in the word Thai.
+        const CharNode* before = WordNeighbour(n, false);
+        const CharNode* after = WordNeighbour(n, true);
+        if (before == nullptr && after == nullptr) continue;
+        if ((before != nullptr && !IsThaiLetter(before->classes[0])) ||
+            (after != nullptr && !IsThaiLetter(after->classes[0])))
+            continue;
+        for (int i = 1; i < count; ++i)
+            if (IsThaiLetter(n->classes[i])) {
+                if (10u * n->distances[i] <= kThaiLetterRatio * static_cast<uint32_t>(n->distances[0]))
+                    PromoteCandidate(n, i);
+                break;
+            }
+    }
+}
+
+}  // namespace engine::thai
