@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "cjk_trainer.h"
 #include "glyph_samples.h"
 #include "modules/common/glyph_features.h"
 #include "modules/common/ligatures.h"
@@ -34,7 +35,6 @@
 #include "modules/english2/english2_classes.h"
 #include "modules/thai/thai_classes.h"
 #include "modules/westeuro/westeuro_classes.h"
-#include "cjk_trainer.h"
 #include "thai_training.h"
 
 namespace {
@@ -666,10 +666,8 @@ struct Plans {
 
 // The wide plan (every family below, lines typeset, on screen and degraded up
 // to 48 px) trains the ligature set, and the module sets with --wide (the
-// English module's, whose line rules are set to its distances); the West
-// European and second English modules' sets keep the first plan (the first
-// 37 faces, lines of 10-28 px) until their rules are set to the wide plan's
-// distances.
+// English, West European and second English modules' sets); without it a
+// set takes the first plan (the first 37 faces, lines of 10-28 px).
 bool gWidePlan = false;
 // A quick run: few faces, sizes and thresholds (to try the trainer out).
 bool gQuick = false;
