@@ -666,17 +666,18 @@ struct Plans {
 
 // The wide plan (every family below, lines typeset, on screen and degraded up
 // to 48 px) trains the ligature set, and the module sets with --wide (the
-// English module's, whose line rules are set to its distances); the West
-// European and second English modules' sets keep the first plan (the first
-// 37 faces, lines of 10-28 px) until their rules are set to the wide plan's
-// distances.
+// English, West European and second English modules' sets); without it a
+// set takes the first plan (the first 37 faces, lines of 10-28 px), as a
+// numeric recogniser's set always does: with one prototype a class, the
+// second English numeric set trained on the wide plan read the bench's
+// digit strings worse (1.83 % against 1.50 %).
 bool gWidePlan = false;
 // A quick run: few faces, sizes and thresholds (to try the trainer out).
 bool gQuick = false;
 
 Plans MakePlans(const glyphsamples::Alphabet* alphabet, bool quick) {
     Plans p;
-    const bool wide = gWidePlan || alphabet->ligatureLetters != nullptr;
+    const bool wide = (gWidePlan && !alphabet->numeric) || alphabet->ligatureLetters != nullptr;
     p.train.fonts = {
         "DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSansMono.ttf",
         "DejaVuSansCondensed.ttf", "LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf", "LiberationSans-Italic.ttf",

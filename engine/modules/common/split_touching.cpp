@@ -665,7 +665,10 @@ int TryCutColumns(LineContext& context, uint16_t* cuts, int count, CharNode* p, 
     if (!MakePiece(context, p, c1, c2, p->prev, p->next, W, H, &B)) return 0;
     const int b = B.score;
     const int X = a + b + c;
-    if (b <= Y && b <= T && (ab + c) / 2 >= X / 3 && (a + bc) / 2 >= X / 3 && !AreVees(module, A, B) &&
+    // Two neighbouring pieces that read better together than apart are one
+    // letter (the bowl and stem of a "d"): no three-way cut parts them.
+    const bool pairWhole = ab < (a + b) / 2 || bc < (b + c) / 2;
+    if (!pairWhole && b <= Y && b <= T && (ab + c) / 2 >= X / 3 && (a + bc) / 2 >= X / 3 && !AreVees(module, A, B) &&
         !AreVees(module, B, C)) {
         if (!(X <= 3 * Z && 100 * X <= 290 * Y && 110 * a <= 100 * Y && 110 * b <= 100 * Y)) return 0;
         *worst = std::max({a, b, c});

@@ -87,6 +87,10 @@ struct WordEditSearch {
     // When set, false for a position whose glyph may not be cut into two
     // (a kind 21 change): a glyph read with confidence is one letter.
     std::function<bool(int position)> mayCut;
+    // When set, false for a position whose glyph may not be changed by the
+    // one-letter confusion (a kind 11 change), such as an accent the image
+    // shows taken away.
+    std::function<bool(int position, const WordConfusion& pair)> mayReplace;
 };
 
 // Adds the corrected texts of an unknown word of 2 to search.longestWord

@@ -41,7 +41,9 @@ std::vector<PositionOptions> CollectOptions(const WordEditSearch& search, const 
         if (kind == 21 && search.mayCut && !search.mayCut(static_cast<int>(p))) return;
         for (int i = 0; i < search.confusionCount && static_cast<int>(list.size()) < kMaxOptions; ++i) {
             const WordConfusion& pair = search.confusions[i];
-            if (ConfusionKind(pair) == kind && SeenAt(word, p, pair.seen)) list.push_back({kind, &pair});
+            if (ConfusionKind(pair) != kind || !SeenAt(word, p, pair.seen)) continue;
+            if (kind == 11 && search.mayReplace && !search.mayReplace(static_cast<int>(p), pair)) continue;
+            list.push_back({kind, &pair});
         }
     };
     for (size_t p = 0; p < word.size(); ++p) {
@@ -103,6 +105,7 @@ int LangModule::GenerateWordHypotheses(int16_t languageIndex, const char* word, 
         .multiKindCount = static_cast<int32_t>(std::size(kTemplateMultiKinds)),
         .longestWord = 30,
         .mayCut = {},
+        .mayReplace = {},
     };
     return SearchWordEditList(search, word, list, count);
 }

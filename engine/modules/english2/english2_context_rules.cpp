@@ -278,6 +278,7 @@ void SecondEnglishModule::EditSearch(const char* word, int32_t ruleWord, int32_t
         .multiKindCount = static_cast<int32_t>(std::size(kMultiGlyphKinds)),
         .longestWord = kLongestSearchedWord,
         .mayCut = nullptr,
+        .mayReplace = nullptr,
     };
     // The stems searched carry at most two edits of their own, so a
     // multi-glyph edit always has room.

@@ -215,6 +215,50 @@ TEST_F(WestEuroContext, FindWordEditsResults) {
     EXPECT_EQ(count, 0);
 }
 
+// An accent the image shows is never taken away because the bare word is
+// listed (nor an accented i made an l); one accent read for another of the
+// same letter is exchanged before any is dropped.
+TEST_F(WestEuroContext, WordEditsKeepAnAccentTheImageShows) {
+    Open(kSpanish, {"esta", "habla", "tres", "tr\xE8s", "lleg\xF3"});
+    std::vector<modules::WordHypothesis> list(modules::kMaxWordHypotheses);
+    int32_t count = 0;
+    const uint8_t shown = WestEuropeanModule::kSureGlyph | WestEuropeanModule::kAccentShown;
+    const uint8_t sure = WestEuropeanModule::kSureGlyph;
+    struct EditCase {
+        const char* read;
+        std::vector<uint8_t> flags;
+        const char* corrected;  // nullptr: no correction
+    };
+    const EditCase cases[] = {
+        {"est\xE1", {sure, sure, sure, shown}, nullptr},
+        {"est\xE1", {sure, sure, sure, sure}, "esta"},
+        {"est\xE1", {}, "esta"},
+        {"hab\xED"
+         "a",
+         {sure, sure, sure, shown, sure},
+         nullptr},
+        {"hab\xED"
+         "a",
+         {sure, sure, sure, 0, sure},
+         "habla"},
+        {"tr\xE9s", {sure, sure, shown, sure}, "tr\xE8s"},
+        {"tr\xE9s", {}, "tr\xE8s"},
+        {"lleg\xF2", {sure, sure, sure, sure, shown}, "lleg\xF3"},
+    };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(&c - cases));
+        const int result = WestEuropeanModule::FindWordEdits(kSpanish, c.read, list.data(), &count,
+                                                             c.flags.empty() ? nullptr : c.flags.data());
+        if (c.corrected == nullptr) {
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(count, 0);
+        } else {
+            ASSERT_GT(count, 0);
+            EXPECT_STREQ(list[0].text, c.corrected);
+        }
+    }
+}
+
 // A 40-letter word with one glyph read for two letters: the corrected text
 // holds all 41 letters and the edits write every one of them.
 TEST(WestEuroWordEditText, LongestWordWithAGlyphCutInTwo) {
@@ -230,6 +274,7 @@ TEST(WestEuroWordEditText, LongestWordWithAGlyphCutInTwo) {
         .multiKindCount = 1,
         .longestWord = 40,
         .mayCut = nullptr,
+        .mayReplace = nullptr,
     };
     std::vector<modules::WordHypothesis> list(modules::kMaxWordHypotheses);
     int32_t count = 0;

@@ -34,6 +34,24 @@ static_assert(kLongestEditedWord <= modules::kLongestEditedWord);
 // Confusions of the recogniser: the text read in a word, the text meant.
 // Within one kind the rows are tried in this order.
 constexpr WordConfusion kConfusions[] = {
+    // One accent of a letter read as another (before an accent is taken
+    // away: a mark the image shows is more likely misread than invented).
+    {"\xE8", "\xE9"},
+    {"\xEA", "\xE9"},
+    {"\xE9", "\xE8"},
+    {"\xEA", "\xE8"},
+    {"\xE8", "\xEA"},
+    {"\xE9", "\xEA"},
+    {"\xE1", "\xE0"},
+    {"\xE2", "\xE0"},
+    {"\xE0", "\xE1"},
+    {"\xE0", "\xE2"},
+    {"\xED", "\xEC"},
+    {"\xEC", "\xED"},
+    {"\xF3", "\xF2"},
+    {"\xF2", "\xF3"},
+    {"\xFA", "\xF9"},
+    {"\xF9", "\xFA"},
     // One glyph read as another.
     {"R", "A"},
     {"G", "C"},
@@ -239,6 +257,37 @@ bool ReadWithConfidence(const CharNode* n) {
     return !n->space && n->candidateCount > 0 && n->distances[0] < kConfidentDistance;
 }
 
+// The base letter of a Latin-1 letter with an accent (either case), else 0.
+uint8_t BaseLetter(uint8_t code) {
+    static constexpr char kBases[] = "aaaaaa_ceeeeiiii_nooooo_ouuuuy__";
+    if (code < 0xC0 || code == 0xD7 || code == 0xF7) return 0;
+    const char b = kBases[(code - 0xC0) & 0x1F];
+    return b == '_' ? 0 : static_cast<uint8_t>(code < 0xE0 ? b - 32 : b);
+}
+
+// A one-letter confusion that takes an accent away: an accented letter meant
+// as a letter without one (its bare letter, or "l" for an accented "i").
+bool DropsAccent(const WordConfusion& pair) {
+    const auto seen = static_cast<uint8_t>(pair.seen[0]), meant = static_cast<uint8_t>(pair.meant[0]);
+    const bool plainMeant = (meant >= 'a' && meant <= 'z') || (meant >= 'A' && meant <= 'Z');
+    return pair.seen[1] == 0 && pair.meant[1] == 0 && BaseLetter(seen) != 0 && plainMeant;
+}
+
+// The image shows the accent of a glyph read as an accented letter: read
+// with confidence, and no candidate of its bare letter (either case) within
+// 13/10 of its distance.
+bool AccentShown(const CharNode* n) {
+    if (!ReadWithConfidence(n)) return false;
+    const uint8_t base = BaseLetter(static_cast<uint8_t>(std::min<uint16_t>(n->classes[0], 0xFF)));
+    if (base == 0 || n->classes[0] > 0xFF) return false;
+    const uint8_t small = static_cast<uint8_t>(base | 0x20), capital = static_cast<uint8_t>(base & ~0x20);
+    for (int i = 1; i < std::min<int>(n->candidateCount, modules::kCandidateSlots); ++i) {
+        if (10u * n->distances[i] > 13u * n->distances[0]) break;
+        if (n->classes[i] == small || n->classes[i] == capital) return false;
+    }
+    return true;
+}
+
 bool Known(int16_t languageIndex, const std::string& text) {
     return CheckWordMorphology(languageIndex, text.c_str()) > 0;
 }
@@ -305,7 +354,11 @@ int WestEuropeanModule::SearchWordEdits(int16_t languageIndex, const char* word,
         .multiKinds = kMultiGlyphKinds,
         .multiKindCount = static_cast<int32_t>(std::size(kMultiGlyphKinds)),
         .longestWord = kLongestEditedWord,
-        .mayCut = [sure](int position) { return sure == nullptr || sure[position] == 0; },
+        .mayCut = [sure](int position) { return sure == nullptr || (sure[position] & kSureGlyph) == 0; },
+        .mayReplace =
+            [sure](int position, const WordConfusion& pair) {
+                return sure == nullptr || (sure[position] & kAccentShown) == 0 || !DropsAccent(pair);
+            },
     };
     return modules::SearchWordEditList(search, word, hypotheses, count);
 }
@@ -351,7 +404,8 @@ void WestEuropeanModule::ApplyWordEditHypotheses(CharNode* line, LayoutTree* tre
             if (word.empty()) first = n;
             if (word.size() < kMaxContextWord) {
                 word.push_back(static_cast<char>(CodeOfGlyph(n)));
-                sure.push_back(ReadWithConfidence(n) ? 1 : 0);
+                sure.push_back(static_cast<uint8_t>((ReadWithConfidence(n) ? kSureGlyph : 0) |
+                                                    (AccentShown(n) ? kAccentShown : 0)));
             }
             if (next == nullptr) {
                 // The word ends with the line; the line's end counts as its

@@ -108,7 +108,10 @@ int WestEuropeanModule::EnforcePositionFit(LineContext& context, CharNode* glyph
     }
     if (!(word & kSmall) && (ShapeFlags(x) & kSmall) && xCode != '-') r = xCode == ',' ? 12 : 11;
     if (State().IsLookAlike(b, x)) r = 20;
-    if (10 * di < r * d0) {
+    // A hyphen and an underscore are one bar: where it stands tells them
+    // apart, not how near the classifier puts either.
+    const bool bars = (bCode == '-' || bCode == '_') && (xCode == '-' || xCode == '_');
+    if (bars || 10 * di < r * d0) {
         int chosen = i;
         if (bCode == 'c' && xCode == 'G') {
             const uint8_t upper = CodeToClass('C');

@@ -181,8 +181,11 @@ public:
     // Corrected texts of one word into `hypotheses` (kMaxWordHypotheses
     // entries): -1 no word list, a word of more than 40 letters or nothing
     // found; 0 the word is known; 1 one sure correction; 2 otherwise.
-    // `sure`, when given, flags each letter of the word whose glyph was read
-    // with confidence: such a glyph is never cut into two letters.
+    // `sure`, when given, flags each letter of the word: kSureGlyph when its
+    // glyph was read with confidence (such a glyph is never cut into two
+    // letters), kAccentShown when the image shows its accent (it is never
+    // changed into the bare letter).
+    static constexpr uint8_t kSureGlyph = 1, kAccentShown = 2;
     static int FindWordEdits(int16_t languageIndex, const char* word, modules::WordHypothesis* hypotheses,
                              int32_t* count, const uint8_t* sure = nullptr);
     // 1 when one multi-letter change made a known word, else 0 (single-letter

@@ -65,6 +65,11 @@ int IndexOfCode(const CandidateList& list, uint8_t code) {
     return kNoIndex;
 }
 
+constexpr uint8_t kCapitalCategory = 5;
+uint8_t CategoryOfClass(uint16_t cls) {
+    return cls < kClassCount ? ClassCategories()[cls] : 0;
+}
+
 // The rival at index i stands within 13/10 of the best distance.
 bool CloseRival(const CandidateList& list, int i) {
     return i > 0 && i < list.count && 13u * list.distances[0] >= 10u * list.distances[i];
@@ -180,6 +185,153 @@ bool LooksLikeENotF(const GlyphView& v) {
     int64_t sum = 0;
     for (int x = 0; x < columns; ++x) sum += below[x];
     return sum / columns < h / 6;
+}
+
+// The accent drawn over a letter, as the rows above its body show it.
+enum class Accent : uint8_t { kNone, kDot, kGrave, kAcute, kCircumflex, kTilde, kDiaeresis, kRing, kUnknown };
+
+// A letter's base (lower case) and accent.
+struct AccentedLetter {
+    uint8_t base = 0;
+    Accent accent = Accent::kUnknown;
+};
+
+AccentedLetter SplitAccent(uint16_t code) {
+    if (code >= 'A' && code <= 'Z') code = static_cast<uint16_t>(code + 32);
+    if (code >= 'a' && code <= 'z')
+        return {static_cast<uint8_t>(code), code == 'i' || code == 'j' ? Accent::kDot : Accent::kNone};
+    if (code >= 0xC0 && code <= 0xDE && code != 0xD7) code = static_cast<uint16_t>(code + 0x20);
+    constexpr Accent kVowelAccents[6] = {Accent::kGrave, Accent::kAcute,     Accent::kCircumflex,
+                                         Accent::kTilde, Accent::kDiaeresis, Accent::kRing};
+    if (code >= 0xE0 && code <= 0xE5) return {'a', kVowelAccents[code - 0xE0]};
+    if (code >= 0xE8 && code <= 0xEB) return {'e', kVowelAccents[code - 0xE8]};
+    if (code >= 0xEC && code <= 0xEF) return {'i', kVowelAccents[code - 0xEC]};
+    if (code >= 0xF2 && code <= 0xF6) return {'o', kVowelAccents[code - 0xF2]};
+    if (code >= 0xF9 && code <= 0xFC) return {'u', kVowelAccents[code - 0xF9]};
+    if (code == 0xF1) return {'n', Accent::kTilde};
+    if (code == 0xFD) return {'y', Accent::kAcute};
+    if (code == 0xFF) return {'y', Accent::kDiaeresis};
+    return {};
+}
+
+// Reads the mark above a glyph's body: the rows from the top down to the
+// first blank row, when they are at most half the glyph's height. Dots
+// side by side are a diaeresis, a mark with paper inside it a ring, one
+// whose ink moves right (left) as it rises an acute (grave) accent, one
+// standing on two feet a circumflex, a small round blob the dot of i or j.
+// kNone without a mark apart from the body, kUnknown when the mark reads
+// as none of these.
+Accent ReadAccent(const GlyphRecord& glyph) {
+    const int w = glyph.width, h = glyph.height;
+    if (w < 3 || h < 6) return Accent::kUnknown;
+    auto ink = [&](int x, int y) { return glyph.bitmap[static_cast<size_t>(y) * w + x] == 0; };
+    auto rowInk = [&](int y) {
+        for (int x = 0; x < w; ++x)
+            if (ink(x, y)) return true;
+        return false;
+    };
+    int top = h - 1;
+    while (top > 0 && !rowInk(top)) --top;
+    int bottom = top;
+    while (bottom > 0 && rowInk(bottom - 1)) --bottom;
+    if (bottom == 0) return Accent::kNone;  // no blank row: no mark apart from the body
+    const int rows = top - bottom + 1;
+    if (2 * rows > h) return Accent::kUnknown;
+
+    // Columns of the mark and their runs.
+    int left = w, right = -1;
+    std::vector<int> columnRuns;  // the width of each run of inked columns
+    int run = 0;
+    for (int x = 0; x < w; ++x) {
+        bool any = false;
+        for (int y = bottom; y <= top && !any; ++y) any = ink(x, y);
+        if (any) {
+            left = std::min(left, x), right = x;
+            ++run;
+        } else if (run > 0) {
+            columnRuns.push_back(run);
+            run = 0;
+        }
+    }
+    if (run > 0) columnRuns.push_back(run);
+    if (right < 0) return Accent::kUnknown;
+    if (columnRuns.size() == 2) return Accent::kDiaeresis;
+    if (columnRuns.size() != 1) return Accent::kUnknown;
+    const int width = right - left + 1;
+
+    // Paper enclosed by the mark: a column and a row that each cross it
+    // twice.
+    auto crossings = [](auto inkAt, int from, int to) {
+        int runs = 0;
+        bool inRun = false;
+        for (int i = from; i <= to; ++i) {
+            const bool on = inkAt(i);
+            if (on && !inRun) ++runs;
+            inRun = on;
+        }
+        return runs;
+    };
+    int doubleColumns = 0, doubleRows = 0;
+    for (int x = left; x <= right; ++x) doubleColumns += crossings([&](int y) { return ink(x, y); }, bottom, top) >= 2;
+    for (int y = bottom; y <= top; ++y) doubleRows += crossings([&](int x) { return ink(x, y); }, left, right) >= 2;
+    // The feet of a circumflex: the lowest row crosses the mark twice, the
+    // highest once.
+    const int lowest = crossings([&](int x) { return ink(x, bottom); }, left, right);
+    const int highest = crossings([&](int x) { return ink(x, top); }, left, right);
+    if (doubleColumns >= 1 && doubleRows >= 1 && lowest == 1 && highest == 1) return Accent::kRing;
+    if (lowest >= 2 && highest == 1) return Accent::kCircumflex;
+
+    // The slope of the ink's middle, row by row, in columns per row.
+    double sy = 0, sx = 0, syy = 0, sxy = 0;
+    int n = 0;
+    for (int y = bottom; y <= top; ++y) {
+        int count = 0, sum = 0;
+        for (int x = left; x <= right; ++x)
+            if (ink(x, y)) ++count, sum += x;
+        if (count == 0) continue;
+        const double cx = static_cast<double>(sum) / count;
+        sy += y, sx += cx, syy += static_cast<double>(y) * y, sxy += y * cx;
+        ++n;
+    }
+    const double vary = syy - sy * sy / n;
+    const double slope = n >= 2 && vary > 0 ? (sxy - sy * sx / n) / vary : 0.0;
+    if (rows >= 2 && width >= 2) {
+        if (slope >= 0.35) return Accent::kAcute;
+        if (slope <= -0.35) return Accent::kGrave;
+    }
+    if (2 * width <= 3 * rows && 2 * rows <= 3 * width) return Accent::kDot;
+    if (width >= 2 * rows && doubleRows == 0) return Accent::kTilde;
+    return Accent::kUnknown;
+}
+
+// Among the close candidates of one base letter, the one whose accent is
+// the mark the glyph shows comes first.
+void CheckAccentRivals(const GlyphRecord& glyph, CandidateList* result) {
+    CandidateList& list = *result;
+    if (list.count < 2 || list.classes[0] >= kClassCount) return;
+    const AccentedLetter best = SplitAccent(kClassAlphabet[list.classes[0]]);
+    if (best.base == 0) return;
+    const bool bestCapital = CategoryOfClass(list.classes[0]) == kCapitalCategory;
+    int rival = kNoIndex;
+    for (int i = 1; i < list.count && rival == kNoIndex; ++i) {
+        if (list.classes[i] >= kClassCount || !CloseRival(list, i)) continue;
+        const AccentedLetter other = SplitAccent(kClassAlphabet[list.classes[i]]);
+        if (other.base == best.base && other.accent != best.accent &&
+            (CategoryOfClass(list.classes[i]) == kCapitalCategory) == bestCapital)
+            rival = i;
+    }
+    if (rival == kNoIndex) return;
+    const Accent seen = ReadAccent(glyph);
+    if (seen == Accent::kUnknown || seen == best.accent) return;
+    for (int i = 1; i < list.count; ++i) {
+        if (list.classes[i] >= kClassCount || !CloseRival(list, i)) continue;
+        const AccentedLetter other = SplitAccent(kClassAlphabet[list.classes[i]]);
+        if (other.base == best.base && other.accent == seen &&
+            (CategoryOfClass(list.classes[i]) == kCapitalCategory) == bestCapital) {
+            modules::PromoteInCandidateList(result, i);
+            return;
+        }
+    }
 }
 
 void CheckRivals(const uint8_t* norm, const GlyphRecord& glyph, CandidateList* result) {
@@ -308,6 +460,7 @@ int16_t WestEuropeanModule::ClassifyGlyph(LineContext& context, const GlyphRecor
     }
     out->status = 1;
     CheckLookAlikeShapes(norm, glyph, out);
+    modules::line_support::EndsOnMemoryShortage([&] { CheckAccentRivals(glyph, out); });
     return static_cast<int16_t>(count);
 }
 

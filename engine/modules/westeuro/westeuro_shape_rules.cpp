@@ -191,8 +191,10 @@ bool ShapeRuleWalk::MarkRules(CharNode* g) {
             WestEuropeanModule::PromoteIfWithinRatio(g, C(','), 15);
     } else if (u == C(',')) {
         const int64_t fill = static_cast<int64_t>(g->pixelCount) * 100 / (static_cast<int64_t>(w) * h);
+        // A filled mark without a tail is a full stop whatever the distances
+        // say: a dot of a few pixels matches both classes about as well.
         if ((w >= h && fill > 65) || (5 * w >= 3 * h && fill > 85))
-            WestEuropeanModule::PromoteIfWithinRatio(g, C('.'), 15);
+            modules::PromoteIfPresent(module, g, '.');
         else if (g->positionFlags & 0x80)
             WestEuropeanModule::ForceCandidate(g, C('\''));
     } else if (u == C('-')) {
