@@ -129,6 +129,46 @@ int MeasureGrain(const uint8_t* pixels, size_t stride, int bytes, int bitCount, 
     return 0;
 }
 
+// Sharpness of a picture's edges: the steepest horizontal steps (the
+// 99.5th percentile of |p - left|) over the contrast between the paper (the
+// median grey) and the ink (the 0.5th percentile), in hundredths. Crisp
+// text, antialiased or not, steps from paper to ink within a pixel or two
+// (90 and more); text blurred by a lens or a soft scan climbs over several
+// pixels (about 45 for a blur of one pixel's standard deviation).
+int MeasureSharpness(const uint8_t* pixels, size_t stride, int bytes, int bitCount, int left, int bottom, int width,
+                     int height) {
+    std::vector<uint32_t> levels(256, 0), steps(256, 0);
+    uint64_t count = 0, stepCount = 0;
+    const int step = std::max(1, height / 256);
+    for (int y = bottom; y < bottom + height; y += step) {
+        const uint8_t* row = pixels + static_cast<size_t>(y) * stride;
+        int previous = GreyOfPixel(row + static_cast<size_t>(left) * bytes, bitCount);
+        ++levels[static_cast<size_t>(previous)];
+        ++count;
+        for (int x = left + 1; x < left + width; ++x) {
+            const int p = GreyOfPixel(row + static_cast<size_t>(x) * bytes, bitCount);
+            ++levels[static_cast<size_t>(p)];
+            ++count;
+            ++steps[static_cast<size_t>(std::abs(p - previous))];
+            ++stepCount;
+            previous = p;
+        }
+    }
+    auto quantile = [](const std::vector<uint32_t>& h, uint64_t rank) {
+        uint64_t seen = 0;
+        for (size_t v = 0; v < h.size(); ++v) {
+            seen += h[v];
+            if (seen > rank) return static_cast<int>(v);
+        }
+        return static_cast<int>(h.size()) - 1;
+    };
+    if (count == 0 || stepCount == 0) return 100;
+    const int paper = quantile(levels, count / 2), ink = quantile(levels, count / 200);
+    const int steepest = quantile(steps, stepCount * 995 / 1000);
+    if (paper - ink < 24) return 100;
+    return steepest * 100 / (paper - ink);
+}
+
 // A grain this coarse or coarser (noise of a standard deviation of about 8
 // grey levels) breaks strokes into specks and covers the paper with them at
 // any threshold: the picture is smoothed first.
@@ -158,6 +198,38 @@ bool SmoothPicture(std::vector<uint8_t>& pixels, size_t stride, int bytes, int w
         uint8_t* out = pixels.data() + static_cast<size_t>(y) * stride;
         for (size_t i = 0; i < static_cast<size_t>(width) * bytes; ++i)
             out[i] = static_cast<uint8_t>((below[i] + 2 * at[i] + above[i] + 8) / 16);
+    }
+    return true;
+}
+
+// Edges less sharp than this (see MeasureSharpness) are sharpened, the
+// more the softer they are, up to kMostSharpening for a blur of about one
+// pixel's standard deviation and more.
+constexpr int kSoftEdges = 65;
+constexpr int kSoftestEdges = 45;
+constexpr int kMostSharpening = 150;  // percent
+
+// How much a picture of the given sharpness is sharpened, in percent.
+int SharpeningOfEdges(int sharpness) {
+    if (sharpness >= kSoftEdges) return 0;
+    return std::min(kMostSharpening, (kSoftEdges - sharpness) * kMostSharpening / (kSoftEdges - kSoftestEdges));
+}
+
+// Unsharp masking of every byte channel of a bottom-up picture: each byte
+// moves away from its 3 x 3 binomial mean by `amount` percent of the
+// difference. A blur fills the gap between two close letters with half the
+// ink; sharpened, the gap is lighter than the strokes beside it again.
+bool SharpenPicture(std::vector<uint8_t>& pixels, size_t stride, int bytes, int width, int height, int amount) {
+    std::vector<uint8_t> smooth;
+    if (!EndsOnMemoryShortage([&] { smooth = pixels; })) return false;
+    if (!SmoothPicture(smooth, stride, bytes, width, height)) return false;
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = pixels.data() + static_cast<size_t>(y) * stride;
+        const uint8_t* mean = smooth.data() + static_cast<size_t>(y) * stride;
+        for (size_t i = 0; i < static_cast<size_t>(width) * bytes; ++i) {
+            const int v = row[i] + (row[i] - mean[i]) * amount / 100;
+            row[i] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+        }
     }
     return true;
 }
@@ -230,10 +302,18 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
     }
 
     // A noisy picture (a poor scan or photograph) is smoothed before it is
-    // binarised, so strokes stay whole and the paper stays clean.
-    if (bitCount != 16 &&
-        MeasureGrain(padded.data(), paddedStride, bytes, bitCount, border, border, w, h) >= kCoarseGrain) {
-        if (!SmoothPicture(padded, paddedStride, bytes, paddedWidth, paddedHeight)) return kStatusBadArgument;
+    // binarised, so strokes stay whole and the paper stays clean; a blurred
+    // one is sharpened, so the gaps between letters open again.
+    if (bitCount != 16) {
+        const int grain = MeasureGrain(padded.data(), paddedStride, bytes, bitCount, border, border, w, h);
+        if (grain >= kCoarseGrain) {
+            if (!SmoothPicture(padded, paddedStride, bytes, paddedWidth, paddedHeight)) return kStatusBadArgument;
+        } else if (const int amount = SharpeningOfEdges(
+                       MeasureSharpness(padded.data(), paddedStride, bytes, bitCount, border, border, w, h));
+                   amount > 0) {
+            if (!SharpenPicture(padded, paddedStride, bytes, paddedWidth, paddedHeight, amount))
+                return kStatusBadArgument;
+        }
     }
 
     BITMAPPTR whole;
