@@ -129,14 +129,22 @@ int MeasureGrain(const uint8_t* pixels, size_t stride, int bytes, int bitCount, 
     return 0;
 }
 
-// Sharpness of a picture's edges: the steepest horizontal steps (the
-// 99.5th percentile of |p - left|) over the contrast between the paper (the
-// median grey) and the ink (the 0.5th percentile), in hundredths. Crisp
-// text, antialiased or not, steps from paper to ink within a pixel or two
-// (90 and more); text blurred by a lens or a soft scan climbs over several
-// pixels (about 45 for a blur of one pixel's standard deviation).
-int MeasureSharpness(const uint8_t* pixels, size_t stride, int bytes, int bitCount, int left, int bottom, int width,
-                     int height) {
+// The contrast of a picture, between its paper (the median grey) and its
+// ink (the 0.5th percentile), and the sharpness of its edges: the steepest
+// horizontal steps (the 99.5th percentile of |p - left|) over the contrast,
+// in hundredths. Crisp text, antialiased or not, steps from paper to ink
+// within a pixel or two (90 and more); text blurred by a lens or a soft scan
+// climbs over several pixels (about 45 for a blur of one pixel's standard
+// deviation). A picture of less contrast than kLeastContrast has no edges
+// to judge: sharpness 100.
+struct EdgeMeasures {
+    int contrast = 0;
+    int sharpness = 100;
+};
+constexpr int kLeastContrast = 24;
+
+EdgeMeasures MeasureEdges(const uint8_t* pixels, size_t stride, int bytes, int bitCount, int left, int bottom,
+                          int width, int height) {
     std::vector<uint32_t> levels(256, 0), steps(256, 0);
     uint64_t count = 0, stepCount = 0;
     const int step = std::max(1, height / 256);
@@ -162,17 +170,46 @@ int MeasureSharpness(const uint8_t* pixels, size_t stride, int bytes, int bitCou
         }
         return static_cast<int>(h.size()) - 1;
     };
-    if (count == 0 || stepCount == 0) return 100;
-    const int paper = quantile(levels, count / 2), ink = quantile(levels, count / 200);
-    const int steepest = quantile(steps, stepCount * 995 / 1000);
-    if (paper - ink < 24) return 100;
-    return steepest * 100 / (paper - ink);
+    EdgeMeasures measures;
+    if (count == 0 || stepCount == 0) return measures;
+    measures.contrast = quantile(levels, count / 2) - quantile(levels, count / 200);
+    if (measures.contrast < kLeastContrast) return measures;
+    measures.sharpness = quantile(steps, stepCount * 995 / 1000) * 100 / measures.contrast;
+    return measures;
 }
 
 // A grain this coarse or coarser (noise of a standard deviation of about 8
 // grey levels) breaks strokes into specks and covers the paper with them at
 // any threshold: the picture is smoothed first.
 constexpr int kCoarseGrain = 13;
+// Noise this strong against the contrast (the grain in hundredths of it;
+// a sixth of the contrast is noise of about a tenth of it) takes the full
+// binomial smoothing. Weaker noise against dark ink on light paper takes a
+// gentler kernel: the binomial one spreads the one-pixel strokes of small
+// text over three pixels, and its letters come out bold and fused.
+constexpr int kStrongGrain = 16;
+
+// Smooths every byte channel of a bottom-up picture (8, 24 or 32 bits per
+// pixel) with the kernel (0 1 0, 1 4 1, 0 1 0) / 8, which takes noise down
+// to about a half and leaves a stroke of one pixel three quarters of its
+// contrast.
+bool SmoothPictureGently(std::vector<uint8_t>& pixels, size_t stride, int bytes, int width, int height) {
+    std::vector<uint8_t> source;
+    if (!EndsOnMemoryShortage([&] { source = pixels; })) return false;
+    const size_t rowBytes = static_cast<size_t>(width) * bytes;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* below = source.data() + static_cast<size_t>(std::max(y - 1, 0)) * stride;
+        const uint8_t* at = source.data() + static_cast<size_t>(y) * stride;
+        const uint8_t* above = source.data() + static_cast<size_t>(std::min(y + 1, height - 1)) * stride;
+        uint8_t* out = pixels.data() + static_cast<size_t>(y) * stride;
+        for (size_t i = 0; i < rowBytes; ++i) {
+            const size_t left = i >= static_cast<size_t>(bytes) ? i - bytes : i;
+            const size_t right = i + bytes < rowBytes ? i + bytes : i;
+            out[i] = static_cast<uint8_t>((4 * at[i] + at[left] + at[right] + below[i] + above[i] + 4) / 8);
+        }
+    }
+    return true;
+}
 
 // Smooths every byte channel of a bottom-up picture (8, 24 or 32 bits per
 // pixel) with the 3 x 3 binomial kernel, which takes noise down to about a
@@ -202,7 +239,7 @@ bool SmoothPicture(std::vector<uint8_t>& pixels, size_t stride, int bytes, int w
     return true;
 }
 
-// Edges less sharp than this (see MeasureSharpness) are sharpened, the
+// Edges less sharp than this (see MeasureEdges) are sharpened, the
 // more the softer they are, up to kMostSharpening for a blur of about one
 // pixel's standard deviation and more.
 constexpr int kSoftEdges = 65;
@@ -306,11 +343,13 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
     // one is sharpened, so the gaps between letters open again.
     if (bitCount != 16) {
         const int grain = MeasureGrain(padded.data(), paddedStride, bytes, bitCount, border, border, w, h);
+        const EdgeMeasures edges = MeasureEdges(padded.data(), paddedStride, bytes, bitCount, border, border, w, h);
         if (grain >= kCoarseGrain) {
-            if (!SmoothPicture(padded, paddedStride, bytes, paddedWidth, paddedHeight)) return kStatusBadArgument;
-        } else if (const int amount = SharpeningOfEdges(
-                       MeasureSharpness(padded.data(), paddedStride, bytes, bitCount, border, border, w, h));
-                   amount > 0) {
+            const bool strong = grain * 100 >= kStrongGrain * std::max(edges.contrast, 1);
+            if (!(strong ? SmoothPicture(padded, paddedStride, bytes, paddedWidth, paddedHeight)
+                         : SmoothPictureGently(padded, paddedStride, bytes, paddedWidth, paddedHeight)))
+                return kStatusBadArgument;
+        } else if (const int amount = SharpeningOfEdges(edges.sharpness); amount > 0) {
             if (!SharpenPicture(padded, paddedStride, bytes, paddedWidth, paddedHeight, amount))
                 return kStatusBadArgument;
         }

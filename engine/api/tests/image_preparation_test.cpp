@@ -293,6 +293,30 @@ TEST(ImagePreparation, BlurredLinesAreSharpenedBeforeBinarisation) {
     EXPECT_LE(blurredParts, sharpParts * 6 / 5);
 }
 
+// Small black text on white paper under noise of sigma 24 (seeded, clipped
+// to the grey range), read doubled. Against that contrast the noise is weak:
+// the line is smoothed gently, so its letters come out about as many and as
+// heavy as those of the clean line (6 % more ink). The full binomial
+// smoothing spreads the thin strokes: the letters come out bold (18 % more
+// ink), and at smaller sizes neighbours fuse.
+TEST(ImagePreparation, NoiseOnDarkInkIsSmoothedGently) {
+    if (testkit::FindFont("DejaVuSans.ttf").empty()) GTEST_SKIP() << "DejaVuSans.ttf is not installed";
+    const GreyLine clean = RenderLine(12, 12);
+    GreyLine noisy = clean;
+    std::mt19937 random(11);
+    std::normal_distribution<double> noise(0.0, 24.0);
+    for (size_t i = 0; i + 2 < noisy.bytes.size(); i += 3)
+        std::memset(&noisy.bytes[i], static_cast<uint8_t>(std::clamp(noisy.bytes[i] + noise(random), 0.0, 255.0)), 3);
+    Record cleanImage, noisyImage;
+    const BinClipRect all{0, 0, clean.width - 1, clean.height - 1};
+    ASSERT_EQ(BinarizeWorkImage(clean.width, clean.height, 24, clean.bytes.data(), all, true, 0, &cleanImage.r), 0);
+    ASSERT_EQ(BinarizeWorkImage(noisy.width, noisy.height, 24, noisy.bytes.data(), all, true, 0, &noisyImage.r), 0);
+    const int cleanInk = InkCount(cleanImage.r), noisyInk = InkCount(noisyImage.r);
+    const int cleanParts = InkComponents(cleanImage.r), noisyParts = InkComponents(noisyImage.r);
+    EXPECT_NEAR(noisyInk, cleanInk, cleanInk / 8);
+    EXPECT_GE(noisyParts, cleanParts * 4 / 5);
+}
+
 TEST(ImagePreparation, ProbeLineScaleDoublesThinOrMissingLines) {
     if (testkit::FindFont("DejaVuSans.ttf").empty()) GTEST_SKIP() << "DejaVuSans.ttf is not installed";
     struct Case {
