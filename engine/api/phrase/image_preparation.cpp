@@ -129,6 +129,16 @@ int MeasureGrain(const uint8_t* pixels, size_t stride, int bytes, int bitCount, 
     return 0;
 }
 
+// Grey levels of `count` pixels of 24 or 32 bits as the binariser turns
+// colour grey (BitmapRegionToGray8).
+void BinariserGreyRow(const uint8_t* from, int count, int bitCount, uint8_t* to) {
+    if (bitCount == 24) {
+        for (int x = 0; x < count; ++x, from += 3) to[x] = GreyOfBgr(from[0], from[1], from[2]);
+    } else {
+        for (int x = 0; x < count; ++x, from += 4) to[x] = GreyOfBgr(from[2], from[1], from[0]);
+    }
+}
+
 // A grain this coarse or coarser (noise of a standard deviation of about 8
 // grey levels) breaks strokes into specks and covers the paper with them at
 // any threshold: the picture is smoothed first.
@@ -212,12 +222,30 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
     const int border = std::clamp(h, kLeastPaperBorder, std::max(kLeastPaperBorder, mostPaperBorder));
     const int paddedWidth = w + 2 * border, paddedHeight = h + 2 * border;
     const int bytes = bitCount / 8;
-    const size_t stride = BitmapStride(width, bitCount), paddedStride = BitmapStride(paddedWidth, bitCount);
+    const size_t stride = BitmapStride(width, bitCount);
+    // A noisy picture (a poor scan or photograph) is smoothed before it is
+    // binarised, so strokes stay whole and the paper stays clean. The grain
+    // is that of the rectangle, measured in place.
+    const bool noisy = bitCount != 16 && MeasureGrain(pixels, stride, bytes, bitCount, rect.left,
+                                                      height - 1 - rect.bottom, w, h) >= kCoarseGrain;
+    // Colour the binariser would turn grey anyway is turned grey as it is
+    // copied (a third of the memory); a noisy picture is smoothed colour by
+    // colour first.
+    const bool greyCopy = !noisy && (bitCount == 24 || bitCount == 32);
+    const int copyBits = greyCopy ? 8 : bitCount, copyBytes = copyBits / 8;
+    const size_t paddedStride = BitmapStride(paddedWidth, copyBits);
     std::vector<uint8_t> padded;
     if (!EndsOnMemoryShortage([&] { padded.resize(paddedStride * static_cast<size_t>(paddedHeight)); }))
         return kStatusBadArgument;
     const uint8_t* paper = PaperPixel(pixels, height, stride, bytes, bitCount, rect);
-    for (int x = 0; x < paddedWidth; ++x) std::memcpy(padded.data() + static_cast<size_t>(x) * bytes, paper, bytes);
+    uint8_t paperGrey = 0;
+    if (greyCopy) {
+        BinariserGreyRow(paper, 1, bitCount, &paperGrey);
+        std::memset(padded.data(), paperGrey, paddedStride);
+    } else {
+        for (int x = 0; x < paddedWidth; ++x)
+            std::memcpy(padded.data() + static_cast<size_t>(x) * copyBytes, paper, copyBytes);
+    }
     for (int y = 1; y < paddedHeight; ++y) {
         std::memcpy(padded.data() + paddedStride * y, padded.data(), paddedStride);
     }
@@ -225,19 +253,17 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
         const uint8_t* from =
             pixels + static_cast<size_t>(height - 1 - (rect.top + y)) * stride + static_cast<size_t>(rect.left) * bytes;
         uint8_t* to = padded.data() + static_cast<size_t>(paddedHeight - 1 - (border + y)) * paddedStride +
-                      static_cast<size_t>(border) * bytes;
-        std::memcpy(to, from, static_cast<size_t>(w) * bytes);
+                      static_cast<size_t>(border) * copyBytes;
+        if (greyCopy) {
+            BinariserGreyRow(from, w, bitCount, to);
+        } else {
+            std::memcpy(to, from, static_cast<size_t>(w) * bytes);
+        }
     }
-
-    // A noisy picture (a poor scan or photograph) is smoothed before it is
-    // binarised, so strokes stay whole and the paper stays clean.
-    if (bitCount != 16 &&
-        MeasureGrain(padded.data(), paddedStride, bytes, bitCount, border, border, w, h) >= kCoarseGrain) {
-        if (!SmoothPicture(padded, paddedStride, bytes, paddedWidth, paddedHeight)) return kStatusBadArgument;
-    }
+    if (noisy && !SmoothPicture(padded, paddedStride, bytes, paddedWidth, paddedHeight)) return kStatusBadArgument;
 
     BITMAPPTR whole;
-    const int32_t status = BinarizeScaled(paddedWidth, paddedHeight, bitCount, padded.data(),
+    const int32_t status = BinarizeScaled(paddedWidth, paddedHeight, copyBits, padded.data(),
                                           {0, 0, paddedWidth - 1, paddedHeight - 1}, doubled, inputKind, &whole);
     if (status < 0) return status;
     const int scale = doubled ? 2 : 1;
