@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/large_block.h"
 #include "base/box_geometry.h"
 #include "base/engine_status.h"
 #include "base/node_ops.h"
@@ -90,6 +91,7 @@ uint8_t* UnpackBitsToBytes(LineWorkArea* work, const BITMAPPTR* image) {
     const uint64_t rowBytes = BitmapStride(w, image->header->biBitCount);
     auto* out = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(w) * h));
     if (out == nullptr) return nullptr;
+    AdviseHugePages(out, static_cast<size_t>(w) * h);
     for (int32_t i = 0; i < h; ++i) {
         const uint8_t* src = image->bits + rowBytes * i;
         uint8_t* dst = out + static_cast<size_t>(h - 1 - i) * w;

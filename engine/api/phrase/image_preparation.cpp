@@ -8,6 +8,7 @@
 
 #include "api/line/cjk_line_finder.h"
 #include "api/phrase/phrase_calls.h"
+#include "base/large_block.h"
 #include "base/engine_status.h"
 #include "base/image/bmp_file.h"
 #include "base/memory_shortage.h"
@@ -190,6 +191,7 @@ int32_t BinarizeScaled(int width, int height, int bitCount, const uint8_t* pixel
         BitmapRelease(record);
         return kStatusBadArgument;
     }
+    AdviseHugePages(work.get(), static_cast<size_t>(size));
     const int64_t status =
         BinarizeBufferEx(width, height, bitCount, pixels, record, work.get(), rect, doubled, inputKind);
     if (status < 0) {
@@ -235,7 +237,11 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
     const int copyBits = greyCopy ? 8 : bitCount, copyBytes = copyBits / 8;
     const size_t paddedStride = BitmapStride(paddedWidth, copyBits);
     std::vector<uint8_t> padded;
-    if (!EndsOnMemoryShortage([&] { padded.resize(paddedStride * static_cast<size_t>(paddedHeight)); }))
+    if (!EndsOnMemoryShortage([&] {
+            padded.reserve(paddedStride * static_cast<size_t>(paddedHeight));
+            AdviseHugePages(padded.data(), padded.capacity());
+            padded.resize(paddedStride * static_cast<size_t>(paddedHeight));
+        }))
         return kStatusBadArgument;
     const uint8_t* paper = PaperPixel(pixels, height, stride, bytes, bitCount, rect);
     uint8_t paperGrey = 0;
