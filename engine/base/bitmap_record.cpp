@@ -1,5 +1,5 @@
-#include "base/large_block.h"
 #include "base/bitmap_record.h"
+#include "base/large_block.h"
 
 #include <algorithm>
 #include <cstdlib>

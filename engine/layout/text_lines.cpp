@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "base/large_block.h"
 #include "base/box_geometry.h"
 #include "base/engine_status.h"
+#include "base/large_block.h"
 #include "base/node_ops.h"
 #include "base/ocr_cancel.h"
 #include "layout/arabic_lines.h"

@@ -8,9 +8,9 @@
 
 #include "api/line/cjk_line_finder.h"
 #include "api/phrase/phrase_calls.h"
-#include "base/large_block.h"
 #include "base/engine_status.h"
 #include "base/image/bmp_file.h"
+#include "base/large_block.h"
 #include "base/memory_shortage.h"
 #include "base/picture_limits.h"
 #include "layout/text_lines.h"
