@@ -280,7 +280,7 @@ Attempt PointAtScale(const PointCall& call, const PointWindow& window, bool whol
 // as the window and this many columns to each side: the choice rests on the
 // thickness of the lines there, and the probe costs a binarisation and a
 // line finding of its own.
-constexpr int32_t kProbeHalfWidth = 256;
+constexpr int32_t kProbeHalfWidth = 128;
 
 BinClipRect ProbeRect(const PointCall& call, const PointWindow& window, bool wholePicture) {
     if (wholePicture) return {window.left, window.top, window.right, window.bottom};
