@@ -10,6 +10,7 @@
 #include "api/phrase/phrase_calls.h"
 #include "base/engine_status.h"
 #include "base/image/bmp_file.h"
+#include "base/large_block.h"
 #include "base/memory_shortage.h"
 #include "base/picture_limits.h"
 #include "layout/text_lines.h"
@@ -178,6 +179,16 @@ EdgeMeasures MeasureEdges(const uint8_t* pixels, size_t stride, int bytes, int b
     return measures;
 }
 
+// Grey levels of `count` pixels of 24 or 32 bits as the binariser turns
+// colour grey (BitmapRegionToGray8).
+void BinariserGreyRow(const uint8_t* from, int count, int bitCount, uint8_t* to) {
+    if (bitCount == 24) {
+        for (int x = 0; x < count; ++x, from += 3) to[x] = GreyOfBgr(from[0], from[1], from[2]);
+    } else {
+        for (int x = 0; x < count; ++x, from += 4) to[x] = GreyOfBgr(from[2], from[1], from[0]);
+    }
+}
+
 // A grain this coarse or coarser (noise of a standard deviation of about 8
 // grey levels) breaks strokes into specks and covers the paper with them at
 // any threshold: the picture is smoothed first.
@@ -289,6 +300,7 @@ int32_t BinarizeScaled(int width, int height, int bitCount, const uint8_t* pixel
         BitmapRelease(record);
         return kStatusBadArgument;
     }
+    AdviseHugePages(work.get(), static_cast<size_t>(size));
     const int64_t status =
         BinarizeBufferEx(width, height, bitCount, pixels, record, work.get(), rect, doubled, inputKind);
     if (status < 0) {
@@ -321,12 +333,43 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
     const int border = std::clamp(h, kLeastPaperBorder, std::max(kLeastPaperBorder, mostPaperBorder));
     const int paddedWidth = w + 2 * border, paddedHeight = h + 2 * border;
     const int bytes = bitCount / 8;
-    const size_t stride = BitmapStride(width, bitCount), paddedStride = BitmapStride(paddedWidth, bitCount);
+    const size_t stride = BitmapStride(width, bitCount);
+    // A noisy picture (a poor scan or photograph) is smoothed before it is
+    // binarised, so strokes stay whole and the paper stays clean; a blurred
+    // one is sharpened, so the gaps between letters open again. Grain and
+    // edges are those of the rectangle, measured in place.
+    bool noisy = false, strongNoise = false;
+    int sharpening = 0;
+    if (bitCount != 16) {
+        const int bottom = height - 1 - rect.bottom;
+        const int grain = MeasureGrain(pixels, stride, bytes, bitCount, rect.left, bottom, w, h);
+        const EdgeMeasures edges = MeasureEdges(pixels, stride, bytes, bitCount, rect.left, bottom, w, h);
+        noisy = grain >= kCoarseGrain;
+        strongNoise = noisy && grain * 100 >= kStrongGrain * std::max(edges.contrast, 1);
+        if (!noisy) sharpening = SharpeningOfEdges(edges.sharpness);
+    }
+    // Colour the binariser would turn grey anyway is turned grey as it is
+    // copied (a third of the memory); a picture that is smoothed or sharpened
+    // is worked on colour by colour first.
+    const bool greyCopy = !noisy && sharpening == 0 && (bitCount == 24 || bitCount == 32);
+    const int copyBits = greyCopy ? 8 : bitCount, copyBytes = copyBits / 8;
+    const size_t paddedStride = BitmapStride(paddedWidth, copyBits);
     std::vector<uint8_t> padded;
-    if (!EndsOnMemoryShortage([&] { padded.resize(paddedStride * static_cast<size_t>(paddedHeight)); }))
+    if (!EndsOnMemoryShortage([&] {
+            padded.reserve(paddedStride * static_cast<size_t>(paddedHeight));
+            AdviseHugePages(padded.data(), padded.capacity());
+            padded.resize(paddedStride * static_cast<size_t>(paddedHeight));
+        }))
         return kStatusBadArgument;
     const uint8_t* paper = PaperPixel(pixels, height, stride, bytes, bitCount, rect);
-    for (int x = 0; x < paddedWidth; ++x) std::memcpy(padded.data() + static_cast<size_t>(x) * bytes, paper, bytes);
+    uint8_t paperGrey = 0;
+    if (greyCopy) {
+        BinariserGreyRow(paper, 1, bitCount, &paperGrey);
+        std::memset(padded.data(), paperGrey, paddedStride);
+    } else {
+        for (int x = 0; x < paddedWidth; ++x)
+            std::memcpy(padded.data() + static_cast<size_t>(x) * copyBytes, paper, copyBytes);
+    }
     for (int y = 1; y < paddedHeight; ++y) {
         std::memcpy(padded.data() + paddedStride * y, padded.data(), paddedStride);
     }
@@ -334,29 +377,24 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
         const uint8_t* from =
             pixels + static_cast<size_t>(height - 1 - (rect.top + y)) * stride + static_cast<size_t>(rect.left) * bytes;
         uint8_t* to = padded.data() + static_cast<size_t>(paddedHeight - 1 - (border + y)) * paddedStride +
-                      static_cast<size_t>(border) * bytes;
-        std::memcpy(to, from, static_cast<size_t>(w) * bytes);
-    }
-
-    // A noisy picture (a poor scan or photograph) is smoothed before it is
-    // binarised, so strokes stay whole and the paper stays clean; a blurred
-    // one is sharpened, so the gaps between letters open again.
-    if (bitCount != 16) {
-        const int grain = MeasureGrain(padded.data(), paddedStride, bytes, bitCount, border, border, w, h);
-        const EdgeMeasures edges = MeasureEdges(padded.data(), paddedStride, bytes, bitCount, border, border, w, h);
-        if (grain >= kCoarseGrain) {
-            const bool strong = grain * 100 >= kStrongGrain * std::max(edges.contrast, 1);
-            if (!(strong ? SmoothPicture(padded, paddedStride, bytes, paddedWidth, paddedHeight)
-                         : SmoothPictureGently(padded, paddedStride, bytes, paddedWidth, paddedHeight)))
-                return kStatusBadArgument;
-        } else if (const int amount = SharpeningOfEdges(edges.sharpness); amount > 0) {
-            if (!SharpenPicture(padded, paddedStride, bytes, paddedWidth, paddedHeight, amount))
-                return kStatusBadArgument;
+                      static_cast<size_t>(border) * copyBytes;
+        if (greyCopy) {
+            BinariserGreyRow(from, w, bitCount, to);
+        } else {
+            std::memcpy(to, from, static_cast<size_t>(w) * bytes);
         }
+    }
+    if (noisy) {
+        if (!(strongNoise ? SmoothPicture(padded, paddedStride, bytes, paddedWidth, paddedHeight)
+                          : SmoothPictureGently(padded, paddedStride, bytes, paddedWidth, paddedHeight)))
+            return kStatusBadArgument;
+    } else if (sharpening > 0) {
+        if (!SharpenPicture(padded, paddedStride, bytes, paddedWidth, paddedHeight, sharpening))
+            return kStatusBadArgument;
     }
 
     BITMAPPTR whole;
-    const int32_t status = BinarizeScaled(paddedWidth, paddedHeight, bitCount, padded.data(),
+    const int32_t status = BinarizeScaled(paddedWidth, paddedHeight, copyBits, padded.data(),
                                           {0, 0, paddedWidth - 1, paddedHeight - 1}, doubled, inputKind, &whole);
     if (status < 0) return status;
     const int scale = doubled ? 2 : 1;
