@@ -452,12 +452,16 @@ int BoxFilter(const Plane& image, int b, Scratch scratch) {
         for (int x = 0; x < W; ++x) columns[x] += image.row(k)[x];
     }
     const int area = b * b;
+    // sum / area as a multiplication: with the reciprocal rounded up to 40
+    // bits the quotient is exact for every sum up to 255 * area (the error,
+    // sum * area / 2^40 over area, stays under 1 / area).
+    const uint64_t reciprocal = ((uint64_t{1} << 40) + static_cast<uint64_t>(area) - 1) / static_cast<uint64_t>(area);
     for (int y = r; y + r <= image.h - 2; ++y) {
         uint8_t* out = image.row(y);
         int32_t sum = 0;
         for (int x = 0; x < b; ++x) sum += columns[x];
         for (int x = r; x + r < W; ++x) {
-            out[x] = static_cast<uint8_t>(sum / area);
+            out[x] = static_cast<uint8_t>((static_cast<uint64_t>(sum) * reciprocal) >> 40);
             if (x + r + 1 < W) sum += columns[x + r + 1] - columns[x - r];
         }
         // Slide the window one row on: drop row y - r, add row y + r + 1.

@@ -1,4 +1,5 @@
 #include "base/bitmap_record.h"
+#include "base/large_block.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -68,6 +69,7 @@ int BitmapCreateEx(BITMAPPTR* record, int width, int height, int bitCount, int x
             *record = {};
             return 0;
         }
+        AdviseHugePages(block, size);
     } else {
         block = reinterpret_cast<uint8_t*>(record->header);
         if (block == nullptr) return 0;

@@ -112,6 +112,13 @@ void CopyBitRowAligned(const uint8_t* row, uint64_t rowBytes, int64_t left, uint
 // black ink on white. 1 success, 0 failure (bad box, unsupported depth).
 int BitmapCropBox(const BITMAPPTR* source, BITMAPPTR* destination, BoxRect box, int16_t value, int allocate);
 
+// The grey level of a pixel of a 24-bit (blue, green, red) source, as
+// BitmapRegionToGray8 takes it; for a 32-bit source the bytes are red,
+// green, blue.
+constexpr uint8_t GreyOfBgr(uint8_t blue, uint8_t green, uint8_t red) {
+    return static_cast<uint8_t>((2 * blue + 9 * green + 5 * red) >> 4);
+}
+
 // 8-bit grey image of a box of a 24-, 32- (red first) or 16-bit (5-5-5)
 // source. 0 for any other depth or a box outside the image.
 int BitmapRegionToGray8(const BITMAPPTR* source, BITMAPPTR* destination, BoxRect box, int16_t value, int allocate);

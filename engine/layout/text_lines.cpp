@@ -7,6 +7,7 @@
 
 #include "base/box_geometry.h"
 #include "base/engine_status.h"
+#include "base/large_block.h"
 #include "base/node_ops.h"
 #include "base/ocr_cancel.h"
 #include "layout/arabic_lines.h"
@@ -90,10 +91,22 @@ uint8_t* UnpackBitsToBytes(LineWorkArea* work, const BITMAPPTR* image) {
     const uint64_t rowBytes = BitmapStride(w, image->header->biBitCount);
     auto* out = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(w) * h));
     if (out == nullptr) return nullptr;
+    AdviseHugePages(out, static_cast<size_t>(w) * h);
+    // Eight pixels at a time from a table of each byte's eight bytes.
+    static const struct ByteTable {
+        uint8_t bytes[256][8];
+        ByteTable() {
+            for (int v = 0; v < 256; ++v)
+                for (int k = 0; k < 8; ++k) bytes[v][k] = (v >> (7 - k)) & 1 ? kLinePixelPaper : kLinePixelInk;
+        }
+    } table;
+    const int32_t whole = w / 8;
     for (int32_t i = 0; i < h; ++i) {
         const uint8_t* src = image->bits + rowBytes * i;
         uint8_t* dst = out + static_cast<size_t>(h - 1 - i) * w;
-        for (int32_t x = 0; x < w; ++x) dst[x] = (src[x >> 3] >> (7 - (x & 7))) & 1 ? kLinePixelPaper : kLinePixelInk;
+        for (int32_t k = 0; k < whole; ++k) std::memcpy(dst + 8 * k, table.bytes[src[k]], 8);
+        for (int32_t x = 8 * whole; x < w; ++x)
+            dst[x] = (src[x >> 3] >> (7 - (x & 7))) & 1 ? kLinePixelPaper : kLinePixelInk;
     }
     return out;
 }

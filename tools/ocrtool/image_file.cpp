@@ -118,7 +118,123 @@ bool ReadPng(std::FILE* file, std::vector<uint8_t>* block, std::string* error) {
     return true;
 }
 
+// The low-level reader's state, released on every path.
+struct PngReader {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~PngReader() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
+};
+
+void PngFailed(png_structp png, png_const_charp message) {
+    auto* error = static_cast<std::string*>(png_get_error_ptr(png));
+    *error = std::string("damaged PNG file: ") + message;
+    png_longjmp(png, 1);
+}
+
+void PngWarned(png_structp, png_const_charp) {}
+
+// Sets the reader up for rows of 8-bit samples (grey or blue, green, red,
+// each with alpha when the file has transparency); the channels of a row.
+int SetUpGreyRows(png_structp png, png_infop info) {
+    png_read_info(png, info);
+    const int colourType = png_get_color_type(png, info);
+    if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(png, info) < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS) != 0) png_set_tRNS_to_alpha(png);
+    png_set_strip_16(png);
+    png_set_bgr(png);
+    png_read_update_info(png, info);
+    return png_get_channels(png, info);
+}
+
+// Grey levels of a row of `channels` samples a pixel, transparent parts
+// put on white.
+void GreyRow(const uint8_t* in, int width, int channels, uint8_t* out) {
+    for (int x = 0; x < width; ++x, in += channels) {
+        int grey = channels >= 3 ? engine::GreyOfBgr(in[0], in[1], in[2]) : in[0];
+        if (channels == 2 || channels == 4) {
+            const int alpha = in[channels - 1];
+            grey = (grey * alpha + 255 * (255 - alpha) + 127) / 255;
+        }
+        out[x] = static_cast<uint8_t>(grey);
+    }
+}
+
+// Reads a non-interlaced PNG file into the 8-bit block a row at a time.
+// Locals with destructors stay out of this function: libpng's errors jump
+// back into it.
+bool ReadPngGreyRows(std::FILE* file, PngReader* reader, std::vector<uint8_t>* row, std::vector<uint8_t>* block,
+                     std::string* error) {
+    png_structp png = reader->png;
+    if (setjmp(png_jmpbuf(png)) != 0) return false;
+    png_init_io(png, file);
+    png_set_user_limits(png, kLargestSide, kLargestSide);
+    const int channels = SetUpGreyRows(png, reader->info);
+    const png_uint_32 width = png_get_image_width(png, reader->info), height = png_get_image_height(png, reader->info);
+    if (static_cast<uint64_t>(width) * height > kLargestArea) {
+        *error = "the picture is too large";
+        return false;
+    }
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    const uint64_t stride = engine::BitmapStride(w, 8);
+    row->resize(png_get_rowbytes(png, reader->info));
+    block->resize(engine::kBitmapHeaderSize + stride * h);
+    engine::BitmapWriteHeader(engine::BitmapHeaderInBlock(block->data()), w, h, 8, 0, 0, 0);
+    for (int y = 0; y < h; ++y) {  // stored bottom row first
+        png_read_row(png, row->data(), nullptr);
+        GreyRow(row->data(), w, channels, block->data() + engine::kBitmapHeaderSize + stride * (h - 1 - y));
+    }
+    return true;
+}
+
+bool ReadPngGrey(std::FILE* file, std::vector<uint8_t>* block, std::string* error) {
+    PngReader reader;
+    reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, error, PngFailed, PngWarned);
+    if (reader.png != nullptr) reader.info = png_create_info_struct(reader.png);
+    if (reader.info == nullptr) {
+        *error = "out of memory";
+        return false;
+    }
+    std::vector<uint8_t> row;
+    return ReadPngGreyRows(file, &reader, &row, block, error);
+}
+
+// The 8-bit grey block of a 24-bit packed one.
+void GreyOfPacked24(const std::vector<uint8_t>& colour, std::vector<uint8_t>* block) {
+    const engine::tagBITMAPINFOHEADER* header = engine::BitmapHeaderInBlock(colour.data());
+    const int w = header->biWidth, h = header->biHeight;
+    const uint64_t inStride = engine::BitmapStride(w, 24), outStride = engine::BitmapStride(w, 8);
+    block->assign(engine::kBitmapHeaderSize + outStride * h, 0);
+    engine::BitmapWriteHeader(engine::BitmapHeaderInBlock(block->data()), w, h, 8, header->biXPelsPerMeter,
+                              header->biYPelsPerMeter, 0);
+    for (int y = 0; y < h; ++y) {
+        GreyRow(colour.data() + engine::kBitmapHeaderSize + inStride * y, w, 3,
+                block->data() + engine::kBitmapHeaderSize + outStride * y);
+    }
+}
+
+bool IsInterlacedPng(std::FILE* file) {
+    // The IHDR chunk follows the signature; its last byte is the interlace
+    // method.
+    png_byte head[29] = {};
+    const bool read = std::fread(head, 1, sizeof head, file) == sizeof head;
+    std::rewind(file);
+    return !read || head[28] != 0;
+}
+
 }  // namespace
+
+bool LoadGreyImage8(const std::string& path, std::vector<uint8_t>* block, std::string* error) {
+    {
+        const std::unique_ptr<std::FILE, CloseFile> file(std::fopen(path.c_str(), "rb"));
+        if (file != nullptr && HasPngSignature(file.get()) && !IsInterlacedPng(file.get()))
+            return ReadPngGrey(file.get(), block, error);
+    }
+    std::vector<uint8_t> colour;
+    if (!LoadPackedImage24(path, &colour, error)) return false;
+    GreyOfPacked24(colour, block);
+    return true;
+}
 
 bool LoadPackedImage24(const std::string& path, std::vector<uint8_t>* block, std::string* error) {
     {

@@ -16,4 +16,10 @@ namespace ocrtool {
 // with a message in error otherwise.
 bool LoadPackedImage24(const std::string& path, std::vector<uint8_t>* block, std::string* error);
 
+// As LoadPackedImage24, as an 8-bit grey image (the header, then bottom-up
+// rows of grey levels, no palette): colour turned grey as the engine's
+// binariser turns it, in a third of the memory. A PNG file is turned grey a
+// row at a time as it is read.
+bool LoadGreyImage8(const std::string& path, std::vector<uint8_t>* block, std::string* error);
+
 }  // namespace ocrtool

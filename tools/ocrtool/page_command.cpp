@@ -63,7 +63,9 @@ int RunPage(const Arguments& arguments) {
 
     std::vector<uint8_t> picture;
     std::string error;
-    if (!LoadPackedImage24(path, &picture, &error)) {
+    // The engine reads the grey of the page: loading it grey costs a third of
+    // the memory of colour.
+    if (!LoadGreyImage8(path, &picture, &error)) {
         std::fprintf(stderr, "ocrtool page: %s\n", error.c_str());
         return 2;
     }
@@ -85,7 +87,7 @@ int RunPage(const Arguments& arguments) {
         // stages print while they work goes to standard error.
         const StdoutToStderr quiet;
         status = engine::OcrRecogContextModel(picture.data() + engine::kBitmapHeaderSize, header->biWidth,
-                                              header->biHeight, 24, mask, units.data(), kPageUnits, nullptr, nullptr);
+                                              header->biHeight, 8, mask, units.data(), kPageUnits, nullptr, nullptr);
     }
     if (status != 0) {
         std::fprintf(stderr, "ocrtool page: the page was not read: %s (%d)\n", engine::StatusText(status), status);

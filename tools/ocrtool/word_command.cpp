@@ -59,7 +59,9 @@ int RunWord(const Arguments& arguments) {
 
     std::vector<uint8_t> picture;
     std::string error;
-    if (!LoadPackedImage24(positional[0], &picture, &error)) {
+    // The engine reads the grey of the picture: loading it grey costs a
+    // third of the memory of colour.
+    if (!LoadGreyImage8(positional[0], &picture, &error)) {
         std::fprintf(stderr, "ocrtool word: %s\n", error.c_str());
         return 2;
     }
@@ -73,7 +75,7 @@ int RunWord(const Arguments& arguments) {
 
     // The engine chooses the work scale, as for a snapshot.
     std::vector<uint16_t> result(kResultUnits);
-    const int32_t status = engine::RecogPhraseAtPointAutoScale(width, height, 24, pixels, x, 0, y, 0, mask,
+    const int32_t status = engine::RecogPhraseAtPointAutoScale(width, height, 8, pixels, x, 0, y, 0, mask,
                                                                result.data(), kResultUnits, nullptr);
     if (status == engine::kStatusNotFound || status == engine::kStatusNoResult) return 1;
     if (status < 0) {

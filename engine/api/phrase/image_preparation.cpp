@@ -10,6 +10,7 @@
 #include "api/phrase/phrase_calls.h"
 #include "base/engine_status.h"
 #include "base/image/bmp_file.h"
+#include "base/large_block.h"
 #include "base/memory_shortage.h"
 #include "base/picture_limits.h"
 #include "layout/text_lines.h"
@@ -129,10 +130,97 @@ int MeasureGrain(const uint8_t* pixels, size_t stride, int bytes, int bitCount, 
     return 0;
 }
 
+// The contrast of a picture, between its paper (the median grey) and its
+// ink (the 0.5th percentile), and the sharpness of its edges: the steepest
+// horizontal steps (the 99.5th percentile of |p - left|) over the contrast,
+// in hundredths. Crisp text, antialiased or not, steps from paper to ink
+// within a pixel or two (90 and more); text blurred by a lens or a soft scan
+// climbs over several pixels (about 45 for a blur of one pixel's standard
+// deviation). A picture of less contrast than kLeastContrast has no edges
+// to judge: sharpness 100.
+struct EdgeMeasures {
+    int contrast = 0;
+    int sharpness = 100;
+};
+constexpr int kLeastContrast = 24;
+
+EdgeMeasures MeasureEdges(const uint8_t* pixels, size_t stride, int bytes, int bitCount, int left, int bottom,
+                          int width, int height) {
+    std::vector<uint32_t> levels(256, 0), steps(256, 0);
+    uint64_t count = 0, stepCount = 0;
+    const int step = std::max(1, height / 256);
+    for (int y = bottom; y < bottom + height; y += step) {
+        const uint8_t* row = pixels + static_cast<size_t>(y) * stride;
+        int previous = GreyOfPixel(row + static_cast<size_t>(left) * bytes, bitCount);
+        ++levels[static_cast<size_t>(previous)];
+        ++count;
+        for (int x = left + 1; x < left + width; ++x) {
+            const int p = GreyOfPixel(row + static_cast<size_t>(x) * bytes, bitCount);
+            ++levels[static_cast<size_t>(p)];
+            ++count;
+            ++steps[static_cast<size_t>(std::abs(p - previous))];
+            ++stepCount;
+            previous = p;
+        }
+    }
+    auto quantile = [](const std::vector<uint32_t>& h, uint64_t rank) {
+        uint64_t seen = 0;
+        for (size_t v = 0; v < h.size(); ++v) {
+            seen += h[v];
+            if (seen > rank) return static_cast<int>(v);
+        }
+        return static_cast<int>(h.size()) - 1;
+    };
+    EdgeMeasures measures;
+    if (count == 0 || stepCount == 0) return measures;
+    measures.contrast = quantile(levels, count / 2) - quantile(levels, count / 200);
+    if (measures.contrast < kLeastContrast) return measures;
+    measures.sharpness = quantile(steps, stepCount * 995 / 1000) * 100 / measures.contrast;
+    return measures;
+}
+
+// Grey levels of `count` pixels of 24 or 32 bits as the binariser turns
+// colour grey (BitmapRegionToGray8).
+void BinariserGreyRow(const uint8_t* from, int count, int bitCount, uint8_t* to) {
+    if (bitCount == 24) {
+        for (int x = 0; x < count; ++x, from += 3) to[x] = GreyOfBgr(from[0], from[1], from[2]);
+    } else {
+        for (int x = 0; x < count; ++x, from += 4) to[x] = GreyOfBgr(from[2], from[1], from[0]);
+    }
+}
+
 // A grain this coarse or coarser (noise of a standard deviation of about 8
 // grey levels) breaks strokes into specks and covers the paper with them at
 // any threshold: the picture is smoothed first.
 constexpr int kCoarseGrain = 13;
+// Noise this strong against the contrast (the grain in hundredths of it;
+// a sixth of the contrast is noise of about a tenth of it) takes the full
+// binomial smoothing. Weaker noise against dark ink on light paper takes a
+// gentler kernel: the binomial one spreads the one-pixel strokes of small
+// text over three pixels, and its letters come out bold and fused.
+constexpr int kStrongGrain = 16;
+
+// Smooths every byte channel of a bottom-up picture (8, 24 or 32 bits per
+// pixel) with the kernel (0 1 0, 1 4 1, 0 1 0) / 8, which takes noise down
+// to about a half and leaves a stroke of one pixel three quarters of its
+// contrast.
+bool SmoothPictureGently(std::vector<uint8_t>& pixels, size_t stride, int bytes, int width, int height) {
+    std::vector<uint8_t> source;
+    if (!EndsOnMemoryShortage([&] { source = pixels; })) return false;
+    const size_t rowBytes = static_cast<size_t>(width) * bytes;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* below = source.data() + static_cast<size_t>(std::max(y - 1, 0)) * stride;
+        const uint8_t* at = source.data() + static_cast<size_t>(y) * stride;
+        const uint8_t* above = source.data() + static_cast<size_t>(std::min(y + 1, height - 1)) * stride;
+        uint8_t* out = pixels.data() + static_cast<size_t>(y) * stride;
+        for (size_t i = 0; i < rowBytes; ++i) {
+            const size_t left = i >= static_cast<size_t>(bytes) ? i - bytes : i;
+            const size_t right = i + bytes < rowBytes ? i + bytes : i;
+            out[i] = static_cast<uint8_t>((4 * at[i] + at[left] + at[right] + below[i] + above[i] + 4) / 8);
+        }
+    }
+    return true;
+}
 
 // Smooths every byte channel of a bottom-up picture (8, 24 or 32 bits per
 // pixel) with the 3 x 3 binomial kernel, which takes noise down to about a
@@ -162,6 +250,38 @@ bool SmoothPicture(std::vector<uint8_t>& pixels, size_t stride, int bytes, int w
     return true;
 }
 
+// Edges less sharp than this (see MeasureEdges) are sharpened, the
+// more the softer they are, up to kMostSharpening for a blur of about one
+// pixel's standard deviation and more.
+constexpr int kSoftEdges = 65;
+constexpr int kSoftestEdges = 45;
+constexpr int kMostSharpening = 150;  // percent
+
+// How much a picture of the given sharpness is sharpened, in percent.
+int SharpeningOfEdges(int sharpness) {
+    if (sharpness >= kSoftEdges) return 0;
+    return std::min(kMostSharpening, (kSoftEdges - sharpness) * kMostSharpening / (kSoftEdges - kSoftestEdges));
+}
+
+// Unsharp masking of every byte channel of a bottom-up picture: each byte
+// moves away from its 3 x 3 binomial mean by `amount` percent of the
+// difference. A blur fills the gap between two close letters with half the
+// ink; sharpened, the gap is lighter than the strokes beside it again.
+bool SharpenPicture(std::vector<uint8_t>& pixels, size_t stride, int bytes, int width, int height, int amount) {
+    std::vector<uint8_t> smooth;
+    if (!EndsOnMemoryShortage([&] { smooth = pixels; })) return false;
+    if (!SmoothPicture(smooth, stride, bytes, width, height)) return false;
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = pixels.data() + static_cast<size_t>(y) * stride;
+        const uint8_t* mean = smooth.data() + static_cast<size_t>(y) * stride;
+        for (size_t i = 0; i < static_cast<size_t>(width) * bytes; ++i) {
+            const int v = row[i] + (row[i] - mean[i]) * amount / 100;
+            row[i] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+        }
+    }
+    return true;
+}
+
 int32_t BinarizeScaled(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, bool doubled,
                        int16_t inputKind, BITMAPPTR* record) {
     const int scale = doubled ? 2 : 1;
@@ -180,6 +300,7 @@ int32_t BinarizeScaled(int width, int height, int bitCount, const uint8_t* pixel
         BitmapRelease(record);
         return kStatusBadArgument;
     }
+    AdviseHugePages(work.get(), static_cast<size_t>(size));
     const int64_t status =
         BinarizeBufferEx(width, height, bitCount, pixels, record, work.get(), rect, doubled, inputKind);
     if (status < 0) {
@@ -212,12 +333,43 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
     const int border = std::clamp(h, kLeastPaperBorder, std::max(kLeastPaperBorder, mostPaperBorder));
     const int paddedWidth = w + 2 * border, paddedHeight = h + 2 * border;
     const int bytes = bitCount / 8;
-    const size_t stride = BitmapStride(width, bitCount), paddedStride = BitmapStride(paddedWidth, bitCount);
+    const size_t stride = BitmapStride(width, bitCount);
+    // A noisy picture (a poor scan or photograph) is smoothed before it is
+    // binarised, so strokes stay whole and the paper stays clean; a blurred
+    // one is sharpened, so the gaps between letters open again. Grain and
+    // edges are those of the rectangle, measured in place.
+    bool noisy = false, strongNoise = false;
+    int sharpening = 0;
+    if (bitCount != 16) {
+        const int bottom = height - 1 - rect.bottom;
+        const int grain = MeasureGrain(pixels, stride, bytes, bitCount, rect.left, bottom, w, h);
+        const EdgeMeasures edges = MeasureEdges(pixels, stride, bytes, bitCount, rect.left, bottom, w, h);
+        noisy = grain >= kCoarseGrain;
+        strongNoise = noisy && grain * 100 >= kStrongGrain * std::max(edges.contrast, 1);
+        if (!noisy) sharpening = SharpeningOfEdges(edges.sharpness);
+    }
+    // Colour the binariser would turn grey anyway is turned grey as it is
+    // copied (a third of the memory); a picture that is smoothed or sharpened
+    // is worked on colour by colour first.
+    const bool greyCopy = !noisy && sharpening == 0 && (bitCount == 24 || bitCount == 32);
+    const int copyBits = greyCopy ? 8 : bitCount, copyBytes = copyBits / 8;
+    const size_t paddedStride = BitmapStride(paddedWidth, copyBits);
     std::vector<uint8_t> padded;
-    if (!EndsOnMemoryShortage([&] { padded.resize(paddedStride * static_cast<size_t>(paddedHeight)); }))
+    if (!EndsOnMemoryShortage([&] {
+            padded.reserve(paddedStride * static_cast<size_t>(paddedHeight));
+            AdviseHugePages(padded.data(), padded.capacity());
+            padded.resize(paddedStride * static_cast<size_t>(paddedHeight));
+        }))
         return kStatusBadArgument;
     const uint8_t* paper = PaperPixel(pixels, height, stride, bytes, bitCount, rect);
-    for (int x = 0; x < paddedWidth; ++x) std::memcpy(padded.data() + static_cast<size_t>(x) * bytes, paper, bytes);
+    uint8_t paperGrey = 0;
+    if (greyCopy) {
+        BinariserGreyRow(paper, 1, bitCount, &paperGrey);
+        std::memset(padded.data(), paperGrey, paddedStride);
+    } else {
+        for (int x = 0; x < paddedWidth; ++x)
+            std::memcpy(padded.data() + static_cast<size_t>(x) * copyBytes, paper, copyBytes);
+    }
     for (int y = 1; y < paddedHeight; ++y) {
         std::memcpy(padded.data() + paddedStride * y, padded.data(), paddedStride);
     }
@@ -225,19 +377,24 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
         const uint8_t* from =
             pixels + static_cast<size_t>(height - 1 - (rect.top + y)) * stride + static_cast<size_t>(rect.left) * bytes;
         uint8_t* to = padded.data() + static_cast<size_t>(paddedHeight - 1 - (border + y)) * paddedStride +
-                      static_cast<size_t>(border) * bytes;
-        std::memcpy(to, from, static_cast<size_t>(w) * bytes);
+                      static_cast<size_t>(border) * copyBytes;
+        if (greyCopy) {
+            BinariserGreyRow(from, w, bitCount, to);
+        } else {
+            std::memcpy(to, from, static_cast<size_t>(w) * bytes);
+        }
     }
-
-    // A noisy picture (a poor scan or photograph) is smoothed before it is
-    // binarised, so strokes stay whole and the paper stays clean.
-    if (bitCount != 16 &&
-        MeasureGrain(padded.data(), paddedStride, bytes, bitCount, border, border, w, h) >= kCoarseGrain) {
-        if (!SmoothPicture(padded, paddedStride, bytes, paddedWidth, paddedHeight)) return kStatusBadArgument;
+    if (noisy) {
+        if (!(strongNoise ? SmoothPicture(padded, paddedStride, bytes, paddedWidth, paddedHeight)
+                          : SmoothPictureGently(padded, paddedStride, bytes, paddedWidth, paddedHeight)))
+            return kStatusBadArgument;
+    } else if (sharpening > 0) {
+        if (!SharpenPicture(padded, paddedStride, bytes, paddedWidth, paddedHeight, sharpening))
+            return kStatusBadArgument;
     }
 
     BITMAPPTR whole;
-    const int32_t status = BinarizeScaled(paddedWidth, paddedHeight, bitCount, padded.data(),
+    const int32_t status = BinarizeScaled(paddedWidth, paddedHeight, copyBits, padded.data(),
                                           {0, 0, paddedWidth - 1, paddedHeight - 1}, doubled, inputKind, &whole);
     if (status < 0) return status;
     const int scale = doubled ? 2 : 1;

@@ -30,7 +30,8 @@ int32_t FlowCodeOfMask(uint32_t modeMask);
 
 // Binarises `rect` of a caller's bottom-up buffer (8, 16, 24 or 32 bits per
 // pixel) into a new 1-bit work image at 300 x 300 dpi, doubled in both
-// directions with grey interpolation when `doubled`. 0, or -1 (no memory, no
+// directions with grey interpolation when `doubled`. A noisy picture is
+// smoothed first and a blurred one sharpened. 0, or -1 (no memory, no
 // work size) or the binarisation's negative status; on failure nothing is
 // left allocated. The caller frees the record's block (free(record->header)).
 int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, bool doubled,

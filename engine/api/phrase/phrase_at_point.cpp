@@ -92,7 +92,7 @@ struct PointWindow {
 
 // Rows of the caller's picture above and below the point at first, and
 // columns beside it (or beside a range's ends).
-constexpr int32_t kFirstHalfHeight = 48;
+constexpr int32_t kFirstHalfHeight = 24;
 constexpr int32_t kFirstHalfWidth = 640;
 // A window that found no line grows until its half height reaches this.
 constexpr int32_t kMostHalfHeightOnMiss = 200;
@@ -276,11 +276,25 @@ Attempt PointAtScale(const PointCall& call, const PointWindow& window, bool whol
     return PickInWindow(call, window, wholePicture, &work, lineIndex, px, px2, py, doubling);
 }
 
+// The scale is probed on the part of the window around the point, as high
+// as the window and this many columns to each side: the choice rests on the
+// thickness of the lines there, and the probe costs a binarisation and a
+// line finding of its own.
+constexpr int32_t kProbeHalfWidth = 128;
+
+BinClipRect ProbeRect(const PointCall& call, const PointWindow& window, bool wholePicture) {
+    if (wholePicture) return {window.left, window.top, window.right, window.bottom};
+    const int32_t from = call.x, to = call.x2 >= call.x ? call.x2 : call.x;
+    return {std::max(window.left, from - kProbeHalfWidth), window.top, std::min(window.right, to + kProbeHalfWidth),
+            window.bottom};
+}
+
 Attempt PointAutoScale(const PointCall& call, const PointWindow& window, bool wholePicture) {
     Attempt attempt;
     const BinClipRect rect{window.left, window.top, window.right, window.bottom};
     int32_t px = call.x - window.left, px2 = WindowX2(call.x2, call.x, window), py = call.y - window.top;
     int32_t scaleFlag = 0;
+    bool haveTree = false;
     PhraseWork work;
     BITMAPPTR made{};
     if (call.bitCount == 1) {
@@ -290,34 +304,43 @@ Attempt PointAutoScale(const PointCall& call, const PointWindow& window, bool wh
         }
         work.Adopt(made);
     } else {
+        const BinClipRect probeRect = ProbeRect(call, window, wholePicture);
+        const bool probeIsWindow = probeRect.left == rect.left && probeRect.right == rect.right;
         uint8_t* probedTree = nullptr;
-        const int32_t probe = ProbeLineScale(call.width, call.height, call.bitCount, call.pixels, rect, call.modeMask,
-                                             &made, &probedTree);
+        const int32_t probe = ProbeLineScale(call.width, call.height, call.bitCount, call.pixels, probeRect,
+                                             call.modeMask, &made, &probedTree, Border(wholePicture));
         if (probe < 0) {
             attempt.status = probe;
             return attempt;
         }
-        if (probe == 0) {
+        if (probe == 0 && probeIsWindow) {
             work.Adopt(made);
             work.treeBlock.reset(probedTree);
+            haveTree = true;
             scaleFlag = -1;
         } else {
-            if (!ScalePoint(2, &px, &px2, &py)) {
-                attempt.status = kStatusBadArgument;
-                return attempt;
+            if (probe == 0) {  // read at scale 1, on the whole window
+                std::free(made.header);
+                std::free(probedTree);
+                scaleFlag = -1;
+            } else {
+                if (!ScalePoint(2, &px, &px2, &py)) {
+                    attempt.status = kStatusBadArgument;
+                    return attempt;
+                }
+                scaleFlag = probe;
             }
             const int32_t status =
-                BinarizeWorkImage(call.width, call.height, call.bitCount, call.pixels, rect, true,
+                BinarizeWorkImage(call.width, call.height, call.bitCount, call.pixels, rect, scaleFlag > 0,
                                   static_cast<int16_t>(InputKind(call.modeMask)), &made, Border(wholePicture));
             if (status < 0) {
                 attempt.status = status;
                 return attempt;
             }
             work.Adopt(made);
-            scaleFlag = probe;
         }
     }
-    if (scaleFlag >= 0) {
+    if (!haveTree) {
         const int32_t found = FindLines(&work, call.modeMask);
         if (found < 0) {
             attempt.status = found;

@@ -243,6 +243,80 @@ TEST(ImagePreparation, NoisyLinesAreSmoothedBeforeBinarisation) {
     EXPECT_NEAR(noisyInk, cleanInk, cleanInk / 3);
 }
 
+// The 8-connected ink components of a one-bit record.
+int InkComponents(const BITMAPPTR& r) {
+    const int w = r.header->biWidth, h = r.header->biHeight;
+    std::vector<uint8_t> seen(static_cast<size_t>(w) * h, 0);
+    std::vector<std::pair<int, int>> stack;
+    int components = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (seen[static_cast<size_t>(y) * w + x] || RecordBit(r, x, y) != 0) continue;
+            ++components;
+            stack.assign(1, {x, y});
+            seen[static_cast<size_t>(y) * w + x] = 1;
+            while (!stack.empty()) {
+                const auto [cx, cy] = stack.back();
+                stack.pop_back();
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = cx + dx, ny = cy + dy;
+                        if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                        uint8_t& mark = seen[static_cast<size_t>(ny) * w + nx];
+                        if (mark || RecordBit(r, nx, ny) != 0) continue;
+                        mark = 1;
+                        stack.emplace_back(nx, ny);
+                    }
+                }
+            }
+        }
+    }
+    return components;
+}
+
+// Small text out of focus: a 12 px line blurred three times with the kernel
+// of Blurred (about a Gaussian of sigma 1.1 pixels), read doubled. It is
+// sharpened before binarisation, so its letters come out about as many
+// apart as those of the sharp line; binarised as it stands, neighbouring
+// letters fuse ("li", "ne", "ai") and half of them are lost as glyphs of
+// their own.
+TEST(ImagePreparation, BlurredLinesAreSharpenedBeforeBinarisation) {
+    if (testkit::FindFont("DejaVuSans.ttf").empty()) GTEST_SKIP() << "DejaVuSans.ttf is not installed";
+    const GreyLine sharp = RenderLine(12, 12), blurred = Blurred(Blurred(Blurred(sharp)));
+    Record sharpImage, blurredImage;
+    const BinClipRect all{0, 0, sharp.width - 1, sharp.height - 1};
+    ASSERT_EQ(BinarizeWorkImage(sharp.width, sharp.height, 24, sharp.bytes.data(), all, true, 0, &sharpImage.r), 0);
+    ASSERT_EQ(BinarizeWorkImage(blurred.width, blurred.height, 24, blurred.bytes.data(), all, true, 0, &blurredImage.r),
+              0);
+    const int sharpParts = InkComponents(sharpImage.r), blurredParts = InkComponents(blurredImage.r);
+    EXPECT_GE(blurredParts, sharpParts * 4 / 5);
+    EXPECT_LE(blurredParts, sharpParts * 6 / 5);
+}
+
+// Small black text on white paper under noise of sigma 24 (seeded, clipped
+// to the grey range), read doubled. Against that contrast the noise is weak:
+// the line is smoothed gently, so its letters come out about as many and as
+// heavy as those of the clean line (6 % more ink). The full binomial
+// smoothing spreads the thin strokes: the letters come out bold (18 % more
+// ink), and at smaller sizes neighbours fuse.
+TEST(ImagePreparation, NoiseOnDarkInkIsSmoothedGently) {
+    if (testkit::FindFont("DejaVuSans.ttf").empty()) GTEST_SKIP() << "DejaVuSans.ttf is not installed";
+    const GreyLine clean = RenderLine(12, 12);
+    GreyLine noisy = clean;
+    std::mt19937 random(11);
+    std::normal_distribution<double> noise(0.0, 24.0);
+    for (size_t i = 0; i + 2 < noisy.bytes.size(); i += 3)
+        std::memset(&noisy.bytes[i], static_cast<uint8_t>(std::clamp(noisy.bytes[i] + noise(random), 0.0, 255.0)), 3);
+    Record cleanImage, noisyImage;
+    const BinClipRect all{0, 0, clean.width - 1, clean.height - 1};
+    ASSERT_EQ(BinarizeWorkImage(clean.width, clean.height, 24, clean.bytes.data(), all, true, 0, &cleanImage.r), 0);
+    ASSERT_EQ(BinarizeWorkImage(noisy.width, noisy.height, 24, noisy.bytes.data(), all, true, 0, &noisyImage.r), 0);
+    const int cleanInk = InkCount(cleanImage.r), noisyInk = InkCount(noisyImage.r);
+    const int cleanParts = InkComponents(cleanImage.r), noisyParts = InkComponents(noisyImage.r);
+    EXPECT_NEAR(noisyInk, cleanInk, cleanInk / 8);
+    EXPECT_GE(noisyParts, cleanParts * 4 / 5);
+}
+
 TEST(ImagePreparation, ProbeLineScaleDoublesThinOrMissingLines) {
     if (testkit::FindFont("DejaVuSans.ttf").empty()) GTEST_SKIP() << "DejaVuSans.ttf is not installed";
     struct Case {

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "line_fixture.h"
 #include "api/engine_state.h"
 #include "api/language_resources.h"
 #include "api/phrase/image_preparation.h"
 #include "api/phrase/phrase_calls.h"
 #include "api/phrase/word_under_point.h"
 #include "base/engine_status.h"
+#include "line_fixture.h"
 #include "phrase_page.h"
 #include "testkit/bmp_writer.h"
 #include "testkit/temp_dir.h"
@@ -338,19 +338,61 @@ TEST(CollectWordAt, WordSpacesBoundTheWord) {
 }
 
 // `ocrtool word` prints the word at a point and its box, from a BMP file and
-// from a PNG file (what screenshot tools write) of the same page.
+// from PNG files (what screenshot tools write) of the same page in the
+// layouts a PNG file may have: grey, colour, colour with the paper
+// transparent, a palette.
 TEST_F(PhraseCalls, OcrtoolPrintsTheWordAtAPoint) {
     const TextPage page = Page({"Quick brown foxes jump"}, 28);
     testkit::WriteBmp(dir.path() / "page.bmp", page.grey);
-    // The PNG as an RGBA picture, opaque: the colour path of the reader.
-    std::vector<uint8_t> rgba;
-    for (const uint8_t v : page.grey.pixels) rgba.insert(rgba.end(), {v, v, v, 255});
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(page.grey.width);
-    image.height = static_cast<png_uint_32>(page.grey.height);
-    image.format = PNG_FORMAT_RGBA;
-    ASSERT_NE(png_image_write_to_file(&image, (dir.path() / "page.png").c_str(), 0, rgba.data(), 0, nullptr), 0);
+    struct PngLayout {
+        const char* file;
+        png_uint_32 format;
+        int channels;
+    };
+    const PngLayout layouts[] = {
+        {"grey.png", PNG_FORMAT_GRAY, 1},
+        {"page.png", PNG_FORMAT_RGBA, 4},
+        {"clear.png", PNG_FORMAT_RGBA, 4},  // black ink, its cover in alpha
+        {"palette.png", PNG_FORMAT_RGB_COLORMAP, 3},
+    };
+    for (const PngLayout& layout : layouts) {
+        const bool clear = std::string(layout.file) == "clear.png";
+        std::vector<uint8_t> samples;
+        for (const uint8_t v : page.grey.pixels) {
+            if (clear) {
+                samples.insert(samples.end(), {0, 0, 0, static_cast<uint8_t>(255 - v)});
+            } else if (layout.channels == 1) {
+                samples.push_back(v);
+            } else {
+                samples.insert(samples.end(), {v, v, v});
+                if (layout.channels == 4) samples.push_back(255);
+            }
+        }
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = static_cast<png_uint_32>(page.grey.width);
+        image.height = static_cast<png_uint_32>(page.grey.height);
+        image.format = layout.format & ~PNG_FORMAT_FLAG_COLORMAP;
+        if ((layout.format & PNG_FORMAT_FLAG_COLORMAP) != 0) {
+            // A palette of the grey levels the page uses.
+            std::vector<uint8_t> colours, indexes;
+            for (size_t i = 0; i < samples.size(); i += 3) {
+                size_t at = 0;
+                while (at < colours.size() && colours[at] != samples[i]) at += 3;
+                if (at == colours.size()) colours.insert(colours.end(), {samples[i], samples[i], samples[i]});
+                indexes.push_back(static_cast<uint8_t>(at / 3));
+            }
+            ASSERT_LE(colours.size(), 256u * 3);
+            image.format = layout.format;
+            image.colormap_entries = static_cast<png_uint_32>(colours.size() / 3);
+            ASSERT_NE(png_image_write_to_file(&image, (dir.path() / layout.file).c_str(), 0, indexes.data(), 0,
+                                              colours.data()),
+                      0);
+            continue;
+        }
+        ASSERT_NE(png_image_write_to_file(&image, (dir.path() / layout.file).c_str(), 0, samples.data(), 0, nullptr), 0)
+            << layout.file;
+    }
     {
         std::ofstream damaged(dir.path() / "damaged.png", std::ios::binary);
         damaged << "\x89PNG\r\n\x1a\n" << std::string(40, 'x');
@@ -367,7 +409,7 @@ TEST_F(PhraseCalls, OcrtoolPrintsTheWordAtAPoint) {
         std::getline(in, line);
         return std::make_pair(WEXITSTATUS(status), line);
     };
-    for (const char* file : {"page.bmp", "page.png"}) {
+    for (const char* file : {"page.bmp", "grey.png", "page.png", "clear.png", "palette.png"}) {
         SCOPED_TRACE(file);
         const auto [status, line] = run(file, brown.CentreX(), brown.CentreY());
         EXPECT_EQ(status, 0);

@@ -392,6 +392,54 @@ void DropWrongSpaces(const LangModule& module, LayoutTree* tree, CharNode* line,
     }
 }
 
+// A mark (category 16) this poorly recognised between other glyphs is a
+// smudge or speck read as the nearest mark ("@", "&", "+"); the marks of
+// clean lines are recognised about twice as well.
+constexpr uint16_t kUnsureMark = 2500;
+// A line whose glyphs have a median distance this large cannot be read
+// (small text drowned in noise or blur): of it only the glyphs recognised
+// better than kUnsureInUnreadableLine are kept, so it gives few characters
+// rather than a string of marks. Clean lines have a median of about 1,100,
+// readable poor ones about 1,500.
+constexpr uint16_t kUnreadableLine = 1700;
+constexpr uint16_t kUnsureInUnreadableLine = 1900;
+
+// Releases `c` and, when that leaves two spaces side by side or a space at
+// the line's start, the space after it. The node after those released.
+CharNode* ReleaseGlyph(LayoutTree* tree, CharNode* c) {
+    CharNode* next = c->next;
+    const bool spaceBefore = c->prev == nullptr || c->prev->space;
+    LayoutTree::ReleaseChar(tree, c);
+    if (next == nullptr || !next->space || !spaceBefore) return next;
+    CharNode* after = next->next;
+    LayoutTree::ReleaseChar(tree, next);
+    return after;
+}
+
+// A poorly recognised mark between two glyphs, other than the stops,
+// apostrophes and hyphens that small text gives poor distances ("a.m.",
+// "don't", "3-1").
+bool UnsureMark(const LangModule& module, const CharNode* c) {
+    if (Category(module, c) != 16 || c->distances[0] < kUnsureMark) return false;
+    if (c->prev == nullptr || c->prev->space || c->next == nullptr || c->next->space) return false;
+    return !CodeIn(CodeOf(module, c->classes[0]), ".,:;'-");
+}
+
+void DropUnsureGlyphs(const LangModule& module, LayoutTree* tree, CharNode* line) {
+    std::vector<uint16_t> distances;
+    for (const CharNode* c = line->firstChild; c; c = c->next)
+        if (!c->space) distances.push_back(c->distances[0]);
+    if (distances.empty()) return;
+    std::nth_element(distances.begin(), distances.begin() + static_cast<std::ptrdiff_t>(distances.size() / 2),
+                     distances.end());
+    const bool unreadable = distances[distances.size() / 2] >= kUnreadableLine;
+    for (CharNode* c = line->firstChild; c;) {
+        const uint16_t d0 = c->distances[0];
+        const bool unsure = !c->space && (unreadable ? d0 >= kUnsureInUnreadableLine : UnsureMark(module, c));
+        c = unsure ? ReleaseGlyph(tree, c) : c->next;
+    }
+}
+
 }  // namespace
 
 void RemoveNoiseNodes(LineContext& context) {
@@ -399,6 +447,7 @@ void RemoveNoiseNodes(LineContext& context) {
     LayoutTree* tree = context.tree;
     CharNode* line = context.line;
     const int He = context.glyphHeight;
+    DropUnsureGlyphs(module, tree, line);
     DropNoiseAtLineStart(module, tree, line);
     DropNoiseAtLineEnd(module, tree, line);
     DropStrayApostrophes(module, tree, line, He);

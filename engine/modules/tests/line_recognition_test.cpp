@@ -315,8 +315,28 @@ TEST(LineNoise, EndsSpacesAndLowConfidence) {
         std::vector<Glyph> glyphs;
         std::string kept;  // one letter a glyph: g glyph, s space
     };
+    const uint16_t kAmpersand = ClassWithCode(module.description, '&');
     // Height estimate 30: a space narrower than 15 columns between "1" and "2" goes.
     const Case cases[] = {
+        // A smudge inside a word read as a mark, poorly: it goes; a poor
+        // full stop inside "a.m." stays.
+        {"poor mark inside a word",
+         {{0, 9, kA, 1000, false}, {10, 19, kAmpersand, 2600, false}, {20, 29, kA, 1000, false}},
+         "gg"},
+        {"poor full stop inside a word",
+         {{0, 9, kA, 1000, false}, {10, 13, kStop, 2600, false, 16 | 256}, {20, 29, kA, 1000, false}},
+         "ggg"},
+        // A line that cannot be read (median distance 2,000) keeps only the
+        // glyphs recognised better than 1,900, and no space at its start.
+        {"unreadable line",
+         {{0, 9, kA, 2100, false},
+          {10, 19, kAmpersand, 2300, false},
+          {20, 29, 0, 4112, true},
+          {30, 39, kA, 1800, false},
+          {40, 49, kA, 2000, false},
+          {50, 59, kA, 1950, false},
+          {60, 69, kA, 1500, false}},
+         "gg"},
         {"poor first glyph", {{0, 9, kA, 3400, false}, {20, 29, kA, 1000, false}, {40, 49, kA, 1000, false}}, "gg"},
         {"trailing dash after a space",
          {{0, 9, kA, 1000, false}, {20, 29, kA, 1000, false}, {30, 39, 0, 4112, true}, {40, 49, kDash, 2000, false}},
