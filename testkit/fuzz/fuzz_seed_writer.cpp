@@ -297,13 +297,16 @@ void RecognitionSeeds() {
         return;
     }
     // Each module's line pipeline: [module, 1 bit][width - 8][height - 8][rows, set bits black]
-    const char* lines[4] = {"quick brown foxes", "Send letters to London", "Tr\xC3\xA8s bien, merci",
+    const char* lines[4] = {"the fox", "to London", "Tr\xC3\xA8s bien",
                             "Gr\xC3\xBC\xC3\x9F"
-                            "e aus M\xC3\xBCnchen"};
+                            "e"};
     const char* names[4] = {"english", "english2", "french", "german"};
     for (int module = 0; module < 4; ++module) {
-        const testkit::BitImage bits = Rendered(font, lines[module], 18, 4).bits;
-        if (bits.width > 263 || bits.height > 47) continue;
+        const testkit::BitImage bits = Rendered(font, lines[module], 15, 3).bits;
+        if (bits.width > 103 || bits.height > 39) {
+            std::fprintf(stderr, "line seed '%s' too large (%d x %d)\n", lines[module], bits.width, bits.height);
+            continue;
+        }
         std::string input(1, static_cast<char>(module));
         input.push_back(static_cast<char>(bits.width - 8));
         input.push_back(static_cast<char>(bits.height - 8));
@@ -343,9 +346,11 @@ void RecognitionSeeds() {
 
     // The point and region calls: [call][depth][language][width - 8][height - 8]
     // [five coordinates][angle][capacity][doubling][rows]
-    const testkit::RenderedText phrase = Rendered(font, "quick brown", 16, 4);
+    const testkit::RenderedText phrase = Rendered(font, "quick fox", 15, 3);
     const testkit::BitImage& bits = phrase.bits;
-    if (bits.width <= 167 && bits.height <= 71) {
+    if (bits.width > 135 || bits.height > 47) {
+        std::fprintf(stderr, "phrase seed too large (%d x %d)\n", bits.width, bits.height);
+    } else {
         const int w = bits.width, h = bits.height;
         const int midY = h / 2;
         struct PhraseSeed {
