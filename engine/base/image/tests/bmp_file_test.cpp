@@ -233,8 +233,11 @@ TEST_F(BmpFile, ReadsEveryInfoHeaderLengthWithItsCompressions) {
         {"32-bit fields", 32, 3, {0x00FF0000, 0x0000FF00, 0x000000FF}},
         {"16-bit fields 5-6-5", 16, 3, {0xF800, 0x07E0, 0x001F}},
     };
-    for (const uint32_t headerSize : {40u, 52u, 56u, 108u, 124u}) {
-        for (const Encoding& e : encodings) {
+    for (const Encoding& e : encodings) {
+        // The block read from the file with the 40-byte header; the other
+        // lengths must give the same block.
+        std::vector<uint8_t> firstBlock;
+        for (const uint32_t headerSize : {40u, 52u, 56u, 108u, 124u}) {
             const std::string what = std::to_string(headerSize) + "-byte header, " + e.name;
             BmpLayout layout{kW, kH, e.bitCount, e.compression, headerSize, 0, {}, 0, RunnyRows(kW, kH, e.bitCount)};
             if (e.bitCount <= 8) {
@@ -253,6 +256,18 @@ TEST_F(BmpFile, ReadsEveryInfoHeaderLengthWithItsCompressions) {
             }
             const std::string file = Path("h.bmp");
             page_image_test::WriteBytes(file, bytes);
+            BITMAPPTR record;
+            ASSERT_EQ(ReadBmpFile(file.c_str(), &record), engine::kBmpReadOk) << what;
+            EXPECT_EQ(record.header->biCompression, 0u) << what;
+            const uint8_t* blockStart = reinterpret_cast<const uint8_t*>(record.header);
+            const uint8_t* blockEnd = record.bits + record.header->biSizeImage;
+            const std::vector<uint8_t> block(blockStart, blockEnd);
+            engine::BitmapRelease(&record);
+            if (headerSize != 40) {
+                EXPECT_EQ(block, firstBlock) << what << ": not the block of the 40-byte header";
+                if (headerSize != 124) continue;
+            }
+            firstBlock = block;
             if (e.masks[0] != 0xF800) {
                 ExpectSameAsNetpbm(file, what);
                 continue;
@@ -268,11 +283,8 @@ TEST_F(BmpFile, ReadsEveryInfoHeaderLengthWithItsCompressions) {
                     p[0] = static_cast<uint8_t>(out), p[1] = static_cast<uint8_t>(out >> 8);
                 }
             }
-            BITMAPPTR record;
-            ASSERT_EQ(ReadBmpFile(file.c_str(), &record), engine::kBmpReadOk) << what;
-            EXPECT_EQ(record.header->biCompression, 0u) << what;
-            EXPECT_EQ(std::vector<uint8_t>(record.bits, record.bits + as555.size()), as555) << what;
-            engine::BitmapRelease(&record);
+            EXPECT_EQ(std::vector<uint8_t>(block.end() - static_cast<std::ptrdiff_t>(as555.size()), block.end()), as555)
+                << what;
         }
     }
 }
