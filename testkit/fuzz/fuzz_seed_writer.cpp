@@ -361,6 +361,7 @@ void RecognitionSeeds() {
             uint16_t angle;
             uint16_t capacity;
             uint8_t doubling;
+            char language = 0;  // 0 English, 1 the second English module, 2 French, 3 German
         };
         const PhraseSeed seeds[] = {
             {"point", 0, 0, {w / 4, midY, -1, 0, 0}, 0, 256, 2},
@@ -373,10 +374,13 @@ void RecognitionSeeds() {
             {"snapshot-span", 7, 0, {2, midY, w - 3, midY, 0}, 0, 512, 0},
             {"single-phrase", 8, 0, {0, 0, 0, 0, 4096}, 0, 256, 1},
             {"single-phrase-bmp", 9, 0, {0, 0, 0, 0, 4096}, 0, 256, 1},
+            {"region-french", 3, 1, {0, 0, w - 1, h - 1, 0}, 0, 512, 0, 2},
+            {"single-phrase-german", 8, 1, {0, 0, 0, 0, 4096}, 0, 256, 1, 3},
+            {"between-points-english2", 2, 0, {2, midY, w - 3, midY, 0}, 0, 512, 0, 1},
         };
         for (const PhraseSeed& seed : seeds) {
-            std::string input{static_cast<char>(seed.call), static_cast<char>(seed.depth), 0, static_cast<char>(w - 8),
-                              static_cast<char>(h - 8)};
+            std::string input{static_cast<char>(seed.call), static_cast<char>(seed.depth), seed.language,
+                              static_cast<char>(w - 8), static_cast<char>(h - 8)};
             for (const int v : seed.coordinates) U16(&input, static_cast<uint32_t>(v) & 0xFFFF);
             U16(&input, seed.angle);
             U16(&input, seed.capacity);
