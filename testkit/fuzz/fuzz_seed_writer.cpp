@@ -332,7 +332,7 @@ void RecognitionSeeds() {
             grey.push_back(static_cast<char>(64));
             Put("engine/api/fuzz/corpus/page_reading", "english-8bit-topdown-progress", grey + GreyRows(text.grey));
         }
-        const testkit::RenderedText french = Rendered(font, "Tr\xC3\xA8s bien", 14, 3);
+        const testkit::RenderedText french = Rendered(font, "Tr\xC3\xA8s", 14, 3);
         if (french.grey.width <= 71) {
             std::string page(1, static_cast<char>(0x02 | 0x04 | 0x20 | 0x40 | 0x80));
             page.push_back(static_cast<char>(french.grey.width - 8));
