@@ -14,7 +14,8 @@
 # `fuzz_replay.<name>` labelled "<label>-sanitize", so the sanitizer build
 # replays every corpus. Targets over the application side (WITH_APPLICATION:
 # Qt Network, Widgets) exist only where the application is built: the normal
-# build makes their replay, labelled "<label>", and scripts/fuzz builds their
+# build makes their replay, labelled "<label>" and run under valgrind's
+# memcheck when it is installed, and scripts/fuzz builds their
 # fuzzers with SKL_FUZZ_APPLICATION=1. With -DSKL_FUZZ=ON (clang only) `<name>_fuzzer` is a
 # libFuzzer program too; scripts/fuzz runs them.
 #
@@ -35,6 +36,9 @@ endif()
 # The entries' helpers (testkit/fuzz/fuzz_input.h).
 add_library(fuzz_support INTERFACE)
 target_include_directories(fuzz_support INTERFACE ${PROJECT_SOURCE_DIR})
+
+# memcheck for the replays of the application side's targets (above).
+find_program(SKL_VALGRIND valgrind)
 
 set_property(GLOBAL PROPERTY SKL_FUZZ_TARGETS "")
 set(SKL_FUZZ_LIST_FILE ${CMAKE_BINARY_DIR}/fuzz_targets.txt)
@@ -75,7 +79,18 @@ extern \"C\" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     add_executable(${name}_replay ${entry_source} ${PROJECT_SOURCE_DIR}/testkit/fuzz/fuzz_replay_main.cpp)
     skl_set_warnings(${name}_replay)
     target_link_libraries(${name}_replay PRIVATE ${ARG_LIBS})
-    add_test(NAME fuzz_replay.${name} COMMAND ${name}_replay ${corpus})
+    if(ARG_WITH_APPLICATION AND SKL_VALGRIND AND NOT SKL_SANITIZE)
+      # The sanitizer build has no Qt, so these corpora replay here under
+      # memcheck: a read of freed or unset memory fails the test, as the
+      # sanitizers would fail it, without compiling the application twice.
+      # Qt's regular expressions run without their JIT, whose code memcheck
+      # cannot follow.
+      add_test(NAME fuzz_replay.${name}
+        COMMAND ${SKL_VALGRIND} -q --error-exitcode=1 $<TARGET_FILE:${name}_replay> ${corpus})
+      set_tests_properties(fuzz_replay.${name} PROPERTIES ENVIRONMENT QT_ENABLE_REGEXP_JIT=0)
+    else()
+      add_test(NAME fuzz_replay.${name} COMMAND ${name}_replay ${corpus})
+    endif()
     if(ARG_WITH_APPLICATION)
       set_tests_properties(fuzz_replay.${name} PROPERTIES LABELS "${ARG_LABEL};fuzz-replay")
     else()

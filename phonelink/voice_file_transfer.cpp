@@ -210,6 +210,9 @@ bool VoiceFileTransfer::joinCurrentFile(QString* reason) {
     const SKLProtocolFileInfoDataModel& info = *m_currentFileInfoModel;
     const QString guid = GuidOf(info);
     const int64_t count = static_cast<int64_t>(info.totalSegment());
+    // `info` goes with the transfer's models below: what is logged after is
+    // copied here.
+    const uint64_t declaredSize = info.fileSize();
     LogLine(kLogInfo, "%s totalSegment:%lld", kName, static_cast<long long>(count));
 
     // Without a voice folder there is nowhere to put the note (never the
@@ -254,7 +257,7 @@ bool VoiceFileTransfer::joinCurrentFile(QString* reason) {
         return false;
     }
     LogLine(kLogInfo, "%s File Legnth:%lld", kName, static_cast<long long>(length));
-    LogLine(kLogInfo, "%s total Receive Bytes:%llu", kName, static_cast<unsigned long long>(info.fileSize()));
+    LogLine(kLogInfo, "%s total Receive Bytes:%llu", kName, static_cast<unsigned long long>(declaredSize));
     LogLine(kLogInfo, "%s Combine Segment To Path.", kName);
     m_fileDataDictionary.insert(guid, QVariantMap{{QStringLiteral("filePath"), path},
                                                   {QStringLiteral("fileLanguage"), static_cast<qint64>(language)}});

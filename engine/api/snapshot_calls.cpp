@@ -400,6 +400,7 @@ int32_t LoadByExtension(const char* path, LoadedPicture* picture) {
     if (ext == "bmp") {
         const int16_t read = ReadBmpFile(path, &picture->bmp);
         if (read == kBmpTooLarge) return kStatusPictureTooLarge;
+        if (read == kBmpBeyondFile) return kStatusPictureBeyondFile;
         return read < 0 ? kStatusFailed : kStatusOk;
     }
     if (ext != "jpg") return kStatusFailed;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "foundation/paths/path_controller.h"
@@ -106,6 +107,9 @@ int FuzzVoiceTransfer(const uint8_t* data, size_t size) {
         return std::string(input.Take(input.Byte() % 48));
     };
     int segmentsSent = 0;
+    // A segment goes to the file in progress, whatever GUID it carries: the
+    // GUIDs of every file announced so far.
+    std::set<std::string> announced;
     for (int event = 0; event < 64 && input.Remaining() > 0; ++event) {
         const uint8_t kind = input.Byte();
         const uint8_t pick = input.Byte();
@@ -122,7 +126,9 @@ int FuzzVoiceTransfer(const uint8_t* data, size_t size) {
                 // Segment counts from none to absurd ones.
                 const uint32_t word = input.U32();
                 const uint64_t segments = (word & 0x80000000u) != 0 ? (uint64_t{word} << 32 | word) : word % 8;
-                transfer.receiveFileInfo(protocol::SKLProtocolFileInfoDataModel(path, fileSize, segments, guid(pick)));
+                const std::string id = guid(pick);
+                announced.insert(id);
+                transfer.receiveFileInfo(protocol::SKLProtocolFileInfoDataModel(path, fileSize, segments, id));
                 break;
             }
             case 2: {
@@ -136,11 +142,13 @@ int FuzzVoiceTransfer(const uint8_t* data, size_t size) {
                     1, 2, index, ByteData(content.begin(), content.end()), id));
                 ++segmentsSent;
                 if (acknowledgements != before) {
-                    // Acknowledged: the segment is on disk, or its file was
-                    // just joined from it.
-                    const bool stored =
-                        QFileInfo::exists(VoiceFileTransfer::temporarySegmentPath(QString::fromStdString(id), index)) ||
-                        CountFiles(world.voice) > joinedBefore;
+                    // Acknowledged: the segment is on disk as a segment of
+                    // an announced file, or its file was just joined from it.
+                    bool stored = CountFiles(world.voice) > joinedBefore;
+                    for (const std::string& file : announced) {
+                        stored = stored || QFileInfo::exists(VoiceFileTransfer::temporarySegmentPath(
+                                               QString::fromStdString(file), index));
+                    }
                     if (!stored) __builtin_trap();
                 }
                 break;

@@ -297,13 +297,16 @@ void RecognitionSeeds() {
         return;
     }
     // Each module's line pipeline: [module, 1 bit][width - 8][height - 8][rows, set bits black]
-    const char* lines[4] = {"quick brown foxes", "Send letters to London", "Tr\xC3\xA8s bien, merci",
+    const char* lines[4] = {"the fox", "to London", "Tr\xC3\xA8s bien",
                             "Gr\xC3\xBC\xC3\x9F"
-                            "e aus M\xC3\xBCnchen"};
+                            "e"};
     const char* names[4] = {"english", "english2", "french", "german"};
     for (int module = 0; module < 4; ++module) {
-        const testkit::BitImage bits = Rendered(font, lines[module], 18, 4).bits;
-        if (bits.width > 263 || bits.height > 47) continue;
+        const testkit::BitImage bits = Rendered(font, lines[module], 15, 3).bits;
+        if (bits.width > 103 || bits.height > 39) {
+            std::fprintf(stderr, "line seed '%s' too large (%d x %d)\n", lines[module], bits.width, bits.height);
+            continue;
+        }
         std::string input(1, static_cast<char>(module));
         input.push_back(static_cast<char>(bits.width - 8));
         input.push_back(static_cast<char>(bits.height - 8));
@@ -329,7 +332,7 @@ void RecognitionSeeds() {
             grey.push_back(static_cast<char>(64));
             Put("engine/api/fuzz/corpus/page_reading", "english-8bit-topdown-progress", grey + GreyRows(text.grey));
         }
-        const testkit::RenderedText french = Rendered(font, "Tr\xC3\xA8s bien", 14, 3);
+        const testkit::RenderedText french = Rendered(font, "Tr\xC3\xA8s", 14, 3);
         if (french.grey.width <= 71) {
             std::string page(1, static_cast<char>(0x02 | 0x04 | 0x20 | 0x40 | 0x80));
             page.push_back(static_cast<char>(french.grey.width - 8));
@@ -343,9 +346,11 @@ void RecognitionSeeds() {
 
     // The point and region calls: [call][depth][language][width - 8][height - 8]
     // [five coordinates][angle][capacity][doubling][rows]
-    const testkit::RenderedText phrase = Rendered(font, "quick brown", 16, 4);
+    const testkit::RenderedText phrase = Rendered(font, "quick fox", 15, 3);
     const testkit::BitImage& bits = phrase.bits;
-    if (bits.width <= 167 && bits.height <= 71) {
+    if (bits.width > 135 || bits.height > 47) {
+        std::fprintf(stderr, "phrase seed too large (%d x %d)\n", bits.width, bits.height);
+    } else {
         const int w = bits.width, h = bits.height;
         const int midY = h / 2;
         struct PhraseSeed {
@@ -356,6 +361,7 @@ void RecognitionSeeds() {
             uint16_t angle;
             uint16_t capacity;
             uint8_t doubling;
+            char language = 0;  // 0 English, 1 the second English module, 2 French, 3 German
         };
         const PhraseSeed seeds[] = {
             {"point", 0, 0, {w / 4, midY, -1, 0, 0}, 0, 256, 2},
@@ -368,10 +374,13 @@ void RecognitionSeeds() {
             {"snapshot-span", 7, 0, {2, midY, w - 3, midY, 0}, 0, 512, 0},
             {"single-phrase", 8, 0, {0, 0, 0, 0, 4096}, 0, 256, 1},
             {"single-phrase-bmp", 9, 0, {0, 0, 0, 0, 4096}, 0, 256, 1},
+            {"region-french", 3, 1, {0, 0, w - 1, h - 1, 0}, 0, 512, 0, 2},
+            {"single-phrase-german", 8, 1, {0, 0, 0, 0, 4096}, 0, 256, 1, 3},
+            {"between-points-english2", 2, 0, {2, midY, w - 3, midY, 0}, 0, 512, 0, 1},
         };
         for (const PhraseSeed& seed : seeds) {
-            std::string input{static_cast<char>(seed.call), static_cast<char>(seed.depth), 0, static_cast<char>(w - 8),
-                              static_cast<char>(h - 8)};
+            std::string input{static_cast<char>(seed.call), static_cast<char>(seed.depth), seed.language,
+                              static_cast<char>(w - 8), static_cast<char>(h - 8)};
             for (const int v : seed.coordinates) U16(&input, static_cast<uint32_t>(v) & 0xFFFF);
             U16(&input, seed.angle);
             U16(&input, seed.capacity);

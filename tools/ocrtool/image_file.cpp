@@ -33,6 +33,7 @@ const char* BmpError(int16_t status) {
         case engine::kBmpShortPalette: return "truncated BMP palette";
         case engine::kBmpShortRows: return "truncated BMP rows";
         case engine::kBmpTooLarge: return engine::StatusText(engine::kStatusPictureTooLarge);
+        case engine::kBmpBeyondFile: return engine::StatusText(engine::kStatusPictureBeyondFile);
         default: return "unsupported BMP layout";
     }
 }

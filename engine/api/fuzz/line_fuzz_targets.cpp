@@ -16,6 +16,15 @@
 #include "testkit/fuzz/fuzz_input.h"
 
 namespace engine {
+namespace {
+
+// What one input may ask for: sides of 8 to 8 + these - 1 pixels, and the
+// first lines found read.
+constexpr int kMostLineWidth = 96;
+constexpr int kMostLineHeight = 32;
+constexpr int kMostLinesRead = 2;
+
+}  // namespace
 
 int FuzzLinePipeline(const uint8_t* data, size_t size) {
     static const uint32_t kModes[] = {0,
@@ -33,8 +42,10 @@ int FuzzLinePipeline(const uint8_t* data, size_t size) {
     const int form = ((flags >> 2) & 3) % 3;
     const bool enlarge = (flags & 0x10) != 0;
     const uint32_t mask = code | kModeLandscape | kModes[(flags >> 5) & 7];
-    const int width = 8 + input.Byte();
-    const int height = 8 + input.Byte() % 40;
+    // Pictures of a few glyphs: under the sanitizers each glyph read costs
+    // milliseconds, and an input should cost a few dozen of them at most.
+    const int width = 8 + input.Byte() % kMostLineWidth;
+    const int height = 8 + input.Byte() % kMostLineHeight;
 
     // The picture as 24-bit rows, bottom-up, white where the input ends.
     const int bytesPerPixel = form == 2 ? 3 : 1;
@@ -98,10 +109,12 @@ int FuzzLinePipeline(const uint8_t* data, size_t size) {
             std::vector<uint16_t> text(512);
             std::vector<CharCandidate> records(64);
             int lines = 0;
-            for (LayoutNode* group = tree->firstGroup; group != nullptr && lines < 8; group = group->next) {
+            for (LayoutNode* group = tree->firstGroup; group != nullptr && lines < kMostLinesRead;
+                 group = group->next) {
                 // Each line read once (recognition is the costly part): as text
                 // and as candidates in turn.
-                for (LayoutNode* line = group->child; line != nullptr && lines < 8; line = line->next, ++lines) {
+                for (LayoutNode* line = group->child; line != nullptr && lines < kMostLinesRead;
+                     line = line->next, ++lines) {
                     if (lines % 2 == 0) {
                         (void)RecogLineToText(tree, line, mask, text.data(), static_cast<int32_t>(text.size()), image);
                     } else {

@@ -88,8 +88,10 @@ int FuzzPhraseCalls(const uint8_t* data, size_t size) {
     const uint32_t mask = kCodes[languageByte & 3] | kModeLandscape |
                           (static_cast<uint32_t>(languageByte >> 2 & 7) << 20) |
                           ((languageByte & 0x20) != 0 ? kModePortrait : 0);
-    const int width = 8 + input.Byte() % 160;
-    const int height = 8 + input.Byte() % 64;
+    // Small pictures: a phrase of a few glyphs is read in a few dozen
+    // milliseconds under the sanitizers.
+    const int width = 8 + input.Byte() % 128;
+    const int height = 8 + input.Byte() % 40;
     int16_t at[5];
     for (int16_t& v : at) v = static_cast<int16_t>(input.U16());
     const uint16_t angleWord = input.U16();

@@ -15,10 +15,11 @@ namespace engine {
 // module, code 26, with both of its lists; 2 West European as French, code
 // 6; 3 West European as German, code 7), bits 2-3 the pixel form (0 one bit
 // per pixel, set bits black; 1 8-bit grey; 2 24-bit colour), bit 4 the
-// doubled work image without the probe at the picture's size, bits 5-7 the mode (rotation, portrait, the mixed
-// reading); byte 1 the width (8-263), byte 2 the height (8-47). The rest are
-// the rows from the top, each starting on a whole byte; rows the input does
-// not reach are white.
+// doubled work image without the probe at the picture's size, bits 5-7 the
+// mode (rotation, portrait, the mixed reading); byte 1 the width (8-103),
+// byte 2 the height (8-39). The rest are the rows from the top, each starting
+// on a whole byte; rows the input does not reach are white. The first two
+// lines found are read.
 int FuzzLinePipeline(const uint8_t* data, size_t size);
 
 // Whole-page reading (OcrRecogContextModel) with English or French loaded.
@@ -36,7 +37,7 @@ int FuzzPageReading(const uint8_t* data, size_t size);
 // region as phrase records, the region as candidates with spaces, the
 // snapshot phrase, region and span, the scanner strip as pixels and as a BMP
 // file), byte 1 the depth (1, 8, 16, 24, 32 bits), byte 2 the language and
-// input kind, bytes 3-4 width (8-167) and height (8-71), then five 16-bit
+// input kind, bytes 3-4 width (8-135) and height (8-47), then five 16-bit
 // coordinates, a 16-bit angle (a right angle, or any value when its top bit
 // is set), a 16-bit output capacity (0-2047) and a byte for the doubling;
 // the rest are the rows from the top (1-bit rows: set bits white).

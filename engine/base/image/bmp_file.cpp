@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "base/engine_status.h"
 #include "base/picture_limits.h"
@@ -73,9 +75,107 @@ bool ReadFromMemory(void* source, uint64_t offset, void* to, uint64_t bytes) {
     return true;
 }
 
+// The compressions read: none, run lengths of 8-bit and 4-bit indexes, and
+// bit fields (colour masks) of 16-bit and 32-bit pixels.
+constexpr uint32_t kCompressionNone = 0;
+constexpr uint32_t kCompressionRle8 = 1;
+constexpr uint32_t kCompressionRle4 = 2;
+constexpr uint32_t kCompressionBitFields = 3;
+// The header of OS/2 2.x files: its compression 3 is a Huffman code, not bit
+// fields.
+constexpr uint32_t kOs2HeaderSize = 64;
+// The red, green and blue masks follow the 40-byte header (after the header
+// of that size, inside the longer ones).
+constexpr uint32_t kMaskBytes = 12;
+
+// How the stored pixels are made from the file's: as they are, or 16-bit
+// 5-6-5 pixels turned into the block's 5-5-5.
+enum class PixelForm { AsStored, Rgb565 };
+
+// The bit-field masks the reader knows: 5-5-5 and 5-6-5 for 16 bits, the
+// plain 8-8-8 byte order for 32 bits (the alpha mask, where a longer header
+// has one, is ignored). False for any other masks.
+bool KnownMasks(int bitCount, const uint8_t* masks, PixelForm* form) {
+    const uint32_t red = Get32(masks), green = Get32(masks + 4), blue = Get32(masks + 8);
+    if (bitCount == 16 && red == 0x7C00 && green == 0x03E0 && blue == 0x001F) {
+        *form = PixelForm::AsStored;
+        return true;
+    }
+    if (bitCount == 16 && red == 0xF800 && green == 0x07E0 && blue == 0x001F) {
+        *form = PixelForm::Rgb565;
+        return true;
+    }
+    if (bitCount == 32 && red == 0x00FF0000 && green == 0x0000FF00 && blue == 0x000000FF) {
+        *form = PixelForm::AsStored;
+        return true;
+    }
+    return false;
+}
+
+void Rgb565To555(uint8_t* bits, uint64_t stride, int32_t width, int64_t rows) {
+    for (int64_t y = 0; y < rows; ++y) {
+        uint8_t* row = bits + stride * static_cast<uint64_t>(y);
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t v = row[2 * x] | row[2 * x + 1] << 8;
+            const uint32_t out = (v >> 11) << 10 | ((v >> 6) & 0x1F) << 5 | (v & 0x1F);
+            row[2 * x] = static_cast<uint8_t>(out);
+            row[2 * x + 1] = static_cast<uint8_t>(out >> 8);
+        }
+    }
+}
+
+// Decodes run-length coded 8-bit (`nibbles` false) or 4-bit indexes into the
+// zeroed bottom-up rows: runs of one index (4-bit: two alternating), absolute
+// runs padded to 16 bits, end of line, end of picture and moves. Pixels past
+// a row's end are dropped; pixels never coded stay index 0. False when the
+// data ends before the end of the picture and before the last row.
+bool DecodeRunLengths(const uint8_t* data, uint64_t size, bool nibbles, int32_t width, int64_t rows, uint64_t stride,
+                      uint8_t* bits) {
+    int64_t x = 0, y = 0;
+    auto put = [&](uint32_t index) {
+        if (x < width && y < rows) {
+            uint8_t* row = bits + stride * static_cast<uint64_t>(y);
+            if (nibbles) {
+                row[x / 2] = static_cast<uint8_t>(row[x / 2] | (x % 2 == 0 ? index << 4 : index));
+            } else {
+                row[x] = static_cast<uint8_t>(index);
+            }
+        }
+        ++x;
+    };
+    uint64_t at = 0;
+    while (y < rows) {
+        if (size - at < 2) return false;
+        const uint32_t count = data[at], value = data[at + 1];
+        at += 2;
+        if (count != 0) {
+            for (uint32_t i = 0; i < count && x < width; ++i)
+                put(nibbles ? (i % 2 == 0 ? value >> 4 : value & 0xF) : value);
+        } else if (value == 0) {  // end of line
+            x = 0;
+            ++y;
+        } else if (value == 1) {  // end of picture
+            return true;
+        } else if (value == 2) {  // move right and up
+            if (size - at < 2) return false;
+            x += data[at];
+            y += data[at + 1];
+            at += 2;
+        } else {  // `value` indexes stored as they are, padded to 16 bits
+            const uint64_t bytes = nibbles ? (value + 1) / 2 : value;
+            const uint64_t padded = bytes + (bytes & 1);
+            if (size - at < padded) return false;
+            for (uint32_t i = 0; i < value && x < width; ++i)
+                put(nibbles ? (i % 2 == 0 ? data[at + i / 2] >> 4 : data[at + i / 2] & 0xF) : data[at + i]);
+            at += padded;
+        }
+    }
+    return true;
+}
+
 // The reader behind both entries, over the `fileSize` bytes of a source.
 int16_t ReadBmp(ByteSource read, void* source, uint64_t fileSize, BITMAPPTR* record) {
-    uint8_t head[kFileHeaderSize + kBitmapHeaderSize];
+    uint8_t head[kFileHeaderSize + kBitmapHeaderSize + kMaskBytes];
     if (!read(source, 0, head, kFileHeaderSize)) return kBmpNotBmp;
     if ((head[0] | head[1] << 8) != kBmpMagic) return kBmpNotBmp;
     if (!read(source, kFileHeaderSize, head + kFileHeaderSize, kBitmapHeaderSize)) return kBmpUnsupported;
@@ -87,20 +187,49 @@ int16_t ReadBmp(ByteSource read, void* source, uint64_t fileSize, BITMAPPTR* rec
     const int32_t width = info.biWidth;
     const int64_t height = info.biHeight;
     const int64_t rows = height < 0 ? -height : height;
-    if (info.biSize < kBitmapHeaderSize || info.biCompression != 0 || !ReadableBitCount(bitCount) ||
+    if (info.biSize < kBitmapHeaderSize || !ReadableBitCount(bitCount) ||
         !FitsBoxCoordinates(width, static_cast<int32_t>(rows > kMaxBoxCoordinate ? 0 : rows))) {
+        return kBmpUnsupported;
+    }
+    // Run lengths only for 8-bit and 4-bit bottom-up files; bit fields only
+    // for 16 and 32 bits with masks the reader knows.
+    const uint32_t compression = info.biCompression;
+    const bool runLengths = compression == kCompressionRle8 || compression == kCompressionRle4;
+    PixelForm form = PixelForm::AsStored;
+    uint64_t masksAfterHeader = 0;
+    if (runLengths) {
+        if (bitCount != (compression == kCompressionRle8 ? 8 : 4) || height < 0) return kBmpUnsupported;
+    } else if (compression == kCompressionBitFields) {
+        if ((bitCount != 16 && bitCount != 32) || info.biSize == kOs2HeaderSize) return kBmpUnsupported;
+        if (info.biSize == kBitmapHeaderSize) masksAfterHeader = kMaskBytes;
+        if (info.biSize > kBitmapHeaderSize && info.biSize < kBitmapHeaderSize + kMaskBytes) return kBmpUnsupported;
+        if (!read(source, kFileHeaderSize + kBitmapHeaderSize, head + kFileHeaderSize + kBitmapHeaderSize,
+                  kMaskBytes)) {
+            return kBmpShortPalette;
+        }
+        if (!KnownMasks(bitCount, head + kFileHeaderSize + kBitmapHeaderSize, &form)) return kBmpUnsupported;
+    } else if (compression != kCompressionNone) {
         return kBmpUnsupported;
     }
     if (CheckPictureSize(width, rows) == kStatusPictureTooLarge) return kBmpTooLarge;
     const uint32_t colours = BitmapColours(bitCount);
     if (info.biClrUsed > colours && colours != 0) return kBmpUnsupported;
     const uint64_t filePaletteEntries = colours == 0 ? 0 : (info.biClrUsed != 0 ? info.biClrUsed : colours);
-    const uint64_t paletteAt = kFileHeaderSize + static_cast<uint64_t>(info.biSize);
+    const uint64_t paletteAt = kFileHeaderSize + static_cast<uint64_t>(info.biSize) + masksAfterHeader;
     const uint64_t stride = BitmapStride(width, bitCount);
     const uint64_t rowBytes = stride * static_cast<uint64_t>(rows);
     if (paletteAt + 4 * filePaletteEntries > fileSize) return kBmpShortPalette;
     if (dataOffset < paletteAt + 4 * filePaletteEntries) return kBmpUnsupported;
-    if (dataOffset + rowBytes > fileSize) return kBmpShortRows;
+    // Coded rows: any length up to the file's end, though not so short that
+    // the picture would be out of all proportion to them.
+    uint64_t codedBytes = 0;
+    if (runLengths) {
+        if (dataOffset >= fileSize) return kBmpShortRows;
+        codedBytes = fileSize - dataOffset;
+        if (CheckDeclaredPictureSize(width, rows, codedBytes) != kStatusOk) return kBmpBeyondFile;
+    } else if (dataOffset + rowBytes > fileSize) {
+        return kBmpShortRows;
+    }
     const uint64_t blockSize = kBitmapHeaderSize + 4ull * colours + rowBytes;
 
     auto* block = static_cast<uint8_t*>(std::calloc(1, blockSize));
@@ -114,13 +243,21 @@ int16_t ReadBmp(ByteSource read, void* source, uint64_t fileSize, BITMAPPTR* rec
     *header = info;
     header->biSize = kBitmapHeaderSize;
     header->biHeight = static_cast<int32_t>(rows);
+    header->biCompression = kCompressionNone;
     header->biSizeImage = static_cast<uint32_t>(rowBytes);
     tagRGBQUAD* palette = laidOut.palette;
     if (filePaletteEntries != 0 && !read(source, paletteAt, palette, 4 * filePaletteEntries)) {
         return fail(kBmpShortPalette);
     }
     uint8_t* bits = laidOut.bits;
-    if (height > 0) {
+    if (runLengths) {
+        std::unique_ptr<uint8_t[]> coded(new (std::nothrow) uint8_t[codedBytes]);
+        if (coded == nullptr) return fail(kBmpNoMemory);
+        if (!read(source, dataOffset, coded.get(), codedBytes) ||
+            !DecodeRunLengths(coded.get(), codedBytes, compression == kCompressionRle4, width, rows, stride, bits)) {
+            return fail(kBmpShortRows);
+        }
+    } else if (height > 0) {
         if (!read(source, dataOffset, bits, rowBytes)) return fail(kBmpShortRows);
     } else {
         // The file's last row is the bottom of the picture: it becomes the
@@ -132,6 +269,7 @@ int16_t ReadBmp(ByteSource read, void* source, uint64_t fileSize, BITMAPPTR* rec
             }
         }
     }
+    if (form == PixelForm::Rgb565) Rgb565To555(bits, stride, width, rows);
     record->header = header;
     record->palette = colours != 0 ? palette : nullptr;
     record->bits = bits;

@@ -192,7 +192,10 @@ int FuzzCjkRecognizerFile(const uint8_t* data, size_t size) {
             const uint8_t* px;
         };
         const Shape shapes[] = {{5, 4, box}, {12, 1, line}, {1, 12, line}, {0, 3, box}};
+        // Two-byte codes ended by a zero first byte: two zeros end a list of
+        // odd length too.
         std::vector<uint8_t> preferred(words.begin(), words.end());
+        preferred.push_back(0);
         preferred.push_back(0);
         size_t k = 0;
         for (const Shape& s : shapes) {
