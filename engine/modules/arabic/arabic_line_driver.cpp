@@ -2,8 +2,8 @@
 // table of steps. A step that fails ends the line; the caller destroys the
 // tree.
 //
-// The letter-part stages (segmentation, mark measures and attachment, part
-// merging, part images, recognition and the closing passes) have their
+// The stages after the letter parts and their measures (mark attachment,
+// part merging, part images, recognition and the closing passes) have their
 // places in the table and change nothing yet.
 #include <algorithm>
 #include <cstdint>
@@ -80,16 +80,35 @@ constexpr Step kSteps[] = {
     {"cuts at baseline joins",
      [](ArabicLine& s) { return ArabicModule::CutAtBaselineJoins(s.tree, s.line, s.labels, s.penWidth); }},
     {"separators", [](ArabicLine& s) { return ArabicModule::InsertSeparators(s.tree, s.line); }},
-    // 14-26: letter parts and their marks.
-    {"letter parts", Idle},
+    // 14-18: letter parts, the mark size, the marks in place, the parts'
+    // measures and the tall height.
+    {"letter parts",
+     [](ArabicLine& s) {
+         return ArabicModule::SegmentLetterParts(s.tree, s.line, *s.labels, s.penWidth, s.ascenderHeight,
+                                                 s.toothHeight);
+     }},
     {"mark size",
      [](ArabicLine& s) {
+         ArabicModule::EstimateMarkSize(s.line, s.penWidth, &s.markWidth, &s.markHeight);
          s.markSize = (s.markWidth + s.markHeight + 1) / 2;
          return true;
      }},
-    {"marks ordered", Idle},
-    {"letter part measures", Idle},
-    {"tall height", Idle},
+    {"marks ordered",
+     [](ArabicLine& s) {
+         ArabicModule::OrderMarks(s.line);
+         return true;
+     }},
+    {"letter part measures",
+     [](ArabicLine& s) {
+         ArabicModule::MeasureLetterParts(s.line, *s.labels, s.penWidth, s.ascenderHeight);
+         return true;
+     }},
+    {"tall height",
+     [](ArabicLine& s) {
+         s.tallHeight = ArabicModule::EstimateTallHeight(s.line, s.ascenderHeight, s.markHeight);
+         return true;
+     }},
+    // 19-26: marks attached to the parts, part merging and images.
     {"marks attached", Idle},
     {"attached marks checked", Idle},
     {"overhangs split", Idle},

@@ -105,6 +105,13 @@ inline void UseArabicNodes(LayoutTree* tree) {
     tree->layout = modules::NodeLayoutOf<ArabicCharNode>();
 }
 
+// A letter part of `body` over its image columns from .. to, inserted
+// between prev and next: the body's label and creation value, its own three
+// arrays copied from the body's columns, its box rows from its contours.
+// Null when a node or its arrays cannot be had.
+CharNode* TakeLetterPart(LayoutTree* tree, CharNode* line, CharNode* prev, CharNode* next, const ArabicCharNode* body,
+                         int32_t from, int32_t to);
+
 // ---- Line measures -----------------------------------------------------------
 
 // What the driver's stages measure and hand on (pixels).
@@ -186,6 +193,16 @@ public:
                                    int32_t* toothHeight);
     static bool CutAtBaselineJoins(LayoutTree* tree, CharNode* line, LabelImage* labels, int32_t penWidth);
     static bool InsertSeparators(LayoutTree* tree, CharNode* line);
+
+    // ---- Letter parts and their measures ----------------------------------------
+    // Cuts every body into letter parts with their forms; false when a node
+    // cannot be had.
+    static bool SegmentLetterParts(LayoutTree* tree, CharNode* line, const LabelImage& labels, int32_t penWidth,
+                                   int32_t ascenderHeight, int32_t toothHeight);
+    static void EstimateMarkSize(const CharNode* line, int32_t penWidth, int32_t* markWidth, int32_t* markHeight);
+    static void OrderMarks(CharNode* line);
+    static void MeasureLetterParts(CharNode* line, const LabelImage& labels, int32_t penWidth, int32_t ascenderHeight);
+    static int32_t EstimateTallHeight(const CharNode* line, int32_t ascenderHeight, int32_t markHeight);
 };
 
 // The engine's module table entries.

@@ -586,6 +586,168 @@ TEST(ArabicSeparators, FiveAndSixColumnsBeyondThePrevious) {
     }
 }
 
+// ---- Letter parts and their measures -------------------------------------------------------
+
+// A body of columns given by (count, upper, lower) runs over a flat baseline.
+struct ProfiledBody {
+    ArabicTree t;
+    ArabicCharNode* body = nullptr;
+    ProfiledBody(int16_t left, int baselineRow, const std::vector<std::array<int, 3>>& runs) {
+        int width = 0;
+        for (const auto& r : runs) width += r[0];
+        body = t.Append(left, static_cast<int16_t>(left + width - 1), kLetterPart, 40, 0);
+        body->label = 1;
+        EXPECT_TRUE(ArabicCharNode::AllocateColumns(body));
+        int i = 0, top = 0, bottom = 1000;
+        for (const auto& r : runs)
+            for (int k = 0; k < r[0]; ++k, ++i) {
+                body->baseline[i] = static_cast<int16_t>(baselineRow);
+                body->upperContour[i] = static_cast<uint16_t>(r[1]);
+                body->lowerContour[i] = static_cast<uint16_t>(r[2]);
+                top = std::max(top, r[1]), bottom = std::min(bottom, r[2]);
+            }
+        body->top = static_cast<int16_t>(top), body->bottom = static_cast<int16_t>(bottom);
+    }
+    // (left, right, form) of each letter part.
+    std::vector<std::array<int, 3>> Parts() const {
+        std::vector<std::array<int, 3>> out;
+        for (const CharNode* c = t.line->firstChild; c; c = c->next)
+            out.push_back({c->left, c->right, AsArabic(c)->form});
+        return out;
+    }
+};
+
+TEST(ArabicLetterParts, CutsFormsJoiningStrokeAndTakeBack) {
+    // Pen 3, ascender 12, tooth 4; baseline row 10. A tall stroke is 15 rows
+    // above the baseline, the joining stroke 2.
+    const LabelImage none{nullptr, 0, 0, 0};
+    using Parts = std::vector<std::array<int, 3>>;
+    const struct {
+        const char* name;
+        std::vector<std::array<int, 3>> runs;
+        Parts parts;
+    } rows[] = {
+        {"no rising valley: one part, isolated", {{20, 12, 9}}, Parts{{100, 119, 0}}},
+        {"one cut: final on the left, initial on the right, the joining stroke in neither",
+         {{6, 25, 8}, {24, 12, 9}, {10, 25, 8}},
+         Parts{{100, 106, 3}, {129, 139, 1}}},
+        {"a cut with no rise after it is taken back", {{6, 25, 8}, {15, 12, 9}, {5, 13, 9}}, Parts{{100, 125, 0}}},
+    };
+    for (const auto& r : rows) {
+        ProfiledBody b(100, 10, r.runs);
+        const int before = LayoutTree::CharCount(&b.t.tree);
+        ASSERT_TRUE(ArabicModule::SegmentLetterParts(&b.t.tree, b.t.line, none, 3, 12, 4)) << r.name;
+        EXPECT_EQ(b.Parts(), r.parts) << r.name;
+        EXPECT_EQ(LayoutTree::CharCount(&b.t.tree), before - 1 + static_cast<int>(r.parts.size())) << r.name;
+        for (const CharNode* c = b.t.line->firstChild; c; c = c->next) {
+            EXPECT_NE(AsArabic(c)->upperContour, nullptr) << r.name;
+            EXPECT_EQ(c->label, 1) << r.name;
+        }
+    }
+}
+
+TEST(ArabicLetterParts, MarkSizeOrderAndTallHeight) {
+    const struct {
+        const char* name;
+        std::vector<std::array<int16_t, 4>> marks;  // left, top, right, bottom
+        int width, height;
+    } rows[] = {
+        {"no marks: the pen width", {}, 4, 4},
+        {"two large marks: the pen width", {{0, 17, 7, 10}, {20, 17, 27, 10}}, 4, 4},
+        {"wider than 1.3 times its height: the height", {{0, 17, 10, 10}, {20, 17, 30, 10}, {40, 17, 50, 10}}, 8, 8},
+        {"an outlier left out", {{0, 13, 4, 10}, {20, 13, 24, 10}, {40, 13, 44, 10}, {60, 30, 75, 10}}, 5, 4},
+    };
+    for (const auto& r : rows) {
+        ArabicTree t;
+        t.Append(0, 100, kLetterPart);
+        for (const auto& m : r.marks) t.Append(m[0], m[2], kMarkPart, m[1], m[3]);
+        int32_t w = 0, h = 0;
+        ArabicModule::EstimateMarkSize(t.line, 4, &w, &h);
+        EXPECT_EQ(w, r.width) << r.name;
+        EXPECT_EQ(h, r.height) << r.name;
+    }
+    // A mark listed after a part lying right of it moves before that part;
+    // a separator whose right edge lies right of the mark's too.
+    {
+        ArabicTree t;
+        t.Append(0, 20, kLetterPart);
+        t.Append(30, 50, kLetterPart);
+        t.Append(5, 8, kMarkPart);
+        ArabicCharNode* sep = t.Append(52, 60, kMarkPart);
+        sep->space = 1;
+        t.Append(62, 80, kLetterPart);
+        t.Append(55, 57, kMarkPart);
+        ArabicModule::OrderMarks(t.line);
+        std::vector<int> lefts;
+        for (const CharNode* c = t.line->firstChild; c; c = c->next) lefts.push_back(c->left);
+        EXPECT_EQ(lefts, (std::vector<int>{0, 5, 30, 55, 52, 62}));
+    }
+    // Without tall parts the tall height is 1.2 ascenders; otherwise the
+    // rounded mean of the tall parts near their mean.
+    {
+        ArabicTree t;
+        t.Append(0, 20, kLetterPart);
+        EXPECT_EQ(ArabicModule::EstimateTallHeight(t.line, 12, 4), 14);
+        for (int i = 0; i < 6; ++i)
+            AsArabic(t.Append(30 + 10 * i, 33 + 10 * i, kLetterPart, 30 + (i == 5 ? 20 : i % 2), 10))->aspect = 2;
+        // Heights 21, 22, 21, 22, 21 and 41: the 41 is left out, 21.4 rounds
+        // to 21.
+        EXPECT_EQ(ArabicModule::EstimateTallHeight(t.line, 12, 4), 21);
+    }
+}
+
+TEST(ArabicLetterParts, ExtentAspectFootAndCrossings) {
+    const LabelImage none{nullptr, 0, 0, 0};
+    // A tall stroke with a descent before it: final gets extent 3, initial
+    // never descends.
+    for (uint8_t form : {uint8_t{3}, uint8_t{1}}) {
+        ProfiledBody b(0, 10, {{3, 9, 0}, {3, 30, 8}, {6, 12, 9}});
+        b.body->form = form;
+        ArabicModule::MeasureLetterParts(b.t.line, none, 3, 12);
+        EXPECT_EQ(b.body->extent, form == 3 ? 3 : 2) << int(form);
+        EXPECT_EQ(b.body->meanBaseline, 10);
+        EXPECT_EQ(b.body->aspect, 2);  // 31 rows over 12 columns
+    }
+    // A medial tall part with its foot: measured before a separator, not
+    // before a letter part.
+    for (bool separator : {true, false}) {
+        ProfiledBody b(0, 10, {{3, 30, 9}, {7, 11, 9}});
+        b.body->form = 2;
+        ArabicCharNode* after = b.t.Append(12, 20, kMarkPart);
+        if (separator)
+            after->space = 1;
+        else
+            after->partKind = kLetterPart;
+        ArabicModule::MeasureLetterParts(b.t.line, none, 3, 12);
+        EXPECT_EQ(b.body->extent, 2);
+        EXPECT_EQ(b.body->aspect, 2);
+        EXPECT_EQ(b.body->footAfterAscender, separator ? 1 : 0);
+    }
+    // A ring: two runs in its three hollow rows and its two hollow columns.
+    {
+        Measured m(Art({
+            "          ",
+            "  ######  ",
+            "  ######  ",
+            "  ##  ##  ",
+            "  ##  ##  ",
+            "  ##  ##  ",
+            "  ######  ",
+            "  ######  ",
+            "          ",
+        }));
+        ASSERT_NE(m.line, nullptr);
+        ArabicCharNode* ring = m.Children()[0];
+        ring->form = 0;
+        ArabicModule::MeasureLetterParts(m.line, m.labels, 2, 12);
+        EXPECT_EQ(ring->rowCrossingRatio, 3 * 65536 / 6);  // rows 2-7
+        EXPECT_EQ(ring->columnCrossingRatio, 2 * 65536 / 6);
+        EXPECT_EQ(ring->rowCrossings, 1);
+        EXPECT_EQ(ring->columnCrossings, 1);
+        EXPECT_EQ(ring->crossingsWide, 0);
+    }
+}
+
 // ---- The driver ----------------------------------------------------------------------------
 
 TEST(ArabicDriver, BlankCrowdedAndRandomLines) {
@@ -698,6 +860,25 @@ TEST(ArabicRendered, PenWidthBaselineAndSeparators) {
             std::printf("%s %d px: pen %d (stroke %d), baselines near %d of %d, ascender %d, tooth %d, separators %d\n",
                         face.font, size, m.pen, stroke, near, bodies, m.ascender, m.tooth, separators);
             EXPECT_GE(separators, 4) << face.font << " " << size;
+            // The bodies cut into letter parts: more parts than bodies, no
+            // more than the letters of the text, each with a form.
+            ASSERT_TRUE(ArabicModule::SegmentLetterParts(&m.tree, m.line, m.labels, m.pen, m.ascender, m.tooth));
+            int32_t markWidth = 0, markHeight = 0;
+            ArabicModule::EstimateMarkSize(m.line, m.pen, &markWidth, &markHeight);
+            ArabicModule::OrderMarks(m.line);
+            ArabicModule::MeasureLetterParts(m.line, m.labels, m.pen, m.ascender);
+            const int32_t tall = ArabicModule::EstimateTallHeight(m.line, m.ascender, markHeight);
+            int parts = 0;
+            for (const ArabicCharNode* c : m.Children())
+                if (!c->space && c->partKind == kLetterPart) {
+                    ++parts;
+                    EXPECT_LE(c->form, 3);
+                }
+            std::printf("  letter parts %d (of %d bodies), mark %dx%d, tall %d\n", parts, bodies, markWidth, markHeight,
+                        tall);
+            EXPECT_GT(parts, bodies) << face.font << " " << size;
+            EXPECT_LE(parts, 30) << face.font << " " << size;
+            EXPECT_GE(tall, m.ascender) << face.font << " " << size;
         }
     }
 }
