@@ -2,9 +2,9 @@
 // table of steps. A step that fails ends the line; the caller destroys the
 // tree.
 //
-// The stages after the letter parts and their measures (mark attachment,
-// part merging, part images, recognition and the closing passes) have their
-// places in the table and change nothing yet.
+// The stages that split overhangs and merge small and narrow parts, the
+// letter recognition and the closing passes have their places in the table
+// and change nothing yet.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -109,14 +109,25 @@ constexpr Step kSteps[] = {
          return true;
      }},
     // 19-26: marks attached to the parts, part merging and images.
-    {"marks attached", Idle},
-    {"attached marks checked", Idle},
+    {"marks attached",
+     [](ArabicLine& s) {
+         ArabicModule::AttachMarks(s.tree, s.line, s.penWidth, s.markSize);
+         return true;
+     }},
+    {"attached marks checked",
+     [](ArabicLine& s) {
+         return ArabicModule::CheckAttachedMarks(s.tree, s.line, s.penWidth, s.tallHeight, s.markSize);
+     }},
     {"overhangs split", Idle},
-    {"marks grouped", Idle},
+    {"marks grouped",
+     [](ArabicLine& s) {
+         ArabicModule::GroupMarks(s.line);
+         return true;
+     }},
     {"small parts merged", Idle},
     {"narrow parts merged", Idle},
-    {"part images", [](ArabicLine& s) { return HasChildren(s); }},
-    {"attached marks dropped", [](ArabicLine& s) { return HasChildren(s); }},
+    {"part images", [](ArabicLine& s) { return ArabicModule::BuildPartImages(s.line, *s.labels); }},
+    {"attached marks dropped", [](ArabicLine& s) { return ArabicModule::DropAttachedMarks(s.line); }},
     // 27-29: recognition and the closing passes.
     {"typical glyph size",
      [](ArabicLine& s) {

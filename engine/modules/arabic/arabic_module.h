@@ -203,6 +203,24 @@ public:
     static void OrderMarks(CharNode* line);
     static void MeasureLetterParts(CharNode* line, const LabelImage& labels, int32_t penWidth, int32_t ascenderHeight);
     static int32_t EstimateTallHeight(const CharNode* line, int32_t ascenderHeight, int32_t markHeight);
+
+    // ---- Marks given to their letter parts, and the part images ---------------
+    static void AttachMarks(LayoutTree* tree, CharNode* line, int32_t penWidth, int32_t markSize);
+    // Removes the parts and marks that lie where no letter can be; false when
+    // a separator cannot be taken.
+    static bool CheckAttachedMarks(LayoutTree* tree, CharNode* line, int32_t penWidth, int32_t tallHeight,
+                                   int32_t markSize);
+    // Frees the parts' column arrays and chains each part's marks above, then
+    // below (at most 5 a side, `markCount` at most 3).
+    static void GroupMarks(CharNode* line);
+    // One byte image per letter part (0 ink, rows from the bottom): the
+    // letter in its own columns, its marks and its share of the joining
+    // strokes; the part's box becomes the image's. False for a line without
+    // children or without memory.
+    static bool BuildPartImages(CharNode* line, const LabelImage& labels);
+    // Takes the marks out of the line's list (they stay in their chains);
+    // false when nothing is left.
+    static bool DropAttachedMarks(CharNode* line);
 };
 
 // The engine's module table entries.

@@ -748,6 +748,142 @@ TEST(ArabicLetterParts, ExtentAspectFootAndCrossings) {
     }
 }
 
+// ---- Marks given to their parts, part images -------------------------------------------------
+
+// A letter part with its form and mean baseline (no column arrays).
+ArabicCharNode* AppendPart(ArabicTree& t, int16_t left, int16_t right, uint8_t form, int16_t top = 20,
+                           int16_t bottom = 5) {
+    ArabicCharNode* p = t.Append(left, right, kLetterPart, top, bottom);
+    p->form = form;
+    p->meanBaseline = 10;
+    return p;
+}
+int ChainLength(const ArabicCharNode* p) {
+    int n = 0;
+    for (const ArabicCharNode* m = p->nextMark; m; m = m->nextMark) ++n;
+    return n;
+}
+
+TEST(ArabicMarkAttachment, MarksGoToTheNearerPartUnlessTheyLean) {
+    // Pen 3, mark size 4; a mark above, between two medial parts 0-20 and
+    // 40-60.
+    const struct {
+        const char* name;
+        int16_t left, right;
+        bool toNext;
+    } rows[] = {
+        {"over the previous part's end", 18, 21, false},
+        {"leaning but nearer the previous part", 24, 27, false},
+        {"leaning and nearer the next part", 33, 36, true},
+        {"spanning the next part", 38, 62, true},
+    };
+    for (const auto& r : rows) {
+        ArabicTree t;
+        ArabicCharNode* P = AppendPart(t, 0, 20, 2);
+        ArabicCharNode* m = t.Append(r.left, r.right, kMarkPart, 25, 22);
+        ArabicCharNode* N = AppendPart(t, 40, 60, 2);
+        ArabicModule::AttachMarks(&t.tree, t.line, 3, 4);
+        EXPECT_EQ((r.toNext ? N : P)->nextMark, m) << r.name;
+        EXPECT_EQ((r.toNext ? P : N)->markCount, 0) << r.name;
+        EXPECT_EQ(m->markSide, 0) << r.name;
+    }
+    // A small part just after an isolated part, at its mark height, becomes
+    // its mark; a small part far from it stays a letter part.
+    for (int16_t gap : {1, 2}) {
+        ArabicTree t;
+        ArabicCharNode* P = AppendPart(t, 0, 20, 0, 20, 0);
+        ArabicCharNode* s = AppendPart(t, static_cast<int16_t>(20 + gap), static_cast<int16_t>(23 + gap), 0, 15, 12);
+        ArabicModule::AttachMarks(&t.tree, t.line, 3, 4);
+        EXPECT_EQ(s->partKind, gap == 1 ? kMarkPart : kLetterPart) << gap;
+        EXPECT_EQ(P->markCount, gap == 1 ? 1 : 0) << gap;
+    }
+}
+
+TEST(ArabicMarkAttachment, TinyPartRemovedAndGroupsCapped) {
+    // A part below the size floor goes; its separators become one; the part
+    // before an initial one that goes becomes initial.
+    for (uint8_t form : {uint8_t{0}, uint8_t{1}}) {
+        ArabicTree t;
+        t.line->top = 40, t.line->bottom = 0;
+        ArabicCharNode* A = AppendPart(t, 0, 20, 2);
+        t.Append(20, 30, kMarkPart)->space = 1;
+        AppendPart(t, 30, 31, form);
+        t.Append(31, 40, kMarkPart)->space = 1;
+        AppendPart(t, 40, 60, 2);
+        ASSERT_TRUE(ArabicModule::CheckAttachedMarks(&t.tree, t.line, 3, 20, 4));
+        std::string kinds;
+        for (const CharNode* c = t.line->firstChild; c; c = c->next) {
+            kinds += c->space ? '_' : 'P';
+            if (c->space) {
+                EXPECT_EQ(c->left, 20);
+                EXPECT_EQ(c->right, 40);
+            }
+        }
+        EXPECT_EQ(kinds, "P_P");
+        EXPECT_EQ(A->form, form == 1 ? 1 : 2);
+    }
+    // Seven marks above one part: the five largest stay chained, the count
+    // stops at 3.
+    {
+        ArabicTree t;
+        ArabicCharNode* P = AppendPart(t, 0, 100, 2);
+        std::vector<ArabicCharNode*> marks;
+        for (int i = 0; i < 7; ++i) {
+            const int16_t left = static_cast<int16_t>(10 + 12 * i);
+            const int16_t width = (i == 1 || i == 4) ? 0 : 3;
+            marks.push_back(t.Append(left, static_cast<int16_t>(left + width), kMarkPart, 30, 25));
+        }
+        ArabicModule::AttachMarks(&t.tree, t.line, 3, 4);
+        ASSERT_EQ(ChainLength(P), 7);
+        ArabicModule::GroupMarks(t.line);
+        EXPECT_EQ(ChainLength(P), 5);
+        EXPECT_EQ(P->markCount, 3);
+        EXPECT_EQ(P->markSide, 0);
+        for (const ArabicCharNode* m = P->nextMark; m; m = m->nextMark) {
+            EXPECT_NE(m, marks[1]);
+            EXPECT_NE(m, marks[4]);
+        }
+        EXPECT_TRUE(ArabicModule::DropAttachedMarks(t.line));
+        EXPECT_EQ(t.line->firstChild, P);
+        EXPECT_EQ(P->next, nullptr);
+    }
+    // A line of marks only is left empty.
+    {
+        ArabicTree t;
+        t.Append(0, 3, kMarkPart);
+        EXPECT_FALSE(ArabicModule::DropAttachedMarks(t.line));
+    }
+}
+
+TEST(ArabicMarkAttachment, FinalPartImageReachesTheJoinNotTheNextPart) {
+    // One body cut into a final part (10-20) and an initial part (23-30),
+    // its joining stroke on rows 5-7 from column 10 to 30.
+    for (bool nextPart : {true, false}) {
+        ArabicTree t;
+        std::vector<uint16_t> store(40 * 20, 0);
+        const LabelImage labels{store.data(), 40, 20, 1};
+        for (int y = 5; y <= 15; ++y)
+            for (int x = 10; x <= 30; ++x)
+                if (y <= 7 || x <= 14) store[static_cast<size_t>(x) + 40 * static_cast<size_t>(y)] = 1;
+        ArabicCharNode* F = AppendPart(t, 10, 20, 3, 15, 5);
+        F->label = 1;
+        ArabicCharNode* N = nextPart ? AppendPart(t, 23, 30, 1, 7, 5) : nullptr;
+        if (N) N->label = 1;
+        ASSERT_TRUE(ArabicModule::BuildPartImages(t.line, labels));
+        EXPECT_EQ(F->ownBox.right, 20);
+        EXPECT_EQ(F->right, nextPart ? 22 : 24);  // H = 4 columns, short of the next part
+        ASSERT_NE(F->bitmap, nullptr);
+        const int w = F->right - F->left + 1;
+        EXPECT_EQ(F->bitmap[0 * w + (22 - 10)], 0);           // the joining stroke, row 5
+        EXPECT_EQ(F->bitmap[(15 - 5) * w + (12 - 10)], 0);    // the letter's top
+        EXPECT_EQ(F->bitmap[(15 - 5) * w + (20 - 10)], 255);  // background
+        if (N) {
+            EXPECT_EQ(N->left, 21);  // from just after the final part's own right edge
+            EXPECT_EQ(N->ownBox.left, 23);
+        }
+    }
+}
+
 // ---- The driver ----------------------------------------------------------------------------
 
 TEST(ArabicDriver, BlankCrowdedAndRandomLines) {
@@ -784,11 +920,16 @@ TEST(ArabicDriver, BlankCrowdedAndRandomLines) {
     // written out.
     {
         std::vector<std::array<int, 4>> boxes;
-        for (int i = 0; i < 210; ++i) boxes.push_back({10 + 12 * i, 30, 12 + 12 * i, 32});
-        boxes.push_back({2, 10, 2600, 20});
+        for (int i = 0; i < 210; ++i) boxes.push_back({10 + 12 * i, 34, 12 + 12 * i, 36});
+        // Twenty isolated letters: a stroke up from the end of a flat one.
+        for (int i = 0; i < 20; ++i) {
+            boxes.push_back({5 + 120 * i, 8, 7 + 120 * i, 27});
+            boxes.push_back({5 + 120 * i, 25, 44 + 120 * i, 27});
+        }
         LineImage crowded(Boxes(2620, 40, boxes));
         ASSERT_TRUE(ArabicModule::RecognizeLine(out.data(), 0, 2, crowded.record));
-        EXPECT_EQ(Get16(out, 0), 1);
+        // The letters and the separators between them; no speck.
+        EXPECT_EQ(Get16(out, 0), 39);
     }
     // Random one-bit lines run through without a fault.
     std::mt19937 random(77);
