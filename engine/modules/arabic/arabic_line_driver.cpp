@@ -2,7 +2,7 @@
 // table of steps. A step that fails ends the line; the caller destroys the
 // tree.
 //
-// The stages that split overhangs and merge small and narrow parts, the
+// The stages that split overhangs and merge small parts, the
 // letter recognition and the closing passes have their places in the table
 // and change nothing yet.
 #include <algorithm>
@@ -125,7 +125,11 @@ constexpr Step kSteps[] = {
          return true;
      }},
     {"small parts merged", Idle},
-    {"narrow parts merged", Idle},
+    {"narrow parts merged",
+     [](ArabicLine& s) {
+         ArabicModule::MergeNarrowParts(s.tree, s.line, *s.labels, s.penWidth, s.markWidth, s.markHeight);
+         return true;
+     }},
     {"part images", [](ArabicLine& s) { return ArabicModule::BuildPartImages(s.line, *s.labels); }},
     {"attached marks dropped", [](ArabicLine& s) { return ArabicModule::DropAttachedMarks(s.line); }},
     // 27-29: recognition and the closing passes.

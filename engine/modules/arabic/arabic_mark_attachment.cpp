@@ -308,6 +308,91 @@ void ArabicModule::GroupMarks(CharNode* line) {
     }
 }
 
+namespace {
+
+// p absorbs the letter parts after it up to and including q: the union box,
+// q's joining side and crossing flag, the parts' counts and mark chains,
+// their pixels relabelled to p's label; separators between them released,
+// marks left in the list.
+void AbsorbParts(LayoutTree* tree, const LabelImage& labels, ArabicCharNode* p, CharNode* q) {
+    if (AsArabic(q)->form == 1) p->form = p->form == 3 ? 0 : p->form == 2 ? 1 : p->form;
+    p->crossingsWide = AsArabic(q)->crossingsWide;
+    p->aspect = 0;
+    for (CharNode* c = p->next; c != nullptr;) {
+        CharNode* next = c->next;
+        const bool last = c == q;
+        if (c->space) {
+            LayoutTree::ReleaseChar(tree, c);
+        } else if (IsPart(c)) {
+            ArabicCharNode* x = AsArabic(c);
+            p->left = std::min(p->left, x->left), p->right = std::max(p->right, x->right);
+            p->top = std::max(p->top, x->top), p->bottom = std::min(p->bottom, x->bottom);
+            ++p->partCount;
+            p->markCount += x->markCount;
+            ArabicCharNode** tail = &p->nextMark;
+            while (*tail != nullptr) tail = &(*tail)->nextMark;
+            *tail = x->nextMark;
+            x->nextMark = nullptr;
+            if (x->label != p->label)
+                for (int32_t y = std::max<int32_t>(0, std::min(x->top, x->bottom));
+                     y <= std::min<int32_t>(labels.height - 1, std::max(x->top, x->bottom)); ++y)
+                    for (int32_t col = std::max<int32_t>(0, x->left);
+                         col <= std::min<int32_t>(labels.width - 1, x->right); ++col) {
+                        uint16_t& v = labels.labels[static_cast<size_t>(col) + static_cast<size_t>(labels.width) * y];
+                        if (v == static_cast<uint16_t>(x->label)) v = static_cast<uint16_t>(p->label);
+                    }
+            LayoutTree::ReleaseChar(tree, c);
+        }
+        if (last) break;
+        c = next;
+    }
+}
+
+// The larger over the smaller of two sizes, 16.16.
+int64_t SizeRatio(int32_t x, int32_t y) {
+    return (int64_t{std::max(x, y)} * 65536) / std::max(1, std::min(x, y));
+}
+
+bool IsLoneIsolated(const CharNode* n) {
+    return IsPart(n) && AsArabic(n)->form == 0 && AsArabic(n)->markCount == 0;
+}
+
+}  // namespace
+
+void ArabicModule::MergeNarrowParts(LayoutTree* tree, CharNode* line, const LabelImage& labels, int32_t penWidth,
+                                    int32_t markWidth, int32_t markHeight) {
+    const int32_t a = penWidth, mw = markWidth, mh = markHeight;
+    const int32_t f = (15 * ((15 * a) / 10 < (15 * mh) / 10 ? a : mh)) / 10;
+    for (CharNode* c = line ? line->firstChild : nullptr; c; c = c->next) {
+        if (!IsLoneIsolated(c)) continue;
+        ArabicCharNode* S = AsArabic(c);
+        const int32_t w = BoxWidth(S), h = BoxHeight(S);
+        // 1. A raised stroke: an apostrophe, or with a second one a double
+        // quote.
+        if (h < 4 * mh && h > w && w <= 2 * mw && S->bottom - S->meanBaseline > f) {
+            CharNode* q = c->next != nullptr ? c->next->next : nullptr;
+            if (IsPart(q) && AsArabic(q)->form == 0 && q->bottom - AsArabic(q)->meanBaseline > f &&
+                BoxHeight(q) > BoxWidth(q) && BoxWidth(q) <= 2 * mw && q->left - S->right < 2 * BoxWidth(q) &&
+                BoxHeight(q) < 4 * mh) {
+                AbsorbParts(tree, labels, S, q);
+                S->presetClass = 85;
+            } else {
+                S->presetClass = 84;
+            }
+            continue;
+        }
+        // 2. Two halves of one narrow letter.
+        CharNode* q = c->next;
+        if (q != nullptr && q->space) q = q->next;
+        if (!IsLoneIsolated(q)) continue;
+        const ArabicCharNode* Q = AsArabic(q);
+        if (h >= w && q->left - S->right <= 1 && w < 5 * mw && h < 5 * mh && std::abs(q->top - S->top) < a / 2 &&
+            std::abs(q->bottom - S->bottom) < a / 2 && SizeRatio(w, BoxWidth(q)) * 10 <= 786431 &&
+            SizeRatio(h, BoxHeight(q)) * 10 <= 786431 && !S->rowCrossings && !Q->rowCrossings)
+            AbsorbParts(tree, labels, S, q);
+    }
+}
+
 bool ArabicModule::BuildPartImages(CharNode* line, const LabelImage& labels) {
     if (line == nullptr || line->firstChild == nullptr) return false;
     const int32_t W = labels.width;

@@ -213,6 +213,10 @@ public:
     // Frees the parts' column arrays and chains each part's marks above, then
     // below (at most 5 a side, `markCount` at most 3).
     static void GroupMarks(CharNode* line);
+    // Raised narrow strokes preset to the apostrophe (one) or the double
+    // quote (two, joined); two halves of one narrow isolated letter joined.
+    static void MergeNarrowParts(LayoutTree* tree, CharNode* line, const LabelImage& labels, int32_t penWidth,
+                                 int32_t markWidth, int32_t markHeight);
     // One byte image per letter part (0 ink, rows from the bottom): the
     // letter in its own columns, its marks and its share of the joining
     // strokes; the part's box becomes the image's. False for a line without

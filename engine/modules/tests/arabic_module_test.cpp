@@ -855,6 +855,39 @@ TEST(ArabicMarkAttachment, TinyPartRemovedAndGroupsCapped) {
     }
 }
 
+TEST(ArabicMarkAttachment, RaisedStrokesAndTwinHalves) {
+    // Pen 3, marks 4 x 4: raised strokes 3 wide and 8 tall, 10 rows over
+    // the baseline.
+    const LabelImage none{nullptr, 0, 0, 0};
+    const struct {
+        const char* name;
+        std::vector<std::array<int16_t, 4>> parts;  // left, top, right, bottom
+        int partsLeft;
+        uint16_t preset;
+        int partCount;
+    } rows[] = {
+        {"one raised stroke: apostrophe", {{0, 27, 2, 20}}, 1, 84, 1},
+        {"two raised strokes: double quote", {{0, 27, 2, 20}, {5, 27, 7, 20}}, 1, 85, 2},
+        {"two halves of a narrow letter", {{0, 15, 5, 5}, {6, 15, 11, 5}}, 1, 0, 2},
+        {"two halves too far apart", {{0, 15, 5, 5}, {8, 15, 13, 5}}, 2, 0, 1},
+    };
+    for (const auto& r : rows) {
+        ArabicTree t;
+        for (const auto& b : r.parts) {
+            // A separator between two parts.
+            if (&b != &r.parts.front()) t.Append(static_cast<int16_t>(b[0] - 1), b[0], kMarkPart)->space = 1;
+            AppendPart(t, b[0], b[2], 0, b[1], b[3]);
+        }
+        ArabicModule::MergeNarrowParts(&t.tree, t.line, none, 3, 4, 4);
+        int parts = 0;
+        for (const CharNode* c = t.line->firstChild; c; c = c->next) parts += !c->space;
+        EXPECT_EQ(parts, r.partsLeft) << r.name;
+        const ArabicCharNode* first = AsArabic(t.line->firstChild);
+        EXPECT_EQ(first->presetClass, r.preset) << r.name;
+        EXPECT_EQ(first->partCount, r.partCount) << r.name;
+    }
+}
+
 TEST(ArabicMarkAttachment, FinalPartImageReachesTheJoinNotTheNextPart) {
     // One body cut into a final part (10-20) and an initial part (23-30),
     // its joining stroke on rows 5-7 from column 10 to 30.
