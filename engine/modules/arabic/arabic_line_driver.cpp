@@ -2,7 +2,7 @@
 // table of steps. A step that fails ends the line; the caller destroys the
 // tree.
 //
-// The stages that split overhangs and merge small parts, the
+// The stage that merges small parts, the
 // letter recognition and the closing passes have their places in the table
 // and change nothing yet.
 #include <algorithm>
@@ -118,7 +118,8 @@ constexpr Step kSteps[] = {
      [](ArabicLine& s) {
          return ArabicModule::CheckAttachedMarks(s.tree, s.line, s.penWidth, s.tallHeight, s.markSize);
      }},
-    {"overhangs split", Idle},
+    {"overhangs split",
+     [](ArabicLine& s) { return ArabicModule::SplitOverhangs(s.tree, s.line, *s.labels, s.markWidth); }},
     {"marks grouped",
      [](ArabicLine& s) {
          ArabicModule::GroupMarks(s.line);

@@ -271,6 +271,44 @@ bool ArabicModule::CheckAttachedMarks(LayoutTree* tree, CharNode* line, int32_t 
     return true;
 }
 
+bool ArabicModule::SplitOverhangs(LayoutTree* tree, CharNode* line, const LabelImage& labels, int32_t markWidth) {
+    for (CharNode* sep = line ? line->firstChild : nullptr; sep; sep = sep->next) {
+        if (!sep->space || sep->left != sep->right) continue;
+        ArabicCharNode* P = AsArabic(PartBefore(sep));
+        ArabicCharNode* N = AsArabic(PartAfter(sep));
+        if (P == nullptr || N == nullptr || N->bottom >= P->bottom || (P->form != 0 && P->form != 1) ||
+            N->left + markWidth / 3 > P->right)
+            continue;
+        // The rows of the next part's pixels under the previous part's end.
+        int32_t hi = N->bottom, lo = P->bottom;
+        bool found = false;
+        for (int32_t x = std::max<int32_t>(0, N->left); x < P->right && x < labels.width; ++x)
+            for (int32_t y = std::max<int32_t>(0, N->bottom); y <= P->bottom && y < labels.height; ++y)
+                if (labels.labels[static_cast<size_t>(x) + static_cast<size_t>(labels.width) * y] ==
+                    static_cast<uint16_t>(N->label)) {
+                    hi = std::max(hi, y), lo = std::min(lo, y), found = true;
+                }
+        if (!found) continue;
+        const int32_t overlap = P->right - N->left;
+        bool split = N->left < P->left;
+        if (!split && P->extent == 0) {
+            const ArabicCharNode* m = P->nextMark;
+            if (P->markCount == 1 && m != nullptr)
+                split = m->markSide == 1 && BoxWidth(m) > overlap && m->left < P->left && hi - lo < 2 * BoxHeight(m);
+            else if (P->markCount == 0)
+                split = 10 * (overlap + 1) > 7 * BoxWidth(P);
+        }
+        if (!split) continue;
+        const BoxRect box{N->left, static_cast<int16_t>(hi), P->right, static_cast<int16_t>(lo)};
+        CharNode* piece = LayoutTree::InsertChar(tree, line, sep->prev, sep, box, N->value);
+        if (piece == nullptr) return false;
+        piece->label = N->label;
+        AppendMark(P, AsArabic(piece));
+        N->left = static_cast<int16_t>(std::min<int32_t>(N->right, sep->right + 1));
+    }
+    return true;
+}
+
 void ArabicModule::GroupMarks(CharNode* line) {
     for (CharNode* c = line ? line->firstChild : nullptr; c; c = c->next) {
         if (!IsPart(c)) continue;

@@ -212,6 +212,10 @@ public:
                                    int32_t markSize);
     // Frees the parts' column arrays and chains each part's marks above, then
     // below (at most 5 a side, `markCount` at most 3).
+    // Where the next part runs under an isolated or initial part's end at a
+    // join, that stretch becomes a mark of the part; false when a node
+    // cannot be had.
+    static bool SplitOverhangs(LayoutTree* tree, CharNode* line, const LabelImage& labels, int32_t markWidth);
     static void GroupMarks(CharNode* line);
     // Raised narrow strokes preset to the apostrophe (one) or the double
     // quote (two, joined); two halves of one narrow isolated letter joined.

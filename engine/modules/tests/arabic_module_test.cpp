@@ -888,6 +888,37 @@ TEST(ArabicMarkAttachment, RaisedStrokesAndTwinHalves) {
     }
 }
 
+TEST(ArabicMarkAttachment, OverhangUnderThePreviousPartBecomesItsMark) {
+    // An isolated part 10-30 and, after a zero-width separator, a lower part
+    // 5-50 whose pixels run under it on rows 3-6 (from column 5).
+    for (bool reachesBefore : {true, false}) {
+        ArabicTree t;
+        std::vector<uint16_t> store(60 * 30, 0);
+        const LabelImage labels{store.data(), 60, 30, 2};
+        const int16_t nLeft = reachesBefore ? 5 : 20;
+        for (int y = 3; y <= 6; ++y)
+            for (int x = nLeft; x <= 50; ++x) store[static_cast<size_t>(x) + 60 * static_cast<size_t>(y)] = 2;
+        ArabicCharNode* P = AppendPart(t, 10, 30, 0, 25, 10);
+        P->label = 1;
+        t.Append(30, 30, kMarkPart)->space = 1;
+        ArabicCharNode* N = AppendPart(t, nLeft, 50, 2, 12, 2);
+        N->label = 2;
+        ASSERT_TRUE(ArabicModule::SplitOverhangs(&t.tree, t.line, labels, 4));
+        // Only a part reaching before the previous one's left edge is split
+        // when the overlap is small (11 of 21 columns).
+        ASSERT_EQ(P->markCount, reachesBefore ? 1 : 0);
+        if (!reachesBefore) continue;
+        const ArabicCharNode* m = P->nextMark;
+        EXPECT_EQ(m->left, 5);
+        EXPECT_EQ(m->right, 30);
+        EXPECT_EQ(m->top, 6);
+        EXPECT_EQ(m->bottom, 3);
+        EXPECT_EQ(m->label, 2);
+        EXPECT_EQ(m->next->space, 1);  // before the separator
+        EXPECT_EQ(N->left, 31);
+    }
+}
+
 TEST(ArabicMarkAttachment, FinalPartImageReachesTheJoinNotTheNextPart) {
     // One body cut into a final part (10-20) and an initial part (23-30),
     // its joining stroke on rows 5-7 from column 10 to 30.
