@@ -1084,6 +1084,13 @@ TEST(ArabicRendered, PenWidthBaselineAndSeparators) {
             EXPECT_GT(parts, bodies) << face.font << " " << size;
             EXPECT_LE(parts, 30) << face.font << " " << size;
             EXPECT_GE(tall, m.ascender) << face.font << " " << size;
+            // The whole driver runs to its end on the line: about one entry
+            // per letter and a separator between word pieces.
+            std::vector<uint8_t> result(modules::kWideLineResultBytes, 0);
+            LineImage whole(r.grey);
+            ASSERT_TRUE(ArabicModule::RecognizeLine(result.data(), 0, 2, whole.record)) << face.font << " " << size;
+            EXPECT_GE(Get16(result, 0), 20) << face.font << " " << size;
+            EXPECT_LE(Get16(result, 0), 60) << face.font << " " << size;
         }
     }
 }
