@@ -2,9 +2,9 @@
 // table of steps. A step that fails ends the line; the caller destroys the
 // tree.
 //
-// The stage that merges small parts, the
-// letter recognition and the closing passes have their places in the table
-// and change nothing yet.
+// The letter recognition and the closing passes have their places in the
+// table and change nothing yet (the recognition waits for the Arabic
+// prototype sets): letter parts are written with code 0.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -125,7 +125,11 @@ constexpr Step kSteps[] = {
          ArabicModule::GroupMarks(s.line);
          return true;
      }},
-    {"small parts merged", Idle},
+    {"small parts merged",
+     [](ArabicLine& s) {
+         ArabicModule::MergeSmallParts(s.tree, s.line, *s.labels, s.penWidth);
+         return true;
+     }},
     {"narrow parts merged",
      [](ArabicLine& s) {
          ArabicModule::MergeNarrowParts(s.tree, s.line, *s.labels, s.penWidth, s.markWidth, s.markHeight);

@@ -397,6 +397,156 @@ bool IsLoneIsolated(const CharNode* n) {
 
 }  // namespace
 
+namespace {
+
+// What the window of small parts does after a part joined it.
+enum class WindowMove { kKeep, kReset, kRestartAtY, kAfterX, kAfterY, kYIsX };
+
+// A 16.16 ratio above or below hundredths / 100.
+bool Above(int64_t ratio, int64_t hundredths) {
+    return 100 * ratio > hundredths * 65536;
+}
+bool Below(int64_t ratio, int64_t hundredths) {
+    return 100 * ratio < hundredths * 65536;
+}
+
+WindowMove JudgeWindow(LayoutTree* tree, const LabelImage& labels, const std::vector<ArabicCharNode*>& win, int32_t a) {
+    ArabicCharNode* X = win[0];
+    const int32_t wX = BoxWidth(X), hX = BoxHeight(X);
+    const CharNode* beforeX = PartBefore(X);
+    const int32_t gapX = beforeX != nullptr ? X->left - beforeX->right : 0;
+    const bool tail = X->tailShape == 1 && X->markCount == 0;
+    if (win.size() == 1) {
+        if (tail) return WindowMove::kKeep;
+        return (X->extent != 0 || X->rowCrossings || hX < wX || X->markSide != 0 || X->markCount > 0)
+                   ? WindowMove::kReset
+                   : WindowMove::kKeep;
+    }
+    ArabicCharNode* Y = win[1];
+    const int32_t wY = BoxWidth(Y), hY = BoxHeight(Y);
+    const bool slimY = 10 * wY < 13 * (hY - a);
+    if (win.size() == 2) {
+        if (Y->extent == 1 || Y->extent == 3) return WindowMove::kReset;
+        if (tail) {
+            if (Y->crossingsWide && !slimY && Y->markSide == 0 && Y->markCount <= 1 && Below(SizeRatio(wX, wY), 150)) {
+                AbsorbParts(tree, labels, X, Y);
+                return WindowMove::kAfterX;
+            }
+            if (Y->extent != 0 || Y->crossingsWide || hY < wY || Y->markSide != 0) return WindowMove::kReset;
+            return WindowMove::kKeep;
+        }
+        if (Y->crossingsWide && !slimY && Y->markSide == 0 && hY >= hX && Y->markCount <= 1 && 2 * wX < wY &&
+            wY < 8 * wX && X->markCount == 0) {
+            AbsorbParts(tree, labels, X, Y);
+            return WindowMove::kAfterX;
+        }
+        const int64_t rW = SizeRatio(wX, wY), rH = SizeRatio(hX, hY);
+        if (Y->columnCrossings || wY < hY - 1 || Above(rH, 160) || Below(rW, 150) || !Y->rowCrossings) {
+            if (Y->extent != 0 || Y->crossingsWide || hY < wY || Y->markSide != 0) return WindowMove::kReset;
+            if (wY < wX && Above(rW, 175)) return WindowMove::kRestartAtY;
+            if (Above(rH, 150)) return WindowMove::kRestartAtY;
+            if (gapX < Y->left - X->right - 10) return WindowMove::kRestartAtY;
+            return WindowMove::kKeep;
+        }
+        AbsorbParts(tree, labels, X, Y);
+        X->partCount = 3;
+        return WindowMove::kAfterX;
+    }
+    ArabicCharNode* Z = win[2];
+    const int32_t wZ = BoxWidth(Z), hZ = BoxHeight(Z);
+    const bool slimZ = 10 * wZ < 13 * (hZ - a);
+    const bool lowZ = hZ < hY;
+    // Z crossing-wide and not slim: Y and Z may be one letter.
+    const auto JoinYZ = [&]() {
+        if (lowZ || Z->markCount > 1 || 2 * wY >= wZ || wZ >= 8 * wY) return WindowMove::kRestartAtY;
+        if (Y->markCount > 0) return WindowMove::kYIsX;
+        AbsorbParts(tree, labels, Y, Z);
+        return WindowMove::kAfterY;
+    };
+    const bool wideZ = Z->crossingsWide && !slimZ && Z->markSide == 0;
+    if (tail) {
+        if (Z->extent != 0 || Z->crossingsWide) return wideZ ? JoinYZ() : WindowMove::kRestartAtY;
+        if (hZ < wZ || Above(SizeRatio(hY, hZ), 180) || Above(SizeRatio(wY, wZ), 190) || Z->markSide != 0)
+            return WindowMove::kRestartAtY;
+        if ((15 * wZ) / 10 < wX) {
+            if (Y->left - X->right < 2 * wZ) {
+                AbsorbParts(tree, labels, X, Z);
+                return WindowMove::kAfterX;
+            }
+            return WindowMove::kRestartAtY;
+        }
+        return WindowMove::kRestartAtY;
+    }
+    if (Z->extent != 0 || Z->crossingsWide || hZ < wZ) return wideZ ? JoinYZ() : WindowMove::kRestartAtY;
+    if (Z->markSide == 0 && Z->markCount <= 1) {
+        if (gapX < Y->left - X->right - 10 || Above(SizeRatio(hY, hZ), 190) ||
+            (Above(SizeRatio(wY, wZ), 165) && std::abs(wZ - wY) > 5))
+            return WindowMove::kRestartAtY;
+        if (gapX >= Z->left - Y->right - 4 && 2 * wX >= wZ && 2 * wZ >= wX && hX < (15 * hZ) / 10) {
+            AbsorbParts(tree, labels, X, Z);
+            return WindowMove::kAfterX;
+        }
+    }
+    return WindowMove::kRestartAtY;
+}
+
+}  // namespace
+
+void ArabicModule::MergeSmallParts(LayoutTree* tree, CharNode* line, const LabelImage& labels, int32_t penWidth) {
+    std::vector<ArabicCharNode*> win;
+    bool pieceStart = true;
+    for (CharNode* c = line ? line->firstChild : nullptr; c;) {
+        if (c->space) {
+            win.clear();
+            pieceStart = true;
+            c = c->next;
+            continue;
+        }
+        if (!IsPart(c)) {
+            c = c->next;
+            continue;
+        }
+        ArabicCharNode* part = AsArabic(c);
+        if (!win.empty() && part->left <= win.back()->left) {
+            win.clear();
+            c = c->next;
+            continue;
+        }
+        const bool startsPiece = pieceStart;
+        pieceStart = false;
+        // A first part of a piece without a rising tail leaves the window at
+        // once.
+        if (win.empty() && startsPiece && !(part->tailShape == 1 && part->markCount == 0)) {
+            c = c->next;
+            continue;
+        }
+        win.push_back(part);
+        switch (JudgeWindow(tree, labels, win, penWidth)) {
+            case WindowMove::kKeep: c = c->next; break;
+            case WindowMove::kReset:
+                win.clear();
+                c = c->next;
+                break;
+            case WindowMove::kRestartAtY:
+                c = win[1];
+                win.clear();
+                break;
+            case WindowMove::kAfterX:
+                c = win[0]->next;
+                win.clear();
+                break;
+            case WindowMove::kAfterY:
+                c = win[1]->next;
+                win.clear();
+                break;
+            case WindowMove::kYIsX:
+                win.erase(win.begin());
+                c = c->next;
+                break;
+        }
+    }
+}
+
 void ArabicModule::MergeNarrowParts(LayoutTree* tree, CharNode* line, const LabelImage& labels, int32_t penWidth,
                                     int32_t markWidth, int32_t markHeight) {
     const int32_t a = penWidth, mw = markWidth, mh = markHeight;

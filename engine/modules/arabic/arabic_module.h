@@ -217,6 +217,9 @@ public:
     // cannot be had.
     static bool SplitOverhangs(LayoutTree* tree, CharNode* line, const LabelImage& labels, int32_t markWidth);
     static void GroupMarks(CharNode* line);
+    // Small parts of one connected piece that segmentation split from one
+    // letter joined again.
+    static void MergeSmallParts(LayoutTree* tree, CharNode* line, const LabelImage& labels, int32_t penWidth);
     // Raised narrow strokes preset to the apostrophe (one) or the double
     // quote (two, joined); two halves of one narrow isolated letter joined.
     static void MergeNarrowParts(LayoutTree* tree, CharNode* line, const LabelImage& labels, int32_t penWidth,

@@ -919,6 +919,25 @@ TEST(ArabicMarkAttachment, OverhangUnderThePreviousPartBecomesItsMark) {
     }
 }
 
+TEST(ArabicMarkAttachment, SmallPartsOfOnePieceJoined) {
+    // After a piece's first part, a narrow part and a part twice as wide with
+    // row crossings are one letter; without the crossings they stay apart.
+    const LabelImage none{nullptr, 0, 0, 0};
+    for (bool crossings : {true, false}) {
+        ArabicTree t;
+        AppendPart(t, 0, 10, 3);
+        ArabicCharNode* X = AppendPart(t, 20, 25, 2, 15, 6);
+        ArabicCharNode* Y = AppendPart(t, 26, 37, 2, 15, 6);
+        Y->rowCrossings = crossings;
+        ArabicModule::MergeSmallParts(&t.tree, t.line, none, 3);
+        int parts = 0;
+        for (const CharNode* c = t.line->firstChild; c; c = c->next) ++parts;
+        EXPECT_EQ(parts, crossings ? 2 : 3);
+        EXPECT_EQ(X->right, crossings ? 37 : 25);
+        EXPECT_EQ(X->partCount, crossings ? 3 : 1);
+    }
+}
+
 TEST(ArabicMarkAttachment, FinalPartImageReachesTheJoinNotTheNextPart) {
     // One body cut into a final part (10-20) and an initial part (23-30),
     // its joining stroke on rows 5-7 from column 10 to 30.
