@@ -19,9 +19,12 @@
 // per-column contours and the pen width, a baseline polyline under every
 // body, the heights of the strokes' peaks, cuts where a body narrows to a
 // joining stroke on the baseline, and separators between the pieces of
-// connected writing. The stages that cut letter parts, attach marks and
-// recognise letters keep their places in the driver's table and change
-// nothing yet; a line's bodies are written out with code 0.
+// connected writing. The bodies are then cut into letter parts with their
+// positional forms and shape measures, the marks chained to their parts,
+// misplaced parts and marks removed, split letters joined again and one
+// glyph image built per part. The letter recognition and the closing passes
+// keep their places in the driver's table and change nothing yet; letter
+// parts are written out with code 0.
 //
 // A line broken into too many components for its width is mended in the
 // caller's image: its components' pixels stay ink, background pinholes are
