@@ -549,12 +549,8 @@ bool ArabicModule::MeasurePeakHeights(CharNode* line, int32_t penWidth, int32_t 
 
 // ---- Cuts at the joins on the baseline ------------------------------------------------------
 
-namespace {
-
-// A part of `body` over its columns from .. to (image columns), taken
-// between prev and next; its box rows from its contours.
-CharNode* TakePart(LayoutTree* tree, CharNode* line, CharNode* prev, CharNode* next, const ArabicCharNode* body,
-                   int32_t from, int32_t to) {
+CharNode* TakeLetterPart(LayoutTree* tree, CharNode* line, CharNode* prev, CharNode* next, const ArabicCharNode* body,
+                         int32_t from, int32_t to) {
     const BoxRect box{static_cast<int16_t>(from), body->top, static_cast<int16_t>(to), body->bottom};
     CharNode* n = LayoutTree::InsertChar(tree, line, prev, next, box, body->value);
     if (n == nullptr) return nullptr;
@@ -576,8 +572,6 @@ CharNode* TakePart(LayoutTree* tree, CharNode* line, CharNode* prev, CharNode* n
     part->ownBox = BoxRect{part->left, part->top, part->right, part->bottom};
     return n;
 }
-
-}  // namespace
 
 bool ArabicModule::CutAtBaselineJoins(LayoutTree* tree, CharNode* line, LabelImage* labels, int32_t penWidth) {
     if (line == nullptr) return true;
@@ -611,9 +605,9 @@ bool ArabicModule::CutAtBaselineJoins(LayoutTree* tree, CharNode* line, LabelIma
                     uint16_t& v = labels->labels[static_cast<size_t>(cut) + static_cast<size_t>(labels->width) * y];
                     if (static_cast<int32_t>(v) == c->label) v = 0;
                 }
-        CharNode* left = TakePart(tree, line, c->prev, c->next, body, c->left, cut - 1);
+        CharNode* left = TakeLetterPart(tree, line, c->prev, c->next, body, c->left, cut - 1);
         if (left == nullptr) return false;
-        CharNode* right = TakePart(tree, line, left, left->next, body, cut + 1, c->right);
+        CharNode* right = TakeLetterPart(tree, line, left, left->next, body, cut + 1, c->right);
         if (right == nullptr) return false;
         // The old body has left the list: its neighbours point to the parts.
         LayoutTree::FreeNode(tree, c);

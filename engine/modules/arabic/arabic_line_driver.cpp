@@ -2,9 +2,9 @@
 // table of steps. A step that fails ends the line; the caller destroys the
 // tree.
 //
-// The letter-part stages (segmentation, mark measures and attachment, part
-// merging, part images, recognition and the closing passes) have their
-// places in the table and change nothing yet.
+// The letter recognition and the closing passes have their places in the
+// table and change nothing yet (the recognition waits for the Arabic
+// prototype sets): letter parts are written with code 0.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -80,24 +80,63 @@ constexpr Step kSteps[] = {
     {"cuts at baseline joins",
      [](ArabicLine& s) { return ArabicModule::CutAtBaselineJoins(s.tree, s.line, s.labels, s.penWidth); }},
     {"separators", [](ArabicLine& s) { return ArabicModule::InsertSeparators(s.tree, s.line); }},
-    // 14-26: letter parts and their marks.
-    {"letter parts", Idle},
+    // 14-18: letter parts, the mark size, the marks in place, the parts'
+    // measures and the tall height.
+    {"letter parts",
+     [](ArabicLine& s) {
+         return ArabicModule::SegmentLetterParts(s.tree, s.line, *s.labels, s.penWidth, s.ascenderHeight,
+                                                 s.toothHeight);
+     }},
     {"mark size",
      [](ArabicLine& s) {
+         ArabicModule::EstimateMarkSize(s.line, s.penWidth, &s.markWidth, &s.markHeight);
          s.markSize = (s.markWidth + s.markHeight + 1) / 2;
          return true;
      }},
-    {"marks ordered", Idle},
-    {"letter part measures", Idle},
-    {"tall height", Idle},
-    {"marks attached", Idle},
-    {"attached marks checked", Idle},
-    {"overhangs split", Idle},
-    {"marks grouped", Idle},
-    {"small parts merged", Idle},
-    {"narrow parts merged", Idle},
-    {"part images", [](ArabicLine& s) { return HasChildren(s); }},
-    {"attached marks dropped", [](ArabicLine& s) { return HasChildren(s); }},
+    {"marks ordered",
+     [](ArabicLine& s) {
+         ArabicModule::OrderMarks(s.line);
+         return true;
+     }},
+    {"letter part measures",
+     [](ArabicLine& s) {
+         ArabicModule::MeasureLetterParts(s.line, *s.labels, s.penWidth, s.ascenderHeight);
+         return true;
+     }},
+    {"tall height",
+     [](ArabicLine& s) {
+         s.tallHeight = ArabicModule::EstimateTallHeight(s.line, s.ascenderHeight, s.markHeight);
+         return true;
+     }},
+    // 19-26: marks attached to the parts, part merging and images.
+    {"marks attached",
+     [](ArabicLine& s) {
+         ArabicModule::AttachMarks(s.tree, s.line, s.penWidth, s.markSize);
+         return true;
+     }},
+    {"attached marks checked",
+     [](ArabicLine& s) {
+         return ArabicModule::CheckAttachedMarks(s.tree, s.line, s.penWidth, s.tallHeight, s.markSize);
+     }},
+    {"overhangs split",
+     [](ArabicLine& s) { return ArabicModule::SplitOverhangs(s.tree, s.line, *s.labels, s.markWidth); }},
+    {"marks grouped",
+     [](ArabicLine& s) {
+         ArabicModule::GroupMarks(s.line);
+         return true;
+     }},
+    {"small parts merged",
+     [](ArabicLine& s) {
+         ArabicModule::MergeSmallParts(s.tree, s.line, *s.labels, s.penWidth);
+         return true;
+     }},
+    {"narrow parts merged",
+     [](ArabicLine& s) {
+         ArabicModule::MergeNarrowParts(s.tree, s.line, *s.labels, s.penWidth, s.markWidth, s.markHeight);
+         return true;
+     }},
+    {"part images", [](ArabicLine& s) { return ArabicModule::BuildPartImages(s.line, *s.labels); }},
+    {"attached marks dropped", [](ArabicLine& s) { return ArabicModule::DropAttachedMarks(s.line); }},
     // 27-29: recognition and the closing passes.
     {"typical glyph size",
      [](ArabicLine& s) {

@@ -19,9 +19,12 @@
 // per-column contours and the pen width, a baseline polyline under every
 // body, the heights of the strokes' peaks, cuts where a body narrows to a
 // joining stroke on the baseline, and separators between the pieces of
-// connected writing. The stages that cut letter parts, attach marks and
-// recognise letters keep their places in the driver's table and change
-// nothing yet; a line's bodies are written out with code 0.
+// connected writing. The bodies are then cut into letter parts with their
+// positional forms and shape measures, the marks chained to their parts,
+// misplaced parts and marks removed, split letters joined again and one
+// glyph image built per part. The letter recognition and the closing passes
+// keep their places in the driver's table and change nothing yet; letter
+// parts are written out with code 0.
 //
 // A line broken into too many components for its width is mended in the
 // caller's image: its components' pixels stay ink, background pinholes are
@@ -105,6 +108,13 @@ inline void UseArabicNodes(LayoutTree* tree) {
     tree->layout = modules::NodeLayoutOf<ArabicCharNode>();
 }
 
+// A letter part of `body` over its image columns from .. to, inserted
+// between prev and next: the body's label and creation value, its own three
+// arrays copied from the body's columns, its box rows from its contours.
+// Null when a node or its arrays cannot be had.
+CharNode* TakeLetterPart(LayoutTree* tree, CharNode* line, CharNode* prev, CharNode* next, const ArabicCharNode* body,
+                         int32_t from, int32_t to);
+
 // ---- Line measures -----------------------------------------------------------
 
 // What the driver's stages measure and hand on (pixels).
@@ -186,6 +196,45 @@ public:
                                    int32_t* toothHeight);
     static bool CutAtBaselineJoins(LayoutTree* tree, CharNode* line, LabelImage* labels, int32_t penWidth);
     static bool InsertSeparators(LayoutTree* tree, CharNode* line);
+
+    // ---- Letter parts and their measures ----------------------------------------
+    // Cuts every body into letter parts with their forms; false when a node
+    // cannot be had.
+    static bool SegmentLetterParts(LayoutTree* tree, CharNode* line, const LabelImage& labels, int32_t penWidth,
+                                   int32_t ascenderHeight, int32_t toothHeight);
+    static void EstimateMarkSize(const CharNode* line, int32_t penWidth, int32_t* markWidth, int32_t* markHeight);
+    static void OrderMarks(CharNode* line);
+    static void MeasureLetterParts(CharNode* line, const LabelImage& labels, int32_t penWidth, int32_t ascenderHeight);
+    static int32_t EstimateTallHeight(const CharNode* line, int32_t ascenderHeight, int32_t markHeight);
+
+    // ---- Marks given to their letter parts, and the part images ---------------
+    static void AttachMarks(LayoutTree* tree, CharNode* line, int32_t penWidth, int32_t markSize);
+    // Removes the parts and marks that lie where no letter can be; false when
+    // a separator cannot be taken.
+    static bool CheckAttachedMarks(LayoutTree* tree, CharNode* line, int32_t penWidth, int32_t tallHeight,
+                                   int32_t markSize);
+    // Frees the parts' column arrays and chains each part's marks above, then
+    // below (at most 5 a side, `markCount` at most 3).
+    // Where the next part runs under an isolated or initial part's end at a
+    // join, that stretch becomes a mark of the part; false when a node
+    // cannot be had.
+    static bool SplitOverhangs(LayoutTree* tree, CharNode* line, const LabelImage& labels, int32_t markWidth);
+    static void GroupMarks(CharNode* line);
+    // Small parts of one connected piece that segmentation split from one
+    // letter joined again.
+    static void MergeSmallParts(LayoutTree* tree, CharNode* line, const LabelImage& labels, int32_t penWidth);
+    // Raised narrow strokes preset to the apostrophe (one) or the double
+    // quote (two, joined); two halves of one narrow isolated letter joined.
+    static void MergeNarrowParts(LayoutTree* tree, CharNode* line, const LabelImage& labels, int32_t penWidth,
+                                 int32_t markWidth, int32_t markHeight);
+    // One byte image per letter part (0 ink, rows from the bottom): the
+    // letter in its own columns, its marks and its share of the joining
+    // strokes; the part's box becomes the image's. False for a line without
+    // children or without memory.
+    static bool BuildPartImages(CharNode* line, const LabelImage& labels);
+    // Takes the marks out of the line's list (they stay in their chains);
+    // false when nothing is left.
+    static bool DropAttachedMarks(CharNode* line);
 };
 
 // The engine's module table entries.

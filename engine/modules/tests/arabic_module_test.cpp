@@ -586,6 +586,387 @@ TEST(ArabicSeparators, FiveAndSixColumnsBeyondThePrevious) {
     }
 }
 
+// ---- Letter parts and their measures -------------------------------------------------------
+
+// A body of columns given by (count, upper, lower) runs over a flat baseline.
+struct ProfiledBody {
+    ArabicTree t;
+    ArabicCharNode* body = nullptr;
+    ProfiledBody(int16_t left, int baselineRow, const std::vector<std::array<int, 3>>& runs) {
+        int width = 0;
+        for (const auto& r : runs) width += r[0];
+        body = t.Append(left, static_cast<int16_t>(left + width - 1), kLetterPart, 40, 0);
+        body->label = 1;
+        EXPECT_TRUE(ArabicCharNode::AllocateColumns(body));
+        int i = 0, top = 0, bottom = 1000;
+        for (const auto& r : runs)
+            for (int k = 0; k < r[0]; ++k, ++i) {
+                body->baseline[i] = static_cast<int16_t>(baselineRow);
+                body->upperContour[i] = static_cast<uint16_t>(r[1]);
+                body->lowerContour[i] = static_cast<uint16_t>(r[2]);
+                top = std::max(top, r[1]), bottom = std::min(bottom, r[2]);
+            }
+        body->top = static_cast<int16_t>(top), body->bottom = static_cast<int16_t>(bottom);
+    }
+    // (left, right, form) of each letter part.
+    std::vector<std::array<int, 3>> Parts() const {
+        std::vector<std::array<int, 3>> out;
+        for (const CharNode* c = t.line->firstChild; c; c = c->next)
+            out.push_back({c->left, c->right, AsArabic(c)->form});
+        return out;
+    }
+};
+
+TEST(ArabicLetterParts, CutsFormsJoiningStrokeAndTakeBack) {
+    // Pen 3, ascender 12, tooth 4; baseline row 10. A tall stroke is 15 rows
+    // above the baseline, the joining stroke 2.
+    const LabelImage none{nullptr, 0, 0, 0};
+    using Parts = std::vector<std::array<int, 3>>;
+    const struct {
+        const char* name;
+        std::vector<std::array<int, 3>> runs;
+        Parts parts;
+    } rows[] = {
+        {"no rising valley: one part, isolated", {{20, 12, 9}}, Parts{{100, 119, 0}}},
+        {"one cut: final on the left, initial on the right, the joining stroke in neither",
+         {{6, 25, 8}, {24, 12, 9}, {10, 25, 8}},
+         Parts{{100, 106, 3}, {129, 139, 1}}},
+        {"a cut with no rise after it is taken back", {{6, 25, 8}, {15, 12, 9}, {5, 13, 9}}, Parts{{100, 125, 0}}},
+    };
+    for (const auto& r : rows) {
+        ProfiledBody b(100, 10, r.runs);
+        const int before = LayoutTree::CharCount(&b.t.tree);
+        ASSERT_TRUE(ArabicModule::SegmentLetterParts(&b.t.tree, b.t.line, none, 3, 12, 4)) << r.name;
+        EXPECT_EQ(b.Parts(), r.parts) << r.name;
+        EXPECT_EQ(LayoutTree::CharCount(&b.t.tree), before - 1 + static_cast<int>(r.parts.size())) << r.name;
+        for (const CharNode* c = b.t.line->firstChild; c; c = c->next) {
+            EXPECT_NE(AsArabic(c)->upperContour, nullptr) << r.name;
+            EXPECT_EQ(c->label, 1) << r.name;
+        }
+    }
+}
+
+TEST(ArabicLetterParts, MarkSizeOrderAndTallHeight) {
+    const struct {
+        const char* name;
+        std::vector<std::array<int16_t, 4>> marks;  // left, top, right, bottom
+        int width, height;
+    } rows[] = {
+        {"no marks: the pen width", {}, 4, 4},
+        {"two large marks: the pen width", {{0, 17, 7, 10}, {20, 17, 27, 10}}, 4, 4},
+        {"wider than 1.3 times its height: the height", {{0, 17, 10, 10}, {20, 17, 30, 10}, {40, 17, 50, 10}}, 8, 8},
+        {"an outlier left out", {{0, 13, 4, 10}, {20, 13, 24, 10}, {40, 13, 44, 10}, {60, 30, 75, 10}}, 5, 4},
+    };
+    for (const auto& r : rows) {
+        ArabicTree t;
+        t.Append(0, 100, kLetterPart);
+        for (const auto& m : r.marks) t.Append(m[0], m[2], kMarkPart, m[1], m[3]);
+        int32_t w = 0, h = 0;
+        ArabicModule::EstimateMarkSize(t.line, 4, &w, &h);
+        EXPECT_EQ(w, r.width) << r.name;
+        EXPECT_EQ(h, r.height) << r.name;
+    }
+    // A mark listed after a part lying right of it moves before that part;
+    // a separator whose right edge lies right of the mark's too.
+    {
+        ArabicTree t;
+        t.Append(0, 20, kLetterPart);
+        t.Append(30, 50, kLetterPart);
+        t.Append(5, 8, kMarkPart);
+        ArabicCharNode* sep = t.Append(52, 60, kMarkPart);
+        sep->space = 1;
+        t.Append(62, 80, kLetterPart);
+        t.Append(55, 57, kMarkPart);
+        ArabicModule::OrderMarks(t.line);
+        std::vector<int> lefts;
+        for (const CharNode* c = t.line->firstChild; c; c = c->next) lefts.push_back(c->left);
+        EXPECT_EQ(lefts, (std::vector<int>{0, 5, 30, 55, 52, 62}));
+    }
+    // Without tall parts the tall height is 1.2 ascenders; otherwise the
+    // rounded mean of the tall parts near their mean.
+    {
+        ArabicTree t;
+        t.Append(0, 20, kLetterPart);
+        EXPECT_EQ(ArabicModule::EstimateTallHeight(t.line, 12, 4), 14);
+        for (int i = 0; i < 6; ++i)
+            AsArabic(t.Append(30 + 10 * i, 33 + 10 * i, kLetterPart, 30 + (i == 5 ? 20 : i % 2), 10))->aspect = 2;
+        // Heights 21, 22, 21, 22, 21 and 41: the 41 is left out, 21.4 rounds
+        // to 21.
+        EXPECT_EQ(ArabicModule::EstimateTallHeight(t.line, 12, 4), 21);
+    }
+}
+
+TEST(ArabicLetterParts, ExtentAspectFootAndCrossings) {
+    const LabelImage none{nullptr, 0, 0, 0};
+    // A tall stroke with a descent before it: final gets extent 3, initial
+    // never descends.
+    for (uint8_t form : {uint8_t{3}, uint8_t{1}}) {
+        ProfiledBody b(0, 10, {{3, 9, 0}, {3, 30, 8}, {6, 12, 9}});
+        b.body->form = form;
+        ArabicModule::MeasureLetterParts(b.t.line, none, 3, 12);
+        EXPECT_EQ(b.body->extent, form == 3 ? 3 : 2) << int(form);
+        EXPECT_EQ(b.body->meanBaseline, 10);
+        EXPECT_EQ(b.body->aspect, 2);  // 31 rows over 12 columns
+    }
+    // A medial tall part with its foot: measured before a separator, not
+    // before a letter part.
+    for (bool separator : {true, false}) {
+        ProfiledBody b(0, 10, {{3, 30, 9}, {7, 11, 9}});
+        b.body->form = 2;
+        ArabicCharNode* after = b.t.Append(12, 20, kMarkPart);
+        if (separator)
+            after->space = 1;
+        else
+            after->partKind = kLetterPart;
+        ArabicModule::MeasureLetterParts(b.t.line, none, 3, 12);
+        EXPECT_EQ(b.body->extent, 2);
+        EXPECT_EQ(b.body->aspect, 2);
+        EXPECT_EQ(b.body->footAfterAscender, separator ? 1 : 0);
+    }
+    // A ring: two runs in its three hollow rows and its two hollow columns.
+    {
+        Measured m(Art({
+            "          ",
+            "  ######  ",
+            "  ######  ",
+            "  ##  ##  ",
+            "  ##  ##  ",
+            "  ##  ##  ",
+            "  ######  ",
+            "  ######  ",
+            "          ",
+        }));
+        ASSERT_NE(m.line, nullptr);
+        ArabicCharNode* ring = m.Children()[0];
+        ring->form = 0;
+        ArabicModule::MeasureLetterParts(m.line, m.labels, 2, 12);
+        EXPECT_EQ(ring->rowCrossingRatio, 3 * 65536 / 6);  // rows 2-7
+        EXPECT_EQ(ring->columnCrossingRatio, 2 * 65536 / 6);
+        EXPECT_EQ(ring->rowCrossings, 1);
+        EXPECT_EQ(ring->columnCrossings, 1);
+        EXPECT_EQ(ring->crossingsWide, 0);
+    }
+}
+
+// ---- Marks given to their parts, part images -------------------------------------------------
+
+// A letter part with its form and mean baseline (no column arrays).
+ArabicCharNode* AppendPart(ArabicTree& t, int16_t left, int16_t right, uint8_t form, int16_t top = 20,
+                           int16_t bottom = 5) {
+    ArabicCharNode* p = t.Append(left, right, kLetterPart, top, bottom);
+    p->form = form;
+    p->meanBaseline = 10;
+    return p;
+}
+int ChainLength(const ArabicCharNode* p) {
+    int n = 0;
+    for (const ArabicCharNode* m = p->nextMark; m; m = m->nextMark) ++n;
+    return n;
+}
+
+TEST(ArabicMarkAttachment, MarksGoToTheNearerPartUnlessTheyLean) {
+    // Pen 3, mark size 4; a mark above, between two medial parts 0-20 and
+    // 40-60.
+    const struct {
+        const char* name;
+        int16_t left, right;
+        bool toNext;
+    } rows[] = {
+        {"over the previous part's end", 18, 21, false},
+        {"leaning but nearer the previous part", 24, 27, false},
+        {"leaning and nearer the next part", 33, 36, true},
+        {"spanning the next part", 38, 62, true},
+    };
+    for (const auto& r : rows) {
+        ArabicTree t;
+        ArabicCharNode* P = AppendPart(t, 0, 20, 2);
+        ArabicCharNode* m = t.Append(r.left, r.right, kMarkPart, 25, 22);
+        ArabicCharNode* N = AppendPart(t, 40, 60, 2);
+        ArabicModule::AttachMarks(&t.tree, t.line, 3, 4);
+        EXPECT_EQ((r.toNext ? N : P)->nextMark, m) << r.name;
+        EXPECT_EQ((r.toNext ? P : N)->markCount, 0) << r.name;
+        EXPECT_EQ(m->markSide, 0) << r.name;
+    }
+    // A small part just after an isolated part, at its mark height, becomes
+    // its mark; a small part far from it stays a letter part.
+    for (int16_t gap : {1, 2}) {
+        ArabicTree t;
+        ArabicCharNode* P = AppendPart(t, 0, 20, 0, 20, 0);
+        ArabicCharNode* s = AppendPart(t, static_cast<int16_t>(20 + gap), static_cast<int16_t>(23 + gap), 0, 15, 12);
+        ArabicModule::AttachMarks(&t.tree, t.line, 3, 4);
+        EXPECT_EQ(s->partKind, gap == 1 ? kMarkPart : kLetterPart) << gap;
+        EXPECT_EQ(P->markCount, gap == 1 ? 1 : 0) << gap;
+    }
+}
+
+TEST(ArabicMarkAttachment, TinyPartRemovedAndGroupsCapped) {
+    // A part below the size floor goes; its separators become one; the part
+    // before an initial one that goes becomes initial.
+    for (uint8_t form : {uint8_t{0}, uint8_t{1}}) {
+        ArabicTree t;
+        t.line->top = 40, t.line->bottom = 0;
+        ArabicCharNode* A = AppendPart(t, 0, 20, 2);
+        t.Append(20, 30, kMarkPart)->space = 1;
+        AppendPart(t, 30, 31, form);
+        t.Append(31, 40, kMarkPart)->space = 1;
+        AppendPart(t, 40, 60, 2);
+        ASSERT_TRUE(ArabicModule::CheckAttachedMarks(&t.tree, t.line, 3, 20, 4));
+        std::string kinds;
+        for (const CharNode* c = t.line->firstChild; c; c = c->next) {
+            kinds += c->space ? '_' : 'P';
+            if (c->space) {
+                EXPECT_EQ(c->left, 20);
+                EXPECT_EQ(c->right, 40);
+            }
+        }
+        EXPECT_EQ(kinds, "P_P");
+        EXPECT_EQ(A->form, form == 1 ? 1 : 2);
+    }
+    // Seven marks above one part: the five largest stay chained, the count
+    // stops at 3.
+    {
+        ArabicTree t;
+        ArabicCharNode* P = AppendPart(t, 0, 100, 2);
+        std::vector<ArabicCharNode*> marks;
+        for (int i = 0; i < 7; ++i) {
+            const int16_t left = static_cast<int16_t>(10 + 12 * i);
+            const int16_t width = (i == 1 || i == 4) ? 0 : 3;
+            marks.push_back(t.Append(left, static_cast<int16_t>(left + width), kMarkPart, 30, 25));
+        }
+        ArabicModule::AttachMarks(&t.tree, t.line, 3, 4);
+        ASSERT_EQ(ChainLength(P), 7);
+        ArabicModule::GroupMarks(t.line);
+        EXPECT_EQ(ChainLength(P), 5);
+        EXPECT_EQ(P->markCount, 3);
+        EXPECT_EQ(P->markSide, 0);
+        for (const ArabicCharNode* m = P->nextMark; m; m = m->nextMark) {
+            EXPECT_NE(m, marks[1]);
+            EXPECT_NE(m, marks[4]);
+        }
+        EXPECT_TRUE(ArabicModule::DropAttachedMarks(t.line));
+        EXPECT_EQ(t.line->firstChild, P);
+        EXPECT_EQ(P->next, nullptr);
+    }
+    // A line of marks only is left empty.
+    {
+        ArabicTree t;
+        t.Append(0, 3, kMarkPart);
+        EXPECT_FALSE(ArabicModule::DropAttachedMarks(t.line));
+    }
+}
+
+TEST(ArabicMarkAttachment, RaisedStrokesAndTwinHalves) {
+    // Pen 3, marks 4 x 4: raised strokes 3 wide and 8 tall, 10 rows over
+    // the baseline.
+    const LabelImage none{nullptr, 0, 0, 0};
+    const struct {
+        const char* name;
+        std::vector<std::array<int16_t, 4>> parts;  // left, top, right, bottom
+        int partsLeft;
+        uint16_t preset;
+        int partCount;
+    } rows[] = {
+        {"one raised stroke: apostrophe", {{0, 27, 2, 20}}, 1, 84, 1},
+        {"two raised strokes: double quote", {{0, 27, 2, 20}, {5, 27, 7, 20}}, 1, 85, 2},
+        {"two halves of a narrow letter", {{0, 15, 5, 5}, {6, 15, 11, 5}}, 1, 0, 2},
+        {"two halves too far apart", {{0, 15, 5, 5}, {8, 15, 13, 5}}, 2, 0, 1},
+    };
+    for (const auto& r : rows) {
+        ArabicTree t;
+        for (const auto& b : r.parts) {
+            // A separator between two parts.
+            if (&b != &r.parts.front()) t.Append(static_cast<int16_t>(b[0] - 1), b[0], kMarkPart)->space = 1;
+            AppendPart(t, b[0], b[2], 0, b[1], b[3]);
+        }
+        ArabicModule::MergeNarrowParts(&t.tree, t.line, none, 3, 4, 4);
+        int parts = 0;
+        for (const CharNode* c = t.line->firstChild; c; c = c->next) parts += !c->space;
+        EXPECT_EQ(parts, r.partsLeft) << r.name;
+        const ArabicCharNode* first = AsArabic(t.line->firstChild);
+        EXPECT_EQ(first->presetClass, r.preset) << r.name;
+        EXPECT_EQ(first->partCount, r.partCount) << r.name;
+    }
+}
+
+TEST(ArabicMarkAttachment, OverhangUnderThePreviousPartBecomesItsMark) {
+    // An isolated part 10-30 and, after a zero-width separator, a lower part
+    // 5-50 whose pixels run under it on rows 3-6 (from column 5).
+    for (bool reachesBefore : {true, false}) {
+        ArabicTree t;
+        std::vector<uint16_t> store(60 * 30, 0);
+        const LabelImage labels{store.data(), 60, 30, 2};
+        const int16_t nLeft = reachesBefore ? 5 : 20;
+        for (int y = 3; y <= 6; ++y)
+            for (int x = nLeft; x <= 50; ++x) store[static_cast<size_t>(x) + 60 * static_cast<size_t>(y)] = 2;
+        ArabicCharNode* P = AppendPart(t, 10, 30, 0, 25, 10);
+        P->label = 1;
+        t.Append(30, 30, kMarkPart)->space = 1;
+        ArabicCharNode* N = AppendPart(t, nLeft, 50, 2, 12, 2);
+        N->label = 2;
+        ASSERT_TRUE(ArabicModule::SplitOverhangs(&t.tree, t.line, labels, 4));
+        // Only a part reaching before the previous one's left edge is split
+        // when the overlap is small (11 of 21 columns).
+        ASSERT_EQ(P->markCount, reachesBefore ? 1 : 0);
+        if (!reachesBefore) continue;
+        const ArabicCharNode* m = P->nextMark;
+        EXPECT_EQ(m->left, 5);
+        EXPECT_EQ(m->right, 30);
+        EXPECT_EQ(m->top, 6);
+        EXPECT_EQ(m->bottom, 3);
+        EXPECT_EQ(m->label, 2);
+        EXPECT_EQ(m->next->space, 1);  // before the separator
+        EXPECT_EQ(N->left, 31);
+    }
+}
+
+TEST(ArabicMarkAttachment, SmallPartsOfOnePieceJoined) {
+    // After a piece's first part, a narrow part and a part twice as wide with
+    // row crossings are one letter; without the crossings they stay apart.
+    const LabelImage none{nullptr, 0, 0, 0};
+    for (bool crossings : {true, false}) {
+        ArabicTree t;
+        AppendPart(t, 0, 10, 3);
+        ArabicCharNode* X = AppendPart(t, 20, 25, 2, 15, 6);
+        ArabicCharNode* Y = AppendPart(t, 26, 37, 2, 15, 6);
+        Y->rowCrossings = crossings;
+        ArabicModule::MergeSmallParts(&t.tree, t.line, none, 3);
+        int parts = 0;
+        for (const CharNode* c = t.line->firstChild; c; c = c->next) ++parts;
+        EXPECT_EQ(parts, crossings ? 2 : 3);
+        EXPECT_EQ(X->right, crossings ? 37 : 25);
+        EXPECT_EQ(X->partCount, crossings ? 3 : 1);
+    }
+}
+
+TEST(ArabicMarkAttachment, FinalPartImageReachesTheJoinNotTheNextPart) {
+    // One body cut into a final part (10-20) and an initial part (23-30),
+    // its joining stroke on rows 5-7 from column 10 to 30.
+    for (bool nextPart : {true, false}) {
+        ArabicTree t;
+        std::vector<uint16_t> store(40 * 20, 0);
+        const LabelImage labels{store.data(), 40, 20, 1};
+        for (int y = 5; y <= 15; ++y)
+            for (int x = 10; x <= 30; ++x)
+                if (y <= 7 || x <= 14) store[static_cast<size_t>(x) + 40 * static_cast<size_t>(y)] = 1;
+        ArabicCharNode* F = AppendPart(t, 10, 20, 3, 15, 5);
+        F->label = 1;
+        ArabicCharNode* N = nextPart ? AppendPart(t, 23, 30, 1, 7, 5) : nullptr;
+        if (N) N->label = 1;
+        ASSERT_TRUE(ArabicModule::BuildPartImages(t.line, labels));
+        EXPECT_EQ(F->ownBox.right, 20);
+        EXPECT_EQ(F->right, nextPart ? 22 : 24);  // H = 4 columns, short of the next part
+        ASSERT_NE(F->bitmap, nullptr);
+        const int w = F->right - F->left + 1;
+        EXPECT_EQ(F->bitmap[0 * w + (22 - 10)], 0);           // the joining stroke, row 5
+        EXPECT_EQ(F->bitmap[(15 - 5) * w + (12 - 10)], 0);    // the letter's top
+        EXPECT_EQ(F->bitmap[(15 - 5) * w + (20 - 10)], 255);  // background
+        if (N) {
+            EXPECT_EQ(N->left, 21);  // from just after the final part's own right edge
+            EXPECT_EQ(N->ownBox.left, 23);
+        }
+    }
+}
+
 // ---- The driver ----------------------------------------------------------------------------
 
 TEST(ArabicDriver, BlankCrowdedAndRandomLines) {
@@ -622,11 +1003,16 @@ TEST(ArabicDriver, BlankCrowdedAndRandomLines) {
     // written out.
     {
         std::vector<std::array<int, 4>> boxes;
-        for (int i = 0; i < 210; ++i) boxes.push_back({10 + 12 * i, 30, 12 + 12 * i, 32});
-        boxes.push_back({2, 10, 2600, 20});
+        for (int i = 0; i < 210; ++i) boxes.push_back({10 + 12 * i, 34, 12 + 12 * i, 36});
+        // Twenty isolated letters: a stroke up from the end of a flat one.
+        for (int i = 0; i < 20; ++i) {
+            boxes.push_back({5 + 120 * i, 8, 7 + 120 * i, 27});
+            boxes.push_back({5 + 120 * i, 25, 44 + 120 * i, 27});
+        }
         LineImage crowded(Boxes(2620, 40, boxes));
         ASSERT_TRUE(ArabicModule::RecognizeLine(out.data(), 0, 2, crowded.record));
-        EXPECT_EQ(Get16(out, 0), 1);
+        // The letters and the separators between them; no speck.
+        EXPECT_EQ(Get16(out, 0), 39);
     }
     // Random one-bit lines run through without a fault.
     std::mt19937 random(77);
@@ -698,6 +1084,32 @@ TEST(ArabicRendered, PenWidthBaselineAndSeparators) {
             std::printf("%s %d px: pen %d (stroke %d), baselines near %d of %d, ascender %d, tooth %d, separators %d\n",
                         face.font, size, m.pen, stroke, near, bodies, m.ascender, m.tooth, separators);
             EXPECT_GE(separators, 4) << face.font << " " << size;
+            // The bodies cut into letter parts: more parts than bodies, no
+            // more than the letters of the text, each with a form.
+            ASSERT_TRUE(ArabicModule::SegmentLetterParts(&m.tree, m.line, m.labels, m.pen, m.ascender, m.tooth));
+            int32_t markWidth = 0, markHeight = 0;
+            ArabicModule::EstimateMarkSize(m.line, m.pen, &markWidth, &markHeight);
+            ArabicModule::OrderMarks(m.line);
+            ArabicModule::MeasureLetterParts(m.line, m.labels, m.pen, m.ascender);
+            const int32_t tall = ArabicModule::EstimateTallHeight(m.line, m.ascender, markHeight);
+            int parts = 0;
+            for (const ArabicCharNode* c : m.Children())
+                if (!c->space && c->partKind == kLetterPart) {
+                    ++parts;
+                    EXPECT_LE(c->form, 3);
+                }
+            std::printf("  letter parts %d (of %d bodies), mark %dx%d, tall %d\n", parts, bodies, markWidth, markHeight,
+                        tall);
+            EXPECT_GT(parts, bodies) << face.font << " " << size;
+            EXPECT_LE(parts, 30) << face.font << " " << size;
+            EXPECT_GE(tall, m.ascender) << face.font << " " << size;
+            // The whole driver runs to its end on the line: about one entry
+            // per letter and a separator between word pieces.
+            std::vector<uint8_t> result(modules::kWideLineResultBytes, 0);
+            LineImage whole(r.grey);
+            ASSERT_TRUE(ArabicModule::RecognizeLine(result.data(), 0, 2, whole.record)) << face.font << " " << size;
+            EXPECT_GE(Get16(result, 0), 20) << face.font << " " << size;
+            EXPECT_LE(Get16(result, 0), 60) << face.font << " " << size;
         }
     }
 }
