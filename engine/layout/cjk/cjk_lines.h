@@ -212,6 +212,10 @@ int MergeEnclosedLines(LayoutTree* tree, LayoutNode* group);
 int SplitWideCharsByInk(LayoutTree* tree, const BITMAPPTR& image);
 int SplitCharAtInkValleys(LayoutTree* tree, LayoutNode* c, const BITMAPPTR& image, int32_t W, int32_t H, int32_t p,
                           uint16_t orient);
+// The ink extent (last ink - first ink + 1, or the box's full extent where
+// there is none) per column of the page box (mode 0, over its rows) or per
+// row (mode 1, over its columns); one entry per column or row into out.
+void InkExtentProfile(int32_t W, int32_t H, const uint8_t* bits, const BoxRect& box, uint16_t* out, int32_t mode);
 
 // Final filtering.
 int FilterPageLines(LayoutTree* tree, const BITMAPPTR& image);
