@@ -158,6 +158,26 @@ int IsSideBySidePair(const LayoutNode* p, LayoutNode* q, int32_t Hp, int32_t Wp,
 int SpansGapWithLikeSize(const LayoutNode* s, int32_t gapLeft, int32_t gapRight, int32_t gap, int32_t d, int32_t e);
 LayoutNode* FindBridgingLine(LayoutNode* s, int32_t gapLeft, int32_t gapRight, int32_t gap);
 int MergeTextLinesCJK(LayoutTree* tree, int16_t cw, int16_t ch, const BITMAPPTR& image);
+// The sizes of the cross-orientation merge: Sh and Sv replaced by the mean
+// character size of the horizontal or vertical lines when that is over one
+// and a half times theirs, and both raised to the larger when they differ by
+// more than half (only towards an orientation the page has); lines without a
+// character size get theirs. A = 4 M, G the fragment length limit.
+struct CrossMergeSizes {
+    int16_t Sh = 0, Sv = 0, M = 0;
+    int32_t A = 0, G = 0;
+};
+CrossMergeSizes DeriveCrossMergeSizes(LayoutNode* group, int16_t Sh, int16_t Sv, int32_t W, int32_t H);
+// The longest run of positions origin .. origin + length - 1 that the boxes
+// of first and its following siblings leave uncovered and that a covered
+// position follows (axis 1 columns, 0 rows): its length and start relative
+// to origin (0 and -1 without one; the first of equal runs). 0, outputs
+// untouched, when length is 0 or the counters cannot be had.
+int LongestProjectionGap(const LayoutNode* first, int32_t origin, int32_t length, int32_t* longest, int32_t* start,
+                         int32_t axis);
+// 1 for a fragment (mark left as it was when compact, 1 when it has a wide
+// inner gap), 0 with mark 2 for a line that is none.
+int ClassifyLineFragment(LayoutNode* line, int32_t A, int32_t G);
 // Lines running across the gutter of a side-by-side pair are split at their
 // own inner gap there (1). SplitLineAcrossGap: 1 when s was split; m is the
 // smaller of the pair's mean size and the gap.
