@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/data_file.h"
+#include "base/node_box_geometry.h"
 #include "base/node_ops.h"
 #include "layout/cjk/cjk_lines.h"
 #include "layout/node_merge.h"
@@ -111,6 +112,50 @@ int ClassifyLineFragment(LayoutNode* line, int32_t A, int32_t G) {
         return 0;
     }
     if (split) line->mark = 1;
+    return 1;
+}
+
+int MergeContainedFragments(LayoutTree* tree, LayoutNode* L, LayoutNode** next, int16_t Sv, const BITMAPPTR& image) {
+    if (L == nullptr || L->parent == nullptr || image.header == nullptr) return 0;
+    const int32_t W = static_cast<int16_t>(image.header->biWidth), H = static_cast<int16_t>(image.header->biHeight);
+    const uint16_t o = NodeFlowOrient(L) == 0 ? 0 : 1;
+    const BoxRect P = NodePageBox(L, W, H);
+    const int32_t h = int32_t{P.top} - P.bottom + 1, h3 = h / 3;
+    const bool big = 10 * h > 28 * int32_t{Sv};
+    // The search box: out beyond both ends of the line, and across it a
+    // third of its height out (horizontal) or in (vertical) unless it is big.
+    int32_t l = P.left, r = P.right, b = P.bottom, t = P.top;
+    if (o == 0) {
+        l = std::max(0, l - (h + 2 * h3)), r = std::min(W - 1, r + h + 2 * h3);
+        if (!big) t = std::min(H - 1, t + h3), b = std::max(0, b - h3);
+    } else {
+        t = std::min(H - 1, t + h + 2 * h3), b = std::max(0, b - (h + 2 * h3));
+        if (!big) l = std::min(W - 1, l + h3), r = std::max(0, r - h3);
+    }
+    const BoxRect E{static_cast<int16_t>(l), static_cast<int16_t>(t), static_cast<int16_t>(r), static_cast<int16_t>(b)};
+    // Accepted: small lines of at most two characters inside the search box
+    // and beyond the line's ends (apart from it along its flow).
+    LayoutNode* accepted[20];
+    int32_t count = 0;
+    BoxRect united{0, 0, 0, 0};
+    for (LayoutNode* C = L->parent->child; C && count < 20; C = C->next) {
+        if (C == L || C->child == nullptr || (C->child->next && C->child->next->next)) continue;
+        const BoxRect Q = NodePageBox(C, W, H);
+        const int32_t side = std::min(int32_t{Q.right} - Q.left + 1, int32_t{Q.top} - Q.bottom + 1);
+        if (side > h || !NodeBoxContains(E, Q)) continue;
+        if (o == 0 ? NodeBoxOverlapX(Q, P) : NodeBoxOverlapY(Q, P)) continue;
+        if (count < 19) NodeBoxUnion(united, Q, &united);
+        accepted[count++] = C;
+    }
+    if (count == 0 || NodeBoxGap(united, P, static_cast<int16_t>(o)) > h3) return 0;
+    for (int32_t i = 0; i < count; ++i) {
+        LayoutNode* C = accepted[i];
+        if (next && *next == C) *next = C->next;
+        MergeNodeChildren(C, L, static_cast<int16_t>(W), static_cast<int16_t>(H));
+        LayoutTree::ReleaseLine(tree, C);
+    }
+    MergeXOverlappingChildren(tree, L);
+    UpdateNodeBox(L, 1);
     return 1;
 }
 

@@ -178,6 +178,11 @@ int LongestProjectionGap(const LayoutNode* first, int32_t origin, int32_t length
 // 1 for a fragment (mark left as it was when compact, 1 when it has a wide
 // inner gap), 0 with mark 2 for a line that is none.
 int ClassifyLineFragment(LayoutNode* line, int32_t A, int32_t G);
+// Small lines (at most two characters, no side over L's page height) inside
+// L's search box and apart from L along its flow, at most twenty, are merged
+// into L when the union of the first nineteen lies within a third of that
+// height of L (1). *next, the caller's cursor, moves past a released line.
+int MergeContainedFragments(LayoutTree* tree, LayoutNode* L, LayoutNode** next, int16_t Sv, const BITMAPPTR& image);
 // Lines running across the gutter of a side-by-side pair are split at their
 // own inner gap there (1). SplitLineAcrossGap: 1 when s was split; m is the
 // smaller of the pair's mean size and the gap.

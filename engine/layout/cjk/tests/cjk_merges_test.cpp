@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/node_ops.h"
+#include "cjk_bit_page.h"
 #include "layout/cjk/cjk_lines.h"
 #include "layout/node_stats.h"
 #include "layout/tests/grouping_tree_kit.h"
@@ -604,6 +605,59 @@ TEST(CjkCrossMergeSizes, ClassifyLineFragmentTable) {
         EXPECT_EQ(cjk::ClassifyLineFragment(line, c.A, c.G), c.want) << c.what;
         EXPECT_EQ(line->mark, c.wantMark) << c.what;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CjkContainedFragments, GatheredTable) {
+    // A horizontal line 30 px high of six characters at x 100..279 on a
+    // 600 x 400 page (h3 10, search box 50 px beyond each end).
+    struct Case {
+        const char* what;
+        std::vector<LineSpec> others;  // each a line of one or two characters
+        int want;
+        uint32_t wantChars;  // characters of the wide line afterwards
+    } cases[] = {
+        {"two end pieces are gathered", {{NodeBox(85, 100, 12, 30)}, {NodeBox(284, 102, 10, 26)}}, 1, 8},
+        {"a two-character piece counts as one line", {{NodeBox(70, 100, 12, 30), NodeBox(85, 100, 12, 30)}}, 1, 8},
+        {"a piece beyond the gap limit (15 px) stays", {{NodeBox(295, 100, 12, 30)}}, 0, 6},
+        {"a piece outside the search box stays", {{NodeBox(340, 100, 12, 30)}}, 0, 6},
+        {"a piece over the line (overlapping it in x) stays", {{NodeBox(150, 131, 12, 8)}}, 0, 6},
+        {"a line of three characters stays",
+         {{NodeBox(60, 100, 10, 30), NodeBox(72, 100, 10, 30), NodeBox(85, 100, 10, 30)}},
+         0,
+         6},
+        {"a piece larger than the line's height both ways stays", {{NodeBox(60, 99, 32, 32)}}, 0, 6},
+    };
+    for (const Case& c : cases) {
+        cjk_test::BitPage page(600, 400);
+        TreeKit kit;
+        LayoutNode* g = kit.Group();
+        LayoutNode* L = kit.TextLine(g, 100, 100, 6, 28, 30, 30);
+        for (const LineSpec& o : c.others) kit.Line(g, o);
+        const uint32_t linesBefore = engine::CountChildren(g);
+        LayoutNode* next = L->next;
+        EXPECT_EQ(cjk::MergeContainedFragments(&kit.tree, L, &next, 30, page.image), c.want) << c.what;
+        EXPECT_EQ(engine::CountChildren(L), c.wantChars) << c.what;
+        EXPECT_EQ(engine::CountChildren(g), c.want ? 1u : linesBefore) << c.what;
+        EXPECT_EQ(next, L->next) << c.what;  // the cursor never points at a released line
+        EXPECT_TRUE(TreeIsConsistent(kit.tree)) << c.what;
+    }
+}
+
+TEST(CjkContainedFragments, AtMostTwentyLinesAreTaken) {
+    // 22 one-pixel-thin marks in a row beyond the right end, 2 px apart.
+    cjk_test::BitPage page(600, 400);
+    TreeKit kit;
+    LayoutNode* g = kit.Group();
+    LayoutNode* L = kit.TextLine(g, 100, 100, 6, 28, 30, 30);
+    for (int i = 0; i < 22; ++i) kit.Line(g, {NodeBox(281 + 2 * i, 110, 1, 10)});
+    LayoutNode* next = L->next;
+    EXPECT_EQ(cjk::MergeContainedFragments(&kit.tree, L, &next, 30, page.image), 1);
+    EXPECT_EQ(engine::CountChildren(g), 3u);
+    EXPECT_TRUE(TreeIsConsistent(kit.tree));
 }
 
 }  // namespace
