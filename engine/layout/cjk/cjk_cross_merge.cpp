@@ -159,4 +159,58 @@ int MergeContainedFragments(LayoutTree* tree, LayoutNode* L, LayoutNode** next, 
     return 1;
 }
 
+int TransferCrossingChars(LayoutTree* tree, LayoutNode* L, LayoutNode** next, int16_t Sh, int16_t Sv,
+                          LayoutNode** other, const BITMAPPTR& image) {
+    if (L == nullptr || L->parent == nullptr || image.header == nullptr) return 0;
+    const int32_t W = static_cast<int16_t>(image.header->biWidth), H = static_cast<int16_t>(image.header->biHeight);
+    const uint16_t o = NodeFlowOrient(L);
+    const int32_t S = o == 0 ? Sv : Sh;  // the size of the giving orientation
+    const int32_t h0 = BoxHeight(L);
+    const bool tall = 10 * h0 > 14 * S;
+    int result = 0;
+    for (LayoutNode* C = L->parent->child; C;) {
+        LayoutNode* following = C->next;
+        LayoutNode* X = nullptr;
+        if (C != L && NodeFlowOrient(C) != o && C->child && NodesOverlap(L, C, W, H) && 10 * BoxHeight(C) <= 15 * h0 &&
+            !(tall && (10 * BoxHeight(C) < h0 || 10 * NodeCharSize(C) < h0))) {
+            LayoutNode* last = C->child;
+            while (last->next) last = last->next;
+            if (NodesOverlap(C->child, L, W, H))
+                X = C->child;
+            else if (last != C->child && NodesOverlap(last, L, W, H))
+                X = last;
+        }
+        BoxRect U{};
+        if (X) {
+            NodesUnion(L, X, &U, W, H);
+            // The joined line may grow to 1.2 times its thickness, no more.
+            if (10 * (int32_t{U.top} - U.bottom + 1) > 12 * BoxHeight(L)) X = nullptr;
+        }
+        if (X) {
+            LayoutTree::MoveNodeUnder(C, X, L);
+            if (NodeFlowOrient(X) == 0)
+                RotateNodeBox(X, 3, static_cast<int16_t>(W), static_cast<int16_t>(H));
+            else
+                RotateNodeBox(X, 1, static_cast<int16_t>(H), static_cast<int16_t>(W));
+            SetNodeFlowOrient(X, o);
+            SortChildrenByLeft(L);
+            L->box = U;
+            if (C->child) {
+                UpdateNodeBox(C, 1);
+                if (other) *other = C;
+                result = 1;
+            } else {
+                if (following == C) following = C->next;
+                LayoutTree::ReleaseLine(tree, C);
+                MergeXOverlappingChildren(tree, L);
+                UpdateNodeBox(L, 1);
+            }
+            if (next) *next = L->next;
+            SetNodeCharSize(L, static_cast<uint16_t>(std::clamp<int32_t>(CalcLineCharSize(L), 0, 65535)));
+        }
+        C = following;
+    }
+    return result;
+}
+
 }  // namespace engine::cjk

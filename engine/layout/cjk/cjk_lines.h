@@ -182,6 +182,11 @@ int ClassifyLineFragment(LayoutNode* line, int32_t A, int32_t G);
 // L's search box and apart from L along its flow, at most twenty, are merged
 // into L when the union of the first nineteen lies within a third of that
 // height of L (1). *next, the caller's cursor, moves past a released line.
+// L takes the end character of each crossing line of the other orientation
+// (at most one from each) when that keeps it within 1.2 times its thickness;
+// 1 when a giver kept characters (*other the last), emptied givers released.
+int TransferCrossingChars(LayoutTree* tree, LayoutNode* L, LayoutNode** next, int16_t Sh, int16_t Sv,
+                          LayoutNode** other, const BITMAPPTR& image);
 int MergeContainedFragments(LayoutTree* tree, LayoutNode* L, LayoutNode** next, int16_t Sv, const BITMAPPTR& image);
 // Lines running across the gutter of a side-by-side pair are split at their
 // own inner gap there (1). SplitLineAcrossGap: 1 when s was split; m is the

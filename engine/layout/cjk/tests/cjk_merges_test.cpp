@@ -661,3 +661,62 @@ TEST(CjkContainedFragments, AtMostTwentyLinesAreTaken) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CjkCrossingTransfer, EndCharactersTable) {
+    // A horizontal line, rows 100..129, x 50..349, ten characters, on a
+    // 400 x 400 page; vertical columns (turned frame: turned column 399 - page
+    // row, turned row = page column) come down into it.
+    struct Case {
+        const char* what;
+        std::vector<LineSpec> columns;
+        int want;
+        std::vector<uint32_t> columnsAfter;  // characters left in each column (0 released)
+    } cases[] = {
+        {"one end character from each of two crossing columns",
+         {{NodeBox(209, 100, 28, 28), NodeBox(239, 100, 28, 28), NodeBox(269, 100, 28, 28)},
+          {NodeBox(209, 250, 28, 28), NodeBox(239, 250, 28, 28), NodeBox(269, 250, 28, 28)}},
+         1,
+         {2, 2}},
+        {"at most one character from a column per call, though two lie in the line",
+         {{NodeBox(241, 300, 28, 28), NodeBox(270, 300, 14, 28), NodeBox(285, 300, 14, 28)}},
+         1,
+         {2}},
+        {"an end character that would make the line over 1.2 times as thick stays",
+         {{NodeBox(197, 100, 28, 28), NodeBox(227, 100, 28, 28), NodeBox(257, 100, 28, 28)}},
+         0,
+         {3}},
+        {"a column left without characters is released and reports nothing", {{NodeBox(269, 200, 28, 28)}}, 0, {0}},
+    };
+    for (const Case& c : cases) {
+        cjk_test::BitPage page(400, 400);
+        TreeKit kit;
+        LayoutNode* g = kit.Group();
+        LayoutNode* L = kit.TextLine(g, 50, 100, 10, 28, 30, 30);
+        std::vector<LayoutNode*> columns;
+        for (const LineSpec& col : c.columns) {
+            columns.push_back(kit.Line(g, col, engine::kFlowVertical));
+            for (LayoutNode* x = columns.back()->child; x; x = x->next)
+                engine::SetNodeFlowOrient(x, engine::kFlowVertical);
+        }
+        LayoutNode* next = L->next;
+        LayoutNode* other = nullptr;
+        EXPECT_EQ(cjk::TransferCrossingChars(&kit.tree, L, &next, 28, 28, &other, page.image), c.want) << c.what;
+        uint32_t moved = 0;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (c.columnsAfter[i] > 0) EXPECT_EQ(engine::CountChildren(columns[i]), c.columnsAfter[i]) << c.what;
+            moved += static_cast<uint32_t>(c.columns[i].size()) - c.columnsAfter[i];
+        }
+        EXPECT_EQ(engine::CountChildren(g),
+                  1 + std::count_if(c.columnsAfter.begin(), c.columnsAfter.end(), [](uint32_t n) { return n > 0; }))
+            << c.what;
+        if (c.want == 1) EXPECT_EQ(other, columns.back()) << c.what;
+        EXPECT_EQ(next, L->next) << c.what;
+        for (const LayoutNode* x = L->child; x; x = x->next) EXPECT_EQ(engine::NodeFlowOrient(x), 0) << c.what;
+        EXPECT_LE(L->box.top - L->box.bottom + 1, 36) << c.what;
+        EXPECT_TRUE(TreeIsConsistent(kit.tree)) << c.what;
+    }
+}
+
+}  // namespace
