@@ -120,7 +120,10 @@ int MergeContainedFragments(LayoutTree* tree, LayoutNode* L, LayoutNode** next, 
     const int32_t W = static_cast<int16_t>(image.header->biWidth), H = static_cast<int16_t>(image.header->biHeight);
     const uint16_t o = NodeFlowOrient(L) == 0 ? 0 : 1;
     const BoxRect P = NodePageBox(L, W, H);
-    const int32_t h = int32_t{P.top} - P.bottom + 1, h3 = h / 3;
+    // h is the line's thickness in either orientation (its page height for a
+    // horizontal line, its page width for a vertical one): a column's length
+    // would let it reach pieces far beyond its end.
+    const int32_t h = BoxHeight(L), h3 = h / 3;
     const bool big = 10 * h > 28 * int32_t{Sv};
     // The search box: out beyond both ends of the line, and across it a
     // third of its height out (horizontal) or in (vertical) unless it is big.

@@ -720,3 +720,35 @@ TEST(CjkCrossingTransfer, EndCharactersTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CjkContainedFragments, AVerticalLineSearchBoxNarrows) {
+    // A column 30 px thick of six characters (turned frame, page columns
+    // 100..129, rows 120..299): the search box reaches 50 px below its end
+    // and narrows across it to columns 110..119, so only a piece that thin
+    // is taken.
+    struct Case {
+        const char* what;
+        BoxRect piece;  // turned frame
+        int want;
+    } cases[] = {
+        {"a piece as wide as the column below its end stays", NodeBox(285, 102, 10, 26), 0},
+        {"a thin piece below its end is taken", NodeBox(285, 111, 10, 8), 1},
+        {"a thin piece 80 px below its end stays", NodeBox(360, 111, 10, 8), 0},
+    };
+    for (const Case& c : cases) {
+        cjk_test::BitPage page(400, 400);
+        TreeKit kit;
+        LayoutNode* g = kit.Group();
+        LayoutNode* L = kit.TextLine(g, 100, 100, 6, 28, 30, 30, engine::kFlowVertical);
+        kit.Line(g, {c.piece}, engine::kFlowVertical);
+        LayoutNode* next = L->next;
+        EXPECT_EQ(cjk::MergeContainedFragments(&kit.tree, L, &next, 30, page.image), c.want) << c.what;
+        EXPECT_EQ(engine::CountChildren(g), c.want ? 1u : 2u) << c.what;
+        EXPECT_EQ(engine::CountChildren(L), 6u + c.want) << c.what;
+        EXPECT_TRUE(TreeIsConsistent(kit.tree)) << c.what;
+    }
+}
+
+}  // namespace
