@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/data_file.h"
+#include "base/ink_profile.h"
 #include "base/node_ops.h"
 #include "layout/cjk/cjk_lines.h"
 
@@ -17,30 +18,33 @@ struct InkFree {
     void operator()(void* p) const { std::free(p); }
 };
 
-// Reads the 1-bit page: ink is a clear bit, rows bottom-up (node rows).
-struct InkPage {
-    const uint8_t* bits;
-    int32_t W, H;
-    size_t stride;
-    bool Ink(int32_t x, int32_t y) const {
-        if (x < 0 || y < 0 || x >= W || y >= H) return false;
-        return ((bits[stride * static_cast<size_t>(y) + static_cast<size_t>(x / 8)] >> (7 - x % 8)) & 1) == 0;
-    }
-};
-
-// The box shrunk to the ink inside it (left alone when it holds none).
-void TrimToInk(const InkPage& page, BoxRect* box) {
-    int32_t l = INT32_MAX, r = -1, b = INT32_MAX, t = -1;
-    for (int32_t y = box->bottom; y <= box->top; ++y)
-        for (int32_t x = box->left; x <= box->right; ++x)
-            if (page.Ink(x, y)) {
-                l = std::min(l, x), r = std::max(r, x), b = std::min(b, y), t = std::max(t, y);
-            }
-    if (r < 0) return;
-    *box = BoxRect{static_cast<int16_t>(l), static_cast<int16_t>(t), static_cast<int16_t>(r), static_cast<int16_t>(b)};
+// True when one of the positions first..last of the profile holds ink.
+bool HasInk(const uint16_t* ink, int32_t first, int32_t last) {
+    for (int32_t j = first; j <= last; ++j)
+        if (ink[j] != 0) return true;
+    return false;
 }
 
 }  // namespace
+
+void InkExtentProfile(int32_t W, int32_t H, const uint8_t* bits, const BoxRect& box, uint16_t* out, int32_t mode) {
+    const size_t stride = static_cast<size_t>((W + 31) / 32) * 4;
+    auto ink = [&](int32_t x, int32_t y) {
+        if (x < 0 || y < 0 || x >= W || y >= H) return false;
+        return ((bits[stride * static_cast<size_t>(y) + static_cast<size_t>(x / 8)] >> (7 - x % 8)) & 1) == 0;
+    };
+    const int32_t along0 = mode == 0 ? box.left : box.bottom, along1 = mode == 0 ? box.right : box.top;
+    const int32_t across0 = mode == 0 ? box.bottom : box.left, across1 = mode == 0 ? box.top : box.right;
+    for (int32_t a = along0; a <= along1; ++a) {
+        int32_t first = -1, last = -1;
+        for (int32_t b = across0; b <= across1; ++b) {
+            if (!(mode == 0 ? ink(a, b) : ink(b, a))) continue;
+            if (first < 0) first = b;
+            last = b;
+        }
+        out[a - along0] = static_cast<uint16_t>(first < 0 ? across1 - across0 + 1 : last - first + 1);
+    }
+}
 
 int SplitCharAtInkValleys(LayoutTree* tree, LayoutNode* c, const BITMAPPTR& image, int32_t W, int32_t H, int32_t p,
                           uint16_t orient) {
@@ -52,19 +56,20 @@ int SplitCharAtInkValleys(LayoutTree* tree, LayoutNode* c, const BITMAPPTR& imag
     auto* ink = reinterpret_cast<uint16_t*>(work.get());
     uint16_t* ext = ink + n;
     uint8_t* mark = work.get() + 4 * static_cast<size_t>(n);
-    const InkPage page{image.bits, W, H, static_cast<size_t>((W + 31) / 32) * 4};
     const bool vertical = orient == kFlowVertical;
-    for (int32_t j = 0; j < n; ++j) {
-        int32_t count = 0, first = -1, last = -1;
-        for (int32_t a = B0; a <= T0; ++a) {
-            const bool on = vertical ? page.Ink(a, H - 1 - (L0 + j)) : page.Ink(L0 + j, a);
-            if (!on) continue;
-            ++count;
-            if (first < 0) first = a;
-            last = a;
-        }
-        ink[j] = static_cast<uint16_t>(count);
-        ext[j] = static_cast<uint16_t>(first < 0 ? hc : last - first + 1);
+    // The character's box on the page: a vertical line's is turned back, its
+    // turned column L0 + j being page row H - 1 - (L0 + j).
+    BoxRect onPage = c->box;
+    if (vertical) RotateBoxRightAngle(&onPage, 1, static_cast<int16_t>(H), static_cast<int16_t>(W));
+    // The profiles read inside the image only; components never leave it.
+    if (onPage.left < 0 || onPage.bottom < 0 || onPage.right >= W || onPage.top >= H) return 0;
+    ProjectInkProfile(static_cast<uint16_t>(W), static_cast<uint16_t>(H), image.bits, onPage.left, onPage.bottom,
+                      onPage.right, onPage.top, ink, vertical ? 1 : 0);
+    InkExtentProfile(W, H, image.bits, onPage, ext, vertical ? 1 : 0);
+    if (vertical) {
+        // Page rows run upward, turned columns downward.
+        std::reverse(ink, ink + n);
+        std::reverse(ext, ext + n);
     }
     const int32_t m = std::max(1, 2 * p / 3);
     for (int32_t j = m; j < n - m; ++j) {
@@ -103,7 +108,7 @@ int SplitCharAtInkValleys(LayoutTree* tree, LayoutNode* c, const BITMAPPTR& imag
         if (mark[j] != 2) continue;
         BoxRect piece{static_cast<int16_t>(start), static_cast<int16_t>(T0), static_cast<int16_t>(L0 + j),
                       static_cast<int16_t>(B0)};
-        if (!vertical) TrimToInk(page, &piece);
+        if (!vertical && HasInk(ink, start - L0, j)) TrimBoxToInk(image, &piece);
         LayoutNode* fresh = LayoutTree::InsertChar(tree, c->parent, c->prev, c, piece, 0);
         if (fresh == nullptr) return 0;
         fresh->mark = 0;
@@ -112,7 +117,7 @@ int SplitCharAtInkValleys(LayoutTree* tree, LayoutNode* c, const BITMAPPTR& imag
         start = L0 + j;
     }
     c->box.left = static_cast<int16_t>(start);
-    if (!vertical) TrimToInk(page, &c->box);
+    if (!vertical && HasInk(ink, start - L0, n - 1)) TrimBoxToInk(image, &c->box);
     return 0;
 }
 

@@ -158,6 +158,36 @@ int IsSideBySidePair(const LayoutNode* p, LayoutNode* q, int32_t Hp, int32_t Wp,
 int SpansGapWithLikeSize(const LayoutNode* s, int32_t gapLeft, int32_t gapRight, int32_t gap, int32_t d, int32_t e);
 LayoutNode* FindBridgingLine(LayoutNode* s, int32_t gapLeft, int32_t gapRight, int32_t gap);
 int MergeTextLinesCJK(LayoutTree* tree, int16_t cw, int16_t ch, const BITMAPPTR& image);
+// The sizes of the cross-orientation merge: Sh and Sv replaced by the mean
+// character size of the horizontal or vertical lines when that is over one
+// and a half times theirs, and both raised to the larger when they differ by
+// more than half (only towards an orientation the page has); lines without a
+// character size get theirs. A = 4 M, G the fragment length limit.
+struct CrossMergeSizes {
+    int16_t Sh = 0, Sv = 0, M = 0;
+    int32_t A = 0, G = 0;
+};
+CrossMergeSizes DeriveCrossMergeSizes(LayoutNode* group, int16_t Sh, int16_t Sv, int32_t W, int32_t H);
+// The longest run of positions origin .. origin + length - 1 that the boxes
+// of first and its following siblings leave uncovered and that a covered
+// position follows (axis 1 columns, 0 rows): its length and start relative
+// to origin (0 and -1 without one; the first of equal runs). 0, outputs
+// untouched, when length is 0 or the counters cannot be had.
+int LongestProjectionGap(const LayoutNode* first, int32_t origin, int32_t length, int32_t* longest, int32_t* start,
+                         int32_t axis);
+// 1 for a fragment (mark left as it was when compact, 1 when it has a wide
+// inner gap), 0 with mark 2 for a line that is none.
+int ClassifyLineFragment(LayoutNode* line, int32_t A, int32_t G);
+// Small lines (at most two characters, no side over L's page height) inside
+// L's search box and apart from L along its flow, at most twenty, are merged
+// into L when the union of the first nineteen lies within a third of that
+// height of L (1). *next, the caller's cursor, moves past a released line.
+// L takes the end character of each crossing line of the other orientation
+// (at most one from each) when that keeps it within 1.2 times its thickness;
+// 1 when a giver kept characters (*other the last), emptied givers released.
+int TransferCrossingChars(LayoutTree* tree, LayoutNode* L, LayoutNode** next, int16_t Sh, int16_t Sv,
+                          LayoutNode** other, const BITMAPPTR& image);
+int MergeContainedFragments(LayoutTree* tree, LayoutNode* L, LayoutNode** next, int16_t Sv, const BITMAPPTR& image);
 // Lines running across the gutter of a side-by-side pair are split at their
 // own inner gap there (1). SplitLineAcrossGap: 1 when s was split; m is the
 // smaller of the pair's mean size and the gap.
@@ -212,6 +242,10 @@ int MergeEnclosedLines(LayoutTree* tree, LayoutNode* group);
 int SplitWideCharsByInk(LayoutTree* tree, const BITMAPPTR& image);
 int SplitCharAtInkValleys(LayoutTree* tree, LayoutNode* c, const BITMAPPTR& image, int32_t W, int32_t H, int32_t p,
                           uint16_t orient);
+// The ink extent (last ink - first ink + 1, or the box's full extent where
+// there is none) per column of the page box (mode 0, over its rows) or per
+// row (mode 1, over its columns); one entry per column or row into out.
+void InkExtentProfile(int32_t W, int32_t H, const uint8_t* bits, const BoxRect& box, uint16_t* out, int32_t mode);
 
 // Final filtering.
 int FilterPageLines(LayoutTree* tree, const BITMAPPTR& image);

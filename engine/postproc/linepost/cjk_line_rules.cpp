@@ -5,6 +5,7 @@
 
 #include "base/data_file.h"
 #include "base/image/mono_crop.h"
+#include "base/ink_profile.h"
 #include "postproc/linepost/candidate_ops.h"
 #include "postproc/linepost/line_utils.h"
 

@@ -4,11 +4,13 @@
 
 #include "base/bitmap_record.h"
 #include "base/box_rect.h"
+#include "base/ink_profile.h"
 #include "base/layout_tree.h"
 
-// Small measurements on the nodes of a recognised line and on one-bit line
-// images, and the character tests on 16-bit engine codes that the line rules,
-// the text output and the CJK page layout share. Nothing here keeps state.
+// Small measurements on the nodes of a recognised line, and the character
+// tests on 16-bit engine codes that the line rules, the text output and the
+// CJK page layout share (the ink measurements of one-bit images are in
+// base/ink_profile.h). Nothing here keeps state.
 //
 // Double-byte codes hold their lead byte in the low byte; the code-set tests
 // compare lead x 256 + trail. One-bit images: a clear bit is ink, bit 0x80 the
@@ -56,21 +58,5 @@ inline int32_t MeanCharSizeWidth(uint64_t size) {
 inline int32_t MeanCharSizeHeight(uint64_t size) {
     return static_cast<int32_t>(size >> 32);
 }
-
-// Adds one to counters[x - x0] (byRow 0) or counters[y - y0] for every ink
-// pixel of the rectangle x0..x1, y0..y1 (inclusive). The counters are not
-// cleared; the rectangle must lie inside the image.
-void ProjectInkProfile(uint16_t width, uint16_t height, const uint8_t* bits, int32_t x0, int32_t y0, int32_t x1,
-                       int32_t y1, uint16_t* counters, int32_t byRow);
-
-// True when column x holds no ink from the box's bottom row to its top row.
-bool IsColumnBlank(const BITMAPPTR& image, const BoxRect& box, int16_t x);
-// True when row y holds no ink from the box's left column to its right column.
-bool IsRowBlank(const BITMAPPTR& image, const BoxRect& box, int16_t y);
-
-// Narrows the box (node convention) to its ink. No edge moves past the
-// opposite one: a box without ink ends as its top-right pixel, still a
-// valid box. The box must lie inside the image.
-void TrimBoxToInk(const BITMAPPTR& image, BoxRect* box);
 
 }  // namespace engine

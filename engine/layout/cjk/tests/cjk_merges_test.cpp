@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/node_ops.h"
+#include "cjk_bit_page.h"
 #include "layout/cjk/cjk_lines.h"
 #include "layout/node_stats.h"
 #include "layout/tests/grouping_tree_kit.h"
@@ -419,6 +420,335 @@ TEST(CjkShortPairs, TrialMergeEdgeTable) {
     EXPECT_EQ(cjk::MergeShortLinePairs(&kit.tree, g), 0);
     EXPECT_TRUE(fail.hit());
     EXPECT_EQ(kit.tree.lineCount, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Lines of the cross-orientation merge: n characters w x h, 2 px apart.
+struct CrossLine {
+    uint16_t flow;
+    int n, w, h;
+};
+
+TEST(CjkCrossMergeSizes, DerivedFromTheLines) {
+    struct Case {
+        const char* what;
+        std::vector<CrossLine> lines;
+        int16_t Sh, Sv;
+        int32_t W, H;
+        int16_t wantSh, wantSv;
+        int32_t wantG;
+    } cases[] = {
+        {"horizontal lines of mean 1.6 Sh: Sh becomes the mean, Sv is raised to it",
+         {{0, 5, 16, 16}},
+         10,
+         10,
+         800,
+         600,
+         16,
+         16,
+         200},
+        {"the same with Sv within one and a half of the mean: Sv stays",
+         {{0, 5, 16, 16}},
+         10,
+         12,
+         800,
+         600,
+         16,
+         12,
+         200},
+        {"a mean of 1.4 Sh leaves Sh", {{0, 5, 14, 14}}, 10, 10, 800, 600, 10, 10, 200},
+        {"Sh 10, Sv 16 with vertical lines: Sh becomes 16",
+         {{0, 5, 10, 10}, {1, 5, 16, 16}},
+         10,
+         16,
+         800,
+         600,
+         16,
+         16,
+         200},
+        {"Sh 10, Sv 16 without vertical lines: both stay", {{0, 5, 10, 10}}, 10, 16, 800, 600, 10, 16, 200},
+        {"a page 600 px wide: G is 5 M", {{0, 5, 16, 16}}, 16, 16, 600, 2000, 16, 16, 80},
+        {"a page 640 x 199: G is 5 M", {{0, 5, 16, 16}}, 16, 16, 640, 199, 16, 16, 80},
+        {"a page 640 x 900: G is a third of its width", {{0, 5, 16, 16}}, 16, 16, 640, 900, 16, 16, 213},
+    };
+    for (const Case& c : cases) {
+        TreeKit kit;
+        LayoutNode* g = kit.Group();
+        int bottom = 10;
+        for (const CrossLine& l : c.lines) {
+            kit.TextLine(g, 10, bottom, l.n, l.w, l.h, l.w + 2, l.flow);
+            bottom += 3 * l.h;
+        }
+        const cjk::CrossMergeSizes s = cjk::DeriveCrossMergeSizes(g, c.Sh, c.Sv, c.W, c.H);
+        EXPECT_EQ(s.Sh, c.wantSh) << c.what;
+        EXPECT_EQ(s.Sv, c.wantSv) << c.what;
+        EXPECT_EQ(s.M, std::max(c.wantSh, c.wantSv)) << c.what;
+        EXPECT_EQ(s.A, 4 * s.M) << c.what;
+        EXPECT_EQ(s.G, c.wantG) << c.what;
+    }
+    // A line without a character size gets its own first.
+    TreeKit kit;
+    LayoutNode* g = kit.Group();
+    LayoutNode* line = kit.TextLine(g, 10, 10, 4, 24, 24, 26);
+    engine::SetNodeCharSize(line, 0);
+    const cjk::CrossMergeSizes s = cjk::DeriveCrossMergeSizes(g, 10, 10, 800, 600);
+    EXPECT_NE(engine::NodeCharSize(line), 0);
+    EXPECT_EQ(s.Sh, engine::NodeCharSize(line));
+}
+
+TEST(CjkCrossMergeSizes, LongestProjectionGapTable) {
+    struct Case {
+        const char* what;
+        std::vector<BoxRect> boxes;
+        int32_t origin, length, axis;
+        int32_t want, wantStart;
+    } cases[] = {
+        {"the longest covered-after run",
+         {NodeBox(0, 0, 5, 5), NodeBox(8, 0, 5, 5), NodeBox(20, 0, 5, 5)},
+         0,
+         25,
+         1,
+         7,
+         13},
+        {"of equal runs the first", {NodeBox(0, 0, 5, 5), NodeBox(9, 0, 5, 5), NodeBox(18, 0, 5, 5)}, 0, 23, 1, 4, 5},
+        {"a run at the end, not followed by ink, does not count",
+         {NodeBox(0, 0, 5, 5), NodeBox(7, 0, 5, 5)},
+         0,
+         30,
+         1,
+         2,
+         5},
+        {"a run at the start counts", {NodeBox(6, 0, 5, 5)}, 0, 11, 1, 6, 0},
+        {"boxes outside the range are ignored",
+         {NodeBox(-20, 0, 5, 5), NodeBox(30, 0, 5, 5), NodeBox(102, 0, 5, 5)},
+         100,
+         10,
+         1,
+         2,
+         0},
+        {"rows: bottom to top", {NodeBox(0, 0, 5, 5), NodeBox(0, 12, 5, 5)}, 0, 17, 0, 7, 5},
+        {"no gap", {NodeBox(0, 0, 10, 5)}, 0, 10, 1, 0, -1},
+    };
+    for (const Case& c : cases) {
+        TreeKit kit;
+        LayoutNode* line = kit.Line(kit.Group(), c.boxes);
+        int32_t longest = 99, start = 99;
+        EXPECT_EQ(cjk::LongestProjectionGap(line->child, c.origin, c.length, &longest, &start, c.axis), 1) << c.what;
+        EXPECT_EQ(longest, c.want) << c.what;
+        EXPECT_EQ(start, c.wantStart) << c.what;
+    }
+    TreeKit kit;
+    LayoutNode* line = kit.Line(kit.Group(), {NodeBox(0, 0, 5, 5), NodeBox(9, 0, 5, 5)});
+    int32_t longest = 99, start = 99;
+    EXPECT_EQ(cjk::LongestProjectionGap(line->child, 0, 0, &longest, &start, 1), 0);
+    {
+        AllocFailure fail(0);
+        EXPECT_EQ(cjk::LongestProjectionGap(line->child, 0, 14, &longest, &start, 1), 0);
+        EXPECT_TRUE(fail.hit());
+    }
+    EXPECT_EQ(longest, 99);
+    EXPECT_EQ(start, 99);
+}
+
+TEST(CjkCrossMergeSizes, ClassifyLineFragmentTable) {
+    struct Case {
+        const char* what;
+        std::vector<BoxRect> chars;
+        int32_t A, G;
+        int want;
+        uint32_t wantMark;  // the mark starts as 7
+    } cases[] = {
+        {"one character 30 x 20: compact, mark left", {NodeBox(0, 0, 30, 20)}, 80, 100, 1, 7},
+        {"a line 500 x 30: no fragment", {NodeBox(0, 0, 250, 30), NodeBox(250, 0, 250, 30)}, 80, 100, 0, 2},
+        {"as long as G: no fragment", {NodeBox(0, 0, 40, 30), NodeBox(60, 0, 40, 30)}, 400, 100, 0, 2},
+        {"several characters longer than A and thinner: no fragment",
+         {NodeBox(0, 0, 45, 60), NodeBox(45, 0, 45, 60)},
+         80,
+         1000,
+         0,
+         2},
+        {"one character larger than A both ways: no fragment", {NodeBox(0, 0, 90, 90)}, 80, 1000, 0, 2},
+        {"near square, two characters close: compact", {NodeBox(0, 0, 14, 30), NodeBox(16, 0, 14, 30)}, 80, 100, 1, 7},
+        {"near square, an x gap over a third: split", {NodeBox(0, 0, 8, 30), NodeBox(22, 0, 8, 30)}, 80, 100, 1, 1},
+        {"near square, a y gap over a third of the width: split",
+         {NodeBox(0, 0, 30, 8), NodeBox(0, 22, 30, 8)},
+         80,
+         100,
+         1,
+         1},
+        {"near square, a y gap of a third of the height, under one of the width: neither",
+         {NodeBox(0, 0, 50, 10), NodeBox(0, 20, 50, 10)},
+         80,
+         100,
+         0,
+         2},
+        {"long, a gap of a quarter: split",
+         {NodeBox(0, 0, 20, 20), NodeBox(20, 0, 20, 20), NodeBox(60, 0, 20, 20)},
+         400,
+         1000,
+         1,
+         1},
+        {"long, without a wide gap: no fragment",
+         {NodeBox(0, 0, 20, 20), NodeBox(22, 0, 20, 20), NodeBox(44, 0, 20, 20)},
+         400,
+         1000,
+         0,
+         2},
+    };
+    for (const Case& c : cases) {
+        TreeKit kit;
+        LayoutNode* line = kit.Line(kit.Group(), c.chars);
+        line->mark = 7;
+        EXPECT_EQ(cjk::ClassifyLineFragment(line, c.A, c.G), c.want) << c.what;
+        EXPECT_EQ(line->mark, c.wantMark) << c.what;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CjkContainedFragments, GatheredTable) {
+    // A horizontal line 30 px high of six characters at x 100..279 on a
+    // 600 x 400 page (h3 10, search box 50 px beyond each end).
+    struct Case {
+        const char* what;
+        std::vector<LineSpec> others;  // each a line of one or two characters
+        int want;
+        uint32_t wantChars;  // characters of the wide line afterwards
+    } cases[] = {
+        {"two end pieces are gathered", {{NodeBox(85, 100, 12, 30)}, {NodeBox(284, 102, 10, 26)}}, 1, 8},
+        {"a two-character piece counts as one line", {{NodeBox(70, 100, 12, 30), NodeBox(85, 100, 12, 30)}}, 1, 8},
+        {"a piece beyond the gap limit (15 px) stays", {{NodeBox(295, 100, 12, 30)}}, 0, 6},
+        {"a piece outside the search box stays", {{NodeBox(340, 100, 12, 30)}}, 0, 6},
+        {"a piece over the line (overlapping it in x) stays", {{NodeBox(150, 131, 12, 8)}}, 0, 6},
+        {"a line of three characters stays",
+         {{NodeBox(60, 100, 10, 30), NodeBox(72, 100, 10, 30), NodeBox(85, 100, 10, 30)}},
+         0,
+         6},
+        {"a piece larger than the line's height both ways stays", {{NodeBox(60, 99, 32, 32)}}, 0, 6},
+    };
+    for (const Case& c : cases) {
+        cjk_test::BitPage page(600, 400);
+        TreeKit kit;
+        LayoutNode* g = kit.Group();
+        LayoutNode* L = kit.TextLine(g, 100, 100, 6, 28, 30, 30);
+        for (const LineSpec& o : c.others) kit.Line(g, o);
+        const uint32_t linesBefore = engine::CountChildren(g);
+        LayoutNode* next = L->next;
+        EXPECT_EQ(cjk::MergeContainedFragments(&kit.tree, L, &next, 30, page.image), c.want) << c.what;
+        EXPECT_EQ(engine::CountChildren(L), c.wantChars) << c.what;
+        EXPECT_EQ(engine::CountChildren(g), c.want ? 1u : linesBefore) << c.what;
+        EXPECT_EQ(next, L->next) << c.what;  // the cursor never points at a released line
+        EXPECT_TRUE(TreeIsConsistent(kit.tree)) << c.what;
+    }
+}
+
+TEST(CjkContainedFragments, AtMostTwentyLinesAreTaken) {
+    // 22 one-pixel-thin marks in a row beyond the right end, 2 px apart.
+    cjk_test::BitPage page(600, 400);
+    TreeKit kit;
+    LayoutNode* g = kit.Group();
+    LayoutNode* L = kit.TextLine(g, 100, 100, 6, 28, 30, 30);
+    for (int i = 0; i < 22; ++i) kit.Line(g, {NodeBox(281 + 2 * i, 110, 1, 10)});
+    LayoutNode* next = L->next;
+    EXPECT_EQ(cjk::MergeContainedFragments(&kit.tree, L, &next, 30, page.image), 1);
+    EXPECT_EQ(engine::CountChildren(g), 3u);
+    EXPECT_TRUE(TreeIsConsistent(kit.tree));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CjkCrossingTransfer, EndCharactersTable) {
+    // A horizontal line, rows 100..129, x 50..349, ten characters, on a
+    // 400 x 400 page; vertical columns (turned frame: turned column 399 - page
+    // row, turned row = page column) come down into it.
+    struct Case {
+        const char* what;
+        std::vector<LineSpec> columns;
+        int want;
+        std::vector<uint32_t> columnsAfter;  // characters left in each column (0 released)
+    } cases[] = {
+        {"one end character from each of two crossing columns",
+         {{NodeBox(209, 100, 28, 28), NodeBox(239, 100, 28, 28), NodeBox(269, 100, 28, 28)},
+          {NodeBox(209, 250, 28, 28), NodeBox(239, 250, 28, 28), NodeBox(269, 250, 28, 28)}},
+         1,
+         {2, 2}},
+        {"at most one character from a column per call, though two lie in the line",
+         {{NodeBox(241, 300, 28, 28), NodeBox(270, 300, 14, 28), NodeBox(285, 300, 14, 28)}},
+         1,
+         {2}},
+        {"an end character that would make the line over 1.2 times as thick stays",
+         {{NodeBox(197, 100, 28, 28), NodeBox(227, 100, 28, 28), NodeBox(257, 100, 28, 28)}},
+         0,
+         {3}},
+        {"a column left without characters is released and reports nothing", {{NodeBox(269, 200, 28, 28)}}, 0, {0}},
+    };
+    for (const Case& c : cases) {
+        cjk_test::BitPage page(400, 400);
+        TreeKit kit;
+        LayoutNode* g = kit.Group();
+        LayoutNode* L = kit.TextLine(g, 50, 100, 10, 28, 30, 30);
+        std::vector<LayoutNode*> columns;
+        for (const LineSpec& col : c.columns) {
+            columns.push_back(kit.Line(g, col, engine::kFlowVertical));
+            for (LayoutNode* x = columns.back()->child; x; x = x->next)
+                engine::SetNodeFlowOrient(x, engine::kFlowVertical);
+        }
+        LayoutNode* next = L->next;
+        LayoutNode* other = nullptr;
+        EXPECT_EQ(cjk::TransferCrossingChars(&kit.tree, L, &next, 28, 28, &other, page.image), c.want) << c.what;
+        uint32_t moved = 0;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (c.columnsAfter[i] > 0) EXPECT_EQ(engine::CountChildren(columns[i]), c.columnsAfter[i]) << c.what;
+            moved += static_cast<uint32_t>(c.columns[i].size()) - c.columnsAfter[i];
+        }
+        EXPECT_EQ(engine::CountChildren(g),
+                  1 + std::count_if(c.columnsAfter.begin(), c.columnsAfter.end(), [](uint32_t n) { return n > 0; }))
+            << c.what;
+        if (c.want == 1) EXPECT_EQ(other, columns.back()) << c.what;
+        EXPECT_EQ(next, L->next) << c.what;
+        for (const LayoutNode* x = L->child; x; x = x->next) EXPECT_EQ(engine::NodeFlowOrient(x), 0) << c.what;
+        EXPECT_LE(L->box.top - L->box.bottom + 1, 36) << c.what;
+        EXPECT_TRUE(TreeIsConsistent(kit.tree)) << c.what;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CjkContainedFragments, AVerticalLineSearchBoxNarrows) {
+    // A column 30 px thick of six characters (turned frame, page columns
+    // 100..129, rows 120..299): the search box reaches 50 px below its end
+    // and narrows across it to columns 110..119, so only a piece that thin
+    // is taken.
+    struct Case {
+        const char* what;
+        BoxRect piece;  // turned frame
+        int want;
+    } cases[] = {
+        {"a piece as wide as the column below its end stays", NodeBox(285, 102, 10, 26), 0},
+        {"a thin piece below its end is taken", NodeBox(285, 111, 10, 8), 1},
+        {"a thin piece 80 px below its end stays", NodeBox(360, 111, 10, 8), 0},
+    };
+    for (const Case& c : cases) {
+        cjk_test::BitPage page(400, 400);
+        TreeKit kit;
+        LayoutNode* g = kit.Group();
+        LayoutNode* L = kit.TextLine(g, 100, 100, 6, 28, 30, 30, engine::kFlowVertical);
+        kit.Line(g, {c.piece}, engine::kFlowVertical);
+        LayoutNode* next = L->next;
+        EXPECT_EQ(cjk::MergeContainedFragments(&kit.tree, L, &next, 30, page.image), c.want) << c.what;
+        EXPECT_EQ(engine::CountChildren(g), c.want ? 1u : 2u) << c.what;
+        EXPECT_EQ(engine::CountChildren(L), 6u + c.want) << c.what;
+        EXPECT_TRUE(TreeIsConsistent(kit.tree)) << c.what;
+    }
 }
 
 }  // namespace

@@ -486,6 +486,89 @@ TEST(CjkInkSplit, EdgeTable) {
     EXPECT_EQ(engine::CountChildren(line), 1u);
 }
 
+// The wide character of the row drawn from column runs: {columns, ink
+// thickness centred on the line}; 44 columns make two typical widths (pitch
+// 22, no cut within 14 columns of either end).
+InkRow DrawInkRuns(cjk_test::BitPage& page, const std::vector<std::pair<int, int>>& runs) {
+    InkRow row;
+    auto fill = [&](int left, int width, int bottom, int height) {
+        page.Fill(left, page.height - bottom - height, width, height);
+    };
+    fill(0, 20, 40, 20);
+    fill(24, 20, 40, 20);
+    int x = 48;
+    for (const auto& [columns, thickness] : runs) {
+        fill(x, columns, 40 + (20 - thickness) / 2, thickness);
+        x += columns;
+    }
+    fill(x + 5, 20, 40, 20);
+    row.wideRight = x - 1;
+    row.boxes = {NodeBox(0, 40, 20, 20), NodeBox(24, 40, 20, 20), NodeBox(48, 40, x - 48, 20),
+                 NodeBox(x + 5, 40, 20, 20)};
+    return row;
+}
+
+TEST(CjkInkSplit, CutPlacementTable) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> runs;
+        int cut;  // column of the one cut inside the wide character, -1 none
+    } cases[] = {
+        {"a valley several columns wide gives one cut, at its least ink",
+         {{20, 20}, {2, 3}, {1, 2}, {1, 1}, {1, 2}, {1, 3}, {18, 20}},
+         23},
+        {"two valleys closer than two thirds of a pitch: the later, thinner one stays",
+         {{14, 20}, {4, 2}, {4, 20}, {4, 1}, {18, 20}},
+         22},
+        {"two valleys closer than two thirds of a pitch: the earlier, thinner one stays",
+         {{14, 20}, {4, 1}, {4, 20}, {4, 2}, {18, 20}},
+         14},
+        {"a thin stroke within two thirds of a pitch of the left end is no cut", {{3, 2}, {41, 20}}, -1},
+        {"a thin stroke within two thirds of a pitch of the right end is no cut", {{41, 20}, {3, 2}}, -1},
+    };
+    for (const Case& c : cases) {
+        cjk_test::BitPage page(200, 100);
+        const InkRow row = DrawInkRuns(page, c.runs);
+        TreeKit kit;
+        LayoutNode* line = kit.Line(kit.Group(), row.boxes);
+        cjk::SplitWideCharsByInk(&kit.tree, page.image);
+        EXPECT_TRUE(TreeIsConsistent(kit.tree)) << c.what;
+        if (c.cut < 0) {
+            EXPECT_EQ(engine::CountChildren(line), 4u) << c.what;
+            continue;
+        }
+        ASSERT_EQ(engine::CountChildren(line), 5u) << c.what;
+        const LayoutNode* piece = line->child->next->next;
+        EXPECT_EQ(piece->box.left, 48) << c.what;
+        EXPECT_EQ(piece->box.right, 48 + c.cut) << c.what;
+        EXPECT_EQ(piece->next->box.left, 48 + c.cut) << c.what;
+        EXPECT_EQ(piece->next->box.right, row.wideRight) << c.what;
+    }
+}
+
+TEST(CjkInkSplit, GapsBesideTheCharacterDecide) {
+    struct Case {
+        const char* what;
+        int prevRight, nextLeft;  // the neighbours' box edges
+        uint32_t want;
+    } cases[] = {
+        {"both neighbours touching it (gaps 0): examined", 48, 91, 5},
+        {"both overlapping it: gaps count as 0", 52, 88, 5},
+        {"gaps of 13 beside a character 44 wide: not examined", 35, 104, 4},
+    };
+    for (const Case& c : cases) {
+        cjk_test::BitPage page(200, 100);
+        InkRow row = DrawInkRow(page, 20, false);
+        row.boxes[1] = NodeBox(24, 40, c.prevRight - 24 + 1, 20);
+        row.boxes[3] = NodeBox(c.nextLeft, 40, 117 - c.nextLeft, 20);
+        TreeKit kit;
+        LayoutNode* line = kit.Line(kit.Group(), row.boxes);
+        cjk::SplitWideCharsByInk(&kit.tree, page.image);
+        EXPECT_EQ(engine::CountChildren(line), c.want) << c.what;
+        EXPECT_TRUE(TreeIsConsistent(kit.tree)) << c.what;
+    }
+}
+
 TEST(CjkInkSplit, WithoutItsWorkArraysTheCharacterStays) {
     cjk_test::BitPage page(200, 100);
     const InkRow row = DrawInkRow(page, 20, false);
