@@ -1,0 +1,134 @@
+// Component checks for the codes 40 to 43: stacked ink runs in one column.
+#include <algorithm>
+
+#include "modules/korean/hangul/hangul_component_checks.h"
+
+namespace engine::korean::hangul {
+
+void Check40ByStackedRuns(const ComponentCheckArgs& a) {
+    if (a.T() != 21) return;
+    const int W = a.W, H = a.H;
+    const int x = W >= 91 ? W / 4 : (19 * H / 20 < W ? W / 3 : W / 5);
+    auto P = [&](int r, int c) { return PixelAtOffset(a.image, r, c); };
+    int hits = 0;
+    int top[3] = {}, len[3] = {};
+    for (int i = std::max(H / 4, 2); i < H - 1;) {
+        // The first background row above an ink run.
+        const bool clear = P(i, x) == 0 && P(i + 1, x) == 0 && (H < 100 || (i + 2 < H && P(i + 2, x) == 0));
+        if (clear && P(i - 1, x) == 1 && P(i - 2, x) == 1) {
+            if (hits == 3) return;  // a fourth run: not this component
+            int n = 0;
+            for (int r = i - 1; r >= 1 && P(r, x) == 1; --r) ++n;
+            top[hits] = i;
+            len[hits] = n;
+            ++hits;
+            i = std::min(i + H / 10, H);  // below ten rows the same run repeats up to the fourth hit
+        } else {
+            ++i;
+        }
+    }
+    if (hits != 3) return;
+    if (len[1] >= 4 * len[2] / 5 && std::max(len[0], len[1]) / 2 < top[1] - top[0] - len[1]) a.Write(50);
+}
+
+}  // namespace engine::korean::hangul
+
+namespace engine::korean::hangul {
+
+void Check42ByWideningRun(const ComponentCheckArgs& a) {
+    if (a.T() != 42) return;
+    const int W = a.W, H = a.H;
+    auto P = [&](int r, int c) { return PixelAtOffset(a.image, r, c); };
+    int previous = 0, count = 0;
+    for (int r = H - 1; r > H / 2; --r) {
+        // The first ink run of the row's left two thirds: its left edge a and
+        // its right end b.
+        int left = W, right = 0;
+        for (int x = 0; x < 2 * W / 3; ++x) {
+            if (x == 0 && P(r, 0) == 1 && P(r, 1) == 1) {
+                left = -1;
+            } else if (x < left && P(r, x) == 0 && P(r, x + 1) == 1) {
+                left = x;
+            } else if (left == W && x > W / 3) {
+                break;
+            }
+            if (x > right && P(r, x) == 1 && P(r, x + 1) == 0) {
+                right = x;
+                if (x > 2 * W / 5) break;
+            }
+        }
+        const int width = right - left;
+        if (width > previous) {
+            previous = width;
+            if (++count == 6) {
+                a.Write(47);
+                return;
+            }
+        }
+    }
+}
+
+void Check42ByLowerBarStart(const ComponentCheckArgs& a) {
+    if (a.T() != 33 || a.position != 3) return;
+    const int W = a.W, H = a.H, n = a.measures->lowerTop;
+    if (n <= 0) return;
+    const int skip = H > 59 ? H / 10 : 5;
+    const int step = W > 29 ? W / 5 : 5;
+    int groups = 0, first = 0;
+    bool light = false;
+    for (int r = 0; r < n; ++r) {
+        const int v = a.rowInk.At(r);
+        if (v >= 3 * a.maxRowInk / 4) {
+            if (groups == 0 || light) {
+                if (groups == 0) first = r;
+                ++groups;
+                light = false;
+                r += skip;
+            }
+        } else if (v < 3 * a.maxRowInk / 8) {
+            light = true;
+        }
+    }
+    if (groups != 1 || first >= n / 2 || W < 2) return;
+    const int row = first + n / 3;
+    int starts = 0;
+    for (int x = 0; x < 2 * W / 3; ++x) {
+        if (PixelAtOffset(a.image, row, x) == 0 && PixelAtOffset(a.image, row, x + 1) == 1 &&
+            PixelAtOffset(a.image, row, x + 2) == 1) {
+            ++starts;
+            x += step;
+        }
+    }
+    if (starts == 1) a.Write(41);
+}
+
+void Check43ByBarPair(const ComponentCheckArgs& a) {
+    if (a.T() != 33 || a.position != 3) return;
+    const int H = a.H, d = a.measures->lowerTop;
+    const int n = 2 * d / 5;
+    const int cnt = std::max(d, 9 * H / 20);
+    int m = a.maxRowInk;
+    if (d < a.splitRow) {
+        m = 0;
+        for (int r = 1; r < cnt; ++r) m = std::max(m, a.rowInk.At(r));
+    }
+    const int thr = 7 * m > 509 ? 50 : 7 * m / 10;
+    int groups = 0, first = 0, t = 0;
+    bool gap = false;
+    for (int r = 0; r < cnt; ++r) {
+        if (a.rowInk.At(r) < thr) {
+            if (t <= n) gap = true;
+        } else if (groups == 0 || gap) {
+            if (groups == 0) first = r;
+            ++groups;
+            r += H / 50;
+            t = 0;
+            gap = false;
+        } else {
+            ++t;
+        }
+    }
+    if (t <= n && groups == 2 && first < d / 2) a.Write(44);
+}
+
+}  // namespace engine::korean::hangul
