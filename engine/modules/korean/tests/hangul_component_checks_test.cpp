@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -680,5 +681,42 @@ TEST(HangulComponentChecks, BarStartsAndColumnGroupsTable) {
         s.result = c.c1;
         c.check(a);
         EXPECT_EQ(s.result, c.result) << c.what;
+    }
+}
+
+// Every layout, position and code through the dispatcher on small, odd and
+// random images with measures in and out of range: no read outside the
+// buffers (the sanitizer build checks), and the result is the expected code
+// or a component code.
+TEST(HangulComponentDispatch, EveryLayoutPositionAndCodeOnOddImages) {
+    std::mt19937 random(59);
+    const int sizes[][2] = {{1, 1}, {2, 3}, {3, 2}, {5, 9}, {9, 5}, {12, 12}, {17, 31}, {41, 23}, {64, 64}, {101, 141}};
+    const int layouts[] = {21, 22, 31, 32, 33, 41, 42, 43};
+    for (const auto& size : sizes) {
+        for (int variant = 0; variant < 2; ++variant) {
+            HccSyllable s(size[0], size[1]);
+            for (auto& p : s.pixels) p = static_cast<uint8_t>(random() % 3 == 0);
+            for (int type : layouts) {
+                for (int position = 1; position <= 4; ++position) {
+                    for (int code = 40; code <= 56; ++code) {
+                        const int other = static_cast<int>(random() % 30);
+                        std::vector<int> codes = {other, other % 6, other % 3 == 0 ? 1 : 47, other};
+                        codes[position - 1] = code;
+                        ComponentCheckArgs a = s.Args(type, codes, position);
+                        auto measure = [&](int limit) { return static_cast<int>(random() % (limit + 7)) - 3; };
+                        s.measures.lowerTop = measure(s.H);
+                        s.measures.barTop = measure(s.H);
+                        s.measures.barBottom = measure(s.H);
+                        s.measures.stemLeft = measure(s.W);
+                        s.measures.stem2Left = measure(s.W);
+                        s.measures.stemCount = static_cast<int>(random() % 3);
+                        a.splitRow = measure(s.H);
+                        CheckHangulComponents(a);
+                        EXPECT_TRUE(s.result == code || (s.result >= 40 && s.result <= 56))
+                            << type << " " << position << " " << code << " -> " << s.result;
+                    }
+                }
+            }
+        }
     }
 }
