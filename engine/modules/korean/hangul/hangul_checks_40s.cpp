@@ -132,3 +132,74 @@ void Check43ByBarPair(const ComponentCheckArgs& a) {
 }
 
 }  // namespace engine::korean::hangul
+
+namespace engine::korean::hangul {
+
+void Check40ByHangingStrokes(const ComponentCheckArgs& a) {
+    if (a.T() != 32) return;
+    const int W = a.W, H = a.H;
+    const int step = W > 29 ? W / 5 : 5;
+    if (H - 1 <= 2 * H / 3) return;
+    auto P = [&](int r, int c) { return PixelAtOffset(a.image, r, c); };
+    // Below the top bar: the gap row g and the lowest row m of the smallest
+    // count (the gap row excepted).
+    int m = -1, g = -1;
+    for (int r = H - 1; r > 2 * H / 3; --r) {
+        const int v = a.rowInk.At(r);
+        if (m < 0) {
+            if (v > W / 2) m = r;
+        } else if (g < 0 && v < W / 2) {
+            g = r;
+        } else if (v <= a.rowInk.At(m)) {
+            m = r;
+        }
+    }
+    if (m < 1 || a.rowInk.At(m) >= W / 2) return;
+    if (!((m + 1 < H && a.rowInk.At(m + 1) != a.rowInk.At(m)) || g - m >= 4)) return;
+    int hits = 0, x1 = 0, x2 = 0;
+    for (int x = W / 5; x < W - 6; ++x) {
+        const bool start = P(m, x) == 0 && P(m, x + 1) == 1 && P(m, x + 2) == 1;
+        const bool below = P(m - 1, x + 1) == 1 || P(m - 1, x + 2) == 1;
+        if (start && below && (W < 50 || (P(m, x + 3) == 1 && P(m, x + 4) == 1))) {
+            ++hits;
+            if (hits == 1) x1 = x;
+            if (hits == 2) x2 = x;
+            x += step;
+        }
+    }
+    if (hits != 2) return;
+    const int v = a.rowInk.At(g + 1);  // the bar's lowest row
+    if (2 * v / 5 <= x2 - x1 && x2 - x1 < 3 * v / 5) a.Write(54);
+}
+
+void Check42ByStemCrossings(const ComponentCheckArgs& a) {
+    if (a.T() != 33) return;
+    const int W = a.W, H = a.H, lowerTop = a.measures->lowerTop;
+    const int cnt = static_cast<int>(0.6 * W + 0.99);
+    int32_t off = -1, column = 0;
+    ProjectSyllableColumns(a.image, a.columnInk, W, &off, &column, cnt, lowerTop, H);
+    const int D = H - lowerTop;
+    const int st = std::min(D / 5, H / 7);
+    // W/9 right of the first heavy column run of the upper part.
+    int last = -1;
+    for (int c = 0; c < cnt; ++c) {
+        if (a.columnInk.At(c) > D / 2) {
+            last = c;
+        } else if (last >= 0) {
+            break;
+        }
+    }
+    if (last < 0) return;
+    const int c = W / 9 + last;
+    int hits = 0;
+    for (int j = std::max(lowerTop, H / 3); j < H - 2; ++j) {
+        if (PixelAtOffset(a.image, j, c) == 0 && PixelAtOffset(a.image, j + 1, c) == 1 &&
+            PixelAtOffset(a.image, j + 2, c) == 1) {
+            ++hits;
+            j += st;
+        }
+    }
+    if (hits == 3) a.Write(51);
+}
+
+}  // namespace engine::korean::hangul

@@ -138,6 +138,8 @@ void CheckHangulComponents(const ComponentCheckArgs& args, std::vector<HangulChe
 
 // The individual checks (each writes at most one code into the result).
 void Check40ByStackedRuns(const ComponentCheckArgs& a);
+void Check40ByHangingStrokes(const ComponentCheckArgs& a);
+void Check42ByStemCrossings(const ComponentCheckArgs& a);
 void Check42ByWideningRun(const ComponentCheckArgs& a);
 void Check42ByLowerBarStart(const ComponentCheckArgs& a);
 void Check43ByBarPair(const ComponentCheckArgs& a);

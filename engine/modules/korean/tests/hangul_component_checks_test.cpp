@@ -720,3 +720,53 @@ TEST(HangulComponentDispatch, EveryLayoutPositionAndCodeOnOddImages) {
         }
     }
 }
+
+// Position 1 of layout 33 recounts columnInk over the upper part; position 3
+// of the same syllable is handed the same array and reads the recount.
+TEST(HangulComponentChecks, StemCrossingsRecountCarriesOver) {
+    struct Case {
+        const char* what;
+        std::vector<HccBox> crossings;
+        int result;
+    } cases[] = {
+        {"three crossings", {{25, 28, 2, 20}, {40, 43, 2, 20}, {52, 55, 2, 20}}, 51},
+        {"two crossings", {{25, 28, 2, 20}, {40, 43, 2, 20}}, 42},
+    };
+    for (const auto& c : cases) {
+        HccSyllable s(40, 60);
+        s.Fill(0, 60, 2, 5);    // the stem, also below lowerTop
+        s.Fill(0, 60, 30, 31);  // a column right of the recounted ones
+        for (const HccBox& b : c.crossings) s.Fill(b.r0, b.r1, b.c0, b.c1);
+        ComponentCheckArgs a = s.Args(33, {42, 1, 0}, 1);
+        s.measures.lowerTop = 20;
+        std::vector<HangulCheck> trace;
+        CheckHangulComponents(a, &trace);
+        EXPECT_EQ(s.result, c.result) << c.what;
+        EXPECT_EQ(HccNames(trace), "Check44ByColumnRuns Check42ByStemCrossings") << c.what;
+        EXPECT_EQ(s.profiles.columnInk.At(2), 40) << c.what;  // rows 20..59 only
+        EXPECT_EQ(s.profiles.columnInk.At(30), 60) << c.what;
+        a.position = 3;
+        EXPECT_EQ(a.columnInk.values, s.profiles.columnInk.values);
+    }
+}
+
+TEST(HangulComponentChecks, HangingStrokesTable) {
+    struct Case {
+        const char* what;
+        std::vector<HccBox> ink;
+        int result;
+    } cases[] = {
+        {"two strokes under the bar, 0.45 of it apart", {{55, 58, 0, 40}, {30, 56, 12, 15}, {30, 56, 30, 33}}, 54},
+        {"two strokes too close", {{55, 58, 0, 40}, {30, 56, 12, 15}, {30, 56, 24, 27}}, 40},
+        {"one stroke", {{55, 58, 0, 40}, {30, 56, 12, 15}}, 40},
+        {"no bar", {{30, 56, 12, 15}, {30, 56, 30, 33}}, 40},
+    };
+    for (const auto& c : cases) {
+        HccSyllable s(40, 60);
+        for (const HccBox& b : c.ink) s.Fill(b.r0, b.r1, b.c0, b.c1);
+        ComponentCheckArgs a = s.Args(32, {40, 21, 0}, 1);
+        s.result = 40;
+        Check40ByHangingStrokes(a);
+        EXPECT_EQ(s.result, c.result) << c.what;
+    }
+}
