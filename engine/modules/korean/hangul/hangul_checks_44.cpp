@@ -97,3 +97,62 @@ void Check44ByBarCount(const ComponentCheckArgs& a) {
 }
 
 }  // namespace engine::korean::hangul
+
+namespace engine::korean::hangul {
+
+void Check44ByNotch(const ComponentCheckArgs& a) {
+    const int T = a.T(), W = a.W, H = a.H, c2 = a.c2();
+    const SyllableMeasures& s = *a.measures;
+    int e = 0, f = 0, g = 0;
+    if (T == 21 || T == 33) {
+        e = c2 > 4 ? s.stem2Left : s.stemLeft;
+        f = c2 > 4 ? 3 * W / 4 : 3 * W / 5;
+        g = T == 33 ? H / 10 + s.lowerTop : 1;
+    } else if (T == 22 || T == 32) {
+        f = W / 2;
+        g = H / 10 + s.barTop;
+    } else {
+        return;
+    }
+    if (g >= H - 1) return;
+    // Two heavy row groups from the top down, the heaviest row of each (a, b),
+    // and the lightest notch row n below the first.
+    const InkArray& ink = a.rowInk;
+    int groups = 0, rowA = 0, rowB = 0, rowN = 0;
+    bool gap = false;
+    for (int k = H - 1; k >= g + 1; --k) {
+        const int v = ink.At(k);
+        if (v >= f) {
+            if (groups == 0 || gap) ++groups;
+            if (groups == 1) {
+                if (rowA == 0 || v > ink.At(rowA)) rowA = k;
+            } else if (groups == 2) {
+                if (T == 21 && k >= H / 2 && gap) {
+                    groups = 1;  // a second group in the upper half joins the first
+                } else if (rowB == 0 || v > ink.At(rowB)) {
+                    rowB = k;
+                }
+            }
+            gap = false;
+        } else {
+            gap = true;
+            if (groups == 1 && v < 7 * ink.At(rowA) / 8 && k + 1 <= rowA - H / 10 && (rowN == 0 || v < ink.At(rowN)))
+                rowN = T == 21 && k + 1 <= H / 2 && v < e / 5 ? 0 : k;
+        }
+    }
+    if (groups != 2 || rowN < 1) return;
+    // On a heavy row a run of three is expected; none found reads as column 0.
+    int x1 = 0, x2 = 0, x3 = W;
+    FindRunStart(a.image, W, 0, W - 2, rowA, &x1, 0);
+    FindRunStart(a.image, W, 0, W - 2, rowB, &x2, 0);
+    FindRunStart(a.image, W, 0, W, rowN, &x3, 1);
+    if (T == 22 || T == 32) {
+        const int t = W / 30 + 2;
+        a.Write((x3 - x1 >= t || a.c1() == 52) && x3 - x2 >= t ? 52 : 44);
+    } else {
+        const int t = e / 20 + 2;
+        a.Write(x3 - x1 >= t && x3 - x2 >= t ? 52 : 44);
+    }
+}
+
+}  // namespace engine::korean::hangul

@@ -146,6 +146,7 @@ void Check43ByBarPair(const ComponentCheckArgs& a);
 void Check42ByBarCount(const ComponentCheckArgs& a);
 void Check44ByColumnRuns(const ComponentCheckArgs& a);
 void Check44ByBarCount(const ComponentCheckArgs& a);
+void Check44ByNotch(const ComponentCheckArgs& a);
 void Check44BySlant(const ComponentCheckArgs& a);
 void Check50ByRunTops(const ComponentCheckArgs& a);
 void Check50ByLowerColumns(const ComponentCheckArgs& a);

@@ -35,7 +35,7 @@ const ComponentCheckFn* HangulCheckTable() {
         Check44ByColumnRuns,      // Check44ByColumnRuns
         Check44ByBarCount,        // Check44ByBarCount
         NotBuiltYet,              // Check44ByBridge
-        NotBuiltYet,              // Check44ByNotch
+        Check44ByNotch,           // Check44ByNotch
         Check44BySlant,           // Check44BySlant
         NotBuiltYet,              // Check45ByBars
         NotBuiltYet,              // Check48ByRiseCount
