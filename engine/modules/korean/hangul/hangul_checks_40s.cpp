@@ -203,3 +203,43 @@ void Check42ByStemCrossings(const ComponentCheckArgs& a) {
 }
 
 }  // namespace engine::korean::hangul
+
+namespace engine::korean::hangul {
+
+void Check40ByRisingEdge(const ComponentCheckArgs& a) {
+    if (a.T() != 33) return;
+    const int W = a.W, H = a.H;
+    const SyllableMeasures& s = *a.measures;
+    const int r0 = s.lowerTop;
+    if (s.stemCount != 1 || a.rowInk.At(r0 + 1) >= W / 2) return;
+    auto P = [&](int r, int c) { return PixelAtOffset(a.image, r, c); };
+    // Going left from the stem: the lower edge of the ink above lowerTop,
+    // counted when it rises (j) and when it drops (drops).
+    int j = 0, drops = 0, M = r0, e = H;
+    for (int x = s.stemLeft - W / 10; x > 0; --x) {
+        int d = r0;
+        for (int y = r0; y < (r0 + H) / 2; ++y) {
+            const bool firstRowFree = y == r0 && a.c3() == 47 && j == 0 && drops == 0;
+            if ((P(y, x) == 0 || firstRowFree) && P(y + 1, x) == 1 && P(y + 2, x) == 1) {
+                d = y;
+                break;
+            }
+        }
+        if (d > M) {
+            if (j == 0) {
+                if (d - r0 < (H - r0) / 3) j = 1;
+            } else {
+                ++j;
+            }
+        } else if (d < e && d != r0) {
+            ++drops;
+        }
+        if (drops > 7 && x < W / 2) break;
+        if (j > 0 && d >= M) M = d;
+        e = d;
+    }
+    const int thr = W + 4 > 27 ? (W + 4) / 7 : 4;
+    if ((j >= thr && W > 25) || (j >= (a.c2() == 3 ? 4 : 5) && W <= 25)) a.Write(48);
+}
+
+}  // namespace engine::korean::hangul

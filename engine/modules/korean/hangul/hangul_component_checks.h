@@ -137,6 +137,7 @@ void CheckHangulComponents(const ComponentCheckArgs& args, std::vector<HangulChe
                            const ComponentCheckFn* checks = nullptr);
 
 // The individual checks (each writes at most one code into the result).
+void Check40ByRisingEdge(const ComponentCheckArgs& a);
 void Check40ByStackedRuns(const ComponentCheckArgs& a);
 void Check40ByHangingStrokes(const ComponentCheckArgs& a);
 void Check42ByStemCrossings(const ComponentCheckArgs& a);

@@ -23,7 +23,7 @@ void Check44BySlant(const ComponentCheckArgs& a) {
 
 const ComponentCheckFn* HangulCheckTable() {
     static constexpr ComponentCheckFn kTable[kHangulCheckCount] = {
-        NotBuiltYet,              // Check40ByRisingEdge
+        Check40ByRisingEdge,      // Check40ByRisingEdge
         Check40ByStackedRuns,     // Check40ByStackedRuns
         Check40ByHangingStrokes,  // Check40ByHangingStrokes
         Check42ByWideningRun,     // Check42ByWideningRun

@@ -802,3 +802,30 @@ TEST(HangulComponentChecks, HangingStrokesTable) {
         EXPECT_EQ(s.result, c.result) << c.what;
     }
 }
+
+// Left of the stem, the lower edge of the ink above lowerTop rising column
+// after column reads as 48; a flat edge leaves 40.
+TEST(HangulComponentChecks, RisingEdgeTable) {
+    struct Case {
+        const char* what;
+        int rise;  // rows the edge rises every two columns going left
+        int stemCount;
+        int result;
+    } cases[] = {
+        {"rising edge", 1, 1, 48},
+        {"flat edge", 0, 1, 40},
+        {"two stems", 1, 2, 40},
+    };
+    for (const auto& c : cases) {
+        HccSyllable s(40, 40);
+        s.Fill(0, 40, 30, 33);
+        for (int x = 1; x <= 26; ++x) s.Fill(13 + c.rise * ((26 - x) / 2), 30, x, x + 1);
+        ComponentCheckArgs a = s.Args(33, {40, 1, 0}, 1);
+        s.measures.lowerTop = 10;
+        s.measures.stemLeft = 30;
+        s.measures.stemCount = c.stemCount;
+        s.result = 40;
+        Check40ByRisingEdge(a);
+        EXPECT_EQ(s.result, c.result) << c.what;
+    }
+}
