@@ -1,0 +1,831 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "modules/korean/hangul/hangul_component_checks.h"
+
+using namespace engine::korean::hangul;
+
+namespace {
+
+// A byte image with its profiles and the cells the checks read and write.
+struct HccSyllable {
+    int W = 0, H = 0;
+    std::vector<uint8_t> pixels;
+    SyllableProfiles profiles;
+    SyllableMeasures measures;
+    int32_t result = 0;
+
+    HccSyllable(int width, int height) : W(width), H(height), pixels(static_cast<size_t>(width) * height, 0) {
+        profiles.Allocate(width, height);
+    }
+    void Fill(int row0, int row1, int col0, int col1) {
+        for (int r = std::max(row0, 0); r < std::min(row1, H); ++r)
+            for (int c = std::max(col0, 0); c < std::min(col1, W); ++c) pixels[static_cast<size_t>(r) * W + c] = 1;
+    }
+    PixelView View() const { return {pixels.data(), W, H}; }
+    // Profiles over the whole image, as the verification computes them.
+    ComponentCheckArgs Args(int type, std::vector<int> codes, int position) {
+        int32_t maxInk = 0, maxColumn = 0, maxRow = 0, split = 0;
+        ProjectSyllableColumns(View(), profiles.columnInk, W, &maxInk, &maxColumn, W, 0, H);
+        ProjectSyllableRows(View(), profiles.rowInk, W, H, &maxRow, &split, W, 0);
+        ComponentCheckArgs a;
+        a.image = View();
+        a.columnInk = profiles.columnInk;
+        a.rowInk = profiles.rowInk;
+        a.W = W;
+        a.H = H;
+        a.maxColumnInk = maxInk;
+        a.maxColumnIndex = maxColumn;
+        a.maxRowInk = maxRow;
+        a.splitRow = split;
+        a.record.bytes[0] = static_cast<uint8_t>(type);
+        for (size_t k = 0; k < codes.size() && k + 1 < kHangulLayoutRecordBytes; ++k)
+            a.record.bytes[k + 1] = static_cast<uint8_t>(codes[k]);
+        a.result = &result;
+        a.measures = &measures;
+        a.position = position;
+        return a;
+    }
+};
+
+// Scripted checks for the dispatcher: check I writes gHccScript[I] when that
+// is not negative, and otherwise leaves the result alone.
+int gHccScript[kHangulCheckCount];
+template <int I>
+void HccScripted(const ComponentCheckArgs& a) {
+    if (gHccScript[I] >= 0) a.Write(gHccScript[I]);
+}
+template <int... I>
+constexpr std::array<ComponentCheckFn, sizeof...(I)> HccScriptTable(std::integer_sequence<int, I...>) {
+    return {HccScripted<I>...};
+}
+constexpr auto kHccScriptTable = HccScriptTable(std::make_integer_sequence<int, kHangulCheckCount>{});
+
+std::string HccNames(const std::vector<HangulCheck>& trace) {
+    std::string s;
+    for (HangulCheck c : trace) s += std::string(s.empty() ? "" : " ") + HangulCheckName(c);
+    return s;
+}
+
+}  // namespace
+
+TEST(HangulComponentScans, CountStrokeGroupsTable) {
+    struct Case {
+        std::vector<int> rows;
+        int first, end, threshold, mode;
+        int groups, extra;
+    } cases[] = {
+        {{0, 10, 10, 0, 10, 10}, 0, 6, 5, 1, 2, 2},  // two groups; the second rows of each add to extra in mode 1
+        {{0, 10, 10, 0, 10, 10}, 0, 6, 5, 0, 2, 0},  // mode 0 leaves extra alone
+        {{10, 6, 6}, 0, 3, 5, 1, 2, 0},              // a drop of a third opens a gap: the next heavy row counts
+        {{10, 9, 9}, 0, 3, 5, 1, 1, 2},              // a smaller drop does not
+        {{10, 10}, 2, 2, 5, 1, 0, 0},                // empty range
+        {{10, 10}, -3, 5, 5, 0, 1, 0},               // rows outside the profile read as light
+    };
+    for (const auto& c : cases) {
+        std::vector<uint16_t> v(c.rows.begin(), c.rows.end());
+        InkArray rows{v.data(), static_cast<int>(v.size())};
+        int groups = 0, extra = 0;
+        CountStrokeGroups(rows, c.first, c.end, c.threshold, &groups, c.mode, &extra);
+        EXPECT_EQ(groups, c.groups) << c.first << ".." << c.end;
+        EXPECT_EQ(extra, c.extra) << c.first << ".." << c.end;
+    }
+}
+
+TEST(HangulComponentScans, CountRisingEdgesAndFindRunStart) {
+    std::vector<uint16_t> v{5, 0, 5, 0, 5, 0, 5};
+    InkArray p{v.data(), static_cast<int>(v.size())};
+    struct Case {
+        int first, end, skip, count;
+    } cases[] = {
+        {0, 7, 0, 3},   // index 0 never counts
+        {0, 7, 2, 2},   // after the rise at 2 the scan resumes at 5
+        {3, 3, 0, 0},   // empty range
+        {0, 20, 0, 3},  // past the profile everything reads 0
+    };
+    for (const auto& c : cases) {
+        int n = 0;
+        CountRisingEdges(p, c.first, c.end, 5, c.skip, &n);
+        EXPECT_EQ(n, c.count) << c.first << " " << c.skip;
+    }
+
+    HccSyllable s(6, 3);
+    s.Fill(0, 1, 4, 6);  // row 0: ink at 4, 5
+    s.Fill(1, 2, 0, 1);  // row 1 starts with ink: the byte after row 0's last
+    s.Fill(2, 3, 1, 3);  // row 2: ink at 1, 2 only
+    struct RunCase {
+        int row, first, end, mode, column;
+    } runs[] = {
+        {0, 0, 6, 0, 4},   // the third pixel is the next row's first byte
+        {2, 0, 6, 1, 1},   // two pixels are enough in mode 1
+        {2, 0, 6, 0, -7},  // three are needed otherwise: the column keeps its value
+        {2, 4, 6, 1, -7},  // nothing at the end of the last row: no read past the buffer
+        {0, 5, 4, 1, -7},  // empty range
+    };
+    for (const auto& c : runs) {
+        int column = -7;
+        FindRunStart(s.View(), s.W, c.first, c.end, c.row, &column, c.mode);
+        EXPECT_EQ(column, c.column) << "row " << c.row << " mode " << c.mode;
+    }
+}
+
+// The dispatcher runs each position's checks in their order, each when its
+// condition holds at that moment; checks scripted to write a code change the
+// conditions of the later ones.
+TEST(HangulComponentDispatch, TraceFollowsTheLayoutOrder) {
+    using C = HangulCheck;
+    struct Case {
+        int type;
+        std::vector<int> codes;  // c1, c2, c3, c4
+        int position, W, H;
+        std::vector<std::pair<C, int>> script;  // check -> code it writes
+        std::string trace;
+        int result;
+    } cases[] = {
+        {21, {44, 1}, 1, 60, 60, {}, "Check44ByBridge Check44BySlant Check44ByColumnRuns Check44ByNotch", 44},
+        {21, {44, 1}, 1, 120, 60, {}, "Check44ByBridge Check44ByColumnRuns Check44ByNotch", 44},
+        {21, {44, 1}, 1, 60, 60, {{C::Check44ByBridge, 45}}, "Check44ByBridge", 45},  // the sequence ends
+        {21, {40, 1}, 1, 40, 40, {}, "Check40ByStackedRuns Check48ByRiseCount", 40},
+        {21, {40, 1}, 1, 40, 40, {{C::Check40ByStackedRuns, 50}}, "Check40ByStackedRuns", 50},
+        {21, {48, 1}, 1, 40, 40, {}, "Check48ByLeftEdgeJump Check49ByJumpRow Check48ByRiseCount", 48},
+        {21, {49, 1}, 1, 40, 40, {}, "Check49ByJumpRow", 49},
+        {21, {45, 1}, 1, 40, 40, {}, "Check45ByBars", 45},
+        {21, {42, 1}, 1, 40, 40, {}, "Check51ByStackedEnds", 42},
+        {21, {53, 1}, 1, 49, 40, {}, "Check53ByTopRow", 53},
+        {21, {53, 1}, 1, 50, 40, {}, "", 53},
+        {21, {54, 1}, 1, 49, 40, {}, "Check54ByBarStarts", 54},
+        {21, {55, 1}, 1, 40, 40, {}, "Check55ByValley", 55},
+        {21, {55, 1}, 1, 40, 40, {{C::Check55ByValley, 44}}, "Check55ByValley Check44ByNotch", 44},
+        {21, {56, 5}, 1, 40, 101, {}, "Check56ByColumnPair", 56},
+        {21, {56, 5}, 1, 40, 100, {}, "", 56},
+        {21, {50, 1}, 1, 40, 40, {}, "Check50ByRunTops", 50},
+        {21, {44, 1}, 2, 40, 40, {}, "", 1},  // layout 21 has checks at position 1 only
+        {22, {44, 22}, 1, 30, 19, {}, "Check44ByColumnRuns Check44BySlant", 44},
+        {22, {44, 22}, 1, 30, 30, {}, "Check44BySlant Check44ByNotch", 44},
+        {22, {52, 22}, 1, 30, 21, {}, "Check44ByNotch", 52},
+        {22, {54, 22}, 1, 40, 40, {}, "Check54ByHeavyRows Check54ByBarStarts", 54},
+        {22, {51, 22}, 1, 40, 40, {}, "Check51ByStackedEnds", 51},
+        {22, {49, 22}, 1, 40, 40, {}, "Check49ByJumpRow", 49},
+        {22, {55, 22}, 1, 40, 40, {}, "Check55ByColumnGroups", 55},
+        {22, {50, 22}, 1, 40, 40, {}, "Check50ByRunTops", 50},
+        {31, {50, 20, 1}, 1, 40, 40, {}, "Check50ByRunTops", 50},
+        {31, {50, 20, 2}, 1, 40, 40, {}, "", 50},
+        {31, {44, 20}, 1, 39, 40, {}, "Check44BySlant", 44},
+        {31, {54, 20}, 1, 40, 40, {}, "Check54ByLowBar", 54},
+        {31, {55, 20}, 1, 80, 40, {}, "Check55ByColumnGroups", 55},
+        {31, {49, 20}, 1, 80, 40, {}, "Check49ByJumpRow", 49},
+        {32, {40, 21}, 1, 40, 40, {}, "Check40ByHangingStrokes", 40},
+        {32, {42, 21}, 1, 40, 99, {}, "Check51ByStackedEnds", 42},
+        {32, {44, 21}, 1, 60, 40, {}, "Check44ByBarCount Check44BySlant Check44ByNotch", 44},
+        {32, {44, 21}, 1, 60, 40, {{C::Check44ByBarCount, 43}}, "Check44ByBarCount", 43},
+        {32, {45, 21}, 1, 40, 40, {}, "Check45ByBars", 45},
+        {32, {47, 21}, 1, 40, 40, {}, "Check44BySlant", 47},
+        {32, {48, 21}, 1, 40, 40, {}, "Check48ByLeftEdgeJump", 48},
+        {32, {49, 21}, 1, 40, 40, {}, "Check49ByJumpRow", 49},
+        {32, {50, 21}, 1, 40, 40, {}, "Check50ByRunTops", 50},
+        {32, {51, 21}, 1, 40, 100, {}, "", 51},
+        {32, {52, 21}, 1, 16, 40, {}, "Check44ByNotch", 52},
+        {32, {54, 21}, 1, 40, 40, {}, "Check54ByBarStarts", 54},
+        {32, {55, 21}, 1, 40, 40, {}, "Check55ByColumnGroups", 55},
+        {32, {40, 21, 44}, 2, 90, 40, {}, "", 21},
+        {32, {40, 21, 44}, 3, 90, 40, {}, "Check44ByBridge Check44ByBarCount Check44BySlant", 44},
+        {32, {40, 21, 45}, 3, 90, 40, {}, "Check45ByBars", 45},
+        {32, {40, 21, 51}, 3, 90, 40, {}, "Check51ByBarStarts Check51ByBarCount", 51},
+        {32, {40, 21, 53}, 3, 90, 50, {}, "Check53ByTopRow", 53},
+        {33, {40, 1}, 1, 40, 40, {}, "Check40ByRisingEdge", 40},
+        {33, {42, 1}, 1, 40, 40, {}, "Check44ByColumnRuns Check42ByStemCrossings", 42},
+        {33,
+         {42, 1},
+         1,
+         40,
+         40,
+         {{C::Check44ByColumnRuns, 44}},
+         "Check44ByColumnRuns Check44BySlant Check42ByStemCrossings",
+         44},
+        {33, {42, 1, 41}, 1, 40, 40, {}, "Check44ByColumnRuns", 42},
+        {33, {44, 1}, 1, 39, 40, {}, "Check44BySlant Check44ByBridge Check44ByColumnRuns Check44ByNotch", 44},
+        {33, {45, 1, 47}, 1, 40, 44, {}, "Check44ByBridge", 45},
+        {33, {45, 1, 47}, 1, 40, 45, {}, "", 45},
+        {33, {46, 1}, 1, 40, 40, {}, "Check48ByLeftEdgeJump", 46},
+        {33, {46, 1}, 1, 40, 40, {{C::Check48ByLeftEdgeJump, 48}}, "Check48ByLeftEdgeJump Check49ByJumpRow", 48},
+        {33, {48, 2}, 1, 84, 40, {}, "Check48ByLeftEdgeJump Check49ByJumpRow Check48ByRiseCount", 48},
+        {33, {49, 2}, 1, 84, 139, {}, "Check48ByLeftEdgeJump Check49ByJumpRow", 49},
+        {33, {50, 2}, 1, 84, 139, {}, "Check50ByRunTops", 50},
+        {33, {51, 1}, 1, 50, 40, {}, "Check51ByStackedEnds", 51},
+        {33, {51, 1}, 1, 60, 40, {}, "Check51ByBarDistance Check51ByStackedEnds", 51},
+        {33, {51, 1}, 1, 120, 60, {}, "Check51ByBarDistance", 51},
+        {33, {55, 1}, 1, 60, 60, {{C::Check55ByValley, 44}}, "Check55ByValley Check44ByNotch", 44},
+        {33, {55, 1}, 1, 130, 60, {}, "", 55},
+        {33, {40, 1, 42}, 3, 40, 40, {}, "Check42ByBarCount Check42ByLowerBarStart", 42},
+        {33, {40, 1, 43}, 3, 40, 40, {}, "Check43ByBarPair", 43},
+        {33, {40, 1, 44}, 3, 40, 40, {}, "CheckStemWithOneBar Check44ByBarCount Check44ByBridge Check44BySlant", 44},
+        {33, {40, 1, 44}, 3, 40, 40, {{C::CheckStemWithOneBar, 41}}, "CheckStemWithOneBar Check44ByBarCount", 41},
+        {33, {40, 1, 45}, 3, 40, 40, {}, "CheckStemWithOneBar Check45ByBars", 45},
+        {33, {40, 1, 45}, 3, 40, 40, {{C::CheckStemWithOneBar, 41}}, "CheckStemWithOneBar", 41},
+        {33, {40, 1, 48}, 3, 40, 139, {}, "Check48ByLowerJumpRow", 48},
+        {33, {40, 1, 50}, 3, 49, 40, {}, "Check50ByLowerColumns", 50},
+        {33, {40, 1, 51}, 3, 49, 40, {}, "Check51ByStackedEnds Check51ByBarCount", 51},
+        {33, {40, 1, 52}, 3, 49, 40, {}, "CheckStemWithOneBar", 52},
+        {33, {40, 1, 53}, 3, 49, 50, {}, "Check53ByTopRow", 53},
+        {42, {50, 20, 1}, 1, 40, 40, {}, "Check50ByRunTops", 50},
+        {42, {40, 44, 1}, 2, 40, 40, {}, "Check44BySlant", 44},
+        {42, {40, 44, 1, 42}, 4, 40, 40, {}, "Check42ByWideningRun", 42},
+        {41, {44, 1, 44}, 1, 40, 40, {}, "", 44},
+        {43, {44, 1, 44}, 3, 40, 40, {}, "", 44},
+    };
+    for (const auto& c : cases) {
+        std::fill(std::begin(gHccScript), std::end(gHccScript), -1);
+        for (const auto& [check, code] : c.script) gHccScript[static_cast<int>(check)] = code;
+        HccSyllable s(c.W, c.H);
+        std::vector<HangulCheck> trace;
+        s.result = 99;
+        CheckHangulComponents(s.Args(c.type, c.codes, c.position), &trace, kHccScriptTable.data());
+        EXPECT_EQ(HccNames(trace), c.trace) << "layout " << c.type << " position " << c.position << " code "
+                                            << c.codes[std::min<size_t>(c.position, c.codes.size()) - 1];
+        EXPECT_EQ(s.result, c.result) << "layout " << c.type << " position " << c.position;
+    }
+}
+
+TEST(HangulComponentDispatch, CheckForAnUnhandledLayoutChangesNothingButSlantWrites44) {
+    HccSyllable s(40, 40);
+    s.Fill(0, 40, 10, 14);
+    for (int check = 0; check < kHangulCheckCount; ++check) {
+        s.result = 47;
+        RunHangulCheck(static_cast<HangulCheck>(check), s.Args(41, {47, 1, 47}, 1));
+        EXPECT_EQ(s.result, static_cast<HangulCheck>(check) == HangulCheck::Check44BySlant ? 44 : 47)
+            << HangulCheckName(static_cast<HangulCheck>(check));
+    }
+}
+
+// Ink runs, bars and columns in rows [r0, r1) and columns [c0, c1).
+struct HccBox {
+    int r0, r1, c0, c1;
+};
+
+TEST(HangulComponentChecks, StackedRunsAndBarCountsTable) {
+    struct Case {
+        const char* what;
+        int type, position, c1, c3, W, H, lowerTop;
+        std::vector<HccBox> ink;
+        int result;  // the result before the check is the expected code
+        void (*check)(const ComponentCheckArgs&);
+    } cases[] = {
+        // Three runs up column W/5, the first gap wider than half a run: 50.
+        {"three runs",
+         21,
+         1,
+         40,
+         0,
+         40,
+         60,
+         0,
+         {{16, 20, 0, 40}, {30, 34, 0, 40}, {44, 48, 0, 40}},
+         50,
+         Check40ByStackedRuns},
+        {"four runs",
+         21,
+         1,
+         40,
+         0,
+         40,
+         60,
+         0,
+         {{16, 20, 0, 40}, {30, 34, 0, 40}, {44, 48, 0, 40}, {52, 56, 0, 40}},
+         40,
+         Check40ByStackedRuns},
+        {"narrow first gap",
+         21,
+         1,
+         40,
+         0,
+         40,
+         60,
+         0,
+         {{16, 28, 0, 40}, {30, 34, 0, 40}, {44, 48, 0, 40}},
+         40,
+         Check40ByStackedRuns},
+        {"other layout",
+         33,
+         1,
+         40,
+         0,
+         40,
+         60,
+         0,
+         {{16, 20, 0, 40}, {30, 34, 0, 40}, {44, 48, 0, 40}},
+         40,
+         Check40ByStackedRuns},
+        // Three heavy row groups below lowerTop read as 43.
+        {"three bars",
+         33,
+         3,
+         40,
+         42,
+         40,
+         40,
+         20,
+         {{2, 4, 0, 40}, {8, 10, 0, 40}, {14, 16, 0, 40}},
+         43,
+         Check42ByBarCount},
+        {"two bars", 33, 3, 40, 42, 40, 40, 20, {{2, 4, 0, 40}, {8, 10, 0, 40}}, 42, Check42ByBarCount},
+        // A run widening row after row down the upper half reads as 47.
+        {"widening run",
+         42,
+         1,
+         42,
+         0,
+         40,
+         40,
+         0,
+         {{39, 40, 2, 4}, {38, 39, 2, 5}, {37, 38, 2, 6}, {36, 37, 2, 7}, {35, 36, 2, 8}, {34, 35, 2, 9}},
+         47,
+         Check42ByWideningRun},
+        {"straight stroke", 42, 1, 42, 0, 40, 40, 0, {{20, 40, 2, 6}}, 42, Check42ByWideningRun},
+        // One heavy group low in the lower part with one stroke above it: 41.
+        {"bar with one stroke", 33, 3, 40, 42, 40, 40, 20, {{2, 5, 0, 40}, {0, 20, 5, 9}}, 41, Check42ByLowerBarStart},
+        {"bar with two strokes",
+         33,
+         3,
+         40,
+         42,
+         40,
+         40,
+         20,
+         {{2, 5, 0, 40}, {0, 20, 5, 9}, {0, 20, 20, 24}},
+         42,
+         Check42ByLowerBarStart},
+        // Two thin heavy groups, the first low: 44.
+        {"bar pair", 33, 3, 40, 43, 40, 40, 20, {{2, 4, 0, 40}, {12, 14, 0, 40}}, 44, Check43ByBarPair},
+        {"single bar", 33, 3, 40, 43, 40, 40, 20, {{2, 4, 0, 40}}, 43, Check43ByBarPair},
+        // Two tall columns below lowerTop read as 45.
+        {"two columns", 33, 3, 40, 50, 40, 40, 20, {{0, 20, 5, 7}, {0, 20, 25, 27}}, 45, Check50ByLowerColumns},
+        {"one column", 33, 3, 40, 50, 40, 40, 20, {{0, 20, 5, 7}}, 50, Check50ByLowerColumns},
+        // Two heavy rows above the bar read as 44.
+        {"two heavy rows", 22, 1, 54, 0, 40, 40, 0, {{20, 22, 0, 40}, {32, 34, 0, 40}}, 44, Check54ByHeavyRows},
+        {"one heavy row", 22, 1, 54, 0, 40, 40, 0, {{20, 22, 0, 40}, {32, 34, 0, 10}}, 54, Check54ByHeavyRows},
+        // Two strokes between the two wide rows below the bar read as 44.
+        {"two strokes between bars",
+         32,
+         3,
+         40,
+         51,
+         40,
+         40,
+         20,
+         {{2, 4, 0, 40}, {12, 14, 0, 40}, {2, 14, 5, 9}, {2, 14, 25, 29}},
+         44,
+         Check51ByBarStarts},
+        {"one stroke between bars",
+         32,
+         3,
+         40,
+         51,
+         40,
+         40,
+         20,
+         {{2, 4, 0, 40}, {12, 14, 0, 40}, {2, 14, 5, 9}},
+         51,
+         Check51ByBarStarts},
+        // Heavy row groups below lowerTop: one reads as 43, two change nothing;
+        // three read as 43 unless the gap below the third shows a thick
+        // stroke on the left and none on the right.
+        {"one group", 33, 3, 40, 51, 40, 40, 20, {{5, 8, 0, 40}}, 43, Check51ByBarCount},
+        {"two groups", 33, 3, 40, 51, 40, 40, 20, {{5, 8, 0, 40}, {12, 14, 0, 40}}, 51, Check51ByBarCount},
+        {"three groups, empty gap",
+         33,
+         3,
+         40,
+         51,
+         40,
+         40,
+         20,
+         {{2, 4, 0, 40}, {8, 10, 0, 40}, {14, 16, 0, 40}},
+         43,
+         Check51ByBarCount},
+        {"three groups, left stroke",
+         33,
+         3,
+         40,
+         51,
+         40,
+         40,
+         20,
+         {{2, 4, 0, 40}, {8, 10, 0, 40}, {14, 16, 0, 40}, {0, 20, 5, 10}},
+         51,
+         Check51ByBarCount},
+        {"three groups, strokes on both sides",
+         33,
+         3,
+         40,
+         51,
+         40,
+         40,
+         20,
+         {{2, 4, 0, 40}, {8, 10, 0, 40}, {14, 16, 0, 40}, {0, 20, 5, 10}, {0, 20, 25, 30}},
+         43,
+         Check51ByBarCount},
+        // A bar in the upper half with one stroke hanging on the left below it.
+        {"low bar, left stroke",
+         31,
+         1,
+         54,
+         0,
+         40,
+         40,
+         0,
+         {{30, 32, 0, 40}, {0, 40, 34, 36}, {20, 30, 5, 10}},
+         42,
+         Check54ByLowBar},
+        {"low bar, middle stroke",
+         31,
+         1,
+         54,
+         0,
+         40,
+         40,
+         0,
+         {{30, 32, 0, 40}, {0, 40, 34, 36}, {20, 30, 15, 20}},
+         54,
+         Check54ByLowBar},
+    };
+    for (const auto& c : cases) {
+        HccSyllable s(c.W, c.H);
+        for (const HccBox& b : c.ink) s.Fill(b.r0, b.r1, b.c0, b.c1);
+        ComponentCheckArgs a = s.Args(c.type, {c.c1, 1, c.c3}, c.position);
+        s.measures.lowerTop = c.lowerTop;
+        s.measures.barTop = 10;
+        s.measures.barBottom = c.lowerTop;
+        a.splitRow = 0;
+        const int expected = c.position == 1 ? c.c1 : c.c3;
+        s.result = expected;
+        c.check(a);
+        EXPECT_EQ(s.result, c.result) << c.what;
+    }
+}
+
+TEST(HangulComponentChecks, TopRowTable) {
+    struct Case {
+        const char* what;
+        int type, position;
+        std::vector<HccBox> ink;
+        int result;
+    } cases[] = {
+        {"layout 21, wide row at the second row", 21, 1, {{38, 39, 0, 40}}, 53},
+        {"layout 21, wide row at the top", 21, 1, {{39, 40, 0, 40}}, 53},
+        {"layout 21, no wide row", 21, 1, {{0, 40, 0, 20}}, 47},
+        {"layout 21, wide row below 0.65H", 21, 1, {{20, 21, 0, 40}}, 47},
+        {"layout 33, two heavy groups below lowerTop", 33, 3, {{3, 5, 0, 40}, {10, 12, 0, 40}}, 47},
+        {"layout 33, one heavy group", 33, 3, {{3, 5, 0, 40}}, 53},
+        {"layout 32 at position 3, two groups below the bar", 32, 3, {{3, 5, 0, 40}, {10, 12, 0, 40}}, 47},
+        {"layout 32 at position 2", 32, 2, {{3, 5, 0, 40}, {10, 12, 0, 40}}, 53},
+    };
+    for (const auto& c : cases) {
+        HccSyllable s(40, 40);
+        for (const HccBox& b : c.ink) s.Fill(b.r0, b.r1, b.c0, b.c1);
+        ComponentCheckArgs a = s.Args(c.type, {53, 1, 53}, c.position);
+        a.splitRow = 0;
+        s.measures.lowerTop = 20;
+        s.measures.barBottom = 20;
+        s.result = 53;
+        Check53ByTopRow(a);
+        EXPECT_EQ(s.result, c.result) << c.what;
+    }
+}
+
+// Two tall stems of the upper part (rows lowerTop and above); wide rows
+// joining them are compared with the heaviest column.
+TEST(HangulComponentChecks, BarDistanceTableAndRecount) {
+    struct Case {
+        const char* what;
+        std::vector<int> wideRows;
+        int result;
+    } cases[] = {
+        {"no wide row", {}, 45},
+        {"one wide row", {25}, 45},
+        {"two wide rows close together", {25, 35}, 45},
+        {"two wide rows far apart", {12, 38}, 51},
+        {"three wide rows", {12, 25, 38}, 51},
+    };
+    for (const auto& c : cases) {
+        HccSyllable s(40, 41);  // 40 x 40 and smaller skip the check
+        s.Fill(10, 41, 2, 4);
+        s.Fill(10, 41, 20, 22);
+        s.Fill(0, 10, 2, 4);    // ink below lowerTop: not counted by the recount
+        s.Fill(0, 41, 30, 31);  // a column right of the recounted ones
+        for (int r : c.wideRows) s.Fill(r, r + 1, 2, 22);
+        std::vector<HangulCheck> trace;
+        s.measures.lowerTop = 10;
+        CheckHangulComponents(s.Args(33, {51, 1, 0}, 1), &trace);
+        EXPECT_EQ(s.result, c.result) << c.what;
+        ASSERT_FALSE(trace.empty());
+        EXPECT_EQ(trace.front(), HangulCheck::Check51ByBarDistance);
+        // The recount over rows 10..40 of the first 24 columns stays for the
+        // later positions; the columns right of them keep the full counts.
+        EXPECT_EQ(s.profiles.columnInk.At(2), 31) << c.what;
+        EXPECT_EQ(s.profiles.columnInk.At(30), 41) << c.what;
+    }
+}
+
+// For layout 21 the valley check sets stem2Left to min(H/2, H - 2), which the
+// column-pair check then reads as its column limit.
+TEST(HangulComponentChecks, ValleyThenColumnPair) {
+    struct Case {
+        const char* what;
+        bool runTopInValley;
+        int valleyResult;
+    } cases[] = {
+        {"valley column empty", false, 44},
+        {"valley column with a run top", true, 55},
+    };
+    for (const auto& c : cases) {
+        HccSyllable s(60, 60);
+        s.Fill(0, 60, 2, 4);                         // first tall column
+        s.Fill(0, 60, 20, 23);                       // the heavy group whose right edge is d = 22
+        if (c.runTopInValley) s.Fill(2, 5, 23, 45);  // a low stroke: the valley's first column tops out at row 4
+        ComponentCheckArgs a = s.Args(21, {55, 1, 0}, 1);
+        s.measures.stem2Left = 0;
+        s.result = 55;
+        Check55ByValley(a);
+        EXPECT_EQ(s.result, c.valleyResult) << c.what;
+        EXPECT_EQ(s.measures.stem2Left, 30) << c.what;
+
+        a.record.bytes[1] = 56;
+        a.record.bytes[2] = 5;
+        s.result = 56;
+        Check56ByColumnPair(a);
+        EXPECT_EQ(s.result, 55) << c.what;  // two tall columns 18 apart left of column 25
+    }
+    // Without the valley check's limit the pair check does nothing.
+    HccSyllable s(60, 60);
+    s.Fill(0, 60, 2, 4);
+    s.Fill(0, 60, 20, 23);
+    ComponentCheckArgs a = s.Args(21, {56, 5, 0}, 1);
+    s.result = 56;
+    Check56ByColumnPair(a);
+    EXPECT_EQ(s.result, 56);
+}
+
+TEST(HangulComponentChecks, Code44Table) {
+    // A box left of the stem (ㅁ) against the same box open on the right (ㄷ).
+    const std::vector<HccBox> open = {{0, 20, 2, 6}, {0, 3, 2, 28}, {17, 20, 2, 28}, {0, 40, 30, 33}};
+    std::vector<HccBox> box = open;
+    box.push_back({0, 20, 23, 28});
+    struct Case {
+        const char* what;
+        int type, position, c1, c2, c3, lowerTop;
+        std::vector<HccBox> ink;
+        int result;
+        void (*check)(const ComponentCheckArgs&);
+    } cases[] = {
+        {"layout 21, box", 21, 1, 44, 1, 0, 0, box, 44, Check44ByColumnRuns},
+        {"layout 21, no matching column", 21, 1, 44, 1, 0, 0, open, 42, Check44ByColumnRuns},
+        {"layout 41", 41, 1, 44, 1, 0, 0, open, 44, Check44ByColumnRuns},
+        {"layout 33, three bars below lowerTop",
+         33,
+         3,
+         40,
+         1,
+         44,
+         20,
+         {{2, 4, 0, 40}, {8, 10, 0, 40}, {14, 16, 0, 40}, {0, 40, 36, 38}},
+         43,
+         Check44ByBarCount},
+        {"layout 33, two bars below lowerTop",
+         33,
+         3,
+         40,
+         1,
+         44,
+         20,
+         {{2, 4, 0, 40}, {12, 14, 0, 40}, {0, 40, 36, 38}},
+         44,
+         Check44ByBarCount},
+        // Two bars with a notch row between them: the notch's ink starts
+        // right of the bars' (ㅂ-like, 52) or with them (44).
+        {"layout 22, notch starts with the bars",
+         22,
+         1,
+         44,
+         1,
+         0,
+         0,
+         {{35, 37, 0, 40}, {18, 20, 0, 40}, {20, 35, 2, 5}, {20, 35, 30, 33}},
+         44,
+         Check44ByNotch},
+        {"layout 22, notch starts right of the bars",
+         22,
+         1,
+         44,
+         1,
+         0,
+         0,
+         {{35, 37, 0, 40}, {18, 20, 0, 40}, {20, 35, 6, 9}, {20, 35, 30, 33}},
+         52,
+         Check44ByNotch},
+        {"layout 22, one bar",
+         22,
+         1,
+         44,
+         1,
+         0,
+         0,
+         {{35, 37, 0, 40}, {20, 35, 6, 9}, {20, 35, 30, 33}},
+         44,
+         Check44ByNotch},
+        {"layout 21, a measured slant is not built yet", 21, 1, 44, 1, 0, 0, open, 44, Check44BySlant},
+        {"layout 43: no slant measure reads 44", 43, 1, 47, 1, 0, 0, open, 44, Check44BySlant},
+    };
+    for (const auto& c : cases) {
+        HccSyllable s(40, 40);
+        for (const HccBox& b : c.ink) s.Fill(b.r0, b.r1, b.c0, b.c1);
+        ComponentCheckArgs a = s.Args(c.type, {c.c1, c.c2, c.c3}, c.position);
+        s.measures.lowerTop = c.lowerTop;
+        s.measures.stemLeft = 30;
+        s.result = c.position == 1 ? c.c1 : c.c3;
+        c.check(a);
+        EXPECT_EQ(s.result, c.result) << c.what;
+    }
+}
+
+TEST(HangulComponentChecks, RunTopsTable) {
+    struct Case {
+        const char* what;
+        int type, W, H, lowerTop;
+        std::vector<HccBox> ink;
+        int result;
+    } cases[] = {
+        {"layout 21, one run top", 21, 40, 40, 0, {{0, 20, 6, 7}}, 40},
+        {"layout 21, three run tops", 21, 40, 40, 0, {{5, 8, 6, 7}, {15, 18, 6, 7}, {25, 28, 6, 7}}, 50},
+        // Under ten rows the jump after a hit is zero rows: the scan still
+        // moves on (it would otherwise find the same top forever).
+        {"layout 21, under ten rows", 21, 8, 8, 0, {{0, 8, 0, 8}}, 40},
+        {"layout 33, one run top above lowerTop", 33, 40, 40, 20, {{20, 30, 8, 9}}, 40},
+        {"layout 33, under ten rows above lowerTop", 33, 40, 25, 20, {{20, 25, 8, 9}}, 40},
+        {"layout 41", 41, 40, 40, 0, {{0, 20, 6, 7}}, 50},
+    };
+    for (const auto& c : cases) {
+        HccSyllable s(c.W, c.H);
+        for (const HccBox& b : c.ink) s.Fill(b.r0, b.r1, b.c0, b.c1);
+        ComponentCheckArgs a = s.Args(c.type, {50, 1, 0}, 1);
+        s.measures.lowerTop = c.lowerTop;
+        s.result = 50;
+        Check50ByRunTops(a);
+        EXPECT_EQ(s.result, c.result) << c.what;
+    }
+}
+
+TEST(HangulComponentChecks, BarStartsAndColumnGroupsTable) {
+    struct Case {
+        const char* what;
+        int type, c1;
+        std::vector<HccBox> ink;
+        int result;
+        void (*check)(const ComponentCheckArgs&);
+    } cases[] = {
+        // Layout 21 reads run ends only left of maxColumnIndex - 5 (the stem).
+        {"layout 21, stroke left of the stem", 21, 54, {{0, 40, 34, 36}, {20, 30, 10, 14}}, 40, Check54ByBarStarts},
+        {"layout 21, stroke next to the stem", 21, 54, {{0, 40, 34, 36}, {20, 30, 30, 33}}, 54, Check54ByBarStarts},
+        // Layout 31: one thick stroke between the two upper bars reads as 42.
+        {"layout 31, one stroke between bars",
+         31,
+         55,
+         {{36, 38, 0, 40}, {24, 26, 0, 40}, {25, 37, 5, 9}},
+         42,
+         Check55ByColumnGroups},
+        {"layout 31, two strokes between bars",
+         31,
+         55,
+         {{36, 38, 0, 40}, {24, 26, 0, 40}, {25, 37, 5, 9}, {25, 37, 15, 19}},
+         55,
+         Check55ByColumnGroups},
+        {"layout 31, one bar", 31, 55, {{36, 38, 0, 40}, {25, 37, 5, 9}}, 55, Check55ByColumnGroups},
+    };
+    for (const auto& c : cases) {
+        HccSyllable s(40, 40);
+        for (const HccBox& b : c.ink) s.Fill(b.r0, b.r1, b.c0, b.c1);
+        ComponentCheckArgs a = s.Args(c.type, {c.c1, 1, 0}, 1);
+        s.result = c.c1;
+        c.check(a);
+        EXPECT_EQ(s.result, c.result) << c.what;
+    }
+}
+
+// Every layout, position and code through the dispatcher on small, odd and
+// random images with measures in and out of range: no read outside the
+// buffers (the sanitizer build checks), and the result is the expected code
+// or a component code.
+TEST(HangulComponentDispatch, EveryLayoutPositionAndCodeOnOddImages) {
+    std::mt19937 random(59);
+    const int sizes[][2] = {{1, 1}, {2, 3}, {3, 2}, {5, 9}, {9, 5}, {12, 12}, {17, 31}, {41, 23}, {64, 64}, {101, 141}};
+    const int layouts[] = {21, 22, 31, 32, 33, 41, 42, 43};
+    for (const auto& size : sizes) {
+        for (int variant = 0; variant < 2; ++variant) {
+            HccSyllable s(size[0], size[1]);
+            for (auto& p : s.pixels) p = static_cast<uint8_t>(random() % 3 == 0);
+            for (int type : layouts) {
+                for (int position = 1; position <= 4; ++position) {
+                    for (int code = 40; code <= 56; ++code) {
+                        const int other = static_cast<int>(random() % 30);
+                        std::vector<int> codes = {other, other % 6, other % 3 == 0 ? 1 : 47, other};
+                        codes[position - 1] = code;
+                        ComponentCheckArgs a = s.Args(type, codes, position);
+                        auto measure = [&](int limit) { return static_cast<int>(random() % (limit + 7)) - 3; };
+                        s.measures.lowerTop = measure(s.H);
+                        s.measures.barTop = measure(s.H);
+                        s.measures.barBottom = measure(s.H);
+                        s.measures.stemLeft = measure(s.W);
+                        s.measures.stem2Left = measure(s.W);
+                        s.measures.stemCount = static_cast<int>(random() % 3);
+                        a.splitRow = measure(s.H);
+                        CheckHangulComponents(a);
+                        EXPECT_TRUE(s.result == code || (s.result >= 40 && s.result <= 56))
+                            << type << " " << position << " " << code << " -> " << s.result;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Position 1 of layout 33 recounts columnInk over the upper part; position 3
+// of the same syllable is handed the same array and reads the recount.
+TEST(HangulComponentChecks, StemCrossingsRecountCarriesOver) {
+    struct Case {
+        const char* what;
+        std::vector<HccBox> crossings;
+        int result;
+    } cases[] = {
+        {"three crossings", {{25, 28, 2, 20}, {40, 43, 2, 20}, {52, 55, 2, 20}}, 51},
+        {"two crossings", {{25, 28, 2, 20}, {40, 43, 2, 20}}, 42},
+    };
+    for (const auto& c : cases) {
+        HccSyllable s(40, 60);
+        s.Fill(0, 60, 2, 5);    // the stem, also below lowerTop
+        s.Fill(0, 60, 30, 31);  // a column right of the recounted ones
+        for (const HccBox& b : c.crossings) s.Fill(b.r0, b.r1, b.c0, b.c1);
+        ComponentCheckArgs a = s.Args(33, {42, 1, 0}, 1);
+        s.measures.lowerTop = 20;
+        std::vector<HangulCheck> trace;
+        CheckHangulComponents(a, &trace);
+        EXPECT_EQ(s.result, c.result) << c.what;
+        EXPECT_EQ(HccNames(trace), "Check44ByColumnRuns Check42ByStemCrossings") << c.what;
+        EXPECT_EQ(s.profiles.columnInk.At(2), 40) << c.what;  // rows 20..59 only
+        EXPECT_EQ(s.profiles.columnInk.At(30), 60) << c.what;
+        a.position = 3;
+        EXPECT_EQ(a.columnInk.values, s.profiles.columnInk.values);
+    }
+}
+
+TEST(HangulComponentChecks, HangingStrokesTable) {
+    struct Case {
+        const char* what;
+        std::vector<HccBox> ink;
+        int result;
+    } cases[] = {
+        {"two strokes under the bar, 0.45 of it apart", {{55, 58, 0, 40}, {30, 56, 12, 15}, {30, 56, 30, 33}}, 54},
+        {"two strokes too close", {{55, 58, 0, 40}, {30, 56, 12, 15}, {30, 56, 24, 27}}, 40},
+        {"one stroke", {{55, 58, 0, 40}, {30, 56, 12, 15}}, 40},
+        {"no bar", {{30, 56, 12, 15}, {30, 56, 30, 33}}, 40},
+    };
+    for (const auto& c : cases) {
+        HccSyllable s(40, 60);
+        for (const HccBox& b : c.ink) s.Fill(b.r0, b.r1, b.c0, b.c1);
+        ComponentCheckArgs a = s.Args(32, {40, 21, 0}, 1);
+        s.result = 40;
+        Check40ByHangingStrokes(a);
+        EXPECT_EQ(s.result, c.result) << c.what;
+    }
+}
+
+// Left of the stem, the lower edge of the ink above lowerTop rising column
+// after column reads as 48; a flat edge leaves 40.
+TEST(HangulComponentChecks, RisingEdgeTable) {
+    struct Case {
+        const char* what;
+        int rise;  // rows the edge rises every two columns going left
+        int stemCount;
+        int result;
+    } cases[] = {
+        {"rising edge", 1, 1, 48},
+        {"flat edge", 0, 1, 40},
+        {"two stems", 1, 2, 40},
+    };
+    for (const auto& c : cases) {
+        HccSyllable s(40, 40);
+        s.Fill(0, 40, 30, 33);
+        for (int x = 1; x <= 26; ++x) s.Fill(13 + c.rise * ((26 - x) / 2), 30, x, x + 1);
+        ComponentCheckArgs a = s.Args(33, {40, 1, 0}, 1);
+        s.measures.lowerTop = 10;
+        s.measures.stemLeft = 30;
+        s.measures.stemCount = c.stemCount;
+        s.result = 40;
+        Check40ByRisingEdge(a);
+        EXPECT_EQ(s.result, c.result) << c.what;
+    }
+}
