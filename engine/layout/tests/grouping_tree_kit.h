@@ -7,6 +7,7 @@
 
 #include "base/bitmap_record.h"
 #include "base/layout_tree.h"
+#include "base/node_ops.h"
 #include "base/scoped_injection.h"
 
 // Hand-built page trees for the grouping tests, the invariant checker run
@@ -21,6 +22,20 @@ using engine::LayoutTree;
 inline BoxRect NodeBox(int left, int bottom, int width, int height) {
     return BoxRect{static_cast<int16_t>(left), static_cast<int16_t>(bottom + height - 1),
                    static_cast<int16_t>(left + width - 1), static_cast<int16_t>(bottom)};
+}
+
+// A row of n character boxes w x h, `pitch` apart, from (left, bottom).
+inline std::vector<BoxRect> CharRow(int left, int bottom, int n, int w, int h, int pitch) {
+    std::vector<BoxRect> out;
+    for (int i = 0; i < n; ++i) out.push_back(NodeBox(left + i * pitch, bottom, w, h));
+    return out;
+}
+
+// The number of characters of each line of a group, in line order.
+inline std::vector<uint32_t> ChildCounts(const LayoutNode* group) {
+    std::vector<uint32_t> out;
+    for (const LayoutNode* l = group->child; l; l = l->next) out.push_back(engine::CountChildren(l));
+    return out;
 }
 
 struct TreeKit {

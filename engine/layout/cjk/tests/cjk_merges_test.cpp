@@ -18,6 +18,8 @@ namespace {
 using engine::BoxRect;
 using engine::LayoutNode;
 using grouping_kit::AllocFailure;
+using grouping_kit::CharRow;
+using grouping_kit::ChildCounts;
 using grouping_kit::LinesAreTight;
 using grouping_kit::NodeBox;
 using grouping_kit::TreeIsConsistent;
@@ -26,19 +28,6 @@ namespace cjk = engine::cjk;
 
 // One line of a hand-built group: its character boxes.
 using LineSpec = std::vector<BoxRect>;
-
-// A row of n characters w x h, `pitch` apart, from (left, bottom).
-LineSpec Row(int left, int bottom, int n, int w, int h, int pitch) {
-    LineSpec out;
-    for (int i = 0; i < n; ++i) out.push_back(NodeBox(left + i * pitch, bottom, w, h));
-    return out;
-}
-
-std::vector<uint32_t> CharCounts(const LayoutNode* group) {
-    std::vector<uint32_t> out;
-    for (const LayoutNode* l = group->child; l; l = l->next) out.push_back(engine::CountChildren(l));
-    return out;
-}
 
 TEST(CjkMergeBySize, EdgeTable) {
     struct Case {
@@ -49,33 +38,39 @@ TEST(CjkMergeBySize, EdgeTable) {
     };
     const LineSpec stackedLow = {NodeBox(150, 95, 200, 25)}, stackedHigh = {NodeBox(150, 122, 200, 25)};
     const Case cases[] = {
-        {"one line: nothing to merge", {Row(0, 100, 3, 40, 40, 45)}, 16, {3}},
-        {"two 40 px lines 10 px apart on one row", {Row(0, 100, 3, 40, 40, 45), Row(140, 100, 3, 40, 40, 45)}, 16, {6}},
+        {"one line: nothing to merge", {CharRow(0, 100, 3, 40, 40, 45)}, 16, {3}},
+        {"two 40 px lines 10 px apart on one row",
+         {CharRow(0, 100, 3, 40, 40, 45), CharRow(140, 100, 3, 40, 40, 45)},
+         16,
+         {6}},
         {"a character split into top and bottom pieces joins its row",
-         {Row(0, 100, 3, 40, 40, 45), {NodeBox(138, 122, 36, 18)}, {NodeBox(138, 100, 36, 18)}},
+         {CharRow(0, 100, 3, 40, 40, 45), {NodeBox(138, 122, 36, 18)}, {NodeBox(138, 100, 36, 18)}},
          16,
          {4}},
         {"a line ending in a full stop, then its continuation",
-         {Row(0, 100, 3, 40, 40, 45), {NodeBox(134, 100, 8, 8)}, Row(150, 100, 3, 40, 40, 45)},
+         {CharRow(0, 100, 3, 40, 40, 45), {NodeBox(134, 100, 8, 8)}, CharRow(150, 100, 3, 40, 40, 45)},
          16,
          {7}},
-        {"rows far apart stay apart", {Row(0, 100, 3, 40, 40, 45), Row(0, 200, 3, 40, 40, 45)}, 16, {3, 3}},
+        {"rows far apart stay apart", {CharRow(0, 100, 3, 40, 40, 45), CharRow(0, 200, 3, 40, 40, 45)}, 16, {3, 3}},
         {"a line wholly below stops the scan of a given flow",
-         {Row(0, 100, 3, 40, 40, 45), Row(0, 0, 3, 40, 40, 45), Row(140, 100, 3, 40, 40, 45)},
+         {CharRow(0, 100, 3, 40, 40, 45), CharRow(0, 0, 3, 40, 40, 45), CharRow(140, 100, 3, 40, 40, 45)},
          16,
          {3, 3, 3}},
         {"automatic flow scans past it",
-         {Row(0, 100, 3, 40, 40, 45), Row(0, 0, 3, 40, 40, 45), Row(140, 100, 3, 40, 40, 45)},
+         {CharRow(0, 100, 3, 40, 40, 45), CharRow(0, 0, 3, 40, 40, 45), CharRow(140, 100, 3, 40, 40, 45)},
          0,
          {6, 3}},
-        {"wide stacked partners are left alone", {Row(0, 100, 3, 40, 40, 45), stackedLow, stackedHigh}, 16, {3, 1, 1}},
+        {"wide stacked partners are left alone",
+         {CharRow(0, 100, 3, 40, 40, 45), stackedLow, stackedHigh},
+         16,
+         {3, 1, 1}},
     };
     for (const Case& c : cases) {
         TreeKit kit;
         LayoutNode* g = kit.Group();
         for (const LineSpec& l : c.lines) kit.Line(g, l);
         EXPECT_EQ(cjk::MergeLinesBySize(&kit.tree, g, 40, c.flow, 1000, 1000), 1) << c.what;
-        EXPECT_EQ(CharCounts(g), c.want) << c.what;
+        EXPECT_EQ(ChildCounts(g), c.want) << c.what;
         EXPECT_TRUE(TreeIsConsistent(kit.tree)) << c.what;
         EXPECT_TRUE(LinesAreTight(kit.tree)) << c.what;
         for (const LayoutNode* l = g->child; l; l = l->next) {
@@ -87,7 +82,7 @@ TEST(CjkMergeBySize, EdgeTable) {
     // The line with two wide stacked partners takes no part: its size is 0.
     TreeKit kit;
     LayoutNode* g = kit.Group();
-    LayoutNode* L = kit.Line(g, Row(0, 100, 3, 40, 40, 45));
+    LayoutNode* L = kit.Line(g, CharRow(0, 100, 3, 40, 40, 45));
     kit.Line(g, stackedLow);
     kit.Line(g, stackedHigh);
     cjk::MergeLinesBySize(&kit.tree, g, 40, 16, 1000, 1000);
@@ -97,13 +92,13 @@ TEST(CjkMergeBySize, EdgeTable) {
 TEST(CjkMergeBySize, WithoutItsTableTheLinesAreOnlySized) {
     TreeKit kit;
     LayoutNode* g = kit.Group();
-    kit.Line(g, Row(0, 100, 3, 40, 40, 45));
-    kit.Line(g, Row(140, 100, 3, 40, 40, 45));
+    kit.Line(g, CharRow(0, 100, 3, 40, 40, 45));
+    kit.Line(g, CharRow(140, 100, 3, 40, 40, 45));
     for (LayoutNode* l = g->child; l; l = l->next) engine::SetNodeCharSize(l, 0);
     AllocFailure fail(0);
     cjk::MergeLinesBySize(&kit.tree, g, 40, 16, 1000, 1000);
     EXPECT_TRUE(fail.hit());
-    EXPECT_EQ(CharCounts(g), (std::vector<uint32_t>{3, 3}));
+    EXPECT_EQ(ChildCounts(g), (std::vector<uint32_t>{3, 3}));
     for (const LayoutNode* l = g->child; l; l = l->next) EXPECT_GT(engine::NodeCharSize(l), 0);
 }
 
@@ -155,13 +150,13 @@ TEST(CjkMergeIntoWider, EdgeTable) {
         std::vector<LineSpec> lines;
         std::vector<uint32_t> want;
     };
-    const LineSpec host = Row(0, 100, 4, 40, 40, 50);
+    const LineSpec host = CharRow(0, 100, 4, 40, 40, 50);
     const Case cases[] = {
         {"a dot inside the rows of a wider line", {host, {NodeBox(90, 110, 8, 10)}}, {5}},
         {"a comma hanging below, on the fitted centre line", {host, {NodeBox(90, 92, 8, 20)}}, {5}},
         {"a line below the rows stays", {host, {NodeBox(90, 60, 8, 20)}}, {4, 1}},
         {"a line beside, not under, stays", {host, {NodeBox(200, 110, 8, 10)}}, {4, 1}},
-        {"a wider line is no guest", {host, Row(-10, 110, 5, 40, 20, 45)}, {4, 5}},
+        {"a wider line is no guest", {host, CharRow(-10, 110, 5, 40, 20, 45)}, {4, 5}},
     };
     for (const Case& c : cases) {
         TreeKit kit;
@@ -169,7 +164,7 @@ TEST(CjkMergeIntoWider, EdgeTable) {
         for (const LineSpec& l : c.lines) kit.Line(g, l);
         engine::SortChildrenByTop(g);
         EXPECT_EQ(cjk::MergeIntoWiderLines(&kit.tree, g), 1) << c.what;
-        std::vector<uint32_t> got = CharCounts(g);
+        std::vector<uint32_t> got = ChildCounts(g);
         std::sort(got.begin(), got.end());
         std::vector<uint32_t> want = c.want;
         std::sort(want.begin(), want.end());
@@ -192,7 +187,7 @@ TEST(CjkHostLine, EdgeTable) {
     };
     // A 40 px line whose third character is short: the dot sits above it.
     const LineSpec shortThird = {NodeBox(0, 0, 30, 40), NodeBox(40, 0, 30, 40), NodeBox(80, 0, 30, 25)};
-    const LineSpec row30 = Row(0, 0, 3, 30, 30, 40);
+    const LineSpec row30 = CharRow(0, 0, 3, 30, 30, 40);
     const Case cases[] = {
         {"a 10 x 10 dot above a character of a 40 px line", shortThird, {NodeBox(85, 28, 10, 10)}, 0, true},
         {"the dot far above it", shortThird, {NodeBox(85, 36, 10, 10)}, 0, false},
@@ -218,7 +213,7 @@ TEST(CjkHostLine, EdgeTable) {
     TreeKit kit;
     LayoutNode* g = kit.Group();
     kit.Line(g, row30);
-    LayoutNode* right = kit.Line(g, Row(136, 0, 3, 30, 30, 40));
+    LayoutNode* right = kit.Line(g, CharRow(136, 0, 3, 30, 30, 40));
     LayoutNode* dot = kit.Line(g, {NodeBox(118, 10, 10, 10)});
     EXPECT_EQ(cjk::FindHostLine(&kit.tree, g, dot, 0), right);
 }
@@ -226,14 +221,14 @@ TEST(CjkHostLine, EdgeTable) {
 TEST(CjkHostedLines, MergeAndNothingFound) {
     TreeKit kit;
     LayoutNode* g = kit.Group();
-    kit.Line(g, Row(0, 100, 3, 30, 30, 40));
-    kit.Line(g, Row(0, 0, 3, 30, 30, 40));
+    kit.Line(g, CharRow(0, 100, 3, 30, 30, 40));
+    kit.Line(g, CharRow(0, 0, 3, 30, 30, 40));
     EXPECT_EQ(cjk::MergeHostedLines(&kit.tree, g), 0);
-    EXPECT_EQ(CharCounts(g), (std::vector<uint32_t>{3, 3}));
+    EXPECT_EQ(ChildCounts(g), (std::vector<uint32_t>{3, 3}));
     // A full stop beside the end of the upper line joins it.
     kit.Line(g, {NodeBox(118, 100, 10, 10)});
     EXPECT_EQ(cjk::MergeHostedLines(&kit.tree, g), 1);
-    EXPECT_EQ(CharCounts(g), (std::vector<uint32_t>{4, 3}));
+    EXPECT_EQ(ChildCounts(g), (std::vector<uint32_t>{4, 3}));
     EXPECT_TRUE(TreeIsConsistent(kit.tree));
     EXPECT_TRUE(LinesAreTight(kit.tree));
     // Without its table the phase changes nothing.
@@ -261,7 +256,7 @@ TEST(CjkEnclosedLines, EdgeTable) {
     for (const Case& c : cases) {
         TreeKit kit;
         LayoutNode* g = kit.Group();
-        LayoutNode* host = kit.Line(g, Row(0, 0, 5, 30, 30, 40));
+        LayoutNode* host = kit.Line(g, CharRow(0, 0, 5, 30, 30, 40));
         kit.Line(g, c.inner);
         engine::SetNodeCharSize(host, 30);
         EXPECT_EQ(cjk::MergeEnclosedLines(&kit.tree, g), 1) << c.what;
@@ -282,7 +277,7 @@ TEST(CjkFittedCentre, MergeAlongFittedCentres) {
         int result;
         std::vector<uint32_t> want;  // in top order afterwards
     };
-    const LineSpec row = Row(0, 0, 3, 40, 40, 45);
+    const LineSpec row = CharRow(0, 0, 3, 40, 40, 45);
     const Case cases[] = {
         {"a smaller character on the row's centre line", {row, {NodeBox(140, 8, 25, 25)}}, 1, {4}},
         {"the same off the centre line", {row, {NodeBox(140, 30, 25, 25)}}, 0, {1, 3}},
@@ -297,7 +292,7 @@ TEST(CjkFittedCentre, MergeAlongFittedCentres) {
         LayoutNode* g = kit.Group();
         for (const LineSpec& l : c.lines) kit.Line(g, l);
         EXPECT_EQ(cjk::MergeAlongFittedCentres(&kit.tree, g), c.result) << c.what;
-        EXPECT_EQ(CharCounts(g), c.want) << c.what;
+        EXPECT_EQ(ChildCounts(g), c.want) << c.what;
         for (const LayoutNode* l = g->child; l && l->next; l = l->next) EXPECT_GE(l->box.top, l->next->box.top);
         EXPECT_TRUE(TreeIsConsistent(kit.tree)) << c.what;
         EXPECT_TRUE(LinesAreTight(kit.tree)) << c.what;
@@ -317,10 +312,10 @@ TEST(CjkMergeBySize, StackedPiecesLinkAmongThemselvesPastLine999) {
         TreeKit kit;
         LayoutNode* g = kit.Group();
         for (int i = 0; i < fillers; ++i) kit.Line(g, {NodeBox(100 * (i % 40), 3500 - 100 * (i / 40), 30, 30)});
-        kit.Line(g, Row(0, 100, 3, 40, 50, 45));
+        kit.Line(g, CharRow(0, 100, 3, 40, 50, 45));
         kit.Line(g, {NodeBox(140, 100, 15, 21)});
         kit.Line(g, {NodeBox(140, 124, 15, 17)});
-        kit.Line(g, Row(160, 100, 3, 40, 50, 45));
+        kit.Line(g, CharRow(160, 100, 3, 40, 50, 45));
         cjk::MergeLinesBySize(&kit.tree, g, 40, 16, 5000, 5000);
         int lone = 0, row = 0;
         for (const LayoutNode* l = g->child; l; l = l->next) {
@@ -352,7 +347,7 @@ TEST(CjkLineMerges, AdversarialGroupsEndWhole) {
         };
         for (int i = 0; i < 400; ++i) {
             const int n = 1 + next(4), w = 3 + next(40), h = 3 + next(60);
-            kit.Line(g, Row(next(1200), next(800), n, w, h, w + next(12)), next(5) == 0 ? 1 : 0);
+            kit.Line(g, CharRow(next(1200), next(800), n, w, h, w + next(12)), next(5) == 0 ? 1 : 0);
         }
         auto whole = [&](const char* phase) {
             EXPECT_TRUE(TreeIsConsistent(kit.tree)) << phase << " seed " << seed;
@@ -398,7 +393,7 @@ TEST(CjkShortPairs, TrialMergeEdgeTable) {
         {"overlapping less than 90 % in x", {NodeBox(0, 0, 20, 4)}, {NodeBox(4, 6, 20, 4)}, 0, 2},
         {"the united piece would be tall", {NodeBox(0, 0, 10, 4)}, {NodeBox(0, 6, 10, 20)}, 0, 2},
         {"neither wide nor of far apart heights", {NodeBox(0, 0, 20, 20)}, {NodeBox(0, 22, 20, 22)}, 0, 2},
-        {"four characters are no short line", Row(0, 0, 4, 20, 4, 22), Row(0, 6, 4, 20, 4, 22), 0, 2},
+        {"four characters are no short line", CharRow(0, 0, 4, 20, 4, 22), CharRow(0, 6, 4, 20, 4, 22), 0, 2},
     };
     for (const Case& c : cases) {
         TreeKit kit;

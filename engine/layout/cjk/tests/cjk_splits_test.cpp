@@ -18,6 +18,8 @@ namespace {
 using engine::BoxRect;
 using engine::LayoutNode;
 using grouping_kit::AllocFailure;
+using grouping_kit::CharRow;
+using grouping_kit::ChildCounts;
 using grouping_kit::LinesAreTight;
 using grouping_kit::NodeBox;
 using grouping_kit::TreeIsConsistent;
@@ -26,21 +28,9 @@ namespace cjk = engine::cjk;
 
 using SplitLine = std::vector<BoxRect>;
 
-// n characters w x h, `pitch` apart, from (left, bottom).
-SplitLine SplitRow(int left, int bottom, int n, int w, int h, int pitch) {
-    SplitLine out;
-    for (int i = 0; i < n; ++i) out.push_back(NodeBox(left + i * pitch, bottom, w, h));
-    return out;
-}
 SplitLine Joined(SplitLine a, const SplitLine& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
-}
-
-std::vector<uint32_t> SplitCounts(const LayoutNode* group) {
-    std::vector<uint32_t> out;
-    for (const LayoutNode* l = group->child; l; l = l->next) out.push_back(engine::CountChildren(l));
-    return out;
 }
 
 // No line holds characters on both sides of the columns [from, to].
@@ -69,7 +59,7 @@ TreeKit* BuildSplitCase(TreeKit& kit, const SplitCase& c) {
 }
 
 void CheckSplitTree(const TreeKit& kit, const SplitCase& c) {
-    EXPECT_EQ(SplitCounts(kit.tree.firstGroup), c.want) << c.what;
+    EXPECT_EQ(ChildCounts(kit.tree.firstGroup), c.want) << c.what;
     EXPECT_TRUE(TreeIsConsistent(kit.tree)) << c.what;
     EXPECT_TRUE(LinesAreTight(kit.tree)) << c.what;
 }
@@ -77,20 +67,20 @@ void CheckSplitTree(const TreeKit& kit, const SplitCase& c) {
 TEST(CjkSideBySide, JoinEdgeTable) {
     // Sizes 20 and 22, widths 60 and 70; the right piece starts 10 or 30 px
     // after the left one ends.
-    const SplitLine left = SplitRow(0, 100, 3, 18, 20, 21);
-    const SplitLine near = SplitRow(69, 100, 3, 22, 22, 24), far = SplitRow(89, 100, 3, 22, 22, 24);
-    const SplitLine above = SplitRow(0, 126, 9, 20, 21, 22);  // runs across the gap, 2 px apart
-    const SplitLine aboveBroken = Joined(SplitRow(0, 126, 3, 20, 21, 22), SplitRow(110, 126, 3, 20, 21, 22));
+    const SplitLine left = CharRow(0, 100, 3, 18, 20, 21);
+    const SplitLine near = CharRow(69, 100, 3, 22, 22, 24), far = CharRow(89, 100, 3, 22, 22, 24);
+    const SplitLine above = CharRow(0, 126, 9, 20, 21, 22);  // runs across the gap, 2 px apart
+    const SplitLine aboveBroken = Joined(CharRow(0, 126, 3, 20, 21, 22), CharRow(110, 126, 3, 20, 21, 22));
     const SplitCase cases[] = {
         {"pieces of sizes 20 and 22 joined 10 px apart", {left, near}, {6}},
         {"30 px apart without a neighbour: apart", {left, far}, {3, 3}},
         {"30 px apart with a bridging neighbour above: joined", {above, left, far}, {9, 6}},
         {"the neighbour broken at the gap bridges nothing", {aboveBroken, left, far}, {6, 3, 3}},
-        {"a class too tall together stays apart", {left, SplitRow(69, 116, 3, 22, 20, 24)}, {3, 3}},
+        {"a class too tall together stays apart", {left, CharRow(69, 116, 3, 22, 20, 24)}, {3, 3}},
         {"a line 3.2 times higher than its size is never joined",
-         {{NodeBox(0, 150, 20, 20), NodeBox(21, 100, 20, 20)}, SplitRow(51, 100, 3, 20, 20, 22)},
+         {{NodeBox(0, 150, 20, 20), NodeBox(21, 100, 20, 20)}, CharRow(51, 100, 3, 20, 20, 22)},
          {2, 3}},
-        {"lines touching at one column compare their far ends and join", {left, SplitRow(59, 100, 3, 22, 22, 24)}, {6}},
+        {"lines touching at one column compare their far ends and join", {left, CharRow(59, 100, 3, 22, 22, 24)}, {6}},
         {"a lone small mark joins the line it ends", {left, {NodeBox(64, 100, 6, 6)}}, {4}},
     };
     for (const SplitCase& c : cases) {
@@ -104,10 +94,10 @@ TEST(CjkSideBySide, JoinEdgeTable) {
 TEST(CjkSideBySide, TooTallTogetherLeavesTheLaterOneUnsized) {
     TreeKit kit;
     LayoutNode* g = kit.Group();
-    kit.Line(g, SplitRow(0, 100, 3, 18, 20, 21));
-    kit.Line(g, SplitRow(69, 116, 3, 22, 20, 24));
+    kit.Line(g, CharRow(0, 100, 3, 18, 20, 21));
+    kit.Line(g, CharRow(69, 116, 3, 22, 20, 24));
     cjk::JoinSideBySideLines(&kit.tree, g);
-    ASSERT_EQ(SplitCounts(g), (std::vector<uint32_t>{3, 3}));
+    ASSERT_EQ(ChildCounts(g), (std::vector<uint32_t>{3, 3}));
     EXPECT_GT(engine::NodeCharSize(g->child), 0);
     EXPECT_EQ(engine::NodeCharSize(g->child->next), 0);
 }
@@ -115,20 +105,20 @@ TEST(CjkSideBySide, TooTallTogetherLeavesTheLaterOneUnsized) {
 TEST(CjkSideBySide, WithoutItsTableNothingChanges) {
     TreeKit kit;
     LayoutNode* g = kit.Group();
-    kit.Line(g, SplitRow(0, 100, 3, 18, 20, 21));
-    kit.Line(g, SplitRow(69, 100, 3, 22, 22, 24));
+    kit.Line(g, CharRow(0, 100, 3, 18, 20, 21));
+    kit.Line(g, CharRow(69, 100, 3, 22, 22, 24));
     AllocFailure fail(0);
     EXPECT_EQ(cjk::JoinSideBySideLines(&kit.tree, g), 0);
     EXPECT_TRUE(fail.hit());
-    EXPECT_EQ(SplitCounts(g), (std::vector<uint32_t>{3, 3}));
+    EXPECT_EQ(ChildCounts(g), (std::vector<uint32_t>{3, 3}));
 }
 
 TEST(CjkSideBySide, PairAndBridgeTests) {
     TreeKit kit;
     LayoutNode* g = kit.Group();
-    LayoutNode* p = kit.Line(g, SplitRow(0, 100, 3, 18, 20, 21));
-    LayoutNode* q = kit.Line(g, SplitRow(89, 100, 3, 22, 22, 24));
-    LayoutNode* over = kit.Line(g, SplitRow(30, 100, 2, 20, 20, 22));
+    LayoutNode* p = kit.Line(g, CharRow(0, 100, 3, 18, 20, 21));
+    LayoutNode* q = kit.Line(g, CharRow(89, 100, 3, 22, 22, 24));
+    LayoutNode* over = kit.Line(g, CharRow(30, 100, 2, 20, 20, 22));
     LayoutNode* tall = kit.Line(g, {NodeBox(200, 60, 20, 70)});
     engine::SetNodeCharSize(tall, 20);
     EXPECT_EQ(cjk::IsSideBySidePair(p, q, 20, 60, 30), 1);
@@ -137,26 +127,26 @@ TEST(CjkSideBySide, PairAndBridgeTests) {
     EXPECT_EQ(cjk::IsSideBySidePair(p, tall, 20, 60, 140), 0);
     EXPECT_EQ(engine::NodeCharSize(tall), 0) << "too tall for its size";
     // A neighbour of size 21 over the gap 59..89.
-    LayoutNode* s = kit.Line(g, SplitRow(0, 126, 9, 20, 21, 22));
+    LayoutNode* s = kit.Line(g, CharRow(0, 126, 9, 20, 21, 22));
     engine::SetNodeCharSize(s, 21);
     EXPECT_EQ(cjk::SpansGapWithLikeSize(s, 59, 89, 30, 63, 42), 1);
     EXPECT_EQ(cjk::SpansGapWithLikeSize(s, 59, 300, 241, 63, 42), 0) << "covers too little";
     EXPECT_EQ(cjk::SpansGapWithLikeSize(s, 59, 89, 30, 30, 20), 0) << "too large for the pair";
     EXPECT_EQ(cjk::FindBridgingLine(s, 59, 89, 30), s);
-    LayoutNode* broken = kit.Line(g, Joined(SplitRow(0, 150, 3, 20, 21, 22), SplitRow(110, 150, 3, 20, 21, 22)));
+    LayoutNode* broken = kit.Line(g, Joined(CharRow(0, 150, 3, 20, 21, 22), CharRow(110, 150, 3, 20, 21, 22)));
     engine::SetNodeCharSize(broken, 21);
     EXPECT_EQ(cjk::FindBridgingLine(broken, 59, 89, 30), nullptr);
 }
 
 TEST(CjkGapCrossing, SplitEdgeTable) {
     // Two columns 0..195 and 236..431 (a 41 px gutter), characters 20 px.
-    const SplitLine p = SplitRow(0, 100, 9, 20, 20, 22), q = SplitRow(236, 100, 9, 20, 20, 22);
-    const SplitLine crossing = Joined(SplitRow(0, 0, 9, 20, 20, 22), SplitRow(226, 0, 9, 20, 20, 22));
+    const SplitLine p = CharRow(0, 100, 9, 20, 20, 22), q = CharRow(236, 100, 9, 20, 20, 22);
+    const SplitLine crossing = Joined(CharRow(0, 0, 9, 20, 20, 22), CharRow(226, 0, 9, 20, 20, 22));
     auto at = [](SplitLine l, int bottom) {
         for (BoxRect& b : l) b.top = static_cast<int16_t>(b.top - b.bottom + bottom), b.bottom = bottom;
         return l;
     };
-    const SplitLine solid = SplitRow(0, 125, 20, 20, 20, 22);
+    const SplitLine solid = CharRow(0, 125, 20, 20, 20, 22);
     const SplitCase cases[] = {
         {"a line across the gutter is cut at its 31 px inner gap", {at(crossing, 125), p, q}, {9, 9, 9, 9}},
         {"below the pair as well", {p, q, at(crossing, 75)}, {9, 9, 9, 9}},
@@ -165,11 +155,11 @@ TEST(CjkGapCrossing, SplitEdgeTable) {
          {p, q, at(crossing, 75), at(crossing, 10)},
          {9, 9, 9, 9, 18}},
         {"a gutter over 300 px (and five heights) splits nothing",
-         {at(Joined(SplitRow(0, 0, 9, 20, 20, 22), SplitRow(540, 0, 9, 20, 20, 22)), 125), p,
-          SplitRow(550, 100, 9, 20, 20, 22)},
+         {at(Joined(CharRow(0, 0, 9, 20, 20, 22), CharRow(540, 0, 9, 20, 20, 22)), 125), p,
+          CharRow(550, 100, 9, 20, 20, 22)},
          {18, 9, 9}},
         {"sizes a factor 1.5 apart split nothing",
-         {at(crossing, 125), p, SplitRow(236, 100, 6, 30, 30, 33)},
+         {at(crossing, 125), p, CharRow(236, 100, 6, 30, 30, 33)},
          {18, 9, 6}},
     };
     for (const SplitCase& c : cases) {
@@ -217,8 +207,8 @@ TEST(CjkColumnGaps, SplitEdgeTable) {
         std::vector<SplitLine> out;
         for (int i = 0; i < 6; ++i) {
             const int bottom = 500 - 30 * i;
-            SplitLine l = SplitRow(from, bottom, (gapFrom - from) / 22, 20, 20, 22);
-            const SplitLine r = SplitRow(gapTo, bottom, (to - gapTo) / 22, 20, 20, 22);
+            SplitLine l = CharRow(from, bottom, (gapFrom - from) / 22, 20, 20, 22);
+            const SplitLine r = CharRow(gapTo, bottom, (to - gapTo) / 22, 20, 20, 22);
             l.insert(l.end(), r.begin(), r.end());
             out.push_back(l);
         }
@@ -242,7 +232,7 @@ TEST(CjkColumnGaps, SplitEdgeTable) {
         LayoutNode* g = kit.Group();
         for (const SplitLine& l : c.lines) kit.Line(g, l);
         EXPECT_EQ(cjk::SplitLinesAtColumnGaps(&kit.tree, g, 1000, 700), c.result) << c.what;
-        EXPECT_EQ(SplitCounts(g).size(), c.linesAfter) << c.what;
+        EXPECT_EQ(ChildCounts(g).size(), c.linesAfter) << c.what;
         EXPECT_TRUE(TreeIsConsistent(kit.tree)) << c.what;
         EXPECT_TRUE(LinesAreTight(kit.tree)) << c.what;
     }
@@ -252,7 +242,7 @@ TEST(CjkColumnGaps, SplitEdgeTable) {
     AllocFailure fail(1);
     EXPECT_EQ(cjk::SplitLinesAtColumnGaps(&kit.tree, g, 1000, 700), 0);
     EXPECT_TRUE(fail.hit());
-    EXPECT_EQ(SplitCounts(g).size(), 6u);
+    EXPECT_EQ(ChildCounts(g).size(), 6u);
 }
 
 // A stack of justified lines of 20 px characters from x = 100 (the left
@@ -262,8 +252,8 @@ std::vector<SplitLine> MarginStack(int n, int out, int note) {
     std::vector<SplitLine> lines;
     for (int i = 0; i < n; ++i) {
         const int bottom = 600 - 30 * i;
-        SplitLine l = SplitRow(100 + i % 3, bottom, 30, 20, 20, 22);
-        if (i == out) l = Joined(SplitRow(100 - 29 - note - 22, bottom, 2, note, note, note + 2), l);
+        SplitLine l = CharRow(100 + i % 3, bottom, 30, 20, 20, 22);
+        if (i == out) l = Joined(CharRow(100 - 29 - note - 22, bottom, 2, note, note, note + 2), l);
         lines.push_back(l);
     }
     return lines;
@@ -283,8 +273,8 @@ TEST(CjkMarginSplits, StackEdgeTable) {
          1,
          {30, 30, 30, 30, 30, 2, 30, 30, 30, 30, 30}},
         {"narrow lines start no stack",
-         {SplitRow(100, 600, 4, 20, 20, 22), SplitRow(60, 570, 6, 20, 20, 22), SplitRow(100, 540, 4, 20, 20, 22),
-          SplitRow(100, 510, 4, 20, 20, 22), SplitRow(100, 480, 4, 20, 20, 22)},
+         {CharRow(100, 600, 4, 20, 20, 22), CharRow(60, 570, 6, 20, 20, 22), CharRow(100, 540, 4, 20, 20, 22),
+          CharRow(100, 510, 4, 20, 20, 22), CharRow(100, 480, 4, 20, 20, 22)},
          0,
          {4, 6, 4, 4, 4}},
         {"a stack with aligned edges is left alone", MarginStack(10, -1, 20), 0, std::vector<uint32_t>(10, 30)},
@@ -295,7 +285,7 @@ TEST(CjkMarginSplits, StackEdgeTable) {
         for (const SplitLine& l : c.lines) kit.Line(g, l);
         kit.Measure();
         EXPECT_EQ(cjk::SplitStackedLinesAtMargins(&kit.tree, g, 1000, 1000), c.result) << c.what;
-        EXPECT_EQ(SplitCounts(g), c.want) << c.what;
+        EXPECT_EQ(ChildCounts(g), c.want) << c.what;
         EXPECT_TRUE(TreeIsConsistent(kit.tree)) << c.what;
         EXPECT_TRUE(LinesAreTight(kit.tree)) << c.what;
     }
@@ -322,7 +312,7 @@ TEST(CjkMarginSplits, WithoutItsBlocksNothingIsSplit) {
         AllocFailure fail(n);
         EXPECT_EQ(cjk::SplitStackedLinesAtMargins(&kit.tree, g, 1000, 1000), 0) << n;
         EXPECT_TRUE(fail.hit()) << n;
-        EXPECT_EQ(SplitCounts(g).size(), 10u) << n;
+        EXPECT_EQ(ChildCounts(g).size(), 10u) << n;
     }
 }
 
@@ -341,28 +331,28 @@ TEST(CjkMarginSplits, RunsGapsAndOverhangs) {
 
     TreeKit kit;
     LayoutNode* g = kit.Group();
-    LayoutNode* even = kit.Line(g, SplitRow(0, 0, 5, 20, 20, 30));
-    LayoutNode* once = kit.Line(g, Joined(SplitRow(0, 40, 4, 20, 20, 22), {NodeBox(150, 40, 20, 20)}));
+    LayoutNode* even = kit.Line(g, CharRow(0, 0, 5, 20, 20, 30));
+    LayoutNode* once = kit.Line(g, Joined(CharRow(0, 40, 4, 20, 20, 22), {NodeBox(150, 40, 20, 20)}));
     EXPECT_EQ(cjk::WidestRepeatedGap(&kit.tree, g, even), 9);
     EXPECT_EQ(cjk::WidestRepeatedGap(&kit.tree, g, once), 999);
     EXPECT_EQ(cjk::WidestRepeatedGap(&kit.tree, g, nullptr), 999);
 
     // MarginOverhangTest against a stack line a over the columns 100..757.
-    LayoutNode* a = kit.Line(g, SplitRow(100, 600, 30, 20, 20, 22));
+    LayoutNode* a = kit.Line(g, CharRow(100, 600, 30, 20, 20, 22));
     struct Case {
         const char* what;
         SplitLine b;
         int want;
     };
     const Case cases[] = {
-        {"inside the columns", SplitRow(100, 570, 30, 20, 20, 22), -1},
-        {"not a stack neighbour (three times the size)", SplitRow(100, 500, 10, 60, 60, 64), -2},
+        {"inside the columns", CharRow(100, 570, 30, 20, 20, 22), -1},
+        {"not a stack neighbour (three times the size)", CharRow(100, 500, 10, 60, 60, 64), -2},
         {"a note in small type left of the column",
-         Joined(SplitRow(40, 570, 2, 12, 12, 14), SplitRow(102, 570, 29, 20, 20, 22)), 1},
+         Joined(CharRow(40, 570, 2, 12, 12, 14), CharRow(102, 570, 29, 20, 20, 22)), 1},
         {"text of the column's own size sticking out",
-         Joined(SplitRow(30, 570, 2, 20, 20, 22), SplitRow(102, 570, 29, 20, 20, 22)), 0},
+         Joined(CharRow(30, 570, 2, 20, 20, 22), CharRow(102, 570, 29, 20, 20, 22)), 0},
         {"a note in small type right of the column",
-         Joined(SplitRow(100, 570, 29, 20, 20, 22), SplitRow(790, 570, 2, 12, 12, 14)), 1},
+         Joined(CharRow(100, 570, 29, 20, 20, 22), CharRow(790, 570, 2, 12, 12, 14)), 1},
     };
     for (const Case& c : cases) {
         LayoutNode* b = kit.Line(g, c.b);

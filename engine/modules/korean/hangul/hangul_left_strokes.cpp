@@ -47,6 +47,26 @@ void RecordLeftStroke(StemStrokes& st, int row, int run) {
     RecordStrokeRows(st, row, run);
 }
 
+// The height rule of small images (at most 59 rows): a tall group closing at
+// `row` becomes the second stroke when one is counted; with none counted the
+// count becomes 2 with centres at 0 and H - 1. False, with the group left
+// open, when two or more are counted.
+bool TakeTallGroup(StemStrokes& st, int row, int H, int run) {
+    if (st.count == 1) {
+        st.y[1] = row - (st.open + 1) / 2;
+        st.h[1] = st.open;
+        st.run[1] = run;
+    } else if (st.count == 0) {
+        st.y[1] = H - 1;
+        st.y[0] = 0;
+    } else {
+        return false;
+    }
+    st.count = 2;
+    st.open = 0;
+    return true;
+}
+
 }  // namespace
 
 void RecordFirstTwoLeftStrokes(StemStrokes& st, int row, int run) {
@@ -308,20 +328,7 @@ void ScanLeftStrokes(StemAnalysis& s) {
             } else if (st.open > 3 && (st.open < P || (m < 3 && y < A + (U + 1) / 2))) {
                 if (f.recording) RecordLeftStroke(st, y, X);
             } else if (st.open > 3 && H <= 59) {
-                if (st.count == 1) {
-                    st.y[1] = y - (st.open + 1) / 2;
-                    st.h[1] = st.open;
-                    st.run[1] = X;
-                    st.count = 2;
-                    st.open = 0;
-                } else if (st.count == 0) {
-                    st.count = 2;
-                    st.y[1] = H - 1;
-                    st.y[0] = 0;
-                    st.open = 0;
-                } else {
-                    heightRuleWithTwo = true;
-                }
+                heightRuleWithTwo = !TakeTallGroup(st, y, H, X);
             }
             if (!heightRuleWithTwo && st.count == 1 && f.background == 0) {
                 f.background = LeftBackgroundRun(s, y, sL, lb);
@@ -337,18 +344,7 @@ void ScanLeftStrokes(StemAnalysis& s) {
         if (f.recording && (st.open < P || (m < 3 && H < A + (U + 1) / 2))) {
             RecordLeftStroke(st, H, X);
         } else if (H <= 59 && st.open >= P) {
-            if (st.count == 1) {
-                st.y[1] = H - (st.open + 1) / 2;
-                st.h[1] = st.open;
-                st.run[1] = X;
-                st.count = 2;
-                st.open = 0;
-            } else if (st.count == 0) {
-                st.count = 2;
-                st.y[1] = H - 1;
-                st.y[0] = 0;
-                st.open = 0;
-            }
+            TakeTallGroup(st, H, H, X);
         }
     }
     if (st.count == 1 && f.background == 0) f.background = LeftBackgroundRun(s, st.y[0], sL, lb);
