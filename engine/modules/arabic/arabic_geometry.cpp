@@ -17,17 +17,6 @@
 namespace engine::arabic {
 namespace {
 
-constexpr int64_t kOne = 65536;  // 1.0 in 16.16
-
-int32_t Height(const CharNode* n) {
-    return std::abs(n->top - n->bottom) + 1;
-}
-int32_t Width(const CharNode* n) {
-    return n->right - n->left + 1;
-}
-bool IsBody(const CharNode* n) {
-    return !n->space && AsArabic(n)->partKind == kLetterPart;
-}
 void SetKind(CharNode* n, uint8_t kind) {
     AsArabic(n)->partKind = kind;
 }
@@ -41,9 +30,9 @@ bool HasColumns(const CharNode* n) {
 // as one child of height 0).
 int64_t MeanHeight(const CharNode* line) {
     int64_t sum = 0, n = 0;
-    for (const CharNode* c = line->firstChild; c; c = c->next) sum += Height(c), ++n;
+    for (const CharNode* c = line->firstChild; c; c = c->next) sum += CharHeight(c), ++n;
     if (n == 0) n = 1;
-    return (sum / n) * kOne + ((sum % n) * kOne) / n;
+    return (sum / n) * kFixedOne + ((sum % n) * kFixedOne) / n;
 }
 
 CharNode* NextMark(CharNode* from) {
@@ -60,7 +49,7 @@ void ArabicModule::SeparateMarks(CharNode* line) {
     const int64_t m = MeanHeight(line);
     // 1. Size.
     for (CharNode* c = line->firstChild; c; c = c->next) {
-        const bool small = Height(c) * kOne < (m * 55) / 100 && Width(c) * kOne < 2 * m;
+        const bool small = CharHeight(c) * kFixedOne < (m * 55) / 100 && CharWidth(c) * kFixedOne < 2 * m;
         SetKind(c, small ? kMarkPart : kLetterPart);
     }
     // 2. A small component not within a body's span is a body (a full stop,
@@ -68,7 +57,7 @@ void ArabicModule::SeparateMarks(CharNode* line) {
     CharNode* cursor = NextMark(line->firstChild);
     for (CharNode* b = line->firstChild; b && cursor; b = b->next) {
         if (AsArabic(b)->partKind != kLetterPart) continue;
-        while (cursor && b->left - cursor->left >= Width(cursor) / 2) {
+        while (cursor && b->left - cursor->left >= CharWidth(cursor) / 2) {
             SetKind(cursor, kLetterPart);
             cursor = NextMark(cursor->next);
         }
@@ -84,12 +73,12 @@ void ArabicModule::SeparateMarks(CharNode* line) {
             continue;
         }
         const int32_t overlap = p->right - s->left;
-        const int32_t sh = Height(s), sw = Width(s), ph = Height(p), pw = Width(p);
+        const int32_t sh = CharHeight(s), sw = CharWidth(s), ph = CharHeight(p), pw = CharWidth(p);
         if (overlap >= std::min(sw, pw) / 2) {
             if (sh > ph) {
-                if (ph * kOne < m && 2 * pw > ph) SetKind(p, kMarkPart);
+                if (ph * kFixedOne < m && 2 * pw > ph) SetKind(p, kMarkPart);
             } else {
-                if (sh * kOne < m) {
+                if (sh * kFixedOne < m) {
                     SetKind(s, kMarkPart);
                     continue;
                 }
@@ -111,14 +100,14 @@ void ArabicModule::SeparateMarks(CharNode* line) {
 bool ArabicModule::TraceContours(CharNode* line, const LabelImage& labels, int32_t* penWidth) {
     *penWidth = 0;
     if (line == nullptr) return true;
-    const int32_t lineHeight = Height(line);
+    const int32_t lineHeight = CharHeight(line);
     std::vector<int32_t> histogram(static_cast<size_t>(lineHeight) + 1, 0);
     const int32_t width = labels.width;
     for (CharNode* c = line->firstChild; c; c = c->next) {
-        if (!IsBody(c)) continue;
+        if (!IsLetterPartNode(c)) continue;
         ArabicCharNode* a = AsArabic(c);
         if (!ArabicCharNode::AllocateColumns(a)) return false;
-        const int32_t w = Width(c), h = Height(c);
+        const int32_t w = CharWidth(c), h = CharHeight(c);
         for (int32_t i = 0; i < w; ++i) {
             const int32_t x = c->left + i;
             if (x < 0 || x >= width) continue;
@@ -183,14 +172,14 @@ void Squeeze(std::vector<Point>* points) {
 // round(t x dx / 65536), halves away from zero.
 int32_t RoundedTilt(int64_t t, int64_t dx) {
     const int64_t v = t * dx;
-    return static_cast<int32_t>(v >= 0 ? (v + kOne / 2) / kOne : -((-v + kOne / 2) / kOne));
+    return static_cast<int32_t>(v >= 0 ? (v + kFixedOne / 2) / kFixedOne : -((-v + kFixedOne / 2) / kFixedOne));
 }
 
 // One consistency pass over a body's points; its end state (0, 1 or 2).
 int ConsistencyPass(std::vector<Point>& pts, const CharNode* body, int32_t lineHeight, int32_t lowBand,
                     int32_t before) {
     int state = 0;
-    const int32_t h = Height(body);
+    const int32_t h = CharHeight(body);
     const size_t n = pts.size();
     for (size_t k = 0; k + 1 < n; ++k) {
         const Point& p = pts[k];
@@ -223,11 +212,11 @@ int ConsistencyPass(std::vector<Point>& pts, const CharNode* body, int32_t lineH
 // The line's baseline at column x on the segment through (x0, y0), (x1, y1)
 // (x1 > x0), kept within 0 .. top.
 int32_t SegmentRow(int64_t x, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int32_t top) {
-    const int64_t slope = ((y1 - y0) * kOne) / (x1 - x0);
-    const int64_t intercept = y0 * kOne - slope * x0;
+    const int64_t slope = ((y1 - y0) * kFixedOne) / (x1 - x0);
+    const int64_t intercept = y0 * kFixedOne - slope * x0;
     const int64_t v = slope * x + intercept;
-    if (v <= kOne - 1) return 0;
-    return static_cast<int32_t>(std::min<int64_t>((v + kOne / 2) / kOne, top));
+    if (v <= kFixedOne - 1) return 0;
+    return static_cast<int32_t>(std::min<int64_t>((v + kFixedOne / 2) / kFixedOne, top));
 }
 
 }  // namespace
@@ -238,7 +227,7 @@ bool ArabicModule::EstimateBaseline(CharNode* line, const LabelImage& labels, in
     const int32_t r = std::max((14 * a) / 10, a + 4);
     const int32_t lowBand = (25 * a) / 10;
     const int32_t rise = a < 6 ? a / 2 : 3;
-    const int32_t lineHeight = Height(line);
+    const int32_t lineHeight = CharHeight(line);
     const int32_t lineTop = std::max<int32_t>(line->top, 0);
     std::vector<int32_t> histogram(static_cast<size_t>(std::max(lineTop, 0)) + 2, 0);
     auto clearHistogram = [&] { std::fill(histogram.begin(), histogram.end(), 0); };
@@ -251,10 +240,10 @@ bool ArabicModule::EstimateBaseline(CharNode* line, const LabelImage& labels, in
     int32_t lastY = 0;
     bool anyPoint = false;
     for (CharNode* c = line->firstChild; c; c = c->next) {
-        if (!IsBody(c)) continue;
+        if (!IsLetterPartNode(c)) continue;
         ArabicCharNode* body = AsArabic(c);
         if (!ArabicCharNode::AllocateColumns(body)) return false;
-        const int32_t w = Width(c), h = Height(c);
+        const int32_t w = CharWidth(c), h = CharHeight(c);
         if (10 * w <= 5 * h) continue;
         const uint16_t* up = body->upperContour;
         const uint16_t* lo = body->lowerContour;
@@ -367,10 +356,10 @@ bool ArabicModule::EstimateBaseline(CharNode* line, const LabelImage& labels, in
     // 2. Line slope (rising to the right only).
     int64_t s = 0;
     if (haveP && (p1.x != p2.x || p1.y != p2.y) && std::abs(p2.y - p1.y) >= 3 && p2.x - p1.x > lineHeight) {
-        s = (static_cast<int64_t>(p2.y - p1.y) * kOne) / (p2.x - p1.x);
+        s = (static_cast<int64_t>(p2.y - p1.y) * kFixedOne) / (p2.x - p1.x);
         if (s * 1000 < 983040) s = 0;
     }
-    const int64_t q = s > 0 ? kOne / 2 : 0;
+    const int64_t q = s > 0 ? kFixedOne / 2 : 0;
 
     // 3. Lone points.
     for (size_t i = 0; i < slots.size(); ++i) {
@@ -400,14 +389,15 @@ bool ArabicModule::EstimateBaseline(CharNode* line, const LabelImage& labels, in
         }
         if (ref == nullptr) continue;
         const int64_t d = againstNext ? ref->x - p.x : p.x - ref->x;
-        const int64_t tol = (2 * d * kOne + static_cast<int64_t>(lineHeight) * (kOne / 2)) / (lineHeight * kOne);
+        const int64_t tol =
+            (2 * d * kFixedOne + static_cast<int64_t>(lineHeight) * (kFixedOne / 2)) / (lineHeight * kFixedOne);
         bool remove = false;
         if (againstNext) {
-            const int64_t predicted = p.y + (q + s * d) / kOne;
+            const int64_t predicted = p.y + (q + s * d) / kFixedOne;
             remove = (ref->y > predicted + tol + 3 || ref->y < predicted - tol - 3) &&
                      ((p.y < ref->y && p.y < (15 * a) / 10 + b) || p.y > ref->y + 3 * a);
         } else {
-            const int64_t predicted = ref->y + (q + s * d) / kOne;
+            const int64_t predicted = ref->y + (q + s * d) / kFixedOne;
             remove = (p.y > predicted + tol + 3 || p.y < predicted - tol - 3) &&
                      ((p.y < ref->y && p.y < (15 * a) / 10 + b) || p.y > ref->y + 3 * a);
         }
@@ -427,7 +417,7 @@ bool ArabicModule::EstimateBaseline(CharNode* line, const LabelImage& labels, in
         const int32_t atRight = SegmentRow(right, beforeLast.x, beforeLast.y, last.x, last.y, lineTop);
         const int32_t endRow = std::min(lineTop, std::max(0, (last.y + atRight + 1) / 2));
         for (CharNode* c = line->firstChild; c; c = c->next) {
-            if (!IsBody(c) || !HasColumns(c)) continue;
+            if (!IsLetterPartNode(c) || !HasColumns(c)) continue;
             ArabicCharNode* body = AsArabic(c);
             size_t j = 1;
             for (int32_t x = c->left; x <= c->right; ++x) {
@@ -451,7 +441,7 @@ bool ArabicModule::EstimateBaseline(CharNode* line, const LabelImage& labels, in
     clearHistogram();
     int32_t u = INT32_MAX, o = INT32_MIN;
     for (CharNode* c = line->firstChild; c; c = c->next) {
-        if (!IsBody(c) || 10 * Width(c) <= 12 * Height(c)) continue;
+        if (!IsLetterPartNode(c) || 10 * CharWidth(c) <= 12 * CharHeight(c)) continue;
         u = std::min<int32_t>(u, c->bottom);
         o = std::max<int32_t>(o, c->top);
         for (int32_t y = std::max<int32_t>(c->bottom, 0); y <= c->top && y < labels.height; ++y) {
@@ -478,8 +468,8 @@ bool ArabicModule::EstimateBaseline(CharNode* line, const LabelImage& labels, in
     if (points.size() == 1) row = std::min(row, points[0].y);
     row = std::clamp(row, 0, lineTop);
     for (CharNode* c = line->firstChild; c; c = c->next) {
-        if (!IsBody(c) || !HasColumns(c)) continue;
-        for (int32_t i = 0; i < Width(c); ++i) AsArabic(c)->baseline[i] = static_cast<int16_t>(row);
+        if (!IsLetterPartNode(c) || !HasColumns(c)) continue;
+        for (int32_t i = 0; i < CharWidth(c); ++i) AsArabic(c)->baseline[i] = static_cast<int16_t>(row);
     }
     return true;
 }
@@ -488,7 +478,7 @@ bool ArabicModule::EstimateBaseline(CharNode* line, const LabelImage& labels, in
 
 bool ArabicModule::MeasurePeakHeights(CharNode* line, int32_t penWidth, int32_t imageWidth, int32_t* ascenderHeight,
                                       int32_t* toothHeight) {
-    const int32_t lineHeight = line ? Height(line) : 0;
+    const int32_t lineHeight = line ? CharHeight(line) : 0;
     // The list holds one peak per image column at most; further peaks of
     // overlapping bodies are left out.
     std::vector<int32_t> peaks;
@@ -498,9 +488,9 @@ bool ArabicModule::MeasurePeakHeights(CharNode* line, int32_t penWidth, int32_t 
         if (peaks.size() < room) peaks.push_back(h);
     };
     for (CharNode* c = line ? line->firstChild : nullptr; c; c = c->next) {
-        if (!IsBody(c) || !HasColumns(c)) continue;
+        if (!IsLetterPartNode(c) || !HasColumns(c)) continue;
         const ArabicCharNode* b = AsArabic(c);
-        const int32_t w = Width(c), h = Height(c);
+        const int32_t w = CharWidth(c), h = CharHeight(c);
         if (b->baseline[0] < c->bottom || b->baseline[0] > c->top) continue;
         if (100 * w <= 65 * h && h <= 3 * w) continue;
         auto riseAt = [&](int32_t j) { return b->upperContour[j] - b->baseline[j]; };
@@ -529,18 +519,18 @@ bool ArabicModule::MeasurePeakHeights(CharNode* line, int32_t penWidth, int32_t 
     int64_t sum = 0;
     int32_t smallest = INT32_MAX;
     for (int32_t p : peaks) sum += p, smallest = std::min(smallest, p);
-    const int64_t mean = (sum * kOne) / static_cast<int64_t>(peaks.size());
+    const int64_t mean = (sum * kFixedOne) / static_cast<int64_t>(peaks.size());
     int64_t highSum = 0, highCount = 0, lowSum = 0, lowCount = 0;
     for (int32_t p : peaks) {
-        if (p * kOne > mean)
+        if (p * kFixedOne > mean)
             highSum += p, ++highCount;
         else
             lowSum += p, ++lowCount;
     }
-    const int64_t lowMean = lowCount ? (lowSum * kOne) / lowCount : 0;
-    const int64_t highMean = highCount ? (highSum * kOne) / highCount : 0;
-    const int32_t lo = static_cast<int32_t>((4 * lowMean) / 10 / kOne);
-    const int32_t hi = static_cast<int32_t>((8 * highMean) / 10 / kOne);
+    const int64_t lowMean = lowCount ? (lowSum * kFixedOne) / lowCount : 0;
+    const int64_t highMean = highCount ? (highSum * kFixedOne) / highCount : 0;
+    const int32_t lo = static_cast<int32_t>((4 * lowMean) / 10 / kFixedOne);
+    const int32_t hi = static_cast<int32_t>((8 * highMean) / 10 / kFixedOne);
     const int32_t least = std::min(lineHeight, smallest);
     *toothHeight = std::max(3, std::min(lo, (8 * least) / 10));
     *ascenderHeight = std::max(hi, (35 * *toothHeight) / 10);
@@ -577,7 +567,7 @@ bool ArabicModule::CutAtBaselineJoins(LayoutTree* tree, CharNode* line, LabelIma
     if (line == nullptr) return true;
     const int32_t a = penWidth;
     for (CharNode* c = line->firstChild; c;) {
-        if (!IsBody(c) || !HasColumns(c)) {
+        if (!IsLetterPartNode(c) || !HasColumns(c)) {
             c = c->next;
             continue;
         }
@@ -622,7 +612,7 @@ bool ArabicModule::CutAtBaselineJoins(LayoutTree* tree, CharNode* line, LabelIma
 bool ArabicModule::InsertSeparators(LayoutTree* tree, CharNode* line) {
     CharNode* p = nullptr;
     for (CharNode* b = line ? line->firstChild : nullptr; b; b = b->next) {
-        if (!IsBody(b)) continue;
+        if (!IsLetterPartNode(b)) continue;
         if (p == nullptr) {
             p = b;
             continue;

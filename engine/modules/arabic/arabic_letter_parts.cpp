@@ -16,17 +16,6 @@
 namespace engine::arabic {
 namespace {
 
-constexpr int64_t kUnit = 65536;  // 1.0 in 16.16
-
-int32_t PartHeight(const CharNode* n) {
-    return std::abs(n->top - n->bottom) + 1;
-}
-int32_t PartWidth(const CharNode* n) {
-    return n->right - n->left + 1;
-}
-bool IsLetterPart(const CharNode* n) {
-    return n != nullptr && !n->space && AsArabic(n)->partKind == kLetterPart;
-}
 bool HasPartColumns(const CharNode* n) {
     const ArabicCharNode* a = AsArabic(n);
     return a->upperContour != nullptr && a->lowerContour != nullptr && a->baseline != nullptr && n->right >= n->left;
@@ -161,7 +150,7 @@ bool CutBody(LayoutTree* tree, CharNode* line, ArabicCharNode* body, const Label
     const int32_t lo = std::min((65 * A) / 100, (25 * a) / 10);
     const int32_t hi = (9 * A) / 10;
     const int32_t c = t <= 5 ? t - 1 : 4;
-    const Columns col{body, PartWidth(body)};
+    const Columns col{body, CharWidth(body)};
     std::vector<int16_t> cost = ColumnCosts(col, labels, a, A, t, hi);
     const int32_t left = body->left, right = body->right;
     const auto Rise = [&](int32_t x) { return col.U(x - left) - col.B(x - left); };
@@ -311,7 +300,7 @@ bool DoubleCrossing(int32_t count, At at) {
 
 // Step 4 of the measures: the crossing counts of one letter part.
 void MeasureCrossings(ArabicCharNode* p, const LabelImage& labels, int32_t a) {
-    const int32_t w = PartWidth(p), h = PartHeight(p);
+    const int32_t w = CharWidth(p), h = CharHeight(p);
     const uint16_t own = static_cast<uint16_t>(p->label);
     const int32_t low = std::min(p->top, p->bottom), high = std::max(p->top, p->bottom);
     const int32_t from = low + a / 2;
@@ -321,8 +310,8 @@ void MeasureCrossings(ArabicCharNode* p, const LabelImage& labels, int32_t a) {
     int32_t c = 0;
     for (int32_t x = p->left; x <= p->right; ++x)
         c += DoubleCrossing(h, [&](int32_t k) { return LabelAt(labels, x, low + k) == own; });
-    p->rowCrossingRatio = static_cast<int32_t>((int64_t{r} * kUnit) / std::max(1, high - from + 1));
-    p->columnCrossingRatio = static_cast<int32_t>((int64_t{c} * kUnit) / std::max(1, w));
+    p->rowCrossingRatio = static_cast<int32_t>((int64_t{r} * kFixedOne) / std::max(1, high - from + 1));
+    p->columnCrossingRatio = static_cast<int32_t>((int64_t{c} * kFixedOne) / std::max(1, w));
     p->rowCrossings = (h - a < 20) ? r >= 3 : r >= (h - a) / 5;
     p->columnCrossings = c >= w / 4;
     p->crossingsWide = p->rowCrossings && p->columnCrossings && r < c;
@@ -330,7 +319,7 @@ void MeasureCrossings(ArabicCharNode* p, const LabelImage& labels, int32_t a) {
 
 // Step 5: a final or isolated part's tail.
 uint8_t TailShape(const ArabicCharNode* p, int32_t a, int32_t A) {
-    const int32_t w = PartWidth(p);
+    const int32_t w = CharWidth(p);
     int32_t g = std::min(-a - 1, (-12 * a) / 10);
     if (p->form == 3 && a >= 16 && 2 * a >= A) g = 1 - a;
     const int32_t e = std::min((-175 * a) / 100, -a - 6);
@@ -365,7 +354,7 @@ uint8_t TailShape(const ArabicCharNode* p, int32_t a, int32_t A) {
 
 // Step 5: a tall part's foot after its ascender.
 uint8_t FootAfterAscender(const ArabicCharNode* p, int32_t a, int32_t A) {
-    const int32_t w = PartWidth(p);
+    const int32_t w = CharWidth(p);
     int32_t m = INT32_MIN;
     const int32_t low = a < 16 ? 7 : a / 2;
     for (int32_t i = 0; i < w; ++i) {
@@ -387,7 +376,7 @@ bool ArabicModule::SegmentLetterParts(LayoutTree* tree, CharNode* line, const La
     if (line == nullptr) return true;
     for (CharNode* c = line->firstChild; c;) {
         CharNode* following = c->next;
-        if (IsLetterPart(c) && HasPartColumns(c) &&
+        if (IsLetterPartNode(c) && HasPartColumns(c) &&
             !CutBody(tree, line, AsArabic(c), labels, penWidth, ascenderHeight, toothHeight))
             return false;
         c = following;
@@ -399,26 +388,26 @@ void ArabicModule::EstimateMarkSize(const CharNode* line, int32_t penWidth, int3
     const int32_t a = penWidth;
     int64_t sw = 0, sh = 0, n = 0;
     for (const CharNode* c = line ? line->firstChild : nullptr; c; c = c->next)
-        if (!c->space && AsArabic(c)->partKind == kMarkPart) sw += PartWidth(c), sh += PartHeight(c), ++n;
+        if (!c->space && AsArabic(c)->partKind == kMarkPart) sw += CharWidth(c), sh += CharHeight(c), ++n;
     if (n == 0) {
         *markWidth = *markHeight = a;
         return;
     }
-    const int64_t mw = (sw * kUnit) / n, mh = (sh * kUnit) / n;
+    const int64_t mw = (sw * kFixedOne) / n, mh = (sh * kFixedOne) / n;
     int64_t kw = 0, kh = 0, k = 0;
     for (const CharNode* c = line->firstChild; c; c = c->next) {
         if (c->space || AsArabic(c)->partKind != kMarkPart) continue;
-        const int64_t w = PartWidth(c), h = PartHeight(c);
+        const int64_t w = CharWidth(c), h = CharHeight(c);
         const int64_t longer = std::max(w, h), shorter = std::max<int64_t>(1, std::min(w, h));
-        const bool outlier = w * kUnit > 2 * mw || h * kUnit > 2 * mh || w * 655360 < 4 * mw || h * 655360 < 4 * mh ||
-                             10 * (longer * kUnit / shorter) > 917504;
+        const bool outlier = w * kFixedOne > 2 * mw || h * kFixedOne > 2 * mh || w * 655360 < 4 * mw ||
+                             h * 655360 < 4 * mh || 10 * (longer * kFixedOne / shorter) > 917504;
         if (!outlier) kw += w, kh += h, ++k;
     }
     int32_t rw, rh;
     if (k >= 1)
         rw = static_cast<int32_t>(kw / k), rh = static_cast<int32_t>(kh / k);
     else
-        rw = static_cast<int32_t>(mw / kUnit), rh = static_cast<int32_t>(mh / kUnit);
+        rw = static_cast<int32_t>(mw / kFixedOne), rh = static_cast<int32_t>(mh / kFixedOne);
     if (10 * rw > 13 * rh) rw = rh;
     if ((n <= 2 || k <= 2) && 10 * rw >= 15 * a && 10 * rh >= 15 * a) rw = rh = a;
     *markWidth = rw, *markHeight = rh;
@@ -427,7 +416,7 @@ void ArabicModule::EstimateMarkSize(const CharNode* line, int32_t penWidth, int3
 void ArabicModule::OrderMarks(CharNode* line) {
     if (line == nullptr) return;
     CharNode* firstPart = line->firstChild;
-    while (firstPart && !IsLetterPart(firstPart)) firstPart = firstPart->next;
+    while (firstPart && !IsLetterPartNode(firstPart)) firstPart = firstPart->next;
     if (firstPart == nullptr) return;
     CharNode* q = firstPart->next;
     for (CharNode* r = firstPart->next; r;) {
@@ -437,7 +426,7 @@ void ArabicModule::OrderMarks(CharNode* line) {
             continue;
         }
         while (q != nullptr && q != r) {
-            const bool before = (IsLetterPart(q) && q->left > r->left) || (q->space && q->right > r->right);
+            const bool before = (IsLetterPartNode(q) && q->left > r->left) || (q->space && q->right > r->right);
             if (!before) {
                 q = q->next;
                 continue;
@@ -463,9 +452,9 @@ void ArabicModule::MeasureLetterParts(CharNode* line, const LabelImage& labels, 
                                       int32_t ascenderHeight) {
     const int32_t a = penWidth, A = ascenderHeight;
     for (CharNode* c = line ? line->firstChild : nullptr; c; c = c->next) {
-        if (!IsLetterPart(c) || !HasPartColumns(c)) continue;
+        if (!IsLetterPartNode(c) || !HasPartColumns(c)) continue;
         ArabicCharNode* p = AsArabic(c);
-        const int32_t w = PartWidth(p), h = PartHeight(p);
+        const int32_t w = CharWidth(p), h = CharHeight(p);
         // 1. Mean baseline.
         int64_t sum = 0;
         for (int32_t i = 0; i < w; ++i) sum += p->baseline[i];
@@ -475,7 +464,7 @@ void ArabicModule::MeasureLetterParts(CharNode* line, const LabelImage& labels, 
         bool descent = false;
         p->extent = 0;
         for (int32_t i = 0; i < w; ++i) {
-            if (!descent && int64_t{p->baseline[i] - p->lowerContour[i]} * kUnit >= dl) {
+            if (!descent && int64_t{p->baseline[i] - p->lowerContour[i]} * kFixedOne >= dl) {
                 if (p->form != 1) descent = true;
                 continue;
             }
@@ -503,30 +492,30 @@ int32_t ArabicModule::EstimateTallHeight(const CharNode* line, int32_t ascenderH
     const int32_t A = ascenderHeight;
     int64_t sum = 0, n = 0;
     for (const CharNode* c = line ? line->firstChild : nullptr; c; c = c->next)
-        if (IsLetterPart(c) && AsArabic(c)->aspect == 2) sum += PartHeight(c), ++n;
+        if (IsLetterPartNode(c) && AsArabic(c)->aspect == 2) sum += CharHeight(c), ++n;
     int64_t result = 0;  // 16.16
     if (n > 0) {
-        const int64_t m1 = (sum * kUnit) / n;
+        const int64_t m1 = (sum * kFixedOne) / n;
         int64_t kept = 0, keptSum = 0;
         for (const CharNode* c = line->firstChild; c; c = c->next)
-            if (IsLetterPart(c) && AsArabic(c)->aspect == 2 &&
-                std::abs(int64_t{PartHeight(c)} * kUnit - m1) <= int64_t{markHeight} * kUnit)
-                keptSum += PartHeight(c), ++kept;
-        const int64_t m2 = kept > 0 ? (keptSum * kUnit) / kept : m1;
+            if (IsLetterPartNode(c) && AsArabic(c)->aspect == 2 &&
+                std::abs(int64_t{CharHeight(c)} * kFixedOne - m1) <= int64_t{markHeight} * kFixedOne)
+                keptSum += CharHeight(c), ++kept;
+        const int64_t m2 = kept > 0 ? (keptSum * kFixedOne) / kept : m1;
         result = m2;
         if (kept <= 4) {
             int64_t medialSum = 0, medial = 0;
             for (const CharNode* c = line->firstChild; c; c = c->next)
-                if (IsLetterPart(c) && AsArabic(c)->aspect == 2 && AsArabic(c)->form == 2)
-                    medialSum += PartHeight(c), ++medial;
+                if (IsLetterPartNode(c) && AsArabic(c)->aspect == 2 && AsArabic(c)->form == 2)
+                    medialSum += CharHeight(c), ++medial;
             if (medial > 0) {
-                const int64_t m3 = (medialSum * kUnit) / medial;
-                if (m3 < m2 && m3 > m2 - int64_t{markHeight} * kUnit) result = m3;
+                const int64_t m3 = (medialSum * kFixedOne) / medial;
+                if (m3 < m2 && m3 > m2 - int64_t{markHeight} * kFixedOne) result = m3;
             }
         }
     }
-    if (result < int64_t{A} * kUnit) return (12 * A) / 10;
-    return static_cast<int32_t>((result + kUnit / 2) / kUnit);
+    if (result < int64_t{A} * kFixedOne) return (12 * A) / 10;
+    return static_cast<int32_t>((result + kFixedOne / 2) / kFixedOne);
 }
 
 }  // namespace engine::arabic

@@ -17,12 +17,6 @@
 namespace engine::arabic {
 namespace {
 
-int32_t BoxHeight(const CharNode* n) {
-    return std::abs(n->top - n->bottom) + 1;
-}
-int32_t BoxWidth(const CharNode* n) {
-    return n->right - n->left + 1;
-}
 bool IsPart(const CharNode* n) {
     return n != nullptr && !n->space && AsArabic(n)->partKind == kLetterPart;
 }
@@ -81,7 +75,7 @@ void ArabicModule::AttachMarks(LayoutTree*, CharNode* line, int32_t penWidth, in
     for (CharNode* s = line->firstChild; s; s = s->next) {
         if (IsPart(s)) {
             ArabicCharNode* S = AsArabic(s);
-            const bool small = BoxWidth(s) <= 2 * c && BoxHeight(s) <= c;
+            const bool small = CharWidth(s) <= 2 * c && CharHeight(s) <= c;
             ArabicCharNode* P = AsArabic(PartBefore(s));
             // 1. A small part close to the part before it is its mark.
             if (small) {
@@ -96,8 +90,8 @@ void ArabicModule::AttachMarks(LayoutTree*, CharNode* line, int32_t penWidth, in
             // neighbour that overlap it takes both as its marks.
             ArabicCharNode* N = AsArabic(PartAfter(s));
             if (S->form == 0 && S->extent == 2 && P != nullptr && N != nullptr && P->bottom > P->meanBaseline &&
-                P->right - s->left >= BoxWidth(P) / 2 && N->bottom < N->meanBaseline &&
-                s->right - N->left >= BoxWidth(N) / 2) {
+                P->right - s->left >= CharWidth(P) / 2 && N->bottom < N->meanBaseline &&
+                s->right - N->left >= CharWidth(N) / 2) {
                 P->markSide = 0;
                 N->markSide = 1;
                 P->partKind = N->partKind = kMarkPart;
@@ -115,7 +109,7 @@ void ArabicModule::AttachMarks(LayoutTree*, CharNode* line, int32_t penWidth, in
         ArabicCharNode* N = AsArabic(PartAfter(s));
         ArabicCharNode* to = P != nullptr ? P : N;
         if (P != nullptr && N != nullptr) {
-            const int32_t w = BoxWidth(s);
+            const int32_t w = CharWidth(s);
             const int32_t centre = (s->left + s->right) / 2, k = std::min(w, a);
             bool lean = P->right + 1 - s->left < w / 2 || (s->left < N->left && s->right > N->right) ||
                         (P->form == 3 && P->extent == 1 && s->bottom > P->top && s->right >= P->right);
@@ -197,9 +191,9 @@ CharNode* RemovePart(LayoutTree* tree, CharNode* line, ArabicCharNode* p, bool* 
 // before it in the chain, or the part itself).
 bool KeepMark(const ArabicCharNode* p, const ArabicCharNode* r, const ArabicCharNode* s, int32_t d, int32_t F,
               int32_t B, int32_t ms) {
-    const int32_t w = BoxWidth(r), h = BoxHeight(r);
+    const int32_t w = CharWidth(r), h = CharHeight(r);
     if (w < d || h < d) return false;
-    const int32_t pw = BoxWidth(p), ph = BoxHeight(p);
+    const int32_t pw = CharWidth(p), ph = CharHeight(p);
     const bool sIsMark = s != p;
     if ((r->bottom > F || r->top < B) && (10 * w > 25 * ms || 10 * h > 25 * ms))
         return p->extent == 2 && 10 * w > 25 * h && w / h <= 3 && r->bottom - p->top < h;
@@ -238,7 +232,7 @@ bool ArabicModule::CheckAttachedMarks(LayoutTree* tree, CharNode* line, int32_t 
         ArabicCharNode* p = AsArabic(c);
         const int32_t F = std::min<int32_t>(line->top, p->meanBaseline + T - a);
         const int32_t B = std::max(0, p->meanBaseline - (25 * ms) / 10);
-        const int32_t w = BoxWidth(p), h = BoxHeight(p);
+        const int32_t w = CharWidth(p), h = CharHeight(p);
         const bool above = p->bottom > F, below = p->top < B;
         const bool remove = w < d || h < d || (above && (h < big || 10 * h < 13 * w)) ||
                             (below && (w < big || h < big)) || ((above || below) && (w > 2 * big || h > 2 * big));
@@ -294,9 +288,9 @@ bool ArabicModule::SplitOverhangs(LayoutTree* tree, CharNode* line, const LabelI
         if (!split && P->extent == 0) {
             const ArabicCharNode* m = P->nextMark;
             if (P->markCount == 1 && m != nullptr)
-                split = m->markSide == 1 && BoxWidth(m) > overlap && m->left < P->left && hi - lo < 2 * BoxHeight(m);
+                split = m->markSide == 1 && CharWidth(m) > overlap && m->left < P->left && hi - lo < 2 * CharHeight(m);
             else if (P->markCount == 0)
-                split = 10 * (overlap + 1) > 7 * BoxWidth(P);
+                split = 10 * (overlap + 1) > 7 * CharWidth(P);
         }
         if (!split) continue;
         const BoxRect box{N->left, static_cast<int16_t>(hi), P->right, static_cast<int16_t>(lo)};
@@ -330,7 +324,7 @@ void ArabicModule::GroupMarks(CharNode* line) {
             std::vector<ArabicCharNode*>& side = sides[k];
             if (side.size() > 5) {
                 std::stable_sort(side.begin(), side.end(), [](const ArabicCharNode* x, const ArabicCharNode* y) {
-                    return BoxWidth(x) * BoxHeight(x) > BoxWidth(y) * BoxHeight(y);
+                    return CharWidth(x) * CharHeight(x) > CharWidth(y) * CharHeight(y);
                 });
                 side.resize(5);
             }
@@ -412,7 +406,7 @@ bool Below(int64_t ratio, int64_t hundredths) {
 
 WindowMove JudgeWindow(LayoutTree* tree, const LabelImage& labels, const std::vector<ArabicCharNode*>& win, int32_t a) {
     ArabicCharNode* X = win[0];
-    const int32_t wX = BoxWidth(X), hX = BoxHeight(X);
+    const int32_t wX = CharWidth(X), hX = CharHeight(X);
     const CharNode* beforeX = PartBefore(X);
     const int32_t gapX = beforeX != nullptr ? X->left - beforeX->right : 0;
     const bool tail = X->tailShape == 1 && X->markCount == 0;
@@ -423,7 +417,7 @@ WindowMove JudgeWindow(LayoutTree* tree, const LabelImage& labels, const std::ve
                    : WindowMove::kKeep;
     }
     ArabicCharNode* Y = win[1];
-    const int32_t wY = BoxWidth(Y), hY = BoxHeight(Y);
+    const int32_t wY = CharWidth(Y), hY = CharHeight(Y);
     const bool slimY = 10 * wY < 13 * (hY - a);
     if (win.size() == 2) {
         if (Y->extent == 1 || Y->extent == 3) return WindowMove::kReset;
@@ -453,7 +447,7 @@ WindowMove JudgeWindow(LayoutTree* tree, const LabelImage& labels, const std::ve
         return WindowMove::kAfterX;
     }
     ArabicCharNode* Z = win[2];
-    const int32_t wZ = BoxWidth(Z), hZ = BoxHeight(Z);
+    const int32_t wZ = CharWidth(Z), hZ = CharHeight(Z);
     const bool slimZ = 10 * wZ < 13 * (hZ - a);
     const bool lowZ = hZ < hY;
     // Z crossing-wide and not slim: Y and Z may be one letter.
@@ -554,14 +548,14 @@ void ArabicModule::MergeNarrowParts(LayoutTree* tree, CharNode* line, const Labe
     for (CharNode* c = line ? line->firstChild : nullptr; c; c = c->next) {
         if (!IsLoneIsolated(c)) continue;
         ArabicCharNode* S = AsArabic(c);
-        const int32_t w = BoxWidth(S), h = BoxHeight(S);
+        const int32_t w = CharWidth(S), h = CharHeight(S);
         // 1. A raised stroke: an apostrophe, or with a second one a double
         // quote.
         if (h < 4 * mh && h > w && w <= 2 * mw && S->bottom - S->meanBaseline > f) {
             CharNode* q = c->next != nullptr ? c->next->next : nullptr;
             if (IsPart(q) && AsArabic(q)->form == 0 && q->bottom - AsArabic(q)->meanBaseline > f &&
-                BoxHeight(q) > BoxWidth(q) && BoxWidth(q) <= 2 * mw && q->left - S->right < 2 * BoxWidth(q) &&
-                BoxHeight(q) < 4 * mh) {
+                CharHeight(q) > CharWidth(q) && CharWidth(q) <= 2 * mw && q->left - S->right < 2 * CharWidth(q) &&
+                CharHeight(q) < 4 * mh) {
                 AbsorbParts(tree, labels, S, q);
                 S->presetClass = 85;
             } else {
@@ -575,8 +569,8 @@ void ArabicModule::MergeNarrowParts(LayoutTree* tree, CharNode* line, const Labe
         if (!IsLoneIsolated(q)) continue;
         const ArabicCharNode* Q = AsArabic(q);
         if (h >= w && q->left - S->right <= 1 && w < 5 * mw && h < 5 * mh && std::abs(q->top - S->top) < a / 2 &&
-            std::abs(q->bottom - S->bottom) < a / 2 && SizeRatio(w, BoxWidth(q)) * 10 <= 786431 &&
-            SizeRatio(h, BoxHeight(q)) * 10 <= 786431 && !S->rowCrossings && !Q->rowCrossings)
+            std::abs(q->bottom - S->bottom) < a / 2 && SizeRatio(w, CharWidth(q)) * 10 <= 786431 &&
+            SizeRatio(h, CharHeight(q)) * 10 <= 786431 && !S->rowCrossings && !Q->rowCrossings)
             AbsorbParts(tree, labels, S, q);
     }
 }
@@ -588,7 +582,7 @@ bool ArabicModule::BuildPartImages(CharNode* line, const LabelImage& labels) {
     for (CharNode* c = line->firstChild; c; c = c->next) {
         if (!IsPart(c)) continue;
         ArabicCharNode* p = AsArabic(c);
-        const int32_t longer = std::max(BoxWidth(p), BoxHeight(p));
+        const int32_t longer = std::max(CharWidth(p), CharHeight(p));
         const int32_t H = longer >= 36 ? longer / 9 : 4;
         p->ownBox = BoxRect{p->left, p->top, p->right, p->bottom};
         p->ownValue = static_cast<uint16_t>(p->value);

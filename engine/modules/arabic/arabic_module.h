@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 
 #include "base/bitmap_record.h"
 #include "base/box_rect.h"
@@ -104,6 +105,21 @@ inline const ArabicCharNode* AsArabic(const CharNode* node) {
     return static_cast<const ArabicCharNode*>(node);
 }
 // A tree of Arabic nodes (its block is made by Create).
+// 1.0 in the 16.16 fixed point of the geometry stages.
+constexpr int64_t kFixedOne = 65536;
+
+// A node's box height and width, edges included.
+inline int32_t CharHeight(const CharNode* n) {
+    return std::abs(n->top - n->bottom) + 1;
+}
+inline int32_t CharWidth(const CharNode* n) {
+    return n->right - n->left + 1;
+}
+// A letter part (a body), not a mark, separator or space.
+inline bool IsLetterPartNode(const CharNode* n) {
+    return n != nullptr && !n->space && AsArabic(n)->partKind == kLetterPart;
+}
+
 inline void UseArabicNodes(LayoutTree* tree) {
     tree->layout = modules::NodeLayoutOf<ArabicCharNode>();
 }
