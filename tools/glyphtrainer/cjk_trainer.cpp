@@ -38,6 +38,7 @@
 #include "base/resource_path.h"
 #include "cjk_glyphs.h"
 #include "hangul_agreement.h"
+#include "hangul_check_alarms.h"
 #include "hangul_layout_table.h"
 #include "modules/cjk/cjk_classifier.h"
 
@@ -932,13 +933,24 @@ int PrintHangulAgreement(int stride) {
 
 }  // namespace
 
+// How often each component check rewrites the code of a correct record, on
+// every stride-th syllable at the body-text sizes (no file is written).
+int PrintHangulCheckAlarms(int stride) {
+    const hangullayout::CheckAlarms a = hangullayout::MeasureCheckAlarms(cjkglyphs::TrainingFaces(CjkScript::kKorean),
+                                                                         hangullayout::kBodyTextSizes, stride);
+    std::fprintf(stderr, "Hangul component checks, false alarms on the training faces:\n%s",
+                 hangullayout::CheckAlarmsText(a).c_str());
+    return 0;
+}
+
 int RunCjkTrainer(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(
             stderr,
             "usage: glyph_trainer --cjk OUT_DIR [--script trad|sim|jp|kr]... [--quick] [--threads N]\n"
             "       glyph_trainer --cjk DIR --hangul-layout   (rewrites kocr's Hangul layout records)\n"
-            "       glyph_trainer --cjk DIR --hangul-agreement [STRIDE]   (the syllable analyses against them)\n");
+            "       glyph_trainer --cjk DIR --hangul-agreement [STRIDE]   (the syllable analyses against them)\n"
+            "       glyph_trainer --cjk DIR --hangul-checks [STRIDE]   (false alarms of the component checks)\n");
         return 2;
     }
     const std::string dir = argv[1];
@@ -950,6 +962,8 @@ int RunCjkTrainer(int argc, char** argv) {
             return WriteHangulLayout(dir);
         } else if (a == "--hangul-agreement") {
             return PrintHangulAgreement(i + 1 < argc ? std::atoi(argv[i + 1]) : 1);
+        } else if (a == "--hangul-checks") {
+            return PrintHangulCheckAlarms(i + 1 < argc ? std::atoi(argv[i + 1]) : 1);
         } else if (a == "--quick") {
             quick = true;
         } else if (a == "--threads" && i + 1 < argc) {

@@ -8,42 +8,52 @@
 
 namespace hangullayout {
 
-using engine::korean::hangul::HangulLayoutRecord;
 using engine::korean::hangul::PixelView;
 using engine::korean::hangul::SyllableProfiles;
 
-int AnalysedVowelCode(const cjkglyphs::Ink& ink, const uint8_t recordBytes[6]) {
-    HangulLayoutRecord record;
-    for (int i = 0; i < 6; ++i) record.bytes[i] = recordBytes[i];
-    const int c2 = record.Code(2);
-    if (ink.empty()) return c2;
+bool AnalyseSyllable(const cjkglyphs::Ink& ink, const uint8_t recordBytes[6], AnalysedSyllable* out) {
+    AnalysedSyllable& a = *out;
+    for (int i = 0; i < 6; ++i) a.record.bytes[i] = recordBytes[i];
+    a.vowel = a.record.Code(2);
+    if (ink.empty()) return false;
     const int W = ink.width, H = ink.height;
+    a.width = W;
+    a.height = H;
     // The engine's images are stored bottom-up: row 0 is the syllable's bottom.
-    std::vector<uint8_t> pixels(static_cast<size_t>(W) * H);
+    a.pixels.assign(static_cast<size_t>(W) * H, 0);
     for (int r = 0; r < H; ++r) {
         for (int c = 0; c < W; ++c) {
-            pixels[static_cast<size_t>(r) * W + c] = ink.pixels[static_cast<size_t>(H - 1 - r) * W + c] != 0 ? 1 : 0;
+            a.pixels[static_cast<size_t>(r) * W + c] = ink.pixels[static_cast<size_t>(H - 1 - r) * W + c] != 0 ? 1 : 0;
         }
     }
-    const PixelView view{pixels.data(), W, H};
-    SyllableProfiles p;
-    if (p.Allocate(W, H) != 0) return c2;
+    const PixelView view = a.View();
+    SyllableProfiles& p = a.profiles;
+    if (p.Allocate(W, H) != 0) return false;
     engine::korean::hangul::ProjectSyllableColumns(view, p.columnInk, W, &p.maxColumnInk, &p.maxColumnIndex, W, 0, H);
     engine::korean::hangul::ProjectSyllableRows(view, p.rowInk, W, H, &p.maxRowInk, &p.splitRow, W,
-                                                engine::korean::hangul::SplitRowModeOf(record));
-    int32_t result = c2;
-    const int T = record.Type();
+                                                engine::korean::hangul::SplitRowModeOf(a.record));
+    int32_t result = a.vowel;
+    engine::korean::hangul::SyllableMeasures& m = a.measures;
+    m = {};
+    m.barTop = p.splitRow;
+    m.barBottom = p.splitRow;
+    const int T = a.record.Type();
     if (T == 22 || T == 32 || T == 43) {
-        int32_t barRows = 0, barTop = p.splitRow, barBottom = p.splitRow;
         engine::korean::hangul::AnalyseHorizontalBar(view, p.columnInk, p.rowInk, p.columnSpan, W, H, p.maxColumnInk,
-                                                     p.maxColumnIndex, p.maxRowInk, p.splitRow, record, &result,
-                                                     &barRows, &barTop, &barBottom, H, W);
+                                                     p.maxColumnIndex, p.maxRowInk, p.splitRow, a.record, &result,
+                                                     &m.barRows, &m.barTop, &m.barBottom, H, W);
     } else if (T == 21 || T == 33 || T == 41) {
-        int32_t lowerTop = 0, stemLeft = 0, stem2Left = 0, stemCount = 0;
-        engine::korean::hangul::AnalyseVerticalStem(view, p.columnInk, p.rowInk, W, H, p.maxColumnIndex, record,
-                                                    &result, &lowerTop, &stemLeft, &stem2Left, &stemCount);
+        engine::korean::hangul::AnalyseVerticalStem(view, p.columnInk, p.rowInk, W, H, p.maxColumnIndex, a.record,
+                                                    &result, &m.lowerTop, &m.stemLeft, &m.stem2Left, &m.stemCount);
     }
-    return result;
+    a.vowel = result;
+    return true;
+}
+
+int AnalysedVowelCode(const cjkglyphs::Ink& ink, const uint8_t recordBytes[6]) {
+    AnalysedSyllable a;
+    AnalyseSyllable(ink, recordBytes, &a);
+    return a.vowel;
 }
 
 Agreement MeasureAgreement(const std::vector<cjkglyphs::FaceSpec>& faces, const std::vector<int>& sizes, int stride) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cjk_glyphs.h"
+#include "modules/korean/hangul/hangul_syllable.h"
 
 namespace hangullayout {
 
@@ -31,6 +32,24 @@ constexpr std::array<int, 6> kAnalysedTypes{21, 22, 32, 33, 41, 43};
 // least stroke widths.
 inline const std::vector<int> kBodyTextSizes{40, 48, 56, 64};
 inline const std::vector<int> kSmallTextSizes{24, 32};
+
+// A rendered syllable in the engine's form (bottom-up byte image, profiles)
+// with the record and what the analyses of its layout type measured: the
+// vowel code read (the record's second code for a type without an analysis)
+// and the measures handed to the component checks.
+struct AnalysedSyllable {
+    std::vector<uint8_t> pixels;
+    engine::korean::hangul::SyllableProfiles profiles;
+    engine::korean::hangul::SyllableMeasures measures;
+    engine::korean::hangul::HangulLayoutRecord record;
+    int width = 0, height = 0;
+    int vowel = 0;
+    engine::korean::hangul::PixelView View() const { return {pixels.data(), width, height}; }
+};
+
+// Fills *out from a rendered syllable (rows from the top, 1 ink); false for
+// an empty render or when the profiles cannot be allocated.
+bool AnalyseSyllable(const cjkglyphs::Ink& ink, const uint8_t record[6], AnalysedSyllable* out);
 
 // The code the analysis of the record's layout type reads from a rendered
 // syllable (rows from the top, 1 ink); the record's second code for a type

@@ -58,6 +58,14 @@ inline int PixelAtOffset(const PixelView& image, int row, int column) {
     return image.pixels[offset] == 1;
 }
 
+// Recounts columnInk in place for columns 0..count - 1 over rows
+// [firstRow, endRow), without the running maximum; later checks of the same
+// syllable read the recount.
+inline void RecountColumnInk(const ComponentCheckArgs& a, int count, int firstRow, int endRow) {
+    int32_t off = -1, column = 0;
+    ProjectSyllableColumns(a.image, a.columnInk, a.W, &off, &column, count, firstRow, endRow);
+}
+
 // --- The three scans the checks share ---------------------------------------
 
 // Counts groups of heavy rows (rowInk >= threshold) over rows [first, end).
@@ -76,6 +84,32 @@ void CountRisingEdges(InkArray profile, int first, int end, int threshold, int s
 // x + 1 and, unless mode is 1, a third at x + 2; stored in *column, which
 // keeps its value when there is none.
 void FindRunStart(const PixelView& image, int W, int first, int end, int row, int* column, int mode);
+
+// --- Small profile and counter operations ---------------------------------
+
+// The largest value of the profile over [first, end); 0 for an empty range.
+int ProfileMaximum(InkArray profile, int first, int end);
+// Running maximum (minimum) and its index over [first, end): an entry beyond
+// *extreme replaces both; the first extreme wins.
+void ProfileArgMaximum(InkArray profile, int first, int end, int* extreme, int* index);
+void ProfileArgMinimum(InkArray profile, int first, int end, int* extreme, int* index);
+// Counts one more hit and stores *value in the first, second or third cell by
+// the new count (none after the third); then *value grows by `step`.
+void RecordNthValue(int* counter, int* first, int* second, int* third, int* value, int step);
+// Counts one more hit, stores *value in *cell on the first one, then *value
+// grows by `step`.
+void RecordFirstValue(int* counter, int* cell, int* value, int step);
+// Counts one and adds `step` to *sum.
+void AdvanceCounter(int* counter, int* sum, int step);
+// Adds value and *second to *sum and clears *second.
+void AddAndClear(int* sum, int value, int* second);
+// index + 2 when profile[index + 2] >= profile[index + 1], else index + 1.
+int PickNextOrSecondNext(InkArray profile, int index);
+// Counts one call; from the second call on writes 49 into *result.
+void MarkSecondCall(int* counter, int32_t* result);
+// The first index of [first, last] whose value exceeds the threshold, stored
+// in *cell (left alone when there is none).
+void FindFirstAbove(InkArray profile, int first, int last, int threshold, int* cell);
 
 // --- The checks and their dispatcher ---------------------------------------
 
@@ -161,5 +195,34 @@ void Check54ByHeavyRows(const ComponentCheckArgs& a);
 void Check54ByLowBar(const ComponentCheckArgs& a);
 void Check55ByValley(const ComponentCheckArgs& a);
 void Check56ByColumnPair(const ComponentCheckArgs& a);
+void CheckStemWithOneBar(const ComponentCheckArgs& a);
+void Check44ByBridge(const ComponentCheckArgs& a);
+void Check45ByBars(const ComponentCheckArgs& a);
+void Check48ByRiseCount(const ComponentCheckArgs& a);
+void Check48ByLeftEdgeJump(const ComponentCheckArgs& a);
+void Check48ByLowerJumpRow(const ComponentCheckArgs& a);
+void Check49ByJumpRow(const ComponentCheckArgs& a);
+void Check51ByStackedEnds(const ComponentCheckArgs& a);
+
+// The measures the routers hand over to (each writes at most one code).
+void BridgeBetweenStems(const ComponentCheckArgs& a);
+void StartsBetweenBars(const ComponentCheckArgs& a);
+void BridgeBelowTop(const ComponentCheckArgs& a);
+void LowerBarPair(const ComponentCheckArgs& a);
+void BarJoinBetweenColumns(const ComponentCheckArgs& a);
+void BarsAndStartsType32(const ComponentCheckArgs& a);
+void BarsAndStartsType33(const ComponentCheckArgs& a);
+void JumpRowType21(const ComponentCheckArgs& a);
+void JumpRowUpper(const ComponentCheckArgs& a);
+void JumpRowBesideStem(const ComponentCheckArgs& a);
+void StackedEndsType2x(const ComponentCheckArgs& a);
+void StackedEndsType33(const ComponentCheckArgs& a);
+
+// The slant measures of Check44BySlant: each sets or clears *slant.
+void SlantBesideStems(const ComponentCheckArgs& a, bool* slant);
+void SlantBelowBar(const ComponentCheckArgs& a, bool* slant);
+void SlantFromTop(const ComponentCheckArgs& a, bool* slant);
+void SlantBelowLowerTop(const ComponentCheckArgs& a, bool* slant);
+void SlantLowerHalf(const ComponentCheckArgs& a, bool* slant);
 
 }  // namespace engine::korean::hangul
