@@ -638,7 +638,7 @@ TEST(HangulComponentChecks, Code44Table) {
          {{35, 37, 0, 40}, {20, 35, 6, 9}, {20, 35, 30, 33}},
          44,
          Check44ByNotch},
-        {"layout 21, a measured slant is not built yet", 21, 1, 44, 1, 0, 0, open, 44, Check44BySlant},
+        {"layout 21, straight strokes read 44", 21, 1, 44, 1, 0, 0, open, 44, Check44BySlant},
         {"layout 43: no slant measure reads 44", 43, 1, 47, 1, 0, 0, open, 44, Check44BySlant},
     };
     for (const auto& c : cases) {
@@ -828,4 +828,362 @@ TEST(HangulComponentChecks, RisingEdgeTable) {
         Check40ByRisingEdge(a);
         EXPECT_EQ(s.result, c.result) << c.what;
     }
+}
+
+// The measures behind the routers and the remaining checks, each on a small
+// drawn fixture: the case's "before" is the result the dispatcher would hand
+// over, "after" the code the check leaves.
+TEST(HangulComponentChecks, RouterMeasuresTable) {
+    struct Measures {
+        int lowerTop, barTop, barBottom, stemLeft, stem2Left, stemCount;
+    };
+    struct Case {
+        const char* what;
+        int type, position, c1, c2, c3, W, H;
+        Measures m;
+        int splitRow;  // -1: as projected
+        std::vector<HccBox> ink;
+        int before, after;
+        void (*check)(const ComponentCheckArgs&);
+    };
+    // A stem from the top and one bar under lowerTop (ㄴ); a second full bar
+    // (ㄷ) counts, a second heavy row made of a left run and a short final
+    // run does not.
+    const std::vector<HccBox> stemOneBar = {{0, 40, 30, 34}, {2, 5, 0, 40}};
+    std::vector<HccBox> stemTwoBars = stemOneBar, stemShortRun = stemOneBar;
+    stemTwoBars.push_back({10, 12, 0, 40});
+    stemShortRun.push_back({10, 12, 0, 15});
+    stemShortRun.push_back({10, 12, 19, 30});
+    // Two tall strokes over the lower part joined by a bridge 2 or 8 rows
+    // below their tops (ㅁ against ㅂ).
+    const std::vector<HccBox> strokes = {{12, 40, 5, 7}, {12, 40, 18, 20}, {0, 40, 30, 34}};
+    std::vector<HccBox> bridgeHigh = strokes, bridgeLow = strokes;
+    bridgeHigh.push_back({37, 38, 5, 20});
+    bridgeLow.push_back({31, 32, 5, 20});
+    // Two bars of the lower part and a left stroke going on above the second
+    // for two or three rows: the run ends line up on 2 or 3 rows.
+    const std::vector<HccBox> barPair = {
+        {0, 40, 36, 39}, {2, 4, 0, 40}, {12, 14, 0, 40}, {4, 12, 2, 5}, {4, 12, 25, 28}};
+    std::vector<HccBox> barPairS2 = barPair, barPairS3 = barPair;
+    barPairS2.push_back({14, 16, 2, 5});
+    barPairS3.push_back({14, 17, 2, 5});
+    // A triangle below the bar growing four steps, then nothing.
+    std::vector<HccBox> triangle;
+    for (int x = 0; x <= 4; ++x) triangle.push_back({2, 5 + 3 * x, x, x + 1});
+    // ㅈ-like: a bar on top and a stroke starting under its middle; ㅅ-like:
+    // one stroke down from the top.
+    const std::vector<HccBox> barThenStroke = {{34, 40, 5, 26}, {18, 34, 15, 18}, {0, 40, 30, 34}};
+    const std::vector<HccBox> oneStroke = {{18, 40, 5, 8}, {0, 40, 30, 34}};
+    // Even rows over the upper part: no jump row.
+    const std::vector<HccBox> wideTop = {{20, 40, 5, 35}};
+    const std::vector<HccBox> narrowTop = {{20, 40, 10, 30}};
+    const Case cases[] = {
+        {"stem with one bar",
+         33,
+         3,
+         40,
+         1,
+         44,
+         40,
+         40,
+         {15, 0, 0, 30, 0, 1},
+         -1,
+         stemOneBar,
+         44,
+         41,
+         CheckStemWithOneBar},
+        {"stem with two bars",
+         33,
+         3,
+         40,
+         1,
+         44,
+         40,
+         40,
+         {15, 0, 0, 30, 0, 1},
+         -1,
+         stemTwoBars,
+         44,
+         44,
+         CheckStemWithOneBar},
+        {"second heavy row with a short final run",
+         33,
+         3,
+         40,
+         1,
+         44,
+         40,
+         40,
+         {15, 0, 0, 30, 0, 1},
+         -1,
+         stemShortRun,
+         44,
+         41,
+         CheckStemWithOneBar},
+        {"bridge 8 rows below the tops",
+         33,
+         1,
+         44,
+         1,
+         0,
+         40,
+         40,
+         {10, 0, 0, 30, 0, 1},
+         -1,
+         bridgeLow,
+         44,
+         45,
+         Check44ByBridge},
+        {"bridge 2 rows below the tops: heavy-row rule, no wide row",
+         33,
+         1,
+         44,
+         1,
+         0,
+         40,
+         40,
+         {10, 0, 0, 30, 0, 1},
+         -1,
+         bridgeHigh,
+         44,
+         44,
+         Check44ByBridge},
+        {"ㅂ expected, no tall stroke",
+         33,
+         1,
+         45,
+         1,
+         0,
+         40,
+         40,
+         {10, 0, 0, 30, 0, 1},
+         -1,
+         {{0, 40, 30, 34}},
+         45,
+         44,
+         Check44ByBridge},
+        {"lower bar pair, 40 wide, score 2",
+         33,
+         3,
+         44,
+         1,
+         44,
+         40,
+         40,
+         {20, 0, 0, 36, 0, 1},
+         0,
+         barPairS2,
+         44,
+         44,
+         LowerBarPair},
+        {"lower bar pair, 40 wide, score 3",
+         33,
+         3,
+         44,
+         1,
+         44,
+         40,
+         40,
+         {20, 0, 0, 36, 0, 1},
+         0,
+         barPairS3,
+         44,
+         45,
+         LowerBarPair},
+        {"slant below the bar, ㅇ expected: the post rule reads 47",
+         32,
+         3,
+         40,
+         22,
+         44,
+         40,
+         40,
+         {0, 30, 20, 0, 0, 0},
+         -1,
+         triangle,
+         44,
+         47,
+         Check44BySlant},
+        {"slant below the bar, other code: the scan's flag stands",
+         32,
+         3,
+         40,
+         22,
+         47,
+         40,
+         40,
+         {0, 30, 20, 0, 0, 0},
+         -1,
+         triangle,
+         44,
+         44,
+         Check44BySlant},
+        {"one ink start between the bars",
+         32,
+         3,
+         40,
+         22,
+         45,
+         40,
+         40,
+         {0, 30, 20, 0, 0, 0},
+         -1,
+         {{4, 6, 0, 40}, {14, 16, 0, 40}, {6, 14, 10, 13}},
+         45,
+         45,
+         Check45ByBars},
+        {"one run end on the row under the bars",
+         33,
+         3,
+         45,
+         1,
+         45,
+         40,
+         40,
+         {20, 0, 0, 30, 0, 1},
+         -1,
+         {{0, 40, 30, 34}, {3, 5, 0, 40}, {11, 13, 0, 40}},
+         45,
+         44,
+         Check45ByBars},
+        {"ㅊ expected, no jump: 46",
+         21,
+         1,
+         49,
+         1,
+         0,
+         40,
+         40,
+         {0, 0, 0, 30, 0, 1},
+         -1,
+         oneStroke,
+         49,
+         46,
+         Check48ByLeftEdgeJump},
+        {"ㅊ expected, a jump: left alone",
+         21,
+         1,
+         49,
+         1,
+         0,
+         40,
+         40,
+         {0, 0, 0, 30, 0, 1},
+         -1,
+         barThenStroke,
+         49,
+         49,
+         Check48ByLeftEdgeJump},
+        {"ㅅ expected, a jump: 48",
+         21,
+         1,
+         46,
+         1,
+         0,
+         40,
+         40,
+         {0, 0, 0, 30, 0, 1},
+         -1,
+         barThenStroke,
+         46,
+         48,
+         Check48ByLeftEdgeJump},
+        {"no jump row, top row wider than 3W/5",
+         22,
+         1,
+         49,
+         22,
+         0,
+         40,
+         40,
+         {0, 10, 8, 0, 0, 0},
+         -1,
+         wideTop,
+         49,
+         48,
+         Check49ByJumpRow},
+        {"no jump row, narrower top row",
+         22,
+         1,
+         49,
+         22,
+         0,
+         40,
+         40,
+         {0, 10, 8, 0, 0, 0},
+         -1,
+         narrowTop,
+         49,
+         49,
+         Check49ByJumpRow},
+        {"layout 41 reaches no router measure",
+         41,
+         1,
+         45,
+         1,
+         0,
+         40,
+         40,
+         {10, 0, 0, 30, 0, 1},
+         -1,
+         strokes,
+         45,
+         45,
+         Check45ByBars},
+    };
+    for (const Case& c : cases) {
+        HccSyllable s(c.W, c.H);
+        for (const HccBox& b : c.ink) s.Fill(b.r0, b.r1, b.c0, b.c1);
+        ComponentCheckArgs a = s.Args(c.type, {c.c1, c.c2, c.c3}, c.position);
+        if (c.splitRow >= 0) a.splitRow = c.splitRow;
+        s.measures.lowerTop = c.m.lowerTop;
+        s.measures.barTop = c.m.barTop;
+        s.measures.barBottom = c.m.barBottom;
+        s.measures.stemLeft = c.m.stemLeft;
+        s.measures.stem2Left = c.m.stem2Left;
+        s.measures.stemCount = c.m.stemCount;
+        s.result = c.before;
+        c.check(a);
+        EXPECT_EQ(s.result, c.after) << c.what;
+    }
+}
+
+TEST(HangulComponentChecks, ProfileAndCounterOperations) {
+    std::vector<uint16_t> v = {3, 9, 2, 9, 1, 7};
+    InkArray p{v.data(), static_cast<int>(v.size())};
+    EXPECT_EQ(ProfileMaximum(p, 0, 6), 9);
+    EXPECT_EQ(ProfileMaximum(p, 4, 4), 0);  // empty range
+    int extreme = 0, index = -1;
+    ProfileArgMaximum(p, 0, 6, &extreme, &index);
+    EXPECT_EQ(index, 1);  // the first maximum wins
+    extreme = 100;
+    ProfileArgMinimum(p, 0, 6, &extreme, &index);
+    EXPECT_EQ(index, 4);
+    int counter = 0, first = -1, second = -1, third = -1, value = 10;
+    for (int k = 0; k < 4; ++k) RecordNthValue(&counter, &first, &second, &third, &value, 5);
+    EXPECT_EQ(std::vector<int>({counter, first, second, third, value}), std::vector<int>({4, 10, 15, 20, 30}));
+    counter = 0, first = -1, value = 3;
+    RecordFirstValue(&counter, &first, &value, 2);
+    RecordFirstValue(&counter, &first, &value, 2);
+    EXPECT_EQ(first, 3);
+    EXPECT_EQ(value, 7);
+    int sum = 1, carried = 4;
+    AdvanceCounter(&counter, &sum, 3);
+    AddAndClear(&sum, 2, &carried);
+    EXPECT_EQ(sum, 10);
+    EXPECT_EQ(carried, 0);
+    EXPECT_EQ(PickNextOrSecondNext(p, 0), 1);  // 9 then 2
+    EXPECT_EQ(PickNextOrSecondNext(p, 1), 3);  // 2 then 9
+    int32_t result = 47;
+    counter = 0;
+    MarkSecondCall(&counter, &result);
+    EXPECT_EQ(result, 47);
+    MarkSecondCall(&counter, &result);
+    EXPECT_EQ(result, 49);
+    int cell = -1;
+    FindFirstAbove(p, 2, 5, 8, &cell);
+    EXPECT_EQ(cell, 3);
+    cell = -1;
+    FindFirstAbove(p, 4, 5, 8, &cell);  // the last index is included; none above 8
+    EXPECT_EQ(cell, -1);
 }
