@@ -934,10 +934,12 @@ int PrintHangulAgreement(int stride) {
 }  // namespace
 
 // How often each component check rewrites the code of a correct record, on
-// every stride-th syllable at the body-text sizes (no file is written).
-int PrintHangulCheckAlarms(int stride) {
-    const hangullayout::CheckAlarms a = hangullayout::MeasureCheckAlarms(cjkglyphs::TrainingFaces(CjkScript::kKorean),
-                                                                         hangullayout::kBodyTextSizes, stride);
+// every stride-th syllable at the body-text sizes or at one em size given in
+// pixels (no file is written).
+int PrintHangulCheckAlarms(int stride, int size) {
+    const std::vector<int> sizes = size > 0 ? std::vector<int>{size} : hangullayout::kBodyTextSizes;
+    const hangullayout::CheckAlarms a =
+        hangullayout::MeasureCheckAlarms(cjkglyphs::TrainingFaces(CjkScript::kKorean), sizes, stride);
     std::fprintf(stderr, "Hangul component checks, false alarms on the training faces:\n%s",
                  hangullayout::CheckAlarmsText(a).c_str());
     return 0;
@@ -950,7 +952,8 @@ int RunCjkTrainer(int argc, char** argv) {
             "usage: glyph_trainer --cjk OUT_DIR [--script trad|sim|jp|kr]... [--quick] [--threads N]\n"
             "       glyph_trainer --cjk DIR --hangul-layout   (rewrites kocr's Hangul layout records)\n"
             "       glyph_trainer --cjk DIR --hangul-agreement [STRIDE]   (the syllable analyses against them)\n"
-            "       glyph_trainer --cjk DIR --hangul-checks [STRIDE]   (false alarms of the component checks)\n");
+            "       glyph_trainer --cjk DIR --hangul-checks [STRIDE [EM_PX]]   (false alarms of the component "
+            "checks)\n");
         return 2;
     }
     const std::string dir = argv[1];
@@ -963,7 +966,8 @@ int RunCjkTrainer(int argc, char** argv) {
         } else if (a == "--hangul-agreement") {
             return PrintHangulAgreement(i + 1 < argc ? std::atoi(argv[i + 1]) : 1);
         } else if (a == "--hangul-checks") {
-            return PrintHangulCheckAlarms(i + 1 < argc ? std::atoi(argv[i + 1]) : 1);
+            return PrintHangulCheckAlarms(i + 1 < argc ? std::atoi(argv[i + 1]) : 1,
+                                          i + 2 < argc ? std::atoi(argv[i + 2]) : 0);
         } else if (a == "--quick") {
             quick = true;
         } else if (a == "--threads" && i + 1 < argc) {
