@@ -84,6 +84,9 @@ void Check44ByBarCount(const ComponentCheckArgs& a) {
     const SyllableMeasures& s = *a.measures;
     if (T == 33) {
         const int d = s.lowerTop > H / 2 ? 2 * H / 5 : s.lowerTop;
+        // No lower part: an empty row range would meet "extra >= 4d/5" and
+        // read every ㅁ as ㄹ.
+        if (d < 1) return;
         int groups = 0, extra = 0;
         CountStrokeGroups(a.rowInk, 0, d, 3 * a.maxRowInk / 4, &groups, 1, &extra);
         if (groups >= 3 || extra >= 4 * d / 5) a.Write(43);
