@@ -888,6 +888,17 @@ TEST(HangulComponentChecks, RouterMeasuresTable) {
     std::vector<HccBox> growing, flatColumns;
     for (int x = 1; x <= 6; ++x) growing.push_back({10 - x, 11 + x, x, x + 1});
     for (int x = 1; x <= 10; ++x) flatColumns.push_back({5, 16, x, x + 1});
+    // ㄷ (two bars) and ㅌ (three) left of the stem: run ends stacked up the
+    // column right of the left stroke.
+    const std::vector<HccBox> dBars = {{5, 36, 3, 6}, {5, 8, 3, 26}, {33, 36, 3, 26}, {0, 40, 30, 34}};
+    std::vector<HccBox> tBars = dBars;
+    tBars.push_back({19, 22, 3, 26});
+    // The lower edge of the ink above lowerTop rising going left, or flat.
+    std::vector<HccBox> risingEdge = {{0, 40, 30, 33}}, flatEdge = {{0, 40, 30, 33}};
+    for (int x = 1; x <= 26; ++x) {
+        risingEdge.push_back({13 + (26 - x) / 2, 30, x, x + 1});
+        flatEdge.push_back({13, 30, x, x + 1});
+    }
     const Case cases[] = {
         {"stem with one bar",
          33,
@@ -1212,6 +1223,62 @@ TEST(HangulComponentChecks, RouterMeasuresTable) {
          44,
          44,
          Check44ByBarCount},
+        {"ㄷ expected, a middle bar: ㅌ",
+         21,
+         1,
+         42,
+         1,
+         0,
+         40,
+         40,
+         {0, 0, 0, 30, 0, 1},
+         -1,
+         tBars,
+         42,
+         51,
+         Check51ByStackedEnds},
+        {"ㅌ expected, two bars: ㄷ",
+         21,
+         1,
+         51,
+         1,
+         0,
+         40,
+         40,
+         {0, 0, 0, 30, 0, 1},
+         -1,
+         dBars,
+         51,
+         42,
+         Check51ByStackedEnds},
+        {"ㅈ expected, lower edge rising: left alone",
+         33,
+         1,
+         48,
+         1,
+         0,
+         40,
+         40,
+         {10, 0, 0, 30, 0, 1},
+         -1,
+         risingEdge,
+         48,
+         48,
+         Check48ByRiseCount},
+        {"ㅈ expected, flat lower edge: ㄱ",
+         33,
+         1,
+         48,
+         1,
+         0,
+         40,
+         40,
+         {10, 0, 0, 30, 0, 1},
+         -1,
+         flatEdge,
+         48,
+         40,
+         Check48ByRiseCount},
         {"layout 41 reaches no router measure",
          41,
          1,
