@@ -899,6 +899,10 @@ TEST(HangulComponentChecks, RouterMeasuresTable) {
         risingEdge.push_back({13 + (26 - x) / 2, 30, x, x + 1});
         flatEdge.push_back({13, 30, x, x + 1});
     }
+    // From the top down: ink widening row after row (ㅇ's top) or a box of
+    // constant width (ㅁ), left of a stem.
+    std::vector<HccBox> wideningTop = {{0, 40, 34, 38}}, boxTop = {{0, 40, 34, 38}, {30, 40, 5, 13}};
+    for (int k = 0; k <= 8; ++k) wideningTop.push_back({39 - k, 40 - k, 8 - k, 11 + k});
     const Case cases[] = {
         {"stem with one bar",
          33,
@@ -1279,6 +1283,34 @@ TEST(HangulComponentChecks, RouterMeasuresTable) {
          48,
          40,
          Check48ByRiseCount},
+        {"layout 42 from the top, widening: 47",
+         42,
+         1,
+         44,
+         20,
+         1,
+         40,
+         40,
+         {0, 0, 0, 0, 0, 0},
+         -1,
+         wideningTop,
+         44,
+         47,
+         Check44BySlant},
+        {"layout 42 from the top, straight: 44",
+         42,
+         1,
+         44,
+         20,
+         1,
+         40,
+         40,
+         {0, 0, 0, 0, 0, 0},
+         -1,
+         boxTop,
+         47,
+         44,
+         Check44BySlant},
         {"layout 41 reaches no router measure",
          41,
          1,
