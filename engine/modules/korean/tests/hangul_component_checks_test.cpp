@@ -725,16 +725,40 @@ TEST(HangulComponentDispatch, EveryLayoutPositionAndCodeOnOddImages) {
     const int sizes[][2] = {{1, 1}, {2, 3}, {3, 2}, {5, 9}, {9, 5}, {12, 12}, {17, 31}, {41, 23}, {64, 64}, {101, 141}};
     const int layouts[] = {21, 22, 31, 32, 33, 41, 42, 43};
     for (const auto& size : sizes) {
-        for (int variant = 0; variant < 2; ++variant) {
+        for (int variant = 0; variant < 3; ++variant) {
             HccSyllable s(size[0], size[1]);
-            for (auto& p : s.pixels) p = static_cast<uint8_t>(random() % 3 == 0);
+            if (variant < 2) {
+                for (auto& p : s.pixels) p = static_cast<uint8_t>(random() % 3 == 0);
+            } else {
+                // Strokes: a stem and a few bars and columns, as glyphs have,
+                // to reach the checks' later stages.
+                const int W = s.W, H = s.H;
+                s.Fill(0, H, W * 3 / 4, W * 3 / 4 + 1 + W / 12);
+                for (int k = 0; k < 6; ++k) {
+                    const int r = static_cast<int>(random() % H), c = static_cast<int>(random() % W);
+                    if (k % 2 == 0) {
+                        s.Fill(r, r + 1 + H / 15, c / 2, c / 2 + 1 + static_cast<int>(random() % W));
+                    } else {
+                        s.Fill(r / 2, r / 2 + 1 + static_cast<int>(random() % H), c, c + 1 + W / 15);
+                    }
+                }
+            }
+            // The profiles once per image; the column counts, which checks
+            // recount in place, are restored before every call.
+            ComponentCheckArgs a = s.Args(layouts[0], {}, 1);
+            const std::vector<uint16_t> projected = s.profiles.block;
             for (int type : layouts) {
                 for (int position = 1; position <= 4; ++position) {
                     for (int code = 40; code <= 56; ++code) {
                         const int other = static_cast<int>(random() % 30);
                         std::vector<int> codes = {other, other % 6, other % 3 == 0 ? 1 : 47, other};
                         codes[position - 1] = code;
-                        ComponentCheckArgs a = s.Args(type, codes, position);
+                        s.profiles.block = projected;
+                        a.record = {};
+                        a.record.bytes[0] = static_cast<uint8_t>(type);
+                        for (int k = 0; k < 4; ++k) a.record.bytes[k + 1] = static_cast<uint8_t>(codes[k]);
+                        a.position = position;
+                        s.result = code;
                         auto measure = [&](int limit) { return static_cast<int>(random() % (limit + 7)) - 3; };
                         s.measures.lowerTop = measure(s.H);
                         s.measures.barTop = measure(s.H);
