@@ -1453,3 +1453,35 @@ TEST(HangulComponentChecks, ProfileAndCounterOperations) {
     FindFirstAbove(p, 4, 5, 8, &cell);  // the last index is included; none above 8
     EXPECT_EQ(cell, -1);
 }
+
+// Layout 33, position 1: two bars crossing the column right of the upper
+// part's tall stroke read as ㄷ, three leave the result; the column counts
+// stay recounted over the upper part for the later positions.
+TEST(HangulComponentChecks, StackedEndsOfLayout33RecountTheUpperColumns) {
+    struct Case {
+        const char* what;
+        bool middleBar;
+        int result;
+    } cases[] = {
+        {"two bars: ㄷ", false, 42},
+        {"three bars: left alone", true, 51},
+    };
+    for (const auto& c : cases) {
+        HccSyllable s(40, 40);
+        s.Fill(0, 40, 30, 34);  // the vowel's stem
+        s.Fill(12, 40, 3, 6);   // the tall stroke of the upper part
+        s.Fill(15, 18, 3, 21);  // its bars
+        s.Fill(30, 33, 3, 21);
+        s.Fill(2, 5, 3, 21);  // the final's bar
+        if (c.middleBar) s.Fill(23, 25, 3, 21);
+        ComponentCheckArgs a = s.Args(33, {51, 1, 41}, 1);
+        EXPECT_EQ(a.columnInk.At(9), c.middleBar ? 11 : 9);
+        s.measures.lowerTop = 10;
+        s.measures.stemLeft = 30;
+        s.measures.stemCount = 1;
+        s.result = 51;
+        Check51ByStackedEnds(a);
+        EXPECT_EQ(s.result, c.result) << c.what;
+        EXPECT_EQ(a.columnInk.At(9), c.middleBar ? 8 : 6) << c.what;  // rows 10..39 only
+    }
+}
