@@ -931,6 +931,10 @@ TEST(HangulComponentChecks, RouterMeasuresTable) {
     // at rows 20-22.
     const std::vector<HccBox> finalB = {{20, 23, 0, 40}, {2, 4, 5, 36}, {9, 11, 5, 36}, {2, 17, 5, 8}, {2, 17, 32, 35}};
     const std::vector<HccBox> finalM = {{20, 23, 0, 40}, {2, 4, 5, 36}, {9, 11, 5, 36}, {2, 11, 5, 8}, {2, 11, 32, 35}};
+    // An initial ㅈ beside the stem of layout 33, and ㅊ with its tick.
+    const std::vector<HccBox> initialJ = {{0, 40, 30, 34}, {33, 35, 4, 25}, {27, 33, 8, 11}, {27, 33, 16, 19}};
+    std::vector<HccBox> initialCh = initialJ;
+    initialCh.push_back({37, 39, 12, 16});
     const Case cases[] = {
         {"stem with one bar",
          33,
@@ -1382,6 +1386,34 @@ TEST(HangulComponentChecks, RouterMeasuresTable) {
          44,
          44,
          Check44ByBridge},
+        {"layout 33, a tick over the bar: ㅊ",
+         33,
+         1,
+         49,
+         1,
+         41,
+         40,
+         40,
+         {10, 0, 0, 30, 0, 1},
+         -1,
+         initialCh,
+         48,
+         49,
+         Check49ByJumpRow},
+        {"layout 33, nothing over the bar: ㅈ",
+         33,
+         1,
+         49,
+         1,
+         41,
+         40,
+         40,
+         {10, 0, 0, 30, 0, 1},
+         -1,
+         initialJ,
+         49,
+         48,
+         Check49ByJumpRow},
         {"layout 41 reaches no router measure",
          41,
          1,
