@@ -935,6 +935,10 @@ TEST(HangulComponentChecks, RouterMeasuresTable) {
     const std::vector<HccBox> initialJ = {{0, 40, 30, 34}, {33, 35, 4, 25}, {27, 33, 8, 11}, {27, 33, 16, 19}};
     std::vector<HccBox> initialCh = initialJ;
     initialCh.push_back({37, 39, 12, 16});
+    // Under the vowel's bar (rows 20-22) two bars joined by two strokes that
+    // go on above the upper one (ㅂ) or stop at it (ㅁ).
+    const std::vector<HccBox> barsB = {{20, 23, 0, 40}, {4, 6, 0, 40}, {14, 16, 0, 40}, {6, 20, 5, 8}, {6, 20, 30, 33}};
+    const std::vector<HccBox> barsM = {{20, 23, 0, 40}, {4, 6, 0, 40}, {14, 16, 0, 40}, {6, 14, 5, 8}, {6, 14, 30, 33}};
     const Case cases[] = {
         {"stem with one bar",
          33,
@@ -1414,6 +1418,34 @@ TEST(HangulComponentChecks, RouterMeasuresTable) {
          49,
          48,
          Check49ByJumpRow},
+        {"layout 32, strokes above the upper bar: ㅂ",
+         32,
+         3,
+         40,
+         22,
+         45,
+         40,
+         40,
+         {0, 22, 20, 0, 0, 0},
+         -1,
+         barsB,
+         45,
+         45,
+         Check45ByBars},
+        {"layout 32, nothing above the upper bar: ㅁ",
+         32,
+         3,
+         40,
+         22,
+         45,
+         40,
+         40,
+         {0, 22, 20, 0, 0, 0},
+         -1,
+         barsM,
+         45,
+         44,
+         Check45ByBars},
         {"layout 41 reaches no router measure",
          41,
          1,
