@@ -939,6 +939,13 @@ TEST(HangulComponentChecks, RouterMeasuresTable) {
     // go on above the upper one (ㅂ) or stop at it (ㅁ).
     const std::vector<HccBox> barsB = {{20, 23, 0, 40}, {4, 6, 0, 40}, {14, 16, 0, 40}, {6, 20, 5, 8}, {6, 20, 30, 33}};
     const std::vector<HccBox> barsM = {{20, 23, 0, 40}, {4, 6, 0, 40}, {14, 16, 0, 40}, {6, 14, 5, 8}, {6, 14, 30, 33}};
+    // Left of the stem of layout 21: a round shape whose columns grow and
+    // shrink (ㅇ), and a box of even columns.
+    std::vector<HccBox> roundLeft = {{0, 40, 30, 34}}, boxLeft = {{0, 40, 30, 34}, {12, 28, 4, 15}};
+    for (int x = 2; x <= 18; ++x) {
+        const int half = x <= 10 ? x - 2 : 18 - x;
+        roundLeft.push_back({18 - half, 22 + half, x, x + 1});
+    }
     const Case cases[] = {
         {"stem with one bar",
          33,
@@ -1446,6 +1453,34 @@ TEST(HangulComponentChecks, RouterMeasuresTable) {
          45,
          44,
          Check45ByBars},
+        {"layout 21, columns growing beside the stem: 47",
+         21,
+         1,
+         44,
+         1,
+         0,
+         40,
+         40,
+         {0, 0, 0, 30, 0, 1},
+         -1,
+         roundLeft,
+         44,
+         47,
+         Check44BySlant},
+        {"layout 21, even columns: 44",
+         21,
+         1,
+         44,
+         1,
+         0,
+         40,
+         40,
+         {0, 0, 0, 30, 0, 1},
+         -1,
+         boxLeft,
+         47,
+         44,
+         Check44BySlant},
         {"layout 41 reaches no router measure",
          41,
          1,
