@@ -946,6 +946,18 @@ TEST(HangulComponentChecks, RouterMeasuresTable) {
         const int half = x <= 10 ? x - 2 : 18 - x;
         roundLeft.push_back({18 - half, 22 + half, x, x + 1});
     }
+    // Below lowerTop 16: a round final (rows widening then narrowing, ㅇ)
+    // and a box (ㅁ), under a stem above lowerTop.
+    std::vector<HccBox> roundFinal = {{16, 40, 34, 38}}, boxFinal = {{16, 40, 34, 38}, {2, 14, 8, 31}};
+    for (int y = 0; y < 16; ++y) {
+        const int half = y < 8 ? y : 15 - y;
+        roundFinal.push_back({y, y + 1, 13 - half, 18 + half});
+    }
+    // Below lowerTop 16: a final ㅈ (a bar over two legs) and ㅊ (a tick over
+    // the bar).
+    const std::vector<HccBox> finalJ = {{17, 40, 34, 38}, {10, 12, 5, 31}, {2, 10, 9, 12}, {2, 10, 24, 27}};
+    std::vector<HccBox> finalCh = finalJ;
+    finalCh.push_back({12, 15, 14, 18});
     const Case cases[] = {
         {"stem with one bar",
          33,
@@ -1481,6 +1493,62 @@ TEST(HangulComponentChecks, RouterMeasuresTable) {
          47,
          44,
          Check44BySlant},
+        {"layout 33, a round final: 47",
+         33,
+         3,
+         40,
+         1,
+         44,
+         40,
+         40,
+         {16, 0, 0, 34, 0, 1},
+         -1,
+         roundFinal,
+         44,
+         47,
+         Check44BySlant},
+        {"layout 33, a box final: 44",
+         33,
+         3,
+         40,
+         1,
+         44,
+         40,
+         40,
+         {16, 0, 0, 34, 0, 1},
+         -1,
+         boxFinal,
+         47,
+         44,
+         Check44BySlant},
+        {"final with a tick over the bar: ㅊ",
+         33,
+         3,
+         40,
+         1,
+         48,
+         40,
+         40,
+         {16, 0, 0, 34, 0, 1},
+         -1,
+         finalCh,
+         48,
+         49,
+         Check48ByLowerJumpRow},
+        {"final without: ㅈ",
+         33,
+         3,
+         40,
+         1,
+         48,
+         40,
+         40,
+         {16, 0, 0, 34, 0, 1},
+         -1,
+         finalJ,
+         49,
+         48,
+         Check48ByLowerJumpRow},
         {"layout 41 reaches no router measure",
          41,
          1,
