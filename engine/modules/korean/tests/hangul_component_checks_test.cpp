@@ -954,10 +954,10 @@ TEST(HangulComponentChecks, RouterMeasuresTable) {
         roundFinal.push_back({y, y + 1, 13 - half, 18 + half});
     }
     // Below lowerTop 16: a final ㅈ (a bar over two legs) and ㅊ (a tick over
-    // the bar).
+    // the bar, across the middle: runs ending left of it are dropped).
     const std::vector<HccBox> finalJ = {{17, 40, 34, 38}, {10, 12, 5, 31}, {2, 10, 9, 12}, {2, 10, 24, 27}};
     std::vector<HccBox> finalCh = finalJ;
-    finalCh.push_back({12, 15, 14, 18});
+    finalCh.push_back({12, 15, 16, 23});
     const Case cases[] = {
         {"stem with one bar",
          33,
