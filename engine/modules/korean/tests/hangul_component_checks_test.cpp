@@ -966,6 +966,13 @@ TEST(HangulComponentChecks, RouterMeasuresTable) {
     const std::vector<HccBox> overBarD = {{10, 13, 0, 40}, {15, 36, 3, 6}, {15, 18, 3, 26}, {33, 36, 3, 26}};
     std::vector<HccBox> overBarT = overBarD;
     overBarT.push_back({24, 27, 3, 26});
+    // Left of two stems: a lower ink edge rising steadily going left (ㅈ's
+    // leg), or flat.
+    std::vector<HccBox> risingLeft = {{0, 40, 25, 28}, {0, 40, 32, 35}}, flatLeft = risingLeft;
+    for (int x = 1; x <= 23; ++x) {
+        risingLeft.push_back({10 + (23 - x) / 2, 31, x, x + 1});
+        flatLeft.push_back({10, 31, x, x + 1});
+    }
     const Case cases[] = {
         {"stem with one bar",
          33,
@@ -1613,6 +1620,34 @@ TEST(HangulComponentChecks, RouterMeasuresTable) {
          51,
          42,
          Check51ByStackedEnds},
+        {"two stems, edge rising going left: ㅈ",
+         21,
+         1,
+         40,
+         5,
+         0,
+         40,
+         40,
+         {0, 0, 0, 25, 25, 2},
+         -1,
+         risingLeft,
+         40,
+         48,
+         Check48ByRiseCount},
+        {"two stems, flat edge: ㄱ",
+         21,
+         1,
+         48,
+         5,
+         0,
+         40,
+         40,
+         {0, 0, 0, 25, 25, 2},
+         -1,
+         flatLeft,
+         48,
+         40,
+         Check48ByRiseCount},
         {"layout 41 reaches no router measure",
          41,
          1,
