@@ -61,8 +61,8 @@ struct ChineseLineState {
     uint8_t optionC = 0;
     uint8_t variantA = 0;
 
-    // What reads a hypothesis's image; the module's classifier
-    // (DefaultSegmentClassifier) unless a test scripts the readings.
+    // Reads the hypotheses in place of the module's classifier and context
+    // files when set (tests script the readings); null in use.
     cjk::SegmentClassifier* classifier = nullptr;
 
     // Sizes searchPath and charPath to boxCount zeroed entries and creates

@@ -57,17 +57,9 @@ void SizeStatistics(const int16_t* values, const uint16_t* shapes, int n, float*
 // ---------------------------------------------------------------------------
 // Segment recognition and scoring.
 
-// The module's classifier for the line recogniser's hypotheses
-// (ChineseModule::RecognizeCharImageForContext).
-class DefaultSegmentClassifier : public cjk::SegmentClassifier {
-public:
-    int Classify(const cjk::CharImage& image, const uint8_t* preferred, int firstBox, int lastBox,
-                 CandidateList* out) override;
-    static DefaultSegmentClassifier& Instance();
-};
-
 // Cuts the hypothesis's box from the line image (turned by the rotation),
-// reads it with contextCode (0 none) as the preceding character, and when
+// reads it with contextCode (0 none) as the preceding character (through
+// state->classifier when one is set), and when
 // scoreIt is set gives it the score: best distance plus the shape and code
 // penalties. A failed cut leaves the candidate count 0 and the old score.
 void RecognizeSegment(ChineseLineState* state, int hypothesis, int32_t size, uint16_t contextCode, bool scoreIt);

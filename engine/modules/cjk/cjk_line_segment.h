@@ -110,16 +110,16 @@ struct LatticeRun {
 // The best total, or -1 when n < 1 or no memory (runs untouched).
 int64_t SolveSegmentLattice(int n, const int64_t* costs, std::vector<LatticeRun>* runs);
 
-// The classifier a line recogniser reads its hypotheses with. The module's
-// own adapter calls its single-character classifier; tests script the
-// readings by box range.
+// A classifier that stands in for a module's own reading of its line
+// hypotheses (the module's own reading, with its phrase-context files, runs
+// when none is given): tests script what each run of boxes reads.
 class SegmentClassifier {
 public:
     virtual ~SegmentClassifier() = default;
-    // Reads the character image of the run of boxes firstBox..lastBox;
-    // `preferred` is null or zero-ended byte pairs (lead byte first) of the
-    // codes the context prefers. The classifier's status (0 read).
-    virtual int Classify(const CharImage& image, const uint8_t* preferred, int firstBox, int lastBox,
+    // Reads the character image of the run of boxes firstBox..lastBox whose
+    // preceding character is contextCode (0 none). The classifier's status
+    // (0 read).
+    virtual int Classify(const CharImage& image, uint16_t contextCode, int firstBox, int lastBox,
                          CandidateList* out) = 0;
 };
 
