@@ -266,7 +266,7 @@ TEST_F(ChineseRenderedLine, SentencesReadAsTheirText) {
         {"characters in pieces, Simplified", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK SC", "八个小孩在北川玩", 30,
          true, 4, false},
         {"characters in pieces, Traditional", "NotoSansCJK-Regular.ttc", "Noto Sans CJK TC", "八個小孩在北川玩", 30,
-         false, 5, false},
+         false, 4, false},
         {"digits and Latin words", "NotoSansCJK-Regular.ttc", "Noto Sans CJK SC", "版本2024的Linux系统", 32, true, 2,
          false},
     };
