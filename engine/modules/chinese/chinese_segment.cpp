@@ -9,15 +9,12 @@
 
 #include "base/engine_status.h"
 #include "base/image/mono_crop.h"
+#include "modules/chinese/chinese_context.h"
 #include "modules/chinese/chinese_module.h"
 #include "modules/cjk/cjk_char_image.h"
 #include "modules/cjk/cjk_code_maps.h"
 
 namespace engine::chinese {
-
-// The context reading of the line recogniser (chinese_context.cpp).
-bool RecognizeWithContext(BoxRect box, int16_t value, CandidateList* candidatesOut, uint16_t contextCode,
-                          BITMAPPTR cutImage, cjk::CharImage* charImage);
 
 namespace {
 
