@@ -35,9 +35,7 @@ public:
         uint16_t context;
     };
     // Boxes first..last read `readings` (best first).
-    void Script(int first, int last, std::vector<Reading> readings) {
-        m_script[{first, last}] = std::move(readings);
-    }
+    void Script(int first, int last, std::vector<Reading> readings) { m_script[{first, last}] = std::move(readings); }
     int Classify(const engine::cjk::CharImage&, uint16_t contextCode, int firstBox, int lastBox,
                  engine::CandidateList* out) override {
         calls.push_back(Call{firstBox, lastBox, contextCode});
@@ -88,7 +86,8 @@ struct ScriptedLine {
     explicit ScriptedLine(const std::vector<engine::BoxRect>& boxes, int32_t flow = 0, bool simplified = false,
                           int imageWidth = 0, int imageHeight = 0)
         : nodes(boxes.size() + 1),
-          image(imageWidth > 0 ? imageWidth : Extent(boxes, true), imageHeight > 0 ? imageHeight : Extent(boxes, false)) {
+          image(imageWidth > 0 ? imageWidth : Extent(boxes, true),
+                imageHeight > 0 ? imageHeight : Extent(boxes, false)) {
         engine::LayoutNode* line = &nodes[0];
         line->kind = 4;
         line->box = boxes.empty() ? engine::BoxRect{} : boxes.front();
@@ -113,8 +112,8 @@ struct ScriptedLine {
         state.classFlags = simplified ? engine::cjk::kSetSimplified : engine::cjk::kSetTraditional;
         state.classifier = &reader;
         state.boxCount = engine::chinese::ClassifyBoxShapes(line, flow, state.boxSizes.data(), state.boxGaps.data(),
-                                                            state.boxShapes.data(), &state.widthStat,
-                                                            &state.heightStat, &state.gapStat);
+                                                            state.boxShapes.data(), &state.widthStat, &state.heightStat,
+                                                            &state.gapStat);
         std::vector<int16_t> values(boxes.size());
         for (size_t k = 0; k < boxes.size(); ++k) values[k] = static_cast<int16_t>(k + 1);
         if (state.boxCount >= 1 && state.boxCount <= engine::chinese::kMaxLineBoxes)
@@ -150,8 +149,8 @@ inline std::vector<engine::BoxRect> RowOfBoxes(int n, int w, int h, int gap, int
     std::vector<engine::BoxRect> boxes;
     for (int k = 0; k < n; ++k) {
         const int l = left + k * (w + gap);
-        boxes.push_back(engine::BoxRect{static_cast<int16_t>(l), static_cast<int16_t>(h - 1),
-                                        static_cast<int16_t>(l + w - 1), 0});
+        boxes.push_back(
+            engine::BoxRect{static_cast<int16_t>(l), static_cast<int16_t>(h - 1), static_cast<int16_t>(l + w - 1), 0});
     }
     return boxes;
 }

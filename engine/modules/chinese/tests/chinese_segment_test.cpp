@@ -289,7 +289,7 @@ TEST(ChineseSegmentSearch, OnePitchReadsOnlyOnThePathWithContext) {
     ScriptedLine line(RowOfBoxes(4, 30, 30, 8));
     line.reader.Script(0, 0, {{kZhong, 800}});
     line.reader.Script(1, 1, {{kGuo, 2100}});  // not confident: no context for the next
-    line.reader.Script(2, 2, {{'A', 500}});     // single-byte: no context for the next
+    line.reader.Script(2, 2, {{'A', 500}});    // single-byte: no context for the next
     line.reader.Script(3, 3, {{kZhong, 900}});
     ASSERT_EQ(ChooseSegmentation(&line.state), 1);
     EXPECT_TRUE(line.reader.calls.empty());
@@ -416,10 +416,10 @@ TEST(ChineseLattice, RangeTable) {
         }
         int32_t total = 0;
         EXPECT_EQ(LatticeRuns(line, 0, 1, 30, c.mask, &total), c.runs) << c.name;
-        const int32_t merged = 2 * c.s12 + ((c.mask & CodeSegmentClass(c.code12, false)) != 0 &&
-                                                    (CodeSegmentClass(c.code12, false) & 1) == 0
-                                                ? 1000
-                                                : 0);
+        const int32_t merged =
+            2 * c.s12 +
+            ((c.mask & CodeSegmentClass(c.code12, false)) != 0 && (CodeSegmentClass(c.code12, false) & 1) == 0 ? 1000
+                                                                                                               : 0);
         EXPECT_EQ(total, std::min(c.s1 + c.s2, merged)) << c.name;
         EXPECT_TRUE(line.reader.calls.empty()) << c.name;
     }
@@ -522,8 +522,8 @@ TEST(ChineseResegment, DoubtfulCharactersTable) {
         SetReadPath(line, {{0, 1, before, 500}, {1, 1, '1', 900}, {2, 1, 'A', 900}, {3, 1, kGuo, 500}});
         line.reader.Script(1, 2, {{kGuo, 300}});
         ResegmentDoubtfulCharacters(&line.state);
-        EXPECT_EQ(line.PathRuns(), before == kDian ? (Runs{{0, 1}, {1, 2}, {3, 1}})
-                                                   : (Runs{{0, 1}, {1, 1}, {2, 1}, {3, 1}}));
+        EXPECT_EQ(line.PathRuns(),
+                  before == kDian ? (Runs{{0, 1}, {1, 2}, {3, 1}}) : (Runs{{0, 1}, {1, 1}, {2, 1}, {3, 1}}));
     }
     // A wide merge read as 一 is kept however wide; read as another
     // character it is divided.
@@ -545,6 +545,33 @@ TEST(ChineseResegment, DoubtfulCharactersTable) {
         line.reader.Script(1, 2, {{kGuo, 400}});
         ResegmentDoubtfulCharacters(&line.state);
         EXPECT_EQ(line.PathRuns(), (Runs{{0, 1}, {1, 2}}));
+    }
+    // A split that leaves a digit first re-divides the merged Chinese
+    // character before it.
+    {
+        ScriptedLine line({Box(0, 29, 13, 0), Box(15, 29, 29, 0), Box(40, 29, 44, 0), Box(47, 29, 51, 0)});
+        line.state.charSize = 30;
+        SetReadPath(line, {{0, 2, kZhong, 1500}, {2, 2, kGuo, 2500}});
+        line.reader.Script(2, 2, {{'1', 400}});
+        line.reader.Script(3, 3, {{'l', 400}});
+        line.reader.Script(0, 0, {{'A', 500}});
+        line.reader.Script(1, 1, {{'B', 500}});
+        ResegmentDoubtfulCharacters(&line.state);
+        EXPECT_EQ(line.PathRuns(), (Runs{{0, 1}, {1, 1}, {2, 1}, {3, 1}}));
+    }
+    // A badly read speck far from both neighbours: joined by the walk the
+    // recogniser runs, left alone by the offered one.
+    for (const bool passSpecks : {false, true}) {
+        ScriptedLine line({Box(0, 29, 29, 0), Box(36, 3, 38, 0), Box(45, 29, 74, 0)});
+        line.state.charSize = 30;
+        SetReadPath(line, {{0, 1, kZhong, 500}, {1, 1, '.', 2500}, {2, 1, kGuo, 500}});
+        line.reader.Script(0, 1, {{kZhong, 300}});
+        if (passSpecks) {
+            ResegmentDoubtfulCharactersPassingSpecks(&line.state);
+        } else {
+            ResegmentDoubtfulCharacters(&line.state);
+        }
+        EXPECT_EQ(line.PathRuns(), passSpecks ? (Runs{{0, 1}, {1, 1}, {2, 1}}) : (Runs{{0, 2}, {2, 1}}));
     }
 }
 

@@ -52,7 +52,8 @@ std::vector<int64_t> LatticeCosts(const std::vector<int64_t>& singles,
                                   const std::vector<std::pair<std::pair<int, int>, int64_t>>& runs) {
     std::vector<int64_t> costs(singles.size() * kMaxSegmentBoxes, kLatticeImpossible);
     for (size_t s = 0; s < singles.size(); ++s) costs[s * kMaxSegmentBoxes] = singles[s];
-    for (const auto& [run, cost] : runs) costs[static_cast<size_t>(run.first) * kMaxSegmentBoxes + run.second - 1] = cost;
+    for (const auto& [run, cost] : runs)
+        costs[static_cast<size_t>(run.first) * kMaxSegmentBoxes + run.second - 1] = cost;
     return costs;
 }
 
@@ -75,10 +76,7 @@ TEST(CjkSegmentLattice, ChoosesTheCheapestDivisionTiesToSingles) {
         // Two merged runs beat one.
         {{900, 900, 900, 900}, {{{0, 2}, 1000}, {{2, 2}, 1000}, {{1, 2}, 1100}}, 2000, {{2, 2}, {0, 2}}},
         // A run of six.
-        {{400, 400, 400, 400, 400, 400, 100},
-         {{{0, 6}, 1800}},
-         1900,
-         {{6, 1}, {0, 6}}},
+        {{400, 400, 400, 400, 400, 400, 100}, {{{0, 6}, 1800}}, 1900, {{6, 1}, {0, 6}}},
         // Every run impossible but the singles.
         {{300, 300, 300}, {}, 900, {{2, 1}, {1, 1}, {0, 1}}},
     };
@@ -100,7 +98,8 @@ TEST(CjkSegmentLattice, NoRunOverSixBoxes) {
     // than six.
     std::vector<int64_t> costs(8 * kMaxSegmentBoxes, kLatticeImpossible);
     for (int s = 0; s < 8; ++s)
-        for (int l = 1; l <= kMaxSegmentBoxes && s + l <= 8; ++l) costs[s * kMaxSegmentBoxes + l - 1] = l == 1 ? 5000 : 1;
+        for (int l = 1; l <= kMaxSegmentBoxes && s + l <= 8; ++l)
+            costs[s * kMaxSegmentBoxes + l - 1] = l == 1 ? 5000 : 1;
     std::vector<LatticeRun> runs;
     SolveSegmentLattice(8, costs.data(), &runs);
     int covered = 0;
@@ -131,18 +130,17 @@ TEST(CjkPathComparison, JudgesEachDifferingStretchOnce) {
         // One differing stretch in the middle, closed where both start at box 3.
         {{{0, 1}, {1, 2}, {3, 1}}, {{0, 1}, {1, 1}, {2, 1}, {3, 1}}, {{{1, 2}, {1, 3}}}},
         // Two stretches; the last one runs to the end of both paths.
-        {{{0, 2}, {2, 1}, {3, 3}},
-         {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 2}},
-         {{{0, 1}, {0, 2}}, {{2, 3}, {3, 5}}}},
+        {{{0, 2}, {2, 1}, {3, 3}}, {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 2}}, {{{0, 1}, {0, 2}}, {{2, 3}, {3, 5}}}},
     };
     for (const Case& c : cases) {
         const std::vector<uint16_t> a = PathOf(store, c.a), b = PathOf(store, c.b);
         std::vector<std::pair<std::pair<int, int>, std::pair<int, int>>> seen;
-        const PathComparison r = CompareSegmentationPaths(store, a.data(), static_cast<int>(a.size()), b.data(),
-                                                          static_cast<int>(b.size()), [&](int a0, int a1, int b0, int b1) {
-                                                              seen.push_back({{a0, a1}, {b0, b1}});
-                                                              return true;
-                                                          });
+        const PathComparison r =
+            CompareSegmentationPaths(store, a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
+                                     [&](int a0, int a1, int b0, int b1) {
+                                         seen.push_back({{a0, a1}, {b0, b1}});
+                                         return true;
+                                     });
         EXPECT_EQ(seen, c.stretches);
         EXPECT_EQ(r.winsA, static_cast<int>(c.stretches.size()));
         EXPECT_EQ(r.winsB, 0);
