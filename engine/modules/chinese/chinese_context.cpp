@@ -131,7 +131,9 @@ void CheckPhraseContextItems(ContextCheckItem* items, int count, int set, bool s
             if (!UsableIndex(ContextCharIndex(nc, set), set)) continue;  // the context skips this character
             if (EntryOf(forward, nc, set, list, sizeof list) > 0 && !cjk::PhraseContextListHolds(list, c)) {
                 const int d0 = cand->dist[0];
-                for (int j = 1; j < cand->count && j < kMaxCandidates && d0 >= 9 * cand->dist[j] / 10; ++j) {
+                // A runner-up farther than 10/9 of the best distance is never taken
+                // (compared exactly, not after a division that rounds down).
+                for (int j = 1; j < cand->count && j < kMaxCandidates && 10 * d0 >= 9 * cand->dist[j]; ++j) {
                     const uint16_t code = cand->codes[j];
                     if (code == 0) continue;
                     if (code == one && !IsFlat(items[i].box, sideways)) continue;
