@@ -9,15 +9,12 @@
 
 #include "base/engine_status.h"
 #include "base/image/mono_crop.h"
+#include "modules/chinese/chinese_context.h"
 #include "modules/chinese/chinese_module.h"
 #include "modules/cjk/cjk_char_image.h"
 #include "modules/cjk/cjk_code_maps.h"
 
 namespace engine::chinese {
-
-// The context reading of the line recogniser (chinese_context.cpp).
-bool RecognizeWithContext(BoxRect box, int16_t value, CandidateList* candidatesOut, uint16_t contextCode,
-                          BITMAPPTR cutImage, cjk::CharImage* charImage);
 
 namespace {
 
@@ -789,11 +786,13 @@ std::vector<uint16_t> LatticeEntries(ChineseLineState* state, int32_t size, int 
 
 }  // namespace
 
-void ResegmentDoubtfulCharacters(ChineseLineState* state) {
+namespace {
+
+void ResegmentDoubtful(ChineseLineState* state, bool passSpecks) {
     if (state == nullptr || state->lineNode == nullptr) return;
     const bool simplified = state->simplified != 0;
     const float lineHeight = static_cast<float>(HeightOf(state->lineNode->box));
-    if (state->widthStat.second > state->charSize && state->widthStat.second < 1.5 * lineHeight)
+    if (state->widthStat.second > state->charSize && (passSpecks || state->widthStat.second < 1.5 * lineHeight))
         state->charSize = state->widthStat.second;
     cjk::HypothesisStore& hyp = state->hyp;
     auto classOf = [&](int entry) -> uint16_t {
@@ -817,6 +816,13 @@ void ResegmentDoubtfulCharacters(ChineseLineState* state) {
         const uint16_t P = classOf(i - 1);
         const uint16_t N = classOf(i + 1);
         auto plain = [](uint16_t cls) { return (cls & kSegClassCjk) == 0; };
+        if (passSpecks && w <= 4 && ht <= 4) {
+            // A speck far from both neighbours is left alone.
+            const int last = hyp.LastOf(h);
+            const bool farBefore = s == 0 || state->boxGaps[static_cast<size_t>(s - 1)] > 3;
+            const bool farAfter = last + 1 >= state->boxCount || state->boxGaps[static_cast<size_t>(last)] > 3;
+            if (farBefore && farAfter) continue;
+        }
 
         enum Action { kKeep, kJoin, kSplit } action = kKeep;
         if (d >= 2000 && score >= 2000) {
@@ -887,6 +893,16 @@ void ResegmentDoubtfulCharacters(ChineseLineState* state) {
         }
         prevCode = from < state->charCount ? BestCode(hyp.at(state->charPath[static_cast<size_t>(from)])) : 0;
     }
+}
+
+}  // namespace
+
+void ResegmentDoubtfulCharacters(ChineseLineState* state) {
+    ResegmentDoubtful(state, false);
+}
+
+void ResegmentDoubtfulCharactersPassingSpecks(ChineseLineState* state) {
+    ResegmentDoubtful(state, true);
 }
 
 }  // namespace engine::chinese

@@ -142,5 +142,9 @@ int32_t ResegmentBoxRange(ChineseLineState* state, int32_t size, uint16_t* pathO
 // or shape is doubtful (with their neighbours where a piece looks split
 // off).
 void ResegmentDoubtfulCharacters(ChineseLineState* state);
+// The same walk (offered; no stage runs it) that raises charSize to any
+// larger second width and leaves alone specks of at most 4 x 4 pixels lying
+// more than 3 pixels from both neighbours.
+void ResegmentDoubtfulCharactersPassingSpecks(ChineseLineState* state);
 
 }  // namespace engine::chinese
