@@ -139,6 +139,10 @@ int InsertWordSpaces(ChineseLineState* state) {
     return InsertWordSpacesInLine(state->tree, state->lineNode, state->simplified != 0);
 }
 
+bool IsAsciiLetter(uint16_t code) {
+    return (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z');
+}
+
 int RecognizeTextLine(LayoutTree* tree, LayoutNode* lineNode, uint8_t rotation, int32_t flow, uint16_t classFlags,
                       bool variantA, BITMAPPTR lineImage, bool variantB, bool simplified, bool optionC) {
     return RecognizeTextLineWith(tree, lineNode, rotation, flow, classFlags, variantA, lineImage, variantB, simplified,

@@ -45,4 +45,7 @@ void SplitWideCharacters(ChineseLineState* state);
 // 1, or 0 when the node pool ran out or the line node is missing.
 int InsertWordSpaces(ChineseLineState* state);
 
+// 'A'-'Z' and 'a'-'z' (no stage calls it).
+bool IsAsciiLetter(uint16_t code);
+
 }  // namespace engine::chinese

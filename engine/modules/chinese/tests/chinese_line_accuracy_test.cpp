@@ -15,6 +15,8 @@
 #include "base/resource_path.h"
 #include "modules/chinese/chinese_context.h"
 #include "modules/chinese/chinese_line.h"
+#include "modules/cjk/cjk_code_maps.h"
+#include "modules/cjk/cjk_phrase_context.h"
 #include "testkit/text_render.h"
 
 using namespace engine;
@@ -282,5 +284,36 @@ TEST_F(ChineseRenderedLine, SentencesReadAsTheirText) {
             shown += hex;
         }
         EXPECT_LE(RenderedLineErrors(read, expected), static_cast<size_t>(c.maxErrors)) << shown;
+    }
+}
+
+// The committed phrase-context files open with their limits and hold pairs
+// every text of their language has.
+TEST_F(ChineseRenderedLine, CommittedContextFilesHoldKnownPairs) {
+    struct Pair {
+        const char* file;
+        int32_t limit;
+        int32_t keyIndex;
+        uint16_t related;  // engine code
+    };
+    const Pair pairs[] = {
+        // 中 then 国 / 國; 国 / 國 after 中.
+        {"bphrase1.gbk", cjk::kContextLimitGb, chinese::ContextCharIndex(0xD0D6, chinese::kContextSetGb), 0xFAB9},
+        {"fphrase1.gbk", cjk::kContextLimitGb, chinese::ContextCharIndex(0xFAB9, chinese::kContextSetGb), 0xD0D6},
+        {"bphrase1.big", cjk::kContextLimitBig5, chinese::ContextCharIndex(0xA4A4, chinese::kContextSetBig5), 0xEAB0},
+        {"fphrase1.big", cjk::kContextLimitBig5, chinese::ContextCharIndex(0xEAB0, chinese::kContextSetBig5), 0xA4A4},
+        // 日本 in Shift-JIS: 日 93FA, 本 967B; key (0x93 - 0x81) x 189 + (0xFA - 0x40).
+        {"bphrase1.jap", cjk::kContextLimitJapanese, (0x93 - 0x81) * 189 + (0xFA - 0x40), 0x7B96},
+        // 한국 in KS X 1001: 한 C7D1, 국 B1B9.
+        {"bphrase1.ksc", cjk::kContextLimitKorean, cjk::KoreanCodeToClass(0xD1C7), 0xB9B1},
+    };
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(p.file);
+        cjk::PhraseContextFile file;
+        ASSERT_TRUE(cjk::OpenPhraseContextFile(p.file, "TEST", p.limit, &file));
+        uint8_t list[2 * chinese::kContextCheckChars + 2];
+        EXPECT_GT(cjk::CopyPhraseContextEntry(file, p.keyIndex, list, sizeof list), 0);
+        EXPECT_TRUE(cjk::PhraseContextListHolds(list, p.related));
+        cjk::ClosePhraseContextFile(&file);
     }
 }
