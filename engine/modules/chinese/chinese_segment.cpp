@@ -1,6 +1,7 @@
 #include "modules/chinese/chinese_segment.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -160,7 +161,7 @@ int16_t ClassifyBoxShapes(const LayoutNode* lineNode, int32_t flow, BoxSize* box
     if (count >= kBoxCountCap) return static_cast<int16_t>(count);
     if (count == 0) return 0;
 
-    std::vector<int16_t> values(static_cast<size_t>(count));
+    std::array<int16_t, kBoxCountCap> values{};
     for (int i = 0; i < count; ++i) values[i] = static_cast<int16_t>(boxSizes[i].width);
     SizeStatistics(values.data(), boxShapes, count, &widthStat->typical, &widthStat->second, kSizeWidths);
     for (int i = 0; i < count; ++i) values[i] = static_cast<int16_t>(boxSizes[i].height);
@@ -189,24 +190,17 @@ void SizeStatistics(const int16_t* values, const uint16_t* shapes, int n, float*
     int64_t total = 0;
     for (int i = 0; i < n; ++i) total += values[i];
     const int64_t mean = total / n;
-    enum Kind : uint8_t { kKept, kSmall, kLarge, kExcluded };
-    std::vector<uint8_t> kinds(static_cast<size_t>(n));
     int64_t keptSum = 0, smallSum = 0, largeSum = 0;
     int keptCount = 0, smallCount = 0, largeCount = 0;
     for (int i = 0; i < n; ++i) {
         const int32_t v = values[i];
         if (v <= smallLimit) {
-            kinds[i] = kSmall;
             smallSum += v;
             ++smallCount;
         } else if (v >= 3 * mean) {
-            kinds[i] = kLarge;
             largeSum += v;
             ++largeCount;
-        } else if ((shapes[i] & mask) != 0) {
-            kinds[i] = kExcluded;
-        } else {
-            kinds[i] = kKept;
+        } else if ((shapes[i] & mask) == 0) {
             keptSum += v;
             ++keptCount;
         }
@@ -454,7 +448,7 @@ int32_t LineGroupMark(const ChineseLineState& state) {
 int16_t SearchSegmentationPath(ChineseLineState* state, uint16_t* hypStates, uint16_t* pathOut, float width,
                                float height, float gap) {
     const int n = state->boxCount;
-    if (n < 1) return 0;
+    if (n < 1 || n > kMaxLineBoxes || state->hyp.boxCount() != n) return 0;
     const int32_t far = Trunc(13.0 * gap + 5) / 10;
     const int32_t near = Trunc(7.0 * gap + 5) / 10;
     const int32_t narrow = Trunc(8.0 * width + 5) / 10;
@@ -462,7 +456,7 @@ int16_t SearchSegmentationPath(ChineseLineState* state, uint16_t* hypStates, uin
     auto gapAt = [&](int k) -> int32_t { return state->boxGaps[static_cast<size_t>(k)]; };
     auto widthAt = [&](int k) -> int32_t { return state->boxSizes[static_cast<size_t>(k)].width; };
 
-    std::vector<uint16_t> labels(static_cast<size_t>(n), 0);
+    std::array<uint16_t, kBoxCountCap> labels{};
     uint16_t g = 0;  // the group counter
     for (int j = 1; j < n; ++j) {
         const int32_t before = gapAt(j - 1);

@@ -58,48 +58,6 @@ int64_t StretchScore(const HypothesisStore& store, const uint16_t* path, int beg
     return sum;
 }
 
-PathComparison CompareSegmentationPaths(const HypothesisStore& store, const uint16_t* pathA, int lengthA,
-                                        const uint16_t* pathB, int lengthB,
-                                        const std::function<bool(int, int, int, int)>& judge) {
-    PathComparison result;
-    auto startOf = [&store](uint16_t h) { return store.Valid(h) ? store.StartOf(h) : 0; };
-    auto close = [&](int beginA, int endA, int beginB, int endB) {
-        if (judge(beginA, endA, beginB, endB)) {
-            ++result.winsA;
-        } else {
-            ++result.winsB;
-        }
-    };
-    bool open = false;
-    int openA = 0, openB = 0;
-    int i = 0, j = 0;
-    while (i < lengthA && j < lengthB) {
-        if (std::abs(result.winsA - result.winsB) > 1) return result;
-        const int sa = startOf(pathA[i]);
-        const int sb = startOf(pathB[j]);
-        if (sa == sb) {
-            if (open) {
-                close(openA, i, openB, j);
-                open = false;
-                if (std::abs(result.winsA - result.winsB) > 1) return result;
-            }
-            if (pathA[i] != pathB[j]) {
-                open = true;
-                openA = i;
-                openB = j;
-            }
-            ++i;
-            ++j;
-        } else if (sa < sb) {
-            ++i;
-        } else {
-            ++j;
-        }
-    }
-    if (open && std::abs(result.winsA - result.winsB) <= 1) close(openA, lengthA, openB, lengthB);
-    return result;
-}
-
 int64_t SolveSegmentLattice(int n, const int64_t* costs, std::vector<LatticeRun>* runs) {
     if (n < 1 || costs == nullptr || runs == nullptr) return -1;
     // Row r: divisions with exactly r runs of two or more boxes; a cell

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "base/box_rect.h"
@@ -91,9 +90,47 @@ struct PathComparison {
     int winsA = 0;
     int winsB = 0;
 };
+template <typename Judge>
 PathComparison CompareSegmentationPaths(const HypothesisStore& store, const uint16_t* pathA, int lengthA,
-                                        const uint16_t* pathB, int lengthB,
-                                        const std::function<bool(int, int, int, int)>& judge);
+                                        const uint16_t* pathB, int lengthB, Judge&& judge) {
+    PathComparison result;
+    auto startOf = [&store](uint16_t h) { return store.Valid(h) ? store.StartOf(h) : 0; };
+    auto apart = [&result] { return result.winsA - result.winsB > 1 || result.winsB - result.winsA > 1; };
+    auto close = [&](int beginA, int endA, int beginB, int endB) {
+        if (judge(beginA, endA, beginB, endB)) {
+            ++result.winsA;
+        } else {
+            ++result.winsB;
+        }
+    };
+    bool open = false;
+    int openA = 0, openB = 0;
+    int i = 0, j = 0;
+    while (i < lengthA && j < lengthB && !apart()) {
+        const int sa = startOf(pathA[i]);
+        const int sb = startOf(pathB[j]);
+        if (sa == sb) {
+            if (open) {
+                close(openA, i, openB, j);
+                open = false;
+                if (apart()) return result;
+            }
+            if (pathA[i] != pathB[j]) {
+                open = true;
+                openA = i;
+                openB = j;
+            }
+            ++i;
+            ++j;
+        } else if (sa < sb) {
+            ++i;
+        } else {
+            ++j;
+        }
+    }
+    if (open && !apart()) close(openA, lengthA, openB, lengthB);
+    return result;
+}
 
 // The lattice: the cheapest division of n boxes (offsets 0..n-1 of a range)
 // into runs of one to six boxes. costs[s * 6 + L - 1] is the cost of the

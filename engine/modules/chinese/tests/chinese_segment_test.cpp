@@ -341,32 +341,44 @@ TEST(ChineseSegmentSearch, FirstColonSetsTheLabel) {
     }
 }
 
-TEST(ChineseSegmentSearch, TwoPitchesComparedByRecognition) {
-    // Four narrow halves and four full-width characters: the typical pitch
-    // joins the halves in pairs, the second pitch reads them alone.
+std::vector<BoxRect> HalvesThenCharacters() {
+    // Six narrow halves close together, then four full-width characters.
     std::vector<BoxRect> boxes;
-    for (int k = 0; k < 4; ++k) {
-        const int l = k * 16;
-        boxes.push_back(Box(l, 29, l + 13, 0));
+    for (int k = 0; k < 6; ++k) boxes.push_back(Box(k * 16, 29, k * 16 + 13, 0));
+    for (int k = 0; k < 4; ++k) boxes.push_back(Box(102 + k * 40, 29, 131 + k * 40, 0));
+    return boxes;
+}
+
+TEST(ChineseSegmentSearch, TwoPitchesComparedByRecognition) {
+    using Runs = std::vector<std::pair<int, int>>;
+    // The two pitches divide the halves differently.
+    ScriptedLine probe(HalvesThenCharacters());
+    const ChineseLineState& ps = probe.state;
+    ASSERT_GT(ps.widthStat.second, 0.0f);
+    ASSERT_GT(ps.gapStat.second, 0.0f);
+    const Runs typical = SearchRuns(probe, ps.widthStat.typical, ps.heightStat.typical, ps.gapStat.typical);
+    ScriptedLine probe2(HalvesThenCharacters());
+    const float heightB = ps.heightStat.second != 0.0f ? ps.heightStat.second : ps.heightStat.typical;
+    const Runs second = SearchRuns(probe2, ps.widthStat.second, heightB, ps.gapStat.second);
+    ASSERT_NE(typical, second);
+    // Whichever division reads better wins.
+    for (const bool pairsRead : {false, true}) {
+        ScriptedLine line(HalvesThenCharacters());
+        for (int k = 0; k < 6; ++k) line.reader.Script(k, k, {{'1', static_cast<uint16_t>(pairsRead ? 3000 : 300)}});
+        for (int k = 6; k < 10; ++k) line.reader.Script(k, k, {{kZhong, 400}});
+        for (int k = 0; k < 6; k += 2)
+            line.reader.Script(k, k + 1, {{kZhong, static_cast<uint16_t>(pairsRead ? 300 : 3000)}});
+        ASSERT_EQ(ChooseSegmentation(&line.state), 1);
+        Runs chosen;
+        for (int k = 0; k < line.state.searchPathLength; ++k)
+            chosen.emplace_back(line.state.hyp.StartOf(line.state.searchPath[k]),
+                                line.state.hyp.LengthOf(line.state.searchPath[k]));
+        const Runs& singles = typical.size() > second.size() ? typical : second;
+        const Runs& pairs = typical.size() > second.size() ? second : typical;
+        EXPECT_EQ(chosen, pairsRead ? pairs : singles) << pairsRead;
+        // Only the differing stretch was read.
+        for (const auto& call : line.reader.calls) EXPECT_LT(call.first, 6);
     }
-    for (int k = 0; k < 4; ++k) {
-        const int l = 70 + k * 40;
-        boxes.push_back(Box(l, 29, l + 29, 0));
-    }
-    ScriptedLine line(boxes);
-    const SizeStat w = line.state.widthStat;
-    ASSERT_GT(w.second, 0.0f);
-    // Halves read well alone and badly together.
-    for (int k = 0; k < 4; ++k) line.reader.Script(k, k, {{'1', 300}});
-    for (int k = 4; k < 8; ++k) line.reader.Script(k, k, {{kZhong, 400}});
-    line.reader.Script(0, 1, {{kZhong, 3000}});
-    line.reader.Script(2, 3, {{kZhong, 3000}});
-    line.state.gapStat.second = std::max(line.state.gapStat.second, 1.0f);
-    ASSERT_EQ(ChooseSegmentation(&line.state), 1);
-    int singles = 0;
-    for (int k = 0; k < line.state.searchPathLength; ++k)
-        singles += line.state.hyp.LengthOf(line.state.searchPath[k]) == 1 ? 1 : 0;
-    EXPECT_EQ(singles, line.state.searchPathLength);
 }
 
 // ---------------------------------------------------------------------------
