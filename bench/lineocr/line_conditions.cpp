@@ -116,11 +116,12 @@ testkit::GreyImage CropToInk(const testkit::GreyImage& image, int border) {
 }
 
 testkit::GreyImage RenderLine(const std::string& fontFile, const std::string& text, int pixelSize, Condition condition,
-                              uint32_t seed) {
+                              uint32_t seed, int faceIndex) {
     // Borders are measured from the ink, so every face gets the same white
     // around its letters whatever its ascender and descender.
     const int tracking = condition == Condition::kEroded ? -2 : 0;
     testkit::RenderOptions options{pixelSize, pixelSize, 128, tracking};
+    options.faceIndex = faceIndex;
     if (condition == Condition::kTypeset || condition == Condition::kScreen) {
         options.shaped = true;
         options.hinting = condition == Condition::kScreen ? testkit::Hinting::kFull : testkit::Hinting::kNone;

@@ -57,8 +57,9 @@ inline constexpr ConditionInfo kAllConditions[] = {
 // Renders text at pixelSize (the text height: the em of the face) and applies
 // the condition; seed feeds the noise. Throws std::runtime_error when the font
 // cannot be loaded.
+// faceIndex picks the face of a font collection (.ttc).
 testkit::GreyImage RenderLine(const std::string& fontFile, const std::string& text, int pixelSize, Condition condition,
-                              uint32_t seed);
+                              uint32_t seed, int faceIndex = 0);
 
 // The steps, for reuse and checks.
 testkit::GreyImage GaussianBlur(const testkit::GreyImage& image, double sigma);

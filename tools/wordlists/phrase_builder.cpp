@@ -8,18 +8,36 @@
 // phrases through the conversion-table builder. Each file is read back with
 // the engine's loader: every phrase must be found, altered ones must not.
 //
+// With --context it writes the six phrase-context files of the CJK line
+// recognisers instead (read back with the engine's reader):
+//   bphrase1.big, fphrase1.big  Big5: opencc's Traditional phrases
+//   bphrase1.gbk, fphrase1.gbk  GB: opencc's Simplified phrases
+//   bphrase1.jap                Shift-JIS: mecab-ipadic surface forms, and
+//                               each noun's last character before a particle
+//   bphrase1.ksc                KS X 1001: hunspell-ko stems and the endings
+//                               list, inside words and stem end -> ending
+//
 // usage: phrase_builder <resource folder> <mecab-ipadic folder> <ko.dic> <endings file>
+//        phrase_builder --context <folder> <opencc_dict> <opencc data folder>
+//                       <mecab-ipadic folder> <ko.dic> <endings file>
 #include <dirent.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "conversion_writer.h"
+#include "iconv_decode.h"
 #include "language/chineseconv/conversion_format.h"
+#include "base/resource_path.h"
+#include "modules/chinese/chinese_context.h"
+#include "modules/cjk/cjk_code_maps.h"
+#include "modules/cjk/cjk_phrase_context.h"
 #include "opencc_text.h"
+#include "phrase_context_writer.h"
 #include "postproc/phrase/phrase_dictionary.h"
 #include "postproc/wordlists/word_list_file.h"
 #include "word_list_check.h"
@@ -111,9 +129,210 @@ bool CheckPhrases(const std::string& folder, int16_t codeType, const std::vector
     return ok;
 }
 
+// Surface forms of the mecab-ipadic files whose name starts with `prefix`
+// (all files for an empty prefix).
+bool ReadIpadicForms(const std::string& folder, const std::string& prefix, std::vector<std::u16string>* words) {
+    bool any = false;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".csv" || name.rfind(prefix, 0) != 0) continue;
+        std::vector<std::u16string> lines;
+        if (!wordlists::ReadLines(entry.path().string(), "EUC-JP", &lines)) return false;
+        for (const auto& l : lines) words->push_back(l.substr(0, l.find(u',')));
+        any = true;
+    }
+    return any;
+}
+
+// A word's characters in a double-byte set (0 for a character the set does
+// not hold as two bytes).
+std::vector<wordlists::NationalCode> Encode(tools::IconvEncoder* encoder, const std::u16string& word) {
+    std::vector<wordlists::NationalCode> out;
+    for (char16_t c : word) {
+        const std::string bytes = encoder->encode(c);
+        out.push_back(bytes.size() == 2 ? static_cast<wordlists::NationalCode>(static_cast<uint8_t>(bytes[0]) << 8 |
+                                                                               static_cast<uint8_t>(bytes[1]))
+                                        : 0);
+    }
+    return out;
+}
+
+uint16_t EngineCode(wordlists::NationalCode n) {
+    return static_cast<uint16_t>((n >> 8) | ((n & 0xFF) << 8));
+}
+
+std::u16string ToU16(const std::u32string& s) {
+    std::u16string out;
+    for (char32_t c : s) out.push_back(c <= 0xFFFF ? static_cast<char16_t>(c) : u'\0');
+    return out;
+}
+
+struct ContextFileSpec {
+    const char* name;
+    int limit;
+    std::function<int(wordlists::NationalCode)> indexOf;
+    std::function<bool(wordlists::NationalCode)> inSet;
+};
+
+bool WriteContextFile(const std::string& folder, const ContextFileSpec& spec,
+                      const wordlists::PhraseContextCounts& counts) {
+    const auto entries = counts.Ranked(spec.indexOf, spec.limit, spec.inSet);
+    if (!wordlists::WriteFileBytes(folder + spec.name, wordlists::PhraseContextFileBytes(entries, spec.limit))) {
+        std::fprintf(stderr, "phrase_builder: cannot write %s\n", spec.name);
+        return false;
+    }
+    const std::string message = wordlists::CheckPhraseContextFile(folder, spec.name, spec.limit, entries);
+    if (!message.empty()) {
+        std::fprintf(stderr, "phrase_builder: %s\n", message.c_str());
+        return false;
+    }
+    size_t codes = 0;
+    for (const auto& e : entries) codes += e.second.size();
+    std::printf("%-16s %8zu keys, %zu codes\n", spec.name, entries.size(), codes);
+    return true;
+}
+
+bool Within(int v, int lo, int hi) {
+    return v >= lo && v <= hi;
+}
+
+// The six phrase-context files.
+int BuildContextFiles(char** argv) {
+    std::string folder = argv[2];
+    if (folder.back() != '/') folder += '/';
+    std::filesystem::create_directories(folder);
+    const std::string openccDict = argv[3], openccData = argv[4], ipadic = argv[5], koDic = argv[6],
+                      endingsFile = argv[7];
+
+    std::vector<tools::OpenccEntry> st, ts;
+    if (!tools::ReadOpenccDictionary(openccDict, openccData + "/STPhrases.ocd2", folder, &st) ||
+        !tools::ReadOpenccDictionary(openccDict, openccData + "/TSPhrases.ocd2", folder, &ts)) {
+        std::fprintf(stderr, "phrase_builder: cannot read opencc's phrase tables\n");
+        return 1;
+    }
+    std::set<std::u16string> traditional, simplified;
+    for (const auto& e : ts) {
+        traditional.insert(ToU16(e.key));
+        if (!e.values.empty()) simplified.insert(ToU16(e.values[0]));
+    }
+    for (const auto& e : st) {
+        simplified.insert(ToU16(e.key));
+        if (!e.values.empty()) traditional.insert(ToU16(e.values[0]));
+    }
+    tools::IconvEncoder big5("BIG5"), gb("GB2312"), sjis("SHIFT_JIS"), ksc("EUC-KR");
+    if (!big5.ok() || !gb.ok() || !sjis.ok() || !ksc.ok()) {
+        std::fprintf(stderr, "phrase_builder: iconv lacks a legacy character set\n");
+        return 1;
+    }
+    wordlists::PhraseContextCounts big5Back, big5Front, gbBack, gbFront, japBack, kscBack;
+    for (const auto& w : traditional) {
+        const auto codes = Encode(&big5, w);
+        big5Back.AddWord(codes, false);
+        big5Front.AddWord(codes, true);
+    }
+    for (const auto& w : simplified) {
+        const auto codes = Encode(&gb, w);
+        gbBack.AddWord(codes, false);
+        gbFront.AddWord(codes, true);
+    }
+
+    std::vector<std::u16string> japanese, nouns;
+    if (!ReadIpadicForms(ipadic, "", &japanese) || !ReadIpadicForms(ipadic, "Noun", &nouns)) {
+        std::fprintf(stderr, "phrase_builder: cannot read mecab-ipadic in %s\n", ipadic.c_str());
+        return 1;
+    }
+    for (const auto& w : japanese) japBack.AddWord(Encode(&sjis, w), false);
+    const auto particles =
+        Encode(&sjis, u"\u306E\u306F\u304C\u3092\u306B\u3067\u3068\u3082");  // の は が を に で と も
+    // Each noun ending counts once per noun that ends with it.
+    for (const auto& w : nouns) {
+        if (w.empty()) continue;
+        const auto last = Encode(&sjis, w.substr(w.size() - 1))[0];
+        if (last == 0) continue;
+        for (auto p : particles) japBack.AddPair(last, p);
+    }
+
+    std::vector<std::u16string> stems, endingLines;
+    if (!wordlists::ReadHunspellStems(koDic, "UTF-8", &stems) ||
+        !wordlists::ReadLines(endingsFile, "UTF-8", &endingLines)) {
+        std::fprintf(stderr, "phrase_builder: cannot read the Korean sources\n");
+        return 1;
+    }
+    std::vector<std::vector<wordlists::NationalCode>> endings;
+    for (const auto& l : endingLines) {
+        if (!AllHangul(l)) continue;
+        endings.push_back(Encode(&ksc, l));
+        kscBack.AddWord(endings.back(), false);
+    }
+    std::set<std::u16string> roots;
+    for (const auto& w : stems) {
+        const std::u16string syllables = ComposeHangul(w);
+        if (AllHangul(syllables)) roots.insert(syllables);
+    }
+    std::set<wordlists::NationalCode> starts;
+    for (const auto& e : endings) {
+        if (!e.empty() && e[0] != 0) starts.insert(e[0]);
+    }
+    for (const auto& r : roots) {
+        const auto codes = Encode(&ksc, r);
+        kscBack.AddWord(codes, false);
+        if (codes.back() == 0) continue;
+        for (auto s : starts) kscBack.AddPair(codes.back(), s);
+    }
+
+    using engine::chinese::ContextCharIndex;
+    const auto big5Index = [](wordlists::NationalCode n) {
+        return static_cast<int>(ContextCharIndex(EngineCode(n), 1));
+    };
+    const auto gbIndex = [](wordlists::NationalCode n) { return static_cast<int>(ContextCharIndex(EngineCode(n), 2)); };
+    const auto japIndex = [](wordlists::NationalCode n) {
+        const int l = n >> 8, t = n & 0xFF;
+        return Within(l, 0x81, 0x98) && Within(t, 0x40, 0xFC) ? (l - 0x81) * 189 + (t - 0x40) : -1;
+    };
+    const auto kscIndex = [](wordlists::NationalCode n) {
+        return static_cast<int>(engine::cjk::KoreanCodeToClass(EngineCode(n)));
+    };
+    const auto big5Set = [](wordlists::NationalCode n) {
+        const int l = n >> 8, t = n & 0xFF;
+        return Within(l, 0xA1, 0xF9) && (Within(t, 0x40, 0x7E) || Within(t, 0xA1, 0xFE));
+    };
+    const auto gbSet = [](wordlists::NationalCode n) {
+        return Within(n >> 8, 0xA1, 0xF7) && Within(n & 0xFF, 0xA1, 0xFE);
+    };
+    const auto sjisSet = [](wordlists::NationalCode n) {
+        const int l = n >> 8, t = n & 0xFF;
+        return (Within(l, 0x81, 0x9F) || Within(l, 0xE0, 0xEF)) && Within(t, 0x40, 0xFC) && t != 0x7F;
+    };
+    const auto kscSet = [](wordlists::NationalCode n) {
+        return Within(n >> 8, 0xA1, 0xFE) && Within(n & 0xFF, 0xA1, 0xFE);
+    };
+    namespace cjk = engine::cjk;
+    const bool ok =
+        WriteContextFile(folder, {"bphrase1.big", cjk::kContextLimitBig5, big5Index, big5Set}, big5Back) &&
+        WriteContextFile(folder, {"fphrase1.big", cjk::kContextLimitBig5, big5Index, big5Set}, big5Front) &&
+        WriteContextFile(folder, {"bphrase1.gbk", cjk::kContextLimitGb, gbIndex, gbSet}, gbBack) &&
+        WriteContextFile(folder, {"fphrase1.gbk", cjk::kContextLimitGb, gbIndex, gbSet}, gbFront) &&
+        WriteContextFile(folder, {"bphrase1.jap", cjk::kContextLimitJapanese, japIndex, sjisSet}, japBack) &&
+        WriteContextFile(folder, {"bphrase1.ksc", cjk::kContextLimitKorean, kscIndex, kscSet}, kscBack);
+    if (!ok) return 1;
+    // A pair every Simplified text holds: 中 (D6D0) followed by 国 (B9FA).
+    engine::OcrSetResourcePath(folder.c_str());
+    const cjk::PhraseContextFile* gbFile = engine::chinese::LoadPhraseFile(nullptr, 0, 2);
+    uint8_t list[2 * wordlists::kContextCodesPerKey + 2];
+    if (gbFile == nullptr ||
+        cjk::CopyPhraseContextEntry(*gbFile, ContextCharIndex(EngineCode(0xD6D0), 2), list, sizeof list) == 0 ||
+        !cjk::PhraseContextListHolds(list, EngineCode(0xB9FA))) {
+        std::fprintf(stderr, "phrase_builder: bphrase1.gbk lacks the pair 中国\n");
+        return 1;
+    }
+    engine::chinese::ReleasePhraseContextFiles();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 8 && std::string(argv[1]) == "--context") return BuildContextFiles(argv);
     if (argc != 5) {
         std::fprintf(stderr, "usage: phrase_builder <resource folder> <mecab-ipadic folder> <ko.dic> <endings>\n");
         return 2;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "api/language_resources.h"
+#include "api/line/cjk_line_dispatch.h"
 #include "api/line/module_line.h"
 #include "base/code_table.h"
 #include "base/engine_status.h"
@@ -97,7 +98,9 @@ CjkLineRecognizerFn SetCjkLineRecognizer(CjkLineRecognizerFn fn) {
 const char* MissingLineModule(int16_t code) {
     // The CJK codes are read by the CJK line recogniser alone.
     if (code >= 1 && code <= 4) {
-        if (g_cjkRecognizer != nullptr) return nullptr;
+        // The engine's own recogniser reads only the codes it has modules for.
+        if (g_cjkRecognizer != nullptr && (g_cjkRecognizer != RecognizeCjkLine || CjkLineCodeReadable(code)))
+            return nullptr;
         return code <= 2 ? "Chinese" : code == 3 ? "Japanese" : "Korean";
     }
     static constexpr const char* kFamilyNames[kLanguageFamilyCount] = {

@@ -1,6 +1,7 @@
 #include "modules/chinese/chinese_module.h"
 
 #include "base/code_table.h"
+#include "modules/chinese/chinese_context.h"
 #include "modules/cjk/cjk_phrase_step.h"
 
 namespace engine::chinese {
@@ -69,7 +70,9 @@ void ChineseModule::FreeRecognizerData() {
     FreePhraseStep();
 }
 
-void ChineseModule::FreePhraseContextFiles() {}
+void ChineseModule::FreePhraseContextFiles() {
+    ReleasePhraseContextFiles();
+}
 
 int32_t ChineseModule::CodeToClassIndex(uint16_t code, uint16_t setWord) {
     return (setWord & cjk::kSetTraditional) ? cjk::TraditionalCodeToClass(code) : cjk::SimplifiedCodeToClass(code);

@@ -1,0 +1,282 @@
+// Chinese lines through the engine and tesseract: the sentences of
+// bench/cjk (Simplified and Traditional, cut from the Chinese texts of
+// Debian's vim-runtime, see README.md) rendered in the evaluation faces
+// Noto Sans CJK and Noto Serif CJK (SC for Simplified, TC for Traditional)
+// at 16 to 40 pixels, read by `ocrtool line IMAGE --lang 2` (or 1) and by
+// tesseract (`-l chi_sim` or `chi_tra`, `--psm 7`, one thread), one process
+// a line. Sets: clean (a white border as tall as the text), tight (1 pixel
+// of white around the ink) and eroded (-2 px tracking, so characters touch,
+// and 1-pixel scratches). White space is left out of both readings and the
+// text before comparing: Chinese sets none, and tesseract puts spaces
+// between characters.
+//
+// usage: cjk_line_bench [-j N] [--langs sim,tra] [--sets clean,tight,eroded]
+//            [--sizes 16,24,...] [--ocrtool PATH] [--resources DIR]
+//            [--tesseract PATH] [--no-tesseract] [--keep DIR] [--verbose]
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench/lineocr/bench_inputs.h"
+#include "bench/lineocr/edit_distance.h"
+#include "bench/lineocr/line_conditions.h"
+#include "bench/lineocr/line_reads.h"
+#include "bench/lineocr/normalise.h"
+#include "bench/lineocr/timed_process.h"
+#include "testkit/bmp_writer.h"
+#include "testkit/temp_dir.h"
+#include "testkit/text_render.h"
+
+namespace {
+
+struct CjkLanguage {
+    const char* name;
+    const char* title;
+    int code;
+    const char* tesseract;
+    const char* sentences;
+    const char* faceSuffix;  // the family's region: "SC" or "TC"
+};
+
+const CjkLanguage kCjkLanguages[] = {
+    {"sim", "Simplified", 2, "chi_sim", CJK_SENTENCES_DIR "/sentences_simplified.txt", "SC"},
+    {"tra", "Traditional", 1, "chi_tra", CJK_SENTENCES_DIR "/sentences_traditional.txt", "TC"},
+};
+
+struct CjkSet {
+    const char* name;
+    lineocr::Condition condition;
+};
+const CjkSet kCjkSets[] = {
+    {"clean", lineocr::Condition::kClean},
+    {"tight", lineocr::Condition::kCrop},
+    {"eroded", lineocr::Condition::kEroded},
+};
+
+struct CjkFace {
+    const char* file;
+    const char* family;  // without the region
+};
+const CjkFace kCjkFaces[] = {{"NotoSansCJK-Regular.ttc", "Noto Sans CJK"},
+                             {"NotoSerifCJK-Regular.ttc", "Noto Serif CJK"}};
+
+struct Job {
+    int language = 0, set = 0, sentence = 0, face = 0, size = 0;
+    std::string name, error;
+    lineocr::LineRead engine, tesseract;
+};
+
+std::u32string WithoutSpaces(const std::u32string& s) {
+    std::u32string out;
+    for (char32_t c : s) {
+        if (c != U' ' && c != U'\t' && c != U'\u3000') out.push_back(c);
+    }
+    return out;
+}
+
+bool Split(const std::string& list, std::vector<std::string>* out) {
+    size_t at = 0;
+    while (at <= list.size()) {
+        const size_t comma = list.find(',', at);
+        out->push_back(list.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+    return !out->empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    lineocr::CommonOptions o;
+    o.ocrtool = OCRTOOL_PATH;
+    o.resources = SKL_RESOURCE_DIR;
+    o.workers = 2;
+    std::vector<const CjkLanguage*> languages = {&kCjkLanguages[0], &kCjkLanguages[1]};
+    std::vector<const CjkSet*> sets = {&kCjkSets[0], &kCjkSets[1], &kCjkSets[2]};
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const int common = lineocr::ParseCommonOption(argc, argv, &i, &o);
+        if (common == 1) continue;
+        bool ok = common == 0;
+        if (ok && a == "--langs" && i + 1 < argc) {
+            std::vector<std::string> names;
+            Split(argv[++i], &names);
+            languages.clear();
+            for (const auto& n : names) {
+                for (const auto& l : kCjkLanguages) {
+                    if (n == l.name) languages.push_back(&l);
+                }
+            }
+            ok = languages.size() == names.size();
+        } else if (ok && a == "--sets" && i + 1 < argc) {
+            std::vector<std::string> names;
+            Split(argv[++i], &names);
+            sets.clear();
+            for (const auto& n : names) {
+                for (const auto& s : kCjkSets) {
+                    if (n == s.name) sets.push_back(&s);
+                }
+            }
+            ok = sets.size() == names.size();
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            std::fprintf(stderr,
+                         "usage: %s [-j N] [--langs sim,tra] [--sets clean,tight,eroded] [--sizes 16,24,...]\n"
+                         "          [--ocrtool PATH] [--resources DIR] [--tesseract PATH] [--no-tesseract]\n"
+                         "          [--keep DIR] [--verbose]\n",
+                         argv[0]);
+            return 2;
+        }
+    }
+    if (!lineocr::OcrtoolPresent(o.ocrtool)) return 1;
+    std::string tessVersion;
+    if (o.useTesseract) {
+        tessVersion = lineocr::TesseractVersion(o.tesseract);
+        if (tessVersion.empty()) return 1;
+        const std::string list = lineocr::RunTimed({o.tesseract, "--list-langs"}).output;
+        for (const CjkLanguage* l : languages) {
+            if (list.find(l->tesseract) == std::string::npos) {
+                std::fprintf(stderr, "tesseract has no '%s' data: run scripts/install-deps or pass --no-tesseract\n",
+                             l->tesseract);
+                return 1;
+            }
+        }
+    }
+    std::vector<std::string> fontPaths;
+    for (const CjkFace& f : kCjkFaces) {
+        const std::filesystem::path p = testkit::FindFont(f.file);
+        if (p.empty()) {
+            std::fprintf(stderr, "the face %s is missing: run scripts/install-deps\n", f.file);
+            return 1;
+        }
+        fontPaths.push_back(p.string());
+    }
+    std::vector<std::vector<std::string>> sentences;
+    for (const CjkLanguage* l : languages) {
+        sentences.push_back(lineocr::ReadCorpus(l->sentences));
+        if (sentences.back().size() < 40) {
+            std::fprintf(stderr, "fewer than 40 sentences in %s\n", l->sentences);
+            return 1;
+        }
+    }
+
+    std::optional<testkit::TempDir> temp;
+    const std::filesystem::path dir = lineocr::WorkFolder(o.keep, "cjk-line", &temp);
+    // Every sentence once a set at its own size from 16 to 40 pixels (or at
+    // every size of --sizes), the two faces in turn; the same lines in every
+    // set, so the sets differ only in their condition.
+    std::vector<Job> jobs;
+    for (int l = 0; l < static_cast<int>(languages.size()); ++l) {
+        const int count = static_cast<int>(sentences[l].size());
+        for (int set = 0; set < static_cast<int>(sets.size()); ++set) {
+            for (int s = 0; s < count; ++s) {
+                const int sizeCount = o.sizes.empty() ? 1 : static_cast<int>(o.sizes.size());
+                for (int k = 0; k < sizeCount; ++k) {
+                    Job job;
+                    job.language = l;
+                    job.set = set;
+                    job.sentence = s;
+                    job.size = o.sizes.empty() ? 16 + (count > 1 ? s * 24 / (count - 1) : 0) : o.sizes[k];
+                    job.face = (s + k) % 2;
+                    jobs.push_back(job);
+                }
+            }
+        }
+    }
+    lineocr::RunInParallel(jobs.size(), o.workers, [&](size_t i) {
+        Job& job = jobs[i];
+        const CjkLanguage& language = *languages[job.language];
+        const CjkSet& set = *sets[job.set];
+        char name[128];
+        std::snprintf(name, sizeof name, "%s-%s-%02d-%02dpx-%s", language.name, set.name, job.sentence + 1, job.size,
+                      job.face == 0 ? "sans" : "serif");
+        job.name = name;
+        const std::filesystem::path image = dir / (job.name + ".bmp");
+        const uint32_t seed = 20261213u + 104729u * static_cast<uint32_t>(language.code) +
+                              7919u * static_cast<uint32_t>(job.sentence) + static_cast<uint32_t>(job.size);
+        try {
+            const std::string family = std::string(kCjkFaces[job.face].family) + " " + language.faceSuffix;
+            const int faceIndex = testkit::FindFaceIndex(fontPaths[job.face], family);
+            if (faceIndex < 0) throw std::runtime_error("no face " + family);
+            testkit::WriteBmp(image, lineocr::RenderLine(fontPaths[job.face], sentences[job.language][job.sentence],
+                                                         job.size, set.condition, seed, faceIndex));
+        } catch (const std::exception& e) {
+            job.error = e.what();
+            return;
+        }
+        job.engine = lineocr::ReadLine(
+            {o.ocrtool, "line", image.string(), "--lang", std::to_string(language.code), "--resources", o.resources});
+        if (o.useTesseract) {
+            job.tesseract =
+                lineocr::ReadLine({o.tesseract, image.string(), "stdout", "-l", language.tesseract, "--psm", "7"},
+                                  {"OMP_THREAD_LIMIT=1"});
+        }
+        if (o.keep.empty()) std::filesystem::remove(image);
+    });
+
+    const size_t setCount = sets.size();
+    std::vector<lineocr::LineTally> languageSets(languages.size() * setCount), faces(2);
+    std::map<int, lineocr::LineTally> sizes;
+    lineocr::LineTally all;
+    std::vector<std::string> misreads;
+    for (const Job& job : jobs) {
+        if (!job.error.empty()) {
+            std::fprintf(stderr, "%s: %s\n", job.name.c_str(), job.error.c_str());
+            return 1;
+        }
+        const std::u32string ref = WithoutSpaces(testkit::DecodeUtf8(sentences[job.language][job.sentence]));
+        const std::u32string engine = WithoutSpaces(job.engine.text);
+        const std::u32string tess = WithoutSpaces(job.tesseract.text);
+        const size_t engineErrors = EditDistance(engine, ref);
+        const size_t tessErrors = o.useTesseract ? EditDistance(tess, ref) : 0;
+        languageSets[static_cast<size_t>(job.language) * setCount + static_cast<size_t>(job.set)].Add(
+            job.engine, job.tesseract, ref.size(), engineErrors, tessErrors);
+        faces[static_cast<size_t>(job.face)].Add(job.engine, job.tesseract, ref.size(), engineErrors, tessErrors);
+        sizes[job.size / 8 * 8].Add(job.engine, job.tesseract, ref.size(), engineErrors, tessErrors);
+        all.Add(job.engine, job.tesseract, ref.size(), engineErrors, tessErrors);
+        if (o.verbose && (engineErrors != 0 || tessErrors != 0)) {
+            misreads.push_back(job.name + "\n  text:      " + sentences[job.language][job.sentence] +
+                               "\n  engine:    " + lineocr::EncodeUtf8(engine) +
+                               (o.useTesseract ? "\n  tesseract: " + lineocr::EncodeUtf8(tess) : std::string()));
+        }
+    }
+    std::printf("sets");
+    for (const CjkSet* s : sets) std::printf(" %s", s->name);
+    std::printf("; faces Noto Sans CJK and Noto Serif CJK (SC / TC) in turn; ");
+    std::printf(o.sizes.empty() ? "16-40 px, one size a sentence\n" : "every sentence at every size\n");
+    std::printf("engine: %s line IMAGE --lang CODE", std::filesystem::path(o.ocrtool).filename().string().c_str());
+    if (o.useTesseract) std::printf("; %s -l LANG --psm 7, OMP_THREAD_LIMIT=1", tessVersion.c_str());
+    std::printf("; %d workers\n", o.workers);
+    std::printf(
+        "CER = edit distance / reference length (white space left out); empty = no text;\n"
+        "ms/line = wall time of the process, cpu ms = its CPU time\n\n");
+    lineocr::PrintTallyHeader("language, set", o.useTesseract);
+    for (size_t l = 0; l < languages.size(); ++l) {
+        for (size_t s = 0; s < setCount; ++s) {
+            char label[64];
+            std::snprintf(label, sizeof label, "%s %s", languages[l]->title, sets[s]->name);
+            lineocr::PrintTallyRow(label, languageSets[l * setCount + s], o.useTesseract);
+        }
+    }
+    lineocr::PrintTallyRow("all", all, o.useTesseract);
+    std::printf("\n");
+    lineocr::PrintTallyHeader("face, size (all)", o.useTesseract);
+    lineocr::PrintTallyRow("Noto Sans CJK", faces[0], o.useTesseract);
+    lineocr::PrintTallyRow("Noto Serif CJK", faces[1], o.useTesseract);
+    for (const auto& [size, tally] : sizes) {
+        char label[64];
+        std::snprintf(label, sizeof label, "%d-%d px", size, size + 7);
+        lineocr::PrintTallyRow(label, tally, o.useTesseract);
+    }
+    if (o.verbose) {
+        std::printf("\n");
+        for (const std::string& m : misreads) std::printf("%s\n", m.c_str());
+    }
+    return 0;
+}

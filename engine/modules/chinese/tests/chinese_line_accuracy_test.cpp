@@ -1,0 +1,319 @@
+// Rendered Chinese lines read end to end by the Chinese line recogniser with
+// the committed recogniser and phrase-context files: the character boxes come
+// from a flood fill of the rendered ink (pieces that share their columns
+// joined), not from the engine's layout stages.
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/bitmap_record.h"
+#include "base/layout_tree.h"
+#include "base/resource_path.h"
+#include "modules/chinese/chinese_context.h"
+#include "modules/chinese/chinese_line.h"
+#include "modules/cjk/cjk_code_maps.h"
+#include "modules/cjk/cjk_phrase_context.h"
+#include "testkit/text_render.h"
+
+using namespace engine;
+
+namespace {
+
+// The engine codes (lead byte low) of UTF-8 text in Big5 or GB2312; a space
+// stays a space.
+std::vector<uint16_t> RenderedLineCodes(const std::string& utf8, bool simplified) {
+    std::vector<uint16_t> codes;
+    iconv_t cd = iconv_open(simplified ? "GB2312" : "BIG5", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return codes;
+    std::string in = utf8;
+    std::string out(in.size() * 2 + 8, '\0');
+    char* ip = in.data();
+    char* op = out.data();
+    size_t il = in.size(), ol = out.size();
+    const size_t r = iconv(cd, &ip, &il, &op, &ol);
+    iconv_close(cd);
+    if (r == static_cast<size_t>(-1)) return codes;
+    out.resize(out.size() - ol);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const auto b = static_cast<uint8_t>(out[i]);
+        if (b < 0x80) {
+            codes.push_back(b);
+        } else if (i + 1 < out.size()) {
+            codes.push_back(static_cast<uint16_t>(b | static_cast<uint8_t>(out[i + 1]) << 8));
+            ++i;
+        }
+    }
+    return codes;
+}
+
+// The rendered page as the engine's one-bit bottom-up image.
+struct RenderedLineImage {
+    std::vector<uint8_t> block;
+    BITMAPPTR record{};
+    explicit RenderedLineImage(const testkit::BitImage& bits) {
+        const uint64_t stride = BitmapStride(bits.width, 1);
+        block.assign(kBitmapHeaderSize + 8 + stride * bits.height, 0xFF);
+        record = BitmapRecordInBlock(block.data(), 2);
+        *record.header = tagBITMAPINFOHEADER{};
+        record.header->biSize = kBitmapHeaderSize;
+        record.header->biWidth = bits.width;
+        record.header->biHeight = bits.height;
+        record.header->biPlanes = 1;
+        record.header->biBitCount = 1;
+        record.header->biSizeImage = static_cast<uint32_t>(stride * bits.height);
+        for (int y = 0; y < bits.height; ++y) {
+            uint8_t* row = record.bits + (bits.height - 1 - y) * stride;
+            for (int x = 0; x < bits.width; ++x) {
+                if (bits.ink(x, y)) row[x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
+            }
+        }
+    }
+};
+
+// 8-connected ink pieces of the image (node convention, rows from the
+// bottom), pieces whose columns overlap by half the narrower one joined,
+// left to right.
+std::vector<BoxRect> FloodFillBoxes(const testkit::BitImage& bits) {
+    std::vector<int> label(static_cast<size_t>(bits.width) * bits.height, -1);
+    std::vector<BoxRect> boxes;
+    std::vector<std::pair<int, int>> stack;
+    for (int y0 = 0; y0 < bits.height; ++y0) {
+        for (int x0 = 0; x0 < bits.width; ++x0) {
+            if (!bits.ink(x0, y0) || label[static_cast<size_t>(y0) * bits.width + x0] >= 0) continue;
+            const int id = static_cast<int>(boxes.size());
+            int l = x0, r = x0, t = y0, b = y0;
+            stack.push_back({x0, y0});
+            label[static_cast<size_t>(y0) * bits.width + x0] = id;
+            while (!stack.empty()) {
+                const auto [x, y] = stack.back();
+                stack.pop_back();
+                l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y);
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = x + dx, ny = y + dy;
+                        if (nx < 0 || ny < 0 || nx >= bits.width || ny >= bits.height || !bits.ink(nx, ny)) continue;
+                        int& slot = label[static_cast<size_t>(ny) * bits.width + nx];
+                        if (slot >= 0) continue;
+                        slot = id;
+                        stack.push_back({nx, ny});
+                    }
+                }
+            }
+            boxes.push_back({static_cast<int16_t>(l), static_cast<int16_t>(bits.height - 1 - t),
+                             static_cast<int16_t>(r), static_cast<int16_t>(bits.height - 1 - b)});
+        }
+    }
+    std::sort(boxes.begin(), boxes.end(), [](const BoxRect& a, const BoxRect& b) { return a.left < b.left; });
+    std::vector<BoxRect> joined;
+    for (const BoxRect& box : boxes) {
+        bool merged = false;
+        for (BoxRect& j : joined) {
+            const int overlap = std::min(j.right, box.right) - std::max(j.left, box.left) + 1;
+            const int narrower = std::min(j.right - j.left, box.right - box.left) + 1;
+            if (2 * overlap >= narrower) {
+                j = {std::min(j.left, box.left), std::max(j.top, box.top), std::max(j.right, box.right),
+                     std::min(j.bottom, box.bottom)};
+                merged = true;
+                break;
+            }
+        }
+        if (!merged) joined.push_back(box);
+    }
+    std::sort(joined.begin(), joined.end(), [](const BoxRect& a, const BoxRect& b) { return a.left < b.left; });
+    return joined;
+}
+
+struct RenderedLineCase {
+    const char* what;
+    const char* font;
+    const char* family;
+    const char* text;
+    int pixelSize;
+    bool simplified;
+    int maxErrors;  // edit distance allowed
+    bool sideways;  // each character turned a quarter anticlockwise, read with rotation 1
+};
+
+// The characters of the text set one under another and the column turned a
+// quarter anticlockwise: a horizontal line of sideways characters, the first
+// at the left.
+testkit::BitImage SidewaysLine(const std::filesystem::path& font, const std::string& text,
+                               const testkit::RenderOptions& options) {
+    std::vector<testkit::BitImage> glyphs;
+    int width = 0, height = options.margin;
+    const int gap = std::max(2, options.pixelSize / 6);
+    for (char32_t c : testkit::DecodeUtf8(text)) {
+        std::string one;
+        if (c < 0x80) {
+            one.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            one += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+        } else {
+            one += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                    static_cast<char>(0x80 | (c & 0x3F))};
+        }
+        testkit::RenderOptions o = options;
+        o.margin = 0;
+        glyphs.push_back(testkit::RenderText(font, one, o).bits);
+        width = std::max(width, glyphs.back().width);
+        height += glyphs.back().height + gap;
+    }
+    height += options.margin;
+    width += 2 * options.margin;
+    // The column, then turned: (x, y) goes to (y, width - 1 - x).
+    std::vector<uint8_t> column(static_cast<size_t>(width) * height, 0);
+    int top = options.margin;
+    for (const auto& g : glyphs) {
+        const int left = (width - g.width) / 2;
+        for (int y = 0; y < g.height; ++y)
+            for (int x = 0; x < g.width; ++x) column[static_cast<size_t>(top + y) * width + left + x] = g.ink(x, y);
+        top += g.height + gap;
+    }
+    testkit::BitImage out;
+    out.width = height;
+    out.height = width;
+    out.stride = (out.width + 7) / 8;
+    out.bits.assign(static_cast<size_t>(out.stride) * out.height, 0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (!column[static_cast<size_t>(y) * width + x]) continue;
+            const int nx = y, ny = width - 1 - x;
+            out.bits[static_cast<size_t>(ny) * out.stride + nx / 8] |= static_cast<uint8_t>(0x80 >> (nx % 8));
+        }
+    }
+    return out;
+}
+
+size_t RenderedLineErrors(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+
+class ChineseRenderedLine : public testing::Test {
+protected:
+    void SetUp() override {
+        m_saved = OcrResourcePath();
+        OcrSetResourcePath(SKL_CJK_DATA_DIR "/");
+        chinese::ReleasePhraseContextFiles();
+    }
+    void TearDown() override {
+        chinese::ReleasePhraseContextFiles();
+        OcrSetResourcePath(m_saved.c_str());
+    }
+
+    // The codes the recogniser writes into the line's children.
+    static std::vector<uint16_t> Read(const RenderedLineCase& c) {
+        const auto font = testkit::FindFont(c.font);
+        EXPECT_FALSE(font.empty()) << c.font;
+        testkit::RenderOptions options;
+        options.pixelSize = c.pixelSize;
+        options.margin = c.pixelSize / 2;
+        options.faceIndex = testkit::FindFaceIndex(font, c.family);
+        const testkit::BitImage bits =
+            c.sideways ? SidewaysLine(font, c.text, options) : testkit::RenderText(font, c.text, options).bits;
+        RenderedLineImage image(bits);
+        const std::vector<BoxRect> boxes = FloodFillBoxes(bits);
+        std::vector<LayoutNode> pool(boxes.size() + 64);
+        LayoutTree tree{};
+        LayoutTree::Init(pool.data(), &tree, static_cast<uint32_t>(pool.size()), static_cast<uint32_t>(pool.size()), 0);
+        const BoxRect all{0, static_cast<int16_t>(bits.height - 1), static_cast<int16_t>(bits.width - 1), 0};
+        LayoutNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, all, 0);
+        LayoutNode* line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, all, 0);
+        LayoutNode* prev = nullptr;
+        for (const BoxRect& b : boxes) prev = LayoutTree::InsertChar(&tree, line, prev, nullptr, b, 0);
+        const uint16_t flags = static_cast<uint16_t>(0xC0 | (c.simplified ? 0x20 : 0x10));
+        EXPECT_EQ(chinese::RecognizeTextLine(&tree, line, c.sideways ? 1 : 0, 0, flags, false, image.record, false,
+                                             c.simplified, false),
+                  1);
+        std::vector<uint16_t> codes;
+        for (const LayoutNode* n = line->child; n != nullptr; n = n->next)
+            codes.push_back(n->cand.count > 0 ? n->cand.codes[0] : 0);
+        return codes;
+    }
+
+private:
+    std::string m_saved;
+};
+
+}  // namespace
+
+// Lines the stages built so far read exactly, and lines whose pieces and
+// letters wait for the line rules and the fixes by context: 川 drawn as
+// three strokes stays "Jll" and 個's left part stays a digit beside its
+// right part until the stroke and narrow-piece rules merge them; '0' and 'u'
+// come back as 'O' and 'U' until the case fixes. Their bounds are the
+// errors the line has now, so that none is added unnoticed.
+TEST_F(ChineseRenderedLine, SentencesReadAsTheirText) {
+    const RenderedLineCase cases[] = {
+        {"even spacing, Simplified", "NotoSansCJK-Regular.ttc", "Noto Sans CJK SC", "我们今天去北京学习中文", 32, true,
+         0, false},
+        {"even spacing, Traditional", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK TC", "我們今天去北京學習中文", 32,
+         false, 0, false},
+        {"brackets", "NotoSansCJK-Regular.ttc", "Noto Sans CJK TC", "「我們」的《文章》", 32, false, 0, false},
+        {"sideways", "NotoSansCJK-Regular.ttc", "Noto Sans CJK SC", "我们今天去北京学习中文", 32, true, 0, true},
+        {"characters in pieces, Simplified", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK SC", "八个小孩在北川玩", 30,
+         true, 4, false},
+        {"characters in pieces, Traditional", "NotoSansCJK-Regular.ttc", "Noto Sans CJK TC", "八個小孩在北川玩", 30,
+         false, 4, false},
+        {"digits and Latin words", "NotoSansCJK-Regular.ttc", "Noto Sans CJK SC", "版本2024的Linux系统", 32, true, 2,
+         false},
+    };
+    for (const RenderedLineCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint16_t> expected = RenderedLineCodes(c.text, c.simplified);
+        ASSERT_FALSE(expected.empty());
+        const std::vector<uint16_t> read = Read(c);
+        std::string shown;
+        for (uint16_t code : read) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%04X ", code);
+            shown += hex;
+        }
+        EXPECT_LE(RenderedLineErrors(read, expected), static_cast<size_t>(c.maxErrors)) << shown;
+    }
+}
+
+// The committed phrase-context files open with their limits and hold pairs
+// every text of their language has.
+TEST_F(ChineseRenderedLine, CommittedContextFilesHoldKnownPairs) {
+    struct Pair {
+        const char* file;
+        int32_t limit;
+        int32_t keyIndex;
+        uint16_t related;  // engine code
+    };
+    const Pair pairs[] = {
+        // 中 then 国 / 國; 国 / 國 after 中.
+        {"bphrase1.gbk", cjk::kContextLimitGb, chinese::ContextCharIndex(0xD0D6, chinese::kContextSetGb), 0xFAB9},
+        {"fphrase1.gbk", cjk::kContextLimitGb, chinese::ContextCharIndex(0xFAB9, chinese::kContextSetGb), 0xD0D6},
+        {"bphrase1.big", cjk::kContextLimitBig5, chinese::ContextCharIndex(0xA4A4, chinese::kContextSetBig5), 0xEAB0},
+        {"fphrase1.big", cjk::kContextLimitBig5, chinese::ContextCharIndex(0xEAB0, chinese::kContextSetBig5), 0xA4A4},
+        // 日本 in Shift-JIS: 日 93FA, 本 967B; key (0x93 - 0x81) x 189 + (0xFA - 0x40).
+        {"bphrase1.jap", cjk::kContextLimitJapanese, (0x93 - 0x81) * 189 + (0xFA - 0x40), 0x7B96},
+        // 한국 in KS X 1001: 한 C7D1, 국 B1B9.
+        {"bphrase1.ksc", cjk::kContextLimitKorean, cjk::KoreanCodeToClass(0xD1C7), 0xB9B1},
+    };
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(p.file);
+        cjk::PhraseContextFile file;
+        ASSERT_TRUE(cjk::OpenPhraseContextFile(p.file, "TEST", p.limit, &file));
+        uint8_t list[2 * chinese::kContextCheckChars + 2];
+        EXPECT_GT(cjk::CopyPhraseContextEntry(file, p.keyIndex, list, sizeof list), 0);
+        EXPECT_TRUE(cjk::PhraseContextListHolds(list, p.related));
+        cjk::ClosePhraseContextFile(&file);
+    }
+}

@@ -1,0 +1,125 @@
+#include "modules/cjk/cjk_line_segment.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#include "base/engine_status.h"
+
+namespace engine::cjk {
+
+int HypothesisStore::Create(int boxCount) {
+    m_boxCount = 0;
+    m_records.clear();
+    m_states.clear();
+    if (boxCount < 1) return kStatusBadArgument;
+    try {
+        const size_t total = static_cast<size_t>(boxCount) * kMaxSegmentBoxes;
+        m_records.assign(total, SegmentHypothesis{});
+        m_states.assign(total, kHypUntouched);
+    } catch (const std::bad_alloc&) {
+        m_records.clear();
+        m_states.clear();
+        return kStatusBadArgument;
+    }
+    m_boxCount = boxCount;
+    return kStatusOk;
+}
+
+int HypothesisStore::Index(int start, int length) const {
+    if (start < 0 || length < 1 || length > kMaxSegmentBoxes) return -1;
+    if (start + length > m_boxCount) return -1;
+    return start + (length - 1) * m_boxCount;
+}
+
+BoxRect HypothesisStore::UnionBox(int first, int last) const {
+    BoxRect box = at(first).box;
+    for (int k = first + 1; k <= last; ++k) {
+        const BoxRect& b = at(k).box;
+        box.top = std::max(box.top, b.top);
+        box.bottom = std::min(box.bottom, b.bottom);
+    }
+    box.right = at(last).box.right;
+    return box;
+}
+
+void HypothesisStore::SetUnionBox(int h) {
+    at(h).box = UnionBox(StartOf(h), LastOf(h));
+    at(h).value = at(StartOf(h)).value;
+}
+
+int64_t StretchScore(const HypothesisStore& store, const uint16_t* path, int begin, int end) {
+    int64_t sum = 0;
+    for (int k = begin; k < end; ++k) {
+        const int h = path[k];
+        if (!store.Valid(h)) continue;
+        sum += static_cast<int64_t>(store.at(h).score) * store.LengthOf(h);
+    }
+    return sum;
+}
+
+int64_t SolveSegmentLattice(int n, const int64_t* costs, std::vector<LatticeRun>* runs) {
+    if (n < 1 || costs == nullptr || runs == nullptr) return -1;
+    // Row r: divisions with exactly r runs of two or more boxes; a cell
+    // holds the best cost of the boxes 0..c and the length of its last run.
+    const int rows = n / 2 + 1;
+    struct Cell {
+        int64_t best;
+        int last;
+    };
+    std::vector<Cell> table;
+    std::vector<LatticeRun> out;
+    try {
+        table.assign(static_cast<size_t>(rows) * n, Cell{kLatticeImpossible, 0});
+        out.reserve(static_cast<size_t>(n));
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    auto cell = [&](int r, int c) -> Cell& { return table[static_cast<size_t>(r) * n + c]; };
+    auto cost = [&](int start, int length) {
+        return costs[static_cast<size_t>(start) * kMaxSegmentBoxes + length - 1];
+    };
+    // The best cost of boxes 0..c with r merged runs; an empty prefix costs 0
+    // with no merged run.
+    auto prefix = [&](int r, int c) -> int64_t {
+        if (c < 0) return r == 0 ? 0 : kLatticeImpossible;
+        return cell(r, c).best;
+    };
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < n; ++c) {
+            Cell best{kLatticeImpossible, 0};
+            for (int length = 1; length <= kMaxSegmentBoxes && length <= c + 1; ++length) {
+                const int from = length == 1 ? r : r - 1;
+                if (from < 0) continue;
+                const int64_t before = prefix(from, c - length);
+                const int64_t own = cost(c - length + 1, length);
+                if (before >= kLatticeImpossible || own >= kLatticeImpossible) continue;
+                const int64_t total = before + own;
+                if (total < best.best) best = Cell{total, length};
+            }
+            cell(r, c) = best;
+        }
+    }
+    int bestRow = -1;
+    for (int r = 0; r < rows; ++r) {
+        if (cell(r, n - 1).best >= kLatticeImpossible) continue;
+        if (bestRow < 0 || cell(r, n - 1).best < cell(bestRow, n - 1).best) bestRow = r;
+    }
+    if (bestRow < 0) {
+        // Every division holds an impossible run: the single boxes.
+        for (int c = n - 1; c >= 0; --c) out.push_back(LatticeRun{c, 1});
+        runs->swap(out);
+        return kLatticeImpossible;
+    }
+    for (int r = bestRow, c = n - 1; c >= 0;) {
+        const int length = cell(r, c).last;
+        out.push_back(LatticeRun{c - length + 1, length});
+        if (length > 1) --r;
+        c -= length;
+    }
+    const int64_t total = cell(bestRow, n - 1).best;
+    runs->swap(out);
+    return total;
+}
+
+}  // namespace engine::cjk

@@ -1,0 +1,163 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/box_rect.h"
+#include "base/layout_tree.h"
+#include "modules/cjk/cjk_classifier.h"
+
+// CJK line segmentation shared by the Chinese, Japanese and Korean line
+// recognisers: the store of character hypotheses of a line (every run of one
+// to six neighbouring boxes), the comparison of two segmentations of one line
+// stretch by stretch, and the minimum-cost lattice that divides a range of
+// boxes into characters. The costs and the recognition of a hypothesis are
+// the modules' own; they reach the classifier through SegmentClassifier so
+// that tests can script what each run of boxes reads.
+namespace engine::cjk {
+
+// A character hypothesis holds one to six neighbouring boxes.
+constexpr int kMaxSegmentBoxes = 6;
+// Hypothesis states.
+constexpr uint16_t kHypUntouched = 0;
+constexpr uint16_t kHypBoxSet = 1;
+constexpr uint16_t kHypRecognised = 2;
+constexpr uint16_t kHypChosen = 3;
+// The score of a hypothesis too wide to be one character.
+constexpr int32_t kTooWideScore = 30000;
+
+// One candidate character of a line: a run of neighbouring boxes.
+struct SegmentHypothesis {
+    BoxRect box{};      // node convention: left of the first box, highest top, right of the last box, lowest bottom
+    int16_t value = 0;  // the 16-bit value of the first box's node (0 on merged runs the search proposes)
+    CandidateList cand{};
+    int32_t score = 0;  // best distance plus the module's shape and code penalties; smaller is better
+};
+
+// The hypotheses of a line of N boxes: the run of L boxes (1..6) starting at
+// box s has index s + (L - 1) * N, so the first N records are the single
+// boxes. A parallel state per hypothesis reads kHyp*; the segmentation
+// search of a second pitch keeps its own state array (SpareStates).
+class HypothesisStore {
+public:
+    // N boxes (at least 1): 6 * N zeroed records and states. kStatusOk, or
+    // kStatusBadArgument for N < 1 or no memory (the store is then empty).
+    int Create(int boxCount);
+
+    int boxCount() const { return m_boxCount; }
+    int size() const { return static_cast<int>(m_records.size()); }
+
+    // The index of the run of `length` boxes from box `start`; -1 when the
+    // run does not lie inside the line or is longer than six boxes.
+    int Index(int start, int length) const;
+    // The run of boxes first..last; -1 as Index.
+    int IndexOfRange(int first, int last) const { return Index(first, last - first + 1); }
+    bool Valid(int h) const { return h >= 0 && h < size(); }
+    int StartOf(int h) const { return h % m_boxCount; }
+    int LengthOf(int h) const { return h / m_boxCount + 1; }
+    int LastOf(int h) const { return StartOf(h) + LengthOf(h) - 1; }
+
+    SegmentHypothesis& at(int h) { return m_records[static_cast<size_t>(h)]; }
+    const SegmentHypothesis& at(int h) const { return m_records[static_cast<size_t>(h)]; }
+    uint16_t& state(int h) { return m_states[static_cast<size_t>(h)]; }
+    uint16_t state(int h) const { return m_states[static_cast<size_t>(h)]; }
+    std::vector<uint16_t>& states() { return m_states; }
+
+    // The union of the single boxes first..last (left of first, right of
+    // last, highest top, lowest bottom).
+    BoxRect UnionBox(int first, int last) const;
+    // Gives hypothesis h the union box of its boxes and the first box's
+    // value.
+    void SetUnionBox(int h);
+
+private:
+    int m_boxCount = 0;
+    std::vector<SegmentHypothesis> m_records;
+    std::vector<uint16_t> m_states;
+};
+
+// The score of a stretch of path entries: score times boxes, summed.
+int64_t StretchScore(const HypothesisStore& store, const uint16_t* path, int begin, int end);
+
+// Two segmentations of one line compared stretch by stretch. Both paths
+// cover the line's boxes from box 0 in order. They are walked together; a
+// stretch opens where their entries start at the same box but differ, and
+// closes where they next start at the same box (or at the end). Each closed
+// stretch is judged by `judge`(beginA, endA, beginB, endB) (entry ranges,
+// end exclusive), true when side A wins it. The walk stops as soon as the
+// win counts differ by more than one.
+struct PathComparison {
+    int winsA = 0;
+    int winsB = 0;
+};
+template <typename Judge>
+PathComparison CompareSegmentationPaths(const HypothesisStore& store, const uint16_t* pathA, int lengthA,
+                                        const uint16_t* pathB, int lengthB, Judge&& judge) {
+    PathComparison result;
+    auto startOf = [&store](uint16_t h) { return store.Valid(h) ? store.StartOf(h) : 0; };
+    auto apart = [&result] { return result.winsA - result.winsB > 1 || result.winsB - result.winsA > 1; };
+    auto close = [&](int beginA, int endA, int beginB, int endB) {
+        if (judge(beginA, endA, beginB, endB)) {
+            ++result.winsA;
+        } else {
+            ++result.winsB;
+        }
+    };
+    bool open = false;
+    int openA = 0, openB = 0;
+    int i = 0, j = 0;
+    while (i < lengthA && j < lengthB && !apart()) {
+        const int sa = startOf(pathA[i]);
+        const int sb = startOf(pathB[j]);
+        if (sa == sb) {
+            if (open) {
+                close(openA, i, openB, j);
+                open = false;
+                if (apart()) return result;
+            }
+            if (pathA[i] != pathB[j]) {
+                open = true;
+                openA = i;
+                openB = j;
+            }
+            ++i;
+            ++j;
+        } else if (sa < sb) {
+            ++i;
+        } else {
+            ++j;
+        }
+    }
+    if (open && !apart()) close(openA, lengthA, openB, lengthB);
+    return result;
+}
+
+// The lattice: the cheapest division of n boxes (offsets 0..n-1 of a range)
+// into runs of one to six boxes. costs[s * 6 + L - 1] is the cost of the
+// run of L boxes from offset s (kLatticeImpossible when it cannot be a
+// character, and for runs past the range's end). The divisions are ranked
+// by total cost; on a tie the one with fewer merged runs wins, and within a
+// division count the one whose last run is shorter. The runs are written to
+// `runs` from the last to the first.
+constexpr int64_t kLatticeImpossible = 10000000;
+struct LatticeRun {
+    int start;  // offset in the range
+    int length;
+};
+// The best total, or -1 when n < 1 or no memory (runs untouched).
+int64_t SolveSegmentLattice(int n, const int64_t* costs, std::vector<LatticeRun>* runs);
+
+// A classifier that stands in for a module's own reading of its line
+// hypotheses (the module's own reading, with its phrase-context files, runs
+// when none is given): tests script what each run of boxes reads.
+class SegmentClassifier {
+public:
+    virtual ~SegmentClassifier() = default;
+    // Reads the character image of the run of boxes firstBox..lastBox whose
+    // preceding character is contextCode (0 none). The classifier's status
+    // (0 read).
+    virtual int Classify(const CharImage& image, uint16_t contextCode, int firstBox, int lastBox,
+                         CandidateList* out) = 0;
+};
+
+}  // namespace engine::cjk
