@@ -29,10 +29,10 @@
 #include <string>
 #include <vector>
 
+#include "base/resource_path.h"
 #include "conversion_writer.h"
 #include "iconv_decode.h"
 #include "language/chineseconv/conversion_format.h"
-#include "base/resource_path.h"
 #include "modules/chinese/chinese_context.h"
 #include "modules/cjk/cjk_code_maps.h"
 #include "modules/cjk/cjk_phrase_context.h"

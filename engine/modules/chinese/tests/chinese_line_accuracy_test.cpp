@@ -304,8 +304,9 @@ TEST_F(ChineseRenderedLine, CommittedContextFilesHoldKnownPairs) {
         {"fphrase1.big", cjk::kContextLimitBig5, chinese::ContextCharIndex(0xEAB0, chinese::kContextSetBig5), 0xA4A4},
         // 日本 in Shift-JIS: 日 93FA, 本 967B; key (0x93 - 0x81) x 189 + (0xFA - 0x40).
         {"bphrase1.jap", cjk::kContextLimitJapanese, (0x93 - 0x81) * 189 + (0xFA - 0x40), 0x7B96},
-        // 한국 in KS X 1001: 한 C7D1, 국 B1B9.
-        {"bphrase1.ksc", cjk::kContextLimitKorean, cjk::KoreanCodeToClass(0xD1C7), 0xB9B1},
+        // 한다 in KS X 1001 (한 C7D1, 다 B4D9): a stem's end before an ending, the
+        // pairs that lead the Korean entries.
+        {"bphrase1.ksc", cjk::kContextLimitKorean, cjk::KoreanCodeToClass(0xD1C7), 0xD9B4},
     };
     for (const Pair& p : pairs) {
         SCOPED_TRACE(p.file);
