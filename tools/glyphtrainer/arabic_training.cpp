@@ -281,7 +281,8 @@ std::vector<std::u32string> ArabicWords(size_t count, uint64_t seed) {
 
 std::vector<Sample> RenderArabicWordParts(const std::vector<std::string>& faces, const std::vector<int>& sizes,
                                           const std::vector<std::u32string>& words, const std::vector<int>& thresholds,
-                                          std::vector<std::string>* missing, ArabicTally* tally, bool keepPixels) {
+                                          std::vector<std::string>* missing, ArabicTally* tally, bool keepPixels,
+                                          std::vector<uint16_t>* shapeCodes) {
     std::vector<Sample> out;
     ArabicTally local;
     ArabicTally& t = tally ? *tally : local;
@@ -334,7 +335,13 @@ std::vector<Sample> RenderArabicWordParts(const std::vector<std::string>& faces,
                         const ArabicModule::PartImage& p = parts[k];
                         Sample s =
                             FromPixels(units[units.size() - 1 - k].cls, p.width, p.height, p.pixels.data(), keepPixels);
-                        if (!s.features.empty()) out.push_back(std::move(s));
+                        if (s.features.empty()) continue;
+                        out.push_back(std::move(s));
+                        if (shapeCodes != nullptr) {
+                            static constexpr uint16_t kByForm[] = {0x1, 0x2, 0x4, 0x8};
+                            const uint16_t code = kByForm[p.form & 3];
+                            shapeCodes->push_back(static_cast<uint16_t>(p.markCount != 0 ? code << 4 : code));
+                        }
                     }
                 }
             }

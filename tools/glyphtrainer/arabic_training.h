@@ -45,12 +45,14 @@ struct ArabicSampleSets {
     ArabicTally trainTally;
 };
 
-// The letter parts of `words` shaped in `faces` at `sizes` (threshold 128),
-// labelled with their classes (with their pixels when asked).
+// The letter parts of `words` shaped in `faces` at `sizes` and
+// `thresholds`, labelled with their classes (with their pixels when asked);
+// `shapeCodes`, when given, receives each sample's positional shape code
+// (0x1-0x80 by form and marks, low parts taken as ordinary ones).
 std::vector<Sample> RenderArabicWordParts(const std::vector<std::string>& faces, const std::vector<int>& sizes,
                                           const std::vector<std::u32string>& words, const std::vector<int>& thresholds,
                                           std::vector<std::string>* missing, ArabicTally* tally,
-                                          bool keepPixels = false);
+                                          bool keepPixels = false, std::vector<uint16_t>* shapeCodes = nullptr);
 
 // The samples of one set (the 241 classes or the 70 ligatures).
 ArabicSampleSets RenderArabicSamples(const Alphabet* alphabet, const std::vector<std::string>& latinFaces, bool quick,
