@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -13,6 +16,8 @@
 
 #include "modules/arabic/arabic_module.h"
 #include "modules/common/line_recognition.h"
+#include "packed_line_image.h"
+#include "testkit/text_render.h"
 
 namespace engine::arabic {
 namespace {
@@ -353,6 +358,61 @@ TEST(ArabicClosingPasses, SplitsLigaturesAndBaseLetters) {
     EXPECT_EQ(c[0]->right, c[1]->right);
     EXPECT_EQ(c[2]->distances[0], 900);
     EXPECT_EQ(c[2]->candidateCount, 1);
+}
+
+// A weak isolated part without marks that a ligature fits: the three
+// ligature codes take slots 0-2, the slots from 3 on keep their classes.
+TEST(ArabicRecognition, LigatureTakesTheFirstSlotsOnly) {
+    const std::filesystem::path font = testkit::FindFont("Amiri-Regular.ttf");
+    if (font.empty()) GTEST_SKIP() << "fonts-hosny-amiri missing";
+    testkit::RenderOptions options;
+    options.pixelSize = 40;
+    const testkit::RenderedText r = testkit::RenderText(font, "\uFC42", options);  // LAM WITH MEEM
+    ASSERT_FALSE(r.boxes.empty());
+    const testkit::InkBox& b = r.boxes[0];
+    ASSERT_FALSE(b.empty());
+    PassLine t;
+    ArabicCharNode* p =
+        t.Add(0, static_cast<int16_t>(b.width() - 1), kLetterPart, {0xFEDD, 0xFEE1, 0xFE8D, 0xFEA9, 0xFEAD, 0xFEB1},
+              static_cast<int16_t>(b.height() - 1), 0);
+    p->distances[0] = 4000;
+    const size_t w = static_cast<size_t>(b.width()), h = static_cast<size_t>(b.height());
+    p->bitmap = static_cast<uint8_t*>(std::malloc(w * h));
+    ASSERT_NE(p->bitmap, nullptr);
+    for (size_t y = 0; y < h; ++y)
+        for (size_t x = 0; x < w; ++x)
+            p->bitmap[(h - 1 - y) * w + x] =
+                r.bits.ink(b.left + static_cast<int>(x), b.top + static_cast<int>(y)) ? 0 : 255;
+    LineContext context;
+    ASSERT_TRUE(ArabicModule::CreateClassifiers(&context));
+    EXPECT_TRUE(ArabicModule::RecognizeLigatures(context, t.line));
+    ArabicModule::DestroyClassifiers(&context);
+    EXPECT_EQ(p->candidateCount, 6);
+    EXPECT_EQ(p->classes[0], 0xFC42);
+    for (int i = 0; i < 3; ++i) EXPECT_GE(p->classes[i], kFirstLigatureCode) << i;
+    EXPECT_EQ(ArabicModule::CodeAt(p, 3), 0xFEA9);
+    EXPECT_EQ(ArabicModule::CodeAt(p, 5), 0xFEB1);
+    EXPECT_EQ(p->ligatureCheck, 1);
+}
+
+// Random one-bit lines read with every class allowed: the recognition, the
+// ligature reading and the closing passes run on whatever parts they give.
+TEST(ArabicClosingPasses, RandomLinesRunThrough) {
+    std::vector<uint8_t> out(modules::kWideLineResultBytes, 0);
+    std::mt19937 random(78);
+    for (int i = 0; i < 24; ++i) {
+        testkit::GreyImage g;
+        g.width = 20 + static_cast<int>(random() % 200);
+        g.height = 8 + static_cast<int>(random() % 40);
+        g.pixels.resize(static_cast<size_t>(g.width) * g.height);
+        const unsigned density = 1 + random() % 5;
+        for (auto& p : g.pixels) p = random() % 8 < density ? 0 : 255;
+        module_tests::LineImage image(g);
+        if (ArabicModule::RecognizeLine(out.data(), 7, 2, image.record)) {
+            const int count = out[0] | (out[1] << 8);
+            EXPECT_LE(count, 256);
+        }
+    }
 }
 
 }  // namespace
