@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,6 +17,8 @@
 #include "arabic_training.h"
 #include "glyph_samples.h"
 #include "modules/arabic/arabic_module.h"
+#include "modules/tests/packed_line_image.h"
+#include "testkit/text_render.h"
 
 namespace engine::arabic {
 namespace {
@@ -88,6 +91,61 @@ TEST(ArabicClassifier, DistanceScaleHoldsOnCalibrationFaces) {
     EXPECT_GE(confident, 85.0);
     EXPECT_GT(medianWrong, medianRight);
     EXPECT_GE(top1, 68.0);
+}
+
+size_t EditDistanceOf(const std::u32string& a, const std::u32string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+
+// Lines of Arabic words shaped in the held-out faces come back letter by
+// letter: the module's entries (visual order) read right to left give the
+// sentence, lam-alef as LAM then ALEF, word spaces where the words part.
+TEST(ArabicLines, HeldOutFacesReadInReadingOrder) {
+    const char* const sentences[] = {"كتب الولد درسه في المدرسة", "ذهب الطالب إلى المكتبة صباحا",
+                                     "تعمل شركة كبيرة في صناعة السيارات", "قرأت مقالا عن الفضاء"};
+    size_t errors = 0, length = 0, lines = 0;
+    for (const std::string& face : glyphsamples::ArabicEvaluationFaces()) {
+        const std::filesystem::path font = testkit::FindFont(face);
+        if (font.empty()) GTEST_SKIP() << face << " missing: run scripts/install-deps";
+        for (int size : {24, 32, 40})
+            for (const char* sentence : sentences) {
+                testkit::RenderOptions options;
+                options.pixelSize = size;
+                options.margin = size;
+                options.shaped = true;
+                const testkit::RenderedText r = testkit::RenderText(font, sentence, options);
+                module_tests::LineImage image(r.grey);
+                std::vector<uint8_t> out(modules::kWideLineResultBytes, 0);
+                ASSERT_TRUE(ArabicModule::RecognizeLine(out.data(), 7, 2, image.record)) << face << " " << size;
+                const int count = out[0] | (out[1] << 8);
+                std::u32string read;
+                for (int i = count - 1; i >= 0; --i) {
+                    const size_t e = 2 + 12 * static_cast<size_t>(i);
+                    read.push_back(static_cast<char32_t>(out[e] | (out[e + 1] << 8)));
+                }
+                const std::u32string want = testkit::DecodeUtf8(sentence);
+                errors += EditDistanceOf(read, want);
+                length += want.size();
+                ++lines;
+            }
+    }
+    const double cer = 100.0 * static_cast<double>(errors) / static_cast<double>(std::max<size_t>(1, length));
+    std::printf("%zu lines, %zu characters: CER %.2f %%\n", lines, length, cer);
+    // The committed sets read these lines at 19.5 % (the module alone, the
+    // line as rendered: the line driver's preparation is not run; 24 px
+    // Naskh loses most ALEFs of the article).
+    EXPECT_LT(cer, 25.0);
 }
 
 }  // namespace
