@@ -48,6 +48,7 @@ TEST(ArabicClassifier, DistanceScaleHoldsOnCalibrationFaces) {
     std::vector<std::string> missing;
     std::vector<uint16_t> shapes;
     const std::vector<std::u32string> words = glyphsamples::ArabicWords(120, 20261212 + 7);
+    if (words.empty()) GTEST_SKIP() << "no Arabic word list: install hunspell-ar (scripts/install-deps)";
     const std::vector<glyphsamples::Sample> samples = glyphsamples::RenderArabicWordParts(
         glyphsamples::ArabicCalibrationFaces(), {28, 40}, words, {128}, &missing, nullptr, true, &shapes);
     if (!missing.empty()) GTEST_SKIP() << missing[0] << " missing: run scripts/install-deps";
