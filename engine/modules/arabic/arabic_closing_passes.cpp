@@ -160,7 +160,10 @@ void SettleWord(WordRecord& w) {
                 if (node->distances[j] >= limit) break;
                 ++m;
             }
-            PromoteFirst(node, 0, m, IsPresentationForm);
+            // Candidates 1..m are the close ones: the first Arabic form among
+            // the first candidate and them moves to the front (taking only
+            // 0..m-1 would leave a single close candidate never looked at).
+            PromoteFirst(node, 0, m + 1, IsPresentationForm);
         }
     } else if (w.digit == M || w.latin == M) {
         const bool digits = w.digit == M;

@@ -252,6 +252,20 @@ TEST(ArabicClosingPasses, WordScriptAndPunctuationByPosition) {
         EXPECT_EQ(ArabicModule::CodeAt(d, 0), 0x0660);
         EXPECT_EQ(ArabicModule::CodeAt(e, 0), 0x0667);
     }
+    // In an Arabic word a mark read first gives way to an Arabic form when
+    // that is the one close candidate (within 1.5 times the distance), not
+    // when it is farther.
+    for (const auto& [distance, promoted] : {std::pair{1400, true}, std::pair{1500, false}}) {
+        PassLine t;
+        for (int i = 0; i < 4; ++i)
+            t.Add(static_cast<int16_t>(10 * i), static_cast<int16_t>(10 * i + 9), kLetterPart, {0xFE91});
+        ArabicCharNode* r = t.Add(40, 45, kLetterPart, {'(', 0xFEAD, ')'});
+        r->distances[0] = 1000;
+        r->distances[1] = static_cast<uint16_t>(distance);
+        r->distances[2] = 2000;
+        ArabicModule::HarmoniseWordScript(t.line);
+        EXPECT_EQ(ArabicModule::CodeAt(r, 0), promoted ? 0xFEAD : '(') << distance;
+    }
     // A Latin word keeps its letters; an Arabic look-alike in it takes the
     // Latin candidate.
     {
