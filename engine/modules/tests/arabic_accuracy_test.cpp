@@ -143,7 +143,7 @@ TEST(ArabicLines, HeldOutFacesReadInReadingOrder) {
     }
     const double cer = 100.0 * static_cast<double>(errors) / static_cast<double>(std::max<size_t>(1, length));
     std::printf("%zu lines, %zu characters: CER %.2f %%\n", lines, length, cer);
-    // The committed sets read these lines at 19.5 % (the module alone, the
+    // The committed sets read these lines at 18.6 % (the module alone, the
     // line as rendered: the line driver's preparation is not run; 24 px
     // Naskh loses most ALEFs of the article).
     EXPECT_LT(cer, 25.0);
