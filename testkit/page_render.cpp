@@ -99,7 +99,7 @@ PageComposer::PageComposer(int width, int height)
       glyph_(static_cast<size_t>(width) * height, 0) {}
 
 int PageComposer::AddLine(const std::filesystem::path& font, const std::string& utf8, int pixelSize, int x,
-                          int baseline, int block, int faceIndex) {
+                          int baseline, int block, int faceIndex, int tracking) {
     ShapedFont& f = CachedFont(font, pixelSize, faceIndex);
     const int id = static_cast<int>(lineBlock_.size());
     lineBlock_.push_back(block);
@@ -127,7 +127,7 @@ int PageComposer::AddLine(const std::filesystem::path& font, const std::string& 
                 if (cov >= 128) label_[k] = id + 1, glyph_[k] = glyphId + 1;
             }
         }
-        penX += pos[i].x_advance;
+        penX += pos[i].x_advance + int64_t{tracking} * 64;
         penY -= pos[i].y_advance;
     }
     return id;

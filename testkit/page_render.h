@@ -53,9 +53,10 @@ public:
     // Draws a shaped line whose pen starts at x on the baseline y; the line
     // counts as one printed line of `block`. faceIndex picks the face of a
     // font collection (.ttc). Returns the index of the line.
+    // `tracking` pixels are added after every glyph (negative: tighter).
     // Throws std::runtime_error when the font or face cannot be loaded.
     int AddLine(const std::filesystem::path& font, const std::string& utf8, int pixelSize, int x, int baseline,
-                int block = 0, int faceIndex = 0);
+                int block = 0, int faceIndex = 0, int tracking = 0);
     // Draws a column of vertical text: the characters one below the other
     // from `top` down, each centred in an em square whose left edge is x,
     // `pitch` pixels apart (0: the em size). Punctuation takes its vertical

@@ -1,11 +1,11 @@
-// Arabic line recognition on lines that hold Latin words and numbers
-// (sentences.txt beside this file): each sentence laid out right to left as
-// a reader sees it (the Arabic words shaped in Noto Naskh Arabic or Noto
-// Sans Arabic, the Latin words and numbers in DejaVu Sans, left to right),
-// 20 to 40 pixels, and read by `ocrtool line IMAGE --lang 28` and by
+// Arabic line recognition on lines that hold Latin words and numbers and on
+// Arabic lines drawn clean, tight and eroded (sentences.txt beside this
+// file): each sentence laid out right to left as a reader sees it (the
+// Arabic words shaped in Noto Naskh Arabic or Noto Sans Arabic, the Latin
+// words and numbers in DejaVu Sans, left to right), 16 to 40 pixels, and read by `ocrtool line IMAGE --lang 28` and by
 // tesseract (`-l ara+eng --psm 7`, one thread), one process a line for both.
 //
-// usage: arabic_line_bench [-j N] [--sets mixed] [--sizes 20,28,...] [--corpus FILE]
+// usage: arabic_line_bench [-j N] [--sets mixed,clean,tight,eroded] [--sizes 20,28,...] [--corpus FILE]
 //            [--ocrtool PATH] [--resources DIR] [--tesseract PATH] [--no-tesseract]
 //            [--keep DIR] [--verbose]
 //
@@ -37,14 +37,21 @@
 
 namespace {
 
-// The sets of the bench; the clean, tight and eroded sets of Arabic lines
-// join them with the Arabic module's own bench figures.
+// The sets of the bench: the mixed lines, and Arabic lines without Latin
+// words drawn three ways: clean (a border one em wide), tight (one pixel of
+// white around the ink) and eroded (glyphs 2 px closer than the face sets
+// them, two 1-px white scratches across the line).
+enum class Style { kClean, kTight, kEroded };
 struct SetInfo {
     const char* name;
     const char* section;  // of the sentence file
     int smallest, largest;
+    Style style = Style::kClean;
 };
-constexpr SetInfo kSets[] = {{"mixed", "mixed", 20, 40}};
+constexpr SetInfo kSets[] = {{"mixed", "mixed", 20, 40},
+                             {"clean", "arabic", 16, 40, Style::kClean},
+                             {"tight", "arabic", 16, 40, Style::kTight},
+                             {"eroded", "arabic", 16, 40, Style::kEroded}};
 
 constexpr const char* kArabicFaces[] = {"NotoNaskhArabic-Regular.ttf", "NotoSansArabic-Regular.ttf"};
 constexpr const char* kLatinFace = "DejaVuSans.ttf";
@@ -102,7 +109,7 @@ bool IsLatinWord(const std::string& word) {
 // leftward, a Latin word or number left to right within, consecutive Latin
 // words as one left-to-right run; a white border one em wide around the ink.
 testkit::GreyImage RenderMixedLine(const std::string& arabicFace, const std::string& latinFace,
-                                   const std::string& sentence, int size) {
+                                   const std::string& sentence, int size, Style style, unsigned seed) {
     const std::vector<std::string> words = Words(sentence);
     // Runs in reading order: Arabic words alone, Latin words together.
     std::vector<std::pair<bool, std::string>> runs;
@@ -121,16 +128,17 @@ testkit::GreyImage RenderMixedLine(const std::string& arabicFace, const std::str
         widths.push_back(testkit::ShapedAdvance(latin ? latinFace : arabicFace, text, size));
         total += widths.back() + space;
     }
-    const int margin = size;
-    testkit::PageComposer page(total + 4 * margin, 3 * size + 2 * margin);
-    const int baseline = margin + 2 * size;
-    int right = total + 2 * margin;
+    const int margin = style == Style::kTight ? 1 : size;
+    const int tracking = style == Style::kEroded ? -2 : 0;
+    testkit::PageComposer page(total + 4 * size, 5 * size);
+    const int baseline = 3 * size;
+    int right = total + 2 * size;
     for (size_t i = 0; i < runs.size(); ++i) {
         right -= widths[i];
-        page.AddLine(runs[i].first ? latinFace : arabicFace, runs[i].second, size, right, baseline);
+        page.AddLine(runs[i].first ? latinFace : arabicFace, runs[i].second, size, right, baseline, 0, 0, tracking);
         right -= space;
     }
-    const testkit::GreyImage grey = page.Finish(0.0, 1).grey;
+    testkit::GreyImage grey = page.Finish(0.0, 1).grey;
     int left = grey.width, top = grey.height, rightInk = -1, bottom = -1;
     for (int y = 0; y < grey.height; ++y)
         for (int x = 0; x < grey.width; ++x)
@@ -139,6 +147,20 @@ testkit::GreyImage RenderMixedLine(const std::string& arabicFace, const std::str
                 top = std::min(top, y), bottom = std::max(bottom, y);
             }
     if (rightInk < 0) return grey;
+    if (style == Style::kEroded) {
+        // Two scratches from the left edge of the ink to the right, each at
+        // a row inside the ink, one pixel of paper wide.
+        unsigned state = seed * 2654435761u + 1;
+        auto next = [&] { return state = state * 1664525u + 1013904223u, state >> 8; };
+        for (int k = 0; k < 2; ++k) {
+            const int y0 = top + static_cast<int>(next() % static_cast<unsigned>(bottom - top + 1));
+            const int y1 = top + static_cast<int>(next() % static_cast<unsigned>(bottom - top + 1));
+            for (int x = left; x <= rightInk; ++x) {
+                const int y = y0 + (y1 - y0) * (x - left) / std::max(1, rightInk - left);
+                grey.pixels[static_cast<size_t>(y) * grey.width + x] = 255;
+            }
+        }
+    }
     testkit::GreyImage out;
     out.width = rightInk - left + 1 + 2 * margin;
     out.height = bottom - top + 1 + 2 * margin;
@@ -194,10 +216,11 @@ struct LatinTally {
 int main(int argc, char** argv) {
     Options o;
     if (!ParseOptions(argc, argv, &o)) {
-        std::fprintf(stderr,
-                     "usage: %s [-j N] [--sets mixed] [--sizes 20,28,...] [--corpus FILE] [--ocrtool PATH]\n"
-                     "          [--resources DIR] [--tesseract PATH] [--no-tesseract] [--keep DIR] [--verbose]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s [-j N] [--sets mixed,clean,tight,eroded] [--sizes 20,28,...] [--corpus FILE] [--ocrtool PATH]\n"
+            "          [--resources DIR] [--tesseract PATH] [--no-tesseract] [--keep DIR] [--verbose]\n",
+            argv[0]);
         return 2;
     }
     std::map<std::string, std::vector<std::string>> sections;
@@ -263,7 +286,8 @@ int main(int argc, char** argv) {
         const std::filesystem::path image = dir / (job.name + ".bmp");
         try {
             testkit::WriteBmp(
-                image, RenderMixedLine(faces[job.face], latin[0], (*sentences[job.set])[job.sentence], job.size));
+                image, RenderMixedLine(faces[job.face], latin[0], (*sentences[job.set])[job.sentence], job.size,
+                                       o.sets[job.set].style, static_cast<unsigned>(job.sentence * 64 + job.size)));
         } catch (const std::exception& e) {
             job.error = e.what();
             return;

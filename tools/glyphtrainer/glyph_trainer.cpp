@@ -25,8 +25,10 @@
 #include <string>
 #include <vector>
 
+#include "arabic_training.h"
 #include "cjk_trainer.h"
 #include "glyph_samples.h"
+#include "modules/arabic/arabic_module.h"
 #include "modules/common/glyph_features.h"
 #include "modules/common/ligatures.h"
 #include "modules/common/prototype_classifier.h"
@@ -785,6 +787,21 @@ SampleSets RenderSamples(const Plans& p, std::vector<std::string>* missing) {
         s.measure = std::move(t.measure);
         return s;
     }
+    if (glyphsamples::IsArabicAlphabet(p.train.alphabet)) {
+        // Letter parts cut by the Arabic module's stages from shaped words
+        // (arabic_training.h); Latin classes from this trainer's Latin
+        // training faces.
+        glyphsamples::ArabicSampleSets a =
+            glyphsamples::RenderArabicSamples(p.train.alphabet, p.train.fonts, gQuick, kSeed, missing);
+        s.train = std::move(a.train);
+        s.calibrate = std::move(a.calibrate);
+        s.measure = std::move(a.measure);
+        s.trainTally.glyphs = a.trainTally.words;
+        s.trainTally.matched = a.trainTally.kept;
+        s.trainTally.broken = a.trainTally.leftOut;
+        s.trainTally.pieces = a.trainTally.codePoints;
+        return s;
+    }
     if (glyphsamples::IsThaiAlphabet(p.train.alphabet)) {
         // Thai and Latin classes from faces of their own (thai_training.h);
         // the Latin ones from this trainer's Latin training faces.
@@ -816,7 +833,7 @@ struct SetRecipe {
     SetConfig config;
 };
 
-enum class Module { kEnglish, kWestEuropean, kSecondEnglish, kLigatures, kThai, kThaiMarks };
+enum class Module { kEnglish, kWestEuropean, kSecondEnglish, kLigatures, kThai, kThaiMarks, kArabic };
 
 }  // namespace
 
@@ -825,7 +842,7 @@ int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr,
                      "usage: glyph_trainer <out.cpp> <manifest.txt> [--westeuro | --english2 | --ligatures | --thai | "
-                     "--thai-marks] "
+                     "--thai-marks | --arabic] "
                      "[--quick | --tally "
                      "[calibration|evaluation]]\n"
                      "  --english2: the second English module's two sets, set 0 its 62 classes (shift 6) and set 1\n"
@@ -853,6 +870,9 @@ int main(int argc, char** argv) {
             module = Module::kThai;
             gAlphabet = &glyphsamples::ThaiAlphabet();
             gShift = 6;
+        } else if (arg == "--arabic") {
+            module = Module::kArabic;
+            gAlphabet = &glyphsamples::ArabicAlphabet();
         } else if (arg == "--thai-marks") {
             module = Module::kThaiMarks;
             gAlphabet = &glyphsamples::ThaiMarkAlphabet();
@@ -896,6 +916,11 @@ int main(int argc, char** argv) {
             // (trained on the slanted cuts of the same families).
             recipes = {{&glyphsamples::ThaiAlphabet(), 6, {0.01, 0.75, 4, 4, kSeed + 10, 1, 1.0}},
                        {&glyphsamples::ThaiSlantedAlphabet(), 6, {0.1, 0.75, 4, 4, kSeed + 30, 1, 1.0}}};
+            break;
+        case Module::kArabic:
+            // Set 1 the 241 classes, set 2 the 70 two-letter ligatures.
+            recipes = {{&glyphsamples::ArabicAlphabet(), 7, {0.1, 0.75, 3, 3, kSeed + 10, 1, 1.0}},
+                       {&glyphsamples::ArabicLigatureAlphabet(), 5, {0.1, 0.75, 2, 2, kSeed + 30, 1, 1.0}}};
             break;
         case Module::kThaiMarks:
             // The Thai marks read apart from their consonant.
@@ -965,12 +990,15 @@ int main(int argc, char** argv) {
     std::ofstream out(argv[1], std::ios::binary);
     // The tables keep the generator's layout: clang-format leaves them alone.
     const bool thai = module == Module::kThai || module == Module::kThaiMarks;
-    const char* const header = thai                               ? "modules/thai/thai_classes.h"
+    const bool arabic = module == Module::kArabic;
+    const char* const header = arabic                             ? "modules/arabic/arabic_module.h"
+                               : thai                             ? "modules/thai/thai_classes.h"
                                : module == Module::kWestEuropean  ? "modules/westeuro/westeuro_classes.h"
                                : module == Module::kSecondEnglish ? "modules/english2/english2_classes.h"
                                : module == Module::kLigatures     ? "modules/common/ligatures.h"
                                                                   : "modules/english/english_classifier_tables.h";
-    const char* const space = thai                               ? "engine::thai"
+    const char* const space = arabic                             ? "engine::arabic"
+                              : thai                             ? "engine::thai"
                               : module == Module::kWestEuropean  ? "engine::westeuro"
                               : module == Module::kSecondEnglish ? "engine::english2"
                               : module == Module::kLigatures     ? "engine::modules::ligatures"
@@ -1023,6 +1051,7 @@ int main(int argc, char** argv) {
                  : module == Module::kWestEuropean  ? " (West European classes)"
                  : module == Module::kSecondEnglish ? " (second English module)"
                  : module == Module::kLigatures     ? " (ligature set of the Latin modules)"
+                 : module == Module::kArabic        ? " (Arabic module)"
                                                     : "")
              << "\n"
              << "seed " << kSeed << (quick ? " quick" : "") << "\n";
@@ -1050,7 +1079,23 @@ int main(int argc, char** argv) {
                  << Join(glyphsamples::ThaiCalibrationFaces()) << " at 16 20 24 32, measured there at 28 40; "
                  << "evaluation faces " << Join(glyphsamples::ThaiEvaluationFaces())
                  << " never trained or calibrated on\n";
-    if (module == Module::kThai) {
+    if (module == Module::kArabic)
+        manifest << "set 0: the 241 classes, shift 7: Arabic classes 96-240 from letter parts cut by the module's "
+                    "own stages from words of the hunspell Arabic list shaped with HarfBuzz (each part labelled with "
+                    "its letter's positional form from the shaped characters' ink boxes; words whose part count "
+                    "differs from their letter count left out), in "
+                 << Join(glyphsamples::ArabicTrainingFaces())
+                 << " at 16 20 24 32 40 px, thresholds 110 150, with the rarely cut classes (fewer than 40 parts) "
+                    "also drawn as their code points; Latin classes 0-95 from the Latin training fonts below at 14 "
+                    "20 28 40 px; words "
+                 << first.trainTally.glyphs << ", kept " << first.trainTally.matched << ", left out "
+                 << first.trainTally.broken << ", code-point samples " << first.trainTally.pieces
+                 << "; set 1: the 70 ligatures, shift 5, their presentation-form code points in the faces that "
+                    "draw them; calibrated on "
+                 << Join(glyphsamples::ArabicCalibrationFaces())
+                 << " (Latin: the calibration faces below) at 16 20 24 32, measured there at 28 40; evaluation faces "
+                 << Join(glyphsamples::ArabicEvaluationFaces()) << " never trained or calibrated on\n";
+    if (module == Module::kThai || module == Module::kArabic) {
         manifest << "Latin training fonts (their upright or slanted faces): " << Join(p.train.fonts) << "\n";
     } else if (module != Module::kThaiMarks) {
         manifest << "training fonts: " << Join(p.train.fonts) << "\n"

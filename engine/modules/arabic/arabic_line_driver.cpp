@@ -2,9 +2,9 @@
 // table of steps. A step that fails ends the line; the caller destroys the
 // tree.
 //
-// The letter recognition and the closing passes have their places in the
-// table and change nothing yet (the recognition waits for the Arabic
-// prototype sets): letter parts are written with code 0.
+// Letter parts are recognised against the module's prototype sets, the
+// closing passes settle separators, scripts, split and joined letters and
+// ligatures, and every part leaves with its nominal letter's code.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -24,6 +24,23 @@ struct Step {
 };
 
 bool Idle(ArabicLine&) {
+    return true;
+}
+
+// The ten closing passes, with the ligature recognition between the sixth
+// and the seventh.
+bool ClosingPasses(ArabicLine& s) {
+    ArabicModule::PruneSeparators(s.tree, s.line, s.ascenderHeight);
+    ArabicModule::HarmoniseWordScript(s.line);
+    ArabicModule::FixPunctuationByPosition(s.line, s.penWidth);
+    ArabicModule::MergeTwoPartLetters(s.tree, s.line, s.labels, s.penWidth, s.markHeight);
+    ArabicModule::RecoverJoinedMarks(s.line, *s.labels, s.penWidth, s.tallHeight, s.markWidth, s.markHeight);
+    ArabicModule::PromoteByStructure(s.line, s.penWidth, s.tallHeight, s.markWidth, s.markHeight);
+    if (!ArabicModule::RecognizeLigatures(*s.context, s.line)) return false;
+    if (!ArabicModule::SplitCompositeParts(s.tree, s.line, *s.labels, s.tallHeight)) return false;
+    ArabicModule::ResolveYehRehLigature(s.line);
+    if (!ArabicModule::DecomposeLigatures(s.tree, s.line)) return false;
+    ArabicModule::MapToBaseLetters(s.line);
     return true;
 }
 
@@ -143,23 +160,31 @@ constexpr Step kSteps[] = {
          modules::MeasureGlyphSizes(s.line, &s.typicalWidth, &s.typicalHeight);
          return true;
      }},
-    {"letter recognition", Idle},
-    {"closing passes", Idle},
+    {"letter recognition",
+     [](ArabicLine& s) {
+         return ArabicModule::RecognizeAllComponents(*s.context, s.line, s.typicalWidth, s.typicalHeight, s.options);
+     }},
+    {"closing passes", ClosingPasses},
     {"done", Idle},
 };
 static_assert(std::size(kSteps) == 30);
 
+// The first step of the recognition.
+constexpr size_t kRecognitionStep = 27;
+static_assert(kRecognitionStep < std::size(kSteps));
+
 }  // namespace
 
-bool ArabicModule::RecognizeLineImpl(ArabicLine& state) {
+bool ArabicModule::RecognizeLineImpl(ArabicLine& state, bool partsOnly) {
     if (state.tree == nullptr || state.width <= 0 || state.height <= 0) return false;
     if (state.tree->layout == nullptr) UseArabicNodes(state.tree);
     // The label image, reused by the retry of a fragmented line.
     std::vector<uint16_t> store(static_cast<size_t>(state.width) * state.height, 0);
     LabelImage labels{store.data(), state.width, state.height, 0};
     state.labels = &labels;
-    for (const Step& step : kSteps)
-        if (!step.run(state)) {
+    const size_t end = partsOnly ? kRecognitionStep : std::size(kSteps);
+    for (size_t i = 0; i < end; ++i)
+        if (!kSteps[i].run(state)) {
             state.labels = nullptr;
             return false;
         }

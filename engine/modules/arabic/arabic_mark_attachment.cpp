@@ -41,9 +41,11 @@ int32_t FirstBaseline(const ArabicCharNode* p) {
 
 // Links `mark` after the last mark of the part's chain; the mark's side is
 // taken against the part's first baseline, the part's side combines its
-// marks' sides.
+// marks' sides. A letter part that becomes a mark lets go of its column
+// arrays (no stage reads a mark's).
 void AppendMark(ArabicCharNode* part, ArabicCharNode* mark, bool sideFromBaseline = true) {
     mark->partKind = kMarkPart;
+    ArabicCharNode::Release(mark);
     mark->nextMark = nullptr;
     if (sideFromBaseline) mark->markSide = mark->bottom < FirstBaseline(part) ? 1 : 0;
     ArabicCharNode** tail = &part->nextMark;

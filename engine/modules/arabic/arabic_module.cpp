@@ -36,12 +36,11 @@ const modules::ModuleDescription& Description() {
     static const modules::ModuleDescription description = {
         .classCount = kClassCount,
         .alphabet = kClassAlphabet.data(),
-        .kindBits = kNoClassBytes,
+        .kindBits = kClassKindTable.data(),
         .categories = kClassCategoryTable.data(),
         .groups = kLookAlikeGroups,
         .groupCount = kLookAlikeGroupCount,
-        // The trained prototype sets come with the letter recognition.
-        .sets = nullptr,
+        .sets = kClassifierSets,
         .featureLength = modules::kFeatureLength,
         .projectedLength = 64,
         .candidatesKept = modules::kMaxCandidates,
@@ -180,7 +179,7 @@ const modules::LangModule& ArabicModule::State() {
 bool ArabicModule::CreateClassifiers(LineContext* context) {
     if (EndsOnMemoryShortage([&] {
             context->first = modules::NewClassifierRecord(Description(), kClassCount, kFirstClassifierShift);
-            context->second = modules::NewClassifierRecord(Description(), kClassCount, kSecondClassifierShift);
+            context->second = modules::NewClassifierRecord(Description(), kLigatureCount, kSecondClassifierShift);
         }))
         return true;
     DestroyClassifiers(context);
@@ -220,6 +219,45 @@ bool ArabicModule::RecognizeLine(uint8_t* result, int16_t options, int16_t, BITM
     if (!EndsOnMemoryShortage([&] { recognised = RecognizeLineImpl(state); }) || !recognised) return false;
     WriteResult(result, FirstLine(&tree), height);
     return true;
+}
+
+bool ArabicModule::CutPartImages(BITMAPPTR image, std::vector<PartImage>* parts) {
+    if (parts == nullptr) return false;
+    parts->clear();
+    int32_t width = 0, height = 0;
+    if (!modules::LineImageSize(image, &width, &height)) return false;
+    LineContext context;
+    LayoutTree tree;
+    UseArabicNodes(&tree);
+    TreeGuard treeGuard{&tree};
+    State();
+    context.module = &MutableState();
+    context.tree = &tree;
+    context.image = image;
+    ArabicLine state;
+    state.context = &context;
+    state.tree = &tree;
+    state.image = image;
+    state.options = 7;
+    state.width = width;
+    state.height = height;
+    bool cut = false;
+    return EndsOnMemoryShortage([&] {
+               cut = RecognizeLineImpl(state, true);
+               if (!cut) return;
+               for (const CharNode* c = FirstLine(&tree)->firstChild; c != nullptr; c = c->next) {
+                   if (!IsLetterPartNode(c) || c->bitmap == nullptr) continue;
+                   PartImage part;
+                   part.left = c->left, part.top = c->top, part.right = c->right, part.bottom = c->bottom;
+                   part.form = AsArabic(c)->form;
+                   part.markCount = AsArabic(c)->markCount;
+                   part.width = CharWidth(c);
+                   part.height = CharHeight(c);
+                   part.pixels.assign(c->bitmap, c->bitmap + static_cast<size_t>(part.width) * part.height);
+                   parts->push_back(std::move(part));
+               }
+           }) &&
+           cut;
 }
 
 void ArabicModule::WriteResult(uint8_t* result, const CharNode* line, int height) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/engine_status.h"
@@ -297,8 +298,12 @@ void CaseRules(const LangModule& module, CharNode* n, int category, const Neighb
 
 }  // namespace
 
-void PromoteCandidate(CharNode* node, int index) {
-    if (index > 0 && index < kCandidateSlots) MoveCandidateToFront(node->classes, node->distances, index);
+void PromoteCandidate(CharNode* node, int index, PromoteMove move) {
+    if (index <= 0 || index >= kCandidateSlots) return;
+    if (move == PromoteMove::kSwapClasses)
+        std::swap(node->classes[0], node->classes[index]);
+    else
+        MoveCandidateToFront(node->classes, node->distances, index);
 }
 
 uint16_t NodeCode(const LangModule& module, const CharNode* node) {
@@ -319,10 +324,10 @@ int FindCandidate(const LangModule& module, const CharNode* node, uint16_t code,
     return kNoIndex;
 }
 
-int PromoteIfPresent(const LangModule& module, CharNode* node, uint16_t code) {
+int PromoteIfPresent(const LangModule& module, CharNode* node, uint16_t code, PromoteMove move) {
     const int k = FindCandidate(module, node, code);
     if (k < 0) return 0;
-    PromoteCandidate(node, k);
+    PromoteCandidate(node, k, move);
     return 1;
 }
 

@@ -16,13 +16,16 @@ namespace engine::modules {
 uint16_t NodeCode(const LangModule& module, const CharNode* node);
 bool HasRuleClass(const LangModule& module, uint16_t cls, RuleClass set);
 
-// Candidate `index` moves to the front with its distance; the ones before it
-// move back one place.
-void PromoteCandidate(CharNode* node, int index);
+// How a promotion moves a candidate to the front: kShift moves it with its
+// distance and the ones before it back one place; kSwapClasses exchanges the
+// classes of slot 0 and slot `index` and leaves the distances where they are
+// (the Arabic module's closing passes).
+enum class PromoteMove : uint8_t { kShift, kSwapClasses };
+void PromoteCandidate(CharNode* node, int index, PromoteMove move = PromoteMove::kShift);
 // Position of `code` among candidates from..count-1, -1 when absent.
 int FindCandidate(const LangModule& module, const CharNode* node, uint16_t code, int from = 1);
 // Moves `code` to the front when it is a candidate after the first.
-int PromoteIfPresent(const LangModule& module, CharNode* node, uint16_t code);
+int PromoteIfPresent(const LangModule& module, CharNode* node, uint16_t code, PromoteMove move = PromoteMove::kShift);
 // Moves `code` to the front when its distance x 10 is below the first
 // distance x ratio (ratio + 1 when the first distance is under 1400).
 int PromoteIfCloser(const LangModule& module, CharNode* node, uint16_t code, int ratio);

@@ -1,0 +1,433 @@
+// The Arabic module's letter recognition and closing passes on hand-built
+// nodes: the candidate lists of each shape, the ligature thresholds, the
+// separators kept by width, the word script, the two-part letters, the
+// structure promotions and the ligatures taken apart into letters.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <random>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "modules/arabic/arabic_module.h"
+#include "modules/common/line_recognition.h"
+#include "packed_line_image.h"
+#include "testkit/text_render.h"
+
+namespace engine::arabic {
+namespace {
+
+// A line of hand-built Arabic nodes; candidates given by their codes.
+struct PassLine {
+    LayoutTree tree;
+    CharNode* line = nullptr;
+    PassLine() {
+        UseArabicNodes(&tree);
+        EXPECT_TRUE(LayoutTree::Create(&tree, 100, 50));
+        CharNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, {0, 0, 0, 0}, 0);
+        line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, {0, 0, 0, 0}, 0);
+    }
+    ~PassLine() { LayoutTree::Destroy(&tree); }
+    ArabicCharNode* Add(int16_t left, int16_t right, uint8_t kind, std::initializer_list<uint16_t> codes = {},
+                        int16_t top = 30, int16_t bottom = 10) {
+        CharNode* last = line->firstChild;
+        while (last && last->next) last = last->next;
+        CharNode* n = LayoutTree::InsertChar(&tree, line, last, nullptr, {left, top, right, bottom}, left);
+        EXPECT_NE(n, nullptr);
+        ArabicCharNode* a = AsArabic(n);
+        a->partKind = kind;
+        int i = 0;
+        for (uint16_t code : codes) {
+            const int cls = ArabicModule::ClassOfCode(code);
+            n->classes[i] = cls >= 0 ? static_cast<uint16_t>(cls) : code;
+            n->distances[i] = static_cast<uint16_t>(1000 + 100 * i);
+            ++i;
+        }
+        n->candidateCount = static_cast<uint16_t>(i);
+        return a;
+    }
+    ArabicCharNode* Separator(int16_t left, int16_t right) {
+        ArabicCharNode* s = Add(left, right, kMarkPart);
+        s->space = 1;
+        s->candidateCount = 1;
+        s->classes[0] = 32;
+        return s;
+    }
+    std::vector<CharNode*> Children() const {
+        std::vector<CharNode*> v;
+        for (CharNode* c = line->firstChild; c; c = c->next) v.push_back(c);
+        return v;
+    }
+};
+
+std::vector<uint16_t> Codes(const std::vector<uint16_t>& classes, int n) {
+    std::vector<uint16_t> v;
+    for (int i = 0; i < n; ++i) v.push_back(kClassAlphabet[classes[static_cast<size_t>(i)]]);
+    return v;
+}
+
+TEST(ArabicRecognition, CandidateListsByShapeAndOptions) {
+    PassLine t;
+    // typical 20 x 20: a part at most 10 high is low; wide above 10.
+    ArabicCharNode* lowNarrow = t.Add(0, 5, kLetterPart, {}, 14, 10);
+    ArabicCharNode* lowWide = t.Add(10, 25, kLetterPart, {}, 14, 10);
+    ArabicCharNode* tall = t.Add(30, 35, kLetterPart, {}, 30, 10);
+    EXPECT_EQ(ArabicModule::ShapeCodeOf(lowNarrow, 20, 20), kShapeLowNarrow);
+    EXPECT_EQ(ArabicModule::ShapeCodeOf(lowWide, 20, 20), kShapeLowWide);
+    EXPECT_EQ(ArabicModule::ShapeCodeOf(tall, 20, 20), 0x1);
+    tall->markCount = 1;
+    EXPECT_EQ(ArabicModule::ShapeCodeOf(tall, 20, 20), 0x10);
+    lowNarrow->markCount = 2;  // marks are not looked at for a low part
+    EXPECT_EQ(ArabicModule::ShapeCodeOf(lowNarrow, 20, 20), kShapeLowNarrow);
+    const struct {
+        uint8_t form;
+        bool marked;
+        uint16_t code;
+    } forms[] = {{1, false, 0x2}, {2, false, 0x4}, {3, false, 0x8}, {1, true, 0x20}, {2, true, 0x40}, {3, true, 0x80}};
+    for (const auto& f : forms) {
+        tall->form = f.form;
+        tall->markCount = f.marked;
+        EXPECT_EQ(ArabicModule::ShapeCodeOf(tall, 20, 20), f.code) << int(f.form);
+    }
+    tall->partKind = kMarkPart;
+    EXPECT_EQ(ArabicModule::ShapeCodeOf(tall, 20, 20), 0);
+
+    std::vector<uint16_t> classes(kClassCount);
+    // Low parts: marks, guillemets, HAMZA, ARABIC-INDIC ZERO and the comma;
+    // low line, equals and tilde only when wide.
+    int n = ArabicModule::SelectCandidateClasses(kShapeLowNarrow, classes.data(), 7);
+    EXPECT_EQ(Codes(classes, n),
+              (std::vector<uint16_t>{'`', '^', '*', '-', '\'', '"', ',', '.', 0x00AB, 0x00BB, 0xFE80, 0x0660, 0x060C}));
+    n = ArabicModule::SelectCandidateClasses(kShapeLowWide, classes.data(), 7);
+    EXPECT_EQ(n, 16);
+    EXPECT_EQ(Codes(classes, n)[8], '_');
+    // Digits only: no positional Arabic list keeps a class; an isolated part
+    // may still be a digit; the stand-alone marks whatever the options.
+    const struct {
+        uint16_t shape;
+        uint8_t options;
+        int count;
+    } counts[] = {{0x1, 7, 116}, {0x2, 7, 18},  {0x4, 7, 22},  {0x8, 7, 25}, {0x10, 7, 37}, {0x20, 7, 14},
+                  {0x40, 7, 14}, {0x80, 7, 26}, {0x100, 0, 6}, {0, 7, 241},  {0x2, 2, 0},   {0x40, 2, 0},
+                  {0x1, 2, 10},  {0x10, 4, 6},  {0x1, 1, 88},  {0, 2, 10},   {0x3, 7, 116}, {0x1000, 1, 3}};
+    for (const auto& c : counts)
+        EXPECT_EQ(ArabicModule::SelectCandidateClasses(c.shape, classes.data(), c.options), c.count)
+            << std::hex << c.shape << " " << int(c.options);
+    n = ArabicModule::SelectCandidateClasses(0x1, classes.data(), 2);
+    EXPECT_EQ(Codes(classes, n).front(), '0');
+    EXPECT_EQ(Codes(classes, n).back(), '9');
+    // ClassOfCode is the inverse of the alphabet.
+    for (int c = 0; c < kClassCount; ++c) EXPECT_EQ(ArabicModule::ClassOfCode(kClassAlphabet[c]), c);
+    EXPECT_EQ(ArabicModule::ClassOfCode(0x0627), kNoClass);
+}
+
+TEST(ArabicRecognition, LigatureThresholdsAndWhoIsTried) {
+    const struct {
+        int32_t S, L;
+        bool taken;
+    } cases[] = {{2500, 1799, true}, {2500, 1800, false}, {2801, 1800, true}, {3299, 2299, false},
+                 {3300, 2299, true}, {4000, 2300, false}, {2499, 1799, false}};
+    for (const auto& c : cases) EXPECT_EQ(TakesLigature(c.S, c.L), c.taken) << c.S << " " << c.L;
+    // A medial part, a part scoring under 1,901 and a mark are not tried:
+    // their check is cleared; without a usable classifier none is taken.
+    PassLine t;
+    ArabicCharNode* medial = t.Add(0, 9, kLetterPart, {0xFE92});
+    medial->form = 2;
+    medial->distances[0] = 3000;
+    ArabicCharNode* good = t.Add(10, 19, kLetterPart, {0xFE91});
+    good->form = 1;
+    good->distances[0] = 1900;
+    ArabicCharNode* mark = t.Add(20, 29, kMarkPart, {'.'});
+    mark->distances[0] = 5000;
+    LineContext context;
+    ASSERT_TRUE(ArabicModule::CreateClassifiers(&context));
+    EXPECT_TRUE(ArabicModule::RecognizeLigatures(context, t.line));
+    EXPECT_EQ(medial->ligatureCheck, 0);
+    EXPECT_EQ(good->ligatureCheck, 0);
+    EXPECT_EQ(mark->ligatureCheck, 0);
+    ArabicModule::DestroyClassifiers(&context);
+}
+
+TEST(ArabicClosingPasses, SeparatorThresholdFloorWawAndDigitOne) {
+    // Widths 10 everywhere: no width lies above the mean (big is the mean),
+    // the threshold is 10 and every separator is released.
+    {
+        PassLine t;
+        for (int i = 0; i < 4; ++i) {
+            t.Add(static_cast<int16_t>(20 * i), static_cast<int16_t>(20 * i + 9), kLetterPart, {0xFE8D});
+            t.Separator(static_cast<int16_t>(20 * i + 10), static_cast<int16_t>(20 * i + 19));
+        }
+        ArabicModule::PruneSeparators(&t.tree, t.line, 30);
+        for (CharNode* c : t.Children()) EXPECT_FALSE(c->space);
+    }
+    // Narrow gaps only: the 8-pixel floor keeps a 9-wide gap and drops the
+    // 1- and 3-wide ones; a kept separator fills its gap.
+    {
+        PassLine t;
+        t.Add(0, 9, kLetterPart, {0xFE8D});
+        t.Separator(10, 10);
+        t.Add(11, 20, kLetterPart, {0xFE8D});
+        t.Separator(21, 23);
+        t.Add(24, 30, kLetterPart, {0xFE8D});
+        t.Separator(33, 41);
+        t.Add(43, 50, kLetterPart, {0xFE8D}, 28, 12);
+        ArabicModule::PruneSeparators(&t.tree, t.line, 30);
+        const auto c = t.Children();
+        ASSERT_EQ(c.size(), 5u);
+        EXPECT_TRUE(c[3]->space);
+        EXPECT_EQ(c[3]->left, 31);
+        EXPECT_EQ(c[3]->right, 42);
+        EXPECT_EQ(c[3]->top, 28);
+        EXPECT_EQ(c[3]->bottom, 12);
+    }
+    // Before WAW a separator counts a little wider; after the digit 1 it
+    // counts narrower. Six gaps of 2, two of 30 and the one looked at (13:
+    // threshold 13; 15: threshold 13).
+    const struct {
+        int16_t width;
+        uint16_t before, after;
+        bool kept;
+    } cases[] = {
+        {13, 0xFE8D, 0xFE8D, false}, {13, 0xFE8D, 0xFEED, true}, {15, 0xFE8D, 0xFE8D, true}, {15, '1', 0xFE8D, false}};
+    for (const auto& k : cases) {
+        PassLine t;
+        int16_t x = 0;
+        auto letter = [&](uint16_t code, int16_t w) {
+            t.Add(x, static_cast<int16_t>(x + w - 1), kLetterPart, {code});
+            x = static_cast<int16_t>(x + w);
+        };
+        auto gap = [&](int16_t w) {
+            t.Separator(x, static_cast<int16_t>(x + w - 1));
+            x = static_cast<int16_t>(x + w);
+        };
+        for (int16_t w : {2, 2, 2, 2, 2, 2, 30, 30}) {
+            letter(0xFE8D, 8);
+            gap(w);
+        }
+        letter(k.before, 8);
+        const int16_t at = x;
+        gap(k.width);
+        letter(k.after, 40);
+        ArabicModule::PruneSeparators(&t.tree, t.line, 30);
+        bool found = false;
+        for (CharNode* c : t.Children()) found |= c->space && c->left == at;
+        EXPECT_EQ(found, k.kept) << k.width << " " << std::hex << k.before << " " << k.after;
+    }
+}
+
+TEST(ArabicClosingPasses, WordScriptAndPunctuationByPosition) {
+    // Ten Arabic parts and one read as l with ALEF fourth: ALEF is swapped
+    // in (classes only, the distances stay).
+    {
+        PassLine t;
+        for (int i = 0; i < 10; ++i)
+            t.Add(static_cast<int16_t>(10 * i), static_cast<int16_t>(10 * i + 9), kLetterPart, {0xFE91});
+        ArabicCharNode* l = t.Add(100, 103, kLetterPart, {'l', 'I', '1', 0xFE8D, '|'});
+        l->form = 3;
+        ArabicModule::HarmoniseWordScript(t.line);
+        EXPECT_EQ(ArabicModule::CodeAt(l, 0), 0xFE8D);
+        EXPECT_EQ(ArabicModule::CodeAt(l, 3), 'l');
+        EXPECT_EQ(l->distances[0], 1000);
+    }
+    // Mostly ambiguous isolated glyphs with Arabic-Indic digits: the
+    // ambiguous ones become digits when one is among their first three; a
+    // glyph after a separator carries the word on.
+    {
+        PassLine t;
+        ArabicCharNode* a = t.Add(0, 3, kLetterPart, {0x0661});
+        ArabicCharNode* b = t.Add(5, 8, kLetterPart, {'l', 0x0661, 'I'});
+        ArabicCharNode* c = t.Add(10, 13, kLetterPart, {0xFE8D, 'l', 0x0661});
+        t.Separator(14, 30);
+        ArabicCharNode* d = t.Add(31, 34, kLetterPart, {0x0660, '.', 0x0665});
+        ArabicCharNode* e = t.Add(36, 39, kLetterPart, {'1', '7', 0x0667});
+        ArabicModule::HarmoniseWordScript(t.line);
+        EXPECT_EQ(ArabicModule::CodeAt(a, 0), 0x0661);
+        EXPECT_EQ(ArabicModule::CodeAt(b, 0), 0x0661);
+        EXPECT_EQ(ArabicModule::CodeAt(c, 0), 0x0661);
+        EXPECT_EQ(ArabicModule::CodeAt(d, 0), 0x0660);
+        EXPECT_EQ(ArabicModule::CodeAt(e, 0), 0x0667);
+    }
+    // In an Arabic word a mark read first gives way to an Arabic form when
+    // that is the one close candidate (within 1.5 times the distance), not
+    // when it is farther.
+    for (const auto& [distance, promoted] : {std::pair{1400, true}, std::pair{1500, false}}) {
+        PassLine t;
+        for (int i = 0; i < 4; ++i)
+            t.Add(static_cast<int16_t>(10 * i), static_cast<int16_t>(10 * i + 9), kLetterPart, {0xFE91});
+        ArabicCharNode* r = t.Add(40, 45, kLetterPart, {'(', 0xFEAD, ')'});
+        r->distances[0] = 1000;
+        r->distances[1] = static_cast<uint16_t>(distance);
+        r->distances[2] = 2000;
+        ArabicModule::HarmoniseWordScript(t.line);
+        EXPECT_EQ(ArabicModule::CodeAt(r, 0), promoted ? 0xFEAD : '(') << distance;
+    }
+    // A Latin word keeps its letters; an Arabic look-alike in it takes the
+    // Latin candidate.
+    {
+        PassLine t;
+        t.Add(0, 5, kLetterPart, {'T'});
+        t.Add(6, 10, kLetterPart, {'e'});
+        ArabicCharNode* x = t.Add(11, 15, kLetterPart, {0xFEE9, 'o', 'e'});
+        x->form = 3;
+        t.Add(16, 20, kLetterPart, {'t'});
+        ArabicModule::HarmoniseWordScript(t.line);
+        EXPECT_EQ(ArabicModule::CodeAt(x, 0), 'o');
+    }
+    // Punctuation by position: the apostrophe on the baseline is a stop, a
+    // raised one stays; the preset class wins.
+    {
+        PassLine t;
+        ArabicCharNode* low = t.Add(0, 3, kLetterPart, {'\''}, 14, 10);
+        low->meanBaseline = 10;
+        ArabicCharNode* high = t.Add(5, 8, kLetterPart, {'\''}, 30, 25);
+        high->meanBaseline = 10;
+        ArabicCharNode* preset = t.Add(10, 13, kLetterPart, {'l'}, 30, 25);
+        preset->presetClass = '"';
+        ArabicCharNode* dash = t.Add(15, 30, kLetterPart, {0x0660, '-'}, 14, 12);
+        dash->meanBaseline = 10;
+        ArabicModule::FixPunctuationByPosition(t.line, 3);
+        EXPECT_EQ(ArabicModule::CodeAt(low, 0), '.');
+        EXPECT_EQ(ArabicModule::CodeAt(high, 0), '\'');
+        EXPECT_EQ(ArabicModule::CodeAt(preset, 0), '"');
+        EXPECT_EQ(ArabicModule::CodeAt(dash, 0), '-');
+    }
+}
+
+TEST(ArabicClosingPasses, TwoPartLettersAndStructure) {
+    // A final part and a tall narrow medial part beside it: one lam-alef
+    // part, U+FEFC with no mark, U+FEFA with one mark below.
+    for (const auto& [marks, side, want] : {std::tuple{0, 0, 0xFEFC}, std::tuple{1, 1, 0xFEFA}}) {
+        PassLine t;
+        ArabicCharNode* p = t.Add(0, 12, kLetterPart, {0xFEDE}, 40, 10);
+        p->form = 3, p->aspect = 1, p->extent = 2, p->columnCrossings = 1, p->rowCrossings = 0;
+        p->markCount = marks, p->markSide = static_cast<uint8_t>(side);
+        ArabicCharNode* n = t.Add(13, 16, kLetterPart, {0xFE8E}, 40, 10);
+        n->form = 2, n->aspect = 2, n->extent = 2;
+        ArabicModule::MergeTwoPartLetters(&t.tree, t.line, nullptr, 3, 5);
+        ASSERT_EQ(t.Children().size(), 1u);
+        EXPECT_EQ(ArabicModule::CodeAt(p, 0), want);
+        EXPECT_EQ(p->right, 16);
+        EXPECT_EQ(p->ligatureCheck, 0);
+    }
+    // Three united parts are SEEN, with marks SHEEN, in the part's form.
+    {
+        PassLine t;
+        ArabicCharNode* seen = t.Add(0, 20, kLetterPart, {0xFE8D});
+        seen->partCount = 3, seen->form = 1;
+        ArabicCharNode* sheen = t.Add(30, 50, kLetterPart, {0xFEB6});
+        sheen->partCount = 3, sheen->form = 0, sheen->markCount = 1;
+        ArabicModule::PromoteByStructure(t.line, 3, 30, 5, 5);
+        EXPECT_EQ(ArabicModule::CodeAt(seen, 0), 0xFEB3);
+        EXPECT_EQ(ArabicModule::CodeAt(sheen, 0), 0xFEB6);  // already SHEEN: kept
+        EXPECT_EQ(sheen->ligatureCheck, 0);
+    }
+    // ALEF WITH HAMZA BELOW without the depth goes back to ALEF when ALEF is
+    // among the first four candidates, not when it is fifth.
+    for (const auto& [at, back] : {std::pair{3, true}, std::pair{4, false}}) {
+        PassLine t;
+        std::vector<uint16_t> codes = {0xFE87, 'l', 'I', '1', '|'};
+        codes.insert(codes.begin() + at, 0xFE8D);
+        ArabicCharNode* p = t.Add(0, 4, kLetterPart, {}, 40, 10);
+        for (size_t i = 0; i < codes.size(); ++i)
+            p->classes[i] = static_cast<uint16_t>(ArabicModule::ClassOfCode(codes[i]));
+        p->candidateCount = static_cast<uint16_t>(codes.size());
+        p->meanBaseline = 12;
+        ArabicModule::PromoteByStructure(t.line, 2, 30, 5, 5);
+        EXPECT_EQ(ArabicModule::CodeAt(p, 0), back ? 0xFE8D : 0xFE87) << at;
+    }
+}
+
+TEST(ArabicClosingPasses, SplitsLigaturesAndBaseLetters) {
+    // Lam-alef: ALEF then LAM in result order (LAM first in reading order),
+    // one box; U+FC08: BEH and MEEM; a KAF of aspect 2 gets no second node.
+    PassLine t;
+    ArabicCharNode* la = t.Add(0, 15, kLetterPart, {0xFEFB});
+    la->ligatureCheck = 0;
+    ArabicCharNode* lig = t.Add(20, 40, kLetterPart, {});
+    lig->form = 0;
+    lig->candidateCount = 3;
+    lig->classes[0] = 0xFC08;
+    lig->classes[1] = 0xFC0E;
+    lig->classes[2] = static_cast<uint16_t>(ArabicModule::ClassOfCode(0xFEE1));
+    lig->distances[0] = 900;
+    ArabicCharNode* kaf = t.Add(50, 60, kLetterPart, {0xFEDB});
+    kaf->ligatureCheck = 0, kaf->aspect = 2, kaf->distances[0] = 3000, kaf->rowCrossingRatio = 30000;
+    ArabicCharNode* fatha = t.Add(70, 75, kStandAloneMark, {0xFE76}, 8, 4);
+    fatha->markSide = 1;
+    std::vector<uint16_t> store(100 * 40, 0);
+    const LabelImage labels{store.data(), 100, 40, 0};
+    ASSERT_TRUE(ArabicModule::SplitCompositeParts(&t.tree, t.line, labels, 30));
+    ASSERT_TRUE(ArabicModule::DecomposeLigatures(&t.tree, t.line));
+    ArabicModule::MapToBaseLetters(t.line);
+    std::vector<uint16_t> codes;
+    for (CharNode* c : t.Children()) codes.push_back(c->classes[0]);
+    EXPECT_EQ(codes, (std::vector<uint16_t>{0x0627, 0x0644, 0x0645, 0x0628, 0x0643, 0x0650}));
+    const auto c = t.Children();
+    EXPECT_EQ(c[0]->left, c[1]->left);
+    EXPECT_EQ(c[0]->right, c[1]->right);
+    EXPECT_EQ(c[2]->distances[0], 900);
+    EXPECT_EQ(c[2]->candidateCount, 1);
+}
+
+// A weak isolated part without marks that a ligature fits: the three
+// ligature codes take slots 0-2, the slots from 3 on keep their classes.
+TEST(ArabicRecognition, LigatureTakesTheFirstSlotsOnly) {
+    const std::filesystem::path font = testkit::FindFont("Amiri-Regular.ttf");
+    if (font.empty()) GTEST_SKIP() << "fonts-hosny-amiri missing";
+    testkit::RenderOptions options;
+    options.pixelSize = 40;
+    const testkit::RenderedText r = testkit::RenderText(font, "\uFC42", options);  // LAM WITH MEEM
+    ASSERT_FALSE(r.boxes.empty());
+    const testkit::InkBox& b = r.boxes[0];
+    ASSERT_FALSE(b.empty());
+    PassLine t;
+    ArabicCharNode* p =
+        t.Add(0, static_cast<int16_t>(b.width() - 1), kLetterPart, {0xFEDD, 0xFEE1, 0xFE8D, 0xFEA9, 0xFEAD, 0xFEB1},
+              static_cast<int16_t>(b.height() - 1), 0);
+    p->distances[0] = 4000;
+    const size_t w = static_cast<size_t>(b.width()), h = static_cast<size_t>(b.height());
+    p->bitmap = static_cast<uint8_t*>(std::malloc(w * h));
+    ASSERT_NE(p->bitmap, nullptr);
+    for (size_t y = 0; y < h; ++y)
+        for (size_t x = 0; x < w; ++x)
+            p->bitmap[(h - 1 - y) * w + x] =
+                r.bits.ink(b.left + static_cast<int>(x), b.top + static_cast<int>(y)) ? 0 : 255;
+    LineContext context;
+    ASSERT_TRUE(ArabicModule::CreateClassifiers(&context));
+    EXPECT_TRUE(ArabicModule::RecognizeLigatures(context, t.line));
+    ArabicModule::DestroyClassifiers(&context);
+    EXPECT_EQ(p->candidateCount, 6);
+    EXPECT_EQ(p->classes[0], 0xFC42);
+    for (int i = 0; i < 3; ++i) EXPECT_GE(p->classes[i], kFirstLigatureCode) << i;
+    EXPECT_EQ(ArabicModule::CodeAt(p, 3), 0xFEA9);
+    EXPECT_EQ(ArabicModule::CodeAt(p, 5), 0xFEB1);
+    EXPECT_EQ(p->ligatureCheck, 1);
+}
+
+// Random one-bit lines read with every class allowed: the recognition, the
+// ligature reading and the closing passes run on whatever parts they give.
+TEST(ArabicClosingPasses, RandomLinesRunThrough) {
+    std::vector<uint8_t> out(modules::kWideLineResultBytes, 0);
+    std::mt19937 random(78);
+    for (int i = 0; i < 24; ++i) {
+        testkit::GreyImage g;
+        g.width = 20 + static_cast<int>(random() % 200);
+        g.height = 8 + static_cast<int>(random() % 40);
+        g.pixels.resize(static_cast<size_t>(g.width) * g.height);
+        const unsigned density = 1 + random() % 5;
+        for (auto& p : g.pixels) p = random() % 8 < density ? 0 : 255;
+        module_tests::LineImage image(g);
+        if (ArabicModule::RecognizeLine(out.data(), 7, 2, image.record)) {
+            const int count = out[0] | (out[1] << 8);
+            EXPECT_LE(count, 256);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace engine::arabic
