@@ -192,7 +192,13 @@ TEST(DaCopyDataTest, RecordsOfGroups) {
     EXPECT_EQ(result.groups[2].flowCode, 16);
     EXPECT_EQ(result.groups[2].left, undecidedBox.left);
     EXPECT_EQ(result.masks, nullptr);
+    // The lines' mean height, measured for horizontal groups only.
+    ASSERT_NE(result.lineThickness, nullptr);
+    EXPECT_EQ(result.lineThickness[0], 25);
+    EXPECT_EQ(result.lineThickness[1], 15);
+    EXPECT_EQ(result.lineThickness[2], 0);
     DaFreeData(&result);
+    EXPECT_EQ(result.lineThickness, nullptr);
 }
 
 TEST(DaCopyDataTest, VerticalGroupTurnedBackToPage) {
