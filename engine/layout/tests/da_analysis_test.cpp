@@ -327,7 +327,7 @@ TEST(GroupMasksTest, ListGrowsPastOneHundred) {
     for (int i = 0; i < 130; ++i) EXPECT_EQ(result.masks[result.groups[1].maskFirst + i].left, std::max(0, 10 * i - 2));
     DaFreeData(&result);
 
-    // Every failing allocation leaves the records without masks.
+    // Every failing allocation of the mask list leaves the records without masks.
     for (int fail = 1;; ++fail) {
         TreeKit again;
         LayoutNode* ga = again.Group();
@@ -341,6 +341,14 @@ TEST(GroupMasksTest, ListGrowsPastOneHundred) {
         if (!failure.hit()) {
             DaFreeData(&r);
             break;
+        }
+        if (fail == 1) {
+            // The first one after the records is the line thicknesses': the
+            // records and masks are delivered without them.
+            EXPECT_EQ(r.lineThickness, nullptr);
+            EXPECT_NE(r.masks, nullptr);
+            DaFreeData(&r);
+            continue;
         }
         EXPECT_EQ(r.masks, nullptr);
         for (int k = 0; k < r.groupCount; ++k) {
