@@ -12,6 +12,7 @@
 #include "base/engine_status.h"
 #include "base/image/bmp_file.h"
 #include "base/jpeg_io.h"
+#include "base/large_block.h"
 
 namespace ocrtool {
 namespace {
@@ -179,6 +180,10 @@ bool ReadPngGreyRows(std::FILE* file, PngReader* reader, std::vector<uint8_t>* r
     const int w = static_cast<int>(width), h = static_cast<int>(height);
     const uint64_t stride = engine::BitmapStride(w, 8);
     row->resize(png_get_rowbytes(png, reader->info));
+    // A page's picture is many megabytes, each 4 KB of it a fault when first
+    // written: huge pages where they are to be had.
+    block->reserve(engine::kBitmapHeaderSize + stride * h);
+    engine::AdviseHugePages(block->data(), block->capacity());
     block->resize(engine::kBitmapHeaderSize + stride * h);
     engine::BitmapWriteHeader(engine::BitmapHeaderInBlock(block->data()), w, h, 8, 0, 0, 0);
     for (int y = 0; y < h; ++y) {  // stored bottom row first
@@ -205,6 +210,8 @@ void GreyOfPacked24(const std::vector<uint8_t>& colour, std::vector<uint8_t>* bl
     const engine::tagBITMAPINFOHEADER* header = engine::BitmapHeaderInBlock(colour.data());
     const int w = header->biWidth, h = header->biHeight;
     const uint64_t inStride = engine::BitmapStride(w, 24), outStride = engine::BitmapStride(w, 8);
+    block->reserve(engine::kBitmapHeaderSize + outStride * h);
+    engine::AdviseHugePages(block->data(), block->capacity());
     block->assign(engine::kBitmapHeaderSize + outStride * h, 0);
     engine::BitmapWriteHeader(engine::BitmapHeaderInBlock(block->data()), w, h, 8, header->biXPelsPerMeter,
                               header->biYPelsPerMeter, 0);
