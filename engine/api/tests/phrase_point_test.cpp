@@ -414,7 +414,7 @@ TEST_F(PhraseCalls, OcrtoolPrintsTheWordAtAPoint) {
     };
     for (const char* file : {"page.bmp", "grey.png", "page.png", "clear.png", "palette.png"}) {
         SCOPED_TRACE(file);
-        std::vector<uint8_t> block;
+        engine::PictureBlock block;
         std::string error;
         ASSERT_TRUE(ocrtool::LoadGreyImage8((dir.path() / file).string(), &block, &error)) << error;
         const engine::tagBITMAPINFOHEADER* header = engine::BitmapHeaderInBlock(block.data());
