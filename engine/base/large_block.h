@@ -1,6 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <vector>
 
 namespace engine {
 
@@ -13,5 +17,37 @@ namespace engine {
 // be had the advice does nothing. The block stays the caller's, freed as
 // allocated.
 void AdviseHugePages(void* block, size_t bytes);
+
+// A block of at least the given size, freed with std::free; nullptr when
+// memory is short. A block of 1 MB or more starts on a 2 MB boundary, spans
+// whole 2 MB stretches and is advised huge pages as a whole, so that filling
+// it costs a fault or two rather than one for every 4 KB (a 1280 x 900 grey
+// picture: 280 faults, a fifth of a word pick's CPU on a virtual machine).
+// Smaller blocks come from malloc as they are.
+void* AllocateLargeBlock(size_t bytes);
+
+// An allocator for containers that hold one large block filled at once (a
+// picture), through AllocateLargeBlock.
+template <typename T>
+struct LargeBlockAllocator {
+    using value_type = T;
+    LargeBlockAllocator() = default;
+    template <typename U>
+    LargeBlockAllocator(const LargeBlockAllocator<U>&) {}
+    T* allocate(size_t n) {
+        if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+        void* block = AllocateLargeBlock(n * sizeof(T));
+        if (block == nullptr) throw std::bad_alloc();
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* block, size_t) { std::free(block); }
+    template <typename U>
+    bool operator==(const LargeBlockAllocator<U>&) const {
+        return true;
+    }
+};
+
+// The bytes of a picture file as it is handed to the engine.
+using PictureBlock = std::vector<uint8_t, LargeBlockAllocator<uint8_t>>;
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "layout/da_analysis.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +50,7 @@ int DaAnalysis_Conn(BITMAPPTR* image, DaResult* result, int16_t orientation, int
     result->groupCount = 0;
     result->groups = nullptr;
     result->masks = nullptr;
+    result->lineThickness = nullptr;
 
     int16_t flow = kDaFlowHorizontal;
     if (orientation == 0) {
@@ -82,8 +84,10 @@ void DaFreeData(DaResult* result) {
     if (result == nullptr) return;
     std::free(result->groups);
     std::free(result->masks);
+    std::free(result->lineThickness);
     result->groups = nullptr;
     result->masks = nullptr;
+    result->lineThickness = nullptr;
 }
 
 int DaCopyData(LayoutTree* tree, DaResult* result, BITMAPPTR image) {
@@ -104,6 +108,11 @@ int DaCopyData(LayoutTree* tree, DaResult* result, BITMAPPTR image) {
     if (groups == nullptr) return kStatusFailed;
     result->groups = groups;
     result->groupCount = count;
+    // Without memory for the thicknesses the groups are delivered all the same.
+    auto* thickness =
+        static_cast<int16_t*>(ZeroAlloc(0, (count > 0 ? count : 1) * static_cast<int32_t>(sizeof(int16_t))));
+    std::free(result->lineThickness);
+    result->lineThickness = thickness;
     int32_t k = 0;
     for (LayoutNode* g = tree->firstGroup; g && k < count; g = g->next, ++k) {
         DaGroupRecord& r = groups[k];
@@ -125,6 +134,7 @@ int DaCopyData(LayoutTree* tree, DaResult* result, BITMAPPTR image) {
         r.top = static_cast<int16_t>(H - 1 - g->box.top);
         r.bottom = static_cast<int16_t>(H - 1 - g->box.bottom);
         GroupCharSize(tree, g, &r);
+        if (thickness != nullptr && flow == 0) thickness[k] = GroupLineThickness(g);
     }
     BuildGroupMasks(tree, result);
     return 0;
@@ -151,6 +161,16 @@ void GroupCharSize(LayoutTree*, LayoutNode* group, DaGroupRecord* record) {
         }
     }
     record->charSize = lines > 0 ? static_cast<int16_t>(sum / lines) : static_cast<int16_t>(NodeCharSize(group));
+}
+
+int16_t GroupLineThickness(const LayoutNode* group) {
+    int64_t sum = 0;
+    int32_t lines = 0;
+    for (const LayoutNode* l = group->child; l; l = l->next) {
+        sum += int32_t{l->box.top} - l->box.bottom + 1;
+        ++lines;
+    }
+    return lines > 0 ? static_cast<int16_t>(std::min<int64_t>(sum / lines, 0x7FFF)) : int16_t{0};
 }
 
 int IsThickOverlap(BoxRect box) {

@@ -39,6 +39,8 @@ int DaAnalysis_Conn(BITMAPPTR* image, DaResult* result, int16_t orientation, int
 void DaFreeData(DaResult* result);
 int DaCopyData(LayoutTree* tree, DaResult* result, BITMAPPTR image);
 void GroupCharSize(LayoutTree* tree, LayoutNode* group, DaGroupRecord* record);
+// The mean height of a horizontal group's lines (page pixels); 0 without lines.
+int16_t GroupLineThickness(const LayoutNode* group);
 
 // Overlap masks.
 struct MaskEntry {

@@ -42,6 +42,9 @@ struct DaResult {
     int16_t groupCount;
     DaGroupRecord* groups;
     GroupMaskRect* masks;  // null when the page has none
+    // Per group, the mean thickness of its lines across the flow in pixels
+    // (0 for a vertical or undecided group); null when not measured.
+    int16_t* lineThickness = nullptr;
 };
 
 }  // namespace engine

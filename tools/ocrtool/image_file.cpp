@@ -12,6 +12,7 @@
 #include "base/engine_status.h"
 #include "base/image/bmp_file.h"
 #include "base/jpeg_io.h"
+#include "base/large_block.h"
 
 namespace ocrtool {
 namespace {
@@ -164,7 +165,7 @@ void GreyRow(const uint8_t* in, int width, int channels, uint8_t* out) {
 // Reads a non-interlaced PNG file into the 8-bit block a row at a time.
 // Locals with destructors stay out of this function: libpng's errors jump
 // back into it.
-bool ReadPngGreyRows(std::FILE* file, PngReader* reader, std::vector<uint8_t>* row, std::vector<uint8_t>* block,
+bool ReadPngGreyRows(std::FILE* file, PngReader* reader, std::vector<uint8_t>* row, engine::PictureBlock* block,
                      std::string* error) {
     png_structp png = reader->png;
     if (setjmp(png_jmpbuf(png)) != 0) return false;
@@ -179,6 +180,8 @@ bool ReadPngGreyRows(std::FILE* file, PngReader* reader, std::vector<uint8_t>* r
     const int w = static_cast<int>(width), h = static_cast<int>(height);
     const uint64_t stride = engine::BitmapStride(w, 8);
     row->resize(png_get_rowbytes(png, reader->info));
+    // The block's allocator asks for huge pages: a picture is a megabyte or
+    // more, each 4 KB of it a fault when first written.
     block->resize(engine::kBitmapHeaderSize + stride * h);
     engine::BitmapWriteHeader(engine::BitmapHeaderInBlock(block->data()), w, h, 8, 0, 0, 0);
     for (int y = 0; y < h; ++y) {  // stored bottom row first
@@ -188,7 +191,7 @@ bool ReadPngGreyRows(std::FILE* file, PngReader* reader, std::vector<uint8_t>* r
     return true;
 }
 
-bool ReadPngGrey(std::FILE* file, std::vector<uint8_t>* block, std::string* error) {
+bool ReadPngGrey(std::FILE* file, engine::PictureBlock* block, std::string* error) {
     PngReader reader;
     reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, error, PngFailed, PngWarned);
     if (reader.png != nullptr) reader.info = png_create_info_struct(reader.png);
@@ -201,7 +204,7 @@ bool ReadPngGrey(std::FILE* file, std::vector<uint8_t>* block, std::string* erro
 }
 
 // The 8-bit grey block of a 24-bit packed one.
-void GreyOfPacked24(const std::vector<uint8_t>& colour, std::vector<uint8_t>* block) {
+void GreyOfPacked24(const std::vector<uint8_t>& colour, engine::PictureBlock* block) {
     const engine::tagBITMAPINFOHEADER* header = engine::BitmapHeaderInBlock(colour.data());
     const int w = header->biWidth, h = header->biHeight;
     const uint64_t inStride = engine::BitmapStride(w, 24), outStride = engine::BitmapStride(w, 8);
@@ -225,7 +228,7 @@ bool IsInterlacedPng(std::FILE* file) {
 
 }  // namespace
 
-bool LoadGreyImage8(const std::string& path, std::vector<uint8_t>* block, std::string* error) {
+bool LoadGreyImage8(const std::string& path, engine::PictureBlock* block, std::string* error) {
     {
         const std::unique_ptr<std::FILE, CloseFile> file(std::fopen(path.c_str(), "rb"));
         if (file != nullptr && HasPngSignature(file.get()) && !IsInterlacedPng(file.get()))

@@ -61,7 +61,7 @@ int RunPage(const Arguments& arguments) {
     engine::OcrSetResourcePath(resources.c_str());
     mask |= kRunningText;
 
-    std::vector<uint8_t> picture;
+    engine::PictureBlock picture;
     std::string error;
     // The engine reads the grey of the page: loading it grey costs a third of
     // the memory of colour.

@@ -57,7 +57,7 @@ int RunWord(const Arguments& arguments) {
     resources = ResourceFolder(resources);
     engine::OcrSetResourcePath(resources.c_str());
 
-    std::vector<uint8_t> picture;
+    engine::PictureBlock picture;
     std::string error;
     // The engine reads the grey of the picture: loading it grey costs a
     // third of the memory of colour.

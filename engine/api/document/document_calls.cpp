@@ -43,6 +43,11 @@ constexpr int16_t kMarkListEnd = -2;
 
 DocumentAnalysisFn g_analysis = DaAnalysis_Conn;
 
+int32_t RecogGroupAtScale(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels, int32_t halve,
+                          uint32_t modeMask, CharCandidate* list, int32_t listCapacity, const DaGroupRecord* group,
+                          GroupMaskRect* memberRecords, int32_t lineThickness, OcrProgressCallback callback,
+                          void* clientTag);
+
 using BlockPtr = std::unique_ptr<void, decltype(&std::free)>;
 
 int16_t CountOf(const CharCandidate& record) {
@@ -232,8 +237,10 @@ int32_t OcrRecogDocument(const BITMAPPTR* image, uint32_t modeMask, int16_t* out
     if (list != nullptr) {
         const int32_t groups = std::min<int32_t>(result.groupCount, kDocumentMaxGroups);
         for (int32_t k = 0; k < groups; ++k) {
-            const int32_t r = OcrRecogGroups(width, height, bitCount, pixels, 0, modeMask, list.get(),
-                                             kGroupListRecords, &result.groups[k], result.masks, callback, clientTag);
+            const int32_t thickness = result.lineThickness != nullptr ? result.lineThickness[k] : 0;
+            const int32_t r =
+                RecogGroupAtScale(width, height, bitCount, pixels, 0, modeMask, list.get(), kGroupListRecords,
+                                  &result.groups[k], result.masks, thickness, callback, clientTag);
             if (r == kStatusCancelled) {
                 status = 1;
                 break;
@@ -259,6 +266,16 @@ int32_t OcrRecogDocument(const BITMAPPTR* image, uint32_t modeMask, int16_t* out
 int32_t OcrRecogGroups(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels, int32_t halve,
                        uint32_t modeMask, CharCandidate* list, int32_t listCapacity, const DaGroupRecord* group,
                        GroupMaskRect* memberRecords, OcrProgressCallback callback, void* clientTag) {
+    return RecogGroupAtScale(width, height, bitCount, pixels, halve, modeMask, list, listCapacity, group, memberRecords,
+                             0, callback, clientTag);
+}
+
+namespace {
+
+int32_t RecogGroupAtScale(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels, int32_t halve,
+                          uint32_t modeMask, CharCandidate* list, int32_t listCapacity, const DaGroupRecord* group,
+                          GroupMaskRect* memberRecords, int32_t lineThickness, OcrProgressCallback callback,
+                          void* clientTag) {
     if (list != nullptr && listCapacity > 0) SetCount(&list[0], kMarkListEnd);
     if (OcrTestCancel()) return kStatusCancelled;
     if (list == nullptr || listCapacity <= 0 || group == nullptr || pixels == nullptr) return kStatusBadArgument;
@@ -267,7 +284,7 @@ int32_t OcrRecogGroups(int32_t width, int32_t height, int32_t bitCount, const ui
     // stay as they are.
     GroupWorkCopy copy(*group, memberRecords, halve, width, height);
     const int32_t* box = copy.box;
-    int32_t doubled = copy.record.charSize <= kDoubledCharSizeLimit ? 1 : 0;
+    int32_t doubled = ReadsDoubled(copy.record.charSize, halve != 0 ? lineThickness / 2 : lineThickness);
     BITMAPPTR image;
     const int32_t made = MakeGroupWorkImage(width, height, bitCount, pixels, box, &doubled, &image);
     if (made != 0) return made;
@@ -298,6 +315,8 @@ int32_t OcrRecogGroups(int32_t width, int32_t height, int32_t bitCount, const ui
     if (s == 0 && (mask & kRunningTextBit) != 0) AssembleBlockText(mask, list, listCapacity);
     return s;
 }
+
+}  // namespace
 
 int32_t RecogGroupLines(const int32_t groupBox[4], LayoutTree* tree, int32_t doubled, uint32_t modeMask,
                         CharCandidate* list, int32_t listCapacity, BITMAPPTR groupImage, OcrProgressCallback callback,

@@ -26,8 +26,18 @@ constexpr int32_t kBlockResultMinUnits = 20;
 constexpr int32_t kDocumentMaxGroups = 256;
 // Records of the group list.
 constexpr int32_t kGroupListRecords = 6144;
-// Groups whose typical character size is at most this are read doubled.
+// Groups whose typical character size is at most this are read doubled,
+// unless their lines, as the layout measured them, are at least
+// kScaleOneLineThickness thick: type that large reads as well at its own
+// size, and doubling it quadruples the work.
 constexpr int16_t kDoubledCharSizeLimit = 45;
+constexpr int32_t kScaleOneLineThickness = 28;
+
+// Whether a group is read doubled: by its character size, and by its lines'
+// mean thickness when known (> 0).
+constexpr int32_t ReadsDoubled(int32_t charSize, int32_t lineThickness) {
+    return charSize <= kDoubledCharSizeLimit && (lineThickness <= 0 || lineThickness < kScaleOneLineThickness) ? 1 : 0;
+}
 
 // Progress record types.
 constexpr int16_t kProgressLayoutDone = 1;

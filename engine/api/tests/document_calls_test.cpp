@@ -316,12 +316,23 @@ std::vector<engine::DaGroupRecord>& FixedGroups() {
     return groups;
 }
 
+// The groups' line thicknesses the fixed analysis reports (none when empty).
+std::vector<int16_t>& FixedThickness() {
+    static std::vector<int16_t> thickness;
+    return thickness;
+}
+
 int FixedAnalysis(engine::BITMAPPTR*, engine::DaResult* result, int16_t, int16_t) {
     const std::vector<engine::DaGroupRecord>& groups = FixedGroups();
     result->groupCount = static_cast<int16_t>(groups.size());
     result->groups = static_cast<engine::DaGroupRecord*>(std::malloc(sizeof(engine::DaGroupRecord) * groups.size()));
     std::memcpy(result->groups, groups.data(), sizeof(engine::DaGroupRecord) * groups.size());
     result->masks = nullptr;
+    const std::vector<int16_t>& thickness = FixedThickness();
+    if (!thickness.empty()) {
+        result->lineThickness = static_cast<int16_t*>(std::malloc(sizeof(int16_t) * thickness.size()));
+        std::memcpy(result->lineThickness, thickness.data(), sizeof(int16_t) * thickness.size());
+    }
     return 0;
 }
 
@@ -381,6 +392,7 @@ struct DocumentGroups : ::testing::Test {
         m.entries = {{'a', 90, 0, 7, 0, 7}, {'b', 90, 10, 17, 0, 7}, {'c', 90, 20, 27, 0, 7}};
         ProgressLog::Get() = ProgressLog();
         FixedGroups().clear();
+        FixedThickness().clear();
         while (engine::OcrTestCancel() != 0) {
         }
     }
@@ -470,12 +482,20 @@ TEST_F(DocumentGroups, SmallTypeIsReadDoubledAndComesBackHalved) {
         int16_t charSize;
         const PackedPage* on;
         bool doubled;
+        int16_t lineThickness = -1;  // -1: the analysis measures none
     };
-    const Case cases[] = {{46, &rgb, false}, {45, &rgb, true}, {45, &bits, false}};
+    // Lines the layout measured 28 pixels thick or more are read at their
+    // own size whatever the character size; thinner or unmeasured lines
+    // leave the character-size rule to decide.
+    const Case cases[] = {{46, &rgb, false},    {45, &rgb, true},    {45, &bits, false},   {45, &rgb, false, 28},
+                          {45, &rgb, true, 27}, {45, &rgb, true, 0}, {46, &rgb, false, 20}};
     int plainHeight = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "size " << c.charSize << " bits " << c.on->bitCount);
+        SCOPED_TRACE(testing::Message() << "size " << c.charSize << " bits " << c.on->bitCount << " thickness "
+                                        << c.lineThickness);
         FixedGroups().clear();
+        FixedThickness().clear();
+        if (c.lineThickness >= 0) FixedThickness().push_back(c.lineThickness);
         OneGroup(c.charSize);
         std::vector<int16_t> out;
         ASSERT_EQ(Run(&out, kUnits, kEnglish, nullptr, c.on), 0);

@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <sys/wait.h>
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "api/phrase/phrase_calls.h"
 #include "api/phrase/word_under_point.h"
 #include "base/engine_status.h"
+#include "image_file.h"
 #include "line_fixture.h"
 #include "phrase_page.h"
 #include "testkit/bmp_writer.h"
@@ -337,10 +339,11 @@ TEST(CollectWordAt, WordSpacesBoundTheWord) {
     }
 }
 
-// `ocrtool word` prints the word at a point and its box, from a BMP file and
-// from PNG files (what screenshot tools write) of the same page in the
-// layouts a PNG file may have: grey, colour, colour with the paper
-// transparent, a palette.
+// `ocrtool word` prints the word at a point and its box. Its image loader
+// reads the BMP file and the PNG files (what screenshot tools write) of the
+// same page, in the layouts a PNG file may have (grey, colour, colour with
+// the paper transparent, a palette), as the page's own grey levels; the
+// tool itself, a process each run, is run on one of them.
 TEST_F(PhraseCalls, OcrtoolPrintsTheWordAtAPoint) {
     const TextPage page = Page({"Quick brown foxes jump"}, 28);
     testkit::WriteBmp(dir.path() / "page.bmp", page.grey);
@@ -411,7 +414,24 @@ TEST_F(PhraseCalls, OcrtoolPrintsTheWordAtAPoint) {
     };
     for (const char* file : {"page.bmp", "grey.png", "page.png", "clear.png", "palette.png"}) {
         SCOPED_TRACE(file);
-        const auto [status, line] = run(file, brown.CentreX(), brown.CentreY());
+        engine::PictureBlock block;
+        std::string error;
+        ASSERT_TRUE(ocrtool::LoadGreyImage8((dir.path() / file).string(), &block, &error)) << error;
+        const engine::tagBITMAPINFOHEADER* header = engine::BitmapHeaderInBlock(block.data());
+        ASSERT_EQ(header->biWidth, page.grey.width);
+        ASSERT_EQ(header->biHeight, page.grey.height);
+        ASSERT_EQ(header->biBitCount, 8);
+        const size_t stride = engine::BitmapStride(page.grey.width, 8);
+        int worst = 0;  // the transparent paper is composed over white, rounded
+        for (int y = 0; y < page.grey.height; ++y) {
+            const uint8_t* row = block.data() + engine::kBitmapHeaderSize + stride * (page.grey.height - 1 - y);
+            for (int x = 0; x < page.grey.width; ++x) worst = std::max(worst, std::abs(row[x] - page.grey.at(x, y)));
+        }
+        EXPECT_LE(worst, 1);
+    }
+    {
+        // The colour file, as a screenshot tool writes it.
+        const auto [status, line] = run("page.png", brown.CentreX(), brown.CentreY());
         EXPECT_EQ(status, 0);
         EXPECT_EQ(line.substr(0, line.find('\t')), "brown");
         int left = 0, top = 0, right = 0, bottom = 0;
@@ -419,7 +439,7 @@ TEST_F(PhraseCalls, OcrtoolPrintsTheWordAtAPoint) {
         EXPECT_NEAR(left, brown.box.left, 2);
         EXPECT_NEAR(bottom, brown.box.bottom, 2);
         // Paper far from the line: nothing found, status 1.
-        EXPECT_EQ(run(file, 2, page.grey.height - 2).first, 1);
+        EXPECT_EQ(run("page.png", 2, page.grey.height - 2).first, 1);
     }
     // A file with a PNG signature and nothing readable after it is refused.
     const auto [status, line] = run("damaged.png", 1, 1);

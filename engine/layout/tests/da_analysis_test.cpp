@@ -192,7 +192,13 @@ TEST(DaCopyDataTest, RecordsOfGroups) {
     EXPECT_EQ(result.groups[2].flowCode, 16);
     EXPECT_EQ(result.groups[2].left, undecidedBox.left);
     EXPECT_EQ(result.masks, nullptr);
+    // The lines' mean height, measured for horizontal groups only.
+    ASSERT_NE(result.lineThickness, nullptr);
+    EXPECT_EQ(result.lineThickness[0], 25);
+    EXPECT_EQ(result.lineThickness[1], 15);
+    EXPECT_EQ(result.lineThickness[2], 0);
     DaFreeData(&result);
+    EXPECT_EQ(result.lineThickness, nullptr);
 }
 
 TEST(DaCopyDataTest, VerticalGroupTurnedBackToPage) {
@@ -321,7 +327,7 @@ TEST(GroupMasksTest, ListGrowsPastOneHundred) {
     for (int i = 0; i < 130; ++i) EXPECT_EQ(result.masks[result.groups[1].maskFirst + i].left, std::max(0, 10 * i - 2));
     DaFreeData(&result);
 
-    // Every failing allocation leaves the records without masks.
+    // Every failing allocation of the mask list leaves the records without masks.
     for (int fail = 1;; ++fail) {
         TreeKit again;
         LayoutNode* ga = again.Group();
@@ -335,6 +341,14 @@ TEST(GroupMasksTest, ListGrowsPastOneHundred) {
         if (!failure.hit()) {
             DaFreeData(&r);
             break;
+        }
+        if (fail == 1) {
+            // The first one after the records is the line thicknesses': the
+            // records and masks are delivered without them.
+            EXPECT_EQ(r.lineThickness, nullptr);
+            EXPECT_NE(r.masks, nullptr);
+            DaFreeData(&r);
+            continue;
         }
         EXPECT_EQ(r.masks, nullptr);
         for (int k = 0; k < r.groupCount; ++k) {
