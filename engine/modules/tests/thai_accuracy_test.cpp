@@ -228,10 +228,32 @@ TEST(ThaiClassifier, DistanceScaleHoldsOnCalibrationFaces) {
 // Every class in the faces kept out of training and calibration.
 TEST(ThaiClassifier, HeldOutFacesReadEveryClass) {
     std::vector<std::string> missing;
-    const std::vector<Sample> samples = glyphsamples::RenderThaiGlyphs(
-        glyphsamples::ThaiEvaluationFaces(), glyphsamples::EvaluationFaces(), {28, 40}, 11, &missing, true);
+    // Read face by face (the Thai faces differ in style: one is drawn
+    // without head loops), then summed.
+    std::vector<std::vector<Sample>> parts;
+    for (const std::string& face : glyphsamples::ThaiEvaluationFaces())
+        parts.push_back(glyphsamples::RenderThaiGlyphs({face}, {}, {28, 40}, 11, &missing, true));
+    parts.push_back(glyphsamples::RenderThaiGlyphs({}, glyphsamples::EvaluationFaces(), {28, 40}, 11, &missing, true));
     ASSERT_TRUE(missing.empty()) << "fonts missing: run scripts/install-deps";
-    const Readings r = Read(samples, 0);
+    Readings r;
+    r.groupRight.assign(kGroupCount, 0);
+    r.groupSamples.assign(kGroupCount, 0);
+    size_t right = 0;
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const Readings part = Read(parts[p], 0);
+        size_t partRight = 0;
+        for (size_t g = 0; g < kGroupCount; ++g) {
+            r.groupRight[g] += part.groupRight[g];
+            r.groupSamples[g] += part.groupSamples[g];
+            partRight += part.groupRight[g];
+        }
+        r.samples += part.samples;
+        right += partRight;
+        if (p < glyphsamples::ThaiEvaluationFaces().size())
+            std::printf("held-out face %s: %zu Thai glyphs, top-1 %.1f %%\n",
+                        glyphsamples::ThaiEvaluationFaces()[p].c_str(), part.samples, part.top1);
+    }
+    r.top1 = 100.0 * static_cast<double>(right) / static_cast<double>(std::max<size_t>(1, r.samples));
     std::printf("held-out faces: %zu glyphs, top-1 (right or a look-alike) %.1f %%\n", r.samples, r.top1);
     PrintGroups(r);
     // The aim is 95 %; the module reaches 77.3 % (the classifier alone
