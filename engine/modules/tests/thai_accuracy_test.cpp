@@ -228,15 +228,140 @@ TEST(ThaiClassifier, DistanceScaleHoldsOnCalibrationFaces) {
 // Every class in the faces kept out of training and calibration.
 TEST(ThaiClassifier, HeldOutFacesReadEveryClass) {
     std::vector<std::string> missing;
-    const std::vector<Sample> samples = glyphsamples::RenderThaiGlyphs(
-        glyphsamples::ThaiEvaluationFaces(), glyphsamples::EvaluationFaces(), {28, 40}, 11, &missing, true);
+    // Read face by face (the Thai faces differ in style: one is drawn
+    // without head loops), then summed.
+    std::vector<std::vector<Sample>> parts;
+    for (const std::string& face : glyphsamples::ThaiEvaluationFaces())
+        parts.push_back(glyphsamples::RenderThaiGlyphs({face}, {}, {28, 40}, 11, &missing, true));
+    parts.push_back(glyphsamples::RenderThaiGlyphs({}, glyphsamples::EvaluationFaces(), {28, 40}, 11, &missing, true));
     ASSERT_TRUE(missing.empty()) << "fonts missing: run scripts/install-deps";
-    const Readings r = Read(samples, 0);
+    Readings r;
+    r.groupRight.assign(kGroupCount, 0);
+    r.groupSamples.assign(kGroupCount, 0);
+    size_t right = 0;
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const Readings part = Read(parts[p], 0);
+        size_t partRight = 0;
+        for (size_t g = 0; g < kGroupCount; ++g) {
+            r.groupRight[g] += part.groupRight[g];
+            r.groupSamples[g] += part.groupSamples[g];
+            partRight += part.groupRight[g];
+        }
+        r.samples += part.samples;
+        right += partRight;
+        if (p < glyphsamples::ThaiEvaluationFaces().size())
+            std::printf("held-out face %s: %zu Thai glyphs, top-1 %.1f %%\n",
+                        glyphsamples::ThaiEvaluationFaces()[p].c_str(), part.samples, part.top1);
+    }
+    r.top1 = 100.0 * static_cast<double>(right) / static_cast<double>(std::max<size_t>(1, r.samples));
     std::printf("held-out faces: %zu glyphs, top-1 (right or a look-alike) %.1f %%\n", r.samples, r.top1);
     PrintGroups(r);
     // The aim is 95 %; the module reaches 77.3 % (the classifier alone
     // 66.8 %), held as a floor (see the calibration test).
     EXPECT_GE(r.top1, 76.0);
+}
+
+// The shape checks of Latin look-alikes (c, A, H, G, Q, F, T) on glyphs
+// rendered in Latin faces: the letter a check stands for is promoted over
+// the first candidate, the first candidate's own letter keeps its place.
+TEST(ThaiClassifier, LatinShapeChecksPromoteTheLetterDrawn) {
+    struct ShapeCase {
+        char drawn;        // the letter rendered
+        char first, next;  // the candidates, in order
+        uint16_t d0, d1;   // their distances
+        char expected;     // first after the checks
+    } cases[] = {
+        {'e', 'c', 'e', 1000, 1100, 'e'}, {'c', 'c', 'e', 1000, 1100, 'c'},  // rows of ink above the middle
+        {'A', 'A', 'R', 1000, 1100, 'A'},                                    // row spans in one direction
+        {'R', 'H', 'R', 2000, 2400, 'R'}, {'H', 'H', 'R', 2000, 2400, 'H'},  // paper above the middle
+        {'R', 'H', 'R', 1000, 1100, 'H'},                                    // a confident H stays
+        {'O', 'Q', 'O', 1000, 1100, 'O'}, {'Q', 'Q', 'O', 1000, 1100, 'Q'},  // halves in balance
+        {'E', 'F', 'E', 1000, 1100, 'E'}, {'F', 'F', 'E', 1000, 1100, 'F'},  // ink along the foot
+        {'E', 'F', 'E', 2000, 2200, 'F'},                                    // E too far for the check
+        {'G', 'G', 'C', 1000, 1100, 'G'},                                    // the foot of G's right half
+    };
+    for (const char* face : {"DejaVuSans.ttf"}) {
+        for (const ShapeCase& c : cases) {
+            glyphsamples::RenderPlan plan;
+            plan.fonts = {face};
+            plan.sizes = {32};
+            plan.thresholds = {128};
+            plan.alphabet = &glyphsamples::ThaiAlphabet();
+            plan.classes = {ClassOfCode(static_cast<uint16_t>(c.drawn))};
+            plan.keepPixels = true;
+            std::vector<std::string> missing;
+            const std::vector<Sample> drawn = glyphsamples::Render(plan, 5, &missing);
+            ASSERT_TRUE(missing.empty()) << "fonts missing: run scripts/install-deps";
+            ASSERT_EQ(drawn.size(), 1u);
+            const Sample& g = drawn[0];
+            uint8_t norm[modules::kNormPixels];
+            ASSERT_TRUE(modules::NormalizeGlyph64(g.width, g.height, g.pixels.data(), norm));
+            const modules::GlyphRecord glyph{static_cast<uint16_t>(g.width), static_cast<uint16_t>(g.height), 0,
+                                             g.pixels.data()};
+            modules::CandidateList list;
+            list.count = 2;
+            list.classes[0] = ClassOfCode(static_cast<uint16_t>(c.first));
+            list.classes[1] = ClassOfCode(static_cast<uint16_t>(c.next));
+            list.distances[0] = c.d0;
+            list.distances[1] = c.d1;
+            ThaiModule::CheckLookAlikeShapes(norm, glyph, &list);
+            EXPECT_EQ(list.classes[0], ClassOfCode(static_cast<uint16_t>(c.expected)))
+                << face << ": " << c.drawn << " read " << c.first << " before " << c.next;
+        }
+    }
+    // Hand-built: an "A" whose row spans turn twice under a full top row is
+    // "R"; a "G" whose normalised right half holds a little more ink below
+    // than above (by 1 to under 2/9) is "C", one below its old distance.
+    {
+        const char* const rows[] = {"######", "#...#.", "#....#", "#....#", "#...#.", "#..#..", "#...#.", "#....#"};
+        std::vector<uint8_t> pixels(6 * 8, 255);
+        for (int r = 0; r < 8; ++r)
+            for (int x = 0; x < 6; ++x)
+                if (rows[r][x] == '#') pixels[static_cast<size_t>(7 - r) * 6 + x] = 0;
+        uint8_t norm[modules::kNormPixels];
+        ASSERT_TRUE(modules::NormalizeGlyph64(6, 8, pixels.data(), norm));
+        const modules::GlyphRecord glyph{6, 8, 0, pixels.data()};
+        modules::CandidateList list;
+        list.count = 2;
+        list.classes[0] = ClassOfCode('A');
+        list.classes[1] = ClassOfCode('R');
+        list.distances[0] = 1000;
+        list.distances[1] = 1100;
+        ThaiModule::CheckLookAlikeShapes(norm, glyph, &list);
+        EXPECT_EQ(list.classes[0], ClassOfCode('R'));
+    }
+    for (const int below : {100, 120}) {
+        uint8_t norm[modules::kNormPixels] = {};
+        for (int i = 0; i < 90; ++i) norm[(i / 32) * modules::kNormSize + 32 + i % 32] = 1;
+        for (int i = 0; i < below; ++i) norm[(32 + i / 32) * modules::kNormSize + 32 + i % 32] = 1;
+        std::vector<uint8_t> pixels(64, 255);
+        const modules::GlyphRecord glyph{8, 8, 0, pixels.data()};
+        modules::CandidateList list;
+        list.count = 2;
+        list.classes[0] = ClassOfCode('G');
+        list.classes[1] = ClassOfCode('C');
+        list.distances[0] = 1000;
+        list.distances[1] = 1100;
+        ThaiModule::CheckLookAlikeShapes(norm, glyph, &list);
+        EXPECT_EQ(list.classes[0], below == 100 ? ClassOfCode('C') : ClassOfCode('G')) << below;
+        if (below == 100) EXPECT_EQ(list.distances[0], 999);
+    }
+    // T before SARA O: the narrow glyph (under half as wide as tall) is the
+    // vowel; a wide one stays T.
+    for (const int width : {4, 12}) {
+        std::vector<uint8_t> pixels(static_cast<size_t>(width) * 20, 0);
+        uint8_t norm[modules::kNormPixels];
+        ASSERT_TRUE(modules::NormalizeGlyph64(width, 20, pixels.data(), norm));
+        const modules::GlyphRecord glyph{static_cast<uint16_t>(width), 20, 0, pixels.data()};
+        modules::CandidateList list;
+        list.count = 2;
+        list.classes[0] = ClassOfCode('T');
+        list.classes[1] = ClassOfCode(0x0E42);
+        list.distances[0] = 1000;
+        list.distances[1] = 1500;
+        ThaiModule::CheckLookAlikeShapes(norm, glyph, &list);
+        EXPECT_EQ(list.classes[0], width == 4 ? ClassOfCode(0x0E42) : ClassOfCode('T')) << width;
+    }
 }
 
 // The marks stacked on consonants (above and below) of a text.
