@@ -299,4 +299,92 @@ TEST(CjkCrossMerge, NothingToDo) {
     EXPECT_EQ(engine::CountChildren(g), 4u);
 }
 
+// A hand-drawn mixed page through the automatic-flow sequence, line phase
+// by line phase: a heading row over four columns of boxes read downwards,
+// with a caption row under them and a box split in two halves in each
+// column. The checker accepts the tree after every phase.
+TEST(CjkCrossMerge, EveryLinePhaseKeepsTheMixedPageWhole) {
+    const int W = 640, H = 560;
+    cjk_test::BitPage page(W, H);
+    for (int i = 0; i < 8; ++i) page.Fill(150 + 40 * i, 20, 34, 34);  // heading
+    for (int col = 0; col < 4; ++col)
+        for (int r = 0; r < 9; ++r) {
+            const int x = 500 - 80 * col, y = 100 + 40 * r;
+            if (r == 4) {
+                page.Fill(x, y, 15, 34);  // a character of two halves
+                page.Fill(x + 19, y, 15, 34);
+            } else {
+                page.Fill(x, y, 34, 34);
+            }
+        }
+    for (int i = 0; i < 6; ++i) page.Fill(150 + 36 * i, 500, 30, 30);  // caption
+    std::vector<uint8_t> block(cjk::kCjkWorkAreaSize);
+    auto* tree = reinterpret_cast<engine::LayoutTree*>(block.data());
+    engine::LayoutTree::Init(engine::PageTreeNodes(block.data()), tree, 16384, 16384, 100);
+    const engine::BITMAPPTR& image = page.image;
+    ASSERT_EQ(cjk::FindConnectedComponentsCJK(tree, image), 1);
+    cjk::FilterNoiseComponentsCJK(W, H, tree);
+    int16_t cw = 0, ch = 0, cm = 0;
+    cjk::EstimateCharSizeCJK(tree, &cw, &ch, &cm, image);
+    cjk::MergeBrokenCharsCJK(tree, cw * 100, ch * 100, std::max(cw, ch) * 14, cw * 15, cw, ch, &cm);
+    cjk::MergeOverlappingCharsCJK(tree, &cm);
+    cjk::DropSmallLinesAndChars(tree);
+    cjk::DropPageSizedChars(tree, W, H);
+    cjk::AbsorbOverlappingChars(tree);
+    ASSERT_NE(tree->firstGroup, nullptr);
+    cjk::SetTreeFlowOrient(tree, cjk::kFlowCodeUndecided);
+    cjk::DecideCharFlowOrient(tree->firstGroup, W, H, cw, ch, cm);
+    cjk::ResolveUndecidedCharFlow(tree->firstGroup, W, H, cw, ch, cm);
+    cjk::TurnVerticalChars(image, tree, 3);
+    ASSERT_TRUE(TreeIsConsistent(*tree));
+    LayoutNode* G = tree->firstGroup;
+    const int32_t s = std::max(cw, ch);
+    auto whole = [&](const char* phase) {
+        EXPECT_TRUE(TreeIsConsistent(*tree)) << phase;
+        EXPECT_TRUE(grouping_kit::LinesAreTight(*tree)) << phase;
+    };
+    cjk::ChainCharsIntoLines(tree);
+    whole("chaining");
+    cjk::ReleasePageSpanningBlobs(tree, W, H);
+    whole("page-spanning blobs");
+    cjk::ReorientSingleLineGroups(tree, W, H, cw, ch);
+    whole("single-line groups");
+    cjk::MergeLinesBySize(tree, G, s, 0, W, H);
+    whole("merge by size");
+    cjk::MergeIntoWiderLines(tree, G);
+    whole("merge into wider lines");
+    cjk::MergeAlongFittedCentres(tree, G);
+    whole("fitted centres");
+    cjk::MergeHostedLines(tree, G);
+    whole("hosted lines");
+    cjk::MergeShortLinePairs(tree, G);
+    whole("short pairs");
+    cjk::JoinSideBySideLines(tree, G);
+    whole("side by side");
+    cjk::MergeTextLinesCJK(tree, cw, ch, image);
+    whole("cross-orientation merge");
+    cjk::MergeHostedLines(tree, G);
+    whole("hosted lines again");
+    cjk::SplitGapCrossingLines(tree, G);
+    whole("gap-crossing split");
+    cjk::SplitStackedLinesAtMargins(tree, G, W, H);
+    whole("margin split");
+    cjk::SplitLinesAtColumnGaps(tree, G, W, H);
+    whole("column-gap split");
+    cjk::MergeEnclosedLines(tree, G);
+    whole("enclosed lines");
+    cjk::FilterPageLines(tree, image);
+    whole("line filter");
+    cjk::MergeCharsByColumnProfile(tree);
+    whole("column profile");
+    cjk::SplitWideCharsByInk(tree, image);
+    whole("ink split");
+    // Every row and column is one line in its own orientation.
+    uint32_t rows = 0, columns = 0;
+    for (const LayoutNode* l = tree->firstGroup ? tree->firstGroup->child : nullptr; l; l = l->next)
+        ++(engine::NodeFlowOrient(l) == engine::kFlowVertical ? columns : rows);
+    EXPECT_EQ(rows, 2u);
+    EXPECT_EQ(columns, 4u);
+}
+
 }  // namespace
