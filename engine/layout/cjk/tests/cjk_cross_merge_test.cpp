@@ -195,6 +195,27 @@ TEST(CjkTurnedLine, TurnedIntoTheColumnOrRestored) {
     }
 }
 
+TEST(CjkTurnedLine, AMarkBesideAColumnJoinsItsHost) {
+    // An 8 x 8 mark read as a horizontal line two pixels right of a column
+    // of six (page x 100..129): turned, nothing lies beside it along the
+    // column, but the column hosts it, and the character beside it takes it
+    // in.
+    const int W = 600, H = 600;
+    cjk_test::BitPage page(W, H);
+    TreeKit kit;
+    LayoutNode* g = kit.Group();
+    CrossColumn(kit, g, 100, 495, 6, 30, 30, 33, W, H);
+    LayoutNode* L = kit.Line(g, {NodeBox(131, 400, 8, 8)});
+    LayoutNode* next = nullptr;
+    EXPECT_EQ(cjk::MergeTurnedLine(&kit.tree, L, &next, 14 * 30, 30, page.image, kCrossHalves, kCrossX30, kCrossX3), 1);
+    EXPECT_EQ(engine::NodeFlowOrient(L), engine::kFlowVertical);
+    EXPECT_EQ(engine::CountChildren(L), 6u);
+    EXPECT_EQ(engine::CountChildren(g), 1u);
+    EXPECT_EQ(g->child, L);
+    EXPECT_EQ(engine::NodePageBox(L, W, H).right, 138);
+    EXPECT_TRUE(TreeIsConsistent(kit.tree));
+}
+
 TEST(CjkAlignedLine, TheEarlierOfTwoEqualGapsWins) {
     // A one-character line between two lines of four at equal gaps.
     for (bool rightFirst : {false, true}) {
