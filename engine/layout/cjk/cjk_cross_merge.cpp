@@ -329,21 +329,23 @@ int ReorientFragmentCluster(LayoutTree* tree, LayoutNode* L, int16_t Sv, const B
         if (C->mark == 1 && NodeFlowOrient(C) != o) {
             // Split C at its wide gaps, trying each part in o's frame, and
             // keep the part that lies beside L.
+            // The parts follow C one after the other (each split puts the
+            // new line right after the one split); they are counted rather
+            // than walked up to C's old neighbour, which may have been merged
+            // and released above and its node taken again by a split.
             LayoutNode* D = C;
-            LayoutNode* N = C->next;
-            bool split = false;
+            int32_t parts = 1;
             while (SplitLineAtGap(tree, group, D, D->box.left, D->box.right, minGap)) {
-                split = true;
+                ++parts;
                 RotateGroupBoxes(D, W, H);
                 if (D->next && BoxWidth(D) < BoxWidth(D->next)) D = D->next;
             }
-            if (!split) {
-                // Unsplit: C goes on as it is.
-            } else {
+            if (parts > 1) {
                 RotateGroupBoxes(D, W, H);
                 LayoutNode* part = C;
-                while (part != N && !NodesOverlapY(part, L, W, H)) part = part->next;
-                if (part == N) continue;
+                int32_t k = 0;
+                while (part && k < parts && !NodesOverlapY(part, L, W, H)) part = part->next, ++k;
+                if (part == nullptr || k == parts) continue;
                 C = part;
             }
         }

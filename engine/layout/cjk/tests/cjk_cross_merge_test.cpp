@@ -140,6 +140,38 @@ TEST(CjkCrossReference, FragmentsTurnToTheirReference) {
     EXPECT_EQ(engine::NodeFlowOrient(L), engine::kFlowHorizontal);
 }
 
+TEST(CjkCrossReference, AGappedNeighbourIsSplitAndOnlyAPartBesideTheFragmentJoins) {
+    // As above, with a horizontal neighbour of two characters far apart
+    // (mark 1) over L: it is split at its gap; a part sharing L's rows joins
+    // L (and is fused with L's character, which it overlaps along the
+    // column), parts that do not stay. The two fragments below join L.
+    const int W = 800, H = 800;
+    for (bool beside : {false, true}) {
+        cjk_test::BitPage page(W, H);
+        TreeKit kit;
+        LayoutNode* g = kit.Group();
+        LayoutNode* C = beside ? kit.Line(g, {NodeBox(360, 440, 30, 30), NodeBox(442, 400, 30, 30)})
+                               : kit.Line(g, {NodeBox(380, 440, 30, 30), NodeBox(460, 440, 30, 30)});
+        kit.Line(g, {NodeBox(400, 338, 40, 30)});
+        kit.Line(g, {NodeBox(400, 369, 40, 30)});
+        LayoutNode* L = kit.Line(g, {NodeBox(400, 400, 40, 30)});
+        CrossColumn(kit, g, 520, 700, 12, 40, 40, 42, W, H)->mark = 2;
+        for (LayoutNode* l = g->child; l; l = l->next)
+            if (l->mark != 2) l->mark = 0;
+        C->mark = 1;
+        const uint32_t lines = engine::CountChildren(g);
+        EXPECT_EQ(cjk::ReorientFragmentCluster(&kit.tree, L, 30, page.image), 1) << beside;
+        EXPECT_EQ(engine::NodeFlowOrient(L), engine::kFlowVertical) << beside;
+        EXPECT_EQ(engine::CountChildren(L), 3u) << beside;
+        EXPECT_EQ(engine::NodePageBox(L, W, H).right, beside ? 471 : 439) << beside;
+        // Split in two, then the fragments merged, and with them the part
+        // beside L.
+        EXPECT_EQ(engine::CountChildren(g), lines + 1 - 2 - (beside ? 1 : 0)) << beside;
+        EXPECT_TRUE(TreeIsConsistent(kit.tree)) << beside;
+        EXPECT_TRUE(grouping_kit::LinesAreTight(kit.tree)) << beside;
+    }
+}
+
 // The pairs of the merge at Sh = Sv = 30: {vertical, horizontal}.
 const int32_t kCrossHalves[2] = {15, 15}, kCrossX30[2] = {900, 900}, kCrossX3[2] = {90, 90};
 
