@@ -68,7 +68,7 @@ TEST(CjkCrossReference, IsReferenceLineTable) {
     };
     for (const Case& c : cases) {
         cjk_test::BitPage page(800, 800);
-        TreeKit kit;
+        TreeKit kit(256);
         LayoutNode* g = kit.Group();
         LayoutNode* L = kit.Line(g, {NodeBox(400, 400, 30, 30)});
         LayoutNode* Q = kit.Line(g, {c.q});
@@ -100,7 +100,7 @@ TEST(CjkCrossReference, FragmentsTurnToTheirReference) {
     };
     for (const Case& c : cases) {
         cjk_test::BitPage page(W, H);
-        TreeKit kit;
+        TreeKit kit(256);
         LayoutNode* g = kit.Group();
         for (int i = c.below; i >= 1; --i) kit.Line(g, {NodeBox(400, 400 - 31 * i, 40, 30)});
         LayoutNode* L = kit.Line(g, {NodeBox(400, 400, 40, 30)});
@@ -129,7 +129,7 @@ TEST(CjkCrossReference, FragmentsTurnToTheirReference) {
     }
     // A line marked as no fragment is never turned.
     cjk_test::BitPage page(W, H);
-    TreeKit kit;
+    TreeKit kit(256);
     LayoutNode* g = kit.Group();
     LayoutNode* L = kit.Line(g, {NodeBox(400, 400, 40, 30)});
     kit.Line(g, {NodeBox(400, 369, 40, 30)});
@@ -148,7 +148,7 @@ TEST(CjkCrossReference, AGappedNeighbourIsSplitAndOnlyAPartBesideTheFragmentJoin
     const int W = 800, H = 800;
     for (bool beside : {false, true}) {
         cjk_test::BitPage page(W, H);
-        TreeKit kit;
+        TreeKit kit(256);
         LayoutNode* g = kit.Group();
         LayoutNode* C = beside ? kit.Line(g, {NodeBox(360, 440, 30, 30), NodeBox(442, 400, 30, 30)})
                                : kit.Line(g, {NodeBox(380, 440, 30, 30), NodeBox(460, 440, 30, 30)});
@@ -195,7 +195,7 @@ TEST(CjkTurnedLine, TurnedIntoTheColumnOrRestored) {
     };
     for (const Case& c : cases) {
         cjk_test::BitPage page(W, H);
-        TreeKit kit;
+        TreeKit kit(256);
         LayoutNode* g = kit.Group();
         LayoutNode* L = kit.Line(g, c.line);
         engine::SetNodeCharSize(L, static_cast<uint16_t>(engine::CalcLineCharSize(L)));
@@ -234,7 +234,7 @@ TEST(CjkTurnedLine, AMarkBesideAColumnJoinsItsHost) {
     // in.
     const int W = 600, H = 600;
     cjk_test::BitPage page(W, H);
-    TreeKit kit;
+    TreeKit kit(256);
     LayoutNode* g = kit.Group();
     CrossColumn(kit, g, 100, 495, 6, 30, 30, 33, W, H);
     LayoutNode* L = kit.Line(g, {NodeBox(131, 400, 8, 8)});
@@ -252,7 +252,7 @@ TEST(CjkAlignedLine, TheEarlierOfTwoEqualGapsWins) {
     // A one-character line between two lines of four at equal gaps.
     for (bool rightFirst : {false, true}) {
         cjk_test::BitPage page(600, 600);
-        TreeKit kit;
+        TreeKit kit(256);
         LayoutNode* g = kit.Group();
         LayoutNode* left = nullptr;
         LayoutNode* right = nullptr;
@@ -313,7 +313,7 @@ TEST(CjkCrossMerge, LinesTradingEndCharactersEndWithinTheCap) {
     const int W = 400, H = 400;
     for (int ends : {1, 2}) {
         cjk_test::BitPage page(W, H);
-        TreeKit kit;
+        TreeKit kit(256);
         LayoutNode* g = kit.Group();
         auto trader = [&](int bottom) {
             kit.Line(g, {NodeBox(50, bottom, 28, 30), NodeBox(104, bottom, 28, 30), NodeBox(110, bottom, 28, 30)});
@@ -340,12 +340,12 @@ TEST(CjkCrossMerge, LinesTradingEndCharactersEndWithinTheCap) {
 
 TEST(CjkCrossMerge, NothingToDo) {
     cjk_test::BitPage page(400, 400);
-    TreeKit kit;
+    TreeKit kit(256);
     EXPECT_EQ(cjk::MergeTextLinesCJK(&kit.tree, 28, 28, page.image), 0);
     kit.Group();
     EXPECT_EQ(cjk::MergeTextLinesCJK(&kit.tree, 28, 28, page.image), 0);
     // Rows of text of one orientation, far apart: nothing changes.
-    TreeKit rows;
+    TreeKit rows(256);
     LayoutNode* g = rows.Group();
     for (int r = 0; r < 4; ++r) rows.TextLine(g, 20, 40 + 80 * r, 10, 30, 30, 33);
     EXPECT_EQ(cjk::MergeTextLinesCJK(&rows.tree, 30, 30, page.image), 0);
