@@ -395,9 +395,7 @@ const MixedCase kMixedPages[] = {
     {"ChineseSideColumnSerif40", testkit::CjkMixed::kSideColumn, CjkScript::kTraditionalChinese,
      "NotoSerifCJK-Regular.ttc", "Noto Serif CJK TC", 1, 40, nullptr},
     {"ChineseSideColumn40", testkit::CjkMixed::kSideColumn, CjkScript::kSimplifiedChinese, "NotoSansCJK-Regular.ttc",
-     "Noto Sans CJK SC", 2, 40,
-     "two pairs of the column's characters are joined into one tall character each by the broken-character "
-     "merge, read as horizontal, and dropped by the line filter"},
+     "Noto Sans CJK SC", 2, 40, nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Mixed, CjkMixedPages, ::testing::ValuesIn(kMixedPages),
