@@ -80,10 +80,14 @@ int MergeBrokenCharPair(LayoutTree* tree, LayoutNode* d, int dir, LayoutNode** n
     BoxRect U = d->box;
     UniteNodeBox(U, q->box);
     const int64_t UW = int64_t{U.right} - U.left + 1, UH = int64_t{U.top} - U.bottom + 1;
+    // The union keeps d's orientation, except that a near-square union has
+    // none to lose: a tall piece and the dot beside it make a character a
+    // pixel wider than tall.
+    const bool squareUnion = nearSquare(UW, UH);
     if (dw > dh) {
-        if (UH > UW || UW > 3 * int64_t{cw}) return 0;
+        if ((UH > UW && !squareUnion) || UW > 3 * int64_t{cw}) return 0;
     } else {
-        if (UW > UH || UH > 3 * int64_t{ch}) return 0;
+        if ((UW > UH && !squareUnion) || UH > 3 * int64_t{ch}) return 0;
     }
     if (10 * g > 2 * int64_t{cw}) return 0;
     if (!big && 10 * UH > lw15) return 0;

@@ -279,6 +279,7 @@ TEST(CjkCharSize, BrokenCharacterMerges) {
         {"one pixel more", {NodeBox(0, 0, 18, 30), NodeBox(24, 0, 6, 30)}, 2},
         {"three pieces of one character", {NodeBox(0, 0, 13, 30), NodeBox(14, 0, 13, 30), NodeBox(28, 0, 2, 30)}, 1},
         {"a union wider than tall", {NodeBox(0, 0, 20, 30), NodeBox(24, 0, 12, 30)}, 2},
+        {"a near-square union a pixel wider than tall", {NodeBox(0, 0, 23, 30), NodeBox(24, 10, 7, 12)}, 1},
         // The union 24 x 30 is off the typical shape; a neighbour of that
         // shape vouches for it only when it adjoins d.
         {"a reference within a typical size",
