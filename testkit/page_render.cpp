@@ -493,7 +493,7 @@ ComposedPage ComposeCjkPage(const CjkPageOptions& o) {
             std::string text = stops && lines % 5 == 4 ? std::string(kCommaStop[sc][1]) : compose(n);
             while (n > 1 && ShapedAdvance(o.font, text, px, o.faceIndex) > colWidth) text = compose(--n);
             if (text.empty()) continue;
-            page.AddLine(o.font, text, px, x0, top + px * 88 / 100, col, o.faceIndex);
+            page.AddLine(o.font, text, px, x0, top + px * 88 / 100, col, o.faceIndex, o.tracking);
             ++lines;
             if (notes && lines % 3 == 1) {
                 int k = sideWidth / notePx;
@@ -504,6 +504,52 @@ ComposedPage ComposeCjkPage(const CjkPageOptions& o) {
             }
         }
     }
+    return page.Finish();
+}
+
+ComposedPage ComposeMixedCjkPage(const CjkPageOptions& o, CjkMixed kind) {
+    std::mt19937 rng(o.seed);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    PageComposer page(o.width, o.height);
+    const int px = o.pixelSize;
+    const int margin = std::max(2 * px / 3, std::min(o.width, o.height) / 20);
+    const int pitch = px * 17 / 10;
+    // A horizontal line of n characters at most `room` wide, its pen at x.
+    auto line = [&](int n, int pixelSize, int room, int x, int top, int block) {
+        std::string text = CjkText(o.script, n, rng, false, o.punctuation);
+        while (n > 1 && ShapedAdvance(o.font, text, pixelSize, o.faceIndex) > room)
+            text = CjkText(o.script, --n, rng, false, o.punctuation);
+        page.AddLine(o.font, text, pixelSize, x, top + pixelSize * 88 / 100, block, o.faceIndex);
+    };
+    if (kind == CjkMixed::kHeadingColumnsCaption) {
+        // Heading in type a ninth larger, centred; columns under it, two
+        // ems below; a caption in type a ninth smaller two ems under them.
+        const int headPx = px * 10 / 9, capPx = std::max(10, px * 8 / 9);
+        const int headN = pick(6, 10);
+        line(headN, headPx, o.width - 2 * margin, (o.width - headN * headPx) / 2, margin, 0);
+        const int bodyTop = margin + headPx + 2 * px;
+        const int capTop = o.height - margin - capPx;
+        const int perColumn = (capTop - 2 * px - bodyTop) / px;
+        int k = 0;
+        for (int x = o.width - margin - px; x >= margin && perColumn >= 2; x -= pitch, ++k) {
+            const int n = k % 3 == 2 ? pick(std::max(2, perColumn / 2), perColumn) : perColumn;
+            page.AddColumn(o.font, CjkText(o.script, n, rng, n < perColumn, o.punctuation), px, x, bodyTop, 1,
+                           o.faceIndex);
+        }
+        line(pick(8, 14), capPx, o.width - 2 * margin, margin + 2 * px, capTop, 2);
+        return page.Finish();
+    }
+    // Horizontal text on the left, a vertical column of notes two ems to its
+    // right, in the same type.
+    const int textRight = o.width - margin - 3 * px;
+    const int perColumn = (o.height - 2 * margin) / px;
+    for (int top = margin, k = 0; top + px <= o.height - margin; top += pitch, ++k) {
+        const int room = textRight - margin;
+        line(k % 4 == 3 ? pick(3, std::max(3, room / px - 1)) : room / px, px, room, margin, top, 0);
+    }
+    const int n = pick(std::max(2, perColumn * 2 / 3), perColumn);
+    page.AddColumn(o.font, CjkText(o.script, n, rng, true, o.punctuation), px, o.width - margin - px, margin, 1,
+                   o.faceIndex);
     return page.Finish();
 }
 

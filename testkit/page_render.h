@@ -55,6 +55,8 @@ public:
     // font collection (.ttc). Returns the index of the line.
     // `tracking` pixels are added after every glyph (negative: tighter).
     // Throws std::runtime_error when the font or face cannot be loaded.
+    // tracking: extra pixels after every glyph (negative pulls them
+    // together until they touch).
     int AddLine(const std::filesystem::path& font, const std::string& utf8, int pixelSize, int x, int baseline,
                 int block = 0, int faceIndex = 0, int tracking = 0);
     // Draws a column of vertical text: the characters one below the other
@@ -115,8 +117,19 @@ struct CjkPageOptions {
     bool punctuation = true;
     uint32_t seed = 1;
     CjkStress stress = CjkStress::kNone;
+    // Horizontal lines: extra pixels after every character (-2 to -4 make
+    // the glyphs of 32-40 px type touch).
+    int tracking = 0;
 };
 ComposedPage ComposeCjkPage(const CjkPageOptions& options);
+
+// Pages mixing both orientations, each part a block of its own: a
+// horizontal heading over a body of vertical columns read from the right,
+// with a horizontal caption under it; or horizontal text with a vertical
+// side column beside it on the right. The script, font, size and seed come
+// from the options (width, height and pixel size as given).
+enum class CjkMixed { kHeadingColumnsCaption, kSideColumn };
+ComposedPage ComposeMixedCjkPage(const CjkPageOptions& options, CjkMixed kind);
 
 struct RandomPageOptions {
     int width = 1200;

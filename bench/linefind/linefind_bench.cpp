@@ -19,7 +19,12 @@
 // Japanese pages instead: lines ending in stops and lone stops, lines with
 // wide gaps, two columns 1.5 characters apart, a side column of notes in
 // smaller type, a frame rule, light 20 px type (10 pt at 150 dpi); every
-// third page of stops, frame or light type is vertical.
+// third page of stops, frame or light type is vertical. Without --stress a
+// set of pages mixing both orientations follows (a quarter as many, at
+// least two): Japanese with a horizontal heading over vertical columns and
+// a horizontal caption, Chinese with a vertical side column beside
+// horizontal text, at 32-40 px; tesseract reads them with both of its data
+// sets of the language (jpn+jpn_vert, chi_sim+chi_sim_vert).
 //
 // tesseract runs one thread a page (OMP_THREAD_LIMIT=1) and does its whole
 // recognition, which is what its time per page measures.
@@ -188,10 +193,15 @@ std::string TesseractLanguages(const std::string& tesseract, const testkit::Temp
 }
 
 bool HasLanguage(const std::string& list, const std::string& lang) {
-    std::istringstream in(list);
-    for (std::string line; std::getline(in, line);)
-        if (line == lang) return true;
-    return false;
+    // Every part of a combination (jpn+jpn_vert).
+    std::istringstream parts(lang);
+    for (std::string part; std::getline(parts, part, '+');) {
+        std::istringstream in(list);
+        bool found = false;
+        for (std::string line; std::getline(in, line) && !found;) found = line == part;
+        if (!found) return false;
+    }
+    return true;
 }
 
 // The line finder as the line-finding call runs it, with the flow given.
@@ -235,13 +245,35 @@ int RunCjk(int pages, int32_t flowArg, bool punctuation, bool stress, bool useTe
     testkit::TempDir dir;
     const std::string langs = useTesseract ? TesseractLanguages(tesseract, dir) : std::string();
     Score engineScore, tessScore;
-    Score engineBy[3], tessBy[3];
-    const char* layoutName[3] = {"one column", "two columns", "vertical"};
+    Score engineBy[4], tessBy[4];
+    const char* layoutName[4] = {"one column", "two columns", "vertical", "mixed orientation"};
     int made = 0;
     std::vector<std::string> missing;
-    for (int s = 0; made < pages && s < 40 * pages; ++s) {
+    const int mixedPages = stress ? 0 : std::max(2, pages / 4);
+    for (int s = 0, m = 0; (made < pages || m < mixedPages) && s < 40 * pages; ++s) {
         CjkPageKind kind{};
-        if (!MakeCjkPage(s, punctuation, &kind)) continue;
+        const bool mixed = made >= pages;
+        if (mixed) {
+            // Japanese and Chinese in turn, in the Noto faces.
+            const bool jp = m % 2 == 0;
+            const CjkFace& face = kCjkFaces[jp ? 6 + m / 2 % 2 : m / 2 % 2];
+            testkit::CjkPageOptions& o = kind.options;
+            o.font = testkit::FindFont(face.file);
+            if (o.font.empty()) break;
+            o.faceIndex = testkit::FindFaceIndex(o.font, face.family);
+            if (o.faceIndex < 0) break;
+            o.script = face.script;
+            o.width = 1240;
+            o.height = 1600;
+            o.pixelSize = 32 + (m * 3) % 9;
+            o.punctuation = punctuation;
+            o.seed = static_cast<uint32_t>(500 + m);
+            kind.language = jp ? 3 : 2;
+            kind.tesseractLang = jp ? "jpn+jpn_vert" : "chi_sim+chi_sim_vert";
+            ++m;
+        } else if (!MakeCjkPage(s, punctuation, &kind)) {
+            continue;
+        }
         if (stress) {
             if (kind.options.script == testkit::CjkScript::kKorean) continue;
             MakeStress(made, &kind.options);
@@ -250,15 +282,21 @@ int RunCjk(int pages, int32_t flowArg, bool punctuation, bool stress, bool useTe
             kind.tesseractLang = kind.options.vertical ? (jp ? "jpn_vert" : "chi_sim_vert")
                                                        : (jp ? "jpn" : (tw ? "chi_tra" : "chi_sim"));
         }
-        ++made;
-        const auto page = testkit::ComposeCjkPage(kind.options);
+        if (!mixed) ++made;
+        const testkit::CjkMixed mixedKind =
+            kind.language == 3 ? testkit::CjkMixed::kHeadingColumnsCaption : testkit::CjkMixed::kSideColumn;
+        const auto page =
+            mixed ? testkit::ComposeMixedCjkPage(kind.options, mixedKind) : testkit::ComposeCjkPage(kind.options);
         const bool twoColumns = kind.options.columns == 2 || kind.options.stress == testkit::CjkStress::kNarrowGutter;
-        const int layout = kind.options.vertical ? 2 : (twoColumns ? 1 : 0);
+        const int layout = mixed ? 3 : kind.options.vertical ? 2 : (twoColumns ? 1 : 0);
         const int32_t flow = flowArg >= 0 ? flowArg : 0;
-        const int32_t given = flow != 0 ? (kind.options.vertical ? 32 : 16) : 0;
+        // A mixed page has no one flow to give: it is always read with
+        // automatic flow.
+        const int32_t given = flow != 0 && !mixed ? (kind.options.vertical ? 32 : 16) : 0;
         if (!save.empty())
-            testkit::WriteBmp(std::filesystem::path(save) /
-                                  ("cjk" + std::to_string(made) + "-lang" + std::to_string(kind.language) + ".bmp"),
+            testkit::WriteBmp(std::filesystem::path(save) / ((mixed ? "mixed" + std::to_string(engineBy[3].pages + 1)
+                                                                    : "cjk" + std::to_string(made)) +
+                                                             "-lang" + std::to_string(kind.language) + ".bmp"),
                               testkit::PageBits(page.grey));
 
         linefind_test::EngineImage image(page.grey);
@@ -267,7 +305,9 @@ int RunCjk(int pages, int32_t flowArg, bool punctuation, bool stress, bool useTe
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         std::vector<PageBox> found;
         for (const auto& b : run.boxes) found.push_back(linefind_test::ToPageBox(b));
+        // The mixed pages are a set of their own, outside the total.
         for (Score* score : {&engineScore, &engineBy[layout]}) {
+            if (mixed && score == &engineScore) continue;
             score->ms += ms;
             ++score->pages;
             score->Add(page.truth.lines, found);
@@ -292,6 +332,7 @@ int RunCjk(int pages, int32_t flowArg, bool punctuation, bool stress, bool useTe
         text << in.rdbuf();
         if (rc != 0) std::fprintf(stderr, "tesseract failed on page %d\n", s);
         for (Score* score : {&tessScore, &tessBy[layout]}) {
+            if (mixed && score == &tessScore) continue;
             score->ms += tms;
             ++score->pages;
             score->Add(page.truth.lines, HocrLines(text.str()));
@@ -300,11 +341,12 @@ int RunCjk(int pages, int32_t flowArg, bool punctuation, bool stress, bool useTe
     for (const std::string& lang : missing)
         std::fprintf(stderr, "tesseract has no '%s' data (its Debian pack is not installed): those pages skipped\n",
                      lang.c_str());
-    std::printf("%d rendered CJK %spages, IoU 0.8, the engine's flow %s\n", made, stress ? "stress " : "",
-                flowArg > 0 ? "given (16 or 32)" : "automatic (0)");
+    std::printf("%d rendered CJK %spages and %d of mixed orientation, IoU 0.8, the engine's flow %s\n", made,
+                stress ? "stress " : "", engineBy[3].pages,
+                flowArg > 0 ? "given (16 or 32; mixed pages automatic)" : "automatic (0)");
     engineScore.Print("engine");
     if (useTesseract) tessScore.Print("tesseract");
-    for (int l = 0; l < 3; ++l) {
+    for (int l = 0; l < 4; ++l) {
         if (engineBy[l].pages == 0) continue;
         std::printf("  %s, %d pages\n", layoutName[l], engineBy[l].pages);
         engineBy[l].Print("  engine");

@@ -52,8 +52,23 @@ int UpdateCharNeighbours(const LayoutNode* d, LayoutNode* c, int32_t size, int32
     return 1;
 }
 
+// Whether x's box overlaps, in both directions, a character of its line
+// other than a and b; window is the page's largest character height (the
+// line is in bottom-edge order, so nothing further down can reach x).
+bool OverlapsThirdChar(const LayoutNode* x, const LayoutNode* a, const LayoutNode* b, int32_t window) {
+    for (const LayoutNode* s = x->prev; s; s = s->prev) {
+        if (int32_t{x->box.bottom} - s->box.bottom > window) break;
+        if (s != a && s != b && NodeBoxOverlap(x->box, s->box)) return true;
+    }
+    for (const LayoutNode* s = x->next; s; s = s->next) {
+        if (s->box.bottom > x->box.top) break;
+        if (s != a && s != b && NodeBoxOverlap(x->box, s->box)) return true;
+    }
+    return false;
+}
+
 int MergeBrokenCharPair(LayoutTree* tree, LayoutNode* d, int dir, LayoutNode** next, const CharNeighbours& nb, bool big,
-                        int16_t cw, int16_t ch, int64_t lw, int64_t lh, int64_t lw15) {
+                        int16_t cw, int16_t ch, int64_t lw, int64_t lh, int64_t lw15, int32_t window) {
     LayoutNode* const around[4] = {nb.below, nb.above, nb.left, nb.right};
     const int32_t gaps[4] = {nb.gapBelow, nb.gapAbove, nb.gapLeft, nb.gapRight};
     LayoutNode* q = around[dir];
@@ -65,22 +80,38 @@ int MergeBrokenCharPair(LayoutTree* tree, LayoutNode* d, int dir, LayoutNode** n
     BoxRect U = d->box;
     UniteNodeBox(U, q->box);
     const int64_t UW = int64_t{U.right} - U.left + 1, UH = int64_t{U.top} - U.bottom + 1;
+    // The union keeps d's orientation, except that a near-square union has
+    // none to lose: a tall piece and the dot beside it make a character a
+    // pixel wider than tall.
+    const bool squareUnion = nearSquare(UW, UH);
     if (dw > dh) {
-        if (UH > UW || UW > 3 * int64_t{cw}) return 0;
+        if ((UH > UW && !squareUnion) || UW > 3 * int64_t{cw}) return 0;
     } else {
-        if (UW > UH || UH > 3 * int64_t{ch}) return 0;
+        if ((UW > UH && !squareUnion) || UH > 3 * int64_t{ch}) return 0;
     }
     if (10 * g > 2 * int64_t{cw}) return 0;
     if (!big && 10 * UH > lw15) return 0;
     if (std::max(dh, qh) > 5 * std::min(dh, qh)) return 0;
     if (UW * lh < UH * (lw - 15 * int64_t{ch}) || UW * lh > UH * (lw + 15 * int64_t{ch})) {
+        // The reference must adjoin d: a character further off than a
+        // typical size belongs to other text (a column beside a block of
+        // rows) and says nothing of the shape d's character has.
+        const int64_t near = std::max(cw, ch);
         const LayoutNode* ref = nullptr;
-        for (const LayoutNode* r : around)
-            if (r != nullptr && r != q && 10 * UW >= 8 * NodeWidth(r) && 10 * UW <= 12 * NodeWidth(r)) ref = r;
+        for (int k = 0; k < 4; ++k) {
+            const LayoutNode* r = around[k];
+            if (r != nullptr && r != q && gaps[k] <= near && 10 * UW >= 8 * NodeWidth(r) &&
+                10 * UW <= 12 * NodeWidth(r))
+                ref = r;
+        }
         if (ref == nullptr) return 0;
         const int64_t rw = NodeWidth(ref), rh = NodeHeight(ref);
         if (UW * 100 * rh < UH * (100 * rw - 15 * rh) || UW * 100 * rh > UH * (100 * rw + 15 * rh)) return 0;
     }
+    // A piece lying inside another character's box belongs to that one (the
+    // overlap merge joins them); joined with q first, it would take q across
+    // the gap between two characters.
+    if (OverlapsThirdChar(d, d, q, window) || OverlapsThirdChar(q, d, q, window)) return 0;
     if (q == *next) *next = q->next;
     LayoutTree::ReleaseChar(tree, q);
     d->box = U;
@@ -211,7 +242,7 @@ int MergeBrokenCharsCJK(LayoutTree* tree, int32_t lw, int32_t lh, int32_t lmax, 
         FindCharNeighbours(group, d, &nb, 0, *cm, size);
         bool merged = false;
         for (int dir = 0; dir < 4 && !merged; ++dir)
-            merged = MergeBrokenCharPair(tree, d, dir, &next, nb, big, cw, ch, lw, lh, lw15) != 0;
+            merged = MergeBrokenCharPair(tree, d, dir, &next, nb, big, cw, ch, lw, lh, lw15, *cm) != 0;
         if (merged) {
             result = 1;
             *cm = static_cast<int16_t>(std::max<int32_t>(*cm, NodeHeight(d)));

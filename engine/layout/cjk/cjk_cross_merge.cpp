@@ -7,6 +7,7 @@
 #include "base/node_box_geometry.h"
 #include "base/node_ops.h"
 #include "layout/cjk/cjk_lines.h"
+#include "layout/group_ops.h"
 #include "layout/node_merge.h"
 #include "layout/node_stats.h"
 
@@ -214,6 +215,280 @@ int TransferCrossingChars(LayoutTree* tree, LayoutNode* L, LayoutNode** next, in
         C = following;
     }
     return result;
+}
+
+namespace {
+
+int16_t PageW(const BITMAPPTR& image) {
+    return static_cast<int16_t>(image.header->biWidth);
+}
+int16_t PageH(const BITMAPPTR& image) {
+    return static_cast<int16_t>(image.header->biHeight);
+}
+
+// The node's box in the frame of orientation o.
+BoxRect BoxInFrame(const LayoutNode* n, uint16_t o, int16_t W, int16_t H) {
+    BoxRect b = n->box;
+    const uint16_t f = NodeFlowOrient(n) == 0 ? 0 : 1;
+    if (f != o) RotateBoxOutOfFrame(&b, f, W, H);
+    return b;
+}
+
+// A line's extent across the page rows: its thickness when horizontal, its
+// length when vertical.
+int32_t PageHeight(const LayoutNode* n) {
+    return NodeFlowOrient(n) == 0 ? BoxHeight(n) : BoxWidth(n);
+}
+
+void SetLineSize(LayoutNode* line) {
+    SetNodeCharSize(line, static_cast<uint16_t>(std::clamp<int32_t>(CalcLineCharSize(line), 0, 65535)));
+}
+
+// Moves B's characters into L (same frame), releases B and tidies L.
+void AbsorbAlignedLine(LayoutTree* tree, LayoutNode* B, LayoutNode* L, LayoutNode** next) {
+    if (next && *next == B) *next = B->next;
+    MergeChildrenByLeft(B, L);
+    LayoutTree::ReleaseLine(tree, B);
+    MergeXOverlappingChildren(tree, L);
+    UpdateNodeBox(L, 1);
+}
+
+}  // namespace
+
+int IsReferenceLine(const LayoutNode* L, const LayoutNode* Q, int32_t wL, int32_t hL, const BITMAPPTR& image) {
+    if (Q->mark == 0 || Q == L) return 0;
+    const int32_t wQ = BoxWidth(Q), hQ = BoxHeight(Q);
+    if (wQ < 100 || wQ < 3 * hQ || 2 * hQ <= hL) return 0;
+    const int32_t W = PageW(image), H = PageH(image);
+    if (NodesOverlapX(Q, L, W, H) && 2 * NodeGapY(L, Q, W, H) >= hL) return 1;
+    if (NodesOverlapY(Q, L, W, H) && 2 * NodeGapX(L, Q, W, H) >= wL) return 1;
+    return 0;
+}
+
+int ReorientFragmentCluster(LayoutTree* tree, LayoutNode* L, int16_t Sv, const BITMAPPTR& image) {
+    if (L == nullptr || L->parent == nullptr || L->mark == 2 || image.header == nullptr) return 0;
+    LayoutNode* group = L->parent;
+    const int16_t W = PageW(image), H = PageH(image);
+    const int32_t wL = BoxWidth(L), hL = BoxHeight(L);
+    // The reference: the nearest long line, looking back first.
+    const LayoutNode* P = nullptr;
+    for (const LayoutNode* Q = L->prev; Q && !P; Q = Q->prev)
+        if (IsReferenceLine(L, Q, wL, hL, image)) P = Q;
+    for (const LayoutNode* Q = L->next; Q && !P; Q = Q->next)
+        if (IsReferenceLine(L, Q, wL, hL, image)) P = Q;
+    if (P == nullptr) return 0;
+    const uint16_t o = NodeFlowOrient(P) == 0 ? 0 : 1;
+    const int32_t limit = std::min(5 * std::max(wL, hL), 200);
+    // The band: the rows (in o's frame) the cluster spans. Its bottom rises
+    // to the highest bottom edge of the collected lines.
+    bool started = false;
+    int32_t bandTop = 0, bandBottom = 0;
+    if (L->mark != 1) {
+        const BoxRect b = BoxInFrame(L, o, W, H);
+        bandTop = b.top, bandBottom = b.bottom, started = true;
+    }
+    LayoutNode* collected[10];
+    int32_t count = 0;
+    for (LayoutNode* C = group->child; C && count < 10; C = C->next) {
+        if (C == L || C->mark == 2) continue;
+        const int32_t hC = BoxHeight(C);
+        if (hC > 3 * hL || hL > 3 * hC) continue;
+        if (NodesGap(L, C, static_cast<int16_t>(o), W, H) > limit) continue;
+        collected[count++] = C;
+        const BoxRect b = BoxInFrame(C, o, W, H);
+        if (!started) {
+            bandTop = b.top, bandBottom = b.bottom, started = true;
+        } else {
+            bandTop = std::max<int32_t>(bandTop, b.top), bandBottom = std::max<int32_t>(bandBottom, b.bottom);
+        }
+    }
+    if (count < 2) return 0;
+    bool allInO = NodeFlowOrient(L) == o, allThin = true;
+    for (int32_t i = 0; i < count; ++i) {
+        allInO = allInO && NodeFlowOrient(collected[i]) == o;
+        allThin = allThin && BoxHeight(collected[i]) <= (hL >> 1);
+    }
+    if (allInO || (2 * hL > 3 * int32_t{Sv} && allThin)) return 0;
+    const int32_t c = 3 * (bandTop - bandBottom + 1);
+    if (PageHeight(L) > c) return 0;
+    const BoxRect bandRows{0, static_cast<int16_t>(bandTop), 0, static_cast<int16_t>(bandBottom)};
+    const int32_t minGap = std::min(wL, hL) / 4;
+    if (L->mark == 1 && NodeFlowOrient(L) != o) {
+        const int32_t at = std::min<int32_t>(L->child->box.right, (int32_t{L->box.left} + L->box.right) >> 1);
+        if (SplitLineAtGap(tree, group, L, at, L->box.right, minGap) &&
+            !NodeBoxOverlapY(BoxInFrame(L, o, W, H), bandRows) && L->next) {
+            RotateGroupBoxes(L, W, H);
+            L = L->next;
+        }
+    }
+    if (NodeFlowOrient(L) != o) RotateGroupBoxes(L, W, H);
+    bool merged = false;
+    for (int32_t i = 0; i < count; ++i) {
+        LayoutNode* C = collected[i];
+        if (!NodeBoxOverlapY(BoxInFrame(C, o, W, H), bandRows) || PageHeight(C) > c) continue;
+        if (C->mark == 1 && NodeFlowOrient(C) != o) {
+            // Split C at its wide gaps, trying each part in o's frame, and
+            // keep the part that lies beside L.
+            // The parts follow C one after the other (each split puts the
+            // new line right after the one split); they are counted rather
+            // than walked up to C's old neighbour, which may have been merged
+            // and released above and its node taken again by a split.
+            LayoutNode* D = C;
+            int32_t parts = 1;
+            while (SplitLineAtGap(tree, group, D, D->box.left, D->box.right, minGap)) {
+                ++parts;
+                RotateGroupBoxes(D, W, H);
+                if (D->next && BoxWidth(D) < BoxWidth(D->next)) D = D->next;
+            }
+            if (parts > 1) {
+                RotateGroupBoxes(D, W, H);
+                LayoutNode* part = C;
+                int32_t k = 0;
+                while (part && k < parts && !NodesOverlapY(part, L, W, H)) part = part->next, ++k;
+                if (part == nullptr || k == parts) continue;
+                C = part;
+            }
+        }
+        if (C == L) continue;
+        if (NodeFlowOrient(C) != o) RotateGroupBoxes(C, W, H);
+        MergeNodeChildren(C, L, W, H);
+        LayoutTree::ReleaseLine(tree, C);
+        merged = true;
+    }
+    MergeXOverlappingChildren(tree, L);
+    UpdateNodeBox(L, 1);
+    return merged ? 1 : 0;
+}
+
+int MergeAlignedLine(LayoutTree* tree, LayoutNode* L, LayoutNode** next, int32_t W, int32_t H, int32_t T14, int16_t M,
+                     const int32_t halves[2], const int32_t x30[2], const int32_t x3[2]) {
+    (void)W, (void)H;
+    if (L == nullptr || L->parent == nullptr || L->child == nullptr) return 0;
+    const uint16_t o = NodeFlowOrient(L) == 0 ? 0 : 1;
+    const int32_t wL = BoxWidth(L), hL = BoxHeight(L);
+    const bool single = L->child->next == nullptr, few = single || L->child->next->next == nullptr;
+    const int32_t t = few && 10 * hL <= T14 ? std::max(wL, hL) : hL;
+    int32_t Ul = 12 * t, Gl = 17 * t, floor = 0;
+    const int32_t k = few ? 3 : 2, lo = 10 - k, hi = 10 + k;
+    bool wide = false;
+    if (10 * t > T14 && (10 * wL > T14 || wL > t)) {
+        wide = true, floor = 9 * t, Gl = 6 * t;
+    } else if (few && std::max(wL, t) < halves[o]) {
+        Ul = t * x30[o], Gl = M;
+    }
+    const bool longSingle = single && wL > 4 * t;
+    const int32_t fitBase = longSingle ? wL : t;
+    LayoutNode* best = nullptr;
+    int32_t bestGap = 999;
+    bool bestFit = false;
+    for (LayoutNode* C = L->parent->child; C; C = C->next) {
+        if (C == L || NodeFlowOrient(C) != o || C->child == nullptr) continue;
+        const int32_t wC = BoxWidth(C), hC = BoxHeight(C), sC = NodeCharSize(C);
+        if (wide && 10 * hC < floor) continue;
+        if (5 * wC < 6 * wL || 5 * hC < 4 * t || hC > 5 * t || wC < 2 * hC) continue;
+        const bool fit = lo * fitBase <= 10 * sC && 10 * sC <= hi * fitBase;
+        BoxRect U{};
+        NodeBoxUnion(C->box, L->box, &U);
+        if (!(longSingle || fit || few || 10 * (int32_t{U.top} - U.bottom + 1) <= Ul)) continue;
+        if (few && 10 * sC < 7 * t) continue;
+        if (!NodeBoxOverlapY(C->box, L->box) || NodeBoxOverlapX(C->box, L->box)) continue;
+        const int32_t g = static_cast<int16_t>(NodeBoxGap(C->box, L->box, 0));
+        if (g < bestGap && 10 * g <= Gl) best = C, bestGap = g, bestFit = fit;
+    }
+    if (best == nullptr || !(bestFit || 10 * bestGap <= x3[o])) return 0;
+    AbsorbAlignedLine(tree, best, L, next);
+    SetLineSize(L);
+    return 1;
+}
+
+int MergeTurnedLine(LayoutTree* tree, LayoutNode* L, LayoutNode** next, int32_t T14, int16_t M, const BITMAPPTR& image,
+                    const int32_t halves[2], const int32_t x30[2], const int32_t x3[2]) {
+    if (L == nullptr || L->parent == nullptr || L->child == nullptr || image.header == nullptr) return 0;
+    const int16_t W = PageW(image), H = PageH(image);
+    const int32_t w = BoxWidth(L), h = BoxHeight(L);
+    const uint32_t n = CountChildren(L);
+    if (!((n <= 3 && w < 3 * int32_t{NodeCharSize(L)}) || 10 * w <= 23 * h || (n <= 3 && h < 50))) return 0;
+    RotateGroupBoxes(L, W, H);
+    int r = MergeAlignedLine(tree, L, next, W, H, T14, M, halves, x30, x3);
+    if (r == 0) {
+        LayoutNode* P = FindHostLine(tree, L->parent, L, 0);
+        if (P) {
+            const int32_t span = std::max(L->box.top, P->box.top) - std::min(L->box.bottom, P->box.bottom);
+            const int32_t mL = std::max(BoxWidth(L), BoxHeight(L)), mP = std::max(BoxWidth(P), BoxHeight(P));
+            if (span <= std::max(mL, mP) && span <= 5 * std::min(mL, mP)) {
+                AbsorbAlignedLine(tree, P, L, next);
+                r = 1;
+            }
+        }
+    }
+    if (r == 0) RotateGroupBoxes(L, W, H);
+    return r;
+}
+
+void TransferRepeatGuard::Note(const LayoutNode* L, const LayoutNode* other) {
+    if (closed) return;
+    if (!started)
+        started = true, count = 0;
+    else
+        count = taker == other && giver == L ? count + 1 : 0;
+    taker = L, giver = other;
+    if (count >= 5) closed = true;
+}
+
+int MergeTextLinesCJK(LayoutTree* tree, int16_t cw, int16_t ch, const BITMAPPTR& image) {
+    if (tree == nullptr || image.header == nullptr) return 0;
+    LayoutNode* group = tree->firstGroup;
+    if (group == nullptr || group->child == nullptr) return 0;
+    const int32_t W = static_cast<int16_t>(image.header->biWidth), H = static_cast<int16_t>(image.header->biHeight);
+    const CrossMergeSizes s = DeriveCrossMergeSizes(group, cw, ch, W, H);
+    const int32_t T14 = 14 * int32_t{s.M};
+    const int32_t halves[2] = {s.Sv >> 1, s.Sh >> 1};
+    const int32_t x30[2] = {30 * int32_t{s.Sv}, 30 * int32_t{s.Sh}};
+    const int32_t x3[2] = {3 * int32_t{s.Sv}, 3 * int32_t{s.Sh}};
+    // Both loops end after at most twice the page's line count rounds: lines
+    // can trade characters in cycles the pair guard does not see.
+    const int32_t cap = 2 * static_cast<int32_t>(CountChildren(group));
+    TransferRepeatGuard guard;
+    bool changed = false;
+    for (int32_t cycle = 0; cycle < cap; ++cycle) {
+        for (LayoutNode* line = group->child; line; line = line->next) ClassifyLineFragment(line, s.A, s.G);
+        bool turned = false;
+        for (LayoutNode* line = group->child; line;) {
+            if (ReorientFragmentCluster(tree, line, s.Sv, image)) turned = true;
+            line = line->next;
+        }
+        changed = changed || turned;
+        if (cycle == 0) {
+            for (int32_t round = 0; round < cap; ++round) {
+                bool passChanged = false;
+                SortChildrenByPageTop(group, static_cast<int16_t>(W), static_cast<int16_t>(H));
+                for (LayoutNode* L = group->child; L;) {
+                    LayoutNode* next = L->next;
+                    LayoutNode* other = nullptr;
+                    if (!guard.Excludes(L) && TransferCrossingChars(tree, L, &next, s.Sh, s.Sv, &other, image)) {
+                        passChanged = true;
+                        guard.Note(L, other);
+                    }
+                    L = next;
+                }
+                SortChildrenByPageTop(group, static_cast<int16_t>(W), static_cast<int16_t>(H));
+                for (LayoutNode* L = group->child; L;) {
+                    LayoutNode* next = L->next;
+                    if (MergeTurnedLine(tree, L, &next, T14, s.M, image, halves, x30, x3)) {
+                        passChanged = true;
+                    } else if (BoxWidth(L) >= 2 * BoxHeight(L) &&
+                               MergeContainedFragments(tree, L, &next, s.Sv, image)) {
+                        passChanged = true;
+                    }
+                    L = next;
+                }
+                changed = changed || passChanged;
+                if (!passChanged) break;
+            }
+        }
+        if (!turned) break;
+    }
+    return changed ? 1 : 0;
 }
 
 }  // namespace engine::cjk

@@ -133,7 +133,11 @@ int SplitWideCharsByInk(LayoutTree* tree, const BITMAPPTR& image) {
             for (const LayoutNode* c = line->child; c; c = c->next) {
                 const int32_t w = NodeWidth(c), h = NodeHeight(c);
                 sumH += h, ++countH;
-                if (2 * w < 3 * h) sumW += w, ++countW;
+                // Whole characters only: pieces narrower than half their
+                // height (a radical, a stroke of a character made of parts)
+                // would make the typical width small and the pitch short,
+                // and two touching characters would be cut into three.
+                if (2 * w < 3 * h && 2 * w >= h) sumW += w, ++countW;
             }
             const int64_t meanH = sumH / countH, meanW = countW > 0 ? sumW / countW : meanH;
             if (meanW <= 0) continue;

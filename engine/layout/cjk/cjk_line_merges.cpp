@@ -771,9 +771,6 @@ int MergeShortLinePairs(LayoutTree* tree, LayoutNode* group) {
     SortChildrenByTop(group);
     return changed;
 }
-int MergeTextLinesCJK(LayoutTree*, int16_t, int16_t, const BITMAPPTR&) {
-    return 0;
-}
 int MergeEnclosedLines(LayoutTree* tree, LayoutNode* group) {
     if (group == nullptr) return 1;
     for (LayoutNode* line = group->child; line; line = line->next) line->mark = 0;

@@ -157,7 +157,39 @@ int JoinSideBySideLines(LayoutTree* tree, LayoutNode* group);
 int IsSideBySidePair(const LayoutNode* p, LayoutNode* q, int32_t Hp, int32_t Wp, int32_t gap);
 int SpansGapWithLikeSize(const LayoutNode* s, int32_t gapLeft, int32_t gapRight, int32_t gap, int32_t d, int32_t e);
 LayoutNode* FindBridgingLine(LayoutNode* s, int32_t gapLeft, int32_t gapRight, int32_t gap);
+// Reconciles horizontal and vertical lines on a page whose flow was decided
+// automatically: fragments near a long line of the other orientation take
+// its orientation and join it, crossing lines trade end characters, short
+// lines are tried turned, small end pieces join wide lines. 1 when anything
+// changed. Both loops stop after at most twice the page's line count rounds.
 int MergeTextLinesCJK(LayoutTree* tree, int16_t cw, int16_t ch, const BITMAPPTR& image);
+// Pairs of lines trading characters back and forth: Note records a
+// transfer's taker and giver; after the sixth success in a row with the two
+// swapping roles the guard closes and Excludes both for the rest of the phase.
+struct TransferRepeatGuard {
+    const LayoutNode* taker = nullptr;
+    const LayoutNode* giver = nullptr;
+    int32_t count = 0;
+    bool started = false, closed = false;
+    void Note(const LayoutNode* L, const LayoutNode* other);
+    bool Excludes(const LayoutNode* L) const { return closed && (L == taker || L == giver); }
+};
+// A line Q that can lead the fragment L: no compact fragment, long (100 px,
+// three times its thickness), over half as thick as L, and apart from L
+// across the flow by half L's height or along it by half its width.
+int IsReferenceLine(const LayoutNode* L, const LayoutNode* Q, int32_t wL, int32_t hL, const BITMAPPTR& image);
+// The fragments near L's nearest reference line take its orientation and
+// are merged into L (turned too); 1 when a neighbour was merged.
+int ReorientFragmentCluster(LayoutTree* tree, LayoutNode* L, int16_t Sv, const BITMAPPTR& image);
+// L tried in the other orientation: merged into an aligned line beside it or
+// its host line (1, L keeps its new orientation), else turned back exactly.
+// The pairs hold {vertical, horizontal} values: half, 30 and 3 sizes.
+int MergeTurnedLine(LayoutTree* tree, LayoutNode* L, LayoutNode** next, int32_t T14, int16_t M, const BITMAPPTR& image,
+                    const int32_t halves[2], const int32_t x30[2], const int32_t x3[2]);
+// The nearest line of L's orientation beside L along its flow that fits its
+// thickness and size is merged into L (1).
+int MergeAlignedLine(LayoutTree* tree, LayoutNode* L, LayoutNode** next, int32_t W, int32_t H, int32_t T14, int16_t M,
+                     const int32_t halves[2], const int32_t x30[2], const int32_t x3[2]);
 // The sizes of the cross-orientation merge: Sh and Sv replaced by the mean
 // character size of the horizontal or vertical lines when that is over one
 // and a half times theirs, and both raised to the larger when they differ by

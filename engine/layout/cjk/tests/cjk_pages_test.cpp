@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <tuple>
@@ -310,5 +311,184 @@ const BlockCase kBlockPages[] = {
 
 INSTANTIATE_TEST_SUITE_P(Blocks, CjkPageBlocks, ::testing::ValuesIn(kBlockPages),
                          [](const ::testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Pages mixing both orientations through the line-finding call with
+// automatic flow: every printed line is matched by one box at IoU >= 0.8 and
+// that line reads the way its block does (the vertical body or side column
+// 1, heading, caption and horizontal text 0).
+struct MixedCase {
+    const char* name;
+    testkit::CjkMixed kind;
+    CjkScript script;
+    const char* file;
+    const char* family;
+    uint16_t language;
+    int pixelSize;
+    const char* knownFault;  // a fault not yet mended: the page is skipped, saying why
+};
+
+class CjkMixedPages : public ::testing::TestWithParam<MixedCase> {};
+
+TEST_P(CjkMixedPages, EveryLineInItsOrientation) {
+    const MixedCase& c = GetParam();
+    if (c.knownFault) GTEST_SKIP() << "known fault: " << c.knownFault;
+    const auto font = testkit::FindFont(c.file);
+    if (font.empty()) GTEST_SKIP() << c.file << " not installed (fonts-noto-cjk)";
+    const int face = testkit::FindFaceIndex(font, c.family);
+    ASSERT_GE(face, 0) << c.family;
+    engine::ScopedInjection finder{engine::SetFindTextLinesCJK, &engine::cjk::FindTextLinesCJK};
+    testkit::CjkPageOptions o;
+    o.width = 900;
+    o.height = 760;
+    o.script = c.script;
+    o.font = font;
+    o.faceIndex = face;
+    o.pixelSize = c.pixelSize;
+    o.punctuation = false;
+    o.seed = static_cast<uint32_t>(c.pixelSize);
+    const testkit::ComposedPage page = testkit::ComposeMixedCjkPage(o, c.kind);
+    const testkit::PageTruth& truth = page.truth;
+    linefind_test::EngineImage image(page.grey);
+    const Found found = FindLines(&image.record, 0, c.language);
+    ASSERT_EQ(found.status, 0);
+    const engine::LayoutTree& tree = found.tree();
+    EXPECT_TRUE(grouping_kit::TreeIsConsistent(tree));
+    EXPECT_TRUE(grouping_kit::LinesAreTight(tree));
+    ASSERT_NE(tree.firstGroup, nullptr);
+    std::vector<const LayoutNode*> lines;
+    for (const LayoutNode* l = tree.firstGroup->child; l; l = l->next) lines.push_back(l);
+    ASSERT_EQ(lines.size(), found.boxes.size());
+    std::string listed;
+    for (size_t b = 0; b < found.boxes.size(); ++b) {
+        const LineBoxRecord& r = found.boxes[b];
+        listed += " (" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+                  std::to_string(r.bottom) + ")" + (engine::NodeFlowOrient(lines[b]) ? "v" : "h");
+    }
+    SCOPED_TRACE("found:" + listed);
+    for (size_t t = 0; t < truth.lines.size(); ++t) {
+        int count = 0, match = -1;
+        for (size_t b = 0; b < found.boxes.size(); ++b)
+            if (testkit::BoxIoU(linefind_test::ToPageBox(found.boxes[b]), truth.lines[t]) >= 0.8)
+                ++count, match = static_cast<int>(b);
+        EXPECT_EQ(count, 1) << "printed line " << t;
+        if (match < 0) continue;
+        EXPECT_EQ(engine::NodeFlowOrient(lines[static_cast<size_t>(match)]), truth.lineVertical[t] ? 1 : 0)
+            << "printed line " << t;
+    }
+}
+
+const MixedCase kMixedPages[] = {
+    {"JapaneseHeadingColumnsCaption36", testkit::CjkMixed::kHeadingColumnsCaption, CjkScript::kJapanese,
+     "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", 3, 36, nullptr},
+    {"JapaneseHeadingColumnsCaption40", testkit::CjkMixed::kHeadingColumnsCaption, CjkScript::kJapanese,
+     "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", 3, 40, nullptr},
+    {"JapaneseHeadingColumnsCaptionSerif32", testkit::CjkMixed::kHeadingColumnsCaption, CjkScript::kJapanese,
+     "NotoSerifCJK-Regular.ttc", "Noto Serif CJK JP", 3, 32, nullptr},
+    {"ChineseSideColumn36", testkit::CjkMixed::kSideColumn, CjkScript::kSimplifiedChinese, "NotoSansCJK-Regular.ttc",
+     "Noto Sans CJK SC", 2, 36, nullptr},
+    {"ChineseSideColumnSerif34", testkit::CjkMixed::kSideColumn, CjkScript::kTraditionalChinese,
+     "NotoSerifCJK-Regular.ttc", "Noto Serif CJK TC", 1, 34, nullptr},
+    {"ChineseSideColumnSerif40", testkit::CjkMixed::kSideColumn, CjkScript::kTraditionalChinese,
+     "NotoSerifCJK-Regular.ttc", "Noto Serif CJK TC", 1, 40, nullptr},
+    {"ChineseSideColumn40", testkit::CjkMixed::kSideColumn, CjkScript::kSimplifiedChinese, "NotoSansCJK-Regular.ttc",
+     "Noto Sans CJK SC", 2, 40, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Mixed, CjkMixedPages, ::testing::ValuesIn(kMixedPages),
+                         [](const ::testing::TestParamInfo<MixedCase>& info) { return std::string(info.param.name); });
+
+// Lines whose glyphs touch (tracking -2 to -4 px) give as many characters
+// as the same text at normal tracking, within 10 % over the page, with
+// automatic flow and with the flow given: the ink split takes apart what
+// the touching joined. (Characters per line against the glyph count are
+// printed, not checked: at normal tracking too some glyphs of separate
+// pieces stay in two characters.)
+struct TouchingCase {
+    const char* name;
+    CjkScript script;
+    const char* family;
+    uint16_t language;
+    int pixelSize, tracking;
+};
+
+class CjkTouchingGlyphs : public ::testing::TestWithParam<TouchingCase> {};
+
+// Characters of the tree line that best covers each printed line (-1 when
+// no line covers one at IoU >= 0.8).
+std::vector<int> CharsPerPrintedLine(const testkit::ComposedPage& page, int32_t flow, uint16_t language) {
+    linefind_test::EngineImage image(page.grey);
+    const Found found = FindLines(&image.record, flow, language);
+    std::vector<int> chars(page.truth.lines.size(), -1);
+    if (found.status != 0 || found.tree().firstGroup == nullptr) return chars;
+    EXPECT_TRUE(grouping_kit::TreeIsConsistent(found.tree()));
+    std::vector<const LayoutNode*> lines;
+    for (const LayoutNode* l = found.tree().firstGroup->child; l; l = l->next) lines.push_back(l);
+    for (size_t t = 0; t < chars.size(); ++t) {
+        double best = 0.8;
+        for (size_t b = 0; b < found.boxes.size() && b < lines.size(); ++b) {
+            const double iou = testkit::BoxIoU(linefind_test::ToPageBox(found.boxes[b]), page.truth.lines[t]);
+            if (iou >= best) best = iou, chars[t] = static_cast<int>(engine::CountChildren(lines[b]));
+        }
+    }
+    return chars;
+}
+
+TEST_P(CjkTouchingGlyphs, AsManyCharactersAsAtNormalTracking) {
+    const TouchingCase& c = GetParam();
+    const auto font = testkit::FindFont("NotoSansCJK-Regular.ttc");
+    if (font.empty()) GTEST_SKIP() << "NotoSansCJK-Regular.ttc not installed (fonts-noto-cjk)";
+    const int face = testkit::FindFaceIndex(font, c.family);
+    ASSERT_GE(face, 0) << c.family;
+    engine::ScopedInjection finder{engine::SetFindTextLinesCJK, &engine::cjk::FindTextLinesCJK};
+    testkit::CjkPageOptions o;
+    o.width = 760;
+    o.height = 420;
+    o.script = c.script;
+    o.font = font;
+    o.faceIndex = face;
+    o.pixelSize = c.pixelSize;
+    o.punctuation = false;
+    o.seed = static_cast<uint32_t>(c.pixelSize + c.tracking);
+    const testkit::ComposedPage normal = testkit::ComposeCjkPage(o);
+    o.tracking = c.tracking;
+    const testkit::ComposedPage touching = testkit::ComposeCjkPage(o);
+    ASSERT_EQ(normal.truth.lines.size(), touching.truth.lines.size());
+    std::vector<int> glyphs(touching.truth.lines.size(), 0);
+    for (int t : touching.truth.glyphLine) ++glyphs[static_cast<size_t>(t)];
+    auto total = [](const std::vector<int>& v) {
+        int n = 0;
+        for (int k : v) n += std::max(k, 0);
+        return n;
+    };
+    int glyphCount = 0;
+    std::string perLine;
+    for (int32_t flow : {0, static_cast<int32_t>(engine::cjk::kFlowCodeHorizontal)}) {
+        const std::vector<int> touched = CharsPerPrintedLine(touching, flow, c.language);
+        const std::vector<int> spaced = CharsPerPrintedLine(normal, flow, c.language);
+        for (size_t t = 0; t < glyphs.size(); ++t) {
+            EXPECT_GE(touched[t], 0) << "flow " << flow << ": printed line " << t << " not found";
+            if (flow == 0)
+                glyphCount += glyphs[t], perLine += " " + std::to_string(touched[t]) + "/" + std::to_string(glyphs[t]);
+        }
+        EXPECT_LE(10 * std::abs(total(touched) - total(spaced)), total(spaced))
+            << "flow " << flow << ": " << total(touched) << " characters, " << total(spaced) << " at normal tracking";
+    }
+    std::printf("characters/glyphs per line at flow 0:%s (%d glyphs)\n", perLine.c_str(), glyphCount);
+}
+
+const TouchingCase kTouchingPages[] = {
+    {"Chinese32Minus2", CjkScript::kSimplifiedChinese, "Noto Sans CJK SC", 2, 32, -2},
+    {"Japanese36Minus3", CjkScript::kJapanese, "Noto Sans CJK JP", 3, 36, -3},
+    {"Chinese40Minus4", CjkScript::kTraditionalChinese, "Noto Sans CJK TC", 1, 40, -4},
+};
+
+INSTANTIATE_TEST_SUITE_P(Touching, CjkTouchingGlyphs, ::testing::ValuesIn(kTouchingPages),
+                         [](const ::testing::TestParamInfo<TouchingCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

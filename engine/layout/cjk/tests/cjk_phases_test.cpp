@@ -279,6 +279,20 @@ TEST(CjkCharSize, BrokenCharacterMerges) {
         {"one pixel more", {NodeBox(0, 0, 18, 30), NodeBox(24, 0, 6, 30)}, 2},
         {"three pieces of one character", {NodeBox(0, 0, 13, 30), NodeBox(14, 0, 13, 30), NodeBox(28, 0, 2, 30)}, 1},
         {"a union wider than tall", {NodeBox(0, 0, 20, 30), NodeBox(24, 0, 12, 30)}, 2},
+        {"a near-square union a pixel wider than tall", {NodeBox(0, 0, 23, 30), NodeBox(24, 10, 7, 12)}, 1},
+        // The union 24 x 30 is off the typical shape; a neighbour of that
+        // shape vouches for it only when it adjoins d.
+        {"a reference within a typical size",
+         {NodeBox(0, 0, 24, 30), NodeBox(40, 0, 16, 30), NodeBox(58, 0, 6, 30)},
+         2},
+        {"a reference far off, across a gutter",
+         {NodeBox(0, 0, 24, 30), NodeBox(300, 0, 16, 30), NodeBox(318, 0, 6, 30)},
+         3},
+        // The piece at the top of a character (inside its box) and the
+        // piece above the gap would make a character-shaped union.
+        {"a piece inside another character's box",
+         {NodeBox(0, 0, 30, 30), NodeBox(4, 22, 26, 8), NodeBox(4, 32, 21, 13)},
+         3},
     };
     for (const Case& c : cases) {
         TreeKit kit;

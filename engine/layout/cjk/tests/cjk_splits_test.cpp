@@ -498,6 +498,24 @@ InkRow DrawInkRuns(cjk_test::BitPage& page, const std::vector<std::pair<int, int
     return row;
 }
 
+// Two touching characters, each of two parts with a thin stroke between,
+// in a line that also holds two narrow pieces of a character made of
+// parts: the pieces do not count towards the typical width, so the pair is
+// cut once, at the bar between them, and not at the inner strokes too.
+TEST(CjkInkSplit, NarrowPiecesDoNotShortenThePitch) {
+    cjk_test::BitPage page(260, 100);
+    InkRow row = DrawInkRuns(page, {{8, 20}, {2, 2}, {10, 20}, {4, 2}, {8, 20}, {2, 2}, {10, 20}});
+    for (int left : {130, 140}) {
+        page.Fill(left, page.height - 40 - 20, 6, 20);
+        row.boxes.push_back(NodeBox(left, 40, 6, 20));
+    }
+    TreeKit kit;
+    LayoutNode* line = kit.Line(kit.Group(), row.boxes);
+    cjk::SplitWideCharsByInk(&kit.tree, page.image);
+    EXPECT_EQ(engine::CountChildren(line), 7u);
+    EXPECT_TRUE(TreeIsConsistent(kit.tree));
+}
+
 TEST(CjkInkSplit, CutPlacementTable) {
     struct Case {
         const char* what;
