@@ -1,12 +1,11 @@
 #include "app/update_proc.h"
 
 #include <QDesktopServices>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMessageBox>
 #include <QNetworkReply>
 
 #include "app/app_localized.h"
+#include "app/update_feed.h"
 #include "foundation/settings/settings_controller.h"
 
 namespace skl::app {
@@ -32,12 +31,7 @@ QString QXUpdateProc::productVersionFromShortVersion(const QString& shortVersion
 }
 
 QUrl QXUpdateProc::newerVersionFromFeed(const QByteArray& feed, qint64 currentVersion) {
-    const QJsonObject object = QJsonDocument::fromJson(feed).object();
-    const qint64 version = object.value(QStringLiteral("version")).toVariant().toLongLong();
-    const QUrl url(object.value(QStringLiteral("url")).toString());
-    const QString scheme = url.scheme().toLower();
-    if (version <= currentVersion || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) return {};
-    return url;
+    return NewerVersionFromFeed(feed, currentVersion);
 }
 
 void QXUpdateProc::updateWithDelegate(QXUpdateProcDelegate* delegate) {

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QUrl>
 
-#include "app/update_proc.h"
+#include "app/update_feed.h"
 #include "testkit/fuzz/fuzz_input.h"
 
 namespace skl::app {
@@ -12,8 +12,7 @@ int FuzzUpdateFeed(const uint8_t* data, size_t size) {
     fuzzkit::InputReader input(data, size);
     const qint64 current = input.U32();
     const std::string_view rest = input.Rest();
-    const QUrl offered =
-        QXUpdateProc::newerVersionFromFeed(QByteArray(rest.data(), static_cast<qsizetype>(rest.size())), current);
+    const QUrl offered = NewerVersionFromFeed(QByteArray(rest.data(), static_cast<qsizetype>(rest.size())), current);
     if (!offered.isEmpty()) {
         const QString scheme = offered.scheme().toLower();
         if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) __builtin_trap();

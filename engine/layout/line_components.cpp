@@ -1,6 +1,7 @@
 #include "layout/line_components.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -94,8 +95,46 @@ int32_t TraceContour(LineWorkArea* work, TraceResult* trace, int16_t label) {
     return steps;
 }
 
+namespace {
+
+// Moves the pool into a block of twice the room (at most the pool's limit),
+// carrying every link between its records and the work area's list head.
+bool GrowLineComponentPool(LineWorkArea* work) {
+    if (work->poolCapacity >= kLineComponentPoolCount) return false;
+    const int32_t grown = std::min(kLineComponentPoolCount, std::max(kLineComponentPoolFirst, 2 * work->poolCapacity));
+    auto* moved = static_cast<LineComponent*>(std::malloc(sizeof(LineComponent) * static_cast<size_t>(grown)));
+    if (moved == nullptr) {
+        work->poolShort = true;
+        return false;
+    }
+    LineComponent* old = work->pool;
+    const int32_t n = work->poolCount;
+    const auto carry = [old, moved, n](LineComponent* p) -> LineComponent* {
+        if (p == nullptr) return nullptr;
+        const std::ptrdiff_t at = p - old;
+        return at >= 0 && at < n ? moved + at : p;
+    };
+    std::memcpy(moved, old, sizeof(LineComponent) * static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        LineComponent& c = moved[i];
+        c.prev = carry(c.prev);
+        c.next = carry(c.next);
+        c.prevInLine = carry(c.prevInLine);
+        c.nextInLine = carry(c.nextInLine);
+    }
+    for (LineChain* l = work->lines; l; l = l->next) l->first = carry(l->first);
+    work->components = carry(work->components);
+    std::free(old);
+    work->pool = moved;
+    work->poolCapacity = grown;
+    return true;
+}
+
+}  // namespace
+
 LineComponent* AllocLineComponent(LineWorkArea* work) {
     if (work->pool == nullptr || work->poolCount + 1 > kLineComponentPoolCount) return nullptr;
+    if (work->poolCount >= work->poolCapacity && !GrowLineComponentPool(work)) return nullptr;
     LineComponent* c = &work->pool[work->poolCount++];
     ++work->liveCount;
     std::memset(c, 0, sizeof(*c));
@@ -154,8 +193,11 @@ int FindLineComponents(LineWorkArea* work) {
                     TraceContour(work, &again, kTraceRejected);
                     continue;
                 }
+                // The pool may move while it grows: the tail is held by its place.
+                const std::ptrdiff_t tailAt = tail != nullptr ? tail - work->pool : -1;
                 LineComponent* c = nullptr;
                 if (!MakeLineComponent(work, &c, t)) return 0;
+                tail = tailAt >= 0 ? work->pool + tailAt : nullptr;
                 work->maxCompHeight = std::max(work->maxCompHeight, t.height);
                 AppendComponent(work, c, &tail);
             } else if (p < 3 && q == kLinePixelPaper) {
@@ -218,6 +260,7 @@ int ThinLineComponents(LineWorkArea* work) {
     auto* shrunk = static_cast<LineComponent*>(std::realloc(pool, sizeof(LineComponent) * std::max(count, 1)));
     if (shrunk == nullptr) return kStatusFailed;
     work->pool = shrunk;
+    work->poolCapacity = std::max(count, 1);
     for (int32_t i = 0; i < count; ++i) {
         shrunk[i].prev = i > 0 ? &shrunk[i - 1] : nullptr;
         shrunk[i].next = i + 1 < count ? &shrunk[i + 1] : nullptr;

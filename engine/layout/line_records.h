@@ -53,12 +53,17 @@ struct LineWorkArea {
     uint8_t* pixels;      // unpacked image, width x height bytes, owned
     LineComponent* pool;  // component pool, owned
     int32_t poolCount;
+    int32_t poolCapacity;  // records the pool holds; it grows as components are found
+    bool poolShort;        // the pool could not grow for want of memory
     int32_t maxCompHeight;
     int32_t liveCount;  // listed components once broken pieces were merged (pool records are never reused)
 };
 
-// The component pool: one allocation with room for 30,000 components.
+// The component pool: at most 30,000 components. It starts with room for
+// kLineComponentPoolFirst and doubles as components are found, so a small
+// picture costs a small pool; the records move when it grows.
 constexpr int32_t kLineComponentPoolCount = 30000;
+constexpr int32_t kLineComponentPoolFirst = 256;
 constexpr int32_t kLineComponentPoolBytes = 1680000;
 static_assert(sizeof(LineComponent) * kLineComponentPoolCount <= kLineComponentPoolBytes,
               "the component pool must hold 30,000 components");

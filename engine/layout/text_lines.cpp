@@ -65,6 +65,18 @@ FindTextLinesCJKFn SetFindTextLinesCJK(FindTextLinesCJKFn fn) {
     return before;
 }
 
+uint32_t PageTreeNodeCapacity(int32_t width, int32_t height) {
+    const int64_t pixels = std::abs(int64_t{width}) * std::abs(int64_t{height});
+    return static_cast<uint32_t>(
+        std::min<int64_t>(kPageTreeNodeCount, kPageTreeFewestNodes + pixels / kPixelsPerPageTreeNode));
+}
+
+int32_t PageTreeBlockBytes(int32_t width, int32_t height) {
+    const uint32_t nodes = PageTreeNodeCapacity(width, height);
+    if (nodes >= kPageTreeNodeCount) return kPageTreeSizeQuery;
+    return static_cast<int32_t>(kPageTreeNodesOffset + sizeof(LayoutNode) * size_t{nodes});
+}
+
 void InitLineWorkArea(LineWorkArea* work, const BITMAPPTR* image) {
     std::memset(work, 0, sizeof(*work));
     work->keepModalSize = -1;
@@ -119,7 +131,8 @@ int32_t BuildTreeFromLines(LineWorkArea* work, const BITMAPPTR* image, void* blo
     auto* tree = static_cast<LayoutTree*>(block);
     // Nodes are chained a growth step at a time as they are taken, so a
     // small tree touches only the first part of the block.
-    if (!LayoutTree::Init(PageTreeNodes(block), tree, kPageTreeNodeCount, kPageTreeGrowth, kPageTreeGrowth))
+    const uint32_t capacity = PageTreeNodeCapacity(image->header->biWidth, image->header->biHeight);
+    if (!LayoutTree::Init(PageTreeNodes(block), tree, capacity, kPageTreeGrowth, kPageTreeGrowth))
         return kStatusBadArgument;
     if (work->lines == nullptr) return 0;
     LayoutNode* group = LayoutTree::InsertGroup(tree, nullptr, nullptr, BoxRect{0, 0, 0, 0}, 0);
@@ -128,7 +141,7 @@ int32_t BuildTreeFromLines(LineWorkArea* work, const BITMAPPTR* image, void* blo
     int32_t lines = 0;
     for (LineChain* l = work->lines; l; l = l->next) ++lines;
     // The grouping stage needs one node per line of its own.
-    const int64_t charLimit = int64_t{kPageTreeNodeCount} - lines - 1;
+    const int64_t charLimit = int64_t{capacity} - lines - 1;
     int32_t result = 0;
     int32_t i = 0;
     bool haveBox = false;
@@ -266,7 +279,11 @@ int32_t VoteSparseLines(LineWorkArea* work) {
 
 int32_t FindTextLines(BITMAPPTR* image, void* tree, uint16_t language, int32_t* count, LineBoxRecord* boxes,
                       int32_t max) {
-    if (tree == nullptr) return kPageTreeSizeQuery;
+    if (tree == nullptr) {
+        // The block for this picture; the largest when there is none to measure.
+        if (image == nullptr || image->header == nullptr) return kPageTreeSizeQuery;
+        return PageTreeBlockBytes(image->header->biWidth, image->header->biHeight);
+    }
     if (image == nullptr || image->header == nullptr) return kStatusBadArgument;
     if (image->header->biBitCount != 1) return kStatusNotMonochrome;
     if (!UsableImage(image) || image->palette == nullptr) return kStatusBadArgument;
@@ -278,11 +295,15 @@ int32_t FindTextLines(BITMAPPTR* image, void* tree, uint16_t language, int32_t* 
     work.pixels = UnpackBitsToBytes(&work, image);
     if (work.pixels == nullptr) status = kStatusFailed;
     if (status == 0) {
-        work.pool = static_cast<LineComponent*>(std::malloc(kLineComponentPoolBytes));
+        work.pool = static_cast<LineComponent*>(std::malloc(sizeof(LineComponent) * kLineComponentPoolFirst));
+        work.poolCapacity = kLineComponentPoolFirst;
         if (work.pool == nullptr) status = kStatusFailed;
     }
     if (status == 0) {
         FindLineComponents(&work);
+        if (work.poolShort) status = kStatusFailed;
+    }
+    if (status == 0) {
         if (work.poolCount > 0) {
             if (ThinLineComponents(&work) == kStatusFailed) status = kStatusFailed;
             int32_t total = 0, small = 0, modes[2] = {0, 0};

@@ -22,6 +22,19 @@ static_assert(sizeof(LineBoxRecord) == 16);
 // Every engine caller passes an array of this many records.
 constexpr int32_t kLineBoxCapacity = 512;
 constexpr int32_t kPageTreeSizeQuery = static_cast<int32_t>(kPageTreeBlockSize);
+// The general line finder's page tree is sized to the picture: room for
+// kPageTreeFewestNodes nodes and one more for every kPixelsPerPageTreeNode
+// pixels, at most kPageTreeNodeCount (reached from about 0.25 megapixels).
+// A component the finder keeps (a contour of ten steps or more, apart from
+// its neighbours) takes some 16 pixels, and reading a line puts about one
+// node a glyph beside it; a tree that runs out ends its lines early, as the
+// largest one does on a page of specks.
+constexpr uint32_t kPageTreeFewestNodes = 1024;
+constexpr int64_t kPixelsPerPageTreeNode = 16;
+// Nodes of the page tree for a picture of width x height pixels.
+uint32_t PageTreeNodeCapacity(int32_t width, int32_t height);
+// The block the general line finder's size query answers for that picture.
+int32_t PageTreeBlockBytes(int32_t width, int32_t height);
 // The flow the general line finder works with (horizontal lines).
 constexpr int32_t kLineFinderFlow = 16;
 constexpr uint16_t kLanguageRightToLeft = 28;

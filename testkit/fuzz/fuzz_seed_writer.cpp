@@ -312,6 +312,11 @@ void RecognitionSeeds() {
         input.push_back(static_cast<char>(bits.height - 8));
         input.append(bits.bits.begin(), bits.bits.end());
         Put("engine/api/fuzz/corpus/line_pipeline", names[module], input);
+        // English and French read as candidates too (bit 7 of the height byte).
+        if (module == 0 || module == 2) {
+            input[2] = static_cast<char>(input[2] | 0x80);
+            Put("engine/api/fuzz/corpus/line_pipeline", std::string(names[module]) + "-candidates", input);
+        }
     }
 
     // Whole pages: [depth, rotation, order, language][width - 8][height - 8][units][rows]

@@ -22,7 +22,6 @@ namespace {
 // first lines found read.
 constexpr int kMostLineWidth = 96;
 constexpr int kMostLineHeight = 32;
-constexpr int kMostLinesRead = 2;
 
 }  // namespace
 
@@ -45,7 +44,10 @@ int FuzzLinePipeline(const uint8_t* data, size_t size) {
     // Pictures of a few glyphs: under the sanitizers each glyph read costs
     // milliseconds, and an input should cost a few dozen of them at most.
     const int width = 8 + input.Byte() % kMostLineWidth;
-    const int height = 8 + input.Byte() % kMostLineHeight;
+    const uint8_t heightByte = input.Byte();
+    const int height = 8 + heightByte % kMostLineHeight;
+    // The line read as candidates instead of text (the height takes the low bits).
+    const bool asCandidates = (heightByte & 0x80) != 0;
 
     // The picture as 24-bit rows, bottom-up, white where the input ends.
     const int bytesPerPixel = form == 2 ? 3 : 1;
@@ -105,23 +107,17 @@ int FuzzLinePipeline(const uint8_t* data, size_t size) {
     OcrSetResourcePath(fuzzpictures::LanguageFolder());
     {
         RecogLanguageScope languages(mask);
-        if (languages.loaded()) {
-            std::vector<uint16_t> text(512);
-            std::vector<CharCandidate> records(64);
-            int lines = 0;
-            for (LayoutNode* group = tree->firstGroup; group != nullptr && lines < kMostLinesRead;
-                 group = group->next) {
-                // Each line read once (recognition is the costly part): as text
-                // and as candidates in turn.
-                for (LayoutNode* line = group->child; line != nullptr && lines < kMostLinesRead;
-                     line = line->next, ++lines) {
-                    if (lines % 2 == 0) {
-                        (void)RecogLineToText(tree, line, mask, text.data(), static_cast<int32_t>(text.size()), image);
-                    } else {
-                        (void)RecogLineToCandidates(tree, line, mask, records.data(),
-                                                    static_cast<int32_t>(records.size()), image);
-                    }
-                }
+        // The first line found, read once (recognition is the costly part),
+        // as text or as candidates.
+        LayoutNode* line = tree->firstGroup != nullptr ? tree->firstGroup->child : nullptr;
+        if (languages.loaded() && line != nullptr) {
+            if (asCandidates) {
+                std::vector<CharCandidate> records(64);
+                (void)RecogLineToCandidates(tree, line, mask, records.data(), static_cast<int32_t>(records.size()),
+                                            image);
+            } else {
+                std::vector<uint16_t> text(512);
+                (void)RecogLineToText(tree, line, mask, text.data(), static_cast<int32_t>(text.size()), image);
             }
         }
     }

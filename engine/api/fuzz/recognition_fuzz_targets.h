@@ -10,16 +10,16 @@
 namespace engine {
 
 // The road of `ocrtool line` through one module: binarisation, line finding,
-// then RecogLineToText and RecogLineToCandidates on alternate lines found.
+// then RecogLineToText or RecogLineToCandidates on the first line found.
 // Byte 0: bits 0-1 the module (0 English, code 5; 1 the second English
 // module, code 26, with both of its lists; 2 West European as French, code
 // 6; 3 West European as German, code 7), bits 2-3 the pixel form (0 one bit
 // per pixel, set bits black; 1 8-bit grey; 2 24-bit colour), bit 4 the
 // doubled work image without the probe at the picture's size, bits 5-7 the
 // mode (rotation, portrait, the mixed reading); byte 1 the width (8-103),
-// byte 2 the height (8-39). The rest are the rows from the top, each starting
-// on a whole byte; rows the input does not reach are white. The first two
-// lines found are read.
+// byte 2 the height (8-39, its low five bits; bit 7 reads the line as
+// candidates instead of text). The rest are the rows from the top, each
+// starting on a whole byte; rows the input does not reach are white.
 int FuzzLinePipeline(const uint8_t* data, size_t size);
 
 // Whole-page reading (OcrRecogContextModel) with English or French loaded.

@@ -10,7 +10,7 @@
 
 namespace engine::cjk {
 
-static_assert(kCjkWorkAreaSize == kPageTreeSizeQuery, "every line finder answers the same size query");
+static_assert(kCjkWorkAreaSize == kPageTreeSizeQuery, "the CJK line finder asks for the largest page-tree block");
 static_assert(kCjkNodeCount == kPageTreeNodeCount);
 
 uint32_t CJKLayoutMode = 0;

@@ -50,15 +50,24 @@ TEST(LineFinderStatus, CallerProtocolTable) {
     EngineImage empty(Blank(300, 200));
     EngineImage twelve(LinesPage(12));
 
-    // Size query for every non-CJK language, whatever the image.
+    // Size query for every non-CJK language: a block sized to the picture
+    // (300 x 200: 1,024 + 3,750 nodes), the largest when there is no picture
+    // or one of a quarter megapixel and more.
+    BitmapOwner large;
+    ASSERT_EQ(engine::BitmapCreate(&large.record, 700, 400, 1, 300, 300), 1);
+    const int32_t fitted = engine::PageTreeBlockBytes(300, 200);
+    EXPECT_EQ(engine::PageTreeNodeCapacity(300, 200), 4774u);
+    EXPECT_EQ(engine::PageTreeNodeCapacity(700, 400), engine::kPageTreeNodeCount);
+    EXPECT_EQ(engine::PageTreeNodeCapacity(1, 1), engine::kPageTreeFewestNodes);
     for (uint16_t language : {0, 7, 28}) {
-        EXPECT_EQ(engine::GetLine_Skew(&empty.record, nullptr, 0, &count, nullptr, 512, language), 2365504);
+        EXPECT_EQ(engine::GetLine_Skew(&empty.record, nullptr, 0, &count, nullptr, 512, language), fitted);
+        EXPECT_EQ(engine::GetLine_Skew(&large.record, nullptr, 0, &count, nullptr, 512, language), 2365504);
         EXPECT_EQ(engine::GetLine_Skew(nullptr, nullptr, 0, &count, nullptr, 512, language), 2365504);
     }
     // A pending cancel wins over everything, the size query included, and is cleared.
     engine::OcrRequestCancel();
     EXPECT_EQ(engine::GetLine_Skew(&empty.record, nullptr, 0, &count, nullptr, 512, 0), -6);
-    EXPECT_EQ(engine::GetLine_Skew(&empty.record, nullptr, 0, &count, nullptr, 512, 0), 2365504);
+    EXPECT_EQ(engine::GetLine_Skew(&empty.record, nullptr, 0, &count, nullptr, 512, 0), fitted);
     engine::OcrRequestCancel();
     EXPECT_EQ(engine::GetLine_Skew(&empty.record, tree.data(), 0, &count, boxes.data(), 512, 0), -6);
 
@@ -96,7 +105,7 @@ TEST(LineFinderStatus, CallerProtocolTable) {
     EXPECT_EQ(last->child, nullptr) << "the line node of the last record has no characters";
     EXPECT_NE(t->firstGroup->child->child, nullptr);
 
-    // CJK codes go to the CJK page layout seam.
+    // CJK codes go to the CJK page layout seam, which asks for the largest block.
     EXPECT_EQ(engine::GetLine_Skew(&empty.record, nullptr, 0, &count, nullptr, 512, 2), 2365504);
     EXPECT_EQ(engine::GetLine_Skew(&empty.record, tree.data(), 0, &count, boxes.data(), 512, 2), -1);
 }

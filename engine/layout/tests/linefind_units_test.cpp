@@ -31,6 +31,7 @@ struct Work {
         w.pixels = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(width) * height));
         std::memset(w.pixels, kLinePixelPaper, static_cast<size_t>(width) * height);
         w.pool = static_cast<LineComponent*>(std::malloc(kLineComponentPoolBytes));
+        w.poolCapacity = kLineComponentPoolCount;
     }
     ~Work() { FreeLineWorkArea(&w); }
     void Ink(int x0, int y0, int x1, int y1) {
@@ -128,6 +129,33 @@ TEST(LineComponents, RejectionRulesTable) {
     }
 }
 
+// The pool starts small and grows as components are found: 1,200 blocks on a
+// picture move it four times, and the list still runs through every record
+// in the order found, with its links carried into the moved records.
+TEST(LineComponents, PoolGrowsWithThePicture) {
+    Work k(400, 250);
+    std::free(k.w.pool);
+    k.w.pool = static_cast<LineComponent*>(std::malloc(sizeof(LineComponent) * kLineComponentPoolFirst));
+    k.w.poolCapacity = kLineComponentPoolFirst;
+    constexpr int kAcross = 40, kDown = 30;
+    for (int row = 0; row < kDown; ++row)
+        for (int col = 0; col < kAcross; ++col) k.Ink(2 + 10 * col, 2 + 8 * row, 5 + 10 * col, 6 + 8 * row);
+    EXPECT_EQ(FindLineComponents(&k.w), 1);
+    ASSERT_EQ(k.w.poolCount, kAcross * kDown);
+    EXPECT_GE(k.w.poolCapacity, kAcross * kDown);
+    EXPECT_LE(k.w.poolCapacity, 2 * kAcross * kDown);
+    EXPECT_FALSE(k.w.poolShort);
+    int i = 0;
+    const LineComponent* before = nullptr;
+    for (const LineComponent* c = k.w.components; c; c = c->next, ++i) {
+        ASSERT_EQ(c, &k.w.pool[i]);
+        EXPECT_EQ(c->prev, before);
+        EXPECT_EQ(c->box.left, 2 + 10 * (i % kAcross)) << i;
+        EXPECT_EQ(c->box.top, 2 + 8 * (i / kAcross)) << i;
+        before = c;
+    }
+    EXPECT_EQ(i, kAcross * kDown);
+}
 TEST(LineComponents, ThinningStartsAboveTwelveThousand) {
     for (int n : {12000, 12001}) {
         Work k(2000, 2000);  // t = 4: the first threshold tried is 8
@@ -284,8 +312,10 @@ TEST(TextLines, TreeLeavesTheGroupingStageANodePerLine) {
         for (int j = 0; j < 200; ++j) comps.push_back(k.Add(j * 10, i * 15, j * 10 + 5, i * 15 + 10));
         k.Line(comps);
     }
+    // The tree's room follows the picture's size: the page's, so the largest.
     BITMAPPTR image;
-    ASSERT_EQ(BitmapCreate(&image, 10, 10, 1, 300, 300), 1);
+    ASSERT_EQ(BitmapCreate(&image, 2000, 1600, 1, 300, 300), 1);
+    ASSERT_EQ(PageTreeNodeCapacity(2000, 1600), kPageTreeNodeCount);
     std::vector<uint8_t> block(kPageTreeBlockSize);
     std::vector<LineBoxRecord> boxes(512);
     int32_t count = 0;
