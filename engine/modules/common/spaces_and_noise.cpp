@@ -32,10 +32,33 @@ struct GapLimits {
     // or one word gap in a short line (letter gaps of 4-7, the word gap 10).
     // The narrowest gap of the wider group then, else 0.
     int clearWord = 0;
+    // Small text: the middle of the empty band between letter and word
+    // gaps, when it set the character limit (SmallTextWordBand); else 0.
+    int smallBand = 0;
 };
 
-// The limits from the widths of the gaps between the line's ink columns
-// (at most 256 gaps) and the typical glyph width W.
+// Sorts the gaps into `sorted` and returns where they split into the two
+// groups best told apart (the largest spread between the groups' means,
+// weighted by their sizes): the narrower group is sorted[0, split). 0 for
+// fewer than four gaps.
+int SplitGapGroups(const std::vector<int>& gaps, std::vector<int>* sorted) {
+    *sorted = gaps;
+    std::sort(sorted->begin(), sorted->end());
+    const int n = static_cast<int>(sorted->size());
+    if (n < 4) return 0;
+    std::vector<int64_t> prefix(static_cast<size_t>(n) + 1, 0);
+    for (int i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + (*sorted)[i];
+    int split = 0;
+    double best = 0;
+    for (int k = 1; k < n; ++k) {
+        const double lower = static_cast<double>(prefix[k]) / k;
+        const double upper = static_cast<double>(prefix[n] - prefix[k]) / (n - k);
+        const double spread = static_cast<double>(k) * (n - k) * (upper - lower) * (upper - lower);
+        if (spread > best) best = spread, split = k;
+    }
+    return split;
+}
+
 // The narrowest gap of the wider of two groups the gaps fall into, when
 // the groups lie clearly apart; 0 otherwise. The groups split the sorted
 // gaps where they are best told apart (the largest spread between the
@@ -45,22 +68,13 @@ struct GapLimits {
 // and lies at least 4 standard deviations and 3 pixels above its mean, and
 // the wider group spans less than the space between the groups.
 int ClearWordGap(const std::vector<int>& gaps) {
-    std::vector<int> sorted = gaps;
-    std::sort(sorted.begin(), sorted.end());
+    std::vector<int> sorted;
+    const int split = SplitGapGroups(gaps, &sorted);
     const int n = static_cast<int>(sorted.size());
-    if (n < 4) return 0;
-    std::vector<int64_t> prefix(static_cast<size_t>(n) + 1, 0);
-    for (int i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + sorted[i];
-    int split = 0;
-    double best = 0;
-    for (int k = 1; k < n; ++k) {
-        const double lower = static_cast<double>(prefix[k]) / k;
-        const double upper = static_cast<double>(prefix[n] - prefix[k]) / (n - k);
-        const double spread = static_cast<double>(k) * (n - k) * (upper - lower) * (upper - lower);
-        if (spread > best) best = spread, split = k;
-    }
     if (split < 3 || n - split >= split) return 0;
-    const double mean = static_cast<double>(prefix[split]) / split;
+    double mean = 0;
+    for (int i = 0; i < split; ++i) mean += sorted[i];
+    mean /= split;
     double variance = 0;
     for (int i = 0; i < split; ++i) variance += (sorted[i] - mean) * (sorted[i] - mean);
     variance /= split;
@@ -73,6 +87,30 @@ int ClearWordGap(const std::vector<int>& gaps) {
     return high;
 }
 
+// Small text (a glyph width W below kSmallTextWidth work pixels): letter
+// and word gaps lie only a few columns apart, and the character limit's
+// floor of three columns above the mean gap inside words can reach over the
+// narrowest word gaps (12 px lines: gaps of 1-4 inside words, 6-10 between
+// them, a limit of 7). The middle of the empty band between the two groups
+// the gaps fall into (SplitGapGroups), with the wider group's narrowest gap
+// in `wordGap`, when there is such a band: the wider group holds at least
+// two gaps and fewer than the narrower, its narrowest gap is at least two
+// columns and half again wider than the narrower group's widest. 0
+// otherwise.
+constexpr int kSmallTextWidth = 24;
+int SmallTextWordBand(const std::vector<int>& gaps, int* wordGap) {
+    std::vector<int> sorted;
+    const int split = SplitGapGroups(gaps, &sorted);
+    const int n = static_cast<int>(sorted.size());
+    if (split < 3 || n - split < 2 || n - split >= split) return 0;
+    const int low = sorted[split - 1], high = sorted[split];
+    if (high - low < 2 || 2 * high < 3 * low) return 0;
+    *wordGap = high;
+    return (low + high) / 2;
+}
+
+// The limits from the widths of the gaps between the line's ink columns
+// (at most 256 gaps) and the typical glyph width W.
 GapLimits MeasureGapLimits(const CharNode* line, int W, bool slant) {
     const int X = line->right - line->left + 1;
     std::vector<int32_t> coverage(static_cast<size_t>(X), 0);
@@ -100,6 +138,7 @@ GapLimits MeasureGapLimits(const CharNode* line, int W, bool slant) {
     if (4 * g < W) g = W / 4;
     int T = g;
     int inWordGap = 0;
+    int smallBand = 0;
     if (m >= 2 * G && slant) {
         int u = g / 2;
         if (5 * u < W) u = (W + 2) / 5;
@@ -126,6 +165,10 @@ GapLimits MeasureGapLimits(const CharNode* line, int W, bool slant) {
                 T = std::max(C, 3 * w / 2);
             }
         }
+        // Only where the floor is what hides the word gaps.
+        int wordGap = 0;
+        const int band = W < kSmallTextWidth ? SmallTextWordBand(gaps, &wordGap) : 0;
+        if (band > 0 && band < T && wordGap <= w + 3) T = smallBand = band;
         const int E = mediumCount < 2 ? 3 * w : (w + 2 * A) / 3 + 1;
         if (2 * E < W && W < 12 * c && m < 2 * G && 5 * b < 12 * c)
             g = W / 2;
@@ -133,7 +176,7 @@ GapLimits MeasureGapLimits(const CharNode* line, int W, bool slant) {
             g = E < 2 * w ? 2 * w : std::min(4 * w, E);
     }
     if (m >= 2 * G && slant) return {T, g, inWordGap, 0};
-    if (const int clear = ClearWordGap(gaps)) return {T, g, inWordGap, clear};
+    if (const int clear = ClearWordGap(gaps)) return {T, g, inWordGap, clear, smallBand};
     // Letters tracked so tight that they overlap leave no empty column
     // between them, and the few gaps left are mostly word gaps: judged then
     // on the gaps between neighbouring glyphs as the walk below measures
@@ -146,7 +189,7 @@ GapLimits MeasureGapLimits(const CharNode* line, int W, bool slant) {
         neighbourGaps.push_back(std::max(0, q->left - std::max<int>(R, p->right)));
         R = std::max<int>(R, p->right);
     }
-    return {T, g, inWordGap, ClearWordGap(neighbourGaps)};
+    return {T, g, inWordGap, ClearWordGap(neighbourGaps), smallBand};
 }
 
 }  // namespace
@@ -252,7 +295,10 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         // lone mark hugs its neighbours. A glyph wider than two letters is a
         // word of touching letters, whatever it was read as, no lone glyph.
         if (k <= 1 && lastSpace && Width(lastSpace) <= g) {
-            const bool loneWord = Width(p) > 2 * W || (category(p) != 16 && Width(lastSpace) + 1 > g);
+            // On small text whose gaps part clearly, a gap beyond the band
+            // between them is a word gap, whichever test put it in.
+            const bool beyondBand = limits.smallBand > 0 && Width(lastSpace) + 1 > limits.smallBand;
+            const bool loneWord = Width(p) > 2 * W || (category(p) != 16 && (Width(lastSpace) + 1 > g || beyondBand));
             if (!loneWord) LayoutTree::ReleaseChar(tree, lastSpace);
         }
         k = z = 0;

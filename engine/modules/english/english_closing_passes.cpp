@@ -202,7 +202,7 @@ bool IsAlnum(uint16_t c) {
 }
 
 // The letters read as digits in a number, as (source, digit).
-constexpr const char* kDigitLookAlikes[] = {"o0", "O0", "l1", "I1", "z2", "s5", "b6"};
+constexpr const char* kDigitLookAlikes[] = {"o0", "O0", "l1", "I1", "z2", "s5", "S5", "b6"};
 
 char DigitFor(uint16_t c) {
     for (const char* pair : kDigitLookAlikes)

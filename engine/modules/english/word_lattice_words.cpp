@@ -576,7 +576,12 @@ void ChooseLatticeResult(LatticeSearch& s) {
     const int n = second.count;
     const bool muchCheaper = int64_t{second.cost} * 115 < int64_t{first.cost} * 100;
     bool swap = digits > 0 && 100 * (digits + others) > 33 * n && (muchCheaper || money || 100 * digits > 90 * n);
-    if (!swap) swap = first.count < 10 && muchCheaper;
+    // A plain reading with more nodes than the word's reads a glyph the word
+    // keeps whole as several letters ("nn" for the halves of an "m"): each
+    // node costs its distance times its segments, so cutting a letter into
+    // halves that read a little better looks cheaper whatever the letter
+    // is. Cheaper alone does not beat the word then.
+    if (!swap) swap = first.count < 10 && muchCheaper && second.count <= first.count;
     if (swap) std::swap(s.results[0], s.results[1]);
 }
 

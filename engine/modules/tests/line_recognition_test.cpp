@@ -498,6 +498,14 @@ TEST(LineWordSpaces, GapsAgainstTheLimits) {
         // Letters tracked so tight that they overlap: the few empty gaps
         // are word gaps, told apart from the letters' overlaps.
         {"overlapping letters, word gaps of 4", "aaaaaaaaa", {-1, -1, 4, -1, -1, -1, 4, -1}, "gggsggggsgg", 7},
+        // Small text ("for a coffee" at 12 px): word gaps of 6 lie within
+        // three columns of the mean gap inside words; the empty band between
+        // the groups (4 to 6) sets the limit, and the lone "a" keeps both.
+        {"small text: the band between letter and word gaps",
+         "aaaaaaaaaa",
+         {3, 4, 6, 9, 3, 3, 1, 1, 3},
+         "gggsgsgggggg",
+         5},
         {"a word of touching letters read as one glyph between two spaces",
          "aaaaaaa",
          {-1, -1, 4, 4, -1, -1},

@@ -376,6 +376,8 @@ TEST_F(WordCorrection, BracketsDigitsAndQuotes) {
         {"2b", "2b"},
         {"5591-AX-207", "5591-AX-207"},
         {"1O-", "1O-"},
+        {"$3.SO", "$3.50"},
+        {"2.S%", "2.5%"},
     };
     for (const auto& [input, expected] : cases) {
         SCOPED_TRACE(input);

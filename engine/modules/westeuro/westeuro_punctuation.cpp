@@ -32,7 +32,7 @@ struct DigitLookAlike {
     char letter;
 };
 constexpr DigitLookAlike kDigitLookAlikes[] = {{'0', 'o'}, {'0', 'O'}, {'1', 'l'}, {'1', 'I'},
-                                               {'2', 'z'}, {'5', 's'}, {'6', 'b'}};
+                                               {'2', 'z'}, {'5', 's'}, {'5', 'S'}, {'6', 'b'}};
 
 bool IsLetterOrDigit(uint16_t c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || (c >= 0xC0 && c <= 0xFF);
@@ -304,7 +304,16 @@ bool WestEuropeanModule::CheckPunctuationAndDigits(CharNode* line, LayoutTree* t
                 if (row == std::end(kDigitLookAlikes)) return true;
                 digits[i] = row->digit;
             }
-            if (digitCount < 2) return true;
+            // One digit makes a number only when it leads round or stroke
+            // look-alikes ("2O h 3O").
+            const auto roundOrStroke = [&] {
+                for (size_t i = 1; i < word.size(); ++i)
+                    if (digits[i] != 0 && !CodeIn(CodeOfGlyph(word[i]), "oOlI")) return false;
+                return true;
+            };
+            const uint16_t first = CodeOfGlyph(word.front());
+            const bool digitFirst = first >= '0' && first <= '9';
+            if (digitCount < 2 && !(digitCount == 1 && digitFirst && word.size() > 1 && roundOrStroke())) return true;
             for (size_t i = 0; i < word.size(); ++i)
                 if (digits[i] != 0) SetGlyphCode(word[i], static_cast<uint8_t>(digits[i]));
             return true;

@@ -41,6 +41,11 @@ bool IsStem(uint16_t code) {
     return code == 'I' || code == 'l';
 }
 
+// A bare upright stroke, as any of the classes that read as one.
+bool IsStroke(uint16_t code) {
+    return IsStem(code) || code == '1' || code == '|';
+}
+
 int Area(const CutPiece& piece) {
     return (piece.box.top - piece.box.bottom + 1) * (piece.box.right - piece.box.left + 1);
 }
@@ -69,10 +74,23 @@ enum class PairVerdict { kAccept, kRefuse, kThinCheck };
 
 // Letter pairs that one glyph is cut into only at a really thin column, or
 // never.
-PairVerdict JudgePair(const CharNode* glyph, uint16_t left, uint16_t right, int mode, uint16_t X, int S) {
+PairVerdict JudgePair(const CharNode* glyph, const CutPiece& leftPiece, const CutPiece& rightPiece, int mode,
+                      uint16_t X, int S) {
     const uint16_t whole = BestCode(glyph);
+    const uint16_t left = BestCode(leftPiece.list), right = BestCode(rightPiece.list);
     const int d0 = glyph->candidateCount > 0 ? glyph->distances[0] : 0;
     const auto thinUnlessNarrowStrokes = [&] { return S < 3 ? PairVerdict::kRefuse : PairVerdict::kThinCheck; };
+    // An "m" parted at an inner stem gives an "n" and a bare stem: a stem
+    // no taller than the "n" is the m's own, not an "l", "I" or "1" (those
+    // reach above the small letters, an "i" by its dot). How well the two
+    // pieces read against the whole hangs on the classifier's training,
+    // not on the glyph, so their heights decide.
+    if (whole == 'm') {
+        const auto height = [](const CutPiece& p) { return p.box.top - p.box.bottom + 1; };
+        if ((IsStroke(left) && right == 'n' && height(leftPiece) <= height(rightPiece) + 1) ||
+            (left == 'n' && IsStroke(right) && height(rightPiece) <= height(leftPiece) + 1))
+            return PairVerdict::kRefuse;
+    }
     if (((whole == 'W' || whole == 'w') && IsVee(left) && IsVee(right)) ||
         (whole == 'm' && left == 'r' && right == 'n'))
         return thinUnlessNarrowStrokes();
@@ -197,7 +215,7 @@ bool WestEuropeanModule::SplitAtThinColumn(LineContext& context, LayoutTree* tre
         bestMax = hi, bestMin = lo;
     }
     if (bestX < 0) return false;
-    const PairVerdict verdict = JudgePair(glyph, BestCode(bestL.list), BestCode(bestR.list), mode, X, S);
+    const PairVerdict verdict = JudgePair(glyph, bestL, bestR, mode, X, S);
     if (verdict == PairVerdict::kRefuse) return false;
     if (verdict == PairVerdict::kThinCheck) {
         bool thin = false;
