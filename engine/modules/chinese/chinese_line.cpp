@@ -6,6 +6,7 @@
 #include "base/engine_status.h"
 #include "modules/chinese/chinese_context.h"
 #include "modules/chinese/chinese_line_output.h"
+#include "modules/chinese/chinese_line_rules.h"
 #include "modules/chinese/chinese_module.h"
 #include "modules/chinese/chinese_segment.h"
 
@@ -67,7 +68,16 @@ bool ReadPieces(const ChineseLineState& line, const PitchPiece* pieces, int coun
 
 }  // namespace
 
-void ApplyLineRules(ChineseLineState* /*state*/) {}
+void ApplyLineRules(ChineseLineState* state) {
+    if (state == nullptr) return;
+    SplitBracketPairs(state);
+    MeasureCharacterMetrics(state);
+    MergeNarrowHalves(state);
+    ResegmentOversizeMerges(state);
+    MergeStrokeRuns(state);
+    MergeSpecks(state);
+    MergeNarrowPieces(state);
+}
 
 void FixCharactersByContext(ChineseLineState* /*state*/) {}
 

@@ -1,0 +1,250 @@
+// The Chinese line rules on small scripted lines ("boxes s..e read X at
+// distance d"), run together as the recogniser runs them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "chinese_line_fixture.h"
+#include "modules/chinese/chinese_line.h"
+#include "modules/chinese/chinese_line_rules.h"
+#include "modules/chinese/chinese_segment.h"
+
+using namespace engine;
+using namespace engine::chinese;
+using chinesetest::Nat;
+using chinesetest::ScriptedLine;
+
+namespace {
+
+const uint16_t kRulesZhong = Nat(0xA4A4);  // 中
+const uint16_t kRulesGuo = Nat(0xB0EA);    // 國
+const uint16_t kRulesOpen = Nat(0xA175);   // 「
+const uint16_t kRulesClose = Nat(0xA176);  // 」
+
+BoxRect RulesBox(int l, int t, int r, int b) {
+    return BoxRect{static_cast<int16_t>(l), static_cast<int16_t>(t), static_cast<int16_t>(r), static_cast<int16_t>(b)};
+}
+
+// One scripted line: its boxes, its path (first box, boxes, code, distance),
+// further readings, and the path and first code the rules leave.
+struct RulesCase {
+    std::string name;
+    std::vector<BoxRect> boxes;
+    std::vector<std::tuple<int, int, uint16_t, uint16_t>> path;
+    std::vector<std::tuple<int, int, uint16_t, uint16_t>> readings;
+    std::vector<std::pair<int, int>> expected;
+    int entry;         // the entry whose reading is checked
+    uint16_t code;     // its best code
+    int32_t distance;  // and distance; -1 not checked
+};
+
+void RulesReadPath(ScriptedLine& line, const RulesCase& c) {
+    std::vector<std::pair<int, int>> runs;
+    for (const auto& [first, length, code, dist] : c.readings)
+        line.reader.Script(first, first + length - 1, {{code, dist}});
+    for (const auto& [first, length, code, dist] : c.path) {
+        const int h = line.state.hyp.Index(first, length);
+        line.state.hyp.SetUnionBox(h);
+        line.reader.Script(first, first + length - 1, {{code, dist}});
+        RecognizeSegment(&line.state, h, static_cast<int32_t>(line.state.charSize), 0, true);
+        line.state.hyp.state(h) = cjk::kHypChosen;
+        runs.emplace_back(first, length);
+    }
+    line.SetPath(runs);
+}
+
+TEST(ChineseLineRules, CasesTable) {
+    using Runs = std::vector<std::pair<int, int>>;
+    // Six narrow strokes of one character.
+    std::vector<BoxRect> sixStrokes;
+    for (int k = 0; k < 6; ++k) sixStrokes.push_back(RulesBox(k * 5, 29, k * 5 + 3, 0));
+    sixStrokes.push_back(RulesBox(31, 2, 33, 0));   // a full stop 2 columns on
+    sixStrokes.push_back(RulesBox(44, 29, 73, 0));  // 中
+    const std::vector<RulesCase> cases = {
+        {"brackets side by side are a zero",
+         {RulesBox(0, 29, 9, 0), RulesBox(12, 29, 21, 0)},
+         {{0, 1, '(', 900}, {1, 1, ')', 900}},
+         {},
+         Runs{{0, 2}},
+         0,
+         '0',
+         1500},
+        {"a closing bracket merged into the next character is split out",
+         {RulesBox(0, 29, 9, 0), RulesBox(14, 29, 43, 0), RulesBox(48, 29, 55, 0), RulesBox(58, 29, 85, 0)},
+         {{0, 1, kRulesOpen, 800}, {1, 1, kRulesZhong, 500}, {2, 2, kRulesGuo, 900}},
+         {{2, 1, kRulesClose, 800}, {3, 1, kRulesGuo, 500}},
+         Runs{{0, 1}, {1, 1}, {2, 1}, {3, 1}},
+         0,
+         kRulesOpen,
+         -1},
+        {"the merged bracket stays when its tall box reads no bracket",
+         {RulesBox(0, 29, 9, 0), RulesBox(14, 29, 43, 0), RulesBox(48, 29, 55, 0), RulesBox(58, 29, 85, 0)},
+         {{0, 1, kRulesOpen, 800}, {1, 1, kRulesZhong, 500}, {2, 2, kRulesGuo, 900}},
+         {{2, 1, 'l', 800}, {3, 1, kRulesGuo, 500}},
+         Runs{{0, 1}, {1, 1}, {2, 2}},
+         0,
+         kRulesOpen,
+         -1},
+        {"an opening bracket merged into the character before is split out",
+         {RulesBox(0, 29, 29, 0), RulesBox(32, 29, 39, 0), RulesBox(44, 29, 73, 0), RulesBox(78, 29, 85, 0)},
+         {{0, 2, kRulesZhong, 900}, {2, 1, kRulesGuo, 500}, {3, 1, ')', 800}},
+         {{0, 1, kRulesZhong, 500}, {1, 1, '(', 800}},
+         Runs{{0, 1}, {1, 1}, {2, 1}, {3, 1}},
+         0,
+         kRulesZhong,
+         -1},
+        {"a Latin-only line measures no Chinese size and its speck and merge stay",
+         {RulesBox(0, 29, 17, 0), RulesBox(20, 29, 37, 0), RulesBox(40, 2, 42, 0), RulesBox(44, 29, 61, 0),
+          RulesBox(64, 29, 81, 0), RulesBox(84, 29, 95, 0)},
+         {{0, 1, 'A', 500}, {1, 1, 'B', 500}, {2, 1, '.', 500}, {3, 1, 'K', 500}, {4, 2, 'H', 900}},
+         {},
+         Runs{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 2}},
+         0,
+         'A',
+         -1},
+        {"a full stop 4 columns from both Chinese neighbours stays",
+         {RulesBox(0, 29, 29, 0), RulesBox(33, 2, 35, 0), RulesBox(39, 29, 68, 0)},
+         {{0, 1, kRulesZhong, 500}, {1, 1, '.', 500}, {2, 1, kRulesGuo, 500}},
+         {},
+         Runs{{0, 1}, {1, 1}, {2, 1}},
+         0,
+         kRulesZhong,
+         -1},
+        {"a speck 2 columns after a Chinese character joins it",
+         {RulesBox(0, 29, 29, 0), RulesBox(32, 2, 34, 0), RulesBox(41, 29, 70, 0)},
+         {{0, 1, kRulesZhong, 500}, {1, 1, '.', 500}, {2, 1, kRulesGuo, 500}},
+         {{0, 2, kRulesZhong, 600}},
+         Runs{{0, 2}, {2, 1}},
+         0,
+         kRulesZhong,
+         -1},
+        {"a speck beside a six-box character is not merged into seven",
+         sixStrokes,
+         {{0, 6, kRulesGuo, 500}, {6, 1, '.', 500}, {7, 1, kRulesZhong, 500}},
+         {},
+         Runs{{0, 6}, {6, 1}, {7, 1}},
+         0,
+         kRulesGuo,
+         -1},
+        {"two narrow halves beside a Chinese character become one",
+         {RulesBox(0, 29, 29, 0), RulesBox(40, 29, 51, 0), RulesBox(54, 29, 67, 0), RulesBox(78, 29, 107, 0)},
+         {{0, 1, kRulesZhong, 500}, {1, 1, kRulesZhong, 1500}, {2, 1, kRulesGuo, 1500}, {3, 1, kRulesGuo, 500}},
+         {{1, 2, kRulesGuo, 600}},
+         Runs{{0, 1}, {1, 2}, {3, 1}},
+         0,
+         kRulesZhong,
+         -1},
+        {"an over-wide merge is divided again",
+         {RulesBox(0, 29, 29, 0), RulesBox(34, 29, 63, 0), RulesBox(68, 29, 97, 0), RulesBox(102, 29, 131, 0),
+          RulesBox(136, 29, 159, 0), RulesBox(162, 29, 185, 0)},
+         {{0, 1, kRulesZhong, 400},
+          {1, 1, kRulesZhong, 400},
+          {2, 1, kRulesZhong, 400},
+          {3, 1, kRulesZhong, 400},
+          {4, 2, kRulesGuo, 1500}},
+         {{4, 1, kRulesZhong, 400}, {5, 1, kRulesGuo, 400}},
+         Runs{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}},
+         0,
+         kRulesZhong,
+         -1},
+        {"three strokes of 州 read apart are joined with that code",
+         {RulesBox(0, 29, 29, 0), RulesBox(40, 29, 45, 0), RulesBox(50, 29, 55, 0), RulesBox(60, 29, 65, 0),
+          RulesBox(76, 29, 105, 0)},
+         {{0, 1, kRulesZhong, 500}, {1, 1, 'l', 900}, {2, 1, 'l', 900}, {3, 1, 'l', 900}, {4, 1, kRulesGuo, 500}},
+         {{1, 3, Nat(0xA67B), 700}},
+         Runs{{0, 1}, {1, 3}, {4, 1}},
+         1,
+         Nat(0xA67B),
+         -1},
+        {"two narrow pieces read badly as letters are joined into a square character",
+         {RulesBox(0, 29, 29, 0), RulesBox(40, 29, 51, 0), RulesBox(53, 29, 66, 0), RulesBox(78, 29, 107, 0)},
+         {{0, 1, kRulesZhong, 500}, {1, 1, 'I', 2500}, {2, 1, 'I', 2500}, {3, 1, kRulesGuo, 500}},
+         {{1, 2, kRulesGuo, 600}},
+         Runs{{0, 1}, {1, 2}, {3, 1}},
+         1,
+         kRulesGuo,
+         -1},
+        {"the same pieces read well as letters stay",
+         {RulesBox(0, 29, 29, 0), RulesBox(40, 29, 51, 0), RulesBox(53, 29, 66, 0), RulesBox(78, 29, 107, 0)},
+         {{0, 1, kRulesZhong, 500}, {1, 1, 'I', 900}, {2, 1, 'I', 900}, {3, 1, kRulesGuo, 500}},
+         {{1, 2, kRulesGuo, 600}},
+         Runs{{0, 1}, {1, 1}, {2, 1}, {3, 1}},
+         1,
+         'I',
+         -1},
+    };
+    for (const RulesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedLine line(c.boxes);
+        line.state.charSize = 30;
+        RulesReadPath(line, c);
+        ApplyLineRules(&line.state);
+        EXPECT_EQ(line.PathRuns(), c.expected);
+        ASSERT_LT(c.entry, line.state.charCount);
+        const cjk::SegmentHypothesis& checked = line.state.hyp.at(line.state.charPath[c.entry]);
+        ASSERT_GT(checked.cand.count, 0);
+        EXPECT_EQ(checked.cand.codes[0], c.code);
+        if (c.distance >= 0) {
+            EXPECT_EQ(checked.cand.dist[0], c.distance);
+        }
+        EXPECT_LE(line.state.charCount, line.state.boxCount);
+        if (c.name.rfind("a Latin-only", 0) == 0) {
+            EXPECT_EQ(line.state.cjkHeight, 0);
+            EXPECT_EQ(line.state.cjkWidth, 0);
+            EXPECT_EQ(line.state.letterHeight, 30);
+        }
+    }
+}
+
+TEST(ChineseLineRules, MeasuredSizes) {
+    // Chinese characters, digits and x-height letters (scaled to full
+    // height); a letter lower than the digits is dropped.
+    ScriptedLine line({RulesBox(0, 29, 29, 0), RulesBox(34, 29, 63, 0), RulesBox(68, 19, 79, 0),
+                       RulesBox(82, 19, 93, 0), RulesBox(96, 14, 107, 0)});
+    line.state.charSize = 30;
+    RulesCase c{
+        "",
+        {},
+        {{0, 1, kRulesZhong, 500}, {1, 1, kRulesGuo, 500}, {2, 1, '2', 500}, {3, 1, '3', 500}, {4, 1, 'e', 500}},
+        {},
+        {},
+        0,
+        0,
+        -1};
+    RulesReadPath(line, c);
+    MeasureCharacterMetrics(&line.state);
+    EXPECT_EQ(line.state.cjkHeight, 30);
+    EXPECT_EQ(line.state.cjkWidth, 30);
+    EXPECT_EQ(line.state.digitHeight, 20);
+    EXPECT_EQ(line.state.digitWidth, 12);
+    // 'e' 15 high: 15 * 1.33 = 19 < 20.
+    EXPECT_EQ(line.state.letterHeight, 0);
+    EXPECT_EQ(line.state.letterWidth, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ChineseLineRules, SplitWithNeighbour) {
+    // A tall '-' 'J' pair read as one character: split only when the box
+    // beside the tall box reads one of the named codes.
+    const std::vector<BoxRect> boxes = {RulesBox(0, 29, 19, 0), RulesBox(22, 29, 29, 0)};
+    const uint16_t neighbours[5] = {kRulesZhong, 0, 0, 0, 0};
+    for (const bool neighbourReads : {true, false}) {
+        SCOPED_TRACE(neighbourReads);
+        ScriptedLine line(boxes);
+        line.state.charSize = 30;
+        RulesCase c{"", {}, {{0, 2, kRulesGuo, 900}}, {{1, 1, 'J', 800}}, {}, 0, 0, -1};
+        c.readings.emplace_back(0, 1, neighbourReads ? kRulesZhong : kRulesGuo, 800);
+        RulesReadPath(line, c);
+        EXPECT_FALSE(SplitEntryAtCodeWithNeighbour(&line.state, 0, 'J', neighbours, kTallShapes, 2));
+        EXPECT_EQ(SplitEntryAtCodeWithNeighbour(&line.state, 0, 'J', neighbours, kTallShapes, 1), neighbourReads);
+        EXPECT_EQ(line.state.charCount, neighbourReads ? 2 : 1);
+    }
+}
+
+}  // namespace
