@@ -106,7 +106,10 @@ int RunGroups(const Arguments& arguments) {
         }
         const int32_t read = engine::RecogGroupCandidates(width, height, 24, pixels, 0, mask, list.data(),
                                                           kGroupCandidates, &group, layout.masks);
-        if (read != 0) continue;
+        if (read != 0) {
+            std::fprintf(stderr, "ocrtool groups: group %d not read: %s (%d)\n", g, engine::StatusText(read), read);
+            continue;
+        }
         for (const std::string& line : LinesOf(list)) std::printf("%s\n", line.c_str());
         if (status == 1) status = 0;
     }

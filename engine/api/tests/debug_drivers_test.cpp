@@ -513,8 +513,9 @@ TEST(OcrtoolGroups, ReadsAndDumpsEveryGroup) {
 }
 
 // `ocrtool groups` on a two-column Chinese page: the CJK page layout finds
-// its lines and the grouping one group per column, printed (and read once a
-// Chinese line module is built).
+// its lines and the grouping one group per column, each printed, and read
+// where the build has made its resource folder (the sanitizer build makes
+// none: there ocrtool says why the groups are not read and exits 1).
 TEST(OcrtoolGroups, OneGroupPerColumnOfAChinesePage) {
     const std::filesystem::path font = testkit::FindFont("NotoSansCJK-Regular.ttc");
     if (font.empty()) GTEST_SKIP() << "fonts-noto-cjk missing";
@@ -532,14 +533,21 @@ TEST(OcrtoolGroups, OneGroupPerColumnOfAChinesePage) {
     const std::filesystem::path out = dir.path() / "out.txt";
     const std::string command = std::string(OCRTOOL_PATH) + " groups '" + (dir.path() / "page.bmp").string() +
                                 "' --lang 2 > '" + out.string() + "' 2> /dev/null";
-    EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
+    const std::filesystem::path resources =
+        std::filesystem::path(OCRTOOL_PATH).parent_path().parent_path().parent_path() / "resources";
+    const bool readable = std::filesystem::exists(resources / "phgbk30.dat");
+    EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), readable ? 0 : 1);
     std::ifstream in(out);
     std::vector<testkit::PageBox> groups;
+    int textLines = 0;
     for (std::string line; std::getline(in, line);) {
         testkit::PageBox b;
         if (std::sscanf(line.c_str(), "group %d,%d,%d,%d", &b.left, &b.top, &b.right, &b.bottom) == 4)
             groups.push_back(b);
+        else if (!line.empty())
+            ++textLines;
     }
+    if (readable) EXPECT_GE(textLines, 2) << "the groups were laid out but not read";
     ASSERT_EQ(groups.size(), 2u);
     std::sort(groups.begin(), groups.end(),
               [](const testkit::PageBox& a, const testkit::PageBox& b) { return a.left < b.left; });
