@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,26 +12,11 @@
 #include "api/language_resources.h"
 #include "modules/english2/english2_classes.h"
 #include "testkit/bmp_writer.h"
+#include "testkit/edit_distance.h"
 #include "testkit/temp_dir.h"
 #include "word_list_writer.h"
 
 namespace {
-
-// Levenshtein distance of two strings.
-size_t EditDistance(const std::string& a, const std::string& b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
 
 struct LineSecondEnglish : ::testing::Test {
     void SetUp() override {
@@ -86,7 +70,7 @@ TEST_F(LineSecondEnglish, Code26ReadsEnglishLines) {
         EXPECT_EQ(read.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 "),
                   std::string::npos)
             << read;
-        EXPECT_LE(10 * EditDistance(read, text), std::string(text).size()) << read;
+        EXPECT_LE(10 * testkit::EditDistance(read, std::string(text)), std::string(text).size()) << read;
     }
 }
 

@@ -18,6 +18,7 @@
 #include "glyph_samples.h"
 #include "modules/arabic/arabic_module.h"
 #include "modules/tests/packed_line_image.h"
+#include "testkit/edit_distance.h"
 #include "testkit/text_render.h"
 
 namespace engine::arabic {
@@ -94,21 +95,6 @@ TEST(ArabicClassifier, DistanceScaleHoldsOnCalibrationFaces) {
     EXPECT_GE(top1, 68.0);
 }
 
-size_t EditDistanceOf(const std::u32string& a, const std::u32string& b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = up;
-        }
-    }
-    return row[b.size()];
-}
-
 // Lines of Arabic words shaped in the held-out faces come back letter by
 // letter: the module's entries (visual order) read right to left give the
 // sentence, lam-alef as LAM then ALEF, word spaces where the words part.
@@ -136,7 +122,7 @@ TEST(ArabicLines, HeldOutFacesReadInReadingOrder) {
                     read.push_back(static_cast<char32_t>(out[e] | (out[e + 1] << 8)));
                 }
                 const std::u32string want = testkit::DecodeUtf8(sentence);
-                errors += EditDistanceOf(read, want);
+                errors += testkit::EditDistance(read, want);
                 length += want.size();
                 ++lines;
             }

@@ -17,6 +17,7 @@
 #include "modules/chinese/chinese_line.h"
 #include "modules/cjk/cjk_code_maps.h"
 #include "modules/cjk/cjk_phrase_context.h"
+#include "testkit/edit_distance.h"
 #include "testkit/text_render.h"
 
 using namespace engine;
@@ -188,21 +189,6 @@ testkit::BitImage SidewaysLine(const std::filesystem::path& font, const std::str
     return out;
 }
 
-size_t RenderedLineErrors(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = up;
-        }
-    }
-    return row[b.size()];
-}
-
 class ChineseRenderedLine : public testing::Test {
 protected:
     void SetUp() override {
@@ -283,7 +269,7 @@ TEST_F(ChineseRenderedLine, SentencesReadAsTheirText) {
             std::snprintf(hex, sizeof hex, "%04X ", code);
             shown += hex;
         }
-        EXPECT_LE(RenderedLineErrors(read, expected), static_cast<size_t>(c.maxErrors)) << shown;
+        EXPECT_LE(testkit::EditDistance(read, expected), static_cast<size_t>(c.maxErrors)) << shown;
     }
 }
 
