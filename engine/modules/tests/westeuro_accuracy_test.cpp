@@ -15,19 +15,6 @@
 namespace engine::westeuro {
 namespace {
 
-std::string WestEuroLatin1ToUtf8(const std::string& latin1) {
-    std::string out;
-    for (unsigned char c : latin1) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 using module_tests::LineImage;
 
 // The accented letters of a Latin-1 text, in order.
@@ -77,7 +64,7 @@ TEST(WestEuroRenderedRules, AccentsTheImageShowsAreToldApart) {
                     options.pixelSize = px;
                     options.margin = 12;
                     options.shaped = shaped;
-                    testkit::RenderedText r = testkit::RenderText(font, WestEuroLatin1ToUtf8(c.text), options);
+                    testkit::RenderedText r = testkit::RenderText(font, testkit::Latin1ToUtf8(c.text), options);
                     LineImage image(r.grey);
                     std::vector<uint8_t> result(modules::kLineResultBytes, 0);
                     ASSERT_EQ(WestEuropeanModule::RecognizeLine(result.data(), 7, c.language, image.record), 1);
@@ -89,7 +76,7 @@ TEST(WestEuroRenderedRules, AccentsTheImageShowsAreToldApart) {
                         ++right;
                     } else {
                         std::printf("  %s %d px%s: \"%s\"\n", face, px, shaped ? " shaped" : "",
-                                    WestEuroLatin1ToUtf8(read).c_str());
+                                    testkit::Latin1ToUtf8(read).c_str());
                     }
                 }
             }

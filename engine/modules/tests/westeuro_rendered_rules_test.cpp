@@ -22,19 +22,6 @@ constexpr int16_t kFrench = 2, kGerman = 3, kSpanish = 6, kSwedish = 7, kNorwegi
 
 const char* const kFaces[] = {"NotoSans-Regular.ttf", "Carlito-Regular.ttf", "Caladea-Regular.ttf"};
 
-std::string Latin1ToUtf8(const std::string& latin1) {
-    std::string out;
-    for (unsigned char c : latin1) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 using module_tests::LineImage;
 
 // A horizontal line `thickness` rows thick across the whole image, `gap`
@@ -59,7 +46,7 @@ std::string ReadLine(const char* face, const std::string& latin1, int px, int16_
     testkit::RenderOptions options;
     options.pixelSize = px;
     options.margin = 12;
-    testkit::RenderedText r = testkit::RenderText(font, Latin1ToUtf8(latin1), options);
+    testkit::RenderedText r = testkit::RenderText(font, testkit::Latin1ToUtf8(latin1), options);
     if (ruleThickness > 0) DrawRule(r, ruleGap, ruleThickness);
     LineImage image(r.grey);
     std::vector<uint8_t> result(modules::kLineResultBytes, 0);
@@ -157,14 +144,14 @@ TEST(WestEuroRenderedRules, LinesReadInFacesTheClassifierWasNotTrainedOn) {
         for (int s = 0; s < static_cast<int>(std::size(kSizes)); ++s) {
             for (const Case& c : kCases) {
                 SCOPED_TRACE(std::string(kFaces[f]) + " " + std::to_string(kSizes[s]) + " px, " + c.name + ": \"" +
-                             Latin1ToUtf8(c.text) + "\"");
+                             testkit::Latin1ToUtf8(c.text) + "\"");
                 const std::string read = ReadLine(kFaces[f], c.text, kSizes[s], c.language, c.ruleGap, c.ruleThickness);
                 ASSERT_NE(read, "<font missing>") << "fonts missing: run scripts/install-deps";
                 if (c.exactIn & Cell(f, s)) {
-                    EXPECT_EQ(Latin1ToUtf8(read), Latin1ToUtf8(c.text));
+                    EXPECT_EQ(testkit::Latin1ToUtf8(read), testkit::Latin1ToUtf8(c.text));
                 }
                 if (c.marksIn & Cell(f, s)) {
-                    EXPECT_EQ(Marks(read), Marks(c.text)) << Latin1ToUtf8(read);
+                    EXPECT_EQ(Marks(read), Marks(c.text)) << testkit::Latin1ToUtf8(read);
                 }
             }
         }
