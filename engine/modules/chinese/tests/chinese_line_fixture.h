@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -143,6 +144,21 @@ private:
         return e;
     }
 };
+
+// Sets the path to {first, length, code, distance} entries, each hypothesis
+// recognised and scored from the script.
+inline void SetReadPath(ScriptedLine& line, const std::vector<std::tuple<int, int, uint16_t, uint16_t>>& entries) {
+    std::vector<std::pair<int, int>> runs;
+    for (const auto& [first, length, code, dist] : entries) {
+        const int h = line.state.hyp.Index(first, length);
+        line.state.hyp.SetUnionBox(h);
+        line.reader.Script(first, first + length - 1, {{code, dist}});
+        engine::chinese::RecognizeSegment(&line.state, h, static_cast<int32_t>(line.state.charSize), 0, true);
+        line.state.hyp.state(h) = engine::cjk::kHypChosen;
+        runs.emplace_back(first, length);
+    }
+    line.SetPath(runs);
+}
 
 // n boxes of w x h in a row with `gap` empty columns between them, bottom 0.
 inline std::vector<engine::BoxRect> RowOfBoxes(int n, int w, int h, int gap, int left = 0) {

@@ -42,18 +42,9 @@ struct RulesCase {
 };
 
 void RulesReadPath(ScriptedLine& line, const RulesCase& c) {
-    std::vector<std::pair<int, int>> runs;
     for (const auto& [first, length, code, dist] : c.readings)
         line.reader.Script(first, first + length - 1, {{code, dist}});
-    for (const auto& [first, length, code, dist] : c.path) {
-        const int h = line.state.hyp.Index(first, length);
-        line.state.hyp.SetUnionBox(h);
-        line.reader.Script(first, first + length - 1, {{code, dist}});
-        RecognizeSegment(&line.state, h, static_cast<int32_t>(line.state.charSize), 0, true);
-        line.state.hyp.state(h) = cjk::kHypChosen;
-        runs.emplace_back(first, length);
-    }
-    line.SetPath(runs);
+    chinesetest::SetReadPath(line, c.path);
 }
 
 TEST(ChineseLineRules, CasesTable) {

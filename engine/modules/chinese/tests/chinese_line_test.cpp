@@ -15,6 +15,7 @@
 #include "base/bitmap_record.h"
 #include "base/layout_tree.h"
 #include "base/resource_path.h"
+#include "chinese_line_fixture.h"
 #include "modules/chinese/chinese_context.h"
 #include "modules/chinese/chinese_line.h"
 #include "modules/chinese/chinese_line_output.h"
@@ -55,9 +56,16 @@ private:
 };
 
 // A one-bit bottom-up image, white, with the given boxes inked.
-struct LineInkImage {
-    std::vector<uint8_t> block;
-    BITMAPPTR record{};
+struct LineInkImage : chinesetest::BlankImage {
+    LineInkImage(int w, int h, const std::vector<BoxRect>& ink) : BlankImage(w, h) {
+        const uint64_t stride = BitmapStride(w, 1);
+        for (const BoxRect& b : ink) {
+            for (int y = b.bottom; y <= b.top; ++y) {
+                for (int x = b.left; x <= b.right; ++x) record.bits[y * stride + x / 8] &= ~(0x80 >> (x % 8));
+            }
+        }
+    }
+};
     LineInkImage(int w, int h, const std::vector<BoxRect>& ink) {
         const uint64_t stride = BitmapStride(w, 1);
         block.assign(kBitmapHeaderSize + 8 + stride * h, 0xFF);

@@ -13,6 +13,7 @@ using namespace engine::chinese;
 using chinesetest::Nat;
 using chinesetest::RowOfBoxes;
 using chinesetest::ScriptedLine;
+using chinesetest::SetReadPath;
 
 namespace {
 
@@ -490,41 +491,20 @@ TEST(ChineseLattice, CodeClassesAndLists) {
     EXPECT_TRUE(IsKnownWideCharacter(Nat(0xD2BB), 400, 10, true));   // GB 一
 }
 
-// A path of {first, length, code, distance} entries, each hypothesis
-// recognised and scored from the script.
-void SetReadPath(ScriptedLine& line, const std::vector<std::tuple<int, int, uint16_t, uint16_t>>& entries) {
-    std::vector<std::pair<int, int>> runs;
-    for (const auto& [first, length, code, dist] : entries) {
-        const int h = line.state.hyp.Index(first, length);
-        line.state.hyp.SetUnionBox(h);
-        line.reader.Script(first, first + length - 1, {{code, dist}});
-        RecognizeSegment(&line.state, h, static_cast<int32_t>(line.state.charSize), 0, true);
-        line.state.hyp.state(h) = cjk::kHypChosen;
-        runs.emplace_back(first, length);
-    }
-    line.SetPath(runs);
-}
-
 TEST(ChineseResegment, DoubtfulCharactersTable) {
     using Runs = std::vector<std::pair<int, int>>;
     // A merged 八 whose halves stand apart: judged by class and shape, kept.
     // Read as another character it is divided again.
-    {
+    for (const bool readAsBa : {true, false}) {
+        SCOPED_TRACE(readAsBa ? "read as ba" : "read as guo");
         ScriptedLine line({Box(0, 29, 11, 0), Box(18, 29, 29, 0), Box(40, 29, 69, 0)});
         line.state.charSize = 30;
-        SetReadPath(line, {{0, 2, kBa, 600}, {2, 1, kZhong, 600}});
-        line.reader.Script(0, 0, {{kZhong, 900}});
-        line.reader.Script(1, 1, {{kZhong, 900}});
+        const uint16_t mergedDist = readAsBa ? 600 : 1000, halfDist = readAsBa ? 900 : 400;
+        SetReadPath(line, {{0, 2, readAsBa ? kBa : kGuo, mergedDist}, {2, 1, kZhong, 600}});
+        line.reader.Script(0, 0, {{kZhong, halfDist}});
+        line.reader.Script(1, 1, {{kZhong, halfDist}});
         ResegmentDoubtfulCharacters(&line.state);
-        EXPECT_EQ(line.PathRuns(), (Runs{{0, 2}, {2, 1}}));
-
-        ScriptedLine other({Box(0, 29, 11, 0), Box(18, 29, 29, 0), Box(40, 29, 69, 0)});
-        other.state.charSize = 30;
-        SetReadPath(other, {{0, 2, kGuo, 1000}, {2, 1, kZhong, 600}});
-        other.reader.Script(0, 0, {{kZhong, 400}});
-        other.reader.Script(1, 1, {{kZhong, 400}});
-        ResegmentDoubtfulCharacters(&other.state);
-        EXPECT_EQ(other.PathRuns(), (Runs{{0, 1}, {1, 1}, {2, 1}}));
+        EXPECT_EQ(line.PathRuns(), readAsBa ? (Runs{{0, 2}, {2, 1}}) : (Runs{{0, 1}, {1, 1}, {2, 1}}));
     }
     // A narrow box read as a digit after 電 is joined with its neighbours
     // and divided again; after 中, with a letter beside it, it stays.

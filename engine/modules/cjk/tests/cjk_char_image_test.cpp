@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/image/mono_crop.h"
+#include "modules/chinese/tests/chinese_line_fixture.h"
 #include "modules/cjk/cjk_char_image.h"
 
 using namespace engine;
@@ -16,22 +17,9 @@ namespace {
 
 // A one-bit bottom-up image in one block: all paper (set bits) until ink is
 // drawn.
-struct Mono {
+struct Mono : chinesetest::BlankImage {
     int w, h;
-    std::vector<uint8_t> block;
-    BITMAPPTR record;
-    Mono(int width, int height) : w(width), h(height) {
-        const uint64_t stride = BitmapStride(w, 1);
-        block.assign(kBitmapHeaderSize + 8 + stride * h, 0xFF);
-        record = BitmapRecordInBlock(block.data(), 2);
-        *record.header = tagBITMAPINFOHEADER{};
-        record.header->biSize = kBitmapHeaderSize;
-        record.header->biWidth = w;
-        record.header->biHeight = h;
-        record.header->biPlanes = 1;
-        record.header->biBitCount = 1;
-        record.header->biSizeImage = static_cast<uint32_t>(stride * h);
-    }
+    Mono(int width, int height) : BlankImage(width, height), w(width), h(height) {}
     void Ink(int x, int y, bool ink = true) {
         uint8_t& b = record.bits[BitmapStride(w, 1) * y + x / 8];
         const auto bit = static_cast<uint8_t>(0x80 >> (x % 8));
