@@ -264,6 +264,19 @@ TEST(ThaiClassifier, HeldOutFacesReadEveryClass) {
 // The shape checks of Latin look-alikes (c, A, H, G, Q, F, T) on glyphs
 // rendered in Latin faces: the letter a check stands for is promoted over
 // the first candidate, the first candidate's own letter keeps its place.
+// Two candidates, best first, as the classifier hands them to the shape
+// checks.
+modules::CandidateList ThaiLookAlikeCandidates(uint16_t first, uint16_t next, uint16_t firstDistance,
+                                               uint16_t nextDistance) {
+    modules::CandidateList list;
+    list.count = 2;
+    list.classes[0] = ClassOfCode(first);
+    list.classes[1] = ClassOfCode(next);
+    list.distances[0] = firstDistance;
+    list.distances[1] = nextDistance;
+    return list;
+}
+
 TEST(ThaiClassifier, LatinShapeChecksPromoteTheLetterDrawn) {
     struct ShapeCase {
         char drawn;        // the letter rendered
@@ -298,12 +311,8 @@ TEST(ThaiClassifier, LatinShapeChecksPromoteTheLetterDrawn) {
             ASSERT_TRUE(modules::NormalizeGlyph64(g.width, g.height, g.pixels.data(), norm));
             const modules::GlyphRecord glyph{static_cast<uint16_t>(g.width), static_cast<uint16_t>(g.height), 0,
                                              g.pixels.data()};
-            modules::CandidateList list;
-            list.count = 2;
-            list.classes[0] = ClassOfCode(static_cast<uint16_t>(c.first));
-            list.classes[1] = ClassOfCode(static_cast<uint16_t>(c.next));
-            list.distances[0] = c.d0;
-            list.distances[1] = c.d1;
+            modules::CandidateList list =
+                ThaiLookAlikeCandidates(static_cast<uint16_t>(c.first), static_cast<uint16_t>(c.next), c.d0, c.d1);
             ThaiModule::CheckLookAlikeShapes(norm, glyph, &list);
             EXPECT_EQ(list.classes[0], ClassOfCode(static_cast<uint16_t>(c.expected)))
                 << face << ": " << c.drawn << " read " << c.first << " before " << c.next;
@@ -321,12 +330,7 @@ TEST(ThaiClassifier, LatinShapeChecksPromoteTheLetterDrawn) {
         uint8_t norm[modules::kNormPixels];
         ASSERT_TRUE(modules::NormalizeGlyph64(6, 8, pixels.data(), norm));
         const modules::GlyphRecord glyph{6, 8, 0, pixels.data()};
-        modules::CandidateList list;
-        list.count = 2;
-        list.classes[0] = ClassOfCode('A');
-        list.classes[1] = ClassOfCode('R');
-        list.distances[0] = 1000;
-        list.distances[1] = 1100;
+        modules::CandidateList list = ThaiLookAlikeCandidates('A', 'R', 1000, 1100);
         ThaiModule::CheckLookAlikeShapes(norm, glyph, &list);
         EXPECT_EQ(list.classes[0], ClassOfCode('R'));
     }
@@ -336,12 +340,7 @@ TEST(ThaiClassifier, LatinShapeChecksPromoteTheLetterDrawn) {
         for (int i = 0; i < below; ++i) norm[(32 + i / 32) * modules::kNormSize + 32 + i % 32] = 1;
         std::vector<uint8_t> pixels(64, 255);
         const modules::GlyphRecord glyph{8, 8, 0, pixels.data()};
-        modules::CandidateList list;
-        list.count = 2;
-        list.classes[0] = ClassOfCode('G');
-        list.classes[1] = ClassOfCode('C');
-        list.distances[0] = 1000;
-        list.distances[1] = 1100;
+        modules::CandidateList list = ThaiLookAlikeCandidates('G', 'C', 1000, 1100);
         ThaiModule::CheckLookAlikeShapes(norm, glyph, &list);
         EXPECT_EQ(list.classes[0], below == 100 ? ClassOfCode('C') : ClassOfCode('G')) << below;
         if (below == 100) EXPECT_EQ(list.distances[0], 999);
@@ -353,12 +352,7 @@ TEST(ThaiClassifier, LatinShapeChecksPromoteTheLetterDrawn) {
         uint8_t norm[modules::kNormPixels];
         ASSERT_TRUE(modules::NormalizeGlyph64(width, 20, pixels.data(), norm));
         const modules::GlyphRecord glyph{static_cast<uint16_t>(width), 20, 0, pixels.data()};
-        modules::CandidateList list;
-        list.count = 2;
-        list.classes[0] = ClassOfCode('T');
-        list.classes[1] = ClassOfCode(0x0E42);
-        list.distances[0] = 1000;
-        list.distances[1] = 1500;
+        modules::CandidateList list = ThaiLookAlikeCandidates('T', 0x0E42, 1000, 1500);
         ThaiModule::CheckLookAlikeShapes(norm, glyph, &list);
         EXPECT_EQ(list.classes[0], width == 4 ? ClassOfCode(0x0E42) : ClassOfCode('T')) << width;
     }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "base/node_ops.h"
@@ -392,46 +394,33 @@ TEST(CjkCrossMerge, EveryLinePhaseKeepsTheMixedPageWhole) {
     ASSERT_TRUE(TreeIsConsistent(*tree));
     LayoutNode* G = tree->firstGroup;
     const int32_t s = std::max(cw, ch);
-    auto whole = [&](const char* phase) {
+    // Each phase in the recogniser's order, the tree whole and its lines
+    // tight after every one.
+    const std::pair<const char*, std::function<void()>> phases[] = {
+        {"chaining", [&] { cjk::ChainCharsIntoLines(tree); }},
+        {"page-spanning blobs", [&] { cjk::ReleasePageSpanningBlobs(tree, W, H); }},
+        {"single-line groups", [&] { cjk::ReorientSingleLineGroups(tree, W, H, cw, ch); }},
+        {"merge by size", [&] { cjk::MergeLinesBySize(tree, G, s, 0, W, H); }},
+        {"merge into wider lines", [&] { cjk::MergeIntoWiderLines(tree, G); }},
+        {"fitted centres", [&] { cjk::MergeAlongFittedCentres(tree, G); }},
+        {"hosted lines", [&] { cjk::MergeHostedLines(tree, G); }},
+        {"short pairs", [&] { cjk::MergeShortLinePairs(tree, G); }},
+        {"side by side", [&] { cjk::JoinSideBySideLines(tree, G); }},
+        {"cross-orientation merge", [&] { cjk::MergeTextLinesCJK(tree, cw, ch, image); }},
+        {"hosted lines again", [&] { cjk::MergeHostedLines(tree, G); }},
+        {"gap-crossing split", [&] { cjk::SplitGapCrossingLines(tree, G); }},
+        {"margin split", [&] { cjk::SplitStackedLinesAtMargins(tree, G, W, H); }},
+        {"column-gap split", [&] { cjk::SplitLinesAtColumnGaps(tree, G, W, H); }},
+        {"enclosed lines", [&] { cjk::MergeEnclosedLines(tree, G); }},
+        {"line filter", [&] { cjk::FilterPageLines(tree, image); }},
+        {"column profile", [&] { cjk::MergeCharsByColumnProfile(tree); }},
+        {"ink split", [&] { cjk::SplitWideCharsByInk(tree, image); }},
+    };
+    for (const auto& [phase, run] : phases) {
+        run();
         EXPECT_TRUE(TreeIsConsistent(*tree)) << phase;
         EXPECT_TRUE(grouping_kit::LinesAreTight(*tree)) << phase;
-    };
-    cjk::ChainCharsIntoLines(tree);
-    whole("chaining");
-    cjk::ReleasePageSpanningBlobs(tree, W, H);
-    whole("page-spanning blobs");
-    cjk::ReorientSingleLineGroups(tree, W, H, cw, ch);
-    whole("single-line groups");
-    cjk::MergeLinesBySize(tree, G, s, 0, W, H);
-    whole("merge by size");
-    cjk::MergeIntoWiderLines(tree, G);
-    whole("merge into wider lines");
-    cjk::MergeAlongFittedCentres(tree, G);
-    whole("fitted centres");
-    cjk::MergeHostedLines(tree, G);
-    whole("hosted lines");
-    cjk::MergeShortLinePairs(tree, G);
-    whole("short pairs");
-    cjk::JoinSideBySideLines(tree, G);
-    whole("side by side");
-    cjk::MergeTextLinesCJK(tree, cw, ch, image);
-    whole("cross-orientation merge");
-    cjk::MergeHostedLines(tree, G);
-    whole("hosted lines again");
-    cjk::SplitGapCrossingLines(tree, G);
-    whole("gap-crossing split");
-    cjk::SplitStackedLinesAtMargins(tree, G, W, H);
-    whole("margin split");
-    cjk::SplitLinesAtColumnGaps(tree, G, W, H);
-    whole("column-gap split");
-    cjk::MergeEnclosedLines(tree, G);
-    whole("enclosed lines");
-    cjk::FilterPageLines(tree, image);
-    whole("line filter");
-    cjk::MergeCharsByColumnProfile(tree);
-    whole("column profile");
-    cjk::SplitWideCharsByInk(tree, image);
-    whole("ink split");
+    }
     // Every row and column is one line in its own orientation.
     uint32_t rows = 0, columns = 0;
     for (const LayoutNode* l = tree->firstGroup ? tree->firstGroup->child : nullptr; l; l = l->next)

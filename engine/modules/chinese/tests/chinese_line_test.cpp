@@ -66,24 +66,6 @@ struct LineInkImage : chinesetest::BlankImage {
         }
     }
 };
-    LineInkImage(int w, int h, const std::vector<BoxRect>& ink) {
-        const uint64_t stride = BitmapStride(w, 1);
-        block.assign(kBitmapHeaderSize + 8 + stride * h, 0xFF);
-        record = BitmapRecordInBlock(block.data(), 2);
-        *record.header = tagBITMAPINFOHEADER{};
-        record.header->biSize = kBitmapHeaderSize;
-        record.header->biWidth = w;
-        record.header->biHeight = h;
-        record.header->biPlanes = 1;
-        record.header->biBitCount = 1;
-        record.header->biSizeImage = static_cast<uint32_t>(stride * h);
-        for (const BoxRect& b : ink) {
-            for (int y = b.bottom; y <= b.top; ++y) {
-                for (int x = b.left; x <= b.right; ++x) record.bits[y * stride + x / 8] &= ~(0x80 >> (x % 8));
-            }
-        }
-    }
-};
 
 // A page tree with one group, one line and the boxes as its characters;
 // the pool holds `spare` nodes beyond them.
