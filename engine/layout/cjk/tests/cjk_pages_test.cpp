@@ -56,6 +56,28 @@ int Overlap(const PageBox& a, const PageBox& b) {
 }
 
 // Font file, face family and script of a page.
+// The options of a `width` x `height` page set in face `family` of the font
+// file `file` at `pixelSize` px: font stays empty when the file is not
+// installed, faceIndex is negative when the file lacks the face.
+testkit::CjkPageOptions CjkPageOptionsIn(const char* file, const char* family, CjkScript script, int width, int height,
+                                         int pixelSize) {
+    testkit::CjkPageOptions o;
+    o.font = testkit::FindFont(file);
+    if (o.font.empty()) return o;
+    o.faceIndex = testkit::FindFaceIndex(o.font, family);
+    o.width = width;
+    o.height = height;
+    o.script = script;
+    o.pixelSize = pixelSize;
+    return o;
+}
+
+// A parameterised case's test name: its own name.
+template <class Case>
+std::string CjkCaseName(const ::testing::TestParamInfo<Case>& info) {
+    return info.param.name;
+}
+
 struct PageCase {
     const char* name;
     const char* file;
@@ -79,19 +101,12 @@ class CjkRenderedPages : public ::testing::TestWithParam<std::tuple<PageCase, ui
 // vertical page's group is marked as given.
 TEST_P(CjkRenderedPages, EveryPrintedLineIsFoundInReadingOrder) {
     const auto& [c, seed] = GetParam();
-    const auto font = testkit::FindFont(c.file);
-    if (font.empty()) GTEST_SKIP() << c.file << " not installed (fonts-noto-cjk)";
-    const int face = testkit::FindFaceIndex(font, c.family);
-    ASSERT_GE(face, 0) << c.family;
+    testkit::CjkPageOptions o =
+        CjkPageOptionsIn(c.file, c.family, c.script, c.vertical ? 700 : 760, c.vertical ? 640 : 560, c.pixelSize);
+    if (o.font.empty()) GTEST_SKIP() << c.file << " not installed (fonts-noto-cjk)";
+    ASSERT_GE(o.faceIndex, 0) << c.family;
     engine::ScopedInjection finder{engine::SetFindTextLinesCJK, &engine::cjk::FindTextLinesCJK};
 
-    testkit::CjkPageOptions o;
-    o.width = c.vertical ? 700 : 760;
-    o.height = c.vertical ? 640 : 560;
-    o.script = c.script;
-    o.font = font;
-    o.faceIndex = face;
-    o.pixelSize = c.pixelSize;
     o.vertical = c.vertical;
     o.punctuation = false;
     o.seed = static_cast<uint32_t>(c.pixelSize * 7 + c.language) + seed;
@@ -191,18 +206,10 @@ class CjkStressPages : public ::testing::TestWithParam<StressCase> {};
 
 TEST_P(CjkStressPages, OneBoxPerPrintedLine) {
     const StressCase& c = GetParam();
-    const auto font = testkit::FindFont("NotoSansCJK-Regular.ttc");
-    if (font.empty()) GTEST_SKIP() << "NotoSansCJK-Regular.ttc not installed (fonts-noto-cjk)";
-    const int face = testkit::FindFaceIndex(font, c.family);
-    ASSERT_GE(face, 0) << c.family;
+    testkit::CjkPageOptions o = CjkPageOptionsIn("NotoSansCJK-Regular.ttc", c.family, c.script, 900, 700, 30);
+    if (o.font.empty()) GTEST_SKIP() << "NotoSansCJK-Regular.ttc not installed (fonts-noto-cjk)";
+    ASSERT_GE(o.faceIndex, 0) << c.family;
     engine::ScopedInjection finder{engine::SetFindTextLinesCJK, &engine::cjk::FindTextLinesCJK};
-    testkit::CjkPageOptions o;
-    o.width = 900;
-    o.height = 700;
-    o.script = c.script;
-    o.font = font;
-    o.faceIndex = face;
-    o.pixelSize = 30;
     o.vertical = c.vertical;
     o.stress = c.stress;
     o.seed = 7;
@@ -253,8 +260,7 @@ const StressCase kStressPages[] = {
     {"StopsJapanese", testkit::CjkStress::kStops, false, CjkScript::kJapanese, "Noto Sans CJK JP", 3},
 };
 
-INSTANTIATE_TEST_SUITE_P(Stress, CjkStressPages, ::testing::ValuesIn(kStressPages),
-                         [](const ::testing::TestParamInfo<StressCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Stress, CjkStressPages, ::testing::ValuesIn(kStressPages), CjkCaseName<StressCase>);
 
 // The document analysis on a two-column horizontal page and on a vertical
 // page: one group per printed block, at IoU >= 0.8, in reading order.
@@ -270,18 +276,10 @@ class CjkPageBlocks : public ::testing::TestWithParam<BlockCase> {};
 
 TEST_P(CjkPageBlocks, OneGroupPerBlock) {
     const BlockCase& c = GetParam();
-    const auto font = testkit::FindFont("NotoSansCJK-Regular.ttc");
-    if (font.empty()) GTEST_SKIP() << "NotoSansCJK-Regular.ttc not installed (fonts-noto-cjk)";
-    const int face = testkit::FindFaceIndex(font, c.family);
-    ASSERT_GE(face, 0) << c.family;
+    testkit::CjkPageOptions o = CjkPageOptionsIn("NotoSansCJK-Regular.ttc", c.family, c.script, 900, 700, 30);
+    if (o.font.empty()) GTEST_SKIP() << "NotoSansCJK-Regular.ttc not installed (fonts-noto-cjk)";
+    ASSERT_GE(o.faceIndex, 0) << c.family;
     engine::ScopedInjection finder{engine::SetFindTextLinesCJK, &engine::cjk::FindTextLinesCJK};
-    testkit::CjkPageOptions o;
-    o.width = 900;
-    o.height = 700;
-    o.script = c.script;
-    o.font = font;
-    o.faceIndex = face;
-    o.pixelSize = 30;
     o.vertical = c.vertical;
     o.columns = c.vertical ? 1 : 2;
     o.seed = 11;
@@ -309,8 +307,7 @@ const BlockCase kBlockPages[] = {
     {"VerticalJapanese", CjkScript::kJapanese, "Noto Sans CJK JP", 3, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Blocks, CjkPageBlocks, ::testing::ValuesIn(kBlockPages),
-                         [](const ::testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Blocks, CjkPageBlocks, ::testing::ValuesIn(kBlockPages), CjkCaseName<BlockCase>);
 
 }  // namespace
 
@@ -336,18 +333,10 @@ class CjkMixedPages : public ::testing::TestWithParam<MixedCase> {};
 TEST_P(CjkMixedPages, EveryLineInItsOrientation) {
     const MixedCase& c = GetParam();
     if (c.knownFault) GTEST_SKIP() << "known fault: " << c.knownFault;
-    const auto font = testkit::FindFont(c.file);
-    if (font.empty()) GTEST_SKIP() << c.file << " not installed (fonts-noto-cjk)";
-    const int face = testkit::FindFaceIndex(font, c.family);
-    ASSERT_GE(face, 0) << c.family;
+    testkit::CjkPageOptions o = CjkPageOptionsIn(c.file, c.family, c.script, 900, 760, c.pixelSize);
+    if (o.font.empty()) GTEST_SKIP() << c.file << " not installed (fonts-noto-cjk)";
+    ASSERT_GE(o.faceIndex, 0) << c.family;
     engine::ScopedInjection finder{engine::SetFindTextLinesCJK, &engine::cjk::FindTextLinesCJK};
-    testkit::CjkPageOptions o;
-    o.width = 900;
-    o.height = 760;
-    o.script = c.script;
-    o.font = font;
-    o.faceIndex = face;
-    o.pixelSize = c.pixelSize;
     o.punctuation = false;
     o.seed = static_cast<uint32_t>(c.pixelSize);
     const testkit::ComposedPage page = testkit::ComposeMixedCjkPage(o, c.kind);
@@ -398,8 +387,7 @@ const MixedCase kMixedPages[] = {
      "Noto Sans CJK SC", 2, 40, nullptr},
 };
 
-INSTANTIATE_TEST_SUITE_P(Mixed, CjkMixedPages, ::testing::ValuesIn(kMixedPages),
-                         [](const ::testing::TestParamInfo<MixedCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Mixed, CjkMixedPages, ::testing::ValuesIn(kMixedPages), CjkCaseName<MixedCase>);
 
 // Lines whose glyphs touch (tracking -2 to -4 px) give as many characters
 // as the same text at normal tracking, within 10 % over the page, with
@@ -439,18 +427,10 @@ std::vector<int> CharsPerPrintedLine(const testkit::ComposedPage& page, int32_t 
 
 TEST_P(CjkTouchingGlyphs, AsManyCharactersAsAtNormalTracking) {
     const TouchingCase& c = GetParam();
-    const auto font = testkit::FindFont("NotoSansCJK-Regular.ttc");
-    if (font.empty()) GTEST_SKIP() << "NotoSansCJK-Regular.ttc not installed (fonts-noto-cjk)";
-    const int face = testkit::FindFaceIndex(font, c.family);
-    ASSERT_GE(face, 0) << c.family;
+    testkit::CjkPageOptions o = CjkPageOptionsIn("NotoSansCJK-Regular.ttc", c.family, c.script, 760, 420, c.pixelSize);
+    if (o.font.empty()) GTEST_SKIP() << "NotoSansCJK-Regular.ttc not installed (fonts-noto-cjk)";
+    ASSERT_GE(o.faceIndex, 0) << c.family;
     engine::ScopedInjection finder{engine::SetFindTextLinesCJK, &engine::cjk::FindTextLinesCJK};
-    testkit::CjkPageOptions o;
-    o.width = 760;
-    o.height = 420;
-    o.script = c.script;
-    o.font = font;
-    o.faceIndex = face;
-    o.pixelSize = c.pixelSize;
     o.punctuation = false;
     o.seed = static_cast<uint32_t>(c.pixelSize + c.tracking);
     const testkit::ComposedPage normal = testkit::ComposeCjkPage(o);
@@ -486,9 +466,6 @@ const TouchingCase kTouchingPages[] = {
     {"Chinese40Minus4", CjkScript::kTraditionalChinese, "Noto Sans CJK TC", 1, 40, -4},
 };
 
-INSTANTIATE_TEST_SUITE_P(Touching, CjkTouchingGlyphs, ::testing::ValuesIn(kTouchingPages),
-                         [](const ::testing::TestParamInfo<TouchingCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Touching, CjkTouchingGlyphs, ::testing::ValuesIn(kTouchingPages), CjkCaseName<TouchingCase>);
 
 }  // namespace
