@@ -2,8 +2,10 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <string>
 
 #include "testkit/bmp_writer.h"
+#include "testkit/edit_distance.h"
 #include "testkit/loopback.h"
 #include "testkit/page_render.h"
 #include "testkit/temp_dir.h"
@@ -15,6 +17,17 @@ std::filesystem::path SansFont() {
     auto font = testkit::FindFont("DejaVuSans.ttf");
     if (font.empty()) font = testkit::FindFont("LiberationSans-Regular.ttf");
     return font;
+}
+
+// The whole edit distance counts every edit; the stretch distance leaves the
+// text around the best-matching stretch free.
+TEST(EditDistance, WholeAndStretch) {
+    EXPECT_EQ(testkit::EditDistance(std::string("kitten"), std::string("sitting")), 3u);
+    EXPECT_EQ(testkit::EditDistance(std::string(), std::string("abc")), 3u);
+    EXPECT_EQ(testkit::EditDistance(std::u32string(U"\u0644\u0627"), std::u32string(U"\u0644\u0627")), 0u);
+    EXPECT_EQ(testkit::StretchEditDistance(std::string("cat"), std::string("the cat sat")), 0u);
+    EXPECT_EQ(testkit::StretchEditDistance(std::string("cut"), std::string("the cat sat")), 1u);
+    EXPECT_EQ(testkit::StretchEditDistance(std::string("abc"), std::string()), 3u);
 }
 
 TEST(TextRender, HiHasTwoInkBoxesLeftToRight) {
