@@ -210,13 +210,8 @@ int main(int argc, char** argv) {
             job.error = e.what();
             return;
         }
-        job.engine = lineocr::ReadLine(
-            {o.ocrtool, "line", image.string(), "--lang", std::to_string(language.code), "--resources", o.resources});
-        if (o.useTesseract) {
-            job.tesseract =
-                lineocr::ReadLine({o.tesseract, image.string(), "stdout", "-l", language.tesseract, "--psm", "7"},
-                                  {"OMP_THREAD_LIMIT=1"});
-        }
+        lineocr::ReadLineImage(image.string(), o.ocrtool, std::to_string(language.code), o.resources, o.useTesseract,
+                               o.tesseract, language.tesseract, &job.engine, &job.tesseract);
         if (o.keep.empty()) std::filesystem::remove(image);
     });
 

@@ -20,6 +20,14 @@ LineRead ReadLine(const std::vector<std::string>& argv, const std::vector<std::s
     return r;
 }
 
+void ReadLineImage(const std::string& image, const std::string& ocrtool, const std::string& langCode,
+                   const std::string& resources, bool useTesseract, const std::string& tesseract,
+                   const std::string& tessLang, LineRead* engine, LineRead* tess) {
+    *engine = ReadLine({ocrtool, "line", image, "--lang", langCode, "--resources", resources});
+    if (useTesseract)
+        *tess = ReadLine({tesseract, image, "stdout", "-l", tessLang, "--psm", "7"}, {"OMP_THREAD_LIMIT=1"});
+}
+
 void LineTally::Add(const LineRead& engine, const LineRead& tesseract, size_t referenceLength, size_t engineErrors,
                     size_t tessErrors) {
     ++lines;

@@ -24,6 +24,13 @@ struct LineRead {
 // its parts joined by a space.
 LineRead ReadLine(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
 
+// Reads a line image with the engine (ocrtool line IMAGE --lang CODE
+// --resources DIR) into `engine` and, with `useTesseract`, with tesseract
+// (-l LANG --psm 7, one thread) into `tess`.
+void ReadLineImage(const std::string& image, const std::string& ocrtool, const std::string& langCode,
+                   const std::string& resources, bool useTesseract, const std::string& tesseract,
+                   const std::string& tessLang, LineRead* engine, LineRead* tess);
+
 // The sums over a set of lines; index 0 is the engine, 1 tesseract.
 struct LineTally {
     size_t lines = 0, chars = 0;

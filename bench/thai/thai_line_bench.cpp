@@ -172,10 +172,8 @@ int main(int argc, char** argv) {
             job.error = e.what();
             return;
         }
-        job.engine = lineocr::ReadLine({o.ocrtool, "line", image.string(), "--lang", "32", "--resources", o.resources});
-        if (o.useTesseract)
-            job.tesseract = lineocr::ReadLine({o.tesseract, image.string(), "stdout", "-l", "tha", "--psm", "7"},
-                                              {"OMP_THREAD_LIMIT=1"});
+        lineocr::ReadLineImage(image.string(), o.ocrtool, "32", o.resources, o.useTesseract, o.tesseract, "tha",
+                               &job.engine, &job.tesseract);
         if (o.keep.empty()) std::filesystem::remove(image);
     });
 
