@@ -215,16 +215,13 @@ int main(int argc, char** argv) {
         if (o.keep.empty()) std::filesystem::remove(image);
     });
 
+    if (lineocr::ReportFirstJobError(jobs)) return 1;
     const size_t setCount = sets.size();
     std::vector<lineocr::LineTally> languageSets(languages.size() * setCount), faces(2);
     std::map<int, lineocr::LineTally> sizes;
     lineocr::LineTally all;
     std::vector<std::string> misreads;
     for (const Job& job : jobs) {
-        if (!job.error.empty()) {
-            std::fprintf(stderr, "%s: %s\n", job.name.c_str(), job.error.c_str());
-            return 1;
-        }
         const std::u32string ref = WithoutSpaces(testkit::DecodeUtf8(sentences[job.language][job.sentence]));
         const std::u32string engine = WithoutSpaces(job.engine.text);
         const std::u32string tess = WithoutSpaces(job.tesseract.text);

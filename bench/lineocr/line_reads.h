@@ -6,6 +6,7 @@
 // tesseract side by side.
 
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +31,19 @@ LineRead ReadLine(const std::vector<std::string>& argv, const std::vector<std::s
 void ReadLineImage(const std::string& image, const std::string& ocrtool, const std::string& langCode,
                    const std::string& resources, bool useTesseract, const std::string& tesseract,
                    const std::string& tessLang, LineRead* engine, LineRead* tess);
+
+// Prints the first failed job's message ("name: error" on standard error);
+// true when a job failed.
+template <class Job>
+bool ReportFirstJobError(const std::vector<Job>& jobs) {
+    for (const Job& job : jobs) {
+        if (!job.error.empty()) {
+            std::fprintf(stderr, "%s: %s\n", job.name.c_str(), job.error.c_str());
+            return true;
+        }
+    }
+    return false;
+}
 
 // The sums over a set of lines; index 0 is the engine, 1 tesseract.
 struct LineTally {

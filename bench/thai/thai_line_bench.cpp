@@ -177,14 +177,11 @@ int main(int argc, char** argv) {
         if (o.keep.empty()) std::filesystem::remove(image);
     });
 
+    if (lineocr::ReportFirstJobError(jobs)) return 1;
     std::vector<lineocr::LineTally> sets(o.sets.size()), sizes(static_cast<size_t>(sizeCount));
     lineocr::LineTally all;
     std::vector<std::string> misreads;
     for (const Job& job : jobs) {
-        if (!job.error.empty()) {
-            std::fprintf(stderr, "%s: %s\n", job.name.c_str(), job.error.c_str());
-            return 1;
-        }
         const std::u32string ref = Comparable(lineocr::Normalise(sentences[job.sentence]));
         lineocr::LineRead engine = job.engine, tesseract = job.tesseract;
         engine.text = Comparable(engine.text);

@@ -256,6 +256,7 @@ int main(int argc, char** argv) {
         if (o.keep.empty()) std::filesystem::remove(image);
     });
 
+    if (lineocr::ReportFirstJobError(jobs)) return 1;
     // languageSets[language * setCount + set]
     std::vector<lineocr::LineTally> languageSets(o.languages.size() * o.sets.size()), languages(o.languages.size()),
         sets(o.sets.size()), sizes(static_cast<size_t>(sizeCount)), faces(static_cast<size_t>(kFaceCount));
@@ -264,10 +265,6 @@ int main(int argc, char** argv) {
     int engineUndecodable = 0, tessUndecodable = 0;
     std::vector<std::string> misreads;
     for (const Job& job : jobs) {
-        if (!job.error.empty()) {
-            std::fprintf(stderr, "%s: %s\n", job.name.c_str(), job.error.c_str());
-            return 1;
-        }
         const std::u32string ref = lineocr::Normalise((*sentences[job.language])[job.sentence]);
         const size_t engineErrors = EditDistance(job.engine.text, ref);
         const size_t tessErrors = o.useTesseract ? EditDistance(job.tesseract.text, ref) : 0;
