@@ -200,19 +200,17 @@ int main(int argc, char** argv) {
         const std::filesystem::path image = dir / (job.name + ".bmp");
         const uint32_t seed = 20261213u + 104729u * static_cast<uint32_t>(language.code) +
                               7919u * static_cast<uint32_t>(job.sentence) + static_cast<uint32_t>(job.size);
-        try {
-            const std::string family = std::string(kCjkFaces[job.face].family) + " " + language.faceSuffix;
-            const int faceIndex = testkit::FindFaceIndex(fontPaths[job.face], family);
-            if (faceIndex < 0) throw std::runtime_error("no face " + family);
-            testkit::WriteBmp(image, lineocr::RenderLine(fontPaths[job.face], sentences[job.language][job.sentence],
-                                                         job.size, set.condition, seed, faceIndex));
-        } catch (const std::exception& e) {
-            job.error = e.what();
-            return;
-        }
-        lineocr::ReadLineImage(image.string(), o.ocrtool, std::to_string(language.code), o.resources, o.useTesseract,
-                               o.tesseract, language.tesseract, &job.engine, &job.tesseract);
-        if (o.keep.empty()) std::filesystem::remove(image);
+        lineocr::WriteAndReadLine(
+            image.string(),
+            [&] {
+                const std::string family = std::string(kCjkFaces[job.face].family) + " " + language.faceSuffix;
+                const int faceIndex = testkit::FindFaceIndex(fontPaths[job.face], family);
+                if (faceIndex < 0) throw std::runtime_error("no face " + family);
+                testkit::WriteBmp(image, lineocr::RenderLine(fontPaths[job.face], sentences[job.language][job.sentence],
+                                                             job.size, set.condition, seed, faceIndex));
+            },
+            !o.keep.empty(), o.ocrtool, std::to_string(language.code), o.resources, o.useTesseract, o.tesseract,
+            language.tesseract, &job.engine, &job.tesseract, &job.error);
     });
 
     if (lineocr::ReportFirstJobError(jobs)) return 1;

@@ -25,12 +25,15 @@ struct LineRead {
 // its parts joined by a space.
 LineRead ReadLine(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
 
-// Reads a line image with the engine (ocrtool line IMAGE --lang CODE
-// --resources DIR) into `engine` and, with `useTesseract`, with tesseract
-// (-l LANG --psm 7, one thread) into `tess`.
-void ReadLineImage(const std::string& image, const std::string& ocrtool, const std::string& langCode,
-                   const std::string& resources, bool useTesseract, const std::string& tesseract,
-                   const std::string& tessLang, LineRead* engine, LineRead* tess);
+// Writes a line image with write() (which may throw), reads it with the
+// engine (ocrtool line IMAGE --lang CODE --resources DIR) into `engine` and,
+// with `useTesseract`, with tesseract (-l LANG --psm 7, one thread) into
+// `tess`, then removes the image unless `keepImage`. A write that throws
+// leaves its message in `error` and reads nothing.
+void WriteAndReadLine(const std::string& image, const std::function<void()>& write, bool keepImage,
+                      const std::string& ocrtool, const std::string& langCode, const std::string& resources,
+                      bool useTesseract, const std::string& tesseract, const std::string& tessLang, LineRead* engine,
+                      LineRead* tess, std::string* error);
 
 // Prints the first failed job's message ("name: error" on standard error);
 // true when a job failed.

@@ -165,16 +165,14 @@ int main(int argc, char** argv) {
         job.name = name;
         const std::filesystem::path image = dir / (job.name + ".bmp");
         const uint32_t seed = 20261213u + 7919u * static_cast<uint32_t>(job.sentence) + static_cast<uint32_t>(job.size);
-        try {
-            testkit::WriteBmp(image, RenderThaiLine(inputs.facePaths[job.face], sentences[job.sentence], job.size,
-                                                    set.condition, seed));
-        } catch (const std::exception& e) {
-            job.error = e.what();
-            return;
-        }
-        lineocr::ReadLineImage(image.string(), o.ocrtool, "32", o.resources, o.useTesseract, o.tesseract, "tha",
-                               &job.engine, &job.tesseract);
-        if (o.keep.empty()) std::filesystem::remove(image);
+        lineocr::WriteAndReadLine(
+            image.string(),
+            [&] {
+                testkit::WriteBmp(image, RenderThaiLine(inputs.facePaths[job.face], sentences[job.sentence], job.size,
+                                                        set.condition, seed));
+            },
+            !o.keep.empty(), o.ocrtool, "32", o.resources, o.useTesseract, o.tesseract, "tha", &job.engine,
+            &job.tesseract, &job.error);
     });
 
     if (lineocr::ReportFirstJobError(jobs)) return 1;

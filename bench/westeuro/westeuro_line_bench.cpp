@@ -243,17 +243,15 @@ int main(int argc, char** argv) {
         // size alone, so a line is the same whatever else is run.
         const uint32_t seed = 20261213u + 104729u * static_cast<uint32_t>(TableIndex(language)) +
                               7919u * static_cast<uint32_t>(job.sentence) + static_cast<uint32_t>(job.size);
-        try {
-            testkit::WriteBmp(image,
-                              lineocr::RenderLine(inputs.facePaths[job.face], (*sentences[job.language])[job.sentence],
-                                                  job.size, set.condition, seed));
-        } catch (const std::exception& e) {
-            job.error = e.what();
-            return;
-        }
-        lineocr::ReadLineImage(image.string(), o.ocrtool, std::to_string(language.code), o.resources, o.useTesseract,
-                               o.tesseract, language.tesseract, &job.engine, &job.tesseract);
-        if (o.keep.empty()) std::filesystem::remove(image);
+        lineocr::WriteAndReadLine(
+            image.string(),
+            [&] {
+                testkit::WriteBmp(
+                    image, lineocr::RenderLine(inputs.facePaths[job.face], (*sentences[job.language])[job.sentence],
+                                               job.size, set.condition, seed));
+            },
+            !o.keep.empty(), o.ocrtool, std::to_string(language.code), o.resources, o.useTesseract, o.tesseract,
+            language.tesseract, &job.engine, &job.tesseract, &job.error);
     });
 
     if (lineocr::ReportFirstJobError(jobs)) return 1;
