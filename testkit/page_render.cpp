@@ -431,6 +431,14 @@ std::string CjkText(CjkScript script, int n, std::mt19937& rng, bool stop, bool 
     return out;
 }
 
+// The blank border of a CJK page and the distance of its lines.
+int CjkPageMargin(const CjkPageOptions& o) {
+    return std::max(2 * o.pixelSize / 3, std::min(o.width, o.height) / 20);
+}
+int CjkLinePitch(int pixelSize) {
+    return pixelSize * 17 / 10;
+}
+
 }  // namespace
 
 ComposedPage ComposeCjkPage(const CjkPageOptions& o) {
@@ -438,8 +446,8 @@ ComposedPage ComposeCjkPage(const CjkPageOptions& o) {
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     PageComposer page(o.width, o.height);
     const int px = o.pixelSize;
-    const int margin = std::max(2 * px / 3, std::min(o.width, o.height) / 20);
-    const int pitch = px * 17 / 10;
+    const int margin = CjkPageMargin(o);
+    const int pitch = CjkLinePitch(px);
     int lines = 0;
     const int sc = static_cast<int>(o.script);
     const bool stops = o.stress == CjkStress::kStops;
@@ -512,8 +520,8 @@ ComposedPage ComposeMixedCjkPage(const CjkPageOptions& o, CjkMixed kind) {
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     PageComposer page(o.width, o.height);
     const int px = o.pixelSize;
-    const int margin = std::max(2 * px / 3, std::min(o.width, o.height) / 20);
-    const int pitch = px * 17 / 10;
+    const int margin = CjkPageMargin(o);
+    const int pitch = CjkLinePitch(px);
     // A horizontal line of n characters at most `room` wide, its pen at x.
     auto line = [&](int n, int pixelSize, int room, int x, int top, int block) {
         std::string text = CjkText(o.script, n, rng, false, o.punctuation);

@@ -200,36 +200,26 @@ int main(int argc, char** argv) {
         const std::filesystem::path image = dir / (job.name + ".bmp");
         const uint32_t seed = 20261213u + 104729u * static_cast<uint32_t>(language.code) +
                               7919u * static_cast<uint32_t>(job.sentence) + static_cast<uint32_t>(job.size);
-        try {
-            const std::string family = std::string(kCjkFaces[job.face].family) + " " + language.faceSuffix;
-            const int faceIndex = testkit::FindFaceIndex(fontPaths[job.face], family);
-            if (faceIndex < 0) throw std::runtime_error("no face " + family);
-            testkit::WriteBmp(image, lineocr::RenderLine(fontPaths[job.face], sentences[job.language][job.sentence],
-                                                         job.size, set.condition, seed, faceIndex));
-        } catch (const std::exception& e) {
-            job.error = e.what();
-            return;
-        }
-        job.engine = lineocr::ReadLine(
-            {o.ocrtool, "line", image.string(), "--lang", std::to_string(language.code), "--resources", o.resources});
-        if (o.useTesseract) {
-            job.tesseract =
-                lineocr::ReadLine({o.tesseract, image.string(), "stdout", "-l", language.tesseract, "--psm", "7"},
-                                  {"OMP_THREAD_LIMIT=1"});
-        }
-        if (o.keep.empty()) std::filesystem::remove(image);
+        lineocr::WriteAndReadLine(
+            image.string(),
+            [&] {
+                const std::string family = std::string(kCjkFaces[job.face].family) + " " + language.faceSuffix;
+                const int faceIndex = testkit::FindFaceIndex(fontPaths[job.face], family);
+                if (faceIndex < 0) throw std::runtime_error("no face " + family);
+                testkit::WriteBmp(image, lineocr::RenderLine(fontPaths[job.face], sentences[job.language][job.sentence],
+                                                             job.size, set.condition, seed, faceIndex));
+            },
+            !o.keep.empty(), o.ocrtool, std::to_string(language.code), o.resources, o.useTesseract, o.tesseract,
+            language.tesseract, &job.engine, &job.tesseract, &job.error);
     });
 
+    if (lineocr::ReportFirstJobError(jobs)) return 1;
     const size_t setCount = sets.size();
     std::vector<lineocr::LineTally> languageSets(languages.size() * setCount), faces(2);
     std::map<int, lineocr::LineTally> sizes;
     lineocr::LineTally all;
     std::vector<std::string> misreads;
     for (const Job& job : jobs) {
-        if (!job.error.empty()) {
-            std::fprintf(stderr, "%s: %s\n", job.name.c_str(), job.error.c_str());
-            return 1;
-        }
         const std::u32string ref = WithoutSpaces(testkit::DecodeUtf8(sentences[job.language][job.sentence]));
         const std::u32string engine = WithoutSpaces(job.engine.text);
         const std::u32string tess = WithoutSpaces(job.tesseract.text);

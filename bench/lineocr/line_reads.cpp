@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <exception>
+#include <filesystem>
 #include <thread>
 
 #include "bench/lineocr/normalise.h"
@@ -18,6 +20,22 @@ LineRead ReadLine(const std::vector<std::string>& argv, const std::vector<std::s
     r.cpuMs = p.cpuMs;
     if (p.exitStatus == 0) r.text = Normalise(p.output);
     return r;
+}
+
+void WriteAndReadLine(const std::string& image, const std::function<void()>& write, bool keepImage,
+                      const std::string& ocrtool, const std::string& langCode, const std::string& resources,
+                      bool useTesseract, const std::string& tesseract, const std::string& tessLang, LineRead* engine,
+                      LineRead* tess, std::string* error) {
+    try {
+        write();
+    } catch (const std::exception& e) {
+        *error = e.what();
+        return;
+    }
+    *engine = ReadLine({ocrtool, "line", image, "--lang", langCode, "--resources", resources});
+    if (useTesseract)
+        *tess = ReadLine({tesseract, image, "stdout", "-l", tessLang, "--psm", "7"}, {"OMP_THREAD_LIMIT=1"});
+    if (!keepImage) std::filesystem::remove(image);
 }
 
 void LineTally::Add(const LineRead& engine, const LineRead& tesseract, size_t referenceLength, size_t engineErrors,

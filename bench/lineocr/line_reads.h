@@ -6,6 +6,7 @@
 // tesseract side by side.
 
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +24,29 @@ struct LineRead {
 // lost. A reader that prints several lines (a line split in two) reads as
 // its parts joined by a space.
 LineRead ReadLine(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+
+// Writes a line image with write() (which may throw), reads it with the
+// engine (ocrtool line IMAGE --lang CODE --resources DIR) into `engine` and,
+// with `useTesseract`, with tesseract (-l LANG --psm 7, one thread) into
+// `tess`, then removes the image unless `keepImage`. A write that throws
+// leaves its message in `error` and reads nothing.
+void WriteAndReadLine(const std::string& image, const std::function<void()>& write, bool keepImage,
+                      const std::string& ocrtool, const std::string& langCode, const std::string& resources,
+                      bool useTesseract, const std::string& tesseract, const std::string& tessLang, LineRead* engine,
+                      LineRead* tess, std::string* error);
+
+// Prints the first failed job's message ("name: error" on standard error);
+// true when a job failed.
+template <class Job>
+bool ReportFirstJobError(const std::vector<Job>& jobs) {
+    for (const Job& job : jobs) {
+        if (!job.error.empty()) {
+            std::fprintf(stderr, "%s: %s\n", job.name.c_str(), job.error.c_str());
+            return true;
+        }
+    }
+    return false;
+}
 
 // The sums over a set of lines; index 0 is the engine, 1 tesseract.
 struct LineTally {

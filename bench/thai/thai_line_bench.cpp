@@ -165,28 +165,21 @@ int main(int argc, char** argv) {
         job.name = name;
         const std::filesystem::path image = dir / (job.name + ".bmp");
         const uint32_t seed = 20261213u + 7919u * static_cast<uint32_t>(job.sentence) + static_cast<uint32_t>(job.size);
-        try {
-            testkit::WriteBmp(image, RenderThaiLine(inputs.facePaths[job.face], sentences[job.sentence], job.size,
-                                                    set.condition, seed));
-        } catch (const std::exception& e) {
-            job.error = e.what();
-            return;
-        }
-        job.engine = lineocr::ReadLine({o.ocrtool, "line", image.string(), "--lang", "32", "--resources", o.resources});
-        if (o.useTesseract)
-            job.tesseract = lineocr::ReadLine({o.tesseract, image.string(), "stdout", "-l", "tha", "--psm", "7"},
-                                              {"OMP_THREAD_LIMIT=1"});
-        if (o.keep.empty()) std::filesystem::remove(image);
+        lineocr::WriteAndReadLine(
+            image.string(),
+            [&] {
+                testkit::WriteBmp(image, RenderThaiLine(inputs.facePaths[job.face], sentences[job.sentence], job.size,
+                                                        set.condition, seed));
+            },
+            !o.keep.empty(), o.ocrtool, "32", o.resources, o.useTesseract, o.tesseract, "tha", &job.engine,
+            &job.tesseract, &job.error);
     });
 
+    if (lineocr::ReportFirstJobError(jobs)) return 1;
     std::vector<lineocr::LineTally> sets(o.sets.size()), sizes(static_cast<size_t>(sizeCount));
     lineocr::LineTally all;
     std::vector<std::string> misreads;
     for (const Job& job : jobs) {
-        if (!job.error.empty()) {
-            std::fprintf(stderr, "%s: %s\n", job.name.c_str(), job.error.c_str());
-            return 1;
-        }
         const std::u32string ref = Comparable(lineocr::Normalise(sentences[job.sentence]));
         lineocr::LineRead engine = job.engine, tesseract = job.tesseract;
         engine.text = Comparable(engine.text);

@@ -243,24 +243,18 @@ int main(int argc, char** argv) {
         // size alone, so a line is the same whatever else is run.
         const uint32_t seed = 20261213u + 104729u * static_cast<uint32_t>(TableIndex(language)) +
                               7919u * static_cast<uint32_t>(job.sentence) + static_cast<uint32_t>(job.size);
-        try {
-            testkit::WriteBmp(image,
-                              lineocr::RenderLine(inputs.facePaths[job.face], (*sentences[job.language])[job.sentence],
-                                                  job.size, set.condition, seed));
-        } catch (const std::exception& e) {
-            job.error = e.what();
-            return;
-        }
-        job.engine = lineocr::ReadLine(
-            {o.ocrtool, "line", image.string(), "--lang", std::to_string(language.code), "--resources", o.resources});
-        if (o.useTesseract) {
-            job.tesseract =
-                lineocr::ReadLine({o.tesseract, image.string(), "stdout", "-l", language.tesseract, "--psm", "7"},
-                                  {"OMP_THREAD_LIMIT=1"});
-        }
-        if (o.keep.empty()) std::filesystem::remove(image);
+        lineocr::WriteAndReadLine(
+            image.string(),
+            [&] {
+                testkit::WriteBmp(
+                    image, lineocr::RenderLine(inputs.facePaths[job.face], (*sentences[job.language])[job.sentence],
+                                               job.size, set.condition, seed));
+            },
+            !o.keep.empty(), o.ocrtool, std::to_string(language.code), o.resources, o.useTesseract, o.tesseract,
+            language.tesseract, &job.engine, &job.tesseract, &job.error);
     });
 
+    if (lineocr::ReportFirstJobError(jobs)) return 1;
     // languageSets[language * setCount + set]
     std::vector<lineocr::LineTally> languageSets(o.languages.size() * o.sets.size()), languages(o.languages.size()),
         sets(o.sets.size()), sizes(static_cast<size_t>(sizeCount)), faces(static_cast<size_t>(kFaceCount));
@@ -269,10 +263,6 @@ int main(int argc, char** argv) {
     int engineUndecodable = 0, tessUndecodable = 0;
     std::vector<std::string> misreads;
     for (const Job& job : jobs) {
-        if (!job.error.empty()) {
-            std::fprintf(stderr, "%s: %s\n", job.name.c_str(), job.error.c_str());
-            return 1;
-        }
         const std::u32string ref = lineocr::Normalise((*sentences[job.language])[job.sentence]);
         const size_t engineErrors = EditDistance(job.engine.text, ref);
         const size_t tessErrors = o.useTesseract ? EditDistance(job.tesseract.text, ref) : 0;

@@ -776,15 +776,22 @@ struct SampleSets {
     LineTally trainTally;
     std::vector<Sample> calibrate;
     std::vector<Sample> measure;
+
+    // Takes the training, calibration and measuring samples of a script's
+    // own renderer.
+    template <class Sets>
+    void Take(Sets& from) {
+        train = std::move(from.train);
+        calibrate = std::move(from.calibrate);
+        measure = std::move(from.measure);
+    }
 };
 
 SampleSets RenderSamples(const Plans& p, std::vector<std::string>* missing) {
     SampleSets s;
     if (p.train.alphabet == &glyphsamples::ThaiMarkAlphabet()) {
         glyphsamples::ThaiSampleSets t = glyphsamples::RenderThaiMarkSamples(gQuick, kSeed, missing);
-        s.train = std::move(t.train);
-        s.calibrate = std::move(t.calibrate);
-        s.measure = std::move(t.measure);
+        s.Take(t);
         return s;
     }
     if (glyphsamples::IsArabicAlphabet(p.train.alphabet)) {
@@ -793,9 +800,7 @@ SampleSets RenderSamples(const Plans& p, std::vector<std::string>* missing) {
         // training faces.
         glyphsamples::ArabicSampleSets a =
             glyphsamples::RenderArabicSamples(p.train.alphabet, p.train.fonts, gQuick, kSeed, missing);
-        s.train = std::move(a.train);
-        s.calibrate = std::move(a.calibrate);
-        s.measure = std::move(a.measure);
+        s.Take(a);
         s.trainTally.glyphs = a.trainTally.words;
         s.trainTally.matched = a.trainTally.kept;
         s.trainTally.broken = a.trainTally.leftOut;
@@ -807,9 +812,7 @@ SampleSets RenderSamples(const Plans& p, std::vector<std::string>* missing) {
         // the Latin ones from this trainer's Latin training faces.
         glyphsamples::ThaiSampleSets t =
             glyphsamples::RenderThaiSamples(p.train.alphabet, p.train.fonts, gQuick, kSeed, missing);
-        s.train = std::move(t.train);
-        s.calibrate = std::move(t.calibrate);
-        s.measure = std::move(t.measure);
+        s.Take(t);
         return s;
     }
     s.train = Render(p.train, kSeed, missing);

@@ -56,8 +56,8 @@ int AnalysedVowelCode(const cjkglyphs::Ink& ink, const uint8_t recordBytes[6]) {
     return a.vowel;
 }
 
-Agreement MeasureAgreement(const std::vector<cjkglyphs::FaceSpec>& faces, const std::vector<int>& sizes, int stride) {
-    Agreement a;
+void ForEachHangulGlyph(const std::vector<cjkglyphs::FaceSpec>& faces, int stride,
+                        const std::function<void(const cjkglyphs::Face&, char32_t, const uint8_t*)>& visit) {
     const std::vector<cjkglyphs::ClassEntry> plan = cjkglyphs::ClassPlan(engine::cjk::CjkScript::kKorean);
     for (const cjkglyphs::FaceSpec& faceInfo : faces) {
         const cjkglyphs::Face face(faceInfo);
@@ -65,23 +65,30 @@ Agreement MeasureAgreement(const std::vector<cjkglyphs::FaceSpec>& faces, const 
         for (size_t c = 0; c < plan.size() && c < 2350; c += static_cast<size_t>(stride < 1 ? 1 : stride)) {
             uint8_t record[kRecordBytes];
             if (!RecordOf(plan[c].character, record) || !face.HasGlyph(plan[c].character)) continue;
-            const int T = record[0];
-            bool analysed = false;
-            for (int t : kAnalysedTypes) analysed = analysed || t == T;
-            if (!analysed) continue;
-            for (int size : sizes) {
-                const cjkglyphs::Ink ink = face.Render(plan[c].character, size, 128);
-                if (ink.empty()) continue;
-                const int code = AnalysedVowelCode(ink, record);
-                ++a.measured[T];
-                if (code == record[2]) {
-                    ++a.agreed[T];
-                } else {
-                    ++a.wrong[{T, record[2], code}];
-                }
-            }
+            visit(face, plan[c].character, record);
         }
     }
+}
+
+Agreement MeasureAgreement(const std::vector<cjkglyphs::FaceSpec>& faces, const std::vector<int>& sizes, int stride) {
+    Agreement a;
+    ForEachHangulGlyph(faces, stride, [&](const cjkglyphs::Face& face, char32_t syllable, const uint8_t* record) {
+        const int T = record[0];
+        bool analysed = false;
+        for (int t : kAnalysedTypes) analysed = analysed || t == T;
+        if (!analysed) return;
+        for (int size : sizes) {
+            const cjkglyphs::Ink ink = face.Render(syllable, size, 128);
+            if (ink.empty()) continue;
+            const int code = AnalysedVowelCode(ink, record);
+            ++a.measured[T];
+            if (code == record[2]) {
+                ++a.agreed[T];
+            } else {
+                ++a.wrong[{T, record[2], code}];
+            }
+        }
+    });
     return a;
 }
 

@@ -6,6 +6,8 @@
 // vertical-stem analysis for 21, 33 and 41.
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -57,6 +59,12 @@ bool AnalyseSyllable(const cjkglyphs::Ink& ink, const uint8_t record[6], Analyse
 int AnalysedVowelCode(const cjkglyphs::Ink& ink, const uint8_t record[6]);
 
 // Every stride-th Hangul class (of the 2,350) in each face at each em size.
+// Calls visit(face, syllable, record) for every stride-th of the 2350 common
+// syllables that has a layout record and is drawn by the face, face by face
+// (faces that fail to open left out).
+void ForEachHangulGlyph(const std::vector<cjkglyphs::FaceSpec>& faces, int stride,
+                        const std::function<void(const cjkglyphs::Face&, char32_t, const uint8_t*)>& visit);
+
 Agreement MeasureAgreement(const std::vector<cjkglyphs::FaceSpec>& faces, const std::vector<int>& sizes, int stride);
 
 // "21 97.1% (1490) 22 ..." per analysed type.

@@ -51,43 +51,36 @@ CheckAlarms MeasureCheckAlarms(const std::vector<cjkglyphs::FaceSpec>& faces, co
                                int stride) {
     CheckAlarms out;
     gTally.alarms = &out;
-    const std::vector<cjkglyphs::ClassEntry> plan = cjkglyphs::ClassPlan(engine::cjk::CjkScript::kKorean);
-    for (const cjkglyphs::FaceSpec& faceInfo : faces) {
-        const cjkglyphs::Face face(faceInfo);
-        if (!face.ok()) continue;
-        for (size_t c = 0; c < plan.size() && c < 2350; c += static_cast<size_t>(stride < 1 ? 1 : stride)) {
-            uint8_t record[kRecordBytes];
-            if (!RecordOf(plan[c].character, record) || !face.HasGlyph(plan[c].character)) continue;
-            const int positions = PositionsOf(record[0]);
-            if (positions == 0) continue;
-            for (int size : sizes) {
-                const cjkglyphs::Ink ink = face.Render(plan[c].character, size, 128);
-                AnalysedSyllable s;
-                if (!AnalyseSyllable(ink, record, &s)) continue;
-                for (int i = 1; i <= positions; ++i) {
-                    int32_t result = 0;
-                    hh::ComponentCheckArgs a;
-                    a.image = s.View();
-                    a.columnInk = s.profiles.columnInk;
-                    a.rowInk = s.profiles.rowInk;
-                    a.W = s.width;
-                    a.H = s.height;
-                    a.maxColumnInk = s.profiles.maxColumnInk;
-                    a.maxColumnIndex = s.profiles.maxColumnIndex;
-                    a.maxRowInk = s.profiles.maxRowInk;
-                    a.splitRow = s.profiles.splitRow;
-                    a.record = s.record;
-                    a.result = &result;
-                    a.measures = &s.measures;
-                    a.position = i;
-                    gTally.expected = s.record.Code(i);
-                    hh::CheckHangulComponents(a, nullptr, kCounted.data());
-                    ++out.positions;
-                    if (result != gTally.expected) ++out.wrongPositions;
-                }
+    ForEachHangulGlyph(faces, stride, [&](const cjkglyphs::Face& face, char32_t syllable, const uint8_t* record) {
+        const int positions = PositionsOf(record[0]);
+        if (positions == 0) return;
+        for (int size : sizes) {
+            const cjkglyphs::Ink ink = face.Render(syllable, size, 128);
+            AnalysedSyllable s;
+            if (!AnalyseSyllable(ink, record, &s)) continue;
+            for (int i = 1; i <= positions; ++i) {
+                int32_t result = 0;
+                hh::ComponentCheckArgs a;
+                a.image = s.View();
+                a.columnInk = s.profiles.columnInk;
+                a.rowInk = s.profiles.rowInk;
+                a.W = s.width;
+                a.H = s.height;
+                a.maxColumnInk = s.profiles.maxColumnInk;
+                a.maxColumnIndex = s.profiles.maxColumnIndex;
+                a.maxRowInk = s.profiles.maxRowInk;
+                a.splitRow = s.profiles.splitRow;
+                a.record = s.record;
+                a.result = &result;
+                a.measures = &s.measures;
+                a.position = i;
+                gTally.expected = s.record.Code(i);
+                hh::CheckHangulComponents(a, nullptr, kCounted.data());
+                ++out.positions;
+                if (result != gTally.expected) ++out.wrongPositions;
             }
         }
-    }
+    });
     gTally.alarms = nullptr;
     return out;
 }

@@ -74,6 +74,16 @@ bool AllHangul(const std::u16string& w) {
     return !w.empty();
 }
 
+// The stems whose composed syllables are all Hangul, composed, in stem order.
+std::vector<std::u16string> HangulRoots(const std::vector<std::u16string>& stems) {
+    std::vector<std::u16string> roots;
+    for (const auto& w : stems) {
+        const std::u16string syllables = ComposeHangul(w);
+        if (AllHangul(syllables)) roots.push_back(syllables);
+    }
+    return roots;
+}
+
 // Surface forms (the first field) of every CSV file of mecab-ipadic.
 bool ReadIpadic(const std::string& folder, std::vector<std::u16string>* words) {
     std::vector<std::string> files;
@@ -264,11 +274,8 @@ int BuildContextFiles(char** argv) {
         endings.push_back(Encode(&ksc, l));
         kscBack.AddWord(endings.back(), false);
     }
-    std::set<std::u16string> roots;
-    for (const auto& w : stems) {
-        const std::u16string syllables = ComposeHangul(w);
-        if (AllHangul(syllables)) roots.insert(syllables);
-    }
+    const std::vector<std::u16string> rootList = HangulRoots(stems);
+    const std::set<std::u16string> roots(rootList.begin(), rootList.end());
     std::set<wordlists::NationalCode> starts;
     for (const auto& e : endings) {
         if (!e.empty() && e[0] != 0) starts.insert(e[0]);
@@ -361,11 +368,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "phrase_builder: cannot read the Korean sources\n");
         return 1;
     }
-    std::vector<std::u16string> roots;
-    for (const auto& w : korean) {
-        const std::u16string syllables = ComposeHangul(w);
-        if (AllHangul(syllables)) roots.push_back(syllables);
-    }
+    const std::vector<std::u16string> roots = HangulRoots(korean);
     std::vector<std::u16string> endings;
     for (const auto& l : endingLines) {
         if (AllHangul(l)) endings.push_back(l);

@@ -204,21 +204,26 @@ bool ArabicModule::RecognizeLine(uint8_t* result, int16_t options, int16_t, BITM
     LayoutTree tree;
     UseArabicNodes(&tree);
     TreeGuard treeGuard{&tree};
-    State();  // the class tables built
-    context.module = &MutableState();
-    context.tree = &tree;
-    context.image = image;
     ArabicLine state;
-    state.context = &context;
-    state.tree = &tree;
-    state.image = image;
-    state.options = static_cast<uint8_t>(options & 0xFF);
-    state.width = width;
-    state.height = height;
+    BindLine(&state, &context, &tree, image, static_cast<uint8_t>(options & 0xFF), width, height);
     bool recognised = false;
     if (!EndsOnMemoryShortage([&] { recognised = RecognizeLineImpl(state); }) || !recognised) return false;
     WriteResult(result, FirstLine(&tree), height);
     return true;
+}
+
+void ArabicModule::BindLine(ArabicLine* state, LineContext* context, LayoutTree* tree, BITMAPPTR image, uint8_t options,
+                            int32_t width, int32_t height) {
+    State();  // the class tables built
+    context->module = &MutableState();
+    context->tree = tree;
+    context->image = image;
+    state->context = context;
+    state->tree = tree;
+    state->image = image;
+    state->options = options;
+    state->width = width;
+    state->height = height;
 }
 
 bool ArabicModule::CutPartImages(BITMAPPTR image, std::vector<PartImage>* parts) {
@@ -230,17 +235,8 @@ bool ArabicModule::CutPartImages(BITMAPPTR image, std::vector<PartImage>* parts)
     LayoutTree tree;
     UseArabicNodes(&tree);
     TreeGuard treeGuard{&tree};
-    State();
-    context.module = &MutableState();
-    context.tree = &tree;
-    context.image = image;
     ArabicLine state;
-    state.context = &context;
-    state.tree = &tree;
-    state.image = image;
-    state.options = 7;
-    state.width = width;
-    state.height = height;
+    BindLine(&state, &context, &tree, image, 7, width, height);
     bool cut = false;
     return EndsOnMemoryShortage([&] {
                cut = RecognizeLineImpl(state, true);

@@ -237,6 +237,10 @@ public:
     // Every step of the line; with `partsOnly` the steps up to the letter
     // recognition (the parts cut, measured and given their images).
     static bool RecognizeLineImpl(ArabicLine& state, bool partsOnly = false);
+    // Ties a line's state to its context, layout tree and image (the module's
+    // class tables built first).
+    static void BindLine(ArabicLine* state, LineContext* context, LayoutTree* tree, BITMAPPTR image, uint8_t options,
+                         int32_t width, int32_t height);
 
     // One letter part as recognition sees it: its box (rows from the bottom),
     // form, mark count and glyph image (0 ink, rows from the bottom).

@@ -174,14 +174,7 @@ int16_t ArabicModule::ClassifyGlyph(LineContext& context, int width, int height,
     if (listLength <= 0) return -1;
     const int16_t found = modules::ClassifyClassSubset(*context.first, features, classes, listLength, set);
     if (found <= 0) return -1;
-    const int count = std::min<int>(found, modules::kCandidateSlots);
-    out->count = static_cast<uint16_t>(count);
-    for (int i = 0; i < count; ++i) {
-        out->classes[i] = context.first->candidates[i].cls;
-        out->distances[i] = static_cast<uint16_t>(std::min<uint32_t>(context.first->candidates[i].distance, 0xFFFF));
-    }
-    out->status = 1;
-    return static_cast<int16_t>(count);
+    return modules::TakeClassifierCandidates(*context.first, found, out);
 }
 
 int16_t ArabicModule::RecognizeNode(LineContext& context, CharNode* node, uint16_t typicalWidth, uint16_t typicalHeight,

@@ -42,6 +42,17 @@ int SelectCandidateClasses(const LangModule& module, const GlyphRecord& glyph, u
     return n;
 }
 
+int16_t TakeClassifierCandidates(const ClassifierParams& classifier, int16_t found, CandidateList* out) {
+    const int count = std::min<int>(found, kCandidateSlots);
+    out->count = static_cast<uint16_t>(count);
+    for (int i = 0; i < count; ++i) {
+        out->classes[i] = classifier.candidates[i].cls;
+        out->distances[i] = static_cast<uint16_t>(std::min<uint32_t>(classifier.candidates[i].distance, 0xFFFF));
+    }
+    out->status = 1;
+    return static_cast<int16_t>(count);
+}
+
 void PromoteInCandidateList(CandidateList* list, int index) {
     if (index <= 0 || index >= list->count) return;
     MoveCandidateToFront(list->classes, list->distances, index);

@@ -78,6 +78,10 @@ struct CandidateList {
 };
 
 void PromoteInCandidateList(CandidateList* list, int index);
+// Copies the classifier's first `found` candidates (at most kCandidateSlots)
+// into `out`, distances capped at 0xFFFF, and marks the list filled. Returns
+// the number copied; `found` must be positive.
+int16_t TakeClassifierCandidates(const ClassifierParams& classifier, int16_t found, CandidateList* out);
 // Pixel tests that re-rank the classic confusions c/e, G/C, A/R, A/H, Q/O
 // and F/E; `norm` is the 64 x 64 normalised glyph (1 ink, row 0 the lowest).
 void CheckLookAlikeShapes(const LangModule& module, const uint8_t* norm, const GlyphRecord& glyph, CandidateList* list,

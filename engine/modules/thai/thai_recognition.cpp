@@ -130,16 +130,10 @@ int16_t ThaiModule::ClassifyGlyph(LineContext& context, const modules::GlyphReco
     const int16_t found =
         modules::ClassifyClassSubset(*context.first, features, classes.data(), listLength, kClassifierSets[0]);
     if (found <= 0) return -1;
-    const int count = std::min<int>(found, modules::kCandidateSlots);
-    out->count = static_cast<uint16_t>(count);
-    for (int i = 0; i < count; ++i) {
-        out->classes[i] = context.first->candidates[i].cls;
-        out->distances[i] = static_cast<uint16_t>(std::min<uint32_t>(context.first->candidates[i].distance, 0xFFFF));
-    }
-    out->status = 1;
+    const int16_t count = modules::TakeClassifierCandidates(*context.first, found, out);
     CheckLookAlikeShapes(norm, glyph, out);
     if (glyph.hint == 0) CheckClusterParts(context, glyph, features, out);
-    return static_cast<int16_t>(count);
+    return count;
 }
 
 int16_t ThaiModule::RecognizeNode(ThaiLine& state, CharNode* node) {
