@@ -177,28 +177,28 @@ std::u16string ToU16(const std::u32string& s) {
     return out;
 }
 
-struct ContextFileSpec {
+struct ContextFileLayout {
     const char* name;
     int limit;
     std::function<int(wordlists::NationalCode)> indexOf;
     std::function<bool(wordlists::NationalCode)> inSet;
 };
 
-bool WriteContextFile(const std::string& folder, const ContextFileSpec& spec,
+bool WriteContextFile(const std::string& folder, const ContextFileLayout& layout,
                       const wordlists::PhraseContextCounts& counts) {
-    const auto entries = counts.Ranked(spec.indexOf, spec.limit, spec.inSet);
-    if (!wordlists::WriteFileBytes(folder + spec.name, wordlists::PhraseContextFileBytes(entries, spec.limit))) {
-        std::fprintf(stderr, "phrase_builder: cannot write %s\n", spec.name);
+    const auto entries = counts.Ranked(layout.indexOf, layout.limit, layout.inSet);
+    if (!wordlists::WriteFileBytes(folder + layout.name, wordlists::PhraseContextFileBytes(entries, layout.limit))) {
+        std::fprintf(stderr, "phrase_builder: cannot write %s\n", layout.name);
         return false;
     }
-    const std::string message = wordlists::CheckPhraseContextFile(folder, spec.name, spec.limit, entries);
+    const std::string message = wordlists::CheckPhraseContextFile(folder, layout.name, layout.limit, entries);
     if (!message.empty()) {
         std::fprintf(stderr, "phrase_builder: %s\n", message.c_str());
         return false;
     }
     size_t codes = 0;
     for (const auto& e : entries) codes += e.second.size();
-    std::printf("%-16s %8zu keys, %zu codes\n", spec.name, entries.size(), codes);
+    std::printf("%-16s %8zu keys, %zu codes\n", layout.name, entries.size(), codes);
     return true;
 }
 
