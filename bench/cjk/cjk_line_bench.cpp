@@ -1,16 +1,18 @@
-// Chinese lines through the engine and tesseract: the sentences of
-// bench/cjk (Simplified and Traditional, cut from the Chinese texts of
-// Debian's vim-runtime, see README.md) rendered in the evaluation faces
-// Noto Sans CJK and Noto Serif CJK (SC for Simplified, TC for Traditional)
-// at 16 to 40 pixels, read by `ocrtool line IMAGE --lang 2` (or 1) and by
-// tesseract (`-l chi_sim` or `chi_tra`, `--psm 7`, one thread), one process
-// a line. Sets: clean (a white border as tall as the text), tight (1 pixel
-// of white around the ink) and eroded (-2 px tracking, so characters touch,
+// Chinese and Japanese lines through the engine and tesseract: the
+// sentences of bench/cjk (Simplified, Traditional and Japanese, cut from the
+// Chinese and Japanese Vim tutors of Debian's vim-runtime, see README.md)
+// rendered in the evaluation faces Noto Sans CJK and Noto Serif CJK (SC for
+// Simplified, TC for Traditional, JP for Japanese) at 16 to 40 pixels, read
+// by `ocrtool line IMAGE --lang 2` (1, 3) and by tesseract (`-l chi_sim`,
+// `chi_tra` or `jpn`, `--psm 7`, one thread), one process a line. Sets:
+// clean (a white border as tall as the text), tight (1 pixel of white
+// around the ink) and eroded (-2 px tracking, so characters touch,
 // and 1-pixel scratches). White space is left out of both readings and the
-// text before comparing: Chinese sets none, and tesseract puts spaces
+// text before comparing: Chinese and Japanese set none (the engine's word
+// spaces between Latin words are left out too), and tesseract puts spaces
 // between characters.
 //
-// usage: cjk_line_bench [-j N] [--langs sim,tra] [--sets clean,tight,eroded]
+// usage: cjk_line_bench [-j N] [--langs sim,tra,jpn] [--sets clean,tight,eroded]
 //            [--sizes 16,24,...] [--ocrtool PATH] [--resources DIR]
 //            [--tesseract PATH] [--no-tesseract] [--keep DIR] [--verbose]
 #include <cstdio>
@@ -44,6 +46,7 @@ struct CjkLanguage {
 const CjkLanguage kCjkLanguages[] = {
     {"sim", "Simplified", 2, "chi_sim", CJK_SENTENCES_DIR "/sentences_simplified.txt", "SC"},
     {"tra", "Traditional", 1, "chi_tra", CJK_SENTENCES_DIR "/sentences_traditional.txt", "TC"},
+    {"jpn", "Japanese", 3, "jpn", CJK_SENTENCES_DIR "/sentences_japanese.txt", "JP"},
 };
 
 struct CjkSet {
@@ -95,7 +98,8 @@ int main(int argc, char** argv) {
     o.ocrtool = OCRTOOL_PATH;
     o.resources = SKL_RESOURCE_DIR;
     o.workers = 2;
-    std::vector<const CjkLanguage*> languages = {&kCjkLanguages[0], &kCjkLanguages[1]};
+    std::vector<const CjkLanguage*> languages;
+    for (const CjkLanguage& l : kCjkLanguages) languages.push_back(&l);
     std::vector<const CjkSet*> sets = {&kCjkSets[0], &kCjkSets[1], &kCjkSets[2]};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -127,7 +131,7 @@ int main(int argc, char** argv) {
         }
         if (!ok) {
             std::fprintf(stderr,
-                         "usage: %s [-j N] [--langs sim,tra] [--sets clean,tight,eroded] [--sizes 16,24,...]\n"
+                         "usage: %s [-j N] [--langs sim,tra,jpn] [--sets clean,tight,eroded] [--sizes 16,24,...]\n"
                          "          [--ocrtool PATH] [--resources DIR] [--tesseract PATH] [--no-tesseract]\n"
                          "          [--keep DIR] [--verbose]\n",
                          argv[0]);
@@ -238,7 +242,7 @@ int main(int argc, char** argv) {
     }
     std::printf("sets");
     for (const CjkSet* s : sets) std::printf(" %s", s->name);
-    std::printf("; faces Noto Sans CJK and Noto Serif CJK (SC / TC) in turn; ");
+    std::printf("; faces Noto Sans CJK and Noto Serif CJK (SC / TC / JP) in turn; ");
     std::printf(o.sizes.empty() ? "16-40 px, one size a sentence\n" : "every sentence at every size\n");
     std::printf("engine: %s line IMAGE --lang CODE", std::filesystem::path(o.ocrtool).filename().string().c_str());
     if (o.useTesseract) std::printf("; %s -l LANG --psm 7, OMP_THREAD_LIMIT=1", tessVersion.c_str());
