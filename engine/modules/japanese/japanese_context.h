@@ -27,6 +27,11 @@ uint16_t ContextIndex(uint16_t code);
 // trail ranges and at an index up to the file's limit.
 bool IsUsableContextCode(uint16_t code);
 
+// Copies the entry of `code` from the file into buffer (a zero-ended list of
+// two-byte codes, cjk::CopyPhraseContextEntry); 0 characters (an empty list)
+// when the code gives no context or the file is null.
+int CopyContextEntry(const cjk::PhraseContextFile* file, uint16_t code, uint8_t* buffer, int capacity);
+
 // The mapped "bphrase1.jap", or null when it cannot be mapped or is unsound
 // (the next call tries again).
 const cjk::PhraseContextFile* LoadPhraseFile();

@@ -68,8 +68,8 @@ bool WidthRatioAtLeast3(const BoxRect& a, const BoxRect& b);
 uint16_t SegmentShapeWord(int32_t width, int32_t height, int32_t size);
 // The score of a reading: best distance D of `code` on a w x h cut of
 // hypothesis box `box`, plus the shape penalty, doubled past 2000.
-int32_t SegmentScore(const JapaneseLineState& state, const BoxRect& box, uint16_t code, int32_t distance,
-                     int32_t width, int32_t height);
+int32_t SegmentScore(const JapaneseLineState& state, const BoxRect& box, uint16_t code, int32_t distance, int32_t width,
+                     int32_t height);
 
 // Cuts the hypothesis's box from the line image (turned by the rotation),
 // reads it with contextCode (0 none) as the preceding character (through
