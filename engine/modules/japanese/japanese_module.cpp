@@ -1,6 +1,7 @@
 #include "modules/japanese/japanese_module.h"
 
 #include "modules/cjk/cjk_phrase_step.h"
+#include "modules/japanese/japanese_context.h"
 
 namespace engine::japanese {
 namespace {
@@ -45,7 +46,9 @@ void JapaneseModule::FreeRecognizerData() {
     FreePhraseStep();
 }
 
-void JapaneseModule::FreePhraseContextFiles() {}
+void JapaneseModule::FreePhraseContextFiles() {
+    ReleasePhraseContextFile();
+}
 
 int32_t JapaneseModule::CodeToClassIndex(uint16_t code) {
     return cjk::JapaneseCodeToClass(code);

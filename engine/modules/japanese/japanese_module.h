@@ -24,8 +24,8 @@ public:
     // Releases the classifier's file, the phrase-context file of the line
     // recogniser's context step and the phrase step's dictionary.
     static void FreeRecognizerData();
-    // The context step's mapped phrase-context file; none is mapped until
-    // the line recogniser reads one.
+    // Releases the line recogniser's phrase-context file ("bphrase1.jap",
+    // mapped on its first context recognition).
     static void FreePhraseContextFiles();
     static cjk::CjkRecognizer& Recognizer();
 
