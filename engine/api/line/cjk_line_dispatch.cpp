@@ -2,6 +2,7 @@
 
 #include "api/line/line_driver.h"
 #include "modules/chinese/chinese_line.h"
+#include "modules/japanese/japanese_line.h"
 
 namespace engine {
 namespace {
@@ -16,7 +17,7 @@ const bool kCjkRecognizerInstalled = [] {
 }  // namespace
 
 bool CjkLineCodeReadable(int16_t code) {
-    return code == 1 || code == 2;
+    return code >= 1 && code <= 3;
 }
 
 int RecognizeCjkLine(LayoutTree* tree, LayoutNode* line, const RecogModeOptions& options, int16_t code,
@@ -29,6 +30,11 @@ int RecognizeCjkLine(LayoutTree* tree, LayoutNode* line, const RecogModeOptions&
                                               options.variantA != 0, image, options.variantB != 0,
                                               (flags & kClassCjkSimplified) != 0, false);
         }
+        case 3:
+            // The variant word is mode bit 16 (the application's Japanese mask
+            // 0x10003 sets it).
+            return japanese::RecognizeTextLine(tree, line, static_cast<uint8_t>(rotation & 3), flow, options.classFlags,
+                                               options.variantA != 0 ? 1 : 0, image);
         default: return 0;
     }
 }

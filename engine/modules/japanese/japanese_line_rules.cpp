@@ -1,0 +1,53 @@
+#include "modules/japanese/japanese_line_rules.h"
+
+namespace engine::japanese {
+
+void ApplyLineRules(JapaneseLineState* state) {
+    if (state == nullptr) return;
+    ResegmentAddressLatinRun(state);
+    PairParentheses(state);
+    EstimateCharClassSizes(state);
+    ResegmentWideSidewaysSegments(state);
+    SplitTwoBoxKanjiIntoLatin(state);
+    MergeThreePieces(state);
+    ComposePairs(state);
+    MergeSmallFragments(state);
+    MergeNarrowPieces(state);
+    SplitWideNumeralsSideways(state);
+    ShiftSegmentBoundaries(state);
+    ReadDigitsAfterMark(state);
+    MergeFinalPairSideways(state);
+    ReadSidewaysNumerals(state);
+    FixDashesSideways(state);
+    MergeDashPieces(state);
+    MergeToKanjiWidth(state);
+    MergeHalfWidthPieces(state);
+    AttachSoundMarks(state);
+    ResplitByKanjiWidth(state);
+    MergeNarrowSymbolRuns(state);
+}
+
+// Not built yet: each leaves the line as it is.
+void ResegmentAddressLatinRun(JapaneseLineState* /*state*/) {}
+void PairParentheses(JapaneseLineState* /*state*/) {}
+void EstimateCharClassSizes(JapaneseLineState* /*state*/) {}
+void ResegmentWideSidewaysSegments(JapaneseLineState* /*state*/) {}
+void SplitTwoBoxKanjiIntoLatin(JapaneseLineState* /*state*/) {}
+void MergeThreePieces(JapaneseLineState* /*state*/) {}
+void ComposePairs(JapaneseLineState* /*state*/) {}
+void MergeSmallFragments(JapaneseLineState* /*state*/) {}
+void MergeNarrowPieces(JapaneseLineState* /*state*/) {}
+void SplitWideNumeralsSideways(JapaneseLineState* /*state*/) {}
+void ShiftSegmentBoundaries(JapaneseLineState* /*state*/) {}
+void ReadDigitsAfterMark(JapaneseLineState* /*state*/) {}
+void MergeFinalPairSideways(JapaneseLineState* /*state*/) {}
+void ReadSidewaysNumerals(JapaneseLineState* /*state*/) {}
+void FixDashesSideways(JapaneseLineState* /*state*/) {}
+void MergeDashPieces(JapaneseLineState* /*state*/) {}
+void MergeToKanjiWidth(JapaneseLineState* /*state*/) {}
+void MergeHalfWidthPieces(JapaneseLineState* /*state*/) {}
+void AttachSoundMarks(JapaneseLineState* /*state*/) {}
+void ResplitByKanjiWidth(JapaneseLineState* /*state*/) {}
+void MergeNarrowSymbolRuns(JapaneseLineState* /*state*/) {}
+
+}  // namespace engine::japanese

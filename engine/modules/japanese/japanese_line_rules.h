@@ -1,0 +1,39 @@
+#pragma once
+
+#include "modules/japanese/japanese_line_state.h"
+
+// The line rules of the Japanese line recogniser: after the re-segmentation
+// of doubtful characters, each rule looks over charPath for one kind of
+// error (Latin runs of addresses, bracket pairs, pieces of one character read
+// apart, over-wide merges, sideways numerals, dashes, sound marks) and
+// repairs it by merging entries, dividing them again or forcing a code.
+// ApplyLineRules runs them in the order below; the rules that are not built
+// yet leave the line as it is.
+namespace engine::japanese {
+
+void ApplyLineRules(JapaneseLineState* state);
+
+// The rules, in the order ApplyLineRules runs them.
+void ResegmentAddressLatinRun(JapaneseLineState* state);
+void PairParentheses(JapaneseLineState* state);
+void EstimateCharClassSizes(JapaneseLineState* state);
+void ResegmentWideSidewaysSegments(JapaneseLineState* state);
+void SplitTwoBoxKanjiIntoLatin(JapaneseLineState* state);
+void MergeThreePieces(JapaneseLineState* state);
+void ComposePairs(JapaneseLineState* state);
+void MergeSmallFragments(JapaneseLineState* state);
+void MergeNarrowPieces(JapaneseLineState* state);
+void SplitWideNumeralsSideways(JapaneseLineState* state);
+void ShiftSegmentBoundaries(JapaneseLineState* state);
+void ReadDigitsAfterMark(JapaneseLineState* state);
+void MergeFinalPairSideways(JapaneseLineState* state);
+void ReadSidewaysNumerals(JapaneseLineState* state);
+void FixDashesSideways(JapaneseLineState* state);
+void MergeDashPieces(JapaneseLineState* state);
+void MergeToKanjiWidth(JapaneseLineState* state);
+void MergeHalfWidthPieces(JapaneseLineState* state);
+void AttachSoundMarks(JapaneseLineState* state);
+void ResplitByKanjiWidth(JapaneseLineState* state);
+void MergeNarrowSymbolRuns(JapaneseLineState* state);
+
+}  // namespace engine::japanese
