@@ -470,7 +470,7 @@ TEST(JapaneseSegmentSearch, PathRecognitionWithContextColonAndNumerals) {
     sideways.state.charSize = 40.0f;
     for (int k = 0; k < 6; ++k) {
         sideways.reader.Script(k, k, {{'I', 1200}});
-        sideways.scorer.Script(k, k, {{kJpNi, k == 2 ? 800 : 1300}});
+        sideways.scorer.Script(k, k, {{kJpNi, static_cast<uint16_t>(k == 2 ? 800 : 1300)}});
     }
     sideways.state.searchPathLength = 6;
     for (int k = 0; k < 6; ++k) sideways.state.searchPath[k] = static_cast<uint16_t>(k);
@@ -524,7 +524,9 @@ TEST(JapaneseLattice, TwoBoxesAndPenalties) {
     JapaneseScriptedLine wide({JpBox(0, 19, 19, 0), JpBox(22, 19, 41, 0)});
     wide.reader.Script(0, 0, {{kJpKanji, 1000}});
     wide.reader.Script(1, 1, {{kJpKanji, 1000}});
-    EXPECT_EQ(SegmentBoxRange(&wide.state, 20, path, &count, 0, 1, 0), 2000);
+    uint16_t widePath[2] = {};
+    EXPECT_EQ(SegmentBoxRange(&wide.state, 20, widePath, &count, 0, 1, 0), 2000);
+    EXPECT_EQ(wide.Runs(widePath, count), (std::vector<std::pair<int, int>>{{1, 1}, {0, 1}}));
     EXPECT_EQ(wide.state.hyp.at(2).score, cjk::kTooWideScore);
     EXPECT_EQ(wide.reader.calls.size(), 2u);
 
