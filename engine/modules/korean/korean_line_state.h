@@ -32,7 +32,7 @@ struct SizeStats {
 struct KoreanLineContext {
     // Per box, in box order (ClassifyBoxShapes).
     std::array<BoxSize, kBoxCountCap> boxSizes{};
-    std::array<int16_t, kBoxCountCap> boxGaps{};    // left of the next box - right of this one - 1
+    std::array<int16_t, kBoxCountCap> boxGaps{};     // left of the next box - right of this one - 1
     std::array<uint16_t, kBoxCountCap> boxShapes{};  // shape class, + kShapeInsideNeighbour
     SizeStats widthStats, heightStats, gapStats;
     int16_t boxCount = 0;

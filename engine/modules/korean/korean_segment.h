@@ -49,8 +49,8 @@ constexpr uint16_t kLinkBreak = 0x8000;
 // (boxCount slots) receives the groups' hypotheses in reading order; a
 // group hypothesis whose entry in states is 0 gets its union box and state
 // 1. The number of entries written.
-int16_t SearchSegmentationPath(KoreanLineContext* ctx, uint16_t* states, uint16_t* pathOut, float width,
-                               float height, float gap);
+int16_t SearchSegmentationPath(KoreanLineContext* ctx, uint16_t* states, uint16_t* pathOut, float width, float height,
+                               float gap);
 // The search under the typical sizes, compared stretch by stretch with one
 // under the second sizes when the line shows two widths and two gaps:
 // pathIndexes, pathLength, pitch. 1, or 0 when the second search's arrays
@@ -84,8 +84,8 @@ constexpr int32_t kTooWideScore = 30000;
 // firstBox + 1 slots) receives the runs' hypotheses last first, countOut
 // their number; each is recognised. The total, or -1 (nothing written) for
 // a bad range or no memory.
-int32_t SegmentRangeByLattice(KoreanLineContext* ctx, int32_t pitch, uint16_t* pathOut, int16_t* countOut,
-                              int firstBox, int lastBox, uint16_t kindMask);
+int32_t SegmentRangeByLattice(KoreanLineContext* ctx, int32_t pitch, uint16_t* pathOut, int16_t* countOut, int firstBox,
+                              int lastBox, uint16_t kindMask);
 // Re-segments the doubtful stretches of the committed segments.
 void RefineSegmentationPath(KoreanLineContext* ctx);
 
