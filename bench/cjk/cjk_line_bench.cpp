@@ -1,16 +1,17 @@
-// Chinese lines through the engine and tesseract: the sentences of
-// bench/cjk (Simplified and Traditional, cut from the Chinese texts of
-// Debian's vim-runtime, see README.md) rendered in the evaluation faces
-// Noto Sans CJK and Noto Serif CJK (SC for Simplified, TC for Traditional)
-// at 16 to 40 pixels, read by `ocrtool line IMAGE --lang 2` (or 1) and by
-// tesseract (`-l chi_sim` or `chi_tra`, `--psm 7`, one thread), one process
-// a line. Sets: clean (a white border as tall as the text), tight (1 pixel
+// Chinese and Korean lines through the engine and tesseract: the sentences
+// of bench/cjk (Simplified, Traditional and Korean, cut from the Chinese and
+// Korean texts of Debian's vim-runtime, see README.md) rendered in the
+// evaluation faces Noto Sans CJK and Noto Serif CJK (SC for Simplified, TC
+// for Traditional, KR for Korean) at 16 to 40 pixels, read by `ocrtool line
+// IMAGE --lang 2` (1, 4) and by tesseract (`-l chi_sim`, `chi_tra` or `kor`,
+// `--psm 7`, one thread), one process a line. Sets: clean (a white border as tall as the text), tight (1 pixel
 // of white around the ink) and eroded (-2 px tracking, so characters touch,
 // and 1-pixel scratches). White space is left out of both readings and the
-// text before comparing: Chinese sets none, and tesseract puts spaces
-// between characters.
+// text before comparing: Chinese sets none, tesseract puts spaces
+// between Chinese characters, and the Korean recogniser sets no word
+// spaces yet.
 //
-// usage: cjk_line_bench [-j N] [--langs sim,tra] [--sets clean,tight,eroded]
+// usage: cjk_line_bench [-j N] [--langs sim,tra,kor] [--sets clean,tight,eroded]
 //            [--sizes 16,24,...] [--ocrtool PATH] [--resources DIR]
 //            [--tesseract PATH] [--no-tesseract] [--keep DIR] [--verbose]
 #include <cstdio>
@@ -44,6 +45,7 @@ struct CjkLanguage {
 const CjkLanguage kCjkLanguages[] = {
     {"sim", "Simplified", 2, "chi_sim", CJK_SENTENCES_DIR "/sentences_simplified.txt", "SC"},
     {"tra", "Traditional", 1, "chi_tra", CJK_SENTENCES_DIR "/sentences_traditional.txt", "TC"},
+    {"kor", "Korean", 4, "kor", CJK_SENTENCES_DIR "/sentences_korean.txt", "KR"},
 };
 
 struct CjkSet {
@@ -95,7 +97,7 @@ int main(int argc, char** argv) {
     o.ocrtool = OCRTOOL_PATH;
     o.resources = SKL_RESOURCE_DIR;
     o.workers = 2;
-    std::vector<const CjkLanguage*> languages = {&kCjkLanguages[0], &kCjkLanguages[1]};
+    std::vector<const CjkLanguage*> languages = {&kCjkLanguages[0], &kCjkLanguages[1], &kCjkLanguages[2]};
     std::vector<const CjkSet*> sets = {&kCjkSets[0], &kCjkSets[1], &kCjkSets[2]};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -127,7 +129,7 @@ int main(int argc, char** argv) {
         }
         if (!ok) {
             std::fprintf(stderr,
-                         "usage: %s [-j N] [--langs sim,tra] [--sets clean,tight,eroded] [--sizes 16,24,...]\n"
+                         "usage: %s [-j N] [--langs sim,tra,kor] [--sets clean,tight,eroded] [--sizes 16,24,...]\n"
                          "          [--ocrtool PATH] [--resources DIR] [--tesseract PATH] [--no-tesseract]\n"
                          "          [--keep DIR] [--verbose]\n",
                          argv[0]);
@@ -238,7 +240,7 @@ int main(int argc, char** argv) {
     }
     std::printf("sets");
     for (const CjkSet* s : sets) std::printf(" %s", s->name);
-    std::printf("; faces Noto Sans CJK and Noto Serif CJK (SC / TC) in turn; ");
+    std::printf("; faces Noto Sans CJK and Noto Serif CJK (SC / TC / KR) in turn; ");
     std::printf(o.sizes.empty() ? "16-40 px, one size a sentence\n" : "every sentence at every size\n");
     std::printf("engine: %s line IMAGE --lang CODE", std::filesystem::path(o.ocrtool).filename().string().c_str());
     if (o.useTesseract) std::printf("; %s -l LANG --psm 7, OMP_THREAD_LIMIT=1", tessVersion.c_str());

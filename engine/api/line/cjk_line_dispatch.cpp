@@ -2,6 +2,7 @@
 
 #include "api/line/line_driver.h"
 #include "modules/chinese/chinese_line.h"
+#include "modules/korean/korean_line.h"
 
 namespace engine {
 namespace {
@@ -16,7 +17,7 @@ const bool kCjkRecognizerInstalled = [] {
 }  // namespace
 
 bool CjkLineCodeReadable(int16_t code) {
-    return code == 1 || code == 2;
+    return code == 1 || code == 2 || code == 4;
 }
 
 int RecognizeCjkLine(LayoutTree* tree, LayoutNode* line, const RecogModeOptions& options, int16_t code,
@@ -29,6 +30,10 @@ int RecognizeCjkLine(LayoutTree* tree, LayoutNode* line, const RecogModeOptions&
                                               options.variantA != 0, image, options.variantB != 0,
                                               (flags & kClassCjkSimplified) != 0, false);
         }
+        case 4:
+            // Mode bit 0x20000 asks for Korean with Hanja.
+            return korean::RecognizeTextLine(tree, line, static_cast<uint8_t>(rotation & 3), flow, options.classFlags,
+                                             options.variantB != 0 ? 1 : 0, image);
         default: return 0;
     }
 }

@@ -2,8 +2,8 @@
 
 // The engine's CJK line recogniser: the one entry for language codes 1-4
 // that the line driver reaches through SetCjkLineRecognizer (installed when
-// the engine starts). Codes 1 and 2 go to the Chinese line recogniser; codes
-// without a recogniser in this build read nothing.
+// the engine starts). Codes 1 and 2 go to the Chinese line recogniser, code 4
+// to the Korean one; codes without a recogniser in this build read nothing.
 
 #include <cstdint>
 
