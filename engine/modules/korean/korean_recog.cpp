@@ -81,7 +81,7 @@ void RecognizeSegment(KoreanLineContext* ctx, int hypothesis, int32_t pitch, uin
     // A hypothesis that cannot be read keeps what it had; one that never had
     // a reading must not win a comparison with a score of 0.
     auto unread = [&] {
-        if (scored && hyp.cand.count == 0) hyp.score = kTooWideScore;
+        if (scored && hyp.cand.count == 0) hyp.score = cjk::kTooWideScore;
     };
     BITMAPPTR crop{};
     if (CropRotateBitmap(box, static_cast<int16_t>(ctx->rotation & 0xFF), &crop, ctx->lineImage) < 0) {

@@ -427,7 +427,7 @@ int32_t SegmentRangeByLattice(KoreanLineContext* ctx, int32_t pitch, uint16_t* p
                 // No run from s of this length or longer is read.
                 for (int l = length; l <= cjk::kMaxSegmentBoxes; ++l) {
                     const int h = hyps.Index(s, l);
-                    if (h >= 0 && NotRecognised(hyps.state(h))) hyps.at(h).score = kTooWideScore;
+                    if (h >= 0 && NotRecognised(hyps.state(h))) hyps.at(h).score = cjk::kTooWideScore;
                 }
                 break;
             }

@@ -76,8 +76,6 @@ int MergeSegments(KoreanLineContext* ctx, int first, int last, uint16_t forcedCo
 // ---------------------------------------------------------------------------
 // The lattice and refinement.
 
-// The score of a hypothesis that was never read because it is too wide.
-constexpr int32_t kTooWideScore = 30000;
 // Divides boxes firstBox..lastBox into runs of one to six boxes with the
 // smallest total of boxes x score (+ 500 a box when the best code's kind
 // shares a bit with kindMask and its low bit is 0). pathOut (lastBox -
