@@ -1,18 +1,19 @@
-// Chinese and Japanese lines through the engine and tesseract: the
-// sentences of bench/cjk (Simplified, Traditional and Japanese, cut from the
-// Chinese and Japanese Vim tutors of Debian's vim-runtime, see README.md)
-// rendered in the evaluation faces Noto Sans CJK and Noto Serif CJK (SC for
-// Simplified, TC for Traditional, JP for Japanese) at 16 to 40 pixels, read
-// by `ocrtool line IMAGE --lang 2` (1, 3) and by tesseract (`-l chi_sim`,
-// `chi_tra` or `jpn`, `--psm 7`, one thread), one process a line. Sets:
-// clean (a white border as tall as the text), tight (1 pixel of white
-// around the ink) and eroded (-2 px tracking, so characters touch,
-// and 1-pixel scratches). White space is left out of both readings and the
-// text before comparing: Chinese and Japanese set none (the engine's word
-// spaces between Latin words are left out too), and tesseract puts spaces
-// between characters.
+// Chinese, Japanese and Korean lines through the engine and tesseract: the
+// sentences of bench/cjk (Simplified, Traditional, Japanese and Korean, cut
+// from the Chinese, Japanese and Korean texts of Debian's vim-runtime, see
+// README.md) rendered in the evaluation faces Noto Sans CJK and Noto Serif
+// CJK (SC for Simplified, TC for Traditional, JP for Japanese, KR for
+// Korean) at 16 to 40 pixels, read by `ocrtool line IMAGE --lang 2` (1, 3, 4)
+// and by tesseract (`-l chi_sim`, `chi_tra`, `jpn` or `kor`, `--psm 7`, one
+// thread), one process a line. Sets: clean (a white border as tall as the
+// text), tight (1 pixel of white around the ink) and eroded (-2 px tracking,
+// so characters touch, and 1-pixel scratches). White space is left out of
+// both readings and the text before comparing: Chinese and Japanese set none
+// (the engine's word spaces between Latin words are left out too), tesseract
+// puts spaces between characters, and the Korean recogniser sets no word
+// spaces yet.
 //
-// usage: cjk_line_bench [-j N] [--langs sim,tra,jpn] [--sets clean,tight,eroded]
+// usage: cjk_line_bench [-j N] [--langs sim,tra,jpn,kor] [--sets clean,tight,eroded]
 //            [--sizes 16,24,...] [--ocrtool PATH] [--resources DIR]
 //            [--tesseract PATH] [--no-tesseract] [--keep DIR] [--verbose]
 #include <cstdio>
@@ -47,6 +48,7 @@ const CjkLanguage kCjkLanguages[] = {
     {"sim", "Simplified", 2, "chi_sim", CJK_SENTENCES_DIR "/sentences_simplified.txt", "SC"},
     {"tra", "Traditional", 1, "chi_tra", CJK_SENTENCES_DIR "/sentences_traditional.txt", "TC"},
     {"jpn", "Japanese", 3, "jpn", CJK_SENTENCES_DIR "/sentences_japanese.txt", "JP"},
+    {"kor", "Korean", 4, "kor", CJK_SENTENCES_DIR "/sentences_korean.txt", "KR"},
 };
 
 struct CjkSet {
@@ -131,7 +133,7 @@ int main(int argc, char** argv) {
         }
         if (!ok) {
             std::fprintf(stderr,
-                         "usage: %s [-j N] [--langs sim,tra,jpn] [--sets clean,tight,eroded] [--sizes 16,24,...]\n"
+                         "usage: %s [-j N] [--langs sim,tra,jpn,kor] [--sets clean,tight,eroded] [--sizes 16,24,...]\n"
                          "          [--ocrtool PATH] [--resources DIR] [--tesseract PATH] [--no-tesseract]\n"
                          "          [--keep DIR] [--verbose]\n",
                          argv[0]);
@@ -242,7 +244,7 @@ int main(int argc, char** argv) {
     }
     std::printf("sets");
     for (const CjkSet* s : sets) std::printf(" %s", s->name);
-    std::printf("; faces Noto Sans CJK and Noto Serif CJK (SC / TC / JP) in turn; ");
+    std::printf("; faces Noto Sans CJK and Noto Serif CJK (SC / TC / JP / KR) in turn; ");
     std::printf(o.sizes.empty() ? "16-40 px, one size a sentence\n" : "every sentence at every size\n");
     std::printf("engine: %s line IMAGE --lang CODE", std::filesystem::path(o.ocrtool).filename().string().c_str());
     if (o.useTesseract) std::printf("; %s -l LANG --psm 7, OMP_THREAD_LIMIT=1", tessVersion.c_str());

@@ -3,6 +3,7 @@
 #include "api/line/line_driver.h"
 #include "modules/chinese/chinese_line.h"
 #include "modules/japanese/japanese_line.h"
+#include "modules/korean/korean_line.h"
 
 namespace engine {
 namespace {
@@ -17,7 +18,7 @@ const bool kCjkRecognizerInstalled = [] {
 }  // namespace
 
 bool CjkLineCodeReadable(int16_t code) {
-    return code >= 1 && code <= 3;
+    return code >= 1 && code <= 4;
 }
 
 int RecognizeCjkLine(LayoutTree* tree, LayoutNode* line, const RecogModeOptions& options, int16_t code,
@@ -35,6 +36,10 @@ int RecognizeCjkLine(LayoutTree* tree, LayoutNode* line, const RecogModeOptions&
             // 0x10003 sets it).
             return japanese::RecognizeTextLine(tree, line, static_cast<uint8_t>(rotation & 3), flow, options.classFlags,
                                                options.variantA != 0 ? 1 : 0, image);
+        case 4:
+            // Mode bit 0x20000 asks for Korean with Hanja.
+            return korean::RecognizeTextLine(tree, line, static_cast<uint8_t>(rotation & 3), flow, options.classFlags,
+                                             options.variantB != 0 ? 1 : 0, image);
         default: return 0;
     }
 }

@@ -3,8 +3,8 @@
 // The engine's CJK line recogniser: the one entry for language codes 1-4
 // that the line driver reaches through SetCjkLineRecognizer (installed when
 // the engine starts). Codes 1 and 2 go to the Chinese line recogniser, code 3
-// to the Japanese one; codes without a recogniser in this build read
-// nothing.
+// to the Japanese one and code 4 to the Korean one; codes without a
+// recogniser in this build read nothing.
 
 #include <cstdint>
 

@@ -1,6 +1,7 @@
 #include "modules/korean/korean_module.h"
 
 #include "modules/cjk/cjk_phrase_step.h"
+#include "modules/korean/korean_recog.h"
 
 namespace engine::korean {
 namespace {
@@ -45,7 +46,9 @@ void KoreanModule::FreeRecognizerData() {
     FreePhraseStep();
 }
 
-void KoreanModule::FreePhraseContextFiles() {}
+void KoreanModule::FreePhraseContextFiles() {
+    ReleasePhraseFile();
+}
 
 int32_t KoreanModule::CodeToClassIndex(uint16_t code) {
     return cjk::KoreanCodeToClass(code);
