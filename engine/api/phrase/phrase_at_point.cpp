@@ -94,6 +94,11 @@ struct PointWindow {
 // columns beside it (or beside a range's ends).
 constexpr int32_t kFirstHalfHeight = 24;
 constexpr int32_t kFirstHalfWidth = 640;
+// A picture at most this wide is taken across its whole width at once: the
+// first window already covers two thirds of it or more, and a line that runs
+// on past the window's side (about three picks in ten on documentation
+// screenshots) costs a second attempt across the whole width anyway.
+constexpr int32_t kWholeWidthUpTo = 3 * kFirstHalfWidth;
 // A window that found no line grows until its half height reaches this.
 constexpr int32_t kMostHalfHeightOnMiss = 200;
 // A chosen line this close (work pixels) to a window edge reaches it.
@@ -362,6 +367,7 @@ int32_t PointInWindows(const PointCall& call, AttemptFn attemptAt) {
                           call.y >= 0 && call.x < call.width && call.y < call.height;
     if (!windowed) return attemptAt(call, whole, true).status;
     WindowSpan span;
+    if (call.width <= kWholeWidthUpTo) span.halfWidth = call.width;
     for (;;) {
         const PointWindow window = WindowAt(call.width, call.height, call.x, call.x2, call.y, span);
         const bool isWhole = window.Whole(call.width, call.height);
