@@ -37,9 +37,12 @@ PAGES = [
 ]
 
 # Run after the page has loaded: lists the words in view. A word is a run of
-# letters and digits with inner punctuation, cut from the page's text nodes;
-# it counts when its box is one rectangle inside the viewport and the element
-# at its centre is the element that holds its text (nothing covers it).
+# letters and digits with inner punctuation, cut from the page's text as it is
+# shown: a run of characters without a space goes on across the text nodes of
+# inline elements ("GNU/<a>Linux</a>", "/usr/share/doc/<em>package</em>/")
+# when the pieces touch on one line, as a reader sees one word there. It counts
+# when its boxes lie on one line inside the viewport and the element at its
+# centre holds some of its text (nothing covers it).
 SCRIPT = r"""
 <script>
 window.addEventListener('load', function () {
@@ -47,36 +50,74 @@ window.addEventListener('load', function () {
   // paints a scrolled page only in part.
   document.body.style.position = 'relative';
   document.body.style.top = '-%(scroll)dpx';
-  var words = [], lines = [];
+  var words = [];
   var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
   // Turned text (a ribbon across a corner) is not a line on the screen.
   var turned = function (el) {
     for (; el; el = el.parentElement) if (getComputedStyle(el).transform !== 'none') return true;
     return false;
   };
+  var rectsOf = function (node, from, to) {
+    var range = document.createRange();
+    range.setStart(node, from);
+    range.setEnd(node, to);
+    return range.getClientRects();
+  };
+  // The runs of characters without a space of every shown text node, in
+  // document order; null where hidden text lies between two runs.
   var token = /\S+/g, inner = /[A-Za-z0-9\u00C0-\u024F](?:[\s\S]*[A-Za-z0-9\u00C0-\u024F])?/;
+  var pieces = [];
   for (var node = walker.nextNode(); node; node = walker.nextNode()) {
     var parent = node.parentElement;
     if (!parent) continue;
     var style = getComputedStyle(parent);
-    if (style.visibility !== 'visible' || style.display === 'none' || turned(parent)) continue;
+    if (style.visibility !== 'visible' || style.display === 'none' || turned(parent)) {
+      pieces.push(null);
+      continue;
+    }
     var text = node.nodeValue, m;
     token.lastIndex = 0;
     while ((m = token.exec(text)) !== null) {
-      var w = inner.exec(m[0]);
-      if (!w) continue;
-      var range = document.createRange();
-      range.setStart(node, m.index + w.index);
-      range.setEnd(node, m.index + w.index + w[0].length);
-      var rects = range.getClientRects();
-      if (rects.length !== 1) continue;
-      var r = rects[0];
-      if (r.width < 1 || r.left < 0 || r.top < 0 || r.right > %(width)d || r.bottom > %(height)d) continue;
-      var at = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-      if (at !== parent) continue;
-      words.push([w[0], Math.round(r.left), Math.round(r.top), Math.round(r.right) - 1, Math.round(r.bottom) - 1,
-                  style.fontSize]);
+      var rects = rectsOf(node, m.index, m.index + m[0].length);
+      pieces.push({node: node, parent: parent, start: m.index, text: m[0], size: style.fontSize,
+                   atStart: m.index === 0, atEnd: m.index + m[0].length === text.length,
+                   rect: rects.length === 1 ? rects[0] : null});
     }
+  }
+  // Pieces of two text nodes with nothing between them, touching on one line.
+  var glued = function (q, p) {
+    if (!q || !p || !q.atEnd || !p.atStart || q.node === p.node || !q.rect || !p.rect) return false;
+    return Math.abs(p.rect.left - q.rect.right) <= 1 && p.rect.top < q.rect.bottom && q.rect.top < p.rect.bottom;
+  };
+  for (var i = 0; i < pieces.length; ) {
+    var group = [pieces[i]];
+    for (++i; i < pieces.length && glued(group[group.length - 1], pieces[i]); ++i) group.push(pieces[i]);
+    if (!group[0]) continue;
+    var joined = group.map(function (g) { return g.text; }).join('');
+    var w = inner.exec(joined);
+    if (!w) continue;
+    // The word's boxes, piece by piece.
+    var box = null, oneLine = true, parents = [];
+    for (var k = 0, offset = 0; k < group.length; offset += group[k].text.length, ++k) {
+      var g = group[k];
+      var from = Math.max(w.index - offset, 0), to = Math.min(w.index + w[0].length - offset, g.text.length);
+      if (from >= to) continue;
+      var rects = rectsOf(g.node, g.start + from, g.start + to);
+      if (rects.length !== 1) { oneLine = false; break; }
+      var r = rects[0];
+      parents.push(g.parent);
+      if (!box) { box = {left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: 0}; }
+      else if (r.top >= box.bottom || box.top >= r.bottom) { oneLine = false; break; }
+      box.left = Math.min(box.left, r.left), box.right = Math.max(box.right, r.right);
+      box.top = Math.min(box.top, r.top), box.bottom = Math.max(box.bottom, r.bottom);
+      box.width += r.width;
+    }
+    if (!oneLine || !box) continue;
+    if (box.width < 1 || box.left < 0 || box.top < 0 || box.right > %(width)d || box.bottom > %(height)d) continue;
+    var at = document.elementFromPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    if (parents.indexOf(at) < 0) continue;
+    words.push([w[0], Math.round(box.left), Math.round(box.top), Math.round(box.right) - 1,
+                Math.round(box.bottom) - 1, group[0].size]);
   }
   document.documentElement.setAttribute('data-words', JSON.stringify(words));
 });

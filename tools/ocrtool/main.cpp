@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "commands.h"
+#include "process_memory.h"
 
 namespace {
 
@@ -34,7 +35,9 @@ int Usage() {
 int main(int argc, char** argv) {
     if (argc < 2) return Usage();
     for (const auto& c : kCommands) {
-        if (std::strcmp(argv[1], c.name) == 0) return c.run(ocrtool::Arguments(argv + 2, argv + argc));
+        if (std::strcmp(argv[1], c.name) != 0) continue;
+        ocrtool::PrepareWorkHeap();
+        return c.run(ocrtool::Arguments(argv + 2, argv + argc));
     }
     std::fprintf(stderr, "ocrtool: unknown command '%s'\n", argv[1]);
     return Usage();

@@ -94,7 +94,16 @@ struct PointWindow {
 // columns beside it (or beside a range's ends).
 constexpr int32_t kFirstHalfHeight = 24;
 constexpr int32_t kFirstHalfWidth = 640;
-// A window that found no line grows until its half height reaches this.
+// A picture at most this wide is taken across its whole width at once: the
+// first window already covers two thirds of it or more, and a line that runs
+// on past the window's side (about three picks in ten on documentation
+// screenshots) costs a second attempt across the whole width anyway.
+constexpr int32_t kWholeWidthUpTo = 3 * kFirstHalfWidth;
+// A window that found no line doubles its height while its half height
+// stays within this (24, 48, 96, 192 rows: at most 385 rows high). A point on
+// blank paper costs an attempt a size; one more doubling, to 769 rows, cost
+// as much as the four before it for a line too far from the point to be the
+// one under it.
 constexpr int32_t kMostHalfHeightOnMiss = 200;
 // A chosen line this close (work pixels) to a window edge reaches it.
 constexpr int32_t kEdgeMargin = 2;
@@ -362,6 +371,7 @@ int32_t PointInWindows(const PointCall& call, AttemptFn attemptAt) {
                           call.y >= 0 && call.x < call.width && call.y < call.height;
     if (!windowed) return attemptAt(call, whole, true).status;
     WindowSpan span;
+    if (call.width <= kWholeWidthUpTo) span.halfWidth = call.width;
     for (;;) {
         const PointWindow window = WindowAt(call.width, call.height, call.x, call.x2, call.y, span);
         const bool isWhole = window.Whole(call.width, call.height);
@@ -370,7 +380,7 @@ int32_t PointInWindows(const PointCall& call, AttemptFn attemptAt) {
         if (attempt.reached.across || attempt.reached.along) {
             if (attempt.reached.across) span.halfHeight *= 2;
             if (attempt.reached.along) span.halfWidth *= 2;
-        } else if (span.halfHeight < kMostHalfHeightOnMiss) {
+        } else if (2 * span.halfHeight <= kMostHalfHeightOnMiss) {
             span.halfHeight *= 2;
         } else {
             return attempt.status;

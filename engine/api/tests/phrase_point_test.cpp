@@ -253,6 +253,19 @@ TEST_F(PhraseCalls, BlankPictureHasNoLine) {
     }
 }
 
+// A window that finds no line doubles its height up to 385 rows: a word in
+// type several times the first window's height is still found, pointed at
+// near its top.
+TEST_F(PhraseCalls, WindowGrowsToLargeType) {
+    const TextPage page = Page({"Big"}, 120);
+    const PackedPage packed = phrase_test::Pack(page.grey, 24);
+    const phrase_test::WordOnPage& big = page.At(0, 0);
+    std::vector<PhraseRecordOut> records;
+    EXPECT_GT(AtPoint(packed, big.CentreX(), 0, big.box.top + 8, 0, &records), 0);
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records[0].text, "Big");
+}
+
 // The probe reads pages of thin lines doubled, of thick lines at their own
 // size, and very large pictures doubled without a look.
 TEST_F(PhraseCalls, ProbeScale) {
