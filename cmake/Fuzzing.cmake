@@ -37,6 +37,10 @@ endif()
 add_library(fuzz_support INTERFACE)
 target_include_directories(fuzz_support INTERFACE ${PROJECT_SOURCE_DIR})
 
+# The replay programs' main, compiled once for all of them.
+add_library(fuzz_replay_main OBJECT EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/testkit/fuzz/fuzz_replay_main.cpp)
+skl_set_warnings(fuzz_replay_main)
+
 # memcheck for the replays of the application side's targets (above).
 find_program(SKL_VALGRIND valgrind)
 
@@ -76,9 +80,9 @@ extern \"C\" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     skl_test_in_scope(TRUE replay_wanted)
   endif()
   if(replay_wanted)
-    add_executable(${name}_replay ${entry_source} ${PROJECT_SOURCE_DIR}/testkit/fuzz/fuzz_replay_main.cpp)
+    add_executable(${name}_replay ${entry_source})
     skl_set_warnings(${name}_replay)
-    target_link_libraries(${name}_replay PRIVATE ${ARG_LIBS})
+    target_link_libraries(${name}_replay PRIVATE fuzz_replay_main ${ARG_LIBS})
     if(ARG_WITH_APPLICATION AND SKL_VALGRIND AND NOT SKL_SANITIZE)
       # The sanitizer build has no Qt, so these corpora replay here under
       # memcheck: a read of freed or unset memory fails the test, as the

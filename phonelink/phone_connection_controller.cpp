@@ -57,7 +57,8 @@ PhoneConnectionController::PhoneConnectionController(SKLSocketConnectionControll
                                  if (m_delegate) m_delegate->connectionControllerStateChanged(this);
                              },
                              [this] { m_voiceFileTransfer.stopWaitingForRetry(); }}),
-      m_voiceFileTransfer(m_tcpLink, std::move(preferences),
+      m_voiceFileTransfer([this](const protocol::ByteData& bytes) { m_tcpLink.sendOnServerConnection(bytes); },
+                          std::move(preferences),
                           {[this] { return currentWorkState(); },
                            [this](const QString& name) {
                                if (m_delegate) m_delegate->connectionController_startTransferFileWithName(this, name);

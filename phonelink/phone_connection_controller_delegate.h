@@ -9,14 +9,11 @@
 #include <vector>
 
 #include "phonelink/protocol/protocol_stroke_point_data_model.h"
+#include "phonelink/received_voice_files.h"
 
 namespace skl::phonelink {
 
 class PhoneConnectionController;
-
-// The files of one voice-file request: file GUID -> {"filePath": text,
-// "fileLanguage": number}.
-using ReceivedVoiceFiles = QVariantMap;
 
 // The main listener of the hub. Every operation is optional: the defaults do
 // nothing. The first argument is always the hub.

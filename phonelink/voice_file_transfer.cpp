@@ -30,8 +30,12 @@ ByteData Notification(StatusNotificationSubject subject) {
 
 }  // namespace
 
-VoiceFileTransfer::VoiceFileTransfer(TcpLink& tcp, PhoneLinkPreferences preferences, Listener listener, QObject* parent)
-    : QObject(parent), m_tcp(tcp), m_preferences(std::move(preferences)), m_listener(std::move(listener)) {}
+VoiceFileTransfer::VoiceFileTransfer(SendReply send, PhoneLinkPreferences preferences, Listener listener,
+                                     QObject* parent)
+    : QObject(parent),
+      m_send(std::move(send)),
+      m_preferences(std::move(preferences)),
+      m_listener(std::move(listener)) {}
 
 QString VoiceFileTransfer::temporarySegmentPath(const QString& fileGuid, int64_t index) {
     // Only the GUID's letters, digits and dashes reach the file name.
@@ -376,7 +380,7 @@ void VoiceFileTransfer::stopAtListener() {
 // ---- replies -----------------------------------------------------------
 
 void VoiceFileTransfer::reply(StatusNotificationSubject subject) {
-    m_tcp.sendOnServerConnection(Notification(subject));
+    if (m_send) m_send(Notification(subject));
     if (m_listener.replied) m_listener.replied(subject);
 }
 

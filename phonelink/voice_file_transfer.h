@@ -6,11 +6,10 @@
 #include <functional>
 #include <memory>
 
-#include "phonelink/phone_connection_controller_delegate.h"
 #include "phonelink/phone_link_preferences.h"
 #include "phonelink/protocol/protocol_file_data_models.h"
 #include "phonelink/protocol/protocol_status_notification_data_model.h"
-#include "phonelink/transport/tcp_link.h"
+#include "phonelink/received_voice_files.h"
 
 namespace skl::phonelink {
 
@@ -20,7 +19,8 @@ namespace skl::phonelink {
 // temporary files and joined into the voice folder once every one of them
 // has arrived; when every file of the request is in, the listener gets them
 // together. A dropped phone is waited for, and may resume its file. Lives on
-// the hub's thread.
+// the hub's thread. Qt Core only (the hub hands in how a reply goes out on
+// its server connection), so the sanitizer build fuzzes it too.
 class VoiceFileTransfer : public QObject {
     Q_OBJECT
 public:
@@ -42,7 +42,10 @@ public:
         std::function<void(protocol::StatusNotificationSubject)> replied;
     };
 
-    VoiceFileTransfer(TcpLink& tcp, PhoneLinkPreferences preferences, Listener listener, QObject* parent = nullptr);
+    // Sends a status notification's bytes on the server connection.
+    using SendReply = std::function<void(const protocol::ByteData&)>;
+
+    VoiceFileTransfer(SendReply send, PhoneLinkPreferences preferences, Listener listener, QObject* parent = nullptr);
 
     void receiveRequestToSend(const protocol::SKLProtocolRequestToSendDataModel& model);
     void receiveFileInfo(const protocol::SKLProtocolFileInfoDataModel& model);
@@ -105,7 +108,7 @@ private:
     void stopAtListener();
     void reportProgress();
 
-    TcpLink& m_tcp;
+    SendReply m_send;
     PhoneLinkPreferences m_preferences;
     Listener m_listener;
     std::unique_ptr<protocol::SKLProtocolRequestToSendDataModel> m_currentSendRequestModel;

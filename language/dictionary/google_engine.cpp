@@ -1,6 +1,7 @@
 #include "language/dictionary/google_engine.h"
 
 #include "language/dictionary/engine_services.h"
+#include "language/dictionary/page_slicing.h"
 
 #include <thread>
 
@@ -92,20 +93,7 @@ QString GoogleDictionaryTranslationEngine::dictionaryWithString_fromLanguage_toL
 }
 
 QString GoogleDictionaryTranslationEngine::readTranslationPage(const QString& page) {
-    QString translated;
-    Range range{0, page.size()};
-    for (;;) {
-        const QString block = parsingString_withStartTag_additionalTag_endTag_remainRange_ignoreTag(
-            page, QStringLiteral("<span title="), QStringLiteral("\">"), QStringLiteral("</span>"), range, true);
-        if (block.isNull()) break;
-        translated += stringReplacingHtmlSpecialCharacters(block).replace(QStringLiteral("<br>"), "\n");
-    }
-    if (!translated.isEmpty()) return translated;
-    Range wholePage{0, page.size()};
-    const QString block = parsingString_withStartTag_additionalTag_endTag_remainRange_ignoreTag(
-        page, QStringLiteral("<span id=result_box"), QStringLiteral(">"), QStringLiteral("</span>"), wholePage, true);
-    if (block.isNull()) return QString();
-    return stringReplacingHtmlSpecialCharacters(QString(block).replace(QStringLiteral("<br>"), "\n"));
+    return page_slicing::readGoogleTranslationPage(page);
 }
 
 QString GoogleDictionaryTranslationEngine::translationWithString_fromLanguage_toLanguage_error(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "language/dictionary/base_engine.h"
+#include "language/dictionary/page_slicing.h"
 
 #include <QUrl>
 
@@ -13,10 +14,7 @@ namespace skl::dictionary {
 class OnlineBaseDictionaryTranslationEngine : public BaseDictionaryTranslationEngine {
 public:
     // A window of text: start position and length, in UTF-16 units.
-    struct Range {
-        qsizetype location = 0;
-        qsizetype length = 0;
-    };
+    using Range = page_slicing::Range;
 
     static constexpr const char* kUserAgent =
         "Mozilla/5.0 (Macintosh; Intel Mac OS X 10.9; rv:25.0) Gecko/20100101 Firefox/25.0";

@@ -2,6 +2,7 @@
 
 #include "language/dictionary/engine_services.h"
 #include "language/dictionary/google_engine.h"
+#include "language/dictionary/page_slicing.h"
 
 namespace skl::dictionary {
 
@@ -72,35 +73,11 @@ QUrl YahooDictionaryTranslationEngine::dictionaryURLWithString_fromLanguageCode_
 }
 
 QString YahooDictionaryTranslationEngine::readJapanesePage(const QString& page, const QString& toLanguage) {
-    if (page.contains(QStringLiteral("<div class=\"noRes\">"), Qt::CaseInsensitive)) return QString();
-    static const char* const kSections[] = {"1", "11", "12", "13", "2", "3", "4", "5", "6", "7", "8"};
-    QString entry;
-    Range range{0, page.size()};
-    for (const char* section : kSections) {
-        const QString found = parsingString_withStartTag_endTag_remainRange_ignoreTag(
-            page, QStringLiteral("<!-- DSm%1 -->").arg(section), QStringLiteral("<!-- /DSm%1 -->").arg(section), range,
-            false);
-        if (!found.isNull()) entry += found;
-    }
-    if (entry.isEmpty()) return QString();
-    QString result = stringByRemovingPercentEncoding(stringReplacingHtmlSpecialCharacters(entry));
-    if (toLanguage == QStringLiteral("MLS_Arabic")) result = rtlHtmlTagWithHtml(result);
-    return result;
+    return page_slicing::readYahooJapanesePage(page, toLanguage);
 }
 
 QString YahooDictionaryTranslationEngine::readTaiwanesePage(const QString& page) {
-    if (page.contains(QStringLiteral("無法找到符合"), Qt::CaseInsensitive)) return QString();
-    Range range{0, page.size()};
-    QString entry = parsingString_withStartTag_endTag_remainRange_ignoreTag(
-        page, QStringLiteral("<div id=\"cols\"><div id=\"left\">"), QStringLiteral("</div><div id=\"right\">"), range,
-        true);
-    entry = removeString_withStartTag_endTag_ignoreTag(entry, QStringLiteral("<ol class=\" reg searchCenterBottom\">"),
-                                                       QStringLiteral("</li></ol>"), false);
-    entry = removeString_withStartTag_endTag_ignoreTag(entry, QStringLiteral("<ol class=\" reg searchBottom\">"),
-                                                       QStringLiteral("</li></ol>"), false);
-    entry = stringReplacingHtmlSpecialCharacters(entry);
-    if (entry.isNull()) return QString();
-    return stringByRemovingPercentEncoding(entry);
+    return page_slicing::readYahooTaiwanesePage(page);
 }
 
 QString YahooDictionaryTranslationEngine::fetchEntryPage(const QString& text, const QString& fromLanguage,

@@ -10,8 +10,6 @@
 #include <string>
 
 #include "foundation/paths/path_controller.h"
-#include "phonelink/transport/socket_connection_controller.h"
-#include "phonelink/transport/tcp_link.h"
 #include "phonelink/voice_file_transfer.h"
 #include "testkit/fuzz/fuzz_input.h"
 
@@ -25,11 +23,9 @@ struct World {
     QString root;
     QString voice;
     QCoreApplication* app = nullptr;
-    SKLSocketConnectionController* facade = nullptr;
-    TcpLink* tcp = nullptr;
 };
 
-// The process's private folders and the link, made once: the caches and
+// The process's private folders, made once: the caches and
 // data folders are set inside the private folder before any path is asked.
 World& TheWorld() {
     static World world = [] {
@@ -45,8 +41,6 @@ World& TheWorld() {
         w.app = new QCoreApplication(argc, argv);
         w.root = QString::fromStdString(root);
         w.voice = w.root + QStringLiteral("voice");
-        w.facade = new SKLSocketConnectionController;
-        w.tcp = new TcpLink(*w.facade, 0);
         return w;
     }();
     return world;
@@ -97,7 +91,8 @@ int FuzzVoiceTransfer(const uint8_t* data, size_t size) {
     };
     PhoneLinkPreferences preferences;
     preferences.voiceFileLocation = [&] { return world.voice; };
-    VoiceFileTransfer transfer(*world.tcp, preferences, listener);
+    // The replies' bytes go nowhere: the listener counts what was sent.
+    VoiceFileTransfer transfer([](const ByteData&) {}, preferences, listener);
 
     static const char* const kGuids[] = {"01234567-89ab-cdef-0123-456789abcdef", "fedcba98-7654-3210-fedc-ba9876543210",
                                          "00000000-0000-0000-0000-000000000000"};

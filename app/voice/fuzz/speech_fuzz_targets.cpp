@@ -3,7 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
-#include "app/voice/speech_service.h"
+#include "app/voice/speech_replies.h"
+#include "app/voice/speech_service.h"  // the engine numbers only
 #include "app/voice/speech_service_config.h"
 #include "testkit/fuzz/fuzz_input.h"
 

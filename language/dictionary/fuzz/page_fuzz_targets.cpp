@@ -2,8 +2,7 @@
 
 #include <QString>
 
-#include "language/dictionary/google_engine.h"
-#include "language/dictionary/yahoo_engine.h"
+#include "language/dictionary/page_slicing.h"
 #include "testkit/fuzz/fuzz_input.h"
 
 namespace skl::dictionary {
@@ -15,10 +14,10 @@ int FuzzDictionaryPages(const uint8_t* data, size_t size) {
     const QString page = QString::fromUtf8(rest.data(), static_cast<qsizetype>(rest.size()));
     QString read;
     switch (kind) {
-        case 0: read = GoogleDictionaryTranslationEngine::readTranslationPage(page); break;
-        case 1: read = YahooDictionaryTranslationEngine::readJapanesePage(page, QStringLiteral("MLS_English")); break;
-        case 2: read = YahooDictionaryTranslationEngine::readJapanesePage(page, QStringLiteral("MLS_Arabic")); break;
-        default: read = YahooDictionaryTranslationEngine::readTaiwanesePage(page); break;
+        case 0: read = page_slicing::readGoogleTranslationPage(page); break;
+        case 1: read = page_slicing::readYahooJapanesePage(page, QStringLiteral("MLS_English")); break;
+        case 2: read = page_slicing::readYahooJapanesePage(page, QStringLiteral("MLS_Arabic")); break;
+        default: read = page_slicing::readYahooTaiwanesePage(page); break;
     }
     volatile qsizetype sink = read.size();
     (void)sink;
