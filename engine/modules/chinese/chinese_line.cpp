@@ -77,6 +77,13 @@ void ApplyLineRules(ChineseLineState* state) {
     MergeStrokeRuns(state);
     MergeSpecks(state);
     MergeNarrowPieces(state);
+    MergeComponentPairs(state);
+    MergeDashRuns(state);
+    MergeToCharacterWidth(state);
+    MergeNarrowAlphanumeric(state);
+    MergeSquareLine(state);
+    RegroupDoubtfulRuns(state);
+    SplitHookMisreadings(state);
 }
 
 void FixCharactersByContext(ChineseLineState* /*state*/) {}
