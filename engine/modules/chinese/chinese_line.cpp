@@ -86,8 +86,6 @@ void ApplyLineRules(ChineseLineState* state) {
     SplitHookMisreadings(state);
 }
 
-void FixCharactersByContext(ChineseLineState* /*state*/) {}
-
 void CheckPhraseContext(ChineseLineState* state) {
     if (state == nullptr || state->charCount < 2) return;
     ContextCheckItem items[kMaxLineBoxes];
