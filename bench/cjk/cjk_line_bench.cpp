@@ -5,12 +5,13 @@
 // at 16 to 40 pixels, read by `ocrtool line IMAGE --lang 2` (or 1) and by
 // tesseract (`-l chi_sim` or `chi_tra`, `--psm 7`, one thread), one process
 // a line. Sets: clean (a white border as tall as the text), tight (1 pixel
-// of white around the ink) and eroded (-2 px tracking, so characters touch,
-// and 1-pixel scratches). White space is left out of both readings and the
+// of white around the ink), eroded (-2 px tracking, so characters touch,
+// and 1-pixel scratches), small (clean at 12 to 16 pixels) and degraded
+// (blurred, grey paper and noise). White space is left out of both readings and the
 // text before comparing: Chinese sets none, and tesseract puts spaces
 // between characters.
 //
-// usage: cjk_line_bench [-j N] [--langs sim,tra] [--sets clean,tight,eroded]
+// usage: cjk_line_bench [-j N] [--langs sim,tra] [--sets clean,tight,eroded,small,degraded]
 //            [--sizes 16,24,...] [--ocrtool PATH] [--resources DIR]
 //            [--tesseract PATH] [--no-tesseract] [--keep DIR] [--verbose]
 #include <cstdio>
@@ -49,11 +50,12 @@ const CjkLanguage kCjkLanguages[] = {
 struct CjkSet {
     const char* name;
     lineocr::Condition condition;
+    int smallest, largest;  // the sentences' sizes run over this range (pixels)
 };
 const CjkSet kCjkSets[] = {
-    {"clean", lineocr::Condition::kClean},
-    {"tight", lineocr::Condition::kCrop},
-    {"eroded", lineocr::Condition::kEroded},
+    {"clean", lineocr::Condition::kClean, 16, 40},       {"tight", lineocr::Condition::kCrop, 16, 40},
+    {"eroded", lineocr::Condition::kEroded, 16, 40},     {"small", lineocr::Condition::kClean, 12, 16},
+    {"degraded", lineocr::Condition::kDegraded, 16, 40},
 };
 
 struct CjkFace {
@@ -96,7 +98,7 @@ int main(int argc, char** argv) {
     o.resources = SKL_RESOURCE_DIR;
     o.workers = 2;
     std::vector<const CjkLanguage*> languages = {&kCjkLanguages[0], &kCjkLanguages[1]};
-    std::vector<const CjkSet*> sets = {&kCjkSets[0], &kCjkSets[1], &kCjkSets[2]};
+    std::vector<const CjkSet*> sets = {&kCjkSets[0], &kCjkSets[1], &kCjkSets[2], &kCjkSets[3], &kCjkSets[4]};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const int common = lineocr::ParseCommonOption(argc, argv, &i, &o);
@@ -126,11 +128,12 @@ int main(int argc, char** argv) {
             ok = false;
         }
         if (!ok) {
-            std::fprintf(stderr,
-                         "usage: %s [-j N] [--langs sim,tra] [--sets clean,tight,eroded] [--sizes 16,24,...]\n"
-                         "          [--ocrtool PATH] [--resources DIR] [--tesseract PATH] [--no-tesseract]\n"
-                         "          [--keep DIR] [--verbose]\n",
-                         argv[0]);
+            std::fprintf(
+                stderr,
+                "usage: %s [-j N] [--langs sim,tra] [--sets clean,tight,eroded,small,degraded] [--sizes 16,24,...]\n"
+                "          [--ocrtool PATH] [--resources DIR] [--tesseract PATH] [--no-tesseract]\n"
+                "          [--keep DIR] [--verbose]\n",
+                argv[0]);
             return 2;
         }
     }
@@ -168,7 +171,7 @@ int main(int argc, char** argv) {
 
     std::optional<testkit::TempDir> temp;
     const std::filesystem::path dir = lineocr::WorkFolder(o.keep, "cjk-line", &temp);
-    // Every sentence once a set at its own size from 16 to 40 pixels (or at
+    // Every sentence once a set at its own size over the set's range (or at
     // every size of --sizes), the two faces in turn; the same lines in every
     // set, so the sets differ only in their condition.
     std::vector<Job> jobs;
@@ -182,7 +185,9 @@ int main(int argc, char** argv) {
                     job.language = l;
                     job.set = set;
                     job.sentence = s;
-                    job.size = o.sizes.empty() ? 16 + (count > 1 ? s * 24 / (count - 1) : 0) : o.sizes[k];
+                    const CjkSet& range = *sets[static_cast<size_t>(set)];
+                    const int span = range.largest - range.smallest;
+                    job.size = o.sizes.empty() ? range.smallest + (count > 1 ? s * span / (count - 1) : 0) : o.sizes[k];
                     job.face = (s + k) % 2;
                     jobs.push_back(job);
                 }
@@ -239,7 +244,7 @@ int main(int argc, char** argv) {
     std::printf("sets");
     for (const CjkSet* s : sets) std::printf(" %s", s->name);
     std::printf("; faces Noto Sans CJK and Noto Serif CJK (SC / TC) in turn; ");
-    std::printf(o.sizes.empty() ? "16-40 px, one size a sentence\n" : "every sentence at every size\n");
+    std::printf(o.sizes.empty() ? "one size a sentence over each set's range\n" : "every sentence at every size\n");
     std::printf("engine: %s line IMAGE --lang CODE", std::filesystem::path(o.ocrtool).filename().string().c_str());
     if (o.useTesseract) std::printf("; %s -l LANG --psm 7, OMP_THREAD_LIMIT=1", tessVersion.c_str());
     std::printf("; %d workers\n", o.workers);
