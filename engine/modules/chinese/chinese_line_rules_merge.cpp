@@ -229,7 +229,16 @@ void MergeToCharacterWidth(ChineseLineState* state) {
             const int32_t span = spanTo(end);
             bool close = true;
             for (int g = i; g < end; ++g) close = close && GapAfter(s, g) <= (span + 5) / 10;
-            if (close && std::abs(HeightOf(EntryUnion(s, i, end)) - s->cjkHeight) <= 4) MergePathEntries(s, i, end, 0);
+            // Letters and digits that all read well are a Latin word, not
+            // the pieces of a Chinese character.
+            bool latinWord = true;
+            for (int g = i; g <= end; ++g) {
+                const uint16_t c = EntryCode(s, g);
+                latinWord =
+                    latinWord && (IsAsciiLetter(c) || (c >= '0' && c <= '9')) && IsGoodDistance(EntryDistance(s, g));
+            }
+            if (close && !latinWord && std::abs(HeightOf(EntryUnion(s, i, end)) - s->cjkHeight) <= 4)
+                MergePathEntries(s, i, end, 0);
             break;
         }
     }
