@@ -229,14 +229,15 @@ void MergeToCharacterWidth(ChineseLineState* state) {
             const int32_t span = spanTo(end);
             bool close = true;
             for (int g = i; g < end; ++g) close = close && GapAfter(s, g) <= (span + 5) / 10;
-            // Letters and digits that all read well are a Latin word, not
-            // the pieces of a Chinese character.
-            bool latinWord = true;
-            for (int g = i; g <= end; ++g) {
+            // Letters and digits that all read well, beside one more, are a
+            // Latin word, not the pieces of a Chinese character.
+            auto wellReadAlnum = [&](int g) {
+                if (g < 0 || g >= s->charCount) return false;
                 const uint16_t c = EntryCode(s, g);
-                latinWord =
-                    latinWord && (IsAsciiLetter(c) || (c >= '0' && c <= '9')) && IsGoodDistance(EntryDistance(s, g));
-            }
+                return (IsAsciiLetter(c) || (c >= '0' && c <= '9')) && IsGoodDistance(EntryDistance(s, g));
+            };
+            bool latinWord = wellReadAlnum(i - 1) || wellReadAlnum(end + 1);
+            for (int g = i; g <= end; ++g) latinWord = latinWord && wellReadAlnum(g);
             if (close && !latinWord && std::abs(HeightOf(EntryUnion(s, i, end)) - s->cjkHeight) <= 4)
                 MergePathEntries(s, i, end, 0);
             break;
