@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/chinese_numeral.h"
 #include "chinese_line_fixture.h"
 #include "iconv_decode.h"
 #include "modules/chinese/chinese_line.h"
@@ -452,6 +453,34 @@ TEST(ChineseLineRules, ComponentPairCodesSpellTheirRows) {
             EXPECT_EQ((p.simplified ? gb : big5).decode(bytes), std::vector<uint32_t>{spelled[k]}) << k;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ChineseNumerals, OneTableForUnicodeAndBothSets) {
+    // One to nine in Unicode and, through iconv, in Big5 and GB; ten counts
+    // in Unicode only (the document line breaks), 中 nowhere.
+    tools::IconvEncoder big5("BIG5"), gb("GB2312");
+    ASSERT_TRUE(big5.ok() && gb.ok());
+    auto national = [](const std::string& bytes) {
+        return bytes.size() == 2
+                   ? static_cast<uint16_t>(static_cast<uint8_t>(bytes[0]) << 8 | static_cast<uint8_t>(bytes[1]))
+                   : uint16_t{0};
+    };
+    const uint32_t numerals[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0x516D, 0x4E03, 0x516B, 0x4E5D};
+    for (const uint32_t u : numerals) {
+        SCOPED_TRACE(u);
+        EXPECT_TRUE(IsChineseNumeral(static_cast<uint16_t>(u)));
+        EXPECT_TRUE(IsChineseNumeral(national(big5.encode(u)), false));
+        EXPECT_TRUE(IsChineseNumeral(national(gb.encode(u)), true));
+        EXPECT_FALSE(IsChineseNumeral(national(big5.encode(u)), true));
+    }
+    EXPECT_TRUE(IsChineseNumeral(uint16_t{0x5341}));
+    EXPECT_FALSE(IsChineseNumeral(national(big5.encode(0x5341)), false));
+    EXPECT_FALSE(IsChineseNumeral(uint16_t{0x4E2D}));
+    EXPECT_FALSE(IsChineseNumeral(national(gb.encode(0x4E2D)), true));
 }
 
 }  // namespace
