@@ -6,14 +6,15 @@
 // Korean) at 16 to 40 pixels, read by `ocrtool line IMAGE --lang 2` (1, 3, 4)
 // and by tesseract (`-l chi_sim`, `chi_tra`, `jpn` or `kor`, `--psm 7`, one
 // thread), one process a line. Sets: clean (a white border as tall as the
-// text), tight (1 pixel of white around the ink) and eroded (-2 px tracking,
-// so characters touch, and 1-pixel scratches). White space is left out of
+// text), tight (1 pixel of white around the ink), eroded (-2 px tracking, so
+// characters touch, and 1-pixel scratches), small (clean at 12 to 16 pixels)
+// and degraded (blurred, grey paper and noise). White space is left out of
 // both readings and the text before comparing: Chinese and Japanese set none
 // (the engine's word spaces between Latin words are left out too), tesseract
 // puts spaces between characters, and the Korean recogniser sets no word
 // spaces yet.
 //
-// usage: cjk_line_bench [-j N] [--langs sim,tra,jpn,kor] [--sets clean,tight,eroded]
+// usage: cjk_line_bench [-j N] [--langs sim,tra,jpn,kor] [--sets clean,tight,eroded,small,degraded]
 //            [--sizes 16,24,...] [--ocrtool PATH] [--resources DIR]
 //            [--tesseract PATH] [--no-tesseract] [--keep DIR] [--verbose]
 #include <cstdio>
@@ -54,11 +55,12 @@ const CjkLanguage kCjkLanguages[] = {
 struct CjkSet {
     const char* name;
     lineocr::Condition condition;
+    int smallest, largest;  // the sentences' sizes run over this range (pixels)
 };
 const CjkSet kCjkSets[] = {
-    {"clean", lineocr::Condition::kClean},
-    {"tight", lineocr::Condition::kCrop},
-    {"eroded", lineocr::Condition::kEroded},
+    {"clean", lineocr::Condition::kClean, 16, 40},       {"tight", lineocr::Condition::kCrop, 16, 40},
+    {"eroded", lineocr::Condition::kEroded, 16, 40},     {"small", lineocr::Condition::kClean, 12, 16},
+    {"degraded", lineocr::Condition::kDegraded, 16, 40},
 };
 
 struct CjkFace {
@@ -102,7 +104,7 @@ int main(int argc, char** argv) {
     o.workers = 2;
     std::vector<const CjkLanguage*> languages;
     for (const CjkLanguage& l : kCjkLanguages) languages.push_back(&l);
-    std::vector<const CjkSet*> sets = {&kCjkSets[0], &kCjkSets[1], &kCjkSets[2]};
+    std::vector<const CjkSet*> sets = {&kCjkSets[0], &kCjkSets[1], &kCjkSets[2], &kCjkSets[3], &kCjkSets[4]};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const int common = lineocr::ParseCommonOption(argc, argv, &i, &o);
@@ -133,9 +135,9 @@ int main(int argc, char** argv) {
         }
         if (!ok) {
             std::fprintf(stderr,
-                         "usage: %s [-j N] [--langs sim,tra,jpn,kor] [--sets clean,tight,eroded] [--sizes 16,24,...]\n"
-                         "          [--ocrtool PATH] [--resources DIR] [--tesseract PATH] [--no-tesseract]\n"
-                         "          [--keep DIR] [--verbose]\n",
+                         "usage: %s [-j N] [--langs sim,tra,jpn,kor] [--sets clean,tight,eroded,small,degraded]\n"
+                         "          [--sizes 16,24,...] [--ocrtool PATH] [--resources DIR] [--tesseract PATH]\n"
+                         "          [--no-tesseract] [--keep DIR] [--verbose]\n",
                          argv[0]);
             return 2;
         }
@@ -174,7 +176,7 @@ int main(int argc, char** argv) {
 
     std::optional<testkit::TempDir> temp;
     const std::filesystem::path dir = lineocr::WorkFolder(o.keep, "cjk-line", &temp);
-    // Every sentence once a set at its own size from 16 to 40 pixels (or at
+    // Every sentence once a set at its own size over the set's range (or at
     // every size of --sizes), the two faces in turn; the same lines in every
     // set, so the sets differ only in their condition.
     std::vector<Job> jobs;
@@ -188,7 +190,9 @@ int main(int argc, char** argv) {
                     job.language = l;
                     job.set = set;
                     job.sentence = s;
-                    job.size = o.sizes.empty() ? 16 + (count > 1 ? s * 24 / (count - 1) : 0) : o.sizes[k];
+                    const CjkSet& range = *sets[static_cast<size_t>(set)];
+                    const int span = range.largest - range.smallest;
+                    job.size = o.sizes.empty() ? range.smallest + (count > 1 ? s * span / (count - 1) : 0) : o.sizes[k];
                     job.face = (s + k) % 2;
                     jobs.push_back(job);
                 }
@@ -245,7 +249,7 @@ int main(int argc, char** argv) {
     std::printf("sets");
     for (const CjkSet* s : sets) std::printf(" %s", s->name);
     std::printf("; faces Noto Sans CJK and Noto Serif CJK (SC / TC / JP / KR) in turn; ");
-    std::printf(o.sizes.empty() ? "16-40 px, one size a sentence\n" : "every sentence at every size\n");
+    std::printf(o.sizes.empty() ? "one size a sentence over each set's range\n" : "every sentence at every size\n");
     std::printf("engine: %s line IMAGE --lang CODE", std::filesystem::path(o.ocrtool).filename().string().c_str());
     if (o.useTesseract) std::printf("; %s -l LANG --psm 7, OMP_THREAD_LIMIT=1", tessVersion.c_str());
     std::printf("; %d workers\n", o.workers);

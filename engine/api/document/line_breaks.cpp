@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "api/phrase/word_under_point.h"
+#include "base/chinese_numeral.h"
 #include "postproc/linepost/line_utils.h"
 
 namespace engine {

@@ -205,12 +205,6 @@ bool IsPunctuationMark(uint16_t code, int32_t language) {
     return !IsCJKCharacter(code);
 }
 
-bool IsChineseNumeral(uint16_t code) {
-    static constexpr uint16_t kNumerals[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94,
-                                             0x516D, 0x4E03, 0x516B, 0x4E5D, 0x5341};
-    return std::find(std::begin(kNumerals), std::end(kNumerals), code) != std::end(kNumerals);
-}
-
 int32_t CollectWordAt(int32_t height, int32_t language, int32_t maximumGap, const CharCandidate* list, int32_t start,
                       CollectedWord* word) {
     word->box = kEmptyWordBox;

@@ -31,8 +31,6 @@ bool IsLanguageLetter(uint16_t code, int32_t language);
 bool IsPunctuationMark(uint16_t code, int32_t language);
 // Ideographs, the common radicals, hiragana, katakana and the long-vowel mark.
 bool IsCJKCharacter(uint16_t code);
-// The Chinese numerals one to ten.
-bool IsChineseNumeral(uint16_t code);
 
 // A word found in a list of recognised characters.
 struct CollectedWord {

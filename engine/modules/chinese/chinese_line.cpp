@@ -77,9 +77,14 @@ void ApplyLineRules(ChineseLineState* state) {
     MergeStrokeRuns(state);
     MergeSpecks(state);
     MergeNarrowPieces(state);
+    MergeComponentPairs(state);
+    MergeDashRuns(state);
+    MergeToCharacterWidth(state);
+    MergeNarrowAlphanumeric(state);
+    MergeSquareLine(state);
+    RegroupDoubtfulRuns(state);
+    SplitHookMisreadings(state);
 }
-
-void FixCharactersByContext(ChineseLineState* /*state*/) {}
 
 void CheckPhraseContext(ChineseLineState* state) {
     if (state == nullptr || state->charCount < 2) return;

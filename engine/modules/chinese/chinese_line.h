@@ -28,8 +28,8 @@ int RecognizeTextLineWith(LayoutTree* tree, LayoutNode* lineNode, uint8_t rotati
                           cjk::SegmentClassifier* classifier);
 
 // The stages after the segmentation, in the order the recogniser runs them.
-// The line rules and the fixes by context have their places here and change
-// nothing yet.
+// The fourteen line rules in order (chinese_line_rules.h), then the fixes of
+// single characters by their neighbours (chinese_context_fixes.h).
 void ApplyLineRules(ChineseLineState* state);
 void FixCharactersByContext(ChineseLineState* state);
 // The context check of a Big5 line (it works for both sets).

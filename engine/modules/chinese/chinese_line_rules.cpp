@@ -5,45 +5,15 @@
 #include <new>
 #include <vector>
 
+#include "base/chinese_numeral.h"
+#include "modules/chinese/chinese_line_rules_detail.h"
 #include "modules/chinese/chinese_segment.h"
 #include "modules/cjk/cjk_code_maps.h"
 
 namespace engine::chinese {
+using namespace rules_detail;
 namespace {
 
-constexpr uint16_t N(uint16_t national) {
-    return cjk::CodeOfNational(national);
-}
-
-int32_t WidthOf(const BoxRect& b) {
-    return std::max(1, b.right - b.left + 1);
-}
-int32_t HeightOf(const BoxRect& b) {
-    return std::abs(b.top - b.bottom) + 1;
-}
-
-// The hypothesis of charPath entry i and its reading.
-cjk::SegmentHypothesis& EntryHyp(ChineseLineState* s, int i) {
-    return s->hyp.at(s->charPath[static_cast<size_t>(i)]);
-}
-uint16_t EntryCode(ChineseLineState* s, int i) {
-    const cjk::SegmentHypothesis& h = EntryHyp(s, i);
-    return h.cand.count > 0 ? h.cand.codes[0] : 0;
-}
-int32_t EntryDistance(ChineseLineState* s, int i) {
-    const cjk::SegmentHypothesis& h = EntryHyp(s, i);
-    return h.cand.count > 0 ? h.cand.dist[0] : 0xFFFF;
-}
-const BoxRect& EntryBox(ChineseLineState* s, int i) {
-    return EntryHyp(s, i).box;
-}
-int EntryBoxes(ChineseLineState* s, int i) {
-    return s->hyp.LengthOf(s->charPath[static_cast<size_t>(i)]);
-}
-// The gap between entries i and i + 1.
-int32_t GapAfter(ChineseLineState* s, int i) {
-    return EntryBox(s, i + 1).left - EntryBox(s, i).right;
-}
 bool IsZeroLike(uint16_t code) {
     return code == '0' || code == 'O' || code == 'o';
 }
@@ -85,7 +55,7 @@ int FindSplitBox(ChineseLineState* s, int entry, uint16_t code, uint16_t shapeMa
     if (s == nullptr || entry < 0 || entry >= s->charCount) return -1;
     const int h = s->charPath[static_cast<size_t>(entry)];
     for (int k = s->hyp.StartOf(h); k <= s->hyp.LastOf(h); ++k) {
-        if ((s->boxShapes[static_cast<size_t>(k)] & shapeMask) == 0) continue;
+        if (shapeMask != 0 && (s->boxShapes[static_cast<size_t>(k)] & shapeMask) == 0) continue;
         if (Reads(ReadSingleBox(s, k), code, below)) return k;
     }
     return -1;
@@ -457,14 +427,9 @@ void MergeNarrowPieces(ChineseLineState* state) {
     if (12 * cw < 10 * ch || 12 * ch < 10 * cw) return;
     const bool sideways = state->flow == 0 && (state->rotation == 1 || state->rotation == 3);
     const bool gb = state->simplified != 0;
-    static constexpr uint16_t kBig5Numerals[] = {0xA440, 0xA447, 0xA454, 0xA57C, 0xA4AD,
-                                                 0xA4BB, 0xA443, 0xA44B, 0xA445};
-    static constexpr uint16_t kGbNumerals[] = {0xD2BB, 0xB6FE, 0xC8FD, 0xCBC4, 0xCEE5, 0xC1F9, 0xC6DF, 0xB0CB, 0xBEC5};
     auto sidewaysSkip = [&](uint16_t code) {
-        if (code == '-' || code == (gb ? N(0xA6E1) : N(0xA160))) return true;
-        for (int k = 0; k < 9; ++k)
-            if (code == N(gb ? kGbNumerals[k] : kBig5Numerals[k])) return true;
-        return false;
+        return code == '-' || code == (gb ? N(0xA6E1) : N(0xA160)) ||
+               (code > 255 && IsChineseNumeral(cjk::NationalOfCode(code), gb));
     };
     auto alnum = [](uint16_t code) {
         return (code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z');

@@ -135,8 +135,9 @@ struct RenderedLineCase {
     const char* text;
     int pixelSize;
     bool simplified;
-    int maxErrors;  // edit distance allowed
-    bool sideways;  // each character turned a quarter anticlockwise, read with rotation 1
+    int maxErrors;     // edit distance allowed
+    bool sideways;     // each character turned a quarter anticlockwise, read with rotation 1
+    int tracking = 0;  // extra pixels after every character (negative: tighter)
 };
 
 // The characters of the text set one under another and the column turned a
@@ -208,6 +209,7 @@ protected:
         testkit::RenderOptions options;
         options.pixelSize = c.pixelSize;
         options.margin = c.pixelSize / 2;
+        options.letterSpacing = c.tracking;
         options.faceIndex = testkit::FindFaceIndex(font, c.family);
         const testkit::BitImage bits =
             c.sideways ? SidewaysLine(font, c.text, options) : testkit::RenderText(font, c.text, options).bits;
@@ -302,5 +304,45 @@ TEST_F(ChineseRenderedLine, CommittedContextFilesHoldKnownPairs) {
         EXPECT_GT(cjk::CopyPhraseContextEntry(file, p.keyIndex, list, sizeof list), 0);
         EXPECT_TRUE(cjk::PhraseContextListHolds(list, p.related));
         cjk::ClosePhraseContextFile(&file);
+    }
+}
+
+// The situations the line rules and the fixes by context settle, at 20, 28
+// and 40 pixels and -2 to +2 pixels of tracking: corner brackets with a
+// comma before the closing one, 話, 該 and 計 of two components, a dash
+// between Chinese characters, 问题 beside a Latin word. The bounds are the
+// most errors the renderings have now: the full-width comma reads as ',',
+// the dash touches its neighbours at 28 pixels and -1 or -2, and the Latin
+// word loses letters to merges when the letters touch; the 20-pixel lines at
+// -2 (characters run together) have their own bound (應該 there falls into
+// pieces that read well as Latin letters, which the width rule leaves as a
+// Latin word).
+TEST_F(ChineseRenderedLine, SituationsReadAtEveryTracking) {
+    struct Situation {
+        const char* what;
+        const char* font;
+        const char* family;
+        const char* text;
+        bool simplified;
+        size_t maxErrors, maxErrorsSmallTight;
+    };
+    const Situation situations[] = {
+        {"brackets and 話", "NotoSansCJK-Regular.ttc", "Noto Sans CJK TC", "他說「我們的電話，好」", false, 1, 6},
+        {"該 and 計", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK TC", "我們應該重新計算", false, 0, 5},
+        {"a dash", "NotoSansCJK-Regular.ttc", "Noto Sans CJK SC", "第一节-第二节", true, 1, 0},
+        {"问题 and a Latin word", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK SC", "这个问题在Linux中", true, 4, 8},
+    };
+    for (const Situation& s : situations) {
+        const std::vector<uint16_t> expected = RenderedLineCodes(s.text, s.simplified);
+        ASSERT_FALSE(expected.empty());
+        for (const int size : {20, 28, 40}) {
+            for (int tracking = -2; tracking <= 2; ++tracking) {
+                SCOPED_TRACE(std::string(s.what) + " " + std::to_string(size) + " px, tracking " +
+                             std::to_string(tracking));
+                const RenderedLineCase c{s.what, s.font, s.family, s.text, size, s.simplified, 0, false, tracking};
+                const size_t bound = size == 20 && tracking == -2 ? s.maxErrorsSmallTight : s.maxErrors;
+                EXPECT_LE(testkit::EditDistance(Read(c), expected), bound);
+            }
+        }
     }
 }
