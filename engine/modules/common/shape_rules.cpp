@@ -296,6 +296,46 @@ void CaseRules(const LangModule& module, CharNode* n, int category, const Neighb
     if (capitalAmongLower) n->keepMark = 0;
 }
 
+// The height of the line's small letters: the median height of the glyphs
+// read as letters without ascenders or descenders; 0 with fewer than three.
+int SmallLetterHeight(const LangModule& module, const CharNode* first) {
+    std::vector<int> heights;
+    for (const CharNode* x = first; x != nullptr; x = x->next)
+        if (!x->space && CodeIn(CodeOf(module, x->classes[0]), "acemnorsuvwxz")) heights.push_back(BoxHeight(x));
+    if (heights.size() < 3) return 0;
+    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+    return heights[heights.size() / 2];
+}
+
+// Letters drawn alike in both cases differ in size alone: against the
+// line's small letters (`smallHeight`) a glyph a fifth taller or more is
+// the capital, one at most a tenth taller the small letter. Capitals stand
+// a quarter to a half above the small letters in common faces; a round
+// small letter overshoots by a few per cent.
+void CaseBySize(const LangModule& module, CharNode* n, int smallHeight) {
+    static constexpr char kSmall[] = "cosvwxz", kCapital[] = "COSVWXZ";
+    if (smallHeight <= 0) return;
+    const uint16_t code = CodeOf(module, n->classes[0]);
+    if (code == 0 || code >= 0x80) return;
+    const char* const capitals = std::strchr(kCapital, code);
+    const char* const smalls = std::strchr(kSmall, code);
+    if (capitals == nullptr && smalls == nullptr) return;
+    const int h = BoxHeight(n);
+    uint16_t wanted = 0;
+    if (smalls != nullptr && h * 10 >= smallHeight * 12)
+        wanted = static_cast<uint16_t>(kCapital[smalls - kSmall]);
+    else if (capitals != nullptr && h * 10 <= smallHeight * 11)
+        wanted = static_cast<uint16_t>(kSmall[capitals - kCapital]);
+    if (wanted == 0) return;
+    const int k = FindCandidate(module, n, wanted);
+    if (k > 0) {
+        PromoteCandidate(n, k);
+        return;
+    }
+    const uint16_t cls = ClassWithCode(module.description, wanted);
+    if (cls < module.description.classCount) n->classes[0] = cls;
+}
+
 }  // namespace
 
 void PromoteCandidate(CharNode* node, int index, PromoteMove move) {
@@ -461,9 +501,11 @@ void LangModule::ApplyShapeRules(LineContext& context, int /*round*/) {
     context.module = this;
     bool addressFlag = false;
     const LineHooks* hooks = description.lineHooks;
+    const int smallHeight = SmallLetterHeight(*this, line->firstChild);
     CharNode* p = nullptr;
     for (CharNode* n = line->firstChild; n != nullptr; p = n, n = n->next) {
         if (n->space) continue;
+        CaseBySize(*this, n, smallHeight);
         for (;;) {
             n->keepMark = 1;
             if (RaisedLetterRule(*this, n)) continue;
