@@ -296,6 +296,38 @@ void CaseRules(const LangModule& module, CharNode* n, int category, const Neighb
     if (capitalAmongLower) n->keepMark = 0;
 }
 
+// Letters drawn alike in both cases differ in size alone: against the
+// line's small letters (`smallHeight`) a glyph a fifth taller or more is
+// the capital, one at most a tenth taller the small letter. Capitals stand
+// a quarter to a half above the small letters in common faces; a round
+// small letter overshoots by a few per cent. Where the glyph has both
+// among its candidates, the one of its size goes before the other in the
+// other's place (a "0" read first keeps its place, and a later rule that
+// reads it as a letter takes the right case); where it reads as one with
+// the other missing, it reads as the other.
+void CaseBySize(const LangModule& module, CharNode* n, int smallHeight) {
+    static constexpr char kSmall[] = "cosvwxz", kCapital[] = "COSVWXZ";
+    if (smallHeight <= 0) return;
+    const int h = BoxHeight(n);
+    const bool capital = h * 10 >= smallHeight * 12, small = h * 10 <= smallHeight * 11;
+    if (!capital && !small) return;
+    for (size_t p = 0; kSmall[p] != 0; ++p) {
+        const int i = FindCandidate(module, n, static_cast<uint16_t>(kSmall[p]), 0);
+        const int j = FindCandidate(module, n, static_cast<uint16_t>(kCapital[p]), 0);
+        const int wrong = capital ? i : j, right = capital ? j : i;
+        if (wrong < 0) continue;
+        if (right >= 0) {
+            if (wrong < right) std::swap(n->classes[wrong], n->classes[right]);
+        } else if (wrong == 0) {
+            const uint16_t cls =
+                ClassWithCode(module.description, static_cast<uint16_t>(capital ? kCapital[p] : kSmall[p]));
+            if (cls < module.description.classCount) n->classes[0] = cls;
+        }
+    }
+}
+
+}  // namespace
+
 // The height of the line's small letters: the median height of the glyphs
 // read as letters without ascenders or descenders; 0 with fewer than three.
 int SmallLetterHeight(const LangModule& module, const CharNode* first) {
@@ -306,37 +338,6 @@ int SmallLetterHeight(const LangModule& module, const CharNode* first) {
     std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
     return heights[heights.size() / 2];
 }
-
-// Letters drawn alike in both cases differ in size alone: against the
-// line's small letters (`smallHeight`) a glyph a fifth taller or more is
-// the capital, one at most a tenth taller the small letter. Capitals stand
-// a quarter to a half above the small letters in common faces; a round
-// small letter overshoots by a few per cent.
-void CaseBySize(const LangModule& module, CharNode* n, int smallHeight) {
-    static constexpr char kSmall[] = "cosvwxz", kCapital[] = "COSVWXZ";
-    if (smallHeight <= 0) return;
-    const uint16_t code = CodeOf(module, n->classes[0]);
-    if (code == 0 || code >= 0x80) return;
-    const char* const capitals = std::strchr(kCapital, code);
-    const char* const smalls = std::strchr(kSmall, code);
-    if (capitals == nullptr && smalls == nullptr) return;
-    const int h = BoxHeight(n);
-    uint16_t wanted = 0;
-    if (smalls != nullptr && h * 10 >= smallHeight * 12)
-        wanted = static_cast<uint16_t>(kCapital[smalls - kSmall]);
-    else if (capitals != nullptr && h * 10 <= smallHeight * 11)
-        wanted = static_cast<uint16_t>(kSmall[capitals - kCapital]);
-    if (wanted == 0) return;
-    const int k = FindCandidate(module, n, wanted);
-    if (k > 0) {
-        PromoteCandidate(n, k);
-        return;
-    }
-    const uint16_t cls = ClassWithCode(module.description, wanted);
-    if (cls < module.description.classCount) n->classes[0] = cls;
-}
-
-}  // namespace
 
 void PromoteCandidate(CharNode* node, int index, PromoteMove move) {
     if (index <= 0 || index >= kCandidateSlots) return;
