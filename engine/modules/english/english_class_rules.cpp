@@ -476,7 +476,7 @@ void ClassRules::Run() {
             const CharNode* pp = p ? p->prev : nullptr;
             const bool afterCapital =
                 L() == 5 && R() != 3 && (Code(p) != 'F' || (!IsSpaceOrMissing(pp) && IsLetterCode(Code(pp))));
-            if (((R() == 5 && L() != 3) || afterCapital) && !TallerThanCapitals()) {
+            if (((R() == 5 && L() != 3) || afterCapital) && !TallerThanCapitals() && StrokeByItsShape() != 'l') {
                 const bool weak = R() == 0 && L() != 0 && in.walkedLeft && p != nullptr && !p->space &&
                                   CategoryOf(p) != 5 && d0 <= 1399;
                 PromoteIfCloser(module, n, 'I', weak ? 9 : 15);

@@ -585,6 +585,8 @@ TEST(EnglishClassRules, WordInitialStrokeByItsShape) {
         {"l with serifs on both sides before a consonant", " ", {"lI", {1000, 1400}, 7, 16}, &serifI, "t", 'I'},
         {"I with a flag at its top before a vowel", " ", {"Il", {1000, 1400}, 7, 16}, &flagL, "a", 'l'},
         {"I with serifs on both sides before a vowel", " ", {"Il", {1000, 1190}, 7, 16}, &serifI, "a", 'I'},
+        {"l with a flag after a capital", " A", {"lI", {1500, 1600}, 7, 16}, &flagL, " ", 'l'},
+        {"plain l after a capital", " A", {"lI", {1500, 1600}, 3, 16}, nullptr, " ", 'I'},
         // The line: B 20 high, h 23 high.
         {"plain stroke of the capitals' height", " B h ", {"lI", {1000, 1400}, 3, 20}, nullptr, "t", 'I'},
         {"plain stroke of the ascenders' height", " B h ", {"Il", {1000, 1190}, 3, 23}, nullptr, "a", 'l'},
