@@ -296,7 +296,48 @@ void CaseRules(const LangModule& module, CharNode* n, int category, const Neighb
     if (capitalAmongLower) n->keepMark = 0;
 }
 
+// Letters drawn alike in both cases differ in size alone: against the
+// line's small letters (`smallHeight`) a glyph a fifth taller or more is
+// the capital, one at most a tenth taller the small letter. Capitals stand
+// a quarter to a half above the small letters in common faces; a round
+// small letter overshoots by a few per cent. Where the glyph has both
+// among its candidates, the one of its size goes before the other in the
+// other's place (a "0" read first keeps its place, and a later rule that
+// reads it as a letter takes the right case); where it reads as one with
+// the other missing, it reads as the other.
+void CaseBySize(const LangModule& module, CharNode* n, int smallHeight) {
+    static constexpr char kSmall[] = "cosvwxz", kCapital[] = "COSVWXZ";
+    if (smallHeight <= 0) return;
+    const int h = BoxHeight(n);
+    const bool capital = h * 10 >= smallHeight * 12, small = h * 10 <= smallHeight * 11;
+    if (!capital && !small) return;
+    for (size_t p = 0; kSmall[p] != 0; ++p) {
+        const int i = FindCandidate(module, n, static_cast<uint16_t>(kSmall[p]), 0);
+        const int j = FindCandidate(module, n, static_cast<uint16_t>(kCapital[p]), 0);
+        const int wrong = capital ? i : j, right = capital ? j : i;
+        if (wrong < 0) continue;
+        if (right >= 0) {
+            if (wrong < right) std::swap(n->classes[wrong], n->classes[right]);
+        } else if (wrong == 0) {
+            const uint16_t cls =
+                ClassWithCode(module.description, static_cast<uint16_t>(capital ? kCapital[p] : kSmall[p]));
+            if (cls < module.description.classCount) n->classes[0] = cls;
+        }
+    }
+}
+
 }  // namespace
+
+// The height of the line's small letters: the median height of the glyphs
+// read as letters without ascenders or descenders; 0 with fewer than three.
+int SmallLetterHeight(const LangModule& module, const CharNode* first) {
+    std::vector<int> heights;
+    for (const CharNode* x = first; x != nullptr; x = x->next)
+        if (!x->space && CodeIn(CodeOf(module, x->classes[0]), "acemnorsuvwxz")) heights.push_back(BoxHeight(x));
+    if (heights.size() < 3) return 0;
+    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+    return heights[heights.size() / 2];
+}
 
 void PromoteCandidate(CharNode* node, int index, PromoteMove move) {
     if (index <= 0 || index >= kCandidateSlots) return;
@@ -461,9 +502,11 @@ void LangModule::ApplyShapeRules(LineContext& context, int /*round*/) {
     context.module = this;
     bool addressFlag = false;
     const LineHooks* hooks = description.lineHooks;
+    const int smallHeight = SmallLetterHeight(*this, line->firstChild);
     CharNode* p = nullptr;
     for (CharNode* n = line->firstChild; n != nullptr; p = n, n = n->next) {
         if (n->space) continue;
+        CaseBySize(*this, n, smallHeight);
         for (;;) {
             n->keepMark = 1;
             if (RaisedLetterRule(*this, n)) continue;

@@ -12,6 +12,11 @@
 // module has no class for is never found and never forced.
 namespace engine::modules {
 
+// The height of a line's small letters (from its first glyph node on): the
+// median height of the glyphs read as letters without ascenders or
+// descenders; 0 with fewer than three.
+int SmallLetterHeight(const LangModule& module, const CharNode* first);
+
 // The code of a node's first class: 0 without a node, 32 for a space.
 uint16_t NodeCode(const LangModule& module, const CharNode* node);
 bool HasRuleClass(const LangModule& module, uint16_t cls, RuleClass set);

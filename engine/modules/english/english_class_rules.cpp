@@ -71,6 +71,9 @@ struct ClassRules {
 
     void Run();
     bool TallerThanCapitals() const;
+    uint16_t StrokeByItsSerifs() const;
+    uint16_t StrokeByItsHeight() const;
+    uint16_t StrokeByItsShape() const;
     bool SlashTest();
     bool FollowsLoneF() const;
     void Tail();
@@ -116,6 +119,88 @@ bool ClassRules::TallerThanCapitals() const {
         if (sameBaseline && std::max(n->top, n->bottom) - std::max(cap->top, cap->bottom) >= tolerance) return true;
     }
     return false;
+}
+
+// What the serifs at the ends of an upright stroke say: a capital I
+// carries them on both sides at its top and at its foot; an l has a flag
+// on the left of its top and none on the right. 'I', 'l', or 0 when the
+// stroke shows neither (a sans face, a small or leaning stroke).
+uint16_t ClassRules::StrokeByItsSerifs() const {
+    if (n->bitmap == nullptr || in.slant) return 0;
+    const int w = Width(n), h = Height(n);
+    if (h < 12 || w < 3) return 0;
+    std::vector<int> lo, hi;
+    if (!modules::line_support::EndsOnMemoryShortage([&] {
+            lo.assign(static_cast<size_t>(h), -1);
+            hi.assign(static_cast<size_t>(h), -1);
+        }))
+        return 0;
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) {
+            if (n->bitmap[static_cast<size_t>(r) * w + c] != 0) continue;
+            if (lo[r] < 0) lo[r] = c;
+            hi[r] = c;
+        }
+    // The stem: the median edges of the middle third (row 0 is the foot).
+    std::vector<int> left, right;
+    for (int r = h / 3; r < h - h / 3; ++r) {
+        if (lo[r] < 0) return 0;
+        left.push_back(lo[r]);
+        right.push_back(hi[r]);
+    }
+    if (left.empty()) return 0;
+    std::nth_element(left.begin(), left.begin() + left.size() / 2, left.end());
+    std::nth_element(right.begin(), right.begin() + right.size() / 2, right.end());
+    const int stemLeft = left[left.size() / 2], stemRight = right[right.size() / 2];
+    const int reach = std::max(2, (stemRight - stemLeft + 2) / 2);
+    const int band = std::max(2, h / 8);
+    const auto overhang = [&](int from, int to, int* outLeft, int* outRight) {
+        *outLeft = *outRight = 0;
+        for (int r = from; r < to; ++r) {
+            if (lo[r] < 0) continue;
+            *outLeft = std::max(*outLeft, stemLeft - lo[r]);
+            *outRight = std::max(*outRight, hi[r] - stemRight);
+        }
+    };
+    int topLeft = 0, topRight = 0, footLeft = 0, footRight = 0;
+    overhang(h - band, h, &topLeft, &topRight);
+    overhang(0, band, &footLeft, &footRight);
+    if (topLeft >= reach && topRight >= reach && footLeft >= reach && footRight >= reach) return 'I';
+    if (topLeft >= reach && topRight * 2 < reach) return 'l';
+    return 0;
+}
+
+// What the stroke's height says against the line's other letters: the
+// height of the flat capitals ('I') or of the ascenders ('l'), 0 when the
+// line has not both or the face draws them alike.
+uint16_t ClassRules::StrokeByItsHeight() const {
+    if (context.line == nullptr) return 0;
+    std::vector<int> capitals, ascenders;
+    for (const CharNode* x = context.line->firstChild; x != nullptr; x = x->next) {
+        if (x == n || x->space) continue;
+        const uint16_t code = Code(x);
+        if (In(code, "BDEFHKLMNPRTXZ"))
+            capitals.push_back(Height(x));
+        else if (In(code, "bdhk"))
+            ascenders.push_back(Height(x));
+    }
+    if (capitals.empty() || ascenders.empty()) return 0;
+    const auto median = [](std::vector<int>& v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    const int capital = median(capitals), ascender = median(ascenders), h = Height(n);
+    if (std::abs(ascender - capital) < std::max(2, (capital + 12) / 25)) return 0;
+    const int toCapital = std::abs(h - capital), toAscender = std::abs(h - ascender);
+    if (std::min(toCapital, toAscender) > std::abs(ascender - capital)) return 0;
+    if (toCapital < toAscender) return 'I';
+    if (toAscender < toCapital) return 'l';
+    return 0;
+}
+
+uint16_t ClassRules::StrokeByItsShape() const {
+    const uint16_t serifs = StrokeByItsSerifs();
+    return serifs != 0 ? serifs : StrokeByItsHeight();
 }
 
 // A stroke after a lone f or F at a word's end is the l of "fl".
@@ -373,8 +458,15 @@ void ClassRules::Run() {
                 PromoteIfCloser(module, n, 'l', 30);
             else if (R() == 3 &&
                      (IsSpaceOrMissing(p) || modules::HasRuleClass(module, p->classes[0], modules::kStopMarkClass)) &&
-                     !Consonant(n->next))
-                PromoteIfCloser(module, n, 'l', 11);
+                     !Consonant(n->next)) {
+                // Starting a word before a vowel: the glyph decides when it
+                // can, the distances when it shows nothing.
+                const uint16_t shape = StrokeByItsShape();
+                if (shape == 'l')
+                    PromoteIfPresent(module, n, 'l');
+                else if (shape == 0)
+                    PromoteIfCloser(module, n, 'l', 11);
+            }
             if (Code(n) == 'I' && TallerThanCapitals()) PromoteIfCloser(module, n, 'l', 15);
             StrokeChecks();
             break;
@@ -384,12 +476,17 @@ void ClassRules::Run() {
             const CharNode* pp = p ? p->prev : nullptr;
             const bool afterCapital =
                 L() == 5 && R() != 3 && (Code(p) != 'F' || (!IsSpaceOrMissing(pp) && IsLetterCode(Code(pp))));
-            if (((R() == 5 && L() != 3) || afterCapital) && !TallerThanCapitals()) {
+            if (((R() == 5 && L() != 3) || afterCapital) && !TallerThanCapitals() && StrokeByItsShape() != 'l') {
                 const bool weak = R() == 0 && L() != 0 && in.walkedLeft && p != nullptr && !p->space &&
                                   CategoryOf(p) != 5 && d0 <= 1399;
                 PromoteIfCloser(module, n, 'I', weak ? 9 : 15);
             } else if (IsSpaceOrMissing(p) && (R() == 3 || R() == 5) && Consonant(n->next)) {
-                PromoteIfCloser(module, n, 'I', 11);
+                // Starting a word before a consonant ("It", "In"): as above.
+                const uint16_t shape = StrokeByItsShape();
+                if (shape == 'I')
+                    PromoteIfPresent(module, n, 'I');
+                else if (shape == 0)
+                    PromoteIfCloser(module, n, 'I', 11);
             } else if (L() == 0 && R() == 0) {
                 const CharNode* near = nullptr;
                 for (const CharNode* x = p; x && !near; x = x->prev)

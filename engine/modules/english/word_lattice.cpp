@@ -63,6 +63,17 @@ bool HasClass(const CharNode* n, uint16_t cls) {
     return false;
 }
 
+// Whether a glyph stands no higher than a small letter: against the line's
+// small letters where it has three or more (a capital stands a fifth above
+// them or more), else its top well below the line's.
+bool AtSmallLetterHeight(const LatticeSearch& s, const CharNode* glyph) {
+    const CharNode* line = s.node->parent;
+    const int small = modules::SmallLetterHeight(*s.context->module, line->firstChild);
+    if (small > 0) return 10 * Height(glyph) < 12 * small;
+    const int lineHeight = line->top - line->bottom + 1;
+    return 100 * (line->top - glyph->top) > 15 * lineHeight;
+}
+
 // The recogniser's usual slips on one segment: a round "0" at x-height is
 // an "o", a "2" inside a word an "a", and an "I" may be an "r".
 void FixSingleSegment(const LatticeSearch& s, CharNode* glyph, int segment) {
@@ -70,11 +81,8 @@ void FixSingleSegment(const LatticeSearch& s, CharNode* glyph, int segment) {
     const modules::ModuleDescription& description = s.context->module->description;
     const uint16_t first = CodeOf(*s.context->module, glyph->classes[0]);
     if (first == '0') {
-        const CharNode* line = s.node->parent;
-        const int lineHeight = line->top - line->bottom + 1;
         const uint16_t o = modules::ClassWithCode(description, 'o');
-        if (o < description.classCount && 100 * (line->top - glyph->top) > 15 * lineHeight &&
-            10 * Height(glyph) < 13 * Width(glyph))
+        if (o < description.classCount && AtSmallLetterHeight(s, glyph) && 10 * Height(glyph) < 13 * Width(glyph))
             glyph->classes[0] = o;
     } else if (first == '2') {
         const uint16_t a = modules::ClassWithCode(description, 'a');
@@ -101,9 +109,7 @@ void FixSingleSegment(const LatticeSearch& s, CharNode* glyph, int segment) {
 // letter's two cases among the candidates.
 void PreferLowerCaseTwin(const LatticeSearch& s, CharNode* glyph) {
     const LangModule& module = *s.context->module;
-    const CharNode* line = s.node->parent;
-    const int lineHeight = line->top - line->bottom + 1;
-    if (100 * (line->top - glyph->top) <= 15 * lineHeight) return;
+    if (!AtSmallLetterHeight(s, glyph)) return;
     const int count = std::min<int>(glyph->candidateCount, modules::kCandidateSlots);
     for (int k = 0; k < count; ++k) {
         const uint16_t code = CodeOf(module, glyph->classes[k]);

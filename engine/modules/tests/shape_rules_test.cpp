@@ -539,6 +539,76 @@ TEST(ShapeRules, ParenthesesCloseTogetherAreUnited) {
     }
 }
 
+// c, o, s, v, w, x and z are drawn alike in both cases: the glyph's
+// height against the line's small letters (14 high here) tells the case.
+TEST(ShapeRules, CaseOfLettersDrawnAlikeFollowsTheirSize) {
+    struct Case {
+        const char* name;
+        Glyph glyph;
+        const char* after;
+        char expected;
+    } const cases[] = {
+        {"small o as tall as a capital", {"oO", {900, 950}, 12, 20}, "rder", 'O'},
+        {"capital S as tall as the small letters", {"Ss", {900, 950}, 10, 14}, "ure", 's'},
+        {"small x a little taller than the small letters", {"xX", {900, 950}, 10, 15}, "ene", 'x'},
+        {"capital O without the small letter among the candidates", {"O0", {900, 950}, 12, 14}, "rder", 'o'},
+        {"too few small letters to measure", {"oO", {900, 950}, 12, 20}, "nb", 'o'},
+    };
+    for (const Case& c : cases) {
+        RuleLine line;
+        CharNode* n = line.Add(c.glyph);
+        for (const char* a = c.after; *a; ++a) line.Add(Glyph{std::string(1, *a), {800}, 10, 14});
+        line.Rules();
+        EXPECT_EQ(static_cast<char>(ClassCode(line.module.description, n->classes[0])), c.expected) << c.name;
+    }
+}
+
+// A word-initial stroke is told I or l by its own shape where it shows one:
+// serifs on both sides at top and foot make an I, a flag on the left of its
+// top an l; without serifs, its height against the line's flat capitals
+// and ascenders. Only a stroke that shows neither is left to the distances.
+TEST(EnglishClassRules, WordInitialStrokeByItsShape) {
+    const std::vector<std::string> serifI = {"#######", "#######", "..###..", "..###..", "..###..", "..###..",
+                                             "..###..", "..###..", "..###..", "..###..", "..###..", "..###..",
+                                             "..###..", "..###..", "#######", "#######"};
+    const std::vector<std::string> flagL = {"#####..", "#####..", "..###..", "..###..", "..###..", "..###..",
+                                            "..###..", "..###..", "..###..", "..###..", "..###..", "..###..",
+                                            "..###..", "..###..", "#######", "#######"};
+    struct Case {
+        const char* name;
+        const char* before;
+        Glyph glyph;
+        const std::vector<std::string>* bitmap;
+        const char* after;
+        char expected;
+    } const cases[] = {
+        {"l with serifs on both sides before a consonant", " ", {"lI", {1000, 1400}, 7, 16}, &serifI, "t", 'I'},
+        {"I with a flag at its top before a vowel", " ", {"Il", {1000, 1400}, 7, 16}, &flagL, "a", 'l'},
+        {"I with serifs on both sides before a vowel", " ", {"Il", {1000, 1190}, 7, 16}, &serifI, "a", 'I'},
+        {"l with a flag after a capital", " A", {"lI", {1500, 1600}, 7, 16}, &flagL, " ", 'l'},
+        {"plain l after a capital", " A", {"lI", {1500, 1600}, 3, 16}, nullptr, " ", 'I'},
+        // The line: B 20 high, h 23 high.
+        {"plain stroke of the capitals' height", " B h ", {"lI", {1000, 1400}, 3, 20}, nullptr, "t", 'I'},
+        {"plain stroke of the ascenders' height", " B h ", {"Il", {1000, 1190}, 3, 23}, nullptr, "a", 'l'},
+        {"plain stroke of the ascenders' height, l far", " B h ", {"lI", {1000, 1050}, 3, 23}, nullptr, "t", 'l'},
+        {"plain stroke, no measure: the distances", " ", {"lI", {1000, 1050}, 3, 20}, nullptr, "t", 'I'},
+    };
+    for (const Case& c : cases) {
+        RuleLine line;
+        for (const char* b = c.before; *b; ++b) {
+            if (*b == ' ')
+                line.AddText(" ");
+            else
+                line.Add(Glyph{std::string(1, *b), {800}, 10, *b == 'B' ? 20 : 23});
+        }
+        CharNode* n = line.Add(c.glyph);
+        if (c.bitmap != nullptr) n->bitmap = Bitmap(*c.bitmap);
+        line.Add(Glyph{c.after, {800}, 10, 14});
+        line.Rules();
+        EXPECT_EQ(static_cast<char>(ClassCode(line.module.description, n->classes[0])), c.expected) << c.name;
+    }
+}
+
 TEST(EnglishClassRules, LeaningStrokeIsASlash) {
     // A stroke climbing to the right, its upper left quarter empty.
     const int w = 8, h = 16;
