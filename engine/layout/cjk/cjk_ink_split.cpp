@@ -29,15 +29,19 @@ bool HasInk(const uint16_t* ink, int32_t first, int32_t last) {
 
 }  // namespace
 
-int RejoinSplitPieces(LayoutTree* tree, LayoutNode* line, std::vector<const LayoutNode*>& made, int64_t meanW) {
+int RejoinSplitPieces(LayoutTree* tree, LayoutNode* line, std::vector<const LayoutNode*>& made, int64_t meanW,
+                      int64_t meanH) {
     if (meanW <= 0) return 0;
+    // Parts of a character reach across most of the line; a punctuation
+    // mark beside a piece is low and stays a character of its own.
+    auto tall = [&](const LayoutNode* n) { return 2 * int64_t{NodeHeight(n)} >= meanH; };
     auto isMade = [&](const LayoutNode* n) { return std::find(made.begin(), made.end(), n) != made.end(); };
     int joined = 0;
     for (LayoutNode* a = line->child; a != nullptr && a->next != nullptr;) {
         LayoutNode* b = a->next;
         BoxRect u = a->box;
         UniteNodeBox(u, b->box);
-        if ((!isMade(a) && !isMade(b)) || 4 * (int64_t{u.right} - u.left + 1) > 5 * meanW) {
+        if ((!isMade(a) && !isMade(b)) || !tall(a) || !tall(b) || 4 * (int64_t{u.right} - u.left + 1) > 5 * meanW) {
             a = b;
             continue;
         }
@@ -185,7 +189,7 @@ int SplitWideCharsByInk(LayoutTree* tree, const BITMAPPTR& image) {
                 }
                 c = next;
             }
-            if (!made.empty()) RejoinSplitPieces(tree, line, made, meanW);
+            if (!made.empty()) RejoinSplitPieces(tree, line, made, meanW, meanH);
         }
     return 1;
 }
