@@ -2,9 +2,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "base/data_file.h"
 #include "base/ink_profile.h"
+#include "base/node_box_geometry.h"
 #include "base/node_ops.h"
 #include "layout/cjk/cjk_lines.h"
 
@@ -26,6 +28,32 @@ bool HasInk(const uint16_t* ink, int32_t first, int32_t last) {
 }
 
 }  // namespace
+
+int RejoinSplitPieces(LayoutTree* tree, LayoutNode* line, std::vector<const LayoutNode*>& made, int64_t meanW,
+                      int64_t meanH) {
+    if (meanW <= 0) return 0;
+    // Parts of a character reach across most of the line; a punctuation
+    // mark beside a piece is low and stays a character of its own.
+    auto tall = [&](const LayoutNode* n) { return 2 * int64_t{NodeHeight(n)} >= meanH; };
+    auto isMade = [&](const LayoutNode* n) { return std::find(made.begin(), made.end(), n) != made.end(); };
+    int joined = 0;
+    for (LayoutNode* a = line->child; a != nullptr && a->next != nullptr;) {
+        LayoutNode* b = a->next;
+        BoxRect u = a->box;
+        UniteNodeBox(u, b->box);
+        if ((!isMade(a) && !isMade(b)) || !tall(a) || !tall(b) || 4 * (int64_t{u.right} - u.left + 1) > 5 * meanW) {
+            a = b;
+            continue;
+        }
+        // a keeps the union and counts as a piece of the split, so that it
+        // may join the next one as well while the union stays narrow enough.
+        if (!isMade(a)) made.push_back(a);
+        a->box = u;
+        LayoutTree::ReleaseChar(tree, b);
+        ++joined;
+    }
+    return joined;
+}
 
 void InkExtentProfile(int32_t W, int32_t H, const uint8_t* bits, const BoxRect& box, uint16_t* out, int32_t mode) {
     const size_t stride = static_cast<size_t>((W + 31) / 32) * 4;
@@ -141,8 +169,10 @@ int SplitWideCharsByInk(LayoutTree* tree, const BITMAPPTR& image) {
             }
             const int64_t meanH = sumH / countH, meanW = countW > 0 ? sumW / countW : meanH;
             if (meanW <= 0) continue;
+            std::vector<const LayoutNode*> made;
             for (LayoutNode* c = line->child; c;) {
                 LayoutNode* next = c->next;
+                LayoutNode* before = c->prev;
                 const int32_t w = NodeWidth(c);
                 const auto k = static_cast<uint8_t>(std::min<int64_t>(255, (10 * w / meanW + 5) / 10));
                 if (c->prev == nullptr && next == nullptr) break;
@@ -150,9 +180,16 @@ int SplitWideCharsByInk(LayoutTree* tree, const BITMAPPTR& image) {
                 int32_t gr = next ? std::max(0, int32_t{next->box.left} - c->box.right) : -1;
                 if (gl < 0) gl = gr;
                 if (gr < 0) gr = gl;
-                if (k > 1 && w > 4 * std::min(gl, gr)) SplitCharAtInkValleys(tree, c, image, W, H, w / k, orient);
+                if (k > 1 && w > 4 * std::min(gl, gr)) {
+                    SplitCharAtInkValleys(tree, c, image, W, H, w / k, orient);
+                    if (c->prev != before)
+                        for (const LayoutNode* piece = before ? before->next : line->child; piece != next;
+                             piece = piece->next)
+                            made.push_back(piece);
+                }
                 c = next;
             }
+            if (!made.empty()) RejoinSplitPieces(tree, line, made, meanW, meanH);
         }
     return 1;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/bitmap_record.h"
 #include "base/layout_tree.h"
@@ -274,6 +275,13 @@ int MergeEnclosedLines(LayoutTree* tree, LayoutNode* group);
 int SplitWideCharsByInk(LayoutTree* tree, const BITMAPPTR& image);
 int SplitCharAtInkValleys(LayoutTree* tree, LayoutNode* c, const BITMAPPTR& image, int32_t W, int32_t H, int32_t p,
                           uint16_t orient);
+// Neighbours of the line, one of them made by the ink split (in made),
+// both at least half the mean height (meanH) tall and together at most
+// 1.25 typical widths (meanW) wide, are joined into the left one: one
+// character that the touching had shared out between two clusters, or that
+// a cut inside it divided. Returns the joins made.
+int RejoinSplitPieces(LayoutTree* tree, LayoutNode* line, std::vector<const LayoutNode*>& made, int64_t meanW,
+                      int64_t meanH);
 // The ink extent (last ink - first ink + 1, or the box's full extent where
 // there is none) per column of the page box (mode 0, over its rows) or per
 // row (mode 1, over its columns); one entry per column or row into out.

@@ -617,4 +617,61 @@ TEST(CjkInkSplit, VerticalLinesAreCutAlongTheirTurnedColumns) {
     EXPECT_EQ(engine::NodeFlowOrient(piece), engine::kFlowVertical);
 }
 
+// Pieces the ink split made rejoin a neighbour when both together are no
+// wider than 1.25 typical widths: a character whose inner gap let the
+// touching share it out between two clusters comes back whole.
+TEST(CjkInkSplit, SplitPiecesRejoinTheirCharacter) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> pieces;  // {left, width}, 4 px apart or touching, 20 tall
+        int lowLeft;                              // the piece 6 px tall (a comma), -1 none
+        std::vector<int> made;                    // indices made by the split
+        std::vector<int> wantLefts;               // lefts of the characters afterwards
+    } cases[] = {
+        {"a cut piece and the rest of its character beside it: joined",
+         {{0, 20}, {24, 10}, {36, 12}, {52, 20}},
+         -1,
+         {1},
+         {0, 24, 52}},
+        {"the rest before the cut piece: joined into the left one",
+         {{0, 20}, {24, 12}, {38, 10}, {52, 20}},
+         -1,
+         {2},
+         {0, 24, 52}},
+        {"the union 1.3 typical widths wide: both stay",
+         {{0, 20}, {24, 12}, {38, 12}, {54, 20}},
+         -1,
+         {1},
+         {0, 24, 38, 54}},
+        {"two narrow pieces the split did not make: both stay",
+         {{0, 20}, {24, 10}, {36, 12}, {52, 20}},
+         -1,
+         {},
+         {0, 24, 36, 52}},
+        {"three narrow pieces, the middle one cut: one character",
+         {{0, 20}, {24, 8}, {32, 8}, {42, 7}, {53, 20}},
+         -1,
+         {2},
+         {0, 24, 53}},
+        {"whole characters the split made do not join", {{0, 20}, {20, 20}, {40, 20}}, -1, {0, 1, 2}, {0, 20, 40}},
+        {"a comma beside a cut piece stays", {{0, 20}, {24, 16}, {42, 6}, {52, 20}}, 42, {1}, {0, 24, 42, 52}},
+    };
+    for (const Case& c : cases) {
+        std::vector<BoxRect> boxes;
+        for (const auto& [left, width] : c.pieces)
+            boxes.push_back(NodeBox(left, 40, width, left == c.lowLeft ? 6 : 20));
+        TreeKit kit;
+        LayoutNode* line = kit.Line(kit.Group(), boxes);
+        std::vector<const LayoutNode*> nodes, made;
+        for (const LayoutNode* n = line->child; n; n = n->next) nodes.push_back(n);
+        for (int i : c.made) made.push_back(nodes[static_cast<size_t>(i)]);
+        cjk::RejoinSplitPieces(&kit.tree, line, made, 20, 20);
+        std::vector<int> lefts;
+        for (const LayoutNode* n = line->child; n; n = n->next) lefts.push_back(n->box.left);
+        EXPECT_EQ(lefts, c.wantLefts) << c.what;
+        EXPECT_TRUE(TreeIsConsistent(kit.tree)) << c.what;
+        EXPECT_TRUE(LinesAreTight(kit.tree)) << c.what;
+    }
+}
+
 }  // namespace
