@@ -1,0 +1,125 @@
+#include <algorithm>
+#include <cstdlib>
+
+#include "modules/japanese/japanese_line_rules.h"
+#include "modules/japanese/japanese_rule_ops.h"
+#include "modules/japanese/japanese_segment.h"
+
+// The line rules that put pieces of one character back together: specks
+// beside a character, the broken pieces of a dash and the last two pieces of
+// a sideways line.
+namespace engine::japanese {
+
+namespace {
+
+const cjk::SegmentHypothesis& SegmentAt(const JapaneseLineState& s, int pos) {
+    return s.hyp.at(s.charPath[static_cast<size_t>(pos)]);
+}
+
+bool PathValid(const JapaneseLineState& s) {
+    if (s.charCount > s.charPath.size()) return false;
+    for (int p = 0; p < s.charCount; ++p)
+        if (!s.hyp.Valid(s.charPath[static_cast<size_t>(p)])) return false;
+    return true;
+}
+
+}  // namespace
+
+// A speck much smaller than the line's kanji joins the double-byte
+// character it nearly touches (gap below 4) when that one is nearer than the
+// character on its other side.
+void MergeSmallFragments(JapaneseLineState* state) {
+    if (state == nullptr || state->kanjiWidth == 0 || !PathValid(*state)) return;
+    const int32_t kw = state->kanjiWidth, kh = state->kanjiHeight;
+    int c = 0;
+    while (c < state->charCount) {
+        const cjk::SegmentHypothesis& seg = SegmentAt(*state, c);
+        const int32_t w = SegWidth(seg.box), h = SegHeight(seg.box);
+        const uint16_t code = SegCode(seg);
+        const bool fragment =
+            (w < 5 && h < 5) || (10 * w < 3 * kw && 10 * h < 3 * kh && code != '`' && code != Sjis(0x8142));
+        if (!fragment) {
+            ++c;
+            continue;
+        }
+        int32_t leftGap = 9999, rightGap = 9999;
+        if (c > 0 && SegCode(SegmentAt(*state, c - 1)) > 0xFF)
+            leftGap = seg.box.left - SegmentAt(*state, c - 1).box.right;
+        if (c + 1 < state->charCount && SegCode(SegmentAt(*state, c + 1)) > 0xFF)
+            rightGap = SegmentAt(*state, c + 1).box.left - seg.box.right;
+        if (leftGap < 4 && leftGap < rightGap) {
+            // The merged entry takes position c - 1; the next position is c.
+            if (MergePathPositions(state, c - 1, c, 0) >= 0) continue;
+        } else if (rightGap < 4 && rightGap < leftGap) {
+            MergePathPositions(state, c, c + 1, 0);
+        }
+        ++c;
+    }
+}
+
+// On a long sideways line the last two narrow pieces that together are
+// about a kanji wide are one character.
+void MergeFinalPairSideways(JapaneseLineState* state) {
+    if (state == nullptr || state->flow != 0 || state->rotation != 1 || state->charCount <= 7 ||
+        state->kanjiWidth == 0 || !PathValid(*state))
+        return;
+    const int last = state->charCount - 1;
+    const BoxRect& b = SegmentAt(*state, last - 1).box;
+    const BoxRect& c = SegmentAt(*state, last).box;
+    if (c.left - b.right <= 2 && SegWidth(b) < SegHeight(b) && SegWidth(c) < SegHeight(c) &&
+        c.right - b.left + 1 < state->kanjiWidth + 5)
+        MergePathPositions(state, last - 1, last, 0);
+}
+
+// Flat pieces at the line's middle height in a row no longer than 1.3
+// pitches are one broken dash: merged as '-', with 一 second when wide.
+void MergeDashPieces(JapaneseLineState* state) {
+    if (state == nullptr || (state->rotation != 0 && state->rotation != 2) || state->lineNode == nullptr ||
+        !PathValid(*state))
+        return;
+    const int32_t limit = std::min<int32_t>(10, static_cast<int32_t>(state->heightStat.typical * 0.5f));
+    const int32_t join = static_cast<int32_t>(state->charSize * 13.0f / 10.0f);
+    const BoxRect& line = state->lineNode->box;
+    const int32_t lineMid = (line.top + line.bottom) / 2;
+    const int32_t lineBottom = line.bottom;
+    auto isDashPiece = [&](const BoxRect& b) {
+        const int32_t mid = (b.top + b.bottom) / 2;
+        return SegHeight(b) <= limit && std::abs(mid - lineMid) < std::abs(mid - lineBottom);
+    };
+    bool open = false;
+    int first = 0, last = 0;
+    int32_t left = 0, right = 0, top = 0, bottom = 0;
+    bool flatPiece = false;
+    for (int p = 0; p <= state->charCount; ++p) {
+        if (p < state->charCount && isDashPiece(SegmentAt(*state, p).box)) {
+            const BoxRect& b = SegmentAt(*state, p).box;
+            const bool flat = 15 * SegHeight(b) <= 10 * SegWidth(b);
+            if (open && b.right - left < join) {
+                last = p;
+                right = std::max<int32_t>(right, b.right);
+                top = std::max<int32_t>(top, b.top);
+                bottom = std::min<int32_t>(bottom, b.bottom);
+                flatPiece = flatPiece || flat;
+            } else {
+                open = true;
+                first = last = p;
+                left = b.left;
+                right = b.right;
+                top = b.top;
+                bottom = b.bottom;
+                flatPiece = flat;
+            }
+            continue;
+        }
+        if (!open) continue;
+        open = false;
+        const int32_t w = right - left + 1, h = top - bottom + 1;
+        if (last == first || !flatPiece || 15 * h > 10 * w) continue;
+        const int merged = MergePathPositions(state, first, last, '-');
+        if (merged < 0) continue;
+        if (SegWidth(state->hyp.at(merged).box) > 15) InsertCandidateCode(&state->hyp.at(merged).cand, Sjis(0x88EA), 1);
+        p = first + 1;  // the loop's step goes on two positions after the run's first
+    }
+}
+
+}  // namespace engine::japanese
