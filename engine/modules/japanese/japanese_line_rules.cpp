@@ -29,7 +29,6 @@ void ApplyLineRules(JapaneseLineState* state) {
 
 // Not built yet: each leaves the line as it is.
 void ResegmentAddressLatinRun(JapaneseLineState* /*state*/) {}
-void PairParentheses(JapaneseLineState* /*state*/) {}
 void ResegmentWideSidewaysSegments(JapaneseLineState* /*state*/) {}
 void SplitTwoBoxKanjiIntoLatin(JapaneseLineState* /*state*/) {}
 void MergeThreePieces(JapaneseLineState* /*state*/) {}

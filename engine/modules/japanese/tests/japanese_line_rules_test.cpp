@@ -469,5 +469,95 @@ TEST(JapaneseMergeRules, FinalPairOfASidewaysLine) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// Brackets.
+
+TEST(JapaneseBracketRules, PairParenthesesTable) {
+    const uint16_t kKanji = Sjis(0x8E9A);
+    // Four boxes 10 x 30, 2 apart; each case a path over them, the codes its
+    // entries read, and what the single boxes read when divided.
+    const struct {
+        const char* what;
+        int rotation;
+        std::vector<std::pair<int, int>> path;
+        std::vector<uint16_t> codes;
+        std::vector<uint16_t> boxReads;  // per box, 0 unscripted
+        std::vector<std::pair<int, int>> runs;
+        uint16_t firstCode;
+    } cases[] = {
+        {"( ) upright about square: zero",
+         0,
+         {{0, 1}, {1, 1}, {2, 1}, {3, 1}},
+         {'(', ')', kKanji, kKanji},
+         {},
+         {{0, 2}, {2, 1}, {3, 1}},
+         '0'},
+        {"( ) sideways: untouched",
+         1,
+         {{0, 1}, {1, 1}, {2, 1}, {3, 1}},
+         {'(', ')', kKanji, kKanji},
+         {},
+         {{0, 1}, {1, 1}, {2, 1}, {3, 1}},
+         '('},
+        {"closing without opening: the opening is divided out",
+         0,
+         {{0, 1}, {1, 2}, {3, 1}},
+         {kKanji, kKanji, ')'},
+         {0, '(', 0, 0},
+         {{0, 1}, {1, 1}, {2, 1}, {3, 1}},
+         kKanji},
+        {"closing without opening, single boxes: nothing to divide",
+         0,
+         {{0, 1}, {1, 1}, {2, 1}, {3, 1}},
+         {kKanji, kKanji, kKanji, ')'},
+         {'(', '(', '(', 0},
+         {{0, 1}, {1, 1}, {2, 1}, {3, 1}},
+         kKanji},
+        {"two openings: the closing hidden between them",
+         0,
+         {{0, 1}, {1, 2}, {3, 1}},
+         {'(', kKanji, '('},
+         {0, 0, ')', 0},
+         {{0, 1}, {1, 1}, {2, 1}, {3, 1}},
+         '('},
+        {"opening left open at the end",
+         0,
+         {{0, 1}, {1, 1}, {2, 2}},
+         {'(', kKanji, kKanji},
+         {0, 0, 0, ')'},
+         {{0, 1}, {1, 1}, {2, 1}, {3, 1}},
+         '('},
+        {"a segment reading 0 is not divided",
+         0,
+         {{0, 1}, {1, 1}, {2, 2}},
+         {'(', kKanji, '0'},
+         {0, 0, 0, ')'},
+         {{0, 1}, {1, 1}, {2, 2}},
+         '('},
+        {"a lone single-box opening at the end",
+         0,
+         {{0, 1}, {1, 1}, {2, 1}, {3, 1}},
+         {kKanji, kKanji, kKanji, '('},
+         {0, 0, 0, 0},
+         {{0, 1}, {1, 1}, {2, 1}, {3, 1}},
+         kKanji},
+    };
+    for (const auto& c : cases) {
+        JapaneseScriptedLine row(RowOfBoxes(4, 10, 30, 2));
+        row.state.charSize = 30.0f;
+        row.state.rotation = c.rotation;
+        row.state.sidewaysLine = (c.rotation & 1) != 0 ? 1 : 0;
+        for (size_t k = 0; k < c.boxReads.size(); ++k)
+            if (c.boxReads[k] != 0) row.reader.Script(static_cast<int>(k), static_cast<int>(k), {{c.boxReads[k], 900}});
+        row.state.charCount = 0;
+        for (size_t k = 0; k < c.path.size(); ++k)
+            row.state.charPath[row.state.charCount++] =
+                static_cast<uint16_t>(ReadAs(row, c.path[k].first, c.path[k].second, c.codes[k], 900));
+        PairParentheses(&row.state);
+        EXPECT_EQ(PathRuns(row), c.runs) << c.what;
+        EXPECT_EQ(SegCode(row.state.hyp.at(row.state.charPath[0])), c.firstCode) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace engine::japanese
