@@ -39,7 +39,6 @@ void ReadDigitsAfterMark(JapaneseLineState* /*state*/) {}
 void ReadSidewaysNumerals(JapaneseLineState* /*state*/) {}
 void FixDashesSideways(JapaneseLineState* /*state*/) {}
 void MergeToKanjiWidth(JapaneseLineState* /*state*/) {}
-void MergeHalfWidthPieces(JapaneseLineState* /*state*/) {}
 void AttachSoundMarks(JapaneseLineState* /*state*/) {}
 void ResplitByKanjiWidth(JapaneseLineState* /*state*/) {}
 void MergeNarrowSymbolRuns(JapaneseLineState* /*state*/) {}

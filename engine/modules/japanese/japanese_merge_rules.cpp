@@ -122,4 +122,55 @@ void MergeDashPieces(JapaneseLineState* state) {
     }
 }
 
+// Half-width pieces that make a kanji-sized character: a narrow tall
+// single-byte piece between double-byte characters joins the neighbour it
+// completes to the kanji size; then neighbouring single-byte pieces inside
+// the line merge when the merged reading is clearly better than theirs.
+void MergeHalfWidthPieces(JapaneseLineState* state) {
+    if (state == nullptr || state->kanjiWidth == 0 || !PathValid(*state)) return;
+    const int32_t kw = state->kanjiWidth, kh = state->kanjiHeight;
+    const int32_t u = kw < 30 ? 3 : kw / 10;
+    auto singleByte = [](uint16_t c) { return c >= 1 && c <= 0xFF; };
+    auto codeAt = [&](int p) { return SegCode(SegmentAt(*state, p)); };
+    // Whether positions p and p + 1 together make one kanji-sized character.
+    auto completes = [&](int p) {
+        const BoxRect& a = SegmentAt(*state, p).box;
+        const BoxRect& b = SegmentAt(*state, p + 1).box;
+        const int32_t w = b.right - a.left + 1;
+        const int32_t h = std::max(a.top, b.top) - std::min(a.bottom, b.bottom) + 1;
+        return b.left - a.right < u && std::abs(w - kw) <= 3 && std::abs(h - kh) <= 3;
+    };
+    int d = 0;
+    while (d < state->charCount) {
+        const cjk::SegmentHypothesis& seg = SegmentAt(*state, d);
+        const uint16_t code = SegCode(seg);
+        const int32_t w = SegWidth(seg.box), h = SegHeight(seg.box);
+        const bool candidate = singleByte(code) && code != '(' && code != ')' && 2 * w <= kw && h >= 2 * w &&
+                               (d == 0 || !singleByte(codeAt(d - 1))) &&
+                               (d + 1 >= state->charCount || !singleByte(codeAt(d + 1)));
+        if (candidate) {
+            if (d > 0 && completes(d - 1)) {
+                if (MergePathPositions(state, d - 1, d, 0) >= 0) continue;
+            } else if (d + 1 < state->charCount && completes(d)) {
+                MergePathPositions(state, d, d + 1, 0);
+            }
+        }
+        ++d;
+    }
+    // Second pass: pairs that touch neither end of the line.
+    for (int e = 1; e <= state->charCount - 3; ++e) {
+        const cjk::SegmentHypothesis& a = SegmentAt(*state, e);
+        const cjk::SegmentHypothesis& b = SegmentAt(*state, e + 1);
+        if (!singleByte(SegCode(a)) || !singleByte(SegCode(b))) continue;
+        const int32_t w = b.box.right - a.box.left + 1;
+        const int32_t h = std::max(a.box.top, b.box.top) - std::min(a.box.bottom, b.box.bottom) + 1;
+        if (12 * h < 10 * w) continue;
+        const int32_t sum = SegDistance(a) + SegDistance(b);
+        const int merged = MakeMergedSegment(state, e, e + 1, 0);
+        if (merged < 0) continue;
+        const cjk::SegmentHypothesis& m = state->hyp.at(merged);
+        if (m.cand.count > 0 && 2 * SegDistance(m) < sum) MergePathPositions(state, e, e + 1, SegCode(m));
+    }
+}
+
 }  // namespace engine::japanese

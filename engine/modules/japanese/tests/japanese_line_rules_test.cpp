@@ -559,5 +559,40 @@ TEST(JapaneseBracketRules, PairParenthesesTable) {
     }
 }
 
+TEST(JapaneseMergeRules, HalfWidthPieces) {
+    const uint16_t kKanji = Sjis(0x8E9A);
+    // A narrow 'l' completing the half kanji before it.
+    JapaneseScriptedLine half({RuleBox(0, 19, 10, 0), RuleBox(12, 19, 19, 0), RuleBox(22, 19, 41, 0)});
+    half.state.charSize = 20.0f;
+    half.state.kanjiWidth = 20;
+    half.state.kanjiHeight = 20;
+    ReadRow(half, {kKanji, 'l', kKanji});
+    MergeHalfWidthPieces(&half.state);
+    EXPECT_EQ(PathRuns(half), (std::vector<std::pair<int, int>>{{0, 2}, {2, 1}}));
+
+    // Second pass: inner single-byte pairs merge when the merged reading is
+    // better than half their sum; the pairs at either end never do.
+    const struct {
+        const char* what;
+        int pieces;
+        uint16_t mergedDist;
+        std::vector<std::pair<int, int>> runs;
+    } cases[] = {
+        {"inner pair read at 500 against 900 + 900: merged", 4, 500, {{0, 1}, {1, 2}, {3, 1}}},
+        {"inner pair read at 900: stays", 4, 900, {{0, 1}, {1, 1}, {2, 1}, {3, 1}}},
+        {"three pieces: both pairs touch an end", 3, 100, {{0, 1}, {1, 1}, {2, 1}}},
+    };
+    for (const auto& c : cases) {
+        JapaneseScriptedLine row(RowOfBoxes(c.pieces, 8, 20, 1));
+        row.state.charSize = 20.0f;
+        row.state.kanjiWidth = 20;
+        row.state.kanjiHeight = 20;
+        ReadRow(row, std::vector<uint16_t>(static_cast<size_t>(c.pieces), 'r'));
+        for (int k = 0; k + 1 < c.pieces; ++k) row.reader.Script(k, k + 1, {{'m', c.mergedDist}});
+        MergeHalfWidthPieces(&row.state);
+        EXPECT_EQ(PathRuns(row), c.runs) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace engine::japanese
