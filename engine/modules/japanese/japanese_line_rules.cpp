@@ -34,7 +34,6 @@ void SplitTwoBoxKanjiIntoLatin(JapaneseLineState* /*state*/) {}
 void MergeThreePieces(JapaneseLineState* /*state*/) {}
 void MergeNarrowPieces(JapaneseLineState* /*state*/) {}
 void SplitWideNumeralsSideways(JapaneseLineState* /*state*/) {}
-void ShiftSegmentBoundaries(JapaneseLineState* /*state*/) {}
 void ReadDigitsAfterMark(JapaneseLineState* /*state*/) {}
 void ReadSidewaysNumerals(JapaneseLineState* /*state*/) {}
 void FixDashesSideways(JapaneseLineState* /*state*/) {}

@@ -594,5 +594,36 @@ TEST(JapaneseMergeRules, HalfWidthPieces) {
     }
 }
 
+TEST(JapaneseBracketRules, ShiftSegmentBoundariesMovesTheRaisedMark) {
+    const uint16_t kKa = Sjis(0x834A), kGa = Sjis(0x834B), kKanji = Sjis(0x8E9A);
+    const struct {
+        const char* what;
+        int rotation, flow;
+        uint16_t gaDist, restDist;  // the new pair's readings
+        std::vector<std::pair<int, int>> runs;
+    } cases[] = {
+        {"the distances drop: the mark moves", 0, 0, 800, 800, {{0, 2}, {2, 1}}},
+        {"the distances do not drop: stays", 0, 0, 1500, 900, {{0, 1}, {1, 2}}},
+        {"upside down", 2, 0, 800, 800, {{0, 2}, {2, 1}}},
+        {"sideways: idle", 1, 0, 800, 800, {{0, 1}, {1, 2}}},
+        {"vertical: idle", 0, 1, 800, 800, {{0, 1}, {1, 2}}},
+    };
+    for (const auto& c : cases) {
+        JapaneseScriptedLine row({RuleBox(0, 29, 25, 0), RuleBox(27, 29, 30, 24), RuleBox(32, 29, 55, 0)});
+        row.state.charSize = 30.0f;
+        row.state.rotation = c.rotation;
+        row.state.flow = c.flow;
+        row.state.sidewaysLine = (c.rotation & 1) != 0 ? 1 : 0;
+        row.reader.Script(0, 1, {{kGa, c.gaDist}});
+        row.reader.Script(2, 2, {{kKanji, c.restDist}});
+        row.state.charCount = 2;
+        row.state.charPath[0] = static_cast<uint16_t>(ReadAs(row, 0, 1, kKa, 900));
+        row.state.charPath[1] = static_cast<uint16_t>(ReadAs(row, 1, 2, kKanji, 1500));
+        ShiftSegmentBoundaries(&row.state);
+        EXPECT_EQ(PathRuns(row), c.runs) << c.what;
+        EXPECT_EQ(row.state.charCount, 2) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace engine::japanese
