@@ -173,4 +173,61 @@ void MergeHalfWidthPieces(JapaneseLineState* state) {
     }
 }
 
+// Three pieces of one kanji side by side (川, 小, 州): three tall single
+// boxes, or two pieces inside the vertical span of a tall middle one, merged
+// when the merged segment reads with a distance below 2000.
+void MergeThreePieces(JapaneseLineState* state) {
+    if (state == nullptr || state->charCount <= 2 || !PathValid(*state)) return;
+    cjk::HypothesisStore& hyp = state->hyp;
+    const int mode = LineMode(*state);
+    auto shape = [&](int box) { return state->boxShapes[static_cast<size_t>(box)] & 0xFF; };
+    auto tallClass = [](int cls) { return cls == kShapeVeryTall || cls == kShapeTall52; };
+    for (int i = 0; i + 2 < state->charCount; ++i) {
+        const int a = state->charPath[static_cast<size_t>(i)];
+        const int b = state->charPath[static_cast<size_t>(i + 1)];
+        const int c = state->charPath[static_cast<size_t>(i + 2)];
+        const BoxRect& ab = hyp.at(a).box;
+        bool candidate = false;
+        int lastPos = i + 2;  // the path position of the third piece
+        BoxRect third = hyp.at(c).box;
+        if (hyp.LengthOf(a) == 1 && hyp.LengthOf(b) == 1 && hyp.LengthOf(c) == 1 && tallClass(shape(a)) &&
+            shape(b) == kShapeVeryTall && shape(c) == kShapeVeryTall) {
+            const int32_t ha = SegHeight(ab), hb = SegHeight(hyp.at(b).box), hc = SegHeight(third);
+            candidate = mode == 3 ? ha + 4 >= hb : mode == 1 ? hc + 4 >= hb : true;
+        }
+        if (!candidate) {
+            BoxRect middle;
+            if (hyp.LengthOf(b) == 1 && tallClass(shape(b))) {
+                middle = hyp.at(b).box;
+            } else if (hyp.LengthOf(b) == 2) {
+                middle = hyp.at(hyp.StartOf(b)).box;
+                third = hyp.at(hyp.StartOf(b) + 1).box;
+                lastPos = i + 1;
+            } else {
+                continue;
+            }
+            const int32_t e = SegHeight(middle) / 8;
+            candidate = ab.top < middle.top - e && third.top < middle.top - e && middle.bottom + e < ab.bottom &&
+                        middle.bottom + e < third.bottom;
+        }
+        if (!candidate) continue;
+        const int32_t w = third.right - ab.left + 1;
+        const int32_t h = std::max({ab.top, hyp.at(b).box.top, third.top}) -
+                          std::min({ab.bottom, hyp.at(b).box.bottom, third.bottom}) + 1;
+        if (w >= h && 10 * w >= 12 * h) continue;
+        // The segment covering exactly the three pieces (at most six boxes).
+        const int first = hyp.StartOf(a);
+        const int last = hyp.LastOf(state->charPath[static_cast<size_t>(lastPos)]);
+        const int merged = hyp.IndexOfRange(first, last);
+        if (merged < 0) continue;
+        const uint16_t st = hyp.state(merged);
+        if (st != cjk::kHypRecognised && st != cjk::kHypChosen) {
+            hyp.SetUnionBox(merged);
+            RecognizeIfNeeded(state, merged, cjk::kHypRecognised);
+        }
+        if (SegDistance(hyp.at(merged)) > 1999) continue;
+        MergePathPositions(state, i, lastPos, 0);
+    }
+}
+
 }  // namespace engine::japanese

@@ -625,5 +625,33 @@ TEST(JapaneseBracketRules, ShiftSegmentBoundariesMovesTheRaisedMark) {
     }
 }
 
+TEST(JapaneseMergeRules, ThreePiecesOfOneKanji) {
+    const uint16_t kKawa = Sjis(0x90EC), kKanji = Sjis(0x8E9A);
+    const std::vector<BoxRect> strokes = {RuleBox(0, 29, 3, 0), RuleBox(7, 29, 10, 0), RuleBox(14, 29, 17, 0),
+                                          RuleBox(20, 29, 49, 0)};
+    const std::vector<BoxRect> small = {RuleBox(0, 20, 5, 10), RuleBox(8, 29, 11, 0), RuleBox(14, 20, 19, 10),
+                                        RuleBox(22, 29, 51, 0)};
+    const struct {
+        const char* what;
+        const std::vector<BoxRect>* boxes;
+        int rotation;
+        uint16_t mergedDist;
+        std::vector<std::pair<int, int>> runs;
+    } cases[] = {
+        {"three tall strokes: one kanji", &strokes, 0, 900, {{0, 3}, {3, 1}}},
+        {"read above 1999: stays", &strokes, 0, 2000, {{0, 1}, {1, 1}, {2, 1}, {3, 1}}},
+        {"two pieces inside the tall middle one", &small, 0, 900, {{0, 3}, {3, 1}}},
+    };
+    for (const auto& c : cases) {
+        JapaneseScriptedLine row(*c.boxes);
+        row.state.charSize = 30.0f;
+        row.state.rotation = c.rotation;
+        row.reader.Script(0, 2, {{kKawa, c.mergedDist}});
+        ReadRow(row, {'l', 'l', 'l', kKanji});
+        MergeThreePieces(&row.state);
+        EXPECT_EQ(PathRuns(row), c.runs) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace engine::japanese
