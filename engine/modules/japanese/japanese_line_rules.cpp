@@ -31,7 +31,6 @@ void ApplyLineRules(JapaneseLineState* state) {
 void ResegmentAddressLatinRun(JapaneseLineState* /*state*/) {}
 void ResegmentWideSidewaysSegments(JapaneseLineState* /*state*/) {}
 void SplitTwoBoxKanjiIntoLatin(JapaneseLineState* /*state*/) {}
-void MergeNarrowPieces(JapaneseLineState* /*state*/) {}
 void SplitWideNumeralsSideways(JapaneseLineState* /*state*/) {}
 void ReadDigitsAfterMark(JapaneseLineState* /*state*/) {}
 void ReadSidewaysNumerals(JapaneseLineState* /*state*/) {}

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "modules/japanese/japanese_line_rules.h"
 #include "modules/japanese/japanese_rule_ops.h"
@@ -227,6 +228,125 @@ void MergeThreePieces(JapaneseLineState* state) {
         }
         if (SegDistance(hyp.at(merged)) > 1999) continue;
         MergePathPositions(state, i, lastPos, 0);
+    }
+}
+
+// Narrow kana whose doubtful readings are left alone; 「 and 」 count as
+// narrow as well.
+constexpr uint16_t kNarrowKanaCodes[11] = {0x82E8, 0x8343, 0x835E, 0x8367, 0x8368, 0x8371,
+                                           0x837E, 0x8381, 0x838A, 0x8D86, 0x966D};
+
+bool IsNarrowKanaCode(uint16_t code) {
+    const uint16_t national = cjk::NationalOfCode(code);
+    return std::find(std::begin(kNarrowKanaCodes), std::end(kNarrowKanaCodes), national) !=
+               std::end(kNarrowKanaCodes) ||
+           national == 0x8175 || national == 0x8176;
+}
+
+// Narrow pieces that make a near-square character together: a doubtful
+// narrow piece (or a kana glued to a thin neighbour) is joined with the
+// neighbours on the side whose union is nearest to square, and a doubtful
+// run is merged only when the merged reading beats the pieces'.
+void MergeNarrowPieces(JapaneseLineState* state) {
+    if (state == nullptr || state->kanjiWidth == 0 || !PathValid(*state)) return;
+    cjk::HypothesisStore& hyp = state->hyp;
+    const int32_t kw = state->kanjiWidth, kh = state->kanjiHeight;
+    const bool sideways = state->sidewaysLine != 0;
+    const uint16_t openB = sideways ? Sjis(0x81DC) : '(';
+    const uint16_t closeB = sideways ? Sjis(0x81DD) : ')';
+    const uint16_t kOpenQuote = Sjis(0x8175), kCloseQuote = Sjis(0x8176);
+    auto seg = [&](int p) -> const cjk::SegmentHypothesis& { return SegmentAt(*state, p); };
+    auto bracketOrDigit = [&](uint16_t c) { return c == openB || c == closeB || c == '0' || (c >= '2' && c <= '9'); };
+    enum Kind { kNone, kLeftGlued, kRightGlued, kVerified };
+    for (int i = 0; i < state->charCount; ++i) {
+        const cjk::SegmentHypothesis& me = seg(i);
+        const uint16_t g = SegCode(me);
+        const int32_t w = SegWidth(me.box), h = SegHeight(me.box);
+        if (sideways && (g == '-' || IsNumeralLikeCode(g) || g == openB || g == closeB)) continue;
+        if (g == kOpenQuote || g == kCloseQuote) continue;
+        Kind kind = kNone;
+        if (g > 0xFF && cjk::NationalOfCode(g) >= 0x8395 && w < kw && 2 * h > kh) {
+            auto thinNeighbour = [&](int n, bool before) {
+                const BoxRect& nb = seg(n).box;
+                const int32_t gap = before ? me.box.left - nb.right : nb.left - me.box.right;
+                return gap <= 2 && 2 * SegWidth(nb) < SegHeight(nb);
+            };
+            if (i > 0 && thinNeighbour(i - 1, true)) {
+                if (!bracketOrDigit(SegCode(seg(i - 1)))) kind = kLeftGlued;
+            } else if (i + 1 < state->charCount && thinNeighbour(i + 1, false)) {
+                if (!bracketOrDigit(SegCode(seg(i + 1)))) kind = kRightGlued;
+            }
+        }
+        if (kind == kNone) {
+            if (!(10 * h > 12 * w)) continue;
+            const int32_t score = me.score;
+            bool candidate = score >= 2000;
+            if (!candidate && g > 0xFF)
+                candidate = !(IsNarrowKanaCode(g) && g != kOpenQuote && g != kCloseQuote && score < 1700);
+            if (!candidate) continue;
+            kind = kVerified;
+        }
+        // Extend from i while the union stays narrow (and within six boxes).
+        auto extend = [&](int step, int* end) {
+            BoxRect u = me.box;
+            int added = 0;
+            int p = i + step;
+            *end = i;
+            while (p >= 0 && p < state->charCount) {
+                const BoxRect& nb = seg(p).box;
+                BoxRect v = u;
+                v.left = std::min(v.left, nb.left);
+                v.right = std::max(v.right, nb.right);
+                v.top = std::max(v.top, nb.top);
+                v.bottom = std::min(v.bottom, nb.bottom);
+                const int first = hyp.StartOf(state->charPath[static_cast<size_t>(std::min(p, i))]);
+                const int last = hyp.LastOf(state->charPath[static_cast<size_t>(std::max(p, i))]);
+                if (12 * SegHeight(v) <= 10 * SegWidth(v) || last - first + 1 > cjk::kMaxSegmentBoxes) break;
+                u = v;
+                ++added;
+                *end = p;
+                p += step;
+            }
+            return added == 0 ? 1000 : std::abs(100 - 100 * SegWidth(u) / SegHeight(u));
+        };
+        int leftEnd = i, rightEnd = i;
+        const int32_t leftScore = kind == kRightGlued ? 1000 : extend(-1, &leftEnd);
+        const int32_t rightScore = extend(+1, &rightEnd);
+        if (leftScore == rightScore) continue;
+        const int first = leftScore < rightScore ? leftEnd : i;
+        const int last = leftScore < rightScore ? i : rightEnd;
+        if (first == last) continue;
+        if (kind == kVerified) {
+            int64_t sum = 0;
+            int terms = 0;
+            for (int p = first; p <= last; ++p) {
+                const cjk::SegmentHypothesis& s = seg(p);
+                const uint16_t c = SegCode(s);
+                if (c == '1' || c == 'I' || c == 'l') continue;
+                const int32_t sw = SegWidth(s.box), sh = SegHeight(s.box);
+                int32_t penalty = 0;
+                if ((c == 0 || (c > 0xFF && c != kOpenQuote && c != kCloseQuote)) && 13 * sw < 10 * sh)
+                    penalty = 300 * sh / sw;
+                sum += s.score + penalty;
+                ++terms;
+            }
+            const int b0 = hyp.StartOf(state->charPath[static_cast<size_t>(first)]);
+            const int b1 = hyp.LastOf(state->charPath[static_cast<size_t>(last)]);
+            const int merged = hyp.IndexOfRange(b0, b1);
+            if (merged < 0) continue;
+            const uint16_t st = hyp.state(merged);
+            if (st != cjk::kHypRecognised && st != cjk::kHypChosen) {
+                hyp.SetUnionBox(merged);
+                hyp.at(merged).value = me.value;
+                RecognizeIfNeeded(state, merged, cjk::kHypRecognised);
+            }
+            const cjk::SegmentHypothesis& m = hyp.at(merged);
+            const uint16_t mc = SegCode(m);
+            const int32_t mw = SegWidth(m.box), mh = SegHeight(m.box);
+            const int32_t penalty = ((mc == 0 || mc > 0xFF) && 15 * mw < 10 * mh) ? 300 * mh / mw : 0;
+            if (!(static_cast<int64_t>(terms) * (m.score + penalty) < sum)) continue;
+        }
+        MergePathPositions(state, first, last, 0);
     }
 }
 

@@ -653,5 +653,40 @@ TEST(JapaneseMergeRules, ThreePiecesOfOneKanji) {
     }
 }
 
+TEST(JapaneseMergeRules, NarrowPiecesTable) {
+    const uint16_t kKanji = Sjis(0x8E9A), kRi = Sjis(0x838A), kKa = Sjis(0x834A);
+    const struct {
+        const char* what;
+        uint16_t code;
+        uint16_t score;
+        std::vector<std::pair<int, int>> runs;
+    } cases[] = {
+        {"single-byte below 2000: untouched", 'l', 1500, {{0, 1}, {1, 1}, {2, 1}, {3, 1}}},
+        {"narrow kana at 1650: untouched", kRi, 1650, {{0, 1}, {1, 1}, {2, 1}, {3, 1}}},
+        {"narrow kana at 1800: tried and merged", kRi, 1800, {{0, 1}, {1, 2}, {3, 1}}},
+        {"other kana at 1500: tried and merged", kKa, 1500, {{0, 1}, {1, 2}, {3, 1}}},
+        {"single-byte at 2000: tried and merged", 'x', 2000, {{0, 1}, {1, 2}, {3, 1}}},
+        {"1, I and l do not count against the merge", 'l', 2000, {{0, 1}, {1, 1}, {2, 1}, {3, 1}}},
+    };
+    for (const auto& c : cases) {
+        JapaneseScriptedLine row(
+            {RuleBox(0, 19, 19, 0), RuleBox(22, 19, 29, 0), RuleBox(31, 19, 38, 0), RuleBox(41, 19, 60, 0)});
+        row.state.charSize = 20.0f;
+        row.state.kanjiWidth = 20;
+        row.state.kanjiHeight = 20;
+        row.reader.Script(1, 2, {{kKanji, 600}});
+        row.state.charCount = 4;
+        row.state.charPath[0] = static_cast<uint16_t>(ReadAs(row, 0, 1, kKanji, 900));
+        row.state.charPath[1] = static_cast<uint16_t>(ReadAs(row, 1, 1, c.code, c.score));
+        row.state.charPath[2] = static_cast<uint16_t>(ReadAs(row, 2, 1, c.code, c.score));
+        row.state.charPath[3] = static_cast<uint16_t>(ReadAs(row, 3, 1, kKanji, 900));
+        MergeNarrowPieces(&row.state);
+        EXPECT_EQ(PathRuns(row), c.runs) << c.what;
+    }
+    EXPECT_TRUE(IsNarrowKanaCode(kRi));
+    EXPECT_TRUE(IsNarrowKanaCode(Sjis(0x8175)));
+    EXPECT_FALSE(IsNarrowKanaCode(kKa));
+}
+
 }  // namespace
 }  // namespace engine::japanese
