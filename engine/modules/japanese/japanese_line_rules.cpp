@@ -29,23 +29,13 @@ void ApplyLineRules(JapaneseLineState* state) {
 
 // Not built yet: each leaves the line as it is.
 void ResegmentAddressLatinRun(JapaneseLineState* /*state*/) {}
-void PairParentheses(JapaneseLineState* /*state*/) {}
-void EstimateCharClassSizes(JapaneseLineState* /*state*/) {}
 void ResegmentWideSidewaysSegments(JapaneseLineState* /*state*/) {}
 void SplitTwoBoxKanjiIntoLatin(JapaneseLineState* /*state*/) {}
-void MergeThreePieces(JapaneseLineState* /*state*/) {}
-void ComposePairs(JapaneseLineState* /*state*/) {}
-void MergeSmallFragments(JapaneseLineState* /*state*/) {}
-void MergeNarrowPieces(JapaneseLineState* /*state*/) {}
 void SplitWideNumeralsSideways(JapaneseLineState* /*state*/) {}
-void ShiftSegmentBoundaries(JapaneseLineState* /*state*/) {}
 void ReadDigitsAfterMark(JapaneseLineState* /*state*/) {}
-void MergeFinalPairSideways(JapaneseLineState* /*state*/) {}
 void ReadSidewaysNumerals(JapaneseLineState* /*state*/) {}
 void FixDashesSideways(JapaneseLineState* /*state*/) {}
-void MergeDashPieces(JapaneseLineState* /*state*/) {}
 void MergeToKanjiWidth(JapaneseLineState* /*state*/) {}
-void MergeHalfWidthPieces(JapaneseLineState* /*state*/) {}
 void AttachSoundMarks(JapaneseLineState* /*state*/) {}
 void ResplitByKanjiWidth(JapaneseLineState* /*state*/) {}
 void MergeNarrowSymbolRuns(JapaneseLineState* /*state*/) {}

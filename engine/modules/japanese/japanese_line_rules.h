@@ -36,4 +36,7 @@ void AttachSoundMarks(JapaneseLineState* state);
 void ResplitByKanjiWidth(JapaneseLineState* state);
 void MergeNarrowSymbolRuns(JapaneseLineState* state);
 
+// The narrow kana (り イ タ ト ド ヒ ミ メ リ 号 卜) and the corner brackets 「 」.
+bool IsNarrowKanaCode(uint16_t code);
+
 }  // namespace engine::japanese
