@@ -142,8 +142,8 @@ TEST(KoreanLine, DriverRunsTheStagesInOrderWithinItsLimits) {
     const Case cases[] = {
         {"no children", 0, false, false, 0, {"prepare"}},
         {"one box", 1, false, false, 1, all},
-        {"299 boxes", kMaxLineBoxes, false, false, 1, all},
-        {"300 boxes", kMaxLineBoxes + 1, false, false, 0, {"prepare"}},
+        {"299 boxes", korean::kMaxLineBoxes, false, false, 1, all},
+        {"300 boxes", korean::kMaxLineBoxes + 1, false, false, 0, {"prepare"}},
         {"arrays not had", 3, true, false, 0, {"prepare", "arrays", "release"}},
         {"search out of memory", 3, false, true, 0, {"prepare", "arrays", "choose", "release"}},
     };
@@ -329,7 +329,7 @@ private:
 // With the recogniser's own stages a line of 299 well-read boxes comes back
 // as 299 characters with their readings; 300 boxes are refused untouched.
 TEST(KoreanLine, DriverReadsUpTo299Boxes) {
-    for (int n : {3, kMaxLineBoxes, kMaxLineBoxes + 1}) {
+    for (int n : {3, korean::kMaxLineBoxes, korean::kMaxLineBoxes + 1}) {
         SCOPED_TRACE(n);
         const auto boxes = KlRowOfBoxes(n);
         KlTree t(boxes, 4);
@@ -338,7 +338,7 @@ TEST(KoreanLine, DriverReadsUpTo299Boxes) {
         for (int k = 0; k < n; ++k) codes.push_back(static_cast<uint16_t>('a' + k % 26));
         KlBoxReader reader(codes);
         const int result = RecognizeTextLineWith(&t.tree, t.line, 0, 0, 0xD0, 0, image.record, &reader, nullptr);
-        EXPECT_EQ(result, n <= kMaxLineBoxes ? 1 : 0);
+        EXPECT_EQ(result, n <= korean::kMaxLineBoxes ? 1 : 0);
         std::vector<const LayoutNode*> nodes;
         for (const LayoutNode* c = t.line->child; c != nullptr; c = c->next) nodes.push_back(c);
         ASSERT_EQ(nodes.size(), static_cast<size_t>(n));
