@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -148,5 +149,16 @@ struct LineTree {
         return codes;
     }
 };
+
+// The codes as hexadecimal text, for failure messages.
+inline std::string ShownCodes(const std::vector<uint16_t>& codes) {
+    std::string shown;
+    for (uint16_t code : codes) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%04X ", code);
+        shown += hex;
+    }
+    return shown;
+}
 
 }  // namespace cjkrender

@@ -4,7 +4,6 @@
 // columns joined), not from the engine's layout stages.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -80,12 +79,7 @@ TEST_F(JapaneseRenderedLine, MixedScriptLinesReadAsTheirText) {
         const std::vector<uint16_t> expected = cjkrender::EncodedCodes(c.text, "SHIFT_JIS");
         ASSERT_FALSE(expected.empty());
         const std::vector<uint16_t> read = Read(c);
-        std::string shown;
-        for (uint16_t code : read) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "%04X ", code);
-            shown += hex;
-        }
-        EXPECT_LE(testkit::EditDistance(read, expected), static_cast<size_t>(c.maxErrors)) << shown;
+        EXPECT_LE(testkit::EditDistance(read, expected), static_cast<size_t>(c.maxErrors))
+            << cjkrender::ShownCodes(read);
     }
 }
