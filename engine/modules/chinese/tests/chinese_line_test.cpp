@@ -33,39 +33,10 @@ constexpr uint16_t LineNat(uint16_t national) {
 }
 
 // Reads each run of boxes as scripted; an unscripted run reads nothing.
-class LineScriptReader : public cjk::SegmentClassifier {
-public:
-    void Script(int first, int last, std::vector<std::pair<uint16_t, uint16_t>> readings) {
-        m_script[{first, last}] = std::move(readings);
-    }
-    int Classify(const cjk::CharImage&, uint16_t, int firstBox, int lastBox, CandidateList* out) override {
-        *out = CandidateList{};
-        const auto it = m_script.find({firstBox, lastBox});
-        if (it == m_script.end()) return 0;
-        for (const auto& [code, dist] : it->second) {
-            if (out->count >= kMaxCandidates) break;
-            out->codes[out->count] = code;
-            out->dist[out->count] = dist;
-            ++out->count;
-        }
-        return 0;
-    }
-
-private:
-    std::map<std::pair<int, int>, std::vector<std::pair<uint16_t, uint16_t>>> m_script;
-};
+using LineScriptReader = cjktest::ScriptedClassifier;
 
 // A one-bit bottom-up image, white, with the given boxes inked.
-struct LineInkImage : chinesetest::BlankImage {
-    LineInkImage(int w, int h, const std::vector<BoxRect>& ink) : BlankImage(w, h) {
-        const uint64_t stride = BitmapStride(w, 1);
-        for (const BoxRect& b : ink) {
-            for (int y = b.bottom; y <= b.top; ++y) {
-                for (int x = b.left; x <= b.right; ++x) record.bits[y * stride + x / 8] &= ~(0x80 >> (x % 8));
-            }
-        }
-    }
-};
+using LineInkImage = cjktest::InkImage;
 
 // A page tree with one group, one line and the boxes as its characters;
 // the pool holds `spare` nodes beyond them.

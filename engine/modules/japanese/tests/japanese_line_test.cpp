@@ -35,16 +35,7 @@ const uint16_t kJlNiKata = Jl(0x836A), kJlChikara = Jl(0x97CD);                 
 const uint16_t kJlKanji = Jl(0x93FA), kJlKanji2 = Jl(0x967B);                   // 日 本
 
 // A one-bit bottom-up image, white, with the given boxes inked.
-struct JlInkImage : chinesetest::BlankImage {
-    JlInkImage(int w, int h, const std::vector<BoxRect>& ink) : BlankImage(w, h) {
-        const uint64_t stride = BitmapStride(w, 1);
-        for (const BoxRect& b : ink) {
-            for (int y = b.bottom; y <= b.top; ++y) {
-                for (int x = b.left; x <= b.right; ++x) record.bits[y * stride + x / 8] &= ~(0x80 >> (x % 8));
-            }
-        }
-    }
-};
+using JlInkImage = cjktest::InkImage;
 
 // A page tree with one group, one line and the boxes as its characters;
 // the pool holds `spare` nodes beyond them.

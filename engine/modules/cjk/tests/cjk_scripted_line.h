@@ -1,0 +1,125 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "base/bitmap_record.h"
+#include "base/layout_tree.h"
+#include "modules/cjk/cjk_line_segment.h"
+
+// Pieces the CJK line recognisers' tests build their small lines from: a
+// scripted classifier ("boxes s..e read X at distance d"), one-bit images
+// (blank, or with rectangles inked) and a line node over boxes.
+namespace cjktest {
+
+// Readings scripted per run of boxes; an unscripted run reads nothing.
+class ReadingScript {
+public:
+    struct Reading {
+        uint16_t code;
+        uint16_t dist;
+    };
+    // Boxes first..last read `readings` (best first).
+    void Script(int first, int last, std::vector<Reading> readings) { m_script[{first, last}] = std::move(readings); }
+    // The readings of boxes first..last into `out`.
+    void Fill(int first, int last, engine::CandidateList* out) const {
+        *out = engine::CandidateList{};
+        const auto it = m_script.find({first, last});
+        if (it == m_script.end()) return;
+        for (const Reading& r : it->second) {
+            if (out->count >= engine::kMaxCandidates) break;
+            out->codes[out->count] = r.code;
+            out->dist[out->count] = r.dist;
+            ++out->count;
+        }
+    }
+
+private:
+    std::map<std::pair<int, int>, std::vector<Reading>> m_script;
+};
+
+// Reads each run of boxes as scripted, keeping the calls.
+class ScriptedClassifier : public engine::cjk::SegmentClassifier, public ReadingScript {
+public:
+    struct Call {
+        int first, last;
+        uint16_t context;
+    };
+    int Classify(const engine::cjk::CharImage&, uint16_t contextCode, int firstBox, int lastBox,
+                 engine::CandidateList* out) override {
+        calls.push_back(Call{firstBox, lastBox, contextCode});
+        Fill(firstBox, lastBox, out);
+        return 0;
+    }
+    std::vector<Call> calls;
+};
+
+// A blank one-bit bottom-up image.
+struct BlankImage {
+    std::vector<uint8_t> block;
+    engine::BITMAPPTR record{};
+    BlankImage(int w, int h) {
+        const uint64_t stride = engine::BitmapStride(w, 1);
+        block.assign(engine::kBitmapHeaderSize + 8 + stride * h, 0xFF);
+        record = engine::BitmapRecordInBlock(block.data(), 2);
+        *record.header = engine::tagBITMAPINFOHEADER{};
+        record.header->biSize = engine::kBitmapHeaderSize;
+        record.header->biWidth = w;
+        record.header->biHeight = h;
+        record.header->biPlanes = 1;
+        record.header->biBitCount = 1;
+        record.header->biSizeImage = static_cast<uint32_t>(stride * h);
+    }
+};
+
+// A one-bit bottom-up image, white, with the given rectangles inked (node
+// convention).
+struct InkImage : BlankImage {
+    InkImage(int w, int h, const std::vector<engine::BoxRect>& ink) : BlankImage(w, h) {
+        const uint64_t stride = engine::BitmapStride(w, 1);
+        for (const engine::BoxRect& b : ink) {
+            for (int y = b.bottom; y <= b.top; ++y) {
+                for (int x = b.left; x <= b.right; ++x)
+                    record.bits[y * stride + x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
+            }
+        }
+    }
+};
+
+// Links nodes[1..] as the boxes (values 1, 2, ...) under the line node
+// nodes[0], whose box becomes their union; `nodes` holds one more node than
+// there are boxes. Returns the line node.
+inline engine::LayoutNode* LinkLineNodes(std::vector<engine::LayoutNode>& nodes,
+                                         const std::vector<engine::BoxRect>& boxes) {
+    engine::LayoutNode* line = &nodes[0];
+    line->kind = 4;
+    line->box = boxes.empty() ? engine::BoxRect{} : boxes.front();
+    for (size_t k = 0; k < boxes.size(); ++k) {
+        engine::LayoutNode* n = &nodes[k + 1];
+        n->kind = 1;
+        n->box = boxes[k];
+        n->boxValue = static_cast<int16_t>(k + 1);
+        n->parent = line;
+        n->prev = k > 0 ? &nodes[k] : nullptr;
+        n->next = k + 1 < boxes.size() ? &nodes[k + 2] : nullptr;
+        line->box.left = std::min(line->box.left, boxes[k].left);
+        line->box.right = std::max(line->box.right, boxes[k].right);
+        line->box.top = std::max(line->box.top, boxes[k].top);
+        line->box.bottom = std::min(line->box.bottom, boxes[k].bottom);
+    }
+    line->child = boxes.empty() ? nullptr : &nodes[1];
+    return line;
+}
+
+// The width (`horizontal`) or height of an image holding the boxes, at
+// least 1.
+inline int BoxesExtent(const std::vector<engine::BoxRect>& boxes, bool horizontal) {
+    int e = 1;
+    for (const auto& b : boxes) e = std::max(e, (horizontal ? b.right : b.top) + 1);
+    return e;
+}
+
+}  // namespace cjktest
