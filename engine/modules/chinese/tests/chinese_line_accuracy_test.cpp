@@ -103,15 +103,8 @@ protected:
 
     // The codes the recogniser writes into the line's children.
     static std::vector<uint16_t> Read(const RenderedLineCase& c) {
-        const auto font = testkit::FindFont(c.font);
-        EXPECT_FALSE(font.empty()) << c.font;
-        testkit::RenderOptions options;
-        options.pixelSize = c.pixelSize;
-        options.margin = c.pixelSize / 2;
-        options.letterSpacing = c.tracking;
-        options.faceIndex = testkit::FindFaceIndex(font, c.family);
-        const testkit::BitImage bits =
-            c.sideways ? SidewaysLine(font, c.text, options) : testkit::RenderText(font, c.text, options).bits;
+        const cjkrender::LineFace face(c.font, c.family, c.pixelSize, c.tracking);
+        const testkit::BitImage bits = c.sideways ? SidewaysLine(face.font, c.text, face.options) : face.Render(c.text);
         cjkrender::LineImage image(bits);
         cjkrender::LineTree tree(cjkrender::FloodFillBoxes(bits), bits.width, bits.height, 64);
         const uint16_t flags = static_cast<uint16_t>(0xC0 | (c.simplified ? 0x20 : 0x10));

@@ -40,30 +40,7 @@ using LineInkImage = cjktest::InkImage;
 
 // A page tree with one group, one line and the boxes as its characters;
 // the pool holds `spare` nodes beyond them.
-struct LineTreeFixture {
-    std::vector<LayoutNode> pool;
-    LayoutTree tree{};
-    LayoutNode* line = nullptr;
-    LineTreeFixture(const std::vector<BoxRect>& boxes, size_t spare) : pool(boxes.size() + 2 + spare) {
-        LayoutTree::Init(pool.data(), &tree, static_cast<uint32_t>(pool.size()), static_cast<uint32_t>(pool.size()), 0);
-        BoxRect all = boxes.empty() ? BoxRect{0, 0, 0, 0} : boxes.front();
-        for (const BoxRect& b : boxes) {
-            all.left = std::min(all.left, b.left);
-            all.right = std::max(all.right, b.right);
-            all.top = std::max(all.top, b.top);
-            all.bottom = std::min(all.bottom, b.bottom);
-        }
-        LayoutNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, all, 0);
-        line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, all, 0);
-        LayoutNode* prev = nullptr;
-        for (const BoxRect& b : boxes) prev = LayoutTree::InsertChar(&tree, line, prev, nullptr, b, 0);
-    }
-    std::vector<LayoutNode*> Children() const {
-        std::vector<LayoutNode*> out;
-        for (LayoutNode* c = line->child; c != nullptr; c = c->next) out.push_back(c);
-        return out;
-    }
-};
+using LineTreeFixture = cjktest::PageLine;
 
 // n boxes w x h, `gap` empty columns apart; a wide gap before box `wideAt`.
 std::vector<BoxRect> LineBoxes(int n, int w, int h, int gap, int wideAt = -1, int wide = 0) {

@@ -122,4 +122,38 @@ inline int BoxesExtent(const std::vector<engine::BoxRect>& boxes, bool horizonta
     return e;
 }
 
+// A page tree with one group and one line whose characters are the boxes
+// (values 1, 2, ... when `numbered`, else 0), the line's box their union;
+// the pool holds `spare` nodes beyond them.
+struct PageLine {
+    std::vector<engine::LayoutNode> pool;
+    engine::LayoutTree tree{};
+    engine::LayoutNode* line = nullptr;
+    PageLine(const std::vector<engine::BoxRect>& boxes, size_t spare, bool numbered = false)
+        : pool(boxes.size() + 2 + spare) {
+        using engine::LayoutTree;
+        LayoutTree::Init(pool.data(), &tree, static_cast<uint32_t>(pool.size()), static_cast<uint32_t>(pool.size()), 0);
+        engine::BoxRect all = boxes.empty() ? engine::BoxRect{0, 0, 0, 0} : boxes.front();
+        for (const engine::BoxRect& b : boxes) {
+            all.left = std::min(all.left, b.left);
+            all.right = std::max(all.right, b.right);
+            all.top = std::max(all.top, b.top);
+            all.bottom = std::min(all.bottom, b.bottom);
+        }
+        engine::LayoutNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, all, 0);
+        line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, all, 0);
+        engine::LayoutNode* prev = nullptr;
+        int16_t value = numbered ? 1 : 0;
+        for (const engine::BoxRect& b : boxes) {
+            prev = LayoutTree::InsertChar(&tree, line, prev, nullptr, b, value);
+            if (numbered) ++value;
+        }
+    }
+    std::vector<engine::LayoutNode*> Children() const {
+        std::vector<engine::LayoutNode*> out;
+        for (engine::LayoutNode* c = line->child; c != nullptr; c = c->next) out.push_back(c);
+        return out;
+    }
+};
+
 }  // namespace cjktest

@@ -39,30 +39,8 @@ using JlInkImage = cjktest::InkImage;
 
 // A page tree with one group, one line and the boxes as its characters;
 // the pool holds `spare` nodes beyond them.
-struct JlTree {
-    std::vector<LayoutNode> pool;
-    LayoutTree tree{};
-    LayoutNode* line = nullptr;
-    JlTree(const std::vector<BoxRect>& boxes, size_t spare) : pool(boxes.size() + 2 + spare) {
-        LayoutTree::Init(pool.data(), &tree, static_cast<uint32_t>(pool.size()), static_cast<uint32_t>(pool.size()), 0);
-        BoxRect all = boxes.empty() ? BoxRect{0, 0, 0, 0} : boxes.front();
-        for (const BoxRect& b : boxes) {
-            all.left = std::min(all.left, b.left);
-            all.right = std::max(all.right, b.right);
-            all.top = std::max(all.top, b.top);
-            all.bottom = std::min(all.bottom, b.bottom);
-        }
-        LayoutNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, all, 0);
-        line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, all, 0);
-        LayoutNode* prev = nullptr;
-        int16_t value = 1;
-        for (const BoxRect& b : boxes) prev = LayoutTree::InsertChar(&tree, line, prev, nullptr, b, value++);
-    }
-    std::vector<LayoutNode*> Children() const {
-        std::vector<LayoutNode*> out;
-        for (LayoutNode* c = line->child; c != nullptr; c = c->next) out.push_back(c);
-        return out;
-    }
+struct JlTree : cjktest::PageLine {
+    JlTree(const std::vector<BoxRect>& boxes, size_t spare) : PageLine(boxes, spare, true) {}
     // Gives the children one candidate each (more when `second` is set).
     void SetCodes(const std::vector<uint16_t>& codes) {
         auto nodes = Children();

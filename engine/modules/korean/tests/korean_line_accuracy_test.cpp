@@ -58,13 +58,7 @@ protected:
 
     // The codes the recogniser writes into the line's children.
     static std::vector<uint16_t> Read(const KoreanLineCase& c) {
-        const auto font = testkit::FindFont(c.font);
-        EXPECT_FALSE(font.empty()) << c.font;
-        testkit::RenderOptions options;
-        options.pixelSize = c.pixelSize;
-        options.margin = c.pixelSize / 2;
-        options.faceIndex = testkit::FindFaceIndex(font, c.family);
-        const testkit::BitImage bits = testkit::RenderText(font, c.text, options).bits;
+        const testkit::BitImage bits = cjkrender::LineFace(c.font, c.family, c.pixelSize).Render(c.text);
         cjkrender::LineImage image(bits);
         cjkrender::LineTree tree(cjkrender::FloodFillBoxes(bits), bits.width, bits.height, 64);
         EXPECT_EQ(korean::RecognizeTextLine(&tree.tree, tree.line, 0, 0, 0xD0, 0, image.record), 1);
