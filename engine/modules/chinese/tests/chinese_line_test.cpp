@@ -42,21 +42,12 @@ using LineInkImage = cjktest::InkImage;
 // the pool holds `spare` nodes beyond them.
 using LineTreeFixture = cjktest::PageLine;
 
-// n boxes w x h, `gap` empty columns apart; a wide gap before box `wideAt`.
+// n boxes w x h, `gap` empty columns apart; a wider gap before box `wideAt`.
 std::vector<BoxRect> LineBoxes(int n, int w, int h, int gap, int wideAt = -1, int wide = 0) {
-    std::vector<BoxRect> boxes;
-    int left = 2;
-    for (int k = 0; k < n; ++k) {
-        if (k == wideAt) left += wide;
-        boxes.push_back(
-            {static_cast<int16_t>(left), static_cast<int16_t>(h + 1), static_cast<int16_t>(left + w - 1), 2});
-        left += w + gap;
-    }
-    return boxes;
+    return cjktest::SpacedBoxes(n, w, h, gap, wideAt, wide);
 }
-
 int RightEdge(const std::vector<BoxRect>& boxes) {
-    return boxes.empty() ? 8 : boxes.back().right + 4;
+    return cjktest::SpacedBoxesRight(boxes);
 }
 
 // Phrase-context file bytes for `limit`: entries by index as raw bytes.

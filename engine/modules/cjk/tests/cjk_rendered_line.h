@@ -50,6 +50,17 @@ inline std::vector<uint16_t> EncodedCodes(const std::string& utf8, const char* e
     return codes;
 }
 
+// A line to render and read: its face, text and size, and the edit
+// distance allowed between the codes read and the text's.
+struct LineCase {
+    const char* what;
+    const char* font;
+    const char* family;
+    const char* text;
+    int pixelSize;
+    int maxErrors;
+};
+
 // A face to render a line in: the font file found among the system's fonts
 // (a test failure when it is missing) and the options for face `family`
 // at `pixelSize`, with a margin of half that and `tracking` extra pixels

@@ -122,6 +122,25 @@ inline int BoxesExtent(const std::vector<engine::BoxRect>& boxes, bool horizonta
     return e;
 }
 
+// n boxes w x h, `gap` empty columns apart from x = 2, bottom 2; a wider gap
+// of `wide` before box `wideAt`.
+inline std::vector<engine::BoxRect> SpacedBoxes(int n, int w, int h, int gap, int wideAt = -1, int wide = 0) {
+    std::vector<engine::BoxRect> boxes;
+    int left = 2;
+    for (int k = 0; k < n; ++k) {
+        if (k == wideAt) left += wide;
+        boxes.push_back(
+            {static_cast<int16_t>(left), static_cast<int16_t>(h + 1), static_cast<int16_t>(left + w - 1), 2});
+        left += w + gap;
+    }
+    return boxes;
+}
+
+// The width of an image holding the boxes, 4 columns beyond the last.
+inline int SpacedBoxesRight(const std::vector<engine::BoxRect>& boxes) {
+    return boxes.empty() ? 8 : boxes.back().right + 4;
+}
+
 // A page tree with one group and one line whose characters are the boxes
 // (values 1, 2, ... when `numbered`, else 0), the line's box their union;
 // the pool holds `spare` nodes beyond them.

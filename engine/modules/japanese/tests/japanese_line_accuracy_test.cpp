@@ -18,14 +18,7 @@ using namespace engine;
 
 namespace {
 
-struct JapaneseLineCase {
-    const char* what;
-    const char* font;
-    const char* family;
-    const char* text;
-    int pixelSize;
-    int maxErrors;  // edit distance allowed
-};
+using JapaneseLineCase = cjkrender::LineCase;
 
 class JapaneseRenderedLine : public testing::Test {
 protected:

@@ -58,22 +58,12 @@ struct JlTree : cjktest::PageLine {
     }
 };
 
-// n boxes w x h, `gap` empty columns apart from x = 2, bottom 2; a wider gap
-// of `wide` before box `wideAt`.
+// n boxes w x h, `gap` empty columns apart; a wider gap before box `wideAt`.
 std::vector<BoxRect> JlBoxes(int n, int w, int h, int gap, int wideAt = -1, int wide = 0) {
-    std::vector<BoxRect> boxes;
-    int left = 2;
-    for (int k = 0; k < n; ++k) {
-        if (k == wideAt) left += wide;
-        boxes.push_back(
-            {static_cast<int16_t>(left), static_cast<int16_t>(h + 1), static_cast<int16_t>(left + w - 1), 2});
-        left += w + gap;
-    }
-    return boxes;
+    return cjktest::SpacedBoxes(n, w, h, gap, wideAt, wide);
 }
-
 int JlRight(const std::vector<BoxRect>& boxes) {
-    return boxes.empty() ? 8 : boxes.back().right + 4;
+    return cjktest::SpacedBoxesRight(boxes);
 }
 
 // A measured line of boxes with its state ready for the stages after the

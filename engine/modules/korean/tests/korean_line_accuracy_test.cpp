@@ -34,14 +34,7 @@ std::vector<uint16_t> KoreanLineCodes(const std::string& utf8) {
     return KoreanWithoutSpaces(cjkrender::EncodedCodes(utf8, "EUC-KR"));
 }
 
-struct KoreanLineCase {
-    const char* what;
-    const char* font;
-    const char* family;
-    const char* text;
-    int pixelSize;
-    int maxErrors;  // edit distance allowed
-};
+using KoreanLineCase = cjkrender::LineCase;
 
 class KoreanRenderedLine : public testing::Test {
 protected:
