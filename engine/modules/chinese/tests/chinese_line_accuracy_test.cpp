@@ -3,20 +3,18 @@
 // from a flood fill of the rendered ink (pieces that share their columns
 // joined), not from the engine's layout stages.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "base/bitmap_record.h"
-#include "base/layout_tree.h"
 #include "base/resource_path.h"
 #include "modules/chinese/chinese_context.h"
 #include "modules/chinese/chinese_line.h"
 #include "modules/cjk/cjk_code_maps.h"
 #include "modules/cjk/cjk_phrase_context.h"
+#include "modules/cjk/tests/cjk_rendered_line.h"
 #include "testkit/edit_distance.h"
 #include "testkit/text_render.h"
 
@@ -24,108 +22,9 @@ using namespace engine;
 
 namespace {
 
-// The engine codes (lead byte low) of UTF-8 text in Big5 or GB2312; a space
-// stays a space.
+// The engine codes (lead byte low) of UTF-8 text in GB2312 or Big5.
 std::vector<uint16_t> RenderedLineCodes(const std::string& utf8, bool simplified) {
-    std::vector<uint16_t> codes;
-    iconv_t cd = iconv_open(simplified ? "GB2312" : "BIG5", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return codes;
-    std::string in = utf8;
-    std::string out(in.size() * 2 + 8, '\0');
-    char* ip = in.data();
-    char* op = out.data();
-    size_t il = in.size(), ol = out.size();
-    const size_t r = iconv(cd, &ip, &il, &op, &ol);
-    iconv_close(cd);
-    if (r == static_cast<size_t>(-1)) return codes;
-    out.resize(out.size() - ol);
-    for (size_t i = 0; i < out.size(); ++i) {
-        const auto b = static_cast<uint8_t>(out[i]);
-        if (b < 0x80) {
-            codes.push_back(b);
-        } else if (i + 1 < out.size()) {
-            codes.push_back(static_cast<uint16_t>(b | static_cast<uint8_t>(out[i + 1]) << 8));
-            ++i;
-        }
-    }
-    return codes;
-}
-
-// The rendered page as the engine's one-bit bottom-up image.
-struct RenderedLineImage {
-    std::vector<uint8_t> block;
-    BITMAPPTR record{};
-    explicit RenderedLineImage(const testkit::BitImage& bits) {
-        const uint64_t stride = BitmapStride(bits.width, 1);
-        block.assign(kBitmapHeaderSize + 8 + stride * bits.height, 0xFF);
-        record = BitmapRecordInBlock(block.data(), 2);
-        *record.header = tagBITMAPINFOHEADER{};
-        record.header->biSize = kBitmapHeaderSize;
-        record.header->biWidth = bits.width;
-        record.header->biHeight = bits.height;
-        record.header->biPlanes = 1;
-        record.header->biBitCount = 1;
-        record.header->biSizeImage = static_cast<uint32_t>(stride * bits.height);
-        for (int y = 0; y < bits.height; ++y) {
-            uint8_t* row = record.bits + (bits.height - 1 - y) * stride;
-            for (int x = 0; x < bits.width; ++x) {
-                if (bits.ink(x, y)) row[x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
-            }
-        }
-    }
-};
-
-// 8-connected ink pieces of the image (node convention, rows from the
-// bottom), pieces whose columns overlap by half the narrower one joined,
-// left to right.
-std::vector<BoxRect> FloodFillBoxes(const testkit::BitImage& bits) {
-    std::vector<int> label(static_cast<size_t>(bits.width) * bits.height, -1);
-    std::vector<BoxRect> boxes;
-    std::vector<std::pair<int, int>> stack;
-    for (int y0 = 0; y0 < bits.height; ++y0) {
-        for (int x0 = 0; x0 < bits.width; ++x0) {
-            if (!bits.ink(x0, y0) || label[static_cast<size_t>(y0) * bits.width + x0] >= 0) continue;
-            const int id = static_cast<int>(boxes.size());
-            int l = x0, r = x0, t = y0, b = y0;
-            stack.push_back({x0, y0});
-            label[static_cast<size_t>(y0) * bits.width + x0] = id;
-            while (!stack.empty()) {
-                const auto [x, y] = stack.back();
-                stack.pop_back();
-                l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y);
-                for (int dy = -1; dy <= 1; ++dy) {
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const int nx = x + dx, ny = y + dy;
-                        if (nx < 0 || ny < 0 || nx >= bits.width || ny >= bits.height || !bits.ink(nx, ny)) continue;
-                        int& slot = label[static_cast<size_t>(ny) * bits.width + nx];
-                        if (slot >= 0) continue;
-                        slot = id;
-                        stack.push_back({nx, ny});
-                    }
-                }
-            }
-            boxes.push_back({static_cast<int16_t>(l), static_cast<int16_t>(bits.height - 1 - t),
-                             static_cast<int16_t>(r), static_cast<int16_t>(bits.height - 1 - b)});
-        }
-    }
-    std::sort(boxes.begin(), boxes.end(), [](const BoxRect& a, const BoxRect& b) { return a.left < b.left; });
-    std::vector<BoxRect> joined;
-    for (const BoxRect& box : boxes) {
-        bool merged = false;
-        for (BoxRect& j : joined) {
-            const int overlap = std::min(j.right, box.right) - std::max(j.left, box.left) + 1;
-            const int narrower = std::min(j.right - j.left, box.right - box.left) + 1;
-            if (2 * overlap >= narrower) {
-                j = {std::min(j.left, box.left), std::max(j.top, box.top), std::max(j.right, box.right),
-                     std::min(j.bottom, box.bottom)};
-                merged = true;
-                break;
-            }
-        }
-        if (!merged) joined.push_back(box);
-    }
-    std::sort(joined.begin(), joined.end(), [](const BoxRect& a, const BoxRect& b) { return a.left < b.left; });
-    return joined;
+    return cjkrender::EncodedCodes(utf8, simplified ? "GB2312" : "BIG5");
 }
 
 struct RenderedLineCase {
@@ -204,33 +103,15 @@ protected:
 
     // The codes the recogniser writes into the line's children.
     static std::vector<uint16_t> Read(const RenderedLineCase& c) {
-        const auto font = testkit::FindFont(c.font);
-        EXPECT_FALSE(font.empty()) << c.font;
-        testkit::RenderOptions options;
-        options.pixelSize = c.pixelSize;
-        options.margin = c.pixelSize / 2;
-        options.letterSpacing = c.tracking;
-        options.faceIndex = testkit::FindFaceIndex(font, c.family);
-        const testkit::BitImage bits =
-            c.sideways ? SidewaysLine(font, c.text, options) : testkit::RenderText(font, c.text, options).bits;
-        RenderedLineImage image(bits);
-        const std::vector<BoxRect> boxes = FloodFillBoxes(bits);
-        std::vector<LayoutNode> pool(boxes.size() + 64);
-        LayoutTree tree{};
-        LayoutTree::Init(pool.data(), &tree, static_cast<uint32_t>(pool.size()), static_cast<uint32_t>(pool.size()), 0);
-        const BoxRect all{0, static_cast<int16_t>(bits.height - 1), static_cast<int16_t>(bits.width - 1), 0};
-        LayoutNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, all, 0);
-        LayoutNode* line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, all, 0);
-        LayoutNode* prev = nullptr;
-        for (const BoxRect& b : boxes) prev = LayoutTree::InsertChar(&tree, line, prev, nullptr, b, 0);
+        const cjkrender::LineFace face(c.font, c.family, c.pixelSize, c.tracking);
+        const testkit::BitImage bits = c.sideways ? SidewaysLine(face.font, c.text, face.options) : face.Render(c.text);
+        cjkrender::LineImage image(bits);
+        cjkrender::LineTree tree(cjkrender::FloodFillBoxes(bits), bits.width, bits.height, 64);
         const uint16_t flags = static_cast<uint16_t>(0xC0 | (c.simplified ? 0x20 : 0x10));
-        EXPECT_EQ(chinese::RecognizeTextLine(&tree, line, c.sideways ? 1 : 0, 0, flags, false, image.record, false,
-                                             c.simplified, false),
+        EXPECT_EQ(chinese::RecognizeTextLine(&tree.tree, tree.line, c.sideways ? 1 : 0, 0, flags, false, image.record,
+                                             false, c.simplified, false),
                   1);
-        std::vector<uint16_t> codes;
-        for (const LayoutNode* n = line->child; n != nullptr; n = n->next)
-            codes.push_back(n->cand.count > 0 ? n->cand.codes[0] : 0);
-        return codes;
+        return tree.Codes();
     }
 
 private:
@@ -265,13 +146,8 @@ TEST_F(ChineseRenderedLine, SentencesReadAsTheirText) {
         const std::vector<uint16_t> expected = RenderedLineCodes(c.text, c.simplified);
         ASSERT_FALSE(expected.empty());
         const std::vector<uint16_t> read = Read(c);
-        std::string shown;
-        for (uint16_t code : read) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "%04X ", code);
-            shown += hex;
-        }
-        EXPECT_LE(testkit::EditDistance(read, expected), static_cast<size_t>(c.maxErrors)) << shown;
+        EXPECT_LE(testkit::EditDistance(read, expected), static_cast<size_t>(c.maxErrors))
+            << cjkrender::ShownCodes(read);
     }
 }
 

@@ -45,10 +45,26 @@ struct RulesCase {
     int32_t distance;  // and distance; -1 not checked
 };
 
-void RulesReadPath(ScriptedLine& line, const RulesCase& c) {
-    for (const auto& [first, length, code, dist] : c.readings)
+// Scripts the readings, then sets the path, each entry read and scored.
+void RulesReadPath(ScriptedLine& line, const std::vector<std::tuple<int, int, uint16_t, uint16_t>>& path,
+                   const std::vector<std::tuple<int, int, uint16_t, uint16_t>>& readings) {
+    for (const auto& [first, length, code, dist] : readings)
         line.reader.Script(first, first + length - 1, {{code, dist}});
-    chinesetest::SetReadPath(line, c.path);
+    chinesetest::SetReadPath(line, path);
+}
+
+// The rules left the path `expected`, and its entry `entry` reads `code`
+// best (at `distance`, unless that is -1).
+void ExpectRulesLeft(ScriptedLine& line, const std::vector<std::pair<int, int>>& expected, int entry, uint16_t code,
+                     int32_t distance) {
+    EXPECT_EQ(line.PathRuns(), expected);
+    ASSERT_LT(entry, line.state.charCount);
+    const cjk::SegmentHypothesis& checked = line.state.hyp.at(line.state.charPath[entry]);
+    ASSERT_GT(checked.cand.count, 0);
+    EXPECT_EQ(checked.cand.codes[0], code);
+    if (distance >= 0) {
+        EXPECT_EQ(checked.cand.dist[0], distance);
+    }
 }
 
 TEST(ChineseLineRules, CasesTable) {
@@ -175,16 +191,9 @@ TEST(ChineseLineRules, CasesTable) {
         SCOPED_TRACE(c.name);
         ScriptedLine line(c.boxes);
         line.state.charSize = 30;
-        RulesReadPath(line, c);
+        RulesReadPath(line, c.path, c.readings);
         ApplyLineRules(&line.state);
-        EXPECT_EQ(line.PathRuns(), c.expected);
-        ASSERT_LT(c.entry, line.state.charCount);
-        const cjk::SegmentHypothesis& checked = line.state.hyp.at(line.state.charPath[c.entry]);
-        ASSERT_GT(checked.cand.count, 0);
-        EXPECT_EQ(checked.cand.codes[0], c.code);
-        if (c.distance >= 0) {
-            EXPECT_EQ(checked.cand.dist[0], c.distance);
-        }
+        ExpectRulesLeft(line, c.expected, c.entry, c.code, c.distance);
         EXPECT_LE(line.state.charCount, line.state.boxCount);
         if (c.name.rfind("a Latin-only", 0) == 0) {
             EXPECT_EQ(line.state.cjkHeight, 0);
@@ -209,7 +218,7 @@ TEST(ChineseLineRules, MeasuredSizes) {
         0,
         0,
         -1};
-    RulesReadPath(line, c);
+    RulesReadPath(line, c.path, c.readings);
     MeasureCharacterMetrics(&line.state);
     EXPECT_EQ(line.state.cjkHeight, 30);
     EXPECT_EQ(line.state.cjkWidth, 30);
@@ -235,7 +244,7 @@ TEST(ChineseLineRules, SplitWithNeighbour) {
         line.state.charSize = 30;
         RulesCase c{"", {}, {{0, 2, kRulesGuo, 900}}, {{1, 1, 'J', 800}}, {}, 0, 0, -1};
         c.readings.emplace_back(0, 1, neighbourReads ? kRulesZhong : kRulesGuo, 800);
-        RulesReadPath(line, c);
+        RulesReadPath(line, c.path, c.readings);
         EXPECT_FALSE(SplitEntryAtCodeWithNeighbour(&line.state, 0, 'J', neighbours, kTallShapes, 2));
         EXPECT_EQ(SplitEntryAtCodeWithNeighbour(&line.state, 0, 'J', neighbours, kTallShapes, 1), neighbourReads);
         EXPECT_EQ(line.state.charCount, neighbourReads ? 2 : 1);
@@ -402,23 +411,14 @@ TEST(ChineseLineRules, LaterRulesTable) {
         SCOPED_TRACE(c.name);
         ScriptedLine line(c.boxes, 0, c.simplified);
         line.state.charSize = 30;
-        for (const auto& [first, length, code, dist] : c.readings)
-            line.reader.Script(first, first + length - 1, {{code, dist}});
-        chinesetest::SetReadPath(line, c.path);
+        RulesReadPath(line, c.path, c.readings);
         if (c.rule == nullptr) {
             ApplyLineRules(&line.state);
         } else {
             MeasureCharacterMetrics(&line.state);
             c.rule(&line.state);
         }
-        EXPECT_EQ(line.PathRuns(), c.expected);
-        ASSERT_LT(c.entry, line.state.charCount);
-        const cjk::SegmentHypothesis& checked = line.state.hyp.at(line.state.charPath[c.entry]);
-        ASSERT_GT(checked.cand.count, 0);
-        EXPECT_EQ(checked.cand.codes[0], c.code);
-        if (c.distance >= 0) {
-            EXPECT_EQ(checked.cand.dist[0], c.distance);
-        }
+        ExpectRulesLeft(line, c.expected, c.entry, c.code, c.distance);
     }
 }
 

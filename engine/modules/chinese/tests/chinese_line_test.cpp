@@ -33,82 +33,21 @@ constexpr uint16_t LineNat(uint16_t national) {
 }
 
 // Reads each run of boxes as scripted; an unscripted run reads nothing.
-class LineScriptReader : public cjk::SegmentClassifier {
-public:
-    void Script(int first, int last, std::vector<std::pair<uint16_t, uint16_t>> readings) {
-        m_script[{first, last}] = std::move(readings);
-    }
-    int Classify(const cjk::CharImage&, uint16_t, int firstBox, int lastBox, CandidateList* out) override {
-        *out = CandidateList{};
-        const auto it = m_script.find({firstBox, lastBox});
-        if (it == m_script.end()) return 0;
-        for (const auto& [code, dist] : it->second) {
-            if (out->count >= kMaxCandidates) break;
-            out->codes[out->count] = code;
-            out->dist[out->count] = dist;
-            ++out->count;
-        }
-        return 0;
-    }
-
-private:
-    std::map<std::pair<int, int>, std::vector<std::pair<uint16_t, uint16_t>>> m_script;
-};
+using LineScriptReader = cjktest::ScriptedClassifier;
 
 // A one-bit bottom-up image, white, with the given boxes inked.
-struct LineInkImage : chinesetest::BlankImage {
-    LineInkImage(int w, int h, const std::vector<BoxRect>& ink) : BlankImage(w, h) {
-        const uint64_t stride = BitmapStride(w, 1);
-        for (const BoxRect& b : ink) {
-            for (int y = b.bottom; y <= b.top; ++y) {
-                for (int x = b.left; x <= b.right; ++x) record.bits[y * stride + x / 8] &= ~(0x80 >> (x % 8));
-            }
-        }
-    }
-};
+using LineInkImage = cjktest::InkImage;
 
 // A page tree with one group, one line and the boxes as its characters;
 // the pool holds `spare` nodes beyond them.
-struct LineTreeFixture {
-    std::vector<LayoutNode> pool;
-    LayoutTree tree{};
-    LayoutNode* line = nullptr;
-    LineTreeFixture(const std::vector<BoxRect>& boxes, size_t spare) : pool(boxes.size() + 2 + spare) {
-        LayoutTree::Init(pool.data(), &tree, static_cast<uint32_t>(pool.size()), static_cast<uint32_t>(pool.size()), 0);
-        BoxRect all = boxes.empty() ? BoxRect{0, 0, 0, 0} : boxes.front();
-        for (const BoxRect& b : boxes) {
-            all.left = std::min(all.left, b.left);
-            all.right = std::max(all.right, b.right);
-            all.top = std::max(all.top, b.top);
-            all.bottom = std::min(all.bottom, b.bottom);
-        }
-        LayoutNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, all, 0);
-        line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, all, 0);
-        LayoutNode* prev = nullptr;
-        for (const BoxRect& b : boxes) prev = LayoutTree::InsertChar(&tree, line, prev, nullptr, b, 0);
-    }
-    std::vector<LayoutNode*> Children() const {
-        std::vector<LayoutNode*> out;
-        for (LayoutNode* c = line->child; c != nullptr; c = c->next) out.push_back(c);
-        return out;
-    }
-};
+using LineTreeFixture = cjktest::PageLine;
 
-// n boxes w x h, `gap` empty columns apart; a wide gap before box `wideAt`.
+// n boxes w x h, `gap` empty columns apart; a wider gap before box `wideAt`.
 std::vector<BoxRect> LineBoxes(int n, int w, int h, int gap, int wideAt = -1, int wide = 0) {
-    std::vector<BoxRect> boxes;
-    int left = 2;
-    for (int k = 0; k < n; ++k) {
-        if (k == wideAt) left += wide;
-        boxes.push_back(
-            {static_cast<int16_t>(left), static_cast<int16_t>(h + 1), static_cast<int16_t>(left + w - 1), 2});
-        left += w + gap;
-    }
-    return boxes;
+    return cjktest::SpacedBoxes(n, w, h, gap, wideAt, wide);
 }
-
 int RightEdge(const std::vector<BoxRect>& boxes) {
-    return boxes.empty() ? 8 : boxes.back().right + 4;
+    return cjktest::SpacedBoxesRight(boxes);
 }
 
 // Phrase-context file bytes for `limit`: entries by index as raw bytes.

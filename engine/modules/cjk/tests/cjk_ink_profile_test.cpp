@@ -7,6 +7,7 @@
 
 #include "base/bitmap_record.h"
 #include "modules/cjk/cjk_ink_profile.h"
+#include "modules/cjk/tests/cjk_scripted_line.h"
 
 using namespace engine;
 using namespace engine::cjk::ink;
@@ -15,27 +16,7 @@ namespace {
 
 // A one-bit bottom-up image, white, with the given rectangles inked (node
 // convention).
-struct InkProfileImage {
-    std::vector<uint8_t> block;
-    BITMAPPTR record{};
-    InkProfileImage(int w, int h, const std::vector<BoxRect>& ink) {
-        const uint64_t stride = BitmapStride(w, 1);
-        block.assign(kBitmapHeaderSize + 8 + stride * h, 0xFF);
-        record = BitmapRecordInBlock(block.data(), 2);
-        *record.header = tagBITMAPINFOHEADER{};
-        record.header->biSize = kBitmapHeaderSize;
-        record.header->biWidth = w;
-        record.header->biHeight = h;
-        record.header->biPlanes = 1;
-        record.header->biBitCount = 1;
-        for (const BoxRect& b : ink) {
-            for (int y = b.bottom; y <= b.top; ++y) {
-                for (int x = b.left; x <= b.right; ++x)
-                    record.bits[y * stride + x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
-            }
-        }
-    }
-};
+using InkProfileImage = cjktest::InkImage;
 
 }  // namespace
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,6 +49,36 @@ inline std::vector<uint16_t> EncodedCodes(const std::string& utf8, const char* e
     }
     return codes;
 }
+
+// A line to render and read: its face, text and size, and the edit
+// distance allowed between the codes read and the text's.
+struct LineCase {
+    const char* what;
+    const char* font;
+    const char* family;
+    const char* text;
+    int pixelSize;
+    int maxErrors;
+};
+
+// A face to render a line in: the font file found among the system's fonts
+// (a test failure when it is missing) and the options for face `family`
+// at `pixelSize`, with a margin of half that and `tracking` extra pixels
+// after every character.
+struct LineFace {
+    std::filesystem::path font;
+    testkit::RenderOptions options;
+    LineFace(const char* fontFile, const char* family, int pixelSize, int tracking = 0)
+        : font(testkit::FindFont(fontFile)) {
+        EXPECT_FALSE(font.empty()) << fontFile;
+        options.pixelSize = pixelSize;
+        options.margin = pixelSize / 2;
+        options.letterSpacing = tracking;
+        options.faceIndex = testkit::FindFaceIndex(font, family);
+    }
+    // The text rendered on one line.
+    testkit::BitImage Render(const std::string& text) const { return testkit::RenderText(font, text, options).bits; }
+};
 
 // The rendered page as the engine's one-bit bottom-up image.
 struct LineImage {
@@ -148,5 +181,16 @@ struct LineTree {
         return codes;
     }
 };
+
+// The codes as hexadecimal text, for failure messages.
+inline std::string ShownCodes(const std::vector<uint16_t>& codes) {
+    std::string shown;
+    for (uint16_t code : codes) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%04X ", code);
+        shown += hex;
+    }
+    return shown;
+}
 
 }  // namespace cjkrender

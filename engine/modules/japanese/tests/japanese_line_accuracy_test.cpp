@@ -4,7 +4,6 @@
 // columns joined), not from the engine's layout stages.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,14 +18,7 @@ using namespace engine;
 
 namespace {
 
-struct JapaneseLineCase {
-    const char* what;
-    const char* font;
-    const char* family;
-    const char* text;
-    int pixelSize;
-    int maxErrors;  // edit distance allowed
-};
+using JapaneseLineCase = cjkrender::LineCase;
 
 class JapaneseRenderedLine : public testing::Test {
 protected:
@@ -42,13 +34,7 @@ protected:
 
     // The codes the recogniser writes into the line's children.
     static std::vector<uint16_t> Read(const JapaneseLineCase& c) {
-        const auto font = testkit::FindFont(c.font);
-        EXPECT_FALSE(font.empty()) << c.font;
-        testkit::RenderOptions options;
-        options.pixelSize = c.pixelSize;
-        options.margin = c.pixelSize / 2;
-        options.faceIndex = testkit::FindFaceIndex(font, c.family);
-        const testkit::BitImage bits = testkit::RenderText(font, c.text, options).bits;
+        const testkit::BitImage bits = cjkrender::LineFace(c.font, c.family, c.pixelSize).Render(c.text);
         cjkrender::LineImage image(bits);
         cjkrender::LineTree tree(cjkrender::FloodFillBoxes(bits), bits.width, bits.height, 64);
         EXPECT_EQ(japanese::RecognizeTextLine(&tree.tree, tree.line, 0, 0, 0xD0, 1, image.record), 1);
@@ -80,12 +66,7 @@ TEST_F(JapaneseRenderedLine, MixedScriptLinesReadAsTheirText) {
         const std::vector<uint16_t> expected = cjkrender::EncodedCodes(c.text, "SHIFT_JIS");
         ASSERT_FALSE(expected.empty());
         const std::vector<uint16_t> read = Read(c);
-        std::string shown;
-        for (uint16_t code : read) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "%04X ", code);
-            shown += hex;
-        }
-        EXPECT_LE(testkit::EditDistance(read, expected), static_cast<size_t>(c.maxErrors)) << shown;
+        EXPECT_LE(testkit::EditDistance(read, expected), static_cast<size_t>(c.maxErrors))
+            << cjkrender::ShownCodes(read);
     }
 }

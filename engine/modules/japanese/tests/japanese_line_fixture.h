@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
 #include <utility>
 #include <vector>
 
@@ -23,30 +22,16 @@ using engine::japanese::Sjis;
 
 // Scores each run of boxes against a code list as scripted (the codes asked
 // for are kept); an unscripted run reads nothing.
-class ScriptedCodeListScorer : public engine::japanese::CodeListScorer {
+class ScriptedCodeListScorer : public engine::japanese::CodeListScorer, public cjktest::ReadingScript {
 public:
-    void Script(int first, int last, std::vector<ScriptedClassifier::Reading> readings) {
-        m_script[{first, last}] = std::move(readings);
-    }
     int ScoreForCodes(const engine::cjk::CharImage&, const uint16_t* codes, int firstBox, int lastBox,
                       engine::CandidateList* out) override {
         asked.clear();
         for (const uint16_t* c = codes; c != nullptr && *c != 0; ++c) asked.push_back(*c);
-        *out = engine::CandidateList{};
-        const auto it = m_script.find({firstBox, lastBox});
-        if (it == m_script.end()) return 0;
-        for (const auto& r : it->second) {
-            if (out->count >= engine::kMaxCandidates) break;
-            out->codes[out->count] = r.code;
-            out->dist[out->count] = r.dist;
-            ++out->count;
-        }
+        Fill(firstBox, lastBox, out);
         return 0;
     }
     std::vector<uint16_t> asked;
-
-private:
-    std::map<std::pair<int, int>, std::vector<ScriptedClassifier::Reading>> m_script;
 };
 
 // Boxes {left, top, right, bottom} (node convention) under one line node,
@@ -61,24 +46,8 @@ struct JapaneseScriptedLine {
     engine::japanese::JapaneseLineState state;
 
     explicit JapaneseScriptedLine(const std::vector<engine::BoxRect>& boxes, int32_t flow = 0)
-        : nodes(boxes.size() + 1), image(Extent(boxes, true), Extent(boxes, false)) {
-        engine::LayoutNode* line = &nodes[0];
-        line->kind = 4;
-        line->box = boxes.empty() ? engine::BoxRect{} : boxes.front();
-        for (size_t k = 0; k < boxes.size(); ++k) {
-            engine::LayoutNode* n = &nodes[k + 1];
-            n->kind = 1;
-            n->box = boxes[k];
-            n->boxValue = static_cast<int16_t>(k + 1);
-            n->parent = line;
-            n->prev = k > 0 ? &nodes[k] : nullptr;
-            n->next = k + 1 < boxes.size() ? &nodes[k + 2] : nullptr;
-            line->box.left = std::min(line->box.left, boxes[k].left);
-            line->box.right = std::max(line->box.right, boxes[k].right);
-            line->box.top = std::max(line->box.top, boxes[k].top);
-            line->box.bottom = std::min(line->box.bottom, boxes[k].bottom);
-        }
-        line->child = boxes.empty() ? nullptr : &nodes[1];
+        : nodes(boxes.size() + 1), image(cjktest::BoxesExtent(boxes, true), cjktest::BoxesExtent(boxes, false)) {
+        engine::LayoutNode* line = cjktest::LinkLineNodes(nodes, boxes);
         state.lineNode = line;
         state.lineImage = image.record;
         state.flow = flow;
@@ -104,13 +73,6 @@ struct JapaneseScriptedLine {
         std::vector<std::pair<int, int>> runs;
         for (int k = 0; k < count; ++k) runs.emplace_back(state.hyp.StartOf(path[k]), state.hyp.LengthOf(path[k]));
         return runs;
-    }
-
-private:
-    static int Extent(const std::vector<engine::BoxRect>& boxes, bool horizontal) {
-        int e = 1;
-        for (const auto& b : boxes) e = std::max(e, (horizontal ? b.right : b.top) + 1);
-        return e;
     }
 };
 

@@ -35,43 +35,12 @@ const uint16_t kJlNiKata = Jl(0x836A), kJlChikara = Jl(0x97CD);                 
 const uint16_t kJlKanji = Jl(0x93FA), kJlKanji2 = Jl(0x967B);                   // 日 本
 
 // A one-bit bottom-up image, white, with the given boxes inked.
-struct JlInkImage : chinesetest::BlankImage {
-    JlInkImage(int w, int h, const std::vector<BoxRect>& ink) : BlankImage(w, h) {
-        const uint64_t stride = BitmapStride(w, 1);
-        for (const BoxRect& b : ink) {
-            for (int y = b.bottom; y <= b.top; ++y) {
-                for (int x = b.left; x <= b.right; ++x) record.bits[y * stride + x / 8] &= ~(0x80 >> (x % 8));
-            }
-        }
-    }
-};
+using JlInkImage = cjktest::InkImage;
 
 // A page tree with one group, one line and the boxes as its characters;
 // the pool holds `spare` nodes beyond them.
-struct JlTree {
-    std::vector<LayoutNode> pool;
-    LayoutTree tree{};
-    LayoutNode* line = nullptr;
-    JlTree(const std::vector<BoxRect>& boxes, size_t spare) : pool(boxes.size() + 2 + spare) {
-        LayoutTree::Init(pool.data(), &tree, static_cast<uint32_t>(pool.size()), static_cast<uint32_t>(pool.size()), 0);
-        BoxRect all = boxes.empty() ? BoxRect{0, 0, 0, 0} : boxes.front();
-        for (const BoxRect& b : boxes) {
-            all.left = std::min(all.left, b.left);
-            all.right = std::max(all.right, b.right);
-            all.top = std::max(all.top, b.top);
-            all.bottom = std::min(all.bottom, b.bottom);
-        }
-        LayoutNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, all, 0);
-        line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, all, 0);
-        LayoutNode* prev = nullptr;
-        int16_t value = 1;
-        for (const BoxRect& b : boxes) prev = LayoutTree::InsertChar(&tree, line, prev, nullptr, b, value++);
-    }
-    std::vector<LayoutNode*> Children() const {
-        std::vector<LayoutNode*> out;
-        for (LayoutNode* c = line->child; c != nullptr; c = c->next) out.push_back(c);
-        return out;
-    }
+struct JlTree : cjktest::PageLine {
+    JlTree(const std::vector<BoxRect>& boxes, size_t spare) : PageLine(boxes, spare, true) {}
     // Gives the children one candidate each (more when `second` is set).
     void SetCodes(const std::vector<uint16_t>& codes) {
         auto nodes = Children();
@@ -89,22 +58,12 @@ struct JlTree {
     }
 };
 
-// n boxes w x h, `gap` empty columns apart from x = 2, bottom 2; a wider gap
-// of `wide` before box `wideAt`.
+// n boxes w x h, `gap` empty columns apart; a wider gap before box `wideAt`.
 std::vector<BoxRect> JlBoxes(int n, int w, int h, int gap, int wideAt = -1, int wide = 0) {
-    std::vector<BoxRect> boxes;
-    int left = 2;
-    for (int k = 0; k < n; ++k) {
-        if (k == wideAt) left += wide;
-        boxes.push_back(
-            {static_cast<int16_t>(left), static_cast<int16_t>(h + 1), static_cast<int16_t>(left + w - 1), 2});
-        left += w + gap;
-    }
-    return boxes;
+    return cjktest::SpacedBoxes(n, w, h, gap, wideAt, wide);
 }
-
 int JlRight(const std::vector<BoxRect>& boxes) {
-    return boxes.empty() ? 8 : boxes.back().right + 4;
+    return cjktest::SpacedBoxesRight(boxes);
 }
 
 // A measured line of boxes with its state ready for the stages after the

@@ -11,6 +11,7 @@
 #include "base/bitmap_record.h"
 #include "base/engine_status.h"
 #include "base/layout_tree.h"
+#include "modules/cjk/tests/cjk_scripted_line.h"
 #include "modules/korean/korean_line.h"
 #include "modules/korean/korean_line_prepass.h"
 #include "modules/korean/korean_line_state.h"
@@ -22,27 +23,7 @@ namespace {
 
 // A one-bit bottom-up image, white, with the given rectangles inked (node
 // convention).
-struct KlInkImage {
-    std::vector<uint8_t> block;
-    BITMAPPTR record{};
-    KlInkImage(int w, int h, const std::vector<BoxRect>& ink) {
-        const uint64_t stride = BitmapStride(w, 1);
-        block.assign(kBitmapHeaderSize + 8 + stride * h, 0xFF);
-        record = BitmapRecordInBlock(block.data(), 2);
-        *record.header = tagBITMAPINFOHEADER{};
-        record.header->biSize = kBitmapHeaderSize;
-        record.header->biWidth = w;
-        record.header->biHeight = h;
-        record.header->biPlanes = 1;
-        record.header->biBitCount = 1;
-        for (const BoxRect& b : ink) {
-            for (int y = b.bottom; y <= b.top; ++y) {
-                for (int x = b.left; x <= b.right; ++x)
-                    record.bits[y * stride + x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
-            }
-        }
-    }
-};
+using KlInkImage = cjktest::InkImage;
 
 // A page tree with one group and one line whose characters are the boxes;
 // the pool holds `spare` nodes beyond them.
@@ -156,7 +137,8 @@ TEST(KoreanLine, DriverRunsTheStagesInOrderWithinItsLimits) {
         g_klFailHypotheses = c.failArrays;
         g_klFailSearch = c.failSearch;
         const KoreanLineStages stages = RecordedStages(false);
-        EXPECT_EQ(RecognizeTextLineWith(&t.tree, t.line, 0, 0, 0xD0, 0, image.record, nullptr, &stages), c.result);
+        EXPECT_EQ(korean::RecognizeTextLineWith(&t.tree, t.line, 0, 0, 0xD0, 0, image.record, nullptr, &stages),
+                  c.result);
         EXPECT_EQ(g_klStages, c.stages);
         // On failure the characters are the layout's.
         if (c.result == 0) {
@@ -185,7 +167,7 @@ TEST(KoreanLine, DriverSkipsThePrePassOnTallLineImages) {
         KlInkImage image(140, rows, ink);
         g_klStages.clear();
         const KoreanLineStages stages = RecordedStages(true);
-        EXPECT_EQ(RecognizeTextLineWith(&t.tree, t.line, 0, 0, 0xD0, 0, image.record, nullptr, &stages), 1);
+        EXPECT_EQ(korean::RecognizeTextLineWith(&t.tree, t.line, 0, 0, 0xD0, 0, image.record, nullptr, &stages), 1);
         EXPECT_EQ(t.Boxes()[1].bottom, rows == 150 ? 10 : 2);
     }
 }
@@ -337,7 +319,8 @@ TEST(KoreanLine, DriverReadsUpTo299Boxes) {
         std::vector<uint16_t> codes;
         for (int k = 0; k < n; ++k) codes.push_back(static_cast<uint16_t>('a' + k % 26));
         KlBoxReader reader(codes);
-        const int result = RecognizeTextLineWith(&t.tree, t.line, 0, 0, 0xD0, 0, image.record, &reader, nullptr);
+        const int result =
+            korean::RecognizeTextLineWith(&t.tree, t.line, 0, 0, 0xD0, 0, image.record, &reader, nullptr);
         EXPECT_EQ(result, n <= korean::kMaxLineBoxes ? 1 : 0);
         std::vector<const LayoutNode*> nodes;
         for (const LayoutNode* c = t.line->child; c != nullptr; c = c->next) nodes.push_back(c);

@@ -31,24 +31,8 @@ struct KoreanLine {
     engine::korean::KoreanLineContext ctx;
 
     explicit KoreanLine(const std::vector<engine::BoxRect>& boxes, int32_t flow = 0)
-        : nodes(boxes.size() + 1), image(Extent(boxes, true), Extent(boxes, false)) {
-        engine::LayoutNode* line = &nodes[0];
-        line->kind = 4;
-        line->box = boxes.empty() ? engine::BoxRect{} : boxes.front();
-        for (size_t k = 0; k < boxes.size(); ++k) {
-            engine::LayoutNode* n = &nodes[k + 1];
-            n->kind = 1;
-            n->box = boxes[k];
-            n->boxValue = static_cast<int16_t>(k + 1);
-            n->parent = line;
-            n->prev = k > 0 ? &nodes[k] : nullptr;
-            n->next = k + 1 < boxes.size() ? &nodes[k + 2] : nullptr;
-            line->box.left = std::min(line->box.left, boxes[k].left);
-            line->box.right = std::max(line->box.right, boxes[k].right);
-            line->box.top = std::max(line->box.top, boxes[k].top);
-            line->box.bottom = std::min(line->box.bottom, boxes[k].bottom);
-        }
-        line->child = boxes.empty() ? nullptr : &nodes[1];
+        : nodes(boxes.size() + 1), image(cjktest::BoxesExtent(boxes, true), cjktest::BoxesExtent(boxes, false)) {
+        engine::LayoutNode* line = cjktest::LinkLineNodes(nodes, boxes);
         ctx.lineNode = line;
         ctx.lineImage = image.record;
         ctx.flow = flow;
@@ -88,13 +72,6 @@ struct KoreanLine {
         return runs;
     }
     std::vector<std::pair<int, int>> SegmentRuns() const { return Runs(ctx.segments.data(), ctx.segmentCount); }
-
-private:
-    static int Extent(const std::vector<engine::BoxRect>& boxes, bool horizontal) {
-        int e = 1;
-        for (const auto& b : boxes) e = std::max(e, (horizontal ? b.right : b.top) + 1);
-        return e;
-    }
 };
 
 }  // namespace koreantest
