@@ -23,21 +23,11 @@ constexpr uint16_t E(uint16_t national) {
     return cjk::CodeOfNational(national);
 }
 
-int32_t WidthOf(const BoxRect& b) {
-    return b.right - b.left + 1;
-}
-int32_t HeightOf(const BoxRect& b) {
-    return std::abs(b.top - b.bottom) + 1;
-}
+using cjk::HeightOf;
+using cjk::WidthOf;
 
-// A hypothesis's best code and distance; a hypothesis without candidates
-// reads as code 0 at the largest distance.
-uint16_t BestCode(const cjk::SegmentHypothesis& h) {
-    return h.cand.count > 0 ? h.cand.codes[0] : 0;
-}
-int32_t BestDistance(const cjk::SegmentHypothesis& h) {
-    return h.cand.count > 0 ? h.cand.dist[0] : 0xFFFF;
-}
+using cjk::BestCode;
+using cjk::BestDistance;
 
 bool InSortedNational(const uint16_t* table, int count, uint16_t national) {
     return cjk::FindSortedCode(table, count, national) >= 0;
@@ -86,26 +76,10 @@ int32_t Trunc(double v) {
 }  // namespace
 
 int ChineseLineState::PrepareHypotheses(const BoxRect* boxes, const int16_t* values) {
-    if (boxCount < 1 || boxCount > kMaxLineBoxes) return kStatusBadArgument;
-    try {
-        searchPath.assign(static_cast<size_t>(boxCount), 0);
-        charPath.assign(static_cast<size_t>(boxCount), 0);
-    } catch (const std::bad_alloc&) {
-        searchPath.clear();
-        charPath.clear();
-        return kStatusBadArgument;
-    }
-    if (hyp.Create(boxCount) != kStatusOk) {
-        searchPath.clear();
-        charPath.clear();
-        return kStatusBadArgument;
-    }
+    const int status = cjk::PrepareLineHypotheses(boxCount, kMaxLineBoxes, boxes, values, &hyp, &searchPath, &charPath);
+    if (status != kStatusOk) return status;
     searchPathLength = 0;
     charCount = 0;
-    for (int i = 0; i < boxCount; ++i) {
-        if (boxes != nullptr) hyp.at(i).box = boxes[i];
-        if (values != nullptr) hyp.at(i).value = values[i];
-    }
     return kStatusOk;
 }
 

@@ -26,6 +26,29 @@ int HypothesisStore::Create(int boxCount) {
     return kStatusOk;
 }
 
+int PrepareLineHypotheses(int boxCount, int maxBoxes, const BoxRect* boxes, const int16_t* values,
+                          HypothesisStore* store, std::vector<uint16_t>* searchPath, std::vector<uint16_t>* charPath) {
+    if (boxCount < 1 || boxCount > maxBoxes) return kStatusBadArgument;
+    try {
+        searchPath->assign(static_cast<size_t>(boxCount), 0);
+        charPath->assign(static_cast<size_t>(boxCount), 0);
+    } catch (const std::bad_alloc&) {
+        searchPath->clear();
+        charPath->clear();
+        return kStatusBadArgument;
+    }
+    if (store->Create(boxCount) != kStatusOk) {
+        searchPath->clear();
+        charPath->clear();
+        return kStatusBadArgument;
+    }
+    for (int i = 0; i < boxCount; ++i) {
+        if (boxes != nullptr) store->at(i).box = boxes[i];
+        if (values != nullptr) store->at(i).value = values[i];
+    }
+    return kStatusOk;
+}
+
 int HypothesisStore::Index(int start, int length) const {
     if (start < 0 || length < 1 || length > kMaxSegmentBoxes) return -1;
     if (start + length > m_boxCount) return -1;

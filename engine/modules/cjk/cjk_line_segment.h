@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "base/box_rect.h"
@@ -33,6 +34,23 @@ struct SegmentHypothesis {
     CandidateList cand{};
     int32_t score = 0;  // best distance plus the module's shape and code penalties; smaller is better
 };
+
+// The width and height of a box in node convention (top above bottom).
+inline int32_t WidthOf(const BoxRect& b) {
+    return b.right - b.left + 1;
+}
+inline int32_t HeightOf(const BoxRect& b) {
+    return std::abs(b.top - b.bottom) + 1;
+}
+
+// A hypothesis's best code and distance; one without candidates reads as
+// code 0 at the largest distance.
+inline uint16_t BestCode(const SegmentHypothesis& h) {
+    return h.cand.count > 0 ? h.cand.codes[0] : 0;
+}
+inline int32_t BestDistance(const SegmentHypothesis& h) {
+    return h.cand.count > 0 ? h.cand.dist[0] : 0xFFFF;
+}
 
 // The hypotheses of a line of N boxes: the run of L boxes (1..6) starting at
 // box s has index s + (L - 1) * N, so the first N records are the single
@@ -75,6 +93,14 @@ private:
     std::vector<SegmentHypothesis> m_records;
     std::vector<uint16_t> m_states;
 };
+
+// The working arrays of a line of boxCount boxes (1..maxBoxes): searchPath
+// and charPath get boxCount zeroed entries, `store` is created, and each
+// single box takes its box and value from `boxes` and `values` (boxCount
+// entries each; either may be null). kStatusOk, or kStatusBadArgument for a
+// bad count or no memory (both arrays then empty).
+int PrepareLineHypotheses(int boxCount, int maxBoxes, const BoxRect* boxes, const int16_t* values,
+                          HypothesisStore* store, std::vector<uint16_t>* searchPath, std::vector<uint16_t>* charPath);
 
 // The score of a stretch of path entries: score times boxes, summed.
 int64_t StretchScore(const HypothesisStore& store, const uint16_t* path, int begin, int end);

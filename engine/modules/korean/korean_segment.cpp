@@ -13,22 +13,14 @@ namespace engine::korean {
 
 namespace {
 
-int32_t WidthOf(const BoxRect& b) {
-    return b.right - b.left + 1;
-}
-int32_t HeightOf(const BoxRect& b) {
-    return std::abs(b.top - b.bottom) + 1;
-}
+using cjk::HeightOf;
+using cjk::WidthOf;
 int32_t SizeOf(const BoxRect& b) {
     return std::max(WidthOf(b), HeightOf(b));
 }
 
-uint16_t FirstCode(const cjk::SegmentHypothesis& h) {
-    return h.cand.count > 0 ? h.cand.codes[0] : 0;
-}
-int32_t FirstDistance(const cjk::SegmentHypothesis& h) {
-    return h.cand.count > 0 ? h.cand.dist[0] : 0xFFFF;
-}
+using cjk::BestCode;
+using cjk::BestDistance;
 
 bool NotRecognised(uint16_t state) {
     return state <= cjk::kHypBoxSet;
@@ -328,8 +320,8 @@ void CommitSegmentationPath(KoreanLineContext* ctx) {
             RecognizeSegment(ctx, h, pitch, withContext ? context : 0, true, withContext && hyps.LengthOf(h) > 1);
         }
         const cjk::SegmentHypothesis& rec = hyps.at(h);
-        const uint16_t code = FirstCode(rec);
-        context = FirstDistance(rec) < kReliableDistance ? code : 0;
+        const uint16_t code = BestCode(rec);
+        context = BestDistance(rec) < kReliableDistance ? code : 0;
         if (code == ':' && ctx->colonBox == -1) {
             ctx->colonBox = static_cast<int16_t>(hyps.StartOf(h));
             int32_t largest = 0;
@@ -337,7 +329,7 @@ void CommitSegmentationPath(KoreanLineContext* ctx) {
                 const int before = ctx->pathIndexes[static_cast<size_t>(e)];
                 if (!hyps.Valid(before)) continue;
                 const int32_t size = SizeOf(hyps.at(before).box);
-                if (FirstCode(hyps.at(before)) > 255 && size < 2.0f * ctx->pitch) largest = std::max(largest, size);
+                if (BestCode(hyps.at(before)) > 255 && size < 2.0f * ctx->pitch) largest = std::max(largest, size);
             }
             ctx->colonLeadSize = static_cast<int16_t>(largest);
         }
@@ -441,7 +433,7 @@ int32_t SegmentRangeByLattice(KoreanLineContext* ctx, int32_t pitch, uint16_t* p
         for (int length = 1; length <= cjk::kMaxSegmentBoxes && s + length - 1 <= lastBox; ++length) {
             const cjk::SegmentHypothesis& rec = hyps.at(hyps.Index(s, length));
             int64_t cost = static_cast<int64_t>(length) * rec.score;
-            const uint16_t kind = CodeKind(FirstCode(rec));
+            const uint16_t kind = CodeKind(BestCode(rec));
             if (kindMask != 0 && (kind & kindMask) != 0 && (kind & 1) == 0) cost += 500LL * length;
             costs[static_cast<size_t>(s - firstBox) * cjk::kMaxSegmentBoxes + length - 1] = cost;
         }
@@ -511,7 +503,7 @@ void RefineSegmentationPath(KoreanLineContext* ctx) {
     cjk::HypothesisStore& hyps = ctx->hypotheses;
     auto kindAt = [&](int i) -> uint16_t {
         if (i < 0 || i >= ctx->segmentCount) return 0;
-        return CodeKind(FirstCode(hyps.at(ctx->segments[static_cast<size_t>(i)])));
+        return CodeKind(BestCode(hyps.at(ctx->segments[static_cast<size_t>(i)])));
     };
     auto plain = [](uint16_t kind) { return (kind & kKindPlain) != 0; };
     const int32_t pitch = Trunc(ctx->pitch);
@@ -519,8 +511,8 @@ void RefineSegmentationPath(KoreanLineContext* ctx) {
     for (int i = 0; i < ctx->segmentCount; ++i) {
         const int h = ctx->segments[static_cast<size_t>(i)];
         const cjk::SegmentHypothesis& rec = hyps.at(h);
-        const uint16_t k = FirstCode(rec);
-        const int32_t d = FirstDistance(rec);
+        const uint16_t k = BestCode(rec);
+        const int32_t d = BestDistance(rec);
         const int32_t w = WidthOf(rec.box);
         const int32_t height = HeightOf(rec.box);
         const int first = hyps.StartOf(h);
