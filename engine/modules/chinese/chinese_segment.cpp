@@ -86,16 +86,6 @@ int ChineseLineState::PrepareHypotheses(const BoxRect* boxes, const int16_t* val
 // ---------------------------------------------------------------------------
 // Box shapes and size statistics.
 
-uint16_t BoxShapeClass(int32_t w, int32_t h) {
-    if (h >= 4 * w) return kShapeVeryTall;
-    if (2 * h >= 5 * w) return kShapeTall52;
-    if (2 * h >= 3 * w) return kShapeTall32;
-    if (w >= 4 * h) return kShapeVeryFlat;
-    if (2 * w >= 5 * h) return kShapeFlat52;
-    if (2 * w >= 3 * h) return kShapeFlat32;
-    return 0;
-}
-
 namespace {
 
 // The relation bits of box b against its neighbour n (before: shift 0,

@@ -26,6 +26,16 @@ int HypothesisStore::Create(int boxCount) {
     return kStatusOk;
 }
 
+uint16_t BoxShapeClass(int32_t w, int32_t h) {
+    if (h >= 4 * w) return kShapeVeryTall;
+    if (2 * h >= 5 * w) return kShapeTall52;
+    if (2 * h >= 3 * w) return kShapeTall32;
+    if (w >= 4 * h) return kShapeVeryFlat;
+    if (2 * w >= 5 * h) return kShapeFlat52;
+    if (2 * w >= 3 * h) return kShapeFlat32;
+    return 0;
+}
+
 int PrepareLineHypotheses(int boxCount, int maxBoxes, const BoxRect* boxes, const int16_t* values,
                           HypothesisStore* store, std::vector<uint16_t>* searchPath, std::vector<uint16_t>* charPath) {
     if (boxCount < 1 || boxCount > maxBoxes) return kStatusBadArgument;

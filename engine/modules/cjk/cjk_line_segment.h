@@ -35,6 +35,33 @@ struct SegmentHypothesis {
     int32_t score = 0;  // best distance plus the module's shape and code penalties; smaller is better
 };
 
+// A line holds 1 to 299 boxes.
+constexpr int kMaxLineBoxes = 299;
+// The measuring of a line's boxes stops counting here.
+constexpr int kBoxCountCap = 300;
+
+struct BoxSize {
+    int32_t width;
+    int32_t height;
+};
+
+// Typical and second value of a size; second 0 when the values form one
+// group.
+struct SizeStat {
+    float typical = 0.0f;
+    float second = 0.0f;
+};
+
+// Shape classes of a box (exactly one), tested in this order.
+constexpr uint16_t kShapeVeryTall = 1;   // h >= 4w
+constexpr uint16_t kShapeTall52 = 2;     // 2h >= 5w
+constexpr uint16_t kShapeTall32 = 4;     // 2h >= 3w
+constexpr uint16_t kShapeVeryFlat = 16;  // w >= 4h
+constexpr uint16_t kShapeFlat52 = 32;    // 2w >= 5h
+constexpr uint16_t kShapeFlat32 = 64;    // 2w >= 3h
+// The shape class of a w x h box (0 none of them).
+uint16_t BoxShapeClass(int32_t width, int32_t height);
+
 // The width and height of a box in node convention (top above bottom).
 inline int32_t WidthOf(const BoxRect& b) {
     return b.right - b.left + 1;
