@@ -59,6 +59,44 @@ int PrepareLineHypotheses(int boxCount, int maxBoxes, const BoxRect* boxes, cons
     return kStatusOk;
 }
 
+int CollectLineBoxes(const LayoutNode* lineNode, int count, BoxRect* boxes, int16_t* values) {
+    int n = 0;
+    for (const LayoutNode* c = lineNode->child; c != nullptr && n < count; c = c->next, ++n) {
+        boxes[n] = c->box;
+        values[n] = c->boxValue;
+    }
+    return n;
+}
+
+void WriteHypothesisToNode(const SegmentHypothesis& hypothesis, LayoutNode* node) {
+    if (node == nullptr) return;
+    node->box = hypothesis.box;
+    const int count = hypothesis.cand.count < kMaxCandidates ? hypothesis.cand.count : kMaxCandidates;
+    node->cand.count = static_cast<uint16_t>(count);
+    for (int i = 0; i < count; ++i) {
+        node->cand.codes[i] = hypothesis.cand.codes[i];
+        node->cand.aux[i] = hypothesis.cand.aux[i];
+        node->cand.dist[i] = hypothesis.cand.dist[i];
+    }
+    node->cand.reject = hypothesis.cand.reject;
+}
+
+LayoutNode* InsertSpaceNode(LayoutTree* tree, LayoutNode* line, LayoutNode* before, LayoutNode* after) {
+    BoxRect box;
+    box.left = static_cast<int16_t>(before->box.right + 1);
+    box.right = static_cast<int16_t>(after->box.left - 1);
+    box.bottom = std::max(before->box.bottom, after->box.bottom);
+    box.top = std::max(std::min(before->box.top, after->box.top), box.bottom);
+    LayoutNode* space = LayoutTree::InsertChar(tree, line, before, after, box, 0);
+    if (space == nullptr) return nullptr;
+    space->cand = {};
+    space->cand.count = 1;
+    space->cand.codes[0] = ' ';
+    space->cand.dist[0] = 1999;
+    space->attr = 0;
+    return space;
+}
+
 int HypothesisStore::Index(int start, int length) const {
     if (start < 0 || length < 1 || length > kMaxSegmentBoxes) return -1;
     if (start + length > m_boxCount) return -1;

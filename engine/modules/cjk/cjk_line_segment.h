@@ -129,6 +129,19 @@ private:
 int PrepareLineHypotheses(int boxCount, int maxBoxes, const BoxRect* boxes, const int16_t* values,
                           HypothesisStore* store, std::vector<uint16_t>* searchPath, std::vector<uint16_t>* charPath);
 
+// Copies the boxes and values of the first `count` children of lineNode in
+// sibling order into boxes and values (count slots each). The number copied
+// (fewer when the line has fewer children).
+int CollectLineBoxes(const LayoutNode* lineNode, int count, BoxRect* boxes, int16_t* values);
+// Writes the hypothesis's box and candidates (at most kMaxCandidates, with
+// the reject word) into a character node; nothing for a null node.
+void WriteHypothesisToNode(const SegmentHypothesis& hypothesis, LayoutNode* node);
+// Inserts a space character between the neighbouring nodes `before` and
+// `after` of `line`: its box fills the gap between them (bottom the lower of
+// the two, top the lower top but not below that bottom), it reads ' ' at
+// distance 1999 and has no attribute. The new node, or null (no memory).
+LayoutNode* InsertSpaceNode(LayoutTree* tree, LayoutNode* line, LayoutNode* before, LayoutNode* after);
+
 // The score of a stretch of path entries: score times boxes, summed.
 int64_t StretchScore(const HypothesisStore& store, const uint16_t* path, int begin, int end);
 
