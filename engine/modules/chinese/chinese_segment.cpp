@@ -532,41 +532,15 @@ int64_t ScoreStretch(ChineseLineState* state, const uint16_t* path, int begin, i
 }  // namespace
 
 int ChooseSegmentation(ChineseLineState* state) {
-    const int n = state->boxCount;
-    const int16_t lengthA =
-        SearchSegmentationPath(state, state->hyp.states().data(), state->searchPath.data(), state->widthStat.typical,
-                               state->heightStat.typical, state->gapStat.typical);
-    const float sizeA = std::max(state->widthStat.typical, state->heightStat.typical);
-    state->searchPathLength = lengthA;
-    state->charSize = sizeA;
-    if (state->gapStat.second == 0.0f || state->widthStat.second == 0.0f) return 1;
-
-    std::vector<uint16_t> spareStates, pathB;
-    try {
-        spareStates.assign(static_cast<size_t>(n) * cjk::kMaxSegmentBoxes, 0);
-        pathB.assign(static_cast<size_t>(n), 0);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    const float widthB = state->widthStat.second;
-    const float heightB = state->heightStat.second != 0.0f ? state->heightStat.second : state->heightStat.typical;
-    const int16_t lengthB =
-        SearchSegmentationPath(state, spareStates.data(), pathB.data(), widthB, heightB, state->gapStat.second);
-    const float sizeB = std::max(widthB, heightB);
-
-    const uint16_t* pathA = state->searchPath.data();
-    const cjk::PathComparison wins = cjk::CompareSegmentationPaths(
-        state->hyp, pathA, lengthA, pathB.data(), lengthB, [&](int beginA, int endA, int beginB, int endB) {
-            const int64_t scoreA = ScoreStretch(state, pathA, beginA, endA, Trunc(sizeA));
-            const int64_t scoreB = ScoreStretch(state, pathB.data(), beginB, endB, Trunc(sizeB));
-            return scoreA < scoreB;
+    return cjk::ChooseBetweenPitches(
+        state->hyp, state->boxCount, state->searchPath, &state->searchPathLength, &state->charSize, state->widthStat,
+        state->heightStat, state->gapStat,
+        [&](uint16_t* states, uint16_t* path, float w, float h, float g) {
+            return SearchSegmentationPath(state, states, path, w, h, g);
+        },
+        [&](const uint16_t* path, int begin, int end, int32_t pitch) {
+            return ScoreStretch(state, path, begin, end, pitch);
         });
-    if (wins.winsB > wins.winsA) {
-        std::copy(pathB.begin(), pathB.begin() + lengthB, state->searchPath.begin());
-        state->searchPathLength = lengthB;
-        state->charSize = sizeB;
-    }
-    return 1;
 }
 
 void RecognizeSegmentationPath(ChineseLineState* state) {

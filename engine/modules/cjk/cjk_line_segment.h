@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "base/box_rect.h"
@@ -225,5 +227,54 @@ public:
     virtual int Classify(const CharImage& image, uint16_t contextCode, int firstBox, int lastBox,
                          CandidateList* out) = 0;
 };
+
+// The division of a line under one of two pitches. `search`(states, path,
+// width, height, gap) divides the line greedily under one pitch into path
+// and returns the entries written; `score`(path, begin, end, pitch) scores a
+// stretch of path entries (smaller is better). The line is first searched
+// under the typical sizes (with the store's own states) into searchPath,
+// pitch the larger of typical width and height. When the line shows second
+// gap and width sizes it is searched again under them (the second height,
+// else the typical one) with spare states, and that path takes the place of
+// the first when it wins more stretches (a tied stretch counts for it).
+// boxCount is the line's; searchPath holds boxCount slots. 1, or 0 when the
+// second search had no memory (the first one stands).
+template <typename Search, typename Score>
+int ChooseBetweenPitches(HypothesisStore& store, int boxCount, std::vector<uint16_t>& searchPath, int16_t* pathLength,
+                         float* pitch, const SizeStat& widthStat, const SizeStat& heightStat, const SizeStat& gapStat,
+                         Search&& search, Score&& score) {
+    const int16_t length1 =
+        search(store.states().data(), searchPath.data(), widthStat.typical, heightStat.typical, gapStat.typical);
+    const float pitch1 = std::max(widthStat.typical, heightStat.typical);
+    *pathLength = length1;
+    *pitch = pitch1;
+    if (gapStat.second == 0.0f || widthStat.second == 0.0f) return 1;
+
+    std::vector<uint16_t> states2, path2;
+    try {
+        states2.assign(static_cast<size_t>(boxCount) * kMaxSegmentBoxes, 0);
+        path2.assign(static_cast<size_t>(boxCount), 0);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    const float width2 = widthStat.second;
+    const float height2 = heightStat.second != 0.0f ? heightStat.second : heightStat.typical;
+    const int16_t length2 = search(states2.data(), path2.data(), width2, height2, gapStat.second);
+    const float pitch2 = std::max(width2, height2);
+
+    const uint16_t* path1 = searchPath.data();
+    const PathComparison wins = CompareSegmentationPaths(
+        store, path1, length1, path2.data(), length2, [&](int begin1, int end1, int begin2, int end2) {
+            const int64_t sum1 = score(path1, begin1, end1, static_cast<int32_t>(pitch1));
+            const int64_t sum2 = score(path2.data(), begin2, end2, static_cast<int32_t>(pitch2));
+            return sum1 < sum2;
+        });
+    if (wins.winsB > wins.winsA) {
+        std::copy(path2.begin(), path2.begin() + length2, searchPath.begin());
+        *pathLength = length2;
+        *pitch = pitch2;
+    }
+    return 1;
+}
 
 }  // namespace engine::cjk

@@ -506,40 +506,15 @@ int64_t ScoreStretch(JapaneseLineState* state, const uint16_t* path, int begin, 
 int ChooseSegmentation(JapaneseLineState* state) {
     const int n = state->boxCount;
     if (n < 1 || state->hyp.boxCount() != n || static_cast<int>(state->searchPath.size()) < n) return 1;
-    const int16_t len1 =
-        SearchSegmentationPath(state, state->hyp.states().data(), state->searchPath.data(), state->widthStat.typical,
-                               state->heightStat.typical, state->gapStat.typical);
-    const float pitch1 = std::max(state->widthStat.typical, state->heightStat.typical);
-    state->searchPathLength = len1;
-    state->charSize = pitch1;
-    if (state->gapStat.second == 0.0f || state->widthStat.second == 0.0f) return 1;
-
-    std::vector<uint16_t> states2, path2;
-    try {
-        states2.assign(static_cast<size_t>(n) * cjk::kMaxSegmentBoxes, 0);
-        path2.assign(static_cast<size_t>(n), 0);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    const float w2 = state->widthStat.second;
-    const float h2 = state->heightStat.second != 0.0f ? state->heightStat.second : state->heightStat.typical;
-    const int16_t len2 = SearchSegmentationPath(state, states2.data(), path2.data(), w2, h2, state->gapStat.second);
-    const float pitch2 = std::max(w2, h2);
-
-    const uint16_t* path1 = state->searchPath.data();
-    // A tied stretch counts for the second path.
-    const cjk::PathComparison wins = cjk::CompareSegmentationPaths(
-        state->hyp, path1, len1, path2.data(), len2, [&](int begin1, int end1, int begin2, int end2) {
-            const int64_t sum1 = ScoreStretch(state, path1, begin1, end1, Trunc(pitch1));
-            const int64_t sum2 = ScoreStretch(state, path2.data(), begin2, end2, Trunc(pitch2));
-            return sum1 < sum2;
+    return cjk::ChooseBetweenPitches(
+        state->hyp, n, state->searchPath, &state->searchPathLength, &state->charSize, state->widthStat,
+        state->heightStat, state->gapStat,
+        [&](uint16_t* states, uint16_t* path, float w, float h, float g) {
+            return SearchSegmentationPath(state, states, path, w, h, g);
+        },
+        [&](const uint16_t* path, int begin, int end, int32_t pitch) {
+            return ScoreStretch(state, path, begin, end, pitch);
         });
-    if (wins.winsB > wins.winsA) {
-        std::copy(path2.begin(), path2.begin() + len2, state->searchPath.begin());
-        state->searchPathLength = len2;
-        state->charSize = pitch2;
-    }
-    return 1;
 }
 
 void RecognizeSegmentationPath(JapaneseLineState* state) {

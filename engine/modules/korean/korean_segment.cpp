@@ -268,41 +268,15 @@ int64_t ScoreStretch(KoreanLineContext* ctx, const uint16_t* path, int begin, in
 
 int ChooseSegmentationPath(KoreanLineContext* ctx) {
     if (ctx == nullptr || ctx->boxCount < 1 || ctx->pathIndexes.size() < static_cast<size_t>(ctx->boxCount)) return 0;
-    const int n = ctx->boxCount;
-    const int16_t length1 =
-        SearchSegmentationPath(ctx, ctx->hypotheses.states().data(), ctx->pathIndexes.data(), ctx->widthStats.typical,
-                               ctx->heightStats.typical, ctx->gapStats.typical);
-    const float pitch1 = std::max(ctx->widthStats.typical, ctx->heightStats.typical);
-    ctx->pathLength = length1;
-    ctx->pitch = pitch1;
-    if (ctx->gapStats.second == 0.0f || ctx->widthStats.second == 0.0f) return 1;
-
-    std::vector<uint16_t> states2, path2;
-    try {
-        states2.assign(static_cast<size_t>(n) * cjk::kMaxSegmentBoxes, 0);
-        path2.assign(static_cast<size_t>(n), 0);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    const float width2 = ctx->widthStats.second;
-    const float height2 = ctx->heightStats.second != 0.0f ? ctx->heightStats.second : ctx->heightStats.typical;
-    const int16_t length2 =
-        SearchSegmentationPath(ctx, states2.data(), path2.data(), width2, height2, ctx->gapStats.second);
-    const float pitch2 = std::max(width2, height2);
-
-    const uint16_t* path1 = ctx->pathIndexes.data();
-    const cjk::PathComparison wins = cjk::CompareSegmentationPaths(
-        ctx->hypotheses, path1, length1, path2.data(), length2, [&](int begin1, int end1, int begin2, int end2) {
-            const int64_t sum1 = ScoreStretch(ctx, path1, begin1, end1, Trunc(pitch1));
-            const int64_t sum2 = ScoreStretch(ctx, path2.data(), begin2, end2, Trunc(pitch2));
-            return sum1 < sum2;  // ties go to the second path
+    return cjk::ChooseBetweenPitches(
+        ctx->hypotheses, ctx->boxCount, ctx->pathIndexes, &ctx->pathLength, &ctx->pitch, ctx->widthStats,
+        ctx->heightStats, ctx->gapStats,
+        [&](uint16_t* states, uint16_t* path, float w, float h, float g) {
+            return SearchSegmentationPath(ctx, states, path, w, h, g);
+        },
+        [&](const uint16_t* path, int begin, int end, int32_t pitch) {
+            return ScoreStretch(ctx, path, begin, end, pitch);
         });
-    if (wins.winsB > wins.winsA) {
-        std::copy(path2.begin(), path2.begin() + length2, ctx->pathIndexes.begin());
-        ctx->pathLength = length2;
-        ctx->pitch = pitch2;
-    }
-    return 1;
 }
 
 void CommitSegmentationPath(KoreanLineContext* ctx) {
