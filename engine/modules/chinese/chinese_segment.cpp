@@ -639,24 +639,7 @@ int32_t ResegmentBoxRange(ChineseLineState* state, int32_t size, uint16_t* pathO
     auto fresh = [&](int h) { return hyp.state(h) == cjk::kHypUntouched || hyp.state(h) == cjk::kHypBoxSet; };
     const int32_t wideLimit = size * 3 / 2;
     for (int s = firstBox; s <= lastBox; ++s) {
-        for (int length = 1; length <= cjk::kMaxSegmentBoxes; ++length) {
-            const int e = s + length - 1;
-            if (e > lastBox || WidthOf(hyp.UnionBox(s, std::min(e, lastBox))) >= wideLimit) {
-                // Too wide, or past the range: no run from s of this length
-                // or longer is read.
-                for (int l = length; l <= cjk::kMaxSegmentBoxes; ++l) {
-                    const int h = hyp.Index(s, l);
-                    if (h >= 0 && fresh(h)) hyp.at(h).score = cjk::kTooWideScore;
-                }
-                break;
-            }
-            const int h = hyp.Index(s, length);
-            if (fresh(h)) {
-                hyp.SetUnionBox(h);
-                RecognizeSegment(state, h, size, 0, true);
-                hyp.state(h) = cjk::kHypRecognised;
-            }
-        }
+        cjk::ReadRunsFrom(hyp, s, lastBox, wideLimit, [&](int h) { RecognizeSegment(state, h, size, 0, true); });
         // The costs of every run of the range from s.
         for (int length = 1; length <= cjk::kMaxSegmentBoxes && s + length - 1 <= lastBox; ++length) {
             const int h = hyp.Index(s, length);

@@ -277,4 +277,31 @@ int ChooseBetweenPitches(HypothesisStore& store, int boxCount, std::vector<uint1
     return 1;
 }
 
+// Reads the runs of boxes from box `start` for a lattice over boxes up to
+// lastBox, shortest first: each run not yet recognised (state untouched or
+// box set) gets its union box, is read by `read`(h) and marked recognised.
+// The first run that passes lastBox or is at least widthLimit wide ends the
+// walk; it and every longer run from `start` that is not yet recognised get
+// kTooWideScore.
+template <typename Read>
+void ReadRunsFrom(HypothesisStore& store, int start, int lastBox, int32_t widthLimit, Read&& read) {
+    auto fresh = [&store](int h) { return store.state(h) == kHypUntouched || store.state(h) == kHypBoxSet; };
+    for (int length = 1; length <= kMaxSegmentBoxes; ++length) {
+        const int e = start + length - 1;
+        if (e > lastBox || WidthOf(store.UnionBox(start, e)) >= widthLimit) {
+            for (int l = length; l <= kMaxSegmentBoxes; ++l) {
+                const int h = store.Index(start, l);
+                if (h >= 0 && fresh(h)) store.at(h).score = kTooWideScore;
+            }
+            break;
+        }
+        const int h = store.Index(start, length);
+        if (fresh(h)) {
+            store.SetUnionBox(h);
+            read(h);
+            store.state(h) = kHypRecognised;
+        }
+    }
+}
+
 }  // namespace engine::cjk

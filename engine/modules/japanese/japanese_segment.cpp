@@ -634,27 +634,9 @@ int32_t SegmentBoxRange(JapaneseLineState* state, int32_t size, uint16_t* path, 
         return -1;
     }
     cjk::HypothesisStore& hyp = state->hyp;
-    auto fresh = [&](int h) { return hyp.state(h) == cjk::kHypUntouched || hyp.state(h) == cjk::kHypBoxSet; };
     const int32_t spanLimit = size * 3 / 2;
     for (int s = firstBox; s <= lastBox; ++s) {
-        for (int length = 1; length <= cjk::kMaxSegmentBoxes; ++length) {
-            const int e = s + length - 1;
-            if (e > lastBox || hyp.at(e).box.right - hyp.at(s).box.left + 1 >= spanLimit) {
-                // Too wide, or past the range: no run from s of this length
-                // or longer is read.
-                for (int l = length; l <= cjk::kMaxSegmentBoxes; ++l) {
-                    const int h = hyp.Index(s, l);
-                    if (h >= 0 && fresh(h)) hyp.at(h).score = cjk::kTooWideScore;
-                }
-                break;
-            }
-            const int h = hyp.Index(s, length);
-            if (fresh(h)) {
-                hyp.SetUnionBox(h);
-                RecognizeSegment(state, h, size, 0, true);
-                hyp.state(h) = cjk::kHypRecognised;
-            }
-        }
+        cjk::ReadRunsFrom(hyp, s, lastBox, spanLimit, [&](int h) { RecognizeSegment(state, h, size, 0, true); });
         for (int length = 1; length <= cjk::kMaxSegmentBoxes && s + length - 1 <= lastBox; ++length) {
             const cjk::SegmentHypothesis& rec = hyp.at(hyp.Index(s, length));
             const uint16_t type = CodeTypeOf(BestCode(rec));

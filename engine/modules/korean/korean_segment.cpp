@@ -387,23 +387,7 @@ int32_t SegmentRangeByLattice(KoreanLineContext* ctx, int32_t pitch, uint16_t* p
     cjk::HypothesisStore& hyps = ctx->hypotheses;
     const int32_t wideLimit = 3 * pitch / 2;
     for (int s = firstBox; s <= lastBox; ++s) {
-        for (int length = 1; length <= cjk::kMaxSegmentBoxes; ++length) {
-            const int e = s + length - 1;
-            if (e > lastBox || WidthOf(hyps.UnionBox(s, e)) >= wideLimit) {
-                // No run from s of this length or longer is read.
-                for (int l = length; l <= cjk::kMaxSegmentBoxes; ++l) {
-                    const int h = hyps.Index(s, l);
-                    if (h >= 0 && NotRecognised(hyps.state(h))) hyps.at(h).score = cjk::kTooWideScore;
-                }
-                break;
-            }
-            const int h = hyps.Index(s, length);
-            if (NotRecognised(hyps.state(h))) {
-                hyps.SetUnionBox(h);
-                RecognizeSegment(ctx, h, pitch, 0, true, false);
-                hyps.state(h) = cjk::kHypRecognised;
-            }
-        }
+        cjk::ReadRunsFrom(hyps, s, lastBox, wideLimit, [&](int h) { RecognizeSegment(ctx, h, pitch, 0, true, false); });
         for (int length = 1; length <= cjk::kMaxSegmentBoxes && s + length - 1 <= lastBox; ++length) {
             const cjk::SegmentHypothesis& rec = hyps.at(hyps.Index(s, length));
             int64_t cost = static_cast<int64_t>(length) * rec.score;
