@@ -669,18 +669,9 @@ namespace {
 
 // Replaces charPath entries [from, from + replaced) by `entries` (box order).
 bool ReplaceEntries(ChineseLineState* state, int from, int replaced, const std::vector<uint16_t>& entries) {
-    std::vector<uint16_t> path;
-    try {
-        path.reserve(static_cast<size_t>(state->charCount) + entries.size());
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    path.insert(path.end(), state->charPath.begin(), state->charPath.begin() + from);
-    path.insert(path.end(), entries.begin(), entries.end());
-    path.insert(path.end(), state->charPath.begin() + from + replaced, state->charPath.begin() + state->charCount);
-    if (path.size() > state->charPath.size()) return false;
-    std::copy(path.begin(), path.end(), state->charPath.begin());
-    state->charCount = static_cast<uint16_t>(path.size());
+    int count = state->charCount;
+    if (!cjk::ReplacePathEntries(&state->charPath, &count, from, replaced, entries)) return false;
+    state->charCount = static_cast<uint16_t>(count);
     return true;
 }
 

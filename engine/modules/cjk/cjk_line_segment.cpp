@@ -68,6 +68,23 @@ int CollectLineBoxes(const LayoutNode* lineNode, int count, BoxRect* boxes, int1
     return n;
 }
 
+bool ReplacePathEntries(std::vector<uint16_t>* path, int* count, int from, int replaced,
+                        const std::vector<uint16_t>& entries) {
+    std::vector<uint16_t> result;
+    try {
+        result.reserve(static_cast<size_t>(*count) + entries.size());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    result.insert(result.end(), path->begin(), path->begin() + from);
+    result.insert(result.end(), entries.begin(), entries.end());
+    result.insert(result.end(), path->begin() + from + replaced, path->begin() + *count);
+    if (result.size() > path->size()) return false;
+    std::copy(result.begin(), result.end(), path->begin());
+    *count = static_cast<int>(result.size());
+    return true;
+}
+
 void WriteHypothesisToNode(const SegmentHypothesis& hypothesis, LayoutNode* node) {
     if (node == nullptr) return;
     node->box = hypothesis.box;

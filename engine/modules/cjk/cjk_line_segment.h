@@ -135,6 +135,11 @@ int PrepareLineHypotheses(int boxCount, int maxBoxes, const BoxRect* boxes, cons
 // sibling order into boxes and values (count slots each). The number copied
 // (fewer when the line has fewer children).
 int CollectLineBoxes(const LayoutNode* lineNode, int count, BoxRect* boxes, int16_t* values);
+// Replaces entries [from, from + replaced) of the first *count entries of
+// path by `entries`; *count becomes the new number. False (path and count
+// unchanged) when there is no memory or the result would not fit path.
+bool ReplacePathEntries(std::vector<uint16_t>* path, int* count, int from, int replaced,
+                        const std::vector<uint16_t>& entries);
 // Writes the hypothesis's box and candidates (at most kMaxCandidates, with
 // the reject word) into a character node; nothing for a null node.
 void WriteHypothesisToNode(const SegmentHypothesis& hypothesis, LayoutNode* node);

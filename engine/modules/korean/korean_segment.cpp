@@ -423,18 +423,9 @@ bool IsWideHanja(uint16_t code) {
 
 // Replaces segments [from, from + replaced) by `entries` (reading order).
 bool ReplaceSegments(KoreanLineContext* ctx, int from, int replaced, const std::vector<uint16_t>& entries) {
-    std::vector<uint16_t> seg;
-    try {
-        seg.reserve(static_cast<size_t>(ctx->segmentCount) + entries.size());
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    seg.insert(seg.end(), ctx->segments.begin(), ctx->segments.begin() + from);
-    seg.insert(seg.end(), entries.begin(), entries.end());
-    seg.insert(seg.end(), ctx->segments.begin() + from + replaced, ctx->segments.begin() + ctx->segmentCount);
-    if (seg.size() > ctx->segments.size()) return false;
-    std::copy(seg.begin(), seg.end(), ctx->segments.begin());
-    ctx->segmentCount = static_cast<int16_t>(seg.size());
+    int count = ctx->segmentCount;
+    if (!cjk::ReplacePathEntries(&ctx->segments, &count, from, replaced, entries)) return false;
+    ctx->segmentCount = static_cast<int16_t>(count);
     return true;
 }
 
