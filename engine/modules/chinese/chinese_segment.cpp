@@ -224,16 +224,7 @@ bool IsMarkNotRaised(const ChineseLineState& state, int hypothesis, int32_t size
 uint16_t SegmentShapeWord(const ChineseLineState& state, int hypothesis, const BoxRect& cutBox, int32_t size) {
     const int32_t w = WidthOf(cutBox);
     const int32_t h = HeightOf(cutBox);
-    uint16_t base = 0;
-    if (w >= 4 * h) {
-        base = 2304;
-    } else if (h >= 4 * w) {
-        base = 2560;
-    } else if (w >= 2 * h) {
-        base = 256;
-    } else if (h >= 2 * w) {
-        base = 512;
-    }
+    const uint16_t base = cjk::SideShapeBits(w, h);
     const uint16_t small = base | cjk::kShapeSmall;
     if (w <= 9 && h <= 9) return small;
     if (2 * w >= size || 2 * h >= size) return base;

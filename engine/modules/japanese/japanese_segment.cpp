@@ -236,16 +236,7 @@ bool IsNotThinMark(uint16_t code) {
 }
 
 uint16_t SegmentShapeWord(int32_t w, int32_t h, int32_t size) {
-    uint16_t base = 0;
-    if (w >= 4 * h) {
-        base = 2304;
-    } else if (h >= 4 * w) {
-        base = 2560;
-    } else if (w >= 2 * h) {
-        base = 256;
-    } else if (h >= 2 * w) {
-        base = 512;
-    }
+    const uint16_t base = cjk::SideShapeBits(w, h);
     if ((2 * w < size && 2 * h < size) || (w < 10 && h < 10)) return static_cast<uint16_t>(base | cjk::kShapeSmall);
     return base;
 }
