@@ -612,18 +612,23 @@ bool GoodRange(const JapaneseLineState* state, const uint16_t* path, const int16
            lastBox < state->boxCount && state->hyp.boxCount() == state->boxCount;
 }
 
+// Sizes costs to the lattice of boxes firstBox..lastBox, every run
+// impossible; false when there is no memory.
+bool MakeLatticeCosts(std::vector<int64_t>* costs, int firstBox, int lastBox) {
+    try {
+        costs->assign(static_cast<size_t>(lastBox - firstBox + 1) * cjk::kMaxSegmentBoxes, cjk::kLatticeImpossible);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int32_t SegmentBoxRange(JapaneseLineState* state, int32_t size, uint16_t* path, int16_t* count, int firstBox,
                         int lastBox, uint16_t typeMask) {
-    if (!GoodRange(state, path, count, firstBox, lastBox)) return -1;
-    const int c = lastBox - firstBox + 1;
     std::vector<int64_t> costs;
-    try {
-        costs.assign(static_cast<size_t>(c) * cjk::kMaxSegmentBoxes, cjk::kLatticeImpossible);
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
+    if (!GoodRange(state, path, count, firstBox, lastBox) || !MakeLatticeCosts(&costs, firstBox, lastBox)) return -1;
     cjk::HypothesisStore& hyp = state->hyp;
     const int32_t spanLimit = size * 3 / 2;
     for (int s = firstBox; s <= lastBox; ++s) {
@@ -641,14 +646,8 @@ int32_t SegmentBoxRange(JapaneseLineState* state, int32_t size, uint16_t* path, 
 
 int32_t SegmentBoxRangeByWidth(JapaneseLineState* state, int32_t size, uint16_t* path, int16_t* count, int firstBox,
                                int lastBox) {
-    if (!GoodRange(state, path, count, firstBox, lastBox)) return -1;
-    const int c = lastBox - firstBox + 1;
     std::vector<int64_t> costs;
-    try {
-        costs.assign(static_cast<size_t>(c) * cjk::kMaxSegmentBoxes, cjk::kLatticeImpossible);
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
+    if (!GoodRange(state, path, count, firstBox, lastBox) || !MakeLatticeCosts(&costs, firstBox, lastBox)) return -1;
     const cjk::HypothesisStore& hyp = state->hyp;
     for (int s = firstBox; s <= lastBox; ++s) {
         for (int length = 1; length <= cjk::kMaxSegmentBoxes && s + length - 1 <= lastBox; ++length) {
