@@ -98,19 +98,6 @@ void CheckPhraseContext(ChineseLineState* state) {
     CheckPhraseContextItems(items, count, state->simplified ? kContextSetGb : kContextSetBig5, sideways);
 }
 
-void WriteHypothesisToNode(const cjk::SegmentHypothesis& hypothesis, LayoutNode* node) {
-    if (node == nullptr) return;
-    node->box = hypothesis.box;
-    const int count = hypothesis.cand.count < kMaxCandidates ? hypothesis.cand.count : kMaxCandidates;
-    node->cand.count = static_cast<uint16_t>(count);
-    for (int i = 0; i < count; ++i) {
-        node->cand.codes[i] = hypothesis.cand.codes[i];
-        node->cand.aux[i] = hypothesis.cand.aux[i];
-        node->cand.dist[i] = hypothesis.cand.dist[i];
-    }
-    node->cand.reject = hypothesis.cand.reject;
-}
-
 void WriteCharacterNodes(ChineseLineState* state) {
     if (state == nullptr || state->lineNode == nullptr) return;
     LayoutNode* node = state->lineNode->child;
@@ -178,11 +165,7 @@ int RecognizeTextLineWith(LayoutTree* tree, LayoutNode* lineNode, uint8_t rotati
     state.boxCount = count;
     BoxRect boxes[kMaxLineBoxes];
     int16_t values[kMaxLineBoxes];
-    int n = 0;
-    for (const LayoutNode* c = lineNode->child; c != nullptr && n < count; c = c->next, ++n) {
-        boxes[n] = c->box;
-        values[n] = c->boxValue;
-    }
+    cjk::CollectLineBoxes(lineNode, count, boxes, values);
     if (state.PrepareHypotheses(boxes, values) != kStatusOk) return 0;
     state.lineImage = lineImage;
     state.tree = tree;

@@ -37,7 +37,7 @@ void CheckPhraseContext(ChineseLineState* state);
 // The line's character nodes become the characters of charPath; nodes left
 // over are released.
 void WriteCharacterNodes(ChineseLineState* state);
-void WriteHypothesisToNode(const cjk::SegmentHypothesis& hypothesis, LayoutNode* node);
+using cjk::WriteHypothesisToNode;
 // Splits over-wide character nodes at the character pitch (upright lines
 // whose Chinese character size is known); each piece becomes a recognised
 // character node.

@@ -4,6 +4,7 @@
 
 #include "base/ink_profile.h"
 #include "modules/cjk/cjk_char_image.h"
+#include "modules/cjk/cjk_line_segment.h"
 #include "postproc/linepost/line_utils.h"
 
 namespace engine::chinese {
@@ -127,18 +128,7 @@ int InsertWordSpacesInLine(LayoutTree* tree, LayoutNode* line, bool simplified) 
                    (!nDigit && pDigit && beforeP != nullptr && !IsLetterOrDigitType(beforeP->attr))) {
             if (afterN == nullptr || !IsLetterOrDigitType(afterN->attr)) continue;
         }
-        BoxRect box;
-        box.left = static_cast<int16_t>(p->box.right + 1);
-        box.right = static_cast<int16_t>(n->box.left - 1);
-        box.bottom = std::max(p->box.bottom, n->box.bottom);
-        box.top = std::max(std::min(p->box.top, n->box.top), box.bottom);
-        LayoutNode* space = LayoutTree::InsertChar(tree, line, p, n, box, 0);
-        if (space == nullptr) return 0;
-        space->cand = {};
-        space->cand.count = 1;
-        space->cand.codes[0] = ' ';
-        space->cand.dist[0] = 1999;
-        space->attr = 0;
+        if (cjk::InsertSpaceNode(tree, line, p, n) == nullptr) return 0;
     }
     return 1;
 }

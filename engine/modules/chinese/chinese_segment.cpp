@@ -23,21 +23,11 @@ constexpr uint16_t E(uint16_t national) {
     return cjk::CodeOfNational(national);
 }
 
-int32_t WidthOf(const BoxRect& b) {
-    return b.right - b.left + 1;
-}
-int32_t HeightOf(const BoxRect& b) {
-    return std::abs(b.top - b.bottom) + 1;
-}
+using cjk::HeightOf;
+using cjk::WidthOf;
 
-// A hypothesis's best code and distance; a hypothesis without candidates
-// reads as code 0 at the largest distance.
-uint16_t BestCode(const cjk::SegmentHypothesis& h) {
-    return h.cand.count > 0 ? h.cand.codes[0] : 0;
-}
-int32_t BestDistance(const cjk::SegmentHypothesis& h) {
-    return h.cand.count > 0 ? h.cand.dist[0] : 0xFFFF;
-}
+using cjk::BestCode;
+using cjk::BestDistance;
 
 bool InSortedNational(const uint16_t* table, int count, uint16_t national) {
     return cjk::FindSortedCode(table, count, national) >= 0;
@@ -86,41 +76,15 @@ int32_t Trunc(double v) {
 }  // namespace
 
 int ChineseLineState::PrepareHypotheses(const BoxRect* boxes, const int16_t* values) {
-    if (boxCount < 1 || boxCount > kMaxLineBoxes) return kStatusBadArgument;
-    try {
-        searchPath.assign(static_cast<size_t>(boxCount), 0);
-        charPath.assign(static_cast<size_t>(boxCount), 0);
-    } catch (const std::bad_alloc&) {
-        searchPath.clear();
-        charPath.clear();
-        return kStatusBadArgument;
-    }
-    if (hyp.Create(boxCount) != kStatusOk) {
-        searchPath.clear();
-        charPath.clear();
-        return kStatusBadArgument;
-    }
+    const int status = cjk::PrepareLineHypotheses(boxCount, kMaxLineBoxes, boxes, values, &hyp, &searchPath, &charPath);
+    if (status != kStatusOk) return status;
     searchPathLength = 0;
     charCount = 0;
-    for (int i = 0; i < boxCount; ++i) {
-        if (boxes != nullptr) hyp.at(i).box = boxes[i];
-        if (values != nullptr) hyp.at(i).value = values[i];
-    }
     return kStatusOk;
 }
 
 // ---------------------------------------------------------------------------
 // Box shapes and size statistics.
-
-uint16_t BoxShapeClass(int32_t w, int32_t h) {
-    if (h >= 4 * w) return kShapeVeryTall;
-    if (2 * h >= 5 * w) return kShapeTall52;
-    if (2 * h >= 3 * w) return kShapeTall32;
-    if (w >= 4 * h) return kShapeVeryFlat;
-    if (2 * w >= 5 * h) return kShapeFlat52;
-    if (2 * w >= 3 * h) return kShapeFlat32;
-    return 0;
-}
 
 namespace {
 
@@ -260,16 +224,7 @@ bool IsMarkNotRaised(const ChineseLineState& state, int hypothesis, int32_t size
 uint16_t SegmentShapeWord(const ChineseLineState& state, int hypothesis, const BoxRect& cutBox, int32_t size) {
     const int32_t w = WidthOf(cutBox);
     const int32_t h = HeightOf(cutBox);
-    uint16_t base = 0;
-    if (w >= 4 * h) {
-        base = 2304;
-    } else if (h >= 4 * w) {
-        base = 2560;
-    } else if (w >= 2 * h) {
-        base = 256;
-    } else if (h >= 2 * w) {
-        base = 512;
-    }
+    const uint16_t base = cjk::SideShapeBits(w, h);
     const uint16_t small = base | cjk::kShapeSmall;
     if (w <= 9 && h <= 9) return small;
     if (2 * w >= size || 2 * h >= size) return base;
@@ -568,41 +523,15 @@ int64_t ScoreStretch(ChineseLineState* state, const uint16_t* path, int begin, i
 }  // namespace
 
 int ChooseSegmentation(ChineseLineState* state) {
-    const int n = state->boxCount;
-    const int16_t lengthA =
-        SearchSegmentationPath(state, state->hyp.states().data(), state->searchPath.data(), state->widthStat.typical,
-                               state->heightStat.typical, state->gapStat.typical);
-    const float sizeA = std::max(state->widthStat.typical, state->heightStat.typical);
-    state->searchPathLength = lengthA;
-    state->charSize = sizeA;
-    if (state->gapStat.second == 0.0f || state->widthStat.second == 0.0f) return 1;
-
-    std::vector<uint16_t> spareStates, pathB;
-    try {
-        spareStates.assign(static_cast<size_t>(n) * cjk::kMaxSegmentBoxes, 0);
-        pathB.assign(static_cast<size_t>(n), 0);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    const float widthB = state->widthStat.second;
-    const float heightB = state->heightStat.second != 0.0f ? state->heightStat.second : state->heightStat.typical;
-    const int16_t lengthB =
-        SearchSegmentationPath(state, spareStates.data(), pathB.data(), widthB, heightB, state->gapStat.second);
-    const float sizeB = std::max(widthB, heightB);
-
-    const uint16_t* pathA = state->searchPath.data();
-    const cjk::PathComparison wins = cjk::CompareSegmentationPaths(
-        state->hyp, pathA, lengthA, pathB.data(), lengthB, [&](int beginA, int endA, int beginB, int endB) {
-            const int64_t scoreA = ScoreStretch(state, pathA, beginA, endA, Trunc(sizeA));
-            const int64_t scoreB = ScoreStretch(state, pathB.data(), beginB, endB, Trunc(sizeB));
-            return scoreA < scoreB;
+    return cjk::ChooseBetweenPitches(
+        state->hyp, state->boxCount, state->searchPath, &state->searchPathLength, &state->charSize, state->widthStat,
+        state->heightStat, state->gapStat,
+        [&](uint16_t* states, uint16_t* path, float w, float h, float g) {
+            return SearchSegmentationPath(state, states, path, w, h, g);
+        },
+        [&](const uint16_t* path, int begin, int end, int32_t pitch) {
+            return ScoreStretch(state, path, begin, end, pitch);
         });
-    if (wins.winsB > wins.winsA) {
-        std::copy(pathB.begin(), pathB.begin() + lengthB, state->searchPath.begin());
-        state->searchPathLength = lengthB;
-        state->charSize = sizeB;
-    }
-    return 1;
 }
 
 void RecognizeSegmentationPath(ChineseLineState* state) {
@@ -701,24 +630,7 @@ int32_t ResegmentBoxRange(ChineseLineState* state, int32_t size, uint16_t* pathO
     auto fresh = [&](int h) { return hyp.state(h) == cjk::kHypUntouched || hyp.state(h) == cjk::kHypBoxSet; };
     const int32_t wideLimit = size * 3 / 2;
     for (int s = firstBox; s <= lastBox; ++s) {
-        for (int length = 1; length <= cjk::kMaxSegmentBoxes; ++length) {
-            const int e = s + length - 1;
-            if (e > lastBox || WidthOf(hyp.UnionBox(s, std::min(e, lastBox))) >= wideLimit) {
-                // Too wide, or past the range: no run from s of this length
-                // or longer is read.
-                for (int l = length; l <= cjk::kMaxSegmentBoxes; ++l) {
-                    const int h = hyp.Index(s, l);
-                    if (h >= 0 && fresh(h)) hyp.at(h).score = cjk::kTooWideScore;
-                }
-                break;
-            }
-            const int h = hyp.Index(s, length);
-            if (fresh(h)) {
-                hyp.SetUnionBox(h);
-                RecognizeSegment(state, h, size, 0, true);
-                hyp.state(h) = cjk::kHypRecognised;
-            }
-        }
+        cjk::ReadRunsFrom(hyp, s, lastBox, wideLimit, [&](int h) { RecognizeSegment(state, h, size, 0, true); });
         // The costs of every run of the range from s.
         for (int length = 1; length <= cjk::kMaxSegmentBoxes && s + length - 1 <= lastBox; ++length) {
             const int h = hyp.Index(s, length);
@@ -748,18 +660,9 @@ namespace {
 
 // Replaces charPath entries [from, from + replaced) by `entries` (box order).
 bool ReplaceEntries(ChineseLineState* state, int from, int replaced, const std::vector<uint16_t>& entries) {
-    std::vector<uint16_t> path;
-    try {
-        path.reserve(static_cast<size_t>(state->charCount) + entries.size());
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    path.insert(path.end(), state->charPath.begin(), state->charPath.begin() + from);
-    path.insert(path.end(), entries.begin(), entries.end());
-    path.insert(path.end(), state->charPath.begin() + from + replaced, state->charPath.begin() + state->charCount);
-    if (path.size() > state->charPath.size()) return false;
-    std::copy(path.begin(), path.end(), state->charPath.begin());
-    state->charCount = static_cast<uint16_t>(path.size());
+    int count = state->charCount;
+    if (!cjk::ReplacePathEntries(&state->charPath, &count, from, replaced, entries)) return false;
+    state->charCount = static_cast<uint16_t>(count);
     return true;
 }
 

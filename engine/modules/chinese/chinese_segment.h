@@ -21,13 +21,14 @@ namespace engine::chinese {
 // ---------------------------------------------------------------------------
 // Box shapes and size statistics.
 
-// Shape classes of a box (exactly one), tested in this order.
-constexpr uint16_t kShapeVeryTall = 1;   // h >= 4w
-constexpr uint16_t kShapeTall52 = 2;     // 2h >= 5w
-constexpr uint16_t kShapeTall32 = 4;     // 2h >= 3w
-constexpr uint16_t kShapeVeryFlat = 16;  // w >= 4h
-constexpr uint16_t kShapeFlat52 = 32;    // 2w >= 5h
-constexpr uint16_t kShapeFlat32 = 64;    // 2w >= 3h
+// Shape classes of a box (exactly one) and the class of a w x h box.
+using cjk::BoxShapeClass;
+using cjk::kShapeFlat32;
+using cjk::kShapeFlat52;
+using cjk::kShapeTall32;
+using cjk::kShapeTall52;
+using cjk::kShapeVeryFlat;
+using cjk::kShapeVeryTall;
 // Relation bits against the neighbour before (after: << 4). In vertical
 // flow the box before is the next box.
 constexpr uint16_t kRaisedBefore = 0x100;
@@ -36,9 +37,6 @@ constexpr uint16_t kLoweredBefore = 0x400;
 constexpr uint16_t kRaisedAfter = 0x1000;
 constexpr uint16_t kMiddleAfter = 0x2000;
 constexpr uint16_t kLoweredAfter = 0x4000;
-
-// The shape class of a w x h box.
-uint16_t BoxShapeClass(int32_t width, int32_t height);
 
 // Measures the line's child boxes in order: boxSizes (300 slots), boxGaps
 // and boxShapes (one per box, 304 slots), and the three statistics. Returns

@@ -12,17 +12,16 @@
 
 namespace engine::cjk {
 
+uint16_t SideShapeBits(int w, int h) {
+    if (w >= 4 * h) return kShapeVery | kShapeWide;
+    if (h >= 4 * w) return kShapeVery | kShapeTall;
+    if (w >= 2 * h) return kShapeWide;
+    if (h >= 2 * w) return kShapeTall;
+    return 0;
+}
+
 uint16_t ShapeWordFor(int w, int h, int s) {
-    uint16_t shape = 0;
-    if (w >= 4 * h) {
-        shape = kShapeVery | kShapeWide;
-    } else if (h >= 4 * w) {
-        shape = kShapeVery | kShapeTall;
-    } else if (w >= 2 * h) {
-        shape = kShapeWide;
-    } else if (h >= 2 * w) {
-        shape = kShapeTall;
-    }
+    uint16_t shape = SideShapeBits(w, h);
     if ((w < 20 || h < 20) && 2 * w < s && 2 * h < s) shape |= kShapeSmall;
     return shape;
 }

@@ -42,6 +42,9 @@ struct CharImage {
     const uint8_t* pixels = nullptr;  // width * height bytes, rows from the top, non-zero ink
 };
 
+// The wide and tall bits of the shape word of a w x h character: very wide
+// (w >= 4h), very tall (h >= 4w), wide (w >= 2h), tall (h >= 2w) or none.
+uint16_t SideShapeBits(int w, int h);
 // The caller's shape word for a character of w x h pixels on a line whose
 // typical character size is s.
 uint16_t ShapeWordFor(int w, int h, int s);

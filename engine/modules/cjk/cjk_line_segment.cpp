@@ -26,6 +26,94 @@ int HypothesisStore::Create(int boxCount) {
     return kStatusOk;
 }
 
+uint16_t BoxShapeClass(int32_t w, int32_t h) {
+    if (h >= 4 * w) return kShapeVeryTall;
+    if (2 * h >= 5 * w) return kShapeTall52;
+    if (2 * h >= 3 * w) return kShapeTall32;
+    if (w >= 4 * h) return kShapeVeryFlat;
+    if (2 * w >= 5 * h) return kShapeFlat52;
+    if (2 * w >= 3 * h) return kShapeFlat32;
+    return 0;
+}
+
+int PrepareLineHypotheses(int boxCount, int maxBoxes, const BoxRect* boxes, const int16_t* values,
+                          HypothesisStore* store, std::vector<uint16_t>* searchPath, std::vector<uint16_t>* charPath) {
+    if (boxCount < 1 || boxCount > maxBoxes) return kStatusBadArgument;
+    try {
+        searchPath->assign(static_cast<size_t>(boxCount), 0);
+        charPath->assign(static_cast<size_t>(boxCount), 0);
+    } catch (const std::bad_alloc&) {
+        searchPath->clear();
+        charPath->clear();
+        return kStatusBadArgument;
+    }
+    if (store->Create(boxCount) != kStatusOk) {
+        searchPath->clear();
+        charPath->clear();
+        return kStatusBadArgument;
+    }
+    for (int i = 0; i < boxCount; ++i) {
+        if (boxes != nullptr) store->at(i).box = boxes[i];
+        if (values != nullptr) store->at(i).value = values[i];
+    }
+    return kStatusOk;
+}
+
+int CollectLineBoxes(const LayoutNode* lineNode, int count, BoxRect* boxes, int16_t* values) {
+    int n = 0;
+    for (const LayoutNode* c = lineNode->child; c != nullptr && n < count; c = c->next, ++n) {
+        boxes[n] = c->box;
+        values[n] = c->boxValue;
+    }
+    return n;
+}
+
+bool ReplacePathEntries(std::vector<uint16_t>* path, int* count, int from, int replaced,
+                        const std::vector<uint16_t>& entries) {
+    std::vector<uint16_t> result;
+    try {
+        result.reserve(static_cast<size_t>(*count) + entries.size());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    result.insert(result.end(), path->begin(), path->begin() + from);
+    result.insert(result.end(), entries.begin(), entries.end());
+    result.insert(result.end(), path->begin() + from + replaced, path->begin() + *count);
+    if (result.size() > path->size()) return false;
+    std::copy(result.begin(), result.end(), path->begin());
+    *count = static_cast<int>(result.size());
+    return true;
+}
+
+void WriteHypothesisToNode(const SegmentHypothesis& hypothesis, LayoutNode* node) {
+    if (node == nullptr) return;
+    node->box = hypothesis.box;
+    const int count = hypothesis.cand.count < kMaxCandidates ? hypothesis.cand.count : kMaxCandidates;
+    node->cand.count = static_cast<uint16_t>(count);
+    for (int i = 0; i < count; ++i) {
+        node->cand.codes[i] = hypothesis.cand.codes[i];
+        node->cand.aux[i] = hypothesis.cand.aux[i];
+        node->cand.dist[i] = hypothesis.cand.dist[i];
+    }
+    node->cand.reject = hypothesis.cand.reject;
+}
+
+LayoutNode* InsertSpaceNode(LayoutTree* tree, LayoutNode* line, LayoutNode* before, LayoutNode* after) {
+    BoxRect box;
+    box.left = static_cast<int16_t>(before->box.right + 1);
+    box.right = static_cast<int16_t>(after->box.left - 1);
+    box.bottom = std::max(before->box.bottom, after->box.bottom);
+    box.top = std::max(std::min(before->box.top, after->box.top), box.bottom);
+    LayoutNode* space = LayoutTree::InsertChar(tree, line, before, after, box, 0);
+    if (space == nullptr) return nullptr;
+    space->cand = {};
+    space->cand.count = 1;
+    space->cand.codes[0] = ' ';
+    space->cand.dist[0] = 1999;
+    space->attr = 0;
+    return space;
+}
+
 int HypothesisStore::Index(int start, int length) const {
     if (start < 0 || length < 1 || length > kMaxSegmentBoxes) return -1;
     if (start + length > m_boxCount) return -1;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "base/box_rect.h"
@@ -33,6 +36,50 @@ struct SegmentHypothesis {
     CandidateList cand{};
     int32_t score = 0;  // best distance plus the module's shape and code penalties; smaller is better
 };
+
+// A line holds 1 to 299 boxes.
+constexpr int kMaxLineBoxes = 299;
+// The measuring of a line's boxes stops counting here.
+constexpr int kBoxCountCap = 300;
+
+struct BoxSize {
+    int32_t width;
+    int32_t height;
+};
+
+// Typical and second value of a size; second 0 when the values form one
+// group.
+struct SizeStat {
+    float typical = 0.0f;
+    float second = 0.0f;
+};
+
+// Shape classes of a box (exactly one), tested in this order.
+constexpr uint16_t kShapeVeryTall = 1;   // h >= 4w
+constexpr uint16_t kShapeTall52 = 2;     // 2h >= 5w
+constexpr uint16_t kShapeTall32 = 4;     // 2h >= 3w
+constexpr uint16_t kShapeVeryFlat = 16;  // w >= 4h
+constexpr uint16_t kShapeFlat52 = 32;    // 2w >= 5h
+constexpr uint16_t kShapeFlat32 = 64;    // 2w >= 3h
+// The shape class of a w x h box (0 none of them).
+uint16_t BoxShapeClass(int32_t width, int32_t height);
+
+// The width and height of a box in node convention (top above bottom).
+inline int32_t WidthOf(const BoxRect& b) {
+    return b.right - b.left + 1;
+}
+inline int32_t HeightOf(const BoxRect& b) {
+    return std::abs(b.top - b.bottom) + 1;
+}
+
+// A hypothesis's best code and distance; one without candidates reads as
+// code 0 at the largest distance.
+inline uint16_t BestCode(const SegmentHypothesis& h) {
+    return h.cand.count > 0 ? h.cand.codes[0] : 0;
+}
+inline int32_t BestDistance(const SegmentHypothesis& h) {
+    return h.cand.count > 0 ? h.cand.dist[0] : 0xFFFF;
+}
 
 // The hypotheses of a line of N boxes: the run of L boxes (1..6) starting at
 // box s has index s + (L - 1) * N, so the first N records are the single
@@ -75,6 +122,32 @@ private:
     std::vector<SegmentHypothesis> m_records;
     std::vector<uint16_t> m_states;
 };
+
+// The working arrays of a line of boxCount boxes (1..maxBoxes): searchPath
+// and charPath get boxCount zeroed entries, `store` is created, and each
+// single box takes its box and value from `boxes` and `values` (boxCount
+// entries each; either may be null). kStatusOk, or kStatusBadArgument for a
+// bad count or no memory (both arrays then empty).
+int PrepareLineHypotheses(int boxCount, int maxBoxes, const BoxRect* boxes, const int16_t* values,
+                          HypothesisStore* store, std::vector<uint16_t>* searchPath, std::vector<uint16_t>* charPath);
+
+// Copies the boxes and values of the first `count` children of lineNode in
+// sibling order into boxes and values (count slots each). The number copied
+// (fewer when the line has fewer children).
+int CollectLineBoxes(const LayoutNode* lineNode, int count, BoxRect* boxes, int16_t* values);
+// Replaces entries [from, from + replaced) of the first *count entries of
+// path by `entries`; *count becomes the new number. False (path and count
+// unchanged) when there is no memory or the result would not fit path.
+bool ReplacePathEntries(std::vector<uint16_t>* path, int* count, int from, int replaced,
+                        const std::vector<uint16_t>& entries);
+// Writes the hypothesis's box and candidates (at most kMaxCandidates, with
+// the reject word) into a character node; nothing for a null node.
+void WriteHypothesisToNode(const SegmentHypothesis& hypothesis, LayoutNode* node);
+// Inserts a space character between the neighbouring nodes `before` and
+// `after` of `line`: its box fills the gap between them (bottom the lower of
+// the two, top the lower top but not below that bottom), it reads ' ' at
+// distance 1999 and has no attribute. The new node, or null (no memory).
+LayoutNode* InsertSpaceNode(LayoutTree* tree, LayoutNode* line, LayoutNode* before, LayoutNode* after);
 
 // The score of a stretch of path entries: score times boxes, summed.
 int64_t StretchScore(const HypothesisStore& store, const uint16_t* path, int begin, int end);
@@ -159,5 +232,81 @@ public:
     virtual int Classify(const CharImage& image, uint16_t contextCode, int firstBox, int lastBox,
                          CandidateList* out) = 0;
 };
+
+// The division of a line under one of two pitches. `search`(states, path,
+// width, height, gap) divides the line greedily under one pitch into path
+// and returns the entries written; `score`(path, begin, end, pitch) scores a
+// stretch of path entries (smaller is better). The line is first searched
+// under the typical sizes (with the store's own states) into searchPath,
+// pitch the larger of typical width and height. When the line shows second
+// gap and width sizes it is searched again under them (the second height,
+// else the typical one) with spare states, and that path takes the place of
+// the first when it wins more stretches (a tied stretch counts for it).
+// boxCount is the line's; searchPath holds boxCount slots. 1, or 0 when the
+// second search had no memory (the first one stands).
+template <typename Search, typename Score>
+int ChooseBetweenPitches(HypothesisStore& store, int boxCount, std::vector<uint16_t>& searchPath, int16_t* pathLength,
+                         float* pitch, const SizeStat& widthStat, const SizeStat& heightStat, const SizeStat& gapStat,
+                         Search&& search, Score&& score) {
+    const int16_t length1 =
+        search(store.states().data(), searchPath.data(), widthStat.typical, heightStat.typical, gapStat.typical);
+    const float pitch1 = std::max(widthStat.typical, heightStat.typical);
+    *pathLength = length1;
+    *pitch = pitch1;
+    if (gapStat.second == 0.0f || widthStat.second == 0.0f) return 1;
+
+    std::vector<uint16_t> states2, path2;
+    try {
+        states2.assign(static_cast<size_t>(boxCount) * kMaxSegmentBoxes, 0);
+        path2.assign(static_cast<size_t>(boxCount), 0);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    const float width2 = widthStat.second;
+    const float height2 = heightStat.second != 0.0f ? heightStat.second : heightStat.typical;
+    const int16_t length2 = search(states2.data(), path2.data(), width2, height2, gapStat.second);
+    const float pitch2 = std::max(width2, height2);
+
+    const uint16_t* path1 = searchPath.data();
+    const PathComparison wins = CompareSegmentationPaths(
+        store, path1, length1, path2.data(), length2, [&](int begin1, int end1, int begin2, int end2) {
+            const int64_t sum1 = score(path1, begin1, end1, static_cast<int32_t>(pitch1));
+            const int64_t sum2 = score(path2.data(), begin2, end2, static_cast<int32_t>(pitch2));
+            return sum1 < sum2;
+        });
+    if (wins.winsB > wins.winsA) {
+        std::copy(path2.begin(), path2.begin() + length2, searchPath.begin());
+        *pathLength = length2;
+        *pitch = pitch2;
+    }
+    return 1;
+}
+
+// Reads the runs of boxes from box `start` for a lattice over boxes up to
+// lastBox, shortest first: each run not yet recognised (state untouched or
+// box set) gets its union box, is read by `read`(h) and marked recognised.
+// The first run that passes lastBox or is at least widthLimit wide ends the
+// walk; it and every longer run from `start` that is not yet recognised get
+// kTooWideScore.
+template <typename Read>
+void ReadRunsFrom(HypothesisStore& store, int start, int lastBox, int32_t widthLimit, Read&& read) {
+    auto fresh = [&store](int h) { return store.state(h) == kHypUntouched || store.state(h) == kHypBoxSet; };
+    for (int length = 1; length <= kMaxSegmentBoxes; ++length) {
+        const int e = start + length - 1;
+        if (e > lastBox || WidthOf(store.UnionBox(start, e)) >= widthLimit) {
+            for (int l = length; l <= kMaxSegmentBoxes; ++l) {
+                const int h = store.Index(start, l);
+                if (h >= 0 && fresh(h)) store.at(h).score = kTooWideScore;
+            }
+            break;
+        }
+        const int h = store.Index(start, length);
+        if (fresh(h)) {
+            store.SetUnionBox(h);
+            read(h);
+            store.state(h) = kHypRecognised;
+        }
+    }
+}
 
 }  // namespace engine::cjk

@@ -33,11 +33,7 @@ int RecognizeTextLineWith(LayoutTree* tree, LayoutNode* lineNode, uint8_t rotati
     state.boxCount = count;
     BoxRect boxes[kMaxLineBoxes];
     int16_t values[kMaxLineBoxes];
-    int n = 0;
-    for (const LayoutNode* c = lineNode->child; c != nullptr && n < count; c = c->next, ++n) {
-        boxes[n] = c->box;
-        values[n] = c->boxValue;
-    }
+    const int n = cjk::CollectLineBoxes(lineNode, count, boxes, values);
     if (n != count || state.PrepareHypotheses(boxes, values) != kStatusOk) return 0;
     state.lineImage = lineImage;
     state.tree = tree;

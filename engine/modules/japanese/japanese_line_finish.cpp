@@ -205,16 +205,8 @@ void WriteCharacterNodes(JapaneseLineState* state) {
     LayoutNode* node = line->child;
     for (int k = 0; k < state->charCount && node != nullptr; ++k, node = node->next) {
         const cjk::SegmentHypothesis& h = state->hyp.at(state->charPath[static_cast<size_t>(k)]);
-        node->box = h.box;
-        const int count = std::min<int>(h.cand.count, kMaxCandidates);
-        node->cand.count = static_cast<uint16_t>(count);
-        for (int i = 0; i < count; ++i) {
-            node->cand.codes[i] = h.cand.codes[i];
-            node->cand.aux[i] = h.cand.aux[i];
-            node->cand.dist[i] = h.cand.dist[i];
-        }
-        node->cand.reject = h.cand.reject;
-        if (count > 0 && node->cand.codes[0] == kKanjiZero) node->cand.codes[0] = '0';
+        cjk::WriteHypothesisToNode(h, node);
+        if (node->cand.count > 0 && node->cand.codes[0] == kKanjiZero) node->cand.codes[0] = '0';
     }
     while (node != nullptr) {
         LayoutNode* next = node->next;
@@ -442,18 +434,7 @@ int InsertWordSpacesInLine(LayoutTree* tree, LayoutNode* line) {
                    (d == kSpacingLetter && e == kSpacingDigit && q != nullptr && !IsLetterOrDigitClass(q->attr))) {
             if (after == nullptr || !IsLetterOrDigitClass(after->attr)) continue;
         }
-        BoxRect box;
-        box.left = static_cast<int16_t>(p->box.right + 1);
-        box.right = static_cast<int16_t>(c->box.left - 1);
-        box.bottom = std::max(p->box.bottom, c->box.bottom);
-        box.top = std::max(std::min(p->box.top, c->box.top), box.bottom);
-        LayoutNode* space = LayoutTree::InsertChar(tree, line, p, c, box, 0);
-        if (space == nullptr) return 0;
-        space->cand = {};
-        space->cand.count = 1;
-        space->cand.codes[0] = ' ';
-        space->cand.dist[0] = 1999;
-        space->attr = 0;
+        if (cjk::InsertSpaceNode(tree, line, p, c) == nullptr) return 0;
     }
     return 1;
 }

@@ -15,22 +15,13 @@
 // call and handed to every stage and rule.
 namespace engine::japanese {
 
-// A line holds 1 to 299 boxes.
-constexpr int kMaxLineBoxes = 299;
-// ClassifyBoxShapes stops counting here.
-constexpr int kBoxCountCap = 300;
-
-struct BoxSize {
-    int32_t width;
-    int32_t height;
-};
-
+// A line holds 1 to 299 boxes; ClassifyBoxShapes stops counting at 300.
+using cjk::BoxSize;
+using cjk::kBoxCountCap;
+using cjk::kMaxLineBoxes;
 // Typical and second value of a size; second 0 when the line holds one
 // group.
-struct SizeStat {
-    float typical = 0.0f;
-    float second = 0.0f;
-};
+using cjk::SizeStat;
 
 // Scores the character image of a run of boxes against a zero-ended list of
 // codes only, in place of the module's classifier (tests script it).

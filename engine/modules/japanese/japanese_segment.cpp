@@ -16,21 +16,11 @@ namespace engine::japanese {
 
 namespace {
 
-int32_t WidthOf(const BoxRect& b) {
-    return b.right - b.left + 1;
-}
-int32_t HeightOf(const BoxRect& b) {
-    return std::abs(b.top - b.bottom) + 1;
-}
+using cjk::HeightOf;
+using cjk::WidthOf;
 
-// A hypothesis's best code and distance; one without candidates reads as
-// code 0 at the largest distance.
-uint16_t BestCode(const cjk::SegmentHypothesis& h) {
-    return h.cand.count > 0 ? h.cand.codes[0] : 0;
-}
-int32_t BestDistance(const cjk::SegmentHypothesis& h) {
-    return h.cand.count > 0 ? h.cand.dist[0] : 0xFFFF;
-}
+using cjk::BestCode;
+using cjk::BestDistance;
 
 // The float value truncated to an integer.
 int32_t Trunc(double v) {
@@ -118,41 +108,15 @@ void RescoreRecord(JapaneseLineState* state, cjk::SegmentHypothesis* record, int
 }  // namespace
 
 int JapaneseLineState::PrepareHypotheses(const BoxRect* boxes, const int16_t* values) {
-    if (boxCount < 1 || boxCount > kMaxLineBoxes) return kStatusBadArgument;
-    try {
-        searchPath.assign(static_cast<size_t>(boxCount), 0);
-        charPath.assign(static_cast<size_t>(boxCount), 0);
-    } catch (const std::bad_alloc&) {
-        searchPath.clear();
-        charPath.clear();
-        return kStatusBadArgument;
-    }
-    if (hyp.Create(boxCount) != kStatusOk) {
-        searchPath.clear();
-        charPath.clear();
-        return kStatusBadArgument;
-    }
+    const int status = cjk::PrepareLineHypotheses(boxCount, kMaxLineBoxes, boxes, values, &hyp, &searchPath, &charPath);
+    if (status != kStatusOk) return status;
     searchPathLength = 0;
     charCount = 0;
-    for (int i = 0; i < boxCount; ++i) {
-        if (boxes != nullptr) hyp.at(i).box = boxes[i];
-        if (values != nullptr) hyp.at(i).value = values[i];
-    }
     return kStatusOk;
 }
 
 // ---------------------------------------------------------------------------
 // Box shapes and size statistics.
-
-uint16_t BoxShapeClass(int32_t w, int32_t h) {
-    if (h >= 4 * w) return kShapeVeryTall;
-    if (2 * h >= 5 * w) return kShapeTall52;
-    if (2 * h >= 3 * w) return kShapeTall32;
-    if (w >= 4 * h) return kShapeVeryFlat;
-    if (2 * w >= 5 * h) return kShapeFlat52;
-    if (2 * w >= 3 * h) return kShapeFlat32;
-    return 0;
-}
 
 uint16_t BoxRelationBit(const BoxRect& b, const BoxRect& n) {
     const int32_t q = HeightOf(n) / 4;
@@ -272,16 +236,7 @@ bool IsNotThinMark(uint16_t code) {
 }
 
 uint16_t SegmentShapeWord(int32_t w, int32_t h, int32_t size) {
-    uint16_t base = 0;
-    if (w >= 4 * h) {
-        base = 2304;
-    } else if (h >= 4 * w) {
-        base = 2560;
-    } else if (w >= 2 * h) {
-        base = 256;
-    } else if (h >= 2 * w) {
-        base = 512;
-    }
+    const uint16_t base = cjk::SideShapeBits(w, h);
     if ((2 * w < size && 2 * h < size) || (w < 10 && h < 10)) return static_cast<uint16_t>(base | cjk::kShapeSmall);
     return base;
 }
@@ -542,40 +497,15 @@ int64_t ScoreStretch(JapaneseLineState* state, const uint16_t* path, int begin, 
 int ChooseSegmentation(JapaneseLineState* state) {
     const int n = state->boxCount;
     if (n < 1 || state->hyp.boxCount() != n || static_cast<int>(state->searchPath.size()) < n) return 1;
-    const int16_t len1 =
-        SearchSegmentationPath(state, state->hyp.states().data(), state->searchPath.data(), state->widthStat.typical,
-                               state->heightStat.typical, state->gapStat.typical);
-    const float pitch1 = std::max(state->widthStat.typical, state->heightStat.typical);
-    state->searchPathLength = len1;
-    state->charSize = pitch1;
-    if (state->gapStat.second == 0.0f || state->widthStat.second == 0.0f) return 1;
-
-    std::vector<uint16_t> states2, path2;
-    try {
-        states2.assign(static_cast<size_t>(n) * cjk::kMaxSegmentBoxes, 0);
-        path2.assign(static_cast<size_t>(n), 0);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    const float w2 = state->widthStat.second;
-    const float h2 = state->heightStat.second != 0.0f ? state->heightStat.second : state->heightStat.typical;
-    const int16_t len2 = SearchSegmentationPath(state, states2.data(), path2.data(), w2, h2, state->gapStat.second);
-    const float pitch2 = std::max(w2, h2);
-
-    const uint16_t* path1 = state->searchPath.data();
-    // A tied stretch counts for the second path.
-    const cjk::PathComparison wins = cjk::CompareSegmentationPaths(
-        state->hyp, path1, len1, path2.data(), len2, [&](int begin1, int end1, int begin2, int end2) {
-            const int64_t sum1 = ScoreStretch(state, path1, begin1, end1, Trunc(pitch1));
-            const int64_t sum2 = ScoreStretch(state, path2.data(), begin2, end2, Trunc(pitch2));
-            return sum1 < sum2;
+    return cjk::ChooseBetweenPitches(
+        state->hyp, n, state->searchPath, &state->searchPathLength, &state->charSize, state->widthStat,
+        state->heightStat, state->gapStat,
+        [&](uint16_t* states, uint16_t* path, float w, float h, float g) {
+            return SearchSegmentationPath(state, states, path, w, h, g);
+        },
+        [&](const uint16_t* path, int begin, int end, int32_t pitch) {
+            return ScoreStretch(state, path, begin, end, pitch);
         });
-    if (wins.winsB > wins.winsA) {
-        std::copy(path2.begin(), path2.begin() + len2, state->searchPath.begin());
-        state->searchPathLength = len2;
-        state->charSize = pitch2;
-    }
-    return 1;
 }
 
 void RecognizeSegmentationPath(JapaneseLineState* state) {
@@ -682,40 +612,27 @@ bool GoodRange(const JapaneseLineState* state, const uint16_t* path, const int16
            lastBox < state->boxCount && state->hyp.boxCount() == state->boxCount;
 }
 
+// Sizes costs to the lattice of boxes firstBox..lastBox, every run
+// impossible; false when there is no memory.
+bool MakeLatticeCosts(std::vector<int64_t>* costs, int firstBox, int lastBox) {
+    try {
+        costs->assign(static_cast<size_t>(lastBox - firstBox + 1) * cjk::kMaxSegmentBoxes, cjk::kLatticeImpossible);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int32_t SegmentBoxRange(JapaneseLineState* state, int32_t size, uint16_t* path, int16_t* count, int firstBox,
                         int lastBox, uint16_t typeMask) {
-    if (!GoodRange(state, path, count, firstBox, lastBox)) return -1;
-    const int c = lastBox - firstBox + 1;
     std::vector<int64_t> costs;
-    try {
-        costs.assign(static_cast<size_t>(c) * cjk::kMaxSegmentBoxes, cjk::kLatticeImpossible);
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
+    if (!GoodRange(state, path, count, firstBox, lastBox) || !MakeLatticeCosts(&costs, firstBox, lastBox)) return -1;
     cjk::HypothesisStore& hyp = state->hyp;
-    auto fresh = [&](int h) { return hyp.state(h) == cjk::kHypUntouched || hyp.state(h) == cjk::kHypBoxSet; };
     const int32_t spanLimit = size * 3 / 2;
     for (int s = firstBox; s <= lastBox; ++s) {
-        for (int length = 1; length <= cjk::kMaxSegmentBoxes; ++length) {
-            const int e = s + length - 1;
-            if (e > lastBox || hyp.at(e).box.right - hyp.at(s).box.left + 1 >= spanLimit) {
-                // Too wide, or past the range: no run from s of this length
-                // or longer is read.
-                for (int l = length; l <= cjk::kMaxSegmentBoxes; ++l) {
-                    const int h = hyp.Index(s, l);
-                    if (h >= 0 && fresh(h)) hyp.at(h).score = cjk::kTooWideScore;
-                }
-                break;
-            }
-            const int h = hyp.Index(s, length);
-            if (fresh(h)) {
-                hyp.SetUnionBox(h);
-                RecognizeSegment(state, h, size, 0, true);
-                hyp.state(h) = cjk::kHypRecognised;
-            }
-        }
+        cjk::ReadRunsFrom(hyp, s, lastBox, spanLimit, [&](int h) { RecognizeSegment(state, h, size, 0, true); });
         for (int length = 1; length <= cjk::kMaxSegmentBoxes && s + length - 1 <= lastBox; ++length) {
             const cjk::SegmentHypothesis& rec = hyp.at(hyp.Index(s, length));
             const uint16_t type = CodeTypeOf(BestCode(rec));
@@ -729,14 +646,8 @@ int32_t SegmentBoxRange(JapaneseLineState* state, int32_t size, uint16_t* path, 
 
 int32_t SegmentBoxRangeByWidth(JapaneseLineState* state, int32_t size, uint16_t* path, int16_t* count, int firstBox,
                                int lastBox) {
-    if (!GoodRange(state, path, count, firstBox, lastBox)) return -1;
-    const int c = lastBox - firstBox + 1;
     std::vector<int64_t> costs;
-    try {
-        costs.assign(static_cast<size_t>(c) * cjk::kMaxSegmentBoxes, cjk::kLatticeImpossible);
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
+    if (!GoodRange(state, path, count, firstBox, lastBox) || !MakeLatticeCosts(&costs, firstBox, lastBox)) return -1;
     const cjk::HypothesisStore& hyp = state->hyp;
     for (int s = firstBox; s <= lastBox; ++s) {
         for (int length = 1; length <= cjk::kMaxSegmentBoxes && s + length - 1 <= lastBox; ++length) {

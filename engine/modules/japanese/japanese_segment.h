@@ -27,21 +27,20 @@ constexpr uint16_t Sjis(uint16_t leadFirst) {
 // ---------------------------------------------------------------------------
 // Box shapes and size statistics.
 
-// Shape classes of a box (exactly one), tested in this order.
-constexpr uint16_t kShapeVeryTall = 1;   // h >= 4w
-constexpr uint16_t kShapeTall52 = 2;     // 2h >= 5w
-constexpr uint16_t kShapeTall32 = 4;     // 2h >= 3w
-constexpr uint16_t kShapeVeryFlat = 16;  // w >= 4h
-constexpr uint16_t kShapeFlat52 = 32;    // 2w >= 5h
-constexpr uint16_t kShapeFlat32 = 64;    // 2w >= 3h
+// Shape classes of a box (exactly one) and the class of a w x h box.
+using cjk::BoxShapeClass;
+using cjk::kShapeFlat32;
+using cjk::kShapeFlat52;
+using cjk::kShapeTall32;
+using cjk::kShapeTall52;
+using cjk::kShapeVeryFlat;
+using cjk::kShapeVeryTall;
 // Relation bit against the neighbour (the previous box; the next box on a
 // vertical line): at most one.
 constexpr uint16_t kRaised = 0x100;
 constexpr uint16_t kMiddle = 0x200;
 constexpr uint16_t kLowered = 0x400;
 
-// The shape class of a w x h box.
-uint16_t BoxShapeClass(int32_t width, int32_t height);
 // The relation bit of box b against its neighbour n (0 none).
 uint16_t BoxRelationBit(const BoxRect& b, const BoxRect& n);
 

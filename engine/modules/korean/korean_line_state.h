@@ -12,22 +12,13 @@
 // for one call and handed to every stage.
 namespace engine::korean {
 
-// A line holds 1 to 299 boxes.
-constexpr int kMaxLineBoxes = 299;
-// ClassifyBoxShapes stops counting here.
-constexpr int kBoxCountCap = 300;
-
-struct BoxSize {
-    int32_t width;
-    int32_t height;
-};
-
+// A line holds 1 to 299 boxes; ClassifyBoxShapes stops counting at 300.
+using cjk::BoxSize;
+using cjk::kBoxCountCap;
+using cjk::kMaxLineBoxes;
 // Typical and second value of a size; second 0 when the values form one
 // group.
-struct SizeStats {
-    float typical = 0.0f;
-    float second = 0.0f;
-};
+using SizeStats = cjk::SizeStat;
 
 struct KoreanLineContext {
     // Per box, in box order (ClassifyBoxShapes).

@@ -36,16 +36,7 @@ bool IsCurlyQuote(uint16_t code) {
 }  // namespace
 
 uint16_t SegmentShapeWord(int32_t w, int32_t h, int32_t pitch, bool merged) {
-    uint16_t shape = 0;
-    if (w >= 4 * h) {
-        shape = 0x900;
-    } else if (h >= 4 * w) {
-        shape = 0xA00;
-    } else if (w >= 2 * h) {
-        shape = 0x100;
-    } else if (h >= 2 * w) {
-        shape = 0x200;
-    }
+    uint16_t shape = cjk::SideShapeBits(w, h);
     const bool small = (2 * w < pitch && 2 * h < pitch) || (w < 10 && h < 10);
     if (small) shape = static_cast<uint16_t>(shape | cjk::kShapeSmall);
     if (merged && shape == cjk::kShapeTall) shape = 0;

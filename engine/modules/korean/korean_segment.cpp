@@ -13,22 +13,14 @@ namespace engine::korean {
 
 namespace {
 
-int32_t WidthOf(const BoxRect& b) {
-    return b.right - b.left + 1;
-}
-int32_t HeightOf(const BoxRect& b) {
-    return std::abs(b.top - b.bottom) + 1;
-}
+using cjk::HeightOf;
+using cjk::WidthOf;
 int32_t SizeOf(const BoxRect& b) {
     return std::max(WidthOf(b), HeightOf(b));
 }
 
-uint16_t FirstCode(const cjk::SegmentHypothesis& h) {
-    return h.cand.count > 0 ? h.cand.codes[0] : 0;
-}
-int32_t FirstDistance(const cjk::SegmentHypothesis& h) {
-    return h.cand.count > 0 ? h.cand.dist[0] : 0xFFFF;
-}
+using cjk::BestCode;
+using cjk::BestDistance;
 
 bool NotRecognised(uint16_t state) {
     return state <= cjk::kHypBoxSet;
@@ -276,41 +268,15 @@ int64_t ScoreStretch(KoreanLineContext* ctx, const uint16_t* path, int begin, in
 
 int ChooseSegmentationPath(KoreanLineContext* ctx) {
     if (ctx == nullptr || ctx->boxCount < 1 || ctx->pathIndexes.size() < static_cast<size_t>(ctx->boxCount)) return 0;
-    const int n = ctx->boxCount;
-    const int16_t length1 =
-        SearchSegmentationPath(ctx, ctx->hypotheses.states().data(), ctx->pathIndexes.data(), ctx->widthStats.typical,
-                               ctx->heightStats.typical, ctx->gapStats.typical);
-    const float pitch1 = std::max(ctx->widthStats.typical, ctx->heightStats.typical);
-    ctx->pathLength = length1;
-    ctx->pitch = pitch1;
-    if (ctx->gapStats.second == 0.0f || ctx->widthStats.second == 0.0f) return 1;
-
-    std::vector<uint16_t> states2, path2;
-    try {
-        states2.assign(static_cast<size_t>(n) * cjk::kMaxSegmentBoxes, 0);
-        path2.assign(static_cast<size_t>(n), 0);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    const float width2 = ctx->widthStats.second;
-    const float height2 = ctx->heightStats.second != 0.0f ? ctx->heightStats.second : ctx->heightStats.typical;
-    const int16_t length2 =
-        SearchSegmentationPath(ctx, states2.data(), path2.data(), width2, height2, ctx->gapStats.second);
-    const float pitch2 = std::max(width2, height2);
-
-    const uint16_t* path1 = ctx->pathIndexes.data();
-    const cjk::PathComparison wins = cjk::CompareSegmentationPaths(
-        ctx->hypotheses, path1, length1, path2.data(), length2, [&](int begin1, int end1, int begin2, int end2) {
-            const int64_t sum1 = ScoreStretch(ctx, path1, begin1, end1, Trunc(pitch1));
-            const int64_t sum2 = ScoreStretch(ctx, path2.data(), begin2, end2, Trunc(pitch2));
-            return sum1 < sum2;  // ties go to the second path
+    return cjk::ChooseBetweenPitches(
+        ctx->hypotheses, ctx->boxCount, ctx->pathIndexes, &ctx->pathLength, &ctx->pitch, ctx->widthStats,
+        ctx->heightStats, ctx->gapStats,
+        [&](uint16_t* states, uint16_t* path, float w, float h, float g) {
+            return SearchSegmentationPath(ctx, states, path, w, h, g);
+        },
+        [&](const uint16_t* path, int begin, int end, int32_t pitch) {
+            return ScoreStretch(ctx, path, begin, end, pitch);
         });
-    if (wins.winsB > wins.winsA) {
-        std::copy(path2.begin(), path2.begin() + length2, ctx->pathIndexes.begin());
-        ctx->pathLength = length2;
-        ctx->pitch = pitch2;
-    }
-    return 1;
 }
 
 void CommitSegmentationPath(KoreanLineContext* ctx) {
@@ -328,8 +294,8 @@ void CommitSegmentationPath(KoreanLineContext* ctx) {
             RecognizeSegment(ctx, h, pitch, withContext ? context : 0, true, withContext && hyps.LengthOf(h) > 1);
         }
         const cjk::SegmentHypothesis& rec = hyps.at(h);
-        const uint16_t code = FirstCode(rec);
-        context = FirstDistance(rec) < kReliableDistance ? code : 0;
+        const uint16_t code = BestCode(rec);
+        context = BestDistance(rec) < kReliableDistance ? code : 0;
         if (code == ':' && ctx->colonBox == -1) {
             ctx->colonBox = static_cast<int16_t>(hyps.StartOf(h));
             int32_t largest = 0;
@@ -337,7 +303,7 @@ void CommitSegmentationPath(KoreanLineContext* ctx) {
                 const int before = ctx->pathIndexes[static_cast<size_t>(e)];
                 if (!hyps.Valid(before)) continue;
                 const int32_t size = SizeOf(hyps.at(before).box);
-                if (FirstCode(hyps.at(before)) > 255 && size < 2.0f * ctx->pitch) largest = std::max(largest, size);
+                if (BestCode(hyps.at(before)) > 255 && size < 2.0f * ctx->pitch) largest = std::max(largest, size);
             }
             ctx->colonLeadSize = static_cast<int16_t>(largest);
         }
@@ -421,27 +387,11 @@ int32_t SegmentRangeByLattice(KoreanLineContext* ctx, int32_t pitch, uint16_t* p
     cjk::HypothesisStore& hyps = ctx->hypotheses;
     const int32_t wideLimit = 3 * pitch / 2;
     for (int s = firstBox; s <= lastBox; ++s) {
-        for (int length = 1; length <= cjk::kMaxSegmentBoxes; ++length) {
-            const int e = s + length - 1;
-            if (e > lastBox || WidthOf(hyps.UnionBox(s, e)) >= wideLimit) {
-                // No run from s of this length or longer is read.
-                for (int l = length; l <= cjk::kMaxSegmentBoxes; ++l) {
-                    const int h = hyps.Index(s, l);
-                    if (h >= 0 && NotRecognised(hyps.state(h))) hyps.at(h).score = cjk::kTooWideScore;
-                }
-                break;
-            }
-            const int h = hyps.Index(s, length);
-            if (NotRecognised(hyps.state(h))) {
-                hyps.SetUnionBox(h);
-                RecognizeSegment(ctx, h, pitch, 0, true, false);
-                hyps.state(h) = cjk::kHypRecognised;
-            }
-        }
+        cjk::ReadRunsFrom(hyps, s, lastBox, wideLimit, [&](int h) { RecognizeSegment(ctx, h, pitch, 0, true, false); });
         for (int length = 1; length <= cjk::kMaxSegmentBoxes && s + length - 1 <= lastBox; ++length) {
             const cjk::SegmentHypothesis& rec = hyps.at(hyps.Index(s, length));
             int64_t cost = static_cast<int64_t>(length) * rec.score;
-            const uint16_t kind = CodeKind(FirstCode(rec));
+            const uint16_t kind = CodeKind(BestCode(rec));
             if (kindMask != 0 && (kind & kindMask) != 0 && (kind & 1) == 0) cost += 500LL * length;
             costs[static_cast<size_t>(s - firstBox) * cjk::kMaxSegmentBoxes + length - 1] = cost;
         }
@@ -473,18 +423,9 @@ bool IsWideHanja(uint16_t code) {
 
 // Replaces segments [from, from + replaced) by `entries` (reading order).
 bool ReplaceSegments(KoreanLineContext* ctx, int from, int replaced, const std::vector<uint16_t>& entries) {
-    std::vector<uint16_t> seg;
-    try {
-        seg.reserve(static_cast<size_t>(ctx->segmentCount) + entries.size());
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    seg.insert(seg.end(), ctx->segments.begin(), ctx->segments.begin() + from);
-    seg.insert(seg.end(), entries.begin(), entries.end());
-    seg.insert(seg.end(), ctx->segments.begin() + from + replaced, ctx->segments.begin() + ctx->segmentCount);
-    if (seg.size() > ctx->segments.size()) return false;
-    std::copy(seg.begin(), seg.end(), ctx->segments.begin());
-    ctx->segmentCount = static_cast<int16_t>(seg.size());
+    int count = ctx->segmentCount;
+    if (!cjk::ReplacePathEntries(&ctx->segments, &count, from, replaced, entries)) return false;
+    ctx->segmentCount = static_cast<int16_t>(count);
     return true;
 }
 
@@ -511,7 +452,7 @@ void RefineSegmentationPath(KoreanLineContext* ctx) {
     cjk::HypothesisStore& hyps = ctx->hypotheses;
     auto kindAt = [&](int i) -> uint16_t {
         if (i < 0 || i >= ctx->segmentCount) return 0;
-        return CodeKind(FirstCode(hyps.at(ctx->segments[static_cast<size_t>(i)])));
+        return CodeKind(BestCode(hyps.at(ctx->segments[static_cast<size_t>(i)])));
     };
     auto plain = [](uint16_t kind) { return (kind & kKindPlain) != 0; };
     const int32_t pitch = Trunc(ctx->pitch);
@@ -519,8 +460,8 @@ void RefineSegmentationPath(KoreanLineContext* ctx) {
     for (int i = 0; i < ctx->segmentCount; ++i) {
         const int h = ctx->segments[static_cast<size_t>(i)];
         const cjk::SegmentHypothesis& rec = hyps.at(h);
-        const uint16_t k = FirstCode(rec);
-        const int32_t d = FirstDistance(rec);
+        const uint16_t k = BestCode(rec);
+        const int32_t d = BestDistance(rec);
         const int32_t w = WidthOf(rec.box);
         const int32_t height = HeightOf(rec.box);
         const int first = hyps.StartOf(h);
