@@ -110,6 +110,44 @@ void PairParentheses(JapaneseLineState* state) {
         scan.Search(close, lastOpen, state->charCount - 1, hiddenCloseAtEnd);
 }
 
+// Offered, not run (sideways lines): a closing mark without an opening one
+// whose partner was read as ハ, 八 or へ (a narrow segment between it and the
+// previous closing mark) gets the opening mark put first in that segment's
+// candidates instead of a division.
+void PromoteHiddenOpeningMark(JapaneseLineState* state) {
+    if (state == nullptr || state->charCount > state->charPath.size()) return;
+    const int mode = LineMode(*state);
+    if (mode != 1 && mode != 3) return;
+    for (int p = 0; p < state->charCount; ++p)
+        if (!state->hyp.Valid(state->charPath[static_cast<size_t>(p)])) return;
+    const uint16_t open = mode == 1 ? Sjis(0x81DC) : Sjis(0x81DD);
+    const uint16_t close = mode == 1 ? Sjis(0x81DD) : Sjis(0x81DC);
+    const uint16_t kHaKata = Sjis(0x836E), kEight = Sjis(0x94AA), kHe = Sjis(0x82D6);
+    auto segAt = [&](int pos) -> cjk::SegmentHypothesis& {
+        return state->hyp.at(state->charPath[static_cast<size_t>(pos)]);
+    };
+    int lastOpen = -1, lastClose = -1;
+    for (int i = 0; i < state->charCount; ++i) {
+        const uint16_t c = SegCode(segAt(i));
+        if (c == open) {
+            lastOpen = i;
+        } else if (c == close) {
+            if (lastOpen < 0) {
+                for (int j = i - 1; j > lastClose; --j) {
+                    cjk::SegmentHypothesis& seg = segAt(j);
+                    const uint16_t sc = SegCode(seg);
+                    if (2 * SegWidth(seg.box) <= SegHeight(seg.box) && (sc == kHaKata || sc == kEight || sc == kHe)) {
+                        InsertCandidateCode(&seg.cand, open, 0);
+                        break;
+                    }
+                }
+            }
+            lastOpen = -1;
+            lastClose = i;
+        }
+    }
+}
+
 // Moves one box across the boundary of two neighbouring characters when the
 // two new characters read as a known kana pair (a stroke read with the wrong
 // neighbour: ニ, the mark of ガ, the mark of い, the stroke of に and は) and,

@@ -1,9 +1,26 @@
 #include "modules/japanese/japanese_line_rules.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace engine::japanese {
 
+namespace {
+
+// For measuring what the rules do: with SKL_JAPANESE_LINE_RULES=off in the
+// environment no line rule runs (the line bench compares the two).
+bool JapaneseLineRulesSwitchedOff() {
+    static const bool off = [] {
+        const char* value = std::getenv("SKL_JAPANESE_LINE_RULES");
+        return value != nullptr && std::strcmp(value, "off") == 0;
+    }();
+    return off;
+}
+
+}  // namespace
+
 void ApplyLineRules(JapaneseLineState* state) {
-    if (state == nullptr) return;
+    if (state == nullptr || JapaneseLineRulesSwitchedOff()) return;
     ResegmentAddressLatinRun(state);
     PairParentheses(state);
     EstimateCharClassSizes(state);
@@ -27,15 +44,15 @@ void ApplyLineRules(JapaneseLineState* state) {
     MergeNarrowSymbolRuns(state);
 }
 
+// The dashes of a sideways line: the stroke numerals are split first; the
+// rest of the rule is not built yet.
+void FixDashesSideways(JapaneseLineState* state) {
+    SplitStrokeNumeralsSideways(state);
+}
+
 // Not built yet: each leaves the line as it is.
-void ResegmentAddressLatinRun(JapaneseLineState* /*state*/) {}
-void ResegmentWideSidewaysSegments(JapaneseLineState* /*state*/) {}
-void SplitTwoBoxKanjiIntoLatin(JapaneseLineState* /*state*/) {}
-void SplitWideNumeralsSideways(JapaneseLineState* /*state*/) {}
 void ReadDigitsAfterMark(JapaneseLineState* /*state*/) {}
 void ReadSidewaysNumerals(JapaneseLineState* /*state*/) {}
-void FixDashesSideways(JapaneseLineState* /*state*/) {}
-void MergeToKanjiWidth(JapaneseLineState* /*state*/) {}
 void AttachSoundMarks(JapaneseLineState* /*state*/) {}
 void ResplitByKanjiWidth(JapaneseLineState* /*state*/) {}
 void MergeNarrowSymbolRuns(JapaneseLineState* /*state*/) {}

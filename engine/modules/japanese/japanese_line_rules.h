@@ -36,6 +36,15 @@ void AttachSoundMarks(JapaneseLineState* state);
 void ResplitByKanjiWidth(JapaneseLineState* state);
 void MergeNarrowSymbolRuns(JapaneseLineState* state);
 
+// Run by FixDashesSideways before its own work.
+void SplitStrokeNumeralsSideways(JapaneseLineState* state);
+
+// Offered to the recogniser; ApplyLineRules does not run them.
+void MergeLargeKanjiPieces(JapaneseLineState* state);
+void SplitIsolatedKanjiSegments(JapaneseLineState* state);
+void MergeNarrowPairs(JapaneseLineState* state);
+void PromoteHiddenOpeningMark(JapaneseLineState* state);
+
 // The narrow kana (り イ タ ト ド ヒ ミ メ リ 号 卜) and the corner brackets 「 」.
 bool IsNarrowKanaCode(uint16_t code);
 

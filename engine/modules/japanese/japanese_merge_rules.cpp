@@ -350,4 +350,92 @@ void MergeNarrowPieces(JapaneseLineState* state) {
     }
 }
 
+// Neighbouring narrow double-byte pieces whose run adds up to the kanji
+// width and height, with no gap wider than a tenth of it, are one kanji.
+void MergeToKanjiWidth(JapaneseLineState* state) {
+    if (state == nullptr || state->kanjiWidth == 0 || state->charCount <= 1 || !PathValid(*state)) return;
+    const int32_t kw = state->kanjiWidth, kh = state->kanjiHeight;
+    const uint16_t kPeriod = Sjis(0x8142);  // 。
+    auto box = [&](int p) -> const BoxRect& { return SegmentAt(*state, p).box; };
+    for (int i = 0; i + 1 < state->charCount; ++i) {
+        const uint16_t c = SegCode(SegmentAt(*state, i));
+        const uint16_t d = SegCode(SegmentAt(*state, i + 1));
+        if (c == '(' || c == ')' || c == '`' || c == kPeriod || d == '`' || d == kPeriod) continue;
+        const BoxRect& a = box(i);
+        const BoxRect& b = box(i + 1);
+        if (c == Sjis(0x8343) && d == Sjis(0x8367)) {  // イ ト
+            const int32_t h = std::max(a.top, b.top) - std::min(a.bottom, b.bottom) + 1;
+            if (13 * h < 10 * (b.right - a.left + 1) && 13 * SegWidth(b) < 10 * SegWidth(a)) continue;
+        }
+        if (SegWidth(a) >= kw || SegWidth(b) >= kw) continue;
+        const int windowEnd = std::min<int>(i + 5, state->charCount - 1);
+        int last = -1;
+        int32_t g = 0;
+        for (int j = i + 1; j <= windowEnd; ++j) {
+            if (SegWidth(box(j)) >= kw) break;
+            g = box(j).right - a.left + 1;
+            if (g > kw + 4) break;
+            if (std::abs(kw - g) >= 5) continue;
+            last = j;
+            if (j + 1 <= windowEnd) {
+                const int32_t g1 = box(j + 1).right - a.left + 1;
+                if (std::abs(g1 - kw) < std::abs(g - kw)) {
+                    last = j + 1;
+                    g = g1;
+                }
+            }
+            break;
+        }
+        if (last < 0) continue;
+        bool close = true;
+        int32_t top = a.top, bottom = a.bottom;
+        for (int k = i + 1; k <= last && close; ++k) {
+            close = box(k).left - box(k - 1).right <= (g + 5) / 10;
+            top = std::max<int32_t>(top, box(k).top);
+            bottom = std::min<int32_t>(bottom, box(k).bottom);
+        }
+        if (!close || c <= 0xFF || SegCode(SegmentAt(*state, last)) <= 0xFF) continue;
+        if (std::abs(top - bottom + 1 - kh) <= 4) MergePathPositions(state, i, last, 0);
+    }
+}
+
+// Offered, not run: a tall narrow piece (at least two thirds of the pitch
+// high, less than half as wide as high) beside a double-byte character joins
+// the nearer neighbour of about its height (within 4, gap below 5) when the
+// two make a character within a fifth of square.
+void MergeNarrowPairs(JapaneseLineState* state) {
+    if (state == nullptr || !PathValid(*state)) return;
+    const bool sideways = state->sidewaysLine != 0;
+    const uint16_t openB = sideways ? Sjis(0x81DC) : '(';
+    const uint16_t closeB = sideways ? Sjis(0x81DD) : ')';
+    for (int i = 0; i < state->charCount; ++i) {
+        const cjk::SegmentHypothesis& me = SegmentAt(*state, i);
+        const uint16_t code = SegCode(me);
+        const int32_t w = SegWidth(me.box), h = SegHeight(me.box);
+        if (!(3 * h >= 2 * state->charSize) || !(2 * w < h) || code == openB || code == closeB) continue;
+        const bool prevDouble = i > 0 && SegCode(SegmentAt(*state, i - 1)) > 0xFF;
+        const bool nextDouble = i + 1 < state->charCount && SegCode(SegmentAt(*state, i + 1)) > 0xFF;
+        if (!prevDouble && !nextDouble) continue;
+        // The gap to neighbour n, or -1 when the pair does not make a square.
+        auto pairGap = [&](int n) -> int32_t {
+            if (n < 0 || n >= state->charCount) return -1;
+            const BoxRect& a = SegmentAt(*state, std::min(i, n)).box;
+            const BoxRect& b = SegmentAt(*state, std::max(i, n)).box;
+            const BoxRect& other = SegmentAt(*state, n).box;
+            const int32_t gap = b.left - a.right;
+            if (std::abs(SegHeight(other) - h) > 4 || gap >= 5) return -1;
+            const int32_t uw = b.right - a.left + 1;
+            const int32_t uh = std::max(a.top, b.top) - std::min(a.bottom, b.bottom) + 1;
+            if (std::abs(100 - 100 * uw / uh) >= 20) return -1;
+            return std::max<int32_t>(gap, 0);
+        };
+        const int32_t before = pairGap(i - 1), after = pairGap(i + 1);
+        if (before >= 0 && (after < 0 || before <= after)) {
+            if (MergePathPositions(state, i - 1, i, 0) >= 0) --i;
+        } else if (after >= 0) {
+            MergePathPositions(state, i, i + 1, 0);
+        }
+    }
+}
+
 }  // namespace engine::japanese

@@ -159,6 +159,9 @@ void EstimateCharClassSizes(JapaneseLineState* state) {
                 }
             }
         } else if (cjk::NationalOfCode(code) >= 0x889F) {
+            // A kanji is about square: a reading much wider than high is two
+            // touching characters read as one and would double the width.
+            if (10 * w > 13 * h) continue;
             if (state->hyp.LengthOf(idx) == 1) {
                 file(kKanjiH, kKanjiW, h, w);
             } else {
