@@ -688,5 +688,258 @@ TEST(JapaneseMergeRules, NarrowPiecesTable) {
     EXPECT_FALSE(IsNarrowKanaCode(kKa));
 }
 
+TEST(JapaneseMergeRules, PiecesAddingUpToTheKanjiWidth) {
+    const uint16_t kKanji = Sjis(0x8E9A);
+    const struct {
+        const char* what;
+        int secondLeft;
+        uint16_t secondCode;
+        int16_t kanjiWidth;
+        std::vector<std::pair<int, int>> runs;
+    } cases[] = {
+        {"two halves 2 px apart: one kanji", 10, kKanji, 20, {{0, 2}, {2, 1}}},
+        {"a gap above a tenth of the width: stays", 11, kKanji, 20, {{0, 1}, {1, 1}, {2, 1}}},
+        {"a single-byte half: stays", 10, 'l', 20, {{0, 1}, {1, 1}, {2, 1}}},
+        {"no kanji width: idle", 10, kKanji, 0, {{0, 1}, {1, 1}, {2, 1}}},
+    };
+    for (const auto& c : cases) {
+        JapaneseScriptedLine row({RuleBox(0, 19, 8, 0), RuleBox(c.secondLeft, 19, 19, 0), RuleBox(22, 19, 41, 0)});
+        row.state.charSize = 20.0f;
+        row.state.kanjiWidth = c.kanjiWidth;
+        row.state.kanjiHeight = c.kanjiWidth;
+        ReadRow(row, {kKanji, c.secondCode, kKanji});
+        MergeToKanjiWidth(&row.state);
+        EXPECT_EQ(PathRuns(row), c.runs) << c.what;
+    }
+}
+
+TEST(JapaneseMergeRules, TouchingPairReadAsOneKanjiIsNotMeasured) {
+    // Two kana 20 x 21 and a touching pair 40 x 21 read as one kanji, the
+    // line's only kanji: the kanji sizes are the kana's, not the pair's.
+    std::vector<std::unique_ptr<JapaneseScriptedLine>> keep;
+    JapaneseScriptedLine* row =
+        SizedLine(Joined(SizedRun(0, 20, 21, {Sjis(0x82A0)}, 2, 900), SizedRun(50, 40, 21, {Sjis(0x95B6)}, 1, 900)),
+                  20.0f, false, &keep);
+    EstimateCharClassSizes(&row->state);
+    EXPECT_EQ(row->state.kanjiWidth, 20);
+    EXPECT_EQ(row->state.kanjiHeight, 21);
+}
+
+TEST(JapaneseMergeRules, NarrowPairsMakingASquare) {
+    const uint16_t kI = Sjis(0x8343);  // イ
+    const struct {
+        const char* what;
+        int secondLeft, secondHeight;
+        std::vector<std::pair<int, int>> runs;
+    } cases[] = {
+        {"gap 2, same height, square union: merged", 15, 28, {{0, 2}}},
+        {"gap 5: stays", 18, 28, {{0, 1}, {1, 1}}},
+        {"heights 5 apart: stays", 15, 23, {{0, 1}, {1, 1}}},
+    };
+    for (const auto& c : cases) {
+        JapaneseScriptedLine row(
+            {RuleBox(0, 27, 12, 0), RuleBox(c.secondLeft, c.secondHeight - 1, c.secondLeft + 13, 0)});
+        row.state.charSize = 30.0f;
+        ReadRow(row, {'l', kI});
+        MergeNarrowPairs(&row.state);
+        EXPECT_EQ(PathRuns(row), c.runs) << c.what;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Re-segmentation and splitting.
+
+TEST(JapaneseSplitRules, AddressLatinRunIsDividedAgain) {
+    const uint16_t kKanji = Sjis(0x8E9A), kCity = Sjis(0x8E73), kTown = Sjis(0x92AC);
+    const struct {
+        const char* what;
+        std::vector<uint16_t> codes;  // ten positions; 1 and 2 are narrow
+        bool narrowSecond;
+        std::vector<std::pair<int, int>> runs;
+    } cases[] = {
+        {"two address kanji: the Latin run is divided again",
+         {kKanji, 'r', 'n', kKanji, kKanji, kKanji, kCity, kKanji, kTown, kKanji},
+         true,
+         {{0, 1}, {1, 2}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}}},
+        {"one address kanji: left alone",
+         {kKanji, 'r', 'n', kKanji, kKanji, kKanji, kCity, kKanji, kKanji, kKanji},
+         true,
+         {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}}},
+        {"a run of one position: left alone",
+         {kKanji, 'r', kKanji, kKanji, kKanji, kKanji, kCity, kKanji, kTown, kKanji},
+         false,
+         {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<BoxRect> boxes = {RuleBox(0, 19, 19, 0), RuleBox(22, 19, 29, 0),
+                                      c.narrowSecond ? RuleBox(31, 19, 38, 0) : RuleBox(31, 19, 50, 0)};
+        for (int k = 3; k < 10; ++k) boxes.push_back(RuleBox(30 + 23 * k, 19, 49 + 23 * k, 0));
+        JapaneseScriptedLine row(boxes);
+        row.state.charSize = 20.0f;
+        row.reader.Script(1, 2, {{kKanji, 500}});
+        ReadRow(row, c.codes);
+        ResegmentAddressLatinRun(&row.state);
+        EXPECT_EQ(PathRuns(row), c.runs) << c.what;
+    }
+}
+
+TEST(JapaneseSplitRules, TwoBoxKanjiIntoLatinLetters) {
+    const uint16_t kKanji = Sjis(0x8E9A), kKana = Sjis(0x82A0);
+    const struct {
+        const char* what;
+        uint16_t first, second, secondDist, mergedDist;
+        bool split;
+    } cases[] = {
+        {"two letters read well: split", 'A', 'B', 1000, 1500, true},
+        {"an l: the kanji stays", 'A', 'l', 1000, 1500, false},
+        {"a double-byte piece: the kanji stays", 'A', kKana, 1000, 1500, false},
+        {"a piece above 2000: the kanji stays", 'A', 'B', 2100, 2500, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<BoxRect> boxes = RowOfBoxes(4, 20, 20, 3);
+        boxes.push_back(RuleBox(92, 19, 100, 0));
+        boxes.push_back(RuleBox(103, 19, 111, 0));
+        JapaneseScriptedLine row(boxes);
+        row.state.charSize = 20.0f;
+        row.state.kanjiWidth = 20;
+        row.state.kanjiHeight = 20;
+        row.reader.Script(4, 4, {{c.first, 1000}});
+        row.reader.Script(5, 5, {{c.second, c.secondDist}});
+        row.state.charCount = 0;
+        for (int k = 0; k < 4; ++k) row.state.charPath[row.state.charCount++] = ReadAs(row, k, 1, kKanji, 900);
+        row.state.charPath[row.state.charCount++] = ReadAs(row, 4, 2, kKanji, c.mergedDist);
+        SplitTwoBoxKanjiIntoLatin(&row.state);
+        EXPECT_EQ(row.state.charCount, c.split ? 6 : 5) << c.what;
+    }
+}
+
+TEST(JapaneseSplitRules, SidewaysNumeralsAndWideSegments) {
+    const uint16_t kKanji = Sjis(0x8E9A), kTwo = Sjis(0x93F1);
+    // An '8' of two boxes: divided when a pixel apart, not when touching.
+    for (int gap : {1, 0}) {
+        JapaneseScriptedLine row({RuleBox(0, 13, 9, 0), RuleBox(10 + gap, 13, 19 + gap, 0)});
+        row.state.charSize = 20.0f;
+        row.state.rotation = 1;
+        row.state.sidewaysLine = 1;
+        row.state.charCount = 1;
+        row.state.charPath[0] = ReadAs(row, 0, 2, '8', 900);
+        SplitWideNumeralsSideways(&row.state);
+        EXPECT_EQ(row.state.charCount, gap == 1 ? 2 : 1) << "gap " << gap;
+    }
+    // A wide segment whose halves read 二: divided unless the kanji are
+    // wider than high by 3 or more, or the line is upright.
+    const struct {
+        const char* what;
+        int rotation;
+        int16_t kanjiWidth;
+        int count;
+    } wide[] = {
+        {"square kanji: divided", 1, 20, 2},
+        {"kanji 3 wider than high: idle", 1, 23, 1},
+        {"upright: idle", 0, 20, 1},
+    };
+    for (const auto& c : wide) {
+        JapaneseScriptedLine row({RuleBox(0, 13, 11, 0), RuleBox(15, 13, 26, 0)});
+        row.state.charSize = 20.0f;
+        row.state.rotation = c.rotation;
+        row.state.sidewaysLine = (c.rotation & 1) != 0 ? 1 : 0;
+        row.state.kanjiWidth = c.kanjiWidth;
+        row.state.kanjiHeight = 20;
+        row.reader.Script(0, 0, {{kTwo, 900}});
+        row.reader.Script(1, 1, {{kTwo, 900}});
+        row.state.charCount = 1;
+        row.state.charPath[0] = ReadAs(row, 0, 2, kKanji, 900);
+        SplitWideNumeralsSideways(&row.state);
+        EXPECT_EQ(row.state.charCount, c.count) << c.what;
+    }
+    // A merged segment lower than the kanji on a sideways line is divided
+    // again; upright lines are left alone.
+    for (int rotation : {1, 0}) {
+        std::vector<BoxRect> boxes = RowOfBoxes(4, 20, 20, 3);
+        boxes.push_back(RuleBox(92, 13, 103, 0));
+        boxes.push_back(RuleBox(106, 13, 117, 0));
+        JapaneseScriptedLine row(boxes);
+        row.state.charSize = 20.0f;
+        row.state.rotation = rotation;
+        row.state.sidewaysLine = rotation == 1 ? 1 : 0;
+        row.state.kanjiWidth = 20;
+        row.state.kanjiHeight = 20;
+        row.reader.Script(4, 4, {{kKanji, 1000}});
+        row.reader.Script(5, 5, {{kKanji, 1000}});
+        row.state.charCount = 0;
+        for (int k = 0; k < 4; ++k) row.state.charPath[row.state.charCount++] = ReadAs(row, k, 1, kKanji, 900);
+        row.state.charPath[row.state.charCount++] = ReadAs(row, 4, 2, kKanji, 1500);
+        ResegmentWideSidewaysSegments(&row.state);
+        EXPECT_EQ(row.state.charCount, rotation == 1 ? 6 : 5) << "rotation " << rotation;
+    }
+}
+
+TEST(JapaneseSplitRules, StrokeNumeralsOfASidewaysLine) {
+    const uint16_t kTwo = Sjis(0x93F1);
+    const struct {
+        const char* what;
+        int rotation;
+        int firstHeight, secondHeight;
+        int count;
+    } cases[] = {
+        {"two bars of one height: split", 1, 20, 20, 2},
+        {"the first bar lower and the pair taller than wide: kept", 1, 12, 20, 1},
+        {"rotation 3 measures from the other end", 3, 20, 12, 1},
+        {"upright: idle", 0, 20, 20, 1},
+    };
+    for (const auto& c : cases) {
+        JapaneseScriptedLine row({RuleBox(0, c.firstHeight - 1, 3, 0), RuleBox(8, c.secondHeight - 1, 11, 0)});
+        row.state.charSize = 20.0f;
+        row.state.rotation = c.rotation;
+        row.state.sidewaysLine = (c.rotation & 1) != 0 ? 1 : 0;
+        row.state.charCount = 1;
+        row.state.charPath[0] = ReadAs(row, 0, 2, kTwo, 900);
+        FixDashesSideways(&row.state);
+        EXPECT_EQ(row.state.charCount, c.count) << c.what;
+    }
+}
+
+TEST(JapaneseSplitRules, OfferedKanjiPieceRules) {
+    const uint16_t kKanji = Sjis(0x8E9A);
+    // Large kanji pieces adding up to the kanji width merge (width above 59).
+    for (int16_t kanjiWidth : {60, 59}) {
+        JapaneseScriptedLine row({RuleBox(0, 59, 24, 0), RuleBox(27, 59, 51, 0)});
+        row.state.charSize = 60.0f;
+        row.state.kanjiWidth = kanjiWidth;
+        row.state.kanjiHeight = 60;
+        row.reader.Script(0, 1, {{kKanji, 800}});
+        ReadRow(row, {kKanji, kKanji});
+        MergeLargeKanjiPieces(&row.state);
+        EXPECT_EQ(row.state.charCount, kanjiWidth == 60 ? 1 : 2) << kanjiWidth;
+    }
+    // A merged kanji between single-byte neighbours is divided; beside a
+    // kanji it stays.
+    for (uint16_t before : {static_cast<uint16_t>('A'), kKanji}) {
+        JapaneseScriptedLine row(RowOfBoxes(4, 10, 20, 2));
+        row.state.charSize = 20.0f;
+        row.reader.Script(1, 1, {{'x', 900}});
+        row.state.charCount = 3;
+        row.state.charPath[0] = ReadAs(row, 0, 1, before, 900);
+        row.state.charPath[1] = ReadAs(row, 1, 2, kKanji, 900);
+        row.state.charPath[2] = ReadAs(row, 3, 1, 'B', 900);
+        SplitIsolatedKanjiSegments(&row.state);
+        EXPECT_EQ(row.state.charCount, before == 'A' ? 4 : 3);
+    }
+}
+
+TEST(JapaneseBracketRules, HiddenOpeningMarkPromoted) {
+    const uint16_t kHaKata = Sjis(0x836E), kKanji = Sjis(0x8E9A);
+    for (int rotation : {1, 0}) {
+        JapaneseScriptedLine row({RuleBox(0, 19, 8, 0), RuleBox(11, 19, 30, 0), RuleBox(33, 19, 41, 0)});
+        row.state.charSize = 20.0f;
+        row.state.rotation = rotation;
+        row.state.sidewaysLine = rotation == 1 ? 1 : 0;
+        ReadRow(row, {kHaKata, kKanji, Sjis(0x81DD)});
+        PromoteHiddenOpeningMark(&row.state);
+        EXPECT_EQ(SegCode(row.state.hyp.at(row.state.charPath[0])), rotation == 1 ? Sjis(0x81DC) : kHaKata);
+        EXPECT_EQ(row.state.charCount, 3);
+    }
+}
+
 }  // namespace
 }  // namespace engine::japanese
