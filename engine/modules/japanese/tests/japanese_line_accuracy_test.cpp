@@ -70,3 +70,103 @@ TEST_F(JapaneseRenderedLine, MixedScriptLinesReadAsTheirText) {
             << cjkrender::ShownCodes(read);
     }
 }
+
+namespace {
+
+// The characters of UTF-8 text, one string each.
+std::vector<std::string> JapaneseRuleLineChars(const std::string& text) {
+    std::vector<std::string> chars;
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<uint8_t>(text[i]);
+        const size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        chars.push_back(text.substr(i, n));
+        i += n;
+    }
+    return chars;
+}
+
+// A sideways line: the text as a column of characters turned a quarter to
+// lie along a horizontal line (each character's ink turned and centred in a
+// cell of the pitch), 3 pixels of paper around. Turned counter-clockwise the
+// column's top lies on the left; turned clockwise it lies on the right and
+// the text runs from right to left.
+testkit::BitImage JapaneseSidewaysLine(const cjkrender::LineFace& face, const std::string& text, int pitch,
+                                       bool counterClockwise) {
+    const std::vector<std::string> chars = JapaneseRuleLineChars(text);
+    const int margin = 3;
+    testkit::BitImage page;
+    page.width = static_cast<int>(chars.size()) * pitch + 2 * margin;
+    page.height = pitch + 2 * margin;
+    page.stride = (page.width + 7) / 8;
+    page.bits.assign(static_cast<size_t>(page.stride) * page.height, 0);
+    for (size_t k = 0; k < chars.size(); ++k) {
+        const testkit::BitImage glyph = face.Render(chars[k]);
+        int l = glyph.width, r = -1, t = glyph.height, b = -1;
+        for (int y = 0; y < glyph.height; ++y)
+            for (int x = 0; x < glyph.width; ++x)
+                if (glyph.ink(x, y)) l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y);
+        if (r < 0) continue;
+        // Turned, the glyph's rows become columns.
+        const int w = b - t + 1, h = r - l + 1;
+        const int cell = counterClockwise ? static_cast<int>(k) : static_cast<int>(chars.size() - 1 - k);
+        const int cellLeft = margin + cell * pitch + (pitch - w) / 2;
+        const int cellTop = margin + (pitch - h) / 2;
+        for (int y = t; y <= b; ++y) {
+            for (int x = l; x <= r; ++x) {
+                if (!glyph.ink(x, y)) continue;
+                const int px = counterClockwise ? y - t : b - y;
+                const int py = counterClockwise ? r - x : x - l;
+                const int X = cellLeft + px, Y = cellTop + py;
+                if (X < 0 || Y < 0 || X >= page.width || Y >= page.height) continue;
+                page.bits[static_cast<size_t>(Y) * page.stride + X / 8] |= static_cast<uint8_t>(0x80 >> (X % 8));
+            }
+        }
+    }
+    return page;
+}
+
+std::vector<uint16_t> JapaneseReadBits(const testkit::BitImage& bits, uint8_t rotation) {
+    cjkrender::LineImage image(bits);
+    cjkrender::LineTree tree(cjkrender::FloodFillBoxes(bits), bits.width, bits.height, 64);
+    EXPECT_EQ(japanese::RecognizeTextLine(&tree.tree, tree.line, rotation, 0, 0xD0, 1, image.record), 1);
+    return tree.Codes();
+}
+
+}  // namespace
+
+// The situations of the line rules drawn in both evaluation faces: touching
+// characters (tracking -2), an address line with its kanji, and the same
+// kanji, numerals and kana turned on a sideways line in both directions.
+// The bounds are the errors read today, so that none is added unnoticed:
+// 一 read as the long-vowel mark ー, 二 and 八 as ニ, 干 and ハ (look-alikes
+// for the context rules). Without the line rules the serif 二 of the
+// clockwise line stays two bars (ーー, 3 errors).
+TEST_F(JapaneseRenderedLine, LineRuleSituationsUprightAndSideways) {
+    const struct {
+        const char* what;
+        const char* font;
+        const char* family;
+        const char* text;
+        int pixelSize, tracking;
+        int sideways;  // 0 upright, 1 or 3 the rotation of a sideways line
+        int maxErrors;
+    } cases[] = {
+        {"touching sans", "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", "文章を読んだだけならば", 18, -2, 0, 2},
+        {"touching serif", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK JP", "移動に慣れるまで", 22, -2, 0, 2},
+        {"address sans", "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", "東京都千代田区丸の内一丁目", 24, 0, 0, 1},
+        {"sideways 1 sans", "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", "二十八日に東京の町へ行く", 28, 0, 1, 2},
+        {"sideways 3 serif", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK JP", "二十八日に東京の町へ行く", 28, 0, 3, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint16_t> expected = cjkrender::EncodedCodes(c.text, "SHIFT_JIS");
+        ASSERT_FALSE(expected.empty());
+        const cjkrender::LineFace face(c.font, c.family, c.pixelSize, c.tracking);
+        const testkit::BitImage bits = c.sideways == 0
+                                           ? face.Render(c.text)
+                                           : JapaneseSidewaysLine(face, c.text, c.pixelSize + 2, c.sideways == 1);
+        const std::vector<uint16_t> read = JapaneseReadBits(bits, static_cast<uint8_t>(c.sideways));
+        EXPECT_LE(testkit::EditDistance(read, expected), static_cast<size_t>(c.maxErrors))
+            << cjkrender::ShownCodes(read);
+    }
+}
