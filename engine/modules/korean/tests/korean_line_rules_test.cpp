@@ -5,6 +5,7 @@
 // re-segmentation on written character nodes.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -418,6 +419,40 @@ TEST(KoreanCharRules, WindowReproducingItsEdgesIsLeftAlone) {
             EXPECT_EQ(l.Codes(), (std::vector<uint16_t>{'a', 'b'}));
             EXPECT_EQ(nodes[0]->box.right, 4);
             EXPECT_EQ(nodes[1]->box.left, 12);
+        }
+    }
+}
+
+// Nodes 80 wide whose left halves hold eight thin stems each cut into many
+// pieces; a window whose pieces would reach 30 is left alone, a window of
+// one node fewer is re-read.
+TEST(KoreanCharRules, WindowStopsAtThirtyPieces) {
+    auto make = [](int nodes) {
+        std::vector<BoxRect> boxes, ink;
+        for (int k = 0; k < nodes; ++k) {
+            const int left = 2 + 82 * k;
+            boxes.push_back(KoBox(left, 21, left + 79, 2));
+            for (int s = 1; s < 40; s += 5) ink.push_back(KoBox(left + s, 21, left + s, 2));
+            ink.push_back(KoBox(left + 50, 21, left + 79, 2));
+        }
+        auto line = std::make_unique<KrNodeLine>(boxes, ink, 2 + 82 * nodes + 4, 24);
+        for (int k = 0; k < nodes; ++k) line->Set(k, kKrHan, 1900);
+        return line;
+    };
+    auto probe = make(1);
+    engine::cjk::ink::SegmentPiece pieces[10];
+    const int each = kor::SplitNodeIntoPieces(probe->page.Children()[0], &probe->ctx, pieces, 10, true);
+    ASSERT_GE(each, 4);
+    const int tooMany = (30 + each - 1) / each;  // the first node count whose pieces reach 30
+    for (const int nodes : {tooMany, tooMany - 1}) {
+        SCOPED_TRACE(nodes);
+        auto l = make(nodes);
+        kor::ApplyHangulCharRules(&l->ctx);
+        if (nodes == tooMany) {
+            EXPECT_TRUE(l->reader.calls.empty());
+            EXPECT_EQ(l->page.Children().size(), static_cast<size_t>(nodes));
+        } else {
+            EXPECT_FALSE(l->reader.calls.empty());
         }
     }
 }
