@@ -24,14 +24,15 @@ DataFileMapping g_table;
 int16_t g_tableType = 0;
 
 // KS X 1001 punctuation that converts even without a table entry, as engine
-// code words (trail byte high).
+// code words (trail byte high). The ellipsis is the one the Korean
+// per-character rules write for three dots.
 struct KscPunct {
     uint16_t code;
     uint16_t unicode;
 };
 constexpr KscPunct kKscPunct[] = {
-    {0xA2A1, 0x3001}, {0xA3A1, 0x3002}, {0xAEA1, 0x2018}, {0xAFA1, 0x2019}, {0xB0A1, 0x201C},
-    {0xB1A1, 0x201D}, {0xD2A1, 0xFE35}, {0xD3A1, 0xFE36}, {0xDBA1, 0x25CB}, {0xACA3, 0xFF0C},
+    {0xA2A1, 0x3001}, {0xA3A1, 0x3002}, {0xAEA1, 0x2018}, {0xAFA1, 0x2019}, {0xB0A1, 0x201C}, {0xB1A1, 0x201D},
+    {0xD2A1, 0xFE35}, {0xD3A1, 0xFE36}, {0xDBA1, 0x25CB}, {0xACA3, 0xFF0C}, {0xA6A1, 0x2026},
 };
 
 std::string JoinPath(const char* folder, const char* name) {

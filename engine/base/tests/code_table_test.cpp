@@ -80,6 +80,7 @@ TEST_F(CodeTableTest, LookupChecksIndexAgainstFileSize) {
 TEST_F(CodeTableTest, KoreanPunctuationWithoutTable) {
     EXPECT_EQ(CodeToUnicode(0xA2A1, kCodeKsc, 0), 0x3001);
     EXPECT_EQ(CodeToUnicode(0xACA3, kCodeKsc, 0), 0xFF0C);
+    EXPECT_EQ(CodeToUnicode(0xA6A1, kCodeKsc, 0), 0x2026) << "the ellipsis";
     EXPECT_EQ(CodeToUnicode(0xA4A1, kCodeKsc, 0), kNoCharacter);
     m_dir.write("tab_ks.dat", std::string(2 * 7332, '\0'));
     ASSERT_EQ(LoadCodeTable(kCodeKsc, Folder(m_dir).c_str()), 1);

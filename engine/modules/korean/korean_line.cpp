@@ -33,8 +33,6 @@ const KoreanLineStages& DefaultKoreanLineStages() {
     return stages;
 }
 
-void ApplyLineRules(KoreanLineContext* /*ctx*/) {}
-void ApplyHangulCharRules(KoreanLineContext* /*ctx*/) {}
 void FixPunctuationMarks(KoreanLineContext* /*ctx*/) {}
 void InsertWordSpaces(KoreanLineContext* /*ctx*/) {}
 void VerifyHangulSyllables(KoreanLineContext* /*ctx*/) {}

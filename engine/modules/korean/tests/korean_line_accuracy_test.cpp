@@ -89,3 +89,41 @@ TEST_F(KoreanRenderedLine, SentencesReadAsTheirText) {
             << cjkrender::ShownCodes(read);
     }
 }
+
+// Situations of the line and per-character rules: three dots read as the
+// ellipsis; syllables whose vowel stroke stands apart (위, 제) and
+// touching syllables on a line set 2 px tight, which the segmentation
+// reads right on these boxes and the rules must not spoil.
+TEST_F(KoreanRenderedLine, RuleSituationsReadAsTheirText) {
+    struct Case {
+        KoreanLineCase line;
+        const char* reading;  // the text expected, when it differs from the rendered one
+        int tracking;
+    };
+    const Case cases[] = {
+        {{"stroke apart, sans 24 px", "NotoSansCJK-Regular.ttc", "Noto Sans CJK KR", "오타를 수정하기 위해", 24, 0},
+         nullptr,
+         0},
+        {{"stroke apart, serif 33 px", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK KR", "삭제에 반복 적용하기", 33, 0},
+         nullptr,
+         0},
+        {{"touching syllables", "NotoSansCJK-Regular.ttc", "Noto Sans CJK KR", "빔을 시작하고 끝내기", 28, 0},
+         nullptr,
+         -2},
+        {{"three dots", "NotoSansCJK-Regular.ttc", "Noto Sans CJK KR", "오늘은 날씨가 매우 좋네요...", 28, 0},
+         "오늘은 날씨가 매우 좋네요\u2026",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.what);
+        const std::vector<uint16_t> expected = KoreanLineCodes(c.reading != nullptr ? c.reading : c.line.text);
+        ASSERT_FALSE(expected.empty());
+        const testkit::BitImage bits =
+            cjkrender::LineFace(c.line.font, c.line.family, c.line.pixelSize, c.tracking).Render(c.line.text);
+        cjkrender::LineImage image(bits);
+        cjkrender::LineTree tree(cjkrender::FloodFillBoxes(bits), bits.width, bits.height, 64);
+        ASSERT_EQ(korean::RecognizeTextLine(&tree.tree, tree.line, 0, 0, 0xD0, 0, image.record), 1);
+        const std::vector<uint16_t> read = KoreanWithoutSpaces(tree.Codes());
+        EXPECT_EQ(testkit::EditDistance(read, expected), 0u) << cjkrender::ShownCodes(read);
+    }
+}
