@@ -11,13 +11,15 @@
 // and degraded (blurred, grey paper and noise). White space is left out of
 // both readings and the text before comparing: Chinese and Japanese set none
 // (the engine's word spaces between Latin words are left out too), tesseract
-// puts spaces between characters, and the Korean recogniser sets no word
-// spaces yet.
+// puts spaces between characters. --no-syllable-check runs ocrtool with
+// SKL_KOREAN_SYLLABLE_CHECK=off (the Korean recogniser without its check of
+// each syllable against the layout records).
 //
 // usage: cjk_line_bench [-j N] [--langs sim,tra,jpn,kor] [--sets clean,tight,eroded,small,degraded]
 //            [--sizes 16,24,...] [--ocrtool PATH] [--resources DIR]
-//            [--tesseract PATH] [--no-tesseract] [--keep DIR] [--verbose]
+//            [--tesseract PATH] [--no-tesseract] [--keep DIR] [--verbose] [--no-syllable-check]
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -105,6 +107,7 @@ int main(int argc, char** argv) {
     std::vector<const CjkLanguage*> languages;
     for (const CjkLanguage& l : kCjkLanguages) languages.push_back(&l);
     std::vector<const CjkSet*> sets = {&kCjkSets[0], &kCjkSets[1], &kCjkSets[2], &kCjkSets[3], &kCjkSets[4]};
+    bool syllableCheck = true;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const int common = lineocr::ParseCommonOption(argc, argv, &i, &o);
@@ -130,6 +133,10 @@ int main(int argc, char** argv) {
                 }
             }
             ok = sets.size() == names.size();
+        } else if (ok && a == "--no-syllable-check") {
+            // The readers are started after this, and inherit it.
+            setenv("SKL_KOREAN_SYLLABLE_CHECK", "off", 1);
+            syllableCheck = false;
         } else {
             ok = false;
         }
@@ -137,7 +144,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr,
                          "usage: %s [-j N] [--langs sim,tra,jpn,kor] [--sets clean,tight,eroded,small,degraded]\n"
                          "          [--sizes 16,24,...] [--ocrtool PATH] [--resources DIR] [--tesseract PATH]\n"
-                         "          [--no-tesseract] [--keep DIR] [--verbose]\n",
+                         "          [--no-tesseract] [--keep DIR] [--verbose] [--no-syllable-check]\n",
                          argv[0]);
             return 2;
         }
@@ -251,6 +258,7 @@ int main(int argc, char** argv) {
     std::printf("; faces Noto Sans CJK and Noto Serif CJK (SC / TC / JP / KR) in turn; ");
     std::printf(o.sizes.empty() ? "one size a sentence over each set's range\n" : "every sentence at every size\n");
     std::printf("engine: %s line IMAGE --lang CODE", std::filesystem::path(o.ocrtool).filename().string().c_str());
+    if (!syllableCheck) std::printf(" (SKL_KOREAN_SYLLABLE_CHECK=off)");
     if (o.useTesseract) std::printf("; %s -l LANG --psm 7, OMP_THREAD_LIMIT=1", tessVersion.c_str());
     std::printf("; %d workers\n", o.workers);
     std::printf(

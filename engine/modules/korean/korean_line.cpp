@@ -35,9 +35,6 @@ const KoreanLineStages& DefaultKoreanLineStages() {
 
 void ApplyLineRules(KoreanLineContext* /*ctx*/) {}
 void ApplyHangulCharRules(KoreanLineContext* /*ctx*/) {}
-void FixPunctuationMarks(KoreanLineContext* /*ctx*/) {}
-void InsertWordSpaces(KoreanLineContext* /*ctx*/) {}
-void VerifyHangulSyllables(KoreanLineContext* /*ctx*/) {}
 
 void CopySegmentToNode(cjk::SegmentHypothesis* hypothesis, LayoutNode* node) {
     if (hypothesis == nullptr || node == nullptr) return;

@@ -1,0 +1,106 @@
+// The Korean line recogniser's last stages on rendered text in the
+// evaluation faces: the syllable check against the committed "kocr" (how
+// often it changes a syllable the classifier read right, and how often it
+// mends one read wrong), and whole lines with word spaces and marks.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/resource_path.h"
+#include "cjk_glyphs.h"
+#include "modules/cjk/tests/cjk_rendered_line.h"
+#include "modules/korean/korean_line.h"
+#include "modules/korean/korean_module.h"
+#include "modules/korean/korean_recog.h"
+#include "modules/korean/korean_syllable_check.h"
+#include "testkit/edit_distance.h"
+
+using namespace engine;
+
+namespace {
+
+class KoreanFinalStagesRendered : public testing::Test {
+protected:
+    void SetUp() override {
+        m_saved = OcrResourcePath();
+        OcrSetResourcePath(SKL_CJK_DATA_DIR "/");
+        korean::ReleasePhraseFile();
+    }
+    void TearDown() override {
+        korean::ReleasePhraseFile();
+        korean::KoreanModule::FreeRecognizerData();
+        korean::SetHangulSyllableCheck(true);
+        OcrSetResourcePath(m_saved.c_str());
+    }
+
+private:
+    std::string m_saved;
+};
+
+// The line's codes as the recogniser writes them (spaces kept).
+std::vector<uint16_t> KfsaReadLine(const cjkrender::LineCase& c) {
+    const testkit::BitImage bits = cjkrender::LineFace(c.font, c.family, c.pixelSize).Render(c.text);
+    cjkrender::LineImage image(bits);
+    cjkrender::LineTree tree(cjkrender::FloodFillBoxes(bits), bits.width, bits.height, 64);
+    EXPECT_EQ(korean::RecognizeTextLine(&tree.tree, tree.line, 0, 0, 0xD0, 0, image.record), 1);
+    return tree.Codes();
+}
+
+}  // namespace
+
+// Every fifth Hangul syllable at 20, 28 and 40 px in both evaluation faces:
+// read by the classifier, then checked against its layout record. Of the
+// syllables read right, the check must move another candidate to the front
+// for fewer than one in a hundred.
+TEST_F(KoreanFinalStagesRendered, SyllableCheckRarelyChangesARightReading) {
+    const uint8_t* table = korean::KoreanHangulLayoutTable();
+    ASSERT_NE(table, nullptr);
+    const std::vector<cjkglyphs::ClassEntry> plan = cjkglyphs::ClassPlan(cjk::CjkScript::kKorean);
+    ASSERT_GE(plan.size(), static_cast<size_t>(korean::kHangulSyllableClasses));
+    int right = 0, spoiled = 0, wrong = 0, mended = 0;
+    for (const cjkglyphs::FaceSpec& faceInfo : cjkglyphs::EvaluationFaces(cjk::CjkScript::kKorean)) {
+        const cjkglyphs::Face face(faceInfo);
+        ASSERT_TRUE(face.ok()) << faceInfo.file;
+        for (int cls = 0; cls < korean::kHangulSyllableClasses; cls += 5) {
+            const cjkglyphs::ClassEntry& entry = plan[static_cast<size_t>(cls)];
+            if (!face.HasGlyph(entry.character)) continue;
+            for (int size : {20, 28, 40}) {
+                const cjkglyphs::Ink ink = face.Render(entry.character, size, 128);
+                if (ink.empty()) continue;
+                cjk::CharImage im;
+                im.flags = 0x10;
+                im.width = static_cast<uint16_t>(ink.width);
+                im.height = static_cast<uint16_t>(ink.height);
+                im.pixels = ink.pixels.data();
+                CandidateList cand{};
+                if (korean::KoreanModule::RecognizeCharImage(im, &cand, nullptr) != 0 || cand.count == 0) continue;
+                // The check sees the syllable bottom row first.
+                std::vector<uint8_t> upward(ink.pixels.size());
+                for (int r = 0; r < ink.height; ++r) {
+                    for (int c = 0; c < ink.width; ++c) {
+                        upward[static_cast<size_t>(r) * ink.width + c] =
+                            ink.pixels[static_cast<size_t>(ink.height - 1 - r) * ink.width + c] != 0 ? 1 : 0;
+                    }
+                }
+                const bool wasRight = cand.codes[0] == entry.code;
+                const korean::hangul::PixelView view{upward.data(), ink.width, ink.height};
+                ASSERT_EQ(korean::VerifySyllableImage(table, view, &cand), 0);
+                const bool isRight = cand.codes[0] == entry.code;
+                if (wasRight) {
+                    ++right;
+                    spoiled += isRight ? 0 : 1;
+                } else {
+                    ++wrong;
+                    mended += isRight ? 1 : 0;
+                }
+            }
+        }
+    }
+    const double rate = right > 0 ? 100.0 * spoiled / right : 0.0;
+    std::printf("Hangul syllable check: %d of %d right readings changed (%.2f %%), %d of %d wrong ones mended\n",
+                spoiled, right, rate, mended, wrong);
+    ASSERT_GT(right, 2000);
+    EXPECT_LT(rate, 1.0);
+}
