@@ -213,12 +213,16 @@ bool HangulRecordOfCode(const uint8_t* table, uint16_t code, HangulLayoutRecord*
 }
 
 int PromoteMatchingSyllable(const uint8_t* table, const HangulLayoutRecord& record, CandidateList* cand, int detected,
-                            int position, int mode) {
+                            int position, int mode, int withinPercent) {
     if (table == nullptr || cand == nullptr) return 0;
     const int count = cand->count < kMaxCandidates ? cand->count : kMaxCandidates;
     if (count < 2) return 0;
     for (int k = 1; k < count; ++k) {
         HangulLayoutRecord c;
+        if (withinPercent > 0 &&
+            static_cast<int64_t>(cand->dist[k]) * 100 > static_cast<int64_t>(cand->dist[0]) * withinPercent) {
+            continue;
+        }
         if (!HangulRecordOfCode(table, cand->codes[k], &c) || c.Type() != record.Type()) continue;
         if (!KsvMatches(mode, position, c, record, detected)) continue;
         const uint16_t code = cand->codes[k];
@@ -252,7 +256,10 @@ void FindRightStrokeRun(hangul::InkArray columnInk, int w, int h, int* right, in
 }
 
 int VerifySyllableImage(const uint8_t* table, const hangul::PixelView& image, CandidateList* cand,
-                        const hangul::ComponentCheckFn* checks) {
+                        const hangul::ComponentCheckFn* checks, int* promotedBy) {
+    int by = 0;
+    if (promotedBy == nullptr) promotedBy = &by;
+    *promotedBy = 0;
     if (table == nullptr || cand == nullptr || cand->count == 0) return kStatusOk;
     HangulLayoutRecord r0;
     if (!HangulRecordOfCode(table, cand->codes[0], &r0)) return kStatusOk;
@@ -272,20 +279,31 @@ int VerifySyllableImage(const uint8_t* table, const hangul::PixelView& image, Ca
         int32_t detected = c2;
         hangul::AnalyseHorizontalBar(image, p.columnInk, p.rowInk, p.columnSpan, w, h, p.maxColumnInk, p.maxColumnIndex,
                                      p.maxRowInk, p.splitRow, r0, &detected, &m.barRows, &m.barTop, &m.barBottom, h, w);
-        if (detected != c2 && PromoteMatchingSyllable(table, r0, cand, detected, 2, 1) == 0 &&
-            (cand->dist[0] > 2000 || c3 == 44 || c1 == 54)) {
-            PromoteMatchingSyllable(table, r0, cand, detected, 2, 2);
+        if (detected != c2) {
+            if (PromoteMatchingSyllable(table, r0, cand, detected, 2, 1, kSyllablePromotionPercent) != 0) {
+                *promotedBy = 1;
+            } else if ((cand->dist[0] > 2000 || c3 == 44 || c1 == 54) &&
+                       PromoteMatchingSyllable(table, r0, cand, detected, 2, 2, kSyllablePromotionPercent) != 0) {
+                *promotedBy = 2;
+            }
         }
     } else if (KsvIsHorizontalVowelType(T)) {
         int32_t detected = c2;
         m.lowerTop = m.stemLeft = m.stem2Left = m.stemCount = 0;
         hangul::AnalyseVerticalStem(image, p.columnInk, p.rowInk, w, h, p.maxColumnIndex, r0, &detected, &m.lowerTop,
                                     &m.stemLeft, &m.stem2Left, &m.stemCount);
-        if (detected != c2 && PromoteMatchingSyllable(table, r0, cand, detected, 2, 1) == 0) {
-            const bool doubtful = cand->dist[0] > 2000 || lastDistance() < 2010;
-            const bool allowed =
-                c1 != 51 || c2 > 4 || lastDistance() > 1800 || (h > 80 && p.columnInk.At(w / 4) < (h + 3) / 4);
-            if (doubtful && allowed) PromoteMatchingSyllable(table, r0, cand, detected, 2, 2);
+        if (detected != c2) {
+            if (PromoteMatchingSyllable(table, r0, cand, detected, 2, 1, kSyllablePromotionPercent) != 0) {
+                *promotedBy = 1;
+            } else {
+                const bool doubtful = cand->dist[0] > 2000 || lastDistance() < 2010;
+                const bool allowed =
+                    c1 != 51 || c2 > 4 || lastDistance() > 1800 || (h > 80 && p.columnInk.At(w / 4) < (h + 3) / 4);
+                if (doubtful && allowed &&
+                    PromoteMatchingSyllable(table, r0, cand, detected, 2, 2, kSyllablePromotionPercent) != 0) {
+                    *promotedBy = 2;
+                }
+            }
         }
     } else if (T == 31 && (c1 == 47 || c1 == 53)) {
         int right = -1, left = -1;
@@ -308,8 +326,9 @@ int VerifySyllableImage(const uint8_t* table, const hangul::PixelView& image, Ca
             hangul::AnalyseHorizontalBar(image, p.columnInk, p.rowInk, p.columnSpan, w, h, p.maxColumnInk,
                                          p.maxColumnIndex, p.maxRowInk, p.splitRow, r0, &detected, &m.barRows,
                                          &m.barTop, &m.barBottom, h / 2, left - 3);
-            if (detected != c2 || (c3 == 1 && w - right < 6 && w > 80)) {
-                PromoteMatchingSyllable(table, r0, cand, detected, 2, 1);
+            if ((detected != c2 || (c3 == 1 && w - right < 6 && w > 80)) &&
+                PromoteMatchingSyllable(table, r0, cand, detected, 2, 1, kSyllablePromotionPercent) != 0) {
+                *promotedBy = 3;
             }
         }
     }
@@ -335,7 +354,9 @@ int VerifySyllableImage(const uint8_t* table, const hangul::PixelView& image, Ca
         a.measures = &m;
         a.position = position;
         hangul::CheckHangulComponents(a, nullptr, checks);
-        if (detected != r.Code(position) && PromoteMatchingSyllable(table, r, cand, detected, position, 3) != 0) {
+        if (detected != r.Code(position) &&
+            PromoteMatchingSyllable(table, r, cand, detected, position, 3, kSyllablePromotionPercent) != 0) {
+            *promotedBy = 10 + position;
             HangulRecordOfCode(table, cand->codes[0], &r);
         }
     }

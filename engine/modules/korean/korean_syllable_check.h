@@ -35,9 +35,17 @@ bool HangulRecordOfCode(const uint8_t* table, uint16_t code, hangul::HangulLayou
 // (truncated); auxiliary words, count and reject word stay. 1 moved, 0 none
 // (also with fewer than two candidates). Modes: 1 and 2 a vowel seen by the
 // analyses (2 looser, for doubtful readings), 3 a component seen by the
-// component checks.
+// component checks. With `withinPercent` above 0 only candidates whose
+// distance is at most that share of the first distance are eligible.
 int PromoteMatchingSyllable(const uint8_t* table, const hangul::HangulLayoutRecord& record, CandidateList* cand,
-                            int detected, int position, int mode);
+                            int detected, int position, int mode, int withinPercent = 0);
+
+// The verification promotes only candidates within 110 % of the first
+// distance: the stroke analyses misjudge a component of a right reading
+// often enough at text sizes (rendered syllables at 20-40 px: 7.7 % of the
+// right readings were replaced without the bound, 0.6 % with it), while the
+// syllable a misreading hides lies close behind it.
+constexpr int kSyllablePromotionPercent = 110;
 
 // The rightmost run of columns in the right half whose ink count exceeds
 // h / 2: its right and left end columns, each -1 when there is none.
@@ -48,8 +56,11 @@ void FindRightStrokeRun(hangul::InkArray columnInk, int w, int h, int* right, in
 // when nothing changed or the first candidate is not a syllable), or a
 // failure status when the profiles cannot be had. `checks` replaces the
 // component checks (tests script them); null runs the real ones.
+// *promotedBy (when given) gets the step that last moved a candidate: 0 none,
+// 1 the vowel in mode 1, 2 in mode 2, 3 the type-31 lower vowel, 10 + p the
+// component checks at position p.
 int VerifySyllableImage(const uint8_t* table, const hangul::PixelView& image, CandidateList* cand,
-                        const hangul::ComponentCheckFn* checks = nullptr);
+                        const hangul::ComponentCheckFn* checks = nullptr, int* promotedBy = nullptr);
 
 // The stage: every character node of the line whose first candidate is a
 // Hangul syllable. A crop, image or memory failure ends it at that node.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,7 @@ TEST_F(KoreanFinalStagesRendered, SyllableCheckRarelyChangesARightReading) {
     const std::vector<cjkglyphs::ClassEntry> plan = cjkglyphs::ClassPlan(cjk::CjkScript::kKorean);
     ASSERT_GE(plan.size(), static_cast<size_t>(korean::kHangulSyllableClasses));
     int right = 0, spoiled = 0, wrong = 0, mended = 0;
+    std::map<std::string, int> spoiledBy;
     for (const cjkglyphs::FaceSpec& faceInfo : cjkglyphs::EvaluationFaces(cjk::CjkScript::kKorean)) {
         const cjkglyphs::Face face(faceInfo);
         ASSERT_TRUE(face.ok()) << faceInfo.file;
@@ -86,11 +88,18 @@ TEST_F(KoreanFinalStagesRendered, SyllableCheckRarelyChangesARightReading) {
                 }
                 const bool wasRight = cand.codes[0] == entry.code;
                 const korean::hangul::PixelView view{upward.data(), ink.width, ink.height};
-                ASSERT_EQ(korean::VerifySyllableImage(table, view, &cand), 0);
+                int by = 0;
+                ASSERT_EQ(korean::VerifySyllableImage(table, view, &cand, nullptr, &by), 0);
                 const bool isRight = cand.codes[0] == entry.code;
                 if (wasRight) {
                     ++right;
                     spoiled += isRight ? 0 : 1;
+                    if (!isRight) {
+                        char key[64];
+                        std::snprintf(key, sizeof key, "%d px type %d step %d", size,
+                                      korean::hangul::HangulLayoutOf(table, cls).Type(), by);
+                        ++spoiledBy[key];
+                    }
                 } else {
                     ++wrong;
                     mended += isRight ? 1 : 0;
@@ -101,6 +110,28 @@ TEST_F(KoreanFinalStagesRendered, SyllableCheckRarelyChangesARightReading) {
     const double rate = right > 0 ? 100.0 * spoiled / right : 0.0;
     std::printf("Hangul syllable check: %d of %d right readings changed (%.2f %%), %d of %d wrong ones mended\n",
                 spoiled, right, rate, mended, wrong);
+    for (const auto& [key, n] : spoiledBy) std::printf("  %s: %d\n", key.c_str(), n);
     ASSERT_GT(right, 2000);
     EXPECT_LT(rate, 1.0);
+}
+
+// Whole lines with their word spaces, a closing quote after a syllable and
+// a comma: read with the spaces where the text has them. The bounds are the
+// errors the lines have now (spaces counted), so none is added unnoticed.
+TEST_F(KoreanFinalStagesRendered, LinesReadWithWordSpacesAndMarks) {
+    const cjkrender::LineCase cases[] = {
+        {"spaces, sans", "NotoSansCJK-Regular.ttc", "Noto Sans CJK KR", "매우 강력한 편집기입니다", 28, 0},
+        {"spaces, serif", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK KR", "아이들이 을지로에 갔습니다", 32, 0},
+        {"quotes", "NotoSansCJK-Regular.ttc", "Noto Sans CJK KR", "그는 “좋다”고 말했다", 32, 0},
+        {"comma", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK KR", "네, 알겠습니다", 32, 0},
+    };
+    for (const cjkrender::LineCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint16_t> expected = cjkrender::EncodedCodes(c.text, "EUC-KR");
+        ASSERT_FALSE(expected.empty());
+        const std::vector<uint16_t> read = KfsaReadLine(c);
+        EXPECT_LE(testkit::EditDistance(read, expected), static_cast<size_t>(c.maxErrors))
+            << cjkrender::ShownCodes(read) << "\n"
+            << cjkrender::ShownCodes(expected);
+    }
 }

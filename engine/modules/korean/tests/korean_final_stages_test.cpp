@@ -237,12 +237,12 @@ hangul::HangulLayoutRecord KfsRecord(std::vector<uint8_t> r) {
     return out;
 }
 
-CandidateList KfsCandidates(const std::vector<uint16_t>& codes, uint16_t first = 1200) {
+CandidateList KfsCandidates(const std::vector<uint16_t>& codes, int step = 100) {
     CandidateList c{};
     for (uint16_t code : codes) {
         c.codes[c.count] = code;
         c.aux[c.count] = static_cast<uint16_t>(c.count + 7);
-        c.dist[c.count] = static_cast<uint16_t>(first + 100 * c.count);
+        c.dist[c.count] = static_cast<uint16_t>(1200 + step * c.count);
         ++c.count;
     }
     c.reject = 3;
@@ -352,6 +352,15 @@ TEST(KoreanSyllableCheck, ReplacementMovesTheFirstMatchOnly) {
     EXPECT_EQ(cand.reject, 3);
     CandidateList single = KfsCandidates({current});
     EXPECT_EQ(PromoteMatchingSyllable(layout.data(), KfsRecord({21, 40, 1}), &single, 50, 1, 3), 0);
+    // Within 110 % of the first distance only: the match at 1,500 is not
+    // taken, one at 1,300 is.
+    CandidateList far = KfsCandidates({current, other, match});
+    far.dist[2] = 1500;
+    EXPECT_EQ(PromoteMatchingSyllable(layout.data(), KfsRecord({21, 40, 1}), &far, 50, 1, 3, 110), 0);
+    EXPECT_EQ(far.codes[0], current);
+    far.dist[2] = 1320;
+    EXPECT_EQ(PromoteMatchingSyllable(layout.data(), KfsRecord({21, 40, 1}), &far, 50, 1, 3, 110), 1);
+    EXPECT_EQ(far.codes[0], match);
 }
 
 TEST(KoreanSyllableCheck, RightStrokeRun) {
@@ -400,7 +409,7 @@ TEST(KoreanSyllableCheck, VerificationOrderAndLimits) {
         const uint16_t first = layout.Set(5, {42, 44, 20, 5, 41});
         const uint16_t alt1 = layout.Set(6, {42, 47, 20, 5, 41});
         const uint16_t alt2 = layout.Set(7, {42, 44, 44, 5, 41});
-        CandidateList cand = KfsCandidates({first, alt2, alt1});
+        CandidateList cand = KfsCandidates({first, alt2, alt1}, 40);
         const CandidateList before = cand;
         KfsScript(0, 0, 0, 0);
         VerifySyllableImage(layout.data(), ink.View(), &cand, checks);
@@ -418,12 +427,17 @@ TEST(KoreanSyllableCheck, VerificationOrderAndLimits) {
         EXPECT_EQ(cand.codes[0], KoreanModule::ClassIndexToCode(8));
         EXPECT_EQ(cand.dist[0], 1200);
 
-        cand = KfsCandidates({first, alt2, alt1});
+        cand = KfsCandidates({first, alt2, alt1}, 40);
         KfsScript(47, 0, 0, 0);
         VerifySyllableImage(layout.data(), ink.View(), &cand, checks);
         EXPECT_EQ(cand.codes[0], alt1);
         EXPECT_EQ(cand.dist[0], 1140);
         EXPECT_EQ(cand.codes[1], first);
+        // The same candidate beyond 110 % of the first distance stays.
+        cand = KfsCandidates({first, alt2, alt1}, 100);
+        KfsScript(47, 0, 0, 0);
+        VerifySyllableImage(layout.data(), ink.View(), &cand, checks);
+        EXPECT_EQ(cand.codes[0], first);
     }
     // Type 31 whose first component is neither 47 nor 53: only the
     // position-1 checks run.
