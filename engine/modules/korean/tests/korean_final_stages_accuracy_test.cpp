@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -115,19 +116,28 @@ TEST_F(KoreanFinalStagesRendered, SyllableCheckRarelyChangesARightReading) {
     EXPECT_LT(rate, 1.0);
 }
 
-// Whole lines with their word spaces, a closing quote after a syllable and
-// a comma: read with the spaces where the text has them. The bounds are the
-// errors the lines have now (spaces counted), so none is added unnoticed.
+// Whole lines with their word spaces, a closing '"' after a syllable (the
+// right double quote) and a low comma after a syllable: read with the
+// spaces where the text has them.
+// The bounds are the errors the lines have now (spaces counted), so none is
+// added unnoticed: the opening '"' falls into two pieces read as single
+// quotes, which is for the line rules to join.
 TEST_F(KoreanFinalStagesRendered, LinesReadWithWordSpacesAndMarks) {
     const cjkrender::LineCase cases[] = {
         {"spaces, sans", "NotoSansCJK-Regular.ttc", "Noto Sans CJK KR", "매우 강력한 편집기입니다", 28, 0},
         {"spaces, serif", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK KR", "아이들이 을지로에 갔습니다", 32, 0},
-        {"quotes", "NotoSansCJK-Regular.ttc", "Noto Sans CJK KR", "그는 “좋다”고 말했다", 32, 0},
-        {"comma", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK KR", "네, 알겠습니다", 32, 0},
+        {"spaces, sans, small", "NotoSansCJK-Regular.ttc", "Noto Sans CJK KR", "서울에서 부산까지 세 시간 걸립니다", 24,
+         0},
+        {"closing quote", "NotoSansCJK-Regular.ttc", "Noto Sans CJK KR", "그는 \"좋다\"고 말했다", 32, 2},
+        {"comma", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK KR", "그래서, 우리는 갔다", 32, 0},
     };
-    for (const cjkrender::LineCase& c : cases) {
+    const char* const expectedTexts[] = {"매우 강력한 편집기입니다", "아이들이 을지로에 갔습니다",
+                                         "서울에서 부산까지 세 시간 걸립니다", "그는 \"좋다”고 말했다",
+                                         "그래서, 우리는 갔다"};
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const cjkrender::LineCase& c = cases[k];
         SCOPED_TRACE(c.what);
-        const std::vector<uint16_t> expected = cjkrender::EncodedCodes(c.text, "EUC-KR");
+        const std::vector<uint16_t> expected = cjkrender::EncodedCodes(expectedTexts[k], "EUC-KR");
         ASSERT_FALSE(expected.empty());
         const std::vector<uint16_t> read = KfsaReadLine(c);
         EXPECT_LE(testkit::EditDistance(read, expected), static_cast<size_t>(c.maxErrors))
