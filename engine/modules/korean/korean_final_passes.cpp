@@ -1,6 +1,7 @@
 #include "modules/korean/korean_final_passes.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <new>
 #include <vector>
 
@@ -21,6 +22,8 @@ constexpr uint16_t kKfpSyllableForFlatJ = KfpKs(0xB1D7);
 constexpr uint16_t kKfpSpacingMarks[] = {KfpKs(0xA1A2), KfpKs(0xA1A3), KfpKs(0xA3AC), KfpKs(0xA1AE), KfpKs(0xA1AF),
                                          KfpKs(0xA1B0), KfpKs(0xA1B1), KfpKs(0xA1D2), KfpKs(0xA1D3)};
 constexpr int kKfpMostCharacters = 128;
+// Fewer syllable pairs than this say nothing of the line's pitch.
+constexpr size_t kKfpFewestSyllablePairs = 4;
 
 uint16_t KfpFirstCode(const LayoutNode* n) {
     return n != nullptr && n->cand.count > 0 ? n->cand.codes[0] : 0;
@@ -214,6 +217,41 @@ int16_t CentreThreshold(const KoreanGapRecord* records, int count) {
     return static_cast<int16_t>(std::clamp<int64_t>(b, INT16_MIN, INT16_MAX));
 }
 
+// The least centre distance between two syllables that makes a word space.
+// Hangul syllables stand on a fixed pitch while their ink's side bearings
+// vary (이 and 니 stand narrower in their cells than 한 or 를), so the
+// distance between neighbouring syllables' centres tells a word space far
+// better than the blank between them. A word space adds a sixth to a half
+// of the syllable width to the pitch (less with tight tracking); the side
+// bearings move a centre by less than a sixth. The line's pitch is the lower
+// third of its syllable distances (a line has fewer word spaces than that);
+// a space needs more than a sixth of the syllable width on top, so a line
+// whose distances are all alike gets none. With fewer than four syllable
+// pairs there is nothing to estimate the pitch from, and 1.3 syllable sizes
+// stand in (the larger of the mean width and height, a syllable being about
+// square but 이 or 니 narrow: a pitch is about 1.15 sizes, a pitch and a word
+// space 1.4 or more).
+int KfpLeastWordDistance(std::vector<int>* distances, int64_t syllableWidth, int64_t syllableHeight) {
+    if (distances->size() < kKfpFewestSyllablePairs) {
+        return static_cast<int>(std::clamp<int64_t>(std::max(syllableWidth, syllableHeight) * 13 / 10, 2, INT16_MAX));
+    }
+    const auto third = distances->begin() + static_cast<std::ptrdiff_t>((distances->size() - 1) / 3);
+    std::nth_element(distances->begin(), third, distances->end());
+    return static_cast<int>(std::clamp<int64_t>(*third + std::max<int64_t>(2, syllableWidth / 6) + 1, 2, INT16_MAX));
+}
+
+// The least gap beside a mark, letter or digit that makes a word space: more
+// than a sixth of the syllable width wider than the line's typical syllable
+// gap (their lower median), so that a closing quote or bracket set as close
+// to the next syllable as the syllables stand to each other gets none. With
+// fewer than four syllable pairs the gap thresholds decide alone.
+int KfpLeastGapBesideMark(std::vector<int>* syllableGaps, int64_t syllableWidth) {
+    if (syllableGaps->size() < kKfpFewestSyllablePairs) return 0;
+    const auto middle = syllableGaps->begin() + static_cast<std::ptrdiff_t>((syllableGaps->size() - 1) / 2);
+    std::nth_element(syllableGaps->begin(), middle, syllableGaps->end());
+    return static_cast<int>(std::clamp<int64_t>(*middle + std::max<int64_t>(2, syllableWidth / 6) + 1, 0, INT16_MAX));
+}
+
 int InsertKoreanWordSpaces(LayoutTree* tree, LayoutNode* lineNode) {
     if (lineNode == nullptr) return 0;
     int total = 0;
@@ -223,16 +261,19 @@ int InsertKoreanWordSpaces(LayoutTree* tree, LayoutNode* lineNode) {
     if (total == 0) return 1;
     std::vector<LayoutNode*> nodes;
     std::vector<KoreanGapRecord> edges, centres;
+    std::vector<int> syllableDistances, syllableGaps;
     // The engine turns a failed allocation into a status at this boundary.
     try {
         nodes.reserve(static_cast<size_t>(total));
         edges.resize(static_cast<size_t>(total));
         centres.resize(static_cast<size_t>(total));
+        syllableDistances.reserve(static_cast<size_t>(total));
+        syllableGaps.reserve(static_cast<size_t>(total));
     } catch (const std::bad_alloc&) {
         return 0;
     }
     int doubleByte = 0, others = 0;
-    int64_t doubleWidth = 0, allWidth = 0;
+    int64_t doubleWidth = 0, doubleHeight = 0, allWidth = 0;
     for (LayoutNode* n = lineNode->child; n != nullptr; n = n->next) {
         n->attr = KfpSpacingClass(n);
         nodes.push_back(n);
@@ -240,6 +281,7 @@ int InsertKoreanWordSpaces(LayoutTree* tree, LayoutNode* lineNode) {
         if (n->attr == kKoreanSpacingDoubleByte) {
             ++doubleByte;
             doubleWidth += KfpWidth(n);
+            doubleHeight += KfpHeight(n);
         } else {
             ++others;
         }
@@ -269,14 +311,23 @@ int InsertKoreanWordSpaces(LayoutTree* tree, LayoutNode* lineNode) {
         centre.flag = mostlyDoubleByte && !x0 && (!p0 || x->attr == kKoreanSpacingStop) ? 1 : 0;
     }
     const int t1 = GapThreshold(edges.data(), records);
-    const int t2 = CentreThreshold(centres.data(), records);
+    for (int k = 0; k < records; ++k) {
+        if (nodes[static_cast<size_t>(k)]->attr == kKoreanSpacingDoubleByte &&
+            nodes[static_cast<size_t>(k) + 1]->attr == kKoreanSpacingDoubleByte) {
+            syllableDistances.push_back(centres[static_cast<size_t>(k)].gap);
+            syllableGaps.push_back(edges[static_cast<size_t>(k)].gap);
+        }
+    }
+    const int wordDistance =
+        KfpLeastWordDistance(&syllableDistances, typicalWidth, doubleByte > 0 ? doubleHeight / doubleByte : 0);
+    const int markGap = KfpLeastGapBesideMark(&syllableGaps, typicalWidth);
     for (int k = 0; k < records; ++k) {
         LayoutNode* p = nodes[static_cast<size_t>(k)];
         LayoutNode* x = nodes[static_cast<size_t>(k) + 1];
         const bool both0 = p->attr == kKoreanSpacingDoubleByte && x->attr == kKoreanSpacingDoubleByte;
         const int gap = edges[static_cast<size_t>(k)].gap;
         const int cd = centres[static_cast<size_t>(k)].gap;
-        const bool space = both0 ? (t2 < cd && t1 <= gap) || (t2 <= cd + 2 && 2 * t1 <= gap) : t1 < gap;
+        const bool space = both0 ? wordDistance <= cd : t1 < gap && markGap <= gap;
         // A space needs at least one blank column between the two.
         if (!space || x->box.left - p->box.right < 2) continue;
         BoxRect box;

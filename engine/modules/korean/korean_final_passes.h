@@ -38,16 +38,20 @@ struct KoreanGapRecord {
 void FixPunctuationMarks(KoreanLineContext* ctx);
 
 // Gives each character its spacing class (in its attribute word) and puts a
-// space node (code 32 at distance 1849) into every gap wider than the
-// thresholds of its kind. 1, or 0 without a line node or working memory (no
-// space then); lines of more than 128 characters are left alone. The
-// driver's stage InsertWordSpaces(ctx) runs it on the context's line.
+// space node (code 32 at distance 1849) into every gap wide for its kind:
+// between two syllables when their centres stand clearly farther apart than
+// the line's syllable pitch (so a line's varying blanks between syllables
+// are not taken for spaces), beside other characters when the gap is wider
+// than GapThreshold and clearly wider than the line's typical syllable gap. 1, or 0 without a line node or working
+// memory (no space then); lines of more than 128 characters are left alone. The driver's stage InsertWordSpaces(ctx)
+// runs it on the context's line.
 int InsertKoreanWordSpaces(LayoutTree* tree, LayoutNode* lineNode);
 void InsertWordSpaces(KoreanLineContext* ctx);
 
 // The edge-gap threshold over the records flagged 0.
 int16_t GapThreshold(const KoreanGapRecord* records, int count);
-// The centre-distance threshold over the records flagged 0.
+// The centre-distance threshold over the records flagged 0 (the word spaces
+// between syllables are decided by the line's pitch instead).
 int16_t CentreThreshold(const KoreanGapRecord* records, int count);
 
 }  // namespace engine::korean

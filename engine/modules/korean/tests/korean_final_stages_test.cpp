@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/layout_tree.h"
@@ -214,6 +215,86 @@ TEST(KoreanFinalPasses, WordSpacesAtWideGaps) {
     KfsLine touching({KfsSyllableAt(0), KfsSyllableAt(30), KfsSyllableAt(60)});
     InsertKoreanWordSpaces(&touching.tree, touching.line);
     EXPECT_EQ(touching.Codes().size(), 3u);
+}
+
+namespace {
+
+// Lines set on a syllable pitch, each character drawn centred in its cell
+// with its own ink width, so the blanks between syllables vary as real
+// glyphs' side bearings make them. A cell: its advance, the ink width
+// (0: a word space, no character), the code (0: a syllable) and how far the
+// ink stands right of the cell's middle.
+struct KfsCell {
+    int advance, ink;
+    uint16_t code = 0;
+    int shift = 0;
+};
+
+// The line's characters, and where spaces go: ' ' for a space, 'H' for a
+// syllable, 'm' for anything else.
+std::vector<KfsChar> KfsPitchedLine(const std::vector<KfsCell>& cells) {
+    std::vector<KfsChar> chars;
+    int x = 0;
+    for (const KfsCell& c : cells) {
+        if (c.ink > 0) {
+            const int left = x + (c.advance - c.ink) / 2 + c.shift;
+            if (c.code == 0) {
+                chars.push_back(
+                    {{static_cast<int16_t>(left), 30, static_cast<int16_t>(left + c.ink - 1), 0}, {kKfsSyllable}});
+            } else {
+                chars.push_back(
+                    {{static_cast<int16_t>(left), 30, static_cast<int16_t>(left + c.ink - 1), 22}, {c.code}});
+            }
+        }
+        x += c.advance;
+    }
+    return chars;
+}
+
+std::string KfsSpacePattern(const KfsLine& line) {
+    std::string out;
+    for (const LayoutNode* n = line.line->child; n != nullptr; n = n->next) {
+        const uint16_t c = n->cand.codes[0];
+        out.push_back(c == ' ' ? ' ' : c == kKfsSyllable ? 'H' : 'm');
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(KoreanFinalPasses, WordSpacesFollowTheSyllablePitch) {
+    // Syllable ink 22 to 30 wide on a 32 pitch, some a pixel off the
+    // middle: blanks of 2 to 10 between the syllables of one word.
+    const KfsCell i{32, 22, 0, 1}, geot{32, 29}, eun{32, 28, 0, -1}, sa{32, 27}, gwa{32, 30}, ip{32, 26, 0, -1},
+        ni{32, 22, 0, 1}, da{32, 27};
+    // A double quote read as two single ones, as the recogniser often
+    // reads it.
+    const KfsCell space{10, 0}, quote{6, 3, kKfsRightQuote};
+    struct Case {
+        const char* what;
+        std::vector<KfsCell> cells;
+        const char* pattern;
+    };
+    const Case cases[] = {
+        // 이것은 "사과"입니다: the space before the opening quote only; the
+        // wide blanks around 이 and 니 are no spaces.
+        {"quoted word, varying blanks",
+         {i, geot, eun, space, quote, quote, sa, gwa, quote, quote, ip, ni, da},
+         "HHH mmHHmmHHH"},
+        {"two words, varying blanks", {i, geot, eun, space, ip, ni, da, i}, "HHH HHHH"},
+        {"one word, varying blanks", {ip, ni, da, i, geot, eun, ni, da}, "HHHHHHHH"},
+        {"all alike", {sa, sa, sa, sa, sa, sa}, "HHHHHH"},
+        // Too few pairs to find the pitch: a word space well over the
+        // syllable width apart, a narrow syllable's blanks not.
+        {"short line, a space", {sa, space, gwa, da}, "H HH"},
+        {"short line, narrow syllables", {ni, i, ni}, "HHH"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KfsLine line(KfsPitchedLine(c.cells));
+        EXPECT_EQ(InsertKoreanWordSpaces(&line.tree, line.line), 1);
+        EXPECT_EQ(KfsSpacePattern(line), c.pattern);
+    }
 }
 
 // --- The syllable check ------------------------------------------------------
