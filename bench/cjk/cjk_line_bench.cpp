@@ -11,13 +11,17 @@
 // and degraded (blurred, grey paper and noise). White space is left out of
 // both readings and the text before comparing: Chinese and Japanese set none
 // (the engine's word spaces between Latin words are left out too), tesseract
-// puts spaces between characters, and the Korean recogniser sets no word
-// spaces yet.
+// puts spaces between characters. --no-syllable-check runs ocrtool with
+// SKL_KOREAN_SYLLABLE_CHECK=off (the Korean recogniser without its check of
+// each syllable against the layout records).
 //
 // usage: cjk_line_bench [-j N] [--langs sim,tra,jpn,kor] [--sets clean,tight,eroded,small,degraded]
 //            [--sizes 16,24,...] [--ocrtool PATH] [--resources DIR]
-//            [--tesseract PATH] [--no-tesseract] [--keep DIR] [--verbose]
+//            [--tesseract PATH] [--no-tesseract] [--keep DIR] [--verbose] [--no-syllable-check]
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -84,6 +88,83 @@ std::u32string WithoutSpaces(const std::u32string& s) {
     return out;
 }
 
+// Word spaces of a reading against the sentence's: each space of either is
+// placed at the boundary between non-space characters it stands at, and the
+// reading's boundaries are mapped onto the sentence's through an edit
+// distance alignment of the two without spaces (a substituted character
+// keeps its place). A reading's space is right when the sentence has one at
+// the mapped boundary; spaces at either end are not counted.
+struct SpaceTally {
+    size_t reference = 0, read = 0, right = 0;
+    void Add(const std::u32string& readText, const std::u32string& refText) {
+        auto boundaries = [](const std::u32string& s, std::u32string* bare) {
+            std::vector<size_t> at;
+            for (char32_t c : s) {
+                if (c == U' ' || c == U'\t' || c == U'\u3000') {
+                    if (!bare->empty() && (at.empty() || at.back() != bare->size())) at.push_back(bare->size());
+                } else {
+                    bare->push_back(c);
+                }
+            }
+            while (!at.empty() && at.back() >= bare->size()) at.pop_back();
+            return at;
+        };
+        std::u32string a, b;
+        const std::vector<size_t> readSpaces = boundaries(readText, &a), refSpaces = boundaries(refText, &b);
+        reference += refSpaces.size();
+        read += readSpaces.size();
+        if (readSpaces.empty()) return;
+        // d[i][j]: distance between a[0, i) and b[0, j).
+        const size_t n = a.size(), m = b.size();
+        std::vector<size_t> d((n + 1) * (m + 1));
+        for (size_t i = 0; i <= n; ++i) d[i * (m + 1)] = i;
+        for (size_t j = 0; j <= m; ++j) d[j] = j;
+        for (size_t i = 1; i <= n; ++i) {
+            for (size_t j = 1; j <= m; ++j) {
+                const size_t sub = d[(i - 1) * (m + 1) + j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+                d[i * (m + 1) + j] = std::min({sub, d[(i - 1) * (m + 1) + j] + 1, d[i * (m + 1) + j - 1] + 1});
+            }
+        }
+        // map[i]: the sentence boundary that the reading's boundary i meets.
+        std::vector<size_t> map(n + 1, 0);
+        size_t i = n, j = m;
+        map[n] = m;
+        while (i > 0) {
+            if (j > 0 && d[i * (m + 1) + j] == d[(i - 1) * (m + 1) + j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)) {
+                --i;
+                --j;
+            } else if (d[i * (m + 1) + j] == d[(i - 1) * (m + 1) + j] + 1) {
+                --i;
+            } else {
+                --j;
+                continue;
+            }
+            map[i] = j;
+        }
+        for (size_t k : readSpaces) {
+            if (std::find(refSpaces.begin(), refSpaces.end(), map[k]) != refSpaces.end()) ++right;
+        }
+    }
+    void Merge(const SpaceTally& o) {
+        reference += o.reference;
+        read += o.read;
+        right += o.right;
+    }
+};
+
+void PrintSpaceRow(const char* label, const SpaceTally (&t)[2], bool withTesseract) {
+    auto pct = [](size_t a, size_t b) {
+        return b == 0 ? 100.0 : 100.0 * static_cast<double>(a) / static_cast<double>(b);
+    };
+    std::printf("%-22s %6zu | %5zu  %6.1f %%  %6.1f %% |", label, t[0].reference, t[0].read, pct(t[0].right, t[0].read),
+                pct(t[0].right, t[0].reference));
+    if (withTesseract) {
+        std::printf(" %5zu  %6.1f %%  %6.1f %% |", t[1].read, pct(t[1].right, t[1].read),
+                    pct(t[1].right, t[1].reference));
+    }
+    std::printf("\n");
+}
+
 bool Split(const std::string& list, std::vector<std::string>* out) {
     size_t at = 0;
     while (at <= list.size()) {
@@ -105,6 +186,7 @@ int main(int argc, char** argv) {
     std::vector<const CjkLanguage*> languages;
     for (const CjkLanguage& l : kCjkLanguages) languages.push_back(&l);
     std::vector<const CjkSet*> sets = {&kCjkSets[0], &kCjkSets[1], &kCjkSets[2], &kCjkSets[3], &kCjkSets[4]};
+    bool syllableCheck = true;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const int common = lineocr::ParseCommonOption(argc, argv, &i, &o);
@@ -130,6 +212,10 @@ int main(int argc, char** argv) {
                 }
             }
             ok = sets.size() == names.size();
+        } else if (ok && a == "--no-syllable-check") {
+            // The readers are started after this, and inherit it.
+            setenv("SKL_KOREAN_SYLLABLE_CHECK", "off", 1);
+            syllableCheck = false;
         } else {
             ok = false;
         }
@@ -137,7 +223,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr,
                          "usage: %s [-j N] [--langs sim,tra,jpn,kor] [--sets clean,tight,eroded,small,degraded]\n"
                          "          [--sizes 16,24,...] [--ocrtool PATH] [--resources DIR] [--tesseract PATH]\n"
-                         "          [--no-tesseract] [--keep DIR] [--verbose]\n",
+                         "          [--no-tesseract] [--keep DIR] [--verbose] [--no-syllable-check]\n",
                          argv[0]);
             return 2;
         }
@@ -229,7 +315,17 @@ int main(int argc, char** argv) {
     std::map<int, lineocr::LineTally> sizes;
     lineocr::LineTally all;
     std::vector<std::string> misreads;
+    // Korean sets word spaces: [language x set][engine, tesseract].
+    std::vector<std::array<SpaceTally, 2>> spaceSets(languages.size() * setCount);
+    bool anyKorean = false;
     for (const Job& job : jobs) {
+        if (std::string(languages[job.language]->name) == "kor") {
+            anyKorean = true;
+            const std::u32string text = testkit::DecodeUtf8(sentences[job.language][job.sentence]);
+            auto& tally = spaceSets[static_cast<size_t>(job.language) * setCount + static_cast<size_t>(job.set)];
+            tally[0].Add(job.engine.text, text);
+            if (o.useTesseract) tally[1].Add(job.tesseract.text, text);
+        }
         const std::u32string ref = WithoutSpaces(testkit::DecodeUtf8(sentences[job.language][job.sentence]));
         const std::u32string engine = WithoutSpaces(job.engine.text);
         const std::u32string tess = WithoutSpaces(job.tesseract.text);
@@ -240,9 +336,13 @@ int main(int argc, char** argv) {
         faces[static_cast<size_t>(job.face)].Add(job.engine, job.tesseract, ref.size(), engineErrors, tessErrors);
         sizes[job.size / 8 * 8].Add(job.engine, job.tesseract, ref.size(), engineErrors, tessErrors);
         all.Add(job.engine, job.tesseract, ref.size(), engineErrors, tessErrors);
-        if (o.verbose && (engineErrors != 0 || tessErrors != 0)) {
+        // Korean lines are listed with the engine's spaces, and also when only those are wrong.
+        const bool korean = std::string(languages[job.language]->name) == "kor";
+        const bool spacesDiffer =
+            korean && job.engine.text != testkit::DecodeUtf8(sentences[job.language][job.sentence]);
+        if (o.verbose && (engineErrors != 0 || tessErrors != 0 || spacesDiffer)) {
             misreads.push_back(job.name + "\n  text:      " + sentences[job.language][job.sentence] +
-                               "\n  engine:    " + lineocr::EncodeUtf8(engine) +
+                               "\n  engine:    " + lineocr::EncodeUtf8(korean ? job.engine.text : engine) +
                                (o.useTesseract ? "\n  tesseract: " + lineocr::EncodeUtf8(tess) : std::string()));
         }
     }
@@ -251,6 +351,7 @@ int main(int argc, char** argv) {
     std::printf("; faces Noto Sans CJK and Noto Serif CJK (SC / TC / JP / KR) in turn; ");
     std::printf(o.sizes.empty() ? "one size a sentence over each set's range\n" : "every sentence at every size\n");
     std::printf("engine: %s line IMAGE --lang CODE", std::filesystem::path(o.ocrtool).filename().string().c_str());
+    if (!syllableCheck) std::printf(" (SKL_KOREAN_SYLLABLE_CHECK=off)");
     if (o.useTesseract) std::printf("; %s -l LANG --psm 7, OMP_THREAD_LIMIT=1", tessVersion.c_str());
     std::printf("; %d workers\n", o.workers);
     std::printf(
@@ -273,6 +374,28 @@ int main(int argc, char** argv) {
         char label[64];
         std::snprintf(label, sizeof label, "%d-%d px", size, size + 7);
         lineocr::PrintTallyRow(label, tally, o.useTesseract);
+    }
+    if (anyKorean) {
+        std::printf(
+            "\nKorean word spaces: ref = the sentences' spaces, read = the reading's, P = share of the read spaces\n"
+            "at a space of the sentence, R = share of the sentence's spaces read (aligned by edit distance)\n");
+        std::printf("%-22s %6s | %5s  %8s  %8s |", "language, set", "ref", "read", "engine P", "R");
+        if (o.useTesseract) std::printf(" %5s  %8s  %8s |", "read", "tesser P", "R");
+        std::printf("\n");
+        SpaceTally total[2];
+        for (size_t l = 0; l < languages.size(); ++l) {
+            if (std::string(languages[l]->name) != "kor") continue;
+            for (size_t s = 0; s < setCount; ++s) {
+                const auto& t = spaceSets[l * setCount + s];
+                const SpaceTally row[2] = {t[0], t[1]};
+                char label[64];
+                std::snprintf(label, sizeof label, "%s %s", languages[l]->title, sets[s]->name);
+                PrintSpaceRow(label, row, o.useTesseract);
+                total[0].Merge(t[0]);
+                total[1].Merge(t[1]);
+            }
+        }
+        PrintSpaceRow("all", total, o.useTesseract);
     }
     if (o.verbose) {
         std::printf("\n");

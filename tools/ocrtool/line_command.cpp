@@ -1,8 +1,11 @@
 // ocrtool line IMAGE --lang CODE [--resources DIR]: reads every text line of
 // an image with the engine's line call, the one the application's facade
 // makes for a small picture, and prints the text of each, one a line.
+// SKL_KOREAN_SYLLABLE_CHECK=off in the environment switches the Korean
+// syllable check off (for the benches).
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "command_support.h"
 #include "commands.h"
 #include "image_file.h"
+#include "modules/korean/korean_syllable_check.h"
 
 namespace ocrtool {
 namespace {
@@ -47,6 +51,10 @@ int RunLine(const Arguments& arguments) {
     if (!ParseImageArguments(arguments, "line", ParseMask, &path, &mask, &resources)) return 2;
     if (!LanguageIsBuilt("line", mask)) return 2;
     engine::OcrSetResourcePath(resources.c_str());
+    // For measuring: SKL_KOREAN_SYLLABLE_CHECK=off leaves out the Korean
+    // recogniser's check of each syllable against its layout.
+    const char* syllableCheck = std::getenv("SKL_KOREAN_SYLLABLE_CHECK");
+    if (syllableCheck != nullptr && std::string(syllableCheck) == "off") engine::korean::SetHangulSyllableCheck(false);
 
     std::vector<uint8_t> picture;
     std::string error;

@@ -218,6 +218,8 @@ public:
     // so the next call tries again.
     bool LoadRecognizerData();
     bool IsMapped() const { return m_mapping.base != nullptr; }
+    // The mapped file's length in bytes; 0 while it is not mapped.
+    uint32_t MappedSize() const { return m_mapping.base != nullptr ? m_mapping.size : 0; }
     void FreeRecognizerData();
     const RecognizerTables& tables() const { return m_tables; }
 

@@ -33,9 +33,6 @@ const KoreanLineStages& DefaultKoreanLineStages() {
     return stages;
 }
 
-void FixPunctuationMarks(KoreanLineContext* /*ctx*/) {}
-void InsertWordSpaces(KoreanLineContext* /*ctx*/) {}
-void VerifyHangulSyllables(KoreanLineContext* /*ctx*/) {}
 
 void CopySegmentToNode(cjk::SegmentHypothesis* hypothesis, LayoutNode* node) {
     if (hypothesis == nullptr || node == nullptr) return;

@@ -68,6 +68,8 @@ void CopySegmentToNode(cjk::SegmentHypothesis* hypothesis, LayoutNode* node);
 // The later stages' places in the order: they change nothing yet.
 void ApplyLineRules(KoreanLineContext* ctx);
 void ApplyHangulCharRules(KoreanLineContext* ctx);
+// Punctuation by position and word spaces (korean_final_passes.h), the
+// syllable check (korean_syllable_check.h).
 void FixPunctuationMarks(KoreanLineContext* ctx);
 void InsertWordSpaces(KoreanLineContext* ctx);
 void VerifyHangulSyllables(KoreanLineContext* ctx);

@@ -22,7 +22,8 @@ using namespace engine;
 
 namespace {
 
-// The codes without the spaces (word spaces are not read yet).
+// The codes without the spaces (word spaces are checked with the final
+// stages' rendered lines).
 std::vector<uint16_t> KoreanWithoutSpaces(std::vector<uint16_t> codes) {
     codes.erase(std::remove(codes.begin(), codes.end(), uint16_t{' '}), codes.end());
     return codes;
@@ -66,7 +67,7 @@ private:
 
 // Multi-part syllables (이 아 을: the consonant, vowel and final are
 // separate ink), digits, Latin and brackets read exactly, word spaces left
-// out (their pass is not built yet); the one exception is the closing
+// out (korean_final_stages_accuracy_test checks them); the one exception is the closing
 // bracket glued to 고, read together as one syllable (괴) until the
 // per-character rules cut a bracket off a syllable. The bounds are the
 // errors the lines have now, so that none is added unnoticed.
