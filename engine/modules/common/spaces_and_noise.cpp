@@ -486,13 +486,15 @@ void DropWrongSpaces(const LangModule& module, LayoutTree* tree, CharNode* line,
             release = !stays && 2 * width < He;
         } else {
             // A "." or "-" that opens a word (".deb", "-i", "-5": the mark
-            // followed at once by a letter, or "-" by a digit) keeps a wide space
-            // before it, a word gap rather than a stray gap in "end ." or
-            // "well -known".
+            // followed at once by a letter, or "-" by a digit) keeps a wide
+            // space before it (a third of the glyph height and two columns
+            // beyond the line's character limit), a word gap rather than a
+            // stray gap in "end ." or "well -known" or the wide cell of a
+            // monospaced "." or "-" ("Packages.xz", "maint-guide").
             const CharNode* after = N->next;
             const int ac = after == nullptr || after->space ? 0 : Category(module, after);
-            const bool opensWord =
-                (nc == '.' || nc == '-') && !P->space && ((ac & 1) != 0 || (nc == '-' && ac == 8)) && 3 * width >= He;
+            const bool opensWord = (nc == '.' || nc == '-') && !P->space && ((ac & 1) != 0 || (nc == '-' && ac == 8)) &&
+                                   3 * width >= He && width >= module.charGapLimit + 2;
             release = !opensWord && (nc == '.' || nc == ',' || nc == '-' || pc == '-');
         }
         if (release) LayoutTree::ReleaseChar(tree, S);

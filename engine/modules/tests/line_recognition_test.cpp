@@ -383,9 +383,9 @@ TEST(LineNoise, EndsSpacesAndLowConfidence) {
         {"narrow space before a full stop that opens a word",
          {{0, 9, kA, 1000, false},
           {20, 29, kA, 1000, false},
-          {30, 33, 0, 4112, true},
-          {34, 37, kStop, 1000, false},
-          {40, 49, kA, 1000, false}},
+          {30, 36, 0, 4112, true},
+          {37, 40, kStop, 1000, false},
+          {43, 52, kA, 1000, false}},
          "gggg"},
         {"wide space before a dash that opens a number",
          {{0, 9, kA, 1000, false},
@@ -403,6 +403,8 @@ TEST(LineNoise, EndsSpacesAndLowConfidence) {
           {60, 69, kA, 1000, false}},
          "gggg"},
     };
+    // The character limit of the line's word spaces: 6 columns.
+    module.charGapLimit = 6;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<BoxRect> boxes;
