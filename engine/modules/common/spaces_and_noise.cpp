@@ -35,7 +35,29 @@ struct GapLimits {
     // Small text: the middle of the empty band between letter and word
     // gaps, when it set the character limit (SmallTextWordBand); else 0.
     int smallBand = 0;
+    // The line's two groups of gaps: the 90th percentile of the gaps up to
+    // the character limit (letterTop) and the 10th percentile of the wider
+    // ones (wordLow); 0 when the line has too few gaps to tell (fewer than
+    // 20 narrow ones or 2 wide ones).
+    int letterTop = 0, wordLow = 0;
+    // The narrowest gap up to the character limit wider than letterTop; 0
+    // without one.
+    int aboveLetterTop = 0;
 };
+
+// The 90th percentile of the gaps up to `limit` and the 10th percentile of
+// the wider ones (GapLimits::letterTop and wordLow).
+void MeasureGapGroups(const std::vector<int>& gaps, int limit, GapLimits* limits) {
+    std::vector<int> narrow, wide;
+    for (int gap : gaps) (gap <= limit ? narrow : wide).push_back(gap);
+    if (narrow.size() < 20 || wide.size() < 2) return;
+    std::sort(narrow.begin(), narrow.end());
+    std::sort(wide.begin(), wide.end());
+    limits->letterTop = narrow[narrow.size() * 9 / 10];
+    limits->wordLow = wide[wide.size() / 10];
+    const auto above = std::upper_bound(narrow.begin(), narrow.end(), limits->letterTop);
+    limits->aboveLetterTop = above == narrow.end() ? 0 : *above;
+}
 
 // Sorts the gaps into `sorted` and returns where they split into the two
 // groups best told apart (the largest spread between the groups' means,
@@ -176,7 +198,9 @@ GapLimits MeasureGapLimits(const CharNode* line, int W, bool slant) {
             g = E < 2 * w ? 2 * w : std::min(4 * w, E);
     }
     if (m >= 2 * G && slant) return {T, g, inWordGap, 0};
-    if (const int clear = ClearWordGap(gaps)) return {T, g, inWordGap, clear, smallBand};
+    GapLimits limits{T, g, inWordGap, 0, smallBand};
+    MeasureGapGroups(gaps, T, &limits);
+    if ((limits.clearWord = ClearWordGap(gaps)) != 0) return limits;
     // Letters tracked so tight that they overlap leave no empty column
     // between them, and the few gaps left are mostly word gaps: judged then
     // on the gaps between neighbouring glyphs as the walk below measures
@@ -189,7 +213,8 @@ GapLimits MeasureGapLimits(const CharNode* line, int W, bool slant) {
         neighbourGaps.push_back(std::max(0, q->left - std::max<int>(R, p->right)));
         R = std::max<int>(R, p->right);
     }
-    return {T, g, inWordGap, ClearWordGap(neighbourGaps), smallBand};
+    limits.clearWord = ClearWordGap(neighbourGaps);
+    return limits;
 }
 
 }  // namespace
@@ -221,6 +246,7 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         if (!n->space) tallest = std::max(tallest, Height(n));
     int R = 0, k = 0, z = 0;
     CharNode* lastSpace = nullptr;
+    bool loneBefore = false;  // the glyph before lastSpace stood alone
     for (CharNode* q = line->firstChild; q; q = q->next) {
         if (q->space) continue;
         ++k;
@@ -241,7 +267,10 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         if (w > 0 && A >= 2 * w) {
             const int pc = category(p), qc = category(q);
             const uint16_t letter = CodeOf(*this, (pc & 1) ? p->classes[0] : q->classes[0]);
-            if (CodeIn(letter, "oOQDlIzZsSbBG|")) {
+            if (CodeIn(CodeOf(*this, q->classes[0]), "([{")) {
+                // An opening bracket after a letter or digit opens a word.
+                typeset = A > T && ((pc & 1) || pc == 8);
+            } else if (CodeIn(letter, "oOQDlIzZsSbBG|")) {
                 typeset = false;
             } else if (CodeIn(CodeOf(*this, p->classes[0]), ",:;")) {
                 typeset = (qc & 1) != 0;
@@ -266,12 +295,30 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         };
         const bool clearGap = limits.clearWord > 0 && A >= limits.clearWord && !stroke(p) && !stroke(q) &&
                               !(category(p) == 8 && category(q) == 8);
-        if (A <= T && !typeset && !clearGap) continue;
+        // A gap within the character limit that stands clearly above the
+        // line's letter gaps (no narrower gap of the line lies between them)
+        // and nearer its word gaps, between two letters or a letter and a
+        // digit, neither of them narrow ("i", whose side bearings widen its
+        // gaps): the word gap of tightly set words ("it with" at 13 px, 6
+        // columns against letter gaps up to 4 and word gaps of 8-10).
+        auto letterOrDigit = [&](const CharNode* n) { return (category(n) & 1) != 0 || category(n) == 8; };
+        const int top = limits.letterTop;
+        const bool betweenGroups = top > 0 && A <= T && A >= top + 2 && 2 * A >= 3 * top &&
+                                   limits.aboveLetterTop >= A && limits.wordLow - A <= A - top && letterOrDigit(p) &&
+                                   letterOrDigit(q) && 3 * std::min(Width(p), Width(q)) >= W &&
+                                   !(category(p) == 8 && category(q) == 8) && !stroke(p) && !stroke(q);
+        if (A <= T && !typeset && !clearGap && !betweenGroups) continue;
         const bool pBar = isBar(p) && (GapClass(*this, q) != 0 || (q->distances[0] >= 1901 && 2 * z >= k));
         const bool qBar = isBar(q) && (GapClass(*this, p) != 0 || (p->distances[0] >= 2101 && 2 * z >= k));
-        bool insert = A > g || typeset || clearGap;
+        bool insert = A > g || typeset || clearGap || betweenGroups;
         if (!insert) {
-            const bool repeat = k > 1 || (lastSpace && A > Width(lastSpace));
+            // A lone small letter at least half a glyph wide (a one-letter
+            // word such as "a") stands apart at a gap of g: the first letter
+            // of a word sits closer to the next. Not a narrow letter ("i",
+            // "r", "t"), whose side bearings widen its gaps, nor a capital
+            // ("HR").
+            const bool loneLetter = k == 1 && category(p) == 3 && 2 * Width(p) >= W && A >= g;
+            const bool repeat = k > 1 || (lastSpace && A > Width(lastSpace)) || loneLetter;
             const bool barOk =
                 (!pBar || (category(q) == 5 && 2 * A > T + g)) && (!qBar || (category(p) == 5 && 2 * A > T + g));
             const bool wide = W < 40 || (12 * A >= 7 * g && (p->prev != nullptr || 2 * A >= W));
@@ -298,9 +345,16 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
             // On small text whose gaps part clearly, a gap beyond the band
             // between them is a word gap, whichever test put it in.
             const bool beyondBand = limits.smallBand > 0 && Width(lastSpace) + 1 > limits.smallBand;
-            const bool loneWord = Width(p) > 2 * W || (category(p) != 16 && (Width(lastSpace) + 1 > g || beyondBand));
+            // A lone small letter half a glyph wide or more ("a") with gaps
+            // of g or more on both sides is a word, unless the glyph before
+            // it stood alone too (a word broken glyph by glyph).
+            const bool loneSmall =
+                !loneBefore && category(p) == 3 && 2 * Width(p) >= W && Width(lastSpace) + 1 >= g && A >= g;
+            const bool loneWord =
+                Width(p) > 2 * W || (category(p) != 16 && (Width(lastSpace) + 1 > g || beyondBand || loneSmall));
             if (!loneWord) LayoutTree::ReleaseChar(tree, lastSpace);
         }
+        loneBefore = k <= 1;
         k = z = 0;
         lastSpace = space;
     }
@@ -431,7 +485,17 @@ void DropWrongSpaces(const LangModule& module, LayoutTree* tree, CharNode* line,
                                (CodeIn(pc, ":;!?") && !CodeIn(nc, ".,:;!?)"));
             release = !stays && 2 * width < He;
         } else {
-            release = nc == '.' || nc == ',' || nc == '-' || pc == '-';
+            // A "." or "-" that opens a word (".deb", "-i", "-5": the mark
+            // followed at once by a letter, or "-" by a digit) keeps a wide
+            // space before it (a third of the glyph height and two columns
+            // beyond the line's character limit), a word gap rather than a
+            // stray gap in "end ." or "well -known" or the wide cell of a
+            // monospaced "." or "-" ("Packages.xz", "maint-guide").
+            const CharNode* after = N->next;
+            const int ac = after == nullptr || after->space ? 0 : Category(module, after);
+            const bool opensWord = (nc == '.' || nc == '-') && !P->space && ((ac & 1) != 0 || (nc == '-' && ac == 8)) &&
+                                   3 * width >= He && width >= module.charGapLimit + 2;
+            release = !opensWord && (nc == '.' || nc == ',' || nc == '-' || pc == '-');
         }
         if (release) LayoutTree::ReleaseChar(tree, S);
         S = next;

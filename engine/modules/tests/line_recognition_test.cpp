@@ -370,7 +370,41 @@ TEST(LineNoise, EndsSpacesAndLowConfidence) {
           {30, 39, 0, 4112, true},
           {40, 49, kStop, 1000, false}},
          "ggg"},
+        // A "." or "-" that opens a word (".deb", "-i", "-5") keeps a wide
+        // space before it; a narrow one, or one before a mark followed by a
+        // space, goes.
+        {"wide space before a full stop that opens a word",
+         {{0, 9, kA, 1000, false},
+          {20, 29, kA, 1000, false},
+          {30, 39, 0, 4112, true},
+          {40, 43, kStop, 1000, false},
+          {46, 55, kA, 1000, false}},
+         "ggsgg"},
+        {"narrow space before a full stop that opens a word",
+         {{0, 9, kA, 1000, false},
+          {20, 29, kA, 1000, false},
+          {30, 36, 0, 4112, true},
+          {37, 40, kStop, 1000, false},
+          {43, 52, kA, 1000, false}},
+         "gggg"},
+        {"wide space before a dash that opens a number",
+         {{0, 9, kA, 1000, false},
+          {20, 29, kA, 1000, false},
+          {30, 39, 0, 4112, true},
+          {40, 49, kDash, 1000, false},
+          {52, 61, k4, 1000, false}},
+         "ggsgg"},
+        {"wide spaces around a dash",
+         {{0, 9, kA, 1000, false},
+          {20, 29, kA, 1000, false},
+          {30, 39, 0, 4112, true},
+          {40, 49, kDash, 1000, false},
+          {50, 59, 0, 4112, true},
+          {60, 69, kA, 1000, false}},
+         "gggg"},
     };
+    // The character limit of the line's word spaces: 6 columns.
+    module.charGapLimit = 6;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<BoxRect> boxes;
@@ -485,7 +519,35 @@ TEST(LineWordSpaces, GapsAgainstTheLimits) {
         {"overlapping glyphs: T is W / 4", "aaaa", {-1, -1, -1}, "gggg", 2},
         {"a lone glyph keeps a space wider than g", "aaaaaaa", {2, 2, 10, 12, 2, 2}, "gggsgsggg", 7},
         {"a lone mark after a space wider than g", "aaa%aaa", {2, 2, 10, 12, 2, 2}, "ggggsggg", 7},
-        {"a lone glyph after a space no wider than g", "aaaaaaa", {2, 2, 8, 12, 2, 2}, "ggggsggg", 6},
+        {"a lone glyph after a space no wider than g",
+         "aaaaaaa",
+         {2, 2, 8, 12, 2, 2},
+         "ggggsggg",
+         6,
+         {10, 10, 10, 4, 10, 10, 10}},
+        // A lone small letter half a glyph wide or more is a word at gaps
+        // of g (here 10) ("for a coffee", "a frontend"); a lone capital
+        // is not ("HR").
+        {"a lone small letter before a gap of g",
+         "aaaaaaaaaaa",
+         {2, 12, 2, 12, 2, 12, 10, 2, 12, 2},
+         "ggsggsggsgsggsgg",
+         8},
+        {"a lone capital before a gap of g", "aaaaaaAaaaa", {2, 12, 2, 12, 2, 12, 10, 2, 12, 2}, "ggsggsggsgggsgg", 8},
+        {"a lone small letter after a gap of g",
+         "aaaaaaaaaaa",
+         {2, 12, 2, 12, 2, 10, 12, 2, 12, 2},
+         "ggsggsggsgsggsgg",
+         8},
+        {"a lone capital after a gap of g", "aaaaaaAaaaa", {2, 12, 2, 12, 2, 10, 12, 2, 12, 2}, "ggsggsgggsggsgg", 8},
+        // An opening bracket opens a word, even after a stroke ("Control
+        // (MAC" with the "l" read as a bar).
+        {"an opening bracket after a stroke",
+         "aaaaaI(aaaa",
+         {2, 12, 2, 12, 2, 8, 2, 12, 2, 2},
+         "ggsggsggsggsggg",
+         7,
+         {10, 10, 10, 10, 10, 4, 10, 10, 10, 10, 10}},
         {"letters meeting digits at a gap of T", "aaa444aaaaa", {2, 2, 7, 2, 2, 12, 2, 2, 12, 2}, "gggsgggsgggsgg", 7},
         {"a digit before a look-alike letter at a gap of T",
          "aaa4Oaaaaaa",
