@@ -10,6 +10,16 @@ size_t NodeBytes(const LayoutTree* tree) {
     return tree->layout != nullptr ? tree->layout->bytes : sizeof(CharNode);
 }
 
+// Allocates the pieces that hold nodes [0, end); false when one cannot be.
+bool HavePiecesFor(LayoutTree* tree, uint32_t end) {
+    for (uint32_t p = 0; p * kNodesPerPiece < end && p < kNodePieces; ++p) {
+        if (tree->pieces[p] != nullptr) continue;
+        tree->pieces[p] = static_cast<CharNode*>(std::calloc(kNodesPerPiece, NodeBytes(tree)));
+        if (tree->pieces[p] == nullptr) return false;
+    }
+    return true;
+}
+
 void LinkFree(LayoutTree* tree, uint32_t from, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         CharNode& n = *tree->NodeAt(from + i);
@@ -53,14 +63,18 @@ CharNode* Insert(LayoutTree* tree, int32_t kind, CharNode* parent, CharNode* pre
 }  // namespace
 
 CharNode* LayoutTree::NodeAt(uint32_t i) const {
-    return reinterpret_cast<CharNode*>(reinterpret_cast<uint8_t*>(block) + static_cast<size_t>(i) * NodeBytes(this));
+    return reinterpret_cast<CharNode*>(reinterpret_cast<uint8_t*>(pieces[i / kNodesPerPiece]) +
+                                       static_cast<size_t>(i % kNodesPerPiece) * NodeBytes(this));
 }
 
 bool LayoutTree::Create(LayoutTree* tree, uint32_t primeCount, uint32_t growthStep) {
     if (tree->block) Destroy(tree);
-    tree->block = static_cast<CharNode*>(std::calloc(kNodeCapacity, NodeBytes(tree)));
-    if (tree->block == nullptr) return false;
     primeCount = std::clamp<uint32_t>(primeCount, 1, kNodeCapacity);
+    if (!HavePiecesFor(tree, primeCount)) {
+        Destroy(tree);
+        return false;
+    }
+    tree->block = tree->pieces[0];
     tree->freeHead = tree->block;
     tree->firstGroup = nullptr;
     tree->capacity = kNodeCapacity;
@@ -87,7 +101,10 @@ void LayoutTree::Destroy(LayoutTree* tree) {
             c->bitmap = nullptr;
         }
     }
-    std::free(tree->block);
+    for (CharNode*& piece : tree->pieces) {
+        std::free(piece);
+        piece = nullptr;
+    }
     tree->block = nullptr;
     tree->freeHead = nullptr;
     tree->firstGroup = nullptr;
@@ -99,6 +116,7 @@ CharNode* LayoutTree::TakeNode(LayoutTree* tree, const BoxRect& box, int16_t val
     if (tree->freeHead == nullptr) {
         if (tree->carved >= kNodeCapacity) return nullptr;
         const uint32_t n = std::min(tree->growthStep, kNodeCapacity - tree->carved);
+        if (!HavePiecesFor(tree, tree->carved + n)) return nullptr;
         LinkFree(tree, tree->carved, n);
         tree->freeHead = tree->NodeAt(tree->carved);
         tree->carved += n;

@@ -6,9 +6,10 @@
 
 #include "base/box_rect.h"
 
-// The node store of one line inside a language module: a fixed block of
-// 1,024 nodes recycled through a free list. One group, one line and the
-// line's character nodes; boxes count rows upward from the line image's
+// The node store of one line inside a language module: up to 1,024 nodes
+// recycled through a free list, allocated in pieces of 128 as the line needs
+// them (a node never moves; a fresh node is zeroed). One group, one line and
+// the line's character nodes; boxes count rows upward from the line image's
 // bottom row (top >= bottom).
 namespace engine::modules {
 
@@ -42,6 +43,8 @@ struct CharNode {
 };
 
 constexpr uint32_t kNodeCapacity = 1024;
+constexpr uint32_t kNodesPerPiece = 128;
+constexpr uint32_t kNodePieces = kNodeCapacity / kNodesPerPiece;
 
 // The node a tree holds when a module's node is larger than CharNode: a
 // struct deriving from CharNode, its size, and what taking and releasing a
@@ -69,7 +72,10 @@ public:
     // The node type of the tree (null: CharNode); set by the owner before
     // Create and kept across Destroy and Create.
     const NodeLayout* layout = nullptr;
+    // The first piece (null before Create and after Destroy), then the
+    // others as they are needed.
     CharNode* block = nullptr;
+    CharNode* pieces[kNodePieces] = {};
     CharNode* freeHead = nullptr;
     CharNode* firstGroup = nullptr;
     uint32_t capacity = 0;
@@ -103,7 +109,7 @@ public:
     static int32_t GroupCount(const LayoutTree* tree) { return tree->groups; }
     static int32_t LineCount(const LayoutTree* tree) { return tree->lines; }
     static int32_t CharCount(const LayoutTree* tree) { return tree->characters; }
-    // The i-th node of the block.
+    // The i-th node of the store (its piece must be allocated).
     CharNode* NodeAt(uint32_t i) const;
 };
 

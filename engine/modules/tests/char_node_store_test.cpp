@@ -32,8 +32,16 @@ TEST(CharNodeStore, CarvesTheBlockInStepsAndRunsOut) {
     EXPECT_EQ(t.carved, 100u);
     ASSERT_NE(LayoutTree::TakeNode(&t, {}, 0, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
     EXPECT_EQ(t.carved, 150u);
-    for (int i = 101; i < 1024; ++i)
-        ASSERT_NE(LayoutTree::TakeNode(&t, {}, 0, 1, nullptr, nullptr, nullptr, nullptr), nullptr) << i;
+    for (int i = 101; i < 1024; ++i) {
+        // Nodes come from pieces allocated as the store grows: each fresh
+        // node is zeroed where taking it sets nothing, and lies in no other.
+        CharNode* n = LayoutTree::TakeNode(&t, {}, 0, 1, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(n, nullptr) << i;
+        EXPECT_EQ(n, t.NodeAt(static_cast<uint32_t>(i))) << i;
+        EXPECT_EQ(n->status + n->classes[kCandidateSlots - 1] + n->positionFlags, 0) << i;
+        n->status = i;
+    }
+    for (uint32_t i = 101; i < 1024; ++i) EXPECT_EQ(t.NodeAt(i)->status, static_cast<int32_t>(i));
     EXPECT_EQ(LayoutTree::TakeNode(&t, {}, 0, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
     EXPECT_EQ(t.live, 1024);
     LayoutTree::Destroy(&t);
