@@ -11,7 +11,8 @@
 // and degraded (blurred, grey paper and noise). White space is left out of
 // both readings and the text before comparing: Chinese and Japanese set none
 // (the engine's word spaces between Latin words are left out too), tesseract
-// puts spaces between characters. --no-syllable-check runs ocrtool with
+// puts spaces between characters; for Korean the word spaces are scored
+// apart (precision and recall against the sentence's). --no-syllable-check runs ocrtool with
 // SKL_KOREAN_SYLLABLE_CHECK=off (the Korean recogniser without its check of
 // each syllable against the layout records).
 //
