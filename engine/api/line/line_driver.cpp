@@ -129,11 +129,6 @@ int RecogLineCJK(LayoutTree* tree, const RecogModeOptions& options, LayoutNode* 
     return 1;
 }
 
-int RecogLineMixed(LayoutTree*, const RecogModeOptions&, LayoutNode*, BITMAPPTR) {
-    // Mixed CJK and Latin lines are not read by this engine yet.
-    return 0;
-}
-
 int WriteLineBytes(LayoutNode* line, const RecogModeOptions& options, uint8_t* bytes, int32_t limit) {
     if (line == nullptr || bytes == nullptr || limit < 1) return 0;
     if (LineReadsReversed(options, line)) LayoutTree::SortChildrenByX(line, 0);
