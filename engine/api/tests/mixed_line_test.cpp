@@ -12,6 +12,7 @@
 
 #include "api/line/line_driver.h"
 #include "api/line/mixed_latin.h"
+#include "api/line/scan_line.h"
 #include "base/scoped_injection.h"
 #include "line_fixture.h"
 #include "postproc/linepost/cjk_line_rules.h"
@@ -653,6 +654,38 @@ TEST(MixedLine, NearlyFullPoolKeepsOneWholeReading) {
             text.push_back(static_cast<char>(n->cand.codes[0]));
         EXPECT_EQ(text, "hello");
         engine::LayoutTree::ReleaseGroup(&t.tree, copy->parent);
+        EXPECT_EQ(t.tree.live, live);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MixedLine, ScanLineLatinPassNeedsTwentyPixels) {
+    FakeModuleScope module;
+    engine::ScopedInjection cjk(engine::SetCjkLineRecognizer, MixFakeCjk);
+    TestImage image = TestImage::Blank(200, 60);
+    // Read both ways (undecided flow), the CJK reading holds Latin letters;
+    // the module reads the line given only when its smaller side is 20 or more.
+    for (int16_t top : {int16_t{39}, int16_t{38}}) {
+        SCOPED_TRACE(top);
+        TestTree t;
+        LayoutNode* line = t.AddTextLine(t.AddGroup({0, 59, 199, 0}), u"abc");
+        line->box.top = top;
+        for (LayoutNode* c = line->child; c != nullptr; c = c->next) c->box.top = top;
+        const int32_t live = t.tree.live;
+        FakeModule::Get().Reset();
+        FakeModule::Get().entries = {{'o', 20, 0, 9, 0, 19}, {'k', 20, 12, 21, 0, 19}};
+        g_mixScript = {{'0', 'l', MixCode("文", 2)}, {2400, 2400, 2400}, 1, 0};
+        engine::CharCandidate records[8];
+        uint8_t direction = 0x23;
+        EXPECT_EQ(engine::RecogScanLine(&t.tree, line, 0x41002, records, 8, &direction, image.record), 1);
+        EXPECT_EQ(g_mixScript.calls, 2) << "read both ways";
+        EXPECT_EQ(FakeModule::Get().calls, top == 39 ? 1 : 0);
+        // The module's "o" (the line rules may make it a capital) or the CJK reading's "0".
+        const uint16_t first = records[0].codes[0];
+        EXPECT_TRUE(top == 39 ? (first == 'o' || first == 'O') : first == '0') << first;
         EXPECT_EQ(t.tree.live, live);
     }
 }
