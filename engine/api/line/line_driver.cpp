@@ -5,6 +5,7 @@
 
 #include "api/language_resources.h"
 #include "api/line/cjk_line_dispatch.h"
+#include "api/line/mixed_latin.h"
 #include "api/line/module_line.h"
 #include "base/code_table.h"
 #include "base/engine_status.h"
@@ -206,6 +207,7 @@ int RecogLineTo(LayoutTree* tree, LayoutNode* line, uint32_t modeMask, uint16_t*
     if (line == nullptr) return kStatusNotFound;
     RecogModeOptions options;
     DecodeRecogMode(modeMask, &options);
+    GiveMixedReadingCjkClass(&options);
     const int16_t code = ModeLanguageCode(modeMask);
 
     uint8_t* bytes = nullptr;

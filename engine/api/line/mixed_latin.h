@@ -32,6 +32,13 @@ uint16_t CharClassOfCode(uint16_t code, uint16_t codeType);
 // class.
 bool NeedsLatinPass(LayoutNode* line, uint16_t codeType, int32_t imageWidth, int32_t* reason);
 
+// A mixed reading always reads the line with the CJK recogniser: options
+// asking for mixed text (class flag 0x100) of a CJK code without its CJK
+// class (0x10, or 0x20 for Simplified Chinese; a mode word with class 1 alone
+// makes such options) get the code's own class, so that a Simplified line is
+// read with the GB code set and merged by the GB rules.
+void GiveMixedReadingCjkClass(RecogModeOptions* options);
+
 // Capital and x-height of a Latin reading's sure letters; 0 when none.
 void LatinLetterHeights(const LayoutNode* line, int32_t* capHeight, int32_t* xHeight);
 // Shift-JIS kind of an engine code: 2 kana (and 々, ー, 〒), 3 other

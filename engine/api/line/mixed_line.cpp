@@ -259,8 +259,17 @@ void RepairBracketedLetters(LayoutTree* tree, LayoutNode* cjkLine, LayoutNode* l
     }
 }
 
-int RecogLineMixed(LayoutTree* tree, const RecogModeOptions& options, LayoutNode* line, BITMAPPTR image) {
+void GiveMixedReadingCjkClass(RecogModeOptions* options) {
+    if (options == nullptr || (options->classFlags & kClassMixedLatin) == 0) return;
+    if (options->language < 1 || options->language > 4) return;
+    if ((options->classFlags & (kClassCjkTraditional | kClassCjkSimplified)) != 0) return;
+    options->classFlags |= options->language == 2 ? kClassCjkSimplified : kClassCjkTraditional;
+}
+
+int RecogLineMixed(LayoutTree* tree, const RecogModeOptions& given, LayoutNode* line, BITMAPPTR image) {
     if (tree == nullptr || line == nullptr) return 0;
+    RecogModeOptions options = given;
+    GiveMixedReadingCjkClass(&options);
     const uint16_t flow = NodeFlowOrient(line);
     line->resultFlag = 0;
     const int16_t language = options.language;

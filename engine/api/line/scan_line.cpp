@@ -112,14 +112,17 @@ int RecogScanLine(LayoutTree* tree, LayoutNode* line, uint32_t modeMask, CharCan
             LayoutNode* b = MakeWorkLine(tree, line);
             RecogModeOptions options;
             DecodeRecogMode(modeMask, &options);
+            GiveMixedReadingCjkClass(&options);
             const bool okA = RecogLineCJK(tree, options, a, code, image) != 0;
             const int32_t scoreA = MeanCandidateDistance(code, a, nullptr);
             DecodeRecogMode(modeMask | turned << kModeRotationShift, &options);
+            GiveMixedReadingCjkClass(&options);
             const bool okB = RecogLineCJK(tree, options, b, code, image) != 0;
             const int32_t scoreB = MeanCandidateDistance(code, b, nullptr);
             const bool chooseB = scoreA != -1 && scoreB != -1 && scoreA > scoreB;
             const uint32_t chosen = chooseB ? turned : 0;
             DecodeRecogMode(modeMask | chosen << kModeRotationShift, &options);
+            GiveMixedReadingCjkClass(&options);
             *direction = static_cast<uint8_t>(chosen);
             LayoutNode* x = chooseB ? b : a;
             if (x != nullptr && (options.classFlags & kClassMixedLatin) != 0 &&

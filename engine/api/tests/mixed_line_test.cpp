@@ -13,6 +13,7 @@
 #include "api/line/line_driver.h"
 #include "api/line/mixed_latin.h"
 #include "api/line/scan_line.h"
+#include "api/mode_mask.h"
 #include "base/scoped_injection.h"
 #include "line_fixture.h"
 #include "postproc/linepost/cjk_line_rules.h"
@@ -553,12 +554,14 @@ struct MixScript {
     std::vector<uint16_t> dists;
     int result = 1;
     int calls = 0;
+    uint16_t classFlags = 0;  // of the last call
 };
 MixScript g_mixScript;
 
-int MixFakeCjk(engine::LayoutTree*, LayoutNode* line, const engine::RecogModeOptions&, int16_t, int16_t, int16_t,
-               engine::BITMAPPTR) {
+int MixFakeCjk(engine::LayoutTree*, LayoutNode* line, const engine::RecogModeOptions& options, int16_t, int16_t,
+               int16_t, engine::BITMAPPTR) {
     ++g_mixScript.calls;
+    g_mixScript.classFlags = options.classFlags;
     if (g_mixScript.result == 0) return 0;
     size_t i = 0;
     for (LayoutNode* c = line->child; c != nullptr && i < g_mixScript.codes.size(); c = c->next, ++i) {
@@ -688,6 +691,54 @@ TEST(MixedLine, ScanLineLatinPassNeedsTwentyPixels) {
         EXPECT_TRUE(top == 39 ? (first == 'o' || first == 'O') : first == '0') << first;
         EXPECT_EQ(t.tree.live, live);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A mode word with class 1 alone asks for mixed text without the CJK class;
+// the mixed reading still reads with the CJK recogniser, with the code's own
+// set: GB for Simplified Chinese (and its output form), else the CJK class.
+TEST(MixedLine, ClassOneAloneReadsWithTheCodesSet) {
+    FakeModuleScope module;
+    engine::ScopedInjection cjk(engine::SetCjkLineRecognizer, MixFakeCjk);
+    TestImage image = TestImage::Blank(200, 60);
+    struct Case {
+        uint16_t modeWord;
+        uint16_t cjkClass;
+        int16_t form;
+    } cases[] = {
+        {0x0340, 0x20, 32}, {0x0350, 0x20, 32}, {0x0240, 0x10, 16}, {0x0440, 0x10, 0}, {0x0550, 0x10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.modeWord);
+        engine::OcrParams params;
+        params.modeWord = c.modeWord;
+        const uint32_t mask = engine::ParamsToModeMask(params);
+        engine::RecogModeOptions options;
+        engine::DecodeRecogMode(mask, &options);
+        engine::GiveMixedReadingCjkClass(&options);
+        EXPECT_EQ(options.classFlags & 0x30, c.cjkClass);
+        EXPECT_EQ(engine::LineConversionForm(options), c.form);
+
+        TestTree t;
+        LayoutNode* line = t.AddTextLine(t.AddGroup({0, 59, 199, 0}), u"abc");
+        FakeModule::Get().Reset();
+        g_mixScript = {{'a', 'b', 'c'}, {400, 400, 400}, 1, 0, 0};
+        uint16_t text[32] = {};
+        engine::RecogLineToText(&t.tree, line, mask, text, 32, image.record);
+        EXPECT_EQ(g_mixScript.classFlags & 0x30, c.cjkClass) << "line driver";
+        engine::CharCandidate records[8];
+        uint8_t direction = 0x23;
+        engine::RecogScanLine(&t.tree, line, mask, records, 8, &direction, image.record);
+        EXPECT_EQ(g_mixScript.classFlags & 0x30, c.cjkClass) << "scan-eye line";
+    }
+    // Without the mixed flag the class flags stay the caller's.
+    engine::RecogModeOptions plain;
+    engine::DecodeRecogMode(0x202, &plain);
+    engine::GiveMixedReadingCjkClass(&plain);
+    EXPECT_EQ(plain.classFlags, 0x40);
 }
 
 }  // namespace
