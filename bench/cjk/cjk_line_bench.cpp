@@ -16,14 +16,22 @@
 // SKL_KOREAN_SYLLABLE_CHECK=off (the Korean recogniser without its check of
 // each syllable against the layout records).
 //
+// --mixed reads the mixed set instead: hand-written lines of Simplified
+// Chinese, Japanese and Korean with English words, numbers, web addresses
+// and bracketed list markers (sentences_mixed_*.txt), clean, 20 to 40
+// pixels, read by the engine without and with the mixed flag (`--lang
+// 0x41002`, as a decimal) and by tesseract with English (`chi_sim+eng`,
+// `jpn+eng`, `kor+eng`).
+//
 // usage: cjk_line_bench [-j N] [--langs sim,tra,jpn,kor] [--sets clean,tight,eroded,small,degraded]
-//            [--sizes 16,24,...] [--ocrtool PATH] [--resources DIR]
+//            [--sizes 16,24,...] [--mixed] [--ocrtool PATH] [--resources DIR]
 //            [--tesseract PATH] [--no-tesseract] [--keep DIR] [--verbose] [--no-syllable-check]
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -50,6 +58,14 @@ struct CjkLanguage {
     const char* faceSuffix;  // the family's region: "SC" or "TC"
 };
 
+const CjkLanguage kMixedLanguages[] = {
+    {"sim", "Simplified", 2, "chi_sim+eng", CJK_SENTENCES_DIR "/sentences_mixed_simplified.txt", "SC"},
+    {"jpn", "Japanese", 3, "jpn+eng", CJK_SENTENCES_DIR "/sentences_mixed_japanese.txt", "JP"},
+    {"kor", "Korean", 4, "kor+eng", CJK_SENTENCES_DIR "/sentences_mixed_korean.txt", "KR"},
+};
+// The mask of the mixed reading: the language code, landscape, mixed.
+constexpr int kMixedMask = 0x41000;
+
 const CjkLanguage kCjkLanguages[] = {
     {"sim", "Simplified", 2, "chi_sim", CJK_SENTENCES_DIR "/sentences_simplified.txt", "SC"},
     {"tra", "Traditional", 1, "chi_tra", CJK_SENTENCES_DIR "/sentences_traditional.txt", "TC"},
@@ -62,6 +78,7 @@ struct CjkSet {
     lineocr::Condition condition;
     int smallest, largest;  // the sentences' sizes run over this range (pixels)
 };
+const CjkSet kMixedSet = {"mixed", lineocr::Condition::kClean, 20, 40};
 const CjkSet kCjkSets[] = {
     {"clean", lineocr::Condition::kClean, 16, 40},       {"tight", lineocr::Condition::kCrop, 16, 40},
     {"eroded", lineocr::Condition::kEroded, 16, 40},     {"small", lineocr::Condition::kClean, 12, 16},
@@ -79,6 +96,7 @@ struct Job {
     int language = 0, set = 0, sentence = 0, face = 0, size = 0;
     std::string name, error;
     lineocr::LineRead engine, tesseract;
+    lineocr::LineRead cjkOnly;  // --mixed: the reading without the mixed flag
 };
 
 std::u32string WithoutSpaces(const std::u32string& s) {
@@ -188,18 +206,29 @@ int main(int argc, char** argv) {
     for (const CjkLanguage& l : kCjkLanguages) languages.push_back(&l);
     std::vector<const CjkSet*> sets = {&kCjkSets[0], &kCjkSets[1], &kCjkSets[2], &kCjkSets[3], &kCjkSets[4]};
     bool syllableCheck = true;
+    bool mixed = false;
+    for (int i = 1; i < argc; ++i) mixed = mixed || std::string(argv[i]) == "--mixed";
+    const CjkLanguage* table = mixed ? kMixedLanguages : kCjkLanguages;
+    const size_t tableSize = mixed ? std::size(kMixedLanguages) : std::size(kCjkLanguages);
+    if (mixed) {
+        languages.clear();
+        for (size_t t = 0; t < tableSize; ++t) languages.push_back(&table[t]);
+        sets = {&kMixedSet};
+    }
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const int common = lineocr::ParseCommonOption(argc, argv, &i, &o);
         if (common == 1) continue;
         bool ok = common == 0;
-        if (ok && a == "--langs" && i + 1 < argc) {
+        if (ok && a == "--mixed") {
+            continue;
+        } else if (ok && a == "--langs" && i + 1 < argc) {
             std::vector<std::string> names;
             Split(argv[++i], &names);
             languages.clear();
             for (const auto& n : names) {
-                for (const auto& l : kCjkLanguages) {
-                    if (n == l.name) languages.push_back(&l);
+                for (size_t t = 0; t < tableSize; ++t) {
+                    if (n == table[t].name) languages.push_back(&table[t]);
                 }
             }
             ok = languages.size() == names.size();
@@ -221,11 +250,12 @@ int main(int argc, char** argv) {
             ok = false;
         }
         if (!ok) {
-            std::fprintf(stderr,
-                         "usage: %s [-j N] [--langs sim,tra,jpn,kor] [--sets clean,tight,eroded,small,degraded]\n"
-                         "          [--sizes 16,24,...] [--ocrtool PATH] [--resources DIR] [--tesseract PATH]\n"
-                         "          [--no-tesseract] [--keep DIR] [--verbose] [--no-syllable-check]\n",
-                         argv[0]);
+            std::fprintf(
+                stderr,
+                "usage: %s [-j N] [--langs sim,tra,jpn,kor] [--sets clean,tight,eroded,small,degraded]\n"
+                "          [--sizes 16,24,...] [--mixed] [--ocrtool PATH] [--resources DIR] [--tesseract PATH]\n"
+                "          [--no-tesseract] [--keep DIR] [--verbose] [--no-syllable-check]\n",
+                argv[0]);
             return 2;
         }
     }
@@ -236,7 +266,8 @@ int main(int argc, char** argv) {
         if (tessVersion.empty()) return 1;
         const std::string list = lineocr::RunTimed({o.tesseract, "--list-langs"}).output;
         for (const CjkLanguage* l : languages) {
-            if (list.find(l->tesseract) == std::string::npos) {
+            const std::string first = std::string(l->tesseract).substr(0, std::string(l->tesseract).find('+'));
+            if (list.find(first) == std::string::npos || (mixed && list.find("eng") == std::string::npos)) {
                 std::fprintf(stderr, "tesseract has no '%s' data: run scripts/install-deps or pass --no-tesseract\n",
                              l->tesseract);
                 return 1;
@@ -255,8 +286,8 @@ int main(int argc, char** argv) {
     std::vector<std::vector<std::string>> sentences;
     for (const CjkLanguage* l : languages) {
         sentences.push_back(lineocr::ReadCorpus(l->sentences));
-        if (sentences.back().size() < 40) {
-            std::fprintf(stderr, "fewer than 40 sentences in %s\n", l->sentences);
+        if (sentences.back().size() < (mixed ? 20u : 40u)) {
+            std::fprintf(stderr, "fewer than %d sentences in %s\n", mixed ? 20 : 40, l->sentences);
             return 1;
         }
     }
@@ -306,13 +337,17 @@ int main(int argc, char** argv) {
                 testkit::WriteBmp(image, lineocr::RenderLine(fontPaths[job.face], sentences[job.language][job.sentence],
                                                              job.size, set.condition, seed, faceIndex));
             },
-            !o.keep.empty(), o.ocrtool, std::to_string(language.code), o.resources, o.useTesseract, o.tesseract,
-            language.tesseract, &job.engine, &job.tesseract, &job.error);
+            true, o.ocrtool, mixed ? std::to_string(kMixedMask | language.code) : std::to_string(language.code),
+            o.resources, o.useTesseract, o.tesseract, language.tesseract, &job.engine, &job.tesseract, &job.error);
+        if (mixed && job.error.empty())
+            job.cjkOnly = lineocr::ReadLine({o.ocrtool, "line", image.string(), "--lang", std::to_string(language.code),
+                                             "--resources", o.resources});
+        if (o.keep.empty()) std::filesystem::remove(image);
     });
 
     if (lineocr::ReportFirstJobError(jobs)) return 1;
     const size_t setCount = sets.size();
-    std::vector<lineocr::LineTally> languageSets(languages.size() * setCount), faces(2);
+    std::vector<lineocr::LineTally> languageSets(languages.size() * setCount), faces(2), cjkOnly(languages.size());
     std::map<int, lineocr::LineTally> sizes;
     lineocr::LineTally all;
     std::vector<std::string> misreads;
@@ -337,14 +372,21 @@ int main(int argc, char** argv) {
         faces[static_cast<size_t>(job.face)].Add(job.engine, job.tesseract, ref.size(), engineErrors, tessErrors);
         sizes[job.size / 8 * 8].Add(job.engine, job.tesseract, ref.size(), engineErrors, tessErrors);
         all.Add(job.engine, job.tesseract, ref.size(), engineErrors, tessErrors);
+        if (mixed) {
+            const size_t onlyErrors = EditDistance(WithoutSpaces(job.cjkOnly.text), ref);
+            cjkOnly[static_cast<size_t>(job.language)].Add(job.cjkOnly, job.tesseract, ref.size(), onlyErrors,
+                                                           tessErrors);
+        }
         // Korean lines are listed with the engine's spaces, and also when only those are wrong.
         const bool korean = std::string(languages[job.language]->name) == "kor";
         const bool spacesDiffer =
             korean && job.engine.text != testkit::DecodeUtf8(sentences[job.language][job.sentence]);
         if (o.verbose && (engineErrors != 0 || tessErrors != 0 || spacesDiffer)) {
-            misreads.push_back(job.name + "\n  text:      " + sentences[job.language][job.sentence] +
-                               "\n  engine:    " + lineocr::EncodeUtf8(korean ? job.engine.text : engine) +
-                               (o.useTesseract ? "\n  tesseract: " + lineocr::EncodeUtf8(tess) : std::string()));
+            misreads.push_back(
+                job.name + "\n  text:      " + sentences[job.language][job.sentence] +
+                "\n  engine:    " + lineocr::EncodeUtf8(korean ? job.engine.text : engine) +
+                (mixed ? "\n  CJK only:  " + lineocr::EncodeUtf8(WithoutSpaces(job.cjkOnly.text)) : std::string()) +
+                (o.useTesseract ? "\n  tesseract: " + lineocr::EncodeUtf8(tess) : std::string()));
         }
     }
     std::printf("sets");
@@ -367,6 +409,14 @@ int main(int argc, char** argv) {
         }
     }
     lineocr::PrintTallyRow("all", all, o.useTesseract);
+    if (mixed) {
+        // The same lines read without the mixed flag.
+        for (size_t l = 0; l < languages.size(); ++l) {
+            char label[64];
+            std::snprintf(label, sizeof label, "%s CJK only", languages[l]->title);
+            lineocr::PrintTallyRow(label, cjkOnly[l], o.useTesseract);
+        }
+    }
     std::printf("\n");
     lineocr::PrintTallyHeader("face, size (all)", o.useTesseract);
     lineocr::PrintTallyRow("Noto Sans CJK", faces[0], o.useTesseract);

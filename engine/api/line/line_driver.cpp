@@ -5,6 +5,7 @@
 
 #include "api/language_resources.h"
 #include "api/line/cjk_line_dispatch.h"
+#include "api/line/mixed_latin.h"
 #include "api/line/module_line.h"
 #include "base/code_table.h"
 #include "base/engine_status.h"
@@ -129,11 +130,6 @@ int RecogLineCJK(LayoutTree* tree, const RecogModeOptions& options, LayoutNode* 
     return 1;
 }
 
-int RecogLineMixed(LayoutTree*, const RecogModeOptions&, LayoutNode*, BITMAPPTR) {
-    // Mixed CJK and Latin lines are not read by this engine yet.
-    return 0;
-}
-
 int WriteLineBytes(LayoutNode* line, const RecogModeOptions& options, uint8_t* bytes, int32_t limit) {
     if (line == nullptr || bytes == nullptr || limit < 1) return 0;
     if (LineReadsReversed(options, line)) LayoutTree::SortChildrenByX(line, 0);
@@ -211,6 +207,7 @@ int RecogLineTo(LayoutTree* tree, LayoutNode* line, uint32_t modeMask, uint16_t*
     if (line == nullptr) return kStatusNotFound;
     RecogModeOptions options;
     DecodeRecogMode(modeMask, &options);
+    GiveMixedReadingCjkClass(&options);
     const int16_t code = ModeLanguageCode(modeMask);
 
     uint8_t* bytes = nullptr;

@@ -5,6 +5,8 @@
 #include <iterator>
 
 #include "api/language_resources.h"
+#include "api/line/mixed_latin.h"
+#include "api/line/module_line.h"
 #include "base/engine_status.h"
 #include "postproc/linepost/line_postprocess.h"
 
@@ -22,6 +24,40 @@ constexpr uint16_t kSjisDouble[] = {0x4181, 0x4281, 0x4F8E, 0x5A81, 0x5B81, 0x5C
                                     0x7581, 0x7681, 0xDC81, 0xDD81, 0xEA88, 0xF189, 0xF193, 0xFB8C};
 constexpr uint16_t kKscDouble[] = {0xA2A1, 0xA3A1, 0xA3EC, 0xA8E4, 0xB2DF, 0xA2CF,
                                    0xD2A1, 0xD3A1, 0xDBA1, 0xDEFC, 0xE9EC};
+
+// The Latin pass of a mixed line read both ways: the chosen CJK reading x
+// (read when `cjkRead`) is tested for Latin content and merged with a
+// module reading of the line given. 0 when neither recogniser read it.
+int ScanLineLatinPass(LayoutTree* tree, LayoutNode* line, LayoutNode* x, bool cjkRead, const RecogModeOptions& options,
+                      BITMAPPTR image) {
+    if (cjkRead) LayoutTree::SortChildrenByX(x, 1);
+    int32_t reason = 0;
+    const bool wanted =
+        !cjkRead || NeedsLatinPass(x, static_cast<uint16_t>(options.language), PageWidth(image), &reason);
+    const int32_t side = std::min(line->box.right - line->box.left + 1, line->box.top - line->box.bottom + 1);
+    if (!wanted || side < 20) return 1;
+    LayoutNode* copy = MakeWorkLine(tree, line);
+    RecogModeOptions latinOptions = options;
+    if (latinOptions.portrait == 0 && (latinOptions.rotation == 1 || latinOptions.rotation == 3))
+        latinOptions.rotation = 0;
+    const bool latinRead =
+        copy != nullptr && RecogLineByLangModule(latinOptions, tree, copy, 7, image) != 0 && copy->child != nullptr;
+    if (latinRead && line->parent != nullptr) copy->parent->mark = line->parent->mark;
+    int result = 1;
+    if (!cjkRead && !latinRead) {
+        result = 0;
+    } else if (!cjkRead) {
+        // Moved, not copied: a copy could run out of nodes half-way.
+        MoveLineReading(tree, x, copy);
+    } else if (latinRead) {
+        if (options.rotation == 0 || options.rotation == 2)
+            MergeLatinReadingHorizontal(tree, x->parent, copy->parent, &options);
+        else
+            MergeLatinReadingVertical(tree, x->parent, copy->parent, &options);
+    }
+    if (copy != nullptr) LayoutTree::ReleaseGroup(tree, copy->parent);
+    return result;
+}
 
 template <size_t N>
 bool Listed(const uint16_t (&table)[N], uint16_t code) {
@@ -76,17 +112,26 @@ int RecogScanLine(LayoutTree* tree, LayoutNode* line, uint32_t modeMask, CharCan
             LayoutNode* b = MakeWorkLine(tree, line);
             RecogModeOptions options;
             DecodeRecogMode(modeMask, &options);
-            RecogLineCJK(tree, options, a, code, image);
+            GiveMixedReadingCjkClass(&options);
+            const bool okA = RecogLineCJK(tree, options, a, code, image) != 0;
             const int32_t scoreA = MeanCandidateDistance(code, a, nullptr);
             DecodeRecogMode(modeMask | turned << kModeRotationShift, &options);
-            RecogLineCJK(tree, options, b, code, image);
+            GiveMixedReadingCjkClass(&options);
+            const bool okB = RecogLineCJK(tree, options, b, code, image) != 0;
             const int32_t scoreB = MeanCandidateDistance(code, b, nullptr);
             const bool chooseB = scoreA != -1 && scoreB != -1 && scoreA > scoreB;
             const uint32_t chosen = chooseB ? turned : 0;
             DecodeRecogMode(modeMask | chosen << kModeRotationShift, &options);
+            GiveMixedReadingCjkClass(&options);
             *direction = static_cast<uint8_t>(chosen);
             LayoutNode* x = chooseB ? b : a;
-            // Mixed CJK and Latin lines get no Latin pass here yet.
+            if (x != nullptr && (options.classFlags & kClassMixedLatin) != 0 &&
+                ScanLineLatinPass(tree, line, x, chooseB ? okB : okA, options, image) == 0) {
+                if (capacity >= 1) WriteCandidateEnd(records);
+                if (a != nullptr) LayoutTree::ReleaseGroup(tree, a->parent);
+                if (b != nullptr) LayoutTree::ReleaseGroup(tree, b->parent);
+                return 0;
+            }
             int result = 0;
             if (x != nullptr) {
                 PostProcessLine(image, options, tree, x);

@@ -47,12 +47,12 @@ TEST(LineDriver, MaskChoosesPath) {
     };
     // The fake module reads "ok"; the fake CJK recogniser turns the first
     // character into 'Z'; code 0 writes the characters as they are; the mixed
-    // path reads nothing here.
+    // path finds Latin letters in "Zbd" and takes the module's reading.
     const Case cases[] = {
         {0x0, 0, u"abd", 0, 0},
         {0x1005, 0, u"ok", 1, 0},
         {0x1001, 0, u"Zbd", 0, 1},
-        {0x41001, -4, u"", 0, 0},
+        {0x41001, 0, u"ok", 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mask);

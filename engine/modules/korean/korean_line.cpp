@@ -33,7 +33,6 @@ const KoreanLineStages& DefaultKoreanLineStages() {
     return stages;
 }
 
-
 void CopySegmentToNode(cjk::SegmentHypothesis* hypothesis, LayoutNode* node) {
     if (hypothesis == nullptr || node == nullptr) return;
     CandidateList& cand = hypothesis->cand;

@@ -81,6 +81,12 @@ bool IsSjisKanji(uint16_t code, uint32_t* cls) {
     return LeadTrail(code) >= 0x83A0 && Set(cls, kClassIdeograph);
 }
 
+bool IsSjisKanaOrKanji(uint16_t code, uint32_t* cls) {
+    const int v = LeadTrail(code);
+    const bool ok = Within(v, 0x829F, 0x82F1) || Within(v, 0x8340, 0x8396) || Within(v, 0x889F, 0xEEEC);
+    return ok && Set(cls, kClassIdeograph);
+}
+
 bool IsSjisSymbol(uint16_t code, uint32_t* cls) {
     return Within(LeadTrail(code), 0x813F, 0x829E) && Set(cls, kClassCjkSymbol);
 }

@@ -40,6 +40,10 @@ bool IsGbIdeograph(uint16_t code, uint32_t* cls);
 bool IsGbSymbol(uint16_t code, uint32_t* cls);
 bool IsSjisKanji(uint16_t code, uint32_t* cls);
 bool IsSjisSymbol(uint16_t code, uint32_t* cls);
+// Shift-JIS hiragana (0x829F-0x82F1), katakana (0x8340-0x8396) or a kanji of
+// levels 1 and 2 and the vendor rows (0x889F-0xEEEC); the trail byte is not
+// checked on its own. Class: ideograph.
+bool IsSjisKanaOrKanji(uint16_t code, uint32_t* cls);
 bool IsKsHangulOrHanja(uint16_t code, uint32_t* cls);
 bool IsKsSymbol(uint16_t code, uint32_t* cls);
 
