@@ -15,14 +15,16 @@ using cjk::HeightOf;
 using cjk::WidthOf;
 
 // Codes (lead byte low).
-constexpr uint16_t kKlrTurnedOpenBracket = 0xD2A1;   // KS A1D2
-constexpr uint16_t kKlrTurnedCloseBracket = 0xD3A1;  // KS A1D3
-constexpr uint16_t kKlrOpenDoubleQuote = 0xB0A1;     // KS A1B0
-constexpr uint16_t kKlrCloseDoubleQuote = 0xB1A1;    // KS A1B1
-constexpr uint16_t kKlrHeart = 0xFDE3;               // 心
-constexpr uint16_t kKlrChu = 0xDFC3;                 // 추
-constexpr uint16_t kKlrPyo = 0xA5C7;                 // 표
-constexpr uint16_t kKlrHanjaOne = 0xE9EC;            // 一
+constexpr uint16_t kKlrTurnedOpenBracket = 0xD2A1;    // KS A1D2
+constexpr uint16_t kKlrTurnedCloseBracket = 0xD3A1;   // KS A1D3
+constexpr uint16_t kKlrOpenDoubleQuote = 0xB0A1;      // KS A1B0
+constexpr uint16_t kKlrCloseDoubleQuote = 0xB1A1;     // KS A1B1
+constexpr uint16_t kKlrHeart = 0xFDE3;                // 心
+constexpr uint16_t kKlrChu = 0xDFC3;                  // 추
+constexpr uint16_t kKlrPyo = 0xA5C7;                  // 표
+constexpr uint16_t kKlrHanjaOne = 0xE9EC;             // 一
+constexpr uint16_t kKlrIdeographicComma = 0xA2A1;     // KS A1A2
+constexpr uint16_t kKlrIdeographicFullStop = 0xA3A1;  // KS A1A3
 // 一 二 三 四 五 六 七 八 九.
 constexpr uint16_t kKlrHanjaNumerals[] = {0xE9EC, 0xA3EC, 0xB2DF, 0xCCDE, 0xE9E7, 0xBFD7, 0xD2F6, 0xA2F8, 0xFACE};
 
@@ -331,9 +333,26 @@ void JoinHalfSyllables(KoreanLineContext* ctx) {
 // ---------------------------------------------------------------------------
 // Rule 4.
 
+// A piece the split left over that is a speck by the line's Hangul size
+// (both sides at most an eighth of it) read as a mark that does not sit where
+// that mark sits in the segment it came from: a quote or grave accent in the
+// lower half, a full stop, comma or ideographic comma in the upper half. Such
+// a piece is noise stuck to the syllable, not a character. Turned lines are
+// left as they were: there up and down are not the page's.
+bool KlrMisplacedSpeckMark(const cjk::SegmentHypothesis& piece, const BoxRect& whole, int32_t hangulHeight) {
+    const BoxRect& b = piece.box;
+    if (8 * WidthOf(b) > hangulHeight || 8 * HeightOf(b) > hangulHeight) return false;
+    const uint16_t c = cjk::BestCode(piece);
+    const int32_t middle = (whole.top + whole.bottom) / 2;
+    const bool high = c == '\'' || c == '"' || c == 0x60 || KlrCurlyQuote(c);
+    const bool low = c == '.' || c == ',' || c == kKlrIdeographicComma || c == kKlrIdeographicFullStop;
+    return (high && std::max(b.top, b.bottom) < middle) || (low && std::min(b.top, b.bottom) > middle);
+}
+
 void SplitWideMergedSegments(KoreanLineContext* ctx) {
     const KlrLine line{ctx};
     if (ctx->hangulWidth == 0 || line.count() < 5) return;
+    const bool sideways = ctx->flow == 0 && (ctx->rotation == 1 || ctx->rotation == 3);
     const int32_t hh = ctx->hangulHeight;
     const int32_t m = std::max(ctx->letterHeight, ctx->digitHeight);
     const int32_t heightLimit = m != 0 ? (hh + m) / 2 : hh - 5;
@@ -359,7 +378,11 @@ void SplitWideMergedSegments(KoreanLineContext* ctx) {
             } catch (const std::bad_alloc&) {
                 entries.clear();
             }
-            if (entries.size() >= 2 && KlrReplaceSegments(ctx, i, 1, entries)) {
+            const BoxRect whole = line.box(i);
+            const bool speckMark = !sideways && std::any_of(entries.begin(), entries.end(), [&](uint16_t e) {
+                return KlrMisplacedSpeckMark(ctx->hypotheses.at(e), whole, hh);
+            });
+            if (!speckMark && entries.size() >= 2 && KlrReplaceSegments(ctx, i, 1, entries)) {
                 i += 1;  // on with the second of them
                 continue;
             }

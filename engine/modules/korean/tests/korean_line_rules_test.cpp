@@ -189,6 +189,57 @@ TEST(KoreanLineRules, WideMergedSegmentsOnLinesOfFiveOrMore) {
     }
 }
 
+// A split that leaves a speck (sides at most an eighth of the Hangul height)
+// read as a mark it is not placed like keeps the segment whole: a grave
+// accent or quote in the lower half, a full stop in the upper half. Marks
+// where they belong, and larger pieces, are split off.
+TEST(KoreanLineRules, WideMergedSegmentKeepsMisplacedSpeckMark) {
+    struct Row {
+        const char* name;
+        int top, right;  // the piece's top row (bottom = top - size + 1) and right column
+        int size;
+        uint16_t code;
+        bool split;
+    };
+    const Row rows[] = {
+        {"grave accent speck on the baseline", 3, 27, 2, 0x60, false},
+        {"opening quote speck low", 6, 27, 2, 0xAEA1, false},
+        {"full stop speck high", 21, 27, 2, '.', false},
+        {"opening quote speck high", 21, 27, 2, 0xAEA1, true},
+        {"full stop speck on the baseline", 3, 27, 2, '.', true},
+        {"ideographic comma speck on the baseline", 3, 27, 2, 0xA2A1, true},
+        {"grave accent larger than a speck", 5, 29, 4, 0x60, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<BoxRect> boxes{KoBox(2, 21, 24, 2),
+                                   KoBox(row.right - row.size + 1, row.top, row.right, row.top - row.size + 1)};
+        for (int k = 0; k < 4; ++k) boxes.push_back(KoBox(36 + 22 * k, 21, 55 + 22 * k, 2));
+        KoreanLine l(boxes);
+        l.ctx.pitch = 20;
+        l.Read(0, 1, kKrHan, 1500);
+        l.Read(0, 0, kKrGa, 1000);
+        l.Read(1, 1, row.code, 900);
+        std::vector<std::pair<int, int>> runs{{0, 2}};
+        for (int k = 2; k < static_cast<int>(boxes.size()); ++k) {
+            l.Read(k, k, kKrGa, 900);
+            runs.emplace_back(k, 1);
+        }
+        l.Commit(runs);
+        l.ctx.hangulHeight = 20;
+        l.ctx.hangulWidth = 20;
+        kor::SplitWideMergedSegments(&l.ctx);
+        if (row.split) {
+            ASSERT_EQ(l.ctx.segmentCount, 6);
+            EXPECT_EQ(KrCode(l, 0), kKrGa);
+            EXPECT_EQ(KrCode(l, 1), row.code);
+        } else {
+            ASSERT_EQ(l.ctx.segmentCount, 5);
+            EXPECT_EQ(KrCode(l, 0), kKrHan);
+        }
+    }
+}
+
 // A syllable followed by a bar within 1.2 pitch takes the stroke when the
 // union reads below 1850; the table's syllable is written only when the
 // union's candidates hold it.
