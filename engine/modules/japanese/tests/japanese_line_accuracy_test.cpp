@@ -171,7 +171,6 @@ TEST_F(JapaneseRenderedLine, LineRuleSituationsUprightAndSideways) {
     }
 }
 
-
 // Small kana read as small against their neighbours (っ ょ ャ ッ ュ), upright
 // in both evaluation faces. The bound of the first two is the one error read
 // today: と taken as ど (its voiced form, chosen by the ink at its upper right).
@@ -190,4 +189,3 @@ TEST_F(JapaneseRenderedLine, SmallKanaReadSmall) {
             << cjkrender::ShownCodes(read);
     }
 }
-
