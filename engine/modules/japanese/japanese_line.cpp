@@ -4,6 +4,7 @@
 #include <new>
 
 #include "base/engine_status.h"
+#include "modules/japanese/japanese_context_rules.h"
 #include "modules/japanese/japanese_line_finish.h"
 #include "modules/japanese/japanese_line_rules.h"
 #include "modules/japanese/japanese_module.h"
@@ -12,7 +13,13 @@
 
 namespace engine::japanese {
 
-void ApplyContextRules(JapaneseLineState* /*state*/) {}
+void ApplyContextRules(JapaneseLineState* state) {
+    if (state == nullptr || state->charCount == 0) return;
+    FixCodesByNeighbours(state);
+    JoinDotsToEllipsis(state);
+    FixLatinCaseAndDashes(state);
+    MakeSmallKanaBySize(state);
+}
 
 int RecognizeTextLine(LayoutTree* tree, LayoutNode* lineNode, uint8_t rotation, int32_t flow, uint16_t classFlags,
                       uint8_t variant, BITMAPPTR lineImage) {

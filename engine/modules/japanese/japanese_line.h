@@ -29,8 +29,10 @@ int RecognizeTextLineWith(LayoutTree* tree, LayoutNode* lineNode, uint8_t rotati
                           uint8_t variant, BITMAPPTR lineImage, cjk::SegmentClassifier* classifier,
                           CodeListScorer* scorer);
 
-// The context rules on kana, kanji and punctuation between the line rules
-// and the write-back (not built yet: the line stays as it is).
+// The context passes on kana, kanji and punctuation between the line rules
+// and the write-back (japanese_context_rules.h): codes fixed by their
+// neighbours, dots joined into an ellipsis, Latin case and dashes, small
+// kana by size.
 void ApplyContextRules(JapaneseLineState* state);
 
 }  // namespace engine::japanese

@@ -170,3 +170,22 @@ TEST_F(JapaneseRenderedLine, LineRuleSituationsUprightAndSideways) {
             << cjkrender::ShownCodes(read);
     }
 }
+
+// Small kana read as small against their neighbours (っ ょ ャ ッ ュ), upright
+// in both evaluation faces. The bound of the first two is the one error read
+// today: と taken as ど (its voiced form, chosen by the ink at its upper right).
+TEST_F(JapaneseRenderedLine, SmallKanaReadSmall) {
+    const JapaneseLineCase cases[] = {
+        {"sans", "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", "ちょっと待ってください", 30, 1},
+        {"serif", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK JP", "ちょっと待ってください", 30, 1},
+        {"katakana sans", "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", "キャッシュを消しました", 30, 0},
+    };
+    for (const JapaneseLineCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint16_t> expected = cjkrender::EncodedCodes(c.text, "SHIFT_JIS");
+        ASSERT_FALSE(expected.empty());
+        const std::vector<uint16_t> read = Read(c);
+        EXPECT_LE(testkit::EditDistance(read, expected), static_cast<size_t>(c.maxErrors))
+            << cjkrender::ShownCodes(read);
+    }
+}

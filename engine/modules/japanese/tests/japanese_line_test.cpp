@@ -170,12 +170,13 @@ TEST(JapaneseLine, RecogniserLimitsAndChildren) {
         JlTree t(boxes, 8);
         JlInkImage image(JlRight(boxes), 26, boxes);
         chinesetest::ScriptedClassifier reader;
-        const uint16_t codes[] = {'L', 'i', 'n', 'e', 'm', 'o', 'd', 'e'};
+        // Letters without a case look-alike: every box is as tall as the capital.
+        const uint16_t codes[] = {'L', 'i', 'n', 'e', 'm', 'a', 'd', 'e'};
         for (int i = 0; i < 8; ++i) reader.Script(i, i, {{codes[i], 600}});
         EXPECT_EQ(RecognizeTextLineWith(&t.tree, t.line, 0, 0, 0xD0, 0, image.record, &reader, nullptr), 1);
         std::string text;
         for (uint16_t c : t.Codes()) text.push_back(static_cast<char>(c));
-        EXPECT_EQ(text, "Line mode");
+        EXPECT_EQ(text, "Line made");
         const auto nodes = t.Children();
         ASSERT_EQ(nodes.size(), 9u);
         EXPECT_EQ(nodes[4]->cand.dist[0], 1999);
