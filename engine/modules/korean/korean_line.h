@@ -65,7 +65,8 @@ void WriteSegmentNodes(KoreanLineContext* ctx);
 // hypothesis without candidates first gets '?' at distance 5000.
 void CopySegmentToNode(cjk::SegmentHypothesis* hypothesis, LayoutNode* node);
 
-// The later stages' places in the order: they change nothing yet.
+// The line rules (korean_line_rules.h) and the per-character rules
+// (korean_char_rules.h).
 void ApplyLineRules(KoreanLineContext* ctx);
 void ApplyHangulCharRules(KoreanLineContext* ctx);
 // Punctuation by position and word spaces (korean_final_passes.h), the
