@@ -12,8 +12,28 @@
 #include "base/bitmap_record.h"
 #include "base/layout_tree.h"
 #include "base/recog_mode.h"
+#include "postproc/linepost/line_utils.h"
 
 namespace engine {
+
+// The merges' views of a character: its best code (0 with no candidate) and
+// that code's distance (0xFFFF with none), a box's width and height, and
+// whether a code is an ASCII letter or digit.
+inline uint16_t MixTopCode(const LayoutNode* c) {
+    return c->cand.count > 0 ? c->cand.codes[0] : 0;
+}
+inline uint16_t MixTopDist(const LayoutNode* c) {
+    return c->cand.count > 0 ? c->cand.dist[0] : 0xFFFF;
+}
+inline int32_t MixBoxWidth(const BoxRect& b) {
+    return b.right - b.left + 1;
+}
+inline int32_t MixBoxHeight(const BoxRect& b) {
+    return b.top - b.bottom + 1;
+}
+inline bool MixLetterOrDigit(uint16_t code) {
+    return IsLatinLetter(code) || IsAsciiDigit(code);
+}
 
 // Character classes of a code under a language code (1 Big5, 2 GB,
 // 3 Shift-JIS, 4 KS X 1001): 0 Big5 ideograph, 1 GB ideograph, 2 Shift-JIS
@@ -47,6 +67,17 @@ int16_t SjisKindOfCode(uint16_t code);
 // Mean width and height of a line's clear, squarish double-byte characters;
 // 0 and 0 when none.
 void CjkGlyphMeanSize(const LayoutNode* line, int32_t* meanWidth, int32_t* meanHeight);
+
+// The first lines of the two readings, when tree and options are given and
+// both lines hold characters; false (nothing to merge) otherwise.
+inline bool MixReadingLines(const LayoutTree* tree, LayoutNode* cjkGroup, LayoutNode* latinGroup,
+                            const RecogModeOptions* options, LayoutNode** cjkLine, LayoutNode** latinLine) {
+    if (tree == nullptr || cjkGroup == nullptr || latinGroup == nullptr || options == nullptr) return false;
+    *cjkLine = cjkGroup->child;
+    *latinLine = latinGroup->child;
+    return *cjkLine != nullptr && *latinLine != nullptr && (*cjkLine)->child != nullptr &&
+           (*latinLine)->child != nullptr;
+}
 
 // The merges: the CJK reading (first line of cjkGroup) takes the Latin
 // reading's characters (first line of latinGroup) where they are the better

@@ -34,23 +34,8 @@ struct MrgLatin {
     int32_t group;
 };
 
-uint16_t MrgCode(const LayoutNode* c) {
-    return c->cand.count > 0 ? c->cand.codes[0] : 0;
-}
-uint16_t MrgDist(const LayoutNode* c) {
-    return c->cand.count > 0 ? c->cand.dist[0] : 0xFFFF;
-}
-int32_t MrgW(const BoxRect& b) {
-    return b.right - b.left + 1;
-}
-int32_t MrgH(const BoxRect& b) {
-    return b.top - b.bottom + 1;
-}
 bool MrgDouble(uint16_t code) {
     return code > 0xFF;
-}
-bool MrgLetterOrDigit(uint16_t code) {
-    return IsLatinLetter(code) || IsAsciiDigit(code);
 }
 int32_t MrgLeadTrail(uint16_t code) {
     return ((code & 0xFF) << 8) | (code >> 8);
@@ -77,16 +62,16 @@ MrgRule MrgLanguageRule(const MrgContext& ctx, const std::vector<MrgCjk>& cjk, c
     const uint16_t pp = static_cast<size_t>(k) + 1 < cjk.size() ? cjk[static_cast<size_t>(k) + 1].code : 0;
     const uint16_t c = lat[j].code, d = lat[j].dist;
     const uint16_t cn = j + 1 < lat.size() ? lat[j + 1].code : 0;
-    const bool wide = 2 * MrgH(m.box) < MrgW(m.box);
+    const bool wide = 2 * MixBoxHeight(m.box) < MixBoxWidth(m.box);
     if (ctx.language == 3) {
         if (InMixedList(kMixSjisLongMark, p) && IsLatinLetter(pm)) return MrgRule::kMark2;
-        if (InMixedList(kMixSjisWa, p) && q > 1800 && (c == 'f' || c == 't') && d < 70 && MrgLetterOrDigit(pm))
+        if (InMixedList(kMixSjisWa, p) && q > 1800 && (c == 'f' || c == 't') && d < 70 && MixLetterOrDigit(pm))
             return MrgRule::kMark1;
         if (MrgDouble(p) && q < 1200) return MrgRule::kKeep;
         if (SjisKindOfCode(p) == 2 && !InMixedList(kMixSjisKanaTakenBelow1500, p) && q < 1500) return MrgRule::kKeep;
         if (InMixedList(kMixSjisMaAHa, p) && (MrgDouble(pm) || MrgDouble(pp))) return MrgRule::kKeep;
         if (InMixedList(kMixSjisAlwaysKept, p)) return MrgRule::kKeep;
-        const bool latinBeside = MrgLetterOrDigit(pm) || MrgLetterOrDigit(pp);
+        const bool latinBeside = MixLetterOrDigit(pm) || MixLetterOrDigit(pp);
         if (InMixedList(kMixSjisRi, p) && !latinBeside) return MrgRule::kKeep;
         if (InMixedList(kMixSjisStrokeKana, p) && (q < 1800 || !latinBeside)) return MrgRule::kKeep;
         if (InMixedList(kMixSjisTsuYama, p) && q < 1800) return MrgRule::kKeep;
@@ -118,7 +103,7 @@ MrgRule MrgLanguageRule(const MrgContext& ctx, const std::vector<MrgCjk>& cjk, c
         return MrgRule::kGoOn;
     }
     if (InMixedList(kMixGbBrackets, p)) return MrgRule::kKeep;
-    if (InMixedList(kMixGbFullStop, p) && (ctx.xHeight == 0 || MrgH(lat[j].box) <= ctx.xHeight - 5))
+    if (InMixedList(kMixGbFullStop, p) && (ctx.xHeight == 0 || MixBoxHeight(lat[j].box) <= ctx.xHeight - 5))
         return MrgRule::kKeep;
     if (InMixedList(kMixGbSmall, p) && c == '/' && cn == 'J') return MrgRule::kKeep;
     if (InMixedList(kMixGbOne, p) && c == '-' && wide) return MrgRule::kKeep;
@@ -132,7 +117,7 @@ void MrgDistanceBlock(std::vector<MrgLatin>& lat, size_t j) {
     const uint16_t c = e.code, d = e.dist;
     if (d >= 66) return;
     if (d < 45) {
-        e.mark = MrgLetterOrDigit(c) ? kMrgTake : kMrgTakeWeak;
+        e.mark = MixLetterOrDigit(c) ? kMrgTake : kMrgTakeWeak;
         return;
     }
     if (c == '(' || c == ')') {
@@ -142,7 +127,7 @@ void MrgDistanceBlock(std::vector<MrgLatin>& lat, size_t j) {
     const uint16_t cn = j + 1 < lat.size() ? lat[j + 1].code : 0;
     const uint16_t dn = j + 1 < lat.size() ? lat[j + 1].dist : 0;
     const bool inContext =
-        MrgLetterOrDigit(c) || (MrgLetterOrDigit(cn) && dn > 0 && dn < 60) || (j > 0 && lat[j - 1].mark == kMrgTake);
+        MixLetterOrDigit(c) || (MixLetterOrDigit(cn) && dn > 0 && dn < 60) || (j > 0 && lat[j - 1].mark == kMrgTake);
     if (!inContext) return;
     if (e.group >= 2 || d < (c == 'g' ? 65 : 60)) e.mark = kMrgTakeWeak;
 }
@@ -168,10 +153,10 @@ void LatinLetterHeights(const LayoutNode* line, int32_t* capHeight, int32_t* xHe
     bool sureCap = false;
     if (line != nullptr) {
         for (const LayoutNode* c = line->child; c != nullptr; c = c->next) {
-            const uint16_t code = MrgCode(c), d = MrgDist(c);
+            const uint16_t code = MixTopCode(c), d = MixTopDist(c);
             if (d >= 60 || code > 0x7F) continue;
             const auto ch = static_cast<char>(code);
-            const int32_t h = MrgH(c->box);
+            const int32_t h = MixBoxHeight(c->box);
             if (std::char_traits<char>::find("ABDEFGHKLMNPRTY", 15, ch) != nullptr) {
                 capSum += h;
                 capCount += 1;
@@ -204,10 +189,10 @@ void TransferLatinRanges(LayoutTree* tree, LayoutNode* cjkLine, const LayoutNode
     for (LayoutNode* c = cjkLine->child; c != nullptr && r < count;) {
         LayoutNode* next = c->next;
         if (MrgWithin(c->box, ranges[r])) {
-            bool release = !vertical && MrgCode(c) == ' ';
+            bool release = !vertical && MixTopCode(c) == ' ';
             if (!release) {
                 while (lc != nullptr && lc->box.left <= c->box.right) {
-                    if (MrgCode(lc) != ' ' && MrgWithin(lc->box, ranges[r]) && lc->box.right >= c->box.left) {
+                    if (MixTopCode(lc) != ' ' && MrgWithin(lc->box, ranges[r]) && lc->box.right >= c->box.left) {
                         release = true;
                         break;
                     }
@@ -256,10 +241,9 @@ void TransferLatinRanges(LayoutTree* tree, LayoutNode* cjkLine, const LayoutNode
 
 void MergeLatinReadingHorizontal(LayoutTree* tree, LayoutNode* cjkGroup, LayoutNode* latinGroup,
                                  const RecogModeOptions* options) {
-    if (tree == nullptr || cjkGroup == nullptr || latinGroup == nullptr || options == nullptr) return;
-    LayoutNode* cjkLine = cjkGroup->child;
-    LayoutNode* latinLine = latinGroup->child;
-    if (cjkLine == nullptr || latinLine == nullptr || cjkLine->child == nullptr || latinLine->child == nullptr) return;
+    LayoutNode* cjkLine = nullptr;
+    LayoutNode* latinLine = nullptr;
+    if (!MixReadingLines(tree, cjkGroup, latinGroup, options, &cjkLine, &latinLine)) return;
     const int16_t language = options->language;
     const MrgContext ctx{language, (options->classFlags & kClassCjkSimplified) != 0, 0};
 
@@ -269,9 +253,9 @@ void MergeLatinReadingHorizontal(LayoutTree* tree, LayoutNode* cjkGroup, LayoutN
         std::vector<MrgCjk> cjk;
         std::vector<MrgLatin> lat;
         for (const LayoutNode* c = cjkLine->child; c != nullptr; c = c->next)
-            cjk.push_back({c->box, MrgCode(c), MrgDist(c)});
+            cjk.push_back({c->box, MixTopCode(c), MixTopDist(c)});
         for (const LayoutNode* c = latinLine->child; c != nullptr; c = c->next)
-            lat.push_back({c->box, MrgCode(c), MrgDist(c), kMrgNoMark, c->cand.count > 0, kMrgNone, 0});
+            lat.push_back({c->box, MixTopCode(c), MixTopDist(c), kMrgNoMark, c->cand.count > 0, kMrgNone, 0});
         const auto nc = static_cast<int32_t>(cjk.size());
         const auto nl = static_cast<int32_t>(lat.size());
 
@@ -336,7 +320,7 @@ void MergeLatinReadingHorizontal(LayoutTree* tree, LayoutNode* cjkGroup, LayoutN
             nonSpace += 1;
             if (e.dist < 60) sure += 1;
             const bool stroke = e.code == 'i' || e.code == 'I' || e.code == '1' || e.code == 'l';
-            if (stroke && 15 * MrgW(e.box) > 10 * MrgH(e.box)) {
+            if (stroke && 15 * MixBoxWidth(e.box) > 10 * MixBoxHeight(e.box)) {
                 bad += 1;
             } else if (e.dist < 70) {
                 good += 1;
@@ -358,7 +342,7 @@ void MergeLatinReadingHorizontal(LayoutTree* tree, LayoutNode* cjkGroup, LayoutN
         if (nonSpace == 0) return;
 
         // The whole line replaced by the Latin reading.
-        const int32_t cjkWidth = MrgW(cjkLine->box), latinWidth = MrgW(latinLine->box);
+        const int32_t cjkWidth = MixBoxWidth(cjkLine->box), latinWidth = MixBoxWidth(latinLine->box);
         bool candidate = 100 * latinWidth >= 90 * cjkWidth;
         if (!candidate && language == 3 && 10 * (cjkLine->box.right - latinLine->box.right) > cjkWidth) {
             int32_t cap = 0, x = 0;
@@ -366,7 +350,8 @@ void MergeLatinReadingHorizontal(LayoutTree* tree, LayoutNode* cjkGroup, LayoutN
             const int32_t rh = cap != 0 ? cap : 15 * x / 10;
             if (rh > 0 && firstBeyond != kMrgNone && nc - firstBeyond <= 2) {
                 const MrgCjk& fb = cjk[firstBeyond];
-                const bool apart = 10 * MrgH(fb.box) > 15 * rh || 10 * (fb.box.left - latinLine->box.right) > 15 * rh;
+                const bool apart =
+                    10 * MixBoxHeight(fb.box) > 15 * rh || 10 * (fb.box.left - latinLine->box.right) > 15 * rh;
                 bool clearBefore = true;
                 for (int32_t i = (firstReaching == kMrgNone ? nc : firstReaching) - 1; i >= 0; --i) {
                     if (MrgDouble(cjk[i].code) && cjk[i].dist < 1600) clearBefore = false;
@@ -427,10 +412,11 @@ void MergeLatinReadingHorizontal(LayoutTree* tree, LayoutNode* cjkGroup, LayoutN
                 bool high = false;
                 if (j + 1 < nl) {
                     const BoxRect& nb = lat[j + 1].box;
-                    high = e.box.bottom > nb.bottom + MrgH(nb) / 3 && e.box.top + 3 >= nb.top;
+                    high = e.box.bottom > nb.bottom + MixBoxHeight(nb) / 3 && e.box.top + 3 >= nb.top;
                 }
                 const bool exception =
-                    (p == '\'' && c == '`') || (p == '~' && 13 * MrgH(cjk[k].box) > 10 * MrgW(cjk[k].box)) ||
+                    (p == '\'' && c == '`') ||
+                    (p == '~' && 13 * MixBoxHeight(cjk[k].box) > 10 * MixBoxWidth(cjk[k].box)) ||
                     (language == 3 && (c == '1' || c == ',' || c == '.') && p == '\'' && IsAsciiDigit(cn) && high);
                 if (!exception) {
                     if (language == 3 && p == '\\' && q < 2000) continue;
@@ -539,7 +525,7 @@ void MergeLatinReadingHorizontal(LayoutTree* tree, LayoutNode* cjkGroup, LayoutN
                 } else if ((ci == 'U' || ci == 'J') && cn == 'J' && same) {
                     clear = 2;
                 } else if (k != kMrgNone && (lat[i].mark != kMrgTake || lat[i].dist > 64) &&
-                           100 * MrgW(cjk[k].box) < 135 * MrgH(cjk[k].box)) {
+                           100 * MixBoxWidth(cjk[k].box) < 135 * MixBoxHeight(cjk[k].box)) {
                     const int32_t g = lat[i].group;
                     const bool edge = (k == first && k != 0) || (k == last && k != nc - 1);
                     int32_t limit = 0;

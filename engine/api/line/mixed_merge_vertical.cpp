@@ -20,21 +20,6 @@ struct VmLatin {
     bool mark;
 };
 
-uint16_t VmCode(const LayoutNode* c) {
-    return c->cand.count > 0 ? c->cand.codes[0] : 0;
-}
-uint16_t VmDist(const LayoutNode* c) {
-    return c->cand.count > 0 ? c->cand.dist[0] : 0xFFFF;
-}
-int32_t VmW(const BoxRect& b) {
-    return b.right - b.left + 1;
-}
-int32_t VmH(const BoxRect& b) {
-    return b.top - b.bottom + 1;
-}
-bool VmLetterOrDigit(uint16_t code) {
-    return IsLatinLetter(code) || IsAsciiDigit(code);
-}
 bool VmStroke(uint16_t code) {
     return code == 'I' || code == '1' || code == 'l';
 }
@@ -53,8 +38,8 @@ void CjkGlyphMeanSize(const LayoutNode* line, int32_t* meanWidth, int32_t* meanH
     int32_t w = 0, h = 0, n = 0;
     if (line != nullptr) {
         for (const LayoutNode* c = line->child; c != nullptr; c = c->next) {
-            const int32_t cw = VmW(c->box), ch = VmH(c->box);
-            if (VmCode(c) <= 0xFF || VmDist(c) >= 2000 || 10 * cw >= 15 * ch || 10 * ch >= 15 * cw) continue;
+            const int32_t cw = MixBoxWidth(c->box), ch = MixBoxHeight(c->box);
+            if (MixTopCode(c) <= 0xFF || MixTopDist(c) >= 2000 || 10 * cw >= 15 * ch || 10 * ch >= 15 * cw) continue;
             w += cw;
             h += ch;
             n += 1;
@@ -66,18 +51,17 @@ void CjkGlyphMeanSize(const LayoutNode* line, int32_t* meanWidth, int32_t* meanH
 
 void MergeLatinReadingVertical(LayoutTree* tree, LayoutNode* cjkGroup, LayoutNode* latinGroup,
                                const RecogModeOptions* options) {
-    if (tree == nullptr || cjkGroup == nullptr || latinGroup == nullptr || options == nullptr) return;
-    LayoutNode* cjkLine = cjkGroup->child;
-    LayoutNode* latinLine = latinGroup->child;
-    if (cjkLine == nullptr || latinLine == nullptr || cjkLine->child == nullptr || latinLine->child == nullptr) return;
+    LayoutNode* cjkLine = nullptr;
+    LayoutNode* latinLine = nullptr;
+    if (!MixReadingLines(tree, cjkGroup, latinGroup, options, &cjkLine, &latinLine)) return;
     const int16_t language = options->language;
 
     // The CJK recogniser already read the Latin text.
     int32_t latinInCjk = 0, sureInCjk = 0;
     for (const LayoutNode* c = cjkLine->child; c != nullptr; c = c->next) {
-        if (!VmLetterOrDigit(VmCode(c))) continue;
+        if (!MixLetterOrDigit(MixTopCode(c))) continue;
         latinInCjk += 1;
-        sureInCjk += VmDist(c) < 1500 ? 1 : 0;
+        sureInCjk += MixTopDist(c) < 1500 ? 1 : 0;
     }
     if ((latinInCjk >= 3 && latinInCjk <= 4 && sureInCjk == latinInCjk) ||
         (latinInCjk >= 5 && sureInCjk >= latinInCjk - 1))
@@ -88,10 +72,10 @@ void MergeLatinReadingVertical(LayoutTree* tree, LayoutNode* cjkGroup, LayoutNod
     for (const LayoutNode* c = latinLine->child; c != nullptr; c = c->next) {
         if (c->cand.count == 0) continue;
         withCandidates += 1;
-        const uint16_t code = VmCode(c), d = VmDist(c);
+        const uint16_t code = MixTopCode(c), d = MixTopDist(c);
         if (code == ' ') continue;
         const bool stroke = code == 'i' || VmStroke(code);
-        if (d > 0 && d < 60 && (!stroke || 10 * VmH(c->box) >= 15 * VmW(c->box))) {
+        if (d > 0 && d < 60 && (!stroke || 10 * MixBoxHeight(c->box) >= 15 * MixBoxWidth(c->box))) {
             longest = std::max(longest, ++run);
         } else {
             run = 0;
@@ -103,7 +87,7 @@ void MergeLatinReadingVertical(LayoutTree* tree, LayoutNode* cjkGroup, LayoutNod
     {
         std::vector<VmLatin> lat;
         for (const LayoutNode* c = latinLine->child; c != nullptr; c = c->next)
-            lat.push_back({c->box, VmCode(c), VmDist(c), c->cand.count > 0, false});
+            lat.push_back({c->box, MixTopCode(c), MixTopDist(c), c->cand.count > 0, false});
         std::vector<const LayoutNode*> cjk;
         for (const LayoutNode* c = cjkLine->child; c != nullptr; c = c->next) cjk.push_back(c);
         const auto k = static_cast<int32_t>(lat.size());
@@ -122,7 +106,7 @@ void MergeLatinReadingVertical(LayoutTree* tree, LayoutNode* cjkGroup, LayoutNod
                 e.mark = true;
                 continue;
             }
-            if (!VmLetterOrDigit(c) && !(VmLetterOrDigit(cn) && dn > 0 && dn < 60) && !(i > 0 && lat[i - 1].mark))
+            if (!MixLetterOrDigit(c) && !(MixLetterOrDigit(cn) && dn > 0 && dn < 60) && !(i > 0 && lat[i - 1].mark))
                 continue;
             while (cursor < nc && !(cjk[cursor]->box.left <= e.box.left && e.box.left <= cjk[cursor]->box.right) &&
                    cjk[cursor]->box.left <= e.box.right)
@@ -132,12 +116,12 @@ void MergeLatinReadingVertical(LayoutTree* tree, LayoutNode* cjkGroup, LayoutNod
                 continue;
             }
             const LayoutNode* m = cjk[cursor];
-            const uint16_t p = VmCode(m), q = VmDist(m);
+            const uint16_t p = MixTopCode(m), q = MixTopDist(m);
             if (p <= 0xFF) {
                 if (c == '-' && (p == ',' || p == '\'' || VmStroke(p))) {
                     const bool thirdSure =
                         !(cn == '1' || cn == 'l' || cn == 'I') || i + 2 >= k || lat[i + 2].dist <= 60;
-                    e.mark = VmW(e.box) <= 20 && (i == 0 || lat[i - 1].mark) && dn <= 60 &&
+                    e.mark = MixBoxWidth(e.box) <= 20 && (i == 0 || lat[i - 1].mark) && dn <= 60 &&
                              (cn == 0 || IsLatinLetter(cn)) && thirdSure;
                 } else {
                     e.mark = true;
@@ -178,7 +162,7 @@ void MergeLatinReadingVertical(LayoutTree* tree, LayoutNode* cjkGroup, LayoutNod
                 for (int32_t t = i; t + 1 < end; ++t) {
                     const BoxRect& a = lat[t].box;
                     const BoxRect& b = lat[t + 1].box;
-                    if (std::abs(VmH(a) - VmH(b)) > 3 || std::abs(a.top - b.top) > 3 ||
+                    if (std::abs(MixBoxHeight(a) - MixBoxHeight(b)) > 3 || std::abs(a.top - b.top) > 3 ||
                         std::abs(a.bottom - b.bottom) > 3)
                         uneven = true;
                 }
@@ -194,7 +178,8 @@ void MergeLatinReadingVertical(LayoutTree* tree, LayoutNode* cjkGroup, LayoutNod
         CjkGlyphMeanSize(cjkLine, &meanW, &meanH);
         for (int32_t i = 1; i + 1 < k; ++i) {
             VmLatin& e = lat[i];
-            if (e.mark || e.code == '-' || !lat[i - 1].mark || !lat[i + 1].mark || VmH(e.box) + 5 >= meanH) continue;
+            if (e.mark || e.code == '-' || !lat[i - 1].mark || !lat[i + 1].mark || MixBoxHeight(e.box) + 5 >= meanH)
+                continue;
             int32_t first = i - 1, last = i + 1;
             while (first > 0 && lat[first - 1].mark) --first;
             while (last + 1 < k && lat[last + 1].mark) ++last;

@@ -16,6 +16,7 @@
 #include "api/mode_mask.h"
 #include "base/scoped_injection.h"
 #include "line_fixture.h"
+#include "modules/cjk/tests/cjk_rendered_line.h"
 #include "postproc/linepost/cjk_line_rules.h"
 
 namespace {
@@ -38,27 +39,7 @@ const char* MixCharset(int16_t language) {
 
 // Engine codes (lead byte low) of UTF-8 text in the language's code set.
 std::vector<uint16_t> MixCodes(const std::string& utf8, int16_t language) {
-    std::vector<uint16_t> codes;
-    iconv_t cd = iconv_open(MixCharset(language), "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return codes;
-    std::string in = utf8, out(in.size() * 2 + 8, '\0');
-    char* ip = in.data();
-    char* op = out.data();
-    size_t il = in.size(), ol = out.size();
-    const size_t r = iconv(cd, &ip, &il, &op, &ol);
-    iconv_close(cd);
-    if (r == static_cast<size_t>(-1)) return codes;
-    out.resize(out.size() - ol);
-    for (size_t i = 0; i < out.size(); ++i) {
-        const auto b = static_cast<uint8_t>(out[i]);
-        if (b < 0x80 || i + 1 == out.size()) {
-            codes.push_back(b);
-        } else {
-            codes.push_back(static_cast<uint16_t>(b | static_cast<uint8_t>(out[i + 1]) << 8));
-            ++i;
-        }
-    }
-    return codes;
+    return cjkrender::EncodedCodes(utf8, MixCharset(language));
 }
 
 uint16_t MixCode(const char* utf8, int16_t language) {

@@ -8,6 +8,7 @@
 #include "base/chinese_numeral.h"
 #include "modules/chinese/chinese_line_rules_detail.h"
 #include "modules/chinese/chinese_segment.h"
+#include "modules/cjk/cjk_char_class.h"
 #include "modules/cjk/cjk_code_maps.h"
 
 namespace engine::chinese {
@@ -80,41 +81,6 @@ int ColumnOf(const uint16_t* row, uint16_t code) {
     for (int k = 0; k < 5; ++k)
         if (row[k] == code) return k;
     return -1;
-}
-
-// Letter height classes: 8 full height, 2 x-height, 0 not used.
-int LetterHeightClass(uint16_t code) {
-    switch (code) {
-        case 'a':
-        case 'e':
-        case 'm':
-        case 'n':
-        case 'r': return 2;
-        case 'b':
-        case 'd':
-        case 'f':
-        case 'h':
-        case 'k':
-        case 'p':
-        case 'q':
-        case 'y':
-        case 'A':
-        case 'B':
-        case 'D':
-        case 'E':
-        case 'F':
-        case 'G':
-        case 'H':
-        case 'J':
-        case 'K':
-        case 'M':
-        case 'N':
-        case 'P':
-        case 'R':
-        case 'T':
-        case 'Y': return 8;
-        default: return 0;
-    }
 }
 
 // Heights and widths of one group of entries.
@@ -238,9 +204,9 @@ void MeasureCharacterMetrics(ChineseLineState* state) {
                 (EntryBoxes(state, i) == 1 ? cjkSingle : cjkMerged).Add(h, w);
             } else if ((code >= '2' && code <= '9') || (code == '0' && 10 * h >= 15 * w)) {
                 digits.Add(h, w);
-            } else if (LetterHeightClass(code) == 8) {
+            } else if (cjk::LatinLetterHeightClass(code) == 8) {
                 fullLetters.Add(h, w);
-            } else if (LetterHeightClass(code) == 2) {
+            } else if (cjk::LatinLetterHeightClass(code) == 2) {
                 xLetters.Add(h, w);
             }
         }

@@ -14,4 +14,38 @@ bool IsSingleByteSymbolCode(uint16_t code) {
     return code >= 1 && code <= 255 && !IsLatinLetter(code) && !IsAsciiDigit(code);
 }
 
+int LatinLetterHeightClass(uint16_t code) {
+    switch (code) {
+        case 'a':
+        case 'e':
+        case 'm':
+        case 'n':
+        case 'r': return 2;
+        case 'b':
+        case 'd':
+        case 'f':
+        case 'h':
+        case 'k':
+        case 'p':
+        case 'q':
+        case 'y':
+        case 'A':
+        case 'B':
+        case 'D':
+        case 'E':
+        case 'F':
+        case 'G':
+        case 'H':
+        case 'J':
+        case 'K':
+        case 'M':
+        case 'N':
+        case 'P':
+        case 'R':
+        case 'T':
+        case 'Y': return 8;
+        default: return 0;
+    }
+}
+
 }  // namespace engine::cjk

@@ -99,22 +99,7 @@ bool DoubtTest(const Position& cur, ResegmentWindow* window) {
 // The new path entries of a lattice over boxes first..last, in box order;
 // false when it gave none.
 bool LatticeEntries(JapaneseLineState* state, int first, int last, std::vector<uint16_t>* entries) {
-    std::vector<uint16_t> buffer;
-    try {
-        buffer.assign(static_cast<size_t>(last - first + 1), 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    int16_t m = 0;
-    if (SegmentBoxRange(state, static_cast<int32_t>(state->charSize), buffer.data(), &m, first, last, 0) < 0 || m < 1 ||
-        m > static_cast<int>(buffer.size()))
-        return false;
-    try {
-        entries->assign(buffer.rend() - m, buffer.rend());
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+    return LatticeBoxEntries(state, first, last, 0, entries);
 }
 
 // Positions from .. from + replaced - 1 of charPath become `entries`; false

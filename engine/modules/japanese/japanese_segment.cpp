@@ -660,4 +660,24 @@ int32_t SegmentBoxRangeByWidth(JapaneseLineState* state, int32_t size, uint16_t*
     return SolveRange(state, costs, path, count, firstBox, lastBox, false, size);
 }
 
+bool LatticeBoxEntries(JapaneseLineState* state, int first, int last, uint16_t typeMask,
+                       std::vector<uint16_t>* entries) {
+    std::vector<uint16_t> buffer;
+    try {
+        buffer.assign(static_cast<size_t>(last - first + 1), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    int16_t m = 0;
+    if (SegmentBoxRange(state, static_cast<int32_t>(state->charSize), buffer.data(), &m, first, last, typeMask) < 0 ||
+        m < 1 || m > static_cast<int>(buffer.size()))
+        return false;
+    try {
+        entries->assign(buffer.rend() - m, buffer.rend());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace engine::japanese

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/box_rect.h"
 #include "base/layout_tree.h"
@@ -146,5 +147,9 @@ int32_t SegmentBoxRange(JapaneseLineState* state, int32_t size, uint16_t* path, 
 // wide); nothing is recognised.
 int32_t SegmentBoxRangeByWidth(JapaneseLineState* state, int32_t size, uint16_t* path, int16_t* count, int firstBox,
                                int lastBox);
+// SegmentBoxRange over boxes first..last as new path entries in box order;
+// false when it gave none or had no memory.
+bool LatticeBoxEntries(JapaneseLineState* state, int first, int last, uint16_t typeMask,
+                       std::vector<uint16_t>* entries);
 
 }  // namespace engine::japanese

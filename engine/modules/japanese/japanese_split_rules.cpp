@@ -39,17 +39,7 @@ bool SplitRuleSingleByte(uint16_t code) {
 // A single-byte code the lattice's Latin penalty applies to: not a digit,
 // a parenthesis or a letter that looks like a digit or a stroke.
 bool SplitRuleLatinLetter(uint16_t code) {
-    if (!SplitRuleSingleByte(code) || (code >= '0' && code <= '9')) return false;
-    switch (code) {
-        case '(':
-        case ')':
-        case 'O':
-        case 'Q':
-        case 'i':
-        case 'l':
-        case 'o': return false;
-        default: return true;
-    }
+    return SplitRuleSingleByte(code) && CodeTypeOf(code) == kTypeSingleByte;
 }
 
 // The kanji of addresses: 郡 市 都 府 号 県 町 道 村 番 区.
@@ -65,21 +55,7 @@ bool SplitRuleAddressKanji(uint16_t code) {
 // Latin letters) as new path entries in line order; false when it gave
 // none or had no memory.
 bool SplitRuleLattice(JapaneseLineState* state, int first, int last, uint16_t typeMask, std::vector<uint16_t>* out) {
-    std::vector<uint16_t> buffer;
-    try {
-        buffer.assign(static_cast<size_t>(last - first + 1), 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    int16_t m = 0;
-    if (SegmentBoxRange(state, static_cast<int32_t>(state->charSize), buffer.data(), &m, first, last, typeMask) < 0 ||
-        m < 1 || m > static_cast<int>(buffer.size()))
-        return false;
-    try {
-        out->assign(buffer.rend() - m, buffer.rend());
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    if (!LatticeBoxEntries(state, first, last, typeMask, out)) return false;
     for (uint16_t h : *out)
         if (!state->hyp.Valid(h)) return false;
     return true;

@@ -80,6 +80,33 @@ uint32_t KfpSpacingClass(const LayoutNode* n) {
     return code == '.' ? kKoreanSpacingStop : kKoreanSpacingSingleByte;
 }
 
+// Means of the counted gaps (flag 0) up to b (plus one) and of those above b
+// up to 3 b, with their numbers; a mean is 0 when it has no gap.
+struct KfpGapMeans {
+    int64_t small;
+    int64_t large;
+    int smallCount;
+    int largeCount;
+};
+
+KfpGapMeans KfpMeansAround(const KoreanGapRecord* records, int count, int64_t b) {
+    int64_t smallSum = 0, largeSum = 0;
+    int smallCount = 0, largeCount = 0;
+    for (int k = 0; k < count; ++k) {
+        if (records[k].flag != 0) continue;
+        const int g = records[k].gap;
+        if (g <= b) {
+            smallSum += g;
+            ++smallCount;
+        } else if (g <= 3 * b) {
+            largeSum += g;
+            ++largeCount;
+        }
+    }
+    return {smallCount > 0 ? smallSum / smallCount + 1 : 0, largeCount > 0 ? largeSum / largeCount : 0, smallCount,
+            largeCount};
+}
+
 }  // namespace
 
 void FixPunctuationMarks(KoreanLineContext* ctx) {
@@ -153,21 +180,9 @@ int16_t GapThreshold(const KoreanGapRecord* records, int count) {
     } else {
         b = sum / j;
     }
-    int64_t smallSum = 0, largeSum = 0;
-    int smallCount = 0, largeCount = 0;
-    for (int k = 0; k < count; ++k) {
-        if (records[k].flag != 0) continue;
-        const int g = records[k].gap;
-        if (g <= b) {
-            smallSum += g;
-            ++smallCount;
-        } else if (g <= 3 * b) {
-            largeSum += g;
-            ++largeCount;
-        }
-    }
-    const int64_t ms = smallCount > 0 ? smallSum / smallCount + 1 : 0;
-    const int64_t ml = largeCount > 0 ? largeSum / largeCount : 0;
+    const KfpGapMeans means = KfpMeansAround(records, count, b);
+    const int64_t ms = means.small, ml = means.large;
+    const int largeCount = means.largeCount;
     if (ms != 0 && ml != 0 && ml / ms > 0 && ml / ms <= 20) {
         const int64_t d = ms == 1 ? 2 : ms;
         const int64_t e = largeCount < 2 ? 3 * d / 2 : (d + 2 * ml) / 3 + 1;
@@ -187,21 +202,9 @@ int16_t CentreThreshold(const KoreanGapRecord* records, int count) {
         ++counted;
     }
     int64_t b = counted > 0 ? sum / counted : 1;
-    int64_t smallSum = 0, largeSum = 0;
-    int smallCount = 0, largeCount = 0;
-    for (int k = 0; k < count; ++k) {
-        if (records[k].flag != 0) continue;
-        const int g = records[k].gap;
-        if (g <= b) {
-            smallSum += g;
-            ++smallCount;
-        } else if (g <= 3 * b) {
-            largeSum += g;
-            ++largeCount;
-        }
-    }
-    const int64_t ms = smallCount > 0 ? smallSum / smallCount + 1 : 0;
-    const int64_t ml = largeCount > 0 ? largeSum / largeCount : 0;
+    const KfpGapMeans means = KfpMeansAround(records, count, b);
+    const int64_t ms = means.small, ml = means.large;
+    const int smallCount = means.smallCount, largeCount = means.largeCount;
     if (ms != 0 && ml != 0) {
         int64_t e;
         if (largeCount < 2) {

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "modules/cjk/cjk_char_class.h"
 #include "modules/korean/korean_recog.h"
 #include "modules/korean/korean_segment.h"
 
@@ -176,39 +177,6 @@ void RepairBracketPairs(KoreanLineContext* ctx) {
 
 namespace {
 
-bool KlrTallLetter(uint16_t c) {
-    switch (c) {
-        case 'b':
-        case 'd':
-        case 'f':
-        case 'h':
-        case 'k':
-        case 'p':
-        case 'q':
-        case 'y':
-        case 'A':
-        case 'B':
-        case 'D':
-        case 'E':
-        case 'F':
-        case 'G':
-        case 'H':
-        case 'J':
-        case 'K':
-        case 'M':
-        case 'N':
-        case 'P':
-        case 'R':
-        case 'T':
-        case 'Y': return true;
-        default: return false;
-    }
-}
-
-bool KlrSmallLetter(uint16_t c) {
-    return c == 'a' || c == 'e' || c == 'm' || c == 'n' || c == 'r';
-}
-
 // Typical height (gap flag) and width of a list, truncated to 16 bits.
 void KlrTypicalSize(const std::vector<int16_t>& heights, const std::vector<int16_t>& widths, int16_t* height,
                     int16_t* width) {
@@ -248,9 +216,9 @@ void MeasureSegmentSizes(KoreanLineContext* ctx) {
         int list = -1;
         if ((c >= '2' && c <= '9') || (c == '0' && 10 * h >= 15 * w)) {
             list = kDigits;
-        } else if (KlrTallLetter(c)) {
+        } else if (cjk::LatinLetterHeightClass(c) == 8) {
             list = kTall;
-        } else if (KlrSmallLetter(c)) {
+        } else if (cjk::LatinLetterHeightClass(c) == 2) {
             list = kSmall;
         } else if (c > 255 && !KlrCurlyQuote(c)) {
             list = line.boxes(i) == 1 ? kSingles : kMerged;

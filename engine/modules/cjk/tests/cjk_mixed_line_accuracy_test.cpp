@@ -125,6 +125,23 @@ std::vector<uint16_t> MixedRenderListText(const std::vector<uint16_t>& list) {
     return read;
 }
 
+// The line driver reads the line as `want` (spaces left out) and leaves the
+// tree's node count as it found it.
+void MixedRenderDriverReads(cjkrender::LineTree* tree, uint32_t mask, const engine::BITMAPPTR& record,
+                            const std::vector<uint16_t>& want) {
+    const int32_t live = tree->tree.live;
+    ASSERT_EQ(engine::LoadRecogLanguage(mask), 1);
+    uint16_t text[128] = {};
+    ASSERT_EQ(engine::RecogLineToText(&tree->tree, tree->line, mask, text, 128, record), 0);
+    engine::FreeRecogLanguages();
+    std::vector<uint16_t> read;
+    for (const uint16_t* t = text; *t != 0; ++t) {
+        if (*t != ' ') read.push_back(*t);
+    }
+    EXPECT_EQ(read, want);
+    EXPECT_EQ(tree->tree.live, live);
+}
+
 struct MixedRenderCase {
     const char* what;
     int16_t language;
@@ -177,17 +194,7 @@ TEST_F(CjkMixedRenderedLine, MixedLinesReadAsTheirText) {
         // The line driver.
         {
             cjkrender::LineTree tree(boxes, rendered.bits.width, height, 400);
-            const int32_t live = tree.tree.live;
-            ASSERT_EQ(engine::LoadRecogLanguage(mask), 1);
-            uint16_t text[128] = {};
-            ASSERT_EQ(engine::RecogLineToText(&tree.tree, tree.line, mask, text, 128, image.record), 0);
-            engine::FreeRecogLanguages();
-            std::vector<uint16_t> read;
-            for (const uint16_t* t = text; *t != 0; ++t) {
-                if (*t != ' ') read.push_back(*t);
-            }
-            EXPECT_EQ(read, want);
-            EXPECT_EQ(tree.tree.live, live);
+            ASSERT_NO_FATAL_FAILURE(MixedRenderDriverReads(&tree, mask, image.record, want));
         }
         // The scan-eye entry, horizontal flow.
         {
@@ -251,17 +258,7 @@ TEST_F(CjkMixedRenderedLine, VerticalJapaneseColumnWithLatinWord) {
         cjkrender::LineTree tree(boxes, width, height, 400);
         engine::SetAttrHigh16(&tree.line->attr, engine::kFlowVertical);
         engine::SetAttrHigh16(&tree.line->parent->attr, engine::kFlowVertical);
-        const int32_t live = tree.tree.live;
-        ASSERT_EQ(engine::LoadRecogLanguage(mask), 1);
-        uint16_t text[128] = {};
-        ASSERT_EQ(engine::RecogLineToText(&tree.tree, tree.line, mask, text, 128, page.record), 0);
-        engine::FreeRecogLanguages();
-        std::vector<uint16_t> read;
-        for (const uint16_t* t = text; *t != 0; ++t) {
-            if (*t != ' ') read.push_back(*t);
-        }
-        EXPECT_EQ(read, want);
-        EXPECT_EQ(tree.tree.live, live);
+        ASSERT_NO_FATAL_FAILURE(MixedRenderDriverReads(&tree, mask, page.record, want));
     }
     {
         g_mixedRenderSureRotation = 1;

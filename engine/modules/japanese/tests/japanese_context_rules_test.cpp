@@ -193,14 +193,27 @@ std::vector<CtxBox> CtxSquares(int n, int size = 30) {
     return std::vector<CtxBox>(static_cast<size_t>(n), CtxBox{size, size});
 }
 
+// A line of boxes `sizes` read as `text` at `rotation` reads `expected`
+// after one pass.
+struct CtxPassCase {
+    const char* what;
+    const char* text;
+    std::vector<CtxBox> sizes;
+    int rotation;
+    const char* expected;
+};
+
+template <size_t N>
+void CtxExpectPass(const CtxPassCase (&cases)[N], void (*pass)(JapaneseLineState*)) {
+    for (const CtxPassCase& c : cases) {
+        CtxLine line(c.text, c.sizes, c.rotation);
+        pass(&line.row.state);
+        EXPECT_EQ(line.Codes(), CtxCodes(c.expected)) << c.what;
+    }
+}
+
 TEST(JapaneseContextPasses, CodesFixedByNeighboursTable) {
-    const struct {
-        const char* what;
-        const char* text;
-        std::vector<CtxBox> sizes;
-        int rotation;
-        const char* expected;
-    } cases[] = {
+    const CtxPassCase cases[] = {
         {"ず after で", "でず", CtxSquares(2), 0, "です"},
         {"寸 after で", "で寸", CtxSquares(2), 0, "です"},
         {"問 after 時", "時問", CtxSquares(2), 0, "時間"},
@@ -222,11 +235,7 @@ TEST(JapaneseContextPasses, CodesFixedByNeighboursTable) {
         {"り beside katakana", "アり", CtxSquares(2), 0, "アリ"},
         {"丁 beside Latin", "A丁", {{20, 30}, {30, 30}}, 0, "AT"},
     };
-    for (const auto& c : cases) {
-        CtxLine line(c.text, c.sizes, c.rotation);
-        FixCodesByNeighbours(&line.row.state);
-        EXPECT_EQ(line.Codes(), CtxCodes(c.expected)) << c.what;
-    }
+    CtxExpectPass(cases, FixCodesByNeighbours);
 }
 
 TEST(JapaneseContextPasses, FourDotsMakeOneEllipsisAndADot) {
@@ -256,13 +265,7 @@ TEST(JapaneseContextPasses, LatinCaseWithoutCapitalsOrSizes) {
 }
 
 TEST(JapaneseContextPasses, SmallKanaBySize) {
-    const struct {
-        const char* what;
-        const char* text;
-        std::vector<CtxBox> sizes;
-        int rotation;
-        const char* expected;
-    } cases[] = {
+    const CtxPassCase cases[] = {
         {"ょ read as よ after し", "しよう", {{26, 30}, {20, 18}, {22, 30}}, 0, "しょう"},
         {"full-size よ stays", "しよう", {{26, 30}, {26, 30}, {22, 30}}, 0, "しよう"},
         {"ッ inside katakana", "ヒツト", {{26, 30}, {20, 18}, {26, 30}}, 0, "ヒット"},
@@ -275,11 +278,7 @@ TEST(JapaneseContextPasses, SmallKanaBySize) {
         {"upright: a first よ against the next", "よし", {{20, 18}, {26, 30}}, 0, "ょし"},
         {"upside down: a first よ has no neighbour", "よし", {{20, 18}, {26, 30}}, 2, "よし"},
     };
-    for (const auto& c : cases) {
-        CtxLine line(c.text, c.sizes, c.rotation);
-        MakeSmallKanaBySize(&line.row.state);
-        EXPECT_EQ(line.Codes(), CtxCodes(c.expected)) << c.what;
-    }
+    CtxExpectPass(cases, MakeSmallKanaBySize);
 }
 
 TEST(JapaneseContextPasses, EmptyPathIsLeftAlone) {

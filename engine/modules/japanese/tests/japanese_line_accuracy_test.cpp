@@ -41,6 +41,19 @@ protected:
         return tree.Codes();
     }
 
+    // Every case read within its bound of edit errors from its text.
+    template <size_t N>
+    static void ExpectReadWithin(const JapaneseLineCase (&cases)[N]) {
+        for (const JapaneseLineCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            const std::vector<uint16_t> expected = cjkrender::EncodedCodes(c.text, "SHIFT_JIS");
+            ASSERT_FALSE(expected.empty());
+            const std::vector<uint16_t> read = Read(c);
+            EXPECT_LE(testkit::EditDistance(read, expected), static_cast<size_t>(c.maxErrors))
+                << cjkrender::ShownCodes(read);
+        }
+    }
+
 private:
     std::string m_saved;
 };
@@ -61,14 +74,7 @@ TEST_F(JapaneseRenderedLine, MixedScriptLinesReadAsTheirText) {
         {"serif", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK JP", "さばといっぱいのハムを八つ買うVim 2024", 32, 5},
         {"sentence", "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", "カーソルを移動するには", 28, 0},
     };
-    for (const JapaneseLineCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::vector<uint16_t> expected = cjkrender::EncodedCodes(c.text, "SHIFT_JIS");
-        ASSERT_FALSE(expected.empty());
-        const std::vector<uint16_t> read = Read(c);
-        EXPECT_LE(testkit::EditDistance(read, expected), static_cast<size_t>(c.maxErrors))
-            << cjkrender::ShownCodes(read);
-    }
+    ExpectReadWithin(cases);
 }
 
 namespace {
@@ -180,12 +186,5 @@ TEST_F(JapaneseRenderedLine, SmallKanaReadSmall) {
         {"serif", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK JP", "ちょっと待ってください", 30, 1},
         {"katakana sans", "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", "キャッシュを消しました", 30, 0},
     };
-    for (const JapaneseLineCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::vector<uint16_t> expected = cjkrender::EncodedCodes(c.text, "SHIFT_JIS");
-        ASSERT_FALSE(expected.empty());
-        const std::vector<uint16_t> read = Read(c);
-        EXPECT_LE(testkit::EditDistance(read, expected), static_cast<size_t>(c.maxErrors))
-            << cjkrender::ShownCodes(read);
-    }
+    ExpectReadWithin(cases);
 }

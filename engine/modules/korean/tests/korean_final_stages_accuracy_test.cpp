@@ -17,28 +17,19 @@
 #include "modules/korean/korean_module.h"
 #include "modules/korean/korean_recog.h"
 #include "modules/korean/korean_syllable_check.h"
+#include "modules/korean/tests/korean_rendered_fixture.h"
 #include "testkit/edit_distance.h"
 
 using namespace engine;
 
 namespace {
 
-class KoreanFinalStagesRendered : public testing::Test {
+class KoreanFinalStagesRendered : public koreantest::KoreanRecognizerFiles {
 protected:
-    void SetUp() override {
-        m_saved = OcrResourcePath();
-        OcrSetResourcePath(SKL_CJK_DATA_DIR "/");
-        korean::ReleasePhraseFile();
-    }
     void TearDown() override {
-        korean::ReleasePhraseFile();
-        korean::KoreanModule::FreeRecognizerData();
         korean::SetHangulSyllableCheck(true);
-        OcrSetResourcePath(m_saved.c_str());
+        KoreanRecognizerFiles::TearDown();
     }
-
-private:
-    std::string m_saved;
 };
 
 // The line's codes as the recogniser writes them (spaces kept).

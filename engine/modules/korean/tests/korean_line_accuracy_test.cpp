@@ -15,6 +15,7 @@
 #include "modules/korean/korean_line.h"
 #include "modules/korean/korean_module.h"
 #include "modules/korean/korean_recog.h"
+#include "modules/korean/tests/korean_rendered_fixture.h"
 #include "testkit/edit_distance.h"
 #include "testkit/text_render.h"
 
@@ -37,19 +38,8 @@ std::vector<uint16_t> KoreanLineCodes(const std::string& utf8) {
 
 using KoreanLineCase = cjkrender::LineCase;
 
-class KoreanRenderedLine : public testing::Test {
+class KoreanRenderedLine : public koreantest::KoreanRecognizerFiles {
 protected:
-    void SetUp() override {
-        m_saved = OcrResourcePath();
-        OcrSetResourcePath(SKL_CJK_DATA_DIR "/");
-        korean::ReleasePhraseFile();
-    }
-    void TearDown() override {
-        korean::ReleasePhraseFile();
-        korean::KoreanModule::FreeRecognizerData();
-        OcrSetResourcePath(m_saved.c_str());
-    }
-
     // The codes the recogniser writes into the line's children.
     static std::vector<uint16_t> Read(const KoreanLineCase& c) {
         const testkit::BitImage bits = cjkrender::LineFace(c.font, c.family, c.pixelSize).Render(c.text);
@@ -58,9 +48,6 @@ protected:
         EXPECT_EQ(korean::RecognizeTextLine(&tree.tree, tree.line, 0, 0, 0xD0, 0, image.record), 1);
         return KoreanWithoutSpaces(tree.Codes());
     }
-
-private:
-    std::string m_saved;
 };
 
 }  // namespace

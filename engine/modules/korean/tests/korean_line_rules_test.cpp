@@ -43,6 +43,26 @@ std::vector<BoxRect> KrRow(int n, int width) {
     return cjktest::SpacedBoxes(n, width, 20, 2);
 }
 
+// Boxes 0 and 1 read together as 한 (distance 1500) and apart as 가 and
+// `second`, every further box as 가, committed as one run of two then single
+// boxes, on a line of pitch and Hangul size 20; then the wide merged
+// segments are split.
+void KrSplitAfterTwoBoxReading(KoreanLine* l, int boxCount, uint16_t second, uint16_t secondDist) {
+    l->ctx.pitch = 20;
+    l->Read(0, 1, kKrHan, 1500);
+    l->Read(0, 0, kKrGa, 1000);
+    l->Read(1, 1, second, secondDist);
+    std::vector<std::pair<int, int>> runs{{0, 2}};
+    for (int k = 2; k < boxCount; ++k) {
+        l->Read(k, k, kKrGa, 900);
+        runs.emplace_back(k, 1);
+    }
+    l->Commit(runs);
+    l->ctx.hangulHeight = 20;
+    l->ctx.hangulWidth = 20;
+    kor::SplitWideMergedSegments(&l->ctx);
+}
+
 }  // namespace
 
 TEST(KoreanLineRules, BracketPairs) {
@@ -165,19 +185,7 @@ TEST(KoreanLineRules, WideMergedSegmentsOnLinesOfFiveOrMore) {
         std::vector<BoxRect> boxes{KoBox(2, 21, 16, 2), KoBox(18, 21, 32, 2)};
         for (int k = 0; k < segments - 1; ++k) boxes.push_back(KoBox(36 + 22 * k, 21, 55 + 22 * k, 2));
         KoreanLine l(boxes);
-        l.ctx.pitch = 20;
-        l.Read(0, 1, kKrHan, 1500);
-        l.Read(0, 0, kKrGa, 1000);
-        l.Read(1, 1, kKrNa, 1000);
-        std::vector<std::pair<int, int>> runs{{0, 2}};
-        for (int k = 2; k < static_cast<int>(boxes.size()); ++k) {
-            l.Read(k, k, kKrGa, 900);
-            runs.emplace_back(k, 1);
-        }
-        l.Commit(runs);
-        l.ctx.hangulHeight = 20;
-        l.ctx.hangulWidth = 20;
-        kor::SplitWideMergedSegments(&l.ctx);
+        KrSplitAfterTwoBoxReading(&l, static_cast<int>(boxes.size()), kKrNa, 1000);
         if (segments == 4) {
             EXPECT_EQ(l.ctx.segmentCount, 4);
             EXPECT_FALSE(l.WasRead(0, 0));
@@ -216,19 +224,7 @@ TEST(KoreanLineRules, WideMergedSegmentKeepsMisplacedSpeckMark) {
                                    KoBox(row.right - row.size + 1, row.top, row.right, row.top - row.size + 1)};
         for (int k = 0; k < 4; ++k) boxes.push_back(KoBox(36 + 22 * k, 21, 55 + 22 * k, 2));
         KoreanLine l(boxes);
-        l.ctx.pitch = 20;
-        l.Read(0, 1, kKrHan, 1500);
-        l.Read(0, 0, kKrGa, 1000);
-        l.Read(1, 1, row.code, 900);
-        std::vector<std::pair<int, int>> runs{{0, 2}};
-        for (int k = 2; k < static_cast<int>(boxes.size()); ++k) {
-            l.Read(k, k, kKrGa, 900);
-            runs.emplace_back(k, 1);
-        }
-        l.Commit(runs);
-        l.ctx.hangulHeight = 20;
-        l.ctx.hangulWidth = 20;
-        kor::SplitWideMergedSegments(&l.ctx);
+        KrSplitAfterTwoBoxReading(&l, static_cast<int>(boxes.size()), row.code, 900);
         if (row.split) {
             ASSERT_EQ(l.ctx.segmentCount, 6);
             EXPECT_EQ(KrCode(l, 0), kKrGa);
