@@ -24,6 +24,9 @@ constexpr int kUnsurePiece = 2100;
 // A piece of a split scoring this or more reads only fairly: the cut may be
 // in the wrong place, or the piece may still hold two glyphs.
 constexpr int kFairPiece = 1500;
+// The highest score the pieces of a glyph tried as a pair for its width may
+// read at: that from which the touching pass tries any glyph.
+constexpr int kPairTrialScore = 1900;
 
 uint16_t PositionOf(const LineContext& context, const BoxRect& box, const CharNode* prev, const CharNode* next,
                     bool slant) {
@@ -850,6 +853,15 @@ void LangModule::SplitTouchingGlyphs(LineContext& context, int /*pass*/, bool wi
                 }
                 if (!split && code == 'm' && WiderThanLineM(BreadthOfM(r->bitmap, BoxOf(r)), narrowestM)) {
                     SplitWideM(context, r, W, H, s);
+                    continue;
+                }
+                // A glyph too wide for what it reads as is tried as a pair
+                // of letters whatever its score, cut where both pieces read
+                // best.
+                const LineHooks* hooks = description.lineHooks;
+                if (!split && hooks != nullptr && hooks->triesAsPair != nullptr && hooks->triesAsPair(*this, line, r)) {
+                    if (context.slant) DeslantGlyph(r);
+                    SplitInTwoAnywhere(context, r, kPairTrialScore);
                     continue;
                 }
                 if (!split) continue;

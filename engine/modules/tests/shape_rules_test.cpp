@@ -627,5 +627,30 @@ TEST(EnglishClassRules, LeaningStrokeIsASlash) {
     }
 }
 
+// A glyph a third wider than the line's other glyphs of its reading (or of
+// the same breadth: n, h, u) is tried as a touching pair however well it
+// reads; a glyph with nothing on its line to measure it is not.
+TEST(EnglishClassRules, GlyphTooWideForItsReadingIsTriedAsPair) {
+    struct Case {
+        const char* name;
+        const char* others;  // the line's other glyphs, 10 wide
+        Glyph glyph;
+        bool expected;
+    } const cases[] = {
+        {"n as wide as an r and a t", "nan", {"n", {900}, 14, 14}, true},
+        {"n a little wider", "nan", {"n", {900}, 12, 14}, false},
+        {"u measured by n and h", "nha", {"u", {900}, 14, 14}, true},
+        {"d as wide as a c and an l", "ada", {"d", {900}, 14, 20}, true},
+        {"no other glyph of its reading", "aea", {"d", {900}, 16, 20}, false},
+        {"not a letter", "111", {"1", {900}, 16, 20}, false},
+    };
+    for (const Case& c : cases) {
+        RuleLine line;
+        for (const char* o = c.others; *o; ++o) line.Add(Glyph{std::string(1, *o), {800}, 10, 14});
+        const CharNode* n = line.Add(c.glyph);
+        EXPECT_EQ(EnglishModule::TriesAsPair(line.module, line.line, n), c.expected) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace engine::modules
