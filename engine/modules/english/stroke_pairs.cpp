@@ -107,11 +107,38 @@ bool IsPairWidthLetter(uint16_t code) {
     return (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z');
 }
 
+// Small letters without ascender or descender.
+bool IsXHeightLetter(uint16_t code) {
+    return code != 0 && code < 0x80 && std::strchr("acemnorsuvwxz", code) != nullptr;
+}
+
+// A glyph too tall for its reading: a small letter as tall as an ascender
+// ("fl" read as "n"), or an "H" between small letters ("ll" read as "H").
+bool TallerThanItsReading(const LangModule& module, const CharNode* line, const CharNode* node, uint16_t code) {
+    const auto small = [&](const CharNode* n) {
+        return n != nullptr && !n->space && n->candidateCount > 0 && IsXHeightLetter(CodeOf(module, n->classes[0]));
+    };
+    if (code == 'H') return small(node->prev) && small(node->next);
+    if (!IsXHeightLetter(code)) return false;
+    std::array<int, 32> heights{};
+    size_t count = 0;
+    for (const CharNode* n = line->firstChild; n != nullptr && count < heights.size(); n = n->next)
+        if (n != node && small(n)) heights[count++] = Height(n);
+    if (count < 3) return false;
+    std::nth_element(heights.begin(), heights.begin() + static_cast<long>(count / 2),
+                     heights.begin() + static_cast<long>(count));
+    const int typical = heights[count / 2], h = Height(node);
+    // Ascenders rise a third above the small letters in every text face;
+    // small letters of one line differ by a row or two.
+    return 4 * h >= 5 * typical && h >= typical + 3;
+}
+
 }  // namespace
 
 bool EnglishModule::TriesAsPair(const LangModule& module, const CharNode* line, const CharNode* node) {
     const uint16_t code = CodeOf(module, node->classes[0]);
     if (!IsPairWidthLetter(code)) return false;
+    if (TallerThanItsReading(module, line, node, code)) return true;
     // The widths of the line's other glyphs of the same reading (or breadth).
     std::array<int, 32> widths{};
     size_t count = 0;

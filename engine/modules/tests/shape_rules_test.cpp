@@ -672,6 +672,7 @@ TEST(EnglishClassRules, GlyphTooWideForItsReadingIsTriedAsPair) {
         const char* others;  // the line's other glyphs, 10 wide
         Glyph glyph;
         bool expected;
+        const char* after = "";  // glyphs after it, 10 wide
     } const cases[] = {
         {"n as wide as an r and a t", "nan", {"n", {900}, 14, 14}, true},
         {"n a little wider", "nan", {"n", {900}, 12, 14}, false},
@@ -679,11 +680,18 @@ TEST(EnglishClassRules, GlyphTooWideForItsReadingIsTriedAsPair) {
         {"d as wide as a c and an l", "ada", {"d", {900}, 14, 20}, true},
         {"no other glyph of its reading", "aea", {"d", {900}, 16, 20}, false},
         {"not a letter", "111", {"1", {900}, 16, 20}, false},
+        // Too tall for its reading: "fl" read as "n", "ll" as "H".
+        {"n as tall as an ascender", "aeo", {"n", {900}, 10, 20}, true},
+        {"n two rows taller", "aeo", {"n", {900}, 10, 16}, false},
+        {"n with two small letters to measure it", "ab", {"n", {900}, 10, 20}, false},
+        {"H between small letters", "a", {"H", {900}, 10, 20}, true, "o"},
+        {"H after a capital", "A", {"H", {900}, 10, 20}, false, "o"},
     };
     for (const Case& c : cases) {
         RuleLine line;
         for (const char* o = c.others; *o; ++o) line.Add(Glyph{std::string(1, *o), {800}, 10, 14});
         const CharNode* n = line.Add(c.glyph);
+        for (const char* o = c.after; *o; ++o) line.Add(Glyph{std::string(1, *o), {800}, 10, 14});
         EXPECT_EQ(EnglishModule::TriesAsPair(line.module, line.line, n), c.expected) << c.name;
     }
 }
