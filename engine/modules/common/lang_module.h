@@ -59,6 +59,10 @@ struct LineHooks {
     // module's own stages; the shared pipeline does not run it.
     int (*searchWordLattice)(LineContext& context, CharNode* node, int lastSegment, const int16_t* rightEdges,
                              int widthEstimate, int heightEstimate, int16_t languageIndex) = nullptr;
+    // True when a glyph of `line` is rather two touching glyphs however
+    // well it reads (its box too wide for its reading): the touching pass
+    // then tries it as a pair of letters, each piece reading fairly.
+    bool (*triesAsPair)(const LangModule& module, const CharNode* line, const CharNode* node) = nullptr;
 };
 
 // Roles a class plays in the shared line stages: bits of

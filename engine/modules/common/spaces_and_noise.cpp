@@ -438,7 +438,11 @@ void DropStrayApostrophes(const LangModule& module, LayoutTree* tree, CharNode* 
             while (L && !letterNotA(L)) L = L->prev;
             const CharNode* R = N;
             while (R && !letterNotA(R)) R = R->next;
+            // A capital stands as high as an apostrophe: beside one, a mark
+            // twice as tall as wide is an apostrophe ("I'm", "O'Neill").
+            const bool upright = Height(c) >= 2 * Width(c);
             auto plain = [&](const CharNode* x) {
+                if (upright && x && !x->space && Category(module, x) == 5) return false;
                 return x && !x->space && (!(x->positionFlags & 4) || !isLetter(x)) && code(x) != '\'';
             };
             release = !(P && !P->space) && !(N && !N->space);

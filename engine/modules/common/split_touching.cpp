@@ -24,6 +24,9 @@ constexpr int kUnsurePiece = 2100;
 // A piece of a split scoring this or more reads only fairly: the cut may be
 // in the wrong place, or the piece may still hold two glyphs.
 constexpr int kFairPiece = 1500;
+// The highest score the pieces of a glyph tried as a pair for its width may
+// read at: that from which the touching pass tries any glyph.
+constexpr int kPairTrialScore = 1900;
 
 uint16_t PositionOf(const LineContext& context, const BoxRect& box, const CharNode* prev, const CharNode* next,
                     bool slant) {
@@ -606,6 +609,52 @@ void WordTemplateForSplit(const LangModule& module, const CharNode* p, char* tex
     *length = count;
 }
 
+namespace {
+
+// A glyph tried as a pair for its width (`LineHooks::triesAsPair`): cut in
+// two where both pieces read best as letters or digits, each below
+// kPairTrialScore. Inside a word the word list knows, the cut must make a
+// known word too: the width alone does not overrule a known word. True
+// when split.
+bool SplitWidePair(LineContext& context, CharNode* p) {
+    const LangModule& module = *context.module;
+    char word[kMaxWordText + 8] = {};
+    int wordPosition = 0, wordLength = 0;
+    WordTemplateForSplit(module, p, word, &wordPosition, &wordLength, 1);
+    const bool known =
+        wordLength > 1 && CountDigitsOutside(word, wordPosition, 1) == 0 && KnownWord(context, word) == 1;
+    char text[kMaxWordText + 8] = {};
+    int position = 0, length = 0;
+    WordTemplateForSplit(module, p, text, &position, &length, 2);
+    const bool checkWord = length > 1 && CountDigitsOutside(text, position, 2) == 0;
+    const CharNode whole = ViewOf(p->bitmap, BoxOf(p));
+    CutTrial cut;
+    if (!BestCutAnywhere(context, whole, p->prev, p->next, text, position, checkWord, kPairTrialScore, -1,
+                         LetterOf(module, p->classes[0]), &cut))
+        return false;
+    if (known) {
+        text[position] = static_cast<char>(std::tolower(LetterOf(module, cut.left.list.classes[0]) & 0xFF));
+        text[position + 1] = static_cast<char>(std::tolower(LetterOf(module, cut.right.list.classes[0]) & 0xFF));
+        if (KnownWord(context, text) != 1) return false;
+    }
+    const CharNode* left = p->prev;
+    const CharNode* right = p->next;
+    if (IsVee(LetterOf(module, cut.left.list.classes[0])) && left != nullptr && !left->space &&
+        IsVee(LetterOf(module, left->classes[0])))
+        return false;
+    if (IsVee(LetterOf(module, cut.right.list.classes[0])) && right != nullptr && !right->space &&
+        IsVee(LetterOf(module, right->classes[0])))
+        return false;
+    CharNode* node = InsertSplitPiece(context.tree, p, std::move(cut.left));
+    if (node == nullptr) return false;
+    ResolvePositionConflict(module, node);
+    TakePiece(p, std::move(cut.right));
+    ResolvePositionConflict(module, p);
+    return true;
+}
+
+}  // namespace
+
 int TryCutColumns(LineContext& context, uint16_t* cuts, int count, CharNode* p, int W, int H, int* worst,
                   int wideWidth) {
     int unused = 0;
@@ -850,6 +899,15 @@ void LangModule::SplitTouchingGlyphs(LineContext& context, int /*pass*/, bool wi
                 }
                 if (!split && code == 'm' && WiderThanLineM(BreadthOfM(r->bitmap, BoxOf(r)), narrowestM)) {
                     SplitWideM(context, r, W, H, s);
+                    continue;
+                }
+                // A glyph too wide for what it reads as is tried as a pair
+                // of letters whatever its score, cut where both pieces read
+                // best.
+                const LineHooks* hooks = description.lineHooks;
+                if (!split && hooks != nullptr && hooks->triesAsPair != nullptr && hooks->triesAsPair(*this, line, r)) {
+                    if (context.slant) DeslantGlyph(r);
+                    SplitWidePair(context, r);
                     continue;
                 }
                 if (!split) continue;

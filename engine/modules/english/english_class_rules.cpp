@@ -76,6 +76,7 @@ struct ClassRules {
     uint16_t StrokeByItsShape() const;
     bool SlashTest();
     bool FollowsLoneF() const;
+    bool InSmallLetterRun() const;
     void Tail();
     void StrokeChecks();
     bool NumberContext(uint16_t wanted);
@@ -201,6 +202,43 @@ uint16_t ClassRules::StrokeByItsHeight() const {
 uint16_t ClassRules::StrokeByItsShape() const {
     const uint16_t serifs = StrokeByItsSerifs();
     return serifs != 0 ? serifs : StrokeByItsHeight();
+}
+
+// A stroke that only small letters can follow or stand beside: the strokes
+// after a word's opening capital, as alike as twins and followed by a small
+// letter ("Alice", "Lloyd") or, two of them at least, by the word's end
+// ("All", "Bill"), or after an apostrophe that follows a letter ("I'll",
+// "we'll"). A capital I is neither: all-capital words have capitals after
+// their strokes ("BILL"), and Roman numerals open with a numeral letter
+// ("XII", "VIII").
+bool ClassRules::InSmallLetterRun() const {
+    // A stroke at the small letters' height is an i's or a broken letter's.
+    if (n->positionFlags & 2) return false;
+    const auto stroke = [&](const CharNode* x) { return !IsSpaceOrMissing(x) && In(Code(x), "lI1|"); };
+    const int h = Height(n), tolerance = std::max(1, (h + 6) / 12);
+    const auto alike = [&](const CharNode* x) { return std::abs(Height(x) - h) <= tolerance; };
+    const CharNode* before = n->prev;
+    int run = 1;
+    for (; stroke(before); before = before->prev, ++run)
+        if (!alike(before)) return false;
+    if (IsSpaceOrMissing(before)) return false;
+    if (Code(before) == '\'') {
+        const CharNode* letter = before->prev;
+        return !IsSpaceOrMissing(letter) && (CategoryOf(letter) & 1) != 0;
+    }
+    if (CategoryOf(before) != 5) return false;
+    const CharNode* opening = before->prev;
+    if (!IsSpaceOrMissing(opening) && CategoryOf(opening) != 16) return false;
+    const CharNode* after = n->next;
+    bool figure = Code(n) == '1';
+    for (const CharNode* x = before->next; x != n; x = x->next) figure = figure || Code(x) == '1';
+    for (; stroke(after); after = after->next, ++run) {
+        if (!alike(after)) return false;
+        figure = figure || Code(after) == '1';
+    }
+    // At the word's end a figure keeps the run a code ("A11", "B12").
+    if (IsSpaceOrMissing(after) || CategoryOf(after) == 16) return run >= 2 && !figure && !In(Code(before), "IVXLCDM");
+    return CategoryOf(after) == 3;
 }
 
 // A stroke after a lone f or F at a word's end is the l of "fl".
@@ -428,7 +466,7 @@ void ClassRules::Run() {
     if (SlashTest()) return;
     switch (code) {
         case '1': {
-            if (FollowsLoneF()) {
+            if (FollowsLoneF() || InSmallLetterRun()) {
                 PromoteIfPresent(module, n, 'l');
                 return;
             }
@@ -449,7 +487,7 @@ void ClassRules::Run() {
             break;
         }
         case 'I': {
-            if (FollowsLoneF()) {
+            if (FollowsLoneF() || InSmallLetterRun()) {
                 PromoteIfPresent(module, n, 'l');
                 return;
             }
@@ -476,6 +514,7 @@ void ClassRules::Run() {
             const CharNode* pp = p ? p->prev : nullptr;
             const bool afterCapital =
                 L() == 5 && R() != 3 && (Code(p) != 'F' || (!IsSpaceOrMissing(pp) && IsLetterCode(Code(pp))));
+            if (InSmallLetterRun()) return;
             if (((R() == 5 && L() != 3) || afterCapital) && !TallerThanCapitals() && StrokeByItsShape() != 'l') {
                 const bool weak = R() == 0 && L() != 0 && in.walkedLeft && p != nullptr && !p->space &&
                                   CategoryOf(p) != 5 && d0 <= 1399;

@@ -121,6 +121,7 @@ const modules::LineHooks kLineHooks = {
     .fixBracketsDigitsQuotes = EnglishModule::FixBracketsDigitsQuotes,
     .applyClassRules = EnglishModule::ApplyClassRules,
     .searchWordLattice = EnglishModule::SearchWordLattice,
+    .triesAsPair = EnglishModule::TriesAsPair,
 };
 
 // What the recogniser reads for glyphs that were cut or joined wrongly, and

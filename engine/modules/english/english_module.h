@@ -64,6 +64,10 @@ public:
     // Unites strokes inside unknown words into the "n", "m" or "h" they were
     // broken off; false when a recognition of a union failed.
     static bool MergeStrokePairs(modules::LineContext& context);
+    // A glyph much wider than the line's other glyphs of its reading, tried
+    // as a touching pair (stroke_pairs.cpp).
+    static bool TriesAsPair(const modules::LangModule& module, const modules::CharNode* line,
+                            const modules::CharNode* node);
     // Closing passes of a recognised line (candidates hold codes).
     static void SplitAtCaseChange(modules::LineContext& context);
     static void SplitJoinedWords(modules::LineContext& context);

@@ -1,6 +1,10 @@
 // The last merge of the English line: strokes that a thin or faint print
 // broke off an "n", "m" or "h" are united with the rest of their letter.
+// And the opposite: a glyph much wider than the line's other glyphs of its
+// reading ("rt" read as "n", "cl" as "d") is tried as a touching pair.
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "modules/common/glyph_repairs.h"
 #include "modules/common/line_stage_support.h"
@@ -81,6 +85,77 @@ bool EnglishModule::MergeStrokePairs(LineContext& context) {
         if (rn) SplitWideM(context, r, context.glyphWidth, context.glyphHeight, NodeScore(*context.module, r));
         return PairStep::kStay;
     });
+}
+
+// Touching pairs that read as one letter.
+namespace {
+
+// Small letters of one breadth: an "n", "h" and "u" are as wide as each
+// other, so each measures the others.
+constexpr const char* kPairWidthFamilies[] = {"nhu"};
+
+bool SameBreadth(uint16_t a, uint16_t b) {
+    if (a == b) return true;
+    if (a == 0 || b == 0 || a > 0x7f || b > 0x7f) return false;
+    for (const char* family : kPairWidthFamilies) {
+        if (std::strchr(family, a) != nullptr && std::strchr(family, b) != nullptr) return true;
+    }
+    return false;
+}
+
+bool IsPairWidthLetter(uint16_t code) {
+    return (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z');
+}
+
+// Small letters without ascender or descender.
+bool IsXHeightLetter(uint16_t code) {
+    return code != 0 && code < 0x80 && std::strchr("acemnorsuvwxz", code) != nullptr;
+}
+
+// A glyph too tall for its reading: a small letter as tall as an ascender
+// ("fl" read as "n"), or an "H" between small letters ("ll" read as "H").
+bool TallerThanItsReading(const LangModule& module, const CharNode* line, const CharNode* node, uint16_t code) {
+    const auto small = [&](const CharNode* n) {
+        return n != nullptr && !n->space && n->candidateCount > 0 && IsXHeightLetter(CodeOf(module, n->classes[0]));
+    };
+    if (code == 'H') return small(node->prev) && small(node->next);
+    if (!IsXHeightLetter(code)) return false;
+    std::array<int, 32> heights{};
+    size_t count = 0;
+    for (const CharNode* n = line->firstChild; n != nullptr && count < heights.size(); n = n->next)
+        if (n != node && small(n)) heights[count++] = Height(n);
+    if (count < 3) return false;
+    std::nth_element(heights.begin(), heights.begin() + static_cast<long>(count / 2),
+                     heights.begin() + static_cast<long>(count));
+    const int typical = heights[count / 2], h = Height(node);
+    // Ascenders rise a third above the small letters in every text face;
+    // small letters of one line differ by a row or two.
+    return 4 * h >= 5 * typical && h >= typical + 3;
+}
+
+}  // namespace
+
+bool EnglishModule::TriesAsPair(const LangModule& module, const CharNode* line, const CharNode* node) {
+    const uint16_t code = CodeOf(module, node->classes[0]);
+    if (!IsPairWidthLetter(code)) return false;
+    if (TallerThanItsReading(module, line, node, code)) return true;
+    // The widths of the line's other glyphs of the same reading (or breadth).
+    std::array<int, 32> widths{};
+    size_t count = 0;
+    for (const CharNode* n = line->firstChild; n != nullptr && count < widths.size(); n = n->next) {
+        if (n == node || n->space || n->candidateCount == 0) continue;
+        if (!SameBreadth(CodeOf(module, n->classes[0]), code)) continue;
+        widths[count++] = Width(n);
+    }
+    if (count == 0) return false;
+    // The lower median: with two references the narrower one.
+    std::nth_element(widths.begin(), widths.begin() + static_cast<long>((count - 1) / 2),
+                     widths.begin() + static_cast<long>(count));
+    const int typical = widths[(count - 1) / 2];
+    const int w = Width(node);
+    // A third wider and two columns more: glyphs of one reading in one face
+    // differ by a column or two at most.
+    return 3 * w >= 4 * typical && w >= typical + 2;
 }
 
 }  // namespace engine::english

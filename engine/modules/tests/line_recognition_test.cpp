@@ -451,24 +451,38 @@ TEST(LineWordSpaces, WideGapGetsASpaceNarrowOnesDoNot) {
 }
 
 // An apostrophe at the height of the capitals between ascenders stays ("I'll");
-// one well below the ascenders is a speck.
+// one well below the ascenders is a speck. Beside capitals as high as itself
+// an upright mark is an apostrophe ("I'II" before the strokes are read as l),
+// a squat one a speck.
 TEST(LineNoise, ApostropheBelowAscenders) {
     LangModule& module = english::EnglishModule::State();
-    for (int top : {36, 33}) {
-        LineFixture fixture({{0, 36, 9, 12}, {12, 36, 15, 28}, {18, 38, 27, 12}, {30, 38, 39, 12}});
-        const char codes[] = "I'll";
+    struct Case {
+        const char* codes;
+        uint16_t letterFlags;
+        BoxRect mark, strokes;
+        int kept;
+    } const cases[] = {
+        {"I'll", 4 | 64, {12, 36, 15, 28}, {0, 38, 0, 12}, 4},
+        {"I'll", 4 | 64, {12, 33, 15, 25}, {0, 38, 0, 12}, 3},
+        {"I'II", 64, {12, 36, 15, 28}, {0, 36, 0, 12}, 4},
+        {"I'II", 64, {12, 36, 16, 32}, {0, 36, 0, 12}, 3},
+    };
+    for (const Case& c : cases) {
+        LineFixture fixture({{0, 36, 9, 12},
+                             c.mark,
+                             {18, c.strokes.top, 27, c.strokes.bottom},
+                             {30, c.strokes.top, 39, c.strokes.bottom}});
         int i = 0;
         for (CharNode* n = fixture.line->firstChild; n; n = n->next, ++i) {
-            n->classes[0] = ClassWithCode(module.description, static_cast<uint8_t>(codes[i]));
+            n->classes[0] = ClassWithCode(module.description, static_cast<uint8_t>(c.codes[i]));
             n->distances[0] = 1000;
             n->candidateCount = 1;
             n->positionSource = 128;
-            n->positionFlags = codes[i] == '\'' ? 128 : 4 | 64;
+            n->positionFlags = c.codes[i] == '\'' ? 128 : c.letterFlags;
         }
-        fixture.line->firstChild->next->top = static_cast<int16_t>(top);
         LineContext context = fixture.Context(&module, 20, 30);
         RemoveNoiseNodes(context);
-        EXPECT_EQ(fixture.Count(), top == 36 ? 4 : 3) << top;
+        EXPECT_EQ(fixture.Count(), c.kept) << c.codes << " mark top " << c.mark.top;
     }
 }
 

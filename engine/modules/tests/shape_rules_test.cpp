@@ -433,10 +433,10 @@ TEST(EnglishClassRules, StrokesAndRoundsInContext) {
         {"I before a consonant", " ", {"Il", {1000, 1050}}, "n", 'I', 1000},
         {"l between capitals", "A", {"lI", {1500, 2200}}, "B", 'I', 2200},
         // Past an uncertain l to a capital, before a space: ratio 9 under
-        // 1400, 15 above.
-        {"l after l after a capital, I within 1.0", " Al", {"lI", {1300, 1290}}, " ", 'I', 1290},
-        {"l after l after a capital, I beyond 1.0", " Al", {"lI", {1300, 1310}}, " ", 'l', 1300},
-        {"l after l after a capital, first over 1399", " Al", {"lI", {1500, 2200}}, " ", 'I', 2200},
+        // 1400, 15 above (a numeral capital: "VII").
+        {"l after l after a capital, I within 1.0", " Vl", {"lI", {1300, 1290}}, " ", 'I', 1290},
+        {"l after l after a capital, I beyond 1.0", " Vl", {"lI", {1300, 1310}}, " ", 'l', 1300},
+        {"l after l after a capital, first over 1399", " Vl", {"lI", {1500, 2200}}, " ", 'I', 2200},
         {"] among digits", "2", {"]1", {1000, 1850}}, "3", '1', 1850},
         {"] closing a bracket", "[2", {"]1", {1000, 1850}}, "3", ']', 1000},
         {"] with a descender", "2", {"]1", {1000, 1850}, 10, 20, 8}, "3", ']', 1000},
@@ -462,6 +462,42 @@ TEST(EnglishClassRules, StrokesAndRoundsInContext) {
         line.Rules();
         EXPECT_EQ(static_cast<char>(ClassCode(line.module.description, n->classes[0])), c.expected) << c.name;
         EXPECT_EQ(n->distances[0], c.firstDistance) << c.name;
+    }
+}
+
+// Strokes that only small letters may be: after a word's opening capital
+// and before a small letter or, twins, at the word's end; after an
+// apostrophe that follows a letter. Capitals after them, a numeral capital
+// or a figure at the word's end leave them to the other rules.
+TEST(EnglishClassRules, StrokesAmongSmallLetters) {
+    struct Case {
+        const char* name;
+        const char* before;
+        Glyph glyph;
+        const char* after;
+        char expected;
+    } const cases[] = {
+        {"All, first stroke", " A", {"Il", {1000, 1400}}, "l ", 'l'},
+        {"All, second stroke", " Al", {"Il", {1000, 1400}}, " ", 'l'},
+        {"All, l kept", " A", {"lI", {1500, 1400}}, "l.", 'l'},
+        {"Alice", " A", {"Il", {1000, 1400}}, "ice", 'l'},
+        {"BILL", " B", {"Il", {1000, 1400}}, "LL", 'I'},
+        {"XII", " X", {"Il", {1000, 1400}}, "I ", 'I'},
+        {"A11", " A", {"1l", {1000, 1400}}, "1 ", '1'},
+        {"lone stroke after a capital", " A", {"Il", {1000, 1400}}, " ", 'I'},
+        {"twin of another height", " A", {"Il", {1000, 1400}, 4, 14}, "l ", 'I'},
+        {"I'll, first stroke", " I'", {"Il", {1000, 1400}}, "l ", 'l'},
+        {"I'll, second stroke read 1", " I'", {"1l", {1000, 1400}}, " ", 'l'},
+        {"stroke after a lone apostrophe", " '", {"Il", {1000, 1400}}, "l ", 'I'},
+    };
+    for (const Case& c : cases) {
+        RuleLine line;
+        line.AddText(c.before);
+        CharNode* n = line.Add(c.glyph);
+        line.AddText(c.after);
+        line.Rules();
+        EXPECT_EQ(static_cast<char>(ClassCode(line.module.description, n->classes[0])), c.expected)
+            << c.name << ": " << line.Text();
     }
 }
 
@@ -624,6 +660,39 @@ TEST(EnglishClassRules, LeaningStrokeIsASlash) {
         n->bitmap = bitmap;
         line.Rules();
         EXPECT_EQ(static_cast<char>(ClassCode(line.module.description, n->classes[0])), italic ? 'l' : '/');
+    }
+}
+
+// A glyph a third wider than the line's other glyphs of its reading (or of
+// the same breadth: n, h, u) is tried as a touching pair however well it
+// reads; a glyph with nothing on its line to measure it is not.
+TEST(EnglishClassRules, GlyphTooWideForItsReadingIsTriedAsPair) {
+    struct Case {
+        const char* name;
+        const char* others;  // the line's other glyphs, 10 wide
+        Glyph glyph;
+        bool expected;
+        const char* after = "";  // glyphs after it, 10 wide
+    } const cases[] = {
+        {"n as wide as an r and a t", "nan", {"n", {900}, 14, 14}, true},
+        {"n a little wider", "nan", {"n", {900}, 12, 14}, false},
+        {"u measured by n and h", "nha", {"u", {900}, 14, 14}, true},
+        {"d as wide as a c and an l", "ada", {"d", {900}, 14, 20}, true},
+        {"no other glyph of its reading", "aea", {"d", {900}, 16, 20}, false},
+        {"not a letter", "111", {"1", {900}, 16, 20}, false},
+        // Too tall for its reading: "fl" read as "n", "ll" as "H".
+        {"n as tall as an ascender", "aeo", {"n", {900}, 10, 20}, true},
+        {"n two rows taller", "aeo", {"n", {900}, 10, 16}, false},
+        {"n with two small letters to measure it", "ab", {"n", {900}, 10, 20}, false},
+        {"H between small letters", "a", {"H", {900}, 10, 20}, true, "o"},
+        {"H after a capital", "A", {"H", {900}, 10, 20}, false, "o"},
+    };
+    for (const Case& c : cases) {
+        RuleLine line;
+        for (const char* o = c.others; *o; ++o) line.Add(Glyph{std::string(1, *o), {800}, 10, 14});
+        const CharNode* n = line.Add(c.glyph);
+        for (const char* o = c.after; *o; ++o) line.Add(Glyph{std::string(1, *o), {800}, 10, 14});
+        EXPECT_EQ(EnglishModule::TriesAsPair(line.module, line.line, n), c.expected) << c.name;
     }
 }
 
