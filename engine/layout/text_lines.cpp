@@ -73,12 +73,15 @@ void ReachOverFinalDots(LineWorkArea* work, bool leftToRight) {
         const int32_t body = l->bodyHeight > 0 ? l->bodyHeight : (l->box.bottom - l->box.top + 1) / 2;
         const int32_t most = body / 2;
         if (most < 2) continue;
-        // The window, one pixel of paper all round the dot included.
+        // The window, one pixel of paper all round the dot included; the
+        // picture's edge counts as paper.
         const int32_t baseline = end->bandBottom;
-        const int32_t top = baseline - most, bottom = baseline + 2;
-        const int32_t left = leftToRight ? end->box.right + 1 : end->box.left - most - most - 1;
-        const int32_t right = leftToRight ? end->box.right + most + most + 1 : end->box.left - 1;
-        if (top < 0 || left < 0 || bottom >= h || right >= w) continue;
+        const int32_t wantTop = baseline - most, wantBottom = baseline + 2;
+        const int32_t wantLeft = leftToRight ? end->box.right + 1 : end->box.left - most - most - 1;
+        const int32_t wantRight = leftToRight ? end->box.right + most + most + 1 : end->box.left - 1;
+        const int32_t top = std::max(wantTop, 0), bottom = std::min(wantBottom, h - 1);
+        const int32_t left = std::max(wantLeft, 0), right = std::min(wantRight, w - 1);
+        if (left > right || top > bottom) continue;
         int32_t dotLeft = right + 1, dotTop = bottom + 1, dotRight = left - 1, dotBottom = top - 1;
         bool compact = true;
         for (int32_t y = top; y <= bottom && compact; ++y) {
@@ -91,7 +94,7 @@ void ReachOverFinalDots(LineWorkArea* work, bool leftToRight) {
                     continue;
                 }
                 if (p != kTraceRejected) continue;
-                if (y == top || y == bottom) {
+                if (y == wantTop || y == wantBottom || (leftToRight ? x == wantRight : x == wantLeft)) {
                     compact = false;
                     break;
                 }
@@ -104,7 +107,6 @@ void ReachOverFinalDots(LineWorkArea* work, bool leftToRight) {
         if (!compact || dotRight < dotLeft) continue;
         if (dotRight - dotLeft + 1 < 2 || dotBottom - dotTop + 1 < 2) continue;
         if (dotRight - dotLeft + 1 > most || dotBottom - dotTop + 1 > most) continue;
-        if (leftToRight ? dotRight == right : dotLeft == left) continue;
         if (leftToRight) {
             l->box.right = static_cast<int16_t>(dotRight);
         } else {
