@@ -52,6 +52,71 @@ bool SameBox(const BoxRect& a, const BoxRect& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+// Widens every line's box over the dot that ends it. A full stop of text
+// some twenty pixels tall is only a few pixels a side, and the component
+// finder sets such small contours aside as specks; the recogniser reads only
+// inside the line's box, so a paragraph's last full stop, with no letter
+// after it to carry the box over it, was lost. The dot looked for is ink set
+// aside as a speck, at least two pixels each way and at most half the body
+// height, within a letter gap of the line's end, on the last letter's
+// baseline band, with paper all round it.
+void ReachOverFinalDots(LineWorkArea* work, bool leftToRight) {
+    const int32_t w = work->width, h = work->height;
+    const uint8_t* pix = work->pixels;
+    if (pix == nullptr) return;
+    for (LineChain* l = work->lines; l; l = l->next) {
+        if (l->first == nullptr) continue;
+        const LineComponent* end = l->first;
+        for (const LineComponent* c = l->first; c; c = c->nextInLine) {
+            if (leftToRight ? c->box.right > end->box.right : c->box.left < end->box.left) end = c;
+        }
+        const int32_t body = l->bodyHeight > 0 ? l->bodyHeight : (l->box.bottom - l->box.top + 1) / 2;
+        const int32_t most = body / 2;
+        if (most < 2) continue;
+        // The window, one pixel of paper all round the dot included; the
+        // picture's edge counts as paper.
+        const int32_t baseline = end->bandBottom;
+        const int32_t wantTop = baseline - most, wantBottom = baseline + 2;
+        const int32_t wantLeft = leftToRight ? end->box.right + 1 : end->box.left - most - most - 1;
+        const int32_t wantRight = leftToRight ? end->box.right + most + most + 1 : end->box.left - 1;
+        const int32_t top = std::max(wantTop, 0), bottom = std::min(wantBottom, h - 1);
+        const int32_t left = std::max(wantLeft, 0), right = std::min(wantRight, w - 1);
+        if (left > right || top > bottom) continue;
+        int32_t dotLeft = right + 1, dotTop = bottom + 1, dotRight = left - 1, dotBottom = top - 1;
+        bool compact = true;
+        for (int32_t y = top; y <= bottom && compact; ++y) {
+            for (int32_t x = left; x <= right; ++x) {
+                const uint8_t p = pix[static_cast<size_t>(y) * w + x];
+                if (p == kTraceKept || p == kLinePixelInk) {
+                    // Another component's ink: no dot of its own.
+                    compact = x == left || x == right;
+                    if (!compact) break;
+                    continue;
+                }
+                if (p != kTraceRejected) continue;
+                if (y == wantTop || y == wantBottom || (leftToRight ? x == wantRight : x == wantLeft)) {
+                    compact = false;
+                    break;
+                }
+                dotLeft = std::min(dotLeft, x);
+                dotRight = std::max(dotRight, x);
+                dotTop = std::min(dotTop, y);
+                dotBottom = std::max(dotBottom, y);
+            }
+        }
+        if (!compact || dotRight < dotLeft) continue;
+        if (dotRight - dotLeft + 1 < 2 || dotBottom - dotTop + 1 < 2) continue;
+        if (dotRight - dotLeft + 1 > most || dotBottom - dotTop + 1 > most) continue;
+        if (leftToRight) {
+            l->box.right = static_cast<int16_t>(dotRight);
+        } else {
+            l->box.left = static_cast<int16_t>(dotLeft);
+        }
+        l->box.top = std::min(l->box.top, static_cast<int16_t>(dotTop));
+        l->box.bottom = std::max(l->box.bottom, static_cast<int16_t>(dotBottom));
+    }
+}
+
 }  // namespace
 
 int32_t FindTextLinesCJK(BITMAPPTR* image, void* tree, int32_t flow, int32_t* count, LineBoxRecord* boxes,
@@ -322,6 +387,7 @@ int32_t FindTextLines(BITMAPPTR* image, void* tree, uint16_t language, int32_t* 
                     BuildLinesLeftToRight(&work, 15);
                 }
                 if (work.lines) RefineTextLines(&work, stats, language);
+                ReachOverFinalDots(&work, language != kLanguageRightToLeft);
             }
         }
     }

@@ -140,3 +140,46 @@ TEST(LineFinderStatus, TreeMatchesTheBoxRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+// A row of letter-sized blocks standing on one baseline and, `gap` pixels
+// after the last, a square dot of `dot` pixels a side on the baseline: the
+// full stop that ends a paragraph.
+constexpr int kDotRowBlocks = 16;
+constexpr int kDotRowLastRight = 20 + (kDotRowBlocks - 1) * 18 + 12;
+
+testkit::GreyImage RowEndingInDot(int dot, int gap) {
+    testkit::GreyImage g = Blank(420, 60);
+    auto fill = [&g](int left, int top, int right, int bottom) {
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x) g.pixels[static_cast<size_t>(y) * g.width + x] = 0;
+    };
+    constexpr int kBaseline = 40;
+    for (int i = 0, x = 20; i < kDotRowBlocks; ++i, x += 18)
+        fill(x, kBaseline - (i % 3 == 0 ? 21 : 14), x + 12, kBaseline);
+    fill(kDotRowLastRight + gap, kBaseline - dot + 1, kDotRowLastRight + gap + dot - 1, kBaseline);
+    return g;
+}
+
+TEST(LineFinderStatus, LineReachesOverItsFinalDot) {
+    // The recogniser reads only inside the line's box: the full stop after
+    // the last letter, a speck to the component finder when it is a few
+    // pixels a side, must be inside it. A lone pixel, or a dot further than
+    // a letter gap, stays out.
+    struct DotCase {
+        int side, gap;
+        bool reached;
+    };
+    for (const DotCase& c :
+         {DotCase{3, 6, true}, DotCase{2, 4, true}, DotCase{4, 6, true}, DotCase{1, 6, false}, DotCase{3, 24, false}}) {
+        SCOPED_TRACE(testing::Message() << "side " << c.side << " gap " << c.gap);
+        EngineImage page(RowEndingInDot(c.side, c.gap));
+        const auto run = linefind_test::RunLineFinder(&page.record, 0);
+        ASSERT_EQ(run.status, 0);
+        ASSERT_EQ(run.count, 1);
+        EXPECT_EQ(run.boxes[0].right, c.reached ? kDotRowLastRight + c.gap + c.side - 1 : kDotRowLastRight);
+    }
+}
+
+}  // namespace

@@ -402,6 +402,8 @@ TEST_F(WestEuroContext, PunctuationAndDigitsInContext) {
         {"one digit is not a number", kGerman, "das lO5", "das lO5"},
         {"one digit leading round letters", kGerman, "um 2O h 3O", "um 20 h 30"},
         {"one digit before other letters", kGerman, "um 2Oz", "um 2Oz"},
+        {"look-alikes before a point and digits", kGerman, "um lO.15 und lO:3O", "um 10.15 und 10:30"},
+        {"look-alikes before a full stop", kGerman, "das lO. 15", "das lO. 15"},
         {"a capital S in a number", kGerman, "das $3,SO", "das $3,50"},
         {"a letter without a digit look-alike", kGerman, "das lO5x5", "das lO5x5"},
         {"money and percent", kGerman, "das $l0", "das $10"},

@@ -290,7 +290,9 @@ TEST(WestShapeRules, MarkRules) {
         {"a square hyphen is a period", {squareHyphen}, "."},
         {"a long hyphen stays", {Glyph{"-.", {1000, 1100}, 12, 3}}, "-"},
         {"no hyphen changes in a mail address", {G('a'), squareHyphen, G('b'), G('@'), G('c')}, "a-b@c"},
-        {"nor in a web address", {G('w'), G('w'), G('W'), squareHyphen, G('x')}, "wwW-x"},
+        {"nor in a web address (the W as tall as the w is one)",
+         {G('w'), G('w'), G('W'), squareHyphen, G('x')},
+         "www-x"},
         {"two w are no address", {G('w'), G('w'), squareHyphen, G('x')}, "ww.x"},
         {"a semicolon of two like dots is a colon",
          {Glyph{";:", {1000, 1200}, 0, 0, 0, 0, {"##", "##", "..", "..", "..", "##", "##"}}},
@@ -339,6 +341,28 @@ TEST(WestShapeRules, CategoryAndCaseRules) {
     EXPECT_EQ(l.Text(), "aKe");
     EXPECT_EQ(l.nodes[1]->keepMark, 0);
     EXPECT_EQ(l.nodes[0]->keepMark, 1);
+}
+
+TEST(WestShapeRules, CaseOfLookAlikesBySize) {
+    // Small letters 14 rows tall; c o s v w x z take their case from their
+    // height against them: a fifth taller or more is the capital, at most a
+    // tenth taller the small letter, in between left alone.
+    const auto small = [](char code) { return Glyph{std::string(1, code), {1000}, 10, 14}; };
+    RunLineCases({
+        {"a tall s read small at a word's start",
+         {Glyph{"sS", {1000, 1100}, 10, 17}, small('u'), small('e'), small('n')},
+         "Suen"},
+        {"a capital W without its small twin among the candidates",
+         {Glyph{"W", {1000}, 14, 18}, small('i'), small('e'), small('n')},
+         "Wien"},
+        {"a round small letter read as a capital",
+         {small('a'), Glyph{"Oo", {1000, 1100}, 10, 15}, small('n'), small('e')},
+         "aone"},
+        {"between the two sizes it stays",
+         {Glyph{"so", {1000, 1100}, 10, 16}, small('u'), small('e'), small('n')},
+         "suen"},
+        {"too few small letters to measure", {Glyph{"sS", {1000, 1100}, 10, 20}, small('u')}, "su"},
+    });
 }
 
 TEST(WestShapeRules, GlyphRulesOfLettersAndMarks) {

@@ -277,10 +277,15 @@ TEST(WestEuroWordSpaces, SpacesGoIntoWordGapsOnly) {
         {"a wider gap before the last glyph", Words({Word("nnnn", 8), Word("o", 0)}), false, "nnnno", 7},
         {"few gaps, upright", Words({touching("nnn", 9), touching("nnn", 0)}), false, "nnnnnn", 17},
         {"few gaps, slanted", Words({touching("nnn", 9), touching("nnn", 0)}), true, "nnn nnn", 8},
-        // The space before a lone glyph goes when the next one is wider and
-        // it is no wider than the word-gap threshold.
-        {"lone glyph, narrow space before", Words({Word("nnn", 8), Word("n", 9), Word("nnn", 0)}), false, "nnnn nnn",
-         7},
+        // A lone glyph between two gaps as wide as the line's word gaps is a
+        // word of one letter ("a", "y", "i") and keeps both spaces; the space
+        // before it goes when that gap is barely wider than the letter gaps
+        // and the one after it is wider.
+        {"lone glyph, narrow word gaps on both sides", Words({Word("nnn", 8), Word("n", 9), Word("nnn", 0)}), false,
+         "nnn n nnn", 7},
+        {"lone glyph, barely a gap before",
+         Words({Word("nnnn", 14), Word("nnn", 8), Word("n", 12), Word("nnnn", 14), Word("nnn", 0)}), false,
+         "nnnn nnnn nnnn nnn", 8},
         {"lone glyph, wide space before", Words({Word("nnn", 12), Word("n", 9), Word("nnn", 0)}), false, "nnn n nnn",
          7},
     };

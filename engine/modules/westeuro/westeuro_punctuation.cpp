@@ -313,7 +313,16 @@ bool WestEuropeanModule::CheckPunctuationAndDigits(CharNode* line, LayoutTree* t
             };
             const uint16_t first = CodeOfGlyph(word.front());
             const bool digitFirst = first >= '0' && first <= '9';
-            if (digitCount < 2 && !(digitCount == 1 && digitFirst && word.size() > 1 && roundOrStroke())) return true;
+            // Look-alikes joined by a point or colon to a digit are the
+            // first part of a time or decimal ("lO.15" for "10.15").
+            const CharNode* point = word.back()->next;
+            const CharNode* after = point != nullptr ? point->next : nullptr;
+            const bool beforeFraction = point != nullptr && !point->space && CodeIn(CodeOfGlyph(point), ".:") &&
+                                        after != nullptr && !after->space && CodeOfGlyph(after) >= '0' &&
+                                        CodeOfGlyph(after) <= '9';
+            if (digitCount < 2 && !beforeFraction &&
+                !(digitCount == 1 && digitFirst && word.size() > 1 && roundOrStroke()))
+                return true;
             for (size_t i = 0; i < word.size(); ++i)
                 if (digits[i] != 0) SetGlyphCode(word[i], static_cast<uint8_t>(digits[i]));
             return true;

@@ -57,6 +57,31 @@ int FindClass(const CharNode* n, uint16_t cls, int from) {
     return kNoIndex;
 }
 
+// Letters drawn alike in both cases (c o s v w x z) differ in size alone:
+// against the line's small letters (`smallHeight`, 0 when unknown) a glyph
+// a fifth taller or more is the capital, one at most a tenth taller the
+// small letter ("süden", "wij" and "o pão" read their capitals as
+// small letters by shape). Where both are candidates the one of the
+// glyph's size goes first of the two; a glyph read as the other with its
+// own missing takes its own.
+void CaseOfLookAlikesBySize(CharNode* g, int smallHeight) {
+    static constexpr char kSmallForms[] = "cosvwxz", kCapitalForms[] = "COSVWXZ";
+    if (smallHeight <= 0 || CandidateCount(g) == 0) return;
+    const int h = modules::line_support::Height(g);
+    const bool capital = h * 10 >= smallHeight * 12, small = h * 10 <= smallHeight * 11;
+    if (!capital && !small) return;
+    for (size_t p = 0; kSmallForms[p] != 0; ++p) {
+        const int i = FindClass(g, C(kSmallForms[p]), 0), j = FindClass(g, C(kCapitalForms[p]), 0);
+        const int wrong = capital ? i : j, right = capital ? j : i;
+        if (wrong < 0) continue;
+        if (right >= 0) {
+            if (wrong < right) std::swap(g->classes[wrong], g->classes[right]);
+        } else if (wrong == 0) {
+            g->classes[0] = C(capital ? kCapitalForms[p] : kSmallForms[p]);
+        }
+    }
+}
+
 ShapeRuleRecognizers& Installed() {
     static ShapeRuleRecognizers recognizers;
     return recognizers;
@@ -479,8 +504,10 @@ bool WestEuropeanModule::ApplyShapeRules(LineContext& context, LayoutTree* tree,
     if (line == nullptr || line->firstChild == nullptr) return true;
     if (categories == nullptr) categories = State().categories;
     ShapeRuleWalk walk{context, tree, line, categories, H, W, slanted, classMask, image, passFlag};
+    const int smallHeight = modules::SmallLetterHeight(State(), line->firstChild);
     for (CharNode* g = line->firstChild; g != nullptr; g = g->next) {
         if (g->space) continue;
+        CaseOfLookAlikesBySize(g, smallHeight);
         for (int round = 0; round < kMaxRoundsPerGlyph; ++round) {
             if (CandidateCount(g) == 0) break;
             g->keepMark = 1;

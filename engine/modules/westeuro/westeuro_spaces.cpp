@@ -255,7 +255,11 @@ bool WestEuropeanModule::InsertWordSpaces(CharNode* line, LayoutTree* tree, int 
     const int e = t.letter, u = t.word, o = t.meanGap;
     g_wordGapThreshold = static_cast<uint16_t>(std::clamp(e, 0, 0xFFFF));
 
-    int R = 0, B = 0, k = 0;
+    // A gap of the upper half of the band between the two thresholds is as
+    // wide as the line's word gaps: a glyph between two such gaps is a word
+    // of one letter ("a", "y", "i", "å") and keeps both of its spaces.
+    const int wordLike = (e + u + 1) / 2;
+    int R = 0, B = 0, k = 0, lastGap = 0;
     CharNode* lastSpace = nullptr;
     for (CharNode* q = line->firstChild; q; q = q->next) {
         CharNode* p = q->prev;
@@ -269,8 +273,9 @@ bool WestEuropeanModule::InsertWordSpaces(CharNode* line, LayoutTree* tree, int 
                 const bool qStroke =
                     IsStroke(q, W, slanted) && (GapKind(p) != 0 || (k >= B / 2 && p->distances[0] > 2100));
                 const bool spaceBeforeP = lastSpace != nullptr && p->prev == lastSpace;
-                const bool insert = d > u || ((!spaceBeforeP || Width(lastSpace) < d) && !pStroke && !qStroke &&
-                                              (q->next != nullptr || 5 * d >= 14 * o));
+                const bool oneLetterWord = spaceBeforeP && lastGap >= wordLike && d >= wordLike;
+                const bool insert = d > u || ((!spaceBeforeP || Width(lastSpace) < d || oneLetterWord) && !pStroke &&
+                                              !qStroke && (q->next != nullptr || 5 * d >= 14 * o));
                 // A space needs at least one blank column between p and q.
                 if (insert && q->left - p->right - 1 >= 1) {
                     const BoxRect box{static_cast<int16_t>(p->right + 1), q->top, static_cast<int16_t>(q->left - 1),
@@ -286,8 +291,10 @@ bool WestEuropeanModule::InsertWordSpaces(CharNode* line, LayoutTree* tree, int 
                             SetNodeBitmap(space, NewNodeBitmap(static_cast<size_t>(Width(space)) * Height(space), 0));
                         }))
                         return false;
-                    if (spaceBeforeP && Width(lastSpace) <= u) LayoutTree::ReleaseChar(tree, lastSpace);
+                    if (spaceBeforeP && Width(lastSpace) <= u && !oneLetterWord)
+                        LayoutTree::ReleaseChar(tree, lastSpace);
                     lastSpace = space;
+                    lastGap = d;
                     B = k = 0;
                 }
             }
