@@ -18,7 +18,7 @@
 #include "base/node_ops.h"
 #include "base/resource_path.h"
 #include "base/scoped_injection.h"
-#include "cjk_rendered_line.h"
+#include "modules/cjk/tests/cjk_rendered_line.h"
 
 namespace {
 
