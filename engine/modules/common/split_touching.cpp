@@ -515,17 +515,11 @@ bool SplitInThree(LineContext& context, CharNode* p, int H, const uint16_t* ink,
 // make three pieces of which one reads only fairly. The best cut anywhere
 // wins when both its pieces read clearly better (below `limit`). True when
 // split.
-bool SplitInTwoAnywhere(LineContext& context, CharNode* p, int limit) {
+// Puts a cut in two into the line: the left piece before p, p keeping the
+// right one; refused when a vee piece would stand beside another vee (a "w"
+// cut in two halves reads as two vees).
+bool CommitCutInTwo(LineContext& context, CharNode* p, CutTrial cut) {
     const LangModule& module = *context.module;
-    char text[kMaxWordText + 8] = {};
-    int position = 0, length = 0;
-    WordTemplateForSplit(module, p, text, &position, &length, 2);
-    const bool checkWord = length > 1 && CountDigitsOutside(text, position, 2) == 0;
-    const CharNode whole = ViewOf(p->bitmap, BoxOf(p));
-    CutTrial cut;
-    if (!BestCutAnywhere(context, whole, p->prev, p->next, text, position, checkWord, limit, -1,
-                         LetterOf(module, p->classes[0]), &cut))
-        return false;
     const CharNode* left = p->prev;
     const CharNode* right = p->next;
     if (IsVee(LetterOf(module, cut.left.list.classes[0])) && left != nullptr && !left->space &&
@@ -540,6 +534,20 @@ bool SplitInTwoAnywhere(LineContext& context, CharNode* p, int limit) {
     TakePiece(p, std::move(cut.right));
     ResolvePositionConflict(module, p);
     return true;
+}
+
+bool SplitInTwoAnywhere(LineContext& context, CharNode* p, int limit) {
+    const LangModule& module = *context.module;
+    char text[kMaxWordText + 8] = {};
+    int position = 0, length = 0;
+    WordTemplateForSplit(module, p, text, &position, &length, 2);
+    const bool checkWord = length > 1 && CountDigitsOutside(text, position, 2) == 0;
+    const CharNode whole = ViewOf(p->bitmap, BoxOf(p));
+    CutTrial cut;
+    if (!BestCutAnywhere(context, whole, p->prev, p->next, text, position, checkWord, limit, -1,
+                         LetterOf(module, p->classes[0]), &cut))
+        return false;
+    return CommitCutInTwo(context, p, std::move(cut));
 }
 
 }  // namespace
@@ -637,20 +645,7 @@ bool SplitWidePair(LineContext& context, CharNode* p) {
         text[position + 1] = static_cast<char>(std::tolower(LetterOf(module, cut.right.list.classes[0]) & 0xFF));
         if (KnownWord(context, text) != 1) return false;
     }
-    const CharNode* left = p->prev;
-    const CharNode* right = p->next;
-    if (IsVee(LetterOf(module, cut.left.list.classes[0])) && left != nullptr && !left->space &&
-        IsVee(LetterOf(module, left->classes[0])))
-        return false;
-    if (IsVee(LetterOf(module, cut.right.list.classes[0])) && right != nullptr && !right->space &&
-        IsVee(LetterOf(module, right->classes[0])))
-        return false;
-    CharNode* node = InsertSplitPiece(context.tree, p, std::move(cut.left));
-    if (node == nullptr) return false;
-    ResolvePositionConflict(module, node);
-    TakePiece(p, std::move(cut.right));
-    ResolvePositionConflict(module, p);
-    return true;
+    return CommitCutInTwo(context, p, std::move(cut));
 }
 
 }  // namespace
