@@ -175,8 +175,12 @@ public:
             case kByteArray:
             case kUrl: return bytes(false);
             case kBitArray: {
-                uint32_t bits = 0;
-                return readU32(&bits) && skip((static_cast<size_t>(bits) + 7) / 8);
+                // Streams of Qt 6 give a bit array a 64-bit length.
+                uint32_t high = 0, low = 0;
+                if (!readU32(&high) || !readU32(&low)) return false;
+                const uint64_t bits = static_cast<uint64_t>(high) << 32 | low;
+                if (bits > static_cast<uint64_t>(m_size - m_pos) * 8) return false;
+                return skip(static_cast<size_t>((bits + 7) / 8));
             }
             case kDateTime: return dateTime();
             case kStringList: return stringList(true);

@@ -4,6 +4,7 @@
 #include "foundation/tests/foundation_test_env.h"
 #include "testkit/temp_dir.h"
 
+#include <QBitArray>
 #include <QBuffer>
 #include <QDataStream>
 #include <QFile>
@@ -161,6 +162,7 @@ TEST_F(SettingsStore, TypedFileCheckRefusesWhatItsSizeCannotHold) {
                                  "Foo\0",
                                  13)},
         {"truncated double", QByteArray("\0\0\0\x06\0\1\2\3", 8)},
+        {"bit array length", QByteArray("\0\0\0\x0D\0\0\0\0\0\0\0\x01\0", 13)},
     };
     for (const Case& c : refused) {
         const QByteArray file = oneEntry(c.value);
@@ -193,6 +195,7 @@ TEST_F(SettingsStore, EveryValueTypeTheStoreHoldsPassesTheCheckAndReadsBack) {
     map.insert(QStringLiteral("zone"),
                QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), QTimeZone(QByteArrayLiteral("Europe/Helsinki"))));
     map.insert(QStringLiteral("invalid"), QVariant());
+    map.insert(QStringLiteral("bits"), QBitArray(11, true));
     const QByteArray file = typedFile(map);
     EXPECT_TRUE(typedSettingsFitTheirSize(file.constData(), static_cast<size_t>(file.size())));
 
