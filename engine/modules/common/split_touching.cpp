@@ -536,17 +536,23 @@ bool CommitCutInTwo(LineContext& context, CharNode* p, CutTrial cut) {
     return true;
 }
 
-bool SplitInTwoAnywhere(LineContext& context, CharNode* p, int limit) {
+// The best cut of p in two at a score under `limit`, checked against the
+// word around it (`text` holds the word with two slots at `position`).
+bool BestCutInTwo(LineContext& context, CharNode* p, int limit, char* text, int* position, CutTrial* cut) {
     const LangModule& module = *context.module;
-    char text[kMaxWordText + 8] = {};
-    int position = 0, length = 0;
-    WordTemplateForSplit(module, p, text, &position, &length, 2);
-    const bool checkWord = length > 1 && CountDigitsOutside(text, position, 2) == 0;
+    int length = 0;
+    WordTemplateForSplit(module, p, text, position, &length, 2);
+    const bool checkWord = length > 1 && CountDigitsOutside(text, *position, 2) == 0;
     const CharNode whole = ViewOf(p->bitmap, BoxOf(p));
+    return BestCutAnywhere(context, whole, p->prev, p->next, text, *position, checkWord, limit, -1,
+                           LetterOf(module, p->classes[0]), cut);
+}
+
+bool SplitInTwoAnywhere(LineContext& context, CharNode* p, int limit) {
+    char text[kMaxWordText + 8] = {};
+    int position = 0;
     CutTrial cut;
-    if (!BestCutAnywhere(context, whole, p->prev, p->next, text, position, checkWord, limit, -1,
-                         LetterOf(module, p->classes[0]), &cut))
-        return false;
+    if (!BestCutInTwo(context, p, limit, text, &position, &cut)) return false;
     return CommitCutInTwo(context, p, std::move(cut));
 }
 
@@ -632,14 +638,9 @@ bool SplitWidePair(LineContext& context, CharNode* p) {
     const bool known =
         wordLength > 1 && CountDigitsOutside(word, wordPosition, 1) == 0 && KnownWord(context, word) == 1;
     char text[kMaxWordText + 8] = {};
-    int position = 0, length = 0;
-    WordTemplateForSplit(module, p, text, &position, &length, 2);
-    const bool checkWord = length > 1 && CountDigitsOutside(text, position, 2) == 0;
-    const CharNode whole = ViewOf(p->bitmap, BoxOf(p));
+    int position = 0;
     CutTrial cut;
-    if (!BestCutAnywhere(context, whole, p->prev, p->next, text, position, checkWord, kPairTrialScore, -1,
-                         LetterOf(module, p->classes[0]), &cut))
-        return false;
+    if (!BestCutInTwo(context, p, kPairTrialScore, text, &position, &cut)) return false;
     if (known) {
         text[position] = static_cast<char>(std::tolower(LetterOf(module, cut.left.list.classes[0]) & 0xFF));
         text[position + 1] = static_cast<char>(std::tolower(LetterOf(module, cut.right.list.classes[0]) & 0xFF));
