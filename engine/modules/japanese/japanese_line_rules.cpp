@@ -44,17 +44,5 @@ void ApplyLineRules(JapaneseLineState* state) {
     MergeNarrowSymbolRuns(state);
 }
 
-// The dashes of a sideways line: the stroke numerals are split first; the
-// rest of the rule is not built yet.
-void FixDashesSideways(JapaneseLineState* state) {
-    SplitStrokeNumeralsSideways(state);
-}
-
-// Not built yet: each leaves the line as it is.
-void ReadDigitsAfterMark(JapaneseLineState* /*state*/) {}
-void ReadSidewaysNumerals(JapaneseLineState* /*state*/) {}
-void AttachSoundMarks(JapaneseLineState* /*state*/) {}
-void ResplitByKanjiWidth(JapaneseLineState* /*state*/) {}
-void MergeNarrowSymbolRuns(JapaneseLineState* /*state*/) {}
 
 }  // namespace engine::japanese

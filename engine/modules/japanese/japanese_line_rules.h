@@ -45,6 +45,20 @@ void SplitIsolatedKanjiSegments(JapaneseLineState* state);
 void MergeNarrowPairs(JapaneseLineState* state);
 void PromoteHiddenOpeningMark(JapaneseLineState* state);
 
+// Offered with the number and width rules; no rule runs them.
+// A kana that takes a voiced or semi-voiced sound mark (か-ど, は-ぽ, カ-ド,
+// ハ-ポ, ヴ).
+bool CanTakeSoundMark(uint16_t code);
+// A line about as tall as wide whose characters together are too: all of
+// them become one character.
+void MergeSquareLine(JapaneseLineState* state);
+// Whether a path hypothesis is a character the width re-split keeps: a
+// confident kana, digit or letter, a piece about kanjiWidth wide, and a few
+// readings that are narrow by nature.
+bool IsSettledSegment(const cjk::HypothesisStore& hyp, int index, int32_t kanjiWidth, bool sideways);
+// A rule-shaped operation that changes nothing (0).
+int IdleLineRule(JapaneseLineState* state);
+
 // The narrow kana (り イ タ ト ド ヒ ミ メ リ 号 卜) and the corner brackets 「 」.
 bool IsNarrowKanaCode(uint16_t code);
 

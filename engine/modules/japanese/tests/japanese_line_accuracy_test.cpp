@@ -177,6 +177,43 @@ TEST_F(JapaneseRenderedLine, LineRuleSituationsUprightAndSideways) {
     }
 }
 
+// The situations of the number, sound-mark, width and dash rules drawn in
+// both evaluation faces: postal codes and telephone numbers after their
+// marks, voiced and semi-voiced kana whose marks stand apart, and dashes,
+// numerals and the long-vowel mark turned on sideways lines both ways. The
+// bounds are the errors read today.
+TEST_F(JapaneseRenderedLine, NumberMarkAndDashSituations) {
+    const struct {
+        const char* what;
+        const char* font;
+        const char* family;
+        const char* text;
+        int pixelSize;
+        int sideways;  // 0 upright, 1 or 3 the rotation of a sideways line
+        int maxErrors;
+    } cases[] = {
+        {"postal code sans", "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", "〒100-0001東京都", 24, 0, 0},
+        {"postal code serif", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK JP", "〒530-0001大阪市", 24, 0, 0},
+        {"sound marks sans", "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", "がぎぐげごばぴぶべぽ", 20, 0, 0},
+        {"sound marks serif", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK JP", "ガギグゲゴパピプペポ", 20, 0, 0},
+        {"sideways dash 1 sans", "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", "コーヒー一杯と二十円", 28, 1, 0},
+        {"sideways dash 3 serif", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK JP", "コーヒー一杯と二十円", 28, 3, 0},
+        {"sideways numerals 1 serif", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK JP", "電話三二一の五六七八", 28, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint16_t> expected = cjkrender::EncodedCodes(c.text, "SHIFT_JIS");
+        ASSERT_FALSE(expected.empty());
+        const cjkrender::LineFace face(c.font, c.family, c.pixelSize, 0);
+        const testkit::BitImage bits = c.sideways == 0
+                                           ? face.Render(c.text)
+                                           : JapaneseSidewaysLine(face, c.text, c.pixelSize + 2, c.sideways == 1);
+        const std::vector<uint16_t> read = JapaneseReadBits(bits, static_cast<uint8_t>(c.sideways));
+        EXPECT_LE(testkit::EditDistance(read, expected), static_cast<size_t>(c.maxErrors))
+            << cjkrender::ShownCodes(read);
+    }
+}
+
 // Small kana read as small against their neighbours (っ ょ ャ ッ ュ), upright
 // in both evaluation faces. The bound of the first two is the one error read
 // today: と taken as ど (its voiced form, chosen by the ink at its upper right).

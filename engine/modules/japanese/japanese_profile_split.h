@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/box_rect.h"
+#include "modules/japanese/japanese_line_state.h"
+
+// Over-wide boxes of a Japanese line (touching characters that layout
+// analysis made one box of) cut at the valleys of their column ink profile,
+// the pieces grouped into characters by recognition and the line's box set
+// rebuilt with them as boxes of their own. Offered to the recogniser; no
+// stage runs it.
+namespace engine::japanese {
+
+// The box's pixels, width x height bytes, rows from the box's top row down
+// to its bottom row, 1 for ink; pixels outside the image read as paper.
+// Empty when memory is short or the box is empty.
+std::vector<uint8_t> ExtractBoxPixels(const JapaneseLineState& state, const BoxRect& box);
+
+// Per column the ink extent (last ink row - first ink row + 1, 0 for an
+// empty column) and the valley measure: the rises to its two neighbours
+// (only the existing one at the ends) over extent + 1.
+struct ColumnProfile {
+    std::vector<int16_t> extent;
+    std::vector<float> valley;
+};
+// False when memory is short.
+bool ColumnValleyProfile(const uint8_t* pixels, int width, int height, ColumnProfile* profile);
+
+// The cut columns: column 0, every column whose valley measure is at least
+// 0.7, and the last column; cuts closer than height / 8 or 3 columns thinned.
+// The number of cuts written, followed by a -1 (cuts holds width + 2
+// entries).
+int FindProfileCuts(const ColumnProfile& profile, int width, int height, int* cuts);
+
+// The best grouping of the pieces between the cuts (cutCount entries) of the
+// box: each run of up to six pieces narrower than 1.5 kanji widths is read,
+// the cheapest division wins. pieces receives the hypothesis of every run
+// (a store over the pieces, which it creates) and path the chosen runs'
+// hypotheses in line order. The number of runs on the path, or -1 when
+// memory is short.
+int ChooseProfileSegments(JapaneseLineState* state, const BoxRect& box, const uint8_t* pixels, const int* cuts,
+                          int cutCount, cjk::HypothesisStore* pieces, std::vector<int>* path);
+
+// Every single-box path position wider than 1.7 kanji widths and flatter
+// than 3:2 is cut as above; with two or more characters the line's per-box
+// arrays, hypotheses and paths are rebuilt with them as new boxes. A line
+// that would reach 300 boxes, or memory running short, leaves that box as
+// it was.
+void SplitWideBoxesByProfile(JapaneseLineState* state);
+
+}  // namespace engine::japanese
