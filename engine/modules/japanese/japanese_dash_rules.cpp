@@ -17,13 +17,13 @@ namespace engine::japanese {
 
 namespace {
 
-const uint16_t kDashOne = Sjis(0x88EA);   // 一
-const uint16_t kDashTwo = Sjis(0x93F1);   // 二
-const uint16_t kDashNi = Sjis(0x836A);    // ニ
-const uint16_t kDashThree = Sjis(0x8E4F); // 三
-const uint16_t kDashEight = Sjis(0x94AA); // 八
-const uint16_t kDashHa = Sjis(0x836E);    // ハ
-const uint16_t kDashSix = Sjis(0x985A);   // 六
+const uint16_t kDashOne = Sjis(0x88EA);    // 一
+const uint16_t kDashTwo = Sjis(0x93F1);    // 二
+const uint16_t kDashNi = Sjis(0x836A);     // ニ
+const uint16_t kDashThree = Sjis(0x8E4F);  // 三
+const uint16_t kDashEight = Sjis(0x94AA);  // 八
+const uint16_t kDashHa = Sjis(0x836E);     // ハ
+const uint16_t kDashSix = Sjis(0x985A);    // 六
 
 bool DashIsDash(uint16_t c) {
     return c == '-' || c == kDashOne;
@@ -201,8 +201,7 @@ int DashScanStep(DashScan& q, int m) {
     if (d > 0 && t == Sjis(0x8E6D) && q.boxes(m) >= 2 && w > h) {
         const int seg = q.hyp(m);
         const int first = s->hyp.StartOf(seg), last = s->hyp.LastOf(seg);
-        if (DashSplitEntry(s, m, s->hyp.IndexOfRange(first, last - 1), s->hyp.IndexOfRange(last, last)))
-            return m + 1;
+        if (DashSplitEntry(s, m, s->hyp.IndexOfRange(first, last - 1), s->hyp.IndexOfRange(last, last))) return m + 1;
         return m + 1;
     }
     if (t == '~') InsertCandidateCode(&s->hyp.at(q.hyp(m)).cand, 2 * q.F < 3 * h ? kDashOne : '-', 0);
@@ -336,8 +335,8 @@ void DashHiddenOpening(DashScan& q) {
             if (lastOpen < 0) {
                 for (int k = lastClose + 1; k < i; ++k) {
                     const uint16_t kc = q.code(k);
-                    if (18 * q.w(k) <= 10 * q.h(k) && std::find(std::begin(kHidden), std::end(kHidden), kc) !=
-                                                           std::end(kHidden)) {
+                    if (18 * q.w(k) <= 10 * q.h(k) &&
+                        std::find(std::begin(kHidden), std::end(kHidden), kc) != std::end(kHidden)) {
                         InsertCandidateCode(&s->hyp.at(q.hyp(k)).cand, open, 0);
                         break;
                     }

@@ -44,5 +44,4 @@ void ApplyLineRules(JapaneseLineState* state) {
     MergeNarrowSymbolRuns(state);
 }
 
-
 }  // namespace engine::japanese

@@ -91,7 +91,8 @@ int NumeralCheck(NumeralScan& q, int F, int L, int mode) {
         }
         const int first = s->hyp.StartOf(q.hyp(k));
         bool gap = false;
-        for (int b = first; b < first + len - 1; ++b) gap = gap || s->hyp.at(b + 1).box.left - s->hyp.at(b).box.right > 1;
+        for (int b = first; b < first + len - 1; ++b)
+            gap = gap || s->hyp.at(b + 1).box.left - s->hyp.at(b).box.right > 1;
         if (!gap) continue;
         if (SplitSegmentIntoBoxes(s, k, kSplitAnyReading, 0) == 0) continue;
         for (int p = k; p < k + len; ++p) CheckNumeralAlternative(s, q.hyp(p));
@@ -223,7 +224,7 @@ void ReadSidewaysNumerals(JapaneseLineState* state) {
             talkPos = i;
             continue;
         }
-        if (markPos >= 0 && (i > 0 && q.box(i).left - q.box(i - 1).right >= markHalf || c == kDen)) {
+        if (markPos >= 0 && ((i > 0 && q.box(i).left - q.box(i - 1).right >= markHalf) || c == kDen)) {
             const bool goesOn = c != kDen && (i <= markPos + 1 || IsNumeralLikeCode(c));
             if (!goesOn) {
                 const int F = markPos + 1, L = i - 1;

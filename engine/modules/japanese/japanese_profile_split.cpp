@@ -274,7 +274,8 @@ bool ProfileRebuildLine(JapaneseLineState* state, int pos, int X, const cjk::Hyp
     for (int p = 0; p < state->charCount; ++p) {
         const int h = state->charPath[static_cast<size_t>(p)];
         if (p == pos) {
-            for (int t = 0; t < k; ++t) charPath[static_cast<size_t>(count++)] = static_cast<uint16_t>(store.Index(X + t, 1));
+            for (int t = 0; t < k; ++t)
+                charPath[static_cast<size_t>(count++)] = static_cast<uint16_t>(store.Index(X + t, 1));
             continue;
         }
         const int to = store.Index(newStart(old.StartOf(h)), old.LengthOf(h));

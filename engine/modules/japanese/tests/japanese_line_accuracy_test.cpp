@@ -202,7 +202,8 @@ TEST_F(JapaneseRenderedLine, NumberMarkAndDashSituations) {
         {"sound marks serif", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK JP", "ガギグゲゴパピプペポ", 20, 0, 2},
         {"sideways dash 1 sans", "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", "コーヒー一杯と二十円", 28, 1, 3},
         {"sideways dash 3 serif", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK JP", "コーヒー一杯と二十円", 28, 3, 5},
-        {"sideways numerals 1 serif", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK JP", "電話三二一の五六七八", 28, 1, 3},
+        {"sideways numerals 1 serif", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK JP", "電話三二一の五六七八", 28, 1,
+         3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

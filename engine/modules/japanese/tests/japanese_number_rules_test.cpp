@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -62,8 +62,8 @@ TEST(JapaneseNumberRules, DigitsAfterThePostalMark) {
     const struct {
         const char* what;
         int rotation;
-        int pieces;       // after the mark, 10 x pieceHeight, 2 apart
-        int pieceHeight;  // the mark is 20 x 20
+        int pieces;               // after the mark, 10 x pieceHeight, 2 apart
+        int pieceHeight;          // the mark is 20 x 20
         std::vector<int> reread;  // positions expected to read '3'
     } cases[] = {
         {"three tall pieces: digits", 0, 3, 20, {1, 2, 3}},
@@ -285,29 +285,78 @@ struct NrDashCase {
 
 TEST(JapaneseNumberRules, DashesOfASidewaysLine) {
     const NrDashCase cases[] = {
-        {"upright: idle", 0, {NrBox(0, 29, 29, 0), NrBox(40, 24, 44, 0)}, {kNrKanji, '~'}, 30, 0,
-         {{0, 1}, {1, 1}}, {kNrKanji, '~'}},
-        {"short '~' becomes '-'", 1, {NrBox(0, 29, 29, 0), NrBox(40, 15, 49, 4)}, {kNrKanji, '~'}, 30, 0,
-         {{0, 1}, {1, 1}}, {kNrKanji, '-'}},
-        {"'~' taller than two thirds becomes 一", 1, {NrBox(0, 29, 29, 0), NrBox(40, 26, 47, 2)}, {kNrKanji, '~'},
-         30, 0, {{0, 1}, {1, 1}}, {kNrKanji, kNrOne}},
-        {"nothing of known size: unchanged", 1, {NrBox(0, 29, 29, 0), NrBox(40, 26, 49, 2)}, {kNrKanji, '~'}, 0,
-         0, {{0, 1}, {1, 1}}, {kNrKanji, '~'}},
-        {"the two bars of a split 二 merge back", 1,
+        {"upright: idle",
+         0,
+         {NrBox(0, 29, 29, 0), NrBox(40, 24, 44, 0)},
+         {kNrKanji, '~'},
+         30,
+         0,
+         {{0, 1}, {1, 1}},
+         {kNrKanji, '~'}},
+        {"short '~' becomes '-'",
+         1,
+         {NrBox(0, 29, 29, 0), NrBox(40, 15, 49, 4)},
+         {kNrKanji, '~'},
+         30,
+         0,
+         {{0, 1}, {1, 1}},
+         {kNrKanji, '-'}},
+        {"'~' taller than two thirds becomes 一",
+         1,
+         {NrBox(0, 29, 29, 0), NrBox(40, 26, 47, 2)},
+         {kNrKanji, '~'},
+         30,
+         0,
+         {{0, 1}, {1, 1}},
+         {kNrKanji, kNrOne}},
+        {"nothing of known size: unchanged",
+         1,
+         {NrBox(0, 29, 29, 0), NrBox(40, 26, 49, 2)},
+         {kNrKanji, '~'},
+         0,
+         0,
+         {{0, 1}, {1, 1}},
+         {kNrKanji, '~'}},
+        {"the two bars of a split 二 merge back",
+         1,
          {NrBox(0, 29, 29, 0), NrBox(40, 21, 42, 8), NrBox(44, 24, 46, 5), NrBox(60, 29, 89, 0)},
-         {kNrKanji, '-', '-', kNrKanji}, 30, 0, {{0, 1}, {1, 2}, {3, 1}}, {}},
-        {"a dash run takes two pieces taller than 10 px, not three", 1,
-         {NrBox(0, 29, 29, 0), NrBox(40, 17, 42, 6), NrBox(44, 20, 46, 6), NrBox(48, 23, 50, 6),
-          NrBox(70, 29, 99, 0)},
-         {kNrKanji, '-', '-', '-', kNrKanji}, 30, 0, {{0, 1}, {1, 2}, {3, 1}, {4, 1}}, {}},
-        {"dash and 'T' narrower than 1.5 heights: 〒", 1,
-         {NrBox(0, 29, 29, 0), NrBox(40, 29, 45, 0), NrBox(47, 29, 62, 0)}, {kNrKanji, kNrOne, 'T'}, 30, 0,
-         {{0, 1}, {1, 2}}, {kNrKanji, kNrPostal}},
-        {"touching pieces merge", 1, {NrBox(0, 29, 13, 0), NrBox(14, 29, 27, 0), NrBox(60, 29, 89, 0)},
-         {Sjis(0x8EC8), Sjis(0x8EC8), kNrKanji}, 30, 0, {{0, 2}, {2, 1}}, {}},
-        {"after a numeral pitch touching pieces stay", 1,
+         {kNrKanji, '-', '-', kNrKanji},
+         30,
+         0,
+         {{0, 1}, {1, 2}, {3, 1}},
+         {}},
+        {"a dash run takes two pieces taller than 10 px, not three",
+         1,
+         {NrBox(0, 29, 29, 0), NrBox(40, 17, 42, 6), NrBox(44, 20, 46, 6), NrBox(48, 23, 50, 6), NrBox(70, 29, 99, 0)},
+         {kNrKanji, '-', '-', '-', kNrKanji},
+         30,
+         0,
+         {{0, 1}, {1, 2}, {3, 1}, {4, 1}},
+         {}},
+        {"dash and 'T' narrower than 1.5 heights: 〒",
+         1,
+         {NrBox(0, 29, 29, 0), NrBox(40, 29, 45, 0), NrBox(47, 29, 62, 0)},
+         {kNrKanji, kNrOne, 'T'},
+         30,
+         0,
+         {{0, 1}, {1, 2}},
+         {kNrKanji, kNrPostal}},
+        {"touching pieces merge",
+         1,
          {NrBox(0, 29, 13, 0), NrBox(14, 29, 27, 0), NrBox(60, 29, 89, 0)},
-         {Sjis(0x8EC8), Sjis(0x8EC8), kNrKanji}, 30, 12, {{0, 1}, {1, 1}, {2, 1}}, {}},
+         {Sjis(0x8EC8), Sjis(0x8EC8), kNrKanji},
+         30,
+         0,
+         {{0, 2}, {2, 1}},
+         {}},
+        {"after a numeral pitch touching pieces stay",
+         1,
+         {NrBox(0, 29, 13, 0), NrBox(14, 29, 27, 0), NrBox(60, 29, 89, 0)},
+         {Sjis(0x8EC8), Sjis(0x8EC8), kNrKanji},
+         30,
+         12,
+         {{0, 1}, {1, 1}, {2, 1}},
+         {}},
     };
     for (const auto& c : cases) {
         JapaneseScriptedLine row(c.boxes);
@@ -331,7 +380,8 @@ TEST(JapaneseNumberRules, DashesOfASidewaysLine) {
 void NrPaint(japtest::BlankImage& image, int x0, int y0, int x1, int y1) {
     const uint64_t stride = BitmapStride(image.record.header->biWidth, 1);
     for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) image.record.bits[stride * y + (x >> 3)] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
+        for (int x = x0; x <= x1; ++x)
+            image.record.bits[stride * y + (x >> 3)] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
 }
 
 TEST(JapaneseProfileSplit, WideBoxesTable) {
