@@ -369,7 +369,9 @@ TEST(JapaneseNumberRules, DashesOfASidewaysLine) {
         NrReadRow(row, c.codes);
         FixDashesSideways(&row.state);
         EXPECT_EQ(NrRuns(row), c.runs) << c.what;
-        if (!c.firstCodes.empty()) EXPECT_EQ(NrCodes(row), c.firstCodes) << c.what;
+        if (!c.firstCodes.empty()) {
+            EXPECT_EQ(NrCodes(row), c.firstCodes) << c.what;
+        }
     }
 }
 
