@@ -431,6 +431,15 @@ void MergeNarrowSymbolRuns(JapaneseLineState* state) {
             }
             if (e >= j) continue;
         }
+        // A run of dots is the ellipsis pass's to join, not a character.
+        // A run of small marks only (the dots of an ellipsis, quotes,
+        // commas) is punctuation for the context passes, not a character.
+        bool marks = true;
+        for (int p = e; p <= j && marks; ++p) {
+            const uint16_t pc = NumRuleCode(*state, p);
+            marks = (pc == '.' || pc == ',' || pc == '\'' || pc == '`') && 4 * NumRuleH(*state, p) <= std::max(kh, kw);
+        }
+        if (marks) continue;
         const int m = MakeMergedSegment(state, e, j, 0);
         if (m < 0) continue;
         const uint16_t mc = SegCode(state->hyp.at(m));

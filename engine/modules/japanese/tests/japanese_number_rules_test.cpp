@@ -267,6 +267,16 @@ TEST(JapaneseNumberRules, NarrowSymbolRunsTable) {
         MergeNarrowSymbolRuns(&row.state);
         EXPECT_EQ(row.state.charCount, c.count) << c.what;
     }
+    // The three dots of an ellipsis read as "''." stay for the context
+    // passes: merged, they read as one long-vowel mark.
+    JapaneseScriptedLine dots({NrBox(0, 16, 6, 12), NrBox(12, 16, 16, 12), NrBox(22, 16, 28, 12)});
+    dots.state.charSize = 30.0f;
+    dots.state.kanjiWidth = 30;
+    dots.state.kanjiHeight = 30;
+    NrReadRow(dots, {'\'', '\'', '.'});
+    dots.reader.Script(0, 2, {{Sjis(0x815B), 700}});
+    MergeNarrowSymbolRuns(&dots.state);
+    EXPECT_EQ(dots.state.charCount, 3);
 }
 
 // ---------------------------------------------------------------------------
