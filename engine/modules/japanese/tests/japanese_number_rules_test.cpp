@@ -152,6 +152,20 @@ TEST(JapaneseNumberRules, SidewaysNumeralsIdleAndMarkRun) {
         ReadSidewaysNumerals(&row.state);
         EXPECT_EQ(row.state.charCount, c.kept) << c.what;
     }
+    // Three tall zeros after the mark set the run's numeral pitch (their
+    // width), which later keeps the dash rule from joining touching pieces.
+    std::vector<BoxRect> zeros = {NrBox(0, 19, 19, 0)};
+    for (int k = 0; k < 3; ++k) zeros.push_back(NrBox(22 + 10 * k, 19, 29 + 10 * k, 0));
+    for (int k = 0; k < 3; ++k) zeros.push_back(NrBox(60 + 22 * k, 19, 79 + 22 * k, 0));
+    JapaneseScriptedLine pitchRow(zeros);
+    pitchRow.state.charSize = 20.0f;
+    pitchRow.state.rotation = 1;
+    pitchRow.state.sidewaysLine = 1;
+    NrReadRow(pitchRow, {kNrPostal, '0', '0', '0', kNrKanji, kNrKanji, kNrKanji});
+    ReadSidewaysNumerals(&pitchRow.state);
+    EXPECT_EQ(pitchRow.state.numeralPitch, 8);
+    EXPECT_EQ(pitchRow.state.charCount, 7);
+
     // Under five characters: idle.
     JapaneseScriptedLine shortRow({NrBox(0, 19, 19, 0), NrBox(22, 19, 27, 0), NrBox(30, 19, 35, 0)});
     shortRow.state.rotation = 1;
@@ -335,6 +349,22 @@ TEST(JapaneseNumberRules, DashesOfASidewaysLine) {
          0,
          {{0, 1}, {1, 2}, {3, 1}},
          {}},
+        {"rotation 3: the bars of 二 merge back, read from the right",
+         3,
+         {NrBox(0, 29, 29, 0), NrBox(40, 24, 42, 5), NrBox(44, 21, 46, 8), NrBox(60, 29, 89, 0)},
+         {kNrKanji, '-', '-', kNrKanji},
+         30,
+         0,
+         {{0, 1}, {1, 2}, {3, 1}},
+         {}},
+        {"rotation 3: 'T' then a dash is 〒",
+         3,
+         {NrBox(0, 29, 29, 0), NrBox(40, 29, 55, 0), NrBox(57, 29, 62, 0)},
+         {kNrKanji, 'T', kNrOne},
+         30,
+         0,
+         {{0, 1}, {1, 2}},
+         {kNrKanji, kNrPostal}},
         {"a dash run takes two pieces taller than 10 px, not three",
          1,
          {NrBox(0, 29, 29, 0), NrBox(40, 17, 42, 6), NrBox(44, 20, 46, 6), NrBox(48, 23, 50, 6), NrBox(70, 29, 99, 0)},
