@@ -177,6 +177,18 @@ TEST_F(JapaneseRenderedLine, LineRuleSituationsUprightAndSideways) {
     }
 }
 
+// Small kana read as small against their neighbours (っ ょ ャ ッ ュ), upright
+// in both evaluation faces. The bound of the first two is the one error read
+// today: と taken as ど (its voiced form, chosen by the ink at its upper right).
+TEST_F(JapaneseRenderedLine, SmallKanaReadSmall) {
+    const JapaneseLineCase cases[] = {
+        {"sans", "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", "ちょっと待ってください", 30, 1},
+        {"serif", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK JP", "ちょっと待ってください", 30, 1},
+        {"katakana sans", "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", "キャッシュを消しました", 30, 0},
+    };
+    ExpectReadWithin(cases);
+}
+
 // The situations of the number, sound-mark, width and dash rules drawn in
 // both evaluation faces: postal codes and telephone numbers after their
 // marks, voiced and semi-voiced kana whose marks stand apart, and dashes,
@@ -217,16 +229,4 @@ TEST_F(JapaneseRenderedLine, NumberMarkAndDashSituations) {
         EXPECT_LE(testkit::EditDistance(read, expected), static_cast<size_t>(c.maxErrors))
             << cjkrender::ShownCodes(read);
     }
-}
-
-// Small kana read as small against their neighbours (っ ょ ャ ッ ュ), upright
-// in both evaluation faces. The bound of the first two is the one error read
-// today: と taken as ど (its voiced form, chosen by the ink at its upper right).
-TEST_F(JapaneseRenderedLine, SmallKanaReadSmall) {
-    const JapaneseLineCase cases[] = {
-        {"sans", "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", "ちょっと待ってください", 30, 1},
-        {"serif", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK JP", "ちょっと待ってください", 30, 1},
-        {"katakana sans", "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", "キャッシュを消しました", 30, 0},
-    };
-    ExpectReadWithin(cases);
 }
