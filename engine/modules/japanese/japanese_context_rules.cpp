@@ -225,7 +225,8 @@ uint16_t CommaRule(const Position& x) {
         } else if (found == kNumberMark) {
             const uint16_t q0 = x.q0(), q = x.q();
             if (uprightShape && (q0 == kBan || IsZeroOrLOrDigit(q0))) return kNumberMark;
-            if (x.sideways && (q == kBan || IsNumeralLikeCode(q) || q == '-' || q == 'O' || q == 'o')) return kNumberMark;
+            if (x.sideways && (q == kBan || IsNumeralLikeCode(q) || q == '-' || q == 'O' || q == 'o'))
+                return kNumberMark;
         }
         if (secondReading && 5.0f * static_cast<float>(h) > 4.0f * x.cs && count >= 2 && list.codes[1] != 0)
             return list.codes[1];
@@ -300,8 +301,8 @@ uint16_t LeftCornerRule(const Position& x) {
     if (ref == nullptr) return 0;
     const uint16_t c = usePrevious ? x.p : x.n;
     if (ref->box.bottom + 3 < b.bottom) return 0;
-    const bool roundOrLower = c == '0' || c == 'C' || c == 'O' || c == 'S' || c == 'V' || c == 'W' || c == 'X' ||
-                              c == 'Z' || IsLower(c);
+    const bool roundOrLower =
+        c == '0' || c == 'C' || c == 'O' || c == 'S' || c == 'V' || c == 'W' || c == 'X' || c == 'Z' || IsLower(c);
     return roundOrLower || (IsUpper(c) && b.top + 3 < ref->box.top) ? 'r' : 0;
 }
 
@@ -654,7 +655,7 @@ uint16_t SmallMarkByShape(const ShapeView& v, CandidateList* list) {
 
 uint16_t MarkByShape(const ShapeView& v, CandidateList* list) {
     const BoxRect& b = v.box();
-    const bool pSingle = v.p != 0 && !IsDouble(v.p), nSingle = v.n != 0 && !IsDouble(v.n);
+    const bool nSingle = v.n != 0 && !IsDouble(v.n);
     switch (v.u) {
         case '\'':
         case '-':
@@ -730,7 +731,6 @@ uint16_t MarkByShape(const ShapeView& v, CandidateList* list) {
         if (v.p < 256 && !IsDouble(v.n)) return v.flat() ? '-' : '.';
         return 0;
     }
-    (void)pSingle;
     return 0;
 }
 

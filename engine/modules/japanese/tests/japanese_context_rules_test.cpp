@@ -303,10 +303,10 @@ TEST(JapaneseContextPasses, CommaBracketAndCornerRules) {
         {"short 「 low between kanji", "漢「漢", {{30, 30}, {10, 16}, {30, 30}}, 0, "漢r漢"},
         {"「 of full height between kanji", "漢「漢", {{30, 30}, {12, 26, 3}, {30, 30}}, 0, "漢「漢"},
     };
-    const char* const lists[] = {
-        nullptr, nullptr, nullptr, nullptr, nullptr, ",ア」", ",」", ",9", ",号", ",ア",
-        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    const char* const lists[] = {nullptr, nullptr, nullptr, nullptr, nullptr, ",ア」", ",」",   ",9",
+                                 ",号",   ",ア",   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr};
     static_assert(std::size(lists) == std::size(cases));
     CtxExpectPass(cases, FixCodesByNeighbours, lists);
     // With the line's sizes measured, an 'r' as tall as a character is 「.
