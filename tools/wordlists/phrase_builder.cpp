@@ -1,5 +1,7 @@
 // Writes the Japanese and Korean phrase data into a resource folder:
-//   phjis30.dat       Japanese words: the surface forms of mecab-ipadic
+//   phjis30.dat       Japanese words: the surface forms of mecab-ipadic,
+//                     and the polite and volitional endings it keeps as
+//                     two auxiliaries (ましょ + う, まし + た, ませ + ん)
 //   phksc30.dat       Korean words of hunspell-ko
 //   ksc_grammar.dat   Korean particles and endings (a list kept with this
 //                     builder, data/korean_endings.txt)
@@ -22,6 +24,7 @@
 //                       <mecab-ipadic folder> <ko.dic> <endings file>
 #include <dirent.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -84,7 +87,45 @@ std::vector<std::u16string> HangulRoots(const std::vector<std::u16string>& stems
     return roots;
 }
 
-// Surface forms (the first field) of every CSV file of mecab-ipadic.
+// The comma-separated fields of a mecab-ipadic line.
+std::vector<std::u16string> IpadicFields(const std::u16string& line) {
+    std::vector<std::u16string> fields;
+    size_t at = 0;
+    for (;;) {
+        const size_t comma = line.find(u',', at);
+        fields.push_back(line.substr(at, comma == std::u16string::npos ? comma : comma - at));
+        if (comma == std::u16string::npos) return fields;
+        at = comma + 1;
+    }
+}
+
+// The word an auxiliary verb's form makes with the one-kana auxiliary that
+// mecab-ipadic keeps apart from it, or an empty text: the volitional う after
+// a form ending in ょ or ろ (ましょう, でしょう, だろう, なかろう), the past た
+// after the conjunctive form of the polite ます and です (ました, でした), the
+// negative ん after the irrealis of ます (ません). Without them the phrase
+// step knows the commonest endings of polite sentences only as two pieces,
+// and a rarer four-character word matching the same ink wins by its length
+// (末しょう, a noun of the dictionary, over ま + しょう).
+std::u16string AuxiliaryChain(const std::vector<std::u16string>& f) {
+    // surface, left id, right id, cost, part of speech, three subclasses,
+    // conjugation type, conjugated form, ...
+    if (f.size() < 10 || f[4] != u"\u52A9\u52D5\u8A5E" || f[0].empty()) return {};  // 助動詞
+    const std::u16string& type = f[8];
+    const std::u16string& form = f[9];
+    const char16_t last = f[0].back();
+    const bool polite = type == u"\u7279\u6B8A\u30FB\u30DE\u30B9";        // 特殊・マス
+    const bool politeCopula = type == u"\u7279\u6B8A\u30FB\u30C7\u30B9";  // 特殊・デス
+    const bool irrealis = form == u"\u672A\u7136\u5F62";                  // 未然形
+    if (form == u"\u672A\u7136\u30A6\u63A5\u7D9A" || (irrealis && (last == u'\u3087' || last == u'\u308D')))
+        return f[0] + u"\u3046";  // 未然ウ接続 or a form in ょ ろ: + う
+    if (form == u"\u9023\u7528\u5F62" && (polite || politeCopula)) return f[0] + u"\u305F";  // 連用形: + た
+    if (irrealis && polite) return f[0] + u"\u3093";                                         // + ん
+    return {};
+}
+
+// Surface forms (the first field) of every CSV file of mecab-ipadic, with
+// the auxiliary chains above.
 bool ReadIpadic(const std::string& folder, std::vector<std::u16string>* words) {
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -94,7 +135,11 @@ bool ReadIpadic(const std::string& folder, std::vector<std::u16string>* words) {
     for (const auto& f : files) {
         std::vector<std::u16string> lines;
         if (!wordlists::ReadLines(f, "EUC-JP", &lines)) return false;
-        for (const auto& l : lines) words->push_back(l.substr(0, l.find(u',')));
+        for (const auto& l : lines) {
+            words->push_back(l.substr(0, l.find(u',')));
+            std::u16string chain = AuxiliaryChain(IpadicFields(l));
+            if (!chain.empty()) words->push_back(std::move(chain));
+        }
     }
     return true;
 }
@@ -354,6 +399,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto japanesePhrases = Phrases(japanese);
+    // The endings come from the auxiliaries' conjugation fields: a source
+    // laid out otherwise would lose them without a word.
+    if (!std::binary_search(japanesePhrases.begin(), japanesePhrases.end(),
+                            std::u16string(u"\u307E\u3057\u3087\u3046"))) {
+        std::fprintf(stderr, "phrase_builder: mecab-ipadic gave no auxiliary ending (ましょう)\n");
+        return 1;
+    }
     if (!wordlists::WriteFileBytes(folder + "phjis30.dat",
                                    chineseconv_tools::SegmentDictionaryBytes(japanesePhrases)) ||
         !CheckPhrases(folder, 3, japanesePhrases)) {

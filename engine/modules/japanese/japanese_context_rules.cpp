@@ -34,6 +34,7 @@ constexpr uint16_t kRightCorner = Sjis(0x8176);  // 」
 constexpr uint16_t kShi = Sjis(0x82B5);          // し
 constexpr uint16_t kDai = Sjis(0x91E6);          // 第
 constexpr uint16_t kWideBar = Sjis(0x8162);      // ｜
+constexpr uint16_t kMiddleDot = Sjis(0x8145);    // ・
 
 bool IsUpper(uint16_t c) {
     return c >= 'A' && c <= 'Z';
@@ -161,6 +162,148 @@ bool LowAgainstPrevious(const Position& x) {
 bool FullStopAfterDoubleByte(const Position& x) {
     return x.prev != nullptr && IsDouble(x.p) && x.cs < 2.0f * static_cast<float>(x.prevH) && x.mode == 0 &&
            x.box().top < x.prev->box.bottom + x.prevH / 3;
+}
+
+// A stroke lying across a sideways line (',' wide, ']'): the long-vowel
+// mark beside katakana, '1' beside digits, else a Latin stroke ('l' between
+// two letters, `otherStroke` otherwise).
+uint16_t SidewaysStrokeChoice(const Position& x, uint16_t otherStroke) {
+    const uint16_t q = x.q(), r = x.r();
+    const uint16_t letterChoice = IsLatin(q) && IsLatin(r) ? 'l' : otherStroke;
+    if (q == 0) {
+        if (LowByte(r) < 0x82) return IsDigit(r) ? '1' : letterChoice;
+        return kLongVowel;
+    }
+    if (IsHeBePe(q)) return IsDigit(r) ? '1' : kLongVowel;
+    if (IsDouble(q) && LowByte(q) == 0x83 && !IsDigit(r)) return kLongVowel;
+    if (!IsDigit(q) && !IsDigit(r)) return letterChoice;
+    return '1';
+}
+
+// A small mark: an apostrophe high beside a tall next character, else a
+// full stop or point when it is dot-shaped and small.
+uint16_t SmallMarkOf(const Position& x) {
+    const BoxRect& b = x.box();
+    if (x.next != nullptr && x.n != 0 && 3.0f * static_cast<float>(x.nextH) > 2.0f * x.cs &&
+        10 * int64_t{x.h} < 6 * int64_t{x.nextH}) {
+        const int32_t d1 = std::abs(x.next->box.top - b.top), d2 = std::abs(b.top - Mid(x.next->box));
+        if ((x.mode == 0 && d1 < d2) || (x.mode == 2 && d2 < d1)) return '\'';
+    }
+    if (x.cs > 2.0f * static_cast<float>(x.h) && x.w + 2 >= x.h) return FullStopAfterDoubleByte(x) ? kFullStop : '.';
+    return 0;
+}
+
+bool IsZeroOrLOrDigit(uint16_t c) {
+    return IsDigit(c) || c == 'O' || c == 'l' || c == 'o';
+}
+
+// ',': a flat stroke on a sideways line, a tall glyph read as ',' (」, '9',
+// 号 or the second reading), or a small mark placed by its height.
+uint16_t CommaRule(const Position& x) {
+    const int64_t w = x.w, h = x.h;
+    if (x.sideways && w >= 2 * h) return SidewaysStrokeChoice(x, '|');
+    if (3.0f * static_cast<float>(h) > 2.0f * x.cs) {
+        const CandidateList& list = x.seg->cand;
+        const int count = std::min<int>(list.count, kMaxCandidates);
+        uint16_t found = 0;
+        for (int k = 1; k < count && found == 0; ++k) {
+            const uint16_t c = list.codes[k];
+            if (c == kNumberMark || c == '9' || c == kRightCorner) found = c;
+        }
+        const bool uprightShape = x.mode == 0 || x.mode == 2 || x.mode == 5;
+        bool secondReading = found == 0;
+        if (found == kRightCorner) {
+            const bool latinRun = x.p < 256 && x.n < 256 && (h <= 20 || 4.0f * static_cast<float>(h) < 3.0f * x.cs);
+            if ((x.mode == 0 || x.mode == 2) && 2 * w < h && !latinRun) return kRightCorner;
+            secondReading = true;
+        } else if (found == '9') {
+            if (uprightShape && 15 * w < 10 * h) {
+                if (IsZeroOrLOrDigit(x.q0()) || IsZeroOrLOrDigit(x.q1())) return '9';
+            } else {
+                secondReading = true;
+            }
+        } else if (found == kNumberMark) {
+            const uint16_t q0 = x.q0(), q = x.q();
+            if (uprightShape && (q0 == kBan || IsZeroOrLOrDigit(q0))) return kNumberMark;
+            if (x.sideways && (q == kBan || IsNumeralLikeCode(q) || q == '-' || q == 'O' || q == 'o'))
+                return kNumberMark;
+        }
+        if (secondReading && 5.0f * static_cast<float>(h) > 4.0f * x.cs && count >= 2 && list.codes[1] != 0)
+            return list.codes[1];
+    }
+    return SmallMarkOf(x);
+}
+
+// 'r' standing apart before a character is often the left corner bracket
+// read small.
+uint16_t SmallRRule(const Position& x) {
+    if (x.mode != 0 && x.mode != 2) return 0;
+    if (x.next == nullptr || x.n == 0) return 0;
+    const BoxRect& b = x.box();
+    const BoxRect& nb = x.next->box;
+    if (x.prev != nullptr && x.prev->box.right + 1 >= b.left) return 0;
+    if (!(x.cs < 2.0f * static_cast<float>(x.nextH)) || !(15.0f * x.cs > 10.0f * static_cast<float>(nb.left - b.right)))
+        return 0;
+    if (b.top >= nb.top + 5) return kLeftCorner;
+    if (b.top + 3 < nb.top || 15 * int64_t{x.w} >= 10 * int64_t{x.h}) return 0;
+    const JapaneseLineState& s = *x.state;
+    int32_t tall = s.latinHeight;
+    if (tall == 0) {
+        const bool measured = s.digitHeight != 0 || s.kanjiHeight != 0 || s.kanaHeight != 0;
+        tall = measured ? static_cast<int32_t>(x.cs + 3.0f) : static_cast<int32_t>(x.cs * 13.0f / 10.0f);
+    }
+    if (x.h >= tall) return kLeftCorner;
+    const uint16_t n = x.n;
+    const bool descender = n == 'P' || n == 'g' || n == 'j' || n == 'p' || n == 'q' || n == 'y';
+    return b.bottom >= nb.bottom + 5 && !descender ? kLeftCorner : 0;
+}
+
+// 「 beside Latin text is often a small 'r'; between double-byte characters
+// one sitting low and short is too.
+uint16_t LeftCornerRule(const Position& x) {
+    if (x.sideways) return 'r';
+    const BoxRect& b = x.box();
+    const bool pSingle = x.p != 0 && !IsDouble(x.p), nSingle = x.n != 0 && !IsDouble(x.n);
+    if (!pSingle && !nSingle) {
+        if (x.next == nullptr || !IsDouble(x.n)) return 0;
+        const BoxRect& nb = x.next->box;
+        return 4 * int64_t{x.h} < 3 * int64_t{x.nextH} &&
+                       15.0f * x.cs > 10.0f * static_cast<float>(nb.left - b.right) && b.top + 5 < nb.top
+                   ? 'r'
+                   : 0;
+    }
+    const JapaneseLineState& s = *x.state;
+    int32_t tall = s.latinHeight;
+    if (s.kanjiHeight > 0 && s.kanjiHeight < s.latinHeight) tall = s.kanjiHeight * 4 / 5;
+    if (s.latinHeight == 0) {
+        if (s.digitHeight != 0 || s.kanjiHeight != 0 || s.kanaHeight != 0)
+            tall = static_cast<int32_t>(x.cs);
+        else if (!IsDouble(x.p) && !IsDouble(x.n))
+            tall = static_cast<int32_t>(x.cs * 13.0f / 10.0f);
+        else
+            tall = 0;
+    }
+    if (tall < x.h) return 0;
+    const float far = 15.0f * x.cs;
+    const bool nextFar = x.next != nullptr && 10.0f * static_cast<float>(x.next->box.left - b.right) > far;
+    const bool prevFar = x.prev != nullptr && 10.0f * static_cast<float>(b.left - x.prev->box.right) > far;
+    bool usePrevious;
+    if (x.n != 0 && nextFar)
+        usePrevious = true;
+    else if (prevFar || IsDouble(x.p))
+        usePrevious = false;
+    else if (x.n < 256 && x.p != 'a' && x.p != 'e' &&
+             (x.n == 'a' || x.n == 'e' || x.p == 'g' || x.p == 'p' || !IsLower(x.p)))
+        usePrevious = false;
+    else
+        usePrevious = true;
+    const cjk::SegmentHypothesis* ref = usePrevious ? x.prev : (x.n != 0 ? x.next : nullptr);
+    if (ref == nullptr) return 0;
+    const uint16_t c = usePrevious ? x.p : x.n;
+    if (ref->box.bottom + 3 < b.bottom) return 0;
+    const bool roundOrLower =
+        c == '0' || c == 'C' || c == 'O' || c == 'S' || c == 'V' || c == 'W' || c == 'X' || c == 'Z' || IsLower(c);
+    return roundOrLower || (IsUpper(c) && b.top + 3 < ref->box.top) ? 'r' : 0;
 }
 
 // The rule of the position's own code: a replacement, 0 for none, or
@@ -310,12 +453,12 @@ uint16_t RuleOfCode(JapaneseLineState* state, const Position& x) {
             return kana && x.q() != kTen ? Sjis(0x835A) : 0;
         }
         case '@': return 0;
-        // Left for the later passes and the line's post-processing: ',', ']',
-        // 'r' and 「 (their rules weigh the Latin run's sizes).
-        case ',':
+        case ',': return CommaRule(x);
         case ']':
-        case 'r':
-        case 0x8175: return 0;
+            if (x.sideways) return SidewaysStrokeChoice(x, '-');
+            return level && x.q0() == kBan ? '1' : 0;
+        case 'r': return SmallRRule(x);
+        case 0x8175: return LeftCornerRule(x);
         default: return kRunGeneral;
     }
 }
@@ -419,6 +562,204 @@ void FixCodesByNeighboursPass(JapaneseLineState* state) {
         }
         cjk::SegmentHypothesis& seg = state->hyp.at(state->charPath[static_cast<size_t>(i)]);
         if (f != 0) InsertCandidateCode(&seg.cand, f, 0);
+        p = SegCode(seg);
+    }
+}
+
+// One path position as the marks pass measures it: L along the line, T
+// across it, against the reference height a.
+struct ShapeView {
+    const JapaneseLineState* state;
+    const cjk::SegmentHypothesis* seg;
+    const cjk::SegmentHypothesis* prev;
+    const cjk::SegmentHypothesis* next;
+    int mode;
+    uint16_t u, p, n;
+    int64_t L, T, a;
+    int32_t prevH, nextH;
+    bool flat() const { return 15 * T < 10 * L; }
+    bool tall() const { return 10 * a < 12 * T; }
+    bool level() const { return mode == 0 || mode == 2; }
+    const BoxRect& box() const { return seg->box; }
+};
+
+// ・ for a dot whose foot sits nearer R's middle than R's foot, else '.'.
+uint16_t LowDotAgainst(const ShapeView& v, const cjk::SegmentHypothesis& r) {
+    const int32_t bottom = v.box().bottom;
+    const int32_t toFoot = std::abs(r.box.bottom - bottom), toMid = std::abs(Mid(r.box) - bottom);
+    return (v.mode == 2 && toFoot < toMid) || (v.mode == 0 && toMid < toFoot) ? kMiddleDot : '.';
+}
+
+// Moves candidate k to the front with its own distance.
+void PutCandidateFirst(CandidateList* list, int k) {
+    const uint16_t code = list->codes[k], dist = list->dist[k], aux = list->aux[k];
+    for (int j = k; j > 0; --j) {
+        list->codes[j] = list->codes[j - 1];
+        list->dist[j] = list->dist[j - 1];
+        list->aux[j] = list->aux[j - 1];
+    }
+    list->codes[0] = code;
+    list->dist[0] = dist;
+    list->aux[0] = aux;
+}
+
+// The apostrophe, '-', '.', '_' and '~' settled by their height against a
+// neighbour of the line's size. 0 leaves the mark; kRunGeneral is not used.
+uint16_t SmallMarkByShape(const ShapeView& v, CandidateList* list) {
+    if (!v.level()) return v.u == '.' ? kMiddleDot : 0;
+    const BoxRect& b = v.box();
+    int64_t dp = 999, dn = 999;
+    if (v.prev != nullptr && v.p != 0 && (b.left - v.prev->box.right) * int64_t{10} < 15 * v.a)
+        dp = std::abs(v.prevH - v.a);
+    if (v.next != nullptr && v.n != 0 && (v.next->box.left - b.right) * int64_t{10} < 15 * v.a)
+        dn = std::abs(v.nextH - v.a);
+    const cjk::SegmentHypothesis* ref = v.p == 0 || dn < dp - 5 ? (v.n != 0 ? v.next : nullptr) : v.prev;
+    if (ref != nullptr && 2 * int64_t{SegHeight(ref->box)} < v.a) ref = nullptr;
+    const bool dotBeside = v.p == '.' || v.n == '.';
+    if (ref != nullptr) {
+        const int32_t rh = SegHeight(ref->box);
+        if (b.top < ref->box.bottom + rh / 3 && v.flat()) return '_';
+        if (b.top > ref->box.top - rh / 4) {
+            if (19 * v.T < 10 * v.L) return '~';
+            if (v.T < 21 || 2 * v.a >= 3 * v.T) {
+                if (b.top + 5 < ref->box.top) return dotBeside ? '.' : LowDotAgainst(v, *ref);
+                return v.L + 2 < v.T ? '\'' : '"';
+            }
+            // A large glyph high up: the first double-byte reading that is
+            // not a dash.
+            const int count = std::min<int>(list->count, kMaxCandidates);
+            for (int k = 1; k < count; ++k) {
+                const uint16_t c = list->codes[k];
+                if (IsDouble(c) && c != kLongVowel && c != kKanjiOne) {
+                    PutCandidateFirst(list, k);
+                    return 0;
+                }
+            }
+        }
+    }
+    if (v.T + 2 < v.L) return '-';
+    if (v.u == '\'' && v.n != 0) {
+        const BoxRect& nb = v.next->box;
+        const int32_t toTop = std::abs(nb.top - b.top), toMid = std::abs(Mid(nb) - b.top);
+        if (!((v.mode == 2 && toTop < toMid) || (v.mode == 0 && toMid < toTop))) return 0;
+        const int32_t footToFoot = std::abs(nb.bottom - b.bottom), footToMid = std::abs(Mid(nb) - b.bottom);
+        const bool raised = (v.mode == 2 && footToFoot < footToMid) || (v.mode == 0 && footToMid < footToFoot);
+        return !dotBeside && raised ? kMiddleDot : '.';
+    }
+    if (v.prev != nullptr && IsDouble(v.p) && v.state->charSize < 2.0f * static_cast<float>(v.prevH) &&
+        (v.n == 0 || IsDouble(v.n)) && v.mode == 0 && b.top < v.prev->box.bottom + v.prevH / 3)
+        return kFullStop;
+    if (ref != nullptr && !dotBeside) return LowDotAgainst(v, *ref);
+    return '.';
+}
+
+uint16_t MarkByShape(const ShapeView& v, CandidateList* list) {
+    const BoxRect& b = v.box();
+    const bool nSingle = v.n != 0 && !IsDouble(v.n);
+    switch (v.u) {
+        case '\'':
+        case '-':
+        case '.':
+        case '_':
+        case '~': return SmallMarkByShape(v, list);
+        case '0':
+        case 'O':
+        case 'o':
+            if (IsDigit(v.p) || IsDigit(v.n)) return v.a < 2 * v.T ? '0' : 0;
+            if (IsDouble(v.p) && !nSingle) {
+                const bool narrow = 15 * v.L < 10 * v.T;
+                if (v.a < 1) return narrow ? '0' : 'O';
+                if (2 * v.T < v.a) return kFullStop;
+                if (narrow) return '0';
+                return 12 * v.T < 10 * v.a ? 'o' : 'O';
+            }
+            if (v.p < 256 && !IsDouble(v.n)) return v.tall() ? 'O' : 'o';
+            return 0;
+        case '5':
+        case 'S':
+        case 's':
+            if (v.p < 256) {
+                if (!IsLatin(v.p) && !IsLatin(v.n) && !IsDouble(v.n)) return v.tall() ? '5' : 0;
+                if (!IsDigit(v.p) && !IsDigit(v.n) && !IsDouble(v.n)) return v.tall() ? 'S' : 's';
+                return 0;
+            }
+            if (v.u == '5') return 0;
+            return v.tall() ? 'S' : 's';
+        case '9':
+        case 'g':
+            if (IsLatin(v.p) || IsLatin(v.n)) return IsDigit(v.p) || IsDigit(v.n) ? 0 : 'g';
+            return '9';
+        case 'C':
+        case 'V':
+        case 'W':
+        case 'X':
+        case 'Z':
+        case 'c':
+        case 'v':
+        case 'w':
+        case 'x':
+        case 'z': {
+            const uint16_t upper = IsUpper(v.u) ? v.u : static_cast<uint16_t>(v.u - 'a' + 'A');
+            return v.tall() ? upper : static_cast<uint16_t>(upper - 'A' + 'a');
+        }
+        case 'P':
+        case 'p': {
+            if (v.state->lineNode == nullptr) return 0;
+            const int64_t above = int64_t{v.state->lineNode->box.top} - b.top;
+            return v.T >= 4 * above ? 'P' : 'p';
+        }
+        case '|': {
+            if (IsDigit(v.p) || IsDigit(v.n)) return '1';
+            const int count = std::min<int>(list->count, kMaxCandidates);
+            for (int k = 1; k < count; ++k) {
+                const uint16_t c = list->codes[k];
+                if (c == '1' || c == 'I' || c == 'l') return c;
+            }
+            return 0;
+        }
+        default: break;
+    }
+    if (v.u == kLongVowel || v.u == kKanjiOne) {
+        if (v.level() && v.flat()) {
+            const cjk::SegmentHypothesis* ref = nullptr;
+            if (v.prev != nullptr && v.p != 0 && 2 * int64_t{v.prevH} > v.a)
+                ref = v.prev;
+            else if (v.next != nullptr && v.n != 0 && 2 * int64_t{v.nextH} > v.a)
+                ref = v.next;
+            if (ref != nullptr && b.top < ref->box.bottom + SegHeight(ref->box) / 4) return '_';
+        }
+        if (v.p < 256 && !IsDouble(v.n)) return v.flat() ? '-' : '.';
+        return 0;
+    }
+    return 0;
+}
+
+void FixMarksByShapePass(JapaneseLineState* state) {
+    if (state == nullptr || state->charCount == 0) return;
+    const int mode = LineMode(*state);
+    const int64_t a = state->kanjiHeight != 0 || state->digitHeight != 0
+                          ? std::max(state->kanjiHeight, state->digitHeight)
+                          : state->latinHeight;
+    uint16_t p = 0;
+    for (int i = 0; i < state->charCount; ++i) {
+        cjk::SegmentHypothesis& seg = state->hyp.at(state->charPath[static_cast<size_t>(i)]);
+        ShapeView v{};
+        v.state = state;
+        v.seg = &seg;
+        v.prev = i > 0 ? &state->hyp.at(state->charPath[static_cast<size_t>(i - 1)]) : nullptr;
+        v.next = i + 1 < state->charCount ? &state->hyp.at(state->charPath[static_cast<size_t>(i + 1)]) : nullptr;
+        v.mode = mode;
+        v.u = SegCode(seg);
+        v.p = p;
+        v.n = v.next != nullptr ? SegCode(*v.next) : 0;
+        const int64_t w = SegWidth(seg.box), h = SegHeight(seg.box);
+        v.L = v.level() ? w : h;
+        v.T = v.level() ? h : w;
+        v.a = a;
+        v.prevH = v.prev != nullptr ? SegHeight(v.prev->box) : 0;
+        v.nextH = v.next != nullptr ? SegHeight(v.next->box) : 0;
+        const uint16_t t = MarkByShape(v, &seg.cand);
+        if (t != 0) InsertCandidateCode(&seg.cand, t, 0);
         p = SegCode(seg);
     }
 }
@@ -570,6 +911,9 @@ void MakeSmallKanaBySizePass(JapaneseLineState* state) {
 
 void FixCodesByNeighbours(JapaneseLineState* state) {
     jctxpass::FixCodesByNeighboursPass(state);
+}
+void FixMarksByShape(JapaneseLineState* state) {
+    jctxpass::FixMarksByShapePass(state);
 }
 void JoinDotsToEllipsis(JapaneseLineState* state) {
     jctxpass::JoinDotsToEllipsisPass(state);

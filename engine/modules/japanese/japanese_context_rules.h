@@ -68,6 +68,7 @@ int KanaSizeAdjustOf(uint16_t code);
 
 // The passes, in the order ApplyContextRules runs them.
 void FixCodesByNeighbours(JapaneseLineState* state);
+void FixMarksByShape(JapaneseLineState* state);
 void JoinDotsToEllipsis(JapaneseLineState* state);
 void FixLatinCaseAndDashes(JapaneseLineState* state);
 void MakeSmallKanaBySize(JapaneseLineState* state);

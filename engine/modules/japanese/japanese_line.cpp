@@ -16,6 +16,7 @@ namespace engine::japanese {
 void ApplyContextRules(JapaneseLineState* state) {
     if (state == nullptr || state->charCount == 0) return;
     FixCodesByNeighbours(state);
+    FixMarksByShape(state);
     JoinDotsToEllipsis(state);
     FixLatinCaseAndDashes(state);
     MakeSmallKanaBySize(state);

@@ -150,6 +150,7 @@ TEST(JapaneseContextTables, KanaClassesAndLookAlikes) {
 // 2 px apart, each box read as its character of `text`.
 struct CtxBox {
     int w, h;
+    int lift = 0;  // bottom row above the line's foot
 };
 
 struct CtxLine {
@@ -176,11 +177,21 @@ struct CtxLine {
         std::vector<BoxRect> boxes;
         int left = 0;
         for (const CtxBox& s : sizes) {
-            boxes.push_back(BoxRect{static_cast<int16_t>(left), static_cast<int16_t>(s.h - 1),
-                                    static_cast<int16_t>(left + s.w - 1), 0});
+            boxes.push_back(BoxRect{static_cast<int16_t>(left), static_cast<int16_t>(s.lift + s.h - 1),
+                                    static_cast<int16_t>(left + s.w - 1), static_cast<int16_t>(s.lift)});
             left += s.w + 2;
         }
         return boxes;
+    }
+    // Position k's candidates become the codes of `text` (its own first).
+    void Candidates(int k, const std::string& text) {
+        CandidateList& list = row.state.hyp.at(row.state.charPath[k]).cand;
+        const std::vector<uint16_t> codes = CtxCodes(text);
+        list.count = static_cast<uint16_t>(codes.size());
+        for (size_t j = 0; j < codes.size(); ++j) {
+            list.codes[j] = codes[j];
+            list.dist[j] = static_cast<uint16_t>(900 + 100 * j);
+        }
     }
     std::vector<uint16_t> Codes() const {
         std::vector<uint16_t> out;
@@ -204,9 +215,23 @@ struct CtxPassCase {
 };
 
 template <size_t N>
-void CtxExpectPass(const CtxPassCase (&cases)[N], void (*pass)(JapaneseLineState*)) {
-    for (const CtxPassCase& c : cases) {
+void CtxExpectPass(const CtxPassCase (&cases)[N], void (*pass)(JapaneseLineState*), const char* const* lists = nullptr,
+                   int kanjiHeight = 0) {
+    for (size_t k = 0; k < N; ++k) {
+        const CtxPassCase& c = cases[k];
         CtxLine line(c.text, c.sizes, c.rotation);
+        line.row.state.kanjiHeight = static_cast<int16_t>(kanjiHeight);
+        // lists[k]: the candidates of the first position whose code they
+        // start with.
+        if (lists != nullptr && lists[k] != nullptr) {
+            const uint16_t first = CtxCodes(lists[k]).front();
+            const std::vector<uint16_t> codes = CtxCodes(c.text);
+            for (size_t j = 0; j < codes.size(); ++j)
+                if (codes[j] == first) {
+                    line.Candidates(static_cast<int>(j), lists[k]);
+                    break;
+                }
+        }
         pass(&line.row.state);
         EXPECT_EQ(line.Codes(), CtxCodes(c.expected)) << c.what;
     }
@@ -236,6 +261,112 @@ TEST(JapaneseContextPasses, CodesFixedByNeighboursTable) {
         {"丁 beside Latin", "A丁", {{20, 30}, {30, 30}}, 0, "AT"},
     };
     CtxExpectPass(cases, FixCodesByNeighbours);
+}
+
+// Commas, brackets and the corner bracket against 'r' (charSize 30, no
+// measured heights unless a row says so).
+TEST(JapaneseContextPasses, CommaBracketAndCornerRules) {
+    const CtxPassCase cases[] = {
+        // A flat stroke across a sideways line (rotation 1: q is the previous code).
+        {"sideways ',' in katakana", "ア,ア", {{30, 30}, {20, 6}, {30, 30}}, 1, "アーア"},
+        {"sideways ',' between digits", "1,2", {{30, 14}, {20, 6}, {30, 14}}, 1, "112"},
+        {"sideways ',' between letters", "a,b", {{20, 14}, {20, 6}, {20, 14}}, 1, "alb"},
+        {"sideways ',' first before a letter", ",a", {{20, 6}, {20, 14}}, 1, "|a"},
+        {"sideways narrow ',' is a mark", "漢,", {{30, 30}, {6, 10}}, 1, "漢,"},
+        // Tall glyphs read as ',': their later readings.
+        {"tall ',' with 」 among its readings", "漢,漢", {{30, 30}, {8, 24}, {30, 30}}, 0, "漢」漢"},
+        {"tall ',' with 」 in a Latin run", "a,b", {{14, 16}, {8, 22}, {14, 16}}, 0, "a,b"},
+        {"tall ',' with '9' between digits", "1,2", {{14, 30}, {10, 24}, {14, 30}}, 0, "192"},
+        {"tall ',' with 号 after 番", "番,", {{30, 30}, {24, 26}}, 0, "番号"},
+        {"very tall ',': the second reading", "漢,漢", {{30, 30}, {20, 26}, {30, 30}}, 0, "漢ア漢"},
+        // Small marks by their place.
+        {"small ',' high before a kanji", ",漢", {{4, 8, 20}, {30, 30}}, 0, "'漢"},
+        {"dot-shaped ',' after a kanji", "漢,", {{30, 30}, {5, 5}}, 0, "漢。"},
+        {"dot-shaped ',' after a letter", "a,", {{14, 16}, {5, 5}}, 0, "a."},
+        {"comma-shaped ',' stays", "a,", {{14, 16}, {4, 9}}, 0, "a,"},
+        // ']'
+        {"sideways ']' in katakana", "ア]ア", {{30, 30}, {8, 20}, {30, 30}}, 1, "アーア"},
+        {"sideways ']' first before a letter", "]a", {{8, 20}, {20, 14}}, 1, "-a"},
+        {"']' after 番", "番]", {{30, 30}, {8, 28}}, 0, "番1"},
+        {"']' after a letter stays", "a]", {{14, 16}, {8, 28}}, 0, "a]"},
+        // 'r' apart before a character.
+        {"'r' reaching above the next", "rア", {{10, 30, 6}, {30, 30}}, 0, "「ア"},
+        {"short low 'r' stays", "rア", {{10, 14}, {30, 30}}, 0, "rア"},
+        {"'r' raised off the foot", "rア", {{12, 26, 6}, {30, 30}}, 0, "「ア"},
+        {"raised 'r' before a descender", "rp", {{12, 26, 6}, {30, 30}}, 0, "rp"},
+        {"sideways 'r' stays", "rア", {{10, 30, 6}, {30, 30}}, 1, "rア"},
+        // 「 beside Latin letters.
+        {"sideways 「", "漢「", {{30, 30}, {10, 20}}, 1, "漢r"},
+        {"「 after a small letter", "a「e", {{14, 16}, {10, 16}, {14, 16}}, 0, "are"},
+        {"「 before a capital, below its top", "「A", {{10, 16}, {20, 30}}, 0, "rA"},
+        {"「 before a kanji, nothing measured", "A「漢", {{20, 30}, {10, 28}, {30, 30}}, 0, "A「漢"},
+        {"short 「 low between kanji", "漢「漢", {{30, 30}, {10, 16}, {30, 30}}, 0, "漢r漢"},
+        {"「 of full height between kanji", "漢「漢", {{30, 30}, {12, 26, 3}, {30, 30}}, 0, "漢「漢"},
+    };
+    const char* const lists[] = {nullptr, nullptr, nullptr, nullptr, nullptr, ",ア」", ",」",   ",9",
+                                 ",号",   ",ア",   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr};
+    static_assert(std::size(lists) == std::size(cases));
+    CtxExpectPass(cases, FixCodesByNeighbours, lists);
+    // With the line's sizes measured, an 'r' as tall as a character is 「.
+    CtxLine sized("rア", {{12, 34}, {30, 30}});
+    sized.row.state.kanjiHeight = 30;
+    FixCodesByNeighbours(&sized.row.state);
+    EXPECT_EQ(sized.Codes(), CtxCodes("「ア"));
+}
+
+// Marks, digits and letters by their shape against the kanji height 30.
+TEST(JapaneseContextPasses, MarksByShapeTable) {
+    const CtxPassCase cases[] = {
+        {"low dot after a kanji at the end", "漢.", {{30, 30}, {4, 4}}, 0, "漢。"},
+        {"dot at mid-height between kanji", "漢.漢", {{30, 30}, {4, 4, 13}, {30, 30}}, 0, "漢・漢"},
+        {"dot on the foot between letters", "a.b", {{14, 16}, {4, 4}, {14, 16}}, 0, "a.b"},
+        {"sideways dot", "漢.漢", {{30, 30}, {4, 4}, {30, 30}}, 1, "漢・漢"},
+        {"low flat dash between kanji", "漢-漢", {{30, 30}, {20, 3}, {30, 30}}, 0, "漢_漢"},
+        {"mid-height dash stays", "漢-漢", {{30, 30}, {20, 3, 13}, {30, 30}}, 0, "漢-漢"},
+        {"very flat mark high up", "漢-漢", {{30, 30}, {20, 2, 27}, {30, 30}}, 0, "漢~漢"},
+        {"narrow mark high up", "漢.", {{30, 30}, {3, 6, 23}}, 0, "漢'"},
+        {"square mark high up", "漢.", {{30, 30}, {6, 6, 23}}, 0, "漢\""},
+        {"large glyph high up", "漢~", {{30, 30}, {26, 24, 8}}, 0, "漢ヘ"},
+        {"high apostrophe before a kanji stays", "漢'漢", {{30, 30}, {3, 8, 21}, {30, 30}}, 0, "漢'漢"},
+        {"round glyph between digits", "1o2", {{14, 30}, {14, 22}, {14, 30}}, 0, "102"},
+        {"small round glyph between kanji", "漢O漢", {{30, 30}, {10, 10}, {30, 30}}, 0, "漢。漢"},
+        {"mid round glyph between kanji", "漢O漢", {{30, 30}, {20, 20}, {30, 30}}, 0, "漢o漢"},
+        {"tall round glyph between kanji", "漢o漢", {{30, 30}, {24, 28}, {30, 30}}, 0, "漢O漢"},
+        {"narrow round glyph between kanji", "漢O漢", {{30, 30}, {14, 28}, {30, 30}}, 0, "漢0漢"},
+        {"round glyph among letters", "aOb", {{14, 16}, {16, 16}, {14, 16}}, 0, "aob"},
+        {"tall 5 between digits", "1S2", {{14, 30}, {14, 28}, {14, 30}}, 0, "152"},
+        {"tall s among capitals", "AsB", {{20, 30}, {14, 28}, {20, 30}}, 0, "ASB"},
+        {"short S after a kanji", "漢S漢", {{30, 30}, {14, 16}, {30, 30}}, 0, "漢s漢"},
+        {"9 among letters", "a9b", {{14, 16}, {14, 22}, {14, 16}}, 0, "agb"},
+        {"g between kanji", "漢g漢", {{30, 30}, {14, 22}, {30, 30}}, 0, "漢9漢"},
+        {"c, W by their height", "漢cW", {{30, 30}, {20, 28}, {20, 14}}, 0, "漢Cw"},
+        {"p reaching the line's top", "漢p", {{30, 30}, {14, 30}}, 0, "漢P"},
+        {"P under the line's top", "漢P", {{30, 30}, {14, 20}}, 0, "漢p"},
+        {"bar beside a digit", "1|", {{14, 30}, {6, 30}}, 0, "11"},
+        {"bar with l among its readings", "a|b", {{14, 16}, {6, 30}, {14, 16}}, 0, "alb"},
+        {"low flat long-vowel mark", "漢ー漢", {{30, 30}, {26, 3}, {30, 30}}, 0, "漢_漢"},
+        {"long-vowel mark between letters", "aーb", {{14, 20}, {20, 3, 10}, {14, 20}}, 0, "a-b"},
+        {"long-vowel mark in katakana stays", "アーア", {{30, 30}, {26, 3, 13}, {30, 30}}, 0, "アーア"},
+    };
+    const char* lists[std::size(cases)] = {};
+    lists[9] = "~ーヘ漢";
+    lists[26] = "|l";
+    CtxExpectPass(cases, FixMarksByShape, lists, 30);
+    // The large glyph's reading comes first with its own distance.
+    CtxLine high("漢~", {{30, 30}, {26, 24, 8}});
+    high.row.state.kanjiHeight = 30;
+    high.Candidates(1, "~ーヘ漢");
+    FixMarksByShape(&high.row.state);
+    const CandidateList& list = high.row.state.hyp.at(high.row.state.charPath[1]).cand;
+    EXPECT_EQ(list.codes[0], CtxCode("ヘ"));
+    EXPECT_EQ(list.dist[0], 1100);
+    // The whole stage runs the marks pass: a low dot after a kanji is 。.
+    CtxLine staged("漢.", {{30, 30}, {4, 4}});
+    staged.row.state.kanjiHeight = 30;
+    ApplyContextRules(&staged.row.state);
+    EXPECT_EQ(staged.Codes(), CtxCodes("漢。"));
 }
 
 TEST(JapaneseContextPasses, FourDotsMakeOneEllipsisAndADot) {

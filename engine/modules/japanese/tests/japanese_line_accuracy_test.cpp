@@ -177,6 +177,22 @@ TEST_F(JapaneseRenderedLine, LineRuleSituationsUprightAndSideways) {
     }
 }
 
+// Marks and Latin letters settled by their shape in both evaluation faces:
+// a raised dot between a kana and a kanji is ・ (read '.' at 30 px without
+// the marks pass), small letters stay small ("VerS1On" without it). The
+// bounds are the errors read today: the serif dot read 。 at 18 px, and "io"
+// read "10" (the classifier's '|' for i takes its second reading '1',
+// after which o beside a digit is 0).
+TEST_F(JapaneseRenderedLine, MarksAndLettersByShape) {
+    const JapaneseLineCase cases[] = {
+        {"middle dot serif 18", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK JP", "使う・選ぶ", 18, 1},
+        {"middle dot serif 30", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK JP", "使う・選ぶ", 30, 0},
+        {"middle dot sans 30", "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", "使う・選ぶ", 30, 0},
+        {"small letters sans", "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", "versionは22です", 28, 2},
+    };
+    ExpectReadWithin(cases);
+}
+
 // Small kana read as small against their neighbours (っ ょ ャ ッ ュ), upright
 // in both evaluation faces. The bound of the first two is the one error read
 // today: と taken as ど (its voiced form, chosen by the ink at its upper right).
