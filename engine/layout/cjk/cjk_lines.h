@@ -163,7 +163,16 @@ LayoutNode* FindBridgingLine(LayoutNode* s, int32_t gapLeft, int32_t gapRight, i
 // its orientation and join it, crossing lines trade end characters, short
 // lines are tried turned, small end pieces join wide lines. 1 when anything
 // changed. Both loops stop after at most twice the page's line count rounds.
-int MergeTextLinesCJK(LayoutTree* tree, int16_t cw, int16_t ch, const BITMAPPTR& image);
+// The merge passes run in the first cycle only; later cycles classify and
+// turn fragments. rounds, when given, receives the cycles run and the pass
+// rounds run in the first cycle and in all later ones.
+struct CrossMergeRounds {
+    int32_t cycles = 0;
+    int32_t firstCyclePasses = 0;
+    int32_t laterPasses = 0;
+};
+int MergeTextLinesCJK(LayoutTree* tree, int16_t cw, int16_t ch, const BITMAPPTR& image,
+                      CrossMergeRounds* rounds = nullptr);
 // Pairs of lines trading characters back and forth: Note records a
 // transfer's taker and giver; after the sixth success in a row with the two
 // swapping roles the guard closes and Excludes both for the rest of the phase.
