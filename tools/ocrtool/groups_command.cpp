@@ -2,10 +2,14 @@
 // page out into text groups with the engine's debug driver and reads each
 // group with the group call, printing the group's box and then the text of
 // its lines; with --dump each group's work image is written as a BMP file
-// into DIR as well. A language whose line module is not built is laid out
-// all the same: its groups are printed, not read.
+// into DIR as well. A bare language code lays the page out automatically,
+// as the document call does, and reads each group in its own flow; a code
+// with flow bits lays out and reads in that flow. A language whose line
+// module is not built is laid out all the same: its groups are printed, not
+// read.
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -42,6 +46,15 @@ std::vector<std::string> LinesOf(const std::vector<engine::CharCandidate>& list)
     return lines;
 }
 
+// The code as given: a bare language code keeps no flow bits, so that the
+// page is laid out as the document call lays it out (automatically) and
+// each group is read in its own flow.
+bool ParseLayoutCode(const std::string& text, uint32_t* mask) {
+    if (!ParseMask(text, mask)) return false;
+    if (std::strtoul(text.c_str(), nullptr, 0) <= engine::kModeLanguageMask) *mask &= engine::kModeLanguageMask;
+    return true;
+}
+
 }  // namespace
 
 int RunGroups(const Arguments& arguments) {
@@ -57,7 +70,7 @@ int RunGroups(const Arguments& arguments) {
     }
     std::string path, resources;
     uint32_t mask = 0;
-    if (!ParseImageArguments(rest, "groups", ParseMask, &path, &mask, &resources)) return 2;
+    if (!ParseImageArguments(rest, "groups", ParseLayoutCode, &path, &mask, &resources)) return 2;
     const char* missing = engine::MissingLineModule(static_cast<int16_t>(mask & engine::kModeLanguageMask));
     if (missing != nullptr)
         std::fprintf(stderr, "ocrtool groups: the %s module is not built: the groups are laid out, not read\n",
@@ -104,7 +117,11 @@ int RunGroups(const Arguments& arguments) {
             if (status == 1) status = 0;
             continue;
         }
-        const int32_t read = engine::RecogGroupCandidates(width, height, 24, pixels, 0, mask, list.data(),
+        // A group of a page laid out automatically is read in its own flow.
+        const uint32_t readMask = (mask & (engine::kModeLandscape | engine::kModePortrait)) != 0
+                                      ? mask
+                                      : mask | (group.vertical != 0 ? engine::kModePortrait : engine::kModeLandscape);
+        const int32_t read = engine::RecogGroupCandidates(width, height, 24, pixels, 0, readMask, list.data(),
                                                           kGroupCandidates, &group, layout.masks);
         if (read != 0) {
             std::fprintf(stderr, "ocrtool groups: group %d not read: %s (%d)\n", g, engine::StatusText(read), read);

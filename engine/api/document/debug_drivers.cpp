@@ -234,8 +234,14 @@ int32_t LayOutPageGroups(int32_t width, int32_t height, int32_t bitCount, const 
     const int32_t binarised =
         BinarizeWorkImage(width, height, bitCount, pixels, {0, 0, width - 1, height - 1}, false, 0, &page);
     if (binarised < 0) return binarised;
-    const int analysed = DaAnalysis_Conn(&page, layout, static_cast<int16_t>(FlowCodeOfMask(modeMask)),
-                                         static_cast<int16_t>(modeMask & kModeLanguageMask));
+    // The analysis takes an orientation (0 automatic, 2 vertical, any other
+    // value horizontal), not a flow code: a mask naming one flow gives it; one
+    // naming both or neither is laid out automatically, as the document call
+    // lays out every page.
+    const uint32_t named = modeMask & (kModeLandscape | kModePortrait);
+    const int16_t orientation = named == kModePortrait ? 2 : named == kModeLandscape ? 1 : 0;
+    const int analysed =
+        DaAnalysis_Conn(&page, layout, orientation, static_cast<int16_t>(modeMask & kModeLanguageMask));
     std::free(page.header);
     if (analysed != 0) {
         DaFreeData(layout);

@@ -77,8 +77,9 @@ int32_t RecogGroupCandidates(int32_t width, int32_t height, int32_t bitCount, co
                              const GroupMaskRect* members);
 
 // The page laid out into the groups the routines above take: binarised at
-// its own scale and analysed with the mask's
-// flow code and language. 0 with the analysis in *layout, which the caller
+// its own scale and analysed with the mask's language, in the flow the mask
+// names (landscape horizontal, portrait vertical; both or neither
+// automatic, as the document call lays out a page). 0 with the analysis in *layout, which the caller
 // releases with DaFreeData; otherwise the binarisation's or the analysis's
 // negative status, and *layout holds nothing to release. The analysis
 // writes its own progress lines to standard output.

@@ -22,7 +22,9 @@
 #include "api/line/phrase_records.h"
 #include "base/image/bmp_file.h"
 #include "base/layout_tree.h"
+#include "base/recog_mode.h"
 #include "base/scoped_injection.h"
+#include "layout/da_analysis.h"
 #include "layout/text_lines.h"
 #include "line_fixture.h"
 #include "phrase_page.h"
@@ -510,6 +512,37 @@ TEST(OcrtoolGroups, ReadsAndDumpsEveryGroup) {
         ++files;
     }
     EXPECT_GE(files, 1);
+}
+
+// The flow the layout analysis hands its line finder for each mask: the
+// one the mask names, or automatic when it names both or neither (a vertical
+// mask was laid out as horizontal text, and a bare CJK language code as
+// horizontal where the document call lays the page out automatically).
+int32_t g_layoutFlowSeen = -1;
+int32_t RecordLayoutFlow(BITMAPPTR*, void*, int32_t flow, int32_t*, LineBoxRecord*, int32_t, uint16_t) {
+    g_layoutFlowSeen = flow;
+    return 0;
+}
+
+TEST(LayOutPageGroups, FlowOfTheMask) {
+    ScopedInjection finder{SetDaLineFinder, RecordLayoutFlow};
+    const struct {
+        uint32_t mask;
+        int32_t flow;
+    } cases[] = {
+        {3, kDaFlowAutomatic},
+        {kModeLandscape | 3, kDaFlowHorizontal},
+        {kModePortrait | 3, kDaFlowVertical},
+        {kModeLandscape | kModePortrait | 3, kDaFlowAutomatic},
+        {kModePortrait | 5, kDaFlowHorizontal},  // codes above 3 read horizontal text only
+    };
+    std::vector<uint8_t> white(48 * 3 * 32, 255);
+    for (const auto& c : cases) {
+        g_layoutFlowSeen = -1;
+        DaResult layout{};
+        EXPECT_LT(LayOutPageGroups(48, 32, 24, white.data(), c.mask, &layout), 0);
+        EXPECT_EQ(g_layoutFlowSeen, c.flow) << std::hex << c.mask;
+    }
 }
 
 // `ocrtool groups` on a two-column Chinese page: the CJK page layout finds

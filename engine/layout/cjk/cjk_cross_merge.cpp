@@ -435,7 +435,10 @@ void TransferRepeatGuard::Note(const LayoutNode* L, const LayoutNode* other) {
     if (count >= 5) closed = true;
 }
 
-int MergeTextLinesCJK(LayoutTree* tree, int16_t cw, int16_t ch, const BITMAPPTR& image) {
+int MergeTextLinesCJK(LayoutTree* tree, int16_t cw, int16_t ch, const BITMAPPTR& image, CrossMergeRounds* rounds) {
+    CrossMergeRounds unused;
+    if (rounds == nullptr) rounds = &unused;
+    *rounds = CrossMergeRounds{};
     if (tree == nullptr || image.header == nullptr) return 0;
     LayoutNode* group = tree->firstGroup;
     if (group == nullptr || group->child == nullptr) return 0;
@@ -451,6 +454,7 @@ int MergeTextLinesCJK(LayoutTree* tree, int16_t cw, int16_t ch, const BITMAPPTR&
     TransferRepeatGuard guard;
     bool changed = false;
     for (int32_t cycle = 0; cycle < cap; ++cycle) {
+        ++rounds->cycles;
         for (LayoutNode* line = group->child; line; line = line->next) ClassifyLineFragment(line, s.A, s.G);
         bool turned = false;
         for (LayoutNode* line = group->child; line;) {
@@ -460,6 +464,7 @@ int MergeTextLinesCJK(LayoutTree* tree, int16_t cw, int16_t ch, const BITMAPPTR&
         changed = changed || turned;
         if (cycle == 0) {
             for (int32_t round = 0; round < cap; ++round) {
+                ++(cycle == 0 ? rounds->firstCyclePasses : rounds->laterPasses);
                 bool passChanged = false;
                 SortChildrenByPageTop(group, static_cast<int16_t>(W), static_cast<int16_t>(H));
                 for (LayoutNode* L = group->child; L;) {

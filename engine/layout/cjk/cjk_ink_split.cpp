@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -29,8 +30,14 @@ bool HasInk(const uint16_t* ink, int32_t first, int32_t last) {
 
 }  // namespace
 
+int64_t LineMeanCharHeight(const LayoutNode* line) {
+    int64_t sum = 0, count = 0;
+    for (const LayoutNode* c = line->child; c; c = c->next) sum += NodeHeight(c), ++count;
+    return count > 0 ? sum / count : 0;
+}
+
 int RejoinSplitPieces(LayoutTree* tree, LayoutNode* line, std::vector<const LayoutNode*>& made, int64_t meanW,
-                      int64_t meanH) {
+                      int64_t meanH, const LineGlyphGrid* grid) {
     if (meanW <= 0) return 0;
     // Parts of a character reach across most of the line; a punctuation
     // mark beside a piece is low and stays a character of its own.
@@ -41,7 +48,15 @@ int RejoinSplitPieces(LayoutTree* tree, LayoutNode* line, std::vector<const Layo
         LayoutNode* b = a->next;
         BoxRect u = a->box;
         UniteNodeBox(u, b->box);
-        if ((!isMade(a) && !isMade(b)) || !tall(a) || !tall(b) || 4 * (int64_t{u.right} - u.left + 1) > 5 * meanW) {
+        // On a glyph grid the union must lie in one cell (crossing no
+        // boundary by a quarter pitch on both sides) and be at most 1.25
+        // pitches wide, however narrow the touching left the typical width.
+        const int64_t uw = int64_t{u.right} - u.left + 1;
+        double cuts[kMaxGridCuts];
+        const int32_t crossed = grid ? GridCutsInChar(*grid, u.left, u.right, cuts, kMaxGridCuts) : -1;
+        const bool narrow =
+            crossed < 0 ? 4 * uw <= 5 * meanW : crossed == 0 && 4.0 * static_cast<double>(uw) <= 5 * grid->pitch;
+        if ((!isMade(a) && !isMade(b)) || !tall(a) || !tall(b) || !narrow) {
             a = b;
             continue;
         }
@@ -74,6 +89,55 @@ void InkExtentProfile(int32_t W, int32_t H, const uint8_t* bits, const BoxRect& 
     }
 }
 
+namespace {
+
+// The ink count and extent per position along c, position j being column
+// left + j of c's box (a turned column for a vertical line, page row
+// H - 1 - (left + j)). False when c's box leaves the image.
+bool CharInkProfiles(const LayoutNode* c, const BITMAPPTR& image, int32_t W, int32_t H, bool vertical, uint16_t* ink,
+                     uint16_t* ext) {
+    const int32_t n = int32_t{c->box.right} - c->box.left + 1;
+    BoxRect onPage = c->box;
+    if (vertical) RotateBoxRightAngle(&onPage, 1, static_cast<int16_t>(H), static_cast<int16_t>(W));
+    // The profiles read inside the image only; components never leave it.
+    if (onPage.left < 0 || onPage.bottom < 0 || onPage.right >= W || onPage.top >= H) return false;
+    ProjectInkProfile(static_cast<uint16_t>(W), static_cast<uint16_t>(H), image.bits, onPage.left, onPage.bottom,
+                      onPage.right, onPage.top, ink, vertical ? 1 : 0);
+    InkExtentProfile(W, H, image.bits, onPage, ext, vertical ? 1 : 0);
+    if (vertical) {
+        // Page rows run upward, turned columns downward.
+        std::reverse(ink, ink + n);
+        std::reverse(ext, ext + n);
+    }
+    return true;
+}
+
+// Cuts c at the positions marked 2: each piece up to a cut is inserted
+// before c (pieces share the cut column, then a horizontal one is trimmed to
+// its ink) and c keeps the rest. An insert failure ends it at once.
+void CutCharAtMarks(LayoutTree* tree, LayoutNode* c, const BITMAPPTR& image, const uint16_t* ink, const uint8_t* mark,
+                    uint16_t orient) {
+    const int32_t L0 = c->box.left, R0 = c->box.right, T0 = c->box.top, B0 = c->box.bottom, n = R0 - L0 + 1;
+    const bool vertical = orient == kFlowVertical;
+    int32_t start = L0;
+    for (int32_t j = 0; j < n; ++j) {
+        if (mark[j] != 2) continue;
+        BoxRect piece{static_cast<int16_t>(start), static_cast<int16_t>(T0), static_cast<int16_t>(L0 + j),
+                      static_cast<int16_t>(B0)};
+        if (!vertical && HasInk(ink, start - L0, j)) TrimBoxToInk(image, &piece);
+        LayoutNode* fresh = LayoutTree::InsertChar(tree, c->parent, c->prev, c, piece, 0);
+        if (fresh == nullptr) return;
+        fresh->mark = 0;
+        // The piece reads the way its line does.
+        fresh->attr = static_cast<uint32_t>(orient) << 16;
+        start = L0 + j;
+    }
+    c->box.left = static_cast<int16_t>(start);
+    if (!vertical && HasInk(ink, start - L0, n - 1)) TrimBoxToInk(image, &c->box);
+}
+
+}  // namespace
+
 int SplitCharAtInkValleys(LayoutTree* tree, LayoutNode* c, const BITMAPPTR& image, int32_t W, int32_t H, int32_t p,
                           uint16_t orient) {
     const int32_t L0 = c->box.left, R0 = c->box.right, T0 = c->box.top, B0 = c->box.bottom;
@@ -84,21 +148,7 @@ int SplitCharAtInkValleys(LayoutTree* tree, LayoutNode* c, const BITMAPPTR& imag
     auto* ink = reinterpret_cast<uint16_t*>(work.get());
     uint16_t* ext = ink + n;
     uint8_t* mark = work.get() + 4 * static_cast<size_t>(n);
-    const bool vertical = orient == kFlowVertical;
-    // The character's box on the page: a vertical line's is turned back, its
-    // turned column L0 + j being page row H - 1 - (L0 + j).
-    BoxRect onPage = c->box;
-    if (vertical) RotateBoxRightAngle(&onPage, 1, static_cast<int16_t>(H), static_cast<int16_t>(W));
-    // The profiles read inside the image only; components never leave it.
-    if (onPage.left < 0 || onPage.bottom < 0 || onPage.right >= W || onPage.top >= H) return 0;
-    ProjectInkProfile(static_cast<uint16_t>(W), static_cast<uint16_t>(H), image.bits, onPage.left, onPage.bottom,
-                      onPage.right, onPage.top, ink, vertical ? 1 : 0);
-    InkExtentProfile(W, H, image.bits, onPage, ext, vertical ? 1 : 0);
-    if (vertical) {
-        // Page rows run upward, turned columns downward.
-        std::reverse(ink, ink + n);
-        std::reverse(ext, ext + n);
-    }
+    if (!CharInkProfiles(c, image, W, H, orient == kFlowVertical, ink, ext)) return 0;
     const int32_t m = std::max(1, 2 * p / 3);
     for (int32_t j = m; j < n - m; ++j) {
         if (4 * std::abs(int32_t{ext[j]} - ext[j + 1]) > 2 * hc)
@@ -131,22 +181,134 @@ int SplitCharAtInkValleys(LayoutTree* tree, LayoutNode* c, const BITMAPPTR& imag
             last = j;
         }
     }
-    int32_t start = L0;
-    for (int32_t j = 0; j < n; ++j) {
-        if (mark[j] != 2) continue;
-        BoxRect piece{static_cast<int16_t>(start), static_cast<int16_t>(T0), static_cast<int16_t>(L0 + j),
-                      static_cast<int16_t>(B0)};
-        if (!vertical && HasInk(ink, start - L0, j)) TrimBoxToInk(image, &piece);
-        LayoutNode* fresh = LayoutTree::InsertChar(tree, c->parent, c->prev, c, piece, 0);
-        if (fresh == nullptr) return 0;
-        fresh->mark = 0;
-        // The piece reads the way its line does.
-        fresh->attr = static_cast<uint32_t>(orient) << 16;
-        start = L0 + j;
-    }
-    c->box.left = static_cast<int16_t>(start);
-    if (!vertical && HasInk(ink, start - L0, n - 1)) TrimBoxToInk(image, &c->box);
+    CutCharAtMarks(tree, c, image, ink, mark, orient);
     return 0;
+}
+
+bool FindLineGlyphGrid(const LayoutNode* line, LineGlyphGrid* grid) {
+    grid->pitch = 0;
+    grid->anchors.clear();
+    if (line->child == nullptr) return false;
+    // The line and the lines set above and below it in the same type: a
+    // paragraph's lines share its cells, so a line whose characters mostly
+    // touch takes the grid from its neighbours.
+    const uint16_t orient = NodeFlowOrient(line);
+    const int64_t meanH = LineMeanCharHeight(line);
+    if (meanH <= 0) return false;
+    const int32_t centreY = (int32_t{line->box.top} + line->box.bottom) / 2;
+    std::vector<double> near;
+    for (const LayoutNode* other = line->parent ? line->parent->child : line; other; other = other->next) {
+        if (other != line) {
+            if (other->child == nullptr || NodeFlowOrient(other) != orient) continue;
+            const int64_t h = LineMeanCharHeight(other);
+            const int32_t overlap =
+                std::min(line->box.right, other->box.right) - std::max(line->box.left, other->box.left);
+            if (4 * std::abs(h - meanH) > meanH ||
+                std::abs((int32_t{other->box.top} + other->box.bottom) / 2 - centreY) > 3 * meanH ||
+                2 * overlap < std::min(NodeWidth(line), NodeWidth(other)))
+                continue;
+        }
+        // Whole characters: narrower than one and a half heights and at least
+        // 0.6 of the line's mean height wide (touching clusters are wider,
+        // pieces of characters narrower). Touching leaves the heights alone
+        // while the widths of a line whose characters mostly touch say little.
+        const size_t first = grid->anchors.size();
+        for (const LayoutNode* c = other->child; c; c = c->next) {
+            const int32_t w = NodeWidth(c), h = NodeHeight(c);
+            if (2 * w < 3 * h && 5 * int64_t{w} >= 3 * meanH)
+                grid->anchors.push_back(0.5 * (c->box.left + c->box.right));
+        }
+        std::sort(grid->anchors.begin() + static_cast<std::ptrdiff_t>(first), grid->anchors.end());
+        // Neighbouring whole characters of a line one cell apart.
+        for (size_t i = first + 1; i < grid->anchors.size(); ++i) {
+            const double d = grid->anchors[i] - grid->anchors[i - 1];
+            if (10 * d >= 7 * static_cast<double>(meanH) && 10 * d <= 16 * static_cast<double>(meanH))
+                near.push_back(d);
+        }
+        if (line->parent == nullptr) break;
+    }
+    // The pitch: the median distance of neighbours one cell apart, when most
+    // of them agree on it.
+    if (near.size() < 3) return false;
+    std::vector<double> sorted = near;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    const double p0 = sorted[sorted.size() / 2];
+    const auto agreeing = std::count_if(near.begin(), near.end(), [&](double d) { return 8 * std::abs(d - p0) <= p0; });
+    if (3 * agreeing < 2 * static_cast<std::ptrdiff_t>(near.size())) return false;
+    double sumD = 0;
+    for (double d : near)
+        if (8 * std::abs(d - p0) <= p0) sumD += d;
+    grid->pitch = sumD / static_cast<double>(agreeing);
+    std::sort(grid->anchors.begin(), grid->anchors.end());
+    return true;
+}
+
+int GridCutsInChar(const LineGlyphGrid& grid, int32_t left, int32_t right, double* cuts, int32_t capacity) {
+    const double P = grid.pitch;
+    if (P <= 0 || right <= left) return -1;
+    const double centre = 0.5 * (left + right);
+    // The phase at c: the offsets of the whole characters within four and a
+    // half pitches (c itself left out), the largest set agreeing within an
+    // eighth of a pitch deciding it.
+    std::vector<double> offsets;
+    for (double a : grid.anchors) {
+        if (std::abs(a - centre) > 4.5 * P || (a >= left && a <= right)) continue;
+        offsets.push_back(std::fmod(std::fmod(a - left, P) + P, P));
+    }
+    auto signedDiff = [&](double a, double b) {
+        double d = std::fmod(a - b, P);
+        if (d > 0.5 * P) d -= P;
+        if (d < -0.5 * P) d += P;
+        return d;
+    };
+    size_t best = 0, bestCount = 0;
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        size_t count = 0;
+        for (double o : offsets)
+            if (8 * std::abs(signedDiff(o, offsets[i])) <= P) ++count;
+        if (count > bestCount) best = i, bestCount = count;
+    }
+    if (bestCount < 3 || 2 * bestCount <= offsets.size()) return -1;
+    double shift = 0;
+    for (double o : offsets)
+        if (8 * std::abs(signedDiff(o, offsets[best])) <= P) shift += signedDiff(o, offsets[best]);
+    const double phase = offsets[best] + shift / static_cast<double>(bestCount);
+    // Cell boundaries half a pitch beside the cell centres; c is cut at those
+    // it reaches at least a quarter pitch beyond on both sides.
+    int32_t count = 0;
+    for (double b = left + std::fmod(phase + 0.5 * P, P); b < right && count < capacity; b += P)
+        if (4 * (b - left) >= P && 4 * (right - b) >= P) cuts[count++] = b;
+    return count;
+}
+
+int SplitCharOnGrid(LayoutTree* tree, LayoutNode* c, const BITMAPPTR& image, int32_t W, int32_t H, const double* cuts,
+                    int32_t count, double pitch, uint16_t orient) {
+    const int32_t L0 = c->box.left, R0 = c->box.right;
+    if (L0 > R0 || c->box.bottom > c->box.top || image.bits == nullptr || count <= 0) return 0;
+    const int32_t n = R0 - L0 + 1;
+    std::unique_ptr<uint8_t, InkFree> work(static_cast<uint8_t*>(ZeroAlloc(0, 5 * n)));
+    if (!work) return 0;
+    auto* ink = reinterpret_cast<uint16_t*>(work.get());
+    uint16_t* ext = ink + n;
+    uint8_t* mark = work.get() + 4 * static_cast<size_t>(n);
+    if (!CharInkProfiles(c, image, W, H, orient == kFlowVertical, ink, ext)) return 0;
+    // Each boundary is cut at the column of least ink within a sixth of a
+    // pitch of it (of equal ones the nearest): where two glyphs touch, or the
+    // valley beside the touching strokes.
+    const double reach = pitch / 6;
+    for (int32_t i = 0; i < count; ++i) {
+        const double b = cuts[i] - L0;
+        const int32_t from = std::max<int32_t>(1, static_cast<int32_t>(std::ceil(b - reach)));
+        const int32_t to = std::min<int32_t>(n - 2, static_cast<int32_t>(std::floor(b + reach)));
+        int32_t least = -1;
+        for (int32_t j = from; j <= to; ++j)
+            if (least < 0 || ink[j] < ink[least] || (ink[j] == ink[least] && std::abs(j - b) < std::abs(least - b)))
+                least = j;
+        if (least >= 0) mark[least] = 2;
+    }
+    const int32_t before = CountChildren(c->parent);
+    CutCharAtMarks(tree, c, image, ink, mark, orient);
+    return static_cast<int32_t>(CountChildren(c->parent)) - before;
 }
 
 int SplitWideCharsByInk(LayoutTree* tree, const BITMAPPTR& image) {
@@ -170,6 +332,8 @@ int SplitWideCharsByInk(LayoutTree* tree, const BITMAPPTR& image) {
             const int64_t meanH = sumH / countH, meanW = countW > 0 ? sumW / countW : meanH;
             if (meanW <= 0) continue;
             std::vector<const LayoutNode*> made;
+            LineGlyphGrid grid;
+            const bool onGrid = FindLineGlyphGrid(line, &grid);
             for (LayoutNode* c = line->child; c;) {
                 LayoutNode* next = c->next;
                 LayoutNode* before = c->prev;
@@ -180,16 +344,21 @@ int SplitWideCharsByInk(LayoutTree* tree, const BITMAPPTR& image) {
                 int32_t gr = next ? std::max(0, int32_t{next->box.left} - c->box.right) : -1;
                 if (gl < 0) gl = gr;
                 if (gr < 0) gr = gl;
-                if (k > 1 && w > 4 * std::min(gl, gr)) {
+                double cuts[kMaxGridCuts];
+                const int32_t onCells = onGrid && w > 4 * std::min(gl, gr)
+                                            ? GridCutsInChar(grid, c->box.left, c->box.right, cuts, kMaxGridCuts)
+                                            : -1;
+                if (onCells > 0)
+                    SplitCharOnGrid(tree, c, image, W, H, cuts, onCells, grid.pitch, orient);
+                else if (onCells < 0 && k > 1 && w > 4 * std::min(gl, gr))
                     SplitCharAtInkValleys(tree, c, image, W, H, w / k, orient);
-                    if (c->prev != before)
-                        for (const LayoutNode* piece = before ? before->next : line->child; piece != next;
-                             piece = piece->next)
-                            made.push_back(piece);
-                }
+                if (c->prev != before)
+                    for (const LayoutNode* piece = before ? before->next : line->child; piece != next;
+                         piece = piece->next)
+                        made.push_back(piece);
                 c = next;
             }
-            if (!made.empty()) RejoinSplitPieces(tree, line, made, meanW, meanH);
+            if (!made.empty()) RejoinSplitPieces(tree, line, made, meanW, meanH, onGrid ? &grid : nullptr);
         }
     return 1;
 }

@@ -163,7 +163,16 @@ LayoutNode* FindBridgingLine(LayoutNode* s, int32_t gapLeft, int32_t gapRight, i
 // its orientation and join it, crossing lines trade end characters, short
 // lines are tried turned, small end pieces join wide lines. 1 when anything
 // changed. Both loops stop after at most twice the page's line count rounds.
-int MergeTextLinesCJK(LayoutTree* tree, int16_t cw, int16_t ch, const BITMAPPTR& image);
+// The merge passes run in the first cycle only; later cycles classify and
+// turn fragments. rounds, when given, receives the cycles run and the pass
+// rounds run in the first cycle and in all later ones.
+struct CrossMergeRounds {
+    int32_t cycles = 0;
+    int32_t firstCyclePasses = 0;
+    int32_t laterPasses = 0;
+};
+int MergeTextLinesCJK(LayoutTree* tree, int16_t cw, int16_t ch, const BITMAPPTR& image,
+                      CrossMergeRounds* rounds = nullptr);
 // Pairs of lines trading characters back and forth: Note records a
 // transfer's taker and giver; after the sixth success in a row with the two
 // swapping roles the guard closes and Excludes both for the rest of the phase.
@@ -280,8 +289,36 @@ int SplitCharAtInkValleys(LayoutTree* tree, LayoutNode* c, const BITMAPPTR& imag
 // 1.25 typical widths (meanW) wide, are joined into the left one: one
 // character that the touching had shared out between two clusters, or that
 // a cut inside it divided. Returns the joins made.
+// With a glyph grid (grid not null) where a phase is agreed, the union
+// must instead lie in one cell and be at most 1.25 pitches wide.
+struct LineGlyphGrid;
 int RejoinSplitPieces(LayoutTree* tree, LayoutNode* line, std::vector<const LayoutNode*>& made, int64_t meanW,
-                      int64_t meanH);
+                      int64_t meanH, const LineGlyphGrid* grid = nullptr);
+// The glyph grid of a line set in cells of one pitch: the centres of the
+// whole characters (narrower than 1.5 heights, at least 0.6 mean heights
+// wide) of the line and of the lines of its group set in the same type
+// (mean heights within a quarter) within three character heights above or
+// below it, and the pitch, the mean distance of neighbouring whole
+// characters one cell (0.7 to 1.6 mean heights) apart. False (no grid)
+// unless three or more lie one cell apart and two thirds of those agree on
+// the pitch within an eighth.
+struct LineGlyphGrid {
+    double pitch = 0;
+    std::vector<double> anchors;
+};
+constexpr int32_t kMaxGridCuts = 64;
+int64_t LineMeanCharHeight(const LayoutNode* line);
+bool FindLineGlyphGrid(const LayoutNode* line, LineGlyphGrid* grid);
+// The cell boundaries that a character spanning left..right crosses with at
+// least a quarter pitch on each side, at the phase most whole characters
+// within 4.5 pitches agree on (at least three, and more than half of them):
+// their count (up to capacity) into cuts, or -1 when no phase is agreed.
+int GridCutsInChar(const LineGlyphGrid& grid, int32_t left, int32_t right, double* cuts, int32_t capacity);
+// Cuts c at the column of least ink within a sixth of a pitch of each of
+// the count boundaries; the pieces go before c as SplitCharAtInkValleys
+// puts them. Returns the pieces inserted.
+int SplitCharOnGrid(LayoutTree* tree, LayoutNode* c, const BITMAPPTR& image, int32_t W, int32_t H, const double* cuts,
+                    int32_t count, double pitch, uint16_t orient);
 // The ink extent (last ink - first ink + 1, or the box's full extent where
 // there is none) per column of the page box (mode 0, over its rows) or per
 // row (mode 1, over its columns); one entry per column or row into out.

@@ -142,6 +142,28 @@ TEST(CjkCrossReference, FragmentsTurnToTheirReference) {
     EXPECT_EQ(engine::NodeFlowOrient(L), engine::kFlowHorizontal);
 }
 
+// Fragments turned in the first cycle make a second one run: it classifies
+// and turns fragments again but runs none of the merge passes.
+TEST(CjkCrossMerge, LaterCyclesOnlyClassifyAndTurn) {
+    const int W = 800, H = 800;
+    cjk_test::BitPage page(W, H);
+    TreeKit kit(256);
+    LayoutNode* g = kit.Group();
+    for (int i = -2; i <= 1; ++i) kit.Line(g, {NodeBox(400, 400 + 31 * i, 40, 30)});
+    CrossColumn(kit, g, 480, 700, 12, 40, 40, 42, W, H);
+    for (LayoutNode* l = g->child; l; l = l->next)
+        engine::SetNodeCharSize(l, static_cast<uint16_t>(engine::CalcLineCharSize(l)));
+    const uint32_t chars = CrossCharCount(g);
+    cjk::CrossMergeRounds rounds;
+    EXPECT_EQ(cjk::MergeTextLinesCJK(&kit.tree, 40, 30, page.image, &rounds), 1);
+    EXPECT_EQ(engine::CountChildren(g), 2u);
+    EXPECT_EQ(CrossCharCount(g), chars);
+    EXPECT_GE(rounds.cycles, 2);
+    EXPECT_GE(rounds.firstCyclePasses, 1);
+    EXPECT_EQ(rounds.laterPasses, 0);
+    EXPECT_TRUE(TreeIsConsistent(kit.tree));
+}
+
 TEST(CjkCrossReference, AGappedNeighbourIsSplitAndOnlyAPartBesideTheFragmentJoins) {
     // As above, with a horizontal neighbour of two characters far apart
     // (mark 1) over L: it is split at its gap; a part sharing L's rows joins

@@ -445,7 +445,7 @@ TEST_P(CjkTouchingGlyphs, AsManyCharactersAsAtNormalTracking) {
         return n;
     };
     int glyphCount = 0;
-    std::string perLine;
+    std::string perLine, perLineGiven;
     for (int32_t flow : {0, static_cast<int32_t>(engine::cjk::kFlowCodeHorizontal)}) {
         const std::vector<int> touched = CharsPerPrintedLine(touching, flow, c.language);
         const std::vector<int> spaced = CharsPerPrintedLine(normal, flow, c.language);
@@ -453,11 +453,14 @@ TEST_P(CjkTouchingGlyphs, AsManyCharactersAsAtNormalTracking) {
             EXPECT_GE(touched[t], 0) << "flow " << flow << ": printed line " << t << " not found";
             if (flow == 0)
                 glyphCount += glyphs[t], perLine += " " + std::to_string(touched[t]) + "/" + std::to_string(glyphs[t]);
+            else
+                perLineGiven += " " + std::to_string(touched[t]) + "/" + std::to_string(spaced[t]);
         }
         EXPECT_LE(10 * std::abs(total(touched) - total(spaced)), total(spaced))
             << "flow " << flow << ": " << total(touched) << " characters, " << total(spaced) << " at normal tracking";
     }
     std::printf("characters/glyphs per line at flow 0:%s (%d glyphs)\n", perLine.c_str(), glyphCount);
+    std::printf("characters per line at flow 16, touching/normal tracking:%s\n", perLineGiven.c_str());
 }
 
 const TouchingCase kTouchingPages[] = {

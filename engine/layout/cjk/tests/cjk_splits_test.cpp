@@ -674,4 +674,93 @@ TEST(CjkInkSplit, SplitPiecesRejoinTheirCharacter) {
     }
 }
 
+// The cell boundaries a character crosses on a grid of pitch 24 whose whole
+// characters are centred at 10 + 24 i (boundaries at 22 + 24 i).
+TEST(CjkGlyphGrid, CutsAtTheCellBoundariesACharacterCrosses) {
+    cjk::LineGlyphGrid grid;
+    grid.pitch = 24;
+    for (int i = 0; i < 12; ++i) grid.anchors.push_back(10 + 24 * i);
+    struct Case {
+        const char* what;
+        int left, right;
+        std::vector<double> want;  // empty: no cut; {-1}: no phase agreed
+    } cases[] = {
+        {"a whole character in its cell", 100, 119, {}},
+        {"two touching characters: one cut, at the boundary", 100, 141, {118}},
+        {"a cluster beginning inside a cell: cut at the boundary", 108, 141, {118}},
+        {"a boundary 5 px inside the end (under a quarter pitch) is no cut", 100, 123, {}},
+        {"three cells: two cuts", 96, 165, {118, 142}},
+    };
+    for (const Case& c : cases) {
+        double cuts[cjk::kMaxGridCuts];
+        const int n = cjk::GridCutsInChar(grid, c.left, c.right, cuts, cjk::kMaxGridCuts);
+        EXPECT_EQ(std::vector<double>(cuts, cuts + std::max(n, 0)), c.want) << c.what;
+    }
+    // Fewer than three whole characters within 4.5 pitches: no phase.
+    grid.anchors = {10, 34, 250, 274};
+    double cuts[cjk::kMaxGridCuts];
+    EXPECT_EQ(cjk::GridCutsInChar(grid, 100, 141, cuts, cjk::kMaxGridCuts), -1);
+}
+
+// Lines of 20 px characters on a 24 px pitch: a glyph whose left part is a
+// component of its own and whose right part touches the next glyph through
+// a 2 px bar, the next glyph having a thinner bar inside it. Without the grid
+// the cut goes to that inner bar; on the grid it goes to the boundary and
+// the glyph's two parts join. A line whose characters mostly touch takes
+// the grid from the line above it.
+TEST(CjkGlyphGrid, ClustersAreCutOnTheLinesGrid) {
+    struct Case {
+        const char* what;
+        int wholeBefore;             // whole glyphs before the cluster in the line
+        bool lineAbove;              // a line of 8 whole glyphs 30 px above
+        std::vector<int> wantLefts;  // the line's characters afterwards
+    } cases[] = {
+        {"four whole glyphs give the grid", 4, false, {0, 24, 48, 72, 96, 117, 144}},
+        {"one whole glyph: the line above gives the grid", 1, true, {72, 96, 117, 144}},
+        {"one whole glyph and no line above: the valley cut inside the next glyph", 1, false, {72, 96, 104, 127, 144}},
+    };
+    for (const Case& c : cases) {
+        cjk_test::BitPage page(220, 120);
+        auto fill = [&](int left, int width, int bottom, int height) {
+            page.Fill(left, page.height - bottom - height, width, height);
+        };
+        TreeKit kit;
+        LayoutNode* g = kit.Group();
+        if (c.lineAbove) {
+            SplitLine above;
+            for (int i = 0; i < 8; ++i) {
+                fill(24 * i, 20, 70, 20);
+                above.push_back(NodeBox(24 * i, 70, 20, 20));
+            }
+            kit.Line(g, above);
+        }
+        const int first = 4 - c.wholeBefore, x = 24 * 4;
+        SplitLine boxes;
+        for (int i = first; i < 4; ++i) {
+            fill(24 * i, 20, 40, 20);
+            boxes.push_back(NodeBox(24 * i, 40, 20, 20));
+        }
+        // Glyph 4: a left part of its own, a right part touching glyph 5.
+        fill(x, 6, 40, 20);
+        boxes.push_back(NodeBox(x, 40, 6, 20));
+        fill(x + 8, 12, 40, 20);
+        fill(x + 20, 4, 49, 2);
+        // Glyph 5: two blocks joined by a 1 px bar.
+        fill(x + 24, 7, 40, 20);
+        fill(x + 31, 4, 50, 1);
+        fill(x + 35, 9, 40, 20);
+        boxes.push_back(NodeBox(x + 8, 40, 36, 20));
+        // Glyph 6, whole.
+        fill(x + 48, 20, 40, 20);
+        boxes.push_back(NodeBox(x + 48, 40, 20, 20));
+        LayoutNode* line = kit.Line(g, boxes);
+        cjk::SplitWideCharsByInk(&kit.tree, page.image);
+        std::vector<int> lefts;
+        for (const LayoutNode* n = line->child; n; n = n->next) lefts.push_back(n->box.left);
+        EXPECT_EQ(lefts, c.wantLefts) << c.what;
+        EXPECT_TRUE(TreeIsConsistent(kit.tree)) << c.what;
+        EXPECT_TRUE(LinesAreTight(kit.tree)) << c.what;
+    }
+}
+
 }  // namespace
