@@ -542,6 +542,39 @@ TEST(ThaiStages, AClusterIsCutIntoItsBodyAndTheMarksStandingApart) {
     EXPECT_EQ(images[1].place, 1);
 }
 
+// The upper vowels of one arc: a stroke apart at the right edge in the top
+// third is SARA II's, a flat one-run piece is SARA I's, the rest is left to
+// the classifier.
+TEST(ThaiStages, UpperVowelStrokesTellSaraIFromSaraIi) {
+    const struct {
+        std::vector<std::string> rows;
+        int shape;
+    } cases[] = {
+        // A serif SARA II: the stroke as high as the arc, apart from it.
+        {{"...######..#", "..###...##.#", ".##......###", ".##.......##", "############"}, 2},
+        // SARA I: the arc comes down to the right end.
+        {{"...######...", "..###...###.", ".##......###", ".##.......##", "############"}, 0},
+        // A flat SARA I, and the same with a stroke on it.
+        {{"############", "############"}, 1},
+        {{"...........#", "############", "############"}, 0},
+        // SARA UEE: two strokes, the outer one at the edge.
+        {{".................#", "....######...#..##", "..#########.##..##", ".####.....####..##", "####........###.##",
+          "##################"},
+         2},
+        // Too narrow to tell.
+        {{"#.#", "###"}, 0},
+    };
+    for (const auto& c : cases) {
+        const DrawnGlyph g(c.rows);
+        ThaiModule::PartImage image;
+        image.pixels = g.pixels;
+        image.width = static_cast<uint16_t>(g.width);
+        image.height = static_cast<uint16_t>(g.height);
+        image.place = 1;
+        EXPECT_EQ(ThaiModule::CheckUpperVowelStrokes(image), c.shape) << c.rows[0];
+    }
+}
+
 TEST(ThaiStages, TheHalvesOfSaraAeAreUnited) {
     struct Case {
         int gap;     // between the two SARA E

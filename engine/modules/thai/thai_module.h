@@ -135,6 +135,10 @@ public:
     // consonants, each band of parts above it and the parts below it against
     // the mark set; -1 when no mark stands apart or the parts name no class.
     // *distance the whole glyph's distance to that class.
+    // The shape of an upper vowel cut from its cluster: 2 a stroke standing
+    // apart at the right edge (SARA II), 1 a flat arc with nothing on it
+    // (SARA I), 0 not plain.
+    static int CheckUpperVowelStrokes(const PartImage& image);
     static int16_t ComposeClusterClass(LineContext& context, const modules::GlyphRecord& glyph, const uint8_t* features,
                                        uint32_t* distance);
     // Puts the composed class first when the whole glyph's distance to it is
