@@ -575,6 +575,38 @@ TEST(ThaiStages, UpperVowelStrokesTellSaraIFromSaraIi) {
     }
 }
 
+// A mark above taller than half its body (a tone mark touching the vowel
+// under it) is cut at its thinnest middle row; a mark of a plausible height,
+// or a cluster with a mark below too, stays as it is.
+TEST(ThaiStages, ATallMarkAboveIsCutIntoVowelAndTone) {
+    auto image = [](const std::vector<std::string>& rows, uint8_t place) {
+        const DrawnGlyph g(rows);
+        ThaiModule::PartImage p;
+        p.pixels = g.pixels;
+        p.width = static_cast<uint16_t>(g.width);
+        p.height = static_cast<uint16_t>(g.height);
+        p.place = place;
+        return p;
+    };
+    const ThaiModule::PartImage body = image(std::vector<std::string>(10, "#....#"), 0);
+    const ThaiModule::PartImage tall = image({"..##..", "..##..", "...#..", "...#..", "######", "#....#"}, 1);
+    std::vector<ThaiModule::PartImage> images = {body, tall};
+    ASSERT_TRUE(ThaiModule::SplitTallMark(&images));
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_EQ(images[1].width, 6);  // the vowel with the connecting row
+    EXPECT_EQ(images[1].height, 4);
+    EXPECT_EQ(images[2].width, 2);  // the tone mark
+    EXPECT_EQ(images[2].height, 2);
+    EXPECT_EQ(images[2].place, 1);
+    const ThaiModule::PartImage low = image({"..##..", "...#..", "######", "#....#", "#....#"}, 1);
+    images = {body, low};
+    EXPECT_FALSE(ThaiModule::SplitTallMark(&images));
+    EXPECT_EQ(images.size(), 2u);
+    images = {body, image({"##"}, 2), tall};
+    EXPECT_FALSE(ThaiModule::SplitTallMark(&images));
+    EXPECT_EQ(images.size(), 3u);
+}
+
 TEST(ThaiStages, TheHalvesOfSaraAeAreUnited) {
     struct Case {
         int gap;     // between the two SARA E

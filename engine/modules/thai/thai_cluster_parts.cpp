@@ -12,6 +12,7 @@
 // stroke stands apart, as the tail of YO YING, is thereby kept whole).
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -329,25 +330,72 @@ bool ThaiModule::CutClusterParts(const modules::GlyphRecord& glyph, bool doubtfu
     return true;
 }
 
+bool ThaiModule::SplitTallMark(std::vector<PartImage>* images) {
+    // Only a body with one mark above it; the mark over half the body's
+    // height is taller than any one mark: a tone mark touching the vowel
+    // under it.
+    if (images->size() != 2 || (*images)[1].place != 1) return false;
+    const PartImage mark = (*images)[1];
+    const int w = mark.width, h = mark.height;
+    if (w < 2 || 2 * h <= (*images)[0].height || mark.pixels.size() < static_cast<size_t>(w) * h) return false;
+    // The cut: the row of least ink in the middle of the mark (rows from
+    // the bottom; the nearer the middle among equals).
+    int cut = -1, least = w + 1;
+    for (int y = (3 * h) / 10; y <= (7 * h) / 10; ++y) {
+        int ink = 0;
+        for (int x = 0; x < w; ++x) ink += mark.pixels[static_cast<size_t>(y) * w + x] == 0;
+        if (ink < least || (ink == least && std::abs(2 * y - h) < std::abs(2 * cut - h))) least = ink, cut = y;
+    }
+    if (cut <= 0 || cut >= h - 1) return false;
+    // The rows up to the cut row are the vowel, those above it the tone
+    // mark, each cropped to its ink.
+    auto piece = [&](int from, int to) {
+        PartImage p;
+        p.place = 1;
+        int l = w, r = -1, b = to, t = from - 1;
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < w; ++x)
+                if (mark.pixels[static_cast<size_t>(y) * w + x] == 0)
+                    l = std::min(l, x), r = std::max(r, x), b = std::min(b, y), t = std::max(t, y);
+        if (r < 0) return p;
+        p.width = static_cast<uint16_t>(r - l + 1);
+        p.height = static_cast<uint16_t>(t - b + 1);
+        p.pixels.assign(static_cast<size_t>(p.width) * p.height, 255);
+        for (int y = b; y <= t; ++y)
+            for (int x = l; x <= r; ++x)
+                p.pixels[static_cast<size_t>(y - b) * p.width + (x - l)] = mark.pixels[static_cast<size_t>(y) * w + x];
+        return p;
+    };
+    PartImage lower = piece(0, cut + 1), upper = piece(cut + 1, h);
+    if (lower.width == 0 || upper.width == 0) return false;
+    (*images)[1] = std::move(lower);
+    images->push_back(std::move(upper));
+    return true;
+}
+
 int16_t ThaiModule::ComposeClusterClass(LineContext& context, const modules::GlyphRecord& glyph,
                                         const uint8_t* features, uint32_t* distance) {
     if (context.first == nullptr) return -1;
-    // Both readings of a doubtful part; the one whose class lies nearer the
-    // whole glyph wins.
-    int16_t best = -1, first = -1;
+    // Both readings of a doubtful part, and of a tall mark read whole and
+    // cut in two; the one whose class lies nearer the whole glyph wins.
+    int16_t best = -1, last = -1;
     uint32_t bestDistance = UINT32_MAX;
     std::vector<PartImage> images;
     bool doubtful = false;
+    auto consider = [&]() {
+        const int16_t cls = ClassOfImages(context, images);
+        if (cls < 0 || cls == last) return;
+        last = cls;
+        const uint16_t only = static_cast<uint16_t>(cls);
+        if (modules::ClassifyClassSubset(*context.first, features, &only, 1, kClassifierSets[0]) != 1) return;
+        const uint32_t d = context.first->candidates[0].distance;
+        if (d < bestDistance) best = cls, bestDistance = d;
+    };
     for (int asMarks = 0; asMarks < 2; ++asMarks) {
         if (asMarks == 1 && !doubtful) break;
         if (!CutClusterParts(glyph, asMarks == 1, &images, &doubtful)) continue;
-        const int16_t cls = ClassOfImages(context, images);
-        if (cls < 0 || cls == first) continue;
-        first = cls;
-        const uint16_t only = static_cast<uint16_t>(cls);
-        if (modules::ClassifyClassSubset(*context.first, features, &only, 1, kClassifierSets[0]) != 1) continue;
-        const uint32_t d = context.first->candidates[0].distance;
-        if (d < bestDistance) best = cls, bestDistance = d;
+        consider();
+        if (SplitTallMark(&images)) consider();
     }
     if (best >= 0 && distance != nullptr) *distance = bestDistance;
     return best;

@@ -139,6 +139,11 @@ public:
     // apart at the right edge (SARA II), 1 a flat arc with nothing on it
     // (SARA I), 0 not plain.
     static int CheckUpperVowelStrokes(const PartImage& image);
+    // A body's one mark above taller than half the body (a tone mark
+    // touching its vowel) cut in two at its row of least ink: the vowel
+    // (first) and the tone mark. False, and the images as they were, when
+    // there is no such mark.
+    static bool SplitTallMark(std::vector<PartImage>* images);
     static int16_t ComposeClusterClass(LineContext& context, const modules::GlyphRecord& glyph, const uint8_t* features,
                                        uint32_t* distance);
     // Puts the composed class first when the whole glyph's distance to it is
