@@ -659,6 +659,21 @@ TEST(ThaiStages, ThaiLettersArePreferredInsideThaiWords) {
         ThaiModule::PreferThaiLetters(l.line);
         EXPECT_EQ(n->classes[0], c.thai ? ngo : Cls('D')) << c.before << " " << c.after << " " << c.dThai;
     }
+    // Two such glyphs in a row: Thai letters (or a word's end) around the
+    // run turn both; a Latin letter with no Thai reading in reach keeps them.
+    for (const int after : {static_cast<int>(ko), -1, static_cast<int>(Cls('a'))}) {
+        Line l;
+        l.Add(0, 15, 30, 0, ko);
+        CharNode* run[2];
+        for (int i = 0; i < 2; ++i) {
+            run[i] = l.Add(20 + 20 * i, 35 + 20 * i, 30, 0, Cls('D'), 1000);
+            run[i]->candidateCount = 2;
+            run[i]->classes[1] = ngo, run[i]->distances[1] = 1400;
+        }
+        l.Add(80, 95, 30, 0, after);
+        ThaiModule::PreferThaiLetters(l.line);
+        for (const CharNode* n : run) EXPECT_EQ(n->classes[0], after == Cls('a') ? Cls('D') : ngo) << after;
+    }
 }
 
 TEST(ThaiStages, SpacesGoInsideNumbersAndBesideHyphens) {

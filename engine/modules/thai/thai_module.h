@@ -183,7 +183,9 @@ public:
     static bool UniteSaraAeHalves(ThaiLine& state);
     // A glyph read first as a Latin letter or a digit whose neighbours in its
     // word are all Thai letters takes its first Thai letter candidate when
-    // that lies within kThaiLetterRatio tenths of the first distance.
+    // that lies within kThaiLetterRatio tenths of the first distance; so
+    // does a run of such glyphs with Thai letters (or the word's end) on
+    // both sides.
     static void PreferThaiLetters(CharNode* line);
     static constexpr uint32_t kThaiLetterRatio = 15;
 
