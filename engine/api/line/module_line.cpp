@@ -160,6 +160,36 @@ BoxRect WithTrailingMark(const BITMAPPTR& image, BoxRect box) {
     return box;
 }
 
+// The box grown over the rows above and below it while ink there touches
+// ink on its edge row (8-connected), at most half the line's height each
+// way: the marks stacked over and under a line's letters that the line's
+// rows cut through. Boxes of one-bit pictures only (0 bits are ink).
+BoxRect WithStackedMarks(const BITMAPPTR& image, BoxRect box) {
+    if (image.header == nullptr || image.bits == nullptr || image.header->biBitCount != 1) return box;
+    const int32_t width = PageWidth(image), height = PageHeight(image);
+    const int32_t left = std::max<int32_t>(box.left, 0), right = std::min<int32_t>(box.right, width - 1);
+    int32_t bottom = std::max<int32_t>(box.bottom, 0), top = std::min<int32_t>(box.top, height - 1);
+    const int32_t reach = (top - bottom + 1) / 2;
+    if (reach < 1 || left > right) return box;
+    const size_t stride = BitmapStride(width, 1);
+    auto ink = [&](int32_t x, int32_t y) {  // y counted upward from the bottom stored row
+        return ((image.bits[stride * static_cast<size_t>(y) + static_cast<size_t>(x / 8)] >> (7 - x % 8)) & 1) == 0;
+    };
+    // Whether row `next` holds ink touching ink of row `edge`.
+    auto touches = [&](int32_t edge, int32_t next) {
+        for (int32_t x = left; x <= right; ++x) {
+            if (!ink(x, next)) continue;
+            for (int32_t dx = -1; dx <= 1; ++dx)
+                if (x + dx >= left && x + dx <= right && ink(x + dx, edge)) return true;
+        }
+        return false;
+    };
+    for (int32_t grown = 0; grown < reach && top + 1 < height && touches(top, top + 1); ++grown) ++top;
+    for (int32_t grown = 0; grown < reach && bottom > 0 && touches(bottom, bottom - 1); ++grown) --bottom;
+    box.top = static_cast<int16_t>(top), box.bottom = static_cast<int16_t>(bottom);
+    return box;
+}
+
 }  // namespace
 
 bool ModuleResultIsWide(int16_t code) {
@@ -232,7 +262,12 @@ int RecogLineByLangModule(const RecogModeOptions& options, LayoutTree* tree, Lay
     if (ModuleForCode(code, &choice)) ops = InstalledLanguageModule(choice.family);
     if (ops == nullptr || ops->recognizeLine == nullptr) return 0;
 
-    if (rotation == 0 && NodeFlowOrient(line) != kFlowVertical) box = WithTrailingMark(image, box);
+    if (rotation == 0 && NodeFlowOrient(line) != kFlowVertical) {
+        box = WithTrailingMark(image, box);
+        // Thai stacks a tone mark over an upper vowel: the line's rows may
+        // cut through it.
+        if (code == kCodeThai) box = WithStackedMarks(image, box);
+    }
     BITMAPPTR lineImage;
     if (CropRotateBitmap(box, rotation, &lineImage, image) < 0) return 0;
     auto* buffer = static_cast<uint8_t*>(std::calloc(kModuleResultBufferSize, 1));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -218,6 +219,45 @@ TEST(ModuleLine, CropTakesInATrailingMark) {
     EXPECT_EQ(FakeModule::Get().calls, 1);
     EXPECT_NE(FakeModule::Get().imageWidth, 62);
     EXPECT_NE(FakeModule::Get().imageHeight, 62);
+}
+
+// A Thai line's crop grows over the rows above and below its box while ink
+// there touches ink on the box's edge row: a tone mark over an upper vowel
+// that the line's rows cut through comes in whole, ink apart from the box
+// stays out, and other languages keep their box.
+TEST(ModuleLine, ThaiCropTakesInTheMarksItsRowsCut) {
+    struct Ink {
+        int left, top, right, bottom;
+    };
+    const struct {
+        const char* reason;
+        std::vector<Ink> ink;
+        uint32_t mask;
+        int height;  // of the crop handed to the module (the box: rows 40-100)
+    } cases[] = {
+        {"a mark cut by the top row", {{20, 108, 24, 98}}, 0x1020, 69},
+        {"a mark cut by the lowest row", {{20, 42, 24, 35}}, 0x1020, 66},
+        {"a mark taller than half the line's height", {{20, 140 - 1, 24, 98}}, 0x1020, 91},
+        {"a mark over the box, apart from it", {{20, 110, 24, 103}}, 0x1020, 61},
+        {"a mark cut by the top row, beside the box", {{70, 108, 74, 98}}, 0x1020, 61},
+        {"a mark cut by the top row, in English", {{20, 108, 24, 98}}, 0x1005, 61},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        testkit::GreyImage grey;
+        grey.width = 300;
+        grey.height = 160;
+        grey.pixels.assign(300 * 160, 255);
+        for (const Ink& k : c.ink)
+            for (int y = k.bottom; y <= std::min(k.top, 159); ++y)
+                for (int x = k.left; x <= k.right; ++x) grey.pixels[static_cast<size_t>(159 - y) * 300 + x] = 0;
+        TestImage image(grey);
+        FakeModuleScope module(c.mask == 0x1020 ? engine::LanguageFamily::Thai : engine::LanguageFamily::English);
+        TestTree t;
+        LayoutNode* line = t.AddLine(t.AddGroup({0, 159, 299, 0}), {10, 100, 60, 40});
+        engine::RecogLineByLangModule(Options(c.mask), &t.tree, line, 7, image.record);
+        EXPECT_EQ(FakeModule::Get().imageHeight, c.height);
+    }
 }
 
 }  // namespace

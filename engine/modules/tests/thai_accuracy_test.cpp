@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -90,9 +92,43 @@ uint32_t Median(std::vector<uint32_t> v) {
     return v[v.size() / 2];
 }
 
+// A class's text in UTF-8, for the confusion lists.
+std::string ThaiConfusionText(int cls) {
+    std::string out;
+    for (char32_t c : glyphsamples::ThaiClassText(cls)) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// Prints the `limit` most frequent pairs (right, read) of `pairs`, each
+// named by `name`.
+void PrintThaiConfusions(const std::map<std::pair<int, int>, int>& pairs, int limit, std::string (*name)(int)) {
+    std::vector<std::pair<int, std::pair<int, int>>> sorted;
+    for (const auto& [pair, count] : pairs) sorted.push_back({count, pair});
+    std::sort(sorted.rbegin(), sorted.rend());
+    for (size_t i = 0; i < sorted.size() && i < static_cast<size_t>(limit); ++i)
+        std::printf("  %4d  %s -> %s\n", sorted[i].first, name(sorted[i].second.first).c_str(),
+                    name(sorted[i].second.second).c_str());
+}
+
 // Every sample against every class of set `set`, as the module ranks a
 // glyph (distances shifted by 6).
 Readings Read(const std::vector<Sample>& samples, int set) {
+    // THAI_CONFUSIONS=N lists the N most frequent misreadings (right class,
+    // class read) of each call.
+    const char* listConfusions = std::getenv("THAI_CONFUSIONS");
+    std::map<std::pair<int, int>, int> confusions, bodyConfusions;
+    int marksOnly = 0;
     modules::LineContext context;
     EXPECT_TRUE(ThaiModule::CreateClassifiers(&context));
     modules::ClassifierParams& params = *context.first;
@@ -129,9 +165,29 @@ Readings Read(const std::vector<Sample>& samples, int set) {
         correct.push_back(own);
         wrong.push_back(other);
         const bool ok = alphabet.sameOrLookAlike(first, s.cls);
+        if (!ok && listConfusions) {
+            ++confusions[{s.cls, first}];
+            // The same errors by first code (the consonant or sign carrying
+            // the marks), or counted as the marks' alone.
+            const std::u32string want = glyphsamples::ThaiClassText(s.cls), got = glyphsamples::ThaiClassText(first);
+            const int wantFirst = want.empty() ? 0 : static_cast<int>(want[0]);
+            const int gotFirst = got.empty() ? 0 : static_cast<int>(got[0]);
+            if (wantFirst != gotFirst)
+                ++bodyConfusions[{wantFirst, gotFirst}];
+            else
+                ++marksOnly;
+        }
         right += ok;
         r.groupRight[static_cast<size_t>(GroupOfClass(s.cls))] += ok;
         ++r.groupSamples[static_cast<size_t>(GroupOfClass(s.cls))];
+    }
+    if (listConfusions) {
+        int bodyWrong = 0;
+        for (const auto& pair : bodyConfusions) bodyWrong += pair.second;
+        PrintThaiConfusions(confusions, std::atoi(listConfusions), ThaiConfusionText);
+        std::printf("  errors: first code wrong %d, only the marks wrong %d; first codes:\n", bodyWrong, marksOnly);
+        PrintThaiConfusions(bodyConfusions, std::atoi(listConfusions),
+                            [](int code) { return ThaiConfusionText(ClassOfCode(static_cast<uint16_t>(code))); });
     }
     r.samples = correct.size();
     r.top1 = 100.0 * static_cast<double>(right) / static_cast<double>(std::max<size_t>(1, correct.size()));
@@ -256,9 +312,9 @@ TEST(ThaiClassifier, HeldOutFacesReadEveryClass) {
     r.top1 = 100.0 * static_cast<double>(right) / static_cast<double>(std::max<size_t>(1, r.samples));
     std::printf("held-out faces: %zu glyphs, top-1 (right or a look-alike) %.1f %%\n", r.samples, r.top1);
     PrintGroups(r);
-    // The aim is 95 %; the module reaches 77.3 % (the classifier alone
+    // The aim is 95 %; the module reaches 82.3 % (the classifier alone
     // 66.8 %), held as a floor (see the calibration test).
-    EXPECT_GE(r.top1, 76.0);
+    EXPECT_GE(r.top1, 81.5);
 }
 
 // The shape checks of Latin look-alikes (c, A, H, G, Q, F, T) on glyphs
@@ -343,7 +399,9 @@ TEST(ThaiClassifier, LatinShapeChecksPromoteTheLetterDrawn) {
         modules::CandidateList list = ThaiLookAlikeCandidates('G', 'C', 1000, 1100);
         ThaiModule::CheckLookAlikeShapes(norm, glyph, &list);
         EXPECT_EQ(list.classes[0], below == 100 ? ClassOfCode('C') : ClassOfCode('G')) << below;
-        if (below == 100) EXPECT_EQ(list.distances[0], 999);
+        if (below == 100) {
+            EXPECT_EQ(list.distances[0], 999);
+        }
     }
     // T before SARA O: the narrow glyph (under half as wide as tall) is the
     // vowel; a wide one stays T.

@@ -542,6 +542,71 @@ TEST(ThaiStages, AClusterIsCutIntoItsBodyAndTheMarksStandingApart) {
     EXPECT_EQ(images[1].place, 1);
 }
 
+// The upper vowels of one arc: a stroke apart at the right edge in the top
+// third is SARA II's, a flat one-run piece is SARA I's, the rest is left to
+// the classifier.
+TEST(ThaiStages, UpperVowelStrokesTellSaraIFromSaraIi) {
+    const struct {
+        std::vector<std::string> rows;
+        int shape;
+    } cases[] = {
+        // A serif SARA II: the stroke as high as the arc, apart from it.
+        {{"...######..#", "..###...##.#", ".##......###", ".##.......##", "############"}, 2},
+        // SARA I: the arc comes down to the right end.
+        {{"...######...", "..###...###.", ".##......###", ".##.......##", "############"}, 0},
+        // A flat SARA I, and the same with a stroke on it.
+        {{"############", "############"}, 1},
+        {{"...........#", "############", "############"}, 0},
+        // SARA UEE: two strokes, the outer one at the edge.
+        {{".................#", "....######...#..##", "..#########.##..##", ".####.....####..##", "####........###.##",
+          "##################"},
+         2},
+        // Too narrow to tell.
+        {{"#.#", "###"}, 0},
+    };
+    for (const auto& c : cases) {
+        const DrawnGlyph g(c.rows);
+        ThaiModule::PartImage image;
+        image.pixels = g.pixels;
+        image.width = static_cast<uint16_t>(g.width);
+        image.height = static_cast<uint16_t>(g.height);
+        image.place = 1;
+        EXPECT_EQ(ThaiModule::CheckUpperVowelStrokes(image), c.shape) << c.rows[0];
+    }
+}
+
+// A mark above taller than half its body (a tone mark touching the vowel
+// under it) is cut at its thinnest middle row; a mark of a plausible height,
+// or a cluster with a mark below too, stays as it is.
+TEST(ThaiStages, ATallMarkAboveIsCutIntoVowelAndTone) {
+    auto image = [](const std::vector<std::string>& rows, uint8_t place) {
+        const DrawnGlyph g(rows);
+        ThaiModule::PartImage p;
+        p.pixels = g.pixels;
+        p.width = static_cast<uint16_t>(g.width);
+        p.height = static_cast<uint16_t>(g.height);
+        p.place = place;
+        return p;
+    };
+    const ThaiModule::PartImage body = image(std::vector<std::string>(10, "#....#"), 0);
+    const ThaiModule::PartImage tall = image({"..##..", "..##..", "...#..", "...#..", "######", "#....#"}, 1);
+    std::vector<ThaiModule::PartImage> images = {body, tall};
+    ASSERT_TRUE(ThaiModule::SplitTallMark(&images));
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_EQ(images[1].width, 6);  // the vowel with the connecting row
+    EXPECT_EQ(images[1].height, 4);
+    EXPECT_EQ(images[2].width, 2);  // the tone mark
+    EXPECT_EQ(images[2].height, 2);
+    EXPECT_EQ(images[2].place, 1);
+    const ThaiModule::PartImage low = image({"..##..", "...#..", "######", "#....#", "#....#"}, 1);
+    images = {body, low};
+    EXPECT_FALSE(ThaiModule::SplitTallMark(&images));
+    EXPECT_EQ(images.size(), 2u);
+    images = {body, image({"##"}, 2), tall};
+    EXPECT_FALSE(ThaiModule::SplitTallMark(&images));
+    EXPECT_EQ(images.size(), 3u);
+}
+
 TEST(ThaiStages, TheHalvesOfSaraAeAreUnited) {
     struct Case {
         int gap;     // between the two SARA E
@@ -593,6 +658,21 @@ TEST(ThaiStages, ThaiLettersArePreferredInsideThaiWords) {
         l.Add(40, 55, 30, 0, c.after);
         ThaiModule::PreferThaiLetters(l.line);
         EXPECT_EQ(n->classes[0], c.thai ? ngo : Cls('D')) << c.before << " " << c.after << " " << c.dThai;
+    }
+    // Two such glyphs in a row: Thai letters (or a word's end) around the
+    // run turn both; a Latin letter with no Thai reading in reach keeps them.
+    for (const int after : {static_cast<int>(ko), -1, static_cast<int>(Cls('a'))}) {
+        Line l;
+        l.Add(0, 15, 30, 0, ko);
+        CharNode* run[2];
+        for (int i = 0; i < 2; ++i) {
+            run[i] = l.Add(20 + 20 * i, 35 + 20 * i, 30, 0, Cls('D'), 1000);
+            run[i]->candidateCount = 2;
+            run[i]->classes[1] = ngo, run[i]->distances[1] = 1400;
+        }
+        l.Add(80, 95, 30, 0, after);
+        ThaiModule::PreferThaiLetters(l.line);
+        for (const CharNode* n : run) EXPECT_EQ(n->classes[0], after == Cls('a') ? Cls('D') : ngo) << after;
     }
 }
 

@@ -12,6 +12,7 @@
 // stroke stands apart, as the tail of YO YING, is thereby kept whole).
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -168,6 +169,77 @@ bool RankImage(LineContext& context, const ThaiModule::PartImage& image, const s
     return true;
 }
 
+// The mark class of a code (one of kMarkAlphabet).
+uint16_t MarkClassOfCode(uint16_t code) {
+    for (uint16_t m = 0; m < kMarkClassCount; ++m)
+        if (kMarkAlphabet[m] == code) return m;
+    return 0;
+}
+
+// Ink at column x of row y counted from the image's top.
+bool InkFromTop(const ThaiModule::PartImage& image, int x, int y) {
+    return image.pixels[static_cast<size_t>(image.height - 1 - y) * image.width + static_cast<size_t>(x)] == 0;
+}
+
+// The ink runs of one row (counted from the top) and the column the last
+// one ends at.
+int RowRuns(const ThaiModule::PartImage& image, int y, int* lastEnd) {
+    int runs = 0;
+    *lastEnd = -1;
+    for (int x = 0; x < image.width; ++x)
+        if (InkFromTop(image, x, y)) {
+            if (x == 0 || !InkFromTop(image, x - 1, y)) ++runs;
+            *lastEnd = x;
+        }
+    return runs;
+}
+
+}  // namespace
+
+int ThaiModule::CheckUpperVowelStrokes(const PartImage& image) {
+    const int w = image.width, h = image.height;
+    if (w < 4 || h < 1 || image.pixels.size() < static_cast<size_t>(w) * h) return 0;
+    // The arc of SARA I, II, UE and UEE carries nothing but at the right
+    // end: a vertical stroke (II), two (UEE) or a small loop (UE). A stroke
+    // standing at the image's right edge, apart from the arc in one of the
+    // top third's rows, is the stroke of SARA II.
+    for (int y = 0; 3 * y < h; ++y) {
+        int lastEnd = -1;
+        if (RowRuns(image, y, &lastEnd) >= 2 && lastEnd == w - 1) return 2;
+    }
+    // A flat piece (no taller than a quarter of its width) whose every row
+    // is one run over most of the width has no room for a stroke or a loop:
+    // the arc alone.
+    if (4 * h <= w) {
+        for (int y = 0; y < h; ++y) {
+            int lastEnd = -1, ink = 0;
+            for (int x = 0; x < w; ++x) ink += InkFromTop(image, x, y);
+            if (RowRuns(image, y, &lastEnd) > 1 || 4 * ink < 3 * w) return 0;
+        }
+        return 1;
+    }
+    return 0;
+}
+
+namespace {
+
+// Puts mark class `mark` first in the ranking of a part, with the first
+// one's distance (the shape, not the distance, decided).
+void PutMarkFirst(Ranked* ranked, uint16_t mark) {
+    int at = 0;
+    while (at < ranked->n && ranked->cls[at] != mark) ++at;
+    if (at == 0) return;
+    if (at == ranked->n) {
+        // Not ranked: it takes the last place (a new one while there is room).
+        if (ranked->n < 3) ++ranked->n;
+        at = ranked->n - 1;
+    }
+    const uint32_t firstDistance = ranked->distance[0];
+    for (int i = at; i > 0; --i) ranked->cls[i] = ranked->cls[i - 1], ranked->distance[i] = ranked->distance[i - 1];
+    ranked->cls[0] = mark;
+    ranked->distance[0] = firstDistance;
+}
+
 // The class the part images name: the body's and each mark's first
 // classes, the sequence of least summed distance that is a class; -1 none.
 int16_t ClassOfImages(LineContext& context, const std::vector<ThaiModule::PartImage>& images) {
@@ -182,6 +254,14 @@ int16_t ClassOfImages(LineContext& context, const std::vector<ThaiModule::PartIm
                                               : classes.lower,
                        body ? kClassifierSets[0] : kMarkClassifierTables, &ranked[i]))
             return -1;
+        // SARA I against SARA II (and UE, UEE): the strokes at the arc's
+        // right end decide where they are plain to see.
+        const uint16_t code = kMarkAlphabet[ranked[i].cls[0]];
+        if (images[i].place == 1 && code >= 0x0E34 && code <= 0x0E37) {
+            const int shape = ThaiModule::CheckUpperVowelStrokes(images[i]);
+            if (shape == 1) PutMarkFirst(&ranked[i], MarkClassOfCode(0x0E34));
+            if (shape == 2 && code == 0x0E34) PutMarkFirst(&ranked[i], MarkClassOfCode(0x0E35));
+        }
     }
     int16_t best = -1;
     uint32_t bestSum = UINT32_MAX;
@@ -250,25 +330,72 @@ bool ThaiModule::CutClusterParts(const modules::GlyphRecord& glyph, bool doubtfu
     return true;
 }
 
+bool ThaiModule::SplitTallMark(std::vector<PartImage>* images) {
+    // Only a body with one mark above it; the mark over half the body's
+    // height is taller than any one mark: a tone mark touching the vowel
+    // under it.
+    if (images->size() != 2 || (*images)[1].place != 1) return false;
+    const PartImage mark = (*images)[1];
+    const int w = mark.width, h = mark.height;
+    if (w < 2 || 2 * h <= (*images)[0].height || mark.pixels.size() < static_cast<size_t>(w) * h) return false;
+    // The cut: the row of least ink in the middle of the mark (rows from
+    // the bottom; the nearer the middle among equals).
+    int cut = -1, least = w + 1;
+    for (int y = (3 * h) / 10; y <= (7 * h) / 10; ++y) {
+        int ink = 0;
+        for (int x = 0; x < w; ++x) ink += mark.pixels[static_cast<size_t>(y) * w + x] == 0;
+        if (ink < least || (ink == least && std::abs(2 * y - h) < std::abs(2 * cut - h))) least = ink, cut = y;
+    }
+    if (cut <= 0 || cut >= h - 1) return false;
+    // The rows up to the cut row are the vowel, those above it the tone
+    // mark, each cropped to its ink.
+    auto piece = [&](int from, int to) {
+        PartImage p;
+        p.place = 1;
+        int l = w, r = -1, b = to, t = from - 1;
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < w; ++x)
+                if (mark.pixels[static_cast<size_t>(y) * w + x] == 0)
+                    l = std::min(l, x), r = std::max(r, x), b = std::min(b, y), t = std::max(t, y);
+        if (r < 0) return p;
+        p.width = static_cast<uint16_t>(r - l + 1);
+        p.height = static_cast<uint16_t>(t - b + 1);
+        p.pixels.assign(static_cast<size_t>(p.width) * p.height, 255);
+        for (int y = b; y <= t; ++y)
+            for (int x = l; x <= r; ++x)
+                p.pixels[static_cast<size_t>(y - b) * p.width + (x - l)] = mark.pixels[static_cast<size_t>(y) * w + x];
+        return p;
+    };
+    PartImage lower = piece(0, cut + 1), upper = piece(cut + 1, h);
+    if (lower.width == 0 || upper.width == 0) return false;
+    (*images)[1] = std::move(lower);
+    images->push_back(std::move(upper));
+    return true;
+}
+
 int16_t ThaiModule::ComposeClusterClass(LineContext& context, const modules::GlyphRecord& glyph,
                                         const uint8_t* features, uint32_t* distance) {
     if (context.first == nullptr) return -1;
-    // Both readings of a doubtful part; the one whose class lies nearer the
-    // whole glyph wins.
-    int16_t best = -1, first = -1;
+    // Both readings of a doubtful part, and of a tall mark read whole and
+    // cut in two; the one whose class lies nearer the whole glyph wins.
+    int16_t best = -1, last = -1;
     uint32_t bestDistance = UINT32_MAX;
     std::vector<PartImage> images;
     bool doubtful = false;
+    auto consider = [&]() {
+        const int16_t cls = ClassOfImages(context, images);
+        if (cls < 0 || cls == last) return;
+        last = cls;
+        const uint16_t only = static_cast<uint16_t>(cls);
+        if (modules::ClassifyClassSubset(*context.first, features, &only, 1, kClassifierSets[0]) != 1) return;
+        const uint32_t d = context.first->candidates[0].distance;
+        if (d < bestDistance) best = cls, bestDistance = d;
+    };
     for (int asMarks = 0; asMarks < 2; ++asMarks) {
         if (asMarks == 1 && !doubtful) break;
         if (!CutClusterParts(glyph, asMarks == 1, &images, &doubtful)) continue;
-        const int16_t cls = ClassOfImages(context, images);
-        if (cls < 0 || cls == first) continue;
-        first = cls;
-        const uint16_t only = static_cast<uint16_t>(cls);
-        if (modules::ClassifyClassSubset(*context.first, features, &only, 1, kClassifierSets[0]) != 1) continue;
-        const uint32_t d = context.first->candidates[0].distance;
-        if (d < bestDistance) best = cls, bestDistance = d;
+        consider();
+        if (SplitTallMark(&images)) consider();
     }
     if (best >= 0 && distance != nullptr) *distance = bestDistance;
     return best;

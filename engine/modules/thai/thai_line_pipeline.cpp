@@ -105,7 +105,8 @@ constexpr Step kSteps[] = {
     {"context rules",
      [](ThaiLine& s) {
          ThaiModule::PreferThaiLetters(s.line);
-         return true;
+         // Halves of SARA AE first read as Latin letters.
+         return ThaiModule::UniteSaraAeHalves(s);
      }},
     {"glyph structures", Idle},
     {"wide glyphs split", Idle},

@@ -135,6 +135,15 @@ public:
     // consonants, each band of parts above it and the parts below it against
     // the mark set; -1 when no mark stands apart or the parts name no class.
     // *distance the whole glyph's distance to that class.
+    // The shape of an upper vowel cut from its cluster: 2 a stroke standing
+    // apart at the right edge (SARA II), 1 a flat arc with nothing on it
+    // (SARA I), 0 not plain.
+    static int CheckUpperVowelStrokes(const PartImage& image);
+    // A body's one mark above taller than half the body (a tone mark
+    // touching its vowel) cut in two at its row of least ink: the vowel
+    // (first) and the tone mark. False, and the images as they were, when
+    // there is no such mark.
+    static bool SplitTallMark(std::vector<PartImage>* images);
     static int16_t ComposeClusterClass(LineContext& context, const modules::GlyphRecord& glyph, const uint8_t* features,
                                        uint32_t* distance);
     // Puts the composed class first when the whole glyph's distance to it is
@@ -174,7 +183,9 @@ public:
     static bool UniteSaraAeHalves(ThaiLine& state);
     // A glyph read first as a Latin letter or a digit whose neighbours in its
     // word are all Thai letters takes its first Thai letter candidate when
-    // that lies within kThaiLetterRatio tenths of the first distance.
+    // that lies within kThaiLetterRatio tenths of the first distance; so
+    // does a run of such glyphs with Thai letters (or the word's end) on
+    // both sides.
     static void PreferThaiLetters(CharNode* line);
     static constexpr uint32_t kThaiLetterRatio = 15;
 
