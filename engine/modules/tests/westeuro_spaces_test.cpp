@@ -132,6 +132,15 @@ TEST(WestEuroGrouping, DotsAndAccentsJoinTheirLetters) {
         {"two dots over a letter",
          Scene(40, 24).Fill(0, 0, 13, 15).Fill(2, 18, 4, 20).Fill(9, 18, 11, 20).Fill(18, 0, 31, 15), 14, 20, 2, true,
          20, 224 + 18, 10, 19},
+        // A ring 5 x 4 two rows over a letter 11 x 13 (a screen-size a-ring):
+        // over the middle of the letter and near it, so joined however the
+        // gap compares with the letter's size.
+        {"ring over a small letter", Scene(30, 20).Fill(0, 0, 10, 12).Fill(3, 15, 7, 18).Fill(14, 0, 24, 12), 11, 14, 2,
+         true, 18, 143 + 20, 5, 16},
+        // The same mark four rows up: further than a quarter of the glyph
+        // height, it stays apart (noise over a letter on a poor print).
+        {"mark far over a small letter", Scene(30, 22).Fill(0, 0, 10, 12).Fill(3, 17, 7, 20).Fill(14, 0, 24, 12), 11,
+         14, 3, false, 12, 143, -1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -182,9 +182,37 @@ struct PartGrouping {
         }
     }
 
+    // A small mark over the middle half of one body, within a quarter of a glyph
+    // height of it, is that letter's accent however large the gap looks
+    // beside the letter (the ring of a small a at screen sizes).
+    void JoinMarksOverBodies() {
+        for (CharNode* m = line->firstChild; m;) {
+            CharNode* next = m->next;
+            const int w = Width(m), h = Height(m);
+            if (m->pixelCount > minInk && 2 * h <= H && 3 * w <= 2 * W) {
+                CharNode* body = nullptr;
+                for (CharNode* b = line->firstChild; b; b = b->next) {
+                    if (b == m || !IsBodyBelow(b, m) || m->left < b->left || m->right > b->right) continue;
+                    if (4 * (m->bottom - b->top - 1) > H) continue;
+                    if (std::abs(m->left + m->right - b->left - b->right) > Width(b) / 2) continue;
+                    if (4 * w * h > Width(b) * Height(b)) continue;
+                    body = b;
+                    break;
+                }
+                if (body != nullptr) {
+                    if (next == body) next = body->next;
+                    Join(body, m);
+                    body->joined = 1;
+                }
+            }
+            m = next;
+        }
+    }
+
     // False when a measure ended the pass.
     bool JoinParts() {
         JoinDiaeresisPairs();
+        JoinMarksOverBodies();
         CharNode* s = line->firstChild;
         while (s) {
             bool joined = false;
