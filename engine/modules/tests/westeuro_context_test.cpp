@@ -164,6 +164,7 @@ TEST_F(WestEuroContext, WordsRewrittenByGlyphEdits) {
         {"sharp s read b", kGerman, "das Strabe",
          "das Stra\xDF"
          "e"},
+        {"an fi ligature read as two accented i", kFrench, "les \xED\xECni", "les fini"},
         {"sharp s read f3", kGerman, "das Straf3e",
          "das Stra\xDF"
          "e"},
@@ -174,7 +175,8 @@ TEST_F(WestEuroContext, WordsRewrittenByGlyphEdits) {
         Open(c.index, {"das", "les", "me", "modern", "roodern", "class", "house", "housing", "housings", "clan", "ja",
                        "ori", "Bauarbeitert", "sienitt", "lauantai",
                        "Stra\xDF"
-                       "e"});
+                       "e",
+                       "fini"});
         CodeLine line(c.line);
         if (c.poorlyRead >= 0) line.At(c.poorlyRead)->distances[0] = 2222;
         WestEuropeanModule::ApplyWordEditHypotheses(line.line, &line.tree, WestEuropeanModule::MainWordList(), c.index);

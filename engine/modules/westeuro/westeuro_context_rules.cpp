@@ -239,6 +239,7 @@ constexpr WordConfusion kConfusions[] = {
     {"I'", "l'"},
     {"n\xF9", "mi"},
     {"n\xFA", "mi"},
+    {"\xED\xEC", "fi"},
     // Three glyphs read for two.
     {"nun", "mm"},
     {"vwv", "ww"},
