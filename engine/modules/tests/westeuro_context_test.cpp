@@ -160,12 +160,23 @@ TEST_F(WestEuroContext, WordsRewrittenByGlyphEdits) {
         {"a hyphen ending the line ends the stage", kGerman, "das hnuse-", "das hnuse-"},
         {"French I before an apostrophe", kFrench, "les I'homme", "les l'homme"},
         {"German I before an apostrophe", kGerman, "das I'", "das I'"},
+        // A sharp s read as a b or as f and 3.
+        {"sharp s read b", kGerman, "das Strabe",
+         "das Stra\xDF"
+         "e"},
+        {"an fi ligature read as two accented i", kFrench, "les \xED\xECni", "les fini"},
+        {"sharp s read f3", kGerman, "das Straf3e",
+         "das Stra\xDF"
+         "e"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WestEuropeanModule::Close();
         Open(c.index, {"das", "les", "me", "modern", "roodern", "class", "house", "housing", "housings", "clan", "ja",
-                       "ori", "Bauarbeitert", "sienitt", "lauantai"});
+                       "ori", "Bauarbeitert", "sienitt", "lauantai",
+                       "Stra\xDF"
+                       "e",
+                       "fini"});
         CodeLine line(c.line);
         if (c.poorlyRead >= 0) line.At(c.poorlyRead)->distances[0] = 2222;
         WestEuropeanModule::ApplyWordEditHypotheses(line.line, &line.tree, WestEuropeanModule::MainWordList(), c.index);

@@ -132,6 +132,15 @@ TEST(WestEuroGrouping, DotsAndAccentsJoinTheirLetters) {
         {"two dots over a letter",
          Scene(40, 24).Fill(0, 0, 13, 15).Fill(2, 18, 4, 20).Fill(9, 18, 11, 20).Fill(18, 0, 31, 15), 14, 20, 2, true,
          20, 224 + 18, 10, 19},
+        // A ring 5 x 4 two rows over a letter 11 x 13 (a screen-size a-ring):
+        // over the middle of the letter and near it, so joined however the
+        // gap compares with the letter's size.
+        {"ring over a small letter", Scene(30, 20).Fill(0, 0, 10, 12).Fill(3, 15, 7, 18).Fill(14, 0, 24, 12), 11, 14, 2,
+         true, 18, 143 + 20, 5, 16},
+        // The same mark four rows up: further than a quarter of the glyph
+        // height, it stays apart (noise over a letter on a poor print).
+        {"mark far over a small letter", Scene(30, 22).Fill(0, 0, 10, 12).Fill(3, 17, 7, 20).Fill(14, 0, 24, 12), 11,
+         14, 3, false, 12, 143, -1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,6 +158,66 @@ TEST(WestEuroGrouping, DotsAndAccentsJoinTheirLetters) {
             EXPECT_EQ(parts.Label(c.partX, c.partY), first->label);
         }
         for (size_t i = 1; i < glyphs.size(); ++i) EXPECT_FALSE(glyphs[i]->joined);
+    }
+}
+
+TEST(WestEuroGrouping, DiaeresisJoinsTheBodyUnderItsMiddle) {
+    // W 14, H 20; letters 14 x 16, strokes 3 x 16, dots 3 x 3.
+    struct Case {
+        const char* name;
+        Scene scene;
+        int dotX[2], dotY;  // a pixel of each dot
+        int bodyX, bodyY;   // a pixel of the body both dots belong to (-1: each its own stroke)
+        int strokeX[2];     // a pixel of the stroke under each dot when bodyX is -1
+    };
+    const Case cases[] = {
+        // A tight face: the left dot of an i-diaeresis stands over the
+        // preceding letter's right side.
+        {"i-diaeresis beside a wide letter",
+         Scene(40, 24)
+             .Fill(0, 0, 13, 15)
+             .Fill(16, 0, 18, 15)
+             .Fill(11, 18, 13, 20)
+             .Fill(21, 18, 23, 20)
+             .Fill(28, 0, 39, 15),
+         {12, 22},
+         19,
+         17,
+         5,
+         {0, 0}},
+        // Dots seven rows over a letter: further than an accent, still a
+        // diaeresis.
+        {"high diaeresis",
+         Scene(40, 28).Fill(0, 0, 13, 15).Fill(3, 22, 5, 24).Fill(9, 22, 11, 24).Fill(18, 0, 31, 15),
+         {4, 10},
+         23,
+         6,
+         5,
+         {0, 0}},
+        // "ij": each dot over its own stroke, though the j's hook reaches
+        // under the middle of the two.
+        {"i and j",
+         Scene(40, 24).Fill(0, 3, 2, 15).Fill(7, 0, 9, 15).Fill(2, 0, 6, 1).Fill(0, 18, 2, 20).Fill(7, 18, 9, 20),
+         {1, 8},
+         19,
+         -1,
+         -1,
+         {1, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Components parts(c.scene);
+        WestEuropeanModule::GroupComponentParts(parts.line, &parts.tree, false, parts.labels.data(), c.scene.width, 14,
+                                                20, parts.count);
+        for (int i = 0; i < 2; ++i) {
+            const int dot = parts.Label(c.dotX[i], c.dotY);
+            if (c.bodyX >= 0) {
+                EXPECT_EQ(dot, parts.Label(c.bodyX, c.bodyY)) << "dot " << i;
+            } else {
+                EXPECT_EQ(dot, parts.Label(c.strokeX[i], 10)) << "dot " << i;
+                EXPECT_NE(parts.Label(c.strokeX[0], 10), parts.Label(c.strokeX[1], 10));
+            }
+        }
     }
 }
 

@@ -102,6 +102,7 @@ constexpr WordConfusion kConfusions[] = {
     {"y", "v"},
     {"v", "y"},
     {"B", "\xDF"},
+    {"b", "\xDF"},
     {"A", "\xC4"},
     {"A", "\xC5"},
     {"O", "\xD6"},
@@ -154,6 +155,7 @@ constexpr WordConfusion kConfusions[] = {
     {"ii", "\xFC"},
     {"ij", "\xFC"},
     {"ti", "\xFC"},
+    {"f3", "\xDF"},
     // Three glyphs read for one.
     {"iii", "m"},
     // One glyph read for two.
@@ -237,6 +239,7 @@ constexpr WordConfusion kConfusions[] = {
     {"I'", "l'"},
     {"n\xF9", "mi"},
     {"n\xFA", "mi"},
+    {"\xED\xEC", "fi"},
     // Three glyphs read for two.
     {"nun", "mm"},
     {"vwv", "ww"},

@@ -124,8 +124,95 @@ struct PartGrouping {
     // p becomes part of s (the label image holds the line's rows).
     void Join(CharNode* s, CharNode* p) { modules::JoinComponentInto(tree, labels, stride, line->top + 1, s, p); }
 
+    // A small, roughly square part: one dot of a diaeresis (or of an i).
+    bool IsDot(const CharNode* c) const {
+        const int w = Width(c), h = Height(c);
+        return c->pixelCount > minInk && 3 * w <= H && 3 * h <= H && w <= 2 * h && h <= 2 * w;
+    }
+
+    // The body below a mark: wholly under it, within half a glyph height,
+    // and at least twice as tall.
+    bool IsBodyBelow(const CharNode* b, const CharNode* mark) const {
+        return !IsDot(b) && b->top < mark->bottom && 2 * (mark->bottom - b->top) <= H && Height(b) >= 2 * Height(mark);
+    }
+
+    // A narrow stroke right under a dot's middle: the dot is an i's or a j's
+    // ("ij", "ii"), not half of a diaeresis.
+    bool StandsOnStroke(const CharNode* dot) const {
+        const int middle = (dot->left + dot->right) / 2;
+        for (const CharNode* b = line->firstChild; b; b = b->next)
+            if (IsBodyBelow(b, dot) && 2 * Width(b) < W && b->left <= middle && middle <= b->right) return true;
+        return false;
+    }
+
+    // Two dots side by side, of one size and one height, are a diaeresis:
+    // both become part of the body under their middle, however high they
+    // stand over it and whichever neighbour reaches under one of them
+    // ("maïs" in a tight face, "coëfficiënt" with high dots), so a mark
+    // above a letter is read with it.
+    void JoinDiaeresisPairs() {
+        for (CharNode* a = line->firstChild; a; a = a->next) {
+            if (!IsDot(a)) continue;
+            CharNode* twin = nullptr;
+            for (CharNode* t = a->next; t && t->left <= a->right + W; t = t->next) {
+                if (t == a || !IsDot(t) || t->left <= a->right || !OverlapVertically(a, t)) continue;
+                const int gap = t->left - a->right - 1;
+                if (gap > 2 * std::max(Width(a), Width(t)) + 1) continue;
+                if (2 * std::abs(Height(a) - Height(t)) > std::max(Height(a), Height(t)) ||
+                    2 * std::max(a->pixelCount, t->pixelCount) > 5 * std::min(a->pixelCount, t->pixelCount))
+                    continue;
+                twin = t;
+                break;
+            }
+            if (twin == nullptr || StandsOnStroke(a) || StandsOnStroke(twin)) continue;
+            const int middle = (a->left + twin->right) / 2;
+            CharNode* body = nullptr;
+            int best = 0;
+            for (CharNode* b = line->firstChild; b; b = b->next) {
+                if (b == a || b == twin || !IsBodyBelow(b, a) || !IsBodyBelow(b, twin)) continue;
+                if (middle < b->left || middle > b->right) continue;
+                const int off = std::abs(2 * middle - b->left - b->right);
+                if (body == nullptr || off < best) body = b, best = off;
+            }
+            if (body == nullptr) continue;
+            Join(body, a);
+            Join(body, twin);
+            body->joined = 1;
+            a = body;  // the pass goes on after the body
+        }
+    }
+
+    // A small mark over the middle half of one body, within a quarter of a glyph
+    // height of it, is that letter's accent however large the gap looks
+    // beside the letter (the ring of a small a at screen sizes).
+    void JoinMarksOverBodies() {
+        for (CharNode* m = line->firstChild; m;) {
+            CharNode* next = m->next;
+            const int w = Width(m), h = Height(m);
+            if (m->pixelCount > minInk && 2 * h <= H && 3 * w <= 2 * W) {
+                CharNode* body = nullptr;
+                for (CharNode* b = line->firstChild; b; b = b->next) {
+                    if (b == m || !IsBodyBelow(b, m) || m->left < b->left || m->right > b->right) continue;
+                    if (4 * (m->bottom - b->top - 1) > H) continue;
+                    if (std::abs(m->left + m->right - b->left - b->right) > Width(b) / 2) continue;
+                    if (4 * w * h > Width(b) * Height(b)) continue;
+                    body = b;
+                    break;
+                }
+                if (body != nullptr) {
+                    if (next == body) next = body->next;
+                    Join(body, m);
+                    body->joined = 1;
+                }
+            }
+            m = next;
+        }
+    }
+
     // False when a measure ended the pass.
     bool JoinParts() {
+        JoinDiaeresisPairs();
+        JoinMarksOverBodies();
         CharNode* s = line->firstChild;
         while (s) {
             bool joined = false;
