@@ -566,7 +566,10 @@ bool MergeByWordCheck(LineContext& context, const MergeRules& rules) {
         // sits on the line: two strokes as tall as an "l" are no "n".
         const uint16_t cls = u.list.classes[0];
         const bool fits = !rules.wordMergeNeedsFit || FitsPosition(PropsOf(module, cls), CodeOf(module, cls), u.flags);
-        if (fits && CountDigits(word.text) <= 1 && MergedWordTest(context, rules, r, s, G0, 2600, u.list) &&
+        const LineHooks* hooks = module.description.lineHooks;
+        const bool apart = hooks != nullptr && hooks->keepsApartForWord != nullptr && u.list.count > 0 &&
+                           hooks->keepsApartForWord(module, r, s, u.list.distances[0]);
+        if (fits && !apart && CountDigits(word.text) <= 1 && MergedWordTest(context, rules, r, s, G0, 2600, u.list) &&
             !(rules.wideMGuard && WideRnAsM(context, r, s, u))) {
             TakeUnion(context.tree, r, std::move(u), true, s, nullptr);
             // A union made for the word alone is never trusted more than this.

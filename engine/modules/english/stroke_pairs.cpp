@@ -158,4 +158,15 @@ bool EnglishModule::TriesAsPair(const LangModule& module, const CharNode* line, 
     return 3 * w >= 4 * typical && w >= typical + 2;
 }
 
+// A "c" and an "l" that read clearly apart are no "d" because "dosed" is
+// a word: the word decides between readings of like quality, not against
+// two clear glyphs.
+bool EnglishModule::KeepsApartForWord(const LangModule&, const CharNode* r, const CharNode* s, int unionDistance) {
+    if (r->candidateCount == 0 || s->candidateCount == 0) return false;
+    const int worse = std::max<int>(r->distances[0], s->distances[0]);
+    // Clear readings lie below 1,000; a union twice as far and 600 beyond
+    // the worse piece is a different shape, not a broken one.
+    return worse <= 1000 && unionDistance >= 2 * worse && unionDistance >= worse + 600;
+}
+
 }  // namespace engine::english
