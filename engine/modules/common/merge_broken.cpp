@@ -209,6 +209,11 @@ bool MergedWordTest(LineContext& context, const MergeRules& rules, const CharNod
     const bool sameR = c == cr && (5 * dr < 4 * m || (dr < m && g > 1));
     const bool sameS = c == cs && (5 * ds < 4 * m || (ds < m && g > 1));
     const bool markPiece = (Category(module, r) == 16 || Category(module, s) == 16) && g > 3;
+    // The module may hold that the ink outweighs the word.
+    const LineHooks* hooks = module.description.lineHooks;
+    if (hooks != nullptr && hooks->keepsApartForWord != nullptr && list.count > 0 &&
+        hooks->keepsApartForWord(module, r, s, m))
+        return false;
     return n > 2 && m < T && !sameR && !sameS && !markPiece && CheckMergeWord(context, rules, text) == 1;
 }
 
@@ -566,10 +571,7 @@ bool MergeByWordCheck(LineContext& context, const MergeRules& rules) {
         // sits on the line: two strokes as tall as an "l" are no "n".
         const uint16_t cls = u.list.classes[0];
         const bool fits = !rules.wordMergeNeedsFit || FitsPosition(PropsOf(module, cls), CodeOf(module, cls), u.flags);
-        const LineHooks* hooks = module.description.lineHooks;
-        const bool apart = hooks != nullptr && hooks->keepsApartForWord != nullptr && u.list.count > 0 &&
-                           hooks->keepsApartForWord(module, r, s, u.list.distances[0]);
-        if (fits && !apart && CountDigits(word.text) <= 1 && MergedWordTest(context, rules, r, s, G0, 2600, u.list) &&
+        if (fits && CountDigits(word.text) <= 1 && MergedWordTest(context, rules, r, s, G0, 2600, u.list) &&
             !(rules.wideMGuard && WideRnAsM(context, r, s, u))) {
             TakeUnion(context.tree, r, std::move(u), true, s, nullptr);
             // A union made for the word alone is never trusted more than this.
