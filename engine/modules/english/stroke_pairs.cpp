@@ -134,10 +134,26 @@ bool TallerThanItsReading(const LangModule& module, const CharNode* line, const 
     return 4 * h >= 5 * typical && h >= typical + 3;
 }
 
+// A quote mark as tall as the line's small letters ("ry" read as '"'):
+// quotes stand in the upper half of the small letters' height.
+bool QuoteAsTallAsLetters(const LangModule& module, const CharNode* line, const CharNode* node, uint16_t code) {
+    if (code != '"' && code != '\'') return false;
+    std::array<int, 32> heights{};
+    size_t count = 0;
+    for (const CharNode* n = line->firstChild; n != nullptr && count < heights.size(); n = n->next)
+        if (n != node && !n->space && n->candidateCount > 0 && IsXHeightLetter(CodeOf(module, n->classes[0])))
+            heights[count++] = Height(n);
+    if (count < 3) return false;
+    std::nth_element(heights.begin(), heights.begin() + static_cast<long>(count / 2),
+                     heights.begin() + static_cast<long>(count));
+    return Height(node) >= heights[count / 2];
+}
+
 }  // namespace
 
 bool EnglishModule::TriesAsPair(const LangModule& module, const CharNode* line, const CharNode* node) {
     const uint16_t code = CodeOf(module, node->classes[0]);
+    if (QuoteAsTallAsLetters(module, line, node, code)) return true;
     if (!IsPairWidthLetter(code)) return false;
     if (TallerThanItsReading(module, line, node, code)) return true;
     // The widths of the line's other glyphs of the same reading (or breadth).
