@@ -63,6 +63,11 @@ struct LineHooks {
     // well it reads (its box too wide for its reading): the touching pass
     // then tries it as a pair of letters, each piece reading fairly.
     bool (*triesAsPair)(const LangModule& module, const CharNode* line, const CharNode* node) = nullptr;
+    // True when two neighbours stay apart although their union would make
+    // the word known: the word alone does not outweigh the ink (each reading
+    // clearly, the union reading far worse).
+    bool (*keepsApartForWord)(const LangModule& module, const CharNode* r, const CharNode* s,
+                              int unionDistance) = nullptr;
 };
 
 // Roles a class plays in the shared line stages: bits of

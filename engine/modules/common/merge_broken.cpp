@@ -209,6 +209,11 @@ bool MergedWordTest(LineContext& context, const MergeRules& rules, const CharNod
     const bool sameR = c == cr && (5 * dr < 4 * m || (dr < m && g > 1));
     const bool sameS = c == cs && (5 * ds < 4 * m || (ds < m && g > 1));
     const bool markPiece = (Category(module, r) == 16 || Category(module, s) == 16) && g > 3;
+    // The module may hold that the ink outweighs the word.
+    const LineHooks* hooks = module.description.lineHooks;
+    if (hooks != nullptr && hooks->keepsApartForWord != nullptr && list.count > 0 &&
+        hooks->keepsApartForWord(module, r, s, m))
+        return false;
     return n > 2 && m < T && !sameR && !sameS && !markPiece && CheckMergeWord(context, rules, text) == 1;
 }
 

@@ -122,6 +122,7 @@ const modules::LineHooks kLineHooks = {
     .applyClassRules = EnglishModule::ApplyClassRules,
     .searchWordLattice = EnglishModule::SearchWordLattice,
     .triesAsPair = EnglishModule::TriesAsPair,
+    .keepsApartForWord = EnglishModule::KeepsApartForWord,
 };
 
 // What the recogniser reads for glyphs that were cut or joined wrongly, and

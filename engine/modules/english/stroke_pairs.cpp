@@ -4,6 +4,7 @@
 // reading ("rt" read as "n", "cl" as "d") is tried as a touching pair.
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 
 #include "modules/common/glyph_repairs.h"
@@ -133,10 +134,26 @@ bool TallerThanItsReading(const LangModule& module, const CharNode* line, const 
     return 4 * h >= 5 * typical && h >= typical + 3;
 }
 
+// A quote mark as tall as the line's small letters ("ry" read as '"'):
+// quotes stand in the upper half of the small letters' height.
+bool QuoteAsTallAsLetters(const LangModule& module, const CharNode* line, const CharNode* node, uint16_t code) {
+    if (code != '"' && code != '\'') return false;
+    std::array<int, 32> heights{};
+    size_t count = 0;
+    for (const CharNode* n = line->firstChild; n != nullptr && count < heights.size(); n = n->next)
+        if (n != node && !n->space && n->candidateCount > 0 && IsXHeightLetter(CodeOf(module, n->classes[0])))
+            heights[count++] = Height(n);
+    if (count < 3) return false;
+    std::nth_element(heights.begin(), heights.begin() + static_cast<long>(count / 2),
+                     heights.begin() + static_cast<long>(count));
+    return Height(node) >= heights[count / 2];
+}
+
 }  // namespace
 
 bool EnglishModule::TriesAsPair(const LangModule& module, const CharNode* line, const CharNode* node) {
     const uint16_t code = CodeOf(module, node->classes[0]);
+    if (QuoteAsTallAsLetters(module, line, node, code)) return true;
     if (!IsPairWidthLetter(code)) return false;
     if (TallerThanItsReading(module, line, node, code)) return true;
     // The widths of the line's other glyphs of the same reading (or breadth).
@@ -156,6 +173,26 @@ bool EnglishModule::TriesAsPair(const LangModule& module, const CharNode* line, 
     // A third wider and two columns more: glyphs of one reading in one face
     // differ by a column or two at most.
     return 3 * w >= 4 * typical && w >= typical + 2;
+}
+
+// A "c" and an "l" that read clearly apart are no "d" because "dosed" is
+// a word: the word decides between readings of like quality, not against
+// two clear glyphs.
+bool EnglishModule::KeepsApartForWord(const LangModule& module, const CharNode* r, const CharNode* s,
+                                      int unionDistance) {
+    if (r->candidateCount == 0 || s->candidateCount == 0) return false;
+    // A mark that reads clearly may still be a piece broken off a letter
+    // (the arm of an "r" read as a backquote).
+    const auto letterOrStroke = [&](const CharNode* n) {
+        const uint16_t code = CodeOf(module, n->classes[0]);
+        return code == '|' || (code < 0x80 && std::isalnum(code));
+    };
+    if (!letterOrStroke(r) || !letterOrStroke(s)) return false;
+    const int worse = std::max<int>(r->distances[0], s->distances[0]);
+    // Clear readings lie below 1,300 (strokes read a little worse than
+    // round letters); a union 40 % and 400 beyond the worse piece is a
+    // different shape, not a broken glyph made whole.
+    return worse <= 1300 && 10 * unionDistance >= 14 * worse && unionDistance >= worse + 400;
 }
 
 }  // namespace engine::english

@@ -136,31 +136,38 @@ std::function<Reading(const BoxRect&)> UnionOf(const CharNode* a, const CharNode
 TEST_F(RepairPasses, MergeByWordListUnitesWhenTheWordBecomesKnown) {
     struct Case {
         const char* name;
-        std::string word;       // glyphs 8 wide
-        int pairAt;             // the pair whose union is read
-        Reading union_;         // what the union reads
-        int gap;                // between the glyphs
-        uint16_t leftDistance;  // of the pair's left glyph
-        std::string after;      // the line afterwards
+        std::string word;               // glyphs 8 wide
+        int pairAt;                     // the pair whose union is read
+        Reading union_;                 // what the union reads
+        int gap;                        // between the glyphs
+        uint16_t leftDistance;          // of the pair's left glyph
+        std::string after;              // the line afterwards
+        uint16_t rightDistance = 1500;  // of the pair's right glyph (the others read at 1500)
     };
     const std::vector<Case> cases = {
-        {"unknown word becomes known", "rnodern", 0, {{'m', 2500}}, 1, 1000, "modern"},
-        {"known word left alone", "burn", 2, {{'m', 1000}}, 1, 1000, "burn"},
-        {"union not below the limit", "rnodern", 0, {{'m', 2600}}, 1, 1000, "rnodern"},
-        {"a long word has a higher limit", "rnodernisation", 0, {{'m', 2800}}, 1, 1000, "modernisation"},
-        {"a two-letter word is never tried", "rn", 0, {{'m', 1000}}, 1, 1000, "rn"},
-        {"union as wide as the line is high", "rnodern", 0, {{'m', 1000}}, 5, 1000, "rnodern"},
-        {"union read as a letter that does not fit its place", "rnodern", 0, {{'M', 2000}}, 1, 1000, "rnodern"},
+        {"unknown word becomes known", "rnodern", 0, {{'m', 2500}}, 1, 1500, "modern"},
+        {"known word left alone", "burn", 2, {{'m', 1000}}, 1, 1500, "burn"},
+        {"union not below the limit", "rnodern", 0, {{'m', 2600}}, 1, 1500, "rnodern"},
+        {"a long word has a higher limit", "rnodernisation", 0, {{'m', 2800}}, 1, 1500, "modernisation"},
+        {"a two-letter word is never tried", "rn", 0, {{'m', 1000}}, 1, 1500, "rn"},
+        {"union as wide as the line is high", "rnodern", 0, {{'m', 1000}}, 5, 1500, "rnodern"},
+        {"union read as a letter that does not fit its place", "rnodern", 0, {{'M', 2000}}, 1, 1500, "rnodern"},
         {"union read as its left piece", "catts", 2, {{'t', 1100}}, 1, 1000, "cats"},
         {"union read as its clearly better left piece", "catts", 2, {{'t', 1100}}, 1, 800, "catts"},
+        // A "c" and a stroke read as "d" make "dosed" of "closed": two clear
+        // glyphs outweigh the word when their union reads far worse; a fair
+        // union still goes.
+        {"two clear glyphs, a far worse union", "rnodern", 0, {{'m', 1650}}, 1, 650, "rnodern", 1150},
+        {"two clear glyphs, a union a little worse", "rnodern", 0, {{'m', 1400}}, 1, 650, "modern", 1150},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
-        for (char ch : c.word) Add({{ch, 1000}}, c.gap, 8);
+        for (char ch : c.word) Add({{ch, 1500}}, c.gap, 8);
         CharNode* r = At(c.pairAt);
         CharNode* s = r->next;
         r->distances[0] = c.leftDistance;
+        s->distances[0] = c.rightDistance;
         const int unionRight = s->right;
         g_read = UnionOf(r, s, c.union_);
         LineContext context = Context();

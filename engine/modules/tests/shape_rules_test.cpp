@@ -686,6 +686,9 @@ TEST(EnglishClassRules, GlyphTooWideForItsReadingIsTriedAsPair) {
         {"n with two small letters to measure it", "ab", {"n", {900}, 10, 20}, false},
         {"H between small letters", "a", {"H", {900}, 10, 20}, true, "o"},
         {"H after a capital", "A", {"H", {900}, 10, 20}, false, "o"},
+        // A quote as tall as the small letters: "ry" read as '"'.
+        {"quote as tall as the small letters", "aeo", {"\"", {2700}, 20, 14}, true},
+        {"quote of a quote's height", "aeo", {"\"", {900}, 8, 6}, false},
     };
     for (const Case& c : cases) {
         RuleLine line;
