@@ -162,45 +162,69 @@ void GreyRow(const uint8_t* in, int width, int channels, uint8_t* out) {
     }
 }
 
-// Reads a non-interlaced PNG file into the 8-bit block a row at a time.
-// Locals with destructors stay out of this function: libpng's errors jump
-// back into it.
-bool ReadPngGreyRows(std::FILE* file, PngReader* reader, std::vector<uint8_t>* row, engine::PictureBlock* block,
-                     std::string* error) {
-    png_structp png = reader->png;
-    if (setjmp(png_jmpbuf(png)) != 0) return false;
-    png_init_io(png, file);
-    png_set_user_limits(png, kLargestSide, kLargestSide);
-    const int channels = SetUpGreyRows(png, reader->info);
-    const png_uint_32 width = png_get_image_width(png, reader->info), height = png_get_image_height(png, reader->info);
-    if (static_cast<uint64_t>(width) * height > kLargestArea) {
-        *error = "the picture is too large";
+// A non-interlaced PNG file read into the 8-bit block a row at a time, from
+// the top down, as far as it has been asked for.
+struct PngRows {
+    std::unique_ptr<std::FILE, CloseFile> file;
+    PngReader reader;
+    std::vector<uint8_t> row;
+    std::string error;
+    int channels = 0, width = 0, height = 0;
+    int done = 0;  // rows decoded
+    bool failed = false;
+
+    bool Create() {
+        reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, PngFailed, PngWarned);
+        if (reader.png != nullptr) reader.info = png_create_info_struct(reader.png);
+        if (reader.info != nullptr) return true;
+        error = "out of memory";
         return false;
     }
-    const int w = static_cast<int>(width), h = static_cast<int>(height);
-    const uint64_t stride = engine::BitmapStride(w, 8);
-    row->resize(png_get_rowbytes(png, reader->info));
+};
+
+// Reads the header and sets the block up, its rows not yet written. Locals
+// with destructors stay out of this function and the next: libpng's errors
+// jump back into them.
+bool StartPngRows(PngRows* rows, engine::PictureBlock* block) {
+    png_structp png = rows->reader.png;
+    if (setjmp(png_jmpbuf(png)) != 0) return false;
+    png_init_io(png, rows->file.get());
+    png_set_user_limits(png, kLargestSide, kLargestSide);
+    rows->channels = SetUpGreyRows(png, rows->reader.info);
+    const png_uint_32 width = png_get_image_width(png, rows->reader.info);
+    const png_uint_32 height = png_get_image_height(png, rows->reader.info);
+    if (static_cast<uint64_t>(width) * height > kLargestArea) {
+        rows->error = "the picture is too large";
+        return false;
+    }
+    rows->width = static_cast<int>(width), rows->height = static_cast<int>(height);
+    rows->row.resize(png_get_rowbytes(png, rows->reader.info));
     // The block's allocator asks for huge pages: a picture is a megabyte or
     // more, each 4 KB of it a fault when first written.
-    block->resize(engine::kBitmapHeaderSize + stride * h);
-    engine::BitmapWriteHeader(engine::BitmapHeaderInBlock(block->data()), w, h, 8, 0, 0, 0);
-    for (int y = 0; y < h; ++y) {  // stored bottom row first
-        png_read_row(png, row->data(), nullptr);
-        GreyRow(row->data(), w, channels, block->data() + engine::kBitmapHeaderSize + stride * (h - 1 - y));
+    block->resize(engine::kBitmapHeaderSize + engine::BitmapStride(rows->width, 8) * rows->height);
+    engine::BitmapWriteHeader(engine::BitmapHeaderInBlock(block->data()), rows->width, rows->height, 8, 0, 0, 0);
+    return true;
+}
+
+// Decodes the rows after those done, down to lastRow (from the top).
+bool DecodePngRows(PngRows* rows, engine::PictureBlock* block, int lastRow) {
+    png_structp png = rows->reader.png;
+    if (setjmp(png_jmpbuf(png)) != 0) return false;
+    const uint64_t stride = engine::BitmapStride(rows->width, 8);
+    uint8_t* bottomUp = block->data() + engine::kBitmapHeaderSize;
+    for (; rows->done <= lastRow && rows->done < rows->height; ++rows->done) {
+        png_read_row(png, rows->row.data(), nullptr);
+        GreyRow(rows->row.data(), rows->width, rows->channels, bottomUp + stride * (rows->height - 1 - rows->done));
     }
     return true;
 }
 
-bool ReadPngGrey(std::FILE* file, engine::PictureBlock* block, std::string* error) {
-    PngReader reader;
-    reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, error, PngFailed, PngWarned);
-    if (reader.png != nullptr) reader.info = png_create_info_struct(reader.png);
-    if (reader.info == nullptr) {
-        *error = "out of memory";
-        return false;
-    }
-    std::vector<uint8_t> row;
-    return ReadPngGreyRows(file, &reader, &row, block, error);
+bool ReadPngGrey(std::unique_ptr<std::FILE, CloseFile> file, engine::PictureBlock* block, std::string* error) {
+    PngRows rows;
+    rows.file = std::move(file);
+    const bool read = rows.Create() && StartPngRows(&rows, block) && DecodePngRows(&rows, block, rows.height - 1);
+    if (!read) *error = rows.error;
+    return read;
 }
 
 // The 8-bit grey block of a 24-bit packed one.
@@ -230,9 +254,9 @@ bool IsInterlacedPng(std::FILE* file) {
 
 bool LoadGreyImage8(const std::string& path, engine::PictureBlock* block, std::string* error) {
     {
-        const std::unique_ptr<std::FILE, CloseFile> file(std::fopen(path.c_str(), "rb"));
+        std::unique_ptr<std::FILE, CloseFile> file(std::fopen(path.c_str(), "rb"));
         if (file != nullptr && HasPngSignature(file.get()) && !IsInterlacedPng(file.get()))
-            return ReadPngGrey(file.get(), block, error);
+            return ReadPngGrey(std::move(file), block, error);
     }
     std::vector<uint8_t> colour;
     if (!LoadPackedImage24(path, &colour, error)) return false;
@@ -265,6 +289,45 @@ bool LoadPackedImage24(const std::string& path, std::vector<uint8_t>* block, std
     ToPacked24(record, block);
     engine::BitmapRelease(&record);
     return true;
+}
+
+struct GreyPictureRows::Png : PngRows {};
+
+GreyPictureRows::GreyPictureRows() = default;
+GreyPictureRows::~GreyPictureRows() = default;
+
+bool GreyPictureRows::Open(const std::string& path, std::string* error) {
+    std::unique_ptr<std::FILE, CloseFile> file(std::fopen(path.c_str(), "rb"));
+    if (file == nullptr || !HasPngSignature(file.get()) || IsInterlacedPng(file.get())) {
+        file.reset();
+        return LoadGreyImage8(path, &block_, error);
+    }
+    png_ = std::make_unique<Png>();
+    png_->file = std::move(file);
+    if (!png_->Create() || !StartPngRows(png_.get(), &block_)) {
+        *error = png_->error;
+        png_.reset();
+        return false;
+    }
+    return true;
+}
+
+bool GreyPictureRows::RowsReady(int lastRow) {
+    if (png_ == nullptr) return true;
+    if (png_->failed) return false;
+    if (lastRow < png_->done) return true;
+    if (DecodePngRows(png_.get(), &block_, lastRow)) return true;
+    png_->failed = true;
+    error_ = png_->error;
+    return false;
+}
+
+int GreyPictureRows::width() const {
+    return engine::BitmapHeaderInBlock(block_.data())->biWidth;
+}
+
+int GreyPictureRows::height() const {
+    return engine::BitmapHeaderInBlock(block_.data())->biHeight;
 }
 
 }  // namespace ocrtool

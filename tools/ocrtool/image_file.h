@@ -3,6 +3,7 @@
 // Loading image files for the engine's calls.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,37 @@ bool LoadPackedImage24(const std::string& path, std::vector<uint8_t>* block, std
 // row at a time as it is read. The block is one the kernel can back with huge
 // pages (engine::AllocateLargeBlock).
 bool LoadGreyImage8(const std::string& path, engine::PictureBlock* block, std::string* error);
+
+// The picture of LoadGreyImage8 with the rows of a PNG file decoded as they
+// are asked for: a word pick reads a band of rows around its point, and
+// inflating the rows below it was a sixth of the pick's time. Other files
+// (and interlaced PNG files, whose rows come in passes) are read whole by
+// Open.
+class GreyPictureRows {
+public:
+    GreyPictureRows();
+    ~GreyPictureRows();
+    GreyPictureRows(const GreyPictureRows&) = delete;
+    GreyPictureRows& operator=(const GreyPictureRows&) = delete;
+
+    // Reads the file's header (or the whole picture); false with a message
+    // in error when the file cannot be read.
+    bool Open(const std::string& path, std::string* error);
+    // Decodes rows from the top down to lastRow; false when the file is
+    // damaged there (error() says how).
+    bool RowsReady(int lastRow);
+    int width() const;
+    int height() const;
+    // The 8-bit grey block (header, then bottom-up rows) as LoadGreyImage8
+    // makes it; rows not yet ready hold nothing meaningful.
+    const uint8_t* block() const { return block_.data(); }
+    const std::string& error() const { return error_; }
+
+private:
+    struct Png;
+    engine::PictureBlock block_;
+    std::unique_ptr<Png> png_;
+    std::string error_;
+};
 
 }  // namespace ocrtool

@@ -57,26 +57,35 @@ int RunWord(const Arguments& arguments) {
     resources = ResourceFolder(resources);
     engine::OcrSetResourcePath(resources.c_str());
 
-    engine::PictureBlock picture;
-    std::string error;
     // The engine reads the grey of the picture: loading it grey costs a
-    // third of the memory of colour.
-    if (!LoadGreyImage8(positional[0], &picture, &error)) {
+    // third of the memory of colour. A PNG file's rows are decoded as the
+    // call reaches them.
+    GreyPictureRows picture;
+    std::string error;
+    if (!picture.Open(positional[0], &error)) {
         std::fprintf(stderr, "ocrtool word: %s\n", error.c_str());
         return 2;
     }
-    const engine::tagBITMAPINFOHEADER* header = engine::BitmapHeaderInBlock(picture.data());
-    const int width = header->biWidth, height = header->biHeight;
+    const int width = picture.width(), height = picture.height();
     if (x >= width || y >= height) {
         std::fprintf(stderr, "ocrtool word: the point lies outside the %dx%d image\n", width, height);
         return 2;
     }
-    const uint8_t* pixels = picture.data() + engine::kBitmapHeaderSize;
+    const uint8_t* pixels = picture.block() + engine::kBitmapHeaderSize;
+    engine::PictureRows rows;
+    rows.context = &picture;
+    rows.ready = [](void* context, int32_t lastRow) {
+        return static_cast<GreyPictureRows*>(context)->RowsReady(lastRow);
+    };
 
     // The engine chooses the work scale, as for a snapshot.
     std::vector<uint16_t> result(kResultUnits);
     const int32_t status = engine::RecogPhraseAtPointAutoScale(width, height, 8, pixels, x, 0, y, 0, mask,
-                                                               result.data(), kResultUnits, nullptr);
+                                                               result.data(), kResultUnits, nullptr, &rows);
+    if (!picture.error().empty()) {
+        std::fprintf(stderr, "ocrtool word: %s\n", picture.error().c_str());
+        return 2;
+    }
     if (status == engine::kStatusNotFound || status == engine::kStatusNoResult) return 1;
     if (status < 0) {
         std::fprintf(stderr, "ocrtool word: %s (%d)\n", engine::StatusText(status), status);

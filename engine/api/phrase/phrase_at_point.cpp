@@ -181,6 +181,12 @@ struct PointCall {
     uint16_t* output;
     int32_t capacity;
     int32_t* wordRect;
+    const PictureRows* rows = nullptr;
+
+    // Every row down to `bottom` holds its pixels.
+    bool RowsReady(int32_t bottom) const {
+        return rows == nullptr || rows->ready == nullptr || rows->ready(rows->context, bottom);
+    }
 };
 
 // The result of one attempt: a final status, or a request for a larger
@@ -369,12 +375,13 @@ int32_t PointInWindows(const PointCall& call, AttemptFn attemptAt) {
     const PointWindow whole{0, 0, call.width - 1, call.height - 1};
     const bool windowed = (InputKind(call.modeMask) & 3) != 1 && FlowCodeOfMask(call.modeMask) == 16 && call.x >= 0 &&
                           call.y >= 0 && call.x < call.width && call.y < call.height;
-    if (!windowed) return attemptAt(call, whole, true).status;
+    if (!windowed) return call.RowsReady(whole.bottom) ? attemptAt(call, whole, true).status : kStatusFailed;
     WindowSpan span;
     if (call.width <= kWholeWidthUpTo) span.halfWidth = call.width;
     for (;;) {
         const PointWindow window = WindowAt(call.width, call.height, call.x, call.x2, call.y, span);
         const bool isWhole = window.Whole(call.width, call.height);
+        if (!call.RowsReady(window.bottom)) return kStatusFailed;
         const Attempt attempt = attemptAt(call, window, isWhole);
         if (!attempt.grow) return attempt.status;
         if (attempt.reached.across || attempt.reached.along) {
@@ -401,10 +408,10 @@ int32_t OcrRecogPhraseAtPoint(int32_t width, int32_t height, int32_t bitCount, c
 
 int32_t RecogPhraseAtPointAutoScale(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels, int16_t x,
                                     int16_t x2, int16_t y, int32_t /*doubling*/, uint32_t modeMask, uint16_t* output,
-                                    int32_t capacity, int32_t* wordRect) {
+                                    int32_t capacity, int32_t* wordRect, const PictureRows* rows) {
     if (output == nullptr || capacity <= 0 || pixels == nullptr || width <= 0 || height <= 0) return kStatusBadArgument;
     if (const int refused = CheckPictureSize(width, height); refused != kStatusOk) return refused;
-    const PointCall call{width, height, bitCount, pixels, x, x2, y, 0, modeMask, output, capacity, wordRect};
+    const PointCall call{width, height, bitCount, pixels, x, x2, y, 0, modeMask, output, capacity, wordRect, rows};
     return PointInWindows(call, PointAutoScale);
 }
 

@@ -38,12 +38,24 @@ int32_t OcrRecogPhraseAtPoint(int32_t width, int32_t height, int32_t bitCount, c
                               int16_t x2, int16_t y, int32_t doubling, uint32_t modeMask, uint16_t* output,
                               int32_t capacity, int32_t* wordRect);
 
+// The rows of a picture still being decoded (a PNG file read a row at a
+// time): ready(context, lastRow) makes rows 0 to lastRow of the picture,
+// counted from the top, hold their pixels, and answers false when they cannot
+// be had (a damaged file). A point call reads a window around the point and
+// asks for the rows down to the window's bottom before it reads it, so a word
+// near the top of a screenshot never waits for the rest to be decoded.
+struct PictureRows {
+    bool (*ready)(void* context, int32_t lastRow) = nullptr;
+    void* context = nullptr;
+};
+
 // As OcrRecogPhraseAtPoint with the work scale chosen by ProbeLineScale;
 // `doubling` is not read, and the fixed-frame input kind gets no window
-// analysis and no quarter turn.
+// analysis and no quarter turn. With `rows`, only the rows it has made ready
+// are read; kStatusFailed when it cannot make them ready.
 int32_t RecogPhraseAtPointAutoScale(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels, int16_t x,
                                     int16_t x2, int16_t y, int32_t doubling, uint32_t modeMask, uint16_t* output,
-                                    int32_t capacity, int32_t* wordRect);
+                                    int32_t capacity, int32_t* wordRect, const PictureRows* rows = nullptr);
 
 // ProbeLineScale (api/phrase/image_preparation.h), except that line finding
 // that fails at scale 1 gives -3 instead of 1.

@@ -36,6 +36,8 @@ constexpr int PopCount(uint8_t v) {
 
 struct DirectionTables {
     std::array<std::array<uint8_t, 256>, 4> value{};
+    // The four values of a code, direction k in bits 16k to 16k + 15.
+    std::array<uint64_t, 256> packed{};
     constexpr DirectionTables() {
         for (int k = 0; k < 4; ++k) {
             for (int code = 0; code < 256; ++code) {
@@ -44,39 +46,18 @@ struct DirectionTables {
                 const int a = PopCount(c & kShapes[k].sideA);
                 const int b = PopCount(c & kShapes[k].sideB);
                 value[k][code] = kValue[m][a][b];
+                packed[code] |= static_cast<uint64_t>(value[k][code]) << (16 * k);
             }
         }
     }
 };
 constexpr DirectionTables kDirections;
 
+// The glyph with a ring of paper around it.
+constexpr int kPaddedSize = kNormSize + 2;
+
 // Scratch of the edge-profile step (the module's functions are not re-entrant).
 int g_depth[kNormSize];
-
-inline bool Ink(const uint8_t* norm, int row, int col) {
-    return row >= 0 && row < kNormSize && col >= 0 && col < kNormSize && norm[row * kNormSize + col] != 0;
-}
-
-uint8_t NeighbourCodeChecked(const uint8_t* n, int r, int c) {
-    uint8_t code = 0;
-    if (Ink(n, r - 1, c - 1)) code |= kUL;
-    if (Ink(n, r - 1, c)) code |= kU;
-    if (Ink(n, r - 1, c + 1)) code |= kUR;
-    if (Ink(n, r, c - 1)) code |= kL;
-    if (Ink(n, r, c + 1)) code |= kR;
-    if (Ink(n, r + 1, c - 1)) code |= kDL;
-    if (Ink(n, r + 1, c)) code |= kD;
-    if (Ink(n, r + 1, c + 1)) code |= kDR;
-    return code;
-}
-
-uint8_t NeighbourCodeInner(const uint8_t* n, int r, int c) {
-    const uint8_t* up = n + (r - 1) * kNormSize + c;
-    const uint8_t* mid = n + r * kNormSize + c;
-    const uint8_t* down = n + (r + 1) * kNormSize + c;
-    return static_cast<uint8_t>((up[-1] ? kUL : 0) | (up[0] ? kU : 0) | (up[1] ? kUR : 0) | (mid[-1] ? kL : 0) |
-                                (mid[1] ? kR : 0) | (down[-1] ? kDL : 0) | (down[0] ? kD : 0) | (down[1] ? kDR : 0));
-}
 
 // Depth of the first ink pixel from one border, looking at most 32 pixels in.
 int Depth(const uint8_t* norm, int side, int index) {
@@ -136,22 +117,34 @@ void ComputeGlyphFeatures(const uint8_t* norm, int width, int height, uint8_t* f
             f[kEdgeTrendOffset + 8 * side + b] = static_cast<uint8_t>(q[8 * b + 7] - q[8 * b] + 128);
         }
     }
-    // Zone ink counts and direction sums.
+    // Zone ink counts and direction sums, on a copy of the glyph inside a
+    // ring of paper (no bounds checks), the four direction values of a
+    // neighbour code added at once in the 16-bit lanes of one word (a zone's
+    // sum is at most 64 x 15).
+    uint8_t padded[kPaddedSize * kPaddedSize] = {};
+    for (int r = 0; r < kNormSize; ++r) {
+        for (int c = 0; c < kNormSize; ++c) padded[(r + 1) * kPaddedSize + c + 1] = norm[r * kNormSize + c] != 0;
+    }
     for (int zr = 0; zr < 8; ++zr) {
         for (int zc = 0; zc < 8; ++zc) {
-            const bool border = zr == 0 || zr == 7 || zc == 0 || zc == 7;
             int ink = 0;
-            int sum[4] = {0, 0, 0, 0};
+            uint64_t sums = 0;
             for (int r = 8 * zr; r < 8 * zr + 8; ++r) {
-                for (int c = 8 * zc; c < 8 * zc + 8; ++c) {
-                    if (norm[r * kNormSize + c]) ++ink;
-                    const uint8_t code = border ? NeighbourCodeChecked(norm, r, c) : NeighbourCodeInner(norm, r, c);
-                    for (int k = 0; k < 4; ++k) sum[k] += kDirections.value[k][code];
+                const uint8_t* up = padded + r * kPaddedSize + 8 * zc + 1;
+                const uint8_t* mid = up + kPaddedSize;
+                const uint8_t* down = mid + kPaddedSize;
+                for (int c = 0; c < 8; ++c) {
+                    ink += mid[c];
+                    const int code = up[c - 1] * kUL | up[c] * kU | up[c + 1] * kUR | mid[c - 1] * kL |
+                                     mid[c + 1] * kR | down[c - 1] * kDL | down[c] * kD | down[c + 1] * kDR;
+                    sums += kDirections.packed[code];
                 }
             }
             f[kZoneInkOffset + 8 * zr + zc] = static_cast<uint8_t>(ink);
-            for (int k = 0; k < 4; ++k)
-                f[kDirectionOffset + 32 * zr + 4 * zc + k] = static_cast<uint8_t>(255 * sum[k] / 960);
+            for (int k = 0; k < 4; ++k) {
+                const int sum = static_cast<int>((sums >> (16 * k)) & 0xFFFF);
+                f[kDirectionOffset + 32 * zr + 4 * zc + k] = static_cast<uint8_t>(255 * sum / 960);
+            }
         }
     }
     f[kRatioOffset] = GlyphRatioByte(width, height);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "modules/common/glyph_features.h"
@@ -94,6 +95,54 @@ TEST(GlyphFeatures, EdgeDepthsOfABar) {
     EXPECT_EQ(f[kZoneInkOffset + 4], 32);
     EXPECT_EQ(f[kZoneInkOffset + 0], 0);
     EXPECT_EQ(f[kRatioOffset], 128 + 16 * 56 / 8);
+}
+
+// Zone ink and direction sums counted pixel by pixel, neighbours outside the
+// glyph taken as paper.
+void ZoneSumsOneByOne(const std::vector<uint8_t>& norm, std::vector<uint8_t>* f) {
+    const auto ink = [&](int r, int c) {
+        return r >= 0 && r < kNormSize && c >= 0 && c < kNormSize && norm[r * kNormSize + c] != 0;
+    };
+    const int dr[8] = {-1, -1, -1, 0, 0, 1, 1, 1}, dc[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
+    for (int zone = 0; zone < 64; ++zone) {
+        int count = 0, sum[4] = {0, 0, 0, 0};
+        for (int r = 8 * (zone / 8); r < 8 * (zone / 8) + 8; ++r) {
+            for (int c = 8 * (zone % 8); c < 8 * (zone % 8) + 8; ++c) {
+                count += ink(r, c);
+                int code = 0;
+                for (int n = 0; n < 8; ++n) code |= ink(r + dr[n], c + dc[n]) << n;
+                for (int k = 0; k < 4; ++k) sum[k] += DirectionValue(k, static_cast<uint8_t>(code));
+            }
+        }
+        (*f)[kZoneInkOffset + zone] = static_cast<uint8_t>(count);
+        for (int k = 0; k < 4; ++k) (*f)[kDirectionOffset + 4 * zone + k] = static_cast<uint8_t>(255 * sum[k] / 960);
+    }
+}
+
+TEST(GlyphFeatures, ZoneSumsEqualAPixelByPixelCount) {
+    // Sparse and dense speckle (ink marked by any non-zero value), a solid
+    // glyph and one with ink only along its outer ring.
+    std::mt19937 random(46);
+    std::vector<std::vector<uint8_t>> glyphs;
+    for (const int percent : {10, 50, 90}) {
+        std::vector<uint8_t> norm(kNormPixels);
+        for (uint8_t& v : norm)
+            v = static_cast<int>(random() % 100) < percent ? static_cast<uint8_t>(1 + random() % 3) : 0;
+        glyphs.push_back(norm);
+    }
+    glyphs.emplace_back(kNormPixels, 1);
+    std::vector<uint8_t> ring(kNormPixels, 0);
+    for (int i = 0; i < kNormSize; ++i) {
+        ring[i] = ring[(kNormSize - 1) * kNormSize + i] = ring[i * kNormSize] = ring[i * kNormSize + kNormSize - 1] = 1;
+    }
+    glyphs.push_back(ring);
+    for (size_t g = 0; g < glyphs.size(); ++g) {
+        std::vector<uint8_t> f(kFeatureLength), expected(kFeatureLength);
+        ComputeGlyphFeatures(glyphs[g].data(), 10, 12, f.data());
+        expected = f;
+        ZoneSumsOneByOne(glyphs[g], &expected);
+        EXPECT_EQ(f, expected) << "glyph " << g;
+    }
 }
 
 }  // namespace
