@@ -28,6 +28,14 @@ bool HasInk(const uint16_t* ink, int32_t first, int32_t last) {
     return false;
 }
 
+// A whole character for the glyph grid: narrower than one and a half
+// heights and at least 0.6 of the line's mean height wide (touching
+// clusters are wider, pieces of characters narrower).
+bool IsWholeGlyph(const LayoutNode* c, int64_t meanH) {
+    const int32_t w = NodeWidth(c), h = NodeHeight(c);
+    return 2 * w < 3 * h && 5 * int64_t{w} >= 3 * meanH;
+}
+
 }  // namespace
 
 int64_t LineMeanCharHeight(const LayoutNode* line) {
@@ -53,7 +61,7 @@ int RejoinSplitPieces(LayoutTree* tree, LayoutNode* line, std::vector<const Layo
         // pitches wide, however narrow the touching left the typical width.
         const int64_t uw = int64_t{u.right} - u.left + 1;
         double cuts[kMaxGridCuts];
-        const int32_t crossed = grid ? GridCutsInChar(*grid, u.left, u.right, cuts, kMaxGridCuts) : -1;
+        const int32_t crossed = grid ? GridCutsInChar(*grid, u.left, u.right, cuts, kMaxGridCuts, true) : -1;
         const bool narrow =
             crossed < 0 ? 4 * uw <= 5 * meanW : crossed == 0 && 4.0 * static_cast<double>(uw) <= 5 * grid->pitch;
         if ((!isMade(a) && !isMade(b)) || !tall(a) || !tall(b) || !narrow) {
@@ -188,6 +196,7 @@ int SplitCharAtInkValleys(LayoutTree* tree, LayoutNode* c, const BITMAPPTR& imag
 bool FindLineGlyphGrid(const LayoutNode* line, LineGlyphGrid* grid) {
     grid->pitch = 0;
     grid->anchors.clear();
+    grid->own.clear();
     if (line->child == nullptr) return false;
     // The line and the lines set above and below it in the same type: a
     // paragraph's lines share its cells, so a line whose characters mostly
@@ -214,9 +223,10 @@ bool FindLineGlyphGrid(const LayoutNode* line, LineGlyphGrid* grid) {
         // while the widths of a line whose characters mostly touch say little.
         const size_t first = grid->anchors.size();
         for (const LayoutNode* c = other->child; c; c = c->next) {
-            const int32_t w = NodeWidth(c), h = NodeHeight(c);
-            if (2 * w < 3 * h && 5 * int64_t{w} >= 3 * meanH)
+            if (IsWholeGlyph(c, meanH)) {
                 grid->anchors.push_back(0.5 * (c->box.left + c->box.right));
+                if (other == line) grid->own.push_back(grid->anchors.back());
+            }
         }
         std::sort(grid->anchors.begin() + static_cast<std::ptrdiff_t>(first), grid->anchors.end());
         // Neighbouring whole characters of a line one cell apart.
@@ -243,7 +253,8 @@ bool FindLineGlyphGrid(const LayoutNode* line, LineGlyphGrid* grid) {
     return true;
 }
 
-int GridCutsInChar(const LineGlyphGrid& grid, int32_t left, int32_t right, double* cuts, int32_t capacity) {
+int GridCutsInChar(const LineGlyphGrid& grid, int32_t left, int32_t right, double* cuts, int32_t capacity,
+                   bool nearestAgree) {
     const double P = grid.pitch;
     if (P <= 0 || right <= left) return -1;
     const double centre = 0.5 * (left + right);
@@ -273,6 +284,20 @@ int GridCutsInChar(const LineGlyphGrid& grid, int32_t left, int32_t right, doubl
     for (double o : offsets)
         if (8 * std::abs(signedDiff(o, offsets[best])) <= P) shift += signedDiff(o, offsets[best]);
     const double phase = offsets[best] + shift / static_cast<double>(bestCount);
+    if (nearestAgree) {
+        // The line's own whole characters nearest on either side (within 2.5
+        // pitches) sit on that phase: a half-width space, digit or letter
+        // before or after c shifts the cells there.
+        const double* before = nullptr;
+        const double* after = nullptr;
+        for (const double& a : grid.own) {
+            if (a < left && centre - a <= 2.5 * P) before = &a;
+            if (a > right && a - centre <= 2.5 * P && after == nullptr) after = &a;
+        }
+        for (const double* a : {before, after})
+            if (a != nullptr && 8 * std::abs(signedDiff(std::fmod(std::fmod(*a - left, P) + P, P), phase)) > P)
+                return -1;
+    }
     // Cell boundaries half a pitch beside the cell centres; c is cut at those
     // it reaches at least a quarter pitch beyond on both sides.
     int32_t count = 0;
@@ -346,7 +371,7 @@ int SplitWideCharsByInk(LayoutTree* tree, const BITMAPPTR& image) {
                 if (gr < 0) gr = gl;
                 double cuts[kMaxGridCuts];
                 const int32_t onCells = onGrid && w > 4 * std::min(gl, gr)
-                                            ? GridCutsInChar(grid, c->box.left, c->box.right, cuts, kMaxGridCuts)
+                                            ? GridCutsInChar(grid, c->box.left, c->box.right, cuts, kMaxGridCuts, true)
                                             : -1;
                 if (onCells > 0)
                     SplitCharOnGrid(tree, c, image, W, H, cuts, onCells, grid.pitch, orient);
@@ -358,7 +383,16 @@ int SplitWideCharsByInk(LayoutTree* tree, const BITMAPPTR& image) {
                         made.push_back(piece);
                 c = next;
             }
-            if (!made.empty()) RejoinSplitPieces(tree, line, made, meanW, meanH, onGrid ? &grid : nullptr);
+            if (made.empty()) continue;
+            if (onGrid) {
+                // The line's own whole characters as the cuts left them: a
+                // character cut on the grid no longer stands off it.
+                grid.own.clear();
+                const int64_t cutH = LineMeanCharHeight(line);
+                for (const LayoutNode* c = line->child; c; c = c->next)
+                    if (IsWholeGlyph(c, cutH)) grid.own.push_back(0.5 * (c->box.left + c->box.right));
+            }
+            RejoinSplitPieces(tree, line, made, meanW, meanH, onGrid ? &grid : nullptr);
         }
     return 1;
 }

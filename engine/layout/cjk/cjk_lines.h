@@ -304,7 +304,8 @@ int RejoinSplitPieces(LayoutTree* tree, LayoutNode* line, std::vector<const Layo
 // the pitch within an eighth.
 struct LineGlyphGrid {
     double pitch = 0;
-    std::vector<double> anchors;
+    std::vector<double> anchors;  // sorted
+    std::vector<double> own;      // the line's own, in its order
 };
 constexpr int32_t kMaxGridCuts = 64;
 int64_t LineMeanCharHeight(const LayoutNode* line);
@@ -313,7 +314,11 @@ bool FindLineGlyphGrid(const LayoutNode* line, LineGlyphGrid* grid);
 // least a quarter pitch on each side, at the phase most whole characters
 // within 4.5 pitches agree on (at least three, and more than half of them):
 // their count (up to capacity) into cuts, or -1 when no phase is agreed.
-int GridCutsInChar(const LineGlyphGrid& grid, int32_t left, int32_t right, double* cuts, int32_t capacity);
+// With nearestAgree (a character under 1.5 typical widths, whole or two
+// halves) the line's own whole characters nearest on either side within
+// 2.5 pitches must sit on that phase too, else -1.
+int GridCutsInChar(const LineGlyphGrid& grid, int32_t left, int32_t right, double* cuts, int32_t capacity,
+                   bool nearestAgree = false);
 // Cuts c at the column of least ink within a sixth of a pitch of each of
 // the count boundaries; the pieces go before c as SplitCharAtInkValleys
 // puts them. Returns the pieces inserted.

@@ -724,7 +724,7 @@ TEST(CjkGlyphGrid, ClustersAreCutOnTheLinesGrid) {
         auto fill = [&](int left, int width, int bottom, int height) {
             page.Fill(left, page.height - bottom - height, width, height);
         };
-        TreeKit kit;
+        TreeKit kit(256);
         LayoutNode* g = kit.Group();
         if (c.lineAbove) {
             SplitLine above;
