@@ -256,8 +256,9 @@ int16_t ClassOfImages(LineContext& context, const std::vector<ThaiModule::PartIm
             return -1;
         // SARA I against SARA II (and UE, UEE): the strokes at the arc's
         // right end decide where they are plain to see.
+        if (images[i].place != 1) continue;
         const uint16_t code = kMarkAlphabet[ranked[i].cls[0]];
-        if (images[i].place == 1 && code >= 0x0E34 && code <= 0x0E37) {
+        if (code >= 0x0E34 && code <= 0x0E37) {
             const int shape = ThaiModule::CheckUpperVowelStrokes(images[i]);
             if (shape == 1) PutMarkFirst(&ranked[i], MarkClassOfCode(0x0E34));
             if (shape == 2 && code == 0x0E34) PutMarkFirst(&ranked[i], MarkClassOfCode(0x0E35));
