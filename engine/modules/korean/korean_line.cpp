@@ -128,8 +128,8 @@ int RecognizeTextLineWith(LayoutTree* tree, LayoutNode* lineNode, uint8_t rotati
     run.fixPunctuationMarks(&ctx);
     run.insertWordSpaces(&ctx);
     run.verifyHangulSyllables(&ctx);
-    FixFormalEndings(&ctx);
     run.outputLineResult(&ctx.lineImage, tree, lineNode, flow, rotation);
+    FixFormalEndings(&ctx);
     return 1;
 }
 
