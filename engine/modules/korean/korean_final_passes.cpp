@@ -5,7 +5,9 @@
 #include <new>
 #include <vector>
 
+#include "base/code_table.h"
 #include "modules/korean/korean_line.h"
+#include "modules/korean/korean_module.h"
 
 namespace engine::korean {
 namespace {
@@ -355,6 +357,64 @@ int InsertKoreanWordSpaces(LayoutTree* tree, LayoutNode* lineNode) {
 void InsertWordSpaces(KoreanLineContext* ctx) {
     if (ctx == nullptr) return;
     InsertKoreanWordSpaces(ctx->tree, ctx->lineNode);
+}
+
+// The formal endings -ㅂ니다 / -습니다: a syllable right before 니다 never
+// ends in ㅁ or ㄹ (ㄹ drops before ㄴ), while ㅂ, the only final the ending
+// takes, is their look-alike in every face at small sizes (입 read as 임, 합
+// as 할, 습 as 슴). Such a syllable gets the same syllable with ㅂ as its
+// first candidate. Needs the KS X 1001 code table (nothing changes without
+// it).
+namespace {
+
+constexpr uint16_t kKfpUnicodeNi = 0xB2C8;  // 니
+constexpr uint16_t kKfpUnicodeDa = 0xB2E4;  // 다
+constexpr int kKfpFirstSyllable = 0xAC00;
+constexpr int kKfpLastSyllable = 0xD7A3;
+constexpr int kKfpFinalRieul = 8, kKfpFinalMieum = 16, kKfpFinalBieup = 17;
+constexpr int kKfpFinals = 28;
+constexpr int32_t kKfpKsSyllables = 2350;
+
+uint16_t KfpUnicodeOf(uint16_t code) {
+    return code > 0xFF ? KscCodeToUnicode(code) : 0;
+}
+
+// The candidate code of a Unicode syllable in KS X 1001 (whose syllables
+// stand in Unicode order), 0 when the set lacks it.
+uint16_t KfpKsSyllableCode(uint16_t unicode) {
+    int32_t low = 0, high = kKfpKsSyllables - 1;
+    while (low <= high) {
+        const int32_t middle = (low + high) / 2;
+        const uint16_t code = KoreanModule::ClassIndexToCode(middle);
+        const uint16_t u = KscCodeToUnicode(code);
+        if (u == unicode) return code;
+        if (u < unicode) {
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+void FixFormalEndings(KoreanLineContext* ctx) {
+    if (ctx == nullptr || ctx->lineNode == nullptr) return;
+    for (LayoutNode* a = ctx->lineNode->child; a != nullptr; a = a->next) {
+        const LayoutNode* ni = a->next;
+        const LayoutNode* da = ni != nullptr ? ni->next : nullptr;
+        if (da == nullptr || KfpUnicodeOf(KfpFirstCode(ni)) != kKfpUnicodeNi ||
+            KfpUnicodeOf(KfpFirstCode(da)) != kKfpUnicodeDa) {
+            continue;
+        }
+        const int u = KfpUnicodeOf(KfpFirstCode(a));
+        if (u < kKfpFirstSyllable || u > kKfpLastSyllable) continue;
+        const int finalIndex = (u - kKfpFirstSyllable) % kKfpFinals;
+        if (finalIndex != kKfpFinalMieum && finalIndex != kKfpFinalRieul) continue;
+        const uint16_t code = KfpKsSyllableCode(static_cast<uint16_t>(u - finalIndex + kKfpFinalBieup));
+        if (code != 0) KfpSetFirstCode(&a->cand, code);
+    }
 }
 
 }  // namespace engine::korean

@@ -54,4 +54,11 @@ int16_t GapThreshold(const KoreanGapRecord* records, int count);
 // between syllables are decided by the line's pitch instead).
 int16_t CentreThreshold(const KoreanGapRecord* records, int count);
 
+// The syllable before a formal ending 니다 read with the final ㅁ or ㄹ (which
+// never stand there) gets its ㅂ form first (임니다 -> 입니다, 할니다 -> 합니다).
+// Uses the loaded KS X 1001 code table; without it nothing changes. The
+// driver runs it after the phrase step, which would otherwise keep a word of
+// its list such as the noun 움직임 before 니다.
+void FixFormalEndings(KoreanLineContext* ctx);
+
 }  // namespace engine::korean

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "base/engine_status.h"
+#include "modules/korean/korean_final_passes.h"
 #include "modules/korean/korean_line_prepass.h"
 #include "modules/korean/korean_module.h"
 #include "modules/korean/korean_segment.h"
@@ -128,6 +129,7 @@ int RecognizeTextLineWith(LayoutTree* tree, LayoutNode* lineNode, uint8_t rotati
     run.insertWordSpaces(&ctx);
     run.verifyHangulSyllables(&ctx);
     run.outputLineResult(&ctx.lineImage, tree, lineNode, flow, rotation);
+    FixFormalEndings(&ctx);
     return 1;
 }
 

@@ -10,9 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "base/code_page.h"
+#include "base/code_table.h"
+#include "base/layout_tree.h"
 #include "base/resource_path.h"
 #include "cjk_glyphs.h"
 #include "modules/cjk/tests/cjk_rendered_line.h"
+#include "modules/korean/korean_final_passes.h"
 #include "modules/korean/korean_line.h"
 #include "modules/korean/korean_module.h"
 #include "modules/korean/korean_recog.h"
@@ -135,4 +139,68 @@ TEST_F(KoreanFinalStagesRendered, LinesReadWithWordSpacesAndMarks) {
             << cjkrender::ShownCodes(read) << "\n"
             << cjkrender::ShownCodes(expected);
     }
+}
+
+namespace {
+
+// A KS X 1001 code as the candidate lists hold it (lead byte low).
+constexpr uint16_t KfsaKs(uint16_t national) {
+    return static_cast<uint16_t>((national >> 8) | ((national & 0xFF) << 8));
+}
+
+// The first codes of a hand-made line of syllables after FixFormalEndings.
+std::vector<uint16_t> KfsaFormalEnding(const std::vector<uint16_t>& codes) {
+    std::vector<LayoutNode> pool(codes.size() + 4);
+    LayoutTree tree{};
+    LayoutTree::Init(pool.data(), &tree, static_cast<uint32_t>(pool.size()), static_cast<uint32_t>(pool.size()), 0);
+    const BoxRect all{0, 40, 2000, 0};
+    LayoutNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, all, 0);
+    LayoutNode* line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, all, 0);
+    LayoutNode* prev = nullptr;
+    int x = 0;
+    for (uint16_t code : codes) {
+        prev = LayoutTree::InsertChar(&tree, line, prev, nullptr,
+                                      BoxRect{static_cast<int16_t>(x), 30, static_cast<int16_t>(x + 29), 0}, 0);
+        prev->cand = CandidateList{};
+        prev->cand.count = 2;
+        prev->cand.codes[0] = code;
+        prev->cand.dist[0] = 1000;
+        prev->cand.codes[1] = KfsaKs(0xB0A1);  // 가
+        prev->cand.dist[1] = 1200;
+        x += 32;
+    }
+    korean::KoreanLineContext ctx;
+    ctx.tree = &tree;
+    ctx.lineNode = line;
+    korean::FixFormalEndings(&ctx);
+    std::vector<uint16_t> out;
+    for (const LayoutNode* n = line->child; n != nullptr; n = n->next) out.push_back(n->cand.codes[0]);
+    return out;
+}
+
+}  // namespace
+
+// Before the ending 니다 a syllable never ends in ㅁ or ㄹ: read so, it takes
+// its ㅂ form through the KS X 1001 table; other places and finals stay, and
+// without the table nothing changes.
+TEST(KoreanFormalEnding, SyllableBeforeNidaTakesBieup) {
+    const uint16_t im = KfsaKs(0xC0D3), ip = KfsaKs(0xC0D4), hal = KfsaKs(0xC7D2), hap = KfsaKs(0xC7D5);
+    const uint16_t seum = KfsaKs(0xBDBF), seup = KfsaKs(0xBDC0), ni = KfsaKs(0xB4CF), da = KfsaKs(0xB4D9);
+    const uint16_t kka = KfsaKs(0xB1EE);
+    struct Case {
+        std::vector<uint16_t> read, expected;
+    };
+    const Case cases[] = {
+        {{im, ni, da}, {ip, ni, da}},              // 임니다 -> 입니다
+        {{hal, ni, da}, {hap, ni, da}},            // 할니다 -> 합니다
+        {{im, seum, ni, da}, {im, seup, ni, da}},  // only the syllable right before
+        {{ip, ni, da}, {ip, ni, da}},              // right already
+        {{im, ni, kka}, {im, ni, kka}},            // 니까 is not the ending
+        {{hal, ni}, {hal, ni}},                    // line ends before 다
+        {{ni, da, im}, {ni, da, im}},              // nothing before 니다
+    };
+    ASSERT_EQ(LoadCodeTable(kCodeKsc, SKL_CODE_TABLE_DIR "/"), 1);
+    for (const Case& c : cases) EXPECT_EQ(KfsaFormalEnding(c.read), c.expected);
+    FreeCodeTable();
+    EXPECT_EQ(KfsaFormalEnding({im, ni, da}), (std::vector<uint16_t>{im, ni, da}));
 }
