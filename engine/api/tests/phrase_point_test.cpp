@@ -487,9 +487,37 @@ TEST_F(PhraseCalls, OcrtoolPrintsTheWordAtAPoint) {
         std::ofstream cut(dir.path() / "cut.png", std::ios::binary);
         cut << bytes.substr(0, bytes.size() / 3);
     }
-    const auto [cutStatus, cutLine] = run("cut.png", brown.CentreX(), page.grey.height - 2);
-    EXPECT_EQ(cutStatus, 2);
-    EXPECT_NE(cutLine.find("PNG"), std::string::npos) << cutLine;
+    ocrtool::GreyPictureRows cut;
+    ASSERT_TRUE(cut.Open((dir.path() / "cut.png").string(), &error)) << error;
+    EXPECT_FALSE(cut.RowsReady(page.grey.height - 1));
+    EXPECT_NE(cut.error().find("PNG"), std::string::npos) << cut.error();
+
+    // The point call asks for rows down to its window's bottom only, and
+    // fails when they cannot be had.
+    struct Asked {
+        int32_t last = -1;
+        bool answer = true;
+    } asked;
+    engine::PictureRows supply;
+    supply.context = &asked;
+    supply.ready = [](void* context, int32_t lastRow) {
+        auto* a = static_cast<Asked*>(context);
+        a->last = std::max(a->last, lastRow);
+        return a->answer;
+    };
+    std::vector<uint16_t> result(4096);
+    const uint8_t* pixels = whole.data() + engine::kBitmapHeaderSize;
+    const int width = page.grey.width, height = page.grey.height;
+    ASSERT_GE(engine::RecogPhraseAtPointAutoScale(width, height, 8, pixels, static_cast<int16_t>(brown.CentreX()), 0,
+                                                  static_cast<int16_t>(brown.CentreY()), 0, kEnglish, result.data(),
+                                                  static_cast<int32_t>(result.size()), nullptr, &supply),
+              0);
+    EXPECT_GE(asked.last, brown.box.bottom);
+    asked.answer = false;
+    EXPECT_EQ(engine::RecogPhraseAtPointAutoScale(width, height, 8, pixels, static_cast<int16_t>(brown.CentreX()), 0,
+                                                  static_cast<int16_t>(brown.CentreY()), 0, kEnglish, result.data(),
+                                                  static_cast<int32_t>(result.size()), nullptr, &supply),
+              engine::kStatusFailed);
 }
 
 }  // namespace
