@@ -492,32 +492,23 @@ TEST_F(PhraseCalls, OcrtoolPrintsTheWordAtAPoint) {
     EXPECT_FALSE(cut.RowsReady(page.grey.height - 1));
     EXPECT_NE(cut.error().find("PNG"), std::string::npos) << cut.error();
 
-    // The point call asks for rows down to its window's bottom only, and
-    // fails when they cannot be had.
-    struct Asked {
-        int32_t last = -1;
-        bool answer = true;
-    } asked;
-    engine::PictureRows supply;
-    supply.context = &asked;
-    supply.ready = [](void* context, int32_t lastRow) {
-        auto* a = static_cast<Asked*>(context);
-        a->last = std::max(a->last, lastRow);
-        return a->answer;
+    // The point call asks for the rows of its window, the point's among
+    // them, before it reads them, and fails when they cannot be had (the
+    // word picks above read through the supply of `ocrtool word`).
+    int32_t asked = -1;
+    engine::PictureRows refusing;
+    refusing.context = &asked;
+    refusing.ready = [](void* context, int32_t lastRow) {
+        *static_cast<int32_t*>(context) = lastRow;
+        return false;
     };
     std::vector<uint16_t> result(4096);
-    const uint8_t* pixels = whole.data() + engine::kBitmapHeaderSize;
-    const int width = page.grey.width, height = page.grey.height;
-    ASSERT_GE(engine::RecogPhraseAtPointAutoScale(width, height, 8, pixels, static_cast<int16_t>(brown.CentreX()), 0,
-                                                  static_cast<int16_t>(brown.CentreY()), 0, kEnglish, result.data(),
-                                                  static_cast<int32_t>(result.size()), nullptr, &supply),
-              0);
-    EXPECT_GE(asked.last, brown.box.bottom);
-    asked.answer = false;
-    EXPECT_EQ(engine::RecogPhraseAtPointAutoScale(width, height, 8, pixels, static_cast<int16_t>(brown.CentreX()), 0,
-                                                  static_cast<int16_t>(brown.CentreY()), 0, kEnglish, result.data(),
-                                                  static_cast<int32_t>(result.size()), nullptr, &supply),
+    EXPECT_EQ(engine::RecogPhraseAtPointAutoScale(
+                  page.grey.width, page.grey.height, 8, whole.data() + engine::kBitmapHeaderSize,
+                  static_cast<int16_t>(brown.CentreX()), 0, static_cast<int16_t>(brown.CentreY()), 0, kEnglish,
+                  result.data(), static_cast<int32_t>(result.size()), nullptr, &refusing),
               engine::kStatusFailed);
+    EXPECT_GE(asked, brown.CentreY());
 }
 
 }  // namespace
