@@ -212,17 +212,19 @@ int32_t CollectWordAt(int32_t height, int32_t language, int32_t maximumGap, cons
     word->text[0] = 0;
     int32_t taken = 0, i = start;
     auto letter = [&](int32_t j) { return IsLanguageLetter(list[j].codes[0], language); };
+    auto digit = [&](int32_t j) { return IsAsciiDigit(list[j].codes[0]); };
     // When the line has word spaces, they alone bound its words: a mark
     // between two letters with no space between (a hyphen, however wide the
-    // face sets it, or a letter the reading took for a mark) belongs to the
-    // word.
+    // face sets it, or a letter the reading took for a mark), or between two
+    // digits ("10-16", "5.8.1", "3.14"), belongs to the word.
     const bool spaced = maximumGap < kNoSpaceGap;
     for (; !Ends(list[i]) && taken < kWordTextUnits - 1; ++i) {
         const uint16_t c = list[i].codes[0];
         const bool hasNext = !Ends(list[i + 1]);
         bool take = IsLetterOrDigit(c, language) || (c == kApostrophe && taken > 0 && hasNext && letter(i + 1));
         bool stop = false;
-        if (!take && spaced && c != kSpace && taken > 0 && hasNext && i > 0 && letter(i - 1) && letter(i + 1)) {
+        const bool between = i > 0 && hasNext && ((letter(i - 1) && letter(i + 1)) || (digit(i - 1) && digit(i + 1)));
+        if (!take && spaced && c != kSpace && taken > 0 && between) {
             take = true;
         } else if (!take && c == kHyphen && taken > 0 && hasNext && i > 0 && letter(i - 1) && letter(i + 1)) {
             const CharCandidate &prev = list[i - 1], &next = list[i + 1];

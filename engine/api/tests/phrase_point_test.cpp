@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -307,9 +308,10 @@ namespace {
 
 // A word's extent on a line with word spaces: a mark between two letters
 // with no space record between belongs to the word (a hyphen set wide, or a
-// letter read as a mark); marks around the word, and between a digit and a
-// letter, do not. On a line without spaces a hyphen still has to be close
-// compared with the gaps beside it.
+// letter read as a mark), and so does one between two digits ("10-16");
+// marks around the word, and between a digit and a letter, do not. On a
+// line without spaces a hyphen still has to be close compared with the gaps
+// beside it.
 TEST(CollectWordAt, WordSpacesBoundTheWord) {
     struct Case {
         const char* text;
@@ -322,6 +324,9 @@ TEST(CollectWordAt, WordSpacesBoundTheWord) {
         {"dpkg-source", 6, 7999, "dpkg"},
         {"apt-get", 10, 8, "apt-get"},
         {"5.Handling", 3, 8, "5"},
+        {"10-16", 3, 8, "10-16"},
+        {"5.8.1", 3, 8, "5.8.1"},
+        {"10-16", 3, 7999, "10"},
         {"s(rength", 3, 8, "s(rength"},
         {"(see", 3, 8, "see"},
         {"end.", 3, 8, "end"},
@@ -458,6 +463,52 @@ TEST_F(PhraseCalls, OcrtoolPrintsTheWordAtAPoint) {
     const auto [status, line] = run("damaged.png", 1, 1);
     EXPECT_EQ(status, 2);
     EXPECT_NE(line.find("PNG"), std::string::npos) << line;
+
+    // The word pick decodes a PNG file's rows as far as it is asked to: the
+    // rows it made ready are those of the whole file; a file cut short
+    // before the rows a pick needs is refused, not read from rows it never
+    // decoded.
+    engine::PictureBlock whole;
+    std::string error;
+    ASSERT_TRUE(ocrtool::LoadGreyImage8((dir.path() / "page.png").string(), &whole, &error)) << error;
+    ocrtool::GreyPictureRows rows;
+    ASSERT_TRUE(rows.Open((dir.path() / "page.png").string(), &error)) << error;
+    const int half = page.grey.height / 2;
+    ASSERT_TRUE(rows.RowsReady(half));
+    ASSERT_TRUE(rows.RowsReady(3));
+    const size_t stride = engine::BitmapStride(page.grey.width, 8);
+    for (int y = 0; y <= half; ++y) {
+        const size_t at = engine::kBitmapHeaderSize + stride * (page.grey.height - 1 - y);
+        ASSERT_TRUE(std::equal(rows.block() + at, rows.block() + at + page.grey.width, whole.data() + at)) << y;
+    }
+    {
+        std::ifstream full(dir.path() / "page.png", std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(full)), std::istreambuf_iterator<char>());
+        std::ofstream cut(dir.path() / "cut.png", std::ios::binary);
+        cut << bytes.substr(0, bytes.size() / 3);
+    }
+    ocrtool::GreyPictureRows cut;
+    ASSERT_TRUE(cut.Open((dir.path() / "cut.png").string(), &error)) << error;
+    EXPECT_FALSE(cut.RowsReady(page.grey.height - 1));
+    EXPECT_NE(cut.error().find("PNG"), std::string::npos) << cut.error();
+
+    // The point call asks for the rows of its window, the point's among
+    // them, before it reads them, and fails when they cannot be had (the
+    // word picks above read through the supply of `ocrtool word`).
+    int32_t asked = -1;
+    engine::PictureRows refusing;
+    refusing.context = &asked;
+    refusing.ready = [](void* context, int32_t lastRow) {
+        *static_cast<int32_t*>(context) = lastRow;
+        return false;
+    };
+    std::vector<uint16_t> result(4096);
+    EXPECT_EQ(engine::RecogPhraseAtPointAutoScale(
+                  page.grey.width, page.grey.height, 8, whole.data() + engine::kBitmapHeaderSize,
+                  static_cast<int16_t>(brown.CentreX()), 0, static_cast<int16_t>(brown.CentreY()), 0, kEnglish,
+                  result.data(), static_cast<int32_t>(result.size()), nullptr, &refusing),
+              engine::kStatusFailed);
+    EXPECT_GE(asked, brown.CentreY());
 }
 
 }  // namespace
