@@ -951,7 +951,8 @@ int main(int argc, char** argv) {
     // lie between its shapes also lies near glyphs of two touching letters
     // (on the calibration faces' 12-16 px lines, with six: whole glyphs at a
     // median first distance of 1,140-1,210 and touching pairs at 2,580-2,730;
-    // with ten: 1,070-1,120 and 2,710-2,840).
+    // with ten and the small isolated glyphs doubled: 1,070-1,120 and
+    // 2,690-2,840).
     std::vector<SetRecipe> recipes;
     switch (module) {
         case Module::kEnglish:
