@@ -703,7 +703,8 @@ int ForeignInk(const engine::modules::CharNode& c, int from, int to, const std::
 // Cuts a glyph that holds two or more whole characters between their ink
 // boxes (half way through each gap) and crops every piece to its ink rows,
 // as the split pass does; pieces that match their character's box become
-// samples.
+// samples. With `mixed`, a piece holding another character's ink is left out
+// and counted there.
 void CutTouching(const engine::modules::CharNode& c, const std::vector<testkit::InkBox>& boxes,
                  const std::vector<bool>& taken, const int* classOfCode, int scale, int height, int tolerance,
                  std::vector<Sample>* samples, int* mixed) {
@@ -744,7 +745,7 @@ void CutTouching(const engine::modules::CharNode& c, const std::vector<testkit::
         // Characters whose boxes overlap (kerned or touching under a hook)
         // cannot be cut apart by a column: a piece with its neighbour's ink
         // is no sample of one letter.
-        if (ForeignInk(c, from, to, boxes, p.index, scale, height) > 0) {
+        if (mixed != nullptr && ForeignInk(c, from, to, boxes, p.index, scale, height) > 0) {
             ++*mixed;
             continue;
         }
@@ -911,7 +912,8 @@ std::vector<Sample> RenderLines(const LinePlan& plan, uint64_t seed, std::vector
                             // A box that matches within the tolerance may
                             // still hold a narrow neighbour's stroke or a
                             // touching mark: such a glyph is not one letter.
-                            if (ForeignInk(*c, c->left, c->right, rt.boxes, i, scale, height) > 0) {
+                            if (plan.leaveOutMixed &&
+                                ForeignInk(*c, c->left, c->right, rt.boxes, i, scale, height) > 0) {
                                 ++mixed;
                                 break;
                             }
@@ -932,7 +934,8 @@ std::vector<Sample> RenderLines(const LinePlan& plan, uint64_t seed, std::vector
                         for (const engine::modules::CharNode* c = context.line->firstChild; c; c = c->next) {
                             if (c->bitmap == nullptr || c->space) continue;
                             const int before = static_cast<int>(samples.size());
-                            CutTouching(*c, rt.boxes, taken, classOfCode, scale, height, tolerance, &samples, &mixed);
+                            CutTouching(*c, rt.boxes, taken, classOfCode, scale, height, tolerance, &samples,
+                                        plan.leaveOutMixed ? &mixed : nullptr);
                             if (tally) tally->pieces += static_cast<int>(samples.size()) - before;
                         }
                     }

@@ -120,6 +120,11 @@ struct LinePlan {
     // characters' ink boxes, as the split pass cuts them, and every piece
     // that matches its character's ink box becomes a sample.
     bool cutTouching = false;
+    // A glyph or cut piece that holds ink inside another character's ink box
+    // is left out (counted as `LineTally::mixed`) rather than taken as a
+    // sample of its box's character. Set by the first English sets' plan
+    // only, so the other sets' committed tables still reproduce.
+    bool leaveOutMixed = false;
     // The classes drawn; with accented letters, lines hold words with some
     // of them among the plain letters.
     const Alphabet* alphabet = &EnglishAlphabet();

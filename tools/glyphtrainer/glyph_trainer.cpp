@@ -627,6 +627,7 @@ void ReportPairDistances(const TableSet& trained, FILE* log) {
     plan.fonts = glyphsamples::CalibrationFaces();
     plan.linesPerSize = 6;
     plan.alphabet = gAlphabet;
+    plan.leaveOutMixed = gAlphabet == &glyphsamples::EnglishAlphabet();
     const TableSet committed = CompiledSet();
     for (int size : {12, 14, 16, 20}) {
         plan.sizes = {size};
@@ -656,6 +657,7 @@ int TallyLines(const std::string& which) {
     plan.fonts = which == "calibration" ? glyphsamples::CalibrationFaces() : glyphsamples::EvaluationFaces();
     plan.linesPerSize = 4;
     plan.alphabet = gAlphabet;
+    plan.leaveOutMixed = gAlphabet == &glyphsamples::EnglishAlphabet();
     for (int size : {10, 12, 14, 16, 20, 24, 32}) {
         for (int blur = 0; blur < 2; ++blur) {
             plan.sizes = {size};
@@ -757,9 +759,13 @@ Plans MakePlans(const glyphsamples::Alphabet* alphabet, bool quick) {
     p.train.sizes = {10, 13, 16, 20, 24, 32, 44, 64};
     p.train.thresholds = {96, 128, 170};
     p.train.degrade = true;
-    // Small isolated glyphs as the engine's preparation hands them (doubled
-    // and binarised), not thresholded at their size.
-    if (wide) p.train.preparedBelow = 20;
+    // The first English sets' plan (the `glyph_tables` target) leaves out
+    // line glyphs holding another character's ink and, on the wide plan,
+    // takes small isolated glyphs as the engine's preparation hands them
+    // (doubled and binarised), not thresholded at their size. Every other
+    // set keeps the samples its committed tables were trained on.
+    const bool firstEnglish = alphabet == &glyphsamples::EnglishAlphabet();
+    if (wide && firstEnglish) p.train.preparedBelow = 20;
     p.train.alphabet = alphabet;
     // The ligature set tells ligatures from letters, not letters apart: one
     // threshold does.
@@ -790,6 +796,7 @@ Plans MakePlans(const glyphsamples::Alphabet* alphabet, bool quick) {
         p.trainLines.typesetEvery = p.trainLines.screenEvery = p.trainLines.degradedEvery = 0;
     }
     p.trainLines.cutTouching = true;
+    p.trainLines.leaveOutMixed = firstEnglish;
     p.trainLines.alphabet = alphabet;
     if (quick) p.trainLines.sizes = {12, 16};
 
@@ -803,6 +810,7 @@ Plans MakePlans(const glyphsamples::Alphabet* alphabet, bool quick) {
     p.calibrateLines.sizes = quick ? std::vector<int>{14} : std::vector<int>{12, 14, 16, 20};
     p.calibrateLines.linesPerSize = 2;
     p.calibrateLines.alphabet = alphabet;
+    p.calibrateLines.leaveOutMixed = firstEnglish;
     p.measure = p.calibrate;
     p.measure.sizes = {28, 40};
     p.measureLines = p.calibrateLines;
@@ -1172,8 +1180,11 @@ int main(int argc, char** argv) {
             manifest << p.trainLines.degradedEvery << " blurred, grey and noisy, one in " << p.trainLines.typesetEvery
                      << " typeset (shaped, unhinted), one in " << p.trainLines.screenEvery << " screen text (hinted); ";
         manifest << first.trainTally.matched << " of " << first.trainTally.glyphs << " glyphs cut whole, "
-                 << first.trainTally.pieces << " pieces cut from touching glyphs, " << first.trainTally.mixed
-                 << " glyphs and pieces left out as they hold another character's ink\n"
+                 << first.trainTally.pieces << " pieces cut from touching glyphs"
+                 << (p.trainLines.leaveOutMixed ? ", " + std::to_string(first.trainTally.mixed) +
+                                                      " glyphs and pieces left out as they hold another character's ink"
+                                                : std::string())
+                 << "\n"
                  << "calibration fonts: " << Join(p.calibrate.fonts) << "; glyphs at sizes " << Join(p.calibrate.sizes)
                  << ", line glyphs at sizes " << Join(p.calibrateLines.sizes) << "\n"
                  << "measured on the calibration fonts: glyphs at sizes " << Join(p.measure.sizes)
