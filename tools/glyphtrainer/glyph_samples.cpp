@@ -9,6 +9,7 @@
 #include "api/phrase/image_preparation.h"
 #include "base/recog_mode.h"
 #include "modules/common/line_recognition.h"
+#include "modules/common/line_stage_support.h"
 
 #include "modules/common/glyph_features.h"
 #include "modules/common/ligatures.h"
@@ -271,6 +272,26 @@ bool IsSequenceClass(const Alphabet& alphabet, int cls) {
     return alphabet.sequence != nullptr && alphabet.sequence(cls).size() > 1;
 }
 
+// The one-bit image the engine's line preparation makes of a grey line,
+// rows top-down, 1 ink, and its scale (1, or 2 when doubled); scale 0 when
+// the line could not be prepared.
+struct PreparedLine {
+    int scale = 0, width = 0, height = 0;
+    std::vector<uint8_t> ink;
+};
+PreparedLine PrepareLine(const testkit::GreyImage& grey);
+
+// A grey line made darker or lighter so that a binariser cutting at the middle
+// grey cuts it where `threshold` would cut the original.
+testkit::GreyImage AsIfThresholdAt(const testkit::GreyImage& in, int threshold) {
+    testkit::GreyImage out = in;
+    if (threshold == 128 || threshold <= 0 || threshold >= 255) return out;
+    const double gamma = std::log(128.0 / 255.0) / std::log(threshold / 255.0);
+    for (uint8_t& p : out.pixels)
+        p = static_cast<uint8_t>(std::clamp(std::lround(255.0 * std::pow(p / 255.0, gamma)), 0L, 255L));
+    return out;
+}
+
 // The ink of a box of a rendered line, rows top-down, 1 ink.
 std::vector<uint8_t> BoxInk(const testkit::RenderedText& rt, const testkit::InkBox& box) {
     const int w = box.width(), h = box.height();
@@ -332,6 +353,11 @@ std::vector<Sample> Render(const RenderPlan& plan, uint64_t seed, std::vector<st
                         drawn.push_back({single[k], lines.back().boxes[k]});
                 }
                 std::vector<size_t> lineOf(drawn.size(), 0);
+                // Small text as the engine's preparation hands it: the
+                // single-code glyphs' line doubled and binarised.
+                PreparedLine prepared;
+                if (size < plan.preparedBelow && !single.empty())
+                    prepared = PrepareLine(AsIfThresholdAt(lines.front().grey, threshold));
                 if (!clustered.empty()) {
                     testkit::RenderOptions shaped = opt;
                     shaped.shaped = true;
@@ -362,8 +388,26 @@ std::vector<Sample> Render(const RenderPlan& plan, uint64_t seed, std::vector<st
                     const testkit::InkBox& box = drawn[d].box;
                     if (box.empty()) continue;
                     int w = box.width();
-                    const int h = box.height();
-                    const std::vector<uint8_t> ink = BoxInk(lines[lineOf[d]], box);
+                    int h = box.height();
+                    std::vector<uint8_t> ink;
+                    if (prepared.scale > 0 && lineOf[d] == 0) {
+                        // The box at the work image's scale, one pixel wider
+                        // a side for the strokes the doubling thickens (the
+                        // glyphs stand half an em apart).
+                        const int k = prepared.scale, grow = k - 1;
+                        const int left = std::max(0, box.left * k - grow),
+                                  right = std::min(prepared.width - 1, box.right * k + k - 1 + grow);
+                        const int top = std::max(0, box.top * k - grow),
+                                  bottom = std::min(prepared.height - 1, box.bottom * k + k - 1 + grow);
+                        w = right - left + 1, h = bottom - top + 1;
+                        ink.resize(static_cast<size_t>(w) * h);
+                        for (int y = 0; y < h; ++y)
+                            for (int x = 0; x < w; ++x)
+                                ink[static_cast<size_t>(y) * w + x] =
+                                    prepared.ink[static_cast<size_t>(top + y) * prepared.width + left + x];
+                    } else {
+                        ink = BoxInk(lines[lineOf[d]], box);
+                    }
                     std::vector<Variant> variants{Variant::kPlain};
                     if (plan.degrade) {
                         static constexpr Variant kExtra[] = {Variant::kErode, Variant::kDilate, Variant::kShearLeft,
@@ -565,6 +609,24 @@ int WorkImage(const testkit::GreyImage& grey, FreeRecord* work) {
     return 2;
 }
 
+PreparedLine PrepareLine(const testkit::GreyImage& grey) {
+    PreparedLine out;
+    FreeRecord work;
+    const int scale = WorkImage(grey, &work);
+    int32_t width = 0, height = 0;
+    if (scale == 0 || !engine::modules::LineImageSize(work.record, &width, &height)) return out;
+    out.scale = scale, out.width = width, out.height = height;
+    out.ink.assign(static_cast<size_t>(width) * height, 0);
+    const int stride = engine::modules::line_support::RowBytes(width);
+    for (int y = 0; y < height; ++y) {
+        // Work image rows run bottom-up, a clear bit is ink.
+        const uint8_t* row = work.record.bits + static_cast<size_t>(height - 1 - y) * stride;
+        for (int x = 0; x < width; ++x)
+            out.ink[static_cast<size_t>(y) * width + x] = ((row[x >> 3] >> (7 - (x & 7))) & 1) == 0;
+    }
+    return out;
+}
+
 // The line pipeline's glyph preparation, up to the node bitmaps the first
 // recognition reads. False when the line gives no glyphs.
 bool PrepareLineGlyphs(engine::modules::LineContext& context, std::vector<uint16_t>& labelStore) {
@@ -597,22 +659,69 @@ bool PrepareLineGlyphs(engine::modules::LineContext& context, std::vector<uint16
     return LangModule::BuildNodeBitmaps(context.line, labels.labels, width, height);
 }
 
+// The ink of a node's columns from..to (work-image pixels) that lies outside
+// the box of character `own`, grown by one pixel a side at double scale (the
+// doubling's interpolation thickens strokes by up to that), and inside the
+// box of another character: a sample whose ink counts any of it holds more
+// than one character and is no sample of `own`'s class. Ink between the
+// boxes (the bridge of two touching glyphs) belongs to neither.
+int ForeignInk(const engine::modules::CharNode& c, int from, int to, const std::vector<testkit::InkBox>& boxes,
+               size_t own, int scale, int height) {
+    struct WorkBox {
+        int left, right, bottom, top;
+        bool Holds(int x, int y) const { return x >= left && x <= right && y >= bottom && y <= top; }
+    };
+    const auto work = [&](const testkit::InkBox& b, int grow) {
+        return WorkBox{b.left * scale - grow, b.right * scale + scale - 1 + grow,
+                       height - 1 - (b.bottom * scale + scale - 1) - grow, height - 1 - b.top * scale + grow};
+    };
+    const WorkBox mine = work(boxes[own], scale - 1);
+    std::vector<WorkBox> others;
+    for (size_t j = 0; j < boxes.size(); ++j) {
+        if (j == own || boxes[j].empty()) continue;
+        const WorkBox o = work(boxes[j], 0);
+        if (o.right < from || o.left > to || o.top < c.bottom || o.bottom > c.top) continue;
+        others.push_back(o);
+    }
+    if (others.empty()) return 0;
+    const int w = c.right - c.left + 1, h = c.top - c.bottom + 1;
+    int foreign = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = std::max(from, static_cast<int>(c.left)); x <= std::min(to, static_cast<int>(c.right)); ++x) {
+            if (c.bitmap[static_cast<size_t>(y) * w + (x - c.left)] != 0) continue;
+            const int py = c.bottom + y;
+            if (mine.Holds(x, py)) continue;
+            for (const WorkBox& o : others)
+                if (o.Holds(x, py)) {
+                    ++foreign;
+                    break;
+                }
+        }
+    return foreign;
+}
+
 // Cuts a glyph that holds two or more whole characters between their ink
 // boxes (half way through each gap) and crops every piece to its ink rows,
 // as the split pass does; pieces that match their character's box become
-// samples.
+// samples. With `mixed`, a piece holding another character's ink is left out
+// and counted there.
 void CutTouching(const engine::modules::CharNode& c, const std::vector<testkit::InkBox>& boxes,
                  const std::vector<bool>& taken, const int* classOfCode, int scale, int height, int tolerance,
-                 std::vector<Sample>* samples) {
+                 std::vector<Sample>* samples, int* mixed) {
     struct Part {
         int left, right, top, bottom, cls;
+        size_t index;
     };
     std::vector<Part> parts;
     for (size_t i = 0; i < boxes.size(); ++i) {
         const testkit::InkBox& b = boxes[i];
         if (b.empty() || taken[i]) continue;
-        const Part p{b.left * scale, b.right * scale + scale - 1, height - 1 - b.top * scale,
-                     height - 1 - (b.bottom * scale + scale - 1), b.ch < 0x2200 ? classOfCode[b.ch] : -1};
+        const Part p{b.left * scale,
+                     b.right * scale + scale - 1,
+                     height - 1 - b.top * scale,
+                     height - 1 - (b.bottom * scale + scale - 1),
+                     b.ch < 0x2200 ? classOfCode[b.ch] : -1,
+                     i};
         if (p.left < c.left - tolerance || p.right > c.right + tolerance || p.bottom > c.top || p.top < c.bottom)
             continue;
         parts.push_back(p);
@@ -633,6 +742,13 @@ void CutTouching(const engine::modules::CharNode& c, const std::vector<testkit::
         if (std::abs(from - p.left) > tolerance || std::abs(to - p.right) > tolerance ||
             std::abs(c.bottom + high - p.top) > tolerance || std::abs(c.bottom + low - p.bottom) > tolerance)
             continue;
+        // Characters whose boxes overlap (kerned or touching under a hook)
+        // cannot be cut apart by a column: a piece with its neighbour's ink
+        // is no sample of one letter.
+        if (mixed != nullptr && ForeignInk(c, from, to, boxes, p.index, scale, height) > 0) {
+            ++*mixed;
+            continue;
+        }
         Glyph g;
         g.width = to - from + 1;
         g.height = high - low + 1;
@@ -770,6 +886,7 @@ std::vector<Sample> RenderLines(const LinePlan& plan, uint64_t seed, std::vector
                 std::vector<uint16_t> labels;
                 bool prepared = false;
                 std::vector<bool> taken(rt.boxes.size(), false);
+                int mixed = 0;
                 try {
                     prepared =
                         engine::modules::LayoutTree::Create(&tree, 100, 50) && PrepareLineGlyphs(context, labels);
@@ -792,6 +909,14 @@ std::vector<Sample> RenderLines(const LinePlan& plan, uint64_t seed, std::vector
                             if (std::abs(c->left - left) > tolerance || std::abs(c->right - right) > tolerance ||
                                 std::abs(c->top - top) > tolerance || std::abs(c->bottom - bottom) > tolerance)
                                 continue;
+                            // A box that matches within the tolerance may
+                            // still hold a narrow neighbour's stroke or a
+                            // touching mark: such a glyph is not one letter.
+                            if (plan.leaveOutMixed &&
+                                ForeignInk(*c, c->left, c->right, rt.boxes, i, scale, height) > 0) {
+                                ++mixed;
+                                break;
+                            }
                             Glyph g;
                             g.width = c->right - c->left + 1;
                             g.height = c->top - c->bottom + 1;
@@ -809,11 +934,13 @@ std::vector<Sample> RenderLines(const LinePlan& plan, uint64_t seed, std::vector
                         for (const engine::modules::CharNode* c = context.line->firstChild; c; c = c->next) {
                             if (c->bitmap == nullptr || c->space) continue;
                             const int before = static_cast<int>(samples.size());
-                            CutTouching(*c, rt.boxes, taken, classOfCode, scale, height, tolerance, &samples);
+                            CutTouching(*c, rt.boxes, taken, classOfCode, scale, height, tolerance, &samples,
+                                        plan.leaveOutMixed ? &mixed : nullptr);
                             if (tally) tally->pieces += static_cast<int>(samples.size()) - before;
                         }
                     }
                 }
+                if (tally) tally->mixed += mixed;
                 if (prepared && tally) CountMisses(context.line, rt.boxes, taken, scale, rt.grey.height * scale, tally);
                 engine::modules::LayoutTree::Destroy(&tree);
             }

@@ -79,6 +79,11 @@ struct RenderPlan {
     const Alphabet* alphabet = &EnglishAlphabet();
     std::vector<int> classes;  // the classes rendered; empty: all
     bool keepPixels = false;   // store each sample's glyph too
+    // Sizes below this are drawn as the engine's preparation hands small
+    // text to the classifier: the grey line doubled and binarised by the
+    // engine's own code (each threshold of the plan a darker or lighter grey
+    // for it), not thresholded at the rendered size. 0: none.
+    int preparedBelow = 0;
 };
 
 // Renders every class in every font, size and threshold of the plan; fonts
@@ -115,6 +120,11 @@ struct LinePlan {
     // characters' ink boxes, as the split pass cuts them, and every piece
     // that matches its character's ink box becomes a sample.
     bool cutTouching = false;
+    // A glyph or cut piece that holds ink inside another character's ink box
+    // is left out (counted as `LineTally::mixed`) rather than taken as a
+    // sample of its box's character. Set by the first English sets' plan
+    // only, so the other sets' committed tables still reproduce.
+    bool leaveOutMixed = false;
     // The classes drawn; with accented letters, lines hold words with some
     // of them among the plain letters.
     const Alphabet* alphabet = &EnglishAlphabet();
@@ -126,6 +136,7 @@ struct LineTally {
     int touching = 0;  // in one glyph with a neighbour
     int broken = 0;    // in pieces
     int pieces = 0;    // samples cut from touching glyphs
+    int mixed = 0;     // glyphs or pieces left out: they hold another character's ink
     // Glyphs the pipeline cut over two or more characters (class -1), when
     // asked for.
     std::vector<Sample>* touchingGlyphs = nullptr;

@@ -599,6 +599,56 @@ std::string Join(const std::vector<int>& v) {
     return s;
 }
 
+// The committed first set of the alphabet's module, as a table set.
+TableSet CompiledSet() {
+    const ClassifierTables& t = gAlphabet == &glyphsamples::WestEuropeanAlphabet() ? engine::westeuro::kClassifierTables
+                                : gAlphabet == &glyphsamples::SecondEnglishAlphabet()
+                                    ? engine::english2::kClassifierSets[0]
+                                    : engine::english::kClassifierSets[0];
+    TableSet compiled;
+    compiled.classCount = ClassCount();
+    const int prototypes = t.prototypeStart[ClassCount() - 1] + t.prototypeCount[ClassCount() - 1];
+    compiled.matrix.assign(t.matrix, t.matrix + kProjected * kFeatureLength);
+    compiled.bias.assign(t.bias, t.bias + kProjected);
+    compiled.values.assign(t.values, t.values + 256);
+    compiled.counts.assign(t.prototypeCount, t.prototypeCount + ClassCount());
+    compiled.starts.assign(t.prototypeStart, t.prototypeStart + ClassCount());
+    compiled.prototypes.assign(t.prototypes, t.prototypes + prototypes * kProjected);
+    return compiled;
+}
+
+// How far glyphs that hold two or more touching characters lie from the
+// nearest class, against whole glyphs, on the calibration faces' lines at
+// small sizes: the touching pass tries to cut a glyph only when its first
+// distance is 1,900 or more, so a pair close to one letter ("cl" as "d")
+// is read as that letter. Printed for the new set and the committed one.
+void ReportPairDistances(const TableSet& trained, FILE* log) {
+    LinePlan plan;
+    plan.fonts = glyphsamples::CalibrationFaces();
+    plan.linesPerSize = 6;
+    plan.alphabet = gAlphabet;
+    plan.leaveOutMixed = gAlphabet == &glyphsamples::EnglishAlphabet();
+    const TableSet committed = CompiledSet();
+    for (int size : {12, 14, 16, 20}) {
+        plan.sizes = {size};
+        LineTally tally;
+        std::vector<Sample> touching;
+        tally.touchingGlyphs = &touching;
+        const std::vector<Sample> whole = RenderLines(plan, kSeed + 7, nullptr, &tally);
+        for (const auto& [name, t] : {std::pair<const char*, const TableSet*>{"trained", &trained},
+                                      std::pair<const char*, const TableSet*>{"committed", &committed}}) {
+            const std::vector<uint32_t> pairs = FirstDistances(touching, *t);
+            const std::vector<uint32_t> single = FirstDistances(whole, *t);
+            const auto below = std::count_if(pairs.begin(), pairs.end(), [](uint32_t d) { return d < 1900; });
+            std::fprintf(log,
+                         "  %2d px, %s tables: %zu whole glyphs, median first distance %4.0f; %zu touching glyphs, "
+                         "median first distance %4.0f, %4.1f %% below 1900\n",
+                         size, name, single.size(), Median(single), pairs.size(), Median(pairs),
+                         100.0 * below / std::max<size_t>(1, pairs.size()));
+        }
+    }
+}
+
 // How many characters of rendered lines reach the classifier as one whole
 // glyph, per size, in the calibration or evaluation faces (nothing is
 // trained): where small text is lost before classification.
@@ -607,6 +657,7 @@ int TallyLines(const std::string& which) {
     plan.fonts = which == "calibration" ? glyphsamples::CalibrationFaces() : glyphsamples::EvaluationFaces();
     plan.linesPerSize = 4;
     plan.alphabet = gAlphabet;
+    plan.leaveOutMixed = gAlphabet == &glyphsamples::EnglishAlphabet();
     for (int size : {10, 12, 14, 16, 20, 24, 32}) {
         for (int blur = 0; blur < 2; ++blur) {
             plan.sizes = {size};
@@ -616,19 +667,7 @@ int TallyLines(const std::string& which) {
             tally.touchingGlyphs = &touching;
             std::vector<std::string> missing;
             const std::vector<Sample> samples = RenderLines(plan, kSeed, &missing, &tally);
-            TableSet compiled;  // the committed tables
-            const ClassifierTables& t =
-                gAlphabet == &glyphsamples::WestEuropeanAlphabet()    ? engine::westeuro::kClassifierTables
-                : gAlphabet == &glyphsamples::SecondEnglishAlphabet() ? engine::english2::kClassifierSets[0]
-                                                                      : engine::english::kClassifierSets[0];
-            compiled.classCount = ClassCount();
-            const int prototypes = t.prototypeStart[ClassCount() - 1] + t.prototypeCount[ClassCount() - 1];
-            compiled.matrix.assign(t.matrix, t.matrix + kProjected * kFeatureLength);
-            compiled.bias.assign(t.bias, t.bias + kProjected);
-            compiled.values.assign(t.values, t.values + 256);
-            compiled.counts.assign(t.prototypeCount, t.prototypeCount + ClassCount());
-            compiled.starts.assign(t.prototypeStart, t.prototypeStart + ClassCount());
-            compiled.prototypes.assign(t.prototypes, t.prototypes + prototypes * kProjected);
+            const TableSet compiled = CompiledSet();  // the committed tables
             const Figures f = Measure(samples, compiled);
             // The first distance of glyphs that hold two or more characters:
             // the split pass tries only those at 1,900 or beyond.
@@ -720,6 +759,13 @@ Plans MakePlans(const glyphsamples::Alphabet* alphabet, bool quick) {
     p.train.sizes = {10, 13, 16, 20, 24, 32, 44, 64};
     p.train.thresholds = {96, 128, 170};
     p.train.degrade = true;
+    // The first English sets' plan (the `glyph_tables` target) leaves out
+    // line glyphs holding another character's ink and, on the wide plan,
+    // takes small isolated glyphs as the engine's preparation hands them
+    // (doubled and binarised), not thresholded at their size. Every other
+    // set keeps the samples its committed tables were trained on.
+    const bool firstEnglish = alphabet == &glyphsamples::EnglishAlphabet();
+    if (wide && firstEnglish) p.train.preparedBelow = 20;
     p.train.alphabet = alphabet;
     // The ligature set tells ligatures from letters, not letters apart: one
     // threshold does.
@@ -750,6 +796,7 @@ Plans MakePlans(const glyphsamples::Alphabet* alphabet, bool quick) {
         p.trainLines.typesetEvery = p.trainLines.screenEvery = p.trainLines.degradedEvery = 0;
     }
     p.trainLines.cutTouching = true;
+    p.trainLines.leaveOutMixed = firstEnglish;
     p.trainLines.alphabet = alphabet;
     if (quick) p.trainLines.sizes = {12, 16};
 
@@ -763,6 +810,7 @@ Plans MakePlans(const glyphsamples::Alphabet* alphabet, bool quick) {
     p.calibrateLines.sizes = quick ? std::vector<int>{14} : std::vector<int>{12, 14, 16, 20};
     p.calibrateLines.linesPerSize = 2;
     p.calibrateLines.alphabet = alphabet;
+    p.calibrateLines.leaveOutMixed = firstEnglish;
     p.measure = p.calibrate;
     p.measure.sizes = {28, 40};
     p.measureLines = p.calibrateLines;
@@ -904,11 +952,20 @@ int main(int argc, char** argv) {
     // 97.9; eight and ten no better). Its numeric set keeps one: 100 % with
     // one, 97-98 % with three or six, whose extra prototypes of "1" and "-"
     // reach over to "7" and "+".
+    //
+    // The English sets keep up to ten prototypes a letter: the wide plan's
+    // 107 faces at 10-64 px and the doubled glyphs of small lines spread a
+    // letter over more shapes than six cover, and a class whose prototypes
+    // lie between its shapes also lies near glyphs of two touching letters
+    // (on the calibration faces' 12-16 px lines, with six: whole glyphs at a
+    // median first distance of 1,140-1,210 and touching pairs at 2,580-2,730;
+    // with ten and the small isolated glyphs doubled: 1,070-1,120 and
+    // 2,690-2,840).
     std::vector<SetRecipe> recipes;
     switch (module) {
         case Module::kEnglish:
-            recipes = {{gAlphabet, 7, {0.1, 0.75, 6, 3, kSeed + 10, 1, 1.0}},
-                       {gAlphabet, 7, {0.1, 0.75, 6, 3, kSeed + 30, 1, 1.0}}};
+            recipes = {{gAlphabet, 7, {0.1, 0.75, 10, 3, kSeed + 10, 1, 1.0}},
+                       {gAlphabet, 7, {0.1, 0.75, 10, 3, kSeed + 30, 1, 1.0}}};
             break;
         case Module::kWestEuropean: recipes = {{gAlphabet, 7, {0.1, 0.75, 6, 3, kSeed + 10, 1, 1.0}}}; break;
         case Module::kLigatures:
@@ -956,9 +1013,10 @@ int main(int argc, char** argv) {
         SampleSets& s = samples[recipe.alphabet] = RenderSamples(MakePlans(recipe.alphabet, quick), &missing);
         std::fprintf(stderr,
                      "glyph_trainer: %s: %zu training samples (%zu from lines: %d of %d rendered glyphs cut whole, "
-                     "%d pieces cut from touching ones), %zu calibration, %zu measured\n",
+                     "%d pieces cut from touching ones, %d left out as they hold another character's ink), %zu "
+                     "calibration, %zu measured\n",
                      recipe.alphabet->name, s.train.size(), s.fromLines, s.trainTally.matched, s.trainTally.glyphs,
-                     s.trainTally.pieces, s.calibrate.size(), s.measure.size());
+                     s.trainTally.pieces, s.trainTally.mixed, s.calibrate.size(), s.measure.size());
     }
     if (!missing.empty()) {
         std::fprintf(stderr, "glyph_trainer: fonts missing (run scripts/install-deps): %s\n", Join(missing).c_str());
@@ -988,6 +1046,9 @@ int main(int argc, char** argv) {
         std::string misses;
         for (const auto& [k, n] : missCount) misses += k + "x" + std::to_string(n) + " ";
         std::fprintf(stderr, "set %d top-1 misses: %s\n", s, misses.c_str());
+        if (s == 0 &&
+            (module == Module::kEnglish || module == Module::kWestEuropean || module == Module::kSecondEnglish))
+            ReportPairDistances(sets[s], stderr);
     }
 
     std::ofstream out(argv[1], std::ios::binary);
@@ -1103,7 +1164,12 @@ int main(int argc, char** argv) {
     } else if (module != Module::kThaiMarks) {
         manifest << "training fonts: " << Join(p.train.fonts) << "\n"
                  << "training sizes: " << Join(p.train.sizes) << "\n"
-                 << "thresholds: " << Join(p.train.thresholds) << "\n"
+                 << "thresholds: " << Join(p.train.thresholds)
+                 << (p.train.preparedBelow > 0
+                         ? "; below " + std::to_string(p.train.preparedBelow) +
+                               " px doubled and binarised by the engine's preparation (thresholds as greys)"
+                         : std::string())
+                 << "\n"
                  << "degradations: erode dilate shear speck (one per rendering)\n"
                  << "line glyphs: training fonts at sizes " << Join(p.trainLines.sizes) << ", "
                  << p.trainLines.linesPerSize << " lines of " << p.trainLines.wordsPerLine
@@ -1114,7 +1180,11 @@ int main(int argc, char** argv) {
             manifest << p.trainLines.degradedEvery << " blurred, grey and noisy, one in " << p.trainLines.typesetEvery
                      << " typeset (shaped, unhinted), one in " << p.trainLines.screenEvery << " screen text (hinted); ";
         manifest << first.trainTally.matched << " of " << first.trainTally.glyphs << " glyphs cut whole, "
-                 << first.trainTally.pieces << " pieces cut from touching glyphs\n"
+                 << first.trainTally.pieces << " pieces cut from touching glyphs"
+                 << (p.trainLines.leaveOutMixed ? ", " + std::to_string(first.trainTally.mixed) +
+                                                      " glyphs and pieces left out as they hold another character's ink"
+                                                : std::string())
+                 << "\n"
                  << "calibration fonts: " << Join(p.calibrate.fonts) << "; glyphs at sizes " << Join(p.calibrate.sizes)
                  << ", line glyphs at sizes " << Join(p.calibrateLines.sizes) << "\n"
                  << "measured on the calibration fonts: glyphs at sizes " << Join(p.measure.sizes)
