@@ -29,7 +29,7 @@ int CountChildren(const LayoutNode* line) {
     return n;
 }
 
-void FillSingleCells(PhraseSearch* s, int16_t scriptForm) {
+void FillSingleCells(PhraseSearch* s, int16_t scriptForm, uint16_t alternativePercent) {
     LayoutNode* node = ChildAt(s->line, s->first);
     for (int i = 0; i < s->n && node != nullptr; ++i, node = node->next) {
         PhraseCell* cell = PhraseCellAt(s, i, 1);
@@ -43,6 +43,12 @@ void FillSingleCells(PhraseSearch* s, int16_t scriptForm) {
             cell->distances[j] = node->cand.dist[j];
         }
         cell->best = cell->count > 0 ? cell->distances[0] : 0;
+        if (alternativePercent > 0) {
+            const uint32_t limit = static_cast<uint32_t>(cell->best) * alternativePercent;
+            uint16_t kept = cell->count > 0 ? 1 : 0;
+            while (kept < cell->count && static_cast<uint32_t>(cell->distances[kept]) * 100 <= limit) ++kept;
+            cell->count = kept;
+        }
     }
 }
 
@@ -87,7 +93,7 @@ bool RunsOneWindow(PhraseStepModule* module, const PhraseStepPolicy& policy, Lay
     if (InitPhraseLattice(&search, line, static_cast<int16_t>(first), static_cast<int16_t>(last), codeType) == 0) {
         return false;
     }
-    ChoosePhrasePath(&search, &module->dictionary, scriptForm);
+    ChoosePhrasePath(&search, &module->dictionary, scriptForm, policy.alternativePercent);
     if (policy.koreanWordCheck) CheckKoreanWord(&search, &module->dictionary);
     WriteBackPhrasePath(&search);
     if (policy.promoteByCodeLists) {
@@ -171,8 +177,9 @@ int InitPhraseLattice(PhraseSearch* search, LayoutNode* line, int16_t first, int
     return InitPhraseSearch(search, nullptr, line, codeType, 16);
 }
 
-int ChoosePhrasePath(PhraseSearch* s, const PhraseDictionary* dictionary, int16_t scriptForm) {
-    FillSingleCells(s, scriptForm);
+int ChoosePhrasePath(PhraseSearch* s, const PhraseDictionary* dictionary, int16_t scriptForm,
+                     uint16_t alternativePercent) {
+    FillSingleCells(s, scriptForm, alternativePercent);
     FillPhraseCells(s, dictionary);
     BuildPathTable(s);
     s->rankedCount = static_cast<int16_t>(RankPhrasePaths(s));

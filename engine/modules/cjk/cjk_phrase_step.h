@@ -41,11 +41,23 @@ struct PhraseStepPolicy {
     bool koreanWordCheck;     // readings of whole Hangul words (grammar and root lists)
     bool promoteByCodeLists;  // Chinese function and measure words after the write-back
     FinalSort finalSort;
+    // 0: a reading may take any candidate of a character. Else only those
+    // whose distance is at most this share (in %) of the character's first
+    // distance: Hangul look-alikes (ㅓ/ㅕ/ㅣ, ㄱ/ㅋ, ㅡ/ㅗ) stand at every
+    // syllable's next places, and a word of the lists made of them must not
+    // outweigh a clearly better first reading.
+    uint16_t alternativePercent = 0;
 };
+
+// The Korean share: a right first syllable often leads its look-alikes by
+// more than this, a misread one seldom trails the right syllable by as much
+// (see bench/cjk/README.md for the shares measured).
+constexpr uint16_t kKoreanAlternativePercent = 115;
 
 constexpr PhraseStepPolicy kChinesePolicy{PhraseRange::kWholeLine, false, true, FinalSort::kAlways};
 constexpr PhraseStepPolicy kJapanesePolicy{PhraseRange::kWholeLine, false, false, FinalSort::kFlow0Rotation3};
-constexpr PhraseStepPolicy kKoreanPolicy{PhraseRange::kHangulRuns, true, false, FinalSort::kAlways};
+constexpr PhraseStepPolicy kKoreanPolicy{PhraseRange::kHangulRuns, true, false, FinalSort::kAlways,
+                                         kKoreanAlternativePercent};
 
 // Readings the step keeps per window; the first is the chosen one.
 constexpr int kMaxLineReadings = 5;
@@ -83,8 +95,10 @@ void MoveCandidateToFront(LayoutNode* node, int i);
 int InitPhraseLattice(PhraseSearch* search, LayoutNode* line, int16_t first, int16_t last, int16_t codeType);
 // Fills the cells from the nodes and `dictionary`, builds the path table,
 // ranks the segmentations and turns them into readings; returns the reading
-// count.
-int ChoosePhrasePath(PhraseSearch* search, const PhraseDictionary* dictionary, int16_t scriptForm);
+// count. With `alternativePercent` above 0 each character offers only the
+// candidates within that share of its first distance (see the policy).
+int ChoosePhrasePath(PhraseSearch* search, const PhraseDictionary* dictionary, int16_t scriptForm,
+                     uint16_t alternativePercent = 0);
 // Moves the first reading's candidates to the front of their nodes.
 void WriteBackPhrasePath(PhraseSearch* search);
 

@@ -347,6 +347,19 @@ TEST_F(KoreanWord, WholeWordsOfPhrasesAndListWordsWin) {
     EXPECT_EQ(Korean(Run({100, 101, 102, 103, 104, 105}, {1, 2, 3, 4, 210, 211}, 1000)), Ks({1, 2, 3, 4, 210, 211}));
 }
 
+TEST_F(KoreanWord, LookAlikesFarBehindTheFirstFormNoWord) {
+    // 200-1-2 is a phrase and a grammar word: 3 x (1000 - 270) = 2190 beats
+    // first candidates of 730 and more each, but a second candidate more
+    // than 15 % behind its first is not offered to the readings.
+    EXPECT_EQ(Korean(Run({100, 101, 102}, {200, 1, 2}, 870)), Ks({200, 1, 2}));
+    EXPECT_EQ(Korean(Run({100, 101, 102}, {200, 1, 2}, 860)), Ks({100, 101, 102}));
+    EXPECT_EQ(Korean(Run({100, 101, 102, 103}, {3, 4, 210, 211}, 800)), Ks({100, 101, 102, 103}));
+    // One clearly read character keeps its place; the others may still change.
+    auto chars = Run({100, 101, 102, 103}, {3, 4, 1, 2});
+    chars[1] = {{101, 700}, {4, 1000}};
+    EXPECT_EQ(Korean(chars), Ks({100, 101, 1, 2}));
+}
+
 TEST_F(KoreanWord, CheckSkipsWholePhrasesAndAddsNoDuplicate) {
     ASSERT_EQ(LoadStepDictionary(&m_module, 4), 1);
     struct Case {
