@@ -131,6 +131,7 @@ TEST_F(WestEuroContext, WordsRewrittenByGlyphEdits) {
         std::string line;
         std::string expected;
         int poorlyRead = -1;  // a glyph read far from its class
+        int tallGlyph = -1;   // a glyph standing two rows over the others
     };
     const Case cases[] = {
         // Its second glyph takes u-umlaut, the third is joined into it;
@@ -168,17 +169,44 @@ TEST_F(WestEuroContext, WordsRewrittenByGlyphEdits) {
         {"sharp s read f3", kGerman, "das Straf3e",
          "das Stra\xDF"
          "e"},
+        // The strokes of a short word: I and l read again where one other
+        // reading is a word; where the word as read is one too, a stroke
+        // taller than the word's capitals is an l.
+        {"a line's first II", kItalian, "II medico", "Il medico"},
+        {"a line's first lI", kFrench, "lI y a", "Il y a"},
+        {"a later AI", kSpanish, "tren AI tren", "tren Al tren"},
+        {"EI where ei is a word too", kFinnish, "EI ja", "EI ja"},
+        {"EI with a tall stroke where ei is a word too", kFinnish, "EI ja", "El ja", -1, 1},
+        {"no reading of the strokes is a word", kGerman, "Ih das", "Ih das"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WestEuropeanModule::Close();
-        Open(c.index, {"das", "les", "me", "modern", "roodern", "class", "house", "housing", "housings", "clan", "ja",
-                       "ori", "Bauarbeitert", "sienitt", "lauantai",
+        Open(c.index, {"das",
+                       "les",
+                       "me",
+                       "modern",
+                       "roodern",
+                       "class",
+                       "house",
+                       "housing",
+                       "housings",
+                       "clan",
+                       "ja",
+                       "ori",
+                       "Bauarbeitert",
+                       "sienitt",
+                       "lauantai",
+                       "il",
+                       "al",
+                       "el",
+                       "ei",
                        "Stra\xDF"
                        "e",
                        "fini"});
         CodeLine line(c.line);
         if (c.poorlyRead >= 0) line.At(c.poorlyRead)->distances[0] = 2222;
+        if (c.tallGlyph >= 0) line.At(c.tallGlyph)->top += 2;
         WestEuropeanModule::ApplyWordEditHypotheses(line.line, &line.tree, WestEuropeanModule::MainWordList(), c.index);
         EXPECT_EQ(line.Text(), c.expected);
     }

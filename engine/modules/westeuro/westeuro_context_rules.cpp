@@ -332,6 +332,85 @@ std::string TextOf(const std::vector<CharNode*>& word, size_t from = 0, size_t t
     return s;
 }
 
+// 1 for a capital Latin-1 letter, 2 for a small one, 0 for anything else.
+int LetterCaseOf(uint16_t c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return 1;
+    if ((c >= 'a' && c <= 'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7)) return 2;
+    return 0;
+}
+
+// The letter case of a word a writer uses: all capitals, or any first letter
+// and small letters after it.
+bool WrittenCase(const std::string& text) {
+    bool capitals = true, smallAfterFirst = true;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const int c = LetterCaseOf(static_cast<uint8_t>(text[i]));
+        capitals = capitals && c == 1;
+        if (i > 0) smallAfterFirst = smallAfterFirst && c == 2;
+    }
+    return capitals || smallAfterFirst;
+}
+
+// The stroke stands taller than the word's other capitals: an ascender,
+// so a small l. False without another capital to measure it by.
+bool TallerThanCapitals(const std::vector<CharNode*>& word, size_t stroke) {
+    int capitalTop = -1;
+    for (size_t i = 0; i < word.size(); ++i) {
+        const uint16_t code = CodeOfGlyph(word[i]);
+        if (i != stroke && code != 'I' && code != 'l' && LetterCaseOf(code) == 1)
+            capitalTop = std::max<int>(capitalTop, word[i]->top);
+    }
+    if (capitalTop < 0) return false;
+    const int height = word[stroke]->top - word[stroke]->bottom + 1;
+    return word[stroke]->top - capitalTop >= std::max(1, height / 16);
+}
+
+// A capital I and a small l are one upright stroke in most faces, and a
+// word of two or three letters is too short for the case check of longer
+// words (the line's first one is also left out of the edit search): "II",
+// "lI" for "Il", "EI" for "El". The strokes of such a word are read again
+// when the word as read is not a known word in a case a writer uses and
+// exactly one other reading of its strokes is. When the word as read is a
+// known word too ("EI" where "ei" is a word), the stroke's height decides:
+// taller than the word's capitals, it is an l. True when a glyph changed.
+bool ReadShortWordStrokes(int16_t languageIndex, const std::vector<CharNode*>& word) {
+    const size_t n = word.size();
+    if (n < 2 || n > 3) return false;
+    std::string read;
+    unsigned strokes = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint16_t code = CodeOfGlyph(word[i]);
+        if (LetterCaseOf(code) == 0) return false;
+        if (code == 'I' || code == 'l') strokes |= 1u << i;
+        read.push_back(static_cast<char>(code));
+    }
+    if (strokes == 0) return false;
+    const bool readKnown = WrittenCase(read) && Known(languageIndex, read);
+    std::string other;
+    int others = 0;
+    for (unsigned mask = 0; mask < (1u << n); ++mask) {
+        if ((mask & ~strokes) != 0) continue;
+        std::string text = read;
+        for (size_t i = 0; i < n; ++i)
+            if ((strokes >> i) & 1u) text[i] = ((mask >> i) & 1u) ? 'l' : 'I';
+        if (text == read || !WrittenCase(text) || !Known(languageIndex, text)) continue;
+        other = text;
+        ++others;
+    }
+    if (others != 1) return false;
+    if (readKnown) {
+        // Both are words: only a stroke read I that stands taller than the
+        // word's capitals becomes an l.
+        for (size_t i = 0; i < n; ++i) {
+            if (read[i] == other[i]) continue;
+            if (read[i] != 'I' || !TallerThanCapitals(word, i)) return false;
+        }
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (read[i] != other[i]) SetGlyphCode(word[i], static_cast<uint8_t>(other[i]));
+    return true;
+}
+
 }  // namespace
 
 int WestEuropeanModule::IsWordBreak(int16_t languageIndex, uint16_t previous, uint16_t code, uint16_t next) {
@@ -398,6 +477,10 @@ void WestEuropeanModule::ApplyWordEditHypotheses(CharNode* line, LayoutTree* tre
             modules::ApplyWordHypothesis(tree, line, first, static_cast<int>(word.size()), list[0], 0);
         return true;
     };
+    ForEachWord(line, languageIndex, false, [&](const std::vector<CharNode*>& strokeWord, CharNode*) {
+        ReadShortWordStrokes(languageIndex, strokeWord);
+        return true;
+    });
     for (CharNode* n = line->firstChild; n;) {
         if ((languageIndex == kFrench || languageIndex == kItalian) && !n->space && n->classes[0] == 'I' &&
             n->next != nullptr && CodeOfGlyph(n->next) == '\'')

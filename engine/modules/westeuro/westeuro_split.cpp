@@ -198,8 +198,12 @@ bool WorthSplitting(const CharNode* glyph, int H, int gap, bool* neckTested, boo
         *neck = WestEuropeanModule::HasThinNeck(glyph, stroke, slanted, image);
         return *neck;
     };
+    // A narrow glyph read well enough is cut only at a thin neck; an m or
+    // w read as badly as the wide ones are cut (two touching letters under
+    // an m's width, "ka" at screen sizes) goes on to the full test, since
+    // the line's typical height H moves with the accents over its letters.
     if ((w * 90 < H * 100 || w < gap * 4 || (gap * 6 >= H && w < H * 2)) &&
-        (w * 9 < gh * 5 || d0 < 3000 || (mw && d0 < 3500)))
+        (w * 9 < gh * 5 || (mw ? d0 < 2501 : d0 < 3000)))
         return test();
     const bool N = test();
     const int S = *stroke;
