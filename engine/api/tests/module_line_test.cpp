@@ -25,6 +25,24 @@ engine::RecogModeOptions Options(uint32_t mask) {
     return options;
 }
 
+// A box of ink on a test page, its rows counted upward as in the line boxes.
+struct ModuleLineInk {
+    int left, top, right, bottom;
+};
+
+// A white page `width` by `height` with the boxes `ink` drawn black (their
+// rows above the page left out).
+testkit::GreyImage ModuleLinePage(int width, int height, const std::vector<ModuleLineInk>& ink) {
+    testkit::GreyImage grey;
+    grey.width = width;
+    grey.height = height;
+    grey.pixels.assign(static_cast<size_t>(width) * height, 255);
+    for (const ModuleLineInk& k : ink)
+        for (int y = k.bottom; y <= std::min(k.top, height - 1); ++y)
+            for (int x = k.left; x <= k.right; ++x) grey.pixels[static_cast<size_t>(height - 1 - y) * width + x] = 0;
+    return grey;
+}
+
 std::vector<FakeEntry> Glyphs(int n, int pitch) {
     std::vector<FakeEntry> entries;
     for (int i = 0; i < n; ++i)
@@ -169,12 +187,9 @@ TEST(ModuleLine, ModuleTableAndCrop) {
 TEST(ModuleLine, CropTakesInATrailingMark) {
     // The line's box spans columns 10-60 and rows 40-100 (counted upward);
     // ink is drawn as boxes in the same convention.
-    struct Ink {
-        int left, top, right, bottom;
-    };
     struct Case {
         const char* reason;
-        std::vector<Ink> ink;
+        std::vector<ModuleLineInk> ink;
         int width;  // of the crop handed to the module
     };
     const Case cases[] = {
@@ -189,14 +204,7 @@ TEST(ModuleLine, CropTakesInATrailingMark) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
-        testkit::GreyImage grey;
-        grey.width = 300;
-        grey.height = 120;
-        grey.pixels.assign(300 * 120, 255);
-        for (const Ink& k : c.ink)
-            for (int y = k.bottom; y <= k.top; ++y)
-                for (int x = k.left; x <= k.right; ++x) grey.pixels[static_cast<size_t>(119 - y) * 300 + x] = 0;
-        TestImage image(grey);
+        TestImage image(ModuleLinePage(300, 120, c.ink));
         FakeModuleScope module;
         TestTree t;
         LayoutNode* line = t.AddLine(t.AddGroup({0, 119, 299, 0}), {10, 100, 60, 40});
@@ -205,13 +213,7 @@ TEST(ModuleLine, CropTakesInATrailingMark) {
         EXPECT_EQ(FakeModule::Get().imageHeight, 61);
     }
     // Lines read turned keep their box.
-    testkit::GreyImage grey;
-    grey.width = 300;
-    grey.height = 120;
-    grey.pixels.assign(300 * 120, 255);
-    for (int y = 43; y <= 50; ++y)
-        for (int x = 64; x <= 71; ++x) grey.pixels[static_cast<size_t>(119 - y) * 300 + x] = 0;
-    TestImage image(grey);
+    TestImage image(ModuleLinePage(300, 120, {{64, 50, 71, 43}}));
     FakeModuleScope module;
     TestTree t;
     LayoutNode* line = t.AddLine(t.AddGroup({0, 119, 299, 0}), {10, 100, 60, 40}, engine::kFlowVertical);
@@ -226,12 +228,9 @@ TEST(ModuleLine, CropTakesInATrailingMark) {
 // that the line's rows cut through comes in whole, ink apart from the box
 // stays out, and other languages keep their box.
 TEST(ModuleLine, ThaiCropTakesInTheMarksItsRowsCut) {
-    struct Ink {
-        int left, top, right, bottom;
-    };
     const struct {
         const char* reason;
-        std::vector<Ink> ink;
+        std::vector<ModuleLineInk> ink;
         uint32_t mask;
         int height;  // of the crop handed to the module (the box: rows 40-100)
     } cases[] = {
@@ -244,14 +243,7 @@ TEST(ModuleLine, ThaiCropTakesInTheMarksItsRowsCut) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
-        testkit::GreyImage grey;
-        grey.width = 300;
-        grey.height = 160;
-        grey.pixels.assign(300 * 160, 255);
-        for (const Ink& k : c.ink)
-            for (int y = k.bottom; y <= std::min(k.top, 159); ++y)
-                for (int x = k.left; x <= k.right; ++x) grey.pixels[static_cast<size_t>(159 - y) * 300 + x] = 0;
-        TestImage image(grey);
+        TestImage image(ModuleLinePage(300, 160, c.ink));
         FakeModuleScope module(c.mask == 0x1020 ? engine::LanguageFamily::Thai : engine::LanguageFamily::English);
         TestTree t;
         LayoutNode* line = t.AddLine(t.AddGroup({0, 159, 299, 0}), {10, 100, 60, 40});

@@ -144,6 +144,28 @@ void CutCharAtMarks(LayoutTree* tree, LayoutNode* c, const BITMAPPTR& image, con
     if (!vertical && HasInk(ink, start - L0, n - 1)) TrimBoxToInk(image, &c->box);
 }
 
+// The working memory of a split, one zeroed block: the ink count and extent
+// per position along c (CharInkProfiles) and a mark per position.
+struct CharSplitWork {
+    std::unique_ptr<uint8_t, InkFree> block;
+    uint16_t* ink = nullptr;
+    uint16_t* ext = nullptr;
+    uint8_t* mark = nullptr;
+};
+
+// Takes the block and reads c's profiles into it. False when the block
+// cannot be had or c's box leaves the image.
+bool PrepareCharSplit(const LayoutNode* c, const BITMAPPTR& image, int32_t W, int32_t H, uint16_t orient,
+                      CharSplitWork* work) {
+    const int32_t n = int32_t{c->box.right} - c->box.left + 1;
+    work->block.reset(static_cast<uint8_t*>(ZeroAlloc(0, 5 * n)));
+    if (!work->block) return false;
+    work->ink = reinterpret_cast<uint16_t*>(work->block.get());
+    work->ext = work->ink + n;
+    work->mark = work->block.get() + 4 * static_cast<size_t>(n);
+    return CharInkProfiles(c, image, W, H, orient == kFlowVertical, work->ink, work->ext);
+}
+
 }  // namespace
 
 int SplitCharAtInkValleys(LayoutTree* tree, LayoutNode* c, const BITMAPPTR& image, int32_t W, int32_t H, int32_t p,
@@ -151,12 +173,11 @@ int SplitCharAtInkValleys(LayoutTree* tree, LayoutNode* c, const BITMAPPTR& imag
     const int32_t L0 = c->box.left, R0 = c->box.right, T0 = c->box.top, B0 = c->box.bottom;
     if (L0 > R0 || B0 > T0 || image.bits == nullptr) return 0;
     const int32_t n = R0 - L0 + 1, hc = T0 - B0 + 1;
-    std::unique_ptr<uint8_t, InkFree> work(static_cast<uint8_t*>(ZeroAlloc(0, 5 * n)));
-    if (!work) return 0;
-    auto* ink = reinterpret_cast<uint16_t*>(work.get());
-    uint16_t* ext = ink + n;
-    uint8_t* mark = work.get() + 4 * static_cast<size_t>(n);
-    if (!CharInkProfiles(c, image, W, H, orient == kFlowVertical, ink, ext)) return 0;
+    CharSplitWork work;
+    if (!PrepareCharSplit(c, image, W, H, orient, &work)) return 0;
+    const uint16_t* ink = work.ink;
+    const uint16_t* ext = work.ext;
+    uint8_t* mark = work.mark;
     const int32_t m = std::max(1, 2 * p / 3);
     for (int32_t j = m; j < n - m; ++j) {
         if (4 * std::abs(int32_t{ext[j]} - ext[j + 1]) > 2 * hc)
@@ -311,12 +332,10 @@ int SplitCharOnGrid(LayoutTree* tree, LayoutNode* c, const BITMAPPTR& image, int
     const int32_t L0 = c->box.left, R0 = c->box.right;
     if (L0 > R0 || c->box.bottom > c->box.top || image.bits == nullptr || count <= 0) return 0;
     const int32_t n = R0 - L0 + 1;
-    std::unique_ptr<uint8_t, InkFree> work(static_cast<uint8_t*>(ZeroAlloc(0, 5 * n)));
-    if (!work) return 0;
-    auto* ink = reinterpret_cast<uint16_t*>(work.get());
-    uint16_t* ext = ink + n;
-    uint8_t* mark = work.get() + 4 * static_cast<size_t>(n);
-    if (!CharInkProfiles(c, image, W, H, orient == kFlowVertical, ink, ext)) return 0;
+    CharSplitWork work;
+    if (!PrepareCharSplit(c, image, W, H, orient, &work)) return 0;
+    const uint16_t* ink = work.ink;
+    uint8_t* mark = work.mark;
     // Each boundary is cut at the column of least ink within a sixth of a
     // pitch of it (of equal ones the nearest): where two glyphs touch, or the
     // valley beside the touching strokes.

@@ -95,18 +95,7 @@ uint32_t Median(std::vector<uint32_t> v) {
 // A class's text in UTF-8, for the confusion lists.
 std::string ThaiConfusionText(int cls) {
     std::string out;
-    for (char32_t c : glyphsamples::ThaiClassText(cls)) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    for (char32_t c : glyphsamples::ThaiClassText(cls)) out += glyphsamples::Utf8(c);
     return out;
 }
 

@@ -138,32 +138,23 @@ std::vector<uint16_t> JapaneseReadBits(const testkit::BitImage& bits, uint8_t ro
     return tree.Codes();
 }
 
-}  // namespace
+// A line drawn upright or sideways and the bound of edit errors it is read
+// within.
+struct JapaneseRuleLineCase {
+    const char* what;
+    const char* font;
+    const char* family;
+    const char* text;
+    int pixelSize, tracking;
+    int sideways;  // 0 upright, 1 or 3 the rotation of a sideways line
+    int maxErrors;
+};
 
-// The situations of the line rules drawn in both evaluation faces: touching
-// characters (tracking -2), an address line with its kanji, and the same
-// kanji, numerals and kana turned on a sideways line in both directions.
-// The bounds are the errors read today, so that none is added unnoticed:
-// 一 read as the long-vowel mark ー, 二 and 八 as ニ, 干 and ハ (look-alikes
-// for the context rules). Without the line rules the serif 二 of the
-// clockwise line stays two bars (ーー, 3 errors).
-TEST_F(JapaneseRenderedLine, LineRuleSituationsUprightAndSideways) {
-    const struct {
-        const char* what;
-        const char* font;
-        const char* family;
-        const char* text;
-        int pixelSize, tracking;
-        int sideways;  // 0 upright, 1 or 3 the rotation of a sideways line
-        int maxErrors;
-    } cases[] = {
-        {"touching sans", "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", "文章を読んだだけならば", 18, -2, 0, 2},
-        {"touching serif", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK JP", "移動に慣れるまで", 22, -2, 0, 2},
-        {"address sans", "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", "東京都千代田区丸の内一丁目", 24, 0, 0, 1},
-        {"sideways 1 sans", "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", "二十八日に東京の町へ行く", 28, 0, 1, 2},
-        {"sideways 3 serif", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK JP", "二十八日に東京の町へ行く", 28, 0, 3, 2},
-    };
-    for (const auto& c : cases) {
+// Every case drawn (sideways ones a character per cell two pixels wider
+// than the size) and read within its bound.
+template <size_t N>
+void ExpectRuleLinesReadWithin(const JapaneseRuleLineCase (&cases)[N]) {
+    for (const JapaneseRuleLineCase& c : cases) {
         SCOPED_TRACE(c.what);
         const std::vector<uint16_t> expected = cjkrender::EncodedCodes(c.text, "SHIFT_JIS");
         ASSERT_FALSE(expected.empty());
@@ -175,6 +166,26 @@ TEST_F(JapaneseRenderedLine, LineRuleSituationsUprightAndSideways) {
         EXPECT_LE(testkit::EditDistance(read, expected), static_cast<size_t>(c.maxErrors))
             << cjkrender::ShownCodes(read);
     }
+}
+
+}  // namespace
+
+// The situations of the line rules drawn in both evaluation faces: touching
+// characters (tracking -2), an address line with its kanji, and the same
+// kanji, numerals and kana turned on a sideways line in both directions.
+// The bounds are the errors read today, so that none is added unnoticed:
+// 一 read as the long-vowel mark ー, 二 and 八 as ニ, 干 and ハ (look-alikes
+// for the context rules). Without the line rules the serif 二 of the
+// clockwise line stays two bars (ーー, 3 errors).
+TEST_F(JapaneseRenderedLine, LineRuleSituationsUprightAndSideways) {
+    const JapaneseRuleLineCase cases[] = {
+        {"touching sans", "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", "文章を読んだだけならば", 18, -2, 0, 2},
+        {"touching serif", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK JP", "移動に慣れるまで", 22, -2, 0, 2},
+        {"address sans", "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", "東京都千代田区丸の内一丁目", 24, 0, 0, 1},
+        {"sideways 1 sans", "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", "二十八日に東京の町へ行く", 28, 0, 1, 2},
+        {"sideways 3 serif", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK JP", "二十八日に東京の町へ行く", 28, 0, 3, 2},
+    };
+    ExpectRuleLinesReadWithin(cases);
 }
 
 // Marks and Latin letters settled by their shape in both evaluation faces:
@@ -215,34 +226,15 @@ TEST_F(JapaneseRenderedLine, SmallKanaReadSmall) {
 // passes). Without the line rules the split 二 of the first sideways line
 // stays two bars (一一) and the mark of が stands apart (カ{).
 TEST_F(JapaneseRenderedLine, NumberMarkAndDashSituations) {
-    const struct {
-        const char* what;
-        const char* font;
-        const char* family;
-        const char* text;
-        int pixelSize;
-        int sideways;  // 0 upright, 1 or 3 the rotation of a sideways line
-        int maxErrors;
-    } cases[] = {
-        {"postal code sans", "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", "〒100-0001東京都", 24, 0, 0},
-        {"postal code serif", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK JP", "〒530-0001大阪市", 24, 0, 0},
-        {"sound marks sans", "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", "がぎぐげごばぴぶべぽ", 20, 0, 1},
-        {"sound marks serif", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK JP", "ガギグゲゴパピプペポ", 20, 0, 2},
-        {"sideways dash 1 sans", "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", "コーヒー一杯と二十円", 28, 1, 3},
-        {"sideways dash 3 serif", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK JP", "コーヒー一杯と二十円", 28, 3, 5},
-        {"sideways numerals 1 serif", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK JP", "電話三二一の五六七八", 28, 1,
+    const JapaneseRuleLineCase cases[] = {
+        {"postal code sans", "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", "〒100-0001東京都", 24, 0, 0, 0},
+        {"postal code serif", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK JP", "〒530-0001大阪市", 24, 0, 0, 0},
+        {"sound marks sans", "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", "がぎぐげごばぴぶべぽ", 20, 0, 0, 1},
+        {"sound marks serif", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK JP", "ガギグゲゴパピプペポ", 20, 0, 0, 2},
+        {"sideways dash 1 sans", "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", "コーヒー一杯と二十円", 28, 0, 1, 3},
+        {"sideways dash 3 serif", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK JP", "コーヒー一杯と二十円", 28, 0, 3, 5},
+        {"sideways numerals 1 serif", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK JP", "電話三二一の五六七八", 28, 0, 1,
          3},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::vector<uint16_t> expected = cjkrender::EncodedCodes(c.text, "SHIFT_JIS");
-        ASSERT_FALSE(expected.empty());
-        const cjkrender::LineFace face(c.font, c.family, c.pixelSize, 0);
-        const testkit::BitImage bits = c.sideways == 0
-                                           ? face.Render(c.text)
-                                           : JapaneseSidewaysLine(face, c.text, c.pixelSize + 2, c.sideways == 1);
-        const std::vector<uint16_t> read = JapaneseReadBits(bits, static_cast<uint8_t>(c.sideways));
-        EXPECT_LE(testkit::EditDistance(read, expected), static_cast<size_t>(c.maxErrors))
-            << cjkrender::ShownCodes(read);
-    }
+    ExpectRuleLinesReadWithin(cases);
 }
