@@ -310,6 +310,22 @@ void ThresholdRegion(const Plane& grey, const Plane& m, const Component& c, cons
         int64_t dark = 0, light = 0;
         for (int i = 0; i < 256; ++i) (i <= polarityLevel ? dark : light) += edge[i];
         inverted = 8 * light / 10 < dark;
+        // A region round a thin rule (a table's frame, the line under a
+        // running header) has its boundary on either side of the rule's
+        // blur, so the boundary vote is near a tie. Light ground round dark
+        // ink is then told by the pixels: a dark ground is most of its
+        // region, a rule and the letters beside it are a small part.
+        // Without this the paper round the letters became ink, joined the
+        // rule and was dropped with it as too long, and the text with it.
+        if (inverted && 2 * dark < 3 * light) {
+            const int64_t* counts = band ? bandHist : hist;
+            int64_t darkPixels = 0, all = 0;
+            for (int i = 0; i < 256; ++i) {
+                all += counts[i];
+                if (i <= polarityLevel) darkPixels += counts[i];
+            }
+            inverted = 2 * darkPixels > all;
+        }
     }
 
     // A doubled line image spreads every stroke edge of small or soft text

@@ -31,6 +31,7 @@
 #include "testkit/bmp_writer.h"
 #include "testkit/page_render.h"
 #include "testkit/temp_dir.h"
+#include "testkit/text_render.h"
 
 namespace engine {
 namespace {
@@ -585,6 +586,57 @@ TEST(OcrtoolGroups, OneGroupPerColumnOfAChinesePage) {
     std::sort(groups.begin(), groups.end(),
               [](const testkit::PageBox& a, const testkit::PageBox& b) { return a.left < b.left; });
     for (size_t i = 0; i < 2; ++i) EXPECT_GE(testkit::BoxIoU(groups[i], page.truth.blocks[i]), 0.9) << i;
+}
+
+// A running header over its rule and a ruled table: the layout finds the
+// header and the table's rows as text, not only the caption below them.
+TEST(PageLayout, TextBesideRulesBecomesGroups) {
+    const auto font = testkit::FindFont("DejaVuSans.ttf");
+    if (font.empty()) GTEST_SKIP() << "fonts-dejavu-core missing";
+    const int width = 760, height = 420;
+    std::vector<uint8_t> grey(static_cast<size_t>(width) * height, 255);  // bottom-up rows
+    auto dark = [&](int x, int y) { return &grey[static_cast<size_t>(height - 1 - y) * width + x]; };
+    auto put = [&](const char* words, int x, int y) {
+        testkit::RenderOptions options;
+        options.pixelSize = 16;
+        options.margin = 0;
+        const testkit::RenderedText text = testkit::RenderText(font, words, options);
+        for (int ty = 0; ty < text.grey.height; ++ty)
+            for (int tx = 0; tx < text.grey.width; ++tx)
+                *dark(x + tx, y + ty) = std::min(*dark(x + tx, y + ty), text.grey.at(tx, ty));
+        return y + text.grey.height;
+    };
+    auto rule = [&](int x0, int x1, int y0, int y1) {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) *dark(x, y) = 30;
+    };
+    const int headerBottom = put("Project Handbook", 20, 40);
+    rule(20, 740, headerBottom + 2, headerBottom + 2);
+    const int rows[] = {120, 146, 172};
+    for (int r : rows) rule(30, 730, r, r);
+    for (int x : {30, 250, 730}) rule(x, x, rows[0], rows[2]);
+    put("verbose", 44, rows[0] + 5);
+    put("prints every step of the build", 264, rows[0] + 5);
+    put("quiet", 44, rows[1] + 5);
+    put("prints only warnings and errors", 264, rows[1] + 5);
+    put("Table 2.4: Options of the build script", 200, 220);
+
+    DaResult layout{};
+    ASSERT_EQ(LayOutPageGroups(width, height, 8, grey.data(), 5, &layout), 0);
+    // Every piece of text lies in some group; how they are grouped is the
+    // layout's own judgement.
+    auto covered = [&](int x, int y) {
+        for (int i = 0; i < layout.groupCount; ++i) {
+            const DaGroupRecord& g = layout.groups[i];
+            if (g.left <= x && x <= g.right && g.top <= y && y <= g.bottom) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(covered(60, 50)) << "the running header";
+    EXPECT_TRUE(covered(60, rows[0] + 12)) << "the table's first cell";
+    EXPECT_TRUE(covered(400, rows[1] + 12)) << "a cell of the second column";
+    EXPECT_TRUE(covered(400, 228)) << "the caption";
+    DaFreeData(&layout);
 }
 
 }  // namespace

@@ -676,3 +676,64 @@ TEST(BinarizeCore, FloodWorkGrowsWithTheSetNotItsShape) {
 }
 
 }  // namespace
+
+// Text beside thin rules: a running header over a rule, and a ruled table
+// of two rows with a word in each cell. The rules' regions used to be taken
+// for white-on-black ground, so the paper round the letters became ink, joined
+// the rule and was dropped with it, and the letters with it.
+TEST(Binarize, TextBesideThinRulesKeepsItsLetters) {
+    if (testkit::FindFont("DejaVuSans.ttf").empty()) GTEST_SKIP() << "fonts-dejavu-core missing";
+    const int width = 760, height = 420;  // over the small-picture strategy's size
+    const auto font = testkit::FindFont("DejaVuSans.ttf");
+    std::vector<uint8_t> ink(static_cast<size_t>(width) * height, 0);
+    std::vector<uint8_t> isText(ink.size(), 0);
+    auto put = [&](const char* words, int x, int y) {  // y: the rendering's top
+        testkit::RenderOptions options;
+        options.pixelSize = 16;
+        options.margin = 0;
+        const testkit::RenderedText text = testkit::RenderText(font, words, options);
+        for (int ty = 0; ty < text.grey.height; ++ty) {
+            for (int tx = 0; tx < text.grey.width; ++tx) {
+                const size_t i = static_cast<size_t>(y + ty) * width + x + tx;
+                ink[i] = static_cast<uint8_t>(255 - text.grey.at(tx, ty));
+                isText[i] = 1;
+            }
+        }
+        return y + text.grey.height;
+    };
+    auto rule = [&](int x0, int x1, int y0, int y1) {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) ink[static_cast<size_t>(y) * width + x] = 255;
+    };
+    const int headerBottom = put("Debian Reference", 20, 40);
+    rule(20, 740, headerBottom + 2, headerBottom + 2);
+    const int rows[] = {120, 146, 172};
+    for (int r = 0; r < 3; ++r) rule(30, 730, rows[r], rows[r]);
+    for (int x : {30, 250, 730}) rule(x, x, rows[0], rows[2]);
+    put("mtime", 44, rows[0] + 5);
+    put("the file modification time", 264, rows[0] + 5);
+    put("ctime", 44, rows[1] + 5);
+    put("the file status change time", 264, rows[1] + 5);
+    put("Table 1.9: List of types of timestamps", 200, 220);
+    std::vector<uint8_t> grey(ink.size());
+    for (size_t i = 0; i < ink.size(); ++i) grey[i] = static_cast<uint8_t>(255 - (225 * ink[i]) / 255);
+    int64_t status = 1;
+    const auto out = BinarizeTopDown(grey, width, height, {0, 0, width - 1, height - 1}, &status);
+    ASSERT_EQ(status, 0);
+    int64_t letters = 0, found = 0, rulePixels = 0, ruleInk = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const size_t i = static_cast<size_t>(y) * width + x;
+            if (isText[i] && ink[i] >= 128) {
+                ++letters;
+                found += OutputInk(out, x, y);
+            } else if (!isText[i] && ink[i] == 255) {
+                ++rulePixels;
+                ruleInk += OutputInk(out, x, y);
+            }
+        }
+    }
+    ASSERT_GT(letters, 0);
+    EXPECT_GE(static_cast<double>(found) / letters, 0.9) << "the letters beside the rules";
+    EXPECT_LE(static_cast<double>(ruleInk) / rulePixels, 0.1) << "the rules are not text";
+}
