@@ -375,9 +375,31 @@ void FixKanaScriptInLine(LayoutNode* line) {
     }
 }
 
+void FixLoneKatakanaLookAlikes(LayoutNode* line) {
+    if (line == nullptr) return;
+    constexpr uint16_t kHi = J(0x8371), kSpoon = J(0x99B6), kTo = J(0x82C6), kLongMark = J(0x815B);  // ヒ 匕 と ー
+    auto katakanaLike = [&](const LayoutNode* n) {
+        const uint16_t c = FirstCode(n);
+        return c != 0 && (IsKatakanaCode(c) || c == kLongMark);
+    };
+    for (LayoutNode* node = line->child; node != nullptr; node = node->next) {
+        const uint16_t b = FirstCode(node);
+        if ((b != kHi && b != kSpoon) || katakanaLike(node->prev) || katakanaLike(node->next)) continue;
+        const int count = std::min<int>(node->cand.count, kMaxCandidates);
+        const int limit = node->cand.dist[0] + node->cand.dist[0] / 8;
+        for (int k = 1; k < count && node->cand.dist[k] <= limit; ++k) {
+            if (node->cand.codes[k] == kTo) {
+                cjk::MoveCandidateToFront(node, k);
+                break;
+            }
+        }
+    }
+}
+
 void FixKanaScriptByNeighbours(JapaneseLineState* state, int32_t flow) {
     if (state == nullptr || flow == 1) return;
     FixKanaScriptInLine(state->lineNode);
+    FixLoneKatakanaLookAlikes(state->lineNode);
 }
 
 // ---------------------------------------------------------------------------

@@ -102,7 +102,11 @@ bool IsKatakanaCode(uint16_t code);
 // (katakana カ becomes the kanji 力; ニ between hiragana and に, も, や between
 // katakana stay).
 void FixKanaScriptInLine(LayoutNode* line);
-// The same on the state's line; nothing on a vertical line (flow 1).
+// A katakana ヒ (or the kanji 匕 of its shape) with no katakana or ー beside
+// it is the particle と when と is among its candidates within an eighth of
+// the first distance (と read ヒ at a line's ends and before kanji).
+void FixLoneKatakanaLookAlikes(LayoutNode* line);
+// Both on the state's line; nothing on a vertical line (flow 1).
 void FixKanaScriptByNeighbours(JapaneseLineState* state, int32_t flow);
 
 // ---------------------------------------------------------------------------

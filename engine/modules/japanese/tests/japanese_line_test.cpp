@@ -370,9 +370,12 @@ TEST(JapaneseLineFinish, KanaTakeTheScriptOfBothNeighbours) {
         const char* what;
         std::vector<uint16_t> codes;
         std::vector<uint16_t> expected;
+        std::vector<uint16_t> seconds = {};  // a second candidate a node (0 none), at secondDist
+        uint16_t secondDist = 1000;
     };
     const uint16_t ku = Jl(0x82AD), kuKata = Jl(0x834E), he = Jl(0x82D6), heKata = Jl(0x8377);
     const uint16_t ni = Jl(0x82C9), mo = Jl(0x82E0);
+    const uint16_t hi = Jl(0x8371), spoon = Jl(0x99B6), to = Jl(0x82C6), longMark = Jl(0x815B);  // ヒ 匕 と ー
     const Case cases[] = {
         {"か カ き: カ is the kanji 力", {kJlKa, kJlKaKata, kJlKi}, {kJlKa, kJlChikara, kJlKi}},
         {"ニ between hiragana stays", {kJlKa, kJlNiKata, kJlKi}, {kJlKa, kJlNiKata, kJlKi}},
@@ -381,12 +384,27 @@ TEST(JapaneseLineFinish, KanaTakeTheScriptOfBothNeighbours) {
         {"に and も between katakana stay", {kuKata, ni, mo, kJlKaKata}, {kuKata, ni, mo, kJlKaKata}},
         {"a kanji neighbour", {kJlKanji, heKata, kJlKi}, {kJlKanji, heKata, kJlKi}},
         {"a kana at the line's end", {ku, heKata}, {ku, heKata}},
+        {"ヒ after hiragana at the line's end, と within an eighth", {kJlKa, hi}, {kJlKa, to}, {0, to}},
+        {"ヒ before a kanji at the line's start", {hi, kJlKanji}, {to, kJlKanji}, {to, 0}},
+        {"匕 alone", {spoon}, {to}, {to}},
+        {"と past an eighth", {kJlKa, hi}, {kJlKa, hi}, {0, to}, 1013},
+        {"ヒ before katakana stays", {hi, kuKata}, {hi, kuKata}, {to, 0}},
+        {"ヒ after ー stays", {kuKata, longMark, hi}, {kuKata, longMark, hi}, {0, 0, to}},
+        {"ヒ without と among its candidates", {kJlKa, hi}, {kJlKa, hi}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         JlTree t(JlBoxes(static_cast<int>(c.codes.size()), 20, 20, 2), 2);
         t.SetCodes(c.codes);
+        auto nodes = t.Children();
+        for (size_t k = 0; k < c.seconds.size() && k < nodes.size(); ++k) {
+            if (c.seconds[k] == 0) continue;
+            nodes[k]->cand.count = 2;
+            nodes[k]->cand.codes[1] = c.seconds[k];
+            nodes[k]->cand.dist[1] = c.secondDist;
+        }
         FixKanaScriptInLine(t.line);
+        FixLoneKatakanaLookAlikes(t.line);
         EXPECT_EQ(t.Codes(), c.expected);
     }
     // The target among the candidates moves to the front with its distance.
