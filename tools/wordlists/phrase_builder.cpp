@@ -1,7 +1,8 @@
 // Writes the Japanese and Korean phrase data into a resource folder:
 //   phjis30.dat       Japanese words: the surface forms of mecab-ipadic,
 //                     and the polite and volitional endings it keeps as
-//                     two auxiliaries (ましょ + う, まし + た, ませ + ん)
+//                     two auxiliaries (ましょ + う, まし + た, ませ + ん),
+//                     also after する's し (します, しました)
 //   phksc30.dat       Korean words of hunspell-ko
 //   ksc_grammar.dat   Korean particles and endings (a list kept with this
 //                     builder, data/korean_endings.txt)
@@ -124,22 +125,47 @@ std::u16string AuxiliaryChain(const std::vector<std::u16string>& f) {
     return {};
 }
 
+// The polite ます's forms (and their chains above) also go after する's
+// conjunctive し (します, しました, しません, しましょう): ipadic keeps the
+// commonest polite verb ending as two words, and a rarer verb form
+// matching the same ink wins by its length (移 + 勤しま + す, 勤しむ's
+// irrealis, over 移動 + しま + す).
+bool IsPoliteAuxiliary(const std::vector<std::u16string>& f) {
+    return f.size() >= 10 && f[4] == u"\u52A9\u52D5\u8A5E" && f[8] == u"\u7279\u6B8A\u30FB\u30DE\u30B9";
+}
+bool IsSuruConjunctive(const std::vector<std::u16string>& f) {
+    // し, 動詞, サ変・スル, 連用形
+    return f.size() >= 10 && f[0] == u"\u3057" && f[4] == u"\u52D5\u8A5E" &&
+           f[8] == u"\u30B5\u5909\u30FB\u30B9\u30EB" && f[9] == u"\u9023\u7528\u5F62";
+}
+
 // Surface forms (the first field) of every CSV file of mecab-ipadic, with
-// the auxiliary chains above.
+// the auxiliary chains above and the polite forms after する's し.
 bool ReadIpadic(const std::string& folder, std::vector<std::u16string>* words) {
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         if (entry.path().extension() == ".csv") files.push_back(entry.path());
     }
     if (files.empty()) return false;
+    std::vector<std::u16string> polite;
+    bool suru = false;
     for (const auto& f : files) {
         std::vector<std::u16string> lines;
         if (!wordlists::ReadLines(f, "EUC-JP", &lines)) return false;
         for (const auto& l : lines) {
             words->push_back(l.substr(0, l.find(u',')));
-            std::u16string chain = AuxiliaryChain(IpadicFields(l));
+            const std::vector<std::u16string> fields = IpadicFields(l);
+            std::u16string chain = AuxiliaryChain(fields);
+            if (IsPoliteAuxiliary(fields)) {
+                polite.push_back(fields[0]);
+                if (!chain.empty()) polite.push_back(chain);
+            }
+            suru = suru || IsSuruConjunctive(fields);
             if (!chain.empty()) words->push_back(std::move(chain));
         }
+    }
+    if (suru) {
+        for (const auto& p : polite) words->push_back(u"\u3057" + p);
     }
     return true;
 }
@@ -402,8 +428,9 @@ int main(int argc, char** argv) {
     // The endings come from the auxiliaries' conjugation fields: a source
     // laid out otherwise would lose them without a word.
     if (!std::binary_search(japanesePhrases.begin(), japanesePhrases.end(),
-                            std::u16string(u"\u307E\u3057\u3087\u3046"))) {
-        std::fprintf(stderr, "phrase_builder: mecab-ipadic gave no auxiliary ending (ましょう)\n");
+                            std::u16string(u"\u307E\u3057\u3087\u3046")) ||
+        !std::binary_search(japanesePhrases.begin(), japanesePhrases.end(), std::u16string(u"\u3057\u307E\u3059"))) {
+        std::fprintf(stderr, "phrase_builder: mecab-ipadic gave no auxiliary ending (ましょう, します)\n");
         return 1;
     }
     if (!wordlists::WriteFileBytes(folder + "phjis30.dat",

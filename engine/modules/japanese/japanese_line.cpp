@@ -19,6 +19,7 @@ void ApplyContextRules(JapaneseLineState* state) {
     FixMarksByShape(state);
     JoinDotsToEllipsis(state);
     FixLatinCaseAndDashes(state);
+    DropUnseenSoundMarks(state);
     MakeSmallKanaBySize(state);
 }
 

@@ -31,8 +31,8 @@ int RecognizeTextLineWith(LayoutTree* tree, LayoutNode* lineNode, uint8_t rotati
 
 // The context passes on kana, kanji and punctuation between the line rules
 // and the write-back (japanese_context_rules.h): codes fixed by their
-// neighbours, dots joined into an ellipsis, Latin case and dashes, small
-// kana by size.
+// neighbours, dots joined into an ellipsis, Latin case and dashes, sound
+// marks the glyph does not show dropped, small kana by size.
 void ApplyContextRules(JapaneseLineState* state);
 
 }  // namespace engine::japanese

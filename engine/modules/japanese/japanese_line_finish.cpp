@@ -1,6 +1,7 @@
 #include "modules/japanese/japanese_line_finish.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <vector>
@@ -296,6 +297,52 @@ void FixSoundMarksByComponents(JapaneseLineState* state, int32_t flow) {
     FixSoundMarksInLine(state->lineNode, &reader);
 }
 
+bool IsSoundMarkedKana(uint16_t code) {
+    if (code == 0) return false;
+    for (int i = 0; i < 10; ++i) {
+        if (code == kVoicedH[i] || code == kSemiVoicedH[i]) return true;
+    }
+    return std::find(std::begin(kVoiced), std::end(kVoiced), code) != std::end(kVoiced);
+}
+
+int CountUpperRightComponents(const BITMAPPTR& image, const BoxRect& box) {
+    if (image.header == nullptr) return -1;
+    const std::vector<cjk::InkComponent> list = ComponentsOf(image, box);
+    if (list.empty() || static_cast<int>(list.size()) > kMaxCharComponents) return -1;
+    // As SelectUpperRightComponents, but specks count too: at 18 px a voiced
+    // mark's strokes are two pixels each.
+    const int midX = (box.left + box.right) / 2;
+    const int midY = (box.top + box.bottom) / 2;
+    const int limit = (box.right - box.left) / 5 + 2;
+    int count = 0;
+    for (const cjk::InkComponent& c : list) {
+        if (c.left >= midX && c.bottom >= midY && c.right - c.left <= limit) ++count;
+    }
+    return count;
+}
+
+bool DropUnseenSoundMark(CandidateList* cand, int upperRight) {
+    if (cand == nullptr || upperRight != 0 || cand->count < 2 || !IsSoundMarkedKana(cand->codes[0])) return false;
+    const int count = std::min<int>(cand->count, kMaxCandidates);
+    const int limit = cand->dist[0] + cand->dist[0] / 8;
+    for (int k = 1; k < count && cand->dist[k] <= limit; ++k) {
+        const uint16_t code = cand->codes[k];
+        if (IsSoundMarkedKana(code) || !(IsHiraganaCode(code) || IsKatakanaCode(code))) continue;
+        InsertCandidateCode(cand, code, 0);
+        return true;
+    }
+    return false;
+}
+
+void DropUnseenSoundMarks(JapaneseLineState* state) {
+    if (state == nullptr || state->flow == 1 || state->lineImage.header == nullptr) return;
+    for (int i = 0; i < state->charCount; ++i) {
+        cjk::SegmentHypothesis& h = state->hyp.at(state->charPath[static_cast<size_t>(i)]);
+        if (h.cand.count < 2 || !IsSoundMarkedKana(h.cand.codes[0])) continue;
+        DropUnseenSoundMark(&h.cand, CountUpperRightComponents(state->lineImage, h.box));
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Kana script.
 
@@ -328,9 +375,31 @@ void FixKanaScriptInLine(LayoutNode* line) {
     }
 }
 
+void FixLoneKatakanaLookAlikes(LayoutNode* line) {
+    if (line == nullptr) return;
+    constexpr uint16_t kHi = J(0x8371), kSpoon = J(0x99B6), kTo = J(0x82C6), kLongMark = J(0x815B);  // ヒ 匕 と ー
+    auto katakanaLike = [&](const LayoutNode* n) {
+        const uint16_t c = FirstCode(n);
+        return c != 0 && (IsKatakanaCode(c) || c == kLongMark);
+    };
+    for (LayoutNode* node = line->child; node != nullptr; node = node->next) {
+        const uint16_t b = FirstCode(node);
+        if ((b != kHi && b != kSpoon) || katakanaLike(node->prev) || katakanaLike(node->next)) continue;
+        const int count = std::min<int>(node->cand.count, kMaxCandidates);
+        const int limit = node->cand.dist[0] + node->cand.dist[0] / 8;
+        for (int k = 1; k < count && node->cand.dist[k] <= limit; ++k) {
+            if (node->cand.codes[k] == kTo) {
+                cjk::MoveCandidateToFront(node, k);
+                break;
+            }
+        }
+    }
+}
+
 void FixKanaScriptByNeighbours(JapaneseLineState* state, int32_t flow) {
     if (state == nullptr || flow == 1) return;
     FixKanaScriptInLine(state->lineNode);
+    FixLoneKatakanaLookAlikes(state->lineNode);
 }
 
 // ---------------------------------------------------------------------------

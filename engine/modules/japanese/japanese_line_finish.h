@@ -73,6 +73,23 @@ void FixSoundMarksInLine(LayoutNode* line, UpperRightReader* reader);
 // vertical line (flow 1).
 void FixSoundMarksByComponents(JapaneseLineState* state, int32_t flow);
 
+// A kana whose code carries a voiced or semi-voiced mark (が ... ぽ, ガ ... ポ).
+bool IsSoundMarkedKana(uint16_t code);
+// The number of ink components in the upper right of a box on the line
+// image (as SelectUpperRightComponents, specks included), or -1 when they
+// cannot be listed (no image, no memory, more than kMaxCharComponents
+// components).
+int CountUpperRightComponents(const BITMAPPTR& image, const BoxRect& box);
+// A first candidate with a sound mark whose glyph holds no component in its
+// upper right (upperRight 0) has no mark: the first later candidate that is
+// a kana without one, within an eighth of the first distance, is put first
+// (ジ read for ッ becomes ツ, which the small-kana pass then sizes). True
+// when the list changed.
+bool DropUnseenSoundMark(CandidateList* cand, int upperRight);
+// The same on every character of the state's path, measured on its image;
+// nothing on a vertical line (flow 1) or without an image.
+void DropUnseenSoundMarks(JapaneseLineState* state);
+
 // ---------------------------------------------------------------------------
 // Kana script.
 
@@ -85,7 +102,11 @@ bool IsKatakanaCode(uint16_t code);
 // (katakana カ becomes the kanji 力; ニ between hiragana and に, も, や between
 // katakana stay).
 void FixKanaScriptInLine(LayoutNode* line);
-// The same on the state's line; nothing on a vertical line (flow 1).
+// A katakana ヒ (or the kanji 匕 of its shape) with no katakana or ー beside
+// it is the particle と when と is among its candidates within an eighth of
+// the first distance (と read ヒ at a line's ends and before kanji).
+void FixLoneKatakanaLookAlikes(LayoutNode* line);
+// Both on the state's line; nothing on a vertical line (flow 1).
 void FixKanaScriptByNeighbours(JapaneseLineState* state, int32_t flow);
 
 // ---------------------------------------------------------------------------

@@ -299,6 +299,69 @@ TEST(JapaneseLineFinish, UpperRightComponentsAreSelectedAndRead) {
     EXPECT_EQ(read[0].box.top, 38);
 }
 
+// A kana read with a sound mark whose glyph shows nothing in its upper
+// right takes the best unmarked kana within an eighth of its distance.
+TEST(JapaneseLineFinish, UnseenSoundMarksAreDropped) {
+    const uint16_t ji = Jl(0x8357), tsu = Jl(0x8363), zo = Jl(0x835D), pu = Jl(0x8376);  // ジ ツ ゾ プ
+    const uint16_t tsuSmall = Jl(0x8362), to = Jl(0x82C6), doKana = Jl(0x82C7);          // ッ と ど
+    struct Case {
+        const char* what;
+        std::vector<std::pair<uint16_t, uint16_t>> cands;
+        int upperRight;
+        uint16_t expected;
+    };
+    const Case cases[] = {
+        {"ジ without marks, ツ second within an eighth", {{ji, 1600}, {tsu, 1800}}, 0, tsu},
+        {"ジ without marks, ツ second just past an eighth", {{ji, 1600}, {tsu, 1801}}, 0, ji},
+        {"ジ with marks seen", {{ji, 1600}, {tsu, 1610}}, 2, ji},
+        {"ジ with one component seen", {{ji, 1600}, {tsu, 1610}}, 1, ji},
+        {"ジ, components not listed", {{ji, 1600}, {tsu, 1610}}, -1, ji},
+        {"marked candidates are passed over", {{ji, 1600}, {zo, 1620}, {pu, 1640}, {tsuSmall, 1700}}, 0, tsuSmall},
+        {"a kanji or letter is not taken", {{doKana, 1600}, {'z', 1610}, {Jl(0x8EB5), 1620}, {to, 1650}}, 0, to},
+        {"no unmarked kana in reach", {{doKana, 1600}, {'z', 1610}}, 0, doKana},
+        {"an unmarked first is left", {{tsu, 1600}, {to, 1610}}, 0, tsu},
+        {"ぱ without marks", {{Jl(0x82CF), 1000}, {Jl(0x82CD), 1100}}, 0, Jl(0x82CD)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CandidateList cand{};
+        for (const auto& [code, dist] : c.cands) {
+            cand.codes[cand.count] = code;
+            cand.dist[cand.count++] = dist;
+        }
+        EXPECT_EQ(DropUnseenSoundMark(&cand, c.upperRight), c.expected != c.cands.front().first);
+        EXPECT_EQ(cand.codes[0], c.expected);
+        EXPECT_EQ(cand.dist[0], c.cands.front().second) << "the first distance stays";
+    }
+    EXPECT_FALSE(DropUnseenSoundMark(nullptr, 0));
+
+    // Measured on the line image: the first box has a body and two strokes
+    // of two pixels in its upper right, the second the body alone.
+    const std::vector<BoxRect> boxes = {{0, 29, 29, 0}, {34, 29, 63, 0}};
+    JlLine line(boxes);
+    JlInkImage image(68, 34, {{2, 20, 20, 2}, {20, 28, 21, 27}, {25, 28, 26, 27}, {36, 20, 54, 2}});
+    line.state.lineImage = image.record;
+    line.SetPath({{0, 1, ji, 1600}, {1, 1, ji, 1600}});
+    for (int k = 0; k < 2; ++k) {
+        cjk::SegmentHypothesis& h = line.state.hyp.at(line.state.charPath[static_cast<size_t>(k)]);
+        h.cand.count = 2;
+        h.cand.codes[1] = tsu;
+        h.cand.dist[1] = 1700;
+    }
+    EXPECT_EQ(CountUpperRightComponents(line.state.lineImage, boxes[0]), 2);
+    EXPECT_EQ(CountUpperRightComponents(line.state.lineImage, boxes[1]), 0);
+    EXPECT_EQ(CountUpperRightComponents(BITMAPPTR{}, boxes[0]), -1);
+    DropUnseenSoundMarks(&line.state);
+    EXPECT_EQ(line.state.hyp.at(line.state.charPath[0]).cand.codes[0], ji);
+    EXPECT_EQ(line.state.hyp.at(line.state.charPath[1]).cand.codes[0], tsu);
+    // A vertical line is left alone.
+    line.state.hyp.at(line.state.charPath[1]).cand.codes[0] = ji;
+    line.state.hyp.at(line.state.charPath[1]).cand.codes[1] = tsu;
+    line.state.flow = 1;
+    DropUnseenSoundMarks(&line.state);
+    EXPECT_EQ(line.state.hyp.at(line.state.charPath[1]).cand.codes[0], ji);
+}
+
 // ---------------------------------------------------------------------------
 // Kana script.
 
@@ -307,9 +370,12 @@ TEST(JapaneseLineFinish, KanaTakeTheScriptOfBothNeighbours) {
         const char* what;
         std::vector<uint16_t> codes;
         std::vector<uint16_t> expected;
+        std::vector<uint16_t> seconds = {};  // a second candidate a node (0 none), at secondDist
+        uint16_t secondDist = 1000;
     };
     const uint16_t ku = Jl(0x82AD), kuKata = Jl(0x834E), he = Jl(0x82D6), heKata = Jl(0x8377);
     const uint16_t ni = Jl(0x82C9), mo = Jl(0x82E0);
+    const uint16_t hi = Jl(0x8371), spoon = Jl(0x99B6), to = Jl(0x82C6), longMark = Jl(0x815B);  // ヒ 匕 と ー
     const Case cases[] = {
         {"か カ き: カ is the kanji 力", {kJlKa, kJlKaKata, kJlKi}, {kJlKa, kJlChikara, kJlKi}},
         {"ニ between hiragana stays", {kJlKa, kJlNiKata, kJlKi}, {kJlKa, kJlNiKata, kJlKi}},
@@ -318,12 +384,27 @@ TEST(JapaneseLineFinish, KanaTakeTheScriptOfBothNeighbours) {
         {"に and も between katakana stay", {kuKata, ni, mo, kJlKaKata}, {kuKata, ni, mo, kJlKaKata}},
         {"a kanji neighbour", {kJlKanji, heKata, kJlKi}, {kJlKanji, heKata, kJlKi}},
         {"a kana at the line's end", {ku, heKata}, {ku, heKata}},
+        {"ヒ after hiragana at the line's end, と within an eighth", {kJlKa, hi}, {kJlKa, to}, {0, to}},
+        {"ヒ before a kanji at the line's start", {hi, kJlKanji}, {to, kJlKanji}, {to, 0}},
+        {"匕 alone", {spoon}, {to}, {to}},
+        {"と past an eighth", {kJlKa, hi}, {kJlKa, hi}, {0, to}, 1013},
+        {"ヒ before katakana stays", {hi, kuKata}, {hi, kuKata}, {to, 0}},
+        {"ヒ after ー stays", {kuKata, longMark, hi}, {kuKata, longMark, hi}, {0, 0, to}},
+        {"ヒ without と among its candidates", {kJlKa, hi}, {kJlKa, hi}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         JlTree t(JlBoxes(static_cast<int>(c.codes.size()), 20, 20, 2), 2);
         t.SetCodes(c.codes);
+        auto nodes = t.Children();
+        for (size_t k = 0; k < c.seconds.size() && k < nodes.size(); ++k) {
+            if (c.seconds[k] == 0) continue;
+            nodes[k]->cand.count = 2;
+            nodes[k]->cand.codes[1] = c.seconds[k];
+            nodes[k]->cand.dist[1] = c.secondDist;
+        }
         FixKanaScriptInLine(t.line);
+        FixLoneKatakanaLookAlikes(t.line);
         EXPECT_EQ(t.Codes(), c.expected);
     }
     // The target among the candidates moves to the front with its distance.
