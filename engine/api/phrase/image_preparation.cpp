@@ -283,7 +283,7 @@ bool SharpenPicture(std::vector<uint8_t>& pixels, size_t stride, int bytes, int 
 }
 
 int32_t BinarizeScaled(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, bool doubled,
-                       int16_t inputKind, BITMAPPTR* record) {
+                       int16_t inputKind, BITMAPPTR* record, bool smoothDoubled = false) {
     const int scale = doubled ? 2 : 1;
     const int w = (std::abs(rect.right - rect.left) + 1) * scale, h = (std::abs(rect.bottom - rect.top) + 1) * scale;
     if (!BitmapCreate(record, w, h, 1, kWorkResolution, kWorkResolution)) return kStatusBadArgument;
@@ -302,7 +302,7 @@ int32_t BinarizeScaled(int width, int height, int bitCount, const uint8_t* pixel
     }
     AdviseHugePages(work.get(), static_cast<size_t>(size));
     const int64_t status =
-        BinarizeBufferEx(width, height, bitCount, pixels, record, work.get(), rect, doubled, inputKind);
+        BinarizeBufferEx(width, height, bitCount, pixels, record, work.get(), rect, doubled, inputKind, smoothDoubled);
     if (status < 0) {
         BitmapRelease(record);
         return static_cast<int32_t>(status);
@@ -393,9 +393,16 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
             return kStatusBadArgument;
     }
 
+    // Gently smoothed noise, doubled, is still grain enough to bridge the
+    // one-pixel gaps of small serif text (the dot of an "i" and its stem,
+    // the bar of a "t" and the next letter): the doubled grey is smoothed
+    // gently once more. Strong noise was smoothed hard already; more would
+    // wash out its strokes.
+    const bool smoothDoubled = doubled && noisy && !strongNoise;
     BITMAPPTR whole;
-    const int32_t status = BinarizeScaled(paddedWidth, paddedHeight, copyBits, padded.data(),
-                                          {0, 0, paddedWidth - 1, paddedHeight - 1}, doubled, inputKind, &whole);
+    const int32_t status =
+        BinarizeScaled(paddedWidth, paddedHeight, copyBits, padded.data(), {0, 0, paddedWidth - 1, paddedHeight - 1},
+                       doubled, inputKind, &whole, smoothDoubled);
     if (status < 0) return status;
     const int scale = doubled ? 2 : 1;
     if (!BitmapCreate(record, w * scale, h * scale, 1, kWorkResolution, kWorkResolution)) {

@@ -44,8 +44,23 @@ uint64_t BinarizeOutputSize(int width, int height) {
     return kBitmapHeaderSize + 8 + BitmapStride(width, 1) * static_cast<uint64_t>(height);
 }
 
+void SmoothDoubledGrey(uint8_t* plane, int width, int height, int stride, uint8_t* spare) {
+    if (plane == nullptr || spare == nullptr || width <= 0 || height <= 0) return;
+    std::memcpy(spare, plane, static_cast<size_t>(stride) * height);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* below = spare + static_cast<size_t>(std::max(y - 1, 0)) * stride;
+        const uint8_t* at = spare + static_cast<size_t>(y) * stride;
+        const uint8_t* above = spare + static_cast<size_t>(std::min(y + 1, height - 1)) * stride;
+        uint8_t* out = plane + static_cast<size_t>(y) * stride;
+        for (int x = 0; x < width; ++x) {
+            const int left = std::max(x - 1, 0), right = std::min(x + 1, width - 1);
+            out[x] = static_cast<uint8_t>((4 * at[x] + at[left] + at[right] + below[x] + above[x] + 4) / 8);
+        }
+    }
+}
+
 int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, BinClipRect clip, bool enlarge,
-                    bool sizeCheck, int16_t kind) {
+                    bool sizeCheck, int16_t kind, bool smoothDoubled) {
     if (OcrTestCancel()) return kStatusCancelled;
     if (source == nullptr || source->header == nullptr || source->bits == nullptr) return kBinarizeBadInput;
     const int width = source->header->biWidth;
@@ -85,6 +100,8 @@ int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, B
     if (enlarge) {
         std::memset(work, 0, kGreyBlockHead + static_cast<uint64_t>(stride) * Hg);
         if (CropUpsampleGray2x(source, &grey, box, 0, 0, mapBits) < 0) return kBinarizeFailed;
+        // The map plane is free until the core copies the grey plane there.
+        if (smoothDoubled) SmoothDoubledGrey(grey.bits, W, Hg, static_cast<int>(BitmapStride(W, 8)), mapBits);
     } else {
         const int converted =
             bitCount == 8 ? BitmapCropBox(source, &grey, box, 0, 0) : BitmapRegionToGray8(source, &grey, box, 0, 0);
@@ -118,7 +135,7 @@ int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, B
 }
 
 int64_t BinarizeBufferEx(int width, int height, int bitCount, const uint8_t* pixels, BITMAPPTR* output, uint8_t* work,
-                         BinClipRect clip, bool enlarge, int16_t kind) {
+                         BinClipRect clip, bool enlarge, int16_t kind, bool smoothDoubled) {
     if (OcrTestCancel()) return kStatusCancelled;
     if (pixels == nullptr || width <= 0 || height == 0) return kBinarizeBadInput;
     if (bitCount != 1 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) return kBinarizeBadInput;
@@ -139,7 +156,7 @@ int64_t BinarizeBufferEx(int width, int height, int bitCount, const uint8_t* pix
     header.biSizeImage = static_cast<uint32_t>(BitmapStride(width, bitCount) * rows);
     header.biClrUsed = BitmapColours(bitCount);
     BITMAPPTR record{&header, nullptr, const_cast<uint8_t*>(flipped != nullptr ? flipped : pixels)};
-    const int64_t result = BinarizeDib(&record, output, work, clip, enlarge, true, kind);
+    const int64_t result = BinarizeDib(&record, output, work, clip, enlarge, true, kind, smoothDoubled);
     std::free(flipped);
     return result;
 }

@@ -36,10 +36,21 @@ int64_t BinarizeBuffer(int width, int height, int bitCount, const uint8_t* pixel
                        BinClipRect clip, bool enlarge);
 // As BinarizeBuffer with the caller's input kind (bits 20-22 of the
 // recognition mode); kind & 3 = 1 or 2 relaxes the component filter.
+// `smoothDoubled`: when enlarging, the doubled grey image is smoothed once
+// more (SmoothDoubledGrey) before it is thresholded; for a noisy picture
+// already smoothed at its own size.
 int64_t BinarizeBufferEx(int width, int height, int bitCount, const uint8_t* pixels, BITMAPPTR* output, uint8_t* work,
-                         BinClipRect clip, bool enlarge, int16_t kind);
+                         BinClipRect clip, bool enlarge, int16_t kind, bool smoothDoubled = false);
 int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, BinClipRect clip, bool enlarge,
-                    bool sizeCheck, int16_t kind);
+                    bool sizeCheck, int16_t kind, bool smoothDoubled = false);
+
+// Smooths an 8-bit plane of `width` x `height` (rows `stride` bytes apart)
+// in place with the kernel (0 1 0, 1 4 1, 0 1 0) / 8, edges repeated;
+// `spare` holds at least stride * height bytes and is overwritten. Noise
+// left after smoothing at the picture's own size, doubled, is a grain two
+// pixels wide; smoothed again, a one-pixel gap (two pixels doubled) between
+// two glyphs stays open while the specks in it fade.
+void SmoothDoubledGrey(uint8_t* plane, int width, int height, int stride, uint8_t* spare);
 
 // Whether most recognised entries of a result list are taller than 10
 // pixels. Format 1: 40-byte character records (32-bit left, top, right,

@@ -516,6 +516,28 @@ TEST(Binarize, DoubledNoisyTextLeavesNoSpecks) {
     }
 }
 
+// The second smoothing of a doubled noisy line: a two-pixel gap between two
+// strokes stays light, a lone dark speck fades to mid grey, a plain area
+// keeps its level, and the bytes past the row's width are left alone.
+TEST(Binarize, SmoothDoubledGreyKeepsGapsAndFadesSpecks) {
+    constexpr int kWidth = 9, kHeight = 5, kStride = 12;
+    std::vector<uint8_t> plane(kStride * kHeight, 255), spare(kStride * kHeight, 7);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x : {0, 1, 4, 5}) plane[y * kStride + x] = 0;  // strokes at 0-1 and 4-5, gap 2-3
+        for (int x = kWidth; x < kStride; ++x) plane[y * kStride + x] = 99;
+    }
+    plane[2 * kStride + 7] = 0;  // a speck
+    SmoothDoubledGrey(plane.data(), kWidth, kHeight, kStride, spare.data());
+    const auto at = [&](int x, int y) { return static_cast<int>(plane[y * kStride + x]); };
+    EXPECT_EQ(at(2, 2), (4 * 255 + 0 + 255 + 255 + 255 + 4) / 8) << "gap beside a stroke";
+    EXPECT_GT(at(2, 2), 200);
+    EXPECT_EQ(at(0, 0), 0) << "stroke at the corner, edges repeated";
+    EXPECT_EQ(at(7, 2), 128) << "speck";
+    EXPECT_EQ(at(8, 0), 255) << "paper";
+    EXPECT_EQ(at(kWidth, 1), 99) << "padding";
+    SmoothDoubledGrey(nullptr, kWidth, kHeight, kStride, spare.data());  // nothing to do, no crash
+}
+
 TEST(Binarize, ResultsMostlyTall) {
     // Character records: 40 bytes, edges at 0..15, the mark at 16.
     auto characters = [](std::initializer_list<std::pair<int, int16_t>> entries) {
