@@ -402,6 +402,71 @@ int16_t ThaiModule::ComposeClusterClass(LineContext& context, const modules::Gly
     return best;
 }
 
+int ThaiModule::CountHeadPeaks(const PartImage& image) {
+    const int w = image.width, h = image.height;
+    if (w < 4 || h < 6 || image.pixels.size() < static_cast<size_t>(w) * h) return 0;
+    // The top of the ink in each column (rows from the top; h where none).
+    std::vector<int> top(static_cast<size_t>(w), h);
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y)
+            if (InkFromTop(image, x, y)) {
+                top[static_cast<size_t>(x)] = y;
+                break;
+            }
+    // A peak: a run of columns of one top, higher than the columns on
+    // either side of it, in the top third of the rows.
+    int peaks = 0;
+    for (int x = 0; x < w;) {
+        int end = x;
+        while (end + 1 < w && top[static_cast<size_t>(end + 1)] == top[static_cast<size_t>(x)]) ++end;
+        const int t = top[static_cast<size_t>(x)];
+        const bool leftLower = x == 0 || top[static_cast<size_t>(x - 1)] > t;
+        const bool rightLower = end == w - 1 || top[static_cast<size_t>(end + 1)] > t;
+        if (leftLower && rightLower && 3 * t < h) ++peaks;
+        x = end + 1;
+    }
+    return peaks;
+}
+
+void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, CandidateList* list) {
+    if (list->count < 1 || glyph.bitmap == nullptr || glyph.width < 4 || glyph.height < 6) return;
+    int n = 0;
+    const uint16_t* codes = ClassCodes(list->classes[0], &n);
+    if (codes == nullptr || n < 1 || (codes[0] != 0x0E0A && codes[0] != 0x0E0B)) return;
+    // CHO CHANG and SO SO differ by the small stroke SO SO draws at the top
+    // left of its head: the body's top edge then rises three times (that
+    // stroke, the head, the stem at the right) where CHO CHANG's rises twice.
+    std::vector<uint8_t> labels;
+    std::vector<Part> parts;
+    if (!LabelParts(glyph, labels, parts) || parts.empty()) return;
+    size_t body = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        parts[i].role = 3;
+        if (parts[i].pixels > parts[body].pixels) body = i;
+    }
+    parts[body].role = 0;
+    const PartImage image = CropParts(glyph, labels, parts, 0, 0);
+    const int peaks = CountHeadPeaks(image);
+    const uint16_t drawn = peaks == 2 ? 0x0E0A : peaks == 3 ? 0x0E0B : 0;
+    if (drawn == 0 || drawn == codes[0]) return;
+    uint16_t other[3] = {drawn, 0, 0};
+    for (int i = 1; i < n && i < 3; ++i) other[i] = codes[i];
+    const int16_t cls = ClassOfSequence(other, n);
+    if (cls < 0) return;
+    int at = -1;
+    for (int i = 0; i < list->count; ++i)
+        if (list->classes[i] == static_cast<uint16_t>(cls)) at = i;
+    if (at < 0) {
+        // Not among the candidates: it takes the last slot with the first
+        // one's distance (the shape, not the distance, decided), then the front.
+        at = std::min<int>(list->count, modules::kCandidateSlots - 1);
+        list->count = static_cast<uint16_t>(std::max<int>(list->count, at + 1));
+        list->classes[at] = static_cast<uint16_t>(cls);
+        list->distances[at] = list->distances[0];
+    }
+    modules::PromoteInCandidateList(list, at);
+}
+
 void ThaiModule::CheckClusterParts(LineContext& context, const modules::GlyphRecord& glyph, const uint8_t* features,
                                    CandidateList* list) {
     if (list->count < 1 || list->classes[0] < kFirstThaiClass) return;

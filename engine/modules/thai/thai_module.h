@@ -151,6 +151,12 @@ public:
     static void CheckClusterParts(LineContext& context, const modules::GlyphRecord& glyph, const uint8_t* features,
                                   CandidateList* list);
     static constexpr uint32_t kClusterPartsRatio = 13;
+    // The peaks of a body's top edge in the top third of its rows (rises of
+    // the ink higher than the columns on either side).
+    static int CountHeadPeaks(const PartImage& image);
+    // CHO CHANG against SO SO (with the same marks) first in the list as the
+    // consonant's top edge shows: two peaks CHO CHANG, three SO SO.
+    static void CheckConsonantHead(const modules::GlyphRecord& glyph, CandidateList* list);
     static bool EstimateLineMetrics(ThaiLine& state, bool rerank, bool measure);
     static bool ClassMatchesPosition(uint16_t cls, uint16_t category);
     // The position word of a box on the line's rows: the template's, with
