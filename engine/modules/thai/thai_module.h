@@ -154,8 +154,14 @@ public:
     // The peaks of a body's top edge in the top third of its rows (rises of
     // the ink higher than the columns on either side).
     static int CountHeadPeaks(const PartImage& image);
-    // CHO CHANG against SO SO (with the same marks) first in the list as the
-    // consonant's top edge shows: two peaks CHO CHANG, three SO SO.
+    // A bar to the right on the stroke down a body's left side in the
+    // middle of its rows (YO YAK's): the widest run there at least twice and
+    // two pixels more than the narrowest.
+    static bool HasMiddleBar(const PartImage& image);
+    // YO YAK read without its bar: the best ranked of KHO KHAI, CHO CHANG
+    // and SO SO takes its place; then CHO CHANG against SO SO (with the same
+    // marks) as the consonant's top edge shows: two peaks CHO CHANG, three
+    // SO SO.
     static void CheckConsonantHead(const modules::GlyphRecord& glyph, CandidateList* list);
     static bool EstimateLineMetrics(ThaiLine& state, bool rerank, bool measure);
     static bool ClassMatchesPosition(uint16_t cls, uint16_t category);
