@@ -659,6 +659,38 @@ TEST(ThaiStages, TheHeadsTopEdgeTellsChoChangFromSoSo) {
     EXPECT_EQ(other.classes[0], ClassOfCode(0x0E1A));
 }
 
+// YO YAK's bar on the stroke down its left side; the bottom of a head loop
+// (the loop's two sides above it) and a plain stroke are no bar.
+TEST(ThaiStages, YoYaksBarIsTold) {
+    const std::vector<std::string> stem = {"#######.##.", "#.....#.##.", "#######.##.", "###.....##."};
+    auto body = [&](const std::vector<std::string>& middle) {
+        std::vector<std::string> rows = stem;
+        rows.insert(rows.end(), middle.begin(), middle.end());
+        for (int i = 0; i < 4; ++i) rows.push_back("###.....##.");
+        rows.push_back("##########.");
+        return rows;
+    };
+    struct Case {
+        std::vector<std::string> rows;
+        bool bar;
+    } cases[] = {
+        {body({"###.....##.", "###.....##.", "######..##.", "######..##.", "###.....##.", "###.....##."}), true},
+        {body({"###.....##.", "###.....##.", "###.....##.", "###.....##.", "###.....##.", "###.....##."}), false},
+        {{"..####.....##..", ".#....#....##..", "#......#...##..", "#......#...##..", ".#....#....##..",
+          "..######...##..", "######.....##..", "###........##..", "###........##..", "###........##..",
+          "###........##..", "###........##..", "###........##..", "###########...."},
+         false},
+    };
+    for (const Case& c : cases) {
+        const DrawnGlyph g(c.rows);
+        ThaiModule::PartImage image;
+        image.pixels = g.pixels;
+        image.width = static_cast<uint16_t>(g.width);
+        image.height = static_cast<uint16_t>(g.height);
+        EXPECT_EQ(ThaiModule::HasMiddleBar(image), c.bar) << c.rows[4];
+    }
+}
+
 TEST(ThaiStages, TheHalvesOfSaraAeAreUnited) {
     struct Case {
         int gap;     // between the two SARA E

@@ -430,19 +430,36 @@ int ThaiModule::CountHeadPeaks(const PartImage& image) {
 
 bool ThaiModule::HasMiddleBar(const PartImage& image) {
     const int w = image.width, h = image.height;
-    if (w < 4 || h < 8 || image.pixels.size() < static_cast<size_t>(w) * h) return false;
-    // The stroke down the left side, row by row in the middle of the rows:
-    // the first run of ink, where it starts in the left half.
-    int least = w, most = 0;
-    for (int y = (3 * h) / 10; y <= (3 * h) / 4; ++y) {
+    if (w < 4 || h < 12 || image.pixels.size() < static_cast<size_t>(w) * h) return true;
+    // The stroke down the left side, row by row: the first run of ink where
+    // it starts in the left half, and the runs of the left half.
+    std::vector<int> width(static_cast<size_t>(h), 0), runs(static_cast<size_t>(h), 0);
+    for (int y = 0; y < h; ++y) {
         int x = 0;
         while (x < w && !InkFromTop(image, x, y)) ++x;
         if (2 * x >= w) continue;
         int end = x;
         while (end + 1 < w && InkFromTop(image, end + 1, y)) ++end;
-        least = std::min(least, end - x + 1), most = std::max(most, end - x + 1);
+        width[static_cast<size_t>(y)] = end - x + 1;
+        for (int k = x; 2 * k < w; ++k)
+            if (InkFromTop(image, k, y) && (k == 0 || !InkFromTop(image, k - 1, y))) ++runs[static_cast<size_t>(y)];
     }
-    return most >= 2 * least && most - least >= 2;
+    // The bar: a row in the middle two pixels wider than a row of the plain
+    // stroke (one run in the left half) at most three rows above it and than
+    // one at most three rows below it. The bottom of a head loop has the
+    // loop's two sides above it instead.
+    for (int y = (3 * h) / 10; y <= (3 * h) / 4; ++y) {
+        const int wide = width[static_cast<size_t>(y)];
+        if (wide == 0) continue;
+        bool up = false, down = false;
+        for (int a = std::max(0, y - 3); a < y; ++a)
+            up = up || (width[static_cast<size_t>(a)] > 0 && runs[static_cast<size_t>(a)] == 1 &&
+                        width[static_cast<size_t>(a)] + 2 <= wide);
+        for (int d = y + 1; d < std::min(h, y + 4); ++d)
+            down = down || (width[static_cast<size_t>(d)] > 0 && width[static_cast<size_t>(d)] + 2 <= wide);
+        if (up && down) return true;
+    }
+    return false;
 }
 
 namespace {

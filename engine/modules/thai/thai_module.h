@@ -155,8 +155,9 @@ public:
     // the ink higher than the columns on either side).
     static int CountHeadPeaks(const PartImage& image);
     // A bar to the right on the stroke down a body's left side in the
-    // middle of its rows (YO YAK's): the widest run there at least twice and
-    // two pixels more than the narrowest.
+    // middle of its rows (YO YAK's): a row two pixels wider than the plain
+    // stroke within three rows above and below it. True for a body under 12
+    // rows, too small to tell.
     static bool HasMiddleBar(const PartImage& image);
     // YO YAK read without its bar: the best ranked of KHO KHAI, CHO CHANG
     // and SO SO takes its place; then CHO CHANG against SO SO (with the same
