@@ -607,6 +607,90 @@ TEST(ThaiStages, ATallMarkAboveIsCutIntoVowelAndTone) {
     EXPECT_EQ(images.size(), 3u);
 }
 
+// CHO CHANG against SO SO by the top edge of the consonant: SO SO's small
+// stroke at the head's top left makes a third peak; a mark above, apart
+// from the body, does not count.
+TEST(ThaiStages, TheHeadsTopEdgeTellsChoChangFromSoSo) {
+    const std::vector<std::string> choChang = {
+        "........##.", ".###....##.", "##.##...##.", "#..##..##..", ".####.###..",
+        "...##..##..", "...##..##..", "...##..##..", "...##..##..", "...######..",
+    };
+    std::vector<std::string> soSo = choChang;
+    soSo[0] = ".#.#....##.";  // the small stroke at the head's top left, a notch
+    soSo[1] = "####....##.";  // between it and the head
+    struct Case {
+        std::vector<std::string> rows;
+        uint16_t first, drawn;  // codes: the first candidate's consonant, the one the check puts first
+    } cases[] = {
+        {choChang, 0x0E0B, 0x0E0A},
+        {soSo, 0x0E0A, 0x0E0B},
+        {soSo, 0x0E0B, 0x0E0B},
+    };
+    for (const Case& c : cases) {
+        const DrawnGlyph g(c.rows);
+        ThaiModule::PartImage image;
+        image.pixels = g.pixels;
+        image.width = static_cast<uint16_t>(g.width);
+        image.height = static_cast<uint16_t>(g.height);
+        EXPECT_EQ(ThaiModule::CountHeadPeaks(image), c.drawn == 0x0E0A ? 2 : 3) << c.rows[0];
+        // With SARA I over it: the class of the other consonant and the
+        // same vowel comes first, the list keeps its length.
+        std::vector<std::string> withMark = {"..####.....", "...........", "..........."};
+        withMark.insert(withMark.end(), c.rows.begin(), c.rows.end());
+        const DrawnGlyph cluster(withMark);
+        const uint16_t read[2] = {c.first, 0x0E34};
+        modules::CandidateList list;
+        list.count = 2;
+        list.classes[0] = static_cast<uint16_t>(ClassOfSequence(read, 2));
+        list.classes[1] = ClassOfCode(0x0E1A);
+        list.distances[0] = 900;
+        list.distances[1] = 950;
+        ThaiModule::CheckConsonantHead(cluster.record(), &list);
+        const uint16_t want[2] = {c.drawn, 0x0E34};
+        EXPECT_EQ(list.classes[0], static_cast<uint16_t>(ClassOfSequence(want, 2))) << c.rows[0];
+        EXPECT_EQ(list.count, c.first == c.drawn ? 2 : 3);
+    }
+    // Anything else first is left alone.
+    modules::CandidateList other;
+    other.count = 1;
+    other.classes[0] = ClassOfCode(0x0E1A);
+    other.distances[0] = 900;
+    ThaiModule::CheckConsonantHead(DrawnGlyph(soSo).record(), &other);
+    EXPECT_EQ(other.classes[0], ClassOfCode(0x0E1A));
+}
+
+// YO YAK's bar on the stroke down its left side; the bottom of a head loop
+// (the loop's two sides above it) and a plain stroke are no bar.
+TEST(ThaiStages, YoYaksBarIsTold) {
+    const std::vector<std::string> stem = {"#######.##.", "#.....#.##.", "#######.##.", "###.....##."};
+    auto body = [&](const std::vector<std::string>& middle) {
+        std::vector<std::string> rows = stem;
+        rows.insert(rows.end(), middle.begin(), middle.end());
+        for (int i = 0; i < 4; ++i) rows.push_back("###.....##.");
+        rows.push_back("##########.");
+        return rows;
+    };
+    struct Case {
+        std::vector<std::string> rows;
+        bool bar;
+    } cases[] = {
+        {body({"###.....##.", "###.....##.", "######..##.", "######..##.", "###.....##.", "###.....##."}), true},
+        {body({"###.....##.", "###.....##.", "###.....##.", "###.....##.", "###.....##.", "###.....##."}), false},
+        {{"..####.....##..", ".#....#....##..", "#......#...##..", "#......#...##..", ".#....#....##..",
+          "..######...##..", "######.....##..", "###........##..", "###........##..", "###........##..",
+          "###........##..", "###........##..", "###........##..", "###########...."},
+         false},
+    };
+    for (const Case& c : cases) {
+        const DrawnGlyph g(c.rows);
+        ThaiModule::PartImage image;
+        image.pixels = g.pixels;
+        image.width = static_cast<uint16_t>(g.width);
+        image.height = static_cast<uint16_t>(g.height);
+        EXPECT_EQ(ThaiModule::HasMiddleBar(image), c.bar) << c.rows[4];
+    }
+}
+
 TEST(ThaiStages, TheHalvesOfSaraAeAreUnited) {
     struct Case {
         int gap;     // between the two SARA E

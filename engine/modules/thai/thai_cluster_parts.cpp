@@ -402,6 +402,139 @@ int16_t ThaiModule::ComposeClusterClass(LineContext& context, const modules::Gly
     return best;
 }
 
+int ThaiModule::CountHeadPeaks(const PartImage& image) {
+    const int w = image.width, h = image.height;
+    if (w < 4 || h < 6 || image.pixels.size() < static_cast<size_t>(w) * h) return 0;
+    // The top of the ink in each column (rows from the top; h where none).
+    std::vector<int> top(static_cast<size_t>(w), h);
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y)
+            if (InkFromTop(image, x, y)) {
+                top[static_cast<size_t>(x)] = y;
+                break;
+            }
+    // A peak: a run of columns of one top, higher than the columns on
+    // either side of it, in the top third of the rows.
+    int peaks = 0;
+    for (int x = 0; x < w;) {
+        int end = x;
+        while (end + 1 < w && top[static_cast<size_t>(end + 1)] == top[static_cast<size_t>(x)]) ++end;
+        const int t = top[static_cast<size_t>(x)];
+        const bool leftLower = x == 0 || top[static_cast<size_t>(x - 1)] > t;
+        const bool rightLower = end == w - 1 || top[static_cast<size_t>(end + 1)] > t;
+        if (leftLower && rightLower && 3 * t < h) ++peaks;
+        x = end + 1;
+    }
+    return peaks;
+}
+
+bool ThaiModule::HasMiddleBar(const PartImage& image) {
+    const int w = image.width, h = image.height;
+    if (w < 4 || h < 12 || image.pixels.size() < static_cast<size_t>(w) * h) return true;
+    // The stroke down the left side, row by row: the first run of ink where
+    // it starts in the left half, and the runs of the left half.
+    std::vector<int> width(static_cast<size_t>(h), 0), runs(static_cast<size_t>(h), 0);
+    for (int y = 0; y < h; ++y) {
+        int x = 0;
+        while (x < w && !InkFromTop(image, x, y)) ++x;
+        if (2 * x >= w) continue;
+        int end = x;
+        while (end + 1 < w && InkFromTop(image, end + 1, y)) ++end;
+        width[static_cast<size_t>(y)] = end - x + 1;
+        for (int k = x; 2 * k < w; ++k)
+            if (InkFromTop(image, k, y) && (k == 0 || !InkFromTop(image, k - 1, y))) ++runs[static_cast<size_t>(y)];
+    }
+    // The bar: a row in the middle two pixels wider than a row of the plain
+    // stroke (one run in the left half) at most three rows above it and than
+    // one at most three rows below it. The bottom of a head loop has the
+    // loop's two sides above it instead.
+    for (int y = (3 * h) / 10; y <= (3 * h) / 4; ++y) {
+        const int wide = width[static_cast<size_t>(y)];
+        if (wide == 0) continue;
+        bool up = false, down = false;
+        for (int a = std::max(0, y - 3); a < y; ++a)
+            up = up || (width[static_cast<size_t>(a)] > 0 && runs[static_cast<size_t>(a)] == 1 &&
+                        width[static_cast<size_t>(a)] + 2 <= wide);
+        for (int d = y + 1; d < std::min(h, y + 4); ++d)
+            down = down || (width[static_cast<size_t>(d)] > 0 && width[static_cast<size_t>(d)] + 2 <= wide);
+        if (up && down) return true;
+    }
+    return false;
+}
+
+namespace {
+
+// The largest part of a glyph, cropped to its ink (width 0 when none).
+ThaiModule::PartImage BodyImage(const modules::GlyphRecord& glyph) {
+    std::vector<uint8_t> labels;
+    std::vector<Part> parts;
+    if (!LabelParts(glyph, labels, parts) || parts.empty()) return {};
+    size_t body = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        parts[i].role = 3;
+        if (parts[i].pixels > parts[body].pixels) body = i;
+    }
+    parts[body].role = 0;
+    return CropParts(glyph, labels, parts, 0, 0);
+}
+
+// Puts the class of `consonant` with the marks of the first candidate first
+// (a new last slot with the first one's distance when it is not listed).
+void PutConsonantFirst(CandidateList* list, uint16_t consonant) {
+    int n = 0;
+    const uint16_t* codes = ClassCodes(list->classes[0], &n);
+    if (codes == nullptr || n < 1 || codes[0] == consonant) return;
+    uint16_t other[3] = {consonant, 0, 0};
+    for (int i = 1; i < n && i < 3; ++i) other[i] = codes[i];
+    const int16_t cls = ClassOfSequence(other, n);
+    if (cls < 0) return;
+    int at = -1;
+    for (int i = 0; i < list->count; ++i)
+        if (list->classes[i] == static_cast<uint16_t>(cls)) at = i;
+    if (at < 0) {
+        at = std::min<int>(list->count, modules::kCandidateSlots - 1);
+        list->count = static_cast<uint16_t>(std::max<int>(list->count, at + 1));
+        list->classes[at] = static_cast<uint16_t>(cls);
+        list->distances[at] = list->distances[0];
+    }
+    modules::PromoteInCandidateList(list, at);
+}
+
+}  // namespace
+
+void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, CandidateList* list) {
+    if (list->count < 1 || glyph.bitmap == nullptr || glyph.width < 4 || glyph.height < 6) return;
+    int n = 0;
+    const uint16_t* codes = ClassCodes(list->classes[0], &n);
+    if (codes == nullptr || n < 1) return;
+    const uint16_t first = codes[0];
+    const bool yoYak = first == 0x0E22;
+    if (!yoYak && first != 0x0E0A && first != 0x0E0B) return;
+    const PartImage image = BodyImage(glyph);
+    if (image.width == 0) return;
+    if (yoYak) {
+        // YO YAK's stroke down the left side carries a bar to the right in
+        // the middle; KHO KHAI, CHO CHANG and SO SO draw it plain. Without
+        // the bar the best ranked of those takes its place.
+        if (HasMiddleBar(image)) return;
+        uint16_t plain = 0;
+        for (int i = 1; i < list->count && plain == 0; ++i) {
+            int m = 0;
+            const uint16_t* c = ClassCodes(list->classes[i], &m);
+            if (c != nullptr && m >= 1 && (c[0] == 0x0E02 || c[0] == 0x0E0A || c[0] == 0x0E0B)) plain = c[0];
+        }
+        if (plain == 0) return;
+        PutConsonantFirst(list, plain);
+        if (plain == 0x0E02) return;
+    }
+    // CHO CHANG and SO SO differ by the small stroke SO SO draws at the top
+    // left of its head: the body's top edge then rises three times (that
+    // stroke, the head, the stem at the right) where CHO CHANG's rises twice.
+    const int peaks = CountHeadPeaks(image);
+    if (peaks == 2) PutConsonantFirst(list, 0x0E0A);
+    if (peaks == 3) PutConsonantFirst(list, 0x0E0B);
+}
+
 void ThaiModule::CheckClusterParts(LineContext& context, const modules::GlyphRecord& glyph, const uint8_t* features,
                                    CandidateList* list) {
     if (list->count < 1 || list->classes[0] < kFirstThaiClass) return;

@@ -151,6 +151,19 @@ public:
     static void CheckClusterParts(LineContext& context, const modules::GlyphRecord& glyph, const uint8_t* features,
                                   CandidateList* list);
     static constexpr uint32_t kClusterPartsRatio = 13;
+    // The peaks of a body's top edge in the top third of its rows (rises of
+    // the ink higher than the columns on either side).
+    static int CountHeadPeaks(const PartImage& image);
+    // A bar to the right on the stroke down a body's left side in the
+    // middle of its rows (YO YAK's): a row two pixels wider than the plain
+    // stroke within three rows above and below it. True for a body under 12
+    // rows, too small to tell.
+    static bool HasMiddleBar(const PartImage& image);
+    // YO YAK read without its bar: the best ranked of KHO KHAI, CHO CHANG
+    // and SO SO takes its place; then CHO CHANG against SO SO (with the same
+    // marks) as the consonant's top edge shows: two peaks CHO CHANG, three
+    // SO SO.
+    static void CheckConsonantHead(const modules::GlyphRecord& glyph, CandidateList* list);
     static bool EstimateLineMetrics(ThaiLine& state, bool rerank, bool measure);
     static bool ClassMatchesPosition(uint16_t cls, uint16_t category);
     // The position word of a box on the line's rows: the template's, with

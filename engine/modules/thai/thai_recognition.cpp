@@ -133,6 +133,7 @@ int16_t ThaiModule::ClassifyGlyph(LineContext& context, const modules::GlyphReco
     const int16_t count = modules::TakeClassifierCandidates(*context.first, found, out);
     CheckLookAlikeShapes(norm, glyph, out);
     if (glyph.hint == 0) CheckClusterParts(context, glyph, features, out);
+    if (glyph.hint == 0) CheckConsonantHead(glyph, out);
     return count;
 }
 
