@@ -411,6 +411,15 @@ struct DrawnGlyph {
     modules::GlyphRecord record() const {
         return {static_cast<uint16_t>(width), static_cast<uint16_t>(height), 0, pixels.data()};
     }
+    // The glyph as a letter part at the given place (0 body, 1 above, 2 below).
+    ThaiModule::PartImage part(uint8_t place = 0) const {
+        ThaiModule::PartImage p;
+        p.pixels = pixels;
+        p.width = static_cast<uint16_t>(width);
+        p.height = static_cast<uint16_t>(height);
+        p.place = place;
+        return p;
+    }
 };
 
 TEST(ThaiStages, TrialGlyphsAreCroppedScoredAndClassified) {
@@ -565,12 +574,7 @@ TEST(ThaiStages, UpperVowelStrokesTellSaraIFromSaraIi) {
         {{"#.#", "###"}, 0},
     };
     for (const auto& c : cases) {
-        const DrawnGlyph g(c.rows);
-        ThaiModule::PartImage image;
-        image.pixels = g.pixels;
-        image.width = static_cast<uint16_t>(g.width);
-        image.height = static_cast<uint16_t>(g.height);
-        image.place = 1;
+        const ThaiModule::PartImage image = DrawnGlyph(c.rows).part(1);
         EXPECT_EQ(ThaiModule::CheckUpperVowelStrokes(image), c.shape) << c.rows[0];
     }
 }
@@ -579,15 +583,7 @@ TEST(ThaiStages, UpperVowelStrokesTellSaraIFromSaraIi) {
 // under it) is cut at its thinnest middle row; a mark of a plausible height,
 // or a cluster with a mark below too, stays as it is.
 TEST(ThaiStages, ATallMarkAboveIsCutIntoVowelAndTone) {
-    auto image = [](const std::vector<std::string>& rows, uint8_t place) {
-        const DrawnGlyph g(rows);
-        ThaiModule::PartImage p;
-        p.pixels = g.pixels;
-        p.width = static_cast<uint16_t>(g.width);
-        p.height = static_cast<uint16_t>(g.height);
-        p.place = place;
-        return p;
-    };
+    auto image = [](const std::vector<std::string>& rows, uint8_t place) { return DrawnGlyph(rows).part(place); };
     const ThaiModule::PartImage body = image(std::vector<std::string>(10, "#....#"), 0);
     const ThaiModule::PartImage tall = image({"..##..", "..##..", "...#..", "...#..", "######", "#....#"}, 1);
     std::vector<ThaiModule::PartImage> images = {body, tall};
@@ -627,11 +623,7 @@ TEST(ThaiStages, TheHeadsTopEdgeTellsChoChangFromSoSo) {
         {soSo, 0x0E0B, 0x0E0B},
     };
     for (const Case& c : cases) {
-        const DrawnGlyph g(c.rows);
-        ThaiModule::PartImage image;
-        image.pixels = g.pixels;
-        image.width = static_cast<uint16_t>(g.width);
-        image.height = static_cast<uint16_t>(g.height);
+        const ThaiModule::PartImage image = DrawnGlyph(c.rows).part();
         EXPECT_EQ(ThaiModule::CountHeadPeaks(image), c.drawn == 0x0E0A ? 2 : 3) << c.rows[0];
         // With SARA I over it: the class of the other consonant and the
         // same vowel comes first, the list keeps its length.
@@ -682,11 +674,7 @@ TEST(ThaiStages, YoYaksBarIsTold) {
          false},
     };
     for (const Case& c : cases) {
-        const DrawnGlyph g(c.rows);
-        ThaiModule::PartImage image;
-        image.pixels = g.pixels;
-        image.width = static_cast<uint16_t>(g.width);
-        image.height = static_cast<uint16_t>(g.height);
+        const ThaiModule::PartImage image = DrawnGlyph(c.rows).part();
         EXPECT_EQ(ThaiModule::HasMiddleBar(image), c.bar) << c.rows[4];
     }
 }
