@@ -314,7 +314,11 @@ GapThresholds MeasureGaps(const CharNode* line, int W, bool slanted) {
         if (smallCount > 0 && middleCount > 0) {
             const int v = static_cast<int>(smallSum / smallCount) + 1;
             const int w = static_cast<int>(middleSum / middleCount);
-            e = 3 * v < (v + w) / 2 ? 3 * v : std::max(std::max((v + w) / 2, v + 3), 3 * v / 2);
+            // The threshold stays two columns above the letter gaps: small
+            // screen text, read doubled, has letter gaps of 3-4 columns and
+            // word gaps of 6-10, and a floor of three columns took its
+            // narrower word gaps ("Uhr früh" read "Uhrfruh" at 11 px).
+            e = 3 * v < (v + w) / 2 ? 3 * v : std::max(std::max((v + w) / 2, v + 2), 3 * v / 2);
             const int C = middleCount >= 2 ? (v + 2 * w) / 3 + 1 : 3 * v;
             u = 2 * C < W ? W / 2 : std::clamp(C, 2 * v, 4 * v);
         }
