@@ -341,9 +341,12 @@ TEST(WestEuroWordSpaces, SpacesGoIntoWordGapsOnly) {
     const Case cases[] = {
         {"one word gap", Words({Word("nnn", 10), Word("nnn", 0)}), false, "nnn nnn", 7},
         {"no gap at all", touching("nnnn", 0), false, "nnnn", 2},
-        {"a wider gap beside a round glyph", Words({Word("nnnn", 8), Word("onnn", 0)}), false, "nnnn onnn", 7},
-        {"the same gap after an l", Words({Word("nnnl", 8), Word("onnn", 0)}), false, "nnnlonnn", 7},
-        {"a wider gap before the last glyph", Words({Word("nnnn", 8), Word("o", 0)}), false, "nnnno", 7},
+        // Small text read doubled: a word gap only a few columns wider than
+        // the letter gaps is still a word gap.
+        {"a word gap three columns wider", Words({Word("nnn", 6), Word("nnn", 0)}), false, "nnn nnn", 6},
+        {"a wider gap beside a round glyph", Words({Word("nnnn", 8), Word("onnn", 0)}), false, "nnnn onnn", 6},
+        {"the same gap after an l", Words({Word("nnnl", 8), Word("onnn", 0)}), false, "nnnlonnn", 6},
+        {"a wider gap before the last glyph", Words({Word("nnnn", 8), Word("o", 0)}), false, "nnnno", 6},
         {"few gaps, upright", Words({touching("nnn", 9), touching("nnn", 0)}), false, "nnnnnn", 17},
         {"few gaps, slanted", Words({touching("nnn", 9), touching("nnn", 0)}), true, "nnn nnn", 8},
         // A lone glyph between two gaps as wide as the line's word gaps is a
@@ -351,7 +354,7 @@ TEST(WestEuroWordSpaces, SpacesGoIntoWordGapsOnly) {
         // before it goes when that gap is barely wider than the letter gaps
         // and the one after it is wider.
         {"lone glyph, narrow word gaps on both sides", Words({Word("nnn", 8), Word("n", 9), Word("nnn", 0)}), false,
-         "nnn n nnn", 7},
+         "nnn n nnn", 6},
         {"lone glyph, barely a gap before",
          Words({Word("nnnn", 14), Word("nnn", 8), Word("n", 12), Word("nnnn", 14), Word("nnn", 0)}), false,
          "nnnn nnnn nnnn nnn", 8},

@@ -458,7 +458,8 @@ TEST_F(WestEuroSplit, TouchingVeesAreCutApartWhereTheyTouch) {
 TEST_F(WestEuroSplit, TouchingPairsOfTightLinesAreSplit) {
     // Rendered with -2 px tracking, letters touch and read as one; the
     // pipeline's three runs of the pass part them into as many glyphs as
-    // the letters (the tracking closes the word gaps too). What the touching
+    // the letters; the word gaps, narrowed by the tracking, stay wider than
+    // the letter gaps and keep their spaces. What the touching
     // glyphs read as before the pass is no part of the test.
     struct Case {
         const char* font;
@@ -466,7 +467,7 @@ TEST_F(WestEuroSplit, TouchingPairsOfTightLinesAreSplit) {
         const char* after;  // null: the letters' count only
     };
     const Case cases[] = {
-        {"DejaVuSans.ttf", "nummer warm", "nummerwarm"},
+        {"DejaVuSans.ttf", "nummer warm", "nummer warm"},
         // The "i" touching the "W" loses its dot to the cut: a stroke that
         // reads as "1" or "l" alike.
         {"DejaVuSerif.ttf", "Wir haben das Haus gekauft", "W1r haben das Haus gekauft"},
