@@ -249,7 +249,7 @@ int KfpLeastWordDistance(std::vector<int>* distances, int64_t syllableWidth, int
 // syllable distances fall apart, for tightly tracked lines where a word
 // space adds less than a sixth of the syllable width to the pitch: the
 // distances are divided in two where the spread within the two groups is
-// least, and the upper group are word spaces when it is no larger than the
+// least, and the upper group are word spaces when it is smaller than the
 // lower, its mean stands at least a tenth of the syllable width (3 pixels at
 // least) above the lower's and the groups stand apart by four and a half
 // times their spread (root mean square deviation within the groups): side
@@ -272,8 +272,9 @@ int KfpSplitWordDistance(std::vector<int> distances, int64_t syllableWidth) {
     };
     size_t best = 0;
     double bestSpread = 0;
-    // The lower group holds at least half of the distances.
-    for (size_t split = (n + 1) / 2; split < n; ++split) {
+    // The lower group holds more than half of the distances (a line whose
+    // syllables stand alternately a pixel left and right splits in halves).
+    for (size_t split = n / 2 + 1; split < n; ++split) {
         if (distances[split] == distances[split - 1]) continue;
         const double spread = static_cast<double>(deviation(0, split)) / static_cast<double>(split) +
                               static_cast<double>(deviation(split, n)) / static_cast<double>(n - split);
