@@ -608,6 +608,88 @@ LayoutNode* KcrRepairMark(KoreanLineContext* ctx, LayoutNode* x) {
     return nx;
 }
 
+// ---------------------------------------------------------------------------
+// Phase 4: letters, digits and bars inside a run of syllables.
+
+// A letter, digit or bar: what a syllable's own stroke or a scratched
+// syllable is read as when it stands on its own.
+bool KcrStrayPieceCode(uint16_t c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '|' || c == ']' ||
+           c == '}' || c == '[' || c == '{';
+}
+
+// Reads a box on its own into a scratch node; its first code and distance,
+// or code 0 when no context could be made.
+LayoutNode KcrReadScratch(KoreanLineContext* ctx, const BoxRect& box, int16_t value) {
+    LayoutNode scratch{};
+    if (!KcrReadIntoNode(ctx, box, value, &scratch)) scratch.cand.count = 0;
+    return scratch;
+}
+
+// A syllable reading of a union, accepted when the union is at most 1.2
+// pitches wide and a syllable among its candidates is not doubtful (that
+// syllable then comes first).
+bool KcrSyllableUnion(KoreanLineContext* ctx, const BoxRect& box, int16_t value, LayoutNode* into) {
+    if (10.0f * static_cast<float>(WidthOf(box)) > 12.0f * ctx->pitch) return false;
+    LayoutNode scratch = KcrReadScratch(ctx, box, value);
+    int first = -1;
+    for (int k = 0; k < scratch.cand.count && k < kMaxCandidates && first < 0; ++k) {
+        if (KcrSyllableClass(scratch.cand.codes[k]) >= 0) first = k;
+    }
+    if (first < 0 || scratch.cand.dist[first] > 1849) return false;
+    if (first > 0) PlaceCandidateCode(&scratch.cand, scratch.cand.codes[first], 0);
+    into->cand = scratch.cand;
+    into->box = scratch.box;
+    return true;
+}
+
+BoxRect KcrUnion(const BoxRect& a, const BoxRect& b) {
+    return BoxRect{std::min(a.left, b.left), std::max(a.top, b.top), std::max(a.right, b.right),
+                   std::min(a.bottom, b.bottom)};
+}
+
+// One or two letters, digits or bars set close between syllables (or after
+// the last one) are a syllable cut apart at its vowel stroke (사 read "A1",
+// 하 "81") or a stroke cut off the syllable before (계 read "켜]"), or a
+// scratched syllable read as a letter (니 read "q"). The pieces together, then
+// the syllable before with them, are read again and taken when they read as
+// one syllable; a lone piece three quarters of a syllable wide takes the
+// first syllable among its candidates.
+LayoutNode* KcrJoinStrayPieces(KoreanLineContext* ctx, LayoutNode* x) {
+    const int32_t hw = ctx->hangulWidth, hh = ctx->hangulHeight;
+    LayoutNode* p = x->prev;
+    if (p == nullptr || !KcrStrayPieceCode(KcrFirstCode(x)) || KcrSyllableClass(KcrFirstCode(p)) < 0) return x->next;
+    LayoutNode* y = x;
+    if (x->next != nullptr && KcrStrayPieceCode(KcrFirstCode(x->next))) y = x->next;
+    LayoutNode* q = y->next;
+    if (q != nullptr && KcrSyllableClass(KcrFirstCode(q)) < 0) return q;
+    auto within = [&](int32_t most) {
+        return x->box.left - p->box.right - 1 <= most && (y == x || y->box.left - x->box.right - 1 <= most) &&
+               (q == nullptr || q->box.left - y->box.right - 1 <= most);
+    };
+    if (within(std::max(2, hw / 6))) {
+        const BoxRect pieces = KcrUnion(x->box, y->box);
+        if (y != x && KcrSyllableUnion(ctx, pieces, x->boxValue, x)) {
+            LayoutTree::ReleaseChar(ctx->tree, y);
+            return q;
+        }
+        if (KcrSyllableUnion(ctx, KcrUnion(p->box, pieces), p->boxValue, p)) {
+            if (y != x) LayoutTree::ReleaseChar(ctx->tree, y);
+            LayoutTree::ReleaseChar(ctx->tree, x);
+            return q;
+        }
+    }
+    if (y == x && within(hw / 3) && 4 * WidthOf(x->box) >= 3 * hw && 3 * HeightOf(x->box) >= hh) {
+        for (int k = 1; k < x->cand.count && k < kMaxCandidates; ++k) {
+            if (KcrSyllableClass(x->cand.codes[k]) >= 0) {
+                PlaceCandidateCode(&x->cand, x->cand.codes[k], 0);
+                break;
+            }
+        }
+    }
+    return q;
+}
+
 }  // namespace
 
 void ApplyHangulCharRules(KoreanLineContext* ctx) {
@@ -620,6 +702,7 @@ void ApplyHangulCharRules(KoreanLineContext* ctx) {
     KcrRecutTouchingPairs(ctx, &ended);
     if (ended) return;
     for (LayoutNode* x = ctx->lineNode->child; x != nullptr;) x = KcrRepairMark(ctx, x);
+    for (LayoutNode* x = ctx->lineNode->child; x != nullptr;) x = KcrJoinStrayPieces(ctx, x);
 }
 
 }  // namespace engine::korean

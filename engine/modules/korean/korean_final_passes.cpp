@@ -245,6 +245,54 @@ int KfpLeastWordDistance(std::vector<int>* distances, int64_t syllableWidth, int
     return static_cast<int>(std::clamp<int64_t>(*third + std::max<int64_t>(2, syllableWidth / 6) + 1, 2, INT16_MAX));
 }
 
+// The least centre distance of a word space read from how the line's
+// syllable distances fall apart, for tightly tracked lines where a word
+// space adds less than a sixth of the syllable width to the pitch: the
+// distances are divided in two where the spread within the two groups is
+// least, and the upper group are word spaces when it is smaller than the
+// lower, its mean stands at least a tenth of the syllable width (3 pixels at
+// least) above the lower's and the groups stand apart by four and a half
+// times their spread (root mean square deviation within the groups): side
+// bearings and cuts of touching syllables spread the distances too, and a
+// line of one or two words has an upper group all the same. 0 when the
+// distances do not fall apart so.
+int KfpSplitWordDistance(std::vector<int> distances, int64_t syllableWidth) {
+    const size_t n = distances.size();
+    if (n < kKfpFewestSyllablePairs) return 0;
+    std::sort(distances.begin(), distances.end());
+    std::vector<int64_t> sums(n + 1, 0), squares(n + 1, 0);
+    for (size_t k = 0; k < n; ++k) {
+        sums[k + 1] = sums[k] + distances[k];
+        squares[k + 1] = squares[k] + static_cast<int64_t>(distances[k]) * distances[k];
+    }
+    // Sums of squared deviations, times the group's size, of distances[a..b).
+    auto deviation = [&](size_t a, size_t b) {
+        const int64_t s = sums[b] - sums[a];
+        return static_cast<int64_t>(b - a) * (squares[b] - squares[a]) - s * s;
+    };
+    size_t best = 0;
+    double bestSpread = 0;
+    // The lower group holds more than half of the distances (a line whose
+    // syllables stand alternately a pixel left and right splits in halves).
+    for (size_t split = n / 2 + 1; split < n; ++split) {
+        if (distances[split] == distances[split - 1]) continue;
+        const double spread = static_cast<double>(deviation(0, split)) / static_cast<double>(split) +
+                              static_cast<double>(deviation(split, n)) / static_cast<double>(n - split);
+        if (best == 0 || spread < bestSpread) {
+            best = split;
+            bestSpread = spread;
+        }
+    }
+    if (best == 0) return 0;
+    const double lowMean = static_cast<double>(sums[best]) / static_cast<double>(best);
+    const double highMean = static_cast<double>(sums[n] - sums[best]) / static_cast<double>(n - best);
+    const double separation = highMean - lowMean;
+    const double variance = bestSpread / static_cast<double>(n);  // pooled over both groups
+    if (separation < std::max(3.0, static_cast<double>(syllableWidth) / 10.0)) return 0;
+    if (separation * separation < 20.25 * variance) return 0;
+    return (distances[best - 1] + distances[best] + 1) / 2;
+}
+
 // The least gap beside a mark, letter or digit that makes a word space: more
 // than a sixth of the syllable width wider than the line's typical syllable
 // gap (their lower median), so that a closing quote or bracket set as close
@@ -323,6 +371,7 @@ int InsertKoreanWordSpaces(LayoutTree* tree, LayoutNode* lineNode) {
             syllableGaps.push_back(edges[static_cast<size_t>(k)].gap);
         }
     }
+    const int splitDistance = KfpSplitWordDistance(syllableDistances, typicalWidth);
     const int wordDistance =
         KfpLeastWordDistance(&syllableDistances, typicalWidth, doubleByte > 0 ? doubleHeight / doubleByte : 0);
     const int markGap = KfpLeastGapBesideMark(&syllableGaps, typicalWidth);
@@ -332,7 +381,8 @@ int InsertKoreanWordSpaces(LayoutTree* tree, LayoutNode* lineNode) {
         const bool both0 = p->attr == kKoreanSpacingDoubleByte && x->attr == kKoreanSpacingDoubleByte;
         const int gap = edges[static_cast<size_t>(k)].gap;
         const int cd = centres[static_cast<size_t>(k)].gap;
-        const bool space = both0 ? wordDistance <= cd : t1 < gap && markGap <= gap;
+        const bool space =
+            both0 ? wordDistance <= cd || (splitDistance > 0 && splitDistance <= cd) : t1 < gap && markGap <= gap;
         // A space needs at least one blank column between the two.
         if (!space || x->box.left - p->box.right < 2) continue;
         BoxRect box;

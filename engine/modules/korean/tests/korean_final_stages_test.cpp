@@ -269,7 +269,7 @@ TEST(KoreanFinalPasses, WordSpacesFollowTheSyllablePitch) {
         ni{32, 22, 0, 1}, da{32, 27};
     // A double quote read as two single ones, as the recogniser often
     // reads it.
-    const KfsCell space{10, 0}, quote{6, 3, kKfsRightQuote};
+    const KfsCell space{10, 0}, quote{6, 3, kKfsRightQuote}, narrow{4, 0}, saRight{32, 27, 0, 2};
     struct Case {
         const char* what;
         std::vector<KfsCell> cells;
@@ -288,6 +288,11 @@ TEST(KoreanFinalPasses, WordSpacesFollowTheSyllablePitch) {
         // syllable width apart, a narrow syllable's blanks not.
         {"short line, a space", {sa, space, gwa, da}, "H HH"},
         {"short line, narrow syllables", {ni, i, ni}, "HHH"},
+        // Tight tracking: a space adds 4 to the pitch of 32, less than a
+        // sixth of the syllable width, yet the distances fall in two groups;
+        // syllables set alternately two pixels right fall in halves.
+        {"tight tracking, narrow spaces", {sa, gwa, narrow, da, sa, gwa, narrow, da, sa}, "HH HHH HH"},
+        {"tight tracking, alternate syllables off", {sa, saRight, sa, saRight, sa}, "HHHHH"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -503,3 +503,45 @@ TEST(KoreanCharRules, WindowStopsAtThirtyPieces) {
         }
     }
 }
+
+// Letters, digits and bars set close between syllables: two pieces that read
+// together as a syllable become one node; a bar reading with the syllable
+// before it as one syllable joins it; a lone letter as wide as three quarters
+// of a syllable takes the syllable among its candidates; a narrow letter,
+// pieces a word space apart and pieces that read as no syllable stay.
+TEST(KoreanCharRules, StrayPiecesBetweenSyllables) {
+    constexpr uint16_t kKrSa = 0xE7BB;  // 사
+    constexpr uint16_t kKrNi = 0xCFB4;  // 니
+    struct Case {
+        const char* what;
+        std::vector<BoxRect> boxes;
+        std::vector<uint16_t> codes;
+        uint16_t unionCode;  // what any re-read box reads; 0 nothing
+        std::vector<uint16_t> expected;
+    };
+    const Case cases[] = {
+        {"split syllable", {KoBox(2, 21, 21, 2), KoBox(23, 21, 30, 2), KoBox(32, 21, 37, 2), KoBox(39, 21, 58, 2)},
+         {kKrGa, 'A', '1', kKrGa}, kKrSa, {kKrGa, kKrSa, kKrGa}},
+        {"pieces read as a digit", {KoBox(2, 21, 21, 2), KoBox(23, 21, 30, 2), KoBox(32, 21, 37, 2), KoBox(39, 21, 58, 2)},
+         {kKrGa, 'A', '1', kKrGa}, '4', {kKrGa, 'A', '1', kKrGa}},
+        {"word space before", {KoBox(2, 21, 21, 2), KoBox(29, 21, 36, 2), KoBox(38, 21, 43, 2), KoBox(45, 21, 64, 2)},
+         {kKrGa, 'A', '1', kKrGa}, kKrSa, {kKrGa, 'A', '1', kKrGa}},
+        {"bar after the last syllable", {KoBox(2, 21, 21, 2), KoBox(22, 21, 24, 2)}, {kKrGa, ']'}, kKrGe, {kKrGe}},
+        {"wide letter", {KoBox(2, 21, 21, 2), KoBox(24, 21, 39, 2), KoBox(42, 21, 61, 2)}, {kKrGa, 'q', kKrGa}, 0,
+         {kKrGa, kKrNi, kKrGa}},
+        {"narrow letter", {KoBox(2, 21, 21, 2), KoBox(24, 21, 33, 2), KoBox(36, 21, 55, 2)}, {kKrGa, 'q', kKrGa}, 0,
+         {kKrGa, 'q', kKrGa}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KrNodeLine l(c.boxes, c.boxes, 70, 24);
+        for (size_t k = 0; k < c.codes.size(); ++k) l.Set(static_cast<int>(k), c.codes[k], 1000);
+        LayoutNode* letter = l.page.Children()[1];
+        letter->cand.codes[1] = kKrNi;
+        letter->cand.dist[1] = 1100;
+        letter->cand.count = 2;
+        if (c.unionCode != 0) l.reader.Script(0, 0, {{c.unionCode, 1000}});
+        kor::ApplyHangulCharRules(&l.ctx);
+        EXPECT_EQ(l.Codes(), c.expected);
+    }
+}
