@@ -301,9 +301,9 @@ TEST(ThaiClassifier, HeldOutFacesReadEveryClass) {
     r.top1 = 100.0 * static_cast<double>(right) / static_cast<double>(std::max<size_t>(1, r.samples));
     std::printf("held-out faces: %zu glyphs, top-1 (right or a look-alike) %.1f %%\n", r.samples, r.top1);
     PrintGroups(r);
-    // The aim is 95 %; the module reaches 82.3 % (the classifier alone
+    // The aim is 95 %; the module reaches 87.1 % (the classifier alone
     // 66.8 %), held as a floor (see the calibration test).
-    EXPECT_GE(r.top1, 81.5);
+    EXPECT_GE(r.top1, 86.5);
 }
 
 // The shape checks of Latin look-alikes (c, A, H, G, Q, F, T) on glyphs

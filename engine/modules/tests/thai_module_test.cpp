@@ -651,6 +651,51 @@ TEST(ThaiStages, TheHeadsTopEdgeTellsChoChangFromSoSo) {
     EXPECT_EQ(other.classes[0], ClassOfCode(0x0E1A));
 }
 
+// Consonants told apart by a stroke's shape on the body: CHO CHAN's head
+// hanging left of the stroke rising at its left against O ANG's straight
+// side, THO THUNG's bent-in stroke start against the round side of DO DEK
+// and TO TAO, NGO NGU's right stroke turned back at its top against BO
+// BAIMAI's plain stem.
+TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
+    const std::vector<std::string> choChan = {"..######..", ".#......#.", "#........#", ".........#",
+                                              "..###....#", ".#..#....#", ".####....#", "...##....#",
+                                              "...##....#", "...##....#", "...######."};
+    const std::vector<std::string> oAng = {"..######..", ".#......#.", "#........#", ".........#",
+                                           ".###.....#", "#..#.....#", "####.....#", "##.......#",
+                                           "##.......#", "##.......#", ".########."};
+    const std::vector<std::string> doDek = {"...####...", ".##....##.", "#........#", "#........#",
+                                            "#..###...#", "#.#..#...#", "#.####...#", "#.##.....#",
+                                            "#........#", "#........#", ".##......#"};
+    std::vector<std::string> toTao = doDek;
+    toTao[0] = "..##..##..";  // the notch in the top
+    toTao[1] = ".#..##..#.";
+    const std::vector<std::string> thoThung = {"..#####...", ".#.....#..", "###.....#.", "..##....#.",
+                                               "...#....#.", "..#.....#.", ".#......#.", "#.......#.",
+                                               "###.....#.", "#.#.....#.", "###.....#."};
+    const std::vector<std::string> ngoNgu = {"....######", "....#....#", "....######", ".........#",
+                                             "#........#", "#........#", ".#.......#", ".#.......#",
+                                             "..#......#", "..#.....#.", "...#####.."};
+    const std::vector<std::string> boBaimai = {"###......#", "#.#......#", "###......#", "..#......#",
+                                               "..#......#", "..#......#", "..#......#", "..#......#",
+                                               "..#......#", "..#......#", "..########"};
+    struct Case {
+        const std::vector<std::string>* rows;
+        uint16_t first, drawn;  // codes: the first candidate's consonant, the one the check puts first
+    } cases[] = {
+        {&choChan, 0x0E2D, 0x0E08},  {&choChan, 0x0E08, 0x0E08},  {&oAng, 0x0E08, 0x0E2D},
+        {&oAng, 0x0E2D, 0x0E2D},     {&doDek, 0x0E16, 0x0E14},    {&toTao, 0x0E16, 0x0E15},
+        {&thoThung, 0x0E16, 0x0E16}, {&ngoNgu, 0x0E1A, 0x0E07},   {&boBaimai, 0x0E1A, 0x0E1A},
+    };
+    for (const Case& c : cases) {
+        modules::CandidateList list;
+        list.count = 1;
+        list.classes[0] = ClassOfCode(c.first);
+        list.distances[0] = 900;
+        ThaiModule::CheckConsonantHead(DrawnGlyph(*c.rows).record(), &list);
+        EXPECT_EQ(list.classes[0], ClassOfCode(c.drawn)) << (*c.rows)[0] << " read " << std::hex << c.first;
+    }
+}
+
 // YO YAK's bar on the stroke down its left side; the bottom of a head loop
 // (the loop's two sides above it) and a plain stroke are no bar.
 TEST(ThaiStages, YoYaksBarIsTold) {

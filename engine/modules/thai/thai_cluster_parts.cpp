@@ -464,6 +464,100 @@ bool ThaiModule::HasMiddleBar(const PartImage& image) {
 
 namespace {
 
+// The ink run of row y (from the top) that overlaps columns [left, right],
+// the leftmost such; false when none does.
+bool RunOverlapping(const ThaiModule::PartImage& image, int y, int left, int right, int* runLeft, int* runRight) {
+    for (int x = 0; x < image.width; ++x) {
+        if (!InkFromTop(image, x, y) || (x > 0 && InkFromTop(image, x - 1, y))) continue;
+        int end = x;
+        while (end + 1 < image.width && InkFromTop(image, end + 1, y)) ++end;
+        if (end >= left && x <= right) {
+            *runLeft = x, *runRight = end;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The first ink column of row y (from the top); the width when none.
+int FirstInk(const ThaiModule::PartImage& image, int y) {
+    int x = 0;
+    while (x < image.width && !InkFromTop(image, x, y)) ++x;
+    return x;
+}
+
+}  // namespace
+
+bool ThaiModule::HasHeadLeftOfStem(const PartImage& image) {
+    const int w = image.width, h = image.height;
+    if (w < 6 || h < 10 || image.pixels.size() < static_cast<size_t>(w) * h) return false;
+    // The stroke leaving the bottom on the left: the first run of the row
+    // near the bottom, followed up run by run to the middle of the rows.
+    const int start = (17 * h) / 20;
+    int left = FirstInk(image, start);
+    if (left >= w) return false;
+    int right = left;
+    while (right + 1 < w && InkFromTop(image, right + 1, start)) ++right;
+    const int step = std::max(2, w / 7);
+    std::vector<int> lefts{left};
+    for (int y = start - 1; y >= (7 * h) / 20; --y) {
+        int l = 0, r = 0;
+        if (!RunOverlapping(image, y, left, right, &l, &r)) break;
+        lefts.push_back(l);
+        // A run reaching out far to both sides is the top of a round side;
+        // a step to the left within two rows is a head (a loop or a hook)
+        // hanging out to the left of the stroke.
+        if (l < left && r > right + step) return false;
+        const size_t n = lefts.size();
+        if (lefts[n - (n >= 3 ? 3 : 2)] - l >= step) return true;
+        left = l, right = r;
+    }
+    return false;
+}
+
+bool ThaiModule::HasLeftEdgeNotch(const PartImage& image) {
+    const int w = image.width, h = image.height;
+    if (w < 6 || h < 10 || image.pixels.size() < static_cast<size_t>(w) * h) return false;
+    // The left edge of the upper half moving right by a step below a row
+    // further left (the start of the stroke bent back in), where a round
+    // side only moves left going down.
+    const int step = std::max(1, w / 14);
+    int leftmost = w;
+    for (int y = h / 10; y <= h / 2; ++y) {
+        const int x = FirstInk(image, y);
+        if (x >= w) continue;
+        if (x - leftmost >= step) return true;
+        leftmost = std::min(leftmost, x);
+    }
+    return false;
+}
+
+bool ThaiModule::HasWideTopRight(const PartImage& image) {
+    const int w = image.width, h = image.height;
+    if (w < 6 || h < 10 || image.pixels.size() < static_cast<size_t>(w) * h) return false;
+    // The width of the last run of a row.
+    auto lastRun = [&](int y) {
+        int x = w - 1;
+        while (x >= 0 && !InkFromTop(image, x, y)) --x;
+        int start = x;
+        while (start > 0 && InkFromTop(image, start - 1, y)) --start;
+        return x < 0 ? 0 : x - start + 1;
+    };
+    // The stroke at the right in the middle rows, its narrowest run there,
+    // against the widest of the top rows: a hook or a loop turned to the
+    // left at the stroke's top, where a plain stem ends as wide as it runs.
+    int stem = w;
+    for (int y = (2 * h) / 5; y <= (3 * h) / 5; ++y) {
+        const int run = lastRun(y);
+        if (run > 0) stem = std::min(stem, run);
+    }
+    int top = 0;
+    for (int y = 0; y < std::max(2, h / 6); ++y) top = std::max(top, lastRun(y));
+    return stem < w && 2 * top >= 3 * stem + 2;
+}
+
+namespace {
+
 // The largest part of a glyph, cropped to its ink (width 0 when none).
 ThaiModule::PartImage BodyImage(const modules::GlyphRecord& glyph) {
     std::vector<uint8_t> labels;
@@ -509,9 +603,32 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
     if (codes == nullptr || n < 1) return;
     const uint16_t first = codes[0];
     const bool yoYak = first == 0x0E22;
-    if (!yoYak && first != 0x0E0A && first != 0x0E0B) return;
+    constexpr uint16_t kChoChan = 0x0E08, kNgoNgu = 0x0E07, kDoDek = 0x0E14, kToTao = 0x0E15, kThoThung = 0x0E16,
+                       kBoBaimai = 0x0E1A, kOAng = 0x0E2D;
+    const bool others = first == kChoChan || first == kOAng || first == kThoThung || first == kBoBaimai;
+    if (!yoYak && !others && first != 0x0E0A && first != 0x0E0B) return;
     const PartImage image = BodyImage(glyph);
     if (image.width == 0) return;
+    if (others) {
+        // A body much taller than wide carries a mark that touches it.
+        if (10 * image.height > 17 * image.width) return;
+        // CHO CHAN's stroke rises from the bottom into a head hanging out
+        // to its left; O ANG's left side rises straight into its head.
+        bool below = false;  // a vowel below, which may touch the consonant's bottom
+        for (int i = 1; i < n; ++i) below = below || (codes[i] >= 0x0E38 && codes[i] <= 0x0E3A);
+        if ((first == kChoChan || first == kOAng) && !below) {
+            const uint16_t drawn = HasHeadLeftOfStem(image) ? kChoChan : kOAng;
+            if (drawn != first) PutConsonantFirst(list, drawn);
+        }
+        // THO THUNG's stroke starts bent back in at the top left; DO DEK's
+        // and TO TAO's left side is round (TO TAO's top notched).
+        if (first == kThoThung && !HasLeftEdgeNotch(image))
+            PutConsonantFirst(list, CountHeadPeaks(image) >= 2 ? kToTao : kDoDek);
+        // NGO NGU's right stroke turns back to the left at its top; BO
+        // BAIMAI's right stem ends plain.
+        if (first == kBoBaimai && HasWideTopRight(image)) PutConsonantFirst(list, kNgoNgu);
+        return;
+    }
     if (yoYak) {
         // YO YAK's stroke down the left side carries a bar to the right in
         // the middle; KHO KHAI, CHO CHANG and SO SO draw it plain. Without

@@ -159,6 +159,24 @@ public:
     // stroke within three rows above and below it. True for a body under 12
     // rows, too small to tell.
     static bool HasMiddleBar(const PartImage& image);
+    // A head hanging out to the left of the stroke that rises from the
+    // bottom at the left (CHO CHAN's): followed up from the bottom rows to
+    // the middle, the stroke's left edge steps left by a seventh of the
+    // width (two pixels at least) within two rows.
+    static bool HasHeadLeftOfStem(const PartImage& image);
+    // THO THUNG's stroke start bent back in: in the upper half the left
+    // edge lies a fourteenth of the width (one pixel at least) right of a
+    // row above it.
+    static bool HasLeftEdgeNotch(const PartImage& image);
+    // NGO NGU's right stroke turned back to the left at its top: the last
+    // run of the top rows one and a half times as wide as the narrowest one
+    // of the middle rows, and two pixels more.
+    static bool HasWideTopRight(const PartImage& image);
+    // On a body no taller than 1.7 times its width (no mark touching it):
+    // CHO CHAN against O ANG (no vowel below) by the head left of the
+    // stroke; THO THUNG without its bent-in start becomes TO TAO (two peaks
+    // on the top edge) or DO DEK; BO BAIMAI with a wide top right becomes
+    // NGO NGU; each with the first candidate's marks.
     // YO YAK read without its bar: the best ranked of KHO KHAI, CHO CHANG
     // and SO SO takes its place; then CHO CHANG against SO SO (with the same
     // marks) as the consonant's top edge shows: two peaks CHO CHANG, three
