@@ -190,6 +190,12 @@ bool StartPngRows(PngRows* rows, engine::PictureBlock* block) {
     if (setjmp(png_jmpbuf(png)) != 0) return false;
     png_init_io(png, rows->file.get());
     png_set_user_limits(png, kLargestSide, kLargestSide);
+#ifdef PNG_IGNORE_ADLER32
+    // Each chunk's CRC already covers the compressed image data; the zlib
+    // stream's own check word over the inflated bytes was a tenth of the
+    // inflating.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     rows->channels = SetUpGreyRows(png, rows->reader.info);
     const png_uint_32 width = png_get_image_width(png, rows->reader.info);
     const png_uint_32 height = png_get_image_height(png, rows->reader.info);

@@ -37,7 +37,9 @@ int main(int argc, char** argv) {
     for (const auto& c : kCommands) {
         if (std::strcmp(argv[1], c.name) != 0) continue;
         ocrtool::PrepareWorkHeap();
-        return c.run(ocrtool::Arguments(argv + 2, argv + argc));
+        const int status = c.run(ocrtool::Arguments(argv + 2, argv + argc));
+        ocrtool::LeaveProcess(status);
+        return status;
     }
     std::fprintf(stderr, "ocrtool: unknown command '%s'\n", argv[1]);
     return Usage();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace ocrtool {
@@ -46,6 +47,15 @@ void PrepareWorkHeap() {
     if (from - start > kLeastFiller) below = std::malloc(from - start - kLeastFiller);
 #else
     std::free(stretch);
+#endif
+}
+
+void LeaveProcess(int status) {
+#if !defined(__SANITIZE_ADDRESS__)
+    std::fflush(nullptr);
+    std::_Exit(status);
+#else
+    (void)status;
 #endif
 }
 

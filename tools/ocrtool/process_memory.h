@@ -15,4 +15,10 @@ namespace ocrtool {
 // nothing and the heap is an ordinary one.
 void PrepareWorkHeap();
 
+// Ends the process once a command is done, its output flushed: the heap, the
+// mapped data files and the engine's tables go back to the kernel with the
+// process rather than one destructor at a time (a few milliseconds of a word
+// pick). A build with the leak checker returns instead, so the check runs.
+void LeaveProcess(int status);
+
 }  // namespace ocrtool
