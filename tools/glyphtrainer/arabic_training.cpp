@@ -264,7 +264,8 @@ std::vector<std::u32string> ArabicWords(size_t count, uint64_t seed) {
         std::string line;
         std::set<std::u32string> seen;
         while (std::getline(in, line)) {
-            const std::u32string w = testkit::DecodeUtf8(line);
+            // A line is a stem, then its affix flags after a slash.
+            const std::u32string w = testkit::DecodeUtf8(line.substr(0, line.find('/')));
             if (w.size() < 2 || w.size() > 8) continue;
             bool letters = true;
             for (char32_t c : w) letters = letters && FormCount(c) > 0;
