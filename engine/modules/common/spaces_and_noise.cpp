@@ -217,6 +217,28 @@ GapLimits MeasureGapLimits(const CharNode* line, int W, bool slant) {
     return limits;
 }
 
+// The empty columns between the ink of p and of q in the rows where both
+// have ink, at the narrowest such row; -1 without a shared row or a bitmap.
+// Wider than the gap between their boxes where a part of one reaches past
+// the other's rows: the hook of a "J" below a colon's, the arm of an "f"
+// above a digit's.
+int InkGap(const CharNode* p, const CharNode* q) {
+    if (p->bitmap == nullptr || q->bitmap == nullptr) return -1;
+    const int pw = Width(p), qw = Width(q);
+    int narrowest = -1;
+    for (int r = std::max<int>(p->bottom, q->bottom); r <= std::min<int>(p->top, q->top); ++r) {
+        const uint8_t* pRow = p->bitmap + static_cast<size_t>(r - p->bottom) * pw;
+        const uint8_t* qRow = q->bitmap + static_cast<size_t>(r - q->bottom) * qw;
+        int pr = pw - 1, ql = 0;
+        while (pr >= 0 && pRow[pr] != 0) --pr;
+        while (ql < qw && qRow[ql] != 0) ++ql;
+        if (pr < 0 || ql == qw) continue;
+        const int gap = (q->left + ql) - (p->left + pr) - 1;
+        if (narrowest < 0 || gap < narrowest) narrowest = gap;
+    }
+    return narrowest;
+}
+
 }  // namespace
 
 bool LangModule::InsertWordSpaces(LineContext& context) {
@@ -244,9 +266,15 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
     int tallest = 0;
     for (const CharNode* n = line->firstChild; n; n = n->next)
         if (!n->space) tallest = std::max(tallest, Height(n));
+    // A comma read as an apostrophe before the line's metrics are known:
+    // its top below the middle of the letter after it.
+    auto lowApostrophe = [&](const CharNode* p, const CharNode* q) {
+        return CodeOf(*this, p->classes[0]) == '\'' && 2 * p->top < q->top + q->bottom;
+    };
     int R = 0, k = 0, z = 0;
     CharNode* lastSpace = nullptr;
     bool loneBefore = false;  // the glyph before lastSpace stood alone
+    bool afterStop = false;   // lastSpace follows a comma, colon or semicolon by the typesetting rule
     for (CharNode* q = line->firstChild; q; q = q->next) {
         if (q->space) continue;
         ++k;
@@ -254,6 +282,11 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         CharNode* p = q->prev;
         if (p == nullptr) continue;
         const int A = std::max(0, q->left - std::max<int>(R, p->right));
+        // The typesetting rule below judges the gap between the glyphs' ink
+        // where a part of one reaches past the other's rows ("14-18 July",
+        // "Friday, June"), unless an earlier glyph reaches past p.
+        const int ink = R <= p->right ? InkGap(p, q) : -1;
+        const int inkA = std::max(A, ink);
         R = std::max<int>(R, p->right);
         // Gaps that typesetting makes word gaps though the limits alone would
         // leave them inside a word: after a comma, colon or semicolon before
@@ -263,19 +296,25 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         // the O of a misread "1OO" or a stroke that may be a 1. Numbers
         // (1,000 10:45) and words with digits (6C 14th) have tight gaps there.
         bool typeset = false;
+        bool stopBefore = false;
         const int w = limits.inWord;
-        if (w > 0 && A >= 2 * w) {
+        if (w > 0 && inkA >= 2 * w) {
             const int pc = category(p), qc = category(q);
             const uint16_t letter = CodeOf(*this, (pc & 1) ? p->classes[0] : q->classes[0]);
             if (CodeIn(CodeOf(*this, q->classes[0]), "([{")) {
                 // An opening bracket after a letter or digit opens a word.
-                typeset = A > T && ((pc & 1) || pc == 8);
+                typeset = A > T && A >= 2 * w && ((pc & 1) || pc == 8);
             } else if (CodeIn(letter, "oOQDlIzZsSbBG|")) {
                 typeset = false;
-            } else if (CodeIn(CodeOf(*this, p->classes[0]), ",:;")) {
-                typeset = (qc & 1) != 0;
+            } else if (CodeIn(CodeOf(*this, p->classes[0]), ",:;") || lowApostrophe(p, q)) {
+                typeset = stopBefore = (qc & 1) != 0;
             } else if (((pc & 1) && qc == 8) || (pc == 8 && (qc & 1))) {
-                typeset = A >= T;
+                // The box gap where a "0" or "1" may be an "o" or "l" in a
+                // word whose neighbour reaches over it ("To", "Yo"), and
+                // before a small letter (the "th" of "5th").
+                const bool boxGap = CodeIn(CodeOf(*this, (pc == 8 ? p : q)->classes[0]), "01") || qc == 3;
+                const int gap = boxGap ? A : inkA;
+                typeset = gap >= T && gap >= 2 * w;
             }
         }
         // A gap of the wider of two clearly separate groups, except beside
@@ -341,7 +380,9 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         // was wider than g, as only then did the stronger test put it in; a
         // lone mark hugs its neighbours. A glyph wider than two letters is a
         // word of touching letters, whatever it was read as, no lone glyph.
-        if (k <= 1 && lastSpace && Width(lastSpace) <= g) {
+        // Not a space after a comma, colon or semicolon that typesetting
+        // put there: it ends the word before, whatever follows ("Four: A").
+        if (k <= 1 && lastSpace && Width(lastSpace) <= g && !afterStop) {
             // On small text whose gaps part clearly, a gap beyond the band
             // between them is a word gap, whichever test put it in.
             const bool beyondBand = limits.smallBand > 0 && Width(lastSpace) + 1 > limits.smallBand;
@@ -355,6 +396,7 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
             if (!loneWord) LayoutTree::ReleaseChar(tree, lastSpace);
         }
         loneBefore = k <= 1;
+        afterStop = typeset && stopBefore;
         k = z = 0;
         lastSpace = space;
     }

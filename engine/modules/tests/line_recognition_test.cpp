@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "modules/common/line_recognition.h"
+#include "modules/common/line_stage_support.h"
 #include "modules/english/english_module.h"
 #include "modules/tests/packed_line_image.h"
 #include "testkit/packed_dib.h"
@@ -448,6 +449,50 @@ TEST(LineWordSpaces, WideGapGetsASpaceNarrowOnesDoNot) {
     EXPECT_EQ(space->right, 68);
     EXPECT_GE(module.charGapLimit, 4);
     EXPECT_LT(module.charGapLimit, 30);
+}
+
+// After a colon the gap before a letter is measured between their ink in
+// the rows both hold: a "J" whose hook reaches back under the colon starts a
+// word; a letter whose ink starts at its box, as near, does not.
+TEST(LineWordSpaces, ColonBeforeAHookedLetterEndsTheWord) {
+    using modules::line_support::NewNodeBitmap;
+    using modules::line_support::SetNodeBitmap;
+    LangModule& module = english::EnglishModule::State();
+    const uint16_t kSmallA = ClassWithCode(module.description, 'a'), kColon = ClassWithCode(module.description, ':'),
+                   kJ = ClassWithCode(module.description, 'J');
+    for (const bool hook : {true, false}) {
+        SCOPED_TRACE(hook ? "hooked J" : "plain J");
+        // Rows 5-24 hold the letters; the J's hook fills rows 1-4 of its box.
+        std::vector<BoxRect> boxes;
+        for (int16_t left : {0, 13, 26, 39, 52}) boxes.push_back({left, 24, static_cast<int16_t>(left + 9), 5});
+        boxes.push_back({65, 15, 67, 5});
+        boxes.push_back({72, 24, 81, 1});
+        for (int16_t left : {85, 98, 111}) boxes.push_back({left, 24, static_cast<int16_t>(left + 9), 5});
+        LineFixture fixture(boxes);
+        for (CharNode* n = fixture.line->firstChild; n; n = n->next) {
+            const int w = n->right - n->left + 1, h = n->top - n->bottom + 1;
+            auto bitmap = NewNodeBitmap(static_cast<size_t>(w) * h, 0);
+            n->classes[0] = kSmallA;
+            if (n->left == 65) {
+                n->classes[0] = kColon;
+                for (int r = 3; r < 8; ++r) std::memset(bitmap.get() + r * w, 255, static_cast<size_t>(w));
+            } else if (n->left == 72) {
+                n->classes[0] = kJ;
+                // Hooked: the stem in the last three columns above the
+                // hook's rows, which run across the box. Plain: ink across
+                // the box in every row.
+                for (int r = 4; hook && r < h; ++r) std::memset(bitmap.get() + r * w, 255, 7);
+            }
+            SetNodeBitmap(n, std::move(bitmap));
+            n->distances[0] = 1000;
+            n->candidateCount = 1;
+        }
+        LineContext context = fixture.Context(&module, 10, 20);
+        ASSERT_TRUE(module.InsertWordSpaces(context));
+        std::string kept;
+        for (CharNode* n = fixture.line->firstChild; n; n = n->next) kept += n->space ? 's' : 'g';
+        EXPECT_EQ(kept, hook ? "ggggggsgggg" : "gggggggggg");
+    }
 }
 
 // An apostrophe at the height of the capitals between ascenders stays ("I'll");
