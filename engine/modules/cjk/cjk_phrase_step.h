@@ -54,8 +54,14 @@ struct PhraseStepPolicy {
 // (see bench/cjk/README.md for the shares measured).
 constexpr uint16_t kKoreanAlternativePercent = 115;
 
+// The Japanese share: serif kana look-alikes (き/さ, さ/も, な/と, ま/よ) trail
+// a right first reading by 20 to 130 %, and a dictionary word made of them
+// (さます, もれる, とりよせ) would otherwise outweigh it.
+constexpr uint16_t kJapaneseAlternativePercent = 115;
+
 constexpr PhraseStepPolicy kChinesePolicy{PhraseRange::kWholeLine, false, true, FinalSort::kAlways};
-constexpr PhraseStepPolicy kJapanesePolicy{PhraseRange::kWholeLine, false, false, FinalSort::kFlow0Rotation3};
+constexpr PhraseStepPolicy kJapanesePolicy{PhraseRange::kWholeLine, false, false, FinalSort::kFlow0Rotation3,
+                                           kJapaneseAlternativePercent};
 constexpr PhraseStepPolicy kKoreanPolicy{PhraseRange::kHangulRuns, true, false, FinalSort::kAlways,
                                          kKoreanAlternativePercent};
 
