@@ -29,7 +29,11 @@ int CountChildren(const LayoutNode* line) {
     return n;
 }
 
-void FillSingleCells(PhraseSearch* s, int16_t scriptForm, uint16_t alternativePercent) {
+// A code no dictionary phrase holds: a candidate kept in its place (the
+// reading's entries are the nodes' candidate places) but offered to none.
+constexpr uint16_t kNotOffered = 0xFFFF;
+
+void FillSingleCells(PhraseSearch* s, int16_t scriptForm, uint16_t alternativePercent, AlternativeKeep keeps) {
     LayoutNode* node = ChildAt(s->line, s->first);
     for (int i = 0; i < s->n && node != nullptr; ++i, node = node->next) {
         PhraseCell* cell = PhraseCellAt(s, i, 1);
@@ -47,7 +51,15 @@ void FillSingleCells(PhraseSearch* s, int16_t scriptForm, uint16_t alternativePe
             const uint32_t limit = static_cast<uint32_t>(cell->best) * alternativePercent;
             uint16_t kept = cell->count > 0 ? 1 : 0;
             while (kept < cell->count && static_cast<uint32_t>(cell->distances[kept]) * 100 <= limit) ++kept;
-            cell->count = kept;
+            uint16_t last = kept;
+            for (uint16_t j = kept; keeps != nullptr && j < cell->count; ++j) {
+                if (keeps(node->cand.codes[0], node->cand.codes[j])) {
+                    last = static_cast<uint16_t>(j + 1);
+                } else {
+                    cell->codes[j] = kNotOffered;
+                }
+            }
+            cell->count = last;
         }
     }
 }
@@ -93,7 +105,7 @@ bool RunsOneWindow(PhraseStepModule* module, const PhraseStepPolicy& policy, Lay
     if (InitPhraseLattice(&search, line, static_cast<int16_t>(first), static_cast<int16_t>(last), codeType) == 0) {
         return false;
     }
-    ChoosePhrasePath(&search, &module->dictionary, scriptForm, policy.alternativePercent);
+    ChoosePhrasePath(&search, &module->dictionary, scriptForm, policy.alternativePercent, policy.keepsAlternative);
     if (policy.koreanWordCheck) CheckKoreanWord(&search, &module->dictionary);
     WriteBackPhrasePath(&search);
     if (policy.promoteByCodeLists) {
@@ -178,8 +190,8 @@ int InitPhraseLattice(PhraseSearch* search, LayoutNode* line, int16_t first, int
 }
 
 int ChoosePhrasePath(PhraseSearch* s, const PhraseDictionary* dictionary, int16_t scriptForm,
-                     uint16_t alternativePercent) {
-    FillSingleCells(s, scriptForm, alternativePercent);
+                     uint16_t alternativePercent, AlternativeKeep keepsAlternative) {
+    FillSingleCells(s, scriptForm, alternativePercent, keepsAlternative);
     FillPhraseCells(s, dictionary);
     BuildPathTable(s);
     s->rankedCount = static_cast<int16_t>(RankPhrasePaths(s));

@@ -35,6 +35,8 @@ enum class FinalSort : uint8_t {
     kFlow0Rotation3,  // only for a horizontal line turned by rotation 3
 };
 
+using AlternativeKeep = bool (*)(uint16_t firstCode, uint16_t code);
+
 // How a module finishes its lines.
 struct PhraseStepPolicy {
     PhraseRange range;
@@ -47,6 +49,9 @@ struct PhraseStepPolicy {
     // syllable's next places, and a word of the lists made of them must not
     // outweigh a clearly better first reading.
     uint16_t alternativePercent = 0;
+    // With a share: a candidate beyond it that this says yes to (given the
+    // character's first code and its own, engine codes) stays on offer.
+    AlternativeKeep keepsAlternative = nullptr;
 };
 
 // The Korean share: a right first syllable often leads its look-alikes by
@@ -54,8 +59,14 @@ struct PhraseStepPolicy {
 // (see bench/cjk/README.md for the shares measured).
 constexpr uint16_t kKoreanAlternativePercent = 115;
 
+// The Japanese share: serif kana look-alikes (き/さ, さ/も, な/と, ま/よ) trail
+// a right first reading by 20 to 130 %, and a dictionary word made of them
+// (さます, もれる, とりよせ) would otherwise outweigh it.
+constexpr uint16_t kJapaneseAlternativePercent = 115;
+
 constexpr PhraseStepPolicy kChinesePolicy{PhraseRange::kWholeLine, false, true, FinalSort::kAlways};
-constexpr PhraseStepPolicy kJapanesePolicy{PhraseRange::kWholeLine, false, false, FinalSort::kFlow0Rotation3};
+constexpr PhraseStepPolicy kJapanesePolicy{PhraseRange::kWholeLine, false, false, FinalSort::kFlow0Rotation3,
+                                           kJapaneseAlternativePercent};
 constexpr PhraseStepPolicy kKoreanPolicy{PhraseRange::kHangulRuns, true, false, FinalSort::kAlways,
                                          kKoreanAlternativePercent};
 
@@ -96,9 +107,10 @@ int InitPhraseLattice(PhraseSearch* search, LayoutNode* line, int16_t first, int
 // Fills the cells from the nodes and `dictionary`, builds the path table,
 // ranks the segmentations and turns them into readings; returns the reading
 // count. With `alternativePercent` above 0 each character offers only the
-// candidates within that share of its first distance (see the policy).
+// candidates within that share of its first distance and those
+// `keepsAlternative` keeps (see the policy).
 int ChoosePhrasePath(PhraseSearch* search, const PhraseDictionary* dictionary, int16_t scriptForm,
-                     uint16_t alternativePercent = 0);
+                     uint16_t alternativePercent = 0, AlternativeKeep keepsAlternative = nullptr);
 // Moves the first reading's candidates to the front of their nodes.
 void WriteBackPhrasePath(PhraseSearch* search);
 

@@ -305,6 +305,18 @@ bool IsSoundMarkedKana(uint16_t code) {
     return std::find(std::begin(kVoiced), std::end(kVoiced), code) != std::end(kVoiced);
 }
 
+uint16_t UnmarkedKanaOf(uint16_t code) {
+    for (int i = 0; i < 10; ++i) {
+        if (code == kVoicedH[i] || code == kSemiVoicedH[i]) return kPlainH[i];
+    }
+    const auto* v = std::find(std::begin(kVoiced), std::end(kVoiced), code);
+    return v != std::end(kVoiced) ? kPlain[v - std::begin(kVoiced)] : code;
+}
+
+bool SameKanaOtherMark(uint16_t a, uint16_t b) {
+    return a != b && (IsSoundMarkedKana(a) || IsSoundMarkedKana(b)) && UnmarkedKanaOf(a) == UnmarkedKanaOf(b);
+}
+
 int CountUpperRightComponents(const BITMAPPTR& image, const BoxRect& box) {
     if (image.header == nullptr) return -1;
     const std::vector<cjk::InkComponent> list = ComponentsOf(image, box);

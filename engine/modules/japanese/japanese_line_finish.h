@@ -75,6 +75,11 @@ void FixSoundMarksByComponents(JapaneseLineState* state, int32_t flow);
 
 // A kana whose code carries a voiced or semi-voiced mark (が ... ぽ, ガ ... ポ).
 bool IsSoundMarkedKana(uint16_t code);
+// The kana without its mark (が → か, ぽ → ほ, ガ → カ); any other code as
+// it is.
+uint16_t UnmarkedKanaOf(uint16_t code);
+// Two codes of one kana that differ only in their sound mark (か/が, は/ば/ぱ).
+bool SameKanaOtherMark(uint16_t a, uint16_t b);
 // The number of ink components in the upper right of a box on the line
 // image (as SelectUpperRightComponents, specks included), or -1 when they
 // cannot be listed (no image, no memory, more than kMaxCharComponents

@@ -2,6 +2,7 @@
 
 #include "modules/cjk/cjk_phrase_step.h"
 #include "modules/japanese/japanese_context.h"
+#include "modules/japanese/japanese_line_finish.h"
 
 namespace engine::japanese {
 namespace {
@@ -11,12 +12,21 @@ cjk::PhraseStepModule& PhraseStep() {
     return module;
 }
 
+// The forms of one kana differ only by a mark of a few pixels, which noise
+// adds or takes away at small distance cost: the dictionary chooses among
+// them beyond the share too (テキスト where ズ led ス by 40 %).
+constexpr cjk::PhraseStepPolicy kPolicy = [] {
+    cjk::PhraseStepPolicy p = cjk::kJapanesePolicy;
+    p.keepsAlternative = &SameKanaOtherMark;
+    return p;
+}();
+
 }  // namespace
 
 int JapaneseModule::OutputLineResult(const BITMAPPTR* image, LayoutTree* tree, LayoutNode* line, int32_t flow,
                                      int32_t rotation) {
     (void)tree;
-    return cjk::OutputLineResult(&PhraseStep(), cjk::kJapanesePolicy, image, line, 3, 0, flow, rotation);
+    return cjk::OutputLineResult(&PhraseStep(), kPolicy, image, line, 3, 0, flow, rotation);
 }
 
 void JapaneseModule::FreePhraseStep() {

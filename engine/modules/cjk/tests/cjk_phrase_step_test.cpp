@@ -193,6 +193,36 @@ TEST_F(PhraseStep, FunctionWordPromotedOnDescendingLine) {
     EXPECT_EQ(line.firstCodes(), Gbs({6, 5, hai, 4, 3, 2, 1}));
 }
 
+// With a share a phrase takes only candidates within it of the character's
+// first distance, and those the policy's check keeps (found at their own
+// places). Without the share the pair (11, 21) costs 2 x (1225 - 120) = 2210
+// against 1100 + 1200.
+TEST_F(PhraseStep, ShareLimitsAlternativesUnlessKept) {
+    Dictionary("phgbk30.dat", {Phrase({11, 21}, 0x4E00)});
+    const AlternativeKeep none = nullptr;
+    const AlternativeKeep keeps21 = [](uint16_t, uint16_t code) { return code == GbOf(21); };
+    const AlternativeKeep keeps22 = [](uint16_t, uint16_t code) { return code == GbOf(22); };
+    const struct {
+        const char* what;
+        uint16_t percent;
+        AlternativeKeep keep;
+        std::vector<uint16_t> first;
+    } cases[] = {
+        {"no share", 0, none, Gbs({11, 21})},
+        {"21 beyond the share", 105, none, Gbs({10, 20})},
+        {"21 beyond the share but kept", 105, keeps21, Gbs({11, 21})},
+        {"another code kept", 105, keeps22, Gbs({10, 20})},
+        {"21 within the share", 110, none, Gbs({11, 21})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Line line({{{10, 1100}, {11, 1150}}, {{20, 1200}, {22, 1250}, {21, 1300}, {22, 1310}}}, GbOf);
+        const PhraseStepPolicy policy{PhraseRange::kWholeLine, false, false, FinalSort::kAlways, c.percent, c.keep};
+        ASSERT_EQ(OutputLineResult(&m_module, policy, nullptr, line.line(), 2, kOutputSetGb, 0, 0), 1);
+        EXPECT_EQ(line.firstCodes(), c.first);
+    }
+}
+
 TEST_F(PhraseStep, PromotedCandidateKeepsFormerFirstDistanceAndAuxWords) {
     Dictionary("phgbk30.dat", {Phrase({11, 21}, 0x4E00)});
     Line line({{{10, 1100}, {12, 1120}, {11, 1150}, {13, 1300}}, {{20, 1200}, {21, 1250}}}, GbOf);

@@ -299,6 +299,22 @@ TEST(JapaneseLineFinish, UpperRightComponentsAreSelectedAndRead) {
     EXPECT_EQ(read[0].box.top, 38);
 }
 
+// Codes of one kana that differ only in their mark, in both scripts and
+// both directions; another kana, the same code and non-kana are not.
+TEST(JapaneseLineFinish, SameKanaOtherMark) {
+    const uint16_t ka = Jl(0x82A9), ga = Jl(0x82AA), ki = Jl(0x82AB), ha = Jl(0x82CD), ba = Jl(0x82CE);
+    const uint16_t pa = Jl(0x82CF), su = Jl(0x8358), zu = Jl(0x8359), ho = Jl(0x837A), po = Jl(0x837C);
+    const struct {
+        uint16_t a, b;
+        bool same;
+    } cases[] = {{ka, ga, true},  {ga, ka, true},  {ha, pa, true},  {ba, pa, true}, {su, zu, true},
+                 {po, ho, true},  {ka, ka, false}, {ga, ga, false}, {ka, ki, false}, {ga, Jl(0x82AC), false},
+                 {ga, Jl(0x834B), false}, {zu, 'Z', false}, {ha, Jl(0x94AA), false}};
+    for (const auto& c : cases) EXPECT_EQ(SameKanaOtherMark(c.a, c.b), c.same) << std::hex << c.a << " " << c.b;
+    EXPECT_EQ(UnmarkedKanaOf(po), ho);
+    EXPECT_EQ(UnmarkedKanaOf('a'), 'a');
+}
+
 // A kana read with a sound mark whose glyph shows nothing in its upper
 // right takes the best unmarked kana within an eighth of its distance.
 TEST(JapaneseLineFinish, UnseenSoundMarksAreDropped) {
