@@ -239,6 +239,30 @@ int InkGap(const CharNode* p, const CharNode* q) {
     return narrowest;
 }
 
+// The narrowest gap between p's ink and q's box in the rows above both
+// glyphs' shared rows, where only one of them has ink (against the other's
+// box edge); a large value without such rows or a bitmap.
+int GapAboveSharedRows(const CharNode* p, const CharNode* q) {
+    if (p->bitmap == nullptr || q->bitmap == nullptr) return 1 << 20;
+    const int pw = Width(p), qw = Width(q);
+    const int shared = std::min<int>(p->top, q->top);
+    int narrowest = 1 << 20;
+    for (int r = shared + 1; r <= std::max<int>(p->top, q->top); ++r) {
+        if (r <= p->top) {
+            const uint8_t* row = p->bitmap + static_cast<size_t>(r - p->bottom) * pw;
+            int pr = pw - 1;
+            while (pr >= 0 && row[pr] != 0) --pr;
+            if (pr >= 0) narrowest = std::min(narrowest, q->left - (p->left + pr) - 1);
+        } else {
+            const uint8_t* row = q->bitmap + static_cast<size_t>(r - q->bottom) * qw;
+            int ql = 0;
+            while (ql < qw && row[ql] != 0) ++ql;
+            if (ql < qw) narrowest = std::min(narrowest, (q->left + ql) - p->right - 1);
+        }
+    }
+    return narrowest;
+}
+
 }  // namespace
 
 bool LangModule::InsertWordSpaces(LineContext& context) {
@@ -346,10 +370,21 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
                                    limits.aboveLetterTop >= A && limits.wordLow - A <= A - top && letterOrDigit(p) &&
                                    letterOrDigit(q) && 3 * std::min(Width(p), Width(q)) >= W &&
                                    !(category(p) == 8 && category(q) == 8) && !stroke(p) && !stroke(q);
-        if (A <= T && !typeset && !clearGap && !betweenGroups) continue;
+        // A gap whose ink lies at least the word limit apart where the glyphs
+        // share rows, though their boxes come closer below those rows (a
+        // descender or a slanted foot reaching under the neighbour: "ry
+        // packages", an italic "est per"), between two letters or a letter
+        // and a digit, neither narrow: the boxes hide a word gap there. Not
+        // where they come as close above those rows: the bar of a "T" over
+        // the letter after it ("Tr") is kerning inside the word.
+        const bool inkWordGap = top > 0 && ink > A && inkA >= g && GapAboveSharedRows(p, q) > A &&
+                                letterOrDigit(p) && letterOrDigit(q) &&
+                                3 * std::min(Width(p), Width(q)) >= W && !(category(p) == 8 && category(q) == 8) &&
+                                !stroke(p) && !stroke(q);
+        if (A <= T && !typeset && !clearGap && !betweenGroups && !inkWordGap) continue;
         const bool pBar = isBar(p) && (GapClass(*this, q) != 0 || (q->distances[0] >= 1901 && 2 * z >= k));
         const bool qBar = isBar(q) && (GapClass(*this, p) != 0 || (p->distances[0] >= 2101 && 2 * z >= k));
-        bool insert = A > g || typeset || clearGap || betweenGroups;
+        bool insert = A > g || typeset || clearGap || betweenGroups || inkWordGap;
         if (!insert) {
             // A lone small letter at least half a glyph wide (a one-letter
             // word such as "a") stands apart at a gap of g: the first letter

@@ -495,6 +495,51 @@ TEST(LineWordSpaces, ColonBeforeAHookedLetterEndsTheWord) {
     }
 }
 
+// A descender reaching back under the letter before ("ry packages") brings
+// the boxes closer than their ink: a gap whose ink lies the word limit apart
+// in the rows both hold separates words; the same box gap with ink up to the
+// box's edge stays inside the word.
+TEST(LineWordSpaces, InkApartBehindADescender) {
+    using modules::line_support::NewNodeBitmap;
+    using modules::line_support::SetNodeBitmap;
+    LangModule& module = english::EnglishModule::State();
+    const uint16_t kSmallA = ClassWithCode(module.description, 'a'), kP = ClassWithCode(module.description, 'p');
+    for (const bool tail : {true, false}) {
+        SCOPED_TRACE(tail ? "descender reaching back" : "ink at the box edge");
+        // Six words of five letters (gaps of 2 inside, 12 between); the
+        // fourth word's "p" stands 6 columns after the third's last letter.
+        std::vector<BoxRect> boxes;
+        int16_t left = 0;
+        for (int word = 0; word < 6; ++word) {
+            for (int letter = 0; letter < 5; ++letter) {
+                const bool p = word == 3 && letter == 0;
+                const int16_t width = p ? 16 : 10;
+                boxes.push_back({left, 24, static_cast<int16_t>(left + width - 1), static_cast<int16_t>(p ? 1 : 5)});
+                left = static_cast<int16_t>(left + width + (letter < 4 ? 2 : word == 2 ? 6 : 12));
+            }
+        }
+        LineFixture fixture(boxes);
+        for (CharNode* n = fixture.line->firstChild; n; n = n->next) {
+            const int w = n->right - n->left + 1, h = n->top - n->bottom + 1;
+            auto bitmap = NewNodeBitmap(static_cast<size_t>(w) * h, 0);
+            n->classes[0] = kSmallA;
+            if (h > 20) {
+                // The body in the last ten columns above the tail's rows.
+                n->classes[0] = kP;
+                for (int r = 4; tail && r < h; ++r) std::memset(bitmap.get() + r * w, 255, 6);
+            }
+            SetNodeBitmap(n, std::move(bitmap));
+            n->distances[0] = 1000;
+            n->candidateCount = 1;
+        }
+        LineContext context = fixture.Context(&module, 10, 20);
+        ASSERT_TRUE(module.InsertWordSpaces(context));
+        std::string kept;
+        for (CharNode* n = fixture.line->firstChild; n; n = n->next) kept += n->space ? 's' : 'g';
+        EXPECT_EQ(kept, tail ? "gggggsgggggsgggggsgggggsgggggsggggg" : "gggggsgggggsggggggggggsgggggsggggg");
+    }
+}
+
 // An apostrophe at the height of the capitals between ascenders stays ("I'll");
 // one well below the ascenders is a speck. Beside capitals as high as itself
 // an upright mark is an apostrophe ("I'II" before the strokes are read as l),
