@@ -239,9 +239,9 @@ int InkGap(const CharNode* p, const CharNode* q) {
     return narrowest;
 }
 
-// The narrowest gap between p's ink and q's box in the rows above both
-// glyphs' shared rows, where only one of them has ink (against the other's
-// box edge); a large value without such rows or a bitmap.
+// The narrowest gap, in the rows above the rows p and q share, between the
+// taller glyph's ink and the other's box edge; a large value without such
+// rows or a bitmap.
 int GapAboveSharedRows(const CharNode* p, const CharNode* q) {
     if (p->bitmap == nullptr || q->bitmap == nullptr) return 1 << 20;
     const int pw = Width(p), qw = Width(q);
