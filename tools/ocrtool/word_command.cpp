@@ -86,12 +86,16 @@ int RunWord(const Arguments& arguments) {
         std::fprintf(stderr, "ocrtool word: %s\n", picture.error().c_str());
         return 2;
     }
-    if (status == engine::kStatusNotFound || status == engine::kStatusNoResult) return 1;
+    auto nothingFound = [&] {
+        std::fprintf(stderr, "ocrtool word: no word at (%d, %d)\n", x, y);
+        return 1;
+    };
+    if (status == engine::kStatusNotFound || status == engine::kStatusNoResult) return nothingFound();
     if (status < 0) {
         std::fprintf(stderr, "ocrtool word: %s (%d)\n", engine::StatusText(status), status);
         return status == engine::kStatusFailed ? 2 : 1;
     }
-    if (result[0] == 0xFFFE) return 1;
+    if (result[0] == 0xFFFE) return nothingFound();
     // The first record: its box, then its text.
     std::printf("%s\t%u %u %u %u\n", ToUtf8(result.data() + 4).c_str(), result[0], result[1], result[2], result[3]);
     return 0;

@@ -456,8 +456,10 @@ TEST_F(PhraseCalls, OcrtoolPrintsTheWordAtAPoint) {
         ASSERT_EQ(std::sscanf(line.c_str() + line.find('\t') + 1, "%d %d %d %d", &left, &top, &right, &bottom), 4);
         EXPECT_NEAR(left, brown.box.left, 2);
         EXPECT_NEAR(bottom, brown.box.bottom, 2);
-        // Paper far from the line: nothing found, status 1.
-        EXPECT_EQ(run("page.png", 2, page.grey.height - 2).first, 1);
+        // Paper far from the line: nothing found, status 1, and said so.
+        const auto [none, message] = run("page.png", 2, page.grey.height - 2);
+        EXPECT_EQ(none, 1);
+        EXPECT_NE(message.find("no word at"), std::string::npos) << message;
     }
     // A file with a PNG signature and nothing readable after it is refused.
     const auto [status, line] = run("damaged.png", 1, 1);

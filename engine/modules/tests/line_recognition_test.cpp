@@ -269,6 +269,19 @@ struct LineFixture {
         for (CharNode* c = line->firstChild; c; c = c->next) ++n;
         return n;
     }
+    // The line's nodes as 's' for a word space and 'g' for anything else.
+    std::string Spaces() const {
+        std::string marks;
+        for (const CharNode* n = line->firstChild; n; n = n->next) marks += n->space ? 's' : 'g';
+        return marks;
+    }
+    // Puts the module's word spaces into the line (glyphs about 10 wide and
+    // 20 high) and gives it as Spaces() does.
+    std::string InsertSpaces(LangModule& module) {
+        LineContext context = Context(&module, 10, 20);
+        EXPECT_TRUE(module.InsertWordSpaces(context));
+        return Spaces();
+    }
 };
 
 TEST(LineComponents, SortingSpecksAndStrayBands) {
@@ -423,9 +436,7 @@ TEST(LineNoise, EndsSpacesAndLowConfidence) {
         }
         LineContext context = fixture.Context(&module, 20, 30);
         RemoveNoiseNodes(context);
-        std::string kept;
-        for (CharNode* n = fixture.line->firstChild; n; n = n->next) kept += n->space ? 's' : 'g';
-        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(fixture.Spaces(), c.kept);
     }
 }
 
@@ -439,10 +450,7 @@ TEST(LineWordSpaces, WideGapGetsASpaceNarrowOnesDoNot) {
         n->distances[0] = 1000;
         n->candidateCount = 1;
     }
-    LineContext context = fixture.Context(&module, 10, 20);
-    ASSERT_TRUE(module.InsertWordSpaces(context));
-    std::string kept;
-    for (CharNode* n = fixture.line->firstChild; n; n = n->next) kept += n->space ? 's' : 'g';
+    const std::string kept = fixture.InsertSpaces(module);
     EXPECT_EQ(kept, "ggggsggg");
     const CharNode* space = fixture.line->firstChild->next->next->next->next;
     EXPECT_EQ(space->left, 49);
@@ -487,10 +495,7 @@ TEST(LineWordSpaces, ColonBeforeAHookedLetterEndsTheWord) {
             n->distances[0] = 1000;
             n->candidateCount = 1;
         }
-        LineContext context = fixture.Context(&module, 10, 20);
-        ASSERT_TRUE(module.InsertWordSpaces(context));
-        std::string kept;
-        for (CharNode* n = fixture.line->firstChild; n; n = n->next) kept += n->space ? 's' : 'g';
+        const std::string kept = fixture.InsertSpaces(module);
         EXPECT_EQ(kept, hook ? "ggggggsgggg" : "gggggggggg");
     }
 }
@@ -532,10 +537,7 @@ TEST(LineWordSpaces, InkApartBehindADescender) {
             n->distances[0] = 1000;
             n->candidateCount = 1;
         }
-        LineContext context = fixture.Context(&module, 10, 20);
-        ASSERT_TRUE(module.InsertWordSpaces(context));
-        std::string kept;
-        for (CharNode* n = fixture.line->firstChild; n; n = n->next) kept += n->space ? 's' : 'g';
+        const std::string kept = fixture.InsertSpaces(module);
         EXPECT_EQ(kept, tail ? "gggggsgggggsgggggsgggggsgggggsggggg" : "gggggsgggggsggggggggggsgggggsggggg");
     }
 }
@@ -597,11 +599,8 @@ std::string SpacesFor(const std::string& text, const std::vector<int>& gaps, uin
         n->distances[0] = 1000;
         n->candidateCount = 1;
     }
-    LineContext context = fixture.Context(&module, 10, 20);
-    EXPECT_TRUE(module.InsertWordSpaces(context));
+    const std::string kept = fixture.InsertSpaces(module);
     *limit = module.charGapLimit;
-    std::string kept;
-    for (CharNode* n = fixture.line->firstChild; n; n = n->next) kept += n->space ? 's' : 'g';
     return kept;
 }
 
