@@ -283,7 +283,8 @@ bool SharpenPicture(std::vector<uint8_t>& pixels, size_t stride, int bytes, int 
 }
 
 int32_t BinarizeScaled(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, bool doubled,
-                       int16_t inputKind, BITMAPPTR* record, bool smoothDoubled = false) {
+                       int16_t inputKind, BITMAPPTR* record,
+                       DoubledGreyPass doubledPass = DoubledGreyPass::kNone) {
     const int scale = doubled ? 2 : 1;
     const int w = (std::abs(rect.right - rect.left) + 1) * scale, h = (std::abs(rect.bottom - rect.top) + 1) * scale;
     if (!BitmapCreate(record, w, h, 1, kWorkResolution, kWorkResolution)) return kStatusBadArgument;
@@ -302,7 +303,7 @@ int32_t BinarizeScaled(int width, int height, int bitCount, const uint8_t* pixel
     }
     AdviseHugePages(work.get(), static_cast<size_t>(size));
     const int64_t status =
-        BinarizeBufferEx(width, height, bitCount, pixels, record, work.get(), rect, doubled, inputKind, smoothDoubled);
+        BinarizeBufferEx(width, height, bitCount, pixels, record, work.get(), rect, doubled, inputKind, doubledPass);
     if (status < 0) {
         BitmapRelease(record);
         return static_cast<int32_t>(status);
@@ -397,12 +398,16 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
     // one-pixel gaps of small serif text (the dot of an "i" and its stem,
     // the bar of a "t" and the next letter): the doubled grey is smoothed
     // gently once more. Strong noise was smoothed hard already; more would
-    // wash out its strokes.
-    const bool smoothDoubled = doubled && noisy && !strongNoise;
+    // wash out its strokes. A sharpened blur, doubled, still fuses close
+    // letters of small serif type ("re" and "ro" run together, "fro" read
+    // "fm"): the doubled grey is sharpened once more.
+    DoubledGreyPass doubledPass = DoubledGreyPass::kNone;
+    if (doubled && noisy && !strongNoise) doubledPass = DoubledGreyPass::kSmooth;
+    if (doubled && sharpening > 0) doubledPass = DoubledGreyPass::kSharpen;
     BITMAPPTR whole;
     const int32_t status =
         BinarizeScaled(paddedWidth, paddedHeight, copyBits, padded.data(), {0, 0, paddedWidth - 1, paddedHeight - 1},
-                       doubled, inputKind, &whole, smoothDoubled);
+                       doubled, inputKind, &whole, doubledPass);
     if (status < 0) return status;
     const int scale = doubled ? 2 : 1;
     if (!BitmapCreate(record, w * scale, h * scale, 1, kWorkResolution, kWorkResolution)) {

@@ -59,8 +59,18 @@ void SmoothDoubledGrey(uint8_t* plane, int width, int height, int stride, uint8_
     }
 }
 
+void SharpenDoubledGrey(uint8_t* plane, int width, int height, int stride, uint8_t* spare) {
+    if (plane == nullptr || spare == nullptr || width <= 0 || height <= 0) return;
+    SmoothDoubledGrey(plane, width, height, stride, spare);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* was = spare + static_cast<size_t>(y) * stride;
+        uint8_t* out = plane + static_cast<size_t>(y) * stride;
+        for (int x = 0; x < width; ++x) out[x] = static_cast<uint8_t>(std::clamp(2 * was[x] - out[x], 0, 255));
+    }
+}
+
 int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, BinClipRect clip, bool enlarge,
-                    bool sizeCheck, int16_t kind, bool smoothDoubled) {
+                    bool sizeCheck, int16_t kind, DoubledGreyPass doubledPass) {
     if (OcrTestCancel()) return kStatusCancelled;
     if (source == nullptr || source->header == nullptr || source->bits == nullptr) return kBinarizeBadInput;
     const int width = source->header->biWidth;
@@ -101,7 +111,8 @@ int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, B
         std::memset(work, 0, kGreyBlockHead + static_cast<uint64_t>(stride) * Hg);
         if (CropUpsampleGray2x(source, &grey, box, 0, 0, mapBits) < 0) return kBinarizeFailed;
         // The map plane is free until the core copies the grey plane there.
-        if (smoothDoubled) SmoothDoubledGrey(grey.bits, W, Hg, static_cast<int>(BitmapStride(W, 8)), mapBits);
+        if (doubledPass == DoubledGreyPass::kSmooth) SmoothDoubledGrey(grey.bits, W, Hg, stride, mapBits);
+        if (doubledPass == DoubledGreyPass::kSharpen) SharpenDoubledGrey(grey.bits, W, Hg, stride, mapBits);
     } else {
         const int converted =
             bitCount == 8 ? BitmapCropBox(source, &grey, box, 0, 0) : BitmapRegionToGray8(source, &grey, box, 0, 0);
@@ -135,7 +146,7 @@ int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, B
 }
 
 int64_t BinarizeBufferEx(int width, int height, int bitCount, const uint8_t* pixels, BITMAPPTR* output, uint8_t* work,
-                         BinClipRect clip, bool enlarge, int16_t kind, bool smoothDoubled) {
+                         BinClipRect clip, bool enlarge, int16_t kind, DoubledGreyPass doubledPass) {
     if (OcrTestCancel()) return kStatusCancelled;
     if (pixels == nullptr || width <= 0 || height == 0) return kBinarizeBadInput;
     if (bitCount != 1 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) return kBinarizeBadInput;
@@ -156,7 +167,7 @@ int64_t BinarizeBufferEx(int width, int height, int bitCount, const uint8_t* pix
     header.biSizeImage = static_cast<uint32_t>(BitmapStride(width, bitCount) * rows);
     header.biClrUsed = BitmapColours(bitCount);
     BITMAPPTR record{&header, nullptr, const_cast<uint8_t*>(flipped != nullptr ? flipped : pixels)};
-    const int64_t result = BinarizeDib(&record, output, work, clip, enlarge, true, kind, smoothDoubled);
+    const int64_t result = BinarizeDib(&record, output, work, clip, enlarge, true, kind, doubledPass);
     std::free(flipped);
     return result;
 }

@@ -34,15 +34,20 @@ uint64_t BinarizeOutputSize(int width, int height);
 // height) of 1, 8, 16 (5-5-5), 24 or 32 (red, green, blue, alpha) bits.
 int64_t BinarizeBuffer(int width, int height, int bitCount, const uint8_t* pixels, BITMAPPTR* output, uint8_t* work,
                        BinClipRect clip, bool enlarge);
+// What is done to the doubled grey image before it is thresholded, when
+// enlarging: nothing; smoothed once more (SmoothDoubledGrey), for a noisy
+// picture already smoothed at its own size; or sharpened once more
+// (SharpenDoubledGrey), for a blurred picture already sharpened at its own
+// size.
+enum class DoubledGreyPass { kNone, kSmooth, kSharpen };
+
 // As BinarizeBuffer with the caller's input kind (bits 20-22 of the
 // recognition mode); kind & 3 = 1 or 2 relaxes the component filter.
-// `smoothDoubled`: when enlarging, the doubled grey image is smoothed once
-// more (SmoothDoubledGrey) before it is thresholded; for a noisy picture
-// already smoothed at its own size.
 int64_t BinarizeBufferEx(int width, int height, int bitCount, const uint8_t* pixels, BITMAPPTR* output, uint8_t* work,
-                         BinClipRect clip, bool enlarge, int16_t kind, bool smoothDoubled = false);
+                         BinClipRect clip, bool enlarge, int16_t kind,
+                         DoubledGreyPass doubledPass = DoubledGreyPass::kNone);
 int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, BinClipRect clip, bool enlarge,
-                    bool sizeCheck, int16_t kind, bool smoothDoubled = false);
+                    bool sizeCheck, int16_t kind, DoubledGreyPass doubledPass = DoubledGreyPass::kNone);
 
 // Smooths an 8-bit plane of `width` x `height` (rows `stride` bytes apart)
 // in place with the kernel (0 1 0, 1 4 1, 0 1 0) / 8, edges repeated;
@@ -51,6 +56,15 @@ int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, B
 // pixels wide; smoothed again, a one-pixel gap (two pixels doubled) between
 // two glyphs stays open while the specks in it fade.
 void SmoothDoubledGrey(uint8_t* plane, int width, int height, int stride, uint8_t* spare);
+
+// Sharpens an 8-bit plane as SmoothDoubledGrey smooths it: every byte moves
+// away from its gentle mean by the whole difference (2 p - mean), clamped.
+// A blurred line sharpened at its own size and doubled still spreads each
+// stroke edge over four or five pixels, and the letters of small serif type
+// come out bold and fused ("Breakfast" read "Bneakfast"); sharpened at the
+// doubled size, the gaps between them are lighter than the strokes again.
+// `spare` is left holding the plane as it was.
+void SharpenDoubledGrey(uint8_t* plane, int width, int height, int stride, uint8_t* spare);
 
 // Whether most recognised entries of a result list are taller than 10
 // pixels. Format 1: 40-byte character records (32-bit left, top, right,

@@ -538,6 +538,30 @@ TEST(Binarize, SmoothDoubledGreyKeepsGapsAndFadesSpecks) {
     SmoothDoubledGrey(nullptr, kWidth, kHeight, kStride, spare.data());  // nothing to do, no crash
 }
 
+// The second sharpening of a doubled blurred line: the light gap between
+// two soft strokes grows lighter and the strokes darker, a plain area keeps
+// its level, values stay within 0-255, and the bytes past the row's width
+// are left alone.
+TEST(Binarize, SharpenDoubledGreyOpensSoftGaps) {
+    constexpr int kWidth = 10, kHeight = 3, kStride = 12;
+    // One row across two blurred strokes (columns 2-3 and 6-7) on paper.
+    const uint8_t row[kWidth] = {250, 200, 60, 60, 150, 150, 60, 60, 200, 250};
+    std::vector<uint8_t> plane(kStride * kHeight, 99), spare(kStride * kHeight, 7);
+    for (int y = 0; y < kHeight; ++y) std::copy(row, row + kWidth, plane.begin() + y * kStride);
+    SharpenDoubledGrey(plane.data(), kWidth, kHeight, kStride, spare.data());
+    const auto at = [&](int x) { return static_cast<int>(plane[kStride + x]); };
+    EXPECT_GT(at(4), 150) << "gap";
+    EXPECT_LT(at(3), 60) << "stroke beside the gap";
+    EXPECT_EQ(at(0), 255) << "paper beside a soft edge, clamped";
+    EXPECT_EQ(plane[kStride + kWidth], 99) << "padding";
+    EXPECT_EQ(spare[kStride + 4], 150) << "the plane as it was";
+
+    std::vector<uint8_t> flat(kStride * kHeight, 180);
+    SharpenDoubledGrey(flat.data(), kWidth, kHeight, kStride, spare.data());
+    EXPECT_EQ(flat[kStride + 5], 180) << "plain area";
+    SharpenDoubledGrey(nullptr, kWidth, kHeight, kStride, spare.data());  // nothing to do, no crash
+}
+
 TEST(Binarize, ResultsMostlyTall) {
     // Character records: 40 bytes, edges at 0..15, the mark at 16.
     auto characters = [](std::initializer_list<std::pair<int, int16_t>> entries) {
