@@ -3,10 +3,13 @@
 //                     and the polite and volitional endings it keeps as
 //                     two auxiliaries (ましょ + う, まし + た, ませ + ん),
 //                     also after する's し (します, しました)
-//   phksc30.dat       Korean words of hunspell-ko
+//   phksc30.dat       Korean words of hunspell-ko, the stems its suffix
+//                     rules attach endings to, and the endings below of two
+//                     or more syllables
 //   ksc_grammar.dat   Korean particles and endings (a list kept with this
-//                     builder, data/korean_endings.txt)
-//   ksc_rootword.dat  Korean root words of hunspell-ko
+//                     builder, data/korean_endings.txt, and the endings of
+//                     hunspell-ko's suffix rules)
+//   ksc_rootword.dat  Korean root words of hunspell-ko and its stems
 // The Chinese phrase files (phbig30.dat, phgbk30.dat) come from opencc's
 // phrases through the conversion-table builder. Each file is read back with
 // the engine's loader: every phrase must be found, altered ones must not.
@@ -489,7 +492,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::vector<std::u16string> roots = HangulRoots(korean);
-    const auto koreanPhrases = Phrases(roots);
+    // The endings of two or more syllables are phrases too: a run read
+    // without its word spaces is stems and endings in turn (익히 + 려면,
+    // 필요 + 합니다), and the phrase step tiles it with phrases only.
+    std::vector<std::u16string> phraseWords = roots;
+    phraseWords.insert(phraseWords.end(), endings.begin(), endings.end());
+    const auto koreanPhrases = Phrases(phraseWords);
     if (!wordlists::WriteFileBytes(folder + "ksc_grammar.dat", wordlists::WideBytes(endings)) ||
         !wordlists::WriteFileBytes(folder + "ksc_rootword.dat", wordlists::WideBytes(roots)) ||
         !wordlists::WriteFileBytes(folder + "phksc30.dat", chineseconv_tools::SegmentDictionaryBytes(koreanPhrases))) {
