@@ -100,16 +100,16 @@ int RejoinSplitPieces(LayoutTree* tree, LayoutNode* line, std::vector<const Layo
         const int32_t crossed = grid ? GridCutsInChar(*grid, u.left, u.right, cuts, kMaxGridCuts, true) : -1;
         const bool narrow =
             crossed < 0 ? 4 * uw <= 5 * meanW : crossed == 0 && 4.0 * static_cast<double>(uw) <= 5 * grid->pitch;
-        if ((isMade(a) || isMade(b)) && tall(a) && tall(b) && narrow) {
-            // a keeps the union and counts as a piece of the split, so that it
-            // may join the next one as well while the union stays narrow enough.
-            if (!isMade(a)) made.push_back(a);
-            a->box = u;
-            LayoutTree::ReleaseChar(tree, b);
-            ++joined;
+        if ((!isMade(a) && !isMade(b)) || !tall(a) || !tall(b) || !narrow) {
+            a = b;
             continue;
         }
-        a = b;
+        // a keeps the union and counts as a piece of the split, so that it
+        // may join the next one as well while the union stays narrow enough.
+        if (!isMade(a)) made.push_back(a);
+        a->box = u;
+        LayoutTree::ReleaseChar(tree, b);
+        ++joined;
     }
     return joined;
 }
@@ -485,19 +485,17 @@ bool SplitWideCharsOfLine(LayoutTree* tree, LayoutNode* line, const BITMAPPTR& i
                 made.push_back(piece);
         c = next;
     }
-    if (made.empty()) {
-        if (inCells) JoinComponentsInCells(tree, line, made);
-        return true;
+    if (!made.empty()) {
+        if (onGrid) {
+            // The line's own whole characters as the cuts left them: a
+            // character cut on the grid no longer stands off it.
+            grid.own.clear();
+            const int64_t cutH = LineMeanCharHeight(line);
+            for (const LayoutNode* c = line->child; c; c = c->next)
+                if (IsWholeGlyph(c, cutH)) grid.own.push_back(0.5 * (c->box.left + c->box.right));
+        }
+        RejoinSplitPieces(tree, line, made, meanW, meanH, onGrid ? &grid : nullptr);
     }
-    if (onGrid) {
-        // The line's own whole characters as the cuts left them: a
-        // character cut on the grid no longer stands off it.
-        grid.own.clear();
-        const int64_t cutH = LineMeanCharHeight(line);
-        for (const LayoutNode* c = line->child; c; c = c->next)
-            if (IsWholeGlyph(c, cutH)) grid.own.push_back(0.5 * (c->box.left + c->box.right));
-    }
-    RejoinSplitPieces(tree, line, made, meanW, meanH, onGrid ? &grid : nullptr);
     if (inCells) JoinComponentsInCells(tree, line, made);
     return true;
 }
