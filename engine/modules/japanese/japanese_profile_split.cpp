@@ -1,6 +1,7 @@
 #include "modules/japanese/japanese_profile_split.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <utility>
@@ -111,25 +112,24 @@ int FindProfileCuts(const ColumnProfile& profile, int width, int height, int* cu
     return static_cast<int>(list.size());
 }
 
-int ChooseProfileSegments(JapaneseLineState* state, const BoxRect& box, const uint8_t* pixels, const int* cuts,
-                          int cutCount, cjk::HypothesisStore* pieces, std::vector<int>* path) {
-    if (state == nullptr || pixels == nullptr || cuts == nullptr || pieces == nullptr || path == nullptr ||
-        cutCount < 3)
-        return -1;
+namespace {
+
+// A line of its own whose boxes are the pieces of `box` between the cuts
+// (cutCount entries as FindProfileCuts writes them), each trimmed to its ink
+// rows, sharing the line's image, options and classifier. False when memory
+// is short.
+bool MakeProfilePieceLine(const JapaneseLineState& state, const BoxRect& box, const uint8_t* pixels, const int* cuts,
+                          int cutCount, JapaneseLineState* ws) {
     const int n = cutCount - 1;
-    if (n > kMaxLineBoxes) return -1;
+    if (n < 1 || n > kMaxLineBoxes) return false;
     const int32_t w = ProfileWidth(box), h = ProfileHeight(box);
     std::vector<BoxRect> boxes;
     std::vector<int16_t> values;
-    std::vector<int64_t> costs;
-    std::unique_ptr<JapaneseLineState> work(new (std::nothrow) JapaneseLineState);
-    if (work == nullptr) return -1;
     try {
         boxes.resize(static_cast<size_t>(n));
         values.assign(static_cast<size_t>(n), 0);
-        costs.assign(static_cast<size_t>(n) * cjk::kMaxSegmentBoxes, cjk::kLatticeImpossible);
     } catch (const std::bad_alloc&) {
-        return -1;
+        return false;
     }
     for (int p = 0; p < n; ++p) {
         const int c0 = p == 0 ? 0 : cuts[p] + 1;
@@ -151,20 +151,41 @@ int ChooseProfileSegments(JapaneseLineState* state, const BoxRect& box, const ui
                     static_cast<int16_t>(box.left + c1), static_cast<int16_t>(box.top - bottom)};
         values[static_cast<size_t>(p)] = box.left + c0 <= box.right ? 1 : 0;
     }
+    ws->boxCount = static_cast<int16_t>(n);
+    if (ws->PrepareHypotheses(boxes.data(), values.data()) != kStatusOk) return false;
+    ws->lineImage = state.lineImage;
+    ws->lineNode = state.lineNode;
+    ws->tree = state.tree;
+    ws->rotation = state.rotation;
+    ws->flow = state.flow;
+    ws->classFlags = state.classFlags;
+    ws->variant = state.variant;
+    ws->sidewaysLine = state.sidewaysLine;
+    ws->classifier = state.classifier;
+    ws->codeListScorer = state.codeListScorer;
+    ws->charSize = state.charSize;
+    return true;
+}
+
+}  // namespace
+
+int ChooseProfileSegments(JapaneseLineState* state, const BoxRect& box, const uint8_t* pixels, const int* cuts,
+                          int cutCount, cjk::HypothesisStore* pieces, std::vector<int>* path) {
+    if (state == nullptr || pixels == nullptr || cuts == nullptr || pieces == nullptr || path == nullptr ||
+        cutCount < 3)
+        return -1;
+    const int n = cutCount - 1;
+    if (n > kMaxLineBoxes) return -1;
+    std::vector<int64_t> costs;
+    std::unique_ptr<JapaneseLineState> work(new (std::nothrow) JapaneseLineState);
+    if (work == nullptr) return -1;
+    try {
+        costs.assign(static_cast<size_t>(n) * cjk::kMaxSegmentBoxes, cjk::kLatticeImpossible);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
     JapaneseLineState& ws = *work;
-    ws.boxCount = static_cast<int16_t>(n);
-    if (ws.PrepareHypotheses(boxes.data(), values.data()) != kStatusOk) return -1;
-    ws.lineImage = state->lineImage;
-    ws.lineNode = state->lineNode;
-    ws.tree = state->tree;
-    ws.rotation = state->rotation;
-    ws.flow = state->flow;
-    ws.classFlags = state->classFlags;
-    ws.variant = state->variant;
-    ws.sidewaysLine = state->sidewaysLine;
-    ws.classifier = state->classifier;
-    ws.codeListScorer = state->codeListScorer;
-    ws.charSize = state->charSize;
+    if (!MakeProfilePieceLine(*state, box, pixels, cuts, cutCount, &ws)) return -1;
     const int32_t kw = state->kanjiWidth;
     auto read = [&](int hyp) {
         RecognizeSegment(&ws, hyp, kw, 0, true);
@@ -324,6 +345,81 @@ void SplitWideBoxesByProfile(JapaneseLineState* state) {
         const int k = ChooseProfileSegments(state, box, pixels.data(), cuts.data(), cutCount, &pieces, &chosen);
         if (k < 2) continue;
         if (ProfileRebuildLine(state, pos, state->hyp.StartOf(h), pieces, chosen)) pos += k - 1;
+    }
+}
+
+
+int FindPitchCuts(const uint8_t* pixels, int width, int height, int pieces, int window, int* cuts) {
+    if (cuts == nullptr) return 0;
+    cuts[0] = -1;
+    if (pixels == nullptr || height <= 0 || pieces < 2 || width < 3 * pieces) return 0;
+    std::vector<int> ink;
+    try {
+        ink.assign(static_cast<size_t>(width), 0);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c) ink[static_cast<size_t>(c)] += pixels[static_cast<size_t>(r) * width + c];
+    int count = 0;
+    cuts[count++] = 0;
+    for (int k = 1; k < pieces; ++k) {
+        const int target = k * width / pieces;
+        // Each piece keeps at least two columns of its own.
+        const int lo = std::max(cuts[count - 1] + 2, target - window);
+        const int hi = std::min(width - 3, target + window);
+        int best = -1;
+        for (int c = lo; c <= hi; ++c) {
+            if (best < 0) {
+                best = c;
+                continue;
+            }
+            const int a = ink[static_cast<size_t>(c)], b = ink[static_cast<size_t>(best)];
+            if (a < b || (a == b && std::abs(c - target) < std::abs(best - target))) best = c;
+        }
+        if (best < 0) {
+            cuts[0] = -1;
+            return 0;
+        }
+        cuts[count++] = best;
+    }
+    cuts[count++] = width - 1;
+    cuts[count] = -1;
+    return count;
+}
+
+void SplitTouchingByPitch(JapaneseLineState* state) {
+    if (state == nullptr || state->kanjiWidth <= 0 || state->flow != 0 || state->rotation != 0) return;
+    const int kw = state->kanjiWidth;
+    for (int pos = 0; pos < state->charCount; ++pos) {
+        if (state->charCount > state->charPath.size()) return;
+        const int h = state->charPath[static_cast<size_t>(pos)];
+        if (!state->hyp.Valid(h) || state->hyp.LengthOf(h) != 1) continue;
+        const cjk::SegmentHypothesis whole = state->hyp.at(h);
+        const int32_t w = ProfileWidth(whole.box), ht = ProfileHeight(whole.box);
+        if (10 * w < 16 * kw || 2 * ht < state->kanjiHeight) continue;
+        const int pieces = (w + kw / 2) / kw;
+        if (pieces < 2 || pieces > kMaxPitchPieces) continue;
+        const std::vector<uint8_t> pixels = ExtractBoxPixels(*state, whole.box);
+        if (pixels.empty()) continue;
+        int cuts[kMaxPitchPieces + 2];
+        const int cutCount = FindPitchCuts(pixels.data(), w, ht, pieces, std::max(2, kw / 4), cuts);
+        if (cutCount != pieces + 1) continue;
+        std::unique_ptr<JapaneseLineState> work(new (std::nothrow) JapaneseLineState);
+        if (work == nullptr || !MakeProfilePieceLine(*state, whole.box, pixels.data(), cuts, cutCount, work.get()))
+            continue;
+        std::vector<int> chosen;
+        bool better = true;
+        for (int p = 0; p < pieces && better; ++p) {
+            const int piece = work->hyp.Index(p, 1);
+            RecognizeSegment(work.get(), piece, kw, 0, true);
+            work->hyp.state(piece) = cjk::kHypChosen;
+            const cjk::SegmentHypothesis& read = work->hyp.at(piece);
+            better = read.cand.count > 0 && BestCode(read) >= 256 && read.score < whole.score;
+            chosen.push_back(piece);
+        }
+        if (!better) continue;
+        if (ProfileRebuildLine(state, pos, state->hyp.StartOf(h), work->hyp, chosen)) pos += pieces - 1;
     }
 }
 
