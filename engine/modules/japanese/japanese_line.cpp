@@ -62,6 +62,7 @@ int RecognizeTextLineWith(LayoutTree* tree, LayoutNode* lineNode, uint8_t rotati
     ResegmentDoubtfulCharacters(&state);
     ApplyLineRules(&state);
     SplitTouchingByPitch(&state);
+    ShiftDoubtfulBoundaries(&state);
     ApplyContextRules(&state);
     WriteCharacterNodes(&state);
     FixSoundMarksByComponents(&state, flow);
