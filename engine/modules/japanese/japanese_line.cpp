@@ -63,6 +63,7 @@ int RecognizeTextLineWith(LayoutTree* tree, LayoutNode* lineNode, uint8_t rotati
     ApplyLineRules(&state);
     SplitTouchingByPitch(&state);
     ShiftDoubtfulBoundaries(&state);
+    CutDoubtfulPairsInsideBoxes(&state);
     ApplyContextRules(&state);
     WriteCharacterNodes(&state);
     FixSoundMarksByComponents(&state, flow);

@@ -72,4 +72,22 @@ int FindPitchCuts(const uint8_t* pixels, int width, int height, int pieces, int 
 // SplitWideBoxesByProfile does).
 void SplitTouchingByPitch(JapaneseLineState* state);
 
+// A pair of neighbouring characters of which one reads worse than this
+// first distance is a candidate for CutDoubtfulPairsInsideBoxes.
+constexpr int32_t kDoubtfulCutDistance = 1500;
+
+// Characters that touch inside a box of a pair (a kana's last stroke
+// touching the next kana's first): for every pair of neighbouring
+// characters on an upright horizontal line of which one reads at
+// kDoubtfulCutDistance or worse, each of their boxes at least a third of a
+// kanji wide is tried cut at its columns of least ink (local minima, up to
+// three), the boxes up to the cut read as one character and the rest as
+// the other (at most six boxes and 1.5 character widths each, at the
+// line's pitch without context). The cut whose readings have the smallest
+// sum of first distances, when each reads better than the character it
+// replaces and better than kDoubtfulCutDistance and the sum falls by at
+// least a sixth, makes the box two boxes of the line and the pair takes the
+// two readings.
+void CutDoubtfulPairsInsideBoxes(JapaneseLineState* state);
+
 }  // namespace engine::japanese

@@ -321,7 +321,7 @@ void ShiftDoubtfulBoundaries(JapaneseLineState* state) {
             const int right = left < 0 ? -1 : readRun(k, last);
             if (right < 0) continue;
             const int32_t dl = BestDistance(store.at(left)), dr = BestDistance(store.at(right));
-            if (dl + dr < bestSum && std::max(dl, dr) < worstOld) {
+            if (dl < da && dr < db && dl + dr < bestSum && 6 * (dl + dr) <= 5 * (da + db)) {
                 bestSum = dl + dr;
                 bestLeft = left;
                 bestRight = right;

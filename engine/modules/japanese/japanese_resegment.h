@@ -46,8 +46,8 @@ constexpr int32_t kDoubtfulShiftDistance = 1500;
 // boxes is tried (each side at most six boxes and 1.5 character widths,
 // read at the line's pitch without context). The boundary whose two
 // readings have the smallest sum of first distances replaces the pair when
-// that sum is below the pair's and neither reading is as poor as the
-// pair's worse one. The number of characters does not change.
+// each reads better than the character it replaces and the sum falls by at
+// least a sixth. The number of characters does not change.
 void ShiftDoubtfulBoundaries(JapaneseLineState* state);
 
 }  // namespace engine::japanese

@@ -673,7 +673,8 @@ TEST(JapaneseResegment, NoWindowFormsASegmentOverSixBoxes) {
 // A kana and a kanji whose left radical went to the kana: boxes 0-1 are the
 // kana, boxes 2-3 the kanji, and the path holds {0-2} {3}. The other
 // boundaries between the pair's boxes are read and the best one replaces
-// the pair only when it reads better on both counts.
+// the pair only when both characters read better and their sum of
+// distances falls by a sixth or more.
 TEST(JapaneseResegment, DoubtfulBoundariesShiftTable) {
     const uint16_t kKana = Jl(0x82C9);  // に
     const struct {
@@ -685,8 +686,8 @@ TEST(JapaneseResegment, DoubtfulBoundariesShiftTable) {
     } cases[] = {
         {"both read better: shifted", 2300, 1700, 700, 900, 0, {{0, 2}, {2, 2}}},
         {"a pair read well is left", 1400, 1300, 700, 900, 0, {{0, 3}, {3, 1}}},
-        {"a smaller sum with one reading as poor as before: kept", 2300, 1100, 400, 2300, 0, {{0, 3}, {3, 1}}},
-        {"a larger sum: kept", 1600, 1000, 1500, 1400, 0, {{0, 3}, {3, 1}}},
+        {"a much smaller sum with one reading worse: kept", 2300, 800, 1000, 1000, 0, {{0, 3}, {3, 1}}},
+        {"both better by less than a sixth of the sum: kept", 2000, 1000, 1900, 800, 0, {{0, 3}, {3, 1}}},
         {"a sideways line: kept", 2300, 1700, 700, 900, 1, {{0, 3}, {3, 1}}},
     };
     for (const auto& c : cases) {

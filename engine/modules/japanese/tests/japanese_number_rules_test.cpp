@@ -576,6 +576,57 @@ TEST(JapaneseProfileSplit, TouchingRunCutByPitchTable) {
     }
 }
 
+TEST(JapaneseProfileSplit, DoubtfulPairCutInsideABoxTable) {
+    // Box 0 holds a kana and, joined by a thin bridge, the first stroke of
+    // the kanji whose rest is box 1.
+    const uint16_t kKana = Sjis(0x82C9);
+    const struct {
+        const char* what;
+        uint16_t oldFirst, oldSecond;  // the pair as the path reads it
+        uint16_t newFirst, newSecond;  // the kana alone, the stroke with box 1
+        int rotation;
+        bool cut;
+    } cases[] = {
+        {"both read better by a sixth: cut at the bridge", 2000, 1900, 900, 800, 0, true},
+        {"one reads worse: kept", 2000, 1900, 900, 1950, 0, false},
+        {"better by less than a sixth: kept", 2000, 1900, 1900, 1500, 0, false},
+        {"both better by far, one still doubtful: kept", 2400, 2300, 1600, 1000, 0, false},
+        {"a pair read well is left", 1400, 1300, 500, 500, 0, false},
+        {"a sideways line: kept", 2000, 1900, 900, 800, 1, false},
+    };
+    for (const auto& c : cases) {
+        JapaneseScriptedLine row({NrBox(5, 29, 34, 0), NrBox(38, 29, 60, 0)});
+        NrPaint(row.image, 5, 0, 24, 29);
+        NrPaint(row.image, 25, 14, 27, 14);
+        NrPaint(row.image, 28, 0, 34, 29);
+        NrPaint(row.image, 38, 0, 60, 29);
+        row.state.charSize = 30.0f;
+        row.state.kanjiWidth = 30;
+        row.state.kanjiHeight = 30;
+        row.state.rotation = c.rotation;
+        row.state.sidewaysLine = c.rotation != 0 ? 1 : 0;
+        NrReadRow(row, {kNrKanji, Sjis(0x8EC8)});
+        row.state.hyp.at(row.state.charPath[0]).cand.dist[0] = c.oldFirst;
+        row.state.hyp.at(row.state.charPath[1]).cand.dist[0] = c.oldSecond;
+        // The pair's boxes as the cut numbers them: the kana, the stroke, box 1.
+        row.reader.Script(0, 0, {{kKana, c.newFirst}});
+        row.reader.Script(1, 2, {{kNrKanji, c.newSecond}});
+        CutDoubtfulPairsInsideBoxes(&row.state);
+        if (!c.cut) {
+            EXPECT_EQ(row.state.boxCount, 2) << c.what;
+            EXPECT_EQ(NrRuns(row), (std::vector<std::pair<int, int>>{{0, 1}, {1, 1}})) << c.what;
+            continue;
+        }
+        EXPECT_EQ(row.state.boxCount, 3) << c.what;
+        EXPECT_EQ(NrRuns(row), (std::vector<std::pair<int, int>>{{0, 1}, {1, 2}})) << c.what;
+        EXPECT_EQ(NrCodes(row), (std::vector<uint16_t>{kKana, kNrKanji})) << c.what;
+        // The bridge's last column is the cut; the kana keeps it.
+        EXPECT_EQ(row.state.hyp.at(row.state.charPath[0]).box.right, 27) << c.what;
+        EXPECT_EQ(row.state.hyp.at(row.state.charPath[1]).box.left, 28) << c.what;
+        EXPECT_EQ(row.state.boxSizes[1].width, 7) << c.what;
+    }
+}
+
 TEST(JapaneseNumberRules, SquareLineAndIdleRule) {
     JapaneseScriptedLine row({NrBox(0, 29, 13, 0), NrBox(16, 29, 29, 0)});
     row.state.charSize = 30.0f;
