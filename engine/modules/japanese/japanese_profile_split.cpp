@@ -372,19 +372,30 @@ void SplitWideBoxesByProfile(JapaneseLineState* state) {
     }
 }
 
+namespace {
+
+// The ink pixels of each column of a box's pixels; empty when memory is
+// short.
+std::vector<int> ColumnInk(const uint8_t* pixels, int width, int height) {
+    std::vector<int> ink;
+    try {
+        ink.assign(static_cast<size_t>(width), 0);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c) ink[static_cast<size_t>(c)] += pixels[static_cast<size_t>(r) * width + c];
+    return ink;
+}
+
+}  // namespace
 
 int FindPitchCuts(const uint8_t* pixels, int width, int height, int pieces, int window, int* cuts) {
     if (cuts == nullptr) return 0;
     cuts[0] = -1;
     if (pixels == nullptr || height <= 0 || pieces < 2 || width < 3 * pieces) return 0;
-    std::vector<int> ink;
-    try {
-        ink.assign(static_cast<size_t>(width), 0);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    for (int r = 0; r < height; ++r)
-        for (int c = 0; c < width; ++c) ink[static_cast<size_t>(c)] += pixels[static_cast<size_t>(r) * width + c];
+    const std::vector<int> ink = ColumnInk(pixels, width, height);
+    if (ink.empty()) return 0;
     int count = 0;
     cuts[count++] = 0;
     for (int k = 1; k < pieces; ++k) {
@@ -454,14 +465,8 @@ namespace {
 // fewest ink first (the left one on a tie).
 constexpr int kMaxInnerCuts = 3;
 int InnerCutColumns(const uint8_t* pixels, int width, int height, int* columns) {
-    std::vector<int> ink;
-    try {
-        ink.assign(static_cast<size_t>(width), 0);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    for (int r = 0; r < height; ++r)
-        for (int c = 0; c < width; ++c) ink[static_cast<size_t>(c)] += pixels[static_cast<size_t>(r) * width + c];
+    const std::vector<int> ink = ColumnInk(pixels, width, height);
+    if (ink.empty()) return 0;
     std::vector<std::pair<int, int>> minima;
     for (int c = 2; c + 2 < width; ++c) {
         const int v = ink[static_cast<size_t>(c)];
