@@ -155,7 +155,11 @@ void SettleWord(WordRecord& w) {
             const uint16_t now = ArabicModule::CodeAt(node, 0);
             if (CodeIn(now, {'l', 'I', '|', 0x0661})) ArabicModule::PromoteCode(node, 0xFE8D, 1, k);
             int m = 0;
-            const uint32_t limit = (15u * node->distances[0]) / 10;
+            // A bracket or a digit one is a plain stroke that a REH, a WAW or
+            // an ALEF resembles: inside a word of Arabic letters it keeps its
+            // place only when no Arabic form comes within twice its distance.
+            const uint32_t ratio = CodeIn(now, {'(', ')', '[', ']', '{', '}', '1'}) ? 20u : 15u;
+            const uint32_t limit = (ratio * node->distances[0]) / 10;
             for (int j = 1; j < node->candidateCount && m < 3; ++j) {
                 if (node->distances[j] >= limit) break;
                 ++m;
