@@ -273,6 +273,17 @@ TEST(ArabicClosingPasses, WordScriptAndPunctuationByPosition) {
         ArabicModule::HarmoniseWordScript(t.line);
         EXPECT_EQ(ArabicModule::CodeAt(r, 0), c.promoted ? 0xFEAD : c.first) << c.first << " " << c.distance;
     }
+    // A bracket after an Arabic word (its leftmost part) stays when it is
+    // as tall as the line's tall letters; a short one is a REH.
+    for (const auto& [bracketTop, kept] : {std::pair{49, true}, std::pair{24, false}}) {
+        PassLine t;
+        ArabicCharNode* r = t.Add(0, 4, kLetterPart, {')', 0xFEAD}, static_cast<int16_t>(bracketTop), 4);
+        for (int i = 1; i < 4; ++i)
+            t.Add(static_cast<int16_t>(10 * i), static_cast<int16_t>(10 * i + 9), kLetterPart, {0xFE91});
+        t.Add(40, 43, kLetterPart, {0xFE8D}, 50, 10);
+        ArabicModule::HarmoniseWordScript(t.line);
+        EXPECT_EQ(ArabicModule::CodeAt(r, 0), kept ? ')' : 0xFEAD) << bracketTop;
+    }
     // A Latin word keeps its letters; an Arabic look-alike in it takes the
     // Latin candidate.
     {
