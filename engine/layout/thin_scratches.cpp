@@ -1,5 +1,6 @@
 #include "layout/thin_scratches.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "layout/line_records.h"
@@ -18,6 +19,45 @@ int32_t CutHeight(const uint8_t* pixels, int32_t width, int32_t height, int32_t 
     for (int32_t k = 1; k <= kScratchMostHeight && y + k < height; ++k)
         if (at(y + k) == kLinePixelInk) return k;
     return 0;
+}
+
+// Rows of ink straight above (step -1) or below (step 1) `from` in column x.
+int32_t InkRun(const uint8_t* pixels, int32_t width, int32_t height, int32_t x, int32_t from, int32_t step) {
+    int32_t n = 0;
+    for (int32_t y = from; y >= 0 && y < height && pixels[static_cast<size_t>(y) * width + x] == kLinePixelInk;
+         y += step)
+        ++n;
+    return n;
+}
+
+// Ink pixels of row y in the run through column x; 0 on paper.
+int32_t RowRun(const uint8_t* pixels, int32_t width, int32_t x, int32_t y) {
+    const uint8_t* row = pixels + static_cast<size_t>(y) * width;
+    if (row[x] != kLinePixelInk) return 0;
+    int32_t left = x, right = x;
+    while (left > 0 && row[left - 1] == kLinePixelInk) --left;
+    while (right + 1 < width && row[right + 1] == kLinePixelInk) ++right;
+    return right - left + 1;
+}
+
+// Whether the cuts path[first .. last] (neighbouring columns, right to left)
+// are the gap between a dot and its letter rather than a cut stroke: the ink
+// on one side is no wider and no higher than the gap is long, give or take
+// two pixels. A stem cut across goes on up and down; a stroke cut along
+// reaches past the cut's ends on both sides.
+bool GapUnderADot(const uint8_t* pixels, int32_t width, int32_t height, const std::vector<ScratchPixel>& path,
+                  size_t first, size_t last) {
+    const int32_t most = static_cast<int32_t>(last - first + 1) + 2;
+    int32_t aboveHigh = 0, belowHigh = 0, aboveWide = 0, belowWide = 0;
+    for (size_t i = first; i <= last; ++i) {
+        const ScratchPixel& c = path[i];
+        const int32_t under = c.y + CutHeight(pixels, width, height, c.x, c.y);
+        aboveHigh = std::max(aboveHigh, InkRun(pixels, width, height, c.x, c.y - 1, -1));
+        belowHigh = std::max(belowHigh, InkRun(pixels, width, height, c.x, under, 1));
+        aboveWide = std::max(aboveWide, RowRun(pixels, width, c.x, c.y - 1));
+        belowWide = std::max(belowWide, RowRun(pixels, width, c.x, under));
+    }
+    return (aboveHigh <= most && aboveWide <= most) || (belowHigh <= most && belowWide <= most);
 }
 
 struct PathEnd {
@@ -76,17 +116,18 @@ std::vector<ScratchPixel> MendThinScratches(uint8_t* pixels, int32_t width, int3
         if (end.score < kScratchLeastScore) break;
         // The cuts of the path, from its end back to its start.
         path.clear();
-        int32_t places = 0, lastX = -2;
         for (int32_t x = end.x, y = end.y; x >= 0;) {
-            if (CutHeight(pixels, width, height, x, y) > 0) {
-                if (x != lastX - 1) ++places;
-                lastX = x;
-                path.push_back({x, y});
-            }
+            if (CutHeight(pixels, width, height, x, y) > 0) path.push_back({x, y});
             const int8_t step = from[static_cast<size_t>(y) * width + x];
             if (step == kPathStart) break;
             y += step;
             --x;
+        }
+        // The places it cuts strokes, gaps under dots left out.
+        int32_t places = 0;
+        for (size_t first = 0, last = 0; first < path.size(); first = ++last) {
+            while (last + 1 < path.size() && path[last + 1].x == path[last].x - 1) ++last;
+            if (!GapUnderADot(pixels, width, height, path, first, last)) ++places;
         }
         if (places < kScratchLeastCuts) break;
         for (const ScratchPixel& cut : path) {
