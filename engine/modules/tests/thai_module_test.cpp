@@ -594,6 +594,15 @@ TEST(ThaiStages, ATallMarkAboveIsCutIntoVowelAndTone) {
     EXPECT_EQ(images[2].width, 2);  // the tone mark
     EXPECT_EQ(images[2].height, 2);
     EXPECT_EQ(images[2].place, 1);
+    // The next cut by ink is the other one-pixel row; there are four middle
+    // rows to cut at.
+    images = {body, tall};
+    ASSERT_TRUE(ThaiModule::SplitTallMark(&images, 1));
+    EXPECT_EQ(images[1].height, 3);
+    EXPECT_EQ(images[2].height, 3);
+    images = {body, tall};
+    EXPECT_FALSE(ThaiModule::SplitTallMark(&images, 4));
+    EXPECT_EQ(images.size(), 2u);
     const ThaiModule::PartImage low = image({"..##..", "...#..", "######", "#....#", "#....#"}, 1);
     images = {body, low};
     EXPECT_FALSE(ThaiModule::SplitTallMark(&images));
@@ -654,8 +663,8 @@ TEST(ThaiStages, TheHeadsTopEdgeTellsChoChangFromSoSo) {
 // Consonants told apart by a stroke's shape on the body: CHO CHAN's head
 // hanging left of the stroke rising at its left against O ANG's straight
 // side, THO THUNG's bent-in stroke start against the round side of DO DEK
-// and TO TAO, NGO NGU's right stroke turned back at its top against BO
-// BAIMAI's plain stem.
+// and TO TAO, TO TAO's notched top against DO DEK's round one, NGO NGU's
+// right stroke turned back at its top against BO BAIMAI's plain stem.
 TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
     const std::vector<std::string> choChan = {"..######..", ".#......#.", "#........#", ".........#",
                                               "..###....#", ".#..#....#", ".####....#", "...##....#",
@@ -685,6 +694,7 @@ TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
         {&choChan, 0x0E2D, 0x0E08},  {&choChan, 0x0E08, 0x0E08},  {&oAng, 0x0E08, 0x0E2D},
         {&oAng, 0x0E2D, 0x0E2D},     {&doDek, 0x0E16, 0x0E14},    {&toTao, 0x0E16, 0x0E15},
         {&thoThung, 0x0E16, 0x0E16}, {&ngoNgu, 0x0E1A, 0x0E07},   {&boBaimai, 0x0E1A, 0x0E1A},
+        {&doDek, 0x0E15, 0x0E14},    {&toTao, 0x0E14, 0x0E15},    {&doDek, 0x0E14, 0x0E14},
     };
     for (const Case& c : cases) {
         modules::CandidateList list;
@@ -696,8 +706,9 @@ TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
     }
 }
 
-// YO YAK's bar on the stroke down its left side; the bottom of a head loop
-// (the loop's two sides above it) and a plain stroke are no bar.
+// YO YAK's bar on the stroke down its left side, a widening or a bend out
+// to the right and back; the bottom of a head loop (the loop's two sides
+// above it) and a plain stroke are no bar.
 TEST(ThaiStages, YoYaksBarIsTold) {
     const std::vector<std::string> stem = {"#######.##.", "#.....#.##.", "#######.##.", "###.....##."};
     auto body = [&](const std::vector<std::string>& middle) {
@@ -712,6 +723,7 @@ TEST(ThaiStages, YoYaksBarIsTold) {
         bool bar;
     } cases[] = {
         {body({"###.....##.", "###.....##.", "######..##.", "######..##.", "###.....##.", "###.....##."}), true},
+        {body({"###.....##.", "###.....##.", ".###....##.", "..###...##.", ".###....##.", "###.....##."}), true},
         {body({"###.....##.", "###.....##.", "###.....##.", "###.....##.", "###.....##.", "###.....##."}), false},
         {{"..####.....##..", ".#....#....##..", "#......#...##..", "#......#...##..", ".#....#....##..",
           "..######...##..", "######.....##..", "###........##..", "###........##..", "###........##..",

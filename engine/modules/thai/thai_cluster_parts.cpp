@@ -242,7 +242,8 @@ void PutMarkFirst(Ranked* ranked, uint16_t mark) {
 
 // The class the part images name: the body's and each mark's first
 // classes, the sequence of least summed distance that is a class; -1 none.
-int16_t ClassOfImages(LineContext& context, const std::vector<ThaiModule::PartImage>& images) {
+int16_t ClassOfImages(LineContext& context, const std::vector<ThaiModule::PartImage>& images,
+                      uint32_t* partSum = nullptr) {
     const PartClasses& classes = ClassesOfParts();
     Ranked ranked[3];
     const int markCount = static_cast<int>(images.size()) - 1;
@@ -280,6 +281,7 @@ int16_t ClassOfImages(LineContext& context, const std::vector<ThaiModule::PartIm
                 const int16_t cls = ClassOfSequence(codes, markCount + 1);
                 if (cls >= 0 && sum < bestSum) best = cls, bestSum = sum;
             }
+    if (partSum != nullptr) *partSum = bestSum;
     return best;
 }
 
@@ -331,7 +333,7 @@ bool ThaiModule::CutClusterParts(const modules::GlyphRecord& glyph, bool doubtfu
     return true;
 }
 
-bool ThaiModule::SplitTallMark(std::vector<PartImage>* images) {
+bool ThaiModule::SplitTallMark(std::vector<PartImage>* images, int choice) {
     // Only a body with one mark above it; the mark over half the body's
     // height is taller than any one mark: a tone mark touching the vowel
     // under it.
@@ -339,14 +341,19 @@ bool ThaiModule::SplitTallMark(std::vector<PartImage>* images) {
     const PartImage mark = (*images)[1];
     const int w = mark.width, h = mark.height;
     if (w < 2 || 2 * h <= (*images)[0].height || mark.pixels.size() < static_cast<size_t>(w) * h) return false;
-    // The cut: the row of least ink in the middle of the mark (rows from
-    // the bottom; the nearer the middle among equals).
-    int cut = -1, least = w + 1;
+    // The cuts: the rows in the middle of the mark (rows from the bottom),
+    // by their ink, the nearer the middle first among equals.
+    std::vector<std::pair<int, int>> rows;  // (ink, row)
     for (int y = (3 * h) / 10; y <= (7 * h) / 10; ++y) {
         int ink = 0;
         for (int x = 0; x < w; ++x) ink += mark.pixels[static_cast<size_t>(y) * w + x] == 0;
-        if (ink < least || (ink == least && std::abs(2 * y - h) < std::abs(2 * cut - h))) least = ink, cut = y;
+        rows.emplace_back(ink, y);
     }
+    std::stable_sort(rows.begin(), rows.end(), [h](const std::pair<int, int>& a, const std::pair<int, int>& b) {
+        return a.first != b.first ? a.first < b.first : std::abs(2 * a.second - h) < std::abs(2 * b.second - h);
+    });
+    if (choice < 0 || choice >= static_cast<int>(rows.size())) return false;
+    const int cut = rows[static_cast<size_t>(choice)].second;
     if (cut <= 0 || cut >= h - 1) return false;
     // The rows up to the cut row are the vowel, those above it the tone
     // mark, each cropped to its ink.
@@ -383,8 +390,7 @@ int16_t ThaiModule::ComposeClusterClass(LineContext& context, const modules::Gly
     uint32_t bestDistance = UINT32_MAX;
     std::vector<PartImage> images;
     bool doubtful = false;
-    auto consider = [&]() {
-        const int16_t cls = ClassOfImages(context, images);
+    auto consider = [&](int16_t cls) {
         if (cls < 0 || cls == last) return;
         last = cls;
         const uint16_t only = static_cast<uint16_t>(cls);
@@ -395,8 +401,20 @@ int16_t ThaiModule::ComposeClusterClass(LineContext& context, const modules::Gly
     for (int asMarks = 0; asMarks < 2; ++asMarks) {
         if (asMarks == 1 && !doubtful) break;
         if (!CutClusterParts(glyph, asMarks == 1, &images, &doubtful)) continue;
-        consider();
-        if (SplitTallMark(&images)) consider();
+        consider(ClassOfImages(context, images));
+        // A tall mark cut at each of its thinnest middle rows: the cut whose
+        // pieces lie nearest the marks they are read as.
+        const std::vector<PartImage> whole = images;
+        int16_t cutClass = -1;
+        uint32_t least = UINT32_MAX;
+        for (int choice = 0; choice < kTallMarkCuts; ++choice) {
+            images = whole;
+            if (!SplitTallMark(&images, choice)) break;
+            uint32_t sum = UINT32_MAX;
+            const int16_t cls = ClassOfImages(context, images, &sum);
+            if (cls >= 0 && sum < least) least = sum, cutClass = cls;
+        }
+        consider(cutClass);
     }
     if (best >= 0 && distance != nullptr) *distance = bestDistance;
     return best;
@@ -431,32 +449,35 @@ int ThaiModule::CountHeadPeaks(const PartImage& image) {
 bool ThaiModule::HasMiddleBar(const PartImage& image) {
     const int w = image.width, h = image.height;
     if (w < 4 || h < 12 || image.pixels.size() < static_cast<size_t>(w) * h) return true;
-    // The stroke down the left side, row by row: the first run of ink where
-    // it starts in the left half, and the runs of the left half.
-    std::vector<int> width(static_cast<size_t>(h), 0), runs(static_cast<size_t>(h), 0);
+    // The stroke down the left side, row by row: where the first run of ink
+    // ends (one past its last column) when it starts in the left half, and
+    // the runs of the left half.
+    std::vector<int> reach(static_cast<size_t>(h), 0), runs(static_cast<size_t>(h), 0);
     for (int y = 0; y < h; ++y) {
         int x = 0;
         while (x < w && !InkFromTop(image, x, y)) ++x;
         if (2 * x >= w) continue;
         int end = x;
         while (end + 1 < w && InkFromTop(image, end + 1, y)) ++end;
-        width[static_cast<size_t>(y)] = end - x + 1;
+        reach[static_cast<size_t>(y)] = end + 1;
         for (int k = x; 2 * k < w; ++k)
             if (InkFromTop(image, k, y) && (k == 0 || !InkFromTop(image, k - 1, y))) ++runs[static_cast<size_t>(y)];
     }
-    // The bar: a row in the middle two pixels wider than a row of the plain
-    // stroke (one run in the left half) at most three rows above it and than
-    // one at most three rows below it. The bottom of a head loop has the
-    // loop's two sides above it instead.
+    // The bar: a row in the middle reaching two pixels further right than a
+    // row of the plain stroke (one run in the left half) at most three rows
+    // above it and than one at most three rows below it, whether the stroke
+    // widens there or bends out to the right and back (a serif face's small
+    // bar). The bottom of a head loop has the loop's two sides above it
+    // instead.
     for (int y = (3 * h) / 10; y <= (3 * h) / 4; ++y) {
-        const int wide = width[static_cast<size_t>(y)];
-        if (wide == 0) continue;
+        const int far = reach[static_cast<size_t>(y)];
+        if (far == 0) continue;
         bool up = false, down = false;
         for (int a = std::max(0, y - 3); a < y; ++a)
-            up = up || (width[static_cast<size_t>(a)] > 0 && runs[static_cast<size_t>(a)] == 1 &&
-                        width[static_cast<size_t>(a)] + 2 <= wide);
+            up = up || (reach[static_cast<size_t>(a)] > 0 && runs[static_cast<size_t>(a)] == 1 &&
+                        reach[static_cast<size_t>(a)] + 2 <= far);
         for (int d = y + 1; d < std::min(h, y + 4); ++d)
-            down = down || (width[static_cast<size_t>(d)] > 0 && width[static_cast<size_t>(d)] + 2 <= wide);
+            down = down || (reach[static_cast<size_t>(d)] > 0 && reach[static_cast<size_t>(d)] + 2 <= far);
         if (up && down) return true;
     }
     return false;
@@ -605,7 +626,8 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
     const bool yoYak = first == 0x0E22;
     constexpr uint16_t kChoChan = 0x0E08, kNgoNgu = 0x0E07, kDoDek = 0x0E14, kToTao = 0x0E15, kThoThung = 0x0E16,
                        kBoBaimai = 0x0E1A, kOAng = 0x0E2D;
-    const bool others = first == kChoChan || first == kOAng || first == kThoThung || first == kBoBaimai;
+    const bool others = first == kChoChan || first == kOAng || first == kThoThung || first == kBoBaimai ||
+                        first == kDoDek || first == kToTao;
     if (!yoYak && !others && first != 0x0E0A && first != 0x0E0B) return;
     const PartImage image = BodyImage(glyph);
     if (image.width == 0) return;
@@ -627,6 +649,12 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
         // NGO NGU's right stroke turns back to the left at its top; BO
         // BAIMAI's right stem ends plain.
         if (first == kBoBaimai && HasWideTopRight(image)) PutConsonantFirst(list, kNgoNgu);
+        // TO TAO's top edge is notched (two peaks); DO DEK's is one round
+        // head.
+        if (first == kDoDek || first == kToTao) {
+            const uint16_t drawn = CountHeadPeaks(image) >= 2 ? kToTao : kDoDek;
+            if (drawn != first) PutConsonantFirst(list, drawn);
+        }
         return;
     }
     if (yoYak) {
