@@ -634,22 +634,27 @@ TEST(ThaiStages, TheHeadsTopEdgeTellsChoChangFromSoSo) {
     for (const Case& c : cases) {
         const ThaiModule::PartImage image = DrawnGlyph(c.rows).part();
         EXPECT_EQ(ThaiModule::CountHeadPeaks(image), c.drawn == 0x0E0A ? 2 : 3) << c.rows[0];
-        // With SARA I over it: the class of the other consonant and the
-        // same vowel comes first, the list keeps its length.
-        std::vector<std::string> withMark = {"..####.....", "...........", "..........."};
-        withMark.insert(withMark.end(), c.rows.begin(), c.rows.end());
-        const DrawnGlyph cluster(withMark);
-        const uint16_t read[2] = {c.first, 0x0E34};
-        modules::CandidateList list;
-        list.count = 2;
-        list.classes[0] = static_cast<uint16_t>(ClassOfSequence(read, 2));
-        list.classes[1] = ClassOfCode(0x0E1A);
-        list.distances[0] = 900;
-        list.distances[1] = 950;
-        ThaiModule::CheckConsonantHead(cluster.record(), &list);
-        const uint16_t want[2] = {c.drawn, 0x0E34};
-        EXPECT_EQ(list.classes[0], static_cast<uint16_t>(ClassOfSequence(want, 2))) << c.rows[0];
-        EXPECT_EQ(list.count, c.first == c.drawn ? 2 : 3);
+        // With SARA I over it, apart or joined to the stem's top by a thin
+        // stroke: the class of the other consonant and the same vowel comes
+        // first, the list keeps its length.
+        for (const std::vector<std::string>& mark :
+             {std::vector<std::string>{"..####.....", "...........", "..........."},
+              std::vector<std::string>{"..######...", "........#..", "........#.."}}) {
+            std::vector<std::string> withMark = mark;
+            withMark.insert(withMark.end(), c.rows.begin(), c.rows.end());
+            const DrawnGlyph cluster(withMark);
+            const uint16_t read[2] = {c.first, 0x0E34};
+            modules::CandidateList list;
+            list.count = 2;
+            list.classes[0] = static_cast<uint16_t>(ClassOfSequence(read, 2));
+            list.classes[1] = ClassOfCode(0x0E1A);
+            list.distances[0] = 900;
+            list.distances[1] = 950;
+            ThaiModule::CheckConsonantHead(cluster.record(), &list);
+            const uint16_t want[2] = {c.drawn, 0x0E34};
+            EXPECT_EQ(list.classes[0], static_cast<uint16_t>(ClassOfSequence(want, 2))) << c.rows[0] << mark[1];
+            EXPECT_EQ(list.count, c.first == c.drawn ? 2 : 3);
+        }
     }
     // Anything else first is left alone.
     modules::CandidateList other;
@@ -703,6 +708,21 @@ TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
         list.distances[0] = 900;
         ThaiModule::CheckConsonantHead(DrawnGlyph(*c.rows).record(), &list);
         EXPECT_EQ(list.classes[0], ClassOfCode(c.drawn)) << (*c.rows)[0] << " read " << std::hex << c.first;
+    }
+    // CHO CHAN with SARA U read O ANG: told apart when the vowel stands
+    // apart under the body, left alone when it touches the bottom.
+    for (const bool apart : {true, false}) {
+        std::vector<std::string> rows = choChan;
+        if (apart) rows.push_back("..........");
+        rows.push_back("...##.....");
+        rows.push_back("...###....");
+        const uint16_t read[2] = {0x0E2D, 0x0E38}, drawn[2] = {0x0E08, 0x0E38};
+        modules::CandidateList list;
+        list.count = 1;
+        list.classes[0] = static_cast<uint16_t>(ClassOfSequence(read, 2));
+        list.distances[0] = 900;
+        ThaiModule::CheckConsonantHead(DrawnGlyph(rows).record(), &list);
+        EXPECT_EQ(list.classes[0], static_cast<uint16_t>(ClassOfSequence(apart ? drawn : read, 2))) << apart;
     }
 }
 

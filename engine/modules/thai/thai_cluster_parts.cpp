@@ -55,6 +55,14 @@ struct Part {
 
 constexpr int kMaxParts = 12;
 
+// The index of the part of most pixels (the first among equals).
+size_t LargestPart(const std::vector<Part>& parts) {
+    size_t largest = 0;
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (parts[i].pixels > parts[largest].pixels) largest = i;
+    return largest;
+}
+
 // Labels the glyph's parts; false when there are more than kMaxParts.
 bool LabelParts(const modules::GlyphRecord& g, std::vector<uint8_t>& labels, std::vector<Part>& parts) {
     const int w = g.width, h = g.height;
@@ -300,9 +308,7 @@ bool ThaiModule::CutClusterParts(const modules::GlyphRecord& glyph, bool doubtfu
     // above it; a part that starts in the upper two fifths of its rows may
     // be a mark (over a consonant with a tall stroke) or a stroke of the
     // consonant standing apart: it is taken as the caller says.
-    size_t body = 0;
-    for (size_t i = 0; i < parts.size(); ++i)
-        if (parts[i].pixels > parts[body].pixels) body = i;
+    const size_t body = LargestPart(parts);
     const Part main = parts[body];
     const int height = main.top - main.bottom + 1;
     bool below = false;
@@ -579,17 +585,49 @@ bool ThaiModule::HasWideTopRight(const PartImage& image) {
 
 namespace {
 
-// The largest part of a glyph, cropped to its ink (width 0 when none).
-ThaiModule::PartImage BodyImage(const modules::GlyphRecord& glyph) {
+// The row (from the bottom) where a mark above joins the largest part by a
+// thin stroke: in the upper 9/20 of its rows, one run no wider than a fifth
+// of the part (two pixels at least), with ink above it reaching past that
+// run on either side. -1 when there is none.
+int FindMarkNeck(const modules::GlyphRecord& glyph) {
+    if (glyph.bitmap == nullptr || glyph.width < 4 || glyph.height < 10) return -1;
+    std::vector<uint8_t> labels;
+    std::vector<Part> parts;
+    if (!LabelParts(glyph, labels, parts) || parts.empty()) return -1;
+    const size_t body = LargestPart(parts);
+    const Part& b = parts[body];
+    const uint8_t label = static_cast<uint8_t>(body + 1);
+    const int w = b.right - b.left + 1, h = b.top - b.bottom + 1;
+    auto mine = [&](int x, int y) { return labels[static_cast<size_t>(y) * glyph.width + x] == label; };
+    const int thin = std::max(2, w / 5);
+    for (int y = b.top - 2; y >= b.top - (9 * h) / 20 && y > b.bottom; --y) {
+        int runs = 0, left = -1, right = -1;
+        for (int x = b.left; x <= b.right; ++x)
+            if (mine(x, y)) {
+                if (x == b.left || !mine(x - 1, y)) ++runs;
+                right = x, left = left < 0 ? x : left;
+            }
+        if (runs != 1 || right - left + 1 > thin) continue;
+        int out = 0;
+        for (int a = y + 1; a <= b.top; ++a)
+            for (int x = b.left; x <= b.right; ++x) out += mine(x, a) && (x < left - 1 || x > right + 1);
+        if (out >= std::max(3, w / 3)) return y;
+    }
+    return -1;
+}
+
+// The largest part of a glyph, cropped to its ink (width 0 when none);
+// *apartBelow tells whether another part lies wholly under it (a vowel
+// below standing apart).
+ThaiModule::PartImage BodyImage(const modules::GlyphRecord& glyph, bool* apartBelow) {
+    *apartBelow = false;
     std::vector<uint8_t> labels;
     std::vector<Part> parts;
     if (!LabelParts(glyph, labels, parts) || parts.empty()) return {};
-    size_t body = 0;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        parts[i].role = 3;
-        if (parts[i].pixels > parts[body].pixels) body = i;
-    }
+    for (Part& p : parts) p.role = 3;
+    const size_t body = LargestPart(parts);
     parts[body].role = 0;
+    for (const Part& p : parts) *apartBelow = *apartBelow || p.top < parts[body].bottom;
     return CropParts(glyph, labels, parts, 0, 0);
 }
 
@@ -629,15 +667,35 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
     const bool others = first == kChoChan || first == kOAng || first == kThoThung || first == kBoBaimai ||
                         first == kDoDek || first == kToTao;
     if (!yoYak && !others && first != 0x0E0A && first != 0x0E0B) return;
-    const PartImage image = BodyImage(glyph);
+    bool apartBelow = false;
+    PartImage image = BodyImage(glyph, &apartBelow);
     if (image.width == 0) return;
+    bool above = false;  // a mark above, which may touch the top of the stem
+    for (int i = 1; i < n; ++i) above = above || codes[i] < 0x0E38 || codes[i] > 0x0E3A;
+    if (!others && above) {
+        // The heads of YO YAK, CHO CHANG and SO SO are told by their top
+        // edge and left stroke: a mark joined to the stem's top is cut off
+        // at the stem (a loop of CHO CHAN's or O ANG's head hangs from such
+        // a thin stroke too, so theirs are left whole).
+        const int neck = FindMarkNeck(glyph);
+        if (neck >= 0) {
+            std::vector<uint8_t> cut(glyph.bitmap, glyph.bitmap + static_cast<size_t>(glyph.width) * glyph.height);
+            std::fill_n(cut.begin() + static_cast<ptrdiff_t>(neck) * glyph.width, glyph.width, uint8_t{255});
+            bool unused = false;
+            image = BodyImage({glyph.width, glyph.height, glyph.hint, cut.data()}, &unused);
+            if (image.width == 0) return;
+        }
+    }
     if (others) {
         // A body much taller than wide carries a mark that touches it.
         if (10 * image.height > 17 * image.width) return;
         // CHO CHAN's stroke rises from the bottom into a head hanging out
         // to its left; O ANG's left side rises straight into its head.
-        bool below = false;  // a vowel below, which may touch the consonant's bottom
+        // A vowel below may touch the consonant's bottom, unless it stands
+        // apart under the body.
+        bool below = false;
         for (int i = 1; i < n; ++i) below = below || (codes[i] >= 0x0E38 && codes[i] <= 0x0E3A);
+        below = below && !apartBelow;
         if ((first == kChoChan || first == kOAng) && !below) {
             const uint16_t drawn = HasHeadLeftOfStem(image) ? kChoChan : kOAng;
             if (drawn != first) PutConsonantFirst(list, drawn);

@@ -177,15 +177,16 @@ public:
     // of the middle rows, and two pixels more.
     static bool HasWideTopRight(const PartImage& image);
     // On a body no taller than 1.7 times its width (no mark touching it):
-    // CHO CHAN against O ANG (no vowel below) by the head left of the
-    // stroke; THO THUNG without its bent-in start becomes TO TAO (two peaks
+    // CHO CHAN against O ANG (no vowel below touching it) by the head left
+    // of the stroke; THO THUNG without its bent-in start becomes TO TAO (two peaks
     // on the top edge) or DO DEK; BO BAIMAI with a wide top right becomes
     // NGO NGU; DO DEK against TO TAO by the peaks of the top edge (two TO
     // TAO); each with the first candidate's marks.
     // YO YAK read without its bar: the best ranked of KHO KHAI, CHO CHANG
     // and SO SO takes its place; then CHO CHANG against SO SO (with the same
     // marks) as the consonant's top edge shows: two peaks CHO CHANG, three
-    // SO SO.
+    // SO SO. For these three a mark above joined to the stem's top by a
+    // thin stroke is first cut off at that stroke.
     static void CheckConsonantHead(const modules::GlyphRecord& glyph, CandidateList* list);
     static bool EstimateLineMetrics(ThaiLine& state, bool rerank, bool measure);
     static bool ClassMatchesPosition(uint16_t cls, uint16_t category);
