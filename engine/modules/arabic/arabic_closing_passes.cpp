@@ -167,7 +167,7 @@ void SettleWord(WordRecord& w, int32_t tallest) {
             // A bracket or a digit one is a plain stroke that a REH, a WAW or
             // an ALEF resembles: inside a word of Arabic letters it keeps its
             // place only when no Arabic form comes within twice its distance.
-            const uint32_t ratio = CodeIn(now, {'(', ')', '[', ']', '{', '}', '1'}) ? 20u : 15u;
+            const uint32_t ratio = IsBracket(now) || now == '1' ? 20u : 15u;
             const uint32_t limit = (ratio * node->distances[0]) / 10;
             for (int j = 1; j < node->candidateCount && m < 3; ++j) {
                 if (node->distances[j] >= limit) break;
