@@ -33,6 +33,17 @@ if(NOT SKL_TEST_SCOPE MATCHES "^(all|plain|sanitize)$")
   message(FATAL_ERROR "SKL_TEST_SCOPE must be all, plain or sanitize, not '${SKL_TEST_SCOPE}'")
 endif()
 set(SKL_TEST_BATCH_SIZE 8 CACHE STRING "Test sources of one program compiled together (1: each on its own)")
+# SKL_TEST_SHARDS chooses how ctest runs a SANITIZE program: 0 registers every
+# test case as a ctest test of its own (`ctest -R Case` picks one); N > 0
+# registers the program N times, each run taking every N-th case (GoogleTest's
+# sharding). Under the sanitizers the start of a process costs about a fifth
+# of a second, more than most cases take, so the test command's sanitizer
+# build runs each program in a few shards rather than once a case; every case
+# still runs, and a failure's output names it.
+set(SKL_TEST_SHARDS 0 CACHE STRING "ctest runs of each sanitized test program (0: one run a test case)")
+if(NOT SKL_TEST_SHARDS MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "SKL_TEST_SHARDS must be a whole number, not '${SKL_TEST_SHARDS}'")
+endif()
 if(SKL_BUILD_TESTS AND NOT TARGET sanitized_tests)
   add_custom_target(sanitized_tests)
 endif()
@@ -97,7 +108,17 @@ function(add_project_test name)
     set(label "${ARG_LABEL}-sanitize")
     add_dependencies(sanitized_tests ${name})
   endif()
-  gtest_discover_tests(${name}
-    PROPERTIES LABELS "${label}"
-    DISCOVERY_TIMEOUT 60)
+  if(ARG_SANITIZE AND SKL_TEST_SHARDS GREATER 0)
+    math(EXPR last "${SKL_TEST_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${name}.shard${shard} COMMAND ${name})
+      set_tests_properties(${name}.shard${shard} PROPERTIES
+        LABELS "${label}"
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${SKL_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+  else()
+    gtest_discover_tests(${name}
+      PROPERTIES LABELS "${label}"
+      DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
