@@ -348,6 +348,10 @@ public:
                                    int32_t markWidth, int32_t markHeight);
     static void PromoteByStructure(CharNode* line, int32_t penWidth, int32_t tallHeight, int32_t markWidth,
                                    int32_t markHeight);
+    // Among the close candidates that share the first one's body, the first
+    // whose dots or sign agree with the part's marks is taken when the first
+    // one's do not.
+    static void SettleByMarks(CharNode* line, int32_t markWidth, int32_t markHeight);
     // An unmarked part read as GHAIN whose AIN reading is close becomes AIN.
     static void SettleDotlessAin(CharNode* line);
     // False when a node cannot be had.
