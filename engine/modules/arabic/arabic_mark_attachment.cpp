@@ -205,8 +205,15 @@ bool KeepMark(const ArabicCharNode* p, const ArabicCharNode* r, const ArabicChar
         if (U > 18 * ms) return twin;
         const int32_t centre = (p->left + p->right) / 2;
         const bool aside = (r->right < centre - 2 || r->left > centre + 2) && p->bottom - r->top >= 3;
-        if ((p->extent == 1 || p->extent == 3) && 10 * w < 15 * h && (10 * (p->bottom - r->top) > 7 * ms || aside))
-            return sIsMark && s->markSide == 1 && 10 * (r->left - s->right) <= 5 * ms;
+        if ((p->extent == 1 || p->extent == 3) && 10 * w < 15 * h && (10 * (p->bottom - r->top) > 7 * ms || aside)) {
+            // A lone dot under a descending part is taken for a neighbour's;
+            // two dots side by side (a final YEH's) stay, the first of them
+            // as well as the second.
+            const ArabicCharNode* q = r->nextMark;
+            const bool pairsNext = q != nullptr && q->markSide == 1 && q->left - r->right <= ms &&
+                                   std::abs(q->bottom - r->bottom) <= ms / 2 + 1;
+            return pairsNext || (sIsMark && s->markSide == 1 && r->left - s->right <= ms);
+        }
         return U <= 15 * ms || Overlaps(r, p);
     }
     const int32_t U = 10 * (r->bottom - p->top);
