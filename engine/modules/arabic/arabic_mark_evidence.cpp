@@ -184,7 +184,7 @@ void ArabicModule::SettleByMarks(CharNode* line, int32_t markWidth, int32_t mark
     for (CharNode* c = line->firstChild; c != nullptr; c = c->next) {
         if (c->space || c->candidateCount < 2) continue;
         const ArabicCharNode* p = AsArabic(c);
-        if (p->partKind != kLetterPart || p->partCount != 1) continue;
+        if (p->partKind != kLetterPart) continue;
         Body body = kNoBody;
         const LetterMarks* first = MarksOf(CodeAt(c, 0), &body);
         if (first == nullptr || body == kOwnBody) continue;

@@ -428,6 +428,15 @@ TEST(ArabicClosingPasses, MarksDecideAmongLettersOfOneBody) {
         ArabicModule::SettleByMarks(t.line, 4, 4);
         EXPECT_EQ(ArabicModule::CodeAt(p, 0), r.want) << r.name;
     }
+    // A part united from two (SAD's or DAD's bowl and tooth) is decided the
+    // same way: no mark, no DAD.
+    {
+        PassLine t;
+        ArabicCharNode* p = t.Add(0, 40, kLetterPart, {0xFEC0, 0xFEBC});
+        p->form = 2, p->partCount = 2;
+        ArabicModule::SettleByMarks(t.line, 4, 4);
+        EXPECT_EQ(ArabicModule::CodeAt(p, 0), 0xFEBC);
+    }
     // A candidate that agrees is taken within 1.6 times the first distance
     // only.
     for (const auto& [distance, want] : {std::pair{1590, 0xFEE7}, std::pair{1600, 0xFE8B}}) {
