@@ -192,7 +192,7 @@ CharNode* RemovePart(LayoutTree* tree, CharNode* line, ArabicCharNode* p, bool* 
 // Whether the check of attached marks keeps mark r of part p (s the mark
 // before it in the chain, or the part itself).
 bool KeepMark(const ArabicCharNode* p, const ArabicCharNode* r, const ArabicCharNode* s, int32_t d, int32_t F,
-              int32_t B, int32_t ms) {
+              int32_t B, int32_t ms, int32_t pen) {
     const int32_t w = CharWidth(r), h = CharHeight(r);
     if (w < d || h < d) return false;
     const int32_t pw = CharWidth(p), ph = CharHeight(p);
@@ -216,8 +216,10 @@ bool KeepMark(const ArabicCharNode* p, const ArabicCharNode* r, const ArabicChar
         }
         return U <= 15 * ms || Overlaps(r, p);
     }
+    // In small print the marks measure little beside the white above a
+    // letter: a mark within two pen widths of its part's top is near.
     const int32_t U = 10 * (r->bottom - p->top);
-    if (U > 18 * ms) {
+    if (U > 18 * ms && r->bottom - p->top > 2 * pen) {
         if (sIsMark && s->markSide == 0 && p->markCount > 1 && r->bottom - s->top < ms) return true;
         if (twin) return true;
         const CharNode* before = r->prev;
@@ -255,7 +257,7 @@ bool ArabicModule::CheckAttachedMarks(LayoutTree* tree, CharNode* line, int32_t 
         ArabicCharNode* s = p;
         for (ArabicCharNode** link = &p->nextMark; *link != nullptr;) {
             ArabicCharNode* r = *link;
-            if (KeepMark(p, r, s, d, F, B, ms)) {
+            if (KeepMark(p, r, s, d, F, B, ms, a)) {
                 s = r;
                 link = &r->nextMark;
                 continue;
