@@ -140,7 +140,7 @@ void AddMark(SideMarks* s, int32_t w, int32_t h, int32_t markWidth, int32_t mark
     const bool tall = 10 * h > 13 * mh;
     const bool flat = 10 * h <= 14 * mh;
     int fewest = 1, most = 1;
-    if (10 * w >= 15 * mw) most = 2;
+    if (10 * w >= 18 * mw) most = 2;
     if (10 * w >= 21 * mw) fewest = 2, most = 3;
     if (10 * w >= 28 * mw) fewest = 3;
     if (tall && 10 * w >= 15 * mw) most = 3;
@@ -187,16 +187,33 @@ void ArabicModule::SettleByMarks(CharNode* line, int32_t markWidth, int32_t mark
         if (p->partKind != kLetterPart) continue;
         Body body = kNoBody;
         const LetterMarks* first = MarksOf(CodeAt(c, 0), &body);
-        if (first == nullptr || body == kOwnBody) continue;
+        if (first == nullptr) continue;
         const PartMarks found = MarksFound(p, markWidth, markHeight);
         if (Agrees(*first, found)) continue;
-        // The close candidates of the same body, in order.
+        // A letter whose dots stand on the other side of the body only (a
+        // FEH's dot above for two dots below) is not what was read: a close
+        // candidate of another body with dots may then agree.
+        const Side away = first->side == kAbove ? kBelow : kAbove;
+        const auto dotted = [](const LetterMarks* m) {
+            return m->carried != Carried::kNothing && m->carried != Carried::kSign;
+        };
+        const bool wrongSide = dotted(first) && found.side[first->side].count == 0 &&
+                               found.side[away].count != 0 && found.side[away].allDots;
+        if (body == kOwnBody && !wrongSide) continue;
+        // The close candidates of the same body (of any body, a little
+        // closer, when the dots are on the wrong side), in order.
         const uint32_t limit = (16u * c->distances[0]) / 10;
+        const uint32_t otherLimit = (13u * c->distances[0]) / 10;
         const int end = std::min<int>(c->candidateCount, modules::kCandidateSlots);
         for (int i = 1; i < end && c->distances[i] < limit; ++i) {
             Body other = kNoBody;
             const LetterMarks* m = MarksOf(CodeAt(c, i), &other);
-            if (m == nullptr || other != body || !Agrees(*m, found)) continue;
+            if (m == nullptr || !Agrees(*m, found)) continue;
+            // Another body only for dots counted for certain.
+            const SideMarks& own = found.side[m->side];
+            const int dots = static_cast<int>(m->carried);
+            const bool sure = own.fewestDots == dots && own.mostDots == dots;
+            if (other != body && !(wrongSide && dotted(m) && sure && c->distances[i] < otherLimit)) continue;
             PromoteCode(c, CodeAt(c, i), i, i + 1);
             AsArabic(c)->ligatureCheck = 0;
             break;
