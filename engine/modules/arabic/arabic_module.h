@@ -354,6 +354,9 @@ public:
     static void SettleByMarks(CharNode* line, int32_t markWidth, int32_t markHeight);
     // An unmarked part read as GHAIN whose AIN reading is close becomes AIN.
     static void SettleDotlessAin(CharNode* line);
+    // A single part read as SAD or DAD but narrower than 0.7 of the tall
+    // height becomes MEEM of its form when MEEM is within 1.1 times.
+    static void SettleNarrowSad(CharNode* line, int32_t tallHeight);
     // False when a node cannot be had.
     static bool SplitCompositeParts(LayoutTree* tree, CharNode* line, const LabelImage& labels, int32_t tallHeight);
     static void ResolveYehRehLigature(CharNode* line);

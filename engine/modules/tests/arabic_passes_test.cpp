@@ -456,6 +456,24 @@ TEST(ArabicClosingPasses, MarksDecideAmongLettersOfOneBody) {
     }
 }
 
+TEST(ArabicClosingPasses, NarrowSadIsMeemWhenMeemIsClose) {
+    // Tall height 30: a single part read as initial SAD, MEEM second.
+    struct SadCase {
+        int16_t width;
+        int parts;
+        uint16_t meemDistance, want;
+    };
+    for (const SadCase& c : {SadCase{20, 1, 1090, 0xFEE3}, SadCase{21, 1, 1090, 0xFEBB}, SadCase{20, 2, 1090, 0xFEBB},
+                             SadCase{20, 1, 1100, 0xFEBB}}) {
+        PassLine t;
+        ArabicCharNode* p = t.Add(0, static_cast<int16_t>(c.width - 1), kLetterPart, {0xFEBB, 0xFEE3});
+        p->form = 1, p->partCount = c.parts;
+        p->distances[1] = c.meemDistance;
+        ArabicModule::SettleNarrowSad(t.line, 30);
+        EXPECT_EQ(ArabicModule::CodeAt(p, 0), c.want) << c.width << " " << c.parts << " " << c.meemDistance;
+    }
+}
+
 TEST(ArabicClosingPasses, SplitsLigaturesAndBaseLetters) {
     // Lam-alef: ALEF then LAM in result order (LAM first in reading order),
     // one box; U+FC08: BEH and MEEM; a KAF of aspect 2 gets no second node.
