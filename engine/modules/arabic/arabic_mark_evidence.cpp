@@ -49,8 +49,8 @@ struct LetterMarks {
     uint16_t letter;
     Carried carried;
     Side side;
-    Body body;     // at a word's or a piece's end (isolated, final)
-    Body joined;   // joined on the left (initial, medial)
+    Body body;    // at a word's or a piece's end (isolated, final)
+    Body joined;  // joined on the left (initial, medial)
 };
 
 constexpr LetterMarks kLetterMarks[] = {
@@ -197,8 +197,8 @@ void ArabicModule::SettleByMarks(CharNode* line, int32_t markWidth, int32_t mark
         const auto dotted = [](const LetterMarks* m) {
             return m->carried != Carried::kNothing && m->carried != Carried::kSign;
         };
-        const bool wrongSide = dotted(first) && found.side[first->side].count == 0 &&
-                               found.side[away].count != 0 && found.side[away].allDots;
+        const bool wrongSide = dotted(first) && found.side[first->side].count == 0 && found.side[away].count != 0 &&
+                               found.side[away].allDots;
         if (body == kOwnBody && !wrongSide) continue;
         // The close candidates of the same body (of any body, a little
         // closer, when the dots are on the wrong side), in order.

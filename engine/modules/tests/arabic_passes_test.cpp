@@ -405,11 +405,9 @@ TEST(ArabicClosingPasses, MarksDecideAmongLettersOfOneBody) {
         {"another body that agrees is passed over", {0xFE8C, 0xFED4, 0xFEE8}, 2, {{4, 4, false}}, 0xFEE8},
         {"a dot over HAH: KHAH", {0xFEA4, 0xFEA8}, 2, {{4, 4, false}}, 0xFEA8},
         {"a letter of its own body is left", {0xFEE4, 0xFEC0}, 2, {{4, 4, false}}, 0xFEE4},
-        {"two dots below a FEH reading: YEH, of another body", {0xFED4, 0xFEF4}, 2, {{4, 4, true}, {4, 4, true}},
-         0xFEF4},
-        {"one wide mark below a FEH reading: not surely two dots", {0xFED4, 0xFEF4}, 2, {{8, 4, true}}, 0xFED4},
-        {"two dots below a FEH reading, YEH beyond 1.3 times", {0xFED4, 0xFED0, 0xFEE8, 0xFE98, 0xFEF4}, 2,
-         {{4, 4, true}, {4, 4, true}}, 0xFED4},
+        {"two dots below, FEH read: YEH", {0xFED4, 0xFEF4}, 2, {{4, 4, true}, {4, 4, true}}, 0xFEF4},
+        {"one wide mark below, FEH read: not surely two dots", {0xFED4, 0xFEF4}, 2, {{8, 4, true}}, 0xFED4},
+        {"YEH beyond 1.3 times", {0xFED4, 0xFED0, 0xFEE8, 0xFE98, 0xFEF4}, 2, {{4, 4, true}, {4, 4, true}}, 0xFED4},
     };
     for (const MarkCase& r : rows) {
         PassLine t;
