@@ -613,4 +613,23 @@ void ArabicModule::SettleDotlessAin(CharNode* line) {
     }
 }
 
+void ArabicModule::SettleNarrowSad(CharNode* line, int32_t tallHeight) {
+    for (CharNode* c = line->firstChild; c != nullptr; c = c->next) {
+        if (!IsPart(c) || c->candidateCount < 2 || AsArabic(c)->partCount != 1) continue;
+        const uint16_t code = CodeAt(c, 0);
+        if (code < 0xFEB9 || code > 0xFEC0) continue;
+        // SAD's and DAD's bowl is about as wide as an ALEF is tall; a part
+        // much narrower that reads as one is a MEEM's loop (of the same
+        // form) when the classifier finds MEEM about as near.
+        if (10 * W(c) >= 7 * tallHeight) continue;
+        const uint16_t meem = static_cast<uint16_t>(0xFEE1 + (code - 0xFEB9) % 4);
+        const uint32_t limit = (11u * c->distances[0]) / 10;
+        for (int i = 1; i < std::min<int>(c->candidateCount, 4) && c->distances[i] < limit; ++i)
+            if (CodeAt(c, i) == meem) {
+                PromoteCode(c, meem, i, i + 1);
+                break;
+            }
+    }
+}
+
 }  // namespace engine::arabic

@@ -28,15 +28,18 @@ bool Idle(ArabicLine&) {
 }
 
 // The ten closing passes, with the ligature recognition between the sixth
-// and the seventh.
+// and the seventh, and the marks deciding among letters of one body before
+// the joined marks are looked for.
 bool ClosingPasses(ArabicLine& s) {
     ArabicModule::PruneSeparators(s.tree, s.line, s.ascenderHeight);
     ArabicModule::HarmoniseWordScript(s.line);
     ArabicModule::FixPunctuationByPosition(s.line, s.penWidth);
     ArabicModule::MergeTwoPartLetters(s.tree, s.line, s.labels, s.penWidth, s.markHeight);
+    ArabicModule::SettleByMarks(s.line, s.markWidth, s.markHeight);
     ArabicModule::RecoverJoinedMarks(s.line, *s.labels, s.penWidth, s.tallHeight, s.markWidth, s.markHeight);
     ArabicModule::PromoteByStructure(s.line, s.penWidth, s.tallHeight, s.markWidth, s.markHeight);
     ArabicModule::SettleDotlessAin(s.line);
+    ArabicModule::SettleNarrowSad(s.line, s.tallHeight);
     if (!ArabicModule::RecognizeLigatures(*s.context, s.line)) return false;
     if (!ArabicModule::SplitCompositeParts(s.tree, s.line, *s.labels, s.tallHeight)) return false;
     ArabicModule::ResolveYehRehLigature(s.line);

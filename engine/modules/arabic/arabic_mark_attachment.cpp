@@ -192,7 +192,7 @@ CharNode* RemovePart(LayoutTree* tree, CharNode* line, ArabicCharNode* p, bool* 
 // Whether the check of attached marks keeps mark r of part p (s the mark
 // before it in the chain, or the part itself).
 bool KeepMark(const ArabicCharNode* p, const ArabicCharNode* r, const ArabicCharNode* s, int32_t d, int32_t F,
-              int32_t B, int32_t ms) {
+              int32_t B, int32_t ms, int32_t pen) {
     const int32_t w = CharWidth(r), h = CharHeight(r);
     if (w < d || h < d) return false;
     const int32_t pw = CharWidth(p), ph = CharHeight(p);
@@ -205,12 +205,21 @@ bool KeepMark(const ArabicCharNode* p, const ArabicCharNode* r, const ArabicChar
         if (U > 18 * ms) return twin;
         const int32_t centre = (p->left + p->right) / 2;
         const bool aside = (r->right < centre - 2 || r->left > centre + 2) && p->bottom - r->top >= 3;
-        if ((p->extent == 1 || p->extent == 3) && 10 * w < 15 * h && (10 * (p->bottom - r->top) > 7 * ms || aside))
-            return sIsMark && s->markSide == 1 && 10 * (r->left - s->right) <= 5 * ms;
+        if ((p->extent == 1 || p->extent == 3) && 10 * w < 15 * h && (10 * (p->bottom - r->top) > 7 * ms || aside)) {
+            // A lone dot under a descending part is taken for a neighbour's;
+            // two dots side by side (a final YEH's) stay, the first of them
+            // as well as the second.
+            const ArabicCharNode* q = r->nextMark;
+            const bool pairsNext = q != nullptr && q->markSide == 1 && q->left - r->right <= ms &&
+                                   std::abs(q->bottom - r->bottom) <= ms / 2 + 1;
+            return pairsNext || (sIsMark && s->markSide == 1 && r->left - s->right <= ms);
+        }
         return U <= 15 * ms || Overlaps(r, p);
     }
+    // In small print the marks measure little beside the white above a
+    // letter: a mark within two pen widths of its part's top is near.
     const int32_t U = 10 * (r->bottom - p->top);
-    if (U > 18 * ms) {
+    if (U > 18 * ms && r->bottom - p->top > 2 * pen) {
         if (sIsMark && s->markSide == 0 && p->markCount > 1 && r->bottom - s->top < ms) return true;
         if (twin) return true;
         const CharNode* before = r->prev;
@@ -248,7 +257,7 @@ bool ArabicModule::CheckAttachedMarks(LayoutTree* tree, CharNode* line, int32_t 
         ArabicCharNode* s = p;
         for (ArabicCharNode** link = &p->nextMark; *link != nullptr;) {
             ArabicCharNode* r = *link;
-            if (KeepMark(p, r, s, d, F, B, ms)) {
+            if (KeepMark(p, r, s, d, F, B, ms, a)) {
                 s = r;
                 link = &r->nextMark;
                 continue;

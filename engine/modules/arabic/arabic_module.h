@@ -348,8 +348,15 @@ public:
                                    int32_t markWidth, int32_t markHeight);
     static void PromoteByStructure(CharNode* line, int32_t penWidth, int32_t tallHeight, int32_t markWidth,
                                    int32_t markHeight);
+    // Among the close candidates that share the first one's body, the first
+    // whose dots or sign agree with the part's marks is taken when the first
+    // one's do not.
+    static void SettleByMarks(CharNode* line, int32_t markWidth, int32_t markHeight);
     // An unmarked part read as GHAIN whose AIN reading is close becomes AIN.
     static void SettleDotlessAin(CharNode* line);
+    // A single part read as SAD or DAD but narrower than 0.7 of the tall
+    // height becomes MEEM of its form when MEEM is within 1.1 times.
+    static void SettleNarrowSad(CharNode* line, int32_t tallHeight);
     // False when a node cannot be had.
     static bool SplitCompositeParts(LayoutTree* tree, CharNode* line, const LabelImage& labels, int32_t tallHeight);
     static void ResolveYehRehLigature(CharNode* line);

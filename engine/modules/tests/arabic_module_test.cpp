@@ -855,6 +855,56 @@ TEST(ArabicMarkAttachment, TinyPartRemovedAndGroupsCapped) {
     }
 }
 
+TEST(ArabicMarkAttachment, DotsUnderADescendingPartStayOnlyInPairs) {
+    // Mark size 4; a final part reaching below the baseline (rows 8-20,
+    // baseline 12) with dots 4 x 4 under it, rows 1-4: a lone dot is taken
+    // for a neighbour's and goes, two side by side (a final YEH's) both stay.
+    const struct {
+        const char* name;
+        std::vector<int16_t> lefts;
+        int kept;
+    } rows[] = {
+        {"one dot", {10}, 0},
+        {"two dots side by side", {8, 14}, 2},
+        {"two dots far apart", {2, 20}, 0},
+    };
+    for (const auto& r : rows) {
+        ArabicTree t;
+        t.line->top = 40, t.line->bottom = 0;
+        ArabicCharNode* P = AppendPart(t, 0, 30, 3, 20, 8);
+        P->meanBaseline = 12, P->extent = 1;
+        ArabicCharNode** tail = &P->nextMark;
+        for (int16_t left : r.lefts) {
+            ArabicCharNode* m = t.Append(left, static_cast<int16_t>(left + 3), kMarkPart, 4, 1);
+            m->markSide = 1;
+            *tail = m;
+            tail = &m->nextMark;
+            ++P->markCount;
+        }
+        P->markSide = 1;
+        ASSERT_TRUE(ArabicModule::CheckAttachedMarks(&t.tree, t.line, 3, 20, 4));
+        EXPECT_EQ(ChainLength(P), r.kept) << r.name;
+        EXPECT_EQ(P->markCount, r.kept) << r.name;
+    }
+}
+
+TEST(ArabicMarkAttachment, DotOverASmallLetterIsNearWithinTwoPenWidths) {
+    // Mark size 3, pen 3: a dot 4 x 3 over a medial part (rows 10-20) stays
+    // up to 6 rows (two pen widths) above the part's top, though that is
+    // more than 1.8 mark sizes; 7 rows above, it goes.
+    for (const auto& [gap, kept] : {std::pair{5, true}, std::pair{6, true}, std::pair{7, false}}) {
+        ArabicTree t;
+        t.line->top = 40, t.line->bottom = 0;
+        ArabicCharNode* P = AppendPart(t, 0, 20, 2, 20, 10);
+        P->meanBaseline = 12;
+        const int16_t bottom = static_cast<int16_t>(20 + gap);
+        ArabicCharNode* m = t.Append(8, 11, kMarkPart, static_cast<int16_t>(bottom + 2), bottom);
+        P->nextMark = m, P->markCount = 1;
+        ASSERT_TRUE(ArabicModule::CheckAttachedMarks(&t.tree, t.line, 3, 20, 3));
+        EXPECT_EQ(ChainLength(P), kept ? 1 : 0) << gap;
+    }
+}
+
 TEST(ArabicMarkAttachment, RaisedStrokesAndTwinHalves) {
     // Pen 3, marks 4 x 4: raised strokes 3 wide and 8 tall, 10 rows over
     // the baseline.

@@ -1,7 +1,8 @@
 // The Arabic module's letter recognition and closing passes on hand-built
 // nodes: the candidate lists of each shape, the ligature thresholds, the
 // separators kept by width, the word script, the two-part letters, the
-// structure promotions and the ligatures taken apart into letters.
+// structure promotions, the marks deciding among letters of one body and
+// the ligatures taken apart into letters.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -374,6 +375,100 @@ TEST(ArabicClosingPasses, UnmarkedGhainIsAinWhenAinIsClose) {
         p->distances[2] = static_cast<uint16_t>(c.ainDistance);
         ArabicModule::SettleDotlessAin(t.line);
         EXPECT_EQ(ArabicModule::CodeAt(p, 0), c.want) << c.marks << " " << c.ainDistance;
+    }
+}
+
+TEST(ArabicClosingPasses, MarksDecideAmongLettersOfOneBody) {
+    // Marks 4 x 4. Each row: the candidates (1000, 1100, 1200, ...), the
+    // part's form, its marks (width, height, below) and the first code after
+    // the pass.
+    struct Mark {
+        int16_t width, height;
+        bool below;
+    };
+    struct MarkCase {
+        const char* name;
+        std::vector<uint16_t> codes;
+        uint8_t form;
+        std::vector<Mark> marks;
+        uint16_t want;
+    };
+    const MarkCase rows[] = {
+        {"one dot over a tooth: NOON, not YEH WITH HAMZA", {0xFE8B, 0xFEE7}, 1, {{4, 4, false}}, 0xFEE7},
+        {"a tall sign over a tooth: YEH WITH HAMZA stays", {0xFE8B, 0xFEE7}, 1, {{5, 7, false}}, 0xFE8B},
+        {"two dots above: TEH over NOON", {0xFEE8, 0xFE98}, 2, {{4, 4, false}, {4, 4, false}}, 0xFE98},
+        {"two touching dots above: TEH", {0xFEE8, 0xFE98}, 2, {{9, 4, false}}, 0xFE98},
+        {"one dot above at the end: neither agrees", {0xFEF0, 0xFEF2}, 3, {{4, 4, false}}, 0xFEF0},
+        {"two dots below at the end: YEH, not ALEF MAKSURA", {0xFEF0, 0xFEF2}, 3, {{4, 4, true}, {4, 4, true}}, 0xFEF2},
+        {"no mark on a lam-alef: no hamza", {0xFEF8, 0xFEFC}, 3, {}, 0xFEFC},
+        {"no mark on a tooth: nothing agrees, nothing moves", {0xFE98, 0xFEE8}, 2, {}, 0xFE98},
+        {"another body that agrees is passed over", {0xFE8C, 0xFED4, 0xFEE8}, 2, {{4, 4, false}}, 0xFEE8},
+        {"a dot over HAH: KHAH", {0xFEA4, 0xFEA8}, 2, {{4, 4, false}}, 0xFEA8},
+        {"a letter of its own body is left", {0xFEE4, 0xFEC0}, 2, {{4, 4, false}}, 0xFEE4},
+        {"two dots below, FEH read: YEH", {0xFED4, 0xFEF4}, 2, {{4, 4, true}, {4, 4, true}}, 0xFEF4},
+        {"one wide mark below, FEH read: not surely two dots", {0xFED4, 0xFEF4}, 2, {{8, 4, true}}, 0xFED4},
+        {"YEH beyond 1.3 times", {0xFED4, 0xFED0, 0xFEE8, 0xFE98, 0xFEF4}, 2, {{4, 4, true}, {4, 4, true}}, 0xFED4},
+    };
+    for (const MarkCase& r : rows) {
+        PassLine t;
+        ArabicCharNode* p = t.Add(0, 12, kLetterPart, {}, 30, 10);
+        for (size_t i = 0; i < r.codes.size(); ++i) {
+            p->classes[i] = static_cast<uint16_t>(ArabicModule::ClassOfCode(r.codes[i]));
+            p->distances[i] = static_cast<uint16_t>(1000 + 100 * i);
+        }
+        p->candidateCount = static_cast<uint16_t>(r.codes.size());
+        p->form = r.form;
+        ArabicCharNode** tail = &p->nextMark;
+        for (const Mark& m : r.marks) {
+            const int16_t bottom = m.below ? 2 : 34;
+            ArabicCharNode* mark = t.Add(2, static_cast<int16_t>(1 + m.width), kMarkPart, {},
+                                         static_cast<int16_t>(bottom + m.height - 1), bottom);
+            mark->markSide = m.below ? 1 : 0;
+            *tail = mark;
+            tail = &mark->nextMark;
+            ++p->markCount;
+        }
+        ArabicModule::SettleByMarks(t.line, 4, 4);
+        EXPECT_EQ(ArabicModule::CodeAt(p, 0), r.want) << r.name;
+    }
+    // A part united from two (SAD's or DAD's bowl and tooth) is decided the
+    // same way: no mark, no DAD.
+    {
+        PassLine t;
+        ArabicCharNode* p = t.Add(0, 40, kLetterPart, {0xFEC0, 0xFEBC});
+        p->form = 2, p->partCount = 2;
+        ArabicModule::SettleByMarks(t.line, 4, 4);
+        EXPECT_EQ(ArabicModule::CodeAt(p, 0), 0xFEBC);
+    }
+    // A candidate that agrees is taken within 1.6 times the first distance
+    // only.
+    for (const auto& [distance, want] : {std::pair{1590, 0xFEE7}, std::pair{1600, 0xFE8B}}) {
+        PassLine t;
+        ArabicCharNode* p = t.Add(0, 12, kLetterPart, {0xFE8B, 0xFEE7});
+        p->form = 1;
+        p->distances[1] = static_cast<uint16_t>(distance);
+        ArabicCharNode* dot = t.Add(2, 5, kMarkPart, {}, 37, 34);
+        p->nextMark = dot, p->markCount = 1;
+        ArabicModule::SettleByMarks(t.line, 4, 4);
+        EXPECT_EQ(ArabicModule::CodeAt(p, 0), want) << distance;
+    }
+}
+
+TEST(ArabicClosingPasses, NarrowSadIsMeemWhenMeemIsClose) {
+    // Tall height 30: a single part read as initial SAD, MEEM second.
+    struct SadCase {
+        int16_t width;
+        int parts;
+        uint16_t meemDistance, want;
+    };
+    for (const SadCase& c : {SadCase{20, 1, 1090, 0xFEE3}, SadCase{21, 1, 1090, 0xFEBB}, SadCase{20, 2, 1090, 0xFEBB},
+                             SadCase{20, 1, 1100, 0xFEBB}}) {
+        PassLine t;
+        ArabicCharNode* p = t.Add(0, static_cast<int16_t>(c.width - 1), kLetterPart, {0xFEBB, 0xFEE3});
+        p->form = 1, p->partCount = c.parts;
+        p->distances[1] = c.meemDistance;
+        ArabicModule::SettleNarrowSad(t.line, 30);
+        EXPECT_EQ(ArabicModule::CodeAt(p, 0), c.want) << c.width << " " << c.parts << " " << c.meemDistance;
     }
 }
 
