@@ -170,14 +170,22 @@ bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addres
                 PromoteIfCloser(module, n, ',', 15);
             break;
         }
-        case ',':
+        case ',': {
+            // A comma's tail hangs below the baseline; a mark no taller than
+            // a dot whose foot stands on the baseline and whose top stays in
+            // the lower half of the small letters is a dot, however few
+            // pixels of its round corners the threshold kept.
+            const LineMetrics& rows = context.metrics;
+            const bool footOnBaseline = rows.xHeight > rows.baseline && std::abs(n->bottom - rows.baseline) <= 1 &&
+                                        2 * n->top < rows.baseline + rows.xHeight;
             if (w >= h && fill > 65)
                 PromoteIfCloser(module, n, '.', 15);
-            else if (3 * h <= 5 * w && fill >= 86)
+            else if (3 * h <= 5 * w && (fill >= 86 || footOnBaseline))
                 PromoteIfCloser(module, n, '.', 15);
             else if (n->positionFlags & 128)
                 ForceCode(module, n, '\'', 1, false);
             break;
+        }
         case '-':
             if (w * 10 / h > 11) break;
             if (!*addressFlag && FirstAddressMark(module, context.line) != nullptr) *addressFlag = true;

@@ -207,6 +207,27 @@ TEST(ShapeRules, DotHangingBelowTheBaselineIsAComma) {
     }
 }
 
+// A small round mark read as a comma whose foot stands on the baseline and
+// whose top stays low is a full stop, whatever share of its box is inked.
+TEST(ShapeRules, CommaStandingOnTheBaselineIsAFullStop) {
+    struct Case {
+        int16_t baseline, xHeight;
+        char expected;
+    } const cases[] = {{0, 13, '.'}, {1, 13, '.'}, {3, 13, ','}, {0, 6, ','}};
+    for (const Case& c : cases) {
+        RuleLine line;
+        line.context.metrics.top = 20;
+        line.context.metrics.xHeight = c.xHeight;
+        line.context.metrics.baseline = c.baseline;
+        line.AddText("ab");
+        CharNode* n = line.Add({",.", {794, 1002}, 4, 5, 0, 85});
+        line.AddText(" cd");
+        line.Rules();
+        EXPECT_EQ(static_cast<char>(ClassCode(line.module.description, n->classes[0])), c.expected)
+            << c.baseline << " " << c.xHeight;
+    }
+}
+
 // A letter or digit floating above the baseline is a mark read as a letter.
 TEST(ShapeRules, RaisedLetterIsAMark) {
     struct Case {
