@@ -258,7 +258,9 @@ TEST_F(WestEuroContext, FindWordEditsResults) {
 // listed (nor an accented i made an l); one accent read for another of the
 // same letter is exchanged before any is dropped.
 TEST_F(WestEuroContext, WordEditsKeepAnAccentTheImageShows) {
-    Open(kSpanish, {"esta", "habla", "tres", "tr\xE8s", "lleg\xF3"});
+    Open(kSpanish, {"esta", "habla", "tres", "tr\xE8s", "lleg\xF3", "b\xE5t",
+                    "m\xFC"
+                    "de"});
     std::vector<modules::WordHypothesis> list(modules::kMaxWordHypotheses);
     int32_t count = 0;
     const uint8_t shown = WestEuropeanModule::kSureGlyph | WestEuropeanModule::kAccentShown;
@@ -283,6 +285,14 @@ TEST_F(WestEuroContext, WordEditsKeepAnAccentTheImageShows) {
         {"tr\xE9s", {sure, sure, shown, sure}, "tr\xE8s"},
         {"tr\xE9s", {}, "tr\xE8s"},
         {"lleg\xF2", {sure, sure, sure, sure, shown}, "lleg\xF3"},
+        // Every other accent of the letter is tried: a ring read as an acute,
+        // a diaeresis as an acute.
+        {"b\xE1t", {sure, shown, sure}, "b\xE5t"},
+        {"m\xFA"
+         "de",
+         {sure, shown, sure, sure},
+         "m\xFC"
+         "de"},
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(static_cast<int>(&c - cases));

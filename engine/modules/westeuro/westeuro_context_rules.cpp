@@ -3,6 +3,7 @@
 // and words split where a capital follows a small letter across a gap or
 // where two or more known words ran together.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -245,6 +246,62 @@ constexpr WordConfusion kConfusions[] = {
     {"vwv", "ww"},
 };
 
+// Every other accent of an accented small letter, after the rows above: the
+// mark over a letter is seen, but at small sizes which mark it is (ring,
+// acute, grave, diaeresis) is the classifier's weakest call. Only a word the
+// language knows takes the other accent, so a letter the language does not
+// use is never chosen this way, and the accent the image shows stays.
+constexpr const char* kAccentFamilies[] = {"\xE0\xE1\xE2\xE3\xE4\xE5", "\xE8\xE9\xEA\xEB", "\xEC\xED\xEE\xEF",
+                                           "\xF2\xF3\xF4\xF5\xF6\xF8", "\xF9\xFA\xFB\xFC"};
+
+// One-letter texts of the Latin-1 letters, for the generated rows.
+struct LetterTexts {
+    char text[256][2] = {};
+    constexpr LetterTexts() {
+        for (int c = 0; c < 256; ++c) text[c][0] = static_cast<char>(c);
+    }
+};
+constexpr LetterTexts kLetterTexts;
+
+constexpr bool SameText(const char* a, const char* b) {
+    while (*a != 0 && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
+template <size_t N>
+constexpr bool Listed(const WordConfusion (&rows)[N], const char* seen, const char* meant) {
+    for (const WordConfusion& row : rows)
+        if (SameText(row.seen, seen) && SameText(row.meant, meant)) return true;
+    return false;
+}
+
+constexpr size_t AccentSwapCount() {
+    size_t n = 0;
+    for (const char* family : kAccentFamilies)
+        for (const char* a = family; *a != 0; ++a)
+            for (const char* b = family; *b != 0; ++b) {
+                const auto sa = static_cast<uint8_t>(*a), sb = static_cast<uint8_t>(*b);
+                if (sa != sb && !Listed(kConfusions, kLetterTexts.text[sa], kLetterTexts.text[sb])) ++n;
+            }
+    return n;
+}
+
+constexpr auto MakeAllConfusions() {
+    std::array<WordConfusion, std::size(kConfusions) + AccentSwapCount()> rows{};
+    size_t n = 0;
+    for (const WordConfusion& row : kConfusions) rows[n++] = row;
+    for (const char* family : kAccentFamilies)
+        for (const char* a = family; *a != 0; ++a)
+            for (const char* b = family; *b != 0; ++b) {
+                const auto sa = static_cast<uint8_t>(*a), sb = static_cast<uint8_t>(*b);
+                if (sa != sb && !Listed(kConfusions, kLetterTexts.text[sa], kLetterTexts.text[sb]))
+                    rows[n++] = {kLetterTexts.text[sa], kLetterTexts.text[sb]};
+            }
+    return rows;
+}
+
+constexpr auto kAllConfusions = MakeAllConfusions();
+
 // The order in which the multi-glyph kinds are tried at a position.
 constexpr uint8_t kMultiGlyphKinds[] = {21, 12, 13, 22, 23};
 
@@ -431,8 +488,8 @@ int WestEuropeanModule::SearchWordEdits(int16_t languageIndex, const char* word,
                                         int32_t* count, const uint8_t* sure) {
     const modules::WordEditSearch search{
         .known = [languageIndex](const char* text) { return CheckWordMorphology(languageIndex, text) > 0; },
-        .confusions = kConfusions,
-        .confusionCount = static_cast<int32_t>(std::size(kConfusions)),
+        .confusions = kAllConfusions.data(),
+        .confusionCount = static_cast<int32_t>(kAllConfusions.size()),
         .multiKinds = kMultiGlyphKinds,
         .multiKindCount = static_cast<int32_t>(std::size(kMultiGlyphKinds)),
         .longestWord = kLongestEditedWord,
