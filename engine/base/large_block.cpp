@@ -11,7 +11,6 @@ namespace {
 
 constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 constexpr size_t kLeastAdvised = size_t{4} << 20;
-constexpr size_t kLeastAligned = size_t{1} << 20;
 
 }  // namespace
 
@@ -29,14 +28,8 @@ void AdviseHugePages(void* block, size_t bytes) {
 }
 
 void* AllocateLargeBlock(size_t bytes) {
-    if (bytes < kLeastAligned) return std::malloc(bytes == 0 ? 1 : bytes);
-    if (bytes > SIZE_MAX - kHugePage) return nullptr;
-    const size_t whole = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-    void* block = nullptr;
-    if (posix_memalign(&block, kHugePage, whole) != 0) return nullptr;
-#ifdef MADV_HUGEPAGE
-    madvise(block, whole, MADV_HUGEPAGE);
-#endif
+    void* block = std::malloc(bytes == 0 ? 1 : bytes);
+    AdviseHugePages(block, bytes);
     return block;
 }
 

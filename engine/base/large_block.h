@@ -19,11 +19,12 @@ namespace engine {
 void AdviseHugePages(void* block, size_t bytes);
 
 // A block of at least the given size, freed with std::free; nullptr when
-// memory is short. A block of 1 MB or more starts on a 2 MB boundary, spans
-// whole 2 MB stretches and is advised huge pages as a whole, so that filling
-// it costs a fault or two rather than one for every 4 KB (a 1280 x 900 grey
-// picture: 280 faults, a fifth of a word pick's CPU on a virtual machine).
-// Smaller blocks come from malloc as they are.
+// memory is short. Its whole 2 MB stretches are advised huge pages as
+// AdviseHugePages does. It is not aligned to a 2 MB boundary of its own:
+// with a picture of a megabyte or two so aligned, a word pick of `ocrtool`
+// (whose heap is advised huge pages as a whole) filled 4 huge pages rather
+// than 2. A caller that wants a smaller block on huge pages advises the heap
+// it comes from.
 void* AllocateLargeBlock(size_t bytes);
 
 // An allocator for containers that hold one large block filled at once (a

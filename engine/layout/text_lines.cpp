@@ -16,6 +16,7 @@
 #include "layout/line_components.h"
 #include "layout/line_refine.h"
 #include "layout/node_stats.h"
+#include "layout/thin_scratches.h"
 
 namespace engine {
 namespace {
@@ -114,6 +115,16 @@ void ReachOverFinalDots(LineWorkArea* work, bool leftToRight) {
         }
         l->box.top = std::min(l->box.top, static_cast<int16_t>(dotTop));
         l->box.bottom = std::max(l->box.bottom, static_cast<int16_t>(dotBottom));
+    }
+}
+
+// Mends the thin scratches of the unpacked picture and clears the bits of
+// the pixels filled in the 1-bit picture (bottom row first, ink 0).
+void MendScratchesInPicture(LineWorkArea* work, BITMAPPTR* image) {
+    const uint64_t rowBytes = BitmapStride(work->width, image->header->biBitCount);
+    for (const ScratchPixel& p : MendThinScratches(work->pixels, work->width, work->height)) {
+        uint8_t* row = image->bits + rowBytes * static_cast<uint64_t>(work->height - 1 - p.y);
+        row[p.x >> 3] = static_cast<uint8_t>(row[p.x >> 3] & ~(0x80u >> (p.x & 7)));
     }
 }
 
@@ -359,6 +370,9 @@ int32_t FindTextLines(BITMAPPTR* image, void* tree, uint16_t language, int32_t* 
     int32_t status = 0;
     work.pixels = UnpackBitsToBytes(&work, image);
     if (work.pixels == nullptr) status = kStatusFailed;
+    // Joined script falls apart along a thin scratch; the ink put back goes
+    // into the picture as well, which the line's reader cuts its letters from.
+    if (status == 0 && language == kLanguageRightToLeft) MendScratchesInPicture(&work, image);
     if (status == 0) {
         work.pool = static_cast<LineComponent*>(std::malloc(sizeof(LineComponent) * kLineComponentPoolFirst));
         work.poolCapacity = kLineComponentPoolFirst;

@@ -205,8 +205,9 @@ bool StartPngRows(PngRows* rows, engine::PictureBlock* block) {
     }
     rows->width = static_cast<int>(width), rows->height = static_cast<int>(height);
     rows->row.resize(png_get_rowbytes(png, rows->reader.info));
-    // The block's allocator asks for huge pages: a picture is a megabyte or
-    // more, each 4 KB of it a fault when first written.
+    // A picture is a megabyte or more, each 4 KB of it a fault when first
+    // written: it comes from the heap ocrtool advises huge pages
+    // (PrepareWorkHeap), and its own allocator advises a larger one.
     block->resize(engine::kBitmapHeaderSize + engine::BitmapStride(rows->width, 8) * rows->height);
     engine::BitmapWriteHeader(engine::BitmapHeaderInBlock(block->data()), rows->width, rows->height, 8, 0, 0, 0);
     return true;

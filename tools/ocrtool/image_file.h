@@ -22,8 +22,8 @@ bool LoadPackedImage24(const std::string& path, std::vector<uint8_t>* block, std
 // As LoadPackedImage24, as an 8-bit grey image (the header, then bottom-up
 // rows of grey levels, no palette): colour turned grey as the engine's
 // binariser turns it, in a third of the memory. A PNG file is turned grey a
-// row at a time as it is read. The block is one the kernel can back with huge
-// pages (engine::AllocateLargeBlock).
+// row at a time as it is read. The block's whole 2 MB stretches are advised
+// huge pages (engine::AllocateLargeBlock).
 bool LoadGreyImage8(const std::string& path, engine::PictureBlock* block, std::string* error);
 
 // The picture of LoadGreyImage8 with the rows of a PNG file decoded as they

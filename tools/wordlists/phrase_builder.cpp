@@ -3,10 +3,13 @@
 //                     and the polite and volitional endings it keeps as
 //                     two auxiliaries (ましょ + う, まし + た, ませ + ん),
 //                     also after する's し (します, しました)
-//   phksc30.dat       Korean words of hunspell-ko
+//   phksc30.dat       Korean words of hunspell-ko, the stems its suffix
+//                     rules attach endings to, and the endings below of two
+//                     or more syllables
 //   ksc_grammar.dat   Korean particles and endings (a list kept with this
-//                     builder, data/korean_endings.txt)
-//   ksc_rootword.dat  Korean root words of hunspell-ko
+//                     builder, data/korean_endings.txt, and the endings of
+//                     hunspell-ko's suffix rules)
+//   ksc_rootword.dat  Korean root words of hunspell-ko and its stems
 // The Chinese phrase files (phbig30.dat, phgbk30.dat) come from opencc's
 // phrases through the conversion-table builder. Each file is read back with
 // the engine's loader: every phrase must be found, altered ones must not.
@@ -86,6 +89,49 @@ std::vector<std::u16string> HangulRoots(const std::vector<std::u16string>& stems
         if (AllHangul(syllables)) roots.push_back(syllables);
     }
     return roots;
+}
+
+// hunspell-ko lists its verbs and adjectives in their dictionary form
+// (움직이다, 필요하다), a form running text seldom holds; its suffix rules
+// strip the last syllable 다 and add the ending (움직이 + 려면, 필요하 + 고).
+// The stems and the endings of the rules that strip a whole syllable and add
+// whole syllables, 1-3 of them (the longest ending a word check splits off),
+// join the stems and the kept endings list. Rules that strip or add part of
+// a syllable (irregular stems, 가깝다 less ㅂ다; endings that close the stem's
+// syllable, 움직입니다) are left out.
+bool ReadKoreanSources(const std::string& dic, const std::string& endingsFile, std::vector<std::u16string>* words,
+                       std::vector<std::u16string>* endings) {
+    std::string aff = dic;
+    if (aff.size() > 4 && aff.compare(aff.size() - 4, 4, ".dic") == 0) aff.replace(aff.size() - 4, 4, ".aff");
+    std::vector<std::pair<std::u16string, std::u16string>> stripped;
+    std::set<std::pair<std::u16string, std::u16string>> rules;
+    std::vector<std::u16string> endingLines;
+    if (!wordlists::ReadHunspellStems(dic, "UTF-8", words) ||
+        !wordlists::ReadHunspellStrippedStems(dic, aff, "UTF-8", &stripped, &rules) ||
+        !wordlists::ReadLines(endingsFile, "UTF-8", &endingLines)) {
+        return false;
+    }
+    const auto wholeSyllables = [](const std::u16string& jamo, size_t most) {
+        const std::u16string s = ComposeHangul(jamo);
+        return AllHangul(s) && s.size() <= most ? s : std::u16string();
+    };
+    std::set<std::u16string> stems;
+    for (const auto& [stem, strip] : stripped) {
+        if (!wholeSyllables(strip, 1).empty()) stems.insert(stem);
+    }
+    words->insert(words->end(), stems.begin(), stems.end());
+    std::set<std::u16string> kept;
+    for (const auto& l : endingLines) {
+        if (AllHangul(l) && kept.insert(l).second) endings->push_back(l);
+    }
+    std::set<std::u16string> added;
+    for (const auto& [strip, add] : rules) {
+        if (wholeSyllables(strip, 1).empty()) continue;
+        std::u16string e = wholeSyllables(add, 3);
+        if (!e.empty() && kept.count(e) == 0) added.insert(std::move(e));
+    }
+    endings->insert(endings->end(), added.begin(), added.end());
+    return true;
 }
 
 // The comma-separated fields of a mecab-ipadic line.
@@ -440,19 +486,18 @@ int main(int argc, char** argv) {
     }
     std::printf("phjis30.dat      %8zu phrases\n", japanesePhrases.size());
 
-    std::vector<std::u16string> korean;
-    std::vector<std::u16string> endingLines;
-    if (!wordlists::ReadHunspellStems(argv[3], "UTF-8", &korean) ||
-        !wordlists::ReadLines(argv[4], "UTF-8", &endingLines)) {
+    std::vector<std::u16string> korean, endings;
+    if (!ReadKoreanSources(argv[3], argv[4], &korean, &endings)) {
         std::fprintf(stderr, "phrase_builder: cannot read the Korean sources\n");
         return 1;
     }
     const std::vector<std::u16string> roots = HangulRoots(korean);
-    std::vector<std::u16string> endings;
-    for (const auto& l : endingLines) {
-        if (AllHangul(l)) endings.push_back(l);
-    }
-    const auto koreanPhrases = Phrases(roots);
+    // The endings of two or more syllables are phrases too: a run read
+    // without its word spaces is stems and endings in turn (익히 + 려면,
+    // 필요 + 합니다), and the phrase step tiles it with phrases only.
+    std::vector<std::u16string> phraseWords = roots;
+    phraseWords.insert(phraseWords.end(), endings.begin(), endings.end());
+    const auto koreanPhrases = Phrases(phraseWords);
     if (!wordlists::WriteFileBytes(folder + "ksc_grammar.dat", wordlists::WideBytes(endings)) ||
         !wordlists::WriteFileBytes(folder + "ksc_rootword.dat", wordlists::WideBytes(roots)) ||
         !wordlists::WriteFileBytes(folder + "phksc30.dat", chineseconv_tools::SegmentDictionaryBytes(koreanPhrases))) {

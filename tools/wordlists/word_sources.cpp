@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <set>
 #include <sstream>
 
 #include "word_list_writer.h"
@@ -129,6 +130,66 @@ bool ReadHunspellSuffixClasses(const std::string& dic, std::map<std::string, uin
         if (slash == std::string::npos || slash == 0) continue;
         const size_t end = line.find_first_of("\t \r", slash);
         (*classes)[line.substr(0, slash)] |= SuffixClassesOfFlags(line.substr(slash + 1, end - slash - 1));
+    }
+    return true;
+}
+
+namespace {
+
+std::vector<std::u16string> SplitFields(const std::u16string& s, char16_t sep) {
+    std::vector<std::u16string> out;
+    size_t at = 0;
+    while (at <= s.size()) {
+        const size_t end = s.find(sep, at);
+        out.push_back(s.substr(at, end == std::u16string::npos ? std::u16string::npos : end - at));
+        if (end == std::u16string::npos) break;
+        at = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool ReadHunspellStrippedStems(const std::string& dic, const std::string& aff, const std::string& charset,
+                               std::vector<std::pair<std::u16string, std::u16string>>* stems,
+                               std::set<std::pair<std::u16string, std::u16string>>* rules) {
+    std::vector<std::u16string> affLines, dicLines;
+    if (!ReadLines(aff, charset, &affLines) || !ReadLines(dic, charset, &dicLines)) return false;
+    std::vector<std::u16string> aliases;                       // AF n: the flags of alias n
+    std::map<std::u16string, std::set<std::u16string>> strips;  // class -> the texts its rules strip
+    for (const auto& l : affLines) {
+        std::vector<std::u16string> f;
+        for (const auto& t : SplitFields(l, u' ')) {
+            if (!t.empty()) f.push_back(t);
+        }
+        if (f.size() == 2 && f[0] == u"AF") aliases.push_back(f[1]);
+        if (f.size() < 5 || f[0] != u"SFX" || f[2] == u"0") continue;
+        strips[f[1]].insert(f[2]);
+        if (rules != nullptr) rules->emplace(f[2], f[3].substr(0, f[3].find(u'/')));
+    }
+    for (size_t i = 1; i < dicLines.size(); ++i) {  // the first line is the count
+        const std::u16string& l = dicLines[i];
+        const size_t slash = l.find(u'/');
+        if (slash == std::u16string::npos || slash == 0) continue;
+        const std::u16string word = l.substr(0, slash);
+        std::u16string flags = l.substr(slash + 1, l.find_first_of(u"\t ", slash) - slash - 1);
+        if (!aliases.empty()) {
+            size_t n = 0;
+            for (char16_t c : flags) n = c >= u'0' && c <= u'9' ? n * 10 + (c - u'0') : aliases.size() + 1;
+            if (n == 0 || n > aliases.size()) continue;
+            flags = aliases[n - 1];
+        }
+        std::set<std::u16string> seen;
+        for (const auto& flag : SplitFields(flags, u',')) {
+            auto it = strips.find(flag);
+            if (it == strips.end()) continue;
+            for (const auto& s : it->second) {
+                if (s.size() < word.size() && word.compare(word.size() - s.size(), s.size(), s) == 0 &&
+                    seen.insert(s).second) {
+                    stems->emplace_back(word.substr(0, word.size() - s.size()), s);
+                }
+            }
+        }
     }
     return true;
 }

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Reading the Debian word sources of the builders.
@@ -20,6 +22,18 @@ bool ReadHunspellForms(const std::string& unmunch, const std::string& dic, const
 // The stems of a hunspell dictionary (the words before their flags), for the
 // dictionaries unmunch cannot expand.
 bool ReadHunspellStems(const std::string& dic, const std::string& charset, std::vector<std::u16string>* words);
+
+// For every entry of a hunspell dictionary with numeric flags (FLAG num,
+// aliased by AF lines when the affix file has them) and every distinct text
+// a suffix rule of its classes strips from its end: the entry less that text
+// and the text. These are the stems the dictionary's own rules attach their
+// endings to (hunspell-ko: 움직이다 less 다 is 움직이, of 움직이려면).
+// `rules` (may be null) receives each distinct pair of a stripped text and
+// the text a rule adds in its place (its continuation flags left off).
+// False when a file cannot be read.
+bool ReadHunspellStrippedStems(const std::string& dic, const std::string& aff, const std::string& charset,
+                               std::vector<std::pair<std::u16string, std::u16string>>* stems,
+                               std::set<std::pair<std::u16string, std::u16string>>* rules = nullptr);
 
 // The suffix classes of the stems of a hunspell dictionary in the layout of
 // hunspell-en-us, from their affix flags: S (-s, -es, -ies) gives 1 | 4,

@@ -9,6 +9,7 @@
 #include "api/phrase/picked_records.h"
 #include "base/code_page.h"
 #include "base/engine_status.h"
+#include "base/ink_profile.h"
 #include "base/node_box_geometry.h"
 #include "postproc/linepost/line_utils.h"
 
@@ -171,6 +172,42 @@ int32_t PointPick(const CharCandidate* list, int32_t x, int32_t py, bool loose, 
     return kStatusNoResult;
 }
 
+// A point pick reads its line only this many line heights to each side of
+// the point (about twice as many characters): enough for the word under it
+// and for the line's own letter and word gaps, where a long line of running
+// text would cost its whole length in recognition.
+constexpr int32_t kReadReachInLineHeights = 12;
+
+// The line's box cut to the columns read for a pick at column x: on each
+// side, at the first blank stretch at least a quarter of the line's height
+// wide (a word space) that begins past the reach. A side without such a
+// stretch is read to the line's end.
+BoxRect ReadSpanAround(const BITMAPPTR& image, const BoxRect& line, int32_t x) {
+    BoxRect span = line;
+    if (image.header == nullptr || image.bits == nullptr || image.header->biBitCount != 1) return span;
+    const int32_t height = line.top - line.bottom + 1;
+    const int32_t reach = kReadReachInLineHeights * height, gap = std::max(2, height / 4);
+    auto blankRun = [&](int32_t from, int32_t step, int32_t end) {
+        // The first column of a run of `gap` blank columns met going from
+        // `from` towards `end`, or -1.
+        int32_t run = 0;
+        for (int32_t c = from; c != end; c += step) {
+            run = IsColumnBlank(image, line, static_cast<int16_t>(c)) ? run + 1 : 0;
+            if (run == gap) return c - step * (gap - 1);
+        }
+        return -1;
+    };
+    if (x + reach < line.right) {
+        const int32_t cut = blankRun(x + reach, 1, line.right + 1);
+        if (cut > 0) span.right = static_cast<int16_t>(cut);
+    }
+    if (x - reach > line.left) {
+        const int32_t cut = blankRun(x - reach, -1, line.left - 1);
+        if (cut > 0) span.left = static_cast<int16_t>(cut);
+    }
+    return span;
+}
+
 }  // namespace
 
 bool IsLanguageLetter(uint16_t code, int32_t language) {
@@ -275,7 +312,11 @@ int32_t WordUnderPoint(LayoutTree* tree, int32_t lineIndex, int32_t x, int32_t x
     if (line == nullptr) return kStatusNotFound;
     std::unique_ptr<CharCandidate[]> list(new (std::nothrow) CharCandidate[kLineCandidateCapacity + 1]);
     if (list == nullptr) return kStatusBadArgument;
+    // A point pick reads the part of a long line around the point.
+    const BoxRect lineBox = line->box;
+    if (x2 < x) line->box = ReadSpanAround(image, lineBox, x);
     const int status = RecogLineToCandidates(tree, line, modeMask, list.get(), kLineCandidateCapacity, image);
+    line->box = lineBox;
     if (status < 0) return status;
     list[kLineCandidateCapacity].left = -1;  // a stop for look-ahead past a full list
 

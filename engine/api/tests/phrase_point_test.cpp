@@ -254,6 +254,32 @@ TEST_F(PhraseCalls, BlankPictureHasNoLine) {
     }
 }
 
+// A pick reads a long line only around the point: words at both ends and in
+// the middle come back whole with their boxes, and with the word after
+// them.
+TEST_F(PhraseCalls, WordsAlongALongLine) {
+    const TextPage page = Page({"alpha bravo charlie delta echo foxtrot golf hotel india juliet kilo mango mike "
+                                "november oscar papa quebec romeo sierra tango uniform victor whiskey"},
+                               20);
+    const PackedPage packed = phrase_test::Pack(page.grey, 24);
+    const std::vector<phrase_test::WordOnPage>& words = page.lines[0];
+    ASSERT_GT(words.back().box.right - words.front().box.left, 30 * page.lineBoxes[0].height());
+    for (size_t i : {size_t{0}, size_t{1}, words.size() / 2, words.size() - 2, words.size() - 1}) {
+        const phrase_test::WordOnPage& word = words[i];
+        SCOPED_TRACE(word.text);
+        std::vector<PhraseRecordOut> records;
+        ASSERT_GT(AtPoint(packed, word.CentreX(), 0, word.CentreY(), 0, &records), 0);
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ(records[0].text, word.text);
+        EXPECT_NEAR(records[0].box[0], word.box.left, 1);
+        EXPECT_NEAR(records[0].box[2], word.box.right, 1);
+        if (i + 1 < words.size()) {
+            ASSERT_EQ(records.size(), 2u);
+            EXPECT_EQ(records[1].text, word.text + " " + words[i + 1].text);
+        }
+    }
+}
+
 // A window that finds no line doubles its height up to 385 rows: a word in
 // type several times the first window's height is still found, pointed at
 // near its top.

@@ -44,6 +44,42 @@ int64_t LineMeanCharHeight(const LayoutNode* line) {
     return count > 0 ? sum / count : 0;
 }
 
+namespace {
+
+// Where the run of n characters from a (none of them a piece of a split,
+// each at least 0.4 of the line's mean height high, one of them narrower
+// than a whole glyph) reads as one character set in its cell of the grid:
+// the union about as wide as tall, at least 0.75 mean heights high, at most
+// 1.05 pitches wide (glyphs set tighter than their size fill their cell)
+// and centred in the cell within a twelfth of a pitch. The components of a
+// character made of parts side by side (strokes, a radical and its other
+// side) fill their cell as the glyph does; a component joined with one of
+// the next cell's glyph leaves the union off the cell's centre or wider
+// than the cell, and a punctuation mark is too low.
+bool RunFillsOneCell(const LayoutNode* a, int n, const LineGlyphGrid& grid, int64_t meanH,
+                     const std::vector<const LayoutNode*>& made) {
+    BoxRect u = a->box;
+    bool piece = false;
+    const LayoutNode* c = a;
+    for (int i = 0; i < n; ++i, c = c->next) {
+        if (c == nullptr || 5 * int64_t{NodeHeight(c)} < 2 * meanH) return false;
+        if (std::find(made.begin(), made.end(), c) != made.end()) return false;
+        if (5 * int64_t{NodeWidth(c)} < 3 * meanH) piece = true;
+        UniteNodeBox(u, c->box);
+    }
+    const double P = grid.pitch;
+    const int64_t uw = int64_t{u.right} - u.left + 1, uh = int64_t{u.top} - u.bottom + 1;
+    if (!piece || 20.0 * static_cast<double>(uw) > 21 * P || 5 * uw > 6 * uh || 4 * uh < 3 * meanH) return false;
+    const double phase = GridPhaseAt(grid, u.left, u.right, NearestCheck::kNearest);
+    if (phase < 0) return false;
+    double off = std::fmod(0.5 * (u.right - u.left) - phase, P);
+    if (off > 0.5 * P) off -= P;
+    if (off < -0.5 * P) off += P;
+    return 12 * std::abs(off) <= P;
+}
+
+}  // namespace
+
 int RejoinSplitPieces(LayoutTree* tree, LayoutNode* line, std::vector<const LayoutNode*>& made, int64_t meanW,
                       int64_t meanH, const LineGlyphGrid* grid) {
     if (meanW <= 0) return 0;
@@ -74,6 +110,31 @@ int RejoinSplitPieces(LayoutTree* tree, LayoutNode* line, std::vector<const Layo
         a->box = u;
         LayoutTree::ReleaseChar(tree, b);
         ++joined;
+    }
+    return joined;
+}
+
+int JoinComponentsInCells(LayoutTree* tree, LayoutNode* line, const std::vector<const LayoutNode*>& made) {
+    LineGlyphGrid grid;
+    if (!FindLineGlyphGrid(line, &grid)) return 0;
+    const int64_t meanH = LineMeanCharHeight(line);
+    int joined = 0;
+    for (LayoutNode* a = line->child; a != nullptr && a->next != nullptr; a = a->next) {
+        int n = 0;
+        for (int k = 3; k >= 2 && n == 0; --k)
+            if (RunFillsOneCell(a, k, grid, meanH, made)) n = k;
+        if (n == 0) continue;
+        for (int i = 1; i < n; ++i) {
+            LayoutNode* next = a->next;
+            UniteNodeBox(a->box, next->box);
+            LayoutTree::ReleaseChar(tree, next);
+            ++joined;
+        }
+        // The joined character stands on the grid, its components no longer
+        // stand off it.
+        grid.own.clear();
+        for (const LayoutNode* c = line->child; c; c = c->next)
+            if (IsWholeGlyph(c, meanH)) grid.own.push_back(0.5 * (c->box.left + c->box.right));
     }
     return joined;
 }
@@ -274,8 +335,7 @@ bool FindLineGlyphGrid(const LayoutNode* line, LineGlyphGrid* grid) {
     return true;
 }
 
-int GridCutsInChar(const LineGlyphGrid& grid, int32_t left, int32_t right, double* cuts, int32_t capacity,
-                   bool nearestAgree) {
+double GridPhaseAt(const LineGlyphGrid& grid, int32_t left, int32_t right, NearestCheck check) {
     const double P = grid.pitch;
     if (P <= 0 || right <= left) return -1;
     const double centre = 0.5 * (left + right);
@@ -304,21 +364,42 @@ int GridCutsInChar(const LineGlyphGrid& grid, int32_t left, int32_t right, doubl
     double shift = 0;
     for (double o : offsets)
         if (8 * std::abs(signedDiff(o, offsets[best])) <= P) shift += signedDiff(o, offsets[best]);
-    const double phase = offsets[best] + shift / static_cast<double>(bestCount);
-    if (nearestAgree) {
-        // The line's own whole characters nearest on either side (within 2.5
-        // pitches) sit on that phase: a half-width space, digit or letter
-        // before or after c shifts the cells there.
-        const double* before = nullptr;
-        const double* after = nullptr;
-        for (const double& a : grid.own) {
-            if (a < left && centre - a <= 2.5 * P) before = &a;
-            if (a > right && a - centre <= 2.5 * P && after == nullptr) after = &a;
-        }
-        for (const double* a : {before, after})
-            if (a != nullptr && 8 * std::abs(signedDiff(std::fmod(std::fmod(*a - left, P) + P, P), phase)) > P)
-                return -1;
+    const double phase = std::fmod(std::fmod(offsets[best] + shift / static_cast<double>(bestCount), P) + P, P);
+    if (check == NearestCheck::kNone) return phase;
+    // The line's own whole characters nearest on either side (within 2.5
+    // pitches) sit on that phase: a half-width space, digit or letter before
+    // or after c shifts the cells there. With kEitherOfTwo the one after it
+    // on that side (within 3.5 pitches) may stand in: a component of a
+    // character as wide as a narrow glyph stands off the phase alone, while
+    // after a shift both do.
+    auto onPhase = [&](size_t i) {
+        return 8 * std::abs(signedDiff(std::fmod(std::fmod(grid.own[i] - left, P) + P, P), phase)) <= P;
+    };
+    const size_t none = grid.own.size();
+    size_t before = none, after = none;
+    for (size_t i = 0; i < grid.own.size(); ++i) {
+        const double a = grid.own[i];
+        if (a < left && centre - a <= 2.5 * P) before = i;
+        if (a > right && a - centre <= 2.5 * P && after == none) after = i;
     }
+    const bool either = check == NearestCheck::kEitherOfTwo;
+    if (before != none && !onPhase(before) &&
+        !(either && before > 0 && centre - grid.own[before - 1] <= 3.5 * P && onPhase(before - 1)))
+        return -1;
+    if (after != none && !onPhase(after) &&
+        !(either && after + 1 < none && grid.own[after + 1] - centre <= 3.5 * P && onPhase(after + 1)))
+        return -1;
+    return phase;
+}
+
+int GridCutsInChar(const LineGlyphGrid& grid, int32_t left, int32_t right, double* cuts, int32_t capacity,
+                   bool nearestAgree) {
+    const double P = grid.pitch;
+    const NearestCheck check = !nearestAgree      ? NearestCheck::kNone
+                               : grid.eitherOfTwo ? NearestCheck::kEitherOfTwo
+                                                  : NearestCheck::kNearest;
+    const double phase = GridPhaseAt(grid, left, right, check);
+    if (phase < 0) return -1;
     // Cell boundaries half a pitch beside the cell centres; c is cut at those
     // it reaches at least a quarter pitch beyond on both sides.
     int32_t count = 0;
@@ -355,64 +436,89 @@ int SplitCharOnGrid(LayoutTree* tree, LayoutNode* c, const BITMAPPTR& image, int
     return static_cast<int32_t>(CountChildren(c->parent)) - before;
 }
 
-int SplitWideCharsByInk(LayoutTree* tree, const BITMAPPTR& image) {
+namespace {
+
+// The splits and joins of one line; false, with nothing done, where
+// deferWithoutGrid and the line has no glyph grid yet.
+bool SplitWideCharsOfLine(LayoutTree* tree, LayoutNode* line, const BITMAPPTR& image, int32_t W, int32_t H,
+                          bool inCells, bool deferWithoutGrid) {
+    if (line->child == nullptr) return true;
+    const uint16_t orient = NodeFlowOrient(line);
+    SortChildrenByLeft(line);
+    int64_t sumH = 0, sumW = 0, countH = 0, countW = 0;
+    for (const LayoutNode* c = line->child; c; c = c->next) {
+        const int32_t w = NodeWidth(c), h = NodeHeight(c);
+        sumH += h, ++countH;
+        // Whole characters only: pieces narrower than half their
+        // height (a radical, a stroke of a character made of parts)
+        // would make the typical width small and the pitch short,
+        // and two touching characters would be cut into three.
+        if (2 * w < 3 * h && 2 * w >= h) sumW += w, ++countW;
+    }
+    const int64_t meanH = sumH / countH, meanW = countW > 0 ? sumW / countW : meanH;
+    if (meanW <= 0) return true;
+    std::vector<const LayoutNode*> made;
+    LineGlyphGrid grid;
+    const bool onGrid = FindLineGlyphGrid(line, &grid);
+    if (!onGrid && deferWithoutGrid) return false;
+    grid.eitherOfTwo = inCells;
+    for (LayoutNode* c = line->child; c;) {
+        LayoutNode* next = c->next;
+        LayoutNode* before = c->prev;
+        const int32_t w = NodeWidth(c);
+        const auto k = static_cast<uint8_t>(std::min<int64_t>(255, (10 * w / meanW + 5) / 10));
+        if (c->prev == nullptr && next == nullptr) break;
+        int32_t gl = c->prev ? std::max(0, int32_t{c->box.left} - c->prev->box.right) : -1;
+        int32_t gr = next ? std::max(0, int32_t{next->box.left} - c->box.right) : -1;
+        if (gl < 0) gl = gr;
+        if (gr < 0) gr = gl;
+        double cuts[kMaxGridCuts];
+        const int32_t onCells = onGrid && w > 4 * std::min(gl, gr)
+                                    ? GridCutsInChar(grid, c->box.left, c->box.right, cuts, kMaxGridCuts, true)
+                                    : -1;
+        if (onCells > 0)
+            SplitCharOnGrid(tree, c, image, W, H, cuts, onCells, grid.pitch, orient);
+        else if (onCells < 0 && k > 1 && w > 4 * std::min(gl, gr))
+            SplitCharAtInkValleys(tree, c, image, W, H, w / k, orient);
+        if (c->prev != before)
+            for (const LayoutNode* piece = before ? before->next : line->child; piece != next; piece = piece->next)
+                made.push_back(piece);
+        c = next;
+    }
+    if (!made.empty()) {
+        if (onGrid) {
+            // The line's own whole characters as the cuts left them: a
+            // character cut on the grid no longer stands off it.
+            grid.own.clear();
+            const int64_t cutH = LineMeanCharHeight(line);
+            for (const LayoutNode* c = line->child; c; c = c->next)
+                if (IsWholeGlyph(c, cutH)) grid.own.push_back(0.5 * (c->box.left + c->box.right));
+        }
+        RejoinSplitPieces(tree, line, made, meanW, meanH, onGrid ? &grid : nullptr);
+    }
+    if (inCells) JoinComponentsInCells(tree, line, made);
+    return true;
+}
+
+}  // namespace
+
+int SplitWideCharsByInk(LayoutTree* tree, const BITMAPPTR& image, bool inCells) {
     if (image.header == nullptr || image.bits == nullptr) return 1;
     const int32_t W = static_cast<int16_t>(image.header->biWidth), H = static_cast<int16_t>(image.header->biHeight);
-    for (LayoutNode* group = tree->firstGroup; group; group = group->next)
-        for (LayoutNode* line = group->child; line; line = line->next) {
-            if (line->child == nullptr) continue;
-            const uint16_t orient = NodeFlowOrient(line);
-            SortChildrenByLeft(line);
-            int64_t sumH = 0, sumW = 0, countH = 0, countW = 0;
-            for (const LayoutNode* c = line->child; c; c = c->next) {
-                const int32_t w = NodeWidth(c), h = NodeHeight(c);
-                sumH += h, ++countH;
-                // Whole characters only: pieces narrower than half their
-                // height (a radical, a stroke of a character made of parts)
-                // would make the typical width small and the pitch short,
-                // and two touching characters would be cut into three.
-                if (2 * w < 3 * h && 2 * w >= h) sumW += w, ++countW;
-            }
-            const int64_t meanH = sumH / countH, meanW = countW > 0 ? sumW / countW : meanH;
-            if (meanW <= 0) continue;
-            std::vector<const LayoutNode*> made;
-            LineGlyphGrid grid;
-            const bool onGrid = FindLineGlyphGrid(line, &grid);
-            for (LayoutNode* c = line->child; c;) {
-                LayoutNode* next = c->next;
-                LayoutNode* before = c->prev;
-                const int32_t w = NodeWidth(c);
-                const auto k = static_cast<uint8_t>(std::min<int64_t>(255, (10 * w / meanW + 5) / 10));
-                if (c->prev == nullptr && next == nullptr) break;
-                int32_t gl = c->prev ? std::max(0, int32_t{c->box.left} - c->prev->box.right) : -1;
-                int32_t gr = next ? std::max(0, int32_t{next->box.left} - c->box.right) : -1;
-                if (gl < 0) gl = gr;
-                if (gr < 0) gr = gl;
-                double cuts[kMaxGridCuts];
-                const int32_t onCells = onGrid && w > 4 * std::min(gl, gr)
-                                            ? GridCutsInChar(grid, c->box.left, c->box.right, cuts, kMaxGridCuts, true)
-                                            : -1;
-                if (onCells > 0)
-                    SplitCharOnGrid(tree, c, image, W, H, cuts, onCells, grid.pitch, orient);
-                else if (onCells < 0 && k > 1 && w > 4 * std::min(gl, gr))
-                    SplitCharAtInkValleys(tree, c, image, W, H, w / k, orient);
-                if (c->prev != before)
-                    for (const LayoutNode* piece = before ? before->next : line->child; piece != next;
-                         piece = piece->next)
-                        made.push_back(piece);
-                c = next;
-            }
-            if (made.empty()) continue;
-            if (onGrid) {
-                // The line's own whole characters as the cuts left them: a
-                // character cut on the grid no longer stands off it.
-                grid.own.clear();
-                const int64_t cutH = LineMeanCharHeight(line);
-                for (const LayoutNode* c = line->child; c; c = c->next)
-                    if (IsWholeGlyph(c, cutH)) grid.own.push_back(0.5 * (c->box.left + c->box.right));
-            }
-            RejoinSplitPieces(tree, line, made, meanW, meanH, onGrid ? &grid : nullptr);
+    for (LayoutNode* group = tree->firstGroup; group; group = group->next) {
+        // A line whose characters mostly touch finds no grid of its own; it
+        // waits until neighbours are cut and takes theirs (neighbours that
+        // wait as well go on until no more of them finds one).
+        std::vector<LayoutNode*> waiting;
+        for (LayoutNode* line = group->child; line; line = line->next) waiting.push_back(line);
+        for (size_t before = 0; before != waiting.size();) {
+            before = waiting.size();
+            std::erase_if(waiting, [&](LayoutNode* line) {
+                return SplitWideCharsOfLine(tree, line, image, W, H, inCells, true);
+            });
         }
+        for (LayoutNode* line : waiting) SplitWideCharsOfLine(tree, line, image, W, H, inCells, false);
+    }
     return 1;
 }
 

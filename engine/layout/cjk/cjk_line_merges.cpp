@@ -10,9 +10,8 @@
 #include "layout/node_merge.h"
 #include "layout/node_stats.h"
 
-// The line merges of the line phases. The cross-orientation text-line merge,
-// not built yet, keeps its place in the sequence, reports no change and
-// leaves the lines as they are.
+// The line merges of the line phases (the cross-orientation text-line merge
+// has its own file, cjk_cross_merge.cpp).
 namespace engine::cjk {
 namespace {
 

@@ -280,8 +280,14 @@ int FindGapRun(const int32_t* histogram, int32_t binCount, int32_t lineCount, in
 int MergeEnclosedLines(LayoutTree* tree, LayoutNode* group);
 // Characters two or more typical widths wide are cut at the ink valleys of
 // the page (1). SplitCharAtInkValleys inserts the pieces before c and moves
-// c's left edge (0); p is the typical pitch inside c.
-int SplitWideCharsByInk(LayoutTree* tree, const BITMAPPTR& image);
+// c's left edge (0); p is the typical pitch inside c. A line that finds no
+// glyph grid of its own is taken after those of its group that do. After a
+// line's cuts and rejoins, the components of a character lying in one cell
+// join (JoinComponentsInCells) where inCells: text set in cells throughout
+// (Chinese, Japanese; not Korean, whose syllables' parts the
+// broken-character merge leaves apart as well and whose word spaces shift
+// the cells), which also sets the grids' eitherOfTwo.
+int SplitWideCharsByInk(LayoutTree* tree, const BITMAPPTR& image, bool inCells = true);
 int SplitCharAtInkValleys(LayoutTree* tree, LayoutNode* c, const BITMAPPTR& image, int32_t W, int32_t H, int32_t p,
                           uint16_t orient);
 // Neighbours of the line, one of them made by the ink split (in made),
@@ -306,6 +312,10 @@ struct LineGlyphGrid {
     double pitch = 0;
     std::vector<double> anchors;  // sorted
     std::vector<double> own;      // the line's own, in its order
+    // The nearest check of GridCutsInChar: kEitherOfTwo on pages set in
+    // cells throughout (Chinese, Japanese), kNearest where word spaces
+    // narrower than a cell shift the cells all along the line (Korean).
+    bool eitherOfTwo = false;
 };
 constexpr int32_t kMaxGridCuts = 64;
 int64_t LineMeanCharHeight(const LayoutNode* line);
@@ -316,9 +326,25 @@ bool FindLineGlyphGrid(const LayoutNode* line, LineGlyphGrid* grid);
 // their count (up to capacity) into cuts, or -1 when no phase is agreed.
 // With nearestAgree (a character under 1.5 typical widths, whole or two
 // halves) the line's own whole characters nearest on either side within
-// 2.5 pitches must sit on that phase too, else -1.
+// 2.5 pitches must sit on that phase too, else -1 (with grid.eitherOfTwo,
+// where the nearest on a side stands off it, the next one on that side
+// within 3.5 pitches may instead).
 int GridCutsInChar(const LineGlyphGrid& grid, int32_t left, int32_t right, double* cuts, int32_t capacity,
                    bool nearestAgree = false);
+// The phase GridCutsInChar works with: the offset of a cell centre from
+// left, in [0, pitch), or -1 where none is agreed or the line's own whole
+// characters nearest on either side stand off it (kNearest), or both of the
+// two nearest on a side do (kEitherOfTwo).
+enum class NearestCheck { kNone, kEitherOfTwo, kNearest };
+double GridPhaseAt(const LineGlyphGrid& grid, int32_t left, int32_t right, NearestCheck check);
+// Neighbouring characters of the line that no split made, each at least
+// 0.4 of the line's mean height high and one of them narrower than a whole
+// glyph, join where up to three of them together read as one character in
+// a cell of the line's glyph grid: the union about as wide as tall, at
+// least 0.75 mean heights high, at most 1.05 pitches wide and centred in
+// the cell within a twelfth of a pitch, the nearest whole characters on
+// either side on the same phase. Returns the characters released.
+int JoinComponentsInCells(LayoutTree* tree, LayoutNode* line, const std::vector<const LayoutNode*>& made);
 // Cuts c at the column of least ink within a sixth of a pitch of each of
 // the count boundaries; the pieces go before c as SplitCharAtInkValleys
 // puts them. Returns the pieces inserted.

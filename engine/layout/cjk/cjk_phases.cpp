@@ -264,7 +264,7 @@ int RunLayoutPhasesCJK(LayoutTree* tree, int32_t flow, int32_t korean, const BIT
     if (tree->firstGroup == nullptr) return 0;
     MergeCharsByColumnProfile(tree);
     if (tree->firstGroup == nullptr) return 0;
-    if ((CJKLayoutMode & ~0xC0u) != 0) SplitWideCharsByInk(tree, image);
+    if ((CJKLayoutMode & ~0xC0u) != 0) SplitWideCharsByInk(tree, image, korean == 0);
     if (tree->firstGroup == nullptr) return 0;
     DropSmallLinesAndChars(tree);
     return tree->firstGroup != nullptr ? 1 : 0;

@@ -164,6 +164,52 @@ TEST(PageVariants, TwentyThousandSpecksOnASmallPageFinish) {
     EXPECT_EQ(run.count, 0) << "specks make no line";
 }
 
+// A thin white scratch across a line of joined script cuts every stroke it
+// meets into an upper and a lower piece; the line finder puts the ink back
+// where the scratch cuts a stroke, so the line stays one line and its reader
+// gets whole letters. Clean lines are left as they are.
+TEST(PageVariants, ArabicLineCutByAThinScratchStaysOneLine) {
+    const auto font = testkit::FindFont("NotoSansArabic-Regular.ttf");
+    if (font.empty()) GTEST_SKIP() << "fonts not installed";
+    struct ScratchCase {
+        const char* name;
+        int size;
+        double fromRow, toRow;  // where the scratch crosses the ink's left and right edges, 0 top, 1 bottom
+        bool scratched, mended;
+    };
+    for (const ScratchCase& c :
+         {ScratchCase{"clean 20 px", 20, 0, 0, false, false}, ScratchCase{"clean 32 px", 32, 0, 0, false, false},
+          ScratchCase{"level through the bodies", 24, 0.62, 0.62, true, true},
+          ScratchCase{"slanted through the stems", 32, 0.25, 0.55, true, true},
+          // Steep across thin strokes: most pieces it cuts off are no bigger
+          // than dots, so it may be left; the line stays one all the same.
+          ScratchCase{"slanted the other way", 20, 0.7, 0.35, true, false}}) {
+        SCOPED_TRACE(c.name);
+        testkit::PageComposer composer(20 * c.size, 4 * c.size);
+        composer.AddLine(font, "موقع عرض القيمة الحالية", c.size, c.size, 3 * c.size);
+        testkit::ComposedPage page = composer.Finish();
+        ASSERT_EQ(page.truth.lines.size(), 1u);
+        const testkit::PageBox ink = page.truth.lines[0];
+        if (c.scratched) {
+            const int y0 = ink.top + static_cast<int>(c.fromRow * (ink.bottom - ink.top));
+            const int y1 = ink.top + static_cast<int>(c.toRow * (ink.bottom - ink.top));
+            for (int x = ink.left; x <= ink.right; ++x)
+                page.grey.pixels[static_cast<size_t>(y0 + (y1 - y0) * (x - ink.left) / (ink.right - ink.left)) *
+                                     page.grey.width +
+                                 x] = 255;
+        }
+        EngineImage image(page.grey);
+        const std::vector<uint8_t> before = image.block;
+        const auto run = RunLineFinder(&image.record, 28);
+        ASSERT_EQ(run.status, 0);
+        ASSERT_EQ(run.count, 1) << Describe(page, run, MatchLines(page.truth.lines, run));
+        EXPECT_LE(run.boxes[0].top, ink.top + 1);
+        EXPECT_GE(run.boxes[0].bottom, ink.bottom - 1);
+        if (c.mended || !c.scratched)
+            EXPECT_EQ(image.block != before, c.mended) << "ink is put back where a scratch cut, nowhere else";
+    }
+}
+
 // Bounded fuzz: random rendered pages with random ink thrown over them, and
 // pages of pure random ink, must end without a fault (the sanitizer build
 // runs this too).

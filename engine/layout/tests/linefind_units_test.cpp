@@ -15,6 +15,7 @@
 #include "layout/line_fragments.h"
 #include "layout/line_refine.h"
 #include "layout/text_lines.h"
+#include "layout/thin_scratches.h"
 
 namespace {
 
@@ -486,6 +487,39 @@ TEST(BrokenComponents, MoreThanTenOverlapsEndTheOverlapMerge) {
     for (int i = 0; i < 11; ++i) k.Add(100 + 4 * i, 100, 103 + 4 * i, 110);
     EXPECT_EQ(CollectOverlappingComponents(&k.w, comp, nullptr), 0);
     EXPECT_EQ(k.Listed(), 12);
+}
+
+TEST(ThinScratches, MendedWhereTheyCutStrokesOnly) {
+    // Stems 4 px wide and 30 high every 12 px; a bar with dots under it.
+    struct ScratchCase {
+        const char* name;
+        int stems, gapRows;  // stems drawn, rows of paper cut through them at row 15
+        bool dotsUnderABar;
+        int filled;
+    };
+    for (const ScratchCase& c : {ScratchCase{"six stems cut by one row", 6, 1, false, 6 * 4},
+                                 ScratchCase{"six stems cut by three rows", 6, 3, false, 6 * 4 * 3},
+                                 ScratchCase{"three stems are too few places", 3, 1, false, 0},
+                                 ScratchCase{"four rows are no thin scratch", 6, 4, false, 0},
+                                 ScratchCase{"dots two rows under a bar", 0, 0, true, 0}}) {
+        SCOPED_TRACE(c.name);
+        Work t(100, 40);
+        for (int i = 0; i < c.stems; ++i) t.Ink(4 + 12 * i, 2, 7 + 12 * i, 31);
+        if (c.gapRows > 0) t.Paper(0, 15, 99, 14 + c.gapRows);
+        if (c.dotsUnderABar) {
+            t.Ink(0, 10, 99, 11);
+            for (int x = 2; x + 7 < 100; x += 10) t.Ink(x, 14, x + 2, 16), t.Ink(x + 5, 14, x + 7, 16);
+        }
+        const std::vector<uint8_t> before(t.w.pixels, t.w.pixels + 100 * 40);
+        const std::vector<ScratchPixel> filled = MendThinScratches(t.w.pixels, 100, 40);
+        EXPECT_EQ(static_cast<int>(filled.size()), c.filled);
+        for (const ScratchPixel& p : filled) {
+            EXPECT_GE(p.y, 15);
+            EXPECT_LT(p.y, 15 + c.gapRows);
+            EXPECT_EQ(t.w.pixels[p.y * 100 + p.x], kLinePixelInk);
+            EXPECT_EQ(before[static_cast<size_t>(p.y * 100 + p.x)], kLinePixelPaper);
+        }
+    }
 }
 
 TEST(TextLines, VoteSparseLines) {

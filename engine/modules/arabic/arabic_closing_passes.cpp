@@ -130,7 +130,12 @@ bool PromoteFirst(CharNode* node, int from, int end, Test test) {
     return false;
 }
 
-void SettleWord(WordRecord& w) {
+bool IsBracket(uint16_t c) {
+    return CodeIn(c, {'(', ')', '[', ']', '{', '}'});
+}
+
+// `tallest`: the height of the line's tallest letter part.
+void SettleWord(WordRecord& w, int32_t tallest) {
     const int half = w.Half();
     const int third = w.n >= 6 ? w.n / 3 : 1;
     if ((w.ambiguous > half && w.ambiguous > w.digit) || w.indic > third) {
@@ -148,14 +153,22 @@ void SettleWord(WordRecord& w) {
             if (c == 0x00AB || c == 0x00BB) continue;
             const int k = std::min<int>(node->candidateCount, 5);
             if (i == 0) {
-                if (w.types[i] == kTypeMark && c != '|') continue;
+                // Punctuation after the word stays, but a bracket reaches
+                // from the tall letters' tops to below the baseline: a short
+                // one is a letter.
+                const bool shortBracket = IsBracket(c) && 10 * CharHeight(node) < 8 * tallest;
+                if (w.types[i] == kTypeMark && c != '|' && !shortBracket) continue;
                 if (c == '|') ArabicModule::PromoteCode(node, 0xFE8D, 1, k);
                 if (c == 0x0660) ArabicModule::PromoteCode(node, '.', 1, k);
             }
             const uint16_t now = ArabicModule::CodeAt(node, 0);
             if (CodeIn(now, {'l', 'I', '|', 0x0661})) ArabicModule::PromoteCode(node, 0xFE8D, 1, k);
             int m = 0;
-            const uint32_t limit = (15u * node->distances[0]) / 10;
+            // A bracket or a digit one is a plain stroke that a REH, a WAW or
+            // an ALEF resembles: inside a word of Arabic letters it keeps its
+            // place only when no Arabic form comes within twice its distance.
+            const uint32_t ratio = IsBracket(now) || now == '1' ? 20u : 15u;
+            const uint32_t limit = (ratio * node->distances[0]) / 10;
             for (int j = 1; j < node->candidateCount && m < 3; ++j) {
                 if (node->distances[j] >= limit) break;
                 ++m;
@@ -259,6 +272,9 @@ void ArabicModule::PruneSeparators(LayoutTree* tree, CharNode* line, int32_t asc
 }
 
 void ArabicModule::HarmoniseWordScript(CharNode* line) {
+    int32_t tallest = 0;
+    for (const CharNode* c = line->firstChild; c != nullptr; c = c->next)
+        if (!c->space && AsArabic(c)->partKind == kLetterPart) tallest = std::max(tallest, CharHeight(c));
     WordRecord w;
     for (CharNode* c = line->firstChild; c != nullptr; c = c->next) {
         if (!c->space) {
@@ -274,10 +290,10 @@ void ArabicModule::HarmoniseWordScript(CharNode* line) {
                 IsIndicDigit(nc))
                 continue;
         }
-        if (w.n > 0) SettleWord(w);
+        if (w.n > 0) SettleWord(w, tallest);
         w.Clear();
     }
-    if (w.n > 0) SettleWord(w);
+    if (w.n > 0) SettleWord(w, tallest);
 }
 
 void ArabicModule::FixPunctuationByPosition(CharNode* line, int32_t penWidth) {

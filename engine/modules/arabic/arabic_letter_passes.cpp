@@ -596,4 +596,21 @@ void ArabicModule::MapToBaseLetters(CharNode* line) {
     }
 }
 
+void ArabicModule::SettleDotlessAin(CharNode* line) {
+    for (CharNode* c = line->firstChild; c != nullptr; c = c->next) {
+        if (!IsPart(c) || c->candidateCount < 2 || AsArabic(c)->markCount != 0) continue;
+        const uint16_t code = CodeAt(c, 0);
+        if (code < 0xFECD || code > 0xFED0) continue;
+        // GHAIN's dot stands apart from its body: with no mark on the part,
+        // the AIN of the same form wins unless the classifier puts it far off.
+        const uint16_t ain = static_cast<uint16_t>(code - 4);
+        const uint32_t limit = (15u * c->distances[0]) / 10;
+        for (int i = 1; i < std::min<int>(c->candidateCount, 4) && c->distances[i] < limit; ++i)
+            if (CodeAt(c, i) == ain) {
+                PromoteCode(c, ain, i, i + 1);
+                break;
+            }
+    }
+}
+
 }  // namespace engine::arabic

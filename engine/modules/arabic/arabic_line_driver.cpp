@@ -36,6 +36,7 @@ bool ClosingPasses(ArabicLine& s) {
     ArabicModule::MergeTwoPartLetters(s.tree, s.line, s.labels, s.penWidth, s.markHeight);
     ArabicModule::RecoverJoinedMarks(s.line, *s.labels, s.penWidth, s.tallHeight, s.markWidth, s.markHeight);
     ArabicModule::PromoteByStructure(s.line, s.penWidth, s.tallHeight, s.markWidth, s.markHeight);
+    ArabicModule::SettleDotlessAin(s.line);
     if (!ArabicModule::RecognizeLigatures(*s.context, s.line)) return false;
     if (!ArabicModule::SplitCompositeParts(s.tree, s.line, *s.labels, s.tallHeight)) return false;
     ArabicModule::ResolveYehRehLigature(s.line);

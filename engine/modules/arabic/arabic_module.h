@@ -348,6 +348,8 @@ public:
                                    int32_t markWidth, int32_t markHeight);
     static void PromoteByStructure(CharNode* line, int32_t penWidth, int32_t tallHeight, int32_t markWidth,
                                    int32_t markHeight);
+    // An unmarked part read as GHAIN whose AIN reading is close becomes AIN.
+    static void SettleDotlessAin(CharNode* line);
     // False when a node cannot be had.
     static bool SplitCompositeParts(LayoutTree* tree, CharNode* line, const LabelImage& labels, int32_t tallHeight);
     static void ResolveYehRehLigature(CharNode* line);

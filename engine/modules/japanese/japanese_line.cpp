@@ -8,6 +8,7 @@
 #include "modules/japanese/japanese_line_finish.h"
 #include "modules/japanese/japanese_line_rules.h"
 #include "modules/japanese/japanese_module.h"
+#include "modules/japanese/japanese_profile_split.h"
 #include "modules/japanese/japanese_resegment.h"
 #include "modules/japanese/japanese_segment.h"
 
@@ -60,6 +61,9 @@ int RecognizeTextLineWith(LayoutTree* tree, LayoutNode* lineNode, uint8_t rotati
     RecognizeSegmentationPath(&state);
     ResegmentDoubtfulCharacters(&state);
     ApplyLineRules(&state);
+    SplitTouchingByPitch(&state);
+    ShiftDoubtfulBoundaries(&state);
+    CutDoubtfulPairsInsideBoxes(&state);
     ApplyContextRules(&state);
     WriteCharacterNodes(&state);
     FixSoundMarksByComponents(&state, flow);

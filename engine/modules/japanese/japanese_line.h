@@ -10,7 +10,10 @@
 // The Japanese text-line recogniser (Shift-JIS, language code 3): the line's
 // character nodes are measured, grouped into characters by recognition with
 // the preceding character as context, doubtful characters divided again,
-// corrected by the line and context rules, written back as the line's
+// corrected by the line rules, touching characters cut apart at the line's
+// pitch and the boundary between doubtful neighbours moved (between their
+// boxes or inside one) where both then read better, corrected by the
+// context rules, written back as the line's
 // characters, their sound marks and kana script fixed, finished by the phrase
 // step and given word spaces between Latin words. Everything runs in the
 // caller's thread on the caller's tree and image; only the mapped recogniser

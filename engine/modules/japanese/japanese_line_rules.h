@@ -7,8 +7,7 @@
 // error (Latin runs of addresses, bracket pairs, pieces of one character read
 // apart, over-wide merges, sideways numerals, dashes, sound marks) and
 // repairs it by merging entries, dividing them again or forcing a code.
-// ApplyLineRules runs them in the order below; the rules that are not built
-// yet leave the line as it is.
+// ApplyLineRules runs them in the order below.
 namespace engine::japanese {
 
 void ApplyLineRules(JapaneseLineState* state);

@@ -9,8 +9,9 @@
 // Over-wide boxes of a Japanese line (touching characters that layout
 // analysis made one box of) cut at the valleys of their column ink profile,
 // the pieces grouped into characters by recognition and the line's box set
-// rebuilt with them as boxes of their own. Offered to the recogniser; no
-// stage runs it.
+// rebuilt with them as boxes of their own. The profile split is offered to
+// the recogniser and run by no stage; the cut of touching characters at the
+// line's pitch (SplitTouchingByPitch) runs after the line rules.
 namespace engine::japanese {
 
 // The box's pixels, width x height bytes, rows from the box's top row down
@@ -49,5 +50,44 @@ int ChooseProfileSegments(JapaneseLineState* state, const BoxRect& box, const ui
 // that would reach 300 boxes, or memory running short, leaves that box as
 // it was.
 void SplitWideBoxesByProfile(JapaneseLineState* state);
+
+// A touching run is cut into at most this many characters.
+constexpr int kMaxPitchPieces = 4;
+
+// The columns at which to cut a box's pixels (width x height bytes, 1 for
+// ink) into `pieces` characters of one pitch: for each inner boundary
+// k x width / pieces, the column of least ink within `window` columns of it
+// (the nearer one on a tie). Written as FindProfileCuts writes its cuts:
+// column 0, the inner cuts, the last column and a -1 (cuts holds pieces + 2
+// entries). The number of cuts before the -1, or 0 when the box is too
+// narrow for that many pieces.
+int FindPitchCuts(const uint8_t* pixels, int width, int height, int pieces, int window, int* cuts);
+
+// Characters that touch on an upright horizontal line: a single-box path
+// position at least 1.6 kanji widths wide and half a kanji high is taken as
+// width / kanjiWidth (rounded, 2 to kMaxPitchPieces) characters, cut at the
+// valleys nearest the pitch and each piece read alone. When every piece
+// reads a double-byte code at a lower score than the whole box, the pieces
+// become boxes and characters of their own (the line rebuilt as
+// SplitWideBoxesByProfile does).
+void SplitTouchingByPitch(JapaneseLineState* state);
+
+// A pair of neighbouring characters of which one reads worse than this
+// first distance is a candidate for CutDoubtfulPairsInsideBoxes.
+constexpr int32_t kDoubtfulCutDistance = 1500;
+
+// Characters that touch inside a box of a pair (a kana's last stroke
+// touching the next kana's first): for every pair of neighbouring
+// characters on an upright horizontal line of which one reads at
+// kDoubtfulCutDistance or worse, each of their boxes at least a third of a
+// kanji wide is tried cut at its columns of least ink (local minima, up to
+// three), the boxes up to the cut read as one character and the rest as
+// the other (at most six boxes and 1.5 character widths each, at the
+// line's pitch without context). The cut whose readings have the smallest
+// sum of first distances, when each reads better than the character it
+// replaces and better than kDoubtfulCutDistance and the sum falls by at
+// least a sixth, makes the box two boxes of the line and the pair takes the
+// two readings.
+void CutDoubtfulPairsInsideBoxes(JapaneseLineState* state);
 
 }  // namespace engine::japanese

@@ -285,4 +285,52 @@ void ResegmentDoubtfulCharacters(JapaneseLineState* state) {
     state->charCount = static_cast<uint16_t>(count);
 }
 
+void ShiftDoubtfulBoundaries(JapaneseLineState* state) {
+    if (state == nullptr || state->flow != 0 || state->rotation != 0 || state->boxCount < 3) return;
+    if (state->hyp.boxCount() != state->boxCount) return;
+    const int32_t size = static_cast<int32_t>(state->charSize);
+    const int32_t widest = 3 * std::max<int32_t>(state->kanjiWidth, size) / 2;
+    cjk::HypothesisStore& store = state->hyp;
+    // The run of boxes first..last read as one character (at the line's
+    // pitch, without context, as the lattice reads); -1 when it is wider
+    // than a character can be.
+    auto readRun = [&](int first, int last) {
+        const int h = store.IndexOfRange(first, last);
+        if (h < 0) return -1;
+        if (store.state(h) == cjk::kHypUntouched || store.state(h) == cjk::kHypBoxSet) {
+            store.SetUnionBox(h);
+            if (WidthOf(store.at(h).box) > widest) return -1;
+            RecognizeSegment(state, h, size, 0, true);
+            store.state(h) = cjk::kHypRecognised;
+        }
+        return WidthOf(store.at(h).box) > widest ? -1 : h;
+    };
+    const int count = std::min<int>(state->charCount, state->boxCount);
+    for (int i = 0; i + 1 < count; ++i) {
+        const int a = state->charPath[static_cast<size_t>(i)], b = state->charPath[static_cast<size_t>(i + 1)];
+        if (!store.Valid(a) || !store.Valid(b)) continue;
+        const int32_t da = BestDistance(store.at(a)), db = BestDistance(store.at(b));
+        const int32_t worstOld = std::max(da, db);
+        if (worstOld < kDoubtfulShiftDistance) continue;
+        const int first = store.StartOf(a), last = store.LastOf(b), boundary = store.StartOf(b);
+        int bestLeft = -1, bestRight = -1;
+        int32_t bestSum = da + db;
+        for (int k = first + 1; k <= last; ++k) {
+            if (k == boundary || k - first > cjk::kMaxSegmentBoxes || last - k + 1 > cjk::kMaxSegmentBoxes) continue;
+            const int left = readRun(first, k - 1);
+            const int right = left < 0 ? -1 : readRun(k, last);
+            if (right < 0) continue;
+            const int32_t dl = BestDistance(store.at(left)), dr = BestDistance(store.at(right));
+            if (dl < da && dr < db && dl + dr < bestSum && 6 * (dl + dr) <= 5 * (da + db)) {
+                bestSum = dl + dr;
+                bestLeft = left;
+                bestRight = right;
+            }
+        }
+        if (bestLeft < 0) continue;
+        state->charPath[static_cast<size_t>(i)] = static_cast<uint16_t>(bestLeft);
+        state->charPath[static_cast<size_t>(i + 1)] = static_cast<uint16_t>(bestRight);
+    }
+}
+
 }  // namespace engine::japanese

@@ -35,4 +35,19 @@ void ResegmentDoubtfulCharacters(JapaneseLineState* state);
 // `leadFirst` is the Shift-JIS value, lead byte first.
 bool IsSplitProneCode(uint16_t leadFirst, bool stacked);
 
+// A pair of neighbouring characters of which one reads worse than this
+// first distance is a candidate for ShiftDoubtfulBoundaries.
+constexpr int32_t kDoubtfulShiftDistance = 1500;
+
+// Touching or broken characters whose pieces went to the wrong neighbour
+// (a kanji's left radical joined to the kana before it): for every pair of
+// neighbouring characters on an upright horizontal line of which one reads
+// at kDoubtfulShiftDistance or worse, every other boundary between their
+// boxes is tried (each side at most six boxes and 1.5 character widths,
+// read at the line's pitch without context). The boundary whose two
+// readings have the smallest sum of first distances replaces the pair when
+// each reads better than the character it replaces and the sum falls by at
+// least a sixth. The number of characters does not change.
+void ShiftDoubtfulBoundaries(JapaneseLineState* state);
+
 }  // namespace engine::japanese

@@ -648,6 +648,71 @@ BoxRect KcrUnion(const BoxRect& a, const BoxRect& b) {
                    std::min(a.bottom, b.bottom)};
 }
 
+// Stray pieces that touch the syllable after them: a stroke of one syllable
+// reaching into the next made the cut inside the next one (을사용 read
+// 웁A1용, the cut through the bar of 용, so the pieces together read no
+// syllable). The pieces and that syllable are cut again in two in the
+// valleys of their column ink within the middle third (each valley's first,
+// middle and last column, the six thinnest tried); the cut whose halves both
+// read as syllables that are not doubtful, with the least distance together,
+// is taken.
+bool KcrRecutWithNext(KoreanLineContext* ctx, LayoutNode* x, LayoutNode* y, LayoutNode* q) {
+    constexpr int kTries = 6;
+    const BoxRect all = KcrUnion(KcrUnion(x->box, y->box), q->box);
+    const int width = WidthOf(all);
+    if (width < 6 || 10.0f * static_cast<float>(width) > 24.0f * ctx->pitch) return false;
+    std::vector<uint16_t> counts;
+    std::vector<int> columns;
+    try {
+        counts.assign(static_cast<size_t>(width), 0);
+        columns.reserve(static_cast<size_t>(width));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    cjk::ink::CountInk(ctx->lineImage, all, counts.data(), cjk::ink::kColumns);
+    const auto ink = [&](int i) { return counts[static_cast<size_t>(i)]; };
+    // Each valley (a run of equal counts with more ink on both sides) gives
+    // its first, middle and last column: a stroke reaching over from either
+    // side keeps the count flat up to the other syllable.
+    const int from = std::max(1, width / 3), to = std::min(width - width / 3, width - 1);
+    for (int i = from; i < to;) {
+        int j = i;
+        while (j + 1 < to && ink(j + 1) == ink(i)) ++j;
+        if (ink(i - 1) > ink(i) && ink(j + 1) > ink(i)) {
+            columns.push_back(i);
+            if (j - i >= 2) columns.push_back((i + j) / 2);
+            if (j > i) columns.push_back(j);
+        }
+        i = j + 1;
+    }
+    std::stable_sort(columns.begin(), columns.end(), [&](int a, int b) { return ink(a) < ink(b); });
+    LayoutNode best[2] = {};
+    int32_t bestSum = -1;
+    for (size_t k = 0; k < columns.size() && k < static_cast<size_t>(kTries); ++k) {
+        const int cut = all.left + columns[k];
+        SegmentPiece halves[2];
+        if (cjk::ink::PiecesFromCuts(ctx->lineImage, all, &cut, 1, halves, 2) != 2) continue;
+        LayoutNode left{}, right{};
+        if (!KcrSyllableUnion(ctx, halves[0].box, x->boxValue, &left) ||
+            !KcrSyllableUnion(ctx, halves[1].box, halves[1].value, &right)) {
+            continue;
+        }
+        const int32_t sum = KcrFirstDistance(&left) + KcrFirstDistance(&right);
+        if (bestSum < 0 || sum < bestSum) {
+            bestSum = sum;
+            best[0] = left;
+            best[1] = right;
+        }
+    }
+    if (bestSum < 0) return false;
+    x->box = best[0].box;
+    x->cand = best[0].cand;
+    q->box = best[1].box;
+    q->cand = best[1].cand;
+    if (y != x) LayoutTree::ReleaseChar(ctx->tree, y);
+    return true;
+}
+
 // One or two letters, digits or bars set close between syllables (or after
 // the last one) are a syllable cut apart at its vowel stroke (사 read "A1",
 // 하 "81") or a stroke cut off the syllable before (계 read "켜]"), or a
@@ -678,6 +743,7 @@ LayoutNode* KcrJoinStrayPieces(KoreanLineContext* ctx, LayoutNode* x) {
             LayoutTree::ReleaseChar(ctx->tree, x);
             return q;
         }
+        if (q != nullptr && q->box.left <= y->box.right + 1 && KcrRecutWithNext(ctx, x, y, q)) return q;
     }
     if (y == x && within(hw / 3) && 4 * WidthOf(x->box) >= 3 * hw && 3 * HeightOf(x->box) >= hh) {
         for (int k = 1; k < x->cand.count && k < kMaxCandidates; ++k) {

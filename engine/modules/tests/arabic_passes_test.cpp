@@ -254,17 +254,35 @@ TEST(ArabicClosingPasses, WordScriptAndPunctuationByPosition) {
     }
     // In an Arabic word a mark read first gives way to an Arabic form when
     // that is the one close candidate (within 1.5 times the distance), not
-    // when it is farther.
-    for (const auto& [distance, promoted] : {std::pair{1400, true}, std::pair{1500, false}}) {
+    // when it is farther; a bracket or a digit one, plain strokes that REH
+    // and ALEF resemble, within twice the distance.
+    struct CloseCase {
+        uint16_t first;
+        int distance;
+        bool promoted;
+    };
+    for (const CloseCase& c : {CloseCase{'+', 1400, true}, CloseCase{'+', 1500, false}, CloseCase{'(', 1900, true},
+                               CloseCase{')', 2000, false}, CloseCase{'1', 1900, true}}) {
         PassLine t;
         for (int i = 0; i < 4; ++i)
             t.Add(static_cast<int16_t>(10 * i), static_cast<int16_t>(10 * i + 9), kLetterPart, {0xFE91});
-        ArabicCharNode* r = t.Add(40, 45, kLetterPart, {'(', 0xFEAD, ')'});
+        ArabicCharNode* r = t.Add(40, 45, kLetterPart, {c.first, 0xFEAD, '<'});
         r->distances[0] = 1000;
-        r->distances[1] = static_cast<uint16_t>(distance);
-        r->distances[2] = 2000;
+        r->distances[1] = static_cast<uint16_t>(c.distance);
+        r->distances[2] = 2100;
         ArabicModule::HarmoniseWordScript(t.line);
-        EXPECT_EQ(ArabicModule::CodeAt(r, 0), promoted ? 0xFEAD : '(') << distance;
+        EXPECT_EQ(ArabicModule::CodeAt(r, 0), c.promoted ? 0xFEAD : c.first) << c.first << " " << c.distance;
+    }
+    // A bracket after an Arabic word (its leftmost part) stays when it is
+    // as tall as the line's tall letters; a short one is a REH.
+    for (const auto& [bracketTop, kept] : {std::pair{49, true}, std::pair{24, false}}) {
+        PassLine t;
+        ArabicCharNode* r = t.Add(0, 4, kLetterPart, {')', 0xFEAD}, static_cast<int16_t>(bracketTop), 4);
+        for (int i = 1; i < 4; ++i)
+            t.Add(static_cast<int16_t>(10 * i), static_cast<int16_t>(10 * i + 9), kLetterPart, {0xFE91});
+        t.Add(40, 43, kLetterPart, {0xFE8D}, 50, 10);
+        ArabicModule::HarmoniseWordScript(t.line);
+        EXPECT_EQ(ArabicModule::CodeAt(r, 0), kept ? ')' : 0xFEAD) << bracketTop;
     }
     // A Latin word keeps its letters; an Arabic look-alike in it takes the
     // Latin candidate.
@@ -339,6 +357,23 @@ TEST(ArabicClosingPasses, TwoPartLettersAndStructure) {
         p->meanBaseline = 12;
         ArabicModule::PromoteByStructure(t.line, 2, 30, 5, 5);
         EXPECT_EQ(ArabicModule::CodeAt(p, 0), back ? 0xFE8D : 0xFE87) << at;
+    }
+}
+
+TEST(ArabicClosingPasses, UnmarkedGhainIsAinWhenAinIsClose) {
+    // GHAIN's dot is a mark of its own: a medial GHAIN reading of a part with
+    // no mark gives way to the medial AIN within 1.5 times its distance.
+    struct GhainCase {
+        int marks, ainDistance;
+        uint16_t want;
+    };
+    for (const GhainCase& c : {GhainCase{0, 1400, 0xFECC}, GhainCase{0, 1500, 0xFED0}, GhainCase{1, 1100, 0xFED0}}) {
+        PassLine t;
+        ArabicCharNode* p = t.Add(0, 12, kLetterPart, {0xFED0, 0xFED4, 0xFECC});
+        p->form = 2, p->markCount = c.marks;
+        p->distances[2] = static_cast<uint16_t>(c.ainDistance);
+        ArabicModule::SettleDotlessAin(t.line);
+        EXPECT_EQ(ArabicModule::CodeAt(p, 0), c.want) << c.marks << " " << c.ainDistance;
     }
 }
 

@@ -274,11 +274,23 @@ TEST(ThaiClassifier, DistanceScaleHoldsOnCalibrationFaces) {
 TEST(ThaiClassifier, HeldOutFacesReadEveryClass) {
     std::vector<std::string> missing;
     // Read face by face (the Thai faces differ in style: one is drawn
-    // without head loops), then summed.
+    // without head loops), then summed. THAI_FACES=a.ttf,b.ttf reads those
+    // Thai faces instead (the training faces, say, to work on a check
+    // without looking at the held-out ones) and holds no floor.
+    std::vector<std::string> faces = glyphsamples::ThaiEvaluationFaces();
+    const char* chosen = std::getenv("THAI_FACES");
+    if (chosen != nullptr) {
+        faces.clear();
+        std::stringstream list(chosen);
+        for (std::string face; std::getline(list, face, ',');)
+            if (!face.empty()) faces.push_back(face);
+    }
     std::vector<std::vector<Sample>> parts;
-    for (const std::string& face : glyphsamples::ThaiEvaluationFaces())
+    for (const std::string& face : faces)
         parts.push_back(glyphsamples::RenderThaiGlyphs({face}, {}, {28, 40}, 11, &missing, true));
-    parts.push_back(glyphsamples::RenderThaiGlyphs({}, glyphsamples::EvaluationFaces(), {28, 40}, 11, &missing, true));
+    if (chosen == nullptr)
+        parts.push_back(
+            glyphsamples::RenderThaiGlyphs({}, glyphsamples::EvaluationFaces(), {28, 40}, 11, &missing, true));
     ASSERT_TRUE(missing.empty()) << "fonts missing: run scripts/install-deps";
     Readings r;
     r.groupRight.assign(kGroupCount, 0);
@@ -294,16 +306,18 @@ TEST(ThaiClassifier, HeldOutFacesReadEveryClass) {
         }
         r.samples += part.samples;
         right += partRight;
-        if (p < glyphsamples::ThaiEvaluationFaces().size())
-            std::printf("held-out face %s: %zu Thai glyphs, top-1 %.1f %%\n",
-                        glyphsamples::ThaiEvaluationFaces()[p].c_str(), part.samples, part.top1);
+        if (p < faces.size())
+            std::printf("face %s: %zu Thai glyphs, top-1 %.2f %%\n", faces[p].c_str(), part.samples, part.top1);
     }
     r.top1 = 100.0 * static_cast<double>(right) / static_cast<double>(std::max<size_t>(1, r.samples));
-    std::printf("held-out faces: %zu glyphs, top-1 (right or a look-alike) %.1f %%\n", r.samples, r.top1);
+    std::printf("%s: %zu glyphs, top-1 (right or a look-alike) %.2f %%\n", chosen ? "chosen faces" : "held-out faces",
+                r.samples, r.top1);
     PrintGroups(r);
-    // The aim is 95 %; the module reaches 87.1 % (the classifier alone
+    // The aim is 95 %; the module reaches 88.2 % (the classifier alone
     // 66.8 %), held as a floor (see the calibration test).
-    EXPECT_GE(r.top1, 86.5);
+    if (chosen == nullptr) {
+        EXPECT_GE(r.top1, 87.7);
+    }
 }
 
 // The shape checks of Latin look-alikes (c, A, H, G, Q, F, T) on glyphs

@@ -594,6 +594,15 @@ TEST(ThaiStages, ATallMarkAboveIsCutIntoVowelAndTone) {
     EXPECT_EQ(images[2].width, 2);  // the tone mark
     EXPECT_EQ(images[2].height, 2);
     EXPECT_EQ(images[2].place, 1);
+    // The next cut by ink is the other one-pixel row; there are four middle
+    // rows to cut at.
+    images = {body, tall};
+    ASSERT_TRUE(ThaiModule::SplitTallMark(&images, 1));
+    EXPECT_EQ(images[1].height, 3);
+    EXPECT_EQ(images[2].height, 3);
+    images = {body, tall};
+    EXPECT_FALSE(ThaiModule::SplitTallMark(&images, 4));
+    EXPECT_EQ(images.size(), 2u);
     const ThaiModule::PartImage low = image({"..##..", "...#..", "######", "#....#", "#....#"}, 1);
     images = {body, low};
     EXPECT_FALSE(ThaiModule::SplitTallMark(&images));
@@ -625,22 +634,27 @@ TEST(ThaiStages, TheHeadsTopEdgeTellsChoChangFromSoSo) {
     for (const Case& c : cases) {
         const ThaiModule::PartImage image = DrawnGlyph(c.rows).part();
         EXPECT_EQ(ThaiModule::CountHeadPeaks(image), c.drawn == 0x0E0A ? 2 : 3) << c.rows[0];
-        // With SARA I over it: the class of the other consonant and the
-        // same vowel comes first, the list keeps its length.
-        std::vector<std::string> withMark = {"..####.....", "...........", "..........."};
-        withMark.insert(withMark.end(), c.rows.begin(), c.rows.end());
-        const DrawnGlyph cluster(withMark);
-        const uint16_t read[2] = {c.first, 0x0E34};
-        modules::CandidateList list;
-        list.count = 2;
-        list.classes[0] = static_cast<uint16_t>(ClassOfSequence(read, 2));
-        list.classes[1] = ClassOfCode(0x0E1A);
-        list.distances[0] = 900;
-        list.distances[1] = 950;
-        ThaiModule::CheckConsonantHead(cluster.record(), &list);
-        const uint16_t want[2] = {c.drawn, 0x0E34};
-        EXPECT_EQ(list.classes[0], static_cast<uint16_t>(ClassOfSequence(want, 2))) << c.rows[0];
-        EXPECT_EQ(list.count, c.first == c.drawn ? 2 : 3);
+        // With SARA I over it, apart or joined to the stem's top by a thin
+        // stroke: the class of the other consonant and the same vowel comes
+        // first, the list keeps its length.
+        for (const std::vector<std::string>& mark :
+             {std::vector<std::string>{"..####.....", "...........", "..........."},
+              std::vector<std::string>{"..######...", "........#..", "........#.."}}) {
+            std::vector<std::string> withMark = mark;
+            withMark.insert(withMark.end(), c.rows.begin(), c.rows.end());
+            const DrawnGlyph cluster(withMark);
+            const uint16_t read[2] = {c.first, 0x0E34};
+            modules::CandidateList list;
+            list.count = 2;
+            list.classes[0] = static_cast<uint16_t>(ClassOfSequence(read, 2));
+            list.classes[1] = ClassOfCode(0x0E1A);
+            list.distances[0] = 900;
+            list.distances[1] = 950;
+            ThaiModule::CheckConsonantHead(cluster.record(), &list);
+            const uint16_t want[2] = {c.drawn, 0x0E34};
+            EXPECT_EQ(list.classes[0], static_cast<uint16_t>(ClassOfSequence(want, 2))) << c.rows[0] << mark[1];
+            EXPECT_EQ(list.count, c.first == c.drawn ? 2 : 3);
+        }
     }
     // Anything else first is left alone.
     modules::CandidateList other;
@@ -654,8 +668,8 @@ TEST(ThaiStages, TheHeadsTopEdgeTellsChoChangFromSoSo) {
 // Consonants told apart by a stroke's shape on the body: CHO CHAN's head
 // hanging left of the stroke rising at its left against O ANG's straight
 // side, THO THUNG's bent-in stroke start against the round side of DO DEK
-// and TO TAO, NGO NGU's right stroke turned back at its top against BO
-// BAIMAI's plain stem.
+// and TO TAO, TO TAO's notched top against DO DEK's round one, NGO NGU's
+// right stroke turned back at its top against BO BAIMAI's plain stem.
 TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
     const std::vector<std::string> choChan = {"..######..", ".#......#.", "#........#", ".........#",
                                               "..###....#", ".#..#....#", ".####....#", "...##....#",
@@ -685,6 +699,7 @@ TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
         {&choChan, 0x0E2D, 0x0E08},  {&choChan, 0x0E08, 0x0E08},  {&oAng, 0x0E08, 0x0E2D},
         {&oAng, 0x0E2D, 0x0E2D},     {&doDek, 0x0E16, 0x0E14},    {&toTao, 0x0E16, 0x0E15},
         {&thoThung, 0x0E16, 0x0E16}, {&ngoNgu, 0x0E1A, 0x0E07},   {&boBaimai, 0x0E1A, 0x0E1A},
+        {&doDek, 0x0E15, 0x0E14},    {&toTao, 0x0E14, 0x0E15},    {&doDek, 0x0E14, 0x0E14},
     };
     for (const Case& c : cases) {
         modules::CandidateList list;
@@ -694,10 +709,26 @@ TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
         ThaiModule::CheckConsonantHead(DrawnGlyph(*c.rows).record(), &list);
         EXPECT_EQ(list.classes[0], ClassOfCode(c.drawn)) << (*c.rows)[0] << " read " << std::hex << c.first;
     }
+    // CHO CHAN with SARA U read O ANG: told apart when the vowel stands
+    // apart under the body, left alone when it touches the bottom.
+    for (const bool apart : {true, false}) {
+        std::vector<std::string> rows = choChan;
+        if (apart) rows.push_back("..........");
+        rows.push_back("...##.....");
+        rows.push_back("...###....");
+        const uint16_t read[2] = {0x0E2D, 0x0E38}, drawn[2] = {0x0E08, 0x0E38};
+        modules::CandidateList list;
+        list.count = 1;
+        list.classes[0] = static_cast<uint16_t>(ClassOfSequence(read, 2));
+        list.distances[0] = 900;
+        ThaiModule::CheckConsonantHead(DrawnGlyph(rows).record(), &list);
+        EXPECT_EQ(list.classes[0], static_cast<uint16_t>(ClassOfSequence(apart ? drawn : read, 2))) << apart;
+    }
 }
 
-// YO YAK's bar on the stroke down its left side; the bottom of a head loop
-// (the loop's two sides above it) and a plain stroke are no bar.
+// YO YAK's bar on the stroke down its left side, a widening or a bend out
+// to the right and back; the bottom of a head loop (the loop's two sides
+// above it) and a plain stroke are no bar.
 TEST(ThaiStages, YoYaksBarIsTold) {
     const std::vector<std::string> stem = {"#######.##.", "#.....#.##.", "#######.##.", "###.....##."};
     auto body = [&](const std::vector<std::string>& middle) {
@@ -712,6 +743,7 @@ TEST(ThaiStages, YoYaksBarIsTold) {
         bool bar;
     } cases[] = {
         {body({"###.....##.", "###.....##.", "######..##.", "######..##.", "###.....##.", "###.....##."}), true},
+        {body({"###.....##.", "###.....##.", ".###....##.", "..###...##.", ".###....##.", "###.....##."}), true},
         {body({"###.....##.", "###.....##.", "###.....##.", "###.....##.", "###.....##.", "###.....##."}), false},
         {{"..####.....##..", ".#....#....##..", "#......#...##..", "#......#...##..", ".#....#....##..",
           "..######...##..", "######.....##..", "###........##..", "###........##..", "###........##..",

@@ -55,6 +55,14 @@ struct Part {
 
 constexpr int kMaxParts = 12;
 
+// The index of the part of most pixels (the first among equals).
+size_t LargestPart(const std::vector<Part>& parts) {
+    size_t largest = 0;
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (parts[i].pixels > parts[largest].pixels) largest = i;
+    return largest;
+}
+
 // Labels the glyph's parts; false when there are more than kMaxParts.
 bool LabelParts(const modules::GlyphRecord& g, std::vector<uint8_t>& labels, std::vector<Part>& parts) {
     const int w = g.width, h = g.height;
@@ -242,7 +250,8 @@ void PutMarkFirst(Ranked* ranked, uint16_t mark) {
 
 // The class the part images name: the body's and each mark's first
 // classes, the sequence of least summed distance that is a class; -1 none.
-int16_t ClassOfImages(LineContext& context, const std::vector<ThaiModule::PartImage>& images) {
+int16_t ClassOfImages(LineContext& context, const std::vector<ThaiModule::PartImage>& images,
+                      uint32_t* partSum = nullptr) {
     const PartClasses& classes = ClassesOfParts();
     Ranked ranked[3];
     const int markCount = static_cast<int>(images.size()) - 1;
@@ -280,6 +289,7 @@ int16_t ClassOfImages(LineContext& context, const std::vector<ThaiModule::PartIm
                 const int16_t cls = ClassOfSequence(codes, markCount + 1);
                 if (cls >= 0 && sum < bestSum) best = cls, bestSum = sum;
             }
+    if (partSum != nullptr) *partSum = bestSum;
     return best;
 }
 
@@ -298,9 +308,7 @@ bool ThaiModule::CutClusterParts(const modules::GlyphRecord& glyph, bool doubtfu
     // above it; a part that starts in the upper two fifths of its rows may
     // be a mark (over a consonant with a tall stroke) or a stroke of the
     // consonant standing apart: it is taken as the caller says.
-    size_t body = 0;
-    for (size_t i = 0; i < parts.size(); ++i)
-        if (parts[i].pixels > parts[body].pixels) body = i;
+    const size_t body = LargestPart(parts);
     const Part main = parts[body];
     const int height = main.top - main.bottom + 1;
     bool below = false;
@@ -331,7 +339,7 @@ bool ThaiModule::CutClusterParts(const modules::GlyphRecord& glyph, bool doubtfu
     return true;
 }
 
-bool ThaiModule::SplitTallMark(std::vector<PartImage>* images) {
+bool ThaiModule::SplitTallMark(std::vector<PartImage>* images, int choice) {
     // Only a body with one mark above it; the mark over half the body's
     // height is taller than any one mark: a tone mark touching the vowel
     // under it.
@@ -339,14 +347,19 @@ bool ThaiModule::SplitTallMark(std::vector<PartImage>* images) {
     const PartImage mark = (*images)[1];
     const int w = mark.width, h = mark.height;
     if (w < 2 || 2 * h <= (*images)[0].height || mark.pixels.size() < static_cast<size_t>(w) * h) return false;
-    // The cut: the row of least ink in the middle of the mark (rows from
-    // the bottom; the nearer the middle among equals).
-    int cut = -1, least = w + 1;
+    // The cuts: the rows in the middle of the mark (rows from the bottom),
+    // by their ink, the nearer the middle first among equals.
+    std::vector<std::pair<int, int>> rows;  // (ink, row)
     for (int y = (3 * h) / 10; y <= (7 * h) / 10; ++y) {
         int ink = 0;
         for (int x = 0; x < w; ++x) ink += mark.pixels[static_cast<size_t>(y) * w + x] == 0;
-        if (ink < least || (ink == least && std::abs(2 * y - h) < std::abs(2 * cut - h))) least = ink, cut = y;
+        rows.emplace_back(ink, y);
     }
+    std::stable_sort(rows.begin(), rows.end(), [h](const std::pair<int, int>& a, const std::pair<int, int>& b) {
+        return a.first != b.first ? a.first < b.first : std::abs(2 * a.second - h) < std::abs(2 * b.second - h);
+    });
+    if (choice < 0 || choice >= static_cast<int>(rows.size())) return false;
+    const int cut = rows[static_cast<size_t>(choice)].second;
     if (cut <= 0 || cut >= h - 1) return false;
     // The rows up to the cut row are the vowel, those above it the tone
     // mark, each cropped to its ink.
@@ -383,8 +396,7 @@ int16_t ThaiModule::ComposeClusterClass(LineContext& context, const modules::Gly
     uint32_t bestDistance = UINT32_MAX;
     std::vector<PartImage> images;
     bool doubtful = false;
-    auto consider = [&]() {
-        const int16_t cls = ClassOfImages(context, images);
+    auto consider = [&](int16_t cls) {
         if (cls < 0 || cls == last) return;
         last = cls;
         const uint16_t only = static_cast<uint16_t>(cls);
@@ -395,8 +407,20 @@ int16_t ThaiModule::ComposeClusterClass(LineContext& context, const modules::Gly
     for (int asMarks = 0; asMarks < 2; ++asMarks) {
         if (asMarks == 1 && !doubtful) break;
         if (!CutClusterParts(glyph, asMarks == 1, &images, &doubtful)) continue;
-        consider();
-        if (SplitTallMark(&images)) consider();
+        consider(ClassOfImages(context, images));
+        // A tall mark cut at each of its thinnest middle rows: the cut whose
+        // pieces lie nearest the marks they are read as.
+        const std::vector<PartImage> whole = images;
+        int16_t cutClass = -1;
+        uint32_t least = UINT32_MAX;
+        for (int choice = 0; choice < kTallMarkCuts; ++choice) {
+            images = whole;
+            if (!SplitTallMark(&images, choice)) break;
+            uint32_t sum = UINT32_MAX;
+            const int16_t cls = ClassOfImages(context, images, &sum);
+            if (cls >= 0 && sum < least) least = sum, cutClass = cls;
+        }
+        consider(cutClass);
     }
     if (best >= 0 && distance != nullptr) *distance = bestDistance;
     return best;
@@ -431,32 +455,35 @@ int ThaiModule::CountHeadPeaks(const PartImage& image) {
 bool ThaiModule::HasMiddleBar(const PartImage& image) {
     const int w = image.width, h = image.height;
     if (w < 4 || h < 12 || image.pixels.size() < static_cast<size_t>(w) * h) return true;
-    // The stroke down the left side, row by row: the first run of ink where
-    // it starts in the left half, and the runs of the left half.
-    std::vector<int> width(static_cast<size_t>(h), 0), runs(static_cast<size_t>(h), 0);
+    // The stroke down the left side, row by row: where the first run of ink
+    // ends (one past its last column) when it starts in the left half, and
+    // the runs of the left half.
+    std::vector<int> reach(static_cast<size_t>(h), 0), runs(static_cast<size_t>(h), 0);
     for (int y = 0; y < h; ++y) {
         int x = 0;
         while (x < w && !InkFromTop(image, x, y)) ++x;
         if (2 * x >= w) continue;
         int end = x;
         while (end + 1 < w && InkFromTop(image, end + 1, y)) ++end;
-        width[static_cast<size_t>(y)] = end - x + 1;
+        reach[static_cast<size_t>(y)] = end + 1;
         for (int k = x; 2 * k < w; ++k)
             if (InkFromTop(image, k, y) && (k == 0 || !InkFromTop(image, k - 1, y))) ++runs[static_cast<size_t>(y)];
     }
-    // The bar: a row in the middle two pixels wider than a row of the plain
-    // stroke (one run in the left half) at most three rows above it and than
-    // one at most three rows below it. The bottom of a head loop has the
-    // loop's two sides above it instead.
+    // The bar: a row in the middle reaching two pixels further right than a
+    // row of the plain stroke (one run in the left half) at most three rows
+    // above it and than one at most three rows below it, whether the stroke
+    // widens there or bends out to the right and back (a serif face's small
+    // bar). The bottom of a head loop has the loop's two sides above it
+    // instead.
     for (int y = (3 * h) / 10; y <= (3 * h) / 4; ++y) {
-        const int wide = width[static_cast<size_t>(y)];
-        if (wide == 0) continue;
+        const int far = reach[static_cast<size_t>(y)];
+        if (far == 0) continue;
         bool up = false, down = false;
         for (int a = std::max(0, y - 3); a < y; ++a)
-            up = up || (width[static_cast<size_t>(a)] > 0 && runs[static_cast<size_t>(a)] == 1 &&
-                        width[static_cast<size_t>(a)] + 2 <= wide);
+            up = up || (reach[static_cast<size_t>(a)] > 0 && runs[static_cast<size_t>(a)] == 1 &&
+                        reach[static_cast<size_t>(a)] + 2 <= far);
         for (int d = y + 1; d < std::min(h, y + 4); ++d)
-            down = down || (width[static_cast<size_t>(d)] > 0 && width[static_cast<size_t>(d)] + 2 <= wide);
+            down = down || (reach[static_cast<size_t>(d)] > 0 && reach[static_cast<size_t>(d)] + 2 <= far);
         if (up && down) return true;
     }
     return false;
@@ -558,17 +585,49 @@ bool ThaiModule::HasWideTopRight(const PartImage& image) {
 
 namespace {
 
-// The largest part of a glyph, cropped to its ink (width 0 when none).
-ThaiModule::PartImage BodyImage(const modules::GlyphRecord& glyph) {
+// The row (from the bottom) where a mark above joins the largest part by a
+// thin stroke: in the upper 9/20 of its rows, one run no wider than a fifth
+// of the part (two pixels at least), with ink above it reaching past that
+// run on either side. -1 when there is none.
+int FindMarkNeck(const modules::GlyphRecord& glyph) {
+    if (glyph.bitmap == nullptr || glyph.width < 4 || glyph.height < 10) return -1;
+    std::vector<uint8_t> labels;
+    std::vector<Part> parts;
+    if (!LabelParts(glyph, labels, parts) || parts.empty()) return -1;
+    const size_t body = LargestPart(parts);
+    const Part& b = parts[body];
+    const uint8_t label = static_cast<uint8_t>(body + 1);
+    const int w = b.right - b.left + 1, h = b.top - b.bottom + 1;
+    auto mine = [&](int x, int y) { return labels[static_cast<size_t>(y) * glyph.width + x] == label; };
+    const int thin = std::max(2, w / 5);
+    for (int y = b.top - 2; y >= b.top - (9 * h) / 20 && y > b.bottom; --y) {
+        int runs = 0, left = -1, right = -1;
+        for (int x = b.left; x <= b.right; ++x)
+            if (mine(x, y)) {
+                if (x == b.left || !mine(x - 1, y)) ++runs;
+                right = x, left = left < 0 ? x : left;
+            }
+        if (runs != 1 || right - left + 1 > thin) continue;
+        int out = 0;
+        for (int a = y + 1; a <= b.top; ++a)
+            for (int x = b.left; x <= b.right; ++x) out += mine(x, a) && (x < left - 1 || x > right + 1);
+        if (out >= std::max(3, w / 3)) return y;
+    }
+    return -1;
+}
+
+// The largest part of a glyph, cropped to its ink (width 0 when none);
+// *apartBelow tells whether another part lies wholly under it (a vowel
+// below standing apart).
+ThaiModule::PartImage BodyImage(const modules::GlyphRecord& glyph, bool* apartBelow) {
+    *apartBelow = false;
     std::vector<uint8_t> labels;
     std::vector<Part> parts;
     if (!LabelParts(glyph, labels, parts) || parts.empty()) return {};
-    size_t body = 0;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        parts[i].role = 3;
-        if (parts[i].pixels > parts[body].pixels) body = i;
-    }
+    for (Part& p : parts) p.role = 3;
+    const size_t body = LargestPart(parts);
     parts[body].role = 0;
+    for (const Part& p : parts) *apartBelow = *apartBelow || p.top < parts[body].bottom;
     return CropParts(glyph, labels, parts, 0, 0);
 }
 
@@ -605,17 +664,38 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
     const bool yoYak = first == 0x0E22;
     constexpr uint16_t kChoChan = 0x0E08, kNgoNgu = 0x0E07, kDoDek = 0x0E14, kToTao = 0x0E15, kThoThung = 0x0E16,
                        kBoBaimai = 0x0E1A, kOAng = 0x0E2D;
-    const bool others = first == kChoChan || first == kOAng || first == kThoThung || first == kBoBaimai;
+    const bool others = first == kChoChan || first == kOAng || first == kThoThung || first == kBoBaimai ||
+                        first == kDoDek || first == kToTao;
     if (!yoYak && !others && first != 0x0E0A && first != 0x0E0B) return;
-    const PartImage image = BodyImage(glyph);
+    bool apartBelow = false;
+    PartImage image = BodyImage(glyph, &apartBelow);
     if (image.width == 0) return;
+    bool above = false;  // a mark above, which may touch the top of the stem
+    for (int i = 1; i < n; ++i) above = above || codes[i] < 0x0E38 || codes[i] > 0x0E3A;
+    if (!others && above) {
+        // The heads of YO YAK, CHO CHANG and SO SO are told by their top
+        // edge and left stroke: a mark joined to the stem's top is cut off
+        // at the stem (a loop of CHO CHAN's or O ANG's head hangs from such
+        // a thin stroke too, so theirs are left whole).
+        const int neck = FindMarkNeck(glyph);
+        if (neck >= 0) {
+            std::vector<uint8_t> cut(glyph.bitmap, glyph.bitmap + static_cast<size_t>(glyph.width) * glyph.height);
+            std::fill_n(cut.begin() + static_cast<ptrdiff_t>(neck) * glyph.width, glyph.width, uint8_t{255});
+            bool unused = false;
+            image = BodyImage({glyph.width, glyph.height, glyph.hint, cut.data()}, &unused);
+            if (image.width == 0) return;
+        }
+    }
     if (others) {
         // A body much taller than wide carries a mark that touches it.
         if (10 * image.height > 17 * image.width) return;
         // CHO CHAN's stroke rises from the bottom into a head hanging out
         // to its left; O ANG's left side rises straight into its head.
-        bool below = false;  // a vowel below, which may touch the consonant's bottom
+        // A vowel below may touch the consonant's bottom, unless it stands
+        // apart under the body.
+        bool below = false;
         for (int i = 1; i < n; ++i) below = below || (codes[i] >= 0x0E38 && codes[i] <= 0x0E3A);
+        below = below && !apartBelow;
         if ((first == kChoChan || first == kOAng) && !below) {
             const uint16_t drawn = HasHeadLeftOfStem(image) ? kChoChan : kOAng;
             if (drawn != first) PutConsonantFirst(list, drawn);
@@ -627,6 +707,12 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
         // NGO NGU's right stroke turns back to the left at its top; BO
         // BAIMAI's right stem ends plain.
         if (first == kBoBaimai && HasWideTopRight(image)) PutConsonantFirst(list, kNgoNgu);
+        // TO TAO's top edge is notched (two peaks); DO DEK's is one round
+        // head.
+        if (first == kDoDek || first == kToTao) {
+            const uint16_t drawn = CountHeadPeaks(image) >= 2 ? kToTao : kDoDek;
+            if (drawn != first) PutConsonantFirst(list, drawn);
+        }
         return;
     }
     if (yoYak) {

@@ -140,10 +140,14 @@ public:
     // (SARA I), 0 not plain.
     static int CheckUpperVowelStrokes(const PartImage& image);
     // A body's one mark above taller than half the body (a tone mark
-    // touching its vowel) cut in two at its row of least ink: the vowel
-    // (first) and the tone mark. False, and the images as they were, when
-    // there is no such mark.
-    static bool SplitTallMark(std::vector<PartImage>* images);
+    // touching its vowel) cut in two at a middle row: the vowel (first) and
+    // the tone mark. `choice` 0 cuts at the row of least ink, 1 at the next
+    // (by ink, then nearness to the middle), and so on. False, and the
+    // images as they were, when there is no such mark or no such row.
+    static bool SplitTallMark(std::vector<PartImage>* images, int choice = 0);
+    // The cuts of a tall mark tried, the one whose pieces the mark set reads
+    // nearest kept.
+    static constexpr int kTallMarkCuts = 5;
     static int16_t ComposeClusterClass(LineContext& context, const modules::GlyphRecord& glyph, const uint8_t* features,
                                        uint32_t* distance);
     // Puts the composed class first when the whole glyph's distance to it is
@@ -155,9 +159,9 @@ public:
     // the ink higher than the columns on either side).
     static int CountHeadPeaks(const PartImage& image);
     // A bar to the right on the stroke down a body's left side in the
-    // middle of its rows (YO YAK's): a row two pixels wider than the plain
-    // stroke within three rows above and below it. True for a body under 12
-    // rows, too small to tell.
+    // middle of its rows (YO YAK's): a row reaching two pixels further right
+    // than the plain stroke within three rows above and below it. True for a
+    // body under 12 rows, too small to tell.
     static bool HasMiddleBar(const PartImage& image);
     // A head hanging out to the left of the stroke that rises from the
     // bottom at the left (CHO CHAN's): followed up from the bottom rows to
@@ -173,14 +177,16 @@ public:
     // of the middle rows, and two pixels more.
     static bool HasWideTopRight(const PartImage& image);
     // On a body no taller than 1.7 times its width (no mark touching it):
-    // CHO CHAN against O ANG (no vowel below) by the head left of the
-    // stroke; THO THUNG without its bent-in start becomes TO TAO (two peaks
+    // CHO CHAN against O ANG (no vowel below touching it) by the head left
+    // of the stroke; THO THUNG without its bent-in start becomes TO TAO (two peaks
     // on the top edge) or DO DEK; BO BAIMAI with a wide top right becomes
-    // NGO NGU; each with the first candidate's marks.
+    // NGO NGU; DO DEK against TO TAO by the peaks of the top edge (two TO
+    // TAO); each with the first candidate's marks.
     // YO YAK read without its bar: the best ranked of KHO KHAI, CHO CHANG
     // and SO SO takes its place; then CHO CHANG against SO SO (with the same
     // marks) as the consonant's top edge shows: two peaks CHO CHANG, three
-    // SO SO.
+    // SO SO. For these three a mark above joined to the stem's top by a
+    // thin stroke is first cut off at that stroke.
     static void CheckConsonantHead(const modules::GlyphRecord& glyph, CandidateList* list);
     static bool EstimateLineMetrics(ThaiLine& state, bool rerank, bool measure);
     static bool ClassMatchesPosition(uint16_t cls, uint16_t category);

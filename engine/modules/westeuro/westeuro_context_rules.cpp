@@ -275,14 +275,21 @@ constexpr bool Listed(const WordConfusion (&rows)[N], const char* seen, const ch
     return false;
 }
 
-constexpr size_t AccentSwapCount() {
-    size_t n = 0;
+// Calls f(seen, meant) for every accent exchange within a family that the
+// hand-written rows do not list already.
+template <typename F>
+constexpr void ForEachAccentSwap(F&& f) {
     for (const char* family : kAccentFamilies)
         for (const char* a = family; *a != 0; ++a)
             for (const char* b = family; *b != 0; ++b) {
                 const auto sa = static_cast<uint8_t>(*a), sb = static_cast<uint8_t>(*b);
-                if (sa != sb && !Listed(kConfusions, kLetterTexts.text[sa], kLetterTexts.text[sb])) ++n;
+                if (sa != sb && !Listed(kConfusions, kLetterTexts.text[sa], kLetterTexts.text[sb])) f(sa, sb);
             }
+}
+
+constexpr size_t AccentSwapCount() {
+    size_t n = 0;
+    ForEachAccentSwap([&n](uint8_t, uint8_t) { ++n; });
     return n;
 }
 
@@ -290,13 +297,9 @@ constexpr auto MakeAllConfusions() {
     std::array<WordConfusion, std::size(kConfusions) + AccentSwapCount()> rows{};
     size_t n = 0;
     for (const WordConfusion& row : kConfusions) rows[n++] = row;
-    for (const char* family : kAccentFamilies)
-        for (const char* a = family; *a != 0; ++a)
-            for (const char* b = family; *b != 0; ++b) {
-                const auto sa = static_cast<uint8_t>(*a), sb = static_cast<uint8_t>(*b);
-                if (sa != sb && !Listed(kConfusions, kLetterTexts.text[sa], kLetterTexts.text[sb]))
-                    rows[n++] = {kLetterTexts.text[sa], kLetterTexts.text[sb]};
-            }
+    ForEachAccentSwap([&](uint8_t seen, uint8_t meant) {
+        rows[n++] = {kLetterTexts.text[seen], kLetterTexts.text[meant]};
+    });
     return rows;
 }
 

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/code_page.h"
 #include "list_fixture.h"
+#include "testkit/temp_dir.h"
 #include "word_list_check.h"
 #include "word_sources.h"
 
@@ -73,5 +76,35 @@ INSTANTIATE_TEST_SUITE_P(Languages, DebianListTest,
                                            Source{"Indonesian", 27, "/usr/share/hunspell/id_ID.dic", "ISO-8859-1",
                                                   true}),
                          [](const ::testing::TestParamInfo<Source>& info) { return std::string(info.param.name); });
+
+// The stems a dictionary's suffix rules attach to: an entry less each text
+// its classes strip from its end, the flags given through AF aliases
+// (hunspell-ko's layout) or as a list of numbers.
+TEST(HunspellStrippedStems, EntryLessWhatItsClassesStrip) {
+    using Pairs = std::set<std::pair<std::u16string, std::u16string>>;
+    testkit::TempDir dir("stripped-stems");
+    const auto aliased = dir.write("a.aff",
+                                   "SET UTF-8\nFLAG num\nAF 1\nAF 1,2\nAF 3\n"
+                                   "SFX 1 Y 2\nSFX 1 da go/3 da\nSFX 1 da myeon da\n"
+                                   "SFX 2 Y 1\nSFX 2 pda wa pda\n"
+                                   "SFX 3 Y 1\nSFX 3 0 yo .\n");
+    const auto aliasedDic = dir.write("a.dic", "6\nmeokda/1\ndopda/2\nbada/3\nhouse/1\nolda/9\nsae\n");
+    std::vector<std::pair<std::u16string, std::u16string>> stems;
+    Pairs rules;
+    ASSERT_TRUE(wordlists::ReadHunspellStrippedStems(aliasedDic, aliased, "UTF-8", &stems, &rules));
+    // meokda once for the two rules of class 1; dopda by both classes of its
+    // alias; no stem for a class that strips nothing, an entry not ending in
+    // the strip, an alias out of range or an entry without flags.
+    EXPECT_EQ(Pairs(stems.begin(), stems.end()), (Pairs{{u"meok", u"da"}, {u"dop", u"da"}, {u"do", u"pda"}}));
+    EXPECT_EQ(stems.size(), 3u);
+    EXPECT_EQ(rules, (Pairs{{u"da", u"go"}, {u"da", u"myeon"}, {u"pda", u"wa"}}));
+
+    const auto listed = dir.write("l.aff", "FLAG num\nSFX 7 Y 1\nSFX 7 da go da\n");
+    const auto listedDic = dir.write("l.dic", "2\nolda/1,7\nbada/1\n");
+    stems.clear();
+    ASSERT_TRUE(wordlists::ReadHunspellStrippedStems(listedDic, listed, "UTF-8", &stems));
+    EXPECT_EQ(Pairs(stems.begin(), stems.end()), (Pairs{{u"ol", u"da"}}));
+    EXPECT_FALSE(wordlists::ReadHunspellStrippedStems(dir.file("none.dic"), listed, "UTF-8", &stems));
+}
 
 }  // namespace

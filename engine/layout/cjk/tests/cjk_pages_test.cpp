@@ -389,12 +389,11 @@ const MixedCase kMixedPages[] = {
 
 INSTANTIATE_TEST_SUITE_P(Mixed, CjkMixedPages, ::testing::ValuesIn(kMixedPages), CjkCaseName<MixedCase>);
 
-// Lines whose glyphs touch (tracking -2 to -4 px) give as many characters
-// as the same text at normal tracking, within 10 % over the page, with
-// automatic flow and with the flow given: the ink split takes apart what
-// the touching joined. (Characters per line against the glyph count are
-// printed, not checked: at normal tracking too some glyphs of separate
-// pieces stay in two characters.)
+// Lines whose glyphs touch (tracking -2 to -4 px) give, line by line within
+// 10 %, one character per glyph with automatic flow and as many characters
+// as the same text at normal tracking with the flow given: the ink split
+// takes apart what the touching joined, and the pieces lying in one cell of
+// the line's glyph grid join.
 struct TouchingCase {
     const char* name;
     CjkScript script;
@@ -451,6 +450,11 @@ TEST_P(CjkTouchingGlyphs, AsManyCharactersAsAtNormalTracking) {
         const std::vector<int> spaced = CharsPerPrintedLine(normal, flow, c.language);
         for (size_t t = 0; t < glyphs.size(); ++t) {
             EXPECT_GE(touched[t], 0) << "flow " << flow << ": printed line " << t << " not found";
+            // Against the glyphs where the broken-character merge runs (the
+            // flow automatic), else against the same line at normal tracking.
+            const int want = flow == 0 ? glyphs[t] : spaced[t];
+            EXPECT_LE(10 * std::abs(touched[t] - want), want)
+                << "flow " << flow << ": printed line " << t << ": " << touched[t] << " characters for " << want;
             if (flow == 0)
                 glyphCount += glyphs[t], perLine += " " + std::to_string(touched[t]) + "/" + std::to_string(glyphs[t]);
             else

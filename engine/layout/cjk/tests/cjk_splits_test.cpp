@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "base/node_ops.h"
@@ -674,6 +675,39 @@ TEST(CjkInkSplit, SplitPiecesRejoinTheirCharacter) {
     }
 }
 
+// A line of whole 20 px characters centred at 10 + 24 i with cell 4 left to
+// pieces no split made: they join where together they read as one
+// character centred in the cell.
+TEST(CjkGlyphGrid, ComponentsFillingOneCellJoin) {
+    struct Case {
+        const char* what;
+        std::vector<std::array<int, 3>> pieces;  // {left, width, height} in cell 4
+        std::vector<int> wantLefts;              // lefts from cell 3 on
+    } cases[] = {
+        {"three strokes side by side: one character", {{96, 4, 20}, {104, 4, 20}, {112, 4, 20}}, {72, 96, 120}},
+        {"a radical and its other side: one character", {{96, 7, 20}, {106, 10, 19}}, {72, 96, 120}},
+        {"two half-width letters filling the cell, wider than high: both stay",
+         {{96, 9, 12}, {107, 9, 12}},
+         {72, 96, 107, 120}},
+        {"a low mark beside a piece stays", {{96, 12, 20}, {110, 5, 6}}, {72, 96, 110, 120}},
+        {"a union off the cell's centre stays apart", {{100, 8, 20}, {112, 8, 20}}, {72, 100, 112, 120}},
+    };
+    for (const Case& c : cases) {
+        SplitLine boxes;
+        for (int i = 0; i < 4; ++i) boxes.push_back(NodeBox(24 * i, 40, 20, 20));
+        for (const auto& [left, width, height] : c.pieces) boxes.push_back(NodeBox(left, 40, width, height));
+        for (int i = 5; i < 9; ++i) boxes.push_back(NodeBox(24 * i, 40, 20, 20));
+        TreeKit kit;
+        LayoutNode* line = kit.Line(kit.Group(), boxes);
+        cjk::JoinComponentsInCells(&kit.tree, line, {});
+        std::vector<int> lefts;
+        for (const LayoutNode* n = line->child; n; n = n->next)
+            if (n->box.left >= 72 && n->box.left < 144) lefts.push_back(n->box.left);
+        EXPECT_EQ(lefts, c.wantLefts) << c.what;
+        EXPECT_TRUE(TreeIsConsistent(kit.tree)) << c.what;
+    }
+}
+
 // The cell boundaries a character crosses on a grid of pitch 24 whose whole
 // characters are centred at 10 + 24 i (boundaries at 22 + 24 i).
 TEST(CjkGlyphGrid, CutsAtTheCellBoundariesACharacterCrosses) {
@@ -700,6 +734,31 @@ TEST(CjkGlyphGrid, CutsAtTheCellBoundariesACharacterCrosses) {
     grid.anchors = {10, 34, 250, 274};
     double cuts[cjk::kMaxGridCuts];
     EXPECT_EQ(cjk::GridCutsInChar(grid, 100, 141, cuts, cjk::kMaxGridCuts), -1);
+}
+
+// The phase at a character in cell 4 (100..119, cell centre 6 px in) as the
+// line's own whole characters before it stand: the nearest of them off the
+// phase refuses it, or with kEitherOfTwo only where the one before that is
+// off it too (a shift, not a stray component).
+TEST(CjkGlyphGrid, PhaseAsTheNearestOwnCharactersStand) {
+    struct Case {
+        const char* what;
+        std::vector<double> ownBefore;
+        double nearest, eitherOfTwo;
+    } cases[] = {
+        {"all on the phase", {34, 58, 82}, 6, 6},
+        {"the nearest a component off the phase", {34, 58, 88}, -1, 6},
+        {"cells shifted by half a pitch before it", {46, 70, 94}, -1, -1},
+    };
+    for (const Case& c : cases) {
+        cjk::LineGlyphGrid grid;
+        grid.pitch = 24;
+        for (int i = 0; i < 12; ++i) grid.anchors.push_back(10 + 24 * i);
+        grid.own = c.ownBefore;
+        for (int i = 5; i < 12; ++i) grid.own.push_back(10 + 24 * i);
+        EXPECT_NEAR(cjk::GridPhaseAt(grid, 100, 119, cjk::NearestCheck::kNearest), c.nearest, 1e-9) << c.what;
+        EXPECT_NEAR(cjk::GridPhaseAt(grid, 100, 119, cjk::NearestCheck::kEitherOfTwo), c.eitherOfTwo, 1e-9) << c.what;
+    }
 }
 
 // Lines of 20 px characters on a 24 px pitch: a glyph whose left part is a

@@ -173,14 +173,18 @@ void ExpectRuleLinesReadWithin(const JapaneseRuleLineCase (&cases)[N]) {
 // The situations of the line rules drawn in both evaluation faces: touching
 // characters (tracking -2), an address line with its kanji, and the same
 // kanji, numerals and kana turned on a sideways line in both directions.
-// The bounds are the errors read today, so that none is added unnoticed:
+// The touching 文章 is one box twice a kanji wide, read as one kanji (嫁)
+// unless it is cut at the line's pitch; 慣, its radical touching 度, is read
+// 償 unless the boundary between the two doubtful neighbours moves. The
+// other bounds are the errors read today, so that none is added unnoticed:
 // 一 read as the long-vowel mark ー, 二 and 八 as ニ, 干 and ハ (look-alikes
 // for the context rules). Without the line rules the serif 二 of the
 // clockwise line stays two bars (ーー, 3 errors).
 TEST_F(JapaneseRenderedLine, LineRuleSituationsUprightAndSideways) {
     const JapaneseRuleLineCase cases[] = {
-        {"touching sans", "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", "文章を読んだだけならば", 18, -2, 0, 2},
-        {"touching serif", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK JP", "移動に慣れるまで", 22, -2, 0, 2},
+        {"touching sans", "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", "文章を読んだだけならば", 18, -2, 0, 0},
+        {"touching serif", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK JP", "移動に慣れるまで", 22, -2, 0, 0},
+        {"touching radical sans", "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", "に一度慣れてしまえば", 24, -2, 0, 0},
         {"address sans", "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", "東京都千代田区丸の内一丁目", 24, 0, 0, 1},
         {"sideways 1 sans", "NotoSansCJK-Regular.ttc", "Noto Sans CJK JP", "二十八日に東京の町へ行く", 28, 0, 1, 2},
         {"sideways 3 serif", "NotoSerifCJK-Regular.ttc", "Noto Serif CJK JP", "二十八日に東京の町へ行く", 28, 0, 3, 2},

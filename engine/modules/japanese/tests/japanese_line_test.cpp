@@ -669,3 +669,52 @@ TEST(JapaneseResegment, NoWindowFormsASegmentOverSixBoxes) {
     }
     EXPECT_EQ(next, 7);
 }
+
+// A kana and a kanji whose left radical went to the kana: boxes 0-1 are the
+// kana, boxes 2-3 the kanji, and the path holds {0-2} {3}. The other
+// boundaries between the pair's boxes are read and the best one replaces
+// the pair only when both characters read better and their sum of
+// distances falls by a sixth or more.
+TEST(JapaneseResegment, DoubtfulBoundariesShiftTable) {
+    const uint16_t kKana = Jl(0x82C9);  // に
+    const struct {
+        const char* what;
+        uint16_t oldLeft, oldRight;  // first distances of the path's pair
+        uint16_t newLeft, newRight;  // of boxes 0-1 and 2-3
+        int rotation;
+        std::vector<std::pair<int, int>> runs;
+    } cases[] = {
+        {"both read better: shifted", 2300, 1700, 700, 900, 0, {{0, 2}, {2, 2}}},
+        {"a pair read well is left", 1400, 1300, 700, 900, 0, {{0, 3}, {3, 1}}},
+        {"a much smaller sum with one reading worse: kept", 2300, 800, 1000, 1000, 0, {{0, 3}, {3, 1}}},
+        {"both better by less than a sixth of the sum: kept", 2000, 1000, 1900, 800, 0, {{0, 3}, {3, 1}}},
+        {"a sideways line: kept", 2300, 1700, 700, 900, 1, {{0, 3}, {3, 1}}},
+    };
+    for (const auto& c : cases) {
+        JlLine line({{2, 21, 9, 2}, {11, 21, 21, 2}, {24, 21, 29, 2}, {31, 21, 43, 2}});
+        line.state.charSize = 22.0f;
+        line.state.kanjiWidth = 22;
+        line.state.rotation = c.rotation;
+        line.SetPath({{0, 3, kJlKanji, c.oldLeft}, {3, 1, kJlKanji2, c.oldRight}});
+        line.reader.Script(0, 1, {{kKana, c.newLeft}});
+        line.reader.Script(2, 3, {{kJlKanji, c.newRight}});
+        line.reader.Script(0, 0, {{'l', 2500}});
+        line.reader.Script(1, 3, {{kJlKanji2, 2500}});
+        ShiftDoubtfulBoundaries(&line.state);
+        EXPECT_EQ(line.Runs(), c.runs) << c.what;
+    }
+}
+
+// The boundary never makes a character wider than 1.5 pitches: a pair whose
+// only other division is too wide is left without reading it.
+TEST(JapaneseResegment, DoubtfulBoundariesKeepCharactersNarrow) {
+    JlLine line({{2, 21, 21, 2}, {23, 21, 42, 2}, {44, 21, 50, 2}});
+    line.state.charSize = 20.0f;
+    line.state.kanjiWidth = 20;
+    line.SetPath({{0, 1, kJlKanji, 2300}, {1, 2, kJlKanji2, 2300}});
+    line.reader.Script(0, 1, {{kJlKanji, 300}});
+    line.reader.Script(2, 2, {{'l', 300}});
+    ShiftDoubtfulBoundaries(&line.state);
+    EXPECT_EQ(line.Runs(), (std::vector<std::pair<int, int>>{{0, 1}, {1, 2}}));
+    EXPECT_TRUE(line.reader.calls.empty());
+}

@@ -498,6 +498,135 @@ TEST(JapaneseProfileSplit, CutsOfAProfile) {
     EXPECT_EQ(cuts[n], -1);
 }
 
+TEST(JapaneseProfileSplit, PitchCutsTable) {
+    // Columns of ink: 'X' a full column, 'b' one pixel of a bridge, '.' none.
+    const struct {
+        const char* what;
+        const char* columns;
+        int pieces, window;
+        std::vector<int> cuts;  // empty: refused
+    } cases[] = {
+        {"a bridge inside the window: its column nearest the pitch", "XXXXXXXXXXbbbbXXXXXXXXXX", 2, 3, {0, 12, 23}},
+        {"a bridge off the pitch", "XXXXXXXXXXXXXXXbbXXXXXXX", 2, 4, {0, 15, 23}},
+        {"no valley in the window: the pitch itself", "XXXX..XXXXXXXXXXXXXXXXXX", 2, 3, {0, 12, 23}},
+        {"three characters with gaps", "XXXXXXXXXXX.XXXXXXXXXXXXX.XXXXXXXXXX", 3, 4, {0, 11, 25, 35}},
+        {"too narrow for two pieces", "XXXXX", 2, 2, {}},
+    };
+    for (const auto& c : cases) {
+        const int width = static_cast<int>(std::string(c.columns).size()), height = 20;
+        std::vector<uint8_t> pixels(static_cast<size_t>(width * height), 0);
+        for (int col = 0; col < width; ++col) {
+            for (int r = 0; r < height; ++r) {
+                const bool ink = c.columns[col] == 'X' || (c.columns[col] == 'b' && r == 9);
+                pixels[static_cast<size_t>(r * width + col)] = ink ? 1 : 0;
+            }
+        }
+        int cuts[kMaxPitchPieces + 2];
+        const int n = FindPitchCuts(pixels.data(), width, height, c.pieces, c.window, cuts);
+        EXPECT_EQ(std::vector<int>(cuts, cuts + n), c.cuts) << c.what;
+        EXPECT_EQ(cuts[n], -1) << c.what;
+    }
+}
+
+TEST(JapaneseProfileSplit, TouchingRunCutByPitchTable) {
+    const uint16_t kSecond = Sjis(0x8CEA);
+    const struct {
+        const char* what;
+        int width;         // of the wide box; two squares joined by a thin bridge
+        int rotation;
+        uint16_t second;   // what the right half reads
+        int secondDist;
+        int boxCount;      // expected after (2 before)
+    } cases[] = {
+        {"both halves read better than the whole: two characters", 60, 0, kSecond, 700, 3},
+        {"a half reads worse than the whole: kept", 60, 0, kSecond, 1900, 2},
+        {"a half reads a Latin letter: kept", 60, 0, 'l', 500, 2},
+        {"narrower than 1.6 kanji widths: kept", 46, 0, kSecond, 700, 2},
+        {"a sideways line: kept", 60, 1, kSecond, 700, 2},
+    };
+    for (const auto& c : cases) {
+        const int x = 5;
+        JapaneseScriptedLine row({NrBox(x, 29, x + c.width - 1, 0), NrBox(x + c.width + 10, 29, x + c.width + 39, 0)});
+        const int half = c.width / 2;
+        NrPaint(row.image, x, 0, x + half - 3, 29);
+        NrPaint(row.image, x + half - 2, 14, x + half + 1, 14);
+        NrPaint(row.image, x + half + 2, 0, x + c.width - 1, 29);
+        row.state.charSize = 30.0f;
+        row.state.kanjiWidth = 30;
+        row.state.kanjiHeight = 30;
+        row.state.rotation = c.rotation;
+        row.state.sidewaysLine = c.rotation != 0 ? 1 : 0;
+        NrReadRow(row, {kNrKanji, Sjis(0x8EC8)});
+        row.state.hyp.at(row.state.charPath[0]).score = 1800;
+        // The pieces, as the cut numbers them.
+        row.reader.Script(0, 0, {{kNrKanji, 600}});
+        row.reader.Script(1, 1, {{c.second, static_cast<uint16_t>(c.secondDist)}});
+        SplitTouchingByPitch(&row.state);
+        EXPECT_EQ(row.state.boxCount, c.boxCount) << c.what;
+        EXPECT_EQ(row.state.charCount, c.boxCount) << c.what;
+        const int last = row.state.charPath[row.state.charCount - 1];
+        EXPECT_EQ(SegCode(row.state.hyp.at(last)), Sjis(0x8EC8)) << c.what;
+        if (c.boxCount == 3) {
+            // Cut at the bridge's column nearest the middle, the cut column
+            // kept by the left piece.
+            EXPECT_EQ(NrCodes(row), (std::vector<uint16_t>{kNrKanji, c.second, Sjis(0x8EC8)})) << c.what;
+            EXPECT_EQ(row.state.boxSizes[0].width, half + 1) << c.what;
+            EXPECT_EQ(row.state.boxSizes[1].width, c.width - half - 1) << c.what;
+        }
+    }
+}
+
+TEST(JapaneseProfileSplit, DoubtfulPairCutInsideABoxTable) {
+    // Box 0 holds a kana and, joined by a thin bridge, the first stroke of
+    // the kanji whose rest is box 1.
+    const uint16_t kKana = Sjis(0x82C9);
+    const struct {
+        const char* what;
+        uint16_t oldFirst, oldSecond;  // the pair as the path reads it
+        uint16_t newFirst, newSecond;  // the kana alone, the stroke with box 1
+        int rotation;
+        bool cut;
+    } cases[] = {
+        {"both read better by a sixth: cut at the bridge", 2000, 1900, 900, 800, 0, true},
+        {"one reads worse: kept", 2000, 1900, 900, 1950, 0, false},
+        {"better by less than a sixth: kept", 2000, 1900, 1900, 1500, 0, false},
+        {"both better by far, one still doubtful: kept", 2400, 2300, 1600, 1000, 0, false},
+        {"a pair read well is left", 1400, 1300, 500, 500, 0, false},
+        {"a sideways line: kept", 2000, 1900, 900, 800, 1, false},
+    };
+    for (const auto& c : cases) {
+        JapaneseScriptedLine row({NrBox(5, 29, 34, 0), NrBox(38, 29, 60, 0)});
+        NrPaint(row.image, 5, 0, 24, 29);
+        NrPaint(row.image, 25, 14, 27, 14);
+        NrPaint(row.image, 28, 0, 34, 29);
+        NrPaint(row.image, 38, 0, 60, 29);
+        row.state.charSize = 30.0f;
+        row.state.kanjiWidth = 30;
+        row.state.kanjiHeight = 30;
+        row.state.rotation = c.rotation;
+        row.state.sidewaysLine = c.rotation != 0 ? 1 : 0;
+        NrReadRow(row, {kNrKanji, Sjis(0x8EC8)});
+        row.state.hyp.at(row.state.charPath[0]).cand.dist[0] = c.oldFirst;
+        row.state.hyp.at(row.state.charPath[1]).cand.dist[0] = c.oldSecond;
+        // The pair's boxes as the cut numbers them: the kana, the stroke, box 1.
+        row.reader.Script(0, 0, {{kKana, c.newFirst}});
+        row.reader.Script(1, 2, {{kNrKanji, c.newSecond}});
+        CutDoubtfulPairsInsideBoxes(&row.state);
+        if (!c.cut) {
+            EXPECT_EQ(row.state.boxCount, 2) << c.what;
+            EXPECT_EQ(NrRuns(row), (std::vector<std::pair<int, int>>{{0, 1}, {1, 1}})) << c.what;
+            continue;
+        }
+        EXPECT_EQ(row.state.boxCount, 3) << c.what;
+        EXPECT_EQ(NrRuns(row), (std::vector<std::pair<int, int>>{{0, 1}, {1, 2}})) << c.what;
+        EXPECT_EQ(NrCodes(row), (std::vector<uint16_t>{kKana, kNrKanji})) << c.what;
+        // The bridge's last column is the cut; the kana keeps it.
+        EXPECT_EQ(row.state.hyp.at(row.state.charPath[0]).box.right, 27) << c.what;
+        EXPECT_EQ(row.state.hyp.at(row.state.charPath[1]).box.left, 28) << c.what;
+        EXPECT_EQ(row.state.boxSizes[1].width, 7) << c.what;
+    }
+}
+
 TEST(JapaneseNumberRules, SquareLineAndIdleRule) {
     JapaneseScriptedLine row({NrBox(0, 29, 13, 0), NrBox(16, 29, 29, 0)});
     row.state.charSize = 30.0f;

@@ -5,6 +5,7 @@
 // re-segmentation on written character nodes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -543,5 +544,47 @@ TEST(KoreanCharRules, StrayPiecesBetweenSyllables) {
         if (c.unionCode != 0) l.reader.Script(0, 0, {{c.unionCode, 1000}});
         kor::ApplyHangulCharRules(&l.ctx);
         EXPECT_EQ(l.Codes(), c.expected);
+    }
+}
+
+// Two pieces that read together as no syllable and touch the syllable after
+// them through a thin stroke (the cut made inside the next syllable): the
+// three are cut again in the thin stroke's valley, at the cut whose halves
+// read best as syllables; when no cut gives two syllables nothing changes.
+TEST(KoreanCharRules, StrayPiecesRecutWithTheSyllableAfter) {
+    constexpr uint16_t kKrSa = 0xE7BB;  // 사
+    // Reads by width: up to 11 columns a digit, 12-24 a syllable (when
+    // `syllables`) nearer 1000 the nearer it is 16 wide.
+    struct WidthReader : engine::cjk::SegmentClassifier {
+        bool syllables = true;
+        int Classify(const engine::cjk::CharImage& image, uint16_t, int, int, engine::CandidateList* out) override {
+            *out = engine::CandidateList{};
+            const int w = image.width;
+            out->count = 1;
+            out->codes[0] = syllables && w >= 12 && w <= 24 ? kKrSa : '4';
+            out->dist[0] = static_cast<uint16_t>(1000 + 20 * std::abs(w - 16));
+            return 0;
+        }
+    };
+    for (const bool syllables : {true, false}) {
+        SCOPED_TRACE(syllables);
+        const std::vector<BoxRect> boxes{KoBox(2, 21, 21, 2), KoBox(23, 21, 28, 2), KoBox(30, 21, 33, 2),
+                                         KoBox(34, 21, 53, 2)};
+        const std::vector<BoxRect> ink{KoBox(2, 21, 21, 2), KoBox(23, 21, 28, 2), KoBox(30, 21, 33, 2),
+                                       KoBox(34, 10, 37, 10), KoBox(38, 21, 53, 2)};
+        KrNodeLine l(boxes, ink, 60, 24);
+        WidthReader reader;
+        reader.syllables = syllables;
+        l.ctx.classifier = &reader;
+        const std::vector<uint16_t> codes{kKrGa, 'A', '1', kKrGa};
+        for (size_t k = 0; k < codes.size(); ++k) l.Set(static_cast<int>(k), codes[k], 1000);
+        kor::ApplyHangulCharRules(&l.ctx);
+        if (syllables) {
+            ASSERT_EQ(l.Codes(), (std::vector<uint16_t>{kKrGa, kKrSa, kKrSa}));
+            EXPECT_EQ(l.page.Children()[1]->box.right, 37);
+            EXPECT_EQ(l.page.Children()[2]->box.left, 38);
+        } else {
+            EXPECT_EQ(l.Codes(), codes);
+        }
     }
 }
