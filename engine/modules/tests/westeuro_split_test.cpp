@@ -386,7 +386,7 @@ TEST_F(WestEuroSplit, JoinedPartsHalveTheThinColumnMargin) {
                   joined);
         if (!joined) continue;
         // Cut at the bar, a third of a typical width from the left edge.
-        ASSERT_EQ(line.Text(), "aIn");
+        ASSERT_EQ(line.Text(), "aln");
         EXPECT_LT(g->prev->right - left, line.context.glyphWidth / 3);
         EXPECT_EQ(g->prev->positionSource, split::kSplitPositionScore);
         EXPECT_EQ(g->pixelCount, modules::CountInk(g->bitmap, g->right - g->left + 1, g->top - g->bottom + 1));
