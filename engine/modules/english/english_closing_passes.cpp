@@ -136,6 +136,34 @@ void EnglishModule::SplitJoinedWords(LineContext& context) {
                 }
             }
         }
+        // Three or more words run together (small text, whose word gaps are
+        // barely wider than its letter gaps): split at every gap at least t
+        // wide and at none narrower, for the widest t that leaves listed
+        // words only, each split gap above 0.8 of the character limit.
+        if (!hyphenEnded) {
+            std::vector<int> widths(gap);
+            std::sort(widths.begin(), widths.end());
+            widths.erase(std::unique(widths.begin(), widths.end()), widths.end());
+            for (auto t = widths.rbegin(); t != widths.rend(); ++t) {
+                if (10 * *t <= 8 * limit || (*t < 2 && !S)) break;
+                std::vector<int> starts{0};
+                for (int i = 0; i + 1 < n; ++i)
+                    if (gap[i] >= *t) starts.push_back(i + 1);
+                if (starts.size() < 3) continue;
+                starts.push_back(n);
+                bool listed = true;
+                for (size_t s = 0; s + 1 < starts.size() && listed; ++s) {
+                    const int length = starts[s + 1] - starts[s];
+                    const std::string piece = text.substr(starts[s], length);
+                    listed = length <= kMaxPiece && (length >= 2 || piece == "a" || piece == "A" || piece == "I") &&
+                             Valid(context, piece);
+                }
+                if (!listed) continue;
+                for (size_t s = 1; s + 1 < starts.size(); ++s)
+                    if (!spaceBefore(word[starts[s]])) return;
+                return;
+            }
+        }
         if (n < 13 || Valid(context, text)) return;
         int o = n, shortPieces = 0;
         std::vector<int> splits;
