@@ -98,8 +98,42 @@ void EnglishModule::SplitAtCaseChange(LineContext& context) {
     }
 }
 
+namespace {
+
+// A space at a gap one column above the character limit, between two runs
+// of two letters or more that are not both words and whose join is a listed
+// word, goes:
+// on small text the limit lies only a column or two below the word gaps,
+// and a letter's side bearing can reach it ("co re" for "core").
+void JoinWordsBrokenAtTheLimit(LineContext& context) {
+    const int limit = context.module->charGapLimit;
+    if (limit <= 0) return;
+    auto letter = [](const CharNode* n) {
+        return n != nullptr && !n->space && (IsLower(CodeOfNode(n)) || IsUpper(CodeOfNode(n)));
+    };
+    for (CharNode* space = context.line->firstChild; space;) {
+        CharNode* next = space->next;
+        if (!space->space || !letter(space->prev) || !letter(next) || next->left - space->prev->right > limit + 1) {
+            space = next;
+            continue;
+        }
+        std::string before, after;
+        for (const CharNode* n = space->prev; letter(n) && before.size() < static_cast<size_t>(kMaxPiece); n = n->prev)
+            before.insert(before.begin(), static_cast<char>(CodeOfNode(n)));
+        for (const CharNode* n = next; letter(n) && after.size() < static_cast<size_t>(kMaxPiece); n = n->next)
+            after.push_back(static_cast<char>(CodeOfNode(n)));
+        if (before.size() >= 2 && after.size() >= 2 && Valid(context, before + after) &&
+            !(Valid(context, before) && Valid(context, after)))
+            LayoutTree::ReleaseChar(context.tree, space);
+        space = next;
+    }
+}
+
+}  // namespace
+
 void EnglishModule::SplitJoinedWords(LineContext& context) {
     if (context.line == nullptr) return;
+    JoinWordsBrokenAtTheLimit(context);
     const int limit = context.module->charGapLimit;
     const bool S = context.slant;
     int ended = 0;  // words ended so far, the empty ones included

@@ -384,6 +384,42 @@ TEST_F(WordCorrection, ThreeRunTogetherWordsSplitAtEveryWideGap) {
     }
 }
 
+// A space one column above the character limit goes where it breaks a
+// listed word into pieces that are not both words.
+TEST_F(WordCorrection, WordBrokenAtTheLimitIsJoined) {
+    module().charGapLimit = 4;
+    struct Case {
+        const char* text;
+        int gap;  // between the glyphs either side of the space
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"hel_lo", 5, "hello"},
+        {"hel_lo", 6, "hel lo"},     // wider than the limit + 1
+        {"cat_cats", 5, "cat cats"},  // both pieces are words
+        {"cat_s", 5, "cat s"},        // a lone letter may be a word of its own
+        {"hel_lox", 5, "hel lox"},    // the join is no word
+        {"hel,_lo", 5, "hel, lo"},    // not between letters
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.gap));
+        std::vector<int> lefts;
+        for (size_t i = 0, x = 0; i < std::strlen(c.text); ++i) {
+            if (c.text[i] == '_') {
+                lefts.push_back(static_cast<int>(x) + 10);
+                x += 9 + c.gap;
+                continue;
+            }
+            if (i > 0 && c.text[i - 1] != '_') x += 10;
+            lefts.push_back(static_cast<int>(x));
+        }
+        Glyphs(c.text, lefts);
+        LineContext context = Context();
+        english::EnglishModule::SplitJoinedWords(context);
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
 TEST_F(WordCorrection, BracketsDigitsAndQuotes) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"1O0ls", "10015"},
