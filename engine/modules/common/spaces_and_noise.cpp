@@ -183,7 +183,11 @@ GapLimits MeasureGapLimits(const CharNode* line, int W, bool slant) {
             if (C > 3 * w) {
                 T = 3 * w;
             } else {
-                C = std::max(C, w + 3);
+                // At least three columns above the mean gap inside words;
+                // two on small text, whose hinted word gaps lie only 2-4
+                // columns above its letter gaps (11 px doubled: letter
+                // gaps of 1-4, word gaps of 5-8, a mean of 3).
+                C = std::max(C, W < kSmallTextWidth ? w + 2 : w + 3);
                 T = std::max(C, 3 * w / 2);
             }
         }

@@ -98,8 +98,42 @@ void EnglishModule::SplitAtCaseChange(LineContext& context) {
     }
 }
 
+namespace {
+
+// A space at a gap one column above the character limit, between two runs
+// of two letters or more that are not both words and whose join is a listed
+// word, goes:
+// on small text the limit lies only a column or two below the word gaps,
+// and a letter's side bearing can reach it ("co re" for "core").
+void JoinWordsBrokenAtTheLimit(LineContext& context) {
+    const int limit = context.module->charGapLimit;
+    if (limit <= 0) return;
+    auto letter = [](const CharNode* n) {
+        return n != nullptr && !n->space && (IsLower(CodeOfNode(n)) || IsUpper(CodeOfNode(n)));
+    };
+    for (CharNode* space = context.line->firstChild; space;) {
+        CharNode* next = space->next;
+        if (!space->space || !letter(space->prev) || !letter(next) || next->left - space->prev->right > limit + 1) {
+            space = next;
+            continue;
+        }
+        std::string before, after;
+        for (const CharNode* n = space->prev; letter(n) && before.size() < static_cast<size_t>(kMaxPiece); n = n->prev)
+            before.insert(before.begin(), static_cast<char>(CodeOfNode(n)));
+        for (const CharNode* n = next; letter(n) && after.size() < static_cast<size_t>(kMaxPiece); n = n->next)
+            after.push_back(static_cast<char>(CodeOfNode(n)));
+        if (before.size() >= 2 && after.size() >= 2 && Valid(context, before + after) &&
+            !(Valid(context, before) && Valid(context, after)))
+            LayoutTree::ReleaseChar(context.tree, space);
+        space = next;
+    }
+}
+
+}  // namespace
+
 void EnglishModule::SplitJoinedWords(LineContext& context) {
     if (context.line == nullptr) return;
+    JoinWordsBrokenAtTheLimit(context);
     const int limit = context.module->charGapLimit;
     const bool S = context.slant;
     int ended = 0;  // words ended so far, the empty ones included
@@ -134,6 +168,34 @@ void EnglishModule::SplitJoinedWords(LineContext& context) {
                     spaceBefore(word[h]);
                     return;
                 }
+            }
+        }
+        // Three or more words run together (small text, whose word gaps are
+        // barely wider than its letter gaps): split at every gap at least t
+        // wide and at none narrower, for the widest t that leaves listed
+        // words only, each split gap above 0.8 of the character limit.
+        if (!hyphenEnded) {
+            std::vector<int> widths(gap);
+            std::sort(widths.begin(), widths.end());
+            widths.erase(std::unique(widths.begin(), widths.end()), widths.end());
+            for (auto t = widths.rbegin(); t != widths.rend(); ++t) {
+                if (10 * *t <= 8 * limit || (*t < 2 && !S)) break;
+                std::vector<int> starts{0};
+                for (int i = 0; i + 1 < n; ++i)
+                    if (gap[i] >= *t) starts.push_back(i + 1);
+                if (starts.size() < 3) continue;
+                starts.push_back(n);
+                bool listed = true;
+                for (size_t s = 0; s + 1 < starts.size() && listed; ++s) {
+                    const int length = starts[s + 1] - starts[s];
+                    const std::string piece = text.substr(starts[s], length);
+                    listed = length <= kMaxPiece && (length >= 2 || piece == "a" || piece == "A" || piece == "I") &&
+                             Valid(context, piece);
+                }
+                if (!listed) continue;
+                for (size_t s = 1; s + 1 < starts.size(); ++s)
+                    if (!spaceBefore(word[starts[s]])) return;
+                return;
             }
         }
         if (n < 13 || Valid(context, text)) return;

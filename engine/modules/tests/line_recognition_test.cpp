@@ -671,6 +671,14 @@ TEST(LineWordSpaces, GapsAgainstTheLimits) {
          {3, 4, 6, 9, 3, 3, 1, 1, 3},
          "gggsgsgggggg",
          5},
+        // Hinted 11 px text, doubled: letter gaps of 1-5 and word gaps of
+        // 6-8, no empty band between them; three columns above the mean gap
+        // inside words (3) would hold the word gaps of 6 inside the words.
+        {"small text: word gaps two columns above the letter gaps",
+         "aaaaaaaaaaaaaaaaaaaaaaaaa",
+         {2, 4, 2, 3, 6, 1, 2, 5, 2, 6, 3, 2, 2, 4, 6, 2, 2, 1, 3, 8, 2, 3, 1, 2},
+         "gggggsgggggsgggggsgggggsggggg",
+         5},
         {"a word of touching letters read as one glyph between two spaces",
          "aaaaaaa",
          {-1, -1, 4, 4, -1, -1},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -346,6 +347,73 @@ TEST_F(WordCorrection, RunTogetherWordsSplitAtTheirWidestGap) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         Glyphs(c.text, c.lefts);
+        LineContext context = Context();
+        english::EnglishModule::SplitJoinedWords(context);
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
+// Small text runs three or more words together; they part at every gap at
+// least as wide as the split gaps, and only where every piece is a word.
+TEST_F(WordCorrection, ThreeRunTogetherWordsSplitAtEveryWideGap) {
+    module().charGapLimit = 4;
+    struct Case {
+        const char* text;
+        std::map<size_t, int> wide;  // glyph index -> the gap before it; 1 elsewhere
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"catcatapple", {{3, 5}, {6, 5}}, "cat cat apple"},
+        {"catcatapple", {{3, 5}, {6, 7}}, "cat cat apple"},  // the widest alone leaves "catcat"
+        {"catcatapple", {{1, 5}, {3, 5}, {6, 5}}, "catcatapple"},  // as wide inside "cat"
+        {"catcatapple", {{3, 3}, {6, 3}}, "catcatapple"},          // 10 x 3 is not above 8 x 4
+        {"catcatapple-", {{3, 5}, {6, 5}}, "catcatapple-"},        // ended by a hyphen
+        {"catxyapple", {{3, 5}, {5, 5}}, "catxyapple"},            // "xy" is no word
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<int> lefts;
+        for (size_t i = 0, x = 0; i < std::strlen(c.text); ++i) {
+            if (i > 0) x += 9 + (c.wide.count(i) ? c.wide.at(i) : 1);
+            lefts.push_back(static_cast<int>(x));
+        }
+        Glyphs(c.text, lefts);
+        LineContext context = Context();
+        english::EnglishModule::SplitJoinedWords(context);
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
+// A space one column above the character limit goes where it breaks a
+// listed word into pieces that are not both words.
+TEST_F(WordCorrection, WordBrokenAtTheLimitIsJoined) {
+    module().charGapLimit = 4;
+    struct Case {
+        const char* text;
+        int gap;  // between the glyphs either side of the space
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"hel_lo", 5, "hello"},
+        {"hel_lo", 6, "hel lo"},     // wider than the limit + 1
+        {"cat_cats", 5, "cat cats"},  // both pieces are words
+        {"cat_s", 5, "cat s"},        // a lone letter may be a word of its own
+        {"hel_lox", 5, "hel lox"},    // the join is no word
+        {"hel,_lo", 5, "hel, lo"},    // not between letters
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.gap));
+        std::vector<int> lefts;
+        for (size_t i = 0, x = 0; i < std::strlen(c.text); ++i) {
+            if (c.text[i] == '_') {
+                lefts.push_back(static_cast<int>(x) + 10);
+                x += 9 + c.gap;
+                continue;
+            }
+            if (i > 0 && c.text[i - 1] != '_') x += 10;
+            lefts.push_back(static_cast<int>(x));
+        }
+        Glyphs(c.text, lefts);
         LineContext context = Context();
         english::EnglishModule::SplitJoinedWords(context);
         EXPECT_EQ(Text(true), c.expected);
