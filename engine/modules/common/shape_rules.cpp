@@ -175,9 +175,7 @@ bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addres
             // a dot whose foot stands on the baseline and whose top stays in
             // the lower half of the small letters is a dot, however few
             // pixels of its round corners the threshold kept.
-            const LineMetrics& rows = context.metrics;
-            const bool footOnBaseline = rows.xHeight > rows.baseline && std::abs(n->bottom - rows.baseline) <= 1 &&
-                                        2 * n->top < rows.baseline + rows.xHeight;
+            const bool footOnBaseline = SitsLowOnBaseline(context.metrics, n);
             if (w >= h && fill > 65)
                 PromoteIfCloser(module, n, '.', 15);
             else if (3 * h <= 5 * w && (fill >= 86 || footOnBaseline))
@@ -205,7 +203,10 @@ bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addres
                 if (!r->space && NodeCode(module, r) == ')') return false;
             const CharNode* b1 = n->prev;
             const CharNode* b2 = b1 ? b1->prev : nullptr;
-            if (NodeCode(module, b1) == 'e' && CodeIn(NodeCode(module, b2), "Tt")) ForceCode(module, n, 'l', 1);
+            if (NodeCode(module, b1) == 'e' && CodeIn(NodeCode(module, b2), "Tt"))
+                ForceCode(module, n, 'l', 1);
+            else if (BracketStandsAsT(module, context.metrics, n))
+                ForceCode(module, n, 't', 1);
             break;
         }
         default: break;
@@ -345,6 +346,21 @@ int SmallLetterHeight(const LangModule& module, const CharNode* first) {
     if (heights.size() < 3) return 0;
     std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
     return heights[heights.size() / 2];
+}
+
+bool SitsLowOnBaseline(const LineMetrics& rows, const CharNode* n) {
+    return rows.xHeight > rows.baseline && std::abs(n->bottom - rows.baseline) <= 1 &&
+           2 * n->top < rows.baseline + rows.xHeight;
+}
+
+bool BracketStandsAsT(const LangModule& module, const LineMetrics& rows, const CharNode* n) {
+    const auto letter = [&](const CharNode* x) {
+        return x != nullptr && !x->space && x->candidateCount > 0 && IsLetterClass(module.description, x->classes[0]);
+    };
+    if (!letter(n->prev) && !letter(n->next)) return false;
+    const int ascenders = rows.top - rows.xHeight;
+    if (rows.xHeight <= rows.baseline || ascenders <= 0) return false;
+    return n->bottom >= rows.baseline - 1 && n->top > rows.xHeight && 4 * (rows.top - n->top) >= ascenders;
 }
 
 void PromoteCandidate(CharNode* node, int index, PromoteMove move) {
