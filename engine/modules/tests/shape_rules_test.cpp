@@ -91,6 +91,21 @@ struct RuleLine {
     void Rules() { module.ApplyShapeRules(context, 0); }
 };
 
+// The rules' reading of glyph `g` set between the texts `before` and
+// `after` on a line whose top, x-height and baseline rows are given.
+char ReadingBetween(const std::string& before, const Glyph& g, const std::string& after, int16_t xHeight,
+                    int16_t baseline) {
+    RuleLine line;
+    line.context.metrics.top = 20;
+    line.context.metrics.xHeight = xHeight;
+    line.context.metrics.baseline = baseline;
+    line.AddText(before);
+    CharNode* n = line.Add(g);
+    line.AddText(after);
+    line.Rules();
+    return static_cast<char>(ClassCode(line.module.description, n->classes[0]));
+}
+
 TEST(ShapeRules, CandidateMoves) {
     const LangModule& module = EnglishModule::State();
     CharNode n{};
@@ -193,18 +208,9 @@ TEST(ShapeRules, DotHangingBelowTheBaselineIsAComma) {
         uint16_t comma;
         char expected;
     } const cases[] = {{3, 1400, ','}, {3, 1700, '.'}, {1, 1400, '.'}, {0, 1400, '.'}};
-    for (const Case& c : cases) {
-        RuleLine line;
-        line.context.metrics.top = 20;
-        line.context.metrics.xHeight = 13;
-        line.context.metrics.baseline = c.baseline;
-        line.AddText("ab");
-        CharNode* n = line.Add({".,", {1000, c.comma}, 4, 5});
-        line.AddText(" cd");
-        line.Rules();
-        EXPECT_EQ(static_cast<char>(ClassCode(line.module.description, n->classes[0])), c.expected)
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadingBetween("ab", {".,", {1000, c.comma}, 4, 5}, " cd", 13, c.baseline), c.expected)
             << c.baseline << " " << c.comma;
-    }
 }
 
 // A small round mark read as a comma whose foot stands on the baseline and
@@ -214,18 +220,9 @@ TEST(ShapeRules, CommaStandingOnTheBaselineIsAFullStop) {
         int16_t baseline, xHeight;
         char expected;
     } const cases[] = {{0, 13, '.'}, {1, 13, '.'}, {3, 13, ','}, {0, 6, ','}};
-    for (const Case& c : cases) {
-        RuleLine line;
-        line.context.metrics.top = 20;
-        line.context.metrics.xHeight = c.xHeight;
-        line.context.metrics.baseline = c.baseline;
-        line.AddText("ab");
-        CharNode* n = line.Add({",.", {794, 1002}, 4, 5, 0, 85});
-        line.AddText(" cd");
-        line.Rules();
-        EXPECT_EQ(static_cast<char>(ClassCode(line.module.description, n->classes[0])), c.expected)
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadingBetween("ab", {",.", {794, 1002}, 4, 5, 0, 85}, " cd", c.xHeight, c.baseline), c.expected)
             << c.baseline << " " << c.xHeight;
-    }
 }
 
 // An opening bracket reaches below the baseline and to the line's top: a
@@ -247,18 +244,9 @@ TEST(ShapeRules, BracketStandingInAWordIsAT) {
         {"a ", " b", 0, 17, '('},  // no letter beside it
         {"ca", "s)", 0, 17, '('},  // closed further on
     };
-    for (const Case& c : cases) {
-        RuleLine line;
-        line.context.metrics.top = 20;
-        line.context.metrics.xHeight = 12;
-        line.context.metrics.baseline = c.baseline;
-        line.AddText(c.before);
-        CharNode* n = line.Add({"(t", {900, 1100}, 6, c.height});
-        line.AddText(c.after);
-        line.Rules();
-        EXPECT_EQ(static_cast<char>(ClassCode(line.module.description, n->classes[0])), c.expected)
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadingBetween(c.before, {"(t", {900, 1100}, 6, c.height}, c.after, 12, c.baseline), c.expected)
             << c.before << "(" << c.after << " " << c.baseline << " " << c.height;
-    }
 }
 
 // A letter or digit floating above the baseline is a mark read as a letter.
