@@ -187,7 +187,8 @@ void WriteLineResult(uint8_t* result, const CharNode* line, int height, bool unr
             e[1] = 0;
         } else {
             e[0] = static_cast<uint8_t>(c->classes[0] & 0xFF);
-            e[1] = unreadable ? DistanceConfidence(kUnrecognisedDistance) : DistanceConfidence(c->distances[0]);
+            e[1] = unreadable && c->distances[0] >= kPoorLineDistance ? DistanceConfidence(kUnrecognisedDistance)
+                                                                     : DistanceConfidence(c->distances[0]);
         }
         Put16(e + 2, c->left);
         Put16(e + 4, c->right);

@@ -108,8 +108,13 @@ bool ReclassifyAmbiguousGlyphs(LineContext& context);
 // A line whose glyphs read very poorly keeps only its surest ones and is
 // marked unreadable.
 void RemoveNoiseNodes(LineContext& context);
+// The distance from which a glyph reads poorly, and a line of that median
+// distance: clean lines have a median of about 1,100 and no line read well
+// reaches it, while the readable lines of small noisy or blurred text come
+// close.
+constexpr uint16_t kPoorLineDistance = 1450;
 // The last word on a read line (first classes already codes): a line whose
-// glyphs read poorly (median distance from kPoorLine on) is unreadable when
+// glyphs read poorly (median distance from kPoorLineDistance on) is unreadable when
 // they cover less than half of the line's width (the rest of its ink was
 // dropped as noise or left unread) or half of them are marks. Such a line
 // keeps its letters, digits and plain punctuation, and context.unreadable is
@@ -157,8 +162,10 @@ constexpr int kLineResultBytes = 2 + kMaxLineEntries * kLineEntryBytes;
 // Writes the line result of a recognised line (one entry per child of `line`,
 // at most kMaxLineEntries, rows counted from the top of a line image of
 // `height` rows; a space child as code 32 with confidence 0) and its count.
-// Every glyph of an `unreadable` line has confidence 255, that of a glyph
-// the recogniser could not place.
+// Every poorly read glyph (kPoorLineDistance and more) of an `unreadable`
+// line has confidence 255, that of a glyph the recogniser could not place;
+// a glyph read well keeps its own (a Latin word within a line of other
+// script).
 void WriteLineResult(uint8_t* result, const CharNode* line, int height, bool unreadable = false);
 
 // The wide line result of the modules whose glyphs stand for 16-bit codes,

@@ -639,10 +639,6 @@ void DropUnsureGlyphs(LineContext& context) {
 
 namespace {
 
-// The median distance from which a line reads poorly: clean lines have a
-// median of about 1,100 and no line read well reaches this, while the
-// readable lines of small noisy or blurred text come close.
-constexpr uint16_t kPoorLine = 1450;
 // Punctuation an unreadable line keeps beside its letters and digits.
 constexpr const char* kPlainMarks = ".,:;'-";
 
@@ -682,7 +678,7 @@ void JudgeLineReading(LineContext& context) {
     if (distances.empty()) return;
     const auto middle = distances.begin() + static_cast<std::ptrdiff_t>(distances.size() / 2);
     std::nth_element(distances.begin(), middle, distances.end());
-    const bool poor = *middle >= kPoorLine;
+    const bool poor = *middle >= kPoorLineDistance;
     const int span = right - left + 1;
     if (poor && (2 * covered < span || 2 * marks >= static_cast<int>(distances.size()))) context.unreadable = true;
     if (!context.unreadable) return;

@@ -442,9 +442,10 @@ TEST(LineNoise, EndsSpacesAndLowConfidence) {
 
 // The last judgement of a read line (codes by now): a line whose glyphs read
 // poorly and cover less than half of it, or are half marks, is unreadable:
-// it keeps its letters, digits and plain punctuation, and every glyph of its
-// result has the lowest confidence. Lines read well, or poorly but whole,
-// keep every glyph and its own confidence.
+// it keeps its letters, digits and plain punctuation, and every poorly read
+// glyph of its result has the lowest confidence (one read well keeps its
+// own). Lines read well, or poorly but whole, keep every glyph and its own
+// confidence.
 TEST(LineReading, UnreadableLineGivesFewCharactersOfTheLowestConfidence) {
     LangModule& module = english::EnglishModule::State();
     struct Glyph {
@@ -460,7 +461,7 @@ TEST(LineReading, UnreadableLineGivesFewCharactersOfTheLowestConfidence) {
     };
     const Case cases[] = {
         {"glyphs over a third of the line, read poorly",
-         {{0, 9, 'W', 1600}, {40, 49, '@', 1650}, {50, 59, ' ', 0}, {60, 69, 'x', 1500}, {90, 93, '.', 1700}},
+         {{0, 9, 'W', 1600}, {40, 49, '@', 1650}, {50, 59, ' ', 0}, {60, 69, 'x', 1200}, {90, 93, '.', 1700}},
          true,
          "W x."},
         {"a string of marks read poorly",
@@ -505,7 +506,7 @@ TEST(LineReading, UnreadableLineGivesFewCharactersOfTheLowestConfidence) {
             if (entry[0] == ' ') {
                 EXPECT_EQ(entry[1], 0);
             } else if (std::strchr(c.kept.c_str(), entry[0]) != nullptr) {
-                EXPECT_EQ(entry[1], c.unreadable ? 255 : distance >> 5) << text;
+                EXPECT_EQ(entry[1], c.unreadable && distance >= kPoorLineDistance ? 255 : distance >> 5) << text;
             }
         }
         EXPECT_EQ(text, c.kept);
