@@ -151,6 +151,21 @@ void ApplyWordHypothesis(LayoutTree* tree, CharNode* line, CharNode* first, int 
     }
 }
 
+namespace {
+
+// A correction that turns digits into letters needs a word of two letters
+// besides: "8O", read for "80" beside a price, is no misread "gO".
+bool MayTakeDigitsAway(const std::string& word, const char* corrected) {
+    if (CountDigits(corrected) >= CountDigits(word.c_str())) return true;
+    const auto letters = std::count_if(word.begin(), word.end(), [](char ch) {
+        const auto c = static_cast<uint8_t>(ch);
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0xC0;
+    });
+    return letters >= 2;
+}
+
+}  // namespace
+
 void LangModule::CorrectWordsByHypotheses(LineContext& context) {
     CharNode* line = context.line;
     if (line == nullptr || description.wordCorrection == nullptr) return;
@@ -177,7 +192,8 @@ void LangModule::CorrectWordsByHypotheses(LineContext& context) {
         if (word.size() >= 2) {
             std::vector<WordHypothesis> list(kMaxWordHypotheses);
             int32_t count = 0;
-            if (WordHypotheses(context.languageIndex, word.c_str(), list.data(), &count) > 0)
+            if (WordHypotheses(context.languageIndex, word.c_str(), list.data(), &count) > 0 &&
+                MayTakeDigitsAway(word, list[0].text))
                 ApplyWordHypothesis(context.tree, line, first, static_cast<int>(word.size()), list[0],
                                     kSplitGlyphDistance);
         }

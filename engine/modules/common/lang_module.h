@@ -208,6 +208,9 @@ struct LineContext {
     bool slant = false;  // the line is italic
     // The pipeline's current typical glyph width and height (W and H).
     int glyphWidth = 0, glyphHeight = 0;
+    // The line cannot be read: its glyphs are a guess, reported with the
+    // lowest confidence (JudgeLineReading).
+    bool unreadable = false;
     // A module's own recogniser of the repair passes' trial glyphs (pieces
     // and unions of glyphs), `trialData` its arguments; null for the
     // template's recogniser.

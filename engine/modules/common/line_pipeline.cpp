@@ -178,7 +178,7 @@ CharNode* FillPinholesAndExtract(LayoutTree* tree, LabelImage* labels, CharNode*
     return ExtractSortedLine(tree, labels, image, false);
 }
 
-void WriteLineResult(uint8_t* result, const CharNode* line, int height) {
+void WriteLineResult(uint8_t* result, const CharNode* line, int height, bool unreadable) {
     int count = 0;
     for (const CharNode* c = line ? line->firstChild : nullptr; c && count < kMaxLineEntries; c = c->next) {
         uint8_t* e = result + 2 + kLineEntryBytes * count;
@@ -187,7 +187,8 @@ void WriteLineResult(uint8_t* result, const CharNode* line, int height) {
             e[1] = 0;
         } else {
             e[0] = static_cast<uint8_t>(c->classes[0] & 0xFF);
-            e[1] = DistanceConfidence(c->distances[0]);
+            e[1] = unreadable && c->distances[0] >= kPoorLineDistance ? DistanceConfidence(kUnrecognisedDistance)
+                                                                     : DistanceConfidence(c->distances[0]);
         }
         Put16(e + 2, c->left);
         Put16(e + 4, c->right);
@@ -245,7 +246,8 @@ int LangModule::RecognizeLine(uint8_t* result, uint8_t classFlags, int16_t langu
     context.languageIndex = languageIndex;
     bool recognised = false;
     if (!EndsOnMemoryShortage([&] { recognised = RecognizeLineImpl(context); }) || !recognised) return 0;
-    WriteLineResult(result, FirstLine(&tree), height);
+    JudgeLineReading(context);
+    WriteLineResult(result, FirstLine(&tree), height, context.unreadable);
     return 1;
 }
 

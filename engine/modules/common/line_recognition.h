@@ -105,7 +105,21 @@ uint16_t FittingCandidateDistance(const LangModule& module, const uint16_t* clas
 bool ReclassifyAmbiguousGlyphs(LineContext& context);
 // Drops poorly recognised glyphs at the line's ends, stray apostrophes and
 // spaces that do not separate words (judged against context.glyphHeight).
+// A line whose glyphs read very poorly keeps only its surest ones and is
+// marked unreadable.
 void RemoveNoiseNodes(LineContext& context);
+// The distance from which a glyph reads poorly, and a line of that median
+// distance: clean lines have a median of about 1,100 and no line read well
+// reaches it, while the readable lines of small noisy or blurred text come
+// close.
+constexpr uint16_t kPoorLineDistance = 1450;
+// The last word on a read line (first classes already codes): a line whose
+// glyphs read poorly (median distance from kPoorLineDistance on) is unreadable when
+// they cover less than half of the line's width (the rest of its ink was
+// dropped as noise or left unread) or half of them are marks. Such a line
+// keeps its letters, digits and plain punctuation, and context.unreadable is
+// set, so its result carries the lowest confidence.
+void JudgeLineReading(LineContext& context);
 // True for a line whose strokes lean to the right, judged first on the
 // module's upright strokes recognised within maxStrokeDistance.
 bool DetectSlant(const LangModule& module, const CharNode* line, uint16_t maxStrokeDistance = 1699);
@@ -148,7 +162,11 @@ constexpr int kLineResultBytes = 2 + kMaxLineEntries * kLineEntryBytes;
 // Writes the line result of a recognised line (one entry per child of `line`,
 // at most kMaxLineEntries, rows counted from the top of a line image of
 // `height` rows; a space child as code 32 with confidence 0) and its count.
-void WriteLineResult(uint8_t* result, const CharNode* line, int height);
+// Every poorly read glyph (kPoorLineDistance and more) of an `unreadable`
+// line has confidence 255, that of a glyph the recogniser could not place;
+// a glyph read well keeps its own (a Latin word within a line of other
+// script).
+void WriteLineResult(uint8_t* result, const CharNode* line, int height, bool unreadable = false);
 
 // The wide line result of the modules whose glyphs stand for 16-bit codes,
 // one glyph for one to a few codes: a 16-bit count, then 12-byte entries

@@ -620,7 +620,10 @@ bool UnsureMark(const LangModule& module, const CharNode* c) {
     return !CodeIn(CodeOf(module, c->classes[0]), ".,:;'-");
 }
 
-void DropUnsureGlyphs(const LangModule& module, LayoutTree* tree, CharNode* line) {
+void DropUnsureGlyphs(LineContext& context) {
+    const LangModule& module = *context.module;
+    LayoutTree* tree = context.tree;
+    CharNode* line = context.line;
     std::vector<uint16_t> distances;
     for (const CharNode* c = line->firstChild; c; c = c->next)
         if (!c->space) distances.push_back(c->distances[0]);
@@ -628,6 +631,7 @@ void DropUnsureGlyphs(const LangModule& module, LayoutTree* tree, CharNode* line
     std::nth_element(distances.begin(), distances.begin() + static_cast<std::ptrdiff_t>(distances.size() / 2),
                      distances.end());
     const bool unreadable = distances[distances.size() / 2] >= kUnreadableLine;
+    if (unreadable) context.unreadable = true;
     for (CharNode* c = line->firstChild; c;) {
         const uint16_t d0 = c->distances[0];
         const bool unsure = !c->space && (unreadable ? d0 >= kUnsureInUnreadableLine : UnsureMark(module, c));
@@ -637,12 +641,63 @@ void DropUnsureGlyphs(const LangModule& module, LayoutTree* tree, CharNode* line
 
 }  // namespace
 
+namespace {
+
+// Punctuation an unreadable line keeps beside its letters and digits.
+constexpr const char* kPlainMarks = ".,:;'-";
+
+// A letter or digit of the Latin code pages (Latin-1 letters, and those of
+// Windows-1252's upper half).
+bool IsLetterOrDigitCode(uint16_t code) {
+    if ((code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z')) return true;
+    if (code >= 0xC0 && code <= 0xFF) return code != 0xD7 && code != 0xF7;
+    switch (code) {
+        case 0x83:
+        case 0x8A:
+        case 0x8C:
+        case 0x8E:
+        case 0x9A:
+        case 0x9C:
+        case 0x9E:
+        case 0x9F: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+void JudgeLineReading(LineContext& context) {
+    CharNode* line = FirstLine(context.tree);
+    if (line == nullptr) return;
+    std::vector<uint16_t> distances;
+    int marks = 0, covered = 0, left = 0, right = -1;
+    for (const CharNode* c = line->firstChild; c; c = c->next) {
+        if (c->space) continue;
+        if (distances.empty()) left = c->left;
+        distances.push_back(c->distances[0]);
+        if (!IsLetterOrDigitCode(c->classes[0])) ++marks;
+        covered += c->right - c->left + 1;
+        right = std::max<int>(right, c->right);
+    }
+    if (distances.empty()) return;
+    const auto middle = distances.begin() + static_cast<std::ptrdiff_t>(distances.size() / 2);
+    std::nth_element(distances.begin(), middle, distances.end());
+    const bool poor = *middle >= kPoorLineDistance;
+    const int span = right - left + 1;
+    if (poor && (2 * covered < span || 2 * marks >= static_cast<int>(distances.size()))) context.unreadable = true;
+    if (!context.unreadable) return;
+    for (CharNode* c = line->firstChild; c;) {
+        const bool odd = !c->space && !IsLetterOrDigitCode(c->classes[0]) && !CodeIn(c->classes[0], kPlainMarks);
+        c = odd ? ReleaseGlyph(context.tree, c) : c->next;
+    }
+}
+
 void RemoveNoiseNodes(LineContext& context) {
     const LangModule& module = *context.module;
     LayoutTree* tree = context.tree;
     CharNode* line = context.line;
     const int He = context.glyphHeight;
-    DropUnsureGlyphs(module, tree, line);
+    DropUnsureGlyphs(context);
     DropNoiseAtLineStart(module, tree, line);
     DropNoiseAtLineEnd(module, tree, line);
     DropStrayApostrophes(module, tree, line, He);

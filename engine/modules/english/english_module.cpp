@@ -168,6 +168,7 @@ constexpr modules::WordConfusion kWordConfusions[] = {
     {"vv", "w"},
     {"IV", "W"},
     {"iii", "m"},
+    {"hI", "M"},
     // Two glyphs read for two other letters.
     {"hl", "fu"},
     {"ht", "fu"},
@@ -180,6 +181,8 @@ constexpr modules::WordConfusion kWordConfusions[] = {
     {"nn", "rm"},
     {"dz", "th"},
     {"hn", "tm"},
+    {"hv", "tw"},
+    {"fl", "ft"},
     // Three glyphs read for two letters, two for three, three for three.
     {"nun", "mm"},
     {"nvn", "mm"},
@@ -208,6 +211,7 @@ constexpr modules::WordConfusion kWordConfusions[] = {
     {"v", "u"},
     {"v", "y"},
     {"5", "s"},
+    {"8", "g"},
     {"l", "I"},
     {"j", "i"},
     {"J", "i"},

@@ -247,7 +247,8 @@ bool SecondEnglishModule::RecognizeLine(uint8_t* result, uint8_t classFlags, BIT
     if (!EndsOnMemoryShortage([&] { recognised = RecognizeLineImpl(context, image, &tree, classFlags); }) ||
         !recognised)
         return false;
-    modules::WriteLineResult(result, FirstLine(&tree), height);
+    modules::JudgeLineReading(context);
+    modules::WriteLineResult(result, FirstLine(&tree), height, context.unreadable);
     return true;
 }
 

@@ -440,6 +440,93 @@ TEST(LineNoise, EndsSpacesAndLowConfidence) {
     }
 }
 
+// The last judgement of a read line (codes by now): a line whose glyphs read
+// poorly and cover less than half of it, or are half marks, is unreadable:
+// it keeps its letters, digits and plain punctuation, and every poorly read
+// glyph of its result has the lowest confidence (one read well keeps its
+// own). Lines read well, or poorly but whole, keep every glyph and its own
+// confidence.
+TEST(LineReading, UnreadableLineGivesFewCharactersOfTheLowestConfidence) {
+    LangModule& module = english::EnglishModule::State();
+    struct Glyph {
+        int16_t left, right;
+        char code;  // ' ' a space
+        uint16_t distance;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Glyph> glyphs;
+        bool unreadable;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"glyphs over a third of the line, read poorly",
+         {{0, 9, 'W', 1600}, {40, 49, '@', 1650}, {50, 59, ' ', 0}, {60, 69, 'x', 1200}, {90, 93, '.', 1700}},
+         true,
+         "W x."},
+        {"a string of marks read poorly",
+         {{0, 9, '%', 1600}, {10, 19, 'e', 1500}, {20, 29, '#', 1700}, {30, 39, '\'', 1550}, {40, 49, '"', 1800}},
+         true,
+         "e'"},
+        {"glyphs over a third of the line, read well",
+         {{0, 9, 'W', 1100}, {40, 49, '@', 1200}, {50, 59, ' ', 0}, {60, 69, 'x', 1000}, {90, 93, '.', 1300}},
+         false,
+         "W@ x."},
+        {"the whole line read poorly",
+         {{0, 9, 'W', 1600}, {10, 19, 'a', 1650}, {20, 29, ' ', 0}, {30, 39, 'x', 1500}, {40, 43, '.', 1700}},
+         false,
+         "Wa x."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<BoxRect> boxes;
+        for (const Glyph& g : c.glyphs) boxes.push_back({g.left, 30, g.right, 1});
+        LineFixture fixture(boxes);
+        CharNode* node = fixture.line->firstChild;
+        for (const Glyph& g : c.glyphs) {
+            node->space = g.code == ' ';
+            node->classes[0] = node->space ? 0 : static_cast<uint8_t>(g.code);
+            node->distances[0] = g.distance;
+            node->candidateCount = 1;
+            node = node->next;
+        }
+        LineContext context = fixture.Context(&module, 10, 30);
+        JudgeLineReading(context);
+        EXPECT_EQ(context.unreadable, c.unreadable);
+        std::vector<uint8_t> result(kLineResultBytes, 0);
+        WriteLineResult(result.data(), fixture.line, 31, context.unreadable);
+        std::string text;
+        for (int i = 0; i < result[0]; ++i) {
+            const uint8_t* entry = result.data() + 2 + kLineEntryBytes * i;
+            text += static_cast<char>(entry[0]);
+            const int16_t left = static_cast<int16_t>(entry[2] | entry[3] << 8);
+            uint16_t distance = 0;
+            for (const Glyph& g : c.glyphs)
+                if (g.left == left) distance = g.distance;
+            if (entry[0] == ' ') {
+                EXPECT_EQ(entry[1], 0);
+            } else if (std::strchr(c.kept.c_str(), entry[0]) != nullptr) {
+                EXPECT_EQ(entry[1], c.unreadable && distance >= kPoorLineDistance ? 255 : distance >> 5) << text;
+            }
+        }
+        EXPECT_EQ(text, c.kept);
+    }
+
+    // The noise pass finds a line of median distance 1,700 or more
+    // unreadable before its poorest glyphs go.
+    for (const uint16_t distance : {uint16_t{1000}, uint16_t{2000}}) {
+        LineFixture fixture({{0, 9, 20, 1}, {12, 21, 20, 1}, {24, 33, 20, 1}});
+        for (CharNode* n = fixture.line->firstChild; n; n = n->next) {
+            n->classes[0] = 0;  // a
+            n->distances[0] = static_cast<uint16_t>(distance - 50 + 50 * (n->left / 12));
+            n->candidateCount = 1;
+        }
+        LineContext context = fixture.Context(&module, 10, 20);
+        RemoveNoiseNodes(context);
+        EXPECT_EQ(context.unreadable, distance >= 1700) << distance;
+    }
+}
+
 TEST(LineWordSpaces, WideGapGetsASpaceNarrowOnesDoNot) {
     LangModule& module = english::EnglishModule::State();
     std::vector<BoxRect> boxes;

@@ -30,7 +30,7 @@ protected:
     void SetUp() override {
         wordlists::WordList8 list;
         for (const char* w : {"modern", "letters", "cntrance", "entrance", "entrnce", "cat", "cats", "about", "uncle",
-                              "hello", "apple", "xabcd", "qwertyuiopasdfghjklzxcvl"})
+                              "hello", "apple", "xabcd", "qwertyuiopasdfghjklzxcvl", "two", "after", "may", "sunlight", "go"})
             list.Add(w, 0x1);
         dir.write("dict_eng.dat", list.EnglishBytes());
         OcrSetResourcePath(dir.path().string().c_str());
@@ -298,6 +298,22 @@ TEST_F(WordCorrection, HypothesisMergesAndSplitsGlyphs) {
     EXPECT_EQ(c->next->classes[0], 'l');
     EXPECT_EQ(c->next->distances[0], 1800);
     EXPECT_EQ(c->next->right, dRight);
+}
+
+// Serif pairs that touch or break ("tw" read "hv", "ft" read "fl", "M" read
+// "hI") and a closed "g" read "8" are tried as their letters; a correction
+// that turns digits into letters needs two letters besides, so a price's
+// "8O" stays although "go" is a word.
+TEST_F(WordCorrection, HypothesesForTouchingSerifPairsAndDigitsInWords) {
+    for (const auto& [input, expected] : std::vector<std::pair<std::string, std::string>>{
+             {"hvo", "two"}, {"afler", "after"}, {"hIay", "May"}, {"sunli8ht", "sunlight"}, {"8O", "8O"}}) {
+        SCOPED_TRACE(input);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        AddWord(input, true);
+        LineContext context = Context();
+        module().CorrectWordsByHypotheses(context);
+        EXPECT_EQ(Text(true), expected);
+    }
 }
 
 // A word broken by a hyphen at the line's end waits for its other half.

@@ -225,7 +225,8 @@ int WestEuropeanModule::RecognizeLine(uint8_t* result, uint16_t classFlags, int1
             [&] { recognised = RecognizeLineImpl(context, image, &tree, classFlags, languageIndex); }) ||
         !recognised)
         return 0;
-    modules::WriteLineResult(result, FirstLine(&tree), height);
+    modules::JudgeLineReading(context);
+    modules::WriteLineResult(result, FirstLine(&tree), height, context.unreadable);
     return 1;
 }
 
