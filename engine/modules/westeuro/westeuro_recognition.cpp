@@ -14,6 +14,7 @@
 #include "modules/common/line_stage_support.h"
 #include "modules/common/module_call_support.h"
 #include "modules/westeuro/westeuro_classes.h"
+#include "modules/westeuro/westeuro_context_support.h"
 #include "modules/westeuro/westeuro_module.h"
 
 namespace engine::westeuro {
@@ -214,14 +215,20 @@ AccentedLetter SplitAccent(uint16_t code) {
     return {};
 }
 
+// The size of the mark over a glyph's body and the row it starts at.
+struct MarkExtent {
+    int rows = 0, columns = 0, bottom = 0;
+};
+
 // Reads the mark above a glyph's body: the rows from the top down to the
 // first blank row, when they are at most half the glyph's height. Dots
 // side by side are a diaeresis, a mark with paper inside it a ring, one
 // whose ink moves right (left) as it rises an acute (grave) accent, one
 // standing on two feet a circumflex, a small round blob the dot of i or j.
 // kNone without a mark apart from the body, kUnknown when the mark reads
-// as none of these.
-Accent ReadAccent(const GlyphRecord& glyph) {
+// as none of these; `extent`, when given, takes the mark's rows, columns
+// and lowest row.
+Accent ReadAccent(const GlyphRecord& glyph, MarkExtent* extent = nullptr) {
     const int w = glyph.width, h = glyph.height;
     if (w < 3 || h < 6) return Accent::kUnknown;
     auto ink = [&](int x, int y) { return glyph.bitmap[static_cast<size_t>(y) * w + x] == 0; };
@@ -258,6 +265,7 @@ Accent ReadAccent(const GlyphRecord& glyph) {
     if (columnRuns.size() == 2) return Accent::kDiaeresis;
     if (columnRuns.size() != 1) return Accent::kUnknown;
     const int width = right - left + 1;
+    if (extent != nullptr) *extent = {rows, width, bottom};
 
     // Paper enclosed by the mark: a column and a row that each cross it
     // twice.
@@ -462,6 +470,29 @@ int16_t WestEuropeanModule::ClassifyGlyph(LineContext& context, const GlyphRecor
     CheckLookAlikeShapes(norm, glyph, out);
     modules::line_support::EndsOnMemoryShortage([&] { CheckAccentRivals(glyph, out); });
     return static_cast<int16_t>(count);
+}
+
+bool GlyphShowsAccentOf(const modules::CharNode* n, uint16_t code) {
+    if (n == nullptr || n->space || n->bitmap == nullptr || code > 0xFF) return false;
+    const AccentedLetter letter = SplitAccent(code);
+    if (letter.base == 0 || letter.accent == Accent::kNone || letter.accent == Accent::kDot) return false;
+    const int w = Width(n), h = Height(n);
+    if (w <= 0 || h <= 0) return false;
+    const GlyphRecord glyph{static_cast<uint16_t>(w), static_cast<uint16_t>(h), 0, n->bitmap};
+    MarkExtent mark;
+    if (ReadAccent(glyph, &mark) != letter.accent) return false;
+    if (letter.base != 'i') return true;
+    // Over an i the mark must be longer than twice the stem is wide: the
+    // dot, bent by noise or a threshold, may lean like an accent.
+    const int length = std::max(mark.rows, mark.columns);
+    int inked = 0, narrower = 0;  // body rows, and those under half the mark's length
+    for (int y = 0; y + 1 < mark.bottom; ++y) {
+        int count = 0;
+        for (int x = 0; x < w; ++x) count += n->bitmap[static_cast<size_t>(y) * w + x] == 0;
+        inked += count > 0;
+        narrower += count > 0 && 2 * count < length;
+    }
+    return inked > 0 && 2 * narrower > inked;
 }
 
 void WestEuropeanModule::CheckLookAlikeShapes(const uint8_t* norm64, const GlyphRecord& glyph, CandidateList* result) {
