@@ -362,6 +362,29 @@ TEST_F(WestEuroContext, WordEditsKeepAnAccentTheGlyphsMarkShows) {
     }
 }
 
+// The mark a glyph shows against the accent of a letter read for it: the
+// dot of an i is no circumflex or acute, an acute no circumflex; a letter
+// without an accent is never denied.
+TEST(WestEuroGlyphMarks, MarkOverTheBodyAgainstTheLettersAccent) {
+    struct Case {
+        const std::vector<const char*>* mark;
+        uint16_t code;
+        bool shows, other;
+    };
+    const Case cases[] = {
+        {&kAcuteOverStem, 0xED, true, false},    {&kAcuteOverStem, 0xCE, false, true},
+        {&kRoundDotOverStem, 0xCE, false, true}, {&kRoundDotOverStem, 0xED, false, true},
+        {&kRoundDotOverStem, 'i', false, false}, {&kBentDotOverStem, 0xED, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(&c - cases));
+        CodeLine line("x");
+        DrawGlyph(line.At(0), *c.mark);
+        EXPECT_EQ(GlyphShowsAccentOf(line.At(0), c.code), c.shows);
+        EXPECT_EQ(GlyphShowsOtherMarkThan(line.At(0), c.code), c.other);
+    }
+}
+
 // A 40-letter word with one glyph read for two letters: the corrected text
 // holds all 41 letters and the edits write every one of them.
 TEST(WestEuroWordEditText, LongestWordWithAGlyphCutInTwo) {

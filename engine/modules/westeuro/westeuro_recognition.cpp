@@ -495,6 +495,16 @@ bool GlyphShowsAccentOf(const modules::CharNode* n, uint16_t code) {
     return inked > 0 && 2 * narrower > inked;
 }
 
+bool GlyphShowsOtherMarkThan(const modules::CharNode* n, uint16_t code) {
+    if (n == nullptr || n->space || n->bitmap == nullptr || code > 0xFF) return false;
+    const AccentedLetter letter = SplitAccent(code);
+    if (letter.base == 0 || letter.accent == Accent::kNone || letter.accent == Accent::kDot) return false;
+    const int w = Width(n), h = Height(n);
+    if (w <= 0 || h <= 0) return false;
+    const Accent seen = ReadAccent(GlyphRecord{static_cast<uint16_t>(w), static_cast<uint16_t>(h), 0, n->bitmap});
+    return seen != Accent::kNone && seen != Accent::kUnknown && seen != letter.accent;
+}
+
 void WestEuropeanModule::CheckLookAlikeShapes(const uint8_t* norm64, const GlyphRecord& glyph, CandidateList* result) {
     if (norm64 == nullptr || glyph.bitmap == nullptr || glyph.width == 0 || glyph.height == 0) return;
     // A test without memory for its profiles changes nothing.
