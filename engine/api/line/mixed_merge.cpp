@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,26 @@ void MrgDistanceBlock(std::vector<MrgLatin>& lat, size_t j) {
         MixLetterOrDigit(c) || (MixLetterOrDigit(cn) && dn > 0 && dn < 60) || (j > 0 && lat[j - 1].mark == kMrgTake);
     if (!inContext) return;
     if (e.group >= 2 || d < (c == 'g' ? 65 : 60)) e.mark = kMrgTakeWeak;
+}
+
+// A round bracket whose mirror image stands in the same taken run (from s
+// to before e), the two as tall and set as high within an eighth: brackets
+// come in pairs around what they hold, and the pair's shape vouches for a
+// reading the distance alone leaves unsure.
+bool MrgPairedBracket(const std::vector<MrgLatin>& lat, int32_t i, int32_t s, int32_t e) {
+    const uint16_t c = lat[static_cast<size_t>(i)].code;
+    if (c != '(' && c != ')') return false;
+    const uint16_t mirror = c == '(' ? ')' : '(';
+    const BoxRect& b = lat[static_cast<size_t>(i)].box;
+    const int32_t h = MixBoxHeight(b);
+    const auto near = [h](int32_t x, int32_t y) { return 8 * std::abs(x - y) <= h; };
+    for (int32_t t = c == '(' ? i + 1 : s; t < (c == '(' ? e : i); ++t) {
+        const MrgLatin& o = lat[static_cast<size_t>(t)];
+        if (o.code == mirror && o.mark != kMrgNoMark && near(MixBoxHeight(o.box), h) && near(o.box.top, b.top) &&
+            near(o.box.bottom, b.bottom))
+            return true;
+    }
+    return false;
 }
 
 bool MrgWithin(const BoxRect& b, const MixedRange& r) {
@@ -547,6 +568,7 @@ void MergeLatinReadingHorizontal(LayoutTree* tree, LayoutNode* cjkGroup, LayoutN
                         const bool gRule = lat[end].code == 'g' && n > 3;
                         if ((gRule && lat[end].dist > 65) || (!gRule && lat[end].dist > limit)) unsure = true;
                     }
+                    if (unsure && g == 1 && MrgPairedBracket(lat, i, s, e)) unsure = false;
                     if (unsure) {
                         for (int32_t t = s; t < e; ++t) {
                             if (lat[t].match == k) lat[t].mark = kMrgNoMark;

@@ -205,7 +205,10 @@ bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addres
                 if (!r->space && NodeCode(module, r) == ')') return false;
             const CharNode* b1 = n->prev;
             const CharNode* b2 = b1 ? b1->prev : nullptr;
-            if (NodeCode(module, b1) == 'e' && CodeIn(NodeCode(module, b2), "Tt")) ForceCode(module, n, 'l', 1);
+            if (NodeCode(module, b1) == 'e' && CodeIn(NodeCode(module, b2), "Tt"))
+                ForceCode(module, n, 'l', 1);
+            else if (BracketStandsAsT(module, context.metrics, n))
+                ForceCode(module, n, 't', 1);
             break;
         }
         default: break;
@@ -345,6 +348,16 @@ int SmallLetterHeight(const LangModule& module, const CharNode* first) {
     if (heights.size() < 3) return 0;
     std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
     return heights[heights.size() / 2];
+}
+
+bool BracketStandsAsT(const LangModule& module, const LineMetrics& rows, const CharNode* n) {
+    const auto letter = [&](const CharNode* x) {
+        return x != nullptr && !x->space && x->candidateCount > 0 && IsLetterClass(module.description, x->classes[0]);
+    };
+    if (!letter(n->prev) && !letter(n->next)) return false;
+    const int ascenders = rows.top - rows.xHeight;
+    if (rows.xHeight <= rows.baseline || ascenders <= 0) return false;
+    return n->bottom >= rows.baseline - 1 && n->top > rows.xHeight && 4 * (rows.top - n->top) >= ascenders;
 }
 
 void PromoteCandidate(CharNode* node, int index, PromoteMove move) {

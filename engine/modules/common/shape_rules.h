@@ -17,6 +17,13 @@ namespace engine::modules {
 // descenders; 0 with fewer than three.
 int SmallLetterHeight(const LangModule& module, const CharNode* first);
 
+// Whether a glyph read as an opening bracket is a "t" by where it stands: a
+// letter beside it with no space between, its foot on the baseline where a
+// bracket reaches below it, its top above the small letters but clearly
+// below the line's top, which a bracket reaches (a blurred "t" loses its
+// hook and bar into the bracket's curve).
+bool BracketStandsAsT(const LangModule& module, const LineMetrics& rows, const CharNode* n);
+
 // The code of a node's first class: 0 without a node, 32 for a space.
 uint16_t NodeCode(const LangModule& module, const CharNode* node);
 bool HasRuleClass(const LangModule& module, uint16_t cls, RuleClass set);

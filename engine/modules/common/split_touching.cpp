@@ -422,16 +422,33 @@ bool IsMinim(uint16_t code) {
     return CodeIn(code, "rnuilIj1");
 }
 
+// The middle score of the line's glyphs other than `skip`: how well this
+// line's letters read; 0 without any.
+int MiddleLineScore(const LangModule& module, const CharNode* line, const CharNode* skip) {
+    std::vector<int> scores;
+    for (const CharNode* c = line->firstChild; c != nullptr; c = c->next)
+        if (c != skip && !c->space && c->candidateCount > 0) scores.push_back(NodeScore(module, c));
+    if (scores.empty()) return 0;
+    std::nth_element(scores.begin(), scores.begin() + scores.size() / 2, scores.end());
+    return scores[scores.size() / 2];
+}
+
 // Three touching glyphs (a tight "ere") where no single cut leaves two
 // pieces reading well: a cut at an ink valley whose one piece reads well
 // leaves the other to be cut once more. All three pieces must read better
 // than the whole, and not poorly; a node is only tried when it is too wide
-// for one glyph. True when split.
+// for one glyph, or wider than the line's glyphs and reading far worse than
+// they do (narrow letters such as a tight "ttl" make no wide node). True
+// when split.
 bool SplitInThree(LineContext& context, CharNode* p, int H, const uint16_t* ink, int threshold, int step,
                   uint16_t score) {
     const LangModule& module = *context.module;
     const int n = Width(p);
-    if (3 * n <= 5 * H) return false;
+    const auto readsFarWorse = [&] {
+        const int middle = p->parent != nullptr ? MiddleLineScore(module, p->parent, p) : 0;
+        return middle > 0 && score >= std::max(3 * middle, kFairPiece);
+    };
+    if (3 * n <= 5 * H && !(n > context.glyphWidth && readsFarWorse())) return false;
     const int limit = std::min<int>(score, kUnsurePiece);
     const int W = context.glyphWidth;
     const int g = std::max(n / 5, 2);

@@ -102,10 +102,11 @@ void FixSingleSegment(const LatticeSearch& s, CharNode* glyph, int segment) {
     }
 }
 
-// A capital whose lower-case form is the same shape (O and o, S and s)
-// gives its place to that form when the glyph stays well below the line's
-// top, as the "0" above does: the classifier scores the two alike, and only
-// the glyph's height tells them apart. The words keep the first of a
+// A capital gives its place to its lower-case form when the glyph stays
+// well below the line's top, as the "0" above does, and that form is a
+// letter of the small letters' height: the classifier scores O and o, S and
+// s alike, and an M drawn as tall as an m is the m whatever the distances
+// say. The glyph's height tells them apart. The words keep the first of a
 // letter's two cases among the candidates.
 void PreferLowerCaseTwin(const LatticeSearch& s, CharNode* glyph) {
     const LangModule& module = *s.context->module;
@@ -115,7 +116,9 @@ void PreferLowerCaseTwin(const LatticeSearch& s, CharNode* glyph) {
         const uint16_t code = CodeOf(module, glyph->classes[k]);
         if (code < 'A' || code > 'Z') continue;
         const uint16_t lower = modules::ClassWithCode(module.description, static_cast<uint16_t>(code + 32));
-        if (lower >= module.description.classCount || !module.IsLookAlike(glyph->classes[k], lower)) continue;
+        if (lower >= module.description.classCount ||
+            !(module.IsLookAlike(glyph->classes[k], lower) || CodeIn(static_cast<uint16_t>(code + 32), "acemnorsuvwxz")))
+            continue;
         for (int i = k + 1; i < count; ++i) {
             if (glyph->classes[i] != lower) continue;
             const uint16_t distance = glyph->distances[i];

@@ -228,6 +228,39 @@ TEST(ShapeRules, CommaStandingOnTheBaselineIsAFullStop) {
     }
 }
 
+// An opening bracket reaches below the baseline and to the line's top: a
+// glyph read as one standing on the baseline in a word, its top between the
+// small letters and the line's top, is a "t".
+TEST(ShapeRules, BracketStandingInAWordIsAT) {
+    struct Case {
+        const char *before, *after;
+        int16_t baseline;
+        int height;
+        char expected;
+    } const cases[] = {
+        {"ca", "s", 0, 17, 't'},   // in a word, on the baseline
+        {"ca", " ", 1, 17, 't'},   // ending a word, the foot a row below the baseline
+        {" ", "ea", 0, 17, 't'},   // starting a word
+        {"ca", "s", 3, 17, '('},   // reaching below the baseline
+        {"ca", "s", 0, 21, '('},   // as tall as the line
+        {"ca", "s", 0, 12, '('},   // no taller than the small letters
+        {"a ", " b", 0, 17, '('},  // no letter beside it
+        {"ca", "s)", 0, 17, '('},  // closed further on
+    };
+    for (const Case& c : cases) {
+        RuleLine line;
+        line.context.metrics.top = 20;
+        line.context.metrics.xHeight = 12;
+        line.context.metrics.baseline = c.baseline;
+        line.AddText(c.before);
+        CharNode* n = line.Add({"(t", {900, 1100}, 6, c.height});
+        line.AddText(c.after);
+        line.Rules();
+        EXPECT_EQ(static_cast<char>(ClassCode(line.module.description, n->classes[0])), c.expected)
+            << c.before << "(" << c.after << " " << c.baseline << " " << c.height;
+    }
+}
+
 // A letter or digit floating above the baseline is a mark read as a letter.
 TEST(ShapeRules, RaisedLetterIsAMark) {
     struct Case {

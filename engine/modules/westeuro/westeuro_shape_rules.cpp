@@ -248,6 +248,8 @@ bool ShapeRuleWalk::MarkRules(CharNode* g) {
                 WestEuropeanModule::ForceCandidate(g, C('l'));
             else
                 modules::PromoteCandidate(g, k);
+        } else if (modules::BracketStandsAsT(module, context.metrics, g)) {
+            modules::ForceCode(module, g, 't', 1);
         }
     } else if (u == C(';')) {
         const int k = FindClass(g, C(':'), 1);

@@ -70,6 +70,18 @@ bool IsGuarded(const CharNode* glyph) {
     return any;
 }
 
+// The ink of the glyph's own hairlines: the middle of its columns between
+// `from` and `to` lighter than `limit` (the bars and arches between its
+// stems), 0 when it has none.
+int HairlineInk(const uint16_t* C, int from, int to, int limit) {
+    std::vector<uint16_t> light;
+    for (int x = from; x <= to; ++x)
+        if (C[x] > 0 && C[x] < limit) light.push_back(C[x]);
+    if (light.empty()) return 0;
+    std::nth_element(light.begin(), light.begin() + light.size() / 2, light.end());
+    return light[light.size() / 2];
+}
+
 enum class PairVerdict { kAccept, kRefuse, kThinCheck };
 
 // Letter pairs that one glyph is cut into only at a really thin column, or
@@ -218,8 +230,13 @@ bool WestEuropeanModule::SplitAtThinColumn(LineContext& context, LayoutTree* tre
     const PairVerdict verdict = JudgePair(glyph, bestL, bestR, mode, X, S);
     if (verdict == PairVerdict::kRefuse) return false;
     if (verdict == PairVerdict::kThinCheck) {
+        // A join is thinner than half a stroke and than the glyph's own
+        // hairlines: an m's arch is as light as a stroke is wide, and a
+        // cut through it is no join however the stroke was measured.
+        const int hairline = HairlineInk(C, margin, w - margin - 1, t / 4);
         bool thin = false;
-        for (int x = std::max(bestX - 2, 0); x <= std::min(bestX + 2, w - 1) && !thin; ++x) thin = C[x] <= (S + 2) / 2;
+        for (int x = std::max(bestX - 2, 0); x <= std::min(bestX + 2, w - 1) && !thin; ++x)
+            thin = C[x] <= (S + 2) / 2 && (hairline == 0 || C[x] < hairline);
         if (!thin) return false;
     }
     CharNode* node = modules::InsertSplitPiece(tree, glyph, std::move(bestL));
