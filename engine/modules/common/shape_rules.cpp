@@ -175,9 +175,7 @@ bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addres
             // a dot whose foot stands on the baseline and whose top stays in
             // the lower half of the small letters is a dot, however few
             // pixels of its round corners the threshold kept.
-            const LineMetrics& rows = context.metrics;
-            const bool footOnBaseline = rows.xHeight > rows.baseline && std::abs(n->bottom - rows.baseline) <= 1 &&
-                                        2 * n->top < rows.baseline + rows.xHeight;
+            const bool footOnBaseline = SitsLowOnBaseline(context.metrics, n);
             if (w >= h && fill > 65)
                 PromoteIfCloser(module, n, '.', 15);
             else if (3 * h <= 5 * w && (fill >= 86 || footOnBaseline))
@@ -348,6 +346,11 @@ int SmallLetterHeight(const LangModule& module, const CharNode* first) {
     if (heights.size() < 3) return 0;
     std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
     return heights[heights.size() / 2];
+}
+
+bool SitsLowOnBaseline(const LineMetrics& rows, const CharNode* n) {
+    return rows.xHeight > rows.baseline && std::abs(n->bottom - rows.baseline) <= 1 &&
+           2 * n->top < rows.baseline + rows.xHeight;
 }
 
 bool BracketStandsAsT(const LangModule& module, const LineMetrics& rows, const CharNode* n) {

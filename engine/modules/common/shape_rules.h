@@ -17,6 +17,11 @@ namespace engine::modules {
 // descenders; 0 with fewer than three.
 int SmallLetterHeight(const LangModule& module, const CharNode* first);
 
+// Whether a mark's foot stands on the baseline (within a row) and its top
+// stays in the lower half of the small letters: where a full stop stands,
+// and a comma, whose tail hangs below the baseline, does not.
+bool SitsLowOnBaseline(const LineMetrics& rows, const CharNode* n);
+
 // Whether a glyph read as an opening bracket is a "t" by where it stands: a
 // letter beside it with no space between, its foot on the baseline where a
 // bracket reaches below it, its top above the small letters but clearly

@@ -218,8 +218,11 @@ bool ShapeRuleWalk::MarkRules(CharNode* g) {
     } else if (u == C(',')) {
         const int64_t fill = static_cast<int64_t>(g->pixelCount) * 100 / (static_cast<int64_t>(w) * h);
         // A filled mark without a tail is a full stop whatever the distances
-        // say: a dot of a few pixels matches both classes about as well.
-        if ((w >= h && fill > 65) || (5 * w >= 3 * h && fill > 85))
+        // say: a dot of a few pixels matches both classes about as well. So
+        // is one standing low on the baseline, however few pixels of its
+        // round corners the threshold kept.
+        if ((w >= h && fill > 65) ||
+            (5 * w >= 3 * h && (fill > 85 || modules::SitsLowOnBaseline(context.metrics, g))))
             modules::PromoteIfPresent(module, g, '.');
         else if (g->positionFlags & 0x80)
             WestEuropeanModule::ForceCandidate(g, C('\''));
