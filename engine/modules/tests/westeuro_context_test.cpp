@@ -167,6 +167,7 @@ TEST_F(WestEuroContext, WordsRewrittenByGlyphEdits) {
          "das Stra\xDF"
          "e"},
         {"an fi ligature read as two accented i", kFrench, "les \xED\xECni", "les fini"},
+        {"an fi ligature read as a plain and an accented i", kFrench, "les i\xECni", "les fini"},
         {"sharp s read f3", kGerman, "das Straf3e",
          "das Stra\xDF"
          "e"},

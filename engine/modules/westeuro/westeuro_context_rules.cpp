@@ -241,6 +241,7 @@ constexpr WordConfusion kConfusions[] = {
     {"n\xF9", "mi"},
     {"n\xFA", "mi"},
     {"\xED\xEC", "fi"},
+    {"i\xEC", "fi"},
     // Three glyphs read for two.
     {"nun", "mm"},
     {"vwv", "ww"},

@@ -314,12 +314,26 @@ Accent ReadAccent(const GlyphRecord& glyph, MarkExtent* extent = nullptr) {
 
 // Among the close candidates of one base letter, the one whose accent is
 // the mark the glyph shows comes first.
-void CheckAccentRivals(const GlyphRecord& glyph, CandidateList* result) {
+void PromoteShownAccent(const GlyphRecord& glyph, CandidateList* result) {
     CandidateList& list = *result;
     if (list.count < 2 || list.classes[0] >= kClassCount) return;
     const AccentedLetter best = SplitAccent(kClassAlphabet[list.classes[0]]);
     if (best.base == 0) return;
     const bool bestCapital = CategoryOfClass(list.classes[0]) == kCapitalCategory;
+    // An accented i without any mark apart from its stroke shows no accent:
+    // a close plain stroke (i, l, I, 1) is read instead. Blur or a threshold
+    // may join a mark to the stroke, and the word check puts an accent back
+    // where the word needs one; noise over a stroke invents none.
+    if (best.base == 'i' && best.accent != Accent::kDot && ReadAccent(glyph) == Accent::kNone) {
+        for (int i = 1; i < list.count; ++i) {
+            if (list.classes[i] >= kClassCount || !CloseRival(list, i)) continue;
+            const uint16_t code = kClassAlphabet[list.classes[i]];
+            if (code == 'i' || code == 'l' || code == 'I' || code == '1') {
+                modules::PromoteInCandidateList(result, i);
+                return;
+            }
+        }
+    }
     int rival = kNoIndex;
     for (int i = 1; i < list.count && rival == kNoIndex; ++i) {
         if (list.classes[i] >= kClassCount || !CloseRival(list, i)) continue;
@@ -468,7 +482,7 @@ int16_t WestEuropeanModule::ClassifyGlyph(LineContext& context, const GlyphRecor
     }
     out->status = 1;
     CheckLookAlikeShapes(norm, glyph, out);
-    modules::line_support::EndsOnMemoryShortage([&] { CheckAccentRivals(glyph, out); });
+    CheckAccentMarks(glyph, out);
     return static_cast<int16_t>(count);
 }
 
@@ -503,6 +517,11 @@ bool GlyphShowsOtherMarkThan(const modules::CharNode* n, uint16_t code) {
     if (w <= 0 || h <= 0) return false;
     const Accent seen = ReadAccent(GlyphRecord{static_cast<uint16_t>(w), static_cast<uint16_t>(h), 0, n->bitmap});
     return seen != Accent::kNone && seen != Accent::kUnknown && seen != letter.accent;
+}
+
+void WestEuropeanModule::CheckAccentMarks(const GlyphRecord& glyph, CandidateList* result) {
+    if (glyph.bitmap == nullptr || glyph.width == 0 || glyph.height == 0) return;
+    modules::line_support::EndsOnMemoryShortage([&] { PromoteShownAccent(glyph, result); });
 }
 
 void WestEuropeanModule::CheckLookAlikeShapes(const uint8_t* norm64, const GlyphRecord& glyph, CandidateList* result) {
