@@ -486,13 +486,27 @@ int16_t WestEuropeanModule::ClassifyGlyph(LineContext& context, const GlyphRecor
     return static_cast<int16_t>(count);
 }
 
-bool GlyphShowsAccentOf(const modules::CharNode* n, uint16_t code) {
+namespace {
+
+// The accent of the Latin-1 letter `code` and the glyph of node `n`; false
+// for a letter without an accent or a node without a bitmap.
+bool AccentAndGlyph(const modules::CharNode* n, uint16_t code, AccentedLetter* letter, GlyphRecord* glyph) {
     if (n == nullptr || n->space || n->bitmap == nullptr || code > 0xFF) return false;
-    const AccentedLetter letter = SplitAccent(code);
-    if (letter.base == 0 || letter.accent == Accent::kNone || letter.accent == Accent::kDot) return false;
+    *letter = SplitAccent(code);
+    if (letter->base == 0 || letter->accent == Accent::kNone || letter->accent == Accent::kDot) return false;
     const int w = Width(n), h = Height(n);
     if (w <= 0 || h <= 0) return false;
-    const GlyphRecord glyph{static_cast<uint16_t>(w), static_cast<uint16_t>(h), 0, n->bitmap};
+    *glyph = GlyphRecord{static_cast<uint16_t>(w), static_cast<uint16_t>(h), 0, n->bitmap};
+    return true;
+}
+
+}  // namespace
+
+bool GlyphShowsAccentOf(const modules::CharNode* n, uint16_t code) {
+    AccentedLetter letter;
+    GlyphRecord glyph;
+    if (!AccentAndGlyph(n, code, &letter, &glyph)) return false;
+    const int w = glyph.width;
     MarkExtent mark;
     if (ReadAccent(glyph, &mark) != letter.accent) return false;
     if (letter.base != 'i') return true;
@@ -510,12 +524,10 @@ bool GlyphShowsAccentOf(const modules::CharNode* n, uint16_t code) {
 }
 
 bool GlyphShowsOtherMarkThan(const modules::CharNode* n, uint16_t code) {
-    if (n == nullptr || n->space || n->bitmap == nullptr || code > 0xFF) return false;
-    const AccentedLetter letter = SplitAccent(code);
-    if (letter.base == 0 || letter.accent == Accent::kNone || letter.accent == Accent::kDot) return false;
-    const int w = Width(n), h = Height(n);
-    if (w <= 0 || h <= 0) return false;
-    const Accent seen = ReadAccent(GlyphRecord{static_cast<uint16_t>(w), static_cast<uint16_t>(h), 0, n->bitmap});
+    AccentedLetter letter;
+    GlyphRecord glyph;
+    if (!AccentAndGlyph(n, code, &letter, &glyph)) return false;
+    const Accent seen = ReadAccent(glyph);
     return seen != Accent::kNone && seen != Accent::kUnknown && seen != letter.accent;
 }
 
