@@ -9,6 +9,7 @@
 #include "modules/common/line_recognition.h"
 #include "modules/common/word_correction.h"
 #include "modules/westeuro/westeuro_classes.h"
+#include "modules/westeuro/westeuro_context_support.h"
 #include "modules/westeuro/westeuro_module.h"
 #include "testkit/temp_dir.h"
 #include "word_list_writer.h"
@@ -166,6 +167,7 @@ TEST_F(WestEuroContext, WordsRewrittenByGlyphEdits) {
          "das Stra\xDF"
          "e"},
         {"an fi ligature read as two accented i", kFrench, "les \xED\xECni", "les fini"},
+        {"an fi ligature read as a plain and an accented i", kFrench, "les i\xECni", "les fini"},
         {"sharp s read f3", kGerman, "das Straf3e",
          "das Stra\xDF"
          "e"},
@@ -305,6 +307,82 @@ TEST_F(WestEuroContext, WordEditsKeepAnAccentTheImageShows) {
             ASSERT_GT(count, 0);
             EXPECT_STREQ(list[0].text, c.corrected);
         }
+    }
+}
+
+// Gives a glyph of a CodeLine the bitmap drawn by `rows` (top row first, '#'
+// ink), 8 columns wide, its box as tall as the drawing.
+void DrawGlyph(CharNode* glyph, const std::vector<const char*>& rows) {
+    const int h = static_cast<int>(rows.size());
+    auto* bitmap = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(8 * h)));
+    ASSERT_NE(bitmap, nullptr);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < 8; ++x) bitmap[y * 8 + x] = rows[static_cast<size_t>(h - 1 - y)][x] == '#' ? 0 : 255;
+    std::free(glyph->bitmap);
+    glyph->bitmap = bitmap;
+    glyph->top = static_cast<int16_t>(glyph->bottom + h - 1);
+}
+
+// An i's stem two columns wide under a mark: an acute stroke longer than
+// twice the stem is wide, the dot bent by noise, the round dot.
+std::vector<const char*> StemUnder(std::initializer_list<const char*> mark) {
+    std::vector<const char*> rows(mark);
+    rows.insert(rows.end(), 2, "........");
+    rows.insert(rows.end(), 9, "...##...");
+    return rows;
+}
+const std::vector<const char*> kAcuteOverStem = StemUnder({"......##", ".....##.", "....##..", "...##...", "..##...."});
+const std::vector<const char*> kBentDotOverStem = StemUnder({"....##..", "..####..", "..###..."});
+const std::vector<const char*> kRoundDotOverStem = StemUnder({"...##...", "...##..."});
+
+// The word check keeps an accent the mark over the glyph shows, however far
+// the classifier read the glyph; a dot bent by noise is no such accent.
+TEST_F(WestEuroContext, WordEditsKeepAnAccentTheGlyphsMarkShows) {
+    // "hab\xED" "a" is unknown to this list: read far from its class, the
+    // accented i would be taken for the l of "habla".
+    Open(kSpanish, {"habla", "un"});
+    struct Case {
+        const std::vector<const char*>* mark;
+        const char* expected;
+    };
+    const Case cases[] = {{&kAcuteOverStem,
+                           "un hab\xED"
+                           "a"},
+                          {&kBentDotOverStem, "un habla"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        CodeLine line(
+            "un hab\xED"
+            "a");
+        CharNode* accented = line.At(6);
+        accented->distances[0] = 2400;
+        DrawGlyph(accented, *c.mark);
+        WestEuropeanModule::ApplyWordEditHypotheses(line.line, &line.tree, WestEuropeanModule::MainWordList(),
+                                                    kSpanish);
+        EXPECT_EQ(line.Text(), c.expected);
+    }
+}
+
+// The mark a glyph shows against the accent of a letter read for it: the
+// dot of an i is no circumflex or acute, an acute no circumflex; a letter
+// without an accent is never denied.
+TEST(WestEuroGlyphMarks, MarkOverTheBodyAgainstTheLettersAccent) {
+    struct Case {
+        const std::vector<const char*>* mark;
+        uint16_t code;
+        bool shows, other;
+    };
+    const Case cases[] = {
+        {&kAcuteOverStem, 0xED, true, false},    {&kAcuteOverStem, 0xCE, false, true},
+        {&kRoundDotOverStem, 0xCE, false, true}, {&kRoundDotOverStem, 0xED, false, true},
+        {&kRoundDotOverStem, 'i', false, false}, {&kBentDotOverStem, 0xED, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(&c - cases));
+        CodeLine line("x");
+        DrawGlyph(line.At(0), *c.mark);
+        EXPECT_EQ(GlyphShowsAccentOf(line.At(0), c.code), c.shows);
+        EXPECT_EQ(GlyphShowsOtherMarkThan(line.At(0), c.code), c.other);
     }
 }
 

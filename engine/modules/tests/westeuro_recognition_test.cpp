@@ -408,6 +408,40 @@ TEST_F(WestEuroRecognition, LookAlikeShapeTestsPromoteTheRival) {
     }
 }
 
+// An i's stroke, 3 x 12, with the rows of `mark` over it after one blank row.
+std::vector<std::string> StrokeUnder(std::initializer_list<std::string> mark) {
+    std::vector<std::string> rows(mark);
+    if (!rows.empty()) rows.emplace_back("......");
+    rows.insert(rows.end(), 12, "..###.");
+    return rows;
+}
+
+TEST_F(WestEuroRecognition, AccentMarksOrderTheCandidatesOfALetter) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+        CandidateList before;
+        uint8_t expectedFirst;
+    };
+    const Case cases[] = {
+        {"no mark: a close l", StrokeUnder({}), Candidates({{0xED, 1500}, {0xEC, 1550}, {'l', 1900}}), 'l'},
+        {"no mark: a close capital I", StrokeUnder({}), Candidates({{0xCD, 1500}, {'I', 1600}}), 'I'},
+        {"no mark, no stroke close", StrokeUnder({}), Candidates({{0xED, 1500}, {'l', 1951}}), 0xED},
+        {"an acute stays", StrokeUnder({"....##", "...##.", "..##.."}), Candidates({{0xED, 1500}, {'l', 1600}}), 0xED},
+        {"a dot: i", StrokeUnder({"..###.", "..###."}), Candidates({{0xED, 1500}, {'i', 1600}}), 'i'},
+        {"a grave for an acute", StrokeUnder({"##....", ".##...", "..##.."}), Candidates({{0xED, 1500}, {0xEC, 1600}}),
+         0xEC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawn drawn(c.rows);
+        CandidateList list = c.before;
+        WestEuropeanModule::CheckAccentMarks(drawn.glyph, &list);
+        EXPECT_EQ(kClassAlphabet[list.classes[0]], c.expectedFirst);
+        EXPECT_EQ(list.count, c.before.count);
+    }
+}
+
 TEST_F(WestEuroRecognition, GTakesCapitalCOneBelowItsDistance) {
     // More ink in the upper half than in the lower, by little: a top bar of
     // three rows, a bottom bar of two.

@@ -241,6 +241,7 @@ constexpr WordConfusion kConfusions[] = {
     {"n\xF9", "mi"},
     {"n\xFA", "mi"},
     {"\xED\xEC", "fi"},
+    {"i\xEC", "fi"},
     // Three glyphs read for two.
     {"nun", "mm"},
     {"vwv", "ww"},
@@ -336,10 +337,12 @@ bool DropsAccent(const WordConfusion& pair) {
     return pair.seen[1] == 0 && pair.meant[1] == 0 && BaseLetter(seen) != 0 && plainMeant;
 }
 
-// The image shows the accent of a glyph read as an accented letter: read
-// with confidence, and no candidate of its bare letter (either case) within
-// 13/10 of its distance.
+// The image shows the accent of a glyph read as an accented letter: the mark
+// over its body reads as that accent, or the glyph was read with confidence
+// and no candidate of its bare letter (either case) is within 13/10 of its
+// distance.
 bool AccentShown(const CharNode* n) {
+    if (!n->space && n->candidateCount > 0 && GlyphShowsAccentOf(n, n->classes[0])) return true;
     if (!ReadWithConfidence(n)) return false;
     const uint8_t base = BaseLetter(static_cast<uint8_t>(std::min<uint16_t>(n->classes[0], 0xFF)));
     if (base == 0 || n->classes[0] > 0xFF) return false;

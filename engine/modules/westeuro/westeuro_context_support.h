@@ -37,4 +37,14 @@ inline modules::CharNode* InsertSpaceBefore(modules::LayoutTree* tree, modules::
     return space;
 }
 
+// The mark over the glyph's body, apart from it, reads as the accent of the
+// Latin-1 letter `code` (grave, acute, circumflex, tilde, diaeresis or
+// ring; never the dot of i and j).
+bool GlyphShowsAccentOf(const modules::CharNode* n, uint16_t code);
+
+// The mark over the glyph's body, apart from it, reads clearly as another
+// mark than the accent of the Latin-1 letter `code` (the dot of an i against
+// a circumflex); false for a letter without an accent.
+bool GlyphShowsOtherMarkThan(const modules::CharNode* n, uint16_t code);
+
 }  // namespace engine::westeuro

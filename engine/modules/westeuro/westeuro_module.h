@@ -78,6 +78,10 @@ public:
     static int SelectCandidateClasses(const GlyphRecord& glyph, uint16_t* classes, const uint16_t* classMask,
                                       uint16_t classFlags);
     static void CheckLookAlikeShapes(const uint8_t* norm64, const GlyphRecord& glyph, CandidateList* result);
+    // The candidate whose accent the mark over the glyph shows comes first
+    // among the close ones of its letter; an accented i without a mark apart
+    // from its stroke gives way to a close plain stroke.
+    static void CheckAccentMarks(const GlyphRecord& glyph, CandidateList* result);
 
     // ---- Line metrics and position fit -------------------------------------
     static bool EstimateLineMetrics(LineContext& context, CharNode* line, bool enforce, bool remeasure, bool slanted);

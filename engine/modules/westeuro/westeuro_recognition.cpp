@@ -14,6 +14,7 @@
 #include "modules/common/line_stage_support.h"
 #include "modules/common/module_call_support.h"
 #include "modules/westeuro/westeuro_classes.h"
+#include "modules/westeuro/westeuro_context_support.h"
 #include "modules/westeuro/westeuro_module.h"
 
 namespace engine::westeuro {
@@ -214,14 +215,20 @@ AccentedLetter SplitAccent(uint16_t code) {
     return {};
 }
 
+// The size of the mark over a glyph's body and the row it starts at.
+struct MarkExtent {
+    int rows = 0, columns = 0, bottom = 0;
+};
+
 // Reads the mark above a glyph's body: the rows from the top down to the
 // first blank row, when they are at most half the glyph's height. Dots
 // side by side are a diaeresis, a mark with paper inside it a ring, one
 // whose ink moves right (left) as it rises an acute (grave) accent, one
 // standing on two feet a circumflex, a small round blob the dot of i or j.
 // kNone without a mark apart from the body, kUnknown when the mark reads
-// as none of these.
-Accent ReadAccent(const GlyphRecord& glyph) {
+// as none of these; `extent`, when given, takes the mark's rows, columns
+// and lowest row.
+Accent ReadAccent(const GlyphRecord& glyph, MarkExtent* extent = nullptr) {
     const int w = glyph.width, h = glyph.height;
     if (w < 3 || h < 6) return Accent::kUnknown;
     auto ink = [&](int x, int y) { return glyph.bitmap[static_cast<size_t>(y) * w + x] == 0; };
@@ -258,6 +265,7 @@ Accent ReadAccent(const GlyphRecord& glyph) {
     if (columnRuns.size() == 2) return Accent::kDiaeresis;
     if (columnRuns.size() != 1) return Accent::kUnknown;
     const int width = right - left + 1;
+    if (extent != nullptr) *extent = {rows, width, bottom};
 
     // Paper enclosed by the mark: a column and a row that each cross it
     // twice.
@@ -306,12 +314,26 @@ Accent ReadAccent(const GlyphRecord& glyph) {
 
 // Among the close candidates of one base letter, the one whose accent is
 // the mark the glyph shows comes first.
-void CheckAccentRivals(const GlyphRecord& glyph, CandidateList* result) {
+void PromoteShownAccent(const GlyphRecord& glyph, CandidateList* result) {
     CandidateList& list = *result;
     if (list.count < 2 || list.classes[0] >= kClassCount) return;
     const AccentedLetter best = SplitAccent(kClassAlphabet[list.classes[0]]);
     if (best.base == 0) return;
     const bool bestCapital = CategoryOfClass(list.classes[0]) == kCapitalCategory;
+    // An accented i without any mark apart from its stroke shows no accent:
+    // a close plain stroke (i, l, I, 1) is read instead. Blur or a threshold
+    // may join a mark to the stroke, and the word check puts an accent back
+    // where the word needs one; noise over a stroke invents none.
+    if (best.base == 'i' && best.accent != Accent::kDot && ReadAccent(glyph) == Accent::kNone) {
+        for (int i = 1; i < list.count; ++i) {
+            if (list.classes[i] >= kClassCount || !CloseRival(list, i)) continue;
+            const uint16_t code = kClassAlphabet[list.classes[i]];
+            if (code == 'i' || code == 'l' || code == 'I' || code == '1') {
+                modules::PromoteInCandidateList(result, i);
+                return;
+            }
+        }
+    }
     int rival = kNoIndex;
     for (int i = 1; i < list.count && rival == kNoIndex; ++i) {
         if (list.classes[i] >= kClassCount || !CloseRival(list, i)) continue;
@@ -460,8 +482,58 @@ int16_t WestEuropeanModule::ClassifyGlyph(LineContext& context, const GlyphRecor
     }
     out->status = 1;
     CheckLookAlikeShapes(norm, glyph, out);
-    modules::line_support::EndsOnMemoryShortage([&] { CheckAccentRivals(glyph, out); });
+    CheckAccentMarks(glyph, out);
     return static_cast<int16_t>(count);
+}
+
+namespace {
+
+// The accent of the Latin-1 letter `code` and the glyph of node `n`; false
+// for a letter without an accent or a node without a bitmap.
+bool AccentAndGlyph(const modules::CharNode* n, uint16_t code, AccentedLetter* letter, GlyphRecord* glyph) {
+    if (n == nullptr || n->space || n->bitmap == nullptr || code > 0xFF) return false;
+    *letter = SplitAccent(code);
+    if (letter->base == 0 || letter->accent == Accent::kNone || letter->accent == Accent::kDot) return false;
+    const int w = Width(n), h = Height(n);
+    if (w <= 0 || h <= 0) return false;
+    *glyph = GlyphRecord{static_cast<uint16_t>(w), static_cast<uint16_t>(h), 0, n->bitmap};
+    return true;
+}
+
+}  // namespace
+
+bool GlyphShowsAccentOf(const modules::CharNode* n, uint16_t code) {
+    AccentedLetter letter;
+    GlyphRecord glyph;
+    if (!AccentAndGlyph(n, code, &letter, &glyph)) return false;
+    const int w = glyph.width;
+    MarkExtent mark;
+    if (ReadAccent(glyph, &mark) != letter.accent) return false;
+    if (letter.base != 'i') return true;
+    // Over an i the mark must be longer than twice the stem is wide: the
+    // dot, bent by noise or a threshold, may lean like an accent.
+    const int length = std::max(mark.rows, mark.columns);
+    int inked = 0, narrower = 0;  // body rows, and those under half the mark's length
+    for (int y = 0; y + 1 < mark.bottom; ++y) {
+        int count = 0;
+        for (int x = 0; x < w; ++x) count += n->bitmap[static_cast<size_t>(y) * w + x] == 0;
+        inked += count > 0;
+        narrower += count > 0 && 2 * count < length;
+    }
+    return inked > 0 && 2 * narrower > inked;
+}
+
+bool GlyphShowsOtherMarkThan(const modules::CharNode* n, uint16_t code) {
+    AccentedLetter letter;
+    GlyphRecord glyph;
+    if (!AccentAndGlyph(n, code, &letter, &glyph)) return false;
+    const Accent seen = ReadAccent(glyph);
+    return seen != Accent::kNone && seen != Accent::kUnknown && seen != letter.accent;
+}
+
+void WestEuropeanModule::CheckAccentMarks(const GlyphRecord& glyph, CandidateList* result) {
+    if (glyph.bitmap == nullptr || glyph.width == 0 || glyph.height == 0) return;
+    modules::line_support::EndsOnMemoryShortage([&] { PromoteShownAccent(glyph, result); });
 }
 
 void WestEuropeanModule::CheckLookAlikeShapes(const uint8_t* norm64, const GlyphRecord& glyph, CandidateList* result) {

@@ -15,6 +15,7 @@
 #include "modules/common/glyph_repairs.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/common/shape_rules.h"
+#include "modules/westeuro/westeuro_context_support.h"
 #include "modules/westeuro/westeuro_module.h"
 #include "modules/westeuro/westeuro_shape_rules.h"
 
@@ -347,6 +348,9 @@ void ShapeRuleWalk::CategoryRules(CharNode* g, uint8_t* expectedOut, modules::Ne
     int k = 1;
     for (; k < count; ++k) {
         const uint16_t cls = g->classes[k];
+        // Not an accented letter whose accent the mark over the glyph denies
+        // (the dot of an i taken for the circumflex of a capital).
+        if (cls < kClassCount && GlyphShowsOtherMarkThan(g, kClassAlphabet[cls])) continue;
         if ((CategoryOf(cls) == wanted || InSet(kShapeRuleMarks, cls)) && Fits(g, cls, k, kNoItalian)) break;
     }
     bool promoted = false;
