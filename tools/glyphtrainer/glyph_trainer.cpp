@@ -973,9 +973,16 @@ int main(int argc, char** argv) {
             break;
         case Module::kThai:
             // Set 1 reads upright lines, set 2 the lines whose strokes lean
-            // (trained on the slanted cuts of the same families).
-            recipes = {{&glyphsamples::ThaiAlphabet(), 6, {0.01, 0.75, 4, 4, kSeed + 10, 1, 1.0}},
-                       {&glyphsamples::ThaiSlantedAlphabet(), 6, {0.1, 0.75, 4, 4, kSeed + 30, 1, 1.0}}};
+            // (trained on the slanted cuts of the same families). Up to 16
+            // prototypes a class (the Latin marks and symbols keep four):
+            // the training faces draw a Thai class in more shapes than four
+            // prototypes cover (looped and loopless heads, marks apart from
+            // the consonant or touching it), and a prototype between two
+            // shapes reads neither well. 8, 12, 16, 20 and 24 were tried; 16
+            // reads the calibration faces best and the training faces nearly
+            // as well as more (bench/thai/README.md).
+            recipes = {{&glyphsamples::ThaiAlphabet(), 6, {0.01, 0.75, 16, 4, kSeed + 10, 1, 1.0}},
+                       {&glyphsamples::ThaiSlantedAlphabet(), 6, {0.1, 0.75, 16, 4, kSeed + 30, 1, 1.0}}};
             break;
         case Module::kArabic:
             // Set 1 the 241 classes, set 2 the 70 two-letter ligatures.

@@ -203,7 +203,7 @@ TEST(ThaiClassifier, CompiledTablesMatchTheirManifest) {
         EXPECT_EQ(set.projectedLength, 64);
         for (int c = 0; c < kClassCount; ++c) {
             EXPECT_GE(set.prototypeCount[c], 1) << c;
-            EXPECT_LE(set.prototypeCount[c], 10) << c;
+            EXPECT_LE(set.prototypeCount[c], 16) << c;
         }
     }
 }
@@ -313,10 +313,10 @@ TEST(ThaiClassifier, HeldOutFacesReadEveryClass) {
     std::printf("%s: %zu glyphs, top-1 (right or a look-alike) %.2f %%\n", chosen ? "chosen faces" : "held-out faces",
                 r.samples, r.top1);
     PrintGroups(r);
-    // The aim is 95 %; the module reaches 88.2 % (the classifier alone
-    // 66.8 %), held as a floor (see the calibration test).
+    // The aim is 95 %; the module reaches 88.8 % (the classifier alone
+    // 68.1 %), held as a floor (see the calibration test).
     if (chosen == nullptr) {
-        EXPECT_GE(r.top1, 87.7);
+        EXPECT_GE(r.top1, 88.3);
     }
 }
 
