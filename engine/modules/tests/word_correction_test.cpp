@@ -119,6 +119,13 @@ protected:
         c.glyphHeight = 20;
         return c;
     }
+    // The text the joined-word split leaves of glyphs at the given lefts.
+    std::string SplitJoined(const std::string& text, const std::vector<int>& lefts) {
+        Glyphs(text, lefts);
+        LineContext context = Context();
+        english::EnglishModule::SplitJoinedWords(context);
+        return Text(true);
+    }
 };
 
 TEST_F(WordCorrection, HypothesesForRunTogetherAndMisreadLetters) {
@@ -362,10 +369,7 @@ TEST_F(WordCorrection, RunTogetherWordsSplitAtTheirWidestGap) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        Glyphs(c.text, c.lefts);
-        LineContext context = Context();
-        english::EnglishModule::SplitJoinedWords(context);
-        EXPECT_EQ(Text(true), c.expected);
+        EXPECT_EQ(SplitJoined(c.text, c.lefts), c.expected);
     }
 }
 
@@ -393,10 +397,7 @@ TEST_F(WordCorrection, ThreeRunTogetherWordsSplitAtEveryWideGap) {
             if (i > 0) x += 9 + (c.wide.count(i) ? c.wide.at(i) : 1);
             lefts.push_back(static_cast<int>(x));
         }
-        Glyphs(c.text, lefts);
-        LineContext context = Context();
-        english::EnglishModule::SplitJoinedWords(context);
-        EXPECT_EQ(Text(true), c.expected);
+        EXPECT_EQ(SplitJoined(c.text, lefts), c.expected);
     }
 }
 
@@ -429,10 +430,7 @@ TEST_F(WordCorrection, WordBrokenAtTheLimitIsJoined) {
             if (i > 0 && c.text[i - 1] != '_') x += 10;
             lefts.push_back(static_cast<int>(x));
         }
-        Glyphs(c.text, lefts);
-        LineContext context = Context();
-        english::EnglishModule::SplitJoinedWords(context);
-        EXPECT_EQ(Text(true), c.expected);
+        EXPECT_EQ(SplitJoined(c.text, lefts), c.expected);
     }
 }
 
