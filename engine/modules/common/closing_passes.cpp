@@ -157,10 +157,8 @@ namespace {
 // besides: "8O", read for "80" beside a price, is no misread "gO".
 bool MayTakeDigitsAway(const std::string& word, const char* corrected) {
     if (CountDigits(corrected) >= CountDigits(word.c_str())) return true;
-    const auto letters = std::count_if(word.begin(), word.end(), [](char ch) {
-        const auto c = static_cast<uint8_t>(ch);
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0xC0;
-    });
+    const auto letters = std::count_if(word.begin(), word.end(),
+                                       [](char ch) { return IsCodePageLetter(static_cast<uint8_t>(ch)); });
     return letters >= 2;
 }
 

@@ -207,6 +207,22 @@ int CountDigits(const char* word) {
     return n;
 }
 
+bool IsCodePageLetter(uint16_t code) {
+    if ((code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z')) return true;
+    if (code >= 0xC0 && code <= 0xFF) return code != 0xD7 && code != 0xF7;
+    switch (code) {
+        case 0x83:
+        case 0x8A:
+        case 0x8C:
+        case 0x8E:
+        case 0x9A:
+        case 0x9C:
+        case 0x9E:
+        case 0x9F: return true;
+        default: return false;
+    }
+}
+
 int IsWordSeparator(uint16_t previous, uint16_t code, uint16_t next) {
     if (IsAsciiLetter(code) || IsAsciiDigit(code) || code == '(' || code == '/' || code == '\\') return 0;
     if (code == '\'' && IsAsciiLetter(previous) && IsAsciiLetter(next)) return 0;

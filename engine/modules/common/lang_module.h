@@ -323,6 +323,10 @@ struct LangModule {
 // 2 for "A"-"Z", 1 for "a"-"z", 0 otherwise.
 int LetterCase(uint8_t c);
 int CountDigits(const char* word);
+// Whether a code of the Latin code pages is a letter: a-z, A-Z, the letters
+// of Latin-1 (not the signs of multiplication and division) and those of
+// Windows-1252's upper half.
+bool IsCodePageLetter(uint16_t code);
 // 0 when `code` belongs to a word (letters, digits, "(", "/", "\", and an
 // apostrophe between two letters), else 1.
 int IsWordSeparator(uint16_t previous, uint16_t code, uint16_t next);

@@ -646,22 +646,9 @@ namespace {
 // Punctuation an unreadable line keeps beside its letters and digits.
 constexpr const char* kPlainMarks = ".,:;'-";
 
-// A letter or digit of the Latin code pages (Latin-1 letters, and those of
-// Windows-1252's upper half).
+// A letter or digit of the Latin code pages.
 bool IsLetterOrDigitCode(uint16_t code) {
-    if ((code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z')) return true;
-    if (code >= 0xC0 && code <= 0xFF) return code != 0xD7 && code != 0xF7;
-    switch (code) {
-        case 0x83:
-        case 0x8A:
-        case 0x8C:
-        case 0x8E:
-        case 0x9A:
-        case 0x9C:
-        case 0x9E:
-        case 0x9F: return true;
-        default: return false;
-    }
+    return (code >= '0' && code <= '9') || IsCodePageLetter(code);
 }
 
 }  // namespace
