@@ -20,9 +20,11 @@
 // code points), the lines that gave no text and the time per line.
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,7 +51,20 @@ constexpr SetInfo kSets[] = {
     {"eroded", lineocr::Condition::kEroded},
 };
 
-const std::vector<std::string> kFaces = {"NotoSansThai-Regular.ttf", "NotoSerifThai-Regular.ttf"};
+// The held-out faces; THAI_FACES=a.ttf,b.ttf reads the lines in those faces
+// instead (faces the classifier was not trained on, to look into misreadings
+// without looking at the held-out faces' own).
+std::vector<std::string> BenchFaces() {
+    std::vector<std::string> chosen;
+    if (const char* names = std::getenv("THAI_FACES")) {
+        std::stringstream list(names);
+        for (std::string face; std::getline(list, face, ',');)
+            if (!face.empty()) chosen.push_back(face);
+    }
+    if (!chosen.empty()) return chosen;
+    return {"NotoSansThai-Regular.ttf", "NotoSerifThai-Regular.ttf"};
+}
+const std::vector<std::string> kFaces = BenchFaces();
 constexpr int kSmallest = 16, kLargest = 40;
 
 struct Options : lineocr::CommonOptions {
