@@ -297,6 +297,43 @@ TEST(ArabicClosingPasses, WordScriptAndPunctuationByPosition) {
         ArabicModule::HarmoniseWordScript(t.line);
         EXPECT_EQ(ArabicModule::CodeAt(x, 0), 'o');
     }
+    // Plain strokes (digit one, a bar, a bracket) take the script of the
+    // word's other parts: ALEFs and REHs among Arabic letters, digits only
+    // among digits. Parts left to right, the first candidates given; a
+    // bracket is 11 rows high, the others 21.
+    struct StrokeCase {
+        std::vector<std::vector<uint16_t>> parts;
+        std::vector<uint16_t> expected;
+    };
+    const StrokeCase strokeCases[] = {
+        // ALEF DAL ALEF read as digit one, THAL, digit one.
+        {{{0x0661, '|', 0xFE8D}, {0xFEAB}, {0x0661, '|', 0xFE8D}}, {0xFE8D, 0xFEAB, 0xFE8D}},
+        // REH ALEF REH ZAIN LAM-ALEF ALEF read as brackets and bars.
+        {{{')', 0xFEAD}, {'|', 'l', 0xFE8D}, {')', 0xFEAD}, {0xFEAF}, {0xFEF7}, {'|', 0xFE8D}},
+         {0xFEAD, 0xFE8D, 0xFEAD, 0xFEAF, 0xFEF7, 0xFE8D}},
+        // A number with a digit that looks like nothing else stays one.
+        {{{0x0661, 0xFE8D}, {0x0662, 0xFEAD}, {0x0661, 0xFE8D}}, {0x0661, 0x0662, 0x0661}},
+    };
+    for (const StrokeCase& k : strokeCases) {
+        PassLine t;
+        std::vector<ArabicCharNode*> nodes;
+        int16_t x = 0;
+        for (const auto& codes : k.parts) {
+            const bool shortPart = codes[0] == ')';
+            ArabicCharNode* n = t.Add(x, static_cast<int16_t>(x + 5), kLetterPart, {}, shortPart ? 20 : 30, 10);
+            for (size_t i = 0; i < codes.size(); ++i) {
+                const int cls = ArabicModule::ClassOfCode(codes[i]);
+                n->classes[i] = cls >= 0 ? static_cast<uint16_t>(cls) : codes[i];
+                n->distances[i] = static_cast<uint16_t>(1000 + 100 * i);
+            }
+            n->candidateCount = static_cast<uint16_t>(codes.size());
+            nodes.push_back(n);
+            x = static_cast<int16_t>(x + 8);
+        }
+        ArabicModule::HarmoniseWordScript(t.line);
+        for (size_t i = 0; i < nodes.size(); ++i)
+            EXPECT_EQ(ArabicModule::CodeAt(nodes[i], 0), k.expected[i]) << std::hex << k.parts[0][0] << " part " << i;
+    }
     // Punctuation by position: the apostrophe on the baseline is a stop, a
     // raised one stays; the preset class wins.
     {
