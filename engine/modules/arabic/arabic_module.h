@@ -357,6 +357,9 @@ public:
     // A single part read as SAD or DAD but narrower than 0.7 of the tall
     // height becomes MEEM of its form when MEEM is within 1.1 times.
     static void SettleNarrowSad(CharNode* line, int32_t tallHeight);
+    // Two touching parts of one body read as joined teeth, neither with a
+    // mark, become one SEEN (initial or medial, as the right one).
+    static void UniteDotlessTeeth(LayoutTree* tree, CharNode* line, LabelImage* labels);
     // False when a node cannot be had.
     static bool SplitCompositeParts(LayoutTree* tree, CharNode* line, const LabelImage& labels, int32_t tallHeight);
     static void ResolveYehRehLigature(CharNode* line);

@@ -509,6 +509,45 @@ TEST(ArabicClosingPasses, NarrowSadIsMeemWhenMeemIsClose) {
     }
 }
 
+TEST(ArabicClosingPasses, TwoUnmarkedTeethOfOneBodyAreSeen) {
+    // A medial part on the left (columns 0-9), the part on its right (six
+    // columns, `gap` columns further).
+    struct TeethCase {
+        uint16_t left, right;
+        int16_t gap;
+        int marks;  // on the right part
+        int label;  // of the right part (the left one's is 5)
+        uint8_t rightForm;
+        uint16_t want;  // the left part's code afterwards, 0: nothing united
+    };
+    const TeethCase cases[] = {
+        {0xFE98, 0xFE9B, 1, 0, 5, 1, 0xFEB3},  // TEH and THEH read for SEEN's teeth
+        {0xFE92, 0xFEE8, 0, 0, 5, 2, 0xFEB4},  // medial: medial SEEN
+        {0xFE98, 0xFE9B, 2, 0, 5, 1, 0},       // a joining stroke between them
+        {0xFE98, 0xFE97, 1, 1, 5, 1, 0},       // a tooth with its dots
+        {0xFE98, 0xFE9B, 1, 0, 6, 1, 0},       // another body
+        {0xFEE4, 0xFE9B, 1, 0, 5, 1, 0},       // MEEM is no tooth
+    };
+    for (const TeethCase& k : cases) {
+        PassLine t;
+        ArabicCharNode* p = t.Add(0, 9, kLetterPart, {k.left});
+        const int16_t at = static_cast<int16_t>(10 + k.gap);
+        ArabicCharNode* n = t.Add(at, static_cast<int16_t>(at + 5), kLetterPart, {k.right});
+        p->form = 2, n->form = k.rightForm;
+        p->label = 5, n->label = k.label;
+        p->ownBox = {0, 30, 9, 10};
+        n->ownBox = {at, 30, static_cast<int16_t>(at + 5), 10};
+        n->markCount = k.marks;
+        ArabicModule::UniteDotlessTeeth(&t.tree, t.line, nullptr);
+        const auto c = t.Children();
+        ASSERT_EQ(c.size(), k.want != 0 ? 1u : 2u) << std::hex << k.left << " " << k.right;
+        EXPECT_EQ(ArabicModule::CodeAt(c[0], 0), k.want != 0 ? k.want : k.left);
+        if (k.want == 0) continue;
+        EXPECT_EQ(AsArabic(c[0])->form, k.rightForm);
+        EXPECT_EQ(c[0]->right, at + 5);
+    }
+}
+
 TEST(ArabicClosingPasses, SplitsLigaturesAndBaseLetters) {
     // Lam-alef: ALEF then LAM in result order (LAM first in reading order),
     // one box; U+FC08: BEH and MEEM; a KAF of aspect 2 gets no second node.
