@@ -657,4 +657,21 @@ void ArabicModule::UniteDotlessTeeth(LayoutTree* tree, CharNode* line, LabelImag
     }
 }
 
+void ArabicModule::SettleTallReh(CharNode* line, int32_t tallHeight) {
+    for (CharNode* c = line->firstChild; c != nullptr; c = c->next) {
+        if (!IsPart(c) || c->candidateCount == 0 || AsArabic(c)->markCount != 0) continue;
+        const uint16_t code = CodeAt(c, 0);
+        if (code != 0xFEAD && code != 0xFEAE) continue;
+        // REH's stroke falls below the baseline about as far as it rises
+        // above it; a REH-like stroke that rises three times as far, at
+        // least twice as high as wide and about as tall as the tall letters
+        // is a LAM whose foot lost its join (at small sizes the thin join
+        // can drop out of the picture).
+        const int32_t mb = AsArabic(c)->meanBaseline;
+        const int32_t rise = c->top - mb, fall = std::max(1, mb - c->bottom);
+        if (rise < 3 * fall || H(c) < 2 * W(c) || 10 * H(c) < 8 * tallHeight) continue;
+        Replace(c, code == 0xFEAD ? 0xFEDD : 0xFEDE);
+    }
+}
+
 }  // namespace engine::arabic

@@ -360,6 +360,9 @@ public:
     // Two touching parts of one body read as joined teeth, neither with a
     // mark, become one SEEN (initial or medial, as the right one).
     static void UniteDotlessTeeth(LayoutTree* tree, CharNode* line, LabelImage* labels);
+    // An unmarked REH as tall as a LAM, that hardly falls below the
+    // baseline, is a LAM.
+    static void SettleTallReh(CharNode* line, int32_t tallHeight);
     // False when a node cannot be had.
     static bool SplitCompositeParts(LayoutTree* tree, CharNode* line, const LabelImage& labels, int32_t tallHeight);
     static void ResolveYehRehLigature(CharNode* line);

@@ -548,6 +548,30 @@ TEST(ArabicClosingPasses, TwoUnmarkedTeethOfOneBodyAreSeen) {
     }
 }
 
+TEST(ArabicClosingPasses, RehAsTallAsLamIsLam) {
+    // Mean baseline at row 14, tall height 30; a part read as REH.
+    struct RehCase {
+        int16_t top, bottom, width;
+        int marks;
+        uint16_t code, want;
+    };
+    const RehCase cases[] = {
+        {40, 12, 8, 0, 0xFEAD, 0xFEDD},   // rises 26, falls 2: a LAM
+        {40, 12, 8, 0, 0xFEAE, 0xFEDE},   // final form
+        {30, 4, 8, 0, 0xFEAD, 0xFEAD},    // falls 10: a REH
+        {40, 12, 15, 0, 0xFEAD, 0xFEAD},  // wider than half its height
+        {34, 12, 8, 0, 0xFEAD, 0xFEAD},   // 23 rows: shorter than 0.8 of the tall height
+        {40, 12, 8, 1, 0xFEAD, 0xFEAD},   // a mark: ZAIN's dot is no LAM's
+    };
+    for (const RehCase& k : cases) {
+        PassLine t;
+        ArabicCharNode* p = t.Add(0, static_cast<int16_t>(k.width - 1), kLetterPart, {k.code}, k.top, k.bottom);
+        p->meanBaseline = 14, p->markCount = k.marks;
+        ArabicModule::SettleTallReh(t.line, 30);
+        EXPECT_EQ(ArabicModule::CodeAt(p, 0), k.want) << k.top << " " << k.bottom << " " << k.width;
+    }
+}
+
 TEST(ArabicClosingPasses, SplitsLigaturesAndBaseLetters) {
     // Lam-alef: ALEF then LAM in result order (LAM first in reading order),
     // one box; U+FC08: BEH and MEEM; a KAF of aspect 2 gets no second node.
