@@ -422,6 +422,7 @@ TEST(ArabicClosingPasses, MarksDecideAmongLettersOfOneBody) {
     struct Mark {
         int16_t width, height;
         bool below;
+        int16_t left = 2;
     };
     struct MarkCase {
         const char* name;
@@ -445,6 +446,9 @@ TEST(ArabicClosingPasses, MarksDecideAmongLettersOfOneBody) {
         {"two dots below, FEH read: YEH", {0xFED4, 0xFEF4}, 2, {{4, 4, true}, {4, 4, true}}, 0xFEF4},
         {"one wide mark below, FEH read: not surely two dots", {0xFED4, 0xFEF4}, 2, {{8, 4, true}}, 0xFED4},
         {"YEH beyond 1.3 times", {0xFED4, 0xFED0, 0xFEE8, 0xFE98, 0xFEF4}, 2, {{4, 4, true}, {4, 4, true}}, 0xFED4},
+        {"a dot-sized mark over ALEF: its hamza", {0xFE8E, 0xFE84}, 3, {{4, 4, false}}, 0xFE84},
+        {"a small mark over a lam-alef's alef: hamza, not madda", {0xFEFC, 0xFEF6, 0xFEF8}, 3, {{5, 3, false}}, 0xFEF8},
+        {"a small mark over a lam-alef's lam: no sign", {0xFEFC, 0xFEF6, 0xFEF8}, 3, {{5, 3, false, 8}}, 0xFEFC},
     };
     for (const MarkCase& r : rows) {
         PassLine t;
@@ -455,10 +459,11 @@ TEST(ArabicClosingPasses, MarksDecideAmongLettersOfOneBody) {
         }
         p->candidateCount = static_cast<uint16_t>(r.codes.size());
         p->form = r.form;
+        p->ownBox = {0, 30, 12, 10};
         ArabicCharNode** tail = &p->nextMark;
         for (const Mark& m : r.marks) {
             const int16_t bottom = m.below ? 2 : 34;
-            ArabicCharNode* mark = t.Add(2, static_cast<int16_t>(1 + m.width), kMarkPart, {},
+            ArabicCharNode* mark = t.Add(m.left, static_cast<int16_t>(m.left + m.width - 1), kMarkPart, {},
                                          static_cast<int16_t>(bottom + m.height - 1), bottom);
             mark->markSide = m.below ? 1 : 0;
             *tail = mark;
