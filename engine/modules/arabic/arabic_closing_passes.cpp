@@ -145,6 +145,17 @@ bool IsStroke(uint16_t c) {
     return IsBracket(c) || CodeIn(c, {'|', 'l', 'I', '1', 0x0661});
 }
 
+// An isolated or final stroke as tall as the tall letters that stands on
+// the baseline (rising at least six times as far above the mean baseline
+// as it falls below it) is an ALEF, whatever bracket or digit the
+// classifier saw in it: a bracket reaches well below the baseline.
+bool StandsLikeAlef(const CharNode* node, int32_t tallest) {
+    const ArabicCharNode* p = AsArabic(node);
+    if ((p->form != 0 && p->form != 3) || node->bottom > p->meanBaseline) return false;
+    const int32_t rise = node->top - p->meanBaseline, fall = std::max(1, p->meanBaseline - node->bottom);
+    return rise >= 6 * fall && 10 * CharHeight(node) >= 8 * tallest;
+}
+
 // `tallest`: the height of the line's tallest letter part.
 void SettleWord(WordRecord& w, int32_t tallest) {
     const int half = w.Half();
@@ -182,8 +193,15 @@ void SettleWord(WordRecord& w, int32_t tallest) {
                 if (c == '|') ArabicModule::PromoteCode(node, 0xFE8D, 1, k);
                 if (c == 0x0660) ArabicModule::PromoteCode(node, '.', 1, k);
             }
-            const uint16_t now = ArabicModule::CodeAt(node, 0);
+            uint16_t now = ArabicModule::CodeAt(node, 0);
             if (CodeIn(now, {'l', 'I', '|', 0x0661})) ArabicModule::PromoteCode(node, 0xFE8D, 1, k);
+            now = ArabicModule::CodeAt(node, 0);
+            if (IsStroke(now) && StandsLikeAlef(node, tallest)) {
+                const uint16_t alef = AsArabic(node)->form == 0 ? 0xFE8D : 0xFE8E;
+                if (!ArabicModule::PromoteCode(node, alef, 1, modules::kCandidateSlots))
+                    ArabicModule::SetFirstCode(node, alef);
+                continue;
+            }
             int m = 0;
             // A bracket or a digit one is a plain stroke that a REH, a WAW or
             // an ALEF resembles: inside a word of Arabic letters it keeps its

@@ -334,6 +334,20 @@ TEST(ArabicClosingPasses, WordScriptAndPunctuationByPosition) {
         for (size_t i = 0; i < nodes.size(); ++i)
             EXPECT_EQ(ArabicModule::CodeAt(nodes[i], 0), k.expected[i]) << std::hex << k.parts[0][0] << " part " << i;
     }
+    // A tall bracket with no Arabic form among its candidates, at a word's
+    // start: on the baseline an ALEF, reaching well below it a bracket.
+    for (const auto& [bottom, want] : {std::pair{10, 0xFE8D}, std::pair{2, '['}}) {
+        PassLine t;
+        for (int i = 0; i < 3; ++i) {
+            ArabicCharNode* n = t.Add(static_cast<int16_t>(10 * i), static_cast<int16_t>(10 * i + 9), kLetterPart,
+                                      {0xFE91}, 40, 10);
+            n->meanBaseline = 12;
+        }
+        ArabicCharNode* b = t.Add(32, 35, kLetterPart, {'[', 'I', 0x0662}, 40, static_cast<int16_t>(bottom));
+        b->meanBaseline = 12;
+        ArabicModule::HarmoniseWordScript(t.line);
+        EXPECT_EQ(ArabicModule::CodeAt(b, 0), want) << bottom;
+    }
     // Punctuation by position: the apostrophe on the baseline is a stop, a
     // raised one stays; the preset class wins.
     {
