@@ -336,7 +336,7 @@ TEST(ArabicClosingPasses, WordScriptAndPunctuationByPosition) {
     }
     // A tall bracket with no Arabic form among its candidates, at a word's
     // start: on the baseline an ALEF, reaching well below it a bracket.
-    for (const auto& [bottom, want] : {std::pair{10, 0xFE8D}, std::pair{2, '['}}) {
+    for (const auto& [bottom, want] : {std::pair<int, uint16_t>{10, 0xFE8D}, std::pair<int, uint16_t>{2, '['}}) {
         PassLine t;
         for (int i = 0; i < 3; ++i) {
             ArabicCharNode* n = t.Add(static_cast<int16_t>(10 * i), static_cast<int16_t>(10 * i + 9), kLetterPart,
