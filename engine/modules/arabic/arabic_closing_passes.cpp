@@ -87,7 +87,13 @@ struct WordRecord {
     uint8_t types[64];
     int n = 0;
     int latin = 0, digit = 0, mark = 0, indic = 0, arabic = 0, ambiguous = 0;
-    void Clear() { n = latin = digit = mark = indic = arabic = ambiguous = 0; }
+    // Letters no digit resembles, and Arabic-Indic digits other than zero
+    // (a dot) and one (an ALEF's stroke).
+    int firmLetters = 0, firmIndic = 0;
+    void Clear() { n = latin = digit = mark = indic = arabic = ambiguous = firmLetters = firmIndic = 0; }
+    // Digits only among digits: a word holding more letters than digits
+    // that look like nothing else is no number.
+    bool MayBeNumber() const { return firmLetters == 0 || firmIndic > firmLetters; }
     int Half() const { return n >= 4 ? n / 2 : 1; }
 };
 
@@ -108,11 +114,13 @@ void Record(WordRecord& w, CharNode* node) {
     } else if (IsIndicDigit(c)) {
         type = kTypeIndic;
         ++w.indic;
+        if (c > 0x0661) ++w.firmIndic;
     } else {
         type = isolated && CodeIn(c, {0xFE8D, 0xFEE9, 0x060C}) ? kTypeAmbiguousArabic : kTypeArabic;
         ++w.arabic;
     }
     if (type == kTypeAmbiguous || type == kTypeAmbiguousArabic) ++w.ambiguous;
+    if (type == kTypeArabic || (type == kTypeLatin && !CodeIn(c, {'l', 'I'}))) ++w.firmLetters;
     w.nodes[w.n] = node;
     w.types[w.n] = type;
     ++w.n;
@@ -133,19 +141,43 @@ bool PromoteFirst(CharNode* node, int from, int end, Test test) {
 bool IsBracket(uint16_t c) {
     return CodeIn(c, {'(', ')', '[', ']', '{', '}'});
 }
+bool IsStroke(uint16_t c) {
+    return IsBracket(c) || CodeIn(c, {'|', 'l', 'I', '1', 0x0661});
+}
+
+// An isolated or final stroke as tall as the tall letters that stands on
+// the baseline (rising at least six times as far above the mean baseline
+// as it falls below it) is an ALEF, whatever bracket or digit the
+// classifier saw in it: a bracket reaches well below the baseline.
+bool StandsLikeAlef(const CharNode* node, int32_t tallest) {
+    const ArabicCharNode* p = AsArabic(node);
+    if ((p->form != 0 && p->form != 3) || node->bottom > p->meanBaseline) return false;
+    const int32_t rise = node->top - p->meanBaseline, fall = std::max(1, p->meanBaseline - node->bottom);
+    return rise >= 6 * fall && 10 * CharHeight(node) >= 8 * tallest;
+}
 
 // `tallest`: the height of the line's tallest letter part.
 void SettleWord(WordRecord& w, int32_t tallest) {
     const int half = w.Half();
     const int third = w.n >= 6 ? w.n / 3 : 1;
-    if ((w.ambiguous > half && w.ambiguous > w.digit) || w.indic > third) {
+    if (((w.ambiguous > half && w.ambiguous > w.digit) || w.indic > third) && w.MayBeNumber()) {
         for (int i = 0; i < w.n; ++i)
             if (w.types[i] == kTypeAmbiguous || w.types[i] == kTypeAmbiguousArabic)
                 PromoteFirst(w.nodes[i], 1, std::min<int>(w.nodes[i]->candidateCount, 3), IsIndicDigit);
         return;
     }
     const int M = std::max({w.latin, w.digit, w.mark, w.indic, w.arabic});
-    if (w.arabic == M) {
+    // A plain stroke (ALEF, a bracket, l, digit one) gives a word no script:
+    // Arabic letters that are no stroke outnumbering every other kind make
+    // the word Arabic as well.
+    int firmArabic = 0, others[kTypeArabic] = {};
+    for (int i = 0; i < w.n; ++i) {
+        if (w.types[i] == kTypeArabic)
+            ++firmArabic;
+        else if (w.types[i] < kTypeArabic && !IsStroke(ArabicModule::CodeAt(w.nodes[i], 0)))
+            ++others[w.types[i]];
+    }
+    if (w.arabic == M || firmArabic > *std::max_element(others, others + kTypeArabic)) {
         for (int i = 0; i < w.n; ++i) {
             CharNode* node = w.nodes[i];
             if (w.types[i] == kTypeArabic || w.types[i] == kTypeAmbiguousArabic) continue;
@@ -161,8 +193,15 @@ void SettleWord(WordRecord& w, int32_t tallest) {
                 if (c == '|') ArabicModule::PromoteCode(node, 0xFE8D, 1, k);
                 if (c == 0x0660) ArabicModule::PromoteCode(node, '.', 1, k);
             }
-            const uint16_t now = ArabicModule::CodeAt(node, 0);
+            uint16_t now = ArabicModule::CodeAt(node, 0);
             if (CodeIn(now, {'l', 'I', '|', 0x0661})) ArabicModule::PromoteCode(node, 0xFE8D, 1, k);
+            now = ArabicModule::CodeAt(node, 0);
+            if (IsStroke(now) && StandsLikeAlef(node, tallest)) {
+                const uint16_t alef = AsArabic(node)->form == 0 ? 0xFE8D : 0xFE8E;
+                if (!ArabicModule::PromoteCode(node, alef, 1, modules::kCandidateSlots))
+                    ArabicModule::SetFirstCode(node, alef);
+                continue;
+            }
             int m = 0;
             // A bracket or a digit one is a plain stroke that a REH, a WAW or
             // an ALEF resembles: inside a word of Arabic letters it keeps its

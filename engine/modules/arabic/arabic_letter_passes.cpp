@@ -632,4 +632,46 @@ void ArabicModule::SettleNarrowSad(CharNode* line, int32_t tallHeight) {
     }
 }
 
+void ArabicModule::UniteDotlessTeeth(LayoutTree* tree, CharNode* line, LabelImage* labels) {
+    // The teeth joined on both sides of BEH, TEH, THEH, NOON, YEH and YEH
+    // WITH HAMZA, initial and medial.
+    const auto joinedTooth = [](uint16_t c) {
+        return In(c, {0xFE91, 0xFE92, 0xFE97, 0xFE98, 0xFE9B, 0xFE9C, 0xFEE7, 0xFEE8, 0xFEF3, 0xFEF4, 0xFE8B, 0xFE8C});
+    };
+    for (CharNode* c = line->firstChild; c != nullptr; c = c->next) {
+        if (!IsPart(c) || !IsPart(c->next) || c->candidateCount == 0 || c->next->candidateCount == 0) continue;
+        ArabicCharNode* p = AsArabic(c);
+        ArabicCharNode* n = AsArabic(c->next);
+        // Every letter with a joined tooth carries dots or a hamza; two
+        // touching teeth of one body without any are a SEEN cut between its
+        // teeth (the valleys between them are as deep as a letter's join).
+        if (p->form != 2 || (n->form != 1 && n->form != 2) || p->label != n->label ||
+            n->ownBox.left - p->ownBox.right > 2 || p->markCount != 0 || n->markCount != 0 ||
+            !joinedTooth(CodeAt(c, 0)) || !joinedTooth(CodeAt(n, 0)))
+            continue;
+        const uint8_t form = n->form;
+        Unite(tree, labels, p, n);
+        p->form = form;
+        p->partCount = 1;
+        Replace(p, form == 1 ? 0xFEB3 : 0xFEB4);
+    }
+}
+
+void ArabicModule::SettleTallReh(CharNode* line, int32_t tallHeight) {
+    for (CharNode* c = line->firstChild; c != nullptr; c = c->next) {
+        if (!IsPart(c) || c->candidateCount == 0 || AsArabic(c)->markCount != 0) continue;
+        const uint16_t code = CodeAt(c, 0);
+        if (code != 0xFEAD && code != 0xFEAE) continue;
+        // REH's stroke falls below the baseline about as far as it rises
+        // above it; a REH-like stroke that rises three times as far, at
+        // least twice as high as wide and about as tall as the tall letters
+        // is a LAM whose foot lost its join (at small sizes the thin join
+        // can drop out of the picture).
+        const int32_t mb = AsArabic(c)->meanBaseline;
+        const int32_t rise = c->top - mb, fall = std::max(1, mb - c->bottom);
+        if (rise < 3 * fall || H(c) < 2 * W(c) || 10 * H(c) < 8 * tallHeight) continue;
+        Replace(c, code == 0xFEAD ? 0xFEDD : 0xFEDE);
+    }
+}
+
 }  // namespace engine::arabic

@@ -40,6 +40,8 @@ bool ClosingPasses(ArabicLine& s) {
     ArabicModule::PromoteByStructure(s.line, s.penWidth, s.tallHeight, s.markWidth, s.markHeight);
     ArabicModule::SettleDotlessAin(s.line);
     ArabicModule::SettleNarrowSad(s.line, s.tallHeight);
+    ArabicModule::UniteDotlessTeeth(s.tree, s.line, s.labels);
+    ArabicModule::SettleTallReh(s.line, s.tallHeight);
     if (!ArabicModule::RecognizeLigatures(*s.context, s.line)) return false;
     if (!ArabicModule::SplitCompositeParts(s.tree, s.line, *s.labels, s.tallHeight)) return false;
     ArabicModule::ResolveYehRehLigature(s.line);

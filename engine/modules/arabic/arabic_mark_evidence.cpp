@@ -130,6 +130,7 @@ struct SideMarks {
     int mostDots = 0;
     bool allDots = true;
     bool sign = false;
+    bool wide = false;  // one mark at least two dots wide
 };
 
 // A dot is about the typical mark's size; two or three dots that touch
@@ -149,6 +150,7 @@ void AddMark(SideMarks* s, int32_t w, int32_t h, int32_t markWidth, int32_t mark
     s->fewestDots += fewest;
     s->mostDots += most;
     s->sign = s->count == 1 && (tall || 10 * w >= 22 * mw);
+    s->wide = s->count == 1 && 10 * w >= 20 * mw;
 }
 
 struct PartMarks {
@@ -176,6 +178,30 @@ bool Agrees(const LetterMarks& m, const PartMarks& found) {
             return own.count != 0 && own.allDots && own.fewestDots <= dots && dots <= own.mostDots;
         }
     }
+}
+
+// Whether a letter of the body carries dots on that side.
+bool BodyHasDots(Body body, Side side) {
+    for (const LetterMarks& m : kLetterMarks)
+        if ((m.body == body || m.joined == body) && m.side == side && m.carried != Carried::kNothing &&
+            m.carried != Carried::kSign)
+            return true;
+    return false;
+}
+
+// A hamza or a madda that the mark check saw as a dot-sized mark (a small
+// hamza, or the lower stroke of one touching its letter): one mark on the
+// sign's side of a body none of whose letters has dots there is the sign,
+// a madda when it is two dots wide and a hamza otherwise. Over a lam-alef
+// the sign stands on the alef, the left stroke.
+bool AgreesAsSign(const LetterMarks& m, Body body, const PartMarks& found, const ArabicCharNode* p) {
+    if (m.carried != Carried::kSign || BodyHasDots(body, m.side)) return false;
+    const SideMarks& own = found.side[m.side];
+    const SideMarks& other = found.side[m.side == kAbove ? kBelow : kAbove];
+    if (own.count != 1 || other.count != 0 || p->nextMark == nullptr) return false;
+    if (body == kLamAlef && p->nextMark->left + p->nextMark->right > p->ownBox.left + p->ownBox.right) return false;
+    const bool madda = m.letter == 0x0622 || m.letter == 0xFEF5;
+    return own.wide == madda;
 }
 
 }  // namespace
@@ -208,7 +234,7 @@ void ArabicModule::SettleByMarks(CharNode* line, int32_t markWidth, int32_t mark
         for (int i = 1; i < end && c->distances[i] < limit; ++i) {
             Body other = kNoBody;
             const LetterMarks* m = MarksOf(CodeAt(c, i), &other);
-            if (m == nullptr || !Agrees(*m, found)) continue;
+            if (m == nullptr || !(Agrees(*m, found) || AgreesAsSign(*m, other, found, p))) continue;
             // Another body only for dots counted for certain.
             const SideMarks& own = found.side[m->side];
             const int dots = static_cast<int>(m->carried);

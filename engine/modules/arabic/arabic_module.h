@@ -357,6 +357,12 @@ public:
     // A single part read as SAD or DAD but narrower than 0.7 of the tall
     // height becomes MEEM of its form when MEEM is within 1.1 times.
     static void SettleNarrowSad(CharNode* line, int32_t tallHeight);
+    // Two touching parts of one body read as joined teeth, neither with a
+    // mark, become one SEEN (initial or medial, as the right one).
+    static void UniteDotlessTeeth(LayoutTree* tree, CharNode* line, LabelImage* labels);
+    // An unmarked REH as tall as a LAM, that hardly falls below the
+    // baseline, is a LAM.
+    static void SettleTallReh(CharNode* line, int32_t tallHeight);
     // False when a node cannot be had.
     static bool SplitCompositeParts(LayoutTree* tree, CharNode* line, const LabelImage& labels, int32_t tallHeight);
     static void ResolveYehRehLigature(CharNode* line);

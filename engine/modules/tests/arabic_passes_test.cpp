@@ -297,6 +297,57 @@ TEST(ArabicClosingPasses, WordScriptAndPunctuationByPosition) {
         ArabicModule::HarmoniseWordScript(t.line);
         EXPECT_EQ(ArabicModule::CodeAt(x, 0), 'o');
     }
+    // Plain strokes (digit one, a bar, a bracket) take the script of the
+    // word's other parts: ALEFs and REHs among Arabic letters, digits only
+    // among digits. Parts left to right, the first candidates given; a
+    // bracket is 11 rows high, the others 21.
+    struct StrokeCase {
+        std::vector<std::vector<uint16_t>> parts;
+        std::vector<uint16_t> expected;
+    };
+    const StrokeCase strokeCases[] = {
+        // ALEF DAL ALEF read as digit one, THAL, digit one.
+        {{{0x0661, '|', 0xFE8D}, {0xFEAB}, {0x0661, '|', 0xFE8D}}, {0xFE8D, 0xFEAB, 0xFE8D}},
+        // REH ALEF REH ZAIN LAM-ALEF ALEF read as brackets and bars.
+        {{{')', 0xFEAD}, {'|', 'l', 0xFE8D}, {')', 0xFEAD}, {0xFEAF}, {0xFEF7}, {'|', 0xFE8D}},
+         {0xFEAD, 0xFE8D, 0xFEAD, 0xFEAF, 0xFEF7, 0xFE8D}},
+        // A number with a digit that looks like nothing else stays one.
+        {{{0x0661, 0xFE8D}, {0x0662, 0xFEAD}, {0x0661, 0xFE8D}}, {0x0661, 0x0662, 0x0661}},
+    };
+    for (const StrokeCase& k : strokeCases) {
+        PassLine t;
+        std::vector<ArabicCharNode*> nodes;
+        int16_t x = 0;
+        for (const auto& codes : k.parts) {
+            const bool shortPart = codes[0] == ')';
+            ArabicCharNode* n = t.Add(x, static_cast<int16_t>(x + 5), kLetterPart, {}, shortPart ? 20 : 30, 10);
+            for (size_t i = 0; i < codes.size(); ++i) {
+                const int cls = ArabicModule::ClassOfCode(codes[i]);
+                n->classes[i] = cls >= 0 ? static_cast<uint16_t>(cls) : codes[i];
+                n->distances[i] = static_cast<uint16_t>(1000 + 100 * i);
+            }
+            n->candidateCount = static_cast<uint16_t>(codes.size());
+            nodes.push_back(n);
+            x = static_cast<int16_t>(x + 8);
+        }
+        ArabicModule::HarmoniseWordScript(t.line);
+        for (size_t i = 0; i < nodes.size(); ++i)
+            EXPECT_EQ(ArabicModule::CodeAt(nodes[i], 0), k.expected[i]) << std::hex << k.parts[0][0] << " part " << i;
+    }
+    // A tall bracket with no Arabic form among its candidates, at a word's
+    // start: on the baseline an ALEF, reaching well below it a bracket.
+    for (const auto& [bottom, want] : {std::pair<int, uint16_t>{10, 0xFE8D}, std::pair<int, uint16_t>{2, '['}}) {
+        PassLine t;
+        for (int i = 0; i < 3; ++i) {
+            ArabicCharNode* n = t.Add(static_cast<int16_t>(10 * i), static_cast<int16_t>(10 * i + 9), kLetterPart,
+                                      {0xFE91}, 40, 10);
+            n->meanBaseline = 12;
+        }
+        ArabicCharNode* b = t.Add(32, 35, kLetterPart, {'[', 'I', 0x0662}, 40, static_cast<int16_t>(bottom));
+        b->meanBaseline = 12;
+        ArabicModule::HarmoniseWordScript(t.line);
+        EXPECT_EQ(ArabicModule::CodeAt(b, 0), want) << bottom;
+    }
     // Punctuation by position: the apostrophe on the baseline is a stop, a
     // raised one stays; the preset class wins.
     {
@@ -385,6 +436,7 @@ TEST(ArabicClosingPasses, MarksDecideAmongLettersOfOneBody) {
     struct Mark {
         int16_t width, height;
         bool below;
+        int16_t left = 2;
     };
     struct MarkCase {
         const char* name;
@@ -408,6 +460,9 @@ TEST(ArabicClosingPasses, MarksDecideAmongLettersOfOneBody) {
         {"two dots below, FEH read: YEH", {0xFED4, 0xFEF4}, 2, {{4, 4, true}, {4, 4, true}}, 0xFEF4},
         {"one wide mark below, FEH read: not surely two dots", {0xFED4, 0xFEF4}, 2, {{8, 4, true}}, 0xFED4},
         {"YEH beyond 1.3 times", {0xFED4, 0xFED0, 0xFEE8, 0xFE98, 0xFEF4}, 2, {{4, 4, true}, {4, 4, true}}, 0xFED4},
+        {"a dot-sized mark over ALEF: its hamza", {0xFE8E, 0xFE84}, 3, {{4, 4, false}}, 0xFE84},
+        {"a small mark over a lam-alef's alef: hamza, not madda", {0xFEFC, 0xFEF6, 0xFEF8}, 3, {{5, 3, false}}, 0xFEF8},
+        {"a small mark over a lam-alef's lam: no sign", {0xFEFC, 0xFEF6, 0xFEF8}, 3, {{5, 3, false, 8}}, 0xFEFC},
     };
     for (const MarkCase& r : rows) {
         PassLine t;
@@ -418,10 +473,11 @@ TEST(ArabicClosingPasses, MarksDecideAmongLettersOfOneBody) {
         }
         p->candidateCount = static_cast<uint16_t>(r.codes.size());
         p->form = r.form;
+        p->ownBox = {0, 30, 12, 10};
         ArabicCharNode** tail = &p->nextMark;
         for (const Mark& m : r.marks) {
             const int16_t bottom = m.below ? 2 : 34;
-            ArabicCharNode* mark = t.Add(2, static_cast<int16_t>(1 + m.width), kMarkPart, {},
+            ArabicCharNode* mark = t.Add(m.left, static_cast<int16_t>(m.left + m.width - 1), kMarkPart, {},
                                          static_cast<int16_t>(bottom + m.height - 1), bottom);
             mark->markSide = m.below ? 1 : 0;
             *tail = mark;
@@ -469,6 +525,69 @@ TEST(ArabicClosingPasses, NarrowSadIsMeemWhenMeemIsClose) {
         p->distances[1] = c.meemDistance;
         ArabicModule::SettleNarrowSad(t.line, 30);
         EXPECT_EQ(ArabicModule::CodeAt(p, 0), c.want) << c.width << " " << c.parts << " " << c.meemDistance;
+    }
+}
+
+TEST(ArabicClosingPasses, TwoUnmarkedTeethOfOneBodyAreSeen) {
+    // A medial part on the left (columns 0-9), the part on its right (six
+    // columns, `gap` columns further).
+    struct TeethCase {
+        uint16_t left, right;
+        int16_t gap;
+        int marks;  // on the right part
+        int label;  // of the right part (the left one's is 5)
+        uint8_t rightForm;
+        uint16_t want;  // the left part's code afterwards, 0: nothing united
+    };
+    const TeethCase cases[] = {
+        {0xFE98, 0xFE9B, 1, 0, 5, 1, 0xFEB3},  // TEH and THEH read for SEEN's teeth
+        {0xFE92, 0xFEE8, 0, 0, 5, 2, 0xFEB4},  // medial: medial SEEN
+        {0xFE98, 0xFE9B, 2, 0, 5, 1, 0},       // a joining stroke between them
+        {0xFE98, 0xFE97, 1, 1, 5, 1, 0},       // a tooth with its dots
+        {0xFE98, 0xFE9B, 1, 0, 6, 1, 0},       // another body
+        {0xFEE4, 0xFE9B, 1, 0, 5, 1, 0},       // MEEM is no tooth
+    };
+    for (const TeethCase& k : cases) {
+        PassLine t;
+        ArabicCharNode* p = t.Add(0, 9, kLetterPart, {k.left});
+        const int16_t at = static_cast<int16_t>(10 + k.gap);
+        ArabicCharNode* n = t.Add(at, static_cast<int16_t>(at + 5), kLetterPart, {k.right});
+        p->form = 2, n->form = k.rightForm;
+        p->label = 5, n->label = k.label;
+        p->ownBox = {0, 30, 9, 10};
+        n->ownBox = {at, 30, static_cast<int16_t>(at + 5), 10};
+        n->markCount = k.marks;
+        ArabicModule::UniteDotlessTeeth(&t.tree, t.line, nullptr);
+        const auto c = t.Children();
+        ASSERT_EQ(c.size(), k.want != 0 ? 1u : 2u) << std::hex << k.left << " " << k.right;
+        EXPECT_EQ(ArabicModule::CodeAt(c[0], 0), k.want != 0 ? k.want : k.left);
+        if (k.want == 0) continue;
+        EXPECT_EQ(AsArabic(c[0])->form, k.rightForm);
+        EXPECT_EQ(c[0]->right, at + 5);
+    }
+}
+
+TEST(ArabicClosingPasses, RehAsTallAsLamIsLam) {
+    // Mean baseline at row 14, tall height 30; a part read as REH.
+    struct RehCase {
+        int16_t top, bottom, width;
+        int marks;
+        uint16_t code, want;
+    };
+    const RehCase cases[] = {
+        {40, 12, 8, 0, 0xFEAD, 0xFEDD},   // rises 26, falls 2: a LAM
+        {40, 12, 8, 0, 0xFEAE, 0xFEDE},   // final form
+        {30, 4, 8, 0, 0xFEAD, 0xFEAD},    // falls 10: a REH
+        {40, 12, 15, 0, 0xFEAD, 0xFEAD},  // wider than half its height
+        {34, 12, 8, 0, 0xFEAD, 0xFEAD},   // 23 rows: shorter than 0.8 of the tall height
+        {40, 12, 8, 1, 0xFEAD, 0xFEAD},   // a mark: ZAIN's dot is no LAM's
+    };
+    for (const RehCase& k : cases) {
+        PassLine t;
+        ArabicCharNode* p = t.Add(0, static_cast<int16_t>(k.width - 1), kLetterPart, {k.code}, k.top, k.bottom);
+        p->meanBaseline = 14, p->markCount = k.marks;
+        ArabicModule::SettleTallReh(t.line, 30);
+        EXPECT_EQ(ArabicModule::CodeAt(p, 0), k.want) << k.top << " " << k.bottom << " " << k.width;
     }
 }
 
