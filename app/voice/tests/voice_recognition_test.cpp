@@ -151,7 +151,9 @@ TEST_F(Recognition, FailingOrStalledServiceEndsWithResult2AfterFiveAttempts) {
         // long enough for a loaded machine to cut and send a piece.
         controller.setAttemptTimeoutMs(stall ? 2500 : 20000);
         std::thread run([&] { controller.voiceRecognitionWithFilePath_languageCode(s_note, 36); });
-        EXPECT_TRUE(testkit::WaitUntil([&] { return fresh.ends() == 1; }, 20000));
+        // Five attempts end within 13 s on a quiet machine; a loaded one cuts
+        // the pieces with ffmpeg far slower, so the wait is generous.
+        EXPECT_TRUE(testkit::WaitUntil([&] { return fresh.ends() == 1; }, 60000));
         run.join();
         EXPECT_EQ(fresh.canceled, QList<quint64>{2});
         EXPECT_TRUE(fresh.finished.isEmpty());
