@@ -38,7 +38,7 @@ inline bool IsInk(uint8_t v) {
 // A scanline fill: each run of the set is relabelled once and seeds the runs
 // that touch it on the rows above and below, so the work grows with the
 // set's pixels and runs, whatever its shape.
-Component Flood(const Plane& m, int sx, int sy, uint8_t from, uint8_t to, const Rect& limit, FloodStack& stack,
+Component Flood(Plane m, int sx, int sy, uint8_t from, uint8_t to, Rect limit, FloodStack& stack,
                 bool diagonal, int64_t* visits) {
     Component c{{sx, sy, sx, sy}, 0};
     int64_t read = 0;
@@ -81,38 +81,38 @@ Component Flood(const Plane& m, int sx, int sy, uint8_t from, uint8_t to, const 
 namespace {
 
 // Replaces `from` by `to` within a rectangle.
-void Relabel(const Plane& m, const Rect& r, uint8_t from, uint8_t to) {
+void Relabel(Plane m, Rect r, uint8_t from, uint8_t to) {
     for (int y = r.y0; y <= r.y1; ++y) {
         uint8_t* row = m.row(y);
-        for (int x = r.x0; x <= r.x1; ++x) {
-            if (row[x] == from) row[x] = to;
-        }
+        // Every byte is written (the same value where it keeps its label),
+        // so the loop runs on whole vectors.
+        for (int x = r.x0; x <= r.x1; ++x) row[x] = row[x] == from ? to : row[x];
     }
 }
 
 // Back to plain ink and background after a pass.
-void Normalise(const Plane& m) {
+void Normalise(Plane m) {
     for (int y = 0; y < m.h; ++y) {
         uint8_t* row = m.row(y);
         for (int x = 0; x < m.w; ++x) row[x] = IsInk(row[x]) ? kInk : kBackground;
     }
 }
 
-Rect Whole(const Plane& m) {
+Rect Whole(Plane m) {
     return {0, 0, m.w - 1, m.h - 1};
 }
 
-Rect Grown(const Rect& r, const Plane& m) {
+Rect Grown(Rect r, Plane m) {
     return {std::max(0, r.x0 - 1), std::max(0, r.y0 - 1), std::min(m.w - 1, r.x1 + 1), std::min(m.h - 1, r.y1 + 1)};
 }
 
-bool Touches(const Plane& m, int x, int y, uint8_t label) {
+bool Touches(Plane m, int x, int y, uint8_t label) {
     return (x > 0 && m.at(x - 1, y) == label) || (x + 1 < m.w && m.at(x + 1, y) == label) ||
            (y > 0 && m.at(x, y - 1) == label) || (y + 1 < m.h && m.at(x, y + 1) == label);
 }
 
 // A pixel of the current component with a neighbour outside it.
-bool OnBoundary(const Plane& m, int x, int y) {
+bool OnBoundary(Plane m, int x, int y) {
     return x == 0 || y == 0 || x + 1 == m.w || y + 1 == m.h || m.at(x - 1, y) != kCurrent ||
            m.at(x + 1, y) != kCurrent || m.at(x, y - 1) != kCurrent || m.at(x, y + 1) != kCurrent;
 }
@@ -121,11 +121,16 @@ bool OnBoundary(const Plane& m, int x, int y) {
 // component is labelled kCurrent while it is handled, and the handler
 // relabels it (to kDone, kPaper, ...) before the scan goes on.
 template <typename Handler>
-void ForEachComponent(const Plane& m, FloodStack& stack, Handler handle) {
+void ForEachComponent(Plane m, FloodStack& stack, Handler handle) {
     const Rect all = Whole(m);
     for (int y = 0; y < m.h; ++y) {
+        const uint8_t* row = m.row(y);
         for (int x = 0; x < m.w; ++x) {
-            if (m.at(x, y) != kInk) continue;
+            // The next ink pixel of the row (the handler may have relabelled
+            // any part of the map, so the row is searched again each time).
+            const void* ink = std::memchr(row + x, kInk, static_cast<size_t>(m.w - x));
+            if (ink == nullptr) break;
+            x = static_cast<int>(static_cast<const uint8_t*>(ink) - row);
             const Component c = Flood(m, x, y, kInk, kCurrent, all, stack);
             handle(c);
             Relabel(m, c.box, kCurrent, kDone);
@@ -145,7 +150,7 @@ int64_t MeanOf(const int64_t* h, int from, int to, int fallback) {  // levels fr
 // Closes components cut by the picture's edge: along row 2, column W - 3,
 // row H - 3 and column 2, the line between the first and last pixel of each
 // component on it becomes ink.
-void CloseBorders(const Plane& m, FloodStack& stack) {
+void CloseBorders(Plane m, FloodStack& stack) {
     if (m.w < 7 || m.h < 7) return;
     struct Line {
         int x0, y0, dx, dy, length;
@@ -176,7 +181,7 @@ void CloseBorders(const Plane& m, FloodStack& stack) {
 
 // Fills the holes of every component that fit the limits; larger holes stay
 // background.
-void FillRegions(const Plane& m, int rowLimit, int columnLimit, FloodStack& stack) {
+void FillRegions(Plane m, int rowLimit, int columnLimit, FloodStack& stack) {
     ForEachComponent(m, stack, [&](const Component& c) {
         const Rect around = Grown(c.box, m);
         // Background reachable from around the component is outside it.
@@ -219,7 +224,7 @@ struct Paper {
 // greys of the noise itself. A part of a region's ink (8-connected) that
 // holds no pixel beyond the paper's margin is paper. Regions of the other
 // polarity than the paper's are left alone.
-void DropCorelessInk(const Plane& grey, const Plane& m, const Rect& box, const Paper& paper, bool inverted,
+void DropCorelessInk(Plane grey, Plane m, Rect box, const Paper& paper, bool inverted,
                      FloodStack& stack) {
     if (!paper.known || inverted != (paper.level < 128)) return;
     for (int y = box.y0; y <= box.y1; ++y) {
@@ -244,7 +249,7 @@ void DropCorelessInk(const Plane& grey, const Plane& m, const Rect& box, const P
 // plane's class boundary), within kLeastPaperMargin and kMostPaperMargin:
 // noise on paper stays within it, while a faint dot of soft text, lighter
 // than the ink's mean, still goes beyond it.
-Paper MeasurePaper(const Plane& grey) {
+Paper MeasurePaper(Plane grey) {
     int64_t hist[256] = {};
     for (int y = 0; y < grey.h; ++y) {
         for (int x = 0; x < grey.w; ++x) ++hist[grey.at(x, y)];
@@ -262,7 +267,7 @@ Paper MeasurePaper(const Plane& grey) {
 
 // Thresholds one region (the kCurrent pixels of the component) on its own
 // grey histogram; its pixels become kDone (ink) or kPaper.
-void ThresholdRegion(const Plane& grey, const Plane& m, const Component& c, const CoreOptions& options,
+void ThresholdRegion(Plane grey, Plane m, Component c, const CoreOptions& options,
                      const Paper& paper, RegionTotals& totals, FloodStack& stack) {
     const int kind = options.kind;
     const int W = grey.w, Hg = grey.h;
@@ -386,7 +391,7 @@ void ThresholdRegion(const Plane& grey, const Plane& m, const Component& c, cons
 }
 
 // Mean height of the character-sized components.
-int CharacterHeight(const Plane& m, int strategy, FloodStack& stack) {
+int CharacterHeight(Plane m, int strategy, FloodStack& stack) {
     const int W = m.w, Hg = m.h;
     const int longSide = std::max(W, Hg);
     const int least = strategy == 2 ? 20 : 15;
@@ -410,7 +415,7 @@ int CharacterHeight(const Plane& m, int strategy, FloodStack& stack) {
 }
 
 // Removes components by contrast, size and shape.
-void FinalFilter(const Plane& grey, const Plane& m, int threshold, int H, const CoreOptions& options,
+void FinalFilter(Plane grey, Plane m, int threshold, int H, const CoreOptions& options,
                  FloodStack& stack) {
     const int W = grey.w, Hg = grey.h;
     const int kind = options.kind & 3;
@@ -451,13 +456,13 @@ void FinalFilter(const Plane& grey, const Plane& m, int threshold, int H, const 
     Normalise(m);
 }
 
-void CopyPlane(const Plane& from, const Plane& to) {
+void CopyPlane(Plane from, Plane to) {
     for (int y = 0; y < from.h; ++y) std::memcpy(to.row(y), from.row(y), static_cast<size_t>(from.w));
 }
 
 }  // namespace
 
-int BoxFilter(const Plane& image, int b, Scratch scratch) {
+int BoxFilter(Plane image, int b, Scratch scratch) {
     if (b < 3 || b > 200 || image.h < b || image.w < b) return 0;
     const int W = image.w, r = b / 2;
     uint8_t* ring = scratch.Take<uint8_t>(static_cast<size_t>(b) * W);
@@ -503,7 +508,7 @@ Margins RowMargins(int Hg) {
 
 }  // namespace
 
-void EdgeStatistics(const Plane& grey, const Plane& smooth, EdgeStats& stats, Scratch scratch) {
+void EdgeStatistics(Plane grey, Plane smooth, EdgeStats& stats, Scratch scratch) {
     const int W = grey.w, Hg = grey.h;
     const Margins rows = RowMargins(Hg);
     const int x0 = std::max(1, W / 12), x1 = std::min(W - 2, W - W / 12);
@@ -546,7 +551,7 @@ void EdgeStatistics(const Plane& grey, const Plane& smooth, EdgeStats& stats, Sc
     stats.C = static_cast<int>(sa / (na + 1) - sb / (nb + 1));
 }
 
-int EdgeMap(const Plane& map, int threshold, Scratch scratch) {
+int EdgeMap(Plane map, int threshold, Scratch scratch) {
     const int W = map.w, Hg = map.h;
     if (W < 5 || Hg < 5) return 0;
     // Gradient rows y - 1, y, y + 1 kept in a ring; output row y is written
@@ -573,8 +578,9 @@ int EdgeMap(const Plane& map, int threshold, Scratch scratch) {
         uint8_t* out = map.row(y);
         // Row y's own values are no longer read (gradient rows y - 1 .. y + 1
         // are done), so it can be rewritten now.
+        // Nine gradients of at most 510 each: the sum fits 32 bits.
         for (int x = 2; x <= W - 3; ++x) {
-            int64_t s = 0;
+            int32_t s = 0;
             for (int k = -1; k <= 1; ++k) s += a[x + k] + b[x + k] + c[x + k];
             out[x] = s >= threshold ? kInk : kBackground;
         }
@@ -584,7 +590,7 @@ int EdgeMap(const Plane& map, int threshold, Scratch scratch) {
     return 1;
 }
 
-void EdgeDensity(const Plane& map, EdgeStats& stats) {
+void EdgeDensity(Plane map, EdgeStats& stats) {
     const int W = map.w;
     const Margins rows = RowMargins(map.h);
     int64_t zeros = 0, starts = 0;
@@ -624,7 +630,7 @@ int OtsuLevel(const int64_t* h) {
 
 namespace {
 
-int RunThresholdCore(const Plane& grey, const Plane& map, uint8_t* scratchBase, size_t scratchSize,
+int RunThresholdCore(Plane grey, Plane map, uint8_t* scratchBase, size_t scratchSize,
                      const CoreOptions& options, FloodStack& stack) {
     const int W = grey.w, Hg = grey.h;
     const Scratch scratch(scratchBase, scratchSize);
@@ -729,7 +735,7 @@ int RunThresholdCore(const Plane& grey, const Plane& map, uint8_t* scratchBase, 
 
 }  // namespace
 
-int ThresholdCore(const Plane& grey, const Plane& map, uint8_t* scratch, size_t scratchSize,
+int ThresholdCore(Plane grey, Plane map, uint8_t* scratch, size_t scratchSize,
                   const CoreOptions& options) {
     if (OcrTestCancel()) return kStatusCancelled;
     // The fills' seed list is the one allocation of the passes.

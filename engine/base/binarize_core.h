@@ -18,7 +18,10 @@ constexpr int kBinarizeBadInput = -2;  // invalid input
 
 namespace engine::binarize {
 
-// An 8-bit plane: rows of `stride` bytes, row 0 first in memory.
+// An 8-bit plane: rows of `stride` bytes, row 0 first in memory. Planes and
+// rectangles are passed by value: a byte written through a plane may alias
+// anything reached through a reference, so a loop over a referenced plane
+// reloads its pointer and stride after every store.
 struct Plane {
     uint8_t* px = nullptr;
     int w = 0;
@@ -59,14 +62,14 @@ struct EdgeStats {
 
 // Mean over a b x b window, in place; 0 (image untouched) unless 3 <= b <= 200
 // and the image is at least b x b, or when the scratch is short.
-int BoxFilter(const Plane& image, int b, Scratch scratch);
+int BoxFilter(Plane image, int b, Scratch scratch);
 // Edge statistics of the unsmoothed grey against its smoothed copy.
-void EdgeStatistics(const Plane& grey, const Plane& smooth, EdgeStats& stats, Scratch scratch);
+void EdgeStatistics(Plane grey, Plane smooth, EdgeStats& stats, Scratch scratch);
 // Turns the smoothed map into 0 (edge) / 255 where the 3 x 3 gradient sum
 // reaches the threshold. 0 when the scratch is short.
-int EdgeMap(const Plane& map, int threshold, Scratch scratch);
+int EdgeMap(Plane map, int threshold, Scratch scratch);
 // Ink starts and density of an edge map.
-void EdgeDensity(const Plane& map, EdgeStats& stats);
+void EdgeDensity(Plane map, EdgeStats& stats);
 // Otsu's threshold of a 256-bin histogram; 127 when it is empty.
 int OtsuLevel(const int64_t* histogram);
 
@@ -100,13 +103,13 @@ using FloodStack = std::vector<FloodSeed>;
 // pixel count. `stack` is working room reused between calls; `visits`, when
 // given, is increased by the number of pixels read. Throws std::bad_alloc
 // when the stack cannot grow (ThresholdCore turns that into a status).
-Component Flood(const Plane& m, int sx, int sy, uint8_t from, uint8_t to, const Rect& limit, FloodStack& stack,
+Component Flood(Plane m, int sx, int sy, uint8_t from, uint8_t to, Rect limit, FloodStack& stack,
                 bool diagonal = false, int64_t* visits = nullptr);
 
 // Binarises the grey plane: on return, map pixels below 128 are ink. 0, -2
 // when the image is smaller than 5 x 5 or the scratch is short, -1 when there
 // is no memory, -6 cancelled.
-int ThresholdCore(const Plane& grey, const Plane& map, uint8_t* scratch, size_t scratchSize,
+int ThresholdCore(Plane grey, Plane map, uint8_t* scratch, size_t scratchSize,
                   const CoreOptions& options);
 
 }  // namespace engine::binarize

@@ -135,7 +135,7 @@ void PngFailed(png_structp png, png_const_charp message) {
 
 void PngWarned(png_structp, png_const_charp) {}
 
-// Sets the reader up for rows of 8-bit samples (grey or blue, green, red,
+// Sets the reader up for rows of 8-bit samples (grey or red, green, blue,
 // each with alpha when the file has transparency); the channels of a row.
 int SetUpGreyRows(png_structp png, png_infop info) {
     png_read_info(png, info);
@@ -144,21 +144,35 @@ int SetUpGreyRows(png_structp png, png_infop info) {
     if (colourType == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(png, info) < 8) png_set_expand_gray_1_2_4_to_8(png);
     if (png_get_valid(png, info, PNG_INFO_tRNS) != 0) png_set_tRNS_to_alpha(png);
     png_set_strip_16(png);
-    png_set_bgr(png);
     png_read_update_info(png, info);
     return png_get_channels(png, info);
 }
 
-// Grey levels of a row of `channels` samples a pixel, transparent parts
-// put on white.
-void GreyRow(const uint8_t* in, int width, int channels, uint8_t* out) {
+// Grey levels of a row of `channels` samples a pixel (colour in the order
+// blue, green, red, or red first with `redFirst`), transparent parts put on
+// white.
+template <int channels, bool redFirst>
+void GreyRowOf(const uint8_t* in, int width, uint8_t* out) {
     for (int x = 0; x < width; ++x, in += channels) {
-        int grey = channels >= 3 ? engine::GreyOfBgr(in[0], in[1], in[2]) : in[0];
-        if (channels == 2 || channels == 4) {
+        int grey = in[0];
+        if constexpr (channels >= 3) {
+            grey = redFirst ? engine::GreyOfBgr(in[2], in[1], in[0]) : engine::GreyOfBgr(in[0], in[1], in[2]);
+        }
+        if constexpr (channels == 2 || channels == 4) {
             const int alpha = in[channels - 1];
             grey = (grey * alpha + 255 * (255 - alpha) + 127) / 255;
         }
         out[x] = static_cast<uint8_t>(grey);
+    }
+}
+
+void GreyRow(const uint8_t* in, int width, int channels, bool redFirst, uint8_t* out) {
+    switch (channels) {
+        case 1: return GreyRowOf<1, false>(in, width, out);
+        case 2: return GreyRowOf<2, false>(in, width, out);
+        case 3: return redFirst ? GreyRowOf<3, true>(in, width, out) : GreyRowOf<3, false>(in, width, out);
+        case 4: return redFirst ? GreyRowOf<4, true>(in, width, out) : GreyRowOf<4, false>(in, width, out);
+        default: return;
     }
 }
 
@@ -221,7 +235,8 @@ bool DecodePngRows(PngRows* rows, engine::PictureBlock* block, int lastRow) {
     uint8_t* bottomUp = block->data() + engine::kBitmapHeaderSize;
     for (; rows->done <= lastRow && rows->done < rows->height; ++rows->done) {
         png_read_row(png, rows->row.data(), nullptr);
-        GreyRow(rows->row.data(), rows->width, rows->channels, bottomUp + stride * (rows->height - 1 - rows->done));
+        GreyRow(rows->row.data(), rows->width, rows->channels, true,
+                bottomUp + stride * (rows->height - 1 - rows->done));
     }
     return true;
 }
@@ -243,7 +258,7 @@ void GreyOfPacked24(const std::vector<uint8_t>& colour, engine::PictureBlock* bl
     engine::BitmapWriteHeader(engine::BitmapHeaderInBlock(block->data()), w, h, 8, header->biXPelsPerMeter,
                               header->biYPelsPerMeter, 0);
     for (int y = 0; y < h; ++y) {
-        GreyRow(colour.data() + engine::kBitmapHeaderSize + inStride * y, w, 3,
+        GreyRow(colour.data() + engine::kBitmapHeaderSize + inStride * y, w, 3, false,
                 block->data() + engine::kBitmapHeaderSize + outStride * y);
     }
 }

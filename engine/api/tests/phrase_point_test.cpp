@@ -539,4 +539,39 @@ TEST_F(PhraseCalls, OcrtoolPrintsTheWordAtAPoint) {
     EXPECT_GE(asked, brown.CentreY());
 }
 
+// A colour PNG file's pixels come out as the grey of their own red, green
+// and blue (weights 5, 9 and 2 sixteenths), with or without alpha, whatever
+// the order the decoder hands the samples over in.
+TEST(OcrtoolPng, ColourPixelsKeepTheWeightsOfTheirChannels) {
+    testkit::TempDir dir;
+    const uint8_t colours[][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {200, 120, 40}};
+    const struct {
+        const char* file;
+        png_uint_32 format;
+        int channels;
+    } layouts[] = {{"rgb.png", PNG_FORMAT_RGB, 3}, {"rgba.png", PNG_FORMAT_RGBA, 4}};
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.file);
+        std::vector<uint8_t> samples;
+        for (const auto& c : colours) {
+            samples.insert(samples.end(), {c[0], c[1], c[2]});
+            if (layout.channels == 4) samples.push_back(255);
+        }
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = static_cast<png_uint_32>(std::size(colours));
+        image.height = 1;
+        image.format = layout.format;
+        const std::string path = (dir.path() / layout.file).string();
+        ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, samples.data(), 0, nullptr), 0);
+        engine::PictureBlock block;
+        std::string error;
+        ASSERT_TRUE(ocrtool::LoadGreyImage8(path, &block, &error)) << error;
+        const uint8_t* row = block.data() + engine::kBitmapHeaderSize;
+        for (size_t i = 0; i < std::size(colours); ++i) {
+            EXPECT_EQ(row[i], engine::GreyOfBgr(colours[i][2], colours[i][1], colours[i][0])) << i;
+        }
+    }
+}
+
 }  // namespace

@@ -69,27 +69,46 @@ int UpsampleGray2x(const BITMAPPTR* source, BITMAPPTR* destination, int16_t, uin
         std::memcpy(&row, rowTable + sizeof row * r, sizeof row);
         return row;
     };
+    // Every output byte starts as its source pixel (the padding too); the
+    // source rows with two rows on each side then get their inner columns
+    // (1 to w - 3) interpolated: across in the even output row, down and
+    // down-across in the odd one.
     for (int i = 0; i < 2 * h; ++i) {
-        const int r = i / 2;
+        const uint8_t* row = rowAt(i / 2);
         uint8_t* out = destination->bits + S * i;
-        const uint8_t* row = rowAt(r);
-        if (r - 1 < 0 || r + 2 >= h) {
-            for (uint64_t k = 0; k < S; ++k) out[k] = row[k / 2];
-            continue;
-        }
-        const uint8_t* rows[4] = {rowAt(r - 1), row, rowAt(r + 1), rowAt(r + 2)};
-        auto across = [&](const uint8_t* p, int c) { return Cubic4(p[c - 1], p[c], p[c + 1], p[c + 2]); };
-        for (uint64_t j = 0; j < S; ++j) {
-            const int c = static_cast<int>(j / 2);
-            const bool oddColumn = (j & 1) != 0, oddRow = (i & 1) != 0;
-            if (j <= 1 || c + 2 >= w || (!oddColumn && !oddRow)) {
-                out[j] = row[c];
-            } else if (oddColumn && !oddRow) {
-                out[j] = Clamp(across(row, c));
-            } else if (!oddColumn) {
-                out[j] = Clamp(Cubic4(rows[0][c], rows[1][c], rows[2][c], rows[3][c]));
-            } else {
-                out[j] = Clamp(Cubic4(across(rows[0], c), across(rows[1], c), across(rows[2], c), across(rows[3], c)));
+        for (uint64_t k = 0; k + 1 < S; k += 2) out[k] = out[k + 1] = row[k / 2];
+        if ((S & 1) != 0) out[S - 1] = row[(S - 1) / 2];
+    }
+    if (h < 4 || w < 4) return 1;
+    // Columns a strip at a time; each source row's values across (not
+    // clamped) are computed once into a ring of four rows.
+    constexpr int kStrip = 512;
+    int16_t across[4][kStrip];
+    for (int from = 1; from <= w - 3; from += kStrip) {
+        const int n = std::min(kStrip, w - 2 - from);
+        int ready = -1;  // the last source row whose values across are in the ring
+        auto computeAcross = [&](int r) {
+            const uint8_t* p = rowAt(r) + from;
+            int16_t* a = across[r & 3];
+            for (int k = 0; k < n; ++k) a[k] = static_cast<int16_t>(Cubic4(p[k - 1], p[k], p[k + 1], p[k + 2]));
+        };
+        for (int r = 1; r + 2 < h; ++r) {
+            for (int q = std::max(ready + 1, r - 1); q <= r + 2; ++q) computeAcross(q);
+            ready = r + 2;
+            const uint8_t* up = rowAt(r - 1) + from;
+            const uint8_t* at = rowAt(r) + from;
+            const uint8_t* down = rowAt(r + 1) + from;
+            const uint8_t* down2 = rowAt(r + 2) + from;
+            const int16_t* a0 = across[(r - 1) & 3];
+            const int16_t* a1 = across[r & 3];
+            const int16_t* a2 = across[(r + 1) & 3];
+            const int16_t* a3 = across[(r + 2) & 3];
+            uint8_t* even = destination->bits + S * (2 * r) + 2 * from;
+            uint8_t* odd = even + S;
+            for (int k = 0; k < n; ++k) {
+                even[2 * k + 1] = Clamp(a1[k]);
+                odd[2 * k] = Clamp(Cubic4(up[k], at[k], down[k], down2[k]));
+                odd[2 * k + 1] = Clamp(Cubic4(a0[k], a1[k], a2[k], a3[k]));
             }
         }
     }

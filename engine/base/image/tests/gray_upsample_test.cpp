@@ -59,6 +59,59 @@ TEST(GrayUpsample, FourByFourComputesOnlyTheInnerBytes) {
     std::free(source.header);
 }
 
+// Every byte of the doubled image (padding included) by the rule itself: a
+// source pixel, except in rows with two source rows on each side and in
+// columns 1 to w - 3, where the odd columns are the cubic value across, the
+// odd rows' even columns the value down, and their odd columns the value
+// down of the values across (each clamped only at the end).
+TEST(GrayUpsample, EveryByteFollowsTheCubicRuleAtAnySize) {
+    const struct {
+        int w, h;
+    } kSizes[] = {{1, 1}, {3, 5}, {4, 4}, {5, 3}, {7, 9}, {33, 6}, {515, 7}, {1283, 5}};
+    for (const auto& size : kSizes) {
+        const int w = size.w, h = size.h;
+        const uint64_t s = BitmapStride(w, 8), S = BitmapStride(2 * w, 8);
+        std::vector<uint8_t> bytes(s * h);
+        uint32_t seed = 12345u + static_cast<uint32_t>(w * 31 + h);
+        for (uint8_t& b : bytes) {
+            seed = seed * 1103515245u + 12345u;
+            // Runs of black and white among grey, so values over- and undershoot.
+            const uint32_t v = (seed >> 16) % 10;
+            b = v < 3 ? 0 : v < 6 ? 255 : static_cast<uint8_t>(seed >> 8);
+        }
+        BITMAPPTR source = GreyRecord(w, h, bytes);
+        BITMAPPTR dest;
+        ASSERT_EQ(BitmapCreateEx(&dest, 2 * w, 2 * h, 8, 100, 100, 1), 1);
+        std::vector<uint8_t> table(sizeof(uint8_t*) * h);
+        ASSERT_EQ(UpsampleGray2x(&source, &dest, 2, table.data()), 1);
+        auto src = [&](int r, int c) { return static_cast<int>(bytes[s * r + c]); };
+        auto across = [&](int r, int c) { return Cubic4(src(r, c - 1), src(r, c), src(r, c + 1), src(r, c + 2)); };
+        int wrong = 0;
+        for (int i = 0; i < 2 * h; ++i) {
+            for (uint64_t j = 0; j < S; ++j) {
+                const int r = i / 2, c = static_cast<int>(j / 2);
+                int want = src(r, c);
+                if (r >= 1 && r + 2 < h && c >= 1 && c + 2 < w && (i % 2 == 1 || j % 2 == 1)) {
+                    if (i % 2 == 0) {
+                        want = Clamp(across(r, c));
+                    } else if (j % 2 == 0) {
+                        want = Clamp(Cubic4(src(r - 1, c), src(r, c), src(r + 1, c), src(r + 2, c)));
+                    } else {
+                        want = Clamp(Cubic4(across(r - 1, c), across(r, c), across(r + 1, c), across(r + 2, c)));
+                    }
+                }
+                if (dest.bits[S * i + j] != want && ++wrong <= 3) {
+                    ADD_FAILURE() << w << "x" << h << " at " << i << "," << j << ": " << int(dest.bits[S * i + j])
+                                  << " for " << want;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << w << "x" << h;
+        std::free(source.header);
+        std::free(dest.header);
+    }
+}
+
 TEST(GrayUpsample, PaddingBytesAreWrittenFromTheSourceRow) {
     std::vector<uint8_t> bytes(8 * 6);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 5);
