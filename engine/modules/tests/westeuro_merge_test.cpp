@@ -529,5 +529,31 @@ TEST_F(WestEuropeanMerge, RenderedLinesWithBrokenArches) {
         }
 }
 
+// Paper over the column after the stem of every "r" (measured low in the
+// glyph, where the stem stands alone): the arm comes off, as hinted serif
+// type loses it at small sizes.
+void CutRArms(testkit::RenderedText& r) {
+    for (const testkit::InkBox& b : r.boxes) {
+        if (b.empty() || b.ch != U'r') continue;
+        const uint8_t* row = &r.grey.pixels[static_cast<size_t>(b.top + 3 * (b.bottom - b.top) / 4) * r.grey.width];
+        int x = b.left;
+        while (x < b.right && row[x] >= 128) ++x;
+        while (x < b.right && row[x] < 128) ++x;
+        for (int y = b.top; y <= b.bottom; ++y) r.grey.pixels[static_cast<size_t>(y) * r.grey.width + x] = 255;
+    }
+}
+
+// Lines whose "r" has lost its arm read as the clean lines do: the stroke
+// and the piece beside its top read as one letter.
+TEST_F(WestEuropeanMerge, RenderedLinesWithCutArms) {
+    ScopedInjection engineReader{modules::SetTrialRecognizer, nullptr};
+    for (const char* face : {"DejaVuSans.ttf", "NotoSans-Regular.ttf", "DejaVuSerif.ttf"}) {
+        SCOPED_TRACE(face);
+        if (testkit::FindFont(face).empty()) GTEST_SKIP() << "fonts missing: run scripts/install-deps";
+        const std::string text = "trop tard pour partir";
+        EXPECT_EQ(ReadFrenchLine(face, text, CutRArms), ReadFrenchLine(face, text, {}));
+    }
+}
+
 }  // namespace
 }  // namespace engine::westeuro
