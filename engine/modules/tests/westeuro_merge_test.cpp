@@ -529,29 +529,33 @@ TEST_F(WestEuropeanMerge, RenderedLinesWithBrokenArches) {
         }
 }
 
-// Paper over the column after the stem of every "r" (measured low in the
-// glyph, where the stem stands alone): the arm comes off, as hinted serif
-// type loses it at small sizes.
-void CutRArms(testkit::RenderedText& r) {
-    for (const testkit::InkBox& b : r.boxes) {
-        if (b.empty() || b.ch != U'r') continue;
-        const uint8_t* row = &r.grey.pixels[static_cast<size_t>(b.top + 3 * (b.bottom - b.top) / 4) * r.grey.width];
-        int x = b.left;
-        while (x < b.right && row[x] >= 128) ++x;
-        while (x < b.right && row[x] < 128) ++x;
-        for (int y = b.top; y <= b.bottom; ++y) r.grey.pixels[static_cast<size_t>(y) * r.grey.width + x] = 255;
-    }
-}
-
-// Lines whose "r" has lost its arm read as the clean lines do: the stroke
-// and the piece beside its top read as one letter.
-TEST_F(WestEuropeanMerge, RenderedLinesWithCutArms) {
-    ScopedInjection engineReader{modules::SetTrialRecognizer, nullptr};
-    for (const char* face : {"DejaVuSans.ttf", "NotoSans-Regular.ttf", "DejaVuSerif.ttf"}) {
-        SCOPED_TRACE(face);
-        if (testkit::FindFont(face).empty()) GTEST_SKIP() << "fonts missing: run scripts/install-deps";
-        const std::string text = "trop tard pour partir";
-        EXPECT_EQ(ReadFrenchLine(face, text, CutRArms), ReadFrenchLine(face, text, {}));
+// A stroke and a small piece beside its top (the arm of an "r" cut off at a
+// grey join): joined when their union reads well as a small letter.
+TEST_F(WestEuropeanMerge, CutOffArmsJoinTheirStroke) {
+    struct Case {
+        const char* name;
+        Reading united;
+        int pieceBottom, pieceHeight;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"arm read r behind a capital I", {{'I', 1585}, {'r', 1700}}, 15, 4, "r"},
+        {"union read poorly", {{'r', 1950}}, 15, 4, "l`"},
+        {"union read as a mark", {{'\'', 900}, {'r', 1400}}, 15, 4, "l`"},
+        {"piece rising above the stroke", {{'r', 1400}}, 17, 6, "l`"},
+        {"piece low on the stroke", {{'r', 1400}}, 6, 4, "l`"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        CharNode* stroke = Add({{'l', 1500}}, 0, 3, 20);
+        CharNode* piece = Add({{'`', 36}}, -1, 5, c.pieceHeight);
+        piece->bottom = static_cast<int16_t>(c.pieceBottom);
+        piece->top = static_cast<int16_t>(c.pieceBottom + c.pieceHeight - 1);
+        g_read = UnionOf(stroke, piece, c.united);
+        LineContext context = Context();
+        EXPECT_TRUE(WestEuropeanModule::JoinCutArms(context, line, &tree, 10, 20, nullptr, 0));
+        EXPECT_EQ(Text(), c.text);
     }
 }
 
