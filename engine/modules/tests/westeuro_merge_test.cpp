@@ -529,5 +529,35 @@ TEST_F(WestEuropeanMerge, RenderedLinesWithBrokenArches) {
         }
 }
 
+// A stroke and a small piece beside its top (the arm of an "r" cut off at a
+// grey join): joined when their union reads well as a small letter.
+TEST_F(WestEuropeanMerge, CutOffArmsJoinTheirStroke) {
+    struct Case {
+        const char* name;
+        Reading united;
+        int pieceBottom, pieceHeight;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"arm read r behind a capital I", {{'I', 1585}, {'r', 1700}}, 15, 4, "r"},
+        {"union read poorly", {{'r', 1950}}, 15, 4, "l`"},
+        {"union read as a mark", {{'\'', 900}, {'r', 1400}}, 15, 4, "l`"},
+        {"piece rising above the stroke", {{'r', 1400}}, 17, 6, "l`"},
+        {"piece low on the stroke", {{'r', 1400}}, 6, 4, "l`"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        CharNode* stroke = Add({{'l', 1500}}, 0, 3, 20);
+        CharNode* piece = Add({{'`', 36}}, -1, 5, c.pieceHeight);
+        piece->bottom = static_cast<int16_t>(c.pieceBottom);
+        piece->top = static_cast<int16_t>(c.pieceBottom + c.pieceHeight - 1);
+        g_read = UnionOf(stroke, piece, c.united);
+        LineContext context = Context();
+        EXPECT_TRUE(WestEuropeanModule::JoinCutArms(context, line, &tree, 10, 20, nullptr, 0));
+        EXPECT_EQ(Text(), c.text);
+    }
+}
+
 }  // namespace
 }  // namespace engine::westeuro

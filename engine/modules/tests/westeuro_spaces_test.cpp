@@ -263,6 +263,21 @@ TEST(WestEuroGrouping, TouchingFullHeightLettersJoinUnlessBothLean) {
     }
 }
 
+TEST(WestEuroGrouping, AStopKernedUnderALettersArmStaysApart) {
+    // W 14, H 20: an "r" (stem 3 x 16, arm 9 x 3 at its top) and a stop
+    // 5 x 5 set under its arm, sharing its last columns but five columns
+    // clear of the stem: the next glyph, not a broken-off piece.
+    Scene scene(20, 20);
+    scene.Fill(0, 0, 2, 15).Fill(3, 13, 11, 15).Fill(8, 0, 12, 4);
+    Components parts(scene);
+    ASSERT_EQ(parts.count, 2);
+    WestEuropeanModule::GroupComponentParts(parts.line, &parts.tree, false, parts.labels.data(), 20, 14, 20, 2);
+    const std::vector<const CharNode*> glyphs = Children(parts.line);
+    ASSERT_EQ(glyphs.size(), 2u);
+    EXPECT_EQ(glyphs[0]->right, 11);
+    EXPECT_EQ(glyphs[1]->left, 8);
+}
+
 // ---- Word spaces ------------------------------------------------------------
 
 // A recognised line of glyphs 12 high: each glyph its class, width and the

@@ -1,6 +1,7 @@
 // Uniting the pieces of broken glyphs on a West European line: the
 // template's merge passes with this module's class sets, word limits and
 // word check, and the letter rules its languages add.
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,8 @@ namespace {
 // The longest word the merge passes check, and the letters they keep of it.
 constexpr int kMaxMergeWordLength = 30;
 constexpr int kMergeWordLetters = 31;
+// The distance up to which a glyph and a cut-off arm read as one letter.
+constexpr uint16_t kArmUnionDistance = 1899;
 
 // Class sets of the merge passes, by output code.
 constexpr char kRightFragmentCodes[] = "lnvIV1`^)[]'<|";  // may be the right piece of a broken glyph
@@ -193,6 +196,43 @@ bool WestEuropeanModule::MergeBrokenGlyphsPass(LineContext& context, CharNode* l
                                                const uint8_t*) {
     PassScope scope(context, line, tree, W, H, slanted);
     return modules::MergeBrokenGlyphs(context, GlyphMergeRules(W, H, classMask, classFlags));
+}
+
+bool WestEuropeanModule::JoinCutArms(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H,
+                                     const uint16_t* classMask, uint16_t classFlags) {
+    if (line == nullptr) return true;
+    PassScope scope(context, line, tree, W, H, context.slant);
+    const modules::LangModule& module = State();
+    const MergeRules rules = GlyphMergeRules(W, H, classMask, classFlags);
+    for (CharNode* r = line->firstChild; r != nullptr; r = r->next) {
+        CharNode* s = r->next;
+        if (r->space || s == nullptr || s->space || r->bitmap == nullptr || s->bitmap == nullptr) continue;
+        // r at least half the glyph height; s at most a third of it each
+        // way, touching r or sharing a column with it and reaching past it,
+        // its top no higher than r's and its bottom in r's upper half (an
+        // apostrophe rises above the letter).
+        if (2 * Height(r) < H || 3 * Height(s) > H || 3 * Width(s) > H) continue;
+        if (s->left > r->right + 1 || s->right <= r->right) continue;
+        if (s->top > r->top || 2 * s->bottom < r->top + r->bottom) continue;
+        modules::GlyphUnion u;
+        if (!modules::RecogniseUnion(context, BoxOf(r), BoxOf(s), r->bitmap, s->bitmap, r->prev, s->next, &u, &rules))
+            return false;
+        // The union's first small letter, behind nothing but strokes (a
+        // stem with its arm may still read as a capital I), read better than
+        // r alone.
+        const int count = std::min<int>(u.list.count, modules::kCandidateSlots);
+        const int J = modules::NodeScore(module, r);
+        int k = 0;
+        while (k < count && CodeIn(CodeOf(module, u.list.classes[k]), "Il1|")) ++k;
+        if (k == count) continue;
+        const uint16_t c = CodeOf(module, u.list.classes[k]);
+        const uint16_t p = u.list.distances[k];
+        if (c < 'a' || c > 'z' || p > kArmUnionDistance || p >= J) continue;
+        std::rotate(u.list.classes, u.list.classes + k, u.list.classes + k + 1);
+        std::rotate(u.list.distances, u.list.distances + k, u.list.distances + k + 1);
+        modules::TakeUnion(tree, r, std::move(u), false, s, nullptr);
+    }
+    return true;
 }
 
 bool WestEuropeanModule::MergeGlyphsByWordCheck(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H,

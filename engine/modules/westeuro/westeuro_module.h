@@ -128,6 +128,12 @@ public:
     static bool MergeBrokenGlyphsPass(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H,
                                       bool slanted, BITMAPPTR image, const uint16_t* classMask, uint16_t classFlags,
                                       const uint8_t* wordList);
+    // A small piece touching the upper right of a glyph, no higher than the
+    // glyph, that reads as a small letter with it joins it: the arm of an
+    // "r" that the binarisation cut off at a grey join, as hinted serif type
+    // draws it at small sizes. False when a union could not be recognised.
+    static bool JoinCutArms(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H,
+                            const uint16_t* classMask, uint16_t classFlags);
     static bool MergeGlyphsByWordCheck(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H,
                                        bool slanted, BITMAPPTR image, const uint16_t* classMask, uint16_t classFlags,
                                        const uint8_t* wordList);

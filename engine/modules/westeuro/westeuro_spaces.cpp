@@ -79,7 +79,7 @@ struct PartGrouping {
         }
         // A small part to the right at the bottom (a broken-off piece or the
         // next letter): joined only when it nearly touches s's ink.
-        if (28 * wp < 10 * ws && 3 * (hp - 1) < H && 4 * std::abs(p->bottom - s->bottom) < H &&
+        if ((28 * wp < 10 * ws || (IsDot(p) && 2 * wp <= ws)) && 3 * (hp - 1) < H && 4 * std::abs(p->bottom - s->bottom) < H &&
             p->left > s->left + W / 2 && p->right > s->right - W / 4 &&
             4 * modules::LangModule::InkGapLeftOf(s, p, labels, stride) >= W)
             return Verdict::kKeep;
