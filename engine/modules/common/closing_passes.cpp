@@ -2,6 +2,7 @@
 // corrected text, with the glyphs merged or split as the correction says.
 // Runs once the candidates hold codes.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,43 @@ bool MayTakeDigitsAway(const std::string& word, const char* corrected) {
     return letters >= 2;
 }
 
+// A letter that hangs below the baseline.
+bool Descends(char code) {
+    return code == 'g' || code == 'j' || code == 'p' || code == 'q' || code == 'y';
+}
+
+// False when a correction reads a glyph that sits between the baseline and
+// the x-height as a letter that hangs below the baseline ("Prev" is no
+// "Prey" when the last glyph shows no tail). Only letters that keep their
+// glyph are judged; merged and split glyphs have no box of their own yet.
+bool FitsGlyphBoxes(const CharNode* first, int length, const WordHypothesis& h) {
+    const char* T = h.text;
+    const int textLength = static_cast<int>(std::strlen(T));
+    int c = 0, d = 0;
+    const CharNode* cursor = first;
+    for (int s = 0; s < h.substitutionCount && cursor; ++s) {
+        const int f = h.substitutions[s].position;
+        if (f < c || f >= length) break;
+        for (int step = c; step < f && cursor; ++step) cursor = cursor->next;
+        const int x = d + (f - c);
+        const int kind = h.substitutions[s].kind;
+        const int consumed = kind % 10, produced = kind / 10;
+        if (consumed == produced) {
+            const CharNode* g = cursor;
+            for (int k = 0; k < consumed && g; ++k, g = g->next) {
+                const char code = x + k < textLength ? T[x + k] : '\0';
+                if (Descends(code) && !Descends(static_cast<char>(g->classes[0])) && (g->positionFlags & 2) != 0 &&
+                    (g->positionFlags & 8) == 0)
+                    return false;
+            }
+        }
+        for (int k = 0; k < consumed && cursor; ++k) cursor = cursor->next;
+        c = f + consumed;
+        d = x + produced;
+    }
+    return true;
+}
+
 }  // namespace
 
 void LangModule::CorrectWordsByHypotheses(LineContext& context) {
@@ -190,10 +228,13 @@ void LangModule::CorrectWordsByHypotheses(LineContext& context) {
         if (word.size() >= 2) {
             std::vector<WordHypothesis> list(kMaxWordHypotheses);
             int32_t count = 0;
-            if (WordHypotheses(context.languageIndex, word.c_str(), list.data(), &count) > 0 &&
-                MayTakeDigitsAway(word, list[0].text))
-                ApplyWordHypothesis(context.tree, line, first, static_cast<int>(word.size()), list[0],
-                                    kSplitGlyphDistance);
+            const int length = static_cast<int>(word.size());
+            if (WordHypotheses(context.languageIndex, word.c_str(), list.data(), &count) > 0) {
+                int pick = 0;
+                while (pick < count && !FitsGlyphBoxes(first, length, list[pick])) ++pick;
+                if (pick < count && MayTakeDigitsAway(word, list[pick].text))
+                    ApplyWordHypothesis(context.tree, line, first, length, list[pick], kSplitGlyphDistance);
+            }
         }
         word.clear();
         n = resume;

@@ -30,7 +30,7 @@ protected:
     void SetUp() override {
         wordlists::WordList8 list;
         for (const char* w : {"modern", "letters", "cntrance", "entrance", "entrnce", "cat", "cats", "about", "uncle",
-                              "hello", "apple", "xabcd", "qwertyuiopasdfghjklzxcvl", "two", "after", "may", "sunlight", "go"})
+                              "hello", "apple", "xabcd", "qwertyuiopasdfghjklzxcvl", "two", "after", "may", "sunlight", "go", "prey"})
             list.Add(w, 0x1);
         dir.write("dict_eng.dat", list.EnglishBytes());
         OcrSetResourcePath(dir.path().string().c_str());
@@ -317,6 +317,24 @@ TEST_F(WordCorrection, HypothesesForTouchingSerifPairsAndDigitsInWords) {
         SCOPED_TRACE(input);
         while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
         AddWord(input, true);
+        LineContext context = Context();
+        module().CorrectWordsByHypotheses(context);
+        EXPECT_EQ(Text(true), expected);
+    }
+}
+
+// A letter with a tail below the baseline is read into a word only where
+// the glyph's box leaves room for it: "prev" stays when its last glyph sits
+// between the baseline and the x-height, and becomes "prey" when the glyph
+// hangs below the baseline or its position is unknown.
+TEST_F(WordCorrection, HypothesisNeedsATailForADescendingLetter) {
+    for (const auto& [flags, expected] :
+         std::vector<std::pair<uint16_t, std::string>>{{2, "prev"}, {2 | 64, "prev"}, {8, "prey"}, {0, "prey"}}) {
+        SCOPED_TRACE(flags);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        AddWord("prev", true);
+        CharNode* v = line->firstChild->next->next->next;
+        v->positionFlags = flags;
         LineContext context = Context();
         module().CorrectWordsByHypotheses(context);
         EXPECT_EQ(Text(true), expected);
