@@ -30,7 +30,7 @@ protected:
     void SetUp() override {
         wordlists::WordList8 list;
         for (const char* w : {"modern", "letters", "cntrance", "entrance", "entrnce", "cat", "cats", "about", "uncle",
-                              "hello", "apple", "xabcd", "qwertyuiopasdfghjklzxcvl", "two", "after", "may", "sunlight", "go", "prey"})
+                              "hello", "apple", "xabcd", "qwertyuiopasdfghjklzxcvl", "two", "after", "may", "sunlight", "go", "prey", "fields", "different"})
             list.Add(w, 0x1);
         dir.write("dict_eng.dat", list.EnglishBytes());
         OcrSetResourcePath(dir.path().string().c_str());
@@ -335,6 +335,20 @@ TEST_F(WordCorrection, HypothesisNeedsATailForADescendingLetter) {
         AddWord("prev", true);
         CharNode* v = line->firstChild->next->next->next;
         v->positionFlags = flags;
+        LineContext context = Context();
+        module().CorrectWordsByHypotheses(context);
+        EXPECT_EQ(Text(true), expected);
+    }
+}
+
+// Pieces of f-ligatures: the dotless stem cut from an "fi" read as "t", and
+// an i whose stem touches the bar of the f after it read as "f".
+TEST_F(WordCorrection, HypothesesForPiecesOfFLigatures) {
+    for (const auto& [input, expected] :
+         std::vector<std::pair<std::string, std::string>>{{"ftelds", "fields"}, {"dffferent", "different"}}) {
+        SCOPED_TRACE(input);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        AddWord(input, true);
         LineContext context = Context();
         module().CorrectWordsByHypotheses(context);
         EXPECT_EQ(Text(true), expected);
