@@ -2,6 +2,7 @@
 // corrected text, with the glyphs merged or split as the correction says.
 // Runs once the candidates hold codes.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -168,9 +169,23 @@ bool Descends(char code) {
     return code == 'g' || code == 'j' || code == 'p' || code == 'q' || code == 'y';
 }
 
-// False when a correction reads a glyph that sits between the baseline and
-// the x-height as a letter that hangs below the baseline ("Prev" is no
-// "Prey" when the last glyph shows no tail). Only letters that keep their
+// True when a row of the glyph's box holds no ink: the gap under the dot of
+// an i or j. Unknown (true) without a bitmap.
+bool HasBlankRow(const CharNode* g) {
+    if (g->bitmap == nullptr) return true;
+    const int w = g->right - g->left + 1, h = std::abs(g->top - g->bottom) + 1;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = g->bitmap + static_cast<size_t>(y) * w;
+        if (std::all_of(row, row + w, [](uint8_t v) { return v != 0; })) return true;
+    }
+    return false;
+}
+
+// False when a correction reads a glyph as a letter its box or ink cannot
+// hold: a letter that hangs below the baseline on a glyph between the
+// baseline and the x-height ("Prev" is no "Prey" when the last glyph shows
+// no tail), or a dotted letter on a stroke that rises above the x-height in
+// one piece ("lt's" is "It's", not "it's"). Only letters that keep their
 // glyph are judged; merged and split glyphs have no box of their own yet.
 bool FitsGlyphBoxes(const CharNode* first, int length, const WordHypothesis& h) {
     const char* T = h.text;
@@ -188,8 +203,11 @@ bool FitsGlyphBoxes(const CharNode* first, int length, const WordHypothesis& h) 
             const CharNode* g = cursor;
             for (int k = 0; k < consumed && g; ++k, g = g->next) {
                 const char code = x + k < textLength ? T[x + k] : '\0';
-                if (Descends(code) && !Descends(static_cast<char>(g->classes[0])) && (g->positionFlags & 2) != 0 &&
-                    (g->positionFlags & 8) == 0)
+                const char seen = static_cast<char>(g->classes[0]);
+                if (Descends(code) && !Descends(seen) && (g->positionFlags & 2) != 0 && (g->positionFlags & 8) == 0)
+                    return false;
+                if ((code == 'i' || code == 'j') && std::strchr("lI1|", seen) != nullptr && seen != 0 &&
+                    (g->positionFlags & 4) != 0 && !HasBlankRow(g))
                     return false;
             }
         }
@@ -197,6 +215,22 @@ bool FitsGlyphBoxes(const CharNode* first, int length, const WordHypothesis& h) 
         c = f + consumed;
         d = x + produced;
     }
+    return true;
+}
+
+// Corrects one word whose text starts at `first`; false when the word list
+// has nothing to say about it (no list, or no correction found).
+bool CorrectWord(LangModule& module, LineContext& context, CharNode* first, const std::string& word) {
+    std::vector<WordHypothesis> list(kMaxWordHypotheses);
+    int32_t count = 0;
+    const int length = static_cast<int>(word.size());
+    const int found = module.WordHypotheses(context.languageIndex, word.c_str(), list.data(), &count);
+    if (found == kWordKnown) return true;
+    if (found < 0) return false;
+    int pick = 0;
+    while (pick < count && !FitsGlyphBoxes(first, length, list[pick])) ++pick;
+    if (pick < count && MayTakeDigitsAway(word, list[pick].text))
+        ApplyWordHypothesis(context.tree, context.line, first, length, list[pick], kSplitGlyphDistance);
     return true;
 }
 
@@ -225,17 +259,8 @@ void LangModule::CorrectWordsByHypotheses(LineContext& context) {
         }
         // The word ends at n.
         CharNode* resume = n->next;
-        if (word.size() >= 2) {
-            std::vector<WordHypothesis> list(kMaxWordHypotheses);
-            int32_t count = 0;
-            const int length = static_cast<int>(word.size());
-            if (WordHypotheses(context.languageIndex, word.c_str(), list.data(), &count) > 0) {
-                int pick = 0;
-                while (pick < count && !FitsGlyphBoxes(first, length, list[pick])) ++pick;
-                if (pick < count && MayTakeDigitsAway(word, list[pick].text))
-                    ApplyWordHypothesis(context.tree, line, first, length, list[pick], kSplitGlyphDistance);
-            }
-        }
+        if (word.size() >= 2 && !CorrectWord(*this, context, first, word) && word[0] == '(' && word.size() >= 3)
+            CorrectWord(*this, context, first->next, word.substr(1));  // an opening bracket before the word
         word.clear();
         n = resume;
     }

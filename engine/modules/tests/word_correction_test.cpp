@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -30,7 +31,7 @@ protected:
     void SetUp() override {
         wordlists::WordList8 list;
         for (const char* w : {"modern", "letters", "cntrance", "entrance", "entrnce", "cat", "cats", "about", "uncle",
-                              "hello", "apple", "xabcd", "qwertyuiopasdfghjklzxcvl", "two", "after", "may", "sunlight", "go", "prey", "fields", "different"})
+                              "hello", "apple", "xabcd", "qwertyuiopasdfghjklzxcvl", "two", "after", "may", "sunlight", "go", "prey", "fields", "different", "it"})
             list.Add(w, 0x1);
         dir.write("dict_eng.dat", list.EnglishBytes());
         OcrSetResourcePath(dir.path().string().c_str());
@@ -349,6 +350,26 @@ TEST_F(WordCorrection, HypothesesForPiecesOfFLigatures) {
         SCOPED_TRACE(input);
         while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
         AddWord(input, true);
+        LineContext context = Context();
+        module().CorrectWordsByHypotheses(context);
+        EXPECT_EQ(Text(true), expected);
+    }
+}
+
+// A word behind an opening bracket is corrected as the word alone; a stroke
+// that rises above the x-height in one piece is no dotted i ("(lt" is
+// "(It"), one with a gap under its top may be.
+TEST_F(WordCorrection, HypothesesBehindABracketAndForStrokesInOnePiece) {
+    for (const auto& [gapUnderTop, expected] : std::vector<std::pair<bool, std::string>>{{false, "(It"}, {true, "(it"}}) {
+        SCOPED_TRACE(expected);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        AddWord("(lt", true);
+        CharNode* stroke = line->firstChild->next;
+        stroke->positionFlags = 4 | 64;
+        const size_t w = stroke->right - stroke->left + 1, h = stroke->top - stroke->bottom + 1;
+        stroke->bitmap = static_cast<uint8_t*>(std::malloc(w * h));
+        std::memset(stroke->bitmap, 0, w * h);
+        if (gapUnderTop) std::memset(stroke->bitmap + (h - 4) * w, 1, w);
         LineContext context = Context();
         module().CorrectWordsByHypotheses(context);
         EXPECT_EQ(Text(true), expected);
