@@ -31,7 +31,7 @@ protected:
     void SetUp() override {
         wordlists::WordList8 list;
         for (const char* w : {"modern", "letters", "cntrance", "entrance", "entrnce", "cat", "cats", "about", "uncle",
-                              "hello", "apple", "xabcd", "qwertyuiopasdfghjklzxcvl", "two", "after", "may", "sunlight", "go", "prey", "fields", "different", "it"})
+                              "hello", "apple", "xabcd", "qwertyuiopasdfghjklzxcvl", "two", "after", "may", "sunlight", "go", "prey", "fields", "different", "it", "the", "half", "time", "short", "served", "library"})
             list.Add(w, 0x1);
         dir.write("dict_eng.dat", list.EnglishBytes());
         OcrSetResourcePath(dir.path().string().c_str());
@@ -309,12 +309,20 @@ TEST_F(WordCorrection, HypothesisMergesAndSplitsGlyphs) {
 }
 
 // Serif pairs that touch or break ("tw" read "hv", "ft" read "fl", "M" read
-// "hI") and a closed "g" read "8" are tried as their letters; a correction
-// that turns digits into letters needs two letters besides, so a price's
-// "8O" stays although "go" is a word.
+// "hI"; an h broken at its shoulder whose arch joins the next letter, "he"
+// read "lw", "ha" read "lm"; the last arch of an m joined to an e; an r
+// touching the letter after it, "rt" read "a", "rv" read "n", "ry" read
+// "q"), pieces of f-ligatures (the dotless stem of "fi" read "t", an i
+// touching the bar of the f after it read "f") and a closed "g" read "8"
+// are tried as their letters; a correction that turns digits into letters
+// needs two letters besides, so a price's "8O" stays although "go" is a
+// word.
 TEST_F(WordCorrection, HypothesesForTouchingSerifPairsAndDigitsInWords) {
     for (const auto& [input, expected] : std::vector<std::pair<std::string, std::string>>{
-             {"hvo", "two"}, {"afler", "after"}, {"hIay", "May"}, {"sunli8ht", "sunlight"}, {"8O", "8O"}}) {
+             {"hvo", "two"},    {"afler", "after"},  {"hIay", "May"},       {"sunli8ht", "sunlight"},
+             {"8O", "8O"},      {"tlw", "the"},      {"lmlf", "half"},      {"tinw", "time"},
+             {"shoa", "short"}, {"sened", "served"}, {"libraq", "library"}, {"ftelds", "fields"},
+             {"dffferent", "different"}}) {
         SCOPED_TRACE(input);
         while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
         AddWord(input, true);
@@ -336,20 +344,6 @@ TEST_F(WordCorrection, HypothesisNeedsATailForADescendingLetter) {
         AddWord("prev", true);
         CharNode* v = line->firstChild->next->next->next;
         v->positionFlags = flags;
-        LineContext context = Context();
-        module().CorrectWordsByHypotheses(context);
-        EXPECT_EQ(Text(true), expected);
-    }
-}
-
-// Pieces of f-ligatures: the dotless stem cut from an "fi" read as "t", and
-// an i whose stem touches the bar of the f after it read as "f".
-TEST_F(WordCorrection, HypothesesForPiecesOfFLigatures) {
-    for (const auto& [input, expected] :
-         std::vector<std::pair<std::string, std::string>>{{"ftelds", "fields"}, {"dffferent", "different"}}) {
-        SCOPED_TRACE(input);
-        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
-        AddWord(input, true);
         LineContext context = Context();
         module().CorrectWordsByHypotheses(context);
         EXPECT_EQ(Text(true), expected);
