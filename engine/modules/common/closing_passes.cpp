@@ -227,8 +227,11 @@ bool CorrectWord(LangModule& module, LineContext& context, CharNode* first, cons
     const int found = module.WordHypotheses(context.languageIndex, word.c_str(), list.data(), &count);
     if (found == kWordKnown) return true;
     if (found < 0) return false;
+    // Among the corrections as good as the best, the first the glyphs allow;
+    // none when the glyphs allow none of them.
     int pick = 0;
-    while (pick < count && !FitsGlyphBoxes(first, length, list[pick])) ++pick;
+    while (pick < count && list[pick].cost == list[0].cost && !FitsGlyphBoxes(first, length, list[pick])) ++pick;
+    if (pick < count && list[pick].cost != list[0].cost) pick = count;
     if (pick < count && MayTakeDigitsAway(word, list[pick].text))
         ApplyWordHypothesis(context.tree, context.line, first, length, list[pick], kSplitGlyphDistance);
     return true;
