@@ -184,9 +184,11 @@ bool HasBlankRow(const CharNode* g) {
 // False when a correction reads a glyph as a letter its box or ink cannot
 // hold: a letter that hangs below the baseline on a glyph between the
 // baseline and the x-height ("Prev" is no "Prey" when the last glyph shows
-// no tail), or a dotted letter on a stroke that rises above the x-height in
-// one piece ("lt's" is "It's", not "it's"). Only letters that keep their
-// glyph are judged; merged and split glyphs have no box of their own yet.
+// no tail), or a word's first letter as a dotted one on a stroke that rises
+// above the x-height in one piece ("lt's" is "It's", not "it's"; inside a
+// word the dot of a blurred i may have run into its stem). Only letters that
+// keep their glyph are judged; merged and split glyphs have no box of their
+// own yet.
 bool FitsGlyphBoxes(const CharNode* first, int length, const WordHypothesis& h) {
     const char* T = h.text;
     const int textLength = static_cast<int>(std::strlen(T));
@@ -206,7 +208,7 @@ bool FitsGlyphBoxes(const CharNode* first, int length, const WordHypothesis& h) 
                 const char seen = static_cast<char>(g->classes[0]);
                 if (Descends(code) && !Descends(seen) && (g->positionFlags & 2) != 0 && (g->positionFlags & 8) == 0)
                     return false;
-                if ((code == 'i' || code == 'j') && std::strchr("lI1|", seen) != nullptr && seen != 0 &&
+                if (f + k == 0 && (code == 'i' || code == 'j') && std::strchr("lI1|", seen) != nullptr && seen != 0 &&
                     (g->positionFlags & 4) != 0 && !HasBlankRow(g))
                     return false;
             }
