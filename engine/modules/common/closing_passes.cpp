@@ -2,6 +2,8 @@
 // corrected text, with the glyphs merged or split as the correction says.
 // Runs once the candidates hold codes.
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -162,6 +164,81 @@ bool MayTakeDigitsAway(const std::string& word, const char* corrected) {
     return letters >= 2;
 }
 
+// A letter that hangs below the baseline.
+bool Descends(char code) {
+    return code == 'g' || code == 'j' || code == 'p' || code == 'q' || code == 'y';
+}
+
+// True when a row of the glyph's box holds no ink: the gap under the dot of
+// an i or j. Unknown (true) without a bitmap.
+bool HasBlankRow(const CharNode* g) {
+    if (g->bitmap == nullptr) return true;
+    const int w = g->right - g->left + 1, h = std::abs(g->top - g->bottom) + 1;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = g->bitmap + static_cast<size_t>(y) * w;
+        if (std::all_of(row, row + w, [](uint8_t v) { return v != 0; })) return true;
+    }
+    return false;
+}
+
+// False when a correction reads a glyph as a letter its box or ink cannot
+// hold: a letter that hangs below the baseline on a glyph between the
+// baseline and the x-height ("Prev" is no "Prey" when the last glyph shows
+// no tail), or a word's first letter as a dotted one on a stroke that rises
+// above the x-height in one piece ("lt's" is "It's", not "it's"; inside a
+// word the dot of a blurred i may have run into its stem). Only letters that
+// keep their glyph are judged; merged and split glyphs have no box of their
+// own yet.
+bool FitsGlyphBoxes(const CharNode* first, int length, const WordHypothesis& h) {
+    const char* T = h.text;
+    const int textLength = static_cast<int>(std::strlen(T));
+    int c = 0, d = 0;
+    const CharNode* cursor = first;
+    for (int s = 0; s < h.substitutionCount && cursor; ++s) {
+        const int f = h.substitutions[s].position;
+        if (f < c || f >= length) break;
+        for (int step = c; step < f && cursor; ++step) cursor = cursor->next;
+        const int x = d + (f - c);
+        const int kind = h.substitutions[s].kind;
+        const int consumed = kind % 10, produced = kind / 10;
+        if (consumed == produced) {
+            const CharNode* g = cursor;
+            for (int k = 0; k < consumed && g; ++k, g = g->next) {
+                const char code = x + k < textLength ? T[x + k] : '\0';
+                const char seen = static_cast<char>(g->classes[0]);
+                if (Descends(code) && !Descends(seen) && (g->positionFlags & 2) != 0 && (g->positionFlags & 8) == 0)
+                    return false;
+                if (f + k == 0 && (code == 'i' || code == 'j') && std::strchr("lI1|", seen) != nullptr && seen != 0 &&
+                    (g->positionFlags & 4) != 0 && !HasBlankRow(g))
+                    return false;
+            }
+        }
+        for (int k = 0; k < consumed && cursor; ++k) cursor = cursor->next;
+        c = f + consumed;
+        d = x + produced;
+    }
+    return true;
+}
+
+// Corrects one word whose text starts at `first`; false when the word list
+// has nothing to say about it (no list, or no correction found).
+bool CorrectWord(LangModule& module, LineContext& context, CharNode* first, const std::string& word) {
+    std::vector<WordHypothesis> list(kMaxWordHypotheses);
+    int32_t count = 0;
+    const int length = static_cast<int>(word.size());
+    const int found = module.WordHypotheses(context.languageIndex, word.c_str(), list.data(), &count);
+    if (found == kWordKnown) return true;
+    if (found < 0) return false;
+    // Among the corrections as good as the best, the first the glyphs allow;
+    // none when the glyphs allow none of them.
+    int pick = 0;
+    while (pick < count && list[pick].cost == list[0].cost && !FitsGlyphBoxes(first, length, list[pick])) ++pick;
+    if (pick < count && list[pick].cost != list[0].cost) pick = count;
+    if (pick < count && MayTakeDigitsAway(word, list[pick].text))
+        ApplyWordHypothesis(context.tree, context.line, first, length, list[pick], kSplitGlyphDistance);
+    return true;
+}
+
 }  // namespace
 
 void LangModule::CorrectWordsByHypotheses(LineContext& context) {
@@ -187,14 +264,8 @@ void LangModule::CorrectWordsByHypotheses(LineContext& context) {
         }
         // The word ends at n.
         CharNode* resume = n->next;
-        if (word.size() >= 2) {
-            std::vector<WordHypothesis> list(kMaxWordHypotheses);
-            int32_t count = 0;
-            if (WordHypotheses(context.languageIndex, word.c_str(), list.data(), &count) > 0 &&
-                MayTakeDigitsAway(word, list[0].text))
-                ApplyWordHypothesis(context.tree, line, first, static_cast<int>(word.size()), list[0],
-                                    kSplitGlyphDistance);
-        }
+        if (word.size() >= 2 && !CorrectWord(*this, context, first, word) && word[0] == '(' && word.size() >= 3)
+            CorrectWord(*this, context, first->next, word.substr(1));  // an opening bracket before the word
         word.clear();
         n = resume;
     }

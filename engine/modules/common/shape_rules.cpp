@@ -335,6 +335,23 @@ void CaseBySize(const LangModule& module, CharNode* n, int smallHeight) {
     }
 }
 
+// The height of the small letters in the glyph's own word: the median
+// height of its other glyphs read as small letters that have no capital of
+// their shape; 0 when it has none. Where the line has small letters enough
+// to measure, a word set in another face or size than the rest of its line
+// (a code word, a link) is judged by its own letters.
+int WordSmallLetterHeight(const LangModule& module, const CharNode* n) {
+    std::vector<int> heights;
+    auto take = [&](const CharNode* x) {
+        if (CodeIn(CodeOf(module, x->classes[0]), "aemnr")) heights.push_back(BoxHeight(x));
+    };
+    for (const CharNode* x = n->prev; x != nullptr && !x->space; x = x->prev) take(x);
+    for (const CharNode* x = n->next; x != nullptr && !x->space; x = x->next) take(x);
+    if (heights.empty()) return 0;
+    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+    return heights[heights.size() / 2];
+}
+
 }  // namespace
 
 // The height of the line's small letters: the median height of the glyphs
@@ -530,7 +547,8 @@ void LangModule::ApplyShapeRules(LineContext& context, int /*round*/) {
     CharNode* p = nullptr;
     for (CharNode* n = line->firstChild; n != nullptr; p = n, n = n->next) {
         if (n->space) continue;
-        CaseBySize(*this, n, smallHeight);
+        const int wordSmallHeight = WordSmallLetterHeight(*this, n);
+        CaseBySize(*this, n, wordSmallHeight > 0 && smallHeight > 0 ? wordSmallHeight : smallHeight);
         for (;;) {
             n->keepMark = 1;
             if (RaisedLetterRule(*this, n)) continue;

@@ -622,20 +622,25 @@ TEST(ShapeRules, ParenthesesCloseTogetherAreUnited) {
 TEST(ShapeRules, CaseOfLettersDrawnAlikeFollowsTheirSize) {
     struct Case {
         const char* name;
+        const char* before;
         Glyph glyph;
         const char* after;
+        int afterHeight;
         char expected;
     } const cases[] = {
-        {"small o as tall as a capital", {"oO", {900, 950}, 12, 20}, "rder", 'O'},
-        {"capital S as tall as the small letters", {"Ss", {900, 950}, 10, 14}, "ure", 's'},
-        {"small x a little taller than the small letters", {"xX", {900, 950}, 10, 15}, "ene", 'x'},
-        {"capital O without the small letter among the candidates", {"O0", {900, 950}, 12, 14}, "rder", 'o'},
-        {"too few small letters to measure", {"oO", {900, 950}, 12, 20}, "nb", 'o'},
+        {"small o as tall as a capital", "", {"oO", {900, 950}, 12, 20}, "rder", 14, 'O'},
+        {"capital S as tall as the small letters", "", {"Ss", {900, 950}, 10, 14}, "ure", 14, 's'},
+        {"small x a little taller than the small letters", "", {"xX", {900, 950}, 10, 15}, "ene", 14, 'x'},
+        {"capital O without the small letter among the candidates", "", {"O0", {900, 950}, 12, 14}, "rder", 14, 'o'},
+        {"too few small letters to measure", "", {"oO", {900, 950}, 12, 20}, "nb", 14, 'o'},
+        {"word in a larger face than its line", "seen ", {"Oo", {900, 950}, 12, 17}, "r", 17, 'o'},
+        {"capital opening a word of small letters", "seen ", {"oO", {900, 950}, 12, 20}, "r", 14, 'O'},
     };
     for (const Case& c : cases) {
         RuleLine line;
+        for (const char* b = c.before; *b; ++b) line.Add(Glyph{std::string(1, *b), {800}, 10, 14});
         CharNode* n = line.Add(c.glyph);
-        for (const char* a = c.after; *a; ++a) line.Add(Glyph{std::string(1, *a), {800}, 10, 14});
+        for (const char* a = c.after; *a; ++a) line.Add(Glyph{std::string(1, *a), {800}, 10, c.afterHeight});
         line.Rules();
         EXPECT_EQ(static_cast<char>(ClassCode(line.module.description, n->classes[0])), c.expected) << c.name;
     }

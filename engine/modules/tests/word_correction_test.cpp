@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -30,7 +31,7 @@ protected:
     void SetUp() override {
         wordlists::WordList8 list;
         for (const char* w : {"modern", "letters", "cntrance", "entrance", "entrnce", "cat", "cats", "about", "uncle",
-                              "hello", "apple", "xabcd", "qwertyuiopasdfghjklzxcvl", "two", "after", "may", "sunlight", "go"})
+                              "hello", "apple", "xabcd", "qwertyuiopasdfghjklzxcvl", "two", "after", "may", "sunlight", "go", "prey", "fields", "different", "it", "the", "half", "time", "short", "served", "library"})
             list.Add(w, 0x1);
         dir.write("dict_eng.dat", list.EnglishBytes());
         OcrSetResourcePath(dir.path().string().c_str());
@@ -308,15 +309,61 @@ TEST_F(WordCorrection, HypothesisMergesAndSplitsGlyphs) {
 }
 
 // Serif pairs that touch or break ("tw" read "hv", "ft" read "fl", "M" read
-// "hI") and a closed "g" read "8" are tried as their letters; a correction
-// that turns digits into letters needs two letters besides, so a price's
-// "8O" stays although "go" is a word.
+// "hI"; an h broken at its shoulder whose arch joins the next letter, "he"
+// read "lw", "ha" read "lm"; the last arch of an m joined to an e; an r
+// touching the letter after it, "rt" read "a", "rv" read "n", "ry" read
+// "q"), pieces of f-ligatures (the dotless stem of "fi" read "t", an i
+// touching the bar of the f after it read "f") and a closed "g" read "8"
+// are tried as their letters; a correction that turns digits into letters
+// needs two letters besides, so a price's "8O" stays although "go" is a
+// word.
 TEST_F(WordCorrection, HypothesesForTouchingSerifPairsAndDigitsInWords) {
     for (const auto& [input, expected] : std::vector<std::pair<std::string, std::string>>{
-             {"hvo", "two"}, {"afler", "after"}, {"hIay", "May"}, {"sunli8ht", "sunlight"}, {"8O", "8O"}}) {
+             {"hvo", "two"},    {"afler", "after"},  {"hIay", "May"},       {"sunli8ht", "sunlight"},
+             {"8O", "8O"},      {"tlw", "the"},      {"lmlf", "half"},      {"tinw", "time"},
+             {"shoa", "short"}, {"sened", "served"}, {"libraq", "library"}, {"ftelds", "fields"},
+             {"dffferent", "different"}}) {
         SCOPED_TRACE(input);
         while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
         AddWord(input, true);
+        LineContext context = Context();
+        module().CorrectWordsByHypotheses(context);
+        EXPECT_EQ(Text(true), expected);
+    }
+}
+
+// A letter with a tail below the baseline is read into a word only where
+// the glyph's box leaves room for it: "prev" stays when its last glyph sits
+// between the baseline and the x-height, and becomes "prey" when the glyph
+// hangs below the baseline or its position is unknown.
+TEST_F(WordCorrection, HypothesisNeedsATailForADescendingLetter) {
+    for (const auto& [flags, expected] :
+         std::vector<std::pair<uint16_t, std::string>>{{2, "prev"}, {2 | 64, "prev"}, {8, "prey"}, {0, "prey"}}) {
+        SCOPED_TRACE(flags);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        AddWord("prev", true);
+        CharNode* v = line->firstChild->next->next->next;
+        v->positionFlags = flags;
+        LineContext context = Context();
+        module().CorrectWordsByHypotheses(context);
+        EXPECT_EQ(Text(true), expected);
+    }
+}
+
+// A word behind an opening bracket is corrected as the word alone; a stroke
+// that rises above the x-height in one piece is no dotted i ("(lt" is
+// "(It"), one with a gap under its top may be.
+TEST_F(WordCorrection, HypothesesBehindABracketAndForStrokesInOnePiece) {
+    for (const auto& [gapUnderTop, expected] : std::vector<std::pair<bool, std::string>>{{false, "(It"}, {true, "(it"}}) {
+        SCOPED_TRACE(expected);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        AddWord("(lt", true);
+        CharNode* stroke = line->firstChild->next;
+        stroke->positionFlags = 4 | 64;
+        const size_t w = stroke->right - stroke->left + 1, h = stroke->top - stroke->bottom + 1;
+        stroke->bitmap = static_cast<uint8_t*>(std::malloc(w * h));
+        std::memset(stroke->bitmap, 0, w * h);
+        if (gapUnderTop) std::memset(stroke->bitmap + (h - 4) * w, 1, w);
         LineContext context = Context();
         module().CorrectWordsByHypotheses(context);
         EXPECT_EQ(Text(true), expected);
