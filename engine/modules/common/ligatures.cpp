@@ -22,21 +22,23 @@ namespace {
 constexpr uint32_t kLigatureDistance = 1699;
 // A piece of a cut ligature the module reads this near is read confidently.
 constexpr uint32_t kConfidentPiece = 1500;
+// A ligature read this near is cut even where a piece reads poorly (the i
+// of a "fi" whose dot the f's hook took, say).
+constexpr uint32_t kSureLigature = 1400;
 
 struct LigatureRead {
     int ligature = -1;  // index into kLigatureLetters, -1 none
     uint16_t distance = 0;
 };
 
-// The ligature a glyph reads as, when its nearest class in the ligature set
-// is a ligature clearly nearer than every letter and digit.
-LigatureRead ReadAsLigature(const CharNode* node) {
+// The ligature a glyph bitmap reads as, when its nearest class in the
+// ligature set is a ligature clearly nearer than every letter and digit.
+LigatureRead ReadAsLigature(const uint8_t* bitmap, int w, int h) {
     const ClassifierTables& set = ligatures::kClassifierTables;
     LigatureRead read;
     if (set.classCount != ligatures::kClassCount) return read;
-    const int w = Width(node), h = Height(node);
     uint8_t norm[kNormPixels];
-    if (!NormalizeGlyph64(w, h, node->bitmap, norm)) return read;
+    if (!NormalizeGlyph64(w, h, bitmap, norm)) return read;
     uint8_t features[kFeatureLength];
     ComputeGlyphFeatures(norm, w, h, features);
     ClassCandidate list[kMaxCandidates];
@@ -59,6 +61,28 @@ LigatureRead ReadAsLigature(const CharNode* node) {
     read.ligature = list[0].cls - ligatures::kLetterClassCount;
     read.distance = static_cast<uint16_t>(list[0].distance);
     return read;
+}
+
+// The i of a ligature often gives its dot to the f's hook, and the i or l
+// of a cut one may keep a sliver of the f's bar: a piece standing for
+// either fits every plain upright stroke the module reads it as.
+bool IsUprightStroke(uint16_t code) {
+    switch (code) {
+        case 'i':
+        case 'l':
+        case 'I':
+        case '1':
+        case '|':
+        case '!':
+        case 0x00EC:  // i with an accent or none: a stroke with a mark the
+        case 0x00ED:  // module may have added from the f's hook above it
+        case 0x00EE:
+        case 0x00EF:
+        case 0x0131:
+            return true;
+        default:
+            return false;
+    }
 }
 
 // The column between `from` and `to` (inclusive) with the least ink; the
@@ -113,14 +137,22 @@ void CutLigature(LineContext& context, CharNode* node, const char* letters, uint
     const int H = context.glyphHeight > 0 ? context.glyphHeight : h;
     for (int k = 0; k < count; ++k) {
         CandidateList list;
-        if (!RecognizeTrial(context, bits[k].get(), boxes[k], &list, W, H) || list.count == 0) continue;
+        if (!RecognizeTrial(context, bits[k].get(), boxes[k], &list, W, H) || list.count == 0) {
+            if (distance <= kSureLigature) continue;
+            return;
+        }
         const uint16_t letter = letterClasses[letters[k] == 'f' ? 0 : letters[k] == 'i' ? 1 : 2];
         const uint32_t first = list.distances[0];
-        if (first >= kConfidentPiece) continue;
+        // A piece read poorly says nothing against a ligature read well;
+        // one read only fairly must show its letters.
+        if (first >= kConfidentPiece && distance <= kSureLigature) continue;
         bool fits = false;
+        const bool stroke = letters[k] != 'f';
         for (int i = 0; i < std::min<int>(list.count, kCandidateSlots) && !fits; ++i)
             fits = 4 * static_cast<uint32_t>(list.distances[i]) <= 5 * first &&
-                   (list.classes[i] == letter || module.IsLookAlike(list.classes[i], letter));
+                   (list.classes[i] == letter || module.IsLookAlike(list.classes[i], letter) ||
+                    (stroke && list.classes[i] < module.description.classCount &&
+                     IsUprightStroke(module.description.alphabet[list.classes[i]])));
         if (!fits) return;
     }
     auto read = [&](CharNode* n, int k) {
@@ -161,7 +193,7 @@ bool ReadLigatures(LineContext& context, uint16_t classFlags) {
             const int w = Width(node), h = Height(node);
             // A ligature is as tall as an f and at least half as wide as tall.
             if (2 * w < h || w > 3 * h || h < 6) continue;
-            const LigatureRead read = ReadAsLigature(node);
+            const LigatureRead read = ReadAsLigature(node->bitmap, w, h);
             if (read.ligature < 0) continue;
             // The module's own reading, when nearer, stands.
             if (node->candidateCount > 0 && node->distances[0] < read.distance) continue;
