@@ -164,6 +164,7 @@ void CutLigature(LineContext& context, CharNode* node, const char* letters, uint
         n->classes[0] = letterClasses[letters[k] == 'f' ? 0 : letters[k] == 'i' ? 1 : 2];
         n->distances[0] = distance;
         n->status = 1;
+        n->ligaturePiece = static_cast<uint8_t>(k + 1);
         n->pixelCount = CountInk(n->bitmap, Width(n), Height(n));
     };
     // The pieces before the last become new nodes before the node, which
