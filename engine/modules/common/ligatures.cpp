@@ -177,6 +177,73 @@ void CutLigature(LineContext& context, CharNode* node, const char* letters, uint
     read(node, count - 1);
 }
 
+// A ligature touching a letter beside it ("fi" and "l" of "filled", "a"
+// and "ffi" of "affixing"), the whole read poorly: the cut at an ink valley
+// that leaves a ligature on one side and a letter the module reads
+// confidently on the other, the worse of the two readings nearest. The
+// right piece stays in the node, the left one goes to a new node before it;
+// the ligature is then cut into its letters. False when no cut fits.
+bool CutLigatureFromLetter(LineContext& context, CharNode* node, const uint16_t* letterClasses) {
+    const int w = Width(node), h = Height(node);
+    std::vector<uint16_t> ink(static_cast<size_t>(w), 0);
+    ColumnInkCounts(node->bitmap, w, h, ink.data());
+    const BoxRect whole = BoxOf(node);
+    const int W = context.glyphWidth > 0 ? context.glyphWidth : 2 * h / 3;
+    const int H = context.glyphHeight > 0 ? context.glyphHeight : h;
+    uint32_t best = std::min<uint32_t>(node->distances[0], kLigatureDistance + 1);
+    int bestCut = -1;
+    bool bestFirst = true;  // the ligature on the left
+    LigatureRead bestLigature;
+    // The ligature is at least half as wide as tall, the letter a fifth.
+    const int ligatureWidth = h / 2, letterWidth = std::max(2, h / 5);
+    for (int c = std::min(ligatureWidth, letterWidth) - 1; c < w - letterWidth; ++c) {
+        if (c < 1 || ink[c] > ink[c - 1] || ink[c] > ink[c + 1] || 3 * ink[c] > h) continue;
+        BoxRect boxes[2] = {};
+        const NodeBitmap pieces[2] = {CropBitmapColumns(node->bitmap, whole, 0, c, &boxes[0]),
+                                      CropBitmapColumns(node->bitmap, whole, c + 1, w - 1, &boxes[1])};
+        if (!pieces[0] || !pieces[1]) continue;
+        for (int side = 0; side < 2; ++side) {
+            const int lig = side, letter = 1 - side;
+            if ((lig == 0 ? c + 1 : w - c - 1) < ligatureWidth || (letter == 0 ? c + 1 : w - c - 1) < letterWidth)
+                continue;
+            const LigatureRead ligature =
+                ReadAsLigature(pieces[lig].get(), boxes[lig].right - boxes[lig].left + 1,
+                               boxes[lig].top - boxes[lig].bottom + 1);
+            if (ligature.ligature < 0 || ligature.distance >= best) continue;
+            CandidateList list;
+            if (!RecognizeTrial(context, pieces[letter].get(), boxes[letter], &list, W, H) || list.count == 0)
+                continue;
+            const uint32_t worse = std::max<uint32_t>(ligature.distance, list.distances[0]);
+            if (list.distances[0] >= kConfidentPiece || worse >= best) continue;
+            best = worse, bestCut = c, bestFirst = lig == 0, bestLigature = ligature;
+        }
+    }
+    if (bestCut < 0) return false;
+    BoxRect leftBox{}, rightBox{};
+    NodeBitmap left = CropBitmapColumns(node->bitmap, whole, 0, bestCut, &leftBox);
+    NodeBitmap right = CropBitmapColumns(node->bitmap, whole, bestCut + 1, w - 1, &rightBox);
+    CandidateList leftList, rightList;
+    if (!left || !right || !RecognizeTrial(context, right.get(), rightBox, &rightList, W, H) ||
+        !RecognizeTrial(context, left.get(), leftBox, &leftList, W, H))
+        return false;
+    CharNode* piece = LayoutTree::InsertChar(context.tree, node->parent, node->prev, node, leftBox, node->value);
+    if (piece == nullptr) return false;
+    auto take = [](CharNode* n, NodeBitmap bits, const BoxRect& box, const CandidateList& list) {
+        SetNodeBitmap(n, std::move(bits));
+        n->left = box.left, n->top = box.top, n->right = box.right, n->bottom = box.bottom;
+        n->candidateCount = list.count;
+        std::memcpy(n->classes, list.classes, sizeof n->classes);
+        std::memcpy(n->distances, list.distances, sizeof n->distances);
+        n->status = list.status;
+        n->pixelCount = CountInk(n->bitmap, Width(n), Height(n));
+    };
+    take(piece, std::move(left), leftBox, leftList);
+    take(node, std::move(right), rightBox, rightList);
+    CutLigature(context, bestFirst ? piece : node, ligatures::kLigatureLetters[bestLigature.ligature],
+                bestLigature.distance, letterClasses);
+    return true;
+}
+
 }  // namespace
 
 bool ReadLigatures(LineContext& context, uint16_t classFlags) {
@@ -195,7 +262,12 @@ bool ReadLigatures(LineContext& context, uint16_t classFlags) {
             // A ligature is as tall as an f and at least half as wide as tall.
             if (2 * w < h || w > 3 * h || h < 6) continue;
             const LigatureRead read = ReadAsLigature(node->bitmap, w, h);
-            if (read.ligature < 0) continue;
+            if (read.ligature < 0) {
+                // Wide enough for a ligature and a letter, and read poorly.
+                if (4 * w >= 3 * h && (node->candidateCount == 0 || node->distances[0] >= kConfidentPiece))
+                    CutLigatureFromLetter(context, node, letterClasses);
+                continue;
+            }
             // The module's own reading, when nearer, stands.
             if (node->candidateCount > 0 && node->distances[0] < read.distance) continue;
             CutLigature(context, node, ligatures::kLigatureLetters[read.ligature], read.distance, letterClasses);
