@@ -100,15 +100,23 @@ int LeastInkColumn(const uint16_t* ink, int from, int to) {
     return best + run / 2;
 }
 
-// Cuts the node into one node a letter, each read as its letter with the
-// ligature's distance, unless the module reads a piece confidently as
-// another letter.
-void CutLigature(LineContext& context, CharNode* node, const char* letters, uint16_t distance,
-                 const uint16_t* letterClasses) {
-    const int w = Width(node), h = Height(node);
+// The letters of a ligature glyph: its pieces, cut at the ink valleys
+// between them.
+struct LetterPieces {
+    int count = 0;
+    NodeBitmap bits[3];
+    BoxRect boxes[3] = {};
+};
+
+// Cuts a ligature glyph into its letters, unless the module reads a piece
+// confidently as another letter. False when the glyph is no ligature or a
+// piece cannot be made.
+bool CutIntoLetters(LineContext& context, const uint8_t* bitmap, const BoxRect& whole, const char* letters,
+                    uint16_t distance, const uint16_t* letterClasses, LetterPieces* out) {
+    const int w = whole.right - whole.left + 1, h = whole.top - whole.bottom + 1;
     const int count = static_cast<int>(std::strlen(letters));
     std::vector<uint16_t> ink(static_cast<size_t>(w), 0);
-    ColumnInkCounts(node->bitmap, w, h, ink.data());
+    ColumnInkCounts(bitmap, w, h, ink.data());
     // Each cut sits at the least inked column of the middle part of its share
     // of the width.
     int cuts[3] = {0, 0, 0};
@@ -117,17 +125,13 @@ void CutLigature(LineContext& context, CharNode* node, const char* letters, uint
         const int reach = std::max(1, w / (3 * count));
         cuts[k - 1] = LeastInkColumn(ink.data(), std::max(1, centre - reach), std::min(w - 2, centre + reach));
     }
-    const BoxRect whole = BoxOf(node);
-    // Every piece is made before the node changes, so a failure leaves it
-    // whole.
-    std::vector<NodeBitmap> bits(static_cast<size_t>(count));
-    std::vector<BoxRect> boxes(static_cast<size_t>(count));
+    out->count = count;
     for (int k = 0; k < count; ++k) {
         const int a = k == 0 ? 0 : cuts[k - 1] + 1;
         const int b = k + 1 == count ? w - 1 : cuts[k];
-        if (b < a) return;
-        bits[k] = CropBitmapColumns(node->bitmap, whole, a, b, &boxes[k]);
-        if (!bits[k]) return;
+        if (b < a) return false;
+        out->bits[k] = CropBitmapColumns(bitmap, whole, a, b, &out->boxes[k]);
+        if (!out->bits[k]) return false;
     }
     // The module's own reading of every piece must not gainsay its letter:
     // a piece it reads confidently as another letter (the t of a touching
@@ -137,9 +141,9 @@ void CutLigature(LineContext& context, CharNode* node, const char* letters, uint
     const int H = context.glyphHeight > 0 ? context.glyphHeight : h;
     for (int k = 0; k < count; ++k) {
         CandidateList list;
-        if (!RecognizeTrial(context, bits[k].get(), boxes[k], &list, W, H) || list.count == 0) {
+        if (!RecognizeTrial(context, out->bits[k].get(), out->boxes[k], &list, W, H) || list.count == 0) {
             if (distance <= kSureLigature) continue;
-            return;
+            return false;
         }
         const uint16_t letter = letterClasses[letters[k] == 'f' ? 0 : letters[k] == 'i' ? 1 : 2];
         const uint32_t first = list.distances[0];
@@ -153,11 +157,20 @@ void CutLigature(LineContext& context, CharNode* node, const char* letters, uint
                    (list.classes[i] == letter || module.IsLookAlike(list.classes[i], letter) ||
                     (stroke && list.classes[i] < module.description.classCount &&
                      IsUprightStroke(module.description.alphabet[list.classes[i]])));
-        if (!fits) return;
+        if (!fits) return false;
     }
+    return true;
+}
+
+// The node becomes the ligature's letters, each read as its letter with the
+// ligature's distance: the pieces before the last become new nodes before
+// it, and it keeps the last.
+void PlaceLetters(LineContext& context, CharNode* node, LetterPieces& pieces, const char* letters, uint16_t distance,
+                  const uint16_t* letterClasses) {
     auto read = [&](CharNode* n, int k) {
-        SetNodeBitmap(n, std::move(bits[k]));
-        n->left = boxes[k].left, n->top = boxes[k].top, n->right = boxes[k].right, n->bottom = boxes[k].bottom;
+        SetNodeBitmap(n, std::move(pieces.bits[k]));
+        const BoxRect& box = pieces.boxes[k];
+        n->left = box.left, n->top = box.top, n->right = box.right, n->bottom = box.bottom;
         n->candidateCount = 1;
         std::memset(n->classes, 0, sizeof n->classes);
         std::memset(n->distances, 0, sizeof n->distances);
@@ -167,14 +180,23 @@ void CutLigature(LineContext& context, CharNode* node, const char* letters, uint
         n->ligaturePiece = static_cast<uint8_t>(k + 1);
         n->pixelCount = CountInk(n->bitmap, Width(n), Height(n));
     };
-    // The pieces before the last become new nodes before the node, which
-    // keeps the last.
-    for (int k = 0; k + 1 < count; ++k) {
-        CharNode* piece = LayoutTree::InsertChar(context.tree, node->parent, node->prev, node, boxes[k], node->value);
+    for (int k = 0; k + 1 < pieces.count; ++k) {
+        CharNode* piece =
+            LayoutTree::InsertChar(context.tree, node->parent, node->prev, node, pieces.boxes[k], node->value);
         if (piece == nullptr) return;
         read(piece, k);
     }
-    read(node, count - 1);
+    read(node, pieces.count - 1);
+}
+
+// Cuts the node into one node a letter, each read as its letter with the
+// ligature's distance, unless the module reads a piece confidently as
+// another letter.
+void CutLigature(LineContext& context, CharNode* node, const char* letters, uint16_t distance,
+                 const uint16_t* letterClasses) {
+    LetterPieces pieces;
+    if (CutIntoLetters(context, node->bitmap, BoxOf(node), letters, distance, letterClasses, &pieces))
+        PlaceLetters(context, node, pieces, letters, distance, letterClasses);
 }
 
 // A ligature touching a letter beside it ("fi" and "l" of "filled", "a"
@@ -182,8 +204,10 @@ void CutLigature(LineContext& context, CharNode* node, const char* letters, uint
 // that leaves a ligature on one side and a letter the module reads
 // confidently on the other, the worse of the two readings nearest. The
 // right piece stays in the node, the left one goes to a new node before it;
-// the ligature is then cut into its letters. False when no cut fits.
-bool CutLigatureFromLetter(LineContext& context, CharNode* node, const uint16_t* letterClasses) {
+// the ligature is then cut into its letters. A ligature rises to the f's
+// height, a quarter above the line's middle glyph height (`smallHeight`, the
+// small letters' in ordinary text) at least. False when no cut fits.
+bool CutLigatureFromLetter(LineContext& context, CharNode* node, const uint16_t* letterClasses, int smallHeight) {
     const int w = Width(node), h = Height(node);
     std::vector<uint16_t> ink(static_cast<size_t>(w), 0);
     ColumnInkCounts(node->bitmap, w, h, ink.data());
@@ -204,7 +228,8 @@ bool CutLigatureFromLetter(LineContext& context, CharNode* node, const uint16_t*
         if (!pieces[0] || !pieces[1]) continue;
         for (int side = 0; side < 2; ++side) {
             const int lig = side, letter = 1 - side;
-            if ((lig == 0 ? c + 1 : w - c - 1) < ligatureWidth || (letter == 0 ? c + 1 : w - c - 1) < letterWidth)
+            if ((lig == 0 ? c + 1 : w - c - 1) < ligatureWidth || (letter == 0 ? c + 1 : w - c - 1) < letterWidth ||
+                4 * (boxes[lig].top - boxes[lig].bottom + 1) < 5 * smallHeight)
                 continue;
             const LigatureRead ligature =
                 ReadAsLigature(pieces[lig].get(), boxes[lig].right - boxes[lig].left + 1,
@@ -222,25 +247,39 @@ bool CutLigatureFromLetter(LineContext& context, CharNode* node, const uint16_t*
     BoxRect leftBox{}, rightBox{};
     NodeBitmap left = CropBitmapColumns(node->bitmap, whole, 0, bestCut, &leftBox);
     NodeBitmap right = CropBitmapColumns(node->bitmap, whole, bestCut + 1, w - 1, &rightBox);
-    CandidateList leftList, rightList;
-    if (!left || !right || !RecognizeTrial(context, right.get(), rightBox, &rightList, W, H) ||
-        !RecognizeTrial(context, left.get(), leftBox, &leftList, W, H))
+    if (!left || !right) return false;
+    // The ligature's own letters must fit before anything changes.
+    const char* letters = ligatures::kLigatureLetters[bestLigature.ligature];
+    LetterPieces pieces;
+    if (!CutIntoLetters(context, bestFirst ? left.get() : right.get(), bestFirst ? leftBox : rightBox, letters,
+                        bestLigature.distance, letterClasses, &pieces))
         return false;
-    CharNode* piece = LayoutTree::InsertChar(context.tree, node->parent, node->prev, node, leftBox, node->value);
-    if (piece == nullptr) return false;
-    auto take = [](CharNode* n, NodeBitmap bits, const BoxRect& box, const CandidateList& list) {
-        SetNodeBitmap(n, std::move(bits));
-        n->left = box.left, n->top = box.top, n->right = box.right, n->bottom = box.bottom;
-        n->candidateCount = list.count;
-        std::memcpy(n->classes, list.classes, sizeof n->classes);
-        std::memcpy(n->distances, list.distances, sizeof n->distances);
-        n->status = list.status;
-        n->pixelCount = CountInk(n->bitmap, Width(n), Height(n));
-    };
-    take(piece, std::move(left), leftBox, leftList);
-    take(node, std::move(right), rightBox, rightList);
-    CutLigature(context, bestFirst ? piece : node, ligatures::kLigatureLetters[bestLigature.ligature],
-                bestLigature.distance, letterClasses);
+    CandidateList list;
+    if (!RecognizeTrial(context, bestFirst ? right.get() : left.get(), bestFirst ? rightBox : leftBox, &list, W, H) ||
+        list.count == 0)
+        return false;
+    // The letter is a node of its own, before the node or in it.
+    CharNode* letter = node;
+    if (!bestFirst) {
+        letter = LayoutTree::InsertChar(context.tree, node->parent, node->prev, node, leftBox, node->value);
+        if (letter == nullptr) return false;
+    }
+    SetNodeBitmap(letter, std::move(bestFirst ? right : left));
+    const BoxRect& box = bestFirst ? rightBox : leftBox;
+    letter->left = box.left, letter->top = box.top, letter->right = box.right, letter->bottom = box.bottom;
+    letter->candidateCount = list.count;
+    std::memcpy(letter->classes, list.classes, sizeof letter->classes);
+    std::memcpy(letter->distances, list.distances, sizeof letter->distances);
+    letter->status = list.status;
+    letter->pixelCount = CountInk(letter->bitmap, Width(letter), Height(letter));
+    // The ligature's letters take the node's place before the letter, or the
+    // node itself.
+    CharNode* place = node;
+    if (bestFirst) {
+        place = LayoutTree::InsertChar(context.tree, node->parent, node->prev, node, pieces.boxes[0], node->value);
+        if (place == nullptr) return false;
+    }
+    PlaceLetters(context, place, pieces, letters, bestLigature.distance, letterClasses);
     return true;
 }
 
@@ -256,6 +295,13 @@ bool ReadLigatures(LineContext& context, uint16_t classFlags) {
     // Only letters are read as ligatures.
     if ((classFlags & 1) == 0) return true;
     return EndsOnMemoryShortage([&] {
+        // The middle glyph height of the line.
+        std::vector<int> heights;
+        for (const CharNode* node = context.line->firstChild; node != nullptr; node = node->next)
+            if (!node->space && node->bitmap != nullptr) heights.push_back(Height(node));
+        if (heights.empty()) return;
+        std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+        const int smallHeight = heights[heights.size() / 2];
         for (CharNode* node = context.line->firstChild; node != nullptr; node = node->next) {
             if (node->space || node->bitmap == nullptr) continue;
             const int w = Width(node), h = Height(node);
@@ -265,7 +311,7 @@ bool ReadLigatures(LineContext& context, uint16_t classFlags) {
             if (read.ligature < 0) {
                 // Wide enough for a ligature and a letter, and read poorly.
                 if (4 * w >= 3 * h && (node->candidateCount == 0 || node->distances[0] >= kConfidentPiece))
-                    CutLigatureFromLetter(context, node, letterClasses);
+                    CutLigatureFromLetter(context, node, letterClasses, smallHeight);
                 continue;
             }
             // The module's own reading, when nearer, stands.
