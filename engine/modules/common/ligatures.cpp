@@ -199,19 +199,14 @@ void CutLigature(LineContext& context, CharNode* node, const char* letters, uint
         PlaceLetters(context, node, pieces, letters, distance, letterClasses);
 }
 
-// A ligature rises to the f's height: a third above the line's middle
-// glyph height (`smallHeight`, the small letters' in ordinary text) at
-// least, above a small letter with an accent.
-bool TallAsAnF(int height, int smallHeight) {
-    return 3 * height >= 4 * smallHeight;
-}
-
 // A ligature touching a letter beside it ("fi" and "l" of "filled", "a"
 // and "ffi" of "affixing"), the whole read poorly: the cut at an ink valley
 // that leaves a ligature on one side and a letter the module reads
 // confidently on the other, the worse of the two readings nearest. The
 // right piece stays in the node, the left one goes to a new node before it;
-// the ligature is then cut into its letters. False when no cut fits.
+// the ligature is then cut into its letters. A ligature rises to the f's
+// height, a quarter above the line's middle glyph height (`smallHeight`, the
+// small letters' in ordinary text) at least. False when no cut fits.
 bool CutLigatureFromLetter(LineContext& context, CharNode* node, const uint16_t* letterClasses, int smallHeight) {
     const int w = Width(node), h = Height(node);
     std::vector<uint16_t> ink(static_cast<size_t>(w), 0);
@@ -234,7 +229,7 @@ bool CutLigatureFromLetter(LineContext& context, CharNode* node, const uint16_t*
         for (int side = 0; side < 2; ++side) {
             const int lig = side, letter = 1 - side;
             if ((lig == 0 ? c + 1 : w - c - 1) < ligatureWidth || (letter == 0 ? c + 1 : w - c - 1) < letterWidth ||
-                !TallAsAnF(boxes[lig].top - boxes[lig].bottom + 1, smallHeight))
+                4 * (boxes[lig].top - boxes[lig].bottom + 1) < 5 * smallHeight)
                 continue;
             const LigatureRead ligature =
                 ReadAsLigature(pieces[lig].get(), boxes[lig].right - boxes[lig].left + 1,
@@ -311,7 +306,7 @@ bool ReadLigatures(LineContext& context, uint16_t classFlags) {
             if (node->space || node->bitmap == nullptr) continue;
             const int w = Width(node), h = Height(node);
             // A ligature is as tall as an f and at least half as wide as tall.
-            if (2 * w < h || w > 3 * h || h < 6 || !TallAsAnF(h, smallHeight)) continue;
+            if (2 * w < h || w > 3 * h || h < 6) continue;
             const LigatureRead read = ReadAsLigature(node->bitmap, w, h);
             if (read.ligature < 0) {
                 // Wide enough for a ligature and a letter, and read poorly.
