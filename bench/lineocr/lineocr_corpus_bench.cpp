@@ -31,6 +31,7 @@
 #include "bench/lineocr/bench_inputs.h"
 #include "bench/lineocr/edit_distance.h"
 #include "bench/lineocr/evaluation_faces.h"
+#include "bench/lineocr/ligature_words.h"
 #include "bench/lineocr/line_conditions.h"
 #include "bench/lineocr/line_reads.h"
 #include "bench/lineocr/normalise.h"
@@ -189,6 +190,8 @@ int main(int argc, char** argv) {
     for (const std::string& line : corpus) references.push_back(Normalise(line));
     std::vector<lineocr::LineTally> sets(static_cast<size_t>(setCount)), faces(kFaceCount);
     lineocr::LineTally all;
+    std::vector<lineocr::LigatureTally> setLigatures(static_cast<size_t>(setCount));
+    lineocr::LigatureTally evaluationLigatures, checkLigatures;
     std::map<std::string, int> engineFailures, tessFailures;  // status -> count, beyond "no text"
     std::vector<std::string> misreads;
     for (const Job& job : jobs) {
@@ -202,6 +205,10 @@ int main(int argc, char** argv) {
         sets[job.set].Add(job.engine, job.tesseract, ref.size(), engineErrors, tessErrors);
         faces[job.face].Add(job.engine, job.tesseract, ref.size(), engineErrors, tessErrors);
         all.Add(job.engine, job.tesseract, ref.size(), engineErrors, tessErrors);
+        setLigatures[job.set].Add(ref, job.engine.text, job.tesseract.text);
+        (o.faces != lineocr::FaceChoice::kCheck && job.face < lineocr::kEvaluationFaceCount ? evaluationLigatures
+                                                                                             : checkLigatures)
+            .Add(ref, job.engine.text, job.tesseract.text);
         if (!job.engine.failure.empty()) ++engineFailures[job.engine.failure];
         if (o.useTesseract && !job.tesseract.failure.empty()) ++tessFailures[job.tesseract.failure];
         if (o.verbose && (engineErrors != 0 || tessErrors != 0)) {
@@ -239,6 +246,14 @@ int main(int argc, char** argv) {
         lineocr::PrintTallyRow("check faces", check, o.useTesseract);
     }
     lineocr::PrintTallyRow("all", all, o.useTesseract);
+    std::printf("\nwords with ff, fi, fl, ft or fj read right\n");
+    for (int set = 0; set < setCount; ++set) {
+        char label[64];
+        std::snprintf(label, sizeof label, "%2d px %s", setSize(set), setCondition(set).name);
+        lineocr::PrintLigatureRow(label, setLigatures[set], o.useTesseract);
+    }
+    lineocr::PrintLigatureRow("evaluation faces", evaluationLigatures, o.useTesseract);
+    lineocr::PrintLigatureRow("check faces", checkLigatures, o.useTesseract);
     for (const auto& [what, count] : engineFailures)
         std::printf("engine: %d lines ended with %s\n", count, what.c_str());
     for (const auto& [what, count] : tessFailures)

@@ -37,6 +37,7 @@
 #include "bench/lineocr/bench_inputs.h"
 #include "bench/lineocr/edit_distance.h"
 #include "bench/lineocr/evaluation_faces.h"
+#include "bench/lineocr/ligature_words.h"
 #include "bench/lineocr/line_conditions.h"
 #include "bench/lineocr/line_reads.h"
 #include "bench/lineocr/normalise.h"
@@ -259,6 +260,8 @@ int main(int argc, char** argv) {
     std::vector<lineocr::LineTally> languageSets(o.languages.size() * o.sets.size()), languages(o.languages.size()),
         sets(o.sets.size()), sizes(static_cast<size_t>(sizeCount)), faces(static_cast<size_t>(kFaceCount));
     lineocr::LineTally all;
+    std::vector<lineocr::LigatureTally> setLigatures(o.sets.size());
+    lineocr::LigatureTally evaluationLigatures, checkLigatures;
     std::map<std::string, int> engineFailures, tessFailures;  // status -> count, beyond "no text"
     int engineUndecodable = 0, tessUndecodable = 0;
     std::vector<std::string> misreads;
@@ -273,6 +276,10 @@ int main(int argc, char** argv) {
         sizes[job.sizeIndex].Add(job.engine, job.tesseract, ref.size(), engineErrors, tessErrors);
         faces[job.face].Add(job.engine, job.tesseract, ref.size(), engineErrors, tessErrors);
         all.Add(job.engine, job.tesseract, ref.size(), engineErrors, tessErrors);
+        setLigatures[job.set].Add(ref, job.engine.text, job.tesseract.text);
+        (o.faces != lineocr::FaceChoice::kCheck && job.face < lineocr::kEvaluationFaceCount ? evaluationLigatures
+                                                                                             : checkLigatures)
+            .Add(ref, job.engine.text, job.tesseract.text);
         if (!job.engine.failure.empty()) ++engineFailures[job.engine.failure];
         if (o.useTesseract && !job.tesseract.failure.empty()) ++tessFailures[job.tesseract.failure];
         // Both readers print UTF-8: a byte that does not decode is a fault of
@@ -344,6 +351,14 @@ int main(int argc, char** argv) {
             lineocr::PrintTallyRow(label, sizes[k], o.useTesseract);
         }
     }
+    std::printf("\nwords with ff, fi, fl, ft or fj read right\n");
+    for (int set = 0; set < setCount; ++set) {
+        char label[64];
+        std::snprintf(label, sizeof label, "all %s", o.sets[set].name);
+        lineocr::PrintLigatureRow(label, setLigatures[set], o.useTesseract);
+    }
+    lineocr::PrintLigatureRow("evaluation faces", evaluationLigatures, o.useTesseract);
+    lineocr::PrintLigatureRow("check faces", checkLigatures, o.useTesseract);
     for (const auto& [what, count] : engineFailures)
         std::printf("engine: %d lines ended with %s\n", count, what.c_str());
     for (const auto& [what, count] : tessFailures)

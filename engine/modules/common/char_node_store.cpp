@@ -136,7 +136,7 @@ CharNode* LayoutTree::TakeNode(LayoutTree* tree, const BoxRect& box, int16_t val
     node->firstChild = firstChild;
     node->pixelCount = 0;
     node->label = 0;
-    node->joined = node->space = node->merged = 0;
+    node->joined = node->space = node->merged = node->ligaturePiece = 0;
     node->bitmap = nullptr;
     node->candidateCount = 0;
     node->classes[0] = 0;

@@ -35,6 +35,10 @@ struct CharNode {
     uint8_t joined;
     uint8_t space;
     uint8_t merged;
+    // The node's place among the pieces of a ligature cut into its letters
+    // (1 the first), 0 for every other node: the merge passes never join
+    // the pieces again.
+    uint8_t ligaturePiece;
     uint8_t* bitmap;  // owned, malloc'd: one byte a pixel, 0 ink, rows from the bottom
     CharNode* prev;
     CharNode* next;

@@ -22,21 +22,23 @@ namespace {
 constexpr uint32_t kLigatureDistance = 1699;
 // A piece of a cut ligature the module reads this near is read confidently.
 constexpr uint32_t kConfidentPiece = 1500;
+// A ligature read this near is cut even where a piece reads poorly (the i
+// of a "fi" whose dot the f's hook took, say).
+constexpr uint32_t kSureLigature = 1400;
 
 struct LigatureRead {
     int ligature = -1;  // index into kLigatureLetters, -1 none
     uint16_t distance = 0;
 };
 
-// The ligature a glyph reads as, when its nearest class in the ligature set
-// is a ligature clearly nearer than every letter and digit.
-LigatureRead ReadAsLigature(const CharNode* node) {
+// The ligature a glyph bitmap reads as, when its nearest class in the
+// ligature set is a ligature clearly nearer than every letter and digit.
+LigatureRead ReadAsLigature(const uint8_t* bitmap, int w, int h) {
     const ClassifierTables& set = ligatures::kClassifierTables;
     LigatureRead read;
     if (set.classCount != ligatures::kClassCount) return read;
-    const int w = Width(node), h = Height(node);
     uint8_t norm[kNormPixels];
-    if (!NormalizeGlyph64(w, h, node->bitmap, norm)) return read;
+    if (!NormalizeGlyph64(w, h, bitmap, norm)) return read;
     uint8_t features[kFeatureLength];
     ComputeGlyphFeatures(norm, w, h, features);
     ClassCandidate list[kMaxCandidates];
@@ -61,6 +63,28 @@ LigatureRead ReadAsLigature(const CharNode* node) {
     return read;
 }
 
+// The i of a ligature often gives its dot to the f's hook, and the i or l
+// of a cut one may keep a sliver of the f's bar: a piece standing for
+// either fits every plain upright stroke the module reads it as.
+bool IsUprightStroke(uint16_t code) {
+    switch (code) {
+        case 'i':
+        case 'l':
+        case 'I':
+        case '1':
+        case '|':
+        case '!':
+        case 0x00EC:  // i with an accent or none: a stroke with a mark the
+        case 0x00ED:  // module may have added from the f's hook above it
+        case 0x00EE:
+        case 0x00EF:
+        case 0x0131:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // The column between `from` and `to` (inclusive) with the least ink; the
 // middle one of a run of equals.
 int LeastInkColumn(const uint16_t* ink, int from, int to) {
@@ -76,15 +100,23 @@ int LeastInkColumn(const uint16_t* ink, int from, int to) {
     return best + run / 2;
 }
 
-// Cuts the node into one node a letter, each read as its letter with the
-// ligature's distance, unless the module reads a piece confidently as
-// another letter.
-void CutLigature(LineContext& context, CharNode* node, const char* letters, uint16_t distance,
-                 const uint16_t* letterClasses) {
-    const int w = Width(node), h = Height(node);
+// The letters of a ligature glyph: its pieces, cut at the ink valleys
+// between them.
+struct LetterPieces {
+    int count = 0;
+    NodeBitmap bits[3];
+    BoxRect boxes[3] = {};
+};
+
+// Cuts a ligature glyph into its letters, unless the module reads a piece
+// confidently as another letter. False when the glyph is no ligature or a
+// piece cannot be made.
+bool CutIntoLetters(LineContext& context, const uint8_t* bitmap, const BoxRect& whole, const char* letters,
+                    uint16_t distance, const uint16_t* letterClasses, LetterPieces* out) {
+    const int w = whole.right - whole.left + 1, h = whole.top - whole.bottom + 1;
     const int count = static_cast<int>(std::strlen(letters));
     std::vector<uint16_t> ink(static_cast<size_t>(w), 0);
-    ColumnInkCounts(node->bitmap, w, h, ink.data());
+    ColumnInkCounts(bitmap, w, h, ink.data());
     // Each cut sits at the least inked column of the middle part of its share
     // of the width.
     int cuts[3] = {0, 0, 0};
@@ -93,17 +125,13 @@ void CutLigature(LineContext& context, CharNode* node, const char* letters, uint
         const int reach = std::max(1, w / (3 * count));
         cuts[k - 1] = LeastInkColumn(ink.data(), std::max(1, centre - reach), std::min(w - 2, centre + reach));
     }
-    const BoxRect whole = BoxOf(node);
-    // Every piece is made before the node changes, so a failure leaves it
-    // whole.
-    std::vector<NodeBitmap> bits(static_cast<size_t>(count));
-    std::vector<BoxRect> boxes(static_cast<size_t>(count));
+    out->count = count;
     for (int k = 0; k < count; ++k) {
         const int a = k == 0 ? 0 : cuts[k - 1] + 1;
         const int b = k + 1 == count ? w - 1 : cuts[k];
-        if (b < a) return;
-        bits[k] = CropBitmapColumns(node->bitmap, whole, a, b, &boxes[k]);
-        if (!bits[k]) return;
+        if (b < a) return false;
+        out->bits[k] = CropBitmapColumns(bitmap, whole, a, b, &out->boxes[k]);
+        if (!out->bits[k]) return false;
     }
     // The module's own reading of every piece must not gainsay its letter:
     // a piece it reads confidently as another letter (the t of a touching
@@ -113,35 +141,146 @@ void CutLigature(LineContext& context, CharNode* node, const char* letters, uint
     const int H = context.glyphHeight > 0 ? context.glyphHeight : h;
     for (int k = 0; k < count; ++k) {
         CandidateList list;
-        if (!RecognizeTrial(context, bits[k].get(), boxes[k], &list, W, H) || list.count == 0) continue;
+        if (!RecognizeTrial(context, out->bits[k].get(), out->boxes[k], &list, W, H) || list.count == 0) {
+            if (distance <= kSureLigature) continue;
+            return false;
+        }
         const uint16_t letter = letterClasses[letters[k] == 'f' ? 0 : letters[k] == 'i' ? 1 : 2];
         const uint32_t first = list.distances[0];
-        if (first >= kConfidentPiece) continue;
+        // A piece read poorly says nothing against a ligature read well;
+        // one read only fairly must show its letters.
+        if (first >= kConfidentPiece && distance <= kSureLigature) continue;
         bool fits = false;
+        const bool stroke = letters[k] != 'f';
         for (int i = 0; i < std::min<int>(list.count, kCandidateSlots) && !fits; ++i)
             fits = 4 * static_cast<uint32_t>(list.distances[i]) <= 5 * first &&
-                   (list.classes[i] == letter || module.IsLookAlike(list.classes[i], letter));
-        if (!fits) return;
+                   (list.classes[i] == letter || module.IsLookAlike(list.classes[i], letter) ||
+                    (stroke && list.classes[i] < module.description.classCount &&
+                     IsUprightStroke(module.description.alphabet[list.classes[i]])));
+        if (!fits) return false;
     }
+    return true;
+}
+
+// The node becomes the ligature's letters, each read as its letter with the
+// ligature's distance: the pieces before the last become new nodes before
+// it, and it keeps the last.
+void PlaceLetters(LineContext& context, CharNode* node, LetterPieces& pieces, const char* letters, uint16_t distance,
+                  const uint16_t* letterClasses) {
     auto read = [&](CharNode* n, int k) {
-        SetNodeBitmap(n, std::move(bits[k]));
-        n->left = boxes[k].left, n->top = boxes[k].top, n->right = boxes[k].right, n->bottom = boxes[k].bottom;
+        SetNodeBitmap(n, std::move(pieces.bits[k]));
+        const BoxRect& box = pieces.boxes[k];
+        n->left = box.left, n->top = box.top, n->right = box.right, n->bottom = box.bottom;
         n->candidateCount = 1;
         std::memset(n->classes, 0, sizeof n->classes);
         std::memset(n->distances, 0, sizeof n->distances);
         n->classes[0] = letterClasses[letters[k] == 'f' ? 0 : letters[k] == 'i' ? 1 : 2];
         n->distances[0] = distance;
         n->status = 1;
+        n->ligaturePiece = static_cast<uint8_t>(k + 1);
         n->pixelCount = CountInk(n->bitmap, Width(n), Height(n));
     };
-    // The pieces before the last become new nodes before the node, which
-    // keeps the last.
-    for (int k = 0; k + 1 < count; ++k) {
-        CharNode* piece = LayoutTree::InsertChar(context.tree, node->parent, node->prev, node, boxes[k], node->value);
+    for (int k = 0; k + 1 < pieces.count; ++k) {
+        CharNode* piece =
+            LayoutTree::InsertChar(context.tree, node->parent, node->prev, node, pieces.boxes[k], node->value);
         if (piece == nullptr) return;
         read(piece, k);
     }
-    read(node, count - 1);
+    read(node, pieces.count - 1);
+}
+
+// Cuts the node into one node a letter, each read as its letter with the
+// ligature's distance, unless the module reads a piece confidently as
+// another letter.
+void CutLigature(LineContext& context, CharNode* node, const char* letters, uint16_t distance,
+                 const uint16_t* letterClasses) {
+    LetterPieces pieces;
+    if (CutIntoLetters(context, node->bitmap, BoxOf(node), letters, distance, letterClasses, &pieces))
+        PlaceLetters(context, node, pieces, letters, distance, letterClasses);
+}
+
+// A ligature touching a letter beside it ("fi" and "l" of "filled", "a"
+// and "ffi" of "affixing"), the whole read poorly: the cut at an ink valley
+// that leaves a ligature on one side and a letter the module reads
+// confidently on the other, the worse of the two readings nearest. The
+// right piece stays in the node, the left one goes to a new node before it;
+// the ligature is then cut into its letters. A ligature rises to the f's
+// height, a quarter above the line's middle glyph height (`smallHeight`, the
+// small letters' in ordinary text) at least. False when no cut fits.
+bool CutLigatureFromLetter(LineContext& context, CharNode* node, const uint16_t* letterClasses, int smallHeight) {
+    const int w = Width(node), h = Height(node);
+    std::vector<uint16_t> ink(static_cast<size_t>(w), 0);
+    ColumnInkCounts(node->bitmap, w, h, ink.data());
+    const BoxRect whole = BoxOf(node);
+    const int W = context.glyphWidth > 0 ? context.glyphWidth : 2 * h / 3;
+    const int H = context.glyphHeight > 0 ? context.glyphHeight : h;
+    uint32_t best = std::min<uint32_t>(node->distances[0], kLigatureDistance + 1);
+    int bestCut = -1;
+    bool bestFirst = true;  // the ligature on the left
+    LigatureRead bestLigature;
+    // The ligature is at least half as wide as tall, the letter a fifth.
+    const int ligatureWidth = h / 2, letterWidth = std::max(2, h / 5);
+    for (int c = std::min(ligatureWidth, letterWidth) - 1; c < w - letterWidth; ++c) {
+        if (c < 1 || ink[c] > ink[c - 1] || ink[c] > ink[c + 1] || 3 * ink[c] > h) continue;
+        BoxRect boxes[2] = {};
+        const NodeBitmap pieces[2] = {CropBitmapColumns(node->bitmap, whole, 0, c, &boxes[0]),
+                                      CropBitmapColumns(node->bitmap, whole, c + 1, w - 1, &boxes[1])};
+        if (!pieces[0] || !pieces[1]) continue;
+        for (int side = 0; side < 2; ++side) {
+            const int lig = side, letter = 1 - side;
+            if ((lig == 0 ? c + 1 : w - c - 1) < ligatureWidth || (letter == 0 ? c + 1 : w - c - 1) < letterWidth ||
+                4 * (boxes[lig].top - boxes[lig].bottom + 1) < 5 * smallHeight)
+                continue;
+            const LigatureRead ligature =
+                ReadAsLigature(pieces[lig].get(), boxes[lig].right - boxes[lig].left + 1,
+                               boxes[lig].top - boxes[lig].bottom + 1);
+            if (ligature.ligature < 0 || ligature.distance >= best) continue;
+            CandidateList list;
+            if (!RecognizeTrial(context, pieces[letter].get(), boxes[letter], &list, W, H) || list.count == 0)
+                continue;
+            const uint32_t worse = std::max<uint32_t>(ligature.distance, list.distances[0]);
+            if (list.distances[0] >= kConfidentPiece || worse >= best) continue;
+            best = worse, bestCut = c, bestFirst = lig == 0, bestLigature = ligature;
+        }
+    }
+    if (bestCut < 0) return false;
+    BoxRect leftBox{}, rightBox{};
+    NodeBitmap left = CropBitmapColumns(node->bitmap, whole, 0, bestCut, &leftBox);
+    NodeBitmap right = CropBitmapColumns(node->bitmap, whole, bestCut + 1, w - 1, &rightBox);
+    if (!left || !right) return false;
+    // The ligature's own letters must fit before anything changes.
+    const char* letters = ligatures::kLigatureLetters[bestLigature.ligature];
+    LetterPieces pieces;
+    if (!CutIntoLetters(context, bestFirst ? left.get() : right.get(), bestFirst ? leftBox : rightBox, letters,
+                        bestLigature.distance, letterClasses, &pieces))
+        return false;
+    CandidateList list;
+    if (!RecognizeTrial(context, bestFirst ? right.get() : left.get(), bestFirst ? rightBox : leftBox, &list, W, H) ||
+        list.count == 0)
+        return false;
+    // The letter is a node of its own, before the node or in it.
+    CharNode* letter = node;
+    if (!bestFirst) {
+        letter = LayoutTree::InsertChar(context.tree, node->parent, node->prev, node, leftBox, node->value);
+        if (letter == nullptr) return false;
+    }
+    SetNodeBitmap(letter, std::move(bestFirst ? right : left));
+    const BoxRect& box = bestFirst ? rightBox : leftBox;
+    letter->left = box.left, letter->top = box.top, letter->right = box.right, letter->bottom = box.bottom;
+    letter->candidateCount = list.count;
+    std::memcpy(letter->classes, list.classes, sizeof letter->classes);
+    std::memcpy(letter->distances, list.distances, sizeof letter->distances);
+    letter->status = list.status;
+    letter->pixelCount = CountInk(letter->bitmap, Width(letter), Height(letter));
+    // The ligature's letters take the node's place before the letter, or the
+    // node itself.
+    CharNode* place = node;
+    if (bestFirst) {
+        place = LayoutTree::InsertChar(context.tree, node->parent, node->prev, node, pieces.boxes[0], node->value);
+        if (place == nullptr) return false;
+    }
+    PlaceLetters(context, place, pieces, letters, bestLigature.distance, letterClasses);
+    return true;
 }
 
 }  // namespace
@@ -156,13 +295,25 @@ bool ReadLigatures(LineContext& context, uint16_t classFlags) {
     // Only letters are read as ligatures.
     if ((classFlags & 1) == 0) return true;
     return EndsOnMemoryShortage([&] {
+        // The middle glyph height of the line.
+        std::vector<int> heights;
+        for (const CharNode* node = context.line->firstChild; node != nullptr; node = node->next)
+            if (!node->space && node->bitmap != nullptr) heights.push_back(Height(node));
+        if (heights.empty()) return;
+        std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+        const int smallHeight = heights[heights.size() / 2];
         for (CharNode* node = context.line->firstChild; node != nullptr; node = node->next) {
             if (node->space || node->bitmap == nullptr) continue;
             const int w = Width(node), h = Height(node);
             // A ligature is as tall as an f and at least half as wide as tall.
             if (2 * w < h || w > 3 * h || h < 6) continue;
-            const LigatureRead read = ReadAsLigature(node);
-            if (read.ligature < 0) continue;
+            const LigatureRead read = ReadAsLigature(node->bitmap, w, h);
+            if (read.ligature < 0) {
+                // Wide enough for a ligature and a letter, and read poorly.
+                if (4 * w >= 3 * h && (node->candidateCount == 0 || node->distances[0] >= kConfidentPiece))
+                    CutLigatureFromLetter(context, node, letterClasses, smallHeight);
+                continue;
+            }
             // The module's own reading, when nearer, stands.
             if (node->candidateCount > 0 && node->distances[0] < read.distance) continue;
             CutLigature(context, node, ligatures::kLigatureLetters[read.ligature], read.distance, letterClasses);

@@ -177,6 +177,7 @@ void TakeUnion(LayoutTree* tree, CharNode* r, GlyphUnion&& u, bool keepJoined, C
     r->left = u.box.left, r->top = u.box.top, r->right = u.box.right, r->bottom = u.box.bottom;
     r->joined = keepJoined ? static_cast<uint8_t>(r->joined || s->joined) : 0;
     r->merged = 1;
+    r->ligaturePiece = 0;
     LayoutTree::ReleaseChar(tree, s);
     if (t != nullptr) LayoutTree::ReleaseChar(tree, t);
     SetNodeBitmap(r, std::move(u.bits));
@@ -251,7 +252,9 @@ bool WalkPairsInUnknownWords(LineContext& context, const MergeRules& rules,
         }
         // Pairs are examined inside unknown words only, never across the
         // border to the next word.
-        if (word.known || s == word.after || r->bitmap == nullptr || s->bitmap == nullptr) {
+        // The letters of a cut ligature stay apart.
+        const bool ligature = s->ligaturePiece > 1 && r->ligaturePiece + 1 == s->ligaturePiece;
+        if (word.known || s == word.after || r->bitmap == nullptr || s->bitmap == nullptr || ligature) {
             r = s;
             continue;
         }

@@ -521,6 +521,7 @@ int TryMergeWithNext(LineContext& context, CharNode* node, CharNode* next, const
     for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) ink += united[i] == 0;
     node->joined = static_cast<uint8_t>(node->joined || next->joined);
     node->merged = 1;
+    node->ligaturePiece = 0;
     LayoutTree::ReleaseChar(context.tree, next);
     SetNodeBitmap(node, std::move(united));
     node->left = static_cast<int16_t>(left);

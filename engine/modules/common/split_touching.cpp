@@ -76,6 +76,7 @@ void TakePiece(CharNode* node, CutPiece&& piece) {
     node->positionFlags = piece.flags;
     node->positionSource = piece.flags != 0 ? kSplitSource : 0;
     node->pixelCount = CountInk(node->bitmap, Width(node), Height(node));
+    node->ligaturePiece = 0;
 }
 
 // A new node before p holding the piece; null when the store is full.

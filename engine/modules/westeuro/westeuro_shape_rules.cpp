@@ -501,6 +501,7 @@ bool WestEuropeanModule::TryMergePair(LineContext& context, LayoutTree* tree, Ch
     left->positionSource = pw != 0 ? 128 : 0;
     left->joined = static_cast<uint8_t>(left->joined || right->joined);
     left->merged = 1;
+    left->ligaturePiece = 0;
     LayoutTree::ReleaseChar(tree, right);
     return true;
 }
