@@ -313,6 +313,39 @@ int32_t BinarizeScaled(int width, int height, int bitCount, const uint8_t* pixel
 
 }  // namespace
 
+LinePreparation ChooseLinePreparation(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect) {
+    // A noisy picture (a poor scan or photograph) is smoothed before it is
+    // binarised, so strokes stay whole and the paper stays clean; a blurred
+    // one is sharpened, so the gaps between letters open again. Grain and
+    // edges are those of the rectangle, measured in place.
+    LinePreparation prep;
+    const bool inside = rect.left >= 0 && rect.top >= 0 && rect.left <= rect.right && rect.top <= rect.bottom &&
+                        rect.right < width && rect.bottom < height;
+    if (pixels == nullptr || !inside || (bitCount != 8 && bitCount != 24 && bitCount != 32)) return prep;
+    const int bytes = bitCount / 8;
+    const size_t stride = BitmapStride(width, bitCount);
+    const int w = rect.right - rect.left + 1, h = rect.bottom - rect.top + 1;
+    const int bottom = height - 1 - rect.bottom;
+    prep.grain = MeasureGrain(pixels, stride, bytes, bitCount, rect.left, bottom, w, h);
+    const EdgeMeasures edges = MeasureEdges(pixels, stride, bytes, bitCount, rect.left, bottom, w, h);
+    prep.contrast = edges.contrast;
+    prep.sharpness = edges.sharpness;
+    prep.noisy = prep.grain >= kCoarseGrain;
+    prep.strongNoise = prep.noisy && prep.grain * 100 >= kStrongGrain * std::max(edges.contrast, 1);
+    if (!prep.noisy) prep.sharpening = SharpeningOfEdges(edges.sharpness);
+
+    // Gently smoothed noise, doubled, is still grain enough to bridge the
+    // one-pixel gaps of small serif text (the dot of an "i" and its stem,
+    // the bar of a "t" and the next letter): the doubled grey is smoothed
+    // gently once more. Strong noise was smoothed hard already; more would
+    // wash out its strokes. A sharpened blur, doubled, still fuses close
+    // letters of small serif type ("re" and "ro" run together, "fro" read
+    // "fm"): the doubled grey is sharpened once more.
+    if (prep.noisy && !prep.strongNoise) prep.doubledPass = DoubledGreyPass::kSmooth;
+    if (prep.sharpening > 0) prep.doubledPass = DoubledGreyPass::kSharpen;
+    return prep;
+}
+
 int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, bool doubled,
                           int16_t inputKind, BITMAPPTR* record) {
     return BinarizeWorkImage(width, height, bitCount, pixels, rect, doubled, inputKind, record, kMostPaperBorder);
@@ -335,20 +368,9 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
     const int paddedWidth = w + 2 * border, paddedHeight = h + 2 * border;
     const int bytes = bitCount / 8;
     const size_t stride = BitmapStride(width, bitCount);
-    // A noisy picture (a poor scan or photograph) is smoothed before it is
-    // binarised, so strokes stay whole and the paper stays clean; a blurred
-    // one is sharpened, so the gaps between letters open again. Grain and
-    // edges are those of the rectangle, measured in place.
-    bool noisy = false, strongNoise = false;
-    int sharpening = 0;
-    if (bitCount != 16) {
-        const int bottom = height - 1 - rect.bottom;
-        const int grain = MeasureGrain(pixels, stride, bytes, bitCount, rect.left, bottom, w, h);
-        const EdgeMeasures edges = MeasureEdges(pixels, stride, bytes, bitCount, rect.left, bottom, w, h);
-        noisy = grain >= kCoarseGrain;
-        strongNoise = noisy && grain * 100 >= kStrongGrain * std::max(edges.contrast, 1);
-        if (!noisy) sharpening = SharpeningOfEdges(edges.sharpness);
-    }
+    const LinePreparation prep = ChooseLinePreparation(width, height, bitCount, pixels, rect);
+    const bool noisy = prep.noisy, strongNoise = prep.strongNoise;
+    const int sharpening = prep.sharpening;
     // Colour the binariser would turn grey anyway is turned grey as it is
     // copied (a third of the memory); a picture that is smoothed or sharpened
     // is worked on colour by colour first.
@@ -394,16 +416,7 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
             return kStatusBadArgument;
     }
 
-    // Gently smoothed noise, doubled, is still grain enough to bridge the
-    // one-pixel gaps of small serif text (the dot of an "i" and its stem,
-    // the bar of a "t" and the next letter): the doubled grey is smoothed
-    // gently once more. Strong noise was smoothed hard already; more would
-    // wash out its strokes. A sharpened blur, doubled, still fuses close
-    // letters of small serif type ("re" and "ro" run together, "fro" read
-    // "fm"): the doubled grey is sharpened once more.
-    DoubledGreyPass doubledPass = DoubledGreyPass::kNone;
-    if (doubled && noisy && !strongNoise) doubledPass = DoubledGreyPass::kSmooth;
-    if (doubled && sharpening > 0) doubledPass = DoubledGreyPass::kSharpen;
+    const DoubledGreyPass doubledPass = doubled ? prep.doubledPass : DoubledGreyPass::kNone;
     BITMAPPTR whole;
     const int32_t status =
         BinarizeScaled(paddedWidth, paddedHeight, copyBits, padded.data(), {0, 0, paddedWidth - 1, paddedHeight - 1},

@@ -28,10 +28,34 @@ bool CropPixelsToBitmap(int width, int height, int bitCount, const uint8_t* pixe
 // are set, 32 (vertical) for 0x2000 alone, else 16 (horizontal).
 int32_t FlowCodeOfMask(uint32_t modeMask);
 
+// What a rectangle of a caller's picture measures and how it is prepared
+// for binarisation. Grain: the median of |2p - left - right| along its rows,
+// about 1.65 times the standard deviation of its noise (0 or nearly for
+// clean text, blurred or not). Contrast: paper (the median grey) to ink
+// (the 0.5th percentile). Sharpness: the steepest horizontal steps (the
+// 99.5th percentile of |p - left|) in hundredths of the contrast, 90 and
+// more for crisp text, about 45 for a blur of one pixel's standard
+// deviation, 100 when the contrast is too low to judge.
+struct LinePreparation {
+    int grain = 0;
+    int contrast = 0;
+    int sharpness = 100;
+    bool noisy = false;        // smoothed before binarisation
+    bool strongNoise = false;  // smoothed hard (the binomial kernel)
+    int sharpening = 0;        // percent of unsharp masking, for soft edges
+    // What is done to the grey once it is doubled.
+    DoubledGreyPass doubledPass = DoubledGreyPass::kNone;
+};
+// The measures and preparation of `rect` (edges inclusive, y from the top)
+// of a bottom-up buffer of 8, 24 or 32 bits per pixel. Other depths (16-bit
+// pictures are binarised as they are), a null buffer and a rectangle not
+// wholly inside the picture are measured as nothing: no preparation.
+LinePreparation ChooseLinePreparation(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect);
+
 // Binarises `rect` of a caller's bottom-up buffer (8, 16, 24 or 32 bits per
 // pixel) into a new 1-bit work image at 300 x 300 dpi, doubled in both
 // directions with grey interpolation when `doubled`. A noisy picture is
-// smoothed first and a blurred one sharpened. 0, or -1 (no memory, no
+// smoothed first and a blurred one sharpened (ChooseLinePreparation). 0, or -1 (no memory, no
 // work size) or the binarisation's negative status; on failure nothing is
 // left allocated. The caller frees the record's block (free(record->header)).
 int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, bool doubled,

@@ -210,6 +210,31 @@ GreyLine Blurred(const GreyLine& line) {
     return out;
 }
 
+// The line on grey paper (200, ink 40) under Gaussian noise of sigma 18
+// (seeded): with Blurred, a poor scan.
+GreyLine PoorPaper(const GreyLine& line, unsigned seed) {
+    GreyLine out = line;
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0.0, 18.0);
+    for (size_t i = 0; i + 2 < out.bytes.size(); i += 3) {
+        const double grey = 40 + (200 - 40) * (out.bytes[i] / 255.0) + noise(random);
+        // Every channel of a pixel the same grey, as a grey picture has.
+        std::memset(&out.bytes[i], static_cast<uint8_t>(std::clamp(grey, 0.0, 255.0)), 3);
+    }
+    return out;
+}
+
+// The line under Gaussian noise of `sigma` grey levels (seeded), clipped to
+// the grey range.
+GreyLine WithNoise(const GreyLine& line, double sigma, unsigned seed) {
+    GreyLine out = line;
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0.0, sigma);
+    for (size_t i = 0; i + 2 < out.bytes.size(); i += 3)
+        std::memset(&out.bytes[i], static_cast<uint8_t>(std::clamp(out.bytes[i] + noise(random), 0.0, 255.0)), 3);
+    return out;
+}
+
 // A poor scan of small text: the line blurred, on grey paper (200, ink 40)
 // with Gaussian noise of sigma 18 (seeded), read doubled as small text is.
 // It is smoothed before binarisation, so the paper above and below the text
@@ -220,14 +245,7 @@ TEST(ImagePreparation, NoisyLinesAreSmoothedBeforeBinarisation) {
     if (testkit::FindFont("DejaVuSans.ttf").empty()) GTEST_SKIP() << "DejaVuSans.ttf is not installed";
     const int size = 16;
     const GreyLine clean = Blurred(RenderLine(size, size));
-    GreyLine noisy = clean;
-    std::mt19937 random(7);
-    std::normal_distribution<double> noise(0.0, 18.0);
-    for (size_t i = 0; i + 2 < noisy.bytes.size(); i += 3) {
-        const double grey = 40 + (200 - 40) * (noisy.bytes[i] / 255.0) + noise(random);
-        // Every channel of a pixel the same grey, as a grey picture has.
-        std::memset(&noisy.bytes[i], static_cast<uint8_t>(std::clamp(grey, 0.0, 255.0)), 3);
-    }
+    const GreyLine noisy = PoorPaper(clean, 7);
     Record cleanImage, noisyImage;
     const BinClipRect all{0, 0, clean.width - 1, clean.height - 1};
     ASSERT_EQ(BinarizeWorkImage(clean.width, clean.height, 24, clean.bytes.data(), all, true, 0, &cleanImage.r), 0);
@@ -302,11 +320,7 @@ TEST(ImagePreparation, BlurredLinesAreSharpenedBeforeBinarisation) {
 TEST(ImagePreparation, NoiseOnDarkInkIsSmoothedGently) {
     if (testkit::FindFont("DejaVuSans.ttf").empty()) GTEST_SKIP() << "DejaVuSans.ttf is not installed";
     const GreyLine clean = RenderLine(12, 12);
-    GreyLine noisy = clean;
-    std::mt19937 random(11);
-    std::normal_distribution<double> noise(0.0, 24.0);
-    for (size_t i = 0; i + 2 < noisy.bytes.size(); i += 3)
-        std::memset(&noisy.bytes[i], static_cast<uint8_t>(std::clamp(noisy.bytes[i] + noise(random), 0.0, 255.0)), 3);
+    const GreyLine noisy = WithNoise(clean, 24.0, 11);
     Record cleanImage, noisyImage;
     const BinClipRect all{0, 0, clean.width - 1, clean.height - 1};
     ASSERT_EQ(BinarizeWorkImage(clean.width, clean.height, 24, clean.bytes.data(), all, true, 0, &cleanImage.r), 0);
@@ -315,6 +329,53 @@ TEST(ImagePreparation, NoiseOnDarkInkIsSmoothedGently) {
     const int cleanParts = InkComponents(cleanImage.r), noisyParts = InkComponents(noisyImage.r);
     EXPECT_NEAR(noisyInk, cleanInk, cleanInk / 8);
     EXPECT_GE(noisyParts, cleanParts * 4 / 5);
+}
+
+// The measures of a line tell its condition apart, and choose its
+// preparation: a crisp line has no grain and steep edges and is taken as it
+// is; a blurred one has soft edges and is sharpened; noise on black and
+// white is coarse grain against the contrast, smoothed gently; a poor scan
+// (blur, grey paper, noise) has grain of a sixth of its contrast and more,
+// smoothed hard (and not again once doubled).
+TEST(ImagePreparation, MeasuresOfTheLineChooseItsPreparation) {
+    if (testkit::FindFont("DejaVuSans.ttf").empty()) GTEST_SKIP() << "DejaVuSans.ttf is not installed";
+    const GreyLine clean = RenderLine(16, 16);
+    struct Case {
+        const char* name;
+        GreyLine line;
+        bool noisy, strongNoise, sharpened;
+        DoubledGreyPass pass;
+    };
+    const Case cases[] = {
+        {"clean", clean, false, false, false, DoubledGreyPass::kNone},
+        {"blurred", Blurred(Blurred(clean)), false, false, true, DoubledGreyPass::kSharpen},
+        {"noisy", WithNoise(clean, 24.0, 3), true, false, false, DoubledGreyPass::kSmooth},
+        {"poor scan", PoorPaper(Blurred(clean), 5), true, true, false, DoubledGreyPass::kNone},
+    };
+    LinePreparation measured[4];
+    for (size_t i = 0; i < 4; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const LinePreparation p = ChooseLinePreparation(c.line.width, c.line.height, 24, c.line.bytes.data(),
+                                                        {0, 0, c.line.width - 1, c.line.height - 1});
+        EXPECT_EQ(p.noisy, c.noisy);
+        EXPECT_EQ(p.strongNoise, c.strongNoise);
+        EXPECT_EQ(p.sharpening > 0, c.sharpened);
+        EXPECT_EQ(p.doubledPass, c.pass);
+        measured[i] = p;
+    }
+    // Clean below noisy in grain; clean above blurred in sharpness.
+    EXPECT_LT(measured[0].grain, measured[2].grain);
+    EXPECT_LT(measured[0].grain, measured[3].grain);
+    EXPECT_GT(measured[0].sharpness, measured[1].sharpness + 20);
+    // A 16-bit picture is taken as it is; a rectangle reaching outside the
+    // picture is not read at all.
+    const GreyLine& noisy = cases[2].line;
+    EXPECT_EQ(ChooseLinePreparation(noisy.width, noisy.height, 16, noisy.bytes.data(), {0, 0, 1, 1}).doubledPass,
+              DoubledGreyPass::kNone);
+    EXPECT_FALSE(
+        ChooseLinePreparation(noisy.width, noisy.height, 24, noisy.bytes.data(), {0, 0, noisy.width, noisy.height})
+            .noisy);
 }
 
 TEST(ImagePreparation, ProbeLineScaleDoublesThinOrMissingLines) {
