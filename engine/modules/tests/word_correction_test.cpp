@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -119,6 +120,16 @@ protected:
         c.glyphWidth = 10;
         c.glyphHeight = 20;
         return c;
+    }
+    // The text the word hypotheses leave of one word on a fresh line; `prepare`
+    // may change the word's glyphs first.
+    std::string Hypotheses(const std::string& word, const std::function<void()>& prepare = {}) {
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        AddWord(word, true);
+        if (prepare) prepare();
+        LineContext context = Context();
+        module().CorrectWordsByHypotheses(context);
+        return Text(true);
     }
     // The text the joined-word split leaves of glyphs at the given lefts.
     std::string SplitJoined(const std::string& text, const std::vector<int>& lefts) {
@@ -324,11 +335,7 @@ TEST_F(WordCorrection, HypothesesForTouchingSerifPairsAndDigitsInWords) {
              {"shoa", "short"}, {"sened", "served"}, {"libraq", "library"}, {"ftelds", "fields"},
              {"dffferent", "different"}}) {
         SCOPED_TRACE(input);
-        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
-        AddWord(input, true);
-        LineContext context = Context();
-        module().CorrectWordsByHypotheses(context);
-        EXPECT_EQ(Text(true), expected);
+        EXPECT_EQ(Hypotheses(input), expected);
     }
 }
 
@@ -340,13 +347,7 @@ TEST_F(WordCorrection, HypothesisNeedsATailForADescendingLetter) {
     for (const auto& [flags, expected] :
          std::vector<std::pair<uint16_t, std::string>>{{2, "prev"}, {2 | 64, "prev"}, {8, "prey"}, {0, "prey"}}) {
         SCOPED_TRACE(flags);
-        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
-        AddWord("prev", true);
-        CharNode* v = line->firstChild->next->next->next;
-        v->positionFlags = flags;
-        LineContext context = Context();
-        module().CorrectWordsByHypotheses(context);
-        EXPECT_EQ(Text(true), expected);
+        EXPECT_EQ(Hypotheses("prev", [&] { line->firstChild->next->next->next->positionFlags = flags; }), expected);
     }
 }
 
@@ -356,17 +357,15 @@ TEST_F(WordCorrection, HypothesisNeedsATailForADescendingLetter) {
 TEST_F(WordCorrection, HypothesesBehindABracketAndForStrokesInOnePiece) {
     for (const auto& [gapUnderTop, expected] : std::vector<std::pair<bool, std::string>>{{false, "(It"}, {true, "(it"}}) {
         SCOPED_TRACE(expected);
-        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
-        AddWord("(lt", true);
-        CharNode* stroke = line->firstChild->next;
-        stroke->positionFlags = 4 | 64;
-        const size_t w = stroke->right - stroke->left + 1, h = stroke->top - stroke->bottom + 1;
-        stroke->bitmap = static_cast<uint8_t*>(std::malloc(w * h));
-        std::memset(stroke->bitmap, 0, w * h);
-        if (gapUnderTop) std::memset(stroke->bitmap + (h - 4) * w, 1, w);
-        LineContext context = Context();
-        module().CorrectWordsByHypotheses(context);
-        EXPECT_EQ(Text(true), expected);
+        const std::string text = Hypotheses("(lt", [&] {
+            CharNode* stroke = line->firstChild->next;
+            stroke->positionFlags = 4 | 64;
+            const size_t w = stroke->right - stroke->left + 1, h = stroke->top - stroke->bottom + 1;
+            stroke->bitmap = static_cast<uint8_t*>(std::malloc(w * h));
+            std::memset(stroke->bitmap, 0, w * h);
+            if (gapUnderTop) std::memset(stroke->bitmap + (h - 4) * w, 1, w);
+        });
+        EXPECT_EQ(text, expected);
     }
 }
 
@@ -375,11 +374,7 @@ TEST_F(WordCorrection, HypothesesLeaveAWordHyphenatedAtTheLineEnd) {
     for (const auto& [input, expected] : std::vector<std::pair<std::string, std::string>>{
              {"rnodern-", "rnodern-"}, {"rnodern-a", "modern-a"}, {"rnodern", "modern"}}) {
         SCOPED_TRACE(input);
-        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
-        AddWord(input, true);
-        LineContext context = Context();
-        module().CorrectWordsByHypotheses(context);
-        EXPECT_EQ(Text(true), expected);
+        EXPECT_EQ(Hypotheses(input), expected);
     }
 }
 
