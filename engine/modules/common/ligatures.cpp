@@ -218,6 +218,7 @@ bool CutLigatureFromLetter(LineContext& context, CharNode* node, const uint16_t*
     int bestCut = -1;
     bool bestFirst = true;  // the ligature on the left
     LigatureRead bestLigature;
+    CandidateList bestLetter;  // the module's reading of the letter beside it
     // The ligature is at least half as wide as tall, the letter a fifth.
     const int ligatureWidth = h / 2, letterWidth = std::max(2, h / 5);
     for (int c = std::min(ligatureWidth, letterWidth) - 1; c < w - letterWidth; ++c) {
@@ -240,7 +241,7 @@ bool CutLigatureFromLetter(LineContext& context, CharNode* node, const uint16_t*
                 continue;
             const uint32_t worse = std::max<uint32_t>(ligature.distance, list.distances[0]);
             if (list.distances[0] >= kConfidentPiece || worse >= best) continue;
-            best = worse, bestCut = c, bestFirst = lig == 0, bestLigature = ligature;
+            best = worse, bestCut = c, bestFirst = lig == 0, bestLigature = ligature, bestLetter = list;
         }
     }
     if (bestCut < 0) return false;
@@ -254,10 +255,7 @@ bool CutLigatureFromLetter(LineContext& context, CharNode* node, const uint16_t*
     if (!CutIntoLetters(context, bestFirst ? left.get() : right.get(), bestFirst ? leftBox : rightBox, letters,
                         bestLigature.distance, letterClasses, &pieces))
         return false;
-    CandidateList list;
-    if (!RecognizeTrial(context, bestFirst ? right.get() : left.get(), bestFirst ? rightBox : leftBox, &list, W, H) ||
-        list.count == 0)
-        return false;
+    const CandidateList& list = bestLetter;
     // The letter is a node of its own, before the node or in it.
     CharNode* letter = node;
     if (!bestFirst) {
