@@ -551,31 +551,37 @@ TEST(ThaiStages, AClusterIsCutIntoItsBodyAndTheMarksStandingApart) {
     EXPECT_EQ(images[1].place, 1);
 }
 
-// The upper vowels of one arc: a stroke apart at the right edge in the top
-// third is SARA II's, a flat one-run piece is SARA I's, the rest is left to
-// the classifier.
-TEST(ThaiStages, UpperVowelStrokesTellSaraIFromSaraIi) {
+// The upper vowels of one arc told by what stands at its right end, the
+// stroke joined to the arc or apart from it; the rest is left to the
+// classifier.
+TEST(ThaiStages, UpperVowelShapesTellSaraIIiUeAndUeeApart) {
     const struct {
         std::vector<std::string> rows;
-        int shape;
+        uint16_t code;
     } cases[] = {
-        // A serif SARA II: the stroke as high as the arc, apart from it.
-        {{"...######..#", "..###...##.#", ".##......###", ".##.......##", "############"}, 2},
-        // SARA I: the arc comes down to the right end.
-        {{"...######...", "..###...###.", ".##......###", ".##.......##", "############"}, 0},
-        // A flat SARA I, and the same with a stroke on it.
-        {{"############", "############"}, 1},
-        {{"...........#", "############", "############"}, 0},
-        // SARA UEE: two strokes, the outer one at the edge.
-        {{".................#", "....######...#..##", "..#########.##..##", ".####.....####..##", "####........###.##",
-          "##################"},
-         2},
-        // Too narrow to tell.
+        // SARA I: the arc comes down to the right end; a flat arc.
+        {{"...######...", "..###...###.", ".##......###", ".##.......##", "############"}, 0x0E34},
+        {{"############", "############"}, 0x0E34},
+        // SARA II: the stroke apart from the arc, as high as it; joined to
+        // the arc and rising above it.
+        {{"...######..#", "..###...##.#", ".##......###", ".##.......##", "############"}, 0x0E35},
+        {{"......##.", "......##.", ".#######.", "##.....#.", "###....#.", "....###.#", ".......##"}, 0x0E35},
+        // SARA UE: a loop at the end, over the arc or level with its top
+        // (the bowl under the arc is no loop).
+        {{"......##.", ".....#.#.", ".#######.", "##.....#.", "####...#.", "....###.#", ".......##"}, 0x0E36},
+        {{"...####..###", "..##...###.#", ".##.....##.#", "#######..###", ".......####."}, 0x0E36},
+        // SARA UEE: two stroke tips, joined to the arc or on it.
+        {{"....#.##.", "...##.##.", ".#######.", "##.....#.", "####...#.", "....###.#", ".......##"}, 0x0E37},
+        {{".................#", "....######...#..##", "..#########.##..##", ".####.....####..##",
+          "####........###.##", "##################"},
+         0x0E37},
+        // A wide top at the end with no hole under it; too narrow to tell.
+        {{".......####", "...########", "..##...####", ".##.....###", "#######..##"}, 0},
         {{"#.#", "###"}, 0},
     };
     for (const auto& c : cases) {
         const ThaiModule::PartImage image = DrawnGlyph(c.rows).part(1);
-        EXPECT_EQ(ThaiModule::CheckUpperVowelStrokes(image), c.shape) << c.rows[0];
+        EXPECT_EQ(ThaiModule::ReadUpperVowelShape(image), c.code) << c.rows[0];
     }
 }
 

@@ -204,29 +204,125 @@ int RowRuns(const ThaiModule::PartImage& image, int y, int* lastEnd) {
 
 }  // namespace
 
-int ThaiModule::CheckUpperVowelStrokes(const PartImage& image) {
+namespace {
+
+// One peak of a mark's top edge: columns first..last whose top ink row
+// (counted from the top) `row` lies above the columns on either side.
+struct TopPeak {
+    int first, last, row;
+};
+
+// The holes of an image (paper not reached from its border through paper,
+// 4-connected): each hole's top row (from the top) and its columns.
+struct Hole {
+    int top, left, right;
+};
+
+std::vector<Hole> FindHoles(const ThaiModule::PartImage& image) {
     const int w = image.width, h = image.height;
-    if (w < 4 || h < 1 || image.pixels.size() < static_cast<size_t>(w) * h) return 0;
-    // The arc of SARA I, II, UE and UEE carries nothing but at the right
-    // end: a vertical stroke (II), two (UEE) or a small loop (UE). A stroke
-    // standing at the image's right edge, apart from the arc in one of the
-    // top third's rows, is the stroke of SARA II.
-    for (int y = 0; 3 * y < h; ++y) {
-        int lastEnd = -1;
-        if (RowRuns(image, y, &lastEnd) >= 2 && lastEnd == w - 1) return 2;
-    }
+    // 0 paper not yet reached, 1 ink, 2 paper reached from the border, 3 a
+    // hole taken.
+    std::vector<uint8_t> seen(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) seen[static_cast<size_t>(y) * w + x] = InkFromTop(image, x, y) ? 1 : 0;
+    std::vector<int> stack;
+    auto fill = [&](int start, uint8_t mark, Hole* hole) {
+        seen[static_cast<size_t>(start)] = mark;
+        stack.assign(1, start);
+        while (!stack.empty()) {
+            const int at = stack.back();
+            stack.pop_back();
+            const int x = at % w, y = at / w;
+            if (hole != nullptr)
+                hole->top = std::min(hole->top, y), hole->left = std::min(hole->left, x),
+                hole->right = std::max(hole->right, x);
+            const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+            for (const auto& n : next) {
+                if (n[0] < 0 || n[1] < 0 || n[0] >= w || n[1] >= h) continue;
+                const int k = n[1] * w + n[0];
+                if (seen[static_cast<size_t>(k)] == 0) {
+                    seen[static_cast<size_t>(k)] = mark;
+                    stack.push_back(k);
+                }
+            }
+        }
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((x == 0 || y == 0 || x == w - 1 || y == h - 1) && seen[static_cast<size_t>(y) * w + x] == 0)
+                fill(y * w + x, 2, nullptr);
+    std::vector<Hole> holes;
+    for (int k = 0; k < w * h; ++k)
+        if (seen[static_cast<size_t>(k)] == 0) {
+            holes.push_back({h, w, -1});
+            fill(k, 3, &holes.back());
+        }
+    return holes;
+}
+
+}  // namespace
+
+uint16_t ThaiModule::ReadUpperVowelShape(const PartImage& image) {
+    const int w = image.width, h = image.height;
+    // A piece taller than wide is no vowel of one arc alone (a tone mark
+    // touching it, say).
+    if (w < 5 || h < 1 || h > w || image.pixels.size() < static_cast<size_t>(w) * h) return 0;
     // A flat piece (no taller than a quarter of its width) whose every row
     // is one run over most of the width has no room for a stroke or a loop:
     // the arc alone.
     if (4 * h <= w) {
-        for (int y = 0; y < h; ++y) {
+        bool flat = true;
+        for (int y = 0; y < h && flat; ++y) {
             int lastEnd = -1, ink = 0;
             for (int x = 0; x < w; ++x) ink += InkFromTop(image, x, y);
-            if (RowRuns(image, y, &lastEnd) > 1 || 4 * ink < 3 * w) return 0;
+            flat = RowRuns(image, y, &lastEnd) == 1 && 4 * ink >= 3 * w;
         }
-        return 1;
+        if (flat) return 0x0E34;
     }
-    return 0;
+    // The top edge: each column's highest ink row (h for an empty column),
+    // and its peaks.
+    std::vector<int> top(static_cast<size_t>(w), h);
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y)
+            if (InkFromTop(image, x, y)) {
+                top[static_cast<size_t>(x)] = y;
+                break;
+            }
+    std::vector<TopPeak> peaks;
+    for (int x = 0; x < w;) {
+        int end = x;
+        while (end + 1 < w && top[static_cast<size_t>(end + 1)] == top[static_cast<size_t>(x)]) ++end;
+        const int row = top[static_cast<size_t>(x)];
+        if (row < h && (x == 0 || top[static_cast<size_t>(x - 1)] > row) &&
+            (end == w - 1 || top[static_cast<size_t>(end + 1)] > row))
+            peaks.push_back({x, end, row});
+        x = end + 1;
+    }
+    if (peaks.empty()) return 0;
+    // The arc of SARA I rises to one top and comes down to its right end;
+    // SARA II, UE and UEE carry their stroke, loop or two stroke tips at
+    // that end, rising above the columns left of it (or above the whole
+    // arc). The last peak far from the right end is the arc's own top.
+    const TopPeak& end = peaks.back();
+    const int reach = std::max(1, w / 6);
+    if (end.last < w - 1 - reach) return 0x0E34;
+    // A hole under the peak's columns alone (the bowl under the arc reaches
+    // further left), starting in the upper half of the rows: the loop of
+    // SARA UE.
+    for (const Hole& hole : FindHoles(image))
+        if (2 * hole.top < h && hole.left >= end.first - 1 && hole.right <= end.last + 1) return 0x0E36;
+    // A stroke is narrow; a wider top at the end is a loop drawn shut or two
+    // strokes run together: not plain.
+    const int stroke = std::max(2, w / 4);
+    if (end.last - end.first + 1 > stroke) return 0;
+    // Another narrow peak close to its left, right of the arc's first third:
+    // the first stroke of SARA UEE.
+    if (peaks.size() >= 2) {
+        const TopPeak& before = peaks[peaks.size() - 2];
+        if (before.last - before.first + 1 <= stroke && 3 * before.first >= w && end.first - before.last - 1 <= stroke)
+            return 0x0E37;
+    }
+    return 0x0E35;
 }
 
 namespace {
@@ -263,14 +359,13 @@ int16_t ClassOfImages(LineContext& context, const std::vector<ThaiModule::PartIm
                                               : classes.lower,
                        body ? kClassifierSets[0] : kMarkClassifierTables, &ranked[i]))
             return -1;
-        // SARA I against SARA II (and UE, UEE): the strokes at the arc's
-        // right end decide where they are plain to see.
+        // SARA I, II, UE and UEE: what stands at the arc's right end
+        // decides where it is plain to see.
         if (images[i].place != 1) continue;
         const uint16_t code = kMarkAlphabet[ranked[i].cls[0]];
         if (code >= 0x0E34 && code <= 0x0E37) {
-            const int shape = ThaiModule::CheckUpperVowelStrokes(images[i]);
-            if (shape == 1) PutMarkFirst(&ranked[i], MarkClassOfCode(0x0E34));
-            if (shape == 2 && code == 0x0E34) PutMarkFirst(&ranked[i], MarkClassOfCode(0x0E35));
+            const uint16_t shape = ThaiModule::ReadUpperVowelShape(images[i]);
+            if (shape != 0) PutMarkFirst(&ranked[i], MarkClassOfCode(shape));
         }
     }
     int16_t best = -1;

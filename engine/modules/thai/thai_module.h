@@ -135,10 +135,15 @@ public:
     // consonants, each band of parts above it and the parts below it against
     // the mark set; -1 when no mark stands apart or the parts name no class.
     // *distance the whole glyph's distance to that class.
-    // The shape of an upper vowel cut from its cluster: 2 a stroke standing
-    // apart at the right edge (SARA II), 1 a flat arc with nothing on it
-    // (SARA I), 0 not plain.
-    static int CheckUpperVowelStrokes(const PartImage& image);
+    // The upper vowel of one arc cut from its cluster, told by what stands
+    // at the arc's right end (measured on the mark's own ink, a stroke
+    // joined to the arc included): the arc's top as the last peak of the
+    // top edge, far from that end, SARA I (so is a flat arc); a hole under
+    // the end's peak in the upper half, SARA UE's loop; a narrow peak
+    // there, SARA II's stroke, with a second narrow one close left of it,
+    // SARA UEE's two tips. The code, or 0 when the shape is not plain (a
+    // piece under 5 columns, a wide top at the end without a hole).
+    static uint16_t ReadUpperVowelShape(const PartImage& image);
     // A body's one mark above taller than half the body (a tone mark
     // touching its vowel) cut in two at a middle row: the vowel (first) and
     // the tone mark. `choice` 0 cuts at the row of least ink, 1 at the next
