@@ -206,11 +206,36 @@ int RowRuns(const ThaiModule::PartImage& image, int y, int* lastEnd) {
 
 namespace {
 
-// One peak of a mark's top edge: columns first..last whose top ink row
+// One peak of an image's top edge: columns first..last whose top ink row
 // (counted from the top) `row` lies above the columns on either side.
 struct TopPeak {
     int first, last, row;
 };
+
+// The peaks of the top edge, left to right: runs of columns of one top,
+// higher than the columns on either side (an empty column counts as the
+// lowest).
+std::vector<TopPeak> TopEdgePeaks(const ThaiModule::PartImage& image) {
+    const int w = image.width, h = image.height;
+    std::vector<int> top(static_cast<size_t>(w), h);
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y)
+            if (InkFromTop(image, x, y)) {
+                top[static_cast<size_t>(x)] = y;
+                break;
+            }
+    std::vector<TopPeak> peaks;
+    for (int x = 0; x < w;) {
+        int end = x;
+        while (end + 1 < w && top[static_cast<size_t>(end + 1)] == top[static_cast<size_t>(x)]) ++end;
+        const int row = top[static_cast<size_t>(x)];
+        if (row < h && (x == 0 || top[static_cast<size_t>(x - 1)] > row) &&
+            (end == w - 1 || top[static_cast<size_t>(end + 1)] > row))
+            peaks.push_back({x, end, row});
+        x = end + 1;
+    }
+    return peaks;
+}
 
 // The holes of an image (paper not reached from its border through paper,
 // 4-connected): each hole's top row (from the top) and its columns.
@@ -279,25 +304,7 @@ uint16_t ThaiModule::ReadUpperVowelShape(const PartImage& image) {
         }
         if (flat) return 0x0E34;
     }
-    // The top edge: each column's highest ink row (h for an empty column),
-    // and its peaks.
-    std::vector<int> top(static_cast<size_t>(w), h);
-    for (int x = 0; x < w; ++x)
-        for (int y = 0; y < h; ++y)
-            if (InkFromTop(image, x, y)) {
-                top[static_cast<size_t>(x)] = y;
-                break;
-            }
-    std::vector<TopPeak> peaks;
-    for (int x = 0; x < w;) {
-        int end = x;
-        while (end + 1 < w && top[static_cast<size_t>(end + 1)] == top[static_cast<size_t>(x)]) ++end;
-        const int row = top[static_cast<size_t>(x)];
-        if (row < h && (x == 0 || top[static_cast<size_t>(x - 1)] > row) &&
-            (end == w - 1 || top[static_cast<size_t>(end + 1)] > row))
-            peaks.push_back({x, end, row});
-        x = end + 1;
-    }
+    const std::vector<TopPeak> peaks = TopEdgePeaks(image);
     if (peaks.empty()) return 0;
     // The arc of SARA I rises to one top and comes down to its right end;
     // SARA II, UE and UEE carry their stroke, loop or two stroke tips at
@@ -524,26 +531,9 @@ int16_t ThaiModule::ComposeClusterClass(LineContext& context, const modules::Gly
 int ThaiModule::CountHeadPeaks(const PartImage& image) {
     const int w = image.width, h = image.height;
     if (w < 4 || h < 6 || image.pixels.size() < static_cast<size_t>(w) * h) return 0;
-    // The top of the ink in each column (rows from the top; h where none).
-    std::vector<int> top(static_cast<size_t>(w), h);
-    for (int x = 0; x < w; ++x)
-        for (int y = 0; y < h; ++y)
-            if (InkFromTop(image, x, y)) {
-                top[static_cast<size_t>(x)] = y;
-                break;
-            }
-    // A peak: a run of columns of one top, higher than the columns on
-    // either side of it, in the top third of the rows.
+    // The top edge's peaks in the top third of the rows.
     int peaks = 0;
-    for (int x = 0; x < w;) {
-        int end = x;
-        while (end + 1 < w && top[static_cast<size_t>(end + 1)] == top[static_cast<size_t>(x)]) ++end;
-        const int t = top[static_cast<size_t>(x)];
-        const bool leftLower = x == 0 || top[static_cast<size_t>(x - 1)] > t;
-        const bool rightLower = end == w - 1 || top[static_cast<size_t>(end + 1)] > t;
-        if (leftLower && rightLower && 3 * t < h) ++peaks;
-        x = end + 1;
-    }
+    for (const TopPeak& peak : TopEdgePeaks(image)) peaks += 3 * peak.row < h;
     return peaks;
 }
 
