@@ -63,37 +63,51 @@ size_t LargestPart(const std::vector<Part>& parts) {
     return largest;
 }
 
+// Fills the region of cell `start` of a w x h grid (cells counted row by
+// row) over the cells `open(k)` allows, 8-connected with `diagonals`, else
+// 4-connected: `take(k)` marks each cell as it is reached (so that `open`
+// refuses it after), `visit(x, y)` is called once for each.
+template <typename Open, typename Take, typename Visit>
+void FillRegion(int w, int h, int start, bool diagonals, Open open, Take take, Visit visit) {
+    std::vector<int> stack(1, start);
+    take(start);
+    while (!stack.empty()) {
+        const int at = stack.back();
+        stack.pop_back();
+        const int x = at % w, y = at / w;
+        visit(x, y);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                if ((dx == 0 && dy == 0) || (!diagonals && dx != 0 && dy != 0)) continue;
+                const int nx = x + dx, ny = y + dy;
+                if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                const int k = ny * w + nx;
+                if (open(k)) {
+                    take(k);
+                    stack.push_back(k);
+                }
+            }
+    }
+}
+
 // Labels the glyph's parts; false when there are more than kMaxParts.
 bool LabelParts(const modules::GlyphRecord& g, std::vector<uint8_t>& labels, std::vector<Part>& parts) {
     const int w = g.width, h = g.height;
     labels.assign(static_cast<size_t>(w) * h, 0);
-    std::vector<int> stack;
+    auto open = [&](int k) { return g.bitmap[k] == 0 && labels[static_cast<size_t>(k)] == 0; };
     for (int start = 0; start < w * h; ++start) {
-        if (g.bitmap[start] != 0 || labels[static_cast<size_t>(start)] != 0) continue;
+        if (!open(start)) continue;
         if (static_cast<int>(parts.size()) == kMaxParts) return false;
         parts.push_back({start % w, start % w, start / w, start / w});
         Part& p = parts.back();
         const uint8_t label = static_cast<uint8_t>(parts.size());
-        labels[static_cast<size_t>(start)] = label;
-        stack.assign(1, start);
-        while (!stack.empty()) {
-            const int at = stack.back();
-            stack.pop_back();
-            const int x = at % w, y = at / w;
-            ++p.pixels;
-            p.left = std::min(p.left, x), p.right = std::max(p.right, x);
-            p.bottom = std::min(p.bottom, y), p.top = std::max(p.top, y);
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int nx = x + dx, ny = y + dy;
-                    if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-                    const int k = ny * w + nx;
-                    if (g.bitmap[k] == 0 && labels[static_cast<size_t>(k)] == 0) {
-                        labels[static_cast<size_t>(k)] = label;
-                        stack.push_back(k);
-                    }
-                }
-        }
+        FillRegion(
+            w, h, start, true, open, [&](int k) { labels[static_cast<size_t>(k)] = label; },
+            [&](int x, int y) {
+                ++p.pixels;
+                p.left = std::min(p.left, x), p.right = std::max(p.right, x);
+                p.bottom = std::min(p.bottom, y), p.top = std::max(p.top, y);
+            });
     }
     return true;
 }
@@ -250,27 +264,15 @@ std::vector<Hole> FindHoles(const ThaiModule::PartImage& image) {
     std::vector<uint8_t> seen(static_cast<size_t>(w) * h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) seen[static_cast<size_t>(y) * w + x] = InkFromTop(image, x, y) ? 1 : 0;
-    std::vector<int> stack;
     auto fill = [&](int start, uint8_t mark, Hole* hole) {
-        seen[static_cast<size_t>(start)] = mark;
-        stack.assign(1, start);
-        while (!stack.empty()) {
-            const int at = stack.back();
-            stack.pop_back();
-            const int x = at % w, y = at / w;
-            if (hole != nullptr)
-                hole->top = std::min(hole->top, y), hole->left = std::min(hole->left, x),
-                hole->right = std::max(hole->right, x);
-            const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
-            for (const auto& n : next) {
-                if (n[0] < 0 || n[1] < 0 || n[0] >= w || n[1] >= h) continue;
-                const int k = n[1] * w + n[0];
-                if (seen[static_cast<size_t>(k)] == 0) {
-                    seen[static_cast<size_t>(k)] = mark;
-                    stack.push_back(k);
-                }
-            }
-        }
+        FillRegion(
+            w, h, start, false, [&](int k) { return seen[static_cast<size_t>(k)] == 0; },
+            [&](int k) { seen[static_cast<size_t>(k)] = mark; },
+            [&](int x, int y) {
+                if (hole != nullptr)
+                    hole->top = std::min(hole->top, y), hole->left = std::min(hole->left, x),
+                    hole->right = std::max(hole->right, x);
+            });
     };
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
