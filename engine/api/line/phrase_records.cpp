@@ -41,8 +41,7 @@ int WritePhraseRecords(const WorkImagePlacement& placement, LayoutTree* tree, ui
     bool full = false;
     for (LayoutNode* group = tree->firstGroup; group != nullptr && !full; group = group->next) {
         for (LayoutNode* line = group->child; line != nullptr && !full; line = line->next) {
-            if (RecogLineToCandidates(tree, line, LineModeMask(modeMask, line), work, kWorkRecords, image, quality) <
-                0)
+            if (RecogLineToCandidates(tree, line, LineModeMask(modeMask, line), work, kWorkRecords, image, quality) < 0)
                 continue;
             if (n >= capacity - 7) {
                 full = true;

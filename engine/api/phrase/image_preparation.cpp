@@ -282,8 +282,8 @@ bool SharpenPicture(std::vector<uint8_t>& pixels, size_t stride, int bytes, int 
 }
 
 int32_t BinarizeScaled(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, bool doubled,
-                       int16_t inputKind, BITMAPPTR* record,
-                       DoubledGreyPass doubledPass = DoubledGreyPass::kNone, int cutShift = 0) {
+                       int16_t inputKind, BITMAPPTR* record, DoubledGreyPass doubledPass = DoubledGreyPass::kNone,
+                       int cutShift = 0) {
     const int scale = doubled ? 2 : 1;
     const int w = (std::abs(rect.right - rect.left) + 1) * scale, h = (std::abs(rect.bottom - rect.top) + 1) * scale;
     if (!BitmapCreate(record, w, h, 1, kWorkResolution, kWorkResolution)) return kStatusBadArgument;
@@ -301,9 +301,8 @@ int32_t BinarizeScaled(int width, int height, int bitCount, const uint8_t* pixel
         return kStatusBadArgument;
     }
     AdviseHugePages(work.get(), static_cast<size_t>(size));
-    const int64_t status =
-        BinarizeBufferEx(width, height, bitCount, pixels, record, work.get(), rect, doubled, inputKind, doubledPass,
-                         cutShift);
+    const int64_t status = BinarizeBufferEx(width, height, bitCount, pixels, record, work.get(), rect, doubled,
+                                            inputKind, doubledPass, cutShift);
     if (status < 0) {
         BitmapRelease(record);
         return static_cast<int32_t>(status);

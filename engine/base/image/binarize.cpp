@@ -147,8 +147,7 @@ int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, B
 }
 
 int64_t BinarizeBufferEx(int width, int height, int bitCount, const uint8_t* pixels, BITMAPPTR* output, uint8_t* work,
-                         BinClipRect clip, bool enlarge, int16_t kind, DoubledGreyPass doubledPass,
-                         int cutShift) {
+                         BinClipRect clip, bool enlarge, int16_t kind, DoubledGreyPass doubledPass, int cutShift) {
     if (OcrTestCancel()) return kStatusCancelled;
     if (pixels == nullptr || width <= 0 || height == 0) return kBinarizeBadInput;
     if (bitCount != 1 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) return kBinarizeBadInput;
