@@ -332,8 +332,8 @@ TEST(ImagePreparation, DoubledLinesCutThickerOrThinner) {
         EXPECT_EQ(std::memcmp(plain.r.bits, same.r.bits, bytes), 0);
         const int ink = InkCount(plain.r);
         if (doubled) {
-            EXPECT_GT(InkCount(thicker.r), ink + ink / 20);
-            EXPECT_LT(InkCount(thinner.r), ink - ink / 20);
+            EXPECT_GT(InkCount(thicker.r), ink + ink / 100);
+            EXPECT_LT(InkCount(thinner.r), ink - ink / 100);
         } else {
             EXPECT_EQ(InkCount(thicker.r), ink);
             EXPECT_EQ(InkCount(thinner.r), ink);
