@@ -344,6 +344,7 @@ void ThresholdRegion(Plane grey, Plane m, Component c, const CoreOptions& option
     if (options.enlarged) {
         T = inverted ? static_cast<int>(MeanOf(hist, otsu + 1, 255, otsu))
                      : static_cast<int>(MeanOf(hist, 0, otsu, otsu));
+        if (options.cutShift != 0) T = std::clamp(T + (otsu - T) * options.cutShift / 100, 0, 255);
     }
     const int lowMean = static_cast<int>(MeanOf(hist, 0, T, T));
     const int highMean = static_cast<int>(MeanOf(hist, T + 1, 255, T));

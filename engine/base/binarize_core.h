@@ -83,6 +83,10 @@ struct CoreOptions {
     // boundary (see ThresholdRegion), and parts of the ink no darker than
     // the paper's margin are dropped as noise (see DropCorelessInk).
     bool enlarged = false;
+    // With `enlarged`: the cut moved from the mean grey of the ink side
+    // toward the class boundary by this percentage of their distance (the
+    // ink kept thicker), or away from it when negative (thinner).
+    int cutShift = 0;
 };
 
 // An inclusive rectangle of a plane and a set of pixels within it.

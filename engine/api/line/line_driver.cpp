@@ -1,5 +1,6 @@
 #include "api/line/line_driver.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -201,9 +202,20 @@ int WriteLineCandidates(LayoutNode* line, const BITMAPPTR& image, const RecogMod
 
 namespace {
 
+constexpr uint16_t kSpaceCode = 32;
+constexpr uint16_t kUnrecognisedConfidence = 255;
+
+void AddReadingQuality(const LayoutNode* line, ReadingQuality* quality) {
+    for (const LayoutNode* c = line->child; c != nullptr; c = c->next) {
+        if (c->cand.count == 0 || c->cand.codes[0] == kSpaceCode) continue;
+        ++quality->glyphs;
+        quality->confidenceSum += std::min(c->cand.dist[0], kUnrecognisedConfidence);
+    }
+}
+
 // One body for both node entries: text when `text` is given, else records.
 int RecogLineTo(LayoutTree* tree, LayoutNode* line, uint32_t modeMask, uint16_t* text, int32_t size,
-                CharCandidate* records, int32_t capacity, BITMAPPTR image) {
+                CharCandidate* records, int32_t capacity, BITMAPPTR image, ReadingQuality* quality = nullptr) {
     if (line == nullptr) return kStatusNotFound;
     RecogModeOptions options;
     DecodeRecogMode(modeMask, &options);
@@ -223,6 +235,7 @@ int RecogLineTo(LayoutTree* tree, LayoutNode* line, uint32_t modeMask, uint16_t*
     int written = 0;
     if (ReadWorkLine(tree, line, options, image, &copy) != 0) {
         PostProcessLine(image, options, tree, copy);
+        if (quality != nullptr) AddReadingQuality(copy, quality);
         written = text != nullptr ? WriteLineBytes(copy, options, bytes, size)
                                   : WriteLineCandidates(copy, image, options, records, capacity);
     }
@@ -257,11 +270,11 @@ int RecogLineToText(LayoutTree* tree, LayoutNode* line, uint32_t modeMask, uint1
 }
 
 int RecogLineToCandidates(LayoutTree* tree, LayoutNode* line, uint32_t modeMask, CharCandidate* records,
-                          int32_t capacity, BITMAPPTR image) {
+                          int32_t capacity, BITMAPPTR image, ReadingQuality* quality) {
     if (OcrTestCancel() != 0) return kStatusCancelled;
     if (line == nullptr) return kStatusNotFound;
     if (records == nullptr || capacity < 1) return kStatusNoResult;
-    return RecogLineTo(tree, line, modeMask, nullptr, 0, records, capacity, image);
+    return RecogLineTo(tree, line, modeMask, nullptr, 0, records, capacity, image, quality);
 }
 
 int RecogLineText(LayoutTree* tree, int32_t n, uint32_t modeMask, uint16_t* text, int32_t size, BITMAPPTR image) {

@@ -59,10 +59,18 @@ int16_t LineConversionForm(const RecogModeOptions& options);
 // (with its 0 unit) does not fit `size` units.
 int RecogLineToText(LayoutTree* tree, LayoutNode* line, uint32_t modeMask, uint16_t* text, int32_t size,
                     BITMAPPTR image);
+// How well the glyphs of readings went, summed over lines: the glyphs other
+// than spaces and the sum of their confidences (0 an exact match, 255 a
+// glyph that could not be recognised; the smaller the better).
+struct ReadingQuality {
+    int32_t glyphs = 0;
+    int64_t confidenceSum = 0;
+};
 // 0 records written; -3 no line; -4 nothing recognised or the list was cut
-// (it stays in the buffer, ended); -6 cancelled.
+// (it stays in the buffer, ended); -6 cancelled. `quality`, when given, adds
+// the line's glyphs.
 int RecogLineToCandidates(LayoutTree* tree, LayoutNode* line, uint32_t modeMask, CharCandidate* records,
-                          int32_t capacity, BITMAPPTR image);
+                          int32_t capacity, BITMAPPTR image, ReadingQuality* quality = nullptr);
 
 // Line-number entries that open and release the language resources
 // themselves: -1 no tree, -2 resources not loadable, -3 no such line, else

@@ -31,7 +31,7 @@ uint32_t LineModeMask(uint32_t modeMask, const LayoutNode* line) {
 }
 
 int WritePhraseRecords(const WorkImagePlacement& placement, LayoutTree* tree, uint32_t modeMask, uint16_t* output,
-                       int32_t capacity, BITMAPPTR image) {
+                       int32_t capacity, BITMAPPTR image, ReadingQuality* quality) {
     if (tree == nullptr || output == nullptr || capacity < 1) return kStatusBadArgument;
     output[0] = kPhraseListEnd;
     CharCandidate* work = AllocateWorkRecords();
@@ -41,7 +41,7 @@ int WritePhraseRecords(const WorkImagePlacement& placement, LayoutTree* tree, ui
     bool full = false;
     for (LayoutNode* group = tree->firstGroup; group != nullptr && !full; group = group->next) {
         for (LayoutNode* line = group->child; line != nullptr && !full; line = line->next) {
-            if (RecogLineToCandidates(tree, line, LineModeMask(modeMask, line), work, kWorkRecords, image) < 0)
+            if (RecogLineToCandidates(tree, line, LineModeMask(modeMask, line), work, kWorkRecords, image, quality) < 0)
                 continue;
             if (n >= capacity - 7) {
                 full = true;

@@ -38,9 +38,10 @@ int32_t MapWorkY(const WorkImagePlacement& placement, int32_t y);
 uint32_t LineModeMask(uint32_t modeMask, const LayoutNode* line);
 
 // 0, or -1 without a tree or work memory (then the buffer is untouched when
-// there is no tree). capacity in units, at least 1.
+// there is no tree). capacity in units, at least 1. `quality`, when given,
+// adds the glyphs of every line read.
 int WritePhraseRecords(const WorkImagePlacement& placement, LayoutTree* tree, uint32_t modeMask, uint16_t* output,
-                       int32_t capacity, BITMAPPTR image);
+                       int32_t capacity, BITMAPPTR image, ReadingQuality* quality = nullptr);
 // 0, -1 (no tree, no memory), -4 (no record written). capacity in records,
 // at least 2.
 int WriteCandidateList(const WorkImagePlacement& placement, LayoutTree* tree, uint32_t modeMask, CharCandidate* output,

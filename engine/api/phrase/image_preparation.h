@@ -60,11 +60,18 @@ LinePreparation ChooseLinePreparation(int width, int height, int bitCount, const
 // left allocated. The caller frees the record's block (free(record->header)).
 int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, bool doubled,
                           int16_t inputKind, BITMAPPTR* record);
+// The widest paper border the binarisation puts around a rectangle (as wide
+// as the text is tall, up to this).
+constexpr int32_t kMostPaperBorder = 64;
 // As above with the paper border around the rectangle at most
 // `mostPaperBorder` pixels (at least 8): for a window cut from a larger
 // picture, whose text goes on beyond the window, a narrow border will do.
 int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, bool doubled,
                           int16_t inputKind, BITMAPPTR* record, int32_t mostPaperBorder);
+// As above, a doubled picture's ink cut thicker or thinner by `cutShift`
+// (BinarizeBufferEx).
+int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, bool doubled,
+                          int16_t inputKind, BITMAPPTR* record, int32_t mostPaperBorder, int cutShift);
 
 // Whether a picture is read at its own size or doubled: the rectangle is
 // binarised at scale 1 and its lines are found.

@@ -5,13 +5,16 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "api/language_resources.h"
 #include "api/line/phrase_records.h"
 #include "api/phrase/image_preparation.h"
 #include "api/phrase/phrase_calls.h"
 #include "base/engine_status.h"
+#include "base/memory_shortage.h"
 #include "base/picture_limits.h"
+#include "base/recog_mode.h"
 
 namespace engine {
 namespace {
@@ -69,6 +72,54 @@ int32_t PrepareRegion(int32_t width, int32_t height, int32_t bitCount, const uin
     return kStatusOk;
 }
 
+// A blurred or noisy line read doubled is cut at the mean grey of its ink,
+// and no one cut suits every face and size: a cut that keeps the hairlines
+// of one face whole joins the close letters of another. Such a line is also
+// cut with thicker and with thinner ink (percent of the way from that mean
+// toward the class boundary, or away from it), and the reading whose glyphs
+// match their classes best is kept: broken strokes and fused letters both
+// read as poor glyphs.
+constexpr int kOtherCuts[] = {25, -25};
+
+// Whether reading `a` matched its glyphs better than `b`: a lower mean
+// confidence value; a reading without glyphs never does.
+bool ReadsBetter(const ReadingQuality& a, const ReadingQuality& b) {
+    if (a.glyphs == 0) return false;
+    if (b.glyphs == 0) return true;
+    return a.confidenceSum * b.glyphs < b.confidenceSum * a.glyphs;
+}
+
+// The language codes up to this one are read by the CJK recognisers, whose
+// distances are on another scale: their lines are read under one cut.
+constexpr int16_t kLastCjkCode = 4;
+
+// Reads the region once more under each of kOtherCuts when the first work
+// image was doubled here from a blurred or noisy picture, and leaves the
+// records of the best reading in `output`. Nothing changes when a cut
+// cannot be made or memory is short.
+void ReadUnderOtherCuts(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels, BinClipRect rect,
+                        uint32_t modeMask, const WorkImagePlacement& placement, ReadingQuality best, uint16_t* output,
+                        int32_t capacity) {
+    if (ModeLanguageCode(modeMask) <= kLastCjkCode) return;
+    const LinePreparation prep = ChooseLinePreparation(width, height, bitCount, pixels, rect);
+    if (!prep.noisy && prep.sharpening == 0) return;
+    std::vector<uint16_t> other;
+    if (!EndsOnMemoryShortage([&] { other.resize(static_cast<size_t>(capacity)); })) return;
+    for (const int cut : kOtherCuts) {
+        RegionWork work;
+        if (BinarizeWorkImage(width, height, bitCount, pixels, rect, true, 0, &work.image, kMostPaperBorder, cut) < 0)
+            continue;
+        if (FindPhraseLines(&work.image, modeMask, &work.tree) < 0) continue;
+        ReadingQuality quality;
+        if (WritePhraseRecords(placement, reinterpret_cast<LayoutTree*>(work.tree), modeMask, other.data(), capacity,
+                               work.image, &quality) < 0)
+            continue;
+        if (!ReadsBetter(quality, best)) continue;
+        best = quality;
+        std::copy(other.begin(), other.end(), output);
+    }
+}
+
 }  // namespace
 
 int32_t OcrRecogPhraseImage(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels, BinClipRect rect,
@@ -85,8 +136,12 @@ int32_t OcrRecogPhraseImage(int32_t width, int32_t height, int32_t bitCount, con
     RecogLanguageScope language(modeMask);
     if (!language.loaded()) return language.status();
     const WorkImagePlacement placement{rect.left, rect.top, work.scale};
-    return WritePhraseRecords(placement, reinterpret_cast<LayoutTree*>(work.tree), modeMask, output, capacity,
-                              work.image);
+    ReadingQuality quality;
+    const int written = WritePhraseRecords(placement, reinterpret_cast<LayoutTree*>(work.tree), modeMask, output,
+                                           capacity, work.image, &quality);
+    if (written == 0 && work.scale == 1 && bitCount != 1)
+        ReadUnderOtherCuts(width, height, bitCount, pixels, rect, modeMask, placement, quality, output, capacity);
+    return written;
 }
 
 int32_t RecogRegionCandidates(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels, BinClipRect rect,

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "api/engine_state.h"
@@ -309,6 +310,35 @@ TEST(ImagePreparation, BlurredLinesAreSharpenedBeforeBinarisation) {
     const int sharpParts = InkComponents(sharpImage.r), blurredParts = InkComponents(blurredImage.r);
     EXPECT_GE(blurredParts, sharpParts * 4 / 5);
     EXPECT_LE(blurredParts, sharpParts * 6 / 5);
+}
+
+// The cut of a doubled line moved toward the class boundary keeps more ink,
+// moved away from it less; no move is the plain binarisation, bit for bit.
+// A line at its own size is cut at the class boundary already: the move
+// does nothing there.
+TEST(ImagePreparation, DoubledLinesCutThickerOrThinner) {
+    if (testkit::FindFont("DejaVuSans.ttf").empty()) GTEST_SKIP() << "DejaVuSans.ttf is not installed";
+    const GreyLine line = Blurred(RenderLine(16, 16));
+    const BinClipRect all{0, 0, line.width - 1, line.height - 1};
+    for (const bool doubled : {true, false}) {
+        SCOPED_TRACE(doubled ? "doubled" : "own size");
+        Record plain, same, thicker, thinner;
+        ASSERT_EQ(BinarizeWorkImage(line.width, line.height, 24, line.bytes.data(), all, doubled, 0, &plain.r), 0);
+        for (auto [cut, record] : {std::pair{0, &same}, std::pair{25, &thicker}, std::pair{-25, &thinner}})
+            ASSERT_EQ(BinarizeWorkImage(line.width, line.height, 24, line.bytes.data(), all, doubled, 0, &record->r,
+                                        kMostPaperBorder, cut),
+                      0);
+        const size_t bytes = BitmapStride(plain.r.header->biWidth, 1) * static_cast<size_t>(plain.r.header->biHeight);
+        EXPECT_EQ(std::memcmp(plain.r.bits, same.r.bits, bytes), 0);
+        const int ink = InkCount(plain.r);
+        if (doubled) {
+            EXPECT_GT(InkCount(thicker.r), ink + ink / 100);
+            EXPECT_LT(InkCount(thinner.r), ink - ink / 100);
+        } else {
+            EXPECT_EQ(InkCount(thicker.r), ink);
+            EXPECT_EQ(InkCount(thinner.r), ink);
+        }
+    }
 }
 
 // Small black text on white paper under noise of sigma 24 (seeded, clipped

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 #include "api/engine_state.h"
 #include "api/language_resources.h"
 #include "api/line/phrase_records.h"
+#include "api/phrase/image_preparation.h"
 #include "api/phrase/phrase_calls.h"
 #include "base/layout_tree.h"
 #include "base/scoped_injection.h"
@@ -224,6 +226,39 @@ TEST_F(EnglishPhraseImage, OneRecordPerLine) {
             EXPECT_NEAR(records[i].box[2], line.right, 1);
             EXPECT_NEAR(records[i].box[3], line.bottom, 1);
         }
+    }
+}
+
+// The page out of focus (three passes of the kernel (1 3 1) / 5 across and
+// upright, about a Gaussian of sigma 1.1 pixels): it measures blurred, so it
+// is read under more than one cut, and one reading of every line comes back,
+// in the lines' order, boxes and text.
+TEST_F(EnglishPhraseImage, BlurredPageGivesOneReading) {
+    testkit::GreyImage blurred = page.grey;
+    const int w = blurred.width, h = blurred.height;
+    for (int pass = 0; pass < 3; ++pass) {
+        const testkit::GreyImage from = blurred;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                int sum = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        sum += (dx == 0 ? 3 : 1) * (dy == 0 ? 3 : 1) *
+                               from.at(std::clamp(x + dx, 0, w - 1), std::clamp(y + dy, 0, h - 1));
+                blurred.pixels[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>((sum + 12) / 25);
+            }
+    }
+    const phrase_test::PackedPage packed = phrase_test::Pack(blurred, 24);
+    const engine::BinClipRect all{0, 0, w - 1, h - 1};
+    ASSERT_GT(engine::ChooseLinePreparation(w, h, 24, packed.pixels(), all).sharpening, 0);
+    std::vector<uint16_t> out(400);
+    ASSERT_EQ(engine::OcrRecogPhraseImage(w, h, 24, packed.pixels(), all, 0, 0x1005, out.data(), 400), 0);
+    const std::vector<phrase_test::PhraseRecordOut> records = phrase_test::ReadRecords(out.data(), 400);
+    ASSERT_EQ(records.size(), kLines.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].text, kLines[i]);
+        EXPECT_NEAR(records[i].box[1], page.lineBoxes[i].top, 2);
+        EXPECT_NEAR(records[i].box[3], page.lineBoxes[i].bottom, 2);
     }
 }
 

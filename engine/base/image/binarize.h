@@ -42,12 +42,16 @@ int64_t BinarizeBuffer(int width, int height, int bitCount, const uint8_t* pixel
 enum class DoubledGreyPass { kNone, kSmooth, kSharpen };
 
 // As BinarizeBuffer with the caller's input kind (bits 20-22 of the
-// recognition mode); kind & 3 = 1 or 2 relaxes the component filter.
+// recognition mode); kind & 3 = 1 or 2 relaxes the component filter. When
+// enlarging, `cutShift` moves the cut of every region from the mean grey of
+// its ink toward the class boundary by that percentage of their distance
+// (thicker ink), or away from it when negative (thinner ink).
 int64_t BinarizeBufferEx(int width, int height, int bitCount, const uint8_t* pixels, BITMAPPTR* output, uint8_t* work,
                          BinClipRect clip, bool enlarge, int16_t kind,
-                         DoubledGreyPass doubledPass = DoubledGreyPass::kNone);
+                         DoubledGreyPass doubledPass = DoubledGreyPass::kNone, int cutShift = 0);
 int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, BinClipRect clip, bool enlarge,
-                    bool sizeCheck, int16_t kind, DoubledGreyPass doubledPass = DoubledGreyPass::kNone);
+                    bool sizeCheck, int16_t kind, DoubledGreyPass doubledPass = DoubledGreyPass::kNone,
+                    int cutShift = 0);
 
 // Smooths an 8-bit plane of `width` x `height` (rows `stride` bytes apart)
 // in place with the kernel (0 1 0, 1 4 1, 0 1 0) / 8, edges repeated;
