@@ -674,4 +674,26 @@ void ArabicModule::SettleTallReh(CharNode* line, int32_t tallHeight) {
     }
 }
 
+void ArabicModule::UniteBrokenLamAlef(LayoutTree* tree, CharNode* line) {
+    for (CharNode* c = line->firstChild; c != nullptr; c = c->next) {
+        if (!IsPart(c) || !IsPart(c->next) || c->candidateCount == 0 || c->next->candidateCount == 0) continue;
+        ArabicCharNode* p = AsArabic(c);
+        ArabicCharNode* n = AsArabic(c->next);
+        const uint16_t code = CodeAt(c, 0);
+        // In some faces the slanted ALEF of a joined lam-alef meets the
+        // LAM's stroke only in a hairline that small sizes lose: the ALEF
+        // alone looks like a lam-alef, the LAM's stroke like a final ALEF
+        // of the letters on its right. A final ALEF never touches the
+        // letter on its left; one that does, taller than that lam-alef, is
+        // the LAM of it.
+        if (code < 0xFEF5 || code > 0xFEFC || p->form != 0 || n->form != 3 || CodeAt(n, 0) != 0xFE8E ||
+            n->markCount != 0 || n->left - p->right > 1 || n->top < p->top || p->label == n->label)
+            continue;
+        Unite(tree, nullptr, p, n);
+        p->form = 3;
+        p->partCount = 1;
+        Replace(p, (code & 1u) != 0 ? static_cast<uint16_t>(code + 1) : code);  // the final form
+    }
+}
+
 }  // namespace engine::arabic

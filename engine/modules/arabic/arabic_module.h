@@ -363,6 +363,9 @@ public:
     // An unmarked REH as tall as a LAM, that hardly falls below the
     // baseline, is a LAM.
     static void SettleTallReh(CharNode* line, int32_t tallHeight);
+    // A lam-alef read from a piece of its own, touched on its right by a
+    // final ALEF that is its LAM's stroke, becomes one final lam-alef.
+    static void UniteBrokenLamAlef(LayoutTree* tree, CharNode* line);
     // False when a node cannot be had.
     static bool SplitCompositeParts(LayoutTree* tree, CharNode* line, const LabelImage& labels, int32_t tallHeight);
     static void ResolveYehRehLigature(CharNode* line);

@@ -567,6 +567,42 @@ TEST(ArabicClosingPasses, TwoUnmarkedTeethOfOneBodyAreSeen) {
     }
 }
 
+TEST(ArabicClosingPasses, FinalAlefTouchingALamAlefIsItsLam) {
+    // A piece of its own read as a lam-alef (columns 0-15, rows 10-38), a
+    // stroke of the next body read as final ALEF `gap` columns on its right.
+    struct LamAlefCase {
+        uint16_t lamAlef, stroke;
+        int16_t gap, strokeTop;
+        int marks;
+        uint16_t want;  // the lam-alef's code afterwards, 0: nothing united
+    };
+    const LamAlefCase cases[] = {
+        {0xFEFB, 0xFE8E, 1, 43, 0, 0xFEFC},  // the LAM's stroke: a final lam-alef
+        {0xFEF7, 0xFE8E, 0, 43, 0, 0xFEF8},  // its hamza kept
+        {0xFEFB, 0xFE8E, 3, 43, 0, 0},       // apart: an ALEF ending the word on the right
+        {0xFEFB, 0xFE8E, 1, 30, 0, 0},       // lower than the lam-alef
+        {0xFEFB, 0xFE8E, 1, 43, 1, 0},       // a marked ALEF
+        {0xFEFB, 0xFEDE, 1, 43, 0, 0},       // a final LAM
+    };
+    for (const LamAlefCase& k : cases) {
+        PassLine t;
+        ArabicCharNode* p = t.Add(0, 15, kLetterPart, {k.lamAlef}, 38, 10);
+        const int16_t at = static_cast<int16_t>(15 + k.gap);
+        ArabicCharNode* n = t.Add(at, static_cast<int16_t>(at + 7), kLetterPart, {k.stroke}, k.strokeTop, 10);
+        ArabicCharNode* rest = t.Add(static_cast<int16_t>(at + 6), static_cast<int16_t>(at + 40), kLetterPart, {0xFEBB});
+        p->form = 0, n->form = 3, rest->form = 1;
+        p->label = 4, n->label = rest->label = 5;
+        n->markCount = k.marks;
+        ArabicModule::UniteBrokenLamAlef(&t.tree, t.line);
+        const auto c = t.Children();
+        ASSERT_EQ(c.size(), k.want != 0 ? 2u : 3u) << std::hex << k.lamAlef << " " << k.stroke;
+        EXPECT_EQ(ArabicModule::CodeAt(c[0], 0), k.want != 0 ? k.want : k.lamAlef);
+        if (k.want == 0) continue;
+        EXPECT_EQ(AsArabic(c[0])->form, 3);
+        EXPECT_EQ(c[0]->right, at + 7);
+    }
+}
+
 TEST(ArabicClosingPasses, RehAsTallAsLamIsLam) {
     // Mean baseline at row 14, tall height 30; a part read as REH.
     struct RehCase {
