@@ -632,6 +632,41 @@ void ArabicModule::SettleNarrowSad(CharNode* line, int32_t tallHeight) {
     }
 }
 
+void ArabicModule::UniteThreeTeeth(LayoutTree* tree, CharNode* line, LabelImage* labels, int32_t tallHeight) {
+    // A low tooth: no loop (no row crosses it twice), rising less than half
+    // the tall height above the baseline and narrower than that.
+    const auto lowTooth = [&](const CharNode* c) {
+        const ArabicCharNode* p = AsArabic(c);
+        return IsPart(c) && c->candidateCount != 0 && !p->rowCrossings &&
+               2 * (p->ownBox.top - p->meanBaseline) < tallHeight &&
+               2 * (p->ownBox.right - p->ownBox.left + 1) < tallHeight;
+    };
+    for (CharNode* c = line->firstChild; c != nullptr; c = c->next) {
+        CharNode* m = c->next;
+        CharNode* r = m != nullptr ? m->next : nullptr;
+        if (r == nullptr || !lowTooth(c) || !lowTooth(m) || !lowTooth(r)) continue;
+        ArabicCharNode* a = AsArabic(c);
+        ArabicCharNode* b = AsArabic(m);
+        ArabicCharNode* d = AsArabic(r);
+        // The valleys between SEEN's three teeth are as deep as the joins
+        // between letters, so it can come cut in three. Every other letter
+        // on a tooth carries its dots or hamza on its own tooth; three
+        // touching teeth of one body with none on the outer ones and at
+        // most SHEEN's dots above the middle one are one SEEN or SHEEN.
+        if (a->form != 2 || b->form != 2 || (d->form != 1 && d->form != 2) || a->label != b->label ||
+            b->label != d->label || m->left - c->right > 1 || r->left - m->right > 1 || a->markCount != 0 ||
+            d->markCount != 0 || (b->markCount != 0 && b->markSide != 0))
+            continue;
+        const uint8_t form = d->form;
+        const bool dots = b->markCount != 0;
+        Unite(tree, labels, a, b);
+        Unite(tree, labels, a, d);
+        a->form = form;
+        a->partCount = 1;
+        Replace(a, dots ? (form == 1 ? 0xFEB7 : 0xFEB8) : (form == 1 ? 0xFEB3 : 0xFEB4));
+    }
+}
+
 void ArabicModule::UniteDotlessTeeth(LayoutTree* tree, CharNode* line, LabelImage* labels) {
     // The teeth joined on both sides of BEH, TEH, THEH, NOON, YEH and YEH
     // WITH HAMZA, initial and medial.

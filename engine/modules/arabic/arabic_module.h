@@ -360,6 +360,9 @@ public:
     // Two touching parts of one body read as joined teeth, neither with a
     // mark, become one SEEN (initial or medial, as the right one).
     static void UniteDotlessTeeth(LayoutTree* tree, CharNode* line, LabelImage* labels);
+    // Three touching low teeth of one body, the outer two unmarked and the
+    // middle one unmarked or marked above only, become one SEEN or SHEEN.
+    static void UniteThreeTeeth(LayoutTree* tree, CharNode* line, LabelImage* labels, int32_t tallHeight);
     // An unmarked REH as tall as a LAM, that hardly falls below the
     // baseline, is a LAM.
     static void SettleTallReh(CharNode* line, int32_t tallHeight);

@@ -567,6 +567,55 @@ TEST(ArabicClosingPasses, TwoUnmarkedTeethOfOneBodyAreSeen) {
     }
 }
 
+TEST(ArabicClosingPasses, ThreeUnmarkedTeethOfOneBodyAreSeenOrSheen) {
+    // Tall height 30, mean baseline 10: three medial parts of one body at
+    // columns 0-9, 10-19 and 20-29, each with a tooth 8 columns wide rising
+    // 10 rows; the table changes one thing at a time.
+    struct TeethCase {
+        const char* name;
+        int middleMarks;
+        uint8_t middleSide, rightForm;
+        int outerMarks;
+        bool loop;
+        int16_t middleRise, gap;
+        uint16_t want;  // the first part's code afterwards, 0: nothing united
+    };
+    const TeethCase cases[] = {
+        {"medial SEEN", 0, 0, 2, 0, false, 10, 0, 0xFEB4},
+        {"initial SEEN", 0, 0, 1, 0, false, 10, 0, 0xFEB3},
+        {"SHEEN's dots above", 2, 0, 2, 0, false, 10, 0, 0xFEB8},
+        {"dots below the middle", 1, 1, 2, 0, false, 10, 0, 0},
+        {"a dot on an outer tooth", 0, 0, 2, 1, false, 10, 0, 0},
+        {"a loop", 0, 0, 2, 0, true, 10, 0, 0},
+        {"a tall middle part", 0, 0, 2, 0, false, 15, 0, 0},
+        {"a gap between them", 0, 0, 2, 0, false, 10, 2, 0},
+    };
+    for (const TeethCase& k : cases) {
+        PassLine t;
+        ArabicCharNode* parts[3];
+        for (int i = 0; i < 3; ++i) {
+            const int16_t left = static_cast<int16_t>(10 * i + (i == 2 ? k.gap : 0));
+            const int16_t rise = i == 1 ? k.middleRise : 10;
+            parts[i] = t.Add(left, static_cast<int16_t>(left + 9), kLetterPart, {0xFEE8}, static_cast<int16_t>(10 + rise),
+                             8);
+            parts[i]->form = 2, parts[i]->label = 5, parts[i]->meanBaseline = 10;
+            parts[i]->ownBox = {static_cast<int16_t>(left + 1), static_cast<int16_t>(10 + rise),
+                                static_cast<int16_t>(left + 8), 8};
+        }
+        parts[2]->form = k.rightForm;
+        parts[1]->markCount = k.middleMarks, parts[1]->markSide = k.middleSide;
+        parts[0]->markCount = k.outerMarks;
+        parts[1]->rowCrossings = k.loop;
+        ArabicModule::UniteThreeTeeth(&t.tree, t.line, nullptr, 30);
+        const auto c = t.Children();
+        ASSERT_EQ(c.size(), k.want != 0 ? 1u : 3u) << k.name;
+        if (k.want == 0) continue;
+        EXPECT_EQ(ArabicModule::CodeAt(c[0], 0), k.want) << k.name;
+        EXPECT_EQ(AsArabic(c[0])->form, k.rightForm) << k.name;
+        EXPECT_EQ(c[0]->right, 29 + k.gap) << k.name;
+    }
+}
+
 TEST(ArabicClosingPasses, FinalAlefTouchingALamAlefIsItsLam) {
     // A piece of its own read as a lam-alef (columns 0-15, rows 10-38), a
     // stroke of the next body read as final ALEF `gap` columns on its right.
