@@ -653,7 +653,11 @@ void ArabicModule::UniteThreeTeeth(LayoutTree* tree, CharNode* line, LabelImage*
         // on a tooth carries its dots or hamza on its own tooth; three
         // touching teeth of one body with none on the outer ones and at
         // most SHEEN's dots above the middle one are one SEEN or SHEEN.
-        if (a->form != 2 || b->form != 2 || (d->form != 1 && d->form != 2) || a->label != b->label ||
+        // A left tooth taken as final with more of its body on its left is
+        // joined on that side as well.
+        const bool leftJoined =
+            a->form == 2 || (a->form == 3 && IsPart(c->prev) && AsArabic(c->prev)->label == a->label);
+        if (!leftJoined || b->form != 2 || (d->form != 1 && d->form != 2) || a->label != b->label ||
             b->label != d->label || m->left - c->right > 1 || r->left - m->right > 1 || a->markCount != 0 ||
             d->markCount != 0 || (b->markCount != 0 && b->markSide != 0))
             continue;
