@@ -632,6 +632,45 @@ void ArabicModule::SettleNarrowSad(CharNode* line, int32_t tallHeight) {
     }
 }
 
+void ArabicModule::UniteThreeTeeth(LayoutTree* tree, CharNode* line, LabelImage* labels, int32_t tallHeight) {
+    // A low tooth: no loop (no row crosses it twice), rising less than half
+    // the tall height above the baseline and narrower than that.
+    const auto lowTooth = [&](const CharNode* c) {
+        const ArabicCharNode* p = AsArabic(c);
+        return IsPart(c) && c->candidateCount != 0 && !p->rowCrossings &&
+               2 * (p->ownBox.top - p->meanBaseline) < tallHeight &&
+               2 * (p->ownBox.right - p->ownBox.left + 1) < tallHeight;
+    };
+    for (CharNode* c = line->firstChild; c != nullptr; c = c->next) {
+        CharNode* m = c->next;
+        CharNode* r = m != nullptr ? m->next : nullptr;
+        if (r == nullptr || !lowTooth(c) || !lowTooth(m) || !lowTooth(r)) continue;
+        ArabicCharNode* a = AsArabic(c);
+        ArabicCharNode* b = AsArabic(m);
+        ArabicCharNode* d = AsArabic(r);
+        // The valleys between SEEN's three teeth are as deep as the joins
+        // between letters, so it can come cut in three. Every other letter
+        // on a tooth carries its dots or hamza on its own tooth; three
+        // touching teeth of one body with none on the outer ones and at
+        // most SHEEN's dots above the middle one are one SEEN or SHEEN.
+        // A left tooth taken as final with more of its body on its left is
+        // joined on that side as well.
+        const bool leftJoined =
+            a->form == 2 || (a->form == 3 && IsPart(c->prev) && AsArabic(c->prev)->label == a->label);
+        if (!leftJoined || b->form != 2 || (d->form != 1 && d->form != 2) || a->label != b->label ||
+            b->label != d->label || m->left - c->right > 1 || r->left - m->right > 1 || a->markCount != 0 ||
+            d->markCount != 0 || (b->markCount != 0 && b->markSide != 0))
+            continue;
+        const uint8_t form = d->form;
+        const bool dots = b->markCount != 0;
+        Unite(tree, labels, a, b);
+        Unite(tree, labels, a, d);
+        a->form = form;
+        a->partCount = 1;
+        Replace(a, dots ? (form == 1 ? 0xFEB7 : 0xFEB8) : (form == 1 ? 0xFEB3 : 0xFEB4));
+    }
+}
+
 void ArabicModule::UniteDotlessTeeth(LayoutTree* tree, CharNode* line, LabelImage* labels) {
     // The teeth joined on both sides of BEH, TEH, THEH, NOON, YEH and YEH
     // WITH HAMZA, initial and medial.
@@ -671,6 +710,28 @@ void ArabicModule::SettleTallReh(CharNode* line, int32_t tallHeight) {
         const int32_t rise = c->top - mb, fall = std::max(1, mb - c->bottom);
         if (rise < 3 * fall || H(c) < 2 * W(c) || 10 * H(c) < 8 * tallHeight) continue;
         Replace(c, code == 0xFEAD ? 0xFEDD : 0xFEDE);
+    }
+}
+
+void ArabicModule::UniteBrokenLamAlef(LayoutTree* tree, CharNode* line) {
+    for (CharNode* c = line->firstChild; c != nullptr; c = c->next) {
+        if (!IsPart(c) || !IsPart(c->next) || c->candidateCount == 0 || c->next->candidateCount == 0) continue;
+        ArabicCharNode* p = AsArabic(c);
+        ArabicCharNode* n = AsArabic(c->next);
+        const uint16_t code = CodeAt(c, 0);
+        // In some faces the slanted ALEF of a joined lam-alef meets the
+        // LAM's stroke only in a hairline that small sizes lose: the ALEF
+        // alone looks like a lam-alef, the LAM's stroke like a final ALEF
+        // of the letters on its right. A final ALEF never touches the
+        // letter on its left; one that does, taller than that lam-alef, is
+        // the LAM of it.
+        if (code < 0xFEF5 || code > 0xFEFC || p->form != 0 || n->form != 3 || CodeAt(n, 0) != 0xFE8E ||
+            n->markCount != 0 || n->left - p->right > 1 || n->top < p->top || p->label == n->label)
+            continue;
+        Unite(tree, nullptr, p, n);
+        p->form = 3;
+        p->partCount = 1;
+        Replace(p, (code & 1u) != 0 ? static_cast<uint16_t>(code + 1) : code);  // the final form
     }
 }
 

@@ -40,8 +40,10 @@ bool ClosingPasses(ArabicLine& s) {
     ArabicModule::PromoteByStructure(s.line, s.penWidth, s.tallHeight, s.markWidth, s.markHeight);
     ArabicModule::SettleDotlessAin(s.line);
     ArabicModule::SettleNarrowSad(s.line, s.tallHeight);
+    ArabicModule::UniteThreeTeeth(s.tree, s.line, s.labels, s.tallHeight);
     ArabicModule::UniteDotlessTeeth(s.tree, s.line, s.labels);
     ArabicModule::SettleTallReh(s.line, s.tallHeight);
+    ArabicModule::UniteBrokenLamAlef(s.tree, s.line);
     if (!ArabicModule::RecognizeLigatures(*s.context, s.line)) return false;
     if (!ArabicModule::SplitCompositeParts(s.tree, s.line, *s.labels, s.tallHeight)) return false;
     ArabicModule::ResolveYehRehLigature(s.line);

@@ -360,9 +360,15 @@ public:
     // Two touching parts of one body read as joined teeth, neither with a
     // mark, become one SEEN (initial or medial, as the right one).
     static void UniteDotlessTeeth(LayoutTree* tree, CharNode* line, LabelImage* labels);
+    // Three touching low teeth of one body, the outer two unmarked and the
+    // middle one unmarked or marked above only, become one SEEN or SHEEN.
+    static void UniteThreeTeeth(LayoutTree* tree, CharNode* line, LabelImage* labels, int32_t tallHeight);
     // An unmarked REH as tall as a LAM, that hardly falls below the
     // baseline, is a LAM.
     static void SettleTallReh(CharNode* line, int32_t tallHeight);
+    // A lam-alef read from a piece of its own, touched on its right by a
+    // final ALEF that is its LAM's stroke, becomes one final lam-alef.
+    static void UniteBrokenLamAlef(LayoutTree* tree, CharNode* line);
     // False when a node cannot be had.
     static bool SplitCompositeParts(LayoutTree* tree, CharNode* line, const LabelImage& labels, int32_t tallHeight);
     static void ResolveYehRehLigature(CharNode* line);

@@ -567,6 +567,100 @@ TEST(ArabicClosingPasses, TwoUnmarkedTeethOfOneBodyAreSeen) {
     }
 }
 
+TEST(ArabicClosingPasses, ThreeUnmarkedTeethOfOneBodyAreSeenOrSheen) {
+    // Tall height 30, mean baseline 10: three medial parts of one body at
+    // columns 20-29, 30-39 and 40-49, each with a tooth 8 columns wide rising
+    // 10 rows, and (`bodyOnLeft`) a WAW of the same body at columns 5-19;
+    // the table changes one thing at a time.
+    struct TeethCase {
+        const char* name;
+        int middleMarks;
+        uint8_t middleSide, leftForm, rightForm;
+        bool bodyOnLeft;
+        int outerMarks;
+        bool loop;
+        int16_t middleRise, gap;
+        uint16_t want;  // the first tooth's code afterwards, 0: nothing united
+    };
+    const TeethCase cases[] = {
+        {"medial SEEN", 0, 0, 2, 2, false, 0, false, 10, 0, 0xFEB4},
+        {"initial SEEN", 0, 0, 2, 1, false, 0, false, 10, 0, 0xFEB3},
+        {"SHEEN's dots above", 2, 0, 2, 2, false, 0, false, 10, 0, 0xFEB8},
+        {"left tooth taken as final, a WAW on its left", 0, 0, 3, 2, true, 0, false, 10, 0, 0xFEB4},
+        {"left tooth final, ending the body", 0, 0, 3, 2, false, 0, false, 10, 0, 0},
+        {"dots below the middle", 1, 1, 2, 2, false, 0, false, 10, 0, 0},
+        {"a dot on an outer tooth", 0, 0, 2, 2, false, 1, false, 10, 0, 0},
+        {"a loop", 0, 0, 2, 2, false, 0, true, 10, 0, 0},
+        {"a tall middle part", 0, 0, 2, 2, false, 0, false, 15, 0, 0},
+        {"a gap between them", 0, 0, 2, 2, false, 0, false, 10, 2, 0},
+    };
+    for (const TeethCase& k : cases) {
+        PassLine t;
+        if (k.bodyOnLeft) {
+            ArabicCharNode* waw = t.Add(5, 19, kLetterPart, {0xFEEE});
+            waw->form = 0, waw->label = 5, waw->rowCrossings = 1;
+        }
+        ArabicCharNode* parts[3];
+        for (int i = 0; i < 3; ++i) {
+            const int16_t left = static_cast<int16_t>(20 + 10 * i + (i == 2 ? k.gap : 0));
+            const int16_t rise = i == 1 ? k.middleRise : 10;
+            parts[i] = t.Add(left, static_cast<int16_t>(left + 9), kLetterPart, {0xFEE8}, static_cast<int16_t>(10 + rise),
+                             8);
+            parts[i]->form = 2, parts[i]->label = 5, parts[i]->meanBaseline = 10;
+            parts[i]->ownBox = {static_cast<int16_t>(left + 1), static_cast<int16_t>(10 + rise),
+                                static_cast<int16_t>(left + 8), 8};
+        }
+        parts[0]->form = k.leftForm, parts[2]->form = k.rightForm;
+        parts[1]->markCount = k.middleMarks, parts[1]->markSide = k.middleSide;
+        parts[0]->markCount = k.outerMarks;
+        parts[1]->rowCrossings = k.loop;
+        ArabicModule::UniteThreeTeeth(&t.tree, t.line, nullptr, 30);
+        const auto c = t.Children();
+        const size_t before = k.bodyOnLeft ? 1 : 0;
+        ASSERT_EQ(c.size(), before + (k.want != 0 ? 1u : 3u)) << k.name;
+        if (k.want == 0) continue;
+        EXPECT_EQ(ArabicModule::CodeAt(c[before], 0), k.want) << k.name;
+        EXPECT_EQ(AsArabic(c[before])->form, k.rightForm) << k.name;
+        EXPECT_EQ(c[before]->right, 49 + k.gap) << k.name;
+    }
+}
+
+TEST(ArabicClosingPasses, FinalAlefTouchingALamAlefIsItsLam) {
+    // A piece of its own read as a lam-alef (columns 0-15, rows 10-38), a
+    // stroke of the next body read as final ALEF `gap` columns on its right.
+    struct LamAlefCase {
+        uint16_t lamAlef, stroke;
+        int16_t gap, strokeTop;
+        int marks;
+        uint16_t want;  // the lam-alef's code afterwards, 0: nothing united
+    };
+    const LamAlefCase cases[] = {
+        {0xFEFB, 0xFE8E, 1, 43, 0, 0xFEFC},  // the LAM's stroke: a final lam-alef
+        {0xFEF7, 0xFE8E, 0, 43, 0, 0xFEF8},  // its hamza kept
+        {0xFEFB, 0xFE8E, 3, 43, 0, 0},       // apart: an ALEF ending the word on the right
+        {0xFEFB, 0xFE8E, 1, 30, 0, 0},       // lower than the lam-alef
+        {0xFEFB, 0xFE8E, 1, 43, 1, 0},       // a marked ALEF
+        {0xFEFB, 0xFEDE, 1, 43, 0, 0},       // a final LAM
+    };
+    for (const LamAlefCase& k : cases) {
+        PassLine t;
+        ArabicCharNode* p = t.Add(0, 15, kLetterPart, {k.lamAlef}, 38, 10);
+        const int16_t at = static_cast<int16_t>(15 + k.gap);
+        ArabicCharNode* n = t.Add(at, static_cast<int16_t>(at + 7), kLetterPart, {k.stroke}, k.strokeTop, 10);
+        ArabicCharNode* rest = t.Add(static_cast<int16_t>(at + 6), static_cast<int16_t>(at + 40), kLetterPart, {0xFEBB});
+        p->form = 0, n->form = 3, rest->form = 1;
+        p->label = 4, n->label = rest->label = 5;
+        n->markCount = k.marks;
+        ArabicModule::UniteBrokenLamAlef(&t.tree, t.line);
+        const auto c = t.Children();
+        ASSERT_EQ(c.size(), k.want != 0 ? 2u : 3u) << std::hex << k.lamAlef << " " << k.stroke;
+        EXPECT_EQ(ArabicModule::CodeAt(c[0], 0), k.want != 0 ? k.want : k.lamAlef);
+        if (k.want == 0) continue;
+        EXPECT_EQ(AsArabic(c[0])->form, 3);
+        EXPECT_EQ(c[0]->right, at + 7);
+    }
+}
+
 TEST(ArabicClosingPasses, RehAsTallAsLamIsLam) {
     // Mean baseline at row 14, tall height 30; a part read as REH.
     struct RehCase {
