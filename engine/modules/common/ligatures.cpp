@@ -63,6 +63,15 @@ LigatureRead ReadAsLigature(const uint8_t* bitmap, int w, int h) {
     return read;
 }
 
+// The letters ligatures are made of, and the module's class of each (the
+// `letterClasses` passed around below, in this order).
+constexpr char kLetters[] = "filtj";
+constexpr int kLetterCount = sizeof kLetters - 1;
+
+uint16_t LetterClass(const uint16_t* letterClasses, char letter) {
+    return letterClasses[std::strchr(kLetters, letter) - kLetters];
+}
+
 // The i of a ligature often gives its dot to the f's hook, and the i or l
 // of a cut one may keep a sliver of the f's bar: a piece standing for
 // either fits every plain upright stroke the module reads it as.
@@ -140,18 +149,22 @@ bool CutIntoLetters(LineContext& context, const uint8_t* bitmap, const BoxRect& 
     const int W = context.glyphWidth > 0 ? context.glyphWidth : 2 * h / 3;
     const int H = context.glyphHeight > 0 ? context.glyphHeight : h;
     for (int k = 0; k < count; ++k) {
+        // A t or j must always show itself: an f whose hook overlaps the
+        // next letter (a dotless i in serif type set glyph by glyph) reads
+        // near the "ft" ligature.
+        const bool sure = distance <= kSureLigature && letters[k] != 't' && letters[k] != 'j';
         CandidateList list;
         if (!RecognizeTrial(context, out->bits[k].get(), out->boxes[k], &list, W, H) || list.count == 0) {
-            if (distance <= kSureLigature) continue;
+            if (sure) continue;
             return false;
         }
-        const uint16_t letter = letterClasses[letters[k] == 'f' ? 0 : letters[k] == 'i' ? 1 : 2];
+        const uint16_t letter = LetterClass(letterClasses, letters[k]);
         const uint32_t first = list.distances[0];
         // A piece read poorly says nothing against a ligature read well;
         // one read only fairly must show its letters.
-        if (first >= kConfidentPiece && distance <= kSureLigature) continue;
+        if (first >= kConfidentPiece && sure) continue;
         bool fits = false;
-        const bool stroke = letters[k] != 'f';
+        const bool stroke = letters[k] == 'i' || letters[k] == 'l';
         for (int i = 0; i < std::min<int>(list.count, kCandidateSlots) && !fits; ++i)
             fits = 4 * static_cast<uint32_t>(list.distances[i]) <= 5 * first &&
                    (list.classes[i] == letter || module.IsLookAlike(list.classes[i], letter) ||
@@ -174,7 +187,7 @@ void PlaceLetters(LineContext& context, CharNode* node, LetterPieces& pieces, co
         n->candidateCount = 1;
         std::memset(n->classes, 0, sizeof n->classes);
         std::memset(n->distances, 0, sizeof n->distances);
-        n->classes[0] = letterClasses[letters[k] == 'f' ? 0 : letters[k] == 'i' ? 1 : 2];
+        n->classes[0] = LetterClass(letterClasses, letters[k]);
         n->distances[0] = distance;
         n->status = 1;
         n->ligaturePiece = static_cast<uint8_t>(k + 1);
@@ -286,10 +299,11 @@ bool CutLigatureFromLetter(LineContext& context, CharNode* node, const uint16_t*
 bool ReadLigatures(LineContext& context, uint16_t classFlags) {
     if (context.line == nullptr || context.module == nullptr) return true;
     const ModuleDescription& description = context.module->description;
-    const uint16_t letterClasses[3] = {ClassWithCode(description, 'f'), ClassWithCode(description, 'i'),
-                                       ClassWithCode(description, 'l')};
-    for (uint16_t cls : letterClasses)
-        if (cls >= description.classCount) return true;
+    uint16_t letterClasses[kLetterCount];
+    for (int k = 0; k < kLetterCount; ++k) {
+        letterClasses[k] = ClassWithCode(description, static_cast<uint16_t>(kLetters[k]));
+        if (letterClasses[k] >= description.classCount) return true;
+    }
     // Only letters are read as ligatures.
     if ((classFlags & 1) == 0) return true;
     return EndsOnMemoryShortage([&] {

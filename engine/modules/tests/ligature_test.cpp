@@ -1,4 +1,4 @@
-// Ligatures (fi, fl, ff, ffi, ffl drawn as one glyph) read as their letters
+// Ligatures (fi, fl, ff, ffi, ffl, ft, fj drawn as one glyph) read as their letters
 // in every Latin module, and the shared ligature set matches its manifest.
 #include <gtest/gtest.h>
 
