@@ -29,6 +29,12 @@ constexpr uint32_t kSureLigature = 1400;
 struct LigatureRead {
     int ligature = -1;  // index into kLigatureLetters, -1 none
     uint16_t distance = 0;
+    // The further ligatures it reads as, each clearly nearer than every
+    // letter too, nearest first: "fi", "ft" and "fj" look much alike, and
+    // the one whose letters fit is taken.
+    int otherCount = 0;
+    int others[ligatures::kLigatureCount] = {};
+    uint16_t otherDistances[ligatures::kLigatureCount] = {};
 };
 
 // The ligature a glyph bitmap reads as, when its nearest class in the
@@ -60,7 +66,23 @@ LigatureRead ReadAsLigature(const uint8_t* bitmap, int w, int h) {
     if (10 * static_cast<uint64_t>(list[0].distance) > 9 * static_cast<uint64_t>(letter)) return read;
     read.ligature = list[0].cls - ligatures::kLetterClassCount;
     read.distance = static_cast<uint16_t>(list[0].distance);
+    for (int i = 1; i < found && list[i].cls >= ligatures::kLetterClassCount; ++i) {
+        if (list[i].distance > kLigatureDistance ||
+            10 * static_cast<uint64_t>(list[i].distance) > 9 * static_cast<uint64_t>(letter))
+            break;
+        read.others[read.otherCount] = list[i].cls - ligatures::kLetterClassCount;
+        read.otherDistances[read.otherCount++] = static_cast<uint16_t>(list[i].distance);
+    }
     return read;
+}
+
+// The letters ligatures are made of, and the module's class of each (the
+// `letterClasses` passed around below, in this order).
+constexpr char kLetters[] = "filtj";
+constexpr int kLetterCount = sizeof kLetters - 1;
+
+uint16_t LetterClass(const uint16_t* letterClasses, char letter) {
+    return letterClasses[std::strchr(kLetters, letter) - kLetters];
 }
 
 // The i of a ligature often gives its dot to the f's hook, and the i or l
@@ -140,18 +162,22 @@ bool CutIntoLetters(LineContext& context, const uint8_t* bitmap, const BoxRect& 
     const int W = context.glyphWidth > 0 ? context.glyphWidth : 2 * h / 3;
     const int H = context.glyphHeight > 0 ? context.glyphHeight : h;
     for (int k = 0; k < count; ++k) {
+        // A t or j must always show itself: an f whose hook overlaps the
+        // next letter (a dotless i in serif type set glyph by glyph) reads
+        // near the "ft" ligature.
+        const bool sure = distance <= kSureLigature && letters[k] != 't' && letters[k] != 'j';
         CandidateList list;
         if (!RecognizeTrial(context, out->bits[k].get(), out->boxes[k], &list, W, H) || list.count == 0) {
-            if (distance <= kSureLigature) continue;
+            if (sure) continue;
             return false;
         }
-        const uint16_t letter = letterClasses[letters[k] == 'f' ? 0 : letters[k] == 'i' ? 1 : 2];
+        const uint16_t letter = LetterClass(letterClasses, letters[k]);
         const uint32_t first = list.distances[0];
         // A piece read poorly says nothing against a ligature read well;
         // one read only fairly must show its letters.
-        if (first >= kConfidentPiece && distance <= kSureLigature) continue;
+        if (first >= kConfidentPiece && sure) continue;
         bool fits = false;
-        const bool stroke = letters[k] != 'f';
+        const bool stroke = letters[k] == 'i' || letters[k] == 'l';
         for (int i = 0; i < std::min<int>(list.count, kCandidateSlots) && !fits; ++i)
             fits = 4 * static_cast<uint32_t>(list.distances[i]) <= 5 * first &&
                    (list.classes[i] == letter || module.IsLookAlike(list.classes[i], letter) ||
@@ -174,7 +200,7 @@ void PlaceLetters(LineContext& context, CharNode* node, LetterPieces& pieces, co
         n->candidateCount = 1;
         std::memset(n->classes, 0, sizeof n->classes);
         std::memset(n->distances, 0, sizeof n->distances);
-        n->classes[0] = letterClasses[letters[k] == 'f' ? 0 : letters[k] == 'i' ? 1 : 2];
+        n->classes[0] = LetterClass(letterClasses, letters[k]);
         n->distances[0] = distance;
         n->status = 1;
         n->ligaturePiece = static_cast<uint8_t>(k + 1);
@@ -192,11 +218,12 @@ void PlaceLetters(LineContext& context, CharNode* node, LetterPieces& pieces, co
 // Cuts the node into one node a letter, each read as its letter with the
 // ligature's distance, unless the module reads a piece confidently as
 // another letter.
-void CutLigature(LineContext& context, CharNode* node, const char* letters, uint16_t distance,
+bool CutLigature(LineContext& context, CharNode* node, const char* letters, uint16_t distance,
                  const uint16_t* letterClasses) {
     LetterPieces pieces;
-    if (CutIntoLetters(context, node->bitmap, BoxOf(node), letters, distance, letterClasses, &pieces))
-        PlaceLetters(context, node, pieces, letters, distance, letterClasses);
+    if (!CutIntoLetters(context, node->bitmap, BoxOf(node), letters, distance, letterClasses, &pieces)) return false;
+    PlaceLetters(context, node, pieces, letters, distance, letterClasses);
+    return true;
 }
 
 // A ligature touching a letter beside it ("fi" and "l" of "filled", "a"
@@ -250,11 +277,17 @@ bool CutLigatureFromLetter(LineContext& context, CharNode* node, const uint16_t*
     NodeBitmap right = CropBitmapColumns(node->bitmap, whole, bestCut + 1, w - 1, &rightBox);
     if (!left || !right) return false;
     // The ligature's own letters must fit before anything changes.
-    const char* letters = ligatures::kLigatureLetters[bestLigature.ligature];
+    const char* letters = nullptr;
+    uint16_t distance = 0;
     LetterPieces pieces;
-    if (!CutIntoLetters(context, bestFirst ? left.get() : right.get(), bestFirst ? leftBox : rightBox, letters,
-                        bestLigature.distance, letterClasses, &pieces))
-        return false;
+    for (int i = -1; i < bestLigature.otherCount && letters == nullptr; ++i) {
+        const int ligature = i < 0 ? bestLigature.ligature : bestLigature.others[i];
+        distance = i < 0 ? bestLigature.distance : bestLigature.otherDistances[i];
+        if (CutIntoLetters(context, bestFirst ? left.get() : right.get(), bestFirst ? leftBox : rightBox,
+                           ligatures::kLigatureLetters[ligature], distance, letterClasses, &pieces))
+            letters = ligatures::kLigatureLetters[ligature];
+    }
+    if (letters == nullptr) return false;
     const CandidateList& list = bestLetter;
     // The letter is a node of its own, before the node or in it.
     CharNode* letter = node;
@@ -277,7 +310,7 @@ bool CutLigatureFromLetter(LineContext& context, CharNode* node, const uint16_t*
         place = LayoutTree::InsertChar(context.tree, node->parent, node->prev, node, pieces.boxes[0], node->value);
         if (place == nullptr) return false;
     }
-    PlaceLetters(context, place, pieces, letters, bestLigature.distance, letterClasses);
+    PlaceLetters(context, place, pieces, letters, distance, letterClasses);
     return true;
 }
 
@@ -286,10 +319,11 @@ bool CutLigatureFromLetter(LineContext& context, CharNode* node, const uint16_t*
 bool ReadLigatures(LineContext& context, uint16_t classFlags) {
     if (context.line == nullptr || context.module == nullptr) return true;
     const ModuleDescription& description = context.module->description;
-    const uint16_t letterClasses[3] = {ClassWithCode(description, 'f'), ClassWithCode(description, 'i'),
-                                       ClassWithCode(description, 'l')};
-    for (uint16_t cls : letterClasses)
-        if (cls >= description.classCount) return true;
+    uint16_t letterClasses[kLetterCount];
+    for (int k = 0; k < kLetterCount; ++k) {
+        letterClasses[k] = ClassWithCode(description, static_cast<uint16_t>(kLetters[k]));
+        if (letterClasses[k] >= description.classCount) return true;
+    }
     // Only letters are read as ligatures.
     if ((classFlags & 1) == 0) return true;
     return EndsOnMemoryShortage([&] {
@@ -312,9 +346,14 @@ bool ReadLigatures(LineContext& context, uint16_t classFlags) {
                     CutLigatureFromLetter(context, node, letterClasses, smallHeight);
                 continue;
             }
-            // The module's own reading, when nearer, stands.
-            if (node->candidateCount > 0 && node->distances[0] < read.distance) continue;
-            CutLigature(context, node, ligatures::kLigatureLetters[read.ligature], read.distance, letterClasses);
+            // The module's own reading, when nearer, stands; else the
+            // nearest ligature whose letters fit is cut.
+            for (int i = -1; i < read.otherCount; ++i) {
+                const int ligature = i < 0 ? read.ligature : read.others[i];
+                const uint16_t distance = i < 0 ? read.distance : read.otherDistances[i];
+                if (node->candidateCount > 0 && node->distances[0] < distance) break;
+                if (CutLigature(context, node, ligatures::kLigatureLetters[ligature], distance, letterClasses)) break;
+            }
         }
     });
 }

@@ -108,6 +108,12 @@ bool ReclassifyAmbiguousGlyphs(LineContext& context);
 // A line whose glyphs read very poorly keeps only its surest ones and is
 // marked unreadable.
 void RemoveNoiseNodes(LineContext& context);
+// Whether `space` (between two glyphs) is a word gap beside a "." or "-"
+// that stays: before such a mark opening a word (".deb", "-i", "-5") and on
+// either side of a "-" standing alone between words, a dash ("vimdiff -
+// modifica"). A word gap is a third of `He` wide and two columns beyond the
+// line's character gap limit `gapLimit`.
+bool KeepsWordGapBesideMark(const LangModule& module, const CharNode* space, int He, int gapLimit);
 // The distance from which a glyph reads poorly, and a line of that median
 // distance: clean lines have a median of about 1,100 and no line read well
 // reaches it, while the readable lines of small noisy or blurred text come

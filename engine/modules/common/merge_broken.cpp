@@ -252,8 +252,10 @@ bool WalkPairsInUnknownWords(LineContext& context, const MergeRules& rules,
         }
         // Pairs are examined inside unknown words only, never across the
         // border to the next word.
-        // The letters of a cut ligature stay apart.
-        const bool ligature = s->ligaturePiece > 1 && r->ligaturePiece + 1 == s->ligaturePiece;
+        // The letters of a cut ligature are whole: they stay apart, and no
+        // one of them joins the letter beside it (the i of a cut "fi" and
+        // an "l" are no "d").
+        const bool ligature = s->ligaturePiece > 0 || r->ligaturePiece > 0;
         if (word.known || s == word.after || r->bitmap == nullptr || s->bitmap == nullptr || ligature) {
             r = s;
             continue;

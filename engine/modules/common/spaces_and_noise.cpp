@@ -544,8 +544,44 @@ void DropStrayApostrophes(const LangModule& module, LayoutTree* tree, CharNode* 
     }
 }
 
+}  // namespace
+
+bool KeepsWordGapBesideMark(const LangModule& module, const CharNode* space, int He, int gapLimit) {
+    const CharNode* P = space->prev;
+    const CharNode* N = space->next;
+    if (!space->space || P == nullptr || N == nullptr || P->space || N->space) return false;
+    auto code = [&](const CharNode* n) { return CodeOf(module, n->classes[0]); };
+    // A word gap: a third of the glyph height and two columns beyond the
+    // line's character gap limit, not a stray gap in "end ." or "well -known"
+    // or the wide cell of a monospaced "." or "-" ("Packages.xz",
+    // "maint-guide").
+    auto wordGap = [&](const CharNode* s) {
+        const int width = Width(s);
+        return 3 * width >= He && width >= gapLimit + 2;
+    };
+    if (!wordGap(space)) return false;
+    const uint16_t pc = code(P), nc = code(N);
+    // A "." or "-" that opens a word (".deb", "-i", "-5": the mark followed at
+    // once by a letter, or "-" by a digit).
+    const CharNode* after = N->next;
+    const int ac = after == nullptr || after->space ? 0 : Category(module, after);
+    if ((nc == '.' || nc == '-') && ((ac & 1) != 0 || (nc == '-' && ac == 8))) return true;
+    // A "-" standing alone between two words, a dash ("vimdiff - modifica").
+    auto dash = [&](const CharNode* d) {
+        const CharNode* before = d->prev;
+        const CharNode* behind = d->next;
+        return before != nullptr && behind != nullptr && before->space && behind->space && wordGap(before) &&
+               wordGap(behind) && before->prev != nullptr && !before->prev->space && behind->next != nullptr &&
+               !behind->next->space;
+    };
+    return (nc == '-' && dash(N)) || (pc == '-' && dash(P));
+}
+
+namespace {
+
 // Spaces inside numbers and between marks when they are narrow, and spaces
-// before ".", "," or "-" and after "-".
+// before ".", "," or "-" and after "-" but for word gaps beside such a mark
+// (KeepsWordGapBesideMark).
 void DropWrongSpaces(const LangModule& module, LayoutTree* tree, CharNode* line, int He) {
     auto code = [&](const CharNode* n) { return n->space ? 0 : CodeOf(module, n->classes[0]); };
     for (CharNode* S = line->firstChild; S;) {
@@ -570,17 +606,8 @@ void DropWrongSpaces(const LangModule& module, LayoutTree* tree, CharNode* line,
                                (CodeIn(pc, ":;!?") && !CodeIn(nc, ".,:;!?)"));
             release = !stays && 2 * width < He;
         } else {
-            // A "." or "-" that opens a word (".deb", "-i", "-5": the mark
-            // followed at once by a letter, or "-" by a digit) keeps a wide
-            // space before it (a third of the glyph height and two columns
-            // beyond the line's character limit), a word gap rather than a
-            // stray gap in "end ." or "well -known" or the wide cell of a
-            // monospaced "." or "-" ("Packages.xz", "maint-guide").
-            const CharNode* after = N->next;
-            const int ac = after == nullptr || after->space ? 0 : Category(module, after);
-            const bool opensWord = (nc == '.' || nc == '-') && !P->space && ((ac & 1) != 0 || (nc == '-' && ac == 8)) &&
-                                   3 * width >= He && width >= module.charGapLimit + 2;
-            release = !opensWord && (nc == '.' || nc == ',' || nc == '-' || pc == '-');
+            release = (nc == '.' || nc == ',' || nc == '-' || pc == '-') &&
+                      !KeepsWordGapBesideMark(module, S, He, module.charGapLimit);
         }
         if (release) LayoutTree::ReleaseChar(tree, S);
         S = next;

@@ -1,4 +1,4 @@
-// Ligatures (fi, fl, ff, ffi, ffl drawn as one glyph) read as their letters
+// Ligatures (fi, fl, ff, ffi, ffl, ft, fj drawn as one glyph) read as their letters
 // in every Latin module, and the shared ligature set matches its manifest.
 #include <gtest/gtest.h>
 
@@ -84,14 +84,17 @@ TEST(Ligatures, TypesetWordsReadAsTheirLetters) {
     };
     const Module modules[] = {
         {"English", ReadEnglish}, {"West European", ReadFrench}, {"second English", ReadSecondEnglish}};
-    // Evaluation faces whose ligatures are single glyphs; in the serif one a
-    // ligature touches the letter beside it ("fi" and "l" of "filled", "a",
-    // "ffi" and "x" of "affixing"), and the West European module, to which
-    // "office" is no word, must not join the cut "fi" into an "h" again.
+    // Evaluation faces whose ligatures (ft too) are single glyphs; in
+    // the serif one a ligature touches the letter beside it ("fi" and "l" of
+    // "filled", "a", "ffi" and "x" of "affixing"), and the West European
+    // module, to which "office" is no word, must not join the cut "fi" into
+    // an "h" again.
     const struct {
         const char* face;
         const char* words;
-    } cases[] = {{"Carlito-Regular.ttf", "office staff filed"}, {"LinLibertine_R.otf", "office filled affixing"}};
+    } cases[] = {{"Carlito-Regular.ttf", "office staff filed"},
+                 {"LinLibertine_R.otf", "office filled affixing"},
+                 {"LinLibertine_R.otf", "often"}};
     for (const auto& [face, words] : cases) {
         const auto font = testkit::FindFont(face);
         ASSERT_FALSE(font.empty()) << face;

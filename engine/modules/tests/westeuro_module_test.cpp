@@ -439,10 +439,39 @@ TEST(WestEuroStages, TidySpaces) {
         t.Add(0, 0, 9, 19, c.before);
         t.AddSpace(10, 0, 9 + c.spaceWidth, 19);
         t.Add(10 + c.spaceWidth, 0, 19 + c.spaceWidth, 19, c.after);
-        WestEuropeanModule::TidySpaces(&t.tree, t.line, H);
+        WestEuropeanModule::TidySpaces(WestEuropeanModule::State(), &t.tree, t.line, H, 4);
         int spaces = 0;
         for (CharNode* n = t.line->firstChild; n; n = n->next) spaces += n->space;
         EXPECT_EQ(spaces, c.kept ? 1 : 0);
+    }
+}
+
+// Word gaps on both sides of a "-" (a dash between words, "vimdiff -
+// modifica") stay, and so does one before a "-" opening a word ("groff
+// -mandoc"); narrow gaps and the gap after a hyphen joined to its word go.
+TEST(WestEuroStages, WordGapsBesideADashStay) {
+    struct Case {
+        int before, after;  // gap widths beside the "-", 0 none
+        int kept;
+    };
+    const Case cases[] = {{8, 8, 2}, {8, 0, 1}, {3, 3, 0}, {0, 8, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "a [" << c.before << "] - [" << c.after << "] b");
+        NodeTree t;
+        int x = 0;
+        auto glyph = [&](char code, int width, int gap) {
+            t.Add(x, 0, x + width - 1, code == '-' ? 11 : 19, code);
+            x += width;
+            if (gap > 0) t.AddSpace(x, 0, x + gap - 1, 19);
+            x += gap;
+        };
+        glyph('a', 10, c.before);
+        glyph('-', 6, c.after);
+        glyph('b', 10, 0);
+        WestEuropeanModule::TidySpaces(WestEuropeanModule::State(), &t.tree, t.line, 20, 4);
+        int spaces = 0;
+        for (CharNode* n = t.line->firstChild; n; n = n->next) spaces += n->space;
+        EXPECT_EQ(spaces, c.kept);
     }
 }
 
@@ -455,7 +484,7 @@ TEST(WestEuroStages, SpaceBeforeABracketAfterAFullStopStays) {
         t.Add(0, 0, 3, stopHeight - 1, '.');
         t.AddSpace(4, 0, 6, 19);
         t.Add(7, 0, 12, 23, '(');
-        WestEuropeanModule::TidySpaces(&t.tree, t.line, 20);
+        WestEuropeanModule::TidySpaces(WestEuropeanModule::State(), &t.tree, t.line, 20, 4);
         int spaces = 0;
         for (CharNode* n = t.line->firstChild; n; n = n->next) spaces += n->space;
         EXPECT_EQ(spaces, kept ? 1 : 0);

@@ -132,7 +132,7 @@ bool WestEuropeanModule::RecognizeLineImpl(LineContext& context, BITMAPPTR image
         return false;
     if (!ApplyShapeRules(context, tree, line, categories, H, static_cast<uint16_t>(w), slanted, classMask, image, true))
         return false;
-    TidySpaces(tree, line, H);
+    TidySpaces(*context.module, tree, line, H, WordGapThreshold());
 
     CorrectWordsByDictionary(line, tree, context, slanted, wordList);
     NormalizeWordCase(line, tree, slanted, wordList);
@@ -293,7 +293,8 @@ void WestEuropeanModule::RescoreMergedGlyphs(LineContext& context, CharNode* lin
     });
 }
 
-void WestEuropeanModule::TidySpaces(LayoutTree* tree, CharNode* line, int H) {
+void WestEuropeanModule::TidySpaces(const modules::LangModule& module, LayoutTree* tree, CharNode* line, int H,
+                                    int gapLimit) {
     if (line == nullptr) return;
     for (CharNode* s = line->firstChild; s != nullptr;) {
         CharNode* next = s->next;
@@ -314,8 +315,9 @@ void WestEuropeanModule::TidySpaces(LayoutTree* tree, CharNode* line, int H) {
             const bool lowMark = (IsClassOf(a, '.') || IsClassOf(a, ',')) && 23 * Height(p) < 10 * Height(n);
             release = !lowMark && narrow;
         } else {
-            release = (!n->space && (IsClassOf(b, '.') || IsClassOf(b, ',') || IsClassOf(b, '-'))) ||
-                      (!p->space && IsClassOf(a, '-'));
+            release = ((!n->space && (IsClassOf(b, '.') || IsClassOf(b, ',') || IsClassOf(b, '-'))) ||
+                       (!p->space && IsClassOf(a, '-'))) &&
+                      !modules::KeepsWordGapBesideMark(module, s, H, gapLimit);
         }
         if (release) LayoutTree::ReleaseChar(tree, s);
         s = next;

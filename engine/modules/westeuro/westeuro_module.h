@@ -61,7 +61,7 @@ public:
     static bool MeasureSlant(const CharNode* line);
     static void RescoreMergedGlyphs(LineContext& context, CharNode* line, int W, int H, const uint16_t* classMask,
                                     uint16_t classFlags);
-    static void TidySpaces(LayoutTree* tree, CharNode* line, int H);
+    static void TidySpaces(const modules::LangModule& module, LayoutTree* tree, CharNode* line, int H, int gapLimit);
 
     // ---- Glyph recognition -----------------------------------------------
     static int16_t RecognizeNode(LineContext& context, CharNode* node, int W, int H, const uint16_t* classMask,
