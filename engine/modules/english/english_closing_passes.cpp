@@ -272,6 +272,33 @@ char DigitFor(uint16_t c) {
     return 0;
 }
 
+// Old-style figures stand at the x-height like small letters: their 1 reads
+// "l" or "I" and their round 0 "o" or "O", so a number may hold no digit at
+// all ("IOO", "lO:OO"). A word of such look-alikes alone is that number when
+// it holds a round one and either joins two groups with a colon or full
+// stop, or holds a capital beside an "l" or in three glyphs or more; "II",
+// "IO", "lo" and "loo" stay letters.
+bool OldStyleFigures(const std::string& text) {
+    int lookAlikes = 0, rounds = 0, joins = 0;
+    bool lower = false, capital = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint8_t c = static_cast<uint8_t>(text[i]);
+        if (CodeIn(c, "oOlI")) {
+            ++lookAlikes;
+            rounds += c == 'o' || c == 'O';
+            lower = lower || c == 'l';
+            capital = capital || c == 'O' || c == 'I';
+        } else if (CodeIn(c, ":.") && i > 0 && i + 1 < text.size() &&
+                   CodeIn(static_cast<uint8_t>(text[i - 1]), "oOlI") &&
+                   CodeIn(static_cast<uint8_t>(text[i + 1]), "oOlI")) {
+            ++joins;
+        } else if (!CodeIn(c, "-:.$%,")) {
+            return false;
+        }
+    }
+    return rounds > 0 && lookAlikes >= 2 && (joins > 0 || (capital && (lower || lookAlikes >= 3)));
+}
+
 }  // namespace
 
 bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
@@ -342,7 +369,9 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
                 if (!isNumberChar(text[i]) && !isJoiner(text[i]) && !CodeIn(static_cast<uint8_t>(text[i]), "oO"))
                     plural = false;
             const bool digitFirst = !text.empty() && text[0] >= '0' && text[0] <= '9';
-            if (numberChars < 2 && !(digits >= 1 && digitFirst && roundOnly)) return;
+            if (numberChars < 2 && !(digits >= 1 && digitFirst && roundOnly) &&
+                !(roundOnly && OldStyleFigures(text) && !Valid(context, text)))
+                return;
             std::vector<uint16_t> mapped;
             if (!EndsOnMemoryShortage([&] { mapped.resize(text.size()); })) {
                 memory = false;

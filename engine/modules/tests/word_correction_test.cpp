@@ -502,6 +502,13 @@ TEST_F(WordCorrection, BracketsDigitsAndQuotes) {
         {"1O-", "1O-"},
         {"$3.SO", "$3.50"},
         {"2.S%", "2.5%"},
+        // Old-style figures read as letters alone.
+        {"IOO", "100"},
+        {"lO:OO.", "10:00."},
+        {"lO", "10"},
+        {"II", "II"},
+        {"IO", "IO"},
+        {"loo", "loo"},
     };
     for (const auto& [input, expected] : cases) {
         SCOPED_TRACE(input);
