@@ -299,6 +299,30 @@ bool OldStyleFigures(const std::string& text) {
     return rounds > 0 && lookAlikes >= 2 && (joins > 0 || (capital && (lower || lookAlikes >= 3)));
 }
 
+// A percent sign whose slash touches neither circle, as light and old-style
+// faces draw it, comes apart into a round, a slash and a round ("0/o"): the
+// first round high, the second low, the slash rising from the foot of the
+// one to the head of the other. The three become one "%".
+void MergePercentPieces(LineContext& context) {
+    const auto round = [](const CharNode* n) { return n && !n->space && CodeIn(n->classes[0], "oO0"); };
+    for (CharNode* a = context.line->firstChild; a && a->next && a->next->next; a = a->next) {
+        CharNode* slash = a->next;
+        CharNode* b = slash->next;
+        if (!round(a) || slash->space || slash->classes[0] != '/' || !round(b)) continue;
+        const int height = a->top - b->bottom + 1;
+        const bool stacked = 2 * a->bottom > b->top + b->bottom && 2 * b->top < a->top + a->bottom;
+        const bool spans = 5 * (slash->top - slash->bottom + 1) >= 4 * height;
+        const bool near = b->left - a->right - 1 < slash->right - slash->left + 1 + (a->right - a->left + 1);
+        if (!stacked || !spans || !near) continue;
+        a->classes[0] = '%';
+        a->right = std::max(b->right, slash->right);
+        a->top = std::max({a->top, slash->top, b->top});
+        a->bottom = std::min({a->bottom, slash->bottom, b->bottom});
+        LayoutTree::ReleaseChar(context.tree, slash);
+        LayoutTree::ReleaseChar(context.tree, b);
+    }
+}
+
 }  // namespace
 
 bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
@@ -340,6 +364,8 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
             if (at.empty() || !Valid(context, changed) || (!untouched.empty() && Valid(context, untouched))) return;
             for (size_t i : at) word[i]->classes[0] = static_cast<uint8_t>(changed[i]);
         });
+
+    MergePercentPieces(context);
 
     // A number word: digits, "$", "%" and "," with letters that look like
     // digits. Hyphens, colons and full stops may stand between its parts (a
