@@ -37,27 +37,47 @@ inline constexpr int kCheckFaceCount = static_cast<int>(std::size(kCheckFaces));
 inline constexpr const char* kCheckFamilies[] = {"Cabin", "Karla", "Cardo", "cmun", "lmroman", "lmsans", "Go-"};
 
 // Which faces a bench reads: the evaluation faces, the check faces or both
-// (evaluation faces first).
-enum class FaceChoice { kEvaluation, kCheck, kAll };
+// (evaluation faces first), or faces named by their files (a held-out set of
+// one's own, to look into misreads without looking at the check faces).
+enum class FaceChoice { kEvaluation, kCheck, kAll, kListed };
 
-inline std::vector<std::string> ChosenFaces(FaceChoice choice) {
+inline std::vector<std::string> ChosenFaces(FaceChoice choice, const std::vector<std::string>& listed = {}) {
+    if (choice == FaceChoice::kListed) return listed;
     std::vector<std::string> faces;
     if (choice != FaceChoice::kCheck) faces.assign(std::begin(kEvaluationFaces), std::end(kEvaluationFaces));
     if (choice != FaceChoice::kEvaluation) faces.insert(faces.end(), std::begin(kCheckFaces), std::end(kCheckFaces));
     return faces;
 }
 
-// "evaluation", "check" or "all"; false for anything else.
-inline bool ParseFaceChoice(const std::string& name, FaceChoice* choice) {
-    if (name == "evaluation")
+// "evaluation", "check", "all" or a comma-separated list of face files
+// ("Foo-Regular.otf,Bar.ttf", into *listed); false for anything else.
+inline bool ParseFaceChoice(const std::string& name, FaceChoice* choice, std::vector<std::string>* listed) {
+    if (name == "evaluation") {
         *choice = FaceChoice::kEvaluation;
-    else if (name == "check")
+    } else if (name == "check") {
         *choice = FaceChoice::kCheck;
-    else if (name == "all")
+    } else if (name == "all") {
         *choice = FaceChoice::kAll;
-    else
+    } else if (name.find(".ttf") != std::string::npos || name.find(".otf") != std::string::npos) {
+        *choice = FaceChoice::kListed;
+        listed->clear();
+        std::stringstream names(name);
+        for (std::string face; std::getline(names, face, ',');)
+            if (!face.empty()) listed->push_back(face);
+    } else {
         return false;
+    }
     return true;
+}
+
+// Whether face number `face` of a bench's faces is an evaluation face.
+inline bool IsEvaluationFace(FaceChoice choice, int face) {
+    return (choice == FaceChoice::kEvaluation || choice == FaceChoice::kAll) && face < kEvaluationFaceCount;
+}
+
+// The name of the faces pooled apart from the evaluation faces.
+inline const char* OtherFacesLabel(FaceChoice choice) {
+    return choice == FaceChoice::kListed ? "listed faces" : "check faces";
 }
 
 // The faces must stay out of the classifier's training and calibration: a

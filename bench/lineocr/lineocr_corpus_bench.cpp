@@ -60,6 +60,7 @@ struct Options : lineocr::CommonOptions {
     }
     bool allFaces = false;
     lineocr::FaceChoice faces = lineocr::FaceChoice::kAll;
+    std::vector<std::string> listedFaces;  // --faces A.otf,B.ttf
     std::vector<int> screenSizes{std::begin(kScreenSizes), std::end(kScreenSizes)};
     std::vector<lineocr::ConditionInfo> conditions{std::begin(kDefaultConditions), std::end(kDefaultConditions)};
 };
@@ -89,7 +90,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
         if (a == "--all-faces") {
             o->allFaces = true;
         } else if (a == "--faces" && hasValue) {
-            if (!lineocr::ParseFaceChoice(argv[++i], &o->faces)) return false;
+            if (!lineocr::ParseFaceChoice(argv[++i], &o->faces, &o->listedFaces)) return false;
         } else if (a == "--screen-sizes" && hasValue) {
             o->screenSizes = lineocr::ParseSizes(argv[++i]);
             if (o->screenSizes.empty()) return false;
@@ -108,13 +109,14 @@ bool ParseOptions(int argc, char** argv, Options* o) {
 int main(int argc, char** argv) {
     Options o;
     if (!ParseOptions(argc, argv, &o)) {
-        std::fprintf(stderr,
-                     "usage: %s [-j N] [--all-faces] [--faces evaluation|check|all] [--sizes 12,16,...]\n"
-                     "          [--screen-sizes 11,12,...]\n"
-                     "          [--conditions clean,blur,grey,noise,tight,crop,typeset,screen,degraded,eroded]\n"
-                     "          [--corpus FILE] [--ocrtool PATH] [--resources DIR] [--tesseract PATH]\n"
-                     "          [--no-tesseract] [--keep DIR] [--verbose]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s [-j N] [--all-faces] [--faces evaluation|check|all|A.otf,B.ttf,...] [--sizes 12,16,...]\n"
+            "          [--screen-sizes 11,12,...]\n"
+            "          [--conditions clean,blur,grey,noise,tight,crop,typeset,screen,degraded,eroded]\n"
+            "          [--corpus FILE] [--ocrtool PATH] [--resources DIR] [--tesseract PATH]\n"
+            "          [--no-tesseract] [--keep DIR] [--verbose]\n",
+            argv[0]);
         return 2;
     }
     lineocr::BenchInputs inputs;
@@ -122,7 +124,7 @@ int main(int argc, char** argv) {
                                      &inputs))
         return 1;
     const std::vector<std::string>& corpus = inputs.corpus;
-    const std::vector<std::string> faceNames = lineocr::ChosenFaces(o.faces);
+    const std::vector<std::string> faceNames = lineocr::ChosenFaces(o.faces, o.listedFaces);
     std::vector<std::string> facePaths;
     if (!lineocr::FindFaces(faceNames, &facePaths)) return 1;
     const int kFaceCount = static_cast<int>(faceNames.size());
@@ -206,8 +208,7 @@ int main(int argc, char** argv) {
         faces[job.face].Add(job.engine, job.tesseract, ref.size(), engineErrors, tessErrors);
         all.Add(job.engine, job.tesseract, ref.size(), engineErrors, tessErrors);
         setLigatures[job.set].Add(ref, job.engine.text, job.tesseract.text);
-        (o.faces != lineocr::FaceChoice::kCheck && job.face < lineocr::kEvaluationFaceCount ? evaluationLigatures
-                                                                                             : checkLigatures)
+        (lineocr::IsEvaluationFace(o.faces, job.face) ? evaluationLigatures : checkLigatures)
             .Add(ref, job.engine.text, job.tesseract.text);
         if (!job.engine.failure.empty()) ++engineFailures[job.engine.failure];
         if (o.useTesseract && !job.tesseract.failure.empty()) ++tessFailures[job.tesseract.failure];
@@ -253,7 +254,7 @@ int main(int argc, char** argv) {
         lineocr::PrintLigatureRow(label, setLigatures[set], o.useTesseract);
     }
     lineocr::PrintLigatureRow("evaluation faces", evaluationLigatures, o.useTesseract);
-    lineocr::PrintLigatureRow("check faces", checkLigatures, o.useTesseract);
+    lineocr::PrintLigatureRow(lineocr::OtherFacesLabel(o.faces), checkLigatures, o.useTesseract);
     for (const auto& [what, count] : engineFailures)
         std::printf("engine: %d lines ended with %s\n", count, what.c_str());
     for (const auto& [what, count] : tessFailures)

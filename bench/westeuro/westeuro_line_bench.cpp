@@ -6,7 +6,7 @@
 // with the language's own data (`-l fra --psm 7`, one thread), one process a
 // line for both, so both times include the process start.
 //
-// usage: westeuro_line_bench [-j N] [--langs fr,de,...] [--faces evaluation|check|all]
+// usage: westeuro_line_bench [-j N] [--langs fr,de,...] [--faces evaluation|check|all|A.otf,B.ttf,...]
 //            [--sets clean,tight,eroded,typeset,screen,degraded]
 //            [--sizes 20,28,...] [--corpus FILE] [--ocrtool PATH] [--resources DIR]
 //            [--tesseract PATH] [--no-tesseract] [--keep DIR] [--verbose]
@@ -92,6 +92,7 @@ struct Options : lineocr::CommonOptions {
     std::vector<LanguageInfo> languages{std::begin(kLanguages), std::end(kLanguages)};
     std::vector<SetInfo> sets{std::begin(kSets), std::end(kSets)};
     lineocr::FaceChoice faces = lineocr::FaceChoice::kAll;
+    std::vector<std::string> listedFaces;  // --faces A.otf,B.ttf
 };
 
 bool ParseOptions(int argc, char** argv, Options* o) {
@@ -104,7 +105,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
             o->languages = lineocr::ParseNames(argv[++i], kLanguages);
             if (o->languages.empty()) return false;
         } else if (a == "--faces" && i + 1 < argc) {
-            if (!lineocr::ParseFaceChoice(argv[++i], &o->faces)) return false;
+            if (!lineocr::ParseFaceChoice(argv[++i], &o->faces, &o->listedFaces)) return false;
         } else if (a == "--sets" && i + 1 < argc) {
             o->sets = lineocr::ParseNames(argv[++i], kSets);
             if (o->sets.empty()) return false;
@@ -170,12 +171,13 @@ struct Job {
 int main(int argc, char** argv) {
     Options o;
     if (!ParseOptions(argc, argv, &o)) {
-        std::fprintf(stderr,
-                     "usage: %s [-j N] [--langs fr,de,nl,it,es,sv,pt,no,da,fi] [--faces evaluation|check|all]\n"
-                     "          [--sets clean,tight,eroded,typeset,screen,degraded]\n"
-                     "          [--sizes 20,28,...] [--corpus FILE] [--ocrtool PATH] [--resources DIR]\n"
-                     "          [--tesseract PATH] [--no-tesseract] [--keep DIR] [--verbose]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s [-j N] [--langs fr,de,nl,it,es,sv,pt,no,da,fi] [--faces evaluation|check|all|A.otf,B.ttf,...]\n"
+            "          [--sets clean,tight,eroded,typeset,screen,degraded]\n"
+            "          [--sizes 20,28,...] [--corpus FILE] [--ocrtool PATH] [--resources DIR]\n"
+            "          [--tesseract PATH] [--no-tesseract] [--keep DIR] [--verbose]\n",
+            argv[0]);
         return 2;
     }
     lineocr::BenchInputs inputs;
@@ -183,7 +185,7 @@ int main(int argc, char** argv) {
                                      &inputs))
         return 1;
     if (o.useTesseract && !TesseractHasLanguages(o.tesseract, o.languages)) return 1;
-    const std::vector<std::string> faceNames = lineocr::ChosenFaces(o.faces);
+    const std::vector<std::string> faceNames = lineocr::ChosenFaces(o.faces, o.listedFaces);
     if (!lineocr::FindFaces(faceNames, &inputs.facePaths)) return 1;
     const int kFaceCount = static_cast<int>(faceNames.size());
     const auto faceStem = [&](int f) { return std::filesystem::path(faceNames[f]).stem().string(); };
@@ -277,8 +279,7 @@ int main(int argc, char** argv) {
         faces[job.face].Add(job.engine, job.tesseract, ref.size(), engineErrors, tessErrors);
         all.Add(job.engine, job.tesseract, ref.size(), engineErrors, tessErrors);
         setLigatures[job.set].Add(ref, job.engine.text, job.tesseract.text);
-        (o.faces != lineocr::FaceChoice::kCheck && job.face < lineocr::kEvaluationFaceCount ? evaluationLigatures
-                                                                                             : checkLigatures)
+        (lineocr::IsEvaluationFace(o.faces, job.face) ? evaluationLigatures : checkLigatures)
             .Add(ref, job.engine.text, job.tesseract.text);
         if (!job.engine.failure.empty()) ++engineFailures[job.engine.failure];
         if (o.useTesseract && !job.tesseract.failure.empty()) ++tessFailures[job.tesseract.failure];
@@ -335,8 +336,7 @@ int main(int argc, char** argv) {
     lineocr::LineTally evaluation, check;
     for (int f = 0; f < kFaceCount; ++f) {
         lineocr::PrintTallyRow(faceStem(f).c_str(), faces[f], o.useTesseract);
-        (o.faces != lineocr::FaceChoice::kCheck && f < lineocr::kEvaluationFaceCount ? evaluation : check)
-            .Merge(faces[f]);
+        (lineocr::IsEvaluationFace(o.faces, f) ? evaluation : check).Merge(faces[f]);
     }
     if (o.faces == lineocr::FaceChoice::kAll) {
         lineocr::PrintTallyRow("evaluation faces", evaluation, o.useTesseract);
@@ -358,7 +358,7 @@ int main(int argc, char** argv) {
         lineocr::PrintLigatureRow(label, setLigatures[set], o.useTesseract);
     }
     lineocr::PrintLigatureRow("evaluation faces", evaluationLigatures, o.useTesseract);
-    lineocr::PrintLigatureRow("check faces", checkLigatures, o.useTesseract);
+    lineocr::PrintLigatureRow(lineocr::OtherFacesLabel(o.faces), checkLigatures, o.useTesseract);
     for (const auto& [what, count] : engineFailures)
         std::printf("engine: %d lines ended with %s\n", count, what.c_str());
     for (const auto& [what, count] : tessFailures)

@@ -272,6 +272,57 @@ char DigitFor(uint16_t c) {
     return 0;
 }
 
+// Old-style figures stand at the x-height like small letters: their 1 reads
+// "l" or "I" and their round 0 "o" or "O", so a number may hold no digit at
+// all ("IOO", "lO:OO"). A word of such look-alikes alone is that number when
+// it holds a round one and either joins two groups with a colon or full
+// stop, or holds a capital beside an "l" or in three glyphs or more; "II",
+// "IO", "lo" and "loo" stay letters.
+bool OldStyleFigures(const std::string& text) {
+    int lookAlikes = 0, rounds = 0, joins = 0;
+    bool lower = false, capital = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint8_t c = static_cast<uint8_t>(text[i]);
+        if (CodeIn(c, "oOlI")) {
+            ++lookAlikes;
+            rounds += c == 'o' || c == 'O';
+            lower = lower || c == 'l';
+            capital = capital || c == 'O' || c == 'I';
+        } else if (CodeIn(c, ":.") && i > 0 && i + 1 < text.size() &&
+                   CodeIn(static_cast<uint8_t>(text[i - 1]), "oOlI") &&
+                   CodeIn(static_cast<uint8_t>(text[i + 1]), "oOlI")) {
+            ++joins;
+        } else if (!CodeIn(c, "-:.$%,")) {
+            return false;
+        }
+    }
+    return rounds > 0 && lookAlikes >= 2 && (joins > 0 || (capital && (lower || lookAlikes >= 3)));
+}
+
+// A percent sign whose slash touches neither circle, as light and old-style
+// faces draw it, comes apart into a round, a slash and a round ("0/o"): the
+// first round high, the second low, the slash rising from the foot of the
+// one to the head of the other. The three become one "%".
+void MergePercentPieces(LineContext& context) {
+    const auto round = [](const CharNode* n) { return n && !n->space && CodeIn(n->classes[0], "oO0"); };
+    for (CharNode* a = context.line->firstChild; a && a->next && a->next->next; a = a->next) {
+        CharNode* slash = a->next;
+        CharNode* b = slash->next;
+        if (!round(a) || slash->space || slash->classes[0] != '/' || !round(b)) continue;
+        const int height = a->top - b->bottom + 1;
+        const bool stacked = 2 * a->bottom > b->top + b->bottom && 2 * b->top < a->top + a->bottom;
+        const bool spans = 5 * (slash->top - slash->bottom + 1) >= 4 * height;
+        const bool near = b->left - a->right - 1 < slash->right - slash->left + 1 + (a->right - a->left + 1);
+        if (!stacked || !spans || !near) continue;
+        a->classes[0] = '%';
+        a->right = std::max(b->right, slash->right);
+        a->top = std::max({a->top, slash->top, b->top});
+        a->bottom = std::min({a->bottom, slash->bottom, b->bottom});
+        LayoutTree::ReleaseChar(context.tree, slash);
+        LayoutTree::ReleaseChar(context.tree, b);
+    }
+}
+
 }  // namespace
 
 bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
@@ -314,6 +365,8 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
             for (size_t i : at) word[i]->classes[0] = static_cast<uint8_t>(changed[i]);
         });
 
+    MergePercentPieces(context);
+
     // A number word: digits, "$", "%" and "," with letters that look like
     // digits. Hyphens, colons and full stops may stand between its parts (a
     // range, a time, a decimal point) and are left as they are. A word with
@@ -342,7 +395,9 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
                 if (!isNumberChar(text[i]) && !isJoiner(text[i]) && !CodeIn(static_cast<uint8_t>(text[i]), "oO"))
                     plural = false;
             const bool digitFirst = !text.empty() && text[0] >= '0' && text[0] <= '9';
-            if (numberChars < 2 && !(digits >= 1 && digitFirst && roundOnly)) return;
+            if (numberChars < 2 && !(digits >= 1 && digitFirst && roundOnly) &&
+                !(roundOnly && OldStyleFigures(text) && !Valid(context, text)))
+                return;
             std::vector<uint16_t> mapped;
             if (!EndsOnMemoryShortage([&] { mapped.resize(text.size()); })) {
                 memory = false;

@@ -502,6 +502,14 @@ TEST_F(WordCorrection, BracketsDigitsAndQuotes) {
         {"1O-", "1O-"},
         {"$3.SO", "$3.50"},
         {"2.S%", "2.5%"},
+        // Old-style figures read as letters alone.
+        {"IOO", "100"},
+        {"lO:OO.", "10:00."},
+        {"lO", "10"},
+        {"IOO%", "100%"},
+        {"II", "II"},
+        {"IO", "IO"},
+        {"loo", "loo"},
     };
     for (const auto& [input, expected] : cases) {
         SCOPED_TRACE(input);
@@ -520,6 +528,18 @@ TEST_F(WordCorrection, BracketsDigitsAndQuotes) {
         if (gap == 9) {
             EXPECT_EQ(line->firstChild->right, 3 + gap + 2);
         }
+    }
+    // A percent sign in three pieces: a high round, a slash and a low round
+    // become one; two rounds side by side stay apart.
+    for (const bool stacked : {true, false}) {
+        SCOPED_TRACE(stacked);
+        Glyphs("4.20/o", Lefts(6, 1));
+        CharNode* high = line->firstChild->next->next->next;
+        CharNode* low = high->next->next;
+        if (stacked) high->bottom = 11, low->top = 9;
+        LineContext context = Context();
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), stacked ? "4.2%" : "4.20/o");
     }
 }
 
