@@ -11,6 +11,7 @@
 
 #include "modules/common/glyph_features.h"
 #include "modules/common/line_stage_support.h"
+#include "modules/common/word_gaps.h"
 
 namespace engine::modules {
 
@@ -43,6 +44,9 @@ struct GapLimits {
     // The narrowest gap up to the character limit wider than letterTop; 0
     // without one.
     int aboveLetterTop = 0;
+    // Small text whose gaps part at an empty valley below the character
+    // limit: the widest letter gap (LetterGapsEnd); else 0.
+    int valleyEnd = 0;
 };
 
 // The 90th percentile of the gaps up to `limit` and the 10th percentile of
@@ -119,7 +123,6 @@ int ClearWordGap(const std::vector<int>& gaps) {
 // two gaps and fewer than the narrower, its narrowest gap is at least two
 // columns and half again wider than the narrower group's widest. 0
 // otherwise.
-constexpr int kSmallTextWidth = 24;
 int SmallTextWordBand(const std::vector<int>& gaps, int* wordGap) {
     std::vector<int> sorted;
     const int split = SplitGapGroups(gaps, &sorted);
@@ -161,6 +164,7 @@ GapLimits MeasureGapLimits(const CharNode* line, int W, bool slant) {
     int T = g;
     int inWordGap = 0;
     int smallBand = 0;
+    int valleyEnd = 0;
     if (m >= 2 * G && slant) {
         int u = g / 2;
         if (5 * u < W) u = (W + 2) / 5;
@@ -195,6 +199,7 @@ GapLimits MeasureGapLimits(const CharNode* line, int W, bool slant) {
         int wordGap = 0;
         const int band = W < kSmallTextWidth ? SmallTextWordBand(gaps, &wordGap) : 0;
         if (band > 0 && band < T && wordGap <= w + 3) T = smallBand = band;
+        valleyEnd = W < kSmallTextWidth ? LetterGapsEnd(gaps) : 0;
         const int E = mediumCount < 2 ? 3 * w : (w + 2 * A) / 3 + 1;
         if (2 * E < W && W < 12 * c && m < 2 * G && 5 * b < 12 * c)
             g = W / 2;
@@ -203,6 +208,7 @@ GapLimits MeasureGapLimits(const CharNode* line, int W, bool slant) {
     }
     if (m >= 2 * G && slant) return {T, g, inWordGap, 0};
     GapLimits limits{T, g, inWordGap, 0, smallBand};
+    if (valleyEnd < T) limits.valleyEnd = valleyEnd;
     MeasureGapGroups(gaps, T, &limits);
     if ((limits.clearWord = ClearWordGap(gaps)) != 0) return limits;
     // Letters tracked so tight that they overlap leave no empty column
@@ -374,6 +380,13 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
                                    limits.aboveLetterTop >= A && limits.wordLow - A <= A - top && letterOrDigit(p) &&
                                    letterOrDigit(q) && 3 * std::min(Width(p), Width(q)) >= W &&
                                    !(category(p) == 8 && category(q) == 8) && !stroke(p) && !stroke(q);
+        // Small text whose letter and word gaps part at an empty valley
+        // below the character limit: a gap above the valley between two
+        // letters or a letter and a digit, neither narrow nor a stroke (their
+        // side bearings widen their gaps), nor two digits.
+        const bool aboveValley = limits.valleyEnd > 0 && A > limits.valleyEnd && A <= T && letterOrDigit(p) &&
+                                 letterOrDigit(q) && 3 * std::min(Width(p), Width(q)) >= W &&
+                                 !(category(p) == 8 && category(q) == 8) && !stroke(p) && !stroke(q);
         // A gap whose ink lies at least the word limit apart where the glyphs
         // share rows, though their boxes come closer below those rows (a
         // descender or a slanted foot reaching under the neighbour: "ry
@@ -381,14 +394,13 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         // and a digit, neither narrow: the boxes hide a word gap there. Not
         // where they come as close above those rows: the bar of a "T" over
         // the letter after it ("Tr") is kerning inside the word.
-        const bool inkWordGap = top > 0 && ink > A && inkA >= g && GapAboveSharedRows(p, q) > A &&
-                                letterOrDigit(p) && letterOrDigit(q) &&
-                                3 * std::min(Width(p), Width(q)) >= W && !(category(p) == 8 && category(q) == 8) &&
-                                !stroke(p) && !stroke(q);
-        if (A <= T && !typeset && !clearGap && !betweenGroups && !inkWordGap) continue;
+        const bool inkWordGap = top > 0 && ink > A && inkA >= g && GapAboveSharedRows(p, q) > A && letterOrDigit(p) &&
+                                letterOrDigit(q) && 3 * std::min(Width(p), Width(q)) >= W &&
+                                !(category(p) == 8 && category(q) == 8) && !stroke(p) && !stroke(q);
+        if (A <= T && !typeset && !clearGap && !betweenGroups && !inkWordGap && !aboveValley) continue;
         const bool pBar = isBar(p) && (GapClass(*this, q) != 0 || (q->distances[0] >= 1901 && 2 * z >= k));
         const bool qBar = isBar(q) && (GapClass(*this, p) != 0 || (p->distances[0] >= 2101 && 2 * z >= k));
-        bool insert = A > g || typeset || clearGap || betweenGroups || inkWordGap;
+        bool insert = A > g || typeset || clearGap || betweenGroups || inkWordGap || aboveValley;
         if (!insert) {
             // A lone small letter at least half a glyph wide (a one-letter
             // word such as "a") stands apart at a gap of g: the first letter

@@ -6,6 +6,7 @@
 
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
+#include "modules/common/word_gaps.h"
 #include "modules/english/english_module.h"
 #include "modules/tests/packed_line_image.h"
 #include "testkit/packed_dib.h"
@@ -774,6 +775,13 @@ TEST(LineWordSpaces, GapsAgainstTheLimits) {
          {2, 4, 2, 3, 6, 1, 2, 5, 2, 6, 3, 2, 2, 4, 6, 2, 2, 1, 3, 8, 2, 3, 1, 2},
          "gggggsgggggsgggggsgggggsggggg",
          5},
+        // Letter gaps that run to 4 columns, word gaps from 6: the valley
+        // lies above the 4, and no word is cut at its widest letter gaps.
+        {"small text: wide letter gaps below the valley",
+         "aaaaaaaaaaaaaaa",
+         {3, 4, 2, 4, 7, 4, 3, 4, 2, 6, 4, 1, 3, 2},
+         "gggggsgggggsggggg",
+         5},
         {"a word of touching letters read as one glyph between two spaces",
          "aaaaaaa",
          {-1, -1, 4, 4, -1, -1},
@@ -786,6 +794,30 @@ TEST(LineWordSpaces, GapsAgainstTheLimits) {
         EXPECT_EQ(SpacesFor(c.text, c.gaps, &limit, c.widths), c.expected) << c.name;
         EXPECT_EQ(limit, c.limit) << c.name;
     }
+}
+
+// Where a line's sorted gaps part into letter gaps and word gaps at an
+// empty valley (the widest letter gap), and where they do not.
+TEST(LineWordSpaces, LetterGapsEndAtAnEmptyValley) {
+    const struct {
+        const char* name;
+        std::vector<int> gaps;
+        int end;
+    } cases[] = {
+        {"letter gaps of 1-3, word gaps of 5-7", {2, 3, 1, 5, 3, 2, 3, 7, 1, 3, 2, 5, 3, 2}, 3},
+        {"letter gaps to 4, word gaps from 6", {3, 4, 2, 4, 7, 4, 3, 4, 2, 6, 4, 1, 3, 2}, 4},
+        // Round and upright letters: a step from 3 to 5 among the letter
+        // gaps, a larger one to the words.
+        {"a step among the letter gaps", {3, 3, 5, 1, 9, 3, 5, 2, 3, 10, 3, 5, 1, 3, 9, 2, 5, 3}, 5},
+        {"no empty column between the groups", {2, 3, 4, 5, 3, 2, 4, 6, 2, 3, 4, 5, 3, 2}, 0},
+        // A lone gap of 6 between letter gaps of 2 and word gaps of 12 stays
+        // below the valley.
+        {"a lone gap between letter gaps and word gaps", {2, 2, 2, 2, 6, 2, 2, 12, 2, 2, 12, 2, 2, 12}, 6},
+        {"word gaps far above the letter gaps", {1, 1, 1, 9, 1, 1, 1, 9, 1, 1, 1, 9, 1, 1}, 0},
+        {"too many wide gaps for word gaps", {2, 6, 2, 6, 2, 6, 2, 6, 2, 6, 2, 6}, 0},
+        {"too few gaps", {2, 2, 6, 2, 2}, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LetterGapsEnd(c.gaps), c.end) << c.name;
 }
 
 TEST(LinePositions, MarksAndConflicts) {

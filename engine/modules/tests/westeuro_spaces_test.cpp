@@ -332,6 +332,13 @@ std::vector<Glyph> Word(const std::string& letters, int lastBlank, int width = 8
     return out;
 }
 
+// Letters "n" 8 wide with the given blank columns after each.
+std::vector<Glyph> Spaced(std::initializer_list<int> blanks) {
+    std::vector<Glyph> out;
+    for (int blank : blanks) out.push_back({'n', 8, blank});
+    return out;
+}
+
 std::vector<Glyph> Words(std::initializer_list<std::vector<Glyph>> words) {
     std::vector<Glyph> out;
     for (const auto& w : words) out.insert(out.end(), w.begin(), w.end());
@@ -362,6 +369,11 @@ TEST(WestEuroWordSpaces, SpacesGoIntoWordGapsOnly) {
         {"a wider gap beside a round glyph", Words({Word("nnnn", 8), Word("onnn", 0)}), false, "nnnn onnn", 6},
         {"the same gap after an l", Words({Word("nnnl", 8), Word("onnn", 0)}), false, "nnnlonnn", 6},
         {"a wider gap before the last glyph", Words({Word("nnnn", 8), Word("o", 0)}), false, "nnnno", 6},
+        // Small text (a 14 px line): letter gaps of 2-3 columns, word gaps
+        // of 5 and 7; the threshold from the means (6) would take the gaps
+        // of 5 into words; the empty column between 3 and 5 parts them.
+        {"small text: word gaps just above an empty valley", Spaced({1, 2, 2, 4, 2, 1, 2, 6, 1, 2, 2, 4, 2, 1, 2, 0}),
+         false, "nnnn nnnn nnnn nnnn", 3},
         {"few gaps, upright", Words({touching("nnn", 9), touching("nnn", 0)}), false, "nnnnnn", 17},
         {"few gaps, slanted", Words({touching("nnn", 9), touching("nnn", 0)}), true, "nnn nnn", 8},
         // A lone glyph between two gaps as wide as the line's word gaps is a

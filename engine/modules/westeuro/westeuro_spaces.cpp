@@ -10,6 +10,7 @@
 #include "base/memory_shortage.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
+#include "modules/common/word_gaps.h"
 #include "modules/westeuro/westeuro_classes.h"
 #include "modules/westeuro/westeuro_module.h"
 
@@ -79,8 +80,8 @@ struct PartGrouping {
         }
         // A small part to the right at the bottom (a broken-off piece or the
         // next letter): joined only when it nearly touches s's ink.
-        if ((28 * wp < 10 * ws || (IsDot(p) && 2 * wp <= ws)) && 3 * (hp - 1) < H && 4 * std::abs(p->bottom - s->bottom) < H &&
-            p->left > s->left + W / 2 && p->right > s->right - W / 4 &&
+        if ((28 * wp < 10 * ws || (IsDot(p) && 2 * wp <= ws)) && 3 * (hp - 1) < H &&
+            4 * std::abs(p->bottom - s->bottom) < H && p->left > s->left + W / 2 && p->right > s->right - W / 4 &&
             4 * modules::LangModule::InkGapLeftOf(s, p, labels, stride) >= W)
             return Verdict::kKeep;
         // Two letters of full height side by side: not when both lean.
@@ -268,6 +269,10 @@ bool IsStroke(const CharNode* c, int W, bool slanted) {
     return (code == '7' || (slanted && code == 'J')) && 3 * Width(c) < Height(c);
 }
 
+bool IsDigit(const CharNode* c) {
+    return c->classes[0] < kClassCount && kClassAlphabet[c->classes[0]] >= '0' && kClassAlphabet[c->classes[0]] <= '9';
+}
+
 int GapKind(const CharNode* c) {
     return c->classes[0] < kClassCount ? kGapClassKind[c->classes[0]] : 0;
 }
@@ -276,6 +281,9 @@ int GapKind(const CharNode* c) {
 struct GapThresholds {
     int letter = 0, word = 0;
     int meanGap = 0;  // o
+    // Where an empty valley of small text's gaps lowered the letter-gap
+    // threshold: the threshold from the means, else 0.
+    int fromMeans = 0;
 };
 
 GapThresholds MeasureGaps(const CharNode* line, int W, bool slanted) {
@@ -303,6 +311,7 @@ GapThresholds MeasureGaps(const CharNode* line, int W, bool slanted) {
     int u = (5 * o + 1) / 3;
     if (4 * u < W) u = W / 4;
     int e = u;
+    int fromMeans = 0;
     if (glyphs < 2 * count || !slanted) {
         int64_t smallSum = 0, smallCount = 0, middleSum = 0, middleCount = 0;
         for (int g : gaps) {
@@ -321,13 +330,17 @@ GapThresholds MeasureGaps(const CharNode* line, int W, bool slanted) {
             e = 3 * v < (v + w) / 2 ? 3 * v : std::max(std::max((v + w) / 2, v + 2), 3 * v / 2);
             const int C = middleCount >= 2 ? (v + 2 * w) / 3 + 1 : 3 * v;
             u = 2 * C < W ? W / 2 : std::clamp(C, 2 * v, 4 * v);
+            // Small text whose gaps part at an empty valley: the mean of
+            // the wider gaps lies above its narrowest word gaps.
+            const int end = W < modules::kSmallTextWidth ? modules::LetterGapsEnd(gaps) : 0;
+            if (end > 0 && end < e) fromMeans = e, e = end;
         }
     } else {
         e = 5 * (u / 2) < W ? (W + 2) / 5 : u / 2;
         u = 9 * e / 8;
         if (u == e) ++u;
     }
-    return {e, u, o};
+    return {e, u, o, fromMeans};
 }
 
 }  // namespace
@@ -365,8 +378,13 @@ bool WestEuropeanModule::InsertWordSpaces(CharNode* line, LayoutTree* tree, int 
                     IsStroke(q, W, slanted) && (GapKind(p) != 0 || (k >= B / 2 && p->distances[0] > 2100));
                 const bool spaceBeforeP = lastSpace != nullptr && p->prev == lastSpace;
                 const bool oneLetterWord = spaceBeforeP && lastGap >= wordLike && d >= wordLike;
+                // A gap that only the valley of small text's gaps takes for a
+                // word gap: not beside a narrow glyph ("i", "l", "í", whose
+                // side bearings widen its gaps) nor between two digits.
+                const bool valleyOnly =
+                    d <= t.fromMeans && (3 * std::min(Width(p), Width(q)) < W || (IsDigit(p) && IsDigit(q)));
                 const bool insert = d > u || ((!spaceBeforeP || Width(lastSpace) < d || oneLetterWord) && !pStroke &&
-                                              !qStroke && (q->next != nullptr || 5 * d >= 14 * o));
+                                              !qStroke && !valleyOnly && (q->next != nullptr || 5 * d >= 14 * o));
                 // A space needs at least one blank column between p and q.
                 if (insert && q->left - p->right - 1 >= 1) {
                     const BoxRect box{static_cast<int16_t>(p->right + 1), q->top, static_cast<int16_t>(q->left - 1),
