@@ -196,7 +196,9 @@ void SettleWord(WordRecord& w, int32_t tallest) {
             uint16_t now = ArabicModule::CodeAt(node, 0);
             if (CodeIn(now, {'l', 'I', '|', 0x0661})) ArabicModule::PromoteCode(node, 0xFE8D, 1, k);
             now = ArabicModule::CodeAt(node, 0);
-            if (IsStroke(now) && StandsLikeAlef(node, tallest)) {
+            // ARABIC-INDIC ONE is drawn as ALEF's stroke: among Arabic letters it is one.
+            const bool alefOne = now == 0x0661 && (AsArabic(node)->form == 0 || AsArabic(node)->form == 3);
+            if (alefOne || (IsStroke(now) && StandsLikeAlef(node, tallest))) {
                 const uint16_t alef = AsArabic(node)->form == 0 ? 0xFE8D : 0xFE8E;
                 if (!ArabicModule::PromoteCode(node, alef, 1, modules::kCandidateSlots))
                     ArabicModule::SetFirstCode(node, alef);

@@ -616,12 +616,20 @@ void ArabicModule::SettleDotlessAin(CharNode* line) {
 void ArabicModule::SettleNarrowSad(CharNode* line, int32_t tallHeight) {
     for (CharNode* c = line->firstChild; c != nullptr; c = c->next) {
         if (!IsPart(c) || c->candidateCount < 2 || AsArabic(c)->partCount != 1) continue;
+        const ArabicCharNode* p = AsArabic(c);
         const uint16_t code = CodeAt(c, 0);
-        if (code < 0xFEB9 || code > 0xFEC0) continue;
-        // SAD's and DAD's bowl is about as wide as an ALEF is tall; a part
-        // much narrower that reads as one is a MEEM's loop (of the same
-        // form) when the classifier finds MEEM about as near.
-        if (10 * W(c) >= 7 * tallHeight) continue;
+        const bool sad = code >= 0xFEB9 && code <= 0xFEC0;
+        const bool tah = code >= 0xFEC1 && code <= 0xFEC8;
+        if (!sad && !tah) continue;
+        // SAD's and DAD's bowl, without its joining strokes, is about as
+        // wide as an ALEF is tall (a little less at a word's start, where
+        // the cut may give its tooth to the next letter); TAH's and ZAH's
+        // stroke rises nearly as high. A part much narrower than the first,
+        // or much lower than the second, that reads as one is a MEEM's loop
+        // of the same form when the classifier finds MEEM about as near.
+        const int32_t narrow = p->form == 2 || p->form == 3 ? 17 : 14;
+        if (sad && 20 * (p->ownBox.right - p->ownBox.left + 1) >= narrow * tallHeight) continue;
+        if (tah && 2 * (p->ownBox.top - p->meanBaseline) >= tallHeight) continue;
         const uint16_t meem = static_cast<uint16_t>(0xFEE1 + (code - 0xFEB9) % 4);
         const uint32_t limit = (11u * c->distances[0]) / 10;
         for (int i = 1; i < std::min<int>(c->candidateCount, 4) && c->distances[i] < limit; ++i)

@@ -189,6 +189,15 @@ bool BodyHasDots(Body body, Side side) {
     return false;
 }
 
+// Whether every letter of the body carries dots.
+bool AllDotted(Body body) {
+    for (const LetterMarks& m : kLetterMarks)
+        if ((m.body == body || m.joined == body) &&
+            (m.carried == Carried::kNothing || m.carried == Carried::kSign))
+            return false;
+    return body != kNoBody && body != kOwnBody;
+}
+
 // A hamza or a madda that the mark check saw as a dot-sized mark (a small
 // hamza, or the lower stroke of one touching its letter): one mark on the
 // sign's side of a body none of whose letters has dots there is the sign,
@@ -225,9 +234,22 @@ void ArabicModule::SettleByMarks(CharNode* line, int32_t markWidth, int32_t mark
         };
         const bool wrongSide = dotted(first) && found.side[first->side].count == 0 && found.side[away].count != 0 &&
                                found.side[away].allDots;
-        if (body == kOwnBody && !wrongSide) continue;
+        // More dots counted for certain on the letter's side than it has
+        // (two dots under a final tooth: YEH, not BEH). Touching dots can
+        // look like fewer, never like more.
+        const SideMarks& near = found.side[first->side];
+        const bool wrongCount = dotted(first) && found.side[away].count == 0 && near.count != 0 && near.allDots &&
+                                near.fewestDots == near.mostDots &&
+                                near.fewestDots > static_cast<int>(first->carried);
+        // No mark at all on a body whose every letter carries dots: the
+        // body is another one (a medial AIN's loop read as FEH's).
+        const bool bare = found.side[kAbove].count == 0 && found.side[kBelow].count == 0 && dotted(first) &&
+                          AllDotted(body);
+        const bool crossBody = wrongSide || wrongCount || bare;
+        if (body == kOwnBody && !crossBody) continue;
         // The close candidates of the same body (of any body, a little
-        // closer, when the dots are on the wrong side), in order.
+        // closer, when the dots are on the wrong side, not the letter's
+        // number, or missing where the body always has them), in order.
         const uint32_t limit = (16u * c->distances[0]) / 10;
         const uint32_t otherLimit = (13u * c->distances[0]) / 10;
         const int end = std::min<int>(c->candidateCount, modules::kCandidateSlots);
@@ -235,11 +257,13 @@ void ArabicModule::SettleByMarks(CharNode* line, int32_t markWidth, int32_t mark
             Body other = kNoBody;
             const LetterMarks* m = MarksOf(CodeAt(c, i), &other);
             if (m == nullptr || !(Agrees(*m, found) || AgreesAsSign(*m, other, found, p))) continue;
-            // Another body only for dots counted for certain.
+            // Another body only for dots counted for certain, or for a
+            // letter without any on a bare part.
             const SideMarks& own = found.side[m->side];
             const int dots = static_cast<int>(m->carried);
-            const bool sure = own.fewestDots == dots && own.mostDots == dots;
-            if (other != body && !(wrongSide && dotted(m) && sure && c->distances[i] < otherLimit)) continue;
+            const bool sure = dotted(m) && own.fewestDots == dots && own.mostDots == dots;
+            const bool plain = bare && m->carried == Carried::kNothing;
+            if (other != body && !(crossBody && (sure || plain) && c->distances[i] < otherLimit)) continue;
             PromoteCode(c, CodeAt(c, i), i, i + 1);
             AsArabic(c)->ligatureCheck = 0;
             break;

@@ -311,6 +311,9 @@ TEST(ArabicClosingPasses, WordScriptAndPunctuationByPosition) {
         // REH ALEF REH ZAIN LAM-ALEF ALEF read as brackets and bars.
         {{{')', 0xFEAD}, {'|', 'l', 0xFE8D}, {')', 0xFEAD}, {0xFEAF}, {0xFEF7}, {'|', 0xFE8D}},
          {0xFEAD, 0xFE8D, 0xFEAD, 0xFEAF, 0xFEF7, 0xFE8D}},
+        // LAM MEEM and a digit one with no ALEF among its candidates: the
+        // digit is drawn as ALEF's stroke.
+        {{{0xFEDF}, {0xFEE4}, {0x0661, 'I', 'l', '|', '\\', 0xFE8D}}, {0xFEDF, 0xFEE4, 0xFE8D}},
         // A number with a digit that looks like nothing else stays one.
         {{{0x0661, 0xFE8D}, {0x0662, 0xFEAD}, {0x0661, 0xFE8D}}, {0x0661, 0x0662, 0x0661}},
     };
@@ -460,6 +463,10 @@ TEST(ArabicClosingPasses, MarksDecideAmongLettersOfOneBody) {
         {"two dots below, FEH read: YEH", {0xFED4, 0xFEF4}, 2, {{4, 4, true}, {4, 4, true}}, 0xFEF4},
         {"one wide mark below, FEH read: not surely two dots", {0xFED4, 0xFEF4}, 2, {{8, 4, true}}, 0xFED4},
         {"YEH beyond 1.3 times", {0xFED4, 0xFED0, 0xFEE8, 0xFE98, 0xFEF4}, 2, {{4, 4, true}, {4, 4, true}}, 0xFED4},
+        {"two dots below a final tooth read as BEH: YEH", {0xFE90, 0xFEF2}, 3, {{4, 4, true}, {4, 4, true}}, 0xFEF2},
+        {"one dot below a final YEH: touching dots may look like one", {0xFEF2, 0xFE90}, 3, {{4, 4, true}}, 0xFEF2},
+        {"no mark on FEH, which always has its dot: AIN", {0xFED4, 0xFECC}, 2, {}, 0xFECC},
+        {"no mark on FEH, no dotless letter close: FEH stays", {0xFED4, 0xFED8}, 2, {}, 0xFED4},
         {"a dot-sized mark over ALEF: its hamza", {0xFE8E, 0xFE84}, 3, {{4, 4, false}}, 0xFE84},
         {"a small mark over a lam-alef's alef: hamza, not madda", {0xFEFC, 0xFEF6, 0xFEF8}, 3, {{5, 3, false}}, 0xFEF8},
         {"a small mark over a lam-alef's lam: no sign", {0xFEFC, 0xFEF6, 0xFEF8}, 3, {{5, 3, false, 8}}, 0xFEFC},
@@ -510,21 +517,37 @@ TEST(ArabicClosingPasses, MarksDecideAmongLettersOfOneBody) {
     }
 }
 
-TEST(ArabicClosingPasses, NarrowSadIsMeemWhenMeemIsClose) {
-    // Tall height 30: a single part read as initial SAD, MEEM second.
+TEST(ArabicClosingPasses, NarrowSadOrLowTahIsMeemWhenMeemIsClose) {
+    // Tall height 30, baseline at row 10: a single part read as SAD or TAH,
+    // MEEM of the same form second. `width` is the part's own width
+    // (joining strokes left out), `rise` its top above the baseline.
     struct SadCase {
-        int16_t width;
+        uint16_t code;
+        uint8_t form;
+        int16_t width, rise;
         int parts;
         uint16_t meemDistance, want;
     };
-    for (const SadCase& c : {SadCase{20, 1, 1090, 0xFEE3}, SadCase{21, 1, 1090, 0xFEBB}, SadCase{20, 2, 1090, 0xFEBB},
-                             SadCase{20, 1, 1100, 0xFEBB}}) {
+    const SadCase cases[] = {
+        {0xFEBB, 1, 20, 14, 1, 1090, 0xFEE3},  // initial, narrower than 0.7 of the tall height
+        {0xFEBB, 1, 21, 14, 1, 1090, 0xFEBB},  // initial, wide enough
+        {0xFEBC, 2, 25, 14, 1, 1090, 0xFEE4},  // medial: narrower than 0.85
+        {0xFEBC, 2, 26, 14, 1, 1090, 0xFEBC},
+        {0xFEBB, 1, 20, 14, 2, 1090, 0xFEBB},  // bowl and tooth united: SAD
+        {0xFEBB, 1, 20, 14, 1, 1100, 0xFEBB},  // MEEM too far
+        {0xFEC4, 2, 30, 14, 1, 1090, 0xFEE4},  // TAH without its stroke
+        {0xFEC4, 2, 30, 15, 1, 1090, 0xFEC4},  // TAH's stroke half the tall height
+    };
+    for (const SadCase& c : cases) {
         PassLine t;
-        ArabicCharNode* p = t.Add(0, static_cast<int16_t>(c.width - 1), kLetterPart, {0xFEBB, 0xFEE3});
-        p->form = 1, p->partCount = c.parts;
+        ArabicCharNode* p = t.Add(0, static_cast<int16_t>(c.width + 5), kLetterPart,
+                                  {c.code, static_cast<uint16_t>(0xFEE1 + (c.code - 0xFEB9) % 4)});
+        p->form = c.form, p->partCount = c.parts, p->meanBaseline = 10;
+        p->ownBox = {3, static_cast<int16_t>(10 + c.rise), static_cast<int16_t>(3 + c.width - 1), 10};
         p->distances[1] = c.meemDistance;
         ArabicModule::SettleNarrowSad(t.line, 30);
-        EXPECT_EQ(ArabicModule::CodeAt(p, 0), c.want) << c.width << " " << c.parts << " " << c.meemDistance;
+        EXPECT_EQ(ArabicModule::CodeAt(p, 0), c.want) << std::hex << c.code << std::dec << " " << c.width << " "
+                                                       << c.rise << " " << c.parts << " " << c.meemDistance;
     }
 }
 
