@@ -310,6 +310,41 @@ TEST_F(WestEuroContext, WordEditsKeepAnAccentTheImageShows) {
     }
 }
 
+// A glyph read with confidence is changed into another letter only when its
+// reading leaves that letter open ("haga" stays though "baga" is listed);
+// its accent may still change, and a doubtful glyph takes any confusion.
+TEST_F(WestEuroContext, WordEditsChangeASureGlyphOnlyIntoALetterLeftOpen) {
+    Open(kSpanish, {"baga", "tr\xE8s"});
+    std::vector<modules::WordHypothesis> list(modules::kMaxWordHypotheses);
+    int32_t count = 0;
+    const uint8_t sure = WestEuropeanModule::kSureGlyph;
+    struct OpenCase {
+        const char* read;
+        std::vector<uint8_t> flags;
+        std::vector<std::string> open;
+        const char* corrected;  // nullptr: no correction
+    };
+    const OpenCase cases[] = {
+        {"haga", {sure, sure, sure, sure}, {"h", "a", "g", "a"}, nullptr},
+        {"haga", {sure, sure, sure, sure}, {"hb", "a", "g", "a"}, "baga"},
+        {"haga", {0, sure, sure, sure}, {"h", "a", "g", "a"}, "baga"},
+        {"haga", {sure, sure, sure, sure}, {}, "baga"},
+        {"tr\xE9s", {sure, sure, sure, sure}, {"t", "r", "e", "s"}, "tr\xE8s"},
+    };
+    for (const OpenCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(&c - cases));
+        const int result = WestEuropeanModule::FindWordEdits(kSpanish, c.read, list.data(), &count, c.flags.data(),
+                                                             c.open.empty() ? nullptr : c.open.data());
+        if (c.corrected == nullptr) {
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(count, 0);
+        } else {
+            ASSERT_GT(count, 0);
+            EXPECT_STREQ(list[0].text, c.corrected);
+        }
+    }
+}
+
 // Gives a glyph of a CodeLine the bitmap drawn by `rows` (top row first, '#'
 // ink), 8 columns wide, its box as tall as the drawing.
 void DrawGlyph(CharNode* glyph, const std::vector<const char*>& rows) {
