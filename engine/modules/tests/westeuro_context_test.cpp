@@ -534,6 +534,9 @@ TEST_F(WestEuroContext, RunTogetherWordsSplit) {
         {"Norwegian i at both ends of a known word", kNorwegian, "la ihusi", gapsAt({4}, 8, 3), false, "la ihusi"},
         {"Finnish of before a word", kFinnish, "la ofhus", gapsAt({5}, 8, 3), false, "la of hus"},
         {"o split off outside Italian", kSpanish, "la ocasa", gapsAt({4}, 8, 7), false, "la ocasa"},
+        {"il run into the next word", kItalian, "la ilcasa", gapsAt({5}, 9, 7), false, "la il casa"},
+        {"di after a word", kItalian, "la casadi", gapsAt({7}, 9, 7), false, "la casa di"},
+        {"il inside a word", kFrench, "la makefile", gapsAt({10}, 11, 7), false, "la makefile"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -714,6 +714,16 @@ void WestEuropeanModule::SplitRunTogetherWords(CharNode* line, LayoutTree* tree,
                         split = j;
                 }
             }
+            // The split parts "di" or "il" off as a word of its own: inside
+            // a longer word ("Makefile", "fixfilepath") the letters are no word.
+            if (split != 0) {
+                auto lower = [](std::string part) {
+                    for (char& c : part) c = static_cast<char>(ToLowerLatin1(static_cast<uint8_t>(c)));
+                    return part;
+                };
+                const std::string left = lower(text.substr(0, split)), right = lower(text.substr(split));
+                if (left != "di" && left != "il" && right != "di" && right != "il") split = 0;
+            }
             gapSplit = split != 0;
         }
         if (split == 0 && slanted) {
