@@ -363,10 +363,13 @@ uint16_t LetterOf(uint16_t code) {
 }
 
 // The letters a glyph's reading leaves open (LetterOf each): its own and
-// those of its candidates within twice its distance.
+// those of its candidates within twice its distance. Empty for a glyph
+// without other candidates, whose reading tells nothing against any letter.
 std::string LettersOpen(const CharNode* n) {
     std::string open;
-    for (int i = 0; i < std::min<int>(n->candidateCount, modules::kCandidateSlots); ++i)
+    const int count = std::min<int>(n->candidateCount, modules::kCandidateSlots);
+    if (count < 2) return open;
+    for (int i = 0; i < count; ++i)
         if (i == 0 || n->distances[i] < 2u * n->distances[0])
             open.push_back(static_cast<char>(LetterOf(n->classes[i])));
     return open;
@@ -525,7 +528,7 @@ int WestEuropeanModule::SearchWordEdits(int16_t languageIndex, const char* word,
                 // A glyph read with confidence becomes another letter only
                 // when its reading leaves that letter open.
                 const uint16_t meant = LetterOf(static_cast<uint8_t>(pair.meant[0]));
-                return open == nullptr || (sure[position] & kSureGlyph) == 0 ||
+                return open == nullptr || open[position].empty() || (sure[position] & kSureGlyph) == 0 ||
                        LetterOf(static_cast<uint8_t>(pair.seen[0])) == meant ||
                        open[position].find(static_cast<char>(meant)) != std::string::npos;
             },

@@ -197,8 +197,9 @@ public:
     // letters), kAccentShown when the image shows its accent (it is never
     // changed into the bare letter). `open`, when given with `sure`, holds
     // for each letter the letters its glyph's reading leaves open (small,
-    // without accents): a sure glyph is changed into no letter outside them,
-    // though its accent or case may change.
+    // without accents; empty for a glyph read without other candidates): a
+    // sure glyph is changed into no letter outside them, though its accent
+    // or case may change.
     static constexpr uint8_t kSureGlyph = 1, kAccentShown = 2;
     static int FindWordEdits(int16_t languageIndex, const char* word, modules::WordHypothesis* hypotheses,
                              int32_t* count, const uint8_t* sure = nullptr, const std::string* open = nullptr);
