@@ -162,6 +162,8 @@ TEST_F(WestEuroContext, WordsRewrittenByGlyphEdits) {
         {"a hyphen ending the line ends the stage", kGerman, "das hnuse-", "das hnuse-"},
         {"French I before an apostrophe", kFrench, "les I'homme", "les l'homme"},
         {"German I before an apostrophe", kGerman, "das I'", "das I'"},
+        {"an elided word before an apostrophe stays", kItalian, "das rne'das", "das rne'das"},
+        {"a word before an apostrophe and a space is edited", kItalian, "das rne' das", "das me' das"},
         // A sharp s read as a b or as f and 3.
         {"sharp s read b", kGerman, "das Strabe",
          "das Stra\xDF"

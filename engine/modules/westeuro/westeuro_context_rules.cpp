@@ -599,7 +599,11 @@ void WestEuropeanModule::ApplyWordEditHypotheses(CharNode* line, LayoutTree* tre
         if (next == nullptr && CodeOfGlyph(n) == '-') return;  // a word broken at the line's end
         const bool dropped = firstBreak && word.size() <= 3;
         firstBreak = false;
-        if (!dropped && word.size() >= 2 && !edit()) return;
+        // Letters before an apostrophe and a letter are an elided word
+        // ("dell'", "all'", "quell'"), which the word list does not hold:
+        // they are left as read.
+        const bool elided = CodeOfGlyph(n) == '\'' && next != nullptr && IsLetter(CodeOfGlyph(next));
+        if (!dropped && !elided && word.size() >= 2 && !edit()) return;
         word.clear();
         sure.clear();
         open.clear();
