@@ -260,9 +260,11 @@ TEST_F(WestEuroContext, FindWordEditsResults) {
 
 // An accent the image shows is never taken away because the bare word is
 // listed (nor an accented i made an l); one accent read for another of the
-// same letter is exchanged before any is dropped.
-TEST_F(WestEuroContext, WordEditsKeepAnAccentTheImageShows) {
-    Open(kSpanish, {"esta", "habla", "tres", "tr\xE8s", "lleg\xF3", "b\xE5t",
+// same letter is exchanged before any is dropped. A glyph read with
+// confidence becomes another letter only when its reading leaves that
+// letter open ("haga" stays though "baga" is listed).
+TEST_F(WestEuroContext, WordEditsKeepWhatTheImageShows) {
+    Open(kSpanish, {"esta", "habla", "tres", "tr\xE8s", "lleg\xF3", "b\xE5t", "baga",
                     "m\xFC"
                     "de"});
     std::vector<modules::WordHypothesis> list(modules::kMaxWordHypotheses);
@@ -273,6 +275,7 @@ TEST_F(WestEuroContext, WordEditsKeepAnAccentTheImageShows) {
         const char* read;
         std::vector<uint8_t> flags;
         const char* corrected;  // nullptr: no correction
+        std::vector<std::string> open = {};
     };
     const EditCase cases[] = {
         {"est\xE1", {sure, sure, sure, shown}, nullptr},
@@ -297,45 +300,17 @@ TEST_F(WestEuroContext, WordEditsKeepAnAccentTheImageShows) {
          {sure, shown, sure, sure},
          "m\xFC"
          "de"},
+        // The letters each glyph's reading leaves open.
+        {"haga", {sure, sure, sure, sure}, nullptr, {"h", "a", "g", "a"}},
+        {"haga", {sure, sure, sure, sure}, "baga", {"hb", "a", "g", "a"}},
+        {"haga", {0, sure, sure, sure}, "baga", {"h", "a", "g", "a"}},
+        {"haga", {sure, sure, sure, sure}, "baga"},
+        {"tr\xE9s", {sure, sure, sure, sure}, "tr\xE8s", {"t", "r", "e", "s"}},
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(static_cast<int>(&c - cases));
         const int result = WestEuropeanModule::FindWordEdits(kSpanish, c.read, list.data(), &count,
-                                                             c.flags.empty() ? nullptr : c.flags.data());
-        if (c.corrected == nullptr) {
-            EXPECT_EQ(result, -1);
-            EXPECT_EQ(count, 0);
-        } else {
-            ASSERT_GT(count, 0);
-            EXPECT_STREQ(list[0].text, c.corrected);
-        }
-    }
-}
-
-// A glyph read with confidence is changed into another letter only when its
-// reading leaves that letter open ("haga" stays though "baga" is listed);
-// its accent may still change, and a doubtful glyph takes any confusion.
-TEST_F(WestEuroContext, WordEditsChangeASureGlyphOnlyIntoALetterLeftOpen) {
-    Open(kSpanish, {"baga", "tr\xE8s"});
-    std::vector<modules::WordHypothesis> list(modules::kMaxWordHypotheses);
-    int32_t count = 0;
-    const uint8_t sure = WestEuropeanModule::kSureGlyph;
-    struct OpenCase {
-        const char* read;
-        std::vector<uint8_t> flags;
-        std::vector<std::string> open;
-        const char* corrected;  // nullptr: no correction
-    };
-    const OpenCase cases[] = {
-        {"haga", {sure, sure, sure, sure}, {"h", "a", "g", "a"}, nullptr},
-        {"haga", {sure, sure, sure, sure}, {"hb", "a", "g", "a"}, "baga"},
-        {"haga", {0, sure, sure, sure}, {"h", "a", "g", "a"}, "baga"},
-        {"haga", {sure, sure, sure, sure}, {}, "baga"},
-        {"tr\xE9s", {sure, sure, sure, sure}, {"t", "r", "e", "s"}, "tr\xE8s"},
-    };
-    for (const OpenCase& c : cases) {
-        SCOPED_TRACE(static_cast<int>(&c - cases));
-        const int result = WestEuropeanModule::FindWordEdits(kSpanish, c.read, list.data(), &count, c.flags.data(),
+                                                             c.flags.empty() ? nullptr : c.flags.data(),
                                                              c.open.empty() ? nullptr : c.open.data());
         if (c.corrected == nullptr) {
             EXPECT_EQ(result, -1);
