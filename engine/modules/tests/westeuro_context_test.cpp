@@ -162,6 +162,8 @@ TEST_F(WestEuroContext, WordsRewrittenByGlyphEdits) {
         {"a hyphen ending the line ends the stage", kGerman, "das hnuse-", "das hnuse-"},
         {"French I before an apostrophe", kFrench, "les I'homme", "les l'homme"},
         {"German I before an apostrophe", kGerman, "das I'", "das I'"},
+        {"an elided word before an apostrophe stays", kItalian, "das rne'das", "das rne'das"},
+        {"a word before an apostrophe and a space is edited", kItalian, "das rne' das", "das me' das"},
         // A sharp s read as a b or as f and 3.
         {"sharp s read b", kGerman, "das Strabe",
          "das Stra\xDF"
@@ -258,9 +260,11 @@ TEST_F(WestEuroContext, FindWordEditsResults) {
 
 // An accent the image shows is never taken away because the bare word is
 // listed (nor an accented i made an l); one accent read for another of the
-// same letter is exchanged before any is dropped.
-TEST_F(WestEuroContext, WordEditsKeepAnAccentTheImageShows) {
-    Open(kSpanish, {"esta", "habla", "tres", "tr\xE8s", "lleg\xF3", "b\xE5t",
+// same letter is exchanged before any is dropped. A glyph read with
+// confidence becomes another letter only when its reading leaves that
+// letter open ("haga" stays though "baga" is listed).
+TEST_F(WestEuroContext, WordEditsKeepWhatTheImageShows) {
+    Open(kSpanish, {"esta", "habla", "tres", "tr\xE8s", "lleg\xF3", "b\xE5t", "baga",
                     "m\xFC"
                     "de"});
     std::vector<modules::WordHypothesis> list(modules::kMaxWordHypotheses);
@@ -271,6 +275,7 @@ TEST_F(WestEuroContext, WordEditsKeepAnAccentTheImageShows) {
         const char* read;
         std::vector<uint8_t> flags;
         const char* corrected;  // nullptr: no correction
+        std::vector<std::string> open = {};
     };
     const EditCase cases[] = {
         {"est\xE1", {sure, sure, sure, shown}, nullptr},
@@ -295,11 +300,18 @@ TEST_F(WestEuroContext, WordEditsKeepAnAccentTheImageShows) {
          {sure, shown, sure, sure},
          "m\xFC"
          "de"},
+        // The letters each glyph's reading leaves open.
+        {"haga", {sure, sure, sure, sure}, nullptr, {"h", "a", "g", "a"}},
+        {"haga", {sure, sure, sure, sure}, "baga", {"hb", "a", "g", "a"}},
+        {"haga", {0, sure, sure, sure}, "baga", {"h", "a", "g", "a"}},
+        {"haga", {sure, sure, sure, sure}, "baga"},
+        {"tr\xE9s", {sure, sure, sure, sure}, "tr\xE8s", {"t", "r", "e", "s"}},
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(static_cast<int>(&c - cases));
         const int result = WestEuropeanModule::FindWordEdits(kSpanish, c.read, list.data(), &count,
-                                                             c.flags.empty() ? nullptr : c.flags.data());
+                                                             c.flags.empty() ? nullptr : c.flags.data(),
+                                                             c.open.empty() ? nullptr : c.open.data());
         if (c.corrected == nullptr) {
             EXPECT_EQ(result, -1);
             EXPECT_EQ(count, 0);
@@ -499,6 +511,9 @@ TEST_F(WestEuroContext, RunTogetherWordsSplit) {
         {"Norwegian i at both ends of a known word", kNorwegian, "la ihusi", gapsAt({4}, 8, 3), false, "la ihusi"},
         {"Finnish of before a word", kFinnish, "la ofhus", gapsAt({5}, 8, 3), false, "la of hus"},
         {"o split off outside Italian", kSpanish, "la ocasa", gapsAt({4}, 8, 7), false, "la ocasa"},
+        {"il run into the next word", kItalian, "la ilcasa", gapsAt({5}, 9, 7), false, "la il casa"},
+        {"di after a word", kItalian, "la casadi", gapsAt({7}, 9, 7), false, "la casa di"},
+        {"il inside a word", kFrench, "la makefile", gapsAt({10}, 11, 7), false, "la makefile"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

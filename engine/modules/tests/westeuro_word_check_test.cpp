@@ -176,6 +176,11 @@ TEST_F(WestEuroWords, EndingRulesPerLanguage) {
         {kSpanish, {"hablar"}, "hablamos", true},
         {kSpanish, {"casa"}, "casas", true},
         {kSpanish, {"vivir"}, "vivimos", true},
+        // A plural that loses the accent of its singular's last vowel.
+        {kSpanish, {"codificaci\xF3n"}, "codificaciones", true},
+        {kSpanish, {"franc\xE9s"}, "franceses", true},
+        {kSpanish, {"codificaci\xF3n"}, "codificaci\xF3nes", true},  // the plain plural as before
+        {kSpanish, {"cami\xF3n"}, "camiomes", false},
         // Portuguese: the -ar table, and -ando before any table.
         {kPortuguese, {"falar"}, "falei", true},
         {kPortuguese, {"falar"}, "falando", true},

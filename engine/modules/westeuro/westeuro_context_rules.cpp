@@ -354,6 +354,27 @@ bool AccentShown(const CharNode* n) {
     return true;
 }
 
+// The letter a code stands for whatever its case and accent: 'a' for "\xC4"
+// and "a" alike; any other code stands for itself.
+uint16_t LetterOf(uint16_t code) {
+    const uint8_t base = code <= 0xFF ? BaseLetter(static_cast<uint8_t>(code)) : 0;
+    if (base != 0) code = base;
+    return (code >= 'A' && code <= 'Z') ? static_cast<uint16_t>(code + 32) : code;
+}
+
+// The letters a glyph's reading leaves open (LetterOf each): its own and
+// those of its candidates within twice its distance. Empty for a glyph
+// without other candidates, whose reading tells nothing against any letter.
+std::string LettersOpen(const CharNode* n) {
+    std::string open;
+    const int count = std::min<int>(n->candidateCount, modules::kCandidateSlots);
+    if (count < 2) return open;
+    for (int i = 0; i < count; ++i)
+        if (i == 0 || n->distances[i] < 2u * n->distances[0])
+            open.push_back(static_cast<char>(LetterOf(n->classes[i])));
+    return open;
+}
+
 bool Known(int16_t languageIndex, const std::string& text) {
     return CheckWordMorphology(languageIndex, text.c_str()) > 0;
 }
@@ -491,7 +512,7 @@ int WestEuropeanModule::FixGermanFiir(int16_t languageIndex, const char* word, W
 }
 
 int WestEuropeanModule::SearchWordEdits(int16_t languageIndex, const char* word, WordHypothesis* hypotheses,
-                                        int32_t* count, const uint8_t* sure) {
+                                        int32_t* count, const uint8_t* sure, const std::string* open) {
     const modules::WordEditSearch search{
         .known = [languageIndex](const char* text) { return CheckWordMorphology(languageIndex, text) > 0; },
         .confusions = kAllConfusions.data(),
@@ -501,15 +522,22 @@ int WestEuropeanModule::SearchWordEdits(int16_t languageIndex, const char* word,
         .longestWord = kLongestEditedWord,
         .mayCut = [sure](int position) { return sure == nullptr || (sure[position] & kSureGlyph) == 0; },
         .mayReplace =
-            [sure](int position, const WordConfusion& pair) {
-                return sure == nullptr || (sure[position] & kAccentShown) == 0 || !DropsAccent(pair);
+            [sure, open](int position, const WordConfusion& pair) {
+                if (sure == nullptr) return true;
+                if ((sure[position] & kAccentShown) != 0 && DropsAccent(pair)) return false;
+                // A glyph read with confidence becomes another letter only
+                // when its reading leaves that letter open.
+                const uint16_t meant = LetterOf(static_cast<uint8_t>(pair.meant[0]));
+                return open == nullptr || open[position].empty() || (sure[position] & kSureGlyph) == 0 ||
+                       LetterOf(static_cast<uint8_t>(pair.seen[0])) == meant ||
+                       open[position].find(static_cast<char>(meant)) != std::string::npos;
             },
     };
     return modules::SearchWordEditList(search, word, hypotheses, count);
 }
 
 int WestEuropeanModule::FindWordEdits(int16_t languageIndex, const char* word, WordHypothesis* hypotheses,
-                                      int32_t* count, const uint8_t* sure) {
+                                      int32_t* count, const uint8_t* sure, const std::string* open) {
     *count = 0;
     if (MainWordList() == nullptr || std::strlen(word) > kLongestEditedWord) return modules::kNoHypotheses;
     if (FixGermanFiir(languageIndex, word, hypotheses, count)) return modules::kOneSureHypothesis;
@@ -517,7 +545,7 @@ int WestEuropeanModule::FindWordEdits(int16_t languageIndex, const char* word, W
         modules::InsertWordHypothesis(hypotheses, count, word, 0, nullptr, 0);
         return modules::kWordKnown;
     }
-    SearchWordEdits(languageIndex, word, hypotheses, count, sure);
+    SearchWordEdits(languageIndex, word, hypotheses, count, sure, open);
     if (*count == 0) return modules::kNoHypotheses;
     return *count == 1 && hypotheses[0].cost == 0 ? modules::kOneSureHypothesis : modules::kSeveralHypotheses;
 }
@@ -528,6 +556,8 @@ void WestEuropeanModule::ApplyWordEditHypotheses(CharNode* line, LayoutTree* tre
     std::string word;
     // Per letter of the word: 1 when its glyph was read with confidence.
     std::vector<uint8_t> sure;
+    // Per letter of the word: the letters its glyph's reading leaves open.
+    std::vector<std::string> open;
     CharNode* first = nullptr;
     bool firstBreak = true;
     // Looks the word up and rewrites it; false when the hypothesis list
@@ -536,7 +566,7 @@ void WestEuropeanModule::ApplyWordEditHypotheses(CharNode* line, LayoutTree* tre
         std::vector<WordHypothesis> list;
         if (!EndsOnMemoryShortage([&] { list.resize(modules::kMaxWordHypotheses); })) return false;
         int32_t count = 0;
-        if (FindWordEdits(languageIndex, word.c_str(), list.data(), &count, sure.data()) > 0)
+        if (FindWordEdits(languageIndex, word.c_str(), list.data(), &count, sure.data(), open.data()) > 0)
             modules::ApplyWordHypothesis(tree, line, first, static_cast<int>(word.size()), list[0], 0);
         return true;
     };
@@ -555,6 +585,7 @@ void WestEuropeanModule::ApplyWordEditHypotheses(CharNode* line, LayoutTree* tre
                 word.push_back(static_cast<char>(CodeOfGlyph(n)));
                 sure.push_back(static_cast<uint8_t>((ReadWithConfidence(n) ? kSureGlyph : 0) |
                                                     (AccentShown(n) ? kAccentShown : 0)));
+                open.push_back(LettersOpen(n));
             }
             if (next == nullptr) {
                 // The word ends with the line; the line's end counts as its
@@ -568,9 +599,14 @@ void WestEuropeanModule::ApplyWordEditHypotheses(CharNode* line, LayoutTree* tre
         if (next == nullptr && CodeOfGlyph(n) == '-') return;  // a word broken at the line's end
         const bool dropped = firstBreak && word.size() <= 3;
         firstBreak = false;
-        if (!dropped && word.size() >= 2 && !edit()) return;
+        // Letters before an apostrophe and a letter are an elided word
+        // ("dell'", "all'", "quell'"), which the word list does not hold:
+        // they are left as read.
+        const bool elided = CodeOfGlyph(n) == '\'' && next != nullptr && IsLetter(CodeOfGlyph(next));
+        if (!dropped && !elided && word.size() >= 2 && !edit()) return;
         word.clear();
         sure.clear();
+        open.clear();
         n = next;
     }
 }
@@ -684,6 +720,16 @@ void WestEuropeanModule::SplitRunTogetherWords(CharNode* line, LayoutTree* tree,
                     else if (j >= 2 && gap[j] > mean)
                         split = j;
                 }
+            }
+            // The split parts "di" or "il" off as a word of its own: inside
+            // a longer word ("Makefile", "fixfilepath") the letters are no word.
+            if (split != 0) {
+                auto lower = [](std::string part) {
+                    for (char& c : part) c = static_cast<char>(ToLowerLatin1(static_cast<uint8_t>(c)));
+                    return part;
+                };
+                const std::string left = lower(text.substr(0, split)), right = lower(text.substr(split));
+                if (left != "di" && left != "il" && right != "di" && right != "il") split = 0;
             }
             gapSplit = split != 0;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "base/bitmap_record.h"
 #include "modules/common/char_node_store.h"
@@ -194,14 +195,18 @@ public:
     // `sure`, when given, flags each letter of the word: kSureGlyph when its
     // glyph was read with confidence (such a glyph is never cut into two
     // letters), kAccentShown when the image shows its accent (it is never
-    // changed into the bare letter).
+    // changed into the bare letter). `open`, when given with `sure`, holds
+    // for each letter the letters its glyph's reading leaves open (small,
+    // without accents; empty for a glyph read without other candidates): a
+    // sure glyph is changed into no letter outside them, though its accent
+    // or case may change.
     static constexpr uint8_t kSureGlyph = 1, kAccentShown = 2;
     static int FindWordEdits(int16_t languageIndex, const char* word, modules::WordHypothesis* hypotheses,
-                             int32_t* count, const uint8_t* sure = nullptr);
+                             int32_t* count, const uint8_t* sure = nullptr, const std::string* open = nullptr);
     // 1 when one multi-letter change made a known word, else 0 (single-letter
     // corrections may have been added).
     static int SearchWordEdits(int16_t languageIndex, const char* word, modules::WordHypothesis* hypotheses,
-                               int32_t* count, const uint8_t* sure = nullptr);
+                               int32_t* count, const uint8_t* sure = nullptr, const std::string* open = nullptr);
     // German "fiir": its "ii" read for u-umlaut; 1 when it applied.
     static int FixGermanFiir(int16_t languageIndex, const char* word, modules::WordHypothesis* hypotheses,
                              int32_t* count);

@@ -548,7 +548,22 @@ int16_t GermanEndingRules(int16_t languageIndex, const char* word) {
 int16_t SpanishEndingRules(int16_t languageIndex, const char* word) {
     RuleWord w;
     if (languageIndex != kSpanish || !w.Set(word)) return kWordNotListed;
-    return RunRules(w, w.word, kSpanishRules) ? kWordListed : kWordNotListed;
+    if (RunRules(w, w.word, kSpanishRules)) return kWordListed;
+    // A plural in -es whose singular ends in a stressed vowel and n or s
+    // loses that vowel's accent: codificaciones, codificación; alemanes,
+    // alemán; franceses, francés.
+    if (w.length >= 5 && w.EndsIn("es") && (w.At(w.length - 3) == 'n' || w.At(w.length - 3) == 's')) {
+        static constexpr char kVowels[] = "aeiou", kAccented[] = "\xE1\xE9\xED\xF3\xFA";
+        const char* vowel = std::strchr(kVowels, w.lower[w.length - 4]);
+        if (vowel != nullptr && *vowel != 0) {
+            char singular[kBufferSize];
+            std::memcpy(singular, w.lower, static_cast<size_t>(w.length - 2));
+            singular[w.length - 4] = kAccented[vowel - kVowels];
+            singular[w.length - 2] = 0;
+            if (WordInDictionary(singular) == kWordListed) return kWordListed;
+        }
+    }
+    return kWordNotListed;
 }
 
 int16_t FrenchEndingRules(int16_t languageIndex, const char* word) {
