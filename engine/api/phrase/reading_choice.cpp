@@ -4,6 +4,7 @@
 
 #include "api/phrase/word_under_point.h"
 #include "base/code_page.h"
+#include "postproc/linepost/line_utils.h"
 #include "postproc/wordlists/word_lists.h"
 
 namespace engine {
@@ -48,27 +49,45 @@ std::vector<WordSpan> WordsOf(const LineRecords& line) {
 }
 
 // How the words of a span of records read: letters in runs the word list
-// could judge, those of them in listed words, and the glyphs' confidences.
+// could judge, those of them in listed words, marks standing inside a word
+// where none belongs, and the glyphs' confidences.
 struct SpanJudgement {
     int32_t letters = 0;
     int32_t known = 0;
+    int32_t strayMarks = 0;
     int32_t glyphs = 0;
     int64_t confidenceSum = 0;
 };
 
-// A larger share of known letters; with the same share, better matched
-// glyphs.
-bool JudgedBetter(const SpanJudgement& a, const SpanJudgement& b) {
+// Compares the shares of known letters: > 0 when `a` knows more.
+int CompareKnownShares(const SpanJudgement& a, const SpanJudgement& b) {
     const int64_t shareA = static_cast<int64_t>(a.known) * std::max(b.letters, 1);
     const int64_t shareB = static_cast<int64_t>(b.known) * std::max(a.letters, 1);
-    if (shareA != shareB) return shareA > shareB;
+    return shareA > shareB ? 1 : shareA < shareB ? -1 : 0;
+}
+
+// Whether `a` reads more like words of the language than `b`: a larger
+// share of known letters or, with the same share, fewer stray marks.
+bool ReadsMoreLikeWords(const SpanJudgement& a, const SpanJudgement& b) {
+    const int shares = CompareKnownShares(a, b);
+    return shares > 0 || (shares == 0 && a.strayMarks < b.strayMarks);
+}
+
+// Among readings that read more like words than the preferred one: the
+// more like words, then the better matched glyphs.
+bool JudgedBetter(const SpanJudgement& a, const SpanJudgement& b) {
+    if (ReadsMoreLikeWords(a, b)) return true;
+    if (ReadsMoreLikeWords(b, a)) return false;
     if (a.glyphs == 0 || b.glyphs == 0) return false;
     return a.confidenceSum * b.glyphs < b.confidenceSum * a.glyphs;
 }
 
-bool KnowsMoreWords(const SpanJudgement& a, const SpanJudgement& b) {
-    return static_cast<int64_t>(a.known) * std::max(b.letters, 1) >
-           static_cast<int64_t>(b.known) * std::max(a.letters, 1);
+// Marks that join the parts of a word or of a number.
+bool JoinsLetters(uint16_t code) {
+    return code == '\'' || code == 0x2019 || code == '-';
+}
+bool JoinsDigits(uint16_t code) {
+    return code == ',' || code == '.' || code == ':' || code == '/' || code == '-';
 }
 
 // Looks up the letters [from, to) of `line`: a run of letters too short or
@@ -79,8 +98,8 @@ void JudgeLetterRun(const LineRecords& line, size_t from, size_t to, int16_t lan
     if (n < kShortestChecked || n > kLongestChecked) return;
     char word[kLongestChecked + 1];
     for (int i = 0; i < n; ++i)
-        word[i] =
-            static_cast<char>(UnicodeToCodePage(line.records[from + static_cast<size_t>(i)].codes[0], language) & 0xFF);
+        word[i] = static_cast<char>(UnicodeToCodePage(line.records[from + static_cast<size_t>(i)].codes[0], language) &
+                                    0xFF);
     word[n] = 0;
     const int found = DictLookupWord(language, word, 0xFFFF);
     if (found == kWordListNoLookup) return;
@@ -88,20 +107,61 @@ void JudgeLetterRun(const LineRecords& line, size_t from, size_t to, int16_t lan
     if (found == kWordFound) judgement->known += n;
 }
 
-SpanJudgement JudgeSpan(const LineRecords& line, size_t first, size_t last, int16_t language) {
-    SpanJudgement judgement;
+// One word [first, last] (no spaces): its leading and trailing marks left
+// out, the runs of letters looked up; single letters parted by full stops
+// ("a.m", "e.g") are an abbreviation and count as known.
+void JudgeWord(const LineRecords& line, size_t first, size_t last, int16_t language, SpanJudgement* judgement) {
+    auto code = [&](size_t i) { return line.records[i].count > 0 ? line.records[i].codes[0] : uint16_t{0}; };
+    auto letter = [&](size_t i) { return line.records[i].count > 0 && IsLanguageLetter(code(i), language); };
+    auto letterOrDigit = [&](size_t i) { return letter(i) || IsAsciiDigit(code(i)); };
+    while (first < last && !letterOrDigit(first)) ++first;
+    while (last > first && !letterOrDigit(last)) --last;
+    bool abbreviation = last > first;
+    for (size_t i = first; i <= last && abbreviation; ++i)
+        abbreviation = (i - first) % 2 == 0 ? letter(i) : code(i) == '.';
+    if (abbreviation) {
+        const int32_t letters = static_cast<int32_t>((last - first) / 2 + 1);
+        judgement->letters += letters;
+        judgement->known += letters;
+        return;
+    }
+    int32_t stray = 0, letters = 0;
+    for (size_t i = first; i <= last; ++i) {
+        if (letter(i)) ++letters;
+        if (i == first || i == last || letterOrDigit(i)) continue;
+        const bool betweenLetters = letter(i - 1) && letter(i + 1);
+        const bool betweenDigits = IsAsciiDigit(code(i - 1)) && IsAsciiDigit(code(i + 1));
+        if ((betweenLetters && !JoinsLetters(code(i))) || (betweenDigits && !JoinsDigits(code(i)))) ++stray;
+    }
+    // A word with a stray mark is no listed word, whatever its pieces are.
+    if (stray > 0) {
+        judgement->strayMarks += stray;
+        judgement->letters += letters;
+        return;
+    }
     size_t runStart = first;
     bool inRun = false;
     for (size_t i = first; i <= last + 1; ++i) {
-        const bool letter =
-            i <= last && line.records[i].count > 0 && IsLanguageLetter(line.records[i].codes[0], language);
-        if (i <= last && !IsSpace(line.records[i])) {
+        const bool isLetter = i <= last && letter(i);
+        if (isLetter && !inRun) runStart = i;
+        if (!isLetter && inRun) JudgeLetterRun(line, runStart, i, language, judgement);
+        inRun = isLetter;
+    }
+}
+
+SpanJudgement JudgeSpan(const LineRecords& line, size_t first, size_t last, int16_t language) {
+    SpanJudgement judgement;
+    size_t wordStart = first;
+    for (size_t i = first; i <= last + 1; ++i) {
+        const bool space = i > last || IsSpace(line.records[i]);
+        if (i <= last && !space) {
             ++judgement.glyphs;
             judgement.confidenceSum += i < line.confidences.size() ? line.confidences[i] : 255;
         }
-        if (letter && !inRun) runStart = i;
-        if (!letter && inRun) JudgeLetterRun(line, runStart, i, language, &judgement);
-        inRun = letter;
+        if (space) {
+            if (i > wordStart) JudgeWord(line, wordStart, i - 1, language, &judgement);
+            wordStart = i + 1;
+        }
     }
     return judgement;
 }
@@ -191,7 +251,7 @@ LineRecords ChooseLineWords(const std::vector<const LineRecords*>& lines, int16_
             const auto& range = groups[g].words[r];
             if (range.first > range.second) continue;
             const SpanJudgement other = judge(r);
-            if (!KnowsMoreWords(other, preferred) || (chosen[g] != 0 && !JudgedBetter(other, best))) continue;
+            if (!ReadsMoreLikeWords(other, preferred) || (chosen[g] != 0 && !JudgedBetter(other, best))) continue;
             best = other;
             chosen[g] = r;
             changed = true;

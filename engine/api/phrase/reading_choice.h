@@ -37,9 +37,10 @@ void WriteReadingRecords(const WorkImagePlacement& placement, const RegionReadin
                          int32_t capacity);
 
 // The readings' lines word by word: `readings[preferred]`, with a word group
-// replaced by another reading's where that reading has a larger share of its
-// letters in words of the word list of `language` (ties: the better matched
-// glyphs). Readings whose lines do not pair with the preferred reading's
+// replaced by another reading's where that reading reads more like words of
+// `language`: a larger share of its letters in words of the language's word
+// list or, with the same share, fewer marks inside words where none belongs
+// ("fu.st", "1%2"); among several such readings, the better matched glyphs. Readings whose lines do not pair with the preferred reading's
 // line for line are left out. May throw std::bad_alloc.
 RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, size_t preferred, int16_t language);
 
