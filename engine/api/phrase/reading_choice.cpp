@@ -73,6 +73,17 @@ bool ReadsMoreLikeWords(const SpanJudgement& a, const SpanJudgement& b) {
     return shares > 0 || (shares == 0 && a.strayMarks < b.strayMarks);
 }
 
+// A word group is not taken from a reading whose glyphs match their classes
+// by more than this worse on the mean than the preferred reading's: such
+// words were made of broken or fused glyphs, listed or not.
+constexpr int64_t kMostWorseConfidence = 12;
+
+bool MatchedNearlyAsWell(const SpanJudgement& a, const SpanJudgement& preferred) {
+    if (a.glyphs == 0 || preferred.glyphs == 0) return false;
+    return a.confidenceSum * preferred.glyphs <=
+           (preferred.confidenceSum + kMostWorseConfidence * preferred.glyphs) * a.glyphs;
+}
+
 // Among readings that read more like words than the preferred one: the
 // more like words, then the better matched glyphs.
 bool JudgedBetter(const SpanJudgement& a, const SpanJudgement& b) {
@@ -90,21 +101,23 @@ bool JoinsDigits(uint16_t code) {
     return code == ',' || code == '.' || code == ':' || code == '/' || code == '-';
 }
 
-// Looks up the letters [from, to) of `line`: a run of letters too short or
-// too long for the list, or of a length the list has no words of, is not
-// judged.
-void JudgeLetterRun(const LineRecords& line, size_t from, size_t to, int16_t language, SpanJudgement* judgement) {
+// Looks up the letters [from, to) of `line` (`letters` of them, all when
+// negative): a run too short or too long for the list, or of a length the
+// list has no words of, is not judged.
+void JudgeLetterRun(const LineRecords& line, size_t from, size_t to, int16_t language, SpanJudgement* judgement,
+                    int32_t letters = -1) {
     const int n = static_cast<int>(to - from);
     if (n < kShortestChecked || n > kLongestChecked) return;
     char word[kLongestChecked + 1];
     for (int i = 0; i < n; ++i)
-        word[i] = static_cast<char>(UnicodeToCodePage(line.records[from + static_cast<size_t>(i)].codes[0], language) &
-                                    0xFF);
+        word[i] =
+            static_cast<char>(UnicodeToCodePage(line.records[from + static_cast<size_t>(i)].codes[0], language) & 0xFF);
     word[n] = 0;
     const int found = DictLookupWord(language, word, 0xFFFF);
     if (found == kWordListNoLookup) return;
-    judgement->letters += n;
-    if (found == kWordFound) judgement->known += n;
+    if (letters < 0) letters = n;
+    judgement->letters += letters;
+    if (found == kWordFound) judgement->known += letters;
 }
 
 // One word [first, last] (no spaces): its leading and trailing marks left
@@ -133,10 +146,27 @@ void JudgeWord(const LineRecords& line, size_t first, size_t last, int16_t langu
         const bool betweenDigits = IsAsciiDigit(code(i - 1)) && IsAsciiDigit(code(i + 1));
         if ((betweenLetters && !JoinsLetters(code(i))) || (betweenDigits && !JoinsDigits(code(i)))) ++stray;
     }
-    // A word with a stray mark is no listed word, whatever its pieces are.
+    // A word with a stray mark is no listed word, whatever its pieces are;
+    // a number (digits and their joiners) is a word as good as a listed one.
     if (stray > 0) {
         judgement->strayMarks += stray;
         judgement->letters += letters;
+        return;
+    }
+    if (letters == 0) {
+        for (size_t i = first; i <= last; ++i) {
+            if (!IsAsciiDigit(code(i))) continue;
+            ++judgement->letters;
+            ++judgement->known;
+        }
+        return;
+    }
+    // A word with an apostrophe ("hasn't", "l'eau") is looked up whole: its
+    // pieces say nothing of it.
+    bool apostrophe = false;
+    for (size_t i = first; i <= last; ++i) apostrophe = apostrophe || code(i) == '\'' || code(i) == 0x2019;
+    if (apostrophe) {
+        JudgeLetterRun(line, first, last + 1, language, judgement, letters);
         return;
     }
     size_t runStart = first;
@@ -251,7 +281,9 @@ LineRecords ChooseLineWords(const std::vector<const LineRecords*>& lines, int16_
             const auto& range = groups[g].words[r];
             if (range.first > range.second) continue;
             const SpanJudgement other = judge(r);
-            if (!ReadsMoreLikeWords(other, preferred) || (chosen[g] != 0 && !JudgedBetter(other, best))) continue;
+            if (!ReadsMoreLikeWords(other, preferred) || !MatchedNearlyAsWell(other, preferred) ||
+                (chosen[g] != 0 && !JudgedBetter(other, best)))
+                continue;
             best = other;
             chosen[g] = r;
             changed = true;
