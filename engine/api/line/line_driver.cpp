@@ -213,6 +213,14 @@ void AddReadingQuality(const LayoutNode* line, ReadingQuality* quality) {
     }
 }
 
+// The confidences of the records WriteLineCandidates wrote, in its order.
+void WriteRecordConfidences(const LayoutNode* line, ReadingQuality* quality) {
+    int32_t i = 0;
+    for (const LayoutNode* c = line->child; c != nullptr && i < quality->confidenceCapacity; c = c->next, ++i)
+        quality->confidences[i] =
+            c->cand.count == 0 ? kUnrecognisedConfidence : std::min(c->cand.dist[0], kUnrecognisedConfidence);
+}
+
 // One body for both node entries: text when `text` is given, else records.
 int RecogLineTo(LayoutTree* tree, LayoutNode* line, uint32_t modeMask, uint16_t* text, int32_t size,
                 CharCandidate* records, int32_t capacity, BITMAPPTR image, ReadingQuality* quality = nullptr) {
@@ -238,6 +246,8 @@ int RecogLineTo(LayoutTree* tree, LayoutNode* line, uint32_t modeMask, uint16_t*
         if (quality != nullptr) AddReadingQuality(copy, quality);
         written = text != nullptr ? WriteLineBytes(copy, options, bytes, size)
                                   : WriteLineCandidates(copy, image, options, records, capacity);
+        if (text == nullptr && quality != nullptr && quality->confidences != nullptr)
+            WriteRecordConfidences(copy, quality);
     }
 
     int status = kStatusOk;

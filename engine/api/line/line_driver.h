@@ -62,9 +62,14 @@ int RecogLineToText(LayoutTree* tree, LayoutNode* line, uint32_t modeMask, uint1
 // How well the glyphs of readings went, summed over lines: the glyphs other
 // than spaces and the sum of their confidences (0 an exact match, 255 a
 // glyph that could not be recognised; the smaller the better).
+// When `confidences` is given, the candidate-list writer also leaves there
+// each record's confidence (spaces included, in the order written, at most
+// `confidenceCapacity` of them).
 struct ReadingQuality {
     int32_t glyphs = 0;
     int64_t confidenceSum = 0;
+    uint16_t* confidences = nullptr;
+    int32_t confidenceCapacity = 0;
 };
 // 0 records written; -3 no line; -4 nothing recognised or the list was cut
 // (it stays in the buffer, ended); -6 cancelled. `quality`, when given, adds

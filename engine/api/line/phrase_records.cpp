@@ -30,6 +30,31 @@ uint32_t LineModeMask(uint32_t modeMask, const LayoutNode* line) {
     return base | (NodeFlowOrient(line) == kFlowVertical ? kModePortrait : kModeLandscape);
 }
 
+bool AppendPhraseRecord(const WorkImagePlacement& placement, const CharCandidate* records, uint16_t* output,
+                        int32_t capacity, int32_t* at) {
+    int32_t n = *at;
+    if (n >= capacity - 7) return false;
+    const int32_t boxAt = n;
+    n += 4;
+    int16_t left = 32767, top = 32767, right = 0, bottom = 0;
+    for (const CharCandidate* r = records; r->left != -1; ++r) {
+        if (n >= capacity - 3) break;
+        if (r->left < left) left = static_cast<int16_t>(r->left);
+        if (r->top < top) top = static_cast<int16_t>(r->top);
+        if (r->right > right) right = static_cast<int16_t>(r->right);
+        if (r->bottom > bottom) bottom = static_cast<int16_t>(r->bottom);
+        output[n++] = r->codes[0];
+    }
+    output[boxAt] = static_cast<uint16_t>(MapWorkX(placement, left));
+    output[boxAt + 1] = static_cast<uint16_t>(MapWorkY(placement, top));
+    output[boxAt + 2] = static_cast<uint16_t>(MapWorkX(placement, right));
+    output[boxAt + 3] = static_cast<uint16_t>(MapWorkY(placement, bottom));
+    output[n++] = 0;
+    output[n++] = kPhraseRecordSeparator;
+    *at = n;
+    return n < capacity - 1;
+}
+
 int WritePhraseRecords(const WorkImagePlacement& placement, LayoutTree* tree, uint32_t modeMask, uint16_t* output,
                        int32_t capacity, BITMAPPTR image, ReadingQuality* quality) {
     if (tree == nullptr || output == nullptr || capacity < 1) return kStatusBadArgument;
@@ -43,28 +68,7 @@ int WritePhraseRecords(const WorkImagePlacement& placement, LayoutTree* tree, ui
         for (LayoutNode* line = group->child; line != nullptr && !full; line = line->next) {
             if (RecogLineToCandidates(tree, line, LineModeMask(modeMask, line), work, kWorkRecords, image, quality) < 0)
                 continue;
-            if (n >= capacity - 7) {
-                full = true;
-                break;
-            }
-            const int32_t boxAt = n;
-            n += 4;
-            int16_t left = 32767, top = 32767, right = 0, bottom = 0;
-            for (const CharCandidate* r = work; r->left != -1; ++r) {
-                if (n >= capacity - 3) break;
-                if (r->left < left) left = static_cast<int16_t>(r->left);
-                if (r->top < top) top = static_cast<int16_t>(r->top);
-                if (r->right > right) right = static_cast<int16_t>(r->right);
-                if (r->bottom > bottom) bottom = static_cast<int16_t>(r->bottom);
-                output[n++] = r->codes[0];
-            }
-            output[boxAt] = static_cast<uint16_t>(MapWorkX(placement, left));
-            output[boxAt + 1] = static_cast<uint16_t>(MapWorkY(placement, top));
-            output[boxAt + 2] = static_cast<uint16_t>(MapWorkX(placement, right));
-            output[boxAt + 3] = static_cast<uint16_t>(MapWorkY(placement, bottom));
-            output[n++] = 0;
-            output[n++] = kPhraseRecordSeparator;
-            if (n >= capacity - 1) full = true;
+            full = !AppendPhraseRecord(placement, work, output, capacity, &n);
         }
     }
     std::free(work);

@@ -37,6 +37,12 @@ int32_t MapWorkY(const WorkImagePlacement& placement, int32_t y);
 // portrait bit for a vertical line, the landscape bit otherwise.
 uint32_t LineModeMask(uint32_t modeMask, const LayoutNode* line);
 
+// Appends at `*at` the phrase record of one line's candidate records (ended
+// by a record whose left is -1), advancing `*at`. False when the output is
+// full: before the record (nothing written then) or after it.
+bool AppendPhraseRecord(const WorkImagePlacement& placement, const CharCandidate* records, uint16_t* output,
+                        int32_t capacity, int32_t* at);
+
 // 0, or -1 without a tree or work memory (then the buffer is untouched when
 // there is no tree). capacity in units, at least 1. `quality`, when given,
 // adds the glyphs of every line read.

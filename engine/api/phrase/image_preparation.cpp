@@ -356,7 +356,8 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
 }
 
 int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, bool doubled,
-                          int16_t inputKind, BITMAPPTR* record, int32_t mostPaperBorder, int cutShift) {
+                          int16_t inputKind, BITMAPPTR* record, int32_t mostPaperBorder, int cutShift,
+                          LinePreparation* preparation) {
     if (pixels == nullptr || record == nullptr || width <= 0 || height <= 0) return kStatusBadArgument;
     if (const int refused = CheckPictureSize(width, height); refused != kStatusOk) return refused;
     if (rect.left > rect.right) std::swap(rect.left, rect.right);
@@ -372,7 +373,13 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
     const int paddedWidth = w + 2 * border, paddedHeight = h + 2 * border;
     const int bytes = bitCount / 8;
     const size_t stride = BitmapStride(width, bitCount);
-    const LinePreparation prep = ChooseLinePreparation(width, height, bitCount, pixels, rect);
+    LinePreparation measured;
+    if (preparation == nullptr || !preparation->measured) {
+        measured = ChooseLinePreparation(width, height, bitCount, pixels, rect);
+        measured.measured = true;
+        if (preparation != nullptr) *preparation = measured;
+    }
+    const LinePreparation& prep = preparation != nullptr ? *preparation : measured;
     const bool noisy = prep.noisy, strongNoise = prep.strongNoise;
     const int sharpening = prep.sharpening;
     // Colour the binariser would turn grey anyway is turned grey as it is

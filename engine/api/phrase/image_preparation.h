@@ -45,6 +45,7 @@ struct LinePreparation {
     int sharpening = 0;        // percent of unsharp masking, for soft edges
     // What is done to the grey once it is doubled.
     DoubledGreyPass doubledPass = DoubledGreyPass::kNone;
+    bool measured = false;  // set by the binarisation that measured it
 };
 // The measures and preparation of `rect` (edges inclusive, y from the top)
 // of a bottom-up buffer of 8, 24 or 32 bits per pixel. Other depths (16-bit
@@ -70,8 +71,12 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
                           int16_t inputKind, BITMAPPTR* record, int32_t mostPaperBorder);
 // As above, a doubled picture's ink cut thicker or thinner by `cutShift`
 // (BinarizeBufferEx).
+// With `preparation` given, one already measured (`measured`) is used as it
+// is and any other is replaced by the rectangle's measures, so a caller that
+// binarises the same rectangle again measures it once.
 int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, bool doubled,
-                          int16_t inputKind, BITMAPPTR* record, int32_t mostPaperBorder, int cutShift);
+                          int16_t inputKind, BITMAPPTR* record, int32_t mostPaperBorder, int cutShift,
+                          LinePreparation* preparation = nullptr);
 
 // Whether a picture is read at its own size or doubled: the rectangle is
 // binarised at scale 1 and its lines are found.

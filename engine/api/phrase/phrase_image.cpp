@@ -11,6 +11,7 @@
 #include "api/line/phrase_records.h"
 #include "api/phrase/image_preparation.h"
 #include "api/phrase/phrase_calls.h"
+#include "api/phrase/reading_choice.h"
 #include "base/engine_status.h"
 #include "base/memory_shortage.h"
 #include "base/picture_limits.h"
@@ -23,7 +24,8 @@ namespace {
 struct RegionWork {
     BITMAPPTR image{};
     uint8_t* tree = nullptr;
-    int32_t scale = 0;  // > 0 doubled, 0 scale 1 made here, -1 the probe's own
+    int32_t scale = 0;            // > 0 doubled, 0 scale 1 made here, -1 the probe's own
+    LinePreparation preparation;  // measured when the work image was binarised here
 
     RegionWork() = default;
     RegionWork(const RegionWork&) = delete;
@@ -62,8 +64,8 @@ int32_t PrepareRegion(int32_t width, int32_t height, int32_t bitCount, const uin
             return kStatusOk;
         }
         work->scale = r == 1 ? 1 : 0;
-        const int32_t made =
-            BinarizeWorkImage(width, height, bitCount, pixels, rect, work->scale == 1, 0, &work->image);
+        const int32_t made = BinarizeWorkImage(width, height, bitCount, pixels, rect, work->scale == 1, 0, &work->image,
+                                               kMostPaperBorder, 0, &work->preparation);
         if (made < 0) return made;
     }
     // Line finding that fails on the work image made here leaves no line to
@@ -93,31 +95,39 @@ bool ReadsBetter(const ReadingQuality& a, const ReadingQuality& b) {
 // distances are on another scale: their lines are read under one cut.
 constexpr int16_t kLastCjkCode = 4;
 
-// Reads the region once more under each of kOtherCuts when the first work
-// image was doubled here from a blurred or noisy picture, and leaves the
-// records of the best reading in `output`. Nothing changes when a cut
-// cannot be made or memory is short.
-void ReadUnderOtherCuts(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels, BinClipRect rect,
-                        uint32_t modeMask, const WorkImagePlacement& placement, ReadingQuality best, uint16_t* output,
-                        int32_t capacity) {
-    if (ModeLanguageCode(modeMask) <= kLastCjkCode) return;
-    const LinePreparation prep = ChooseLinePreparation(width, height, bitCount, pixels, rect);
-    if (!prep.noisy && prep.sharpening == 0) return;
-    std::vector<uint16_t> other;
-    if (!EndsOnMemoryShortage([&] { other.resize(static_cast<size_t>(capacity)); })) return;
-    for (const int cut : kOtherCuts) {
-        RegionWork work;
-        if (BinarizeWorkImage(width, height, bitCount, pixels, rect, true, 0, &work.image, kMostPaperBorder, cut) < 0)
-            continue;
-        if (FindPhraseLines(&work.image, modeMask, &work.tree) < 0) continue;
-        ReadingQuality quality;
-        if (WritePhraseRecords(placement, reinterpret_cast<LayoutTree*>(work.tree), modeMask, other.data(), capacity,
-                               work.image, &quality) < 0)
-            continue;
-        if (!ReadsBetter(quality, best)) continue;
-        best = quality;
-        std::copy(other.begin(), other.end(), output);
-    }
+// Whether the region is read under kOtherCuts too: its work image was
+// doubled here from a picture measured blurred or noisy, in a language the
+// glyph distances of which are comparable.
+bool ReadsUnderOtherCuts(const RegionWork& work, int32_t bitCount, uint32_t modeMask) {
+    if (work.scale != 1 || bitCount == 1 || ModeLanguageCode(modeMask) <= kLastCjkCode) return false;
+    return work.preparation.noisy || work.preparation.sharpening != 0;
+}
+
+// Reads the region under the present cut and each of kOtherCuts and writes
+// its lines word by word from the readings (ChooseWordsOfReadings), the
+// reading whose glyphs matched best preferred (ties: the present cut).
+// False when memory ran short (the caller then reads the present cut alone);
+// a cut that cannot be made is passed over.
+bool ReadUnderCuts(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels, BinClipRect rect,
+                   uint32_t modeMask, const WorkImagePlacement& placement, RegionWork& work, uint16_t* output,
+                   int32_t capacity) {
+    return EndsOnMemoryShortage([&] {
+        std::vector<RegionReading> readings(1);
+        ReadRegionLines(reinterpret_cast<LayoutTree*>(work.tree), modeMask, work.image, &readings[0]);
+        size_t preferred = 0;
+        for (const int cut : kOtherCuts) {
+            RegionWork other;
+            if (BinarizeWorkImage(width, height, bitCount, pixels, rect, true, 0, &other.image, kMostPaperBorder, cut,
+                                  &work.preparation) < 0)
+                continue;
+            if (FindPhraseLines(&other.image, modeMask, &other.tree) < 0) continue;
+            RegionReading& reading = readings.emplace_back();
+            ReadRegionLines(reinterpret_cast<LayoutTree*>(other.tree), modeMask, other.image, &reading);
+            if (ReadsBetter(reading.quality, readings[preferred].quality)) preferred = readings.size() - 1;
+        }
+        const RegionReading chosen = ChooseWordsOfReadings(readings, preferred, ModeLanguageCode(modeMask));
+        WriteReadingRecords(placement, chosen, output, capacity);
+    });
 }
 
 }  // namespace
@@ -136,12 +146,11 @@ int32_t OcrRecogPhraseImage(int32_t width, int32_t height, int32_t bitCount, con
     RecogLanguageScope language(modeMask);
     if (!language.loaded()) return language.status();
     const WorkImagePlacement placement{rect.left, rect.top, work.scale};
-    ReadingQuality quality;
-    const int written = WritePhraseRecords(placement, reinterpret_cast<LayoutTree*>(work.tree), modeMask, output,
-                                           capacity, work.image, &quality);
-    if (written == 0 && work.scale == 1 && bitCount != 1)
-        ReadUnderOtherCuts(width, height, bitCount, pixels, rect, modeMask, placement, quality, output, capacity);
-    return written;
+    if (ReadsUnderOtherCuts(work, bitCount, modeMask) &&
+        ReadUnderCuts(width, height, bitCount, pixels, rect, modeMask, placement, work, output, capacity))
+        return kStatusOk;
+    return WritePhraseRecords(placement, reinterpret_cast<LayoutTree*>(work.tree), modeMask, output, capacity,
+                              work.image);
 }
 
 int32_t RecogRegionCandidates(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels, BinClipRect rect,

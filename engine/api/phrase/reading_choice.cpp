@@ -1,0 +1,364 @@
+#include "api/phrase/reading_choice.h"
+
+#include <algorithm>
+
+#include "api/phrase/word_under_point.h"
+#include "base/code_page.h"
+#include "postproc/linepost/line_utils.h"
+#include "postproc/wordlists/word_lists.h"
+
+namespace engine {
+namespace {
+
+constexpr int32_t kLineRecords = 512;
+constexpr uint16_t kSpace = 32;
+constexpr int kShortestChecked = 2;
+constexpr int kLongestChecked = 24;
+
+bool IsSpace(const CharCandidate& r) {
+    return r.count > 0 && r.codes[0] == kSpace;
+}
+
+size_t RecordCount(const LineRecords& line) {
+    return line.records.empty() ? 0 : line.records.size() - 1;
+}
+
+// A run of records between spaces, and its extent along the line.
+struct WordSpan {
+    size_t first = 0, last = 0;
+    int32_t left = 0, right = 0;
+};
+
+std::vector<WordSpan> WordsOf(const LineRecords& line) {
+    std::vector<WordSpan> words;
+    const size_t n = RecordCount(line);
+    for (size_t i = 0; i < n;) {
+        if (IsSpace(line.records[i])) {
+            ++i;
+            continue;
+        }
+        WordSpan w{i, i, line.records[i].left, line.records[i].right};
+        for (; i < n && !IsSpace(line.records[i]); ++i) {
+            w.last = i;
+            w.left = std::min(w.left, line.records[i].left);
+            w.right = std::max(w.right, line.records[i].right);
+        }
+        words.push_back(w);
+    }
+    return words;
+}
+
+// How the words of a span of records read: letters in runs the word list
+// could judge, those of them in listed words, marks standing inside a word
+// where none belongs, and the glyphs' confidences.
+struct SpanJudgement {
+    int32_t letters = 0;
+    int32_t known = 0;
+    int32_t strayMarks = 0;
+    int32_t glyphs = 0;
+    int64_t confidenceSum = 0;
+};
+
+// Compares the shares of known letters: > 0 when `a` knows more.
+int CompareKnownShares(const SpanJudgement& a, const SpanJudgement& b) {
+    const int64_t shareA = static_cast<int64_t>(a.known) * std::max(b.letters, 1);
+    const int64_t shareB = static_cast<int64_t>(b.known) * std::max(a.letters, 1);
+    return shareA > shareB ? 1 : shareA < shareB ? -1 : 0;
+}
+
+// Whether `a` reads more like words of the language than `b`: a larger
+// share of known letters or, with the same share, fewer stray marks.
+bool ReadsMoreLikeWords(const SpanJudgement& a, const SpanJudgement& b) {
+    const int shares = CompareKnownShares(a, b);
+    return shares > 0 || (shares == 0 && a.strayMarks < b.strayMarks);
+}
+
+// A word group is not taken from a reading whose glyphs match their classes
+// by more than this worse on the mean than the preferred reading's: such
+// words were made of broken or fused glyphs, listed or not.
+constexpr int64_t kMostWorseConfidence = 12;
+
+bool MatchedNearlyAsWell(const SpanJudgement& a, const SpanJudgement& preferred) {
+    if (a.glyphs == 0 || preferred.glyphs == 0) return false;
+    return a.confidenceSum * preferred.glyphs <=
+           (preferred.confidenceSum + kMostWorseConfidence * preferred.glyphs) * a.glyphs;
+}
+
+// Among readings that read more like words than the preferred one: the
+// more like words, then the better matched glyphs.
+bool JudgedBetter(const SpanJudgement& a, const SpanJudgement& b) {
+    if (ReadsMoreLikeWords(a, b)) return true;
+    if (ReadsMoreLikeWords(b, a)) return false;
+    if (a.glyphs == 0 || b.glyphs == 0) return false;
+    return a.confidenceSum * b.glyphs < b.confidenceSum * a.glyphs;
+}
+
+// Marks that join the parts of a word or of a number.
+bool JoinsLetters(uint16_t code) {
+    return code == '\'' || code == 0x2019 || code == '-';
+}
+bool JoinsDigits(uint16_t code) {
+    return code == ',' || code == '.' || code == ':' || code == '/' || code == '-';
+}
+
+// Looks up the letters [from, to) of `line` (`letters` of them, all when
+// negative): a run too short or too long for the list, or of a length the
+// list has no words of, is not judged.
+void JudgeLetterRun(const LineRecords& line, size_t from, size_t to, int16_t language, SpanJudgement* judgement,
+                    int32_t letters = -1) {
+    const int n = static_cast<int>(to - from);
+    if (n < kShortestChecked || n > kLongestChecked) return;
+    char word[kLongestChecked + 1];
+    for (int i = 0; i < n; ++i)
+        word[i] =
+            static_cast<char>(UnicodeToCodePage(line.records[from + static_cast<size_t>(i)].codes[0], language) & 0xFF);
+    word[n] = 0;
+    const int found = DictLookupWord(language, word, 0xFFFF);
+    if (found == kWordListNoLookup) return;
+    if (letters < 0) letters = n;
+    judgement->letters += letters;
+    if (found == kWordFound) judgement->known += letters;
+}
+
+// One word [first, last] (no spaces): its leading and trailing marks left
+// out, the runs of letters looked up; single letters parted by full stops
+// ("a.m", "e.g") are an abbreviation and count as known.
+void JudgeWord(const LineRecords& line, size_t first, size_t last, int16_t language, SpanJudgement* judgement) {
+    auto code = [&](size_t i) { return line.records[i].count > 0 ? line.records[i].codes[0] : uint16_t{0}; };
+    auto letter = [&](size_t i) { return line.records[i].count > 0 && IsLanguageLetter(code(i), language); };
+    auto letterOrDigit = [&](size_t i) { return letter(i) || IsAsciiDigit(code(i)); };
+    while (first < last && !letterOrDigit(first)) ++first;
+    while (last > first && !letterOrDigit(last)) --last;
+    bool abbreviation = last > first;
+    for (size_t i = first; i <= last && abbreviation; ++i)
+        abbreviation = (i - first) % 2 == 0 ? letter(i) : code(i) == '.';
+    if (abbreviation) {
+        const int32_t letters = static_cast<int32_t>((last - first) / 2 + 1);
+        judgement->letters += letters;
+        judgement->known += letters;
+        return;
+    }
+    int32_t stray = 0, letters = 0;
+    for (size_t i = first; i <= last; ++i) {
+        if (letter(i)) ++letters;
+        if (i == first || i == last || letterOrDigit(i)) continue;
+        const bool betweenLetters = letter(i - 1) && letter(i + 1);
+        const bool betweenDigits = IsAsciiDigit(code(i - 1)) && IsAsciiDigit(code(i + 1));
+        if ((betweenLetters && !JoinsLetters(code(i))) || (betweenDigits && !JoinsDigits(code(i)))) ++stray;
+    }
+    // A word with a stray mark is no listed word, whatever its pieces are;
+    // a number (digits and their joiners) is a word as good as a listed one.
+    if (stray > 0) {
+        judgement->strayMarks += stray;
+        judgement->letters += letters;
+        return;
+    }
+    if (letters == 0) {
+        for (size_t i = first; i <= last; ++i) {
+            if (!IsAsciiDigit(code(i))) continue;
+            ++judgement->letters;
+            ++judgement->known;
+        }
+        return;
+    }
+    // A word with an apostrophe ("hasn't", "l'eau") is looked up whole: its
+    // pieces say nothing of it.
+    bool apostrophe = false;
+    for (size_t i = first; i <= last; ++i) apostrophe = apostrophe || code(i) == '\'' || code(i) == 0x2019;
+    if (apostrophe) {
+        JudgeLetterRun(line, first, last + 1, language, judgement, letters);
+        return;
+    }
+    size_t runStart = first;
+    bool inRun = false;
+    for (size_t i = first; i <= last + 1; ++i) {
+        const bool isLetter = i <= last && letter(i);
+        if (isLetter && !inRun) runStart = i;
+        if (!isLetter && inRun) JudgeLetterRun(line, runStart, i, language, judgement);
+        inRun = isLetter;
+    }
+}
+
+SpanJudgement JudgeSpan(const LineRecords& line, size_t first, size_t last, int16_t language) {
+    SpanJudgement judgement;
+    size_t wordStart = first;
+    for (size_t i = first; i <= last + 1; ++i) {
+        const bool space = i > last || IsSpace(line.records[i]);
+        if (i <= last && !space) {
+            ++judgement.glyphs;
+            judgement.confidenceSum += i < line.confidences.size() ? line.confidences[i] : 255;
+        }
+        if (space) {
+            if (i > wordStart) JudgeWord(line, wordStart, i - 1, language, &judgement);
+            wordStart = i + 1;
+        }
+    }
+    return judgement;
+}
+
+// The extent of a line across the flow, from its records.
+std::pair<int32_t, int32_t> LineRows(const LineRecords& line) {
+    int32_t top = INT32_MAX, bottom = INT32_MIN;
+    for (size_t i = 0; i < RecordCount(line); ++i) {
+        top = std::min(top, line.records[i].top);
+        bottom = std::max(bottom, line.records[i].bottom);
+    }
+    return {top, bottom};
+}
+
+// Lines of two readings pair when each overlaps the other by more than half
+// the lower one's height.
+bool LinesPair(const LineRecords& a, const LineRecords& b) {
+    const auto [topA, bottomA] = LineRows(a);
+    const auto [topB, bottomB] = LineRows(b);
+    if (topA > bottomA || topB > bottomB) return false;
+    const int32_t overlap = std::min(bottomA, bottomB) - std::max(topA, topB) + 1;
+    return 2 * overlap > std::min(bottomA - topA, bottomB - topB) + 1;
+}
+
+CharCandidate SpaceBetween(const CharCandidate& before, const CharCandidate& after) {
+    CharCandidate space = before;
+    space.count = 1;
+    std::fill(std::begin(space.codes), std::end(space.codes), uint16_t{0});
+    space.codes[0] = kSpace;
+    space.left = before.right + 1;
+    space.right = std::max(space.left, after.left - 1);
+    space.top = std::min(before.top, after.top);
+    space.bottom = std::max(before.bottom, after.bottom);
+    return space;
+}
+
+// One word group: the words of each reading that overlap along the line,
+// as a range of its words (first > last: none).
+struct WordGroup {
+    int32_t left = 0, right = 0;
+    std::vector<std::pair<size_t, size_t>> words;
+};
+
+LineRecords ChooseLineWords(const std::vector<const LineRecords*>& lines, int16_t language) {
+    const size_t readings = lines.size();
+    std::vector<std::vector<WordSpan>> words(readings);
+    struct Placed {
+        int32_t left, right;
+        size_t reading, index;
+    };
+    std::vector<Placed> all;
+    for (size_t r = 0; r < readings; ++r) {
+        words[r] = WordsOf(*lines[r]);
+        for (size_t i = 0; i < words[r].size(); ++i) all.push_back({words[r][i].left, words[r][i].right, r, i});
+    }
+    std::sort(all.begin(), all.end(), [](const Placed& a, const Placed& b) { return a.left < b.left; });
+    std::vector<WordGroup> groups;
+    for (const Placed& p : all) {
+        if (groups.empty() || p.left > groups.back().right) {
+            WordGroup g;
+            g.left = p.left;
+            g.right = p.right;
+            g.words.assign(readings, {1, 0});
+            groups.push_back(g);
+        }
+        WordGroup& g = groups.back();
+        g.right = std::max(g.right, p.right);
+        auto& range = g.words[p.reading];
+        if (range.first > range.second) range = {p.index, p.index};
+        range.first = std::min(range.first, p.index);
+        range.second = std::max(range.second, p.index);
+    }
+    // The reading each group is taken from: the preferred one (first)
+    // unless another knows more of its words.
+    std::vector<size_t> chosen(groups.size(), 0);
+    bool changed = false;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const auto& range0 = groups[g].words[0];
+        if (range0.first > range0.second) continue;
+        auto judge = [&](size_t r) {
+            const auto& range = groups[g].words[r];
+            return JudgeSpan(*lines[r], words[r][range.first].first, words[r][range.second].last, language);
+        };
+        const SpanJudgement preferred = judge(0);
+        SpanJudgement best = preferred;
+        for (size_t r = 1; r < readings; ++r) {
+            const auto& range = groups[g].words[r];
+            if (range.first > range.second) continue;
+            const SpanJudgement other = judge(r);
+            if (!ReadsMoreLikeWords(other, preferred) || !MatchedNearlyAsWell(other, preferred) ||
+                (chosen[g] != 0 && !JudgedBetter(other, best)))
+                continue;
+            best = other;
+            chosen[g] = r;
+            changed = true;
+        }
+    }
+    if (!changed) return *lines[0];
+
+    LineRecords out;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const size_t r = chosen[g];
+        const auto& range = groups[g].words[r];
+        if (range.first > range.second) continue;
+        const LineRecords& line = *lines[r];
+        const size_t first = words[r][range.first].first, last = words[r][range.second].last;
+        if (!out.records.empty()) {
+            const CharCandidate& before = out.records.back();
+            out.records.push_back(first > 0 && IsSpace(line.records[first - 1])
+                                      ? line.records[first - 1]
+                                      : SpaceBetween(before, line.records[first]));
+            out.confidences.push_back(0);
+        }
+        for (size_t i = first; i <= last; ++i) {
+            out.records.push_back(line.records[i]);
+            out.confidences.push_back(i < line.confidences.size() ? line.confidences[i] : 255);
+        }
+    }
+    out.records.push_back(lines[0]->records.back());
+    return out;
+}
+
+}  // namespace
+
+void ReadRegionLines(LayoutTree* tree, uint32_t modeMask, BITMAPPTR image, RegionReading* reading) {
+    if (tree == nullptr) return;
+    std::vector<CharCandidate> work(kLineRecords);
+    std::vector<uint16_t> confidences(kLineRecords);
+    reading->quality.confidences = confidences.data();
+    reading->quality.confidenceCapacity = kLineRecords;
+    for (LayoutNode* group = tree->firstGroup; group != nullptr; group = group->next) {
+        for (LayoutNode* line = group->child; line != nullptr; line = line->next) {
+            if (RecogLineToCandidates(tree, line, LineModeMask(modeMask, line), work.data(), kLineRecords, image,
+                                      &reading->quality) < 0)
+                continue;
+            LineRecords records;
+            size_t n = 0;
+            while (n < work.size() && work[n].left != -1) ++n;
+            records.records.assign(work.begin(),
+                                   work.begin() + static_cast<std::ptrdiff_t>(std::min(n + 1, work.size())));
+            records.confidences.assign(confidences.begin(), confidences.begin() + static_cast<std::ptrdiff_t>(n));
+            reading->lines.push_back(std::move(records));
+        }
+    }
+    reading->quality.confidences = nullptr;
+    reading->quality.confidenceCapacity = 0;
+}
+
+void WriteReadingRecords(const WorkImagePlacement& placement, const RegionReading& reading, uint16_t* output,
+                         int32_t capacity) {
+    int32_t n = 0;
+    for (const LineRecords& line : reading.lines)
+        if (line.records.empty() || !AppendPhraseRecord(placement, line.records.data(), output, capacity, &n)) break;
+    output[n] = kPhraseListEnd;
+}
+
+RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, size_t preferred, int16_t language) {
+    RegionReading out = readings[preferred];
+    for (size_t l = 0; l < out.lines.size(); ++l) {
+        std::vector<const LineRecords*> lines{&readings[preferred].lines[l]};
+        for (size_t r = 0; r < readings.size(); ++r) {
+            if (r == preferred || readings[r].lines.size() != out.lines.size()) continue;
+            if (LinesPair(readings[r].lines[l], *lines[0])) lines.push_back(&readings[r].lines[l]);
+        }
+        if (lines.size() > 1) out.lines[l] = ChooseLineWords(lines, language);
+    }
+    return out;
+}
+
+}  // namespace engine

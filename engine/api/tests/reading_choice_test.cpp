@@ -1,0 +1,79 @@
+// Readings of one line under several cuts, combined word by word against a
+// small English word list.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "api/engine_state.h"
+#include "api/language_resources.h"
+#include "api/phrase/reading_choice.h"
+#include "base/resource_path.h"
+#include "phrase_page.h"
+#include "testkit/temp_dir.h"
+
+namespace {
+
+// A line of `text`, glyph i ten pixels to the right of glyph i - 1, every
+// glyph matched with `confidence`.
+engine::RegionReading OneLine(const std::string& text, uint16_t confidence, int32_t top = 0) {
+    engine::RegionReading reading;
+    engine::LineRecords line;
+    for (size_t i = 0; i < text.size(); ++i) {
+        engine::CharCandidate r{};
+        r.left = static_cast<int32_t>(10 * i);
+        r.right = r.left + 8;
+        r.top = top;
+        r.bottom = top + 20;
+        r.count = 1;
+        r.codes[0] = static_cast<uint8_t>(text[i]);
+        line.records.push_back(r);
+        line.confidences.push_back(text[i] == ' ' ? 0 : confidence);
+    }
+    engine::CharCandidate end{};
+    end.left = end.top = end.right = end.bottom = -1;
+    line.records.push_back(end);
+    reading.lines.push_back(line);
+    return reading;
+}
+
+std::string LineText(const engine::LineRecords& line) {
+    std::string text;
+    for (size_t i = 0; i + 1 < line.records.size(); ++i) text += static_cast<char>(line.records[i].codes[0]);
+    return text;
+}
+
+TEST(ReadingChoice, WordGroupsFromTheReadingThatReadsAsWords) {
+    testkit::TempDir dir;
+    phrase_test::WriteEnglishWords(dir, {"on the first page of the day", "it hasn't"});
+    engine::OcrSetResourcePath(dir.path().string().c_str());
+    engine::RecogLanguageScope scope(0x1005);
+    ASSERT_TRUE(scope.loaded());
+    struct Case {
+        const char* reason;
+        const char* preferred;
+        const char* other;
+        uint16_t otherConfidence;
+        int32_t otherTop;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a listed word replaces an unlisted one", "on the fust page", "on the first page", 32, 0, "on the first page"},
+        {"but not from glyphs matched far worse", "on the fust page", "on the first page", 60, 0, "on the fust page"},
+        {"a number is a word too", "the day 100", "the day of", 30, 0, "the day 100"},
+        {"a mark inside a word loses to none", "the pa.ge", "the pbge", 30, 0, "the pbge"},
+        {"a lost word space comes back", "ofthe day", "of the day", 30, 0, "of the day"},
+        {"a word with an apostrophe is looked up whole", "it hasn't", "it has'nt", 30, 0, "it hasn't"},
+        {"a line that does not pair is not used", "the fust", "the first", 30, 100, "the fust"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<engine::RegionReading> readings{OneLine(c.preferred, 30),
+                                                          OneLine(c.other, c.otherConfidence, c.otherTop)};
+        const engine::RegionReading chosen = engine::ChooseWordsOfReadings(readings, 0, 5);
+        ASSERT_EQ(chosen.lines.size(), 1u) << c.reason;
+        EXPECT_EQ(LineText(chosen.lines[0]), c.expected) << c.reason;
+    }
+}
+
+}  // namespace
