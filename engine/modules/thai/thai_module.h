@@ -225,8 +225,8 @@ public:
     // columns (pieces at least a quarter of that width and at most
     // kTouchingPieceWidth tenths of it): the run whose worst piece reads
     // best is taken when that piece is under kTouchingPieceCeiling and under
-    // kTouchingGainPercent of the whole's distance. False when a piece cannot
-    // be given a node.
+    // kTouchingGainPercent of the whole's distance. Lines with the stroke
+    // flag are left as they are. False when a piece cannot be given a node.
     static bool SplitTouchingGlyphs(ThaiLine& state);
     // The median width of the line's glyphs at least half the typical height
     // tall, at most `W`: in a line whose glyphs touch the typical width is

@@ -30,7 +30,9 @@ int ThaiModule::TouchingWidth(const CharNode* line, int W, int H) {
 bool ThaiModule::SplitTouchingGlyphs(ThaiLine& state) {
     LineContext& context = *state.context;
     const int H = state.height, W = TouchingWidth(state.line, state.width, H);
-    if (W < 4 || H < 4) return true;
+    // Columns cut a leaning line's glyphs across their strokes: its touching
+    // glyphs are left whole.
+    if (W < 4 || H < 4 || state.stroke) return true;
     const int minPiece = std::max(2, W / 4), stride = std::max(1, H / kTouchingStrideParts);
     for (CharNode* r = state.line->firstChild; r != nullptr; r = r->next) {
         if (r->space || r->bitmap == nullptr || CandidateCount(r) == 0) continue;
