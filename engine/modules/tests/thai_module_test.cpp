@@ -1090,9 +1090,9 @@ TEST(ThaiLines, AStackedToneMarkIsReadWithItsConsonant) {
 TEST(ThaiLines, TouchingConsonantsAreCutApart) {
     const auto font = testkit::FindFont("Loma.ttf");
     if (font.empty()) GTEST_SKIP() << "fonts-thai-tlwg missing: run scripts/install-deps";
-    const std::string word = "\u0E16\u0E2D\u0E14\u0E16\u0E2D\u0E19";  // THO THUNG, O ANG, DO DEK, ...
-    const std::vector<uint16_t> expected = {0x0E16, 0x0E2D, 0x0E14, 0x0E16, 0x0E2D, 0x0E19};
-    for (int spacing : {0, -3}) {
+    const std::string word = "\u0E2D\u0E14\u0E16\u0E2D";  // O ANG, DO DEK, THO THUNG, O ANG
+    const std::vector<uint16_t> expected = {0x0E2D, 0x0E14, 0x0E16, 0x0E2D};
+    for (int spacing : {0, -4}) {
         testkit::RenderOptions options{28, 28, 128, spacing};
         options.shaped = true;
         const testkit::RenderedText rendered = testkit::RenderText(font, word.c_str(), options);
