@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -1081,6 +1082,39 @@ TEST(ThaiLines, AStackedToneMarkIsReadWithItsConsonant) {
     for (size_t i = 0; i + 1 < e.size(); ++i)
         sharedBox = sharedBox || (e[i].left == e[i + 1].left && e[i].right == e[i + 1].right);
     EXPECT_TRUE(sharedBox) << e.size() << " entries";
+}
+
+// Consonants set closer than their advance touch and come as one component:
+// the touching split cuts them apart again, and the same word set as the face
+// sets it reads the same.
+TEST(ThaiLines, TouchingConsonantsAreCutApart) {
+    const auto font = testkit::FindFont("Loma.ttf");
+    if (font.empty()) GTEST_SKIP() << "fonts-thai-tlwg missing: run scripts/install-deps";
+    const std::string word = "\u0E2D\u0E14\u0E16\u0E2D";  // O ANG, DO DEK, THO THUNG, O ANG
+    const std::vector<uint16_t> expected = {0x0E2D, 0x0E14, 0x0E16, 0x0E2D};
+    for (int spacing : {0, -4}) {
+        testkit::RenderOptions options{28, 28, 128, spacing};
+        options.shaped = true;
+        const testkit::RenderedText rendered = testkit::RenderText(font, word.c_str(), options);
+        const module_tests::LineImage image(rendered.grey);
+        int result = 0;
+        const std::vector<uint8_t> buffer = Recognize(image, &result);
+        ASSERT_EQ(result, 1) << spacing;
+        std::vector<uint16_t> codes;
+        for (const Entry& e : Entries(buffer.data()))
+            if (e.code != 32) codes.push_back(e.code);
+        EXPECT_EQ(codes, expected) << "spacing " << spacing;
+    }
+}
+
+TEST(ThaiStages, TheTouchingWidthIsTheMedianOfTheBodies) {
+    Line l;
+    // Bodies 10, 12, 30 (two touching) and 14 wide, a flat mark 20 wide.
+    for (const auto& [left, right, h] : std::vector<std::array<int, 3>>{
+             {0, 9, 20}, {12, 23, 20}, {26, 55, 20}, {58, 71, 20}, {74, 93, 3}})
+        l.Add(left, right, h - 1, 0, Cls(0x0E01));
+    EXPECT_EQ(ThaiModule::TouchingWidth(l.line, 40, 20), 14);
+    EXPECT_EQ(ThaiModule::TouchingWidth(l.line, 13, 20), 13);  // at most the typical width
 }
 
 }  // namespace

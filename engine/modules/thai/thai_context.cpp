@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "modules/common/glyph_profiles.h"
+#include "modules/common/glyph_repairs.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/thai/thai_classes.h"
 #include "modules/thai/thai_module.h"
@@ -18,10 +19,6 @@ using modules::line_support::CandidateCount;
 
 bool IsThaiLetter(uint16_t cls) {
     return cls >= kFirstThaiClass && cls < kClassCount && kClassCategoryTable[cls] == 1;
-}
-
-BoxRect BoxOf(const CharNode* n) {
-    return {n->left, n->top, n->right, n->bottom};
 }
 
 // The glyph next to n in the same word (no space between), or null.
@@ -41,7 +38,7 @@ bool ThaiModule::UniteSaraAeHalves(ThaiLine& state) {
             continue;
         // Halves of one vowel stand closer than the line's glyphs are wide.
         if (2 * (b->left - a->right - 1) > state.width) continue;
-        const BoxRect boxA = BoxOf(a), boxB = BoxOf(b);
+        const BoxRect boxA = modules::BoxOf(a), boxB = modules::BoxOf(b);
         BoxRect united{};
         modules::line_support::NodeBitmap bitmap;
         if (a->bitmap != nullptr && b->bitmap != nullptr) {

@@ -1,10 +1,10 @@
 // The Thai line pipeline: the order of the stages over one line's node tree,
 // run as a table of steps, and the line's fragmentation test.
 //
-// The glyph splitting pass, the structure and script passes, the second
-// split, the SARA AM and address passes of the pipeline have their places in
-// the table but change nothing yet; of the merging and context passes only
-// the SARA AE halves and the Thai letters inside Thai words are built.
+// The structure and script passes, the second split, the SARA AM and
+// address passes of the pipeline have their places in the table but change
+// nothing yet; of the merging and context passes only the SARA AE halves and
+// the Thai letters inside Thai words are built.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -93,7 +93,7 @@ constexpr Step kSteps[] = {
     {"touching glyphs split",
      [](ThaiLine& s) {
          RaiseWidth(s);
-         return Idle(s);
+         return ThaiModule::SplitTouchingGlyphs(s);
      }},
     {"broken glyphs merged",
      [](ThaiLine& s) {

@@ -218,6 +218,27 @@ public:
     static void CheckCandidatePosition(CharNode* node);
     static void PromoteCandidate(CharNode* node, int index);
 
+    // ---- Touching glyphs ---------------------------------------------------------
+    // A glyph at least kTouchingWidth tenths of the line's glyph width wide
+    // (TouchingWidth) whose first fitting distance is kTouchingWholeFloor or
+    // more is tried as a run of pieces, cut every H / kTouchingStrideParts
+    // columns (pieces at least a quarter of that width and at most
+    // kTouchingPieceWidth tenths of it): the run whose worst piece reads
+    // best is taken when that piece is under kTouchingPieceCeiling and under
+    // kTouchingGainPercent of the whole's distance. Lines with the stroke
+    // flag are left as they are. False when a piece cannot be given a node.
+    static bool SplitTouchingGlyphs(ThaiLine& state);
+    // The median width of the line's glyphs at least half the typical height
+    // tall, at most `W`: in a line whose glyphs touch the typical width is
+    // already a pair's.
+    static int TouchingWidth(const CharNode* line, int W, int H);
+    static constexpr int kTouchingWidth = 13;
+    static constexpr int kTouchingWholeFloor = 1300;
+    static constexpr int kTouchingPieceWidth = 17;
+    static constexpr int kTouchingPieceCeiling = 1800;
+    static constexpr int kTouchingGainPercent = 80;
+    static constexpr int kTouchingStrideParts = 10;
+
     // ---- Context ----------------------------------------------------------------
     // Two glyphs read SARA E side by side, closer than half the typical
     // width, become one SARA AE (their boxes and bitmaps united); false when
