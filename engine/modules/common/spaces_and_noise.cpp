@@ -227,15 +227,13 @@ GapLimits MeasureGapLimits(const CharNode* line, int W, bool slant) {
     return limits;
 }
 
-// The empty columns between the ink of p and of q in the rows where both
-// have ink, at the narrowest such row; -1 without a shared row or a bitmap.
-// Wider than the gap between their boxes where a part of one reaches past
-// the other's rows: the hook of a "J" below a colon's, the arm of an "f"
-// above a digit's.
-int InkGap(const CharNode* p, const CharNode* q) {
-    if (p->bitmap == nullptr || q->bitmap == nullptr) return -1;
+// Calls `row` with the columns between p's last ink and q's first ink
+// (empty ones, negative where the ink overlaps) in each row where both have
+// ink; nothing without a bitmap.
+template <typename RowGap>
+void ForEachSharedInkRow(const CharNode* p, const CharNode* q, RowGap&& row) {
+    if (p->bitmap == nullptr || q->bitmap == nullptr) return;
     const int pw = Width(p), qw = Width(q);
-    int narrowest = -1;
     for (int r = std::max<int>(p->bottom, q->bottom); r <= std::min<int>(p->top, q->top); ++r) {
         const uint8_t* pRow = p->bitmap + static_cast<size_t>(r - p->bottom) * pw;
         const uint8_t* qRow = q->bitmap + static_cast<size_t>(r - q->bottom) * qw;
@@ -243,9 +241,20 @@ int InkGap(const CharNode* p, const CharNode* q) {
         while (pr >= 0 && pRow[pr] != 0) --pr;
         while (ql < qw && qRow[ql] != 0) ++ql;
         if (pr < 0 || ql == qw) continue;
-        const int gap = (q->left + ql) - (p->left + pr) - 1;
-        if (narrowest < 0 || gap < narrowest) narrowest = gap;
+        row((q->left + ql) - (p->left + pr) - 1);
     }
+}
+
+// The empty columns between the ink of p and of q in the rows where both
+// have ink, at the narrowest such row; -1 without a shared row or a bitmap.
+// Wider than the gap between their boxes where a part of one reaches past
+// the other's rows: the hook of a "J" below a colon's, the arm of an "f"
+// above a digit's.
+int InkGap(const CharNode* p, const CharNode* q) {
+    int narrowest = -1;
+    ForEachSharedInkRow(p, q, [&](int gap) {
+        if (narrowest < 0 || gap < narrowest) narrowest = gap;
+    });
     return narrowest;
 }
 
@@ -253,20 +262,12 @@ int InkGap(const CharNode* p, const CharNode* q) {
 // last ink and q's first ink over the rows where both have ink; -1 without
 // such a row or a bitmap.
 int MeanInkGapTenths(const CharNode* p, const CharNode* q) {
-    if (p->bitmap == nullptr || q->bitmap == nullptr) return -1;
-    const int pw = Width(p), qw = Width(q);
     int rows = 0;
     int64_t sum = 0;
-    for (int r = std::max<int>(p->bottom, q->bottom); r <= std::min<int>(p->top, q->top); ++r) {
-        const uint8_t* pRow = p->bitmap + static_cast<size_t>(r - p->bottom) * pw;
-        const uint8_t* qRow = q->bitmap + static_cast<size_t>(r - q->bottom) * qw;
-        int pr = pw - 1, ql = 0;
-        while (pr >= 0 && pRow[pr] != 0) --pr;
-        while (ql < qw && qRow[ql] != 0) ++ql;
-        if (pr < 0 || ql == qw) continue;
-        sum += std::max(0, (q->left + ql) - (p->left + pr) - 1);
+    ForEachSharedInkRow(p, q, [&](int gap) {
+        sum += std::max(0, gap);
         ++rows;
-    }
+    });
     return rows == 0 ? -1 : static_cast<int>((10 * sum + rows / 2) / rows);
 }
 
