@@ -227,15 +227,13 @@ GapLimits MeasureGapLimits(const CharNode* line, int W, bool slant) {
     return limits;
 }
 
-// The empty columns between the ink of p and of q in the rows where both
-// have ink, at the narrowest such row; -1 without a shared row or a bitmap.
-// Wider than the gap between their boxes where a part of one reaches past
-// the other's rows: the hook of a "J" below a colon's, the arm of an "f"
-// above a digit's.
-int InkGap(const CharNode* p, const CharNode* q) {
-    if (p->bitmap == nullptr || q->bitmap == nullptr) return -1;
+// Calls `row` with the columns between p's last ink and q's first ink
+// (empty ones, negative where the ink overlaps) in each row where both have
+// ink; nothing without a bitmap.
+template <typename RowGap>
+void ForEachSharedInkRow(const CharNode* p, const CharNode* q, RowGap&& row) {
+    if (p->bitmap == nullptr || q->bitmap == nullptr) return;
     const int pw = Width(p), qw = Width(q);
-    int narrowest = -1;
     for (int r = std::max<int>(p->bottom, q->bottom); r <= std::min<int>(p->top, q->top); ++r) {
         const uint8_t* pRow = p->bitmap + static_cast<size_t>(r - p->bottom) * pw;
         const uint8_t* qRow = q->bitmap + static_cast<size_t>(r - q->bottom) * qw;
@@ -243,10 +241,34 @@ int InkGap(const CharNode* p, const CharNode* q) {
         while (pr >= 0 && pRow[pr] != 0) --pr;
         while (ql < qw && qRow[ql] != 0) ++ql;
         if (pr < 0 || ql == qw) continue;
-        const int gap = (q->left + ql) - (p->left + pr) - 1;
-        if (narrowest < 0 || gap < narrowest) narrowest = gap;
+        row((q->left + ql) - (p->left + pr) - 1);
     }
+}
+
+// The empty columns between the ink of p and of q in the rows where both
+// have ink, at the narrowest such row; -1 without a shared row or a bitmap.
+// Wider than the gap between their boxes where a part of one reaches past
+// the other's rows: the hook of a "J" below a colon's, the arm of an "f"
+// above a digit's.
+int InkGap(const CharNode* p, const CharNode* q) {
+    int narrowest = -1;
+    ForEachSharedInkRow(p, q, [&](int gap) {
+        if (narrowest < 0 || gap < narrowest) narrowest = gap;
+    });
     return narrowest;
+}
+
+// The mean width, in tenths of a column, of the empty columns between p's
+// last ink and q's first ink over the rows where both have ink; -1 without
+// such a row or a bitmap.
+int MeanInkGapTenths(const CharNode* p, const CharNode* q) {
+    int rows = 0;
+    int64_t sum = 0;
+    ForEachSharedInkRow(p, q, [&](int gap) {
+        sum += std::max(0, gap);
+        ++rows;
+    });
+    return rows == 0 ? -1 : static_cast<int>((10 * sum + rows / 2) / rows);
 }
 
 // The narrowest gap, in the rows above the rows p and q share, between the
@@ -271,6 +293,28 @@ int GapAboveSharedRows(const CharNode* p, const CharNode* q) {
         }
     }
     return narrowest;
+}
+
+// Small hinted text: a word gap can lie as few columns apart between the
+// boxes as the widest letter gaps (11 px: "ur" and "r o" both 2 columns),
+// but the ink beside it lies farther apart on most rows, where the letters
+// of a word, spaced for an even colour, stay close. A gap's width here is
+// the box gap plus the mean ink gap (MeanInkGapTenths), in tenths of a
+// column. The narrowest width of the wider of the two groups the line's
+// widths fall into (SplitGapGroups), when there are 20 or more and the
+// groups lie apart: the wider holds at least two and fewer than the
+// narrower, its narrowest lies at least half a column and an eighth above
+// the narrower group's widest and spans no more than five times that step
+// (a line with few word gaps far apart splits among its letter gaps). 0
+// otherwise.
+int MeanInkWordGap(const std::vector<int>& widths) {
+    std::vector<int> sorted;
+    const int split = SplitGapGroups(widths, &sorted);
+    const int n = static_cast<int>(sorted.size());
+    if (n < 20 || n - split < 2 || n - split >= split) return 0;
+    const int low = sorted[split - 1], high = sorted[split];
+    if (high - low < 5 || 8 * high < 9 * low || sorted[n - 1] - high > 5 * (high - low)) return 0;
+    return high;
 }
 
 }  // namespace
@@ -305,6 +349,35 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
     auto lowApostrophe = [&](const CharNode* p, const CharNode* q) {
         return CodeOf(*this, p->classes[0]) == '\'' && 2 * p->top < q->top + q->bottom;
     };
+    // Small text: the widths of the gaps (MeanInkWordGap) after a small
+    // letter or digit before a letter or digit, not between two digits (a
+    // capital's bar or arm over its neighbour leaves its ink far apart below
+    // it inside words, "Th"; digits have side bearings of their own). Word
+    // gaps start no lower than three quarters of the narrowest width of the
+    // gaps beyond the character limit.
+    auto widthPair = [&](const CharNode* p, const CharNode* q) {
+        return (category(p) == 3 || category(p) == 8) && ((category(q) & 1) != 0 || category(q) == 8) &&
+               !(category(p) == 8 && category(q) == 8);
+    };
+    auto gapWidth = [](const CharNode* p, const CharNode* q) {
+        const int mean = MeanInkGapTenths(p, q);
+        return mean < 0 ? -1 : 10 * std::max(0, q->left - p->right) + mean;
+    };
+    int widthWordGap = 0;
+    if (W < kSmallTextWidth && !slant) {
+        std::vector<int> widths;
+        int sureWordGap = 0;
+        for (const CharNode* q = line->firstChild; q; q = q->next) {
+            const CharNode* p = q->prev;
+            if (p == nullptr || p->space || q->space) continue;
+            const int width = gapWidth(p, q);
+            if (width < 0) continue;
+            if (q->left - p->right > T) sureWordGap = sureWordGap == 0 ? width : std::min(sureWordGap, width);
+            if (widthPair(p, q)) widths.push_back(width);
+        }
+        widthWordGap = MeanInkWordGap(widths);
+        if (widthWordGap > 0 && sureWordGap > 0) widthWordGap = std::max(widthWordGap, 3 * sureWordGap / 4);
+    }
     int R = 0, k = 0, z = 0;
     CharNode* lastSpace = nullptr;
     bool loneBefore = false;  // the glyph before lastSpace stood alone
@@ -397,10 +470,18 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         const bool inkWordGap = top > 0 && ink > A && inkA >= g && GapAboveSharedRows(p, q) > A && letterOrDigit(p) &&
                                 letterOrDigit(q) && 3 * std::min(Width(p), Width(q)) >= W &&
                                 !(category(p) == 8 && category(q) == 8) && !stroke(p) && !stroke(q);
-        if (A <= T && !typeset && !clearGap && !betweenGroups && !inkWordGap && !aboveValley) continue;
+        // Small text: a gap as wide as the line's word gaps (MeanInkWordGap),
+        // its boxes farther apart than the mean gap inside words and a
+        // column, after a small letter or digit before a letter or digit,
+        // neither a stroke, nor leaving a lone glyph after a space (whose
+        // space would go again below).
+        const bool widthWordSpace = widthWordGap > 0 && A > limits.inWord && widthPair(p, q) && !stroke(p) &&
+                                    !stroke(q) && !(k <= 1 && lastSpace) && gapWidth(p, q) >= widthWordGap;
+        if (A <= T && !typeset && !clearGap && !betweenGroups && !inkWordGap && !aboveValley && !widthWordSpace)
+            continue;
         const bool pBar = isBar(p) && (GapClass(*this, q) != 0 || (q->distances[0] >= 1901 && 2 * z >= k));
         const bool qBar = isBar(q) && (GapClass(*this, p) != 0 || (p->distances[0] >= 2101 && 2 * z >= k));
-        bool insert = A > g || typeset || clearGap || betweenGroups || inkWordGap || aboveValley;
+        bool insert = A > g || typeset || clearGap || betweenGroups || inkWordGap || aboveValley || widthWordSpace;
         if (!insert) {
             // A lone small letter at least half a glyph wide (a one-letter
             // word such as "a") stands apart at a gap of g: the first letter

@@ -638,6 +638,48 @@ TEST(LineWordSpaces, InkApartBehindADescender) {
     }
 }
 
+// Small text: a word gap after a letter whose ink reaches its box's right
+// edge only in its top rows (an "r") is as narrow between the boxes as the
+// letter gaps, but its ink lies as far apart on average as the line's word
+// gaps; the same box gap with ink up to the box's edge stays inside the word.
+TEST(LineWordSpaces, SmallTextInkApartOnMostRows) {
+    using modules::line_support::NewNodeBitmap;
+    using modules::line_support::SetNodeBitmap;
+    LangModule& module = english::EnglishModule::State();
+    const uint16_t kSmallA = ClassWithCode(module.description, 'a'), kSmallR = ClassWithCode(module.description, 'r');
+    for (const bool arm : {true, false}) {
+        SCOPED_TRACE(arm ? "ink at the edge in the top rows only" : "ink at the box edge");
+        // Six words of five letters 8 columns wide: 1 empty column inside
+        // words, 6 between them, and 3 after the third word.
+        std::vector<BoxRect> boxes;
+        int16_t left = 0;
+        for (int word = 0; word < 6; ++word) {
+            for (int letter = 0; letter < 5; ++letter) {
+                boxes.push_back({left, 14, static_cast<int16_t>(left + 7), 1});
+                left = static_cast<int16_t>(left + 8 + (letter < 4 ? 1 : word == 2 ? 3 : 6));
+            }
+        }
+        LineFixture fixture(boxes);
+        int index = 0;
+        for (CharNode* n = fixture.line->firstChild; n; n = n->next, ++index) {
+            const int w = n->right - n->left + 1, h = n->top - n->bottom + 1;
+            auto bitmap = NewNodeBitmap(static_cast<size_t>(w) * h, 0);
+            n->classes[0] = kSmallA;
+            if (index == 14) {
+                // The stem in the first three columns, the arm across the
+                // top two rows.
+                n->classes[0] = kSmallR;
+                for (int r = 0; arm && r < h - 2; ++r) std::memset(bitmap.get() + r * w + 3, 255, 5);
+            }
+            SetNodeBitmap(n, std::move(bitmap));
+            n->distances[0] = 1000;
+            n->candidateCount = 1;
+        }
+        const std::string kept = fixture.InsertSpaces(module);
+        EXPECT_EQ(kept, arm ? "gggggsgggggsgggggsgggggsgggggsggggg" : "gggggsgggggsggggggggggsgggggsggggg");
+    }
+}
+
 // An apostrophe at the height of the capitals between ascenders stays ("I'll");
 // one well below the ascenders is a speck. Beside capitals as high as itself
 // an upright mark is an apostrophe ("I'II" before the strokes are read as l),
