@@ -754,12 +754,7 @@ Plans MakePlans(const glyphsamples::Alphabet* alphabet, bool quick) {
         "SwitzeraADF-Bold.otf", "SwitzeraADF-Italic.otf", "TribunADFStd-Regular.otf", "TribunADFStd-Bold.otf",
         "TribunADFStd-Italic.otf", "UniversalisADFStd-Regular.otf", "UniversalisADFStd-Bold.otf",
         "UniversalisADFStd-Italic.otf", "Verana-Regular.otf", "Verana-Bold.otf", "Verana-Italic.otf",
-        "VeranaSans-Regular.otf", "VeranaSans-Bold.otf", "VeranaSans-Oblique.otf",
-        // Italics and heavier cuts of serif families that draw their own
-        // ligatures, a plain serif roman, and light sans weights.
-        "IkariusADFStd-Italic.otf", "IrianisADFStd-Italic.otf", "MekanusADFStd-Italic.otf",
-        "STIXGeneral-BoldItalic.otf", "BerenisADFPro-BoldItalic.otf", "OldaniaADFStd-Bold.otf", "Tinos-Regular.ttf",
-        "Dosis-Light.otf", "Sora-Light.otf"};
+        "VeranaSans-Regular.otf", "VeranaSans-Bold.otf", "VeranaSans-Oblique.otf"};
     if (!wide) p.train.fonts.resize(37);
     p.train.sizes = {10, 13, 16, 20, 24, 32, 44, 64};
     p.train.thresholds = {96, 128, 170};
@@ -792,7 +787,6 @@ Plans MakePlans(const glyphsamples::Alphabet* alphabet, bool quick) {
     p.trainLines.linesPerSize = 4;
     p.trainLines.blurEvery = 4;
     p.trainLines.typesetEvery = 2;
-    p.trainLines.oldStyleFigures = true;
     p.trainLines.screenEvery = 4;
     p.trainLines.degradedEvery = 4;
     if (!wide) {
@@ -800,7 +794,6 @@ Plans MakePlans(const glyphsamples::Alphabet* alphabet, bool quick) {
         p.trainLines.sizes = {10, 11, 12, 13, 14, 15, 16, 18, 20, 22, 24, 28};
         p.trainLines.noiseEvery = 4;
         p.trainLines.typesetEvery = p.trainLines.screenEvery = p.trainLines.degradedEvery = 0;
-        p.trainLines.oldStyleFigures = false;
     }
     p.trainLines.cutTouching = true;
     p.trainLines.leaveOutMixed = firstEnglish;
@@ -1192,9 +1185,7 @@ int main(int argc, char** argv) {
             manifest << p.trainLines.noiseEvery << " noisy; ";
         else
             manifest << p.trainLines.degradedEvery << " blurred, grey and noisy, one in " << p.trainLines.typesetEvery
-                     << " typeset (shaped, unhinted"
-                     << (p.trainLines.oldStyleFigures ? ", every second with the face's old-style figures" : "")
-                     << "), one in " << p.trainLines.screenEvery << " screen text (hinted); ";
+                     << " typeset (shaped, unhinted), one in " << p.trainLines.screenEvery << " screen text (hinted); ";
         manifest << first.trainTally.matched << " of " << first.trainTally.glyphs << " glyphs cut whole, "
                  << first.trainTally.pieces << " pieces cut from touching glyphs"
                  << (p.trainLines.leaveOutMixed ? ", " + std::to_string(first.trainTally.mixed) +
