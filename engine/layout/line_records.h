@@ -35,6 +35,10 @@ struct LineChain {
     int16_t bodyHeight;  // height of the body band (x-height)
     int16_t ascent;      // height above the body band
     int16_t descent;     // depth below the baseline
+    // The full stop after the line's end that the component finder set
+    // aside as a speck; the tree gets it as the line's last character.
+    BoxRect finalDot;
+    bool hasFinalDot;
     LineChain* prev;
     LineChain* next;
 };

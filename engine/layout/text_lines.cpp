@@ -53,11 +53,12 @@ bool SameBox(const BoxRect& a, const BoxRect& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-// Widens every line's box over the dot that ends it. A full stop of text
-// some twenty pixels tall is only a few pixels a side, and the component
-// finder sets such small contours aside as specks; the recogniser reads only
-// inside the line's box, so a paragraph's last full stop, with no letter
-// after it to carry the box over it, was lost. The dot looked for is ink set
+// Widens every line's box over the dot that ends it and keeps the dot as the
+// line's own. A full stop of text some twenty pixels tall is only a few
+// pixels a side, and the component finder sets such small contours aside as
+// specks; the recogniser reads only inside the line's box (and a page's
+// groups only over their lines' characters), so a paragraph's last full
+// stop, with no letter after it to carry the box over it, was lost. The dot looked for is ink set
 // aside as a speck, at least two pixels each way and at most half the body
 // height, within a letter gap of the line's end, on the last letter's
 // baseline band, with paper all round it.
@@ -108,13 +109,16 @@ void ReachOverFinalDots(LineWorkArea* work, bool leftToRight) {
         if (!compact || dotRight < dotLeft) continue;
         if (dotRight - dotLeft + 1 < 2 || dotBottom - dotTop + 1 < 2) continue;
         if (dotRight - dotLeft + 1 > most || dotBottom - dotTop + 1 > most) continue;
+        l->finalDot = BoxRect{static_cast<int16_t>(dotLeft), static_cast<int16_t>(dotTop),
+                              static_cast<int16_t>(dotRight), static_cast<int16_t>(dotBottom)};
+        l->hasFinalDot = true;
         if (leftToRight) {
-            l->box.right = static_cast<int16_t>(dotRight);
+            l->box.right = l->finalDot.right;
         } else {
-            l->box.left = static_cast<int16_t>(dotLeft);
+            l->box.left = l->finalDot.left;
         }
-        l->box.top = std::min(l->box.top, static_cast<int16_t>(dotTop));
-        l->box.bottom = std::max(l->box.bottom, static_cast<int16_t>(dotBottom));
+        l->box.top = std::min(l->box.top, l->finalDot.top);
+        l->box.bottom = std::max(l->box.bottom, l->finalDot.bottom);
     }
 }
 
@@ -248,6 +252,15 @@ int32_t BuildTreeFromLines(LineWorkArea* work, const BITMAPPTR* image, void* blo
                 break;
             }
             prevChar = ch;
+        }
+        // The final dot is a character of the line, so the boxes the later
+        // stages rebuild from the characters still reach over it.
+        if (result == 0 && l->hasFinalDot) {
+            if (tree->live >= charLimit) {
+                result = 1;
+            } else if (LayoutTree::InsertChar(tree, node, prevChar, nullptr, TreeBox(l->finalDot, H), 0) == nullptr) {
+                result = 1;
+            }
         }
         const BoxRect& b = node->box;
         if (!haveBox) {

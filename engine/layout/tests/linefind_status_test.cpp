@@ -5,6 +5,7 @@
 
 #include "base/bitmap_record.h"
 #include "base/ocr_cancel.h"
+#include "layout/da_analysis.h"
 #include "layout/node_stats.h"
 #include "layout/text_lines.h"
 #include "linefind_fixture.h"
@@ -166,7 +167,8 @@ TEST(LineFinderStatus, LineReachesOverItsFinalDot) {
     // The recogniser reads only inside the line's box: the full stop after
     // the last letter, a speck to the component finder when it is a few
     // pixels a side, must be inside it. A lone pixel, or a dot further than
-    // a letter gap, stays out.
+    // a letter gap, stays out. The page analysis rebuilds its boxes from the
+    // lines' characters, so its group must reach over the dot as well.
     struct DotCase {
         int side, gap;
         bool reached;
@@ -178,7 +180,14 @@ TEST(LineFinderStatus, LineReachesOverItsFinalDot) {
         const auto run = linefind_test::RunLineFinder(&page.record, 0);
         ASSERT_EQ(run.status, 0);
         ASSERT_EQ(run.count, 1);
-        EXPECT_EQ(run.boxes[0].right, c.reached ? kDotRowLastRight + c.gap + c.side - 1 : kDotRowLastRight);
+        const int expectedRight = c.reached ? kDotRowLastRight + c.gap + c.side - 1 : kDotRowLastRight;
+        EXPECT_EQ(run.boxes[0].right, expectedRight);
+        EngineImage analysed(RowEndingInDot(c.side, c.gap));
+        engine::DaResult result{};
+        ASSERT_EQ(engine::DaAnalysis_Conn(&analysed.record, &result, 1, 5), 0);
+        ASSERT_EQ(result.groupCount, 1);
+        EXPECT_EQ(result.groups[0].right, expectedRight);
+        engine::DaFreeData(&result);
     }
 }
 
