@@ -10,9 +10,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "modules/arabic/arabic_module.h"
+#include "modules/common/line_recognition.h"
 
 namespace engine::arabic {
 namespace {
@@ -464,6 +467,146 @@ void ArabicModule::PromoteByStructure(CharNode* line, int32_t penWidth, int32_t 
         }
         if (code == 0x0660 && (b + c->top) / 2 <= mb) promote('.', 1, all);
     }
+}
+
+
+namespace {
+
+// One piece of a part's image: columns from..to, cropped to their ink rows,
+// read against the classes of `shape`.
+struct RecutPiece {
+    int32_t from = 0, to = -1;
+    BoxRect box{};
+    std::vector<uint8_t> image;
+    modules::CandidateList list;
+    int16_t found = -1;
+    uint8_t form = 0;
+    int markCount = 0;
+};
+
+bool MarkInColumns(const CharNode* part, const CharNode* mark, int32_t from, int32_t to) {
+    const int32_t centre = (mark->left + mark->right) / 2 - part->left;
+    return centre >= from && centre <= to;
+}
+
+void ReadPiece(LineContext& context, const ArabicCharNode* p, uint8_t form, uint8_t options, RecutPiece* piece) {
+    piece->found = -1;
+    piece->form = form;
+    const int32_t W = CharWidth(p), H = CharHeight(p);
+    int32_t low = H, high = -1;
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = piece->from; x <= piece->to; ++x)
+            if (p->bitmap[static_cast<size_t>(y) * W + x] == 0) low = std::min(low, y), high = std::max(high, y);
+    if (high < 0) return;
+    const int32_t w = piece->to - piece->from + 1, h = high - low + 1;
+    piece->image.assign(static_cast<size_t>(w) * h, 255);
+    for (int32_t y = low; y <= high; ++y)
+        for (int32_t x = piece->from; x <= piece->to; ++x)
+            piece->image[static_cast<size_t>(y - low) * w + (x - piece->from)] =
+                p->bitmap[static_cast<size_t>(y) * W + x];
+    piece->box = BoxRect{static_cast<int16_t>(p->left + piece->from), static_cast<int16_t>(p->bottom + high),
+                         static_cast<int16_t>(p->left + piece->to), static_cast<int16_t>(p->bottom + low)};
+    piece->markCount = 0;
+    for (const ArabicCharNode* m = p->nextMark; m; m = m->nextMark)
+        piece->markCount += MarkInColumns(p, m, piece->from, piece->to);
+    const bool marked = piece->markCount != 0;
+    static constexpr uint16_t kPlain[] = {0x1, 0x2, 0x4, 0x8}, kMarked[] = {0x10, 0x20, 0x40, 0x80};
+    piece->found =
+        ArabicModule::ClassifyGlyph(context, w, h, marked ? kMarked[form] : kPlain[form], piece->image.data(),
+                                    &piece->list, options);
+}
+
+// Gives node n the piece: its box, image, form and reading.
+void TakePiece(ArabicCharNode* n, const RecutPiece& piece) {
+    n->left = piece.box.left, n->right = piece.box.right, n->top = piece.box.top, n->bottom = piece.box.bottom;
+    n->ownBox = piece.box;
+    std::free(n->bitmap);
+    n->bitmap = static_cast<uint8_t*>(std::malloc(piece.image.size()));
+    if (n->bitmap != nullptr) std::memcpy(n->bitmap, piece.image.data(), piece.image.size());
+    n->form = piece.form;
+    n->ligatureCheck = 0;
+    n->candidateCount = piece.list.count;
+    for (int i = 0; i < modules::kCandidateSlots; ++i) n->classes[i] = piece.list.classes[i];
+    for (int i = 0; i < piece.list.count; ++i) n->distances[i] = piece.list.distances[i];
+}
+
+}  // namespace
+
+bool ArabicModule::RecutWeakParts(LineContext& context, LayoutTree* tree, CharNode* line, int32_t tallHeight,
+                                  int32_t penWidth, uint8_t options) {
+    for (CharNode* c = line->firstChild; c != nullptr; c = c->next) {
+        if (c->space || c->candidateCount == 0 || c->bitmap == nullptr) continue;
+        ArabicCharNode* p = AsArabic(c);
+        if (p->partKind != kLetterPart || (p->form != 0 && p->form != 3)) continue;
+        const int32_t d0 = c->distances[0];
+        const int32_t ownWidth = p->ownBox.right - p->ownBox.left + 1;
+        if (d0 <= 2000 || ownWidth < tallHeight) continue;
+        const int32_t W = CharWidth(c);
+        const int32_t e = std::max<int32_t>(1, penWidth / 2);
+        const int32_t step = std::max<int32_t>(1, W / 16);
+        // Joined: the right piece starts the body or goes on with it, the left
+        // one ends it. Touching: the right piece ends its body, the left one
+        // stands alone.
+        const uint8_t joinedRight = p->form == 0 ? 1 : 2, touchingRight = p->form == 0 ? 0 : 3;
+        RecutPiece bestLeft, bestRight;
+        // Both pieces must read better than the whole, together by a fifth.
+        int32_t bestSum = 16 * d0 / 10, cut = -1;
+        for (int32_t x = W / 4; x <= 3 * W / 4; x += step) {
+            for (int hypothesis = 0; hypothesis < 2; ++hypothesis) {
+                RecutPiece left, right;
+                left.from = 0, left.to = std::min(W - 1, x + e);
+                right.from = std::max<int32_t>(0, x - e), right.to = W - 1;
+                ReadPiece(context, p, hypothesis == 0 ? 3 : 0, options, &left);
+                if (left.found <= 0 || left.list.distances[0] >= d0) continue;
+                ReadPiece(context, p, hypothesis == 0 ? joinedRight : touchingRight, options, &right);
+                if (right.found <= 0) continue;
+                const int32_t worse = std::max<int32_t>(left.list.distances[0], right.list.distances[0]);
+                const int32_t sum = left.list.distances[0] + right.list.distances[0];
+                // Pieces of a body are its letters, never a Latin letter or a
+                // sign; and the cut never leaves a final ALEF inside a part (it
+                // rises straight from its join), so a left piece read as one is
+                // the upturned end of a wider letter.
+                const uint16_t leftCode = kClassAlphabet[left.list.classes[0]];
+                const bool letters = leftCode >= 0xFE80 && leftCode != 0xFE8D && leftCode != 0xFE8E &&
+                                     kClassAlphabet[right.list.classes[0]] >= 0xFE80;
+                if (letters && worse < d0 && sum < bestSum) {
+                    bestSum = sum, cut = x;
+                    bestLeft = std::move(left), bestRight = std::move(right);
+                }
+            }
+        }
+        if (cut < 0) continue;
+        CharNode* n = LayoutTree::InsertChar(tree, line, c->prev, c, bestLeft.box, c->value);
+        if (n == nullptr) return false;
+        ArabicCharNode* a = AsArabic(n);
+        a->partKind = kLetterPart;
+        a->meanBaseline = p->meanBaseline;
+        n->label = c->label;
+        // The marks over the left piece's columns go with it.
+        ArabicCharNode** tail = &a->nextMark;
+        a->markCount = 0, a->markSide = 0;
+        int keptCount = 0;
+        uint8_t keptSide = 0;
+        for (ArabicCharNode** link = &p->nextMark; *link != nullptr;) {
+            ArabicCharNode* m = *link;
+            if ((m->left + m->right) / 2 - p->left < cut) {
+                *link = m->nextMark;
+                m->nextMark = nullptr;
+                *tail = m;
+                tail = &m->nextMark;
+                a->markSide = a->markCount == 0 ? m->markSide : a->markSide == m->markSide ? a->markSide : 2;
+                ++a->markCount;
+                continue;
+            }
+            keptSide = keptCount == 0 ? m->markSide : keptSide == m->markSide ? keptSide : 2;
+            ++keptCount;
+            link = &m->nextMark;
+        }
+        p->markCount = keptCount, p->markSide = keptSide;
+        TakePiece(a, bestLeft);
+        TakePiece(p, bestRight);
+    }
+    return true;
 }
 
 bool ArabicModule::SplitCompositeParts(LayoutTree* tree, CharNode* line, const LabelImage& labels, int32_t tallHeight) {

@@ -28,10 +28,11 @@ bool Idle(ArabicLine&) {
 }
 
 // The ten closing passes, with the ligature recognition between the sixth
-// and the seventh, and the marks deciding among letters of one body before
-// the joined marks are looked for.
+// and the seventh, the marks deciding among letters of one body before the
+// joined marks are looked for, and weak wide parts cut again first.
 bool ClosingPasses(ArabicLine& s) {
     ArabicModule::PruneSeparators(s.tree, s.line, s.ascenderHeight);
+    if (!ArabicModule::RecutWeakParts(*s.context, s.tree, s.line, s.tallHeight, s.penWidth, s.options)) return false;
     ArabicModule::HarmoniseWordScript(s.line);
     ArabicModule::FixPunctuationByPosition(s.line, s.penWidth);
     ArabicModule::MergeTwoPartLetters(s.tree, s.line, s.labels, s.penWidth, s.markHeight);

@@ -369,6 +369,11 @@ public:
     // A lam-alef read from a piece of its own, touched on its right by a
     // final ALEF that is its LAM's stroke, becomes one final lam-alef.
     static void UniteBrokenLamAlef(LayoutTree* tree, CharNode* line);
+    // A wide isolated or final part read poorly is two letters the cut left
+    // joined (a final AIN under its join): it is cut where both pieces read
+    // well. False when a node cannot be had.
+    static bool RecutWeakParts(LineContext& context, LayoutTree* tree, CharNode* line, int32_t tallHeight,
+                               int32_t penWidth, uint8_t options);
     // False when a node cannot be had.
     static bool SplitCompositeParts(LayoutTree* tree, CharNode* line, const LabelImage& labels, int32_t tallHeight);
     static void ResolveYehRehLigature(CharNode* line);

@@ -95,9 +95,33 @@ TEST(ArabicClassifier, DistanceScaleHoldsOnCalibrationFaces) {
     EXPECT_GE(top1, 65.0);
 }
 
+// The module's reading of a line image: its entries (visual order) read
+// right to left, lam-alef as LAM then ALEF, word spaces where the words
+// part. Empty when the line is not read.
+std::u32string ReadImage(const testkit::GreyImage& grey) {
+    module_tests::LineImage image(grey);
+    std::vector<uint8_t> out(modules::kWideLineResultBytes, 0);
+    if (!ArabicModule::RecognizeLine(out.data(), 7, 2, image.record)) return {};
+    const int count = out[0] | (out[1] << 8);
+    std::u32string read;
+    for (int i = count - 1; i >= 0; --i) {
+        const size_t e = 2 + 12 * static_cast<size_t>(i);
+        read.push_back(static_cast<char32_t>(out[e] | (out[e + 1] << 8)));
+    }
+    return read;
+}
+
+// `sentence` shaped in `font` at `size` px as one run.
+std::u32string ReadLine(const std::filesystem::path& font, const char* sentence, int size) {
+    testkit::RenderOptions options;
+    options.pixelSize = size;
+    options.margin = size;
+    options.shaped = true;
+    return ReadImage(testkit::RenderText(font, sentence, options).grey);
+}
+
 // Lines of Arabic words shaped in the held-out faces come back letter by
-// letter: the module's entries (visual order) read right to left give the
-// sentence, lam-alef as LAM then ALEF, word spaces where the words part.
+// letter.
 TEST(ArabicLines, HeldOutFacesReadInReadingOrder) {
     const char* const sentences[] = {"كتب الولد درسه في المدرسة", "ذهب الطالب إلى المكتبة صباحا",
                                      "تعمل شركة كبيرة في صناعة السيارات", "قرأت مقالا عن الفضاء"};
@@ -107,20 +131,8 @@ TEST(ArabicLines, HeldOutFacesReadInReadingOrder) {
         if (font.empty()) GTEST_SKIP() << face << " missing: run scripts/install-deps";
         for (int size : {24, 32, 40})
             for (const char* sentence : sentences) {
-                testkit::RenderOptions options;
-                options.pixelSize = size;
-                options.margin = size;
-                options.shaped = true;
-                const testkit::RenderedText r = testkit::RenderText(font, sentence, options);
-                module_tests::LineImage image(r.grey);
-                std::vector<uint8_t> out(modules::kWideLineResultBytes, 0);
-                ASSERT_TRUE(ArabicModule::RecognizeLine(out.data(), 7, 2, image.record)) << face << " " << size;
-                const int count = out[0] | (out[1] << 8);
-                std::u32string read;
-                for (int i = count - 1; i >= 0; --i) {
-                    const size_t e = 2 + 12 * static_cast<size_t>(i);
-                    read.push_back(static_cast<char32_t>(out[e] | (out[e + 1] << 8)));
-                }
+                const std::u32string read = ReadLine(font, sentence, size);
+                ASSERT_FALSE(read.empty()) << face << " " << size;
                 const std::u32string want = testkit::DecodeUtf8(sentence);
                 errors += testkit::EditDistance(read, want);
                 length += want.size();
@@ -133,6 +145,26 @@ TEST(ArabicLines, HeldOutFacesReadInReadingOrder) {
     // line as rendered: the line driver's preparation is not run; 24 px
     // Naskh loses most ALEFs of the article).
     EXPECT_LT(cer, 25.0);
+}
+
+// A final AIN whose tail runs under its join stays in one part with the
+// letter before it; the part reads poorly as one letter and well as two,
+// and comes back as both.
+TEST(ArabicLines, LettersLeftInOnePartAreRecut) {
+    const struct {
+        const char* face;
+        int size;
+        const char* sentence;
+    } cases[] = {
+        {"NotoNaskhArabic-Regular.ttf", 34, "مرجع كيان"},  // JEEM and final AIN
+        {"NotoNaskhArabic-Regular.ttf", 42, "مرجع كيان"},
+        {"NotoNaskhArabic-Regular.ttf", 40, "تقع مدينة"},  // QAF and final AIN
+    };
+    for (const auto& c : cases) {
+        const std::filesystem::path font = testkit::FindFont(c.face);
+        if (font.empty()) GTEST_SKIP() << c.face << " missing: run scripts/install-deps";
+        EXPECT_EQ(ReadLine(font, c.sentence, c.size), testkit::DecodeUtf8(c.sentence)) << c.face << " " << c.size;
+    }
 }
 
 }  // namespace
