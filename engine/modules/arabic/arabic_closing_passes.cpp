@@ -267,12 +267,19 @@ bool ArabicModule::PromoteCode(CharNode* node, uint16_t code, int from, int end)
 }
 
 void ArabicModule::PruneSeparators(LayoutTree* tree, CharNode* line, int32_t ascenderHeight) {
+    // Gaps wider than the line is high are no word gaps. The ascender
+    // height alone fails a line without tall letters (twice it is then
+    // about one word gap), so the height of the letters' ink counts too.
+    int32_t low = INT32_MAX, high = INT32_MIN;
+    for (const CharNode* c = line->firstChild; c != nullptr; c = c->next)
+        if (!IsSeparator(c)) low = std::min<int32_t>(low, c->bottom), high = std::max<int32_t>(high, c->top);
+    const int32_t widest = std::max(2 * ascenderHeight, high >= low ? high - low + 1 : 0);
     int32_t widths[256];
     int n = 0;
     for (const CharNode* c = line->firstChild; c != nullptr; c = c->next) {
         if (!IsSeparator(c)) continue;
         const int32_t w = CharWidth(c);
-        if (w >= 2 && w < 2 * ascenderHeight && n < 256) widths[n++] = w;
+        if (w >= 2 && w < widest && n < 256) widths[n++] = w;
     }
     if (n == 0) return;
     const int32_t T = SeparatorThreshold(widths, n);

@@ -219,6 +219,25 @@ TEST(ArabicClosingPasses, SeparatorThresholdFloorWawAndDigitOne) {
         for (CharNode* c : t.Children()) found |= c->space && c->left == at;
         EXPECT_EQ(found, k.kept) << k.width << " " << std::hex << k.before << " " << k.after;
     }
+    // A line without tall letters (ascender height 15, letters 40 rows
+    // high): its word gaps of 31 and 32 still count, so the 8-wide gap before
+    // a WAW inside a word goes and the word gaps stay.
+    {
+        PassLine t;
+        int16_t x = 0;
+        for (int16_t w : {3, 31, 4, 32, 3, 8}) {
+            t.Add(x, static_cast<int16_t>(x + 19), kLetterPart, {w == 8 ? uint16_t{0xFEAE} : uint16_t{0xFEB9}}, 45, 6);
+            x = static_cast<int16_t>(x + 20);
+            t.Separator(x, static_cast<int16_t>(x + w - 1));
+            x = static_cast<int16_t>(x + w);
+        }
+        t.Add(x, static_cast<int16_t>(x + 19), kLetterPart, {0xFEEE}, 45, 6);
+        ArabicModule::PruneSeparators(&t.tree, t.line, 15);
+        std::vector<int> kept;
+        for (CharNode* c : t.Children())
+            if (c->space) kept.push_back(CharWidth(c));
+        EXPECT_EQ(kept, (std::vector<int>{31, 32}));
+    }
 }
 
 TEST(ArabicClosingPasses, WordScriptAndPunctuationByPosition) {
