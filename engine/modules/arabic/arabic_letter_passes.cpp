@@ -864,6 +864,25 @@ void ArabicModule::SettleTallReh(CharNode* line, int32_t tallHeight) {
     }
 }
 
+void ArabicModule::UniteEnclosedStrokes(LayoutTree* tree, CharNode* line) {
+    for (CharNode* c = line->firstChild; c != nullptr;) {
+        CharNode* after = c->next;
+        // A piece read as a stroke or sign that lies wholly inside another
+        // part's box is a broken piece of that letter (a lam-alef's slanted
+        // ALEF parted from it by a lost hairline), no character of its own.
+        if (IsPart(c) && c->candidateCount != 0 &&
+            In(CodeAt(c, 0), {'\\', '/', '|', '(', ')', '[', ']', '{', '}', 'l', 'I', '1', 0x0661}))
+            for (CharNode* o = line->firstChild; o != nullptr; o = o->next) {
+                if (o == c || !IsPart(o) || o->candidateCount == 0 || CharWidth(o) <= CharWidth(c)) continue;
+                if (o->left <= c->left && c->right <= o->right && o->bottom <= c->bottom && c->top <= o->top) {
+                    Unite(tree, nullptr, AsArabic(o), AsArabic(c));
+                    break;
+                }
+            }
+        c = after;
+    }
+}
+
 void ArabicModule::UniteBrokenLamAlef(LayoutTree* tree, CharNode* line) {
     for (CharNode* c = line->firstChild; c != nullptr; c = c->next) {
         if (!IsPart(c) || !IsPart(c->next) || c->candidateCount == 0 || c->next->candidateCount == 0) continue;

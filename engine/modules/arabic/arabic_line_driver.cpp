@@ -33,6 +33,7 @@ bool Idle(ArabicLine&) {
 bool ClosingPasses(ArabicLine& s) {
     ArabicModule::PruneSeparators(s.tree, s.line, s.ascenderHeight);
     if (!ArabicModule::RecutWeakParts(*s.context, s.tree, s.line, s.tallHeight, s.penWidth, s.options)) return false;
+    ArabicModule::UniteEnclosedStrokes(s.tree, s.line);
     ArabicModule::HarmoniseWordScript(s.line);
     ArabicModule::FixPunctuationByPosition(s.line, s.penWidth);
     ArabicModule::MergeTwoPartLetters(s.tree, s.line, s.labels, s.penWidth, s.markHeight);

@@ -366,6 +366,8 @@ public:
     // An unmarked REH as tall as a LAM, that hardly falls below the
     // baseline, is a LAM.
     static void SettleTallReh(CharNode* line, int32_t tallHeight);
+    // A stroke or sign lying wholly inside another part's box joins that part.
+    static void UniteEnclosedStrokes(LayoutTree* tree, CharNode* line);
     // A lam-alef read from a piece of its own, touched on its right by a
     // final ALEF that is its LAM's stroke, becomes one final lam-alef.
     static void UniteBrokenLamAlef(LayoutTree* tree, CharNode* line);

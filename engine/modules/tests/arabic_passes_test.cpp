@@ -240,6 +240,32 @@ TEST(ArabicClosingPasses, SeparatorThresholdFloorWawAndDigitOne) {
     }
 }
 
+// A stroke or sign inside another part's box is a broken piece of that
+// letter and joins it; one beside it, or a part as wide as it, stays.
+TEST(ArabicClosingPasses, StrokeInsideAnotherPartJoinsIt) {
+    const struct {
+        int16_t left, right, top, bottom;  // the piece read as a backslash
+        uint16_t code;
+        size_t parts;  // left afterwards
+    } cases[] = {
+        {2, 10, 32, 18, '\\', 1},   // inside the lam-alef's box
+        {2, 10, 32, 18, 0x0661, 1},  // read as digit one
+        {2, 10, 32, 18, 0xFEB3, 2},  // a letter: not a piece
+        {30, 38, 32, 18, '\\', 2},   // beside it
+        {2, 10, 44, 18, '\\', 2},    // above its top
+    };
+    for (const auto& k : cases) {
+        PassLine t;
+        t.Add(0, 23, kLetterPart, {0xFEFC}, 40, 10);
+        t.Add(k.left, k.right, kLetterPart, {k.code}, k.top, k.bottom);
+        ArabicModule::UniteEnclosedStrokes(&t.tree, t.line);
+        const auto c = t.Children();
+        ASSERT_EQ(c.size(), k.parts) << k.left << " " << std::hex << k.code;
+        EXPECT_EQ(ArabicModule::CodeAt(c[0], 0), 0xFEFC);
+        EXPECT_EQ(c[0]->right, 23);
+    }
+}
+
 TEST(ArabicClosingPasses, WordScriptAndPunctuationByPosition) {
     // Ten Arabic parts and one read as l with ALEF fourth: ALEF is swapped
     // in (classes only, the distances stay).
