@@ -469,7 +469,6 @@ void ArabicModule::PromoteByStructure(CharNode* line, int32_t penWidth, int32_t 
     }
 }
 
-
 namespace {
 
 // One piece of a part's image: columns from..to, cropped to their ink rows,
@@ -511,9 +510,8 @@ void ReadPiece(LineContext& context, const ArabicCharNode* p, uint8_t form, uint
         piece->markCount += MarkInColumns(p, m, piece->from, piece->to);
     const bool marked = piece->markCount != 0;
     static constexpr uint16_t kPlain[] = {0x1, 0x2, 0x4, 0x8}, kMarked[] = {0x10, 0x20, 0x40, 0x80};
-    piece->found =
-        ArabicModule::ClassifyGlyph(context, w, h, marked ? kMarked[form] : kPlain[form], piece->image.data(),
-                                    &piece->list, options);
+    piece->found = ArabicModule::ClassifyGlyph(context, w, h, marked ? kMarked[form] : kPlain[form],
+                                               piece->image.data(), &piece->list, options);
 }
 
 // Gives node n the piece: its box, image, form and reading.

@@ -248,7 +248,7 @@ TEST(ArabicClosingPasses, StrokeInsideAnotherPartJoinsIt) {
         uint16_t code;
         size_t parts;  // left afterwards
     } cases[] = {
-        {2, 10, 32, 18, '\\', 1},   // inside the lam-alef's box
+        {2, 10, 32, 18, '\\', 1},    // inside the lam-alef's box
         {2, 10, 32, 18, 0x0661, 1},  // read as digit one
         {2, 10, 32, 18, 0xFEB3, 2},  // a letter: not a piece
         {30, 38, 32, 18, '\\', 2},   // beside it
@@ -387,8 +387,8 @@ TEST(ArabicClosingPasses, WordScriptAndPunctuationByPosition) {
     for (const auto& [bottom, want] : {std::pair<int, uint16_t>{10, 0xFE8D}, std::pair<int, uint16_t>{2, '['}}) {
         PassLine t;
         for (int i = 0; i < 3; ++i) {
-            ArabicCharNode* n = t.Add(static_cast<int16_t>(10 * i), static_cast<int16_t>(10 * i + 9), kLetterPart,
-                                      {0xFE91}, 40, 10);
+            ArabicCharNode* n =
+                t.Add(static_cast<int16_t>(10 * i), static_cast<int16_t>(10 * i + 9), kLetterPart, {0xFE91}, 40, 10);
             n->meanBaseline = 12;
         }
         ArabicCharNode* b = t.Add(32, 35, kLetterPart, {'[', 'I', 0x0662}, 40, static_cast<int16_t>(bottom));
@@ -577,10 +577,9 @@ TEST(ArabicClosingPasses, NarrowSadOrLowTahIsMeemWhenMeemIsClose) {
         {0xFEBB, 1, 20, 14, 1, 1090, 0xFEE3},  // initial, narrower than 0.7 of the tall height
         {0xFEBB, 1, 21, 14, 1, 1090, 0xFEBB},  // initial, wide enough
         {0xFEBC, 2, 25, 14, 1, 1090, 0xFEE4},  // medial: narrower than 0.85
-        {0xFEBC, 2, 26, 14, 1, 1090, 0xFEBC},
-        {0xFEBB, 1, 20, 14, 2, 1090, 0xFEBB},  // bowl and tooth united: SAD
-        {0xFEBB, 1, 20, 14, 1, 1100, 0xFEBB},  // MEEM too far
-        {0xFEC4, 2, 30, 14, 1, 1090, 0xFEE4},  // TAH without its stroke
+        {0xFEBC, 2, 26, 14, 1, 1090, 0xFEBC}, {0xFEBB, 1, 20, 14, 2, 1090, 0xFEBB},  // bowl and tooth united: SAD
+        {0xFEBB, 1, 20, 14, 1, 1100, 0xFEBB},                                        // MEEM too far
+        {0xFEC4, 2, 30, 14, 1, 1090, 0xFEE4},                                        // TAH without its stroke
         {0xFEC4, 2, 30, 15, 1, 1090, 0xFEC4},  // TAH's stroke half the tall height
     };
     for (const SadCase& c : cases) {
@@ -592,7 +591,7 @@ TEST(ArabicClosingPasses, NarrowSadOrLowTahIsMeemWhenMeemIsClose) {
         p->distances[1] = c.meemDistance;
         ArabicModule::SettleNarrowSad(t.line, 30);
         EXPECT_EQ(ArabicModule::CodeAt(p, 0), c.want) << std::hex << c.code << std::dec << " " << c.width << " "
-                                                       << c.rise << " " << c.parts << " " << c.meemDistance;
+                                                      << c.rise << " " << c.parts << " " << c.meemDistance;
     }
 }
 
@@ -672,8 +671,8 @@ TEST(ArabicClosingPasses, ThreeUnmarkedTeethOfOneBodyAreSeenOrSheen) {
         for (int i = 0; i < 3; ++i) {
             const int16_t left = static_cast<int16_t>(20 + 10 * i + (i == 2 ? k.gap : 0));
             const int16_t rise = i == 1 ? k.middleRise : 10;
-            parts[i] = t.Add(left, static_cast<int16_t>(left + 9), kLetterPart, {0xFEE8}, static_cast<int16_t>(10 + rise),
-                             8);
+            parts[i] =
+                t.Add(left, static_cast<int16_t>(left + 9), kLetterPart, {0xFEE8}, static_cast<int16_t>(10 + rise), 8);
             parts[i]->form = 2, parts[i]->label = 5, parts[i]->meanBaseline = 10;
             parts[i]->ownBox = {static_cast<int16_t>(left + 1), static_cast<int16_t>(10 + rise),
                                 static_cast<int16_t>(left + 8), 8};
@@ -715,7 +714,8 @@ TEST(ArabicClosingPasses, FinalAlefTouchingALamAlefIsItsLam) {
         ArabicCharNode* p = t.Add(0, 15, kLetterPart, {k.lamAlef}, 38, 10);
         const int16_t at = static_cast<int16_t>(15 + k.gap);
         ArabicCharNode* n = t.Add(at, static_cast<int16_t>(at + 7), kLetterPart, {k.stroke}, k.strokeTop, 10);
-        ArabicCharNode* rest = t.Add(static_cast<int16_t>(at + 6), static_cast<int16_t>(at + 40), kLetterPart, {0xFEBB});
+        ArabicCharNode* rest =
+            t.Add(static_cast<int16_t>(at + 6), static_cast<int16_t>(at + 40), kLetterPart, {0xFEBB});
         p->form = 0, n->form = 3, rest->form = 1;
         p->label = 4, n->label = rest->label = 5;
         n->markCount = k.marks;
