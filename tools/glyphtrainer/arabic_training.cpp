@@ -283,7 +283,8 @@ std::vector<std::u32string> ArabicWords(size_t count, uint64_t seed) {
 std::vector<Sample> RenderArabicWordParts(const std::vector<std::string>& faces, const std::vector<int>& sizes,
                                           const std::vector<std::u32string>& words, const std::vector<int>& thresholds,
                                           std::vector<std::string>* missing, ArabicTally* tally, bool keepPixels,
-                                          std::vector<uint16_t>* shapeCodes) {
+                                          std::vector<uint16_t>* shapeCodes,
+                                          const engine::arabic::MarkCheckRules& rules) {
     std::vector<Sample> out;
     ArabicTally local;
     ArabicTally& t = tally ? *tally : local;
@@ -309,7 +310,7 @@ std::vector<Sample> RenderArabicWordParts(const std::vector<std::string>& faces,
                 for (int threshold : thresholds) {
                     ++t.words;
                     const PackedLine line(Thresholded(r.grey, threshold));
-                    if (!ArabicModule::CutPartImages(line.record, &parts) || parts.size() != units.size()) {
+                    if (!ArabicModule::CutPartImages(line.record, &parts, rules) || parts.size() != units.size()) {
                         ++t.leftOut;
                         continue;
                     }
@@ -371,9 +372,12 @@ ArabicSampleSets RenderArabicSamples(const Alphabet* alphabet, const std::vector
             s.measure = RenderCodePoints(faces, {22, 36}, {128}, all, LigatureUnicode, missing, nullptr);
         return s;
     }
-    // Letter parts of words.
+    // Letter parts of words, cut as the committed sets were: the mark check
+    // without its two latest close calls, so that the sets come back byte
+    // for byte.
+    const engine::arabic::MarkCheckRules cut{false, false};
     const std::vector<std::u32string> words = ArabicWords(quick ? 60 : 300, seed);
-    s.train = RenderArabicWordParts(faces, sizes, words, thresholds, missing, &s.trainTally);
+    s.train = RenderArabicWordParts(faces, sizes, words, thresholds, missing, &s.trainTally, false, nullptr, cut);
     // The classes the parts seldom show, drawn alone.
     std::vector<int> counts(kClassCount, 0);
     for (const Sample& x : s.train) ++counts[static_cast<size_t>(x.cls)];
@@ -399,8 +403,9 @@ ArabicSampleSets RenderArabicSamples(const Alphabet* alphabet, const std::vector
     const std::vector<std::u32string> checkWords = ArabicWords(quick ? 30 : 120, seed + 7);
     s.calibrate =
         RenderArabicWordParts(ArabicCalibrationFaces(), quick ? std::vector<int>{20} : std::vector<int>{16, 20, 24, 32},
-                              checkWords, {128}, missing, nullptr);
-    s.measure = RenderArabicWordParts(ArabicCalibrationFaces(), {28, 40}, checkWords, {128}, missing, nullptr);
+                              checkWords, {128}, missing, nullptr, false, nullptr, cut);
+    s.measure = RenderArabicWordParts(ArabicCalibrationFaces(), {28, 40}, checkWords, {128}, missing, nullptr, false,
+                                      nullptr, cut);
     RenderPlan latinCheck;
     latinCheck.fonts = CalibrationFaces();
     latinCheck.sizes = {16, 20, 24, 32};

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "glyph_samples.h"
+#include "modules/arabic/arabic_module.h"
 
 // The Arabic module's classes as the glyph trainer and the module's accuracy
 // checks render them, and the faces its two classifier sets are trained,
@@ -48,11 +49,13 @@ struct ArabicSampleSets {
 // The letter parts of `words` shaped in `faces` at `sizes` and
 // `thresholds`, labelled with their classes (with their pixels when asked);
 // `shapeCodes`, when given, receives each sample's positional shape code
-// (0x1-0x80 by form and marks, low parts taken as ordinary ones).
+// (0x1-0x80 by form and marks, low parts taken as ordinary ones). The words
+// are cut with the mark check's `rules` (reading's by default).
 std::vector<Sample> RenderArabicWordParts(const std::vector<std::string>& faces, const std::vector<int>& sizes,
                                           const std::vector<std::u32string>& words, const std::vector<int>& thresholds,
                                           std::vector<std::string>* missing, ArabicTally* tally,
-                                          bool keepPixels = false, std::vector<uint16_t>* shapeCodes = nullptr);
+                                          bool keepPixels = false, std::vector<uint16_t>* shapeCodes = nullptr,
+                                          const engine::arabic::MarkCheckRules& rules = {});
 
 // The samples of one set (the 241 classes or the 70 ligatures).
 ArabicSampleSets RenderArabicSamples(const Alphabet* alphabet, const std::vector<std::string>& latinFaces, bool quick,

@@ -143,7 +143,8 @@ constexpr Step kSteps[] = {
      }},
     {"attached marks checked",
      [](ArabicLine& s) {
-         return ArabicModule::CheckAttachedMarks(s.tree, s.line, s.penWidth, s.tallHeight, s.markSize);
+         return ArabicModule::CheckAttachedMarks(s.tree, s.line, s.penWidth, s.tallHeight, s.markSize,
+                                                 s.markRules);
      }},
     {"overhangs split",
      [](ArabicLine& s) { return ArabicModule::SplitOverhangs(s.tree, s.line, *s.labels, s.markWidth); }},

@@ -192,7 +192,7 @@ CharNode* RemovePart(LayoutTree* tree, CharNode* line, ArabicCharNode* p, bool* 
 // Whether the check of attached marks keeps mark r of part p (s the mark
 // before it in the chain, or the part itself).
 bool KeepMark(const ArabicCharNode* p, const ArabicCharNode* r, const ArabicCharNode* s, int32_t d, int32_t F,
-              int32_t B, int32_t ms, int32_t pen) {
+              int32_t B, int32_t ms, int32_t pen, const MarkCheckRules& rules) {
     const int32_t w = CharWidth(r), h = CharHeight(r);
     if (w < d || h < d) return false;
     const int32_t pw = CharWidth(p), ph = CharHeight(p);
@@ -210,16 +210,20 @@ bool KeepMark(const ArabicCharNode* p, const ArabicCharNode* r, const ArabicChar
             // two dots side by side (a final YEH's) stay, the first of them
             // as well as the second.
             const ArabicCharNode* q = r->nextMark;
-            const bool pairsNext = q != nullptr && q->markSide == 1 && q->left - r->right <= ms &&
-                                   std::abs(q->bottom - r->bottom) <= ms / 2 + 1;
-            return pairsNext || (sIsMark && s->markSide == 1 && r->left - s->right <= ms);
+            const bool pairsNext = rules.pairedDotsUnderDescender && q != nullptr && q->markSide == 1 &&
+                                   q->left - r->right <= ms && std::abs(q->bottom - r->bottom) <= ms / 2 + 1;
+            // Without the pairs a dot stays only close after a kept one.
+            const int32_t gap = r->left - s->right;
+            const bool afterKept =
+                sIsMark && s->markSide == 1 && (rules.pairedDotsUnderDescender ? gap <= ms : 10 * gap <= 5 * ms);
+            return pairsNext || afterKept;
         }
         return U <= 15 * ms || Overlaps(r, p);
     }
     // In small print the marks measure little beside the white above a
     // letter: a mark within two pen widths of its part's top is near.
     const int32_t U = 10 * (r->bottom - p->top);
-    if (U > 18 * ms && r->bottom - p->top > 2 * pen) {
+    if (U > 18 * ms && (!rules.nearWithinTwoPens || r->bottom - p->top > 2 * pen)) {
         if (sIsMark && s->markSide == 0 && p->markCount > 1 && r->bottom - s->top < ms) return true;
         if (twin) return true;
         const CharNode* before = r->prev;
@@ -232,7 +236,7 @@ bool KeepMark(const ArabicCharNode* p, const ArabicCharNode* r, const ArabicChar
 }  // namespace
 
 bool ArabicModule::CheckAttachedMarks(LayoutTree* tree, CharNode* line, int32_t penWidth, int32_t tallHeight,
-                                      int32_t markSize) {
+                                      int32_t markSize, const MarkCheckRules& rules) {
     if (line == nullptr) return true;
     const int32_t a = penWidth, T = tallHeight, ms = markSize;
     const int32_t d = ms <= 7 ? 3 : ms <= 17 ? (4 * ms) / 10 : 7;
@@ -257,7 +261,7 @@ bool ArabicModule::CheckAttachedMarks(LayoutTree* tree, CharNode* line, int32_t 
         ArabicCharNode* s = p;
         for (ArabicCharNode** link = &p->nextMark; *link != nullptr;) {
             ArabicCharNode* r = *link;
-            if (KeepMark(p, r, s, d, F, B, ms, a)) {
+            if (KeepMark(p, r, s, d, F, B, ms, a, rules)) {
                 s = r;
                 link = &r->nextMark;
                 continue;

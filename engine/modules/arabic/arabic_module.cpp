@@ -226,7 +226,7 @@ void ArabicModule::BindLine(ArabicLine* state, LineContext* context, LayoutTree*
     state->height = height;
 }
 
-bool ArabicModule::CutPartImages(BITMAPPTR image, std::vector<PartImage>* parts) {
+bool ArabicModule::CutPartImages(BITMAPPTR image, std::vector<PartImage>* parts, const MarkCheckRules& rules) {
     if (parts == nullptr) return false;
     parts->clear();
     int32_t width = 0, height = 0;
@@ -237,6 +237,7 @@ bool ArabicModule::CutPartImages(BITMAPPTR image, std::vector<PartImage>* parts)
     TreeGuard treeGuard{&tree};
     ArabicLine state;
     BindLine(&state, &context, &tree, image, 7, width, height);
+    state.markRules = rules;
     bool cut = false;
     return EndsOnMemoryShortage([&] {
                cut = RecognizeLineImpl(state, true);

@@ -167,6 +167,17 @@ CharNode* TakeLetterPart(LayoutTree* tree, CharNode* line, CharNode* prev, CharN
 // ---- Line measures -----------------------------------------------------------
 
 // What the driver's stages measure and hand on (pixels).
+// Two close calls of the check of attached marks: two dots side by side
+// under a descending part kept (a final YEH's), and a mark within two pen
+// widths of its part's top counted near whatever the marks measure. Lines
+// are read with both; the committed prototype sets were trained on parts cut
+// without them, and the trainer cuts its words that way to give the same
+// sets again.
+struct MarkCheckRules {
+    bool pairedDotsUnderDescender = true;
+    bool nearWithinTwoPens = true;
+};
+
 struct ArabicLine {
     LineContext* context = nullptr;
     LayoutTree* tree = nullptr;
@@ -179,6 +190,7 @@ struct ArabicLine {
     int32_t ascenderHeight = 0, toothHeight = 0;
     int32_t markWidth = 0, markHeight = 0, tallHeight = 0, markSize = 0;
     uint16_t typicalWidth = 0, typicalHeight = 0;
+    MarkCheckRules markRules;
 };
 
 // ---- Word list -----------------------------------------------------------------
@@ -255,7 +267,7 @@ public:
     // stages up to the recognition (the glyph trainer and the accuracy
     // checks read parts as recognition reads them); false when the line
     // fails or memory runs short.
-    static bool CutPartImages(BITMAPPTR image, std::vector<PartImage>* parts);
+    static bool CutPartImages(BITMAPPTR image, std::vector<PartImage>* parts, const MarkCheckRules& rules = {});
 
     // ---- Marks, contours, baseline, peaks, cuts and separators -------------------
     static void SeparateMarks(CharNode* line);
@@ -282,7 +294,7 @@ public:
     // Removes the parts and marks that lie where no letter can be; false when
     // a separator cannot be taken.
     static bool CheckAttachedMarks(LayoutTree* tree, CharNode* line, int32_t penWidth, int32_t tallHeight,
-                                   int32_t markSize);
+                                   int32_t markSize, const MarkCheckRules& rules = {});
     // Frees the parts' column arrays and chains each part's marks above, then
     // below (at most 5 a side, `markCount` at most 3).
     // Where the next part runs under an isolated or initial part's end at a

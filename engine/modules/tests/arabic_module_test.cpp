@@ -886,23 +886,40 @@ TEST(ArabicMarkAttachment, DotsUnderADescendingPartStayOnlyInPairs) {
         EXPECT_EQ(ChainLength(P), r.kept) << r.name;
         EXPECT_EQ(P->markCount, r.kept) << r.name;
     }
+    // The training cut leaves the pairs out: both dots of a pair go.
+    ArabicTree t;
+    t.line->top = 40, t.line->bottom = 0;
+    ArabicCharNode* P = AppendPart(t, 0, 30, 3, 20, 8);
+    P->meanBaseline = 12, P->extent = 1, P->markSide = 1, P->markCount = 2;
+    P->nextMark = t.Append(8, 11, kMarkPart, 4, 1);
+    P->nextMark->nextMark = t.Append(14, 17, kMarkPart, 4, 1);
+    P->nextMark->markSide = P->nextMark->nextMark->markSide = 1;
+    ASSERT_TRUE(ArabicModule::CheckAttachedMarks(&t.tree, t.line, 3, 20, 4, MarkCheckRules{false, true}));
+    EXPECT_EQ(ChainLength(P), 0);
 }
 
 TEST(ArabicMarkAttachment, DotOverASmallLetterIsNearWithinTwoPenWidths) {
     // Mark size 3, pen 3: a dot 4 x 3 over a medial part (rows 10-20) stays
     // up to 6 rows (two pen widths) above the part's top, though that is
-    // more than 1.8 mark sizes; 7 rows above, it goes.
-    for (const auto& [gap, kept] : {std::pair{5, true}, std::pair{6, true}, std::pair{7, false}}) {
-        ArabicTree t;
-        t.line->top = 40, t.line->bottom = 0;
-        ArabicCharNode* P = AppendPart(t, 0, 20, 2, 20, 10);
-        P->meanBaseline = 12;
-        const int16_t bottom = static_cast<int16_t>(20 + gap);
-        ArabicCharNode* m = t.Append(8, 11, kMarkPart, static_cast<int16_t>(bottom + 2), bottom);
-        P->nextMark = m, P->markCount = 1;
-        ASSERT_TRUE(ArabicModule::CheckAttachedMarks(&t.tree, t.line, 3, 20, 3));
-        EXPECT_EQ(ChainLength(P), kept ? 1 : 0) << gap;
-    }
+    // more than 1.8 mark sizes; 7 rows above, it goes. The training cut
+    // judges by the mark size alone: 6 rows above goes as well.
+    const struct {
+        int gap;
+        bool kept, keptInTraining;
+    } rows[] = {{5, true, true}, {6, true, false}, {7, false, false}};
+    for (const bool training : {false, true})
+        for (const auto& [gap, keptReading, keptInTraining] : rows) {
+            const bool kept = training ? keptInTraining : keptReading;
+            ArabicTree t;
+            t.line->top = 40, t.line->bottom = 0;
+            ArabicCharNode* P = AppendPart(t, 0, 20, 2, 20, 10);
+            P->meanBaseline = 12;
+            const int16_t bottom = static_cast<int16_t>(20 + gap);
+            ArabicCharNode* m = t.Append(8, 11, kMarkPart, static_cast<int16_t>(bottom + 2), bottom);
+            P->nextMark = m, P->markCount = 1;
+            ASSERT_TRUE(ArabicModule::CheckAttachedMarks(&t.tree, t.line, 3, 20, 3, MarkCheckRules{true, !training}));
+            EXPECT_EQ(ChainLength(P), kept ? 1 : 0) << gap << " " << training;
+        }
 }
 
 TEST(ArabicMarkAttachment, RaisedStrokesAndTwinHalves) {
