@@ -607,6 +607,28 @@ bool ArabicModule::RecutWeakParts(LineContext& context, LayoutTree* tree, CharNo
     return true;
 }
 
+void ArabicModule::RereadLostJoins(LineContext& context, CharNode* line, int32_t penWidth, uint8_t options) {
+    for (CharNode* c = line->firstChild; c != nullptr; c = c->next) {
+        if (!IsPart(c) || c->candidateCount == 0 || c->bitmap == nullptr) continue;
+        ArabicCharNode* p = AsArabic(c);
+        if (p->form != 0 || c->distances[0] <= 2000) continue;
+        const CharNode* left = c->prev;
+        if (left != nullptr && left->space) left = left->prev;
+        if (!IsPart(left) || p->ownBox.left - AsArabic(left)->ownBox.right - 1 > penWidth) continue;
+        // A join the picture lost leaves a letter that starts its body
+        // standing alone, at most a pen width from the next letter; read
+        // poorly as a letter of its own, it is read as an initial one.
+        modules::CandidateList list;
+        const int16_t found = ClassifyGlyph(context, CharWidth(c), CharHeight(c), p->markCount != 0 ? 0x20 : 0x2,
+                                            c->bitmap, &list, options);
+        if (found <= 0 || 10 * list.distances[0] >= 8 * c->distances[0]) continue;
+        p->form = 1;
+        c->candidateCount = list.count;
+        for (int i = 0; i < modules::kCandidateSlots; ++i) c->classes[i] = list.classes[i];
+        for (int i = 0; i < list.count; ++i) c->distances[i] = list.distances[i];
+    }
+}
+
 bool ArabicModule::SplitCompositeParts(LayoutTree* tree, CharNode* line, const LabelImage& labels, int32_t tallHeight) {
     for (CharNode* c = line->firstChild; c != nullptr; c = c->next) {
         if (c->space || c->candidateCount == 0) continue;

@@ -34,6 +34,7 @@ bool ClosingPasses(ArabicLine& s) {
     ArabicModule::PruneSeparators(s.tree, s.line, s.ascenderHeight);
     if (!ArabicModule::RecutWeakParts(*s.context, s.tree, s.line, s.tallHeight, s.penWidth, s.options)) return false;
     ArabicModule::UniteEnclosedStrokes(s.tree, s.line);
+    ArabicModule::RereadLostJoins(*s.context, s.line, s.penWidth, s.options);
     ArabicModule::HarmoniseWordScript(s.line);
     ArabicModule::FixPunctuationByPosition(s.line, s.penWidth);
     ArabicModule::MergeTwoPartLetters(s.tree, s.line, s.labels, s.penWidth, s.markHeight);
@@ -143,8 +144,7 @@ constexpr Step kSteps[] = {
      }},
     {"attached marks checked",
      [](ArabicLine& s) {
-         return ArabicModule::CheckAttachedMarks(s.tree, s.line, s.penWidth, s.tallHeight, s.markSize,
-                                                 s.markRules);
+         return ArabicModule::CheckAttachedMarks(s.tree, s.line, s.penWidth, s.tallHeight, s.markSize, s.markRules);
      }},
     {"overhangs split",
      [](ArabicLine& s) { return ArabicModule::SplitOverhangs(s.tree, s.line, *s.labels, s.markWidth); }},

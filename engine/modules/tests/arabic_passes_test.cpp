@@ -820,6 +820,47 @@ TEST(ArabicRecognition, LigatureTakesTheFirstSlotsOnly) {
     EXPECT_EQ(p->ligatureCheck, 1);
 }
 
+// A letter that starts its body, parted from the rest by a lost join, comes
+// as an isolated part a pixel from the next one: read poorly alone, it is
+// read as the initial letter it is. Farther away it is left alone.
+TEST(ArabicRecognition, LetterPartedByALostJoinIsReadInitial) {
+    const std::filesystem::path font = testkit::FindFont("NotoNaskhArabic-Regular.ttf");
+    if (font.empty()) GTEST_SKIP() << "fonts-noto-core missing";
+    testkit::RenderOptions options;
+    options.pixelSize = 32;
+    options.shaped = true;
+    const testkit::RenderedText r = testkit::RenderText(font, "\u0643\u0640", options);  // KAF, initial
+    testkit::InkBox b;
+    for (const testkit::InkBox& k : r.boxes)
+        if (!k.empty() && k.ch == U'\u0643') b = k;
+    ASSERT_FALSE(b.empty());
+    LineContext context;
+    ASSERT_TRUE(ArabicModule::CreateClassifiers(&context));
+    for (const int gap : {1, 8}) {
+        PassLine t;
+        ArabicCharNode* alef = t.Add(0, 3, kLetterPart, {0xFE8E}, static_cast<int16_t>(b.height() - 1), 0);
+        alef->ownBox = BoxRect{alef->left, alef->top, alef->right, alef->bottom};
+        const int16_t x0 = static_cast<int16_t>(4 + gap);
+        ArabicCharNode* p = t.Add(x0, static_cast<int16_t>(x0 + b.width() - 1), kLetterPart, {},
+                                  static_cast<int16_t>(b.height() - 1), 0);
+        const size_t w = static_cast<size_t>(b.width()), h = static_cast<size_t>(b.height());
+        p->bitmap = static_cast<uint8_t*>(std::malloc(w * h));
+        ASSERT_NE(p->bitmap, nullptr);
+        for (size_t y = 0; y < h; ++y)
+            for (size_t x = 0; x < w; ++x)
+                p->bitmap[(h - 1 - y) * w + x] =
+                    r.bits.ink(b.left + static_cast<int>(x), b.top + static_cast<int>(y)) ? 0 : 255;
+        p->ownBox = BoxRect{p->left, p->top, p->right, p->bottom};
+        ASSERT_GT(ArabicModule::RecognizeNode(context, p, 20, 20, 7), 0);
+        const uint16_t alone = ArabicModule::FirstCode(p);
+        ASSERT_NE(alone, 0xFEDB);
+        ArabicModule::RereadLostJoins(context, t.line, 3, 7);
+        EXPECT_EQ(ArabicModule::FirstCode(p), gap == 1 ? 0xFEDB : alone) << gap;
+        EXPECT_EQ(p->form, gap == 1 ? 1 : 0) << gap;
+    }
+    ArabicModule::DestroyClassifiers(&context);
+}
+
 // Random one-bit lines read with every class allowed: the recognition, the
 // ligature reading and the closing passes run on whatever parts they give.
 TEST(ArabicClosingPasses, RandomLinesRunThrough) {
