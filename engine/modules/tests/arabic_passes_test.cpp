@@ -66,6 +66,19 @@ struct PassLine {
     }
 };
 
+// Gives part p the ink of box b of a rendered text as its image (rows from
+// the bottom, 0 ink); false without memory.
+bool GiveInk(ArabicCharNode* p, const testkit::RenderedText& r, const testkit::InkBox& b) {
+    const size_t w = static_cast<size_t>(b.width()), h = static_cast<size_t>(b.height());
+    p->bitmap = static_cast<uint8_t*>(std::malloc(w * h));
+    if (p->bitmap == nullptr) return false;
+    for (size_t y = 0; y < h; ++y)
+        for (size_t x = 0; x < w; ++x)
+            p->bitmap[(h - 1 - y) * w + x] =
+                r.bits.ink(b.left + static_cast<int>(x), b.top + static_cast<int>(y)) ? 0 : 255;
+    return true;
+}
+
 std::vector<uint16_t> Codes(const std::vector<uint16_t>& classes, int n) {
     std::vector<uint16_t> v;
     for (int i = 0; i < n; ++i) v.push_back(kClassAlphabet[classes[static_cast<size_t>(i)]]);
@@ -801,13 +814,7 @@ TEST(ArabicRecognition, LigatureTakesTheFirstSlotsOnly) {
         t.Add(0, static_cast<int16_t>(b.width() - 1), kLetterPart, {0xFEDD, 0xFEE1, 0xFE8D, 0xFEA9, 0xFEAD, 0xFEB1},
               static_cast<int16_t>(b.height() - 1), 0);
     p->distances[0] = 4000;
-    const size_t w = static_cast<size_t>(b.width()), h = static_cast<size_t>(b.height());
-    p->bitmap = static_cast<uint8_t*>(std::malloc(w * h));
-    ASSERT_NE(p->bitmap, nullptr);
-    for (size_t y = 0; y < h; ++y)
-        for (size_t x = 0; x < w; ++x)
-            p->bitmap[(h - 1 - y) * w + x] =
-                r.bits.ink(b.left + static_cast<int>(x), b.top + static_cast<int>(y)) ? 0 : 255;
+    ASSERT_TRUE(GiveInk(p, r, b));
     LineContext context;
     ASSERT_TRUE(ArabicModule::CreateClassifiers(&context));
     EXPECT_TRUE(ArabicModule::RecognizeLigatures(context, t.line));
@@ -843,13 +850,7 @@ TEST(ArabicRecognition, LetterPartedByALostJoinIsReadInitial) {
         const int16_t x0 = static_cast<int16_t>(4 + gap);
         ArabicCharNode* p = t.Add(x0, static_cast<int16_t>(x0 + b.width() - 1), kLetterPart, {},
                                   static_cast<int16_t>(b.height() - 1), 0);
-        const size_t w = static_cast<size_t>(b.width()), h = static_cast<size_t>(b.height());
-        p->bitmap = static_cast<uint8_t*>(std::malloc(w * h));
-        ASSERT_NE(p->bitmap, nullptr);
-        for (size_t y = 0; y < h; ++y)
-            for (size_t x = 0; x < w; ++x)
-                p->bitmap[(h - 1 - y) * w + x] =
-                    r.bits.ink(b.left + static_cast<int>(x), b.top + static_cast<int>(y)) ? 0 : 255;
+        ASSERT_TRUE(GiveInk(p, r, b));
         p->ownBox = BoxRect{p->left, p->top, p->right, p->bottom};
         ASSERT_GT(ArabicModule::RecognizeNode(context, p, 20, 20, 7), 0);
         const uint16_t alone = ArabicModule::FirstCode(p);
