@@ -746,5 +746,61 @@ TEST(EnglishClassRules, GlyphTooWideForItsReadingIsTriedAsPair) {
     }
 }
 
+// A piece cut from a glyph keeps its reading only with the letter's shape:
+// an "i" holds its dot or rises above the small letters (the arch of an "h"
+// or "n" cut off its stem does neither), and a "c" cut off an "l" has an end
+// free at the cut, where the bowl of a "d" runs on into the stem at both
+// ends. The line's small letters are 5 rows tall.
+TEST(EnglishClassRules, CutPieceShapeAgainstItsReading) {
+    const std::vector<std::string> h = {"#.....", "#.....", "#.###.", "##...#", "#....#", "#....#", "#....#"};
+    const std::vector<std::string> n = {"#.###.", "##...#", "#....#", "#....#", "#....#"};
+    const std::vector<std::string> dotted = {"..##..", "......", "..##..", "..##..", "..##..", "..##..", "..##.."};
+    const std::vector<std::string> blurred = {"..##..", "..##..", "..##..", "..##..", "..##..", "..##..", "..##.."};
+    // A "d", a touching "cl" and a "c" touching an "a" at both ends, each
+    // cut at column 4 (the piece is columns 0-4).
+    const std::vector<std::string> d = {"......##", "......##", "..######", ".#....##", "#.....##", ".#....##",
+                                        "..######"};
+    const std::vector<std::string> cl = {"......##", "......##", "..####.#", ".#....##", "#......#", ".#.....#",
+                                         "..###..#"};
+    const std::vector<std::string> ca = {"..######", ".#....##", "#....#.#", ".#...#.#", "..######"};
+    struct Case {
+        const char* name;
+        const std::vector<std::string>* whole;
+        int a, b;  // the piece's columns
+        char reading;
+        bool belies;
+    } const cases[] = {
+        {"arch of an h read as i", &h, 1, 5, 'i', true},
+        {"arch of an h read as j", &h, 1, 5, 'j', true},
+        {"arch of an n read as i", &n, 1, 5, 'i', true},
+        {"i with its dot", &dotted, 0, 5, 'i', false},
+        {"i with its dot blurred into the stem", &blurred, 0, 5, 'i', false},
+        {"arch read as n", &h, 1, 5, 'n', false},
+        {"bowl of a d", &d, 0, 4, 'c', true},
+        {"c touching an l", &cl, 0, 4, 'c', false},
+        {"c touching an a at both ends", &ca, 0, 4, 'c', false},
+        {"bowl of a d read as o", &d, 0, 4, 'o', false},
+    };
+    for (const Case& c : cases) {
+        RuleLine line;
+        line.AddText(" ");
+        for (char small : std::string("aeo")) line.Add(Glyph{std::string(1, small), {800}, 5, 5});
+        const int w = static_cast<int>((*c.whole)[0].size()), ht = static_cast<int>(c.whole->size());
+        CharNode* whole = line.Add(Glyph{"x", {900}, w, ht});
+        whole->bitmap = Bitmap(*c.whole);
+        // The piece's columns, cut to their ink's rows as a cut piece is.
+        std::vector<std::string> rows;
+        for (const std::string& row : *c.whole) rows.push_back(row.substr(static_cast<size_t>(c.a), c.b - c.a + 1));
+        int above = 0;
+        while (rows.front().find('#') == std::string::npos) rows.erase(rows.begin()), ++above;
+        uint8_t* piece = Bitmap(rows);
+        const BoxRect box{static_cast<int16_t>(whole->left + c.a), static_cast<int16_t>(whole->top - above),
+                          static_cast<int16_t>(whole->left + c.b), whole->bottom};
+        EXPECT_EQ(EnglishModule::PieceBeliesReading(line.module, whole, c.a, c.b, piece, box, Cls(c.reading)), c.belies)
+            << c.name;
+        std::free(piece);
+    }
+}
+
 }  // namespace
 }  // namespace engine::modules
