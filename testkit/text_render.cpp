@@ -46,9 +46,9 @@ struct PlacedGlyph {
     size_t firstChar, endChar;
 };
 
-// HarfBuzz's shaping of the line with its default features and those asked.
+// HarfBuzz's shaping of the line with its default features.
 std::vector<PlacedGlyph> ShapeLine(FT_Face face, const std::string& utf8, FT_Int32 loadFlags, int letterSpacing,
-                                   const std::vector<std::string>& featureNames, int64_t* advance) {
+                                   int64_t* advance) {
     // The code point each byte belongs to, for the clusters.
     std::vector<size_t> charAt(utf8.size(), 0);
     size_t chars = 0;
@@ -61,14 +61,7 @@ std::vector<PlacedGlyph> ShapeLine(FT_Face face, const std::string& utf8, FT_Int
     hb_buffer_t* buffer = hb_buffer_create();
     hb_buffer_add_utf8(buffer, utf8.data(), static_cast<int>(utf8.size()), 0, -1);
     hb_buffer_guess_segment_properties(buffer);
-    std::vector<hb_feature_t> features;
-    for (const std::string& name : featureNames) {
-        hb_feature_t f;
-        if (!hb_feature_from_string(name.c_str(), static_cast<int>(name.size()), &f))
-            throw std::runtime_error("unknown OpenType feature: " + name);
-        features.push_back(f);
-    }
-    hb_shape(font, buffer, features.data(), static_cast<unsigned>(features.size()));
+    hb_shape(font, buffer, nullptr, 0);
     unsigned n = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
@@ -149,7 +142,7 @@ RenderedText RenderText(const std::filesystem::path& fontFile, const std::string
     std::vector<PlacedGlyph> placed;
     int64_t advance = 0;
     if (opt.shaped) {
-        placed = ShapeLine(f.face, utf8, loadFlags, opt.letterSpacing, opt.features, &advance);
+        placed = ShapeLine(f.face, utf8, loadFlags, opt.letterSpacing, &advance);
         // Hinted glyphs sit on whole pixels, as screens draw them.
         if (opt.hinting != Hinting::kNone)
             for (PlacedGlyph& g : placed) g.x = (g.x + 32) & ~int64_t{63};

@@ -54,10 +54,6 @@ struct RenderOptions {
     Hinting hinting = Hinting::kDefault;
     // The face of a font collection (.ttc) to draw with; 0 for a single font.
     int faceIndex = 0;
-    // OpenType features asked of the shaping beside its defaults, in
-    // HarfBuzz's notation ("onum" for old-style figures, "-liga"); a face
-    // without a feature draws as it would without the request.
-    std::vector<std::string> features = {};
 };
 
 struct RenderedText {

@@ -122,35 +122,6 @@ TEST(TextRender, ShapedLigatureCharactersShareTheirBox) {
     EXPECT_LT(plain.boxes[2].left, plain.boxes[3].left);
 }
 
-// Features asked of the shaping change what the face draws: "-liga" keeps
-// the letters of a ligature apart, "onum" draws the face's old-style figures
-// (a 0 no taller than the small letters), and a request HarfBuzz cannot read
-// is refused rather than drawn as if it were not made.
-TEST(TextRender, ShapingTakesTheFeaturesAsked) {
-    const auto carlito = testkit::FindFont("Carlito-Regular.ttf");
-    const auto junicode = testkit::FindFont("JunicodeTwoBeta-Regular.otf");
-    if (carlito.empty() || junicode.empty()) GTEST_SKIP() << "Carlito or Junicode not installed";
-    testkit::RenderOptions options;
-    options.pixelSize = 32;
-    options.shaped = true;
-    options.features = {"-liga"};
-    const testkit::RenderedText apart = testkit::RenderText(carlito, "a fi b", options);
-    ASSERT_EQ(apart.boxes.size(), 6u);
-    EXPECT_LT(apart.boxes[2].right, apart.boxes[3].right);
-
-    options.features = {};
-    const testkit::RenderedText lining = testkit::RenderText(junicode, "x0", options);
-    options.features = {"onum"};
-    const testkit::RenderedText oldStyle = testkit::RenderText(junicode, "x0", options);
-    ASSERT_EQ(lining.boxes.size(), 2u);
-    ASSERT_EQ(oldStyle.boxes.size(), 2u);
-    EXPECT_GT(lining.boxes[1].height(), lining.boxes[0].height() * 5 / 4);
-    EXPECT_LE(oldStyle.boxes[1].height(), oldStyle.boxes[0].height() * 9 / 8);
-
-    options.features = {"=onum"};
-    EXPECT_THROW(testkit::RenderText(junicode, "x0", options), std::runtime_error);
-}
-
 // A font collection's faces are found by family and drawn by index: the
 // Japanese and Simplified Chinese faces of one collection draw U+76F4 with
 // different strokes, in a single line and on a composed page alike.

@@ -841,8 +841,6 @@ std::vector<Sample> RenderLines(const LinePlan& plan, uint64_t seed, std::vector
                     opt.shaped = true;
                     opt.hinting = typeset ? testkit::Hinting::kNone : testkit::Hinting::kFull;
                 }
-                if (typeset && plan.oldStyleFigures && n % (2 * plan.typesetEvery) == plan.typesetEvery)
-                    opt.features = {"onum"};
                 testkit::RenderedText rt = testkit::RenderText(path, text, opt);
                 if (opt.shaped) {
                     // The characters of one ligature share its box: a sample

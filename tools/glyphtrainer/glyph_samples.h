@@ -109,10 +109,6 @@ struct LinePlan {
     // its default features and drawn unhinted at exact positions; the
     // characters a ligature draws as one glyph are no sample. 0 none.
     int typesetEvery = 0;
-    // Every second typeset line asks for the face's old-style figures
-    // (OpenType "onum"), as book faces set numbers in running text; a face
-    // without them draws its usual figures.
-    bool oldStyleFigures = false;
     // The line after every n-th one (n > 1) is screen text: shaped and
     // hinted across and upright. 0 none.
     int screenEvery = 0;

@@ -787,7 +787,6 @@ Plans MakePlans(const glyphsamples::Alphabet* alphabet, bool quick) {
     p.trainLines.linesPerSize = 4;
     p.trainLines.blurEvery = 4;
     p.trainLines.typesetEvery = 2;
-    p.trainLines.oldStyleFigures = true;
     p.trainLines.screenEvery = 4;
     p.trainLines.degradedEvery = 4;
     if (!wide) {
@@ -795,7 +794,6 @@ Plans MakePlans(const glyphsamples::Alphabet* alphabet, bool quick) {
         p.trainLines.sizes = {10, 11, 12, 13, 14, 15, 16, 18, 20, 22, 24, 28};
         p.trainLines.noiseEvery = 4;
         p.trainLines.typesetEvery = p.trainLines.screenEvery = p.trainLines.degradedEvery = 0;
-        p.trainLines.oldStyleFigures = false;
     }
     p.trainLines.cutTouching = true;
     p.trainLines.leaveOutMixed = firstEnglish;
@@ -1187,9 +1185,7 @@ int main(int argc, char** argv) {
             manifest << p.trainLines.noiseEvery << " noisy; ";
         else
             manifest << p.trainLines.degradedEvery << " blurred, grey and noisy, one in " << p.trainLines.typesetEvery
-                     << " typeset (shaped, unhinted"
-                     << (p.trainLines.oldStyleFigures ? ", every second with the face's old-style figures" : "")
-                     << "), one in " << p.trainLines.screenEvery << " screen text (hinted); ";
+                     << " typeset (shaped, unhinted), one in " << p.trainLines.screenEvery << " screen text (hinted); ";
         manifest << first.trainTally.matched << " of " << first.trainTally.glyphs << " glyphs cut whole, "
                  << first.trainTally.pieces << " pieces cut from touching glyphs"
                  << (p.trainLines.leaveOutMixed ? ", " + std::to_string(first.trainTally.mixed) +
