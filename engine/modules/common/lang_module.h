@@ -68,13 +68,6 @@ struct LineHooks {
     // clearly, the union reading far worse).
     bool (*keepsApartForWord)(const LangModule& module, const CharNode* r, const CharNode* s,
                               int unionDistance) = nullptr;
-    // True when the piece of columns a..b of `whole` (bitmap `pieceBits`,
-    // box `pieceBox`) has not the shape of the letter it reads as (class
-    // `pieceClass`): an "i" without its dot is the arch of an "h" or "n", a
-    // "c" whose two ends both run on past the cut is the bowl of a "d". The
-    // cutting passes then take the piece as unread.
-    bool (*pieceBeliesReading)(const LangModule& module, const CharNode* whole, int a, int b,
-                               const uint8_t* pieceBits, const BoxRect& pieceBox, uint16_t pieceClass) = nullptr;
 };
 
 // Roles a class plays in the shared line stages: bits of

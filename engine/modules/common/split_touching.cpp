@@ -61,12 +61,6 @@ bool MakePiece(LineContext& context, const CharNode* p, int a, int b, const Char
     out->flags = PositionOf(context, out->box, prev, next, false);
     out->score = FittingCandidateDistance(*context.module, out->list.classes, out->list.distances,
                                           std::min<int>(out->list.count, kCandidateSlots), out->flags);
-    // A piece whose shape belies its reading reads as nothing: no word the
-    // cut would make outweighs that.
-    const LineHooks* hooks = context.module->description.lineHooks;
-    if (hooks != nullptr && hooks->pieceBeliesReading != nullptr && out->list.count > 0 &&
-        hooks->pieceBeliesReading(*context.module, p, a, b, out->bits.get(), out->box, out->list.classes[0]))
-        out->score = kNoScore;
     return true;
 }
 

@@ -123,7 +123,6 @@ const modules::LineHooks kLineHooks = {
     .searchWordLattice = EnglishModule::SearchWordLattice,
     .triesAsPair = EnglishModule::TriesAsPair,
     .keepsApartForWord = EnglishModule::KeepsApartForWord,
-    .pieceBeliesReading = EnglishModule::PieceBeliesReading,
 };
 
 // What the recogniser reads for glyphs that were cut or joined wrongly, and

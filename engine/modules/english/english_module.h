@@ -72,11 +72,6 @@ public:
     // list would unite them into a glyph reading far worse (stroke_pairs.cpp).
     static bool KeepsApartForWord(const modules::LangModule& module, const modules::CharNode* r,
                                   const modules::CharNode* s, int unionDistance);
-    // A cut piece whose shape belies its reading: an "i" or "j" without its
-    // dot, a "c" whose ends both run on into the rest of the glyph
-    // (stroke_pairs.cpp).
-    static bool PieceBeliesReading(const modules::LangModule& module, const modules::CharNode* whole, int a, int b,
-                                   const uint8_t* pieceBits, const BoxRect& pieceBox, uint16_t pieceClass);
     // Closing passes of a recognised line (candidates hold codes).
     static void SplitAtCaseChange(modules::LineContext& context);
     static void SplitJoinedWords(modules::LineContext& context);

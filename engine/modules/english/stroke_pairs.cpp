@@ -6,7 +6,6 @@
 #include <array>
 #include <cctype>
 #include <cstring>
-#include <utility>
 
 #include "modules/common/glyph_repairs.h"
 #include "modules/common/line_stage_support.h"
@@ -194,110 +193,6 @@ bool EnglishModule::KeepsApartForWord(const LangModule& module, const CharNode* 
     // round letters); a union 40 % and 400 beyond the worse piece is a
     // different shape, not a broken glyph made whole.
     return worse <= 1300 && 10 * unionDistance >= 14 * worse && unionDistance >= worse + 400;
-}
-
-// The shapes of cut pieces.
-namespace {
-
-bool RowHasInk(const uint8_t* bits, int width, int y) {
-    const uint8_t* row = bits + static_cast<size_t>(y) * width;
-    for (int x = 0; x < width; ++x)
-        if (row[x] == 0) return true;
-    return false;
-}
-
-// An "i" or "j" holds its dot: ink above a paper row over the stem, the
-// dot's rows no more than half the glyph's. Rows count from the bottom.
-bool HasDot(const uint8_t* bits, int width, int height) {
-    int y = height - 1;
-    while (y >= 0 && !RowHasInk(bits, width, y)) --y;
-    const int top = y;
-    while (y >= 0 && RowHasInk(bits, width, y)) --y;
-    if (y < 0 || 2 * (top - y) > height) return false;
-    while (y >= 0 && !RowHasInk(bits, width, y)) --y;
-    return y >= 0;
-}
-
-// The runs of ink down column x of a glyph bitmap, as [bottom, top] rows.
-int InkRuns(const uint8_t* bits, int width, int height, int x, std::array<std::pair<int, int>, 4>* runs) {
-    int count = 0;
-    for (int y = 0; y < height; ++y) {
-        if (bits[static_cast<size_t>(y) * width + x] != 0) continue;
-        const int start = y;
-        while (y + 1 < height && bits[static_cast<size_t>(y + 1) * width + x] == 0) ++y;
-        if (count < static_cast<int>(runs->size())) (*runs)[static_cast<size_t>(count)] = {start, y};
-        ++count;
-    }
-    return count;
-}
-
-// Column x of the glyph crossed by its ink in two runs apart, each running
-// on into column x + 1: both ends of a bowl joined to what lies right of
-// the cut (the stem of a "d"), where a "c" touching an "l" meets it once.
-bool BothEndsRunOn(const uint8_t* bits, int width, int height, int x) {
-    if (x < 0 || x + 1 >= width) return false;
-    std::array<std::pair<int, int>, 4> runs{};
-    if (InkRuns(bits, width, height, x, &runs) != 2) return false;
-    for (const auto& [bottom, top] : runs) {
-        bool joined = false;
-        for (int y = std::max(bottom - 1, 0); y <= std::min(top + 1, height - 1) && !joined; ++y)
-            joined = bits[static_cast<size_t>(y) * width + x + 1] == 0;
-        if (!joined) return false;
-    }
-    // The runs stand apart by a counter, not a nick in one stroke.
-    return runs[1].first - runs[0].second > std::max(height / 6, 1);
-}
-
-// The median height of the line's glyphs read as small letters without
-// ascender or descender, 0 with fewer than three.
-int SmallLetterHeightOfLine(const LangModule& module, const CharNode* line, const CharNode* skip) {
-    if (line == nullptr) return 0;
-    std::array<int, 32> heights{};
-    size_t count = 0;
-    for (const CharNode* n = line->firstChild; n != nullptr && count < heights.size(); n = n->next)
-        if (n != skip && !n->space && n->candidateCount > 0 && IsXHeightLetter(CodeOf(module, n->classes[0])))
-            heights[count++] = Height(n);
-    if (count < 3) return 0;
-    std::nth_element(heights.begin(), heights.begin() + static_cast<long>(count / 2),
-                     heights.begin() + static_cast<long>(count));
-    return heights[count / 2];
-}
-
-// The highest ink row of columns from x on, -1 without ink.
-int TopInkRowFrom(const uint8_t* bits, int width, int height, int x) {
-    for (int y = height - 1; y >= 0; --y)
-        for (int c = std::max(x, 0); c < width; ++c)
-            if (bits[static_cast<size_t>(y) * width + c] == 0) return y;
-    return -1;
-}
-
-}  // namespace
-
-bool EnglishModule::PieceBeliesReading(const LangModule& module, const CharNode* whole, int a, int b,
-                                       const uint8_t* pieceBits, const BoxRect& pieceBox, uint16_t pieceClass) {
-    if (pieceBits == nullptr || whole == nullptr || whole->bitmap == nullptr) return false;
-    const uint16_t code = CodeOf(module, pieceClass);
-    const int width = pieceBox.right - pieceBox.left + 1, height = pieceBox.top - pieceBox.bottom + 1;
-    // The arch of an "h" or "n" is the right piece of its glyph; an "i" cut
-    // off the left of a touching pair may have lost its dot to noise.
-    if ((code == 'i' || code == 'j') && a > 0 && b >= Width(whole) - 1) {
-        if (HasDot(pieceBits, width, height)) return false;
-        // A dot blurred into its stem still raises the "i" above the small
-        // letters; the arch of an "h" or "n" rises no higher than they do,
-        // and lies well below the stem it was cut from.
-        if (5 * height < 4 * Height(whole)) return true;
-        const int small = SmallLetterHeightOfLine(module, whole->parent, whole);
-        return small > 0 && 8 * height <= 9 * small;
-    }
-    // The bowl of a "d" cut off its stem: both its ends run on past the cut
-    // into a stem rising a quarter above the bowl. A "c" touching a small
-    // letter, even at both ends, meets nothing that tall.
-    if (code == 'c' && a == 0 && BothEndsRunOn(whole->bitmap, Width(whole), Height(whole), b)) {
-        const int pieceTop = pieceBox.top - whole->bottom;
-        const int rest = TopInkRowFrom(whole->bitmap, Width(whole), Height(whole), b + 1);
-        return 4 * (rest - pieceTop) >= height;
-    }
-    return false;
 }
 
 }  // namespace engine::english
