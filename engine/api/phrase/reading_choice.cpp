@@ -328,16 +328,6 @@ bool ReadsBetter(const ReadingQuality& a, const ReadingQuality& b) {
     return a.confidenceSum * b.glyphs < b.confidenceSum * a.glyphs;
 }
 
-// The line of `reading` to judge beside `line`, the l-th of the preferred
-// reading: its own l-th when that lies across the same rows, else the first
-// that does; null when none does.
-const LineRecords* PairedLine(const RegionReading& reading, size_t l, const LineRecords& line) {
-    if (l < reading.lines.size() && LinesPair(reading.lines[l], line)) return &reading.lines[l];
-    for (const LineRecords& other : reading.lines)
-        if (LinesPair(other, line)) return &other;
-    return nullptr;
-}
-
 }  // namespace
 
 bool ReadsUnderOtherCuts(const LinePreparation& preparation, bool doubled, int32_t bitCount, uint32_t modeMask) {
@@ -407,8 +397,8 @@ RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, 
     for (size_t l = 0; l < out.lines.size(); ++l) {
         std::vector<const LineRecords*> lines{&readings[preferred].lines[l]};
         for (size_t r = 0; r < readings.size(); ++r) {
-            if (r == preferred) continue;
-            if (const LineRecords* paired = PairedLine(readings[r], l, *lines[0])) lines.push_back(paired);
+            if (r == preferred || readings[r].lines.size() != out.lines.size()) continue;
+            if (LinesPair(readings[r].lines[l], *lines[0])) lines.push_back(&readings[r].lines[l]);
         }
         if (lines.size() > 1) out.lines[l] = ChooseLineWords(lines, language);
     }

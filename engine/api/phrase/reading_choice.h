@@ -86,10 +86,8 @@ int WriteReadingCandidates(const WorkImagePlacement& placement, const RegionRead
 // `language`: a larger share of its letters in words of the language's word
 // list or, with the same share, fewer marks inside words where none belongs
 // ("fu.st", "1%2"); among several such readings, the better matched glyphs.
-// A line of the preferred reading is judged beside the line of each other
-// reading that lies across the same rows (the one of the same place in the
-// reading first); a reading with no such line gives it nothing. May throw
-// std::bad_alloc.
+// Readings whose lines do not pair with the preferred reading's line for
+// line are left out. May throw std::bad_alloc.
 RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, size_t preferred, int16_t language);
 
 }  // namespace engine
