@@ -21,19 +21,9 @@ namespace engine {
 namespace {
 
 // The work image and line tree of one call, released on every path.
-struct RegionWork {
-    BITMAPPTR image{};
-    uint8_t* tree = nullptr;
+struct RegionWork : CutWork {
     int32_t scale = 0;            // > 0 doubled, 0 scale 1 made here, -1 the probe's own
     LinePreparation preparation;  // measured when the work image was binarised here
-
-    RegionWork() = default;
-    RegionWork(const RegionWork&) = delete;
-    RegionWork& operator=(const RegionWork&) = delete;
-    ~RegionWork() {
-        std::free(image.header);
-        std::free(tree);
-    }
 };
 
 // The rectangle kept inside the picture on the sides a caller overshoots:

@@ -133,13 +133,15 @@ bool Near(const Box& box, const testkit::PageBox& truth, int slack) {
 const std::vector<std::string> kLeftBlock = {"quick brown foxes", "jumped over lazy"};
 const std::vector<std::string> kRightBlock = {"garden walls", "stand tall"};
 
-testkit::ComposedPage ComposeTwoBlocks(const std::filesystem::path& font) {
-    constexpr int kSize = 40;
-    testkit::PageComposer composer(1000, 300);
-    composer.AddLine(font, kLeftBlock[0], kSize, 60, 100, 0);
-    composer.AddLine(font, kLeftBlock[1], kSize, 60, 100 + 72, 0);
-    composer.AddLine(font, kRightBlock[0], kSize, 600, 100, 1);
-    composer.AddLine(font, kRightBlock[1], kSize, 600, 100 + 72, 1);
+// The two blocks side by side in type `size` pixels high; the page and the
+// places scale with the type.
+testkit::ComposedPage ComposeTwoBlocks(const std::filesystem::path& font, int size = 40) {
+    const auto at = [size](int places) { return places * size / 40; };
+    testkit::PageComposer composer(at(1000), at(300));
+    composer.AddLine(font, kLeftBlock[0], size, at(60), at(100), 0);
+    composer.AddLine(font, kLeftBlock[1], size, at(60), at(100 + 72), 0);
+    composer.AddLine(font, kRightBlock[0], size, at(600), at(100), 1);
+    composer.AddLine(font, kRightBlock[1], size, at(600), at(100 + 72), 1);
     return composer.Finish();
 }
 
@@ -255,13 +257,7 @@ TEST_F(DocumentPage, ReadsBlocksLinesAndCharactersInPagePixelsFromEveryForm) {
 // cut and chosen word by word; every block still comes back once, its lines
 // in order with their text, in page pixels.
 TEST_F(DocumentPage, BlurredSmallTypeReadsEveryBlockOnce) {
-    constexpr int kSize = 20;
-    testkit::PageComposer composer(500, 140);
-    composer.AddLine(font, kLeftBlock[0], kSize, 30, 50, 0);
-    composer.AddLine(font, kLeftBlock[1], kSize, 30, 50 + 30, 0);
-    composer.AddLine(font, kRightBlock[0], kSize, 300, 50, 1);
-    composer.AddLine(font, kRightBlock[1], kSize, 300, 50 + 30, 1);
-    const testkit::ComposedPage composed = composer.Finish();
+    const testkit::ComposedPage composed = ComposeTwoBlocks(font, 20);
     const PackedPage grey = phrase_test::Pack(phrase_test::Defocus(composed.grey), 8);
     const testkit::PageBox& first = composed.truth.lines[0];
     ASSERT_GT(engine::ChooseLinePreparation(grey.width, grey.height, 8, grey.pixels(),
