@@ -130,22 +130,25 @@ testkit::GreyImage RenderLine(const std::string& fontFile, const std::string& te
     const int border = condition == Condition::kTight  ? std::max(1, pixelSize / 2)
                        : condition == Condition::kCrop ? 1
                                                        : pixelSize;
-    const testkit::GreyImage framed = CropToInk(rendered, border);
+    return Degrade(CropToInk(rendered, border), condition, pixelSize, seed);
+}
+
+testkit::GreyImage Degrade(const testkit::GreyImage& image, Condition condition, int pixelSize, uint32_t seed) {
     switch (condition) {
-        case Condition::kBlur: return GaussianBlur(framed, 1.0);
-        case Condition::kGrey: return Recolour(framed, 170, 50);
-        case Condition::kNoise: return AddNoise(framed, 24, seed);
+        case Condition::kBlur: return GaussianBlur(image, 1.0);
+        case Condition::kGrey: return Recolour(image, 170, 50);
+        case Condition::kNoise: return AddNoise(image, 24, seed);
         // About one scratch every two letters, each a quarter of the text
         // height long.
-        case Condition::kEroded: return EraseStrokes(framed, pixelSize, std::max(2, pixelSize / 4), seed);
-        case Condition::kDegraded: return AddNoise(Recolour(GaussianBlur(framed, 0.7), 200, 40), 18, seed);
+        case Condition::kEroded: return EraseStrokes(image, pixelSize, std::max(2, pixelSize / 4), seed);
+        case Condition::kDegraded: return AddNoise(Recolour(GaussianBlur(image, 0.7), 200, 40), 18, seed);
         case Condition::kTypeset:
         case Condition::kScreen:
         case Condition::kClean:
         case Condition::kTight:
         case Condition::kCrop: break;
     }
-    return framed;
+    return image;
 }
 
 }  // namespace lineocr

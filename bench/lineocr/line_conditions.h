@@ -61,6 +61,12 @@ inline constexpr ConditionInfo kAllConditions[] = {
 testkit::GreyImage RenderLine(const std::string& fontFile, const std::string& text, int pixelSize, Condition condition,
                               uint32_t seed, int faceIndex = 0);
 
+// The damage the condition does to an image already drawn (blur, grey
+// paper, noise, erased strokes, a poor scan); the conditions of drawing and
+// framing (clean, tight, crop, typeset, screen) return it as it is. pixelSize
+// is the text height; seed feeds the noise and the scratches.
+testkit::GreyImage Degrade(const testkit::GreyImage& image, Condition condition, int pixelSize, uint32_t seed);
+
 // The steps, for reuse and checks.
 testkit::GreyImage GaussianBlur(const testkit::GreyImage& image, double sigma);
 // Maps white to paper and black to ink, linearly in between.

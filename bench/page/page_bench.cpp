@@ -10,10 +10,10 @@
 // precision, CER and CPU time per page.
 //
 // usage: page_bench [-j N] [--pages N] [--sizes 16,20,...] [--layouts one,two,mixed]
-//            [--corpus FILE] [--ocrtool PATH] [--resources DIR]
+//            [--conditions clean,blur,grey,noise,degraded] [--corpus FILE] [--ocrtool PATH] [--resources DIR]
 //            [--tesseract PATH] [--no-tesseract] [--keep DIR] [--verbose]
 //
-// Prints, per set (a layout and a body size, all faces pooled), per kind of
+// Prints, per set (a layout, a body size and a condition, all faces pooled), per kind of
 // block and overall, the character error rate of the true blocks, each
 // against the output blocks matched to it (bench/page/block_match.h), the
 // blocks missed, the output that matched no block, and the time per page.
@@ -36,6 +36,7 @@
 #include "bench/lineocr/bench_inputs.h"
 #include "bench/lineocr/edit_distance.h"
 #include "bench/lineocr/evaluation_faces.h"
+#include "bench/lineocr/line_conditions.h"
 #include "bench/lineocr/normalise.h"
 #include "bench/lineocr/timed_process.h"
 #include "bench/page/block_match.h"
@@ -60,6 +61,15 @@ const LayoutInfo kLayouts[] = {
     {"mixed", 2, true, 4},
 };
 
+// The conditions a whole page can be put in: the line benches' damage done
+// to the drawn page (the conditions of drawing and framing one line have no
+// page form).
+const lineocr::ConditionInfo kPageConditions[] = {
+    {lineocr::Condition::kClean, "clean"}, {lineocr::Condition::kBlur, "blur"},
+    {lineocr::Condition::kGrey, "grey"},   {lineocr::Condition::kNoise, "noise"},
+    {lineocr::Condition::kDegraded, "degraded"},
+};
+
 struct Options : lineocr::CommonOptions {
     Options() {
         corpus = LINEOCR_CORPUS;
@@ -69,6 +79,7 @@ struct Options : lineocr::CommonOptions {
     }
     int pagesPerSet = 2;
     std::vector<LayoutInfo> layouts{std::begin(kLayouts), std::end(kLayouts)};
+    std::vector<lineocr::ConditionInfo> conditions{kPageConditions[0]};
     std::string set;  // a folder of pictures with their text (NAME.png, NAME.txt)
 };
 
@@ -86,6 +97,7 @@ struct PageRead {
 
 struct Page {
     int set = 0, face = 0, index = 0;
+    size_t condition = 0;  // in Options::conditions
     std::string name;
     std::vector<TrueBlock> blocks;  // heading first, then the paragraphs in reading order
     PageRead reads[2];              // ocrtool, tesseract
@@ -191,14 +203,14 @@ struct Tally {
 };
 
 void PrintHeader(const char* first, bool withTesseract) {
-    std::printf("%-16s %5s %6s %6s |%s", first, "pages", "blocks", "chars",
+    std::printf("%-20s %5s %6s %6s |%s", first, "pages", "blocks", "chars",
                 "  engine CER  text CER  missed  stray  blocks  empty  ms/page  cpu ms |");
     if (withTesseract) std::printf("%s", "  tesser CER  text CER  missed  stray  blocks  empty  ms/page  cpu ms |");
     std::printf("\n");
 }
 
 void PrintRow(const std::string& label, const Tally& t, bool withTesseract) {
-    std::printf("%-16s %5zu %6zu %6zu |", label.c_str(), t.pages, t.blocks, t.chars);
+    std::printf("%-20s %5zu %6zu %6zu |", label.c_str(), t.pages, t.blocks, t.chars);
     for (int k = 0; k < (withTesseract ? 2 : 1); ++k) {
         const double chars = static_cast<double>(std::max<size_t>(1, t.chars));
         std::printf(" %8.2f %% %7.2f %% %7zu %6zu", 100.0 * t.errors[k] / chars, 100.0 * t.textErrors[k] / chars,
@@ -228,6 +240,9 @@ bool ParseOptions(int argc, char** argv, Options* o) {
         } else if (a == "--layouts" && hasValue) {
             o->layouts = lineocr::ParseNames(argv[++i], kLayouts);
             if (o->layouts.empty()) return false;
+        } else if (a == "--conditions" && hasValue) {
+            o->conditions = lineocr::ParseNames(argv[++i], kPageConditions);
+            if (o->conditions.empty()) return false;
         } else {
             return false;
         }
@@ -380,7 +395,7 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, &o)) {
         std::fprintf(stderr,
                      "usage: %s [-j N] [--pages N] [--sizes 16,20,...] [--layouts one,two,mixed]\n"
-                     "          [--corpus FILE] [--ocrtool PATH] [--resources DIR] [--tesseract PATH]\n"
+                     "          [--conditions clean,blur,grey,noise,degraded] [--corpus FILE] [--ocrtool PATH] [--resources DIR] [--tesseract PATH]\n"
                      "          [--no-tesseract] [--keep DIR] [--verbose]\n"
                      "       %s --set DIR [-j N] [--ocrtool PATH] [--resources DIR] [--no-tesseract]\n",
                      argv[0], argv[0]);
@@ -436,21 +451,38 @@ int main(int argc, char** argv) {
             pages.push_back(std::move(p));
         }
     }
+    // Every further condition reads the same pages (text and face) damaged.
+    const size_t cleanPages = pages.size();
+    for (size_t c = 1; c < o.conditions.size(); ++c) {
+        for (size_t i = 0; i < cleanPages; ++i) {
+            Page p = pages[i];
+            p.condition = c;
+            pages.push_back(std::move(p));
+        }
+    }
+    // A tally per set in each condition.
+    const auto tallyOf = [&](const Page& p) { return p.condition * static_cast<size_t>(setCount) + p.set; };
 
     std::atomic<size_t> next{0}, done{0};
     const auto work = [&] {
         for (size_t i = next++; i < pages.size(); i = next++) {
             Page& p = pages[i];
             const LayoutInfo layout = setLayout(p.set);
-            char name[128];
-            std::snprintf(name, sizeof name, "%s-%02dpx-%s-%03d", layout.name, setSize(p.set),
+            const lineocr::ConditionInfo& condition = o.conditions[p.condition];
+            char name[160];
+            std::snprintf(name, sizeof name, "%s-%02dpx-%s-%03d%s%s", layout.name, setSize(p.set),
                           std::filesystem::path(lineocr::kEvaluationFaces[p.face]).stem().string().c_str(),
-                          p.index + 1);
+                          p.index + 1, condition.condition == lineocr::Condition::kClean ? "" : "-",
+                          condition.condition == lineocr::Condition::kClean ? "" : condition.name);
             p.name = name;
             const std::filesystem::path image = dir / (p.name + ".bmp");
             try {
+                // The noise of a page is seeded by its number, so a page is
+                // the same on every run.
                 testkit::WriteBmp(
-                    image, RenderPage(inputs.facePaths[static_cast<size_t>(p.face)], layout, setSize(p.set), p.blocks));
+                    image, lineocr::Degrade(RenderPage(inputs.facePaths[static_cast<size_t>(p.face)], layout,
+                                                       setSize(p.set), p.blocks),
+                                            condition.condition, setSize(p.set), static_cast<uint32_t>(p.index + 1)));
             } catch (const std::exception& e) {
                 p.error = e.what();
                 continue;
@@ -474,7 +506,7 @@ int main(int argc, char** argv) {
     for (std::thread& t : threads) t.join();
 
     // Tallies: per set, per kind of block (heading, paragraph) and overall.
-    std::vector<Tally> sets(static_cast<size_t>(setCount));
+    std::vector<Tally> sets(static_cast<size_t>(setCount) * o.conditions.size());
     Tally kinds[2], all;
     std::map<std::string, int> failures[2];  // how a run ended -> pages, beyond text or no text
     std::vector<std::string> misreads;
@@ -486,7 +518,7 @@ int main(int argc, char** argv) {
         }
         std::vector<std::u32string> truth;
         for (const TrueBlock& b : p.blocks) truth.push_back(lineocr::Normalise(b.text));
-        Tally* pageTallies[] = {&sets[static_cast<size_t>(p.set)], &all};
+        Tally* pageTallies[] = {&sets[tallyOf(p)], &all};
         for (Tally* t : pageTallies) {
             ++t->pages;
             for (int r = 0; r < readers; ++r) {
@@ -505,13 +537,13 @@ int main(int argc, char** argv) {
             }
             if (!p.reads[r].failure.empty()) ++failures[r][p.reads[r].failure];
             for (const std::u32string& s : matches[r].stray) {
-                sets[static_cast<size_t>(p.set)].stray[r] += s.size();
+                sets[tallyOf(p)].stray[r] += s.size();
                 all.stray[r] += s.size();
             }
         }
         std::string pageMisreads;
         for (size_t b = 0; b < truth.size(); ++b) {
-            Tally* blockTallies[] = {&sets[static_cast<size_t>(p.set)], &kinds[p.blocks[b].heading ? 0 : 1], &all};
+            Tally* blockTallies[] = {&sets[tallyOf(p)], &kinds[p.blocks[b].heading ? 0 : 1], &all};
             size_t errors[2] = {0, 0}, textErrors[2] = {0, 0};
             for (int r = 0; r < readers; ++r) {
                 errors[r] = EditDistance(matches[r].read[b], truth[b]);
@@ -559,9 +591,13 @@ int main(int argc, char** argv) {
         "missed = true blocks matched by no output; stray = characters of output lines matched to none\n"
         "blocks = output lines; empty = pages without text; ms/page = wall time of the process\n\n");
     PrintHeader("set", o.useTesseract);
-    for (int set = 0; set < setCount; ++set) {
-        PrintRow(std::string(setLayout(set).name) + " " + std::to_string(setSize(set)) + " px",
-                 sets[static_cast<size_t>(set)], o.useTesseract);
+    for (size_t c = 0; c < o.conditions.size(); ++c) {
+        const bool clean = o.conditions[c].condition == lineocr::Condition::kClean;
+        for (int set = 0; set < setCount; ++set) {
+            PrintRow(std::string(setLayout(set).name) + " " + std::to_string(setSize(set)) + " px" +
+                         (clean ? "" : std::string(" ") + o.conditions[c].name),
+                     sets[c * static_cast<size_t>(setCount) + static_cast<size_t>(set)], o.useTesseract);
+        }
     }
     std::printf("\n");
     PrintHeader("block (all sets)", o.useTesseract);

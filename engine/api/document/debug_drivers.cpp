@@ -14,6 +14,7 @@
 #include "api/line/phrase_records.h"
 #include "api/phrase/image_preparation.h"
 #include "api/phrase/phrase_calls.h"
+#include "api/phrase/reading_choice.h"
 #include "base/engine_status.h"
 #include "base/image/bmp_file.h"
 #include "base/recog_mode.h"
@@ -42,19 +43,9 @@ constexpr int16_t kGroupFlowHorizontal = 0;
 constexpr int16_t kGroupFlowVertical = 16;
 
 // One group's copies, box, work image and line tree, released on every path.
-struct GroupWork {
+struct GroupWork : CutWork {
     GroupWorkCopy group;
     int32_t doubled = 0;  // > 0 doubled; -1 the probe's image and tree
-    BITMAPPTR image{};
-    uint8_t* tree = nullptr;
-
-    GroupWork() = default;
-    GroupWork(const GroupWork&) = delete;
-    GroupWork& operator=(const GroupWork&) = delete;
-    ~GroupWork() {
-        std::free(image.header);
-        std::free(tree);
-    }
 
     void Copy(const DaGroupRecord& record, const GroupMaskRect* memberRecords, int32_t halving, int32_t width,
               int32_t height) {

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "api/document/block_text.h"
@@ -13,8 +15,10 @@
 #include "api/line/cjk_line_finder.h"
 #include "api/line/phrase_records.h"
 #include "api/phrase/phrase_calls.h"
+#include "api/phrase/reading_choice.h"
 #include "base/engine_status.h"
 #include "base/jpeg_io.h"
+#include "base/memory_shortage.h"
 #include "base/ocr_cancel.h"
 #include "base/picture_limits.h"
 #include "layout/da_analysis.h"
@@ -144,6 +148,83 @@ bool WriteBlock(const CharCandidate* list, int32_t listCapacity, int16_t* out, i
     out[blockAt + 4] = lines;
     *used = u;
     return !full;
+}
+
+// Reads a group's next line into `buffer` (kLineRecords records, ended by a
+// record whose left is -1), its status in *status (negative: the line gives
+// nothing); false when no line is left.
+using NextGroupLine = std::function<bool(CharCandidate* buffer, int* status)>;
+
+// Writes the lines `nextLine` reads into `list` in page pixels (groupBox is
+// left, top, right, bottom in page pixels), each closed by its mark, with
+// the progress of every line. As RecogGroupLines.
+int32_t WriteGroupLines(const int32_t groupBox[4], int32_t doubled, CharCandidate* list, int32_t listCapacity,
+                        OcrProgressCallback callback, void* clientTag, const NextGroupLine& nextLine) {
+    SetCount(&list[0], kMarkListEnd);
+    std::unique_ptr<CharCandidate[]> buffer(new (std::nothrow) CharCandidate[kLineRecords]);
+    if (buffer == nullptr) return kStatusBadArgument;
+
+    const bool boxProgress = callback != nullptr && IsBoxProgressTag(clientTag);
+    if (boxProgress) {
+        SendProgress(callback, clientTag, kProgressGroupStart, groupBox[0], groupBox[1], groupBox[2], groupBox[3]);
+    }
+    const int32_t originX = groupBox[0], originY = groupBox[1];
+    int32_t written = 0;
+    bool full = false, cancelled = false;
+    int c = 0;
+    while (!full && !cancelled && nextLine(buffer.get(), &c)) {
+        if (c == kStatusCancelled) cancelled = true;
+        if (c < 0) continue;
+        BoxUnion box;
+        int32_t at = 0;
+        while (at < kLineRecords - 1 && buffer[at].left != -1) {
+            CharCandidate& r = buffer[at++];
+            r.left = ToPage(r.left, doubled, originX);
+            r.right = ToPage(r.right, doubled, originX);
+            r.top = ToPage(r.top, doubled, originY);
+            r.bottom = ToPage(r.bottom, doubled, originY);
+            box.Widen(r.left, r.top, r.right, r.bottom);
+            list[written++] = r;
+            if (written >= listCapacity - 1) {
+                full = true;
+                break;
+            }
+        }
+        CharCandidate mark{};
+        mark.left = box.left;
+        mark.top = box.top;
+        mark.right = box.right;
+        mark.bottom = box.bottom;
+        SetCount(&mark, kMarkLineEnd);
+        list[written] = mark;
+        buffer[at] = mark;
+        if (boxProgress) {
+            SendProgress(callback, clientTag, kProgressLineDone, box.left, box.top, box.right, box.bottom);
+        } else if (callback != nullptr) {
+            callback(clientTag, buffer.get());
+        }
+        if (++written >= listCapacity - 1) full = true;
+    }
+    if (written == 0) return cancelled ? kStatusCancelled : kStatusNoResult;
+    SetCount(&list[written - 1], kMarkListEnd);
+    return cancelled ? 1 : kStatusOk;
+}
+
+// The chosen reading of a group (ReadUnderCuts) into `list`, as
+// RecogGroupLines writes the lines it reads.
+int32_t WriteGroupReading(const int32_t groupBox[4], const RegionReading& reading, int32_t doubled,
+                          CharCandidate* list, int32_t listCapacity, OcrProgressCallback callback, void* clientTag) {
+    size_t next = 0;
+    return WriteGroupLines(groupBox, doubled, list, listCapacity, callback, clientTag,
+                           [&](CharCandidate* buffer, int* status) {
+                               if (next >= reading.lines.size()) return false;
+                               const std::vector<CharCandidate>& records = reading.lines[next++].records;
+                               const size_t n = std::min(records.size(), static_cast<size_t>(kLineRecords));
+                               std::copy_n(records.begin(), n, buffer);
+                               if (n > 0) buffer[n - 1].left = -1;
+                               *status = n > 1 ? kStatusOk : kStatusNoResult;
+                               return true;
+                           });
 }
 
 // Runs one page record through the document path; the header of the record
@@ -286,7 +367,8 @@ int32_t RecogGroupAtScale(int32_t width, int32_t height, int32_t bitCount, const
     const int32_t* box = copy.box;
     int32_t doubled = ReadsDoubled(copy.record.charSize, halve != 0 ? lineThickness / 2 : lineThickness);
     BITMAPPTR image;
-    const int32_t made = MakeGroupWorkImage(width, height, bitCount, pixels, box, &doubled, &image);
+    LinePreparation preparation;
+    const int32_t made = MakeGroupWorkImage(width, height, bitCount, pixels, box, &doubled, &image, &preparation);
     if (made != 0) return made;
     BlockPtr imageBlock(image.header, &std::free);
     MaskGroupImage(&image, doubled, &copy.record, copy.memberData());
@@ -307,8 +389,26 @@ int32_t RecogGroupAtScale(int32_t width, int32_t height, int32_t bitCount, const
     {
         RecogLanguageScope language(mask);
         if (!language.loaded()) return language.status();
-        s = RecogGroupLines(box, reinterpret_cast<LayoutTree*>(tree.get()), doubled, mask, list, listCapacity, image,
-                            callback, clientTag);
+        // A blurred or noisy group is read under every cut, as a line is
+        // (ReadUnderCuts), the other cuts masked as the group's image.
+        std::optional<RegionReading> chosen;
+        if (ReadsUnderOtherCuts(preparation, doubled != 0, bitCount, mask)) {
+            const BinClipRect rect{box[0], box[1], box[2], box[3]};
+            const auto makeCut = [&](int cut, CutWork* other) {
+                if (OcrTestCancel() || BinarizeWorkImage(width, height, bitCount, pixels, rect, true, 0, &other->image,
+                                                         kMostPaperBorder, cut, &preparation) < 0)
+                    return false;
+                MaskGroupImage(&other->image, doubled, &copy.record, copy.memberData());
+                return FindPhraseLines(&other->image, mask, &other->tree) >= 0;
+            };
+            if (!EndsOnMemoryShortage([&] {
+                    chosen = ReadUnderCuts(reinterpret_cast<LayoutTree*>(tree.get()), image, mask, makeCut);
+                }))
+                chosen.reset();
+        }
+        s = chosen ? WriteGroupReading(box, *chosen, doubled, list, listCapacity, callback, clientTag)
+                   : RecogGroupLines(box, reinterpret_cast<LayoutTree*>(tree.get()), doubled, mask, list, listCapacity,
+                                     image, callback, clientTag);
         tree.reset();
         imageBlock.reset();
     }
@@ -324,57 +424,19 @@ int32_t RecogGroupLines(const int32_t groupBox[4], LayoutTree* tree, int32_t dou
     if (OcrTestCancel()) return kStatusCancelled;
     // A line needs a slot for a character and one for its mark.
     if (tree == nullptr || groupBox == nullptr || list == nullptr || listCapacity < 2) return kStatusBadArgument;
-    SetCount(&list[0], kMarkListEnd);
-    std::unique_ptr<CharCandidate[]> buffer(new (std::nothrow) CharCandidate[kLineRecords]);
-    if (buffer == nullptr) return kStatusBadArgument;
-
-    const bool boxProgress = callback != nullptr && IsBoxProgressTag(clientTag);
-    if (boxProgress) {
-        SendProgress(callback, clientTag, kProgressGroupStart, groupBox[0], groupBox[1], groupBox[2], groupBox[3]);
-    }
-    const int32_t originX = groupBox[0], originY = groupBox[1];
-    int32_t written = 0;
-    bool full = false, cancelled = false;
-    for (LayoutNode* group = tree->firstGroup; group != nullptr && !full && !cancelled; group = group->next) {
-        for (LayoutNode* line = group->child; line != nullptr && !full && !cancelled; line = line->next) {
-            const int c =
-                RecogLineToCandidates(tree, line, LineModeMask(modeMask, line), buffer.get(), kLineRecords, groupImage);
-            if (c == kStatusCancelled) cancelled = true;
-            if (c < 0) continue;
-            BoxUnion box;
-            int32_t at = 0;
-            while (at < kLineRecords - 1 && buffer[at].left != -1) {
-                CharCandidate& r = buffer[at++];
-                r.left = ToPage(r.left, doubled, originX);
-                r.right = ToPage(r.right, doubled, originX);
-                r.top = ToPage(r.top, doubled, originY);
-                r.bottom = ToPage(r.bottom, doubled, originY);
-                box.Widen(r.left, r.top, r.right, r.bottom);
-                list[written++] = r;
-                if (written >= listCapacity - 1) {
-                    full = true;
-                    break;
-                }
-            }
-            CharCandidate mark{};
-            mark.left = box.left;
-            mark.top = box.top;
-            mark.right = box.right;
-            mark.bottom = box.bottom;
-            SetCount(&mark, kMarkLineEnd);
-            list[written] = mark;
-            buffer[at] = mark;
-            if (boxProgress) {
-                SendProgress(callback, clientTag, kProgressLineDone, box.left, box.top, box.right, box.bottom);
-            } else if (callback != nullptr) {
-                callback(clientTag, buffer.get());
-            }
-            if (++written >= listCapacity - 1) full = true;
-        }
-    }
-    if (written == 0) return cancelled ? kStatusCancelled : kStatusNoResult;
-    SetCount(&list[written - 1], kMarkListEnd);
-    return cancelled ? 1 : kStatusOk;
+    LayoutNode* group = tree->firstGroup;
+    LayoutNode* line = group != nullptr ? group->child : nullptr;
+    return WriteGroupLines(groupBox, doubled, list, listCapacity, callback, clientTag,
+                           [&](CharCandidate* buffer, int* status) {
+                               while (line == nullptr) {
+                                   if (group == nullptr || (group = group->next) == nullptr) return false;
+                                   line = group->child;
+                               }
+                               *status = RecogLineToCandidates(tree, line, LineModeMask(modeMask, line), buffer,
+                                                               kLineRecords, groupImage);
+                               line = line->next;
+                               return true;
+                           });
 }
 
 int32_t OcrRecogContextModel(const uint8_t* pixels, int32_t width, int32_t height, int32_t bitCount, uint32_t modeMask,

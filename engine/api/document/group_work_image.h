@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "api/phrase/image_preparation.h"
 #include "base/bitmap_record.h"
 #include "layout/da_result.h"
 
@@ -37,8 +38,11 @@ struct GroupWorkCopy {
 // free(image->header)); -1 for a missing argument, a box outside the page or
 // no memory; -6 when the caller's cancel request stopped the binarisation;
 // or the binarisation's own negative status. Nothing is left allocated on
-// failure.
+// failure. `preparation`, when given, gets what the binarisation measured
+// of a grey or colour page's box (BinarizeWorkImage); a 1-bit page leaves it
+// as it was.
 int32_t MakeGroupWorkImage(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels,
-                           const int32_t groupBox[4], int32_t* doubled, BITMAPPTR* image);
+                           const int32_t groupBox[4], int32_t* doubled, BITMAPPTR* image,
+                           LinePreparation* preparation = nullptr);
 
 }  // namespace engine

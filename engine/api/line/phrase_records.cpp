@@ -76,6 +76,33 @@ int WritePhraseRecords(const WorkImagePlacement& placement, LayoutTree* tree, ui
     return 0;
 }
 
+bool AppendCandidateLine(const WorkImagePlacement& placement, const CharCandidate* records, CharCandidate* output,
+                         int32_t capacity, int32_t* at) {
+    int32_t i = *at;
+    int16_t left = 32767, top = 32767, right = 0, bottom = 0;
+    for (const CharCandidate* r = records; r->left != -1; ++r) {
+        CharCandidate mapped = *r;
+        mapped.left = static_cast<uint16_t>(MapWorkX(placement, r->left));
+        mapped.top = static_cast<uint16_t>(MapWorkY(placement, r->top));
+        mapped.right = static_cast<uint16_t>(MapWorkX(placement, r->right));
+        mapped.bottom = static_cast<uint16_t>(MapWorkY(placement, r->bottom));
+        if (mapped.left < left) left = static_cast<int16_t>(mapped.left);
+        if (mapped.top < top) top = static_cast<int16_t>(mapped.top);
+        if (mapped.right > right) right = static_cast<int16_t>(mapped.right);
+        if (mapped.bottom > bottom) bottom = static_cast<int16_t>(mapped.bottom);
+        output[i++] = mapped;
+        if (i >= capacity - 1) break;
+    }
+    CharCandidate& mark = output[i];
+    mark.left = left;
+    mark.top = top;
+    mark.right = right;
+    mark.bottom = bottom;
+    mark.count = kCandidateLineEnd;
+    *at = ++i;
+    return i < capacity - 1;
+}
+
 int WriteCandidateList(const WorkImagePlacement& placement, LayoutTree* tree, uint32_t modeMask, CharCandidate* output,
                        int32_t capacity, BITMAPPTR image) {
     if (tree == nullptr || output == nullptr || capacity < 2) return kStatusBadArgument;
@@ -89,28 +116,7 @@ int WriteCandidateList(const WorkImagePlacement& placement, LayoutTree* tree, ui
         for (LayoutNode* line = group->child; line != nullptr && !full; line = line->next) {
             if (RecogLineToCandidates(tree, line, LineModeMask(modeMask, line), work, kWorkRecords, image) < 0)
                 continue;
-            int16_t left = 32767, top = 32767, right = 0, bottom = 0;
-            for (const CharCandidate* r = work; r->left != -1; ++r) {
-                CharCandidate mapped = *r;
-                mapped.left = static_cast<uint16_t>(MapWorkX(placement, r->left));
-                mapped.top = static_cast<uint16_t>(MapWorkY(placement, r->top));
-                mapped.right = static_cast<uint16_t>(MapWorkX(placement, r->right));
-                mapped.bottom = static_cast<uint16_t>(MapWorkY(placement, r->bottom));
-                if (mapped.left < left) left = static_cast<int16_t>(mapped.left);
-                if (mapped.top < top) top = static_cast<int16_t>(mapped.top);
-                if (mapped.right > right) right = static_cast<int16_t>(mapped.right);
-                if (mapped.bottom > bottom) bottom = static_cast<int16_t>(mapped.bottom);
-                output[i++] = mapped;
-                if (i >= capacity - 1) break;
-            }
-            CharCandidate& mark = output[i];
-            mark.left = left;
-            mark.top = top;
-            mark.right = right;
-            mark.bottom = bottom;
-            mark.count = kCandidateLineEnd;
-            ++i;
-            if (i >= capacity - 1) full = true;
+            if (!AppendCandidateLine(placement, work, output, capacity, &i)) full = true;
         }
     }
     std::free(work);

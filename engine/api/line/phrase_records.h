@@ -43,6 +43,12 @@ uint32_t LineModeMask(uint32_t modeMask, const LayoutNode* line);
 bool AppendPhraseRecord(const WorkImagePlacement& placement, const CharCandidate* records, uint16_t* output,
                         int32_t capacity, int32_t* at);
 
+// Appends at `*at` one line's candidate records (ended by a record whose
+// left is -1), mapped into the caller's image, and the line's mark,
+// advancing `*at`. False when the list is full (room for its end only).
+bool AppendCandidateLine(const WorkImagePlacement& placement, const CharCandidate* records, CharCandidate* output,
+                         int32_t capacity, int32_t* at);
+
 // 0, or -1 without a tree or work memory (then the buffer is untouched when
 // there is no tree). capacity in units, at least 1. `quality`, when given,
 // adds the glyphs of every line read.

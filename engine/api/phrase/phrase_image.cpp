@@ -21,19 +21,9 @@ namespace engine {
 namespace {
 
 // The work image and line tree of one call, released on every path.
-struct RegionWork {
-    BITMAPPTR image{};
-    uint8_t* tree = nullptr;
+struct RegionWork : CutWork {
     int32_t scale = 0;            // > 0 doubled, 0 scale 1 made here, -1 the probe's own
     LinePreparation preparation;  // measured when the work image was binarised here
-
-    RegionWork() = default;
-    RegionWork(const RegionWork&) = delete;
-    RegionWork& operator=(const RegionWork&) = delete;
-    ~RegionWork() {
-        std::free(image.header);
-        std::free(tree);
-    }
 };
 
 // The rectangle kept inside the picture on the sides a caller overshoots:
@@ -74,59 +64,24 @@ int32_t PrepareRegion(int32_t width, int32_t height, int32_t bitCount, const uin
     return kStatusOk;
 }
 
-// A blurred or noisy line read doubled is cut at the mean grey of its ink,
-// and no one cut suits every face and size: a cut that keeps the hairlines
-// of one face whole joins the close letters of another. Such a line is also
-// cut with thicker and with thinner ink (percent of the way from that mean
-// toward the class boundary, or away from it), and the reading whose glyphs
-// match their classes best is kept: broken strokes and fused letters both
-// read as poor glyphs.
-constexpr int kOtherCuts[] = {25, -25};
-
-// Whether reading `a` matched its glyphs better than `b`: a lower mean
-// confidence value; a reading without glyphs never does.
-bool ReadsBetter(const ReadingQuality& a, const ReadingQuality& b) {
-    if (a.glyphs == 0) return false;
-    if (b.glyphs == 0) return true;
-    return a.confidenceSum * b.glyphs < b.confidenceSum * a.glyphs;
+// Whether the region is read under kOtherCuts too (ReadsUnderOtherCuts).
+bool ReadsUnderCuts(const RegionWork& work, int32_t bitCount, uint32_t modeMask) {
+    return ReadsUnderOtherCuts(work.preparation, work.scale == 1, bitCount, modeMask);
 }
 
-// The language codes up to this one are read by the CJK recognisers, whose
-// distances are on another scale: their lines are read under one cut.
-constexpr int16_t kLastCjkCode = 4;
-
-// Whether the region is read under kOtherCuts too: its work image was
-// doubled here from a picture measured blurred or noisy, in a language the
-// glyph distances of which are comparable.
-bool ReadsUnderOtherCuts(const RegionWork& work, int32_t bitCount, uint32_t modeMask) {
-    if (work.scale != 1 || bitCount == 1 || ModeLanguageCode(modeMask) <= kLastCjkCode) return false;
-    return work.preparation.noisy || work.preparation.sharpening != 0;
-}
-
-// Reads the region under the present cut and each of kOtherCuts and writes
-// its lines word by word from the readings (ChooseWordsOfReadings), the
-// reading whose glyphs matched best preferred (ties: the present cut).
-// False when memory ran short (the caller then reads the present cut alone);
-// a cut that cannot be made is passed over.
-bool ReadUnderCuts(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels, BinClipRect rect,
-                   uint32_t modeMask, const WorkImagePlacement& placement, RegionWork& work, uint16_t* output,
-                   int32_t capacity) {
+// The region read under every cut and chosen word by word (ReadUnderCuts);
+// false when memory ran short (the caller then reads the present cut alone).
+// A cut that cannot be made is passed over.
+bool ReadRegionUnderCuts(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels, BinClipRect rect,
+                         uint32_t modeMask, RegionWork& work, RegionReading* chosen) {
     return EndsOnMemoryShortage([&] {
-        std::vector<RegionReading> readings(1);
-        ReadRegionLines(reinterpret_cast<LayoutTree*>(work.tree), modeMask, work.image, &readings[0]);
-        size_t preferred = 0;
-        for (const int cut : kOtherCuts) {
-            RegionWork other;
-            if (BinarizeWorkImage(width, height, bitCount, pixels, rect, true, 0, &other.image, kMostPaperBorder, cut,
-                                  &work.preparation) < 0)
-                continue;
-            if (FindPhraseLines(&other.image, modeMask, &other.tree) < 0) continue;
-            RegionReading& reading = readings.emplace_back();
-            ReadRegionLines(reinterpret_cast<LayoutTree*>(other.tree), modeMask, other.image, &reading);
-            if (ReadsBetter(reading.quality, readings[preferred].quality)) preferred = readings.size() - 1;
-        }
-        const RegionReading chosen = ChooseWordsOfReadings(readings, preferred, ModeLanguageCode(modeMask));
-        WriteReadingRecords(placement, chosen, output, capacity);
+        *chosen = ReadUnderCuts(reinterpret_cast<LayoutTree*>(work.tree), work.image, modeMask,
+                                [&](int cut, CutWork* other) {
+                                    return BinarizeWorkImage(width, height, bitCount, pixels, rect, true, 0,
+                                                             &other->image, kMostPaperBorder, cut,
+                                                             &work.preparation) >= 0 &&
+                                           FindPhraseLines(&other->image, modeMask, &other->tree) >= 0;
+                                });
     });
 }
 
@@ -146,9 +101,11 @@ int32_t OcrRecogPhraseImage(int32_t width, int32_t height, int32_t bitCount, con
     RecogLanguageScope language(modeMask);
     if (!language.loaded()) return language.status();
     const WorkImagePlacement placement{rect.left, rect.top, work.scale};
-    if (ReadsUnderOtherCuts(work, bitCount, modeMask) &&
-        ReadUnderCuts(width, height, bitCount, pixels, rect, modeMask, placement, work, output, capacity))
+    if (RegionReading chosen; ReadsUnderCuts(work, bitCount, modeMask) &&
+                              ReadRegionUnderCuts(width, height, bitCount, pixels, rect, modeMask, work, &chosen)) {
+        WriteReadingRecords(placement, chosen, output, capacity);
         return kStatusOk;
+    }
     return WritePhraseRecords(placement, reinterpret_cast<LayoutTree*>(work.tree), modeMask, output, capacity,
                               work.image);
 }
@@ -166,6 +123,9 @@ int32_t RecogRegionCandidates(int32_t width, int32_t height, int32_t bitCount, c
     RecogLanguageScope language(modeMask);
     if (!language.loaded()) return language.status();
     const WorkImagePlacement placement{rect.left, rect.top, work.scale};
+    if (RegionReading chosen; ReadsUnderCuts(work, bitCount, modeMask) &&
+                              ReadRegionUnderCuts(width, height, bitCount, pixels, rect, modeMask, work, &chosen))
+        return WriteReadingCandidates(placement, chosen, output, capacity);
     return WriteCandidateList(placement, reinterpret_cast<LayoutTree*>(work.tree), modeMask, output, capacity,
                               work.image);
 }

@@ -4,6 +4,8 @@
 
 #include "api/phrase/word_under_point.h"
 #include "base/code_page.h"
+#include "base/engine_status.h"
+#include "base/recog_mode.h"
 #include "postproc/linepost/line_utils.h"
 #include "postproc/wordlists/word_lists.h"
 
@@ -314,7 +316,38 @@ LineRecords ChooseLineWords(const std::vector<const LineRecords*>& lines, int16_
     return out;
 }
 
+// The language codes up to this one are read by the CJK recognisers, whose
+// distances are on another scale: their lines are read under one cut.
+constexpr int16_t kLastCjkCode = 4;
+
+// Whether reading `a` matched its glyphs better than `b`: a lower mean
+// confidence value; a reading without glyphs never does.
+bool ReadsBetter(const ReadingQuality& a, const ReadingQuality& b) {
+    if (a.glyphs == 0) return false;
+    if (b.glyphs == 0) return true;
+    return a.confidenceSum * b.glyphs < b.confidenceSum * a.glyphs;
+}
+
 }  // namespace
+
+bool ReadsUnderOtherCuts(const LinePreparation& preparation, bool doubled, int32_t bitCount, uint32_t modeMask) {
+    if (!doubled || bitCount == 1 || ModeLanguageCode(modeMask) <= kLastCjkCode) return false;
+    return preparation.noisy || preparation.sharpening != 0;
+}
+
+RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask, const MakeCutFn& makeCut) {
+    std::vector<RegionReading> readings(1);
+    ReadRegionLines(tree, modeMask, image, &readings[0]);
+    size_t preferred = 0;
+    for (const int cut : kOtherCuts) {
+        CutWork other;
+        if (!makeCut(cut, &other)) continue;
+        RegionReading& reading = readings.emplace_back();
+        ReadRegionLines(reinterpret_cast<LayoutTree*>(other.tree), modeMask, other.image, &reading);
+        if (ReadsBetter(reading.quality, readings[preferred].quality)) preferred = readings.size() - 1;
+    }
+    return ChooseWordsOfReadings(readings, preferred, ModeLanguageCode(modeMask));
+}
 
 void ReadRegionLines(LayoutTree* tree, uint32_t modeMask, BITMAPPTR image, RegionReading* reading) {
     if (tree == nullptr) return;
@@ -346,6 +379,17 @@ void WriteReadingRecords(const WorkImagePlacement& placement, const RegionReadin
     for (const LineRecords& line : reading.lines)
         if (line.records.empty() || !AppendPhraseRecord(placement, line.records.data(), output, capacity, &n)) break;
     output[n] = kPhraseListEnd;
+}
+
+int WriteReadingCandidates(const WorkImagePlacement& placement, const RegionReading& reading, CharCandidate* output,
+                           int32_t capacity) {
+    output[0].count = kCandidateListEnd;
+    int32_t n = 0;
+    for (const LineRecords& line : reading.lines)
+        if (line.records.empty() || !AppendCandidateLine(placement, line.records.data(), output, capacity, &n)) break;
+    if (n == 0) return kStatusNoResult;
+    output[n - 1].count = kCandidateListEnd;
+    return 0;
 }
 
 RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, size_t preferred, int16_t language) {

@@ -7,10 +7,13 @@
 // reading's words are taken.
 
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "api/line/line_driver.h"
 #include "api/line/phrase_records.h"
+#include "api/phrase/image_preparation.h"
 
 namespace engine {
 
@@ -27,6 +30,44 @@ struct RegionReading {
     ReadingQuality quality;
 };
 
+// A blurred or noisy line read doubled is cut at the mean grey of its ink,
+// and no one cut suits every face and size: a cut that keeps the hairlines
+// of one face whole joins the close letters of another. Such a region is also
+// cut with thicker and with thinner ink (percent of the way from that mean
+// toward the class boundary, or away from it) and read under every cut.
+inline constexpr int kOtherCuts[] = {25, -25};
+
+// Whether a region is read under kOtherCuts too: its work image was doubled
+// from a grey or colour picture measured blurred or noisy (`preparation`),
+// in a language the glyph distances of which are comparable (not CJK).
+bool ReadsUnderOtherCuts(const LinePreparation& preparation, bool doubled, int32_t bitCount, uint32_t modeMask);
+
+// The work image of a region under one cut and its line tree, freed with it.
+struct CutWork {
+    BITMAPPTR image{};
+    uint8_t* tree = nullptr;
+
+    CutWork() = default;
+    CutWork(const CutWork&) = delete;
+    CutWork& operator=(const CutWork&) = delete;
+    ~CutWork() {
+        std::free(image.header);
+        std::free(tree);
+    }
+};
+
+// Makes the work image and line tree of the region under `cut`; false when
+// the cut cannot be made (it is passed over).
+using MakeCutFn = std::function<bool(int cut, CutWork* work)>;
+
+// Reads the region's lines in `tree` on `image` (the present cut) and under
+// each of kOtherCuts (made by `makeCut`), and returns its lines word by word
+// from the readings (ChooseWordsOfReadings), the reading whose glyphs
+// matched best preferred (ties: the present cut): broken strokes and fused
+// letters both read as poor glyphs. The caller has opened the language
+// resources; may throw std::bad_alloc.
+RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask, const MakeCutFn& makeCut);
+
 // Reads every line of `tree` into `reading` (a line that gives no reading is
 // left out). The caller has opened the language resources; may throw
 // std::bad_alloc.
@@ -35,13 +76,18 @@ void ReadRegionLines(LayoutTree* tree, uint32_t modeMask, BITMAPPTR image, Regio
 // Writes the reading as phrase records (see phrase_records.h).
 void WriteReadingRecords(const WorkImagePlacement& placement, const RegionReading& reading, uint16_t* output,
                          int32_t capacity);
+// Writes the reading as a candidate list (see phrase_records.h): 0, or -4
+// when no record was written.
+int WriteReadingCandidates(const WorkImagePlacement& placement, const RegionReading& reading, CharCandidate* output,
+                           int32_t capacity);
 
 // The readings' lines word by word: `readings[preferred]`, with a word group
 // replaced by another reading's where that reading reads more like words of
 // `language`: a larger share of its letters in words of the language's word
 // list or, with the same share, fewer marks inside words where none belongs
-// ("fu.st", "1%2"); among several such readings, the better matched glyphs. Readings whose lines do not pair with the preferred reading's
-// line for line are left out. May throw std::bad_alloc.
+// ("fu.st", "1%2"); among several such readings, the better matched glyphs.
+// Readings whose lines do not pair with the preferred reading's line for
+// line are left out. May throw std::bad_alloc.
 RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, size_t preferred, int16_t language);
 
 }  // namespace engine

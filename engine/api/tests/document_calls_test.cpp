@@ -21,6 +21,7 @@
 #include "api/document/group_work_image.h"
 #include "api/engine_state.h"
 #include "api/language_resources.h"
+#include "api/phrase/image_preparation.h"
 #include "base/engine_status.h"
 #include "base/jpeg_io.h"
 #include "base/ocr_cancel.h"
@@ -132,13 +133,15 @@ bool Near(const Box& box, const testkit::PageBox& truth, int slack) {
 const std::vector<std::string> kLeftBlock = {"quick brown foxes", "jumped over lazy"};
 const std::vector<std::string> kRightBlock = {"garden walls", "stand tall"};
 
-testkit::ComposedPage ComposeTwoBlocks(const std::filesystem::path& font) {
-    constexpr int kSize = 40;
-    testkit::PageComposer composer(1000, 300);
-    composer.AddLine(font, kLeftBlock[0], kSize, 60, 100, 0);
-    composer.AddLine(font, kLeftBlock[1], kSize, 60, 100 + 72, 0);
-    composer.AddLine(font, kRightBlock[0], kSize, 600, 100, 1);
-    composer.AddLine(font, kRightBlock[1], kSize, 600, 100 + 72, 1);
+// The two blocks side by side in type `size` pixels high; the page and the
+// places scale with the type.
+testkit::ComposedPage ComposeTwoBlocks(const std::filesystem::path& font, int size = 40) {
+    const auto at = [size](int places) { return places * size / 40; };
+    testkit::PageComposer composer(at(1000), at(300));
+    composer.AddLine(font, kLeftBlock[0], size, at(60), at(100), 0);
+    composer.AddLine(font, kLeftBlock[1], size, at(60), at(100 + 72), 0);
+    composer.AddLine(font, kRightBlock[0], size, at(600), at(100), 1);
+    composer.AddLine(font, kRightBlock[1], size, at(600), at(100 + 72), 1);
     return composer.Finish();
 }
 
@@ -246,6 +249,33 @@ TEST_F(DocumentPage, ReadsBlocksLinesAndCharactersInPagePixelsFromEveryForm) {
             first = out;
         } else if (std::string(form.name) == "top-down rows") {
             EXPECT_EQ(out, first);
+        }
+    }
+}
+
+// Small type out of focus: each group is read doubled under more than one
+// cut and chosen word by word; every block still comes back once, its lines
+// in order with their text, in page pixels.
+TEST_F(DocumentPage, BlurredSmallTypeReadsEveryBlockOnce) {
+    const testkit::ComposedPage composed = ComposeTwoBlocks(font, 20);
+    const PackedPage grey = phrase_test::Pack(phrase_test::Defocus(composed.grey), 8);
+    const testkit::PageBox& first = composed.truth.lines[0];
+    ASSERT_GT(engine::ChooseLinePreparation(grey.width, grey.height, 8, grey.pixels(),
+                                            {first.left, first.top, first.right, first.bottom})
+                  .sharpening,
+              0);
+    std::vector<int16_t> out(kUnits, 0x5555);
+    ASSERT_EQ(engine::OcrRecogDocumentPixels(grey.pixels(), grey.width, grey.height, 8, kEnglish, out.data(), kUnits),
+              0);
+    const std::vector<BlockOut> blocks = ReadBlocks(out.data(), kUnits);
+    ASSERT_EQ(blocks.size(), 2u);
+    for (size_t b = 0; b < 2; ++b) {
+        ASSERT_EQ(blocks[b].lines.size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            const LineOut& line = blocks[b].lines[i];
+            EXPECT_EQ(line.Text(), Utf16((b == 0 ? kLeftBlock : kRightBlock)[i]));
+            EXPECT_TRUE(Near(line.box, composed.truth.lines[2 * b + i], 3)) << b << " " << i;
+            for (const CharOut& c : line.chars) EXPECT_TRUE(Inside(c.box, line.box));
         }
     }
 }

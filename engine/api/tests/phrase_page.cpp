@@ -150,4 +150,22 @@ PackedPage Pack(const testkit::GreyImage& grey, int bitCount) {
     return page;
 }
 
+testkit::GreyImage Defocus(const testkit::GreyImage& grey) {
+    testkit::GreyImage blurred = grey;
+    const int w = blurred.width, h = blurred.height;
+    for (int pass = 0; pass < 3; ++pass) {
+        const testkit::GreyImage from = blurred;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                int sum = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        sum += (dx == 0 ? 3 : 1) * (dy == 0 ? 3 : 1) *
+                               from.at(std::clamp(x + dx, 0, w - 1), std::clamp(y + dy, 0, h - 1));
+                blurred.pixels[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>((sum + 12) / 25);
+            }
+    }
+    return blurred;
+}
+
 }  // namespace phrase_test

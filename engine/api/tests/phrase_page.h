@@ -56,4 +56,8 @@ struct PackedPage {
 };
 PackedPage Pack(const testkit::GreyImage& grey, int bitCount);
 
+// The picture out of focus: three passes of the kernel (1 3 1) / 5 across
+// and upright, about a Gaussian of sigma 1.1 pixels.
+testkit::GreyImage Defocus(const testkit::GreyImage& grey);
+
 }  // namespace phrase_test

@@ -229,25 +229,13 @@ TEST_F(EnglishPhraseImage, OneRecordPerLine) {
     }
 }
 
-// The page out of focus (three passes of the kernel (1 3 1) / 5 across and
-// upright, about a Gaussian of sigma 1.1 pixels): it measures blurred, so it
+// The page out of focus (phrase_test::Defocus): it measures blurred, so it
 // is read under more than one cut, and one reading of every line comes back,
-// in the lines' order, boxes and text.
+// in the lines' order, boxes and text, as phrase records and as a candidate
+// list alike.
 TEST_F(EnglishPhraseImage, BlurredPageGivesOneReading) {
-    testkit::GreyImage blurred = page.grey;
+    const testkit::GreyImage blurred = phrase_test::Defocus(page.grey);
     const int w = blurred.width, h = blurred.height;
-    for (int pass = 0; pass < 3; ++pass) {
-        const testkit::GreyImage from = blurred;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                int sum = 0;
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx)
-                        sum += (dx == 0 ? 3 : 1) * (dy == 0 ? 3 : 1) *
-                               from.at(std::clamp(x + dx, 0, w - 1), std::clamp(y + dy, 0, h - 1));
-                blurred.pixels[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>((sum + 12) / 25);
-            }
-    }
     const phrase_test::PackedPage packed = phrase_test::Pack(blurred, 24);
     const engine::BinClipRect all{0, 0, w - 1, h - 1};
     ASSERT_GT(engine::ChooseLinePreparation(w, h, 24, packed.pixels(), all).sharpening, 0);
@@ -260,6 +248,20 @@ TEST_F(EnglishPhraseImage, BlurredPageGivesOneReading) {
         EXPECT_NEAR(records[i].box[1], page.lineBoxes[i].top, 2);
         EXPECT_NEAR(records[i].box[3], page.lineBoxes[i].bottom, 2);
     }
+    std::vector<engine::CharCandidate> list(200);
+    ASSERT_EQ(engine::RecogRegionCandidates(w, h, 24, packed.pixels(), all, 0, 0x1005, list.data(), 200), 0);
+    std::vector<std::string> lines(1);
+    for (const engine::CharCandidate& r : list) {
+        if (r.count == engine::kCandidateLineEnd || r.count == engine::kCandidateListEnd) {
+            ASSERT_LE(lines.size(), page.lineBoxes.size());
+            EXPECT_NEAR(r.top, page.lineBoxes[lines.size() - 1].top, 2);
+            if (r.count == engine::kCandidateListEnd) break;
+            lines.emplace_back();
+        } else {
+            lines.back() += static_cast<char>(r.codes[0]);
+        }
+    }
+    EXPECT_EQ(lines, kLines);
 }
 
 // Lines thicker than 45 pixels are read at their own size, on the work
