@@ -281,11 +281,14 @@ TEST(WestEuroGrouping, AStopKernedUnderALettersArmStaysApart) {
 // ---- Word spaces ------------------------------------------------------------
 
 // A recognised line of glyphs 12 high: each glyph its class, width and the
-// blank columns before the next glyph (negative: overlapping boxes).
+// blank columns before the next glyph (negative: overlapping boxes). A
+// glyph with an arm is 4 rows taller, its ink in the rows above the others
+// reaching `arm` columns farther right than in theirs (an "f" or a "T").
 struct Glyph {
     uint8_t code;
     int width;
     int blankAfter;
+    int arm = 0;
 };
 
 struct SpacedLine {
@@ -297,21 +300,28 @@ struct SpacedLine {
         CharNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, BoxRect{0, 0, 0, 0}, 0);
         line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, BoxRect{0, 0, 0, 0}, 0);
         CharNode* last = nullptr;
-        int left = 0;
+        int left = 0, lineTop = 11;
         for (const Glyph& g : glyphs) {
-            const BoxRect box{static_cast<int16_t>(left), 11, static_cast<int16_t>(left + g.width - 1), 0};
+            const int top = g.arm > 0 ? 15 : 11;
+            lineTop = std::max(lineTop, top);
+            const BoxRect box{static_cast<int16_t>(left), static_cast<int16_t>(top),
+                              static_cast<int16_t>(left + g.width - 1), 0};
             CharNode* c = LayoutTree::InsertChar(&tree, line, last, nullptr, box, 0);
             c->candidateCount = 1;
             c->classes[0] = CodeToClass(g.code);
             c->distances[0] = 1000;
-            c->bitmap = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(g.width) * 12, 1));
+            c->bitmap = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(g.width) * (top + 1), 1));
+            // Rows from the bottom, 0 ink: below the arm's rows the ink ends
+            // `arm` columns before the box.
+            for (int r = 0; r < 12 && g.arm > 0; ++r)
+                for (int x = g.width - g.arm; x < g.width; ++x) c->bitmap[static_cast<size_t>(r) * g.width + x] = 1;
             last = c;
             left += g.width + g.blankAfter;
         }
         line->left = 0;
         line->right = static_cast<int16_t>(last->right);
         line->bottom = 0;
-        line->top = 11;
+        line->top = static_cast<int16_t>(lineTop);
     }
     ~SpacedLine() { LayoutTree::Destroy(&tree); }
 
@@ -346,7 +356,7 @@ std::vector<Glyph> Words(std::initializer_list<std::vector<Glyph>> words) {
 }
 
 TEST(WestEuroWordSpaces, SpacesGoIntoWordGapsOnly) {
-    // Letters 8 wide, 2 blank columns apart (W 8); the letter-gap and
+    // Letters 8 wide, 2 blank columns apart (W 8 unless given); the letter-gap and
     // word-gap thresholds follow from the gaps of the line.
     auto touching = [](const std::string& letters, int lastBlank) {
         std::vector<Glyph> out = Word(letters, lastBlank);
@@ -359,6 +369,7 @@ TEST(WestEuroWordSpaces, SpacesGoIntoWordGapsOnly) {
         bool slanted;
         std::string text;
         uint16_t threshold;
+        int W = 8;
     };
     const Case cases[] = {
         {"one word gap", Words({Word("nnn", 10), Word("nnn", 0)}), false, "nnn nnn", 7},
@@ -387,11 +398,26 @@ TEST(WestEuroWordSpaces, SpacesGoIntoWordGapsOnly) {
          "nnnn nnnn nnnn nnn", 8},
         {"lone glyph, wide space before", Words({Word("nnn", 12), Word("n", 9), Word("nnn", 0)}), false, "nnn n nnn",
          7},
+        // Glyphs 24 wide (W): the arm of a final "f" reaches 6 columns out
+        // above the next glyph, 7 blank columns between the boxes, no more
+        // than the gaps inside words may reach (threshold 8), but 13 between
+        // the ink the two have in their shared rows, beyond the word-gap
+        // threshold (12). Not when the boxes come closer (kerning), nor
+        // when the part reaching out is a bar more than 0.4 W wide ("Tr").
+        {"a word gap under the arm of an f",
+         Words({Word("nnn", 12), Word("nnn", 2), {{'f', 8, 7, 6}}, Word("nnn", 12), Word("nnn", 0)}), false,
+         "nnn nnnf nnn nnn", 8, 24},
+        {"an f kerned inside a word",
+         Words({Word("nnn", 12), Word("nnn", 2), {{'f', 8, 1, 6}}, Word("nnn", 12), Word("nnn", 0)}), false,
+         "nnn nnnfnnn nnn", 8, 24},
+        {"a bar reaching half a glyph",
+         Words({Word("nnn", 12), Word("nnn", 2), {{'T', 14, 7, 10}}, Word("nnn", 12), Word("nnn", 0)}), false,
+         "nnn nnnTnnn nnn", 8, 24},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SpacedLine line(c.glyphs);
-        ASSERT_TRUE(WestEuropeanModule::InsertWordSpaces(line.line, &line.tree, 8, c.slanted));
+        ASSERT_TRUE(WestEuropeanModule::InsertWordSpaces(line.line, &line.tree, c.W, c.slanted));
         EXPECT_EQ(line.Text(), c.text);
         EXPECT_EQ(WestEuropeanModule::WordGapThreshold(), c.threshold);
         for (const CharNode* s = line.line->firstChild; s; s = s->next) {

@@ -343,6 +343,41 @@ GapThresholds MeasureGaps(const CharNode* line, int W, bool slanted) {
     return {e, u, o, fromMeans};
 }
 
+// The columns from p's last ink to q's first ink over the rows where both
+// have ink (p's rightmost ink column in those rows, q's leftmost), counted
+// as the walk below counts a gap (q's left minus p's right); -1 without a
+// shared row with ink on both sides or without a bitmap.
+int SharedRowsGap(const CharNode* p, const CharNode* q) {
+    if (p->bitmap == nullptr || q->bitmap == nullptr) return -1;
+    const int pw = Width(p), qw = Width(q);
+    int pRight = -1, qLeft = qw;
+    for (int r = std::max<int>(p->bottom, q->bottom); r <= std::min<int>(p->top, q->top); ++r) {
+        const uint8_t* pRow = p->bitmap + static_cast<size_t>(r - p->bottom) * pw;
+        const uint8_t* qRow = q->bitmap + static_cast<size_t>(r - q->bottom) * qw;
+        for (int x = pw - 1; x > pRight; --x)
+            if (pRow[x] == 0) pRight = x;
+        for (int x = 0; x < qLeft; ++x)
+            if (qRow[x] == 0) qLeft = x;
+    }
+    if (pRight < 0 || qLeft == qw) return -1;
+    return (q->left + qLeft) - (p->left + pRight);
+}
+
+// A word gap that a hook hides: the arm of an "f" reaching out above the
+// next glyph's rows ("Fünf Kinder", "groff place"), the hook of a "j" under
+// the glyph before it ("niet je", "inte justeras"). The boxes come nearly
+// as close as the letter-gap threshold e there, but the ink the two glyphs
+// have in their shared rows lies beyond the word-gap threshold u apart: that
+// distance is the gap. A box gap `d` below three quarters of e is kerning
+// (the arm of an "f" over its neighbour inside a word), and a part that
+// reaches out more than 0.4 glyph widths W is a bar or a foot ("Tr", "L'"),
+// not a hook: then `d` as it is.
+int GapBesideHook(const CharNode* p, const CharNode* q, int d, int e, int u, int W) {
+    if (4 * d < 3 * e) return d;
+    const int shared = SharedRowsGap(p, q);
+    return shared > u && 5 * (shared - d) <= 2 * W ? shared : d;
+}
+
 }  // namespace
 
 void WestEuropeanModule::GroupComponentParts(CharNode* line, LayoutTree* tree, bool s0, uint16_t* labels, int stride,
@@ -370,7 +405,10 @@ bool WestEuropeanModule::InsertWordSpaces(CharNode* line, LayoutTree* tree, int 
         // A node already a space (a glyph that could not be classified)
         // takes no second space beside it.
         if (p != nullptr && !p->space && !q->space) {
-            const int d = std::max(q->left - R, 0);
+            // The ink in the rows both glyphs share, where no earlier glyph
+            // reaches past p.
+            const int d =
+                R <= p->right ? GapBesideHook(p, q, std::max(q->left - R, 0), e, u, W) : std::max(q->left - R, 0);
             if (d > e) {
                 const bool pStroke =
                     IsStroke(p, W, slanted) && (GapKind(q) != 0 || (q->distances[0] > 1900 && k >= B / 2));
