@@ -26,9 +26,10 @@ constexpr uint32_t kConfidentPiece = 1500;
 // A ligature read this near is cut even where a piece reads poorly (the i
 // of a "fi" whose dot the f's hook took, say).
 constexpr uint32_t kSureLigature = 1400;
-// Pieces of a glyph whose union is read are taken for a ligature this near:
-// a ligature whose join was lost in binarisation stays a little off the
-// shapes the set learnt, and the letters of the cut must still fit.
+// A glyph the module reads poorly, or pieces of one whose union is read, is
+// taken for a ligature this near: a ligature of a face the set never saw, or
+// one whose join was lost in binarisation, stays a little off the shapes the
+// set learnt, and the letters of the cut must still fit.
 constexpr uint32_t kLooseLigatureDistance = 2047;
 
 struct LigatureRead {
@@ -210,7 +211,9 @@ void PlaceLetters(LineContext& context, CharNode* node, LetterPieces& pieces, co
         std::memset(n->classes, 0, sizeof n->classes);
         std::memset(n->distances, 0, sizeof n->distances);
         n->classes[0] = LetterClass(letterClasses, letters[k]);
-        n->distances[0] = distance;
+        // Letters that fit a ligature read loosely are as sure as those of
+        // one read confidently.
+        n->distances[0] = std::min<uint16_t>(distance, kLigatureDistance);
         n->status = 1;
         n->ligaturePiece = static_cast<uint8_t>(k + 1);
         n->pixelCount = CountInk(n->bitmap, Width(n), Height(n));
@@ -430,7 +433,8 @@ bool ReadLigatures(LineContext& context, uint16_t classFlags) {
             // A ligature is as tall as an f and at least half as wide as tall.
             if (2 * w < h || w > 3 * h || h < 6) continue;
             const bool poor = node->candidateCount == 0 || node->distances[0] >= kConfidentPiece;
-            const LigatureRead read = ReadAsLigature(node->bitmap, w, h);
+            const LigatureRead read =
+                ReadAsLigature(node->bitmap, w, h, poor ? kLooseLigatureDistance : kLigatureDistance);
             if (read.ligature < 0) {
                 // Wide enough for a ligature and a letter, and read poorly.
                 if (4 * w >= 3 * h && poor)
