@@ -354,6 +354,11 @@ bool JoinBrokenLigature(LineContext& context, CharNode* node, const uint16_t* le
     NodeBitmap united;
     uint32_t worst = node->candidateCount > 0 ? node->distances[0] : 0xFFFF;
     CharNode* last = node;
+    // The join lost lies above the small letters (the f's hook meeting an
+    // l, an f or the place of an i's dot): some piece after the first
+    // rises there too. An "r" beside an f whose hook overhangs it does not.
+    bool rises = false;
+    auto risesAbove = [&](const CharNode* n) { return 4 * (n->top - node->bottom + 1) >= 5 * smallHeight; };
     for (int count = 2; count <= 3; ++count) {
         CharNode* next = last->next;
         if (next == nullptr || next->space || next->bitmap == nullptr || next->ligaturePiece) return false;
@@ -364,6 +369,7 @@ bool JoinBrokenLigature(LineContext& context, CharNode* node, const uint16_t* le
                                             next->bitmap);
         if (!bits) return false;
         united = std::move(bits), box = joined, last = next;
+        rises = rises || risesAbove(next);
         // A piece wholly inside the union's columns, or a small mark in its
         // upper half that begins inside them (the end of an f's hook), is a
         // piece of it too.
@@ -378,10 +384,11 @@ bool JoinBrokenLigature(LineContext& context, CharNode* node, const uint16_t* le
             bits = UniteGlyphBitmaps(&joined, box, BoxOf(piece), united.get(), piece->bitmap);
             if (!bits) return false;
             united = std::move(bits), box = joined, last = piece;
+            rises = rises || risesAbove(piece);
             worst = std::max<uint32_t>(worst, piece->candidateCount > 0 ? piece->distances[0] : 0xFFFF);
         }
         const int w = box.right - box.left + 1, h = box.top - box.bottom + 1;
-        if (2 * w < h || w > 3 * h || 4 * h < 5 * smallHeight) continue;
+        if (!rises || 2 * w < h || w > 3 * h || 4 * h < 5 * smallHeight) continue;
         const LigatureRead read = ReadAsLigature(united.get(), w, h, kLooseLigatureDistance);
         if (read.ligature < 0 || read.distance >= worst) continue;
         LetterPieces pieces;
