@@ -3,6 +3,7 @@
 #include "modules/common/ligatures.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -25,6 +26,11 @@ constexpr uint32_t kConfidentPiece = 1500;
 // A ligature read this near is cut even where a piece reads poorly (the i
 // of a "fi" whose dot the f's hook took, say).
 constexpr uint32_t kSureLigature = 1400;
+// A glyph the module reads poorly, or pieces of one whose union is read, is
+// taken for a ligature this near: a ligature of a face the set never saw, or
+// one whose join was lost in binarisation, stays a little off the shapes the
+// set learnt, and the letters of the cut must still fit.
+constexpr uint32_t kLooseLigatureDistance = 2047;
 
 struct LigatureRead {
     int ligature = -1;  // index into kLigatureLetters, -1 none
@@ -39,7 +45,7 @@ struct LigatureRead {
 
 // The ligature a glyph bitmap reads as, when its nearest class in the
 // ligature set is a ligature clearly nearer than every letter and digit.
-LigatureRead ReadAsLigature(const uint8_t* bitmap, int w, int h) {
+LigatureRead ReadAsLigature(const uint8_t* bitmap, int w, int h, uint32_t limit = kLigatureDistance) {
     const ClassifierTables& set = ligatures::kClassifierTables;
     LigatureRead read;
     if (set.classCount != ligatures::kClassCount) return read;
@@ -58,7 +64,7 @@ LigatureRead ReadAsLigature(const uint8_t* bitmap, int w, int h) {
     uint16_t classes[ligatures::kClassCount];
     for (int c = 0; c < ligatures::kClassCount; ++c) classes[c] = static_cast<uint16_t>(c);
     const int found = ClassifyClassSubset(params, features, classes, ligatures::kClassCount, set);
-    if (found <= 0 || list[0].cls < ligatures::kLetterClassCount || list[0].distance > kLigatureDistance) return read;
+    if (found <= 0 || list[0].cls < ligatures::kLetterClassCount || list[0].distance > limit) return read;
     uint32_t letter = 0xFFFFFFFF;
     for (int i = 1; i < found; ++i)
         if (list[i].cls < ligatures::kLetterClassCount) letter = std::min(letter, list[i].distance);
@@ -67,7 +73,7 @@ LigatureRead ReadAsLigature(const uint8_t* bitmap, int w, int h) {
     read.ligature = list[0].cls - ligatures::kLetterClassCount;
     read.distance = static_cast<uint16_t>(list[0].distance);
     for (int i = 1; i < found && list[i].cls >= ligatures::kLetterClassCount; ++i) {
-        if (list[i].distance > kLigatureDistance ||
+        if (list[i].distance > limit ||
             10 * static_cast<uint64_t>(list[i].distance) > 9 * static_cast<uint64_t>(letter))
             break;
         read.others[read.otherCount] = list[i].cls - ligatures::kLetterClassCount;
@@ -134,7 +140,7 @@ struct LetterPieces {
 // confidently as another letter. False when the glyph is no ligature or a
 // piece cannot be made.
 bool CutIntoLetters(LineContext& context, const uint8_t* bitmap, const BoxRect& whole, const char* letters,
-                    uint16_t distance, const uint16_t* letterClasses, LetterPieces* out) {
+                    uint16_t distance, const uint16_t* letterClasses, LetterPieces* out, bool joined = false) {
     const int w = whole.right - whole.left + 1, h = whole.top - whole.bottom + 1;
     const int count = static_cast<int>(std::strlen(letters));
     std::vector<uint16_t> ink(static_cast<size_t>(w), 0);
@@ -164,8 +170,12 @@ bool CutIntoLetters(LineContext& context, const uint8_t* bitmap, const BoxRect& 
     for (int k = 0; k < count; ++k) {
         // A t or j must always show itself: an f whose hook overlaps the
         // next letter (a dotless i in serif type set glyph by glyph) reads
-        // near the "ft" ligature.
-        const bool sure = distance <= kSureLigature && letters[k] != 't' && letters[k] != 'j';
+        // near the "ft" ligature. An f cut from a ligature keeps the hook
+        // and bar it shared with the next letter and may read poorly as a
+        // lone f: with the ligature read confidently, that says nothing.
+        const bool sure = letters[k] != 't' && letters[k] != 'j' &&
+                          ((distance <= kSureLigature && !joined) ||
+                           (letters[k] == 'f' && k + 1 < count && distance <= kLigatureDistance));
         CandidateList list;
         if (!RecognizeTrial(context, out->bits[k].get(), out->boxes[k], &list, W, H) || list.count == 0) {
             if (sure) continue;
@@ -201,7 +211,9 @@ void PlaceLetters(LineContext& context, CharNode* node, LetterPieces& pieces, co
         std::memset(n->classes, 0, sizeof n->classes);
         std::memset(n->distances, 0, sizeof n->distances);
         n->classes[0] = LetterClass(letterClasses, letters[k]);
-        n->distances[0] = distance;
+        // Letters that fit a ligature read loosely are as sure as those of
+        // one read confidently.
+        n->distances[0] = std::min<uint16_t>(distance, kLigatureDistance);
         n->status = 1;
         n->ligaturePiece = static_cast<uint8_t>(k + 1);
         n->pixelCount = CountInk(n->bitmap, Width(n), Height(n));
@@ -314,6 +326,93 @@ bool CutLigatureFromLetter(LineContext& context, CharNode* node, const uint16_t*
     return true;
 }
 
+// False when a piece of a broken ligature reads confidently as a letter or
+// digit the ligature does not hold (an "r" the f's hook overhangs).
+bool PieceFitsLigature(const LangModule& module, const CharNode* piece, const char* letters) {
+    if (piece->candidateCount == 0 || piece->distances[0] >= kConfidentPiece) return true;
+    const uint16_t cls = piece->classes[0];
+    if (cls >= module.description.classCount) return true;
+    const uint16_t code = module.description.alphabet[cls];
+    if (code >= 128 || !std::isalnum(code) || IsUprightStroke(code)) return true;
+    return std::strchr(letters, static_cast<char>(code)) != nullptr;
+}
+
+// A ligature the line's cut left in pieces (a thin join of the f's hook or
+// bar and the next letter lost in binarisation: "fl" read as a "t" and an
+// "l", the hook's end of a "fi" as a mark): a node and the one or two after
+// it, each touching or overlapping the ones before, the first read poorly,
+// whose union reads as a ligature nearer than the worst of them and
+// cuts into its letters, become those letters. A ligature rises to the f's
+// height (a quarter above `smallHeight`) and is half as wide as tall.
+bool JoinBrokenLigature(LineContext& context, CharNode* node, const uint16_t* letterClasses, int smallHeight) {
+    // The first piece holds the f: it rises above the small letters and
+    // reads poorly.
+    if (node->ligaturePiece || 4 * Height(node) < 5 * smallHeight ||
+        (node->candidateCount > 0 && node->distances[0] < kConfidentPiece))
+        return false;
+    BoxRect box = BoxOf(node);
+    NodeBitmap united;
+    uint32_t worst = node->candidateCount > 0 ? node->distances[0] : 0xFFFF;
+    CharNode* last = node;
+    // The join lost lies above the small letters (the f's hook meeting an
+    // l, an f or the place of an i's dot): some piece after the first
+    // rises there too. An "r" beside an f whose hook overhangs it does not.
+    bool rises = false;
+    auto risesAbove = [&](const CharNode* n) { return 4 * (n->top - node->bottom + 1) >= 5 * smallHeight; };
+    for (int count = 2; count <= 3; ++count) {
+        CharNode* next = last->next;
+        if (next == nullptr || next->space || next->bitmap == nullptr || next->ligaturePiece) return false;
+        if (next->left > box.right + 1 || next->left < box.left) return false;
+        worst = std::max<uint32_t>(worst, next->candidateCount > 0 ? next->distances[0] : 0xFFFF);
+        BoxRect joined{};
+        NodeBitmap bits = UniteGlyphBitmaps(&joined, box, BoxOf(next), united ? united.get() : node->bitmap,
+                                            next->bitmap);
+        if (!bits) return false;
+        united = std::move(bits), box = joined, last = next;
+        rises = rises || risesAbove(next);
+        // A piece wholly inside the union's columns, or a small mark in its
+        // upper half that begins inside them (the end of an f's hook), is a
+        // piece of it too.
+        auto inside = [&](const CharNode* n) {
+            if (n == nullptr || n->space || n->bitmap == nullptr || n->ligaturePiece || n->left < box.left ||
+                n->left > box.right)
+                return false;
+            return n->right <= box.right || (2 * Width(n) <= smallHeight && 2 * Height(n) <= smallHeight &&
+                                             2 * n->bottom >= box.top + box.bottom);
+        };
+        for (CharNode* piece = last->next; inside(piece); piece = last->next) {
+            bits = UniteGlyphBitmaps(&joined, box, BoxOf(piece), united.get(), piece->bitmap);
+            if (!bits) return false;
+            united = std::move(bits), box = joined, last = piece;
+            rises = rises || risesAbove(piece);
+            worst = std::max<uint32_t>(worst, piece->candidateCount > 0 ? piece->distances[0] : 0xFFFF);
+        }
+        const int w = box.right - box.left + 1, h = box.top - box.bottom + 1;
+        if (!rises || 2 * w < h || w > 3 * h || 4 * h < 5 * smallHeight) continue;
+        const LigatureRead read = ReadAsLigature(united.get(), w, h, kLooseLigatureDistance);
+        if (read.ligature < 0 || read.distance >= worst) continue;
+        LetterPieces pieces;
+        for (int i = -1; i < read.otherCount; ++i) {
+            const char* letters = ligatures::kLigatureLetters[i < 0 ? read.ligature : read.others[i]];
+            const uint16_t distance = i < 0 ? read.distance : read.otherDistances[i];
+            bool fits = true;
+            for (const CharNode* piece = node->next; fits; piece = piece->next) {
+                fits = PieceFitsLigature(*context.module, piece, letters);
+                if (piece == last) break;
+            }
+            if (!fits || !CutIntoLetters(context, united.get(), box, letters, distance, letterClasses, &pieces, true))
+                continue;
+            while (node->next != last) LayoutTree::ReleaseChar(context.tree, node->next);
+            LayoutTree::ReleaseChar(context.tree, last);
+            node->left = box.left, node->top = box.top, node->right = box.right, node->bottom = box.bottom;
+            SetNodeBitmap(node, std::move(united));
+            PlaceLetters(context, node, pieces, letters, distance, letterClasses);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool ReadLigatures(LineContext& context, uint16_t classFlags) {
@@ -337,12 +436,15 @@ bool ReadLigatures(LineContext& context, uint16_t classFlags) {
         for (CharNode* node = context.line->firstChild; node != nullptr; node = node->next) {
             if (node->space || node->bitmap == nullptr) continue;
             const int w = Width(node), h = Height(node);
+            if (h >= 6 && JoinBrokenLigature(context, node, letterClasses, smallHeight)) continue;
             // A ligature is as tall as an f and at least half as wide as tall.
             if (2 * w < h || w > 3 * h || h < 6) continue;
-            const LigatureRead read = ReadAsLigature(node->bitmap, w, h);
+            const bool poor = node->candidateCount == 0 || node->distances[0] >= kConfidentPiece;
+            const LigatureRead read =
+                ReadAsLigature(node->bitmap, w, h, poor ? kLooseLigatureDistance : kLigatureDistance);
             if (read.ligature < 0) {
                 // Wide enough for a ligature and a letter, and read poorly.
-                if (4 * w >= 3 * h && (node->candidateCount == 0 || node->distances[0] >= kConfidentPiece))
+                if (4 * w >= 3 * h && poor)
                     CutLigatureFromLetter(context, node, letterClasses, smallHeight);
                 continue;
             }
