@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "base/engine_status.h"
 #include "base/memory_shortage.h"
@@ -415,9 +416,43 @@ int CharacterHeight(Plane m, int strategy, FloodStack& stack) {
     return mean < 16 ? 15 : static_cast<int>(mean);
 }
 
-// Removes components by contrast, size and shape.
-void FinalFilter(Plane grey, Plane m, int threshold, int H, const CoreOptions& options,
-                 FloodStack& stack) {
+// The boxes of the small marks over letters of a doubled line on light
+// paper (the map's ink as thresholded, the grey not yet smoothed): parts no
+// taller than a third of the character height H and no wider than half of
+// it, with a pixel darker than the paper by its margin, over a part at least
+// twice as tall whose columns hold the mark's middle, within half of H
+// below it. A screen's hinted dot of a small "ü" is one grey pixel: doubled,
+// its edges are as soft as noise and the contrast test of FinalFilter takes
+// it, and the letter is read without it.
+std::vector<Rect> FaintMarks(Plane grey, Plane m, int H, const Paper& paper, FloodStack& stack) {
+    std::vector<Rect> parts, marks;
+    ForEachComponent(m, stack, [&](const Component& c) { parts.push_back(c.box); });
+    Normalise(m);
+    if (!paper.known || paper.level < 128) return marks;
+    for (const Rect& r : parts) {
+        const int h = r.y1 - r.y0 + 1, w = r.x1 - r.x0 + 1;
+        if (3 * h > H || 2 * w > H) continue;
+        const int middle = (r.x0 + r.x1) / 2;
+        bool over = false;
+        for (const Rect& b : parts) {
+            // Rows run bottom-up: the letter's top (y1) lies below the mark's bottom (y0).
+            if (b.y1 >= r.y0 || 2 * (r.y0 - b.y1) > H || b.y1 - b.y0 + 1 < 2 * h) continue;
+            if (b.x0 <= middle && middle <= b.x1) over = true;
+        }
+        if (!over) continue;
+        bool dark = false;
+        for (int y = r.y0; y <= r.y1 && !dark; ++y)
+            for (int x = r.x0; x <= r.x1 && !dark; ++x)
+                dark = IsInk(m.at(x, y)) && grey.at(x, y) <= paper.level - paper.margin;
+        if (dark) marks.push_back(r);
+    }
+    return marks;
+}
+
+// Removes components by contrast, size and shape; the parts whose boxes
+// `marks` holds are spared the contrast test.
+void FinalFilter(Plane grey, Plane m, int threshold, int H, const CoreOptions& options, FloodStack& stack,
+                 const std::vector<Rect>& marks = {}) {
     const int W = grey.w, Hg = grey.h;
     const int kind = options.kind & 3;
     if (kind == 1) return;
@@ -442,7 +477,10 @@ void FinalFilter(Plane grey, Plane m, int threshold, int H, const CoreOptions& o
         const int h = c.box.y1 - c.box.y0 + 1;
         const int w = c.box.x1 - c.box.x0 + 1;
         bool remove = false;
-        if (kind == 0 || kind == 3) remove = S < static_cast<int64_t>(threshold) * D;
+        const bool mark = std::any_of(marks.begin(), marks.end(), [&](const Rect& r) {
+            return r.x0 == c.box.x0 && r.x1 == c.box.x1 && r.y0 == c.box.y0 && r.y1 == c.box.y1;
+        });
+        if ((kind == 0 || kind == 3) && !mark) remove = S < static_cast<int64_t>(threshold) * D;
         if (options.sizeCheck) {
             remove = remove || w > maxW || h > maxH;
             if (options.strategy == 2) {
@@ -661,6 +699,8 @@ int RunThresholdCore(Plane grey, Plane map, uint8_t* scratchBase, size_t scratch
                          [&](const Component& c) { ThresholdRegion(grey, map, c, options, paper, totals, stack); });
         Normalise(map);
         const int H = CharacterHeight(map, 0, stack);
+        const std::vector<Rect> marks =
+            options.enlarged && options.keepFaintMarks ? FaintMarks(grey, map, H, paper, stack) : std::vector<Rect>{};
         if (std::min(W, Hg) / H < 35) {
             if ((N > area / 550 && C > 60) || P > 70) {
                 BoxFilter(grey, 5, scratch);
@@ -670,7 +710,7 @@ int RunThresholdCore(Plane grey, Plane map, uint8_t* scratchBase, size_t scratch
                 T2 = stats.E * 11 / 10;
             }
         }
-        FinalFilter(grey, map, T2, H, options, stack);
+        FinalFilter(grey, map, T2, H, options, stack, marks);
         return 0;
     }
 

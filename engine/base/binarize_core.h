@@ -87,6 +87,9 @@ struct CoreOptions {
     // toward the class boundary by this percentage of their distance (the
     // ink kept thicker), or away from it when negative (thinner).
     int cutShift = 0;
+    // With `enlarged` and a light paper: a dot or an accent over a letter
+    // stays ink however soft its edges (see FaintMarks).
+    bool keepFaintMarks = false;
 };
 
 // An inclusive rectangle of a plane and a set of pixels within it.

@@ -283,7 +283,7 @@ bool SharpenPicture(std::vector<uint8_t>& pixels, size_t stride, int bytes, int 
 
 int32_t BinarizeScaled(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, bool doubled,
                        int16_t inputKind, BITMAPPTR* record, DoubledGreyPass doubledPass = DoubledGreyPass::kNone,
-                       int cutShift = 0) {
+                       int cutShift = 0, bool keepFaintMarks = false) {
     const int scale = doubled ? 2 : 1;
     const int w = (std::abs(rect.right - rect.left) + 1) * scale, h = (std::abs(rect.bottom - rect.top) + 1) * scale;
     if (!BitmapCreate(record, w, h, 1, kWorkResolution, kWorkResolution)) return kStatusBadArgument;
@@ -302,7 +302,7 @@ int32_t BinarizeScaled(int width, int height, int bitCount, const uint8_t* pixel
     }
     AdviseHugePages(work.get(), static_cast<size_t>(size));
     const int64_t status = BinarizeBufferEx(width, height, bitCount, pixels, record, work.get(), rect, doubled,
-                                            inputKind, doubledPass, cutShift);
+                                            inputKind, doubledPass, cutShift, keepFaintMarks);
     if (status < 0) {
         BitmapRelease(record);
         return static_cast<int32_t>(status);
@@ -357,7 +357,7 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
 
 int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, bool doubled,
                           int16_t inputKind, BITMAPPTR* record, int32_t mostPaperBorder, int cutShift,
-                          LinePreparation* preparation) {
+                          LinePreparation* preparation, bool keepFaintMarks) {
     if (pixels == nullptr || record == nullptr || width <= 0 || height <= 0) return kStatusBadArgument;
     if (const int refused = CheckPictureSize(width, height); refused != kStatusOk) return refused;
     if (rect.left > rect.right) std::swap(rect.left, rect.right);
@@ -431,7 +431,7 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
     BITMAPPTR whole;
     const int32_t status =
         BinarizeScaled(paddedWidth, paddedHeight, copyBits, padded.data(), {0, 0, paddedWidth - 1, paddedHeight - 1},
-                       doubled, inputKind, &whole, doubledPass, cutShift);
+                       doubled, inputKind, &whole, doubledPass, cutShift, keepFaintMarks && !noisy);
     if (status < 0) return status;
     const int scale = doubled ? 2 : 1;
     if (!BitmapCreate(record, w * scale, h * scale, 1, kWorkResolution, kWorkResolution)) {

@@ -73,10 +73,14 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
 // (BinarizeBufferEx).
 // With `preparation` given, one already measured (`measured`) is used as it
 // is and any other is replaced by the rectangle's measures, so a caller that
-// binarises the same rectangle again measures it once.
+// binarises the same rectangle again measures it once. With
+// `keepFaintMarks` a doubled picture not measured noisy keeps the soft dots
+// and accents over its letters (a screen's one-pixel grey umlaut dots) that
+// the binariser's contrast filter drops as noise; on a noisy picture the
+// specks over letters are as soft.
 int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, bool doubled,
                           int16_t inputKind, BITMAPPTR* record, int32_t mostPaperBorder, int cutShift,
-                          LinePreparation* preparation = nullptr);
+                          LinePreparation* preparation = nullptr, bool keepFaintMarks = false);
 
 // Whether a picture is read at its own size or doubled: the rectangle is
 // binarised at scale 1 and its lines are found.

@@ -55,7 +55,7 @@ int32_t PrepareRegion(int32_t width, int32_t height, int32_t bitCount, const uin
         }
         work->scale = r == 1 ? 1 : 0;
         const int32_t made = BinarizeWorkImage(width, height, bitCount, pixels, rect, work->scale == 1, 0, &work->image,
-                                               kMostPaperBorder, 0, &work->preparation);
+                                               kMostPaperBorder, 0, &work->preparation, true);
         if (made < 0) return made;
     }
     // Line finding that fails on the work image made here leaves no line to
@@ -79,7 +79,7 @@ bool ReadRegionUnderCuts(int32_t width, int32_t height, int32_t bitCount, const 
                                 [&](int cut, CutWork* other) {
                                     return BinarizeWorkImage(width, height, bitCount, pixels, rect, true, 0,
                                                              &other->image, kMostPaperBorder, cut,
-                                                             &work.preparation) >= 0 &&
+                                                             &work.preparation, true) >= 0 &&
                                            FindPhraseLines(&other->image, modeMask, &other->tree) >= 0;
                                 });
     });

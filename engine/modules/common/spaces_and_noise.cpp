@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -258,19 +259,6 @@ int InkGap(const CharNode* p, const CharNode* q) {
     return narrowest;
 }
 
-// The mean width, in tenths of a column, of the empty columns between p's
-// last ink and q's first ink over the rows where both have ink; -1 without
-// such a row or a bitmap.
-int MeanInkGapTenths(const CharNode* p, const CharNode* q) {
-    int rows = 0;
-    int64_t sum = 0;
-    ForEachSharedInkRow(p, q, [&](int gap) {
-        sum += std::max(0, gap);
-        ++rows;
-    });
-    return rows == 0 ? -1 : static_cast<int>((10 * sum + rows / 2) / rows);
-}
-
 // The narrowest gap, in the rows above the rows p and q share, between the
 // taller glyph's ink and the other's box edge; a large value without such
 // rows or a bitmap.
@@ -295,18 +283,23 @@ int GapAboveSharedRows(const CharNode* p, const CharNode* q) {
     return narrowest;
 }
 
-// Small hinted text: a word gap can lie as few columns apart between the
-// boxes as the widest letter gaps (11 px: "ur" and "r o" both 2 columns),
-// but the ink beside it lies farther apart on most rows, where the letters
-// of a word, spaced for an even colour, stay close. A gap's width here is
-// the box gap plus the mean ink gap (MeanInkGapTenths), in tenths of a
-// column. The narrowest width of the wider of the two groups the line's
-// widths fall into (SplitGapGroups), when there are 20 or more and the
-// groups lie apart: the wider holds at least two and fewer than the
-// narrower, its narrowest lies at least half a column and an eighth above
-// the narrower group's widest and spans no more than five times that step
-// (a line with few word gaps far apart splits among its letter gaps). 0
-// otherwise.
+}  // namespace
+
+int MeanInkGapTenths(const CharNode* p, const CharNode* q) {
+    int rows = 0;
+    int64_t sum = 0;
+    ForEachSharedInkRow(p, q, [&](int gap) {
+        sum += std::max(0, gap);
+        ++rows;
+    });
+    return rows == 0 ? -1 : static_cast<int>((10 * sum + rows / 2) / rows);
+}
+
+int InkGapWidth(const CharNode* p, const CharNode* q) {
+    const int mean = MeanInkGapTenths(p, q);
+    return mean < 0 ? -1 : 10 * std::max(0, q->left - p->right) + mean;
+}
+
 int MeanInkWordGap(const std::vector<int>& widths) {
     std::vector<int> sorted;
     const int split = SplitGapGroups(widths, &sorted);
@@ -317,7 +310,25 @@ int MeanInkWordGap(const std::vector<int>& widths) {
     return high;
 }
 
-}  // namespace
+bool InkWidthPair(const CharNode* p, const CharNode* q, const GlyphCategory& category) {
+    const int pc = category(p), qc = category(q);
+    return (pc == 3 || pc == 8) && ((qc & 1) != 0 || qc == 8) && !(pc == 8 && qc == 8);
+}
+
+int LineInkWordGap(const CharNode* line, int charLimit, const GlyphCategory& category) {
+    std::vector<int> widths;
+    int sureWordGap = 0;
+    for (const CharNode* q = line->firstChild; q; q = q->next) {
+        const CharNode* p = q->prev;
+        if (p == nullptr || p->space || q->space) continue;
+        const int width = InkGapWidth(p, q);
+        if (width < 0) continue;
+        if (q->left - p->right > charLimit) sureWordGap = sureWordGap == 0 ? width : std::min(sureWordGap, width);
+        if (InkWidthPair(p, q, category)) widths.push_back(width);
+    }
+    const int wordGap = MeanInkWordGap(widths);
+    return wordGap > 0 && sureWordGap > 0 ? std::max(wordGap, 3 * sureWordGap / 4) : wordGap;
+}
 
 bool LangModule::InsertWordSpaces(LineContext& context) {
     CharNode* line = context.line;
@@ -349,35 +360,8 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
     auto lowApostrophe = [&](const CharNode* p, const CharNode* q) {
         return CodeOf(*this, p->classes[0]) == '\'' && 2 * p->top < q->top + q->bottom;
     };
-    // Small text: the widths of the gaps (MeanInkWordGap) after a small
-    // letter or digit before a letter or digit, not between two digits (a
-    // capital's bar or arm over its neighbour leaves its ink far apart below
-    // it inside words, "Th"; digits have side bearings of their own). Word
-    // gaps start no lower than three quarters of the narrowest width of the
-    // gaps beyond the character limit.
-    auto widthPair = [&](const CharNode* p, const CharNode* q) {
-        return (category(p) == 3 || category(p) == 8) && ((category(q) & 1) != 0 || category(q) == 8) &&
-               !(category(p) == 8 && category(q) == 8);
-    };
-    auto gapWidth = [](const CharNode* p, const CharNode* q) {
-        const int mean = MeanInkGapTenths(p, q);
-        return mean < 0 ? -1 : 10 * std::max(0, q->left - p->right) + mean;
-    };
-    int widthWordGap = 0;
-    if (W < kSmallTextWidth && !slant) {
-        std::vector<int> widths;
-        int sureWordGap = 0;
-        for (const CharNode* q = line->firstChild; q; q = q->next) {
-            const CharNode* p = q->prev;
-            if (p == nullptr || p->space || q->space) continue;
-            const int width = gapWidth(p, q);
-            if (width < 0) continue;
-            if (q->left - p->right > T) sureWordGap = sureWordGap == 0 ? width : std::min(sureWordGap, width);
-            if (widthPair(p, q)) widths.push_back(width);
-        }
-        widthWordGap = MeanInkWordGap(widths);
-        if (widthWordGap > 0 && sureWordGap > 0) widthWordGap = std::max(widthWordGap, 3 * sureWordGap / 4);
-    }
+    const GlyphCategory glyphCategory = category;
+    const int widthWordGap = W < kSmallTextWidth && !slant ? LineInkWordGap(line, T, glyphCategory) : 0;
     int R = 0, k = 0, z = 0;
     CharNode* lastSpace = nullptr;
     bool loneBefore = false;  // the glyph before lastSpace stood alone
@@ -470,13 +454,14 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         const bool inkWordGap = top > 0 && ink > A && inkA >= g && GapAboveSharedRows(p, q) > A && letterOrDigit(p) &&
                                 letterOrDigit(q) && 3 * std::min(Width(p), Width(q)) >= W &&
                                 !(category(p) == 8 && category(q) == 8) && !stroke(p) && !stroke(q);
-        // Small text: a gap as wide as the line's word gaps (MeanInkWordGap),
+        // Small text: a gap as wide as the line's word gaps (LineInkWordGap),
         // its boxes farther apart than the mean gap inside words and a
         // column, after a small letter or digit before a letter or digit,
         // neither a stroke, nor leaving a lone glyph after a space (whose
         // space would go again below).
-        const bool widthWordSpace = widthWordGap > 0 && A > limits.inWord && widthPair(p, q) && !stroke(p) &&
-                                    !stroke(q) && !(k <= 1 && lastSpace) && gapWidth(p, q) >= widthWordGap;
+        const bool widthWordSpace = widthWordGap > 0 && A > limits.inWord && InkWidthPair(p, q, glyphCategory) &&
+                                    !stroke(p) && !stroke(q) && !(k <= 1 && lastSpace) &&
+                                    InkGapWidth(p, q) >= widthWordGap;
         if (A <= T && !typeset && !clearGap && !betweenGroups && !inkWordGap && !aboveValley && !widthWordSpace)
             continue;
         const bool pBar = isBar(p) && (GapClass(*this, q) != 0 || (q->distances[0] >= 1901 && 2 * z >= k));

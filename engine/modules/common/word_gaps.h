@@ -3,9 +3,12 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace engine::modules {
+
+struct CharNode;
 
 // Glyph widths (work pixels) below which a line counts as small text.
 constexpr int kSmallTextWidth = 24;
@@ -38,5 +41,44 @@ inline int LetterGapsEnd(std::vector<int> gaps) {
     }
     return end;
 }
+
+// Small hinted text: a word gap can lie as few columns apart between the
+// boxes as the widest letter gaps (11 px: "ur" and "r o" both 2 columns),
+// but the ink beside it lies farther apart on most rows, where the letters
+// of a word, spaced for an even colour, stay close. A gap's width here is
+// the box gap plus the mean ink gap, in tenths of a column.
+
+// The mean width, in tenths of a column, of the empty columns between p's
+// last ink and q's first ink over the rows where both have ink; -1 without
+// such a row or a bitmap.
+int MeanInkGapTenths(const CharNode* p, const CharNode* q);
+
+// The box gap (columns from p's right edge to q's left edge) in tenths
+// plus MeanInkGapTenths; -1 where that is -1.
+int InkGapWidth(const CharNode* p, const CharNode* q);
+
+// The glyph's category: 3 small letter, 5 capital, 8 digit, odd a letter.
+using GlyphCategory = std::function<int(const CharNode*)>;
+
+// A gap whose width the word-gap measure takes: after a small letter or
+// digit before a letter or digit, not between two digits. A capital's bar
+// or arm over its neighbour leaves its ink far apart below it inside words
+// ("Th"); digits have side bearings of their own.
+bool InkWidthPair(const CharNode* p, const CharNode* q, const GlyphCategory& category);
+
+// The narrowest width of the wider of the two groups the widths fall into
+// (the split of the largest weighted spread of the groups' means), when
+// there are 20 or more and the groups lie apart: the wider holds at least
+// two and fewer than the narrower, its narrowest lies at least half a
+// column and an eighth above the narrower group's widest and spans no more
+// than five times that step (a line with few word gaps far apart splits
+// among its letter gaps). 0 otherwise.
+int MeanInkWordGap(const std::vector<int>& widths);
+
+// The width (InkGapWidth) from which a gap of the line, between two glyphs
+// that are no spaces, is a word gap: MeanInkWordGap of the gaps InkWidthPair
+// takes, no lower than three quarters of the narrowest width of the gaps
+// wider than `charLimit` between the boxes; 0 where the widths do not part.
+int LineInkWordGap(const CharNode* line, int charLimit, const GlyphCategory& category);
 
 }  // namespace engine::modules

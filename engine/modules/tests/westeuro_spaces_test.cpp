@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -428,6 +429,34 @@ TEST(WestEuroWordSpaces, SpacesGoIntoWordGapsOnly) {
             EXPECT_EQ(s->bottom, s->next->bottom);
             EXPECT_NE(s->bitmap, nullptr);
         }
+    }
+}
+
+// Small text: a word gap after a letter whose ink reaches its box's right
+// edge only in its top rows (an "r") is no wider between the boxes than
+// the widest letter gaps, but its ink lies as far apart on most rows as the
+// line's word gaps; the same box gap with ink up to the box's edge stays
+// inside the word.
+TEST(WestEuroWordSpaces, SmallTextInkApartOnMostRows) {
+    // Six words of five letters 8 wide: 1 blank column inside words, 6
+    // between them, 3 after the third word, whose last letter is an "r".
+    std::vector<Glyph> glyphs;
+    for (int word = 0; word < 6; ++word) {
+        std::vector<Glyph> letters = Word(word == 2 ? "nnnnr" : "nnnnn", word == 2 ? 3 : 6);
+        for (Glyph& g : letters) g.blankAfter = g.blankAfter == 2 ? 1 : g.blankAfter;
+        glyphs.insert(glyphs.end(), letters.begin(), letters.end());
+    }
+    glyphs.back().blankAfter = 0;
+    for (const bool arm : {true, false}) {
+        SCOPED_TRACE(arm ? "ink at the edge in the top rows only" : "ink at the box edge");
+        SpacedLine line(glyphs);
+        CharNode* r = line.line->firstChild;
+        for (int i = 0; i < 14; ++i) r = r->next;
+        // The stem in the first three columns, the arm across the top two
+        // rows (0 is ink, rows from the bottom).
+        for (int row = 0; arm && row < 10; ++row) std::memset(r->bitmap + row * 8 + 3, 255, 5);
+        ASSERT_TRUE(WestEuropeanModule::InsertWordSpaces(line.line, &line.tree, 8, false));
+        EXPECT_EQ(line.Text(), arm ? "nnnnn nnnnn nnnnr nnnnn nnnnn nnnnn" : "nnnnn nnnnn nnnnrnnnnn nnnnn nnnnn");
     }
 }
 

@@ -284,6 +284,9 @@ struct GapThresholds {
     // Where an empty valley of small text's gaps lowered the letter-gap
     // threshold: the threshold from the means, else 0.
     int fromMeans = 0;
+    // The mean gap up to the first word-gap guess and a column (v); 0 when
+    // the line's gaps do not fall into two groups that way.
+    int inWord = 0;
 };
 
 GapThresholds MeasureGaps(const CharNode* line, int W, bool slanted) {
@@ -312,6 +315,7 @@ GapThresholds MeasureGaps(const CharNode* line, int W, bool slanted) {
     if (4 * u < W) u = W / 4;
     int e = u;
     int fromMeans = 0;
+    int inWord = 0;
     if (glyphs < 2 * count || !slanted) {
         int64_t smallSum = 0, smallCount = 0, middleSum = 0, middleCount = 0;
         for (int g : gaps) {
@@ -322,6 +326,7 @@ GapThresholds MeasureGaps(const CharNode* line, int W, bool slanted) {
         }
         if (smallCount > 0 && middleCount > 0) {
             const int v = static_cast<int>(smallSum / smallCount) + 1;
+            inWord = v;
             const int w = static_cast<int>(middleSum / middleCount);
             // The threshold stays two columns above the letter gaps: small
             // screen text, read doubled, has letter gaps of 3-4 columns and
@@ -340,7 +345,7 @@ GapThresholds MeasureGaps(const CharNode* line, int W, bool slanted) {
         u = 9 * e / 8;
         if (u == e) ++u;
     }
-    return {e, u, o, fromMeans};
+    return {e, u, o, fromMeans, inWord};
 }
 
 // The columns from p's last ink to q's first ink over the rows where both
@@ -398,6 +403,11 @@ bool WestEuropeanModule::InsertWordSpaces(CharNode* line, LayoutTree* tree, int 
     // wide as the line's word gaps: a glyph between two such gaps is a word
     // of one letter ("a", "y", "i", "å") and keeps both of its spaces.
     const int wordLike = (e + u + 1) / 2;
+    const uint8_t* categories = ClassCategories();
+    const modules::GlyphCategory category = [&](const CharNode* c) {
+        return c->space || c->classes[0] >= kClassCount ? 0 : static_cast<int>(categories[c->classes[0]]);
+    };
+    const int inkWordGap = W < modules::kSmallTextWidth && !slanted ? modules::LineInkWordGap(line, e, category) : 0;
     int R = 0, B = 0, k = 0, lastGap = 0;
     CharNode* lastSpace = nullptr;
     for (CharNode* q = line->firstChild; q; q = q->next) {
@@ -409,20 +419,29 @@ bool WestEuropeanModule::InsertWordSpaces(CharNode* line, LayoutTree* tree, int 
             // reaches past p.
             const int d =
                 R <= p->right ? GapBesideHook(p, q, std::max(q->left - R, 0), e, u, W) : std::max(q->left - R, 0);
-            if (d > e) {
+            const bool spaceBeforeP = lastSpace != nullptr && p->prev == lastSpace;
+            // Small text: a gap within the letter-gap threshold whose width
+            // (box gap and mean ink gap) is as wide as the line's word gaps,
+            // its boxes farther apart than the mean gap inside words, after
+            // a small letter or digit before a letter or digit, neither a
+            // stroke, leaving no lone glyph after a space.
+            const bool inkWordSpace = inkWordGap > 0 && d > t.inWord && !spaceBeforeP &&
+                                      modules::InkWidthPair(p, q, category) && !IsStroke(p, W, slanted) &&
+                                      !IsStroke(q, W, slanted) && modules::InkGapWidth(p, q) >= inkWordGap;
+            if (d > e || inkWordSpace) {
                 const bool pStroke =
                     IsStroke(p, W, slanted) && (GapKind(q) != 0 || (q->distances[0] > 1900 && k >= B / 2));
                 const bool qStroke =
                     IsStroke(q, W, slanted) && (GapKind(p) != 0 || (k >= B / 2 && p->distances[0] > 2100));
-                const bool spaceBeforeP = lastSpace != nullptr && p->prev == lastSpace;
                 const bool oneLetterWord = spaceBeforeP && lastGap >= wordLike && d >= wordLike;
                 // A gap that only the valley of small text's gaps takes for a
                 // word gap: not beside a narrow glyph ("i", "l", "í", whose
                 // side bearings widen its gaps) nor between two digits.
                 const bool valleyOnly =
                     d <= t.fromMeans && (3 * std::min(Width(p), Width(q)) < W || (IsDigit(p) && IsDigit(q)));
-                const bool insert = d > u || ((!spaceBeforeP || Width(lastSpace) < d || oneLetterWord) && !pStroke &&
-                                              !qStroke && !valleyOnly && (q->next != nullptr || 5 * d >= 14 * o));
+                const bool insert = d > u || inkWordSpace ||
+                                    ((!spaceBeforeP || Width(lastSpace) < d || oneLetterWord) && !pStroke && !qStroke &&
+                                     !valleyOnly && (q->next != nullptr || 5 * d >= 14 * o));
                 // A space needs at least one blank column between p and q.
                 if (insert && q->left - p->right - 1 >= 1) {
                     const BoxRect box{static_cast<int16_t>(p->right + 1), q->top, static_cast<int16_t>(q->left - 1),

@@ -470,6 +470,55 @@ int InkComponents(const BITMAPPTR& image, int w, int h) {
     return count;
 }
 
+// A screen's small "ü" (11 px): its dots are a row of four grey pixels
+// (hinted, one pixel high), which doubled have edges as soft as noise. Read doubled with faint marks kept, dots over a
+// letter stay ink; the same dots with no letter under them, and every dot
+// without the option, go.
+TEST(Binarize, DoubledFaintDotsOverALetterStay) {
+    // Letters 4 pixels wide and 3 apart, every other one 8 rows tall (rows
+    // 12-19), the others 5 (rows 15-19); the dots on row 13 over the sixth
+    // letter (a short one), or past the last letter.
+    constexpr int w = 80, h = 32;
+    struct Case {
+        const char* name;
+        int dotsAt;  // column of the left dot
+        bool keep;
+        bool kept;
+    } const cases[] = {
+        {"over a letter, kept", 45, true, true},
+        {"over a letter, not asked", 45, false, false},
+        {"over no letter", 74, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> grey(static_cast<size_t>(w) * h, 255);
+        for (int letter = 0; letter < 9; ++letter) {
+            const int left = 10 + 7 * letter, top = letter % 2 == 0 ? 12 : 15;
+            for (int y = top; y <= 19; ++y)
+                for (int x = left; x < left + 4; ++x) grey[static_cast<size_t>(y) * w + x] = 20;
+        }
+        const uint8_t dots[4] = {160, 150, 180, 130};
+        for (int i = 0; i < 4; ++i) grey[static_cast<size_t>(13) * w + c.dotsAt + i] = dots[i];
+        const BITMAPPTR record = GreyRecord(grey, w, h);
+        const BinClipRect all{0, 0, w - 1, h - 1};
+        const int64_t size = BinarizeDib(&record, nullptr, nullptr, all, true, true, 0);
+        ASSERT_GT(size, 0);
+        std::vector<uint8_t> work(static_cast<size_t>(size), 0);
+        std::vector<uint8_t> out(BinarizeOutputSize(2 * w, 2 * h), 0);
+        BITMAPPTR output;
+        output.header = engine::BitmapHeaderInBlock(out.data());
+        ASSERT_EQ(BinarizeDib(&record, &output, work.data(), all, true, true, 0, DoubledGreyPass::kNone, 0, c.keep), 0);
+        std::free(record.header);
+        // Ink on the dots' rows (doubled, stored bottom-up) near their columns.
+        const uint64_t stride = BitmapStride(2 * w, 1);
+        bool ink = false;
+        for (int y = 2 * (h - 1 - 14); y <= 2 * (h - 1 - 12) + 1; ++y)
+            for (int x = 2 * c.dotsAt - 1; x <= 2 * (c.dotsAt + 3) + 2; ++x)
+                ink = ink || ((output.bits[stride * y + x / 8] >> (7 - x % 8)) & 1) == 0;
+        EXPECT_EQ(ink, c.kept);
+    }
+}
+
 TEST(Binarize, DoubledNoisyTextLeavesNoSpecks) {
     const auto font = testkit::FindFont("DejaVuSans.ttf");
     if (font.empty()) GTEST_SKIP() << "fonts-dejavu-core missing";
