@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "base/box_geometry.h"
 #include "layout/line_chains.h"
@@ -62,13 +63,47 @@ int AttachInBand(LineWorkArea* work, LineChain* q, LineComponent* c, BoxRect* bx
 // from it than half the
 // line's body. The band rules alone miss marks over letters as tall as the
 // whole line, whose measured ascent is then only a pixel or two.
-bool IsMarkOver(const LineChain& q, const LineComponent& c, const LineChain& L) {
-    if (q.count > kMaxMarkPieces || 3 * LineHeight(q) > 2 * L.bodyHeight) return false;
+bool IsBoxOver(const BoxRect& box, const LineComponent& c, const LineChain& L) {
+    if (3 * (box.bottom - box.top + 1) > 2 * L.bodyHeight) return false;
     const int32_t half = CompWidth(c) / 2;
-    const int32_t centre = (q.box.left + q.box.right) / 2;
+    const int32_t centre = (box.left + box.right) / 2;
     if (centre < c.box.left - half || centre > c.box.right + half) return false;
-    const int32_t gap = BoxGapRelation(c.box, q.box, 1, nullptr);
+    const int32_t gap = BoxGapRelation(c.box, box, 1, nullptr);
     return gap >= 0 && 2 * gap <= L.bodyHeight;
+}
+
+bool IsMarkOver(const LineChain& q, const LineComponent& c, const LineChain& L) {
+    return q.count <= kMaxMarkPieces && IsBoxOver(q.box, c, L);
+}
+
+// Whether every piece of q is a mark over (or under) a letter of L, or over
+// (under) such a mark: a row of marks stacked over a line's letters (vowels
+// over consonants, tone marks over the vowels), however many, each at most
+// twice as wide as L's body.
+bool IsRowOfMarksOver(const LineChain& q, const LineChain& L) {
+    if (L.bodyHeight <= 0 || q.first == nullptr) return false;
+    std::vector<const LineComponent*> left, placed;
+    for (const LineComponent* p = q.first; p; p = p->nextInLine) {
+        if (CompWidth(*p) > 2 * L.bodyHeight) return false;
+        bool over = false;
+        for (const LineComponent* c = L.first; c && !over; c = c->nextInLine) over = IsBoxOver(p->box, *c, L);
+        (over ? placed : left).push_back(p);
+    }
+    for (bool more = true; more && !left.empty();) {
+        more = false;
+        for (size_t i = 0; i < left.size();) {
+            bool over = false;
+            for (size_t k = 0; k < placed.size() && !over; ++k) over = IsBoxOver(left[i]->box, *placed[k], L);
+            if (over) {
+                placed.push_back(left[i]);
+                left.erase(left.begin() + static_cast<long>(i));
+                more = true;
+            } else {
+                ++i;
+            }
+        }
+    }
+    return left.empty() && !placed.empty();
 }
 
 // A comma or period beside a letter: a fragment of at most three pieces, at
@@ -120,6 +155,21 @@ LineChain* AttachMarkToLetter(LineWorkArea* work, LineChain* q, int32_t lim) {
     if (best == nullptr) return nullptr;
     LineChain* host = best->line;
     return Attach(work, q, host, best->bandTop, best->bandBottom) ? host : nullptr;
+}
+
+void AttachMarkRows(LineWorkArea* work) {
+    for (LineChain* q = work->lines; q;) {
+        LineChain* next = q->next;
+        LineChain* host = nullptr;
+        if (q->count > kMaxMarkPieces && q->refHeight != -1) {
+            for (LineChain* r = work->lines; r && host == nullptr; r = r->next)
+                if (r != q && r->refHeight == 0 && r->count > q->count && BoxOverlapX(r->box, q->box) &&
+                    IsRowOfMarksOver(*q, *r))
+                    host = r;
+        }
+        if (host != nullptr) Attach(work, q, host, host->first->bandTop, host->first->bandBottom);
+        q = next;
+    }
 }
 
 void AttachMarkLines(LineWorkArea* work) {

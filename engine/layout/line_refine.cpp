@@ -123,6 +123,7 @@ void RefineTextLines(LineWorkArea* work, CompSizeStats& stats, uint16_t code) {
     QuickSortListByTop(work, work->lines, last, 0, k - 1, k);
     if (code != kRightToLeftLanguage) {
         AttachFragmentLines(work, lastRow);
+        AttachMarkRows(work);
         AbsorbOverlappedLines(work);
     }
     while (JoinLinesPass(work, code)) {

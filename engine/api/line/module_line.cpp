@@ -163,7 +163,8 @@ BoxRect WithTrailingMark(const BITMAPPTR& image, BoxRect box) {
 // The box grown over the rows above and below it while ink there touches
 // ink on its edge row (8-connected), at most half the line's height each
 // way: the marks stacked over and under a line's letters that the line's
-// rows cut through. Boxes of one-bit pictures only (0 bits are ink).
+// rows cut through, and a small mark a few blank rows off over or under the
+// ink of its edge row. Boxes of one-bit pictures only (0 bits are ink).
 BoxRect WithStackedMarks(const BITMAPPTR& image, BoxRect box) {
     if (image.header == nullptr || image.bits == nullptr || image.header->biBitCount != 1) return box;
     const int32_t width = PageWidth(image), height = PageHeight(image);
@@ -184,8 +185,43 @@ BoxRect WithStackedMarks(const BITMAPPTR& image, BoxRect box) {
         }
         return false;
     };
-    for (int32_t grown = 0; grown < reach && top + 1 < height && touches(top, top + 1); ++grown) ++top;
-    for (int32_t grown = 0; grown < reach && bottom > 0 && touches(bottom, bottom - 1); ++grown) --bottom;
+    // Grows one way (step +1 up, -1 down) from `edge` over touching ink; then
+    // over a mark standing apart, a few blank rows off, over or under ink of
+    // the edge row (a thin tone mark over a vowel's stroke, which the line
+    // finder sets aside as a speck), when the mark ends within the reach.
+    auto grow = [&](int32_t edge, int32_t step) {
+        const auto inside = [&](int32_t y) { return y >= 0 && y < height; };
+        int32_t grown = 0;
+        for (; grown < reach && inside(edge + step) && touches(edge, edge + step); ++grown) edge += step;
+        const int32_t gapMost = std::max<int32_t>(1, reach / 6);
+        // Whether row `row` holds ink standing over (under) ink of the box
+        // at most gapMost blank rows off, in a column or its neighbour's.
+        auto over = [&](int32_t row) {
+            for (int32_t x = left; x <= right; ++x) {
+                if (!ink(x, row)) continue;
+                for (int32_t k = 1; k <= gapMost + 1; ++k) {
+                    const int32_t y = row - k * step;
+                    if ((y - edge) * step > 0) continue;  // not yet inside the box
+                    for (int32_t dx = -1; dx <= 1; ++dx)
+                        if (x + dx >= left && x + dx <= right && ink(x + dx, y)) return true;
+                }
+            }
+            return false;
+        };
+        int32_t first = -1;
+        for (int32_t k = 1; k <= gapMost && grown + k < reach && inside(edge + k * step); ++k)
+            if (over(edge + k * step)) {
+                first = edge + k * step;
+                break;
+            }
+        if (first < 0) return edge;
+        int32_t end = first;
+        while (std::abs(end - edge) < reach && inside(end + step) && touches(end, end + step)) end += step;
+        const bool ends = !inside(end + step) || !touches(end, end + step);
+        return std::abs(end - edge) < reach && ends ? end : edge;
+    };
+    top = grow(top, 1);
+    bottom = grow(bottom, -1);
     box.top = static_cast<int16_t>(top), box.bottom = static_cast<int16_t>(bottom);
     return box;
 }

@@ -225,7 +225,8 @@ TEST(ModuleLine, CropTakesInATrailingMark) {
 
 // A Thai line's crop grows over the rows above and below its box while ink
 // there touches ink on the box's edge row: a tone mark over an upper vowel
-// that the line's rows cut through comes in whole, ink apart from the box
+// that the line's rows cut through comes in whole, and so does a small mark
+// a few blank rows over or under ink of the box; other ink apart from the box
 // stays out, and other languages keep their box.
 TEST(ModuleLine, ThaiCropTakesInTheMarksItsRowsCut) {
     const struct {
@@ -240,6 +241,11 @@ TEST(ModuleLine, ThaiCropTakesInTheMarksItsRowsCut) {
         {"a mark over the box, apart from it", {{20, 110, 24, 103}}, 0x1020, 61},
         {"a mark cut by the top row, beside the box", {{70, 108, 74, 98}}, 0x1020, 61},
         {"a mark cut by the top row, in English", {{20, 108, 24, 98}}, 0x1005, 61},
+        // A thin mark a few blank rows over (under) ink of the box.
+        {"a mark two blank rows over a stroke", {{20, 99, 24, 60}, {21, 105, 22, 102}}, 0x1020, 66},
+        {"a mark under a stroke ending in the box", {{20, 80, 24, 42}, {21, 37, 22, 34}}, 0x1020, 67},
+        {"a mark too far over the stroke", {{20, 99, 24, 60}, {21, 112, 22, 108}}, 0x1020, 61},
+        {"ink over the stroke going on past the reach", {{20, 99, 24, 60}, {21, 159, 22, 102}}, 0x1020, 61},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);

@@ -3,6 +3,7 @@
 // building, reading order and the merging of broken components.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -427,6 +428,46 @@ TEST(LineFragments, MarksJoinTheLetterTheySitOnOrBeside) {
     AttachFragmentLines(&f.w, 399);
     ASSERT_NE(host->next, nullptr);
     EXPECT_EQ(host->count, 10);
+}
+
+// A line of more pieces than a mark's, every one of them over a letter of
+// another line or over such a mark (vowels over consonants, tone marks over
+// the vowels), joins that line; one piece that is no such mark keeps the row
+// apart.
+TEST(LineFragments, RowsOfStackedMarksJoinTheirLetters) {
+    struct Piece {
+        int left, top, right, bottom;
+    };
+    // Letters: rows 100-119, 21 wide, every 30 columns from 100; body 19.
+    const Piece vowels[] = {{130, 92, 148, 97}, {160, 92, 178, 97}, {220, 92, 238, 97}, {280, 92, 298, 97}};
+    const Piece tones[] = {{145, 84, 147, 89}, {175, 84, 177, 89}};
+    const struct {
+        const char* reason;
+        std::vector<Piece> extra;
+        bool joins;
+    } cases[] = {
+        {"vowels over letters, tone marks over vowels", {}, true},
+        {"a tone mark over no vowel or letter", {{405, 84, 407, 89}}, false},
+        {"a piece as tall as the body", {{340, 80, 346, 97}}, false},
+        {"a mark far over its letter", {{310, 70, 316, 74}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        Work k(1000, 400);
+        k.w.charHeight = 20;
+        LineChain* line = k.Row(10, 100, 30, 21, 100, 20);
+        line->bodyHeight = 19;
+        std::vector<LineComponent*> marks;
+        for (const Piece& p : vowels) marks.push_back(k.Add(p.left, p.top, p.right, p.bottom));
+        for (const Piece& p : tones) marks.push_back(k.Add(p.left, p.top, p.right, p.bottom));
+        for (const Piece& p : c.extra) marks.push_back(k.Add(p.left, p.top, p.right, p.bottom));
+        std::sort(marks.begin(), marks.end(),
+                  [](const LineComponent* a, const LineComponent* b) { return a->box.left < b->box.left; });
+        k.Line(marks, 6);
+        AttachMarkRows(&k.w);
+        EXPECT_EQ(line->next == nullptr, c.joins);
+        EXPECT_EQ(line->count, c.joins ? 10 + static_cast<int>(marks.size()) : 10);
+    }
 }
 
 TEST(BrokenComponents, NeighbourMergesAndTheLiveCount) {
