@@ -214,29 +214,6 @@ bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addres
     return false;
 }
 
-// A letter or digit that floats above the x-height line without reaching
-// the baseline (the raised position flag) is a mark read as a letter, the
-// apostrophe of a serif face read as "f" for one: the first small mark among
-// its candidates takes its place when it is close enough, and the mark rules
-// then judge it. True when a mark was promoted.
-bool RaisedLetterRule(const LangModule& module, CharNode* n) {
-    const uint16_t c0 = n->classes[0];
-    if (!(n->positionFlags & 128) || (PropsOf(module, c0) & 128) != 0) return false;
-    const int category = ClassCategory(module.description, c0);
-    if (category != 3 && category != 5 && category != 8) return false;
-    for (int k = 1; k < CandidateCount(n); ++k) {
-        const uint16_t cls = n->classes[k];
-        if (ClassCategory(module.description, cls) != 16 || !(PropsOf(module, cls) & 16) || CodeOf(module, cls) == '-')
-            continue;
-        const uint32_t d0 = n->distances[0];
-        const uint32_t ratio = d0 < 1400 ? 16 : 15;
-        if (static_cast<uint32_t>(n->distances[k]) * 10 >= d0 * ratio) return false;
-        PromoteCandidate(n, k);
-        return true;
-    }
-    return false;
-}
-
 // The category rule: a glyph whose category disagrees with its context
 // takes a candidate of the context's category when it is close enough.
 void CategoryRule(const LangModule& module, CharNode* n, int mask, const NeighbourInfo& info) {
@@ -353,6 +330,29 @@ int WordSmallLetterHeight(const LangModule& module, const CharNode* n) {
 }
 
 }  // namespace
+
+// A letter or digit that floats above the x-height line without reaching
+// the baseline (the raised position flag) is a mark read as a letter, the
+// apostrophe of a serif face read as "f" for one: the first small mark among
+// its candidates takes its place when it is close enough, and the mark rules
+// then judge it. True when a mark was promoted.
+bool RaisedLetterRule(const LangModule& module, CharNode* n) {
+    const uint16_t c0 = n->classes[0];
+    if (!(n->positionFlags & 128) || (PropsOf(module, c0) & 128) != 0) return false;
+    const int category = ClassCategory(module.description, c0);
+    if (category != 3 && category != 5 && category != 8) return false;
+    for (int k = 1; k < CandidateCount(n); ++k) {
+        const uint16_t cls = n->classes[k];
+        if (ClassCategory(module.description, cls) != 16 || !(PropsOf(module, cls) & 16) || CodeOf(module, cls) == '-')
+            continue;
+        const uint32_t d0 = n->distances[0];
+        const uint32_t ratio = d0 < 1400 ? 16 : 15;
+        if (static_cast<uint32_t>(n->distances[k]) * 10 >= d0 * ratio) return false;
+        PromoteCandidate(n, k);
+        return true;
+    }
+    return false;
+}
 
 // The height of the line's small letters: the median height of the glyphs
 // read as letters without ascenders or descenders; 0 with fewer than three.

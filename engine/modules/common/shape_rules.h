@@ -29,6 +29,12 @@ bool SitsLowOnBaseline(const LineMetrics& rows, const CharNode* n);
 // hook and bar into the bracket's curve).
 bool BracketStandsAsT(const LangModule& module, const LineMetrics& rows, const CharNode* n);
 
+// A letter or digit that floats above the x-height line without reaching
+// the baseline is a mark read as a letter (a serif face's apostrophe read
+// "f"): its first close small-mark candidate takes its place. True when a
+// mark was promoted.
+bool RaisedLetterRule(const LangModule& module, CharNode* n);
+
 // The code of a node's first class: 0 without a node, 32 for a space.
 uint16_t NodeCode(const LangModule& module, const CharNode* node);
 bool HasRuleClass(const LangModule& module, uint16_t cls, RuleClass set);

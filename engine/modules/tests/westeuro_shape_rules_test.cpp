@@ -306,6 +306,18 @@ TEST(WestShapeRules, MarkRules) {
     });
 }
 
+// A letter standing above the small letters without reaching the baseline
+// (a serif apostrophe read "f" or "t") gives way to its first close mark.
+TEST(WestShapeRules, RaisedLetterTakesItsMark) {
+    RunLineCases({
+        {"a raised f with an apostrophe within 1.6",
+         {G('l'), Glyph{"f'", {1000, 1590}, 3, 8, 0x80, 40}, G('e')},
+         "l'e"},
+        {"... not at 1.6", {G('l'), Glyph{"f'", {1000, 1600}, 3, 8, 0x80, 40}, G('e')}, "lfe"},
+        {"an f on the line keeps its reading", {G('l'), Glyph{"f'", {1000, 1200}, 3, 8, 0, 40}, G('e')}, "lfe"},
+    });
+}
+
 TEST(WestShapeRules, SlashOfASlantedLine) {
     // A stroke with a detached dot at its top, read as a slash.
     std::vector<std::string> dotted = {"###", "###", "###", "...", "...", "...", "###", "###",

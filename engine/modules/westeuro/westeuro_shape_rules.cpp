@@ -521,6 +521,7 @@ bool WestEuropeanModule::ApplyShapeRules(LineContext& context, LayoutTree* tree,
         for (int round = 0; round < kMaxRoundsPerGlyph; ++round) {
             if (CandidateCount(g) == 0) break;
             g->keepMark = 1;
+            if (modules::RaisedLetterRule(State(), g)) continue;
             const int width = Width(g);
             if (InSet(kShapeRuleMarks, g->classes[0])) {
                 if (walk.MarkRules(g)) continue;
