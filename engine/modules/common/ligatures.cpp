@@ -358,18 +358,22 @@ bool JoinBrokenLigature(LineContext& context, CharNode* node, const uint16_t* le
     // l, an f or the place of an i's dot): some piece after the first
     // rises there too. An "r" beside an f whose hook overhangs it does not.
     bool rises = false;
-    auto risesAbove = [&](const CharNode* n) { return 4 * (n->top - node->bottom + 1) >= 5 * smallHeight; };
+    // Unites `piece` with the pieces before it; false when memory ran short.
+    auto take = [&](CharNode* piece) {
+        BoxRect joined{};
+        NodeBitmap bits = UniteGlyphBitmaps(&joined, box, BoxOf(piece), united ? united.get() : node->bitmap,
+                                            piece->bitmap);
+        if (!bits) return false;
+        united = std::move(bits), box = joined, last = piece;
+        rises = rises || 4 * (piece->top - node->bottom + 1) >= 5 * smallHeight;
+        worst = std::max<uint32_t>(worst, piece->candidateCount > 0 ? piece->distances[0] : 0xFFFF);
+        return true;
+    };
     for (int count = 2; count <= 3; ++count) {
         CharNode* next = last->next;
         if (next == nullptr || next->space || next->bitmap == nullptr || next->ligaturePiece) return false;
         if (next->left > box.right + 1 || next->left < box.left) return false;
-        worst = std::max<uint32_t>(worst, next->candidateCount > 0 ? next->distances[0] : 0xFFFF);
-        BoxRect joined{};
-        NodeBitmap bits = UniteGlyphBitmaps(&joined, box, BoxOf(next), united ? united.get() : node->bitmap,
-                                            next->bitmap);
-        if (!bits) return false;
-        united = std::move(bits), box = joined, last = next;
-        rises = rises || risesAbove(next);
+        if (!take(next)) return false;
         // A piece wholly inside the union's columns, or a small mark in its
         // upper half that begins inside them (the end of an f's hook), is a
         // piece of it too.
@@ -380,13 +384,8 @@ bool JoinBrokenLigature(LineContext& context, CharNode* node, const uint16_t* le
             return n->right <= box.right || (2 * Width(n) <= smallHeight && 2 * Height(n) <= smallHeight &&
                                              2 * n->bottom >= box.top + box.bottom);
         };
-        for (CharNode* piece = last->next; inside(piece); piece = last->next) {
-            bits = UniteGlyphBitmaps(&joined, box, BoxOf(piece), united.get(), piece->bitmap);
-            if (!bits) return false;
-            united = std::move(bits), box = joined, last = piece;
-            rises = rises || risesAbove(piece);
-            worst = std::max<uint32_t>(worst, piece->candidateCount > 0 ? piece->distances[0] : 0xFFFF);
-        }
+        for (CharNode* piece = last->next; inside(piece); piece = last->next)
+            if (!take(piece)) return false;
         const int w = box.right - box.left + 1, h = box.top - box.bottom + 1;
         if (!rises || 2 * w < h || w > 3 * h || 4 * h < 5 * smallHeight) continue;
         const LigatureRead read = ReadAsLigature(united.get(), w, h, kLooseLigatureDistance);
