@@ -1084,6 +1084,33 @@ TEST(ThaiLines, AStackedToneMarkIsReadWithItsConsonant) {
     EXPECT_TRUE(sharedBox) << e.size() << " entries";
 }
 
+// A line where most consonants carry a vowel and a tone mark stacked over
+// them: the letters without marks are measured against the consonants' height,
+// not the stacks', and are read as letters, not as dots or apostrophes.
+TEST(ThaiLines, LettersBesideStackedClustersAreNotTakenForDots) {
+    const auto font = testkit::FindFont("Laksaman.ttf");
+    if (font.empty()) GTEST_SKIP() << "fonts-thai-tlwg missing: run scripts/install-deps";
+    // THO THAHAN SARA II MAI EK, NO NU SARA II MAI EK, MO MA SARA II,
+    // THO THAHAN SARA II MAI EK, WO WAEN MAI EK, SARA AA, NGO NGU.
+    const char* text = "\u0E17\u0E35\u0E48\u0E19\u0E35\u0E48\u0E21\u0E35\u0E17\u0E35\u0E48\u0E27\u0E48\u0E32\u0E07";
+    for (int size : {24, 32}) {
+        testkit::RenderOptions options{size, size, 128, 0};
+        options.shaped = true;
+        const testkit::RenderedText rendered = testkit::RenderText(font, text, options);
+        const module_tests::LineImage image(rendered.grey);
+        int result = 0;
+        const std::vector<uint8_t> buffer = Recognize(image, &result);
+        ASSERT_EQ(result, 1) << size;
+        std::vector<uint16_t> codes;
+        for (const Entry& e : Entries(buffer.data()))
+            if (e.code != 32) codes.push_back(e.code);
+        ASSERT_GE(codes.size(), 2u) << size;
+        for (uint16_t code : codes)
+            EXPECT_EQ(std::strchr("`^*-'\",._=~", code < 0x80 ? code : 'x'), nullptr) << size << ": " << code;
+        EXPECT_EQ(codes.back(), 0x0E07) << size;
+    }
+}
+
 // Consonants set closer than their advance touch and come as one component:
 // the touching split cuts them apart again, and the same word set as the face
 // sets it reads the same.

@@ -45,6 +45,26 @@ int PeakOf(const uint16_t* bins, int from, int to) {
     return best;
 }
 
+// The height a glyph counts with in the line's height histogram. Once the
+// marks standing apart over or under a consonant are united with it, the
+// node's box is the whole stack: a line where most consonants carry a vowel
+// and a tone mark would measure twice its letters' height, and its plain
+// letters would pass for dots. A node with its bitmap counts its tallest
+// run of inked rows, the body the marks stand apart from.
+int CountedHeight(const CharNode* c) {
+    const int h = SpanHeight(c);
+    if (c->bitmap == nullptr) return h;
+    const int w = Width(c);
+    int tallest = 0, run = 0;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = c->bitmap + static_cast<size_t>(y) * w;
+        const bool inked = std::find(row, row + w, uint8_t{0}) != row + w;
+        run = inked ? run + 1 : 0;
+        tallest = std::max(tallest, run);
+    }
+    return tallest > 0 ? tallest : h;
+}
+
 }  // namespace
 
 void ThaiModule::EstimateGlyphSize(const CharNode* line, uint16_t* width, uint16_t* height) {
@@ -52,7 +72,7 @@ void ThaiModule::EstimateGlyphSize(const CharNode* line, uint16_t* width, uint16
     int smallest = 500, largest = 0, counted = 0;
     for (const CharNode* c = line ? line->firstChild : nullptr; c; c = c->next) {
         if (c->space) continue;
-        const int w = Width(c), h = SpanHeight(c);
+        const int w = Width(c), h = CountedHeight(c);
         if (h < 11 || h > 499 || w >= 2 * h || h >= 3 * w) continue;
         ++bins[h];
         smallest = std::min(smallest, h), largest = std::max(largest, h);
