@@ -63,8 +63,10 @@ int AttachInBand(LineWorkArea* work, LineChain* q, LineComponent* c, BoxRect* bx
 // from it than half the
 // line's body. The band rules alone miss marks over letters as tall as the
 // whole line, whose measured ascent is then only a pixel or two.
-bool IsBoxOver(const BoxRect& box, const LineComponent& c, const LineChain& L) {
-    if (3 * (box.bottom - box.top + 1) > 2 * L.bodyHeight) return false;
+bool IsBoxOver(const BoxRect& box, const LineComponent& c, const LineChain& L, bool stacked = false) {
+    const int32_t h = box.bottom - box.top + 1;
+    if (3 * h > 2 * L.bodyHeight && !(stacked && h <= L.bodyHeight && 2 * (box.right - box.left + 1) >= CompWidth(c)))
+        return false;
     const int32_t half = CompWidth(c) / 2;
     const int32_t centre = (box.left + box.right) / 2;
     if (centre < c.box.left - half || centre > c.box.right + half) return false;
@@ -79,14 +81,16 @@ bool IsMarkOver(const LineChain& q, const LineComponent& c, const LineChain& L) 
 // Whether every piece of q is a mark over (or under) a letter of L, or over
 // (under) such a mark: a row of marks stacked over a line's letters (vowels
 // over consonants, tone marks over the vowels), however many, each at most
-// twice as wide as L's body.
+// twice as wide as L's body. A vowel and the tone mark touching it make one
+// piece up to the body's height: it counts when at least half as wide as
+// its letter.
 bool IsRowOfMarksOver(const LineChain& q, const LineChain& L) {
     if (L.bodyHeight <= 0 || q.first == nullptr) return false;
     std::vector<const LineComponent*> left, placed;
     for (const LineComponent* p = q.first; p; p = p->nextInLine) {
         if (CompWidth(*p) > 2 * L.bodyHeight) return false;
         bool over = false;
-        for (const LineComponent* c = L.first; c && !over; c = c->nextInLine) over = IsBoxOver(p->box, *c, L);
+        for (const LineComponent* c = L.first; c && !over; c = c->nextInLine) over = IsBoxOver(p->box, *c, L, true);
         (over ? placed : left).push_back(p);
     }
     for (bool more = true; more && !left.empty();) {
@@ -161,7 +165,7 @@ void AttachMarkRows(LineWorkArea* work) {
     for (LineChain* q = work->lines; q;) {
         LineChain* next = q->next;
         LineChain* host = nullptr;
-        if (q->count > kMaxMarkPieces && q->refHeight != -1) {
+        if (q->count >= 2 && q->refHeight != -1) {
             for (LineChain* r = work->lines; r && host == nullptr; r = r->next)
                 if (r != q && r->refHeight == 0 && r->count > q->count && BoxOverlapX(r->box, q->box) &&
                     IsRowOfMarksOver(*q, *r))

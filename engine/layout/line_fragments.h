@@ -25,8 +25,8 @@ int AttachBeside(LineWorkArea* work, LineChain* q, LineComponent* c, int32_t las
 // a letter of another line joins that line: the nearest such letter within
 // lim. The line, or null.
 LineChain* AttachMarkToLetter(LineWorkArea* work, LineChain* q, int32_t lim);
-// A line of more pieces than a mark's, each of them a mark over or under a
-// letter of one other line with more pieces, joins that line.
+// A line of two pieces or more, each of them a mark over or under a letter
+// of one other line with more pieces (or over such a mark), joins that line.
 void AttachMarkRows(LineWorkArea* work);
 // Offers every line of at most three pieces to AttachMarkToLetter.
 void AttachMarkLines(LineWorkArea* work);

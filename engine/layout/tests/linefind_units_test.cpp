@@ -430,10 +430,10 @@ TEST(LineFragments, MarksJoinTheLetterTheySitOnOrBeside) {
     EXPECT_EQ(host->count, 10);
 }
 
-// A line of more pieces than a mark's, every one of them over a letter of
-// another line or over such a mark (vowels over consonants, tone marks over
-// the vowels), joins that line; one piece that is no such mark keeps the row
-// apart.
+// A line of two pieces or more, every one of them over a letter of another
+// line or over such a mark (vowels over consonants, tone marks over the
+// vowels, a vowel and the tone mark touching it as one piece), joins that
+// line; one piece that is no such mark keeps the row apart.
 TEST(LineFragments, RowsOfStackedMarksJoinTheirLetters) {
     struct Piece {
         int left, top, right, bottom;
@@ -441,15 +441,21 @@ TEST(LineFragments, RowsOfStackedMarksJoinTheirLetters) {
     // Letters: rows 100-119, 21 wide, every 30 columns from 100; body 19.
     const Piece vowels[] = {{130, 92, 148, 97}, {160, 92, 178, 97}, {220, 92, 238, 97}, {280, 92, 298, 97}};
     const Piece tones[] = {{145, 84, 147, 89}, {175, 84, 177, 89}};
+    // Three pieces: two vowels and, between them, a vowel with its tone mark
+    // touching it (14 rows of the body's 19).
+    const std::vector<Piece> stack = {{130, 92, 148, 97}, {160, 84, 178, 97}, {220, 92, 238, 97}};
     const struct {
         const char* reason;
         std::vector<Piece> extra;
         bool joins;
+        bool all = true;  // the vowels and tone marks above, or `extra` alone
     } cases[] = {
         {"vowels over letters, tone marks over vowels", {}, true},
         {"a tone mark over no vowel or letter", {{405, 84, 407, 89}}, false},
         {"a piece as tall as the body", {{340, 80, 346, 97}}, false},
         {"a mark far over its letter", {{310, 70, 316, 74}}, false},
+        {"three pieces, one a vowel with its tone mark", stack, true, false},
+        {"a narrow piece nearly as tall as the body", {{130, 92, 148, 97}, {165, 84, 171, 97}}, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
@@ -458,8 +464,10 @@ TEST(LineFragments, RowsOfStackedMarksJoinTheirLetters) {
         LineChain* line = k.Row(10, 100, 30, 21, 100, 20);
         line->bodyHeight = 19;
         std::vector<LineComponent*> marks;
-        for (const Piece& p : vowels) marks.push_back(k.Add(p.left, p.top, p.right, p.bottom));
-        for (const Piece& p : tones) marks.push_back(k.Add(p.left, p.top, p.right, p.bottom));
+        if (c.all) {
+            for (const Piece& p : vowels) marks.push_back(k.Add(p.left, p.top, p.right, p.bottom));
+            for (const Piece& p : tones) marks.push_back(k.Add(p.left, p.top, p.right, p.bottom));
+        }
         for (const Piece& p : c.extra) marks.push_back(k.Add(p.left, p.top, p.right, p.bottom));
         std::sort(marks.begin(), marks.end(),
                   [](const LineComponent* a, const LineComponent* b) { return a->box.left < b->box.left; });
