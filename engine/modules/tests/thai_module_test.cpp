@@ -1029,6 +1029,22 @@ std::vector<uint8_t> Recognize(const module_tests::LineImage& image, int* result
     return buffer;
 }
 
+// The codes read from a text shaped in a face (spaces left out); *result
+// the recognition's result.
+std::vector<uint16_t> ReadShapedText(const std::filesystem::path& font, const char* text, int size, int spacing,
+                                     int* result) {
+    testkit::RenderOptions options{size, size, 128, spacing};
+    options.shaped = true;
+    const testkit::RenderedText rendered = testkit::RenderText(font, text, options);
+    const module_tests::LineImage image(rendered.grey);
+    const std::vector<uint8_t> buffer = Recognize(image, result);
+    std::vector<uint16_t> codes;
+    if (*result != 1) return codes;
+    for (const Entry& e : Entries(buffer.data()))
+        if (e.code != 32) codes.push_back(e.code);
+    return codes;
+}
+
 TEST(ThaiLines, RandomOneBitLinesEndCleanly) {
     uint64_t s = 20261213;
     auto next = [&](int n) {
@@ -1094,16 +1110,9 @@ TEST(ThaiLines, LettersBesideStackedClustersAreNotTakenForDots) {
     // THO THAHAN SARA II MAI EK, WO WAEN MAI EK, SARA AA, NGO NGU.
     const char* text = "\u0E17\u0E35\u0E48\u0E19\u0E35\u0E48\u0E21\u0E35\u0E17\u0E35\u0E48\u0E27\u0E48\u0E32\u0E07";
     for (int size : {24, 32}) {
-        testkit::RenderOptions options{size, size, 128, 0};
-        options.shaped = true;
-        const testkit::RenderedText rendered = testkit::RenderText(font, text, options);
-        const module_tests::LineImage image(rendered.grey);
         int result = 0;
-        const std::vector<uint8_t> buffer = Recognize(image, &result);
+        const std::vector<uint16_t> codes = ReadShapedText(font, text, size, 0, &result);
         ASSERT_EQ(result, 1) << size;
-        std::vector<uint16_t> codes;
-        for (const Entry& e : Entries(buffer.data()))
-            if (e.code != 32) codes.push_back(e.code);
         ASSERT_GE(codes.size(), 2u) << size;
         for (uint16_t code : codes)
             EXPECT_EQ(std::strchr("`^*-'\",._=~", code < 0x80 ? code : 'x'), nullptr) << size << ": " << code;
@@ -1120,16 +1129,9 @@ TEST(ThaiLines, TouchingConsonantsAreCutApart) {
     const std::string word = "\u0E2D\u0E14\u0E16\u0E2D";  // O ANG, DO DEK, THO THUNG, O ANG
     const std::vector<uint16_t> expected = {0x0E2D, 0x0E14, 0x0E16, 0x0E2D};
     for (int spacing : {0, -4}) {
-        testkit::RenderOptions options{28, 28, 128, spacing};
-        options.shaped = true;
-        const testkit::RenderedText rendered = testkit::RenderText(font, word.c_str(), options);
-        const module_tests::LineImage image(rendered.grey);
         int result = 0;
-        const std::vector<uint8_t> buffer = Recognize(image, &result);
+        const std::vector<uint16_t> codes = ReadShapedText(font, word.c_str(), 28, spacing, &result);
         ASSERT_EQ(result, 1) << spacing;
-        std::vector<uint16_t> codes;
-        for (const Entry& e : Entries(buffer.data()))
-            if (e.code != 32) codes.push_back(e.code);
         EXPECT_EQ(codes, expected) << "spacing " << spacing;
     }
 }
