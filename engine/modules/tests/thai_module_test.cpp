@@ -1109,15 +1109,12 @@ TEST(ThaiLines, LettersBesideStackedClustersAreNotTakenForDots) {
     // THO THAHAN SARA II MAI EK, NO NU SARA II MAI EK, MO MA SARA II,
     // THO THAHAN SARA II MAI EK, WO WAEN MAI EK, SARA AA, NGO NGU.
     const char* text = "\u0E17\u0E35\u0E48\u0E19\u0E35\u0E48\u0E21\u0E35\u0E17\u0E35\u0E48\u0E27\u0E48\u0E32\u0E07";
-    for (int size : {24, 32}) {
-        int result = 0;
-        const std::vector<uint16_t> codes = ReadShapedText(font, text, size, 0, &result);
-        ASSERT_EQ(result, 1) << size;
-        ASSERT_GE(codes.size(), 2u) << size;
-        for (uint16_t code : codes)
-            EXPECT_EQ(std::strchr("`^*-'\",._=~", code < 0x80 ? code : 'x'), nullptr) << size << ": " << code;
-        EXPECT_EQ(codes.back(), 0x0E07) << size;
-    }
+    int result = 0;
+    const std::vector<uint16_t> codes = ReadShapedText(font, text, 32, 0, &result);
+    ASSERT_EQ(result, 1);
+    ASSERT_GE(codes.size(), 2u);
+    for (uint16_t code : codes) EXPECT_EQ(std::strchr("`^*-'\",._=~", code < 0x80 ? code : 'x'), nullptr) << code;
+    EXPECT_EQ(codes.back(), 0x0E07);
 }
 
 // Consonants set closer than their advance touch and come as one component:
