@@ -67,7 +67,8 @@ int GroupOfClass(int cls) {
     const uint16_t first = codes[0];
     if (n == 1) {
         if ((first >= '0' && first <= '9') || (first >= 0x0E50 && first <= 0x0E59)) return kDigitGroup;
-        if (first < 0x0E00) return kLatinGroup;
+        // The brackets among the Latin classes are drawn from the Latin faces.
+        if (first < 0x0E00 || first > 0x0E7F) return kLatinGroup;
         return first <= 0x0E2E ? kConsonantGroup : kOtherThaiGroup;
     }
     if (n == 3) return kVowelToneGroup;
@@ -118,6 +119,10 @@ Readings Read(const std::vector<Sample>& samples, int set) {
     const char* listConfusions = std::getenv("THAI_CONFUSIONS");
     std::map<std::pair<int, int>, int> confusions, bodyConfusions;
     int marksOnly = 0;
+    // Misses by what the glyph is (one code or a sequence) and by where the
+    // reading went wrong: the whole glyph right but its parts put first, the
+    // parts right but not put first, neither (or no parts to read).
+    int singleMisses = 0, sequenceMisses = 0, wholeRight = 0, partsRight = 0, neither = 0;
     modules::LineContext context;
     EXPECT_TRUE(ThaiModule::CreateClassifiers(&context));
     modules::ClassifierParams& params = *context.first;
@@ -154,6 +159,22 @@ Readings Read(const std::vector<Sample>& samples, int set) {
         correct.push_back(own);
         wrong.push_back(other);
         const bool ok = alphabet.sameOrLookAlike(first, s.cls);
+        if (!ok && listConfusions && !s.pixels.empty()) {
+            int codes = 0;
+            ClassCodes(static_cast<uint16_t>(s.cls), &codes);
+            ++(codes > 1 ? sequenceMisses : singleMisses);
+            const modules::ClassCandidate whole = params.candidates[0];
+            const modules::GlyphRecord glyph{static_cast<uint16_t>(s.width), static_cast<uint16_t>(s.height), 0,
+                                             s.pixels.data()};
+            uint32_t unused = 0;
+            const int16_t parts = ThaiModule::ComposeClusterClass(context, glyph, s.features.data(), &unused);
+            if (alphabet.sameOrLookAlike(whole.cls, s.cls))
+                ++wholeRight;
+            else if (parts >= 0 && alphabet.sameOrLookAlike(parts, s.cls))
+                ++partsRight;
+            else
+                ++neither;
+        }
         if (!ok && listConfusions) {
             ++confusions[{s.cls, first}];
             // The same errors by first code (the consonant or sign carrying
@@ -174,6 +195,8 @@ Readings Read(const std::vector<Sample>& samples, int set) {
         int bodyWrong = 0;
         for (const auto& pair : bodyConfusions) bodyWrong += pair.second;
         PrintThaiConfusions(confusions, std::atoi(listConfusions), ThaiConfusionText);
+        std::printf("  errors: single codes %d, sequences %d; the whole glyph right %d, its parts right %d, neither %d\n",
+                    singleMisses, sequenceMisses, wholeRight, partsRight, neither);
         std::printf("  errors: first code wrong %d, only the marks wrong %d; first codes:\n", bodyWrong, marksOnly);
         PrintThaiConfusions(bodyConfusions, std::atoi(listConfusions),
                             [](int code) { return ThaiConfusionText(ClassOfCode(static_cast<uint16_t>(code))); });
