@@ -18,7 +18,7 @@ namespace engine::westeuro {
 namespace {
 
 // Language indexes (engine code - 4).
-constexpr int16_t kFrench = 2, kGerman = 3, kSpanish = 6, kSwedish = 7, kNorwegian = 9;
+constexpr int16_t kFrench = 2, kGerman = 3, kItalian = 5, kSpanish = 6, kSwedish = 7, kNorwegian = 9;
 
 const char* const kFaces[] = {"NotoSans-Regular.ttf", "Carlito-Regular.ttf", "Caladea-Regular.ttf"};
 
@@ -155,6 +155,24 @@ TEST(WestEuroRenderedRules, LinesReadInFacesTheClassifierWasNotTrainedOn) {
                 }
             }
         }
+    }
+}
+
+// Strokes read as figures by the classifier where a line of words shows
+// letters: the "l" of "Il" whose flag reads "1" (and turned the I beside it
+// into a 1), in Caladea.
+TEST(WestEuroRenderedRules, FiguresAmongWordsThatShowLetters) {
+    struct Row {
+        const char* text;  // Latin-1
+        int16_t language;
+        int px;
+    } rows[] = {
+        {"Il treno parte alle otto.", kItalian, 28},
+    };
+    for (const Row& r : rows) {
+        const std::string read = ReadLine("Caladea-Regular.ttf", r.text, r.px, r.language);
+        ASSERT_NE(read, "<font missing>") << "fonts missing: run scripts/install-deps";
+        EXPECT_EQ(testkit::Latin1ToUtf8(read), r.text);
     }
 }
 
