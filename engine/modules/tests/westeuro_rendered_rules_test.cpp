@@ -18,7 +18,7 @@ namespace engine::westeuro {
 namespace {
 
 // Language indexes (engine code - 4).
-constexpr int16_t kFrench = 2, kGerman = 3, kItalian = 5, kSpanish = 6, kSwedish = 7, kNorwegian = 9;
+constexpr int16_t kFrench = 2, kGerman = 3, kItalian = 5, kSpanish = 6, kSwedish = 7, kPortuguese = 8, kNorwegian = 9;
 
 const char* const kFaces[] = {"NotoSans-Regular.ttf", "Carlito-Regular.ttf", "Caladea-Regular.ttf"};
 
@@ -158,9 +158,10 @@ TEST(WestEuroRenderedRules, LinesReadInFacesTheClassifierWasNotTrainedOn) {
     }
 }
 
-// Strokes read as figures by the classifier where a line of words shows
-// letters: the "l" of "Il" whose flag reads "1" (and turned the I beside it
-// into a 1), in Caladea.
+// Strokes and rounds read as figures by the classifier where a line of words
+// shows letters: the "l" of "Il" whose flag reads "1" (and turned the I
+// beside it into a 1), and a lone round O read as a zero, in Caladea. A real
+// zero among words keeps its reading.
 TEST(WestEuroRenderedRules, FiguresAmongWordsThatShowLetters) {
     struct Row {
         const char* text;  // Latin-1
@@ -168,6 +169,8 @@ TEST(WestEuroRenderedRules, FiguresAmongWordsThatShowLetters) {
         int px;
     } rows[] = {
         {"Il treno parte alle otto.", kItalian, 28},
+        {"O museu abre cedo.", kPortuguese, 32},
+        {"Fazia 0 graus ontem.", kPortuguese, 28},
     };
     for (const Row& r : rows) {
         const std::string read = ReadLine("Caladea-Regular.ttf", r.text, r.px, r.language);
