@@ -158,24 +158,25 @@ TEST(WestEuroRenderedRules, LinesReadInFacesTheClassifierWasNotTrainedOn) {
     }
 }
 
-// Strokes and rounds read as figures by the classifier where a line of words
-// shows letters: the "l" of "Il" whose flag reads "1" (and turned the I
-// beside it into a 1), and a lone round O read as a zero, in Caladea. A real
-// zero among words keeps its reading.
-TEST(WestEuroRenderedRules, FiguresAmongWordsThatShowLetters) {
+// Letters of words the classifier took for figures: the "l" of "Il" whose
+// flag reads "1" (and turned the I beside it into a 1), a lone round O read
+// as a zero. A real zero among words keeps its reading.
+TEST(WestEuroRenderedRules, LettersOfWordsNotTakenForFigures) {
     struct Row {
+        const char* face;
         const char* text;  // Latin-1
         int16_t language;
         int px;
     } rows[] = {
-        {"Il treno parte alle otto.", kItalian, 28},
-        {"O museu abre cedo.", kPortuguese, 32},
-        {"Fazia 0 graus ontem.", kPortuguese, 28},
+        {"Caladea-Regular.ttf", "Il treno parte alle otto.", kItalian, 28},
+        {"Caladea-Regular.ttf", "O museu abre cedo.", kPortuguese, 32},
+        {"Caladea-Regular.ttf", "Fazia 0 graus ontem.", kPortuguese, 28},
+        {"LinLibertine_R.otf", "Il sistema specificato pu\xF2 essere una combinazione di nomi di", kItalian, 36},
     };
     for (const Row& r : rows) {
-        const std::string read = ReadLine("Caladea-Regular.ttf", r.text, r.px, r.language);
+        const std::string read = ReadLine(r.face, r.text, r.px, r.language);
         ASSERT_NE(read, "<font missing>") << "fonts missing: run scripts/install-deps";
-        EXPECT_EQ(testkit::Latin1ToUtf8(read), r.text);
+        EXPECT_EQ(testkit::Latin1ToUtf8(read), testkit::Latin1ToUtf8(r.text)) << r.face << " " << r.px << " px";
     }
 }
 

@@ -224,7 +224,7 @@ bool GlyphRules::DigitsOnlyFromTallerStrokes() const {
         if (!IsClass(x, C('1'))) return false;
         int k = FindClass(x, C('l'), 1);
         if (k < 1) k = FindClass(x, C('I'), 1);
-        if (k < 1 || !Within(x, k, 10, 11) || x->top <= g->top) return false;
+        if (k < 1 || !Within(x, k, 10, 12) || x->top <= g->top) return false;
         ++strokes;
     }
     return strokes > 0;
