@@ -18,7 +18,8 @@ namespace engine::westeuro {
 namespace {
 
 // Language indexes (engine code - 4).
-constexpr int16_t kFrench = 2, kGerman = 3, kItalian = 5, kSpanish = 6, kSwedish = 7, kPortuguese = 8, kNorwegian = 9;
+constexpr int16_t kFrench = 2, kGerman = 3, kDutch = 4, kItalian = 5, kSpanish = 6, kSwedish = 7, kPortuguese = 8,
+                  kNorwegian = 9;
 
 const char* const kFaces[] = {"NotoSans-Regular.ttf", "Carlito-Regular.ttf", "Caladea-Regular.ttf"};
 
@@ -158,9 +159,10 @@ TEST(WestEuroRenderedRules, LinesReadInFacesTheClassifierWasNotTrainedOn) {
     }
 }
 
-// Letters of words the classifier took for figures: the "l" of "Il" whose
-// flag reads "1" (and turned the I beside it into a 1), a lone round O read
-// as a zero. A real zero among words keeps its reading.
+// Letters of words the classifier or a cut took for figures and marks: the
+// "l" of "Il" whose flag reads "1" (and turned the I beside it into a 1), a
+// lone round O read as a zero, a "D" cut into "I)". A real zero among words
+// keeps its reading.
 TEST(WestEuroRenderedRules, LettersOfWordsNotTakenForFigures) {
     struct Row {
         const char* face;
@@ -172,6 +174,7 @@ TEST(WestEuroRenderedRules, LettersOfWordsNotTakenForFigures) {
         {"Caladea-Regular.ttf", "O museu abre cedo.", kPortuguese, 32},
         {"Caladea-Regular.ttf", "Fazia 0 graus ontem.", kPortuguese, 28},
         {"LinLibertine_R.otf", "Il sistema specificato pu\xF2 essere una combinazione di nomi di", kItalian, 36},
+        {"Caladea-Regular.ttf", "De zaak enkel uittesten, maar geen enkele effectieve wijziging", kDutch, 36},
     };
     for (const Row& r : rows) {
         const std::string read = ReadLine(r.face, r.text, r.px, r.language);
