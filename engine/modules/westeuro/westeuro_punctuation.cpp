@@ -105,17 +105,29 @@ bool LettersUpToSpace(const CharNode* from, bool forward, bool* any) {
     return true;
 }
 
+// The mean width of the line's small round and arched letters (a, e, n, o,
+// u), which are about as wide as a figure; 0 with fewer than two of them.
+int MeanSmallLetterWidth(const CharNode* line) {
+    int sum = 0, count = 0;
+    for (const CharNode* x = line->firstChild; x != nullptr; x = x->next)
+        if (!x->space && CodeIn(CodeOfGlyph(x), "aenou")) sum += x->right - x->left + 1, ++count;
+    return count >= 2 ? sum / count : 0;
+}
+
 // A zero standing alone among words of letters is the letter O where the
 // language writes "o" as a word ("O museu", "pane o pasta"), the glyph reads
-// nearly as well as an O and is as round as one: figures are set narrow
-// (a zero's box at most 7 wide to 10 tall in the faces seen, an O's 4 to 5
-// or wider), so a lone zero among words keeps its reading when narrow.
+// nearly as well as an O and is as wide as one: figures are set about as
+// wide as the small letters a, e, n, o and u (a zero at most 1.16 times
+// their mean width in the faces seen), a capital O a quarter wider, so a
+// zero less than a fifth wider than they are keeps its reading.
 void ReadLoneZeroAsLetter(CharNode* line, int16_t languageIndex) {
     // The word list holds no one-letter words.
     if (languageIndex != kItalian && languageIndex != kSpanish && languageIndex != kPortuguese) return;
+    const int small = MeanSmallLetterWidth(line);
+    if (small == 0) return;
     for (CharNode* g = line->firstChild; g != nullptr; g = g->next) {
         if (CodeOfGlyph(g) != '0' || !IsSpaceOrMissing(g->prev)) continue;
-        if (4 * (g->right - g->left + 1) < 3 * (g->top - g->bottom + 1)) continue;
+        if (5 * (g->right - g->left + 1) < 6 * small) continue;
         const CharNode* after = g->next;
         while (after != nullptr && !after->space && CodeIn(CodeOfGlyph(after), ",.;:!?")) after = after->next;
         if (!IsSpaceOrMissing(after)) continue;
