@@ -18,7 +18,8 @@ namespace engine::westeuro {
 namespace {
 
 // Language indexes (engine code - 4).
-constexpr int16_t kFrench = 2, kGerman = 3, kSpanish = 6, kSwedish = 7, kNorwegian = 9;
+constexpr int16_t kFrench = 2, kGerman = 3, kDutch = 4, kItalian = 5, kSpanish = 6, kSwedish = 7, kPortuguese = 8,
+                  kNorwegian = 9;
 
 const char* const kFaces[] = {"NotoSans-Regular.ttf", "Carlito-Regular.ttf", "Caladea-Regular.ttf"};
 
@@ -155,6 +156,37 @@ TEST(WestEuroRenderedRules, LinesReadInFacesTheClassifierWasNotTrainedOn) {
                 }
             }
         }
+    }
+}
+
+// Letters of words the classifier or a cut took for figures and marks: the
+// "l" of "Il" whose flag reads "1" (and turned the I beside it into a 1), a
+// lone round O read as a zero, a "D" cut into "I)". A real zero among words
+// keeps its reading. Only the word in question is compared.
+TEST(WestEuroRenderedRules, LettersOfWordsNotTakenForFigures) {
+    struct Row {
+        const char* text;  // Latin-1, in Caladea
+        int16_t language;
+        int px;
+        int word;  // the word compared, from 0
+    } rows[] = {
+        {"Il treno parte alle otto.", kItalian, 28, 0},
+        {"O museu abre cedo.", kPortuguese, 32, 0},
+        {"Fazia 0 graus ontem.", kPortuguese, 32, 1},
+        {"De zaak enkel uittesten, maar geen enkele effectieve wijziging", kDutch, 36, 0},
+    };
+    const auto wordOf = [](const std::string& line, int n) {
+        size_t start = 0;
+        for (int i = 0; i < n && start != std::string::npos; ++i) {
+            start = line.find(' ', start);
+            if (start != std::string::npos) ++start;
+        }
+        return start == std::string::npos ? std::string() : line.substr(start, line.find(' ', start) - start);
+    };
+    for (const Row& r : rows) {
+        const std::string read = ReadLine("Caladea-Regular.ttf", r.text, r.px, r.language);
+        ASSERT_NE(read, "<font missing>") << "fonts missing: run scripts/install-deps";
+        EXPECT_EQ(wordOf(read, r.word), wordOf(r.text, r.word)) << testkit::Latin1ToUtf8(read) << ", " << r.px << " px";
     }
 }
 

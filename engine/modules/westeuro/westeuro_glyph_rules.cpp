@@ -104,6 +104,7 @@ struct GlyphRules {
     bool OUmlautRule();
     void StrokeRules();
     bool FollowsLoneF() const;
+    bool DigitsOnlyFromTallerStrokes() const;
     void StrokeDefault();
     void BracketRule();
     bool Measure(StemAndBar* m) const;
@@ -210,6 +211,23 @@ bool GlyphRules::OUmlautRule() {
 bool GlyphRules::FollowsLoneF() const {
     return IsClassIn(p(), "fF") && (IsSpaceOrMissing(n()) || R == 0 || R == 16) &&
            (IsSpaceOrMissing(pp()) || !IsLetter(pp()));
+}
+
+// Whether the digits the glyph stands among are only strokes read "1" that
+// also read as "l" or "I" and rise above the glyph: an "l" beside an "I"
+// ("Il"), whose ascender stands above the capitals and lining figures, is
+// no digit beside a digit.
+bool GlyphRules::DigitsOnlyFromTallerStrokes() const {
+    int strokes = 0;
+    for (const CharNode* x : {p(), n()}) {
+        if (IsSpaceOrMissing(x)) continue;
+        if (!IsClass(x, C('1'))) return false;
+        int k = FindClass(x, C('l'), 1);
+        if (k < 1) k = FindClass(x, C('I'), 1);
+        if (k < 1 || !Within(x, k, 10, 12) || x->top <= g->top) return false;
+        ++strokes;
+    }
+    return strokes > 0;
 }
 
 void GlyphRules::StrokeDefault() {
@@ -456,7 +474,7 @@ void GlyphRules::StrokeRules() {
     }
 
     if (u == C('I') || u == C('l')) {
-        if (expected == 8)
+        if (expected == 8 && !DigitsOnlyFromTallerStrokes())
             WithinRatio(C('1'), 30);
         else if (L == 8 || R == 8)
             WithinRatio(C('1'), 10);

@@ -174,6 +174,9 @@ public:
     static bool HasThinLowerColumn(const CharNode* glyph, int strokeWidth);
     static bool FindRepeatPeriod(const CharNode* glyph, int* period);
     static bool UpperInkRunAcrossCut(const CharNode* glyph, int cut);
+    // Whether cutting a capital read as one (code `whole` at `distance`) into
+    // pieces read `left` and `right` only takes off its bowl ("D" into "I)").
+    static bool CutsOffCapitalBowl(uint16_t whole, uint32_t distance, uint16_t left, uint16_t right);
     // Reads the word from `start` on: its first glyph, the glyph to go on
     // from (null at the line's end) and its text, lower-cased, at most 31
     // characters (`text` holds 32). A slash between two letters belongs to

@@ -20,9 +20,11 @@ namespace engine::westeuro {
 
 namespace {
 
+using modules::line_support::CandidateCount;
 using modules::line_support::CodeIn;
+using modules::line_support::IsSpaceOrMissing;
 
-constexpr int16_t kItalian = 5;
+constexpr int16_t kItalian = 5, kSpanish = 6, kPortuguese = 8;
 constexpr uint16_t kLeftGuillemet = 0xAB, kRightGuillemet = 0xBB;
 constexpr uint16_t kAGrave = 0xE0, kUAcute = 0xFA, kUGrave = 0xF9;
 
@@ -88,6 +90,58 @@ void UniteInto(CharNode* into, const CharNode* from) {
     into->right = from->right;
     into->top = std::max(into->top, from->top);
     into->bottom = std::min(into->bottom, from->bottom);
+}
+
+// Whether the glyphs from `from` up to the next space or the line's end are
+// a word of letters; an empty run (the line's end) counts as one.
+bool LettersUpToSpace(const CharNode* from, bool forward, bool* any) {
+    int letters = 0;
+    for (const CharNode* x = from; x != nullptr && !x->space; x = forward ? x->next : x->prev) {
+        const uint16_t c = CodeOfGlyph(x);
+        if (c >= '0' && c <= '9') return false;
+        if (IsLetterOrDigit(c)) ++letters;
+    }
+    if (letters >= 2) *any = true;
+    return true;
+}
+
+// The mean width of the line's small round and arched letters (a, e, n, o,
+// u), which are about as wide as a figure; 0 with fewer than two of them.
+int MeanSmallLetterWidth(const CharNode* line) {
+    int sum = 0, count = 0;
+    for (const CharNode* x = line->firstChild; x != nullptr; x = x->next)
+        if (!x->space && CodeIn(CodeOfGlyph(x), "aenou")) sum += x->right - x->left + 1, ++count;
+    return count >= 2 ? sum / count : 0;
+}
+
+// A zero standing alone among words of letters is the letter O where the
+// language writes "o" as a word ("O museu", "pane o pasta"), the glyph reads
+// nearly as well as an O and is as wide as one: figures are set about as
+// wide as the small letters a, e, n, o and u (a zero at most 1.16 times
+// their mean width in the faces seen), a capital O a quarter wider, so a
+// zero less than a fifth wider than they are keeps its reading.
+void ReadLoneZeroAsLetter(CharNode* line, int16_t languageIndex) {
+    // The word list holds no one-letter words.
+    if (languageIndex != kItalian && languageIndex != kSpanish && languageIndex != kPortuguese) return;
+    const int small = MeanSmallLetterWidth(line);
+    if (small == 0) return;
+    for (CharNode* g = line->firstChild; g != nullptr; g = g->next) {
+        if (CodeOfGlyph(g) != '0' || !IsSpaceOrMissing(g->prev)) continue;
+        if (5 * (g->right - g->left + 1) < 6 * small) continue;
+        const CharNode* after = g->next;
+        while (after != nullptr && !after->space && CodeIn(CodeOfGlyph(after), ",.;:!?")) after = after->next;
+        if (!IsSpaceOrMissing(after)) continue;
+        bool wordBeside = false;
+        if (!LettersUpToSpace(g->prev != nullptr ? g->prev->prev : nullptr, false, &wordBeside) ||
+            !LettersUpToSpace(after != nullptr ? after->next : nullptr, true, &wordBeside) || !wordBeside)
+            continue;
+        for (int k = 1; k < CandidateCount(g); ++k) {
+            if (g->classes[k] != 'O' && g->classes[k] != 'o') continue;
+            if (static_cast<uint64_t>(g->distances[k]) * 10 <= static_cast<uint64_t>(g->distances[0]) * 13)
+                SetGlyphCode(g, g->classes[k]);
+            break;
+        }
+    }
 }
 
 }  // namespace
@@ -328,6 +382,8 @@ bool WestEuropeanModule::CheckPunctuationAndDigits(CharNode* line, LayoutTree* t
             return true;
         });
     if (!memory) return false;
+
+    ReadLoneZeroAsLetter(line, L);
 
     // 12. Two raised marks close together are a double quote.
     for (CharNode* a = line->firstChild; a;) {

@@ -3,6 +3,7 @@
 // fallback cut at a thin column is in westeuro_thin_column.cpp.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -215,6 +216,50 @@ bool WorthSplitting(const CharNode* glyph, int H, int gap, bool* neckTested, boo
     return N;
 }
 
+// A glyph as it was before a cut: its fields and a copy of its bitmap.
+struct UncutGlyph {
+    CharNode node{};
+    modules::line_support::NodeBitmap bits;
+};
+
+bool KeepUncut(const CharNode* glyph, UncutGlyph* out) {
+    const size_t bytes = static_cast<size_t>(Width(glyph)) * Height(glyph);
+    if (!EndsOnMemoryShortage([&] { out->bits = modules::line_support::NewNodeBitmap(bytes, 255); }) || !out->bits)
+        return false;
+    std::memcpy(out->bits.get(), glyph->bitmap, bytes);
+    out->node = *glyph;
+    return true;
+}
+
+// Whether the touching pass's cut into the pieces from `first` to `glyph`
+// only took off the bowl of the capital the glyph read as.
+bool CutOffBowlOfCapital(const UncutGlyph& uncut, const CharNode* first, const CharNode* glyph) {
+    const CharNode& whole = uncut.node;
+    if (whole.candidateCount == 0 || first == nullptr || first == glyph || first->next != glyph) return false;
+    if (first->candidateCount == 0 || glyph->candidateCount == 0) return false;
+    return WestEuropeanModule::CutsOffCapitalBowl(CodeOfClass(whole.classes[0]), whole.distances[0], BestCode(first),
+                                                  BestCode(glyph));
+}
+
+// Puts the glyph back as it was before the cut and releases the pieces
+// placed before it.
+void UndoCut(LayoutTree* tree, CharNode* first, CharNode* glyph, UncutGlyph&& uncut) {
+    for (CharNode* n = first; n != nullptr && n != glyph;) {
+        CharNode* next = n->next;
+        LayoutTree::ReleaseChar(tree, n);
+        n = next;
+    }
+    CharNode* prev = glyph->prev;
+    CharNode* next = glyph->next;
+    CharNode* parent = glyph->parent;
+    CharNode* firstChild = glyph->firstChild;
+    uint8_t* bitmap = glyph->bitmap;
+    *glyph = uncut.node;
+    glyph->prev = prev, glyph->next = next, glyph->parent = parent, glyph->firstChild = firstChild;
+    glyph->bitmap = bitmap;
+    modules::line_support::SetNodeBitmap(glyph, std::move(uncut.bits));
+}
+
 }  // namespace
 
 void WestEuropeanModule::SplitTouchingGlyphs(LineContext& context, LayoutTree* tree, bool slanted,
@@ -240,9 +285,14 @@ void WestEuropeanModule::SplitTouchingGlyphs(LineContext& context, LayoutTree* t
                 if (!WorthSplitting(glyph, H, gap, &tested, &neck, &stroke, slanted, image)) continue;
                 if (!tested) HasThinNeck(glyph, &stroke, slanted, image);
                 if (deslant && slanted) modules::DeslantGlyph(glyph);
+                UncutGlyph uncut;
+                const bool kept = KeepUncut(glyph, &uncut);
+                CharNode* before = glyph->prev;
                 // The pieces go before the glyph, which keeps the last one:
                 // the walk goes on after it.
                 SplitGlyphAtCuts(context, tree, glyph, W, H, classMask, classFlags, image, wordList, stroke);
+                CharNode* first = before != nullptr ? before->next : line->firstChild;
+                if (kept && CutOffBowlOfCapital(uncut, first, glyph)) UndoCut(tree, first, glyph, std::move(uncut));
             }
         }
     }
@@ -470,6 +520,16 @@ bool ColumnCounts(const CharNode* node, std::vector<uint16_t>* counts) {
 }
 
 }  // namespace
+
+// A capital read well as one ("D", "Q") whose cut leaves a closing bracket
+// on the right and another letter or mark on the left ("I)", "\xC7)") lost
+// its bowl to the cut; a capital touching a real bracket reads as itself
+// before it.
+bool WestEuropeanModule::CutsOffCapitalBowl(uint16_t whole, uint32_t distance, uint16_t left, uint16_t right) {
+    const bool capital = (whole >= 'A' && whole <= 'Z') || (whole >= 0xC0 && whole <= 0xDE && whole != 0xD7);
+    return capital && distance <= 2100 && (right == ')' || right == ']' || right == '}' || right == '>') &&
+           left != whole;
+}
 
 bool WestEuropeanModule::SplitGlyphAtCuts(LineContext& context, LayoutTree* tree, CharNode* glyph, int W, int H,
                                           const uint16_t* classMask, uint16_t classFlags, BITMAPPTR,

@@ -293,6 +293,9 @@ bool WestEuropeanModule::SplitOneGlyphByWordCheck(LineContext& context, LayoutTr
 
     if (!PairAllowed(g, glyphCode, PieceCode(module, bestLeft), PieceCode(module, bestRight), X, mode, bestCut))
         return false;
+    if (!bestSupported && CutsOffCapitalBowl(static_cast<uint16_t>(glyphCode), g->distances[0],
+                                             PieceCode(module, bestLeft), PieceCode(module, bestRight)))
+        return false;
     // A letter is not cut into marks and digits alone (a "J" into "]" and
     // the "-" of its serif) unless the word list vouches for the pieces.
     auto isLetter = [&](uint16_t cls) { return modules::IsLetterClass(module.description, cls); };

@@ -257,12 +257,29 @@ void SplitAroundAGrave(LayoutTree* tree, LayoutNode* line) {
     }
 }
 
+namespace {
+
+// Whether capital p after a capital stands as tall as it and clearly above
+// the small letter after it ("XVe"): a capital read for a small letter of
+// the same form is as short as the small letters beside it.
+bool StandsAsCapital(const LayoutNode* p) {
+    const uint16_t a = FirstCode(p->prev), b = FirstCode(p->next);
+    if (a < 'A' || a > 'Z' || b < 'a' || b > 'z' || std::strchr("acemnorsuvwxz", b) == nullptr) return false;
+    const int h = p->box.top - p->box.bottom + 1;
+    const int before = p->prev->box.top - p->prev->box.bottom + 1;
+    const int after = p->next->box.top - p->next->box.bottom + 1;
+    return 10 * h >= 9 * before && 5 * h >= 6 * after;
+}
+
+}  // namespace
+
 void FixCaseAndDigitsInWords(LayoutNode* line) {
     for (LayoutNode* p = line->child; p; p = p->next) {
         if (p->prev == nullptr || p->next == nullptr) continue;
         const uint16_t a = FirstCode(p->prev), b = FirstCode(p->next);
         uint16_t& x = p->cand.codes[0];
-        if (IsCodeLetter(a) && b >= 'a' && b <= 'z' && x >= 'A' && x <= 'Z') x = static_cast<uint16_t>(x + 32);
+        if (IsCodeLetter(a) && b >= 'a' && b <= 'z' && x >= 'A' && x <= 'Z' && !StandsAsCapital(p))
+            x = static_cast<uint16_t>(x + 32);
         if (IsCodeLetter(a) && IsCodeLetter(b)) {
             if (x == '1') {
                 x = 'l';

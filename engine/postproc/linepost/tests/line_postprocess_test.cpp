@@ -124,6 +124,35 @@ TEST_F(LinePostTest, LanguageCorrections) {
     }
 }
 
+// A capital between letters before a small letter is made small unless it
+// stands as tall as the capital before it and clearly above the small letter
+// after it (the e rows tall of 20).
+TEST_F(LinePostTest, CapitalAsTallAsTheCapitalBeforeItStays) {
+    struct Case {
+        const char* text;
+        int capitalRows, smallRows;
+        const char* expected;
+    } cases[] = {
+        {"XVe", 20, 14, "XVe"},  // a Roman numeral's capitals before a small ending
+        {"XVe", 14, 14, "Xve"},  // as short as the small letter: a small v
+        {"XVe", 20, 18, "Xve"},  // the small letter nearly as tall
+        {"XVl", 20, 14, "Xvl"},  // not a small letter without ascender after it
+        {"aVe", 20, 14, "ave"},  // no capital before it
+    };
+    DictFreeAll();
+    for (const Case& c : cases) {
+        PageTree t;
+        LayoutNode* line = MakeLine(t, c.text, LineLayout{});
+        LayoutNode* capital = line->child->next;
+        capital->box.top = static_cast<int16_t>(capital->box.bottom + c.capitalRows - 1);
+        line->child->box.top = static_cast<int16_t>(line->child->box.bottom + 19);
+        capital->next->box.top = static_cast<int16_t>(capital->next->box.bottom + c.smallRows - 1);
+        line->state = 64;
+        PostProcessLine(BITMAPPTR{}, Options(6), &t.tree, line);
+        EXPECT_EQ(LineText(line), c.expected) << c.text << " " << c.capitalRows << "/" << c.smallRows;
+    }
+}
+
 TEST_F(LinePostTest, InsertedSpaceFillsTheBlank) {
     LoadList(9, {"vado", "casa"});
     PageTree t;
