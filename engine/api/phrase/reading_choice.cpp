@@ -348,8 +348,8 @@ bool AllLinesSmall(const LayoutTree* tree) {
 bool ReadByLatinModule(uint32_t modeMask) {
     FamilyOpen families[2];
     const int count = FamiliesForLanguage(ModeLanguageCode(modeMask), families);
-    return count == 1 && (families[0].family == LanguageFamily::English ||
-                          families[0].family == LanguageFamily::WestEuropean);
+    return count == 1 &&
+           (families[0].family == LanguageFamily::English || families[0].family == LanguageFamily::WestEuropean);
 }
 
 }  // namespace
