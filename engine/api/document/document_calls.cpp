@@ -389,10 +389,11 @@ int32_t RecogGroupAtScale(int32_t width, int32_t height, int32_t bitCount, const
     {
         RecogLanguageScope language(mask);
         if (!language.loaded()) return language.status();
-        // A blurred or noisy group is read under every cut, as a line is
-        // (ReadUnderCuts), the other cuts masked as the group's image.
+        // A blurred, noisy or small group is read under every cut, as a line
+        // is (ReadUnderCuts), the other cuts masked as the group's image.
         std::optional<RegionReading> chosen;
-        if (ReadsUnderOtherCuts(preparation, doubled != 0, bitCount, mask)) {
+        if (ReadsUnderOtherCuts(preparation, doubled != 0, bitCount, mask,
+                                reinterpret_cast<const LayoutTree*>(tree.get()))) {
             const BinClipRect rect{box[0], box[1], box[2], box[3]};
             const auto makeCut = [&](int cut, CutWork* other) {
                 if (OcrTestCancel() || BinarizeWorkImage(width, height, bitCount, pixels, rect, true, 0, &other->image,

@@ -66,7 +66,8 @@ int32_t PrepareRegion(int32_t width, int32_t height, int32_t bitCount, const uin
 
 // Whether the region is read under kOtherCuts too (ReadsUnderOtherCuts).
 bool ReadsUnderCuts(const RegionWork& work, int32_t bitCount, uint32_t modeMask) {
-    return ReadsUnderOtherCuts(work.preparation, work.scale == 1, bitCount, modeMask);
+    return ReadsUnderOtherCuts(work.preparation, work.scale == 1, bitCount, modeMask,
+                               reinterpret_cast<const LayoutTree*>(work.tree));
 }
 
 // The region read under every cut and chosen word by word (ReadUnderCuts);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "api/language_resources.h"
 #include "api/phrase/word_under_point.h"
 #include "base/code_page.h"
 #include "base/engine_status.h"
@@ -328,11 +329,36 @@ bool ReadsBetter(const ReadingQuality& a, const ReadingQuality& b) {
     return a.confidenceSum * b.glyphs < b.confidenceSum * a.glyphs;
 }
 
+// Whether every line of the tree (a doubled work image) is lower than
+// kSmallCutLineHeight picture pixels; false without a line.
+bool AllLinesSmall(const LayoutTree* tree) {
+    if (tree == nullptr) return false;
+    bool any = false;
+    for (const LayoutNode* group = tree->firstGroup; group != nullptr; group = group->next) {
+        for (const LayoutNode* line = group->child; line != nullptr; line = line->next) {
+            if (line->box.top - line->box.bottom + 1 >= 2 * kSmallCutLineHeight) return false;
+            any = true;
+        }
+    }
+    return any;
+}
+
+// Whether the language is read by the English or West European module
+// alone (Arabic lines are read by the English module too).
+bool ReadByLatinModule(uint32_t modeMask) {
+    FamilyOpen families[2];
+    const int count = FamiliesForLanguage(ModeLanguageCode(modeMask), families);
+    return count == 1 &&
+           (families[0].family == LanguageFamily::English || families[0].family == LanguageFamily::WestEuropean);
+}
+
 }  // namespace
 
-bool ReadsUnderOtherCuts(const LinePreparation& preparation, bool doubled, int32_t bitCount, uint32_t modeMask) {
+bool ReadsUnderOtherCuts(const LinePreparation& preparation, bool doubled, int32_t bitCount, uint32_t modeMask,
+                         const LayoutTree* tree) {
     if (!doubled || bitCount == 1 || ModeLanguageCode(modeMask) <= kLastCjkCode) return false;
-    return preparation.noisy || preparation.sharpening != 0;
+    if (preparation.noisy || preparation.sharpening != 0) return true;
+    return ReadByLatinModule(modeMask) && AllLinesSmall(tree);
 }
 
 RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask, const MakeCutFn& makeCut) {

@@ -37,10 +37,20 @@ struct RegionReading {
 // toward the class boundary, or away from it) and read under every cut.
 inline constexpr int kOtherCuts[] = {25, -25};
 
+// Small sharp text is cut so too: at 11-16 pixels, hinted as screens draw
+// it, a stroke is one pixel wide and the cut at the mean grey closes the eye
+// of a serif "e" (read "c") or parts the arm of an "r" from its stem, where
+// a thinner or thicker cut keeps them. Small: every line of the work image
+// lower than this many picture pixels.
+inline constexpr int kSmallCutLineHeight = 18;
+
 // Whether a region is read under kOtherCuts too: its work image was doubled
-// from a grey or colour picture measured blurred or noisy (`preparation`),
-// in a language the glyph distances of which are comparable (not CJK).
-bool ReadsUnderOtherCuts(const LinePreparation& preparation, bool doubled, int32_t bitCount, uint32_t modeMask);
+// from a grey or colour picture, in a language the glyph distances of which
+// are comparable (not CJK), and was measured blurred or noisy
+// (`preparation`), or is small text (the lines of `tree`, found on the work
+// image) in a language the English or West European modules read.
+bool ReadsUnderOtherCuts(const LinePreparation& preparation, bool doubled, int32_t bitCount, uint32_t modeMask,
+                         const LayoutTree* tree);
 
 // The work image of a region under one cut and its line tree, freed with it.
 struct CutWork {

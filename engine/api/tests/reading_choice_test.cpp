@@ -9,6 +9,7 @@
 #include "api/engine_state.h"
 #include "api/language_resources.h"
 #include "api/phrase/reading_choice.h"
+#include "base/layout_tree.h"
 #include "base/resource_path.h"
 #include "phrase_page.h"
 #include "testkit/temp_dir.h"
@@ -73,6 +74,55 @@ TEST(ReadingChoice, WordGroupsFromTheReadingThatReadsAsWords) {
         const engine::RegionReading chosen = engine::ChooseWordsOfReadings(readings, 0, 5);
         ASSERT_EQ(chosen.lines.size(), 1u) << c.reason;
         EXPECT_EQ(LineText(chosen.lines[0]), c.expected) << c.reason;
+    }
+}
+
+// Which regions are read under the other cuts too: doubled grey or colour
+// pictures measured blurred or noisy in any language but CJK, and small
+// sharp text (every line lower than kSmallCutLineHeight picture pixels on
+// the doubled work image) in the languages of the Latin modules.
+TEST(ReadingChoice, BlurredNoisyOrSmallDoubledRegionsReadUnderEveryCut) {
+    constexpr int kSmall = 2 * engine::kSmallCutLineHeight - 1, kLarge = 2 * engine::kSmallCutLineHeight;
+    struct Case {
+        const char* reason;
+        bool noisy;
+        bool doubled;
+        int32_t bitCount;
+        uint32_t language;
+        std::vector<int> lineHeights;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"small sharp English", false, true, 8, 5, {kSmall}, true},
+        {"small sharp German", false, true, 24, 7, {kSmall, kSmall}, true},
+        {"one line of the region not small", false, true, 8, 5, {kSmall, kLarge}, false},
+        {"large sharp English", false, true, 8, 5, {kLarge}, false},
+        {"no line found", false, true, 8, 5, {}, false},
+        {"small text read at its own size", false, false, 8, 5, {kSmall}, false},
+        {"small text of a 1-bit picture", false, true, 1, 5, {kSmall}, false},
+        {"small sharp Thai", false, true, 8, 32, {kSmall}, false},
+        {"small sharp Arabic, whose Latin words English reads", false, true, 8, 28, {kSmall}, false},
+        {"small sharp Chinese", false, true, 8, 2, {kSmall}, false},
+        {"large noisy English", true, true, 8, 5, {kLarge}, true},
+        {"large noisy Thai", true, true, 8, 32, {kLarge}, true},
+        {"large noisy Chinese", true, true, 8, 2, {kLarge}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<engine::LayoutNode> lines(c.lineHeights.size());
+        engine::LayoutNode group{};
+        for (size_t i = 0; i < lines.size(); ++i) {
+            lines[i] = engine::LayoutNode{};
+            lines[i].box.bottom = static_cast<int16_t>(100 * i);
+            lines[i].box.top = static_cast<int16_t>(100 * i + c.lineHeights[i] - 1);
+            lines[i].next = i + 1 < lines.size() ? &lines[i + 1] : nullptr;
+        }
+        group.child = lines.empty() ? nullptr : lines.data();
+        engine::LayoutTree tree{};
+        tree.firstGroup = &group;
+        engine::LinePreparation preparation;
+        preparation.noisy = c.noisy;
+        EXPECT_EQ(engine::ReadsUnderOtherCuts(preparation, c.doubled, c.bitCount, c.language, &tree), c.expected)
+            << c.reason;
     }
 }
 
