@@ -86,8 +86,12 @@ TEST(ArabicClassifier, DistanceScaleHoldsOnCalibrationFaces) {
     // The figures aimed at (median right 950-1,250, 90 % of right readings
     // within 1,699, the nearest wrong class at twice the right one's median
     // and 2,200 at least, 96 % first) are not reached by the committed sets
-    // (718 parts: 1,509, 70.2 %, 1,776, 67.1 %); these bounds hold the
-    // sets where they are, so that a retrain does not fall back unseen.
+    // (724 parts: 1,519, 70.1 %, 1,780, 68.8 %). About half the parts not
+    // first are read as a letter of the same body with other dots (first
+    // place 83.8 % when those count), which the mark steps settle after the
+    // classifier; for 42 % of the parts the nearest wrong class is such a
+    // letter. These bounds hold the sets where they are, so that a retrain
+    // does not fall back unseen.
     EXPECT_GE(medianRight, 950u);
     EXPECT_LE(medianRight, 1560u);
     EXPECT_GE(confident, 67.0);
