@@ -321,9 +321,20 @@ LineRecords ChooseLineWords(const std::vector<const LineRecords*>& lines, int16_
 // distances are on another scale: their lines are read under one cut.
 constexpr int16_t kLastCjkCode = 4;
 
-// Whether reading `a` matched its glyphs better than `b`: a lower mean
-// confidence value; a reading without glyphs never does.
-bool ReadsBetter(const ReadingQuality& a, const ReadingQuality& b) {
+// A glyph matched at this distance or farther makes its line doubtful
+// (LineIsDoubtful): on blurred and noisy lines of unseen faces about a third
+// of the lines read right have one, and most misreads into listed words.
+constexpr uint16_t kDoubtfulGlyph = 55;
+
+// The whole of a line judged as one span.
+SpanJudgement JudgeLine(const LineRecords& line, int16_t language) {
+    const size_t n = RecordCount(line);
+    return n == 0 ? SpanJudgement{} : JudgeSpan(line, 0, n - 1, language);
+}
+
+// Whether `a` matched its glyphs better than `b`: a lower mean confidence
+// value; a line without glyphs never does.
+bool MatchedBetter(const SpanJudgement& a, const SpanJudgement& b) {
     if (a.glyphs == 0) return false;
     if (b.glyphs == 0) return true;
     return a.confidenceSum * b.glyphs < b.confidenceSum * a.glyphs;
@@ -352,6 +363,15 @@ bool ReadByLatinModule(uint32_t modeMask) {
            (families[0].family == LanguageFamily::English || families[0].family == LanguageFamily::WestEuropean);
 }
 
+// The lines of `tree`, all groups counted.
+int32_t TreeLineCount(const LayoutTree* tree) {
+    int32_t n = 0;
+    if (tree == nullptr) return 0;
+    for (const LayoutNode* group = tree->firstGroup; group != nullptr; group = group->next)
+        for (const LayoutNode* line = group->child; line != nullptr; line = line->next) ++n;
+    return n;
+}
+
 }  // namespace
 
 bool ReadsUnderOtherCuts(const LinePreparation& preparation, bool doubled, int32_t bitCount, uint32_t modeMask,
@@ -361,28 +381,52 @@ bool ReadsUnderOtherCuts(const LinePreparation& preparation, bool doubled, int32
     return ReadByLatinModule(modeMask) && AllLinesSmall(tree);
 }
 
+bool LineIsDoubtful(const LineRecords& line, int16_t language) {
+    const SpanJudgement j = JudgeLine(line, language);
+    if (j.known < j.letters || j.strayMarks > 0) return true;
+    // A listed word or a number may still be a misread ("dosed" for
+    // "closed", "5248" for "$248"): a glyph matched this poorly is as doubtful.
+    for (size_t i = 0; i < RecordCount(line) && i < line.confidences.size(); ++i)
+        if (!IsSpace(line.records[i]) && line.confidences[i] >= kDoubtfulGlyph) return true;
+    return false;
+}
+
 RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask, const MakeCutFn& makeCut) {
+    const int16_t language = ModeLanguageCode(modeMask);
     std::vector<RegionReading> readings(1);
     ReadRegionLines(tree, modeMask, image, &readings[0]);
-    size_t preferred = 0;
+    const int32_t treeLines = TreeLineCount(tree);
+    std::vector<bool> doubtful(static_cast<size_t>(treeLines), false);
+    bool anyDoubtful = false;
+    for (const LineRecords& line : readings[0].lines) {
+        if (line.treeLine < 0 || line.treeLine >= treeLines || !LineIsDoubtful(line, language)) continue;
+        doubtful[static_cast<size_t>(line.treeLine)] = true;
+        anyDoubtful = true;
+    }
+    if (!anyDoubtful) return std::move(readings[0]);
     for (const int cut : kOtherCuts) {
         CutWork other;
         if (!makeCut(cut, &other)) continue;
-        RegionReading& reading = readings.emplace_back();
-        ReadRegionLines(reinterpret_cast<LayoutTree*>(other.tree), modeMask, other.image, &reading);
-        if (ReadsBetter(reading.quality, readings[preferred].quality)) preferred = readings.size() - 1;
+        auto* otherTree = reinterpret_cast<LayoutTree*>(other.tree);
+        if (TreeLineCount(otherTree) != treeLines) continue;
+        ReadRegionLines(otherTree, modeMask, other.image, &readings.emplace_back(), &doubtful);
     }
-    return ChooseWordsOfReadings(readings, preferred, ModeLanguageCode(modeMask));
+    return ChooseWordsOfReadings(readings, language);
 }
 
-void ReadRegionLines(LayoutTree* tree, uint32_t modeMask, BITMAPPTR image, RegionReading* reading) {
+void ReadRegionLines(LayoutTree* tree, uint32_t modeMask, BITMAPPTR image, RegionReading* reading,
+                     const std::vector<bool>* wanted) {
     if (tree == nullptr) return;
     std::vector<CharCandidate> work(kLineRecords);
     std::vector<uint16_t> confidences(kLineRecords);
     reading->quality.confidences = confidences.data();
     reading->quality.confidenceCapacity = kLineRecords;
+    int32_t place = -1;
     for (LayoutNode* group = tree->firstGroup; group != nullptr; group = group->next) {
         for (LayoutNode* line = group->child; line != nullptr; line = line->next) {
+            ++place;
+            if (wanted != nullptr && (static_cast<size_t>(place) >= wanted->size() || !(*wanted)[static_cast<size_t>(place)]))
+                continue;
             if (RecogLineToCandidates(tree, line, LineModeMask(modeMask, line), work.data(), kLineRecords, image,
                                       &reading->quality) < 0)
                 continue;
@@ -392,6 +436,7 @@ void ReadRegionLines(LayoutTree* tree, uint32_t modeMask, BITMAPPTR image, Regio
             records.records.assign(work.begin(),
                                    work.begin() + static_cast<std::ptrdiff_t>(std::min(n + 1, work.size())));
             records.confidences.assign(confidences.begin(), confidences.begin() + static_cast<std::ptrdiff_t>(n));
+            records.treeLine = place;
             reading->lines.push_back(std::move(records));
         }
     }
@@ -418,15 +463,30 @@ int WriteReadingCandidates(const WorkImagePlacement& placement, const RegionRead
     return 0;
 }
 
-RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, size_t preferred, int16_t language) {
-    RegionReading out = readings[preferred];
-    for (size_t l = 0; l < out.lines.size(); ++l) {
-        std::vector<const LineRecords*> lines{&readings[preferred].lines[l]};
-        for (size_t r = 0; r < readings.size(); ++r) {
-            if (r == preferred || readings[r].lines.size() != out.lines.size()) continue;
-            if (LinesPair(readings[r].lines[l], *lines[0])) lines.push_back(&readings[r].lines[l]);
+RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, int16_t language) {
+    RegionReading out = readings[0];
+    for (LineRecords& base : out.lines) {
+        std::vector<const LineRecords*> lines{&base};
+        for (size_t r = 1; r < readings.size(); ++r) {
+            for (const LineRecords& line : readings[r].lines) {
+                if (line.treeLine != base.treeLine || !LinesPair(line, base)) continue;
+                lines.push_back(&line);
+                break;
+            }
         }
-        if (lines.size() > 1) out.lines[l] = ChooseLineWords(lines, language);
+        if (lines.size() == 1) continue;
+        size_t preferred = 0;
+        SpanJudgement best = JudgeLine(*lines[0], language);
+        for (size_t i = 1; i < lines.size(); ++i) {
+            const SpanJudgement j = JudgeLine(*lines[i], language);
+            if (!MatchedBetter(j, best)) continue;
+            best = j;
+            preferred = i;
+        }
+        std::swap(lines[0], lines[preferred]);
+        const int32_t place = base.treeLine;
+        base = ChooseLineWords(lines, language);
+        base.treeLine = place;
     }
     return out;
 }

@@ -23,6 +23,7 @@ namespace engine {
 struct LineRecords {
     std::vector<CharCandidate> records;
     std::vector<uint16_t> confidences;
+    int32_t treeLine = -1;  // the line's place in its tree, all groups counted
 };
 
 struct RegionReading {
@@ -70,18 +71,25 @@ struct CutWork {
 // the cut cannot be made (it is passed over).
 using MakeCutFn = std::function<bool(int cut, CutWork* work)>;
 
-// Reads the region's lines in `tree` on `image` (the present cut) and under
-// each of kOtherCuts (made by `makeCut`), and returns its lines word by word
-// from the readings (ChooseWordsOfReadings), the reading whose glyphs
-// matched best preferred (ties: the present cut): broken strokes and fused
-// letters both read as poor glyphs. The caller has opened the language
-// resources; may throw std::bad_alloc.
+// Whether a line read under the present cut is worth reading under the
+// other cuts: some of its words are not in the language's word list or hold
+// a mark where none belongs, or its glyphs matched their classes poorly.
+bool LineIsDoubtful(const LineRecords& line, int16_t language);
+
+// Reads the region's lines in `tree` on `image` (the present cut); the lines
+// of that reading that are doubtful (LineIsDoubtful) are read under each of
+// kOtherCuts too (made by `makeCut` only when some line is) and chosen word
+// by word (ChooseWordsOfReadings). A cut whose tree holds another number of
+// lines is not read. The caller has opened the language resources; may
+// throw std::bad_alloc.
 RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask, const MakeCutFn& makeCut);
 
-// Reads every line of `tree` into `reading` (a line that gives no reading is
-// left out). The caller has opened the language resources; may throw
-// std::bad_alloc.
-void ReadRegionLines(LayoutTree* tree, uint32_t modeMask, BITMAPPTR image, RegionReading* reading);
+// Reads the lines of `tree` into `reading`, each with its place in the tree
+// (a line that gives no reading is left out); with `wanted`, only the lines
+// whose place it marks. The caller has opened the language resources; may
+// throw std::bad_alloc.
+void ReadRegionLines(LayoutTree* tree, uint32_t modeMask, BITMAPPTR image, RegionReading* reading,
+                     const std::vector<bool>* wanted = nullptr);
 
 // Writes the reading as phrase records (see phrase_records.h).
 void WriteReadingRecords(const WorkImagePlacement& placement, const RegionReading& reading, uint16_t* output,
@@ -91,13 +99,15 @@ void WriteReadingRecords(const WorkImagePlacement& placement, const RegionReadin
 int WriteReadingCandidates(const WorkImagePlacement& placement, const RegionReading& reading, CharCandidate* output,
                            int32_t capacity);
 
-// The readings' lines word by word: `readings[preferred]`, with a word group
-// replaced by another reading's where that reading reads more like words of
-// `language`: a larger share of its letters in words of the language's word
-// list or, with the same share, fewer marks inside words where none belongs
-// ("fu.st", "1%2"); among several such readings, the better matched glyphs.
-// Readings whose lines do not pair with the preferred reading's line for
-// line are left out. May throw std::bad_alloc.
-RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, size_t preferred, int16_t language);
+// The lines of `readings[0]`, each chosen word by word from the lines of the
+// readings at the same place in the tree that pair with it (overlap it
+// across the flow): the line whose glyphs matched best is preferred (ties:
+// the earlier reading), as broken strokes and fused letters both read as
+// poor glyphs, and a word group of it is replaced by another line's where
+// that line reads more like words of `language`: a larger share of its
+// letters in words of the language's word list or, with the same share,
+// fewer marks inside words where none belongs ("fu.st", "1%2"); among
+// several such lines, the better matched glyphs. May throw std::bad_alloc.
+RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, int16_t language);
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,9 @@ namespace {
 
 // A line of `text`, glyph i ten pixels to the right of glyph i - 1, every
 // glyph matched with `confidence`.
-engine::RegionReading OneLine(const std::string& text, uint16_t confidence, int32_t top = 0) {
-    engine::RegionReading reading;
+engine::LineRecords LineOf(const std::string& text, uint16_t confidence, int32_t top = 0, int32_t treeLine = -1) {
     engine::LineRecords line;
+    line.treeLine = treeLine;
     for (size_t i = 0; i < text.size(); ++i) {
         engine::CharCandidate r{};
         r.left = static_cast<int32_t>(10 * i);
@@ -35,7 +36,12 @@ engine::RegionReading OneLine(const std::string& text, uint16_t confidence, int3
     engine::CharCandidate end{};
     end.left = end.top = end.right = end.bottom = -1;
     line.records.push_back(end);
-    reading.lines.push_back(line);
+    return line;
+}
+
+engine::RegionReading OneLine(const std::string& text, uint16_t confidence, int32_t top = 0) {
+    engine::RegionReading reading;
+    reading.lines.push_back(LineOf(text, confidence, top));
     return reading;
 }
 
@@ -45,12 +51,19 @@ std::string LineText(const engine::LineRecords& line) {
     return text;
 }
 
-TEST(ReadingChoice, WordGroupsFromTheReadingThatReadsAsWords) {
-    testkit::TempDir dir;
-    phrase_test::WriteEnglishWords(dir, {"on the first page of the day", "it hasn't"});
-    engine::OcrSetResourcePath(dir.path().string().c_str());
-    engine::RecogLanguageScope scope(0x1005);
-    ASSERT_TRUE(scope.loaded());
+class ReadingChoice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        phrase_test::WriteEnglishWords(dir_, {"on the first page of the day", "it hasn't"});
+        engine::OcrSetResourcePath(dir_.path().string().c_str());
+        scope_.emplace(0x1005);
+        ASSERT_TRUE(scope_->loaded());
+    }
+    testkit::TempDir dir_;
+    std::optional<engine::RecogLanguageScope> scope_;
+};
+
+TEST_F(ReadingChoice, WordGroupsFromTheReadingThatReadsAsWords) {
     struct Case {
         const char* reason;
         const char* preferred;
@@ -71,7 +84,7 @@ TEST(ReadingChoice, WordGroupsFromTheReadingThatReadsAsWords) {
     for (const Case& c : cases) {
         const std::vector<engine::RegionReading> readings{OneLine(c.preferred, 30),
                                                           OneLine(c.other, c.otherConfidence, c.otherTop)};
-        const engine::RegionReading chosen = engine::ChooseWordsOfReadings(readings, 0, 5);
+        const engine::RegionReading chosen = engine::ChooseWordsOfReadings(readings, 5);
         ASSERT_EQ(chosen.lines.size(), 1u) << c.reason;
         EXPECT_EQ(LineText(chosen.lines[0]), c.expected) << c.reason;
     }
@@ -124,6 +137,36 @@ TEST(ReadingChoice, BlurredNoisyOrSmallDoubledRegionsReadUnderEveryCut) {
         EXPECT_EQ(engine::ReadsUnderOtherCuts(preparation, c.doubled, c.bitCount, c.language, &tree), c.expected)
             << c.reason;
     }
+}
+
+// Only doubtful lines are read under the other cuts: a line is chosen from
+// the lines at its own place in the tree, whichever reading holds them.
+TEST_F(ReadingChoice, DoubtfulLinesAloneAreReadAgain) {
+    struct Case {
+        const char* text;
+        uint16_t confidence;
+        bool doubtful;
+    };
+    const Case cases[] = {{"on the first page", 30, false},
+                          {"on the fust page", 30, true},
+                          {"the pa.ge", 30, true},
+                          {"the day 100", 30, false},
+                          {"the day 100", 90, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(engine::LineIsDoubtful(LineOf(c.text, c.confidence), 5), c.doubtful) << c.text;
+
+    engine::RegionReading present;
+    present.lines = {LineOf("the fust page", 30, 0, 0), LineOf("of the day", 30, 40, 1), LineOf("on the fust", 30, 80, 2)};
+    engine::RegionReading thicker;  // only the doubtful lines 0 and 2 read
+    thicker.lines = {LineOf("the first page", 32, 0, 0), LineOf("on the first", 31, 80, 2)};
+    engine::RegionReading thinner;  // line 2 only, matched better but no better words
+    thinner.lines = {LineOf("on the fust", 20, 80, 2)};
+    const engine::RegionReading chosen = engine::ChooseWordsOfReadings({present, thicker, thinner}, 5);
+    ASSERT_EQ(chosen.lines.size(), 3u);
+    EXPECT_EQ(LineText(chosen.lines[0]), "the first page");
+    EXPECT_EQ(LineText(chosen.lines[1]), "of the day");
+    EXPECT_EQ(LineText(chosen.lines[2]), "on the first");
+    EXPECT_EQ(chosen.lines[2].treeLine, 2);
 }
 
 }  // namespace
