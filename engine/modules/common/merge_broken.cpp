@@ -319,8 +319,8 @@ bool IsQuotePair(const LangModule& module, const CharNode* r, const CharNode* s,
 
 namespace {
 
-// The width of the pen that drew a glyph piece: the narrowest run of ink
-// across the middle half of its rows (at least 1).
+// The width of the pen that drew a glyph piece (a stem's width): the least,
+// over the middle half of its rows, of a row's longest run of ink; at least 1.
 int PenWidth(const CharNode* n) {
     const int w = Width(n), h = Height(n);
     int pen = w;
