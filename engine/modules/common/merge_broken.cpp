@@ -317,6 +317,142 @@ bool IsQuotePair(const LangModule& module, const CharNode* r, const CharNode* s,
            4 * Height(s) <= 3 * H;
 }
 
+namespace {
+
+// The width of the pen that drew a glyph piece (a stem's width): the least,
+// over the middle half of its rows, of a row's longest run of ink; at least 1.
+int PenWidth(const CharNode* n) {
+    const int w = Width(n), h = Height(n);
+    int pen = w;
+    for (int y = h / 4; y < h - h / 4; ++y) {
+        const uint8_t* row = n->bitmap + static_cast<size_t>(y) * w;
+        int longest = 0;
+        for (int x = 0, run = 0; x < w; ++x) {
+            run = row[x] == 0 ? run + 1 : 0;  // ink is 0
+            longest = std::max(longest, run);
+        }
+        if (longest > 0) pen = std::min(pen, longest);
+    }
+    return std::max(pen, 1);
+}
+
+// A stem and the small mark at its upper right that may be its broken-off
+// arm, with their union read.
+struct ArmPiece {
+    CharNode* stem = nullptr;
+    CharNode* mark = nullptr;
+    GlyphUnion u;
+    uint16_t code = 0;    // the union's letter
+    bool clearer = false; // the union reads clearly nearer than the stem alone
+};
+
+const ArmPiece* FindArm(const std::vector<ArmPiece>& arms, const CharNode* n, bool asMark) {
+    for (const ArmPiece& arm : arms)
+        if ((asMark ? arm.mark : arm.stem) == n) return &arm;
+    return nullptr;
+}
+
+// The stem and mark of a broken arm (or none) as the pair to try: a small
+// mark at the stem's top right within a pen width of its ink, no taller than
+// wide (an apostrophe or quote is a tall stroke that stands apart), in the
+// room before the next glyph. False when the union could not be read.
+bool TryArm(LineContext& context, const MergeRules& rules, CharNode* r, int T, std::vector<ArmPiece>* arms) {
+    const LangModule& module = *context.module;
+    CharNode* s = r->next;
+    if (r->space || s->space || r->bitmap == nullptr || s->bitmap == nullptr || r->ligaturePiece || s->ligaturePiece)
+        return true;
+    const uint16_t a = Letter(module, r), b = Letter(module, s);
+    if (a >= 128 || !std::isalnum(a) || !CodeIn(b, "'\"`^~,.-")) return true;
+    const int pen = PenWidth(r);
+    if (2 * Height(s) > Height(r) || 2 * Width(s) > Height(r) || Height(s) > Width(s) + pen / 2) return true;
+    if (std::abs(s->top - r->top) > pen || 2 * s->bottom < r->top + r->bottom || s->left <= r->left) return true;
+    int16_t same = 0;
+    if (InkGapBetween(r, s, T, &same) > pen) return true;
+    const CharNode* after = s->next;
+    if (after != nullptr && !after->space && after->bitmap != nullptr && s->right >= after->left) return true;
+    ArmPiece arm;
+    if (!RecogniseUnion(context, BoxOf(r), BoxOf(s), r->bitmap, s->bitmap, r->prev, s->next, &arm.u, &rules))
+        return false;
+    if (arm.u.list.count == 0) return true;
+    const uint16_t cls = arm.u.list.classes[0];
+    const uint16_t c = CodeOf(module, cls);
+    const int p = UnionScore(module, arm.u), J = NodeScore(module, r);
+    // A confident letter other than the stem's, read nearer than the stem.
+    if (c >= 128 || !std::isalpha(c) || Lower(c) == Lower(a) || p > 1699 || p >= J ||
+        !FitsPosition(PropsOf(module, cls), c, arm.u.flags))
+        return true;
+    arm.stem = r, arm.mark = s, arm.code = c, arm.clearer = 5 * p < 4 * J;
+    arms->push_back(std::move(arm));
+    return true;
+}
+
+// True when `n` belongs to a word whose stems may take their arms: no space
+// and no word separator but a mark of `arms`.
+bool InArmWord(const LangModule& module, const MergeRules& rules, const std::vector<ArmPiece>& arms,
+               const CharNode* n) {
+    return n != nullptr && !n->space && (!IsSeparator(module, rules, n) || FindArm(arms, n, true) != nullptr);
+}
+
+const CharNode* ArmWordStart(const LangModule& module, const MergeRules& rules, const std::vector<ArmPiece>& arms,
+                             const CharNode* n) {
+    while (InArmWord(module, rules, arms, n->prev)) n = n->prev;
+    return n;
+}
+
+// The word from `start`, lower-cased, each stem of an arm read as its
+// union's letter when `united`, else as its own, the marks of the arms left
+// out: the number of letters.
+int WordAcrossArms(const LangModule& module, const MergeRules& rules, const std::vector<ArmPiece>& arms,
+                   const CharNode* start, bool united, char* text) {
+    int count = 0;
+    for (const CharNode* n = start; InArmWord(module, rules, arms, n); n = n->next) {
+        if (FindArm(arms, n, true) != nullptr) continue;
+        const ArmPiece* arm = FindArm(arms, n, false);
+        const int c = united && arm != nullptr ? arm->code : Letter(module, n);
+        if (count < kMaxMergeWordText) text[count] = static_cast<char>(Lower(c & 0xFF));
+        ++count;
+    }
+    text[std::min(count, kMaxMergeWordText)] = 0;
+    return count;
+}
+
+// The arm of an "r" or the hook of an "f" drawn by a thin pen breaks off in
+// binarisation: the stem reads as a letter of its own ("t", "i", "l") and
+// the arm as a mark, which may end the word the other trials examine. Such
+// stems and marks (see TryArm) whose unions read confidently as other
+// letters are united when, all of a word's united together, the word is
+// known and, read with the stems alone, it is not (or the unions read
+// clearly nearer than the stems).
+bool UniteArmPieces(LineContext& context, const MergeRules& rules) {
+    const LangModule& module = *context.module;
+    const int T = std::max<int>(context.line->top, 1);
+    std::vector<ArmPiece> arms;
+    for (CharNode* r = context.line->firstChild; r != nullptr && r->next != nullptr; r = r->next)
+        if (!TryArm(context, rules, r, T, &arms)) return false;
+    // The arms of a word are judged together.
+    std::vector<const CharNode*> starts;
+    for (const ArmPiece& arm : arms) starts.push_back(ArmWordStart(module, rules, arms, arm.stem));
+    std::vector<char> taken(arms.size(), 0);
+    for (size_t i = 0; i < arms.size(); ++i) {
+        if (i > 0 && starts[i] == starts[i - 1]) continue;
+        char merged[kMaxMergeWordText + 1] = {}, plain[kMaxMergeWordText + 1] = {};
+        const int length = WordAcrossArms(module, rules, arms, starts[i], true, merged);
+        WordAcrossArms(module, rules, arms, starts[i], false, plain);
+        size_t end = i;
+        bool clearer = true;
+        for (; end < arms.size() && starts[end] == starts[i]; ++end) clearer = clearer && arms[end].clearer;
+        const bool known = length >= 2 && length <= rules.maxWordLength && CountDigits(merged) <= 1 &&
+                           CheckMergeWord(context, rules, merged) == 1 &&
+                           (clearer || CheckMergeWord(context, rules, plain) != 1);
+        for (size_t k = i; k < end; ++k) taken[k] = known;
+    }
+    for (size_t i = 0; i < arms.size(); ++i)
+        if (taken[i]) TakeUnion(context.tree, arms[i].stem, std::move(arms[i].u), true, arms[i].mark, nullptr);
+    return true;
+}
+
+}  // namespace
+
 bool LangModule::MergeBrokenGlyphsPass(LineContext& context) {
     return MergeBrokenGlyphs(context, TemplateRules(*this));
 }
@@ -330,7 +466,8 @@ bool MergeBrokenGlyphs(LineContext& context, const MergeRules& rules) {
     // The line's top row; at least 1 so that "no gap measured" (2T) is never a
     // real gap of 0 on a one-row line.
     const int T = std::max<int>(context.line->top, 1);
-    return WalkPairsInUnknownWords(context, rules, [&](CharNode* r, CharNode* s, const MergeWord& word) {
+    if (!UniteArmPieces(context, rules)) return false;
+    const bool walked = WalkPairsInUnknownWords(context, rules, [&](CharNode* r, CharNode* s, const MergeWord& word) {
         const int L = word.length;
         const CharNode* wordAfter = word.after;
         const bool fewDigits = CountDigits(word.text) <= 1;
@@ -553,6 +690,7 @@ bool MergeBrokenGlyphs(LineContext& context, const MergeRules& rules) {
         TakeUnion(context.tree, r, std::move(triple), false, s, t);
         return PairStep::kAdvance;
     });
+    return walked && UniteArmPieces(context, rules);
 }
 
 bool LangModule::MergeByWordList(LineContext& context) {
@@ -564,6 +702,7 @@ bool MergeByWordCheck(LineContext& context, const MergeRules& rules) {
     const LangModule& module = *context.module;
     const int H = context.glyphHeight;
     const int T = std::max<int>(context.line->top, 1);
+    if (!UniteArmPieces(context, rules)) return false;
     return WalkPairsInUnknownWords(context, rules, [&](CharNode* r, CharNode* s, const MergeWord& word) {
         const int uw = std::abs(s->right - r->left) + 1;
         if (uw >= H || word.length < 3 || word.length > rules.maxWordLength) return PairStep::kAdvance;

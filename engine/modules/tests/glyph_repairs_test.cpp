@@ -7,13 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "base/resource_path.h"
 #include "modules/common/glyph_profiles.h"
 #include "modules/common/glyph_repairs.h"
 #include "modules/common/line_recognition.h"
 #include "modules/english/english_module.h"
 #include "modules/tests/packed_line_image.h"
 #include "testkit/packed_dib.h"
+#include "testkit/temp_dir.h"
 #include "testkit/text_render.h"
+#include "word_list_writer.h"
 
 namespace engine::modules {
 namespace {
@@ -380,6 +383,29 @@ TEST(GlyphRepairLines, ReadsInEvaluationFaces) {
         }
     }
     english::EnglishModule::Close();
+}
+
+// Lines read with a word list that knows what a wrong union of a letter and
+// a quote beside it would make ("it's" as "ifs" or "its", "l'un" as "fun"):
+// the quotes and apostrophes stay glyphs of their own.
+TEST(GlyphRepairLines, QuotesBesideLettersStayApart) {
+    testkit::TempDir dir{"quotes-apart"};
+    wordlists::WordList8 list;
+    for (const char* w : {"its", "ifs", "it", "dont", "don", "fun", "lun", "word", "ill", "fill"})
+        list.Add(w, 0x1);
+    dir.write("dict_eng.dat", list.EnglishBytes());
+    OcrSetResourcePath(dir.path().string().c_str());
+    ASSERT_TRUE(english::EnglishModule::Open(1));
+    for (const char* face :
+         {"LinLibertine_R.otf", "GentiumPlus-Regular.ttf", "Caladea-Regular.ttf", "Carlito-Regular.ttf"}) {
+        SCOPED_TRACE(face);
+        // Every quote stays a glyph of its own (some faces' apostrophe reads
+        // "l" and their "I" "l" without the words around them).
+        const std::string quotes = "it's l'un \"word\" I'll don't", read = ReadLine(face, quotes, 0);
+        EXPECT_EQ(read.size(), quotes.size()) << read;
+    }
+    while (english::EnglishModule::State().useCount > 0) english::EnglishModule::Close();
+    OcrSetResourcePath("");
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ protected:
 
     void SetUp() override {
         wordlists::WordList8 list;
-        for (const char* w : {"modern", "modernisation", "burn", "hello", "own", "cats", "them", "wax"})
+        for (const char* w : {"modern", "modernisation", "burn", "hello", "own", "cats", "cars", "error", "them", "wax"})
             list.Add(w, 0x1);
         dir.write("dict_eng.dat", list.EnglishBytes());
         OcrSetResourcePath(dir.path().string().c_str());
@@ -265,6 +265,59 @@ TEST_F(RepairPasses, BrokenGlyphRulesForRAndN) {
     EXPECT_TRUE(EnglishModule::State().MergeBrokenGlyphsPass(context));
     EXPECT_EQ(Text(), "burn_them");
     EXPECT_EQ(g_trials, 0);
+}
+
+// The arm of an "r" broken off its stem in binarisation: the stem reads
+// "t", the arm a small mark at its top right read as a quote, which ends the
+// word for the other trials. Each "T" of a word is such a stem (3 x 20) and
+// mark; their union reads as the case says.
+TEST_F(RepairPasses, BrokenArmRejoinsItsStemWhenTheWordBecomesKnown) {
+    struct Case {
+        const char* name;
+        std::string word;
+        std::string after;
+        Reading union_ = {{'r', 900}};
+        uint16_t stemDistance = 1500;
+        int markWidth = 4, markHeight = 3;
+        int raise = 0;  // rows the mark's top stands above the stem's
+        int gap = 1;    // columns between stem and mark
+    };
+    const std::vector<Case> cases = {
+        {"arm at the stem's top", "buTn", "burn"},
+        {"every arm of a word at once", "eTToT", "error"},
+        {"a mark taller than wide stands apart", "buTn", "but\"n", {{'r', 900}}, 1500, 2, 6},
+        {"a mark above the stem's top", "buTn", "but\"n", {{'r', 900}}, 1500, 4, 3, 5},
+        {"a mark beyond a pen width", "buTn", "but\"n", {{'r', 900}}, 1500, 4, 3, 0, 5},
+        {"a union read poorly", "buTn", "but\"n", {{'r', 1800}}, 1900},
+        {"a union read as the stem", "buTn", "but\"n", {{'t', 800}}},
+        {"a word unknown either way", "xuTn", "xut\"n"},
+        {"the bare stem makes a word too", "caTs", "cat\"s", {{'r', 900}}, 1000},
+        {"... but the union reads far nearer", "caTs", "cars", {{'r', 900}}, 1500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        std::vector<std::pair<int, int>> unions;  // left and right columns of each stem with its mark
+        for (char ch : c.word) {
+            if (ch != 'T') {
+                Add({{ch, 1000}}, 3);
+                continue;
+            }
+            CharNode* stem = Add({{'t', c.stemDistance}}, 3, 3, 20);
+            CharNode* mark = Add({{'"', 1200}}, c.gap, c.markWidth, c.markHeight, 256);
+            mark->top = static_cast<int16_t>(stem->top + c.raise);
+            mark->bottom = static_cast<int16_t>(mark->top - c.markHeight + 1);
+            unions.emplace_back(stem->left, mark->right);
+        }
+        g_read = [&](const BoxRect& box) {
+            for (const auto& [left, right] : unions)
+                if (box.left == left && box.right == right) return c.union_;
+            return Reading{{'x', 3000}};
+        };
+        LineContext context = Context();
+        EXPECT_TRUE(EnglishModule::State().MergeByWordList(context));
+        EXPECT_EQ(Text(), c.after);
+    }
 }
 
 // Two 8-column blocks joined by a 4-column bar along their top: ink valleys
