@@ -94,7 +94,7 @@ TEST_F(ReadingChoice, WordGroupsFromTheReadingThatReadsAsWords) {
 // pictures measured blurred or noisy in any language but CJK, and small
 // sharp text (every line lower than kSmallCutLineHeight picture pixels on
 // the doubled work image) in the languages of the Latin modules.
-TEST(ReadingChoice, BlurredNoisyOrSmallDoubledRegionsReadUnderEveryCut) {
+TEST_F(ReadingChoice, BlurredNoisyOrSmallDoubledRegionsReadUnderEveryCut) {
     constexpr int kSmall = 2 * engine::kSmallCutLineHeight - 1, kLarge = 2 * engine::kSmallCutLineHeight;
     struct Case {
         const char* reason;
