@@ -177,6 +177,9 @@ RenderedText RenderText(const std::filesystem::path& fontFile, const std::string
     // Second pass: draw each glyph darkening the page (overlaps keep the
     // darker value), and grow the ink box of every character it draws.
     for (char32_t ch : text) out.boxes.push_back(InkBox{ch, INT_MAX, INT_MAX, INT_MIN, INT_MIN});
+    for (const PlacedGlyph& pg : placed)
+        if (pg.glyph == 0)
+            for (size_t i = pg.firstChar; i < pg.endChar && i < out.boxes.size(); ++i) out.boxes[i].missing = true;
     for (const PlacedGlyph& pg : placed) {
         // The fraction of a pixel goes to FreeType as a shift of the outline.
         FT_Vector delta{static_cast<FT_Pos>(pg.x & 63), static_cast<FT_Pos>(pg.y & 63)};
@@ -214,7 +217,7 @@ RenderedText RenderText(const std::filesystem::path& fontFile, const std::string
         }
     }
     for (InkBox& b : out.boxes)
-        if (b.left == INT_MAX) b = InkBox{b.ch, 0, 0, -1, -1};
+        if (b.left == INT_MAX) b = InkBox{b.ch, 0, 0, -1, -1, b.missing};
     out.bits = Binarise(img, opt.threshold);
     return out;
 }

@@ -13,6 +13,9 @@ namespace testkit {
 struct InkBox {
     char32_t ch = 0;
     int left = 0, top = 0, right = -1, bottom = -1;
+    // The face lacks the character: what stands in the box is its
+    // missing-glyph box (glyph 0), not the character.
+    bool missing = false;
     bool empty() const { return right < left || bottom < top; }
     int width() const { return empty() ? 0 : right - left + 1; }
     int height() const { return empty() ? 0 : bottom - top + 1; }

@@ -76,6 +76,23 @@ TEST(TextRender, SpacesKeepTheirPlaceAndUtf8Decodes) {
     EXPECT_THROW(testkit::RenderText("/nonexistent.ttf", "x"), std::runtime_error);
 }
 
+// A character the face lacks is drawn as its missing-glyph box and flagged,
+// shaped or not; the face's own characters and spaces are not.
+TEST(TextRender, CharactersTheFaceLacksAreFlagged) {
+    const auto font = SansFont();
+    ASSERT_FALSE(font.empty());
+    for (const bool shaped : {false, true}) {
+        testkit::RenderOptions options;
+        options.shaped = shaped;
+        const auto r = testkit::RenderText(font, "a \u300Ab", options);
+        ASSERT_EQ(r.boxes.size(), 4u);
+        EXPECT_FALSE(r.boxes[0].missing);
+        EXPECT_FALSE(r.boxes[1].missing);
+        EXPECT_TRUE(r.boxes[2].missing) << "shaped " << shaped;
+        EXPECT_FALSE(r.boxes[3].missing);
+    }
+}
+
 TEST(TextRender, Latin1TextRendersAsItsLetters) {
     // Bytes on both sides of the two-byte boundaries of UTF-8 (0x80, 0xC0).
     EXPECT_EQ(testkit::Latin1ToUtf8(std::string("a\x7F\x80\xBF\xC0\xDF\xFF", 7)),

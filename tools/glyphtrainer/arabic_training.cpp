@@ -395,6 +395,7 @@ ArabicSampleSets RenderArabicSamples(const Alphabet* alphabet, const std::vector
     latin.degrade = !quick;
     latin.alphabet = alphabet;
     latin.classes = Range(0, kFirstArabicClass);
+    latin.drawMissingGlyphs = true;  // as the committed tables were trained
     const std::vector<Sample> latinSamples = Render(latin, seed + 1, missing);
     s.train.insert(s.train.end(), latinSamples.begin(), latinSamples.end());
 
@@ -412,6 +413,7 @@ ArabicSampleSets RenderArabicSamples(const Alphabet* alphabet, const std::vector
     latinCheck.thresholds = {128};
     latinCheck.alphabet = alphabet;
     latinCheck.classes = Range(0, kFirstArabicClass);
+    latinCheck.drawMissingGlyphs = true;
     std::vector<Sample> more = Render(latinCheck, seed + 2, missing);
     s.calibrate.insert(s.calibrate.end(), more.begin(), more.end());
     latinCheck.sizes = {28, 40};

@@ -350,7 +350,8 @@ std::vector<Sample> Render(const RenderPlan& plan, uint64_t seed, std::vector<st
                 if (!single.empty()) {
                     lines.push_back(testkit::RenderText(path, text, opt));
                     for (size_t k = 0; k < single.size() && k < lines.back().boxes.size(); ++k)
-                        drawn.push_back({single[k], lines.back().boxes[k]});
+                        if (plan.drawMissingGlyphs || !lines.back().boxes[k].missing)
+                            drawn.push_back({single[k], lines.back().boxes[k]});
                 }
                 std::vector<size_t> lineOf(drawn.size(), 0);
                 // Small text as the engine's preparation hands it: the
@@ -369,12 +370,12 @@ std::vector<Sample> Render(const RenderPlan& plan, uint64_t seed, std::vector<st
                         if (at + n > lt.boxes.size()) break;
                         // A face that does not draw the codes as one cluster
                         // (a mark it cannot place) gives no sample.
-                        bool one = true;
+                        bool one = plan.drawMissingGlyphs || !lt.boxes[at].missing;
                         for (size_t k = at + 1; k < at + n; ++k) {
                             const testkit::InkBox& a = lt.boxes[at];
                             const testkit::InkBox& b = lt.boxes[k];
-                            one =
-                                one && a.left == b.left && a.right == b.right && a.top == b.top && a.bottom == b.bottom;
+                            one = one && a.left == b.left && a.right == b.right && a.top == b.top &&
+                                  a.bottom == b.bottom && (plan.drawMissingGlyphs || !b.missing);
                         }
                         if (one) {
                             drawn.push_back({c, lt.boxes[at]});
@@ -438,7 +439,7 @@ std::vector<Sample> Render(const RenderPlan& plan, uint64_t seed, std::vector<st
                     bool one = !box.empty();
                     for (const testkit::InkBox& b : lt.boxes)
                         one = one && b.left == box.left && b.right == box.right && b.top == box.top &&
-                              b.bottom == box.bottom;
+                              b.bottom == box.bottom && (plan.drawMissingGlyphs || !b.missing);
                     if (!one) continue;
                     const int w = box.width(), h = box.height();
                     std::vector<uint8_t> ink(static_cast<size_t>(w) * h);
@@ -842,6 +843,11 @@ std::vector<Sample> RenderLines(const LinePlan& plan, uint64_t seed, std::vector
                     opt.hinting = typeset ? testkit::Hinting::kNone : testkit::Hinting::kFull;
                 }
                 testkit::RenderedText rt = testkit::RenderText(path, text, opt);
+                // A character the face lacks keeps its box (its ink is on
+                // the line) but is no sample.
+                if (!plan.drawMissingGlyphs)
+                    for (testkit::InkBox& b : rt.boxes)
+                        if (b.missing) b.ch = 0x21FF;
                 if (opt.shaped) {
                     // The characters of one ligature share its box: a sample
                     // of its class where the alphabet has one, else none.

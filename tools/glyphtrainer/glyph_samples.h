@@ -84,6 +84,11 @@ struct RenderPlan {
     // engine's own code (each threshold of the plan a darker or lighter grey
     // for it), not thresholded at the rendered size. 0: none.
     int preparedBelow = 0;
+    // A face that lacks a class's character (HarfBuzz and FreeType give its
+    // missing-glyph box) gives no sample of that class. Set by the Latin and
+    // Arabic training plans only: their committed tables were trained on
+    // those boxes and still reproduce.
+    bool drawMissingGlyphs = false;
 };
 
 // Renders every class in every font, size and threshold of the plan; fonts
@@ -125,6 +130,9 @@ struct LinePlan {
     // sample of its box's character. Set by the first English sets' plan
     // only, so the other sets' committed tables still reproduce.
     bool leaveOutMixed = false;
+    // As RenderPlan::drawMissingGlyphs: a character the face lacks is no
+    // sample unless set.
+    bool drawMissingGlyphs = false;
     // The classes drawn; with accented letters, lines hold words with some
     // of them among the plain letters.
     const Alphabet* alphabet = &EnglishAlphabet();

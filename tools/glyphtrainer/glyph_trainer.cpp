@@ -815,6 +815,10 @@ Plans MakePlans(const glyphsamples::Alphabet* alphabet, bool quick) {
     p.measure.sizes = {28, 40};
     p.measureLines = p.calibrateLines;
     p.measureLines.sizes = {13, 18};
+    // The Latin sets were trained with a face's missing-glyph box standing
+    // for the characters it lacks; kept so their committed tables reproduce.
+    for (RenderPlan* r : {&p.train, &p.calibrate, &p.measure}) r->drawMissingGlyphs = true;
+    for (LinePlan* l : {&p.trainLines, &p.calibrateLines, &p.measureLines}) l->drawMissingGlyphs = true;
     return p;
 }
 
