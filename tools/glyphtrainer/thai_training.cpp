@@ -125,9 +125,10 @@ const std::vector<std::string>& ThaiEvaluationFaces() {
 
 std::vector<Sample> RenderThaiGlyphs(const std::vector<std::string>& faces, const std::vector<std::string>& latinFaces,
                                      const std::vector<int>& sizes, uint64_t seed, std::vector<std::string>* missing,
-                                     bool keepPixels) {
+                                     bool keepPixels, bool drawMissingGlyphs) {
     RenderPlan thai;
     thai.keepPixels = keepPixels;
+    thai.drawMissingGlyphs = drawMissingGlyphs;
     thai.fonts = faces;
     thai.sizes = sizes;
     thai.thresholds = {128};
@@ -246,6 +247,10 @@ ThaiSampleSets RenderThaiSamples(const Alphabet* alphabet, const std::vector<std
     thai.thresholds = {110, 150};
     thai.degrade = true;
     thai.alphabet = alphabet;
+    // The committed tables were trained with the Latin faces' missing-glyph
+    // boxes standing for the brackets U+300A-U+300D (no Latin face has them);
+    // drawn so they reproduce.
+    thai.drawMissingGlyphs = true;
     thai.classes = ClassRange(kFirstThaiClass, kClassCount);
     RenderPlan latin = thai;
     latin.classes = ClassRange(0, kFirstThaiClass);
@@ -267,8 +272,9 @@ ThaiSampleSets RenderThaiSamples(const Alphabet* alphabet, const std::vector<std
     std::vector<std::string> latinCalibration = {"DejaVuSerif.ttf", "NotoSerif-Regular.ttf"};
     if (slanted) latinCalibration = {"DejaVuSerif-Italic.ttf", "NotoSerif-Italic.ttf"};
     s.calibrate = RenderThaiGlyphs(ThaiCalibrationFaces(), latinCalibration,
-                                   quick ? std::vector<int>{20} : std::vector<int>{16, 20, 24, 32}, seed + 2, missing);
-    s.measure = RenderThaiGlyphs(ThaiCalibrationFaces(), latinCalibration, {28, 40}, seed + 3, missing);
+                                   quick ? std::vector<int>{20} : std::vector<int>{16, 20, 24, 32}, seed + 2, missing,
+                                   false, true);
+    s.measure = RenderThaiGlyphs(ThaiCalibrationFaces(), latinCalibration, {28, 40}, seed + 3, missing, false, true);
     return s;
 }
 

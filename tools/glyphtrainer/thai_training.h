@@ -60,9 +60,10 @@ std::vector<Sample> RenderThaiMarkGlyphs(const std::vector<std::string>& faces, 
 
 // Renders the Thai samples of `faces` at `sizes` (threshold 128, no
 // degradation), Latin classes from `latinFaces`: the accuracy checks' glyphs
-// (with their pixels when asked).
+// (with their pixels when asked). A class a face lacks is left out unless
+// `drawMissingGlyphs` (as RenderPlan's).
 std::vector<Sample> RenderThaiGlyphs(const std::vector<std::string>& faces, const std::vector<std::string>& latinFaces,
                                      const std::vector<int>& sizes, uint64_t seed, std::vector<std::string>* missing,
-                                     bool keepPixels = false);
+                                     bool keepPixels = false, bool drawMissingGlyphs = false);
 
 }  // namespace glyphsamples

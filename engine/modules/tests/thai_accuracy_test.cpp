@@ -67,7 +67,8 @@ int GroupOfClass(int cls) {
     const uint16_t first = codes[0];
     if (n == 1) {
         if ((first >= '0' && first <= '9') || (first >= 0x0E50 && first <= 0x0E59)) return kDigitGroup;
-        // The brackets among the Latin classes are drawn from the Latin faces.
+        // The brackets among the Latin classes count with them (no held-out
+        // face has them, so none is measured).
         if (first < 0x0E00 || first > 0x0E7F) return kLatinGroup;
         return first <= 0x0E2E ? kConsonantGroup : kOtherThaiGroup;
     }
@@ -336,7 +337,7 @@ TEST(ThaiClassifier, HeldOutFacesReadEveryClass) {
     std::printf("%s: %zu glyphs, top-1 (right or a look-alike) %.2f %%\n", chosen ? "chosen faces" : "held-out faces",
                 r.samples, r.top1);
     PrintGroups(r);
-    // The aim is 95 %; the module reaches 90.0 % (the classifier alone
+    // The aim is 95 %; the module reaches 90.7 % (the classifier alone
     // 68.1 %), held as a floor (see the calibration test).
     if (chosen == nullptr) {
         EXPECT_GE(r.top1, 89.5);
