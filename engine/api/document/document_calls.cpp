@@ -284,7 +284,8 @@ namespace {
 // groups of a doubled analysis are read halved, each at the scale its own
 // size asks for. The status is OcrRecogDocument's.
 int32_t ReadPageGroups(const BITMAPPTR* image, uint32_t modeMask, int32_t analysisDoubled, int16_t* out, int32_t limit,
-                       int32_t* used, int16_t* blocks, OcrProgressCallback callback, void* clientTag) {
+                       int32_t* used, int16_t* blocks, bool* layoutReported, OcrProgressCallback callback,
+                       void* clientTag) {
     const int32_t width = image->header->biWidth, height = image->header->biHeight;
     const int32_t bitCount = image->header->biBitCount;
     const uint8_t* pixels = image->bits;
@@ -304,7 +305,9 @@ int32_t ReadPageGroups(const BITMAPPTR* image, uint32_t modeMask, int32_t analys
         DaFreeData(&result);
         return analysed;
     }
-    if (callback != nullptr) SendProgress(callback, clientTag, kProgressLayoutDone, 0, 0, 0, 0);
+    // The layout's end is reported once a page, however often it is analysed.
+    if (callback != nullptr && !*layoutReported) SendProgress(callback, clientTag, kProgressLayoutDone, 0, 0, 0, 0);
+    *layoutReported = true;
 
     int32_t status = kStatusOk;
     std::unique_ptr<CharCandidate[]> list;
@@ -367,9 +370,10 @@ int32_t OcrRecogDocument(const BITMAPPTR* image, uint32_t modeMask, int16_t* out
 
     int32_t used = 1;
     int16_t blocks = 0;
-    int32_t status = ReadPageGroups(image, modeMask, 0, out, limit, &used, &blocks, callback, clientTag);
+    bool layoutReported = false;
+    int32_t status = ReadPageGroups(image, modeMask, 0, out, limit, &used, &blocks, &layoutReported, callback, clientTag);
     if (AnalysesDoubled(*image, status))
-        status = ReadPageGroups(image, modeMask, 1, out, limit, &used, &blocks, callback, clientTag);
+        status = ReadPageGroups(image, modeMask, 1, out, limit, &used, &blocks, &layoutReported, callback, clientTag);
     out[used] = kBufferEnd;
     out[0] = blocks;
     return status;
