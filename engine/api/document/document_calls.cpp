@@ -277,21 +277,22 @@ DocumentAnalysisFn SetDocumentAnalysis(DocumentAnalysisFn fn) {
     return before;
 }
 
-int32_t OcrRecogDocument(const BITMAPPTR* image, uint32_t modeMask, int16_t* out, int32_t outSize,
-                         OcrProgressCallback callback, void* clientTag) {
-    if (out == nullptr) return kStatusBadArgument;
-    out[0] = 0;
-    if (outSize < kBlockResultMinUnits) return kStatusBadArgument;
-    if (image == nullptr || image->header == nullptr || image->bits == nullptr) return kStatusBadArgument;
-    const int32_t limit = outSize - 1;
+namespace {
+
+// The page analysed once, at its own size or doubled, and its groups read
+// into `out` from unit *used on, *blocks counting the blocks written. The
+// groups of a doubled analysis are read halved, each at the scale its own
+// size asks for. The status is OcrRecogDocument's.
+int32_t ReadPageGroups(const BITMAPPTR* image, uint32_t modeMask, int32_t analysisDoubled, int16_t* out, int32_t limit,
+                       int32_t* used, int16_t* blocks, bool* layoutReported, OcrProgressCallback callback,
+                       void* clientTag) {
     const int32_t width = image->header->biWidth, height = image->header->biHeight;
-    if (const int refused = CheckPictureSize(width, height); refused != kStatusOk) return refused;
     const int32_t bitCount = image->header->biBitCount;
     const uint8_t* pixels = image->bits;
 
     // The page once more as a 1-bit image for the analysis.
     const int32_t pageBox[4] = {0, 0, width - 1, height - 1};
-    int32_t doubled = 0;
+    int32_t doubled = analysisDoubled;
     BITMAPPTR page;
     const int32_t made = MakeGroupWorkImage(width, height, bitCount, pixels, pageBox, &doubled, &page);
     if (made != 0) return made;
@@ -299,15 +300,16 @@ int32_t OcrRecogDocument(const BITMAPPTR* image, uint32_t modeMask, int16_t* out
 
     DaResult result{};
     const int analysed = g_analysis(&page, &result, 0, static_cast<int16_t>(modeMask & kLanguageBits));
+    pageBlock.reset();
     if (analysed != 0) {
         DaFreeData(&result);
         return analysed;
     }
-    if (callback != nullptr) SendProgress(callback, clientTag, kProgressLayoutDone, 0, 0, 0, 0);
+    // The layout's end is reported once a page, however often it is analysed.
+    if (callback != nullptr && !*layoutReported) SendProgress(callback, clientTag, kProgressLayoutDone, 0, 0, 0, 0);
+    *layoutReported = true;
 
     int32_t status = kStatusOk;
-    int32_t used = 1;
-    int16_t blocks = 0;
     std::unique_ptr<CharCandidate[]> list;
     if (result.groups == nullptr) {
         status = kStatusNotFound;
@@ -319,28 +321,61 @@ int32_t OcrRecogDocument(const BITMAPPTR* image, uint32_t modeMask, int16_t* out
         const int32_t groups = std::min<int32_t>(result.groupCount, kDocumentMaxGroups);
         for (int32_t k = 0; k < groups; ++k) {
             const int32_t thickness = result.lineThickness != nullptr ? result.lineThickness[k] : 0;
-            const int32_t r =
-                RecogGroupAtScale(width, height, bitCount, pixels, 0, modeMask, list.get(), kGroupListRecords,
-                                  &result.groups[k], result.masks, thickness, callback, clientTag);
+            const int32_t r = RecogGroupAtScale(width, height, bitCount, pixels, doubled, modeMask, list.get(),
+                                                kGroupListRecords, &result.groups[k], result.masks, thickness,
+                                                callback, clientTag);
             if (r == kStatusCancelled) {
                 status = 1;
                 break;
             }
             if (r < 0) continue;
-            if (used + 2 * kHeaderUnits >= limit) break;
-            const bool room = WriteBlock(list.get(), kGroupListRecords, out, limit, &used);
-            ++blocks;
+            if (*used + 2 * kHeaderUnits >= limit) break;
+            const bool room = WriteBlock(list.get(), kGroupListRecords, out, limit, used);
+            ++*blocks;
             if (!room) break;
             if (r == 1) {
                 status = 1;
                 break;
             }
         }
-        if (blocks == 0) status = status == 1 ? kStatusCancelled : kStatusNoResult;
+        if (*blocks == 0) status = status == 1 ? kStatusCancelled : kStatusNoResult;
     }
+    DaFreeData(&result);
+    return status;
+}
+
+// Whether a page the analysis at its own size gave nothing to read is
+// analysed again doubled: type of 12 or 13 pixels breaks into specks and
+// slivers the layout sets aside, as a line of it does at scale 1. Only a
+// deeper page is binarised doubled, and only while the doubled page stays
+// within the layout's 16-bit coordinates and the work-image limit.
+bool AnalysesDoubled(const BITMAPPTR& image, int32_t status) {
+    if (status != kStatusNotFound && status != kStatusNoResult && status != kDaStatusNoLines) return false;
+    const int64_t width = image.header->biWidth, height = std::abs(image.header->biHeight);
+    return image.header->biBitCount != 1 && 2 * width < 32767 && 2 * height < 32767 &&
+           4 * width * height <= kMaxWorkPixels;
+}
+
+}  // namespace
+
+int32_t OcrRecogDocument(const BITMAPPTR* image, uint32_t modeMask, int16_t* out, int32_t outSize,
+                         OcrProgressCallback callback, void* clientTag) {
+    if (out == nullptr) return kStatusBadArgument;
+    out[0] = 0;
+    if (outSize < kBlockResultMinUnits) return kStatusBadArgument;
+    if (image == nullptr || image->header == nullptr || image->bits == nullptr) return kStatusBadArgument;
+    const int32_t limit = outSize - 1;
+    if (const int refused = CheckPictureSize(image->header->biWidth, image->header->biHeight); refused != kStatusOk)
+        return refused;
+
+    int32_t used = 1;
+    int16_t blocks = 0;
+    bool layoutReported = false;
+    int32_t status = ReadPageGroups(image, modeMask, 0, out, limit, &used, &blocks, &layoutReported, callback, clientTag);
+    if (AnalysesDoubled(*image, status))
+        status = ReadPageGroups(image, modeMask, 1, out, limit, &used, &blocks, &layoutReported, callback, clientTag);
     out[used] = kBufferEnd;
     out[0] = blocks;
-    DaFreeData(&result);
     return status;
 }
 

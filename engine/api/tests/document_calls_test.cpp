@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,22 @@ testkit::ComposedPage ComposeTwoBlocks(const std::filesystem::path& font, int si
     return composer.Finish();
 }
 
+// The two blocks of ComposeTwoBlocks read from `out`, each once, its lines
+// in order with their text, in page pixels, every character inside its line.
+void ExpectTheTwoBlocks(const int16_t* out, const testkit::ComposedPage& composed) {
+    const std::vector<BlockOut> blocks = ReadBlocks(out, kUnits);
+    ASSERT_EQ(blocks.size(), 2u);
+    for (size_t b = 0; b < 2; ++b) {
+        ASSERT_EQ(blocks[b].lines.size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            const LineOut& line = blocks[b].lines[i];
+            EXPECT_EQ(line.Text(), Utf16((b == 0 ? kLeftBlock : kRightBlock)[i])) << b << " " << i;
+            EXPECT_TRUE(Near(line.box, composed.truth.lines[2 * b + i], 3)) << b << " " << i;
+            for (const CharOut& c : line.chars) EXPECT_TRUE(Inside(c.box, line.box));
+        }
+    }
+}
+
 struct DocumentPage : ::testing::Test {
     void SetUp() override {
         font = testkit::FindFont("DejaVuSans.ttf");
@@ -267,17 +284,34 @@ TEST_F(DocumentPage, BlurredSmallTypeReadsEveryBlockOnce) {
     std::vector<int16_t> out(kUnits, 0x5555);
     ASSERT_EQ(engine::OcrRecogDocumentPixels(grey.pixels(), grey.width, grey.height, 8, kEnglish, out.data(), kUnits),
               0);
+    ExpectTheTwoBlocks(out.data(), composed);
+}
+
+// Type of 12 pixels, too small for the layout at the page's own size (it
+// found no group and the page failed with -4): the page is analysed again
+// doubled and both blocks come back, each line in its place on the page,
+// with nearly all their words (a letter or two of 12 px type may misread).
+TEST_F(DocumentPage, SmallTypeOnAPageReadsItsWords) {
+    const testkit::ComposedPage composed = ComposeTwoBlocks(font, 12);
+    const PackedPage grey = phrase_test::Pack(composed.grey, 8);
+    std::vector<int16_t> out(kUnits, 0x5555);
+    ASSERT_EQ(engine::OcrRecogDocumentPixels(grey.pixels(), grey.width, grey.height, 8, kEnglish, out.data(), kUnits),
+              0);
     const std::vector<BlockOut> blocks = ReadBlocks(out.data(), kUnits);
     ASSERT_EQ(blocks.size(), 2u);
+    size_t words = 0, right = 0;
     for (size_t b = 0; b < 2; ++b) {
         ASSERT_EQ(blocks[b].lines.size(), 2u);
         for (size_t i = 0; i < 2; ++i) {
             const LineOut& line = blocks[b].lines[i];
-            EXPECT_EQ(line.Text(), Utf16((b == 0 ? kLeftBlock : kRightBlock)[i]));
-            EXPECT_TRUE(Near(line.box, composed.truth.lines[2 * b + i], 3)) << b << " " << i;
-            for (const CharOut& c : line.chars) EXPECT_TRUE(Inside(c.box, line.box));
+            EXPECT_TRUE(Near(line.box, composed.truth.lines[2 * b + i], 6)) << b << " " << i;
+            const std::u16string text = u" " + line.Text() + u" ";
+            std::istringstream truth((b == 0 ? kLeftBlock : kRightBlock)[i]);
+            for (std::string word; truth >> word; ++words)
+                if (text.find(u" " + Utf16(word) + u" ") != std::u16string::npos) ++right;
         }
     }
+    EXPECT_GE(right + 1, words);
 }
 
 TEST_F(DocumentPage, RunningTextKeepsEveryCharacterRead) {
