@@ -9,6 +9,7 @@
 
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
+#include "modules/common/shape_rules.h"
 #include "modules/common/word_correction.h"
 
 namespace engine::modules {
@@ -220,6 +221,32 @@ bool FitsGlyphBoxes(const CharNode* first, int length, const WordHypothesis& h) 
     return true;
 }
 
+// A word of l's and ones only, each l read next as a one not much farther,
+// is a number ("11" read "ll"): a correction would make it some word
+// ("fl"). The ones are taken instead; false when the word is no such
+// number. A capital I stays (a roman numeral).
+bool TakeOnesForStrokes(CharNode* first, int length) {
+    int slots[kMaxClosingWord] = {};
+    bool stroke = false;
+    CharNode* g = first;
+    for (int k = 0; k < length; ++k, g = g->next) {
+        if (g == nullptr || g->space || g->candidateCount == 0 ||
+            (g->classes[0] != 'l' && g->classes[0] != '1'))
+            return false;
+        stroke = stroke || g->classes[0] != '1';
+        slots[k] = g->classes[0] == '1' ? 0 : -1;
+        if (slots[k] < 0 && g->candidateCount > 1 && g->classes[1] == '1' &&
+            2u * g->distances[1] <= 3u * g->distances[0])
+            slots[k] = 1;
+        if (slots[k] < 0) return false;
+    }
+    if (!stroke) return false;
+    g = first;
+    for (int k = 0; k < length; ++k, g = g->next)
+        if (slots[k] > 0) PromoteCandidate(g, slots[k]);
+    return true;
+}
+
 // Corrects one word whose text starts at `first`; false when the word list
 // has nothing to say about it (no list, or no correction found).
 bool CorrectWord(LangModule& module, LineContext& context, CharNode* first, const std::string& word) {
@@ -229,6 +256,7 @@ bool CorrectWord(LangModule& module, LineContext& context, CharNode* first, cons
     const int found = module.WordHypotheses(context.languageIndex, word.c_str(), list.data(), &count);
     if (found == kWordKnown) return true;
     if (found < 0) return false;
+    if (TakeOnesForStrokes(first, length)) return true;
     // Among the corrections as good as the best, the first the glyphs allow;
     // none when the glyphs allow none of them.
     int pick = 0;

@@ -32,7 +32,7 @@ protected:
     void SetUp() override {
         wordlists::WordList8 list;
         for (const char* w : {"modern", "letters", "cntrance", "entrance", "entrnce", "cat", "cats", "about", "uncle",
-                              "hello", "apple", "xabcd", "qwertyuiopasdfghjklzxcvl", "two", "after", "may", "sunlight", "go", "prey", "fields", "different", "it", "the", "half", "time", "short", "served", "library"})
+                              "hello", "apple", "xabcd", "qwertyuiopasdfghjklzxcvl", "two", "after", "may", "sunlight", "go", "prey", "fields", "different", "it", "the", "half", "time", "short", "served", "library", "fl"})
             list.Add(w, 0x1);
         dir.write("dict_eng.dat", list.EnglishBytes());
         OcrSetResourcePath(dir.path().string().c_str());
@@ -336,6 +336,28 @@ TEST_F(WordCorrection, HypothesesForTouchingSerifPairsAndDigitsInWords) {
              {"dffferent", "different"}}) {
         SCOPED_TRACE(input);
         EXPECT_EQ(Hypotheses(input), expected);
+    }
+}
+
+// A word of l's whose glyphs read next as ones not much farther is a number
+// ("11 a.m." read "ll", which the list would make "fl"); a one read much
+// farther, or a capital I, leaves the word to the corrections.
+TEST_F(WordCorrection, StrokesThatReadAsOnesStayANumber) {
+    const struct {
+        char first;
+        uint16_t oneDistance;
+        const char* expected;
+    } cases[] = {{'l', 1300, "11"}, {'l', 1500, "11"}, {'l', 1700, "fl"}, {'I', 1100, "Il"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        const std::string text = Hypotheses(std::string(1, c.first) + "l", [&] {
+            for (CharNode* n = line->firstChild; n; n = n->next) {
+                n->candidateCount = 2;
+                n->classes[1] = '1';
+                n->distances[1] = c.oneDistance;
+            }
+        });
+        EXPECT_EQ(text, c.expected);
     }
 }
 
