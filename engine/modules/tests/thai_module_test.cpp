@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/resource_path.h"
@@ -583,6 +584,48 @@ TEST(ThaiStages, UpperVowelShapesTellSaraIIiUeAndUeeApart) {
     for (const auto& c : cases) {
         const ThaiModule::PartImage image = DrawnGlyph(c.rows).part(1);
         EXPECT_EQ(ThaiModule::ReadUpperVowelShape(image), c.code) << c.rows[0];
+    }
+}
+
+// MAI THO drawn as a 2 against MAI HAN-AKAT drawn as an arc rising to its
+// end; a loop in the mark, a flat bar or a tie leaves the classifier's
+// reading.
+TEST(ThaiStages, ArcMarkShapesTellMaiHanAkatFromMaiTho) {
+    const struct {
+        std::vector<std::string> rows;
+        uint16_t code;
+    } cases[] = {
+        {{"..######..", ".##....##.", "......##..", "....##....", "..##......", "##########"}, 0x0E49},
+        {{"##......##", ".##.....##", "..#....##.", "..##..##..", "...####..."}, 0x0E31},
+        {{"###......#", "#.#.....##", "###....##.", "..######.."}, 0},
+        {{"#.........", "##########"}, 0},
+    };
+    for (const auto& c : cases) {
+        const ThaiModule::PartImage image = DrawnGlyph(c.rows).part(1);
+        EXPECT_EQ(ThaiModule::ReadArcMarkShape(image), c.code) << c.rows[0];
+    }
+    // Over a consonant: the arc puts MAI HAN-AKAT first when the reading
+    // with MAI THO is unsure and the other lies close behind; a near
+    // reading, or a consonant with a loop (a looped design, whose small
+    // marks may be filled), stays.
+    const std::vector<std::string> arc = {"##......##", ".##.....##", "..#....##.", "..##..##..", "...####...", ".........."};
+    const std::vector<std::string> plain = {"#.......#.", "#.......#.", "#.......#.", "#.......#.",
+                                            "#.......#.", "#.......#.", "#########."};
+    std::vector<std::string> looped = plain;
+    looped[0] = "###.....#.", looped[1] = "#.#.....#.", looped[2] = "###.....#.";
+    const uint16_t maiTho[2] = {0x0E1A, 0x0E49}, hanAkat[2] = {0x0E1A, 0x0E31};
+    for (const auto& [body, first, want] : {std::tuple{plain, 1500, hanAkat}, std::tuple{plain, 1000, maiTho},
+                                            std::tuple{looped, 1500, maiTho}}) {
+        std::vector<std::string> rows = arc;
+        rows.insert(rows.end(), body.begin(), body.end());
+        modules::CandidateList list;
+        list.count = 2;
+        list.classes[0] = static_cast<uint16_t>(ClassOfSequence(maiTho, 2));
+        list.classes[1] = static_cast<uint16_t>(ClassOfSequence(hanAkat, 2));
+        list.distances[0] = static_cast<uint16_t>(first);
+        list.distances[1] = static_cast<uint16_t>(first + 100);
+        ThaiModule::CheckArcMark(DrawnGlyph(rows).record(), &list);
+        EXPECT_EQ(list.classes[0], static_cast<uint16_t>(ClassOfSequence(want, 2))) << body[0] << " " << first;
     }
 }
 

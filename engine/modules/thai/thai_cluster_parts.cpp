@@ -825,6 +825,53 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
     if (peaks == 3) PutConsonantFirst(list, 0x0E0B);
 }
 
+uint16_t ThaiModule::ReadArcMarkShape(const PartImage& image) {
+    const int w = image.width, h = image.height;
+    if (w < 5 || h < 3 || image.pixels.size() < static_cast<size_t>(w) * h) return 0;
+    // A mark flatter than 2:5 has no room for a 2's arc, slope and base
+    // (a bar with a stroke rising from one end, either mark).
+    if (5 * h < 2 * w) return 0;
+    // A mark with a loop is drawn as the classifier's prototypes are.
+    if (!FindHoles(image).empty()) return 0;
+    // The middle third of the columns: a stroke over their top (the top
+    // arc of a 2) or their ink low, the top open (an arc rising to its
+    // end).
+    int covered = 0, open = 0;
+    for (int x = w / 3; 3 * x < 2 * w; ++x) {
+        int y = 0;
+        while (y < h && !InkFromTop(image, x, y)) ++y;
+        if (y == h) continue;
+        covered += 3 * y < h;
+        open += 2 * y >= h;
+    }
+    if (covered > open) return kMaiTho;
+    if (open > covered) return kMaiHanAkat;
+    return 0;
+}
+
+void ThaiModule::CheckArcMark(const modules::GlyphRecord& glyph, CandidateList* list) {
+    if (list->count < 2 || glyph.bitmap == nullptr) return;
+    int n = 0;
+    const uint16_t* codes = ClassCodes(list->classes[0], &n);
+    if (codes == nullptr || n != 2 || (codes[1] != kMaiHanAkat && codes[1] != kMaiTho)) return;
+    // A near reading stands: the shape only settles one the classifier is
+    // unsure of.
+    if (list->distances[0] <= kSureDistance) return;
+    const uint16_t pair[2] = {codes[0], codes[1] == kMaiTho ? kMaiHanAkat : kMaiTho};
+    const int16_t other = ClassOfSequence(pair, 2);
+    int at = -1;
+    for (int i = 1; i < list->count && at < 0; ++i)
+        if (list->classes[i] == static_cast<uint16_t>(other)) at = i;
+    // Only when the other reading lies close behind the first.
+    if (at < 0 || 10u * list->distances[at] > kArcMarkRatio * static_cast<uint32_t>(list->distances[0])) return;
+    std::vector<PartImage> images;
+    if (!CutClusterParts(glyph, false, &images, nullptr) || images.size() != 2 || images[1].place != 1) return;
+    // A consonant with a loop is of a looped design, whose small marks may
+    // have their loops filled.
+    if (!FindHoles(images[0]).empty()) return;
+    if (ReadArcMarkShape(images[1]) == pair[1]) modules::PromoteInCandidateList(list, at);
+}
+
 void ThaiModule::CheckClusterParts(LineContext& context, const modules::GlyphRecord& glyph, const uint8_t* features,
                                    CandidateList* list) {
     if (list->count < 1 || list->classes[0] < kFirstThaiClass) return;

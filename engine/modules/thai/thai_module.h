@@ -193,6 +193,21 @@ public:
     // SO SO. For these three a mark above joined to the stem's top by a
     // thin stroke is first cut off at that stroke.
     static void CheckConsonantHead(const modules::GlyphRecord& glyph, CandidateList* list);
+    // MAI HAN-AKAT against MAI THO on a mark drawn without a loop: MAI THO
+    // is drawn as a 2, its top arc over the middle third of the columns;
+    // MAI HAN-AKAT as an arc rising to its end, open over the middle. The
+    // code drawn, or 0 (a loop in the mark, a piece under 5 x 3 or flatter
+    // than 2:5, no majority).
+    static uint16_t ReadArcMarkShape(const PartImage& image);
+    // A consonant read with MAI HAN-AKAT or MAI THO at a distance over
+    // kSureDistance, the other mark with the same consonant within
+    // kArcMarkRatio tenths of it, the consonant cut from the mark without a
+    // loop: the mark decides by its shape.
+    static void CheckArcMark(const modules::GlyphRecord& glyph, CandidateList* list);
+    static constexpr uint32_t kArcMarkRatio = 15;
+    // Half the right readings of the calibration faces lie within it.
+    static constexpr uint16_t kSureDistance = 1130;
+    static constexpr uint16_t kMaiHanAkat = 0x0E31, kMaiTho = 0x0E49;
     static bool EstimateLineMetrics(ThaiLine& state, bool rerank, bool measure);
     static bool ClassMatchesPosition(uint16_t cls, uint16_t category);
     // The position word of a box on the line's rows: the template's, with

@@ -154,6 +154,7 @@ int16_t ThaiModule::ClassifyGlyph(LineContext& context, const modules::GlyphReco
     CheckLookAlikeShapes(norm, glyph, out);
     if (glyph.hint == 0) CheckClusterParts(context, glyph, features, out);
     if (glyph.hint == 0) CheckConsonantHead(glyph, out);
+    if (glyph.hint == 0) CheckArcMark(glyph, out);
     return count;
 }
 
