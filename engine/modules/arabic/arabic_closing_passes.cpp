@@ -205,11 +205,13 @@ void SettleWord(WordRecord& w, int32_t tallest) {
                 continue;
             }
             int m = 0;
-            // A bracket or a digit one is a plain stroke that a REH, a WAW or
-            // an ALEF resembles: inside a word of Arabic letters it keeps its
-            // place only when no Arabic form comes within twice its distance.
-            const uint32_t ratio = IsBracket(now) || now == '1' ? 20u : 15u;
-            const uint32_t limit = (ratio * node->distances[0]) / 10;
+            // A Latin letter, digit or sign inside a word of Arabic letters
+            // keeps its place only when no Arabic form comes within two and a
+            // half times its distance: a bracket or a digit one is a plain
+            // stroke that a REH, a WAW or an ALEF resembles, and a letter part
+            // read as a Latin letter (an ALEF as L or i) seldom lies nearer
+            // its own form.
+            const uint32_t limit = (25u * node->distances[0]) / 10;
             for (int j = 1; j < node->candidateCount && m < 3; ++j) {
                 if (node->distances[j] >= limit) break;
                 ++m;

@@ -311,17 +311,17 @@ TEST(ArabicClosingPasses, WordScriptAndPunctuationByPosition) {
         EXPECT_EQ(ArabicModule::CodeAt(d, 0), 0x0660);
         EXPECT_EQ(ArabicModule::CodeAt(e, 0), 0x0667);
     }
-    // In an Arabic word a mark read first gives way to an Arabic form when
-    // that is the one close candidate (within 1.5 times the distance), not
-    // when it is farther; a bracket or a digit one, plain strokes that REH
-    // and ALEF resemble, within twice the distance.
+    // In an Arabic word a mark, a Latin letter, a bracket or a digit one
+    // read first gives way to an Arabic form when that is the one close
+    // candidate (within two and a half times the distance), not when it is
+    // farther.
     struct CloseCase {
         uint16_t first;
         int distance;
         bool promoted;
     };
-    for (const CloseCase& c : {CloseCase{'+', 1400, true}, CloseCase{'+', 1500, false}, CloseCase{'(', 1900, true},
-                               CloseCase{')', 2000, false}, CloseCase{'1', 1900, true}}) {
+    for (const CloseCase& c : {CloseCase{'+', 2400, true}, CloseCase{'+', 2500, false}, CloseCase{'(', 2400, true},
+                               CloseCase{')', 2500, false}, CloseCase{'1', 2400, true}, CloseCase{'L', 2400, true}}) {
         PassLine t;
         for (int i = 0; i < 4; ++i)
             t.Add(static_cast<int16_t>(10 * i), static_cast<int16_t>(10 * i + 9), kLetterPart, {0xFE91});
