@@ -144,6 +144,43 @@ void ReadLoneZeroAsLetter(CharNode* line, int16_t languageIndex) {
     }
 }
 
+// A speck of noise in the margin of a grey, grainy picture, set apart
+// from the text by a word gap, reads as a mark of its own: ". La fen\xEAtre",
+// "bitte. '". A word of the line's first or last place that is one mark
+// which never stands alone there (a stop, comma, quote or accent before the
+// first word; a stop, comma, quote or accent after the last one) is such a
+// speck and goes. A dash opening a line of dialogue, and the spaced colon,
+// semicolon, question and exclamation marks that French sets at a
+// sentence's end, stay. Lines without a letter or figure are left whole.
+void DropLoneEdgeMarks(CharNode* line, LayoutTree* tree) {
+    bool text = false;
+    for (const CharNode* g = line->firstChild; g != nullptr && !text; g = g->next)
+        text = !g->space && IsLetterOrDigit(CodeOfGlyph(g));
+    if (!text) return;
+    // The glyph of a one-glyph word at the line's edge, `forward` from the
+    // start; the space beside it, for release with it.
+    auto lone = [&](bool forward, CharNode** space) -> CharNode* {
+        CharNode* g = line->firstChild;
+        while (!forward && g != nullptr && g->next != nullptr) g = g->next;
+        if (g == nullptr || g->space) return nullptr;
+        CharNode* s = forward ? g->next : g->prev;
+        if (s == nullptr || !s->space) return nullptr;
+        CharNode* beyond = forward ? s->next : s->prev;
+        if (beyond == nullptr || beyond->space) return nullptr;
+        *space = s;
+        return g;
+    };
+    CharNode* space = nullptr;
+    if (CharNode* g = lone(true, &space); g != nullptr && CodeIn(CodeOfGlyph(g), ".,'`^~:;")) {
+        LayoutTree::ReleaseChar(tree, g);
+        LayoutTree::ReleaseChar(tree, space);
+    }
+    if (CharNode* g = lone(false, &space); g != nullptr && CodeIn(CodeOfGlyph(g), ".,'`^~")) {
+        LayoutTree::ReleaseChar(tree, g);
+        LayoutTree::ReleaseChar(tree, space);
+    }
+}
+
 }  // namespace
 
 void WestEuropeanModule::ReplacePairInWord(CharNode* line, int16_t languageIndex, const uint8_t* pattern,
@@ -399,6 +436,7 @@ bool WestEuropeanModule::CheckPunctuationAndDigits(CharNode* line, LayoutTree* t
         }
         a = b;
     }
+    DropLoneEdgeMarks(line, tree);
     return true;
 }
 
