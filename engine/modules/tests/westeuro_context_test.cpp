@@ -572,6 +572,44 @@ TEST_F(WestEuroContext, PunctuationAndDigitsInContext) {
     }
 }
 
+// Marks and signs judged by their place: a lone mark before the first word
+// or after the last is a speck of noise (spaced French marks and a dialogue
+// dash stay); a dollar sign or figure eight against a letter that keeps to
+// the zones of a small letter is that letter. Glyph boxes are rows 0-11
+// unless the case gives the sign's rows.
+TEST_F(WestEuroContext, MarksAndSignsJudgedByTheirPlace) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int sign;  // the glyph given the rows below, -1 none
+        int16_t bottom, top;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a stop before the first word", ". das haus", -1, 0, 0, "das haus"},
+        {"an apostrophe after the last", "das haus. '", -1, 0, 0, "das haus."},
+        {"a comma and an accent at both ends", ", das haus `", -1, 0, 0, "das haus"},
+        {"a spaced question mark stays", "das haus ?", -1, 0, 0, "das haus ?"},
+        {"a dialogue dash stays", "- das haus", -1, 0, 0, "- das haus"},
+        {"a mark inside the line stays", "das ' haus", -1, 0, 0, "das ' haus"},
+        {"a line of marks stays", ". .", -1, 0, 0, ". ."},
+        {"a dollar sign in the x-height band", "das mau$", 7, 0, 12, "das maus"},
+        {"a dollar sign as tall as a sign", "das mau$", 7, -3, 17, "das mau$"},
+        {"an eight down below the line", "das mau8", 7, -4, 11, "das maug"},
+        {"an eight as tall as a figure", "das mau8", 7, 0, 16, "das mau8"},
+        {"an eight among figures", "das 1880", 5, -4, 11, "das 1880"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WestEuropeanModule::Close();
+        Open(kGerman, {"das", "haus"});
+        CodeLine line(c.text);
+        if (c.sign >= 0) line.At(c.sign)->bottom = c.bottom, line.At(c.sign)->top = c.top;
+        EXPECT_TRUE(WestEuropeanModule::CheckPunctuationAndDigits(line.line, &line.tree, kGerman));
+        EXPECT_EQ(line.Text(), c.expected);
+    }
+}
+
 TEST_F(WestEuroContext, ItalianFixedWordsWithoutAWordList) {
     // d z e is "che" only when its first glyphs were read poorly.
     struct Case {

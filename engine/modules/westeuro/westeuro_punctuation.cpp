@@ -144,6 +144,87 @@ void ReadLoneZeroAsLetter(CharNode* line, int16_t languageIndex) {
     }
 }
 
+// The line's x-height band from its small letters without ascenders or
+// descenders: the median of their tops and of their bottoms (rows counted
+// upward); false with fewer than three of them.
+bool SmallLetterBand(const CharNode* line, int* top, int* bottom) {
+    std::vector<int> tops, bottoms;
+    for (const CharNode* x = line->firstChild; x != nullptr; x = x->next)
+        if (!x->space && CodeIn(CodeOfGlyph(x), "acemnorsuvwxz")) {
+            tops.push_back(x->top);
+            bottoms.push_back(x->bottom);
+        }
+    if (tops.size() < 3) return false;
+    std::nth_element(tops.begin(), tops.begin() + tops.size() / 2, tops.end());
+    std::nth_element(bottoms.begin(), bottoms.begin() + bottoms.size() / 2, bottoms.end());
+    *top = tops[tops.size() / 2];
+    *bottom = bottoms[bottoms.size() / 2];
+    return *top > *bottom;
+}
+
+// A figure or sign whose box keeps to the zones of a small letter is that
+// letter, when it stands against a letter of a word: a dollar sign rises
+// above the capitals and falls below the line, and a figure eight stands as
+// tall as the capitals, so a "$" within the x-height band is an "s" and an
+// "8" from the x-height down below the line is a "g" (noise grown onto the
+// letter in a grainy picture makes them read so).
+void ReadLetterShapedSigns(CharNode* line) {
+    int top = 0, bottom = 0;
+    if (!SmallLetterBand(line, &top, &bottom)) return;
+    const int margin = std::max(1, (top - bottom + 1) / 5);
+    const auto letter = [](const CharNode* n) {
+        if (n == nullptr || n->space) return false;
+        const uint16_t c = CodeOfGlyph(n);
+        return IsLetterOrDigit(c) && !(c >= '0' && c <= '9');
+    };
+    for (CharNode* g = line->firstChild; g != nullptr; g = g->next) {
+        const uint16_t c = CodeOfGlyph(g);
+        if ((c != '$' && c != '8') || g->space || !(letter(g->prev) || letter(g->next))) continue;
+        if (g->top > top + margin) continue;
+        if (c == '$' && g->bottom >= bottom - margin)
+            SetGlyphCode(g, 's');
+        else if (c == '8' && g->bottom <= bottom - margin)
+            SetGlyphCode(g, 'g');
+    }
+}
+
+// A speck of noise in the margin of a grey, grainy picture, set apart
+// from the text by a word gap, reads as a mark of its own: ". La fen\xEAtre",
+// "bitte. '". A word of the line's first or last place that is one mark
+// which never stands alone there (a stop, comma, quote or accent before the
+// first word; a stop, comma, quote or accent after the last one) is such a
+// speck and goes. A dash opening a line of dialogue, and the spaced colon,
+// semicolon, question and exclamation marks that French sets at a
+// sentence's end, stay. Lines without a letter or figure are left whole.
+void DropLoneEdgeMarks(CharNode* line, LayoutTree* tree) {
+    bool text = false;
+    for (const CharNode* g = line->firstChild; g != nullptr && !text; g = g->next)
+        text = !g->space && IsLetterOrDigit(CodeOfGlyph(g));
+    if (!text) return;
+    // The glyph of a one-glyph word at the line's edge, `forward` from the
+    // start; the space beside it, for release with it.
+    auto lone = [&](bool forward, CharNode** space) -> CharNode* {
+        CharNode* g = line->firstChild;
+        while (!forward && g != nullptr && g->next != nullptr) g = g->next;
+        if (g == nullptr || g->space) return nullptr;
+        CharNode* s = forward ? g->next : g->prev;
+        if (s == nullptr || !s->space) return nullptr;
+        CharNode* beyond = forward ? s->next : s->prev;
+        if (beyond == nullptr || beyond->space) return nullptr;
+        *space = s;
+        return g;
+    };
+    CharNode* space = nullptr;
+    if (CharNode* g = lone(true, &space); g != nullptr && CodeIn(CodeOfGlyph(g), ".,'`^~:;")) {
+        LayoutTree::ReleaseChar(tree, g);
+        LayoutTree::ReleaseChar(tree, space);
+    }
+    if (CharNode* g = lone(false, &space); g != nullptr && CodeIn(CodeOfGlyph(g), ".,'`^~")) {
+        LayoutTree::ReleaseChar(tree, g);
+        LayoutTree::ReleaseChar(tree, space);
+    }
+}
+
 }  // namespace
 
 void WestEuropeanModule::ReplacePairInWord(CharNode* line, int16_t languageIndex, const uint8_t* pattern,
@@ -399,6 +480,8 @@ bool WestEuropeanModule::CheckPunctuationAndDigits(CharNode* line, LayoutTree* t
         }
         a = b;
     }
+    ReadLetterShapedSigns(line);
+    DropLoneEdgeMarks(line, tree);
     return true;
 }
 
