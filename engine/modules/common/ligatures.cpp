@@ -487,43 +487,62 @@ bool IsDigitOrCapital(uint16_t code) {
            (code >= 0xC0 && code <= 0xDE && code != 0xD7);
 }
 
-// The word's one digit or capital among small letters read as the nearest
+// The word's one digit or capital among small letters, or two side by side
+// (a ligature the touching pass cut in two, "coITee"), read as the nearest
 // ligature whose letters make the word known; see ReadWordGlyphAsLigature.
 bool ReadGlyphAsLigature(LayoutTree* tree, CharNode* first, int length,
                          const std::function<bool(const std::string& text)>& known) {
     std::string word;
     CharNode* glyph = nullptr;
-    int at = -1;
+    int at = -1, count = 0;
     CharNode* g = first;
     for (int k = 0; k < length; ++k, g = g->next) {
         if (g == nullptr || g->space || g->candidateCount == 0) return false;
         const uint16_t code = g->classes[0];
         if (IsDigitOrCapital(code)) {
-            if (glyph != nullptr) return false;  // a number, a capital word, a name
-            glyph = g, at = k;
+            // A number, a word of capitals, a name.
+            if (glyph != nullptr && (count == 2 || at + count != k)) return false;
+            if (glyph == nullptr) glyph = g, at = k;
+            ++count;
         } else if (!IsSmallLetter(code)) {
             return false;
         }
         word.push_back(static_cast<char>(code));
     }
-    if (glyph == nullptr || glyph->bitmap == nullptr) return false;
+    if (glyph == nullptr || glyph->bitmap == nullptr || count == length) return false;
+    CharNode* second = count == 2 ? glyph->next : nullptr;
+    if (second != nullptr && second->bitmap == nullptr) return false;
     // A number with the letters of an ordinal ("2nd", "1st") stays a number.
-    if (at == 0 && word[0] >= '0' && word[0] <= '9' && length == 3) {
+    if (at == 0 && count == 1 && word[0] >= '0' && word[0] <= '9' && length == 3) {
         const std::string tail = word.substr(1);
         if (tail == "st" || tail == "nd" || tail == "rd" || tail == "th") return false;
     }
-    const int w = Width(glyph), h = Height(glyph);
+    BoxRect box = BoxOf(glyph);
+    NodeBitmap united;
+    if (second != nullptr) {
+        BoxRect joined{};
+        united = UniteGlyphBitmaps(&joined, box, BoxOf(second), glyph->bitmap, second->bitmap);
+        if (!united) return false;
+        box = joined;
+    }
+    const uint8_t* bitmap = united ? united.get() : glyph->bitmap;
+    const int w = box.right - box.left + 1, h = box.top - box.bottom + 1;
     if (2 * w < h || w > 3 * h || h < 6) return false;
     ClassCandidate list[kMaxCandidates];
-    const int found = ClassifyWithLigatureSet(glyph->bitmap, w, h, list);
+    const int found = ClassifyWithLigatureSet(bitmap, w, h, list);
     for (int i = 0; i < found; ++i) {
         if (list[i].distance > kLooseLigatureDistance) break;
         if (list[i].cls < ligatures::kLetterClassCount) continue;
         const char* letters = ligatures::kLigatureLetters[list[i].cls - ligatures::kLetterClassCount];
-        std::string text = word.substr(0, at) + letters + word.substr(at + 1);
+        std::string text = word.substr(0, at) + letters + word.substr(at + count);
         if (!known(text)) continue;
         LetterPieces pieces;
-        if (!CutAtValleys(glyph->bitmap, BoxOf(glyph), letters, &pieces)) return false;
+        if (!CutAtValleys(bitmap, box, letters, &pieces)) return false;
+        if (second != nullptr) {
+            LayoutTree::ReleaseChar(tree, second);
+            glyph->left = box.left, glyph->top = box.top, glyph->right = box.right, glyph->bottom = box.bottom;
+            SetNodeBitmap(glyph, std::move(united));
+        }
         static constexpr uint16_t kLetterCodes[kLetterCount] = {'f', 'i', 'l', 't', 'j'};
         PlaceLetters(tree, glyph, pieces, letters, static_cast<uint16_t>(list[i].distance), kLetterCodes);
         return true;

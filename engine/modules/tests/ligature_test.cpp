@@ -141,14 +141,17 @@ TEST(Ligatures, GlyphReadAsDigitOrCapitalInAWord) {
     ASSERT_EQ(fi.boxes.size(), 2u);
     const testkit::InkBox& box = fi.boxes[0];
     ASSERT_EQ(box.left, fi.boxes[1].left);  // one glyph
+    // '#' the ligature glyph, read as `read`; '<' and '>' its halves, as a
+    // touching pass may leave them, read as `read` and 'T'.
     const struct {
-        const char* word;  // as read, '#' the ligature glyph
-        char read;         // what the module read the ligature as
+        const char* word;
+        char read;
         const char* known;
         const char* expected;
     } cases[] = {
-        {"#rst", '6', "first", "first"}, {"de#ne", 'B', "define", "define"}, {"#rst", '6', "", "6rst"},
-        {"#nd", '2', "find", "2nd"},     {"#RST", '6', "fiRST", "6RST"},     {"#r5t", '6', "fir5t", "6r5t"},
+        {"#rst", '6', "first", "first"}, {"de#ne", 'B', "define", "define"}, {"de<>ne", 'I', "define", "define"},
+        {"#rst", '6', "", "6rst"},       {"#nd", '2', "find", "2nd"},        {"#RST", '6', "fiRST", "6RST"},
+        {"#r5t", '6', "fir5t", "6r5t"},
     };
     for (const auto& c : cases) {
         LayoutTree tree;
@@ -158,22 +161,24 @@ TEST(Ligatures, GlyphReadAsDigitOrCapitalInAWord) {
         CharNode* last = nullptr;
         int16_t x = 0;
         for (const char* p = c.word; *p; ++p) {
-            const bool ligature = *p == '#';
-            const int16_t w = static_cast<int16_t>(ligature ? box.width() : 10);
+            const bool ligature = std::strchr("#<>", *p) != nullptr;
+            // The ligature's columns this glyph holds.
+            const int from = *p == '>' ? box.width() / 2 : 0, to = *p == '<' ? box.width() / 2 : box.width();
+            const int16_t w = static_cast<int16_t>(ligature ? to - from : 10);
             const int16_t h = static_cast<int16_t>(ligature ? box.height() : 12);
             last = LayoutTree::InsertChar(&tree, line, last, nullptr,
                                           {x, static_cast<int16_t>(h - 1), static_cast<int16_t>(x + w - 1), 0}, 0);
             last->candidateCount = 1;
-            last->classes[0] = static_cast<uint8_t>(ligature ? c.read : *p);
+            last->classes[0] = static_cast<uint8_t>(*p == '>' ? 'T' : ligature ? c.read : *p);
             last->distances[0] = 1600;
             if (ligature) {
                 line_support::NodeBitmap bits = line_support::NewNodeBitmap(static_cast<size_t>(w) * h, 255);
                 for (int y = 0; y < h; ++y)
                     for (int i = 0; i < w; ++i)
-                        if (fi.bits.ink(box.left + i, box.bottom - y)) bits[static_cast<size_t>(y) * w + i] = 0;
+                        if (fi.bits.ink(box.left + from + i, box.bottom - y)) bits[static_cast<size_t>(y) * w + i] = 0;
                 line_support::SetNodeBitmap(last, std::move(bits));
             }
-            x = static_cast<int16_t>(x + w + 2);
+            x = static_cast<int16_t>(x + w + (*p == '<' ? 0 : 2));  // the halves abut
         }
         const std::set<std::string> known = {c.known};
         ReadWordGlyphAsLigature(&tree, line->firstChild, static_cast<int>(std::strlen(c.word)),
