@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "modules/common/ligatures.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/common/shape_rules.h"
@@ -255,6 +256,10 @@ bool CorrectWord(LangModule& module, LineContext& context, CharNode* first, cons
     const int length = static_cast<int>(word.size());
     const int found = module.WordHypotheses(context.languageIndex, word.c_str(), list.data(), &count);
     if (found == kWordKnown) return true;
+    if (ReadWordGlyphAsLigature(context.tree, first, length, [&](const std::string& text) {
+            return module.CheckWord(context.languageIndex, text.c_str()) != 0;
+        }))
+        return true;
     if (found < 0) return false;
     if (TakeOnesForStrokes(first, length)) return true;
     // Among the corrections as good as the best, the first the glyphs allow;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "modules/common/glyph_features.h"
@@ -43,17 +45,15 @@ struct LigatureRead {
     uint16_t otherDistances[ligatures::kLigatureCount] = {};
 };
 
-// The ligature a glyph bitmap reads as, when its nearest class in the
-// ligature set is a ligature clearly nearer than every letter and digit.
-LigatureRead ReadAsLigature(const uint8_t* bitmap, int w, int h, uint32_t limit = kLigatureDistance) {
+// The ligature set's nearest classes for a glyph bitmap, nearest first; the
+// number found, 0 or less when none.
+int ClassifyWithLigatureSet(const uint8_t* bitmap, int w, int h, ClassCandidate* list) {
     const ClassifierTables& set = ligatures::kClassifierTables;
-    LigatureRead read;
-    if (set.classCount != ligatures::kClassCount) return read;
+    if (set.classCount != ligatures::kClassCount) return 0;
     uint8_t norm[kNormPixels];
-    if (!NormalizeGlyph64(w, h, bitmap, norm)) return read;
+    if (!NormalizeGlyph64(w, h, bitmap, norm)) return 0;
     uint8_t features[kFeatureLength];
     ComputeGlyphFeatures(norm, w, h, features);
-    ClassCandidate list[kMaxCandidates];
     ClassifierParams params;
     params.classCount = set.classCount;
     params.featureLength = set.featureLength;
@@ -63,7 +63,15 @@ LigatureRead ReadAsLigature(const uint8_t* bitmap, int w, int h, uint32_t limit 
     params.candidates = list;
     uint16_t classes[ligatures::kClassCount];
     for (int c = 0; c < ligatures::kClassCount; ++c) classes[c] = static_cast<uint16_t>(c);
-    const int found = ClassifyClassSubset(params, features, classes, ligatures::kClassCount, set);
+    return ClassifyClassSubset(params, features, classes, ligatures::kClassCount, set);
+}
+
+// The ligature a glyph bitmap reads as, when its nearest class in the
+// ligature set is a ligature clearly nearer than every letter and digit.
+LigatureRead ReadAsLigature(const uint8_t* bitmap, int w, int h, uint32_t limit = kLigatureDistance) {
+    LigatureRead read;
+    ClassCandidate list[kMaxCandidates];
+    const int found = ClassifyWithLigatureSet(bitmap, w, h, list);
     if (found <= 0 || list[0].cls < ligatures::kLetterClassCount || list[0].distance > limit) return read;
     uint32_t letter = 0xFFFFFFFF;
     for (int i = 1; i < found; ++i)
@@ -136,11 +144,10 @@ struct LetterPieces {
     BoxRect boxes[3] = {};
 };
 
-// Cuts a ligature glyph into its letters, unless the module reads a piece
-// confidently as another letter. False when the glyph is no ligature or a
-// piece cannot be made.
-bool CutIntoLetters(LineContext& context, const uint8_t* bitmap, const BoxRect& whole, const char* letters,
-                    uint16_t distance, const uint16_t* letterClasses, LetterPieces* out, bool joined = false) {
+// Cuts a glyph into as many pieces as `letters` has letters, each cut at the
+// least inked column of the middle part of its share of the width. False
+// when a piece cannot be made.
+bool CutAtValleys(const uint8_t* bitmap, const BoxRect& whole, const char* letters, LetterPieces* out) {
     const int w = whole.right - whole.left + 1, h = whole.top - whole.bottom + 1;
     const int count = static_cast<int>(std::strlen(letters));
     std::vector<uint16_t> ink(static_cast<size_t>(w), 0);
@@ -161,6 +168,17 @@ bool CutIntoLetters(LineContext& context, const uint8_t* bitmap, const BoxRect& 
         out->bits[k] = CropBitmapColumns(bitmap, whole, a, b, &out->boxes[k]);
         if (!out->bits[k]) return false;
     }
+    return true;
+}
+
+// Cuts a ligature glyph into its letters, unless the module reads a piece
+// confidently as another letter. False when the glyph is no ligature or a
+// piece cannot be made.
+bool CutIntoLetters(LineContext& context, const uint8_t* bitmap, const BoxRect& whole, const char* letters,
+                    uint16_t distance, const uint16_t* letterClasses, LetterPieces* out, bool joined = false) {
+    if (!CutAtValleys(bitmap, whole, letters, out)) return false;
+    const int h = whole.top - whole.bottom + 1;
+    const int count = out->count;
     // The module's own reading of every piece must not gainsay its letter:
     // a piece it reads confidently as another letter (the t of a touching
     // "ft", say) means the glyph is no ligature.
@@ -201,7 +219,7 @@ bool CutIntoLetters(LineContext& context, const uint8_t* bitmap, const BoxRect& 
 // The node becomes the ligature's letters, each read as its letter with the
 // ligature's distance: the pieces before the last become new nodes before
 // it, and it keeps the last.
-void PlaceLetters(LineContext& context, CharNode* node, LetterPieces& pieces, const char* letters, uint16_t distance,
+void PlaceLetters(LayoutTree* tree, CharNode* node, LetterPieces& pieces, const char* letters, uint16_t distance,
                   const uint16_t* letterClasses) {
     auto read = [&](CharNode* n, int k) {
         SetNodeBitmap(n, std::move(pieces.bits[k]));
@@ -219,8 +237,7 @@ void PlaceLetters(LineContext& context, CharNode* node, LetterPieces& pieces, co
         n->pixelCount = CountInk(n->bitmap, Width(n), Height(n));
     };
     for (int k = 0; k + 1 < pieces.count; ++k) {
-        CharNode* piece =
-            LayoutTree::InsertChar(context.tree, node->parent, node->prev, node, pieces.boxes[k], node->value);
+        CharNode* piece = LayoutTree::InsertChar(tree, node->parent, node->prev, node, pieces.boxes[k], node->value);
         if (piece == nullptr) return;
         read(piece, k);
     }
@@ -234,7 +251,7 @@ bool CutLigature(LineContext& context, CharNode* node, const char* letters, uint
                  const uint16_t* letterClasses) {
     LetterPieces pieces;
     if (!CutIntoLetters(context, node->bitmap, BoxOf(node), letters, distance, letterClasses, &pieces)) return false;
-    PlaceLetters(context, node, pieces, letters, distance, letterClasses);
+    PlaceLetters(context.tree, node, pieces, letters, distance, letterClasses);
     return true;
 }
 
@@ -322,7 +339,7 @@ bool CutLigatureFromLetter(LineContext& context, CharNode* node, const uint16_t*
         place = LayoutTree::InsertChar(context.tree, node->parent, node->prev, node, pieces.boxes[0], node->value);
         if (place == nullptr) return false;
     }
-    PlaceLetters(context, place, pieces, letters, distance, letterClasses);
+    PlaceLetters(context.tree, place, pieces, letters, distance, letterClasses);
     return true;
 }
 
@@ -405,7 +422,7 @@ bool JoinBrokenLigature(LineContext& context, CharNode* node, const uint16_t* le
             LayoutTree::ReleaseChar(context.tree, last);
             node->left = box.left, node->top = box.top, node->right = box.right, node->bottom = box.bottom;
             SetNodeBitmap(node, std::move(united));
-            PlaceLetters(context, node, pieces, letters, distance, letterClasses);
+            PlaceLetters(context.tree, node, pieces, letters, distance, letterClasses);
             return true;
         }
     }
@@ -457,6 +474,90 @@ bool ReadLigatures(LineContext& context, uint16_t classFlags) {
             }
         }
     });
+}
+
+namespace {
+
+bool IsSmallLetter(uint16_t code) {
+    return (code >= 'a' && code <= 'z') || (code >= 0xDF && code <= 0xFF && code != 0xF7);
+}
+
+bool IsDigitOrCapital(uint16_t code) {
+    return (code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z') ||
+           (code >= 0xC0 && code <= 0xDE && code != 0xD7);
+}
+
+// The word's one digit or capital among small letters, or two side by side
+// (a ligature the touching pass cut in two, "coITee"), read as the nearest
+// ligature whose letters make the word known; see ReadWordGlyphAsLigature.
+bool ReadGlyphAsLigature(LayoutTree* tree, CharNode* first, int length,
+                         const std::function<bool(const std::string& text)>& known) {
+    std::string word;
+    CharNode* glyph = nullptr;
+    int at = -1, count = 0;
+    CharNode* g = first;
+    for (int k = 0; k < length; ++k, g = g->next) {
+        if (g == nullptr || g->space || g->candidateCount == 0) return false;
+        const uint16_t code = g->classes[0];
+        if (IsDigitOrCapital(code)) {
+            // A number, a word of capitals, a name.
+            if (glyph != nullptr && (count == 2 || at + count != k)) return false;
+            if (glyph == nullptr) glyph = g, at = k;
+            ++count;
+        } else if (!IsSmallLetter(code)) {
+            return false;
+        }
+        word.push_back(static_cast<char>(code));
+    }
+    if (glyph == nullptr || glyph->bitmap == nullptr || count == length) return false;
+    CharNode* second = count == 2 ? glyph->next : nullptr;
+    if (second != nullptr && second->bitmap == nullptr) return false;
+    // A number with the letters of an ordinal ("2nd", "1st") stays a number.
+    if (at == 0 && count == 1 && word[0] >= '0' && word[0] <= '9' && length == 3) {
+        const std::string tail = word.substr(1);
+        if (tail == "st" || tail == "nd" || tail == "rd" || tail == "th") return false;
+    }
+    BoxRect box = BoxOf(glyph);
+    NodeBitmap united;
+    if (second != nullptr) {
+        BoxRect joined{};
+        united = UniteGlyphBitmaps(&joined, box, BoxOf(second), glyph->bitmap, second->bitmap);
+        if (!united) return false;
+        box = joined;
+    }
+    const uint8_t* bitmap = united ? united.get() : glyph->bitmap;
+    const int w = box.right - box.left + 1, h = box.top - box.bottom + 1;
+    if (2 * w < h || w > 3 * h || h < 6) return false;
+    ClassCandidate list[kMaxCandidates];
+    const int found = ClassifyWithLigatureSet(bitmap, w, h, list);
+    for (int i = 0; i < found; ++i) {
+        if (list[i].distance > kLooseLigatureDistance) break;
+        if (list[i].cls < ligatures::kLetterClassCount) continue;
+        const char* letters = ligatures::kLigatureLetters[list[i].cls - ligatures::kLetterClassCount];
+        std::string text = word.substr(0, at) + letters + word.substr(at + count);
+        if (!known(text)) continue;
+        LetterPieces pieces;
+        if (!CutAtValleys(bitmap, box, letters, &pieces)) return false;
+        if (second != nullptr) {
+            LayoutTree::ReleaseChar(tree, second);
+            glyph->left = box.left, glyph->top = box.top, glyph->right = box.right, glyph->bottom = box.bottom;
+            SetNodeBitmap(glyph, std::move(united));
+        }
+        static constexpr uint16_t kLetterCodes[kLetterCount] = {'f', 'i', 'l', 't', 'j'};
+        PlaceLetters(tree, glyph, pieces, letters, static_cast<uint16_t>(list[i].distance), kLetterCodes);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ReadWordGlyphAsLigature(LayoutTree* tree, CharNode* first, int length,
+                             const std::function<bool(const std::string& text)>& known) {
+    if (tree == nullptr || first == nullptr || length < 2) return false;
+    bool read = false;
+    EndsOnMemoryShortage([&] { read = ReadGlyphAsLigature(tree, first, length, known); });
+    return read;
 }
 
 }  // namespace engine::modules

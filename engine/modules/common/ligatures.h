@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "modules/common/prototype_classifier.h"
 
@@ -12,7 +14,9 @@
 // a ligature than any letter.
 namespace engine::modules {
 struct LineContext;
-}
+struct CharNode;
+class LayoutTree;
+}  // namespace engine::modules
 
 namespace engine::modules::ligatures {
 
@@ -40,5 +44,16 @@ namespace engine::modules {
 // f, i, l, t and j is left as it is. False when memory ran out (the line is left whole
 // where it did).
 bool ReadLigatures(LineContext& context, uint16_t classFlags);
+
+// A word of `length` glyphs from `first` (their first classes holding codes)
+// that the word list does not know, all small letters but one glyph read as
+// a digit or a capital: a ligature of a design the set never saw may read
+// as one ("6rst", "coBee"). When the ligature set reads that glyph as a
+// ligature within its loose limit (2,047) whose letters make the word one
+// `known` accepts, the nearest such is cut into its letters; true when it
+// was. A number, a word of capitals and a word with two such glyphs are
+// left as they are.
+bool ReadWordGlyphAsLigature(LayoutTree* tree, CharNode* first, int length,
+                             const std::function<bool(const std::string& text)>& known);
 
 }  // namespace engine::modules

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "modules/common/glyph_features.h"
 #include "modules/common/ligatures.h"
 #include "modules/common/line_recognition.h"
+#include "modules/common/line_stage_support.h"
 #include "modules/english/english_module.h"
 #include "modules/english2/english2_module.h"
 #include "modules/tests/packed_line_image.h"
@@ -118,6 +121,72 @@ TEST(Ligatures, TypesetWordsReadAsTheirLetters) {
             EXPECT_EQ(Letters(typesetRead), Letters(plainRead))
                 << m.name << ", " << face << ": typeset \"" << typesetRead << "\", plain \"" << plainRead << "\"";
         }
+    }
+}
+
+// A ligature of a design the module never saw, read as a digit or a capital
+// inside a word of small letters, becomes its letters when they make the
+// word a known one; numbers, words of capitals and words nothing makes known
+// stay as read.
+TEST(Ligatures, GlyphReadAsDigitOrCapitalInAWord) {
+    // The "fi" of a typeset serif face, as a node bitmap (0 ink, its first
+    // row the glyph's foot).
+    const auto font = testkit::FindFont("LinLibertine_R.otf");
+    ASSERT_FALSE(font.empty());
+    testkit::RenderOptions typeset;
+    typeset.pixelSize = 28;
+    typeset.shaped = true;
+    typeset.hinting = testkit::Hinting::kNone;
+    const testkit::RenderedText fi = testkit::RenderText(font, "fi", typeset);
+    ASSERT_EQ(fi.boxes.size(), 2u);
+    const testkit::InkBox& box = fi.boxes[0];
+    ASSERT_EQ(box.left, fi.boxes[1].left);  // one glyph
+    // '#' the ligature glyph, read as `read`; '<' and '>' its halves, as a
+    // touching pass may leave them, read as `read` and 'T'.
+    const struct {
+        const char* word;
+        char read;
+        const char* known;
+        const char* expected;
+    } cases[] = {
+        {"#rst", '6', "first", "first"}, {"de#ne", 'B', "define", "define"}, {"de<>ne", 'I', "define", "define"},
+        {"#rst", '6', "", "6rst"},       {"#nd", '2', "find", "2nd"},        {"#RST", '6', "fiRST", "6RST"},
+        {"#r5t", '6', "fir5t", "6r5t"},
+    };
+    for (const auto& c : cases) {
+        LayoutTree tree;
+        ASSERT_TRUE(LayoutTree::Create(&tree, 100, 50));
+        CharNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, {0, 0, 0, 0}, 0);
+        CharNode* line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, {0, 0, 0, 0}, 0);
+        CharNode* last = nullptr;
+        int16_t x = 0;
+        for (const char* p = c.word; *p; ++p) {
+            const bool ligature = std::strchr("#<>", *p) != nullptr;
+            // The ligature's columns this glyph holds.
+            const int from = *p == '>' ? box.width() / 2 : 0, to = *p == '<' ? box.width() / 2 : box.width();
+            const int16_t w = static_cast<int16_t>(ligature ? to - from : 10);
+            const int16_t h = static_cast<int16_t>(ligature ? box.height() : 12);
+            last = LayoutTree::InsertChar(&tree, line, last, nullptr,
+                                          {x, static_cast<int16_t>(h - 1), static_cast<int16_t>(x + w - 1), 0}, 0);
+            last->candidateCount = 1;
+            last->classes[0] = static_cast<uint8_t>(*p == '>' ? 'T' : ligature ? c.read : *p);
+            last->distances[0] = 1600;
+            if (ligature) {
+                line_support::NodeBitmap bits = line_support::NewNodeBitmap(static_cast<size_t>(w) * h, 255);
+                for (int y = 0; y < h; ++y)
+                    for (int i = 0; i < w; ++i)
+                        if (fi.bits.ink(box.left + from + i, box.bottom - y)) bits[static_cast<size_t>(y) * w + i] = 0;
+                line_support::SetNodeBitmap(last, std::move(bits));
+            }
+            x = static_cast<int16_t>(x + w + (*p == '<' ? 0 : 2));  // the halves abut
+        }
+        const std::set<std::string> known = {c.known};
+        ReadWordGlyphAsLigature(&tree, line->firstChild, static_cast<int>(std::strlen(c.word)),
+                                [&](const std::string& text) { return known.count(text) > 0; });
+        std::string read;
+        for (const CharNode* n = line->firstChild; n; n = n->next) read += static_cast<char>(n->classes[0]);
+        EXPECT_EQ(read, c.expected) << c.word << " with " << c.read;
+        LayoutTree::Destroy(&tree);
     }
 }
 

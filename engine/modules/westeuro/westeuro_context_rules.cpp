@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/memory_shortage.h"
+#include "modules/common/ligatures.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/common/word_correction.h"
@@ -563,6 +564,12 @@ void WestEuropeanModule::ApplyWordEditHypotheses(CharNode* line, LayoutTree* tre
     // Looks the word up and rewrites it; false when the hypothesis list
     // cannot be had.
     auto edit = [&]() {
+        // A ligature read as a digit or a capital among small letters.
+        if (CheckWordMorphology(languageIndex, word.c_str()) <= 0 &&
+            modules::ReadWordGlyphAsLigature(tree, first, static_cast<int>(word.size()), [&](const std::string& text) {
+                return CheckWordMorphology(languageIndex, text.c_str()) > 0;
+            }))
+            return true;
         std::vector<WordHypothesis> list;
         if (!EndsOnMemoryShortage([&] { list.resize(modules::kMaxWordHypotheses); })) return false;
         int32_t count = 0;
