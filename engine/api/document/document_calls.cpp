@@ -287,12 +287,6 @@ bool DoubledPageFits(const BITMAPPTR& image) {
            4 * width * height <= kMaxWorkPixels;
 }
 
-// Lines of small type the analysis at the page's own size left outside every
-// group, in components, from which the page is analysed again doubled: a few
-// words' worth, so that a stray row of marks beside a picture does not pay
-// for a second analysis.
-constexpr int32_t kSmallTypeLeftForDoubling = 8;
-
 // The page analysed once, at its own size or doubled, and its groups read
 // into `out` from unit *used on, *blocks counting the blocks written. The
 // groups of a doubled analysis are read halved, each at the scale its own
@@ -321,8 +315,7 @@ int32_t ReadPageGroups(const BITMAPPTR* image, uint32_t modeMask, int32_t analys
         DaFreeData(&result);
         return analysed;
     }
-    if (wantsDoubled != nullptr && analysisDoubled == 0 && result.smallTypeLeft >= kSmallTypeLeftForDoubling &&
-        DoubledPageFits(*image)) {
+    if (wantsDoubled != nullptr && analysisDoubled == 0 && result.smallTypeLeft > 0 && DoubledPageFits(*image)) {
         DaFreeData(&result);
         *wantsDoubled = true;
         return kStatusOk;
