@@ -93,6 +93,7 @@ int LayoutTree::Init(LayoutNode* nodes, LayoutTree* tree, uint32_t capacity, uin
     tree->groupCount = 0;
     tree->lineCount = 0;
     tree->charCount = 0;
+    tree->lowLineCount = 0;
     if (initialCarved > 0) ChainNodes(nodes, initialCarved);
     return 1;
 }

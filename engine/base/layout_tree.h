@@ -56,6 +56,14 @@ inline uint16_t NodeCharSize(const LayoutNode* node) {
     return static_cast<uint16_t>(node->attr & 0xFFFF);
 }
 
+// A line the line finder set aside as lower than a text line of ordinary
+// type (node convention: top >= bottom), with its component count.
+struct LowLineRecord {
+    BoxRect box;
+    int16_t components;
+};
+constexpr int32_t kLowLineRecords = 32;
+
 struct LayoutTree {
     LayoutNode* nodes;  // the caller's array; never freed by the pool
     LayoutNode* freeList;
@@ -67,6 +75,10 @@ struct LayoutTree {
     uint32_t groupCount;
     int32_t lineCount;
     int32_t charCount;
+    // The first lines the line finder set aside for their low height only,
+    // whatever the later stages do: type of a dozen pixels and less.
+    LowLineRecord lowLines[kLowLineRecords];
+    int32_t lowLineCount;
 
     // Pool.
     static int Init(LayoutNode* nodes, LayoutTree* tree, uint32_t capacity, uint32_t initialCarved, uint32_t growth);

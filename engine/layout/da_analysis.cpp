@@ -27,6 +27,21 @@ void WriteBanner() {
     std::fputs("\n--------------------------------- [DaAnalysis_Conn] Execution time -------------\n", stdout);
 }
 
+// The components of the low lines the line finder set aside whose middle no
+// group covers (node boxes: top >= bottom).
+int32_t SmallTypeOutsideGroups(const LayoutTree& tree) {
+    int32_t left = 0;
+    for (int32_t k = 0; k < tree.lowLineCount && k < kLowLineRecords; ++k) {
+        const BoxRect& b = tree.lowLines[k].box;
+        const int32_t x = (int32_t{b.left} + b.right) / 2, y = (int32_t{b.top} + b.bottom) / 2;
+        bool covered = false;
+        for (const LayoutNode* g = tree.firstGroup; g && !covered; g = g->next)
+            covered = g->box.left <= x && x <= g->box.right && g->box.bottom <= y && y <= g->box.top;
+        if (!covered) left += tree.lowLines[k].components;
+    }
+    return left;
+}
+
 }  // namespace
 
 DaLineFinderFn SetDaLineFinder(DaLineFinderFn find) {
@@ -51,6 +66,7 @@ int DaAnalysis_Conn(BITMAPPTR* image, DaResult* result, int16_t orientation, int
     result->groups = nullptr;
     result->masks = nullptr;
     result->lineThickness = nullptr;
+    result->smallTypeLeft = 0;
 
     int16_t flow = kDaFlowHorizontal;
     if (orientation == 0) {
@@ -72,9 +88,11 @@ int DaAnalysis_Conn(BITMAPPTR* image, DaResult* result, int16_t orientation, int
     if (g_findLines(image, block, flow, &lineCount, boxes, kLineBoxCapacity, static_cast<uint16_t>(language)) < 0) {
         status = kDaStatusNoLines;
     } else if (GetGroup(tree, flow, language, *image) == kStatusFailed ||
-               GetLayout(tree, language, *image) == kStatusFailed ||
-               DaCopyData(tree, result, *image) == kStatusFailed) {
+               GetLayout(tree, language, *image) == kStatusFailed) {
         status = kStatusFailed;
+    } else {
+        result->smallTypeLeft = SmallTypeOutsideGroups(*tree);
+        if (DaCopyData(tree, result, *image) == kStatusFailed) status = kStatusFailed;
     }
     std::free(block);
     return status;

@@ -45,6 +45,10 @@ struct DaResult {
     // Per group, the mean thickness of its lines across the flow in pixels
     // (0 for a vertical or undecided group); null when not measured.
     int16_t* lineThickness = nullptr;
+    // The components of lines too low for the line finder (type of a dozen
+    // pixels and less) that no group covers: text this analysis leaves
+    // unread.
+    int32_t smallTypeLeft = 0;
 };
 
 }  // namespace engine

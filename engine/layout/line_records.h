@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/box_rect.h"
+#include "base/layout_tree.h"
 
 // Records shared by every stage of the general line finder. All coordinates
 // are pixels of the page image with rows counted downward (top <= bottom).
@@ -61,6 +62,9 @@ struct LineWorkArea {
     bool poolShort;        // the pool could not grow for want of memory
     int32_t maxCompHeight;
     int32_t liveCount;  // listed components once broken pieces were merged (pool records are never reused)
+    // Lines dropped for their low height alone (top-down boxes).
+    LowLineRecord lowLines[kLowLineRecords];
+    int32_t lowLineCount;
 };
 
 // The component pool: at most 30,000 components. It starts with room for

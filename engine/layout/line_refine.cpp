@@ -1,6 +1,7 @@
 #include "layout/line_refine.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "base/box_geometry.h"
 #include "layout/arabic_lines.h"
@@ -12,6 +13,24 @@
 namespace engine {
 
 constexpr uint16_t kRightToLeftLanguage = 28;
+
+namespace {
+
+// Lines under 13 pixels are not kept as lines at this scale, but one of
+// several letters, some pixels tall, that passes every other test is most
+// likely a line of small type; it is noted for the page's analysis, which
+// may look at the page again doubled. Rows of dashes and specks stay out.
+constexpr int32_t kLowLineFewestComponents = 5;
+constexpr int32_t kLowLineLeastHeight = 6;
+
+void NoteLowLine(LineWorkArea* work, const LineChain& line, int32_t height) {
+    if (line.count < kLowLineFewestComponents || height < kLowLineLeastHeight) return;
+    if (work->lowLineCount >= kLowLineRecords) return;
+    work->lowLines[work->lowLineCount++] =
+        LowLineRecord{line.box, static_cast<int16_t>(std::min<int32_t>(line.count, INT16_MAX))};
+}
+
+}  // namespace
 
 void EstimateHeightFromLines(LineWorkArea* work, const int32_t* hist, int32_t n) {
     const int32_t th = work->charHeight;
@@ -203,10 +222,11 @@ int DropImplausibleLines(LineWorkArea* work, CompSizeStats& stats, int32_t lastR
     for (LineChain* l = work->lines; l;) {
         LineChain* next = l->next;
         const int32_t lh = LineHeight(*l);
-        const bool drop = lh < 13 || ((l->box.top == 0 || l->box.bottom == lastRow) && 10 * l->refHeight < 4 * ref) ||
-                          l->refHeight < ref / 3 || l->count == 1 || l->bodyHeight < (l->refHeight >> 2) ||
-                          l->bodyHeight > 4 * l->refHeight || 10 * lh > 12 * LineWidth(*l);
-        if (drop) FreeLineChain(work, l);
+        const bool implausible = ((l->box.top == 0 || l->box.bottom == lastRow) && 10 * l->refHeight < 4 * ref) ||
+                                 l->refHeight < ref / 3 || l->count == 1 || l->bodyHeight < (l->refHeight >> 2) ||
+                                 l->bodyHeight > 4 * l->refHeight || 10 * lh > 12 * LineWidth(*l);
+        if (lh < 13 && !implausible) NoteLowLine(work, *l, lh);
+        if (lh < 13 || implausible) FreeLineChain(work, l);
         l = next;
     }
     return 0;

@@ -214,10 +214,13 @@ int32_t BuildTreeFromLines(LineWorkArea* work, const BITMAPPTR* image, void* blo
     const uint32_t capacity = PageTreeNodeCapacity(image->header->biWidth, image->header->biHeight);
     if (!LayoutTree::Init(PageTreeNodes(block), tree, capacity, kPageTreeGrowth, kPageTreeGrowth))
         return kStatusBadArgument;
+    const int32_t H = work->height;
+    for (int32_t k = 0; k < work->lowLineCount; ++k)
+        tree->lowLines[k] = LowLineRecord{TreeBox(work->lowLines[k].box, H), work->lowLines[k].components};
+    tree->lowLineCount = work->lowLineCount;
     if (work->lines == nullptr) return 0;
     LayoutNode* group = LayoutTree::InsertGroup(tree, nullptr, nullptr, BoxRect{0, 0, 0, 0}, 0);
     if (group == nullptr) return kStatusBadArgument;
-    const int32_t H = work->height;
     int32_t lines = 0;
     for (LineChain* l = work->lines; l; l = l->next) ++lines;
     // The grouping stage needs one node per line of its own.

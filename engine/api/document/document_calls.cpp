@@ -212,8 +212,8 @@ int32_t WriteGroupLines(const int32_t groupBox[4], int32_t doubled, CharCandidat
 
 // The chosen reading of a group (ReadUnderCuts) into `list`, as
 // RecogGroupLines writes the lines it reads.
-int32_t WriteGroupReading(const int32_t groupBox[4], const RegionReading& reading, int32_t doubled,
-                          CharCandidate* list, int32_t listCapacity, OcrProgressCallback callback, void* clientTag) {
+int32_t WriteGroupReading(const int32_t groupBox[4], const RegionReading& reading, int32_t doubled, CharCandidate* list,
+                          int32_t listCapacity, OcrProgressCallback callback, void* clientTag) {
     size_t next = 0;
     return WriteGroupLines(groupBox, doubled, list, listCapacity, callback, clientTag,
                            [&](CharCandidate* buffer, int* status) {
@@ -279,13 +279,23 @@ DocumentAnalysisFn SetDocumentAnalysis(DocumentAnalysisFn fn) {
 
 namespace {
 
+// Whether the page binarised doubled stays within the layout's 16-bit
+// coordinates and the work-image limit; 1-bit pages are never doubled.
+bool DoubledPageFits(const BITMAPPTR& image) {
+    const int64_t width = image.header->biWidth, height = std::abs(image.header->biHeight);
+    return image.header->biBitCount != 1 && 2 * width < 32767 && 2 * height < 32767 &&
+           4 * width * height <= kMaxWorkPixels;
+}
+
 // The page analysed once, at its own size or doubled, and its groups read
 // into `out` from unit *used on, *blocks counting the blocks written. The
 // groups of a doubled analysis are read halved, each at the scale its own
-// size asks for. The status is OcrRecogDocument's.
+// size asks for. The status is OcrRecogDocument's. With `wantsDoubled`, an
+// analysis at the page's own size that leaves small type unread reads
+// nothing and sets *wantsDoubled instead.
 int32_t ReadPageGroups(const BITMAPPTR* image, uint32_t modeMask, int32_t analysisDoubled, int16_t* out, int32_t limit,
                        int32_t* used, int16_t* blocks, bool* layoutReported, OcrProgressCallback callback,
-                       void* clientTag) {
+                       void* clientTag, bool* wantsDoubled = nullptr) {
     const int32_t width = image->header->biWidth, height = image->header->biHeight;
     const int32_t bitCount = image->header->biBitCount;
     const uint8_t* pixels = image->bits;
@@ -305,6 +315,11 @@ int32_t ReadPageGroups(const BITMAPPTR* image, uint32_t modeMask, int32_t analys
         DaFreeData(&result);
         return analysed;
     }
+    if (wantsDoubled != nullptr && analysisDoubled == 0 && result.smallTypeLeft > 0 && DoubledPageFits(*image)) {
+        DaFreeData(&result);
+        *wantsDoubled = true;
+        return kStatusOk;
+    }
     // The layout's end is reported once a page, however often it is analysed.
     if (callback != nullptr && !*layoutReported) SendProgress(callback, clientTag, kProgressLayoutDone, 0, 0, 0, 0);
     *layoutReported = true;
@@ -321,9 +336,9 @@ int32_t ReadPageGroups(const BITMAPPTR* image, uint32_t modeMask, int32_t analys
         const int32_t groups = std::min<int32_t>(result.groupCount, kDocumentMaxGroups);
         for (int32_t k = 0; k < groups; ++k) {
             const int32_t thickness = result.lineThickness != nullptr ? result.lineThickness[k] : 0;
-            const int32_t r = RecogGroupAtScale(width, height, bitCount, pixels, doubled, modeMask, list.get(),
-                                                kGroupListRecords, &result.groups[k], result.masks, thickness,
-                                                callback, clientTag);
+            const int32_t r =
+                RecogGroupAtScale(width, height, bitCount, pixels, doubled, modeMask, list.get(), kGroupListRecords,
+                                  &result.groups[k], result.masks, thickness, callback, clientTag);
             if (r == kStatusCancelled) {
                 status = 1;
                 break;
@@ -351,9 +366,7 @@ int32_t ReadPageGroups(const BITMAPPTR* image, uint32_t modeMask, int32_t analys
 // within the layout's 16-bit coordinates and the work-image limit.
 bool AnalysesDoubled(const BITMAPPTR& image, int32_t status) {
     if (status != kStatusNotFound && status != kStatusNoResult && status != kDaStatusNoLines) return false;
-    const int64_t width = image.header->biWidth, height = std::abs(image.header->biHeight);
-    return image.header->biBitCount != 1 && 2 * width < 32767 && 2 * height < 32767 &&
-           4 * width * height <= kMaxWorkPixels;
+    return DoubledPageFits(image);
 }
 
 }  // namespace
@@ -371,9 +384,19 @@ int32_t OcrRecogDocument(const BITMAPPTR* image, uint32_t modeMask, int16_t* out
     int32_t used = 1;
     int16_t blocks = 0;
     bool layoutReported = false;
-    int32_t status = ReadPageGroups(image, modeMask, 0, out, limit, &used, &blocks, &layoutReported, callback, clientTag);
-    if (AnalysesDoubled(*image, status))
+    bool wantsDoubled = false;
+    int32_t status = ReadPageGroups(image, modeMask, 0, out, limit, &used, &blocks, &layoutReported, callback,
+                                    clientTag, &wantsDoubled);
+    if (wantsDoubled) {
+        // Small type beside larger: the whole page doubled. Should that read
+        // nothing, the page is read at its own size after all.
         status = ReadPageGroups(image, modeMask, 1, out, limit, &used, &blocks, &layoutReported, callback, clientTag);
+        if (blocks == 0 && status != kStatusCancelled)
+            status =
+                ReadPageGroups(image, modeMask, 0, out, limit, &used, &blocks, &layoutReported, callback, clientTag);
+    } else if (AnalysesDoubled(*image, status)) {
+        status = ReadPageGroups(image, modeMask, 1, out, limit, &used, &blocks, &layoutReported, callback, clientTag);
+    }
     out[used] = kBufferEnd;
     out[0] = blocks;
     return status;
@@ -437,9 +460,8 @@ int32_t RecogGroupAtScale(int32_t width, int32_t height, int32_t bitCount, const
                 MaskGroupImage(&other->image, doubled, &copy.record, copy.memberData());
                 return FindPhraseLines(&other->image, mask, &other->tree) >= 0;
             };
-            if (!EndsOnMemoryShortage([&] {
-                    chosen = ReadUnderCuts(reinterpret_cast<LayoutTree*>(tree.get()), image, mask, makeCut);
-                }))
+            if (!EndsOnMemoryShortage(
+                    [&] { chosen = ReadUnderCuts(reinterpret_cast<LayoutTree*>(tree.get()), image, mask, makeCut); }))
                 chosen.reset();
         }
         s = chosen ? WriteGroupReading(box, *chosen, doubled, list, listCapacity, callback, clientTag)
@@ -462,17 +484,16 @@ int32_t RecogGroupLines(const int32_t groupBox[4], LayoutTree* tree, int32_t dou
     if (tree == nullptr || groupBox == nullptr || list == nullptr || listCapacity < 2) return kStatusBadArgument;
     LayoutNode* group = tree->firstGroup;
     LayoutNode* line = group != nullptr ? group->child : nullptr;
-    return WriteGroupLines(groupBox, doubled, list, listCapacity, callback, clientTag,
-                           [&](CharCandidate* buffer, int* status) {
-                               while (line == nullptr) {
-                                   if (group == nullptr || (group = group->next) == nullptr) return false;
-                                   line = group->child;
-                               }
-                               *status = RecogLineToCandidates(tree, line, LineModeMask(modeMask, line), buffer,
-                                                               kLineRecords, groupImage);
-                               line = line->next;
-                               return true;
-                           });
+    return WriteGroupLines(
+        groupBox, doubled, list, listCapacity, callback, clientTag, [&](CharCandidate* buffer, int* status) {
+            while (line == nullptr) {
+                if (group == nullptr || (group = group->next) == nullptr) return false;
+                line = group->child;
+            }
+            *status = RecogLineToCandidates(tree, line, LineModeMask(modeMask, line), buffer, kLineRecords, groupImage);
+            line = line->next;
+            return true;
+        });
 }
 
 int32_t OcrRecogContextModel(const uint8_t* pixels, int32_t width, int32_t height, int32_t bitCount, uint32_t modeMask,

@@ -162,6 +162,17 @@ void ExpectTheTwoBlocks(const int16_t* out, const testkit::ComposedPage& compose
     }
 }
 
+// The words of `truth` (split at spaces) in a read line, counted into
+// *found; returns how many words `truth` has.
+size_t CountWords(const LineOut& line, const std::string& truth, size_t* found) {
+    const std::u16string text = u" " + line.Text() + u" ";
+    std::istringstream words(truth);
+    size_t n = 0;
+    for (std::string word; words >> word; ++n)
+        if (text.find(u" " + Utf16(word) + u" ") != std::u16string::npos) ++*found;
+    return n;
+}
+
 struct DocumentPage : ::testing::Test {
     void SetUp() override {
         font = testkit::FindFont("DejaVuSans.ttf");
@@ -305,11 +316,36 @@ TEST_F(DocumentPage, SmallTypeOnAPageReadsItsWords) {
         for (size_t i = 0; i < 2; ++i) {
             const LineOut& line = blocks[b].lines[i];
             EXPECT_TRUE(Near(line.box, composed.truth.lines[2 * b + i], 6)) << b << " " << i;
-            const std::u16string text = u" " + line.Text() + u" ";
-            std::istringstream truth((b == 0 ? kLeftBlock : kRightBlock)[i]);
-            for (std::string word; truth >> word; ++words)
-                if (text.find(u" " + Utf16(word) + u" ") != std::u16string::npos) ++right;
+            words += CountWords(line, (b == 0 ? kLeftBlock : kRightBlock)[i], &right);
         }
+    }
+    EXPECT_GE(right + 1, words);
+}
+
+// Lines of 12 px type under an 18 px heading: the layout at the page's own
+// size finds the heading but not the small lines (before: only the heading
+// came back). The page is analysed again doubled and the small lines are
+// read too, in their place under the heading.
+TEST_F(DocumentPage, SmallLinesUnderALargerHeadingAreRead) {
+    testkit::PageComposer composer(320, 130);
+    composer.AddLine(font, kRightBlock[0], 18, 20, 36, 0);
+    composer.AddLine(font, kLeftBlock[0], 12, 20, 76, 1);
+    composer.AddLine(font, kLeftBlock[1], 12, 20, 94, 1);
+    const testkit::ComposedPage composed = composer.Finish();
+    const PackedPage grey = phrase_test::Pack(composed.grey, 8);
+    std::vector<int16_t> out(kUnits, 0x5555);
+    ASSERT_EQ(engine::OcrRecogDocumentPixels(grey.pixels(), grey.width, grey.height, 8, kEnglish, out.data(), kUnits),
+              0);
+    std::vector<const LineOut*> lines;
+    const std::vector<BlockOut> blocks = ReadBlocks(out.data(), kUnits);
+    for (const BlockOut& block : blocks)
+        for (const LineOut& line : block.lines) lines.push_back(&line);
+    ASSERT_EQ(lines.size(), 3u);
+    const std::vector<std::string> truth = {kRightBlock[0], kLeftBlock[0], kLeftBlock[1]};
+    size_t words = 0, right = 0;
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(Near(lines[i]->box, composed.truth.lines[i], 6)) << i;
+        words += CountWords(*lines[i], truth[i], &right);
     }
     EXPECT_GE(right + 1, words);
 }
