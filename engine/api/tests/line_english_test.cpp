@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -225,6 +226,44 @@ TEST_F(LineEnglish, OcrtoolReadsMarksAndDigitsInUnseenFaces) {
             testkit::WriteBmp(dir.path() / "face.bmp", testkit::RenderText(path, text, options).grey);
             EXPECT_EQ(OcrtoolFirstLine("face.bmp"), text);
         }
+    }
+}
+
+// Hinted screen text at 11-13 px: a colon between letters, and a one-digit
+// number between words, end their words though hinting leaves their gaps
+// barely wider than the letter gaps. Only the words are counted: the test's
+// word list is too short to settle every letter.
+TEST_F(LineEnglish, SmallScreenTextKeepsWordsBesideMarksAndLoneDigits) {
+    struct Case {
+        const char* face;
+        int pixelSize;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Caladea-Regular.ttf", 11, "Breakfast is served from 7 until 10."},
+        {"Carlito-Regular.ttf", 11, "Delivery expected between 9 a.m. and 1 p.m."},
+        {"Lato-Regular.ttf", 12, "The train to Boston leaves from platform 9 at 7:15."},
+        {"Lato-Regular.ttf", 13, "Present: J. Harris (chair), L. Wong, P. O'Neill"},
+    };
+    engine::QXOCRController facade(dir.path().string());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.face << " " << c.pixelSize << " px: " << c.text);
+        const std::filesystem::path path = testkit::FindFont(c.face);
+        ASSERT_FALSE(path.empty()) << c.face << " missing: run scripts/install-deps";
+        testkit::RenderOptions options;
+        options.pixelSize = c.pixelSize;
+        options.margin = c.pixelSize;
+        options.shaped = true;
+        options.hinting = testkit::Hinting::kFull;
+        const testkit::GreyImage grey = testkit::RenderText(path, c.text, options).grey;
+        const std::vector<uint8_t> rgba = RgbaRows(grey);
+        const engine::RgbaImage image{rgba.data(), rgba.size(), grey.width, grey.height};
+        const auto phrases = facade.recogPhraseWithImage_modeMask_enableInterpolation(image, 0x1005, 0);
+        ASSERT_TRUE(phrases.has_value());
+        ASSERT_EQ(phrases->size(), 1u);
+        const std::u16string& read = phrases->front().text;
+        EXPECT_EQ(std::count(read.begin(), read.end(), u' '), std::count(c.text, c.text + std::strlen(c.text), ' '))
+            << std::string(read.begin(), read.end());
     }
 }
 

@@ -160,10 +160,9 @@ bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addres
     const int fill = w * h > 0 ? static_cast<int>(static_cast<int64_t>(n->pixelCount) * 100 / (w * h)) : 0;
     switch (code) {
         case '.': {
-            // A dot whose foot hangs clearly below the baseline (a third of
-            // its height, two rows at least) is the tail of a comma.
-            const LineMetrics& rows = context.metrics;
-            const bool hangs = rows.xHeight > rows.baseline && rows.baseline - n->bottom >= std::max(2, (h + 2) / 3);
+            // A dot whose foot hangs clearly below the baseline is the tail
+            // of a comma.
+            const bool hangs = HangsBelowBaseline(context.metrics, n, h);
             if (2 * h >= 5 * w)
                 PromoteIfPresent(module, n, ',');
             else if (3 * h > 5 * w || hangs)
@@ -175,10 +174,13 @@ bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addres
             // a dot whose foot stands on the baseline and whose top stays in
             // the lower half of the small letters is a dot, however few
             // pixels of its round corners the threshold kept.
+            // Small hinted commas are squat, solid blocks (3 by 5 doubled);
+            // one that hangs below the baseline stays a comma.
             const bool footOnBaseline = SitsLowOnBaseline(context.metrics, n);
+            const bool hangs = HangsBelowBaseline(context.metrics, n, h);
             if (w >= h && fill > 65)
                 PromoteIfCloser(module, n, '.', 15);
-            else if (3 * h <= 5 * w && (fill >= 86 || footOnBaseline))
+            else if (3 * h <= 5 * w && (fill >= 86 || footOnBaseline) && !hangs)
                 PromoteIfCloser(module, n, '.', 15);
             else if (n->positionFlags & 128)
                 ForceCode(module, n, '\'', 1, false);
@@ -363,6 +365,10 @@ int SmallLetterHeight(const LangModule& module, const CharNode* first) {
     if (heights.size() < 3) return 0;
     std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
     return heights[heights.size() / 2];
+}
+
+bool HangsBelowBaseline(const LineMetrics& rows, const CharNode* n, int height) {
+    return rows.xHeight > rows.baseline && rows.baseline - n->bottom >= std::max(2, (height + 2) / 3);
 }
 
 bool SitsLowOnBaseline(const LineMetrics& rows, const CharNode* n) {

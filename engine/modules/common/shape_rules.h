@@ -17,6 +17,11 @@ namespace engine::modules {
 // descenders; 0 with fewer than three.
 int SmallLetterHeight(const LangModule& module, const CharNode* first);
 
+// Whether a mark of the given height hangs clearly below the baseline, as a
+// comma's tail does: its foot a third of its height below it, two rows at
+// least.
+bool HangsBelowBaseline(const LineMetrics& rows, const CharNode* n, int height);
+
 // Whether a mark's foot stands on the baseline (within a row) and its top
 // stays in the lower half of the small letters: where a full stop stands,
 // and a comma, whose tail hangs below the baseline, does not.

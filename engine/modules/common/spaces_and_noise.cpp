@@ -283,6 +283,37 @@ int GapAboveSharedRows(const CharNode* p, const CharNode* q) {
     return narrowest;
 }
 
+// Small text: a comma, colon or semicolon between two letters ends the word
+// before it at a gap wider than the line's mean gap inside words (`inWord`,
+// that mean plus one). Typesetting puts a space there, and hinting at 11-13
+// px can leave it barely wider than the letter gaps ("Four: A" 6 columns
+// against letter gaps of 2-5). Not before a letter that may be a misread
+// digit or stroke ("9:OO" for "9:00", "I,ll" for "I'll"); a comma must
+// reach below the baseline of a letter beside it (a full stop read as one
+// sits on it: "www.example"), its top not above the middle of the letter
+// after it (an apostrophe: "It,s").
+bool SmallTextGapAfterStop(const LangModule& module, const CharNode* p, const CharNode* q, int inkGap, int inWord) {
+    const CharNode* o = p->prev;
+    if (inWord <= 0 || inkGap <= inWord || o == nullptr || o->space || p->space || q->space) return false;
+    const int classCount = module.description.classCount;
+    if (o->classes[0] >= classCount || q->classes[0] >= classCount) return false;
+    const uint16_t mark = CodeOf(module, p->classes[0]), letter = CodeOf(module, q->classes[0]);
+    if (!CodeIn(mark, ",:;") || CodeIn(letter, "oOQDlIzZsSbBG|")) return false;
+    const uint8_t* categories = module.description.categories;
+    if ((categories[o->classes[0]] & 1) == 0 || (categories[q->classes[0]] & 1) == 0) return false;
+    return mark != ',' || (2 * p->top < q->top + q->bottom && p->bottom < std::max(o->bottom, q->bottom));
+}
+
+// A lone digit between two spaces ("from 7 until", "platform 9 at") keeps
+// the space before it when that space was measured on the glyphs' ink or by
+// the typesetting rule rather than on the boxes alone: a one-digit number
+// stands apart from the words beside it, and its side bearings narrow its
+// box gaps on small hinted text. Not a stroke ("1" may be an "l" or the stem
+// of a broken letter).
+bool LoneDigitKeepsSpace(int category, bool strokeLike, bool spaceMeasured) {
+    return category == 8 && !strokeLike && spaceMeasured;
+}
+
 }  // namespace
 
 int MeanInkGapTenths(const CharNode* p, const CharNode* q) {
@@ -364,8 +395,9 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
     const int widthWordGap = W < kSmallTextWidth && !slant ? LineInkWordGap(line, T, glyphCategory) : 0;
     int R = 0, k = 0, z = 0;
     CharNode* lastSpace = nullptr;
-    bool loneBefore = false;  // the glyph before lastSpace stood alone
-    bool afterStop = false;   // lastSpace follows a comma, colon or semicolon by the typesetting rule
+    bool loneBefore = false;     // the glyph before lastSpace stood alone
+    bool afterStop = false;      // lastSpace follows a comma, colon or semicolon by the typesetting rule
+    bool measuredSpace = false;  // lastSpace was put in by the typesetting rule or the ink measure
     for (CharNode* q = line->firstChild; q; q = q->next) {
         if (q->space) continue;
         ++k;
@@ -408,6 +440,8 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
                 typeset = gap >= T && gap >= 2 * w;
             }
         }
+        if (!typeset && W < kSmallTextWidth && !slant && SmallTextGapAfterStop(*this, p, q, inkA, w))
+            typeset = stopBefore = true;
         // A gap of the wider of two clearly separate groups, except beside
         // a stroke or between digits: their side bearings (the "1" in
         // "2010") make wide gaps inside words and numbers. A stroke only as
@@ -457,10 +491,16 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         // Small text: a gap as wide as the line's word gaps (LineInkWordGap),
         // its boxes farther apart than the mean gap inside words and a
         // column, after a small letter or digit before a letter or digit,
-        // neither a stroke, nor leaving a lone glyph after a space (whose
-        // space would go again below).
+        // neither a stroke, nor leaving a lone glyph after a space whose
+        // space would go again below. A lone digit keeps that space when it
+        // is wider than g, follows a comma, colon or semicolon, or was
+        // measured ("platform 9 at": 10 columns, then 6 on letter gaps of
+        // 2-4).
+        const bool loneDigitSpaceStays =
+            category(p) == 8 && lastSpace != nullptr &&
+            (Width(lastSpace) + 1 > g || afterStop || LoneDigitKeepsSpace(category(p), stroke(p), measuredSpace));
         const bool widthWordSpace = widthWordGap > 0 && A > limits.inWord && InkWidthPair(p, q, glyphCategory) &&
-                                    !stroke(p) && !stroke(q) && !(k <= 1 && lastSpace) &&
+                                    !stroke(p) && !stroke(q) && !(k <= 1 && lastSpace && !loneDigitSpaceStays) &&
                                     InkGapWidth(p, q) >= widthWordGap;
         if (A <= T && !typeset && !clearGap && !betweenGroups && !inkWordGap && !aboveValley && !widthWordSpace)
             continue;
@@ -499,7 +539,8 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         // word of touching letters, whatever it was read as, no lone glyph.
         // Not a space after a comma, colon or semicolon that typesetting
         // put there: it ends the word before, whatever follows ("Four: A").
-        if (k <= 1 && lastSpace && Width(lastSpace) <= g && !afterStop) {
+        if (k <= 1 && lastSpace && Width(lastSpace) <= g && !afterStop &&
+            !LoneDigitKeepsSpace(category(p), stroke(p), measuredSpace)) {
             // On small text whose gaps part clearly, a gap beyond the band
             // between them is a word gap, whichever test put it in.
             const bool beyondBand = limits.smallBand > 0 && Width(lastSpace) + 1 > limits.smallBand;
@@ -514,6 +555,7 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         }
         loneBefore = k <= 1;
         afterStop = typeset && stopBefore;
+        measuredSpace = typeset || widthWordSpace;
         k = z = 0;
         lastSpace = space;
     }

@@ -225,6 +225,19 @@ TEST(ShapeRules, CommaStandingOnTheBaselineIsAFullStop) {
             << c.baseline << " " << c.xHeight;
 }
 
+// Small hinted commas come out as solid blocks, 3 by 5 once doubled, as
+// square as a full stop: one whose foot hangs two rows below the baseline
+// stays a comma; one standing on it, or a row below, is a full stop.
+TEST(ShapeRules, SolidCommaHangingBelowTheBaselineStays) {
+    const struct {
+        int16_t baseline;
+        char expected;
+    } cases[] = {{2, ','}, {3, ','}, {1, '.'}, {0, '.'}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadingBetween("ab", {",.", {1000, 1100}, 3, 5, 0, 93}, " cd", 13, c.baseline), c.expected)
+            << c.baseline;
+}
+
 // An opening bracket reaches below the baseline and to the line's top: a
 // glyph read as one standing on the baseline in a word, its top between the
 // small letters and the line's top, is a "t".
