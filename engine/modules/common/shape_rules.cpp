@@ -151,14 +151,6 @@ void SlashRule(const LangModule& module, CharNode* n, const CharNode* p) {
     if (k > 0) PromoteCandidate(n, k);
 }
 
-// A mark taller than wide whose foot lies below the baseline: a comma whose
-// thin tail the threshold kept only in part (small or light type keeps a
-// row or two of it), not a full stop, which is as tall as wide and stands on
-// the baseline.
-bool TallMarkBelowBaseline(const LineMetrics& rows, const CharNode* n, int w, int h) {
-    return rows.xHeight > rows.baseline && n->bottom < rows.baseline && h > w;
-}
-
 // The mark rules; true when the node was united with its neighbour and is
 // to be visited again.
 bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addressFlag) {
@@ -171,8 +163,7 @@ bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addres
             // A dot whose foot hangs clearly below the baseline (a third of
             // its height, two rows at least) is the tail of a comma.
             const LineMetrics& rows = context.metrics;
-            const bool hangs = (rows.xHeight > rows.baseline && rows.baseline - n->bottom >= std::max(2, (h + 2) / 3)) ||
-                               TallMarkBelowBaseline(rows, n, w, h);
+            const bool hangs = rows.xHeight > rows.baseline && rows.baseline - n->bottom >= std::max(2, (h + 2) / 3);
             if (2 * h >= 5 * w)
                 PromoteIfPresent(module, n, ',');
             else if (3 * h > 5 * w || hangs)
@@ -185,7 +176,6 @@ bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addres
             // the lower half of the small letters is a dot, however few
             // pixels of its round corners the threshold kept.
             const bool footOnBaseline = SitsLowOnBaseline(context.metrics, n);
-            if (TallMarkBelowBaseline(context.metrics, n, w, h)) break;
             if (w >= h && fill > 65)
                 PromoteIfCloser(module, n, '.', 15);
             else if (3 * h <= 5 * w && (fill >= 86 || footOnBaseline))
