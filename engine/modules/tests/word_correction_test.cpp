@@ -353,13 +353,14 @@ TEST_F(WordCorrection, HypothesesForTouchingSerifPairsAndDigitsInWords) {
 
 // A word of l's whose glyphs read next as ones not much farther is a number
 // ("11 a.m." read "ll", which the list would make "fl"); a one read much
-// farther, or a capital I, leaves the word to the corrections.
+// farther, or a capital I, leaves the word to the corrections (which read
+// "Il" as "It", an "l" being a "t" whose bar was lost).
 TEST_F(WordCorrection, StrokesThatReadAsOnesStayANumber) {
     const struct {
         char first;
         uint16_t oneDistance;
         const char* expected;
-    } cases[] = {{'l', 1300, "11"}, {'l', 1500, "11"}, {'l', 1700, "fl"}, {'I', 1100, "Il"}};
+    } cases[] = {{'l', 1300, "11"}, {'l', 1500, "11"}, {'l', 1700, "fl"}, {'I', 1100, "It"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
         const std::string text = Hypotheses(std::string(1, c.first) + "l", [&] {
