@@ -60,6 +60,53 @@ std::string Replaced(const std::string& text, size_t p, const WordConfusion& pai
     return text.substr(0, p) + pair.meant + text.substr(p + std::strlen(pair.seen));
 }
 
+// One single-letter confusion made at several places of a word at once: a
+// blurred or thin-stroked face misreads the same letter the same way all
+// through the word ("bccn", "Plcasc" for "been", "Please"), more changes
+// than the one or two single-letter changes allow. Subsets of the places a
+// pair is seen, the smallest first, beyond `tried` changes; the first size
+// that makes a known word gives its hypotheses. True when one was found.
+bool SearchRepeatedConfusion(const WordEditSearch& search, const std::string& original,
+                             const std::vector<PositionOptions>& options, int tried, WordHypothesis* list,
+                             int32_t* count) {
+    constexpr int kMaxPlaces = 6;
+    const int n = static_cast<int>(original.size());
+    std::vector<const WordConfusion*> pairs;
+    for (int p = 0; p < n; ++p)
+        for (const WordOption& o : options[p].single)
+            if (std::none_of(pairs.begin(), pairs.end(), [&](const WordConfusion* q) {
+                    return std::strcmp(q->seen, o.pair->seen) == 0 && std::strcmp(q->meant, o.pair->meant) == 0;
+                }))
+                pairs.push_back(o.pair);
+    bool found = false;
+    for (const WordConfusion* pair : pairs) {
+        std::vector<int> places;
+        for (int p = 0; p < n; ++p)
+            if (std::any_of(options[p].single.begin(), options[p].single.end(), [&](const WordOption& o) {
+                    return std::strcmp(o.pair->seen, pair->seen) == 0 && std::strcmp(o.pair->meant, pair->meant) == 0;
+                }))
+                places.push_back(p);
+        const int k = static_cast<int>(places.size());
+        if (k <= tried || k > kMaxPlaces) continue;
+        for (int J = tried + 1; J <= k && !found; ++J) {
+            for (uint32_t mask = 1; mask < (1u << k); ++mask) {
+                if (std::popcount(mask) != J) continue;
+                std::string text = original;
+                std::vector<WordSubstitution> subs;
+                for (int i = 0; i < k; ++i) {
+                    if ((mask & (1u << i)) == 0) continue;
+                    text[places[i]] = pair->meant[0];
+                    subs.push_back({static_cast<uint16_t>(places[i]), 11});
+                }
+                if (!search.known(text.c_str())) continue;
+                InsertWordHypothesis(list, count, text.c_str(), 3 * J, subs.data(), static_cast<int>(subs.size()));
+                found = true;
+            }
+        }
+    }
+    return found;
+}
+
 }  // namespace
 
 void InsertWordHypothesis(WordHypothesis* list, int32_t* count, const char* text, int32_t cost,
@@ -173,6 +220,7 @@ int SearchWordEditList(const WordEditSearch& search, const char* word, WordHypot
             }
         }
     }
+    if (*count == 0) SearchRepeatedConfusion(search, original, options, maxChanges, list, count);
     return 0;
 }
 

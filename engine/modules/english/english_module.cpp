@@ -223,6 +223,9 @@ constexpr modules::WordConfusion kWordConfusions[] = {
     {"l", "I"},
     {"j", "i"},
     {"J", "i"},
+    // A "t" whose short bar the threshold took reads as an "l"; last, so the
+    // readings above win a tie.
+    {"l", "t"},
 };
 
 const modules::WordCorrectionTables kWordCorrection = {

@@ -161,8 +161,20 @@ TEST_F(WordCorrection, HypothesesForRunTogetherAndMisreadLetters) {
     ASSERT_EQ(count, 1);
     EXPECT_STREQ(list[0].text, "letters");
     EXPECT_EQ(list[0].cost, 3);
-    EXPECT_EQ(module().WordHypotheses(1, "cntrncc", list.data(), &count), -1);  // "entrnce" needs two
+    // Two changes in a short word only when they are one confusion made
+    // again ("c" for "e" twice); two different ones are not tried.
+    EXPECT_EQ(module().WordHypotheses(1, "cntrncc", list.data(), &count), 2);
+    ASSERT_EQ(count, 1);
+    EXPECT_STREQ(list[0].text, "entrnce");
+    EXPECT_EQ(list[0].cost, 6);
+    ASSERT_EQ(list[0].substitutionCount, 2);
+    EXPECT_EQ(list[0].substitutions[1].position, 6);
+    EXPECT_EQ(module().WordHypotheses(1, "uncjc", list.data(), &count), -1);  // "j" for "l", "c" for "e"
     EXPECT_EQ(count, 0);
+    // An "l" for a "t" whose bar was lost.
+    EXPECT_EQ(module().WordHypotheses(1, "lhe", list.data(), &count), 2);
+    ASSERT_EQ(count, 1);
+    EXPECT_STREQ(list[0].text, "the");
 
     // An 8-letter word also gets two, listed after every single one.
     EXPECT_EQ(module().WordHypotheses(1, "cntrancc", list.data(), &count), 2);
@@ -341,13 +353,14 @@ TEST_F(WordCorrection, HypothesesForTouchingSerifPairsAndDigitsInWords) {
 
 // A word of l's whose glyphs read next as ones not much farther is a number
 // ("11 a.m." read "ll", which the list would make "fl"); a one read much
-// farther, or a capital I, leaves the word to the corrections.
+// farther, or a capital I, leaves the word to the corrections (which read
+// "Il" as "It", an "l" being a "t" whose bar was lost).
 TEST_F(WordCorrection, StrokesThatReadAsOnesStayANumber) {
     const struct {
         char first;
         uint16_t oneDistance;
         const char* expected;
-    } cases[] = {{'l', 1300, "11"}, {'l', 1500, "11"}, {'l', 1700, "fl"}, {'I', 1100, "Il"}};
+    } cases[] = {{'l', 1300, "11"}, {'l', 1500, "11"}, {'l', 1700, "fl"}, {'I', 1100, "It"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
         const std::string text = Hypotheses(std::string(1, c.first) + "l", [&] {
