@@ -11,6 +11,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "testkit/glyph_bitmap.h"
+
 namespace testkit {
 namespace {
 
@@ -116,11 +118,12 @@ int PageComposer::AddLine(const std::filesystem::path& font, const std::string& 
         const FT_GlyphSlot g = f.face->glyph;
         const int ox = static_cast<int>((penX + pos[i].x_offset) / 64) + g->bitmap_left;
         const int oy = static_cast<int>((penY - pos[i].y_offset) / 64) - g->bitmap_top;
-        for (unsigned r = 0; r < g->bitmap.rows; ++r) {
-            for (unsigned c = 0; c < g->bitmap.width; ++c) {
+        const GlyphCoverage bm(f.lib, g->bitmap);
+        for (unsigned r = 0; r < bm.rows(); ++r) {
+            for (unsigned c = 0; c < bm.width(); ++c) {
                 const int px = ox + static_cast<int>(c), py = oy + static_cast<int>(r);
                 if (px < 0 || py < 0 || px >= width_ || py >= height_) continue;
-                const uint8_t cov = g->bitmap.buffer[r * g->bitmap.pitch + c];
+                const uint8_t cov = bm.at(r, c);
                 if (cov == 0) continue;
                 const size_t k = static_cast<size_t>(py) * width_ + px;
                 grey_[k] = std::min<uint8_t>(grey_[k], static_cast<uint8_t>(255 - cov));
@@ -188,11 +191,12 @@ int PageComposer::AddColumn(const std::filesystem::path& font, const std::string
             const int advance = static_cast<int>(g->advance.x >> 6);
             const int ox = x + (pixelSize - advance) / 2 + g->bitmap_left;
             const int oy = cellTop + pixelSize * 88 / 100 - g->bitmap_top;
-            for (unsigned r = 0; r < g->bitmap.rows; ++r) {
-                for (unsigned col = 0; col < g->bitmap.width; ++col) {
+            const GlyphCoverage bm(f.lib, g->bitmap);
+            for (unsigned r = 0; r < bm.rows(); ++r) {
+                for (unsigned col = 0; col < bm.width(); ++col) {
                     const int px = ox + static_cast<int>(col), py = oy + static_cast<int>(r);
                     if (px < 0 || py < 0 || px >= width_ || py >= height_) continue;
-                    const uint8_t cov = g->bitmap.buffer[r * g->bitmap.pitch + col];
+                    const uint8_t cov = bm.at(r, col);
                     if (cov == 0) continue;
                     const size_t k = static_cast<size_t>(py) * width_ + px;
                     grey_[k] = std::min<uint8_t>(grey_[k], static_cast<uint8_t>(255 - cov));

@@ -2,7 +2,6 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include FT_BITMAP_H
 #include <hb-ft.h>
 #include <hb.h>
 
@@ -11,23 +10,11 @@
 #include <memory>
 #include <stdexcept>
 
+#include "testkit/glyph_bitmap.h"
+
 namespace testkit {
 
 namespace {
-
-// A glyph bitmap converted to a byte a pixel (levels 0 to num_grays - 1).
-struct GreyBitmap {
-    FT_Library lib;
-    FT_Bitmap bitmap;
-    explicit GreyBitmap(FT_Library library) : lib(library) { FT_Bitmap_Init(&bitmap); }
-    ~GreyBitmap() { FT_Bitmap_Done(lib, &bitmap); }
-    GreyBitmap(const GreyBitmap&) = delete;
-    GreyBitmap& operator=(const GreyBitmap&) = delete;
-    const FT_Bitmap& From(const FT_Bitmap& source) {
-        if (FT_Bitmap_Convert(lib, &source, &bitmap, 1)) throw std::runtime_error("cannot convert glyph bitmap");
-        return bitmap;
-    }
-};
 
 struct FtLibrary {
     FT_Library lib = nullptr;
@@ -203,22 +190,15 @@ RenderedText RenderText(const std::filesystem::path& fontFile, const std::string
         FT_Set_Transform(f.face, nullptr, nullptr);
         if (error) throw std::runtime_error("cannot render glyph");
         const FT_GlyphSlot slot = f.face->glyph;
-        // Outlines render as a byte a pixel; a face's embedded bitmaps come
-        // in their own packing (one bit a pixel in most), taken to bytes
-        // here so that every pixel is read inside its row.
-        GreyBitmap converted(ft.lib);
-        const FT_Bitmap& bm = slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY ? slot->bitmap
-                                                                             : converted.From(slot->bitmap);
-        const int levels = std::max(1, static_cast<int>(bm.num_grays) - 1);
+        const GlyphCoverage bm(ft.lib, slot->bitmap);
         const int x0 = opt.margin + static_cast<int>(pg.x >> 6) + slot->bitmap_left;
         const int y0 = baseline - static_cast<int>(pg.y >> 6) - slot->bitmap_top;
         InkBox box{0, INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-        for (unsigned r = 0; r < bm.rows; ++r) {
-            for (unsigned c = 0; c < bm.width; ++c) {
+        for (unsigned r = 0; r < bm.rows(); ++r) {
+            for (unsigned c = 0; c < bm.width(); ++c) {
                 const int x = x0 + static_cast<int>(c), y = y0 + static_cast<int>(r);
                 if (x < 0 || y < 0 || x >= img.width || y >= img.height) continue;
-                const auto cov =
-                    static_cast<uint8_t>(bm.buffer[static_cast<long>(r) * bm.pitch + c] * 255 / levels);
+                const uint8_t cov = bm.at(r, c);
                 uint8_t& px = img.pixels[static_cast<size_t>(y) * img.width + x];
                 px = std::min<uint8_t>(px, static_cast<uint8_t>(255 - cov));
                 if (255 - cov < opt.threshold) {

@@ -1,3 +1,5 @@
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -91,6 +93,42 @@ TEST(TextRender, CharactersTheFaceLacksAreFlagged) {
         EXPECT_TRUE(r.boxes[2].missing) << "shaped " << shaped;
         EXPECT_FALSE(r.boxes[3].missing);
     }
+}
+
+// A face that carries one-bit bitmaps for some of its glyphs renders them
+// as their own ink, each pixel read inside its row (a byte a pixel reads the
+// packed bits as greys and runs past the end of the bitmap).
+TEST(TextRender, EmbeddedOneBitGlyphsRenderAsTheirInk) {
+    const auto font = testkit::FindFont("mry_KacstQurn.ttf");
+    if (font.empty()) GTEST_SKIP() << "KacstQurn (fonts-kacst) not installed";
+    FT_Library lib = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_New_Face(lib, font.c_str(), 0, &face), 0);
+    int checked = 0;
+    for (const int size : {16, 32}) {
+        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size));
+        for (char32_t c = 0x0621; c <= 0x064A; ++c) {
+            if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0 || face->glyph->bitmap.pixel_mode != FT_PIXEL_MODE_MONO)
+                continue;
+            const FT_Bitmap& bm = face->glyph->bitmap;
+            size_t bits = 0;
+            for (unsigned r = 0; r < bm.rows; ++r)
+                for (unsigned x = 0; x < bm.width; ++x) bits += (bm.buffer[r * bm.pitch + x / 8] >> (7 - x % 8)) & 1;
+            const std::string utf8{static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+            const auto r = testkit::RenderText(font, utf8, {.pixelSize = size});
+            size_t ink = 0;
+            for (const uint8_t v : r.grey.pixels) {
+                ASSERT_TRUE(v == 0 || v == 255) << int{v} << " in U+" << std::hex << uint32_t{c};
+                ink += v == 0;
+            }
+            EXPECT_EQ(ink, bits) << "U+" << std::hex << uint32_t{c} << " at " << std::dec << size;
+            ++checked;
+        }
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+    if (checked == 0) GTEST_SKIP() << "the face has no one-bit glyphs here";
 }
 
 TEST(TextRender, Latin1TextRendersAsItsLetters) {
