@@ -194,6 +194,14 @@ bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addres
         case '/':
             if (context.slant) SlashRule(module, n, p);
             break;
+        case ')':
+            // A bracket reaches at least the small letters' top; a curved
+            // mark whose top stays in their lower half and whose foot hangs
+            // below the baseline is a comma drawn with a thin curled tail.
+            if (2 * n->top < context.metrics.baseline + context.metrics.xHeight &&
+                HangsBelowBaseline(context.metrics, n, h))
+                ForceCode(module, n, ',', 1);
+            break;
         case '(': {
             CharNode* m = n->next;
             const int Q = context.glyphHeight / 4;

@@ -262,6 +262,25 @@ TEST(ShapeRules, BracketStandingInAWordIsAT) {
             << c.before << "(" << c.after << " " << c.baseline << " " << c.height;
 }
 
+// A closing bracket reaches at least the small letters' top: a glyph read
+// as one whose top stays in their lower half and whose foot hangs below the
+// baseline is a comma with a curled tail.
+TEST(ShapeRules, LowBracketHangingBelowTheBaselineIsAComma) {
+    struct Case {
+        int16_t baseline;
+        int height;
+        char expected;
+    } const cases[] = {
+        {3, 6, ','},   // a comma's size and place
+        {3, 20, ')'},  // as tall as the line
+        {3, 11, ')'},  // its top in the small letters' upper half
+        {0, 6, ')'},   // standing on the baseline
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadingBetween("ab", {"),", {1000, 1400}, 4, c.height}, " cd", 13, c.baseline), c.expected)
+            << c.baseline << " " << c.height;
+}
+
 // A letter or digit floating above the baseline is a mark read as a letter.
 TEST(ShapeRules, RaisedLetterIsAMark) {
     struct Case {
