@@ -64,8 +64,9 @@ std::string Replaced(const std::string& text, size_t p, const WordConfusion& pai
 // blurred or thin-stroked face misreads the same letter the same way all
 // through the word ("bccn", "Plcasc" for "been", "Please"), more changes
 // than the one or two single-letter changes allow. Subsets of the places a
-// pair is seen, the smallest first, beyond `tried` changes; the first size
-// that makes a known word gives its hypotheses. True when one was found.
+// pair is seen, the smallest first, beyond `tried` changes, alone or beside
+// one multi-letter change; the first size that makes a known word gives its
+// hypotheses. True when one was found.
 bool SearchRepeatedConfusion(const WordEditSearch& search, const std::string& original,
                              const std::vector<PositionOptions>& options, int tried, WordHypothesis* list,
                              int32_t* count) {
@@ -98,9 +99,29 @@ bool SearchRepeatedConfusion(const WordEditSearch& search, const std::string& or
                     text[places[i]] = pair->meant[0];
                     subs.push_back({static_cast<uint16_t>(places[i]), 11});
                 }
-                if (!search.known(text.c_str())) continue;
-                InsertWordHypothesis(list, count, text.c_str(), 3 * J, subs.data(), static_cast<int>(subs.size()));
-                found = true;
+                if (search.known(text.c_str())) {
+                    InsertWordHypothesis(list, count, text.c_str(), 3 * J, subs.data(), static_cast<int>(subs.size()));
+                    found = true;
+                    continue;
+                }
+                // The same face often also cuts or joins a pair of letters
+                // in the word ("bcnvccn" for "between"): one multi-letter
+                // change beside the repeated one.
+                for (int q = 0; q < n; ++q) {
+                    for (const WordOption& o : options[q].multi) {
+                        const int s = static_cast<int>(std::strlen(o.pair->seen));
+                        if (std::any_of(subs.begin(), subs.end(),
+                                        [&](const WordSubstitution& c) { return c.position >= q && c.position < q + s; }))
+                            continue;
+                        const std::string combined = Replaced(text, q, *o.pair);
+                        if (!search.known(combined.c_str())) continue;
+                        std::vector<WordSubstitution> all = subs;
+                        all.push_back({static_cast<uint16_t>(q), static_cast<uint16_t>(o.kind)});
+                        InsertWordHypothesis(list, count, combined.c_str(), 3 * J, all.data(),
+                                             static_cast<int>(all.size()));
+                        found = true;
+                    }
+                }
             }
         }
     }

@@ -189,6 +189,7 @@ constexpr modules::WordConfusion kWordConfusions[] = {
     {"dz", "th"},
     {"hn", "tm"},
     {"hv", "tw"},
+    {"nv", "tw"},
     {"fl", "ft"},
     // Three glyphs read for two letters, two for three, three for three.
     {"nun", "mm"},

@@ -32,7 +32,7 @@ protected:
     void SetUp() override {
         wordlists::WordList8 list;
         for (const char* w : {"modern", "letters", "cntrance", "entrance", "entrnce", "cat", "cats", "about", "uncle",
-                              "hello", "apple", "xabcd", "qwertyuiopasdfghjklzxcvl", "two", "after", "may", "sunlight", "go", "prey", "fields", "different", "it", "the", "half", "time", "short", "served", "library", "fl"})
+                              "hello", "apple", "xabcd", "qwertyuiopasdfghjklzxcvl", "two", "after", "may", "sunlight", "go", "prey", "fields", "different", "it", "the", "half", "time", "short", "served", "library", "fl", "twice", "between"})
             list.Add(w, 0x1);
         dir.write("dict_eng.dat", list.EnglishBytes());
         OcrSetResourcePath(dir.path().string().c_str());
@@ -171,6 +171,19 @@ TEST_F(WordCorrection, HypothesesForRunTogetherAndMisreadLetters) {
     EXPECT_EQ(list[0].substitutions[1].position, 6);
     EXPECT_EQ(module().WordHypotheses(1, "uncjc", list.data(), &count), -1);  // "j" for "l", "c" for "e"
     EXPECT_EQ(count, 0);
+    // A touching pair cut wrongly beside a letter misread once or again.
+    const struct {
+        const char *read, *meant;
+    } cutAndMisread[] = {
+        {"nvo", "two"},        // "tw" cut as "nv"
+        {"nvicc", "twice"},    // and "c" for "e"
+        {"bcnvccn", "between"},  // and "c" for "e" three times
+    };
+    for (const auto& c : cutAndMisread) {
+        EXPECT_GE(module().WordHypotheses(1, c.read, list.data(), &count), 1) << c.read;
+        ASSERT_GE(count, 1) << c.read;
+        EXPECT_STREQ(list[0].text, c.meant);
+    }
     // An "l" for a "t" whose bar was lost.
     EXPECT_EQ(module().WordHypotheses(1, "lhe", list.data(), &count), 2);
     ASSERT_EQ(count, 1);
