@@ -323,6 +323,37 @@ void MergePercentPieces(LineContext& context) {
     }
 }
 
+// A light comma whose thin tail the threshold or a blur took is as low and
+// round as a full stop. A sentence goes on in small letters after a comma,
+// not after a full stop: a full stop that ends a word of small letters and
+// is followed by a word that begins with a small letter is a comma ("said.
+// and" is "said, and"). Letters whose capitals share their shape (c, o, s,
+// w ...), and "l" beside "I", may be a capital misread as small and begin
+// a sentence; a word with a full stop inside ("a.m.") is an abbreviation.
+// The word before may be a name of four letters or more.
+void FullStopBeforeSmallLettersIsAComma(CharNode* line) {
+    for (CharNode* stop = line->firstChild; stop && stop->next && stop->next->next; stop = stop->next) {
+        if (stop->space || stop->classes[0] != '.' || !stop->next->space) continue;
+        int letters = 0;
+        const CharNode* p = stop->prev;
+        for (; p && !p->space && IsLower(p->classes[0]); p = p->prev) ++letters;
+        // A name may end the clause ("on Friday, and"); a title before a
+        // name ("Mr.", "Mrs.") is too short.
+        if (p && !p->space && IsUpper(p->classes[0]) && letters >= 3) p = p->prev;
+        if (letters < 2 || (p && !p->space)) continue;
+        const CharNode* first = stop->next->next;
+        const CharNode* second = first->next;
+        if (first->space || !IsLower(first->classes[0]) || CodeIn(first->classes[0], "cklopsuvwxyz")) continue;
+        if (second == nullptr || second->space || !IsLower(second->classes[0])) continue;
+        // An address goes on with more full stops or slashes
+        // ("www. example.com").
+        const CharNode* q = second;
+        while (q && !q->space && !CodeIn(q->classes[0], "./@")) q = q->next;
+        if (q && !q->space) continue;
+        stop->classes[0] = ',';
+    }
+}
+
 }  // namespace
 
 bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
@@ -366,6 +397,7 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
         });
 
     MergePercentPieces(context);
+    FullStopBeforeSmallLettersIsAComma(line);
 
     // A number word: digits, "$", "%" and "," with letters that look like
     // digits. Hyphens, colons and full stops may stand between its parts (a

@@ -591,6 +591,25 @@ TEST_F(WordCorrection, BracketsDigitsAndQuotes) {
     }
 }
 
+// A full stop between a word and one that goes on in small letters is a
+// comma whose tail was lost; titles, abbreviations, numbers and small
+// letters that may be capitals read small keep it.
+TEST_F(WordCorrection, FullStopBeforeSmallLettersIsAComma) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"said._and", "said, and"},   {"Friday._and", "Friday, and"}, {"said._and_", "said, and "},
+        {"Mr._and", "Mr. and"},       {"Mrs._and", "Mrs. and"},       {"a.m._and", "a.m. and"},
+        {"23._and", "23. and"},       {"said._The", "said. The"},     {"said._so", "said. so"},
+        {"said._a", "said. a"},       {"said.", "said."},             {"www._example.com", "www. example.com"},
+    };
+    for (const auto& [input, expected] : cases) {
+        SCOPED_TRACE(input);
+        Glyphs(input, Lefts(input.size(), 1));
+        LineContext context = Context();
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), expected);
+    }
+}
+
 // Reads the glyphs of a word cut into 10-pixel segments at 0, 10, 20 ...:
 // one segment is the letter of "rnodern" at its place, the two segments of
 // "rn" an "m" a little worse than "r" and "n" apart, every other span a poor
