@@ -409,6 +409,31 @@ TEST(ArabicClosingPasses, WordScriptAndPunctuationByPosition) {
         ArabicModule::HarmoniseWordScript(t.line);
         EXPECT_EQ(ArabicModule::CodeAt(b, 0), want) << bottom;
     }
+    // A bar or an l alone between word gaps beside an Arabic word: standing
+    // on the baseline as tall as the letters, an ALEF; reaching below the
+    // baseline, a digit one, or between Latin words, as read.
+    struct LoneCase {
+        uint16_t code;
+        int16_t bottom;
+        uint16_t neighbour;
+        uint16_t want;
+    };
+    for (const LoneCase& k : {LoneCase{'|', 10, 0xFEDF, 0xFE8D}, LoneCase{'l', 10, 0xFEDF, 0xFE8D},
+                              LoneCase{'|', 2, 0xFEDF, '|'}, LoneCase{'1', 10, 0xFEDF, '1'},
+                              LoneCase{'|', 10, 'a', '|'}}) {
+        PassLine t;
+        for (int i = 0; i < 3; ++i) {
+            ArabicCharNode* n = t.Add(static_cast<int16_t>(10 * i), static_cast<int16_t>(10 * i + 9), kLetterPart,
+                                      {k.neighbour}, 40, 10);
+            n->meanBaseline = 12;
+        }
+        t.Separator(30, 36);
+        ArabicCharNode* b = t.Add(37, 40, kLetterPart, {k.code, 'I', 0x0662}, 40, k.bottom);
+        b->meanBaseline = 12;
+        t.Separator(41, 47);
+        ArabicModule::HarmoniseWordScript(t.line);
+        EXPECT_EQ(ArabicModule::CodeAt(b, 0), k.want) << k.code << " " << k.bottom << " " << k.neighbour;
+    }
     // Punctuation by position: the apostrophe on the baseline is a stop, a
     // raised one stays; the preset class wins.
     {
