@@ -365,6 +365,18 @@ void ArabicModule::HarmoniseWordScript(CharNode* line) {
     }
 }
 
+void ArabicModule::JoinLoneAlef(LayoutTree* tree, CharNode* line) {
+    for (CharNode* c = line->firstChild; c != nullptr; c = c->next) {
+        if (c->space || c->prev == nullptr || !IsSeparator(c->prev) || (c->next != nullptr && !c->next->space)) continue;
+        if (CodeAt(c, 0) != 0xFE8D) continue;
+        const CharNode* left = c->prev->prev;
+        if (left == nullptr || left->space || !IsPresentationForm(CodeAt(left, 0))) continue;
+        const CharNode* right = c->next != nullptr ? c->next->next : nullptr;
+        if (right != nullptr && !right->space && c->left - left->right >= right->left - c->right) continue;
+        LayoutTree::ReleaseChar(tree, c->prev);
+    }
+}
+
 void ArabicModule::FixPunctuationByPosition(CharNode* line, int32_t penWidth) {
     for (CharNode* c = line->firstChild; c != nullptr; c = c->next) {
         if (c->space || c->candidateCount == 0) continue;
