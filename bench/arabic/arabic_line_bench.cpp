@@ -7,7 +7,7 @@
 //
 // usage: arabic_line_bench [-j N] [--sets mixed,clean,tight,eroded] [--sizes 20,28,...] [--corpus FILE]
 //            [--ocrtool PATH] [--resources DIR] [--tesseract PATH] [--no-tesseract]
-//            [--keep DIR] [--verbose]
+//            [--keep DIR] [--verbose] [--faces A.ttf,B.ttf,...]
 //
 // Prints per set and face the character error rate (edit distance /
 // reference length, in code points, both texts in reading order), the
@@ -63,10 +63,26 @@ struct Options : lineocr::CommonOptions {
         resources = SKL_RESOURCE_DIR;
     }
     std::vector<SetInfo> sets{std::begin(kSets), std::end(kSets)};
+    // Faces named with --faces: every sentence drawn in each of them (at
+    // each size) instead of the two Arabic faces taken in turn.
+    std::vector<std::string> faces;
 };
 
 bool ParseOptions(int argc, char** argv, Options* o) {
-    return lineocr::ParseOptionsWithSets(argc, argv, o, kSets);
+    // --faces is taken out first; the rest are the common options and --sets.
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && std::string(argv[i]) == "--faces") {
+            if (i + 1 >= argc) return false;
+            std::stringstream list(argv[++i]);
+            for (std::string face; std::getline(list, face, ',');)
+                if (!face.empty()) o->faces.push_back(face);
+            if (o->faces.empty()) return false;
+            continue;
+        }
+        rest.push_back(argv[i]);
+    }
+    return lineocr::ParseOptionsWithSets(static_cast<int>(rest.size()), rest.data(), o, kSets);
 }
 
 // The sentence file's sections ("[name]" opens one; '#' starts a comment).
@@ -219,7 +235,8 @@ int main(int argc, char** argv) {
         std::fprintf(
             stderr,
             "usage: %s [-j N] [--sets mixed,clean,tight,eroded] [--sizes 20,28,...] [--corpus FILE] [--ocrtool PATH]\n"
-            "          [--resources DIR] [--tesseract PATH] [--no-tesseract] [--keep DIR] [--verbose]\n",
+            "          [--resources DIR] [--tesseract PATH] [--no-tesseract] [--keep DIR] [--verbose]\n"
+            "          [--faces A.ttf,B.ttf,...]   (every sentence in every face named)\n",
             argv[0]);
         return 2;
     }
@@ -227,7 +244,9 @@ int main(int argc, char** argv) {
     if (!ReadSections(o.corpus, &sections)) return 1;
     if (!lineocr::OcrtoolPresent(o.ocrtool)) return 1;
     std::vector<std::string> faces;
-    if (!lineocr::FindFaces({std::begin(kArabicFaces), std::end(kArabicFaces)}, &faces)) return 1;
+    const bool everyFace = !o.faces.empty();
+    if (!everyFace) o.faces.assign(std::begin(kArabicFaces), std::end(kArabicFaces));
+    if (!lineocr::FindFaces(o.faces, &faces)) return 1;
     std::vector<std::string> latin;
     if (!lineocr::FindFaces({kLatinFace}, &latin)) return 1;
     std::string tessVersion;
@@ -263,17 +282,18 @@ int main(int argc, char** argv) {
         const int count = static_cast<int>(found->second.size());
         const int sizeCount = o.sizes.empty() ? 1 : static_cast<int>(o.sizes.size());
         for (int s = 0; s < count; ++s) {
-            for (int k = 0; k < sizeCount; ++k) {
-                Job job;
-                job.set = set;
-                job.sentence = s;
-                const SetInfo& info = o.sets[set];
-                job.size = o.sizes.empty()
-                               ? info.smallest + (count > 1 ? s * (info.largest - info.smallest) / (count - 1) : 0)
-                               : o.sizes[k];
-                job.face = (s + k) % static_cast<int>(faces.size());
-                jobs.push_back(job);
-            }
+            for (int k = 0; k < sizeCount; ++k)
+                for (int f = 0; f < (everyFace ? static_cast<int>(faces.size()) : 1); ++f) {
+                    Job job;
+                    job.set = set;
+                    job.sentence = s;
+                    const SetInfo& info = o.sets[set];
+                    job.size = o.sizes.empty()
+                                   ? info.smallest + (count > 1 ? s * (info.largest - info.smallest) / (count - 1) : 0)
+                                   : o.sizes[k];
+                    job.face = everyFace ? f : (s + k) % static_cast<int>(faces.size());
+                    jobs.push_back(job);
+                }
         }
     }
 

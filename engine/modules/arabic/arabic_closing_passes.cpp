@@ -344,6 +344,37 @@ void ArabicModule::HarmoniseWordScript(CharNode* line) {
         w.Clear();
     }
     if (w.n > 0) SettleWord(w, tallest);
+    // A bar or an l standing alone between spaces, standing like ALEF, next
+    // to a word of Arabic letters is an ALEF whose gap to the next letter
+    // was taken for a word's: ALEF never joins the letter after it, and the
+    // article's ALEF stands apart from its LAM. Alone, its word has no
+    // script to settle it by. A digit one stays: a number may stand alone.
+    for (CharNode* c = line->firstChild; c != nullptr; c = c->next) {
+        if (c->space || (c->prev != nullptr && !c->prev->space) || (c->next != nullptr && !c->next->space)) continue;
+        if (AsArabic(c)->partKind != kLetterPart || !CodeIn(CodeAt(c, 0), {'|', 'l', 'I'}) ||
+            !StandsLikeAlef(c, tallest))
+            continue;
+        const auto arabic = [](const CharNode* n) {
+            return n != nullptr && !n->space && IsPresentationForm(ArabicModule::CodeAt(n, 0));
+        };
+        const CharNode* before = c->prev != nullptr ? c->prev->prev : nullptr;
+        const CharNode* after = c->next != nullptr ? c->next->next : nullptr;
+        if (!arabic(before) && !arabic(after)) continue;
+        const uint16_t alef = AsArabic(c)->form == 0 ? 0xFE8D : 0xFE8E;
+        if (!PromoteCode(c, alef, 1, modules::kCandidateSlots)) SetFirstCode(c, alef);
+    }
+}
+
+void ArabicModule::JoinLoneAlef(LayoutTree* tree, CharNode* line) {
+    for (CharNode* c = line->firstChild; c != nullptr; c = c->next) {
+        if (c->space || c->prev == nullptr || !IsSeparator(c->prev) || (c->next != nullptr && !c->next->space)) continue;
+        if (CodeAt(c, 0) != 0xFE8D) continue;
+        const CharNode* left = c->prev->prev;
+        if (left == nullptr || left->space || !IsPresentationForm(CodeAt(left, 0))) continue;
+        const CharNode* right = c->next != nullptr ? c->next->next : nullptr;
+        if (right != nullptr && !right->space && c->left - left->right >= right->left - c->right) continue;
+        LayoutTree::ReleaseChar(tree, c->prev);
+    }
 }
 
 void ArabicModule::FixPunctuationByPosition(CharNode* line, int32_t penWidth) {

@@ -36,6 +36,7 @@ bool ClosingPasses(ArabicLine& s) {
     ArabicModule::UniteEnclosedStrokes(s.tree, s.line);
     ArabicModule::RereadLostJoins(*s.context, s.line, s.penWidth, s.options);
     ArabicModule::HarmoniseWordScript(s.line);
+    ArabicModule::JoinLoneAlef(s.tree, s.line);
     ArabicModule::FixPunctuationByPosition(s.line, s.penWidth);
     ArabicModule::MergeTwoPartLetters(s.tree, s.line, s.labels, s.penWidth, s.markHeight);
     ArabicModule::SettleByMarks(s.line, s.markWidth, s.markHeight);

@@ -353,6 +353,10 @@ public:
     // ---- Closing passes ------------------------------------------------------------------
     static void PruneSeparators(LayoutTree* tree, CharNode* line, int32_t ascenderHeight);
     static void HarmoniseWordScript(CharNode* line);
+    // An ALEF standing alone between word gaps joins the Arabic word on its
+    // left (the next in reading order) when its gap to that word is the
+    // narrower one, or when it starts the line: ALEF is never a word alone.
+    static void JoinLoneAlef(LayoutTree* tree, CharNode* line);
     static void FixPunctuationByPosition(CharNode* line, int32_t penWidth);
     static void MergeTwoPartLetters(LayoutTree* tree, CharNode* line, LabelImage* labels, int32_t penWidth,
                                     int32_t markHeight);

@@ -409,6 +409,56 @@ TEST(ArabicClosingPasses, WordScriptAndPunctuationByPosition) {
         ArabicModule::HarmoniseWordScript(t.line);
         EXPECT_EQ(ArabicModule::CodeAt(b, 0), want) << bottom;
     }
+    // A bar or an l alone between word gaps beside an Arabic word: standing
+    // on the baseline as tall as the letters, an ALEF; reaching below the
+    // baseline, a digit one, or between Latin words, as read.
+    struct LoneCase {
+        uint16_t code;
+        int16_t bottom;
+        uint16_t neighbour;
+        uint16_t want;
+    };
+    for (const LoneCase& k : {LoneCase{'|', 10, 0xFEDF, 0xFE8D}, LoneCase{'l', 10, 0xFEDF, 0xFE8D},
+                              LoneCase{'|', 2, 0xFEDF, '|'}, LoneCase{'1', 10, 0xFEDF, '1'},
+                              LoneCase{'|', 10, 'a', '|'}}) {
+        PassLine t;
+        for (int i = 0; i < 3; ++i) {
+            ArabicCharNode* n = t.Add(static_cast<int16_t>(10 * i), static_cast<int16_t>(10 * i + 9), kLetterPart,
+                                      {k.neighbour}, 40, 10);
+            n->meanBaseline = 12;
+        }
+        t.Separator(30, 36);
+        ArabicCharNode* b = t.Add(37, 40, kLetterPart, {k.code, 'I', 0x0662}, 40, k.bottom);
+        b->meanBaseline = 12;
+        t.Separator(41, 47);
+        ArabicModule::HarmoniseWordScript(t.line);
+        EXPECT_EQ(ArabicModule::CodeAt(b, 0), k.want) << k.code << " " << k.bottom << " " << k.neighbour;
+    }
+    // An ALEF alone between word gaps joins the Arabic word on its left when
+    // that gap is the narrower or it starts the line; a wider gap on the
+    // left, or a Latin word there, keeps the space.
+    struct JoinCase {
+        int16_t alefLeft;  // the word on the left ends at 29
+        bool wordOnRight;  // a word from 60 on
+        uint16_t leftCode;
+        bool joined;
+    };
+    for (const JoinCase& k : {JoinCase{35, true, 0xFEDF, true}, JoinCase{35, false, 0xFEDF, true},
+                              JoinCase{50, true, 0xFEDF, false}, JoinCase{35, true, 'a', false}}) {
+        PassLine t;
+        for (int i = 0; i < 3; ++i)
+            t.Add(static_cast<int16_t>(10 * i), static_cast<int16_t>(10 * i + 9), kLetterPart, {k.leftCode});
+        t.Separator(30, static_cast<int16_t>(k.alefLeft - 1));
+        t.Add(k.alefLeft, static_cast<int16_t>(k.alefLeft + 3), kLetterPart, {0xFE8D});
+        if (k.wordOnRight) {
+            t.Separator(static_cast<int16_t>(k.alefLeft + 4), 59);
+            t.Add(60, 69, kLetterPart, {0xFEAD});
+        }
+        const size_t before = t.Children().size();
+        ArabicModule::JoinLoneAlef(&t.tree, t.line);
+        EXPECT_EQ(t.Children().size(), k.joined ? before - 1 : before) << k.alefLeft << " " << k.wordOnRight;
+        EXPECT_EQ(ArabicModule::FirstCode(t.Children()[3]), k.joined ? 0xFE8D : modules::kSpaceCode);
+    }
     // Punctuation by position: the apostrophe on the baseline is a stop, a
     // raised one stays; the preset class wins.
     {
