@@ -536,6 +536,11 @@ TEST_F(WordCorrection, BracketsDigitsAndQuotes) {
         {"5591-AX-207", "5591-AX-207"},
         {"1O-", "1O-"},
         {"$3.SO", "$3.50"},
+        // After a dollar sign an amount, digits alone too; letters that
+        // look like no digit stay.
+        {"$SO", "$50"},
+        {"$lO", "$10"},
+        {"$US", "$US"},
         {"2.S%", "2.5%"},
         // Old-style figures read as letters alone.
         {"IOO", "100"},
