@@ -229,41 +229,70 @@ TEST_F(LineEnglish, OcrtoolReadsMarksAndDigitsInUnseenFaces) {
     }
 }
 
-// Hinted screen text at 11-13 px: a colon between letters, and a one-digit
-// number between words, end their words though hinting leaves their gaps
-// barely wider than the letter gaps. Only the words are counted: the test's
-// word list is too short to settle every letter.
+// Hinted screen text at 11-16 px read through the facade's line call.
+struct ScreenCase {
+    const char* face;
+    int pixelSize;
+    const char* text;
+};
+
+std::u16string ReadScreenLine(engine::QXOCRController& facade, const ScreenCase& c) {
+    const std::filesystem::path path = testkit::FindFont(c.face);
+    EXPECT_FALSE(path.empty()) << c.face << " missing: run scripts/install-deps";
+    if (path.empty()) return {};
+    testkit::RenderOptions options;
+    options.pixelSize = c.pixelSize;
+    options.margin = c.pixelSize;
+    options.shaped = true;
+    options.hinting = testkit::Hinting::kFull;
+    const testkit::GreyImage grey = testkit::RenderText(path, c.text, options).grey;
+    const std::vector<uint8_t> rgba = RgbaRows(grey);
+    const engine::RgbaImage image{rgba.data(), rgba.size(), grey.width, grey.height};
+    const auto phrases = facade.recogPhraseWithImage_modeMask_enableInterpolation(image, 0x1005, 0);
+    EXPECT_TRUE(phrases.has_value());
+    if (!phrases.has_value()) return {};
+    EXPECT_EQ(phrases->size(), 1u);
+    return phrases->empty() ? std::u16string{} : phrases->front().text;
+}
+
+// Hinted screen text at 11-13 px: a colon between letters, a one-digit
+// number between words, and a stop before a number or a capital end their
+// words though hinting leaves their gaps barely wider than the letter gaps.
+// Only the words are counted: the test's word list is too short to settle
+// every letter.
 TEST_F(LineEnglish, SmallScreenTextKeepsWordsBesideMarksAndLoneDigits) {
-    struct Case {
-        const char* face;
-        int pixelSize;
-        const char* text;
-    };
-    const Case cases[] = {
+    const ScreenCase cases[] = {
         {"Caladea-Regular.ttf", 11, "Breakfast is served from 7 until 10."},
         {"Carlito-Regular.ttf", 11, "Delivery expected between 9 a.m. and 1 p.m."},
         {"Lato-Regular.ttf", 12, "The train to Boston leaves from platform 9 at 7:15."},
         {"Lato-Regular.ttf", 13, "Present: J. Harris (chair), L. Wong, P. O'Neill"},
+        {"Lato-Regular.ttf", 13, "Closing date: 31/10/2025. Apply online."},
+        {"NotoSans-Regular.ttf", 12, "Call us on Monday, 12 May."},
+        {"GentiumPlus-Regular.ttf", 11, "Total time: 45 minutes."},
     };
     engine::QXOCRController facade(dir.path().string());
-    for (const Case& c : cases) {
+    for (const ScreenCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.face << " " << c.pixelSize << " px: " << c.text);
-        const std::filesystem::path path = testkit::FindFont(c.face);
-        ASSERT_FALSE(path.empty()) << c.face << " missing: run scripts/install-deps";
-        testkit::RenderOptions options;
-        options.pixelSize = c.pixelSize;
-        options.margin = c.pixelSize;
-        options.shaped = true;
-        options.hinting = testkit::Hinting::kFull;
-        const testkit::GreyImage grey = testkit::RenderText(path, c.text, options).grey;
-        const std::vector<uint8_t> rgba = RgbaRows(grey);
-        const engine::RgbaImage image{rgba.data(), rgba.size(), grey.width, grey.height};
-        const auto phrases = facade.recogPhraseWithImage_modeMask_enableInterpolation(image, 0x1005, 0);
-        ASSERT_TRUE(phrases.has_value());
-        ASSERT_EQ(phrases->size(), 1u);
-        const std::u16string& read = phrases->front().text;
+        const std::u16string read = ReadScreenLine(facade, c);
         EXPECT_EQ(std::count(read.begin(), read.end(), u' '), std::count(c.text, c.text + std::strlen(c.text), ' '))
             << std::string(read.begin(), read.end());
+    }
+}
+
+// A hinted full stop of one or two pixels under the arm of an "r" at the
+// line's end is read as a full stop, not taken into the letter.
+TEST_F(LineEnglish, SmallScreenTextKeepsAFullStopUnderAnArm) {
+    const ScreenCase cases[] = {
+        {"Lato-Regular.ttf", 11, "Please call the manager."},
+        {"NotoSans-Regular.ttf", 12, "Meet me at the corner."},
+        {"Carlito-Regular.ttf", 14, "Please call the manager."},
+        {"LinLibertine_R.otf", 14, "Please call the manager."},
+    };
+    engine::QXOCRController facade(dir.path().string());
+    for (const ScreenCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.face << " " << c.pixelSize << " px: " << c.text);
+        const std::u16string read = ReadScreenLine(facade, c);
+        EXPECT_EQ(read.empty() ? u'?' : read.back(), u'.') << std::string(read.begin(), read.end());
     }
 }
 

@@ -183,6 +183,17 @@ bool HasBlankRow(const CharNode* g) {
     return false;
 }
 
+// A stem read "i" that may be an "r" whose thin arm the cut took: no higher
+// than the x-height, no gap under a dot, and no piece of the arm left beside
+// its top (a raised mark there is the arm, broken off: the stem and the mark
+// are one "r", not an "r" and a mark).
+bool BareStemOfR(const CharNode* g) {
+    if ((g->positionFlags & 4) != 0 || HasBlankRow(g)) return false;
+    const CharNode* m = g->next;
+    return m == nullptr || m->space || 2 * m->bottom <= g->top + g->bottom ||
+           m->left - g->right > g->right - g->left + 1;
+}
+
 // False when a correction reads a glyph as a letter its box or ink cannot
 // hold: a letter that hangs below the baseline on a glyph between the
 // baseline and the x-height ("Prev" is no "Prey" when the last glyph shows
@@ -210,6 +221,7 @@ bool FitsGlyphBoxes(const CharNode* first, int length, const WordHypothesis& h) 
                 const char seen = static_cast<char>(g->classes[0]);
                 if (Descends(code) && !Descends(seen) && (g->positionFlags & 2) != 0 && (g->positionFlags & 8) == 0)
                     return false;
+                if (code == 'r' && seen == 'i' && !BareStemOfR(g)) return false;
                 if (f + k == 0 && (code == 'i' || code == 'j') && std::strchr("lI1|", seen) != nullptr && seen != 0 &&
                     (g->positionFlags & 4) != 0 && !HasBlankRow(g))
                     return false;

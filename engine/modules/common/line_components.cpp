@@ -470,8 +470,27 @@ struct PartJoiner {
         return inkEnough && columns && within && close && (finalTest == nullptr || finalTest(q, r, H));
     }
 
+    // A small mark on the baseline at the right of a letter whose arm or bar
+    // reaches over it ("r." and "T." of small type): it ends at or past the
+    // letter's right, with a column of white on its left and white over it
+    // at least as tall as the mark itself. A piece broken off a stroke lies
+    // against its stroke or inside its letter's box.
+    bool MarkUnderOverhang(const CharNode* s, const CharNode* p) const {
+        const int h = Height(p);
+        if (2 * Width(p) > W || 3 * h >= H || 2 * (p->left - s->left) < Width(s) || p->right < s->right) return false;
+        if (3 * (p->top - s->bottom) >= H || 4 * (s->bottom - p->bottom) > H) return false;
+        if (LangModule::InkGapLeftOf(s, p, labels, width) < 1) return false;
+        for (int x = p->left; x <= p->right; ++x) {
+            if (x < 0 || x >= width) return false;
+            for (int y = p->top + 1; y <= std::min(p->top + h, height - 1); ++y)
+                if (labels[static_cast<size_t>(y) * width + x] != 0) return false;
+        }
+        return true;
+    }
+
     // Parts whose columns overlap by ov: 1 join, 0 not, -1 ends the stage.
     int OverlapVerdict(const CharNode* s, const CharNode* p, int ov) const {
+        if (MarkUnderOverhang(s, p)) return 0;
         const int J = std::min(Width(s), Width(p)), K = std::max(Width(s), Width(p));
         bool provisional = 4 * ov >= 3 * J || (4 * J > K && 3 * ov >= 2 * J) || J < 3;
         if (!provisional && 7 * ov >= 3 * J)

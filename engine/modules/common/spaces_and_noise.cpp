@@ -283,24 +283,38 @@ int GapAboveSharedRows(const CharNode* p, const CharNode* q) {
     return narrowest;
 }
 
-// Small text: a comma, colon or semicolon between two letters ends the word
-// before it at a gap wider than the line's mean gap inside words (`inWord`,
-// that mean plus one). Typesetting puts a space there, and hinting at 11-13
-// px can leave it barely wider than the letter gaps ("Four: A" 6 columns
-// against letter gaps of 2-5). Not before a letter that may be a misread
-// digit or stroke ("9:OO" for "9:00", "I,ll" for "I'll"); a comma must
-// reach below the baseline of a letter beside it (a full stop read as one
-// sits on it: "www.example"), its top not above the middle of the letter
-// after it (an apostrophe: "It,s").
+// Small text: a comma, colon or semicolon between two letters, or between a
+// letter and a digit, ends the word before it at a gap wider than the line's
+// mean gap inside words (`inWord`, that mean plus one); so does a full stop
+// before a capital. Typesetting puts a space there, and hinting at 11-13 px
+// can leave it barely wider than the letter gaps ("Four: A" 6 columns
+// against letter gaps of 2-5, "time: 15", "2024. Terms"). Not between two
+// digits (1,000 10:45 3.50), after a digit only before a capital, not beside
+// a letter that may be a misread digit or stroke ("9:OO" for "9:00", "I,ll"
+// for "I'll", "l,027" for "1,027"), not a colon after a digit (a time), not
+// a full stop before a capital drawn as its small letter ("example.Com"); a
+// comma must reach below the baseline of a letter beside it (a full stop
+// read as one sits on it: "www.example"), its top not above the middle of
+// the letter after it (an apostrophe: "It,s").
 bool SmallTextGapAfterStop(const LangModule& module, const CharNode* p, const CharNode* q, int inkGap, int inWord) {
     const CharNode* o = p->prev;
     if (inWord <= 0 || inkGap <= inWord || o == nullptr || o->space || p->space || q->space) return false;
     const int classCount = module.description.classCount;
     if (o->classes[0] >= classCount || q->classes[0] >= classCount) return false;
     const uint16_t mark = CodeOf(module, p->classes[0]), letter = CodeOf(module, q->classes[0]);
-    if (!CodeIn(mark, ",:;") || CodeIn(letter, "oOQDlIzZsSbBG|")) return false;
+    if (!CodeIn(mark, ",:;.") || CodeIn(letter, "oOQDlIzZsSbBG|")) return false;
     const uint8_t* categories = module.description.categories;
-    if ((categories[o->classes[0]] & 1) == 0 || (categories[q->classes[0]] & 1) == 0) return false;
+    const int before = categories[o->classes[0]], after = categories[q->classes[0]];
+    const bool letterBefore = (before & 1) != 0, letterAfter = (after & 1) != 0;
+    if (!(letterBefore || before == 8) || !(letterAfter || after == 8) || (!letterBefore && !letterAfter)) return false;
+    // Beside a digit, a letter that may be a misread digit makes a number.
+    if ((!letterBefore || !letterAfter) && CodeIn(CodeOf(module, o->classes[0]), "oOQDlIzZsSbBG|ijt")) return false;
+    // After a digit only a capital opens a word: a digit read as a small
+    // letter ("8,849" read "8,g49") keeps its number whole.
+    if (!letterBefore && after != 5) return false;
+    if (mark == ':' && !letterBefore) return false;
+    // A capital drawn as its small letter may be one ("example.com").
+    if (mark == '.') return after == 5 && !CodeIn(letter, "CKPVWX") && 2 * p->top < q->top + q->bottom;
     return mark != ',' || (2 * p->top < q->top + q->bottom && p->bottom < std::max(o->bottom, q->bottom));
 }
 

@@ -405,7 +405,7 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
     // one digit is read as a number only when it begins with that digit and
     // its letters are round or stroke look-alikes (o, O, l, I: "1OO"), and a
     // final "s" after digits (or the round O of old-style figures) is a
-    // plural ("1970s"), not a 5.
+    // plural ("1970s"), not a 5. A word after a dollar sign is an amount.
     bool memory = true;
     WalkWords(
         line, [](uint16_t c) { return IsAlnum(c) || CodeIn(c, "$%,-:."); },
@@ -427,7 +427,9 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
                 if (!isNumberChar(text[i]) && !isJoiner(text[i]) && !CodeIn(static_cast<uint8_t>(text[i]), "oO"))
                     plural = false;
             const bool digitFirst = !text.empty() && text[0] >= '0' && text[0] <= '9';
-            if (numberChars < 2 && !(digits >= 1 && digitFirst && roundOnly) &&
+            // After a dollar sign comes an amount: "$SO" is $50.
+            const bool amount = text.size() >= 2 && text[0] == '$';
+            if (numberChars < 2 && !amount && !(digits >= 1 && digitFirst && roundOnly) &&
                 !(roundOnly && OldStyleFigures(text) && !Valid(context, text)))
                 return;
             std::vector<uint16_t> mapped;

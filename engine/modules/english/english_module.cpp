@@ -224,6 +224,10 @@ constexpr modules::WordConfusion kWordConfusions[] = {
     {"l", "I"},
     {"j", "i"},
     {"J", "i"},
+    // An "r" whose thin arm the threshold took, or gave to the letter after
+    // it, is a bare stem of the x-height, read "i" (the word check takes it
+    // only on a stem without a dot).
+    {"i", "r"},
     // A "t" whose short bar the threshold took reads as an "l"; last, so the
     // readings above win a tie.
     {"l", "t"},

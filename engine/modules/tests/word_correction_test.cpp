@@ -417,6 +417,30 @@ TEST_F(WordCorrection, HypothesesBehindABracketAndForStrokesInOnePiece) {
     }
 }
 
+// A bare stem of the x-height read "i" is an "r" whose thin arm was lost
+// ("shoit" is "short"); an "i" with its dot apart, rising above the
+// x-height, stays one.
+TEST_F(WordCorrection, StemWithoutADotMayBeAnR) {
+    struct Case {
+        uint16_t flags;
+        bool dotApart;
+        const char* expected;
+    };
+    for (const Case& c : {Case{2, false, "short"}, Case{4, true, "shoit"}, Case{2, true, "shoit"},
+                          Case{4, false, "shoit"}}) {
+        SCOPED_TRACE(testing::Message() << c.flags << " " << c.dotApart);
+        const std::string text = Hypotheses("shoit", [&] {
+            CharNode* stem = line->firstChild->next->next->next;
+            stem->positionFlags = c.flags;
+            const size_t w = stem->right - stem->left + 1, h = stem->top - stem->bottom + 1;
+            stem->bitmap = static_cast<uint8_t*>(std::malloc(w * h));
+            std::memset(stem->bitmap, 0, w * h);
+            if (c.dotApart) std::memset(stem->bitmap + (h - 4) * w, 1, w);
+        });
+        EXPECT_EQ(text, c.expected);
+    }
+}
+
 // A word broken by a hyphen at the line's end waits for its other half.
 TEST_F(WordCorrection, HypothesesLeaveAWordHyphenatedAtTheLineEnd) {
     for (const auto& [input, expected] : std::vector<std::pair<std::string, std::string>>{
@@ -549,6 +573,11 @@ TEST_F(WordCorrection, BracketsDigitsAndQuotes) {
         {"5591-AX-207", "5591-AX-207"},
         {"1O-", "1O-"},
         {"$3.SO", "$3.50"},
+        // After a dollar sign an amount, digits alone too; letters that
+        // look like no digit stay.
+        {"$SO", "$50"},
+        {"$lO", "$10"},
+        {"$US", "$US"},
         {"2.S%", "2.5%"},
         // Old-style figures read as letters alone.
         {"IOO", "100"},
