@@ -16,18 +16,57 @@ constexpr uint16_t kRightToLeftLanguage = 28;
 
 namespace {
 
-// Lines under 13 pixels are not kept as lines at this scale, but one of
+// Lines under 13 pixels are not kept as lines at this scale, but a line of
 // several letters, some pixels tall, that passes every other test is most
-// likely a line of small type; it is noted for the page's analysis, which
-// may look at the page again doubled. Rows of dashes and specks stay out.
+// likely small type; it is noted for the page's analysis, which may look at
+// the page again doubled. At this scale the line finder often breaks a line
+// of small type at its word spaces (12 px type comes in pieces of two to
+// four letters, its one-letter pieces dropped), so pieces on one row within
+// a few of their heights of each other are noted as one line, which counts
+// from five components on. Rows of dashes and specks stay out.
 constexpr int32_t kLowLineFewestComponents = 5;
 constexpr int32_t kLowLineLeastHeight = 6;
+constexpr int32_t kLowLinePieceGap = 6;  // heights between pieces of one row
+
+// Whether a piece lies on the row of a noted line and near enough to it
+// along the row to be part of it.
+bool OnNotedRow(const BoxRect& noted, const BoxRect& piece) {
+    const int32_t overlap = int32_t{std::min(noted.bottom, piece.bottom)} - std::max(noted.top, piece.top) + 1;
+    const int32_t gap = std::max(int32_t{piece.left} - noted.right, int32_t{noted.left} - piece.right);
+    return 2 * overlap >= std::min<int32_t>(BoxHeight(noted), BoxHeight(piece)) &&
+           gap <= kLowLinePieceGap * std::max<int32_t>(BoxHeight(noted), BoxHeight(piece));
+}
 
 void NoteLowLine(LineWorkArea* work, const LineChain& line, int32_t height) {
-    if (line.count < kLowLineFewestComponents || height < kLowLineLeastHeight) return;
-    if (work->lowLineCount >= kLowLineRecords) return;
-    work->lowLines[work->lowLineCount++] =
-        LowLineRecord{line.box, static_cast<int16_t>(std::min<int32_t>(line.count, INT16_MAX))};
+    if (height < kLowLineLeastHeight) return;
+    const int32_t count = std::min<int32_t>(line.count, INT16_MAX);
+    for (int32_t k = 0; k < work->lowLineCount; ++k) {
+        LowLineRecord& noted = work->lowLines[k];
+        if (!OnNotedRow(noted.box, line.box)) continue;
+        noted.box = BoxRect{std::min(noted.box.left, line.box.left), std::min(noted.box.top, line.box.top),
+                            std::max(noted.box.right, line.box.right), std::max(noted.box.bottom, line.box.bottom)};
+        noted.components = static_cast<int16_t>(std::min<int32_t>(noted.components + count, INT16_MAX));
+        return;
+    }
+    if (work->lowLineCount >= kLowLineRecords) {
+        // Full: a row of too few components that ends above this piece is
+        // complete and gives its place.
+        int32_t k = 0;
+        while (k < work->lowLineCount && (work->lowLines[k].components >= kLowLineFewestComponents ||
+                                          work->lowLines[k].box.bottom >= line.box.top))
+            ++k;
+        if (k == work->lowLineCount) return;
+        work->lowLines[k] = work->lowLines[--work->lowLineCount];
+    }
+    work->lowLines[work->lowLineCount++] = LowLineRecord{line.box, static_cast<int16_t>(count)};
+}
+
+// Only the noted lines of five components or more stay noted.
+void KeepFullLowLines(LineWorkArea* work) {
+    int32_t kept = 0;
+    for (int32_t k = 0; k < work->lowLineCount; ++k)
+        if (work->lowLines[k].components >= kLowLineFewestComponents) work->lowLines[kept++] = work->lowLines[k];
+    work->lowLineCount = kept;
 }
 
 }  // namespace
@@ -229,6 +268,7 @@ int DropImplausibleLines(LineWorkArea* work, CompSizeStats& stats, int32_t lastR
         if (lh < 13 || implausible) FreeLineChain(work, l);
         l = next;
     }
+    KeepFullLowLines(work);
     return 0;
 }
 

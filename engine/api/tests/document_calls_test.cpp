@@ -133,6 +133,12 @@ bool Near(const Box& box, const testkit::PageBox& truth, int slack) {
 
 const std::vector<std::string> kLeftBlock = {"quick brown foxes", "jumped over lazy"};
 const std::vector<std::string> kRightBlock = {"garden walls", "stand tall"};
+// A heading and a paragraph of four lines.
+const std::vector<std::string> kMeetingNotes = {"Notes on the spring meeting",
+                                                "The committee met on Tuesday to review the budget for next year,",
+                                                "and agreed that the library should stay open later in the evening.",
+                                                "Members asked for a written report on the repairs to the old roof",
+                                                "before the end of the month, with a list of the costs so far."};
 
 // The two blocks side by side in type `size` pixels high; the page and the
 // places scale with the type.
@@ -180,6 +186,7 @@ struct DocumentPage : ::testing::Test {
         if (!HaveEnglishLineReading()) GTEST_SKIP() << "the English module reads no lines in this build";
         std::vector<std::string> all = kLeftBlock;
         all.insert(all.end(), kRightBlock.begin(), kRightBlock.end());
+        all.insert(all.end(), kMeetingNotes.begin(), kMeetingNotes.end());
         phrase_test::WriteEnglishWords(dir, all);
         engine::OcrSetResourcePath(dir.path().string().c_str());
     }
@@ -325,29 +332,44 @@ TEST_F(DocumentPage, SmallTypeOnAPageReadsItsWords) {
 // Lines of 12 px type under an 18 px heading: the layout at the page's own
 // size finds the heading but not the small lines (before: only the heading
 // came back). The page is analysed again doubled and the small lines are
-// read too, in their place under the heading.
+// read too, in their place under the heading. In some faces the line finder
+// breaks each long small line at its word spaces into pieces of a few
+// letters, none of which alone looked like a line of small type.
 TEST_F(DocumentPage, SmallLinesUnderALargerHeadingAreRead) {
-    testkit::PageComposer composer(320, 130);
-    composer.AddLine(font, kRightBlock[0], 18, 20, 36, 0);
-    composer.AddLine(font, kLeftBlock[0], 12, 20, 76, 1);
-    composer.AddLine(font, kLeftBlock[1], 12, 20, 94, 1);
-    const testkit::ComposedPage composed = composer.Finish();
-    const PackedPage grey = phrase_test::Pack(composed.grey, 8);
-    std::vector<int16_t> out(kUnits, 0x5555);
-    ASSERT_EQ(engine::OcrRecogDocumentPixels(grey.pixels(), grey.width, grey.height, 8, kEnglish, out.data(), kUnits),
-              0);
-    std::vector<const LineOut*> lines;
-    const std::vector<BlockOut> blocks = ReadBlocks(out.data(), kUnits);
-    for (const BlockOut& block : blocks)
-        for (const LineOut& line : block.lines) lines.push_back(&line);
-    ASSERT_EQ(lines.size(), 3u);
-    const std::vector<std::string> truth = {kRightBlock[0], kLeftBlock[0], kLeftBlock[1]};
-    size_t words = 0, right = 0;
-    for (size_t i = 0; i < 3; ++i) {
-        EXPECT_TRUE(Near(lines[i]->box, composed.truth.lines[i], 6)) << i;
-        words += CountWords(*lines[i], truth[i], &right);
+    struct Case {
+        const char* face;
+        int width;
+        std::vector<std::string> lines;  // the heading first
+    };
+    const Case cases[] = {
+        {"DejaVuSans.ttf", 320, {kRightBlock[0], kLeftBlock[0], kLeftBlock[1]}},
+        {"Tinos-Regular.ttf", 480, kMeetingNotes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.face);
+        const std::filesystem::path face = testkit::FindFont(c.face);
+        if (face.empty()) continue;
+        const int n = static_cast<int>(c.lines.size());
+        testkit::PageComposer composer(c.width, 76 + 18 * n);
+        composer.AddLine(face, c.lines[0], 18, 20, 36, 0);
+        for (int i = 1; i < n; ++i) composer.AddLine(face, c.lines[i], 12, 20, 58 + 18 * i, 1);
+        const testkit::ComposedPage composed = composer.Finish();
+        const PackedPage grey = phrase_test::Pack(composed.grey, 8);
+        std::vector<int16_t> out(kUnits, 0x5555);
+        ASSERT_EQ(
+            engine::OcrRecogDocumentPixels(grey.pixels(), grey.width, grey.height, 8, kEnglish, out.data(), kUnits), 0);
+        std::vector<const LineOut*> lines;
+        const std::vector<BlockOut> blocks = ReadBlocks(out.data(), kUnits);
+        for (const BlockOut& block : blocks)
+            for (const LineOut& line : block.lines) lines.push_back(&line);
+        ASSERT_EQ(lines.size(), c.lines.size());
+        size_t words = 0, right = 0;
+        for (size_t i = 0; i < c.lines.size(); ++i) {
+            EXPECT_TRUE(Near(lines[i]->box, composed.truth.lines[i], 6)) << i;
+            words += CountWords(*lines[i], c.lines[i], &right);
+        }
+        EXPECT_GE(right + 1 + words / 20, words);  // a misread word in twenty
     }
-    EXPECT_GE(right + 1, words);
 }
 
 TEST_F(DocumentPage, RunningTextKeepsEveryCharacterRead) {

@@ -62,10 +62,24 @@ uint16_t Letter(const modules::LangModule& module, const CharNode* n) {
     return CodeOf(module, n->classes[0]);
 }
 
+bool IsLetterCode(int code);
+
+// An accented letter that reads well is whole: a mark beside it is no piece
+// of it ("'î" read "T" in "l'île" lost the accent and the apostrophe).
+constexpr int kWholeAccentedLetter = 1000;  // the distance it reads within
+
+bool MarkBesideAccentedLetter(const MergeTrial& t) {
+    const auto mark = [](int code) { return !IsLetterCode(code) && !IsDigit(code); };
+    return (t.a >= 0xC0 && IsLetterCode(t.a) && t.J < kWholeAccentedLetter && mark(t.b)) ||
+           (t.b >= 0xC0 && IsLetterCode(t.b) && t.K < kWholeAccentedLetter && mark(t.a));
+}
+
 // A long dash beside a digit (a number range), a double quote mark opening a
-// word, and a "t" over an "i" are no broken letters.
+// word, a "t" over an "i" and a mark beside a well-read accented letter are no
+// broken letters.
 bool VetoGeometric(const modules::LangModule&, const MergeTrial& t) {
     const CharNode* r = t.r;
+    if (MarkBesideAccentedLetter(t)) return true;
     if (t.a == '-' && Width(r) >= 10 && IsDigit(t.b)) return true;
     if (IsDigit(t.a) && t.b == '-' && Width(t.s) >= 10) return true;
     if (t.a == '"' && (r->prev == nullptr || r->prev->space)) return true;
