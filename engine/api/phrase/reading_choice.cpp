@@ -410,9 +410,13 @@ RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask
         anyDoubtful = true;
     }
     if (!anyDoubtful) return std::move(readings[0]);
-    for (const int cut : kOtherCuts) {
+    const std::vector<int> cuts =
+        firstCut == kStrongNoiseCut
+            ? std::vector<int>(std::begin(kStrongNoiseOtherCuts), std::end(kStrongNoiseOtherCuts))
+            : std::vector<int>(std::begin(kOtherCuts), std::end(kOtherCuts));
+    for (const int cut : cuts) {
         CutWork other;
-        if (!makeCut(firstCut + cut, &other)) continue;
+        if (!makeCut(cut, &other)) continue;
         auto* otherTree = reinterpret_cast<LayoutTree*>(other.tree);
         if (TreeLineCount(otherTree) != treeLines) continue;
         ReadRegionLines(otherTree, modeMask, other.image, &readings.emplace_back(), &doubtful);

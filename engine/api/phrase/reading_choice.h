@@ -50,8 +50,11 @@ inline constexpr int kSmallCutLineHeight = 18;
 // letters half dark: at the mean grey of the ink the letters of 16-20 px
 // type come out bold, "rd" and "rn" run together and bowls close. Such a
 // region is read with its ink cut thinner, this percent of the way from that
-// mean away from the class boundary, and kOtherCuts are taken around it.
+// mean away from the class boundary. Its other readings are cut at that
+// mean (faces whose hairlines the thinner cut breaks) and a quarter thinner
+// still.
 inline constexpr int kStrongNoiseCut = -50;
+inline constexpr int kStrongNoiseOtherCuts[] = {0, kStrongNoiseCut - 25};
 
 // The cut a region's first reading takes (BinarizeWorkImage's `cutShift`):
 // kStrongNoiseCut for a work image doubled from a grey or colour picture
@@ -94,9 +97,9 @@ bool LineIsDoubtful(const LineRecords& line, int16_t language);
 // of that reading that are doubtful (LineIsDoubtful) are read under each of
 // kOtherCuts too (made by `makeCut` only when some line is) and chosen word
 // by word (ChooseWordsOfReadings). A cut whose tree holds another number of
-// lines is not read. `firstCut` is the cut `image` was made with: the other
-// cuts are taken around it. The caller has opened the language resources;
-// may throw std::bad_alloc.
+// lines is not read. `firstCut` is the cut `image` was made with
+// (FirstReadingCut): kStrongNoiseCut takes kStrongNoiseOtherCuts instead. The
+// caller has opened the language resources; may throw std::bad_alloc.
 RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask, const MakeCutFn& makeCut,
                             int firstCut = 0);
 
