@@ -50,11 +50,12 @@ inline constexpr int kSmallCutLineHeight = 18;
 // letters half dark: at the mean grey of the ink the letters of 16-20 px
 // type come out bold, "rd" and "rn" run together and bowls close. Such a
 // region is read with its ink cut thinner, this percent of the way from that
-// mean away from the class boundary. Its other readings are cut at that
-// mean (faces whose hairlines the thinner cut breaks) and a quarter thinner
-// still.
-inline constexpr int kStrongNoiseCut = -50;
-inline constexpr int kStrongNoiseOtherCuts[] = {0, kStrongNoiseCut - 25};
+// mean away from the class boundary, and its other readings are cut twice
+// as far either side of that as kOtherCuts are: thicker, for faces whose
+// hairlines break (an old-style serif's "a" in pieces), and thinner still,
+// for letters that still touch.
+inline constexpr int kStrongNoiseCut = -25;
+inline constexpr int kStrongNoiseOtherCuts[] = {kStrongNoiseCut + 50, kStrongNoiseCut - 50};
 
 // The cut a region's first reading takes (BinarizeWorkImage's `cutShift`):
 // kStrongNoiseCut for a work image doubled from a grey or colour picture
