@@ -426,7 +426,16 @@ int32_t RecogGroupAtScale(int32_t width, int32_t height, int32_t bitCount, const
     int32_t doubled = ReadsDoubled(copy.record.charSize, halve != 0 ? lineThickness / 2 : lineThickness);
     BITMAPPTR image;
     LinePreparation preparation;
-    const int32_t made = MakeGroupWorkImage(width, height, bitCount, pixels, box, &doubled, &image, &preparation);
+    // A doubled grey or colour group is measured first: its cut depends on
+    // the measures (FirstReadingCut).
+    int firstCut = 0;
+    if (doubled != 0 && bitCount != 1) {
+        preparation = ChooseLinePreparation(width, height, bitCount, pixels, {box[0], box[1], box[2], box[3]});
+        preparation.measured = true;
+        firstCut = FirstReadingCut(preparation, true, bitCount, modeMask);
+    }
+    const int32_t made =
+        MakeGroupWorkImage(width, height, bitCount, pixels, box, &doubled, &image, &preparation, firstCut);
     if (made != 0) return made;
     BlockPtr imageBlock(image.header, &std::free);
     MaskGroupImage(&image, doubled, &copy.record, copy.memberData());
@@ -460,8 +469,9 @@ int32_t RecogGroupAtScale(int32_t width, int32_t height, int32_t bitCount, const
                 MaskGroupImage(&other->image, doubled, &copy.record, copy.memberData());
                 return FindPhraseLines(&other->image, mask, &other->tree) >= 0;
             };
-            if (!EndsOnMemoryShortage(
-                    [&] { chosen = ReadUnderCuts(reinterpret_cast<LayoutTree*>(tree.get()), image, mask, makeCut); }))
+            if (!EndsOnMemoryShortage([&] {
+                    chosen = ReadUnderCuts(reinterpret_cast<LayoutTree*>(tree.get()), image, mask, makeCut, firstCut);
+                }))
                 chosen.reset();
         }
         s = chosen ? WriteGroupReading(box, *chosen, doubled, list, listCapacity, callback, clientTag)

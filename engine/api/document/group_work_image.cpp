@@ -26,8 +26,8 @@ GroupWorkCopy::GroupWorkCopy(const DaGroupRecord& group, const GroupMaskRect* me
 }
 
 int32_t MakeGroupWorkImage(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels,
-                           const int32_t groupBox[4], int32_t* doubled, BITMAPPTR* image,
-                           LinePreparation* preparation) {
+                           const int32_t groupBox[4], int32_t* doubled, BITMAPPTR* image, LinePreparation* preparation,
+                           int cutShift) {
     if (pixels == nullptr || groupBox == nullptr || doubled == nullptr || image == nullptr) return kStatusBadArgument;
     *image = BITMAPPTR{};
     const BinClipRect box{groupBox[0], groupBox[1], groupBox[2], groupBox[3]};
@@ -40,8 +40,8 @@ int32_t MakeGroupWorkImage(int32_t width, int32_t height, int32_t bitCount, cons
         return CropPixelsToBitmap(width, height, bitCount, pixels, image, box) ? kStatusOk : kStatusBadArgument;
     }
     *doubled = *doubled != 0 ? 1 : 0;
-    const int32_t status =
-        BinarizeWorkImage(width, height, bitCount, pixels, box, *doubled != 0, 0, image, kMostPaperBorder, 0, preparation);
+    const int32_t status = BinarizeWorkImage(width, height, bitCount, pixels, box, *doubled != 0, 0, image,
+                                             kMostPaperBorder, cutShift, preparation);
     if (status < 0) *image = BITMAPPTR{};
     return status < 0 ? status : kStatusOk;
 }

@@ -40,9 +40,10 @@ struct GroupWorkCopy {
 // or the binarisation's own negative status. Nothing is left allocated on
 // failure. `preparation`, when given, gets what the binarisation measured
 // of a grey or colour page's box (BinarizeWorkImage); a 1-bit page leaves it
-// as it was.
+// as it was; one already measured is used as it is. A doubled image is cut
+// `cutShift` percent thicker or thinner (BinarizeWorkImage).
 int32_t MakeGroupWorkImage(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels,
                            const int32_t groupBox[4], int32_t* doubled, BITMAPPTR* image,
-                           LinePreparation* preparation = nullptr);
+                           LinePreparation* preparation = nullptr, int cutShift = 0);
 
 }  // namespace engine

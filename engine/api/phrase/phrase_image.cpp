@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "api/language_resources.h"
@@ -24,6 +25,7 @@ namespace {
 struct RegionWork : CutWork {
     int32_t scale = 0;            // > 0 doubled, 0 scale 1 made here, -1 the probe's own
     LinePreparation preparation;  // measured when the work image was binarised here
+    int firstCut = 0;             // the cut the work image was made with (FirstReadingCut)
 };
 
 // The rectangle kept inside the picture on the sides a caller overshoots:
@@ -54,8 +56,15 @@ int32_t PrepareRegion(int32_t width, int32_t height, int32_t bitCount, const uin
             return kStatusOk;
         }
         work->scale = r == 1 ? 1 : 0;
+        // Measured first: the cut of a doubled image depends on the measures.
+        BinClipRect measured = rect;
+        if (measured.left > measured.right) std::swap(measured.left, measured.right);
+        if (measured.top > measured.bottom) std::swap(measured.top, measured.bottom);
+        work->preparation = ChooseLinePreparation(width, height, bitCount, pixels, measured);
+        work->preparation.measured = true;
+        work->firstCut = FirstReadingCut(work->preparation, work->scale == 1, bitCount, modeMask);
         const int32_t made = BinarizeWorkImage(width, height, bitCount, pixels, rect, work->scale == 1, 0, &work->image,
-                                               kMostPaperBorder, 0, &work->preparation, true);
+                                               kMostPaperBorder, work->firstCut, &work->preparation, true);
         if (made < 0) return made;
     }
     // Line finding that fails on the work image made here leaves no line to
@@ -76,13 +85,14 @@ bool ReadsUnderCuts(const RegionWork& work, int32_t bitCount, uint32_t modeMask)
 bool ReadRegionUnderCuts(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels, BinClipRect rect,
                          uint32_t modeMask, RegionWork& work, RegionReading* chosen) {
     return EndsOnMemoryShortage([&] {
-        *chosen = ReadUnderCuts(reinterpret_cast<LayoutTree*>(work.tree), work.image, modeMask,
-                                [&](int cut, CutWork* other) {
-                                    return BinarizeWorkImage(width, height, bitCount, pixels, rect, true, 0,
-                                                             &other->image, kMostPaperBorder, cut,
-                                                             &work.preparation, true) >= 0 &&
-                                           FindPhraseLines(&other->image, modeMask, &other->tree) >= 0;
-                                });
+        *chosen = ReadUnderCuts(
+            reinterpret_cast<LayoutTree*>(work.tree), work.image, modeMask,
+            [&](int cut, CutWork* other) {
+                return BinarizeWorkImage(width, height, bitCount, pixels, rect, true, 0, &other->image,
+                                         kMostPaperBorder, cut, &work.preparation, true) >= 0 &&
+                       FindPhraseLines(&other->image, modeMask, &other->tree) >= 0;
+            },
+            work.firstCut);
     });
 }
 

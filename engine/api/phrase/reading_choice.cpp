@@ -374,6 +374,11 @@ int32_t TreeLineCount(const LayoutTree* tree) {
 
 }  // namespace
 
+int FirstReadingCut(const LinePreparation& preparation, bool doubled, int32_t bitCount, uint32_t modeMask) {
+    if (!doubled || bitCount == 1 || !preparation.strongNoise || ModeLanguageCode(modeMask) <= kLastCjkCode) return 0;
+    return ReadByLatinModule(modeMask) ? kStrongNoiseCut : 0;
+}
+
 bool ReadsUnderOtherCuts(const LinePreparation& preparation, bool doubled, int32_t bitCount, uint32_t modeMask,
                          const LayoutTree* tree) {
     if (!doubled || bitCount == 1 || ModeLanguageCode(modeMask) <= kLastCjkCode) return false;
@@ -391,7 +396,8 @@ bool LineIsDoubtful(const LineRecords& line, int16_t language) {
     return false;
 }
 
-RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask, const MakeCutFn& makeCut) {
+RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask, const MakeCutFn& makeCut,
+                            int firstCut) {
     const int16_t language = ModeLanguageCode(modeMask);
     std::vector<RegionReading> readings(1);
     ReadRegionLines(tree, modeMask, image, &readings[0]);
@@ -404,7 +410,11 @@ RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask
         anyDoubtful = true;
     }
     if (!anyDoubtful) return std::move(readings[0]);
-    for (const int cut : kOtherCuts) {
+    const std::vector<int> cuts =
+        firstCut == kStrongNoiseCut
+            ? std::vector<int>(std::begin(kStrongNoiseOtherCuts), std::end(kStrongNoiseOtherCuts))
+            : std::vector<int>(std::begin(kOtherCuts), std::end(kOtherCuts));
+    for (const int cut : cuts) {
         CutWork other;
         if (!makeCut(cut, &other)) continue;
         auto* otherTree = reinterpret_cast<LayoutTree*>(other.tree);
@@ -425,7 +435,8 @@ void ReadRegionLines(LayoutTree* tree, uint32_t modeMask, BITMAPPTR image, Regio
     for (LayoutNode* group = tree->firstGroup; group != nullptr; group = group->next) {
         for (LayoutNode* line = group->child; line != nullptr; line = line->next) {
             ++place;
-            if (wanted != nullptr && (static_cast<size_t>(place) >= wanted->size() || !(*wanted)[static_cast<size_t>(place)]))
+            if (wanted != nullptr &&
+                (static_cast<size_t>(place) >= wanted->size() || !(*wanted)[static_cast<size_t>(place)]))
                 continue;
             if (RecogLineToCandidates(tree, line, LineModeMask(modeMask, line), work.data(), kLineRecords, image,
                                       &reading->quality) < 0)

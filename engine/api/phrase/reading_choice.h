@@ -45,6 +45,24 @@ inline constexpr int kOtherCuts[] = {25, -25};
 // lower than this many picture pixels.
 inline constexpr int kSmallCutLineHeight = 18;
 
+// Strong noise (a poor scan or photograph, smoothed hard before it is
+// doubled) leaves every stroke edge a soft slope and the gaps between close
+// letters half dark: at the mean grey of the ink the letters of 16-20 px
+// type come out bold, "rd" and "rn" run together and bowls close. Such a
+// region is read with its ink cut thinner, this percent of the way from that
+// mean away from the class boundary, and its other readings are cut twice
+// as far either side of that as kOtherCuts are: thicker, for faces whose
+// hairlines break (an old-style serif's "a" in pieces), and thinner still,
+// for letters that still touch.
+inline constexpr int kStrongNoiseCut = -25;
+inline constexpr int kStrongNoiseOtherCuts[] = {kStrongNoiseCut + 50, kStrongNoiseCut - 50};
+
+// The cut a region's first reading takes (BinarizeWorkImage's `cutShift`):
+// kStrongNoiseCut for a work image doubled from a grey or colour picture
+// measured strongly noisy (`preparation`) in a language the English or West
+// European modules read, else 0 (the mean grey of the ink).
+int FirstReadingCut(const LinePreparation& preparation, bool doubled, int32_t bitCount, uint32_t modeMask);
+
 // Whether a region is read under kOtherCuts too: its work image was doubled
 // from a grey or colour picture, in a language the glyph distances of which
 // are comparable (not CJK), and was measured blurred or noisy
@@ -80,9 +98,11 @@ bool LineIsDoubtful(const LineRecords& line, int16_t language);
 // of that reading that are doubtful (LineIsDoubtful) are read under each of
 // kOtherCuts too (made by `makeCut` only when some line is) and chosen word
 // by word (ChooseWordsOfReadings). A cut whose tree holds another number of
-// lines is not read. The caller has opened the language resources; may
-// throw std::bad_alloc.
-RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask, const MakeCutFn& makeCut);
+// lines is not read. `firstCut` is the cut `image` was made with
+// (FirstReadingCut): kStrongNoiseCut takes kStrongNoiseOtherCuts instead. The
+// caller has opened the language resources; may throw std::bad_alloc.
+RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask, const MakeCutFn& makeCut,
+                            int firstCut = 0);
 
 // Reads the lines of `tree` into `reading`, each with its place in the tree
 // (a line that gives no reading is left out); with `wanted`, only the lines

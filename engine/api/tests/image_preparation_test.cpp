@@ -9,6 +9,7 @@
 
 #include "api/engine_state.h"
 #include "api/phrase/image_preparation.h"
+#include "api/phrase/reading_choice.h"
 #include "base/engine_status.h"
 #include "base/image/binarize.h"
 #include "testkit/text_render.h"
@@ -260,6 +261,38 @@ TEST(ImagePreparation, NoisyLinesAreSmoothedBeforeBinarisation) {
     EXPECT_LT(specks, paper / 200);
     const int cleanInk = InkCount(cleanImage.r), noisyInk = InkCount(noisyImage.r);
     EXPECT_NEAR(noisyInk, cleanInk, cleanInk / 3);
+}
+
+// A poor scan at 16-24 px: it measures strongly noisy, and its hard
+// smoothing leaves each stroke a soft slope, so cut at the mean grey of its
+// ink the letters come out a quarter heavier than those of the same blurred
+// line without noise (bowls closing, close letters touching). Cut thinner by
+// kStrongNoiseCut, as the line and page calls read it first, that excess
+// shrinks by a tenth and more.
+TEST(ImagePreparation, PoorScansReadWithThinnerInk) {
+    if (testkit::FindFont("DejaVuSans.ttf").empty()) GTEST_SKIP() << "DejaVuSans.ttf is not installed";
+    for (const int size : {16, 18, 20, 24}) {
+        SCOPED_TRACE(size);
+        const GreyLine clean = Blurred(RenderLine(size, size));
+        const GreyLine poor = PoorPaper(clean, 7);
+        const BinClipRect all{0, 0, clean.width - 1, clean.height - 1};
+        Record cleanImage, meanCut, thinCut;
+        ASSERT_EQ(BinarizeWorkImage(clean.width, clean.height, 24, clean.bytes.data(), all, true, 0, &cleanImage.r), 0);
+        LinePreparation preparation;
+        ASSERT_EQ(BinarizeWorkImage(poor.width, poor.height, 24, poor.bytes.data(), all, true, 0, &meanCut.r,
+                                    kMostPaperBorder, 0, &preparation),
+                  0);
+        EXPECT_TRUE(preparation.strongNoise);
+        EXPECT_EQ(FirstReadingCut(preparation, true, 24, 5), kStrongNoiseCut);
+        ASSERT_EQ(BinarizeWorkImage(poor.width, poor.height, 24, poor.bytes.data(), all, true, 0, &thinCut.r,
+                                    kMostPaperBorder, kStrongNoiseCut, &preparation),
+                  0);
+        const int cleanInk = InkCount(cleanImage.r);
+        const int meanExcess = InkCount(meanCut.r) - cleanInk, thinExcess = InkCount(thinCut.r) - cleanInk;
+        EXPECT_GT(meanExcess, cleanInk / 6);
+        EXPECT_GE(thinExcess, 0);
+        EXPECT_LE(thinExcess, meanExcess * 9 / 10);
+    }
 }
 
 // The 8-connected ink components of a one-bit record.

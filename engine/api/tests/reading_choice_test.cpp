@@ -139,6 +139,35 @@ TEST_F(ReadingChoice, BlurredNoisyOrSmallDoubledRegionsReadUnderEveryCut) {
     }
 }
 
+// Which regions take their first reading with thinner ink: doubled grey or
+// colour pictures measured strongly noisy, in the languages of the Latin
+// modules.
+TEST_F(ReadingChoice, StrongNoiseReadWithThinnerInk) {
+    struct Case {
+        const char* reason;
+        bool noisy, strongNoise, doubled;
+        int32_t bitCount;
+        uint32_t language;
+        int expected;
+    };
+    const Case cases[] = {
+        {"a poor scan in English", true, true, true, 8, 5, engine::kStrongNoiseCut},
+        {"a poor scan in French, in colour", true, true, true, 24, 6, engine::kStrongNoiseCut},
+        {"gentle noise", true, false, true, 8, 5, 0},
+        {"clean", false, false, true, 8, 5, 0},
+        {"read at its own size", true, true, false, 8, 5, 0},
+        {"a 1-bit picture", true, true, true, 1, 5, 0},
+        {"Thai", true, true, true, 8, 32, 0},
+        {"Chinese", true, true, true, 8, 2, 0},
+    };
+    for (const Case& c : cases) {
+        engine::LinePreparation preparation;
+        preparation.noisy = c.noisy;
+        preparation.strongNoise = c.strongNoise;
+        EXPECT_EQ(engine::FirstReadingCut(preparation, c.doubled, c.bitCount, c.language), c.expected) << c.reason;
+    }
+}
+
 // Only doubtful lines are read under the other cuts: a line is chosen from
 // the lines at its own place in the tree, whichever reading holds them.
 TEST_F(ReadingChoice, DoubtfulLinesAloneAreReadAgain) {
@@ -156,7 +185,8 @@ TEST_F(ReadingChoice, DoubtfulLinesAloneAreReadAgain) {
         EXPECT_EQ(engine::LineIsDoubtful(LineOf(c.text, c.confidence), 5), c.doubtful) << c.text;
 
     engine::RegionReading present;
-    present.lines = {LineOf("the fust page", 30, 0, 0), LineOf("of the day", 30, 40, 1), LineOf("on the fust", 30, 80, 2)};
+    present.lines = {LineOf("the fust page", 30, 0, 0), LineOf("of the day", 30, 40, 1),
+                     LineOf("on the fust", 30, 80, 2)};
     engine::RegionReading thicker;  // only the doubtful lines 0 and 2 read
     thicker.lines = {LineOf("the first page", 32, 0, 0), LineOf("on the first", 31, 80, 2)};
     engine::RegionReading thinner;  // line 2 only, matched better but no better words
