@@ -305,18 +305,19 @@ TEST_F(ThaiWordList, FoundWordsTakeTheCaseOfMostOfTheirLetters) {
 
 TEST(ThaiWordFixes, LakkhangyaoLevelWithItsConsonantIsSaraAa) {
     struct Case {
-        int bottom;  // of the LAKKHANGYAO; the consonant's is 10
+        int bottom;      // of the LAKKHANGYAO; the consonant's is 10
+        bool candidate;  // SARA AA among its candidates (else a digit is)
         bool saraAa;
-    } cases[] = {{10, true}, {12, true}, {3, false}};
+    } cases[] = {{10, true, true}, {12, true, true}, {3, true, false}, {10, false, true}, {3, false, false}};
     for (const Case& c : cases) {
         Line l;
         l.Add(0, 15, 30, 10, Cls(0x0E01));
         CharNode* p = l.Add(17, 22, 30, c.bottom, Cls(0x0E45));
         p->candidateCount = 2;
-        p->classes[1] = Cls(0x0E32);
+        p->classes[1] = c.candidate ? Cls(0x0E32) : Cls('7');
         p->distances[1] = 500;
         ThaiModule::ApplyWordFixes(l.line, 20, false);
-        EXPECT_EQ(p->classes[0], c.saraAa ? Cls(0x0E32) : Cls(0x0E45)) << c.bottom;
+        EXPECT_EQ(p->classes[0], c.saraAa ? Cls(0x0E32) : Cls(0x0E45)) << c.bottom << " " << c.candidate;
     }
 }
 
