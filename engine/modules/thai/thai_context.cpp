@@ -140,4 +140,21 @@ void ThaiModule::PreferLeadingVowels(CharNode* line, int th) {
     }
 }
 
+void ThaiModule::PreferSaraA(CharNode* line) {
+    const uint16_t colon = ClassOfCode(':'), saraA = ClassOfCode(0x0E30);
+    for (CharNode* n = line ? line->firstChild : nullptr; n != nullptr; n = n->next) {
+        if (n->space || CandidateCount(n) < 2 || n->classes[0] != colon) continue;
+        const CharNode* before = WordNeighbour(n, false);
+        const CharNode* after = WordNeighbour(n, true);
+        if (before == nullptr || after == nullptr || !IsThaiLetter(before->classes[0]) ||
+            !IsThaiLetter(after->classes[0]))
+            continue;
+        for (int i = 1; i < CandidateCount(n); ++i)
+            if (n->classes[i] == saraA) {
+                PromoteCandidate(n, i);
+                break;
+            }
+    }
+}
+
 }  // namespace engine::thai

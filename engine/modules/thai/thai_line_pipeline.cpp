@@ -105,6 +105,7 @@ constexpr Step kSteps[] = {
     {"context rules",
      [](ThaiLine& s) {
          ThaiModule::PreferLeadingVowels(s.line, s.height);
+         ThaiModule::PreferSaraA(s.line);
          ThaiModule::PreferThaiLetters(s.line);
          // Halves of SARA AE first read as Latin letters.
          return ThaiModule::UniteSaraAeHalves(s);

@@ -274,6 +274,10 @@ public:
     // vowel always stands before its consonant).
     static void PreferLeadingVowels(CharNode* line, int th);
     static constexpr int kLeadingVowelHeight = 12;
+    // SARA A (two small bowls one over the other) lies near the colon: a
+    // glyph read as a colon between two Thai letters of one word, with SARA
+    // A among its candidates, is that vowel.
+    static void PreferSaraA(CharNode* line);
 
     // ---- Stroke flag, second set, spaces ----------------------------------------
     static bool MeasureStrokeContinuity(const CharNode* line);
