@@ -479,6 +479,54 @@ TEST(ThaiLines, StackedMarksComeBackFromRenderedSentences) {
     }
 }
 
+// The text `RecognizeThaiLine` reads from a line rendered (shaped,
+// unhinted, as typeset text) in `face` at `size` pixels.
+std::u32string ReadRenderedThaiLine(const std::string& face, const std::string& text, int size) {
+    testkit::RenderOptions options{size, size, 128, 0};
+    options.shaped = true;
+    options.hinting = testkit::Hinting::kNone;
+    const testkit::RenderedText rendered = testkit::RenderText(testkit::FindFont(face), text, options);
+    const module_tests::LineImage image(rendered.grey);
+    std::vector<uint8_t> buffer(6146, 0);
+    std::u32string read;
+    if (RecognizeThaiLine(buffer.data(), 7, 2, image.record) != 1) return read;
+    const int count = buffer[0] | (buffer[1] << 8);
+    for (int i = 0; i < count; ++i) read += static_cast<char32_t>(buffer[2 + 12 * i] | (buffer[3 + 12 * i] << 8));
+    return read;
+}
+
+// SARA E and SARA AE (a tall narrow stroke with a hook, and two of them)
+// lie near Latin letters and digits ("l", "t", "1", "L"): words that lead
+// with them come back with their vowels and no Latin letter, in looped
+// and loopless faces, small and large.
+TEST(ThaiLines, LeadingVowelsAreNotReadAsLatinLetters) {
+    const char* const words[] = {
+        "\u0E41\u0E1E\u0E01\u0E40\u0E01\u0E08",                                // package
+        "\u0E41\u0E2A\u0E14\u0E07\u0E40\u0E19\u0E37\u0E49\u0E2D\u0E2B\u0E32",  // show the content
+        "\u0E40\u0E1B\u0E34\u0E14\u0E41\u0E1F\u0E49\u0E21",                    // open the file
+        "\u0E40\u0E25\u0E37\u0E2D\u0E01\u0E41\u0E25\u0E49\u0E27",              // chosen already
+    };
+    auto vowels = [](const std::u32string& t) {
+        return std::make_pair(std::count(t.begin(), t.end(), U'\u0E40'), std::count(t.begin(), t.end(), U'\u0E41'));
+    };
+    for (const char* face : {"Laksaman.ttf", "Umpush-Light.ttf", "Sawasdee.ttf"}) {
+        ASSERT_FALSE(testkit::FindFont(face).empty()) << face << " missing: run scripts/install-deps";
+        for (const int size : {24, 28, 32}) {
+            for (const char* word : words) {
+                const std::u32string read = ReadRenderedThaiLine(face, word, size);
+                const bool latin = std::any_of(read.begin(), read.end(), [](char32_t c) {
+                    return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9');
+                });
+                std::string shown;
+                for (char32_t c : read) shown += glyphsamples::Utf8(c);
+                EXPECT_FALSE(latin) << face << " " << size << " px: " << word << " read " << shown;
+                EXPECT_EQ(vowels(read), vowels(testkit::DecodeUtf8(word)))
+                    << face << " " << size << " px: " << word << " read " << shown;
+            }
+        }
+    }
+}
+
 // The line's glyph nodes after the pipeline.
 struct PipelineRun {
     modules::LineContext context;

@@ -305,18 +305,19 @@ TEST_F(ThaiWordList, FoundWordsTakeTheCaseOfMostOfTheirLetters) {
 
 TEST(ThaiWordFixes, LakkhangyaoLevelWithItsConsonantIsSaraAa) {
     struct Case {
-        int bottom;  // of the LAKKHANGYAO; the consonant's is 10
+        int bottom;      // of the LAKKHANGYAO; the consonant's is 10
+        bool candidate;  // SARA AA among its candidates (else a digit is)
         bool saraAa;
-    } cases[] = {{10, true}, {12, true}, {3, false}};
+    } cases[] = {{10, true, true}, {12, true, true}, {3, true, false}, {10, false, true}, {3, false, false}};
     for (const Case& c : cases) {
         Line l;
         l.Add(0, 15, 30, 10, Cls(0x0E01));
         CharNode* p = l.Add(17, 22, 30, c.bottom, Cls(0x0E45));
         p->candidateCount = 2;
-        p->classes[1] = Cls(0x0E32);
+        p->classes[1] = c.candidate ? Cls(0x0E32) : Cls('7');
         p->distances[1] = 500;
         ThaiModule::ApplyWordFixes(l.line, 20, false);
-        EXPECT_EQ(p->classes[0], c.saraAa ? Cls(0x0E32) : Cls(0x0E45)) << c.bottom;
+        EXPECT_EQ(p->classes[0], c.saraAa ? Cls(0x0E32) : Cls(0x0E45)) << c.bottom << " " << c.candidate;
     }
 }
 
@@ -872,6 +873,58 @@ TEST(ThaiStages, ThaiLettersArePreferredInsideThaiWords) {
         l.Add(80, 95, 30, 0, after);
         ThaiModule::PreferThaiLetters(l.line);
         for (const CharNode* n : run) EXPECT_EQ(n->classes[0], after == Cls('a') ? Cls('D') : ngo) << after;
+    }
+}
+
+TEST(ThaiStages, LeadingVowelsAndSaraAAreTakenFromTheirLookAlikes) {
+    const uint16_t ko = Cls(u'\u0E01'), saraE = Cls(u'\u0E40'), saraA = Cls(u'\u0E30');
+    // A stroke read "l" (SARA E further behind) before the glyph after it;
+    // the typical height is 20.
+    struct Case {
+        int top;       // of the stroke (its bottom 0)
+        int after;     // the next glyph's class (-1 a space)
+        bool vowel;    // SARA E among its candidates
+        bool becomes;  // read SARA E after the pass
+    } cases[] = {
+        {19, ko, true, true},         // a body's height before a consonant
+        {29, ko, true, false},        // taller than the consonants: a Latin letter
+        {19, -1, true, false},        // before a space
+        {19, Cls('a'), true, false},  // before a Latin letter
+        {19, ko, false, false},       // no SARA E to take
+    };
+    for (const Case& c : cases) {
+        Line l;
+        CharNode* n = l.Add(0, 3, c.top, 0, Cls('l'), 100);
+        n->candidateCount = 2;
+        n->classes[1] = c.vowel ? saraE : Cls('I'), n->distances[1] = 400;
+        l.Add(8, 23, 19, 0, c.after);
+        ThaiModule::PreferLeadingVowels(l.line, 20);
+        EXPECT_EQ(n->classes[0], c.becomes ? saraE : Cls('l')) << c.top << " " << c.after << " " << c.vowel;
+    }
+    // The two halves of SARA AE both take the vowel.
+    {
+        Line l;
+        CharNode* run[2];
+        for (int i = 0; i < 2; ++i) {
+            run[i] = l.Add(6 * i, 6 * i + 3, 19, 0, Cls('l'), 100);
+            run[i]->candidateCount = 2;
+            run[i]->classes[1] = saraE, run[i]->distances[1] = 400;
+        }
+        l.Add(14, 29, 19, 0, ko);
+        ThaiModule::PreferLeadingVowels(l.line, 20);
+        for (const CharNode* n : run) EXPECT_EQ(n->classes[0], saraE);
+    }
+    // A colon between Thai letters of one word is SARA A.
+    for (const auto& [before, after, becomes] :
+         {std::tuple<int, int, bool>{ko, ko, true}, {ko, -1, false}, {-1, ko, false}, {Cls('a'), ko, false}}) {
+        Line l;
+        l.Add(0, 15, 19, 0, before);
+        CharNode* n = l.Add(20, 24, 12, 0, Cls(':'), 300);
+        n->candidateCount = 2;
+        n->classes[1] = saraA, n->distances[1] = 900;
+        l.Add(30, 45, 19, 0, after);
+        ThaiModule::PreferSaraA(l.line);
+        EXPECT_EQ(n->classes[0], becomes ? saraA : Cls(':')) << before << " " << after;
     }
 }
 

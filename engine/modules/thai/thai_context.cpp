@@ -1,8 +1,10 @@
-// Two context passes of the Thai line over its recognised glyphs: the two
+// Context passes of the Thai line over its recognised glyphs: the two
 // halves of SARA AE, which most faces draw as two parts each like a SARA E,
 // united into the one vowel they are (Thai writes no SARA E twice in a row),
-// and a Thai letter preferred to the Latin letter or digit of a look-alike
-// shape that the classifier put first inside a run of Thai letters.
+// a Thai letter preferred to the Latin letter or digit of a look-alike
+// shape that the classifier put first inside a run of Thai letters, and
+// SARA E (or both halves of SARA AE) preferred to the Latin stroke it looks
+// like before a Thai letter.
 #include <algorithm>
 #include <cstdlib>
 
@@ -98,6 +100,60 @@ void ThaiModule::PreferThaiLetters(CharNode* line) {
             if (m == last) break;
         }
         n = last;
+    }
+}
+
+namespace {
+
+// The place of SARA E among the candidates of a glyph read first as a Latin
+// letter or a digit; 0 none.
+int LeadingVowelCandidate(const CharNode* n, int th) {
+    const int count = CandidateCount(n);
+    if (n->space || count < 2 || n->classes[0] >= kClassCount) return 0;
+    const uint8_t category = kClassCategoryTable[n->classes[0]];
+    if (category != 3 && category != 5 && category != 8) return 0;
+    if (10 * modules::line_support::SpanHeight(n) > ThaiModule::kLeadingVowelHeight * th) return 0;
+    const uint16_t saraE = ClassOfCode(0x0E40);
+    for (int i = 1; i < count; ++i)
+        if (n->classes[i] == saraE) return i;
+    return 0;
+}
+
+}  // namespace
+
+void ThaiModule::PreferLeadingVowels(CharNode* line, int th) {
+    for (CharNode* n = line ? line->firstChild : nullptr; n != nullptr; n = n->next) {
+        if (LeadingVowelCandidate(n, th) == 0) continue;
+        // One glyph, or the two halves of SARA AE, before a Thai letter.
+        CharNode* last = n;
+        const CharNode* after = WordNeighbour(n, true);
+        if (after != nullptr && LeadingVowelCandidate(after, th) != 0) {
+            last = n->next;
+            after = WordNeighbour(last, true);
+        }
+        if (after != nullptr && IsThaiLetter(after->classes[0]))
+            for (CharNode* m = n;; m = m->next) {
+                PromoteCandidate(m, LeadingVowelCandidate(m, th));
+                if (m == last) break;
+            }
+        n = last;
+    }
+}
+
+void ThaiModule::PreferSaraA(CharNode* line) {
+    const uint16_t colon = ClassOfCode(':'), saraA = ClassOfCode(0x0E30);
+    for (CharNode* n = line ? line->firstChild : nullptr; n != nullptr; n = n->next) {
+        if (n->space || CandidateCount(n) < 2 || n->classes[0] != colon) continue;
+        const CharNode* before = WordNeighbour(n, false);
+        const CharNode* after = WordNeighbour(n, true);
+        if (before == nullptr || after == nullptr || !IsThaiLetter(before->classes[0]) ||
+            !IsThaiLetter(after->classes[0]))
+            continue;
+        for (int i = 1; i < CandidateCount(n); ++i)
+            if (n->classes[i] == saraA) {
+                PromoteCandidate(n, i);
+                break;
+            }
     }
 }
 

@@ -3,8 +3,8 @@
 //
 // The structure and script passes, the second split, the SARA AM and
 // address passes of the pipeline have their places in the table but change
-// nothing yet; of the merging and context passes only the SARA AE halves and
-// the Thai letters inside Thai words are built.
+// nothing yet; of the merging and context passes only the SARA AE halves,
+// the leading vowels and the Thai letters inside Thai words are built.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -104,6 +104,8 @@ constexpr Step kSteps[] = {
     {"line metrics, re-ranked", [](ThaiLine& s) { return ThaiModule::EstimateLineMetrics(s, true, true); }},
     {"context rules",
      [](ThaiLine& s) {
+         ThaiModule::PreferLeadingVowels(s.line, s.height);
+         ThaiModule::PreferSaraA(s.line);
          ThaiModule::PreferThaiLetters(s.line);
          // Halves of SARA AE first read as Latin letters.
          return ThaiModule::UniteSaraAeHalves(s);

@@ -349,11 +349,17 @@ void ThaiModule::ApplyWordFixes(CharNode* line, uint16_t glyphHeight, bool slash
         const bool descender = (ClassPositionFlags(reference->classes[0]) & 0x8) != 0;
         if (d < 2 * h || (descender && d > 2 * h && p->bottom > reference->bottom)) {
             const int n = std::min<int>(p->candidateCount, modules::kCandidateSlots);
-            for (int k = 1; k < n; ++k)
-                if (p->classes[k] == saraAa) {
-                    PromoteCandidate(p, k);
-                    break;
-                }
+            int k = 1;
+            while (k < n && p->classes[k] != saraAa) ++k;
+            // The two are one look-alike group: a classifier set whose
+            // nearest SARA AA lies beyond its candidates (the slanted set
+            // on italic lines) gives it the LAKKHANGYAO's distance.
+            if (k == n) {
+                k = n - 1;
+                p->classes[k] = saraAa;
+                p->distances[k] = p->distances[0];
+            }
+            PromoteCandidate(p, k);
         }
     }
 }

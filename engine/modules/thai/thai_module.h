@@ -266,6 +266,18 @@ public:
     // both sides.
     static void PreferThaiLetters(CharNode* line);
     static constexpr uint32_t kThaiLetterRatio = 15;
+    // SARA E drawn as a plain upright stroke (and SARA AE as two) lies near
+    // "l", "I", "1" and "t" whatever its distance: one or two glyphs read as
+    // Latin letters or digits, with SARA E among their candidates, no taller
+    // than kLeadingVowelHeight tenths of the typical height `th` and
+    // followed in their word by a Thai letter, are that vowel (a leading
+    // vowel always stands before its consonant).
+    static void PreferLeadingVowels(CharNode* line, int th);
+    static constexpr int kLeadingVowelHeight = 12;
+    // SARA A (two small bowls one over the other) lies near the colon: a
+    // glyph read as a colon between two Thai letters of one word, with SARA
+    // A among its candidates, is that vowel.
+    static void PreferSaraA(CharNode* line);
 
     // ---- Stroke flag, second set, spaces ----------------------------------------
     static bool MeasureStrokeContinuity(const CharNode* line);
