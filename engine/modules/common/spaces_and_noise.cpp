@@ -283,38 +283,25 @@ int GapAboveSharedRows(const CharNode* p, const CharNode* q) {
     return narrowest;
 }
 
-// Small text: a comma, colon or semicolon between two letters ends the word
-// before it at a gap wider than the line's mean gap inside words (`inWord`,
-// that mean plus one). Typesetting puts a space there, and hinting at 11-13
-// px can leave it barely wider than the letter gaps ("Four: A" 6 columns
-// against letter gaps of 2-5). Not before a letter that may be a misread
-// digit or stroke ("9:OO" for "9:00", "I,ll" for "I'll"); a comma must
-// reach below the baseline of a letter beside it (a full stop read as one
-// sits on it: "www.example"), its top not above the middle of the letter
-// after it (an apostrophe: "It,s").
-bool SmallTextGapAfterStop(const LangModule& module, const CharNode* p, const CharNode* q, int inkGap, int inWord) {
+}  // namespace
+
+// A comma, colon or semicolon between two letters of small text (see
+// word_gaps.h). Not between two letters that may be misread digits or
+// strokes ("lO:OO" for "10:00", "I,ll" for "I'll"; "pan,leche" parts at its
+// comma, as no figure reads "n"); a comma must reach below the
+// baseline of a letter beside it (a full stop read as one sits on it:
+// "www.example"), its top not above the middle of the letter after it (an
+// apostrophe: "It,s").
+bool SmallTextGapAfterStop(const CharNode* p, const CharNode* q, int inkGap, int inWord, const GlyphCode& code,
+                           const GlyphCategory& category) {
     const CharNode* o = p->prev;
     if (inWord <= 0 || inkGap <= inWord || o == nullptr || o->space || p->space || q->space) return false;
-    const int classCount = module.description.classCount;
-    if (o->classes[0] >= classCount || q->classes[0] >= classCount) return false;
-    const uint16_t mark = CodeOf(module, p->classes[0]), letter = CodeOf(module, q->classes[0]);
-    if (!CodeIn(mark, ",:;") || CodeIn(letter, "oOQDlIzZsSbBG|")) return false;
-    const uint8_t* categories = module.description.categories;
-    if ((categories[o->classes[0]] & 1) == 0 || (categories[q->classes[0]] & 1) == 0) return false;
+    const uint16_t mark = code(p), letter = code(q);
+    constexpr const char* kDigitLike = "oOQDlIzZsSbBG|";
+    if (!CodeIn(mark, ",:;") || (CodeIn(letter, kDigitLike) && CodeIn(code(o), kDigitLike))) return false;
+    if ((category(o) & 1) == 0 || (category(q) & 1) == 0) return false;
     return mark != ',' || (2 * p->top < q->top + q->bottom && p->bottom < std::max(o->bottom, q->bottom));
 }
-
-// A lone digit between two spaces ("from 7 until", "platform 9 at") keeps
-// the space before it when that space was measured on the glyphs' ink or by
-// the typesetting rule rather than on the boxes alone: a one-digit number
-// stands apart from the words beside it, and its side bearings narrow its
-// box gaps on small hinted text. Not a stroke ("1" may be an "l" or the stem
-// of a broken letter).
-bool LoneDigitKeepsSpace(int category, bool strokeLike, bool spaceMeasured) {
-    return category == 8 && !strokeLike && spaceMeasured;
-}
-
-}  // namespace
 
 int MeanInkGapTenths(const CharNode* p, const CharNode* q) {
     int rows = 0;
@@ -392,6 +379,9 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         return CodeOf(*this, p->classes[0]) == '\'' && 2 * p->top < q->top + q->bottom;
     };
     const GlyphCategory glyphCategory = category;
+    const GlyphCode glyphCode = [&](const CharNode* n) -> uint16_t {
+        return n->space || n->classes[0] >= description.classCount ? 0 : CodeOf(*this, n->classes[0]);
+    };
     const int widthWordGap = W < kSmallTextWidth && !slant ? LineInkWordGap(line, T, glyphCategory) : 0;
     int R = 0, k = 0, z = 0;
     CharNode* lastSpace = nullptr;
@@ -440,7 +430,7 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
                 typeset = gap >= T && gap >= 2 * w;
             }
         }
-        if (!typeset && W < kSmallTextWidth && !slant && SmallTextGapAfterStop(*this, p, q, inkA, w))
+        if (!typeset && W < kSmallTextWidth && !slant && SmallTextGapAfterStop(p, q, inkA, w, glyphCode, glyphCategory))
             typeset = stopBefore = true;
         // A gap of the wider of two clearly separate groups, except beside
         // a stroke or between digits: their side bearings (the "1" in
