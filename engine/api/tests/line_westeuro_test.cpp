@@ -135,6 +135,21 @@ TEST_F(LineWestEuro, SmallScreenTextKeepsItsSpacesAndCommas) {
     }
 }
 
+// Two glyphs that each read clearly stay apart though the word list knows
+// the word their union would make: the "ll" of "pihalla" is no "n" because
+// "pihana" is listed (and "pihalla" is not).
+TEST_F(LineWestEuro, ClearLettersAreNotUnitedForAListedWord) {
+    const std::filesystem::path path = testkit::FindFont("GentiumPlus-Regular.ttf");
+    ASSERT_FALSE(path.empty()) << "GentiumPlus-Regular.ttf missing: run scripts/install-deps";
+    WriteWordLists(dir, 15, "Lapset leikkivät pihana koko päivän.");
+    testkit::RenderOptions options;
+    options.pixelSize = 24;
+    options.margin = 24;
+    testkit::WriteBmp(dir.path() / "line.bmp",
+                      testkit::RenderText(path, "Lapset leikkivät pihalla koko päivän.", options).grey);
+    EXPECT_EQ(OcrtoolFirstLine("line.bmp", 15), "Lapset leikkivät pihalla koko päivän.");
+}
+
 // The driver reads a German line through the module the engine installs for
 // codes 6-15.
 TEST_F(LineWestEuro, DriverReadsAGermanLine) {
