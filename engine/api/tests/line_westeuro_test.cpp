@@ -43,7 +43,7 @@ void WriteWordLists(testkit::TempDir& dir, int16_t code, const std::string& utf8
     }
     const char* names[16] = {};
     names[6] = "dict_fr.dat", names[7] = "dict_ger.dat", names[9] = "dict_it.dat", names[10] = "dict_sp.dat";
-    names[11] = "dict_swe.dat", names[15] = "dict_fi.dat";
+    names[11] = "dict_swe.dat", names[14] = "dict_dk.dat", names[15] = "dict_fi.dat";
     dir.write(names[code], list.PlainBytes());
     if (code == 7) dir.write("rootword_ger.dat", list.PlainBytes());
     if (code == 11) dir.write("rootword_swe.dat", list.PlainBytes());
@@ -148,6 +148,34 @@ TEST_F(LineWestEuro, ClearLettersAreNotUnitedForAListedWord) {
     testkit::WriteBmp(dir.path() / "line.bmp",
                       testkit::RenderText(path, "Lapset leikkivät pihalla koko päivän.", options).grey);
     EXPECT_EQ(OcrtoolFirstLine("line.bmp", 15), "Lapset leikkivät pihalla koko päivän.");
+}
+
+// A mark goes with its own glyph, not with the tall letter beside it: an
+// apostrophe kerned over the foot of an "L" stays apart from it (it was read
+// with the L, then cut off again as an "l": "Llîle"), and the dot of an "i"
+// that stands high over small letters, where no tall letter reaches as high
+// beside it, is no band of noise along the line's top ("historIer").
+TEST_F(LineWestEuro, MarksStayWithTheirOwnGlyphs) {
+    const struct {
+        const char* face;
+        int pixelSize;
+        int16_t code;
+        const char* text;
+    } cases[] = {
+        {"Lato-Regular.ttf", 36, 6, "L'île est à deux heures de bateau du port."},
+        {"LinLibertine_R.otf", 38, 14, "Min bedstefar fortæller gode historier."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.face << " " << c.pixelSize << " px");
+        const std::filesystem::path path = testkit::FindFont(c.face);
+        ASSERT_FALSE(path.empty()) << c.face << " missing: run scripts/install-deps";
+        WriteWordLists(dir, c.code, c.text);
+        testkit::RenderOptions options;
+        options.pixelSize = c.pixelSize;
+        options.margin = c.pixelSize;
+        testkit::WriteBmp(dir.path() / "line.bmp", testkit::RenderText(path, c.text, options).grey);
+        EXPECT_EQ(OcrtoolFirstLine("line.bmp", c.code), c.text);
+    }
 }
 
 // The driver reads a German line through the module the engine installs for

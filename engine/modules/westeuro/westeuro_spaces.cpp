@@ -70,6 +70,15 @@ struct PartGrouping {
         }
     }
 
+    // The highest row under `mark`, down to row `floor`, with ink in one of
+    // its columns; floor - 1 without.
+    int InkTopBelow(const CharNode* mark, int floor) const {
+        for (int y = mark->bottom - 1; y >= floor; --y)
+            for (int x = mark->left; x <= mark->right; ++x)
+                if (labels[static_cast<size_t>(y) * stride + x] != 0) return y;
+        return floor - 1;
+    }
+
     // Side by side with shared columns and rows.
     Verdict Overlapping(const CharNode* s, const CharNode* p, int ov) const {
         const int ws = Width(s), wp = Width(p), hs = Height(s), hp = Height(p);
@@ -83,6 +92,17 @@ struct PartGrouping {
         if ((28 * wp < 10 * ws || (IsDot(p) && 2 * wp <= ws)) && 3 * (hp - 1) < H &&
             4 * std::abs(p->bottom - s->bottom) < H && p->left > s->left + W / 2 && p->right > s->right - W / 4 &&
             4 * modules::LangModule::InkGapLeftOf(s, p, labels, stride) >= W)
+            return Verdict::kKeep;
+        // A short upright mark in the upper half that reaches out past a
+        // tall glyph's right edge, far from its ink in the mark's rows and
+        // farther above the ink under it than it is tall: an apostrophe
+        // kerned over the foot of an "L" ("L'île"), not a part of the
+        // letter. Not the dot of an "i" or "j" beside a "t" or "f" (no
+        // taller than wide, or close over its stem, which a ligature may
+        // join to the "t").
+        if (2 * hp < H && 2 * wp <= W && 2 * hp >= 3 * wp && hs >= H && p->right > s->right &&
+            2 * (p->bottom - s->bottom) > hs && 4 * modules::LangModule::InkGapLeftOf(s, p, labels, stride) >= W &&
+            p->bottom - InkTopBelow(p, s->bottom) > hp)
             return Verdict::kKeep;
         // Two letters of full height side by side: not when both lean.
         if (hs >= H && hp >= H && 7 * std::abs(hs - hp) < H && 6 * std::abs(ws - wp) < W) {
