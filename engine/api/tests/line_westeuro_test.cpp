@@ -42,10 +42,12 @@ void WriteWordLists(testkit::TempDir& dir, int16_t code, const std::string& utf8
         if (wordlists::EncodeWord8(w, code, &e)) list.Add(e);
     }
     const char* names[16] = {};
-    names[6] = "dict_fr.dat", names[7] = "dict_ger.dat", names[9] = "dict_it.dat", names[11] = "dict_swe.dat";
+    names[6] = "dict_fr.dat", names[7] = "dict_ger.dat", names[9] = "dict_it.dat", names[10] = "dict_sp.dat";
+    names[11] = "dict_swe.dat", names[14] = "dict_dk.dat", names[15] = "dict_fi.dat";
     dir.write(names[code], list.PlainBytes());
     if (code == 7) dir.write("rootword_ger.dat", list.PlainBytes());
     if (code == 11) dir.write("rootword_swe.dat", list.PlainBytes());
+    if (code == 15) dir.write("rootword_fi.dat", list.PlainBytes());
 }
 
 struct Sentence {
@@ -93,6 +95,86 @@ TEST_F(LineWestEuro, OcrtoolReadsSentencesWithTheirLettersAndSpaces) {
         WriteWordLists(dir, s.code, s.text);
         testkit::WriteBmp(dir.path() / "line.bmp", testkit::RenderText(font, s.text, options).grey);
         EXPECT_EQ(OcrtoolFirstLine("line.bmp", s.code), s.text);
+    }
+}
+
+// Hinted screen text at 11-12 px: a comma between two words ends the first
+// though hinting leaves its gap barely wider than the letter gaps, and a
+// solid comma whose foot hangs below the baseline stays a comma. Only the
+// marks and spaces are compared: the letters of such small type are not
+// all settled yet.
+TEST_F(LineWestEuro, SmallScreenTextKeepsItsSpacesAndCommas) {
+    const struct {
+        const char* face;
+        int pixelSize;
+        int16_t code;
+        const char* text;
+    } cases[] = {
+        {"Caladea-Regular.ttf", 12, 10, "Compré pan, leche y azúcar en la tienda."},
+        {"Lato-Regular.ttf", 11, 15, "Hyvää huomenta, mitä kuuluu tänään?"},
+    };
+    const auto marks = [](const std::string& utf8) {
+        std::string out;
+        for (char c : utf8)
+            if (c == ' ' || c == ',' || c == '.' || c == '?') out += c;
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.face << " " << c.pixelSize << " px: " << c.text);
+        const std::filesystem::path path = testkit::FindFont(c.face);
+        ASSERT_FALSE(path.empty()) << c.face << " missing: run scripts/install-deps";
+        WriteWordLists(dir, c.code, c.text);
+        testkit::RenderOptions options;
+        options.pixelSize = c.pixelSize;
+        options.margin = c.pixelSize;
+        options.shaped = true;
+        options.hinting = testkit::Hinting::kFull;
+        testkit::WriteBmp(dir.path() / "line.bmp", testkit::RenderText(path, c.text, options).grey);
+        const std::string read = OcrtoolFirstLine("line.bmp", c.code);
+        EXPECT_EQ(marks(read), marks(c.text)) << read;
+    }
+}
+
+// Two glyphs that each read clearly stay apart though the word list knows
+// the word their union would make: the "ll" of "pihalla" is no "n" because
+// "pihana" is listed (and "pihalla" is not).
+TEST_F(LineWestEuro, ClearLettersAreNotUnitedForAListedWord) {
+    const std::filesystem::path path = testkit::FindFont("GentiumPlus-Regular.ttf");
+    ASSERT_FALSE(path.empty()) << "GentiumPlus-Regular.ttf missing: run scripts/install-deps";
+    WriteWordLists(dir, 15, "Lapset leikkivät pihana koko päivän.");
+    testkit::RenderOptions options;
+    options.pixelSize = 24;
+    options.margin = 24;
+    testkit::WriteBmp(dir.path() / "line.bmp",
+                      testkit::RenderText(path, "Lapset leikkivät pihalla koko päivän.", options).grey);
+    EXPECT_EQ(OcrtoolFirstLine("line.bmp", 15), "Lapset leikkivät pihalla koko päivän.");
+}
+
+// A mark goes with its own glyph, not with the tall letter beside it: an
+// apostrophe kerned over the foot of an "L" stays apart from it (it was read
+// with the L, then cut off again as an "l": "Llîle"), and the dot of an "i"
+// that stands high over small letters, where no tall letter reaches as high
+// beside it, is no band of noise along the line's top ("historIer").
+TEST_F(LineWestEuro, MarksStayWithTheirOwnGlyphs) {
+    const struct {
+        const char* face;
+        int pixelSize;
+        int16_t code;
+        const char* text;
+    } cases[] = {
+        {"Lato-Regular.ttf", 36, 6, "L'île est à deux heures de bateau du port."},
+        {"LinLibertine_R.otf", 38, 14, "Min bedstefar fortæller gode historier."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.face << " " << c.pixelSize << " px");
+        const std::filesystem::path path = testkit::FindFont(c.face);
+        ASSERT_FALSE(path.empty()) << c.face << " missing: run scripts/install-deps";
+        WriteWordLists(dir, c.code, c.text);
+        testkit::RenderOptions options;
+        options.pixelSize = c.pixelSize;
+        options.margin = c.pixelSize;
+        testkit::WriteBmp(dir.path() / "line.bmp", testkit::RenderText(path, c.text, options).grey);
+        EXPECT_EQ(OcrtoolFirstLine("line.bmp", c.code), c.text);
     }
 }
 

@@ -153,6 +153,12 @@ int WordWithMergedPair(const LangModule& module, const MergeRules& rules, const 
 // (`sameRowGap`: the pair's ink gap in equal rows).
 bool MergedWordTest(LineContext& context, const CharNode* r, const CharNode* s, int sameRowGap, int limit,
                     const CandidateList& list);
+// Two glyphs that each read clearly as letters or strokes stay apart when
+// only the word list would unite them into a glyph reading far worse: a "c"
+// and an "l" are no "d" because "dosed" is a word, nor two "l" an "n"
+// because "pihana" is. The word decides between readings of like quality,
+// not against two clear glyphs. A module's keepsApartForWord hook.
+bool ClearPiecesOutweighWord(const LangModule& module, const CharNode* r, const CharNode* s, int unionDistance);
 bool MergedWordTest(LineContext& context, const MergeRules& rules, const CharNode* r, const CharNode* s, int sameRowGap,
                     int limit, const CandidateList& list);
 // The two merge passes run with a module's rules: the broken-glyph pass

@@ -283,32 +283,32 @@ int GapAboveSharedRows(const CharNode* p, const CharNode* q) {
     return narrowest;
 }
 
-// Small text: a comma, colon or semicolon between two letters, or between a
-// letter and a digit, ends the word before it at a gap wider than the line's
-// mean gap inside words (`inWord`, that mean plus one); so does a full stop
-// before a capital. Typesetting puts a space there, and hinting at 11-13 px
-// can leave it barely wider than the letter gaps ("Four: A" 6 columns
-// against letter gaps of 2-5, "time: 15", "2024. Terms"). Not between two
+}  // namespace
+
+// Small text (see word_gaps.h): also between a letter and a digit ("time:
+// 15"), and a full stop before a capital ("2024. Terms"). Not between two
 // digits (1,000 10:45 3.50), after a digit only before a capital, not beside
 // a letter that may be a misread digit or stroke ("9:OO" for "9:00", "I,ll"
-// for "I'll", "l,027" for "1,027"), not a colon after a digit (a time), not
-// a full stop before a capital drawn as its small letter ("example.Com"); a
-// comma must reach below the baseline of a letter beside it (a full stop
-// read as one sits on it: "www.example"), its top not above the middle of
-// the letter after it (an apostrophe: "It,s").
-bool SmallTextGapAfterStop(const LangModule& module, const CharNode* p, const CharNode* q, int inkGap, int inWord) {
+// for "I'll", "l,027" for "1,027"; "pan,leche" parts at its comma, as no
+// figure reads "n"), not a colon after a digit (a time), not a full stop
+// before a capital drawn as its small letter ("example.Com"); a comma must
+// reach below the baseline of a letter beside it (a full stop read as one
+// sits on it: "www.example"), its top not above the middle of the letter
+// after it (an apostrophe: "It,s").
+bool SmallTextGapAfterStop(const CharNode* p, const CharNode* q, int inkGap, int inWord, const GlyphCode& code,
+                           const GlyphCategory& category) {
     const CharNode* o = p->prev;
     if (inWord <= 0 || inkGap <= inWord || o == nullptr || o->space || p->space || q->space) return false;
-    const int classCount = module.description.classCount;
-    if (o->classes[0] >= classCount || q->classes[0] >= classCount) return false;
-    const uint16_t mark = CodeOf(module, p->classes[0]), letter = CodeOf(module, q->classes[0]);
-    if (!CodeIn(mark, ",:;.") || CodeIn(letter, "oOQDlIzZsSbBG|")) return false;
-    const uint8_t* categories = module.description.categories;
-    const int before = categories[o->classes[0]], after = categories[q->classes[0]];
+    const uint16_t mark = code(p), letter = code(q), first = code(o);
+    if (first == 0 || letter == 0 || !CodeIn(mark, ",:;.")) return false;
+    const int before = category(o), after = category(q);
     const bool letterBefore = (before & 1) != 0, letterAfter = (after & 1) != 0;
     if (!(letterBefore || before == 8) || !(letterAfter || after == 8) || (!letterBefore && !letterAfter)) return false;
+    constexpr const char* kDigitLike = "oOQDlIzZsSbBG|";
+    if (CodeIn(letter, kDigitLike) && (mark == '.' || !letterBefore || !letterAfter || CodeIn(first, kDigitLike)))
+        return false;
     // Beside a digit, a letter that may be a misread digit makes a number.
-    if ((!letterBefore || !letterAfter) && CodeIn(CodeOf(module, o->classes[0]), "oOQDlIzZsSbBG|ijt")) return false;
+    if ((!letterBefore || !letterAfter) && CodeIn(first, "oOQDlIzZsSbBG|ijt")) return false;
     // After a digit only a capital opens a word: a digit read as a small
     // letter ("8,849" read "8,g49") keeps its number whole.
     if (!letterBefore && after != 5) return false;
@@ -317,18 +317,6 @@ bool SmallTextGapAfterStop(const LangModule& module, const CharNode* p, const Ch
     if (mark == '.') return after == 5 && !CodeIn(letter, "CKPVWX") && 2 * p->top < q->top + q->bottom;
     return mark != ',' || (2 * p->top < q->top + q->bottom && p->bottom < std::max(o->bottom, q->bottom));
 }
-
-// A lone digit between two spaces ("from 7 until", "platform 9 at") keeps
-// the space before it when that space was measured on the glyphs' ink or by
-// the typesetting rule rather than on the boxes alone: a one-digit number
-// stands apart from the words beside it, and its side bearings narrow its
-// box gaps on small hinted text. Not a stroke ("1" may be an "l" or the stem
-// of a broken letter).
-bool LoneDigitKeepsSpace(int category, bool strokeLike, bool spaceMeasured) {
-    return category == 8 && !strokeLike && spaceMeasured;
-}
-
-}  // namespace
 
 int MeanInkGapTenths(const CharNode* p, const CharNode* q) {
     int rows = 0;
@@ -406,6 +394,9 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         return CodeOf(*this, p->classes[0]) == '\'' && 2 * p->top < q->top + q->bottom;
     };
     const GlyphCategory glyphCategory = category;
+    const GlyphCode glyphCode = [&](const CharNode* n) -> uint16_t {
+        return n->space || n->classes[0] >= description.classCount ? 0 : CodeOf(*this, n->classes[0]);
+    };
     const int widthWordGap = W < kSmallTextWidth && !slant ? LineInkWordGap(line, T, glyphCategory) : 0;
     int R = 0, k = 0, z = 0;
     CharNode* lastSpace = nullptr;
@@ -454,7 +445,7 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
                 typeset = gap >= T && gap >= 2 * w;
             }
         }
-        if (!typeset && W < kSmallTextWidth && !slant && SmallTextGapAfterStop(*this, p, q, inkA, w))
+        if (!typeset && W < kSmallTextWidth && !slant && SmallTextGapAfterStop(p, q, inkA, w, glyphCode, glyphCategory))
             typeset = stopBefore = true;
         // A gap of the wider of two clearly separate groups, except beside
         // a stroke or between digits: their side bearings (the "1" in

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -80,5 +81,27 @@ int MeanInkWordGap(const std::vector<int>& widths);
 // takes, no lower than three quarters of the narrowest width of the gaps
 // wider than `charLimit` between the boxes; 0 where the widths do not part.
 int LineInkWordGap(const CharNode* line, int charLimit, const GlyphCategory& category);
+
+// The glyph's character code; 0 for a space or a glyph without a class.
+using GlyphCode = std::function<uint16_t(const CharNode*)>;
+
+// Small text: a comma, colon or semicolon between two letters, or between a
+// letter and a digit, and a full stop before a capital, end the word before
+// them at a gap `inkGap` wider than the line's mean gap inside words
+// (`inWord`, that mean plus one). Typesetting puts a space there, and
+// hinting at 11-13 px can leave it barely wider than the letter gaps ("Four:
+// A" 6 columns against letter gaps of 2-5, "time: 15", "2024. Terms").
+bool SmallTextGapAfterStop(const CharNode* p, const CharNode* q, int inkGap, int inWord, const GlyphCode& code,
+                           const GlyphCategory& category);
+
+// A lone digit between two spaces ("from 7 until", "platform 9 at") keeps
+// the space before it when that space was measured on the glyphs' ink or by
+// the typesetting rule rather than on the boxes alone: a one-digit number
+// stands apart from the words beside it, and its side bearings narrow its
+// box gaps on small hinted text. Not a stroke ("1" may be an "l" or the stem
+// of a broken letter).
+inline bool LoneDigitKeepsSpace(int category, bool strokeLike, bool spaceMeasured) {
+    return category == 8 && !strokeLike && spaceMeasured;
+}
 
 }  // namespace engine::modules

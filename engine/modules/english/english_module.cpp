@@ -7,6 +7,7 @@
 #include "base/data_file.h"
 #include "base/resource_path.h"
 #include "modules/common/glyph_features.h"
+#include "modules/common/glyph_repairs.h"
 #include "modules/common/word_correction.h"
 #include "modules/english/affix_stems.h"
 #include "modules/english/english_classes.h"
@@ -122,7 +123,7 @@ const modules::LineHooks kLineHooks = {
     .applyClassRules = EnglishModule::ApplyClassRules,
     .searchWordLattice = EnglishModule::SearchWordLattice,
     .triesAsPair = EnglishModule::TriesAsPair,
-    .keepsApartForWord = EnglishModule::KeepsApartForWord,
+    .keepsApartForWord = modules::ClearPiecesOutweighWord,
 };
 
 // What the recogniser reads for glyphs that were cut or joined wrongly, and

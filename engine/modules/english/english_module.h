@@ -68,10 +68,6 @@ public:
     // as a touching pair (stroke_pairs.cpp).
     static bool TriesAsPair(const modules::LangModule& module, const modules::CharNode* line,
                             const modules::CharNode* node);
-    // Two glyphs that each read clearly, kept apart when only the word
-    // list would unite them into a glyph reading far worse (stroke_pairs.cpp).
-    static bool KeepsApartForWord(const modules::LangModule& module, const modules::CharNode* r,
-                                  const modules::CharNode* s, int unionDistance);
     // Closing passes of a recognised line (candidates hold codes).
     static void SplitAtCaseChange(modules::LineContext& context);
     static void SplitJoinedWords(modules::LineContext& context);

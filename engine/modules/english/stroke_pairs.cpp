@@ -175,24 +175,4 @@ bool EnglishModule::TriesAsPair(const LangModule& module, const CharNode* line, 
     return 3 * w >= 4 * typical && w >= typical + 2;
 }
 
-// A "c" and an "l" that read clearly apart are no "d" because "dosed" is
-// a word: the word decides between readings of like quality, not against
-// two clear glyphs.
-bool EnglishModule::KeepsApartForWord(const LangModule& module, const CharNode* r, const CharNode* s,
-                                      int unionDistance) {
-    if (r->candidateCount == 0 || s->candidateCount == 0) return false;
-    // A mark that reads clearly may still be a piece broken off a letter
-    // (the arm of an "r" read as a backquote).
-    const auto letterOrStroke = [&](const CharNode* n) {
-        const uint16_t code = CodeOf(module, n->classes[0]);
-        return code == '|' || (code < 0x80 && std::isalnum(code));
-    };
-    if (!letterOrStroke(r) || !letterOrStroke(s)) return false;
-    const int worse = std::max<int>(r->distances[0], s->distances[0]);
-    // Clear readings lie below 1,300 (strokes read a little worse than
-    // round letters); a union 40 % and 400 beyond the worse piece is a
-    // different shape, not a broken glyph made whole.
-    return worse <= 1300 && 10 * unionDistance >= 14 * worse && unionDistance >= worse + 400;
-}
-
 }  // namespace engine::english

@@ -244,6 +244,7 @@ TEST_F(WestEuropeanMerge, WordGuidedMerges) {
         uint16_t united;
         bool byWordCheck;  // the word-check pass, else the broken-glyph pass
         std::string after;
+        uint16_t pieces = 1400;  // the letters' distances: above a clear reading
     };
     const std::vector<Case> cases = {
         {"broken pass under 2100", "rnodern", 2099, false, "modern"},
@@ -255,11 +256,16 @@ TEST_F(WestEuropeanMerge, WordGuidedMerges) {
         {"word pass long word under 2900", "rnodernisation", 2899, true, "modernisation"},
         {"word pass long word at 2900", "rnodernisation", 2900, true, "rnodernisation"},
         {"two letters are never tried", "rn", 1000, true, "rn"},
+        // Two clear letters are not united into a far worse glyph for the
+        // word alone; a union within 400 of them is.
+        {"clear letters, broken pass", "rnodern", 2099, false, "rnodern", 1000},
+        {"clear letters, word pass", "rnodern", 2599, true, "rnodern", 1000},
+        {"clear letters, a union nearly as clear", "rnodern", 1399, false, "modern", 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Clear();
-        AddWord(c.word, 1000, 4, 6);  // too far apart for the geometric rules
+        AddWord(c.word, c.pieces, 4, 6);  // too far apart for the geometric rules
         CharNode* r = At(0);
         g_read = UnionOf(r, r->next, {{'m', c.united}});
         EXPECT_TRUE(c.byWordCheck ? MergeByWord() : MergeBroken());

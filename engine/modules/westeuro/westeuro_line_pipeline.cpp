@@ -4,6 +4,7 @@
 // and the tidying of spaces).
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -210,7 +211,21 @@ bool WestEuropeanModule::RemoveNoiseBands(LayoutTree* tree, CharNode* line, int 
             continue;
         }
 
-        // A band along the top, likewise.
+        // A band along the top, likewise; but not the dot of an "i" or "j"
+        // among small letters, which stands as high as a band, a clear gap
+        // over its letter: a mark no taller than a third of the line, no
+        // wider than the narrow glyph under the middle of it (a stem, at
+        // least twice as tall as the mark), within twice its height of it.
+        auto overStem = [&](const CharNode* c) {
+            if (c->space || 3 * Height(c) > e || Width(c) > 2 * Height(c)) return false;
+            const int middle = c->left + c->right;
+            for (const CharNode* b : slice)
+                if (b != c && !b->space && b->top < c->bottom && c->bottom - b->top <= 2 * Height(c) &&
+                    Height(b) >= 2 * Height(c) && 3 * Width(b) <= 2 * Height(b) && Width(c) <= Width(b) &&
+                    2 * std::abs(middle - b->left - b->right) <= Width(b))
+                    return true;
+            return false;
+        };
         int T = e - 1;
         while (T > 0 && !inked(T)) --T;
         int G = T;
@@ -218,8 +233,13 @@ bool WestEuropeanModule::RemoveNoiseBands(LayoutTree* tree, CharNode* line, int 
         int P = G;
         while (P > 0 && !inked(P)) --P;
         if (T - G < P && e - T < e / 8 && G - P > gap && 10 * (T - G) < 4 * e) {
-            for (CharNode* s : slice)
-                if (s->top - line->bottom >= G) LayoutTree::ReleaseChar(tree, s);
+            std::vector<CharNode*> band;
+            if (!EndsOnMemoryShortage([&] {
+                    for (CharNode* s : slice)
+                        if (s->top - line->bottom >= G && !overStem(s)) band.push_back(s);
+                }))
+                return false;
+            for (CharNode* s : band) LayoutTree::ReleaseChar(tree, s);
         }
     }
     return true;

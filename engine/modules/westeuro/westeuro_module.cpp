@@ -14,6 +14,7 @@
 #include "base/memory_shortage.h"
 #include "base/resource_path.h"
 #include "modules/common/glyph_features.h"
+#include "modules/common/glyph_repairs.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/common/module_call_support.h"
 #include "modules/common/module_word_list.h"
@@ -91,6 +92,19 @@ const DerivedTables& Derived() {
     return tables;
 }
 
+// The shared line stages' hooks the module takes: two clear glyphs stay
+// apart where only the word list would unite them.
+const modules::LineHooks kLineHooks = {
+    .mergeStrokePairs = nullptr,
+    .splitAtCaseChange = nullptr,
+    .splitJoinedWords = nullptr,
+    .fixBracketsDigitsQuotes = nullptr,
+    .applyClassRules = nullptr,
+    .searchWordLattice = nullptr,
+    .triesAsPair = nullptr,
+    .keepsApartForWord = modules::ClearPiecesOutweighWord,
+};
+
 const modules::ModuleDescription& Description() {
     const DerivedTables& derived = Derived();
     static const modules::ModuleDescription description = {
@@ -111,7 +125,7 @@ const modules::ModuleDescription& Description() {
         .maskedIndex = 0,
         .oneLetterWords = nullptr,
         .stripAffixes = nullptr,
-        .lineHooks = nullptr,
+        .lineHooks = &kLineHooks,
         .wordCorrection = nullptr,
         .shapeProps = kClassShapeFlags,
         .gapClasses = kGapClassKind,

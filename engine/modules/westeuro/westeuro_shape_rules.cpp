@@ -211,18 +211,25 @@ bool ShapeRuleWalk::MarkRules(CharNode* g) {
     CharNode* p = g->prev;
     CharNode* n = g->next;
     if (u == C('.')) {
+        // A dot whose foot hangs clearly below the baseline right after a
+        // glyph is the tail of a comma (a speck before the line's first
+        // word is no comma).
+        const bool hangs = p != nullptr && !p->space && modules::HangsBelowBaseline(context.metrics, g, h);
         if (2 * h >= 5 * w)
             modules::PromoteIfPresent(module, g, ',');
-        else if (5 * w < 3 * h)
+        else if (5 * w < 3 * h || hangs)
             WestEuropeanModule::PromoteIfWithinRatio(g, C(','), 15);
     } else if (u == C(',')) {
         const int64_t fill = static_cast<int64_t>(g->pixelCount) * 100 / (static_cast<int64_t>(w) * h);
         // A filled mark without a tail is a full stop whatever the distances
         // say: a dot of a few pixels matches both classes about as well. So
         // is one standing low on the baseline, however few pixels of its
-        // round corners the threshold kept.
+        // round corners the threshold kept. Small hinted commas are squat,
+        // solid blocks (3 by 5 doubled); one that hangs below the baseline
+        // after a glyph stays a comma.
+        const bool hangs = p != nullptr && !p->space && modules::HangsBelowBaseline(context.metrics, g, h);
         if ((w >= h && fill > 65) ||
-            (5 * w >= 3 * h && (fill > 85 || modules::SitsLowOnBaseline(context.metrics, g))))
+            (5 * w >= 3 * h && (fill > 85 || modules::SitsLowOnBaseline(context.metrics, g)) && !hangs))
             modules::PromoteIfPresent(module, g, '.');
         else if (g->positionFlags & 0x80)
             WestEuropeanModule::ForceCandidate(g, C('\''));

@@ -70,6 +70,15 @@ struct PartGrouping {
         }
     }
 
+    // The highest row under `mark`, down to row `floor`, with ink in one of
+    // its columns; floor - 1 without.
+    int InkTopBelow(const CharNode* mark, int floor) const {
+        for (int y = mark->bottom - 1; y >= floor; --y)
+            for (int x = mark->left; x <= mark->right; ++x)
+                if (labels[static_cast<size_t>(y) * stride + x] != 0) return y;
+        return floor - 1;
+    }
+
     // Side by side with shared columns and rows.
     Verdict Overlapping(const CharNode* s, const CharNode* p, int ov) const {
         const int ws = Width(s), wp = Width(p), hs = Height(s), hp = Height(p);
@@ -83,6 +92,17 @@ struct PartGrouping {
         if ((28 * wp < 10 * ws || (IsDot(p) && 2 * wp <= ws)) && 3 * (hp - 1) < H &&
             4 * std::abs(p->bottom - s->bottom) < H && p->left > s->left + W / 2 && p->right > s->right - W / 4 &&
             4 * modules::LangModule::InkGapLeftOf(s, p, labels, stride) >= W)
+            return Verdict::kKeep;
+        // A short upright mark in the upper half that reaches out past a
+        // tall glyph's right edge, far from its ink in the mark's rows and
+        // farther above the ink under it than it is tall: an apostrophe
+        // kerned over the foot of an "L" ("L'île"), not a part of the
+        // letter. Not the dot of an "i" or "j" beside a "t" or "f" (no
+        // taller than wide, or close over its stem, which a ligature may
+        // join to the "t").
+        if (2 * hp < H && 2 * wp <= W && 2 * hp >= 3 * wp && hs >= H && p->right > s->right &&
+            2 * (p->bottom - s->bottom) > hs && 4 * modules::LangModule::InkGapLeftOf(s, p, labels, stride) >= W &&
+            p->bottom - InkTopBelow(p, s->bottom) > hp)
             return Verdict::kKeep;
         // Two letters of full height side by side: not when both lean.
         if (hs >= H && hp >= H && 7 * std::abs(hs - hp) < H && 6 * std::abs(ws - wp) < W) {
@@ -407,9 +427,15 @@ bool WestEuropeanModule::InsertWordSpaces(CharNode* line, LayoutTree* tree, int 
     const modules::GlyphCategory category = [&](const CharNode* c) {
         return c->space || c->classes[0] >= kClassCount ? 0 : static_cast<int>(categories[c->classes[0]]);
     };
-    const int inkWordGap = W < modules::kSmallTextWidth && !slanted ? modules::LineInkWordGap(line, e, category) : 0;
+    const modules::GlyphCode code = [&](const CharNode* c) -> uint16_t {
+        return c->space || c->classes[0] >= kClassCount ? 0 : kClassAlphabet[c->classes[0]];
+    };
+    const bool smallText = W < modules::kSmallTextWidth && !slanted;
+    const int inkWordGap = smallText ? modules::LineInkWordGap(line, e, category) : 0;
     int R = 0, B = 0, k = 0, lastGap = 0;
     CharNode* lastSpace = nullptr;
+    bool afterStop = false;      // lastSpace ends a word at a comma, colon or semicolon
+    bool measuredSpace = false;  // lastSpace was put in by the stop rule or the ink measure
     for (CharNode* q = line->firstChild; q; q = q->next) {
         CharNode* p = q->prev;
         // A node already a space (a glyph that could not be classified)
@@ -420,15 +446,22 @@ bool WestEuropeanModule::InsertWordSpaces(CharNode* line, LayoutTree* tree, int 
             const int d =
                 R <= p->right ? GapBesideHook(p, q, std::max(q->left - R, 0), e, u, W) : std::max(q->left - R, 0);
             const bool spaceBeforeP = lastSpace != nullptr && p->prev == lastSpace;
+            // A lone digit after a space that stays ("from 7 until").
+            const bool loneDigitSpaceStays =
+                spaceBeforeP && category(p) == 8 &&
+                (lastGap > u || afterStop ||
+                 modules::LoneDigitKeepsSpace(category(p), IsStroke(p, W, slanted), measuredSpace));
             // Small text: a gap within the letter-gap threshold whose width
             // (box gap and mean ink gap) is as wide as the line's word gaps,
             // its boxes farther apart than the mean gap inside words, after
             // a small letter or digit before a letter or digit, neither a
-            // stroke, leaving no lone glyph after a space.
-            const bool inkWordSpace = inkWordGap > 0 && d > t.inWord && !spaceBeforeP &&
+            // stroke, leaving no lone glyph after a space unless that is a
+            // digit whose space stays.
+            const bool inkWordSpace = inkWordGap > 0 && d > t.inWord && (!spaceBeforeP || loneDigitSpaceStays) &&
                                       modules::InkWidthPair(p, q, category) && !IsStroke(p, W, slanted) &&
                                       !IsStroke(q, W, slanted) && modules::InkGapWidth(p, q) >= inkWordGap;
-            if (d > e || inkWordSpace) {
+            const bool stopSpace = smallText && modules::SmallTextGapAfterStop(p, q, d, t.inWord, code, category);
+            if (d > e || inkWordSpace || stopSpace) {
                 const bool pStroke =
                     IsStroke(p, W, slanted) && (GapKind(q) != 0 || (q->distances[0] > 1900 && k >= B / 2));
                 const bool qStroke =
@@ -439,7 +472,7 @@ bool WestEuropeanModule::InsertWordSpaces(CharNode* line, LayoutTree* tree, int 
                 // side bearings widen its gaps) nor between two digits.
                 const bool valleyOnly =
                     d <= t.fromMeans && (3 * std::min(Width(p), Width(q)) < W || (IsDigit(p) && IsDigit(q)));
-                const bool insert = d > u || inkWordSpace ||
+                const bool insert = d > u || inkWordSpace || stopSpace ||
                                     ((!spaceBeforeP || Width(lastSpace) < d || oneLetterWord) && !pStroke && !qStroke &&
                                      !valleyOnly && (q->next != nullptr || 5 * d >= 14 * o));
                 // A space needs at least one blank column between p and q.
@@ -457,10 +490,17 @@ bool WestEuropeanModule::InsertWordSpaces(CharNode* line, LayoutTree* tree, int 
                             SetNodeBitmap(space, NewNodeBitmap(static_cast<size_t>(Width(space)) * Height(space), 0));
                         }))
                         return false;
-                    if (spaceBeforeP && Width(lastSpace) <= u && !oneLetterWord)
+                    // The space before a lone glyph goes again unless the
+                    // glyph is a word of one letter, the space ends a word
+                    // at a comma, colon or semicolon, or a lone digit's
+                    // space was measured.
+                    if (spaceBeforeP && Width(lastSpace) <= u && !oneLetterWord && !afterStop &&
+                        !modules::LoneDigitKeepsSpace(category(p), IsStroke(p, W, slanted), measuredSpace))
                         LayoutTree::ReleaseChar(tree, lastSpace);
                     lastSpace = space;
                     lastGap = d;
+                    afterStop = stopSpace;
+                    measuredSpace = stopSpace || inkWordSpace;
                     B = k = 0;
                 }
             }
