@@ -168,6 +168,13 @@ TEST_F(WestEuroWords, EndingRulesPerLanguage) {
         {kFrench, {"parler"}, "parlons", true},
         {kFrench, {"finir"}, "finissons", true},
         {kFrench, {"parler"}, "parlions", false},  // the cut-4 column holds -inos
+        // An acute e before a mute ending is written grave: no rule makes
+        // the form with the acute.
+        {kFrench, {"pr\xE9" "f\xE9rer"}, "pr\xE9" "f\xE9rons", true},
+        {kFrench, {"pr\xE9" "f\xE9rer"}, "pr\xE9" "f\xE9re", false},
+        {kFrench, {"pr\xE9" "f\xE9rer"}, "pr\xE9" "f\xE9rent", false},
+        {kFrench, {"c\xE9" "der"}, "c\xE9" "des", false},
+        {kFrench, {"pr\xE9senter"}, "pr\xE9sente", true},
         // Italian.
         {kItalian, {"parlare"}, "parliamo", true},
         {kItalian, {"credere"}, "credevano", true},

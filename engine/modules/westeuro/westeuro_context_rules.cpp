@@ -120,6 +120,7 @@ constexpr WordConfusion kConfusions[] = {
     {"\xE8", "\xE5"},
     {"\xF0", "\xE7"},
     {"e", "\xE9"},
+    {"e", "\xE8"},
     {"i", "\xED"},
     {"l", "\xED"},
     {"o", "\xF3"},

@@ -566,10 +566,34 @@ int16_t SpanishEndingRules(int16_t languageIndex, const char* word) {
     return kWordNotListed;
 }
 
+namespace {
+
+// A French word ending in a mute e (-e, -es, -ent) whose last vowel before
+// it is an e with an acute accent, with only consonants between: French
+// writes that vowel with a grave accent (the present of "preferer",
+// "ceder", "esperer" with their accents). Such a form is never made by the
+// ending rules: its listed spelling has the grave accent.
+bool AcuteBeforeMuteEnding(const RuleWord& w) {
+    int end = w.length;
+    if (w.EndsIn("ent"))
+        end -= 3;
+    else if (w.EndsIn("es"))
+        end -= 2;
+    else if (w.EndsIn("e"))
+        end -= 1;
+    else
+        return false;
+    int i = end - 1;
+    while (i >= 0 && std::strchr("bcdfghjklmnpqrstvwxz", w.At(i)) != nullptr) --i;
+    return i >= 0 && i < end - 1 && w.At(i) == 0xE9;
+}
+
+}  // namespace
+
 int16_t FrenchEndingRules(int16_t languageIndex, const char* word) {
     RuleWord w;
     if (languageIndex != kFrench || !w.Set(word)) return kWordNotListed;
-    if (RunRules(w, w.word, kFrenchRules)) return kWordListed;
+    if (!AcuteBeforeMuteEnding(w) && RunRules(w, w.word, kFrenchRules)) return kWordListed;
     // An elided article or pronoun: l'homme, d'abord, j'ai, n'est.
     if (w.length >= 4 && std::strchr("djln", w.At(0)) != nullptr && w.At(1) == '\'' &&
         WordInDictionary(w.word + 2) == 0)
