@@ -258,6 +258,39 @@ TEST_F(WestEuroContext, FindWordEditsResults) {
     EXPECT_EQ(count, 0);
 }
 
+// Word edits that reach the word: an "r" touching the comma after it, read
+// as one glyph "q", is cut into the two, the word looked up without the
+// comma; a grave accent read as a plain e is restored. A comma never ends
+// up inside a word.
+TEST_F(WestEuroContext, WordEditsCutATouchingCommaAndRestoreAGraveAccent) {
+    struct EditCase {
+        int16_t language;
+        const char* listed;
+        const char* read;
+        const char* corrected;  // nullptr: no correction
+    };
+    const EditCase cases[] = {
+        {kSpanish, {"favor"}, "favoq", "favor,"},
+        {kSpanish, {"favor"}, "faqor", nullptr},
+        {kSpanish, {"favor"}, "favor", "favor"},
+        {kFrench, {"pr\xE9" "f\xE8re"}, "pr\xE9" "fere", "pr\xE9" "f\xE8re"},
+    };
+    std::vector<modules::WordHypothesis> list(modules::kMaxWordHypotheses);
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.read);
+        Open(c.language, {c.listed});
+        int32_t count = 0;
+        const int result = WestEuropeanModule::FindWordEdits(c.language, c.read, list.data(), &count);
+        if (c.corrected == nullptr) {
+            EXPECT_EQ(result, -1);
+        } else {
+            ASSERT_GT(count, 0);
+            EXPECT_STREQ(list[0].text, c.corrected);
+        }
+        WestEuropeanModule::Close();
+    }
+}
+
 // An accent the image shows is never taken away because the bare word is
 // listed (nor an accented i made an l); one accent read for another of the
 // same letter is exchanged before any is dropped. A glyph read with

@@ -219,6 +219,10 @@ constexpr WordConfusion kConfusions[] = {
     {"\xE4", "tt"},
     {"M", "\xC4\xC4"},
     {"\xF0", "\xED\xF4"},
+    // The arm of an "r" meeting the comma after it: one glyph with a tail
+    // below the baseline, read "q" ("favoq" for "favor,"). The word is
+    // looked up without the comma.
+    {"q", "r,"},
     // Two glyphs read as two others.
     {"Ij", "Li"},
     {"Fb", "Pa"},
@@ -513,10 +517,22 @@ int WestEuropeanModule::FixGermanFiir(int16_t languageIndex, const char* word, W
     return 1;
 }
 
+namespace {
+
+// A word edit may end a word with the comma that touched its last letter:
+// the word before it is looked up.
+bool KnownBeforeComma(int16_t languageIndex, const char* text) {
+    const size_t n = std::strlen(text);
+    if (n >= 2 && text[n - 1] == ',') return Known(languageIndex, std::string(text, n - 1));
+    return CheckWordMorphology(languageIndex, text) > 0;
+}
+
+}  // namespace
+
 int WestEuropeanModule::SearchWordEdits(int16_t languageIndex, const char* word, WordHypothesis* hypotheses,
                                         int32_t* count, const uint8_t* sure, const std::string* open) {
     const modules::WordEditSearch search{
-        .known = [languageIndex](const char* text) { return CheckWordMorphology(languageIndex, text) > 0; },
+        .known = [languageIndex](const char* text) { return KnownBeforeComma(languageIndex, text); },
         .confusions = kAllConfusions.data(),
         .confusionCount = static_cast<int32_t>(kAllConfusions.size()),
         .multiKinds = kMultiGlyphKinds,
