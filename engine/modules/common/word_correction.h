@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -24,6 +26,24 @@ constexpr int ConfusionKind(const WordConfusion& pair) {
     while (pair.seen[seen] != 0) ++seen;
     while (pair.meant[meant] != 0) ++meant;
     return 10 * meant + seen;
+}
+
+// A "t" whose bar meets the next "w", cut in the wrong place: the pair read
+// "hv" or "nv" ("nvo", "nvee" for "two", "twee"). The Latin modules' word
+// edits share these rows.
+inline constexpr WordConfusion kCutTwConfusions[] = {{"hv", "tw"}, {"nv", "tw"}};
+
+// The rows of `a`, then those of `b`, then those of `c`: a module's table
+// built around shared rows.
+template <size_t A, size_t B, size_t C>
+constexpr std::array<WordConfusion, A + B + C> JoinConfusions(const WordConfusion (&a)[A], const WordConfusion (&b)[B],
+                                                              const WordConfusion (&c)[C]) {
+    std::array<WordConfusion, A + B + C> rows{};
+    size_t n = 0;
+    for (const WordConfusion& row : a) rows[n++] = row;
+    for (const WordConfusion& row : b) rows[n++] = row;
+    for (const WordConfusion& row : c) rows[n++] = row;
+    return rows;
 }
 
 // A module's word-correction tables, as the codes of the classes concerned.

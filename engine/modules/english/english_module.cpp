@@ -128,7 +128,7 @@ const modules::LineHooks kLineHooks = {
 
 // What the recogniser reads for glyphs that were cut or joined wrongly, and
 // for single letters of similar shape.
-constexpr modules::WordConfusion kWordConfusions[] = {
+constexpr modules::WordConfusion kConfusionsBeforeCutTw[] = {
     // One glyph read for two letters.
     {"d", "ci"},
     {"d", "cl"},
@@ -189,8 +189,9 @@ constexpr modules::WordConfusion kWordConfusions[] = {
     {"nn", "rm"},
     {"dz", "th"},
     {"hn", "tm"},
-    {"hv", "tw"},
-    {"nv", "tw"},
+};
+// The shared "tw" rows come next among the two-for-two rows.
+constexpr modules::WordConfusion kConfusionsAfterCutTw[] = {
     {"fl", "ft"},
     // Three glyphs read for two letters, two for three, three for three.
     {"nun", "mm"},
@@ -233,12 +234,14 @@ constexpr modules::WordConfusion kWordConfusions[] = {
     // readings above win a tie.
     {"l", "t"},
 };
+constexpr auto kWordConfusions =
+    modules::JoinConfusions(kConfusionsBeforeCutTw, modules::kCutTwConfusions, kConfusionsAfterCutTw);
 
 const modules::WordCorrectionTables kWordCorrection = {
     .lenientCodes = "cgoprsuvwxzCGOPSUVWXZ09-_',.",
     .caseShapeCodes = "ckopsvwxzCKOPSVWXZ",
     .joinMarkCodes = "`~!$%^*=[{]};'\",?/\\|",
-    .confusions = kWordConfusions,
+    .confusions = kWordConfusions.data(),
     .confusionCount = static_cast<int32_t>(std::size(kWordConfusions)),
 };
 

@@ -260,8 +260,8 @@ TEST_F(WestEuroContext, FindWordEditsResults) {
 
 // Word edits that reach the word: an "r" touching the comma after it, read
 // as one glyph "q", is cut into the two, the word looked up without the
-// comma; a grave accent read as a plain e is restored. A comma never ends
-// up inside a word.
+// comma; a "tw" cut into "nv" or "hv" is read again; a grave accent read as
+// a plain e is restored. A comma never ends up inside a word.
 TEST_F(WestEuroContext, WordEditsCutATouchingCommaAndRestoreAGraveAccent) {
     struct EditCase {
         int16_t language;
@@ -273,6 +273,9 @@ TEST_F(WestEuroContext, WordEditsCutATouchingCommaAndRestoreAGraveAccent) {
         {kSpanish, {"favor"}, "favoq", "favor,"},
         {kSpanish, {"favor"}, "faqor", nullptr},
         {kSpanish, {"favor"}, "favor", "favor"},
+        // A "t" touching the next "w", cut in the wrong place.
+        {kGerman, {"twist"}, "nvist", "twist"},
+        {kGerman, {"twist"}, "hvist", "twist"},
         {kFrench, {"pr\xE9" "f\xE8re"}, "pr\xE9" "fere", "pr\xE9" "f\xE8re"},
     };
     std::vector<modules::WordHypothesis> list(modules::kMaxWordHypotheses);

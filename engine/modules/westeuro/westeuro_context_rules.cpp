@@ -301,9 +301,11 @@ constexpr size_t AccentSwapCount() {
 }
 
 constexpr auto MakeAllConfusions() {
-    std::array<WordConfusion, std::size(kConfusions) + AccentSwapCount()> rows{};
+    std::array<WordConfusion, std::size(kConfusions) + std::size(modules::kCutTwConfusions) + AccentSwapCount()>
+        rows{};
     size_t n = 0;
     for (const WordConfusion& row : kConfusions) rows[n++] = row;
+    for (const WordConfusion& row : modules::kCutTwConfusions) rows[n++] = row;
     ForEachAccentSwap([&](uint8_t seen, uint8_t meant) {
         rows[n++] = {kLetterTexts.text[seen], kLetterTexts.text[meant]};
     });
