@@ -70,6 +70,41 @@ int32_t SeparatorThreshold(const int32_t* widths, int n) {
     return h0;
 }
 
+// The threshold for a gap beside an ALEF's open side. ALEF never joins the
+// letter after it and stands clear of it by its own side bearing, so these
+// gaps inside words lie between the narrow ones (after REH, DAL, WAW, whose
+// strokes reach under the next letter) and the word gaps; a split at the
+// mean puts them among the word gaps. Here the widths are split where the
+// two groups lie farthest apart for their sizes (the largest between-group
+// variance), and the threshold is midway between the groups' means.
+int32_t AlefGapThreshold(const int32_t* widths, int n) {
+    int32_t sorted[256];
+    std::copy(widths, widths + n, sorted);
+    std::sort(sorted, sorted + n);
+    int64_t sum = 0;
+    for (int i = 0; i < n; ++i) sum += sorted[i];
+    int64_t below = 0, best = -1;
+    int32_t low = static_cast<int32_t>(sum / n), high = low;
+    for (int i = 1; i < n; ++i) {
+        below += sorted[i - 1];
+        if (sorted[i] == sorted[i - 1]) continue;
+        const int64_t above = sum - below;
+        // n1 n2 (m2 - m1)^2, in integers: d = n1 n2 (m2 - m1).
+        const int64_t d = above * i - below * (n - i);
+        const int64_t score = d * d / (static_cast<int64_t>(i) * (n - i));
+        if (score > best) {
+            best = score;
+            low = static_cast<int32_t>(below / i);
+            high = static_cast<int32_t>(above / (n - i));
+        }
+    }
+    return (low + high) / 2;
+}
+
+bool IsAlefLike(uint16_t c) {
+    return CodeIn(c, {'|', 'l', 'I', 0xFE81, 0xFE82, 0xFE83, 0xFE84, 0xFE87, 0xFE88, 0xFE8D, 0xFE8E});
+}
+
 // ---- Pass 2 ----
 
 enum WordType : uint8_t {
@@ -285,7 +320,8 @@ void ArabicModule::PruneSeparators(LayoutTree* tree, CharNode* line, int32_t asc
     }
     if (n == 0) return;
     const int32_t T = SeparatorThreshold(widths, n);
-    const int32_t o = std::max<int32_t>(std::min(T, ascenderHeight), kMinSeparatorWidth);
+    const int32_t gap = std::max<int32_t>(std::min(T, ascenderHeight), kMinSeparatorWidth);
+    const int32_t alefGap = std::max(gap, std::min(AlefGapThreshold(widths, n), ascenderHeight));
     for (CharNode* s = line->firstChild; s != nullptr;) {
         CharNode* after = s->next;
         if (!IsSeparator(s)) {
@@ -296,6 +332,8 @@ void ArabicModule::PruneSeparators(LayoutTree* tree, CharNode* line, int32_t asc
         CharNode* next = s->next;
         int32_t t = CharWidth(s);
         const uint16_t nextCode = FirstCode(next), prevCode = FirstCode(prev);
+        // The gap on an ALEF's left (its open side) is held to the ALEF gaps' threshold.
+        const int32_t o = next != nullptr && IsAlefLike(nextCode) ? alefGap : gap;
         if (t <= o && next != nullptr && CodeIn(nextCode, {0xFEAD, 0xFEAE, 0xFEAF, 0xFEB0, 0xFEED, 0xFEEE})) {
             const int32_t W = CharWidth(next);
             t += (3 * t) / 10 < W / 10 ? (3 * t) / 10 : W / 10;

@@ -207,7 +207,7 @@ TEST(ArabicClosingPasses, SeparatorThresholdFloorWawAndDigitOne) {
         uint16_t before, after;
         bool kept;
     } cases[] = {
-        {13, 0xFE8D, 0xFE8D, false}, {13, 0xFE8D, 0xFEED, true}, {15, 0xFE8D, 0xFE8D, true}, {15, '1', 0xFE8D, false}};
+        {13, 0xFE8D, 0xFE90, false}, {13, 0xFE8D, 0xFEED, true}, {15, 0xFE8D, 0xFE90, true}, {15, '1', 0xFE90, false}};
     for (const auto& k : cases) {
         PassLine t;
         int16_t x = 0;
@@ -250,6 +250,44 @@ TEST(ArabicClosingPasses, SeparatorThresholdFloorWawAndDigitOne) {
         for (CharNode* c : t.Children())
             if (c->space) kept.push_back(CharWidth(c));
         EXPECT_EQ(kept, (std::vector<int>{31, 32}));
+    }
+}
+
+TEST(ArabicClosingPasses, GapOnAnAlefsOpenSideIsNoWordGapForBeingWiderThanJoins) {
+    // Narrow gaps after letters that join nothing (2-8), one of 11 and word
+    // gaps of 22 and 23, then the gap looked at before the letter on its
+    // right. Split at the mean the 11s go with the word gaps (threshold 10);
+    // the gap on an ALEF's left is held to the split between the 11s and the
+    // word gaps (14): the article's ALEF stays with its LAM. Elsewhere the
+    // threshold stays, and a word gap beside an ALEF still counts.
+    const struct {
+        int16_t width;
+        uint16_t right;
+        bool kept;
+    } cases[] = {
+        {11, '|', false}, {11, 0xFE8D, false}, {11, 0xFE8E, false}, {11, 0xFE90, true}, {22, '|', true}, {22, 0xFE8D, true},
+    };
+    for (const auto& k : cases) {
+        PassLine t;
+        int16_t x = 0;
+        auto letter = [&](uint16_t code) {
+            t.Add(x, static_cast<int16_t>(x + 7), kLetterPart, {code});
+            x = static_cast<int16_t>(x + 8);
+        };
+        for (int16_t w : {2, 3, 5, 7, 8, 11, 22, 23}) {
+            letter(0xFEDF);
+            t.Separator(x, static_cast<int16_t>(x + w - 1));
+            x = static_cast<int16_t>(x + w);
+        }
+        letter(0xFEDF);
+        const int16_t at = x;
+        t.Separator(x, static_cast<int16_t>(x + k.width - 1));
+        x = static_cast<int16_t>(x + k.width);
+        letter(k.right);
+        ArabicModule::PruneSeparators(&t.tree, t.line, 30);
+        bool found = false;
+        for (CharNode* c : t.Children()) found |= c->space && c->left == at;
+        EXPECT_EQ(found, k.kept) << k.width << " " << std::hex << k.right;
     }
 }
 
