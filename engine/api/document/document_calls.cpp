@@ -16,6 +16,7 @@
 #include "api/line/phrase_records.h"
 #include "api/phrase/phrase_calls.h"
 #include "api/phrase/reading_choice.h"
+#include "base/bitmap_record.h"
 #include "base/engine_status.h"
 #include "base/jpeg_io.h"
 #include "base/memory_shortage.h"
@@ -287,6 +288,57 @@ bool DoubledPageFits(const BITMAPPTR& image) {
            4 * width * height <= kMaxWorkPixels;
 }
 
+// Whether the grey page shows a row of small type that the analysis at the
+// page's own size left outside every group. Faint strokes of small type (the
+// hairlines of a light serif face at 12 pixels) are lost when the page is
+// binarised at its own size, so the line finder sees only a few specks of
+// such a line and notes nothing; the grey page still shows it. A row counts
+// when no group crosses it and it crosses at least kOutsideTextRuns runs of
+// ink darker than mid grey; a band of such rows a small line's middle tall
+// is taken for small type. A rule is one run, a picture is taller, and noise
+// is seldom darker than mid grey.
+constexpr int32_t kOutsideTextRuns = 6;
+constexpr int32_t kOutsideBandLeast = 3;
+constexpr int32_t kOutsideBandMost = 16;
+
+bool GreyTextOutsideGroups(const BITMAPPTR& image, const DaResult& result) {
+    // Rows are stored bottom-up, or top-down under a negative height.
+    const int32_t width = image.header->biWidth, height = std::abs(image.header->biHeight);
+    const bool topDown = image.header->biHeight < 0;
+    const int32_t bitCount = image.header->biBitCount;
+    if (image.bits == nullptr || width <= 0 || height <= 0 || (bitCount != 8 && bitCount != 24 && bitCount != 32))
+        return false;
+    const int32_t bytes = bitCount / 8;
+    const size_t stride = static_cast<size_t>(BitmapStride(width, bitCount));
+    std::vector<uint8_t> crossed(static_cast<size_t>(height), 0);
+    for (int32_t k = 0; result.groups != nullptr && k < result.groupCount; ++k) {
+        const int32_t top = std::max<int32_t>(result.groups[k].top, 0);
+        const int32_t bottom = std::min<int32_t>(result.groups[k].bottom, height - 1);
+        for (int32_t y = top; y <= bottom; ++y) crossed[y] = 1;
+    }
+    int32_t band = 0;
+    for (int32_t y = 0; y <= height; ++y) {
+        int32_t runs = 0;
+        if (y < height && crossed[y] == 0) {
+            const uint8_t* row = image.bits + static_cast<size_t>(topDown ? y : height - 1 - y) * stride;
+            bool inRun = false;
+            for (int32_t x = 0; x < width; ++x) {
+                const uint8_t* p = row + static_cast<size_t>(x) * bytes;
+                const bool ink = (bytes == 1 ? p[0] : (p[0] + p[1] + p[2]) / 3) < 128;
+                if (ink && !inRun) ++runs;
+                inRun = ink;
+            }
+        }
+        if (runs >= kOutsideTextRuns) {
+            ++band;
+        } else {
+            if (band >= kOutsideBandLeast && band <= kOutsideBandMost) return true;
+            band = 0;
+        }
+    }
+    return false;
+}
+
 // The page analysed once, at its own size or doubled, and its groups read
 // into `out` from unit *used on, *blocks counting the blocks written. The
 // groups of a doubled analysis are read halved, each at the scale its own
@@ -315,7 +367,8 @@ int32_t ReadPageGroups(const BITMAPPTR* image, uint32_t modeMask, int32_t analys
         DaFreeData(&result);
         return analysed;
     }
-    if (wantsDoubled != nullptr && analysisDoubled == 0 && result.smallTypeLeft > 0 && DoubledPageFits(*image)) {
+    if (wantsDoubled != nullptr && analysisDoubled == 0 && DoubledPageFits(*image) &&
+        (result.smallTypeLeft > 0 || GreyTextOutsideGroups(*image, result))) {
         DaFreeData(&result);
         *wantsDoubled = true;
         return kStatusOk;

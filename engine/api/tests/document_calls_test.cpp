@@ -334,26 +334,37 @@ TEST_F(DocumentPage, SmallTypeOnAPageReadsItsWords) {
 // came back). The page is analysed again doubled and the small lines are
 // read too, in their place under the heading. In some faces the line finder
 // breaks each long small line at its word spaces into pieces of a few
-// letters, none of which alone looked like a line of small type.
+// letters, none of which alone looked like a line of small type. Faint small
+// type (the grey hairlines of a light serif face) keeps only specks when the
+// page is binarised at its own size; its rows, grey outside every group,
+// still call for the doubled page.
 TEST_F(DocumentPage, SmallLinesUnderALargerHeadingAreRead) {
     struct Case {
         const char* face;
         int width;
         std::vector<std::string> lines;  // the heading first
+        int ink;                         // the small lines' darkest grey
     };
     const Case cases[] = {
-        {"DejaVuSans.ttf", 320, {kRightBlock[0], kLeftBlock[0], kLeftBlock[1]}},
-        {"Tinos-Regular.ttf", 480, kMeetingNotes},
+        {"DejaVuSans.ttf", 320, {kRightBlock[0], kLeftBlock[0], kLeftBlock[1]}, 0},
+        {"Tinos-Regular.ttf", 480, kMeetingNotes, 0},
+        {"Tinos-Regular.ttf", 480, kMeetingNotes, 90},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.face);
+        SCOPED_TRACE(std::string(c.face) + ", ink " + std::to_string(c.ink));
         const std::filesystem::path face = testkit::FindFont(c.face);
         if (face.empty()) continue;
         const int n = static_cast<int>(c.lines.size());
         testkit::PageComposer composer(c.width, 76 + 18 * n);
         composer.AddLine(face, c.lines[0], 18, 20, 36, 0);
         for (int i = 1; i < n; ++i) composer.AddLine(face, c.lines[i], 12, 20, 58 + 18 * i, 1);
-        const testkit::ComposedPage composed = composer.Finish();
+        testkit::ComposedPage composed = composer.Finish();
+        for (int y = composed.truth.lines[0].bottom + 1; y < composed.grey.height; ++y) {
+            for (int x = 0; x < composed.grey.width; ++x) {
+                uint8_t& p = composed.grey.pixels[static_cast<size_t>(y) * composed.grey.width + x];
+                p = static_cast<uint8_t>(255 - (255 - p) * (255 - c.ink) / 255);
+            }
+        }
         const PackedPage grey = phrase_test::Pack(composed.grey, 8);
         std::vector<int16_t> out(kUnits, 0x5555);
         ASSERT_EQ(
