@@ -296,4 +296,28 @@ TEST_F(LineEnglish, SmallScreenTextKeepsAFullStopUnderAnArm) {
     }
 }
 
+// A full stop or comma between two digits of hinted small text stays inside
+// its number, whether the stop's side bearings widen its gap past the
+// character limit or two touching digits after it are first read as one
+// capital ("8,M49").
+TEST_F(LineEnglish, SmallScreenTextKeepsNumbersWhole) {
+    struct NumberCase {
+        ScreenCase line;
+        const char* number;
+    };
+    const NumberCase cases[] = {
+        {{"Lato-Regular.ttf", 11, "The hall seats 8,849 people."}, "8,849"},
+        {{"GentiumPlus-Regular.ttf", 15, "A population of 3,847,204 was counted."}, "3,847,204"},
+        {{"Carlito-Regular.ttf", 13, "Pi is about 3.1416 to four places."}, "3.1416"},
+        {{"LinLibertine_R.otf", 16, "The parcel weighs 6.84 kilograms."}, "6.84"},
+    };
+    engine::QXOCRController facade(dir.path().string());
+    for (const NumberCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.line.face << " " << c.line.pixelSize << " px: " << c.line.text);
+        const std::u16string read = ReadScreenLine(facade, c.line);
+        const std::string text(read.begin(), read.end());
+        EXPECT_NE(text.find(c.number), std::string::npos) << text;
+    }
+}
+
 }  // namespace

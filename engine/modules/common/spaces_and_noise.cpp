@@ -290,11 +290,13 @@ int GapAboveSharedRows(const CharNode* p, const CharNode* q) {
 // digits (1,000 10:45 3.50), after a digit only before a capital, not beside
 // a letter that may be a misread digit or stroke ("9:OO" for "9:00", "I,ll"
 // for "I'll", "l,027" for "1,027"; "pan,leche" parts at its comma, as no
-// figure reads "n"), not a colon after a digit (a time), not a full stop
-// before a capital drawn as its small letter ("example.Com"); a comma must
-// reach below the baseline of a letter beside it (a full stop read as one
-// sits on it: "www.example"), its top not above the middle of the letter
-// after it (an apostrophe: "It,s").
+// figure reads "n"), after a digit only before a capital that opens a word
+// of small letters ("8,M49", "2.M": touching digits read as one capital),
+// not a colon after a digit (a time), not a full stop before a capital
+// drawn as its small letter ("example.Com"); a comma must reach below the
+// baseline of a letter beside it (a full stop read as one sits on it:
+// "www.example"), its top not above the middle of the letter after it (an
+// apostrophe: "It,s").
 bool SmallTextGapAfterStop(const CharNode* p, const CharNode* q, int inkGap, int inWord, const GlyphCode& code,
                            const GlyphCategory& category) {
     const CharNode* o = p->prev;
@@ -312,6 +314,13 @@ bool SmallTextGapAfterStop(const CharNode* p, const CharNode* q, int inkGap, int
     // After a digit only a capital opens a word: a digit read as a small
     // letter ("8,849" read "8,g49") keeps its number whole.
     if (!letterBefore && after != 5) return false;
+    // And only a capital that opens a word of small letters, the next one
+    // nearer to it than it is to the stop: touching digits read as one
+    // capital ("8,849" read "8,M49", "2.84" read "2.M") are the number's.
+    if (!letterBefore) {
+        const CharNode* r = q->next;
+        if (r == nullptr || r->space || category(r) != 3 || r->left - q->right > inkGap) return false;
+    }
     if (mark == ':' && !letterBefore) return false;
     // A capital drawn as its small letter may be one ("example.com").
     if (mark == '.') return after == 5 && !CodeIn(letter, "CKPVWX") && 2 * p->top < q->top + q->bottom;
@@ -523,7 +532,13 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
             const bool barOk =
                 (!pBar || (category(q) == 5 && 2 * A > T + g)) && (!qBar || (category(p) == 5 && 2 * A > T + g));
             const bool wide = W < 40 || (12 * A >= 7 * g && (p->prev != nullptr || 2 * A >= W));
-            insert = repeat && q->next != nullptr && barOk && wide;
+            // A full stop or colon between two digits parts a number (3.50
+            // 10:45): the side bearings of a narrow hinted stop widen its gap
+            // past the character limit, but only a gap wider than g ends a
+            // word there. Not a comma: "March 3, 2021" is spaced within g.
+            const bool numberStop = category(q) == 8 && CodeIn(CodeOf(*this, p->classes[0]), ".:") &&
+                                    p->prev != nullptr && !p->prev->space && category(p->prev) == 8;
+            insert = repeat && q->next != nullptr && barOk && wide && !numberStop;
         }
         if (!insert) continue;
         const BoxRect box{static_cast<int16_t>(p->right + 1), q->top, static_cast<int16_t>(q->left - 1), q->bottom};
