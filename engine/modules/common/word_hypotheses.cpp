@@ -60,6 +60,33 @@ std::string Replaced(const std::string& text, size_t p, const WordConfusion& pai
     return text.substr(0, p) + pair.meant + text.substr(p + std::strlen(pair.seen));
 }
 
+// One multi-letter change beside the single-letter changes `subs` already
+// made in `text`, at a place none of them lies in and reading at most
+// `maxSeen` letters; each that makes a known word is a hypothesis of cost
+// `cost`. True when one was found.
+bool InsertMultiBeside(const WordEditSearch& search, const std::string& text,
+                       const std::vector<PositionOptions>& options, const std::vector<WordSubstitution>& subs,
+                       int maxSeen, int cost, WordHypothesis* list, int32_t* count) {
+    bool found = false;
+    const int n = static_cast<int>(text.size());
+    for (int q = 0; q < n; ++q) {
+        for (const WordOption& o : options[q].multi) {
+            const int s = static_cast<int>(std::strlen(o.pair->seen));
+            if (s > maxSeen || std::any_of(subs.begin(), subs.end(), [&](const WordSubstitution& c) {
+                    return c.position >= q && c.position < q + s;
+                }))
+                continue;
+            const std::string combined = Replaced(text, q, *o.pair);
+            if (!search.known(combined.c_str())) continue;
+            std::vector<WordSubstitution> all = subs;
+            all.push_back({static_cast<uint16_t>(q), static_cast<uint16_t>(o.kind)});
+            InsertWordHypothesis(list, count, combined.c_str(), cost, all.data(), static_cast<int>(all.size()));
+            found = true;
+        }
+    }
+    return found;
+}
+
 // One single-letter confusion made at several places of a word at once: a
 // blurred or thin-stroked face misreads the same letter the same way all
 // through the word ("bccn", "Plcasc" for "been", "Please"), more changes
@@ -107,21 +134,7 @@ bool SearchRepeatedConfusion(const WordEditSearch& search, const std::string& or
                 // The same face often also cuts or joins a pair of letters
                 // in the word ("bcnvccn" for "between"): one multi-letter
                 // change beside the repeated one.
-                for (int q = 0; q < n; ++q) {
-                    for (const WordOption& o : options[q].multi) {
-                        const int s = static_cast<int>(std::strlen(o.pair->seen));
-                        if (std::any_of(subs.begin(), subs.end(),
-                                        [&](const WordSubstitution& c) { return c.position >= q && c.position < q + s; }))
-                            continue;
-                        const std::string combined = Replaced(text, q, *o.pair);
-                        if (!search.known(combined.c_str())) continue;
-                        std::vector<WordSubstitution> all = subs;
-                        all.push_back({static_cast<uint16_t>(q), static_cast<uint16_t>(o.kind)});
-                        InsertWordHypothesis(list, count, combined.c_str(), 3 * J, all.data(),
-                                             static_cast<int>(all.size()));
-                        found = true;
-                    }
-                }
+                if (InsertMultiBeside(search, text, options, subs, n, 3 * J, list, count)) found = true;
             }
         }
     }
@@ -219,20 +232,8 @@ int SearchWordEditList(const WordEditSearch& search, const char* word, WordHypot
                 if (search.known(text.c_str())) {
                     InsertWordHypothesis(list, count, text.c_str(), 3 * J, subs.data(), static_cast<int>(subs.size()));
                 } else {
-                    for (int q = 0; q < n; ++q) {
-                        for (const WordOption& o : options[q].multi) {
-                            const int s = static_cast<int>(std::strlen(o.pair->seen));
-                            if (2 * (J + s) > n + 1) continue;
-                            if (std::any_of(chosen.begin(), chosen.end(), [&](int c) { return c >= q && c < q + s; }))
-                                continue;
-                            const std::string combined = Replaced(text, q, *o.pair);
-                            if (!search.known(combined.c_str())) continue;
-                            std::vector<WordSubstitution> all = subs;
-                            all.push_back({static_cast<uint16_t>(q), static_cast<uint16_t>(o.kind)});
-                            InsertWordHypothesis(list, count, combined.c_str(), 3 * J, all.data(),
-                                                 static_cast<int>(all.size()));
-                        }
-                    }
+                    // At most half the word changed: 2 (J + letters) <= n + 1.
+                    InsertMultiBeside(search, text, options, subs, (n + 1) / 2 - J, 3 * J, list, count);
                 }
                 // The last chosen position varies fastest.
                 int c = static_cast<int>(chosen.size()) - 1;
