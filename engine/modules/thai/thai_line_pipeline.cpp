@@ -4,7 +4,8 @@
 // The structure and script passes, the second split, the SARA AM and
 // address passes of the pipeline have their places in the table but change
 // nothing yet; of the merging and context passes only the SARA AE halves,
-// the leading vowels and the Thai letters inside Thai words are built.
+// the leading vowels and the Thai letters inside Thai words are built; the
+// vowel passes run again after the second prototype set.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -117,7 +118,14 @@ constexpr Step kSteps[] = {
          if (ThaiModule::ReclassifyWithSecondSet(s)) return ThaiModule::EstimateLineMetrics(s, true, false);
          return true;
      }},
-    {"context rules and glyph structures again", Idle},
+    // The second set reads the glyphs of a leaning line anew, the halves of
+    // SARA AE among them.
+    {"context rules and glyph structures again",
+     [](ThaiLine& s) {
+         ThaiModule::PreferLeadingVowels(s.line, s.height);
+         ThaiModule::PreferSaraA(s.line);
+         return ThaiModule::UniteSaraAeHalves(s);
+     }},
     {"spaces pruned",
      [](ThaiLine& s) {
          ThaiModule::PruneSpaces(s.tree, s.line, s.height);
