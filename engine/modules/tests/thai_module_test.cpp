@@ -881,23 +881,30 @@ TEST(ThaiStages, LeadingVowelsAndSaraAAreTakenFromTheirLookAlikes) {
     // A stroke read "l" (SARA E further behind) before the glyph after it;
     // the typical height is 20.
     struct Case {
-        int top;       // of the stroke (its bottom 0)
-        int after;     // the next glyph's class (-1 a space)
-        bool vowel;    // SARA E among its candidates
-        bool becomes;  // read SARA E after the pass
+        int top;             // of the stroke (its bottom 0)
+        int after;           // the next glyph's class (-1 a space)
+        uint16_t afterThai;  // its second candidate BO BAIMAI at this distance (its first at 500), 0 none
+        bool vowel;          // SARA E among its candidates
+        bool becomes;        // read SARA E after the pass
     } cases[] = {
-        {19, ko, true, true},         // a body's height before a consonant
-        {29, ko, true, false},        // taller than the consonants: a Latin letter
-        {19, -1, true, false},        // before a space
-        {19, Cls('a'), true, false},  // before a Latin letter
-        {19, ko, false, false},       // no SARA E to take
+        {19, ko, 0, true, true},              // a body's height before a consonant
+        {29, ko, 0, true, false},             // taller than the consonants: a Latin letter
+        {19, -1, 0, true, false},             // before a space
+        {19, Cls('a'), 0, true, false},       // before a Latin letter
+        {19, ko, 0, false, false},            // no SARA E to take
+        {19, Cls('U'), 800, true, true},      // before a consonant read as its Latin look-alike
+        {19, Cls('U'), 1600, true, false},    // ... too far behind to be one
     };
     for (const Case& c : cases) {
         Line l;
         CharNode* n = l.Add(0, 3, c.top, 0, Cls('l'), 100);
         n->candidateCount = 2;
         n->classes[1] = c.vowel ? saraE : Cls('I'), n->distances[1] = 400;
-        l.Add(8, 23, 19, 0, c.after);
+        CharNode* next = l.Add(8, 23, 19, 0, c.after, 500);
+        if (c.afterThai != 0) {
+            next->candidateCount = 2;
+            next->classes[1] = Cls(u'\u0E1A'), next->distances[1] = c.afterThai;
+        }
         ThaiModule::PreferLeadingVowels(l.line, 20);
         EXPECT_EQ(n->classes[0], c.becomes ? saraE : Cls('l')) << c.top << " " << c.after << " " << c.vowel;
     }

@@ -131,7 +131,10 @@ void ThaiModule::PreferLeadingVowels(CharNode* line, int th) {
             last = n->next;
             after = WordNeighbour(last, true);
         }
-        if (after != nullptr && IsThaiLetter(after->classes[0]))
+        // The letter after may itself be read as its Latin look-alike
+        // (BO BAIMAI as "U"), a Thai letter within reach.
+        if (after != nullptr &&
+            (IsThaiLetter(after->classes[0]) || ThaiLetterInReach(after, 2 * ThaiModule::kThaiLetterRatio) != 0))
             for (CharNode* m = n;; m = m->next) {
                 PromoteCandidate(m, LeadingVowelCandidate(m, th));
                 if (m == last) break;

@@ -270,8 +270,10 @@ public:
     // "l", "I", "1" and "t" whatever its distance: one or two glyphs read as
     // Latin letters or digits, with SARA E among their candidates, no taller
     // than kLeadingVowelHeight tenths of the typical height `th` and
-    // followed in their word by a Thai letter, are that vowel (a leading
-    // vowel always stands before its consonant).
+    // followed in their word by a Thai letter (or by a glyph read as a Latin
+    // letter with a Thai letter within twice kThaiLetterRatio tenths of its
+    // first distance: the consonant's own look-alike), are that vowel (a
+    // leading vowel always stands before its consonant).
     static void PreferLeadingVowels(CharNode* line, int th);
     static constexpr int kLeadingVowelHeight = 12;
     // SARA A (two small bowls one over the other) lies near the colon: a
