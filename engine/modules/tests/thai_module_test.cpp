@@ -935,6 +935,33 @@ TEST(ThaiStages, LeadingVowelsAndSaraAAreTakenFromTheirLookAlikes) {
     }
 }
 
+TEST(ThaiStages, SaraAmsRingIsTakenBackFromMaiChattawa) {
+    const uint16_t to = Cls(u'\u0E15'), saraAa = Cls(u'\u0E32'), saraAm = Cls(u'\u0E33');
+    const uint16_t toChattawa[2] = {0x0E15, 0x0E4B}, toEk[2] = {0x0E15, 0x0E48};
+    const uint16_t withChattawa = static_cast<uint16_t>(ClassOfSequence(toChattawa, 2));
+    const uint16_t withEk = static_cast<uint16_t>(ClassOfSequence(toEk, 2));
+    struct Case {
+        uint16_t first;  // the consonant's reading
+        int after;       // the next glyph's class (-1 a space)
+        bool am;         // read as the consonant and SARA AM
+    } cases[] = {
+        {withChattawa, saraAa, true},     // ตำ read ต๋า
+        {withChattawa, -1, false},        // SARA AA in the next word
+        {withChattawa, Cls(u'\u0E01'), false},
+        {withEk, saraAa, false},          // ต่า is common
+    };
+    for (const Case& c : cases) {
+        Line l;
+        CharNode* n = l.Add(0, 15, 25, 0, c.first, 700);
+        n->candidateCount = 2;
+        n->classes[1] = withEk, n->distances[1] = 900;
+        CharNode* next = l.Add(20, 30, 19, 0, c.after, 500);
+        ThaiModule::PreferNikhahit(l.line);
+        EXPECT_EQ(n->classes[0], c.am ? to : c.first) << c.first << " " << c.after;
+        if (c.after >= 0) EXPECT_EQ(next->classes[0], c.am ? saraAm : static_cast<uint16_t>(c.after));
+    }
+}
+
 TEST(ThaiStages, SpacesGoInsideNumbersAndBesideHyphens) {
     struct Case {
         std::vector<int> classes;  // -1 a space

@@ -4,7 +4,8 @@
 // a Thai letter preferred to the Latin letter or digit of a look-alike
 // shape that the classifier put first inside a run of Thai letters, and
 // SARA E (or both halves of SARA AE) preferred to the Latin stroke it looks
-// like before a Thai letter.
+// like before a Thai letter, and SARA AM's ring taken back from MAI
+// CHATTAWA.
 #include <algorithm>
 #include <cstdlib>
 
@@ -157,6 +158,39 @@ void ThaiModule::PreferSaraA(CharNode* line) {
                 PromoteCandidate(n, i);
                 break;
             }
+    }
+}
+
+}  // namespace engine::thai
+
+namespace engine::thai {
+
+void ThaiModule::PreferNikhahit(CharNode* line) {
+    const uint16_t saraAa = ClassOfCode(0x0E32), saraAm = ClassOfCode(0x0E33);
+    for (CharNode* n = line ? line->firstChild : nullptr; n != nullptr; n = n->next) {
+        if (n->space || CandidateCount(n) < 1) continue;
+        int count = 0;
+        const uint16_t* codes = ClassCodes(n->classes[0], &count);
+        if (codes == nullptr || count != 2 || codes[1] != kMaiChattawa) continue;
+        CharNode* after = n->next;
+        if (after == nullptr || after != WordNeighbour(n, true) || after->classes[0] != saraAa) continue;
+        // The consonant alone and SARA AA as SARA AM: the same codes as the
+        // ring over the consonant, and a class for every consonant.
+        const uint16_t consonant = ClassOfCode(codes[0]);
+        if (consonant == kNoCodeClass) continue;
+        auto putFirst = [](CharNode* node, uint16_t cls) {
+            const int slots = std::min<int>(std::max<int>(CandidateCount(node), 1), modules::kCandidateSlots);
+            int k = 0;
+            while (k < slots && node->classes[k] != cls) ++k;
+            if (k == slots) {
+                k = slots - 1;
+                node->classes[k] = cls;
+                node->distances[k] = node->distances[0];
+            }
+            PromoteCandidate(node, k);
+        };
+        putFirst(n, consonant);
+        putFirst(after, saraAm);
     }
 }
 

@@ -4,8 +4,9 @@
 // The structure and script passes, the second split, the SARA AM and
 // address passes of the pipeline have their places in the table but change
 // nothing yet; of the merging and context passes only the SARA AE halves,
-// the leading vowels and the Thai letters inside Thai words are built; the
-// vowel passes run again after the second prototype set.
+// the leading vowels, SARA A, SARA AM and the Thai letters inside Thai
+// words are built; the vowel passes run again after the second prototype
+// set.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -107,6 +108,7 @@ constexpr Step kSteps[] = {
      [](ThaiLine& s) {
          ThaiModule::PreferLeadingVowels(s.line, s.height);
          ThaiModule::PreferSaraA(s.line);
+         ThaiModule::PreferNikhahit(s.line);
          ThaiModule::PreferThaiLetters(s.line);
          // Halves of SARA AE first read as Latin letters.
          return ThaiModule::UniteSaraAeHalves(s);
@@ -124,6 +126,7 @@ constexpr Step kSteps[] = {
      [](ThaiLine& s) {
          ThaiModule::PreferLeadingVowels(s.line, s.height);
          ThaiModule::PreferSaraA(s.line);
+         ThaiModule::PreferNikhahit(s.line);
          return ThaiModule::UniteSaraAeHalves(s);
      }},
     {"spaces pruned",

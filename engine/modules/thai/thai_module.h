@@ -280,6 +280,14 @@ public:
     // glyph read as a colon between two Thai letters of one word, with SARA
     // A among its candidates, is that vowel.
     static void PreferSaraA(CharNode* line);
+    // SARA AM is drawn as NIKHAHIT over the consonant and SARA AA after it,
+    // and the small ring lies near MAI CHATTAWA's cross: a consonant read
+    // with MAI CHATTAWA alone and followed in its word by SARA AA is read
+    // as the consonant and SARA AM (MAI CHATTAWA before SARA AA is rare;
+    // not every consonant has a class with NIKHAHIT). Either class is put
+    // in the last slot at the first distance when it is no candidate.
+    static void PreferNikhahit(CharNode* line);
+    static constexpr uint16_t kMaiChattawa = 0x0E4B;
 
     // ---- Stroke flag, second set, spaces ----------------------------------------
     static bool MeasureStrokeContinuity(const CharNode* line);
