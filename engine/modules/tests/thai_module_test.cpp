@@ -1128,6 +1128,29 @@ TEST(ThaiStages, AFlatPieceOverTwoBodiesIsCutInTwo) {
     EXPECT_EQ(l.store[static_cast<size_t>(25) * 80 + 37], 4);
 }
 
+// Before the parts are merged, a piece far wider than the glyphs goes when
+// it is a rule (flat), and stays when it is as tall as the text: a run of
+// glyphs touching one another, left to the touching-glyph split.
+TEST(ThaiStages, WidePiecesGoOnlyWhenFlat) {
+    for (const auto& [top, kept] : {std::pair<int, bool>{20, true}, {6, false}}) {
+        LabelledLine l(300, 60);
+        l.Box(0, 19, 20, 0);
+        CharNode* wide = l.Box(30, 199, top, 0);
+        l.Box(210, 229, 20, 0);
+        ThaiLine state;
+        state.tree = &l.tree;
+        state.line = l.line;
+        state.labels = &l.labels;
+        state.width = 20;
+        state.height = 21;
+        state.nodeCount = 3;
+        ASSERT_TRUE(ThaiModule::MergeComponentParts(state));
+        bool found = false;
+        for (CharNode* p = l.line->firstChild; p; p = p->next) found = found || p == wide;
+        EXPECT_EQ(found, kept) << top;
+    }
+}
+
 TEST(ThaiStages, AToneMarkOverItsConsonantIsUnited) {
     LabelledLine l(80, 60);
     CharNode* body = l.Box(0, 19, 20, 0);

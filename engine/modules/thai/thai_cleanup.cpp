@@ -360,7 +360,10 @@ bool ThaiModule::MergeComponentParts(ThaiLine& state) {
     if (state.nodeCount >= 3) {
         for (CharNode* c = line->firstChild; c;) {
             CharNode* next = c->next;
-            if (Width(c) > 7 * tw || (Width(c) > 2 * tw && Width(c) > 10 * SpanHeight(c)))
+            // A long run of glyphs touching one another is as tall as the
+            // text and stays for the touching-glyph split; a rule is flat.
+            const bool flat = 2 * SpanHeight(c) < th;
+            if ((Width(c) > 7 * tw && flat) || (Width(c) > 2 * tw && Width(c) > 10 * SpanHeight(c)))
                 LayoutTree::ReleaseChar(state.tree, c);
             c = next;
         }
