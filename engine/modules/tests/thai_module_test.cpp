@@ -958,7 +958,9 @@ TEST(ThaiStages, SaraAmsRingIsTakenBackFromMaiChattawa) {
         CharNode* next = l.Add(20, 30, 19, 0, c.after, 500);
         ThaiModule::PreferNikhahit(l.line);
         EXPECT_EQ(n->classes[0], c.am ? to : c.first) << c.first << " " << c.after;
-        if (c.after >= 0) EXPECT_EQ(next->classes[0], c.am ? saraAm : static_cast<uint16_t>(c.after));
+        if (c.after >= 0) {
+            EXPECT_EQ(next->classes[0], c.am ? saraAm : static_cast<uint16_t>(c.after));
+        }
     }
 }
 
