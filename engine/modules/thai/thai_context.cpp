@@ -161,10 +161,6 @@ void ThaiModule::PreferSaraA(CharNode* line) {
     }
 }
 
-}  // namespace engine::thai
-
-namespace engine::thai {
-
 void ThaiModule::PreferNikhahit(CharNode* line) {
     const uint16_t saraAa = ClassOfCode(0x0E32), saraAm = ClassOfCode(0x0E33);
     for (CharNode* n = line ? line->firstChild : nullptr; n != nullptr; n = n->next) {
