@@ -394,6 +394,27 @@ bool BracketStandsAsT(const LangModule& module, const LineMetrics& rows, const C
     return n->bottom >= rows.baseline - 1 && n->top > rows.xHeight && 4 * (rows.top - n->top) >= ascenders;
 }
 
+namespace {
+
+// A stem read "l" or "f" that stands on the baseline but stops in the lower
+// half of the band between the x-height and the line's tallest letters is a
+// "t" (a blurred "t" whose bar the threshold thinned): an "l" and an "f"
+// reach the top of that band in every face. The "t" must be among its
+// candidates, and not much farther than the first; a band under eight rows
+// (small text) is too narrow to tell halfway from the top.
+void ShortStemIsT(const LangModule& module, const LineMetrics& rows, CharNode* n) {
+    const uint16_t code = NodeCode(module, n);
+    if (code != 'l' && code != 'f') return;
+    const int band = rows.top - rows.xHeight;
+    if (rows.xHeight <= rows.baseline || band < 8) return;
+    if (n->bottom > rows.baseline + 1 || n->top <= rows.xHeight || 2 * (n->top - rows.xHeight) >= band) return;
+    const int k = FindCandidate(module, n, 't');
+    if (k < 0 || 4 * static_cast<uint32_t>(n->distances[k]) > 5 * static_cast<uint32_t>(n->distances[0])) return;
+    PromoteCandidate(n, k);
+}
+
+}  // namespace
+
 void PromoteCandidate(CharNode* node, int index, PromoteMove move) {
     if (index <= 0 || index >= kCandidateSlots) return;
     if (move == PromoteMove::kSwapClasses)
@@ -564,6 +585,7 @@ void LangModule::ApplyShapeRules(LineContext& context, int /*round*/) {
         if (n->space) continue;
         const int wordSmallHeight = WordSmallLetterHeight(*this, n);
         CaseBySize(*this, n, wordSmallHeight > 0 && smallHeight > 0 ? wordSmallHeight : smallHeight);
+        ShortStemIsT(*this, context.metrics, n);
         for (;;) {
             n->keepMark = 1;
             if (RaisedLetterRule(*this, n)) continue;

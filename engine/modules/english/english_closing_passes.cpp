@@ -3,11 +3,13 @@
 // run-together words split at their gaps, and brackets, digits and quotes
 // repaired.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "modules/common/glyph_profiles.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/english/english_module.h"
@@ -356,6 +358,86 @@ void FullStopBeforeSmallLettersIsAComma(CharNode* line) {
 
 }  // namespace
 
+namespace {
+
+// How far apart two glyph bitmaps are: the fewest differing pixels over
+// shifts of up to a column and a row, their boxes aligned at the bottom left,
+// per hundred ink pixels of the two; -1 when the boxes differ by more than two
+// columns or rows, or a bitmap is missing.
+int ShapeDifference(const CharNode* a, const CharNode* b) {
+    if (a->bitmap == nullptr || b->bitmap == nullptr) return -1;
+    const int wa = Width(a), ha = Height(a), wb = Width(b), hb = Height(b);
+    if (std::abs(wa - wb) > 2 || std::abs(ha - hb) > 2) return -1;
+    const int ink = modules::CountInk(a->bitmap, wa, ha) + modules::CountInk(b->bitmap, wb, hb);
+    if (ink == 0) return -1;
+    const auto inkAt = [](const CharNode* n, int w, int h, int x, int y) {
+        return x >= 0 && y >= 0 && x < w && y < h && n->bitmap[static_cast<size_t>(y) * w + x] == 0;
+    };
+    int best = ink;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            int differ = 0;
+            for (int y = std::min(0, dy); y < std::max(ha, hb + dy); ++y)
+                for (int x = std::min(0, dx); x < std::max(wa, wb + dx); ++x)
+                    differ += inkAt(a, wa, ha, x, y) != inkAt(b, wb, hb, x - dx, y - dy);
+            best = std::min(best, differ);
+        }
+    }
+    return 100 * best / ink;
+}
+
+// A blurred "e" whose bar the threshold thinned reads "c", and a word check
+// mends it only where the "c" makes no word: "are" stays "arc", "does"
+// "docs". Where both words are listed the line's own letters decide: the
+// glyph is an "e" when it is as near one of the line's glyphs read "e" as
+// those are to each other (at least two of them), and nearer to them than
+// to any other glyph of the line read "c".
+void SameShapeAsTheLinesE(LineContext& context) {
+    std::vector<const CharNode*> es, cs;
+    for (const CharNode* n = context.line->firstChild; n; n = n->next) {
+        if (n->space || n->bitmap == nullptr) continue;
+        if (n->classes[0] == 'e') es.push_back(n);
+        if (n->classes[0] == 'c') cs.push_back(n);
+    }
+    if (es.size() < 2 || cs.empty()) return;
+    const auto nearest = [](const CharNode* n, const std::vector<const CharNode*>& set) {
+        int best = -1;
+        for (const CharNode* m : set) {
+            if (m == n) continue;
+            const int d = ShapeDifference(n, m);
+            if (d >= 0 && (best < 0 || d < best)) best = d;
+        }
+        return best;
+    };
+    // How unlike each other the line's "e" are drawn: the largest of their
+    // nearest differences.
+    int spread = 0;
+    for (const CharNode* e : es) {
+        const int d = nearest(e, es);
+        if (d < 0) return;
+        spread = std::max(spread, d);
+    }
+    std::vector<CharNode*> change;
+    WalkWords(
+        context.line, [](uint16_t c) { return IsLower(c) || IsUpper(c); },
+        [&](const std::vector<CharNode*>& word) {
+            std::string text = TextOf(word);
+            if (!Valid(context, text)) return;
+            for (size_t i = 0; i < word.size(); ++i) {
+                if (text[i] != 'c') continue;
+                std::string other = text;
+                other[i] = 'e';
+                if (!Valid(context, other)) continue;
+                const int toE = nearest(word[i], es), toC = nearest(word[i], cs);
+                if (toE < 0 || toE > spread || (toC >= 0 && toC <= toE)) continue;
+                change.push_back(word[i]);
+            }
+        });
+    for (CharNode* n : change) n->classes[0] = 'e';
+}
+
+}  // namespace
+
 bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
     CharNode* line = context.line;
     if (line == nullptr) return true;
@@ -398,6 +480,7 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
 
     MergePercentPieces(context);
     FullStopBeforeSmallLettersIsAComma(line);
+    SameShapeAsTheLinesE(context);
 
     // A number word: digits, "$", "%" and "," with letters that look like
     // digits. Hyphens, colons and full stops may stand between its parts (a

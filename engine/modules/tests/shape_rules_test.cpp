@@ -281,6 +281,24 @@ TEST(ShapeRules, LowBracketHangingBelowTheBaselineIsAComma) {
             << c.baseline << " " << c.height;
 }
 
+// A stem read "l" or "f" standing on the baseline whose top stays in the
+// lower half between the small letters (row 12) and the line's top (row 20)
+// is a "t" when the "t" is among its candidates and not much farther.
+TEST(ShapeRules, StemShortOfTheTallLettersIsAT) {
+    struct Case {
+        const char* name;
+        Glyph glyph;
+        char expected;
+    } const cases[] = {
+        {"l stopping halfway", {"lt", {1000, 1200}, 4, 15}, 't'},
+        {"f stopping halfway", {"ft", {1000, 1200}, 6, 15}, 't'},
+        {"l reaching the top", {"lt", {1000, 1200}, 4, 20}, 'l'},
+        {"t far behind", {"lt", {1000, 1300}, 4, 15}, 'l'},
+        {"no taller than the small letters", {"lt", {1000, 1200}, 4, 12}, 'l'},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReadingBetween("ca", c.glyph, "s", 12, 0), c.expected) << c.name;
+}
+
 // A letter or digit floating above the baseline is a mark read as a letter.
 TEST(ShapeRules, RaisedLetterIsAMark) {
     struct Case {

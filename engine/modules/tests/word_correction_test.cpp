@@ -32,7 +32,7 @@ protected:
     void SetUp() override {
         wordlists::WordList8 list;
         for (const char* w : {"modern", "letters", "cntrance", "entrance", "entrnce", "cat", "cats", "about", "uncle",
-                              "hello", "apple", "xabcd", "qwertyuiopasdfghjklzxcvl", "two", "after", "may", "sunlight", "go", "prey", "fields", "different", "it", "the", "half", "time", "short", "served", "library", "fl", "twice", "between"})
+                              "hello", "apple", "xabcd", "qwertyuiopasdfghjklzxcvl", "two", "after", "may", "sunlight", "go", "prey", "fields", "different", "it", "the", "half", "time", "short", "served", "library", "fl", "twice", "between", "arc", "are"})
             list.Add(w, 0x1);
         dir.write("dict_eng.dat", list.EnglishBytes());
         OcrSetResourcePath(dir.path().string().c_str());
@@ -636,6 +636,48 @@ TEST_F(WordCorrection, FullStopBeforeSmallLettersIsAComma) {
         LineContext context = Context();
         EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
         EXPECT_EQ(Text(true), expected);
+    }
+}
+
+// Where a blurred "e" reads "c" in a word that is listed either way ("arc",
+// "are"), it reads as the line's glyphs drawn alike: an "e" when it is drawn
+// as two or more of the line's "e" are and unlike its other "c".
+TEST_F(WordCorrection, ListedWordsWithCOrEReadAsTheLinesGlyphs) {
+    const std::map<char, std::vector<std::string>> drawn = {
+        {'e', {".#####.", "#.....#", "#######", "#......", "#......", "#.....#", ".#####."}},
+        {'c', {".#####.", "#.....#", "#......", "#......", "#......", "#.....#", ".#####."}},
+        {'x', {"#######", "#######", "#######", "#######", "#######", "#######", "#######"}},
+    };
+    struct Case {
+        const char* name;
+        std::string text, shapes;  // the glyphs' readings and how each is drawn
+        std::string read;
+    };
+    const std::vector<Case> cases = {
+        {"drawn as the line's e", "arc_the_he", "xxe_xxe_xe", "are the he"},
+        {"drawn as the line's other c", "arc_he_the_cat", "xxc_xe_xxe_cxx", "arc he the cat"},
+        {"nearer another c than the e", "arc_he_the_cat", "xxe_xe_xxe_exx", "arc he the cat"},
+        {"one e to compare with", "arc_he", "xxe_xe", "arc he"},
+        {"the word with an e not listed", "cat_the_he", "exx_xxe_xe", "cat the he"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Glyphs(c.text, Lefts(c.text.size(), 3));
+        size_t i = 0;
+        for (CharNode* n = line->firstChild; n; n = n->next, ++i) {
+            if (n->space) continue;
+            const std::vector<std::string>& rows = drawn.at(c.shapes[i]);
+            n->right = static_cast<int16_t>(n->left + 6);
+            n->top = 6;
+            auto bits = line_support::NewNodeBitmap(49, 255);
+            for (size_t y = 0; y < rows.size(); ++y)
+                for (size_t x = 0; x < 7; ++x)
+                    if (rows[y][x] == '#') bits[(6 - y) * 7 + x] = 0;
+            line_support::SetNodeBitmap(n, std::move(bits));
+        }
+        LineContext context = Context();
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), c.read);
     }
 }
 
