@@ -320,4 +320,24 @@ TEST_F(LineEnglish, SmallScreenTextKeepsNumbersWhole) {
     }
 }
 
+// A small word that tight small text runs together with a number ("of40")
+// parts from it.
+TEST_F(LineEnglish, SmallScreenTextPartsWordsFromNumbers) {
+    struct WordsCase {
+        ScreenCase line;
+        const char* words;
+    };
+    const WordsCase cases[] = {
+        {{"Lato-Regular.ttf", 13, "The chief of police said half of 40 officers are off duty."}, "half of 40 officers"},
+        {{"Carlito-Regular.ttf", 11, "A list of 12 files is kept safe in the office of records."}, "list of 12 files"},
+    };
+    engine::QXOCRController facade(dir.path().string());
+    for (const WordsCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.line.face << " " << c.line.pixelSize << " px: " << c.line.text);
+        const std::u16string read = ReadScreenLine(facade, c.line);
+        const std::string text(read.begin(), read.end());
+        EXPECT_NE(text.find(c.words), std::string::npos) << text;
+    }
+}
+
 }  // namespace

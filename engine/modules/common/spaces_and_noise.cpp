@@ -503,17 +503,17 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
                                 letterOrDigit(q) && 3 * std::min(Width(p), Width(q)) >= W &&
                                 !(category(p) == 8 && category(q) == 8) && !stroke(p) && !stroke(q);
         // Small text: a gap as wide as the line's word gaps (LineInkWordGap),
-        // its boxes farther apart than the mean gap inside words and a
-        // column, after a small letter or digit before a letter or digit,
-        // neither a stroke, nor leaving a lone glyph after a space whose
-        // space would go again below. A lone digit keeps that space when it
-        // is wider than g, follows a comma, colon or semicolon, or was
-        // measured ("platform 9 at": 10 columns, then 6 on letter gaps of
-        // 2-4).
+        // its boxes at least the mean gap inside words and a column apart
+        // (tight 11 px type: "lands at" 4 columns, the mean 3), after a
+        // small letter or digit before a letter or digit, neither a stroke,
+        // nor leaving a lone glyph after a space whose space would go again
+        // below. A lone digit keeps that space when it is wider than g,
+        // follows a comma, colon or semicolon, or was measured ("platform 9
+        // at": 10 columns, then 6 on letter gaps of 2-4).
         const bool loneDigitSpaceStays =
             category(p) == 8 && lastSpace != nullptr &&
             (Width(lastSpace) + 1 > g || afterStop || LoneDigitKeepsSpace(category(p), stroke(p), measuredSpace));
-        const bool widthWordSpace = widthWordGap > 0 && A > limits.inWord && InkWidthPair(p, q, glyphCategory) &&
+        const bool widthWordSpace = widthWordGap > 0 && A >= limits.inWord && InkWidthPair(p, q, glyphCategory) &&
                                     !stroke(p) && !stroke(q) && !(k <= 1 && lastSpace && !loneDigitSpaceStays) &&
                                     InkGapWidth(p, q) >= widthWordGap;
         if (A <= T && !typeset && !clearGap && !betweenGroups && !inkWordGap && !aboveValley && !widthWordSpace)

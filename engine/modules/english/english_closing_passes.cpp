@@ -131,6 +131,60 @@ void JoinWordsBrokenAtTheLimit(LineContext& context) {
     }
 }
 
+bool IsDigitCode(uint16_t c) {
+    return c >= '0' && c <= '9';
+}
+
+// Whether the digits from word[at] on, walking by `step`, make a number a
+// small word may part from: two digits or more, or one that no letter is
+// read as ("or8" is more likely "org" than "or 8").
+bool NumberBeside(const std::vector<CharNode*>& word, size_t at, int step) {
+    int digits = 0;
+    uint16_t digit = 0;
+    for (size_t i = at; i < word.size() && IsDigitCode(CodeOfNode(word[i])); i += step) {
+        digit = CodeOfNode(word[i]);
+        if (++digits >= 2 || i == 0) break;
+    }
+    return digits >= 2 || (digits == 1 && std::strchr("2347", static_cast<char>(digit)) != nullptr);
+}
+
+// Small words that join a number to what it counts or places but never
+// stand for a unit after it, as "th", "am" or "kg" do ("5th", "10am").
+constexpr const char* kWordsBesideNumbers[] = {"of", "to", "for", "from", "and", "or", "at", "until", "between"};
+
+// A run of small letters that is one of kWordsBesideNumbers, with a number
+// (NumberBeside) right before or after it inside one word, parts from it: small
+// text whose word gaps are barely wider than its letter gaps runs
+// "Page 17 of 204" together as "17of204". Whether it parted any.
+bool SplitWordsFromNumbers(LineContext& context, const std::vector<CharNode*>& word) {
+    bool parted = false;
+    const size_t n = word.size();
+    for (size_t start = 0; start < n;) {
+        if (!IsLower(CodeOfNode(word[start]))) {
+            ++start;
+            continue;
+        }
+        size_t end = start;
+        while (end < n && IsLower(CodeOfNode(word[end]))) ++end;
+        const bool digitBefore = start > 0 && NumberBeside(word, start - 1, -1);
+        const bool digitAfter = end < n && NumberBeside(word, end, 1);
+        const bool wordBefore = start == 0 || digitBefore;
+        const bool wordAfter = end == n || digitAfter;
+        const std::string run = TextOf(word, start, end);
+        const bool listed = std::any_of(std::begin(kWordsBesideNumbers), std::end(kWordsBesideNumbers),
+                                        [&](const char* w) { return run == w; });
+        if (listed && (digitBefore || digitAfter) && wordBefore && wordAfter) {
+            for (CharNode* glyph : {digitBefore ? word[start] : nullptr, digitAfter ? word[end] : nullptr}) {
+                if (glyph == nullptr) continue;
+                const int left = std::min(glyph->prev->right + 1, glyph->left - 1);
+                if (InsertSpaceBefore(context, glyph, left) != nullptr) parted = true;
+            }
+        }
+        start = end;
+    }
+    return parted;
+}
+
 }  // namespace
 
 void EnglishModule::SplitJoinedWords(LineContext& context) {
@@ -146,6 +200,7 @@ void EnglishModule::SplitJoinedWords(LineContext& context) {
     auto treat = [&](const std::vector<CharNode*>& word, bool hyphenEnded, bool atLineEnd, bool firstOfLine) {
         const int n = static_cast<int>(word.size());
         const std::string text = TextOf(word);
+        if (SplitWordsFromNumbers(context, word)) return;
         if (n < 3 || (n <= kMaxPiece && Valid(context, text))) return;
         if ((text.rfind("if", 0) == 0 || text.rfind("of", 0) == 0) && (S || word[2]->left - word[1]->right >= 2) &&
             Valid(context, text.substr(2))) {

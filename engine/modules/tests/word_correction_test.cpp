@@ -480,6 +480,18 @@ TEST_F(WordCorrection, RunTogetherWordsSplitAtTheirWidestGap) {
         {"catapple", Lefts(8, 1, 3, 3), "catapple"},       // 10 x 3 is not above 8 x 4
         {"ofcats", Lefts(6, 1, 2, 2), "of cats"},          // the prefix rule ignores the limit
         {"cat", Lefts(3, 1, 1, 8), "cat"},                 // a valid word
+        // A small word that joins numbers parts from them at any gap; a unit
+        // or ending after a number, or a longer word holding it, stays.
+        {"17of204", Lefts(7, 1), "17 of 204"},
+        {"of12", Lefts(4, 1), "of 12"},
+        {"3to12", Lefts(5, 1), "3 to 12"},
+        {"5th", Lefts(3, 1), "5th"},
+        {"10am", Lefts(4, 1), "10am"},
+        {"3kg", Lefts(3, 1), "3kg"},
+        {"roof12", Lefts(6, 1), "roof12"},
+        {"Of12", Lefts(4, 1), "Of12"},
+        {"or8", Lefts(3, 1), "or8"},  // one digit a letter is read as: "org"
+        {"of7", Lefts(3, 1), "of 7"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
