@@ -229,6 +229,28 @@ TEST_F(LineEnglish, OcrtoolReadsMarksAndDigitsInUnseenFaces) {
     }
 }
 
+// A hyphen of large type is a dash, not a tilde: its doubled corners stick
+// out above and below the bar like the ends of a wave.
+TEST_F(LineEnglish, HyphensOfLargeTypeAreDashes) {
+    const struct {
+        const char* face;
+        int pixelSize;
+        const char* text;
+    } cases[] = {
+        {"Caladea-Regular.ttf", 40, "Order number: 5591-AX-207"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.face << " " << c.pixelSize << " px: " << c.text);
+        const std::filesystem::path path = testkit::FindFont(c.face);
+        ASSERT_FALSE(path.empty()) << c.face << " missing: run scripts/install-deps";
+        testkit::RenderOptions options;
+        options.pixelSize = c.pixelSize;
+        options.margin = c.pixelSize;
+        testkit::WriteBmp(dir.path() / "dash.bmp", testkit::RenderText(path, c.text, options).grey);
+        EXPECT_EQ(OcrtoolFirstLine("dash.bmp"), c.text);
+    }
+}
+
 // Hinted screen text at 11-16 px read through the facade's line call.
 struct ScreenCase {
     const char* face;

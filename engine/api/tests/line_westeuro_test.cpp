@@ -42,7 +42,8 @@ void WriteWordLists(testkit::TempDir& dir, int16_t code, const std::string& utf8
         if (wordlists::EncodeWord8(w, code, &e)) list.Add(e);
     }
     const char* names[16] = {};
-    names[6] = "dict_fr.dat", names[7] = "dict_ger.dat", names[9] = "dict_it.dat", names[10] = "dict_sp.dat";
+    names[6] = "dict_fr.dat", names[7] = "dict_ger.dat", names[8] = "dict_dut.dat", names[9] = "dict_it.dat";
+    names[10] = "dict_sp.dat", names[12] = "dict_pt.dat";
     names[11] = "dict_swe.dat", names[14] = "dict_dk.dat", names[15] = "dict_fi.dat";
     dir.write(names[code], list.PlainBytes());
     if (code == 7) dir.write("rootword_ger.dat", list.PlainBytes());
@@ -99,10 +100,10 @@ TEST_F(LineWestEuro, OcrtoolReadsSentencesWithTheirLettersAndSpaces) {
 }
 
 // Hinted screen text at 11-12 px: a comma between two words ends the first
-// though hinting leaves its gap barely wider than the letter gaps, and a
-// solid comma whose foot hangs below the baseline stays a comma. Only the
-// marks and spaces are compared: the letters of such small type are not
-// all settled yet.
+// though hinting leaves its gap barely wider than the letter gaps, a solid
+// comma whose foot hangs below the baseline stays a comma, and a word of one
+// letter keeps the spaces on both sides. Only the marks and spaces are
+// compared: the letters of such small type are not all settled yet.
 TEST_F(LineWestEuro, SmallScreenTextKeepsItsSpacesAndCommas) {
     const struct {
         const char* face;
@@ -112,6 +113,8 @@ TEST_F(LineWestEuro, SmallScreenTextKeepsItsSpacesAndCommas) {
     } cases[] = {
         {"Caladea-Regular.ttf", 12, 10, "Compré pan, leche y azúcar en la tienda."},
         {"Lato-Regular.ttf", 11, 15, "Hyvää huomenta, mitä kuuluu tänään?"},
+        // A word of one letter between two gaps measured on the ink.
+        {"Lato-Regular.ttf", 11, 12, "Não se esqueça de trazer o guarda-chuva."},
     };
     const auto marks = [](const std::string& utf8) {
         std::string out;
@@ -164,6 +167,32 @@ TEST_F(LineWestEuro, MarksStayWithTheirOwnGlyphs) {
     } cases[] = {
         {"Lato-Regular.ttf", 36, 6, "L'île est à deux heures de bateau du port."},
         {"LinLibertine_R.otf", 38, 14, "Min bedstefar fortæller gode historier."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.face << " " << c.pixelSize << " px");
+        const std::filesystem::path path = testkit::FindFont(c.face);
+        ASSERT_FALSE(path.empty()) << c.face << " missing: run scripts/install-deps";
+        WriteWordLists(dir, c.code, c.text);
+        testkit::RenderOptions options;
+        options.pixelSize = c.pixelSize;
+        options.margin = c.pixelSize;
+        testkit::WriteBmp(dir.path() / "line.bmp", testkit::RenderText(path, c.text, options).grey);
+        EXPECT_EQ(OcrtoolFirstLine("line.bmp", c.code), c.text);
+    }
+}
+
+// A narrow letter joined to the wide one after it is cut where they touch,
+// not inside the wide letter: the bar of the "t" meets the serif of the "w"
+// in "twee" ("bNee" when the cut fell in the w, between its first stroke
+// and the rest).
+TEST_F(LineWestEuro, ALetterTouchingAWideOneIsCutWhereTheyTouch) {
+    const struct {
+        const char* face;
+        int pixelSize;
+        int16_t code;
+        const char* text;
+    } cases[] = {
+        {"GentiumPlus-Regular.ttf", 24, 8, "Er staan twee fietsen voor de deur."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.face << " " << c.pixelSize << " px");

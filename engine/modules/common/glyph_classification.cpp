@@ -227,6 +227,36 @@ void CheckForE(const LookAlikeView& v) {
     if (6 * sum < static_cast<int64_t>(h) * columns) PromoteInCandidateList(list, e);
 }
 
+// "~" against "-": a wave's ends stand at different heights, so no row of
+// its box is inked from end to end. A flat glyph whose rows are all inked
+// from end to end, but for a few pixels above or below them, is a dash (a
+// large hyphen whose doubled corners stick out, read "~").
+void CheckTildeOrDash(const LookAlikeView& v) {
+    const int dash = v.indexOf('-');
+    const int w = v.glyph.width, h = v.glyph.height;
+    if (dash < 0 || h < 1 || w < 2 * h) return;
+    int first = -1, last = -1;  // the rows inked from end to end
+    for (int y = 0; y < h; ++y) {
+        bool full = true;
+        for (int x = 0; x < w && full; ++x) full = v.ink(x, y);
+        if (!full) continue;
+        if (first < 0) first = y;
+        last = y;
+    }
+    if (first < 0 || first > 1 || last < h - 2) return;
+    for (int y = first; y <= last; ++y)
+        for (int x = 0; x < w; ++x)
+            if (!v.ink(x, y)) return;
+    // Outside them only a few pixels.
+    for (int y = 0; y < h; ++y) {
+        if (y >= first && y <= last) continue;
+        int count = 0;
+        for (int x = 0; x < w; ++x) count += v.ink(x, y) ? 1 : 0;
+        if (3 * count > w) return;
+    }
+    PromoteInCandidateList(v.list, dash);
+}
+
 void CheckLookAlikeShapesUnguarded(const LangModule& module, const uint8_t* norm, const GlyphRecord& glyph,
                                    CandidateList* list, bool strict) {
     const int n = std::min<int>(list->count, kCandidateSlots);
@@ -243,6 +273,8 @@ void CheckLookAlikeShapesUnguarded(const LangModule& module, const uint8_t* norm
         CheckQorO(view);
     else if (c0 == 'F')
         CheckForE(view);
+    else if (c0 == '~')
+        CheckTildeOrDash(view);
 }
 
 }  // namespace

@@ -261,13 +261,15 @@ TEST_F(WestEuroContext, FindWordEditsResults) {
 // Word edits that reach the word: an "r" touching the comma after it, read
 // as one glyph "q", is cut into the two, the word looked up without the
 // comma; a "tw" cut into "nv" or "hv" is read again; a grave accent read as
-// a plain e is restored. A comma never ends up inside a word.
+// a plain e is restored, before an "n" is cut into "ri" for an infinitive
+// with a false ending. A comma never ends up inside a word.
 TEST_F(WestEuroContext, WordEditsCutATouchingCommaAndRestoreAGraveAccent) {
     struct EditCase {
         int16_t language;
         const char* listed;
         const char* read;
         const char* corrected;  // nullptr: no correction
+        const char* alsoListed = nullptr;
     };
     const EditCase cases[] = {
         {kSpanish, {"favor"}, "favoq", "favor,"},
@@ -277,11 +279,15 @@ TEST_F(WestEuroContext, WordEditsCutATouchingCommaAndRestoreAGraveAccent) {
         {kGerman, {"twist"}, "nvist", "twist"},
         {kGerman, {"twist"}, "hvist", "twist"},
         {kFrench, {"pr\xE9" "f\xE8re"}, "pr\xE9" "fere", "pr\xE9" "f\xE8re"},
+        {kFrench, "pr\xE9" "f\xE9rer", "pr\xE9" "f\xE9rent", "pr\xE9" "f\xE8rent", "pr\xE9" "f\xE8rent"},
     };
     std::vector<modules::WordHypothesis> list(modules::kMaxWordHypotheses);
     for (const EditCase& c : cases) {
         SCOPED_TRACE(c.read);
-        Open(c.language, {c.listed});
+        if (c.alsoListed != nullptr)
+            Open(c.language, {c.listed, c.alsoListed});
+        else
+            Open(c.language, {c.listed});
         int32_t count = 0;
         const int result = WestEuropeanModule::FindWordEdits(c.language, c.read, list.data(), &count);
         if (c.corrected == nullptr) {

@@ -175,6 +175,15 @@ TEST_F(WestEuroWords, EndingRulesPerLanguage) {
         {kFrench, {"pr\xE9" "f\xE9rer"}, "pr\xE9" "f\xE9rent", false},
         {kFrench, {"c\xE9" "der"}, "c\xE9" "des", false},
         {kFrench, {"pr\xE9senter"}, "pr\xE9sente", true},
+        // An infinitive as a stem takes the future and the conditional, a
+        // plural s, and in -ir the feminine; no other ending.
+        {kFrench, {"pr\xE9" "f\xE9rer"}, "pr\xE9" "f\xE9rerait", true},
+        {kFrench, {"pr\xE9" "f\xE9rer"}, "pr\xE9" "f\xE9rerit", false},
+        {kFrench, {"finir"}, "finirit", false},
+        {kFrench, {"finir"}, "finirent", true},
+        {kFrench, {"hiver"}, "hivers", true},
+        {kFrench, {"noir"}, "noires", true},
+        {kFrench, {"livre"}, "livreit", false},
         // Italian.
         {kItalian, {"parlare"}, "parliamo", true},
         {kItalian, {"credere"}, "credevano", true},

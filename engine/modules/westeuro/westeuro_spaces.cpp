@@ -466,7 +466,9 @@ bool WestEuropeanModule::InsertWordSpaces(CharNode* line, LayoutTree* tree, int 
                     IsStroke(p, W, slanted) && (GapKind(q) != 0 || (q->distances[0] > 1900 && k >= B / 2));
                 const bool qStroke =
                     IsStroke(q, W, slanted) && (GapKind(p) != 0 || (k >= B / 2 && p->distances[0] > 2100));
-                const bool oneLetterWord = spaceBeforeP && lastGap >= wordLike && d >= wordLike;
+                // The space before it may have been measured on the ink of
+                // small text rather than on the boxes ("empieza a las").
+                const bool oneLetterWord = spaceBeforeP && (lastGap >= wordLike || measuredSpace) && d >= wordLike;
                 // A gap that only the valley of small text's gaps takes for a
                 // word gap: not beside a narrow glyph ("i", "l", "í", whose
                 // side bearings widen its gaps) nor between two digits.

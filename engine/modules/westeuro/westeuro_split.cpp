@@ -462,6 +462,18 @@ bool CutGreedily(LineContext& context, LayoutTree* tree, CharNode* glyph, const 
                         take = !(r + a <= b * 2 && !IsVee(rCode));
                     } else {
                         take = !(r + a <= b * 2) || (vw && IsVee(rCode));
+                        // The rest up to the next cut may be only the first
+                        // part of a wide letter (a "t" whose bar touches the
+                        // serif of the "w" after it): the rest up to a later
+                        // cut, or to the glyph's end, may read well beside
+                        // the piece.
+                        for (int j = i + 2; take && !lastCut && !(vw && IsVee(rCode)) && j <= k; ++j) {
+                            const int e2 = j < k ? cuts[j] : w - 1;
+                            if (e2 - c >= W * 2) break;
+                            CutPiece Wider;
+                            if (piece(c, e2, &Wider) && Wider.score < kWholeLetterLimit && Wider.score + a <= b * 2)
+                                take = false;
+                        }
                     }
                 }
                 if (take) {

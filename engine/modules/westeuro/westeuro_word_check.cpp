@@ -108,17 +108,23 @@ struct Column {
     const char* endings[12];
 };
 
+// Whether the word's first `stem` letters alone (the "" added ending) may
+// stand for it; every stem may when a rule has no such test.
+using StemAloneTest = bool (*)(const RuleWord& w, int stem);
+
 // A rule collects at most one stem per column, in column order, then looks
 // up every stem followed by each of the added endings ("" the stem alone).
 struct StemRule {
     const Column* columns;
     int8_t columnCount;
     const char* added[5];
+    StemAloneTest stemAlone = nullptr;
 };
 
 template <size_t N>
-constexpr StemRule Rule(const Column (&columns)[N], std::initializer_list<const char*> added) {
-    StemRule rule{columns, static_cast<int8_t>(N), {}};
+constexpr StemRule Rule(const Column (&columns)[N], std::initializer_list<const char*> added,
+                        StemAloneTest stemAlone = nullptr) {
+    StemRule rule{columns, static_cast<int8_t>(N), {}, stemAlone};
     size_t i = 0;
     for (const char* a : added) rule.added[i++] = a;
     return rule;
@@ -142,6 +148,7 @@ bool RunRule(const RuleWord& w, const char* source, const StemRule& rule) {
     for (int s = 0; s < stemCount; ++s)
         for (const char* added : rule.added) {
             if (added == nullptr) break;
+            if (*added == 0 && rule.stemAlone != nullptr && !rule.stemAlone(w, stems[s])) continue;
             if (StemFound(source, stems[s], added)) return true;
         }
     return false;
@@ -219,10 +226,28 @@ constexpr Column kFrenchGroup3[] = {
     {0, 6, {"aient", "irent", "issez"}},
     {0, 7, {"issons", "issent"}},
 };
+// A stem that ends as an infinitive (-er, -ir, -re) takes only the endings
+// of the future and the conditional ("pr\xE9f\xE9rerait") or a plural s,
+// and one in -ir the feminine of an adjective ("noire", "claires"):
+// "pr\xE9f\xE9rerit" or "finirit" are no forms of it.
+bool FrenchStemAlone(const RuleWord& w, int stem) {
+    if (stem < 2) return true;
+    const char a = w.lower[stem - 2], b = w.lower[stem - 1];
+    const bool ir = a == 'i' && b == 'r';
+    if (!ir && !(a == 'e' && b == 'r') && !(a == 'r' && b == 'e')) return true;
+    static constexpr const char* kAfterInfinitive[] = {"s",     "a",  "ai",  "as",  "ais", "ait",
+                                                       "aient", "ez", "iez", "ons", "ont"};
+    const char* rest = w.lower + stem;
+    if (ir && (std::strcmp(rest, "e") == 0 || std::strcmp(rest, "es") == 0)) return true;
+    for (const char* ending : kAfterInfinitive)
+        if (std::strcmp(rest, ending) == 0) return true;
+    return false;
+}
+
 constexpr StemRule kFrenchRules[] = {
-    Rule(kFrenchGroup1, {"er", ""}),
-    Rule(kFrenchGroup2, {"re", ""}),
-    Rule(kFrenchGroup3, {"ir", "ons", "ent", ""}),
+    Rule(kFrenchGroup1, {"er", ""}, FrenchStemAlone),
+    Rule(kFrenchGroup2, {"re", ""}, FrenchStemAlone),
+    Rule(kFrenchGroup3, {"ir", "ons", "ent", ""}, FrenchStemAlone),
 };
 
 // ---- Italian ---------------------------------------------------------------
