@@ -455,8 +455,7 @@ void DropSpecksAfterClosingStop(RegionReading* reading, int16_t language) {
         if (!specks) continue;
         line.records.erase(line.records.begin() + static_cast<std::ptrdiff_t>(stop + 1),
                            line.records.begin() + static_cast<std::ptrdiff_t>(n));
-        if (line.confidences.size() > stop + 1)
-            line.confidences.resize(stop + 1);
+        if (line.confidences.size() > stop + 1) line.confidences.resize(stop + 1);
     }
 }
 

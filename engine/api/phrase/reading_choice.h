@@ -111,7 +111,8 @@ RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask
 // spaces before them, when every one of them is no taller and no wider than
 // half as much again as the stop and either matched its class at
 // kDoubtfulGlyph or farther or is a full stop standing clear above the
-// closing stop (a full stop sits on the baseline). ReadUnderCuts applies it to regions first cut at kStrongNoiseCut.
+// closing stop (a full stop sits on the baseline). ReadUnderCuts applies it
+// to regions first cut at kStrongNoiseCut.
 void DropSpecksAfterClosingStop(RegionReading* reading, int16_t language);
 
 // Reads the lines of `tree` into `reading`, each with its place in the tree

@@ -190,11 +190,11 @@ TEST_F(ReadingChoice, SpecksAfterTheClosingStopOfAPoorScan) {
         {"the day. ' -", {stop, poor, poor}, "the day."},
         {"the day?.", {stop, poor}, "the day?"},
         {"the day..", {stop, floating}, "the day."},
-        {"the day..", {stop, stop}, "the day.."},        // a second stop on the baseline, matched well
-        {"the day.\"", {stop, quote}, "the day.\""},   // a closing quote matched well
-        {"the day.'", {stop, tallPoor}, "the day.'"},    // taller than the stop
+        {"the day..", {stop, stop}, "the day.."},           // a second stop on the baseline, matched well
+        {"the day.\"", {stop, quote}, "the day.\""},        // a closing quote matched well
+        {"the day.'", {stop, tallPoor}, "the day.'"},       // taller than the stop
         {"the day.,'", {stop, poor, quote}, "the day.,'"},  // not every mark a speck
-        {"the day,'", {stop, poor}, "the day,'"},        // no closing stop
+        {"the day,'", {stop, poor}, "the day,'"},           // no closing stop
         {"the day'.", {poor, stop}, "the day'."},
     };
     for (const Case& c : cases) {
