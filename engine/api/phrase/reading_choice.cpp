@@ -409,7 +409,10 @@ RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask
         doubtful[static_cast<size_t>(line.treeLine)] = true;
         anyDoubtful = true;
     }
-    if (!anyDoubtful) return std::move(readings[0]);
+    if (!anyDoubtful) {
+        if (firstCut == kStrongNoiseCut) DropSpecksAfterClosingStop(&readings[0], language);
+        return std::move(readings[0]);
+    }
     const std::vector<int> cuts =
         firstCut == kStrongNoiseCut
             ? std::vector<int>(std::begin(kStrongNoiseOtherCuts), std::end(kStrongNoiseOtherCuts))
@@ -421,7 +424,39 @@ RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask
         if (TreeLineCount(otherTree) != treeLines) continue;
         ReadRegionLines(otherTree, modeMask, other.image, &readings.emplace_back(), &doubtful);
     }
-    return ChooseWordsOfReadings(readings, language);
+    RegionReading chosen = ChooseWordsOfReadings(readings, language);
+    if (firstCut == kStrongNoiseCut) DropSpecksAfterClosingStop(&chosen, language);
+    return chosen;
+}
+
+void DropSpecksAfterClosingStop(RegionReading* reading, int16_t language) {
+    for (LineRecords& line : reading->lines) {
+        const size_t n = RecordCount(line);
+        auto code = [&](size_t i) { return line.records[i].count > 0 ? line.records[i].codes[0] : uint16_t{0}; };
+        size_t last = n;  // the last letter or digit
+        for (size_t i = n; i-- > 0;) {
+            if (IsSpace(line.records[i]) || !(IsLanguageLetter(code(i), language) || IsAsciiDigit(code(i)))) continue;
+            last = i;
+            break;
+        }
+        if (last >= n || last + 2 >= n) continue;
+        const size_t stop = last + 1;
+        if (code(stop) != '.' && code(stop) != '?' && code(stop) != '!') continue;
+        const CharCandidate& s = line.records[stop];
+        const int32_t mostWide = (s.right - s.left + 1) * 3 / 2 + 1, mostTall = (s.bottom - s.top + 1) * 3 / 2 + 1;
+        bool specks = true;
+        for (size_t i = stop + 1; i < n && specks; ++i) {
+            if (IsSpace(line.records[i])) continue;
+            const CharCandidate& r = line.records[i];
+            const bool poor = i < line.confidences.size() && line.confidences[i] >= kDoubtfulGlyph;
+            const bool floatingStop = code(i) == '.' && r.bottom < s.top;
+            specks = (poor || floatingStop) && r.right - r.left + 1 <= mostWide && r.bottom - r.top + 1 <= mostTall;
+        }
+        if (!specks) continue;
+        line.records.erase(line.records.begin() + static_cast<std::ptrdiff_t>(stop + 1),
+                           line.records.begin() + static_cast<std::ptrdiff_t>(n));
+        if (line.confidences.size() > stop + 1) line.confidences.resize(stop + 1);
+    }
 }
 
 void ReadRegionLines(LayoutTree* tree, uint32_t modeMask, BITMAPPTR image, RegionReading* reading,

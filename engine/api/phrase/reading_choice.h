@@ -104,6 +104,17 @@ bool LineIsDoubtful(const LineRecords& line, int16_t language);
 RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask, const MakeCutFn& makeCut,
                             int firstCut = 0);
 
+// The grain of a strongly noisy region leaves specks beside the full stop
+// that ends a line, read as a second stop, a comma, a hyphen or a quote
+// mark matched poorly. Marks after a line's closing stop (".", "?" or "!"
+// right after its last letter of `language` or digit) are dropped, with the
+// spaces before them, when every one of them is no taller and no wider than
+// half as much again as the stop and either matched its class at
+// kDoubtfulGlyph or farther or is a full stop standing clear above the
+// closing stop (a full stop sits on the baseline). ReadUnderCuts applies it
+// to regions first cut at kStrongNoiseCut.
+void DropSpecksAfterClosingStop(RegionReading* reading, int16_t language);
+
 // Reads the lines of `tree` into `reading`, each with its place in the tree
 // (a line that gives no reading is left out); with `wanted`, only the lines
 // whose place it marks. The caller has opened the language resources; may

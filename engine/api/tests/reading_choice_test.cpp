@@ -168,6 +168,55 @@ TEST_F(ReadingChoice, StrongNoiseReadWithThinnerInk) {
     }
 }
 
+// Specks of a poor scan's grain after the stop that ends a line: marks after
+// the closing stop go when every one is as small as the stop and matched
+// poorly, or is a full stop floating above it. Letters are 21 pixels tall;
+// the marks after "day" are 5 x 5 on the baseline unless told.
+TEST_F(ReadingChoice, SpecksAfterTheClosingStopOfAPoorScan) {
+    struct Mark {
+        uint16_t confidence;
+        int32_t top;     // 16: on the baseline
+        int32_t height;  // 5: as tall as the stop
+    };
+    struct Case {
+        const char* text;
+        std::vector<Mark> marks;  // the glyphs after "the day", spaces left out
+        const char* expected;
+    };
+    const Mark stop{30, 16, 5}, poor{70, 16, 5}, floating{20, 2, 5}, quote{25, 2, 8}, tallPoor{70, 0, 21};
+    const Case cases[] = {
+        {"the day..", {stop, poor}, "the day."},
+        {"the day.,", {stop, poor}, "the day."},
+        {"the day. ' -", {stop, poor, poor}, "the day."},
+        {"the day?.", {stop, poor}, "the day?"},
+        {"the day..", {stop, floating}, "the day."},
+        {"the day..", {stop, stop}, "the day.."},           // a second stop on the baseline, matched well
+        {"the day.\"", {stop, quote}, "the day.\""},        // a closing quote matched well
+        {"the day.'", {stop, tallPoor}, "the day.'"},       // taller than the stop
+        {"the day.,'", {stop, poor, quote}, "the day.,'"},  // not every mark a speck
+        {"the day,'", {stop, poor}, "the day,'"},           // no closing stop
+        {"the day'.", {poor, stop}, "the day'."},
+    };
+    for (const Case& c : cases) {
+        engine::RegionReading reading = OneLine(c.text, 30);
+        engine::LineRecords& line = reading.lines[0];
+        size_t m = 0;
+        for (size_t i = 7; i + 1 < line.records.size(); ++i) {
+            if (line.records[i].codes[0] == ' ') continue;
+            ASSERT_LT(m, c.marks.size()) << c.text;
+            engine::CharCandidate& r = line.records[i];
+            r.right = r.left + 4;
+            r.top = c.marks[m].top;
+            r.bottom = r.top + c.marks[m].height - 1;
+            line.confidences[i] = c.marks[m].confidence;
+            ++m;
+        }
+        engine::DropSpecksAfterClosingStop(&reading, 5);
+        EXPECT_EQ(LineText(reading.lines[0]), c.expected) << c.text;
+        EXPECT_EQ(reading.lines[0].confidences.size() + 1, reading.lines[0].records.size()) << c.text;
+    }
+}
+
 // Only doubtful lines are read under the other cuts: a line is chosen from
 // the lines at its own place in the tree, whichever reading holds them.
 TEST_F(ReadingChoice, DoubtfulLinesAloneAreReadAgain) {
