@@ -337,8 +337,9 @@ TEST(ThaiClassifier, HeldOutFacesReadEveryClass) {
     std::printf("%s: %zu glyphs, top-1 (right or a look-alike) %.2f %%\n", chosen ? "chosen faces" : "held-out faces",
                 r.samples, r.top1);
     PrintGroups(r);
-    // The aim is 95 %; the module reaches 91.0 % (the classifier alone
-    // 68.1 %), held as a floor (see the calibration test).
+    // The aim is 95 %; the module reaches 91.6 % (91.0 % before the
+    // tables learnt consonants with their head loops erased), held as a
+    // floor (see the calibration test).
     if (chosen == nullptr) {
         EXPECT_GE(r.top1, 89.5);
     }
