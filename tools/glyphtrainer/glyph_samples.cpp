@@ -303,6 +303,116 @@ std::vector<uint8_t> BoxInk(const testkit::RenderedText& rt, const testkit::InkB
 
 }  // namespace
 
+std::vector<uint8_t> EraseHeadLoops(const std::vector<uint8_t>& ink, int w, int h, int limit) {
+    std::vector<uint8_t> out = ink;
+    // The body: the largest 8-connected piece of ink (a mark's own ring,
+    // NIKHAHIT's, stays).
+    std::vector<int> piece(static_cast<size_t>(w) * h, -1), stack;
+    int pieces = 0, body = -1;
+    size_t bodySize = 0;
+    for (int start = 0; start < w * h; ++start) {
+        if (!ink[static_cast<size_t>(start)] || piece[static_cast<size_t>(start)] >= 0) continue;
+        size_t size = 0;
+        stack.push_back(start);
+        piece[static_cast<size_t>(start)] = pieces;
+        while (!stack.empty()) {
+            const int p = stack.back();
+            stack.pop_back();
+            ++size;
+            const int x = p % w, y = p / w;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int qx = x + dx, qy = y + dy;
+                    if (qx < 0 || qy < 0 || qx >= w || qy >= h) continue;
+                    const size_t q = static_cast<size_t>(qy) * w + qx;
+                    if (!ink[q] || piece[q] >= 0) continue;
+                    piece[q] = pieces;
+                    stack.push_back(static_cast<int>(q));
+                }
+        }
+        if (size > bodySize) bodySize = size, body = pieces;
+        ++pieces;
+    }
+    std::vector<int> label(static_cast<size_t>(w) * h, -1);
+    int next = 0;
+    for (int start = 0; start < w * h; ++start) {
+        if (ink[static_cast<size_t>(start)] || label[static_cast<size_t>(start)] >= 0) continue;
+        // One 4-connected piece of white; a hole when it never reaches the
+        // box's edge.
+        std::vector<int> members;
+        bool edge = false;
+        int l = w, r = -1, t = h, b = -1;
+        stack.push_back(start);
+        label[static_cast<size_t>(start)] = next;
+        while (!stack.empty()) {
+            const int p = stack.back();
+            stack.pop_back();
+            members.push_back(p);
+            const int x = p % w, y = p / w;
+            l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y);
+            if (x == 0 || y == 0 || x == w - 1 || y == h - 1) edge = true;
+            const int around[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+            for (const auto& q : around) {
+                if (q[0] < 0 || q[1] < 0 || q[0] >= w || q[1] >= h) continue;
+                const size_t at = static_cast<size_t>(q[1]) * w + q[0];
+                if (ink[at] || label[at] >= 0) continue;
+                label[at] = next;
+                stack.push_back(static_cast<int>(at));
+            }
+        }
+        ++next;
+        const double cx = (l + r) / 2.0, cy = (t + b) / 2.0;
+        // A head loop: small, in the left half, above the lowest third, in
+        // the body (a loop at the foot or on the right, as THO THUNG's and
+        // HO NOKHUK's, tells a letter from another and stays).
+        if (edge || r - l + 1 > limit || b - t + 1 > limit || 2 * cx >= w || 3 * cy >= 2 * h) continue;
+        if (piece[static_cast<size_t>((t + b) / 2) * w + l - 1] != body) continue;
+        // The ring's thickness: the thinnest ink run outward from the hole,
+        // across and upright.
+        const int my = (t + b) / 2, mx = (l + r) / 2;
+        auto run = [&](int x, int y, int dx, int dy) {
+            int n = 0;
+            while (x >= 0 && y >= 0 && x < w && y < h && ink[static_cast<size_t>(y) * w + x]) ++n, x += dx, y += dy;
+            return n;
+        };
+        const int thick = std::max(1, std::min(std::min(run(l - 1, my, -1, 0), run(r + 1, my, 1, 0)),
+                                               std::min(run(mx, t - 1, 0, -1), run(mx, b + 1, 0, 1))));
+        const double rad = std::max(r - l + 1, b - t + 1) / 2.0 + thick + 0.5;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= rad * rad) out[static_cast<size_t>(y) * w + x] = 0;
+        // Pieces of the ring left outside the disc go too: every piece of
+        // ink lying wholly within a stroke's width of it.
+        const double reach = rad + thick + 1.0;
+        std::vector<uint8_t> seen(out.size(), 0);
+        for (int p0 = 0; p0 < w * h; ++p0) {
+            if (!out[static_cast<size_t>(p0)] || seen[static_cast<size_t>(p0)]) continue;
+            std::vector<int> part{p0}, todo{p0};
+            seen[static_cast<size_t>(p0)] = 1;
+            bool near = true;
+            while (!todo.empty()) {
+                const int p = todo.back();
+                todo.pop_back();
+                const int x = p % w, y = p / w;
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) > reach * reach) near = false;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int qx = x + dx, qy = y + dy;
+                        if (qx < 0 || qy < 0 || qx >= w || qy >= h) continue;
+                        const size_t q = static_cast<size_t>(qy) * w + qx;
+                        if (!out[q] || seen[q]) continue;
+                        seen[q] = 1;
+                        todo.push_back(static_cast<int>(q));
+                        part.push_back(static_cast<int>(q));
+                    }
+            }
+            if (near)
+                for (int p : part) out[static_cast<size_t>(p)] = 0;
+        }
+    }
+    return out;
+}
+
 std::vector<Sample> Render(const RenderPlan& plan, uint64_t seed, std::vector<std::string>* missing) {
     const Alphabet& alphabet = *plan.alphabet;
     // Ligature classes are rendered apart, shaped.
@@ -416,6 +526,20 @@ std::vector<Sample> Render(const RenderPlan& plan, uint64_t seed, std::vector<st
                         Variant v = kExtra[rng.Below(5)];
                         if (v == Variant::kErode && size < 20) v = Variant::kDilate;
                         variants.push_back(v);
+                    }
+                    // One more copy with the head loops erased, for the
+                    // classes the plan names.
+                    if (plan.headLoopsErased != nullptr && plan.headLoopsErased(c)) {
+                        const std::vector<uint8_t> erased = EraseHeadLoops(ink, w, h, std::max(2, size / 6));
+                        if (erased != ink) {
+                            Sample s{c, {}, {}, 0, 0};
+                            Glyph g = CropInk(erased, w, h);
+                            if (Features(g, s.features)) {
+                                if (plan.keepPixels)
+                                    s.pixels = std::move(g.pixels), s.width = g.width, s.height = g.height;
+                                samples.push_back(std::move(s));
+                            }
+                        }
                     }
                     for (Variant v : variants) {
                         int vw = w;

@@ -89,7 +89,19 @@ struct RenderPlan {
     // Arabic training plans only: their committed tables were trained on
     // those boxes and still reproduce.
     bool drawMissingGlyphs = false;
+    // The classes that get one more copy of each glyph with its head loops
+    // erased (EraseHeadLoops): faces drawn without them read nearer the
+    // erased copy than the looped one. None when null.
+    bool (*headLoopsErased)(int cls) = nullptr;
 };
+
+// The ink of a box (w x h, rows top-down, 1 ink) with its head loops erased:
+// every enclosed hole no more than `limit` pixels across either way whose
+// middle lies in the left half and above the lowest third, in the largest
+// piece of ink (the body, not a mark), with a ring of
+// the stroke's thickness around it and the pieces of ink left wholly within
+// a stroke's width of that ring.
+std::vector<uint8_t> EraseHeadLoops(const std::vector<uint8_t>& ink, int w, int h, int limit);
 
 // Renders every class in every font, size and threshold of the plan; fonts
 // that are not installed are listed in *missing and skipped.

@@ -1141,7 +1141,8 @@ int main(int argc, char** argv) {
                  << Join(glyphsamples::ThaiTrainingFaces(false)) << "; set 1 from "
                  << Join(glyphsamples::ThaiTrainingFaces(true)) << "; Latin classes 0-97 from the upright (set 0) "
                  << "or slanted (set 1) faces of the Latin training fonts below; sizes 14 18 24 32 44, thresholds "
-                    "110 150, one degraded copy each; calibrated on "
+                    "110 150, one degraded copy each, the consonant classes of set 0 once more with their head "
+                    "loops erased; calibrated on "
                  << Join(glyphsamples::ThaiCalibrationFaces())
                  << " (Latin: DejaVu Serif, Noto Serif) at 16 20 24 32, measured there at 28 40; evaluation faces "
                  << Join(glyphsamples::ThaiEvaluationFaces()) << " never trained or calibrated on\n";

@@ -41,6 +41,12 @@ std::vector<int> ClassRange(int first, int end) {
     return v;
 }
 
+// A class whose first code is a Thai consonant.
+bool IsConsonantClass(int cls) {
+    const char32_t first = ThaiUnicode(cls);
+    return first >= 0x0E01 && first <= 0x0E2E;
+}
+
 // Latin faces' slanted cuts among the trainer's training faces.
 bool IsSlantedFace(const std::string& face) {
     return face.find("Italic") != std::string::npos || face.find("Oblique") != std::string::npos;
@@ -253,6 +259,10 @@ ThaiSampleSets RenderThaiSamples(const Alphabet* alphabet, const std::vector<std
     thai.drawMissingGlyphs = true;
     thai.classes = ClassRange(kFirstThaiClass, kClassCount);
     RenderPlan latin = thai;
+    // No training face but Sawasdee draws its consonants without head loops,
+    // as many upright faces do: the upright set also learns every consonant
+    // class with its head loops erased.
+    if (!slanted) thai.headLoopsErased = IsConsonantClass;
     latin.classes = ClassRange(0, kFirstThaiClass);
     latin.fonts.clear();
     for (const std::string& face : latinFaces)

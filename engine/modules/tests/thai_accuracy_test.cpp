@@ -337,10 +337,50 @@ TEST(ThaiClassifier, HeldOutFacesReadEveryClass) {
     std::printf("%s: %zu glyphs, top-1 (right or a look-alike) %.2f %%\n", chosen ? "chosen faces" : "held-out faces",
                 r.samples, r.top1);
     PrintGroups(r);
-    // The aim is 95 %; the module reaches 91.0 % (the classifier alone
-    // 68.1 %), held as a floor (see the calibration test).
+    // The aim is 95 %; the module reaches 91.6 % (91.0 % before the
+    // tables learnt consonants with their head loops erased), held as a
+    // floor (see the calibration test).
     if (chosen == nullptr) {
         EXPECT_GE(r.top1, 89.5);
+    }
+}
+
+// The trainer's copies of consonants drawn without head loops: a small hole
+// in the body's upper left goes with its ring; a loop at the foot or on the
+// right, a mark's own ring and a counter wider than the limit stay.
+TEST(ThaiTraining, HeadLoopsAreErasedFromTheBodyOnly) {
+    // Rows top-down, '#' ink.
+    const std::vector<std::string> headLoop = {
+        "####......", "#..#......", "#..#......", "####......", "...#......", "...#......", "...#......", "...#......",
+        "...#......", "...#......", "...#......", "...#......", "...#.....#", "...#.....#", "...#######"};
+    std::vector<std::string> loopless = headLoop;
+    for (int y = 0; y < 4; ++y) loopless[static_cast<size_t>(y)] = "..........";
+    const std::vector<std::string> footLoop(headLoop.rbegin(), headLoop.rend());
+    std::vector<std::string> rightLoop = headLoop;
+    for (std::string& row : rightLoop) row.assign(row.rbegin(), row.rend());
+    std::vector<std::string> markLoop = headLoop;
+    markLoop[4] = "..........";
+    const struct {
+        const char* what;
+        std::vector<std::string> glyph;
+        int limit;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"head loop on the stem", headLoop, 4, loopless},
+        {"loop at the foot", footLoop, 4, footLoop},
+        {"loop on the right", rightLoop, 4, rightLoop},
+        {"a mark's ring apart from the body", markLoop, 4, markLoop},
+        {"hole wider than the limit", headLoop, 1, headLoop},
+    };
+    for (const auto& c : cases) {
+        const int w = static_cast<int>(c.glyph[0].size()), h = static_cast<int>(c.glyph.size());
+        std::vector<uint8_t> ink, want;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                ink.push_back(c.glyph[static_cast<size_t>(y)][static_cast<size_t>(x)] == '#');
+                want.push_back(c.want[static_cast<size_t>(y)][static_cast<size_t>(x)] == '#');
+            }
+        EXPECT_EQ(glyphsamples::EraseHeadLoops(ink, w, h, c.limit), want) << c.what;
     }
 }
 
