@@ -345,20 +345,22 @@ TEST_F(WordCorrection, HypothesisMergesAndSplitsGlyphs) {
 }
 
 // Serif pairs that touch or break ("tw" read "hv", "ft" read "fl", "M" read
-// "hI"; an h broken at its shoulder whose arch joins the next letter, "he"
-// read "lw", "ha" read "lm"; the last arch of an m joined to an e; an r
-// touching the letter after it, "rt" read "a", "rv" read "n", "ry" read
-// "q"), pieces of f-ligatures (the dotless stem of "fi" read "t", an i
-// touching the bar of the f after it read "f") and a closed "g" read "8"
-// are tried as their letters; a correction that turns digits into letters
-// needs two letters besides, so a price's "8O" stays although "go" is a
-// word.
+// "hI", or "hl" when blurred, but no capital after a small letter; an h
+// broken at its shoulder whose arch joins the next letter, "he" read "lw",
+// "ha" read "lm"; the last arch of an m joined to an e; an r touching the
+// letter after it, "rt" read "a", "rv" read "n", "ry" read "q"; a blurred
+// "B" read "13", a blurred final "t" read "L"), pieces of f-ligatures (the
+// dotless stem of "fi" read "t", an i touching the bar of the f after it
+// read "f") and a closed "g" read "8" are tried as their letters; a
+// correction that turns digits into letters needs two letters besides, so
+// a price's "8O" stays although "go" is a word.
 TEST_F(WordCorrection, HypothesesForTouchingSerifPairsAndDigitsInWords) {
     for (const auto& [input, expected] : std::vector<std::pair<std::string, std::string>>{
              {"hvo", "two"},    {"afler", "after"},  {"hIay", "May"},       {"sunli8ht", "sunlight"},
              {"8O", "8O"},      {"tlw", "the"},      {"lmlf", "half"},      {"tinw", "time"},
              {"shoa", "short"}, {"sened", "served"}, {"libraq", "library"}, {"ftelds", "fields"},
-             {"dffferent", "different"}}) {
+             {"dffferent", "different"}, {"hlay", "May"}, {"tihle", "tihle"}, {"13etween", "Between"},
+             {"sunlighL", "sunlight"}}) {
         SCOPED_TRACE(input);
         EXPECT_EQ(Hypotheses(input), expected);
     }
