@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/resource_path.h"
@@ -533,6 +534,10 @@ TEST_F(WordCorrection, WordBrokenAtTheLimitIsJoined) {
         {"cat_s", 5, "cat s"},        // a lone letter may be a word of its own
         {"hel_lox", 5, "hel lox"},    // the join is no word
         {"hel,_lo", 5, "hel, lo"},    // not between letters
+        // A capital that is no word alone joins within the limit.
+        {"C_at", 4, "Cat"},
+        {"C_at", 5, "C at"},
+        {"I_t", 4, "I t"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.gap));
@@ -608,6 +613,17 @@ TEST_F(WordCorrection, BracketsDigitsAndQuotes) {
             EXPECT_EQ(line->firstChild->right, 3 + gap + 2);
         }
     }
+    // A flagged "1" read "f" before zeros read as rounds: the rounds as tall
+    // as it make a number, rounds of the x-height stay small letters.
+    for (const auto& [text, roundTop, expected] : std::vector<std::tuple<std::string, int, std::string>>{
+             {"foo", 20, "100"}, {"fOO%", 18, "100%"}, {"foo", 11, "foo"}, {"fo", 20, "fo"}, {"fox", 20, "fox"}}) {
+        SCOPED_TRACE(text + " " + std::to_string(roundTop));
+        Glyphs(text, Lefts(text.size(), 1));
+        for (CharNode* n = line->firstChild->next; n; n = n->next) n->top = static_cast<int16_t>(roundTop);
+        LineContext context = Context();
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), expected);
+    }
     // A percent sign in three pieces: a high round, a slash and a low round
     // become one; two rounds side by side stay apart.
     for (const bool stacked : {true, false}) {
@@ -619,6 +635,43 @@ TEST_F(WordCorrection, BracketsDigitsAndQuotes) {
         LineContext context = Context();
         EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
         EXPECT_EQ(Text(true), stacked ? "4.2%" : "4.20/o");
+    }
+}
+
+// An "l" standing alone takes the first of "1" and "I" among its candidates,
+// but "I" before a word of small letters only; an "l" inside a word, or one
+// with neither candidate, stays.
+TEST_F(WordCorrection, LoneLReadsAsTheOneOrCapitalItsCandidatesRankFirst) {
+    const struct {
+        std::vector<std::pair<char, uint16_t>> candidates;
+        bool alone;
+        const char* after;
+        const char* expected;
+    } cases[] = {
+        {{{'l', 1100}, {'1', 1500}, {'I', 1800}}, true, "p.m.", "and 1 p.m."},
+        {{{'l', 1100}, {'1', 1500}, {'I', 1800}}, true, "2", "and 1 2"},
+        {{{'l', 1100}, {'1', 1500}, {'I', 1800}}, true, "went.", "and I went."},
+        {{{'l', 1100}, {'1', 1500}}, true, "went", "and l went"},
+        {{{'l', 1100}, {'I', 1500}, {'1', 1800}}, true, "p.m.", "and I p.m."},
+        {{{'l', 1100}, {'i', 1500}}, true, "p.m.", "and l p.m."},
+        {{{'l', 1100}, {'1', 1500}}, false, "p.m.", "andl p.m."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        AddWord("and", true);
+        if (c.alone) Add({{' ', 0}}, true);
+        Add(c.candidates, true);
+        Add({{' ', 0}}, true);
+        AddWord(c.after, true);
+        LineContext context = Context();
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), c.expected);
+        // The chosen candidate keeps its own distance.
+        const CharNode* x = line->firstChild->next->next->next;
+        if (c.alone) x = x->next;
+        for (const auto& [code, distance] : c.candidates)
+            if (code == x->classes[0]) EXPECT_EQ(x->distances[0], distance);
     }
 }
 
