@@ -161,12 +161,19 @@ bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addres
     switch (code) {
         case '.': {
             // A dot whose foot hangs clearly below the baseline is the tail
-            // of a comma.
+            // of a comma. So is one at least as tall as wide whose foot
+            // reaches two rows below the baseline and that reads nearly as
+            // well as a comma: a blur or a threshold that took a light
+            // comma's tail leaves its head and the tail's root.
             const bool hangs = HangsBelowBaseline(context.metrics, n, h);
+            const bool tailRoot = h >= w && context.metrics.xHeight > context.metrics.baseline &&
+                                  context.metrics.baseline - n->bottom >= 2;
             if (2 * h >= 5 * w)
                 PromoteIfPresent(module, n, ',');
             else if (3 * h > 5 * w || hangs)
                 PromoteIfCloser(module, n, ',', 15);
+            else if (tailRoot)
+                PromoteIfCloser(module, n, ',', 12);
             break;
         }
         case ',': {

@@ -35,6 +35,12 @@ bool SeenAt(const std::string& word, size_t p, const char* seen) {
     return p + s <= word.size() && word.compare(p, s, seen) == 0;
 }
 
+// A capital that a multi-letter change would put after a small letter
+// ("tahles" made "taMes"): pieces of a capital stand at a word's start.
+bool CapitalAfterSmall(const std::string& word, size_t p, const WordConfusion& pair) {
+    return p > 0 && word[p - 1] >= 'a' && word[p - 1] <= 'z' && pair.meant[0] >= 'A' && pair.meant[0] <= 'Z';
+}
+
 std::vector<PositionOptions> CollectOptions(const WordEditSearch& search, const std::string& word) {
     std::vector<PositionOptions> options(word.size());
     auto add = [&](std::vector<WordOption>& list, size_t p, int kind) {
@@ -42,6 +48,7 @@ std::vector<PositionOptions> CollectOptions(const WordEditSearch& search, const 
         for (int i = 0; i < search.confusionCount && static_cast<int>(list.size()) < kMaxOptions; ++i) {
             const WordConfusion& pair = search.confusions[i];
             if (ConfusionKind(pair) != kind || !SeenAt(word, p, pair.seen)) continue;
+            if (kind != 11 && CapitalAfterSmall(word, p, pair)) continue;
             if (kind == 11 && search.mayReplace && !search.mayReplace(static_cast<int>(p), pair)) continue;
             list.push_back({kind, &pair});
         }

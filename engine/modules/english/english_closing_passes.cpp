@@ -124,8 +124,15 @@ void JoinWordsBrokenAtTheLimit(LineContext& context) {
             before.insert(before.begin(), static_cast<char>(CodeOfNode(n)));
         for (const CharNode* n = next; letter(n) && after.size() < static_cast<size_t>(kMaxPiece); n = n->next)
             after.push_back(static_cast<char>(CodeOfNode(n)));
-        if (before.size() >= 2 && after.size() >= 2 && Valid(context, before + after) &&
-            !(Valid(context, before) && Valid(context, after)))
+        // A capital standing alone that is no word by itself ("C all", "C
+        // hapter"): its open side leaves the ink far from the next letter
+        // although their boxes lie closer than the character limit.
+        const bool loneCapital = before.size() == 1 && IsUpper(static_cast<uint8_t>(before[0])) && before != "A" &&
+                                 before != "I" && next->left - space->prev->right <= limit;
+        if (loneCapital && after.size() >= 2 && Valid(context, before + after))
+            LayoutTree::ReleaseChar(context.tree, space);
+        else if (before.size() >= 2 && after.size() >= 2 && Valid(context, before + after) &&
+                 !(Valid(context, before) && Valid(context, after)))
             LayoutTree::ReleaseChar(context.tree, space);
         space = next;
     }
@@ -537,6 +544,25 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
     FullStopBeforeSmallLettersIsAComma(line);
     SameShapeAsTheLinesE(context);
 
+    // A "1" with a long flag reads "f" when blurred or noisy; the zeros after
+    // it then read "o" or "O" ("foo", "fOO%"). Small letters stand at the
+    // x-height, zeros as tall as the "1": an "f" and two or more rounds
+    // nearly as tall as it, with nothing else but a closing "%", are a number.
+    WalkWords(
+        line, [](uint16_t c) { return IsAlnum(c) || c == '%'; },
+        [&](const std::vector<CharNode*>& word) {
+            size_t n = word.size();
+            if (n > 0 && CodeOfNode(word[n - 1]) == '%') --n;
+            if (n < 3 || CodeOfNode(word[0]) != 'f') return;
+            const int tall = word[0]->top - word[0]->bottom + 1;
+            for (size_t i = 1; i < n; ++i) {
+                if (!CodeIn(CodeOfNode(word[i]), "oO0") || 10 * (word[i]->top - word[i]->bottom + 1) < 8 * tall)
+                    return;
+            }
+            word[0]->classes[0] = '1';
+            for (size_t i = 1; i < n; ++i) word[i]->classes[0] = '0';
+        });
+
     // A number word: digits, "$", "%" and "," with letters that look like
     // digits. Hyphens, colons and full stops may stand between its parts (a
     // range, a time, a decimal point) and are left as they are. A word with
@@ -589,6 +615,32 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
         });
     if (!memory) return false;
 
+    // An "l" standing alone is no English word: it is a "1" or an "I"
+    // misread, whichever the glyph's own candidates rank first; before a
+    // word of small letters only (no digit, no abbreviation's full stop
+    // inside) it is the pronoun when "I" is among them.
+    auto beforePlainWord = [](const CharNode* n) {
+        const CharNode* q = n->next != nullptr ? n->next->next : nullptr;
+        if (q == nullptr || q->space || !IsLower(CodeOfNode(q))) return false;
+        for (; q != nullptr && !q->space; q = q->next) {
+            const uint16_t c = CodeOfNode(q);
+            if (!IsLower(c) && !(CodeIn(c, ",.;:!?") && (q->next == nullptr || q->next->space))) return false;
+        }
+        return true;
+    };
+    for (CharNode* n = line->firstChild; n; n = n->next) {
+        if (n->space || n->classes[0] != 'l' || (n->prev != nullptr && !n->prev->space) ||
+            (n->next != nullptr && !n->next->space))
+            continue;
+        const bool pronoun = beforePlainWord(n);
+        for (int k = 1; k < n->candidateCount; ++k) {
+            if ((n->classes[k] == '1' && !pronoun) || n->classes[k] == 'I') {
+                std::swap(n->classes[0], n->classes[k]);
+                std::swap(n->distances[0], n->distances[k]);
+                break;
+            }
+        }
+    }
     auto raised = [](const CharNode* n) {
         return !n->space && CodeIn(n->classes[0], "'.") && (n->positionFlags & 128);
     };

@@ -173,6 +173,10 @@ constexpr modules::WordConfusion kConfusionsBeforeCutTw[] = {
     {"IV", "W"},
     {"iii", "m"},
     {"hI", "M"},
+    // Blur opens the thin joins of a serif "M" and of a "B" whose bars are
+    // hairlines: stem and rest read apart.
+    {"hl", "M"},
+    {"13", "B"},
     // Two glyphs read for two other letters.
     {"hl", "fu"},
     {"ht", "fu"},
@@ -230,9 +234,11 @@ constexpr modules::WordConfusion kConfusionsAfterCutTw[] = {
     // it, is a bare stem of the x-height, read "i" (the word check takes it
     // only on a stem without a dot).
     {"i", "r"},
-    // A "t" whose short bar the threshold took reads as an "l"; last, so the
+    // A "t" whose short bar the threshold took reads as an "l", and one whose
+    // bar and curled foot a blur thickened reads as an "L"; last, so the
     // readings above win a tie.
     {"l", "t"},
+    {"L", "t"},
 };
 constexpr auto kWordConfusions =
     modules::JoinConfusions(kConfusionsBeforeCutTw, modules::kCutTwConfusions, kConfusionsAfterCutTw);

@@ -211,6 +211,20 @@ TEST(ShapeRules, DotHangingBelowTheBaselineIsAComma) {
     for (const Case& c : cases)
         EXPECT_EQ(ReadingBetween("ab", {".,", {1000, c.comma}, 4, 5}, " cd", 13, c.baseline), c.expected)
             << c.baseline << " " << c.comma;
+    // A blurred light comma keeps its head and the root of its tail: a mark
+    // at least as tall as wide two rows below the baseline, reading nearly as
+    // well as a comma; one row is a full stop's overshoot, and a squat mark
+    // is a full stop.
+    const struct {
+        int width, height;
+        int16_t baseline;
+        uint16_t comma;
+        char expected;
+    } tall[] = {{5, 7, 2, 1200, ','}, {7, 7, 2, 1200, ','}, {5, 7, 2, 1400, '.'}, {5, 7, 1, 1200, '.'},
+                {8, 7, 2, 1200, '.'}};
+    for (const auto& c : tall)
+        EXPECT_EQ(ReadingBetween("ab", {".,", {1000, c.comma}, c.width, c.height}, " cd", 13, c.baseline), c.expected)
+            << c.width << "x" << c.height << " " << c.baseline << " " << c.comma;
 }
 
 // A small round mark read as a comma whose foot stands on the baseline and

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/resource_path.h"
@@ -345,20 +346,22 @@ TEST_F(WordCorrection, HypothesisMergesAndSplitsGlyphs) {
 }
 
 // Serif pairs that touch or break ("tw" read "hv", "ft" read "fl", "M" read
-// "hI"; an h broken at its shoulder whose arch joins the next letter, "he"
-// read "lw", "ha" read "lm"; the last arch of an m joined to an e; an r
-// touching the letter after it, "rt" read "a", "rv" read "n", "ry" read
-// "q"), pieces of f-ligatures (the dotless stem of "fi" read "t", an i
-// touching the bar of the f after it read "f") and a closed "g" read "8"
-// are tried as their letters; a correction that turns digits into letters
-// needs two letters besides, so a price's "8O" stays although "go" is a
-// word.
+// "hI", or "hl" when blurred, but no capital after a small letter; an h
+// broken at its shoulder whose arch joins the next letter, "he" read "lw",
+// "ha" read "lm"; the last arch of an m joined to an e; an r touching the
+// letter after it, "rt" read "a", "rv" read "n", "ry" read "q"; a blurred
+// "B" read "13", a blurred final "t" read "L"), pieces of f-ligatures (the
+// dotless stem of "fi" read "t", an i touching the bar of the f after it
+// read "f") and a closed "g" read "8" are tried as their letters; a
+// correction that turns digits into letters needs two letters besides, so
+// a price's "8O" stays although "go" is a word.
 TEST_F(WordCorrection, HypothesesForTouchingSerifPairsAndDigitsInWords) {
     for (const auto& [input, expected] : std::vector<std::pair<std::string, std::string>>{
              {"hvo", "two"},    {"afler", "after"},  {"hIay", "May"},       {"sunli8ht", "sunlight"},
              {"8O", "8O"},      {"tlw", "the"},      {"lmlf", "half"},      {"tinw", "time"},
              {"shoa", "short"}, {"sened", "served"}, {"libraq", "library"}, {"ftelds", "fields"},
-             {"dffferent", "different"}}) {
+             {"dffferent", "different"}, {"hlay", "May"}, {"tihle", "tihle"}, {"13etween", "Between"},
+             {"sunlighL", "sunlight"}}) {
         SCOPED_TRACE(input);
         EXPECT_EQ(Hypotheses(input), expected);
     }
@@ -543,6 +546,10 @@ TEST_F(WordCorrection, WordBrokenAtTheLimitIsJoined) {
         {"cat_s", 5, "cat s"},        // a lone letter may be a word of its own
         {"hel_lox", 5, "hel lox"},    // the join is no word
         {"hel,_lo", 5, "hel, lo"},    // not between letters
+        // A capital that is no word alone joins within the limit.
+        {"C_at", 4, "Cat"},
+        {"C_at", 5, "C at"},
+        {"I_t", 4, "I t"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.gap));
@@ -618,6 +625,17 @@ TEST_F(WordCorrection, BracketsDigitsAndQuotes) {
             EXPECT_EQ(line->firstChild->right, 3 + gap + 2);
         }
     }
+    // A flagged "1" read "f" before zeros read as rounds: the rounds as tall
+    // as it make a number, rounds of the x-height stay small letters.
+    for (const auto& [text, roundTop, expected] : std::vector<std::tuple<std::string, int, std::string>>{
+             {"foo", 20, "100"}, {"fOO%", 18, "100%"}, {"foo", 11, "foo"}, {"fo", 20, "fo"}, {"fox", 20, "fox"}}) {
+        SCOPED_TRACE(text + " " + std::to_string(roundTop));
+        Glyphs(text, Lefts(text.size(), 1));
+        for (CharNode* n = line->firstChild->next; n; n = n->next) n->top = static_cast<int16_t>(roundTop);
+        LineContext context = Context();
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), expected);
+    }
     // A percent sign in three pieces: a high round, a slash and a low round
     // become one; two rounds side by side stay apart.
     for (const bool stacked : {true, false}) {
@@ -629,6 +647,43 @@ TEST_F(WordCorrection, BracketsDigitsAndQuotes) {
         LineContext context = Context();
         EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
         EXPECT_EQ(Text(true), stacked ? "4.2%" : "4.20/o");
+    }
+}
+
+// An "l" standing alone takes the first of "1" and "I" among its candidates,
+// but "I" before a word of small letters only; an "l" inside a word, or one
+// with neither candidate, stays.
+TEST_F(WordCorrection, LoneLReadsAsTheOneOrCapitalItsCandidatesRankFirst) {
+    const struct {
+        std::vector<std::pair<char, uint16_t>> candidates;
+        bool alone;
+        const char* after;
+        const char* expected;
+    } cases[] = {
+        {{{'l', 1100}, {'1', 1500}, {'I', 1800}}, true, "p.m.", "and 1 p.m."},
+        {{{'l', 1100}, {'1', 1500}, {'I', 1800}}, true, "2", "and 1 2"},
+        {{{'l', 1100}, {'1', 1500}, {'I', 1800}}, true, "went.", "and I went."},
+        {{{'l', 1100}, {'1', 1500}}, true, "went", "and l went"},
+        {{{'l', 1100}, {'I', 1500}, {'1', 1800}}, true, "p.m.", "and I p.m."},
+        {{{'l', 1100}, {'i', 1500}}, true, "p.m.", "and l p.m."},
+        {{{'l', 1100}, {'1', 1500}}, false, "p.m.", "andl p.m."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        AddWord("and", true);
+        if (c.alone) Add({{' ', 0}}, true);
+        Add(c.candidates, true);
+        Add({{' ', 0}}, true);
+        AddWord(c.after, true);
+        LineContext context = Context();
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), c.expected);
+        // The chosen candidate keeps its own distance.
+        const CharNode* x = line->firstChild->next->next->next;
+        if (c.alone) x = x->next;
+        for (const auto& [code, distance] : c.candidates)
+            if (code == x->classes[0]) EXPECT_EQ(x->distances[0], distance);
     }
 }
 
