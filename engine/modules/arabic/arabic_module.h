@@ -382,6 +382,9 @@ public:
     // An unmarked REH as tall as a LAM, that hardly falls below the
     // baseline, is a LAM.
     static void SettleTallReh(CharNode* line, int32_t tallHeight);
+    // An unmarked part read as REH whose ink closes a loop round white
+    // becomes WAW of its form when WAW is within 1.5 times.
+    static void SettleLoopedReh(CharNode* line, const LabelImage& labels);
     // A stroke or sign lying wholly inside another part's box joins that part.
     static void UniteEnclosedStrokes(LayoutTree* tree, CharNode* line);
     // A lam-alef read from a piece of its own, touched on its right by a
