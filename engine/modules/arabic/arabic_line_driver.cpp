@@ -141,7 +141,7 @@ constexpr Step kSteps[] = {
     // 19-26: marks attached to the parts, part merging and images.
     {"marks attached",
      [](ArabicLine& s) {
-         ArabicModule::AttachMarks(s.tree, s.line, s.penWidth, s.markSize);
+         ArabicModule::AttachMarks(s.tree, s.line, s.penWidth, s.markSize, s.markRules.pairedDotBeyondTooth);
          return true;
      }},
     {"attached marks checked",
