@@ -375,7 +375,7 @@ ArabicSampleSets RenderArabicSamples(const Alphabet* alphabet, const std::vector
     // Letter parts of words, cut as the committed sets were: the mark check
     // without its two latest close calls, so that the sets come back byte
     // for byte.
-    const engine::arabic::MarkCheckRules cut{false, false};
+    const engine::arabic::MarkCheckRules cut{false, false, false};
     const std::vector<std::u32string> words = ArabicWords(quick ? 60 : 300, seed);
     s.train = RenderArabicWordParts(faces, sizes, words, thresholds, missing, &s.trainTally, false, nullptr, cut);
     // The classes the parts seldom show, drawn alone.

@@ -884,6 +884,57 @@ void ArabicModule::SettleTallReh(CharNode* line, int32_t tallHeight) {
     }
 }
 
+namespace {
+
+// Whether the node's ink (its label inside its box) closes a loop: a white
+// pixel of the box that no white path joins to the box's edge.
+bool EnclosesWhite(const LabelImage& labels, const CharNode* n) {
+    const int32_t w = W(n), h = H(n);
+    if (w < 3 || h < 3) return false;
+    const uint16_t own = static_cast<uint16_t>(n->label);
+    // 0 white not reached, 1 ink, 2 white reached from the edge.
+    std::vector<uint8_t> seen(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    std::vector<int32_t> stack;
+    const auto index = [&](int32_t x, int32_t y) { return static_cast<size_t>(y) * static_cast<size_t>(w) + x; };
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            if (LabelAt(labels, n->left + x, n->bottom + y) == own) seen[index(x, y)] = 1;
+    const auto reach = [&](int32_t x, int32_t y) {
+        if (x < 0 || y < 0 || x >= w || y >= h || seen[index(x, y)] != 0) return;
+        seen[index(x, y)] = 2;
+        stack.push_back(static_cast<int32_t>(index(x, y)));
+    };
+    for (int32_t x = 0; x < w; ++x) reach(x, 0), reach(x, h - 1);
+    for (int32_t y = 0; y < h; ++y) reach(0, y), reach(w - 1, y);
+    while (!stack.empty()) {
+        const int32_t i = stack.back();
+        stack.pop_back();
+        const int32_t x = i % w, y = i / w;
+        reach(x - 1, y), reach(x + 1, y), reach(x, y - 1), reach(x, y + 1);
+    }
+    return std::find(seen.begin(), seen.end(), uint8_t{0}) != seen.end();
+}
+
+}  // namespace
+
+void ArabicModule::SettleLoopedReh(CharNode* line, const LabelImage& labels) {
+    for (CharNode* c = line->firstChild; c != nullptr; c = c->next) {
+        if (!IsPart(c) || c->candidateCount < 2 || AsArabic(c)->markCount != 0) continue;
+        const uint16_t code = CodeAt(c, 0);
+        if (code != 0xFEAD && code != 0xFEAE) continue;
+        // REH is one open stroke; WAW's head is a loop, which the
+        // classifier often takes for REH's thicker start. An open loop (a
+        // filled one at small sizes) decides nothing.
+        const uint16_t waw = code == 0xFEAD ? 0xFEED : 0xFEEE;
+        const uint32_t limit = (15u * c->distances[0]) / 10;
+        for (int i = 1; i < std::min<int>(c->candidateCount, 4) && c->distances[i] < limit; ++i)
+            if (CodeAt(c, i) == waw) {
+                if (EnclosesWhite(labels, c)) PromoteCode(c, waw, i, i + 1);
+                break;
+            }
+    }
+}
+
 void ArabicModule::UniteEnclosedStrokes(LayoutTree* tree, CharNode* line) {
     for (CharNode* c = line->firstChild; c != nullptr;) {
         CharNode* after = c->next;

@@ -46,6 +46,7 @@ bool ClosingPasses(ArabicLine& s) {
     ArabicModule::SettleNarrowSad(s.line, s.tallHeight);
     ArabicModule::UniteThreeTeeth(s.tree, s.line, s.labels, s.tallHeight);
     ArabicModule::UniteDotlessTeeth(s.tree, s.line, s.labels);
+    ArabicModule::SettleLoopedReh(s.line, *s.labels);
     ArabicModule::SettleTallReh(s.line, s.tallHeight);
     ArabicModule::UniteBrokenLamAlef(s.tree, s.line);
     if (!ArabicModule::RecognizeLigatures(*s.context, s.line)) return false;
@@ -140,7 +141,7 @@ constexpr Step kSteps[] = {
     // 19-26: marks attached to the parts, part merging and images.
     {"marks attached",
      [](ArabicLine& s) {
-         ArabicModule::AttachMarks(s.tree, s.line, s.penWidth, s.markSize);
+         ArabicModule::AttachMarks(s.tree, s.line, s.penWidth, s.markSize, s.markRules.pairedDotBeyondTooth);
          return true;
      }},
     {"attached marks checked",

@@ -64,9 +64,23 @@ bool FitsHeight(const ArabicCharNode* p, const CharNode* s, int32_t c) {
     return false;
 }
 
+// A small part standing beside a mark of the part before it, in the
+// mark's rows and within half a mark of it, past the part's last column:
+// the second dot of a pair that a narrow tooth does not reach (a word's
+// first TEH or YEH in some faces).
+bool PairedDot(const ArabicCharNode* p, const CharNode* s, int32_t ms) {
+    if (p->form != 1 && p->form != 2) return false;
+    for (const ArabicCharNode* m = p->nextMark; m != nullptr; m = m->nextMark)
+        if (s->right > p->right && s->left > m->right && 2 * (s->left - m->right - 1) <= ms && s->bottom <= m->top &&
+            s->top >= m->bottom && 10 * CharWidth(s) <= 15 * CharWidth(m) && 10 * CharHeight(s) <= 15 * CharHeight(m))
+            return true;
+    return false;
+}
+
 }  // namespace
 
-void ArabicModule::AttachMarks(LayoutTree*, CharNode* line, int32_t penWidth, int32_t markSize) {
+void ArabicModule::AttachMarks(LayoutTree*, CharNode* line, int32_t penWidth, int32_t markSize,
+                               bool pairedDotBeyondTooth) {
     if (line == nullptr) return;
     const int32_t a = penWidth, ms = markSize;
     const int32_t c = (13 * ms + 5) / 10;
@@ -83,6 +97,9 @@ void ArabicModule::AttachMarks(LayoutTree*, CharNode* line, int32_t penWidth, in
             if (small) {
                 if (P != nullptr && FitsHeight(P, s, c) && 10 * (s->left - P->right) < 5 * ms &&
                     (P->markCount == 0 || (P->markCount == 1 && P->nextMark->bottom < P->meanBaseline))) {
+                    AppendMark(P, S);
+                    chained.push_back(s);
+                } else if (pairedDotBeyondTooth && P != nullptr && PairedDot(P, s, ms)) {
                     AppendMark(P, S);
                     chained.push_back(s);
                 }

@@ -169,13 +169,15 @@ CharNode* TakeLetterPart(LayoutTree* tree, CharNode* line, CharNode* prev, CharN
 // What the driver's stages measure and hand on (pixels).
 // Two close calls of the check of attached marks: two dots side by side
 // under a descending part kept (a final YEH's), and a mark within two pen
-// widths of its part's top counted near whatever the marks measure. Lines
-// are read with both; the committed prototype sets were trained on parts cut
-// without them, and the trainer cuts its words that way to give the same
-// sets again.
+// widths of its part's top counted near whatever the marks measure; and one
+// of the attachment: the second dot of a pair standing past a narrow
+// tooth's last column goes to the tooth's part. Lines are read with all
+// three; the committed prototype sets were trained on parts cut without
+// them, and the trainer cuts its words that way to give the same sets again.
 struct MarkCheckRules {
     bool pairedDotsUnderDescender = true;
     bool nearWithinTwoPens = true;
+    bool pairedDotBeyondTooth = true;
 };
 
 struct ArabicLine {
@@ -290,7 +292,8 @@ public:
     static int32_t EstimateTallHeight(const CharNode* line, int32_t ascenderHeight, int32_t markHeight);
 
     // ---- Marks given to their letter parts, and the part images ---------------
-    static void AttachMarks(LayoutTree* tree, CharNode* line, int32_t penWidth, int32_t markSize);
+    static void AttachMarks(LayoutTree* tree, CharNode* line, int32_t penWidth, int32_t markSize,
+                            bool pairedDotBeyondTooth = true);
     // Removes the parts and marks that lie where no letter can be; false when
     // a separator cannot be taken.
     static bool CheckAttachedMarks(LayoutTree* tree, CharNode* line, int32_t penWidth, int32_t tallHeight,
@@ -382,6 +385,9 @@ public:
     // An unmarked REH as tall as a LAM, that hardly falls below the
     // baseline, is a LAM.
     static void SettleTallReh(CharNode* line, int32_t tallHeight);
+    // An unmarked part read as REH whose ink closes a loop round white
+    // becomes WAW of its form when WAW is within 1.5 times.
+    static void SettleLoopedReh(CharNode* line, const LabelImage& labels);
     // A stroke or sign lying wholly inside another part's box joins that part.
     static void UniteEnclosedStrokes(LayoutTree* tree, CharNode* line);
     // A lam-alef read from a piece of its own, touched on its right by a

@@ -86,7 +86,7 @@ TEST(ArabicClassifier, DistanceScaleHoldsOnCalibrationFaces) {
     // The figures aimed at (median right 950-1,250, 90 % of right readings
     // within 1,699, the nearest wrong class at twice the right one's median
     // and 2,200 at least, 96 % first) are not reached by the committed sets
-    // (724 parts: 1,519, 70.1 %, 1,780, 68.8 %). About half the parts not
+    // (770 parts: 1,519, 70.1 %, 1,789, 69.6 %). About half the parts not
     // first are read as a letter of the same body with other dots (first
     // place 83.8 % when those count), which the mark steps settle after the
     // classifier; for 42 % of the parts the nearest wrong class is such a

@@ -799,6 +799,39 @@ TEST(ArabicMarkAttachment, MarksGoToTheNearerPartUnlessTheyLean) {
     }
 }
 
+TEST(ArabicMarkAttachment, SecondDotPastAToothGoesToIt) {
+    // Mark size 4. An initial or medial tooth in columns 0-10, rows 20-30
+    // (baseline 20), with a dot under it (columns 6-9, rows 13-16); a small
+    // part beside the dot reaching past the tooth's last column is the
+    // pair's second dot.
+    const struct {
+        const char* name;
+        uint8_t form;
+        int16_t left, right, top, bottom;
+        bool rule, toTooth;
+    } rows[] = {
+        {"beside the dot, past the tooth", 1, 10, 13, 16, 13, true, true},
+        {"medial tooth", 2, 10, 13, 16, 13, true, true},
+        {"the rule off", 1, 10, 13, 16, 13, false, false},
+        {"isolated part", 0, 10, 13, 16, 13, true, false},
+        {"a mark's width away", 1, 14, 17, 16, 13, true, false},
+        {"below the dot's rows", 1, 10, 13, 8, 5, true, false},
+        {"twice the dot's width", 1, 10, 17, 16, 13, true, false},
+    };
+    for (const auto& r : rows) {
+        ArabicTree t;
+        ArabicCharNode* P = AppendPart(t, 0, 10, r.form, 30, 20);
+        P->meanBaseline = 20;
+        ArabicCharNode* dot = t.Append(6, 9, kMarkPart, 16, 13);
+        ArabicCharNode* s = AppendPart(t, r.left, r.right, 0, r.top, r.bottom);
+        ArabicModule::AttachMarks(&t.tree, t.line, 3, 4, r.rule);
+        ASSERT_EQ(P->nextMark, dot) << r.name;
+        EXPECT_EQ(dot->nextMark == s, r.toTooth) << r.name;
+        EXPECT_EQ(P->markCount, r.toTooth ? 2 : 1) << r.name;
+        EXPECT_EQ(s->partKind, r.toTooth ? kMarkPart : kLetterPart) << r.name;
+    }
+}
+
 TEST(ArabicMarkAttachment, TinyPartRemovedAndGroupsCapped) {
     // A part below the size floor goes; its separators become one; the part
     // before an initial one that goes becomes initial.

@@ -854,6 +854,46 @@ TEST(ArabicClosingPasses, RehAsTallAsLamIsLam) {
     }
 }
 
+TEST(ArabicClosingPasses, RehClosingALoopIsWaw) {
+    // A part in columns 0-9, rows 0-19, label 5: a stroke down its left
+    // side and, on top, a ring of 6 x 6 (closed, open on one side, or of
+    // another label). Candidates REH 1000, then WAW at the given distance.
+    enum Head { kRing, kOpenRing, kOtherLabel };
+    struct LoopCase {
+        const char* name;
+        Head head;
+        uint16_t reh, wawDistance;
+        int marks;
+        uint16_t want;
+    };
+    const LoopCase cases[] = {
+        {"closed loop: WAW", kRing, 0xFEAD, 1400, 0, 0xFEED},
+        {"closed loop, final form", kRing, 0xFEAE, 1400, 0, 0xFEEE},
+        {"WAW 1.5 times as far: REH stays", kRing, 0xFEAD, 1500, 0, 0xFEAD},
+        {"open ring: REH stays", kOpenRing, 0xFEAD, 1100, 0, 0xFEAD},
+        {"ring of another component: REH stays", kOtherLabel, 0xFEAD, 1100, 0, 0xFEAD},
+        {"a mark: REH stays", kRing, 0xFEAD, 1100, 1, 0xFEAD},
+    };
+    for (const LoopCase& k : cases) {
+        std::vector<uint16_t> store(30 * 30, 0);
+        const auto ink = [&](int x, int y, uint16_t label) { store[static_cast<size_t>(y) * 30 + x] = label; };
+        for (int y = 0; y < 20; ++y) ink(0, y, 5);
+        const uint16_t ringLabel = k.head == kOtherLabel ? 6 : 5;
+        for (int i = 0; i < 6; ++i) {
+            ink(3 + i, 13, ringLabel), ink(3 + i, 18, ringLabel), ink(3, 13 + i, ringLabel);
+            if (k.head != kOpenRing || i < 2) ink(8, 13 + i, ringLabel);
+        }
+        const LabelImage labels{store.data(), 30, 30, 6};
+        const uint16_t waw = k.reh == 0xFEAD ? 0xFEED : 0xFEEE;
+        PassLine t;
+        ArabicCharNode* p = t.Add(0, 9, kLetterPart, {k.reh, 0xFEA9, waw}, 19, 0);
+        p->label = 5, p->markCount = k.marks;
+        p->distances[2] = k.wawDistance;
+        ArabicModule::SettleLoopedReh(t.line, labels);
+        EXPECT_EQ(ArabicModule::CodeAt(p, 0), k.want) << k.name;
+    }
+}
+
 TEST(ArabicClosingPasses, SplitsLigaturesAndBaseLetters) {
     // Lam-alef: ALEF then LAM in result order (LAM first in reading order),
     // one box; U+FC08: BEH and MEEM; a KAF of aspect 2 gets no second node.
