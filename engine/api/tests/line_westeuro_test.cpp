@@ -83,6 +83,26 @@ struct LineWestEuro : ::testing::Test {
         return line;
     }
 
+    // Renders `text` in the named face at `pixelSize` (shaped and fully
+    // hinted, as a screen draws it, when `screen`), lists `listed` as the
+    // language's words, and returns the first line `ocrtool line` prints.
+    std::string ReadRendered(const char* face, int pixelSize, int16_t code, const char* text, bool screen = false,
+                             const char* listed = nullptr) {
+        const std::filesystem::path path = testkit::FindFont(face);
+        EXPECT_FALSE(path.empty()) << face << " missing: run scripts/install-deps";
+        if (path.empty()) return {};
+        WriteWordLists(dir, code, listed ? listed : text);
+        testkit::RenderOptions options;
+        options.pixelSize = pixelSize;
+        options.margin = pixelSize;
+        if (screen) {
+            options.shaped = true;
+            options.hinting = testkit::Hinting::kFull;
+        }
+        testkit::WriteBmp(dir.path() / "line.bmp", testkit::RenderText(path, text, options).grey);
+        return OcrtoolFirstLine("line.bmp", code);
+    }
+
     std::filesystem::path font;
     testkit::TempDir dir;
 };
@@ -124,16 +144,7 @@ TEST_F(LineWestEuro, SmallScreenTextKeepsItsSpacesAndCommas) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.face << " " << c.pixelSize << " px: " << c.text);
-        const std::filesystem::path path = testkit::FindFont(c.face);
-        ASSERT_FALSE(path.empty()) << c.face << " missing: run scripts/install-deps";
-        WriteWordLists(dir, c.code, c.text);
-        testkit::RenderOptions options;
-        options.pixelSize = c.pixelSize;
-        options.margin = c.pixelSize;
-        options.shaped = true;
-        options.hinting = testkit::Hinting::kFull;
-        testkit::WriteBmp(dir.path() / "line.bmp", testkit::RenderText(path, c.text, options).grey);
-        const std::string read = OcrtoolFirstLine("line.bmp", c.code);
+        const std::string read = ReadRendered(c.face, c.pixelSize, c.code, c.text, /*screen=*/true);
         EXPECT_EQ(marks(read), marks(c.text)) << read;
     }
 }
@@ -142,15 +153,9 @@ TEST_F(LineWestEuro, SmallScreenTextKeepsItsSpacesAndCommas) {
 // the word their union would make: the "ll" of "pihalla" is no "n" because
 // "pihana" is listed (and "pihalla" is not).
 TEST_F(LineWestEuro, ClearLettersAreNotUnitedForAListedWord) {
-    const std::filesystem::path path = testkit::FindFont("GentiumPlus-Regular.ttf");
-    ASSERT_FALSE(path.empty()) << "GentiumPlus-Regular.ttf missing: run scripts/install-deps";
-    WriteWordLists(dir, 15, "Lapset leikkivät pihana koko päivän.");
-    testkit::RenderOptions options;
-    options.pixelSize = 24;
-    options.margin = 24;
-    testkit::WriteBmp(dir.path() / "line.bmp",
-                      testkit::RenderText(path, "Lapset leikkivät pihalla koko päivän.", options).grey);
-    EXPECT_EQ(OcrtoolFirstLine("line.bmp", 15), "Lapset leikkivät pihalla koko päivän.");
+    EXPECT_EQ(ReadRendered("GentiumPlus-Regular.ttf", 24, 15, "Lapset leikkivät pihalla koko päivän.",
+                           /*screen=*/false, "Lapset leikkivät pihana koko päivän."),
+              "Lapset leikkivät pihalla koko päivän.");
 }
 
 // A mark goes with its own glyph, not with the tall letter beside it: an
@@ -170,14 +175,7 @@ TEST_F(LineWestEuro, MarksStayWithTheirOwnGlyphs) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.face << " " << c.pixelSize << " px");
-        const std::filesystem::path path = testkit::FindFont(c.face);
-        ASSERT_FALSE(path.empty()) << c.face << " missing: run scripts/install-deps";
-        WriteWordLists(dir, c.code, c.text);
-        testkit::RenderOptions options;
-        options.pixelSize = c.pixelSize;
-        options.margin = c.pixelSize;
-        testkit::WriteBmp(dir.path() / "line.bmp", testkit::RenderText(path, c.text, options).grey);
-        EXPECT_EQ(OcrtoolFirstLine("line.bmp", c.code), c.text);
+        EXPECT_EQ(ReadRendered(c.face, c.pixelSize, c.code, c.text), c.text);
     }
 }
 
@@ -196,14 +194,7 @@ TEST_F(LineWestEuro, ALetterTouchingAWideOneIsCutWhereTheyTouch) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.face << " " << c.pixelSize << " px");
-        const std::filesystem::path path = testkit::FindFont(c.face);
-        ASSERT_FALSE(path.empty()) << c.face << " missing: run scripts/install-deps";
-        WriteWordLists(dir, c.code, c.text);
-        testkit::RenderOptions options;
-        options.pixelSize = c.pixelSize;
-        options.margin = c.pixelSize;
-        testkit::WriteBmp(dir.path() / "line.bmp", testkit::RenderText(path, c.text, options).grey);
-        EXPECT_EQ(OcrtoolFirstLine("line.bmp", c.code), c.text);
+        EXPECT_EQ(ReadRendered(c.face, c.pixelSize, c.code, c.text), c.text);
     }
 }
 

@@ -1098,6 +1098,17 @@ struct LabelledLine : Line {
     LabelledLine(int width, int height) : store(static_cast<size_t>(width) * height, 0) {
         labels = {store.data(), width, height, 0};
     }
+    // The pipeline's state over this line, for glyphs of the given size.
+    ThaiLine State(int glyphWidth, int glyphHeight, int nodeCount = 0) {
+        ThaiLine state;
+        state.tree = &tree;
+        state.line = line;
+        state.labels = &labels;
+        state.width = glyphWidth;
+        state.height = glyphHeight;
+        state.nodeCount = nodeCount;
+        return state;
+    }
     CharNode* Box(int left, int right, int top, int bottom) {
         CharNode* n = Add(left, right, top, bottom, 0);
         n->label = ++labels.lastLabel;
@@ -1113,12 +1124,7 @@ TEST(ThaiStages, AFlatPieceOverTwoBodiesIsCutInTwo) {
     l.Box(0, 17, 20, 0);                    // two bodies
     CharNode* flat = l.Box(4, 37, 27, 24);  // a wide flat stroke over both
     l.Box(20, 37, 20, 0);
-    ThaiLine state;
-    state.tree = &l.tree;
-    state.line = l.line;
-    state.labels = &l.labels;
-    state.width = 18;
-    state.height = 21;
+    ThaiLine state = l.State(18, 21);
     ASSERT_TRUE(ThaiModule::CutMarksFromGlyphs(state));
     ASSERT_NE(flat->next, nullptr);
     CharNode* piece = flat->next;
@@ -1139,13 +1145,7 @@ TEST(ThaiStages, WidePiecesGoOnlyWhenFlat) {
         l.Box(0, 19, 20, 0);
         CharNode* wide = l.Box(30, 199, top, 0);
         l.Box(210, 229, 20, 0);
-        ThaiLine state;
-        state.tree = &l.tree;
-        state.line = l.line;
-        state.labels = &l.labels;
-        state.width = 20;
-        state.height = 21;
-        state.nodeCount = 3;
+        ThaiLine state = l.State(20, 21, 3);
         ASSERT_TRUE(ThaiModule::MergeComponentParts(state));
         bool found = false;
         for (CharNode* p = l.line->firstChild; p; p = p->next) found = found || p == wide;
@@ -1158,13 +1158,7 @@ TEST(ThaiStages, AToneMarkOverItsConsonantIsUnited) {
     CharNode* body = l.Box(0, 19, 20, 0);
     CharNode* mark = l.Box(8, 13, 30, 25);  // a small mark just above
     CharNode* other = l.Box(30, 49, 20, 0);
-    ThaiLine state;
-    state.tree = &l.tree;
-    state.line = l.line;
-    state.labels = &l.labels;
-    state.width = 20;
-    state.height = 21;
-    state.nodeCount = 3;
+    ThaiLine state = l.State(20, 21, 3);
     ASSERT_TRUE(ThaiModule::MergeComponentParts(state));
     int n = 0;
     for (CharNode* p = l.line->firstChild; p; p = p->next) ++n;

@@ -174,19 +174,8 @@ void ThaiModule::PreferNikhahit(CharNode* line) {
         // ring over the consonant, and a class for every consonant.
         const uint16_t consonant = ClassOfCode(codes[0]);
         if (consonant == kNoCodeClass) continue;
-        auto putFirst = [](CharNode* node, uint16_t cls) {
-            const int slots = std::min<int>(std::max<int>(CandidateCount(node), 1), modules::kCandidateSlots);
-            int k = 0;
-            while (k < slots && node->classes[k] != cls) ++k;
-            if (k == slots) {
-                k = slots - 1;
-                node->classes[k] = cls;
-                node->distances[k] = node->distances[0];
-            }
-            PromoteCandidate(node, k);
-        };
-        putFirst(n, consonant);
-        putFirst(after, saraAm);
+        PutClassFirst(n, consonant);
+        PutClassFirst(after, saraAm);
     }
 }
 

@@ -348,18 +348,10 @@ void ThaiModule::ApplyWordFixes(CharNode* line, uint16_t glyphHeight, bool slash
         const int d = std::abs(p->bottom - reference->bottom) * 10;
         const bool descender = (ClassPositionFlags(reference->classes[0]) & 0x8) != 0;
         if (d < 2 * h || (descender && d > 2 * h && p->bottom > reference->bottom)) {
-            const int n = std::min<int>(p->candidateCount, modules::kCandidateSlots);
-            int k = 1;
-            while (k < n && p->classes[k] != saraAa) ++k;
             // The two are one look-alike group: a classifier set whose
             // nearest SARA AA lies beyond its candidates (the slanted set
             // on italic lines) gives it the LAKKHANGYAO's distance.
-            if (k == n) {
-                k = n - 1;
-                p->classes[k] = saraAa;
-                p->distances[k] = p->distances[0];
-            }
-            PromoteCandidate(p, k);
+            PutClassFirst(p, saraAa);
         }
     }
 }
@@ -367,6 +359,18 @@ void ThaiModule::ApplyWordFixes(CharNode* line, uint16_t glyphHeight, bool slash
 void ThaiModule::PromoteCandidate(CharNode* node, int index) {
     if (index <= 0 || index >= std::min<int>(node->candidateCount, modules::kCandidateSlots)) return;
     modules::line_support::MoveCandidateToFront(node->classes, node->distances, index);
+}
+
+void ThaiModule::PutClassFirst(CharNode* node, uint16_t cls) {
+    const int slots = std::min<int>(std::max<int>(node->candidateCount, 1), modules::kCandidateSlots);
+    int k = 0;
+    while (k < slots && node->classes[k] != cls) ++k;
+    if (k == slots) {
+        k = slots - 1;
+        node->classes[k] = cls;
+        node->distances[k] = node->distances[0];
+    }
+    PromoteCandidate(node, k);
 }
 
 int OpenThaiModule(int16_t argument) {

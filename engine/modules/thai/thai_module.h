@@ -232,6 +232,10 @@ public:
                                                               int rows, int first, int last);
     static void CheckCandidatePosition(CharNode* node);
     static void PromoteCandidate(CharNode* node, int index);
+    // Puts `cls` first among the node's candidates; a class missing from
+    // them takes the last slot at the first one's distance (a look-alike the
+    // classifier set ranked beyond its candidates).
+    static void PutClassFirst(CharNode* node, uint16_t cls);
 
     // ---- Touching glyphs ---------------------------------------------------------
     // A glyph at least kTouchingWidth tenths of the line's glyph width wide
