@@ -62,6 +62,14 @@ const Sentence kSentences[] = {
     {11, "Två små äpplen på bordet."},
 };
 
+// A sentence rendered in one face at one size, read in one language.
+struct FaceCase {
+    const char* face;
+    int pixelSize;
+    int16_t code;
+    const char* text;
+};
+
 struct LineWestEuro : ::testing::Test {
     void SetUp() override {
         font = testkit::FindFont("DejaVuSans.ttf");
@@ -125,12 +133,7 @@ TEST_F(LineWestEuro, OcrtoolReadsSentencesWithTheirLettersAndSpaces) {
 // letter keeps the spaces on both sides. Only the marks and spaces are
 // compared: the letters of such small type are not all settled yet.
 TEST_F(LineWestEuro, SmallScreenTextKeepsItsSpacesAndCommas) {
-    const struct {
-        const char* face;
-        int pixelSize;
-        int16_t code;
-        const char* text;
-    } cases[] = {
+    const FaceCase cases[] = {
         {"Caladea-Regular.ttf", 12, 10, "Compré pan, leche y azúcar en la tienda."},
         {"Lato-Regular.ttf", 11, 15, "Hyvää huomenta, mitä kuuluu tänään?"},
         // A word of one letter between two gaps measured on the ink.
@@ -164,12 +167,7 @@ TEST_F(LineWestEuro, ClearLettersAreNotUnitedForAListedWord) {
 // that stands high over small letters, where no tall letter reaches as high
 // beside it, is no band of noise along the line's top ("historIer").
 TEST_F(LineWestEuro, MarksStayWithTheirOwnGlyphs) {
-    const struct {
-        const char* face;
-        int pixelSize;
-        int16_t code;
-        const char* text;
-    } cases[] = {
+    const FaceCase cases[] = {
         {"Lato-Regular.ttf", 36, 6, "L'île est à deux heures de bateau du port."},
         {"LinLibertine_R.otf", 38, 14, "Min bedstefar fortæller gode historier."},
     };
@@ -184,12 +182,7 @@ TEST_F(LineWestEuro, MarksStayWithTheirOwnGlyphs) {
 // in "twee" ("bNee" when the cut fell in the w, between its first stroke
 // and the rest).
 TEST_F(LineWestEuro, ALetterTouchingAWideOneIsCutWhereTheyTouch) {
-    const struct {
-        const char* face;
-        int pixelSize;
-        int16_t code;
-        const char* text;
-    } cases[] = {
+    const FaceCase cases[] = {
         {"GentiumPlus-Regular.ttf", 24, 8, "Er staan twee fietsen voor de deur."},
     };
     for (const auto& c : cases) {
