@@ -803,14 +803,55 @@ void ArabicModule::SettleNarrowSad(CharNode* line, int32_t tallHeight) {
     }
 }
 
+namespace {
+
+// Whether the node's ink (its label inside its box) closes a loop: a white
+// pixel of the box that no white path joins to the box's edge.
+bool EnclosesWhite(const LabelImage& labels, const CharNode* n) {
+    const int32_t w = W(n), h = H(n);
+    if (w < 3 || h < 3) return false;
+    const uint16_t own = static_cast<uint16_t>(n->label);
+    // 0 white not reached, 1 ink, 2 white reached from the edge.
+    std::vector<uint8_t> seen(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    std::vector<int32_t> stack;
+    const auto index = [&](int32_t x, int32_t y) { return static_cast<size_t>(y) * static_cast<size_t>(w) + x; };
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            if (LabelAt(labels, n->left + x, n->bottom + y) == own) seen[index(x, y)] = 1;
+    const auto reach = [&](int32_t x, int32_t y) {
+        if (x < 0 || y < 0 || x >= w || y >= h || seen[index(x, y)] != 0) return;
+        seen[index(x, y)] = 2;
+        stack.push_back(static_cast<int32_t>(index(x, y)));
+    };
+    for (int32_t x = 0; x < w; ++x) reach(x, 0), reach(x, h - 1);
+    for (int32_t y = 0; y < h; ++y) reach(0, y), reach(w - 1, y);
+    while (!stack.empty()) {
+        const int32_t i = stack.back();
+        stack.pop_back();
+        const int32_t x = i % w, y = i / w;
+        reach(x - 1, y), reach(x + 1, y), reach(x, y - 1), reach(x, y + 1);
+    }
+    return std::find(seen.begin(), seen.end(), uint8_t{0}) != seen.end();
+}
+
+}  // namespace
+
 void ArabicModule::UniteThreeTeeth(LayoutTree* tree, CharNode* line, LabelImage* labels, int32_t tallHeight) {
-    // A low tooth: no loop (no row crosses it twice), rising less than half
-    // the tall height above the baseline and narrower than that.
+    // A low tooth: no loop (no white closed in by its ink), rising less
+    // than two thirds of the tall height above the baseline (some faces
+    // draw SEEN's teeth half as tall as ALEF) and narrower than half of it.
+    // The row crossings do not tell: a part's box holds the edges of the
+    // teeth beside it, so a tooth cut between two others crosses its rows
+    // twice.
     const auto lowTooth = [&](const CharNode* c) {
         const ArabicCharNode* p = AsArabic(c);
-        return IsPart(c) && c->candidateCount != 0 && !p->rowCrossings &&
-               2 * (p->ownBox.top - p->meanBaseline) < tallHeight &&
-               2 * (p->ownBox.right - p->ownBox.left + 1) < tallHeight;
+        return IsPart(c) && c->candidateCount != 0 && 3 * (p->ownBox.top - p->meanBaseline) < 2 * tallHeight &&
+               2 * (p->ownBox.right - p->ownBox.left + 1) < tallHeight && !EnclosesWhite(*labels, c);
+    };
+    // Some faces draw a short stretch of the baseline between the teeth,
+    // which belongs to no part; a longer one joins letters of their own.
+    const auto apart = [&](const CharNode* left, const CharNode* right) {
+        return 6 * (right->left - left->right - 1) > tallHeight;
     };
     for (CharNode* c = line->firstChild; c != nullptr; c = c->next) {
         CharNode* m = c->next;
@@ -822,14 +863,14 @@ void ArabicModule::UniteThreeTeeth(LayoutTree* tree, CharNode* line, LabelImage*
         // The valleys between SEEN's three teeth are as deep as the joins
         // between letters, so it can come cut in three. Every other letter
         // on a tooth carries its dots or hamza on its own tooth; three
-        // touching teeth of one body with none on the outer ones and at
+        // near teeth of one body with none on the outer ones and at
         // most SHEEN's dots above the middle one are one SEEN or SHEEN.
         // A left tooth taken as final with more of its body on its left is
         // joined on that side as well.
         const bool leftJoined =
             a->form == 2 || (a->form == 3 && IsPart(c->prev) && AsArabic(c->prev)->label == a->label);
         if (!leftJoined || b->form != 2 || (d->form != 1 && d->form != 2) || a->label != b->label ||
-            b->label != d->label || m->left - c->right > 1 || r->left - m->right > 1 || a->markCount != 0 ||
+            b->label != d->label || apart(c, m) || apart(m, r) || a->markCount != 0 ||
             d->markCount != 0 || (b->markCount != 0 && b->markSide != 0))
             continue;
         const uint8_t form = d->form;
@@ -883,39 +924,6 @@ void ArabicModule::SettleTallReh(CharNode* line, int32_t tallHeight) {
         Replace(c, code == 0xFEAD ? 0xFEDD : 0xFEDE);
     }
 }
-
-namespace {
-
-// Whether the node's ink (its label inside its box) closes a loop: a white
-// pixel of the box that no white path joins to the box's edge.
-bool EnclosesWhite(const LabelImage& labels, const CharNode* n) {
-    const int32_t w = W(n), h = H(n);
-    if (w < 3 || h < 3) return false;
-    const uint16_t own = static_cast<uint16_t>(n->label);
-    // 0 white not reached, 1 ink, 2 white reached from the edge.
-    std::vector<uint8_t> seen(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
-    std::vector<int32_t> stack;
-    const auto index = [&](int32_t x, int32_t y) { return static_cast<size_t>(y) * static_cast<size_t>(w) + x; };
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            if (LabelAt(labels, n->left + x, n->bottom + y) == own) seen[index(x, y)] = 1;
-    const auto reach = [&](int32_t x, int32_t y) {
-        if (x < 0 || y < 0 || x >= w || y >= h || seen[index(x, y)] != 0) return;
-        seen[index(x, y)] = 2;
-        stack.push_back(static_cast<int32_t>(index(x, y)));
-    };
-    for (int32_t x = 0; x < w; ++x) reach(x, 0), reach(x, h - 1);
-    for (int32_t y = 0; y < h; ++y) reach(0, y), reach(w - 1, y);
-    while (!stack.empty()) {
-        const int32_t i = stack.back();
-        stack.pop_back();
-        const int32_t x = i % w, y = i / w;
-        reach(x - 1, y), reach(x + 1, y), reach(x, y - 1), reach(x, y + 1);
-    }
-    return std::find(seen.begin(), seen.end(), uint8_t{0}) != seen.end();
-}
-
-}  // namespace
 
 void ArabicModule::SettleLoopedReh(CharNode* line, const LabelImage& labels) {
     for (CharNode* c = line->firstChild; c != nullptr; c = c->next) {

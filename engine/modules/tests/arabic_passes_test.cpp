@@ -737,32 +737,41 @@ TEST(ArabicClosingPasses, TwoUnmarkedTeethOfOneBodyAreSeen) {
 
 TEST(ArabicClosingPasses, ThreeUnmarkedTeethOfOneBodyAreSeenOrSheen) {
     // Tall height 30, mean baseline 10: three medial parts of one body at
-    // columns 20-29, 30-39 and 40-49, each with a tooth 8 columns wide rising
-    // 10 rows, and (`bodyOnLeft`) a WAW of the same body at columns 5-19;
-    // the table changes one thing at a time.
+    // columns 20-29, 30-39 and 40-49 (the last `gap` columns further on),
+    // each a tooth 8 columns wide rising 10 rows, drawn in label 5 on a
+    // baseline stroke that joins them, and (`bodyOnLeft`) a WAW of the same
+    // body at columns 5-19; the table changes one thing at a time.
+    enum Middle { kTooth, kCup, kLoop };
     struct TeethCase {
         const char* name;
         int middleMarks;
         uint8_t middleSide, leftForm, rightForm;
         bool bodyOnLeft;
         int outerMarks;
-        bool loop;
+        Middle middle;
         int16_t middleRise, gap;
         uint16_t want;  // the first tooth's code afterwards, 0: nothing united
     };
     const TeethCase cases[] = {
-        {"medial SEEN", 0, 0, 2, 2, false, 0, false, 10, 0, 0xFEB4},
-        {"initial SEEN", 0, 0, 2, 1, false, 0, false, 10, 0, 0xFEB3},
-        {"SHEEN's dots above", 2, 0, 2, 2, false, 0, false, 10, 0, 0xFEB8},
-        {"left tooth taken as final, a WAW on its left", 0, 0, 3, 2, true, 0, false, 10, 0, 0xFEB4},
-        {"left tooth final, ending the body", 0, 0, 3, 2, false, 0, false, 10, 0, 0},
-        {"dots below the middle", 1, 1, 2, 2, false, 0, false, 10, 0, 0},
-        {"a dot on an outer tooth", 0, 0, 2, 2, false, 1, false, 10, 0, 0},
-        {"a loop", 0, 0, 2, 2, false, 0, true, 10, 0, 0},
-        {"a tall middle part", 0, 0, 2, 2, false, 0, false, 15, 0, 0},
-        {"a gap between them", 0, 0, 2, 2, false, 0, false, 10, 2, 0},
+        {"medial SEEN", 0, 0, 2, 2, false, 0, kTooth, 10, 0, 0xFEB4},
+        {"initial SEEN", 0, 0, 2, 1, false, 0, kTooth, 10, 0, 0xFEB3},
+        {"SHEEN's dots above", 2, 0, 2, 2, false, 0, kTooth, 10, 0, 0xFEB8},
+        {"left tooth taken as final, a WAW on its left", 0, 0, 3, 2, true, 0, kTooth, 10, 0, 0xFEB4},
+        {"left tooth final, ending the body", 0, 0, 3, 2, false, 0, kTooth, 10, 0, 0},
+        {"dots below the middle", 1, 1, 2, 2, false, 0, kTooth, 10, 0, 0},
+        {"a dot on an outer tooth", 0, 0, 2, 2, false, 1, kTooth, 10, 0, 0},
+        {"a cup: its rows cross twice, no loop", 0, 0, 2, 2, false, 0, kCup, 10, 0, 0xFEB4},
+        {"a loop", 0, 0, 2, 2, false, 0, kLoop, 10, 0, 0},
+        {"a middle tooth half the tall height", 0, 0, 2, 2, false, 0, kTooth, 15, 0, 0xFEB4},
+        {"a tall middle part", 0, 0, 2, 2, false, 0, kTooth, 20, 0, 0},
+        {"a short joining stroke between them", 0, 0, 2, 2, false, 0, kTooth, 10, 4, 0xFEB4},
+        {"a long joining stroke between them", 0, 0, 2, 2, false, 0, kTooth, 10, 8, 0},
     };
     for (const TeethCase& k : cases) {
+        constexpr int kWidth = 70, kHeight = 40;
+        std::vector<uint16_t> store(kWidth * kHeight, 0);
+        const auto ink = [&](int x, int y) { store[static_cast<size_t>(y) * kWidth + x] = 5; };
+        for (int x = 5; x < 50 + k.gap; ++x) ink(x, 10);
         PassLine t;
         if (k.bodyOnLeft) {
             ArabicCharNode* waw = t.Add(5, 19, kLetterPart, {0xFEEE});
@@ -777,12 +786,21 @@ TEST(ArabicClosingPasses, ThreeUnmarkedTeethOfOneBodyAreSeenOrSheen) {
             parts[i]->form = 2, parts[i]->label = 5, parts[i]->meanBaseline = 10;
             parts[i]->ownBox = {static_cast<int16_t>(left + 1), static_cast<int16_t>(10 + rise),
                                 static_cast<int16_t>(left + 8), 8};
+            if (i == 1 && k.middle != kTooth) {
+                // Two strokes at the part's edges; a loop closes them on top.
+                for (int y = 10; y <= 10 + rise; ++y) ink(left + 1, y), ink(left + 8, y);
+                if (k.middle == kLoop)
+                    for (int x = left + 1; x <= left + 8; ++x) ink(x, 10 + rise);
+                parts[i]->rowCrossings = 1;
+            } else {
+                for (int y = 10; y <= 10 + rise; ++y) ink(left + 4, y), ink(left + 5, y);
+            }
         }
         parts[0]->form = k.leftForm, parts[2]->form = k.rightForm;
         parts[1]->markCount = k.middleMarks, parts[1]->markSide = k.middleSide;
         parts[0]->markCount = k.outerMarks;
-        parts[1]->rowCrossings = k.loop;
-        ArabicModule::UniteThreeTeeth(&t.tree, t.line, nullptr, 30);
+        LabelImage labels{store.data(), kWidth, kHeight, 6};
+        ArabicModule::UniteThreeTeeth(&t.tree, t.line, &labels, 30);
         const auto c = t.Children();
         const size_t before = k.bodyOnLeft ? 1 : 0;
         ASSERT_EQ(c.size(), before + (k.want != 0 ? 1u : 3u)) << k.name;
