@@ -152,6 +152,36 @@ TEST_F(LineWestEuro, SmallScreenTextKeepsItsSpacesAndCommas) {
     }
 }
 
+// Hinted screen text at 12-14 px: the thin arch of an "n" breaks, its last
+// stem stands alone and the rest of the letter joins the letter before it
+// ("en" read as "a" and a stroke, then "az"). The letter before gives its
+// last columns to the stem again.
+TEST_F(LineWestEuro, SmallScreenTextJoinsABrokenOffStemToItsLetter) {
+    const struct {
+        const char* face;
+        int pixelSize;
+        int16_t code;
+        const char* text;
+    } cases[] = {
+        {"LinLibertine_R.otf", 12, 6, "Il fait très froid en février dans les Alpes."},
+        {"GentiumPlus-Regular.ttf", 14, 6, "Le maïs pousse bien dans cette région."},
+        {"Caladea-Regular.ttf", 12, 12, "As crianças brincam no jardim da avó."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.face << " " << c.pixelSize << " px: " << c.text);
+        const std::filesystem::path path = testkit::FindFont(c.face);
+        ASSERT_FALSE(path.empty()) << c.face << " missing: run scripts/install-deps";
+        WriteWordLists(dir, c.code, c.text);
+        testkit::RenderOptions options;
+        options.pixelSize = c.pixelSize;
+        options.margin = c.pixelSize;
+        options.shaped = true;
+        options.hinting = testkit::Hinting::kFull;
+        testkit::WriteBmp(dir.path() / "line.bmp", testkit::RenderText(path, c.text, options).grey);
+        EXPECT_EQ(OcrtoolFirstLine("line.bmp", c.code), c.text);
+    }
+}
+
 // Two glyphs that each read clearly stay apart though the word list knows
 // the word their union would make: the "ll" of "pihalla" is no "n" because
 // "pihana" is listed (and "pihalla" is not).

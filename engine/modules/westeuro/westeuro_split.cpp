@@ -216,6 +216,97 @@ bool WorthSplitting(const CharNode* glyph, int H, int gap, bool* neckTested, boo
     return N;
 }
 
+// Whether the glyph stands just before a lone stem no taller than itself that
+// reads as a stroke ("1", "l", "I", "|"): in small screen text the thin
+// arch of an "n", "m" or "h" may break off its last stem, which then reads
+// as a stroke while the rest of the letter joins the glyph before it ("en"
+// read "a" and "1"). A stroke of a small letter's height between letters
+// is no "l" or "1": the glyph may owe the stem its last columns.
+bool BeforeBrokenOffStem(const CharNode* glyph, int H) {
+    const CharNode* stem = glyph->next;
+    if (stem == nullptr || stem->space || stem->candidateCount == 0) return false;
+    const uint16_t c = BestCode(stem), own = BestCode(glyph);
+    if (c != '1' && c != 'l' && c != 'I' && c != '|') return false;
+    if (!((own >= 'a' && own <= 'z') || own >= 0xDF)) return false;
+    const int gap = stem->left - glyph->right;
+    if (gap < 0 || 4 * gap > H || 2 * Width(stem) > H || stem->top > glyph->top ||
+        std::abs(stem->bottom - glyph->bottom) > 1 || 2 * Width(glyph) < H)
+        return false;
+    // A letter follows the stem (not a mark: a stem with its broken-off arm
+    // beside it is an "r"), no nearer to it than the glyph before it: a
+    // stem closer to the glyph after it is more likely that glyph's own.
+    // Before an "n", "m" or "r", which a stem in front of them makes an "m"
+    // or an "n" (the first stem of an "m" broke off), it must stand nearer
+    // the glyph before it.
+    const CharNode* after = stem->next;
+    if (after == nullptr || after->space) return true;
+    const uint16_t next = BestCode(after);
+    const bool letter = (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z') || next >= 0xC0;
+    const bool arch = next == 'n' || next == 'm' || next == 'r';
+    const int gapAfter = after->left - stem->right;
+    return letter && (arch ? gapAfter > gap : gapAfter >= gap);
+}
+
+bool IsSmallLetter(uint16_t code) {
+    return (code >= 'a' && code <= 'z') || (code >= 0xDF && code <= 0xFF && code != 0xF7);
+}
+
+// The glyph's last columns joined to the stem after it: each column of the
+// glyph's right two thirds is tried as a cut, the columns before it read
+// alone and the rest read with the stem. The best cut whose two pieces both
+// read as small letters under the whole-letter limit, and together not a
+// tenth worse than the glyph and the stroke, is taken: the glyph keeps the
+// columns before the cut, the stem takes the rest. A stroke of a small
+// letter's height inside a word reads out of place whatever its distance,
+// hence the tenth. The second piece is no stroke ("l", "i", "j"), and no
+// "m": the glyph may hold two letters whose second ends in the stem ("an"
+// read "a" and a stroke would become one "m").
+bool RecutBeforeBrokenOffStem(LineContext& context, CharNode* glyph, const Recognition& rec) {
+    constexpr uint16_t kLetterLimit = 2100;
+    CharNode* stem = glyph->next;
+    const int w = Width(glyph);
+    const int before = NodeDistance(glyph) + NodeDistance(stem);
+    CutPiece bestLeft, bestRight;
+    int best = 0;
+    for (int c = std::max(2, w / 3); c <= w - 2; ++c) {
+        CutPiece left;
+        if (!MakePiece(context, glyph, 0, c - 1, glyph->prev, stem, rec, &left)) continue;
+        if (left.score >= kLetterLimit || !IsSmallLetter(BestCode(left.list))) continue;
+        CutPiece right;
+        BoxRect rest{};
+        modules::line_support::NodeBitmap restBits;
+        if (!EndsOnMemoryShortage([&] {
+                restBits = modules::CropBitmapColumns(glyph->bitmap, modules::BoxOf(glyph), c, w - 1, &rest);
+                if (restBits)
+                    right.bits = modules::UniteGlyphBitmaps(&right.box, rest, modules::BoxOf(stem), restBits.get(),
+                                                            stem->bitmap);
+            }) ||
+            !right.bits)
+            continue;
+        if (WestEuropeanModule::RecognizeBitmap(context, right.bits.get(), right.box.left, right.box.top,
+                                                right.box.right, right.box.bottom, &right.list, rec.W, rec.H,
+                                                rec.classMask, rec.classFlags) <= 0)
+            continue;
+        right.flags = PositionOf(context, right.box, glyph, stem->next);
+        right.score = WestEuropeanModule::FirstFittingDistance(
+            right.list.classes, right.list.distances, std::min<int>(right.list.count, modules::kCandidateSlots),
+            right.flags);
+        const uint16_t code = BestCode(right.list);
+        if (right.score >= kLetterLimit || !IsSmallLetter(code) || code == 'l' || code == 'i' || code == 'j' ||
+            code == 'm')
+            continue;
+        const int total = left.score + right.score;
+        if (10 * total > 11 * before || (best != 0 && total >= best)) continue;
+        best = total;
+        bestLeft = std::move(left);
+        bestRight = std::move(right);
+    }
+    if (best == 0) return false;
+    modules::TakePiece(glyph, std::move(bestLeft));
+    modules::TakePiece(stem, std::move(bestRight));
+    return true;
+}
+
 // A glyph as it was before a cut: its fields and a copy of its bitmap.
 struct UncutGlyph {
     CharNode node{};
@@ -282,6 +373,9 @@ void WestEuropeanModule::SplitTouchingGlyphs(LineContext& context, LayoutTree* t
                 const int gap = gl < 100 || gr < 100 ? std::min(gl, gr) : 0;
                 bool tested = false, neck = false;
                 int stroke = 0;
+                if (BeforeBrokenOffStem(glyph, H) &&
+                    RecutBeforeBrokenOffStem(context, glyph, Recognition{W, H, classMask, classFlags}))
+                    continue;
                 if (!WorthSplitting(glyph, H, gap, &tested, &neck, &stroke, slanted, image)) continue;
                 if (!tested) HasThinNeck(glyph, &stroke, slanted, image);
                 if (deslant && slanted) modules::DeslantGlyph(glyph);
