@@ -157,28 +157,14 @@ TEST_F(LineWestEuro, SmallScreenTextKeepsItsSpacesAndCommas) {
 // ("en" read as "a" and a stroke, then "az"). The letter before gives its
 // last columns to the stem again.
 TEST_F(LineWestEuro, SmallScreenTextJoinsABrokenOffStemToItsLetter) {
-    const struct {
-        const char* face;
-        int pixelSize;
-        int16_t code;
-        const char* text;
-    } cases[] = {
+    const FaceCase cases[] = {
         {"LinLibertine_R.otf", 12, 6, "Il fait très froid en février dans les Alpes."},
         {"GentiumPlus-Regular.ttf", 14, 6, "Le maïs pousse bien dans cette région."},
         {"Caladea-Regular.ttf", 12, 12, "As crianças brincam no jardim da avó."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.face << " " << c.pixelSize << " px: " << c.text);
-        const std::filesystem::path path = testkit::FindFont(c.face);
-        ASSERT_FALSE(path.empty()) << c.face << " missing: run scripts/install-deps";
-        WriteWordLists(dir, c.code, c.text);
-        testkit::RenderOptions options;
-        options.pixelSize = c.pixelSize;
-        options.margin = c.pixelSize;
-        options.shaped = true;
-        options.hinting = testkit::Hinting::kFull;
-        testkit::WriteBmp(dir.path() / "line.bmp", testkit::RenderText(path, c.text, options).grey);
-        EXPECT_EQ(OcrtoolFirstLine("line.bmp", c.code), c.text);
+        EXPECT_EQ(ReadRendered(c.face, c.pixelSize, c.code, c.text, /*screen=*/true), c.text);
     }
 }
 
