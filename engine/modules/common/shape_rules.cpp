@@ -164,16 +164,23 @@ bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addres
             // of a comma. So is one at least as tall as wide whose foot
             // reaches two rows below the baseline and that reads nearly as
             // well as a comma: a blur or a threshold that took a light
-            // comma's tail leaves its head and the tail's root.
+            // comma's tail leaves its head and the tail's root. When the
+            // root reaches a twelfth of the small letters' height below the
+            // baseline, farther than a round full stop's overshoot in large
+            // type, a comma reading within about twice the full stop
+            // reading will do (the classifier takes the head for a round
+            // dot, its comma reading 1.3-2 times farther).
             const bool hangs = HangsBelowBaseline(context.metrics, n, h);
-            const bool tailRoot = h >= w && context.metrics.xHeight > context.metrics.baseline &&
-                                  context.metrics.baseline - n->bottom >= 2;
+            const int drop = context.metrics.baseline - n->bottom;
+            const int smallLetters = context.metrics.xHeight - context.metrics.baseline;
+            const bool tailRoot = h >= w && smallLetters > 0 && drop >= 2;
+            const bool deepRoot = tailRoot && 12 * drop >= smallLetters;
             if (2 * h >= 5 * w)
                 PromoteIfPresent(module, n, ',');
             else if (3 * h > 5 * w || hangs)
                 PromoteIfCloser(module, n, ',', 15);
             else if (tailRoot)
-                PromoteIfCloser(module, n, ',', 12);
+                PromoteIfCloser(module, n, ',', deepRoot ? 21 : 12);
             break;
         }
         case ',': {

@@ -213,18 +213,22 @@ TEST(ShapeRules, DotHangingBelowTheBaselineIsAComma) {
             << c.baseline << " " << c.comma;
     // A blurred light comma keeps its head and the root of its tail: a mark
     // at least as tall as wide two rows below the baseline, reading nearly as
-    // well as a comma; one row is a full stop's overshoot, and a squat mark
-    // is a full stop.
+    // well as a comma, or within about twice its full stop reading when the
+    // root reaches a twelfth of the small letters below the baseline; two
+    // rows under large type, or one row, are a full stop's overshoot, and a
+    // squat mark is a full stop.
     const struct {
         int width, height;
-        int16_t baseline;
+        int16_t xHeight, baseline;
         uint16_t comma;
         char expected;
-    } tall[] = {{5, 7, 2, 1200, ','}, {7, 7, 2, 1200, ','}, {5, 7, 2, 1400, '.'}, {5, 7, 1, 1200, '.'},
-                {8, 7, 2, 1200, '.'}};
+    } tall[] = {{5, 7, 13, 2, 1200, ','}, {7, 7, 13, 2, 1200, ','}, {5, 7, 13, 2, 2000, ','},
+                {5, 7, 13, 2, 2300, '.'}, {5, 7, 30, 2, 1200, ','}, {5, 7, 30, 2, 1600, '.'},
+                {5, 7, 13, 1, 1200, '.'}, {8, 7, 13, 2, 1200, '.'}};
     for (const auto& c : tall)
-        EXPECT_EQ(ReadingBetween("ab", {".,", {1000, c.comma}, c.width, c.height}, " cd", 13, c.baseline), c.expected)
-            << c.width << "x" << c.height << " " << c.baseline << " " << c.comma;
+        EXPECT_EQ(ReadingBetween("ab", {".,", {1000, c.comma}, c.width, c.height}, " cd", c.xHeight, c.baseline),
+                  c.expected)
+            << c.width << "x" << c.height << " " << c.xHeight << " " << c.baseline << " " << c.comma;
 }
 
 // A small round mark read as a comma whose foot stands on the baseline and
