@@ -289,7 +289,7 @@ int main(int argc, char** argv) {
                     job.sentence = s;
                     const SetInfo& info = o.sets[set];
                     job.size = o.sizes.empty()
-                                   ? info.smallest + (count > 1 ? s * (info.largest - info.smallest) / (count - 1) : 0)
+                                   ? lineocr::SpreadSize(s, count, info.smallest, info.largest)
                                    : o.sizes[k];
                     job.face = everyFace ? f : (s + k) % static_cast<int>(faces.size());
                     jobs.push_back(job);

@@ -22,6 +22,12 @@ std::vector<std::string> ReadCorpus(const std::string& file);
 // size from 6 to 200.
 std::vector<int> ParseSizes(const std::string& list);
 
+// The size of sentence `index` of `count` when a set's sentences run evenly
+// from `smallest` to `largest` pixels (the first sentence at the smallest).
+inline int SpreadSize(int index, int count, int smallest, int largest) {
+    return smallest + (count > 1 ? index * (largest - smallest) / (count - 1) : 0);
+}
+
 // The paths of the evaluation faces, in their order; false, naming the first
 // missing face on stderr, when one is not installed.
 bool FindEvaluationFaces(std::vector<std::string>* paths);

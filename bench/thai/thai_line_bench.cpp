@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
                 job.set = set;
                 job.sentence = s;
                 job.sizeIndex = k;
-                job.size = o.sizes.empty() ? kSmallest + (count > 1 ? s * (kLargest - kSmallest) / (count - 1) : 0)
+                job.size = o.sizes.empty() ? lineocr::SpreadSize(s, count, kSmallest, kLargest)
                                            : o.sizes[k];
                 job.face = (s + k) % static_cast<int>(kFaces.size());
                 jobs.push_back(job);

@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
                     job.sizeIndex = k;
                     const SetInfo& info = o.sets[set];
                     job.size = o.sizes.empty()
-                                   ? info.smallest + (count > 1 ? s * (info.largest - info.smallest) / (count - 1) : 0)
+                                   ? lineocr::SpreadSize(s, count, info.smallest, info.largest)
                                    : o.sizes[k];
                     job.face = (s + TableIndex(o.languages[l]) + k) % kFaceCount;
                     jobs.push_back(job);

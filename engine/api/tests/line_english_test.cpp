@@ -277,6 +277,21 @@ std::u16string ReadScreenLine(engine::QXOCRController& facade, const ScreenCase&
     return phrases->empty() ? std::u16string{} : phrases->front().text;
 }
 
+// A screen line and a part its reading must hold.
+struct ScreenPartCase {
+    ScreenCase line;
+    const char* part;
+};
+
+void ExpectScreenReadingsHold(engine::QXOCRController& facade, std::initializer_list<ScreenPartCase> cases) {
+    for (const ScreenPartCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.line.face << " " << c.line.pixelSize << " px: " << c.line.text);
+        const std::u16string read = ReadScreenLine(facade, c.line);
+        const std::string text(read.begin(), read.end());
+        EXPECT_NE(text.find(c.part), std::string::npos) << text;
+    }
+}
+
 // Hinted screen text at 11-13 px: a colon between letters, a one-digit
 // number between words, and a stop before a number or a capital end their
 // words though hinting leaves their gaps barely wider than the letter gaps.
@@ -323,43 +338,23 @@ TEST_F(LineEnglish, SmallScreenTextKeepsAFullStopUnderAnArm) {
 // character limit or two touching digits after it are first read as one
 // capital ("8,M49").
 TEST_F(LineEnglish, SmallScreenTextKeepsNumbersWhole) {
-    struct NumberCase {
-        ScreenCase line;
-        const char* number;
-    };
-    const NumberCase cases[] = {
+    engine::QXOCRController facade(dir.path().string());
+    ExpectScreenReadingsHold(facade, {
         {{"Lato-Regular.ttf", 11, "The hall seats 8,849 people."}, "8,849"},
         {{"GentiumPlus-Regular.ttf", 15, "A population of 3,847,204 was counted."}, "3,847,204"},
         {{"Carlito-Regular.ttf", 13, "Pi is about 3.1416 to four places."}, "3.1416"},
         {{"LinLibertine_R.otf", 16, "The parcel weighs 6.84 kilograms."}, "6.84"},
-    };
-    engine::QXOCRController facade(dir.path().string());
-    for (const NumberCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.line.face << " " << c.line.pixelSize << " px: " << c.line.text);
-        const std::u16string read = ReadScreenLine(facade, c.line);
-        const std::string text(read.begin(), read.end());
-        EXPECT_NE(text.find(c.number), std::string::npos) << text;
-    }
+    });
 }
 
 // A small word that tight small text runs together with a number ("of40")
 // parts from it.
 TEST_F(LineEnglish, SmallScreenTextPartsWordsFromNumbers) {
-    struct WordsCase {
-        ScreenCase line;
-        const char* words;
-    };
-    const WordsCase cases[] = {
+    engine::QXOCRController facade(dir.path().string());
+    ExpectScreenReadingsHold(facade, {
         {{"Lato-Regular.ttf", 13, "The chief of police said half of 40 officers are off duty."}, "half of 40 officers"},
         {{"Carlito-Regular.ttf", 11, "A list of 12 files is kept safe in the office of records."}, "list of 12 files"},
-    };
-    engine::QXOCRController facade(dir.path().string());
-    for (const WordsCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.line.face << " " << c.line.pixelSize << " px: " << c.line.text);
-        const std::u16string read = ReadScreenLine(facade, c.line);
-        const std::string text(read.begin(), read.end());
-        EXPECT_NE(text.find(c.words), std::string::npos) << text;
-    }
+    });
 }
 
 }  // namespace
