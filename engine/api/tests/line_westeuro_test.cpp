@@ -168,6 +168,22 @@ TEST_F(LineWestEuro, SmallScreenTextJoinsABrokenOffStemToItsLetter) {
     }
 }
 
+// Hinted serif text at 13 px: the arm of an "r" breaks off its stem and
+// stands apart as a mark, beside a stem that a later cut parted from the
+// letter before ("tal`de"), or beside a glyph that holds the stem and the
+// letter before it ("ær" read "m", then "lm`er"). The stem takes its arm
+// back either way.
+TEST_F(LineWestEuro, SmallScreenTextGivesACutOffArmBackToItsStem) {
+    const FaceCase cases[] = {
+        {"STIX-Regular.otf", 13, 10, "El médico llegó tarde a la clínica."},
+        {"LinLibertine_R.otf", 13, 14, "Han er lærer på en skole i Århus."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.face << " " << c.pixelSize << " px: " << c.text);
+        EXPECT_EQ(ReadRendered(c.face, c.pixelSize, c.code, c.text, /*screen=*/true), c.text);
+    }
+}
+
 // Two glyphs that each read clearly stay apart though the word list knows
 // the word their union would make: the "ll" of "pihalla" is no "n" because
 // "pihana" is listed (and "pihalla" is not).

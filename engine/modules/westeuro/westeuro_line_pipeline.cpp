@@ -128,6 +128,9 @@ bool WestEuropeanModule::RecognizeLineImpl(LineContext& context, BITMAPPTR image
                                categories) &&
         !EstimateLineMetrics(context, line, true, true, slanted))
         return false;
+    // A word-check cut may part the stem of an "r" from the letter before
+    // it; its arm, which stood apart, is joined to it again.
+    JoinCutArms(context, line, tree, w, H, classMask, classFlags);
     RescoreMergedGlyphs(context, line, w, H, classMask, classFlags);
     if (!ApplyShapeRules(context, tree, line, categories, H, static_cast<uint16_t>(w), slanted, classMask, image, true))
         return false;

@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "base/memory_shortage.h"
+#include "modules/common/glyph_profiles.h"
 #include "modules/common/glyph_repairs.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/westeuro/westeuro_classes.h"
 #include "modules/westeuro/westeuro_module.h"
+#include "modules/westeuro/westeuro_split_support.h"
 #include "modules/westeuro/westeuro_word_check.h"
 
 namespace engine::westeuro {
@@ -24,6 +28,8 @@ constexpr int kMaxMergeWordLength = 30;
 constexpr int kMergeWordLetters = 31;
 // The distance up to which a glyph and a cut-off arm read as one letter.
 constexpr uint16_t kArmUnionDistance = 1899;
+// The distance under which a piece cut off before an arm reads as a letter.
+constexpr uint16_t kArmPieceLetterLimit = 2100;
 
 // Class sets of the merge passes, by output code.
 constexpr char kRightFragmentCodes[] = "lnvIV1`^)[]'<|";  // may be the right piece of a broken glyph
@@ -177,6 +183,67 @@ private:
     int m_width, m_height;
 };
 
+bool IsSmallLetterCode(uint16_t code) {
+    return (code >= 'a' && code <= 'z') || (code >= 0xDF && code <= 0xFF && code != 0xF7);
+}
+
+// The union's first candidate behind nothing but strokes (a stem with its
+// arm may still read as a capital I), or `count` when there is none.
+int FirstBehindStrokes(const modules::LangModule& module, const CandidateList& list) {
+    const int count = std::min<int>(list.count, modules::kCandidateSlots);
+    int k = 0;
+    while (k < count && CodeIn(CodeOf(module, list.classes[k]), "Il1|")) ++k;
+    return k;
+}
+
+// A glyph before a cut-off arm that does not read better with it may hold
+// the stem of the "r" and a letter before it ("ar" or "ær" read "m" at
+// small screen sizes, the arm apart). Each column of the glyph's right two
+// thirds is tried as a cut: the columns before it read alone, the rest read
+// with the arm. The best cut whose first piece reads as a small letter and
+// whose second reads "r", each better than the whole glyph, is taken: a new
+// node before the glyph holds the first piece, the glyph takes the rest and
+// the arm.
+bool RecutBeforeArm(LineContext& context, LayoutTree* tree, CharNode* r, CharNode* s, const MergeRules& rules,
+                    const split::Recognition& rec, int J) {
+    const modules::LangModule& module = WestEuropeanModule::State();
+    const int w = Width(r);
+    if (2 * w < rec.H) return true;
+    modules::CutPiece bestLeft;
+    modules::GlyphUnion bestRight;
+    int best = 0, bestK = 0;
+    for (int c = std::max(2, w / 3); c <= w - 2; ++c) {
+        modules::CutPiece left;
+        if (!split::MakePiece(context, r, 0, c - 1, r->prev, r, rec, &left)) continue;
+        if (left.score >= kArmPieceLetterLimit || left.score >= J || !IsSmallLetterCode(split::BestCode(left.list)))
+            continue;
+        BoxRect rest{};
+        modules::line_support::NodeBitmap restBits;
+        if (!EndsOnMemoryShortage(
+                [&] { restBits = modules::CropBitmapColumns(r->bitmap, modules::BoxOf(r), c, w - 1, &rest); }))
+            return false;
+        if (!restBits) continue;
+        modules::GlyphUnion u;
+        if (!modules::RecogniseUnion(context, rest, BoxOf(s), restBits.get(), s->bitmap, r, s->next, &u, &rules))
+            return false;
+        const int k = FirstBehindStrokes(module, u.list);
+        if (k == std::min<int>(u.list.count, modules::kCandidateSlots)) continue;
+        const uint16_t p = u.list.distances[k];
+        if (CodeOf(module, u.list.classes[k]) != 'r' || p > kArmUnionDistance || p >= J) continue;
+        const int total = left.score + p;
+        if (best != 0 && total >= best) continue;
+        best = total, bestK = k;
+        bestLeft = std::move(left);
+        bestRight = std::move(u);
+    }
+    if (best == 0) return true;
+    if (modules::InsertSplitPiece(tree, r, std::move(bestLeft)) == nullptr) return true;
+    std::rotate(bestRight.list.classes, bestRight.list.classes + bestK, bestRight.list.classes + bestK + 1);
+    std::rotate(bestRight.list.distances, bestRight.list.distances + bestK, bestRight.list.distances + bestK + 1);
+    modules::TakeUnion(tree, r, std::move(bestRight), false, s, nullptr);
+    return true;
+}
+
 }  // namespace
 
 MergeRules WestEuropeanModule::GlyphMergeRules(int W, int H, const uint16_t* classMask, uint16_t classFlags) {
@@ -231,17 +298,19 @@ bool WestEuropeanModule::JoinCutArms(LineContext& context, CharNode* line, Layou
         modules::GlyphUnion u;
         if (!modules::RecogniseUnion(context, BoxOf(r), BoxOf(s), r->bitmap, s->bitmap, r->prev, s->next, &u, &rules))
             return false;
-        // The union's first small letter, behind nothing but strokes (a
-        // stem with its arm may still read as a capital I), read better than
-        // r alone.
+        // The union's first small letter, behind nothing but strokes, read
+        // better than r alone; else r may hold a letter before the stem.
         const int count = std::min<int>(u.list.count, modules::kCandidateSlots);
         const int J = modules::NodeScore(module, r);
-        int k = 0;
-        while (k < count && CodeIn(CodeOf(module, u.list.classes[k]), "Il1|")) ++k;
-        if (k == count) continue;
-        const uint16_t c = CodeOf(module, u.list.classes[k]);
-        const uint16_t p = u.list.distances[k];
-        if (c < 'a' || c > 'z' || p > kArmUnionDistance || p >= J) continue;
+        const int k = FirstBehindStrokes(module, u.list);
+        const uint16_t c = k < count ? CodeOf(module, u.list.classes[k]) : 0;
+        const uint16_t p = k < count ? u.list.distances[k] : 0;
+        if (c < 'a' || c > 'z' || p > kArmUnionDistance || p >= J) {
+            if (classMask != nullptr &&
+                !RecutBeforeArm(context, tree, r, s, rules, split::Recognition{W, H, classMask, classFlags}, J))
+                return false;
+            continue;
+        }
         std::rotate(u.list.classes, u.list.classes + k, u.list.classes + k + 1);
         std::rotate(u.list.distances, u.list.distances + k, u.list.distances + k + 1);
         modules::TakeUnion(tree, r, std::move(u), false, s, nullptr);
