@@ -168,15 +168,18 @@ TEST_F(LineWestEuro, SmallScreenTextJoinsABrokenOffStemToItsLetter) {
     }
 }
 
-// Hinted serif text at 13 px: the arm of an "r" breaks off its stem and
-// stands apart as a mark, beside a stem that a later cut parted from the
+// Hinted serif text at 11-13 px: the arm of an "r" breaks off its stem. It
+// stands apart as a mark beside a stem that a later cut parted from the
 // letter before ("tal`de"), or beside a glyph that holds the stem and the
-// letter before it ("ær" read "m", then "lm`er"). The stem takes its arm
-// back either way.
+// letter before it ("ær" read "m", then "lm`er"), or it joins the letter
+// after the stem, which stands alone ("fe1mée", "Bürgelmeister"). The stem
+// takes its arm back each way.
 TEST_F(LineWestEuro, SmallScreenTextGivesACutOffArmBackToItsStem) {
     const FaceCase cases[] = {
         {"STIX-Regular.otf", 13, 10, "El médico llegó tarde a la clínica."},
         {"LinLibertine_R.otf", 13, 14, "Han er lærer på en skole i Århus."},
+        {"Caladea-Regular.ttf", 13, 7, "Der Bürgermeister hält heute eine Rede."},
+        {"STIX-Regular.otf", 11, 7, "Wir fahren im Frühling über die Brücke nach Köln."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.face << " " << c.pixelSize << " px: " << c.text);

@@ -307,6 +307,70 @@ bool RecutBeforeBrokenOffStem(LineContext& context, CharNode* glyph, const Recog
     return true;
 }
 
+// Whether the glyph is a stem of a small letter's height, read as a stroke,
+// that touches the letter after it: the arm of an "r" may join the next
+// letter while its stem stands apart ("fermée" read "fe1mée", the arm part
+// of the "m").
+bool BeforeLetterHoldingArm(const CharNode* stem, int H) {
+    const CharNode* glyph = stem->next;
+    if (glyph == nullptr || glyph->space || glyph->candidateCount == 0 || stem->candidateCount == 0) return false;
+    const uint16_t c = BestCode(stem), own = BestCode(glyph);
+    if (c != '1' && c != 'l' && c != 'I' && c != '|') return false;
+    if (!((own >= 'a' && own <= 'z') || own >= 0xDF)) return false;
+    return glyph->left - stem->right <= 1 && 2 * Width(stem) <= H && stem->top <= glyph->top &&
+           std::abs(stem->bottom - glyph->bottom) <= 1 && 2 * Width(glyph) >= H;
+}
+
+// The stem joined to the first columns of the letter after it: each column
+// of the letter's left third is tried as a cut, the columns before it read
+// with the stem and the rest alone. The best cut whose first piece reads
+// "r" and whose second reads as a small letter (no stroke), both under the
+// whole-letter limit and together not a tenth worse than stem and letter,
+// is taken.
+bool RecutAfterArmlessStem(LineContext& context, CharNode* stem, const Recognition& rec) {
+    constexpr uint16_t kLetterLimit = 2100;
+    CharNode* glyph = stem->next;
+    const int w = Width(glyph);
+    const int before = NodeDistance(stem) + NodeDistance(glyph);
+    CutPiece bestLeft, bestRight;
+    int best = 0;
+    for (int c = 1; c <= w / 3; ++c) {
+        CutPiece right;
+        if (!MakePiece(context, glyph, c, w - 1, stem, glyph->next, rec, &right)) continue;
+        const uint16_t code = BestCode(right.list);
+        if (right.score >= kLetterLimit || !IsSmallLetter(code) || code == 'l' || code == 'i' || code == 'j') continue;
+        CutPiece left;
+        BoxRect arm{};
+        modules::line_support::NodeBitmap armBits;
+        if (!EndsOnMemoryShortage([&] {
+                armBits = modules::CropBitmapColumns(glyph->bitmap, modules::BoxOf(glyph), 0, c - 1, &arm);
+                if (armBits)
+                    left.bits =
+                        modules::UniteGlyphBitmaps(&left.box, modules::BoxOf(stem), arm, stem->bitmap, armBits.get());
+            }) ||
+            !left.bits)
+            continue;
+        if (WestEuropeanModule::RecognizeBitmap(context, left.bits.get(), left.box.left, left.box.top, left.box.right,
+                                                left.box.bottom, &left.list, rec.W, rec.H, rec.classMask,
+                                                rec.classFlags) <= 0)
+            continue;
+        left.flags = PositionOf(context, left.box, stem->prev, glyph);
+        left.score = WestEuropeanModule::FirstFittingDistance(left.list.classes, left.list.distances,
+                                                              std::min<int>(left.list.count, modules::kCandidateSlots),
+                                                              left.flags);
+        if (left.score >= kLetterLimit || BestCode(left.list) != 'r') continue;
+        const int total = left.score + right.score;
+        if (10 * total > 11 * before || (best != 0 && total >= best)) continue;
+        best = total;
+        bestLeft = std::move(left);
+        bestRight = std::move(right);
+    }
+    if (best == 0) return false;
+    modules::TakePiece(stem, std::move(bestLeft));
+    modules::TakePiece(glyph, std::move(bestRight));
+    return true;
+}
+
 // A glyph as it was before a cut: its fields and a copy of its bitmap.
 struct UncutGlyph {
     CharNode node{};
@@ -375,6 +439,9 @@ void WestEuropeanModule::SplitTouchingGlyphs(LineContext& context, LayoutTree* t
                 int stroke = 0;
                 if (BeforeBrokenOffStem(glyph, H) &&
                     RecutBeforeBrokenOffStem(context, glyph, Recognition{W, H, classMask, classFlags}))
+                    continue;
+                if (BeforeLetterHoldingArm(glyph, H) &&
+                    RecutAfterArmlessStem(context, glyph, Recognition{W, H, classMask, classFlags}))
                     continue;
                 if (!WorthSplitting(glyph, H, gap, &tested, &neck, &stroke, slanted, image)) continue;
                 if (!tested) HasThinNeck(glyph, &stroke, slanted, image);
