@@ -187,6 +187,15 @@ TEST_F(LineWestEuro, SmallScreenTextGivesACutOffArmBackToItsStem) {
     }
 }
 
+// Two letters that touch are cut where they meet: at 11 px the cut the ink
+// profile chose left a piece that reads as no letter ("Kotenhavn" for
+// "København"). Every column is tried instead.
+TEST_F(LineWestEuro, SmallScreenTextCutsTouchingLettersWhereTheyMeet) {
+    EXPECT_EQ(ReadRendered("Caladea-Regular.ttf", 11, 14, "Det regner meget i København i efteråret.",
+                           /*screen=*/true),
+              "Det regner meget i København i efteråret.");
+}
+
 // Two glyphs that each read clearly stay apart though the word list knows
 // the word their union would make: the "ll" of "pihalla" is no "n" because
 // "pihana" is listed (and "pihalla" is not).

@@ -415,6 +415,56 @@ void UndoCut(LayoutTree* tree, CharNode* first, CharNode* glyph, UncutGlyph&& un
     modules::line_support::SetNodeBitmap(glyph, std::move(uncut.bits));
 }
 
+// The typical glyph height up to which a line is small text here (type of
+// about 14 px and less); in larger type a poor piece is more often a letter
+// worn by the print than a cut in the wrong place.
+constexpr int kSmallTextHeight = 15;
+
+// A cut into two pieces of which one reads worse than a letter may have
+// missed the place the letters touch ("København" read "Kotenhavn" at
+// 11 px). Every column of the uncut glyph is tried instead; the best
+// cut whose pieces both read as small letters (no strokes) under the
+// whole-letter limit, and together better than the pieces of the first cut,
+// replaces it. Only in small text.
+void RecutTwoPiecesAtBestColumn(LineContext& context, LayoutTree* tree, CharNode* first, CharNode* glyph,
+                                UncutGlyph&& uncut, const Recognition& rec) {
+    constexpr uint16_t kLetterLimit = 2100;
+    if (rec.H > kSmallTextHeight) return;
+    if (first == nullptr || first == glyph || first->next != glyph) return;
+    const int a = NodeDistance(first), b = NodeDistance(glyph);
+    if (std::max(a, b) < kLetterLimit) return;
+    CharNode whole = uncut.node;
+    whole.bitmap = uncut.bits.get();
+    const CharNode* prev = first->prev;
+    const CharNode* next = glyph->next;
+    // A stroke is no piece here (a stem cut off a letter reads as one), nor
+    // a capital.
+    const auto letter = [](uint16_t code) { return IsSmallLetter(code) && code != 'i' && code != 'l' && code != 'j'; };
+    const int w = Width(&whole);
+    CutPiece bestLeft, bestRight;
+    int best = a + b;
+    bool found = false;
+    for (int c = 2; c <= w - 2; ++c) {
+        CutPiece left, right;
+        if (!MakePiece(context, &whole, 0, c - 1, prev, next, rec, &left) || left.score >= kLetterLimit ||
+            !letter(BestCode(left.list)))
+            continue;
+        if (!MakePiece(context, &whole, c, w - 1, prev, next, rec, &right) || right.score >= kLetterLimit ||
+            !letter(BestCode(right.list)))
+            continue;
+        const int total = left.score + right.score;
+        if (total >= best) continue;
+        best = total, found = true;
+        bestLeft = std::move(left);
+        bestRight = std::move(right);
+    }
+    if (!found) return;
+    whole.bitmap = nullptr;
+    UndoCut(tree, first, glyph, std::move(uncut));
+    if (modules::InsertSplitPiece(tree, glyph, std::move(bestLeft)) == nullptr) return;
+    modules::TakePiece(glyph, std::move(bestRight));
+}
+
 }  // namespace
 
 void WestEuropeanModule::SplitTouchingGlyphs(LineContext& context, LayoutTree* tree, bool slanted,
@@ -453,7 +503,11 @@ void WestEuropeanModule::SplitTouchingGlyphs(LineContext& context, LayoutTree* t
                 // the walk goes on after it.
                 SplitGlyphAtCuts(context, tree, glyph, W, H, classMask, classFlags, image, wordList, stroke);
                 CharNode* first = before != nullptr ? before->next : line->firstChild;
-                if (kept && CutOffBowlOfCapital(uncut, first, glyph)) UndoCut(tree, first, glyph, std::move(uncut));
+                if (kept && CutOffBowlOfCapital(uncut, first, glyph))
+                    UndoCut(tree, first, glyph, std::move(uncut));
+                else if (kept)
+                    RecutTwoPiecesAtBestColumn(context, tree, first, glyph, std::move(uncut),
+                                               Recognition{W, H, classMask, classFlags});
             }
         }
     }
