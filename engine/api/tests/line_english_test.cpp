@@ -316,14 +316,17 @@ TEST_F(LineEnglish, SmallScreenTextKeepsWordsBesideMarksAndLoneDigits) {
     }
 }
 
-// A hinted full stop of one or two pixels under the arm of an "r" at the
-// line's end is read as a full stop, not taken into the letter.
+// A hinted full stop of one or two pixels at the line's end is read as a
+// full stop, not taken into the glyph before it: under the arm of an "r", or
+// meeting the tip of a "4"'s bar at one corner (one component after
+// binarising).
 TEST_F(LineEnglish, SmallScreenTextKeepsAFullStopUnderAnArm) {
     const ScreenCase cases[] = {
         {"Lato-Regular.ttf", 11, "Please call the manager."},
         {"NotoSans-Regular.ttf", 12, "Meet me at the corner."},
         {"Carlito-Regular.ttf", 14, "Please call the manager."},
         {"LinLibertine_R.otf", 14, "Please call the manager."},
+        {"NotoSans-Regular.ttf", 13, "The office closes on June 14."},
     };
     engine::QXOCRController facade(dir.path().string());
     for (const ScreenCase& c : cases) {

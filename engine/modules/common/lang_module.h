@@ -292,6 +292,8 @@ struct LangModule {
 
     // Glyph repairs (a failed recognition of a trial ends the pass).
     void SplitTouchingGlyphs(LineContext& context, int pass, bool wide);
+    // Parts a full stop that meets the glyph before it only at a corner.
+    void DetachCornerStops(LineContext& context);
     bool MergeBrokenGlyphsPass(LineContext& context);
     // Unites neighbours inside unknown words when the union makes the word
     // known.

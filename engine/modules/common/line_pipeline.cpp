@@ -115,6 +115,7 @@ bool LangModule::RecognizeLineImpl(LineContext& context) {
     if (!EstimateLineMetrics(context, 0, true)) return false;
     context.glyphWidth = std::max(context.glyphWidth, 2 * context.glyphHeight / 3);
     EndsOnMemoryShortage([&] { SplitTouchingGlyphs(context, 0, wide); });
+    EndsOnMemoryShortage([&] { DetachCornerStops(context); });
     MeasureForRepairs(context, true);
     EndsOnMemoryShortage([&] { MergeBrokenGlyphsPass(context); });
     if (!EstimateLineMetrics(context, 1, true)) return false;

@@ -942,6 +942,106 @@ void LangModule::SplitTouchingGlyphs(LineContext& context, int /*pass*/, bool wi
     }
 }
 
+namespace {
+
+// The pixels of a full stop that meets the glyph before it only at a corner
+// ("4." of hinted small type, the stop's top touching the tip of the bar
+// diagonally): the glyph's rightmost part, 4-connected, in its lowest rows,
+// at most a third of its height and no wider than a column more than it is
+// tall, with nothing else of the glyph beside it or in the column to its
+// left. Marked 1 in `mark`; false when the glyph ends otherwise.
+bool FindCornerStop(const uint8_t* bits, int w, int h, std::vector<uint8_t>& mark) {
+    auto ink = [&](int x, int y) { return bits[static_cast<size_t>(y) * w + x] == 0; };
+    int seed = -1;
+    for (int y = 0; y < h && seed < 0; ++y)
+        if (ink(w - 1, y)) seed = y;
+    if (seed < 0 || seed > 1) return false;
+    mark.assign(static_cast<size_t>(w) * h, 0);
+    std::vector<int> stack{seed * w + w - 1};
+    mark[stack[0]] = 1;
+    int left = w - 1, high = seed, count = 0;
+    while (!stack.empty()) {
+        const int at = stack.back();
+        stack.pop_back();
+        const int x = at % w, y = at / w;
+        left = std::min(left, x), high = std::max(high, y);
+        if (++count > w * h / 8 || 3 * (high + 1) > h) return false;
+        constexpr int kSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        for (const auto& d : kSteps) {
+            const int nx = x + d[0], ny = y + d[1];
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h || !ink(nx, ny) || mark[ny * w + nx]) continue;
+            mark[ny * w + nx] = 1;
+            stack.push_back(ny * w + nx);
+        }
+    }
+    const int th = high + 1;
+    if (w - left > th + 1 || left < 2) return false;
+    for (int x = left - 1; x < w; ++x)
+        for (int y = 0; y < th; ++y)
+            if (ink(x, y) && !mark[y * w + x]) return false;
+    return true;
+}
+
+// The node's pixels marked `keep` (or unmarked when !keep) as a recognised
+// piece cut to its ink.
+bool MakeMaskedPiece(LineContext& context, const CharNode* r, const std::vector<uint8_t>& mark, bool keep,
+                     const CharNode* prev, const CharNode* next, int W, int H, CutPiece* out) {
+    const int w = Width(r), h = Height(r);
+    int left = w, right = -1, low = h, high = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (r->bitmap[static_cast<size_t>(y) * w + x] == 0 && (mark[y * w + x] != 0) == keep) {
+                left = std::min(left, x), right = std::max(right, x);
+                low = std::min(low, y), high = std::max(high, y);
+            }
+    if (right < 0) return false;
+    const int pw = right - left + 1, ph = high - low + 1;
+    if (!EndsOnMemoryShortage([&] { out->bits = NewNodeBitmap(static_cast<size_t>(pw) * ph, 255); })) return false;
+    for (int y = low; y <= high; ++y)
+        for (int x = left; x <= right; ++x)
+            if (r->bitmap[static_cast<size_t>(y) * w + x] == 0 && (mark[y * w + x] != 0) == keep)
+                out->bits[static_cast<size_t>(y - low) * pw + (x - left)] = 0;
+    out->box = BoxRect{static_cast<int16_t>(r->left + left), static_cast<int16_t>(r->bottom + high),
+                       static_cast<int16_t>(r->left + right), static_cast<int16_t>(r->bottom + low)};
+    if (!RecognizeTrial(context, out->bits.get(), out->box, &out->list, W, H)) return false;
+    out->flags = PositionOf(context, out->box, prev, next, false);
+    out->score = FittingCandidateDistance(*context.module, out->list.classes, out->list.distances,
+                                          std::min<int>(out->list.count, kCandidateSlots), out->flags);
+    return true;
+}
+
+}  // namespace
+
+// A glyph at a word's end (or a digit before a digit) whose right end is a
+// full stop meeting it at a corner is parted from it when the glyph reads
+// better without it and the part reads as a full stop.
+void LangModule::DetachCornerStops(LineContext& context) {
+    if (description.repairClasses == nullptr || context.line == nullptr) return;
+    const int W = context.glyphWidth, H = context.glyphHeight;
+    std::vector<uint8_t> mark;
+    for (CharNode* r = context.line->firstChild; r; r = r->next) {
+        if (r->space || r->merged || r->bitmap == nullptr) continue;
+        const int w = Width(r), h = Height(r);
+        if (w < 4 || 2 * h < H) continue;
+        const uint16_t code = CodeOf(*this, r->classes[0]);
+        if (code > 0x7F || !std::isalnum(code)) continue;
+        // A full stop ends its word, or stands between the digits of a
+        // number.
+        const CharNode* next = r->next;
+        const uint16_t nextCode = next == nullptr || next->space ? 0 : CodeOf(*this, next->classes[0]);
+        if (nextCode != 0 && !(std::isdigit(code) && nextCode <= 0x7F && std::isdigit(nextCode))) continue;
+        const bool found = FindCornerStop(r->bitmap, w, h, mark);
+        if (!found) continue;
+        CutPiece rest, stop;
+        if (!MakeMaskedPiece(context, r, mark, false, r->prev, r, W, H, &rest)) continue;
+        if (!MakeMaskedPiece(context, r, mark, true, r, r->next, W, H, &stop)) continue;
+        const uint16_t stopCode = CodeOf(*this, stop.list.classes[0]);
+        if (stopCode != '.' || rest.score >= NodeScore(*this, r) || rest.score >= kUnsurePiece) continue;
+        if (InsertSplitPiece(context.tree, r, std::move(rest)) == nullptr) return;
+        TakePiece(r, std::move(stop));
+    }
+}
+
 bool LangModule::SplitUnsureGlyphs(LineContext& context) {
     if (description.repairClasses == nullptr || context.line == nullptr) return false;
     const int W = context.glyphWidth, H = context.glyphHeight;

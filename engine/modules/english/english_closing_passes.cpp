@@ -285,6 +285,12 @@ void EnglishModule::SplitJoinedWords(LineContext& context) {
     for (CharNode* n = context.line->firstChild; n;) {
         CharNode* next = n->next;
         const bool separator = IsSeparator(n);
+        // A dollar sign before a digit begins an amount, never a word's end
+        // after a small letter ("or$4"; a capital may be a currency's
+        // prefix, "US$5").
+        if (separator && !n->space && CodeOfNode(n) == '$' && n->prev != nullptr && !n->prev->space &&
+            IsLower(CodeOfNode(n->prev)) && next != nullptr && !next->space && IsDigitCode(CodeOfNode(next)))
+            spaceBefore(n);
         if (!separator) {
             if (word.size() < kMaxWordChars) word.push_back(n);
             if (next != nullptr) {

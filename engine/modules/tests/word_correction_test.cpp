@@ -495,6 +495,11 @@ TEST_F(WordCorrection, RunTogetherWordsSplitAtTheirWidestGap) {
         {"Of12", Lefts(4, 1), "Of12"},
         {"or8", Lefts(3, 1), "or8"},  // one digit a letter is read as: "org"
         {"of7", Lefts(3, 1), "of 7"},
+        // An amount parts from a small letter before it, not from a capital.
+        {"or$4", Lefts(4, 1), "or $4"},
+        {"cost$12", Lefts(7, 1), "cost $12"},
+        {"US$5", Lefts(4, 1), "US$5"},
+        {"a$b", Lefts(3, 1), "a$b"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
