@@ -805,13 +805,13 @@ void ArabicModule::SettleNarrowSad(CharNode* line, int32_t tallHeight) {
 
 namespace {
 
-// Whether the node's ink (its label inside its box) closes a loop: a white
-// pixel of the box that no white path joins to the box's edge.
-bool EnclosesWhite(const LabelImage& labels, const CharNode* n) {
+// How many white regions the node's ink (its label inside its box) closes
+// in: white that no white path joins to the box's edge.
+int EnclosedWhiteRegions(const LabelImage& labels, const CharNode* n) {
     const int32_t w = W(n), h = H(n);
-    if (w < 3 || h < 3) return false;
+    if (w < 3 || h < 3) return 0;
     const uint16_t own = static_cast<uint16_t>(n->label);
-    // 0 white not reached, 1 ink, 2 white reached from the edge.
+    // 0 white not reached, 1 ink, 2 white reached.
     std::vector<uint8_t> seen(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
     std::vector<int32_t> stack;
     const auto index = [&](int32_t x, int32_t y) { return static_cast<size_t>(y) * static_cast<size_t>(w) + x; };
@@ -823,15 +823,32 @@ bool EnclosesWhite(const LabelImage& labels, const CharNode* n) {
         seen[index(x, y)] = 2;
         stack.push_back(static_cast<int32_t>(index(x, y)));
     };
+    const auto spread = [&] {
+        while (!stack.empty()) {
+            const int32_t i = stack.back();
+            stack.pop_back();
+            const int32_t x = i % w, y = i / w;
+            reach(x - 1, y), reach(x + 1, y), reach(x, y - 1), reach(x, y + 1);
+        }
+    };
+    // The white joined to the box's edge first; each region left is closed in.
     for (int32_t x = 0; x < w; ++x) reach(x, 0), reach(x, h - 1);
     for (int32_t y = 0; y < h; ++y) reach(0, y), reach(w - 1, y);
-    while (!stack.empty()) {
-        const int32_t i = stack.back();
-        stack.pop_back();
-        const int32_t x = i % w, y = i / w;
-        reach(x - 1, y), reach(x + 1, y), reach(x, y - 1), reach(x, y + 1);
-    }
-    return std::find(seen.begin(), seen.end(), uint8_t{0}) != seen.end();
+    spread();
+    int regions = 0;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            if (seen[index(x, y)] == 0) {
+                ++regions;
+                reach(x, y);
+                spread();
+            }
+    return regions;
+}
+
+// Whether the node's ink closes a loop.
+bool EnclosesWhite(const LabelImage& labels, const CharNode* n) {
+    return EnclosedWhiteRegions(labels, n) != 0;
 }
 
 }  // namespace
@@ -938,6 +955,22 @@ void ArabicModule::SettleLoopedReh(CharNode* line, const LabelImage& labels) {
         for (int i = 1; i < std::min<int>(c->candidateCount, 4) && c->distances[i] < limit; ++i)
             if (CodeAt(c, i) == waw) {
                 if (EnclosesWhite(labels, c)) PromoteCode(c, waw, i, i + 1);
+                break;
+            }
+    }
+}
+
+void ArabicModule::SettleLowHeh(CharNode* line, const LabelImage& labels, int32_t tallHeight) {
+    for (CharNode* c = line->firstChild; c != nullptr; c = c->next) {
+        if (!IsPart(c) || c->candidateCount < 2 || AsArabic(c)->markCount != 0 || CodeAt(c, 0) != 0xFEEB) continue;
+        // An initial HEH rises well above an initial MEEM's loop, to half
+        // the tall height or more, and where its counters stay open it
+        // closes two of them; MEEM closes one.
+        if (2 * H(c) >= tallHeight || EnclosedWhiteRegions(labels, c) >= 2) continue;
+        const uint32_t limit = (13u * c->distances[0]) / 10;
+        for (int i = 1; i < std::min<int>(c->candidateCount, 4) && c->distances[i] < limit; ++i)
+            if (CodeAt(c, i) == 0xFEE3) {
+                PromoteCode(c, 0xFEE3, i, i + 1);
                 break;
             }
     }

@@ -47,6 +47,7 @@ bool ClosingPasses(ArabicLine& s) {
     ArabicModule::UniteThreeTeeth(s.tree, s.line, s.labels, s.tallHeight);
     ArabicModule::UniteDotlessTeeth(s.tree, s.line, s.labels);
     ArabicModule::SettleLoopedReh(s.line, *s.labels);
+    ArabicModule::SettleLowHeh(s.line, *s.labels, s.tallHeight);
     ArabicModule::SettleTallReh(s.line, s.tallHeight);
     ArabicModule::UniteBrokenLamAlef(s.tree, s.line);
     if (!ArabicModule::RecognizeLigatures(*s.context, s.line)) return false;

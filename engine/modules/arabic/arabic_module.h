@@ -388,6 +388,10 @@ public:
     // An unmarked part read as REH whose ink closes a loop round white
     // becomes WAW of its form when WAW is within 1.5 times.
     static void SettleLoopedReh(CharNode* line, const LabelImage& labels);
+    // An unmarked part read as initial HEH, lower than half the tall height
+    // and closing fewer than two white counters, becomes initial MEEM when
+    // that is within 1.3 times.
+    static void SettleLowHeh(CharNode* line, const LabelImage& labels, int32_t tallHeight);
     // A stroke or sign lying wholly inside another part's box joins that part.
     static void UniteEnclosedStrokes(LayoutTree* tree, CharNode* line);
     // A lam-alef read from a piece of its own, touched on its right by a

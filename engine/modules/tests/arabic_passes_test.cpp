@@ -912,6 +912,46 @@ TEST(ArabicClosingPasses, RehClosingALoopIsWaw) {
     }
 }
 
+TEST(ArabicClosingPasses, LowHehWithOneCounterIsMeem) {
+    // A part in columns 0-9, label 5, tall height 30: a stroke down its left
+    // side from its top row and a closed ring of 6 x 6 at its foot, a
+    // second ring above it when it has two counters. Candidates initial
+    // HEH 1000, SAD 1100, then initial MEEM at the given distance.
+    struct HehCase {
+        const char* name;
+        int top;  // the part's top row (its height less one)
+        bool twoCounters;
+        uint16_t meemDistance;
+        int marks;
+        uint16_t want;
+    };
+    const HehCase cases[] = {
+        {"low, one counter: MEEM", 9, false, 1200, 0, 0xFEE3},
+        {"MEEM 1.3 times as far: HEH stays", 9, false, 1300, 0, 0xFEEB},
+        {"half the tall height: HEH stays", 14, false, 1200, 0, 0xFEEB},
+        {"two counters: HEH stays", 13, true, 1200, 0, 0xFEEB},
+        {"a mark: HEH stays", 9, false, 1200, 1, 0xFEEB},
+    };
+    for (const HehCase& k : cases) {
+        std::vector<uint16_t> store(30 * 30, 0);
+        const auto ink = [&](int x, int y) { store[static_cast<size_t>(y) * 30 + x] = 5; };
+        for (int y = 0; y <= k.top; ++y) ink(0, y);
+        const auto ring = [&](int bottom) {
+            for (int i = 0; i < 6; ++i) ink(3 + i, bottom), ink(3 + i, bottom + 5), ink(3, bottom + i), ink(8, bottom + i);
+            for (int x = 0; x < 3; ++x) ink(x, bottom);
+        };
+        ring(0);
+        if (k.twoCounters) ring(7);
+        const LabelImage labels{store.data(), 30, 30, 5};
+        PassLine t;
+        ArabicCharNode* p = t.Add(0, 9, kLetterPart, {0xFEEB, 0xFEBB, 0xFEE3}, static_cast<int16_t>(k.top), 0);
+        p->label = 5, p->markCount = k.marks;
+        p->distances[2] = k.meemDistance;
+        ArabicModule::SettleLowHeh(t.line, labels, 30);
+        EXPECT_EQ(ArabicModule::CodeAt(p, 0), k.want) << k.name;
+    }
+}
+
 TEST(ArabicClosingPasses, SplitsLigaturesAndBaseLetters) {
     // Lam-alef: ALEF then LAM in result order (LAM first in reading order),
     // one box; U+FC08: BEH and MEEM; a KAF of aspect 2 gets no second node.
