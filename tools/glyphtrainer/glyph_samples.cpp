@@ -308,11 +308,12 @@ std::vector<uint8_t> EraseHeadLoops(const std::vector<uint8_t>& ink, int w, int 
     // The body: the largest 8-connected piece of ink (a mark's own ring,
     // NIKHAHIT's, stays).
     std::vector<int> piece(static_cast<size_t>(w) * h, -1), stack;
-    int pieces = 0, body = -1;
+    int pieces = 0, body = -1, bodyTop = 0, bodyBottom = h - 1;
     size_t bodySize = 0;
     for (int start = 0; start < w * h; ++start) {
         if (!ink[static_cast<size_t>(start)] || piece[static_cast<size_t>(start)] >= 0) continue;
         size_t size = 0;
+        int top = h, bottom = -1;
         stack.push_back(start);
         piece[static_cast<size_t>(start)] = pieces;
         while (!stack.empty()) {
@@ -320,6 +321,7 @@ std::vector<uint8_t> EraseHeadLoops(const std::vector<uint8_t>& ink, int w, int 
             stack.pop_back();
             ++size;
             const int x = p % w, y = p / w;
+            top = std::min(top, y), bottom = std::max(bottom, y);
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx) {
                     const int qx = x + dx, qy = y + dy;
@@ -330,7 +332,7 @@ std::vector<uint8_t> EraseHeadLoops(const std::vector<uint8_t>& ink, int w, int 
                     stack.push_back(static_cast<int>(q));
                 }
         }
-        if (size > bodySize) bodySize = size, body = pieces;
+        if (size > bodySize) bodySize = size, body = pieces, bodyTop = top, bodyBottom = bottom;
         ++pieces;
     }
     std::vector<int> label(static_cast<size_t>(w) * h, -1);
@@ -362,10 +364,15 @@ std::vector<uint8_t> EraseHeadLoops(const std::vector<uint8_t>& ink, int w, int 
         }
         ++next;
         const double cx = (l + r) / 2.0, cy = (t + b) / 2.0;
-        // A head loop: small, in the left half, above the lowest third, in
-        // the body (a loop at the foot or on the right, as THO THUNG's and
-        // HO NOKHUK's, tells a letter from another and stays).
-        if (edge || r - l + 1 > limit || b - t + 1 > limit || 2 * cx >= w || 3 * cy >= 2 * h) continue;
+        // A head loop: small, in the left half, above the body's lowest
+        // third, in the body (a loop at the foot or on the right, as THO
+        // THUNG's and HO NOKHUK's, tells a letter from another and stays).
+        // Upright, a loop is placed within the body's own rows: the marks
+        // above and below a consonant make the glyph taller and would move
+        // a foot loop out of the lowest third (SARA U under THO THUNG) or a
+        // head loop into it.
+        const bool atFoot = 3 * (cy - bodyTop) >= 2 * (bodyBottom - bodyTop + 1);
+        if (edge || r - l + 1 > limit || b - t + 1 > limit || 2 * cx >= w || atFoot) continue;
         if (piece[static_cast<size_t>((t + b) / 2) * w + l - 1] != body) continue;
         // The ring's thickness: the thinnest ink run outward from the hole,
         // across and upright.

@@ -97,8 +97,8 @@ struct RenderPlan {
 
 // The ink of a box (w x h, rows top-down, 1 ink) with its head loops erased:
 // every enclosed hole no more than `limit` pixels across either way whose
-// middle lies in the left half and above the lowest third, in the largest
-// piece of ink (the body, not a mark), with a ring of
+// middle lies in the left half and above the body's lowest third, in the
+// largest piece of ink (the body, not a mark), with a ring of
 // the stroke's thickness around it and the pieces of ink left wholly within
 // a stroke's width of that ring.
 std::vector<uint8_t> EraseHeadLoops(const std::vector<uint8_t>& ink, int w, int h, int limit);

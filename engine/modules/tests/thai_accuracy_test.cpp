@@ -337,9 +337,10 @@ TEST(ThaiClassifier, HeldOutFacesReadEveryClass) {
     std::printf("%s: %zu glyphs, top-1 (right or a look-alike) %.2f %%\n", chosen ? "chosen faces" : "held-out faces",
                 r.samples, r.top1);
     PrintGroups(r);
-    // The aim is 95 %; the module reaches 91.6 % (91.0 % before the
-    // tables learnt consonants with their head loops erased), held as a
-    // floor (see the calibration test).
+    // The aim is 95 %; the module reaches 92.7 % (91.0 % before the
+    // tables learnt consonants with their head loops erased, 91.6 % while
+    // those loops were placed by the whole glyph's box), held as a floor
+    // (see the calibration test).
     if (chosen == nullptr) {
         EXPECT_GE(r.top1, 89.5);
     }
@@ -360,6 +361,12 @@ TEST(ThaiTraining, HeadLoopsAreErasedFromTheBodyOnly) {
     for (std::string& row : rightLoop) row.assign(row.rbegin(), row.rend());
     std::vector<std::string> markLoop = headLoop;
     markLoop[4] = "..........";
+    // A mark below (SARA U) makes the glyph taller: the body's foot loop then
+    // lies above the glyph's lowest third, yet still at the body's foot.
+    std::vector<std::string> footLoopOverMark = footLoop;
+    for (const char* row : {"..........", "..........", "......###.", "......#.#.", "......###.", ".......##.",
+                            "........#."})
+        footLoopOverMark.push_back(row);
     const struct {
         const char* what;
         std::vector<std::string> glyph;
@@ -368,6 +375,7 @@ TEST(ThaiTraining, HeadLoopsAreErasedFromTheBodyOnly) {
     } cases[] = {
         {"head loop on the stem", headLoop, 4, loopless},
         {"loop at the foot", footLoop, 4, footLoop},
+        {"loop at the body's foot above a mark below", footLoopOverMark, 4, footLoopOverMark},
         {"loop on the right", rightLoop, 4, rightLoop},
         {"a mark's ring apart from the body", markLoop, 4, markLoop},
         {"hole wider than the limit", headLoop, 1, headLoop},
