@@ -17,7 +17,8 @@
 namespace engine::westeuro {
 namespace {
 
-constexpr int16_t kFrench = 2, kGerman = 3, kItalian = 5, kSpanish = 6, kNorwegian = 9, kFinnish = 11;
+constexpr int16_t kFrench = 2, kGerman = 3, kItalian = 5, kSpanish = 6, kSwedish = 7, kNorwegian = 9, kDanish = 10,
+                  kFinnish = 11;
 
 // The main word-list file of each language index.
 const char* ListFile(int16_t index) {
@@ -608,6 +609,38 @@ TEST_F(WestEuroContext, PunctuationAndDigitsInContext) {
         SCOPED_TRACE(c.name);
         WestEuropeanModule::Close();
         Open(c.index, {"das", "la", "haus", "class"});
+        CodeLine line(c.text);
+        EXPECT_TRUE(WestEuropeanModule::CheckPunctuationAndDigits(line.line, &line.tree, c.index));
+        EXPECT_EQ(line.Text(), c.expected);
+    }
+}
+
+// A lone stroke between two words, where the language writes "i" as a word,
+// is an "i" whose dot a poor scan lost or ran into its stem.
+TEST_F(WestEuroContext, ALoneStrokeBetweenWordsIsTheWordI) {
+    struct Case {
+        int16_t index;
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {kSwedish, "leker l sn\xF6n", "leker i sn\xF6n"},
+        {kDanish, "meget t K\xF8benhavn", "meget i K\xF8benhavn"},
+        {kNorwegian, "vinteren | Nord", "vinteren i Nord"},
+        {kItalian, "con f bambini", "con i bambini"},
+        {kSwedish, "leker I sn\xF6n", "leker i sn\xF6n"},
+        {kDanish, "kommer I hjem", "kommer I hjem"},            // the Danish pronoun
+        {kSwedish, "sn\xF6n. I morgon", "sn\xF6n. I morgon"},  // a sentence's first word
+        {kNorwegian, "side 1 og", "side 1 og"},                  // a number
+        {kNorwegian, "l morgon", "l morgon"},                    // the line's first word
+        {kSwedish, "leker tt sn\xF6n", "leker tt sn\xF6n"},
+        {kSwedish, "leker t. sn\xF6n", "leker t. sn\xF6n"},
+        {kGerman, "das l haus", "das l haus"},  // no word "i"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        WestEuropeanModule::Close();
+        Open(c.index, {"leker", "meget", "con"});
         CodeLine line(c.text);
         EXPECT_TRUE(WestEuropeanModule::CheckPunctuationAndDigits(line.line, &line.tree, c.index));
         EXPECT_EQ(line.Text(), c.expected);

@@ -24,7 +24,7 @@ using modules::line_support::CandidateCount;
 using modules::line_support::CodeIn;
 using modules::line_support::IsSpaceOrMissing;
 
-constexpr int16_t kItalian = 5, kSpanish = 6, kPortuguese = 8;
+constexpr int16_t kItalian = 5, kSpanish = 6, kSwedish = 7, kPortuguese = 8, kNorwegian = 9, kDanish = 10;
 constexpr uint16_t kLeftGuillemet = 0xAB, kRightGuillemet = 0xBB;
 constexpr uint16_t kAGrave = 0xE0, kUAcute = 0xFA, kUGrave = 0xF9;
 
@@ -141,6 +141,30 @@ void ReadLoneZeroAsLetter(CharNode* line, int16_t languageIndex) {
                 SetGlyphCode(g, g->classes[k]);
             break;
         }
+    }
+}
+
+// A lone upright stroke between two words is the word "i" where the
+// language writes it as one (Italian, Swedish, Norwegian, Danish): on a poor
+// scan the dot of an "i" runs into its stem or is lost, and the glyph reads
+// "l", "|" or, with grain on the stem, "t" or "f", none of them a word
+// there. A capital "I" after a small letter is one too, except in Danish,
+// whose "I" is a pronoun; a "1" may be a number and stays.
+void ReadLoneStrokeAsI(CharNode* line, int16_t languageIndex) {
+    if (languageIndex != kItalian && languageIndex != kSwedish && languageIndex != kNorwegian &&
+        languageIndex != kDanish)
+        return;
+    const auto letter = [](const CharNode* x, bool small) {
+        if (x == nullptr || x->space) return false;
+        const uint16_t c = CodeOfGlyph(x);
+        if ((c >= 'a' && c <= 'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7)) return true;
+        return !small && ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7));
+    };
+    for (CharNode* g = line->firstChild; g != nullptr; g = g->next) {
+        if (g->space || g->prev == nullptr || g->next == nullptr || !g->prev->space || !g->next->space) continue;
+        const uint16_t c = CodeOfGlyph(g);
+        const bool stroke = CodeIn(c, "l|tf") || (c == 'I' && languageIndex != kDanish);
+        if (stroke && letter(g->prev->prev, true) && letter(g->next->next, false)) SetGlyphCode(g, 'i');
     }
 }
 
@@ -465,6 +489,7 @@ bool WestEuropeanModule::CheckPunctuationAndDigits(CharNode* line, LayoutTree* t
     if (!memory) return false;
 
     ReadLoneZeroAsLetter(line, L);
+    ReadLoneStrokeAsI(line, L);
 
     // 12. Two raised marks close together are a double quote.
     for (CharNode* a = line->firstChild; a;) {
