@@ -186,8 +186,8 @@ void ThaiModule::PreferNikhahit(CharNode* line) {
 
 namespace {
 
-// A small sign (`hook`) standing just before the top half of a narrow
-// glyph `n` that comes before a Thai letter of its word, the two together
+// A sign (`hook`) at most two thirds as tall as a glyph `n`, standing just
+// before n's top half, n before a Thai letter of its word, the two together
 // no wider than a glyph: the hook of SARA AI MAIMALAI broken off its stem.
 bool IsBrokenHook(const CharNode* hook, const CharNode* n, const ThaiLine& state) {
     if (hook == nullptr || hook->space || n->space || CandidateCount(hook) == 0 || CandidateCount(n) == 0 ||
@@ -197,7 +197,7 @@ bool IsBrokenHook(const CharNode* hook, const CharNode* n, const ThaiLine& state
     const CharNode* after = WordNeighbour(n, true);
     if (after == nullptr || !IsThaiLetter(after->classes[0])) return false;
     const int h = SpanHeight(n);
-    return 2 * SpanHeight(hook) <= state.height && 2 * (hook->bottom - n->bottom) >= h &&
+    return 3 * SpanHeight(hook) <= 2 * h && 2 * (hook->bottom - n->bottom) >= h &&
            4 * (hook->top - n->top) <= h && 4 * (n->left - hook->right - 1) <= state.width &&
            n->right - hook->left + 1 <= state.width;
 }
