@@ -575,6 +575,43 @@ TEST(ThaiLines, LeadingVowelsAreNotReadAsLatinLetters) {
     }
 }
 
+// The stems of SARA AI MAIMALAI and MAIMUAN lie near "l", "1", "I" and
+// "|", and a small hook breaks off MAIMALAI's stem: words with them, in
+// faces the classifier is not trained on, come back with the vowels and no
+// Latin letter or digit.
+TEST(ThaiLines, LeadingVowelStemsAreNotReadAsLatinStrokes) {
+    struct Case {
+        const char* face;
+        int size;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Kinnari.ttf", 17,  // the hook off the stem
+         "\u0E2A\u0E23\u0E49\u0E32\u0E07\u0E40\u0E21\u0E37\u0E48\u0E2D\u0E44\u0E21\u0E48\u0E21\u0E35\u0E2D\u0E22\u0E39\u0E48"
+         "\u0E40\u0E17\u0E48\u0E32\u0E19\u0E31\u0E49\u0E19"},
+        {"Purisa-BoldOblique.ttf", 33, "\u0E23\u0E2B\u0E31\u0E2A\u0E1C\u0E48\u0E32\u0E19\u0E44\u0E21\u0E48\u0E16\u0E39\u0E01\u0E15\u0E49\u0E2D\u0E07"},
+        {"Umpush-LightOblique.ttf", 30, "\u0E44\u0E21\u0E48\u0E44\u0E14\u0E49\u0E23\u0E30\u0E1A\u0E38"},
+        {"Kinnari-Italic.ttf", 27,
+         "\u0E41\u0E15\u0E48\u0E44\u0E21\u0E48\u0E2A\u0E32\u0E21\u0E32\u0E23\u0E16\u0E15\u0E34\u0E14\u0E15\u0E31\u0E49\u0E07\u0E44\u0E14\u0E49"},
+        {"Laksaman-Italic.ttf", 36, "\u0E14\u0E32\u0E27\u0E19\u0E4C\u0E42\u0E2B\u0E25\u0E14\u0E44\u0E21\u0E48\u0E2A\u0E33\u0E40\u0E23\u0E47\u0E08"},
+    };
+    auto vowels = [](const std::u32string& t) {
+        return std::count(t.begin(), t.end(), U'\u0E43') + std::count(t.begin(), t.end(), U'\u0E44');
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(testkit::FindFont(c.face).empty()) << c.face << " missing: run scripts/install-deps";
+        const std::u32string read = ReadRenderedThaiLine(c.face, c.text, c.size);
+        const bool latin = std::any_of(read.begin(), read.end(), [](char32_t ch) {
+            return (ch >= U'A' && ch <= U'Z') || (ch >= U'a' && ch <= U'z') || (ch >= U'0' && ch <= U'9');
+        });
+        std::string shown;
+        for (char32_t ch : read) shown += glyphsamples::Utf8(ch);
+        EXPECT_FALSE(latin) << c.face << " " << c.size << " px: " << c.text << " read " << shown;
+        EXPECT_EQ(vowels(read), vowels(testkit::DecodeUtf8(c.text)))
+            << c.face << " " << c.size << " px: " << c.text << " read " << shown;
+    }
+}
+
 // The line's glyph nodes after the pipeline.
 struct PipelineRun {
     modules::LineContext context;

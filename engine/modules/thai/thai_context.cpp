@@ -4,11 +4,14 @@
 // a Thai letter preferred to the Latin letter or digit of a look-alike
 // shape that the classifier put first inside a run of Thai letters, and
 // SARA E (or both halves of SARA AE) preferred to the Latin stroke it looks
-// like before a Thai letter, and SARA AM's ring taken back from MAI
-// CHATTAWA.
+// like before a Thai letter, SARA AM's ring taken back from MAI
+// CHATTAWA, and the stems of the leading vowels read as Latin strokes
+// read again against those vowels (with the hook SARA AI MAIMALAI lost).
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
+#include "modules/common/glyph_features.h"
 #include "modules/common/glyph_profiles.h"
 #include "modules/common/glyph_repairs.h"
 #include "modules/common/line_stage_support.h"
@@ -19,6 +22,8 @@ namespace engine::thai {
 namespace {
 
 using modules::line_support::CandidateCount;
+using modules::line_support::SpanHeight;
+using modules::line_support::Width;
 
 bool IsThaiLetter(uint16_t cls) {
     return cls >= kFirstThaiClass && cls < kClassCount && kClassCategoryTable[cls] == 1;
@@ -177,6 +182,91 @@ void ThaiModule::PreferNikhahit(CharNode* line) {
         PutClassFirst(n, consonant);
         PutClassFirst(after, saraAm);
     }
+}
+
+namespace {
+
+// A sign (`hook`) at most two thirds as tall as a glyph `n`, standing just
+// before n's top half, n before a Thai letter of its word, the two together
+// no wider than a glyph: the hook of SARA AI MAIMALAI broken off its stem.
+bool IsBrokenHook(const CharNode* hook, const CharNode* n, const ThaiLine& state) {
+    if (hook == nullptr || hook->space || n->space || CandidateCount(hook) == 0 || CandidateCount(n) == 0 ||
+        hook->bitmap == nullptr || n->bitmap == nullptr || hook->classes[0] >= kClassCount ||
+        kClassCategoryTable[hook->classes[0]] != 16)
+        return false;
+    const CharNode* after = WordNeighbour(n, true);
+    if (after == nullptr || !IsThaiLetter(after->classes[0])) return false;
+    const int h = SpanHeight(n);
+    return 3 * SpanHeight(hook) <= 2 * h && 2 * (hook->bottom - n->bottom) >= h &&
+           4 * (hook->top - n->top) <= h && 4 * (n->left - hook->right - 1) <= state.width &&
+           n->right - hook->left + 1 <= state.width;
+}
+
+}  // namespace
+
+bool ThaiModule::ReadLeadingVowelStrokes(ThaiLine& state, bool second) {
+    LineContext& context = *state.context;
+    modules::ClassifierParams* params = second ? context.second.get() : context.first.get();
+    if (params == nullptr) return true;
+    const uint16_t vowels[] = {ClassOfCode(0x0E40), ClassOfCode(0x0E42), ClassOfCode(0x0E43), ClassOfCode(0x0E44)};
+    // The nearest of the four vowels to a bitmap.
+    auto read = [&](const uint8_t* bitmap, int w, int h, uint16_t* cls, uint32_t* d) {
+        uint8_t norm[modules::kNormPixels];
+        if (!modules::NormalizeGlyph64(w, h, bitmap, norm)) return false;
+        uint8_t features[modules::kFeatureLength];
+        modules::ComputeGlyphFeatures(norm, w, h, features);
+        if (modules::ClassifyClassSubset(*params, features, vowels, 4, kClassifierSets[second ? 1 : 0]) <= 0)
+            return false;
+        *cls = params->candidates[0].cls, *d = params->candidates[0].distance;
+        return true;
+    };
+    for (CharNode* n = state.line->firstChild; n != nullptr; n = n->next) {
+        // SARA AI MAIMALAI's hook broken off its stem: a small sign
+        // beside the stem's top, read with it.
+        CharNode* hook = n->prev;
+        if (IsBrokenHook(hook, n, state) &&
+            (n->classes[0] < kFirstThaiClass ||
+             std::find(std::begin(vowels), std::end(vowels), n->classes[0]) != std::end(vowels))) {
+            BoxRect united{};
+            modules::line_support::NodeBitmap bitmap =
+                modules::UniteGlyphBitmaps(&united, modules::BoxOf(hook), modules::BoxOf(n), hook->bitmap, n->bitmap);
+            if (bitmap == nullptr) return false;
+            uint16_t whole = 0, alone = 0;
+            uint32_t dw = 0, da = 0;
+            const int uw = united.right - united.left + 1, uh = united.top - united.bottom + 1;
+            // The two read better together than the stem alone.
+            if (read(bitmap.get(), uw, uh, &whole, &dw) && read(n->bitmap, Width(n), SpanHeight(n), &alone, &da) &&
+                dw < da && 10 * dw <= kLeadingStrokeRatio * static_cast<uint32_t>(n->distances[0])) {
+                std::free(n->bitmap);
+                n->bitmap = bitmap.release();
+                n->left = united.left, n->top = united.top, n->right = united.right, n->bottom = united.bottom;
+                n->pixelCount += hook->pixelCount;
+                PutClassFirst(n, whole);
+                n->distances[0] = static_cast<uint16_t>(std::min<uint32_t>(dw, 0xFFFF));
+                LayoutTree::ReleaseChar(state.tree, hook);
+                continue;
+            }
+        }
+        if (n->space || CandidateCount(n) == 0 || n->bitmap == nullptr || n->classes[0] >= kFirstThaiClass) continue;
+        const int w = Width(n), h = SpanHeight(n);
+        if (10 * w > kLeadingStrokeWidth * state.width || 10 * h < kLeadingStrokeHeight * state.height) continue;
+        // Before a Thai letter of its word, not after a Latin letter or a
+        // digit.
+        const CharNode* after = WordNeighbour(n, true);
+        const CharNode* before = WordNeighbour(n, false);
+        if (after == nullptr || !IsThaiLetter(after->classes[0])) continue;
+        if (before != nullptr && before->classes[0] < kClassCount) {
+            const uint8_t category = kClassCategoryTable[before->classes[0]];
+            if (category == 3 || category == 5 || category == 8) continue;
+        }
+        uint16_t cls = 0;
+        uint32_t d = 0;
+        if (!read(n->bitmap, w, h, &cls, &d)) continue;
+        if (10 * d > kLeadingStrokeRatio * static_cast<uint32_t>(n->distances[0])) continue;
+        PutClassFirst(n, cls);
+        n->distances[0] = static_cast<uint16_t>(std::min<uint32_t>(d, 0xFFFF));
+    }
+    return true;
 }
 
 }  // namespace engine::thai

@@ -4,8 +4,8 @@
 // The structure and script passes, the second split, the SARA AM and
 // address passes of the pipeline have their places in the table but change
 // nothing yet; of the merging and context passes only the SARA AE halves,
-// the leading vowels, SARA A, SARA AM and the Thai letters inside Thai
-// words are built; the vowel passes run again after the second prototype
+// the leading vowels (and their stems read as Latin strokes), SARA A, SARA
+// AM and the Thai letters inside Thai words are built; the vowel passes run again after the second prototype
 // set.
 #include <algorithm>
 #include <cstdint>
@@ -106,6 +106,7 @@ constexpr Step kSteps[] = {
     {"line metrics, re-ranked", [](ThaiLine& s) { return ThaiModule::EstimateLineMetrics(s, true, true); }},
     {"context rules",
      [](ThaiLine& s) {
+         if (!ThaiModule::ReadLeadingVowelStrokes(s, false)) return false;
          ThaiModule::PreferLeadingVowels(s.line, s.height);
          ThaiModule::PreferSaraA(s.line);
          ThaiModule::PreferNikhahit(s.line);
@@ -124,6 +125,7 @@ constexpr Step kSteps[] = {
     // SARA AE among them.
     {"context rules and glyph structures again",
      [](ThaiLine& s) {
+         if (s.stroke && !ThaiModule::ReadLeadingVowelStrokes(s, true)) return false;
          ThaiModule::PreferLeadingVowels(s.line, s.height);
          ThaiModule::PreferSaraA(s.line);
          ThaiModule::PreferNikhahit(s.line);

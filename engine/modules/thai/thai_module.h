@@ -279,6 +279,23 @@ public:
     // first distance: the consonant's own look-alike), are that vowel (a
     // leading vowel always stands before its consonant).
     static void PreferLeadingVowels(CharNode* line, int th);
+    // The leading vowels' stems (SARA E, SARA O, SARA AI MAIMUAN and
+    // MAIMALAI, whose hooks and loops are small or break off) lie near "l",
+    // "1", "I" and "|" and are often no candidate of their own: a glyph read
+    // first as a Latin letter, digit or sign, at most kLeadingStrokeWidth
+    // tenths of the typical width wide and at least kLeadingStrokeHeight
+    // tenths of the typical height tall, before a Thai letter of its word
+    // and after no Latin letter or digit, is read against those four
+    // vowels alone (with the second prototype set when `second`) and takes
+    // the nearest when it lies within kLeadingStrokeRatio tenths of the
+    // first distance. A small sign just before such a glyph's top half (the
+    // hook broken off MAIMALAI's stem) joins it when the two read as one of
+    // the vowels better than the stem alone, within the same reach. False
+    // when a united bitmap cannot be allocated.
+    static bool ReadLeadingVowelStrokes(ThaiLine& state, bool second);
+    static constexpr int kLeadingStrokeWidth = 7;
+    static constexpr int kLeadingStrokeHeight = 6;
+    static constexpr uint32_t kLeadingStrokeRatio = 12;
     static constexpr int kLeadingVowelHeight = 12;
     // SARA A (two small bowls one over the other) lies near the colon: a
     // glyph read as a colon between two Thai letters of one word, with SARA
