@@ -824,6 +824,21 @@ TEST(LineWordSpaces, GapsAgainstTheLimits) {
          {3, 4, 2, 4, 7, 4, 3, 4, 2, 6, 4, 1, 3, 2},
          "gggggsgggggsggggg",
          5},
+        // Figures 10 columns wide, a "1" of 4 in the middle of the same
+        // advance: 3 more columns on each side of it. "4114" is one number;
+        // a gap the "1"'s room does not explain parts two.
+        {"a narrow figure's room inside a number",
+         "aaaa4114aaaa",
+         {2, 2, 2, 12, 5, 12, 5, 12, 2, 2, 2},
+         "ggggsggggsgggg",
+         7,
+         {10, 10, 10, 10, 10, 4, 4, 10, 10, 10, 10, 10}},
+        {"a word gap beside a narrow figure",
+         "aaaa4114aaaa",
+         {2, 2, 2, 12, 5, 20, 5, 12, 2, 2, 2},
+         "ggggsggsggsgggg",
+         8,
+         {10, 10, 10, 10, 10, 4, 4, 10, 10, 10, 10, 10}},
         {"a word of touching letters read as one glyph between two spaces",
          "aaaaaaa",
          {-1, -1, 4, 4, -1, -1},
