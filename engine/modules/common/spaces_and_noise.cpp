@@ -708,8 +708,15 @@ void DropStrayApostrophes(const LangModule& module, LayoutTree* tree, CharNode* 
                 return ascender ? He / 8 : He / 16;
             };
             release = release || (P && T < P->top - lowBy(P));
+            // Reaching the top of the capital before it, it stands at the
+            // capitals' height, however far the ascenders after it rise above
+            // them (a book face at 40 px: "I'll", ascenders a sixth of the
+            // small letters' height above the "I").
+            const bool capitalHigh =
+                P && !P->space && Category(module, P) == 5 && std::abs(T - P->top) <= He / 16;
             release = release || (plain(N) && T <= N->top + He / 16);
-            release = release || (N && T < N->top - lowBy(N) && CodeOf(module, N->classes[0]) != 'a');
+            release = release ||
+                      (N && !capitalHigh && T < N->top - lowBy(N) && CodeOf(module, N->classes[0]) != 'a');
             release = release || (L && R && n * (c->left - L->right) > sum && n * (R->left - c->right) > sum);
         }
         if (release) LayoutTree::ReleaseChar(tree, c);

@@ -680,8 +680,9 @@ TEST(LineWordSpaces, SmallTextInkApartOnMostRows) {
     }
 }
 
-// An apostrophe at the height of the capitals between ascenders stays ("I'll");
-// one well below the ascenders is a speck. Beside capitals as high as itself
+// An apostrophe at the height of the capitals between ascenders stays ("I'll"),
+// also where the ascenders rise well above the capital before it (a book
+// face at 40 px); one well below the ascenders is a speck. Beside capitals as high as itself
 // an upright mark is an apostrophe ("I'II" before the strokes are read as l),
 // a squat one a speck.
 TEST(LineNoise, ApostropheBelowAscenders) {
@@ -694,6 +695,8 @@ TEST(LineNoise, ApostropheBelowAscenders) {
     } const cases[] = {
         {"I'll", 4 | 64, {12, 36, 15, 28}, {0, 38, 0, 12}, 4},
         {"I'll", 4 | 64, {12, 33, 15, 25}, {0, 38, 0, 12}, 3},
+        {"I'll", 4 | 64, {12, 36, 15, 28}, {0, 42, 0, 12}, 4},
+        {"I'll", 4 | 64, {12, 33, 15, 25}, {0, 42, 0, 12}, 3},
         {"I'II", 64, {12, 36, 15, 28}, {0, 36, 0, 12}, 4},
         {"I'II", 64, {12, 36, 16, 32}, {0, 36, 0, 12}, 3},
     };
