@@ -481,8 +481,12 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
             } else if (((pc & 1) && qc == 8) || (pc == 8 && (qc & 1))) {
                 // The box gap where a "0" or "1" may be an "o" or "l" in a
                 // word whose neighbour reaches over it ("To", "Yo"), and
-                // before a small letter (the "th" of "5th").
-                const bool boxGap = CodeIn(CodeOf(*this, (pc == 8 ? p : q)->classes[0]), "01") || qc == 3;
+                // before a small letter (the "th" of "5th"), and before a
+                // capital that reaches no lower than the figure: the legs
+                // of an "A" or "V" stand far from a figure's round side on
+                // every row they share ("23A"), where a "J" hooks under it.
+                const bool boxGap = CodeIn(CodeOf(*this, (pc == 8 ? p : q)->classes[0]), "01") || qc == 3 ||
+                                    (pc == 8 && qc == 5 && q->bottom >= p->bottom);
                 const int gap = boxGap ? A : inkA;
                 typeset = gap >= T && gap >= 2 * w;
             }
