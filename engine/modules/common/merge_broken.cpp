@@ -371,13 +371,17 @@ const ArmPiece* FindArm(const std::vector<ArmPiece>& arms, const CharNode* n, bo
 // The stem and mark of a broken arm (or none) as the pair to try: a small
 // mark at the stem's top right within a pen width of its ink, no taller than
 // wide (an apostrophe or quote is a tall stroke that stands apart), in the
-// room before the next glyph. False when the union could not be read.
+// room before the next glyph. The stem may be the "i" or "l" that ends a cut
+// ligature: an "f" touching the stem of an "r" whose arm broke off reads as
+// "fi". False when the union could not be read.
 bool TryArm(LineContext& context, const MergeRules& rules, CharNode* r, int T, std::vector<ArmPiece>* arms) {
     const LangModule& module = *context.module;
     CharNode* s = r->next;
-    if (r->space || s->space || r->bitmap == nullptr || s->bitmap == nullptr || r->ligaturePiece || s->ligaturePiece)
-        return true;
+    if (r->space || s->space || r->bitmap == nullptr || s->bitmap == nullptr || s->ligaturePiece) return true;
     const uint16_t a = Letter(module, r), b = Letter(module, s);
+    // A ligature's letters carry the ligature's distance, not their own.
+    const bool ligatureStem = r->ligaturePiece > 0;
+    if (ligatureStem && a != 'i' && a != 'l') return true;
     if (a >= 128 || !std::isalnum(a) || !CodeIn(b, "'\"`^~,.-")) return true;
     const int pen = PenWidth(r);
     if (2 * Height(s) > Height(r) || 2 * Width(s) > Height(r) || Height(s) > Width(s) + pen / 2) return true;
@@ -393,11 +397,12 @@ bool TryArm(LineContext& context, const MergeRules& rules, CharNode* r, int T, s
     const uint16_t cls = arm.u.list.classes[0];
     const uint16_t c = CodeOf(module, cls);
     const int p = UnionScore(module, arm.u), J = NodeScore(module, r);
-    // A confident letter other than the stem's, read nearer than the stem.
-    if (c >= 128 || !std::isalpha(c) || Lower(c) == Lower(a) || p > 1699 || p >= J ||
+    // A confident letter other than the stem's, read nearer than the stem
+    // (a ligature's stem: the word alone decides).
+    if (c >= 128 || !std::isalpha(c) || Lower(c) == Lower(a) || p > 1699 || (p >= J && !ligatureStem) ||
         !FitsPosition(PropsOf(module, cls), c, arm.u.flags))
         return true;
-    arm.stem = r, arm.mark = s, arm.code = c, arm.clearer = 5 * p < 4 * J;
+    arm.stem = r, arm.mark = s, arm.code = c, arm.clearer = !ligatureStem && 5 * p < 4 * J;
     arms->push_back(std::move(arm));
     return true;
 }

@@ -407,6 +407,36 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         return n->space || n->classes[0] >= description.classCount ? 0 : CodeOf(*this, n->classes[0]);
     };
     const int widthWordGap = W < kSmallTextWidth && !slant ? LineInkWordGap(line, T, glyphCategory) : 0;
+    // The width of the line's figures other than the "1" (their middle
+    // one), W without such a figure: a narrow figure's gaps to the figures
+    // and marks of its number are judged less the room its advance leaves
+    // it on either side (NarrowFigureBearing). Only between figures at
+    // least three quarters as tall as the line's tallest glyph (and marks),
+    // with no letter on the narrow one's other side: before the repairs the
+    // stems of letters ("h", "n", "m", the "l" of "dial 911") often read
+    // "1".
+    std::vector<int> figureWidths;
+    for (const CharNode* n = line->firstChild; n; n = n->next)
+        if (!n->space && category(n) == 8 && glyphCode(n) != '1') figureWidths.push_back(Width(n));
+    int figureWidth = W;
+    if (!figureWidths.empty()) {
+        std::nth_element(figureWidths.begin(), figureWidths.begin() + figureWidths.size() / 2, figureWidths.end());
+        figureWidth = figureWidths[figureWidths.size() / 2];
+    }
+    auto tallFigure = [&](const CharNode* n) { return category(n) == 8 && 4 * Height(n) >= 3 * tallest; };
+    // A glyph of the figure's number beside it: a figure; after it, a mark
+    // ("1%", "1,", "1-"); before it, "$" or a mark after a figure ("7:15",
+    // not "time: 15").
+    auto numberPart = [&](const CharNode* n, bool after) {
+        if (tallFigure(n)) return true;
+        const uint16_t code = glyphCode(n);
+        if (after) return CodeIn(code, "%-/.,:;");
+        return code == '$' || (CodeIn(code, "-/.,:;") && n->prev != nullptr && tallFigure(n->prev));
+    };
+    auto figureRoom = [&](const CharNode* n, const CharNode* beyond, bool after) {
+        if (beyond != nullptr && !beyond->space && !numberPart(beyond, after)) return 0;
+        return tallFigure(n) ? NarrowFigureBearing(Width(n), figureWidth) : 0;
+    };
     int R = 0, k = 0, z = 0;
     CharNode* lastSpace = nullptr;
     bool loneBefore = false;     // the glyph before lastSpace stood alone
@@ -418,7 +448,10 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         if (GapClass(*this, q) != 0) ++z;
         CharNode* p = q->prev;
         if (p == nullptr) continue;
-        const int A = std::max(0, q->left - std::max<int>(R, p->right));
+        int spare = 0;
+        if (numberPart(q, true)) spare += figureRoom(p, p->prev, false);
+        if (numberPart(p, false)) spare += figureRoom(q, q->next, true);
+        const int A = std::max(0, q->left - std::max<int>(R, p->right) - spare);
         // The typesetting rule below judges the gap between the glyphs' ink
         // where a part of one reaches past the other's rows ("14-18 July",
         // "Friday, June"), unless an earlier glyph reaches past p.
@@ -448,8 +481,12 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
             } else if (((pc & 1) && qc == 8) || (pc == 8 && (qc & 1))) {
                 // The box gap where a "0" or "1" may be an "o" or "l" in a
                 // word whose neighbour reaches over it ("To", "Yo"), and
-                // before a small letter (the "th" of "5th").
-                const bool boxGap = CodeIn(CodeOf(*this, (pc == 8 ? p : q)->classes[0]), "01") || qc == 3;
+                // before a small letter (the "th" of "5th"), and before a
+                // capital that reaches no lower than the figure: the legs
+                // of an "A" or "V" stand far from a figure's round side on
+                // every row they share ("23A"), where a "J" hooks under it.
+                const bool boxGap = CodeIn(CodeOf(*this, (pc == 8 ? p : q)->classes[0]), "01") || qc == 3 ||
+                                    (pc == 8 && qc == 5 && q->bottom >= p->bottom);
                 const int gap = boxGap ? A : inkA;
                 typeset = gap >= T && gap >= 2 * w;
             }
@@ -675,8 +712,15 @@ void DropStrayApostrophes(const LangModule& module, LayoutTree* tree, CharNode* 
                 return ascender ? He / 8 : He / 16;
             };
             release = release || (P && T < P->top - lowBy(P));
+            // Reaching the top of the capital before it, it stands at the
+            // capitals' height, however far the ascenders after it rise above
+            // them (a book face at 40 px: "I'll", ascenders a sixth of the
+            // small letters' height above the "I").
+            const bool capitalHigh =
+                P && !P->space && Category(module, P) == 5 && std::abs(T - P->top) <= He / 16;
             release = release || (plain(N) && T <= N->top + He / 16);
-            release = release || (N && T < N->top - lowBy(N) && CodeOf(module, N->classes[0]) != 'a');
+            release = release ||
+                      (N && !capitalHigh && T < N->top - lowBy(N) && CodeOf(module, N->classes[0]) != 'a');
             release = release || (L && R && n * (c->left - L->right) > sum && n * (R->left - c->right) > sum);
         }
         if (release) LayoutTree::ReleaseChar(tree, c);

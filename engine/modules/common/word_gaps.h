@@ -106,4 +106,16 @@ inline bool LoneDigitKeepsSpace(int category, bool strokeLike, bool spaceMeasure
     return category == 8 && !strokeLike && spaceMeasured;
 }
 
+// Figures are drawn on one advance in most faces, and a narrow one (the
+// "1") stands in the middle of it: each side holds half of what its ink
+// lacks of the other figures' width, room no gap inside a number shows
+// otherwise ("11", "7:15", "$12", "71%": 16-19 columns beside a 12-column
+// "1" of a light sans whose 21-column figures sit 7 apart, word gaps from
+// 15). The columns a gap beside a figure `width` wide gains that way: half
+// the difference from the line's figure width when it is narrower than
+// three quarters of it, else 0.
+inline int NarrowFigureBearing(int width, int figureWidth) {
+    return 4 * width < 3 * figureWidth ? (figureWidth - width) / 2 : 0;
+}
+
 }  // namespace engine::modules

@@ -680,8 +680,9 @@ TEST(LineWordSpaces, SmallTextInkApartOnMostRows) {
     }
 }
 
-// An apostrophe at the height of the capitals between ascenders stays ("I'll");
-// one well below the ascenders is a speck. Beside capitals as high as itself
+// An apostrophe at the height of the capitals between ascenders stays ("I'll"),
+// also where the ascenders rise well above the capital before it (a book
+// face at 40 px); one well below the ascenders is a speck. Beside capitals as high as itself
 // an upright mark is an apostrophe ("I'II" before the strokes are read as l),
 // a squat one a speck.
 TEST(LineNoise, ApostropheBelowAscenders) {
@@ -694,6 +695,8 @@ TEST(LineNoise, ApostropheBelowAscenders) {
     } const cases[] = {
         {"I'll", 4 | 64, {12, 36, 15, 28}, {0, 38, 0, 12}, 4},
         {"I'll", 4 | 64, {12, 33, 15, 25}, {0, 38, 0, 12}, 3},
+        {"I'll", 4 | 64, {12, 36, 15, 28}, {0, 42, 0, 12}, 4},
+        {"I'll", 4 | 64, {12, 33, 15, 25}, {0, 42, 0, 12}, 3},
         {"I'II", 64, {12, 36, 15, 28}, {0, 36, 0, 12}, 4},
         {"I'II", 64, {12, 36, 16, 32}, {0, 36, 0, 12}, 3},
     };
@@ -824,6 +827,21 @@ TEST(LineWordSpaces, GapsAgainstTheLimits) {
          {3, 4, 2, 4, 7, 4, 3, 4, 2, 6, 4, 1, 3, 2},
          "gggggsgggggsggggg",
          5},
+        // Figures 10 columns wide, a "1" of 4 in the middle of the same
+        // advance: 3 more columns on each side of it. "4114" is one number;
+        // a gap the "1"'s room does not explain parts two.
+        {"a narrow figure's room inside a number",
+         "aaaa4114aaaa",
+         {2, 2, 2, 12, 5, 12, 5, 12, 2, 2, 2},
+         "ggggsggggsgggg",
+         7,
+         {10, 10, 10, 10, 10, 4, 4, 10, 10, 10, 10, 10}},
+        {"a word gap beside a narrow figure",
+         "aaaa4114aaaa",
+         {2, 2, 2, 12, 5, 20, 5, 12, 2, 2, 2},
+         "ggggsggsggsgggg",
+         8,
+         {10, 10, 10, 10, 10, 4, 4, 10, 10, 10, 10, 10}},
         {"a word of touching letters read as one glyph between two spaces",
          "aaaaaaa",
          {-1, -1, 4, 4, -1, -1},

@@ -65,7 +65,8 @@ protected:
 
     void SetUp() override {
         wordlists::WordList8 list;
-        for (const char* w : {"modern", "modernisation", "burn", "hello", "own", "cats", "cars", "error", "them", "wax"})
+        for (const char* w : {"modern", "modernisation", "burn", "hello", "own", "cats", "cars", "error", "them", "wax",
+                              "free"})
             list.Add(w, 0x1);
         dir.write("dict_eng.dat", list.EnglishBytes());
         OcrSetResourcePath(dir.path().string().c_str());
@@ -270,7 +271,9 @@ TEST_F(RepairPasses, BrokenGlyphRulesForRAndN) {
 // The arm of an "r" broken off its stem in binarisation: the stem reads
 // "t", the arm a small mark at its top right read as a quote, which ends the
 // word for the other trials. Each "T" of a word is such a stem (3 x 20) and
-// mark; their union reads as the case says.
+// mark; their union reads as the case says. An "f" touching the stem of such
+// an "r" reads as the "fi" ligature, cut into an "f" and an "i" that carry
+// the ligature's distance.
 TEST_F(RepairPasses, BrokenArmRejoinsItsStemWhenTheWordBecomesKnown) {
     struct Case {
         const char* name;
@@ -281,6 +284,8 @@ TEST_F(RepairPasses, BrokenArmRejoinsItsStemWhenTheWordBecomesKnown) {
         int markWidth = 4, markHeight = 3;
         int raise = 0;  // rows the mark's top stands above the stem's
         int gap = 1;    // columns between stem and mark
+        char stem = 't';
+        bool ligature = false;  // the stem and the letter before it are a cut ligature's
     };
     const std::vector<Case> cases = {
         {"arm at the stem's top", "buTn", "burn"},
@@ -293,6 +298,8 @@ TEST_F(RepairPasses, BrokenArmRejoinsItsStemWhenTheWordBecomesKnown) {
         {"a word unknown either way", "xuTn", "xut\"n"},
         {"the bare stem makes a word too", "caTs", "cat\"s", {{'r', 900}}, 1000},
         {"... but the union reads far nearer", "caTs", "cars", {{'r', 900}}, 1500},
+        {"the i of a cut ligature", "fTee", "free", {{'r', 1300}}, 1170, 4, 3, 0, 1, 'i', true},
+        {"the t of a cut ligature", "fTee", "ft\"ee", {{'r', 1300}}, 1170, 4, 3, 0, 1, 't', true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -303,7 +310,8 @@ TEST_F(RepairPasses, BrokenArmRejoinsItsStemWhenTheWordBecomesKnown) {
                 Add({{ch, 1000}}, 3);
                 continue;
             }
-            CharNode* stem = Add({{'t', c.stemDistance}}, 3, 3, 20);
+            CharNode* stem = Add({{c.stem, c.stemDistance}}, 3, 3, 20);
+            if (c.ligature) stem->prev->ligaturePiece = 1, stem->ligaturePiece = 2;
             CharNode* mark = Add({{'"', 1200}}, c.gap, c.markWidth, c.markHeight, 256);
             mark->top = static_cast<int16_t>(stem->top + c.raise);
             mark->bottom = static_cast<int16_t>(mark->top - c.markHeight + 1);
