@@ -157,7 +157,8 @@ bool NumberBeside(const std::vector<CharNode*>& word, size_t at, int step) {
 
 // Small words that join a number to what it counts or places but never
 // stand for a unit after it, as "th", "am" or "kg" do ("5th", "10am").
-constexpr const char* kWordsBesideNumbers[] = {"of", "to", "for", "from", "and", "or", "at", "until", "between"};
+constexpr const char* kWordsBesideNumbers[] = {"of", "to", "for", "from",  "and",
+                                               "or", "at", "on", "by", "until", "between"};
 
 // A run of small letters that is one of kWordsBesideNumbers, with a number
 // (NumberBeside) right before or after it inside one word, parts from it: small

@@ -495,6 +495,8 @@ TEST_F(WordCorrection, RunTogetherWordsSplitAtTheirWidestGap) {
         {"Of12", Lefts(4, 1), "Of12"},
         {"or8", Lefts(3, 1), "or8"},  // one digit a letter is read as: "org"
         {"of7", Lefts(3, 1), "of 7"},
+        {"2on", Lefts(3, 1), "2 on"},  // "Figure 2 on page 41"
+        {"3by4", Lefts(4, 1), "3 by 4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
