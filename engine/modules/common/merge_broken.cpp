@@ -211,6 +211,41 @@ bool ClearPiecesOutweighWord(const LangModule& module, const CharNode* r, const 
     return worse <= 1300 && 10 * unionDistance >= 14 * worse && unionDistance >= worse + 400;
 }
 
+namespace {
+
+// Whether the word `text` (n letters, the union's letter at `position`) is
+// known with the two pieces' letters a and b in place of the union; a stem
+// read "i", "l", "1" or "|" is tried as "l" and as "i".
+bool PiecesMakeWord(LineContext& context, const MergeRules& rules, const char* text, int position, int n, int a,
+                    int b) {
+    if (position >= n) return false;
+    const auto readings = [](int c, char* out) {
+        if (c == 'i' || c == 'l' || c == '1' || c == '|') {
+            out[0] = 'l', out[1] = 'i';
+            return 2;
+        }
+        out[0] = static_cast<char>(c);
+        return 1;
+    };
+    char as[2] = {}, bs[2] = {};
+    const int na = readings(a, as), nb = readings(b, bs);
+    char word[kMaxMergeWordText + 3] = {};
+    const int length = std::min(n + 1, kMaxMergeWordText + 1);
+    std::memcpy(word, text, static_cast<size_t>(position));
+    std::memcpy(word + position + 2, text + position + 1, static_cast<size_t>(std::max(length - position - 2, 0)));
+    word[length] = 0;
+    for (int i = 0; i < na; ++i) {
+        for (int j = 0; j < nb; ++j) {
+            word[position] = as[i];
+            if (position + 1 < length) word[position + 1] = bs[j];
+            if (CheckMergeWord(context, rules, word) == 1) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 bool MergedWordTest(LineContext& context, const MergeRules& rules, const CharNode* r, const CharNode* s, int g,
                     int limit, const CandidateList& list) {
     const LangModule& module = *context.module;
@@ -231,7 +266,11 @@ bool MergedWordTest(LineContext& context, const MergeRules& rules, const CharNod
     if (hooks != nullptr && hooks->keepsApartForWord != nullptr && list.count > 0 &&
         hooks->keepsApartForWord(module, r, s, m))
         return false;
-    return n > 2 && m < T && !sameR && !sameS && !markPiece && CheckMergeWord(context, rules, text) == 1;
+    if (!(n > 2 && m < T && !sameR && !sameS && !markPiece && CheckMergeWord(context, rules, text) == 1)) return false;
+    // The pieces may make a word as well ("cl" and "d": "clear" and "dear");
+    // then the list cannot choose, and pieces that each read better than
+    // their union stay apart.
+    return m <= std::max(dr, ds) || !PiecesMakeWord(context, rules, text, position, n, cr, cs);
 }
 
 bool WalkPairsInUnknownWords(LineContext& context,

@@ -190,9 +190,19 @@ bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addres
             // pixels of its round corners the threshold kept.
             // Small hinted commas are squat, solid blocks (3 by 5 doubled);
             // one that hangs below the baseline stays a comma.
+            // Such a dot the classifier gave no full stop reading at all (a
+            // blurred round dot read "," and "-") is a full stop still where
+            // a sentence may end: at the line's end or before a capital (a
+            // comma that lost its tail goes on in small letters).
             const bool footOnBaseline = SitsLowOnBaseline(context.metrics, n);
             const bool hangs = HangsBelowBaseline(context.metrics, n, h);
-            if (w >= h && fill > 65)
+            const CharNode* after = n->next != nullptr && n->next->space ? n->next->next : n->next;
+            const bool sentenceEnd =
+                n->next == nullptr || (n->next->space && after != nullptr && after->candidateCount > 0 &&
+                                       NodeCode(module, after) >= 'A' && NodeCode(module, after) <= 'Z');
+            if (3 * h <= 5 * w && footOnBaseline && !hangs && sentenceEnd && FindCandidate(module, n, '.', 1) < 0)
+                ForceCode(module, n, '.', 1, false);
+            else if (w >= h && fill > 65)
                 PromoteIfCloser(module, n, '.', 15);
             else if (3 * h <= 5 * w && (fill >= 86 || footOnBaseline) && !hangs)
                 PromoteIfCloser(module, n, '.', 15);

@@ -157,7 +157,8 @@ bool NumberBeside(const std::vector<CharNode*>& word, size_t at, int step) {
 
 // Small words that join a number to what it counts or places but never
 // stand for a unit after it, as "th", "am" or "kg" do ("5th", "10am").
-constexpr const char* kWordsBesideNumbers[] = {"of", "to", "for", "from", "and", "or", "at", "until", "between"};
+constexpr const char* kWordsBesideNumbers[] = {"of", "to", "for", "from",  "and",
+                                               "or", "at", "on", "by", "until", "between"};
 
 // A run of small letters that is one of kWordsBesideNumbers, with a number
 // (NumberBeside) right before or after it inside one word, parts from it: small
@@ -454,6 +455,34 @@ int ShapeDifference(const CharNode* a, const CharNode* b) {
     return 100 * best / ink;
 }
 
+// A dollar sign whose bar barely stands out of its "S" (a thin bar, blur or
+// small type) reads "S", "s" or "5", and the number rule below then makes
+// it a 5 ("$248" read "5248"). The bar shows in the box: the glyph hangs
+// below the baseline and under the foot of the digit after it, and stands
+// as tall as a capital. Such a glyph that begins a word before a digit (or
+// a "1" read as a stroke letter) and reads "$" within 1.35 times its best
+// reading is "$". Digits stand on the baseline, and an old-style 5 that
+// hangs below it stops about at the small letters' height.
+void DollarSignsWithShortBars(const LineContext& context) {
+    const int baseline = context.metrics.baseline, xHeight = context.metrics.xHeight;
+    for (CharNode* n = context.line->firstChild; n != nullptr; n = n->next) {
+        const CharNode* next = n->next;
+        if (n->space || next == nullptr || next->space || !CodeIn(CodeOfNode(n), "Ss5")) continue;
+        if (n->prev != nullptr && !n->prev->space && CodeOfNode(n->prev) != '(') continue;
+        if (!IsDigitCode(CodeOfNode(next)) && !CodeIn(CodeOfNode(next), "Il")) continue;
+        const int count = std::min<int>(n->candidateCount, modules::kCandidateSlots);
+        int best = 0, dollar = 0;
+        for (int i = 0; i < count; ++i) {
+            if (best == 0 || n->distances[i] < best) best = n->distances[i];
+            if (n->classes[i] == '$' && dollar == 0) dollar = n->distances[i];
+        }
+        // Two rows: a round foot overshoots the baseline by one at most.
+        const bool hangs =
+            n->bottom <= baseline - 2 && n->bottom < next->bottom && 3 * (n->top - xHeight) >= xHeight - baseline;
+        if (dollar > 0 && hangs && 20 * dollar <= 27 * best) n->classes[0] = '$';
+    }
+}
+
 // A blurred "e" whose bar the threshold thinned reads "c", and a word check
 // mends it only where the "c" makes no word: "are" stays "arc", "does"
 // "docs". Where both words are listed the line's own letters decide: the
@@ -549,6 +578,7 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
     MergePercentPieces(context);
     FullStopBeforeSmallLettersIsAComma(line);
     SameShapeAsTheLinesE(context);
+    DollarSignsWithShortBars(context);
 
     // A "1" with a long flag reads "f" when blurred or noisy; the zeros after
     // it then read "o" or "O" ("foo", "fOO%"). Small letters stand at the

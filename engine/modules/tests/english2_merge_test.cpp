@@ -222,8 +222,13 @@ TEST_F(SecondEnglishMerge, MergedWordTest) {
         {"union repeats a piece", "clean", {{'c', 1300}}, {{'l', 1000}}, {{'l', 1300}}, 2100, false},
         {"union reads the piece's letter better", "clean", {{'c', 1300}}, {{'l', 1000}}, {{'l', 1200}}, 2100, true},
         {"two letters are no word", "rne", {{'r', 1000}}, {{'n', 1000}}, {{'m', 1000}}, 2100, false},
+        // "dear" and "clear" are both words: the ink chooses.
+        {"pieces make a word too", "clear", {{'c', 900}}, {{'l', 900}}, {{'d', 1200}}, 2100, false},
+        {"pieces make a word with a stem read I", "cIear", {{'c', 900}}, {{'I', 900}}, {{'d', 1200}}, 2100, false},
+        {"the union reads better", "clear", {{'c', 1500}}, {{'l', 1000}}, {{'d', 1200}}, 2100, true},
+        {"only the union makes a word", "clean", {{'c', 900}}, {{'l', 900}}, {{'d', 1200}}, 2100, true},
     };
-    UseWords({"make", "maintenance", "lean", "me"});
+    UseWords({"make", "maintenance", "lean", "me", "dear", "clear", "dean"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Clear();

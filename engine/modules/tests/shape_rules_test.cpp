@@ -241,6 +241,17 @@ TEST(ShapeRules, CommaStandingOnTheBaselineIsAFullStop) {
     for (const Case& c : cases)
         EXPECT_EQ(ReadingBetween("ab", {",.", {794, 1002}, 4, 5, 0, 85}, " cd", c.xHeight, c.baseline), c.expected)
             << c.baseline << " " << c.xHeight;
+    // Such a dot without any full stop reading (a blurred round dot read ","
+    // and "-") is a full stop where a sentence may end: at the line's end or
+    // before a capital; before small letters it may be a comma's head.
+    const struct {
+        const char* after;
+        int16_t baseline;
+        char expected;
+    } unlisted[] = {{"", 0, '.'}, {" Cd", 0, '.'}, {" cd", 0, ','}, {"", 3, ','}};
+    for (const auto& c : unlisted)
+        EXPECT_EQ(ReadingBetween("ab", {",-", {1245, 1300}, 6, 5, 0, 60}, c.after, 13, c.baseline), c.expected)
+            << "'" << c.after << "' " << c.baseline;
 }
 
 // Small hinted commas come out as solid blocks, 3 by 5 once doubled, as

@@ -500,6 +500,8 @@ TEST_F(WordCorrection, RunTogetherWordsSplitAtTheirWidestGap) {
         {"cost$12", Lefts(7, 1), "cost $12"},
         {"US$5", Lefts(4, 1), "US$5"},
         {"a$b", Lefts(3, 1), "a$b"},
+        {"2on", Lefts(3, 1), "2 on"},  // "Figure 2 on page 41"
+        {"3by4", Lefts(4, 1), "3 by 4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -652,6 +654,43 @@ TEST_F(WordCorrection, BracketsDigitsAndQuotes) {
         LineContext context = Context();
         EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
         EXPECT_EQ(Text(true), stacked ? "4.2%" : "4.20/o");
+    }
+}
+
+// A dollar sign read "S" or "5" before digits is "$" when it hangs below
+// the baseline, stands as tall as a capital and reads "$" nearly as well;
+// a 5 or S on the baseline, an old-style 5 no taller than the small
+// letters, or a far "$" reading stay.
+TEST_F(WordCorrection, DollarSignWithShortBarsBeforeDigits) {
+    const struct {
+        const char* text;
+        std::vector<std::pair<char, uint16_t>> first;
+        int bottom, top;
+        const char* expected;
+    } cases[] = {
+        {"5248", {{'5', 1300}, {'S', 1100}, {'$', 1400}}, -3, 24, "$248"},
+        {"SI.3", {{'S', 1100}, {'$', 1400}}, -2, 24, "$1.3"},
+        {"5248", {{'5', 1300}, {'S', 1100}, {'$', 1600}}, -3, 24, "5248"},
+        {"5248", {{'5', 1300}, {'S', 1100}, {'$', 1400}}, -1, 24, "5248"},
+        {"5248", {{'5', 1300}, {'S', 1100}, {'$', 1400}}, -6, 14, "5248"},
+        {"5248", {{'5', 1300}, {'S', 1100}}, -3, 24, "5248"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        Glyphs(c.text, Lefts(std::strlen(c.text), 1));
+        CharNode* sign = line->firstChild;
+        sign->candidateCount = static_cast<uint16_t>(c.first.size());
+        for (size_t i = 0; i < c.first.size(); ++i) {
+            sign->classes[i] = static_cast<uint8_t>(c.first[i].first);
+            sign->distances[i] = c.first[i].second;
+        }
+        sign->bottom = static_cast<int16_t>(c.bottom);
+        sign->top = static_cast<int16_t>(c.top);
+        LineContext context = Context();
+        context.metrics.baseline = 0;
+        context.metrics.xHeight = 12;
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), c.expected);
     }
 }
 
