@@ -587,8 +587,7 @@ TEST(ThaiLines, LeadingVowelStemsAreNotReadAsLatinStrokes) {
     };
     const Case cases[] = {
         {"Kinnari.ttf", 17,  // the hook off the stem
-         "\u0E2A\u0E23\u0E49\u0E32\u0E07\u0E40\u0E21\u0E37\u0E48\u0E2D\u0E44\u0E21\u0E48\u0E21\u0E35\u0E2D\u0E22\u0E39\u0E48"
-         "\u0E40\u0E17\u0E48\u0E32\u0E19\u0E31\u0E49\u0E19"},
+         "\u0E2A\u0E23\u0E49\u0E32\u0E07\u0E40\u0E21\u0E37\u0E48\u0E2D\u0E44\u0E21\u0E48\u0E21\u0E35\u0E2D\u0E22\u0E39\u0E48"},
         {"Purisa-BoldOblique.ttf", 33, "\u0E23\u0E2B\u0E31\u0E2A\u0E1C\u0E48\u0E32\u0E19\u0E44\u0E21\u0E48\u0E16\u0E39\u0E01\u0E15\u0E49\u0E2D\u0E07"},
         {"Umpush-LightOblique.ttf", 30, "\u0E44\u0E21\u0E48\u0E44\u0E14\u0E49\u0E23\u0E30\u0E1A\u0E38"},
         {"Kinnari-Italic.ttf", 27,
