@@ -247,6 +247,22 @@ bool BeforeBrokenOffStem(const CharNode* glyph, int H) {
     return letter && (arch ? gapAfter > gap : gapAfter >= gap);
 }
 
+// Reads a piece whose bitmap and box are already set (a union of a glyph
+// and part of its neighbour) and scores its first candidate that fits its
+// place between prev and next.
+bool ReadUnitedPiece(LineContext& context, CutPiece* piece, const CharNode* prev, const CharNode* next,
+                     const Recognition& rec) {
+    if (WestEuropeanModule::RecognizeBitmap(context, piece->bits.get(), piece->box.left, piece->box.top,
+                                            piece->box.right, piece->box.bottom, &piece->list, rec.W, rec.H,
+                                            rec.classMask, rec.classFlags) <= 0)
+        return false;
+    piece->flags = PositionOf(context, piece->box, prev, next);
+    piece->score = WestEuropeanModule::FirstFittingDistance(piece->list.classes, piece->list.distances,
+                                                            std::min<int>(piece->list.count, modules::kCandidateSlots),
+                                                            piece->flags);
+    return true;
+}
+
 bool IsSmallLetter(uint16_t code) {
     return (code >= 'a' && code <= 'z') || (code >= 0xDF && code <= 0xFF && code != 0xF7);
 }
@@ -283,14 +299,7 @@ bool RecutBeforeBrokenOffStem(LineContext& context, CharNode* glyph, const Recog
             }) ||
             !right.bits)
             continue;
-        if (WestEuropeanModule::RecognizeBitmap(context, right.bits.get(), right.box.left, right.box.top,
-                                                right.box.right, right.box.bottom, &right.list, rec.W, rec.H,
-                                                rec.classMask, rec.classFlags) <= 0)
-            continue;
-        right.flags = PositionOf(context, right.box, glyph, stem->next);
-        right.score = WestEuropeanModule::FirstFittingDistance(
-            right.list.classes, right.list.distances, std::min<int>(right.list.count, modules::kCandidateSlots),
-            right.flags);
+        if (!ReadUnitedPiece(context, &right, glyph, stem->next, rec)) continue;
         const uint16_t code = BestCode(right.list);
         if (right.score >= kLetterLimit || !IsSmallLetter(code) || code == 'l' || code == 'i' || code == 'j' ||
             code == 'm')
@@ -350,14 +359,7 @@ bool RecutAfterArmlessStem(LineContext& context, CharNode* stem, const Recogniti
             }) ||
             !left.bits)
             continue;
-        if (WestEuropeanModule::RecognizeBitmap(context, left.bits.get(), left.box.left, left.box.top, left.box.right,
-                                                left.box.bottom, &left.list, rec.W, rec.H, rec.classMask,
-                                                rec.classFlags) <= 0)
-            continue;
-        left.flags = PositionOf(context, left.box, stem->prev, glyph);
-        left.score = WestEuropeanModule::FirstFittingDistance(left.list.classes, left.list.distances,
-                                                              std::min<int>(left.list.count, modules::kCandidateSlots),
-                                                              left.flags);
+        if (!ReadUnitedPiece(context, &left, stem->prev, glyph, rec)) continue;
         if (left.score >= kLetterLimit || BestCode(left.list) != 'r') continue;
         const int total = left.score + right.score;
         if (10 * total > 11 * before || (best != 0 && total >= best)) continue;
