@@ -247,6 +247,28 @@ bool BeforeBrokenOffStem(const CharNode* glyph, int H) {
     return letter && (arch ? gapAfter > gap : gapAfter >= gap);
 }
 
+// The best two pieces a re-cut has found so far: the lowest total distance
+// that is not a tenth worse than the glyphs' before the cut.
+struct BestRecut {
+    int before = 0;
+    int total = 0;  // none found while 0
+    CutPiece left, right;
+
+    void Offer(CutPiece&& l, CutPiece&& r) {
+        const int t = l.score + r.score;
+        if (10 * t > 11 * before || (total != 0 && t >= total)) return;
+        total = t;
+        left = std::move(l);
+        right = std::move(r);
+    }
+    bool TakeInto(CharNode* leftNode, CharNode* rightNode) {
+        if (total == 0) return false;
+        modules::TakePiece(leftNode, std::move(left));
+        modules::TakePiece(rightNode, std::move(right));
+        return true;
+    }
+};
+
 // Reads a piece whose bitmap and box are already set (a union of a glyph
 // and part of its neighbour) and scores its first candidate that fits its
 // place between prev and next.
@@ -281,9 +303,7 @@ bool RecutBeforeBrokenOffStem(LineContext& context, CharNode* glyph, const Recog
     constexpr uint16_t kLetterLimit = 2100;
     CharNode* stem = glyph->next;
     const int w = Width(glyph);
-    const int before = NodeDistance(glyph) + NodeDistance(stem);
-    CutPiece bestLeft, bestRight;
-    int best = 0;
+    BestRecut best{NodeDistance(glyph) + NodeDistance(stem)};
     for (int c = std::max(2, w / 3); c <= w - 2; ++c) {
         CutPiece left;
         if (!MakePiece(context, glyph, 0, c - 1, glyph->prev, stem, rec, &left)) continue;
@@ -304,16 +324,9 @@ bool RecutBeforeBrokenOffStem(LineContext& context, CharNode* glyph, const Recog
         if (right.score >= kLetterLimit || !IsSmallLetter(code) || code == 'l' || code == 'i' || code == 'j' ||
             code == 'm')
             continue;
-        const int total = left.score + right.score;
-        if (10 * total > 11 * before || (best != 0 && total >= best)) continue;
-        best = total;
-        bestLeft = std::move(left);
-        bestRight = std::move(right);
+        best.Offer(std::move(left), std::move(right));
     }
-    if (best == 0) return false;
-    modules::TakePiece(glyph, std::move(bestLeft));
-    modules::TakePiece(stem, std::move(bestRight));
-    return true;
+    return best.TakeInto(glyph, stem);
 }
 
 // Whether the glyph is a stem of a small letter's height, read as a stroke,
@@ -340,9 +353,7 @@ bool RecutAfterArmlessStem(LineContext& context, CharNode* stem, const Recogniti
     constexpr uint16_t kLetterLimit = 2100;
     CharNode* glyph = stem->next;
     const int w = Width(glyph);
-    const int before = NodeDistance(stem) + NodeDistance(glyph);
-    CutPiece bestLeft, bestRight;
-    int best = 0;
+    BestRecut best{NodeDistance(stem) + NodeDistance(glyph)};
     for (int c = 1; c <= w / 3; ++c) {
         CutPiece right;
         if (!MakePiece(context, glyph, c, w - 1, stem, glyph->next, rec, &right)) continue;
@@ -361,16 +372,9 @@ bool RecutAfterArmlessStem(LineContext& context, CharNode* stem, const Recogniti
             continue;
         if (!ReadUnitedPiece(context, &left, stem->prev, glyph, rec)) continue;
         if (left.score >= kLetterLimit || BestCode(left.list) != 'r') continue;
-        const int total = left.score + right.score;
-        if (10 * total > 11 * before || (best != 0 && total >= best)) continue;
-        best = total;
-        bestLeft = std::move(left);
-        bestRight = std::move(right);
+        best.Offer(std::move(left), std::move(right));
     }
-    if (best == 0) return false;
-    modules::TakePiece(stem, std::move(bestLeft));
-    modules::TakePiece(glyph, std::move(bestRight));
-    return true;
+    return best.TakeInto(stem, glyph);
 }
 
 // A glyph as it was before a cut: its fields and a copy of its bitmap.
