@@ -196,6 +196,21 @@ TEST_F(LineWestEuro, SmallScreenTextCutsTouchingLettersWhereTheyMeet) {
               "Det regner meget i København i efteråret.");
 }
 
+// A full stop that touches the foot of the line's last letter in small
+// screen text is cut off again where the two meet at a neck: read as one
+// letter, the stop was lost ("mit." read "mit"). The foot of a "t" that ends
+// a line without a stop stays whole.
+TEST_F(LineWestEuro, SmallScreenTextCutsOffAFullStopTouchingTheLastLetter) {
+    const FaceCase cases[] = {
+        {"SwitzeraADF-Light.otf", 15, 7, "Es regnet, also nehmen wir den Schirm mit."},
+        {"SwitzeraADF-Light.otf", 15, 7, "Es regnet, also nehmen wir den Schirm mit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.face << " " << c.pixelSize << " px");
+        EXPECT_EQ(ReadRendered(c.face, c.pixelSize, c.code, c.text, /*screen=*/true), c.text);
+    }
+}
+
 // Two glyphs that each read clearly stay apart though the word list knows
 // the word their union would make: the "ll" of "pihalla" is no "n" because
 // "pihana" is listed (and "pihalla" is not).

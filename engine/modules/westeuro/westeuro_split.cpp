@@ -377,6 +377,69 @@ bool RecutAfterArmlessStem(LineContext& context, CharNode* stem, const Recogniti
     return best.TakeInto(stem, glyph);
 }
 
+// Whether the glyph ends a word and its last columns hold ink only in its
+// lowest rows: in small screen text (and in closely set print) a full stop
+// may touch the foot of the letter before it through a grey pixel ("mit."
+// read "mit", "Morgen." read "Morgeli"). Gives the first of those columns.
+int TrailingFootColumn(const CharNode* glyph, int H) {
+    if (glyph->next != nullptr && !glyph->next->space) return -1;
+    const int w = Width(glyph), h = Height(glyph), rows = std::max(2, H / 3);
+    if (glyph->bitmap == nullptr || w < 4 || h <= rows) return -1;
+    int c = w;
+    while (c > 0) {
+        bool low = true;
+        for (int y = rows; y < h && low; ++y) low = glyph->bitmap[static_cast<size_t>(y) * w + c - 1] != 0;
+        if (!low) break;
+        --c;
+    }
+    return c > 0 && w - c >= 2 && 2 * (w - c) <= H ? c : -1;
+}
+
+// A full stop cut off the end of a word: each column of the glyph's low
+// last columns is tried as a cut; the best cut whose second piece reads as a
+// full stop, a blob about as tall as wide, and whose first reads better
+// than the whole glyph is taken. The glyph keeps the stop; the letter goes
+// before it.
+CharNode* CutOffTouchingStop(LineContext& context, LayoutTree* tree, CharNode* glyph, int from,
+                             const Recognition& rec) {
+    constexpr uint16_t kStopLimit = 2100;
+    const int w = Width(glyph);
+    const uint16_t whole = NodeDistance(glyph);
+    CutPiece bestLeft, bestRight;
+    int best = 0;
+    for (int c = std::max(from, 2); c <= w - 2; ++c) {
+        CutPiece right;
+        if (!MakePiece(context, glyph, c, w - 1, glyph, glyph->next, rec, &right)) continue;
+        if (BestCode(right.list) != '.' || right.score >= kStopLimit) continue;
+        const int rw = right.box.right - right.box.left + 1, rh = std::abs(right.box.top - right.box.bottom) + 1;
+        if (rh < 2 || rw > 2 * rh || rh > 2 * rw) continue;
+        // The stop meets the letter at a neck: the column before the cut
+        // holds at most half the ink of the stop's fullest column (a foot or
+        // a tail that the letter ends in does not narrow so).
+        auto inkOf = [&](int x) {
+            int n = 0;
+            for (int y = 0; y < Height(glyph); ++y) n += glyph->bitmap[static_cast<size_t>(y) * w + x] == 0;
+            return n;
+        };
+        int fullest = 0;
+        for (int x = c; x < w; ++x) fullest = std::max(fullest, inkOf(x));
+        if (2 * inkOf(c - 1) > fullest) continue;
+        CutPiece left;
+        if (!MakePiece(context, glyph, 0, c - 1, glyph->prev, glyph, rec, &left)) continue;
+        if (left.score >= whole) continue;
+        const int t = left.score + right.score;
+        if (best != 0 && t >= best) continue;
+        best = t;
+        bestLeft = std::move(left);
+        bestRight = std::move(right);
+    }
+    if (best == 0) return nullptr;
+    CharNode* letter = modules::InsertSplitPiece(tree, glyph, std::move(bestLeft));
+    if (letter == nullptr) return nullptr;
+    modules::TakePiece(glyph, std::move(bestRight));
+    return letter;
+}
+
 // A glyph as it was before a cut: its fields and a copy of its bitmap.
 struct UncutGlyph {
     CharNode node{};
@@ -499,6 +562,11 @@ void WestEuropeanModule::SplitTouchingGlyphs(LineContext& context, LayoutTree* t
                 if (BeforeLetterHoldingArm(glyph, H) &&
                     RecutAfterArmlessStem(context, glyph, Recognition{W, H, classMask, classFlags}))
                     continue;
+                if (const int foot = TrailingFootColumn(glyph, H); foot >= 0) {
+                    CharNode* letter =
+                        CutOffTouchingStop(context, tree, glyph, foot, Recognition{W, H, classMask, classFlags});
+                    if (letter != nullptr) glyph = letter;
+                }
                 if (!WorthSplitting(glyph, H, gap, &tested, &neck, &stroke, slanted, image)) continue;
                 if (!tested) HasThinNeck(glyph, &stroke, slanted, image);
                 if (deslant && slanted) modules::DeslantGlyph(glyph);
