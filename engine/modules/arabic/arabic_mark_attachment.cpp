@@ -149,14 +149,16 @@ void ArabicModule::AttachMarks(LayoutTree*, CharNode* line, int32_t penWidth, in
             while (x != nullptr && !IsMark(x) && x->left <= N->right) x = x->next;
             CharNode* y = s->prev;
             while (y != nullptr && !IsMark(y) && y->right >= P->left) y = y->prev;
-            if (s->right < N->left && Twins(s, x, ms) && x->left + x->right >= 2 * N->left &&
+            const bool joined = (P->form == 2 || P->form == 3) && (N->form == 1 || N->form == 2);
+            if (joined && s->right < N->left && Twins(s, x, ms) && x->left + x->right >= 2 * N->left &&
                 4 * centre >= 4 * P->right - w && !Twins(y, s, ms)) {
                 // The first of a pair of dots whose second lies under the
-                // next part (YEH's two below a narrow tooth), itself at the
-                // end of the part before (its middle within a quarter of
-                // its width of that part's last column, or past it) under
-                // the joining stroke, and not the second of a pair there:
-                // the pair is one letter's, and its middle tells where.
+                // next part of its body (YEH's two below a narrow tooth),
+                // itself at the end of the part before (its middle within a
+                // quarter of its width of that part's last column, or past
+                // it) under the joining stroke, and not the second of a
+                // pair there: the pair is one letter's, and its middle
+                // tells where.
                 lean = true;
                 centre = (s->left + x->right) / 2;
             } else if (!lean && s->right >= N->left) {

@@ -838,27 +838,31 @@ TEST(ArabicMarkAttachment, PairOfDotsUnderTheJoinGoesWithItsTwin) {
     // the baseline. The first dot of a pair whose second lies under the
     // tooth goes with it when it stands at the final part's end, not when it
     // lies under that part's body, is a flat pair of its own, stands a dot's
-    // width from the other, is the second of a pair before it or lies in
-    // other rows.
+    // width from the other, is the second of a pair before it, lies in other
+    // rows or the two parts are of two bodies.
     const struct {
         const char* name;
         int16_t left, right, top;  // the first dot (bottom row 0)
         int16_t twinLeft, twinBottom;
-        bool dotBefore, toTooth;
+        bool dotBefore;
+        uint8_t toothForm;
+        bool toTooth;
     } rows[] = {
-        {"pair under the join", 22, 26, 4, 28, 0, false, true},
-        {"first dot under the part's body", 20, 24, 4, 26, 0, false, false},
-        {"a dot's width apart", 22, 26, 4, 32, 0, false, false},
-        {"a flat mark", 18, 26, 2, 28, 0, false, false},
-        {"second of a pair before it", 22, 26, 4, 28, 0, true, false},
-        {"the twin in other rows", 22, 26, 4, 28, 8, false, false},
+        {"pair under the join", 22, 26, 4, 28, 0, false, 1, true},
+        {"medial tooth", 22, 26, 4, 28, 0, false, 2, true},
+        {"first dot under the part's body", 20, 24, 4, 26, 0, false, 1, false},
+        {"a dot's width apart", 22, 26, 4, 32, 0, false, 1, false},
+        {"a flat mark", 18, 26, 2, 28, 0, false, 1, false},
+        {"second of a pair before it", 22, 26, 4, 28, 0, true, 1, false},
+        {"the twin in other rows", 22, 26, 4, 28, 8, false, 1, false},
+        {"two bodies", 22, 26, 4, 28, 0, false, 0, false},
     };
     for (const auto& r : rows) {
         ArabicTree t;
         ArabicCharNode* P = AppendPart(t, 0, 25, 3);
         if (r.dotBefore) t.Append(16, 20, kMarkPart, 4, 0);
         ArabicCharNode* s = t.Append(r.left, r.right, kMarkPart, r.top, 0);
-        ArabicCharNode* N = AppendPart(t, 28, 33, 1);
+        ArabicCharNode* N = AppendPart(t, 28, 33, r.toothForm);
         t.Append(r.twinLeft, static_cast<int16_t>(r.twinLeft + 4), kMarkPart, static_cast<int16_t>(r.twinBottom + 4),
                  r.twinBottom);
         ArabicModule::AttachMarks(&t.tree, t.line, 3, 4);
