@@ -77,6 +77,18 @@ bool PairedDot(const ArabicCharNode* p, const CharNode* s, int32_t ms) {
     return false;
 }
 
+// Whether marks a and b (b after a) are two single dots side by side: each
+// about as wide as high (not a pair drawn as one flat mark), b beginning
+// past a's end within a's width, in a's rows within half a mark, the two of
+// one width within 1.5 times.
+bool Twins(const CharNode* a, const CharNode* b, int32_t ms) {
+    if (!IsMark(a) || !IsMark(b)) return false;
+    const int32_t wa = CharWidth(a), wb = CharWidth(b), ha = CharHeight(a), hb = CharHeight(b);
+    const auto Dot = [](int32_t w, int32_t h) { return 10 * w <= 15 * h && 10 * h <= 15 * w; };
+    return Dot(wa, ha) && Dot(wb, hb) && b->left > a->right && b->left - a->right < wa &&
+           std::abs(b->bottom - a->bottom) <= ms / 2 && 10 * wb <= 15 * wa && 10 * wa <= 15 * wb;
+}
+
 }  // namespace
 
 void ArabicModule::AttachMarks(LayoutTree*, CharNode* line, int32_t penWidth, int32_t markSize,
@@ -129,12 +141,27 @@ void ArabicModule::AttachMarks(LayoutTree*, CharNode* line, int32_t penWidth, in
         ArabicCharNode* to = P != nullptr ? P : N;
         if (P != nullptr && N != nullptr) {
             const int32_t w = CharWidth(s);
-            const int32_t centre = (s->left + s->right) / 2, k = std::min(w, a);
+            const int32_t k = std::min(w, a);
+            int32_t centre = (s->left + s->right) / 2;
             bool lean = P->right + 1 - s->left < w / 2 || (s->left < N->left && s->right > N->right) ||
                         (P->form == 3 && P->extent == 1 && s->bottom > P->top && s->right >= P->right);
-            if (!lean && s->right >= N->left) {
-                CharNode* x = s->next;
-                while (x != nullptr && !IsMark(x) && x->left <= N->right) x = x->next;
+            CharNode* x = s->next;
+            while (x != nullptr && !IsMark(x) && x->left <= N->right) x = x->next;
+            CharNode* y = s->prev;
+            while (y != nullptr && !IsMark(y) && y->right >= P->left) y = y->prev;
+            const bool joined = (P->form == 2 || P->form == 3) && (N->form == 1 || N->form == 2);
+            if (joined && s->right < N->left && Twins(s, x, ms) && x->left + x->right >= 2 * N->left &&
+                4 * centre >= 4 * P->right - w && !Twins(y, s, ms)) {
+                // The first of a pair of dots whose second lies under the
+                // next part of its body (YEH's two below a narrow tooth),
+                // itself at the end of the part before (its middle within a
+                // quarter of its width of that part's last column, or past
+                // it) under the joining stroke, and not the second of a
+                // pair there: the pair is one letter's, and its middle
+                // tells where.
+                lean = true;
+                centre = (s->left + x->right) / 2;
+            } else if (!lean && s->right >= N->left) {
                 lean = IsMark(x) && x->left - s->right < w && x->bottom - s->bottom < w;
             }
             if (lean && FitsHeight(P, s, c) && s->left - P->right < ms && s->bottom >= N->meanBaseline - 2 * c &&

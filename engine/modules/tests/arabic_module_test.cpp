@@ -832,6 +832,47 @@ TEST(ArabicMarkAttachment, SecondDotPastAToothGoesToIt) {
     }
 }
 
+TEST(ArabicMarkAttachment, PairOfDotsUnderTheJoinGoesWithItsTwin) {
+    // Pen 3, mark size 4. A final part in columns 0-25 and a tooth in
+    // columns 28-33 (a final AIN and the YEH before it); dots of 5 x 5 below
+    // the baseline. The first dot of a pair whose second lies under the
+    // tooth goes with it when it stands at the final part's end, not when it
+    // lies under that part's body, is a flat pair of its own, stands a dot's
+    // width from the other, is the second of a pair before it, lies in other
+    // rows or the two parts are of two bodies.
+    const struct {
+        const char* name;
+        int16_t left, right, top;  // the first dot (bottom row 0)
+        int16_t twinLeft, twinBottom;
+        bool dotBefore;
+        uint8_t toothForm;
+        bool toTooth;
+    } rows[] = {
+        {"pair under the join", 22, 26, 4, 28, 0, false, 1, true},
+        {"medial tooth", 22, 26, 4, 28, 0, false, 2, true},
+        {"first dot under the part's body", 20, 24, 4, 26, 0, false, 1, false},
+        {"a dot's width apart", 22, 26, 4, 32, 0, false, 1, false},
+        {"a flat mark", 18, 26, 2, 28, 0, false, 1, false},
+        {"second of a pair before it", 22, 26, 4, 28, 0, true, 1, false},
+        {"the twin in other rows", 22, 26, 4, 28, 8, false, 1, false},
+        {"two bodies", 22, 26, 4, 28, 0, false, 0, false},
+    };
+    for (const auto& r : rows) {
+        ArabicTree t;
+        ArabicCharNode* P = AppendPart(t, 0, 25, 3);
+        if (r.dotBefore) t.Append(16, 20, kMarkPart, 4, 0);
+        ArabicCharNode* s = t.Append(r.left, r.right, kMarkPart, r.top, 0);
+        ArabicCharNode* N = AppendPart(t, 28, 33, r.toothForm);
+        t.Append(r.twinLeft, static_cast<int16_t>(r.twinLeft + 4), kMarkPart, static_cast<int16_t>(r.twinBottom + 4),
+                 r.twinBottom);
+        ArabicModule::AttachMarks(&t.tree, t.line, 3, 4);
+        EXPECT_EQ(N->nextMark == s, r.toTooth) << r.name;
+        bool onP = false;
+        for (const ArabicCharNode* m = P->nextMark; m; m = m->nextMark) onP = onP || m == s;
+        EXPECT_EQ(onP, !r.toTooth) << r.name;
+    }
+}
+
 TEST(ArabicMarkAttachment, TinyPartRemovedAndGroupsCapped) {
     // A part below the size floor goes; its separators become one; the part
     // before an initial one that goes becomes initial.
