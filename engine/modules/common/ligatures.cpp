@@ -496,7 +496,7 @@ bool IsDigitOrCapital(uint16_t code) {
 // (a ligature the touching pass cut in two, "coITee"), read as the nearest
 // ligature whose letters make the word known; see ReadWordGlyphAsLigature.
 bool ReadGlyphAsLigature(LayoutTree* tree, CharNode* first, int length,
-                         const std::function<bool(const std::string& text)>& known) {
+                         const std::function<bool(const std::string& text)>& known, bool knownWord) {
     std::string word;
     CharNode* glyph = nullptr;
     int at = -1, count = 0;
@@ -517,6 +517,7 @@ bool ReadGlyphAsLigature(LayoutTree* tree, CharNode* first, int length,
     // Without one, a small letter that has no ascender yet rises a quarter
     // above the word's lowest such letter: a ligature read as "n" or "m"
     // ("sunnowers", "nrst"). Only one such glyph.
+    if (knownWord) glyph = nullptr, at = -1, count = 0;
     if (glyph == nullptr) {
         int low = 0x7FFF;
         g = first;
@@ -550,6 +551,7 @@ bool ReadGlyphAsLigature(LayoutTree* tree, CharNode* first, int length,
     if (2 * w < h || w > 3 * h || h < 6) return false;
     ClassCandidate list[kMaxCandidates];
     const int found = ClassifyWithLigatureSet(bitmap, w, h, list);
+    if (knownWord && (found <= 0 || list[0].cls < ligatures::kLetterClassCount)) return false;
     for (int i = 0; i < found; ++i) {
         if (list[i].distance > kLooseLigatureDistance) break;
         if (list[i].cls < ligatures::kLetterClassCount) continue;
@@ -573,10 +575,10 @@ bool ReadGlyphAsLigature(LayoutTree* tree, CharNode* first, int length,
 }  // namespace
 
 bool ReadWordGlyphAsLigature(LayoutTree* tree, CharNode* first, int length,
-                             const std::function<bool(const std::string& text)>& known) {
+                             const std::function<bool(const std::string& text)>& known, bool knownWord) {
     if (tree == nullptr || first == nullptr || length < 2) return false;
     bool read = false;
-    EndsOnMemoryShortage([&] { read = ReadGlyphAsLigature(tree, first, length, known); });
+    EndsOnMemoryShortage([&] { read = ReadGlyphAsLigature(tree, first, length, known, knownWord); });
     return read;
 }
 

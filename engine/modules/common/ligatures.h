@@ -53,8 +53,11 @@ bool ReadLigatures(LineContext& context, uint16_t classFlags);
 // When the ligature set reads that glyph as a ligature within its loose
 // limit (2,047) whose letters make the word one `known` accepts, the nearest
 // such is cut into its letters; true when it was. A number, a word of
-// capitals and a word with two such glyphs are left as they are.
+// capitals and a word with two such glyphs are left as they are. With
+// `knownWord` (the word as read is known too: "nag" for "flag") only a tall
+// small letter is taken, and only when its nearest class of the ligature
+// set is a ligature.
 bool ReadWordGlyphAsLigature(LayoutTree* tree, CharNode* first, int length,
-                             const std::function<bool(const std::string& text)>& known);
+                             const std::function<bool(const std::string& text)>& known, bool knownWord = false);
 
 }  // namespace engine::modules

@@ -149,11 +149,15 @@ TEST(Ligatures, GlyphReadAsDigitCapitalOrTallSmallLetterInAWord) {
         char read;
         const char* known;
         const char* expected;
+        bool knownWord = false;  // the word as read is known too
     } cases[] = {
         {"#rst", '6', "first", "first"}, {"de#ne", 'B', "define", "define"}, {"de<>ne", 'I', "define", "define"},
         {"#rst", '6', "", "6rst"},       {"#nd", '2', "find", "2nd"},        {"#RST", '6', "fiRST", "6RST"},
         {"#r5t", '6', "fir5t", "6r5t"},  {"#rst", 'n', "first", "first"}, {"#les", 'm', "files", "files"},
         {"#les", 'm', "", "mles"},       {"#ll", 'm', "fill", "mll"},
+        // A known word: only a tall small letter the set reads nearest a
+        // ligature is taken.
+        {"#les", 'm', "files", "files", true}, {"#rst", '6', "first", "6rst", true},
     };
     for (const auto& c : cases) {
         LayoutTree tree;
@@ -184,7 +188,7 @@ TEST(Ligatures, GlyphReadAsDigitCapitalOrTallSmallLetterInAWord) {
         }
         const std::set<std::string> known = {c.known};
         ReadWordGlyphAsLigature(&tree, line->firstChild, static_cast<int>(std::strlen(c.word)),
-                                [&](const std::string& text) { return known.count(text) > 0; });
+                                [&](const std::string& text) { return known.count(text) > 0; }, c.knownWord);
         std::string read;
         for (const CharNode* n = line->firstChild; n; n = n->next) read += static_cast<char>(n->classes[0]);
         EXPECT_EQ(read, c.expected) << c.word << " with " << c.read;
