@@ -267,7 +267,15 @@ bool CorrectWord(LangModule& module, LineContext& context, CharNode* first, cons
     int32_t count = 0;
     const int length = static_cast<int>(word.size());
     const int found = module.WordHypotheses(context.languageIndex, word.c_str(), list.data(), &count);
-    if (found == kWordKnown) return true;
+    if (found == kWordKnown) {
+        // A known word may still hold a ligature read as one tall small
+        // letter ("nag" for "flag").
+        ReadWordGlyphAsLigature(
+            context.tree, first, length,
+            [&](const std::string& text) { return module.CheckWord(context.languageIndex, text.c_str()) != 0; },
+            true);
+        return true;
+    }
     if (ReadWordGlyphAsLigature(context.tree, first, length, [&](const std::string& text) {
             return module.CheckWord(context.languageIndex, text.c_str()) != 0;
         }))

@@ -482,6 +482,11 @@ bool IsSmallLetter(uint16_t code) {
     return (code >= 'a' && code <= 'z') || (code >= 0xDF && code <= 0xFF && code != 0xF7);
 }
 
+// A small letter of the x-height alone: no ascender, no descender, no dot.
+bool IsShortLetter(uint16_t code) {
+    return code != 0 && code < 128 && std::strchr("acemnorsuvwxz", static_cast<char>(code)) != nullptr;
+}
+
 bool IsDigitOrCapital(uint16_t code) {
     return (code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z') ||
            (code >= 0xC0 && code <= 0xDE && code != 0xD7);
@@ -491,7 +496,7 @@ bool IsDigitOrCapital(uint16_t code) {
 // (a ligature the touching pass cut in two, "coITee"), read as the nearest
 // ligature whose letters make the word known; see ReadWordGlyphAsLigature.
 bool ReadGlyphAsLigature(LayoutTree* tree, CharNode* first, int length,
-                         const std::function<bool(const std::string& text)>& known) {
+                         const std::function<bool(const std::string& text)>& known, bool knownWord) {
     std::string word;
     CharNode* glyph = nullptr;
     int at = -1, count = 0;
@@ -508,6 +513,22 @@ bool ReadGlyphAsLigature(LayoutTree* tree, CharNode* first, int length,
             return false;
         }
         word.push_back(static_cast<char>(code));
+    }
+    // Without one, a small letter that has no ascender yet rises a quarter
+    // above the word's lowest such letter: a ligature read as "n" or "m"
+    // ("sunnowers", "nrst"). Only one such glyph.
+    if (knownWord) glyph = nullptr, at = -1, count = 0;
+    if (glyph == nullptr) {
+        int low = 0x7FFF;
+        g = first;
+        for (int k = 0; k < length; ++k, g = g->next)
+            if (IsShortLetter(g->classes[0])) low = std::min(low, g->top - g->bottom + 1);
+        g = first;
+        for (int k = 0; k < length; ++k, g = g->next) {
+            if (!IsShortLetter(g->classes[0]) || 4 * (g->top - g->bottom + 1) < 5 * low) continue;
+            if (glyph != nullptr) return false;
+            glyph = g, at = k, count = 1;
+        }
     }
     if (glyph == nullptr || glyph->bitmap == nullptr || count == length) return false;
     CharNode* second = count == 2 ? glyph->next : nullptr;
@@ -530,6 +551,7 @@ bool ReadGlyphAsLigature(LayoutTree* tree, CharNode* first, int length,
     if (2 * w < h || w > 3 * h || h < 6) return false;
     ClassCandidate list[kMaxCandidates];
     const int found = ClassifyWithLigatureSet(bitmap, w, h, list);
+    if (knownWord && (found <= 0 || list[0].cls < ligatures::kLetterClassCount)) return false;
     for (int i = 0; i < found; ++i) {
         if (list[i].distance > kLooseLigatureDistance) break;
         if (list[i].cls < ligatures::kLetterClassCount) continue;
@@ -553,10 +575,10 @@ bool ReadGlyphAsLigature(LayoutTree* tree, CharNode* first, int length,
 }  // namespace
 
 bool ReadWordGlyphAsLigature(LayoutTree* tree, CharNode* first, int length,
-                             const std::function<bool(const std::string& text)>& known) {
+                             const std::function<bool(const std::string& text)>& known, bool knownWord) {
     if (tree == nullptr || first == nullptr || length < 2) return false;
     bool read = false;
-    EndsOnMemoryShortage([&] { read = ReadGlyphAsLigature(tree, first, length, known); });
+    EndsOnMemoryShortage([&] { read = ReadGlyphAsLigature(tree, first, length, known, knownWord); });
     return read;
 }
 

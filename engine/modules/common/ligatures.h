@@ -47,13 +47,17 @@ bool ReadLigatures(LineContext& context, uint16_t classFlags);
 
 // A word of `length` glyphs from `first` (their first classes holding codes)
 // that the word list does not know, all small letters but one glyph read as
-// a digit or a capital: a ligature of a design the set never saw may read
-// as one ("6rst", "coBee"). When the ligature set reads that glyph as a
-// ligature within its loose limit (2,047) whose letters make the word one
-// `known` accepts, the nearest such is cut into its letters; true when it
-// was. A number, a word of capitals and a word with two such glyphs are
-// left as they are.
+// a digit or a capital, or with one small letter of the x-height ("n", "m")
+// rising a quarter above the word's lowest such letter: a ligature of a
+// design the set never saw may read as one ("6rst", "coBee", "sunnowers").
+// When the ligature set reads that glyph as a ligature within its loose
+// limit (2,047) whose letters make the word one `known` accepts, the nearest
+// such is cut into its letters; true when it was. A number, a word of
+// capitals and a word with two such glyphs are left as they are. With
+// `knownWord` (the word as read is known too: "nag" for "flag") only a tall
+// small letter is taken, and only when its nearest class of the ligature
+// set is a ligature.
 bool ReadWordGlyphAsLigature(LayoutTree* tree, CharNode* first, int length,
-                             const std::function<bool(const std::string& text)>& known);
+                             const std::function<bool(const std::string& text)>& known, bool knownWord = false);
 
 }  // namespace engine::modules

@@ -125,10 +125,11 @@ TEST(Ligatures, TypesetWordsReadAsTheirLetters) {
 }
 
 // A ligature of a design the module never saw, read as a digit or a capital
-// inside a word of small letters, becomes its letters when they make the
-// word a known one; numbers, words of capitals and words nothing makes known
-// stay as read.
-TEST(Ligatures, GlyphReadAsDigitOrCapitalInAWord) {
+// inside a word of small letters, or as a small letter of the x-height that
+// rises above the word's others, becomes its letters when they make the
+// word a known one; numbers, words of capitals, words nothing makes known
+// and a small letter with none to measure it by stay as read.
+TEST(Ligatures, GlyphReadAsDigitCapitalOrTallSmallLetterInAWord) {
     // The "fi" of a typeset serif face, as a node bitmap (0 ink, its first
     // row the glyph's foot).
     const auto font = testkit::FindFont("LinLibertine_R.otf");
@@ -148,10 +149,15 @@ TEST(Ligatures, GlyphReadAsDigitOrCapitalInAWord) {
         char read;
         const char* known;
         const char* expected;
+        bool knownWord = false;  // the word as read is known too
     } cases[] = {
         {"#rst", '6', "first", "first"}, {"de#ne", 'B', "define", "define"}, {"de<>ne", 'I', "define", "define"},
         {"#rst", '6', "", "6rst"},       {"#nd", '2', "find", "2nd"},        {"#RST", '6', "fiRST", "6RST"},
-        {"#r5t", '6', "fir5t", "6r5t"},
+        {"#r5t", '6', "fir5t", "6r5t"},  {"#rst", 'n', "first", "first"}, {"#les", 'm', "files", "files"},
+        {"#les", 'm', "", "mles"},       {"#ll", 'm', "fill", "mll"},
+        // A known word: only a tall small letter the set reads nearest a
+        // ligature is taken.
+        {"#les", 'm', "files", "files", true}, {"#rst", '6', "first", "6rst", true},
     };
     for (const auto& c : cases) {
         LayoutTree tree;
@@ -182,7 +188,7 @@ TEST(Ligatures, GlyphReadAsDigitOrCapitalInAWord) {
         }
         const std::set<std::string> known = {c.known};
         ReadWordGlyphAsLigature(&tree, line->firstChild, static_cast<int>(std::strlen(c.word)),
-                                [&](const std::string& text) { return known.count(text) > 0; });
+                                [&](const std::string& text) { return known.count(text) > 0; }, c.knownWord);
         std::string read;
         for (const CharNode* n = line->firstChild; n; n = n->next) read += static_cast<char>(n->classes[0]);
         EXPECT_EQ(read, c.expected) << c.word << " with " << c.read;
