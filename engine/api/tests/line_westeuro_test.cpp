@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -111,6 +112,16 @@ struct LineWestEuro : ::testing::Test {
         return OcrtoolFirstLine("line.bmp", code);
     }
 
+    // Each case, rendered (as a screen draws it when `screen`), reads back
+    // as its own text.
+    template <size_t N>
+    void ExpectReadBack(const FaceCase (&cases)[N], bool screen = false) {
+        for (const FaceCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.face << " " << c.pixelSize << " px: " << c.text);
+            EXPECT_EQ(ReadRendered(c.face, c.pixelSize, c.code, c.text, screen), c.text);
+        }
+    }
+
     std::filesystem::path font;
     testkit::TempDir dir;
 };
@@ -162,10 +173,7 @@ TEST_F(LineWestEuro, SmallScreenTextJoinsABrokenOffStemToItsLetter) {
         {"GentiumPlus-Regular.ttf", 14, 6, "Le maïs pousse bien dans cette région."},
         {"Caladea-Regular.ttf", 12, 12, "As crianças brincam no jardim da avó."},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.face << " " << c.pixelSize << " px: " << c.text);
-        EXPECT_EQ(ReadRendered(c.face, c.pixelSize, c.code, c.text, /*screen=*/true), c.text);
-    }
+    ExpectReadBack(cases, /*screen=*/true);
 }
 
 // Hinted serif text at 11-13 px: the arm of an "r" breaks off its stem. It
@@ -181,10 +189,7 @@ TEST_F(LineWestEuro, SmallScreenTextGivesACutOffArmBackToItsStem) {
         {"Caladea-Regular.ttf", 13, 7, "Der Bürgermeister hält heute eine Rede."},
         {"STIX-Regular.otf", 11, 7, "Wir fahren im Frühling über die Brücke nach Köln."},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.face << " " << c.pixelSize << " px: " << c.text);
-        EXPECT_EQ(ReadRendered(c.face, c.pixelSize, c.code, c.text, /*screen=*/true), c.text);
-    }
+    ExpectReadBack(cases, /*screen=*/true);
 }
 
 // Two letters that touch are cut where they meet: at 11 px the cut the ink
@@ -205,10 +210,7 @@ TEST_F(LineWestEuro, SmallScreenTextCutsOffAFullStopTouchingTheLastLetter) {
         {"SwitzeraADF-Light.otf", 15, 7, "Es regnet, also nehmen wir den Schirm mit."},
         {"SwitzeraADF-Light.otf", 15, 7, "Es regnet, also nehmen wir den Schirm mit"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.face << " " << c.pixelSize << " px");
-        EXPECT_EQ(ReadRendered(c.face, c.pixelSize, c.code, c.text, /*screen=*/true), c.text);
-    }
+    ExpectReadBack(cases, /*screen=*/true);
 }
 
 // Two glyphs that each read clearly stay apart though the word list knows
@@ -230,10 +232,7 @@ TEST_F(LineWestEuro, MarksStayWithTheirOwnGlyphs) {
         {"Lato-Regular.ttf", 36, 6, "L'île est à deux heures de bateau du port."},
         {"LinLibertine_R.otf", 38, 14, "Min bedstefar fortæller gode historier."},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.face << " " << c.pixelSize << " px");
-        EXPECT_EQ(ReadRendered(c.face, c.pixelSize, c.code, c.text), c.text);
-    }
+    ExpectReadBack(cases);
 }
 
 // A narrow letter joined to the wide one after it is cut where they touch,
@@ -244,10 +243,7 @@ TEST_F(LineWestEuro, ALetterTouchingAWideOneIsCutWhereTheyTouch) {
     const FaceCase cases[] = {
         {"GentiumPlus-Regular.ttf", 24, 8, "Er staan twee fietsen voor de deur."},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.face << " " << c.pixelSize << " px");
-        EXPECT_EQ(ReadRendered(c.face, c.pixelSize, c.code, c.text), c.text);
-    }
+    ExpectReadBack(cases);
 }
 
 // The driver reads a German line through the module the engine installs for
