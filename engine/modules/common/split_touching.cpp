@@ -48,6 +48,16 @@ bool AreVees(const LangModule& module, const CutPiece& x, const CutPiece& y) {
     return IsVee(LetterOf(module, x.list.classes[0])) && IsVee(LetterOf(module, y.list.classes[0]));
 }
 
+// Recognises a piece whose bitmap and box are set and scores its first
+// candidate that fits its place between prev and next.
+bool ReadPiece(LineContext& context, const CharNode* prev, const CharNode* next, int W, int H, CutPiece* out) {
+    if (!RecognizeTrial(context, out->bits.get(), out->box, &out->list, W, H)) return false;
+    out->flags = PositionOf(context, out->box, prev, next, false);
+    out->score = FittingCandidateDistance(*context.module, out->list.classes, out->list.distances,
+                                          std::min<int>(out->list.count, kCandidateSlots), out->flags);
+    return true;
+}
+
 }  // namespace
 
 // Columns a..b of the node as a recognised piece; false when the piece
@@ -57,11 +67,7 @@ bool MakePiece(LineContext& context, const CharNode* p, int a, int b, const Char
     if (!EndsOnMemoryShortage([&] { out->bits = CropBitmapColumns(p->bitmap, BoxOf(p), a, b, &out->box); }))
         return false;
     if (!out->bits) return false;
-    if (!RecognizeTrial(context, out->bits.get(), out->box, &out->list, W, H)) return false;
-    out->flags = PositionOf(context, out->box, prev, next, false);
-    out->score = FittingCandidateDistance(*context.module, out->list.classes, out->list.distances,
-                                          std::min<int>(out->list.count, kCandidateSlots), out->flags);
-    return true;
+    return ReadPiece(context, prev, next, W, H, out);
 }
 
 // The node takes a piece: bitmap, box, candidates, position.
@@ -1003,11 +1009,7 @@ bool MakeMaskedPiece(LineContext& context, const CharNode* r, const std::vector<
                 out->bits[static_cast<size_t>(y - low) * pw + (x - left)] = 0;
     out->box = BoxRect{static_cast<int16_t>(r->left + left), static_cast<int16_t>(r->bottom + high),
                        static_cast<int16_t>(r->left + right), static_cast<int16_t>(r->bottom + low)};
-    if (!RecognizeTrial(context, out->bits.get(), out->box, &out->list, W, H)) return false;
-    out->flags = PositionOf(context, out->box, prev, next, false);
-    out->score = FittingCandidateDistance(*context.module, out->list.classes, out->list.distances,
-                                          std::min<int>(out->list.count, kCandidateSlots), out->flags);
-    return true;
+    return ReadPiece(context, prev, next, W, H, out);
 }
 
 }  // namespace
