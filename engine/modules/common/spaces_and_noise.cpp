@@ -372,6 +372,132 @@ int LineInkWordGap(const CharNode* line, int charLimit, const GlyphCategory& cat
     return wordGap > 0 && sureWordGap > 0 ? std::max(wordGap, 3 * sureWordGap / 4) : wordGap;
 }
 
+namespace {
+
+// Twice the distance between the middles of two glyphs.
+int MiddleStep(const CharNode* p, const CharNode* q) {
+    return q->left + q->right - p->left - p->right;
+}
+
+// Whether the glyphs [first, last] of one advance (twice the step, in
+// MiddleStep's units) hold letters no proportional face sets at one
+// advance: widths a quarter of the advance apart or more, or a glyph
+// inside the stretch that reads as a narrow letter or mark.
+bool VariedLetters(const std::vector<CharNode*>& glyphs, int first, int last, int advance,
+                   const GlyphNarrow& narrowLetter) {
+    int narrow = 1 << 30, wide = 0;
+    bool narrowInside = false;
+    for (int j = first; j <= last; ++j) {
+        narrow = std::min(narrow, Width(glyphs[j]));
+        wide = std::max(wide, Width(glyphs[j]));
+        if (j > first && j < last && narrowLetter && narrowLetter(glyphs[j])) narrowInside = true;
+    }
+    return narrowInside || 8 * (wide - narrow) >= advance;
+}
+
+// Whether the middles of glyphs [first, last], in the given cells (from
+// 0), lie within a tenth of an advance of the grid through the first and
+// the last: one advance of a proportional face's letters that by chance
+// stand nearly as far apart drifts off it.
+bool OnGrid(const std::vector<CharNode*>& glyphs, int first, int last, const std::vector<int>& cells) {
+    const auto middle = [&](int j) { return glyphs[j]->left + glyphs[j]->right; };
+    const int span = middle(last) - middle(first), total = cells[last - first];
+    if (total <= 0 || span <= 0) return false;
+    for (int j = first; j <= last; ++j) {
+        const int offset = (middle(j) - middle(first)) * total - span * cells[j - first];
+        if (10 * std::abs(offset) > span) return false;
+    }
+    return true;
+}
+
+// Single steps a stretch of one pitch holds at least.
+constexpr int kPitchSteps = 7;
+
+}  // namespace
+
+int ReleaseSpacesInsidePitch(LayoutTree* tree, CharNode* line, const GlyphNarrow& narrowLetter) {
+    // The glyphs and the space (if any) before each.
+    std::vector<CharNode*> glyphs, spaceBefore;
+    CharNode* pending = nullptr;
+    for (CharNode* n = line->firstChild; n; n = n->next) {
+        if (n->space) {
+            pending = n;
+            continue;
+        }
+        glyphs.push_back(n);
+        spaceBefore.push_back(pending);
+        pending = nullptr;
+    }
+    const int n = static_cast<int>(glyphs.size());
+    if (n <= kPitchSteps) return 0;
+    std::vector<int> d(static_cast<size_t>(n - 1));
+    for (int i = 0; i + 1 < n; ++i) d[i] = MiddleStep(glyphs[i], glyphs[i + 1]);
+    // How many advances d[i] spans (1 to 3; more than one only across a
+    // space), 0 when it is none.
+    auto steps = [&](int i, int advance) {
+        if (advance <= 0) return 0;
+        const int k = (2 * d[i] + advance) / (2 * advance);
+        if (k < 1 || k > 3 || std::abs(d[i] - k * advance) > std::max(2, advance / 8)) return 0;
+        return k == 1 || spaceBefore[i + 1] != nullptr ? k : 0;
+    };
+    int released = 0;
+    for (int i = 0; i + 1 < n;) {
+        // Grow a stretch from d[i] as one advance, the advance the mean of
+        // the single steps so far.
+        int sum = 0, count = 0, end = i;
+        while (end + 1 < n) {
+            const int advance = count ? (sum + count / 2) / count : d[i];
+            const int k = steps(end, advance);
+            if (k == 0) break;
+            if (k == 1) sum += d[end], ++count;
+            ++end;
+        }
+        if (count < kPitchSteps) {
+            i = std::max(i + 1, end);
+            continue;
+        }
+        const int advance = (sum + count / 2) / count;
+        // The cells of the stretch's glyphs: their middles lie on one grid.
+        std::vector<int> cells(static_cast<size_t>(end - i + 1), 0);
+        bool even = true;
+        for (int j = i; j < end && even; ++j) {
+            const int k = steps(j, advance);
+            even = k != 0;
+            cells[j + 1 - i] = cells[j - i] + k;
+        }
+        even = even && OnGrid(glyphs, i, end, cells);
+        if (even && VariedLetters(glyphs, i, end, advance, narrowLetter)) {
+            // Two single steps on either side too: a proportional word
+            // beside the stretch may stand one advance from its edge by
+            // chance ("the maint-guide", "quilt - this").
+            auto single = [&](int j) { return j >= i && j < end && steps(j, advance) == 1; };
+            for (int j = i; j < end; ++j) {
+                if (spaceBefore[j + 1] == nullptr || !single(j)) continue;
+                if (!single(j - 1) || !single(j - 2) || !single(j + 1) || !single(j + 2)) continue;
+                LayoutTree::ReleaseChar(tree, spaceBefore[j + 1]);
+                spaceBefore[j + 1] = nullptr;
+                ++released;
+            }
+        }
+        i = end;
+    }
+    return released;
+}
+
+bool EvenPitch(const std::vector<CharNode*>& glyphs, const GlyphNarrow& narrowLetter) {
+    const int n = static_cast<int>(glyphs.size());
+    if (n <= kPitchSteps) return false;
+    int sum = 0;
+    for (int i = 0; i + 1 < n; ++i) sum += MiddleStep(glyphs[i], glyphs[i + 1]);
+    const int advance = (sum + (n - 1) / 2) / (n - 1);
+    if (advance <= 0) return false;
+    for (int i = 0; i + 1 < n; ++i)
+        if (std::abs(MiddleStep(glyphs[i], glyphs[i + 1]) - advance) > std::max(2, advance / 8)) return false;
+    std::vector<int> cells(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) cells[i] = i;
+    return OnGrid(glyphs, 0, n - 1, cells) && VariedLetters(glyphs, 0, n - 1, advance, narrowLetter);
+}
+
 bool LangModule::InsertWordSpaces(LineContext& context) {
     CharNode* line = context.line;
     LayoutTree* tree = context.tree;
@@ -616,6 +742,7 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         k = z = 0;
         lastSpace = space;
     }
+    ReleaseSpacesInsidePitch(tree, line, [&](const CharNode* n) { return CodeIn(glyphCode(n), kNarrowLetters); });
     return true;
 }
 

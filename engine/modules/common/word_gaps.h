@@ -10,6 +10,7 @@
 namespace engine::modules {
 
 struct CharNode;
+class LayoutTree;
 
 // Glyph widths (work pixels) below which a line counts as small text.
 constexpr int kSmallTextWidth = 24;
@@ -117,5 +118,30 @@ inline bool LoneDigitKeepsSpace(int category, bool strokeLike, bool spaceMeasure
 inline int NarrowFigureBearing(int width, int figureWidth) {
     return 4 * width < 3 * figureWidth ? (figureWidth - width) / 2 : 0;
 }
+
+// Whether a glyph reads as a letter or mark that proportional faces set
+// narrow ("i", "l", "t", "."): kNarrowLetters.
+using GlyphNarrow = std::function<bool(const CharNode*)>;
+inline constexpr const char* kNarrowLetters = "ijlrtf1!|.,:;'-";
+
+// Type of one pitch (code, paths, a terminal's lines) sets every glyph in a
+// cell of the same advance, so its narrow letters ("l", "i", "r", "t", ".",
+// "-") leave gaps as wide as a proportional face's word gaps
+// ("developers-reference" read "deve lope rs - re fer ence"). A stretch of
+// glyphs whose middles lie one advance apart (within an eighth of it) at
+// seven places or more, two or three advances apart only across a space,
+// and within a tenth of an advance of one grid throughout, is of one pitch
+// when its letters could not stand so in a proportional face: widths a
+// quarter of the advance apart, or a narrow letter inside it
+// (`narrowLetter`). A space between glyphs one advance apart, with two more
+// such steps on either side (a proportional word beside the stretch may
+// stand one advance from its edge by chance), is released there. Returns
+// the number released.
+int ReleaseSpacesInsidePitch(LayoutTree* tree, CharNode* line, const GlyphNarrow& narrowLetter);
+
+// Whether a word's glyphs (eight or more, in order) stand one advance apart
+// on one grid as type of one pitch does (see above): their gaps say nothing
+// of words run together.
+bool EvenPitch(const std::vector<CharNode*>& glyphs, const GlyphNarrow& narrowLetter);
 
 }  // namespace engine::modules

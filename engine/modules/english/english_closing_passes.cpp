@@ -12,6 +12,7 @@
 #include "modules/common/glyph_profiles.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
+#include "modules/common/word_gaps.h"
 #include "modules/english/english_module.h"
 
 namespace engine::english {
@@ -210,6 +211,11 @@ void EnglishModule::SplitJoinedWords(LineContext& context) {
         const std::string text = TextOf(word);
         if (SplitWordsFromNumbers(context, word)) return;
         if (n < 3 || (n <= kMaxPiece && Valid(context, text))) return;
+        // Type of one pitch: gaps beside narrow letters are no word gaps.
+        const modules::GlyphNarrow narrowLetter = [](const CharNode* g) {
+            return CodeIn(CodeOfNode(g), modules::kNarrowLetters);
+        };
+        if (modules::EvenPitch(word, narrowLetter)) return;
         if ((text.rfind("if", 0) == 0 || text.rfind("of", 0) == 0) && (S || word[2]->left - word[1]->right >= 2) &&
             Valid(context, text.substr(2))) {
             spaceBefore(word[2]);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -926,6 +927,99 @@ TEST(LinePositions, MarksAndConflicts) {
     ResolvePositionConflict(module, &node);
     EXPECT_EQ(node.classes[0], 14);
     EXPECT_EQ(node.positionSource, 1);
+}
+
+// Type of one pitch: a line drawn from a pattern, one cell of 12 columns a
+// character ("m" 11 wide, "l", "i", "-" 5, "." 3, "r" 7, other letters 9, in the
+// middle of its cell); "_" an empty cell with a space in it, "^" a space put
+// between the glyphs beside it though no cell parts them, "<" draws the
+// rest 4 columns to the left (a proportional face's closer step), ">" one
+// column to the right (within a step's tolerance). Gives the
+// line after the spaces inside one pitch are released, as Spaces() does;
+// glyphs 7 columns wide or narrower read as narrow letters if `readsNarrow`.
+std::string ReleasedInPitch(const std::string& pattern, bool readsNarrow) {
+    std::vector<BoxRect> glyphs;
+    std::vector<bool> spaceBefore;
+    int cell = 0, shift = 0;
+    bool space = false;
+    for (char c : pattern) {
+        if (c == '<') {
+            shift += 4;
+        } else if (c == '>') {
+            shift -= 1;
+        } else if (c == '^') {
+            space = true;
+        } else if (c == '_') {
+            space = true;
+            ++cell;
+        } else {
+            const int w = c == 'm' ? 11 : std::strchr("li-", c) ? 5 : c == '.' ? 3 : c == 'r' ? 7 : 9;
+            const int left = 12 * cell + (12 - w) / 2 - shift;
+            glyphs.push_back({static_cast<int16_t>(left), 20, static_cast<int16_t>(left + w - 1), 1});
+            spaceBefore.push_back(space);
+            space = false;
+            ++cell;
+        }
+    }
+    std::vector<BoxRect> boxes = glyphs;
+    std::vector<int16_t> spaceLefts;
+    for (size_t i = 1; i < glyphs.size(); ++i) {
+        if (!spaceBefore[i]) continue;
+        boxes.push_back({static_cast<int16_t>(glyphs[i - 1].right + 1), 20, static_cast<int16_t>(glyphs[i].left - 1), 1});
+        spaceLefts.push_back(boxes.back().left);
+    }
+    LineFixture fixture(boxes);
+    for (CharNode* n = fixture.line->firstChild; n; n = n->next)
+        n->space = std::find(spaceLefts.begin(), spaceLefts.end(), n->left) != spaceLefts.end();
+    const GlyphNarrow narrow = [&](const CharNode* n) { return readsNarrow && line_support::Width(n) <= 7; };
+    ReleaseSpacesInsidePitch(&fixture.tree, fixture.line, narrow);
+    return fixture.Spaces();
+}
+
+TEST(LineWordSpaces, SpacesInsideOnePitchGo) {
+    const struct {
+        const char* name;
+        const char* pattern;
+        bool readsNarrow;
+        const char* spaces;
+    } cases[] = {
+        {"spaces beside narrow letters", "deve^lope^rs^-^re^fer^ence", false, "gggggggggggggggggggg"},
+        {"a narrow reading where the widths agree", "abc^derfgh", true, "ggggggggg"},
+        {"no narrow reading where the widths agree", "abc^derfgh", false, "gggsgggggg"},
+        {"empty cells keep their spaces", "ls_-l_foo^bar", false, "ggsggsgggggg"},
+        {"two empty cells", "cd__src^dirs", false, "ggsggggggg"},
+        {"even widths, nothing read narrow", "mmm^mmm^mmm", false, "gggsgggsggg"},
+        {"a proportional word one advance before the stretch", "a<b<c^defghijk", false, "gggsgggggggg"},
+        {"steps that drift off one grid", "abc>d>e>f^g>h>i>j", false, "ggggggsgggg"},
+        {"proportional steps", "ab<c^d<e<f^g<h", true, "gggsgggsgg"},
+        {"too short a stretch", "abcd^efg", true, "ggggsggg"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReleasedInPitch(c.pattern, c.readsNarrow), c.spaces) << c.name;
+}
+
+TEST(LineWordSpaces, EvenPitchOfAWord) {
+    const struct {
+        const char* name;
+        std::vector<int> lefts, widths;
+        bool readsNarrow, even;
+    } cases[] = {
+        {"one advance, widths apart", {0, 12, 26, 36, 48, 60, 72, 84}, {9, 9, 5, 9, 11, 9, 9, 9}, false, true},
+        {"one advance, a narrow reading", {0, 12, 24, 36, 48, 60, 72, 84}, {9, 9, 8, 9, 9, 9, 9, 9}, true, true},
+        {"one advance, no sign of pitch", {0, 12, 24, 36, 48, 60, 72, 84}, {9, 9, 8, 9, 9, 9, 9, 9}, false, false},
+        {"proportional steps", {0, 10, 16, 26, 38, 48, 58, 70}, {9, 5, 9, 11, 9, 9, 9, 9}, true, false},
+        {"steps that drift off one grid", {0, 12, 24, 37, 50, 63, 76, 89}, {9, 5, 9, 11, 9, 9, 9, 9}, true, false},
+        {"too few glyphs", {0, 12, 24, 36, 48, 60, 72}, {9, 5, 9, 9, 9, 9, 9}, true, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<BoxRect> boxes;
+        for (size_t i = 0; i < c.lefts.size(); ++i)
+            boxes.push_back({static_cast<int16_t>(c.lefts[i]), 20, static_cast<int16_t>(c.lefts[i] + c.widths[i] - 1), 1});
+        LineFixture fixture(boxes);
+        std::vector<CharNode*> word;
+        for (CharNode* n = fixture.line->firstChild; n; n = n->next) word.push_back(n);
+        const GlyphNarrow narrow = [&](const CharNode* n) { return c.readsNarrow && line_support::Width(n) <= 8; };
+        EXPECT_EQ(EvenPitch(word, narrow), c.even) << c.name;
+    }
 }
 
 }  // namespace
