@@ -138,7 +138,7 @@ TEST_F(LineWestEuro, OcrtoolReadsSentencesWithTheirLettersAndSpaces) {
     }
 }
 
-// Hinted screen text at 11-12 px: a comma between two words ends the first
+// Hinted screen text at 11-13 px: a comma between two words ends the first
 // though hinting leaves its gap barely wider than the letter gaps, a solid
 // comma whose foot hangs below the baseline stays a comma, and a word of one
 // letter keeps the spaces on both sides. Only the marks and spaces are
@@ -149,6 +149,10 @@ TEST_F(LineWestEuro, SmallScreenTextKeepsItsSpacesAndCommas) {
         {"Lato-Regular.ttf", 11, 15, "Hyvää huomenta, mitä kuuluu tänään?"},
         // A word of one letter between two gaps measured on the ink.
         {"Lato-Regular.ttf", 11, 12, "Não se esqueça de trazer o guarda-chuva."},
+        // Commas whose faint tail the threshold lost: a squat dot whose foot
+        // is a doubled row below the letter before it ("Paris." and "Wasser.").
+        {"GilliusADFNo2-Regular.otf", 13, 6, "À Paris, la boulangerie est fermée le lundi."},
+        {"STIX-Regular.otf", 13, 7, "Ich möchte ein Glas Wasser, bitte."},
     };
     const auto marks = [](const std::string& utf8) {
         std::string out;
