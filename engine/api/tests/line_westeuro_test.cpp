@@ -217,6 +217,28 @@ TEST_F(LineWestEuro, SmallScreenTextCutsOffAFullStopTouchingTheLastLetter) {
     ExpectReadBack(cases, /*screen=*/true);
 }
 
+// The tilde or ring over a small letter of hinted screen text stands a row
+// or two above it, too far for the grouping of marks, or over two touching
+// letters that the cuts parted since. Alone it read as a mark beside the
+// letter, kept there when the bare letters make a listed word ("Na-o" with
+// "na" listed, "pa~" with "pa"). It joins the letter under it.
+TEST_F(LineWestEuro, SmallScreenTextJoinsAnAccentApartToItsLetter) {
+    const struct {
+        FaceCase line;
+        const char* listed;
+    } cases[] = {
+        {{"ClearSans-Light.ttf", 11, 12, "Não se esqueça de trazer o guarda-chuva."},
+         "Não se esqueça de trazer o guarda-chuva. Na"},
+        {{"TribunADFStd-Medium.otf", 13, 14, "Butikken er åpen fra 10 til 18 på lørdag."},
+         "Butikken er åpen fra 10 til 18 på lørdag. Pa"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.line.face << " " << c.line.pixelSize << " px: " << c.line.text);
+        EXPECT_EQ(ReadRendered(c.line.face, c.line.pixelSize, c.line.code, c.line.text, /*screen=*/true, c.listed),
+                  c.line.text);
+    }
+}
+
 // Two glyphs that each read clearly stay apart though the word list knows
 // the word their union would make: the "ll" of "pihalla" is no "n" because
 // "pihana" is listed (and "pihalla" is not).
