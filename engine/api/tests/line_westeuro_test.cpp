@@ -138,7 +138,7 @@ TEST_F(LineWestEuro, OcrtoolReadsSentencesWithTheirLettersAndSpaces) {
     }
 }
 
-// Hinted screen text at 11-12 px: a comma between two words ends the first
+// Hinted screen text at 11-13 px: a comma between two words ends the first
 // though hinting leaves its gap barely wider than the letter gaps, a solid
 // comma whose foot hangs below the baseline stays a comma, and a word of one
 // letter keeps the spaces on both sides. Only the marks and spaces are
@@ -149,6 +149,10 @@ TEST_F(LineWestEuro, SmallScreenTextKeepsItsSpacesAndCommas) {
         {"Lato-Regular.ttf", 11, 15, "Hyvää huomenta, mitä kuuluu tänään?"},
         // A word of one letter between two gaps measured on the ink.
         {"Lato-Regular.ttf", 11, 12, "Não se esqueça de trazer o guarda-chuva."},
+        // Commas whose faint tail the threshold lost: a squat dot whose foot
+        // is a doubled row below the letter before it ("Paris." and "Wasser.").
+        {"GilliusADFNo2-Regular.otf", 13, 6, "À Paris, la boulangerie est fermée le lundi."},
+        {"STIX-Regular.otf", 13, 7, "Ich möchte ein Glas Wasser, bitte."},
     };
     const auto marks = [](const std::string& utf8) {
         std::string out;
@@ -211,6 +215,28 @@ TEST_F(LineWestEuro, SmallScreenTextCutsOffAFullStopTouchingTheLastLetter) {
         {"SwitzeraADF-Light.otf", 15, 7, "Es regnet, also nehmen wir den Schirm mit"},
     };
     ExpectReadBack(cases, /*screen=*/true);
+}
+
+// The tilde or ring over a small letter of hinted screen text stands a row
+// or two above it, too far for the grouping of marks, or over two touching
+// letters that the cuts parted since. Alone it read as a mark beside the
+// letter, kept there when the bare letters make a listed word ("Na-o" with
+// "na" listed, "pa~" with "pa"). It joins the letter under it.
+TEST_F(LineWestEuro, SmallScreenTextJoinsAnAccentApartToItsLetter) {
+    const struct {
+        FaceCase line;
+        const char* listed;
+    } cases[] = {
+        {{"ClearSans-Light.ttf", 11, 12, "Não se esqueça de trazer o guarda-chuva."},
+         "Não se esqueça de trazer o guarda-chuva. Na"},
+        {{"TribunADFStd-Medium.otf", 13, 14, "Butikken er åpen fra 10 til 18 på lørdag."},
+         "Butikken er åpen fra 10 til 18 på lørdag. Pa"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.line.face << " " << c.line.pixelSize << " px: " << c.line.text);
+        EXPECT_EQ(ReadRendered(c.line.face, c.line.pixelSize, c.line.code, c.line.text, /*screen=*/true, c.listed),
+                  c.line.text);
+    }
 }
 
 // Two glyphs that each read clearly stay apart though the word list knows

@@ -118,6 +118,7 @@ bool WestEuropeanModule::RecognizeLineImpl(LineContext& context, BITMAPPTR image
     MergeBrokenGlyphsPass(context, line, tree, w, H, slanted, image, classMask, classFlags, wordList);
 
     JoinCutArms(context, line, tree, w, H, classMask, classFlags);
+    JoinAccentsOverLetters(context, line, tree, w, H, classMask, classFlags);
     if (!EstimateLineMetrics(context, line, true, true, slanted)) return false;
     if (!ApplyShapeRules(context, tree, line, categories, H, static_cast<uint16_t>(w), slanted, classMask, image,
                          false))

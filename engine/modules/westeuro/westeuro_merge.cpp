@@ -2,6 +2,7 @@
 // template's merge passes with this module's class sets, word limits and
 // word check, and the letter rules its languages add.
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,10 @@ constexpr int kMergeWordLetters = 31;
 constexpr uint16_t kArmUnionDistance = 1899;
 // The distance under which a piece cut off before an arm reads as a letter.
 constexpr uint16_t kArmPieceLetterLimit = 2100;
+
+// The distance up to which a letter and a mark apart over it read as one
+// accented letter.
+constexpr uint16_t kAccentUnionDistance = 2100;
 
 // Class sets of the merge passes, by output code.
 constexpr char kRightFragmentCodes[] = "lnvIV1`^)[]'<|";  // may be the right piece of a broken glyph
@@ -62,6 +67,13 @@ int Fold(int code) {
 
 bool IsDigit(int code) {
     return code >= '0' && code <= '9';
+}
+
+// The small letter under the accent of a small Latin-1 letter with a mark
+// over it, else 0.
+uint16_t AccentBase(uint16_t code) {
+    static constexpr char kBases[] = "aaaaaa__eeeeiiii_nooooo__uuuuy_y";
+    return code >= 0xE0 && code <= 0xFF && kBases[code - 0xE0] != '_' ? static_cast<uint16_t>(kBases[code - 0xE0]) : 0;
 }
 
 uint16_t Letter(const modules::LangModule& module, const CharNode* n) {
@@ -314,6 +326,40 @@ bool WestEuropeanModule::JoinCutArms(LineContext& context, CharNode* line, Layou
         std::rotate(u.list.classes, u.list.classes + k, u.list.classes + k + 1);
         std::rotate(u.list.distances, u.list.distances + k, u.list.distances + k + 1);
         modules::TakeUnion(tree, r, std::move(u), false, s, nullptr);
+    }
+    return true;
+}
+
+bool WestEuropeanModule::JoinAccentsOverLetters(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H,
+                                                const uint16_t* classMask, uint16_t classFlags) {
+    if (line == nullptr || classMask == nullptr) return true;
+    PassScope scope(context, line, tree, W, H, context.slant);
+    const modules::LangModule& module = State();
+    const MergeRules rules = GlyphMergeRules(W, H, classMask, classFlags);
+    for (CharNode* r = line->firstChild; r != nullptr && r->next != nullptr; r = r->next) {
+        CharNode* s = r->next;
+        if (r->space || s->space || r->bitmap == nullptr || s->bitmap == nullptr || r->candidateCount == 0 ||
+            s->candidateCount == 0)
+            continue;
+        CharNode* body = r->bottom > s->top ? s : s->bottom > r->top ? r : nullptr;
+        if (body == nullptr) continue;
+        CharNode* mark = body == r ? s : r;
+        const uint16_t letter = CodeOf(module, body->classes[0]);
+        if (letter < 'a' || letter > 'z' || 2 * Height(mark) > H || Width(mark) > Width(body) + 1) continue;
+        if (2 * std::abs(mark->left + mark->right - body->left - body->right) > Width(body)) continue;
+        if (2 * (mark->bottom - body->top - 1) > H) continue;
+        modules::GlyphUnion u;
+        if (!modules::RecogniseUnion(context, BoxOf(body), BoxOf(mark), body->bitmap, mark->bitmap, r->prev, s->next,
+                                     &u, &rules))
+            return false;
+        if (u.list.count == 0) continue;
+        const uint16_t cls = u.list.classes[0];
+        const uint16_t code = CodeOf(module, cls);
+        if (cls >= kClassCount || kAccentedClasses[cls] == 0 || classMask[cls] == 0 || AccentBase(code) != letter ||
+            u.list.distances[0] > kAccentUnionDistance)
+            continue;
+        modules::TakeUnion(tree, body, std::move(u), true, mark, nullptr);
+        r = body;
     }
     return true;
 }

@@ -135,6 +135,13 @@ public:
     // draws it at small sizes. False when a union could not be recognised.
     static bool JoinCutArms(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H,
                             const uint16_t* classMask, uint16_t classFlags);
+    // A mark the grouping left apart over the middle of a small letter (the
+    // tilde or ring of small screen text, a row or two above the letter, or
+    // over two touching letters the cuts parted since) joins the letter
+    // when the two read as that letter with an accent the language uses.
+    // False when a union could not be recognised.
+    static bool JoinAccentsOverLetters(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H,
+                                       const uint16_t* classMask, uint16_t classFlags);
     static bool MergeGlyphsByWordCheck(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H,
                                        bool slanted, BITMAPPTR image, const uint16_t* classMask, uint16_t classFlags,
                                        const uint8_t* wordList);
