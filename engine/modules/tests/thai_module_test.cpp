@@ -1292,5 +1292,36 @@ TEST(ThaiStages, TheTouchingWidthIsTheMedianOfTheBodies) {
     EXPECT_EQ(ThaiModule::TouchingWidth(l.line, 13, 20), 13);  // at most the typical width
 }
 
+TEST(ThaiStages, PiecesCutOffByAScratchAreToldFromSigns) {
+    // Two letters 15 wide and 20 tall (W = H = 20), the piece between them.
+    struct Case {
+        const char* what;
+        int left, right, top, bottom;  // of the piece
+        int nextLeft, nextTop;         // of the letter after it
+        bool scratch;
+    } cases[] = {
+        {"pressed between the letters, in their rows", 15, 18, 12, 8, 19, 19, true},
+        {"a pixel apart on each side", 16, 18, 12, 8, 20, 19, true},
+        {"the next letter further off", 15, 18, 12, 8, 22, 19, false},
+        {"at the letters' foot (a full stop)", 15, 18, 3, 0, 19, 19, false},
+        {"at their head", 15, 18, 19, 16, 19, 19, false},
+        {"at the foot inside the letter before", 12, 15, 3, 0, 17, 19, true},
+        {"at the head reaching into the letter after", 16, 19, 19, 16, 19, 19, true},
+        {"under the letters' foot", 12, 15, -1, -4, 17, 19, false},
+        {"as wide as a third of a glyph and more", 15, 21, 12, 8, 22, 19, false},
+        {"beside a mark, not a letter", 15, 18, 12, 8, 19, 5, false},
+    };
+    for (const Case& c : cases) {
+        Line l;
+        CharNode* nodes[] = {l.Add(0, 14, 19, 0, Cls(0x0E01)), l.Add(c.left, c.right, c.top, c.bottom, Cls('-')),
+                             l.Add(c.nextLeft, c.nextLeft + 14, c.nextTop, 0, Cls(0x0E14))};
+        for (CharNode* n : nodes)
+            modules::line_support::SetNodeBitmap(n, modules::line_support::NewNodeBitmap(
+                                                        static_cast<size_t>(n->right - n->left + 1) *
+                                                            (n->top - n->bottom + 1), 0));
+        EXPECT_EQ(ThaiModule::IsScratchPiece(nodes[1], 20, 20), c.scratch) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace engine::thai
