@@ -1282,6 +1282,44 @@ TEST(ThaiLines, TouchingConsonantsAreCutApart) {
     }
 }
 
+// An upright scratch through a letter leaves its two halves a pixel apart:
+// they are read as the one letter again, and letters standing apart stay.
+TEST(ThaiLines, ALetterCutByAnUprightScratchIsReadWhole) {
+    struct Case {
+        const char* face;
+        const char* text;
+        int letter;  // the letter cut through its middle
+        std::vector<uint16_t> expected;
+    } cases[] = {
+        // O ANG, DO DEK, THO THUNG, O ANG; NO NU, MO MA, PHO PHAN.
+        {"Laksaman.ttf", "\u0E2D\u0E14\u0E16\u0E2D", 1, {0x0E2D, 0x0E14, 0x0E16, 0x0E2D}},
+        {"Laksaman.ttf", "\u0E2D\u0E14\u0E16\u0E2D", 2, {0x0E2D, 0x0E14, 0x0E16, 0x0E2D}},
+        {"Umpush-Light.ttf", "\u0E19\u0E21\u0E1E", 0, {0x0E19, 0x0E21, 0x0E1E}},
+        {"Umpush-Light.ttf", "\u0E19\u0E21\u0E1E", 1, {0x0E19, 0x0E21, 0x0E1E}},
+        {"TlwgTypo.ttf", "\u0E19\u0E21\u0E1E", 2, {0x0E19, 0x0E21, 0x0E1E}},
+    };
+    for (const Case& c : cases) {
+        const auto font = testkit::FindFont(c.face);
+        if (font.empty()) GTEST_SKIP() << "fonts-thai-tlwg missing: run scripts/install-deps";
+        testkit::RenderOptions options{28, 28, 128, 0};
+        options.shaped = true;
+        testkit::RenderedText rendered = testkit::RenderText(font, c.text, options);
+        ASSERT_GT(rendered.boxes.size(), static_cast<size_t>(c.letter));
+        const testkit::InkBox& box = rendered.boxes[static_cast<size_t>(c.letter)];
+        const int x = (box.left + box.right) / 2;
+        for (int y = 0; y < rendered.grey.height; ++y)
+            rendered.grey.pixels[static_cast<size_t>(y) * rendered.grey.width + x] = 255;
+        const module_tests::LineImage image(rendered.grey);
+        int result = 0;
+        const std::vector<uint8_t> buffer = Recognize(image, &result);
+        ASSERT_EQ(result, 1) << c.face << " " << c.letter;
+        std::vector<uint16_t> codes;
+        for (const Entry& e : Entries(buffer.data()))
+            if (e.code != 32) codes.push_back(e.code);
+        EXPECT_EQ(codes, c.expected) << c.face << " letter " << c.letter;
+    }
+}
+
 TEST(ThaiStages, TheTouchingWidthIsTheMedianOfTheBodies) {
     Line l;
     // Bodies 10, 12, 30 (two touching) and 14 wide, a flat mark 20 wide.

@@ -95,6 +95,7 @@ constexpr Step kSteps[] = {
     {"touching glyphs split",
      [](ThaiLine& s) {
          if (!ThaiModule::UniteScratchPieces(s)) return false;
+         if (!ThaiModule::UniteCutHalves(s)) return false;
          RaiseWidth(s);
          return ThaiModule::SplitTouchingGlyphs(s);
      }},

@@ -270,6 +270,13 @@ public:
     // the union reads nearer than the neighbour alone, dropped otherwise;
     // false when a union cannot be allocated.
     static bool UniteScratchPieces(ThaiLine& state);
+    // Two neighbours at least half the height tall, one pixel apart and
+    // together at most kTouchingWidth tenths of the glyph width wide (a
+    // letter an upright scratch cut in two) become one glyph when together
+    // they read nearer than either alone and within kTouchingPieceCeiling;
+    // lines with the stroke flag are left as they are. False when a union
+    // cannot be allocated.
+    static bool UniteCutHalves(ThaiLine& state);
 
     // ---- Context ----------------------------------------------------------------
     // Two glyphs read SARA E side by side, closer than half the typical

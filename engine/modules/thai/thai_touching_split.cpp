@@ -5,7 +5,9 @@
 // come to the classifier as one component; read whole they take the wide
 // class that looks least unlike them.
 // Before it, small pieces pressed between two letters (ink a scratch cut
-// off a glyph) go back to the neighbour they read best with, or go.
+// off a glyph) go back to the neighbour they read best with, or go, and
+// two tall neighbours one pixel apart (a letter an upright scratch cut in
+// two) become one when together they read better than either.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -169,6 +171,45 @@ bool ThaiModule::UniteScratchPieces(ThaiLine& state) {
         if (best != nullptr) modules::TakePiece(best, std::move(taken));
         LayoutTree::ReleaseChar(state.tree, n);
         n = next;
+    }
+    return true;
+}
+
+bool ThaiModule::UniteCutHalves(ThaiLine& state) {
+    LineContext& context = *state.context;
+    const int W = state.width, H = state.height;
+    // A leaning line's letters overhang one another and stand a pixel
+    // apart where their boxes meet.
+    if (W < 4 || H < 4 || state.stroke) return true;
+    for (CharNode* a = state.line->firstChild; a != nullptr && a->next != nullptr;) {
+        CharNode* b = a->next;
+        if (a->space || b->space || a->bitmap == nullptr || b->bitmap == nullptr || CandidateCount(a) == 0 ||
+            CandidateCount(b) == 0 || b->left - a->right - 1 != 1 ||
+            10 * (b->right - a->left + 1) > kTouchingWidth * W || 2 * SpanHeight(a) < H || 2 * SpanHeight(b) < H) {
+            a = b;
+            continue;
+        }
+        CutPiece piece;
+        piece.bits = modules::UniteGlyphBitmaps(&piece.box, modules::BoxOf(a), modules::BoxOf(b), a->bitmap, b->bitmap);
+        if (!piece.bits) return false;
+        if (!ClassifyBitmap(context, piece.bits.get(), piece.box, &piece.list, W, H, state.kinds, state.kindMask)) {
+            a = b;
+            continue;
+        }
+        piece.flags = modules::ComputePositionClass(State(), piece.box.left, piece.box.top, piece.box.right,
+                                                    piece.box.bottom, a->prev, b->next, context.metrics, W, H,
+                                                    state.stroke, BoxPosition);
+        piece.score = DistanceOfFirstMatching(piece.list.classes, piece.list.distances,
+                                              std::min<int>(piece.list.count, modules::kCandidateSlots), piece.flags);
+        const uint16_t da = DistanceOfFirstMatching(a->classes, a->distances, CandidateCount(a), a->positionFlags);
+        const uint16_t db = DistanceOfFirstMatching(b->classes, b->distances, CandidateCount(b), b->positionFlags);
+        // Read together nearer than either half alone, and clearly.
+        if (piece.score < std::min(da, db) && piece.score <= kTouchingPieceCeiling) {
+            modules::TakePiece(a, std::move(piece));
+            LayoutTree::ReleaseChar(state.tree, b);
+            continue;
+        }
+        a = b;
     }
     return true;
 }
