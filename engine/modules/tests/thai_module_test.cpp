@@ -1282,6 +1282,44 @@ TEST(ThaiLines, TouchingConsonantsAreCutApart) {
     }
 }
 
+// An upright scratch through a letter leaves its two halves a pixel apart:
+// they are read as the one letter again, and letters standing apart stay.
+TEST(ThaiLines, ALetterCutByAnUprightScratchIsReadWhole) {
+    struct Case {
+        const char* face;
+        const char* text;
+        int letter;  // the letter cut through its middle
+        std::vector<uint16_t> expected;
+    } cases[] = {
+        // O ANG, DO DEK, THO THUNG, O ANG; NO NU, MO MA, PHO PHAN.
+        {"Laksaman.ttf", "\u0E2D\u0E14\u0E16\u0E2D", 1, {0x0E2D, 0x0E14, 0x0E16, 0x0E2D}},
+        {"Laksaman.ttf", "\u0E2D\u0E14\u0E16\u0E2D", 2, {0x0E2D, 0x0E14, 0x0E16, 0x0E2D}},
+        {"Umpush-Light.ttf", "\u0E19\u0E21\u0E1E", 0, {0x0E19, 0x0E21, 0x0E1E}},
+        {"Umpush-Light.ttf", "\u0E19\u0E21\u0E1E", 1, {0x0E19, 0x0E21, 0x0E1E}},
+        {"TlwgTypo.ttf", "\u0E19\u0E21\u0E1E", 2, {0x0E19, 0x0E21, 0x0E1E}},
+    };
+    for (const Case& c : cases) {
+        const auto font = testkit::FindFont(c.face);
+        if (font.empty()) GTEST_SKIP() << "fonts-thai-tlwg missing: run scripts/install-deps";
+        testkit::RenderOptions options{28, 28, 128, 0};
+        options.shaped = true;
+        testkit::RenderedText rendered = testkit::RenderText(font, c.text, options);
+        ASSERT_GT(rendered.boxes.size(), static_cast<size_t>(c.letter));
+        const testkit::InkBox& box = rendered.boxes[static_cast<size_t>(c.letter)];
+        const int x = (box.left + box.right) / 2;
+        for (int y = 0; y < rendered.grey.height; ++y)
+            rendered.grey.pixels[static_cast<size_t>(y) * rendered.grey.width + x] = 255;
+        const module_tests::LineImage image(rendered.grey);
+        int result = 0;
+        const std::vector<uint8_t> buffer = Recognize(image, &result);
+        ASSERT_EQ(result, 1) << c.face << " " << c.letter;
+        std::vector<uint16_t> codes;
+        for (const Entry& e : Entries(buffer.data()))
+            if (e.code != 32) codes.push_back(e.code);
+        EXPECT_EQ(codes, c.expected) << c.face << " letter " << c.letter;
+    }
+}
+
 TEST(ThaiStages, TheTouchingWidthIsTheMedianOfTheBodies) {
     Line l;
     // Bodies 10, 12, 30 (two touching) and 14 wide, a flat mark 20 wide.
@@ -1290,6 +1328,37 @@ TEST(ThaiStages, TheTouchingWidthIsTheMedianOfTheBodies) {
         l.Add(left, right, h - 1, 0, Cls(0x0E01));
     EXPECT_EQ(ThaiModule::TouchingWidth(l.line, 40, 20), 14);
     EXPECT_EQ(ThaiModule::TouchingWidth(l.line, 13, 20), 13);  // at most the typical width
+}
+
+TEST(ThaiStages, PiecesCutOffByAScratchAreToldFromSigns) {
+    // Two letters 15 wide and 20 tall (W = H = 20), the piece between them.
+    struct Case {
+        const char* what;
+        int left, right, top, bottom;  // of the piece
+        int nextLeft, nextTop;         // of the letter after it
+        bool scratch;
+    } cases[] = {
+        {"pressed between the letters, in their rows", 15, 18, 12, 8, 19, 19, true},
+        {"a pixel apart on each side", 16, 18, 12, 8, 20, 19, true},
+        {"the next letter further off", 15, 18, 12, 8, 22, 19, false},
+        {"at the letters' foot (a full stop)", 15, 18, 3, 0, 19, 19, false},
+        {"at their head", 15, 18, 19, 16, 19, 19, false},
+        {"at the foot inside the letter before", 12, 15, 3, 0, 17, 19, true},
+        {"at the head reaching into the letter after", 16, 19, 19, 16, 19, 19, true},
+        {"under the letters' foot", 12, 15, -1, -4, 17, 19, false},
+        {"as wide as a third of a glyph and more", 15, 21, 12, 8, 22, 19, false},
+        {"beside a mark, not a letter", 15, 18, 12, 8, 19, 5, false},
+    };
+    for (const Case& c : cases) {
+        Line l;
+        CharNode* nodes[] = {l.Add(0, 14, 19, 0, Cls(0x0E01)), l.Add(c.left, c.right, c.top, c.bottom, Cls('-')),
+                             l.Add(c.nextLeft, c.nextLeft + 14, c.nextTop, 0, Cls(0x0E14))};
+        for (CharNode* n : nodes)
+            modules::line_support::SetNodeBitmap(n, modules::line_support::NewNodeBitmap(
+                                                        static_cast<size_t>(n->right - n->left + 1) *
+                                                            (n->top - n->bottom + 1), 0));
+        EXPECT_EQ(ThaiModule::IsScratchPiece(nodes[1], 20, 20), c.scratch) << c.what;
+    }
 }
 
 }  // namespace

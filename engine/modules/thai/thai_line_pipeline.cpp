@@ -94,6 +94,8 @@ constexpr Step kSteps[] = {
     {"line metrics", [](ThaiLine& s) { return ThaiModule::EstimateLineMetrics(s, false, true); }},
     {"touching glyphs split",
      [](ThaiLine& s) {
+         if (!ThaiModule::UniteScratchPieces(s)) return false;
+         if (!ThaiModule::UniteCutHalves(s)) return false;
          RaiseWidth(s);
          return ThaiModule::SplitTouchingGlyphs(s);
      }},

@@ -257,6 +257,26 @@ public:
     static constexpr int kTouchingPieceCeiling = 1800;
     static constexpr int kTouchingGainPercent = 80;
     static constexpr int kTouchingStrideParts = 10;
+    // A piece no more than a kScratchPieceParts-th of the glyph width wide
+    // and of its height tall, with a letter on each side no further than a
+    // kScratchGapParts-th of the width (at least 1 pixel), inside the
+    // letters' rows and either clear of their foot and head by an eighth
+    // of the height or reaching into a letter's columns: a glyph's ink cut
+    // off by a scratch, not a sign of its own.
+    static bool IsScratchPiece(const CharNode* n, int W, int H);
+    static constexpr int kScratchPieceParts = 3;
+    static constexpr int kScratchGapParts = 8;
+    // Scratch pieces united with the neighbour they read best with when
+    // the union reads nearer than the neighbour alone, dropped otherwise;
+    // false when a union cannot be allocated.
+    static bool UniteScratchPieces(ThaiLine& state);
+    // Two neighbours at least half the height tall, one pixel apart and
+    // together at most kTouchingWidth tenths of the glyph width wide (a
+    // letter an upright scratch cut in two) become one glyph when together
+    // they read nearer than either alone and within kTouchingPieceCeiling;
+    // lines with the stroke flag are left as they are. False when a union
+    // cannot be allocated.
+    static bool UniteCutHalves(ThaiLine& state);
 
     // ---- Context ----------------------------------------------------------------
     // Two glyphs read SARA E side by side, closer than half the typical

@@ -4,10 +4,15 @@
 // Clusters set close (poor print, tight tracking) touch at their bowls and
 // come to the classifier as one component; read whole they take the wide
 // class that looks least unlike them.
+// Before it, small pieces pressed between two letters (ink a scratch cut
+// off a glyph) go back to the neighbour they read best with, or go, and
+// two tall neighbours one pixel apart (a letter an upright scratch cut in
+// two) become one when together they read better than either.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "modules/common/glyph_profiles.h"
 #include "modules/common/glyph_repairs.h"
 #include "modules/common/line_recognition.h"
 #include "modules/thai/thai_module.h"
@@ -107,6 +112,104 @@ bool ThaiModule::SplitTouchingGlyphs(ThaiLine& state) {
             if (added == nullptr) return false;
             leftmost = added;
         }
+    }
+    return true;
+}
+
+bool ThaiModule::IsScratchPiece(const CharNode* n, int W, int H) {
+    const CharNode* p = n->prev;
+    const CharNode* q = n->next;
+    if (n->space || p == nullptr || q == nullptr || p->space || q->space || n->bitmap == nullptr ||
+        p->bitmap == nullptr || q->bitmap == nullptr || CandidateCount(p) == 0 || CandidateCount(q) == 0)
+        return false;
+    // Small, pressed against the glyphs on both sides, within the letters'
+    // rows: clear of their foot and head, or reaching into a letter's
+    // columns.
+    const int gap = std::max(1, W / kScratchGapParts);
+    const int foot = std::max(p->bottom, q->bottom), margin = std::max(1, H / 8);
+    if (kScratchPieceParts * Width(n) > W || kScratchPieceParts * SpanHeight(n) > H || 2 * SpanHeight(p) < H ||
+        2 * SpanHeight(q) < H || n->left - p->right - 1 > gap || q->left - n->right - 1 > gap || n->bottom < foot ||
+        n->top > foot + H - 1)
+        return false;
+    const bool inside = n->bottom >= foot + margin && n->top <= foot + H - 1 - margin;
+    return inside || n->left <= p->right || n->right >= q->left;
+}
+
+bool ThaiModule::UniteScratchPieces(ThaiLine& state) {
+    LineContext& context = *state.context;
+    const int W = state.width, H = state.height;
+    if (W < 4 || H < 4) return true;
+    for (CharNode* n = state.line->firstChild; n != nullptr;) {
+        CharNode* next = n->next;
+        if (!IsScratchPiece(n, W, H)) {
+            n = next;
+            continue;
+        }
+        // United with the neighbour it reads best with, when that reads
+        // nearer than the neighbour alone; dropped otherwise.
+        CharNode* best = nullptr;
+        CutPiece taken;
+        for (CharNode* m : {n->prev, n->next}) {
+            CutPiece piece;
+            piece.bits = modules::UniteGlyphBitmaps(&piece.box, modules::BoxOf(m), modules::BoxOf(n), m->bitmap,
+                                                    n->bitmap);
+            if (!piece.bits) return false;
+            if (!ClassifyBitmap(context, piece.bits.get(), piece.box, &piece.list, W, H, state.kinds, state.kindMask))
+                continue;
+            piece.flags = modules::ComputePositionClass(State(), piece.box.left, piece.box.top, piece.box.right,
+                                                        piece.box.bottom, m == n->prev ? m->prev : n->prev,
+                                                        m == n->prev ? n->next : m->next, context.metrics, W, H,
+                                                        state.stroke, BoxPosition);
+            piece.score = DistanceOfFirstMatching(piece.list.classes, piece.list.distances,
+                                                  std::min<int>(piece.list.count, modules::kCandidateSlots), piece.flags);
+            const uint16_t alone = DistanceOfFirstMatching(m->classes, m->distances, CandidateCount(m), m->positionFlags);
+            if (piece.score < alone && (best == nullptr || piece.score < taken.score)) {
+                best = m;
+                taken = std::move(piece);
+            }
+        }
+        if (best != nullptr) modules::TakePiece(best, std::move(taken));
+        LayoutTree::ReleaseChar(state.tree, n);
+        n = next;
+    }
+    return true;
+}
+
+bool ThaiModule::UniteCutHalves(ThaiLine& state) {
+    LineContext& context = *state.context;
+    const int W = state.width, H = state.height;
+    // A leaning line's letters overhang one another and stand a pixel
+    // apart where their boxes meet.
+    if (W < 4 || H < 4 || state.stroke) return true;
+    for (CharNode* a = state.line->firstChild; a != nullptr && a->next != nullptr;) {
+        CharNode* b = a->next;
+        if (a->space || b->space || a->bitmap == nullptr || b->bitmap == nullptr || CandidateCount(a) == 0 ||
+            CandidateCount(b) == 0 || b->left - a->right - 1 != 1 ||
+            10 * (b->right - a->left + 1) > kTouchingWidth * W || 2 * SpanHeight(a) < H || 2 * SpanHeight(b) < H) {
+            a = b;
+            continue;
+        }
+        CutPiece piece;
+        piece.bits = modules::UniteGlyphBitmaps(&piece.box, modules::BoxOf(a), modules::BoxOf(b), a->bitmap, b->bitmap);
+        if (!piece.bits) return false;
+        if (!ClassifyBitmap(context, piece.bits.get(), piece.box, &piece.list, W, H, state.kinds, state.kindMask)) {
+            a = b;
+            continue;
+        }
+        piece.flags = modules::ComputePositionClass(State(), piece.box.left, piece.box.top, piece.box.right,
+                                                    piece.box.bottom, a->prev, b->next, context.metrics, W, H,
+                                                    state.stroke, BoxPosition);
+        piece.score = DistanceOfFirstMatching(piece.list.classes, piece.list.distances,
+                                              std::min<int>(piece.list.count, modules::kCandidateSlots), piece.flags);
+        const uint16_t da = DistanceOfFirstMatching(a->classes, a->distances, CandidateCount(a), a->positionFlags);
+        const uint16_t db = DistanceOfFirstMatching(b->classes, b->distances, CandidateCount(b), b->positionFlags);
+        // Read together nearer than either half alone, and clearly.
+        if (piece.score < std::min(da, db) && piece.score <= kTouchingPieceCeiling) {
+            modules::TakePiece(a, std::move(piece));
+            LayoutTree::ReleaseChar(state.tree, b);
+            continue;
+        }
+        a = b;
     }
     return true;
 }
