@@ -306,6 +306,37 @@ TEST(WestShapeRules, MarkRules) {
     });
 }
 
+// A squat comma sitting on the baseline right after a letter, with no full
+// stop among its candidates (a poor scan's stop beside a speck of grain),
+// is a full stop where it ends the line or a capital follows it.
+TEST(WestShapeRules, SquatCommaEndingASentenceIsAStop) {
+    const Glyph squat{",;'", {1500, 2500, 2600}, 6, 5, 0, 75};
+    const Glyph hanging{",;'", {1500, 2500, 2600}, 6, 5, 0, 75, {}, 2, -3};
+    const Glyph tall{",;'", {1500, 2500, 2600}, 3, 8, 0, 75};
+    const Glyph space{" ", {}, 4};
+    const struct {
+        const char* what;
+        std::vector<Glyph> glyphs;
+        std::string expected;
+    } cases[] = {
+        {"at the line's end", {G('a'), G('b'), squat}, "ab."},
+        {"before a capital", {G('a'), squat, space, G('D'), G('e')}, "a. De"},
+        {"before a small letter it stays", {G('a'), squat, space, G('d'), G('e')}, "a, de"},
+        {"after a space it stays", {G('a'), space, squat}, "a ,"},
+        {"hanging below the baseline it stays", {G('a'), G('b'), hanging}, "ab,"},
+        {"a tall one stays", {G('a'), G('b'), tall}, "ab,"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RuleLine l;
+        l.context.metrics.baseline = 0;
+        l.context.metrics.xHeight = 10;
+        l.AddAll(c.glyphs);
+        EXPECT_TRUE(l.Apply());
+        EXPECT_EQ(l.Text(), c.expected);
+    }
+}
+
 // A letter standing above the small letters without reaching the baseline
 // (a serif apostrophe read "f" or "t") gives way to its first close mark.
 TEST(WestShapeRules, RaisedLetterTakesItsMark) {

@@ -388,6 +388,19 @@ TEST(WestEuroWordSpaces, SpacesGoIntoWordGapsOnly) {
          false, "nnnn nnnn nnnn nnnn", 3},
         {"few gaps, upright", Words({touching("nnn", 9), touching("nnn", 0)}), false, "nnnnnn", 17},
         {"few gaps, slanted", Words({touching("nnn", 9), touching("nnn", 0)}), true, "nnn nnn", 8},
+        // A poor print whose letters touch: the gaps are the word gaps and
+        // the few a scratch cut inside a word, their mean among the word
+        // gaps; the step in the sorted gaps parts them. Not without a step,
+        // nor when the wide gaps are narrow beside the glyphs.
+        {"touching letters, mostly word gaps",
+         Words({touching("nnn", 8), touching("nnn", 9), touching("nn", 1), touching("nn", 8), touching("nnn", 2),
+                touching("nn", 9), touching("nnn", 0)}),
+         false, "nnn nnn nnnn nnnnn nnn", 6},
+        {"even gaps without a step", Spaced({3, 4, 3, 4, 3, 0}), false, "nnnnnn", 7},
+        {"a step of gaps narrow beside the glyphs",
+         Words({touching("nnn", 8), touching("nnn", 9), touching("nn", 1), touching("nn", 8), touching("nnn", 2),
+                touching("nn", 9), touching("nnn", 0)}),
+         false, "nnnnnnnnnnnnnnnnnn", 12, 48},
         // A lone glyph between two gaps as wide as the line's word gaps is a
         // word of one letter ("a", "y", "i") and keeps both spaces; the space
         // before it goes when that gap is barely wider than the letter gaps

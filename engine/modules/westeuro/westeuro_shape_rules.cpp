@@ -246,9 +246,23 @@ bool ShapeRuleWalk::MarkRules(CharNode* g) {
         // is one standing low on the baseline, however few pixels of its
         // round corners the threshold kept. Small hinted commas are squat,
         // solid blocks (3 by 5 doubled); one that hangs below the baseline
-        // after a glyph stays a comma.
+        // after a glyph stays a comma. A squat mark on the baseline right
+        // after a glyph that ends the line or a sentence (a capital
+        // follows) is a full stop even when the classifier offered none:
+        // on a poor scan the grain beside a stop of a few pixels makes it
+        // read nearest a comma.
         const bool hangs = p != nullptr && !p->space && modules::HangsBelowBaseline(context.metrics, g, h);
-        if ((w >= h && fill > 65) ||
+        const CharNode* after = n != nullptr && n->space ? n->next : n;
+        const bool sentenceEnd = p != nullptr && !p->space &&
+                                 (n == nullptr || (n->space && IsClassIn(after, "ABCDEFGHIJKLMNOPQRSTUVWXYZ")));
+        if (3 * h <= 5 * w && modules::SitsLowOnBaseline(context.metrics, g) && !hangs && sentenceEnd &&
+            FindClass(g, C('.'), 1) < 0) {
+            // The stop takes the comma's distance: the reading of the line
+            // is as sure as it was.
+            const uint16_t distance = g->distances[0];
+            WestEuropeanModule::ForceCandidate(g, C('.'));
+            g->distances[0] = distance;
+        } else if ((w >= h && fill > 65) ||
             (5 * w >= 3 * h && (fill > 85 || modules::SitsLowOnBaseline(context.metrics, g)) && !hangs))
             modules::PromoteIfPresent(module, g, '.');
         else if (g->positionFlags & 0x80)

@@ -359,6 +359,32 @@ GapThresholds MeasureGaps(const CharNode* line, int W, bool slanted) {
             // the wider gaps lies above its narrowest word gaps.
             const int end = W < modules::kSmallTextWidth ? modules::LetterGapsEnd(gaps) : 0;
             if (end > 0 && end < e) fromMeans = e, e = end;
+        } else if (middleCount == 0 && smallCount >= 4) {
+            // Letters that touch (a poor print, tight setting) leave few
+            // letter gaps: the gaps are mostly word gaps, their mean lies
+            // among them, and no gap stands out above it. The word gaps are
+            // then the upper group of a clear step in the sorted gaps (at
+            // least twice the gap below it and three columns wider), at
+            // least a fifth of a glyph wide, three of them and at least half
+            // of the gaps (a word whose narrow letters leave a few wider gaps
+            // keeps its letters).
+            std::vector<int> sorted;
+            for (int g : gaps)
+                if (g <= u) sorted.push_back(g);
+            std::sort(sorted.begin(), sorted.end());
+            const int n = static_cast<int>(sorted.size());
+            int step = -1;
+            for (int i = 0; i + 3 < n; ++i) {
+                const int a = sorted[static_cast<size_t>(i)], b = sorted[static_cast<size_t>(i) + 1];
+                if (b >= 2 * a && b >= a + 3 && 5 * b >= W &&
+                    (step < 0 || b - a > sorted[static_cast<size_t>(step) + 1] - sorted[static_cast<size_t>(step)]))
+                    step = i;
+            }
+            if (step >= 0) {
+                const int a = sorted[static_cast<size_t>(step)], b = sorted[static_cast<size_t>(step) + 1];
+                inWord = a + 1;
+                e = u = (a + b) / 2;
+            }
         }
     } else {
         e = 5 * (u / 2) < W ? (W + 2) / 5 : u / 2;
