@@ -104,8 +104,7 @@ void EnglishModule::SplitAtCaseChange(LineContext& context) {
 namespace {
 
 // A space at a gap one column above the character limit, between two runs
-// of two letters or more that are not both words and whose join is a listed
-// word, goes:
+// of letters that are not both words and whose join is a listed word, goes:
 // on small text the limit lies only a column or two below the word gaps,
 // and a letter's side bearing can reach it ("co re" for "core").
 void JoinWordsBrokenAtTheLimit(LineContext& context) {
@@ -130,11 +129,21 @@ void JoinWordsBrokenAtTheLimit(LineContext& context) {
         // although their boxes lie closer than the character limit.
         const bool loneCapital = before.size() == 1 && IsUpper(static_cast<uint8_t>(before[0])) && before != "A" &&
                                  before != "I" && next->left - space->prev->right <= limit;
-        if (loneCapital && after.size() >= 2 && Valid(context, before + after))
+        // A lone small letter other than "a" is no English word ("th e",
+        // "ha s", "m ore"), nor is what follows an "a" that makes a word with
+        // it but none alone ("a ccount"): the side bearings of round and
+        // narrow letters widen a gap inside a word of small text to the
+        // limit and one column past it.
+        const std::string& lone = before.size() == 1 ? before : after;
+        const bool loneSmall = (before.size() == 1) != (after.size() == 1) && before.size() + after.size() >= 3 &&
+                               IsLower(static_cast<uint8_t>(lone[0])) &&
+                               (lone != "a" || (before == "a" && !Valid(context, after)));
+        if ((loneCapital && after.size() >= 2) || loneSmall) {
+            if (Valid(context, before + after)) LayoutTree::ReleaseChar(context.tree, space);
+        } else if (before.size() >= 2 && after.size() >= 2 && Valid(context, before + after) &&
+                   !(Valid(context, before) && Valid(context, after))) {
             LayoutTree::ReleaseChar(context.tree, space);
-        else if (before.size() >= 2 && after.size() >= 2 && Valid(context, before + after) &&
-                 !(Valid(context, before) && Valid(context, after)))
-            LayoutTree::ReleaseChar(context.tree, space);
+        }
         space = next;
     }
 }

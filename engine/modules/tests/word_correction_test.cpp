@@ -548,11 +548,16 @@ TEST_F(WordCorrection, WordBrokenAtTheLimitIsJoined) {
     };
     const std::vector<Case> cases = {
         {"hel_lo", 5, "hello"},
-        {"hel_lo", 6, "hel lo"},     // wider than the limit + 1
+        {"hel_lo", 6, "hel lo"},      // wider than the limit + 1
         {"cat_cats", 5, "cat cats"},  // both pieces are words
-        {"cat_s", 5, "cat s"},        // a lone letter may be a word of its own
-        {"hel_lox", 5, "hel lox"},    // the join is no word
-        {"hel,_lo", 5, "hel, lo"},    // not between letters
+        // A lone small letter is no word but "a"; a capital may be one.
+        {"cat_s", 5, "cats"},
+        {"th_e", 5, "the"},
+        {"c_ats", 5, "cats"},
+        {"th_e", 6, "th e"},        // wider than the limit + 1
+        {"a_bout", 5, "about"},     // "bout" is no word of the list
+        {"hel_lox", 5, "hel lox"},  // the join is no word
+        {"hel,_lo", 5, "hel, lo"},  // not between letters
         // A capital that is no word alone joins within the limit.
         {"C_at", 4, "Cat"},
         {"C_at", 5, "C at"},
