@@ -245,7 +245,17 @@ void ArabicModule::SettleByMarks(CharNode* line, int32_t markWidth, int32_t mark
         // body is another one (a medial AIN's loop read as FEH's).
         const bool bare = found.side[kAbove].count == 0 && found.side[kBelow].count == 0 && dotted(first) &&
                           AllDotted(body);
-        const bool crossBody = wrongSide || wrongCount || bare;
+        // Two or three dots counted for certain on one side of a letter of
+        // its own body that carries none (a final TEH MARBUTA read as KAF):
+        // no letter of that body agrees, so a close candidate that has those
+        // dots may. One dot may be a neighbour's, taken by nearness.
+        const auto pairOrMore = [](const SideMarks& s) {
+            return s.count != 0 && s.allDots && s.fewestDots == s.mostDots && s.fewestDots >= 2;
+        };
+        const bool extraDots = body == kOwnBody && first->carried == Carried::kNothing &&
+                               (found.side[kAbove].count == 0 || found.side[kBelow].count == 0) &&
+                               (pairOrMore(found.side[kAbove]) || pairOrMore(found.side[kBelow]));
+        const bool crossBody = wrongSide || wrongCount || bare || extraDots;
         if (body == kOwnBody && !crossBody) continue;
         // The close candidates of the same body (of any body, a little
         // closer, when the dots are on the wrong side, not the letter's

@@ -616,6 +616,19 @@ TEST(ArabicClosingPasses, MarksDecideAmongLettersOfOneBody) {
         {"a dot-sized mark over ALEF: its hamza", {0xFE8E, 0xFE84}, 3, {{4, 4, false}}, 0xFE84},
         {"a small mark over a lam-alef's alef: hamza, not madda", {0xFEFC, 0xFEF6, 0xFEF8}, 3, {{5, 3, false}}, 0xFEF8},
         {"a small mark over a lam-alef's lam: no sign", {0xFEFC, 0xFEF6, 0xFEF8}, 3, {{5, 3, false, 8}}, 0xFEFC},
+        {"two dots over a final KAF: TEH MARBUTA", {0xFEDA, 0xFE94}, 3, {{4, 4, false}, {4, 4, false}}, 0xFE94},
+        {"two dots under a medial LAM: YEH", {0xFEE0, 0xFED4, 0xFEF4}, 2, {{4, 4, true}, {4, 4, true}}, 0xFEF4},
+        {"two dots over KAF, TEH MARBUTA beyond 1.3 times",
+         {0xFEDA, 0xFEEA, 0xFEAE, 0xFEEE, 0xFE94},
+         3,
+         {{4, 4, false}, {4, 4, false}},
+         0xFEDA},
+        {"one wide mark over KAF: not surely two dots", {0xFEDA, 0xFE94}, 3, {{9, 4, false}}, 0xFEDA},
+        {"two dots over KAF and one under: KAF stays",
+         {0xFEDA, 0xFE94},
+         3,
+         {{4, 4, false}, {4, 4, false}, {4, 4, true}},
+         0xFEDA},
     };
     for (const MarkCase& r : rows) {
         PassLine t;
