@@ -803,6 +803,32 @@ void ArabicModule::SettleNarrowSad(CharNode* line, int32_t tallHeight) {
     }
 }
 
+void ArabicModule::SettleShallowQaf(CharNode* line, int32_t tallHeight) {
+    for (CharNode* c = line->firstChild; c != nullptr; c = c->next) {
+        if (!IsPart(c) || c->candidateCount < 2) continue;
+        const uint16_t code = CodeAt(c, 0);
+        if (code != 0xFED5 && code != 0xFED6) continue;
+        // QAF at a word's or a piece's end hangs its bowl well below the
+        // baseline; TEH MARBUTA, with the same two dots, sits on it. A part
+        // that ends its word (nothing but a separator on its left) and falls
+        // less than a quarter of the tall height below the baseline is TEH
+        // MARBUTA of its form when that is close. A medial QAF cut off from
+        // the letters after it sits on the baseline as well, but never ends
+        // a word.
+        if (c->prev != nullptr && !c->prev->space) continue;
+        const int32_t fall = AsArabic(c)->meanBaseline - c->bottom;
+        if (4 * fall >= tallHeight) continue;
+        const uint16_t tehMarbuta = code == 0xFED5 ? 0xFE93 : 0xFE94;
+        const uint32_t limit = (13u * c->distances[0]) / 10;
+        const int end = std::min<int>(c->candidateCount, modules::kCandidateSlots);
+        for (int i = 1; i < end && c->distances[i] < limit; ++i)
+            if (CodeAt(c, i) == tehMarbuta) {
+                PromoteCode(c, tehMarbuta, i, i + 1);
+                break;
+            }
+    }
+}
+
 namespace {
 
 // How many white regions the node's ink (its label inside its box) closes

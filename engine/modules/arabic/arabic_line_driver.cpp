@@ -44,6 +44,7 @@ bool ClosingPasses(ArabicLine& s) {
     ArabicModule::PromoteByStructure(s.line, s.penWidth, s.tallHeight, s.markWidth, s.markHeight);
     ArabicModule::SettleDotlessAin(s.line);
     ArabicModule::SettleNarrowSad(s.line, s.tallHeight);
+    ArabicModule::SettleShallowQaf(s.line, s.tallHeight);
     ArabicModule::UniteThreeTeeth(s.tree, s.line, s.labels, s.tallHeight);
     ArabicModule::UniteDotlessTeeth(s.tree, s.line, s.labels);
     ArabicModule::SettleLoopedReh(s.line, *s.labels);

@@ -376,6 +376,10 @@ public:
     // A single part read as SAD or DAD but narrower than 0.7 of the tall
     // height becomes MEEM of its form when MEEM is within 1.1 times.
     static void SettleNarrowSad(CharNode* line, int32_t tallHeight);
+    // A part read as QAF at a word's or a piece's end that ends its word
+    // and falls less than a quarter of the tall height below the baseline
+    // becomes TEH MARBUTA of its form when that is within 1.3 times.
+    static void SettleShallowQaf(CharNode* line, int32_t tallHeight);
     // Two touching parts of one body read as joined teeth, neither with a
     // mark, become one SEEN (initial or medial, as the right one).
     static void UniteDotlessTeeth(LayoutTree* tree, CharNode* line, LabelImage* labels);

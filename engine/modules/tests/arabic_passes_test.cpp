@@ -709,6 +709,47 @@ TEST(ArabicClosingPasses, NarrowSadOrLowTahIsMeemWhenMeemIsClose) {
     }
 }
 
+TEST(ArabicClosingPasses, QafOnTheBaselineIsTehMarbuta) {
+    // Tall height 28, baseline at row 13: a part read as QAF at a word's
+    // end, TEH MARBUTA of its form second, falling `bottom` rows deep.
+    struct QafCase {
+        uint16_t code;
+        int16_t bottom;
+        uint16_t tehMarbutaDistance, want;
+    };
+    const QafCase cases[] = {
+        {0xFED6, 10, 1290, 0xFE94},  // on the baseline: TEH MARBUTA
+        {0xFED5, 10, 1290, 0xFE93},  // isolated the same way
+        {0xFED6, 7, 1290, 0xFE94},   // less than a quarter of the tall height below it
+        {0xFED6, 6, 1290, 0xFED6},   // a quarter below it: QAF's bowl
+        {0xFED6, 0, 1290, 0xFED6},   // deep: QAF
+        {0xFED6, 10, 1300, 0xFED6},  // TEH MARBUTA too far
+    };
+    for (const QafCase& c : cases) {
+        PassLine t;
+        ArabicCharNode* p =
+            t.Add(0, 30, kLetterPart, {c.code, static_cast<uint16_t>(c.code == 0xFED5 ? 0xFE93 : 0xFE94)}, 44, c.bottom);
+        p->form = c.code == 0xFED5 ? 0 : 3, p->meanBaseline = 13;
+        p->distances[1] = c.tehMarbutaDistance;
+        ArabicModule::SettleShallowQaf(t.line, 28);
+        EXPECT_EQ(ArabicModule::CodeAt(p, 0), c.want)
+            << std::hex << c.code << std::dec << " " << c.bottom << " " << c.tehMarbutaDistance;
+    }
+    // TEH MARBUTA ends a word: a letter on the part's left keeps QAF, a
+    // separator does not.
+    for (const bool separator : {false, true}) {
+        PassLine t;
+        if (separator)
+            t.Separator(0, 8);
+        else
+            t.Add(0, 8, kLetterPart, {0xFEE2});
+        ArabicCharNode* p = t.Add(10, 40, kLetterPart, {0xFED6, 0xFE94}, 44, 10);
+        p->form = 3, p->meanBaseline = 13;
+        ArabicModule::SettleShallowQaf(t.line, 28);
+        EXPECT_EQ(ArabicModule::CodeAt(p, 0), separator ? 0xFE94 : 0xFED6) << separator;
+    }
+}
+
 TEST(ArabicClosingPasses, TwoUnmarkedTeethOfOneBodyAreSeen) {
     // A medial part on the left (columns 0-9), the part on its right (six
     // columns, `gap` columns further).
