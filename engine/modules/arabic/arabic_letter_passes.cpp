@@ -776,6 +776,11 @@ void ArabicModule::SettleDotlessAin(CharNode* line) {
     }
 }
 
+bool ArabicModule::NarrowForSad(const ArabicCharNode* p, int32_t tallHeight) {
+    const int32_t narrow = p->form == 2 || p->form == 3 ? 17 : 14;
+    return 20 * (p->ownBox.right - p->ownBox.left + 1) < narrow * tallHeight;
+}
+
 void ArabicModule::SettleNarrowSad(CharNode* line, int32_t tallHeight) {
     for (CharNode* c = line->firstChild; c != nullptr; c = c->next) {
         if (!IsPart(c) || c->candidateCount < 2 || AsArabic(c)->partCount != 1) continue;
@@ -790,8 +795,7 @@ void ArabicModule::SettleNarrowSad(CharNode* line, int32_t tallHeight) {
         // stroke rises nearly as high. A part much narrower than the first,
         // or much lower than the second, that reads as one is a MEEM's loop
         // of the same form when the classifier finds MEEM about as near.
-        const int32_t narrow = p->form == 2 || p->form == 3 ? 17 : 14;
-        if (sad && 20 * (p->ownBox.right - p->ownBox.left + 1) >= narrow * tallHeight) continue;
+        if (sad && !NarrowForSad(p, tallHeight)) continue;
         if (tah && 2 * (p->ownBox.top - p->meanBaseline) >= tallHeight) continue;
         const uint16_t meem = static_cast<uint16_t>(0xFEE1 + (code - 0xFEB9) % 4);
         const uint32_t limit = (11u * c->distances[0]) / 10;

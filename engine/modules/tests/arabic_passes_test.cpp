@@ -676,6 +676,38 @@ TEST(ArabicClosingPasses, MarksDecideAmongLettersOfOneBody) {
     }
 }
 
+TEST(ArabicClosingPasses, BarePartTooNarrowForSadIsMeem) {
+    // A medial part without marks read as FEH (which always has its dot);
+    // SAD and MEEM are the dotless readings near it. Tall height 30: SAD's
+    // medial bowl is at least 0.85 of it.
+    struct NarrowCase {
+        const char* name;
+        int16_t width;
+        uint16_t sadDistance, meemDistance;
+        int32_t tallHeight;
+        uint16_t want;
+    };
+    const NarrowCase cases[] = {
+        {"narrow: MEEM", 25, 2206, 2269, 30, 0xFEE4},
+        {"wide enough: SAD", 26, 2206, 2269, 30, 0xFEBC},
+        {"MEEM beyond 1.1 times SAD's distance", 25, 1900, 2090, 30, 0xFEBC},
+        {"MEEM beyond 1.3 times the first distance", 25, 2206, 2382, 30, 0xFEBC},
+        {"no tall height given: SAD", 25, 2206, 2269, 0, 0xFEBC},
+    };
+    for (const NarrowCase& c : cases) {
+        PassLine t;
+        ArabicCharNode* p = t.Add(0, static_cast<int16_t>(c.width + 5), kLetterPart,
+                                  {0xFED4, 0xFEBC, 0xFED0, 0xFEC0, 0xFEE4});
+        p->form = 2, p->partCount = 1;
+        p->ownBox = {3, 24, static_cast<int16_t>(3 + c.width - 1), 10};
+        const uint16_t distances[] = {1832, c.sadDistance, static_cast<uint16_t>(c.sadDistance + 10),
+                                      static_cast<uint16_t>(c.sadDistance + 20), c.meemDistance};
+        std::copy(std::begin(distances), std::end(distances), p->distances);
+        ArabicModule::SettleByMarks(t.line, 4, 4, c.tallHeight);
+        EXPECT_EQ(ArabicModule::CodeAt(p, 0), c.want) << c.name;
+    }
+}
+
 TEST(ArabicClosingPasses, NarrowSadOrLowTahIsMeemWhenMeemIsClose) {
     // Tall height 30, baseline at row 10: a single part read as SAD or TAH,
     // MEEM of the same form second. `width` is the part's own width
