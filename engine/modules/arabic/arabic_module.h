@@ -370,8 +370,8 @@ public:
     // Among the close candidates that share the first one's body, the first
     // whose dots or sign agree with the part's marks is taken when the first
     // one's do not.
-    // With the tall height, a SAD so taken on a part without marks that is
-    // too narrow for SAD's bowl gives way to a MEEM of its form within 1.1
+    // With the tall height given, a part without marks too narrow for SAD's
+    // bowl takes MEEM of its form instead of SAD when MEEM is within 1.1
     // times SAD's distance.
     static void SettleByMarks(CharNode* line, int32_t markWidth, int32_t markHeight, int32_t tallHeight = 0);
     // An unmarked part read as GHAIN whose AIN reading is close becomes AIN.
