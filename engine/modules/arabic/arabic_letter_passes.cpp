@@ -776,6 +776,11 @@ void ArabicModule::SettleDotlessAin(CharNode* line) {
     }
 }
 
+bool ArabicModule::NarrowForSad(const ArabicCharNode* p, int32_t tallHeight) {
+    const int32_t narrow = p->form == 2 || p->form == 3 ? 17 : 14;
+    return 20 * (p->ownBox.right - p->ownBox.left + 1) < narrow * tallHeight;
+}
+
 void ArabicModule::SettleNarrowSad(CharNode* line, int32_t tallHeight) {
     for (CharNode* c = line->firstChild; c != nullptr; c = c->next) {
         if (!IsPart(c) || c->candidateCount < 2 || AsArabic(c)->partCount != 1) continue;
@@ -790,14 +795,39 @@ void ArabicModule::SettleNarrowSad(CharNode* line, int32_t tallHeight) {
         // stroke rises nearly as high. A part much narrower than the first,
         // or much lower than the second, that reads as one is a MEEM's loop
         // of the same form when the classifier finds MEEM about as near.
-        const int32_t narrow = p->form == 2 || p->form == 3 ? 17 : 14;
-        if (sad && 20 * (p->ownBox.right - p->ownBox.left + 1) >= narrow * tallHeight) continue;
+        if (sad && !NarrowForSad(p, tallHeight)) continue;
         if (tah && 2 * (p->ownBox.top - p->meanBaseline) >= tallHeight) continue;
         const uint16_t meem = static_cast<uint16_t>(0xFEE1 + (code - 0xFEB9) % 4);
         const uint32_t limit = (11u * c->distances[0]) / 10;
         for (int i = 1; i < std::min<int>(c->candidateCount, 4) && c->distances[i] < limit; ++i)
             if (CodeAt(c, i) == meem) {
                 PromoteCode(c, meem, i, i + 1);
+                break;
+            }
+    }
+}
+
+void ArabicModule::SettleShallowQaf(CharNode* line, int32_t tallHeight) {
+    for (CharNode* c = line->firstChild; c != nullptr; c = c->next) {
+        if (!IsPart(c) || c->candidateCount < 2) continue;
+        const uint16_t code = CodeAt(c, 0);
+        if (code != 0xFED5 && code != 0xFED6) continue;
+        // QAF at a word's or a piece's end hangs its bowl well below the
+        // baseline; TEH MARBUTA, with the same two dots, sits on it. A part
+        // that ends its word (nothing but a separator on its left) and falls
+        // less than a quarter of the tall height below the baseline is TEH
+        // MARBUTA of its form when that is close. A medial QAF cut off from
+        // the letters after it sits on the baseline as well, but never ends
+        // a word.
+        if (c->prev != nullptr && !c->prev->space) continue;
+        const int32_t fall = AsArabic(c)->meanBaseline - c->bottom;
+        if (4 * fall >= tallHeight) continue;
+        const uint16_t tehMarbuta = code == 0xFED5 ? 0xFE93 : 0xFE94;
+        const uint32_t limit = (13u * c->distances[0]) / 10;
+        const int end = std::min<int>(c->candidateCount, modules::kCandidateSlots);
+        for (int i = 1; i < end && c->distances[i] < limit; ++i)
+            if (CodeAt(c, i) == tehMarbuta) {
+                PromoteCode(c, tehMarbuta, i, i + 1);
                 break;
             }
     }

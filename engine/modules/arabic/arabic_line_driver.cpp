@@ -39,11 +39,12 @@ bool ClosingPasses(ArabicLine& s) {
     ArabicModule::JoinLoneAlef(s.tree, s.line);
     ArabicModule::FixPunctuationByPosition(s.line, s.penWidth);
     ArabicModule::MergeTwoPartLetters(s.tree, s.line, s.labels, s.penWidth, s.markHeight);
-    ArabicModule::SettleByMarks(s.line, s.markWidth, s.markHeight);
+    ArabicModule::SettleByMarks(s.line, s.markWidth, s.markHeight, s.tallHeight);
     ArabicModule::RecoverJoinedMarks(s.line, *s.labels, s.penWidth, s.tallHeight, s.markWidth, s.markHeight);
     ArabicModule::PromoteByStructure(s.line, s.penWidth, s.tallHeight, s.markWidth, s.markHeight);
     ArabicModule::SettleDotlessAin(s.line);
     ArabicModule::SettleNarrowSad(s.line, s.tallHeight);
+    ArabicModule::SettleShallowQaf(s.line, s.tallHeight);
     ArabicModule::UniteThreeTeeth(s.tree, s.line, s.labels, s.tallHeight);
     ArabicModule::UniteDotlessTeeth(s.tree, s.line, s.labels);
     ArabicModule::SettleLoopedReh(s.line, *s.labels);

@@ -215,7 +215,7 @@ bool AgreesAsSign(const LetterMarks& m, Body body, const PartMarks& found, const
 
 }  // namespace
 
-void ArabicModule::SettleByMarks(CharNode* line, int32_t markWidth, int32_t markHeight) {
+void ArabicModule::SettleByMarks(CharNode* line, int32_t markWidth, int32_t markHeight, int32_t tallHeight) {
     for (CharNode* c = line->firstChild; c != nullptr; c = c->next) {
         if (c->space || c->candidateCount < 2) continue;
         const ArabicCharNode* p = AsArabic(c);
@@ -245,7 +245,17 @@ void ArabicModule::SettleByMarks(CharNode* line, int32_t markWidth, int32_t mark
         // body is another one (a medial AIN's loop read as FEH's).
         const bool bare = found.side[kAbove].count == 0 && found.side[kBelow].count == 0 && dotted(first) &&
                           AllDotted(body);
-        const bool crossBody = wrongSide || wrongCount || bare;
+        // Two or three dots counted for certain on one side of a letter of
+        // its own body that carries none (a final TEH MARBUTA read as KAF):
+        // no letter of that body agrees, so a close candidate that has those
+        // dots may. One dot may be a neighbour's, taken by nearness.
+        const auto pairOrMore = [](const SideMarks& s) {
+            return s.count != 0 && s.allDots && s.fewestDots == s.mostDots && s.fewestDots >= 2;
+        };
+        const bool extraDots = body == kOwnBody && first->carried == Carried::kNothing &&
+                               (found.side[kAbove].count == 0 || found.side[kBelow].count == 0) &&
+                               (pairOrMore(found.side[kAbove]) || pairOrMore(found.side[kBelow]));
+        const bool crossBody = wrongSide || wrongCount || bare || extraDots;
         if (body == kOwnBody && !crossBody) continue;
         // The close candidates of the same body (of any body, a little
         // closer, when the dots are on the wrong side, not the letter's
@@ -264,6 +274,20 @@ void ArabicModule::SettleByMarks(CharNode* line, int32_t markWidth, int32_t mark
             const bool sure = dotted(m) && own.fewestDots == dots && own.mostDots == dots;
             const bool plain = bare && m->carried == Carried::kNothing;
             if (other != body && !(crossBody && (sure || plain) && c->distances[i] < otherLimit)) continue;
+            // A bare part too narrow for SAD's bowl is a MEEM of the same
+            // form when MEEM follows SAD closely (a narrow loop read first as
+            // FEH's).
+            const uint16_t code = CodeAt(c, i);
+            if (plain && tallHeight > 0 && code >= 0xFEB9 && code <= 0xFEBC && p->partCount == 1 &&
+                NarrowForSad(p, tallHeight)) {
+                const uint16_t meem = static_cast<uint16_t>(0xFEE1 + (code - 0xFEB9));
+                const uint32_t meemLimit = std::min(otherLimit, (11u * c->distances[i]) / 10);
+                for (int j = i + 1; j < end && c->distances[j] < meemLimit; ++j)
+                    if (CodeAt(c, j) == meem) {
+                        i = j;
+                        break;
+                    }
+            }
             PromoteCode(c, CodeAt(c, i), i, i + 1);
             AsArabic(c)->ligatureCheck = 0;
             break;

@@ -370,12 +370,22 @@ public:
     // Among the close candidates that share the first one's body, the first
     // whose dots or sign agree with the part's marks is taken when the first
     // one's do not.
-    static void SettleByMarks(CharNode* line, int32_t markWidth, int32_t markHeight);
+    // With the tall height given, a part without marks too narrow for SAD's
+    // bowl takes MEEM of its form instead of SAD when MEEM is within 1.1
+    // times SAD's distance.
+    static void SettleByMarks(CharNode* line, int32_t markWidth, int32_t markHeight, int32_t tallHeight = 0);
     // An unmarked part read as GHAIN whose AIN reading is close becomes AIN.
     static void SettleDotlessAin(CharNode* line);
     // A single part read as SAD or DAD but narrower than 0.7 of the tall
     // height becomes MEEM of its form when MEEM is within 1.1 times.
     static void SettleNarrowSad(CharNode* line, int32_t tallHeight);
+    // Whether a single part is narrower than SAD's bowl (0.7 of the tall
+    // height at a word's or a piece's start, 0.85 joined on the right).
+    static bool NarrowForSad(const ArabicCharNode* p, int32_t tallHeight);
+    // A part read as QAF at a word's or a piece's end that ends its word
+    // and falls less than a quarter of the tall height below the baseline
+    // becomes TEH MARBUTA of its form when that is within 1.3 times.
+    static void SettleShallowQaf(CharNode* line, int32_t tallHeight);
     // Two touching parts of one body read as joined teeth, neither with a
     // mark, become one SEEN (initial or medial, as the right one).
     static void UniteDotlessTeeth(LayoutTree* tree, CharNode* line, LabelImage* labels);

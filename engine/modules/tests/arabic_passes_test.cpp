@@ -616,6 +616,19 @@ TEST(ArabicClosingPasses, MarksDecideAmongLettersOfOneBody) {
         {"a dot-sized mark over ALEF: its hamza", {0xFE8E, 0xFE84}, 3, {{4, 4, false}}, 0xFE84},
         {"a small mark over a lam-alef's alef: hamza, not madda", {0xFEFC, 0xFEF6, 0xFEF8}, 3, {{5, 3, false}}, 0xFEF8},
         {"a small mark over a lam-alef's lam: no sign", {0xFEFC, 0xFEF6, 0xFEF8}, 3, {{5, 3, false, 8}}, 0xFEFC},
+        {"two dots over a final KAF: TEH MARBUTA", {0xFEDA, 0xFE94}, 3, {{4, 4, false}, {4, 4, false}}, 0xFE94},
+        {"two dots under a medial LAM: YEH", {0xFEE0, 0xFED4, 0xFEF4}, 2, {{4, 4, true}, {4, 4, true}}, 0xFEF4},
+        {"two dots over KAF, TEH MARBUTA beyond 1.3 times",
+         {0xFEDA, 0xFEEA, 0xFEAE, 0xFEEE, 0xFE94},
+         3,
+         {{4, 4, false}, {4, 4, false}},
+         0xFEDA},
+        {"one wide mark over KAF: not surely two dots", {0xFEDA, 0xFE94}, 3, {{9, 4, false}}, 0xFEDA},
+        {"two dots over KAF and one under: KAF stays",
+         {0xFEDA, 0xFE94},
+         3,
+         {{4, 4, false}, {4, 4, false}, {4, 4, true}},
+         0xFEDA},
     };
     for (const MarkCase& r : rows) {
         PassLine t;
@@ -663,6 +676,38 @@ TEST(ArabicClosingPasses, MarksDecideAmongLettersOfOneBody) {
     }
 }
 
+TEST(ArabicClosingPasses, BarePartTooNarrowForSadIsMeem) {
+    // A medial part without marks read as FEH (which always has its dot);
+    // SAD and MEEM are the dotless readings near it. Tall height 30: SAD's
+    // medial bowl is at least 0.85 of it.
+    struct NarrowCase {
+        const char* name;
+        int16_t width;
+        uint16_t sadDistance, meemDistance;
+        int32_t tallHeight;
+        uint16_t want;
+    };
+    const NarrowCase cases[] = {
+        {"narrow: MEEM", 25, 2206, 2269, 30, 0xFEE4},
+        {"wide enough: SAD", 26, 2206, 2269, 30, 0xFEBC},
+        {"MEEM beyond 1.1 times SAD's distance", 25, 1900, 2090, 30, 0xFEBC},
+        {"MEEM beyond 1.3 times the first distance", 25, 2206, 2382, 30, 0xFEBC},
+        {"no tall height given: SAD", 25, 2206, 2269, 0, 0xFEBC},
+    };
+    for (const NarrowCase& c : cases) {
+        PassLine t;
+        ArabicCharNode* p = t.Add(0, static_cast<int16_t>(c.width + 5), kLetterPart,
+                                  {0xFED4, 0xFEBC, 0xFED0, 0xFEC0, 0xFEE4});
+        p->form = 2, p->partCount = 1;
+        p->ownBox = {3, 24, static_cast<int16_t>(3 + c.width - 1), 10};
+        const uint16_t distances[] = {1832, c.sadDistance, static_cast<uint16_t>(c.sadDistance + 10),
+                                      static_cast<uint16_t>(c.sadDistance + 20), c.meemDistance};
+        std::copy(std::begin(distances), std::end(distances), p->distances);
+        ArabicModule::SettleByMarks(t.line, 4, 4, c.tallHeight);
+        EXPECT_EQ(ArabicModule::CodeAt(p, 0), c.want) << c.name;
+    }
+}
+
 TEST(ArabicClosingPasses, NarrowSadOrLowTahIsMeemWhenMeemIsClose) {
     // Tall height 30, baseline at row 10: a single part read as SAD or TAH,
     // MEEM of the same form second. `width` is the part's own width
@@ -693,6 +738,47 @@ TEST(ArabicClosingPasses, NarrowSadOrLowTahIsMeemWhenMeemIsClose) {
         ArabicModule::SettleNarrowSad(t.line, 30);
         EXPECT_EQ(ArabicModule::CodeAt(p, 0), c.want) << std::hex << c.code << std::dec << " " << c.width << " "
                                                       << c.rise << " " << c.parts << " " << c.meemDistance;
+    }
+}
+
+TEST(ArabicClosingPasses, QafOnTheBaselineIsTehMarbuta) {
+    // Tall height 28, baseline at row 13: a part read as QAF at a word's
+    // end, TEH MARBUTA of its form second, falling `bottom` rows deep.
+    struct QafCase {
+        uint16_t code;
+        int16_t bottom;
+        uint16_t tehMarbutaDistance, want;
+    };
+    const QafCase cases[] = {
+        {0xFED6, 10, 1290, 0xFE94},  // on the baseline: TEH MARBUTA
+        {0xFED5, 10, 1290, 0xFE93},  // isolated the same way
+        {0xFED6, 7, 1290, 0xFE94},   // less than a quarter of the tall height below it
+        {0xFED6, 6, 1290, 0xFED6},   // a quarter below it: QAF's bowl
+        {0xFED6, 0, 1290, 0xFED6},   // deep: QAF
+        {0xFED6, 10, 1300, 0xFED6},  // TEH MARBUTA too far
+    };
+    for (const QafCase& c : cases) {
+        PassLine t;
+        ArabicCharNode* p =
+            t.Add(0, 30, kLetterPart, {c.code, static_cast<uint16_t>(c.code == 0xFED5 ? 0xFE93 : 0xFE94)}, 44, c.bottom);
+        p->form = c.code == 0xFED5 ? 0 : 3, p->meanBaseline = 13;
+        p->distances[1] = c.tehMarbutaDistance;
+        ArabicModule::SettleShallowQaf(t.line, 28);
+        EXPECT_EQ(ArabicModule::CodeAt(p, 0), c.want)
+            << std::hex << c.code << std::dec << " " << c.bottom << " " << c.tehMarbutaDistance;
+    }
+    // TEH MARBUTA ends a word: a letter on the part's left keeps QAF, a
+    // separator does not.
+    for (const bool separator : {false, true}) {
+        PassLine t;
+        if (separator)
+            t.Separator(0, 8);
+        else
+            t.Add(0, 8, kLetterPart, {0xFEE2});
+        ArabicCharNode* p = t.Add(10, 40, kLetterPart, {0xFED6, 0xFE94}, 44, 10);
+        p->form = 3, p->meanBaseline = 13;
+        ArabicModule::SettleShallowQaf(t.line, 28);
+        EXPECT_EQ(ArabicModule::CodeAt(p, 0), separator ? 0xFE94 : 0xFED6) << separator;
     }
 }
 
