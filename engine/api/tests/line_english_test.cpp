@@ -363,17 +363,19 @@ TEST_F(LineEnglish, SmallScreenTextPartsWordsFromNumbers) {
 
 // Typeset small text in a face that joins "ti" into one glyph the
 // classifier never learnt, read as a digit or a mark inside its word ("un61",
-// "ques&ons"): the words come back whole.
-TEST_F(LineEnglish, TypesetJoinedLettersReadAsTheirLetters) {
+// "ques&ons"), and a capital "O" beside figures read as a zero ("0ctober"):
+// the words come back whole.
+TEST_F(LineEnglish, TypesetJoinedLettersAndCapitalsBesideFiguresReadAsLetters) {
     wordlists::WordList8 list;
     for (const char* word : {"the", "children", "played", "in", "garden", "until", "it", "got", "dark", "visit", "for",
-                             "answers", "to", "common", "questions"})
+                             "answers", "to", "common", "questions", "thank", "you", "your", "letter", "of", "October"})
         list.Add(word, 1);
     dir.write("dict_eng.dat", list.EnglishBytes());
     engine::QXOCRController facade(dir.path().string());
     ExpectScreenReadingsHold(facade, {
         {{"Lato-Regular.ttf", 12, "The children played in the garden until it got dark.", true}, "until"},
         {{"Lato-Regular.ttf", 20, "Visit www.example.com/help for answers to common questions.", true}, "questions"},
+        {{"Caladea-Regular.ttf", 20, "Thank you for your letter of 12 October.", true}, "October"},
     });
 }
 
