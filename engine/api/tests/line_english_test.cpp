@@ -256,6 +256,7 @@ struct ScreenCase {
     const char* face;
     int pixelSize;
     const char* text;
+    bool typeset = false;  // unhinted at exact positions, as typeset text is
 };
 
 std::u16string ReadScreenLine(engine::QXOCRController& facade, const ScreenCase& c) {
@@ -266,7 +267,7 @@ std::u16string ReadScreenLine(engine::QXOCRController& facade, const ScreenCase&
     options.pixelSize = c.pixelSize;
     options.margin = c.pixelSize;
     options.shaped = true;
-    options.hinting = testkit::Hinting::kFull;
+    options.hinting = c.typeset ? testkit::Hinting::kNone : testkit::Hinting::kFull;
     const testkit::GreyImage grey = testkit::RenderText(path, c.text, options).grey;
     const std::vector<uint8_t> rgba = RgbaRows(grey);
     const engine::RgbaImage image{rgba.data(), rgba.size(), grey.width, grey.height};
@@ -357,6 +358,24 @@ TEST_F(LineEnglish, SmallScreenTextPartsWordsFromNumbers) {
     ExpectScreenReadingsHold(facade, {
         {{"Lato-Regular.ttf", 13, "The chief of police said half of 40 officers are off duty."}, "half of 40 officers"},
         {{"Carlito-Regular.ttf", 11, "A list of 12 files is kept safe in the office of records."}, "list of 12 files"},
+    });
+}
+
+// Typeset small text in a face that joins "ti" into one glyph the
+// classifier never learnt, read as a digit or a mark inside its word ("un61",
+// "ques&ons"), and a capital "O" beside figures read as a zero ("0ctober"):
+// the words come back whole.
+TEST_F(LineEnglish, TypesetJoinedLettersAndCapitalsBesideFiguresReadAsLetters) {
+    wordlists::WordList8 list;
+    for (const char* word : {"the", "children", "played", "in", "garden", "until", "it", "got", "dark", "visit", "for",
+                             "answers", "to", "common", "questions", "thank", "you", "your", "letter", "of", "October"})
+        list.Add(word, 1);
+    dir.write("dict_eng.dat", list.EnglishBytes());
+    engine::QXOCRController facade(dir.path().string());
+    ExpectScreenReadingsHold(facade, {
+        {{"Lato-Regular.ttf", 12, "The children played in the garden until it got dark.", true}, "until"},
+        {{"Lato-Regular.ttf", 20, "Visit www.example.com/help for answers to common questions.", true}, "questions"},
+        {{"Caladea-Regular.ttf", 20, "Thank you for your letter of 12 October.", true}, "October"},
     });
 }
 

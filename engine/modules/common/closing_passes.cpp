@@ -2,6 +2,7 @@
 // corrected text, with the glyphs merged or split as the correction says.
 // Runs once the candidates hold codes.
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -280,6 +281,10 @@ bool CorrectWord(LangModule& module, LineContext& context, CharNode* first, cons
             return module.CheckWord(context.languageIndex, text.c_str()) != 0;
         }))
         return true;
+    if (ReadWordGlyphAsLetterPair(context, first, length, [&](const std::string& text) {
+            return module.CheckWord(context.languageIndex, text.c_str()) != 0;
+        }))
+        return true;
     if (found < 0) return false;
     if (TakeOnesForStrokes(first, length)) return true;
     // Among the corrections as good as the best, the first the glyphs allow;
@@ -297,6 +302,29 @@ bool CorrectWord(LangModule& module, LineContext& context, CharNode* first, cons
 void LangModule::CorrectWordsByHypotheses(LineContext& context) {
     CharNode* line = context.line;
     if (line == nullptr || description.wordCorrection == nullptr) return;
+    // A mark between two small letters, touching neither word space, may be
+    // two letters joined in a way the classifier never saw ("ti" read "&"):
+    // the run of letters around it is read as one word with the mark as a
+    // pair of letters.
+    auto letter = [](const CharNode* n) {
+        return n != nullptr && !n->space && n->candidateCount > 0 && n->classes[0] < 128 && std::isalnum(n->classes[0]);
+    };
+    for (CharNode* n = line->firstChild; n; n = n->next) {
+        if (n->space || n->candidateCount == 0 || n->classes[0] == 0 || n->classes[0] >= 128 ||
+            std::strchr("&@#*+?%", static_cast<char>(n->classes[0])) == nullptr)
+            continue;
+        if (!letter(n->prev) || !letter(n->next) || !std::islower(n->prev->classes[0]) ||
+            !std::islower(n->next->classes[0]))
+            continue;
+        CharNode* start = n;
+        int length = 1;
+        while (letter(start->prev)) start = start->prev, ++length;
+        for (const CharNode* m = n->next; letter(m); m = m->next) ++length;
+        if (length > kMaxClosingWord) continue;
+        ReadWordGlyphAsLetterPair(context, start, length, [&](const std::string& text) {
+            return CheckWord(context.languageIndex, text.c_str()) != 0;
+        });
+    }
     std::string word;
     CharNode* first = nullptr;
     for (CharNode* n = line->firstChild; n;) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "modules/common/glyph_features.h"
@@ -572,7 +573,132 @@ bool ReadGlyphAsLigature(LayoutTree* tree, CharNode* first, int length,
     return false;
 }
 
+// Codes of the upright strokes a word of small letters may hold for an "l"
+// or an "i".
+bool IsStrokeCode(uint16_t code) {
+    return code == '1' || code == 'I' || code == '|' || code == 'l' || code == 'i';
+}
+
+// The pieces' readings that may stand for a small letter: within a quarter
+// of the piece's best, nearest first.
+std::vector<std::pair<char, uint16_t>> SmallLetterReadings(const LangModule& module, const CandidateList& list) {
+    std::vector<std::pair<char, uint16_t>> out;
+    if (list.count == 0) return out;
+    const uint32_t best = list.distances[0];
+    for (int i = 0; i < std::min<int>(list.count, kCandidateSlots); ++i) {
+        if (4 * static_cast<uint32_t>(list.distances[i]) > 5 * best) break;
+        if (list.classes[i] >= module.description.classCount) continue;
+        const uint16_t code = module.description.alphabet[list.classes[i]];
+        if (code < 'a' || code > 'z') continue;
+        if (std::none_of(out.begin(), out.end(), [&](const auto& r) { return r.first == code; }))
+            out.emplace_back(static_cast<char>(code), list.distances[i]);
+    }
+    return out;
+}
+
+bool ReadGlyphAsLetterPair(LineContext& context, CharNode* first, int length,
+                           const std::function<bool(const std::string& text)>& known) {
+    std::string word;
+    CharNode* glyph = nullptr;
+    int at = -1, small = 0;
+    std::vector<int> strokes;
+    CharNode* g = first;
+    for (int k = 0; k < length; ++k, g = g->next) {
+        if (g == nullptr || g->space || g->candidateCount == 0) return false;
+        const uint16_t code = g->classes[0];
+        if (code >= 'a' && code <= 'z') {
+            ++small;
+        } else if (k > 0 && IsStrokeCode(code)) {
+            strokes.push_back(k);
+        } else if (code < 128 && (std::isdigit(code) || (k > 0 && std::isupper(code)) ||
+                                  std::strchr("&@%#*+?", static_cast<char>(code)) != nullptr)) {
+            if (glyph != nullptr) return false;
+            glyph = g, at = k;
+        } else {
+            return false;
+        }
+        word.push_back(static_cast<char>(code));
+    }
+    if (glyph == nullptr || glyph->bitmap == nullptr || small < 2 || strokes.size() > 2) return false;
+    // The glyph rises above the short letters and is wide enough for two.
+    int low = 0x7FFF;
+    g = first;
+    for (int k = 0; k < length; ++k, g = g->next)
+        if (IsShortLetter(g->classes[0])) low = std::min(low, g->top - g->bottom + 1);
+    const int w = glyph->right - glyph->left + 1, h = glyph->top - glyph->bottom + 1;
+    if (low == 0x7FFF || 4 * h < 5 * low || 2 * w < h || w < 6) return false;
+    // The middle half's columns, least inked first; the three least are tried.
+    std::vector<uint16_t> ink(static_cast<size_t>(w), 0);
+    ColumnInkCounts(glyph->bitmap, w, h, ink.data());
+    std::vector<int> cuts;
+    for (int x = w / 4; x < w - w / 4 && x < w - 1; ++x) cuts.push_back(x);
+    std::stable_sort(cuts.begin(), cuts.end(), [&](int a, int b) { return ink[a] < ink[b]; });
+    if (cuts.size() > 3) cuts.resize(3);
+    const BoxRect whole = BoxOf(glyph);
+    const int W = context.glyphWidth > 0 ? context.glyphWidth : 2 * h / 3;
+    const int H = context.glyphHeight > 0 ? context.glyphHeight : h;
+    for (const int cut : cuts) {
+        BoxRect boxes[2] = {};
+        NodeBitmap bits[2] = {CropBitmapColumns(glyph->bitmap, whole, 0, cut, &boxes[0]),
+                              CropBitmapColumns(glyph->bitmap, whole, cut + 1, w - 1, &boxes[1])};
+        if (!bits[0] || !bits[1]) continue;
+        CandidateList lists[2];
+        if (!RecognizeTrial(context, bits[0].get(), boxes[0], &lists[0], W, H) ||
+            !RecognizeTrial(context, bits[1].get(), boxes[1], &lists[1], W, H))
+            continue;
+        const auto left = SmallLetterReadings(*context.module, lists[0]);
+        const auto right = SmallLetterReadings(*context.module, lists[1]);
+        for (const auto& a : left) {
+            for (const auto& b : right) {
+                // Every reading of the word's strokes as "l" or "i".
+                for (int mask = 0; mask < (1 << strokes.size()); ++mask) {
+                    std::string text = word;
+                    for (size_t s = 0; s < strokes.size(); ++s) text[strokes[s]] = (mask >> s) & 1 ? 'i' : 'l';
+                    text = text.substr(0, at) + a.first + b.first + text.substr(at + 1);
+                    if (!known(text)) continue;
+                    g = first;
+                    for (int k = 0; k < length; ++k, g = g->next)
+                        if (IsStrokeCode(g->classes[0]) && g != glyph && k > 0) {
+                            const int to = k < at ? k : k + 1;
+                            g->classes[0] = static_cast<uint8_t>(text[to]);
+                        }
+                    CharNode* piece =
+                        LayoutTree::InsertChar(context.tree, glyph->parent, glyph->prev, glyph, boxes[0], glyph->value);
+                    if (piece == nullptr) return false;
+                    const uint16_t codes[2] = {static_cast<uint16_t>(a.first), static_cast<uint16_t>(b.first)};
+                    const uint16_t distances[2] = {a.second, b.second};
+                    CharNode* nodes[2] = {piece, glyph};
+                    for (int k = 0; k < 2; ++k) {
+                        CharNode* n = nodes[k];
+                        SetNodeBitmap(n, std::move(bits[k]));
+                        n->left = boxes[k].left, n->top = boxes[k].top, n->right = boxes[k].right,
+                        n->bottom = boxes[k].bottom;
+                        n->candidateCount = 1;
+                        std::memset(n->classes, 0, sizeof n->classes);
+                        std::memset(n->distances, 0, sizeof n->distances);
+                        n->classes[0] = codes[k];
+                        n->distances[0] = distances[k];
+                        n->status = 1;
+                        n->ligaturePiece = static_cast<uint8_t>(k + 1);
+                        n->pixelCount = CountInk(n->bitmap, Width(n), Height(n));
+                    }
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+bool ReadWordGlyphAsLetterPair(LineContext& context, CharNode* first, int length,
+                               const std::function<bool(const std::string& text)>& known) {
+    if (context.tree == nullptr || context.module == nullptr || first == nullptr || length < 3) return false;
+    bool read = false;
+    EndsOnMemoryShortage([&] { read = ReadGlyphAsLetterPair(context, first, length, known); });
+    return read;
+}
 
 bool ReadWordGlyphAsLigature(LayoutTree* tree, CharNode* first, int length,
                              const std::function<bool(const std::string& text)>& known, bool knownWord) {

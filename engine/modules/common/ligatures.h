@@ -60,4 +60,17 @@ bool ReadLigatures(LineContext& context, uint16_t classFlags);
 bool ReadWordGlyphAsLigature(LayoutTree* tree, CharNode* first, int length,
                              const std::function<bool(const std::string& text)>& known, bool knownWord = false);
 
+// A word of `length` glyphs from `first` (their first classes holding codes)
+// that the word list does not know, of small letters but one glyph read as
+// a digit, a mark or (not first) a capital that rises a quarter above the
+// word's short letters and is at least half as wide as tall: two letters a
+// typesetter joined in a way the ligature set never learnt ("ti" read "6":
+// "un61", "par6tion"). The glyph is cut in two at one of its least inked
+// middle columns and each piece read by the module; the first pair of
+// letters among each piece's near readings that makes a word `known` accepts
+// (an upright stroke elsewhere in the word read as "l" or "i", as the word
+// needs) replaces the glyph. True when it did.
+bool ReadWordGlyphAsLetterPair(LineContext& context, CharNode* first, int length,
+                               const std::function<bool(const std::string& text)>& known);
+
 }  // namespace engine::modules

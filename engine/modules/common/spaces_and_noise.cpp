@@ -955,6 +955,14 @@ CharNode* ReleaseGlyph(LayoutTree* tree, CharNode* c) {
 bool UnsureMark(const LangModule& module, const CharNode* c) {
     if (Category(module, c) != 16 || c->distances[0] < kUnsureMark) return false;
     if (c->prev == nullptr || c->prev->space || c->next == nullptr || c->next->space) return false;
+    // A mark as tall as the taller letter beside it, a quarter taller than
+    // the shorter and as wide as the narrower is no speck: two letters
+    // joined in a way the classifier never saw ("ti" read "&"), left for
+    // the word pass to read.
+    const CharNode *p = c->prev, *n = c->next;
+    if (p->bitmap != nullptr && n->bitmap != nullptr && Height(c) >= std::max(Height(p), Height(n)) &&
+        4 * Height(c) >= 5 * std::min(Height(p), Height(n)) && Width(c) >= std::min(Width(p), Width(n)))
+        return false;
     return !CodeIn(CodeOf(module, c->classes[0]), ".,:;'-");
 }
 

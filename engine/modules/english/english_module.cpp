@@ -219,6 +219,8 @@ constexpr modules::WordConfusion kConfusionsAfterCutTw[] = {
     {"I", "l"},
     {"J", "l"},
     {"0", "o"},
+    // A capital "O" beside figures reads as a zero ("0ctober").
+    {"0", "O"},
     {"n", "o"},
     {"u", "o"},
     {"v", "o"},
