@@ -66,7 +66,7 @@ protected:
     void SetUp() override {
         wordlists::WordList8 list;
         for (const char* w : {"modern", "modernisation", "burn", "hello", "own", "cats", "cars", "error", "them", "wax",
-                              "free"})
+                              "free", "further"})
             list.Add(w, 0x1);
         dir.write("dict_eng.dat", list.EnglishBytes());
         OcrSetResourcePath(dir.path().string().c_str());
@@ -144,6 +144,7 @@ TEST_F(RepairPasses, MergeByWordListUnitesWhenTheWordBecomesKnown) {
         uint16_t leftDistance;          // of the pair's left glyph
         std::string after;              // the line afterwards
         uint16_t rightDistance = 1500;  // of the pair's right glyph (the others read at 1500)
+        bool ligature = false;          // the left glyph ends a cut ligature begun by the glyph before it
     };
     const std::vector<Case> cases = {
         {"unknown word becomes known", "rnodern", 0, {{'m', 2500}}, 1, 1500, "modern"},
@@ -160,6 +161,10 @@ TEST_F(RepairPasses, MergeByWordListUnitesWhenTheWordBecomesKnown) {
         // union still goes.
         {"two clear glyphs, a far worse union", "rnodern", 0, {{'m', 1650}}, 1, 650, "rnodern", 1150},
         {"two clear glyphs, a union a little worse", "rnodern", 0, {{'m', 1400}}, 1, 650, "modern", 1150},
+        // An "f" touching a "u" whose right stem broke off reads as the "ft"
+        // ligature: its "t" and the stem read "u".
+        {"the last letter of a cut ligature", "ftlrther", 1, {{'u', 1600}}, 1, 1500, "further", 1500, true},
+        {"... only for a known word", "ftlrthex", 1, {{'u', 1600}}, 1, 1500, "ftlrthex", 1500, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,6 +174,7 @@ TEST_F(RepairPasses, MergeByWordListUnitesWhenTheWordBecomesKnown) {
         CharNode* s = r->next;
         r->distances[0] = c.leftDistance;
         s->distances[0] = c.rightDistance;
+        if (c.ligature) r->prev->ligaturePiece = 1, r->ligaturePiece = 2;
         const int unionRight = s->right;
         g_read = UnionOf(r, s, c.union_);
         LineContext context = Context();
