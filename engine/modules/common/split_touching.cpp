@@ -665,9 +665,14 @@ bool SplitWidePair(LineContext& context, CharNode* p) {
     int position = 0;
     CutTrial cut;
     if (!BestCutInTwo(context, p, kPairTrialScore, text, &position, &cut)) return false;
-    if (known) {
-        text[position] = static_cast<char>(std::tolower(LetterOf(module, cut.left.list.classes[0]) & 0xFF));
-        text[position + 1] = static_cast<char>(std::tolower(LetterOf(module, cut.right.list.classes[0]) & 0xFF));
+    const uint16_t left = LetterOf(module, cut.left.list.classes[0]);
+    const uint16_t right = LetterOf(module, cut.right.list.classes[0]);
+    // One glyph is not a small letter and a capital after it (a "t" whose
+    // curled foot reads "L"), unless the word says so.
+    const bool caseTurn = left < 0x80 && right < 0x80 && std::islower(left) && std::isupper(right);
+    if (known || caseTurn) {
+        text[position] = static_cast<char>(std::tolower(left & 0xFF));
+        text[position + 1] = static_cast<char>(std::tolower(right & 0xFF));
         if (KnownWord(context, text) != 1) return false;
     }
     return CommitCutInTwo(context, p, std::move(cut));

@@ -66,7 +66,7 @@ protected:
     void SetUp() override {
         wordlists::WordList8 list;
         for (const char* w : {"modern", "modernisation", "burn", "hello", "own", "cats", "cars", "error", "them", "wax",
-                              "free", "further"})
+                              "free", "further", "letter"})
             list.Add(w, 0x1);
         dir.write("dict_eng.dat", list.EnglishBytes());
         OcrSetResourcePath(dir.path().string().c_str());
@@ -330,6 +330,34 @@ TEST_F(RepairPasses, BrokenArmRejoinsItsStemWhenTheWordBecomesKnown) {
         };
         LineContext context = Context();
         EXPECT_TRUE(EnglishModule::State().MergeByWordList(context));
+        EXPECT_EQ(Text(), c.after);
+    }
+}
+
+// A glyph twice as wide as the line's other "l" is tried as a touching pair
+// and cut where both pieces read best; a small letter and a capital after it
+// (a "t" read "l" whose curled foot reads "L") are no pair unless the word
+// is known.
+TEST_F(RepairPasses, AGlyphTriedAsAPairIsNoSmallLetterAndACapital) {
+    struct Case {
+        const char* name;
+        Reading left, right;  // what every left and right piece reads
+        std::string after;
+    };
+    const std::vector<Case> cases = {
+        {"two small letters", {{'t', 1500}}, {{'t', 1200}}, "letter"},
+        {"a small letter and a capital", {{'t', 1500}}, {{'L', 1100}}, "leler"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        Add({{'l', 1000}}, 3, 8);
+        AddWord("e");
+        const int left = Add({{'l', 1000}, {'t', 1050}}, 3, 16, 26)->left;
+        AddWord("er");
+        g_read = [&](const BoxRect& box) { return box.left == left ? c.left : c.right; };
+        LineContext context = Context();
+        EnglishModule::State().SplitTouchingGlyphs(context, 0, false);
         EXPECT_EQ(Text(), c.after);
     }
 }
