@@ -225,6 +225,9 @@ bool SplitGlyphNode(LineContext& context, CharNode* node, int W, int H, bool wid
 // node wider than twice `wideWidth` (H when 0) is judged as a wide one.
 int TryCutColumns(LineContext& context, uint16_t* cuts, int count, CharNode* node, int W, int H, int* worst = nullptr,
                   int wideWidth = 0);
+// Moves the cut between touching neighbours of unknown words where one reads
+// poorly and two fair pieces make the word known.
+void MoveCutsForWords(LineContext& context);
 // Splits a node in two at its best ink valley; `kind` 0 for the touching
 // pass, 1-3 for unsure glyphs. True when the node was split. An "m" is
 // never split into "r" and "n" unless `wideM` says it is clearly wider than

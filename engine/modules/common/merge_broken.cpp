@@ -755,7 +755,9 @@ bool MergeBrokenGlyphs(LineContext& context, const MergeRules& rules) {
 }
 
 bool LangModule::MergeByWordList(LineContext& context) {
-    return MergeByWordCheck(context, TemplateRules(*this));
+    const bool merged = MergeByWordCheck(context, TemplateRules(*this));
+    EndsOnMemoryShortage([&] { MoveCutsForWords(context); });
+    return merged;
 }
 
 bool MergeByWordCheck(LineContext& context, const MergeRules& rules) {

@@ -66,7 +66,7 @@ protected:
     void SetUp() override {
         wordlists::WordList8 list;
         for (const char* w : {"modern", "modernisation", "burn", "hello", "own", "cats", "cars", "error", "them", "wax",
-                              "free", "further", "letter"})
+                              "free", "further", "letter", "dry"})
             list.Add(w, 0x1);
         dir.write("dict_eng.dat", list.EnglishBytes());
         OcrSetResourcePath(dir.path().string().c_str());
@@ -358,6 +358,41 @@ TEST_F(RepairPasses, AGlyphTriedAsAPairIsNoSmallLetterAndACapital) {
         g_read = [&](const BoxRect& box) { return box.left == left ? c.left : c.right; };
         LineContext context = Context();
         EnglishModule::State().SplitTouchingGlyphs(context, 0, false);
+        EXPECT_EQ(Text(), c.after);
+    }
+}
+
+// A "y" whose thin right arm broke off, the rest touching the "r" before it:
+// "dry" read as "d", a poor round letter and a stroke. The cut between the
+// two moves when the new pieces read fairly and make the word known.
+TEST_F(RepairPasses, CutBetweenTouchingNeighboursMovesForTheWord) {
+    struct Case {
+        const char* name;
+        uint16_t leftDistance;  // of the round letter
+        int gap;
+        Reading right;  // what every right piece of the moved cut reads
+        std::string after;
+    };
+    const std::vector<Case> cases = {
+        {"a poor glyph and the stroke touching it", 2400, 0, {{'y', 1000}}, "dry"},
+        {"the word stays unknown", 2400, 0, {{'x', 1000}}, "dor"},
+        {"both read fairly", 1800, 0, {{'y', 1000}}, "dor"},
+        {"a column apart", 2400, 1, {{'y', 1000}}, "dor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        AddWord("d");
+        const CharNode* round = Add({{'o', c.leftDistance}}, 3, 16);
+        const CharNode* stroke = Add({{'r', 1600}}, c.gap, 4);
+        const int left = round->left, right = stroke->right;
+        g_read = [&](const BoxRect& box) {
+            if (box.left == left && box.right < right) return Reading{{'r', 900}};
+            if (box.left > left && box.right == right) return c.right;
+            return Reading{{'x', 3000}};
+        };
+        LineContext context = Context();
+        EXPECT_TRUE(EnglishModule::State().MergeByWordList(context));
         EXPECT_EQ(Text(), c.after);
     }
 }
