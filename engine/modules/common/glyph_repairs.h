@@ -135,11 +135,14 @@ enum class PairStep {
 };
 // The merge passes' walk: calls `visit` for every pair of neighbours (r, s)
 // inside a word the word list does not know, never across a space or into
-// the next word. False when `visit` ended the walk.
+// the next word. The letters of a cut ligature are skipped; with
+// `ligatureEnds` the last of them is offered with the letter after it.
+// False when `visit` ended the walk.
 bool WalkPairsInUnknownWords(LineContext& context,
                              const std::function<PairStep(CharNode* r, CharNode* s, const MergeWord& word)>& visit);
 bool WalkPairsInUnknownWords(LineContext& context, const MergeRules& rules,
-                             const std::function<PairStep(CharNode* r, CharNode* s, const MergeWord& word)>& visit);
+                             const std::function<PairStep(CharNode* r, CharNode* s, const MergeWord& word)>& visit,
+                             bool ligatureEnds = false);
 // The word from `start` on (leading separators and spaces skipped) and the
 // node after the separator that ends it; the number of its letters, of
 // which the first `stored` are written lower-cased and zero-ended.
@@ -222,6 +225,9 @@ bool SplitGlyphNode(LineContext& context, CharNode* node, int W, int H, bool wid
 // node wider than twice `wideWidth` (H when 0) is judged as a wide one.
 int TryCutColumns(LineContext& context, uint16_t* cuts, int count, CharNode* node, int W, int H, int* worst = nullptr,
                   int wideWidth = 0);
+// Moves the cut between touching neighbours of unknown words where one reads
+// poorly and two fair pieces make the word known.
+void MoveCutsForWords(LineContext& context);
 // Splits a node in two at its best ink valley; `kind` 0 for the touching
 // pass, 1-3 for unsure glyphs. True when the node was split. An "m" is
 // never split into "r" and "n" unless `wideM` says it is clearly wider than

@@ -280,7 +280,8 @@ bool WalkPairsInUnknownWords(LineContext& context,
 }
 
 bool WalkPairsInUnknownWords(LineContext& context, const MergeRules& rules,
-                             const std::function<PairStep(CharNode* r, CharNode* s, const MergeWord& word)>& visit) {
+                             const std::function<PairStep(CharNode* r, CharNode* s, const MergeWord& word)>& visit,
+                             bool ligatureEnds) {
     LangModule& module = *context.module;
     if (rules.classes == nullptr || context.line == nullptr) return true;
     MergeWord word;
@@ -309,8 +310,8 @@ bool WalkPairsInUnknownWords(LineContext& context, const MergeRules& rules,
         // border to the next word.
         // The letters of a cut ligature are whole: they stay apart, and no
         // one of them joins the letter beside it (the i of a cut "fi" and
-        // an "l" are no "d").
-        const bool ligature = s->ligaturePiece > 0 || r->ligaturePiece > 0;
+        // an "l" are no "d"), unless the walk offers the last one.
+        const bool ligature = s->ligaturePiece > 0 || (r->ligaturePiece > 0 && !ligatureEnds);
         if (word.known || s == word.after || r->bitmap == nullptr || s->bitmap == nullptr || ligature) {
             r = s;
             continue;
@@ -754,7 +755,9 @@ bool MergeBrokenGlyphs(LineContext& context, const MergeRules& rules) {
 }
 
 bool LangModule::MergeByWordList(LineContext& context) {
-    return MergeByWordCheck(context, TemplateRules(*this));
+    const bool merged = MergeByWordCheck(context, TemplateRules(*this));
+    EndsOnMemoryShortage([&] { MoveCutsForWords(context); });
+    return merged;
 }
 
 bool MergeByWordCheck(LineContext& context, const MergeRules& rules) {
@@ -763,7 +766,7 @@ bool MergeByWordCheck(LineContext& context, const MergeRules& rules) {
     const int H = context.glyphHeight;
     const int T = std::max<int>(context.line->top, 1);
     if (!UniteArmPieces(context, rules)) return false;
-    return WalkPairsInUnknownWords(context, rules, [&](CharNode* r, CharNode* s, const MergeWord& word) {
+    const auto visit = [&](CharNode* r, CharNode* s, const MergeWord& word) {
         const int uw = std::abs(s->right - r->left) + 1;
         if (uw >= H || word.length < 3 || word.length > rules.maxWordLength) return PairStep::kAdvance;
         GlyphUnion u;
@@ -782,7 +785,10 @@ bool MergeByWordCheck(LineContext& context, const MergeRules& rules) {
             r->distances[0] = std::min<uint16_t>(r->distances[0], 2300);
         }
         return PairStep::kAdvance;
-    });
+    };
+    // The last letter of a cut ligature may join the glyph after it for the
+    // word: an "f" touching a "u" whose right stem broke off reads as "ft".
+    return WalkPairsInUnknownWords(context, rules, visit, true);
 }
 
 }  // namespace engine::modules

@@ -424,6 +424,43 @@ void RefineSplitPieces(LineContext& context, CharNode* line, CharNode* before, C
     }
 }
 
+// Two touching neighbours of an unknown word, one of them read poorly: the
+// cut between them moves when both new pieces read fairly and make the word
+// known (a "y" whose thin right arm broke off, the rest touching the letter
+// before it: "ry" read "q" and a stroke). True when moved.
+bool MoveCutForWord(LineContext& context, CharNode* a, CharNode* b) {
+    LangModule& module = *context.module;
+    if (a->space || b->space || a->bitmap == nullptr || b->bitmap == nullptr || a->ligaturePiece || b->ligaturePiece ||
+        b->left > a->right + 1)
+        return false;
+    const int sa = NodeScore(module, a), sb = NodeScore(module, b);
+    if (std::max(sa, sb) < kUnsurePiece || std::max(sa, sb) >= kNoScore) return false;
+    char text[kMaxWordText + 8] = {};
+    int position = 0, length = 0;
+    WordTemplateForSplit(module, a, text, &position, &length, 1);
+    if (length < 3 || CountDigitsOutside(text, position, 1) != 0 || KnownWord(context, text) == 1) return false;
+    NodeBitmap united;
+    BoxRect box{};
+    if (!EndsOnMemoryShortage([&] { united = UniteGlyphBitmaps(&box, BoxOf(a), BoxOf(b), a->bitmap, b->bitmap); }) ||
+        !united)
+        return false;
+    PairWordTemplate(module, a, text, &position, &length);
+    if (length < 2) return false;  // a word of three letters at least
+    const CharNode whole = ViewOf(united.get(), box);
+    CutTrial moved;
+    if (!BestCutAnywhere(context, whole, a->prev, b->next, text, position, true, kUnsurePiece, a->right - box.left, 0,
+                         &moved))
+        return false;
+    text[position] = static_cast<char>(std::tolower(LetterOf(module, moved.left.list.classes[0]) & 0xFF));
+    text[position + 1] = static_cast<char>(std::tolower(LetterOf(module, moved.right.list.classes[0]) & 0xFF));
+    if (KnownWord(context, text) != 1) return false;
+    TakePiece(a, std::move(moved.left));
+    ResolvePositionConflict(module, a);
+    TakePiece(b, std::move(moved.right));
+    ResolvePositionConflict(module, b);
+    return true;
+}
+
 // The stems and arches an "m" falls into when it is cut.
 bool IsMinim(uint16_t code) {
     return CodeIn(code, "rnuilIj1");
@@ -665,9 +702,14 @@ bool SplitWidePair(LineContext& context, CharNode* p) {
     int position = 0;
     CutTrial cut;
     if (!BestCutInTwo(context, p, kPairTrialScore, text, &position, &cut)) return false;
-    if (known) {
-        text[position] = static_cast<char>(std::tolower(LetterOf(module, cut.left.list.classes[0]) & 0xFF));
-        text[position + 1] = static_cast<char>(std::tolower(LetterOf(module, cut.right.list.classes[0]) & 0xFF));
+    const uint16_t left = LetterOf(module, cut.left.list.classes[0]);
+    const uint16_t right = LetterOf(module, cut.right.list.classes[0]);
+    // One glyph is not a small letter and a capital after it (a "t" whose
+    // curled foot reads "L"), unless the word says so.
+    const bool caseTurn = left < 0x80 && right < 0x80 && std::islower(left) && std::isupper(right);
+    if (known || caseTurn) {
+        text[position] = static_cast<char>(std::tolower(left & 0xFF));
+        text[position + 1] = static_cast<char>(std::tolower(right & 0xFF));
         if (KnownWord(context, text) != 1) return false;
     }
     return CommitCutInTwo(context, p, std::move(cut));
@@ -877,6 +919,12 @@ bool SplitWideM(LineContext& context, CharNode* r, int W, int H, int score) {
     if (!EndsOnMemoryShortage([&] { ink.assign(static_cast<size_t>(w), 0); })) return false;
     ColumnInkCounts(r->bitmap, w, Height(r), ink.data());
     return SplitAtInkValley(context, r, W, H, ink.data(), static_cast<uint16_t>(std::max(score, 1900)), 0, true);
+}
+
+void MoveCutsForWords(LineContext& context) {
+    if (context.module == nullptr || context.line == nullptr) return;
+    for (CharNode* a = context.line->firstChild; a != nullptr && a->next != nullptr; a = a->next)
+        MoveCutForWord(context, a, a->next);
 }
 
 void LangModule::SplitTouchingGlyphs(LineContext& context, int /*pass*/, bool wide) {

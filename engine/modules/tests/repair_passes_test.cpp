@@ -66,7 +66,7 @@ protected:
     void SetUp() override {
         wordlists::WordList8 list;
         for (const char* w : {"modern", "modernisation", "burn", "hello", "own", "cats", "cars", "error", "them", "wax",
-                              "free"})
+                              "free", "further", "letter", "dry"})
             list.Add(w, 0x1);
         dir.write("dict_eng.dat", list.EnglishBytes());
         OcrSetResourcePath(dir.path().string().c_str());
@@ -144,6 +144,7 @@ TEST_F(RepairPasses, MergeByWordListUnitesWhenTheWordBecomesKnown) {
         uint16_t leftDistance;          // of the pair's left glyph
         std::string after;              // the line afterwards
         uint16_t rightDistance = 1500;  // of the pair's right glyph (the others read at 1500)
+        bool ligature = false;          // the left glyph ends a cut ligature begun by the glyph before it
     };
     const std::vector<Case> cases = {
         {"unknown word becomes known", "rnodern", 0, {{'m', 2500}}, 1, 1500, "modern"},
@@ -160,6 +161,10 @@ TEST_F(RepairPasses, MergeByWordListUnitesWhenTheWordBecomesKnown) {
         // union still goes.
         {"two clear glyphs, a far worse union", "rnodern", 0, {{'m', 1650}}, 1, 650, "rnodern", 1150},
         {"two clear glyphs, a union a little worse", "rnodern", 0, {{'m', 1400}}, 1, 650, "modern", 1150},
+        // An "f" touching a "u" whose right stem broke off reads as the "ft"
+        // ligature: its "t" and the stem read "u".
+        {"the last letter of a cut ligature", "ftlrther", 1, {{'u', 1600}}, 1, 1500, "further", 1500, true},
+        {"... only for a known word", "ftlrthex", 1, {{'u', 1600}}, 1, 1500, "ftlrthex", 1500, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,6 +174,7 @@ TEST_F(RepairPasses, MergeByWordListUnitesWhenTheWordBecomesKnown) {
         CharNode* s = r->next;
         r->distances[0] = c.leftDistance;
         s->distances[0] = c.rightDistance;
+        if (c.ligature) r->prev->ligaturePiece = 1, r->ligaturePiece = 2;
         const int unionRight = s->right;
         g_read = UnionOf(r, s, c.union_);
         LineContext context = Context();
@@ -320,6 +326,69 @@ TEST_F(RepairPasses, BrokenArmRejoinsItsStemWhenTheWordBecomesKnown) {
         g_read = [&](const BoxRect& box) {
             for (const auto& [left, right] : unions)
                 if (box.left == left && box.right == right) return c.union_;
+            return Reading{{'x', 3000}};
+        };
+        LineContext context = Context();
+        EXPECT_TRUE(EnglishModule::State().MergeByWordList(context));
+        EXPECT_EQ(Text(), c.after);
+    }
+}
+
+// A glyph twice as wide as the line's other "l" is tried as a touching pair
+// and cut where both pieces read best; a small letter and a capital after it
+// (a "t" read "l" whose curled foot reads "L") are no pair unless the word
+// is known.
+TEST_F(RepairPasses, AGlyphTriedAsAPairIsNoSmallLetterAndACapital) {
+    struct Case {
+        const char* name;
+        Reading left, right;  // what every left and right piece reads
+        std::string after;
+    };
+    const std::vector<Case> cases = {
+        {"two small letters", {{'t', 1500}}, {{'t', 1200}}, "letter"},
+        {"a small letter and a capital", {{'t', 1500}}, {{'L', 1100}}, "leler"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        Add({{'l', 1000}}, 3, 8);
+        AddWord("e");
+        const int left = Add({{'l', 1000}, {'t', 1050}}, 3, 16, 26)->left;
+        AddWord("er");
+        g_read = [&](const BoxRect& box) { return box.left == left ? c.left : c.right; };
+        LineContext context = Context();
+        EnglishModule::State().SplitTouchingGlyphs(context, 0, false);
+        EXPECT_EQ(Text(), c.after);
+    }
+}
+
+// A "y" whose thin right arm broke off, the rest touching the "r" before it:
+// "dry" read as "d", a poor round letter and a stroke. The cut between the
+// two moves when the new pieces read fairly and make the word known.
+TEST_F(RepairPasses, CutBetweenTouchingNeighboursMovesForTheWord) {
+    struct Case {
+        const char* name;
+        uint16_t leftDistance;  // of the round letter
+        int gap;
+        Reading right;  // what every right piece of the moved cut reads
+        std::string after;
+    };
+    const std::vector<Case> cases = {
+        {"a poor glyph and the stroke touching it", 2400, 0, {{'y', 1000}}, "dry"},
+        {"the word stays unknown", 2400, 0, {{'x', 1000}}, "dor"},
+        {"both read fairly", 1800, 0, {{'y', 1000}}, "dor"},
+        {"a column apart", 2400, 1, {{'y', 1000}}, "dor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        AddWord("d");
+        const CharNode* round = Add({{'o', c.leftDistance}}, 3, 16);
+        const CharNode* stroke = Add({{'r', 1600}}, c.gap, 4);
+        const int left = round->left, right = stroke->right;
+        g_read = [&](const BoxRect& box) {
+            if (box.left == left && box.right < right) return Reading{{'r', 900}};
+            if (box.left > left && box.right == right) return c.right;
             return Reading{{'x', 3000}};
         };
         LineContext context = Context();
