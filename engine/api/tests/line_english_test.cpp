@@ -257,6 +257,7 @@ struct ScreenCase {
     int pixelSize;
     const char* text;
     bool typeset = false;  // unhinted at exact positions, as typeset text is
+    bool plain = false;    // neither shaped nor hinted by hand, as a clean line
 };
 
 std::u16string ReadScreenLine(engine::QXOCRController& facade, const ScreenCase& c) {
@@ -266,8 +267,10 @@ std::u16string ReadScreenLine(engine::QXOCRController& facade, const ScreenCase&
     testkit::RenderOptions options;
     options.pixelSize = c.pixelSize;
     options.margin = c.pixelSize;
-    options.shaped = true;
-    options.hinting = c.typeset ? testkit::Hinting::kNone : testkit::Hinting::kFull;
+    if (!c.plain) {
+        options.shaped = true;
+        options.hinting = c.typeset ? testkit::Hinting::kNone : testkit::Hinting::kFull;
+    }
     const testkit::GreyImage grey = testkit::RenderText(path, c.text, options).grey;
     const std::vector<uint8_t> rgba = RgbaRows(grey);
     const engine::RgbaImage image{rgba.data(), rgba.size(), grey.width, grey.height};
@@ -368,7 +371,8 @@ TEST_F(LineEnglish, SmallScreenTextPartsWordsFromNumbers) {
 TEST_F(LineEnglish, TypesetJoinedLettersAndCapitalsBesideFiguresReadAsLetters) {
     wordlists::WordList8 list;
     for (const char* word : {"the", "children", "played", "in", "garden", "until", "it", "got", "dark", "visit", "for",
-                             "answers", "to", "common", "questions", "thank", "you", "your", "letter", "of", "October"})
+                             "answers", "to", "common", "questions", "thank", "you", "your", "letter", "of", "October",
+                             "please", "keep", "ticket", "end", "journey"})
         list.Add(word, 1);
     dir.write("dict_eng.dat", list.EnglishBytes());
     engine::QXOCRController facade(dir.path().string());
@@ -376,6 +380,10 @@ TEST_F(LineEnglish, TypesetJoinedLettersAndCapitalsBesideFiguresReadAsLetters) {
         {{"Lato-Regular.ttf", 12, "The children played in the garden until it got dark.", true}, "until"},
         {{"Lato-Regular.ttf", 20, "Visit www.example.com/help for answers to common questions.", true}, "questions"},
         {{"Caladea-Regular.ttf", 20, "Thank you for your letter of 12 October.", true}, "October"},
+        // Letters of a proportional face that by chance stand one advance
+        // apart across a word gap are no word of one pitch.
+        {{"LinLibertine_R.otf", 24, "Please keep your ticket until the end of your journey.", false, true},
+         "your journey"},
     });
 }
 

@@ -3,6 +3,7 @@
 // run-together words split at their gaps, and brackets, digits and quotes
 // repaired.
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -221,10 +222,14 @@ void EnglishModule::SplitJoinedWords(LineContext& context) {
         if (SplitWordsFromNumbers(context, word)) return;
         if (n < 3 || (n <= kMaxPiece && Valid(context, text))) return;
         // Type of one pitch: gaps beside narrow letters are no word gaps.
+        // Only a word that holds a mark or a figure, as names of files and
+        // commands do: letters alone at one pitch may be proportional words
+        // run together ("yourjourney"), which the split below parts.
         const modules::GlyphNarrow narrowLetter = [](const CharNode* g) {
             return CodeIn(CodeOfNode(g), modules::kNarrowLetters);
         };
-        if (modules::EvenPitch(word, narrowLetter)) return;
+        const bool lettersOnly = std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalpha(c); });
+        if (!lettersOnly && modules::EvenPitch(word, narrowLetter)) return;
         if ((text.rfind("if", 0) == 0 || text.rfind("of", 0) == 0) && (S || word[2]->left - word[1]->right >= 2) &&
             Valid(context, text.substr(2))) {
             spaceBefore(word[2]);
