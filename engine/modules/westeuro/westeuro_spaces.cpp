@@ -497,9 +497,19 @@ bool WestEuropeanModule::InsertWordSpaces(CharNode* line, LayoutTree* tree, int 
                 const bool oneLetterWord = spaceBeforeP && (lastGap >= wordLike || measuredSpace) && d >= wordLike;
                 // A gap that only the valley of small text's gaps takes for a
                 // word gap: not beside a narrow glyph ("i", "l", "í", whose
-                // side bearings widen its gaps) nor between two digits.
+                // side bearings widen its gaps) nor between two digits. Nor,
+                // where small text's ink measure parts the line's gaps, one
+                // beside a narrow letter whose width (InkGapWidth) stays
+                // below the line's word gaps: the side bearings of an "i"
+                // widen its box gaps up to the word-gap threshold ("opi
+                // skelee" at 14 px: 6 columns after the "i", letter gaps of
+                // 3 at most, word gaps from 10).
+                const int narrowest = std::min(Width(p), Width(q));
+                const int inkWidth = inkWordGap > 0 ? modules::InkGapWidth(p, q) : -1;
                 const bool valleyOnly =
-                    d <= t.fromMeans && (3 * std::min(Width(p), Width(q)) < W || (IsDigit(p) && IsDigit(q)));
+                    (d <= t.fromMeans && (3 * narrowest < W || (IsDigit(p) && IsDigit(q)))) ||
+                    (2 * narrowest < W && (category(Width(p) == narrowest ? p : q) & 1) != 0 && inkWidth >= 0 &&
+                     inkWidth < inkWordGap);
                 const bool insert = d > u || inkWordSpace || stopSpace ||
                                     ((!spaceBeforeP || Width(lastSpace) < d || oneLetterWord) && !pStroke && !qStroke &&
                                      !valleyOnly && (q->next != nullptr || 5 * d >= 14 * o));
