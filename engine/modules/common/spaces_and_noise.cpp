@@ -603,7 +603,20 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
             } else if (CodeIn(letter, "oOQDlIzZsSbBG|")) {
                 typeset = false;
             } else if (CodeIn(CodeOf(*this, p->classes[0]), ",:;") || lowApostrophe(p, q)) {
-                typeset = stopBefore = (qc & 1) != 0;
+                // Before a digit, a comma or semicolon (or a comma read as a
+                // low apostrophe) ends a word when the gap after it is over
+                // the character limit and well over twice the one before it
+                // (and the figure after it keeps that space even when it
+                // stands alone, "meeting, 2 May"): inside a
+                // number ("1,027") the mark sits evenly between its digits,
+                // after a word or a day ("meeting, 2 May", "March 3, 2021")
+                // it hugs what it follows.
+                const CharNode* o = p->prev;
+                const bool markBeforeFigure = qc == 8 &&
+                                              (CodeIn(CodeOf(*this, p->classes[0]), ",;") || lowApostrophe(p, q)) &&
+                                              o != nullptr && !o->space && A > T &&
+                                              A >= 2 * std::max(1, p->left - o->right - 1) + 2;
+                typeset = stopBefore = (qc & 1) != 0 || markBeforeFigure;
             } else if (((pc & 1) && qc == 8) || (pc == 8 && (qc & 1))) {
                 // The box gap where a "0" or "1" may be an "o" or "l" in a
                 // word whose neighbour reaches over it ("To", "Yo"), and

@@ -802,6 +802,15 @@ TEST(LineWordSpaces, GapsAgainstTheLimits) {
         {"letters at a gap of T", "aaaaaaaaaaa", {2, 2, 7, 2, 2, 12, 2, 2, 12, 2}, "ggggggsgggsgg", 7},
         {"a comma before a letter", "aa,aaaaaaaa", {2, 2, 7, 2, 2, 12, 2, 2, 12, 2}, "gggsgggsgggsgg", 7},
         {"a comma before a digit", "aa,44aaaaaa", {2, 2, 7, 2, 2, 12, 2, 2, 12, 2}, "ggggggsgggsgg", 7},
+        // A comma that hugs the word before it and stands a gap over T from
+        // a lone figure ends the word, and the figure keeps its space
+        // ("meeting, 2 May"); one set evenly between figures does not.
+        {"a comma after a word before a lone figure",
+         "aaaa,4aaaaaa",
+         {2, 2, 2, 2, 8, 12, 2, 2, 12, 2, 2},
+         "gggggsgsgggsggg",
+         6},
+        {"a comma evenly between figures", "aaaa44,444aaa", {2, 2, 2, 12, 2, 5, 5, 2, 2, 12, 2, 2}, "ggggsggggggsggg", 7},
         // Letters tracked so tight that they overlap: the few empty gaps
         // are word gaps, told apart from the letters' overlaps.
         {"overlapping letters, word gaps of 4", "aaaaaaaaa", {-1, -1, 4, -1, -1, -1, 4, -1}, "gggsggggsgg", 7},
