@@ -217,25 +217,31 @@ bool CutIntoLetters(LineContext& context, const uint8_t* bitmap, const BoxRect& 
     return true;
 }
 
+// The node takes a piece of a cut glyph (its bitmap and box), read as the
+// one class given: the k-th piece from the left, from 0.
+void ReadPieceAs(CharNode* n, NodeBitmap bits, const BoxRect& box, uint16_t cls, uint16_t distance, int k) {
+    SetNodeBitmap(n, std::move(bits));
+    n->left = box.left, n->top = box.top, n->right = box.right, n->bottom = box.bottom;
+    n->candidateCount = 1;
+    std::memset(n->classes, 0, sizeof n->classes);
+    std::memset(n->distances, 0, sizeof n->distances);
+    n->classes[0] = cls;
+    n->distances[0] = distance;
+    n->status = 1;
+    n->ligaturePiece = static_cast<uint8_t>(k + 1);
+    n->pixelCount = CountInk(n->bitmap, Width(n), Height(n));
+}
+
 // The node becomes the ligature's letters, each read as its letter with the
 // ligature's distance: the pieces before the last become new nodes before
 // it, and it keeps the last.
 void PlaceLetters(LayoutTree* tree, CharNode* node, LetterPieces& pieces, const char* letters, uint16_t distance,
                   const uint16_t* letterClasses) {
+    // Letters that fit a ligature read loosely are as sure as those of one
+    // read confidently.
     auto read = [&](CharNode* n, int k) {
-        SetNodeBitmap(n, std::move(pieces.bits[k]));
-        const BoxRect& box = pieces.boxes[k];
-        n->left = box.left, n->top = box.top, n->right = box.right, n->bottom = box.bottom;
-        n->candidateCount = 1;
-        std::memset(n->classes, 0, sizeof n->classes);
-        std::memset(n->distances, 0, sizeof n->distances);
-        n->classes[0] = LetterClass(letterClasses, letters[k]);
-        // Letters that fit a ligature read loosely are as sure as those of
-        // one read confidently.
-        n->distances[0] = std::min<uint16_t>(distance, kLigatureDistance);
-        n->status = 1;
-        n->ligaturePiece = static_cast<uint8_t>(k + 1);
-        n->pixelCount = CountInk(n->bitmap, Width(n), Height(n));
+        ReadPieceAs(n, std::move(pieces.bits[k]), pieces.boxes[k], LetterClass(letterClasses, letters[k]),
+                    std::min<uint16_t>(distance, kLigatureDistance), k);
     };
     for (int k = 0; k + 1 < pieces.count; ++k) {
         CharNode* piece = LayoutTree::InsertChar(tree, node->parent, node->prev, node, pieces.boxes[k], node->value);
@@ -668,20 +674,8 @@ bool ReadGlyphAsLetterPair(LineContext& context, CharNode* first, int length,
                     const uint16_t codes[2] = {static_cast<uint16_t>(a.first), static_cast<uint16_t>(b.first)};
                     const uint16_t distances[2] = {a.second, b.second};
                     CharNode* nodes[2] = {piece, glyph};
-                    for (int k = 0; k < 2; ++k) {
-                        CharNode* n = nodes[k];
-                        SetNodeBitmap(n, std::move(bits[k]));
-                        n->left = boxes[k].left, n->top = boxes[k].top, n->right = boxes[k].right,
-                        n->bottom = boxes[k].bottom;
-                        n->candidateCount = 1;
-                        std::memset(n->classes, 0, sizeof n->classes);
-                        std::memset(n->distances, 0, sizeof n->distances);
-                        n->classes[0] = codes[k];
-                        n->distances[0] = distances[k];
-                        n->status = 1;
-                        n->ligaturePiece = static_cast<uint8_t>(k + 1);
-                        n->pixelCount = CountInk(n->bitmap, Width(n), Height(n));
-                    }
+                    for (int k = 0; k < 2; ++k)
+                        ReadPieceAs(nodes[k], std::move(bits[k]), boxes[k], codes[k], distances[k], k);
                     return true;
                 }
             }
