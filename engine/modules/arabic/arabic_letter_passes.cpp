@@ -611,7 +611,13 @@ void ArabicModule::RereadLostJoins(LineContext& context, CharNode* line, int32_t
     for (CharNode* c = line->firstChild; c != nullptr; c = c->next) {
         if (!IsPart(c) || c->candidateCount == 0 || c->bitmap == nullptr) continue;
         ArabicCharNode* p = AsArabic(c);
-        if (p->form != 0 || c->distances[0] <= 2000) continue;
+        // An unmarked loop read as isolated HEH or TEH MARBUTA is doubtful
+        // whatever its distance when a letter follows it closely: HEH joins
+        // the letter after it and TEH MARBUTA ends its word, while an
+        // initial MEEM whose join was lost looks just like them.
+        const uint16_t code = CodeAt(c, 0);
+        const bool loop = p->markCount == 0 && (code == 0xFEE9 || code == 0xFE93);
+        if (p->form != 0 || (c->distances[0] <= 2000 && !loop)) continue;
         const CharNode* left = c->prev;
         if (left != nullptr && left->space) left = left->prev;
         if (!IsPart(left) || p->ownBox.left - AsArabic(left)->ownBox.right - 1 > penWidth) continue;
@@ -621,7 +627,9 @@ void ArabicModule::RereadLostJoins(LineContext& context, CharNode* line, int32_t
         modules::CandidateList list;
         const int16_t found = ClassifyGlyph(context, CharWidth(c), CharHeight(c), p->markCount != 0 ? 0x20 : 0x2,
                                             c->bitmap, &list, options);
-        if (found <= 0 || 10 * list.distances[0] >= 8 * c->distances[0]) continue;
+        // A loop is taken as initial whenever that reads nearer.
+        if (found <= 0 || (loop ? list.distances[0] >= c->distances[0] : 10 * list.distances[0] >= 8 * c->distances[0]))
+            continue;
         p->form = 1;
         c->candidateCount = list.count;
         for (int i = 0; i < modules::kCandidateSlots; ++i) c->classes[i] = list.classes[i];

@@ -413,7 +413,9 @@ public:
     static bool RecutWeakParts(LineContext& context, LayoutTree* tree, CharNode* line, int32_t tallHeight,
                                int32_t penWidth, uint8_t options);
     // An isolated part read poorly, at most a pen width from the part on its
-    // left, is read as an initial letter when that reads far better.
+    // left, is read as an initial letter when that reads far better; an
+    // unmarked isolated HEH or TEH MARBUTA there (a MEEM whose join was
+    // lost) is read as initial whenever that reads nearer.
     static void RereadLostJoins(LineContext& context, CharNode* line, int32_t penWidth, uint8_t options);
     // False when a node cannot be had.
     static bool SplitCompositeParts(LayoutTree* tree, CharNode* line, const LabelImage& labels, int32_t tallHeight);

@@ -1134,6 +1134,53 @@ TEST(ArabicRecognition, LetterPartedByALostJoinIsReadInitial) {
     ArabicModule::DestroyClassifiers(&context);
 }
 
+// An initial MEEM whose join was lost reads as a loop standing alone
+// (isolated HEH or TEH MARBUTA), often closer than the bar for a poor
+// reading. Those letters never stand alone before a letter of their word,
+// so such an unmarked reading is read again as initial whatever its
+// distance; a marked one, or another letter read as well, is left alone.
+TEST(ArabicRecognition, LoneLoopBeforeALetterIsReadInitial) {
+    const std::filesystem::path font = testkit::FindFont("DejaVuSans.ttf");
+    if (font.empty()) GTEST_SKIP() << "fonts-dejavu-core missing";
+    testkit::RenderOptions options;
+    options.pixelSize = 32;
+    options.shaped = true;
+    const testkit::RenderedText r = testkit::RenderText(font, "\u0645\u0640", options);  // MEEM, initial
+    testkit::InkBox b;
+    for (const testkit::InkBox& k : r.boxes)
+        if (!k.empty() && k.ch == U'\u0645') b = k;
+    ASSERT_FALSE(b.empty());
+    struct LoopCase {
+        const char* name;
+        uint16_t reading;  // the isolated reading, at 1,900
+        int marks;
+        uint16_t want;
+    };
+    const LoopCase cases[] = {
+        {"isolated HEH: MEEM", 0xFEE9, 0, 0xFEE3},
+        {"isolated TEH MARBUTA: MEEM", 0xFE93, 0, 0xFEE3},
+        {"a mark: kept", 0xFE93, 1, 0xFE93},
+        {"another letter read as near: kept", 0xFEAD, 0, 0xFEAD},
+    };
+    LineContext context;
+    ASSERT_TRUE(ArabicModule::CreateClassifiers(&context));
+    for (const LoopCase& k : cases) {
+        PassLine t;
+        ArabicCharNode* dal = t.Add(0, 3, kLetterPart, {0xFEAA}, static_cast<int16_t>(b.height() - 1), 0);
+        dal->ownBox = BoxRect{dal->left, dal->top, dal->right, dal->bottom};
+        ArabicCharNode* p = t.Add(5, static_cast<int16_t>(5 + b.width() - 1), kLetterPart, {k.reading},
+                                  static_cast<int16_t>(b.height() - 1), 0);
+        ASSERT_TRUE(GiveInk(p, r, b));
+        p->ownBox = BoxRect{p->left, p->top, p->right, p->bottom};
+        p->form = 0, p->markCount = k.marks;
+        p->distances[0] = 1900;
+        ArabicModule::RereadLostJoins(context, t.line, 3, 7);
+        EXPECT_EQ(ArabicModule::FirstCode(p), k.want) << k.name;
+        EXPECT_EQ(p->form, k.want == 0xFEE3 ? 1 : 0) << k.name;
+    }
+    ArabicModule::DestroyClassifiers(&context);
+}
+
 // Random one-bit lines read with every class allowed: the recognition, the
 // ligature reading and the closing passes run on whatever parts they give.
 TEST(ArabicClosingPasses, RandomLinesRunThrough) {
