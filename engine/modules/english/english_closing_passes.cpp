@@ -518,11 +518,11 @@ void DollarSignsWithShortBars(const LineContext& context) {
 // stays "arc", and a word misread elsewhere too keeps every such "c"
 // ("mccling"). The line's own letters decide instead: the glyph is an "e"
 // when it is as near one of the line's glyphs read "e" as those are to each
-// other (two or more of them; a lone one must be drawn alike, as hinted
-// copies of one letter are), and nearer to them than to any glyph of the
-// line whose "c" the word list confirms (its word is listed with the "c"
-// and not with an "e" there). A "c" of a listed word becomes an "e" only
-// where that word is listed too.
+// other (two or more of them; in a word listed with neither letter a lone
+// one will do when drawn alike, as hinted copies of one letter are), and
+// nearer to them than to any glyph of the line whose "c" the word list
+// confirms (its word is listed with the "c" and not with an "e" there). A
+// "c" of a listed word becomes an "e" only where that word is listed too.
 void SameShapeAsTheLinesE(LineContext& context) {
     std::vector<const CharNode*> es;
     for (const CharNode* n = context.line->firstChild; n; n = n->next)
@@ -564,7 +564,8 @@ void SameShapeAsTheLinesE(LineContext& context) {
                     cs.push_back(word[i]);
                     continue;
                 }
-                flips.push_back(word[i]);
+                // Where both words are listed one "e" is too little to go by.
+                if (!listed || es.size() >= 2) flips.push_back(word[i]);
             }
         });
     for (CharNode* n : flips) {
