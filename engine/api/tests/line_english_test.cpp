@@ -387,4 +387,24 @@ TEST_F(LineEnglish, TypesetJoinedLettersAndCapitalsBesideFiguresReadAsLetters) {
     });
 }
 
+// A small hinted "e" whose bar is one faint grey row loses it to the cut and
+// reads "c" all through a line, in words the word check cannot mend one by
+// one ("mccting", run together with "hasbccn"). The line's "e" the list did
+// mend ("The") show the shape is an "e"; a "c" beside such "e" keeps its
+// reading.
+TEST_F(LineEnglish, SmallScreenTextReadsAFaintBarredEAsTheLinesE) {
+    wordlists::WordList8 list;
+    for (const char* word : {"the", "meeting", "has", "been", "moved", "to", "clock", "in", "office", "is", "each",
+                             "cat", "sleeps", "on", "deck"})
+        list.Add(word, 1);
+    dir.write("dict_eng.dat", list.EnglishBytes());
+    engine::QXOCRController facade(dir.path().string());
+    ExpectScreenReadingsHold(facade, {
+        {{"JunicodeTwoBeta-SemiCondensed.otf", 14, "The meeting has been moved to Thursday at 3:30 p.m."},
+         "meeting has been moved"},
+        {{"JunicodeTwoBeta-SemiCondensed.otf", 14, "The clock in the office is correct."}, "clock"},
+        {{"JunicodeTwoBeta-SemiCondensed.otf", 14, "Each cat sleeps on the deck."}, "deck"},
+    });
+}
+
 }  // namespace

@@ -71,6 +71,10 @@ bool Valid(LineContext& context, const std::string& word) {
 
 }  // namespace
 
+namespace {
+void SameShapeAsTheLinesE(LineContext& context);
+}  // namespace
+
 void EnglishModule::SplitAtCaseChange(LineContext& context) {
     if (context.line == nullptr) return;
     const int limit = context.module->charGapLimit;
@@ -208,6 +212,8 @@ bool SplitWordsFromNumbers(LineContext& context, const std::vector<CharNode*>& w
 
 void EnglishModule::SplitJoinedWords(LineContext& context) {
     if (context.line == nullptr) return;
+    // Words are parted and joined by the list: their letters first.
+    SameShapeAsTheLinesE(context);
     JoinWordsBrokenAtTheLimit(context);
     const int limit = context.module->charGapLimit;
     const bool S = context.slant;
@@ -449,6 +455,9 @@ void FullStopBeforeSmallLettersIsAComma(CharNode* line) {
 
 namespace {
 
+// Two hinted copies of one letter differ by at most this (ShapeDifference).
+constexpr int kLoneShapeDifference = 4;
+
 // How far apart two glyph bitmaps are: the fewest differing pixels over
 // shifts of up to a column and a row, their boxes aligned at the bottom left,
 // per hundred ink pixels of the two; -1 when the boxes differ by more than two
@@ -503,20 +512,22 @@ void DollarSignsWithShortBars(const LineContext& context) {
     }
 }
 
-// A blurred "e" whose bar the threshold thinned reads "c", and a word check
-// mends it only where the "c" makes no word: "are" stays "arc", "does"
-// "docs". Where both words are listed the line's own letters decide: the
-// glyph is an "e" when it is as near one of the line's glyphs read "e" as
-// those are to each other (at least two of them), and nearer to them than
-// to any other glyph of the line read "c".
+// A blurred "e" whose bar the threshold thinned reads "c", and so does a
+// small hinted "e" whose bar is one faint grey row the cut drops. A word
+// check mends it only where the "c" makes no word and the "e" does: "are"
+// stays "arc", and a word misread elsewhere too keeps every such "c"
+// ("mccling"). The line's own letters decide instead: the glyph is an "e"
+// when it is as near one of the line's glyphs read "e" as those are to each
+// other (two or more of them; in a word listed with neither letter a lone
+// one will do when drawn alike, as hinted copies of one letter are), and
+// nearer to them than to any glyph of the line whose "c" the word list
+// confirms (its word is listed with the "c" and not with an "e" there). A
+// "c" of a listed word becomes an "e" only where that word is listed too.
 void SameShapeAsTheLinesE(LineContext& context) {
-    std::vector<const CharNode*> es, cs;
-    for (const CharNode* n = context.line->firstChild; n; n = n->next) {
-        if (n->space || n->bitmap == nullptr) continue;
-        if (n->classes[0] == 'e') es.push_back(n);
-        if (n->classes[0] == 'c') cs.push_back(n);
-    }
-    if (es.size() < 2 || cs.empty()) return;
+    std::vector<const CharNode*> es;
+    for (const CharNode* n = context.line->firstChild; n; n = n->next)
+        if (!n->space && n->bitmap != nullptr && n->classes[0] == 'e') es.push_back(n);
+    if (es.empty()) return;
     const auto nearest = [](const CharNode* n, const std::vector<const CharNode*>& set) {
         int best = -1;
         for (const CharNode* m : set) {
@@ -528,29 +539,40 @@ void SameShapeAsTheLinesE(LineContext& context) {
     };
     // How unlike each other the line's "e" are drawn: the largest of their
     // nearest differences.
-    int spread = 0;
-    for (const CharNode* e : es) {
-        const int d = nearest(e, es);
-        if (d < 0) return;
-        spread = std::max(spread, d);
+    int spread = kLoneShapeDifference;
+    if (es.size() >= 2) {
+        spread = 0;
+        for (const CharNode* e : es) {
+            const int d = nearest(e, es);
+            if (d < 0) return;
+            spread = std::max(spread, d);
+        }
     }
-    std::vector<CharNode*> change;
+    std::vector<CharNode*> flips;
+    std::vector<const CharNode*> cs;  // "c" the word list confirms
     WalkWords(
         context.line, [](uint16_t c) { return IsLower(c) || IsUpper(c); },
         [&](const std::vector<CharNode*>& word) {
-            std::string text = TextOf(word);
-            if (!Valid(context, text)) return;
+            const std::string text = TextOf(word);
+            const bool listed = Valid(context, text);
             for (size_t i = 0; i < word.size(); ++i) {
-                if (text[i] != 'c') continue;
+                if (text[i] != 'c' || word[i]->bitmap == nullptr) continue;
                 std::string other = text;
                 other[i] = 'e';
-                if (!Valid(context, other)) continue;
-                const int toE = nearest(word[i], es), toC = nearest(word[i], cs);
-                if (toE < 0 || toE > spread || (toC >= 0 && toC <= toE)) continue;
-                change.push_back(word[i]);
+                const bool otherListed = Valid(context, other);
+                if (listed && !otherListed) {
+                    cs.push_back(word[i]);
+                    continue;
+                }
+                // Where both words are listed one "e" is too little to go by.
+                if (!listed || es.size() >= 2) flips.push_back(word[i]);
             }
         });
-    for (CharNode* n : change) n->classes[0] = 'e';
+    for (CharNode* n : flips) {
+        const int toE = nearest(n, es), toC = nearest(n, cs);
+        if (toE < 0 || toE > spread || (toC >= 0 && toC <= toE)) continue;
+        n->classes[0] = 'e';
+    }
 }
 
 }  // namespace

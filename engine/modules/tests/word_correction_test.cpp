@@ -757,7 +757,8 @@ TEST_F(WordCorrection, FullStopBeforeSmallLettersIsAComma) {
 
 // Where a blurred "e" reads "c" in a word that is listed either way ("arc",
 // "are"), it reads as the line's glyphs drawn alike: an "e" when it is drawn
-// as two or more of the line's "e" are and unlike its other "c".
+// as two or more of the line's "e" are and unlike its other "c". So does a
+// small hinted "e" in a word the list knows with neither letter.
 TEST_F(WordCorrection, ListedWordsWithCOrEReadAsTheLinesGlyphs) {
     const std::map<char, std::vector<std::string>> drawn = {
         {'e', {".#####.", "#.....#", "#######", "#......", "#......", "#.....#", ".#####."}},
@@ -775,6 +776,10 @@ TEST_F(WordCorrection, ListedWordsWithCOrEReadAsTheLinesGlyphs) {
         {"nearer another c than the e", "arc_he_the_cat", "xxe_xe_xxe_exx", "arc he the cat"},
         {"one e to compare with", "arc_he", "xxe_xe", "arc he"},
         {"the word with an e not listed", "cat_the_he", "exx_xxe_xe", "cat the he"},
+        // A word listed with neither letter goes by one "e" drawn alike,
+        // unless a "c" the list confirms is drawn so too.
+        {"unlisted, drawn as the lone e", "bctwccn_he", "xexxeex_xe", "between he"},
+        {"unlisted, drawn as a confirmed c too", "bctwccn_he_cat", "xexxeex_xe_exx", "bctwccn he cat"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
