@@ -1282,6 +1282,45 @@ TEST(ThaiLines, TouchingConsonantsAreCutApart) {
     }
 }
 
+// Code points of a UTF-8 text of the Basic Multilingual Plane.
+std::vector<uint16_t> CodesOf(const char* text) {
+    std::vector<uint16_t> codes;
+    for (const auto* p = reinterpret_cast<const unsigned char*>(text); *p != 0;) {
+        if (*p < 0x80) {
+            codes.push_back(*p++);
+        } else if (*p < 0xE0) {
+            codes.push_back(static_cast<uint16_t>(((p[0] & 0x1F) << 6) | (p[1] & 0x3F)));
+            p += 2;
+        } else {
+            codes.push_back(static_cast<uint16_t>(((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F)));
+            p += 3;
+        }
+    }
+    return codes;
+}
+
+// Thai letters the classifier reads first as Latin letters with no Thai
+// letter among their near candidates, inside a Thai word, are read again
+// against the Thai classes; a Latin word pressed between Thai words stays.
+TEST(ThaiLines, LatinReadingsInsideThaiWordsAreReadAgainAsThai) {
+    struct Case {
+        const char* face;
+        int size;
+        const char* text;  // also what is read
+    } cases[] = {
+        {"Sawasdee-Bold.ttf", 32, "รูปแบบแพกเกจ"},  // BO BAIMAI twice had been read "UU"
+        {"Loma.ttf", 28, "กดOKเพื่อ"},
+    };
+    for (const Case& c : cases) {
+        const auto font = testkit::FindFont(c.face);
+        if (font.empty()) GTEST_SKIP() << "fonts-thai-tlwg missing: run scripts/install-deps";
+        int result = 0;
+        const std::vector<uint16_t> codes = ReadShapedText(font, c.text, c.size, 0, &result);
+        ASSERT_EQ(result, 1) << c.face;
+        EXPECT_EQ(codes, CodesOf(c.text)) << c.face << " " << c.size;
+    }
+}
+
 // An upright scratch through a letter leaves its two halves a pixel apart:
 // they are read as the one letter again, and letters standing apart stay.
 TEST(ThaiLines, ALetterCutByAnUprightScratchIsReadWhole) {

@@ -9,7 +9,9 @@
 // read again against those vowels (with the hook SARA AI MAIMALAI lost).
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "modules/common/glyph_features.h"
 #include "modules/common/glyph_profiles.h"
@@ -103,6 +105,64 @@ void ThaiModule::PreferThaiLetters(CharNode* line) {
                             (after == nullptr || IsThaiLetter(after->classes[0]));
         for (CharNode* m = n;; m = m->next) {
             if (inThai) PromoteCandidate(m, ThaiLetterInReach(m, kThaiLetterRatio));
+            if (m == last) break;
+        }
+        n = last;
+    }
+}
+
+namespace {
+
+// A glyph read first as a Latin letter or a digit.
+bool IsLatinReading(const CharNode* n) {
+    if (n == nullptr || n->space || CandidateCount(n) == 0 || n->classes[0] >= kFirstThaiClass) return false;
+    const uint8_t category = kClassCategoryTable[n->classes[0]];
+    return category == 3 || category == 5 || category == 8;
+}
+
+}  // namespace
+
+void ThaiModule::RereadLatinInThaiWords(ThaiLine& state) {
+    if (state.context == nullptr || state.context->first == nullptr || state.kinds == nullptr) return;
+    // The call's class kinds with every class before the Thai ones left out.
+    std::vector<uint8_t> thaiKinds(state.kinds, state.kinds + kClassCount);
+    std::fill(thaiKinds.begin(), thaiKinds.begin() + kFirstThaiClass, uint8_t{0});
+    for (CharNode* n = state.line->firstChild; n != nullptr; n = n->next) {
+        if (!IsLatinReading(n)) continue;
+        CharNode* last = n;
+        int run = 1;
+        while (WordNeighbour(last, true) != nullptr && IsLatinReading(last->next)) last = last->next, ++run;
+        const CharNode* before = WordNeighbour(n, false);
+        const CharNode* after = WordNeighbour(last, true);
+        const bool inThai = run <= kThaiRereadRun && (before != nullptr || after != nullptr) &&
+                            (before == nullptr || IsThaiLetter(before->classes[0])) &&
+                            (after == nullptr || IsThaiLetter(after->classes[0]));
+        // Every glyph of the run read as a Thai letter within reach, or the
+        // run stays as it is (a Latin word pressed between Thai ones).
+        CandidateList lists[kThaiRereadRun];
+        bool all = inThai;
+        int k = 0;
+        for (CharNode* m = n; all; m = m->next, ++k) {
+            CandidateList& list = lists[k];
+            if (m->bitmap == nullptr) {
+                all = false;
+                break;
+            }
+            const int w = Width(m), h = SpanHeight(m);
+            const modules::GlyphRecord glyph{static_cast<uint16_t>(w), static_cast<uint16_t>(h),
+                                             ShapeCode(w, h, state.width, state.height), m->bitmap};
+            all = ClassifyGlyph(*state.context, glyph, &list, thaiKinds.data(), state.kindMask) > 0 &&
+                  list.count > 0 && list.classes[0] < kOutputClassCount && IsThaiLetter(list.classes[0]) &&
+                  10u * list.distances[0] <= kThaiRereadRatio * static_cast<uint32_t>(m->distances[0]);
+            if (m == last) break;
+        }
+        k = 0;
+        for (CharNode* m = n; all; m = m->next, ++k) {
+            const CandidateList& list = lists[k];
+            m->candidateCount = list.count;
+            std::memcpy(m->classes, list.classes, sizeof m->classes);
+            std::memcpy(m->distances, list.distances, sizeof m->distances);
+            m->status = list.status;
             if (m == last) break;
         }
         n = last;

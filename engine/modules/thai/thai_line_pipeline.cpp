@@ -113,6 +113,7 @@ constexpr Step kSteps[] = {
          ThaiModule::PreferSaraA(s.line);
          ThaiModule::PreferNikhahit(s.line);
          ThaiModule::PreferThaiLetters(s.line);
+         ThaiModule::RereadLatinInThaiWords(s);
          // Halves of SARA AE first read as Latin letters.
          return ThaiModule::UniteSaraAeHalves(s);
      }},

@@ -290,6 +290,16 @@ public:
     // both sides.
     static void PreferThaiLetters(CharNode* line);
     static constexpr uint32_t kThaiLetterRatio = 15;
+    // A glyph still read first as a Latin letter or a digit after that, one
+    // or two in a row with Thai letters (or the word's end) on both sides in
+    // their word, one of them a letter, is read again against the Thai
+    // classes alone and takes that reading when its first distance lies
+    // within kThaiRereadRatio tenths of the Latin one: a Thai word holds
+    // no Latin letter, and a loopless face's consonant may have no Thai
+    // class among its candidates at all (NGO NGU read "D").
+    static void RereadLatinInThaiWords(ThaiLine& state);
+    static constexpr uint32_t kThaiRereadRatio = 20;
+    static constexpr int kThaiRereadRun = 2;
     // SARA E drawn as a plain upright stroke (and SARA AE as two) lies near
     // "l", "I", "1" and "t" whatever its distance: one or two glyphs read as
     // Latin letters or digits, with SARA E among their candidates, no taller
