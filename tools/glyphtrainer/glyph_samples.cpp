@@ -420,67 +420,6 @@ std::vector<uint8_t> EraseHeadLoops(const std::vector<uint8_t>& ink, int w, int 
     return out;
 }
 
-namespace {
-
-// Every character of the shaped text shares one ink box: one glyph.
-bool DrawnAsOneGlyph(const testkit::RenderedText& lt, bool drawMissingGlyphs) {
-    if (lt.boxes.empty() || lt.boxes[0].empty()) return false;
-    const testkit::InkBox& box = lt.boxes[0];
-    for (const testkit::InkBox& b : lt.boxes)
-        if (b.left != box.left || b.right != box.right || b.top != box.top || b.bottom != box.bottom ||
-            (!drawMissingGlyphs && b.missing))
-            return false;
-    return true;
-}
-
-// The features of two letters set on one baseline, the second moved left
-// until its ink meets the first's side by side or above and below, and one
-// column further, so the join is a stroke of its own: the glyph a face that
-// joins the pair draws. False when the face draws them as one glyph or
-// lacks one, or they never meet within the first letter's width.
-bool TouchingPair(const std::filesystem::path& path, const std::string& letters, testkit::RenderOptions opt,
-                  bool drawMissingGlyphs, std::vector<uint8_t>& features) {
-    opt.shaped = false;
-    opt.hinting = testkit::Hinting::kNone;
-    opt.letterSpacing = opt.pixelSize;
-    const testkit::RenderedText lt = testkit::RenderText(path, letters, opt);
-    if (lt.boxes.size() != 2) return false;
-    const testkit::InkBox a = lt.boxes[0], b = lt.boxes[1];
-    if (a.empty() || b.empty() || b.left <= a.right || (!drawMissingGlyphs && (a.missing || b.missing))) return false;
-    const int top = std::min(a.top, b.top), bottom = std::max(a.bottom, b.bottom);
-    const int h = bottom - top + 1;
-    // The first letter's ink on a canvas wide enough for both.
-    const int w = a.width() + b.width() + 2;
-    std::vector<uint8_t> first(static_cast<size_t>(w) * h, 0);
-    for (int y = a.top; y <= a.bottom; ++y)
-        for (int x = a.left; x <= a.right; ++x)
-            if (lt.bits.ink(x, y)) first[static_cast<size_t>(y - top) * w + (x - a.left)] = 1;
-    // The second letter with its left column at `at`: meets the first?
-    auto meets = [&](int at) {
-        for (int y = b.top; y <= b.bottom; ++y)
-            for (int x = b.left; x <= b.right; ++x) {
-                if (!lt.bits.ink(x, y)) continue;
-                const int cx = at + x - b.left, cy = y - top;
-                auto inkAt = [&](int px, int py) {
-                    return px >= 0 && px < w && py >= 0 && py < h && first[static_cast<size_t>(py) * w + px];
-                };
-                if (inkAt(cx, cy) || inkAt(cx - 1, cy) || inkAt(cx, cy - 1) || inkAt(cx, cy + 1)) return true;
-            }
-        return false;
-    };
-    int at = a.width() + 1;
-    while (at > 0 && !meets(at)) --at;
-    if (at <= 0) return false;
-    --at;
-    std::vector<uint8_t> ink = first;
-    for (int y = b.top; y <= b.bottom; ++y)
-        for (int x = b.left; x <= b.right; ++x)
-            if (lt.bits.ink(x, y)) ink[static_cast<size_t>(y - top) * w + (at + x - b.left)] = 1;
-    return Features(CropInk(ink, w, h), features);
-}
-
-}  // namespace
-
 std::vector<Sample> Render(const RenderPlan& plan, uint64_t seed, std::vector<std::string>* missing) {
     const Alphabet& alphabet = *plan.alphabet;
     // Ligature classes are rendered apart, shaped.
@@ -505,22 +444,6 @@ std::vector<Sample> Render(const RenderPlan& plan, uint64_t seed, std::vector<st
     }
     std::vector<Sample> samples;
     Rng rng{seed};
-    // The ligatures some face of the plan draws as one glyph.
-    std::vector<char> joinedSomewhere;
-    if (alphabet.ligatureLetters) {
-        joinedSomewhere.assign(static_cast<size_t>(alphabet.classCount - classCount), 0);
-        for (const std::string& font : plan.fonts) {
-            const auto path = testkit::FindFont(font);
-            if (path.empty()) continue;
-            testkit::RenderOptions shaped;
-            shaped.shaped = true;
-            shaped.hinting = testkit::Hinting::kNone;
-            for (int c = classCount; c < alphabet.classCount; ++c)
-                if (DrawnAsOneGlyph(testkit::RenderText(path, alphabet.ligatureLetters[c - alphabet.ligatureFirst], shaped),
-                                    plan.drawMissingGlyphs))
-                    joinedSomewhere[static_cast<size_t>(c - classCount)] = 1;
-        }
-    }
     for (const std::string& font : plan.fonts) {
         const auto path = testkit::FindFont(font);
         if (path.empty()) {
@@ -643,23 +566,18 @@ std::vector<Sample> Render(const RenderPlan& plan, uint64_t seed, std::vector<st
                     shaped.hinting = testkit::Hinting::kNone;
                     const std::string letters = alphabet.ligatureLetters[c - alphabet.ligatureFirst];
                     const testkit::RenderedText lt = testkit::RenderText(path, letters, shaped);
-                    if (DrawnAsOneGlyph(lt, plan.drawMissingGlyphs)) {
-                        const testkit::InkBox& box = lt.boxes[0];
-                        const int w = box.width(), h = box.height();
-                        std::vector<uint8_t> ink(static_cast<size_t>(w) * h);
-                        for (int y = 0; y < h; ++y)
-                            for (int x = 0; x < w; ++x) ink[y * w + x] = lt.bits.ink(box.left + x, box.top + y);
-                        Sample s{c, {}, {}, 0, 0};
-                        if (Features(CropInk(ink, w, h), s.features)) samples.push_back(std::move(s));
-                        continue;
-                    }
-                    // A pair none of the plan's faces joins learns from its
-                    // two letters pushed together until they touch.
-                    if (!joinedSomewhere[static_cast<size_t>(c - classCount)] && letters.size() == 2) {
-                        Sample s{c, {}, {}, 0, 0};
-                        if (TouchingPair(path, letters, opt, plan.drawMissingGlyphs, s.features))
-                            samples.push_back(std::move(s));
-                    }
+                    const testkit::InkBox& box = lt.boxes[0];
+                    bool one = !box.empty();
+                    for (const testkit::InkBox& b : lt.boxes)
+                        one = one && b.left == box.left && b.right == box.right && b.top == box.top &&
+                              b.bottom == box.bottom && (plan.drawMissingGlyphs || !b.missing);
+                    if (!one) continue;
+                    const int w = box.width(), h = box.height();
+                    std::vector<uint8_t> ink(static_cast<size_t>(w) * h);
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x) ink[y * w + x] = lt.bits.ink(box.left + x, box.top + y);
+                    Sample s{c, {}, {}, 0, 0};
+                    if (Features(CropInk(ink, w, h), s.features)) samples.push_back(std::move(s));
                 }
             }
         }

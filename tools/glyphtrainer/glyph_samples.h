@@ -47,8 +47,7 @@ const Alphabet& WestEuropeanAlphabet();
 // recogniser (the digits, then "+", "-", "(" and ")").
 const Alphabet& SecondEnglishAlphabet();
 const Alphabet& SecondEnglishNumericAlphabet();
-// The shared ligature set's 77 classes: a-z, A-Z, 0-9, fi fl ff ffi ffl ft fj
-// and the pairs some faces join, tt fb fh fk fr fy ti Th.
+// The shared ligature set's 69 classes: a-z, A-Z, 0-9 and fi fl ff ffi ffl ft fj.
 const Alphabet& LigatureAlphabet();
 
 // Deterministic generator (splitmix64), independent of the standard library.

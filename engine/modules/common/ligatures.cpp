@@ -93,7 +93,7 @@ LigatureRead ReadAsLigature(const uint8_t* bitmap, int w, int h, uint32_t limit 
 
 // The letters ligatures are made of, and the module's class of each (the
 // `letterClasses` passed around below, in this order).
-constexpr char kLetters[] = "filtjbhkryT";
+constexpr char kLetters[] = "filtj";
 constexpr int kLetterCount = sizeof kLetters - 1;
 
 uint16_t LetterClass(const uint16_t* letterClasses, char letter) {
@@ -572,9 +572,8 @@ bool ReadGlyphAsLigature(LayoutTree* tree, CharNode* first, int length,
             glyph->left = box.left, glyph->top = box.top, glyph->right = box.right, glyph->bottom = box.bottom;
             SetNodeBitmap(glyph, std::move(united));
         }
-        uint16_t letterCodes[kLetterCount];
-        for (int k = 0; k < kLetterCount; ++k) letterCodes[k] = static_cast<uint8_t>(kLetters[k]);
-        PlaceLetters(tree, glyph, pieces, letters, static_cast<uint16_t>(list[i].distance), letterCodes);
+        static constexpr uint16_t kLetterCodes[kLetterCount] = {'f', 'i', 'l', 't', 'j'};
+        PlaceLetters(tree, glyph, pieces, letters, static_cast<uint16_t>(list[i].distance), kLetterCodes);
         return true;
     }
     return false;

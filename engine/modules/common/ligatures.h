@@ -7,12 +7,11 @@
 #include "modules/common/prototype_classifier.h"
 
 // Ligatures: fi, fl, ff, ffi, ffl, ft and fj drawn as one glyph, as typeset
-// text and most renderers draw them, and the pairs some faces join besides
-// (tt, fb, fh, fk, fr, fy, ti, Th). Every Latin module reads them as their
+// text and most renderers draw them. Every Latin module reads them as their
 // letters through one classifier set of its own, trained by
 // tools/glyphtrainer (`--ligatures`) over the 62 letters and digits and the
-// fifteen ligatures, so a glyph is taken for a ligature only where it is
-// nearer a ligature than any letter.
+// seven ligatures, so a glyph is taken for a ligature only where it is nearer
+// a ligature than any letter.
 namespace engine::modules {
 struct LineContext;
 struct CharNode;
@@ -24,10 +23,9 @@ namespace engine::modules::ligatures {
 // Classes 0-25 a-z, 26-51 A-Z, 52-61 0-9, then the ligatures in the order of
 // kLigatureLetters.
 constexpr int kLetterClassCount = 62;
-constexpr int kLigatureCount = 15;
+constexpr int kLigatureCount = 7;
 constexpr int kClassCount = kLetterClassCount + kLigatureCount;
-inline constexpr const char* kLigatureLetters[kLigatureCount] = {"fi", "fl", "ff", "ffi", "ffl", "ft", "fj", "tt",
-                                                                  "fb", "fh", "fk", "fr", "fy", "ti", "Th"};
+inline constexpr const char* kLigatureLetters[kLigatureCount] = {"fi", "fl", "ff", "ffi", "ffl", "ft", "fj"};
 // The shift after projection the set was trained with.
 constexpr uint8_t kShift = 7;
 
@@ -42,8 +40,8 @@ namespace engine::modules {
 // letter, cut at the ink valleys between them, each read as its letter with
 // the ligature's distance. Runs on first readings (module class indexes),
 // before the word spaces and the line's rows are measured, on lines whose
-// class flags ask for letters (bit 1). A module without a class for each
-// letter of the ligatures is left as it is. False when memory ran out (the line is left whole
+// class flags ask for letters (bit 1). A module without a class for each of
+// f, i, l, t and j is left as it is. False when memory ran out (the line is left whole
 // where it did).
 bool ReadLigatures(LineContext& context, uint16_t classFlags);
 

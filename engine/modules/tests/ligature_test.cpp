@@ -1,6 +1,5 @@
-// Ligatures (fi, fl, ff, ffi, ffl, ft, fj and the pairs some faces join,
-// drawn as one glyph) read as their letters in every Latin module, and the
-// shared ligature set matches its manifest.
+// Ligatures (fi, fl, ff, ffi, ffl, ft, fj drawn as one glyph) read as their letters
+// in every Latin module, and the shared ligature set matches its manifest.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -98,11 +97,7 @@ TEST(Ligatures, TypesetWordsReadAsTheirLetters) {
         const char* words;
     } cases[] = {{"Carlito-Regular.ttf", "office staff filed"},
                  {"LinLibertine_R.otf", "office filled affixing"},
-                 {"LinLibertine_R.otf", "often"},
-                 // Pairs few faces join: "ti", "fb" and "fh" in a sans, "Th" and
-                 // "tt" in a serif.
-                 {"Lato-Regular.ttf", "partition offbeat shelfhead"},
-                 {"LinLibertine_R.otf", "The bottle"}};
+                 {"LinLibertine_R.otf", "often"}};
     for (const auto& [face, words] : cases) {
         const auto font = testkit::FindFont(face);
         ASSERT_FALSE(font.empty()) << face;
