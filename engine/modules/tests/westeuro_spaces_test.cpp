@@ -396,6 +396,12 @@ TEST(WestEuroWordSpaces, SpacesGoIntoWordGapsOnly) {
          Words({touching("nnn", 8), touching("nnn", 9), touching("nn", 1), touching("nn", 8), touching("nnn", 2),
                 touching("nn", 9), touching("nnn", 0)}),
          false, "nnn nnn nnnn nnnnn nnn", 6},
+        // The same with one wide gap among them: it stands above the guess
+        // alone, while four gaps stand above the step.
+        {"touching letters, one wide word gap",
+         Words({touching("nnn", 8), touching("nnn", 9), touching("nn", 1), touching("nn", 8), touching("nnn", 2),
+                touching("nn", 9), touching("nnn", 20), touching("nnn", 0)}),
+         false, "nnn nnn nnnn nnnnn nnn nnn", 6},
         {"even gaps without a step", Spaced({3, 4, 3, 4, 3, 0}), false, "nnnnnn", 7},
         {"a step of gaps narrow beside the glyphs",
          Words({touching("nnn", 8), touching("nnn", 9), touching("nn", 1), touching("nn", 8), touching("nnn", 2),
