@@ -332,6 +332,26 @@ GapStep ClearStep(const std::vector<int>& gaps, int limit, int W) {
     return step;
 }
 
+// The gaps letters that touch leave, one or two columns, below the word
+// gaps of a poor print set tight, which may be narrower than a fifth of a
+// glyph (4-5 columns): a step from such a gap to one at least twice as wide,
+// two columns wider and four wide, with three or more gaps and at least half
+// of them from it up. Only where a third of the neighbours or more leave no
+// gap (touching or overlapping): the letter gaps of a word set apart have
+// such steps too ("sch\xF6n", "www.beispiel.de").
+GapStep StepAboveTouchingGaps(const std::vector<int>& gaps, int limit) {
+    std::vector<int> sorted;
+    for (int g : gaps)
+        if (g <= limit) sorted.push_back(g);
+    std::sort(sorted.begin(), sorted.end());
+    const int n = static_cast<int>(sorted.size());
+    for (int i = 0; i + 3 < n; ++i) {
+        const int a = sorted[static_cast<size_t>(i)], b = sorted[static_cast<size_t>(i) + 1];
+        if (a <= 2 && b >= 2 * a && b >= a + 2 && b >= 4 && 2 * (n - i - 1) >= n) return {a, b, n - i - 1};
+    }
+    return {};
+}
+
 GapThresholds MeasureGaps(const CharNode* line, int W, bool slanted) {
     const int X = line->right - line->left + 1;
     std::vector<int> occupied(static_cast<size_t>(std::max(X, 0)), 0);
@@ -407,7 +427,8 @@ GapThresholds MeasureGaps(const CharNode* line, int W, bool slanted) {
             // least a fifth of a glyph wide, three of them and at least half
             // of the gaps (a word whose narrow letters leave a few wider gaps
             // keeps its letters).
-            const GapStep step = ClearStep(gaps, u, W);
+            GapStep step = ClearStep(gaps, u, W);
+            if (step.above == 0 && 3 * count <= 2 * glyphs) step = StepAboveTouchingGaps(gaps, u);
             if (step.above > 0) {
                 inWord = step.below + 1;
                 e = u = (step.below + step.upper) / 2;
