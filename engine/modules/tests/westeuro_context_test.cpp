@@ -685,6 +685,43 @@ TEST_F(WestEuroContext, MarksAndSignsJudgedByTheirPlace) {
     }
 }
 
+// Grain after the line's closing mark reads as marks glued on; the quote
+// and the dots of an ellipsis that belong there stand close to it, and as
+// large. Glyphs are 8 columns wide; the stop has 30 pixels of ink.
+TEST_F(WestEuroContext, SpecksAfterTheClosingMarkGo) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<int> gaps;
+        int lastInk;
+        std::string expected;
+    };
+    const std::vector<int> far = {0, 2, 2, 2, 2, 2, 2, 2, 2, 20};
+    const Case cases[] = {
+        {"a stop far after the stop", "das haus..", far, 30, "das haus."},
+        {"a comma far after a colon", "das haus:,", far, 30, "das haus:"},
+        {"a quote far after a question mark", "das haus?'", far, 30, "das haus?"},
+        {"a faint backquote a stop's width away", "das haus.`", {0, 2, 2, 2, 2, 2, 2, 2, 2, 10}, 9, "das haus."},
+        {"a full mark a stop's width away", "das haus.`", {0, 2, 2, 2, 2, 2, 2, 2, 2, 10}, 30, "das haus.`"},
+        {"a double quote a word gap away", "das haus. \"", {}, 30, "das haus."},
+        {"a closing quote against the stop", "das haus.'", {}, 30, "das haus.'"},
+        {"the dots of an ellipsis", "das haus...", {0, 2, 2, 2, 2, 2, 2, 2, 2, 4, 4}, 30, "das haus..."},
+        {"a comma after a lone mark", "das - .,", {0, 2, 2, 2, 2, 2, 2, 20}, 30, "das - .,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WestEuropeanModule::Close();
+        Open(kGerman, {"das", "haus"});
+        CodeLine line(c.text, c.gaps);
+        for (CharNode* g = line.line->firstChild; g != nullptr; g = g->next) {
+            g->pixelCount = 30;
+            if (g->next == nullptr) g->pixelCount = c.lastInk;
+        }
+        EXPECT_TRUE(WestEuropeanModule::CheckPunctuationAndDigits(line.line, &line.tree, kGerman));
+        EXPECT_EQ(line.Text(), c.expected);
+    }
+}
+
 TEST_F(WestEuroContext, ItalianFixedWordsWithoutAWordList) {
     // d z e is "che" only when its first glyphs were read poorly.
     struct Case {

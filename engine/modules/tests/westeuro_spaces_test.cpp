@@ -396,6 +396,24 @@ TEST(WestEuroWordSpaces, SpacesGoIntoWordGapsOnly) {
          Words({touching("nnn", 8), touching("nnn", 9), touching("nn", 1), touching("nn", 8), touching("nnn", 2),
                 touching("nn", 9), touching("nnn", 0)}),
          false, "nnn nnn nnnn nnnnn nnn", 6},
+        // The same with one wide gap among them: it stands above the guess
+        // alone, while four gaps stand above the step.
+        {"touching letters, one wide word gap",
+         Words({touching("nnn", 8), touching("nnn", 9), touching("nn", 1), touching("nn", 8), touching("nnn", 2),
+                touching("nn", 9), touching("nnn", 20), touching("nnn", 0)}),
+         false, "nnn nnn nnnn nnnnn nnn nnn", 6},
+        // Word gaps of 4 columns beside glyphs 26 wide, under a fifth of a
+        // glyph, over the one-column gaps that touching letters leave: a
+        // word gap when at least half of the gaps are as wide, not with
+        // fewer.
+        {"narrow word gaps over touching letters' gaps",
+         Words({touching("nnn", 4), touching("nn", 1), touching("nnn", 4), touching("nnn", 4), touching("nn", 1),
+                touching("nnn", 0)}),
+         false, "nnn nnnnn nnn nnnnn", 3, 26},
+        {"narrow wide gaps fewer than half",
+         Words({touching("nnn", 4), touching("nn", 1), touching("nnn", 1), touching("nn", 4), touching("nnn", 1),
+                touching("nnn", 0)}),
+         false, "nnnnnnnnnnnnnnnn", 6, 26},
         {"even gaps without a step", Spaced({3, 4, 3, 4, 3, 0}), false, "nnnnnn", 7},
         {"a step of gaps narrow beside the glyphs",
          Words({touching("nnn", 8), touching("nnn", 9), touching("nn", 1), touching("nn", 8), touching("nnn", 2),

@@ -212,6 +212,33 @@ void ReadLetterShapedSigns(CharNode* line) {
     }
 }
 
+// A speck of noise after the line's closing mark that no word gap parts
+// from it reads as a mark glued on ("aftenen..", "tid:,"), or as a quote
+// after one ("buena. \""). What belongs there stands close: a closing quote
+// against the stop, the dots of an ellipsis a dot or two apart, each as
+// large as the stop. So a stop, comma, quote or backquote that ends the
+// line more than twice the closing mark's width after it goes, or more than
+// its width after it with under a third of its ink, and a lone double quote
+// a word gap after it; the closing mark (a stop, question or exclamation
+// mark, colon or semicolon) ends a word of letters or figures.
+void DropSpecksAfterClosingMark(CharNode* line, LayoutTree* tree) {
+    for (;;) {
+        CharNode* g = line->firstChild;
+        while (g != nullptr && g->next != nullptr) g = g->next;
+        if (g == nullptr || g->space || !CodeIn(CodeOfGlyph(g), ".,'`\"")) return;
+        CharNode* space = g->prev != nullptr && g->prev->space ? g->prev : nullptr;
+        CharNode* stop = space != nullptr ? space->prev : g->prev;
+        if (stop == nullptr || stop->space || !CodeIn(CodeOfGlyph(stop), ".!?:;")) return;
+        const CharNode* before = stop->prev;
+        if (before == nullptr || before->space || !IsLetterOrDigit(CodeOfGlyph(before))) return;
+        const int stopWidth = stop->right - stop->left + 1, gap = g->left - stop->right - 1;
+        const bool speck = gap > 2 * stopWidth || (gap > stopWidth && 3 * g->pixelCount < stop->pixelCount);
+        if (space != nullptr ? CodeOfGlyph(g) != '"' : !speck) return;
+        LayoutTree::ReleaseChar(tree, g);
+        if (space != nullptr) LayoutTree::ReleaseChar(tree, space);
+    }
+}
+
 // A speck of noise in the margin of a grey, grainy picture, set apart
 // from the text by a word gap, reads as a mark of its own: ". La fen\xEAtre",
 // "bitte. '". A word of the line's first or last place that is one mark
@@ -247,6 +274,7 @@ void DropLoneEdgeMarks(CharNode* line, LayoutTree* tree) {
         LayoutTree::ReleaseChar(tree, g);
         LayoutTree::ReleaseChar(tree, space);
     }
+    DropSpecksAfterClosingMark(line, tree);
 }
 
 }  // namespace

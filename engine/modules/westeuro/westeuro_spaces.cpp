@@ -309,6 +309,49 @@ struct GapThresholds {
     int inWord = 0;
 };
 
+// A clear step in the sorted gaps up to `limit`: the upper gap at least
+// twice the one below it, three columns wider and a fifth of a glyph W wide,
+// with three or more gaps from it up; the widest such step. `above` counts
+// the gaps from the upper one up, 0 without a step.
+struct GapStep {
+    int below = 0, upper = 0, above = 0;
+};
+
+GapStep ClearStep(const std::vector<int>& gaps, int limit, int W) {
+    std::vector<int> sorted;
+    for (int g : gaps)
+        if (g <= limit) sorted.push_back(g);
+    std::sort(sorted.begin(), sorted.end());
+    const int n = static_cast<int>(sorted.size());
+    GapStep step;
+    for (int i = 0; i + 3 < n; ++i) {
+        const int a = sorted[static_cast<size_t>(i)], b = sorted[static_cast<size_t>(i) + 1];
+        if (b >= 2 * a && b >= a + 3 && 5 * b >= W && (step.above == 0 || b - a > step.upper - step.below))
+            step = {a, b, n - i - 1};
+    }
+    return step;
+}
+
+// The gaps letters that touch leave, one or two columns, below the word
+// gaps of a poor print set tight, which may be narrower than a fifth of a
+// glyph (4-5 columns): a step from such a gap to one at least twice as wide,
+// two columns wider and four wide, with three or more gaps and at least half
+// of them from it up. Only where a third of the neighbours or more leave no
+// gap (touching or overlapping): the letter gaps of a word set apart have
+// such steps too ("sch\xF6n", "www.beispiel.de").
+GapStep StepAboveTouchingGaps(const std::vector<int>& gaps, int limit) {
+    std::vector<int> sorted;
+    for (int g : gaps)
+        if (g <= limit) sorted.push_back(g);
+    std::sort(sorted.begin(), sorted.end());
+    const int n = static_cast<int>(sorted.size());
+    for (int i = 0; i + 3 < n; ++i) {
+        const int a = sorted[static_cast<size_t>(i)], b = sorted[static_cast<size_t>(i) + 1];
+        if (a <= 2 && b >= 2 * a && b >= a + 2 && b >= 4 && 2 * (n - i - 1) >= n) return {a, b, n - i - 1};
+    }
+    return {};
+}
+
 GapThresholds MeasureGaps(const CharNode* line, int W, bool slanted) {
     const int X = line->right - line->left + 1;
     std::vector<int> occupied(static_cast<size_t>(std::max(X, 0)), 0);
@@ -333,6 +376,7 @@ GapThresholds MeasureGaps(const CharNode* line, int W, bool slanted) {
     const int o = count ? static_cast<int>(total / count) : 0;
     int u = (5 * o + 1) / 3;
     if (4 * u < W) u = W / 4;
+    const int guess = u;
     int e = u;
     int fromMeans = 0;
     int inWord = 0;
@@ -359,6 +403,21 @@ GapThresholds MeasureGaps(const CharNode* line, int W, bool slanted) {
             // the wider gaps lies above its narrowest word gaps.
             const int end = W < modules::kSmallTextWidth ? modules::LetterGapsEnd(gaps) : 0;
             if (end > 0 && end < e) fromMeans = e, e = end;
+            // Letters that touch but for a few wider word gaps: the gaps up
+            // to the guess are then mostly word gaps, which pull the mean v
+            // of the letter gaps up to them, and only one or two gaps lie
+            // above the guess. A clear step among the gaps up to the guess
+            // with at least twice as many gaps above it as above the guess
+            // parts the word gaps from the letter gaps instead, when the
+            // gaps above the step are few beside the glyphs, as word gaps
+            // are (at most one for three glyphs: most letters touch).
+            const GapStep step = ClearStep(gaps, guess, W);
+            const int middle = (step.below + step.upper) / 2;
+            if (step.above >= 2 * middleCount && 3 * step.above <= glyphs && middle < e) {
+                inWord = step.below + 1;
+                e = u = middle;
+                fromMeans = 0;
+            }
         } else if (middleCount == 0 && smallCount >= 4) {
             // Letters that touch (a poor print, tight setting) leave few
             // letter gaps: the gaps are mostly word gaps, their mean lies
@@ -368,22 +427,11 @@ GapThresholds MeasureGaps(const CharNode* line, int W, bool slanted) {
             // least a fifth of a glyph wide, three of them and at least half
             // of the gaps (a word whose narrow letters leave a few wider gaps
             // keeps its letters).
-            std::vector<int> sorted;
-            for (int g : gaps)
-                if (g <= u) sorted.push_back(g);
-            std::sort(sorted.begin(), sorted.end());
-            const int n = static_cast<int>(sorted.size());
-            int step = -1;
-            for (int i = 0; i + 3 < n; ++i) {
-                const int a = sorted[static_cast<size_t>(i)], b = sorted[static_cast<size_t>(i) + 1];
-                if (b >= 2 * a && b >= a + 3 && 5 * b >= W &&
-                    (step < 0 || b - a > sorted[static_cast<size_t>(step) + 1] - sorted[static_cast<size_t>(step)]))
-                    step = i;
-            }
-            if (step >= 0) {
-                const int a = sorted[static_cast<size_t>(step)], b = sorted[static_cast<size_t>(step) + 1];
-                inWord = a + 1;
-                e = u = (a + b) / 2;
+            GapStep step = ClearStep(gaps, u, W);
+            if (step.above == 0 && 3 * count <= 2 * glyphs) step = StepAboveTouchingGaps(gaps, u);
+            if (step.above > 0) {
+                inWord = step.below + 1;
+                e = u = (step.below + step.upper) / 2;
             }
         }
     } else {
