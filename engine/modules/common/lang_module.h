@@ -294,6 +294,12 @@ struct LangModule {
     void SplitTouchingGlyphs(LineContext& context, int pass, bool wide);
     // Parts a full stop that meets the glyph before it only at a corner.
     void DetachCornerStops(LineContext& context);
+    // A low mark that hugs the letter after it and stands apart from the
+    // glyph before it is a piece of that letter broken off in binarisation
+    // (the hook of a "J" at small sizes, read as a stop or comma in the gap
+    // after a figure): it is united with the letter when the union reads as
+    // the same letter at least as well.
+    void UniteFootPieces(LineContext& context);
     bool MergeBrokenGlyphsPass(LineContext& context);
     // Unites neighbours inside unknown words when the union makes the word
     // known.

@@ -626,6 +626,15 @@ bool ReadGlyphAsLetterPair(LineContext& context, CharNode* first, int length,
         word.push_back(static_cast<char>(code));
     }
     if (glyph == nullptr || glyph->bitmap == nullptr || small < 2 || strokes.size() > 2) return false;
+    // A figure that opens the word and stands further from the letter after
+    // it than any two other neighbours of the word stand apart is a number
+    // whose word space was lost ("9at" for "9 at"), not two joined letters.
+    if (at == 0 && std::isdigit(glyph->classes[0])) {
+        int widest = -1;
+        g = first->next;
+        for (int k = 1; k + 1 < length; ++k, g = g->next) widest = std::max(widest, g->next->left - g->right - 1);
+        if (first->next->left - first->right - 1 > widest) return false;
+    }
     // The glyph rises above the short letters and is wide enough for two.
     int low = 0x7FFF;
     g = first;

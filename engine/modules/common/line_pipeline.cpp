@@ -111,6 +111,7 @@ bool LangModule::RecognizeLineImpl(LineContext& context) {
     RecognizeAllComponents(context);
     ReadLigatures(context, context.classFlags);
     context.slant = DetectSlant(*this, line);
+    EndsOnMemoryShortage([&] { UniteFootPieces(context); });
     EndsOnMemoryShortage([&] { InsertWordSpaces(context); });
     if (!EstimateLineMetrics(context, 0, true)) return false;
     context.glyphWidth = std::max(context.glyphWidth, 2 * context.glyphHeight / 3);

@@ -514,6 +514,37 @@ bool UniteArmPieces(LineContext& context, const MergeRules& rules) {
 
 }  // namespace
 
+void LangModule::UniteFootPieces(LineContext& context) {
+    if (context.line == nullptr || context.tree == nullptr) return;
+    auto category = [&](const CharNode* n) {
+        return n->classes[0] >= description.classCount ? 0 : description.categories[n->classes[0]];
+    };
+    for (CharNode* p = context.line->firstChild; p != nullptr && p->next != nullptr;) {
+        CharNode* q = p->next;
+        const int pc = category(p), qc = category(q);
+        const int after = q->left - p->right - 1;
+        const CharNode* o = p->prev;
+        const bool piece = !p->space && !q->space && p->candidateCount > 0 && q->candidateCount > 0 &&
+                           p->bitmap != nullptr && q->bitmap != nullptr && (pc & 1) == 0 && pc != 8 &&
+                           (qc & 1) != 0 && after <= 1 && p->right < q->right && 3 * Height(p) <= Height(q) &&
+                           3 * (p->top - q->bottom) <= Height(q) && p->bottom <= q->bottom + 1 &&
+                           (o == nullptr || o->space || p->left - o->right - 1 >= 2 * std::max(after, 0) + 2);
+        if (!piece) {
+            p = q;
+            continue;
+        }
+        GlyphUnion u;
+        if (!RecogniseUnion(context, BoxOf(p), BoxOf(q), p->bitmap, q->bitmap, p->prev, q->next, &u)) return;
+        if (u.list.count == 0 || CodeOf(*this, u.list.classes[0]) != CodeOf(*this, q->classes[0]) ||
+            4 * u.list.distances[0] > 5 * q->distances[0]) {
+            p = q;
+            continue;
+        }
+        TakeUnion(context.tree, q, std::move(u), true, p, nullptr);
+        p = q;
+    }
+}
+
 bool LangModule::MergeBrokenGlyphsPass(LineContext& context) {
     return MergeBrokenGlyphs(context, TemplateRules(*this));
 }

@@ -14,6 +14,7 @@
 #include "modules/common/glyph_repairs.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
+#include "modules/common/word_gaps.h"
 
 namespace engine::modules {
 
@@ -151,6 +152,21 @@ void SlashRule(const LangModule& module, CharNode* n, const CharNode* p) {
     if (k > 0) PromoteCandidate(n, k);
 }
 
+// Small screen text: hinting sets a full stop on the baseline, while the
+// faint tail of a small comma leaves a squat dot whose foot reaches a row
+// below the baseline and below the glyph before it (a letter or figure,
+// no mark) and whose top stays in the lower half of the small letters.
+bool DipsBelowGlyphBefore(const LineContext& context, const CharNode* n, const CharNode* p) {
+    const LangModule& module = *context.module;
+    const LineMetrics& rows = context.metrics;
+    if (context.glyphWidth >= kSmallTextWidth || rows.xHeight <= rows.baseline || p == nullptr || p->space ||
+        p->candidateCount == 0 || p->classes[0] >= module.description.classCount ||
+        module.description.categories[p->classes[0]] == 16)
+        return false;
+    return n->bottom < rows.baseline && n->bottom < p->bottom && p->bottom >= rows.baseline - 1 &&
+           2 * n->top < rows.baseline + rows.xHeight;
+}
+
 // The mark rules; true when the node was united with its neighbour and is
 // to be visited again.
 bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addressFlag) {
@@ -177,6 +193,8 @@ bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addres
             const bool deepRoot = tailRoot && 12 * drop >= smallLetters;
             if (2 * h >= 5 * w)
                 PromoteIfPresent(module, n, ',');
+            else if (DipsBelowGlyphBefore(context, n, p))
+                ForceCode(module, n, ',', 1);
             else if (3 * h > 5 * w || hangs)
                 PromoteIfCloser(module, n, ',', 15);
             else if (tailRoot)
@@ -200,6 +218,8 @@ bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addres
             const bool sentenceEnd =
                 n->next == nullptr || (n->next->space && after != nullptr && after->candidateCount > 0 &&
                                        NodeCode(module, after) >= 'A' && NodeCode(module, after) <= 'Z');
+            if (DipsBelowGlyphBefore(context, n, p))
+                break;
             if (3 * h <= 5 * w && footOnBaseline && !hangs && sentenceEnd && FindCandidate(module, n, '.', 1) < 0)
                 ForceCode(module, n, '.', 1, false);
             else if (w >= h && fill > 65)

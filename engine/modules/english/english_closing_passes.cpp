@@ -458,6 +458,34 @@ namespace {
 // Two hinted copies of one letter differ by at most this (ShapeDifference).
 constexpr int kLoneShapeDifference = 4;
 
+// A thousands comma whose tail the threshold took reads as a full stop:
+// "1,027.16" read "1.027.16". A number of figures with two full stops, the
+// first after one to three figures and before exactly three, the second
+// before one or two, has a decimal point only at the second: the first is
+// a comma. A number with one stop ("8.849") may be a decimal and stays;
+// one with three or more (an address, "192.168.100.12") stays too.
+void ThousandsStopsBeforeADecimalStop(CharNode* line) {
+    WalkWords(
+        line, [](uint16_t c) { return IsDigitCode(c) || c == '.'; },
+        [](const std::vector<CharNode*>& word) {
+            // The number is a word of its own, after a space or a currency
+            // sign, before a space or a mark; a stop may end the sentence.
+            const CharNode* before = word.front()->prev;
+            const CharNode* after = word.back()->next;
+            if (before != nullptr && !before->space && CodeOfNode(before) != '$') return;
+            if (after != nullptr && !after->space && !CodeIn(CodeOfNode(after), ",;:%)!?")) return;
+            std::string text = TextOf(word);
+            if (text.size() > 1 && text.back() == '.') text.pop_back();
+            const size_t first = text.find('.');
+            if (first == std::string::npos || first < 1 || first > 3) return;
+            const size_t second = text.find('.', first + 1);
+            if (second != first + 4 || text.find('.', second + 1) != std::string::npos) return;
+            const size_t tail = text.size() - second - 1;
+            if (tail < 1 || tail > 2) return;
+            word[first]->classes[0] = ',';
+        });
+}
+
 // How far apart two glyph bitmaps are: the fewest differing pixels over
 // shifts of up to a column and a row, their boxes aligned at the bottom left,
 // per hundred ink pixels of the two; -1 when the boxes differ by more than two
@@ -692,6 +720,7 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
             for (size_t i = 0; i < text.size(); ++i) word[i]->classes[0] = mapped[i];
         });
     if (!memory) return false;
+    ThousandsStopsBeforeADecimalStop(line);
 
     // An "l" standing alone is no English word: it is a "1" or an "I"
     // misread, whichever the glyph's own candidates rank first; before a

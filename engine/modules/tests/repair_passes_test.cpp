@@ -334,6 +334,43 @@ TEST_F(RepairPasses, BrokenArmRejoinsItsStemWhenTheWordBecomesKnown) {
     }
 }
 
+// The hook of a "J" broken off at small sizes reads as a low mark in the
+// gap after a figure ("4 .January", "4,January"): a low mark hugging the
+// letter after it, apart from the glyph before, joins the letter when the
+// union reads as that letter about as well.
+TEST_F(RepairPasses, LowPieceHuggingTheLetterAfterItJoinsIt) {
+    struct Case {
+        const char* name;
+        Reading union_ = {{'J', 1500}};
+        int gapBefore = 8, gapAfter = 1;
+        int raise = 0;  // rows the mark's foot stands above the line's foot
+        std::string after = "4Jan";
+    };
+    const std::vector<Case> cases = {
+        {"the hook of a J"},
+        {"touching the J", {{'J', 1500}}, 8, 0},
+        {"a union read far worse", {{'J', 1900}}, 8, 1, 0, "4.Jan"},
+        {"a union read as another letter", {{'U', 1000}}, 8, 1, 0, "4.Jan"},
+        {"a mark apart from the J", {{'J', 1500}}, 8, 3, 0, "4.Jan"},
+        {"a mark hugging the figure", {{'J', 1500}}, 1, 1, 0, "4.Jan"},
+        {"a mark halfway up the J", {{'J', 1500}}, 8, 1, 9, "4.Jan"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        Add({{'4', 1000}}, 3);
+        CharNode* mark = Add({{'.', 1000}}, c.gapBefore, 5, 3);
+        mark->top = static_cast<int16_t>(mark->top + c.raise);
+        mark->bottom = static_cast<int16_t>(mark->bottom + c.raise);
+        const CharNode* letter = Add({{'J', 1400}}, c.gapAfter, 7, 20);
+        AddWord("an");
+        g_read = UnionOf(mark, letter, c.union_);
+        LineContext context = Context();
+        EnglishModule::State().UniteFootPieces(context);
+        EXPECT_EQ(Text(), c.after);
+    }
+}
+
 // A glyph twice as wide as the line's other "l" is tried as a touching pair
 // and cut where both pieces read best; a small letter and a capital after it
 // (a "t" read "l" whose curled foot reads "L") are no pair unless the word

@@ -267,6 +267,41 @@ TEST(ShapeRules, SolidCommaHangingBelowTheBaselineStays) {
             << c.baseline;
 }
 
+// In small screen text a squat dot whose foot reaches a row below the
+// baseline and below the letter or figure before it is a comma that lost its
+// faint tail, read as a full stop or as a comma; level with that glyph, after
+// a mark, or in large type it is a full stop.
+TEST(ShapeRules, SmallDotDippingBelowTheGlyphBeforeIsAComma) {
+    const struct {
+        const char* name;
+        std::string dot;
+        char before;
+        int16_t beforeBottom;
+        int glyphWidth;
+        char expected;
+    } cases[] = {
+        {"read as a stop, below a figure", ".*", '0', 1, 10, ','},
+        {"read as a comma, below a letter", ",.", 'V', 1, 10, ','},
+        {"level with the figure", ".*", '0', 0, 10, '.'},
+        {"after a mark", ".*", '-', 1, 10, '.'},
+        {"large type", ".*", '0', 1, 30, '.'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuleLine line;
+        line.context.metrics.top = 20;
+        line.context.metrics.xHeight = 13;
+        line.context.metrics.baseline = 1;
+        line.context.glyphWidth = c.glyphWidth;
+        line.AddText(std::string("a") + c.before);
+        for (CharNode* n : line.nodes) n->bottom = c.beforeBottom;
+        CharNode* dot = line.Add({c.dot, {2100, 2300}, 4, 4, 0, 90});
+        line.AddText(" cd");
+        line.Rules();
+        EXPECT_EQ(static_cast<char>(ClassCode(line.module.description, dot->classes[0])), c.expected);
+    }
+}
+
 // An opening bracket reaches below the baseline and to the line's top: a
 // glyph read as one standing on the baseline in a word, its top between the
 // small letters and the line's top, is a "t".

@@ -618,6 +618,15 @@ TEST_F(WordCorrection, BracketsDigitsAndQuotes) {
         {"II", "II"},
         {"IO", "IO"},
         {"loo", "loo"},
+        // A thousands comma read as a full stop before a decimal point; one
+        // stop, three or more, or a letter before the number leave it.
+        {"$1.027.16.", "$1,027.16."},
+        {"12.500.5", "12,500.5"},
+        {"8.849", "8.849"},
+        {"1.02.16", "1.02.16"},
+        {"1.027.165", "1.027.165"},
+        {"192.168.100.12", "192.168.100.12"},
+        {"v1.100.2", "v1.100.2"},
     };
     for (const auto& [input, expected] : cases) {
         SCOPED_TRACE(input);
