@@ -206,10 +206,15 @@ int TryJoinLines(LineWorkArea* work, LineChain* a, LineChain* b, LineComponent**
         textLike = S.count >= 3;
     }
     // Lines that overlap along the row are kept apart, as lines one over
-    // the other are, unless they stand on one row: a run of touching
+    // the other are, unless they stand on one row (each within two thirds
+    // of the other's height): a run of touching
     // glyphs may start a line of its own under the mark that ends the line
-    // before it, and each line would read the glyph they share.
-    const bool oneRow = BoxOverlapClassY(a->box, b->box, 80) == 0 || BoxOverlapClassY(b->box, a->box, 80) == 0;
+    // before it, and each line would read the glyph they share. Lines
+    // laid over each other for half their length, or of bodies a fifth
+    // apart, are no such pieces.
+    const bool oneRow = BoxOverlapClassYBoth(a->box, b->box, 67) == 0 &&
+                        BoxOverlapClassX(L.box, S.box, 50) != 0 && 5 * a->bodyHeight >= 4 * b->bodyHeight &&
+                        5 * b->bodyHeight >= 4 * a->bodyHeight;
     if (BoxOverlapClassX(L.box, S.box, 10) == 0 && textLike && !oneRow) return 0;
     if (LineLength(L) <= L.bodyHeight) return 0;
     const bool longer = 7 * LineLength(L) > 10 * LineLength(S);
