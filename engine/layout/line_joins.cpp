@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "base/box_geometry.h"
 #include "layout/line_chains.h"
@@ -21,6 +23,20 @@ bool Offered(const LineChain& h, const LineChain& o, int32_t body7, int32_t hLen
     if (BoxContains(h.box, o.box) && 3 * oH >= 2 * th && 3 * oH < hH) return false;
     if (3 * oH < hH && 2 * o.bodyHeight > th) return false;
     return oH <= hH;
+}
+
+// The widest run of paper between the ink of neighbouring components of a
+// horizontal line, left to right: its widest word gap.
+int32_t WidestInnerGap(const LineChain& line) {
+    std::vector<std::pair<int32_t, int32_t>> spans;
+    for (const LineComponent* c = line.first; c; c = c->nextInLine) spans.emplace_back(c->box.left, c->box.right);
+    std::sort(spans.begin(), spans.end());
+    int32_t widest = 0, reached = spans.empty() ? 0 : spans.front().second;
+    for (const auto& [left, right] : spans) {
+        widest = std::max(widest, left - reached - 1);
+        reached = std::max(reached, right);
+    }
+    return widest;
 }
 
 }  // namespace
@@ -158,7 +174,16 @@ int TryJoinLines(LineWorkArea* work, LineChain* a, LineChain* b, LineComponent**
     if (Hb > 3 * Ha && Hb > 2 * th && !wide(a->first)) return 0;
     if (Ha > 3 * Hb && Ha > 2 * th && !wide(b->first)) return 0;
     const int32_t gap = std::max(a->box.left, b->box.left) - std::min(a->box.right, b->box.right);
-    if (gap > reach) return 0;
+    // Beyond the reach, two lines on one row still join when their
+    // baselines and bodies meet and the gap between them is no wider than
+    // the word gaps they already hold: text whose words stand far apart
+    // (type of one pitch, letter-spaced or loosely justified lines) is one
+    // line, while the gutter between columns is far wider than their words.
+    const bool beyondReach = gap > reach;
+    if (beyondReach) {
+        const int32_t wordGap = std::max(WidestInnerGap(*a), WidestInnerGap(*b));
+        if (code == kRtl || gap > 3 * reach / 2 || 4 * gap > 5 * wordGap) return 0;
+    }
     const bool aLong = LineLength(*a) >= LineLength(*b);
     const LineChain& L = aLong ? *a : *b;
     const LineChain& S = aLong ? *b : *a;
@@ -180,7 +205,17 @@ int TryJoinLines(LineWorkArea* work, LineChain* a, LineChain* b, LineComponent**
     } else {
         textLike = S.count >= 3;
     }
-    if (BoxOverlapClassX(L.box, S.box, 10) == 0 && textLike) return 0;
+    // Lines that overlap along the row are kept apart, as lines one over
+    // the other are, unless they stand on one row (each within two thirds
+    // of the other's height): a run of touching
+    // glyphs may start a line of its own under the mark that ends the line
+    // before it, and each line would read the glyph they share. Lines
+    // laid over each other for half their length, or of bodies a fifth
+    // apart, are no such pieces.
+    const bool oneRow = BoxOverlapClassYBoth(a->box, b->box, 67) == 0 &&
+                        BoxOverlapClassX(L.box, S.box, 50) != 0 && 5 * a->bodyHeight >= 4 * b->bodyHeight &&
+                        5 * b->bodyHeight >= 4 * a->bodyHeight;
+    if (BoxOverlapClassX(L.box, S.box, 10) == 0 && textLike && !oneRow) return 0;
     if (LineLength(L) <= L.bodyHeight) return 0;
     const bool longer = 7 * LineLength(L) > 10 * LineLength(S);
     const bool sizeOk = (longer && 10 * L.bodyHeight >= 8 * S.bodyHeight) ||
@@ -215,6 +250,7 @@ int TryJoinLines(LineWorkArea* work, LineChain* a, LineChain* b, LineComponent**
     } else {
         aligned = FacingComponentsAligned(b, a, nullptr, reach, 2 * th, &angle, code);
     }
+    if (beyondReach && !aligned) return 0;
     if (!aligned && (10 * LineHeight(L) < 8 * LineHeight(S) || 2 * LineHeight(S) < LineHeight(L) || angle > 30 ||
                      BoxOverlapClassY(L.box, S.box, 30) != 0))
         return 0;

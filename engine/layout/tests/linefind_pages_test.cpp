@@ -210,6 +210,35 @@ TEST(PageVariants, ArabicLineCutByAThinScratchStaysOneLine) {
     }
 }
 
+// Type of one pitch stands its words far apart: a word gap, the side
+// bearings of the letters beside it included, may be wider than the reach
+// of the line join. A line of such type is still one line, while two runs
+// set a gutter apart stay two.
+TEST(PageVariants, WideWordGapsOfOnePitchKeepTheLineWhole) {
+    struct GapCase {
+        const char* font;
+        const char* text;
+        int size;
+        int lines;
+    };
+    for (const GapCase& c :
+         {GapCase{"DejaVuSansMono.ttf", "Edit /etc/apt/sources.list and run apt-get update.", 40, 1},
+          GapCase{"LiberationMono-Regular.ttf", "Delivery between nine and one", 40, 1},
+          GapCase{"DejaVuSansMono.ttf", "Edit /etc/apt/sources.list      run apt-get update.", 40, 2},
+          GapCase{"DejaVuSans.ttf", "Call me after five or write to Box 17", 26, 1}}) {
+        SCOPED_TRACE(std::string(c.font) + " " + c.text);
+        const auto font = testkit::FindFont(c.font);
+        if (font.empty()) continue;
+        testkit::PageComposer composer(40 * c.size, 3 * c.size);
+        composer.AddLine(font, c.text, c.size, c.size, 2 * c.size);
+        const testkit::ComposedPage page = composer.Finish();
+        EngineImage image(page.grey);
+        const auto run = RunLineFinder(&image.record, 5);
+        ASSERT_EQ(run.status, 0);
+        EXPECT_EQ(run.count, c.lines);
+    }
+}
+
 // Bounded fuzz: random rendered pages with random ink thrown over them, and
 // pages of pure random ink, must end without a fault (the sanitizer build
 // runs this too).
