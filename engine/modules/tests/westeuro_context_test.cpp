@@ -625,7 +625,7 @@ TEST_F(WestEuroContext, ALoneStrokeBetweenWordsIsTheWordI) {
     };
     const Case cases[] = {
         {kSwedish, "leker l sn\xF6n", "leker i sn\xF6n"},
-        {kDanish, "meget t K\xF8benhavn", "meget i K\xF8benhavn"},
+        {kDanish, "meget t K\xF8" "benhavn", "meget i K\xF8" "benhavn"},
         {kNorwegian, "vinteren | Nord", "vinteren i Nord"},
         {kItalian, "con f bambini", "con i bambini"},
         {kSwedish, "leker I sn\xF6n", "leker i sn\xF6n"},
