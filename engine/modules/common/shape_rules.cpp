@@ -14,7 +14,6 @@
 #include "modules/common/glyph_repairs.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
-#include "modules/common/word_gaps.h"
 
 namespace engine::modules {
 
@@ -159,7 +158,10 @@ void SlashRule(const LangModule& module, CharNode* n, const CharNode* p) {
 bool DipsBelowGlyphBefore(const LineContext& context, const CharNode* n, const CharNode* p) {
     const LangModule& module = *context.module;
     const LineMetrics& rows = context.metrics;
-    if (context.glyphWidth >= kSmallTextWidth || rows.xHeight <= rows.baseline || p == nullptr || p->space ||
+    // Glyph heights (work rows) of small text: the glyph width alone also
+    // takes in 20 px type, whose full stops may reach a grey row lower.
+    constexpr int kSmallTextHeight = 18;
+    if (context.glyphHeight > kSmallTextHeight || rows.xHeight <= rows.baseline || p == nullptr || p->space ||
         p->candidateCount == 0 || p->classes[0] >= module.description.classCount ||
         module.description.categories[p->classes[0]] == 16)
         return false;

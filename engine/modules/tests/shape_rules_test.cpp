@@ -277,13 +277,14 @@ TEST(ShapeRules, SmallDotDippingBelowTheGlyphBeforeIsAComma) {
         std::string dot;
         char before;
         int16_t beforeBottom;
-        int glyphWidth;
+        int glyphHeight;
         char expected;
     } cases[] = {
-        {"read as a stop, below a figure", ".*", '0', 1, 10, ','},
-        {"read as a comma, below a letter", ",.", 'V', 1, 10, ','},
-        {"level with the figure", ".*", '0', 0, 10, '.'},
-        {"after a mark", ".*", '-', 1, 10, '.'},
+        {"read as a stop, below a figure", ".*", '0', 1, 16, ','},
+        {"read as a comma, below a letter", ",.", 'V', 1, 16, ','},
+        {"level with the figure", ".*", '0', 0, 16, '.'},
+        {"after a mark", ".*", '-', 1, 16, '.'},
+        {"20 px type", ".*", '0', 1, 20, '.'},
         {"large type", ".*", '0', 1, 30, '.'},
     };
     for (const auto& c : cases) {
@@ -292,7 +293,7 @@ TEST(ShapeRules, SmallDotDippingBelowTheGlyphBeforeIsAComma) {
         line.context.metrics.top = 20;
         line.context.metrics.xHeight = 13;
         line.context.metrics.baseline = 1;
-        line.context.glyphWidth = c.glyphWidth;
+        line.context.glyphHeight = c.glyphHeight;
         line.AddText(std::string("a") + c.before);
         for (CharNode* n : line.nodes) n->bottom = c.beforeBottom;
         CharNode* dot = line.Add({c.dot, {2100, 2300}, 4, 4, 0, 90});
