@@ -408,6 +408,28 @@ TEST(WestShapeRules, CaseOfLookAlikesBySize) {
     });
 }
 
+// An "I" with a circumflex or diaeresis takes its case from the stem under
+// the accent: as tall as the capitals (a third taller than the small
+// letters) it is the capital, however low the accent sits.
+TEST(WestShapeRules, CapitalAccentedIByItsStem) {
+    const auto small = [](char code) { return Glyph{std::string(1, code), {1000}, 10, 14}; };
+    const auto accentedI = [](const char* candidates, int stem, bool apart) {
+        std::vector<std::string> rows{" ### ", "#   #"};
+        if (apart) rows.push_back("     ");
+        for (int r = 0; r < stem; ++r) rows.push_back("  #  ");
+        return Glyph{candidates, {1000, 1000}, 5, 0, 0, 50, rows};
+    };
+    RunLineCases({
+        {"a capital's stem read small at a word's start", {accentedI("\xEE\xCE", 19, true), small('n'), small('u'), small('e')},
+         "\xCEnue"},
+        {"the diaeresis too", {accentedI("\xEF\xCF", 19, true), small('n'), small('u'), small('e')}, "\xCFnue"},
+        {"a small letter's stem stays small", {accentedI("\xEE\xCE", 14, true), small('n'), small('u'), small('e')},
+         "\xEEnue"},
+        {"an accent touching the stem is not measured",
+         {accentedI("\xEE\xCE", 19, false), small('n'), small('u'), small('e')}, "\xEEnue"},
+    });
+}
+
 TEST(WestShapeRules, GlyphRulesOfLettersAndMarks) {
     const Glyph period{".", {1000}, 4, 4};
     RunLineCases({

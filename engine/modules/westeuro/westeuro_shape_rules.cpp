@@ -126,6 +126,26 @@ RowRuns FindRowRuns(const std::vector<uint16_t>& rows) {
     return runs;
 }
 
+// A capital "Î" or "Ï" read as the small letter: the accent may rise
+// little above a capital's stem, so the glyph's whole height tells them
+// apart in few faces, but the stem under the accent (the lowest run of
+// inked rows, the accent standing apart above it) is as tall as the
+// capitals. A glyph read as the small letter whose stem is a third taller
+// than the line's small letters takes the capital when it is a candidate.
+void CapitalAccentedIByStem(CharNode* g, int smallHeight) {
+    static constexpr char kSmallForms[] = "\xEE\xEF", kCapitalForms[] = "\xCE\xCF";
+    if (smallHeight <= 0 || CandidateCount(g) < 2) return;
+    for (size_t p = 0; kSmallForms[p] != 0; ++p) {
+        if (g->classes[0] != C(kSmallForms[p])) continue;
+        const int j = FindClass(g, C(kCapitalForms[p]), 1);
+        if (j < 0) return;
+        const RowRuns runs = FindRowRuns(RowProfile(g));
+        if (runs.start2 < 0 || 3 * (runs.end1 - runs.start1) < 4 * smallHeight) return;
+        std::swap(g->classes[0], g->classes[j]);
+        return;
+    }
+}
+
 int InkSum(const std::vector<uint16_t>& rows, int from, int to) {
     int sum = 0;
     for (int r = from; r < to; ++r) sum += rows[r];
@@ -559,6 +579,7 @@ bool WestEuropeanModule::ApplyShapeRules(LineContext& context, LayoutTree* tree,
     for (CharNode* g = line->firstChild; g != nullptr; g = g->next) {
         if (g->space) continue;
         CaseOfLookAlikesBySize(g, smallHeight);
+        CapitalAccentedIByStem(g, smallHeight);
         for (int round = 0; round < kMaxRoundsPerGlyph; ++round) {
             if (CandidateCount(g) == 0) break;
             g->keepMark = 1;
