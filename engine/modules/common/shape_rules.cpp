@@ -151,23 +151,6 @@ void SlashRule(const LangModule& module, CharNode* n, const CharNode* p) {
     if (k > 0) PromoteCandidate(n, k);
 }
 
-// Small screen text: hinting sets a full stop on the baseline, while the
-// faint tail of a small comma leaves a squat dot whose foot reaches a row
-// below the baseline and below the glyph before it (a letter or figure,
-// no mark) and whose top stays in the lower half of the small letters.
-bool DipsBelowGlyphBefore(const LineContext& context, const CharNode* n, const CharNode* p) {
-    const LangModule& module = *context.module;
-    const LineMetrics& rows = context.metrics;
-    // Glyph heights (work rows) of small text: the glyph width alone also
-    // takes in 20 px type, whose full stops may reach a grey row lower.
-    constexpr int kSmallTextHeight = 18;
-    if (context.glyphHeight > kSmallTextHeight || rows.xHeight <= rows.baseline || p == nullptr || p->space ||
-        p->candidateCount == 0 || p->classes[0] >= module.description.classCount ||
-        module.description.categories[p->classes[0]] == 16)
-        return false;
-    return n->bottom < rows.baseline && n->bottom < p->bottom && p->bottom >= rows.baseline - 1 &&
-           2 * n->top < rows.baseline + rows.xHeight;
-}
 
 // The mark rules; true when the node was united with its neighbour and is
 // to be visited again.
@@ -386,6 +369,20 @@ int WordSmallLetterHeight(const LangModule& module, const CharNode* n) {
 }
 
 }  // namespace
+
+bool DipsBelowGlyphBefore(const LineContext& context, const CharNode* n, const CharNode* p) {
+    const LangModule& module = *context.module;
+    const LineMetrics& rows = context.metrics;
+    // Glyph heights (work rows) of small text: the glyph width alone also
+    // takes in 20 px type, whose full stops may reach a grey row lower.
+    constexpr int kSmallTextHeight = 18;
+    if (context.glyphHeight > kSmallTextHeight || rows.xHeight <= rows.baseline || p == nullptr || p->space ||
+        p->candidateCount == 0 || p->classes[0] >= module.description.classCount ||
+        module.description.categories[p->classes[0]] == 16)
+        return false;
+    return n->bottom < rows.baseline && n->bottom < p->bottom && p->bottom >= rows.baseline - 1 &&
+           2 * n->top < rows.baseline + rows.xHeight;
+}
 
 // A letter or digit that floats above the x-height line without reaching
 // the baseline (the raised position flag) is a mark read as a letter, the

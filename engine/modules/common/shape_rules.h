@@ -17,6 +17,12 @@ namespace engine::modules {
 // descenders; 0 with fewer than three.
 int SmallLetterHeight(const LangModule& module, const CharNode* first);
 
+// Small screen text: hinting sets a full stop on the baseline, while the
+// faint tail of a small comma leaves a squat dot whose foot reaches a row
+// below the baseline and below the glyph `p` before it (a letter or figure,
+// no mark) and whose top stays in the lower half of the small letters.
+bool DipsBelowGlyphBefore(const LineContext& context, const CharNode* n, const CharNode* p);
+
 // Whether a mark of the given height hangs clearly below the baseline, as a
 // comma's tail does: its foot a third of its height below it, two rows at
 // least.

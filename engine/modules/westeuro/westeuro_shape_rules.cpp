@@ -41,9 +41,6 @@ constexpr uint16_t C(char code) {
 // merge, then a split of the union, ...): past this many rounds the walk
 // moves on.
 constexpr int kMaxRoundsPerGlyph = 32;
-// The typical glyph height (doubled rows) up to which a line is small
-// screen text.
-constexpr uint16_t kSmallTextHeight = 18;
 
 bool IsClass(const CharNode* n, uint16_t cls) {
     return n != nullptr && !n->space && CandidateCount(n) > 0 && n->classes[0] == cls;
@@ -180,7 +177,6 @@ struct ShapeRuleWalk {
 
     // True when the glyph is to be examined again (it was merged).
     bool MarkRules(CharNode* g);
-    bool DipsBelowLetter(const CharNode* g) const;
     void SlashTest(CharNode* g);
     bool LineIsAddress() const;
     void CategoryRules(CharNode* g, uint8_t* expected, modules::NeighbourInfo* info);
@@ -229,19 +225,6 @@ void ShapeRuleWalk::SlashTest(CharNode* g) {
     if (k > 0) modules::PromoteCandidate(g, k);
 }
 
-// A dot in small screen text that reaches a row below the baseline and
-// below the letter before it is a comma: hinting sets a full stop on the
-// baseline, while the faint tail of a small comma leaves it squat, its foot
-// a row lower (doubled rows) than the letter before it, which is no mark.
-bool ShapeRuleWalk::DipsBelowLetter(const CharNode* g) const {
-    const modules::LineMetrics& rows = context.metrics;
-    const CharNode* p = g->prev;
-    if (H > kSmallTextHeight || rows.xHeight <= rows.baseline || p == nullptr || p->space ||
-        CandidateCount(p) == 0 || CategoryOf(p->classes[0]) == 16)
-        return false;
-    return g->bottom < rows.baseline && g->bottom < p->bottom && p->bottom >= rows.baseline - 1 &&
-           2 * g->top < rows.baseline + rows.xHeight;
-}
 
 bool ShapeRuleWalk::MarkRules(CharNode* g) {
     const uint16_t u = g->classes[0];
@@ -255,7 +238,7 @@ bool ShapeRuleWalk::MarkRules(CharNode* g) {
         const bool hangs = p != nullptr && !p->space && modules::HangsBelowBaseline(context.metrics, g, h);
         if (2 * h >= 5 * w)
             modules::PromoteIfPresent(module, g, ',');
-        else if (DipsBelowLetter(g))
+        else if (modules::DipsBelowGlyphBefore(context, g, g->prev))
             WestEuropeanModule::ForceCandidate(g, C(','));
         else if (5 * w < 3 * h || hangs)
             WestEuropeanModule::PromoteIfWithinRatio(g, C(','), 15);
