@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -151,7 +153,6 @@ void SlashRule(const LangModule& module, CharNode* n, const CharNode* p) {
     if (k > 0) PromoteCandidate(n, k);
 }
 
-
 // The mark rules; true when the node was united with its neighbour and is
 // to be visited again.
 bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addressFlag) {
@@ -203,8 +204,7 @@ bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addres
             const bool sentenceEnd =
                 n->next == nullptr || (n->next->space && after != nullptr && after->candidateCount > 0 &&
                                        NodeCode(module, after) >= 'A' && NodeCode(module, after) <= 'Z');
-            if (DipsBelowGlyphBefore(context, n, p))
-                break;
+            if (DipsBelowGlyphBefore(context, n, p)) break;
             if (3 * h <= 5 * w && footOnBaseline && !hangs && sentenceEnd && FindCandidate(module, n, '.', 1) < 0)
                 ForceCode(module, n, '.', 1, false);
             else if (w >= h && fill > 65)
@@ -698,6 +698,99 @@ void LangModule::ApplyAddressRules(LineContext& context) {
             ForceCode(*this, n, '.', 1);
         }
         n = next;
+    }
+}
+
+namespace {
+
+// Two hinted copies of one letter differ by at most this (ShapeDifference).
+constexpr int kLoneShapeDifference = 4;
+// The longest word the "e" pass looks up.
+constexpr size_t kLongestShapeWord = 253;
+
+}  // namespace
+
+int ShapeDifference(const CharNode* a, const CharNode* b) {
+    if (a->bitmap == nullptr || b->bitmap == nullptr) return -1;
+    const int wa = Width(a), ha = Height(a), wb = Width(b), hb = Height(b);
+    if (std::abs(wa - wb) > 2 || std::abs(ha - hb) > 2) return -1;
+    const int ink = CountInk(a->bitmap, wa, ha) + CountInk(b->bitmap, wb, hb);
+    if (ink == 0) return -1;
+    const auto inkAt = [](const CharNode* n, int w, int h, int x, int y) {
+        return x >= 0 && y >= 0 && x < w && y < h && n->bitmap[static_cast<size_t>(y) * w + x] == 0;
+    };
+    int best = ink;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            int differ = 0;
+            for (int y = std::min(0, dy); y < std::max(ha, hb + dy); ++y)
+                for (int x = std::min(0, dx); x < std::max(wa, wb + dx); ++x)
+                    differ += inkAt(a, wa, ha, x, y) != inkAt(b, wb, hb, x - dx, y - dy);
+            best = std::min(best, differ);
+        }
+    }
+    return 100 * best / ink;
+}
+
+void SameShapeAsTheLinesE(CharNode* line, const std::function<bool(uint16_t code)>& isLetter,
+                          const std::function<bool(const std::string& word)>& listed) {
+    if (line == nullptr) return;
+    std::vector<const CharNode*> es;
+    for (const CharNode* n = line->firstChild; n; n = n->next)
+        if (!n->space && n->bitmap != nullptr && n->classes[0] == 'e') es.push_back(n);
+    if (es.empty()) return;
+    const auto nearest = [](const CharNode* n, const std::vector<const CharNode*>& set) {
+        int best = -1;
+        for (const CharNode* m : set) {
+            if (m == n) continue;
+            const int d = ShapeDifference(n, m);
+            if (d >= 0 && (best < 0 || d < best)) best = d;
+        }
+        return best;
+    };
+    // How unlike each other the line's "e" are drawn: the largest of their
+    // nearest differences.
+    int spread = kLoneShapeDifference;
+    if (es.size() >= 2) {
+        spread = 0;
+        for (const CharNode* e : es) {
+            const int d = nearest(e, es);
+            if (d < 0) return;
+            spread = std::max(spread, d);
+        }
+    }
+    std::vector<CharNode*> flips;
+    std::vector<const CharNode*> cs;  // "c" the word check confirms
+    const auto treat = [&](const std::vector<CharNode*>& word) {
+        std::string text;
+        for (const CharNode* n : word) text.push_back(static_cast<char>(n->classes[0] & 0xFF));
+        const bool wordListed = listed(text);
+        for (size_t i = 0; i < word.size(); ++i) {
+            if (text[i] != 'c' || word[i]->bitmap == nullptr) continue;
+            std::string other = text;
+            other[i] = 'e';
+            const bool otherListed = listed(other);
+            if (wordListed && !otherListed) {
+                cs.push_back(word[i]);
+                continue;
+            }
+            if (!wordListed || es.size() >= 2) flips.push_back(word[i]);
+        }
+    };
+    std::vector<CharNode*> word;
+    for (CharNode* n = line->firstChild; n; n = n->next) {
+        if (!n->space && isLetter(n->classes[0])) {
+            if (word.size() < kLongestShapeWord) word.push_back(n);
+            continue;
+        }
+        if (!word.empty()) treat(word);
+        word.clear();
+    }
+    if (!word.empty()) treat(word);
+    for (CharNode* n : flips) {
+        const int toE = nearest(n, es), toC = nearest(n, cs);
+        if (toE < 0 || toE > spread || (toC >= 0 && toC <= toE)) continue;
+        n->classes[0] = 'e';
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "modules/common/char_node_store.h"
 #include "modules/common/lang_module.h"
@@ -67,6 +69,26 @@ int PromoteIfCloser(const LangModule& module, CharNode* node, uint16_t code, int
 // written into the last slot with distance 1. A node without candidates is
 // left alone; searchFirst false writes the last slot straight away.
 void ForceCode(const LangModule& module, CharNode* node, uint16_t code, int from, bool searchFirst = true);
+
+// How far apart two glyph bitmaps are: the fewest differing pixels over
+// shifts of up to a column and a row, their boxes aligned at the bottom left,
+// per hundred ink pixels of the two; -1 when the boxes differ by more than two
+// columns or rows, or a bitmap is missing.
+int ShapeDifference(const CharNode* a, const CharNode* b);
+
+// A blurred "e" whose bar the threshold thinned reads "c", and so does a
+// small hinted "e" whose bar is one faint grey row the cut drops. Over a line
+// whose glyphs hold codes, a glyph read "c" in a word (a run of glyphs
+// `isLetter` accepts) becomes an "e" when it is drawn as the line's own "e"
+// are: as near one of them as they are to each other (two or more of them;
+// in a word `listed` rejects with either letter a lone one will do when
+// drawn alike, as hinted copies of one letter are), and nearer to them than
+// to any glyph of the line whose "c" the word check confirms (its word is
+// listed with the "c" and not with an "e" there). A "c" of a listed word
+// becomes an "e" only where that word is listed too; where both are, one
+// "e" is too little to go by. `listed` is the module's own word check.
+void SameShapeAsTheLinesE(CharNode* line, const std::function<bool(uint16_t code)>& isLetter,
+                          const std::function<bool(const std::string& word)>& listed);
 
 struct NeighbourInfo {
     uint8_t left = 0, right = 0;  // categories, 0 none

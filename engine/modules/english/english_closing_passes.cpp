@@ -13,6 +13,7 @@
 #include "modules/common/glyph_profiles.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
+#include "modules/common/shape_rules.h"
 #include "modules/common/word_gaps.h"
 #include "modules/english/english_module.h"
 
@@ -72,7 +73,15 @@ bool Valid(LineContext& context, const std::string& word) {
 }  // namespace
 
 namespace {
-void SameShapeAsTheLinesE(LineContext& context);
+
+// The line's "c" read as its own "e" where they are drawn alike, by the
+// English word list.
+void SameShapeAsTheLinesE(LineContext& context) {
+    modules::SameShapeAsTheLinesE(
+        context.line, [](uint16_t c) { return IsLower(c) || IsUpper(c); },
+        [&context](const std::string& word) { return Valid(context, word); });
+}
+
 }  // namespace
 
 void EnglishModule::SplitAtCaseChange(LineContext& context) {
@@ -455,9 +464,6 @@ void FullStopBeforeSmallLettersIsAComma(CharNode* line) {
 
 namespace {
 
-// Two hinted copies of one letter differ by at most this (ShapeDifference).
-constexpr int kLoneShapeDifference = 4;
-
 // A thousands comma whose tail the threshold took reads as a full stop:
 // "1,027.16" read "1.027.16". A number of figures with two full stops, the
 // first after one to three figures and before exactly three, the second
@@ -486,32 +492,6 @@ void ThousandsStopsBeforeADecimalStop(CharNode* line) {
         });
 }
 
-// How far apart two glyph bitmaps are: the fewest differing pixels over
-// shifts of up to a column and a row, their boxes aligned at the bottom left,
-// per hundred ink pixels of the two; -1 when the boxes differ by more than two
-// columns or rows, or a bitmap is missing.
-int ShapeDifference(const CharNode* a, const CharNode* b) {
-    if (a->bitmap == nullptr || b->bitmap == nullptr) return -1;
-    const int wa = Width(a), ha = Height(a), wb = Width(b), hb = Height(b);
-    if (std::abs(wa - wb) > 2 || std::abs(ha - hb) > 2) return -1;
-    const int ink = modules::CountInk(a->bitmap, wa, ha) + modules::CountInk(b->bitmap, wb, hb);
-    if (ink == 0) return -1;
-    const auto inkAt = [](const CharNode* n, int w, int h, int x, int y) {
-        return x >= 0 && y >= 0 && x < w && y < h && n->bitmap[static_cast<size_t>(y) * w + x] == 0;
-    };
-    int best = ink;
-    for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-            int differ = 0;
-            for (int y = std::min(0, dy); y < std::max(ha, hb + dy); ++y)
-                for (int x = std::min(0, dx); x < std::max(wa, wb + dx); ++x)
-                    differ += inkAt(a, wa, ha, x, y) != inkAt(b, wb, hb, x - dx, y - dy);
-            best = std::min(best, differ);
-        }
-    }
-    return 100 * best / ink;
-}
-
 // A dollar sign whose bar barely stands out of its "S" (a thin bar, blur or
 // small type) reads "S", "s" or "5", and the number rule below then makes
 // it a 5 ("$248" read "5248"). The bar shows in the box: the glyph hangs
@@ -537,69 +517,6 @@ void DollarSignsWithShortBars(const LineContext& context) {
         const bool hangs =
             n->bottom <= baseline - 2 && n->bottom < next->bottom && 3 * (n->top - xHeight) >= xHeight - baseline;
         if (dollar > 0 && hangs && 20 * dollar <= 27 * best) n->classes[0] = '$';
-    }
-}
-
-// A blurred "e" whose bar the threshold thinned reads "c", and so does a
-// small hinted "e" whose bar is one faint grey row the cut drops. A word
-// check mends it only where the "c" makes no word and the "e" does: "are"
-// stays "arc", and a word misread elsewhere too keeps every such "c"
-// ("mccling"). The line's own letters decide instead: the glyph is an "e"
-// when it is as near one of the line's glyphs read "e" as those are to each
-// other (two or more of them; in a word listed with neither letter a lone
-// one will do when drawn alike, as hinted copies of one letter are), and
-// nearer to them than to any glyph of the line whose "c" the word list
-// confirms (its word is listed with the "c" and not with an "e" there). A
-// "c" of a listed word becomes an "e" only where that word is listed too.
-void SameShapeAsTheLinesE(LineContext& context) {
-    std::vector<const CharNode*> es;
-    for (const CharNode* n = context.line->firstChild; n; n = n->next)
-        if (!n->space && n->bitmap != nullptr && n->classes[0] == 'e') es.push_back(n);
-    if (es.empty()) return;
-    const auto nearest = [](const CharNode* n, const std::vector<const CharNode*>& set) {
-        int best = -1;
-        for (const CharNode* m : set) {
-            if (m == n) continue;
-            const int d = ShapeDifference(n, m);
-            if (d >= 0 && (best < 0 || d < best)) best = d;
-        }
-        return best;
-    };
-    // How unlike each other the line's "e" are drawn: the largest of their
-    // nearest differences.
-    int spread = kLoneShapeDifference;
-    if (es.size() >= 2) {
-        spread = 0;
-        for (const CharNode* e : es) {
-            const int d = nearest(e, es);
-            if (d < 0) return;
-            spread = std::max(spread, d);
-        }
-    }
-    std::vector<CharNode*> flips;
-    std::vector<const CharNode*> cs;  // "c" the word list confirms
-    WalkWords(
-        context.line, [](uint16_t c) { return IsLower(c) || IsUpper(c); },
-        [&](const std::vector<CharNode*>& word) {
-            const std::string text = TextOf(word);
-            const bool listed = Valid(context, text);
-            for (size_t i = 0; i < word.size(); ++i) {
-                if (text[i] != 'c' || word[i]->bitmap == nullptr) continue;
-                std::string other = text;
-                other[i] = 'e';
-                const bool otherListed = Valid(context, other);
-                if (listed && !otherListed) {
-                    cs.push_back(word[i]);
-                    continue;
-                }
-                // Where both words are listed one "e" is too little to go by.
-                if (!listed || es.size() >= 2) flips.push_back(word[i]);
-            }
-        });
-    for (CharNode* n : flips) {
-        const int toE = nearest(n, es), toC = nearest(n, cs);
-        if (toE < 0 || toE > spread || (toC >= 0 && toC <= toE)) continue;
-        n->classes[0] = 'e';
     }
 }
 
@@ -662,8 +579,7 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
             if (n < 3 || CodeOfNode(word[0]) != 'f') return;
             const int tall = word[0]->top - word[0]->bottom + 1;
             for (size_t i = 1; i < n; ++i) {
-                if (!CodeIn(CodeOfNode(word[i]), "oO0") || 10 * (word[i]->top - word[i]->bottom + 1) < 8 * tall)
-                    return;
+                if (!CodeIn(CodeOfNode(word[i]), "oO0") || 10 * (word[i]->top - word[i]->bottom + 1) < 8 * tall) return;
             }
             word[0]->classes[0] = '1';
             for (size_t i = 1; i < n; ++i) word[i]->classes[0] = '0';

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "modules/common/line_recognition.h"
+#include "modules/common/line_stage_support.h"
 #include "modules/common/shape_rules.h"
 #include "modules/english/english_module.h"
 
@@ -222,9 +224,8 @@ TEST(ShapeRules, DotHangingBelowTheBaselineIsAComma) {
         int16_t xHeight, baseline;
         uint16_t comma;
         char expected;
-    } tall[] = {{5, 7, 13, 2, 1200, ','}, {7, 7, 13, 2, 1200, ','}, {5, 7, 13, 2, 2000, ','},
-                {5, 7, 13, 2, 2300, '.'}, {5, 7, 30, 2, 1200, ','}, {5, 7, 30, 2, 1600, '.'},
-                {5, 7, 13, 1, 1200, '.'}, {8, 7, 13, 2, 1200, '.'}};
+    } tall[] = {{5, 7, 13, 2, 1200, ','}, {7, 7, 13, 2, 1200, ','}, {5, 7, 13, 2, 2000, ','}, {5, 7, 13, 2, 2300, '.'},
+                {5, 7, 30, 2, 1200, ','}, {5, 7, 30, 2, 1600, '.'}, {5, 7, 13, 1, 1200, '.'}, {8, 7, 13, 2, 1200, '.'}};
     for (const auto& c : tall)
         EXPECT_EQ(ReadingBetween("ab", {".,", {1000, c.comma}, c.width, c.height}, " cd", c.xHeight, c.baseline),
                   c.expected)
@@ -858,6 +859,130 @@ TEST(EnglishClassRules, GlyphTooWideForItsReadingIsTriedAsPair) {
         const CharNode* n = line.Add(c.glyph);
         for (const char* o = c.after; *o; ++o) line.Add(Glyph{std::string(1, *o), {800}, 10, 14});
         EXPECT_EQ(EnglishModule::TriesAsPair(line.module, line.line, n), c.expected) << c.name;
+    }
+}
+
+// ---- Glyphs read "c" drawn as the line's "e" ----------------------------
+
+// 7 x 7 glyph drawings, top row first; '#' is ink.
+constexpr const char* kDrawnE[] = {"..###..", ".#...#.", "#.....#", "#######", "#......", ".#...#.", "..###.."};
+constexpr const char* kDrawnC[] = {"..###..", ".#...#.", "#......", "#......", "#......", ".#...#.", "..###.."};
+// The "e" with its bar one pixel short: hinted copies of one letter differ so.
+constexpr const char* kDrawnShortBarE[] = {"..###..", ".#...#.", "#.....#", "######.", "#......", ".#...#.", "..###.."};
+constexpr const char* kDrawnStem[] = {"##", "##", "##", "##", "##", "##", "##"};
+
+// One line of glyphs holding codes, each drawn as its `shapes` letter says:
+// 'E' an "e", 'e' the "e" with a short bar, 'C' a "c", anything else a stem
+// (too narrow to be compared with a round letter).
+struct DrawnLine {
+    LayoutTree tree{};
+    CharNode* line = nullptr;
+
+    DrawnLine(const std::string& text, const std::string& shapes) {
+        EXPECT_TRUE(LayoutTree::Create(&tree, 100, 50));
+        CharNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, {0, 0, 0, 0}, 0);
+        line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, {0, 0, 0, 0}, 0);
+        CharNode* last = nullptr;
+        int x = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char shape = i < shapes.size() ? shapes[i] : '-';
+            const char* const* rows = shape == 'E'   ? kDrawnE
+                                      : shape == 'e' ? kDrawnShortBarE
+                                      : shape == 'C' ? kDrawnC
+                                                     : kDrawnStem;
+            const int w = static_cast<int>(std::strlen(rows[0])), h = 7;
+            const BoxRect box{static_cast<int16_t>(x), static_cast<int16_t>(h - 1), static_cast<int16_t>(x + w - 1), 0};
+            CharNode* n = LayoutTree::InsertChar(&tree, line, last, nullptr, box, 0);
+            x += w + 2;
+            last = n;
+            if (text[i] == ' ') {
+                n->space = 1;
+                continue;
+            }
+            n->candidateCount = 1;
+            n->classes[0] = static_cast<uint8_t>(text[i]);
+            n->distances[0] = 1000;
+            line_support::NodeBitmap bitmap = line_support::NewNodeBitmap(static_cast<size_t>(w) * h, 255);
+            for (int y = 0; y < h; ++y)  // row 0 is the bottom
+                for (int c = 0; c < w; ++c)
+                    if (rows[h - 1 - y][c] == '#') bitmap[static_cast<size_t>(y) * w + c] = 0;
+            line_support::SetNodeBitmap(n, std::move(bitmap));
+        }
+    }
+    ~DrawnLine() { LayoutTree::Destroy(&tree); }
+
+    CharNode* At(size_t index) const {
+        CharNode* n = line->firstChild;
+        while (n != nullptr && index-- > 0) n = n->next;
+        return n;
+    }
+    std::string Text() const {
+        std::string s;
+        for (const CharNode* n = line->firstChild; n; n = n->next)
+            s += n->space ? ' ' : static_cast<char>(n->classes[0]);
+        return s;
+    }
+};
+
+TEST(ShapeRules, ShapeDifferenceOfTwoGlyphs) {
+    struct Case {
+        const char* name;
+        std::string shapes;  // the two glyphs, as DrawnLine draws them
+        int expected;
+    };
+    const Case cases[] = {
+        {"one drawing twice", "EE", 0},
+        {"a bar one pixel short: 1 of 39 ink pixels", "Ee", 2},
+        // The bar's six pixels and the right side of the bowl, of 33.
+        {"an e and a c", "EC", 21},
+        {"boxes three columns apart in width", "E-", -1},
+    };
+    for (const Case& c : cases) {
+        DrawnLine line(std::string(2, 'x'), c.shapes);
+        EXPECT_EQ(ShapeDifference(line.At(0), line.At(1)), c.expected) << c.name;
+        EXPECT_EQ(ShapeDifference(line.At(1), line.At(0)), c.expected) << c.name;
+    }
+    DrawnLine line("xx", "EE");
+    line_support::SetNodeBitmap(line.At(1), nullptr);
+    EXPECT_EQ(ShapeDifference(line.At(0), line.At(1)), -1) << "a glyph without a bitmap";
+}
+
+TEST(ShapeRules, GlyphReadCDrawnAsTheLinesEIsAnE) {
+    const auto asciiLetter = [](uint16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const auto latin1Letter = [&](uint16_t c) { return asciiLetter(c) || (c >= 0xC0 && c <= 0xFF); };
+    struct Case {
+        const char* name;
+        std::string text, shapes;
+        std::vector<std::string> words;  // the words the check lists
+        std::string expected;
+        bool latin1 = false;  // accented letters are letters of a word
+    };
+    const Case cases[] = {
+        {"drawn as the e", "thc bee", "--E -EE", {"the", "bee"}, "the bee"},
+        {"drawn as a c", "thc bee", "--C -EE", {"the", "bee"}, "thc bee"},
+        {"the line's e all alike, the c a pixel off them", "thc bee", "--e -EE", {"the", "bee"}, "thc bee"},
+        {"a word listed with its c and not with an e", "arc bee", "--E -EE", {"arc", "bee"}, "arc bee"},
+        {"a word listed either way, two e", "arc bee", "--E -EE", {"arc", "are", "bee"}, "are bee"},
+        {"a lone e drawn alike", "he thc", "-E --E", {"he", "the"}, "he the"},
+        {"a lone e drawn with a short bar", "he thc", "-e --E", {"he", "the"}, "he the"},
+        {"a lone e in a word listed either way", "he arc", "-E --E", {"he", "arc", "are"}, "he arc"},
+        {"a confirmed c as near as the e", "thc arc bee", "--E --E -EE", {"the", "arc", "bee"}, "thc arc bee"},
+        {"a confirmed c farther than the e", "thc arc bee", "--E --C -EE", {"the", "arc", "bee"}, "the arc bee"},
+        {"no e on the line", "thc", "--E", {"the"}, "thc"},
+        // The module's letters make the word: "caf\xE9" is listed, "caf" not.
+        {"an accented letter in the word", "caf\xE9 bee", "E--- -EE", {"caf\xE9", "bee"}, "caf\xE9 bee", true},
+        {"an accented letter parts the word", "caf\xE9 bee", "E--- -EE", {"caf\xE9", "bee"}, "eaf\xE9 bee"},
+    };
+    for (const Case& c : cases) {
+        DrawnLine line(c.text, c.shapes);
+        const auto listed = [&](const std::string& w) {
+            return std::find(c.words.begin(), c.words.end(), w) != c.words.end();
+        };
+        if (c.latin1)
+            SameShapeAsTheLinesE(line.line, latin1Letter, listed);
+        else
+            SameShapeAsTheLinesE(line.line, asciiLetter, listed);
+        EXPECT_EQ(line.Text(), c.expected) << c.name;
     }
 }
 

@@ -6,14 +6,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/memory_shortage.h"
 #include "modules/common/ligatures.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
+#include "modules/common/shape_rules.h"
 #include "modules/westeuro/westeuro_classes.h"
 #include "modules/westeuro/westeuro_module.h"
+#include "modules/westeuro/westeuro_word_check.h"
 
 namespace engine::westeuro {
 namespace {
@@ -44,6 +47,11 @@ bool IsDigitClass(uint16_t cls) {
 
 bool IsMarkClass(uint16_t cls) {
     return cls >= 62 && cls <= 93;
+}
+
+// A letter of the Latin-1 codes, either case, accented or not.
+bool IsLatin1Letter(uint16_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7);
 }
 
 }  // namespace
@@ -147,6 +155,11 @@ bool WestEuropeanModule::RecognizeLineImpl(LineContext& context, BITMAPPTR image
     // From here on the glyphs hold Latin-1 codes.
     State().MapClassesToCodes(line);
     if (line->firstChild == nullptr) return false;
+
+    // Words are edited and parted by the word check: their letters first.
+    modules::SameShapeAsTheLinesE(line, IsLatin1Letter, [languageIndex](const std::string& word) {
+        return CheckWordMorphology(languageIndex, word.c_str()) > 0;
+    });
 
     ApplyWordEditHypotheses(line, tree, wordList, languageIndex);
     SplitWordsAtCaseChange(line, tree, slanted, languageIndex);
