@@ -151,6 +151,14 @@ TEST_F(WestEuroContext, WordsRewrittenByGlyphEdits) {
         {"a poorly read n is cut into r i", kFinnish, "ja on ja", "ja ori ja", 4},
         {"a well-read n is not cut into r t", kGerman, "das Bauarbeiten", "das Bauarbeiten"},
         {"a well-read a-umlaut is not cut into t t", kFinnish, "ja sieni\xE4", "ja sieni\xE4"},
+        // Letter pairs drawn touching as one letter: an m of "rn" or "in",
+        // an ae of "oe", cut even when read with confidence; none of the
+        // other cuts of an m.
+        {"a well-read m is cut into r n", kGerman, "das Gam", "das Garn"},
+        {"a well-read m is cut into i n", kGerman, "das Bem", "das Bein"},
+        {"a well-read ae is cut into o e", kFrench, "les c\xE6ur", "les coeur"},
+        {"a well-read m is not cut into n n", kGerman, "das Rem", "das Rem"},
+        {"a word known as read keeps its m", kGerman, "das dam", "das dam"},
         // Substitutions of well-read glyphs stay: the word is known with one.
         {"a well-read I becomes l", kFinnish, "ja Iauantai", "ja lauantai"},
         {"a word of 7 letters, one substitution", kGerman, "das hnusing", "das housing"},
@@ -208,7 +216,13 @@ TEST_F(WestEuroContext, WordsRewrittenByGlyphEdits) {
                        "ei",
                        "Stra\xDF"
                        "e",
-                       "fini"});
+                       "fini",
+                       "Garn",
+                       "Bein",
+                       "coeur",
+                       "Renn",
+                       "dam",
+                       "darn"});
         CodeLine line(c.line);
         if (c.poorlyRead >= 0) line.At(c.poorlyRead)->distances[0] = 2222;
         if (c.tallGlyph >= 0) line.At(c.tallGlyph)->top += 2;

@@ -204,6 +204,7 @@ constexpr WordConfusion kConfusions[] = {
     {"m", "nn"},
     {"m", "re"},
     {"\xE6", "re"},
+    {"\xE6", "oe"},
     {"n", "ri"},
     {"m", "rn"},
     {"m", "ro"},
@@ -328,6 +329,13 @@ constexpr uint16_t kConfidentDistance = 1900;
 bool ReadWithConfidence(const CharNode* n) {
     return !n->space && n->candidateCount > 0 && n->distances[0] < kConfidentDistance;
 }
+
+// Letter pairs that touch so closely in many faces that they make one glyph
+// read with confidence as another letter: "rn" and "in" as an "m", "oe" as
+// an "\xE6". Such a glyph is still cut into the pair when that alone makes
+// the word known.
+constexpr WordConfusion kDrawnAsOneGlyph[] = {{"m", "rn"}, {"m", "in"}, {"\xE6", "oe"}};
+constexpr uint8_t kCutKinds[] = {21};
 
 // The base letter of a Latin-1 letter with an accent (either case), else 0.
 uint8_t BaseLetter(uint8_t code) {
@@ -553,7 +561,26 @@ int WestEuropeanModule::SearchWordEdits(int16_t languageIndex, const char* word,
                        open[position].find(static_cast<char>(meant)) != std::string::npos;
             },
     };
-    return modules::SearchWordEditList(search, word, hypotheses, count);
+    const int result = modules::SearchWordEditList(search, word, hypotheses, count);
+    if (*count > 0 && hypotheses[0].cost == 0) return result;
+    // A glyph read with confidence as the letter a touching pair is drawn
+    // as is cut into the pair when that alone makes the word known.
+    const modules::WordEditSearch cut{
+        .known = search.known,
+        .confusions = kDrawnAsOneGlyph,
+        .confusionCount = static_cast<int32_t>(std::size(kDrawnAsOneGlyph)),
+        .multiKinds = kCutKinds,
+        .multiKindCount = static_cast<int32_t>(std::size(kCutKinds)),
+        .longestWord = kLongestEditedWord,
+        .mayCut = nullptr,
+        .mayReplace = nullptr,
+    };
+    WordHypothesis found[modules::kMaxWordHypotheses];
+    int32_t foundCount = 0;
+    if (modules::SearchWordEditList(cut, word, found, &foundCount) <= 0 || foundCount == 0) return result;
+    std::copy(found, found + foundCount, hypotheses);
+    *count = foundCount;
+    return 1;
 }
 
 int WestEuropeanModule::FindWordEdits(int16_t languageIndex, const char* word, WordHypothesis* hypotheses,
