@@ -157,9 +157,10 @@ bool WestEuropeanModule::RecognizeLineImpl(LineContext& context, BITMAPPTR image
     if (line->firstChild == nullptr) return false;
 
     // Words are edited and parted by the word check: their letters first.
-    modules::SameShapeAsTheLinesE(line, IsLatin1Letter, [languageIndex](const std::string& word) {
+    const auto listed = [languageIndex](const std::string& word) {
         return CheckWordMorphology(languageIndex, word.c_str()) > 0;
-    });
+    };
+    modules::SameShapeAsTheLinesE(line, IsLatin1Letter, listed);
 
     ApplyWordEditHypotheses(line, tree, wordList, languageIndex);
     SplitWordsAtCaseChange(line, tree, slanted, languageIndex);
@@ -168,6 +169,8 @@ bool WestEuropeanModule::RecognizeLineImpl(LineContext& context, BITMAPPTR image
     ApplyWordEditHypotheses(line, tree, wordList, languageIndex);
     if (!CheckPunctuationAndDigits(line, tree, languageIndex)) return false;
     SplitRunTogetherWords(line, tree, slanted, languageIndex);
+    // Parted words are looked up on their own.
+    modules::SameShapeAsTheLinesE(line, IsLatin1Letter, listed);
     return true;
 }
 
