@@ -1,15 +1,17 @@
-// Whole-page English recognition: pages of corpus paragraphs under a larger
-// heading, in one column, two columns, or a full-width paragraph above two
-// columns, rendered in the evaluation faces at 16 to 32 pixels and read by
-// `ocrtool page IMAGE --lang 5` and by tesseract (`-l eng --psm 3`, one
-// thread), one process a page for both, so both times include the process
-// start.
+// Whole-page recognition: pages of corpus paragraphs under a larger heading,
+// in one column, two columns, or a full-width paragraph above two columns,
+// rendered in the evaluation faces at 16 to 32 pixels and read by `ocrtool
+// page IMAGE --lang 5` and by tesseract (`-l eng --psm 3`, one thread), one
+// process a page for both, so both times include the process start. With
+// --lang fr or de the pages are French or German (their sentences of the
+// West European line bench), read with --lang 6 or 7 and tesseract's fra or
+// deu.
 //
 // With --set DIR it reads a folder of real pages instead (screenshots and
 // rasterised PDF manuals with their text, bench/screens/): word recall and
 // precision, CER and CPU time per page.
 //
-// usage: page_bench [-j N] [--pages N] [--sizes 16,20,...] [--layouts one,two,mixed]
+// usage: page_bench [-j N] [--pages N] [--sizes 16,20,...] [--layouts one,two,mixed] [--lang en|fr|de]
 //            [--conditions clean,blur,grey,noise,degraded] [--corpus FILE] [--ocrtool PATH] [--resources DIR]
 //            [--tesseract PATH] [--no-tesseract] [--keep DIR] [--verbose]
 //
@@ -70,6 +72,39 @@ const lineocr::ConditionInfo kPageConditions[] = {
     {lineocr::Condition::kDegraded, "degraded"},
 };
 
+// The languages a page can be set in: ocrtool's language code, tesseract's
+// data, and where the text comes from. English takes the line benches'
+// corpus (or --corpus); French and German take their section of the West
+// European sentences (bench/westeuro/sentences.txt).
+struct PageLanguage {
+    const char* name;
+    const char* code;       // ocrtool --lang
+    const char* tesseract;  // tesseract -l
+    const char* section;    // "[xx]" section of the West European sentences; null: the corpus
+};
+
+const PageLanguage kPageLanguages[] = {
+    {"en", "5", "eng", nullptr},
+    {"fr", "6", "fra", "[fr]"},
+    {"de", "7", "deu", "[de]"},
+};
+
+// The sentences of `section` ("[fr]") in the West European sentence file:
+// the lines after it up to the next section, comments left out.
+std::vector<std::string> SectionLines(const std::vector<std::string>& lines, const std::string& section) {
+    std::vector<std::string> found;
+    bool inside = false;
+    for (const std::string& line : lines) {
+        if (line[0] == '#') continue;
+        if (line[0] == '[') {
+            inside = line == section;
+        } else if (inside) {
+            found.push_back(line);
+        }
+    }
+    return found;
+}
+
 struct Options : lineocr::CommonOptions {
     Options() {
         corpus = LINEOCR_CORPUS;
@@ -81,6 +116,7 @@ struct Options : lineocr::CommonOptions {
     std::vector<LayoutInfo> layouts{std::begin(kLayouts), std::end(kLayouts)};
     std::vector<lineocr::ConditionInfo> conditions{kPageConditions[0]};
     std::string set;  // a folder of pictures with their text (NAME.png, NAME.txt)
+    PageLanguage language = kPageLanguages[0];
 };
 
 struct TrueBlock {
@@ -243,6 +279,13 @@ bool ParseOptions(int argc, char** argv, Options* o) {
         } else if (a == "--conditions" && hasValue) {
             o->conditions = lineocr::ParseNames(argv[++i], kPageConditions);
             if (o->conditions.empty()) return false;
+        } else if (a == "--lang" && hasValue) {
+            const std::string name = argv[++i];
+            const auto* found = std::find_if(std::begin(kPageLanguages), std::end(kPageLanguages),
+                                             [&](const PageLanguage& l) { return name == l.name; });
+            if (found == std::end(kPageLanguages)) return false;
+            o->language = *found;
+            if (found->section != nullptr) o->corpus = WESTEURO_SENTENCES;
         } else {
             return false;
         }
@@ -336,8 +379,9 @@ int RunSet(const Options& o) {
             const std::string image = (std::filesystem::path(o.set) / (p.name + ".png")).string();
             for (int k = 0; k < (o.useTesseract ? 2 : 1); ++k) {
                 const lineocr::ProcessResult r =
-                    k == 0 ? lineocr::RunTimed({o.ocrtool, "page", image, "--lang", "5", "--resources", o.resources})
-                           : lineocr::RunTimed({o.tesseract, image, "stdout", "-l", "eng", "--psm", "3"},
+                    k == 0 ? lineocr::RunTimed(
+                                 {o.ocrtool, "page", image, "--lang", o.language.code, "--resources", o.resources})
+                           : lineocr::RunTimed({o.tesseract, image, "stdout", "-l", o.language.tesseract, "--psm", "3"},
                                                {"OMP_THREAD_LIMIT=1"});
                 SetPage::Read& read = p.read[k];
                 read.cpuMs = r.cpuMs;
@@ -353,9 +397,9 @@ int RunSet(const Options& o) {
     for (int w = 0; w < o.workers; ++w) threads.emplace_back(work);
     for (std::thread& t : threads) t.join();
 
-    std::printf("page set %s: engine %s page IMAGE --lang 5", o.set.c_str(),
-                std::filesystem::path(o.ocrtool).filename().string().c_str());
-    if (o.useTesseract) std::printf("; tesseract IMAGE stdout -l eng --psm 3, OMP_THREAD_LIMIT=1");
+    std::printf("page set %s: engine %s page IMAGE --lang %s", o.set.c_str(),
+                std::filesystem::path(o.ocrtool).filename().string().c_str(), o.language.code);
+    if (o.useTesseract) std::printf("; tesseract IMAGE stdout -l %s --psm 3, OMP_THREAD_LIMIT=1", o.language.tesseract);
     std::printf("; one process a page; CPU ms = user + system time\n\n%-26s %6s |%s", "page", "words",
                 "  eng rec  prec    CER   CPU ms |");
     if (o.useTesseract) std::printf("%s", " tess rec  prec    CER   CPU ms |");
@@ -394,8 +438,9 @@ int main(int argc, char** argv) {
     Options o;
     if (!ParseOptions(argc, argv, &o)) {
         std::fprintf(stderr,
-                     "usage: %s [-j N] [--pages N] [--sizes 16,20,...] [--layouts one,two,mixed]\n"
-                     "          [--conditions clean,blur,grey,noise,degraded] [--corpus FILE] [--ocrtool PATH] [--resources DIR] [--tesseract PATH]\n"
+                     "usage: %s [-j N] [--pages N] [--sizes 16,20,...] [--layouts one,two,mixed] [--lang en|fr|de]\n"
+                     "          [--conditions clean,blur,grey,noise,degraded] [--corpus FILE] [--ocrtool PATH] "
+                     "[--resources DIR] [--tesseract PATH]\n"
                      "          [--no-tesseract] [--keep DIR] [--verbose]\n"
                      "       %s --set DIR [-j N] [--ocrtool PATH] [--resources DIR] [--no-tesseract]\n",
                      argv[0], argv[0]);
@@ -406,6 +451,11 @@ int main(int argc, char** argv) {
     if (!lineocr::PrepareBenchInputs(ENGLISH_TABLES_MANIFEST, o.corpus, o.ocrtool, o.tesseract, &o.useTesseract,
                                      &inputs))
         return 1;
+    if (o.language.section != nullptr) inputs.corpus = SectionLines(inputs.corpus, o.language.section);
+    if (inputs.corpus.empty()) {
+        std::fprintf(stderr, "no %s sentences in %s\n", o.language.section, o.corpus.c_str());
+        return 1;
+    }
     const std::vector<std::string>& corpus = inputs.corpus;
 
     std::optional<testkit::TempDir> temp;
@@ -491,10 +541,11 @@ int main(int argc, char** argv) {
                 std::ofstream truth(dir / (p.name + ".txt"));
                 for (size_t b = 0; b < p.blocks.size(); ++b) truth << (b > 0 ? "\n" : "") << p.blocks[b].text << "\n";
             }
-            p.reads[0] = Read({o.ocrtool, "page", image.string(), "--lang", "5", "--resources", o.resources});
+            p.reads[0] =
+                Read({o.ocrtool, "page", image.string(), "--lang", o.language.code, "--resources", o.resources});
             if (o.useTesseract) {
-                p.reads[1] =
-                    Read({o.tesseract, image.string(), "stdout", "-l", "eng", "--psm", "3"}, {"OMP_THREAD_LIMIT=1"});
+                p.reads[1] = Read({o.tesseract, image.string(), "stdout", "-l", o.language.tesseract, "--psm", "3"},
+                                  {"OMP_THREAD_LIMIT=1"});
             }
             if (o.keep.empty()) std::filesystem::remove(image);
             const size_t finished = ++done;
@@ -581,9 +632,10 @@ int main(int argc, char** argv) {
     for (const char* face : lineocr::kEvaluationFaces) {
         std::printf(" %s", std::filesystem::path(face).stem().string().c_str());
     }
-    std::printf("\n%d pages a set, one face a page, in turn; engine: %s page IMAGE --lang 5", o.pagesPerSet,
-                std::filesystem::path(o.ocrtool).filename().string().c_str());
-    if (o.useTesseract) std::printf("; %s -l eng --psm 3, OMP_THREAD_LIMIT=1", inputs.tessVersion.c_str());
+    std::printf("\n%d pages a set, one face a page, in turn; engine: %s page IMAGE --lang %s", o.pagesPerSet,
+                std::filesystem::path(o.ocrtool).filename().string().c_str(), o.language.code);
+    if (o.useTesseract)
+        std::printf("; %s -l %s --psm 3, OMP_THREAD_LIMIT=1", inputs.tessVersion.c_str(), o.language.tesseract);
     std::printf("; %d workers\n", o.workers);
     std::printf(
         "CER = edit distance of each true block to the output lines matched to it / block length\n"

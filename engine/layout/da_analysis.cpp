@@ -7,6 +7,7 @@
 
 #include "base/data_file.h"
 #include "base/engine_status.h"
+#include "base/engine_trace.h"
 #include "base/node_box_geometry.h"
 #include "base/node_ops.h"
 #include "base/ocr_cancel.h"
@@ -23,8 +24,11 @@ constexpr int32_t kMaskGrowth = 100;
 DaLineFinderFn g_findLines = GetLine_Skew;
 DaPaletteFn g_normalize = NormalizeMonoPalette;
 
+// The analysis's timing banner, once a page, on the trace stream (off unless
+// asked for: base/engine_trace.h).
 void WriteBanner() {
-    std::fputs("\n--------------------------------- [DaAnalysis_Conn] Execution time -------------\n", stdout);
+    if (std::FILE* trace = EngineTraceStream())
+        std::fputs("\n--------------------------------- [DaAnalysis_Conn] Execution time -------------\n", trace);
 }
 
 // The components of the low lines the line finder set aside whose middle no

@@ -34,9 +34,10 @@ bool ParseImageArguments(const std::vector<std::string>& arguments, const char* 
                          bool (*readCode)(const std::string&, uint32_t*), std::string* path, uint32_t* mask,
                          std::string* resources);
 
-// Sends standard output to standard error for the life of the scope: the
-// layout analysis writes its own lines to standard output, which carries
-// only the command's result.
+// Sends standard output to standard error for the life of the scope, around
+// the engine's calls: standard output carries only the command's result,
+// whatever a stage might print. The engine's own progress and timing lines
+// are off unless SKL_ENGINE_TRACE asks for them (base/engine_trace.h).
 class StdoutToStderr {
 public:
     StdoutToStderr();

@@ -65,9 +65,13 @@ int RunLine(const Arguments& arguments) {
     const engine::tagBITMAPINFOHEADER* header = engine::BitmapHeaderInBlock(picture.data());
     const int32_t width = header->biWidth, height = header->biHeight;
     std::vector<uint16_t> units(kResultUnits, 0);
-    const int32_t status =
-        engine::OcrRecogPhraseImage(width, height, 24, picture.data() + engine::kBitmapHeaderSize,
-                                    {0, 0, width - 1, height - 1}, 0, mask, units.data(), kResultUnits);
+    int32_t status = 0;
+    {
+        // Standard output carries the text alone (as for `page`).
+        const StdoutToStderr quiet;
+        status = engine::OcrRecogPhraseImage(width, height, 24, picture.data() + engine::kBitmapHeaderSize,
+                                             {0, 0, width - 1, height - 1}, 0, mask, units.data(), kResultUnits);
+    }
     if (status == engine::kStatusFailed) {
         std::fprintf(stderr, "ocrtool line: the language resources of code %u cannot be loaded from '%s'\n",
                      mask & engine::kModeLanguageMask, resources.c_str());

@@ -27,6 +27,7 @@ const ocrtool::Command kCommands[] = {
 int Usage() {
     std::fprintf(stderr, "usage: ocrtool <command> [arguments]\n\ncommands:\n");
     for (const auto& c : kCommands) std::fprintf(stderr, "  %s\n", c.usage);
+    std::fprintf(stderr, "\nSKL_ENGINE_TRACE=1 writes the engine's progress and timing lines to stderr.\n");
     return 2;
 }
 

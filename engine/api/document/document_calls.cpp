@@ -228,6 +228,80 @@ int32_t WriteGroupReading(const int32_t groupBox[4], const RegionReading& readin
                            });
 }
 
+// Whether a group is read as the line call reads a picture
+// (RecogRegionCandidates) rather than through the layout's own work image:
+// a group of horizontal text in an alphabetic script (codes 5 and up) on a
+// grey or colour page, without overlap masks. The line call chooses the
+// scale from the group's own strokes (it doubles type whose lines are thin,
+// where the layout's character size reads type of 30-odd pixels at its own
+// size and misreads its hairlines), binarises it with the paper around its
+// ink, keeps faint dots and accents, and reads a small, blurred or noisy
+// group under every cut, so a paragraph reads on a page as its lines read
+// alone. Masked groups, whose work image hides a neighbour's ink, 1-bit
+// pages, vertical groups and CJK scripts keep the layout's work image.
+bool ReadsGroupAsPicture(const DaGroupRecord& group, int32_t bitCount, uint32_t modeMask) {
+    return bitCount != 1 && group.flowCode == 0 && (group.maskFirst < 0 || group.maskEnd <= group.maskFirst) &&
+           (modeMask & kLanguageBits) >= 5;
+}
+
+// Page pixels around a group's box read with it (ReadGroupAsPicture).
+constexpr int32_t kGroupPaperMargin = 2;
+
+// Reads the group box `groupBox` (page pixels) and a margin of
+// kGroupPaperMargin around it as the line call reads a picture, and writes
+// its lines into `list` as RecogGroupLines does (progress included). The
+// status is RecogRegionCandidates' when it read nothing, else
+// WriteGroupLines'.
+int32_t ReadGroupAsPicture(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels,
+                           const int32_t groupBox[4], uint32_t modeMask, CharCandidate* list, int32_t listCapacity,
+                           OcrProgressCallback callback, void* clientTag) {
+    SetCount(&list[0], kMarkListEnd);
+    std::unique_ptr<CharCandidate[]> region(new (std::nothrow) CharCandidate[listCapacity]);
+    if (region == nullptr) return kStatusBadArgument;
+    // The layout's box ends where the binarised ink ends; the soft edge of
+    // the ink lies a pixel or two beyond it, and a letter cut there (the stem
+    // of an "l" at the start of a line, the dots of an "Ö" on the first line)
+    // reads as another.
+    const BinClipRect rect{std::max(groupBox[0] - kGroupPaperMargin, 0), std::max(groupBox[1] - kGroupPaperMargin, 0),
+                           std::min(groupBox[2] + kGroupPaperMargin, width - 1),
+                           std::min(groupBox[3] + kGroupPaperMargin, std::abs(height) - 1)};
+    const int32_t read =
+        RecogRegionCandidates(width, height, bitCount, pixels, rect, 0, modeMask, region.get(), listCapacity);
+    if (read < 0) return read;
+    // The region's records are in page pixels; WriteGroupLines takes them
+    // from the group's corner.
+    const auto fromCorner = [](int32_t value, int32_t origin) { return std::max<int32_t>(value - origin, 0); };
+    int32_t at = 0;
+    bool ended = false;
+    return WriteGroupLines(groupBox, 0, list, listCapacity, callback, clientTag,
+                           [&](CharCandidate* buffer, int* status) {
+                               if (ended || at >= listCapacity) return false;
+                               // A cancel request stops the group at the
+                               // next line, as it stops the line driver.
+                               if (OcrTestCancel()) {
+                                   *status = kStatusCancelled;
+                                   return true;
+                               }
+                               int32_t n = 0;
+                               while (at < listCapacity) {
+                                   CharCandidate r = region[at++];
+                                   if (IsMark(r)) {
+                                       ended = CountOf(r) == kMarkListEnd;
+                                       break;
+                                   }
+                                   if (n >= kLineRecords - 1) continue;
+                                   r.left = fromCorner(r.left, groupBox[0]);
+                                   r.right = fromCorner(r.right, groupBox[0]);
+                                   r.top = fromCorner(r.top, groupBox[1]);
+                                   r.bottom = fromCorner(r.bottom, groupBox[1]);
+                                   buffer[n++] = r;
+                               }
+                               buffer[n].left = -1;
+                               *status = n > 0 ? kStatusOk : kStatusNoResult;
+                               return true;
+                           });
+}
+
 // Runs one page record through the document path; the header of the record
 // is the caller's.
 int32_t RecogPageRows(const uint8_t* rows, int32_t width, int32_t height, int32_t bitCount, uint32_t modeMask,
@@ -476,6 +550,18 @@ int32_t RecogGroupAtScale(int32_t width, int32_t height, int32_t bitCount, const
     // stay as they are.
     GroupWorkCopy copy(*group, memberRecords, halve, width, height);
     const int32_t* box = copy.box;
+    uint32_t mask = modeMask;
+    if (copy.record.flowCode == 0) {
+        mask = (mask & ~(kLandscapeBit | kPortraitBit)) | kLandscapeBit;
+    } else if (copy.record.flowCode == 16) {
+        mask = (mask & ~(kLandscapeBit | kPortraitBit)) | kPortraitBit;
+    }
+    if (ReadsGroupAsPicture(copy.record, bitCount, mask)) {
+        const int32_t s =
+            ReadGroupAsPicture(width, height, bitCount, pixels, box, mask, list, listCapacity, callback, clientTag);
+        if (s == 0 && (mask & kRunningTextBit) != 0) AssembleBlockText(mask, list, listCapacity);
+        return s;
+    }
     int32_t doubled = ReadsDoubled(copy.record.charSize, halve != 0 ? lineThickness / 2 : lineThickness);
     BITMAPPTR image;
     LinePreparation preparation;
@@ -493,12 +579,6 @@ int32_t RecogGroupAtScale(int32_t width, int32_t height, int32_t bitCount, const
     BlockPtr imageBlock(image.header, &std::free);
     MaskGroupImage(&image, doubled, &copy.record, copy.memberData());
 
-    uint32_t mask = modeMask;
-    if (copy.record.flowCode == 0) {
-        mask = (mask & ~(kLandscapeBit | kPortraitBit)) | kLandscapeBit;
-    } else if (copy.record.flowCode == 16) {
-        mask = (mask & ~(kLandscapeBit | kPortraitBit)) | kPortraitBit;
-    }
     uint8_t* treeBlock = nullptr;
     const int32_t found = FindPhraseLines(&image, mask, &treeBlock);
     BlockPtr tree(treeBlock, &std::free);

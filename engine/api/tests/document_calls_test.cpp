@@ -23,6 +23,7 @@
 #include "api/engine_state.h"
 #include "api/language_resources.h"
 #include "api/phrase/image_preparation.h"
+#include "api/phrase/phrase_calls.h"
 #include "base/engine_status.h"
 #include "base/jpeg_io.h"
 #include "base/ocr_cancel.h"
@@ -449,6 +450,12 @@ std::vector<engine::DaGroupRecord>& FixedGroups() {
     return groups;
 }
 
+// The overlap masks the fixed analysis reports (none when empty).
+std::vector<engine::GroupMaskRect>& FixedMasks() {
+    static std::vector<engine::GroupMaskRect> masks;
+    return masks;
+}
+
 // The groups' line thicknesses the fixed analysis reports (none when empty).
 std::vector<int16_t>& FixedThickness() {
     static std::vector<int16_t> thickness;
@@ -461,6 +468,11 @@ int FixedAnalysis(engine::BITMAPPTR*, engine::DaResult* result, int16_t, int16_t
     result->groups = static_cast<engine::DaGroupRecord*>(std::malloc(sizeof(engine::DaGroupRecord) * groups.size()));
     std::memcpy(result->groups, groups.data(), sizeof(engine::DaGroupRecord) * groups.size());
     result->masks = nullptr;
+    if (!FixedMasks().empty()) {
+        const size_t bytes = sizeof(engine::GroupMaskRect) * FixedMasks().size();
+        result->masks = static_cast<engine::GroupMaskRect*>(std::malloc(bytes));
+        std::memcpy(result->masks, FixedMasks().data(), bytes);
+    }
     const std::vector<int16_t>& thickness = FixedThickness();
     if (!thickness.empty()) {
         result->lineThickness = static_cast<int16_t*>(std::malloc(sizeof(int16_t) * thickness.size()));
@@ -526,6 +538,7 @@ struct DocumentGroups : ::testing::Test {
         ProgressLog::Get() = ProgressLog();
         FixedGroups().clear();
         FixedThickness().clear();
+        FixedMasks().clear();
         while (engine::OcrTestCancel() != 0) {
         }
     }
@@ -619,7 +632,11 @@ TEST_F(DocumentGroups, SmallTypeIsReadDoubledAndComesBackHalved) {
     };
     // Lines the layout measured 28 pixels thick or more are read at their
     // own size whatever the character size; thinner or unmeasured lines
-    // leave the character-size rule to decide.
+    // leave the character-size rule to decide. The rule is the layout's
+    // for a group it masks (an unmasked group of a grey page is read as the
+    // line call reads it: AGroupReadsAsTheLineCallReadsItsRectangle), so
+    // the group gets an erase mask over a corner of paper.
+    FixedMasks().push_back({0, 0, 0, 0, engine::kMaskErase});
     const Case cases[] = {{46, &rgb, false},    {45, &rgb, true},    {45, &bits, false},   {45, &rgb, false, 28},
                           {45, &rgb, true, 27}, {45, &rgb, true, 0}, {46, &rgb, false, 20}};
     int plainHeight = 0;
@@ -630,6 +647,8 @@ TEST_F(DocumentGroups, SmallTypeIsReadDoubledAndComesBackHalved) {
         FixedThickness().clear();
         if (c.lineThickness >= 0) FixedThickness().push_back(c.lineThickness);
         OneGroup(c.charSize);
+        FixedGroups().back().maskFirst = 0;
+        FixedGroups().back().maskEnd = 1;
         std::vector<int16_t> out;
         ASSERT_EQ(Run(&out, kUnits, kEnglish, nullptr, c.on), 0);
         const std::vector<BlockOut> blocks = ReadBlocks(out.data(), kUnits);
@@ -648,6 +667,52 @@ TEST_F(DocumentGroups, SmallTypeIsReadDoubledAndComesBackHalved) {
         } else {
             EXPECT_NEAR(height, plainHeight, 2);
         }
+    }
+}
+
+// An unmasked group of a grey or colour page is read as the line call reads
+// the same rectangle, whatever character size the layout noted: the same
+// scale (the line call doubles these 40-pixel lines), the same lines and
+// characters in the same places.
+TEST_F(DocumentGroups, AGroupReadsAsTheLineCallReadsItsRectangle) {
+    for (const int16_t charSize : {30, 60}) {
+        SCOPED_TRACE(charSize);
+        FixedGroups().clear();
+        OneGroup(charSize);
+        const engine::DaGroupRecord g = FixedGroups().front();
+        std::vector<engine::CharCandidate> alone(512);
+        ASSERT_EQ(
+            engine::RecogRegionCandidates(rgb.width, rgb.height, 24, rgb.pixels(), {g.left, g.top, g.right, g.bottom},
+                                          0, kEnglish, alone.data(), static_cast<int32_t>(alone.size())),
+            0);
+        const int aloneHeight = linedriver_test::FakeModule::Get().imageHeight;
+
+        std::vector<int16_t> out;
+        ASSERT_EQ(Run(&out, kUnits), 0);
+        // The group is read with a few pixels of paper around its box.
+        EXPECT_NEAR(linedriver_test::FakeModule::Get().imageHeight, aloneHeight, 8);
+        const std::vector<BlockOut> blocks = ReadBlocks(out.data(), kUnits);
+        ASSERT_EQ(blocks.size(), 1u);
+        ASSERT_EQ(blocks[0].lines.size(), page.lineBoxes.size());
+        size_t line = 0, at = 0;
+        for (const engine::CharCandidate& r : alone) {
+            if (static_cast<int16_t>(r.count) < 0) {
+                EXPECT_EQ(at, blocks[0].lines[line].chars.size());
+                if (static_cast<int16_t>(r.count) == -2) break;
+                ++line;
+                at = 0;
+                continue;
+            }
+            ASSERT_LT(line, blocks[0].lines.size());
+            ASSERT_LT(at, blocks[0].lines[line].chars.size());
+            const CharOut& c = blocks[0].lines[line].chars[at++];
+            EXPECT_EQ(c.code, r.codes[0]);
+            EXPECT_NEAR(c.box.left, r.left, 1);
+            EXPECT_NEAR(c.box.top, r.top, 1);
+            EXPECT_NEAR(c.box.right, r.right, 1);
+            EXPECT_NEAR(c.box.bottom, r.bottom, 1);
+        }
+        EXPECT_EQ(line + 1, page.lineBoxes.size());
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,37 @@ TEST_F(LineEnglish, OcrtoolReadsBmpAndJpeg) {
     for (const char* file : {"line.bmp", "line.jpg"}) {
         SCOPED_TRACE(file);
         EXPECT_EQ(OcrtoolFirstLine(file), kSentence);
+    }
+}
+
+// What `ocrtool line` and `ocrtool page` print is the text alone: the engine's
+// timing banner stays off both streams unless SKL_ENGINE_TRACE asks for it,
+// and then it goes to standard error.
+TEST_F(LineEnglish, OcrtoolPrintsOnlyTheTextOnStandardOutput) {
+    testkit::WriteBmp(dir.path() / "line.bmp", rendered.grey);
+    const auto slurp = [](const std::filesystem::path& file) {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string banner = "[DaAnalysis_Conn] Execution time";
+    for (const char* command : {"line", "page"}) {
+        for (const bool trace : {false, true}) {
+            SCOPED_TRACE(testing::Message() << command << (trace ? " with the trace" : ""));
+            const std::filesystem::path out = dir.path() / "out.txt", err = dir.path() / "err.txt";
+            const std::string run = std::string(trace ? "SKL_ENGINE_TRACE=1 " : "SKL_ENGINE_TRACE= ") + OCRTOOL_PATH +
+                                    " " + command + " '" + (dir.path() / "line.bmp").string() +
+                                    "' --lang 5 --resources '" + dir.path().string() + "' > '" + out.string() +
+                                    "' 2> '" + err.string() + "'";
+            EXPECT_EQ(std::system(run.c_str()), 0);
+            EXPECT_EQ(slurp(out), std::string(kSentence) + "\n");
+            const std::string said = slurp(err);
+            if (!trace) {
+                EXPECT_EQ(said, "");
+            } else if (std::string(command) == "page") {
+                // The line call analyses no page layout; the page call does.
+                EXPECT_NE(said.find(banner), std::string::npos) << said;
+            }
+        }
     }
 }
 

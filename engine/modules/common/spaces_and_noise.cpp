@@ -521,8 +521,19 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         return slant && code == 'J' && 3 * Width(n) < Height(n);
     };
     int tallest = 0;
-    for (const CharNode* n = line->firstChild; n; n = n->next)
-        if (!n->space) tallest = std::max(tallest, Height(n));
+    std::vector<int> smallHeights;
+    for (const CharNode* n = line->firstChild; n; n = n->next) {
+        if (n->space) continue;
+        tallest = std::max(tallest, Height(n));
+        if (category(n) == 3) smallHeights.push_back(Height(n));
+    }
+    // The height of the line's letters without ascenders or descenders:
+    // the middle height of its small letters, most of which have neither.
+    int smallHeight = 0;
+    if (!smallHeights.empty()) {
+        std::nth_element(smallHeights.begin(), smallHeights.begin() + smallHeights.size() / 2, smallHeights.end());
+        smallHeight = smallHeights[smallHeights.size() / 2];
+    }
     // A comma read as an apostrophe before the line's metrics are known:
     // its top below the middle of the letter after it.
     auto lowApostrophe = [&](const CharNode* p, const CharNode* q) {
@@ -600,6 +611,12 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
             if (CodeIn(CodeOf(*this, q->classes[0]), "([{")) {
                 // An opening bracket after a letter or digit opens a word.
                 typeset = A > T && A >= 2 * w && ((pc & 1) || pc == 8);
+            } else if (CodeOf(*this, p->classes[0]) == '%' && ((qc & 1) || qc == 8)) {
+                // A percent sign closes its number: a letter or figure after
+                // it at the character limit or beyond opens the next word
+                // ("71% of", "100% recycled", whatever the "o" or "r" was
+                // read as).
+                typeset = A >= T;
             } else if (CodeIn(letter, "oOQDlIzZsSbBG|")) {
                 typeset = false;
             } else if (CodeIn(CodeOf(*this, p->classes[0]), ",:;") || lowApostrophe(p, q)) {
@@ -612,10 +629,9 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
                 // after a word or a day ("meeting, 2 May", "March 3, 2021")
                 // it hugs what it follows.
                 const CharNode* o = p->prev;
-                const bool markBeforeFigure = qc == 8 &&
-                                              (CodeIn(CodeOf(*this, p->classes[0]), ",;") || lowApostrophe(p, q)) &&
-                                              o != nullptr && !o->space && A > T &&
-                                              A >= 2 * std::max(1, p->left - o->right - 1) + 2;
+                const bool markBeforeFigure =
+                    qc == 8 && (CodeIn(CodeOf(*this, p->classes[0]), ",;") || lowApostrophe(p, q)) && o != nullptr &&
+                    !o->space && A > T && A >= 2 * std::max(1, p->left - o->right - 1) + 2;
                 typeset = stopBefore = (qc & 1) != 0 || markBeforeFigure;
             } else if (((pc & 1) && qc == 8) || (pc == 8 && (qc & 1))) {
                 // The box gap where a "0" or "1" may be an "o" or "l" in a
@@ -705,8 +721,13 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
             // ("HR").
             const bool loneLetter = k == 1 && category(p) == 3 && 2 * Width(p) >= W && A >= g;
             const bool repeat = k > 1 || (lastSpace && A > Width(lastSpace)) || loneLetter;
-            const bool barOk =
-                (!pBar || (category(q) == 5 && 2 * A > T + g)) && (!qBar || (category(p) == 5 && 2 * A > T + g));
+            // A stroke that ends a word of small letters before a figure
+            // ("dial 911") is an "l": its side bearing is a letter's, so a
+            // gap nearer g than T is the word gap, as beside a capital.
+            const bool wordEndStroke =
+                p->prev != nullptr && !p->prev->space && category(p->prev) == 3 && category(q) == 8;
+            const bool barOk = (!pBar || ((category(q) == 5 || wordEndStroke) && 2 * A > T + g)) &&
+                               (!qBar || (category(p) == 5 && 2 * A > T + g));
             const bool wide = W < 40 || (12 * A >= 7 * g && (p->prev != nullptr || 2 * A >= W));
             // A full stop or colon between two digits parts a number (3.50
             // 10:45): the side bearings of a narrow hinted stop widen its gap
@@ -743,8 +764,19 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
             // A lone small letter half a glyph wide or more ("a") with gaps
             // of g or more on both sides is a word, unless the glyph before
             // it stood alone too (a word broken glyph by glyph).
-            const bool loneSmall =
-                !loneBefore && category(p) == 3 && 2 * Width(p) >= W && Width(lastSpace) + 1 >= g && A >= g;
+            // So is one of any width whose earlier gap was measured a word
+            // gap (on the glyphs' ink or by the typesetting rule), when the
+            // gap after it is one by the limits alone: the ink of a narrow hinted "a" in "for a coffee"
+            // stands as far from the "r" as the line's word gaps, its box 7
+            // columns from it against a limit g of 8. Only a letter no taller
+            // than the line's small letters, as the one-letter words of the
+            // Latin languages are ("a", "y", "e", "o"): a letter with an
+            // ascender cut from the end of a word by a measured gap ("pic
+            // k") stays with it.
+            const bool shortLetter = smallHeight > 0 && Height(p) <= smallHeight + std::max(1, smallHeight / 8);
+            const bool loneSmall = !loneBefore && category(p) == 3 && A >= g &&
+                                   ((2 * Width(p) >= W && Width(lastSpace) + 1 >= g) ||
+                                    (measuredSpace && A > g && shortLetter && !stroke(p)));
             const bool loneWord =
                 Width(p) > 2 * W || (category(p) != 16 && (Width(lastSpace) + 1 > g || beyondBand || loneSmall));
             if (!loneWord) LayoutTree::ReleaseChar(tree, lastSpace);
@@ -856,11 +888,9 @@ void DropStrayApostrophes(const LangModule& module, LayoutTree* tree, CharNode* 
             // capitals' height, however far the ascenders after it rise above
             // them (a book face at 40 px: "I'll", ascenders a sixth of the
             // small letters' height above the "I").
-            const bool capitalHigh =
-                P && !P->space && Category(module, P) == 5 && std::abs(T - P->top) <= He / 16;
+            const bool capitalHigh = P && !P->space && Category(module, P) == 5 && std::abs(T - P->top) <= He / 16;
             release = release || (plain(N) && T <= N->top + He / 16);
-            release = release ||
-                      (N && !capitalHigh && T < N->top - lowBy(N) && CodeOf(module, N->classes[0]) != 'a');
+            release = release || (N && !capitalHigh && T < N->top - lowBy(N) && CodeOf(module, N->classes[0]) != 'a');
             release = release || (L && R && n * (c->left - L->right) > sum && n * (R->left - c->right) > sum);
         }
         if (release) LayoutTree::ReleaseChar(tree, c);

@@ -694,12 +694,9 @@ TEST(LineNoise, ApostropheBelowAscenders) {
         BoxRect mark, strokes;
         int kept;
     } const cases[] = {
-        {"I'll", 4 | 64, {12, 36, 15, 28}, {0, 38, 0, 12}, 4},
-        {"I'll", 4 | 64, {12, 33, 15, 25}, {0, 38, 0, 12}, 3},
-        {"I'll", 4 | 64, {12, 36, 15, 28}, {0, 42, 0, 12}, 4},
-        {"I'll", 4 | 64, {12, 33, 15, 25}, {0, 42, 0, 12}, 3},
-        {"I'II", 64, {12, 36, 15, 28}, {0, 36, 0, 12}, 4},
-        {"I'II", 64, {12, 36, 16, 32}, {0, 36, 0, 12}, 3},
+        {"I'll", 4 | 64, {12, 36, 15, 28}, {0, 38, 0, 12}, 4}, {"I'll", 4 | 64, {12, 33, 15, 25}, {0, 38, 0, 12}, 3},
+        {"I'll", 4 | 64, {12, 36, 15, 28}, {0, 42, 0, 12}, 4}, {"I'll", 4 | 64, {12, 33, 15, 25}, {0, 42, 0, 12}, 3},
+        {"I'II", 64, {12, 36, 15, 28}, {0, 36, 0, 12}, 4},     {"I'II", 64, {12, 36, 16, 32}, {0, 36, 0, 12}, 3},
     };
     for (const Case& c : cases) {
         LineFixture fixture({{0, 36, 9, 12},
@@ -800,6 +797,48 @@ TEST(LineWordSpaces, GapsAgainstTheLimits) {
          "ggggggsgggsgg",
          7},
         {"letters at a gap of T", "aaaaaaaaaaa", {2, 2, 7, 2, 2, 12, 2, 2, 12, 2}, "ggggggsgggsgg", 7},
+        // A percent sign closes its number: a gap of T after it opens the
+        // next word, whatever letter follows ("71% of", "50% off").
+        {"a percent sign before a letter at a gap of T",
+         "aaa44%aaaaa",
+         {2, 2, 12, 2, 2, 7, 2, 2, 12, 2},
+         "gggsgggsgggsgg",
+         7},
+        {"a percent sign before a look-alike letter at a gap of T",
+         "aaa44%oaaaa",
+         {2, 2, 12, 2, 2, 7, 2, 2, 12, 2},
+         "gggsgggsgggsgg",
+         7},
+        {"a percent sign inside a word at a gap below T",
+         "aaa44%aaaaa",
+         {2, 2, 12, 2, 2, 4, 2, 2, 12, 2},
+         "gggsggggggsgg",
+         7},
+        // A stroke that ends a word of small letters before a figure is an
+        // "l" ("dial 911"): a gap nearer g than T parts them, as it does not
+        // between figures, where a "1" read as the stroke has side bearings of
+        // its own.
+        {"a word-ending stroke before a figure",
+         "aaal444aaaa",
+         {2, 2, 2, 8, 2, 2, 12, 2, 2, 2},
+         "ggggsgggsgggg",
+         6,
+         {10, 10, 10, 4, 10, 10, 10, 10, 10, 10, 10}},
+        {"a stroke after a figure before a figure",
+         "aaa4l44aaaa",
+         {2, 2, 2, 2, 8, 2, 12, 2, 2, 2},
+         "gggggggsgggg",
+         6,
+         {10, 10, 10, 10, 4, 10, 10, 10, 10, 10, 10}},
+        // A narrow one-letter word whose earlier gap the typesetting rule
+        // measured (a figure before a letter) keeps that space when the gap
+        // after it is wider than g.
+        {"a narrow lone letter after a measured space",
+         "aaaa44aaaaa",
+         {2, 2, 2, 12, 2, 7, 12, 2, 2, 2},
+         "ggggsggsgsgggg",
+         7,
+         {10, 10, 10, 10, 10, 10, 4, 10, 10, 10, 10}},
         {"a comma before a letter", "aa,aaaaaaaa", {2, 2, 7, 2, 2, 12, 2, 2, 12, 2}, "gggsgggsgggsgg", 7},
         {"a comma before a digit", "aa,44aaaaaa", {2, 2, 7, 2, 2, 12, 2, 2, 12, 2}, "ggggggsgggsgg", 7},
         // A comma that hugs the word before it and stands a gap over T from
@@ -810,7 +849,11 @@ TEST(LineWordSpaces, GapsAgainstTheLimits) {
          {2, 2, 2, 2, 8, 12, 2, 2, 12, 2, 2},
          "gggggsgsgggsggg",
          6},
-        {"a comma evenly between figures", "aaaa44,444aaa", {2, 2, 2, 12, 2, 5, 5, 2, 2, 12, 2, 2}, "ggggsggggggsggg", 7},
+        {"a comma evenly between figures",
+         "aaaa44,444aaa",
+         {2, 2, 2, 12, 2, 5, 5, 2, 2, 12, 2, 2},
+         "ggggsggggggsggg",
+         7},
         // Letters tracked so tight that they overlap: the few empty gaps
         // are word gaps, told apart from the letters' overlaps.
         {"overlapping letters, word gaps of 4", "aaaaaaaaa", {-1, -1, 4, -1, -1, -1, 4, -1}, "gggsggggsgg", 7},
@@ -974,7 +1017,8 @@ std::string ReleasedInPitch(const std::string& pattern, bool readsNarrow) {
     std::vector<int16_t> spaceLefts;
     for (size_t i = 1; i < glyphs.size(); ++i) {
         if (!spaceBefore[i]) continue;
-        boxes.push_back({static_cast<int16_t>(glyphs[i - 1].right + 1), 20, static_cast<int16_t>(glyphs[i].left - 1), 1});
+        boxes.push_back(
+            {static_cast<int16_t>(glyphs[i - 1].right + 1), 20, static_cast<int16_t>(glyphs[i].left - 1), 1});
         spaceLefts.push_back(boxes.back().left);
     }
     LineFixture fixture(boxes);
@@ -1022,7 +1066,8 @@ TEST(LineWordSpaces, EvenPitchOfAWord) {
     for (const auto& c : cases) {
         std::vector<BoxRect> boxes;
         for (size_t i = 0; i < c.lefts.size(); ++i)
-            boxes.push_back({static_cast<int16_t>(c.lefts[i]), 20, static_cast<int16_t>(c.lefts[i] + c.widths[i] - 1), 1});
+            boxes.push_back(
+                {static_cast<int16_t>(c.lefts[i]), 20, static_cast<int16_t>(c.lefts[i] + c.widths[i] - 1), 1});
         LineFixture fixture(boxes);
         std::vector<CharNode*> word;
         for (CharNode* n = fixture.line->firstChild; n; n = n->next) word.push_back(n);
