@@ -797,18 +797,20 @@ TEST(LineWordSpaces, GapsAgainstTheLimits) {
          "ggggggsgggsgg",
          7},
         {"letters at a gap of T", "aaaaaaaaaaa", {2, 2, 7, 2, 2, 12, 2, 2, 12, 2}, "ggggggsgggsgg", 7},
-        // A percent sign closes its number: a gap of T after it opens the
-        // next word, whatever letter follows ("71% of", "50% off").
-        {"a percent sign before a letter at a gap of T",
+        // A percent sign closes its number: a gap over T after it opens the
+        // next word, whatever follows ("71% of", "100% recycled" with the
+        // "r" read as a stroke).
+        {"a percent sign before a letter at a gap over T",
          "aaa44%aaaaa",
-         {2, 2, 12, 2, 2, 7, 2, 2, 12, 2},
+         {2, 2, 12, 2, 2, 10, 2, 2, 20, 2},
          "gggsgggsgggsgg",
-         7},
-        {"a percent sign before a look-alike letter at a gap of T",
-         "aaa44%oaaaa",
-         {2, 2, 12, 2, 2, 7, 2, 2, 12, 2},
+         8},
+        {"a percent sign before a stroke at a gap over T",
+         "aaa44%laaaa",
+         {2, 2, 12, 2, 2, 10, 2, 2, 20, 2},
          "gggsgggsgggsgg",
-         7},
+         8,
+         {10, 10, 10, 10, 10, 10, 4, 10, 10, 10, 10}},
         {"a percent sign inside a word at a gap below T",
          "aaa44%aaaaa",
          {2, 2, 12, 2, 2, 4, 2, 2, 12, 2},
@@ -824,6 +826,14 @@ TEST(LineWordSpaces, GapsAgainstTheLimits) {
          "ggggsgggsgggg",
          6,
          {10, 10, 10, 4, 10, 10, 10, 10, 10, 10, 10}},
+        // A stroke after a figure that its next glyph all but touches is
+        // the stem of a letter broken apart ("20 minutes" read "201 1").
+        {"a word-starting stroke after a figure",
+         "aaa44laaaaa",
+         {2, 2, 2, 2, 8, 2, 2, 12, 2, 2},
+         "gggggsgggsggg",
+         6,
+         {10, 10, 10, 10, 10, 4, 10, 10, 10, 10, 10}},
         {"a stroke after a figure before a figure",
          "aaa4l44aaaa",
          {2, 2, 2, 2, 8, 2, 12, 2, 2, 2},
