@@ -303,7 +303,11 @@ bool SmallTextGapAfterStop(const CharNode* p, const CharNode* q, int inkGap, int
     if (inWord <= 0 || inkGap <= inWord || o == nullptr || o->space || p->space || q->space) return false;
     const uint16_t mark = code(p), letter = code(q), first = code(o);
     if (first == 0 || letter == 0 || !CodeIn(mark, ",:;.")) return false;
-    const int before = category(o), after = category(q);
+    // A closing bracket right after a letter ends the word as the letter
+    // would ("(chair), L. Wong").
+    const CharNode* b = o->prev;
+    const bool closedWord = CodeIn(first, ")]") && b != nullptr && !b->space && (category(b) & 1) != 0;
+    const int before = closedWord ? category(b) : category(o), after = category(q);
     const bool letterBefore = (before & 1) != 0, letterAfter = (after & 1) != 0;
     if (!(letterBefore || before == 8) || !(letterAfter || after == 8) || (!letterBefore && !letterAfter)) return false;
     constexpr const char* kDigitLike = "oOQDlIzZsSbBG|";
