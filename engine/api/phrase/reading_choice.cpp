@@ -386,6 +386,12 @@ bool ReadsUnderOtherCuts(const LinePreparation& preparation, bool doubled, int32
     return ReadByLatinModule(modeMask) && AllLinesSmall(tree);
 }
 
+std::vector<int> OtherReadingCuts(int firstCut, const LayoutTree* tree) {
+    if (firstCut != kStrongNoiseCut) return {std::begin(kOtherCuts), std::end(kOtherCuts)};
+    if (AllLinesSmall(tree)) return {std::begin(kSmallStrongNoiseOtherCuts), std::end(kSmallStrongNoiseOtherCuts)};
+    return {std::begin(kStrongNoiseOtherCuts), std::end(kStrongNoiseOtherCuts)};
+}
+
 bool LineIsDoubtful(const LineRecords& line, int16_t language) {
     const SpanJudgement j = JudgeLine(line, language);
     if (j.known < j.letters || j.strayMarks > 0) return true;
@@ -413,11 +419,7 @@ RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask
         if (firstCut == kStrongNoiseCut) DropSpecksAfterClosingStop(&readings[0], language);
         return std::move(readings[0]);
     }
-    const std::vector<int> cuts =
-        firstCut == kStrongNoiseCut
-            ? std::vector<int>(std::begin(kStrongNoiseOtherCuts), std::end(kStrongNoiseOtherCuts))
-            : std::vector<int>(std::begin(kOtherCuts), std::end(kOtherCuts));
-    for (const int cut : cuts) {
+    for (const int cut : OtherReadingCuts(firstCut, tree)) {
         CutWork other;
         if (!makeCut(cut, &other)) continue;
         auto* otherTree = reinterpret_cast<LayoutTree*>(other.tree);

@@ -56,6 +56,16 @@ inline constexpr int kSmallCutLineHeight = 18;
 // for letters that still touch.
 inline constexpr int kStrongNoiseCut = -25;
 inline constexpr int kStrongNoiseOtherCuts[] = {kStrongNoiseCut + 50, kStrongNoiseCut - 50};
+// Small type under strong noise (every line of the work image lower than
+// kSmallCutLineHeight picture pixels) is blurred the more by the smoothing:
+// the eye of an "e" or the gap between two letters is open at one cut and
+// closed at the next step. Its other readings step through thinner cuts by
+// half that distance, and one is cut at the mean grey of the ink; every word
+// is chosen from all of them. Larger type keeps kStrongNoiseOtherCuts: its
+// hairlines break at the thinnest of these cuts, and a capital in pieces
+// ("hf" for "M") may match its classes well enough to be taken.
+inline constexpr int kSmallStrongNoiseOtherCuts[] = {kStrongNoiseCut - 25, kStrongNoiseCut - 50, kStrongNoiseCut - 75,
+                                                     kStrongNoiseCut + 25};
 
 // The cut a region's first reading takes (BinarizeWorkImage's `cutShift`):
 // kStrongNoiseCut for a work image doubled from a grey or colour picture
@@ -89,6 +99,12 @@ struct CutWork {
 // the cut cannot be made (it is passed over).
 using MakeCutFn = std::function<bool(int cut, CutWork* work)>;
 
+// The cuts a region's doubtful lines are read under besides `firstCut`
+// (FirstReadingCut): kOtherCuts, or for kStrongNoiseCut
+// kStrongNoiseOtherCuts, kSmallStrongNoiseOtherCuts when every line of
+// `tree` (a doubled work image) is small.
+std::vector<int> OtherReadingCuts(int firstCut, const LayoutTree* tree);
+
 // Whether a line read under the present cut is worth reading under the
 // other cuts: some of its words are not in the language's word list or hold
 // a mark where none belongs, or its glyphs matched their classes poorly.
@@ -96,10 +112,10 @@ bool LineIsDoubtful(const LineRecords& line, int16_t language);
 
 // Reads the region's lines in `tree` on `image` (the present cut); the lines
 // of that reading that are doubtful (LineIsDoubtful) are read under each of
-// kOtherCuts too (made by `makeCut` only when some line is) and chosen word
-// by word (ChooseWordsOfReadings). A cut whose tree holds another number of
-// lines is not read. `firstCut` is the cut `image` was made with
-// (FirstReadingCut): kStrongNoiseCut takes kStrongNoiseOtherCuts instead. The
+// OtherReadingCuts too (made by `makeCut` only when some line is) and chosen
+// word by word (ChooseWordsOfReadings). A cut whose tree holds another number
+// of lines is not read. `firstCut` is the cut `image` was made with
+// (FirstReadingCut). The
 // caller has opened the language resources; may throw std::bad_alloc.
 RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask, const MakeCutFn& makeCut,
                             int firstCut = 0);

@@ -51,6 +51,25 @@ std::string LineText(const engine::LineRecords& line) {
     return text;
 }
 
+// A line tree of one group whose lines are as tall as `heights`, in work
+// image pixels.
+struct LineTree {
+    explicit LineTree(const std::vector<int>& heights) : lines(heights.size()) {
+        for (size_t i = 0; i < lines.size(); ++i) {
+            lines[i].box.bottom = static_cast<int16_t>(100 * i);
+            lines[i].box.top = static_cast<int16_t>(100 * i + heights[i] - 1);
+            lines[i].next = i + 1 < lines.size() ? &lines[i + 1] : nullptr;
+        }
+        group.child = lines.empty() ? nullptr : lines.data();
+        tree.firstGroup = &group;
+    }
+    LineTree(const LineTree&) = delete;
+    LineTree& operator=(const LineTree&) = delete;
+    std::vector<engine::LayoutNode> lines;
+    engine::LayoutNode group{};
+    engine::LayoutTree tree{};
+};
+
 class ReadingChoice : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -121,17 +140,8 @@ TEST_F(ReadingChoice, BlurredNoisyOrSmallDoubledRegionsReadUnderEveryCut) {
         {"large noisy Chinese", true, true, 8, 2, {kLarge}, false},
     };
     for (const Case& c : cases) {
-        std::vector<engine::LayoutNode> lines(c.lineHeights.size());
-        engine::LayoutNode group{};
-        for (size_t i = 0; i < lines.size(); ++i) {
-            lines[i] = engine::LayoutNode{};
-            lines[i].box.bottom = static_cast<int16_t>(100 * i);
-            lines[i].box.top = static_cast<int16_t>(100 * i + c.lineHeights[i] - 1);
-            lines[i].next = i + 1 < lines.size() ? &lines[i + 1] : nullptr;
-        }
-        group.child = lines.empty() ? nullptr : lines.data();
-        engine::LayoutTree tree{};
-        tree.firstGroup = &group;
+        const LineTree lines(c.lineHeights);
+        const engine::LayoutTree& tree = lines.tree;
         engine::LinePreparation preparation;
         preparation.noisy = c.noisy;
         EXPECT_EQ(engine::ReadsUnderOtherCuts(preparation, c.doubled, c.bitCount, c.language, &tree), c.expected)
@@ -165,6 +175,38 @@ TEST_F(ReadingChoice, StrongNoiseReadWithThinnerInk) {
         preparation.noisy = c.noisy;
         preparation.strongNoise = c.strongNoise;
         EXPECT_EQ(engine::FirstReadingCut(preparation, c.doubled, c.bitCount, c.language), c.expected) << c.reason;
+    }
+}
+
+// The cuts a doubtful line is read under again: small type under strong
+// noise steps through thinner cuts, larger type and other pictures keep two
+// cuts either side of the first. Every list leaves out the first cut.
+TEST_F(ReadingChoice, OtherCutsOfSmallTypeUnderStrongNoise) {
+    constexpr int kSmall = 2 * engine::kSmallCutLineHeight - 1, kLarge = 2 * engine::kSmallCutLineHeight;
+    constexpr int kStrong = engine::kStrongNoiseCut;
+    struct Case {
+        const char* reason;
+        int firstCut;
+        std::vector<int> lineHeights;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"small type, strong noise",
+         kStrong,
+         {kSmall, kSmall},
+         {kStrong - 25, kStrong - 50, kStrong - 75, kStrong + 25}},
+        {"one line of the region not small", kStrong, {kSmall, kLarge}, {kStrong + 50, kStrong - 50}},
+        {"large type, strong noise", kStrong, {kLarge}, {kStrong + 50, kStrong - 50}},
+        {"no line found", kStrong, {}, {kStrong + 50, kStrong - 50}},
+        {"small type, first cut at the mean grey", 0, {kSmall}, {25, -25}},
+        {"large type, first cut at the mean grey", 0, {kLarge}, {25, -25}},
+    };
+    for (const Case& c : cases) {
+        const LineTree lines(c.lineHeights);
+        const engine::LayoutTree& tree = lines.tree;
+        const std::vector<int> cuts = engine::OtherReadingCuts(c.firstCut, &tree);
+        EXPECT_EQ(cuts, c.expected) << c.reason;
+        for (const int cut : cuts) EXPECT_NE(cut, c.firstCut) << c.reason;
     }
 }
 
