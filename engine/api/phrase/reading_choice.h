@@ -44,6 +44,13 @@ inline constexpr int kOtherCuts[] = {25, -25};
 // a thinner or thicker cut keeps them. Small: every line of the work image
 // lower than this many picture pixels.
 inline constexpr int kSmallCutLineHeight = 18;
+// The smallest text (every line of the work image lower than this many
+// picture pixels, about 12 px type) is also cut thinner by twice as much: a
+// blur of one pixel, sharpened or not, still fills its eyes and the gaps
+// between close letters at the thinner of kOtherCuts. The reading of that
+// cut gives words alone (IsWordSourceCut).
+inline constexpr int kSmallestCutLineHeight = 15;
+inline constexpr int kSmallOtherCuts[] = {25, -25, -50};
 
 // Strong noise (a poor scan or photograph, smoothed hard before it is
 // doubled) leaves every stroke edge a soft slope and the gaps between close
@@ -101,8 +108,8 @@ using MakeCutFn = std::function<bool(int cut, CutWork* work)>;
 
 // The cuts a region's doubtful lines are read under besides `firstCut`
 // (FirstReadingCut): kOtherCuts, or for kStrongNoiseCut
-// kStrongNoiseOtherCuts, kSmallStrongNoiseOtherCuts when every line of
-// `tree` (a doubled work image) is small.
+// kStrongNoiseOtherCuts; kSmallOtherCuts and kSmallStrongNoiseOtherCuts
+// when every line of `tree` (a doubled work image) is small.
 std::vector<int> OtherReadingCuts(int firstCut, const LayoutTree* tree);
 
 // Whether a line read under the present cut is worth reading under the
@@ -155,6 +162,15 @@ int WriteReadingCandidates(const WorkImagePlacement& placement, const RegionRead
 // letters in words of the language's word list or, with the same share,
 // fewer marks inside words where none belongs ("fu.st", "1%2"); among
 // several such lines, the better matched glyphs. May throw std::bad_alloc.
-RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, int16_t language);
+// Only the first `preferable` readings may be the preferred line; the others
+// give words alone.
+RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, int16_t language,
+                                    size_t preferable = SIZE_MAX);
+
+// Whether the reading of `cut`, after a first reading under `firstCut`,
+// gives words alone (ChooseWordsOfReadings): the thinnest cut of small text
+// (kSmallOtherCuts beyond kOtherCuts), whose broken capitals and "$" signs
+// match their small and digit forms well ("j." for "J.", "54" for "$4").
+bool IsWordSourceCut(int firstCut, int cut);
 
 }  // namespace engine
