@@ -341,17 +341,21 @@ bool MatchedBetter(const SpanJudgement& a, const SpanJudgement& b) {
 }
 
 // Whether every line of the tree (a doubled work image) is lower than
-// kSmallCutLineHeight picture pixels; false without a line.
-bool AllLinesSmall(const LayoutTree* tree) {
+// `height` picture pixels; false without a line.
+bool AllLinesLowerThan(const LayoutTree* tree, int height) {
     if (tree == nullptr) return false;
     bool any = false;
     for (const LayoutNode* group = tree->firstGroup; group != nullptr; group = group->next) {
         for (const LayoutNode* line = group->child; line != nullptr; line = line->next) {
-            if (line->box.top - line->box.bottom + 1 >= 2 * kSmallCutLineHeight) return false;
+            if (line->box.top - line->box.bottom + 1 >= 2 * height) return false;
             any = true;
         }
     }
     return any;
+}
+
+bool AllLinesSmall(const LayoutTree* tree) {
+    return AllLinesLowerThan(tree, kSmallCutLineHeight);
 }
 
 // Whether the language is read by the English or West European module
@@ -386,6 +390,16 @@ bool ReadsUnderOtherCuts(const LinePreparation& preparation, bool doubled, int32
     return ReadByLatinModule(modeMask) && AllLinesSmall(tree);
 }
 
+std::vector<int> OtherReadingCuts(int firstCut, const LayoutTree* tree) {
+    if (firstCut != kStrongNoiseCut) {
+        if (AllLinesLowerThan(tree, kSmallestCutLineHeight))
+            return {std::begin(kSmallOtherCuts), std::end(kSmallOtherCuts)};
+        return {std::begin(kOtherCuts), std::end(kOtherCuts)};
+    }
+    if (AllLinesSmall(tree)) return {std::begin(kSmallStrongNoiseOtherCuts), std::end(kSmallStrongNoiseOtherCuts)};
+    return {std::begin(kStrongNoiseOtherCuts), std::end(kStrongNoiseOtherCuts)};
+}
+
 bool LineIsDoubtful(const LineRecords& line, int16_t language) {
     const SpanJudgement j = JudgeLine(line, language);
     if (j.known < j.letters || j.strayMarks > 0) return true;
@@ -413,18 +427,19 @@ RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask
         if (firstCut == kStrongNoiseCut) DropSpecksAfterClosingStop(&readings[0], language);
         return std::move(readings[0]);
     }
-    const std::vector<int> cuts =
-        firstCut == kStrongNoiseCut
-            ? std::vector<int>(std::begin(kStrongNoiseOtherCuts), std::end(kStrongNoiseOtherCuts))
-            : std::vector<int>(std::begin(kOtherCuts), std::end(kOtherCuts));
-    for (const int cut : cuts) {
+    // The readings that may be preferred: the first and those of the cuts
+    // that read every doubtful line (kOtherCuts, kStrongNoiseOtherCuts and
+    // theirs for small text).
+    size_t preferable = 1;
+    for (const int cut : OtherReadingCuts(firstCut, tree)) {
         CutWork other;
         if (!makeCut(cut, &other)) continue;
         auto* otherTree = reinterpret_cast<LayoutTree*>(other.tree);
         if (TreeLineCount(otherTree) != treeLines) continue;
         ReadRegionLines(otherTree, modeMask, other.image, &readings.emplace_back(), &doubtful);
+        if (!IsWordSourceCut(firstCut, cut)) preferable = readings.size();
     }
-    RegionReading chosen = ChooseWordsOfReadings(readings, language);
+    RegionReading chosen = ChooseWordsOfReadings(readings, language, preferable);
     if (firstCut == kStrongNoiseCut) DropSpecksAfterClosingStop(&chosen, language);
     return chosen;
 }
@@ -509,14 +524,21 @@ int WriteReadingCandidates(const WorkImagePlacement& placement, const RegionRead
     return 0;
 }
 
-RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, int16_t language) {
+bool IsWordSourceCut(int firstCut, int cut) {
+    return firstCut != kStrongNoiseCut &&
+           std::find(std::begin(kOtherCuts), std::end(kOtherCuts), cut) == std::end(kOtherCuts);
+}
+
+RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, int16_t language, size_t preferable) {
     RegionReading out = readings[0];
     for (LineRecords& base : out.lines) {
         std::vector<const LineRecords*> lines{&base};
+        std::vector<size_t> readingOf{0};
         for (size_t r = 1; r < readings.size(); ++r) {
             for (const LineRecords& line : readings[r].lines) {
                 if (line.treeLine != base.treeLine || !LinesPair(line, base)) continue;
                 lines.push_back(&line);
+                readingOf.push_back(r);
                 break;
             }
         }
@@ -524,6 +546,7 @@ RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, 
         size_t preferred = 0;
         SpanJudgement best = JudgeLine(*lines[0], language);
         for (size_t i = 1; i < lines.size(); ++i) {
+            if (readingOf[i] >= preferable) continue;
             const SpanJudgement j = JudgeLine(*lines[i], language);
             if (!MatchedBetter(j, best)) continue;
             best = j;

@@ -44,6 +44,13 @@ inline constexpr int kOtherCuts[] = {25, -25};
 // a thinner or thicker cut keeps them. Small: every line of the work image
 // lower than this many picture pixels.
 inline constexpr int kSmallCutLineHeight = 18;
+// The smallest text (every line of the work image lower than this many
+// picture pixels, about 12 px type) is also cut thinner by twice as much: a
+// blur of one pixel, sharpened or not, still fills its eyes and the gaps
+// between close letters at the thinner of kOtherCuts. The reading of that
+// cut gives words alone (IsWordSourceCut).
+inline constexpr int kSmallestCutLineHeight = 15;
+inline constexpr int kSmallOtherCuts[] = {25, -25, -50};
 
 // Strong noise (a poor scan or photograph, smoothed hard before it is
 // doubled) leaves every stroke edge a soft slope and the gaps between close
@@ -56,6 +63,16 @@ inline constexpr int kSmallCutLineHeight = 18;
 // for letters that still touch.
 inline constexpr int kStrongNoiseCut = -25;
 inline constexpr int kStrongNoiseOtherCuts[] = {kStrongNoiseCut + 50, kStrongNoiseCut - 50};
+// Small type under strong noise (every line of the work image lower than
+// kSmallCutLineHeight picture pixels) is blurred the more by the smoothing:
+// the eye of an "e" or the gap between two letters is open at one cut and
+// closed at the next step. Its other readings step through thinner cuts by
+// half that distance, and one is cut at the mean grey of the ink; every word
+// is chosen from all of them. Larger type keeps kStrongNoiseOtherCuts: its
+// hairlines break at the thinnest of these cuts, and a capital in pieces
+// ("hf" for "M") may match its classes well enough to be taken.
+inline constexpr int kSmallStrongNoiseOtherCuts[] = {kStrongNoiseCut - 25, kStrongNoiseCut - 50, kStrongNoiseCut - 75,
+                                                     kStrongNoiseCut + 25};
 
 // The cut a region's first reading takes (BinarizeWorkImage's `cutShift`):
 // kStrongNoiseCut for a work image doubled from a grey or colour picture
@@ -89,6 +106,12 @@ struct CutWork {
 // the cut cannot be made (it is passed over).
 using MakeCutFn = std::function<bool(int cut, CutWork* work)>;
 
+// The cuts a region's doubtful lines are read under besides `firstCut`
+// (FirstReadingCut): kOtherCuts, or for kStrongNoiseCut
+// kStrongNoiseOtherCuts; kSmallOtherCuts and kSmallStrongNoiseOtherCuts
+// when every line of `tree` (a doubled work image) is small.
+std::vector<int> OtherReadingCuts(int firstCut, const LayoutTree* tree);
+
 // Whether a line read under the present cut is worth reading under the
 // other cuts: some of its words are not in the language's word list or hold
 // a mark where none belongs, or its glyphs matched their classes poorly.
@@ -96,10 +119,10 @@ bool LineIsDoubtful(const LineRecords& line, int16_t language);
 
 // Reads the region's lines in `tree` on `image` (the present cut); the lines
 // of that reading that are doubtful (LineIsDoubtful) are read under each of
-// kOtherCuts too (made by `makeCut` only when some line is) and chosen word
-// by word (ChooseWordsOfReadings). A cut whose tree holds another number of
-// lines is not read. `firstCut` is the cut `image` was made with
-// (FirstReadingCut): kStrongNoiseCut takes kStrongNoiseOtherCuts instead. The
+// OtherReadingCuts too (made by `makeCut` only when some line is) and chosen
+// word by word (ChooseWordsOfReadings). A cut whose tree holds another number
+// of lines is not read. `firstCut` is the cut `image` was made with
+// (FirstReadingCut). The
 // caller has opened the language resources; may throw std::bad_alloc.
 RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask, const MakeCutFn& makeCut,
                             int firstCut = 0);
@@ -139,6 +162,15 @@ int WriteReadingCandidates(const WorkImagePlacement& placement, const RegionRead
 // letters in words of the language's word list or, with the same share,
 // fewer marks inside words where none belongs ("fu.st", "1%2"); among
 // several such lines, the better matched glyphs. May throw std::bad_alloc.
-RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, int16_t language);
+// Only the first `preferable` readings may be the preferred line; the others
+// give words alone.
+RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, int16_t language,
+                                    size_t preferable = SIZE_MAX);
+
+// Whether the reading of `cut`, after a first reading under `firstCut`,
+// gives words alone (ChooseWordsOfReadings): the thinnest cut of small text
+// (kSmallOtherCuts beyond kOtherCuts), whose broken capitals and "$" signs
+// match their small and digit forms well ("j." for "J.", "54" for "$4").
+bool IsWordSourceCut(int firstCut, int cut);
 
 }  // namespace engine

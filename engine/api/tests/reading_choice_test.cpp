@@ -51,6 +51,25 @@ std::string LineText(const engine::LineRecords& line) {
     return text;
 }
 
+// A line tree of one group whose lines are as tall as `heights`, in work
+// image pixels.
+struct LineTree {
+    explicit LineTree(const std::vector<int>& heights) : lines(heights.size()) {
+        for (size_t i = 0; i < lines.size(); ++i) {
+            lines[i].box.bottom = static_cast<int16_t>(100 * i);
+            lines[i].box.top = static_cast<int16_t>(100 * i + heights[i] - 1);
+            lines[i].next = i + 1 < lines.size() ? &lines[i + 1] : nullptr;
+        }
+        group.child = lines.empty() ? nullptr : lines.data();
+        tree.firstGroup = &group;
+    }
+    LineTree(const LineTree&) = delete;
+    LineTree& operator=(const LineTree&) = delete;
+    std::vector<engine::LayoutNode> lines;
+    engine::LayoutNode group{};
+    engine::LayoutTree tree{};
+};
+
 class ReadingChoice : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -121,17 +140,8 @@ TEST_F(ReadingChoice, BlurredNoisyOrSmallDoubledRegionsReadUnderEveryCut) {
         {"large noisy Chinese", true, true, 8, 2, {kLarge}, false},
     };
     for (const Case& c : cases) {
-        std::vector<engine::LayoutNode> lines(c.lineHeights.size());
-        engine::LayoutNode group{};
-        for (size_t i = 0; i < lines.size(); ++i) {
-            lines[i] = engine::LayoutNode{};
-            lines[i].box.bottom = static_cast<int16_t>(100 * i);
-            lines[i].box.top = static_cast<int16_t>(100 * i + c.lineHeights[i] - 1);
-            lines[i].next = i + 1 < lines.size() ? &lines[i + 1] : nullptr;
-        }
-        group.child = lines.empty() ? nullptr : lines.data();
-        engine::LayoutTree tree{};
-        tree.firstGroup = &group;
+        const LineTree lines(c.lineHeights);
+        const engine::LayoutTree& tree = lines.tree;
         engine::LinePreparation preparation;
         preparation.noisy = c.noisy;
         EXPECT_EQ(engine::ReadsUnderOtherCuts(preparation, c.doubled, c.bitCount, c.language, &tree), c.expected)
@@ -165,6 +175,75 @@ TEST_F(ReadingChoice, StrongNoiseReadWithThinnerInk) {
         preparation.noisy = c.noisy;
         preparation.strongNoise = c.strongNoise;
         EXPECT_EQ(engine::FirstReadingCut(preparation, c.doubled, c.bitCount, c.language), c.expected) << c.reason;
+    }
+}
+
+// The cuts a doubtful line is read under again: small type under strong
+// noise steps through thinner cuts, the smallest type adds a thinner cut
+// whose reading gives words alone, larger type keeps two cuts either side
+// of the first. Every list leaves out the first cut.
+TEST_F(ReadingChoice, OtherCutsOfSmallType) {
+    constexpr int kSmall = 2 * engine::kSmallCutLineHeight - 1, kLarge = 2 * engine::kSmallCutLineHeight;
+    constexpr int kSmallest = 2 * engine::kSmallestCutLineHeight - 1;
+    constexpr int kStrong = engine::kStrongNoiseCut;
+    struct Case {
+        const char* reason;
+        int firstCut;
+        std::vector<int> lineHeights;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"small type, strong noise",
+         kStrong,
+         {kSmall, kSmall},
+         {kStrong - 25, kStrong - 50, kStrong - 75, kStrong + 25}},
+        {"one line of the region not small", kStrong, {kSmall, kLarge}, {kStrong + 50, kStrong - 50}},
+        {"large type, strong noise", kStrong, {kLarge}, {kStrong + 50, kStrong - 50}},
+        {"no line found", kStrong, {}, {kStrong + 50, kStrong - 50}},
+        {"small type, first cut at the mean grey", 0, {kSmall}, {25, -25}},
+        {"the smallest type, first cut at the mean grey", 0, {kSmallest, kSmallest}, {25, -25, -50}},
+        {"the smallest type beside small type", 0, {kSmallest, kSmall}, {25, -25}},
+        {"the smallest type, strong noise",
+         kStrong,
+         {kSmallest},
+         {kStrong - 25, kStrong - 50, kStrong - 75, kStrong + 25}},
+        {"large type, first cut at the mean grey", 0, {kLarge}, {25, -25}},
+    };
+    for (const Case& c : cases) {
+        const LineTree lines(c.lineHeights);
+        const engine::LayoutTree& tree = lines.tree;
+        const std::vector<int> cuts = engine::OtherReadingCuts(c.firstCut, &tree);
+        EXPECT_EQ(cuts, c.expected) << c.reason;
+        // Readings that give words alone come after every one that may be
+        // preferred.
+        bool wordsAlone = false;
+        for (const int cut : cuts) {
+            EXPECT_NE(cut, c.firstCut) << c.reason;
+            EXPECT_FALSE(wordsAlone && !engine::IsWordSourceCut(c.firstCut, cut)) << c.reason;
+            wordsAlone = wordsAlone || engine::IsWordSourceCut(c.firstCut, cut);
+        }
+        EXPECT_EQ(wordsAlone, c.firstCut == 0 && cuts.size() > 2) << c.reason;
+    }
+}
+
+// A reading that gives words alone is never the preferred line, however
+// well its glyphs matched: its words replace a group only where they read
+// more like words ("J." read "j." by a thin cut stays "J.").
+TEST_F(ReadingChoice, ReadingsOfWordsAloneAreNeverPreferred) {
+    const engine::RegionReading present = OneLine("on the fust page J.", 40);
+    const engine::RegionReading thinner = OneLine("on the first page j.", 20);
+    struct Case {
+        size_t preferable;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {2, "on the first page j."},  // preferred for its glyphs: its "j." kept
+        {1, "on the first page J."},  // words alone: "first" taken, "J." kept
+    };
+    for (const Case& c : cases) {
+        const engine::RegionReading chosen = engine::ChooseWordsOfReadings({present, thinner}, 5, c.preferable);
+        ASSERT_EQ(chosen.lines.size(), 1u);
+        EXPECT_EQ(LineText(chosen.lines[0]), c.expected) << c.preferable;
     }
 }
 

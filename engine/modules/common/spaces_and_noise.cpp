@@ -303,7 +303,11 @@ bool SmallTextGapAfterStop(const CharNode* p, const CharNode* q, int inkGap, int
     if (inWord <= 0 || inkGap <= inWord || o == nullptr || o->space || p->space || q->space) return false;
     const uint16_t mark = code(p), letter = code(q), first = code(o);
     if (first == 0 || letter == 0 || !CodeIn(mark, ",:;.")) return false;
-    const int before = category(o), after = category(q);
+    // A closing bracket right after a letter ends the word as the letter
+    // would ("(chair), L. Wong").
+    const CharNode* b = o->prev;
+    const bool closedWord = CodeIn(first, ")]") && b != nullptr && !b->space && (category(b) & 1) != 0;
+    const int before = closedWord ? category(b) : category(o), after = category(q);
     const bool letterBefore = (before & 1) != 0, letterAfter = (after & 1) != 0;
     if (!(letterBefore || before == 8) || !(letterAfter || after == 8) || (!letterBefore && !letterAfter)) return false;
     constexpr const char* kDigitLike = "oOQDlIzZsSbBG|";
@@ -613,10 +617,9 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
                 typeset = A > T && A >= 2 * w && ((pc & 1) || pc == 8);
             } else if (CodeOf(*this, p->classes[0]) == '%' && ((qc & 1) || qc == 8)) {
                 // A percent sign closes its number: a letter or figure after
-                // it at the character limit or beyond opens the next word
-                // ("71% of", "100% recycled", whatever the "o" or "r" was
-                // read as).
-                typeset = A >= T;
+                // it beyond the character limit opens the next word ("71%
+                // of", "100% recycled", whatever the "o" or "r" was read as).
+                typeset = A > T;
             } else if (CodeIn(letter, "oOQDlIzZsSbBG|")) {
                 typeset = false;
             } else if (CodeIn(CodeOf(*this, p->classes[0]), ",:;") || lowApostrophe(p, q)) {
@@ -721,13 +724,22 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
             // ("HR").
             const bool loneLetter = k == 1 && category(p) == 3 && 2 * Width(p) >= W && A >= g;
             const bool repeat = k > 1 || (lastSpace && A > Width(lastSpace)) || loneLetter;
-            // A stroke that ends a word of small letters before a figure
-            // ("dial 911") is an "l": its side bearing is a letter's, so a
-            // gap nearer g than T is the word gap, as beside a capital.
-            const bool wordEndStroke =
-                p->prev != nullptr && !p->prev->space && category(p->prev) == 3 && category(q) == 8;
+            // A stroke as tall as the figure after it that ends a word of
+            // small letters ("dial 911") is an "l": its side bearing is a
+            // letter's, so a gap nearer g than T is the word gap, as beside
+            // a capital. Not a shorter one (the "t" of "tickets" read as a
+            // stroke before an "s" read as a "5").
+            const bool wordEndStroke = p->prev != nullptr && !p->prev->space && category(p->prev) == 3 &&
+                                       category(q) == 8 && Height(p) >= Height(q);
+            // Likewise a stroke after a figure whose next glyph lies at most
+            // one empty column from it: the stem of a letter broken apart
+            // at the start of a word ("2 hours", "20 minutes", "86 pages"
+            // read "2l l", "201 1", "86l )" here). Figures of one number
+            // stand farther apart, a "1" the farthest.
+            const CharNode* r = q->next;
+            const bool wordStartStroke = category(p) == 8 && r != nullptr && !r->space && r->left - q->right <= 2;
             const bool barOk = (!pBar || ((category(q) == 5 || wordEndStroke) && 2 * A > T + g)) &&
-                               (!qBar || (category(p) == 5 && 2 * A > T + g));
+                               (!qBar || ((category(p) == 5 || wordStartStroke) && 2 * A > T + g));
             const bool wide = W < 40 || (12 * A >= 7 * g && (p->prev != nullptr || 2 * A >= W));
             // A full stop or colon between two digits parts a number (3.50
             // 10:45): the side bearings of a narrow hinted stop widen its gap
@@ -764,19 +776,21 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
             // A lone small letter half a glyph wide or more ("a") with gaps
             // of g or more on both sides is a word, unless the glyph before
             // it stood alone too (a word broken glyph by glyph).
-            // So is one of any width whose earlier gap was measured a word
-            // gap (on the glyphs' ink or by the typesetting rule), when the
-            // gap after it is one by the limits alone: the ink of a narrow hinted "a" in "for a coffee"
+            // So is a narrower one that reads as a one-letter word of the
+            // language, no taller than the line's small letters, whose
+            // earlier gap was measured a word gap (on the glyphs' ink or by
+            // the typesetting rule) and whose gap after it is one by the
+            // limits alone: the ink of a narrow hinted "a" in "for a coffee"
             // stands as far from the "r" as the line's word gaps, its box 7
-            // columns from it against a limit g of 8. Only a letter no taller
-            // than the line's small letters, as the one-letter words of the
-            // Latin languages are ("a", "y", "e", "o"): a letter with an
-            // ascender cut from the end of a word by a measured gap ("pic
-            // k") stays with it.
+            // columns from it against a limit g of 8. Other letters cut from
+            // a word by a measured gap ("m e", "pic k") stay with it.
+            const char* ones = description.oneLetterWords;
+            const bool oneLetterWord = ones != nullptr && glyphCode(p) != 0 && glyphCode(p) < 128 &&
+                                       std::strchr(ones, static_cast<char>(glyphCode(p))) != nullptr;
             const bool shortLetter = smallHeight > 0 && Height(p) <= smallHeight + std::max(1, smallHeight / 8);
             const bool loneSmall = !loneBefore && category(p) == 3 && A >= g &&
                                    ((2 * Width(p) >= W && Width(lastSpace) + 1 >= g) ||
-                                    (measuredSpace && A > g && shortLetter && !stroke(p)));
+                                    (measuredSpace && A > g && oneLetterWord && shortLetter));
             const bool loneWord =
                 Width(p) > 2 * W || (category(p) != 16 && (Width(lastSpace) + 1 > g || beyondBand || loneSmall));
             if (!loneWord) LayoutTree::ReleaseChar(tree, lastSpace);

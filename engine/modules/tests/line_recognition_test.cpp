@@ -797,18 +797,20 @@ TEST(LineWordSpaces, GapsAgainstTheLimits) {
          "ggggggsgggsgg",
          7},
         {"letters at a gap of T", "aaaaaaaaaaa", {2, 2, 7, 2, 2, 12, 2, 2, 12, 2}, "ggggggsgggsgg", 7},
-        // A percent sign closes its number: a gap of T after it opens the
-        // next word, whatever letter follows ("71% of", "50% off").
-        {"a percent sign before a letter at a gap of T",
+        // A percent sign closes its number: a gap over T after it opens the
+        // next word, whatever follows ("71% of", "100% recycled" with the
+        // "r" read as a stroke).
+        {"a percent sign before a letter at a gap over T",
          "aaa44%aaaaa",
-         {2, 2, 12, 2, 2, 7, 2, 2, 12, 2},
+         {2, 2, 12, 2, 2, 10, 2, 2, 20, 2},
          "gggsgggsgggsgg",
-         7},
-        {"a percent sign before a look-alike letter at a gap of T",
-         "aaa44%oaaaa",
-         {2, 2, 12, 2, 2, 7, 2, 2, 12, 2},
+         8},
+        {"a percent sign before a stroke at a gap over T",
+         "aaa44%laaaa",
+         {2, 2, 12, 2, 2, 10, 2, 2, 20, 2},
          "gggsgggsgggsgg",
-         7},
+         8,
+         {10, 10, 10, 10, 10, 10, 4, 10, 10, 10, 10}},
         {"a percent sign inside a word at a gap below T",
          "aaa44%aaaaa",
          {2, 2, 12, 2, 2, 4, 2, 2, 12, 2},
@@ -824,6 +826,14 @@ TEST(LineWordSpaces, GapsAgainstTheLimits) {
          "ggggsgggsgggg",
          6,
          {10, 10, 10, 4, 10, 10, 10, 10, 10, 10, 10}},
+        // A stroke after a figure that its next glyph all but touches is
+        // the stem of a letter broken apart ("20 minutes" read "201 1").
+        {"a word-starting stroke after a figure",
+         "aaa44laaaaa",
+         {2, 2, 2, 2, 8, 2, 2, 12, 2, 2},
+         "gggggsgggsggg",
+         6,
+         {10, 10, 10, 10, 10, 4, 10, 10, 10, 10, 10}},
         {"a stroke after a figure before a figure",
          "aaa4l44aaaa",
          {2, 2, 2, 2, 8, 2, 12, 2, 2, 2},
@@ -911,6 +921,38 @@ TEST(LineWordSpaces, GapsAgainstTheLimits) {
 
 // Where a line's sorted gaps part into letter gaps and word gaps at an
 // empty valley (the widest letter gap), and where they do not.
+// Small text: a comma or full stop ends the word before it at a gap wider
+// than the mean gap inside words when a letter (or a closing bracket right
+// after one) stands before it and a capital after it.
+TEST(LineWordSpaces, SmallTextStopAfterAWordOrItsBracket) {
+    struct Case {
+        const char* glyphs;  // five glyphs: two before the mark, the mark, a capital, a small letter
+        bool ends;
+    };
+    const std::vector<Case> cases = {
+        {"ar,La", true},   // "chair, Lee"
+        {"r),La", true},   // "(chair), Lee"
+        {"r].La", true},   // "[chair]. Lee"
+        {"-),La", false},  // a bracket after a mark
+    };
+    for (const Case& c : cases) {
+        // Letters on rows 5-24, the bracket 1-26, the mark 2-8.
+        LineFixture fixture({{0, 24, 9, 5}, {12, 26, 15, 1}, {19, 8, 21, 2}, {27, 24, 36, 5}, {39, 24, 48, 5}});
+        std::vector<const CharNode*> nodes;
+        for (const CharNode* n = fixture.line->firstChild; n; n = n->next) nodes.push_back(n);
+        ASSERT_EQ(nodes.size(), 5u);
+        auto index = [&](const CharNode* n) {
+            return static_cast<size_t>(std::find(nodes.begin(), nodes.end(), n) - nodes.begin());
+        };
+        const GlyphCode code = [&](const CharNode* n) -> uint16_t { return static_cast<uint8_t>(c.glyphs[index(n)]); };
+        const GlyphCategory category = [&](const CharNode* n) {
+            const char g = c.glyphs[index(n)];
+            return g >= 'a' && g <= 'z' ? 3 : g >= 'A' && g <= 'Z' ? 5 : g >= '0' && g <= '9' ? 8 : 16;
+        };
+        EXPECT_EQ(SmallTextGapAfterStop(nodes[2], nodes[3], 5, 3, code, category), c.ends) << c.glyphs;
+    }
+}
+
 TEST(LineWordSpaces, LetterGapsEndAtAnEmptyValley) {
     const struct {
         const char* name;
