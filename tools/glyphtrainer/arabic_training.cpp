@@ -372,10 +372,10 @@ ArabicSampleSets RenderArabicSamples(const Alphabet* alphabet, const std::vector
             s.measure = RenderCodePoints(faces, {22, 36}, {128}, all, LigatureUnicode, missing, nullptr);
         return s;
     }
-    // Letter parts of words, cut as the committed sets were: the mark check
-    // without its two latest close calls, so that the sets come back byte
-    // for byte.
-    const engine::arabic::MarkCheckRules cut{false, false, false};
+    // Letter parts of words, cut as the committed sets were: the mark steps
+    // without their four latest close calls, so that the sets come back
+    // byte for byte.
+    const engine::arabic::MarkCheckRules cut{false, false, false, false};
     const std::vector<std::u32string> words = ArabicWords(quick ? 60 : 300, seed);
     s.train = RenderArabicWordParts(faces, sizes, words, thresholds, missing, &s.trainTally, false, nullptr, cut);
     // The classes the parts seldom show, drawn alone.

@@ -143,7 +143,8 @@ constexpr Step kSteps[] = {
     // 19-26: marks attached to the parts, part merging and images.
     {"marks attached",
      [](ArabicLine& s) {
-         ArabicModule::AttachMarks(s.tree, s.line, s.penWidth, s.markSize, s.markRules.pairedDotBeyondTooth);
+         ArabicModule::AttachMarks(s.tree, s.line, s.penWidth, s.markSize, s.markRules.pairedDotBeyondTooth,
+                                   s.markRules.pairedDotsUnderJoin);
          return true;
      }},
     {"attached marks checked",

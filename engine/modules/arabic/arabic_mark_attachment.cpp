@@ -92,7 +92,7 @@ bool Twins(const CharNode* a, const CharNode* b, int32_t ms) {
 }  // namespace
 
 void ArabicModule::AttachMarks(LayoutTree*, CharNode* line, int32_t penWidth, int32_t markSize,
-                               bool pairedDotBeyondTooth) {
+                               bool pairedDotBeyondTooth, bool pairedDotsUnderJoin) {
     if (line == nullptr) return;
     const int32_t a = penWidth, ms = markSize;
     const int32_t c = (13 * ms + 5) / 10;
@@ -150,8 +150,8 @@ void ArabicModule::AttachMarks(LayoutTree*, CharNode* line, int32_t penWidth, in
             CharNode* y = s->prev;
             while (y != nullptr && !IsMark(y) && y->right >= P->left) y = y->prev;
             const bool joined = (P->form == 2 || P->form == 3) && (N->form == 1 || N->form == 2);
-            if (joined && s->right < N->left && Twins(s, x, ms) && x->left + x->right >= 2 * N->left &&
-                4 * centre >= 4 * P->right - w && !Twins(y, s, ms)) {
+            if (pairedDotsUnderJoin && joined && s->right < N->left && Twins(s, x, ms) &&
+                x->left + x->right >= 2 * N->left && 4 * centre >= 4 * P->right - w && !Twins(y, s, ms)) {
                 // The first of a pair of dots whose second lies under the
                 // next part of its body (YEH's two below a narrow tooth),
                 // itself at the end of the part before (its middle within a

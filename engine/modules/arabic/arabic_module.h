@@ -169,15 +169,18 @@ CharNode* TakeLetterPart(LayoutTree* tree, CharNode* line, CharNode* prev, CharN
 // What the driver's stages measure and hand on (pixels).
 // Two close calls of the check of attached marks: two dots side by side
 // under a descending part kept (a final YEH's), and a mark within two pen
-// widths of its part's top counted near whatever the marks measure; and one
+// widths of its part's top counted near whatever the marks measure; and two
 // of the attachment: the second dot of a pair standing past a narrow
-// tooth's last column goes to the tooth's part. Lines are read with all
-// three; the committed prototype sets were trained on parts cut without
-// them, and the trainer cuts its words that way to give the same sets again.
+// tooth's last column goes to the tooth's part, and the first dot of a pair
+// under the join goes with its twin to the next part of the body. Lines are
+// read with all four; the committed prototype sets were trained on parts
+// cut without them, and the trainer cuts its words that way to give the
+// same sets again.
 struct MarkCheckRules {
     bool pairedDotsUnderDescender = true;
     bool nearWithinTwoPens = true;
     bool pairedDotBeyondTooth = true;
+    bool pairedDotsUnderJoin = true;
 };
 
 struct ArabicLine {
@@ -293,7 +296,7 @@ public:
 
     // ---- Marks given to their letter parts, and the part images ---------------
     static void AttachMarks(LayoutTree* tree, CharNode* line, int32_t penWidth, int32_t markSize,
-                            bool pairedDotBeyondTooth = true);
+                            bool pairedDotBeyondTooth = true, bool pairedDotsUnderJoin = true);
     // Removes the parts and marks that lie where no letter can be; false when
     // a separator cannot be taken.
     static bool CheckAttachedMarks(LayoutTree* tree, CharNode* line, int32_t penWidth, int32_t tallHeight,

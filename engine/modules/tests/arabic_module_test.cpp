@@ -839,23 +839,25 @@ TEST(ArabicMarkAttachment, PairOfDotsUnderTheJoinGoesWithItsTwin) {
     // tooth goes with it when it stands at the final part's end, not when it
     // lies under that part's body, is a flat pair of its own, stands a dot's
     // width from the other, is the second of a pair before it, lies in other
-    // rows or the two parts are of two bodies.
+    // rows, the two parts are of two bodies or the rule is off (as the
+    // trainer cuts its words).
     const struct {
         const char* name;
         int16_t left, right, top;  // the first dot (bottom row 0)
         int16_t twinLeft, twinBottom;
         bool dotBefore;
         uint8_t toothForm;
-        bool toTooth;
+        bool rule, toTooth;
     } rows[] = {
-        {"pair under the join", 22, 26, 4, 28, 0, false, 1, true},
-        {"medial tooth", 22, 26, 4, 28, 0, false, 2, true},
-        {"first dot under the part's body", 20, 24, 4, 26, 0, false, 1, false},
-        {"a dot's width apart", 22, 26, 4, 32, 0, false, 1, false},
-        {"a flat mark", 18, 26, 2, 28, 0, false, 1, false},
-        {"second of a pair before it", 22, 26, 4, 28, 0, true, 1, false},
-        {"the twin in other rows", 22, 26, 4, 28, 8, false, 1, false},
-        {"two bodies", 22, 26, 4, 28, 0, false, 0, false},
+        {"pair under the join", 22, 26, 4, 28, 0, false, 1, true, true},
+        {"medial tooth", 22, 26, 4, 28, 0, false, 2, true, true},
+        {"first dot under the part's body", 20, 24, 4, 26, 0, false, 1, true, false},
+        {"a dot's width apart", 22, 26, 4, 32, 0, false, 1, true, false},
+        {"a flat mark", 18, 26, 2, 28, 0, false, 1, true, false},
+        {"second of a pair before it", 22, 26, 4, 28, 0, true, 1, true, false},
+        {"the twin in other rows", 22, 26, 4, 28, 8, false, 1, true, false},
+        {"two bodies", 22, 26, 4, 28, 0, false, 0, true, false},
+        {"the rule off", 22, 26, 4, 28, 0, false, 1, false, false},
     };
     for (const auto& r : rows) {
         ArabicTree t;
@@ -865,7 +867,7 @@ TEST(ArabicMarkAttachment, PairOfDotsUnderTheJoinGoesWithItsTwin) {
         ArabicCharNode* N = AppendPart(t, 28, 33, r.toothForm);
         t.Append(r.twinLeft, static_cast<int16_t>(r.twinLeft + 4), kMarkPart, static_cast<int16_t>(r.twinBottom + 4),
                  r.twinBottom);
-        ArabicModule::AttachMarks(&t.tree, t.line, 3, 4);
+        ArabicModule::AttachMarks(&t.tree, t.line, 3, 4, true, r.rule);
         EXPECT_EQ(N->nextMark == s, r.toTooth) << r.name;
         bool onP = false;
         for (const ArabicCharNode* m = P->nextMark; m; m = m->nextMark) onP = onP || m == s;

@@ -124,6 +124,11 @@ Readings Read(const std::vector<Sample>& samples, int set) {
     // reading went wrong: the whole glyph right but its parts put first, the
     // parts right but not put first, neither (or no parts to read).
     int singleMisses = 0, sequenceMisses = 0, wholeRight = 0, partsRight = 0, neither = 0;
+    // What each check after the classifier does to the first reading: put
+    // the right class (or a look-alike) first where it was not, or take it
+    // away.
+    static constexpr const char* kCheckNames[] = {"look-alike shapes", "cluster parts", "consonant head", "arc mark"};
+    int checkGains[4] = {}, checkLosses[4] = {};
     modules::LineContext context;
     EXPECT_TRUE(ThaiModule::CreateClassifiers(&context));
     modules::ClassifierParams& params = *context.first;
@@ -149,6 +154,29 @@ Readings Read(const std::vector<Sample>& samples, int set) {
             modules::CandidateList list;
             if (ThaiModule::ClassifyGlyph(context, glyph, &list, kClassKindTable.data(), 0xFF) > 0)
                 first = list.classes[0];
+            std::copy(kept.begin(), kept.end(), params.candidates);
+        }
+        if (listConfusions && !s.pixels.empty()) {
+            // The checks in the order ClassifyGlyph runs them, one at a time.
+            std::vector<modules::ClassCandidate> kept(params.candidates, params.candidates + n);
+            const modules::GlyphRecord glyph{static_cast<uint16_t>(s.width), static_cast<uint16_t>(s.height), 0,
+                                             s.pixels.data()};
+            uint8_t norm[modules::kNormPixels];
+            modules::CandidateList list;
+            if (modules::NormalizeGlyph64(glyph.width, glyph.height, glyph.bitmap, norm) &&
+                modules::TakeClassifierCandidates(params, n, &list) > 0) {
+                bool was = alphabet.sameOrLookAlike(list.classes[0], s.cls);
+                for (int check = 0; check < 4; ++check) {
+                    if (check == 0) ThaiModule::CheckLookAlikeShapes(norm, glyph, &list);
+                    if (check == 1) ThaiModule::CheckClusterParts(context, glyph, s.features.data(), &list);
+                    if (check == 2) ThaiModule::CheckConsonantHead(glyph, &list);
+                    if (check == 3) ThaiModule::CheckArcMark(glyph, &list);
+                    const bool now = alphabet.sameOrLookAlike(list.classes[0], s.cls);
+                    checkGains[check] += now && !was;
+                    checkLosses[check] += was && !now;
+                    was = now;
+                }
+            }
             std::copy(kept.begin(), kept.end(), params.candidates);
         }
         uint32_t own = params.candidates[n - 1].distance, other = UINT32_MAX;
@@ -198,6 +226,10 @@ Readings Read(const std::vector<Sample>& samples, int set) {
         PrintThaiConfusions(confusions, std::atoi(listConfusions), ThaiConfusionText);
         std::printf("  errors: single codes %d, sequences %d; the whole glyph right %d, its parts right %d, neither %d\n",
                     singleMisses, sequenceMisses, wholeRight, partsRight, neither);
+        std::printf("  checks (right first gained / lost):");
+        for (int check = 0; check < 4; ++check)
+            std::printf("%s %s +%d -%d", check ? "," : "", kCheckNames[check], checkGains[check], checkLosses[check]);
+        std::printf("\n");
         std::printf("  errors: first code wrong %d, only the marks wrong %d; first codes:\n", bodyWrong, marksOnly);
         PrintThaiConfusions(bodyConfusions, std::atoi(listConfusions),
                             [](int code) { return ThaiConfusionText(ClassOfCode(static_cast<uint16_t>(code))); });
