@@ -734,6 +734,44 @@ void ArmsOfRReadAsMarks(LineContext& context) {
         });
 }
 
+// The apostrophe of a contraction is a speck of small type that the
+// threshold can take whole ("dont", "hasnt"). A word of four letters or
+// more the list does not know is given one back before a contraction's
+// ending ("t", "ll", "re", "ve", "m", "d") where exactly one place makes a
+// listed word and its letters stand two columns apart or more.
+void ApostrophesOfContractions(LineContext& context) {
+    WalkWords(
+        context.line, [](uint16_t c) { return IsLower(c) || IsUpper(c); },
+        [&](const std::vector<CharNode*>& word) {
+            const std::string text = TextOf(word);
+            if (text.size() < 4 || Valid(context, text)) return;
+            size_t place = 0;
+            int found = 0;
+            for (const char* ending : {"t", "ll", "re", "ve", "m", "d"}) {
+                const size_t length = std::strlen(ending);
+                if (text.size() <= length + 1 || text.compare(text.size() - length, length, ending) != 0) continue;
+                const size_t at = text.size() - length;
+                if (Valid(context, text.substr(0, at) + "'" + text.substr(at))) place = at, ++found;
+            }
+            if (found != 1) return;
+            const CharNode* before = word[place - 1];
+            CharNode* after = word[place];
+            // Where the apostrophe stood, its letters stand apart.
+            if (after->left - before->right - 1 < 2) return;
+            const int16_t left = static_cast<int16_t>(before->right + 1);
+            const int16_t right = static_cast<int16_t>(std::max<int>(left, after->left - 1));
+            const int16_t top = std::max(before->top, after->top);
+            const BoxRect box{left, top, right, static_cast<int16_t>(top - (top - after->bottom) / 4)};
+            CharNode* mark =
+                LayoutTree::InsertChar(context.tree, context.line, word[place - 1], after, box, after->value);
+            if (mark == nullptr) return;
+            mark->candidateCount = 1;
+            std::memset(mark->classes, 0, sizeof mark->classes);
+            mark->classes[0] = '\'';
+            mark->distances[0] = 2000;
+        });
+}
+
 }  // namespace
 
 bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
@@ -779,6 +817,7 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
     StrokesReadAsClosingBrackets(context);
     QuestionMarksReadAsSevens(line);
     ArmsOfRReadAsMarks(context);
+    ApostrophesOfContractions(context);
     MergePercentPieces(context);
     FullStopBeforeSmallLettersIsAComma(line);
     SameShapeAsTheLinesE(context);

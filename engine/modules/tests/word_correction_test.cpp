@@ -37,7 +37,7 @@ protected:
             list.Add(w, 0x1);
         // Words of the closing passes for brackets, question marks and arms.
         for (const char* w : {"your", "our", "played", "fort", "forty", "by", "keep", "toy", "to", "dear", "please",
-                              "where"})
+                              "where", "don't", "hasn't", "we'll", "well"})
             list.Add(w, 0x1);
         dir.write("dict_eng.dat", list.EnglishBytes());
         OcrSetResourcePath(dir.path().string().c_str());
@@ -849,6 +849,24 @@ TEST_F(WordCorrection, ArmsOfRReadAsMarks) {
         LineContext context = Context();
         EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
         EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
+// An apostrophe the threshold took is given back before a contraction's
+// ending where that alone makes a listed word and its letters stand apart;
+// a listed word ("well" beside "we'll"), unlisted ones and letters that
+// stand close stay.
+TEST_F(WordCorrection, ApostrophesOfContractions) {
+    const std::vector<std::tuple<std::string, size_t, int, std::string>> cases = {
+        {"dont", 3, 3, "don't"}, {"hasnt_it", 4, 3, "hasn't it"}, {"dont", 3, 2, "dont"},
+        {"well", 2, 3, "well"},  {"xont", 3, 3, "xont"},
+    };
+    for (const auto& [input, at, wide, expected] : cases) {
+        SCOPED_TRACE(input + " " + std::to_string(wide));
+        Glyphs(input, Lefts(input.size(), 1, at, wide));
+        LineContext context = Context();
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), expected);
     }
 }
 
