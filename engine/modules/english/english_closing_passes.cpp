@@ -520,6 +520,175 @@ void DollarSignsWithShortBars(const LineContext& context) {
     }
 }
 
+// Whether a "(" before `n` on its line is still open there.
+bool InsideBrackets(const CharNode* n) {
+    int open = 0;
+    for (const CharNode* m = n->prev; m != nullptr; m = m->prev) {
+        const uint16_t c = CodeOfNode(m);
+        if (c == ')') --open;
+        if (c == '(' && ++open > 0) return true;
+    }
+    return false;
+}
+
+// A small or light "y" whose short arm the threshold took leaves its long
+// stroke, which reads ")"; the bowl of a small "D" or "P" parted from its
+// stem does too ("I)ear"). No closing bracket stands before a letter, and
+// none closes what no "(" on the line opened. Such a ")" beside a letter of
+// its word is a "y" where the word list knows the word with the "y"
+// ("pla)ed", ")our", "Sunda)s"), even when it knows it without the stroke
+// too ("our", "fort"): the stroke is ink of the image. Where the word before
+// it and the one the "y" opens are both listed, they part there. After a
+// stem that opens a word of small letters, the stem and the ")" are one "D"
+// or "P", whichever alone makes a listed word (a "p" where the stem hangs
+// below the bowl).
+void StrokesReadAsClosingBrackets(LineContext& context) {
+    auto isLetter = [](char c) { return IsLower(static_cast<uint8_t>(c)) || IsUpper(static_cast<uint8_t>(c)); };
+    WalkWords(
+        context.line, [](uint16_t c) { return IsAlnum(c) || c == ')' || c == '('; },
+        [&](const std::vector<CharNode*>& word) {
+            const std::string text = TextOf(word);
+            if (text.find(')') == std::string::npos || text.find('(') != std::string::npos || Valid(context, text))
+                return;
+            std::string changed = text;
+            std::vector<size_t> at;
+            for (size_t i = 0; i < text.size(); ++i) {
+                // Closing a word, only after three letters: "a)", "b)" and
+                // "iv)" number the items of a list.
+                const bool besideLetter =
+                    (i + 1 < text.size() && isLetter(text[i + 1])) ||
+                    (i >= 3 && isLetter(text[i - 1]) && isLetter(text[i - 2]) && isLetter(text[i - 3]));
+                if (text[i] == ')' && besideLetter && !InsideBrackets(word[i])) {
+                    changed[i] = 'y';
+                    at.push_back(i);
+                }
+            }
+            if (at.empty()) return;
+            if (Valid(context, changed)) {
+                for (size_t i : at) word[i]->classes[0] = 'y';
+                return;
+            }
+            // Small text runs a word into the one a "y" opens ("keep)our"):
+            // the two words apart, both listed.
+            if (at.size() == 1 && at.front() >= 2 && at.front() + 2 < text.size()) {
+                const size_t i = at.front();
+                if (Valid(context, text.substr(0, i)) && Valid(context, changed.substr(i)) &&
+                    InsertSpaceBefore(context, word[i], word[i - 1]->right + 1) != nullptr)
+                    word[i]->classes[0] = 'y';
+                return;
+            }
+            if (text.size() < 3 || !CodeIn(static_cast<uint8_t>(text[0]), "Il|") || text[1] != ')' ||
+                !IsLower(static_cast<uint8_t>(text[2])) || at.front() != 1)
+                return;
+            const std::string rest = text.substr(2);
+            const bool asD = Valid(context, "D" + rest), asP = Valid(context, "P" + rest);
+            if (asD == asP) return;
+            CharNode* stem = word[0];
+            CharNode* bowl = word[1];
+            // A stem reaching a quarter of its height below the bowl is a
+            // small "p"'s.
+            const bool descends = 4 * (bowl->bottom - stem->bottom) > stem->top - stem->bottom + 1;
+            stem->classes[0] = asD ? 'D' : descends ? 'p' : 'P';
+            stem->right = std::max(stem->right, bowl->right);
+            stem->top = std::max(stem->top, bowl->top);
+            stem->bottom = std::min(stem->bottom, bowl->bottom);
+            LayoutTree::ReleaseChar(context.tree, bowl);
+        });
+}
+
+// A question mark whose dot the threshold took, or that parted from it,
+// reads "7". A "7" that ends a word of two or more small letters ("tonight7",
+// "home7") at the end of the line or before a capital is that question
+// mark: figures do not follow small letters so.
+void QuestionMarksReadAsSevens(CharNode* line) {
+    WalkWords(
+        line, [](uint16_t c) { return IsAlnum(c); },
+        [&](const std::vector<CharNode*>& word) {
+            const size_t n = word.size();
+            if (n < 3 || CodeOfNode(word[n - 1]) != '7') return;
+            if (!IsLower(CodeOfNode(word[n - 2])) || !IsLower(CodeOfNode(word[n - 3]))) return;
+            for (size_t i = 0; i + 1 < n; ++i)
+                if (!IsLower(CodeOfNode(word[i])) && !IsUpper(CodeOfNode(word[i]))) return;
+            // A question ends the line or a sentence: not "from7 until", a
+            // number run into the word before it.
+            const CharNode* next = word[n - 1]->next;
+            while (next != nullptr && next->space) next = next->next;
+            if (next != nullptr && !IsUpper(CodeOfNode(next))) return;
+            word[n - 1]->classes[0] = '?';
+        });
+}
+
+// The arm of a small "r" that the threshold parted from its stem reads as a
+// mark of its own, a "." or "-", and the stem as "i" or "l" ("Satui.day",
+// "whei-e"). Inside a word, a stem with such a mark beside it whose foot
+// stands above the stem's middle (a full stop sits on the baseline, "i.e.")
+// and within two columns of it is one "r" where that makes the word listed.
+void ArmsOfRReadAsMarks(LineContext& context) {
+    WalkWords(
+        context.line, [](uint16_t c) { return IsAlnum(c) || c == '.' || c == '-'; },
+        [&](const std::vector<CharNode*>& word) {
+            // The word without the stops that end it ("Satui.day.").
+            std::string text = TextOf(word);
+            while (!text.empty() && CodeIn(static_cast<uint8_t>(text.back()), ".-")) text.pop_back();
+            if (text.size() < 4 || text.find_first_of(".-") == std::string::npos || Valid(context, text)) return;
+            for (size_t i = 1; i + 2 < text.size(); ++i) {
+                const uint8_t before = static_cast<uint8_t>(text[i - 1]), after = static_cast<uint8_t>(text[i + 2]);
+                if (!CodeIn(static_cast<uint8_t>(text[i]), "ilI1|") ||
+                    !CodeIn(static_cast<uint8_t>(text[i + 1]), ".-") || !(IsLower(before) || IsUpper(before)) ||
+                    !IsLower(after))
+                    continue;
+                CharNode* stem = word[i];
+                CharNode* arm = word[i + 1];
+                if (2 * arm->bottom <= stem->top + stem->bottom || arm->left - stem->right - 1 > 2) continue;
+                std::string changed = text.substr(0, i) + "r" + text.substr(i + 2);
+                if (!Valid(context, changed)) continue;
+                stem->classes[0] = 'r';
+                stem->right = std::max(stem->right, arm->right);
+                stem->top = std::max(stem->top, arm->top);
+                LayoutTree::ReleaseChar(context.tree, arm);
+                return;
+            }
+        });
+}
+
+// The apostrophe of a contraction is a speck of small type that the
+// threshold can take whole ("dont", "hasnt"). A word of four letters or
+// more the list does not know is given one back before a contraction's
+// ending ("t", "ll", "re", "ve", "m", "d") where exactly one place makes a
+// listed word and its letters stand two columns apart or more.
+void ApostrophesOfContractions(LineContext& context) {
+    WalkWords(
+        context.line, [](uint16_t c) { return IsLower(c) || IsUpper(c); },
+        [&](const std::vector<CharNode*>& word) {
+            const std::string text = TextOf(word);
+            if (text.size() < 4 || Valid(context, text)) return;
+            size_t place = 0;
+            int found = 0;
+            for (const char* ending : {"t", "ll", "re", "ve", "m", "d"}) {
+                const size_t length = std::strlen(ending);
+                if (text.size() <= length + 1 || text.compare(text.size() - length, length, ending) != 0) continue;
+                const size_t at = text.size() - length;
+                if (Valid(context, text.substr(0, at) + "'" + text.substr(at))) place = at, ++found;
+            }
+            if (found != 1) return;
+            const CharNode* before = word[place - 1];
+            CharNode* after = word[place];
+            // Where the apostrophe stood, its letters stand apart.
+            if (after->left - before->right - 1 < 2) return;
+            const int16_t left = static_cast<int16_t>(before->right + 1);
+            const int16_t right = static_cast<int16_t>(std::max<int>(left, after->left - 1));
+            const int16_t top = std::max(before->top, after->top);
+            const BoxRect box{left, top, right, static_cast<int16_t>(top - (top - after->bottom) / 4)};
+            CharNode* mark =
+                LayoutTree::InsertChar(context.tree, context.line, word[place - 1], after, box, after->value);
+            if (mark == nullptr) return;
+            mark->candidateCount = 1;
+            std::memset(mark->classes, 0, sizeof mark->classes);
+            mark->classes[0] = '\'';
+            mark->distances[0] = 2000;
+        });
+}
+
 }  // namespace
 
 bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
@@ -562,6 +731,10 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
             for (size_t i : at) word[i]->classes[0] = static_cast<uint8_t>(changed[i]);
         });
 
+    StrokesReadAsClosingBrackets(context);
+    QuestionMarksReadAsSevens(line);
+    ArmsOfRReadAsMarks(context);
+    ApostrophesOfContractions(context);
     MergePercentPieces(context);
     FullStopBeforeSmallLettersIsAComma(line);
     SameShapeAsTheLinesE(context);

@@ -35,6 +35,10 @@ protected:
         for (const char* w : {"modern", "letters", "cntrance", "entrance", "entrnce", "cat", "cats", "about", "uncle",
                               "hello", "apple", "xabcd", "qwertyuiopasdfghjklzxcvl", "two", "after", "may", "sunlight", "go", "prey", "fields", "different", "it", "the", "half", "time", "short", "served", "library", "fl", "twice", "between", "arc", "are"})
             list.Add(w, 0x1);
+        // Words of the closing passes for brackets, question marks and arms.
+        for (const char* w : {"your", "our", "played", "fort", "forty", "by", "keep", "toy", "to", "dear", "please",
+                              "where", "don't", "hasn't", "we'll", "well"})
+            list.Add(w, 0x1);
         dir.write("dict_eng.dat", list.EnglishBytes());
         OcrSetResourcePath(dir.path().string().c_str());
         ASSERT_TRUE(EnglishModule::Open(1));
@@ -758,6 +762,108 @@ TEST_F(WordCorrection, FullStopBeforeSmallLettersIsAComma) {
     for (const auto& [input, expected] : cases) {
         SCOPED_TRACE(input);
         Glyphs(input, Lefts(input.size(), 1));
+        LineContext context = Context();
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), expected);
+    }
+}
+
+// A ")" beside the letters of its word with no "(" open before it is the
+// long stroke of a "y" whose short arm was lost, where the word with a "y"
+// is listed; run into the word before, the two part when both are listed. A
+// stem and a ")" opening a word are a "D" or "P" whose bowl came apart. List
+// items ("b)") and brackets opened earlier on the line keep theirs.
+TEST_F(WordCorrection, StrokesReadAsClosingBrackets) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {")our", "your"},       {"pla)ed", "played"},  {"fort)", "forty"}, {"keep)our", "keep your"},
+        {"I)ear", "Dear"},      {"I)lease", "Please"}, {"b)_to", "b) to"}, {"(go_fort)", "(go fort)"},
+        {"(go_to)", "(go to)"}, {"cat)", "cat)"},      {"x)z", "x)z"},     {"fort)_(to)", "forty (to)"},
+    };
+    for (const auto& [input, expected] : cases) {
+        SCOPED_TRACE(input);
+        Glyphs(input, Lefts(input.size(), 1));
+        LineContext context = Context();
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), expected);
+    }
+    // A stem hanging below its bowl is a small "p"'s; the merged glyph
+    // spans both pieces.
+    for (const auto& [stemBottom, expected] :
+         std::vector<std::pair<int, std::string>>{{-8, "please"}, {-4, "Please"}}) {
+        SCOPED_TRACE(stemBottom);
+        Glyphs("I)lease", Lefts(7, 1));
+        line->firstChild->bottom = static_cast<int16_t>(stemBottom);
+        LineContext context = Context();
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), expected);
+        EXPECT_EQ(line->firstChild->right, 19);
+        EXPECT_EQ(line->firstChild->bottom, stemBottom);
+    }
+}
+
+// A "7" ending a word of small letters is a question mark that lost its
+// dot; after a capital, one letter or another figure it stays a figure.
+TEST_F(WordCorrection, QuestionMarksReadAsSevens) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"tonight7", "tonight?"},
+        {"is_it7", "is it?"},
+        {"B7", "B7"},
+        {"Gate_B7", "Gate B7"},
+        {"h7", "h7"},
+        {"ab17", "ab17"},
+        {"x7yz", "x7yz"},
+        {"AB7", "AB7"},
+        {"it7_Yes", "it? Yes"},
+        {"from7_until", "from7 until"},
+    };
+    for (const auto& [input, expected] : cases) {
+        SCOPED_TRACE(input);
+        Glyphs(input, Lefts(input.size(), 1));
+        LineContext context = Context();
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), expected);
+    }
+}
+
+// The arm of an "r" parted from its stem and read as a mark ("whei-e"): a
+// mark standing high beside the stem makes one "r" with it where that word
+// is listed; a mark on the baseline, or one columns away, stays.
+TEST_F(WordCorrection, ArmsOfRReadAsMarks) {
+    const struct {
+        const char* text;
+        int markBottom, markShift;
+        const char* expected;
+    } cases[] = {
+        {"whei-e", 14, 0, "where"},  {"whei.e.", 14, 0, "where."}, {"whei-e", 0, 0, "whei-e"},
+        {"whei-e", 14, 4, "whei-e"}, {"whel-x", 14, 0, "whel-x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.markBottom) + " " + std::to_string(c.markShift));
+        const std::string text = c.text;
+        std::vector<int> lefts = Lefts(text.size(), 1);
+        for (size_t i = 5; i < lefts.size(); ++i) lefts[i] += c.markShift;
+        lefts[4] += c.markShift;
+        Glyphs(text, lefts);
+        CharNode* mark = line->firstChild->next->next->next->next;
+        mark->bottom = static_cast<int16_t>(c.markBottom);
+        LineContext context = Context();
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
+// An apostrophe the threshold took is given back before a contraction's
+// ending where that alone makes a listed word and its letters stand apart;
+// a listed word ("well" beside "we'll"), unlisted ones and letters that
+// stand close stay.
+TEST_F(WordCorrection, ApostrophesOfContractions) {
+    const std::vector<std::tuple<std::string, size_t, int, std::string>> cases = {
+        {"dont", 3, 3, "don't"}, {"hasnt_it", 4, 3, "hasn't it"}, {"dont", 3, 2, "dont"},
+        {"well", 2, 3, "well"},  {"xont", 3, 3, "xont"},
+    };
+    for (const auto& [input, at, wide, expected] : cases) {
+        SCOPED_TRACE(input + " " + std::to_string(wide));
+        Glyphs(input, Lefts(input.size(), 1, at, wide));
         LineContext context = Context();
         EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
         EXPECT_EQ(Text(true), expected);
