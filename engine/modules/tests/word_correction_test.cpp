@@ -92,6 +92,17 @@ protected:
                           : static_cast<char>(EnglishModule::Description().alphabet[n->classes[0]]);
         return s;
     }
+    // Each input, one glyph a column apart, reads as expected after the
+    // closing passes.
+    void ExpectClosingPassesRead(const std::vector<std::pair<std::string, std::string>>& cases) {
+        for (const auto& [input, expected] : cases) {
+            SCOPED_TRACE(input);
+            Glyphs(input, Lefts(input.size(), 1));
+            LineContext context = Context();
+            EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+            EXPECT_EQ(Text(true), expected);
+        }
+    }
     // Glyphs with codes as classes at the given left edges ("_" a space).
     void Glyphs(const std::string& text, const std::vector<int>& lefts, int width = 10) {
         while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
@@ -632,13 +643,7 @@ TEST_F(WordCorrection, BracketsDigitsAndQuotes) {
         {"192.168.100.12", "192.168.100.12"},
         {"v1.100.2", "v1.100.2"},
     };
-    for (const auto& [input, expected] : cases) {
-        SCOPED_TRACE(input);
-        Glyphs(input, Lefts(input.size(), 1));
-        LineContext context = Context();
-        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
-        EXPECT_EQ(Text(true), expected);
-    }
+    ExpectClosingPassesRead(cases);
     for (int gap : {9, 10}) {
         SCOPED_TRACE(gap);
         Glyphs("''", {0, 3 + gap}, 3);
@@ -759,13 +764,7 @@ TEST_F(WordCorrection, FullStopBeforeSmallLettersIsAComma) {
         {"23._and", "23. and"},       {"said._The", "said. The"},     {"said._so", "said. so"},
         {"said._a", "said. a"},       {"said.", "said."},             {"www._example.com", "www. example.com"},
     };
-    for (const auto& [input, expected] : cases) {
-        SCOPED_TRACE(input);
-        Glyphs(input, Lefts(input.size(), 1));
-        LineContext context = Context();
-        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
-        EXPECT_EQ(Text(true), expected);
-    }
+    ExpectClosingPassesRead(cases);
 }
 
 // A ")" beside the letters of its word with no "(" open before it is the
@@ -779,13 +778,7 @@ TEST_F(WordCorrection, StrokesReadAsClosingBrackets) {
         {"I)ear", "Dear"},      {"I)lease", "Please"}, {"b)_to", "b) to"}, {"(go_fort)", "(go fort)"},
         {"(go_to)", "(go to)"}, {"cat)", "cat)"},      {"x)z", "x)z"},     {"fort)_(to)", "forty (to)"},
     };
-    for (const auto& [input, expected] : cases) {
-        SCOPED_TRACE(input);
-        Glyphs(input, Lefts(input.size(), 1));
-        LineContext context = Context();
-        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
-        EXPECT_EQ(Text(true), expected);
-    }
+    ExpectClosingPassesRead(cases);
     // A stem hanging below its bowl is a small "p"'s; the merged glyph
     // spans both pieces.
     for (const auto& [stemBottom, expected] :
@@ -816,13 +809,7 @@ TEST_F(WordCorrection, QuestionMarksReadAsSevens) {
         {"it7_Yes", "it? Yes"},
         {"from7_until", "from7 until"},
     };
-    for (const auto& [input, expected] : cases) {
-        SCOPED_TRACE(input);
-        Glyphs(input, Lefts(input.size(), 1));
-        LineContext context = Context();
-        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
-        EXPECT_EQ(Text(true), expected);
-    }
+    ExpectClosingPassesRead(cases);
 }
 
 // The arm of an "r" parted from its stem and read as a mark ("whei-e"): a
