@@ -416,6 +416,16 @@ std::vector<std::string> StrokeUnder(std::initializer_list<std::string> mark) {
     return rows;
 }
 
+// A capital A, 9 x 8, with the rows of `mark` over it; no blank row parts
+// them, the mark's lowest row ending above the apex.
+std::vector<std::string> CapitalAUnder(std::initializer_list<std::string> mark) {
+    std::vector<std::string> rows(mark);
+    for (const char* row :
+         {"....#....", "...###...", "..##.##..", "..#...#..", ".#######.", ".#.....#.", "#.......#", "#.......#"})
+        rows.emplace_back(row);
+    return rows;
+}
+
 TEST_F(WestEuroRecognition, AccentMarksOrderTheCandidatesOfALetter) {
     struct Case {
         const char* name;
@@ -431,6 +441,11 @@ TEST_F(WestEuroRecognition, AccentMarksOrderTheCandidatesOfALetter) {
         {"a dot: i", StrokeUnder({"..###.", "..###."}), Candidates({{0xED, 1500}, {'i', 1600}}), 'i'},
         {"a grave for an acute", StrokeUnder({"##....", ".##...", "..##.."}), Candidates({{0xED, 1500}, {0xEC, 1600}}),
          0xEC},
+        {"dots as low as the apex: the diaeresis stays", CapitalAUnder({".##...##.", ".##...##."}),
+         Candidates({{0xC4, 1500}, {'A', 1600}}), 0xC4},
+        {"dots as low as the apex: the diaeresis taken", CapitalAUnder({".##...##.", ".##...##."}),
+         Candidates({{'A', 1500}, {0xC4, 1600}}), 0xC4},
+        {"no dots over the apex: A", CapitalAUnder({}), Candidates({{0xC4, 1500}, {'A', 1600}}), 'A'},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
