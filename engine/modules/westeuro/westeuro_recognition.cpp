@@ -349,6 +349,29 @@ void PromoteShownAccent(const GlyphRecord& glyph, CandidateList* result) {
             }
         }
     }
+    // A round dot over the stroke, no taller than it is wide, is the dot of a
+    // plain i, however far the classifier read the glyph from one (a face
+    // whose i it takes for an accented capital I): the i comes first at the
+    // glyph's distance. A heavy accent blurred into a blob keeps the tail it
+    // was drawn with and stands taller. The word check puts an accent back
+    // where the word needs one.
+    MarkExtent mark;
+    if (best.base == 'i' && best.accent != Accent::kDot && ReadAccent(glyph, &mark) == Accent::kDot &&
+        mark.rows <= mark.columns) {
+        const auto small = static_cast<uint16_t>(CodeToClass('i'));
+        const uint16_t distance = list.distances[0];
+        int at = kNoIndex;
+        for (int i = 1; i < list.count && at == kNoIndex; ++i)
+            if (list.classes[i] == small) at = i;
+        if (at == kNoIndex) {
+            if (list.count < modules::kCandidateSlots) ++list.count;
+            at = list.count - 1;
+            list.classes[at] = small;
+        }
+        modules::PromoteInCandidateList(result, at);
+        list.distances[0] = distance;
+        return;
+    }
     int rival = kNoIndex;
     for (int i = 1; i < list.count && rival == kNoIndex; ++i) {
         if (list.classes[i] >= kClassCount || !CloseRival(list, i)) continue;
