@@ -217,6 +217,35 @@ TEST_F(WestEuropeanMerge, StrokeAndStopBeforeALetter) {
     }
 }
 
+// A word's last stroke and the stop after it, which the word list alone
+// would unite as an "L" (the list reads it as an "l"), are kept apart after a
+// small letter; after a capital, or with a mark high beside the stroke, the
+// list decides.
+TEST_F(WestEuropeanMerge, StopAfterAWordsLastStrokeKeptApart) {
+    const modules::LangModule& module = WestEuropeanModule::State();
+    ASSERT_NE(module.description.lineHooks, nullptr);
+    struct Case {
+        const char* word;
+        char stroke, mark;
+        int markBottom;  // rows of paper under the mark
+        bool apart;
+    };
+    const Case cases[] = {
+        {"se", 'I', '.', 0, true},  {"se", 'l', ',', 0, true},   {"se", '|', '`', 0, true},
+        {"SE", 'I', '.', 0, false}, {"se", 'I', '`', 14, false}, {"se", 'o', '.', 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.word) + c.stroke + c.mark);
+        Clear();
+        AddWord(c.word, 1400, 4, 6);
+        CharNode* r = Add({{c.stroke, 1400}}, 4, 3, 20, 0);
+        CharNode* s = Add({{c.mark, 1400}}, 3, 3, 3, 0);
+        s->bottom = static_cast<int16_t>(s->bottom + c.markBottom);
+        s->top = static_cast<int16_t>(s->top + c.markBottom);
+        EXPECT_EQ(module.description.lineHooks->keepsApartForWord(module, r, s, 1800), c.apart);
+    }
+}
+
 // Three strokes united into one "m" when neither pair reads as well.
 TEST_F(WestEuropeanMerge, ThreeGlyphMerge) {
     CharNode* a = Add({{'l', 2000}}, 0, 3);

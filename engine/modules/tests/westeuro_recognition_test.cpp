@@ -416,6 +416,16 @@ std::vector<std::string> StrokeUnder(std::initializer_list<std::string> mark) {
     return rows;
 }
 
+// A capital A, 9 x 8, with the rows of `mark` over it; no blank row parts
+// them, the mark's lowest row ending above the apex.
+std::vector<std::string> CapitalAUnder(std::initializer_list<std::string> mark) {
+    std::vector<std::string> rows(mark);
+    for (const char* row :
+         {"....#....", "...###...", "..##.##..", "..#...#..", ".#######.", ".#.....#.", "#.......#", "#.......#"})
+        rows.emplace_back(row);
+    return rows;
+}
+
 TEST_F(WestEuroRecognition, AccentMarksOrderTheCandidatesOfALetter) {
     struct Case {
         const char* name;
@@ -431,6 +441,15 @@ TEST_F(WestEuroRecognition, AccentMarksOrderTheCandidatesOfALetter) {
         {"a dot: i", StrokeUnder({"..###.", "..###."}), Candidates({{0xED, 1500}, {'i', 1600}}), 'i'},
         {"a grave for an acute", StrokeUnder({"##....", ".##...", "..##.."}), Candidates({{0xED, 1500}, {0xEC, 1600}}),
          0xEC},
+        {"dots as low as the apex: the diaeresis stays", CapitalAUnder({".##...##.", ".##...##."}),
+         Candidates({{0xC4, 1500}, {'A', 1600}}), 0xC4},
+        {"dots as low as the apex: the diaeresis taken", CapitalAUnder({".##...##.", ".##...##."}),
+         Candidates({{'A', 1500}, {0xC4, 1600}}), 0xC4},
+        {"no dots over the apex: A", CapitalAUnder({}), Candidates({{0xC4, 1500}, {'A', 1600}}), 'A'},
+        {"a round dot, the i far: i", StrokeUnder({"..###.", "..###."}),
+         Candidates({{0xCE, 1500}, {0xCD, 1600}, {'i', 2600}}), 'i'},
+        {"a blob taller than wide is no dot of an i", StrokeUnder({"..##..", "..##..", "..##.."}),
+         Candidates({{0xCE, 1500}, {0xCD, 1600}, {'i', 2600}}), 0xCE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -440,6 +459,18 @@ TEST_F(WestEuroRecognition, AccentMarksOrderTheCandidatesOfALetter) {
         EXPECT_EQ(kClassAlphabet[list.classes[0]], c.expectedFirst);
         EXPECT_EQ(list.count, c.before.count);
     }
+}
+
+// A glyph read as an accented capital I whose mark is a round dot, with no
+// i among its candidates: the i is put first at the glyph's distance.
+TEST_F(WestEuroRecognition, RoundDotOverAStrokeGivesAnIOutsideTheCandidates) {
+    Drawn drawn(StrokeUnder({"..###.", "..###."}));
+    CandidateList list = Candidates({{0xCE, 1500}, {0xCD, 1600}, {0xCC, 1700}});
+    WestEuropeanModule::CheckAccentMarks(drawn.glyph, &list);
+    ASSERT_EQ(list.count, 4);
+    EXPECT_EQ(kClassAlphabet[list.classes[0]], 'i');
+    EXPECT_EQ(list.distances[0], 1500);
+    EXPECT_EQ(kClassAlphabet[list.classes[1]], 0xCE);
 }
 
 TEST_F(WestEuroRecognition, GTakesCapitalCOneBelowItsDistance) {

@@ -170,15 +170,45 @@ TEST_F(WestEuroWords, EndingRulesPerLanguage) {
         {kFrench, {"parler"}, "parlions", false},  // the cut-4 column holds -inos
         // An acute e before a mute ending is written grave: no rule makes
         // the form with the acute.
-        {kFrench, {"pr\xE9" "f\xE9rer"}, "pr\xE9" "f\xE9rons", true},
-        {kFrench, {"pr\xE9" "f\xE9rer"}, "pr\xE9" "f\xE9re", false},
-        {kFrench, {"pr\xE9" "f\xE9rer"}, "pr\xE9" "f\xE9rent", false},
-        {kFrench, {"c\xE9" "der"}, "c\xE9" "des", false},
+        {kFrench,
+         {"pr\xE9"
+          "f\xE9rer"},
+         "pr\xE9"
+         "f\xE9rons",
+         true},
+        {kFrench,
+         {"pr\xE9"
+          "f\xE9rer"},
+         "pr\xE9"
+         "f\xE9re",
+         false},
+        {kFrench,
+         {"pr\xE9"
+          "f\xE9rer"},
+         "pr\xE9"
+         "f\xE9rent",
+         false},
+        {kFrench,
+         {"c\xE9"
+          "der"},
+         "c\xE9"
+         "des",
+         false},
         {kFrench, {"pr\xE9senter"}, "pr\xE9sente", true},
         // An infinitive as a stem takes the future and the conditional, a
         // plural s, and in -ir the feminine; no other ending.
-        {kFrench, {"pr\xE9" "f\xE9rer"}, "pr\xE9" "f\xE9rerait", true},
-        {kFrench, {"pr\xE9" "f\xE9rer"}, "pr\xE9" "f\xE9rerit", false},
+        {kFrench,
+         {"pr\xE9"
+          "f\xE9rer"},
+         "pr\xE9"
+         "f\xE9rerait",
+         true},
+        {kFrench,
+         {"pr\xE9"
+          "f\xE9rer"},
+         "pr\xE9"
+         "f\xE9rerit",
+         false},
         {kFrench, {"finir"}, "finirit", false},
         {kFrench, {"finir"}, "finirent", true},
         {kFrench, {"hiver"}, "hivers", true},
@@ -433,7 +463,13 @@ TEST_F(WestEuroWords, WordCaseMadeUniform) {
         {"words of a line apart", Plain("aUTOs AutOs"), false, "AUTOS Autos"},
         // Accented capitals between small letters.
         {"between small letters", With(Plain("h\xD6he"), 1, {"\xD6\xF6", {1000, 1250}}), false, "h\xF6he"},
-        {"its small form too far", With(Plain("h\xD6he"), 1, {"\xD6\xF6", {1000, 1400}}), false, "h\xD6he"},
+        {"its small form too far", With(Plain("h\xCChe"), 1, {"\xCC\xEC", {1000, 1400}}), false, "h\xCChe"},
+        // An o-shaped capital and its small form differ in size alone.
+        {"one shape in both cases, far", With(Plain("h\xD6he"), 1, {"\xD6\xF6", {1000, 1400}}), false, "h\xF6he"},
+        {"a U-shaped capital at the word's end", With(Plain("pi\xD9 x"), 2, {"\xD9\xF9", {1000, 1250}}), false,
+         "pi\xF9 x"},
+        {"a U-shaped capital, its small form too far", With(Plain("pi\xD9 x"), 2, {"\xD9\xF9", {1000, 1400}}), false,
+         "pi\xD9 x"},
         {"after a capital", With(Plain("H\xD6he"), 1, {"\xD6\xF6", {1000, 1250}}), false, "H\xF6he"},
         {"before a capital", With(Plain("H\xD6H"), 1, {"\xD6\xF6", {1000, 1250}}), false, "H\xD6H"},
         {"at the word's end", With(Plain("h\xC7 x"), 1, {"\xC7\xE7", {1000, 1250}}), false, "h\xE7 x"},

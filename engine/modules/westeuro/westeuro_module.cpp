@@ -92,8 +92,30 @@ const DerivedTables& Derived() {
     return tables;
 }
 
-// The shared line stages' hooks the module takes: two clear glyphs stay
-// apart where only the word list would unite them.
+// A stroke with a small mark on the baseline after it (a stop or comma,
+// whatever it was read as) and a small letter before it end a word in "l."
+// or "l,": the word list, which reads their union "L" as an "l", does not
+// join them ("Brasil." read "BrasiL").
+bool StopAfterWordEndingL(const modules::LangModule& module, const CharNode* r, const CharNode* s) {
+    const auto code = [&](const CharNode* n) { return modules::line_support::CodeOf(module, n->classes[0]); };
+    const CharNode* before = r->prev;
+    if (r->candidateCount == 0 || s->candidateCount == 0 || before == nullptr || before->space ||
+        before->candidateCount == 0)
+        return false;
+    const uint16_t a = code(r), b = code(s), letter = code(before);
+    const bool stroke = a == 'I' || a == 'l' || a == '|' || a == '1';
+    const bool stop = b == '.' || b == ',' || b == '`' || b == '\'';
+    const bool small = (letter >= 'a' && letter <= 'z') || (letter >= 0xDF && letter <= 0xFF && letter != 0xF7);
+    return stroke && stop && small && 2 * (s->top - r->bottom) <= modules::line_support::Height(r);
+}
+
+// Two clear glyphs stay apart where only the word list would unite them, and
+// so do the last "l" of a word and the stop after it.
+bool KeepsApartForWord(const modules::LangModule& module, const CharNode* r, const CharNode* s, int distance) {
+    return modules::ClearPiecesOutweighWord(module, r, s, distance) || StopAfterWordEndingL(module, r, s);
+}
+
+// The shared line stages' hooks the module takes.
 const modules::LineHooks kLineHooks = {
     .mergeStrokePairs = nullptr,
     .splitAtCaseChange = nullptr,
@@ -102,7 +124,7 @@ const modules::LineHooks kLineHooks = {
     .applyClassRules = nullptr,
     .searchWordLattice = nullptr,
     .triesAsPair = nullptr,
-    .keepsApartForWord = modules::ClearPiecesOutweighWord,
+    .keepsApartForWord = KeepsApartForWord,
 };
 
 const modules::ModuleDescription& Description() {

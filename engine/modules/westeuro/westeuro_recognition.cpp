@@ -221,7 +221,8 @@ struct MarkExtent {
 };
 
 // Reads the mark above a glyph's body: the rows from the top down to the
-// first blank row, when they are at most half the glyph's height. Dots
+// first row the mark's ink does not reach (a blank row, or the top of the
+// body beside the mark), when they are at most half the glyph's height. Dots
 // side by side are a diaeresis, a mark with paper inside it a ring, one
 // whose ink moves right (left) as it rises an acute (grave) accent, one
 // standing on two feet a circumflex, a small round blob the dot of i or j.
@@ -239,9 +240,23 @@ Accent ReadAccent(const GlyphRecord& glyph, MarkExtent* extent = nullptr) {
     };
     int top = h - 1;
     while (top > 0 && !rowInk(top)) --top;
+    // Ink of row y touching ink of the row under it (side by side or
+    // corner to corner).
+    auto rowTouchesBelow = [&](int y) {
+        for (int x = 0; x < w; ++x) {
+            if (!ink(x, y)) continue;
+            for (int dx = -1; dx <= 1; ++dx)
+                if (x + dx >= 0 && x + dx < w && ink(x + dx, y - 1)) return true;
+        }
+        return false;
+    };
+    // The mark ends at the first row, going down, whose ink touches none of
+    // the row under it: over a blank row, or over a body no blank row parts
+    // from it (the dots of an "\xC4" set so low that the row under them
+    // holds the A's apex, beside them).
     int bottom = top;
-    while (bottom > 0 && rowInk(bottom - 1)) --bottom;
-    if (bottom == 0) return Accent::kNone;  // no blank row: no mark apart from the body
+    while (bottom > 0 && rowInk(bottom - 1) && rowTouchesBelow(bottom)) --bottom;
+    if (bottom == 0) return Accent::kNone;  // the ink is one part: no mark apart from the body
     const int rows = top - bottom + 1;
     if (2 * rows > h) return Accent::kUnknown;
 
@@ -333,6 +348,29 @@ void PromoteShownAccent(const GlyphRecord& glyph, CandidateList* result) {
                 return;
             }
         }
+    }
+    // A round dot over the stroke, no taller than it is wide, is the dot of a
+    // plain i, however far the classifier read the glyph from one (a face
+    // whose i it takes for an accented capital I): the i comes first at the
+    // glyph's distance. A heavy accent blurred into a blob keeps the tail it
+    // was drawn with and stands taller. The word check puts an accent back
+    // where the word needs one.
+    MarkExtent mark;
+    if (best.base == 'i' && best.accent != Accent::kDot && ReadAccent(glyph, &mark) == Accent::kDot &&
+        mark.rows <= mark.columns) {
+        const auto small = static_cast<uint16_t>(CodeToClass('i'));
+        const uint16_t distance = list.distances[0];
+        int at = kNoIndex;
+        for (int i = 1; i < list.count && at == kNoIndex; ++i)
+            if (list.classes[i] == small) at = i;
+        if (at == kNoIndex) {
+            if (list.count < modules::kCandidateSlots) ++list.count;
+            at = list.count - 1;
+            list.classes[at] = small;
+        }
+        modules::PromoteInCandidateList(result, at);
+        list.distances[0] = distance;
+        return;
     }
     int rival = kNoIndex;
     for (int i = 1; i < list.count && rival == kNoIndex; ++i) {

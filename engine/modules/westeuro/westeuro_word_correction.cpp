@@ -32,7 +32,7 @@ inline constexpr ClassSet kCaseAlikeClasses =
 // Marks that may stand for a letter joining two words.
 inline constexpr ClassSet kJoinMarkClasses = MakeClassSet("`~!$%^*=[{]};'\",?/\\|");
 // Accented capitals lowered between small letters.
-inline constexpr ClassSet kLowerableCapitals = MakeClassSet("", {0xC7, 0xC7, 0xCC, 0xCF, 0xD2, 0xD6});
+inline constexpr ClassSet kLowerableCapitals = MakeClassSet("", {0xC7, 0xC7, 0xCC, 0xCF, 0xD2, 0xD6, 0xD9, 0xDC});
 
 constexpr uint16_t kSlash = ClassOfCode('/');
 constexpr uint16_t kDigit5 = ClassOfCode('5'), kDigit6 = ClassOfCode('6'), kDigit8 = ClassOfCode('8');
@@ -256,14 +256,17 @@ void WestEuropeanModule::NormalizeWordCase(CharNode* line, LayoutTree*, bool sla
         }
     }
 
-    // Accented capitals standing between small letters are lowered.
+    // Accented capitals standing between small letters are lowered. Where
+    // the two cases share one shape the classifier tells them apart by size
+    // alone, so the small form is taken at any distance it was read at.
     for (CharNode* g = line->firstChild; g != nullptr; g = g->next) {
         if (g->space || !InSet(kLowerableCapitals, g->classes[0]) || g->prev == nullptr) continue;
         const uint16_t small = SmallForm(g->classes[0]);
         const int count = CandidateCount(g);
         int i = 1;
         while (i < count && g->classes[i] != small) ++i;
-        if (i >= count || 10u * g->distances[i] > 13u * g->distances[0]) continue;
+        if (i >= count || (!InSet(kCaseAlikeClasses, g->classes[0]) && 10u * g->distances[i] > 13u * g->distances[0]))
+            continue;
         const CharNode* prev = g->prev;
         const CharNode* after = g->next;
         auto isSmall = [](const CharNode* n) { return !n->space && Category(n) == kSmall; };
