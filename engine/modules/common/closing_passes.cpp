@@ -162,8 +162,8 @@ namespace {
 // besides: "8O", read for "80" beside a price, is no misread "gO".
 bool MayTakeDigitsAway(const std::string& word, const char* corrected) {
     if (CountDigits(corrected) >= CountDigits(word.c_str())) return true;
-    const auto letters = std::count_if(word.begin(), word.end(),
-                                       [](char ch) { return IsCodePageLetter(static_cast<uint8_t>(ch)); });
+    const auto letters =
+        std::count_if(word.begin(), word.end(), [](char ch) { return IsCodePageLetter(static_cast<uint8_t>(ch)); });
     return letters >= 2;
 }
 
@@ -244,8 +244,7 @@ bool TakeOnesForStrokes(CharNode* first, int length) {
     bool stroke = false;
     CharNode* g = first;
     for (int k = 0; k < length; ++k, g = g->next) {
-        if (g == nullptr || g->space || g->candidateCount == 0 ||
-            (g->classes[0] != 'l' && g->classes[0] != '1'))
+        if (g == nullptr || g->space || g->candidateCount == 0 || (g->classes[0] != 'l' && g->classes[0] != '1'))
             return false;
         stroke = stroke || g->classes[0] != '1';
         slots[k] = g->classes[0] == '1' ? 0 : -1;
@@ -268,23 +267,14 @@ bool CorrectWord(LangModule& module, LineContext& context, CharNode* first, cons
     int32_t count = 0;
     const int length = static_cast<int>(word.size());
     const int found = module.WordHypotheses(context.languageIndex, word.c_str(), list.data(), &count);
+    const auto known = [&](const std::string& text) {
+        return module.CheckWord(context.languageIndex, text.c_str()) != 0;
+    };
     if (found == kWordKnown) {
-        // A known word may still hold a ligature read as one tall small
-        // letter ("nag" for "flag").
-        ReadWordGlyphAsLigature(
-            context.tree, first, length,
-            [&](const std::string& text) { return module.CheckWord(context.languageIndex, text.c_str()) != 0; },
-            true);
+        ReadWordLigatures(&context, context.tree, first, length, known, true);
         return true;
     }
-    if (ReadWordGlyphAsLigature(context.tree, first, length, [&](const std::string& text) {
-            return module.CheckWord(context.languageIndex, text.c_str()) != 0;
-        }))
-        return true;
-    if (ReadWordGlyphAsLetterPair(context, first, length, [&](const std::string& text) {
-            return module.CheckWord(context.languageIndex, text.c_str()) != 0;
-        }))
-        return true;
+    if (ReadWordLigatures(&context, context.tree, first, length, known, false)) return true;
     if (found < 0) return false;
     if (TakeOnesForStrokes(first, length)) return true;
     // Among the corrections as good as the best, the first the glyphs allow;

@@ -28,7 +28,7 @@ constexpr uint32_t kLigatureDistance = 1699;
 constexpr uint32_t kConfidentPiece = 1500;
 // A ligature read this near is cut even where a piece reads poorly (the i
 // of a "fi" whose dot the f's hook took, say).
-constexpr uint32_t kSureLigature = 1400;
+constexpr uint32_t kSureLigature = ligatures::kSureDistance;
 // A glyph the module reads poorly, or pieces of one whose union is read, is
 // taken for a ligature this near: a ligature of a face the set never saw, or
 // one whose join was lost in binarisation, stays a little off the shapes the
@@ -115,10 +115,8 @@ bool IsUprightStroke(uint16_t code) {
         case 0x00ED:  // module may have added from the f's hook above it
         case 0x00EE:
         case 0x00EF:
-        case 0x0131:
-            return true;
-        default:
-            return false;
+        case 0x0131: return true;
+        default: return false;
     }
 }
 
@@ -295,13 +293,11 @@ bool CutLigatureFromLetter(LineContext& context, CharNode* node, const uint16_t*
             if ((lig == 0 ? c + 1 : w - c - 1) < ligatureWidth || (letter == 0 ? c + 1 : w - c - 1) < letterWidth ||
                 4 * (boxes[lig].top - boxes[lig].bottom + 1) < 5 * smallHeight)
                 continue;
-            const LigatureRead ligature =
-                ReadAsLigature(pieces[lig].get(), boxes[lig].right - boxes[lig].left + 1,
-                               boxes[lig].top - boxes[lig].bottom + 1);
+            const LigatureRead ligature = ReadAsLigature(pieces[lig].get(), boxes[lig].right - boxes[lig].left + 1,
+                                                         boxes[lig].top - boxes[lig].bottom + 1);
             if (ligature.ligature < 0 || ligature.distance >= best) continue;
             CandidateList list;
-            if (!RecognizeTrial(context, pieces[letter].get(), boxes[letter], &list, W, H) || list.count == 0)
-                continue;
+            if (!RecognizeTrial(context, pieces[letter].get(), boxes[letter], &list, W, H) || list.count == 0) continue;
             const uint32_t worse = std::max<uint32_t>(ligature.distance, list.distances[0]);
             if (list.distances[0] >= kConfidentPiece || worse >= best) continue;
             best = worse, bestCut = c, bestFirst = lig == 0, bestLigature = ligature, bestLetter = list;
@@ -385,8 +381,8 @@ bool JoinBrokenLigature(LineContext& context, CharNode* node, const uint16_t* le
     // Unites `piece` with the pieces before it; false when memory ran short.
     auto take = [&](CharNode* piece) {
         BoxRect joined{};
-        NodeBitmap bits = UniteGlyphBitmaps(&joined, box, BoxOf(piece), united ? united.get() : node->bitmap,
-                                            piece->bitmap);
+        NodeBitmap bits =
+            UniteGlyphBitmaps(&joined, box, BoxOf(piece), united ? united.get() : node->bitmap, piece->bitmap);
         if (!bits) return false;
         united = std::move(bits), box = joined, last = piece;
         rises = rises || 4 * (piece->top - node->bottom + 1) >= 5 * smallHeight;
@@ -438,6 +434,20 @@ bool JoinBrokenLigature(LineContext& context, CharNode* node, const uint16_t* le
 
 }  // namespace
 
+bool ReadsAsLigatureOf(const uint8_t* bitmap, int w, int h, uint16_t first, uint16_t second) {
+    if (bitmap == nullptr || first != 'f' || 2 * w < h || w > 3 * h || h < 6) return false;
+    const auto fits = [&](const char* letters) {
+        const char next = letters[1];
+        return second == static_cast<uint16_t>(next) ||
+               ((next == 'i' || next == 'l') && IsUprightStroke(second) && second != 0x0131);
+    };
+    const LigatureRead read = ReadAsLigature(bitmap, w, h, kLooseLigatureDistance);
+    if (read.ligature < 0) return false;
+    for (int i = -1; i < read.otherCount; ++i)
+        if (fits(ligatures::kLigatureLetters[i < 0 ? read.ligature : read.others[i]])) return true;
+    return false;
+}
+
 bool ReadLigatures(LineContext& context, uint16_t classFlags) {
     if (context.line == nullptr || context.module == nullptr) return true;
     const ModuleDescription& description = context.module->description;
@@ -467,8 +477,7 @@ bool ReadLigatures(LineContext& context, uint16_t classFlags) {
                 ReadAsLigature(node->bitmap, w, h, poor ? kLooseLigatureDistance : kLigatureDistance);
             if (read.ligature < 0) {
                 // Wide enough for a ligature and a letter, and read poorly.
-                if (4 * w >= 3 * h && poor)
-                    CutLigatureFromLetter(context, node, letterClasses, smallHeight);
+                if (4 * w >= 3 * h && poor) CutLigatureFromLetter(context, node, letterClasses, smallHeight);
                 continue;
             }
             // The module's own reading, when nearer, stands; else the
@@ -709,6 +718,13 @@ bool ReadWordGlyphAsLigature(LayoutTree* tree, CharNode* first, int length,
     bool read = false;
     EndsOnMemoryShortage([&] { read = ReadGlyphAsLigature(tree, first, length, known, knownWord); });
     return read;
+}
+
+bool ReadWordLigatures(LineContext* context, LayoutTree* tree, CharNode* first, int length,
+                       const std::function<bool(const std::string& text)>& known, bool knownWord) {
+    if (knownWord) return ReadWordGlyphAsLigature(tree, first, length, known, true);
+    if (ReadWordGlyphAsLigature(tree, first, length, known)) return true;
+    return context != nullptr && ReadWordGlyphAsLetterPair(*context, first, length, known);
 }
 
 }  // namespace engine::modules

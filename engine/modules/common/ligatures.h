@@ -26,6 +26,9 @@ constexpr int kLetterClassCount = 62;
 constexpr int kLigatureCount = 7;
 constexpr int kClassCount = kLetterClassCount + kLigatureCount;
 inline constexpr const char* kLigatureLetters[kLigatureCount] = {"fi", "fl", "ff", "ffi", "ffl", "ft", "fj"};
+// A ligature read this near is sure: its letters stand even where a piece
+// of it reads poorly, or a word would rather have another letter.
+constexpr uint16_t kSureDistance = 1400;
 // The shift after projection the set was trained with.
 constexpr uint8_t kShift = 7;
 
@@ -44,6 +47,13 @@ namespace engine::modules {
 // f, i, l, t and j is left as it is. False when memory ran out (the line is left whole
 // where it did).
 bool ReadLigatures(LineContext& context, uint16_t classFlags);
+
+// Whether a glyph bitmap reads, in the ligature set, as a ligature (within
+// its loose limit, clearly nearer than every letter) whose first two letters
+// are `first` and `second`, the codes two pieces of it read as: an upright
+// stroke stands for an "i" or an "l". Two such pieces are the letters of
+// the ligature and no other glyph.
+bool ReadsAsLigatureOf(const uint8_t* bitmap, int w, int h, uint16_t first, uint16_t second);
 
 // A word of `length` glyphs from `first` (their first classes holding codes)
 // that the word list does not know, all small letters but one glyph read as
@@ -72,5 +82,15 @@ bool ReadWordGlyphAsLigature(LayoutTree* tree, CharNode* first, int length,
 // needs) replaces the glyph. True when it did.
 bool ReadWordGlyphAsLetterPair(LineContext& context, CharNode* first, int length,
                                const std::function<bool(const std::string& text)>& known);
+
+// The ligature repairs of one word, the same in every Latin module's word
+// check, on a word of `length` glyphs from `first` (their first classes
+// holding codes): in a word `known` accepts as read (`knownWord`) a
+// ligature read as one tall small letter ("nag" for "flag"); in one it does
+// not, a ligature read as a digit, a capital or a tall small letter, then
+// (with a `context` to read pieces by) two letters a typesetter joined.
+// True when the word was changed.
+bool ReadWordLigatures(LineContext* context, LayoutTree* tree, CharNode* first, int length,
+                       const std::function<bool(const std::string& text)>& known, bool knownWord);
 
 }  // namespace engine::modules

@@ -10,6 +10,7 @@
 #include "base/memory_shortage.h"
 #include "modules/common/glyph_profiles.h"
 #include "modules/common/glyph_repairs.h"
+#include "modules/common/ligatures.h"
 #include "modules/common/line_stage_support.h"
 
 namespace engine::modules {
@@ -398,8 +399,8 @@ struct ArmPiece {
     CharNode* stem = nullptr;
     CharNode* mark = nullptr;
     GlyphUnion u;
-    uint16_t code = 0;    // the union's letter
-    bool clearer = false; // the union reads clearly nearer than the stem alone
+    uint16_t code = 0;     // the union's letter
+    bool clearer = false;  // the union reads clearly nearer than the stem alone
 };
 
 const ArmPiece* FindArm(const std::vector<ArmPiece>& arms, const CharNode* n, bool asMark) {
@@ -525,8 +526,8 @@ void LangModule::UniteFootPieces(LineContext& context) {
         const int after = q->left - p->right - 1;
         const CharNode* o = p->prev;
         const bool piece = !p->space && !q->space && p->candidateCount > 0 && q->candidateCount > 0 &&
-                           p->bitmap != nullptr && q->bitmap != nullptr && (pc & 1) == 0 && pc != 8 &&
-                           (qc & 1) != 0 && after <= 1 && p->right < q->right && 3 * Height(p) <= Height(q) &&
+                           p->bitmap != nullptr && q->bitmap != nullptr && (pc & 1) == 0 && pc != 8 && (qc & 1) != 0 &&
+                           after <= 1 && p->right < q->right && 3 * Height(p) <= Height(q) &&
                            3 * (p->top - q->bottom) <= Height(q) && p->bottom <= q->bottom + 1 &&
                            (o == nullptr || o->space || p->left - o->right - 1 >= 2 * std::max(after, 0) + 2);
         if (!piece) {
@@ -803,6 +804,12 @@ bool MergeByWordCheck(LineContext& context, const MergeRules& rules) {
         GlyphUnion u;
         if (!RecogniseUnion(context, BoxOf(r), BoxOf(s), r->bitmap, s->bitmap, r->prev, s->next, &u, &rules))
             return PairStep::kFail;
+        // An "f" and the letter after it whose union reads as their
+        // ligature are that ligature's letters, whatever word another
+        // reading of the union makes ("five" read "Ave").
+        if (ReadsAsLigatureOf(u.bits.get(), BoxWidth(u.box), u.box.top - u.box.bottom + 1, Letter(module, r),
+                              Letter(module, s)))
+            return PairStep::kAdvance;
         int16_t G0 = 0;
         InkGapBetween(r, s, T, &G0);
         // The word decides only between readings that fit where the union

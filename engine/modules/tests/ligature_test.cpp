@@ -124,6 +124,29 @@ TEST(Ligatures, TypesetWordsReadAsTheirLetters) {
     }
 }
 
+// An "f" and the letter after it that its union reads as a ligature of
+// stay those letters in every language, even where a word check would make
+// a known word of them read as another glyph ("five" read "Ave" in French,
+// where "Ave" is a word and "five" none).
+TEST(Ligatures, LigatureLettersStayApartForAWord) {
+    const auto font = testkit::FindFont("OpenSans-Regular.ttf");
+    ASSERT_FALSE(font.empty());
+    testkit::RenderOptions typeset;
+    typeset.pixelSize = 26;
+    typeset.margin = 16;
+    typeset.shaped = true;
+    typeset.hinting = testkit::Hinting::kNone;
+    const LineImage image(testkit::RenderText(font, "Call me after five or write to Box 17", typeset).grey);
+    EXPECT_NE(ReadEnglish(image.record).find("five"), std::string::npos) << ReadEnglish(image.record);
+    // French, German, Dutch, Swedish and Danish: to each some other reading
+    // of the "fi" is, or is near, a word.
+    for (const int16_t language : {2, 3, 4, 7, 10}) {
+        std::vector<uint8_t> result(kLineResultBytes, 0);
+        ASSERT_EQ(westeuro::WestEuropeanModule::RecognizeLine(result.data(), 7, language, image.record), 1);
+        EXPECT_NE(Codes(result).find("five"), std::string::npos) << language << ": " << Codes(result);
+    }
+}
+
 // A ligature of a design the module never saw, read as a digit or a capital
 // inside a word of small letters, or as a small letter of the x-height that
 // rises above the word's others, becomes its letters when they make the

@@ -231,6 +231,25 @@ TEST_F(WestEuroContext, WordsRewrittenByGlyphEdits) {
     }
 }
 
+// The letters of a cut ligature were read with the whole glyph: its first
+// stays an "f" however well another word fits ("diff" is no "ditt"); a glyph
+// read alone as "f" may still be edited.
+TEST_F(WestEuroContext, WordEditsKeepTheFOfACutLigature) {
+    Open(kSwedish, {"en", "ditt"});
+    const struct {
+        int pieces;  // ligature pieces from the "ff" on, 0 none
+        const char* expected;
+    } cases[] = {{2, "en diff"}, {0, "en ditt"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        CodeLine line("en diff");
+        for (int k = 0; k < c.pieces; ++k) line.At(5 + k)->ligaturePiece = static_cast<uint8_t>(k + 1);
+        WestEuropeanModule::ApplyWordEditHypotheses(line.line, &line.tree, WestEuropeanModule::MainWordList(),
+                                                    kSwedish);
+        EXPECT_EQ(line.Text(), c.expected);
+    }
+}
+
 TEST_F(WestEuroContext, EditedGlyphsTakeTheBoxesOfTheGlyphsTheyReplace) {
     Open(kGerman, {"das", "clan"});
     CodeLine fiir("das fiir");

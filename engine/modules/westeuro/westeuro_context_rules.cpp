@@ -302,8 +302,7 @@ constexpr size_t AccentSwapCount() {
 }
 
 constexpr auto MakeAllConfusions() {
-    std::array<WordConfusion, std::size(kConfusions) + std::size(modules::kCutTwConfusions) + AccentSwapCount()>
-        rows{};
+    std::array<WordConfusion, std::size(kConfusions) + std::size(modules::kCutTwConfusions) + AccentSwapCount()> rows{};
     size_t n = 0;
     for (const WordConfusion& row : kConfusions) rows[n++] = row;
     for (const WordConfusion& row : modules::kCutTwConfusions) rows[n++] = row;
@@ -383,6 +382,12 @@ uint16_t LetterOf(uint16_t code) {
 // without other candidates, whose reading tells nothing against any letter.
 std::string LettersOpen(const CharNode* n) {
     std::string open;
+    // A letter of a ligature read surely was read with the whole glyph:
+    // the first is an "f", as every ligature's is; the others may be any
+    // letter a ligature holds after it, as the ligatures look much alike.
+    // One read less surely may be two other letters ("tt" near "ff").
+    if (n->ligaturePiece != 0 && n->candidateCount > 0 && n->distances[0] < modules::ligatures::kSureDistance)
+        return n->ligaturePiece == 1 ? "f" : "filtj";
     const int count = std::min<int>(n->candidateCount, modules::kCandidateSlots);
     if (count < 2) return open;
     for (int i = 0; i < count; ++i)
@@ -610,11 +615,13 @@ void WestEuropeanModule::ApplyWordEditHypotheses(CharNode* line, LayoutTree* tre
     // Looks the word up and rewrites it; false when the hypothesis list
     // cannot be had.
     auto edit = [&]() {
-        // A ligature read as a digit or a capital among small letters.
-        if (CheckWordMorphology(languageIndex, word.c_str()) <= 0 &&
-            modules::ReadWordGlyphAsLigature(tree, first, static_cast<int>(word.size()), [&](const std::string& text) {
-                return CheckWordMorphology(languageIndex, text.c_str()) > 0;
-            }))
+        // Ligatures read as other glyphs; a word they change is known. Two
+        // joined letters are not looked for: in blurred and noisy text the
+        // module's readings of their pieces make too many words.
+        if (modules::ReadWordLigatures(
+                nullptr, tree, first, static_cast<int>(word.size()),
+                [&](const std::string& text) { return CheckWordMorphology(languageIndex, text.c_str()) > 0; },
+                CheckWordMorphology(languageIndex, word.c_str()) > 0))
             return true;
         std::vector<WordHypothesis> list;
         if (!EndsOnMemoryShortage([&] { list.resize(modules::kMaxWordHypotheses); })) return false;
