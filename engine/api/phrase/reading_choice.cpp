@@ -424,7 +424,7 @@ RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask
         anyDoubtful = true;
     }
     if (!anyDoubtful) {
-        if (firstCut == kStrongNoiseCut) DropSpecksAfterClosingStop(&readings[0], language);
+        if (firstCut == kStrongNoiseCut) DropSpecksOfAPoorScan(&readings[0], language);
         return std::move(readings[0]);
     }
     // The readings that may be preferred: the first and those of the cuts
@@ -440,7 +440,7 @@ RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask
         if (!IsWordSourceCut(firstCut, cut)) preferable = readings.size();
     }
     RegionReading chosen = ChooseWordsOfReadings(readings, language, preferable);
-    if (firstCut == kStrongNoiseCut) DropSpecksAfterClosingStop(&chosen, language);
+    if (firstCut == kStrongNoiseCut) DropSpecksOfAPoorScan(&chosen, language);
     return chosen;
 }
 
@@ -472,6 +472,40 @@ void DropSpecksAfterClosingStop(RegionReading* reading, int16_t language) {
                            line.records.begin() + static_cast<std::ptrdiff_t>(n));
         if (line.confidences.size() > stop + 1) line.confidences.resize(stop + 1);
     }
+}
+
+void DropSpeckBeforeFirstWord(RegionReading* reading, int16_t language) {
+    for (LineRecords& line : reading->lines) {
+        const size_t n = RecordCount(line);
+        if (n < 3 || IsSpace(line.records[0]) || !IsSpace(line.records[1])) continue;
+        const CharCandidate& mark = line.records[0];
+        const uint16_t code = mark.count > 0 ? mark.codes[0] : uint16_t{0};
+        if (std::find(std::begin(kSpeckMarks), std::end(kSpeckMarks), code) == std::end(kSpeckMarks)) continue;
+        size_t start = 1;
+        while (start < n && IsSpace(line.records[start])) ++start;
+        // The word after it, up to the next space: its tallest glyph.
+        int32_t tallest = 0;
+        bool letterOrDigit = false;
+        for (size_t i = start; i < n && !IsSpace(line.records[i]); ++i) {
+            const CharCandidate& r = line.records[i];
+            tallest = std::max(tallest, r.bottom - r.top + 1);
+            const uint16_t c = r.count > 0 ? r.codes[0] : uint16_t{0};
+            letterOrDigit = letterOrDigit || IsLanguageLetter(c, language) || IsAsciiDigit(c);
+        }
+        if (!letterOrDigit || 2 * (mark.bottom - mark.top + 1) > tallest || 2 * (mark.right - mark.left + 1) > tallest)
+            continue;
+        const SpanJudgement rest = JudgeSpan(line, start, n - 1, language);
+        if (rest.confidenceSum >= static_cast<int64_t>(kDoubtfulGlyph) * rest.glyphs) continue;
+        line.records.erase(line.records.begin(), line.records.begin() + static_cast<std::ptrdiff_t>(start));
+        line.confidences.erase(
+            line.confidences.begin(),
+            line.confidences.begin() + static_cast<std::ptrdiff_t>(std::min(start, line.confidences.size())));
+    }
+}
+
+void DropSpecksOfAPoorScan(RegionReading* reading, int16_t language) {
+    DropSpeckBeforeFirstWord(reading, language);
+    DropSpecksAfterClosingStop(reading, language);
 }
 
 void ReadRegionLines(LayoutTree* tree, uint32_t modeMask, BITMAPPTR image, RegionReading* reading,

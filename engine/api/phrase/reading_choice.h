@@ -134,9 +134,25 @@ RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask
 // spaces before them, when every one of them is no taller and no wider than
 // half as much again as the stop and either matched its class at
 // kDoubtfulGlyph or farther or is a full stop standing clear above the
-// closing stop (a full stop sits on the baseline). ReadUnderCuts applies it
-// to regions first cut at kStrongNoiseCut.
+// closing stop (a full stop sits on the baseline).
 void DropSpecksAfterClosingStop(RegionReading* reading, int16_t language);
+
+// A speck of the grain before a line's first word reads as a mark standing
+// alone (". Rain is expected", "` Store in"), where no text puts one. The
+// first word of a line is dropped, with the spaces after it, when it is a
+// single full stop, comma or quote mark (kSpeckMarks) at most half as tall
+// and half as wide as the tallest glyph of the word after it, which holds a
+// letter of `language` or a digit, and the glyphs of the rest of the line
+// matched their classes better than kDoubtfulGlyph on the mean: where they
+// did not, the letters are in pieces and the line's glyphs say nothing of
+// what a speck is beside them. The mark's own confidence says nothing
+// either: a round speck matches a full stop well.
+inline constexpr uint16_t kSpeckMarks[] = {'.', ',', '`', '\'', 0x2018, 0x2019};
+void DropSpeckBeforeFirstWord(RegionReading* reading, int16_t language);
+
+// Both of the above, as ReadUnderCuts applies them to regions first cut at
+// kStrongNoiseCut.
+void DropSpecksOfAPoorScan(RegionReading* reading, int16_t language);
 
 // Reads the lines of `tree` into `reading`, each with its place in the tree
 // (a line that gives no reading is left out); with `wanted`, only the lines

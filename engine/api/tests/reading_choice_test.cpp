@@ -296,6 +296,43 @@ TEST_F(ReadingChoice, SpecksAfterTheClosingStopOfAPoorScan) {
     }
 }
 
+// A speck of a poor scan's grain before the first word of a line, read as a
+// mark standing alone. Letters are 21 pixels tall and matched at 30; the
+// first glyph is 5 x 5 unless told.
+TEST_F(ReadingChoice, SpeckBeforeTheFirstWordOfAPoorScan) {
+    struct Case {
+        const char* text;
+        int32_t height;       // of the first glyph
+        uint16_t confidence;  // of every glyph after the first word
+        const char* expected;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {". the day", 5, 30, "the day", "a full stop alone"},
+        {"`  the day", 5, 30, "the day", "a quote mark alone, two spaces after it"},
+        {", 100 of", 5, 30, "100 of", "before a number"},
+        {". the day", 11, 30, ". the day", "taller than half the next word's letters"},
+        {". the day", 5, 70, ". the day", "the line's glyphs matched poorly: letters in pieces"},
+        {"- the day", 5, 30, "- the day", "a hyphen: a dash may open a line"},
+        {"... the day", 5, 30, "... the day", "more than one mark"},
+        {".the day", 5, 30, ".the day", "no space after it"},
+        {". , the", 5, 30, ". , the", "the word after it is a mark"},
+        {".", 5, 30, ".", "nothing after it"},
+    };
+    for (const Case& c : cases) {
+        engine::RegionReading reading = OneLine(c.text, c.confidence);
+        engine::LineRecords& line = reading.lines[0];
+        line.records[0].right = line.records[0].left + 4;
+        line.records[0].top = 16;
+        line.records[0].bottom = 16 + c.height - 1;
+        line.confidences[0] = 0;  // a round speck matches a full stop well
+        engine::DropSpeckBeforeFirstWord(&reading, 5);
+        ASSERT_EQ(reading.lines.size(), 1u) << c.reason;
+        EXPECT_EQ(LineText(reading.lines[0]), c.expected) << c.reason;
+        EXPECT_EQ(reading.lines[0].confidences.size() + 1, reading.lines[0].records.size()) << c.reason;
+    }
+}
+
 // Only doubtful lines are read under the other cuts: a line is chosen from
 // the lines at its own place in the tree, whichever reading holds them.
 TEST_F(ReadingChoice, DoubtfulLinesAloneAreReadAgain) {
