@@ -459,13 +459,21 @@ void DropSpecksAfterClosingStop(RegionReading* reading, int16_t language) {
         if (code(stop) != '.' && code(stop) != '?' && code(stop) != '!') continue;
         const CharCandidate& s = line.records[stop];
         const int32_t mostWide = (s.right - s.left + 1) * 3 / 2 + 1, mostTall = (s.bottom - s.top + 1) * 3 / 2 + 1;
+        // Marks standing apart from the stop, on a line whose glyphs matched
+        // well.
+        const SpanJudgement before = JudgeSpan(line, 0, stop, language);
+        const bool apart = IsSpace(line.records[stop + 1]) &&
+                           before.confidenceSum < static_cast<int64_t>(kDoubtfulGlyph) * before.glyphs;
         bool specks = true;
         for (size_t i = stop + 1; i < n && specks; ++i) {
             if (IsSpace(line.records[i])) continue;
             const CharCandidate& r = line.records[i];
             const bool poor = i < line.confidences.size() && line.confidences[i] >= kDoubtfulGlyph;
             const bool floatingStop = code(i) == '.' && r.bottom < s.top;
-            specks = (poor || floatingStop) && r.right - r.left + 1 <= mostWide && r.bottom - r.top + 1 <= mostTall;
+            const bool speckMark =
+                apart && std::find(std::begin(kSpeckMarks), std::end(kSpeckMarks), code(i)) != std::end(kSpeckMarks);
+            specks = (poor || floatingStop || speckMark) && r.right - r.left + 1 <= mostWide &&
+                     r.bottom - r.top + 1 <= mostTall;
         }
         if (!specks) continue;
         line.records.erase(line.records.begin() + static_cast<std::ptrdiff_t>(stop + 1),

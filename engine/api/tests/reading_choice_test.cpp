@@ -275,6 +275,10 @@ TEST_F(ReadingChoice, SpecksAfterTheClosingStopOfAPoorScan) {
         {"the day.,'", {stop, poor, quote}, "the day.,'"},  // not every mark a speck
         {"the day,'", {stop, poor}, "the day,'"},           // no closing stop
         {"the day'.", {poor, stop}, "the day'."},
+        {"the day. .", {stop, stop}, "the day."},               // a stop a space apart, matched well
+        {"the day. ,", {stop, stop}, "the day."},               // a comma a space apart
+        {"the day. -", {stop, stop}, "the day. -"},             // a dash a space apart may end a line
+        {"the day. .", {stop, Mark{30, 0, 21}}, "the day. ."},  // as tall as the letters
     };
     for (const Case& c : cases) {
         engine::RegionReading reading = OneLine(c.text, 30);
@@ -294,6 +298,18 @@ TEST_F(ReadingChoice, SpecksAfterTheClosingStopOfAPoorScan) {
         EXPECT_EQ(LineText(reading.lines[0]), c.expected) << c.text;
         EXPECT_EQ(reading.lines[0].confidences.size() + 1, reading.lines[0].records.size()) << c.text;
     }
+    // A stop a space apart, matched well, on a line of glyphs matched poorly
+    // (letters in pieces) stays.
+    engine::RegionReading poorLine = OneLine("the day. .", 70);
+    for (const size_t i : {7, 9}) {
+        engine::CharCandidate& r = poorLine.lines[0].records[i];
+        r.right = r.left + 4;
+        r.top = 16;
+        r.bottom = 20;
+        poorLine.lines[0].confidences[i] = 30;
+    }
+    engine::DropSpecksAfterClosingStop(&poorLine, 5);
+    EXPECT_EQ(LineText(poorLine.lines[0]), "the day. .");
 }
 
 // A speck of a poor scan's grain before the first word of a line, read as a
