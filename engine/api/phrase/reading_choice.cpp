@@ -482,32 +482,48 @@ void DropSpecksAfterClosingStop(RegionReading* reading, int16_t language) {
     }
 }
 
+namespace {
+
+// The records a speck before the first word of `line` takes (its first
+// record and the spaces after it), 0 when its first record is no speck
+// (DropSpeckBeforeFirstWord).
+size_t SpeckBeforeFirstWord(const LineRecords& line, int16_t language) {
+    const size_t n = RecordCount(line);
+    if (n < 2 || IsSpace(line.records[0])) return 0;
+    const CharCandidate& mark = line.records[0];
+    auto code = [&](size_t i) { return line.records[i].count > 0 ? line.records[i].codes[0] : uint16_t{0}; };
+    if (std::find(std::begin(kSpeckMarks), std::end(kSpeckMarks), code(0)) == std::end(kSpeckMarks)) return 0;
+    size_t start = 1;
+    while (start < n && IsSpace(line.records[start])) ++start;
+    // Glued to the word: a comma before a letter, which no word starts with.
+    if (start == 1 && !(code(0) == ',' && IsLanguageLetter(code(1), language))) return 0;
+    // The word after it, up to the next space: its tallest glyph.
+    int32_t tallest = 0;
+    bool letterOrDigit = false;
+    for (size_t i = start; i < n && !IsSpace(line.records[i]); ++i) {
+        const CharCandidate& r = line.records[i];
+        tallest = std::max(tallest, r.bottom - r.top + 1);
+        letterOrDigit = letterOrDigit || IsLanguageLetter(code(i), language) || IsAsciiDigit(code(i));
+    }
+    if (!letterOrDigit || 2 * (mark.bottom - mark.top + 1) > tallest || 2 * (mark.right - mark.left + 1) > tallest)
+        return 0;
+    const SpanJudgement rest = JudgeSpan(line, start, n - 1, language);
+    return rest.confidenceSum < static_cast<int64_t>(kDoubtfulGlyph) * rest.glyphs ? start : 0;
+}
+
+}  // namespace
+
 void DropSpeckBeforeFirstWord(RegionReading* reading, int16_t language) {
     for (LineRecords& line : reading->lines) {
-        const size_t n = RecordCount(line);
-        if (n < 3 || IsSpace(line.records[0]) || !IsSpace(line.records[1])) continue;
-        const CharCandidate& mark = line.records[0];
-        const uint16_t code = mark.count > 0 ? mark.codes[0] : uint16_t{0};
-        if (std::find(std::begin(kSpeckMarks), std::end(kSpeckMarks), code) == std::end(kSpeckMarks)) continue;
-        size_t start = 1;
-        while (start < n && IsSpace(line.records[start])) ++start;
-        // The word after it, up to the next space: its tallest glyph.
-        int32_t tallest = 0;
-        bool letterOrDigit = false;
-        for (size_t i = start; i < n && !IsSpace(line.records[i]); ++i) {
-            const CharCandidate& r = line.records[i];
-            tallest = std::max(tallest, r.bottom - r.top + 1);
-            const uint16_t c = r.count > 0 ? r.codes[0] : uint16_t{0};
-            letterOrDigit = letterOrDigit || IsLanguageLetter(c, language) || IsAsciiDigit(c);
+        // A speck standing alone, then one glued to the word (". ,See").
+        for (int speck = 0; speck < 2; ++speck) {
+            const size_t start = SpeckBeforeFirstWord(line, language);
+            if (start == 0) break;
+            line.records.erase(line.records.begin(), line.records.begin() + static_cast<std::ptrdiff_t>(start));
+            line.confidences.erase(
+                line.confidences.begin(),
+                line.confidences.begin() + static_cast<std::ptrdiff_t>(std::min(start, line.confidences.size())));
         }
-        if (!letterOrDigit || 2 * (mark.bottom - mark.top + 1) > tallest || 2 * (mark.right - mark.left + 1) > tallest)
-            continue;
-        const SpanJudgement rest = JudgeSpan(line, start, n - 1, language);
-        if (rest.confidenceSum >= static_cast<int64_t>(kDoubtfulGlyph) * rest.glyphs) continue;
-        line.records.erase(line.records.begin(), line.records.begin() + static_cast<std::ptrdiff_t>(start));
-        line.confidences.erase(
-            line.confidences.begin(),
-            line.confidences.begin() + static_cast<std::ptrdiff_t>(std::min(start, line.confidences.size())));
     }
 }
 

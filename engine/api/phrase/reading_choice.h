@@ -153,7 +153,9 @@ void DropSpecksAfterClosingStop(RegionReading* reading, int16_t language);
 // matched their classes better than kDoubtfulGlyph on the mean: where they
 // did not, the letters are in pieces and the line's glyphs say nothing of
 // what a speck is beside them. The mark's own confidence says nothing
-// either: a round speck matches a full stop well.
+// either: a round speck matches a full stop well. A comma so small at the
+// head of the first word, before a letter, goes too, as no word starts with
+// one; both go where a lone speck stands before such a comma (". ,See").
 void DropSpeckBeforeFirstWord(RegionReading* reading, int16_t language);
 
 // Both of the above, as ReadUnderCuts applies them to regions first cut at

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
@@ -314,7 +315,7 @@ TEST_F(ReadingChoice, SpecksAfterTheClosingStopOfAPoorScan) {
 
 // A speck of a poor scan's grain before the first word of a line, read as a
 // mark standing alone. Letters are 21 pixels tall and matched at 30; the
-// first glyph is 5 x 5 unless told.
+// marks before the first letter or figure are 5 x 5 unless told.
 TEST_F(ReadingChoice, SpeckBeforeTheFirstWordOfAPoorScan) {
     struct Case {
         const char* text;
@@ -334,14 +335,23 @@ TEST_F(ReadingChoice, SpeckBeforeTheFirstWordOfAPoorScan) {
         {".the day", 5, 30, ".the day", "no space after it"},
         {". , the", 5, 30, ". , the", "the word after it is a mark"},
         {".", 5, 30, ".", "nothing after it"},
+        {",the day", 5, 30, "the day", "a comma glued before a letter"},
+        {". ,the day", 5, 30, "the day", "a lone speck, then a glued comma"},
+        {",5 of", 5, 30, ",5 of", "a comma glued before a figure"},
+        {"'the day", 5, 30, "'the day", "a quote mark glued to the word opens it"},
     };
     for (const Case& c : cases) {
         engine::RegionReading reading = OneLine(c.text, c.confidence);
         engine::LineRecords& line = reading.lines[0];
-        line.records[0].right = line.records[0].left + 4;
-        line.records[0].top = 16;
-        line.records[0].bottom = 16 + c.height - 1;
-        line.confidences[0] = 0;  // a round speck matches a full stop well
+        // Every mark before the first letter or figure is the small one.
+        const std::string text = c.text;
+        for (size_t i = 0; i < text.size() && !std::isalnum(static_cast<unsigned char>(text[i])); ++i) {
+            if (text[i] == ' ') continue;
+            line.records[i].right = line.records[i].left + 4;
+            line.records[i].top = 16;
+            line.records[i].bottom = 16 + c.height - 1;
+            line.confidences[i] = 0;  // a round speck matches a full stop well
+        }
         engine::DropSpeckBeforeFirstWord(&reading, 5);
         ASSERT_EQ(reading.lines.size(), 1u) << c.reason;
         EXPECT_EQ(LineText(reading.lines[0]), c.expected) << c.reason;
