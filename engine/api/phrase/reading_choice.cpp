@@ -424,7 +424,7 @@ RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask
         anyDoubtful = true;
     }
     if (!anyDoubtful) {
-        if (firstCut == kStrongNoiseCut) DropSpecksAfterClosingStop(&readings[0], language);
+        if (firstCut == kStrongNoiseCut) DropSpecksOfAPoorScan(&readings[0], language);
         return std::move(readings[0]);
     }
     // The readings that may be preferred: the first and those of the cuts
@@ -440,7 +440,7 @@ RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask
         if (!IsWordSourceCut(firstCut, cut)) preferable = readings.size();
     }
     RegionReading chosen = ChooseWordsOfReadings(readings, language, preferable);
-    if (firstCut == kStrongNoiseCut) DropSpecksAfterClosingStop(&chosen, language);
+    if (firstCut == kStrongNoiseCut) DropSpecksOfAPoorScan(&chosen, language);
     return chosen;
 }
 
@@ -459,19 +459,77 @@ void DropSpecksAfterClosingStop(RegionReading* reading, int16_t language) {
         if (code(stop) != '.' && code(stop) != '?' && code(stop) != '!') continue;
         const CharCandidate& s = line.records[stop];
         const int32_t mostWide = (s.right - s.left + 1) * 3 / 2 + 1, mostTall = (s.bottom - s.top + 1) * 3 / 2 + 1;
+        // Marks standing apart from the stop, on a line whose glyphs matched
+        // well.
+        const SpanJudgement before = JudgeSpan(line, 0, stop, language);
+        const bool apart = IsSpace(line.records[stop + 1]) &&
+                           before.confidenceSum < static_cast<int64_t>(kDoubtfulGlyph) * before.glyphs;
         bool specks = true;
         for (size_t i = stop + 1; i < n && specks; ++i) {
             if (IsSpace(line.records[i])) continue;
             const CharCandidate& r = line.records[i];
             const bool poor = i < line.confidences.size() && line.confidences[i] >= kDoubtfulGlyph;
             const bool floatingStop = code(i) == '.' && r.bottom < s.top;
-            specks = (poor || floatingStop) && r.right - r.left + 1 <= mostWide && r.bottom - r.top + 1 <= mostTall;
+            const bool speckMark =
+                apart && std::find(std::begin(kSpeckMarks), std::end(kSpeckMarks), code(i)) != std::end(kSpeckMarks);
+            specks = (poor || floatingStop || speckMark) && r.right - r.left + 1 <= mostWide &&
+                     r.bottom - r.top + 1 <= mostTall;
         }
         if (!specks) continue;
         line.records.erase(line.records.begin() + static_cast<std::ptrdiff_t>(stop + 1),
                            line.records.begin() + static_cast<std::ptrdiff_t>(n));
         if (line.confidences.size() > stop + 1) line.confidences.resize(stop + 1);
     }
+}
+
+namespace {
+
+// The records a speck before the first word of `line` takes (its first
+// record and the spaces after it), 0 when its first record is no speck
+// (DropSpeckBeforeFirstWord).
+size_t SpeckBeforeFirstWord(const LineRecords& line, int16_t language) {
+    const size_t n = RecordCount(line);
+    if (n < 2 || IsSpace(line.records[0])) return 0;
+    const CharCandidate& mark = line.records[0];
+    auto code = [&](size_t i) { return line.records[i].count > 0 ? line.records[i].codes[0] : uint16_t{0}; };
+    if (std::find(std::begin(kSpeckMarks), std::end(kSpeckMarks), code(0)) == std::end(kSpeckMarks)) return 0;
+    size_t start = 1;
+    while (start < n && IsSpace(line.records[start])) ++start;
+    // Glued to the word: a comma before a letter, which no word starts with.
+    if (start == 1 && !(code(0) == ',' && IsLanguageLetter(code(1), language))) return 0;
+    // The word after it, up to the next space: its tallest glyph.
+    int32_t tallest = 0;
+    bool letterOrDigit = false;
+    for (size_t i = start; i < n && !IsSpace(line.records[i]); ++i) {
+        const CharCandidate& r = line.records[i];
+        tallest = std::max(tallest, r.bottom - r.top + 1);
+        letterOrDigit = letterOrDigit || IsLanguageLetter(code(i), language) || IsAsciiDigit(code(i));
+    }
+    if (!letterOrDigit || 2 * (mark.bottom - mark.top + 1) > tallest || 2 * (mark.right - mark.left + 1) > tallest)
+        return 0;
+    const SpanJudgement rest = JudgeSpan(line, start, n - 1, language);
+    return rest.confidenceSum < static_cast<int64_t>(kDoubtfulGlyph) * rest.glyphs ? start : 0;
+}
+
+}  // namespace
+
+void DropSpeckBeforeFirstWord(RegionReading* reading, int16_t language) {
+    for (LineRecords& line : reading->lines) {
+        // A speck standing alone, then one glued to the word (". ,See").
+        for (int speck = 0; speck < 2; ++speck) {
+            const size_t start = SpeckBeforeFirstWord(line, language);
+            if (start == 0) break;
+            line.records.erase(line.records.begin(), line.records.begin() + static_cast<std::ptrdiff_t>(start));
+            line.confidences.erase(
+                line.confidences.begin(),
+                line.confidences.begin() + static_cast<std::ptrdiff_t>(std::min(start, line.confidences.size())));
+        }
+    }
+}
+
+void DropSpecksOfAPoorScan(RegionReading* reading, int16_t language) {
+    DropSpeckBeforeFirstWord(reading, language);
+    DropSpecksAfterClosingStop(reading, language);
 }
 
 void ReadRegionLines(LayoutTree* tree, uint32_t modeMask, BITMAPPTR image, RegionReading* reading,

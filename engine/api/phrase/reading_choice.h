@@ -127,6 +127,9 @@ bool LineIsDoubtful(const LineRecords& line, int16_t language);
 RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask, const MakeCutFn& makeCut,
                             int firstCut = 0);
 
+// The marks a speck of a poor scan's grain reads as.
+inline constexpr uint16_t kSpeckMarks[] = {'.', ',', '`', '\'', 0x2018, 0x2019};
+
 // The grain of a strongly noisy region leaves specks beside the full stop
 // that ends a line, read as a second stop, a comma, a hyphen or a quote
 // mark matched poorly. Marks after a line's closing stop (".", "?" or "!"
@@ -134,9 +137,30 @@ RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask
 // spaces before them, when every one of them is no taller and no wider than
 // half as much again as the stop and either matched its class at
 // kDoubtfulGlyph or farther or is a full stop standing clear above the
-// closing stop (a full stop sits on the baseline). ReadUnderCuts applies it
-// to regions first cut at kStrongNoiseCut.
+// closing stop (a full stop sits on the baseline) or, when a space parts the
+// marks from the stop and the glyphs up to the stop matched their classes
+// better than kDoubtfulGlyph on the mean, is a full stop, comma or quote
+// mark matched however well ("the day. ." or "the day. ,": no text sets
+// one there).
 void DropSpecksAfterClosingStop(RegionReading* reading, int16_t language);
+
+// A speck of the grain before a line's first word reads as a mark standing
+// alone (". Rain is expected", "` Store in"), where no text puts one. The
+// first word of a line is dropped, with the spaces after it, when it is a
+// single full stop, comma or quote mark (kSpeckMarks) at most half as tall
+// and half as wide as the tallest glyph of the word after it, which holds a
+// letter of `language` or a digit, and the glyphs of the rest of the line
+// matched their classes better than kDoubtfulGlyph on the mean: where they
+// did not, the letters are in pieces and the line's glyphs say nothing of
+// what a speck is beside them. The mark's own confidence says nothing
+// either: a round speck matches a full stop well. A comma so small at the
+// head of the first word, before a letter, goes too, as no word starts with
+// one; both go where a lone speck stands before such a comma (". ,See").
+void DropSpeckBeforeFirstWord(RegionReading* reading, int16_t language);
+
+// Both of the above, as ReadUnderCuts applies them to regions first cut at
+// kStrongNoiseCut.
+void DropSpecksOfAPoorScan(RegionReading* reading, int16_t language);
 
 // Reads the lines of `tree` into `reading`, each with its place in the tree
 // (a line that gives no reading is left out); with `wanted`, only the lines

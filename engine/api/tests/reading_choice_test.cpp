@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
@@ -275,6 +276,10 @@ TEST_F(ReadingChoice, SpecksAfterTheClosingStopOfAPoorScan) {
         {"the day.,'", {stop, poor, quote}, "the day.,'"},  // not every mark a speck
         {"the day,'", {stop, poor}, "the day,'"},           // no closing stop
         {"the day'.", {poor, stop}, "the day'."},
+        {"the day. .", {stop, stop}, "the day."},               // a stop a space apart, matched well
+        {"the day. ,", {stop, stop}, "the day."},               // a comma a space apart
+        {"the day. -", {stop, stop}, "the day. -"},             // a dash a space apart may end a line
+        {"the day. .", {stop, Mark{30, 0, 21}}, "the day. ."},  // as tall as the letters
     };
     for (const Case& c : cases) {
         engine::RegionReading reading = OneLine(c.text, 30);
@@ -293,6 +298,64 @@ TEST_F(ReadingChoice, SpecksAfterTheClosingStopOfAPoorScan) {
         engine::DropSpecksAfterClosingStop(&reading, 5);
         EXPECT_EQ(LineText(reading.lines[0]), c.expected) << c.text;
         EXPECT_EQ(reading.lines[0].confidences.size() + 1, reading.lines[0].records.size()) << c.text;
+    }
+    // A stop a space apart, matched well, on a line of glyphs matched poorly
+    // (letters in pieces) stays.
+    engine::RegionReading poorLine = OneLine("the day. .", 70);
+    for (const size_t i : {7, 9}) {
+        engine::CharCandidate& r = poorLine.lines[0].records[i];
+        r.right = r.left + 4;
+        r.top = 16;
+        r.bottom = 20;
+        poorLine.lines[0].confidences[i] = 30;
+    }
+    engine::DropSpecksAfterClosingStop(&poorLine, 5);
+    EXPECT_EQ(LineText(poorLine.lines[0]), "the day. .");
+}
+
+// A speck of a poor scan's grain before the first word of a line, read as a
+// mark standing alone. Letters are 21 pixels tall and matched at 30; the
+// marks before the first letter or figure are 5 x 5 unless told.
+TEST_F(ReadingChoice, SpeckBeforeTheFirstWordOfAPoorScan) {
+    struct Case {
+        const char* text;
+        int32_t height;       // of the first glyph
+        uint16_t confidence;  // of every glyph after the first word
+        const char* expected;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {". the day", 5, 30, "the day", "a full stop alone"},
+        {"`  the day", 5, 30, "the day", "a quote mark alone, two spaces after it"},
+        {", 100 of", 5, 30, "100 of", "before a number"},
+        {". the day", 11, 30, ". the day", "taller than half the next word's letters"},
+        {". the day", 5, 70, ". the day", "the line's glyphs matched poorly: letters in pieces"},
+        {"- the day", 5, 30, "- the day", "a hyphen: a dash may open a line"},
+        {"... the day", 5, 30, "... the day", "more than one mark"},
+        {".the day", 5, 30, ".the day", "no space after it"},
+        {". , the", 5, 30, ". , the", "the word after it is a mark"},
+        {".", 5, 30, ".", "nothing after it"},
+        {",the day", 5, 30, "the day", "a comma glued before a letter"},
+        {". ,the day", 5, 30, "the day", "a lone speck, then a glued comma"},
+        {",5 of", 5, 30, ",5 of", "a comma glued before a figure"},
+        {"'the day", 5, 30, "'the day", "a quote mark glued to the word opens it"},
+    };
+    for (const Case& c : cases) {
+        engine::RegionReading reading = OneLine(c.text, c.confidence);
+        engine::LineRecords& line = reading.lines[0];
+        // Every mark before the first letter or figure is the small one.
+        const std::string text = c.text;
+        for (size_t i = 0; i < text.size() && !std::isalnum(static_cast<unsigned char>(text[i])); ++i) {
+            if (text[i] == ' ') continue;
+            line.records[i].right = line.records[i].left + 4;
+            line.records[i].top = 16;
+            line.records[i].bottom = 16 + c.height - 1;
+            line.confidences[i] = 0;  // a round speck matches a full stop well
+        }
+        engine::DropSpeckBeforeFirstWord(&reading, 5);
+        ASSERT_EQ(reading.lines.size(), 1u) << c.reason;
+        EXPECT_EQ(LineText(reading.lines[0]), c.expected) << c.reason;
+        EXPECT_EQ(reading.lines[0].confidences.size() + 1, reading.lines[0].records.size()) << c.reason;
     }
 }
 
