@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -1319,6 +1320,47 @@ TEST(ThaiLines, LatinReadingsInsideThaiWordsAreReadAgainAsThai) {
         ASSERT_EQ(result, 1) << c.face;
         EXPECT_EQ(codes, CodesOf(c.text)) << c.face << " " << c.size;
     }
+}
+
+// KHO KHUAT and KHO KHON are not written in modern text: a cluster whose
+// body the classifier or the reading by parts takes for one of them is read
+// as its modern look-alike (KHO KHAI, TO TAO), and KHO KHAI stays itself.
+TEST(ThaiLines, ObsoleteConsonantsAreReadAsTheirModernLookAlikes) {
+    struct Case {
+        const char* face;
+        int size;
+        const char* text;
+    } cases[] = {
+        {"Laksaman.ttf", 28, "ผู้คนชอบกินข้าวเหนียว"},  // KHO KHAI had been read KHO KHUAT
+        {"Laksaman.ttf", 28, "ฃ้าวฅนฃวด"},          // the obsolete letters themselves
+        {"Loma.ttf", 32, "ฃ้าวฅนฃวด"},
+    };
+    for (const Case& c : cases) {
+        const auto font = testkit::FindFont(c.face);
+        if (font.empty()) GTEST_SKIP() << "fonts-thai-tlwg missing: run scripts/install-deps";
+        int result = 0;
+        const std::vector<uint16_t> codes = ReadShapedText(font, c.text, c.size, 0, &result);
+        ASSERT_EQ(result, 1) << c.face;
+        const std::vector<uint16_t> text = CodesOf(c.text);
+        auto count = [](const std::vector<uint16_t>& v, uint16_t code) { return std::count(v.begin(), v.end(), code); };
+        EXPECT_EQ(count(codes, 0x0E03) + count(codes, 0x0E05), 0) << c.face << " " << c.size;
+        EXPECT_EQ(count(codes, 0x0E02), count(text, 0x0E02) + count(text, 0x0E03)) << c.face << " " << c.size;
+    }
+    // The mapping itself: the same marks on the modern consonant when that
+    // is a class, else the class as it is.
+    const auto seq = [](std::vector<uint16_t> codes) {
+        return ClassOfSequence(codes.data(), static_cast<int>(codes.size()));
+    };
+    const int16_t map[][2] = {
+        {seq({0x0E03}), seq({0x0E02})},
+        {seq({0x0E03, 0x0E49}), seq({0x0E02, 0x0E49})},
+        {seq({0x0E05, 0x0E48}), seq({0x0E15, 0x0E48})},
+        {seq({0x0E05}), seq({0x0E15})},
+        {seq({0x0E02, 0x0E49}), seq({0x0E02, 0x0E49})},
+        {seq({0x0E01}), seq({0x0E01})},
+        {-1, -1},
+    };
+    for (const auto& m : map) EXPECT_EQ(ModernConsonantClass(m[0]), m[1]) << m[0];
 }
 
 // An upright scratch through a letter leaves its two halves a pixel apart:
