@@ -304,6 +304,63 @@ TEST_F(ThaiWordList, FoundWordsTakeTheCaseOfMostOfTheirLetters) {
     }
 }
 
+// A glyph outside the words of its run takes the reading close behind it
+// (a candidate, or a look-alike upper vowel) under which the words of the
+// list take in three units more; a glyph inside a word as read stays.
+TEST_F(ThaiWordList, GlyphsOutsideWordsTakeTheReadingThatMakesOne) {
+    Write(wordlists::WideBytes({U("มือ"), U("มี"), U("ไม่"), U("อยู่"), U("ชื่อ"), U("กา")}));
+    ASSERT_EQ(ThaiModule::Open(2), 1);
+    const auto seq = [](std::vector<uint16_t> codes) {
+        return static_cast<int>(ClassOfSequence(codes.data(), static_cast<int>(codes.size())));
+    };
+    struct Glyph {
+        int cls;
+        int other = -1;  // a second candidate at `distance` (the first at 100)
+        uint16_t distance = 0;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Glyph> read;
+        std::vector<int> fixed;
+    } cases[] = {
+        {"SARA II for SARA UEE",
+         {{seq({0x0E0A, 0x0E35, 0x0E48})}, {Cls(0x0E2D)}},
+         {seq({0x0E0A, 0x0E37, 0x0E48}), Cls(0x0E2D)}},
+        {"inside words as read",
+         {{Cls(0x0E44)},
+          {seq({0x0E21, 0x0E48})},
+          {seq({0x0E21, 0x0E35})},
+          {Cls(0x0E2D)},
+          {seq({0x0E22, 0x0E39, 0x0E48})}},
+         {Cls(0x0E44), seq({0x0E21, 0x0E48}), seq({0x0E21, 0x0E35}), Cls(0x0E2D), seq({0x0E22, 0x0E39, 0x0E48})}},
+        {"a candidate close behind",
+         {{seq({0x0E0B, 0x0E37, 0x0E48}), seq({0x0E0A, 0x0E37, 0x0E48}), 110}, {Cls(0x0E2D)}},
+         {seq({0x0E0A, 0x0E37, 0x0E48}), Cls(0x0E2D)}},
+        {"a candidate too far behind",
+         {{seq({0x0E0B, 0x0E37, 0x0E48}), seq({0x0E0A, 0x0E37, 0x0E48}), 150}, {Cls(0x0E2D)}},
+         {seq({0x0E0B, 0x0E37, 0x0E48}), Cls(0x0E2D)}},
+        {"a word of two units is too little",
+         {{Cls(0x0E01)}, {Cls(0x0E1A), Cls(0x0E32), 105}},
+         {Cls(0x0E01), Cls(0x0E1A)}},
+    };
+    for (const Case& c : cases) {
+        Line l;
+        int x = 0;
+        for (const Glyph& g : c.read) {
+            CharNode* n = l.Add(x, x + 8, 20, 0, g.cls);
+            x += 10;
+            if (g.other < 0) continue;
+            n->candidateCount = 2;
+            n->classes[1] = static_cast<uint16_t>(g.other);
+            n->distances[1] = g.distance;
+        }
+        ThaiModule::ChooseReadingsByWords(l.line);
+        std::vector<int> out;
+        for (CharNode* n = l.line->firstChild; n; n = n->next) out.push_back(n->classes[0]);
+        EXPECT_EQ(out, c.fixed) << c.what;
+    }
+}
+
 TEST(ThaiWordFixes, LakkhangyaoLevelWithItsConsonantIsSaraAa) {
     struct Case {
         int bottom;      // of the LAKKHANGYAO; the consonant's is 10
