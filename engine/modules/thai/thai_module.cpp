@@ -407,6 +407,8 @@ void ThaiModule::ChooseReadingsByWords(CharNode* line) {
         for (int i = 0; i <= last; ++i) {
             // A window of the run around the glyph: the words through it.
             const int from = std::max(0, i - kWordGlyphsMax), to = std::min(last, i + kWordGlyphsMax);
+            const std::vector<uint16_t> others = OtherReadings(run[static_cast<size_t>(i)]);
+            if (others.empty()) continue;
             const uint16_t own = classes[static_cast<size_t>(i)];
             const int covered = CoveredUnits(classes, from, to);
             // A glyph the words already take in as it is read stays.
@@ -416,7 +418,7 @@ void ThaiModule::ChooseReadingsByWords(CharNode* line) {
             if (inWord) continue;
             int best = covered + kWordGain - 1;
             uint16_t chosen = own;
-            for (uint16_t other : OtherReadings(run[static_cast<size_t>(i)])) {
+            for (uint16_t other : others) {
                 classes[static_cast<size_t>(i)] = other;
                 const int with = CoveredUnits(classes, from, to);
                 if (with > best) best = with, chosen = other;
