@@ -361,6 +361,35 @@ TEST_F(ThaiWordList, GlyphsOutsideWordsTakeTheReadingThatMakesOne) {
     }
 }
 
+// With the word list open, MAI CHATTAWA before SARA AA stays where the list
+// takes in more of the word as read ("เป๋า"), and gives way to SARA AM
+// otherwise ("ตำรา").
+TEST_F(ThaiWordList, MaiChattawaBeforeSaraAaStaysInAListedWord) {
+    Write(wordlists::WideBytes({U("เป๋า"), U("ตำรา")}));
+    ASSERT_EQ(ThaiModule::Open(2), 1);
+    const auto seq = [](std::vector<uint16_t> codes) {
+        return static_cast<uint16_t>(ClassOfSequence(codes.data(), static_cast<int>(codes.size())));
+    };
+    const uint16_t saraAa = Cls(0x0E32), saraAm = Cls(0x0E33);
+    struct Case {
+        std::vector<uint16_t> read;  // the glyphs; the one with MAI CHATTAWA at `at`
+        int at;
+        bool am;
+    } cases[] = {
+        {{Cls(0x0E40), seq({0x0E1B, 0x0E4B}), saraAa}, 1, false},
+        {{seq({0x0E15, 0x0E4B}), saraAa, Cls(0x0E23), saraAa}, 0, true},
+        {{Cls(0x0E40), seq({0x0E01, 0x0E4B}), saraAa}, 1, true},  // no word either way
+    };
+    for (const Case& c : cases) {
+        Line l;
+        std::vector<CharNode*> nodes;
+        for (size_t i = 0; i < c.read.size(); ++i)
+            nodes.push_back(l.Add(static_cast<int>(i) * 20, static_cast<int>(i) * 20 + 15, 19, 0, c.read[i]));
+        ThaiModule::PreferNikhahit(l.line);
+        EXPECT_EQ(nodes[static_cast<size_t>(c.at) + 1]->classes[0], c.am ? saraAm : saraAa) << c.at;
+    }
+}
+
 TEST(ThaiWordFixes, LakkhangyaoLevelWithItsConsonantIsSaraAa) {
     struct Case {
         int bottom;      // of the LAKKHANGYAO; the consonant's is 10

@@ -386,6 +386,11 @@ std::vector<uint16_t> OtherReadings(const CharNode* n) {
 
 }  // namespace
 
+int ThaiModule::CoveredWordUnits(const std::vector<uint16_t>& classes) {
+    if (classes.empty() || g_list.slot1.base == nullptr) return 0;
+    return CoveredUnits(classes, 0, static_cast<int>(classes.size()) - 1);
+}
+
 void ThaiModule::ChooseReadingsByWords(CharNode* line) {
     if (line == nullptr || g_list.slot1.base == nullptr) return;
     auto thai = [](const CharNode* n) {

@@ -83,6 +83,9 @@ public:
     // mark) under which the run's words of the word list cover at least
     // kWordGain more units than under its first.
     static void ChooseReadingsByWords(CharNode* line);
+    // The units of the word list that glyphs read as `classes` (one run of
+    // a line) cover at most, cut into words side by side; 0 without a list.
+    static int CoveredWordUnits(const std::vector<uint16_t>& classes);
     static constexpr int kWordGain = 3;
 
     // ---- Line pipeline ---------------------------------------------------------
