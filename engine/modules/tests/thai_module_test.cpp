@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -300,6 +301,92 @@ TEST_F(ThaiWordList, FoundWordsTakeTheCaseOfMostOfTheirLetters) {
         std::string out;
         for (CharNode* n = l.line->firstChild; n; n = n->next) out += static_cast<char>(kClassAlphabet[n->classes[0]]);
         EXPECT_EQ(out, c.fixed) << c.read;
+    }
+}
+
+// A glyph outside the words of its run takes the reading close behind it
+// (a candidate, or a look-alike upper vowel) under which the words of the
+// list take in three units more; a glyph inside a word as read stays.
+TEST_F(ThaiWordList, GlyphsOutsideWordsTakeTheReadingThatMakesOne) {
+    Write(wordlists::WideBytes({U("มือ"), U("มี"), U("ไม่"), U("อยู่"), U("ชื่อ"), U("กา")}));
+    ASSERT_EQ(ThaiModule::Open(2), 1);
+    const auto seq = [](std::vector<uint16_t> codes) {
+        return static_cast<int>(ClassOfSequence(codes.data(), static_cast<int>(codes.size())));
+    };
+    struct Glyph {
+        int cls;
+        int other = -1;  // a second candidate at `distance` (the first at 100)
+        uint16_t distance = 0;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Glyph> read;
+        std::vector<int> fixed;
+    } cases[] = {
+        {"SARA II for SARA UEE",
+         {{seq({0x0E0A, 0x0E35, 0x0E48})}, {Cls(0x0E2D)}},
+         {seq({0x0E0A, 0x0E37, 0x0E48}), Cls(0x0E2D)}},
+        {"inside words as read",
+         {{Cls(0x0E44)},
+          {seq({0x0E21, 0x0E48})},
+          {seq({0x0E21, 0x0E35})},
+          {Cls(0x0E2D)},
+          {seq({0x0E22, 0x0E39, 0x0E48})}},
+         {Cls(0x0E44), seq({0x0E21, 0x0E48}), seq({0x0E21, 0x0E35}), Cls(0x0E2D), seq({0x0E22, 0x0E39, 0x0E48})}},
+        {"a candidate close behind",
+         {{seq({0x0E0B, 0x0E37, 0x0E48}), seq({0x0E0A, 0x0E37, 0x0E48}), 110}, {Cls(0x0E2D)}},
+         {seq({0x0E0A, 0x0E37, 0x0E48}), Cls(0x0E2D)}},
+        {"a candidate too far behind",
+         {{seq({0x0E0B, 0x0E37, 0x0E48}), seq({0x0E0A, 0x0E37, 0x0E48}), 150}, {Cls(0x0E2D)}},
+         {seq({0x0E0B, 0x0E37, 0x0E48}), Cls(0x0E2D)}},
+        {"a word of two units is too little",
+         {{Cls(0x0E01)}, {Cls(0x0E1A), Cls(0x0E32), 105}},
+         {Cls(0x0E01), Cls(0x0E1A)}},
+    };
+    for (const Case& c : cases) {
+        Line l;
+        int x = 0;
+        for (const Glyph& g : c.read) {
+            CharNode* n = l.Add(x, x + 8, 20, 0, g.cls);
+            x += 10;
+            if (g.other < 0) continue;
+            n->candidateCount = 2;
+            n->classes[1] = static_cast<uint16_t>(g.other);
+            n->distances[1] = g.distance;
+        }
+        ThaiModule::ChooseReadingsByWords(l.line);
+        std::vector<int> out;
+        for (CharNode* n = l.line->firstChild; n; n = n->next) out.push_back(n->classes[0]);
+        EXPECT_EQ(out, c.fixed) << c.what;
+    }
+}
+
+// With the word list open, MAI CHATTAWA before SARA AA stays where the list
+// takes in more of the word as read ("เป๋า"), and gives way to SARA AM
+// otherwise ("ตำรา").
+TEST_F(ThaiWordList, MaiChattawaBeforeSaraAaStaysInAListedWord) {
+    Write(wordlists::WideBytes({U("เป๋า"), U("ตำรา")}));
+    ASSERT_EQ(ThaiModule::Open(2), 1);
+    const auto seq = [](std::vector<uint16_t> codes) {
+        return static_cast<uint16_t>(ClassOfSequence(codes.data(), static_cast<int>(codes.size())));
+    };
+    const uint16_t saraAa = Cls(0x0E32), saraAm = Cls(0x0E33);
+    struct Case {
+        std::vector<uint16_t> read;  // the glyphs; the one with MAI CHATTAWA at `at`
+        int at;
+        bool am;
+    } cases[] = {
+        {{Cls(0x0E40), seq({0x0E1B, 0x0E4B}), saraAa}, 1, false},
+        {{seq({0x0E15, 0x0E4B}), saraAa, Cls(0x0E23), saraAa}, 0, true},
+        {{Cls(0x0E40), seq({0x0E01, 0x0E4B}), saraAa}, 1, true},  // no word either way
+    };
+    for (const Case& c : cases) {
+        Line l;
+        std::vector<CharNode*> nodes;
+        for (size_t i = 0; i < c.read.size(); ++i)
+            nodes.push_back(l.Add(static_cast<int>(i) * 20, static_cast<int>(i) * 20 + 15, 19, 0, c.read[i]));
+        ThaiModule::PreferNikhahit(l.line);
+        EXPECT_EQ(nodes[static_cast<size_t>(c.at) + 1]->classes[0], c.am ? saraAm : saraAa) << c.at;
     }
 }
 
@@ -1319,6 +1406,47 @@ TEST(ThaiLines, LatinReadingsInsideThaiWordsAreReadAgainAsThai) {
         ASSERT_EQ(result, 1) << c.face;
         EXPECT_EQ(codes, CodesOf(c.text)) << c.face << " " << c.size;
     }
+}
+
+// KHO KHUAT and KHO KHON are not written in modern text: a cluster whose
+// body the classifier or the reading by parts takes for one of them is read
+// as its modern look-alike (KHO KHAI, TO TAO), and KHO KHAI stays itself.
+TEST(ThaiLines, ObsoleteConsonantsAreReadAsTheirModernLookAlikes) {
+    struct Case {
+        const char* face;
+        int size;
+        const char* text;
+    } cases[] = {
+        {"Laksaman.ttf", 28, "ผู้คนชอบกินข้าวเหนียว"},  // KHO KHAI had been read KHO KHUAT
+        {"Laksaman.ttf", 28, "ฃ้าวฅนฃวด"},          // the obsolete letters themselves
+        {"Loma.ttf", 32, "ฃ้าวฅนฃวด"},
+    };
+    for (const Case& c : cases) {
+        const auto font = testkit::FindFont(c.face);
+        if (font.empty()) GTEST_SKIP() << "fonts-thai-tlwg missing: run scripts/install-deps";
+        int result = 0;
+        const std::vector<uint16_t> codes = ReadShapedText(font, c.text, c.size, 0, &result);
+        ASSERT_EQ(result, 1) << c.face;
+        const std::vector<uint16_t> text = CodesOf(c.text);
+        auto count = [](const std::vector<uint16_t>& v, uint16_t code) { return std::count(v.begin(), v.end(), code); };
+        EXPECT_EQ(count(codes, 0x0E03) + count(codes, 0x0E05), 0) << c.face << " " << c.size;
+        EXPECT_EQ(count(codes, 0x0E02), count(text, 0x0E02) + count(text, 0x0E03)) << c.face << " " << c.size;
+    }
+    // The mapping itself: the same marks on the modern consonant when that
+    // is a class, else the class as it is.
+    const auto seq = [](std::vector<uint16_t> codes) {
+        return ClassOfSequence(codes.data(), static_cast<int>(codes.size()));
+    };
+    const int16_t map[][2] = {
+        {seq({0x0E03}), seq({0x0E02})},
+        {seq({0x0E03, 0x0E49}), seq({0x0E02, 0x0E49})},
+        {seq({0x0E05, 0x0E48}), seq({0x0E15, 0x0E48})},
+        {seq({0x0E05}), seq({0x0E15})},
+        {seq({0x0E02, 0x0E49}), seq({0x0E02, 0x0E49})},
+        {seq({0x0E01}), seq({0x0E01})},
+        {-1, -1},
+    };
+    for (const auto& m : map) EXPECT_EQ(ModernConsonantClass(m[0]), m[1]) << m[0];
 }
 
 // An upright scratch through a letter leaves its two halves a pixel apart:

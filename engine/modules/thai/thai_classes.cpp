@@ -4,6 +4,7 @@
 // sequences and classes.
 #include "modules/thai/thai_classes.h"
 
+#include <algorithm>
 #include <array>
 
 namespace engine::thai {
@@ -1327,6 +1328,17 @@ int16_t ClassOfSequence(const uint16_t* codes, int length) {
             lo = mid + 1;
     }
     return -1;
+}
+
+int16_t ModernConsonantClass(int16_t cls) {
+    int count = 0;
+    const uint16_t* codes = cls >= 0 ? ClassCodes(static_cast<uint16_t>(cls), &count) : nullptr;
+    if (codes == nullptr || count == 0 || (codes[0] != 0x0E03 && codes[0] != 0x0E05)) return cls;
+    uint16_t modern[3] = {};
+    std::copy(codes, codes + count, modern);
+    modern[0] = codes[0] == 0x0E03 ? 0x0E02 : 0x0E15;
+    const int16_t found = ClassOfSequence(modern, count);
+    return found >= 0 ? found : cls;
 }
 
 const uint16_t* ClassCodes(uint16_t cls, int* count) {

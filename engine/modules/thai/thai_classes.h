@@ -79,6 +79,11 @@ constexpr int kLookAlikeGroupCount = 23;
 uint16_t ClassOfCode(uint16_t code);
 // The class of a sequence of 1, 2 or 3 codes; -1 when it is no class.
 int16_t ClassOfSequence(const uint16_t* codes, int length);
+// The class a cluster on one of the obsolete consonants KHO KHUAT and KHO
+// KHON is read as: the same marks on the modern look-alike (KHO KHAI, TO
+// TAO) when that is a class; any other class as it is. Modern text writes
+// neither letter, so a reading of one is a misread look-alike.
+int16_t ModernConsonantClass(int16_t cls);
 // The codes of a class and their number (1-3); null and 0 for a number
 // outside the classes.
 const uint16_t* ClassCodes(uint16_t cls, int* count);

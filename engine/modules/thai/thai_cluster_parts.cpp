@@ -501,6 +501,9 @@ int16_t ThaiModule::ComposeClusterClass(LineContext& context, const modules::Gly
     std::vector<PartImage> images;
     bool doubtful = false;
     auto consider = [&](int16_t cls) {
+        // The obsolete consonants' bodies are read as their modern
+        // look-alikes, as the whole glyph's candidates are.
+        cls = ModernConsonantClass(cls);
         if (cls < 0 || cls == last) return;
         last = cls;
         const uint16_t only = static_cast<uint16_t>(cls);

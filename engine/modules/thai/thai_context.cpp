@@ -239,6 +239,18 @@ void ThaiModule::PreferNikhahit(CharNode* line) {
         // ring over the consonant, and a class for every consonant.
         const uint16_t consonant = ClassOfCode(codes[0]);
         if (consonant == kNoCodeClass) continue;
+        // MAI CHATTAWA before SARA AA is written too ("เป๋า"): the word list,
+        // when it takes in more of the word as read, keeps it.
+        std::vector<uint16_t> asRead, asAm;
+        const CharNode* from = n;
+        while (WordNeighbour(from, false) != nullptr && WordNeighbour(from, false)->classes[0] >= kFirstThaiClass)
+            from = from->prev;
+        for (const CharNode* m = from; m != nullptr; m = WordNeighbour(m, true)) {
+            if (m->classes[0] < kFirstThaiClass) break;
+            asRead.push_back(m->classes[0]);
+            asAm.push_back(m == n ? consonant : m == after ? saraAm : m->classes[0]);
+        }
+        if (CoveredWordUnits(asRead) > CoveredWordUnits(asAm)) continue;
         PutClassFirst(n, consonant);
         PutClassFirst(after, saraAm);
     }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "base/data_file.h"
 #include "base/memory_shortage.h"
@@ -294,6 +296,143 @@ void GiveClass(CharNode* node, uint16_t cls) {
 }
 
 }  // namespace
+
+namespace {
+
+// The most glyphs one word of the list is looked up over.
+constexpr int kWordGlyphsMax = 12;
+constexpr uint16_t kNotAClass = 0xFFFF;  // a glyph no word runs through
+
+// The word-list units of each glyph: its class's codes, NIKHAHIT before a
+// glyph of SARA AA alone written with it as SARA AM (that glyph then has
+// none).
+std::vector<std::vector<uint16_t>> GlyphUnits(const std::vector<uint16_t>& classes, int first, int last) {
+    std::vector<std::vector<uint16_t>> units(static_cast<size_t>(last - first + 1));
+    const uint16_t saraAa = ClassOfCode(0x0E32);
+    for (int i = first; i <= last; ++i) {
+        std::vector<uint16_t>& u = units[static_cast<size_t>(i - first)];
+        if (i > first && classes[static_cast<size_t>(i)] == saraAa &&
+            !units[static_cast<size_t>(i - first - 1)].empty() &&
+            units[static_cast<size_t>(i - first - 1)].back() == 0x0E33)
+            continue;
+        int count = 0;
+        const uint16_t* codes = ClassCodes(classes[static_cast<size_t>(i)], &count);
+        if (codes != nullptr) u.assign(codes, codes + count);
+        if (!u.empty() && u.back() == 0x0E4D && i < last && classes[static_cast<size_t>(i + 1)] == saraAa)
+            u.back() = 0x0E33;
+    }
+    return units;
+}
+
+// Units of the word list a run of Thai glyphs covers (words of at least two
+// units side by side), the most over the ways of cutting the glyphs
+// first..last into words and glyphs left over.
+int CoveredUnits(const std::vector<uint16_t>& classes, int first, int last) {
+    const std::vector<std::vector<uint16_t>> units = GlyphUnits(classes, first, last);
+    const int n = last - first + 1;
+    std::vector<int> best(static_cast<size_t>(n) + 1, 0);
+    uint16_t word[kThaiWordMax + 1];
+    for (int start = 0; start < n; ++start) {
+        best[static_cast<size_t>(start) + 1] =
+            std::max(best[static_cast<size_t>(start) + 1], best[static_cast<size_t>(start)]);
+        if (units[static_cast<size_t>(start)].empty()) continue;
+        int length = 0;
+        for (int end = start; end < n && end - start < kWordGlyphsMax; ++end) {
+            if (classes[static_cast<size_t>(first + end)] == kNotAClass) break;
+            const std::vector<uint16_t>& u = units[static_cast<size_t>(end)];
+            if (length + static_cast<int>(u.size()) > kThaiWordMax) break;
+            std::copy(u.begin(), u.end(), word + length);
+            length += static_cast<int>(u.size());
+            if (length < kThaiWordMin || (end + 1 < n && units[static_cast<size_t>(end) + 1].empty())) continue;
+            word[length] = 0;
+            if (ThaiModule::LookupWord(word) == kThaiWordFound)
+                best[static_cast<size_t>(end) + 1] =
+                    std::max(best[static_cast<size_t>(end) + 1], best[static_cast<size_t>(start)] + length);
+        }
+    }
+    return best[static_cast<size_t>(n)];
+}
+
+// The other readings of a glyph worth trying against the word list: its
+// Thai candidates close behind the first, and the first with its upper
+// vowel (SARA I, II, UE, UEE) or MAI HAN-AKAT / MAI THO swapped, marks the
+// classifier tells apart by a pixel or two.
+std::vector<uint16_t> OtherReadings(const CharNode* n) {
+    std::vector<uint16_t> out;
+    const int count = std::min<int>(n->candidateCount, modules::kCandidateSlots);
+    for (int k = 1; k < count; ++k)
+        if (n->classes[k] >= kFirstThaiClass && n->classes[k] < kClassCount &&
+            10u * n->distances[k] <= 13u * n->distances[0])
+            out.push_back(n->classes[k]);
+    int length = 0;
+    const uint16_t* codes = ClassCodes(n->classes[0], &length);
+    for (int i = 1; codes != nullptr && i < length; ++i) {
+        static constexpr uint16_t kSwaps[][4] = {{0x0E34, 0x0E35, 0x0E36, 0x0E37}, {0x0E31, 0x0E49, 0, 0}};
+        for (const auto& group : kSwaps) {
+            if (std::find(std::begin(group), std::end(group), codes[i]) == std::end(group)) continue;
+            for (uint16_t other : group) {
+                if (other == 0 || other == codes[i]) continue;
+                uint16_t swapped[3] = {};
+                std::copy(codes, codes + length, swapped);
+                swapped[i] = other;
+                const int16_t cls = ClassOfSequence(swapped, length);
+                if (cls >= 0 && std::find(out.begin(), out.end(), cls) == out.end())
+                    out.push_back(static_cast<uint16_t>(cls));
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+int ThaiModule::CoveredWordUnits(const std::vector<uint16_t>& classes) {
+    if (classes.empty() || g_list.slot1.base == nullptr) return 0;
+    return CoveredUnits(classes, 0, static_cast<int>(classes.size()) - 1);
+}
+
+void ThaiModule::ChooseReadingsByWords(CharNode* line) {
+    if (line == nullptr || g_list.slot1.base == nullptr) return;
+    auto thai = [](const CharNode* n) {
+        return n != nullptr && !n->space && n->candidateCount > 0 && n->classes[0] >= kFirstThaiClass &&
+               n->classes[0] < kClassCount;
+    };
+    for (CharNode* start = line->firstChild; start != nullptr;) {
+        if (!thai(start)) {
+            start = start->next;
+            continue;
+        }
+        std::vector<CharNode*> run;
+        for (CharNode* p = start; thai(p); p = p->next) run.push_back(p);
+        start = run.back()->next;
+        if (run.size() < 2) continue;
+        std::vector<uint16_t> classes;
+        for (const CharNode* p : run) classes.push_back(p->classes[0]);
+        const int last = static_cast<int>(run.size()) - 1;
+        for (int i = 0; i <= last; ++i) {
+            // A window of the run around the glyph: the words through it.
+            const int from = std::max(0, i - kWordGlyphsMax), to = std::min(last, i + kWordGlyphsMax);
+            const std::vector<uint16_t> others = OtherReadings(run[static_cast<size_t>(i)]);
+            if (others.empty()) continue;
+            const uint16_t own = classes[static_cast<size_t>(i)];
+            const int covered = CoveredUnits(classes, from, to);
+            // A glyph the words already take in as it is read stays.
+            classes[static_cast<size_t>(i)] = kNotAClass;
+            const bool inWord = CoveredUnits(classes, from, to) < covered;
+            classes[static_cast<size_t>(i)] = own;
+            if (inWord) continue;
+            int best = covered + kWordGain - 1;
+            uint16_t chosen = own;
+            for (uint16_t other : others) {
+                classes[static_cast<size_t>(i)] = other;
+                const int with = CoveredUnits(classes, from, to);
+                if (with > best) best = with, chosen = other;
+            }
+            classes[static_cast<size_t>(i)] = chosen;
+            if (chosen != own) GiveClass(run[static_cast<size_t>(i)], chosen);
+        }
+    }
+}
 
 void ThaiModule::ApplyWordFixes(CharNode* line, uint16_t glyphHeight, bool slash) {
     if (line == nullptr) return;

@@ -78,6 +78,15 @@ public:
     static int NextWord(CharNode* start, CharNode** first, CharNode** after, uint16_t* word, bool slash);
     static int CountDigits(const uint16_t* word);
     static void ApplyWordFixes(CharNode* line, uint16_t glyphHeight, bool slash);
+    // Each Thai glyph of a run takes the reading (its first, a Thai candidate
+    // close behind it, or the first with a look-alike upper vowel or arc
+    // mark) under which the run's words of the word list cover at least
+    // kWordGain more units than under its first.
+    static void ChooseReadingsByWords(CharNode* line);
+    // The units of the word list that glyphs read as `classes` (one run of
+    // a line) cover at most, cut into words side by side; 0 without a list.
+    static int CoveredWordUnits(const std::vector<uint16_t>& classes);
+    static constexpr int kWordGain = 3;
 
     // ---- Line pipeline ---------------------------------------------------------
     static bool RecognizeLineImpl(LineContext& context, BITMAPPTR image, LayoutTree* tree, int16_t classFlags,

@@ -337,10 +337,10 @@ void ThaiModule::CheckLookAlikeShapes(const uint8_t* norm, const modules::GlyphR
         uint16_t fixed[3] = {};
         int length = count;
         std::copy(codes, codes + count, fixed);
-        if (fixed[0] == 0x0E03) {
-            fixed[0] = 0x0E02;
-        } else if (fixed[0] == 0x0E05) {
-            fixed[0] = 0x0E15;
+        if (const int16_t modern = ModernConsonantClass(static_cast<int16_t>(first)); modern != first) {
+            const int at = v.indexOf(static_cast<uint16_t>(modern));
+            if (at > 0) v.promote(at);
+            return;
         } else if (count >= 2 && fixed[0] == 0x0E0D && fixed[1] == 0x0E39) {
             for (int i = 1; i + 1 < count; ++i) fixed[i] = fixed[i + 1];
             --length;
