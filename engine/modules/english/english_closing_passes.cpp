@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/node_box_geometry.h"
 #include "modules/common/glyph_profiles.h"
+#include "modules/common/glyph_repairs.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/common/shape_rules.h"
@@ -57,6 +59,15 @@ CharNode* InsertSpaceBefore(LineContext& context, CharNode* glyph, int left) {
     std::memset(space->classes, 0, sizeof space->classes);
     space->distances[0] = 1;
     return space;
+}
+
+// Takes a piece that came apart from `glyph` back into it: the glyph's box
+// grows to hold the piece, and the piece's node is released.
+void TakePieceIntoGlyph(LineContext& context, CharNode* glyph, CharNode* piece) {
+    BoxRect box = modules::BoxOf(glyph);
+    UniteNodeBox(box, modules::BoxOf(piece));
+    glyph->left = box.left, glyph->top = box.top, glyph->right = box.right, glyph->bottom = box.bottom;
+    LayoutTree::ReleaseChar(context.tree, piece);
 }
 
 std::string TextOf(const std::vector<CharNode*>& word, size_t from = 0, size_t to = std::string::npos) {
@@ -181,8 +192,8 @@ bool NumberBeside(const std::vector<CharNode*>& word, size_t at, int step) {
 
 // Small words that join a number to what it counts or places but never
 // stand for a unit after it, as "th", "am" or "kg" do ("5th", "10am").
-constexpr const char* kWordsBesideNumbers[] = {"of", "to", "for", "from",  "and",
-                                               "or", "at", "on", "by", "until", "between"};
+constexpr const char* kWordsBesideNumbers[] = {"of", "to", "for", "from",  "and",    "or",
+                                               "at", "on", "by",  "until", "between"};
 
 // A run of small letters that is one of kWordsBesideNumbers, with a number
 // (NumberBeside) right before or after it inside one word, parts from it: small
@@ -589,10 +600,7 @@ void StrokesReadAsClosingBrackets(LineContext& context) {
             // small "p"'s.
             const bool descends = 4 * (bowl->bottom - stem->bottom) > stem->top - stem->bottom + 1;
             stem->classes[0] = asD ? 'D' : descends ? 'p' : 'P';
-            stem->right = std::max(stem->right, bowl->right);
-            stem->top = std::max(stem->top, bowl->top);
-            stem->bottom = std::min(stem->bottom, bowl->bottom);
-            LayoutTree::ReleaseChar(context.tree, bowl);
+            TakePieceIntoGlyph(context, stem, bowl);
         });
 }
 
@@ -643,9 +651,7 @@ void ArmsOfRReadAsMarks(LineContext& context) {
                 std::string changed = text.substr(0, i) + "r" + text.substr(i + 2);
                 if (!Valid(context, changed)) continue;
                 stem->classes[0] = 'r';
-                stem->right = std::max(stem->right, arm->right);
-                stem->top = std::max(stem->top, arm->top);
-                LayoutTree::ReleaseChar(context.tree, arm);
+                TakePieceIntoGlyph(context, stem, arm);
                 return;
             }
         });
