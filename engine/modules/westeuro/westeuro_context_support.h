@@ -13,6 +13,16 @@ namespace engine::westeuro {
 // The most glyphs of one word that the context stages read.
 constexpr size_t kMaxContextWord = 253;
 
+// A letter of the Latin-1 codes, either case, accented or not.
+inline bool IsLatin1Letter(uint16_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7);
+}
+
+// A small letter of the Latin-1 codes ("ß" and the accented ones included).
+inline bool IsSmallLatin1Letter(uint16_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7);
+}
+
 // A glyph's code; a space glyph, and a missing one, read as a space.
 inline uint16_t CodeOfGlyph(const modules::CharNode* n) {
     return n == nullptr || n->space ? modules::kSpaceCode : n->classes[0];

@@ -15,6 +15,7 @@
 #include "modules/common/line_stage_support.h"
 #include "modules/common/shape_rules.h"
 #include "modules/westeuro/westeuro_classes.h"
+#include "modules/westeuro/westeuro_context_support.h"
 #include "modules/westeuro/westeuro_module.h"
 #include "modules/westeuro/westeuro_word_check.h"
 
@@ -47,11 +48,6 @@ bool IsDigitClass(uint16_t cls) {
 
 bool IsMarkClass(uint16_t cls) {
     return cls >= 62 && cls <= 93;
-}
-
-// A letter of the Latin-1 codes, either case, accented or not.
-bool IsLatin1Letter(uint16_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7);
 }
 
 }  // namespace

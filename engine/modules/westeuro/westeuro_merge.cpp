@@ -12,6 +12,7 @@
 #include "modules/common/glyph_repairs.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/westeuro/westeuro_classes.h"
+#include "modules/westeuro/westeuro_context_support.h"
 #include "modules/westeuro/westeuro_module.h"
 #include "modules/westeuro/westeuro_split_support.h"
 #include "modules/westeuro/westeuro_word_check.h"
@@ -195,10 +196,6 @@ private:
     int m_width, m_height;
 };
 
-bool IsSmallLetterCode(uint16_t code) {
-    return (code >= 'a' && code <= 'z') || (code >= 0xDF && code <= 0xFF && code != 0xF7);
-}
-
 // The union's first candidate behind nothing but strokes (a stem with its
 // arm may still read as a capital I), or `count` when there is none.
 int FirstBehindStrokes(const modules::LangModule& module, const CandidateList& list) {
@@ -227,7 +224,7 @@ bool RecutBeforeArm(LineContext& context, LayoutTree* tree, CharNode* r, CharNod
     for (int c = std::max(2, w / 3); c <= w - 2; ++c) {
         modules::CutPiece left;
         if (!split::MakePiece(context, r, 0, c - 1, r->prev, r, rec, &left)) continue;
-        if (left.score >= kArmPieceLetterLimit || left.score >= J || !IsSmallLetterCode(split::BestCode(left.list)))
+        if (left.score >= kArmPieceLetterLimit || left.score >= J || !IsSmallLatin1Letter(split::BestCode(left.list)))
             continue;
         BoxRect rest{};
         modules::line_support::NodeBitmap restBits;

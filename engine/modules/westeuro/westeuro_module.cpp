@@ -19,6 +19,7 @@
 #include "modules/common/module_call_support.h"
 #include "modules/common/module_word_list.h"
 #include "modules/westeuro/westeuro_classes.h"
+#include "modules/westeuro/westeuro_context_support.h"
 #include "modules/westeuro/westeuro_shape_rules.h"
 
 namespace engine::westeuro {
@@ -105,8 +106,8 @@ bool StopAfterWordEndingL(const modules::LangModule& module, const CharNode* r, 
     const uint16_t a = code(r), b = code(s), letter = code(before);
     const bool stroke = a == 'I' || a == 'l' || a == '|' || a == '1';
     const bool stop = b == '.' || b == ',' || b == '`' || b == '\'';
-    const bool small = (letter >= 'a' && letter <= 'z') || (letter >= 0xDF && letter <= 0xFF && letter != 0xF7);
-    return stroke && stop && small && 2 * (s->top - r->bottom) <= modules::line_support::Height(r);
+    return stroke && stop && IsSmallLatin1Letter(letter) &&
+           2 * (s->top - r->bottom) <= modules::line_support::Height(r);
 }
 
 // Two clear glyphs stay apart where only the word list would unite them, and
