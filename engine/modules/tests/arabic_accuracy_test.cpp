@@ -30,6 +30,36 @@ uint32_t MedianOf(std::vector<uint32_t> v) {
     return v[v.size() / 2];
 }
 
+// The body a letter form is drawn on, the same number for letters that
+// differ only by their dots or hamza (the mark steps tell those apart after
+// the classifier); a number of its own for every other class.
+int BodyOf(int cls) {
+    if (cls < kFirstFormClass || cls >= kFirstLamAlefClass) return 1000 + cls;
+    // Letter, body of its joined forms (initial, medial), body at a word's
+    // or a piece's end (isolated, final).
+    static constexpr struct {
+        char32_t letter;
+        int joined, end;
+    } kBodies[] = {
+        {0x0622, 1, 1},   {0x0623, 1, 1},   {0x0625, 1, 1},   {0x0627, 1, 1},    // ALEF, its hamza and madda forms
+        {0x0628, 2, 2},   {0x062A, 2, 2},   {0x062B, 2, 2},   {0x0646, 2, 3},    // BEH, TEH, THEH, NOON
+        {0x0626, 2, 4},   {0x0649, 2, 4},   {0x064A, 2, 4},                      // YEH WITH HAMZA, ALEF MAKSURA, YEH
+        {0x062C, 5, 5},   {0x062D, 5, 5},   {0x062E, 5, 5},                      // JEEM, HAH, KHAH
+        {0x062F, 6, 6},   {0x0630, 6, 6},   {0x0631, 7, 7},   {0x0632, 7, 7},    // DAL, THAL, REH, ZAIN
+        {0x0633, 8, 8},   {0x0634, 8, 8},   {0x0635, 9, 9},   {0x0636, 9, 9},    // SEEN, SHEEN, SAD, DAD
+        {0x0637, 10, 10}, {0x0638, 10, 10}, {0x0639, 11, 11}, {0x063A, 11, 11},  // TAH, ZAH, AIN, GHAIN
+        {0x0641, 12, 13}, {0x0642, 12, 14}, {0x0647, 15, 16}, {0x0629, 16, 16},  // FEH, QAF, HEH, TEH MARBUTA
+        {0x0648, 17, 17}, {0x0624, 17, 17},                                      // WAW, WAW WITH HAMZA
+    };
+    const char32_t letter = kBaseLetterMap[static_cast<size_t>(cls)];
+    int first = cls;
+    while (first > kFirstFormClass && kBaseLetterMap[static_cast<size_t>(first - 1)] == letter) --first;
+    const bool joined = cls - first >= 2;  // the forms run isolated, final, initial, medial
+    for (const auto& b : kBodies)
+        if (b.letter == letter) return joined ? b.joined : b.end;
+    return 100 + static_cast<int>(letter);  // HAMZA, KAF, LAM, MEEM
+}
+
 TEST(ArabicClassifier, CompiledTablesMatchTheirManifest) {
     std::ifstream in(SKL_ARABIC_GLYPH_MANIFEST);
     std::stringstream text;
@@ -57,23 +87,28 @@ TEST(ArabicClassifier, DistanceScaleHoldsOnCalibrationFaces) {
     const auto& alphabet = glyphsamples::ArabicAlphabet();
     LineContext context;
     ASSERT_TRUE(ArabicModule::CreateClassifiers(&context));
-    std::vector<uint32_t> right, wrong;
-    size_t first = 0;
+    std::vector<uint32_t> right, wrong, otherBody;
+    size_t first = 0, firstBody = 0;
     for (size_t i = 0; i < samples.size(); ++i) {
         const glyphsamples::Sample& s = samples[i];
         modules::CandidateList list;
         const int16_t n = ArabicModule::ClassifyGlyph(context, s.width, s.height, shapes[i], s.pixels.data(), &list, 7);
         ASSERT_GT(n, 0);
-        uint32_t own = UINT32_MAX, other = UINT32_MAX;
+        uint32_t own = UINT32_MAX, other = UINT32_MAX, apart = UINT32_MAX;
         for (int k = 0; k < n; ++k) {
             if (list.classes[k] == s.cls)
                 own = std::min<uint32_t>(own, list.distances[k]);
             else if (!alphabet.sameOrLookAlike(list.classes[k], s.cls))
                 other = std::min<uint32_t>(other, list.distances[k]);
+            if (list.classes[k] != s.cls && BodyOf(list.classes[k]) != BodyOf(s.cls) &&
+                !alphabet.sameOrLookAlike(list.classes[k], s.cls))
+                apart = std::min<uint32_t>(apart, list.distances[k]);
         }
         first += alphabet.sameOrLookAlike(list.classes[0], s.cls);
+        firstBody += alphabet.sameOrLookAlike(list.classes[0], s.cls) || BodyOf(list.classes[0]) == BodyOf(s.cls);
         if (own != UINT32_MAX) right.push_back(own);
         if (other != UINT32_MAX) wrong.push_back(other);
+        if (apart != UINT32_MAX) otherBody.push_back(apart);
     }
     ArabicModule::DestroyClassifiers(&context);
     const uint32_t medianRight = MedianOf(right), medianWrong = MedianOf(wrong);
@@ -81,22 +116,32 @@ TEST(ArabicClassifier, DistanceScaleHoldsOnCalibrationFaces) {
         100.0 * static_cast<double>(std::count_if(right.begin(), right.end(), [](uint32_t d) { return d <= 1699; })) /
         static_cast<double>(std::max<size_t>(1, right.size()));
     const double top1 = 100.0 * static_cast<double>(first) / static_cast<double>(samples.size());
+    const uint32_t medianOtherBody = MedianOf(otherBody);
+    const double top1Body = 100.0 * static_cast<double>(firstBody) / static_cast<double>(samples.size());
     std::printf("%zu parts: median right %u, right <= 1699 %.1f %%, median nearest wrong %u, top-1 %.2f %%\n",
                 samples.size(), medianRight, confident, medianWrong, top1);
+    std::printf("letters of one body taken as one: median nearest wrong %u, top-1 %.2f %%\n", medianOtherBody,
+                top1Body);
     // The figures aimed at (median right 950-1,250, 90 % of right readings
     // within 1,699, the nearest wrong class at twice the right one's median
     // and 2,200 at least, 96 % first) are not reached by the committed sets
     // (770 parts: 1,519, 70.1 %, 1,789, 69.6 %). About half the parts not
-    // first are read as a letter of the same body with other dots (first
-    // place 83.8 % when those count), which the mark steps settle after the
-    // classifier; for 42 % of the parts the nearest wrong class is such a
-    // letter. These bounds hold the sets where they are, so that a retrain
-    // does not fall back unseen.
+    // first are read as a letter of the same body with other dots, which the
+    // mark steps settle after the classifier; for 42 % of the parts the
+    // nearest wrong class is such a letter. These bounds hold the sets where
+    // they are, so that a retrain does not fall back unseen.
     EXPECT_GE(medianRight, 950u);
     EXPECT_LE(medianRight, 1560u);
     EXPECT_GE(confident, 67.0);
     EXPECT_GT(medianWrong, medianRight);
     EXPECT_GE(top1, 65.0);
+    // What the classifier leaves to the mark steps: with the letters of one
+    // body taken as one (BEH, TEH, THEH and NOON, YEH joined; HAH, JEEM,
+    // KHAH; FEH and QAF joined; ...) the committed sets place 83.5 % first
+    // and the nearest letter of another body lies at 1,973, 1.3 times the
+    // right median; held where they are.
+    EXPECT_GE(top1Body, 81.0);
+    EXPECT_GT(medianOtherBody, medianRight + medianRight / 5);
 }
 
 // The module's reading of a line image: its entries (visual order) read
