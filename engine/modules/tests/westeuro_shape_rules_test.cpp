@@ -420,14 +420,51 @@ TEST(WestShapeRules, CapitalAccentedIByItsStem) {
         return Glyph{candidates, {1000, 1000}, 5, 0, 0, 50, rows};
     };
     RunLineCases({
-        {"a capital's stem read small at a word's start", {accentedI("\xEE\xCE", 19, true), small('n'), small('u'), small('e')},
+        {"a capital's stem read small at a word's start",
+         {accentedI("\xEE\xCE", 19, true), small('n'), small('u'), small('e')},
          "\xCEnue"},
         {"the diaeresis too", {accentedI("\xEF\xCF", 19, true), small('n'), small('u'), small('e')}, "\xCFnue"},
-        {"a small letter's stem stays small", {accentedI("\xEE\xCE", 14, true), small('n'), small('u'), small('e')},
+        {"a small letter's stem stays small",
+         {accentedI("\xEE\xCE", 14, true), small('n'), small('u'), small('e')},
          "\xEEnue"},
         {"an accent touching the stem is not measured",
-         {accentedI("\xEE\xCE", 19, false), small('n'), small('u'), small('e')}, "\xEEnue"},
+         {accentedI("\xEE\xCE", 19, false), small('n'), small('u'), small('e')},
+         "\xEEnue"},
     });
+}
+
+// A stem read "t" that stands as tall as the line's ascenders is an "l"
+// (noise beside it at the x-height passed for the bar); a "t" stops well
+// below them. Rows: baseline 0, x-height 14, the tallest letters' top 20.
+TEST(WestShapeRules, TallStemIsL) {
+    const auto small = [](char code) { return Glyph{std::string(1, code), {1000}, 10, 15}; };
+    const auto tall = [](char code) { return Glyph{std::string(1, code), {1000}, 4, 21}; };
+    const auto stem = [](int height, uint16_t lDistance) { return Glyph{"tl", {1130, lDistance}, 4, height}; };
+    const struct {
+        const char* what;
+        std::vector<Glyph> glyphs;
+        int top;
+        std::string expected;
+    } cases[] = {
+        {"as tall as another ascender", {small('a'), stem(21, 1512), tall('l'), small('e')}, 20, "alle"},
+        {"a t stopping halfway between x-height and ascenders",
+         {small('a'), stem(18, 1512), tall('l'), small('e')},
+         20,
+         "atle"},
+        {"no other letter as tall: nothing to measure against", {small('a'), stem(21, 1512), small('e')}, 20, "ate"},
+        {"the l far behind", {small('a'), stem(21, 1800), tall('l'), small('e')}, 20, "atle"},
+        {"a band too narrow to tell", {small('a'), stem(19, 1512), Glyph{"l", {1000}, 4, 19}, small('e')}, 18, "atle"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RuleLine l;
+        l.context.metrics.baseline = 0;
+        l.context.metrics.xHeight = 14;
+        l.context.metrics.top = static_cast<int16_t>(c.top);
+        l.AddAll(c.glyphs);
+        EXPECT_TRUE(l.Apply());
+        EXPECT_EQ(l.Text(), c.expected);
+    }
 }
 
 TEST(WestShapeRules, GlyphRulesOfLettersAndMarks) {

@@ -414,6 +414,19 @@ TEST(WestEuroWordSpaces, SpacesGoIntoWordGapsOnly) {
          Words({touching("nnn", 4), touching("nn", 1), touching("nnn", 1), touching("nn", 4), touching("nnn", 1),
                 touching("nnn", 0)}),
          false, "nnnnnnnnnnnnnnnn", 6, 26},
+        // A poor print at 20 px: letters touch or stand 2-3 columns apart,
+        // and the word gaps, set as much closer, are 5-9 columns, so many
+        // that the threshold from the means (6) takes the narrow ones into
+        // words. The empty valley from 3 to 5 parts them.
+        {"touching letters, word gaps just above an empty valley",
+         Spaced({5, 1, -1, 1, 7, 8, 2, -1, 1, 5, 2, -1, 2, 6, 1, -1, 2, 4, 5, -1, 2, 0}), false,
+         "n nnnn n nnnn nnnn nnnn n nnn", 4, 22},
+        // The same valley, but a step as wide among the gaps above it (5 to
+        // 7): the gap of 5 is the side bearing of a narrow letter ("I m"),
+        // and the threshold from the means stays.
+        {"touching letters, a step as wide above the valley",
+         Spaced({4, 1, -1, 2, 2, 6, 1, -1, 2, 2, 0, 6, 2, -1, 1, 2, 7, 2, -1, 1, 9, 2, 7, 2, 10, 0}), false,
+         "nnnnnn nnnnnn nnnnn nnnn nn nnn", 6, 27},
         {"even gaps without a step", Spaced({3, 4, 3, 4, 3, 0}), false, "nnnnnn", 7},
         {"a step of gaps narrow beside the glyphs",
          Words({touching("nnn", 8), touching("nnn", 9), touching("nn", 1), touching("nn", 8), touching("nnn", 2),

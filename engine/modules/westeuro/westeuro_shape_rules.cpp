@@ -143,6 +143,28 @@ void CapitalAccentedIByStem(CharNode* g, int smallHeight) {
     }
 }
 
+// A stem read "t" that reaches the top eighth of the band between the
+// x-height and the line's tallest letters, as another letter of the line
+// does, is an "l": a "t" stops well below that in every face, its bar at
+// the x-height, while a speck of noise or blur beside an "l" at the
+// x-height passes for that bar. The "l" must be among the candidates within
+// half again the distance of the "t"; a band under six rows is too narrow to
+// tell.
+void TallStemIsL(const CharNode* line, const modules::LineMetrics& rows, CharNode* g) {
+    if (CandidateCount(g) < 2 || g->classes[0] != C('t')) return;
+    const int band = rows.top - rows.xHeight;
+    if (rows.xHeight <= rows.baseline || band < 6) return;
+    auto reachesTop = [&](const CharNode* n) { return 8 * (rows.top - n->top) <= band; };
+    if (g->bottom > rows.baseline + 1 || !reachesTop(g)) return;
+    const int k = FindClass(g, C('l'), 1);
+    if (k < 0 || 2 * static_cast<uint32_t>(g->distances[k]) > 3 * static_cast<uint32_t>(g->distances[0])) return;
+    bool otherTall = false;
+    for (const CharNode* n = line->firstChild; n != nullptr && !otherTall; n = n->next)
+        otherTall = n != g && !IsClassIn(n, "t") && CandidateCount(n) > 0 && !n->space && reachesTop(n) &&
+                    n->bottom <= rows.baseline + 1;
+    if (otherTall) modules::PromoteCandidate(g, k);
+}
+
 int InkSum(const std::vector<uint16_t>& rows, int from, int to) {
     int sum = 0;
     for (int r = from; r < to; ++r) sum += rows[r];
@@ -225,7 +247,6 @@ void ShapeRuleWalk::SlashTest(CharNode* g) {
     if (k > 0) modules::PromoteCandidate(g, k);
 }
 
-
 bool ShapeRuleWalk::MarkRules(CharNode* g) {
     const uint16_t u = g->classes[0];
     const int w = Width(g), h = SpanHeight(g);
@@ -256,8 +277,8 @@ bool ShapeRuleWalk::MarkRules(CharNode* g) {
         // read nearest a comma.
         const bool hangs = p != nullptr && !p->space && modules::HangsBelowBaseline(context.metrics, g, h);
         const CharNode* after = n != nullptr && n->space ? n->next : n;
-        const bool sentenceEnd = p != nullptr && !p->space &&
-                                 (n == nullptr || (n->space && IsClassIn(after, "ABCDEFGHIJKLMNOPQRSTUVWXYZ")));
+        const bool sentenceEnd =
+            p != nullptr && !p->space && (n == nullptr || (n->space && IsClassIn(after, "ABCDEFGHIJKLMNOPQRSTUVWXYZ")));
         if (3 * h <= 5 * w && modules::SitsLowOnBaseline(context.metrics, g) && !hangs && sentenceEnd &&
             FindClass(g, C('.'), 1) < 0) {
             // The stop takes the comma's distance: the reading of the line
@@ -266,7 +287,7 @@ bool ShapeRuleWalk::MarkRules(CharNode* g) {
             WestEuropeanModule::ForceCandidate(g, C('.'));
             g->distances[0] = distance;
         } else if ((w >= h && fill > 65) ||
-            (5 * w >= 3 * h && (fill > 85 || modules::SitsLowOnBaseline(context.metrics, g)) && !hangs))
+                   (5 * w >= 3 * h && (fill > 85 || modules::SitsLowOnBaseline(context.metrics, g)) && !hangs))
             modules::PromoteIfPresent(module, g, '.');
         else if (g->positionFlags & 0x80)
             WestEuropeanModule::ForceCandidate(g, C('\''));
@@ -563,6 +584,7 @@ bool WestEuropeanModule::ApplyShapeRules(LineContext& context, LayoutTree* tree,
         if (g->space) continue;
         CaseOfLookAlikesBySize(g, smallHeight);
         CapitalAccentedIByStem(g, smallHeight);
+        TallStemIsL(line, context.metrics, g);
         for (int round = 0; round < kMaxRoundsPerGlyph; ++round) {
             if (CandidateCount(g) == 0) break;
             g->keepMark = 1;

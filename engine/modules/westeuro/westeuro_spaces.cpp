@@ -352,6 +352,36 @@ GapStep StepAboveTouchingGaps(const std::vector<int>& gaps, int limit) {
     return {};
 }
 
+// Letters a poor print sets so close that most of them touch leave gaps of
+// one to three columns, and word gaps narrowed as much (four to nine) that
+// fall under the threshold the means give when they are many. In the sorted
+// gaps such a line shows an empty valley: from a gap of one to three columns
+// to one at least two columns and two thirds wider, at or below the letter
+// threshold `e`. The gaps above it are one group, with every step among them
+// narrower than the valley (a valley no wider than a step above it may part
+// a narrow letter's side bearings from the rest, "I m", "brø d"), at least
+// three of them, no more than the gaps below it and no more than one for three
+// glyphs, as word gaps are. The valley of the widest ratio; `above` is 0
+// without one. A line of well-spaced letters has its few narrow gaps (kerned
+// pairs) below many letter gaps and no such valley.
+GapStep ValleyAboveTouchingGaps(const std::vector<int>& gaps, int glyphs, int e) {
+    std::vector<int> sorted = gaps;
+    std::sort(sorted.begin(), sorted.end());
+    const int n = static_cast<int>(sorted.size());
+    GapStep step;
+    for (int i = 0; i + 1 < n; ++i) {
+        const int a = sorted[static_cast<size_t>(i)], b = sorted[static_cast<size_t>(i) + 1];
+        const int above = n - i - 1;
+        if (a < 1 || a > 3 || b < a + 2 || 3 * b < 5 * a || b > e) continue;
+        if (above < 3 || above > i + 1 || 3 * above > glyphs) continue;
+        bool oneGroup = true;
+        for (int k = i + 1; k + 1 < n && oneGroup; ++k)
+            oneGroup = sorted[static_cast<size_t>(k) + 1] - sorted[static_cast<size_t>(k)] < b - a;
+        if (oneGroup && (step.above == 0 || b * step.below > step.upper * a)) step = {a, b, above};
+    }
+    return step;
+}
+
 GapThresholds MeasureGaps(const CharNode* line, int W, bool slanted) {
     const int X = line->right - line->left + 1;
     std::vector<int> occupied(static_cast<size_t>(std::max(X, 0)), 0);
@@ -438,6 +468,15 @@ GapThresholds MeasureGaps(const CharNode* line, int W, bool slanted) {
         e = 5 * (u / 2) < W ? (W + 2) / 5 : u / 2;
         u = 9 * e / 8;
         if (u == e) ++u;
+    }
+    // Small screen text (glyphs up to two thirds of small text's width) has
+    // letter gaps of one to three columns as its own hinted spacing, not as
+    // touching letters: its valleys are the small-text measure's.
+    const GapStep valley = 3 * W > 2 * modules::kSmallTextWidth ? ValleyAboveTouchingGaps(gaps, glyphs, e) : GapStep{};
+    if (valley.above > 0) {
+        inWord = valley.below + 1;
+        e = u = (valley.below + valley.upper) / 2;
+        fromMeans = 0;
     }
     return {e, u, o, fromMeans, inWord};
 }
@@ -554,10 +593,9 @@ bool WestEuropeanModule::InsertWordSpaces(CharNode* line, LayoutTree* tree, int 
                 // 3 at most, word gaps from 10).
                 const int narrowest = std::min(Width(p), Width(q));
                 const int inkWidth = inkWordGap > 0 ? modules::InkGapWidth(p, q) : -1;
-                const bool valleyOnly =
-                    (d <= t.fromMeans && (3 * narrowest < W || (IsDigit(p) && IsDigit(q)))) ||
-                    (2 * narrowest < W && (category(Width(p) == narrowest ? p : q) & 1) != 0 && inkWidth >= 0 &&
-                     inkWidth < inkWordGap);
+                const bool valleyOnly = (d <= t.fromMeans && (3 * narrowest < W || (IsDigit(p) && IsDigit(q)))) ||
+                                        (2 * narrowest < W && (category(Width(p) == narrowest ? p : q) & 1) != 0 &&
+                                         inkWidth >= 0 && inkWidth < inkWordGap);
                 const bool insert = d > u || inkWordSpace || stopSpace ||
                                     ((!spaceBeforeP || Width(lastSpace) < d || oneLetterWord) && !pStroke && !qStroke &&
                                      !valleyOnly && (q->next != nullptr || 5 * d >= 14 * o));
