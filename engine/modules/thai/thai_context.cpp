@@ -75,28 +75,28 @@ namespace {
 // The place of the first Thai letter candidate of a glyph read first as a
 // Latin letter or a digit, within kThaiLetterRatio tenths of the first
 // distance; 0 none.
-int ThaiLetterInReach(const CharNode* n, uint32_t ratio) {
+int ThaiLetterInReach(const CharNode* n, uint32_t ratio, bool oneCode = false) {
     const int count = CandidateCount(n);
     if (n->space || count < 2 || IsThaiLetter(n->classes[0])) return 0;
     const uint8_t category = n->classes[0] < kClassCount ? kClassCategoryTable[n->classes[0]] : 0;
     if (category != 3 && category != 5 && category != 8) return 0;
     for (int i = 1; i < count; ++i)
-        if (IsThaiLetter(n->classes[i]))
+        if (IsThaiLetter(n->classes[i]) && (!oneCode || n->classes[i] < kOutputClassCount))
             return 10u * n->distances[i] <= ratio * static_cast<uint32_t>(n->distances[0]) ? i : 0;
     return 0;
 }
 
 }  // namespace
 
-void ThaiModule::PreferThaiLetters(CharNode* line) {
+void ThaiModule::PreferThaiLetters(CharNode* line, bool oneCode) {
     // Runs of such glyphs inside a word (a loopless face may read two or
     // three Thai letters in a row as Latin ones): a run whose word
     // neighbours on both sides are Thai letters or the word's ends, one of
     // them a letter, takes its Thai letters.
     for (CharNode* n = line ? line->firstChild : nullptr; n != nullptr; n = n->next) {
-        if (ThaiLetterInReach(n, kThaiLetterRatio) == 0) continue;
+        if (ThaiLetterInReach(n, kThaiLetterRatio, oneCode) == 0) continue;
         CharNode* last = n;
-        while (WordNeighbour(last, true) != nullptr && ThaiLetterInReach(last->next, kThaiLetterRatio) != 0)
+        while (WordNeighbour(last, true) != nullptr && ThaiLetterInReach(last->next, kThaiLetterRatio, oneCode) != 0)
             last = last->next;
         const CharNode* before = WordNeighbour(n, false);
         const CharNode* after = WordNeighbour(last, true);
@@ -104,7 +104,7 @@ void ThaiModule::PreferThaiLetters(CharNode* line) {
                             (before == nullptr || IsThaiLetter(before->classes[0])) &&
                             (after == nullptr || IsThaiLetter(after->classes[0]));
         for (CharNode* m = n;; m = m->next) {
-            if (inThai) PromoteCandidate(m, ThaiLetterInReach(m, kThaiLetterRatio));
+            if (inThai) PromoteCandidate(m, ThaiLetterInReach(m, kThaiLetterRatio, oneCode));
             if (m == last) break;
         }
         n = last;
@@ -151,8 +151,8 @@ void ThaiModule::RereadLatinInThaiWords(ThaiLine& state) {
             const int w = Width(m), h = SpanHeight(m);
             const modules::GlyphRecord glyph{static_cast<uint16_t>(w), static_cast<uint16_t>(h),
                                              ShapeCode(w, h, state.width, state.height), m->bitmap};
-            all = ClassifyGlyph(*state.context, glyph, &list, thaiKinds.data(), state.kindMask) > 0 &&
-                  list.count > 0 && list.classes[0] < kOutputClassCount && IsThaiLetter(list.classes[0]) &&
+            all = ClassifyGlyph(*state.context, glyph, &list, thaiKinds.data(), state.kindMask) > 0 && list.count > 0 &&
+                  list.classes[0] < kOutputClassCount && IsThaiLetter(list.classes[0]) &&
                   10u * list.distances[0] <= kThaiRereadRatio * static_cast<uint32_t>(m->distances[0]);
             if (m == last) break;
         }
@@ -269,9 +269,8 @@ bool IsBrokenHook(const CharNode* hook, const CharNode* n, const ThaiLine& state
     const CharNode* after = WordNeighbour(n, true);
     if (after == nullptr || !IsThaiLetter(after->classes[0])) return false;
     const int h = SpanHeight(n);
-    return 3 * SpanHeight(hook) <= 2 * h && 2 * (hook->bottom - n->bottom) >= h &&
-           4 * (hook->top - n->top) <= h && 4 * (n->left - hook->right - 1) <= state.width &&
-           n->right - hook->left + 1 <= state.width;
+    return 3 * SpanHeight(hook) <= 2 * h && 2 * (hook->bottom - n->bottom) >= h && 4 * (hook->top - n->top) <= h &&
+           4 * (n->left - hook->right - 1) <= state.width && n->right - hook->left + 1 <= state.width;
 }
 
 }  // namespace
