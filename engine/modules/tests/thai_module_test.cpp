@@ -920,6 +920,36 @@ TEST(ThaiStages, TheHalvesOfSaraAeAreUnited) {
             EXPECT_EQ(a->distances[0], 1200);
         }
     }
+    // A leaning face's first half read as a slash (or a Latin stroke): the
+    // pair becomes SARA AE where it has SARA E's rows and width and stands
+    // before a consonant.
+    struct LeaningCase {
+        int first;       // the first half's class
+        int right, top;  // its right column (left 20) and top row (SARA E: 20-27, rows 30-0)
+        int after;       // the class after the pair
+        bool united;
+    } leaning[] = {
+        {Cls('/'), 27, 30, Cls(u'\u0E01'), true},   // a slash before a consonant
+        {Cls('l'), 27, 29, Cls(u'\u0E01'), true},   // a Latin stroke
+        {Cls('/'), 27, 30, Cls(u'\u0E32'), false},  // before a vowel: no SARA AE
+        {Cls('/'), 27, 30, -1, false},              // before a space
+        {Cls('/'), 27, 38, Cls(u'\u0E01'), false},  // taller than the SARA E: a slash
+        {Cls('D'), 35, 30, Cls(u'\u0E01'), false},  // wider: a consonant read as its look-alike
+        {Cls(u'\u0E01'), 27, 30, Cls(u'\u0E01'), false},
+    };
+    for (const LeaningCase& c : leaning) {
+        Line l;
+        l.Add(0, 15, 30, 0, Cls(u'\u0E01'));
+        CharNode* a = l.Add(20, c.right, c.top, 0, c.first, 800);
+        l.Add(c.right + 3, c.right + 10, 30, 0, Cls(u'\u0E40'), 900);
+        l.Add(c.right + 14, c.right + 29, 30, 0, c.after);
+        ThaiLine state;
+        state.tree = &l.tree;
+        state.line = l.line;
+        state.width = 20, state.height = 30;
+        ASSERT_TRUE(ThaiModule::UniteSaraAeHalves(state));
+        EXPECT_EQ(a->classes[0] == Cls(u'\u0E41'), c.united) << c.first << " " << c.right << " " << c.after;
+    }
 }
 
 TEST(ThaiStages, ThaiLettersArePreferredInsideThaiWords) {

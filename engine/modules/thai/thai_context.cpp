@@ -37,6 +37,30 @@ const CharNode* WordNeighbour(const CharNode* n, bool after) {
     return m != nullptr && !m->space && CandidateCount(m) > 0 ? m : nullptr;
 }
 
+// A stroke-like sign (a slash, bar, bracket or parenthesis), Latin letter or
+// digit read for the first half of SARA AE before `half`, a glyph read as
+// SARA E, of its height (rows within an eighth of the line's height at top
+// and bottom) and about its width, and followed in its word by a Thai
+// consonant: a leaning face's first half lies nearer a slash than SARA E.
+bool IsLeaningFirstHalf(const CharNode* a, const CharNode* half, int th) {
+    if (a->classes[0] >= kFirstThaiClass) return false;
+    const uint8_t category = kClassCategoryTable[a->classes[0]];
+    const uint16_t code = kClassAlphabet[a->classes[0]];
+    const bool stroke = code == '/' || code == '|' || code == '[' || code == ']' || code == '(' || code == ')' ||
+                        code == '!' || code == '\\';
+    if (!stroke && category != 3 && category != 5 && category != 8) return false;
+    if (8 * std::abs(a->top - half->top) > th || 8 * std::abs(a->bottom - half->bottom) > th) return false;
+    // No wider than the SARA E by more than a quarter (a consonant read as
+    // a Latin letter before SARA E is wider).
+    if (4 * Width(a) > 5 * Width(half)) return false;
+    // SARA AE stands before its consonant (or a cluster on one).
+    const CharNode* after = WordNeighbour(half, true);
+    if (after == nullptr || !IsThaiLetter(after->classes[0])) return false;
+    int count = 0;
+    const uint16_t* codes = ClassCodes(after->classes[0], &count);
+    return count > 0 && codes[0] >= 0x0E01 && codes[0] <= 0x0E2E;
+}
+
 }  // namespace
 
 bool ThaiModule::UniteSaraAeHalves(ThaiLine& state) {
@@ -44,7 +68,7 @@ bool ThaiModule::UniteSaraAeHalves(ThaiLine& state) {
     for (CharNode* a = state.line->firstChild; a != nullptr; a = a->next) {
         CharNode* b = a->next;
         if (b == nullptr || a->space || b->space || CandidateCount(a) == 0 || CandidateCount(b) == 0 ||
-            a->classes[0] != saraE || b->classes[0] != saraE)
+            b->classes[0] != saraE || (a->classes[0] != saraE && !IsLeaningFirstHalf(a, b, state.height)))
             continue;
         // Halves of one vowel stand closer than the line's glyphs are wide.
         if (2 * (b->left - a->right - 1) > state.width) continue;

@@ -289,8 +289,10 @@ public:
 
     // ---- Context ----------------------------------------------------------------
     // Two glyphs read SARA E side by side, closer than half the typical
-    // width, become one SARA AE (their boxes and bitmaps united); false when
-    // the united bitmap cannot be allocated.
+    // width, become one SARA AE (their boxes and bitmaps united); so does a
+    // SARA E with a slash, bar or Latin stroke of its rows and width before
+    // it, when a consonant follows (a leaning face's first half). False
+    // when the united bitmap cannot be allocated.
     static bool UniteSaraAeHalves(ThaiLine& state);
     // A glyph read first as a Latin letter or a digit whose neighbours in its
     // word are all Thai letters takes its first Thai letter candidate when
