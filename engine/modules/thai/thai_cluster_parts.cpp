@@ -315,11 +315,14 @@ uint16_t ThaiModule::ReadUpperVowelShape(const PartImage& image) {
     const TopPeak& end = peaks.back();
     const int reach = std::max(1, w / 6);
     if (end.last < w - 1 - reach) return 0x0E34;
-    // A hole under the peak's columns alone (the bowl under the arc reaches
-    // further left), starting in the upper half of the rows: the loop of
-    // SARA UE.
+    // A hole under the peak's columns, starting in the upper half of the
+    // rows, that reaches no further left than the peak or lies in the right
+    // half (a round loop is wider than its top; the bowl under the arc
+    // reaches into the left half): the loop of SARA UE.
     for (const Hole& hole : FindHoles(image))
-        if (2 * hole.top < h && hole.left >= end.first - 1 && hole.right <= end.last + 1) return 0x0E36;
+        if (2 * hole.top < h && hole.left <= end.last + 1 && hole.right >= end.first - 1 &&
+            (hole.left >= end.first - 1 || 2 * hole.left >= w))
+            return 0x0E36;
     // A stroke is narrow; a wider top at the end is a loop drawn shut or two
     // strokes run together: not plain.
     const int stroke = std::max(2, w / 4);
