@@ -676,7 +676,16 @@ TEST(ThaiStages, UpperVowelShapesTellSaraIIiUeAndUeeApart) {
     for (const auto& c : cases) {
         const ThaiModule::PartImage image = DrawnGlyph(c.rows).part(1);
         EXPECT_EQ(ThaiModule::ReadUpperVowelShape(image), c.code) << c.rows[0];
-    }
+    }    // What the shape puts first over the mark set's reading: a loop does not
+    // overturn SARA UEE (its tips joined at the top enclose a hole too).
+    const struct {
+        uint16_t first, shape, put;
+    } overrides[] = {
+        {0x0E37, 0x0E36, 0},      {0x0E35, 0x0E36, 0x0E36}, {0x0E36, 0x0E37, 0x0E37},
+        {0x0E37, 0x0E35, 0x0E35}, {0x0E35, 0x0E34, 0x0E34}, {0x0E34, 0, 0},
+    };
+    for (const auto& c : overrides)
+        EXPECT_EQ(ThaiModule::UpperVowelOfShape(c.first, c.shape), c.put) << std::hex << c.first << " " << c.shape;
 }
 
 // MAI THO drawn as a 2 against MAI HAN-AKAT drawn as an arc rising to its

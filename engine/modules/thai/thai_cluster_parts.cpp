@@ -337,6 +337,14 @@ uint16_t ThaiModule::ReadUpperVowelShape(const PartImage& image) {
     return 0x0E35;
 }
 
+uint16_t ThaiModule::UpperVowelOfShape(uint16_t first, uint16_t shape) {
+    // SARA UEE's two tips joined at the top enclose a small hole, and so
+    // does a bold face's bowl under the arc: a hole does not overturn a
+    // first reading of SARA UEE.
+    if (shape == 0x0E36 && first == 0x0E37) return 0;
+    return shape;
+}
+
 namespace {
 
 // Puts mark class `mark` first in the ranking of a part, with the first
@@ -377,7 +385,8 @@ int16_t ClassOfImages(LineContext& context, const std::vector<ThaiModule::PartIm
         const uint16_t code = kMarkAlphabet[ranked[i].cls[0]];
         if (code >= 0x0E34 && code <= 0x0E37) {
             const uint16_t shape = ThaiModule::ReadUpperVowelShape(images[i]);
-            if (shape != 0) PutMarkFirst(&ranked[i], MarkClassOfCode(shape));
+            const uint16_t put = ThaiModule::UpperVowelOfShape(code, shape);
+            if (put != 0) PutMarkFirst(&ranked[i], MarkClassOfCode(put));
         }
     }
     int16_t best = -1;

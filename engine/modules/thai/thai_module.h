@@ -153,6 +153,10 @@ public:
     // SARA UEE's two tips. The code, or 0 when the shape is not plain (a
     // piece under 5 columns, a wide top at the end without a hole).
     static uint16_t ReadUpperVowelShape(const PartImage& image);
+    // The upper vowel put first for a mark read `first` (a code) whose
+    // shape reads `shape` (ReadUpperVowelShape): the shape's, but no loop
+    // over SARA UEE; 0 keeps the reading.
+    static uint16_t UpperVowelOfShape(uint16_t first, uint16_t shape);
     // A body's one mark above taller than half the body (a tone mark
     // touching its vowel) cut in two at a middle row: the vowel (first) and
     // the tone mark. `choice` 0 cuts at the row of least ink, 1 at the next
