@@ -137,6 +137,15 @@ void ThaiModule::PreferThaiLetters(CharNode* line, bool oneCode) {
 
 namespace {
 
+// A one-code class of a Thai consonant or a vowel written on the line (not
+// a sign such as MAIYAMOK or KHOMUT, which a Latin letter's shape is not).
+bool IsThaiLetterOrVowel(uint16_t cls) {
+    if (cls >= kOutputClassCount || !IsThaiLetter(cls)) return false;
+    const uint16_t code = kClassAlphabet[cls];
+    return (code >= 0x0E01 && code <= 0x0E2E) || code == 0x0E30 || code == 0x0E32 || code == 0x0E33 ||
+           (code >= 0x0E40 && code <= 0x0E44);
+}
+
 // A glyph read first as a Latin letter or a digit.
 bool IsLatinReading(const CharNode* n) {
     if (n == nullptr || n->space || CandidateCount(n) == 0 || n->classes[0] >= kFirstThaiClass) return false;
@@ -175,9 +184,17 @@ void ThaiModule::RereadLatinInThaiWords(ThaiLine& state) {
             const int w = Width(m), h = SpanHeight(m);
             const modules::GlyphRecord glyph{static_cast<uint16_t>(w), static_cast<uint16_t>(h),
                                              ShapeCode(w, h, state.width, state.height), m->bitmap};
-            all = ClassifyGlyph(*state.context, glyph, &list, thaiKinds.data(), state.kindMask) > 0 && list.count > 0 &&
-                  list.classes[0] < kOutputClassCount && IsThaiLetter(list.classes[0]) &&
-                  10u * list.distances[0] <= kThaiRereadRatio * static_cast<uint32_t>(m->distances[0]);
+            all = ClassifyGlyph(*state.context, glyph, &list, thaiKinds.data(), state.kindMask) > 0 && list.count > 0;
+            // The one-code consonants and vowels alone, nearest first: the
+            // glyph was read as a letter with no marks, and a cluster's
+            // marks would be added to it.
+            int kept = 0;
+            for (int q = 0; all && q < list.count; ++q)
+                if (IsThaiLetterOrVowel(list.classes[q]))
+                    list.classes[kept] = list.classes[q], list.distances[kept] = list.distances[q], ++kept;
+            all =
+                all && kept > 0 && 10u * list.distances[0] <= kThaiRereadRatio * static_cast<uint32_t>(m->distances[0]);
+            list.count = static_cast<uint16_t>(kept);
             if (m == last) break;
         }
         k = 0;

@@ -310,10 +310,12 @@ public:
     // A glyph still read first as a Latin letter or a digit after that, one
     // or two in a row with Thai letters (or the word's end) on both sides in
     // their word, one of them a letter, is read again against the Thai
-    // classes alone and takes that reading when its first distance lies
-    // within kThaiRereadRatio tenths of the Latin one: a Thai word holds
-    // no Latin letter, and a loopless face's consonant may have no Thai
-    // class among its candidates at all (NGO NGU read "D").
+    // classes alone and takes the one-code consonants and vowels of that
+    // reading (no cluster: the glyph was read as a letter without marks,
+    // and the word pass would add a cluster's marks) when the nearest lies
+    // within kThaiRereadRatio tenths of the Latin distance: a Thai word
+    // holds no Latin letter, and a loopless face's consonant may have no
+    // Thai class among its candidates at all (NGO NGU read "D").
     static void RereadLatinInThaiWords(ThaiLine& state);
     static constexpr uint32_t kThaiRereadRatio = 20;
     static constexpr int kThaiRereadRun = 2;
