@@ -948,7 +948,8 @@ TEST(ThaiStages, TheHalvesOfSaraAeAreUnited) {
         {Cls('/'), 27, 30, -1, false},              // before a space
         {Cls('/'), 27, 38, Cls(u'\u0E01'), false},  // taller than the SARA E: a slash
         {Cls('D'), 35, 30, Cls(u'\u0E01'), false},  // wider: a consonant read as its look-alike
-        {Cls(']'), 27, 30, Cls(u'\u0E01'), false},  // a bracket: WO WAEN's hook
+        {Cls('['), 27, 30, Cls(u'\u0E01'), true},   // a left bracket: SARA E's foot turns right
+        {Cls(']'), 27, 30, Cls(u'\u0E01'), false},  // a right bracket: WO WAEN's hook
         {Cls(u'\u0E01'), 27, 30, Cls(u'\u0E01'), false},
     };
     for (const LeaningCase& c : leaning) {

@@ -37,17 +37,17 @@ const CharNode* WordNeighbour(const CharNode* n, bool after) {
     return m != nullptr && !m->space && CandidateCount(m) > 0 ? m : nullptr;
 }
 
-// A stroke sign (a slash or bar; not a bracket, which WO WAEN's hook may be
-// read as), Latin letter or digit read for the first half of SARA AE before
-// `half`, a glyph read as SARA E, of its height (rows within an eighth of the
-// line's height at top and bottom) and about its width, and followed in its
-// word by a Thai consonant: a leaning face's first half lies nearer a slash
-// than SARA E.
+// A stroke sign (a slash, a bar, or a left bracket: SARA E's foot turns
+// right; not a right bracket, which WO WAEN's hook may be read as), Latin
+// letter or digit read for the first half of SARA AE before `half`, a glyph
+// read as SARA E, of its height (rows within an eighth of the line's height
+// at top and bottom) and about its width, and followed in its word by a Thai
+// consonant: a leaning face's first half lies nearer a slash than SARA E.
 bool IsLeaningFirstHalf(const CharNode* a, const CharNode* half, int th) {
     if (a->classes[0] >= kFirstThaiClass) return false;
     const uint8_t category = kClassCategoryTable[a->classes[0]];
     const uint16_t code = kClassAlphabet[a->classes[0]];
-    const bool stroke = code == '/' || code == '|' || code == '!' || code == '\\';
+    const bool stroke = code == '/' || code == '|' || code == '!' || code == '\\' || code == '[';
     if (!stroke && category != 3 && category != 5 && category != 8) return false;
     if (8 * std::abs(a->top - half->top) > th || 8 * std::abs(a->bottom - half->bottom) > th) return false;
     // No wider than the SARA E by more than a quarter (a consonant read as
