@@ -1006,20 +1006,27 @@ TEST(ThaiStages, ThaiLettersArePreferredInsideThaiWords) {
         ThaiModule::PreferThaiLetters(l.line);
         for (const CharNode* n : run) EXPECT_EQ(n->classes[0], after == Cls('a') ? Cls('D') : ngo) << after;
     }
-    // After the second set only one-code letters are taken: a cluster with
-    // a tone mark in front of the bare consonant would add a mark.
+    // Only one-code letters are taken: a cluster with a tone mark in front
+    // of the bare consonant would add a mark; LAKKHANGYAO is taken as SARA
+    // AA, its look-alike.
     uint16_t nuTone[] = {0x0E19, 0x0E48};
     const uint16_t nu = Cls(u'\u0E19'), nuWithTone = static_cast<uint16_t>(ClassOfSequence(nuTone, 2));
-    for (const bool oneCode : {false, true}) {
+    const struct {
+        uint16_t latin, second, third, taken;
+    } oneCode[] = {
+        {Cls('u'), nuWithTone, nu, nu},
+        {Cls('7'), Cls(u'\u0E45'), nu, Cls(u'\u0E32')},
+    };
+    for (const auto& c : oneCode) {
         Line l;
         l.Add(0, 15, 30, 0, ko);
-        CharNode* n = l.Add(20, 35, 30, 0, Cls('u'), 1000);
+        CharNode* n = l.Add(20, 35, 30, 0, c.latin, 1000);
         n->candidateCount = 3;
-        n->classes[1] = nuWithTone, n->distances[1] = 1200;
-        n->classes[2] = nu, n->distances[2] = 1300;
+        n->classes[1] = c.second, n->distances[1] = 1200;
+        n->classes[2] = c.third, n->distances[2] = 1300;
         l.Add(40, 55, 30, 0, ko);
-        ThaiModule::PreferThaiLetters(l.line, oneCode);
-        EXPECT_EQ(n->classes[0], oneCode ? nu : nuWithTone) << oneCode;
+        ThaiModule::PreferThaiLetters(l.line);
+        EXPECT_EQ(n->classes[0], c.taken) << c.latin;
     }
 }
 

@@ -96,31 +96,31 @@ bool ThaiModule::UniteSaraAeHalves(ThaiLine& state) {
 
 namespace {
 
-// The place of the first Thai letter candidate of a glyph read first as a
-// Latin letter or a digit, within kThaiLetterRatio tenths of the first
+// The place of the first one-code Thai letter candidate of a glyph read first
+// as a Latin letter or a digit, within kThaiLetterRatio tenths of the first
 // distance; 0 none.
-int ThaiLetterInReach(const CharNode* n, uint32_t ratio, bool oneCode = false) {
+int ThaiLetterInReach(const CharNode* n, uint32_t ratio) {
     const int count = CandidateCount(n);
     if (n->space || count < 2 || IsThaiLetter(n->classes[0])) return 0;
     const uint8_t category = n->classes[0] < kClassCount ? kClassCategoryTable[n->classes[0]] : 0;
     if (category != 3 && category != 5 && category != 8) return 0;
     for (int i = 1; i < count; ++i)
-        if (IsThaiLetter(n->classes[i]) && (!oneCode || n->classes[i] < kOutputClassCount))
+        if (IsThaiLetter(n->classes[i]) && n->classes[i] < kOutputClassCount)
             return 10u * n->distances[i] <= ratio * static_cast<uint32_t>(n->distances[0]) ? i : 0;
     return 0;
 }
 
 }  // namespace
 
-void ThaiModule::PreferThaiLetters(CharNode* line, bool oneCode) {
+void ThaiModule::PreferThaiLetters(CharNode* line) {
     // Runs of such glyphs inside a word (a loopless face may read two or
     // three Thai letters in a row as Latin ones): a run whose word
     // neighbours on both sides are Thai letters or the word's ends, one of
     // them a letter, takes its Thai letters.
     for (CharNode* n = line ? line->firstChild : nullptr; n != nullptr; n = n->next) {
-        if (ThaiLetterInReach(n, kThaiLetterRatio, oneCode) == 0) continue;
+        if (ThaiLetterInReach(n, kThaiLetterRatio) == 0) continue;
         CharNode* last = n;
-        while (WordNeighbour(last, true) != nullptr && ThaiLetterInReach(last->next, kThaiLetterRatio, oneCode) != 0)
+        while (WordNeighbour(last, true) != nullptr && ThaiLetterInReach(last->next, kThaiLetterRatio) != 0)
             last = last->next;
         const CharNode* before = WordNeighbour(n, false);
         const CharNode* after = WordNeighbour(last, true);
@@ -128,7 +128,12 @@ void ThaiModule::PreferThaiLetters(CharNode* line, bool oneCode) {
                             (before == nullptr || IsThaiLetter(before->classes[0])) &&
                             (after == nullptr || IsThaiLetter(after->classes[0]));
         for (CharNode* m = n;; m = m->next) {
-            if (inThai) PromoteCandidate(m, ThaiLetterInReach(m, kThaiLetterRatio, oneCode));
+            if (inThai) {
+                PromoteCandidate(m, ThaiLetterInReach(m, kThaiLetterRatio));
+                // LAKKHANGYAO, SARA AA's look-alike, inside a Thai word is
+                // SARA AA (the word pass looks words up with what it reads).
+                if (m->classes[0] == ClassOfCode(0x0E45)) PutClassFirst(m, ClassOfCode(0x0E32));
+            }
             if (m == last) break;
         }
         n = last;

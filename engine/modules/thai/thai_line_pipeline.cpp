@@ -135,7 +135,7 @@ constexpr Step kSteps[] = {
          ThaiModule::PreferNikhahit(s.line);
          if (s.stroke) {
              // The second set puts Latin look-alikes back inside Thai words.
-             ThaiModule::PreferThaiLetters(s.line, true);
+             ThaiModule::PreferThaiLetters(s.line);
              ThaiModule::RereadLatinInThaiWords(s);
          }
          return ThaiModule::UniteSaraAeHalves(s);

@@ -302,10 +302,10 @@ public:
     // word are all Thai letters takes its first Thai letter candidate when
     // that lies within kThaiLetterRatio tenths of the first distance; so
     // does a run of such glyphs with Thai letters (or the word's end) on
-    // both sides. With `oneCode` only the one-code Thai classes count (after
-    // the second set, whose nearest Thai candidates are often a consonant
-    // with a mark it does not carry).
-    static void PreferThaiLetters(CharNode* line, bool oneCode = false);
+    // both sides. Only the one-code Thai classes count: a glyph read as a
+    // Latin letter carries no marks, and the nearest Thai candidates are
+    // often a consonant with a mark. LAKKHANGYAO so taken is SARA AA.
+    static void PreferThaiLetters(CharNode* line);
     static constexpr uint32_t kThaiLetterRatio = 15;
     // A glyph still read first as a Latin letter or a digit after that, one
     // or two in a row with Thai letters (or the word's end) on both sides in
